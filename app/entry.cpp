@@ -1,0 +1,10 @@
+// The exported entry point of the application library, called once by the host's engine.
+#include <QtGlobal>
+
+#include "core/app/app_main.h"
+#include "platform/engine/engine_api.h"
+
+extern "C" Q_DECL_EXPORT int dorv_app_main(dorv::platform::engine::EngineContext* context) {
+  if (!context) return 1;
+  return dorv::core::appMain(*context);
+}

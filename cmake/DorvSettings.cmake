@@ -1,0 +1,17 @@
+# Build settings compiled into one generated header (dorv/build_settings.h). Every value can be
+# overridden at run time by the environment variable named beside it (see README).
+
+set(DORV_SETTING_BACKEND_API_KEY "AIzaSyDorvLocalEmbeddedBackend000000000" CACHE STRING "Backend client API key (39 characters)")
+set(DORV_SETTING_BACKEND_APP_ID "1:000000000000:web:0000000000000000000000" CACHE STRING "Backend application id")
+set(DORV_SETTING_BACKEND_SENDER_ID "000000000000" CACHE STRING "Backend messaging sender id")
+set(DORV_SETTING_BACKEND_PROJECT_ID "dorv-local" CACHE STRING "Backend project id")
+set(DORV_SETTING_BACKEND_AUTH_DOMAIN "dorv-local.firebaseapp.com" CACHE STRING "Backend authentication domain")
+set(DORV_SETTING_BACKEND_STORAGE_BUCKET "dorv-local.appspot.com" CACHE STRING "Backend storage bucket")
+set(DORV_SETTING_WEB_HOST "dorv.sk" CACHE STRING "The product's first web host")
+set(DORV_SETTING_LINK_HOST "dorv.app" CACHE STRING "The product's second web host (friend and competition links)")
+set(DORV_SETTING_TILE_URL "https://tile.openstreetmap.org/{z}/{x}/{y}.png" CACHE STRING "Map tile URL template")
+set(DORV_SETTING_PLACES_PROXY_URL "" CACHE STRING "Places proxy endpoint (empty: unavailable)")
+set(DORV_SETTING_SECURITY_EVENTS_URL "embedded" CACHE STRING "Security-event recorder endpoint ('embedded': the embedded backend)")
+
+configure_file(${CMAKE_CURRENT_LIST_DIR}/build_settings.h.in
+               ${CMAKE_BINARY_DIR}/generated/dorv/build_settings.h @ONLY)

@@ -1,0 +1,61 @@
+// Starts the real program from its bundle, headless, and checks that it draws its first frame and
+// exits cleanly, also when started from another working directory.
+#include <gtest/gtest.h>
+
+#include <QFileInfo>
+#include <QImage>
+#include <QProcess>
+#include <QTemporaryDir>
+
+namespace {
+
+struct BundleRun {
+  int exitCode = -1;
+  bool finished = false;
+  QByteArray errors;
+};
+
+BundleRun runBundle(const QProcessEnvironment& extra, const QString& workingDir) {
+  QProcess process;
+  QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+  env.insert("QT_QPA_PLATFORM", "offscreen");
+  for (const auto& key : extra.keys()) env.insert(key, extra.value(key));
+  process.setProcessEnvironment(env);
+  process.setWorkingDirectory(workingDir);
+  process.start(QStringLiteral(DORV_BUNDLE_DIR "/dorv"), {"--some", "argument"});
+  BundleRun run;
+  run.finished = process.waitForFinished(60000);
+  if (!run.finished) process.kill();
+  run.exitCode = process.exitCode();
+  run.errors = process.readAllStandardError();
+  return run;
+}
+
+TEST(BundleSmoke, DrawsFirstFrameAndExitsCleanlyFromAnyWorkingDirectory) {
+  QTemporaryDir data;
+  QTemporaryDir elsewhere;
+  QProcessEnvironment env;
+  env.insert("DORV_DATA_DIR", data.path());
+  env.insert("DORV_EXIT_AFTER_FIRST_FRAME", "1");
+  const BundleRun run = runBundle(env, elsewhere.path());
+  ASSERT_TRUE(run.finished) << run.errors.toStdString();
+  EXPECT_EQ(run.exitCode, 0) << run.errors.toStdString();
+}
+
+TEST(BundleSmoke, ScreenshotSwitchWritesTheWindow) {
+  QTemporaryDir data;
+  const QString png = data.filePath("shot.png");
+  QProcessEnvironment env;
+  env.insert("DORV_DATA_DIR", data.path());
+  env.insert("DORV_SCREENSHOT", png);
+  env.insert("DORV_SCREENSHOT_DELAY_MS", "0");
+  const BundleRun run = runBundle(env, data.path());
+  ASSERT_TRUE(run.finished);
+  EXPECT_EQ(run.exitCode, 0) << run.errors.toStdString();
+  const QImage image(png);
+  ASSERT_FALSE(image.isNull());
+  EXPECT_EQ(image.width(), 1360);
+  EXPECT_EQ(image.height(), 860);
+}
+
+}  // namespace
