@@ -2,6 +2,7 @@
 // exits cleanly, also when started from another working directory.
 #include <gtest/gtest.h>
 
+#include <QFile>
 #include <QFileInfo>
 #include <QImage>
 #include <QProcess>
@@ -56,6 +57,28 @@ TEST(BundleSmoke, ScreenshotSwitchWritesTheWindow) {
   ASSERT_FALSE(image.isNull());
   EXPECT_EQ(image.width(), 1360);
   EXPECT_EQ(image.height(), 860);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(BundleSmoke, MissingApplicationLibraryExitsWithOneAndShowsNothing) {
+  // The program copied to a folder without data/ beside it.
+  QTemporaryDir dir;
+  const QString copy = dir.filePath("dorv");
+  ASSERT_TRUE(QFile::copy(QStringLiteral(DORV_BUNDLE_DIR "/dorv"), copy));
+  QFile::setPermissions(copy, QFile::permissions(copy) | QFileDevice::ExeOwner);
+  QProcess process;
+  QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+  env.insert("QT_QPA_PLATFORM", "offscreen");
+  env.insert("DORV_DATA_DIR", dir.path());
+  env.insert("DORV_EXIT_AFTER_FIRST_FRAME", "1");
+  process.setProcessEnvironment(env);
+  process.start(copy, {});
+  ASSERT_TRUE(process.waitForFinished(60000));
+  EXPECT_EQ(process.exitCode(), 1);
+  EXPECT_TRUE(process.readAllStandardError().contains("not found"));
 }
 
 }  // namespace
