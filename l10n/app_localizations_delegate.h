@@ -2,24 +2,23 @@
 // the error for a language the catalogue does not have.
 #pragma once
 
-#include "l10n/app_localizations.h"
-#include "l10n/locale.h"
-
 #include <QtCore/QFuture>
-
 #include <memory>
 #include <stdexcept>
+
+#include "l10n/app_localizations.h"
+#include "l10n/locale.h"
 
 namespace dorv::l10n {
 
 // Raised for a locale whose language is not one of the catalogue's eight.
 class UnsupportedLocaleError : public std::runtime_error {
-public:
-    explicit UnsupportedLocaleError(const Locale& locale);
-    const Locale& locale() const { return locale_; }
+ public:
+  explicit UnsupportedLocaleError(const Locale& locale);
+  const Locale& locale() const { return locale_; }
 
-private:
-    Locale locale_;
+ private:
+  Locale locale_;
 };
 
 // The implementation for the locale's language (script and country are ignored; the language
@@ -27,15 +26,15 @@ private:
 std::shared_ptr<const AppLocalizations> lookupAppLocalizations(const Locale& locale);
 
 class AppLocalizationsDelegate {
-public:
-    constexpr AppLocalizationsDelegate() = default;
+ public:
+  constexpr AppLocalizationsDelegate() = default;
 
-    bool isSupported(const Locale& locale) const;
-    // Already finished when returned: the catalogue is ready without waiting for the event loop.
-    // Throws UnsupportedLocaleError like lookupAppLocalizations.
-    QFuture<std::shared_ptr<const AppLocalizations>> load(const Locale& locale) const;
-    // The texts are compiled in and never change, so a new delegate never means new texts.
-    bool shouldReload(const AppLocalizationsDelegate& old) const;
+  bool isSupported(const Locale& locale) const;
+  // Already finished when returned: the catalogue is ready without waiting for the event loop.
+  // Throws UnsupportedLocaleError like lookupAppLocalizations.
+  QFuture<std::shared_ptr<const AppLocalizations>> load(const Locale& locale) const;
+  // The texts are compiled in and never change, so a new delegate never means new texts.
+  bool shouldReload(const AppLocalizationsDelegate& old) const;
 };
 
 }  // namespace dorv::l10n

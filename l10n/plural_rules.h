@@ -11,12 +11,12 @@ enum class PluralCategory { Zero, One, Two, Few, Many, Other };
 
 // Bits naming the forms a plural message provides.
 enum PluralForms : unsigned {
-    kFormZero = 1u << 0,
-    kFormOne = 1u << 1,
-    kFormTwo = 1u << 2,
-    kFormFew = 1u << 3,
-    kFormMany = 1u << 4,
-    kFormOther = 1u << 5,
+  kFormZero = 1u << 0,
+  kFormOne = 1u << 1,
+  kFormTwo = 1u << 2,
+  kFormFew = 1u << 3,
+  kFormMany = 1u << 4,
+  kFormOther = 1u << 5,
 };
 
 // The CLDR category of a whole number in a language ("cs", "pl", ...); "other" for a language

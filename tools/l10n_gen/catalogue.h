@@ -2,44 +2,43 @@
 // language, checked so that a catalogue that loads is complete and consistent.
 #pragma once
 
+#include <QtCore/QList>
 #include <QtCore/QMap>
 #include <QtCore/QString>
 #include <QtCore/QStringList>
-#include <QtCore/QList>
-
 #include <stdexcept>
 
 namespace dorv::l10n_gen {
 
 // A source that cannot become a catalogue; the message names the file and the key.
 class CatalogueError : public std::runtime_error {
-public:
-    using std::runtime_error::runtime_error;
+ public:
+  using std::runtime_error::runtime_error;
 };
 
 enum class ParamType { String, Int, Object };
 
 struct Param {
-    QString name;
-    ParamType type = ParamType::String;
+  QString name;
+  ParamType type = ParamType::String;
 };
 
 // One piece of a text: a literal run, or the name of a parameter inserted there.
 struct TextPiece {
-    bool isParam = false;
-    QString value;
+  bool isParam = false;
+  QString value;
 };
 using Text = QList<TextPiece>;
 
 struct Message {
-    QString key;
-    QString sourceFile;
-    QList<Param> params;
-    QString pluralParam;                    // empty for a message without plural forms
-    QMap<QString, Text> texts;              // language -> text (messages without plural forms)
-    QMap<QString, QMap<QString, Text>> forms;  // language -> plural category -> text
+  QString key;
+  QString sourceFile;
+  QList<Param> params;
+  QString pluralParam;                       // empty for a message without plural forms
+  QMap<QString, Text> texts;                 // language -> text (messages without plural forms)
+  QMap<QString, QMap<QString, Text>> forms;  // language -> plural category -> text
 
-    bool isPlural() const { return !pluralParam.isEmpty(); }
+  bool isPlural() const { return !pluralParam.isEmpty(); }
 };
 
 // The languages every message must have, in the order the generated code lists them.

@@ -1,11 +1,11 @@
 // Turns a checked catalogue into C++: the abstract interface and one implementation per language.
 #pragma once
 
-#include "tools/l10n_gen/catalogue.h"
-
 #include <QtCore/QList>
 #include <QtCore/QMap>
 #include <QtCore/QString>
+
+#include "tools/l10n_gen/catalogue.h"
 
 namespace dorv::l10n_gen {
 

@@ -51,27 +51,43 @@ TEST(L10nGen, RefusesIncompleteOrInconsistentSources) {
   };
   const QString plural = R"("params": ["count: int"], "plural": "count")";
   const Case cases[] = {
-      {"a language lacks a key", {source({message("hello", {}, "\"Hi\"", "pl")})},
+      {"a language lacks a key",
+       {source({message("hello", {}, "\"Hi\"", "pl")})},
        "no text in language \"pl\""},
-      {"an undeclared placeholder", {source({message("hello", R"("params": ["name: String"])", "\"Hi {nme}\"")})},
+      {"an undeclared placeholder",
+       {source({message("hello", R"("params": ["name: String"])", "\"Hi {nme}\"")})},
        "placeholder {nme} is not a declared parameter"},
-      {"a placeholder without parameters", {source({message("hello", {}, "\"Hi {name}\"")})},
+      {"a placeholder without parameters",
+       {source({message("hello", {}, "\"Hi {name}\"")})},
        "placeholder {name} is not a declared parameter"},
-      {"a plural without other", {source({message("days", plural, R"({"one": "{count} day"})")})},
+      {"a plural without other",
+       {source({message("days", plural, R"({"one": "{count} day"})")})},
        "has no \"other\" form"},
-      {"an unknown plural form", {source({message("days", plural, R"({"one": "a", "several": "b", "other": "c"})")})},
+      {"an unknown plural form",
+       {source({message("days", plural, R"({"one": "a", "several": "b", "other": "c"})")})},
        "unknown plural form \"several\""},
       {"a plural count that is not a whole number",
-       {source({message("days", R"("params": ["count: String"], "plural": "count")", R"({"other": "x"})")})},
+       {source({message("days", R"("params": ["count: String"], "plural": "count")",
+                        R"({"other": "x"})")})},
        "must name a declared int parameter"},
-      {"a key in two sources", {source({message("hello", {}, "\"Hi\"")}), source({message("hello", {}, "\"Hey\"")})},
+      {"a key in two sources",
+       {source({message("hello", {}, "\"Hi\"")}), source({message("hello", {}, "\"Hey\"")})},
        "key \"hello\" is already defined"},
-      {"an unknown language", {source({message("hello", R"("de": "Hallo")", "\"Hi\"")})},
+      {"an unknown language",
+       {source({message("hello", R"("de": "Hallo")", "\"Hi\"")})},
        "unknown language or field \"de\""},
-      {"an unclosed placeholder", {source({message("hello", R"("params": ["n: int"])", "\"{n\"")})},
+      {"an unclosed placeholder",
+       {source({message("hello", R"("params": ["n: int"])", "\"{n\"")})},
        "unclosed \"{\""},
-      {"an unknown parameter type", {source({message("hello", R"("params": ["n: double"])", "\"x\"")})},
+      {"an unknown parameter type",
+       {source({message("hello", R"("params": ["n: double"])", "\"x\"")})},
        "unknown parameter type"},
+      {"a key written twice in one source",
+       {source({message("hello", {}, "\"Hi\""), message("hello", {}, "\"Hey\"")})},
+       "\"hello\" is written twice in one object"},
+      {"a language written twice in one message",
+       {source({message("hello", R"("en": "Hello")", "\"Hi\"")})},
+       "\"en\" is written twice in one object"},
       {"malformed JSON", {QStringLiteral("{\"messages\": {")}, "not valid JSON"},
   };
   for (const Case& c : cases) {
@@ -92,7 +108,8 @@ TEST(L10nGen, AcceptsAParameterMissingFromATextAndWritesEveryLanguage) {
                             R"({"one": "1 day", "other": "{count} days"})")})});
   ASSERT_EQ(result.exitCode, 0) << result.errors.toStdString();
   for (const char* language : {"cs", "en", "es", "fr", "pl", "ru", "sk", "uk"}) {
-    EXPECT_TRUE(QFile::exists(dir.filePath(QStringLiteral("out/app_localizations_%1.cpp").arg(language))))
+    EXPECT_TRUE(
+        QFile::exists(dir.filePath(QStringLiteral("out/app_localizations_%1.cpp").arg(language))))
         << language;
   }
   QFile header(dir.filePath("out/app_localizations.h"));

@@ -1,18 +1,24 @@
-#include <gtest/gtest.h>
-
 #include "l10n/plural_rules.h"
+
+#include <gtest/gtest.h>
 
 namespace dorv::l10n {
 namespace {
 
 const char* name(PluralCategory category) {
   switch (category) {
-    case PluralCategory::Zero: return "zero";
-    case PluralCategory::One: return "one";
-    case PluralCategory::Two: return "two";
-    case PluralCategory::Few: return "few";
-    case PluralCategory::Many: return "many";
-    case PluralCategory::Other: return "other";
+    case PluralCategory::Zero:
+      return "zero";
+    case PluralCategory::One:
+      return "one";
+    case PluralCategory::Two:
+      return "two";
+    case PluralCategory::Few:
+      return "few";
+    case PluralCategory::Many:
+      return "many";
+    case PluralCategory::Other:
+      return "other";
   }
   return "?";
 }
@@ -52,11 +58,12 @@ TEST(PluralCategory, TeensAndLargerNumbersOfTheSlavicRules) {
     const char* expected;
   };
   const Case cases[] = {
-      {"ru", 11, "many"},  {"ru", 12, "many"}, {"ru", 14, "many"}, {"ru", 101, "one"},
-      {"ru", 111, "many"}, {"ru", 104, "few"}, {"uk", 31, "one"},  {"pl", 12, "many"},
-      {"pl", 24, "few"},   {"pl", 101, "many"}, {"cs", 4, "few"},  {"sk", 3, "few"},
+      {"ru", 11, "many"},       {"ru", 12, "many"},      {"ru", 14, "many"},
+      {"ru", 101, "one"},       {"ru", 111, "many"},     {"ru", 104, "few"},
+      {"uk", 31, "one"},        {"pl", 12, "many"},      {"pl", 24, "few"},
+      {"pl", 101, "many"},      {"cs", 4, "few"},        {"sk", 3, "few"},
       {"cs", 1000000, "other"}, {"es", 2000000, "many"}, {"fr", 1500000, "other"},
-      {"ru", -21, "one"},  {"de", 1, "other"},
+      {"ru", -21, "one"},       {"de", 1, "other"},
   };
   for (const Case& c : cases) {
     EXPECT_STREQ(name(pluralCategory(c.count, QString::fromLatin1(c.language))), c.expected)
@@ -112,9 +119,10 @@ TEST(ChoosePluralForm, ZeroFormOnlyForZeroAndOnlyWhereTheMessageHasOne) {
     EXPECT_STREQ(name(choosePluralForm(0, language, f.forms)), "zero") << f.language;
     EXPECT_STREQ(name(choosePluralForm(1, language, f.forms)), "one") << f.language;
     // 10 is many in Polish, which this message does not pass: it falls back to other.
-    const char* ten = QString::fromLatin1(f.language) == "ru" || QString::fromLatin1(f.language) == "uk"
-                          ? "many"
-                          : "other";
+    const char* ten =
+        QString::fromLatin1(f.language) == "ru" || QString::fromLatin1(f.language) == "uk"
+            ? "many"
+            : "other";
     EXPECT_STREQ(name(choosePluralForm(10, language, f.forms)), ten) << f.language;
   }
   EXPECT_STREQ(name(choosePluralForm(0, "fr", kOneOther)), "one") << "no zero form: French rule";
