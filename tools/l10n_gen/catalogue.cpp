@@ -68,7 +68,7 @@ QList<Param> parseParams(const QString& where, const QJsonValue& value) {
 
 // Splits a text into literal runs and {name} placeholders; every name must be declared.
 Text parseText(const QString& where, const QString& text, const QList<Param>& params) {
-  Text pieces;
+  Text segments;
   QString literal;
   for (qsizetype i = 0; i < text.size(); ++i) {
     const QChar c = text[i];
@@ -84,13 +84,13 @@ Text parseText(const QString& where, const QString& text, const QList<Param>& pa
         std::any_of(params.begin(), params.end(), [&](const Param& p) { return p.name == name; });
     if (!declared)
       fail(where, QStringLiteral("placeholder {%1} is not a declared parameter").arg(name));
-    if (!literal.isEmpty()) pieces.append({false, literal});
+    if (!literal.isEmpty()) segments.append({false, literal});
     literal.clear();
-    pieces.append({true, name});
+    segments.append({true, name});
     i = end;
   }
-  if (!literal.isEmpty()) pieces.append({false, literal});
-  return pieces;
+  if (!literal.isEmpty()) segments.append({false, literal});
+  return segments;
 }
 
 Message parseMessage(const QString& file, const QString& key, const QJsonValue& value) {

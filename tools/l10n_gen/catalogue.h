@@ -23,12 +23,12 @@ struct Param {
   ParamType type = ParamType::String;
 };
 
-// One piece of a text: a literal run, or the name of a parameter inserted there.
-struct TextPiece {
+// One segment of a text: a literal run, or the name of a parameter inserted there.
+struct TextSegment {
   bool isParam = false;
   QString value;
 };
-using Text = QList<TextPiece>;
+using Text = QList<TextSegment>;
 
 struct Message {
   QString key;

@@ -82,12 +82,12 @@ QString paramAsText(const Message& message, const QString& name) {
 QString expression(const Message& message, const Text& text, QSet<QString>& used) {
   if (text.isEmpty()) return QStringLiteral("QString()");
   QStringList parts;
-  for (const TextPiece& piece : text) {
-    if (piece.isParam) {
-      used.insert(piece.value);
-      parts.append(paramAsText(message, piece.value));
+  for (const TextSegment& segment : text) {
+    if (segment.isParam) {
+      used.insert(segment.value);
+      parts.append(paramAsText(message, segment.value));
     } else {
-      parts.append(literal(piece.value));
+      parts.append(literal(segment.value));
     }
   }
   // A lone string parameter must still become a QString value of its own.
