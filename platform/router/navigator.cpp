@@ -1,5 +1,6 @@
 #include "platform/router/navigator.h"
 
+#include <QApplication>
 #include <QLayout>
 #include <QPainter>
 #include <QPixmap>
@@ -221,6 +222,7 @@ void Navigator::forcePop(const std::any& result) {
         popped = takeTop();
         discard(popped);
     });
+    restoreFocus();
     notifyPop(popped, &pages_.back());
     emit stackChanged();
     if (popped.onResult) popped.onResult(result);
@@ -235,6 +237,7 @@ Navigator::Page Navigator::takeTop() {
 void Navigator::push(Page page) {
     if (!page.widget) throw RouterError(QStringLiteral("the navigator \"%1\" was given no page to push").arg(name_));
     finishTransition();
+    rememberFocus();
     const auto transition = page.transition;
     QWidget* moving = page.widget;
     startTransition(true, transition, moving, topPage(), [&] {
@@ -285,10 +288,12 @@ void Navigator::setStack(std::vector<Page> pages) {
         for (auto& page : removed) discard(page);
     };
     if (newTopId != 0 && !isIn(pages_, newTopId)) {
+        rememberFocus();
         startTransition(true, pages.back().transition, pages.back().widget, topPage(), change);
     } else if (oldTopId != 0 && !isIn(pages, oldTopId)) {
         QWidget* revealed = pages.empty() ? nullptr : pages.back().widget.data();
         startTransition(false, oldTop->transition, oldTop->widget, revealed, change);
+        restoreFocus();
     } else {
         change();
         arrange();
@@ -327,6 +332,20 @@ void Navigator::discard(Page& page) {
         // Later: the page may be popping itself from one of its own handlers.
         page.widget->deleteLater();
     }
+}
+
+void Navigator::rememberFocus() {
+    if (pages_.empty() || !pages_.back().widget) return;
+    auto* focus = QApplication::focusWidget();
+    auto* page = pages_.back().widget.data();
+    pages_.back().lastFocus = (focus && (focus == page || page->isAncestorOf(focus))) ? focus : nullptr;
+}
+
+void Navigator::restoreFocus() {
+    if (pages_.empty()) return;
+    auto& top = pages_.back();
+    if (top.lastFocus && top.lastFocus->isVisible()) top.lastFocus->setFocus(Qt::OtherFocusReason);
+    top.lastFocus = nullptr;
 }
 
 void Navigator::arrange() {

@@ -37,6 +37,7 @@ public:
         std::optional<RouteState> state;  // absent for a page pushed without a location
         int routeNode = -1;               // the router's route the page was built for
         ResultCallback onResult;
+        QPointer<QWidget> lastFocus;      // focus inside the page when it was covered, given back on return
     };
 
     explicit Navigator(const QString& name, TransitionControl* control = nullptr, QWidget* parent = nullptr);
@@ -114,6 +115,8 @@ private:
     void notifyReplace(const Page& page, const Page& old);
     void notifyRemove(const Page& page, const Page* previous);
     void discard(Page& page);
+    void rememberFocus();
+    void restoreFocus();
     Page takeTop();
 
     QString name_;

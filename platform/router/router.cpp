@@ -322,15 +322,26 @@ void Router::apply(const Resolved& resolved) {
             else
                 branchWanted.emplace_back(index, std::move(state));
         }
+        auto rootPages = std::vector<Navigator::Page>();
         if (shellNode != -1) {
             auto* shell = ensureShell(shellNode);
+            const int shownBranch = shell->currentIndex();
             if (!branchWanted.empty()) {
                 auto* navigator = shell->ensureNavigator(branch);
                 navigator->setStack(stackFor(navigator, branchWanted));
             }
             shell->setCurrent(branch);
+            rootPages = stackFor(root_, rootWanted);
+            // Only one navigator animates: a tab switch has no transition, and when the root's top
+            // changes too its transition shows the tab as it ends up.
+            const auto* rootTop = root_->topEntry();
+            const bool rootTopChanges = !rootTop || rootTop->id != rootPages.back().id;
+            if (auto* navigator = shell->branchNavigator(branch); navigator && (rootTopChanges || shownBranch != branch))
+                navigator->finishTransition();
+        } else {
+            rootPages = stackFor(root_, rootWanted);
         }
-        root_->setStack(stackFor(root_, rootWanted));
+        root_->setStack(std::move(rootPages));
     }
     if (shell_ && !root_->containsPage(shellPageId_)) {
         shell_ = nullptr;

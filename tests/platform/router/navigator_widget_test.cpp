@@ -68,6 +68,7 @@ RouterConfig widgetRoutes() {
 struct ShownHarness : RouterHarness {
     explicit ShownHarness(RouterConfig config = {}) : RouterHarness(std::move(config)) {
         router->rootNavigator()->show();
+        QApplication::setActiveWindow(router->rootNavigator());
         QApplication::processEvents();
     }
 };
@@ -90,14 +91,24 @@ TEST(NavigatorWidget, PopReturnsToThePreviousPageWithItsState) {
     ShownHarness h;
     h.router->push("/users/u1");
     auto* first = h.top();
-    first->field->setFocus();
-    QTest::keyClicks(first->field, "half-typed name");
+    auto* second = new QLineEdit(first);
+    auto* third = new QLineEdit(first);
+    first->layout()->addWidget(second);
+    first->layout()->addWidget(third);
+    second->show();
+    third->show();
+    first->field->setText("half-typed name");
+    second->setFocus();
+    QTest::keyClicks(second, "where the cursor was");
     h.router->push("/users/u1/followers");
     EXPECT_FALSE(first->isVisible());
+    h.top()->field->setFocus();
     h.router->pop();
     EXPECT_EQ(h.top(), first);
     EXPECT_TRUE(first->isVisible());
     EXPECT_EQ(first->field->text(), "half-typed name");
+    EXPECT_EQ(second->text(), "where the cursor was");
+    EXPECT_EQ(QApplication::focusWidget(), second) << "the field that had the focus gets it back";
 }
 
 TEST(NavigatorWidget, SeeThroughPageLeavesThePreviousPageVisibleBehindItsBarrier) {
@@ -208,6 +219,24 @@ TEST(NavigatorWidget, SharedElementFliesBetweenTaggedWidgets) {
     h.router->pop();
     EXPECT_EQ(navigator->flyingTags(), QStringList({"wall-w1"}));
     h.transitions->finishAll();
+}
+
+TEST(NavigatorWidget, AnimatedTransitionsRunOnTheAnimationTimerAndStopWithTheirNavigator) {
+    ShownHarness h(widgetRoutes());
+    h.transitions->setMode(TransitionControl::Mode::Animated);
+    auto* navigator = h.router->rootNavigator();
+    h.router->push("/fade");
+    EXPECT_TRUE(navigator->isTransitioning());
+    EXPECT_EQ(h.transitions->runningCount(), 1);
+    // Switching animations off ends what runs.
+    h.transitions->setMode(TransitionControl::Mode::Instant);
+    EXPECT_FALSE(navigator->isTransitioning());
+
+    h.transitions->setMode(TransitionControl::Mode::Animated);
+    h.router->pop();
+    EXPECT_TRUE(navigator->isTransitioning());
+    h.router.reset();  // the router and its navigator go while the page is still going out
+    EXPECT_EQ(h.transitions->runningCount(), 0);
 }
 
 // A page that goes back on Escape from its own key handler.
