@@ -86,6 +86,7 @@ void Router::watch(Navigator* navigator) {
 }
 
 void Router::run(std::function<void()> operation) {
+    if (!root_) throw RouterError(QStringLiteral("the root navigator of this router was deleted"));
     if (building_) {
         // A builder or a redirect asked to navigate: do it once the current navigation is over.
         queued_.push_back(std::move(operation));
@@ -465,6 +466,8 @@ Navigator* Router::poppableNavigator() const {
 }
 
 bool Router::canPop() const { return poppableNavigator() != nullptr; }
+
+NavigationShell* Router::shell() const { return shell_; }
 
 bool Router::pop(std::any result) {
     auto* navigator = poppableNavigator();

@@ -81,7 +81,7 @@ public:
     const RouteState& currentState() const { return current_; }
     QString location() const { return current_.uri; }
     // The shell on screen, or null.
-    NavigationShell* shell() const { return shell_; }
+    NavigationShell* shell() const;
     // The navigator whose top page is on screen: the current tab's when the shell is on top.
     Navigator* currentNavigator() const;
 
