@@ -377,7 +377,9 @@ void Navigator::startTransition(bool forward, const PageTransition& transition, 
     // A copy: `transition` may belong to a page that `change` moves away.
     const PageTransition spec = transition;
     const int duration = forward ? spec.forwardMs : spec.reverseMs;
-    const bool animate = control_ && control_->animationsEnabled() && duration > 0 && moving && !size().isEmpty();
+    // Nobody watches a hidden navigator, and the first page of a stack just appears.
+    const bool animate = control_ && control_->animationsEnabled() && duration > 0 && moving && otherPage &&
+                         isVisible() && !size().isEmpty();
     if (!animate) {
         change();
         arrange();

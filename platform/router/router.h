@@ -1,6 +1,20 @@
 // The declarative URL router: a route table of pages at path patterns, redirects evaluated before
 // every navigation and again on a refresh signal, an error page, observers, and shells that keep one
 // navigation stack per tab. Its root navigator is the widget the application shows.
+//
+//   RouterConfig config;
+//   config.routes = {
+//       Route{.path = "/login", .builder = [](const RouteState&) -> QWidget* { return new LoginScreen; }},
+//       Route::shell({ShellBranch{.routes = {Route{.path = "/walls", .builder = ..., .transition = PageTransition::none(),
+//                                                  .routes = {Route{.path = ":wallId", .builder = ..., .onRootNavigator = true}}}}},
+//                     ...},
+//                    [](NavigationShell* shell) -> QWidget* { return new MainShell(shell); }),
+//   };
+//   config.redirect = [&session](const RouteState& state) { return session.redirect(state); };
+//   config.refreshListenable = &session;   // or router.refreshOn(object, &Object::changed)
+//   Router router(std::move(config));
+//   window->setCentralWidget(router.rootNavigator());
+//   router.push("/walls/w1", wall);        // the wall travels along; a URL entry has none
 #pragma once
 
 #include <QObject>
