@@ -355,13 +355,12 @@ void Router::go(const QString& location, std::any extra) {
     run([this, location, extra = std::move(extra)] { apply(resolve(location, extra)); });
 }
 
-Navigator* Router::navigatorFor(int index, const RouteMatch& match) {
+Navigator* Router::navigatorFor(int index) {
     const auto& node = table_->node(index);
     if (node.onRoot) return root_;
     if (!shell_ || shell_->shellNode_ != node.shell || !root_->containsPage(shellPageId_)) return nullptr;
     auto* navigator = shell_->branchNavigator(node.branch);
     if (!navigator || navigator->depth() == 0) return nullptr;
-    (void)match;
     shell_->setCurrent(node.branch);
     return navigator;
 }
@@ -376,7 +375,7 @@ void Router::push(const QString& location, std::any extra, ResultCallback onResu
             root_->push(std::move(page));
             return;
         }
-        auto* navigator = navigatorFor(resolved.match->leaf, *resolved.match);
+        auto* navigator = navigatorFor(resolved.match->leaf);
         if (!navigator) {
             // The tab of the target is not on screen: go there with its parents instead.
             apply(resolved);
@@ -399,7 +398,7 @@ void Router::pushReplacement(const QString& location, std::any extra, ResultCall
         if (!resolved.match) {
             page = buildErrorPage(resolved.state);
         } else {
-            navigator = navigatorFor(resolved.match->leaf, *resolved.match);
+            navigator = navigatorFor(resolved.match->leaf);
             if (!navigator) {
                 apply(resolved);
                 return;

@@ -122,7 +122,8 @@ private:
     std::vector<Navigator::Page> stackFor(Navigator* navigator, const std::vector<std::pair<int, RouteState>>& wanted);
     NavigationShell* ensureShell(int shellNode);
     Navigator* poppableNavigator() const;
-    Navigator* navigatorFor(int node, const RouteMatch& match);
+    // The navigator a pushed page of `node` goes on; null when its tab is not on screen.
+    Navigator* navigatorFor(int node);
     void watch(Navigator* navigator);
     void updateLocation();
     void run(std::function<void()> operation);

@@ -87,6 +87,22 @@ TEST(NavigatorWidget, PushShowsThePageOverThePreviousOne) {
     EXPECT_TRUE(hit == page || page->isAncestorOf(hit)) << "the pushed page takes the clicks";
 }
 
+TEST(NavigatorWidget, PageBelowATabCoversTheShell) {
+    ShownHarness h;
+    h.router->shell()->goBranch(1);
+    auto* shellPage = h.router->rootNavigator()->topPage();
+    auto* wallsTab = h.top();
+    wallsTab->field->setText("scrolled here");
+    h.router->push("/walls/w1");
+    EXPECT_FALSE(shellPage->isVisible()) << "the shell and its bar are covered";
+    EXPECT_TRUE(h.top()->isVisible());
+    EXPECT_EQ(h.router->currentNavigator(), h.router->rootNavigator());
+    h.router->pop();
+    EXPECT_TRUE(shellPage->isVisible());
+    EXPECT_EQ(h.top(), wallsTab);
+    EXPECT_EQ(wallsTab->field->text(), "scrolled here");
+}
+
 TEST(NavigatorWidget, PopReturnsToThePreviousPageWithItsState) {
     ShownHarness h;
     h.router->push("/users/u1");
