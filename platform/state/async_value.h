@@ -17,6 +17,8 @@ namespace dorv::platform::state {
 template <typename T>
 class AsyncValue {
  public:
+  using ValueType = T;
+
   // Loading with no data.
   AsyncValue() = default;
 

@@ -10,6 +10,7 @@
 // that arrives after the provider or its container is gone.
 #pragma once
 
+#include "platform/async/completer.h"
 #include "platform/async/task.h"
 #include "platform/state/async_value.h"
 #include "platform/state/provider.h"
@@ -81,5 +82,45 @@ struct FutureKind {
 
 template <typename T>
 using FutureProvider = ProviderOf<detail::FutureKind<T>>;
+
+namespace detail {
+
+template <typename T>
+async::Task<T> awaitSettled(ProviderContainer& container, ProviderNode& node) {
+  auto& typed = static_cast<StateNode<AsyncValue<T>>&>(node);
+  if (!typed.state().isLoading()) co_return typed.state().value();
+  async::Completer<T> settled;
+  // The listening also keeps an auto-disposing provider alive while it is awaited.
+  ProviderSubscription subscription(
+      &container, container.listenNode<AsyncValue<T>>(
+                      node,
+                      [settled](const AsyncValue<T>*, const AsyncValue<T>& next) {
+                        if (next.isLoading()) return;
+                        if (next.hasError())
+                          settled.tryCompleteError(next.error());
+                        else
+                          settled.tryComplete(*next.valueOrNull());
+                      },
+                      false, {}));
+  co_return co_await settled.future();
+}
+
+}  // namespace detail
+
+// The data of a future, stream or async notifier provider once it is not loading (its error is
+// thrown). For code outside providers:  const Wall w = co_await futureOf(container, wallProvider(id));
+template <typename P>
+auto futureOf(ProviderContainer& container, const P& provider) -> async::Task<typename P::State::ValueType> {
+  return detail::awaitSettled<typename P::State::ValueType>(container, container.nodeFor(provider));
+}
+
+// Inside a future provider's build: watches the provider and awaits its data, so that this
+// provider loads again when that one changes.
+//   co_return (co_await watchFuture(ref, userProvider)).name;
+template <typename P>
+auto watchFuture(Ref& ref, const P& provider) -> async::Task<typename P::State::ValueType> {
+  ref.watch(provider);
+  return futureOf(ref.container(), provider);
+}
 
 }  // namespace dorv::platform::state

@@ -3,6 +3,7 @@
 #include "platform/state/notifier_provider.h"
 #include "platform/state/provider.h"
 #include "platform/state/stream_provider.h"
+#include "tests/platform/async/capture.h"
 
 #include <QCoreApplication>
 
@@ -318,6 +319,30 @@ TEST(FutureProvider, ResultsAfterDisposalHaveNoEffect) {
   }
   loads[0].complete(QStringLiteral("late"));  // must neither crash nor notify
   EXPECT_EQ(heard, 0);
+}
+
+TEST(FutureProvider, FutureOfAwaitsTheSettledValueAndWatchFutureChainsLoads) {
+  static Completer<int> base;
+  static const auto baseProvider = FutureProvider<int>([](Ref&) { return base.future(); });
+  static const auto doubledProvider = FutureProvider<int>([](Ref& ref) -> Task<int> {
+    co_return 2 * co_await watchFuture(ref, baseProvider);
+  });
+  base = Completer<int>();
+  ProviderContainer container;
+  auto doubled = async::test::capture(futureOf(container, doubledProvider));
+  EXPECT_FALSE(doubled->done);
+  base.complete(21);
+  ASSERT_TRUE(doubled->done);
+  EXPECT_EQ(doubled->value, 42);
+  EXPECT_EQ(container.read(doubledProvider).value(), 42);
+
+  base = Completer<int>();
+  container.invalidate(baseProvider);
+  EXPECT_TRUE(container.read(doubledProvider).isReloading()) << "the dependant reloads with its source";
+  base.completeError(CustomError("offline"));
+  EXPECT_TRUE(container.read(doubledProvider).hasError());
+  auto failed = async::test::capture(futureOf(container, doubledProvider));
+  EXPECT_TRUE(failed->failedWith<CustomError>());
 }
 
 // ----- stream providers -----
