@@ -420,6 +420,48 @@ TEST(AsyncNotifierProvider, BuildsAsynchronouslyAndMethodsChangeTheState) {
   EXPECT_EQ(container.read(wallsProvider).value(), (QStringList{"w1", "w2"}));
 }
 
+// ----- families of every kind, as features declare them -----
+
+class TallyNotifier : public Notifier<int> {
+ public:
+  int build(Ref&, const QString& key) { return key.size(); }
+  void bump() { setState(state() + 1); }
+};
+inline const auto tallyProvider = NotifierProvider<TallyNotifier>::family<QString>();
+inline const auto optionalNameProvider = StreamProvider<std::optional<QString>>::family<QString>::autoDispose(
+    [](Ref&, const QString& id) { return async::Stream<std::optional<QString>>::value(id == "none" ? std::nullopt : std::optional(id)); });
+inline const auto pairFutureProvider = FutureProvider<int>::family<std::pair<int, int>>(
+    [](Ref&, const std::pair<int, int>& k) -> Task<int> { co_return k.first + k.second; });
+
+TEST(Family, EveryKindCanBeAFamily) {
+  ProviderContainer container;
+  container.notifier(tallyProvider("abc")).bump();
+  EXPECT_EQ(container.read(tallyProvider("abc")), 4);
+  EXPECT_EQ(container.read(tallyProvider("a")), 1) << "each key has its own notifier";
+  auto sub = container.listen(optionalNameProvider("none"), [](const auto*, const auto&) {});
+  EXPECT_EQ(container.read(optionalNameProvider("none")).value(), std::nullopt);
+  EXPECT_EQ(container.read(optionalNameProvider("w")).value(), std::optional<QString>("w"));
+  EXPECT_EQ(container.read(pairFutureProvider({2, 3})).value(), 5);
+}
+
+const Provider<int>::family<int> cycleProvider([](Ref& ref, const int& k) { return ref.watch(cycleProvider(1 - k)) + 1; });
+
+TEST(ProviderGraph, ACycleIsAnErrorNotACrash) {
+  ProviderContainer container;
+  EXPECT_THROW(container.read(cycleProvider(0)), std::logic_error);
+}
+
+TEST(ProviderGraph, ListenersMayChangeOtherStatesWhileNotified) {
+  static const auto mirror = NotifierProvider<CounterNotifier>();
+  ProviderContainer container;
+  auto copy = container.listen(aProvider, [&](const int*, const int& next) { container.notifier(mirror).set(next * 2); });
+  std::vector<int> mirrored;
+  auto watchMirror = container.listen(mirror, [&](const int*, const int& next) { mirrored.push_back(next); });
+  container.notifier(aProvider).set(21);
+  EXPECT_EQ(mirrored, std::vector<int>{42});
+  EXPECT_EQ(container.refresh(mirror), 1) << "refresh builds the state again";
+}
+
 // ----- ref.listen inside providers -----
 
 TEST(Ref, ListenInsideAProviderEndsWithItsBuild) {
