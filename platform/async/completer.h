@@ -74,7 +74,9 @@ struct CompleterAwaiter {
 
 template <typename T>
 Task<T> awaitCompleter(std::shared_ptr<CompleterState<T>> state) {
-  co_return co_await CompleterAwaiter<T>{std::move(state)};
+  // A named awaiter: GCC 12 destroys a braced temporary in a co_await expression twice.
+  CompleterAwaiter<T> awaiter{std::move(state)};
+  co_return co_await awaiter;
 }
 
 }  // namespace detail

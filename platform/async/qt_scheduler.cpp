@@ -1,5 +1,6 @@
 #include "platform/async/qt_scheduler.h"
 
+#include <QCoreApplication>
 #include <QTimer>
 
 namespace dorv::platform::async {
@@ -7,6 +8,9 @@ namespace dorv::platform::async {
 QtScheduler::QtScheduler() { clock_.start(); }
 
 QtScheduler::~QtScheduler() {
+  // The process-wide instance goes after the application object; its timers died with the event
+  // dispatcher then and must not be touched.
+  if (!QCoreApplication::instance()) return;
   for (auto& [id, timer] : timers_) delete timer;
 }
 

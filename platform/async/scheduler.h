@@ -19,6 +19,7 @@
 #include <chrono>
 #include <cstdint>
 #include <functional>
+#include <utility>
 
 namespace dorv::platform::async {
 
@@ -56,6 +57,34 @@ class Stopwatch {
  private:
   const Scheduler* scheduler_;
   std::chrono::milliseconds start_;
+};
+
+// A timer owned by an object: cancelled when the handle is destroyed or replaced, so that a
+// callback never outlives what it captured.
+//   ScopedTimer flush_;  ...  flush_ = ScopedTimer(s, s.after(180s, [this] { flushNow(); }));
+class ScopedTimer {
+ public:
+  ScopedTimer() = default;
+  ScopedTimer(Scheduler& scheduler, TimerId id) : scheduler_(&scheduler), id_(id) {}
+  ScopedTimer(ScopedTimer&& other) noexcept
+      : scheduler_(other.scheduler_), id_(std::exchange(other.id_, kNoTimer)) {}
+  ScopedTimer& operator=(ScopedTimer&& other) noexcept {
+    if (this != &other) {
+      cancel();
+      scheduler_ = other.scheduler_;
+      id_ = std::exchange(other.id_, kNoTimer);
+    }
+    return *this;
+  }
+  ~ScopedTimer() { cancel(); }
+  void cancel() {
+    if (id_ != kNoTimer) scheduler_->cancel(std::exchange(id_, kNoTimer));
+  }
+  bool isSet() const { return id_ != kNoTimer; }
+
+ private:
+  Scheduler* scheduler_ = nullptr;
+  TimerId id_ = kNoTimer;
 };
 
 // The process-wide scheduler: the installed one, else a QtScheduler made on first use.

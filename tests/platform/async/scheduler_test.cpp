@@ -118,6 +118,18 @@ TEST(FakeScheduler, SleepForAndStopwatch) {
   EXPECT_EQ(watch.elapsed(), 0ms);
 }
 
+TEST(ScopedTimer, CancelsWhenDestroyedOrReplaced) {
+  FakeScheduler s;
+  int a = 0, b = 0;
+  {
+    ScopedTimer timer(s, s.after(10ms, [&] { ++a; }));
+    timer = ScopedTimer(s, s.after(10ms, [&] { ++b; }));  // the first one is cancelled
+    EXPECT_EQ(s.pendingCount(), 1);
+  }
+  s.advance(1s);
+  EXPECT_EQ(a + b, 0);
+}
+
 TEST(DefaultScheduler, CanBeReplacedForAScope) {
   FakeScheduler fake;
   Scheduler* before = &defaultScheduler();
