@@ -185,6 +185,7 @@ bool Scrollable::pressAt(QPointF globalPos) {
     pressGlobal_ = lastGlobal_ = globalPos;
     velocity_ = 0;
     lastMoveMs_ = AnimationDriver::instance().now();
+    emit userPressed();
     return false;
 }
 
@@ -233,9 +234,13 @@ bool Scrollable::moveTo(QPointF globalPos, qint64 now) {
 bool Scrollable::releaseAt(QPointF) {
     if (sendingCancel_) return true;
     const bool wasDragging = dragging_;
+    const bool wasPressed = pressed_;
     pressed_ = false;
     pressTarget_ = nullptr;
-    if (!wasDragging) return false;
+    if (!wasDragging) {
+        if (wasPressed) emit userPressReleased();
+        return false;
+    }
     dragging_ = false;
     // A pointer that rested before release has no fling left.
     if (AnimationDriver::instance().now() - lastMoveMs_ > 100) velocity_ = 0;

@@ -76,6 +76,8 @@ public:
 signals:
     void scrollNotification(const dorv::platform::ui::ScrollNotification& notification);
     void positionChanged(double position);
+    void userPressed();               // a press that may become a drag (stops animations)
+    void userPressReleased();         // that press ended without becoming a drag
     void userDragStarted();
     void userDragEnded(double velocity);  // pixels per second along the axis, in offset direction
 
