@@ -144,13 +144,16 @@ Switch::Switch(QWidget* parent) : QAbstractButton(parent), animation_(new Animat
 }
 
 void Switch::checkStateSet() {
+    if (toggling_) return;  // a user's toggle slides the thumb instead
     animation_->stop();
     thumb_ = isChecked() ? 1.0 : 0.0;
     update();
 }
 
 void Switch::nextCheckState() {
+    toggling_ = true;
     QAbstractButton::nextCheckState();
+    toggling_ = false;
     animation_->start(thumb_, isChecked() ? 1.0 : 0.0, 150, QEasingCurve::OutCubic);
 }
 

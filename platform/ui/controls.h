@@ -81,6 +81,7 @@ protected:
 private:
     Colours colours_;
     double thumb_ = 0;
+    bool toggling_ = false;
     Animation* animation_;
 };
 
