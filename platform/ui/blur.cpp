@@ -33,24 +33,17 @@ int mirror(int i, int n) {
     return i < n ? i : period - i;
 }
 
-// One pass along rows (horizontal) of `src` into `dst`, both premultiplied ARGB32.
-void blurPass(const QImage& src, QImage& dst, const std::vector<float>& k, bool horizontal, BlurEdges edges) {
-    const int w = src.width(), h = src.height();
+// One pass of the kernel along rows (horizontal) or columns over premultiplied float channels.
+// Intermediate values stay in float so faint tails are not rounded away between the passes.
+void blurPass(const std::vector<float>& src, std::vector<float>& dst, int w, int h, const std::vector<float>& k,
+              bool horizontal, BlurEdges edges) {
     const int radius = int(k.size() / 2);
     const int lines = horizontal ? h : w;
     const int length = horizontal ? w : h;
-    std::vector<float> line(size_t(length) * 4);
+    auto at = [&](int line, int i) { return size_t(horizontal ? line * w + i : i * w + line) * 4; };
     for (int l = 0; l < lines; ++l) {
         for (int i = 0; i < length; ++i) {
-            const QRgb px = horizontal ? reinterpret_cast<const QRgb*>(src.constScanLine(l))[i]
-                                       : reinterpret_cast<const QRgb*>(src.constScanLine(i))[l];
-            line[size_t(i) * 4 + 0] = float(qAlpha(px));
-            line[size_t(i) * 4 + 1] = float(qRed(px));
-            line[size_t(i) * 4 + 2] = float(qGreen(px));
-            line[size_t(i) * 4 + 3] = float(qBlue(px));
-        }
-        for (int i = 0; i < length; ++i) {
-            float a = 0, r = 0, g = 0, b = 0;
+            float acc[4] = {0, 0, 0, 0};
             for (int j = -radius; j <= radius; ++j) {
                 int idx = i + j;
                 if (idx < 0 || idx >= length) {
@@ -58,17 +51,11 @@ void blurPass(const QImage& src, QImage& dst, const std::vector<float>& k, bool 
                     idx = mirror(idx, length);
                 }
                 const float kv = k[size_t(j + radius)];
-                const float* p = &line[size_t(idx) * 4];
-                a += p[0] * kv;
-                r += p[1] * kv;
-                g += p[2] * kv;
-                b += p[3] * kv;
+                const float* p = &src[at(l, idx)];
+                for (int c = 0; c < 4; ++c) acc[c] += p[c] * kv;
             }
-            auto q = [](float v) { return std::clamp(int(std::lround(v)), 0, 255); };
-            const int qa = q(a);
-            const QRgb out = qRgba(std::min(q(r), qa), std::min(q(g), qa), std::min(q(b), qa), qa);
-            if (horizontal) reinterpret_cast<QRgb*>(dst.scanLine(l))[i] = out;
-            else reinterpret_cast<QRgb*>(dst.scanLine(i))[l] = out;
+            float* out = &dst[at(l, i)];
+            for (int c = 0; c < 4; ++c) out[c] = acc[c];
         }
     }
 }
@@ -105,11 +92,31 @@ QImage renderShadow(const QPainterPath& path, const Shadow& shadow, qreal dpr, Q
 QImage gaussianBlur(const QImage& image, double sigma, BlurEdges edges) {
     QImage src = image.convertToFormat(QImage::Format_ARGB32_Premultiplied);
     if (sigma <= 0 || src.isNull()) return src;
+    const int w = src.width(), h = src.height();
     const auto k = kernelFor(sigma);
-    QImage tmp(src.size(), QImage::Format_ARGB32_Premultiplied);
+    std::vector<float> a(size_t(w) * h * 4), b(a.size());
+    for (int y = 0; y < h; ++y) {
+        const QRgb* line = reinterpret_cast<const QRgb*>(src.constScanLine(y));
+        for (int x = 0; x < w; ++x) {
+            float* p = &a[size_t(y * w + x) * 4];
+            p[0] = float(qAlpha(line[x]));
+            p[1] = float(qRed(line[x]));
+            p[2] = float(qGreen(line[x]));
+            p[3] = float(qBlue(line[x]));
+        }
+    }
+    blurPass(a, b, w, h, k, true, edges);
+    blurPass(b, a, w, h, k, false, edges);
     QImage out(src.size(), QImage::Format_ARGB32_Premultiplied);
-    blurPass(src, tmp, k, true, edges);
-    blurPass(tmp, out, k, false, edges);
+    auto q = [](float v) { return std::clamp(int(std::lround(v)), 0, 255); };
+    for (int y = 0; y < h; ++y) {
+        QRgb* line = reinterpret_cast<QRgb*>(out.scanLine(y));
+        for (int x = 0; x < w; ++x) {
+            const float* p = &a[size_t(y * w + x) * 4];
+            const int alpha = q(p[0]);
+            line[x] = qRgba(std::min(q(p[1]), alpha), std::min(q(p[2]), alpha), std::min(q(p[3]), alpha), alpha);
+        }
+    }
     out.setDevicePixelRatio(image.devicePixelRatio());
     return out;
 }
