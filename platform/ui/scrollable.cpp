@@ -316,7 +316,16 @@ void Scrollable::wheelEvent(QWheelEvent* event) {
     }
     QPointF d = event->pixelDelta().isNull() ? QPointF(event->angleDelta()) / 120.0 * kWheelNotchPixels
                                              : QPointF(event->pixelDelta());
-    double amount = axis_ == Qt::Vertical ? d.y() : (d.x() != 0 ? d.x() : d.y());
+    double amount = axis_ == Qt::Vertical ? d.y() : d.x();
+    if (axis_ == Qt::Horizontal && amount == 0) {
+        // A plain wheel turns a horizontal view only when no vertical view around it wants it.
+        bool verticalOuter = false;
+        for (QWidget* w = parentWidget(); w && !verticalOuter; w = w->parentWidget()) {
+            auto* outer = qobject_cast<Scrollable*>(w);
+            verticalOuter = outer && outer->axis() == Qt::Vertical;
+        }
+        if (!verticalOuter || (event->modifiers() & Qt::ShiftModifier)) amount = d.y();
+    }
     if (event->inverted()) amount = -amount;
     if (amount == 0) {
         event->ignore();

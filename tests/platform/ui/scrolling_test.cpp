@@ -238,3 +238,32 @@ TEST(AnimationDriverTest, ManualStepsSwitchOffAndTimers) {
     EXPECT_EQ(finished.count(), 1);
     AnimationDriver::instance().setAnimationsEnabled(true);
 }
+
+TEST(ScrollViewTest, VerticalWheelOverHorizontalChildScrollsTheOuterView) {
+    ManualAnimationClock clock;
+    ScrollView outer;
+    auto* content = new QWidget;
+    auto* layout = new QVBoxLayout(content);
+    auto* inner = new LazyList(Qt::Horizontal);
+    inner->setFixedHeight(60);
+    inner->setBuilder([](int i) { auto* w = fixedItem(i, 60); w->setFixedWidth(80); return w; });
+    inner->setItemCount(20);
+    layout->addWidget(inner);
+    for (int i = 0; i < 20; ++i) layout->addWidget(fixedItem(i, 40));
+    outer.setWidget(content);
+    outer.resize(300, 200);
+    outer.show();
+    QWheelEvent wheel(QPointF(50, 30), inner->mapToGlobal(QPointF(50, 30)), QPoint(), QPoint(0, -120), Qt::NoButton,
+                      Qt::NoModifier, Qt::NoScrollPhase, false);
+    // Qt hands a real (spontaneous) wheel event that a widget ignored on to its parent.
+    QApplication::sendEvent(inner, &wheel);
+    EXPECT_FALSE(wheel.isAccepted());
+    EXPECT_EQ(inner->position(), 0);
+    wheel.accept();
+    QApplication::sendEvent(&outer, &wheel);
+    EXPECT_GT(outer.position(), 0);
+    QWheelEvent sideways(QPointF(50, 30), inner->mapToGlobal(QPointF(50, 30)), QPoint(), QPoint(-120, 0), Qt::NoButton,
+                         Qt::NoModifier, Qt::NoScrollPhase, false);
+    QApplication::sendEvent(inner, &sideways);
+    EXPECT_GT(inner->position(), 0);
+}
