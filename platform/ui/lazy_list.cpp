@@ -28,6 +28,7 @@ void LazyList::setItemCount(int count) {
         }
     }
     extents_.resize(size_t(count), -1.0);
+    startsDirty_ = true;
     anchorIndex_ = std::min(anchorIndex_, std::max(0, count - 1));
     contentChanged();
 }
@@ -39,11 +40,13 @@ void LazyList::setCacheExtent(int pixels) {
 
 void LazyList::setSpacing(int pixels) {
     spacing_ = std::max(0, pixels);
+    startsDirty_ = true;
     contentChanged();
 }
 
 void LazyList::setEstimatedItemExtent(int pixels) {
     estimated_ = std::max(1, pixels);
+    startsDirty_ = true;
     contentChanged();
 }
 
@@ -57,30 +60,38 @@ double LazyList::extentOf(int index) const {
     return e >= 0 ? e : estimated_;
 }
 
-double LazyList::itemOffset(int index) const {
+void LazyList::ensureStarts() const {
+    if (!startsDirty_ && starts_.size() == extents_.size() + 1) return;
+    // Prefix sums of the lengths, so offsets and hit tests are a lookup and a binary search.
+    starts_.resize(extents_.size() + 1);
     double offset = 0;
-    const int end = std::clamp(index, 0, itemCount());
-    for (int i = 0; i < end; ++i) offset += extentOf(i) + spacing_;
-    return offset;
+    for (size_t i = 0; i < extents_.size(); ++i) {
+        starts_[i] = offset;
+        offset += (extents_[i] >= 0 ? extents_[i] : estimated_) + spacing_;
+    }
+    starts_[extents_.size()] = offset;
+    startsDirty_ = false;
+}
+
+double LazyList::itemOffset(int index) const {
+    ensureStarts();
+    return starts_[size_t(std::clamp(index, 0, itemCount()))];
 }
 
 double LazyList::contentExtent() const {
     if (extents_.empty()) return trailing_;
-    double total = 0;
-    for (int i = 0; i < itemCount(); ++i) total += extentOf(i);
-    return total + spacing_ * (itemCount() - 1) + trailing_;
+    ensureStarts();
+    return starts_.back() - spacing_ + trailing_;
 }
 
-int LazyList::firstVisibleIndex() const {
-    const double top = position() - leadingPadding();
-    double offset = 0;
-    for (int i = 0; i < itemCount(); ++i) {
-        offset += extentOf(i);
-        if (offset > top) return i;
-        offset += spacing_;
-    }
-    return itemCount() - 1;
+int LazyList::indexAtOrAfter(double offset) const {
+    // The first item whose end lies beyond the offset.
+    ensureStarts();
+    auto it = std::upper_bound(starts_.begin() + 1, starts_.end(), offset + spacing_);
+    return std::min(int(it - starts_.begin()) - 1, itemCount() - 1);
 }
+
+int LazyList::firstVisibleIndex() const { return std::max(0, indexAtOrAfter(position() - leadingPadding())); }
 
 double LazyList::measure(QWidget* widget) const {
     if (!widget) return 0;
@@ -122,16 +133,12 @@ void LazyList::layoutContent() {
         const double from = position() - leadingPadding() - cacheExtent_;
         const double to = position() - leadingPadding() + viewportExtent() + cacheExtent_;
         int first = -1, last = -1;
-        double offset = 0;
-        for (int i = 0; i < count; ++i) {
-            const double end = offset + extentOf(i);
-            if (end >= from && offset <= to) {
-                if (first < 0) first = i;
-                last = i;
-            } else if (offset > to) {
-                break;
-            }
-            offset = end + spacing_;
+        if (count > 0) {
+            ensureStarts();
+            first = std::max(0, indexAtOrAfter(from - 0.5));
+            auto after = std::upper_bound(starts_.begin(), starts_.end() - 1, to);
+            last = int(after - starts_.begin()) - 1;
+            if (last < first) first = last = -1;
         }
         for (auto it = built_.begin(); it != built_.end();) {
             if (it->first < first || it->first > last) {
@@ -159,6 +166,7 @@ void LazyList::layoutContent() {
                 if (i < anchorIndex_) measuredAboveAnchor = true;
             }
             extents_[size_t(i)] = e;
+            startsDirty_ = true;
             if (w) emit itemBuilt(i, w);
         }
         if (measuredAboveAnchor) restoreAnchor();
@@ -166,10 +174,8 @@ void LazyList::layoutContent() {
     }
     const double base = leadingPadding() - position();
     const int cross = axis() == Qt::Vertical ? width() : height();
-    double offset = 0;
-    int next = 0;
     for (auto& [index, widget] : built_) {
-        for (; next < index; ++next) offset += extentOf(next) + spacing_;
+        const double offset = itemOffset(index);
         if (widget) {
             const int start = int(std::round(base + offset));
             const int extent = int(std::round(extentOf(index)));
@@ -189,6 +195,7 @@ bool LazyList::eventFilter(QObject* watched, QEvent* event) {
             if (e != extents_[size_t(index)]) {
                 const bool above = index < anchorIndex_;
                 extents_[size_t(index)] = e;
+                startsDirty_ = true;
                 if (above) restoreAnchor();
                 contentChanged();
             }
@@ -203,6 +210,7 @@ void LazyList::insertItems(int index, int count) {
     index = std::clamp(index, 0, itemCount());
     const bool anchorMoves = index < anchorIndex_ || (index == anchorIndex_ && position() > 0);
     extents_.insert(extents_.begin() + index, size_t(count), -1.0);
+    startsDirty_ = true;
     std::map<int, QWidget*> shifted;
     for (auto& [i, w] : built_) shifted[i >= index ? i + count : i] = w;
     built_.swap(shifted);
@@ -223,6 +231,7 @@ void LazyList::removeItems(int index, int count) {
     }
     built_.swap(shifted);
     extents_.erase(extents_.begin() + index, extents_.begin() + index + count);
+    startsDirty_ = true;
     if (anchorIndex_ >= index + count) {
         anchorIndex_ -= count;
     } else if (anchorIndex_ >= index) {
@@ -245,6 +254,7 @@ void LazyList::refreshAll() {
     for (auto& [i, w] : built_) discard(w);
     built_.clear();
     std::fill(extents_.begin(), extents_.end(), -1.0);
+    startsDirty_ = true;
     contentChanged();
 }
 

@@ -55,6 +55,8 @@ protected:
 private:
     double extentOf(int index) const;
     double measure(QWidget* widget) const;
+    void ensureStarts() const;
+    int indexAtOrAfter(double offset) const;
     void discard(QWidget* widget);
     void rememberAnchor();
     void restoreAnchor();
@@ -62,6 +64,8 @@ private:
 
     Builder builder_;
     std::vector<double> extents_;  // < 0: not measured yet
+    mutable std::vector<double> starts_;  // starts_[i]: offset of item i; last: total with spacing
+    mutable bool startsDirty_ = true;
     std::map<int, QWidget*> built_;
     int cacheExtent_ = 250;
     int spacing_ = 0;
