@@ -54,6 +54,10 @@ NoteHost::NoteHost(QWidget* window) : QWidget(window), animation_(new Animation(
     QWidget::hide();
 }
 
+NoteHost::~NoteHost() {
+    if (timer_) AnimationDriver::instance().cancel(timer_);
+}
+
 void NoteHost::clearPanel() {
     if (panel_) {
         panel_->hide();

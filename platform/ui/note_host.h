@@ -42,6 +42,7 @@ class NoteHost final : public QWidget {
 public:
     // The host of the window that `anyWidget` lies in, made on first use.
     static NoteHost* of(QWidget* anyWidget);
+    ~NoteHost() override;
 
     void show(Note note);
     void dismiss();

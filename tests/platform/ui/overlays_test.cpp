@@ -289,3 +289,35 @@ TEST(PullToRefreshTest, PullPastThresholdRefreshesOnceAndWheelOverscrollToo) {
     clock.advance(Scrollable::kWheelIdleMs + 20);
     EXPECT_EQ(calls, 2);
 }
+
+TEST(ModalSheetTest, DraggableContentClosesOnScrimAndUndismissibleSheetStays) {
+    ManualAnimationClock clock;
+    {
+        Window window;
+        auto* sheet = new DraggableSheet({.minFraction = 0.35, .initialFraction = 0.5, .maxFraction = 0.85});
+        auto* list = new LazyList;
+        list->setBuilder(listItem);
+        list->setItemCount(30);
+        sheet->setBody(list);
+        auto* modal = new ModalSheet(&window.widget, sheet);
+        clock.advance(300);
+        QTest::mouseClick(list, Qt::LeftButton, {}, QPoint(100, 20));
+        EXPECT_FALSE(modal->result()->isDone()) << "a click in the list is not a scrim click";
+        // Above the sheet the transparent part of the draggable sheet lets the scrim see the click.
+        QWidget* under = window.widget.childAt(200, 40);  // QTest delivers to the widget it is given
+        ASSERT_EQ(under, sheet);
+        QTest::mouseClick(under, Qt::LeftButton, {}, under->mapFrom(&window.widget, QPoint(200, 40)));
+        EXPECT_TRUE(modal->result()->isDone());
+    }
+    {
+        Window window;
+        auto* modal = new ModalSheet(&window.widget, column({"Required choice"}), SheetOptions{.dismissible = false});
+        clock.advance(300);
+        QTest::keyClick(modal, Qt::Key_Escape);
+        QTest::mouseClick(modal, Qt::LeftButton, {}, QPoint(200, 20));
+        drag(modal->panel(), {200, 8}, {200, 400});
+        EXPECT_FALSE(modal->result()->isDone());
+        clock.advance(300);
+        EXPECT_EQ(modal->panel()->geometry().bottom(), 639);
+    }
+}
