@@ -221,6 +221,8 @@ QImage gaussianBlur(const QImage& image, double sigma, BlurEdges edges) {
         }
     }
     out.setDevicePixelRatio(image.devicePixelRatio());
+    // An alpha mask comes back as a mask.
+    if (image.format() == QImage::Format_Alpha8) return out.convertToFormat(QImage::Format_Alpha8);
     return out;
 }
 

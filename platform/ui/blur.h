@@ -18,7 +18,8 @@ enum class BlurEdges {
 };
 
 // A blur of the given standard deviation in pixels; sigma <= 0 returns the image unchanged.
-// The result is premultiplied ARGB32 of the same size.
+// The result has the same size; an Alpha8 mask gives an Alpha8 mask, anything else premultiplied
+// ARGB32.
 QImage gaussianBlur(const QImage& image, double sigma, BlurEdges edges = BlurEdges::Transparent);
 
 // The usual "blur radius" of a shadow as a standard deviation.

@@ -18,7 +18,7 @@ QString iconFontFamily() {
         const QString fromEnv = qEnvironmentVariable("DORV_ICON_FONT");
         if (!fromEnv.isEmpty()) candidates << fromEnv;
         candidates << QStringLiteral(":/fonts/MaterialIcons-Regular.ttf")
-                   << QDir(QCoreApplication::applicationDirPath()).filePath("data/fonts/MaterialIcons-Regular.ttf")
+                   << QDir(QCoreApplication::applicationDirPath()).filePath("data/app_assets/fonts/MaterialIcons-Regular.ttf")
                    << QStringLiteral("/usr/share/fonts/truetype/material-design-icons-iconfont/MaterialIcons-Regular.ttf");
         for (const QString& path : candidates) {
             if (!QFile::exists(path)) continue;

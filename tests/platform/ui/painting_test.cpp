@@ -68,6 +68,18 @@ TEST(BlurTest, PointSpreadsSymmetricallyAndKeepsItsMass) {
     EXPECT_NEAR(sum, 255, 26);  // the faint tail rounds to 0 in 8 bits
 }
 
+TEST(BlurTest, AlphaMaskStaysAMask) {
+    QImage mask(30, 30, QImage::Format_Alpha8);
+    mask.fill(0);
+    for (int y = 10; y < 20; ++y)
+        for (int x = 10; x < 20; ++x) mask.scanLine(y)[x] = 255;
+    const QImage blurred = gaussianBlur(mask, 3.0);
+    ASSERT_EQ(blurred.format(), QImage::Format_Alpha8);
+    EXPECT_GT(blurred.constScanLine(15)[8], 0) << "spreads out of the square";
+    EXPECT_LT(blurred.constScanLine(15)[10], 255) << "softens its edge";
+    EXPECT_EQ(blurred.constScanLine(15)[15], blurred.constScanLine(15)[14]) << "symmetric";
+}
+
 TEST(BlurTest, ShadowsOfRoundedRectsAndPaths) {
     QImage canvas(260, 140, QImage::Format_ARGB32_Premultiplied);
     canvas.fill(QColor(0xEB, 0xF1, 0xFB));
