@@ -99,6 +99,23 @@ bool OverlayLayer::eventFilter(QObject* watched, QEvent* event) {
     return QWidget::eventFilter(watched, event);
 }
 
+bool OverlayLayer::focusNextPrevChild(bool next) {
+    // Tab stays inside the layer: the page below is out of reach while it is open.
+    QList<QWidget*> chain;
+    for (QWidget* w = nextInFocusChain(); w && w != this; w = w->nextInFocusChain())
+        if (isAncestorOf(w) && w->isVisibleTo(this) && w->isEnabled() && (w->focusPolicy() & Qt::TabFocus))
+            chain << w;
+    if (chain.isEmpty()) {
+        setFocus(Qt::TabFocusReason);
+        return true;
+    }
+    const int at = int(chain.indexOf(QApplication::focusWidget()));
+    const int n = int(chain.size());
+    const int target = at < 0 ? (next ? 0 : n - 1) : (at + (next ? 1 : n - 1)) % n;
+    chain[target]->setFocus(next ? Qt::TabFocusReason : Qt::BacktabFocusReason);
+    return true;
+}
+
 bool closeOverlay(const QWidget* inside, std::optional<QVariant> value) {
     OverlayLayer* layer = OverlayLayer::enclosing(inside);
     if (!layer) return false;

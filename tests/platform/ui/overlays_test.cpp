@@ -321,3 +321,28 @@ TEST(ModalSheetTest, DraggableContentClosesOnScrimAndUndismissibleSheetStays) {
         EXPECT_EQ(modal->panel()->geometry().bottom(), 639);
     }
 }
+
+TEST(DialogTest, TabKeepsFocusInsideTheDialog) {
+    ManualAnimationClock clock;
+    Window window;
+    auto* below = new QPushButton("Below", &window.widget);
+    below->show();
+    auto* a = new QPushButton("Yes");
+    auto* b = new QPushButton("No");
+    auto* content = column({"Question"}, a);
+    content->layout()->addWidget(b);
+    QApplication::setActiveWindow(&window.widget);  // focus needs an active window, also offscreen
+    auto* dialog = new DialogLayer(&window.widget, content);
+    clock.advance(200);
+    QList<QWidget*> visited;
+    for (int i = 0; i < 5; ++i) {
+        QWidget* focus = QApplication::focusWidget() ? QApplication::focusWidget() : dialog;
+        QTest::keyClick(focus, Qt::Key_Tab);
+        visited << QApplication::focusWidget();
+    }
+    EXPECT_FALSE(visited.contains(below));
+    EXPECT_TRUE(visited.contains(a));
+    EXPECT_TRUE(visited.contains(b));
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+    EXPECT_TRUE(dialog->result()->isDone()) << "Escape from a focused button inside closes the dialog";
+}
