@@ -459,6 +459,22 @@ TEST(ProviderGraph, ACycleIsAnErrorNotACrash) {
   EXPECT_THROW(container.read(cycleProvider(0)), std::logic_error);
 }
 
+TEST(ProviderGraph, AChangeUndoneWithinOneUpdateIsNotHeard) {
+  static const auto flip = Provider<int>([](Ref& ref) {
+    ref.listen(aProvider, [&ref](const int*, const int& next) {
+      if (next == 99) ref.notifier(aProvider).set(1);  // undone before anyone hears of it
+    });
+    return 0;
+  });
+  ProviderContainer container;
+  container.read(flip);
+  int heard = 0;
+  auto sub = container.listen(aProvider, [&](const int*, const int&) { ++heard; });
+  container.notifier(aProvider).set(99);
+  EXPECT_EQ(container.read(aProvider), 1);
+  EXPECT_EQ(heard, 0);
+}
+
 TEST(ProviderGraph, ListenersMayChangeOtherStatesWhileNotified) {
   static const auto mirror = NotifierProvider<CounterNotifier>();
   ProviderContainer container;
