@@ -4,6 +4,7 @@
 #include "platform/backend/accounts/random_text.h"
 #include "platform/backend/accounts/signing_key.h"
 #include "platform/backend/accounts/sqlite_file.h"
+#include "platform/async/scheduler.h"
 
 #include <QDateTime>
 #include <QDir>
@@ -81,7 +82,7 @@ bool isPlausibleEmail(const QString& email) {
 }
 
 AccountService::AccountService(const QString& folder, Options options) : options_(std::move(options)) {
-  if (!options_.nowMs) options_.nowMs = [] { return QDateTime::currentMSecsSinceEpoch(); };
+  if (!options_.nowMs) options_.nowMs = [] { return async::defaultScheduler().now().toMSecsSinceEpoch(); };
   if (!QDir().mkpath(folder)) throw std::runtime_error("cannot create the accounts folder");
   key_ = std::make_unique<SigningKey>(SigningKey::loadOrCreate(QDir(folder).filePath("signing_key.pem")));
   db_ = std::make_unique<SqliteFile>(QDir(folder).filePath("accounts.sqlite"));

@@ -29,7 +29,8 @@ class AccountService {
  public:
   struct Options {
     QString projectId;
-    // The clock of token times, in milliseconds since the epoch (tests move it).
+    // The clock of token times, in milliseconds since the epoch; default: the default
+    // scheduler's wall clock (a fake scheduler moves it in tests).
     std::function<qint64()> nowMs;
   };
 
