@@ -10,6 +10,7 @@
 #include <QUrl>
 #include <QUrlQuery>
 
+#include <coroutine>
 #include <vector>
 
 namespace dorv::platform::storage {
@@ -91,9 +92,16 @@ struct UploadTask::State {
 
 namespace {
 
-// Waits for the next turn of the scheduler, so listeners see each chunk's progress and cancel()
-// gets its chance between chunks.
-Task<void> nextTurn() { co_await async::defaultScheduler().sleepFor(std::chrono::milliseconds(0)); }
+// Resumes the upload on the next turn of the scheduler, so listeners see each chunk's progress
+// and cancel() gets its chance between chunks. The timer resumes the upload itself (no helper
+// coroutine in between that could be freed while it is still on the stack).
+struct NextTurn {
+  bool await_ready() const noexcept { return false; }
+  void await_suspend(std::coroutine_handle<> handle) const {
+    async::defaultScheduler().after(std::chrono::milliseconds(0), [handle] { handle.resume(); });
+  }
+  void await_resume() const noexcept {}
+};
 
 Task<void> runUpload(std::shared_ptr<UploadTask::State> s) {
   auto& service = s->storage->files();
@@ -104,7 +112,7 @@ Task<void> runUpload(std::shared_ptr<UploadTask::State> s) {
     });
     s->emitSnapshot();
     while (s->snapshot.bytesTransferred < s->snapshot.totalBytes) {
-      co_await nextTurn();
+      co_await NextTurn{};
       if (s->cancelRequested) break;
       const qint64 n = std::min(UploadTask::kChunkSize, s->snapshot.totalBytes - s->snapshot.bytesTransferred);
       QByteArray chunk = s->file ? s->file->read(n) : s->data.mid(s->snapshot.bytesTransferred, n);
