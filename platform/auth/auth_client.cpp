@@ -70,6 +70,9 @@ struct AuthClient::State {
                               e.code() == QLatin1String("credential-already-in-use");
       throw AuthException(e.code(), QString::fromStdString(e.what()), nonEmpty(e.email()),
                           offersLink ? credential : std::nullopt);
+    } catch (const std::exception& e) {
+      // The service's own failure (its store), not a refusal.
+      throw AuthException(QStringLiteral("internal-error"), QString::fromStdString(e.what()));
     }
   }
 

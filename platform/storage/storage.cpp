@@ -40,6 +40,10 @@ auto call(F f) -> decltype(f()) {
     return f();
   } catch (const files::StorageServerError& e) {
     throw StorageException(e.code(), QString::fromStdString(e.what()));
+  } catch (const StorageException&) {
+    throw;
+  } catch (const std::exception& e) {
+    throw StorageException(QStringLiteral("unknown"), QString::fromStdString(e.what()));
   }
 }
 

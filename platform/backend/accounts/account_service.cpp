@@ -193,11 +193,13 @@ VerifiedIdToken AccountService::verifyActive(const QString& idToken) const {
 
 // --- issuing ----------------------------------------------------------------------------------
 
-SignInResult AccountService::issue(const QString& uid, const QString& provider, bool isNewUser) {
+SignInResult AccountService::issue(const QString& uid, const QString& provider, bool isNewUser,
+                                   std::optional<qint64> authTimeS) {
   SignInResult result;
   result.account = loadAccount(uid);
   result.isNewUser = isNewUser;
   const qint64 now = nowMs() / 1000;
+  const qint64 authTime = authTimeS.value_or(now);
   QJsonArray providers;
   for (const auto& p : result.account.providers) providers.append(p.providerId);
   QJsonObject id{{"typ", "id"},
@@ -207,7 +209,7 @@ SignInResult AccountService::issue(const QString& uid, const QString& provider, 
                  {"user_id", uid},
                  {"iat", now},
                  {"exp", now + kIdTokenLifetimeS},
-                 {"auth_time", now},
+                 {"auth_time", authTime},
                  {"email", result.account.email},
                  {"email_verified", result.account.emailVerified},
                  {"firebase", QJsonObject{{"sign_in_provider", provider}, {"providers", providers}}}};
@@ -215,7 +217,7 @@ SignInResult AccountService::issue(const QString& uid, const QString& provider, 
   result.tokens.idToken = encodeJwt(id, *key_);
   result.tokens.expiresAtMs = (now + kIdTokenLifetimeS) * 1000;
   const QJsonObject refresh{{"typ", "refresh"}, {"aud", options_.projectId}, {"sub", uid},
-                            {"iat", now},       {"auth_time", now},        {"provider", provider},
+                            {"iat", now},       {"auth_time", authTime},   {"provider", provider},
                             {"jti", newNonce()}};
   result.tokens.refreshToken = encodeJwt(refresh, *key_);
   return result;
@@ -321,17 +323,10 @@ TokenPair AccountService::refresh(const QString& refreshToken) {
     refuse("user-token-expired", QStringLiteral("The session was revoked."));
 
   // A refreshed ID token keeps the time of the sign-in it descends from: refreshing is not
-  // signing in again, so it does not count as a recent login.
-  SignInResult fresh = issue(uid, claims->value("provider").toString(), false);
-  const qint64 now = nowMs() / 1000;
-  auto idClaims = *decodeVerifiedJwt(fresh.tokens.idToken, *key_);
-  idClaims.insert("auth_time", claims->value("auth_time").toInteger());
-  idClaims.insert("iat", now);
-  TokenPair out;
-  out.idToken = encodeJwt(idClaims, *key_);
-  out.refreshToken = refreshToken;
-  out.expiresAtMs = fresh.tokens.expiresAtMs;
-  return out;
+  // signing in again, so it does not count as a recent login. The refresh token stays the same.
+  const SignInResult fresh =
+      issue(uid, claims->value("provider").toString(), false, claims->value("auth_time").toInteger());
+  return TokenPair{fresh.tokens.idToken, refreshToken, fresh.tokens.expiresAtMs};
 }
 
 Account AccountService::lookup(const QString& idToken) const { return loadAccount(verifyActive(idToken).uid); }

@@ -96,7 +96,9 @@ class AccountService {
   std::optional<QString> uidOfLink(const QString& providerId, const QString& providerUid) const;
   RelayIdentity verifyIdpToken(const QString& providerId, const QString& idpToken);
   VerifiedIdToken verifyActive(const QString& idToken) const;
-  SignInResult issue(const QString& uid, const QString& provider, bool isNewUser);
+  // Tokens for `uid`; `authTimeS` is the time of the sign-in they stand for (default: now).
+  SignInResult issue(const QString& uid, const QString& provider, bool isNewUser,
+                     std::optional<qint64> authTimeS = std::nullopt);
   void touchSignIn(const QString& uid);
   void addLink(const QString& uid, const QString& providerId, const RelayIdentity& identity);
 

@@ -128,7 +128,7 @@ void WebServer::missingHandler(const QHttpServerRequest& request, QTcpSocket* so
                                        "application/json", Status::NotFound);
 }
 
-bool WebServer::handleRequest(const QHttpServerRequest& request, QTcpSocket* socket) {
+WebServer::Reply WebServer::route(const QHttpServerRequest& request) {
   Reply reply;
   using Method = QHttpServerRequest::Method;
   const QString path = request.url().path(QUrl::FullyEncoded);
@@ -153,6 +153,18 @@ bool WebServer::handleRequest(const QHttpServerRequest& request, QTcpSocket* soc
       reply = Reply::error(Status::MethodNotAllowed, QStringLiteral("Method not allowed"));
   } else {
     reply = Reply::error(Status::NotFound, QStringLiteral("Not found"));
+  }
+
+  return reply;
+}
+
+bool WebServer::handleRequest(const QHttpServerRequest& request, QTcpSocket* socket) {
+  Reply reply;
+  try {
+    reply = route(request);
+  } catch (const std::exception&) {
+    // A failing store must not take the process down with it; the request simply fails.
+    reply = Reply::error(Status::InternalServerError, QStringLiteral("Internal error"));
   }
 
   QHttpServerResponder responder = makeResponder(request, socket);

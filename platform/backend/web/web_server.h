@@ -49,6 +49,7 @@ class WebServer final : public QAbstractHttpServer {
   };
   struct Reply;
 
+  Reply route(const QHttpServerRequest& request);
   Reply relayGet(const QHttpServerRequest& request);
   Reply relayPost(const QHttpServerRequest& request);
   Reply download(const QHttpServerRequest& request, bool headOnly);
