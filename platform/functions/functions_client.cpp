@@ -1,7 +1,6 @@
 #include "platform/functions/functions_client.h"
 
-#include "platform/async/errors.h"
-#include "platform/async/timeout.h"
+#include "platform/async/scheduler.h"
 
 #include <QCoroNetworkReply>
 #include <QJsonDocument>
@@ -11,14 +10,6 @@
 #include <QPointer>
 
 namespace dorv::platform::functions {
-
-namespace {
-
-async::Task<void> finished(QPointer<QNetworkReply> reply) {
-  if (reply && !reply->isFinished()) co_await qCoro(reply.data()).waitForFinished(std::chrono::milliseconds(-1));
-}
-
-}  // namespace
 
 FunctionsClient::FunctionsClient() : network_(std::make_unique<QNetworkAccessManager>()) {}
 FunctionsClient::~FunctionsClient() = default;
@@ -38,11 +29,18 @@ async::Task<FunctionResponse> FunctionsClient::postJson(QUrl endpoint, QJsonObje
     r->abort();
     r->deleteLater();
   });
-  try {
-    co_await async::withTimeout(finished(reply), timeLimit);
-  } catch (const async::TimeoutError&) {
+  // The time limit is a scheduler timer that aborts the reply; the reply's end resumes this call
+  // directly, with no helper coroutine in between.
+  bool timedOut = false;
+  async::Scheduler& scheduler = async::defaultScheduler();
+  const async::TimerId timer = scheduler.after(timeLimit, [reply, &timedOut] {
+    timedOut = true;
+    if (reply) reply->abort();
+  });
+  if (!reply->isFinished()) co_await qCoro(reply.data()).waitForFinished(std::chrono::milliseconds(-1));
+  scheduler.cancel(timer);
+  if (timedOut)
     throw FunctionsException(QStringLiteral("deadline-exceeded"), QStringLiteral("The function did not answer in time."));
-  }
   const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
   if (!status.isValid())
     throw FunctionsException(QStringLiteral("unavailable"), reply->errorString());

@@ -48,8 +48,8 @@ TEST(FunctionsClientTest, TimeLimitAndUnreachableEndpoints) {
   ASSERT_TRUE(processEventsUntil([&] { return silent.hasPendingConnections(); }));
   fake.advance(4999ms);
   EXPECT_FALSE(slow->done);
-  fake.advance(1ms);
-  ASSERT_TRUE(slow->done);
+  fake.advance(1ms);  // the limit aborts the request; its end arrives as an event
+  ASSERT_TRUE(processEventsUntil([&] { return slow->done; }));
   try {
     std::rethrow_exception(slow->error);
   } catch (const FunctionsException& e) {
@@ -60,7 +60,8 @@ TEST(FunctionsClientTest, TimeLimitAndUnreachableEndpoints) {
   silent.close();
   auto closed = capture(client.postJson(QUrl("http://127.0.0.1:" + QString::number(closedPort) + "/f"), {}, {}, 5s));
   ASSERT_TRUE(processEventsUntil([&] { return closed->done; }));
-  EXPECT_TRUE(closed->failedWith<FunctionsException>());
+  EXPECT_TRUE(closed->failedWith<FunctionsException>())
+      << (closed->value ? "status " + std::to_string(closed->value->status) : async::describeError(closed->error).toStdString());
 
   auto bad = capture(client.postJson(QUrl("embedded"), {}, {}, 5s));
   EXPECT_TRUE(bad->failedWith<FunctionsException>());
