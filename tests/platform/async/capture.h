@@ -1,0 +1,61 @@
+// Observing a task's outcome from a test that is not itself a coroutine.
+#pragma once
+
+#include "platform/async/task.h"
+
+#include <exception>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <type_traits>
+
+namespace dorv::platform::async::test {
+
+template <typename T>
+struct Outcome {
+  bool done = false;
+  std::optional<std::conditional_t<std::is_void_v<T>, bool, T>> value;
+  std::exception_ptr error;
+
+  // The error's dynamic type, for assertions.
+  template <typename E>
+  bool failedWith() const {
+    if (!error) return false;
+    try {
+      std::rethrow_exception(error);
+    } catch (const E&) {
+      return true;
+    } catch (...) {
+      return false;
+    }
+  }
+};
+
+template <typename T>
+Task<void> captureInto(Task<T> task, std::shared_ptr<Outcome<T>> out) {
+  try {
+    if constexpr (std::is_void_v<T>) {
+      co_await task;
+      out->value = true;
+    } else {
+      out->value.emplace(co_await task);
+    }
+  } catch (...) {
+    out->error = std::current_exception();
+  }
+  out->done = true;
+}
+
+// Awaits the task in the background; the returned outcome fills in when it finishes.
+template <typename T>
+std::shared_ptr<Outcome<T>> capture(Task<T>&& task) {
+  auto out = std::make_shared<Outcome<T>>();
+  captureInto<T>(std::move(task), out);
+  return out;
+}
+
+// Runs the event loop until the outcome is in (for work on real threads, such as runOnWorker), at
+// most for `limitMs`; returns whether it finished.
+bool processEventsUntil(const std::function<bool()>& done, int limitMs = 10000);
+
+}  // namespace dorv::platform::async::test
