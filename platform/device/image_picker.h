@@ -15,7 +15,7 @@
 
 #include <optional>
 
-class QWidget;
+#include <QWidget>
 
 namespace dorv::platform::device {
 
