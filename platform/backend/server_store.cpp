@@ -93,6 +93,8 @@ class Statement {
     storeFailure(db_, "step");
   }
   qint64 int64(int column) const { return sqlite3_column_int64(stmt_, column); }
+  // A counter of the statement's work since the last call (full-scan steps, sorts).
+  qint64 takeStatus(int counter) { return sqlite3_stmt_status(stmt_, counter, 1); }
   QString text(int column) const {
     return QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(stmt_, column)),
                              sqlite3_column_bytes(stmt_, column));
@@ -323,6 +325,7 @@ struct SqlQuery {
   QString where;
   QString orderBy;
   QList<Binding> bindings;
+  bool cursorsInSql = true;  // false when the cursors are left to the row-by-row check
 };
 
 QString keyExpression(const FieldPath& field) {
@@ -419,6 +422,31 @@ SqlQuery translate(const Query& query, int table, const std::function<void(const
       }
     }
   }
+  // Cursors become one row-value comparison over the ordering keys when every ordering runs in one
+  // direction, so that a page deep in a collection starts at its place in the index.
+  const bool oneDirection = std::all_of(order.begin(), order.end(),
+                                        [&](const OrderBy& o) { return o.direction == order.first().direction; });
+  const bool descending = order.first().direction == Direction::Descending;
+  auto cursor = [&](const std::optional<Bound>& bound, bool isStart) {
+    if (!bound || bound->values.isEmpty()) return;
+    QStringList keys, marks;
+    for (qsizetype i = 0; i < bound->values.size(); ++i) {
+      keys << keyExpression(order[i].field);
+      marks << QStringLiteral("?");
+      sql.bindings << (order[i].field.isDocumentId() ? pathKey(bound->values[i].toReference().path)
+                                                     : indexKey(bound->values[i]));
+    }
+    const bool greater = isStart != descending;
+    const QString op = greater ? (bound->inclusive ? QStringLiteral(">=") : QStringLiteral(">"))
+                               : (bound->inclusive ? QStringLiteral("<=") : QStringLiteral("<"));
+    where << QStringLiteral("(%1) %2 (%3)").arg(keys.join(QLatin1String(", ")), op, marks.join(QLatin1String(", ")));
+  };
+  if (oneDirection) {
+    cursor(query.resolvedStart(), true);
+    cursor(query.resolvedEnd(), false);
+  } else {
+    sql.cursorsInSql = !query.start() && !query.end();
+  }
   sql.where = where.isEmpty() ? QStringLiteral("1") : where.join(QLatin1String(" AND "));
   sql.orderBy = orderTerms.join(QLatin1String(", "));
   return sql;
@@ -467,8 +495,7 @@ QueryResult ServerStore::runQuery(const Caller& caller, const Query& query) {
 
   const bool reversed = query.limitCount() && query.limitType() == LimitType::Last;
   const SqlQuery sql = translate(query, *table, [&](const QStringList& c) { d_->ensureIndex(*table, c); }, reversed);
-  const bool hasCursor = query.start() || query.end();
-  const bool limitInSql = whole && !hasCursor && query.limitCount();
+  const bool limitInSql = whole && sql.cursorsInSql && query.limitCount();
   QString text = QStringLiteral("SELECT path, data, create_time, update_time FROM c%1 WHERE %2 ORDER BY %3")
                      .arg(*table)
                      .arg(sql.where, sql.orderBy);
@@ -477,6 +504,8 @@ QueryResult ServerStore::runQuery(const Caller& caller, const Query& query) {
 
   Statement s = d_->prepare(text);
   s.bindAll(sql.bindings);
+  s.takeStatus(SQLITE_STMTSTATUS_FULLSCAN_STEP);
+  s.takeStatus(SQLITE_STMTSTATUS_SORT);
   const qint64 limit = query.limitCount().value_or(-1);
   while (s.step()) {
     ++d_->stats.rowsRead;
@@ -486,6 +515,8 @@ QueryResult ServerStore::runQuery(const Caller& caller, const Query& query) {
     result.documents.push_back(std::move(d));
     if (limit >= 0 && qint64(result.documents.size()) >= limit) break;
   }
+  d_->stats.fullScanSteps = s.takeStatus(SQLITE_STMTSTATUS_FULLSCAN_STEP);
+  d_->stats.sorted = s.takeStatus(SQLITE_STMTSTATUS_SORT) > 0;
   if (reversed) std::reverse(result.documents.begin(), result.documents.end());
   return result;
 }
@@ -499,13 +530,14 @@ qint64 ServerStore::count(const Caller& caller, const Query& query) {
   ReadJudge judge(d_->rules, caller, time);
   const bool whole = !query.isCollectionGroup() && judge.wholeCollection(query.collectionPath());
   if (!query.isCollectionGroup() && !whole && !d_->rules.hasDocumentReadRules(query.collectionPath())) return 0;
-  const bool hasCursor = query.start() || query.end();
   const SqlQuery sql = translate(query, *table, [&](const QStringList& c) { d_->ensureIndex(*table, c); }, false);
-  if (whole && !hasCursor && !query.limitCount()) {
+  if (whole && sql.cursorsInSql && !query.limitCount()) {
     d_->stats.countInSql = true;
     Statement s = d_->prepare(QStringLiteral("SELECT COUNT(*) FROM c%1 WHERE %2").arg(*table).arg(sql.where));
     s.bindAll(sql.bindings);
+    s.takeStatus(SQLITE_STMTSTATUS_FULLSCAN_STEP);
     s.step();
+    d_->stats.fullScanSteps = s.takeStatus(SQLITE_STMTSTATUS_FULLSCAN_STEP);
     return s.int64(0);
   }
   // Counting what the caller may see means judging each document, as the results would be.

@@ -61,6 +61,8 @@ struct QueryStats {
   qint64 rowsRead = 0;     // rows taken from SQLite
   bool limitInSql = false;  // the limit was applied by SQLite
   bool countInSql = false;  // the count was answered by SQLite
+  qint64 fullScanSteps = 0;  // rows SQLite stepped through without an index
+  bool sorted = false;       // SQLite had to sort instead of reading an index in order
 };
 
 class ServerStore {
