@@ -26,21 +26,15 @@ namespace {
 // dv_key(data, field): the order-preserving key of one field of an encoded document, or NULL.
 void dvKeyFunction(sqlite3_context* context, int, sqlite3_value** argv) {
   try {
-    const void* blob = sqlite3_value_blob(argv[0]);
+    const char* blob = static_cast<const char*>(sqlite3_value_blob(argv[0]));
     const int size = sqlite3_value_bytes(argv[0]);
-    const FieldPath* cached = static_cast<const FieldPath*>(sqlite3_get_auxdata(context, 1));
-    FieldPath parsed;
-    if (!cached) {
-      parsed = FieldPath::fromCanonical(QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_value_text(argv[1]))));
-      sqlite3_set_auxdata(context, 1, new FieldPath(parsed), [](void* p) { delete static_cast<FieldPath*>(p); });
-    }
-    const FieldPath& path = cached ? *cached : parsed;
-    const std::optional<Value> value = decodeField(static_cast<const char*>(blob), size, path);
-    if (!value) {
+    const char* field = reinterpret_cast<const char*>(sqlite3_value_text(argv[1]));
+    const int fieldSize = sqlite3_value_bytes(argv[1]);
+    QByteArray key;
+    if (!blob || !field || !fieldIndexKey(blob, size, field, fieldSize, key)) {
       sqlite3_result_null(context);
       return;
     }
-    const QByteArray key = indexKey(*value);
     sqlite3_result_blob(context, key.constData(), int(key.size()), SQLITE_TRANSIENT);
   } catch (const std::exception& e) {
     sqlite3_result_error(context, e.what(), -1);
@@ -99,6 +93,10 @@ class Statement {
     return QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(stmt_, column)),
                              sqlite3_column_bytes(stmt_, column));
   }
+  Map fields(int column, FieldNameCache* names) const {
+    return decodeFields(static_cast<const char*>(sqlite3_column_blob(stmt_, column)), sqlite3_column_bytes(stmt_, column),
+                        names);
+  }
   QByteArray blob(int column) const {
     return QByteArray(static_cast<const char*>(sqlite3_column_blob(stmt_, column)), sqlite3_column_bytes(stmt_, column));
   }
@@ -126,6 +124,20 @@ void collectArrays(const Map& map, const FieldPath& prefix, QList<std::pair<QStr
   }
 }
 
+// The statements of one collection table, formatted once.
+struct TableSql {
+  explicit TableSql(int t)
+      : load(QStringLiteral("SELECT id, data, create_time, update_time FROM c%1 WHERE path_key = ?").arg(t)),
+        update(QStringLiteral("UPDATE c%1 SET data = ?, update_time = ? WHERE id = ?").arg(t)),
+        insert(QStringLiteral("INSERT INTO c%1(path_key, parent, path, data, create_time, update_time) "
+                              "VALUES(?, ?, ?, ?, ?, ?)")
+                   .arg(t)),
+        remove(QStringLiteral("DELETE FROM c%1 WHERE id = ?").arg(t)),
+        removeArrays(QStringLiteral("DELETE FROM c%1_a WHERE doc = ?").arg(t)),
+        insertArray(QStringLiteral("INSERT OR IGNORE INTO c%1_a(field, elem, doc) VALUES(?, ?, ?)").arg(t)) {}
+  QString load, update, insert, remove, removeArrays, insertArray;
+};
+
 struct StoredDocument {
   qint64 rowId = 0;
   Document document;
@@ -137,7 +149,9 @@ struct ServerStore::Impl {
   sqlite3* db = nullptr;
   QHash<QString, sqlite3_stmt*> statements;
   QHash<QString, int> tables;  // collection id -> table number
-  QSet<QString> indexes;
+  QHash<int, std::shared_ptr<const TableSql>> tableSql;
+  QSet<QString> indexes;  // definitions known to exist
+  FieldNameCache names;
   AccessRules rules;
   Clock clock;
   Timestamp lastCommit;
@@ -178,6 +192,12 @@ struct ServerStore::Impl {
     return std::max(t, lastCommit);
   }
 
+  const TableSql& sql(int t) {
+    auto it = tableSql.constFind(t);
+    if (it == tableSql.constEnd()) it = tableSql.insert(t, std::make_shared<const TableSql>(t));
+    return **it;
+  }
+
   std::optional<int> table(const QString& collectionId) const {
     auto it = tables.constFind(collectionId);
     if (it == tables.constEnd()) return std::nullopt;
@@ -211,37 +231,36 @@ struct ServerStore::Impl {
   std::optional<StoredDocument> load(const QString& documentPath) {
     const std::optional<int> t = table(collectionIdOf(documentPath));
     if (!t) return std::nullopt;
-    Statement s = prepare(
-        QStringLiteral("SELECT id, data, create_time, update_time FROM c%1 WHERE path_key = ?").arg(*t));
+    Statement s = prepare(sql(*t).load);
     s.bind(1, pathKey(documentPath));
     if (!s.step()) return std::nullopt;
     StoredDocument stored;
     stored.rowId = s.int64(0);
-    stored.document = Document{documentPath, decodeFields(s.blob(1)), Timestamp{s.int64(2)}, Timestamp{s.int64(3)}};
+    stored.document = Document{documentPath, s.fields(1, &names), Timestamp{s.int64(2)}, Timestamp{s.int64(3)}};
     return stored;
   }
 
   void ensureIndex(int t, const QStringList& columns) {
-    const QString definition = columns.join(QLatin1String(", "));
+    const QString definition = QString::number(t) + QLatin1Char(':') + columns.join(QLatin1String(", "));
+    if (indexes.contains(definition)) return;
     const QString name =
         QStringLiteral("c%1_x%2")
             .arg(t)
             .arg(QString::fromLatin1(QCryptographicHash::hash(definition.toUtf8(), QCryptographicHash::Sha1).toHex().left(16)));
-    if (indexes.contains(name)) return;
-    exec(QStringLiteral("CREATE INDEX IF NOT EXISTS %1 ON c%2(%3)").arg(name).arg(t).arg(definition));
-    indexes.insert(name);
+    exec(QStringLiteral("CREATE INDEX IF NOT EXISTS %1 ON c%2(%3)").arg(name).arg(t).arg(columns.join(QLatin1String(", "))));
+    indexes.insert(definition);
   }
 
   void writeArrays(int t, qint64 rowId, const Map& fields, bool replace) {
     if (replace) {
-      Statement del = prepare(QStringLiteral("DELETE FROM c%1_a WHERE doc = ?").arg(t));
+      Statement del = prepare(sql(t).removeArrays);
       del.bind(1, rowId);
       del.step();
     }
     QList<std::pair<QString, QByteArray>> entries;
     collectArrays(fields, FieldPath(), entries);
     for (const auto& [field, key] : entries) {
-      Statement ins = prepare(QStringLiteral("INSERT OR IGNORE INTO c%1_a(field, elem, doc) VALUES(?, ?, ?)").arg(t));
+      Statement ins = prepare(sql(t).insertArray);
       ins.bind(1, field);
       ins.bind(2, key);
       ins.bind(3, rowId);
@@ -328,6 +347,30 @@ struct SqlQuery {
   bool cursorsInSql = true;  // false when the cursors are left to the row-by-row check
 };
 
+// The tightest bounds of the inequality filters on one key.
+struct KeyRange {
+  QByteArray low;
+  bool lowInclusive = true;
+  QByteArray high;
+  bool highInclusive = true;
+  bool hasLow = false, hasHigh = false;
+
+  void raiseLow(const QByteArray& key, bool inclusive) {
+    if (!hasLow || key > low || (key == low && !inclusive)) {
+      if (!(hasLow && key == low && !lowInclusive)) lowInclusive = inclusive;
+      low = key;
+      hasLow = true;
+    }
+  }
+  void lowerHigh(const QByteArray& key, bool inclusive) {
+    if (!hasHigh || key < high || (key == high && !inclusive)) {
+      if (!(hasHigh && key == high && !highInclusive)) highInclusive = inclusive;
+      high = key;
+      hasHigh = true;
+    }
+  }
+};
+
 QString keyExpression(const FieldPath& field) {
   if (field.isDocumentId()) return QStringLiteral("path_key");
   return QStringLiteral("dv_key(data, %1)").arg(sqlLiteral(field.canonical()));
@@ -365,7 +408,11 @@ SqlQuery translate(const Query& query, int table, const std::function<void(const
       const bool indexDescending = (o.direction == Direction::Descending) != flipIndex;
       indexColumns << keyExpression(o.field) + (indexDescending ? QStringLiteral(" DESC") : QString());
     }
-    if (!o.field.isDocumentId()) where << keyExpression(o.field) + QStringLiteral(" IS NOT NULL");
+    // Documents without an ordering field are left out. Every filter already implies the field, and
+    // a range over all keys (all start above 0x00) lets SQLite check presence in the index itself.
+    const bool filtered = std::any_of(query.filters().begin(), query.filters().end(),
+                                      [&](const Filter& f) { return f.field == o.field; });
+    if (!o.field.isDocumentId() && !filtered) where << keyExpression(o.field) + QStringLiteral(" >= X'00'");
   }
   const bool pathDescending = (order.last().direction == Direction::Descending) != flipIndex;
   indexColumns << QStringLiteral("path_key") + (pathDescending ? QStringLiteral(" DESC") : QString());
@@ -379,6 +426,8 @@ SqlQuery translate(const Query& query, int table, const std::function<void(const
     }
     return marks.join(QLatin1String(", "));
   };
+  QHash<QString, KeyRange> ranges;
+  QStringList rangeOrder;
   for (const Filter& f : query.filters()) {
     const QString key = keyExpression(f.field);
     switch (f.op) {
@@ -400,14 +449,23 @@ SqlQuery translate(const Query& query, int table, const std::function<void(const
         break;
       case FilterOp::Less:
       case FilterOp::LessOrEqual:
-        where << key + QStringLiteral(" >= ?") << key + (f.op == FilterOp::Less ? QStringLiteral(" < ?") : QStringLiteral(" <= ?"));
-        sql.bindings << (f.field.isDocumentId() ? QByteArray(1, 0x70) : typeLowerBound(f.value)) << filterKey(f, f.value);
-        break;
       case FilterOp::Greater:
-      case FilterOp::GreaterOrEqual:
-        where << key + (f.op == FilterOp::Greater ? QStringLiteral(" > ?") : QStringLiteral(" >= ?")) << key + QStringLiteral(" < ?");
-        sql.bindings << filterKey(f, f.value) << (f.field.isDocumentId() ? QByteArray(1, char(0x80)) : typeUpperBound(f.value));
+      case FilterOp::GreaterOrEqual: {
+        // Inequalities on one field merge into one range, so SQLite seeks straight to its start.
+        const bool isLess = f.op == FilterOp::Less || f.op == FilterOp::LessOrEqual;
+        const QByteArray typeLow = f.field.isDocumentId() ? QByteArray(1, 0x70) : typeLowerBound(f.value);
+        const QByteArray typeHigh = f.field.isDocumentId() ? QByteArray(1, char(0x80)) : typeUpperBound(f.value);
+        KeyRange& r = ranges[key];
+        if (!rangeOrder.contains(key)) rangeOrder << key;
+        if (isLess) {
+          r.raiseLow(typeLow, true);
+          r.lowerHigh(filterKey(f, f.value), f.op == FilterOp::LessOrEqual);
+        } else {
+          r.raiseLow(filterKey(f, f.value), f.op == FilterOp::GreaterOrEqual);
+          r.lowerHigh(typeHigh, false);
+        }
         break;
+      }
       case FilterOp::ArrayContains:
         where << QStringLiteral("id IN (SELECT doc FROM c%1_a WHERE field = ? AND elem = ?)").arg(table);
         sql.bindings << f.field.canonical() << indexKey(f.value);
@@ -421,6 +479,12 @@ SqlQuery translate(const Query& query, int table, const std::function<void(const
         break;
       }
     }
+  }
+  for (const QString& key : std::as_const(rangeOrder)) {
+    const KeyRange& r = ranges[key];
+    where << key + (r.lowInclusive ? QStringLiteral(" >= ?") : QStringLiteral(" > ?"))
+          << key + (r.highInclusive ? QStringLiteral(" <= ?") : QStringLiteral(" < ?"));
+    sql.bindings << r.low << r.high;
   }
   // Cursors become one row-value comparison over the ordering keys when every ordering runs in one
   // direction, so that a page deep in a collection starts at its place in the index.
@@ -507,10 +571,13 @@ QueryResult ServerStore::runQuery(const Caller& caller, const Query& query) {
   s.takeStatus(SQLITE_STMTSTATUS_FULLSCAN_STEP);
   s.takeStatus(SQLITE_STMTSTATUS_SORT);
   const qint64 limit = query.limitCount().value_or(-1);
+  const bool checkBounds = !sql.cursorsInSql;
   while (s.step()) {
     ++d_->stats.rowsRead;
-    Document d{s.text(0), decodeFields(s.blob(1)), Timestamp{s.int64(2)}, Timestamp{s.int64(3)}};
-    if (!query.matches(d) || !query.withinBounds(d)) continue;
+    Document d{s.text(0), s.fields(1, &d_->names), Timestamp{s.int64(2)}, Timestamp{s.int64(3)}};
+    // SQL applied the filters (the conformance suite holds it to the in-memory semantics); cursors
+    // that SQL could not take (mixed directions) are checked here.
+    if (checkBounds && !query.withinBounds(d)) continue;
     if (!whole && !judge.document(d)) continue;
     result.documents.push_back(std::move(d));
     if (limit >= 0 && qint64(result.documents.size()) >= limit) break;
@@ -567,6 +634,7 @@ CommitResult ServerStore::commit(const Caller& caller, const QList<Write>& write
     QHash<QString, std::optional<StoredDocument>> before;  // as the batch found them
     QHash<QString, std::optional<Document>> after;
     QList<QString> touched;  // written (not only verified), in first-write order
+    QSet<QString> touchedSet;
     auto current = [&](const QString& path) -> std::optional<Document> {
       auto a = after.constFind(path);
       if (a != after.constEnd()) return a.value();
@@ -593,7 +661,10 @@ CommitResult ServerStore::commit(const Caller& caller, const QList<Write>& write
         next = Document{w.path, std::move(*fields), cur ? cur->createTime : commitTime, commitTime};
       }
       after.insert(w.path, std::move(next));
-      if (!touched.contains(w.path)) touched << w.path;
+      if (!touchedSet.contains(w.path)) {
+        touchedSet.insert(w.path);
+        touched << w.path;
+      }
     }
 
     auto beforeOf = [&](const QString& path) -> std::optional<Document> {
@@ -628,16 +699,14 @@ CommitResult ServerStore::commit(const Caller& caller, const QList<Write>& write
         const QByteArray data = encodeFields(change.after->data);
         qint64 rowId;
         if (stored) {
-          Statement s = d.prepare(QStringLiteral("UPDATE c%1 SET data = ?, update_time = ? WHERE id = ?").arg(t));
+          Statement s = d.prepare(d.sql(t).update);
           s.bind(1, data);
           s.bind(2, change.after->updateTime.micros);
           s.bind(3, stored->rowId);
           s.step();
           rowId = stored->rowId;
         } else {
-          Statement s = d.prepare(QStringLiteral("INSERT INTO c%1(path_key, parent, path, data, create_time, update_time) "
-                                                 "VALUES(?, ?, ?, ?, ?, ?)")
-                                      .arg(t));
+          Statement s = d.prepare(d.sql(t).insert);
           s.bind(1, pathKey(change.path));
           s.bind(2, parentOf(change.path));
           s.bind(3, change.path);
@@ -650,10 +719,10 @@ CommitResult ServerStore::commit(const Caller& caller, const QList<Write>& write
         d.writeArrays(t, rowId, change.after->data, stored.has_value());
       } else if (stored) {
         const int t = *d.table(collectionId);
-        Statement s = d.prepare(QStringLiteral("DELETE FROM c%1 WHERE id = ?").arg(t));
+        Statement s = d.prepare(d.sql(t).remove);
         s.bind(1, stored->rowId);
         s.step();
-        Statement a = d.prepare(QStringLiteral("DELETE FROM c%1_a WHERE doc = ?").arg(t));
+        Statement a = d.prepare(d.sql(t).removeArrays);
         a.bind(1, stored->rowId);
         a.step();
       }
