@@ -251,14 +251,20 @@ struct ServerStore::Impl {
     indexes.insert(definition);
   }
 
-  void writeArrays(int t, qint64 rowId, const Map& fields, bool replace) {
-    if (replace) {
-      Statement del = prepare(sql(t).removeArrays);
-      del.bind(1, rowId);
-      del.step();
-    }
+  // Array elements of a document for array-contains; `previous` is the stored version, if any.
+  void writeArrays(int t, qint64 rowId, const Map& fields, const Map* previous) {
     QList<std::pair<QString, QByteArray>> entries;
     collectArrays(fields, FieldPath(), entries);
+    if (previous) {
+      QList<std::pair<QString, QByteArray>> old;
+      collectArrays(*previous, FieldPath(), old);
+      if (old == entries) return;
+      if (!old.isEmpty()) {
+        Statement del = prepare(sql(t).removeArrays);
+        del.bind(1, rowId);
+        del.step();
+      }
+    }
     for (const auto& [field, key] : entries) {
       Statement ins = prepare(sql(t).insertArray);
       ins.bind(1, field);
@@ -716,7 +722,7 @@ CommitResult ServerStore::commit(const Caller& caller, const QList<Write>& write
           s.step();
           rowId = sqlite3_last_insert_rowid(d.db);
         }
-        d.writeArrays(t, rowId, change.after->data, stored.has_value());
+        d.writeArrays(t, rowId, change.after->data, stored ? &stored->document.data : nullptr);
       } else if (stored) {
         const int t = *d.table(collectionId);
         Statement s = d.prepare(d.sql(t).remove);
