@@ -52,7 +52,7 @@ QString sqlLiteral(const QString& text) {
   return QLatin1Char('\'') + quoted + QLatin1Char('\'');
 }
 
-using Binding = std::variant<QByteArray, QString, qint64>;
+using Binding = std::variant<QByteArray, QString, qint64, std::monostate>;  // monostate: NULL
 
 class Statement {
  public:
@@ -71,8 +71,10 @@ class Statement {
     } else if (const QString* s = std::get_if<QString>(&value)) {
       const QByteArray utf8 = s->toUtf8();
       rc = sqlite3_bind_text(stmt_, index, utf8.constData(), int(utf8.size()), SQLITE_TRANSIENT);
+    } else if (const qint64* i = std::get_if<qint64>(&value)) {
+      rc = sqlite3_bind_int64(stmt_, index, *i);
     } else {
-      rc = sqlite3_bind_int64(stmt_, index, std::get<qint64>(value));
+      rc = sqlite3_bind_null(stmt_, index);
     }
     if (rc != SQLITE_OK) storeFailure(db_, "bind");
   }
@@ -141,7 +143,25 @@ struct TableSql {
 struct StoredDocument {
   qint64 rowId = 0;
   Document document;
+  QByteArray blob;  // the encoded fields as stored
 };
+
+// The key of each key column for an encoded document (nothing where the field is absent).
+QList<std::optional<QByteArray>> columnKeys(const QByteArray& blob, const QList<std::pair<QString, QString>>& columns) {
+  QList<std::optional<QByteArray>> keys;
+  keys.reserve(columns.size());
+  QByteArray key;
+  for (const auto& [field, column] : columns) {
+    const QByteArray utf8 = field.toUtf8();
+    if (fieldIndexKey(blob.constData(), blob.size(), utf8.constData(), utf8.size(), key))
+      keys.append(key);
+    else
+      keys.append(std::nullopt);
+  }
+  return keys;
+}
+
+Binding keyBinding(const std::optional<QByteArray>& key) { return key ? Binding(*key) : Binding(std::monostate{}); }
 
 }  // namespace
 
@@ -151,6 +171,8 @@ struct ServerStore::Impl {
   QHash<QString, int> tables;  // collection id -> table number
   QHash<int, std::shared_ptr<const TableSql>> tableSql;
   QSet<QString> indexes;  // definitions known to exist
+  // Per table, the fields that have a key column (canonical field path, column name), in column order.
+  QHash<int, QList<std::pair<QString, QString>>> keyColumns;
   FieldNameCache names;
   AccessRules rules;
   Clock clock;
@@ -236,6 +258,7 @@ struct ServerStore::Impl {
     if (!s.step()) return std::nullopt;
     StoredDocument stored;
     stored.rowId = s.int64(0);
+    stored.blob = s.blob(1);
     stored.document = Document{documentPath, s.fields(1, &names), Timestamp{s.int64(2)}, Timestamp{s.int64(3)}};
     return stored;
   }
@@ -249,6 +272,33 @@ struct ServerStore::Impl {
             .arg(QString::fromLatin1(QCryptographicHash::hash(definition.toUtf8(), QCryptographicHash::Sha1).toHex().left(16)));
     exec(QStringLiteral("CREATE INDEX IF NOT EXISTS %1 ON c%2(%3)").arg(name).arg(t).arg(columns.join(QLatin1String(", "))));
     indexes.insert(definition);
+  }
+
+  // The column holding the order-preserving key of a field, added (and filled from the stored
+  // documents) the first time a query needs it. Plain columns, unlike expression indexes, let a write
+  // that leaves a field alone skip that field's indexes.
+  QString keyColumn(int t, const FieldPath& field) {
+    const QString canonical = field.canonical();
+    QList<std::pair<QString, QString>>& list = keyColumns[t];
+    for (const auto& [f, column] : std::as_const(list))
+      if (f == canonical) return column;
+    const QString column = QStringLiteral("k%1").arg(list.size() + 1);
+    exec(QStringLiteral("SAVEPOINT add_key_column"));
+    try {
+      exec(QStringLiteral("ALTER TABLE c%1 ADD COLUMN %2 BLOB").arg(t).arg(column));
+      exec(QStringLiteral("UPDATE c%1 SET %2 = dv_key(data, %3)").arg(t).arg(column, sqlLiteral(canonical)));
+      Statement insert = prepare(QStringLiteral("INSERT INTO key_columns(table_no, field, column_name) VALUES(?, ?, ?)"));
+      insert.bind(1, qint64(t));
+      insert.bind(2, canonical);
+      insert.bind(3, column);
+      insert.step();
+      exec(QStringLiteral("RELEASE add_key_column"));
+    } catch (...) {
+      sqlite3_exec(db, "ROLLBACK TO add_key_column; RELEASE add_key_column", nullptr, nullptr, nullptr);
+      throw;
+    }
+    list.append({canonical, column});
+    return column;
   }
 
   // Array elements of a document for array-contains; `previous` is the stored version, if any.
@@ -304,6 +354,12 @@ ServerStore::ServerStore(const QString& filePath, AccessRules rules, Clock clock
   d_->exec(QStringLiteral("PRAGMA synchronous=FULL"));
   d_->exec(QStringLiteral("CREATE TABLE IF NOT EXISTS collections(collection_id TEXT PRIMARY KEY, table_no INTEGER NOT NULL UNIQUE)"));
   d_->exec(QStringLiteral("CREATE TABLE IF NOT EXISTS meta(key TEXT PRIMARY KEY, value INTEGER NOT NULL)"));
+  d_->exec(QStringLiteral("CREATE TABLE IF NOT EXISTS key_columns(table_no INTEGER NOT NULL, field TEXT NOT NULL, "
+                          "column_name TEXT NOT NULL, PRIMARY KEY(table_no, field))"));
+  {
+    Statement s = d_->prepare(QStringLiteral("SELECT table_no, field, column_name FROM key_columns ORDER BY table_no, rowid"));
+    while (s.step()) d_->keyColumns[int(s.int64(0))].append({s.text(1), s.text(2)});
+  }
   {
     Statement s = d_->prepare(QStringLiteral("SELECT collection_id, table_no FROM collections"));
     while (s.step()) d_->tables.insert(s.text(0), int(s.int64(1)));
@@ -377,10 +433,6 @@ struct KeyRange {
   }
 };
 
-QString keyExpression(const FieldPath& field) {
-  if (field.isDocumentId()) return QStringLiteral("path_key");
-  return QStringLiteral("dv_key(data, %1)").arg(sqlLiteral(field.canonical()));
-}
 
 QByteArray filterKey(const Filter& f, const Value& v) {
   return f.field.isDocumentId() ? pathKey(v.toReference().path) : indexKey(v);
@@ -388,7 +440,10 @@ QByteArray filterKey(const Filter& f, const Value& v) {
 
 // Translates filters and order into SQL over one collection table and makes sure an index serves it.
 SqlQuery translate(const Query& query, int table, const std::function<void(const QStringList&)>& ensureIndex,
-                   bool reversed) {
+                   const std::function<QString(const FieldPath&)>& keyColumn, bool reversed) {
+  auto keyExpression = [&](const FieldPath& field) {
+    return field.isDocumentId() ? QStringLiteral("path_key") : keyColumn(field);
+  };
   SqlQuery sql;
   QStringList where;
   QStringList indexColumns;
@@ -564,7 +619,9 @@ QueryResult ServerStore::runQuery(const Caller& caller, const Query& query) {
   if (!query.isCollectionGroup() && !whole && !d_->rules.hasDocumentReadRules(query.collectionPath())) return result;
 
   const bool reversed = query.limitCount() && query.limitType() == LimitType::Last;
-  const SqlQuery sql = translate(query, *table, [&](const QStringList& c) { d_->ensureIndex(*table, c); }, reversed);
+  const SqlQuery sql = translate(
+      query, *table, [&](const QStringList& c) { d_->ensureIndex(*table, c); },
+      [&](const FieldPath& f) { return d_->keyColumn(*table, f); }, reversed);
   const bool limitInSql = whole && sql.cursorsInSql && query.limitCount();
   QString text = QStringLiteral("SELECT path, data, create_time, update_time FROM c%1 WHERE %2 ORDER BY %3")
                      .arg(*table)
@@ -603,7 +660,9 @@ qint64 ServerStore::count(const Caller& caller, const Query& query) {
   ReadJudge judge(d_->rules, caller, time);
   const bool whole = !query.isCollectionGroup() && judge.wholeCollection(query.collectionPath());
   if (!query.isCollectionGroup() && !whole && !d_->rules.hasDocumentReadRules(query.collectionPath())) return 0;
-  const SqlQuery sql = translate(query, *table, [&](const QStringList& c) { d_->ensureIndex(*table, c); }, false);
+  const SqlQuery sql = translate(
+      query, *table, [&](const QStringList& c) { d_->ensureIndex(*table, c); },
+      [&](const FieldPath& f) { return d_->keyColumn(*table, f); }, false);
   if (whole && sql.cursorsInSql && !query.limitCount()) {
     d_->stats.countInSql = true;
     Statement s = d_->prepare(QStringLiteral("SELECT COUNT(*) FROM c%1 WHERE %2").arg(*table).arg(sql.where));
@@ -703,22 +762,37 @@ CommitResult ServerStore::commit(const Caller& caller, const QList<Write>& write
       if (change.after) {
         const int t = d.createTable(collectionId, createdTables);
         const QByteArray data = encodeFields(change.after->data);
+        const QList<std::pair<QString, QString>>& columns = d.keyColumns.value(t);
+        const QList<std::optional<QByteArray>> keys = columnKeys(data, columns);
         qint64 rowId;
         if (stored) {
-          Statement s = d.prepare(d.sql(t).update);
-          s.bind(1, data);
-          s.bind(2, change.after->updateTime.micros);
-          s.bind(3, stored->rowId);
+          // Only the key columns whose value changed are set, so untouched fields keep their indexes.
+          const QList<std::optional<QByteArray>> oldKeys = columnKeys(stored->blob, columns);
+          QString text = QStringLiteral("UPDATE c%1 SET data = ?, update_time = ?").arg(t);
+          QList<Binding> bindings{data, change.after->updateTime.micros};
+          for (qsizetype i = 0; i < columns.size(); ++i) {
+            if (keys[i] == oldKeys[i]) continue;
+            text += QStringLiteral(", %1 = ?").arg(columns[i].second);
+            bindings << keyBinding(keys[i]);
+          }
+          text += QStringLiteral(" WHERE id = ?");
+          bindings << stored->rowId;
+          Statement s = d.prepare(text);
+          s.bindAll(bindings);
           s.step();
           rowId = stored->rowId;
         } else {
-          Statement s = d.prepare(d.sql(t).insert);
-          s.bind(1, pathKey(change.path));
-          s.bind(2, parentOf(change.path));
-          s.bind(3, change.path);
-          s.bind(4, data);
-          s.bind(5, change.after->createTime.micros);
-          s.bind(6, change.after->updateTime.micros);
+          QString text = QStringLiteral("INSERT INTO c%1(path_key, parent, path, data, create_time, update_time").arg(t);
+          QString marks = QStringLiteral("?, ?, ?, ?, ?, ?");
+          QList<Binding> bindings{pathKey(change.path), parentOf(change.path), change.path, data,
+                                  change.after->createTime.micros, change.after->updateTime.micros};
+          for (qsizetype i = 0; i < columns.size(); ++i) {
+            text += QStringLiteral(", ") + columns[i].second;
+            marks += QStringLiteral(", ?");
+            bindings << keyBinding(keys[i]);
+          }
+          Statement s = d.prepare(text + QStringLiteral(") VALUES(") + marks + QLatin1Char(')'));
+          s.bindAll(bindings);
           s.step();
           rowId = sqlite3_last_insert_rowid(d.db);
         }
