@@ -292,8 +292,12 @@ TEST_F(ServerStoreTest, TransactionRulesOfUse) {
 
 TEST_F(ServerStoreTest, SurvivesReopening) {
   const CommitResult written = store_->commit(backend_, {Write::set("walls/w1/routes/r1", m({{"g", "6A"}, {"tags", Value(Array{"crimp"})}}))});
+  const Query sixA = Query::collection("walls/w1/routes").where("g", "==", "6A");
+  EXPECT_EQ(store_->runQuery(backend_, sixA).documents.size(), 1u);  // creates the key column of "g"
   clock_.micros -= 1'000'000;  // a clock that went back does not make commit times go back
   open();
+  store_->commit(backend_, {Write::set("walls/w1/routes/r2", m({{"g", "6A"}}))});
+  EXPECT_EQ(store_->runQuery(backend_, sixA).documents.size(), 2u);
   const Document d = *read("walls/w1/routes/r1");
   EXPECT_EQ(d.data.value("g"), Value("6A"));
   EXPECT_EQ(d.updateTime, written.commitTime);
@@ -302,6 +306,8 @@ TEST_F(ServerStoreTest, SurvivesReopening) {
 }
 
 TEST_F(ServerStoreTest, IndexedQueriesReadOnlyWhatTheyReturn) {
+  // One shape's index exists before the documents arrive, the others are built over stored documents.
+  store_->prepareIndexes(Query::collection("routes").where("wall", "==", "w3").orderBy("t", Direction::Descending));
   QList<Write> writes;
   for (int i = 0; i < 2000; ++i) {
     writes << Write::set(QStringLiteral("routes/r%1").arg(i, 4, 10, QLatin1Char('0')),
