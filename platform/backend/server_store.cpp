@@ -851,7 +851,17 @@ CommitResult ServerStore::commit(const Caller& caller, const QList<Write>& write
   }
   if (!d.drainingTriggers) {
     d.drainingTriggers = true;
+    // Triggers that keep triggering each other would never return to the caller; a generous cap
+    // turns such a loop into a logged fault.
+    constexpr int kMaxTriggerRuns = 10000;
+    int runs = 0;
     while (!d.triggerQueue.empty()) {
+      if (++runs > kMaxTriggerRuns) {
+        qWarning() << "backend triggers stopped after" << kMaxTriggerRuns << "runs from one commit;"
+                   << d.triggerQueue.size() << "left undone";
+        d.triggerQueue.clear();
+        break;
+      }
       auto [trigger, event] = std::move(d.triggerQueue.front());
       d.triggerQueue.pop_front();
       try {
