@@ -344,3 +344,35 @@ TEST_F(ServerStoreTest, IndexedQueriesReadOnlyWhatTheyReturn) {
 
 }  // namespace
 }  // namespace dorv::platform::backend
+
+namespace dorv::platform::backend {
+namespace {
+
+TEST_F(ServerStoreTest, CollectionGroupQueriesJudgeEachParent) {
+  AccessRules rules;
+  // Items of alice's shop are readable by her; the public shop's by everyone signed in.
+  rules.allowReadCollection("shops/{shopId}/items", [](const Caller& caller, const PathParams& p) {
+    return caller.signedIn() && p.value("shopId") == "public";
+  });
+  rules.allowRead("shops/{shopId}/items/{id}", [](const ReadRequest& r) { return r.params.value("shopId") == r.caller.uid; });
+  open(std::move(rules));
+  QList<Write> writes;
+  for (const char* shop : {"alice", "bob", "public"})
+    for (int i = 0; i < 3; ++i) writes << Write::set(QStringLiteral("shops/%1/items/i%2").arg(shop).arg(i), m({{"n", i}}));
+  store_->commit(backend_, writes);
+  auto paths = [](const QueryResult& r) {
+    QStringList out;
+    for (const Document& d : r.documents) out << d.path;
+    return out;
+  };
+  const Query items = Query::collectionGroup("items").orderBy("n", Direction::Descending);
+  EXPECT_EQ(paths(store_->runQuery(alice_, items.limit(3))),
+            QStringList({"shops/public/items/i2", "shops/alice/items/i2", "shops/public/items/i1"}));
+  EXPECT_EQ(store_->count(alice_, items), 6);
+  EXPECT_EQ(store_->count(bob_, Query::collectionGroup("items").where("n", ">=", 1)), 4);
+  EXPECT_EQ(store_->count(Caller::anonymous(), Query::collectionGroup("items")), 0);
+  EXPECT_EQ(codeOf([&] { store_->get(bob_, "shops/alice/items/i0"); }), ErrorCode::PermissionDenied);
+}
+
+}  // namespace
+}  // namespace dorv::platform::backend
