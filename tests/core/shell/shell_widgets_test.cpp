@@ -68,6 +68,9 @@ TEST(ShellWidgetsTest, GoneScreenShowsTheSecondaryButtonOnlyWithLabelAndAction) 
     if (c.withAction) options.onSecondary = [] {};
     GoneScreen gone(std::move(options));
     EXPECT_EQ(gone.findChild<QPushButton*>("goneSecondary") != nullptr, c.shown);
+    if (c.shown) {
+      EXPECT_FALSE(dorv::test::renderToPng(&gone, "gone_screen", 400, 700).isEmpty());
+    }
     gone.findChild<QPushButton*>("gonePrimary")->click();
   }
   EXPECT_EQ(primary, 3);
@@ -116,6 +119,11 @@ TEST(ShellWidgetsTest, SignOutScreenStaysWhileTheSignOutRuns) {
   processEvents();
   EXPECT_EQ(f.router().rootNavigator()->topPage()->objectName(), "signingOutScreen");
   EXPECT_FALSE(f.router().maybePop()) << "the back action cannot leave it";
+  {
+    AssetsFromSource assets;
+    SigningOutScreen look;
+    EXPECT_FALSE(dorv::test::renderToPng(&look, "signing_out_screen", 400, 700).isEmpty());
+  }
   done.completeError(std::runtime_error("offline"));
   processEvents();
   EXPECT_TRUE(failed);
