@@ -94,16 +94,17 @@ TEST_F(ReadsAndListenersTest, QueryGetFromServerThenFromCache) {
 TEST_F(ReadsAndListenersTest, QueryListenerGoesFromCacheToServerAndFromPendingToConfirmed) {
   serverWrite({Write::set(QStringLiteral("items/a"), {{"n", 1}}), Write::set(QStringLiteral("items/b"), {{"n", 2}})});
   auto alice = makeClient(QStringLiteral("alice"));
-  const QueryReference query = alice->db->collection(QStringLiteral("items")).orderBy("n");
   { // Once listened, the result is cached.
-    auto first = record(query.snapshots());
+    auto first = record(alice->db->collection(QStringLiteral("items")).orderBy("n").snapshots());
     settle();
-    ASSERT_EQ(first->values.size(), 1u);
+    ASSERT_EQ(first->values.size(), 1u) << (first->error ? async::describeError(first->error).toStdString() : "");
   }
   serverWrite({Write::set(QStringLiteral("items/c"), {{"n", 0}})});
   restart(*alice, QStringLiteral("alice.cache"));
   alice->transport->setLatency(50ms);
 
+  // References belong to one database object: the restarted client makes its own.
+  const QueryReference query = alice->db->collection(QStringLiteral("items")).orderBy("n");
   auto listener = record(query.snapshots(true));
   settle();
   ASSERT_EQ(listener->values.size(), 1u);
