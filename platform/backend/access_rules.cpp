@@ -29,6 +29,20 @@ void AccessRules::allowRead(const QString& documentPattern, ReadRule rule) {
 
 void AccessRules::allowReadCollection(const QString& collectionPattern, CollectionReadRule rule) {
   collectionReads_.append(CollectionEntry{PathPattern(collectionPattern), std::move(rule)});
+  collectionMatches_.clear();
+}
+
+const QList<std::pair<qsizetype, PathParams>>& AccessRules::collectionRulesFor(
+    const QString& collectionPath) const {
+  auto it = collectionMatches_.constFind(collectionPath);
+  if (it != collectionMatches_.constEnd()) return it.value();
+  if (collectionMatches_.size() > 10000) collectionMatches_.clear();
+  QList<std::pair<qsizetype, PathParams>> matches;
+  const QStringList segments = collectionPath.split(QLatin1Char('/'));
+  for (qsizetype i = 0; i < collectionReads_.size(); ++i)
+    if (std::optional<PathParams> params = collectionReads_[i].pattern.match(segments))
+      matches.append({i, std::move(*params)});
+  return collectionMatches_.insert(collectionPath, std::move(matches)).value();
 }
 
 void AccessRules::allowWrite(const QString& documentPattern, WriteRule rule) {
@@ -37,11 +51,8 @@ void AccessRules::allowWrite(const QString& documentPattern, WriteRule rule) {
 
 bool AccessRules::canReadWholeCollection(const Caller& caller, const QString& collectionPath) const {
   if (caller.backend) return true;
-  const QStringList segments = collectionPath.split(QLatin1Char('/'));
-  for (const CollectionEntry& e : collectionReads_) {
-    const std::optional<PathParams> params = e.pattern.match(segments);
-    if (params && judged([&] { return e.rule(caller, *params); })) return true;
-  }
+  for (const auto& [index, params] : collectionRulesFor(collectionPath))
+    if (judged([&] { return collectionReads_[index].rule(caller, params); })) return true;
   return false;
 }
 

@@ -78,8 +78,13 @@ class AccessRules {
     PathPattern pattern;
     WriteRule rule;
   };
+  // The collection rules matching a collection path, with their captured segments: matching
+  // patterns is the costly part of judging a query, and the answer depends on the path alone.
+  const QList<std::pair<qsizetype, PathParams>>& collectionRulesFor(const QString& collectionPath) const;
+
   QList<ReadEntry> reads_;
   QList<CollectionEntry> collectionReads_;
+  mutable QHash<QString, QList<std::pair<qsizetype, PathParams>>> collectionMatches_;
   QList<WriteEntry> writes_;
 };
 

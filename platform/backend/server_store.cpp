@@ -26,21 +26,15 @@ namespace {
 // dv_key(data, field): the order-preserving key of one field of an encoded document, or NULL.
 void dvKeyFunction(sqlite3_context* context, int, sqlite3_value** argv) {
   try {
-    const void* blob = sqlite3_value_blob(argv[0]);
+    const char* blob = static_cast<const char*>(sqlite3_value_blob(argv[0]));
     const int size = sqlite3_value_bytes(argv[0]);
-    const FieldPath* cached = static_cast<const FieldPath*>(sqlite3_get_auxdata(context, 1));
-    FieldPath parsed;
-    if (!cached) {
-      parsed = FieldPath::fromCanonical(QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_value_text(argv[1]))));
-      sqlite3_set_auxdata(context, 1, new FieldPath(parsed), [](void* p) { delete static_cast<FieldPath*>(p); });
-    }
-    const FieldPath& path = cached ? *cached : parsed;
-    const std::optional<Value> value = decodeField(static_cast<const char*>(blob), size, path);
-    if (!value) {
+    const char* field = reinterpret_cast<const char*>(sqlite3_value_text(argv[1]));
+    const int fieldSize = sqlite3_value_bytes(argv[1]);
+    QByteArray key;
+    if (!blob || !field || !fieldIndexKey(blob, size, field, fieldSize, key)) {
       sqlite3_result_null(context);
       return;
     }
-    const QByteArray key = indexKey(*value);
     sqlite3_result_blob(context, key.constData(), int(key.size()), SQLITE_TRANSIENT);
   } catch (const std::exception& e) {
     sqlite3_result_error(context, e.what(), -1);
@@ -58,7 +52,7 @@ QString sqlLiteral(const QString& text) {
   return QLatin1Char('\'') + quoted + QLatin1Char('\'');
 }
 
-using Binding = std::variant<QByteArray, QString, qint64>;
+using Binding = std::variant<QByteArray, QString, qint64, std::monostate>;  // monostate: NULL
 
 class Statement {
  public:
@@ -77,8 +71,10 @@ class Statement {
     } else if (const QString* s = std::get_if<QString>(&value)) {
       const QByteArray utf8 = s->toUtf8();
       rc = sqlite3_bind_text(stmt_, index, utf8.constData(), int(utf8.size()), SQLITE_TRANSIENT);
+    } else if (const qint64* i = std::get_if<qint64>(&value)) {
+      rc = sqlite3_bind_int64(stmt_, index, *i);
     } else {
-      rc = sqlite3_bind_int64(stmt_, index, std::get<qint64>(value));
+      rc = sqlite3_bind_null(stmt_, index);
     }
     if (rc != SQLITE_OK) storeFailure(db_, "bind");
   }
@@ -98,6 +94,10 @@ class Statement {
   QString text(int column) const {
     return QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(stmt_, column)),
                              sqlite3_column_bytes(stmt_, column));
+  }
+  Map fields(int column, FieldNameCache* names) const {
+    return decodeFields(static_cast<const char*>(sqlite3_column_blob(stmt_, column)), sqlite3_column_bytes(stmt_, column),
+                        names);
   }
   QByteArray blob(int column) const {
     return QByteArray(static_cast<const char*>(sqlite3_column_blob(stmt_, column)), sqlite3_column_bytes(stmt_, column));
@@ -126,10 +126,42 @@ void collectArrays(const Map& map, const FieldPath& prefix, QList<std::pair<QStr
   }
 }
 
+// The statements of one collection table, formatted once.
+struct TableSql {
+  explicit TableSql(int t)
+      : load(QStringLiteral("SELECT id, data, create_time, update_time FROM c%1 WHERE path_key = ?").arg(t)),
+        update(QStringLiteral("UPDATE c%1 SET data = ?, update_time = ? WHERE id = ?").arg(t)),
+        insert(QStringLiteral("INSERT INTO c%1(path_key, parent, path, data, create_time, update_time) "
+                              "VALUES(?, ?, ?, ?, ?, ?)")
+                   .arg(t)),
+        remove(QStringLiteral("DELETE FROM c%1 WHERE id = ?").arg(t)),
+        removeArrays(QStringLiteral("DELETE FROM c%1_a WHERE doc = ?").arg(t)),
+        insertArray(QStringLiteral("INSERT OR IGNORE INTO c%1_a(field, elem, doc) VALUES(?, ?, ?)").arg(t)) {}
+  QString load, update, insert, remove, removeArrays, insertArray;
+};
+
 struct StoredDocument {
   qint64 rowId = 0;
   Document document;
+  QByteArray blob;  // the encoded fields as stored
 };
+
+// The key of each key column for an encoded document (nothing where the field is absent).
+QList<std::optional<QByteArray>> columnKeys(const QByteArray& blob, const QList<std::pair<QString, QString>>& columns) {
+  QList<std::optional<QByteArray>> keys;
+  keys.reserve(columns.size());
+  QByteArray key;
+  for (const auto& [field, column] : columns) {
+    const QByteArray utf8 = field.toUtf8();
+    if (fieldIndexKey(blob.constData(), blob.size(), utf8.constData(), utf8.size(), key))
+      keys.append(key);
+    else
+      keys.append(std::nullopt);
+  }
+  return keys;
+}
+
+Binding keyBinding(const std::optional<QByteArray>& key) { return key ? Binding(*key) : Binding(std::monostate{}); }
 
 }  // namespace
 
@@ -137,7 +169,11 @@ struct ServerStore::Impl {
   sqlite3* db = nullptr;
   QHash<QString, sqlite3_stmt*> statements;
   QHash<QString, int> tables;  // collection id -> table number
-  QSet<QString> indexes;
+  QHash<int, std::shared_ptr<const TableSql>> tableSql;
+  QSet<QString> indexes;  // definitions known to exist
+  // Per table, the fields that have a key column (canonical field path, column name), in column order.
+  QHash<int, QList<std::pair<QString, QString>>> keyColumns;
+  FieldNameCache names;
   AccessRules rules;
   Clock clock;
   Timestamp lastCommit;
@@ -178,6 +214,12 @@ struct ServerStore::Impl {
     return std::max(t, lastCommit);
   }
 
+  const TableSql& sql(int t) {
+    auto it = tableSql.constFind(t);
+    if (it == tableSql.constEnd()) it = tableSql.insert(t, std::make_shared<const TableSql>(t));
+    return **it;
+  }
+
   std::optional<int> table(const QString& collectionId) const {
     auto it = tables.constFind(collectionId);
     if (it == tables.constEnd()) return std::nullopt;
@@ -211,37 +253,70 @@ struct ServerStore::Impl {
   std::optional<StoredDocument> load(const QString& documentPath) {
     const std::optional<int> t = table(collectionIdOf(documentPath));
     if (!t) return std::nullopt;
-    Statement s = prepare(
-        QStringLiteral("SELECT id, data, create_time, update_time FROM c%1 WHERE path_key = ?").arg(*t));
+    Statement s = prepare(sql(*t).load);
     s.bind(1, pathKey(documentPath));
     if (!s.step()) return std::nullopt;
     StoredDocument stored;
     stored.rowId = s.int64(0);
-    stored.document = Document{documentPath, decodeFields(s.blob(1)), Timestamp{s.int64(2)}, Timestamp{s.int64(3)}};
+    stored.blob = s.blob(1);
+    stored.document = Document{documentPath, s.fields(1, &names), Timestamp{s.int64(2)}, Timestamp{s.int64(3)}};
     return stored;
   }
 
   void ensureIndex(int t, const QStringList& columns) {
-    const QString definition = columns.join(QLatin1String(", "));
+    const QString definition = QString::number(t) + QLatin1Char(':') + columns.join(QLatin1String(", "));
+    if (indexes.contains(definition)) return;
     const QString name =
         QStringLiteral("c%1_x%2")
             .arg(t)
             .arg(QString::fromLatin1(QCryptographicHash::hash(definition.toUtf8(), QCryptographicHash::Sha1).toHex().left(16)));
-    if (indexes.contains(name)) return;
-    exec(QStringLiteral("CREATE INDEX IF NOT EXISTS %1 ON c%2(%3)").arg(name).arg(t).arg(definition));
-    indexes.insert(name);
+    exec(QStringLiteral("CREATE INDEX IF NOT EXISTS %1 ON c%2(%3)").arg(name).arg(t).arg(columns.join(QLatin1String(", "))));
+    indexes.insert(definition);
   }
 
-  void writeArrays(int t, qint64 rowId, const Map& fields, bool replace) {
-    if (replace) {
-      Statement del = prepare(QStringLiteral("DELETE FROM c%1_a WHERE doc = ?").arg(t));
-      del.bind(1, rowId);
-      del.step();
+  // The column holding the order-preserving key of a field, added (and filled from the stored
+  // documents) the first time a query needs it. Plain columns, unlike expression indexes, let a write
+  // that leaves a field alone skip that field's indexes.
+  QString keyColumn(int t, const FieldPath& field) {
+    const QString canonical = field.canonical();
+    QList<std::pair<QString, QString>>& list = keyColumns[t];
+    for (const auto& [f, column] : std::as_const(list))
+      if (f == canonical) return column;
+    const QString column = QStringLiteral("k%1").arg(list.size() + 1);
+    exec(QStringLiteral("SAVEPOINT add_key_column"));
+    try {
+      exec(QStringLiteral("ALTER TABLE c%1 ADD COLUMN %2 BLOB").arg(t).arg(column));
+      exec(QStringLiteral("UPDATE c%1 SET %2 = dv_key(data, %3)").arg(t).arg(column, sqlLiteral(canonical)));
+      Statement insert = prepare(QStringLiteral("INSERT INTO key_columns(table_no, field, column_name) VALUES(?, ?, ?)"));
+      insert.bind(1, qint64(t));
+      insert.bind(2, canonical);
+      insert.bind(3, column);
+      insert.step();
+      exec(QStringLiteral("RELEASE add_key_column"));
+    } catch (...) {
+      sqlite3_exec(db, "ROLLBACK TO add_key_column; RELEASE add_key_column", nullptr, nullptr, nullptr);
+      throw;
     }
+    list.append({canonical, column});
+    return column;
+  }
+
+  // Array elements of a document for array-contains; `previous` is the stored version, if any.
+  void writeArrays(int t, qint64 rowId, const Map& fields, const Map* previous) {
     QList<std::pair<QString, QByteArray>> entries;
     collectArrays(fields, FieldPath(), entries);
+    if (previous) {
+      QList<std::pair<QString, QByteArray>> old;
+      collectArrays(*previous, FieldPath(), old);
+      if (old == entries) return;
+      if (!old.isEmpty()) {
+        Statement del = prepare(sql(t).removeArrays);
+        del.bind(1, rowId);
+        del.step();
+      }
+    }
     for (const auto& [field, key] : entries) {
-      Statement ins = prepare(QStringLiteral("INSERT OR IGNORE INTO c%1_a(field, elem, doc) VALUES(?, ?, ?)").arg(t));
+      Statement ins = prepare(sql(t).insertArray);
       ins.bind(1, field);
       ins.bind(2, key);
       ins.bind(3, rowId);
@@ -279,6 +354,12 @@ ServerStore::ServerStore(const QString& filePath, AccessRules rules, Clock clock
   d_->exec(QStringLiteral("PRAGMA synchronous=FULL"));
   d_->exec(QStringLiteral("CREATE TABLE IF NOT EXISTS collections(collection_id TEXT PRIMARY KEY, table_no INTEGER NOT NULL UNIQUE)"));
   d_->exec(QStringLiteral("CREATE TABLE IF NOT EXISTS meta(key TEXT PRIMARY KEY, value INTEGER NOT NULL)"));
+  d_->exec(QStringLiteral("CREATE TABLE IF NOT EXISTS key_columns(table_no INTEGER NOT NULL, field TEXT NOT NULL, "
+                          "column_name TEXT NOT NULL, PRIMARY KEY(table_no, field))"));
+  {
+    Statement s = d_->prepare(QStringLiteral("SELECT table_no, field, column_name FROM key_columns ORDER BY table_no, rowid"));
+    while (s.step()) d_->keyColumns[int(s.int64(0))].append({s.text(1), s.text(2)});
+  }
   {
     Statement s = d_->prepare(QStringLiteral("SELECT collection_id, table_no FROM collections"));
     while (s.step()) d_->tables.insert(s.text(0), int(s.int64(1)));
@@ -328,10 +409,30 @@ struct SqlQuery {
   bool cursorsInSql = true;  // false when the cursors are left to the row-by-row check
 };
 
-QString keyExpression(const FieldPath& field) {
-  if (field.isDocumentId()) return QStringLiteral("path_key");
-  return QStringLiteral("dv_key(data, %1)").arg(sqlLiteral(field.canonical()));
-}
+// The tightest bounds of the inequality filters on one key.
+struct KeyRange {
+  QByteArray low;
+  bool lowInclusive = true;
+  QByteArray high;
+  bool highInclusive = true;
+  bool hasLow = false, hasHigh = false;
+
+  void raiseLow(const QByteArray& key, bool inclusive) {
+    if (!hasLow || key > low || (key == low && !inclusive)) {
+      if (!(hasLow && key == low && !lowInclusive)) lowInclusive = inclusive;
+      low = key;
+      hasLow = true;
+    }
+  }
+  void lowerHigh(const QByteArray& key, bool inclusive) {
+    if (!hasHigh || key < high || (key == high && !inclusive)) {
+      if (!(hasHigh && key == high && !highInclusive)) highInclusive = inclusive;
+      high = key;
+      hasHigh = true;
+    }
+  }
+};
+
 
 QByteArray filterKey(const Filter& f, const Value& v) {
   return f.field.isDocumentId() ? pathKey(v.toReference().path) : indexKey(v);
@@ -339,7 +440,10 @@ QByteArray filterKey(const Filter& f, const Value& v) {
 
 // Translates filters and order into SQL over one collection table and makes sure an index serves it.
 SqlQuery translate(const Query& query, int table, const std::function<void(const QStringList&)>& ensureIndex,
-                   bool reversed) {
+                   const std::function<QString(const FieldPath&)>& keyColumn, bool reversed) {
+  auto keyExpression = [&](const FieldPath& field) {
+    return field.isDocumentId() ? QStringLiteral("path_key") : keyColumn(field);
+  };
   SqlQuery sql;
   QStringList where;
   QStringList indexColumns;
@@ -365,7 +469,11 @@ SqlQuery translate(const Query& query, int table, const std::function<void(const
       const bool indexDescending = (o.direction == Direction::Descending) != flipIndex;
       indexColumns << keyExpression(o.field) + (indexDescending ? QStringLiteral(" DESC") : QString());
     }
-    if (!o.field.isDocumentId()) where << keyExpression(o.field) + QStringLiteral(" IS NOT NULL");
+    // Documents without an ordering field are left out. Every filter already implies the field, and
+    // a range over all keys (all start above 0x00) lets SQLite check presence in the index itself.
+    const bool filtered = std::any_of(query.filters().begin(), query.filters().end(),
+                                      [&](const Filter& f) { return f.field == o.field; });
+    if (!o.field.isDocumentId() && !filtered) where << keyExpression(o.field) + QStringLiteral(" >= X'00'");
   }
   const bool pathDescending = (order.last().direction == Direction::Descending) != flipIndex;
   indexColumns << QStringLiteral("path_key") + (pathDescending ? QStringLiteral(" DESC") : QString());
@@ -379,6 +487,8 @@ SqlQuery translate(const Query& query, int table, const std::function<void(const
     }
     return marks.join(QLatin1String(", "));
   };
+  QHash<QString, KeyRange> ranges;
+  QStringList rangeOrder;
   for (const Filter& f : query.filters()) {
     const QString key = keyExpression(f.field);
     switch (f.op) {
@@ -400,14 +510,23 @@ SqlQuery translate(const Query& query, int table, const std::function<void(const
         break;
       case FilterOp::Less:
       case FilterOp::LessOrEqual:
-        where << key + QStringLiteral(" >= ?") << key + (f.op == FilterOp::Less ? QStringLiteral(" < ?") : QStringLiteral(" <= ?"));
-        sql.bindings << (f.field.isDocumentId() ? QByteArray(1, 0x70) : typeLowerBound(f.value)) << filterKey(f, f.value);
-        break;
       case FilterOp::Greater:
-      case FilterOp::GreaterOrEqual:
-        where << key + (f.op == FilterOp::Greater ? QStringLiteral(" > ?") : QStringLiteral(" >= ?")) << key + QStringLiteral(" < ?");
-        sql.bindings << filterKey(f, f.value) << (f.field.isDocumentId() ? QByteArray(1, char(0x80)) : typeUpperBound(f.value));
+      case FilterOp::GreaterOrEqual: {
+        // Inequalities on one field merge into one range, so SQLite seeks straight to its start.
+        const bool isLess = f.op == FilterOp::Less || f.op == FilterOp::LessOrEqual;
+        const QByteArray typeLow = f.field.isDocumentId() ? QByteArray(1, 0x70) : typeLowerBound(f.value);
+        const QByteArray typeHigh = f.field.isDocumentId() ? QByteArray(1, char(0x80)) : typeUpperBound(f.value);
+        KeyRange& r = ranges[key];
+        if (!rangeOrder.contains(key)) rangeOrder << key;
+        if (isLess) {
+          r.raiseLow(typeLow, true);
+          r.lowerHigh(filterKey(f, f.value), f.op == FilterOp::LessOrEqual);
+        } else {
+          r.raiseLow(filterKey(f, f.value), f.op == FilterOp::GreaterOrEqual);
+          r.lowerHigh(typeHigh, false);
+        }
         break;
+      }
       case FilterOp::ArrayContains:
         where << QStringLiteral("id IN (SELECT doc FROM c%1_a WHERE field = ? AND elem = ?)").arg(table);
         sql.bindings << f.field.canonical() << indexKey(f.value);
@@ -421,6 +540,12 @@ SqlQuery translate(const Query& query, int table, const std::function<void(const
         break;
       }
     }
+  }
+  for (const QString& key : std::as_const(rangeOrder)) {
+    const KeyRange& r = ranges[key];
+    where << key + (r.lowInclusive ? QStringLiteral(" >= ?") : QStringLiteral(" > ?"))
+          << key + (r.highInclusive ? QStringLiteral(" <= ?") : QStringLiteral(" < ?"));
+    sql.bindings << r.low << r.high;
   }
   // Cursors become one row-value comparison over the ordering keys when every ordering runs in one
   // direction, so that a page deep in a collection starts at its place in the index.
@@ -494,7 +619,9 @@ QueryResult ServerStore::runQuery(const Caller& caller, const Query& query) {
   if (!query.isCollectionGroup() && !whole && !d_->rules.hasDocumentReadRules(query.collectionPath())) return result;
 
   const bool reversed = query.limitCount() && query.limitType() == LimitType::Last;
-  const SqlQuery sql = translate(query, *table, [&](const QStringList& c) { d_->ensureIndex(*table, c); }, reversed);
+  const SqlQuery sql = translate(
+      query, *table, [&](const QStringList& c) { d_->ensureIndex(*table, c); },
+      [&](const FieldPath& f) { return d_->keyColumn(*table, f); }, reversed);
   const bool limitInSql = whole && sql.cursorsInSql && query.limitCount();
   QString text = QStringLiteral("SELECT path, data, create_time, update_time FROM c%1 WHERE %2 ORDER BY %3")
                      .arg(*table)
@@ -507,10 +634,13 @@ QueryResult ServerStore::runQuery(const Caller& caller, const Query& query) {
   s.takeStatus(SQLITE_STMTSTATUS_FULLSCAN_STEP);
   s.takeStatus(SQLITE_STMTSTATUS_SORT);
   const qint64 limit = query.limitCount().value_or(-1);
+  const bool checkBounds = !sql.cursorsInSql;
   while (s.step()) {
     ++d_->stats.rowsRead;
-    Document d{s.text(0), decodeFields(s.blob(1)), Timestamp{s.int64(2)}, Timestamp{s.int64(3)}};
-    if (!query.matches(d) || !query.withinBounds(d)) continue;
+    Document d{s.text(0), s.fields(1, &d_->names), Timestamp{s.int64(2)}, Timestamp{s.int64(3)}};
+    // SQL applied the filters (the conformance suite holds it to the in-memory semantics); cursors
+    // that SQL could not take (mixed directions) are checked here.
+    if (checkBounds && !query.withinBounds(d)) continue;
     if (!whole && !judge.document(d)) continue;
     result.documents.push_back(std::move(d));
     if (limit >= 0 && qint64(result.documents.size()) >= limit) break;
@@ -530,7 +660,9 @@ qint64 ServerStore::count(const Caller& caller, const Query& query) {
   ReadJudge judge(d_->rules, caller, time);
   const bool whole = !query.isCollectionGroup() && judge.wholeCollection(query.collectionPath());
   if (!query.isCollectionGroup() && !whole && !d_->rules.hasDocumentReadRules(query.collectionPath())) return 0;
-  const SqlQuery sql = translate(query, *table, [&](const QStringList& c) { d_->ensureIndex(*table, c); }, false);
+  const SqlQuery sql = translate(
+      query, *table, [&](const QStringList& c) { d_->ensureIndex(*table, c); },
+      [&](const FieldPath& f) { return d_->keyColumn(*table, f); }, false);
   if (whole && sql.cursorsInSql && !query.limitCount()) {
     d_->stats.countInSql = true;
     Statement s = d_->prepare(QStringLiteral("SELECT COUNT(*) FROM c%1 WHERE %2").arg(*table).arg(sql.where));
@@ -543,6 +675,24 @@ qint64 ServerStore::count(const Caller& caller, const Query& query) {
   // Counting what the caller may see means judging each document, as the results would be.
   QueryResult r = runQuery(caller, query);
   return qint64(r.documents.size());
+}
+
+void ServerStore::prepareIndexes(const Query& query) {
+  query.validate();
+  QList<QString> created;
+  d_->exec(QStringLiteral("BEGIN IMMEDIATE"));
+  int table;
+  try {
+    table = d_->createTable(query.collectionId(), created);
+    d_->exec(QStringLiteral("COMMIT"));
+  } catch (...) {
+    sqlite3_exec(d_->db, "ROLLBACK", nullptr, nullptr, nullptr);
+    for (const QString& id : created) d_->tables.remove(id);
+    throw;
+  }
+  translate(
+      query, table, [&](const QStringList& c) { d_->ensureIndex(table, c); },
+      [&](const FieldPath& f) { return d_->keyColumn(table, f); }, false);
 }
 
 CommitResult ServerStore::commit(const Caller& caller, const QList<Write>& writes) {
@@ -567,6 +717,7 @@ CommitResult ServerStore::commit(const Caller& caller, const QList<Write>& write
     QHash<QString, std::optional<StoredDocument>> before;  // as the batch found them
     QHash<QString, std::optional<Document>> after;
     QList<QString> touched;  // written (not only verified), in first-write order
+    QSet<QString> touchedSet;
     auto current = [&](const QString& path) -> std::optional<Document> {
       auto a = after.constFind(path);
       if (a != after.constEnd()) return a.value();
@@ -593,7 +744,10 @@ CommitResult ServerStore::commit(const Caller& caller, const QList<Write>& write
         next = Document{w.path, std::move(*fields), cur ? cur->createTime : commitTime, commitTime};
       }
       after.insert(w.path, std::move(next));
-      if (!touched.contains(w.path)) touched << w.path;
+      if (!touchedSet.contains(w.path)) {
+        touchedSet.insert(w.path);
+        touched << w.path;
+      }
     }
 
     auto beforeOf = [&](const QString& path) -> std::optional<Document> {
@@ -626,34 +780,47 @@ CommitResult ServerStore::commit(const Caller& caller, const QList<Write>& write
       if (change.after) {
         const int t = d.createTable(collectionId, createdTables);
         const QByteArray data = encodeFields(change.after->data);
+        const QList<std::pair<QString, QString>>& columns = d.keyColumns.value(t);
+        const QList<std::optional<QByteArray>> keys = columnKeys(data, columns);
         qint64 rowId;
         if (stored) {
-          Statement s = d.prepare(QStringLiteral("UPDATE c%1 SET data = ?, update_time = ? WHERE id = ?").arg(t));
-          s.bind(1, data);
-          s.bind(2, change.after->updateTime.micros);
-          s.bind(3, stored->rowId);
+          // Only the key columns whose value changed are set, so untouched fields keep their indexes.
+          const QList<std::optional<QByteArray>> oldKeys = columnKeys(stored->blob, columns);
+          QString text = QStringLiteral("UPDATE c%1 SET data = ?, update_time = ?").arg(t);
+          QList<Binding> bindings{data, change.after->updateTime.micros};
+          for (qsizetype i = 0; i < columns.size(); ++i) {
+            if (keys[i] == oldKeys[i]) continue;
+            text += QStringLiteral(", %1 = ?").arg(columns[i].second);
+            bindings << keyBinding(keys[i]);
+          }
+          text += QStringLiteral(" WHERE id = ?");
+          bindings << stored->rowId;
+          Statement s = d.prepare(text);
+          s.bindAll(bindings);
           s.step();
           rowId = stored->rowId;
         } else {
-          Statement s = d.prepare(QStringLiteral("INSERT INTO c%1(path_key, parent, path, data, create_time, update_time) "
-                                                 "VALUES(?, ?, ?, ?, ?, ?)")
-                                      .arg(t));
-          s.bind(1, pathKey(change.path));
-          s.bind(2, parentOf(change.path));
-          s.bind(3, change.path);
-          s.bind(4, data);
-          s.bind(5, change.after->createTime.micros);
-          s.bind(6, change.after->updateTime.micros);
+          QString text = QStringLiteral("INSERT INTO c%1(path_key, parent, path, data, create_time, update_time").arg(t);
+          QString marks = QStringLiteral("?, ?, ?, ?, ?, ?");
+          QList<Binding> bindings{pathKey(change.path), parentOf(change.path), change.path, data,
+                                  change.after->createTime.micros, change.after->updateTime.micros};
+          for (qsizetype i = 0; i < columns.size(); ++i) {
+            text += QStringLiteral(", ") + columns[i].second;
+            marks += QStringLiteral(", ?");
+            bindings << keyBinding(keys[i]);
+          }
+          Statement s = d.prepare(text + QStringLiteral(") VALUES(") + marks + QLatin1Char(')'));
+          s.bindAll(bindings);
           s.step();
           rowId = sqlite3_last_insert_rowid(d.db);
         }
-        d.writeArrays(t, rowId, change.after->data, stored.has_value());
+        d.writeArrays(t, rowId, change.after->data, stored ? &stored->document.data : nullptr);
       } else if (stored) {
         const int t = *d.table(collectionId);
-        Statement s = d.prepare(QStringLiteral("DELETE FROM c%1 WHERE id = ?").arg(t));
+        Statement s = d.prepare(d.sql(t).remove);
         s.bind(1, stored->rowId);
         s.step();
-        Statement a = d.prepare(QStringLiteral("DELETE FROM c%1_a WHERE doc = ?").arg(t));
+        Statement a = d.prepare(d.sql(t).removeArrays);
         a.bind(1, stored->rowId);
         a.step();
       }
@@ -684,7 +851,17 @@ CommitResult ServerStore::commit(const Caller& caller, const QList<Write>& write
   }
   if (!d.drainingTriggers) {
     d.drainingTriggers = true;
+    // Triggers that keep triggering each other would never return to the caller; a generous cap
+    // turns such a loop into a logged fault.
+    constexpr int kMaxTriggerRuns = 10000;
+    int runs = 0;
     while (!d.triggerQueue.empty()) {
+      if (++runs > kMaxTriggerRuns) {
+        qWarning() << "backend triggers stopped after" << kMaxTriggerRuns << "runs from one commit;"
+                   << d.triggerQueue.size() << "left undone";
+        d.triggerQueue.clear();
+        break;
+      }
       auto [trigger, event] = std::move(d.triggerQueue.front());
       d.triggerQueue.pop_front();
       try {

@@ -250,7 +250,7 @@ void Query::validate() const {
 bool Query::coversPath(const QString& documentPath) const {
   const qsizetype slash = documentPath.lastIndexOf(QLatin1Char('/'));
   if (slash <= 0) return false;
-  const QString parent = documentPath.left(slash);
+  const QStringView parent = QStringView(documentPath).left(slash);
   if (!group_) return parent == collection_;
   const qsizetype parentSlash = parent.lastIndexOf(QLatin1Char('/'));
   return parent.mid(parentSlash + 1) == collection_;

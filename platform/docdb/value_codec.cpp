@@ -107,7 +107,7 @@ void encodeValue(QByteArray& out, const Value& value) {
 
 class Reader {
  public:
-  Reader(const char* data, qsizetype size) : p_(data), end_(data + size) {}
+  Reader(const char* data, qsizetype size, FieldNameCache* names = nullptr) : p_(data), end_(data + size), names_(names) {}
 
   [[noreturn]] static void damaged() {
     throwError(ErrorCode::FailedPrecondition, QStringLiteral("Damaged document data in the store"));
@@ -187,8 +187,10 @@ class Reader {
     const quint32 count = u32();
     Map m;
     for (quint32 i = 0; i < count; ++i) {
-      QString key = QString::fromUtf8(blob());
-      m.insert(key, value());
+      auto [k, n] = rawBlob();
+      QString key = names_ ? names_->name(k, qsizetype(n)) : QString::fromUtf8(k, qsizetype(n));
+      // Keys were written in map order, so each one goes at the end.
+      m.insert(m.cend(), key, value());
     }
     return m;
   }
@@ -212,14 +214,15 @@ class Reader {
     }
   }
 
+  bool findInMap(const QByteArray& key) { return findInMap(key.constData(), key.size()); }
   // Positions the reader at the value of `key` in the map that starts here; false when absent.
-  bool findInMap(const QByteArray& key) {
+  bool findInMap(const char* key, qsizetype keySize) {
     if (tag() != kMap) return false;
     u32();
     const quint32 count = u32();
     for (quint32 i = 0; i < count; ++i) {
       auto [k, n] = rawBlob();
-      if (qsizetype(n) == key.size() && std::memcmp(k, key.constData(), n) == 0) return true;
+      if (qsizetype(n) == keySize && std::memcmp(k, key, n) == 0) return true;
       skipValue();
     }
     return false;
@@ -232,6 +235,7 @@ class Reader {
  private:
   const char* p_;
   const char* end_;
+  FieldNameCache* names_;
 };
 
 // Index keys.
@@ -365,6 +369,72 @@ Map decodeFields(const QByteArray& blob) {
   Reader r(blob.constData(), blob.size());
   if (r.tag() != kMap) Reader::damaged();
   return r.mapBody();
+}
+
+QString FieldNameCache::name(const char* utf8, qsizetype size) {
+  for (const Entry& e : entries_)
+    if (e.utf8.size() == size && std::memcmp(e.utf8.constData(), utf8, size_t(size)) == 0) return e.name;
+  QString name = QString::fromUtf8(utf8, size);
+  Entry entry{QByteArray(utf8, size), name};
+  if (entries_.size() < kEntries) {
+    entries_.push_back(std::move(entry));
+  } else {
+    entries_[next_++ % kEntries] = std::move(entry);
+  }
+  return name;
+}
+
+Map decodeFields(const char* blob, qsizetype size, FieldNameCache* names) {
+  Reader r(blob, size, names);
+  if (r.tag() != kMap) Reader::damaged();
+  return r.mapBody();
+}
+
+bool fieldIndexKey(const char* blob, qsizetype size, const char* canonicalPath, qsizetype pathSize, QByteArray& key) {
+  key.clear();
+  if (std::memchr(canonicalPath, '`', size_t(pathSize))) {
+    const FieldPath path = FieldPath::fromCanonical(QString::fromUtf8(canonicalPath, pathSize));
+    const std::optional<Value> v = decodeField(blob, size, path);
+    if (!v) return false;
+    appendIndexKey(key, *v);
+    return true;
+  }
+  Reader r(blob, size);
+  const char* segment = canonicalPath;
+  const char* end = canonicalPath + pathSize;
+  while (segment <= end) {
+    const char* dot = static_cast<const char*>(std::memchr(segment, '.', size_t(end - segment)));
+    const char* segmentEnd = dot ? dot : end;
+    if (!r.findInMap(segment, segmentEnd - segment)) return false;
+    segment = segmentEnd + 1;
+  }
+  // Strings, bytes and references go from their stored UTF-8 straight to the key.
+  const char* at = r.position();
+  const char t = r.tag();
+  if (t == kString || t == kBytes) {
+    auto [data, n] = r.rawBlob();
+    key.append(t == kString ? kKeyString : kKeyBytes);
+    putEscaped(key, data, qsizetype(n));
+    return true;
+  }
+  if (t == kRef) {
+    auto [data, n] = r.rawBlob();
+    key.append(kKeyRef);
+    const char* p = data;
+    const char* e = data + n;
+    while (p <= e) {
+      const char* slash = static_cast<const char*>(std::memchr(p, '/', size_t(e - p)));
+      const char* segEnd = slash ? slash : e;
+      putEscaped(key, p, segEnd - p);
+      p = segEnd + 1;
+    }
+    key.append(char(0));
+    key.append(char(0));
+    return true;
+  }
+  r.rewind(at);
+  appendIndexKey(key, r.value());
+  return true;
 }
 
 std::optional<Value> decodeField(const char* blob, qsizetype size, const FieldPath& path) {

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <vector>
 #include <optional>
 
 #include "platform/docdb/field_path.h"
@@ -14,6 +15,27 @@ namespace dorv::platform::docdb {
 QByteArray encodeFields(const Map& fields);
 // Throws "failed-precondition" on a damaged blob.
 Map decodeFields(const QByteArray& blob);
+// Field names seen while decoding, shared so that many documents with the same fields share one copy
+// of each name. Belongs to one thread.
+class FieldNameCache {
+ public:
+  QString name(const char* utf8, qsizetype size);
+
+ private:
+  // A handful of recent names: documents of one collection repeat the same few.
+  static constexpr size_t kEntries = 48;
+  struct Entry {
+    QByteArray utf8;
+    QString name;
+  };
+  std::vector<Entry> entries_;
+  size_t next_ = 0;
+};
+
+Map decodeFields(const char* blob, qsizetype size, FieldNameCache* names = nullptr);
+// The index key of the field at a canonical field path inside an encoded document, made from the
+// stored bytes without decoding the document; false when the field is absent.
+bool fieldIndexKey(const char* blob, qsizetype size, const char* canonicalPath, qsizetype pathSize, QByteArray& key);
 // The value at a path inside an encoded document, decoded alone; nothing when absent.
 std::optional<Value> decodeField(const char* blob, qsizetype size, const FieldPath& path);
 
