@@ -319,8 +319,77 @@ void SyncEngine::refresh(const QSet<QString>& changedPaths) {
     } else {
       affected = changedPaths.contains(l->documentPath);
     }
-    if (affected) recompute(*l);
+    if (affected) recomputeChanged(*l, changedPaths);
   }
+}
+
+void SyncEngine::recomputeChanged(Listener& l, const QSet<QString>& changedPaths) {
+  // Limited results are small and may need documents from beyond their end: computed whole.
+  if (!l.query || !l.emitted || l.query->limitCount() || !l.cacheLoaded || changedPaths.size() > 64) {
+    recompute(l);
+    return;
+  }
+  if (shutDown_ || !listeners_.count(l.id)) return;
+  const Query& query = *l.query;
+  const bool fromCache = !l.current;
+  std::vector<DocumentChange> changes;
+  bool metadataOnly = false;
+  auto& list = l.last;
+  auto indexOf = [&](const QString& p) -> qsizetype {
+    for (size_t i = 0; i < list.size(); ++i)
+      if (list[i].first == p) return qsizetype(i);
+    return -1;
+  };
+  auto placeOf = [&](const Document& d) -> qsizetype {
+    auto it = std::lower_bound(list.begin(), list.end(), d, [&](const std::pair<QString, LocalDocument>& e, const Document& x) {
+      return query.compare(e.second.document, x) < 0;
+    });
+    return qsizetype(it - list.begin());
+  };
+  for (const QString& p : changedPaths) {
+    if (!query.coversPath(p)) continue;
+    const qsizetype oldIndex = indexOf(p);
+    std::optional<LocalDocument> local;
+    if (l.members.contains(p) || pendingByPath_.contains(p)) {
+      bool known = false;
+      local = localView(p, &known);
+      if (local && (!query.matches(local->document) || !query.withinBounds(local->document))) local.reset();
+    }
+    if (oldIndex < 0 && !local) continue;
+    if (oldIndex >= 0 && !local) {
+      changes.push_back(DocumentChange{DocumentChange::Type::Removed, DocumentSnapshot(p, list[size_t(oldIndex)].second, fromCache),
+                                       int(oldIndex), -1});
+      list.erase(list.begin() + oldIndex);
+      continue;
+    }
+    if (oldIndex < 0) {
+      const qsizetype at = placeOf(local->document);
+      changes.push_back(DocumentChange{DocumentChange::Type::Added, DocumentSnapshot(p, *local, fromCache), -1, int(at)});
+      list.insert(list.begin() + at, {p, std::move(*local)});
+      continue;
+    }
+    const LocalDocument& old = list[size_t(oldIndex)].second;
+    const bool dataChanged = !sameLocal(*local, old);
+    const bool pendingChanged = local->hasPendingWrites != old.hasPendingWrites;
+    if (!dataChanged && !(pendingChanged && l.includeMetadata)) {
+      if (pendingChanged) metadataOnly = true;
+      list[size_t(oldIndex)].second = std::move(*local);
+      continue;
+    }
+    list.erase(list.begin() + oldIndex);
+    const qsizetype at = placeOf(local->document);
+    changes.push_back(DocumentChange{DocumentChange::Type::Modified, DocumentSnapshot(p, *local, fromCache), int(oldIndex), int(at)});
+    list.insert(list.begin() + at, {p, std::move(*local)});
+  }
+  const bool anyPending = std::any_of(list.begin(), list.end(), [](const auto& e) { return e.second.hasPendingWrites; });
+  const SnapshotMetadata metadata{anyPending, fromCache};
+  const bool metadataChanged = metadata != l.lastMetadata || metadataOnly;
+  l.lastMetadata = metadata;
+  if (changes.empty() && !(l.includeMetadata && metadataChanged)) return;
+  std::vector<DocumentSnapshot> docs;
+  docs.reserve(list.size());
+  for (const auto& [p, d] : list) docs.emplace_back(p, d, fromCache);
+  l.querySink->add(QuerySnapshot(std::move(docs), std::move(changes), metadata));
 }
 
 void SyncEngine::recompute(Listener& l) {
@@ -655,6 +724,7 @@ void SyncEngine::onWatchEvent(int listenerId, quint64 epoch, const WatchEvent& e
       }
     l.members = std::move(nextMembers);
   }
+  const bool wasCurrent = l.current;
   l.current = true;
   persistRemote(std::move(toCache));
   if (l.query && worker_) {
@@ -674,7 +744,19 @@ void SyncEngine::onWatchEvent(int listenerId, quint64 epoch, const WatchEvent& e
       }
     });
   }
-  recompute(l);
+  if (event.kind == WatchEvent::Kind::Reset) {
+    recompute(l);
+  } else {
+    QSet<QString> touched = changed;
+    for (const Document& d : event.documents) touched.insert(d.path);
+    for (const QString& p : event.removed) touched.insert(p);
+    for (const QString& p : event.deleted) touched.insert(p);
+    // The first answer of the server changes the metadata of every document: computed whole.
+    if (!wasCurrent)
+      recompute(l);
+    else
+      recomputeChanged(l, touched);
+  }
   refresh(changed);
 }
 

@@ -103,6 +103,8 @@ class SyncEngine : public std::enable_shared_from_this<SyncEngine> {
   void refresh(const QSet<QString>& changedPaths);
   void refreshAll();
   void recompute(Listener& listener);
+  // Only the given documents changed: an unlimited query's result is updated in place.
+  void recomputeChanged(Listener& listener, const QSet<QString>& changedPaths);
   void persistRemote(std::vector<struct CachedDocument> documents);
 
   // Listeners and watches.
