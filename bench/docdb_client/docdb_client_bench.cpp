@@ -5,7 +5,8 @@
 //  - BM_Client_ColdStart: a client whose cache holds 100,000 documents starts and delivers the first
 //    snapshot of a 50-result query (one that listened before, and one the cache has never seen).
 //  - BM_Client_WorstUiCall: the longest single piece of UI-thread work (one posted call or timer,
-//    or one API call) while listeners over 10,000 documents follow 100 writes.
+//    or one API call) while two listeners over 10,000 documents fill (fill_*) and then follow 100
+//    writes, half of them from another client (write_*).
 // Run: build/ci/bench/bench --benchmark_filter=Client
 #include <benchmark/benchmark.h>
 
@@ -235,6 +236,10 @@ void BM_Client_WorstUiCall(benchmark::State& state) {
       state.SkipWithError("listeners never filled");
       return;
     }
+    const qint64 fillWorstNs = timer.worstNs;
+    const qint64 fillApiNs = worstApiNs;
+    timer.worstNs = 0;
+    worstApiNs = 0;
     for (int i = 0; i < 100; ++i) {
       Database& writer = i % 2 ? *alice.db : *bob.db;
       const int expected = documents + i + 1;
@@ -250,8 +255,10 @@ void BM_Client_WorstUiCall(benchmark::State& state) {
     }
     runUntil([&] { return false; }, 300);
     QCoreApplication::instance()->removeEventFilter(&timer);
-    state.counters["worst_event_ms"] = double(timer.worstNs) / 1e6;
-    state.counters["worst_api_ms"] = double(worstApiNs) / 1e6;
+    state.counters["fill_worst_event_ms"] = double(fillWorstNs) / 1e6;
+    state.counters["fill_worst_api_ms"] = double(fillApiNs) / 1e6;
+    state.counters["write_worst_event_ms"] = double(timer.worstNs) / 1e6;
+    state.counters["write_worst_api_ms"] = double(worstApiNs) / 1e6;
     // Clean the written documents up for the next iteration.
     QList<Write> cleanup;
     for (int i = 0; i < 100; ++i) cleanup << Write::remove(QStringLiteral("items/x%1").arg(i));

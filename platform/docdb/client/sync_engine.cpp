@@ -6,6 +6,7 @@
 #include "platform/docdb/client/cache_worker.h"
 #include "platform/docdb/client/client_transaction.h"
 #include "platform/docdb/client/local_cache.h"
+#include "platform/docdb/client/local_query.h"
 #include "platform/docdb/error.h"
 #include "platform/docdb/path.h"
 
@@ -38,15 +39,18 @@ bool isTransientError(std::exception_ptr error) {
   }
 }
 
+bool sameFields(const Map& a, const Map& b) {
+  // Copies of one state share their data; only real changes need the deep comparison.
+  return a.isSharedWith(b) || Value(a).identical(Value(b));
+}
+
 bool sameDocument(const std::optional<Document>& a, const std::optional<Document>& b) {
   if (a.has_value() != b.has_value()) return false;
   if (!a) return true;
-  return a->updateTime == b->updateTime && a->createTime == b->createTime && Value(a->data).identical(Value(b->data));
+  return a->updateTime == b->updateTime && a->createTime == b->createTime && sameFields(a->data, b->data);
 }
 
-bool sameLocal(const LocalDocument& a, const LocalDocument& b) {
-  return Value(a.document.data).identical(Value(b.document.data));
-}
+bool sameLocal(const LocalDocument& a, const LocalDocument& b) { return sameFields(a.document.data, b.document.data); }
 
 // Records, for each field this write set to its pending server timestamp, the value it replaced.
 void collectPrevious(const Map& fields, const FieldPath& prefix, Timestamp marker, const std::optional<Map>& before,
@@ -84,6 +88,7 @@ struct SyncEngine::Listener {
   int id = 0;
   QString documentPath;
   std::optional<Query> query;
+  std::optional<LocalQuery> local;  // the query prepared for local runs
   bool includeMetadata = false;
   std::optional<async::Sink<DocumentSnapshot>> documentSink;
   std::optional<async::Sink<QuerySnapshot>> querySink;
@@ -304,14 +309,29 @@ void SyncEngine::refreshAll() {
   for (auto& [id, l] : listeners) recompute(*l);
 }
 
-void SyncEngine::refresh(const QSet<QString>& changedPaths) {
+void SyncEngine::refresh(const QSet<QString>& changedPaths, int skip) {
   if (changedPaths.isEmpty()) return;
   auto listeners = listeners_;
+  QHash<QString, std::optional<LocalDocument>> views;
   for (auto& [id, l] : listeners) {
+    if (id == skip) continue;
     bool affected = false;
     if (l->query) {
       for (const QString& p : changedPaths) {
-        if (l->members.contains(p) || l->query->coversPath(p)) {
+        // Shown documents matter too: a rolled-back write may leave nothing to show.
+        if (l->members.contains(p) ||
+            std::any_of(l->last.begin(), l->last.end(), [&](const auto& e) { return e.first == p; })) {
+          affected = true;
+          break;
+        }
+        if (!l->query->coversPath(p)) continue;
+        // A document outside the result matters only when it now matches.
+        auto view = views.find(p);
+        if (view == views.end()) {
+          bool known = false;
+          view = views.insert(p, localView(p, &known));
+        }
+        if (*view && l->local->matches((*view)->document)) {
           affected = true;
           break;
         }
@@ -342,7 +362,7 @@ void SyncEngine::recomputeChanged(Listener& l, const QSet<QString>& changedPaths
   };
   auto placeOf = [&](const Document& d) -> qsizetype {
     auto it = std::lower_bound(list.begin(), list.end(), d, [&](const std::pair<QString, LocalDocument>& e, const Document& x) {
-      return query.compare(e.second.document, x) < 0;
+      return l.local->compare(e.second.document, x) < 0;
     });
     return qsizetype(it - list.begin());
   };
@@ -353,7 +373,7 @@ void SyncEngine::recomputeChanged(Listener& l, const QSet<QString>& changedPaths
     if (l.members.contains(p) || pendingByPath_.contains(p)) {
       bool known = false;
       local = localView(p, &known);
-      if (local && (!query.matches(local->document) || !query.withinBounds(local->document))) local.reset();
+      if (local && !l.local->matches(local->document)) local.reset();
     }
     if (oldIndex < 0 && !local) continue;
     if (oldIndex >= 0 && !local) {
@@ -432,7 +452,7 @@ void SyncEngine::recompute(Listener& l) {
   for (const QString& p : std::as_const(l.members)) consider(p);
   for (auto it = pendingByPath_.begin(); it != pendingByPath_.end(); ++it)
     if (query.coversPath(it.key())) consider(it.key());
-  const std::vector<Document> results = query.run(std::move(candidates));
+  const std::vector<Document> results = l.local->run(std::move(candidates));
 
   std::vector<std::pair<QString, LocalDocument>> next;
   next.reserve(results.size());
@@ -547,6 +567,7 @@ async::Stream<QuerySnapshot> SyncEngine::watchQuery(Query query, bool includeMet
     }
     auto l = std::make_shared<Listener>();
     l->query = query;
+    l->local.emplace(query);
     l->includeMetadata = includeMetadataChanges;
     l->querySink = sink;
     self->addListener(l);
@@ -757,7 +778,7 @@ void SyncEngine::onWatchEvent(int listenerId, quint64 epoch, const WatchEvent& e
     else
       recomputeChanged(l, touched);
   }
-  refresh(changed);
+  refresh(changed, l.id);
 }
 
 // ---- reads ----
@@ -911,7 +932,7 @@ Task<QuerySnapshot> SyncEngine::getQuery(Query query, Source source) {
   std::vector<DocumentSnapshot> docs;
   std::vector<DocumentChange> changes;
   bool anyPending = false;
-  for (const Document& d : query.run(std::move(candidates))) {
+  for (const Document& d : LocalQuery(query).run(std::move(candidates))) {
     const LocalDocument& local = byPath[d.path];
     anyPending = anyPending || local.hasPendingWrites;
     DocumentSnapshot snapshot(d.path, local, fromCache);
