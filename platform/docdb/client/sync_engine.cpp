@@ -101,6 +101,9 @@ struct SyncEngine::Listener {
 
   bool emitted = false;
   std::vector<std::pair<QString, LocalDocument>> last;  // the documents of the last snapshot
+  // The document list of the last snapshot, when it still equals `last` (else rebuilt).
+  std::shared_ptr<QuerySnapshot::DocumentList> shown;
+  bool shownFromCache = false;
   std::optional<LocalDocument> lastDocument;
   SnapshotMetadata lastMetadata;
 };
@@ -355,6 +358,9 @@ void SyncEngine::recomputeChanged(Listener& l, const QSet<QString>& changedPaths
   std::vector<DocumentChange> changes;
   bool metadataOnly = false;
   auto& list = l.last;
+  // The same edits, to replay on the shown list: (erase at, or insert at with the snapshot).
+  std::vector<std::pair<qsizetype, std::optional<DocumentSnapshot>>> edits;
+  bool shownStale = false;
   auto indexOf = [&](const QString& p) -> qsizetype {
     for (size_t i = 0; i < list.size(); ++i)
       if (list[i].first == p) return qsizetype(i);
@@ -380,11 +386,13 @@ void SyncEngine::recomputeChanged(Listener& l, const QSet<QString>& changedPaths
       changes.push_back(DocumentChange{DocumentChange::Type::Removed, DocumentSnapshot(p, list[size_t(oldIndex)].second, fromCache),
                                        int(oldIndex), -1});
       list.erase(list.begin() + oldIndex);
+      edits.emplace_back(oldIndex, std::nullopt);
       continue;
     }
     if (oldIndex < 0) {
       const qsizetype at = placeOf(local->document);
       changes.push_back(DocumentChange{DocumentChange::Type::Added, DocumentSnapshot(p, *local, fromCache), -1, int(at)});
+      edits.emplace_back(at, changes.back().document);
       list.insert(list.begin() + at, {p, std::move(*local)});
       continue;
     }
@@ -392,24 +400,54 @@ void SyncEngine::recomputeChanged(Listener& l, const QSet<QString>& changedPaths
     const bool dataChanged = !sameLocal(*local, old);
     const bool pendingChanged = local->hasPendingWrites != old.hasPendingWrites;
     if (!dataChanged && !(pendingChanged && l.includeMetadata)) {
-      if (pendingChanged) metadataOnly = true;
+      if (pendingChanged) {
+        metadataOnly = true;
+        shownStale = true;
+      }
       list[size_t(oldIndex)].second = std::move(*local);
       continue;
     }
     list.erase(list.begin() + oldIndex);
+    edits.emplace_back(oldIndex, std::nullopt);
     const qsizetype at = placeOf(local->document);
     changes.push_back(DocumentChange{DocumentChange::Type::Modified, DocumentSnapshot(p, *local, fromCache), int(oldIndex), int(at)});
+    edits.emplace_back(at, changes.back().document);
     list.insert(list.begin() + at, {p, std::move(*local)});
   }
   const bool anyPending = std::any_of(list.begin(), list.end(), [](const auto& e) { return e.second.hasPendingWrites; });
   const SnapshotMetadata metadata{anyPending, fromCache};
   const bool metadataChanged = metadata != l.lastMetadata || metadataOnly;
   l.lastMetadata = metadata;
-  if (changes.empty() && !(l.includeMetadata && metadataChanged)) return;
-  std::vector<DocumentSnapshot> docs;
-  docs.reserve(list.size());
-  for (const auto& [p, d] : list) docs.emplace_back(p, d, fromCache);
-  l.querySink->add(QuerySnapshot(std::move(docs), std::move(changes), metadata));
+  if (changes.empty() && !(l.includeMetadata && metadataChanged)) {
+    if (shownStale && l.shown) l.shown.reset();
+    else if (l.shown) {
+      // Keep the shown list equal to `last` for the next snapshot.
+      if (l.shown.use_count() > 1) l.shown = std::make_shared<QuerySnapshot::DocumentList>(*l.shown);
+      for (auto& [at, snapshot] : edits) {
+        if (snapshot)
+          l.shown->insert(l.shown->begin() + at, std::move(*snapshot));
+        else
+          l.shown->erase(l.shown->begin() + at);
+      }
+    }
+    return;
+  }
+  if (!l.shown || shownStale || l.shownFromCache != fromCache) {
+    l.shown = std::make_shared<QuerySnapshot::DocumentList>();
+    l.shown->reserve(list.size());
+    for (const auto& [p, d] : list) l.shown->emplace_back(p, d, fromCache);
+  } else {
+    // Earlier snapshots are immutable: the list is copied only while one of them still holds it.
+    if (l.shown.use_count() > 1) l.shown = std::make_shared<QuerySnapshot::DocumentList>(*l.shown);
+    for (auto& [at, snapshot] : edits) {
+      if (snapshot)
+        l.shown->insert(l.shown->begin() + at, std::move(*snapshot));
+      else
+        l.shown->erase(l.shown->begin() + at);
+    }
+  }
+  l.shownFromCache = fromCache;
+  l.querySink->add(QuerySnapshot(std::shared_ptr<const QuerySnapshot::DocumentList>(l.shown), std::move(changes), metadata));
 }
 
 void SyncEngine::recompute(Listener& l) {
@@ -506,16 +544,19 @@ void SyncEngine::recompute(Listener& l) {
     if (changes.empty() && !(l.includeMetadata && metadataChanged)) {
       l.last = std::move(next);
       l.lastMetadata = metadata;
+      l.shown.reset();
       return;
     }
   }
   l.emitted = true;
-  std::vector<DocumentSnapshot> docs;
-  docs.reserve(next.size());
-  for (const auto& [p, d] : next) docs.emplace_back(p, d, fromCache);
+  auto docs = std::make_shared<QuerySnapshot::DocumentList>();
+  docs->reserve(next.size());
+  for (const auto& [p, d] : next) docs->emplace_back(p, d, fromCache);
   l.last = std::move(next);
   l.lastMetadata = metadata;
-  l.querySink->add(QuerySnapshot(std::move(docs), std::move(changes), metadata));
+  l.shown = docs;
+  l.shownFromCache = fromCache;
+  l.querySink->add(QuerySnapshot(std::shared_ptr<const QuerySnapshot::DocumentList>(std::move(docs)), std::move(changes), metadata));
 }
 
 void SyncEngine::persistRemote(std::vector<CachedDocument> documents) {
