@@ -767,24 +767,36 @@ void SyncEngine::onWatchEvent(int listenerId, quint64 epoch, const WatchEvent& e
     for (const QString& p : event.deleted) gone(p);
     for (const QString& p : event.removed) gone(p);
   } else {
-    QSet<QString> nextMembers = event.kind == WatchEvent::Kind::Reset ? QSet<QString>() : l.members;
-    for (const Document& d : event.documents) {
-      take(d);
-      nextMembers.insert(d.path);
-    }
-    for (const QString& p : event.deleted) {
-      gone(p);
-      nextMembers.remove(p);
-    }
-    for (const QString& p : event.removed) nextMembers.remove(p);
-    for (const QString& p : std::as_const(nextMembers))
-      if (!l.members.contains(p)) added << p;
-    for (const QString& p : std::as_const(l.members))
-      if (!nextMembers.contains(p)) {
-        removed << p;
-        changed.insert(p);
+    if (event.kind == WatchEvent::Kind::Reset) {
+      QSet<QString> nextMembers;
+      for (const Document& d : event.documents) {
+        take(d);
+        nextMembers.insert(d.path);
       }
-    l.members = std::move(nextMembers);
+      for (const QString& p : std::as_const(l.members))
+        if (!nextMembers.contains(p)) changed.insert(p);
+      l.members = std::move(nextMembers);
+    } else {
+      // Changes touch a few members: the membership is edited in place, not copied.
+      for (const Document& d : event.documents) {
+        take(d);
+        if (!l.members.contains(d.path)) {
+          l.members.insert(d.path);
+          added << d.path;
+        }
+      }
+      auto leave = [&](const QString& p) {
+        if (l.members.remove(p)) {
+          removed << p;
+          changed.insert(p);
+        }
+      };
+      for (const QString& p : event.deleted) {
+        gone(p);
+        leave(p);
+      }
+      for (const QString& p : event.removed) leave(p);
+    }
   }
   const bool wasCurrent = l.current;
   l.current = true;
