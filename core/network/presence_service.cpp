@@ -33,12 +33,17 @@ Task<void> PresenceService::start() {
           firstAuthEvent_ = false;
           return;
         }
-        platform::async::detach(handleAuthState(user ? std::optional<QString>(user->uid) : std::nullopt));
+        // A named argument: GCC 12 mishandles temporaries passed straight into a coroutine.
+        std::optional<QString> uid;
+        if (user) uid = user->uid;
+        platform::async::detach(handleAuthState(uid));
       },
       [](std::exception_ptr) {});
   firstAuthEvent_ = false;
   const std::optional<platform::auth::User> now = auth->currentUser();
-  co_await handleAuthState(now ? std::optional<QString>(now->uid) : std::nullopt);
+  std::optional<QString> uid;
+  if (now) uid = now->uid;
+  co_await handleAuthState(uid);
 }
 
 Task<void> PresenceService::stop() {

@@ -29,8 +29,9 @@ void SecurityEventReporter::recordLoginFailure(const QString& reason, bool highS
   const std::chrono::milliseconds now = scheduler_.monotonic();
   if (lastSent_ && now - *lastSent_ < kMinGap) return;
   lastSent_ = now;
-  platform::async::detach(
-      sendEvent(QStringLiteral("Auth failure (%1), consecutive=%2").arg(reason).arg(consecutive_)));
+  // Named first: GCC 12 mishandles temporaries passed straight into a coroutine.
+  const QString details = QStringLiteral("Auth failure (%1), consecutive=%2").arg(reason).arg(consecutive_);
+  platform::async::detach(sendEvent(details));
 }
 
 Task<void> SecurityEventReporter::sendEvent(QString details) {
