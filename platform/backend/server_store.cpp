@@ -677,6 +677,24 @@ qint64 ServerStore::count(const Caller& caller, const Query& query) {
   return qint64(r.documents.size());
 }
 
+void ServerStore::prepareIndexes(const Query& query) {
+  query.validate();
+  QList<QString> created;
+  d_->exec(QStringLiteral("BEGIN IMMEDIATE"));
+  int table;
+  try {
+    table = d_->createTable(query.collectionId(), created);
+    d_->exec(QStringLiteral("COMMIT"));
+  } catch (...) {
+    sqlite3_exec(d_->db, "ROLLBACK", nullptr, nullptr, nullptr);
+    for (const QString& id : created) d_->tables.remove(id);
+    throw;
+  }
+  translate(
+      query, table, [&](const QStringList& c) { d_->ensureIndex(table, c); },
+      [&](const FieldPath& f) { return d_->keyColumn(table, f); }, false);
+}
+
 CommitResult ServerStore::commit(const Caller& caller, const QList<Write>& writes) {
   if (writes.size() > kMaxBatchWrites)
     throwError(ErrorCode::InvalidArgument, QStringLiteral("A batch holds at most %1 writes, not %2").arg(kMaxBatchWrites).arg(writes.size()));
@@ -833,7 +851,17 @@ CommitResult ServerStore::commit(const Caller& caller, const QList<Write>& write
   }
   if (!d.drainingTriggers) {
     d.drainingTriggers = true;
+    // Triggers that keep triggering each other would never return to the caller; a generous cap
+    // turns such a loop into a logged fault.
+    constexpr int kMaxTriggerRuns = 10000;
+    int runs = 0;
     while (!d.triggerQueue.empty()) {
+      if (++runs > kMaxTriggerRuns) {
+        qWarning() << "backend triggers stopped after" << kMaxTriggerRuns << "runs from one commit;"
+                   << d.triggerQueue.size() << "left undone";
+        d.triggerQueue.clear();
+        break;
+      }
       auto [trigger, event] = std::move(d.triggerQueue.front());
       d.triggerQueue.pop_front();
       try {

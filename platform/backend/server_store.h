@@ -2,14 +2,18 @@
 //
 // Layout: one table per collection id (so a collection-group query reads one table), each row a
 // document with its encoded fields, its parent collection path and an order-preserving path key.
-// Indexes are SQLite expression indexes over `dv_key(data, field)`, a function that returns the
-// order-preserving key of one field; the index a query shape needs (its equality fields, then its
-// ordering, then the path) is created the first time that shape runs, the stand-in for the database's
-// index definitions. Array elements go to a side table per collection for `array-contains(-any)`.
+// A field that queries filter or order by gets a key column holding its order-preserving key
+// (docdb::indexKey: memcmp order is the database's value order, across types), and each query shape
+// gets an index over (parent, equality fields, ordering fields, path key). Both are created the
+// first time a shape runs (or ahead of time with prepareIndexes), the stand-in for the database's
+// index definitions; creating them on a large collection takes a while once. A write sets only the
+// key columns whose value changed, so indexes of untouched fields are left alone. Array elements go
+// to a side table per collection for `array-contains(-any)`.
 //
-// Every call runs on the calling thread; one store object belongs to one thread at a time.
-// A commit is one SQLite transaction (synchronous=FULL): all of a batch or nothing, durable once
-// commit() returns. After a commit the change feed is told, then the backend triggers run.
+// Every call runs on the calling thread; one store object belongs to one thread at a time (no
+// global state, no Qt event loop needed). A commit is one SQLite transaction (synchronous=FULL): all
+// of a batch or nothing, durable once commit() returns. After a commit the change feed is told, then
+// the backend triggers run.
 #pragma once
 
 #include <QList>
@@ -89,6 +93,8 @@ class ServerStore {
   // Documents the caller may not read are left out before limits, cursors and counts apply.
   QueryResult runQuery(const Caller& caller, const Query& query);
   qint64 count(const Caller& caller, const Query& query);
+  // Creates the key columns and index that a query shape needs, so its first run is fast.
+  void prepareIndexes(const Query& query);
   // Applies a batch (at most 500 writes) atomically; returns the commit time and each write's update time.
   CommitResult commit(const Caller& caller, const QList<Write>& writes);
   // Reads through get(), commits through commit(), retried on contention.

@@ -19,6 +19,7 @@ FieldPath::FieldPath(QStringList segments) : segments_(std::move(segments)) {
   if (segments_.isEmpty()) throwError(ErrorCode::InvalidArgument, QStringLiteral("Empty field path"));
   for (const QString& s : segments_)
     if (s.isEmpty()) throwError(ErrorCode::InvalidArgument, QStringLiteral("Field path with an empty name"));
+  canonical_ = makeCanonical(segments_);
 }
 
 FieldPath FieldPath::fromDotted(const QString& dotted) {
@@ -33,6 +34,7 @@ FieldPath FieldPath::fromDotted(const QString& dotted) {
 FieldPath FieldPath::documentId() {
   FieldPath p;
   p.segments_ = QStringList{QStringLiteral("__name__")};
+  p.canonical_ = p.segments_[0];
   return p;
 }
 
@@ -40,9 +42,9 @@ bool FieldPath::isDocumentId() const {
   return segments_.size() == 1 && segments_[0] == QLatin1String("__name__");
 }
 
-QString FieldPath::canonical() const {
+QString FieldPath::makeCanonical(const QStringList& segments) {
   QStringList parts;
-  for (const QString& s : segments_) {
+  for (const QString& s : segments) {
     if (isPlainSegment(s)) {
       parts << s;
     } else {

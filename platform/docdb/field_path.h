@@ -24,7 +24,7 @@ class FieldPath {
   const QStringList& segments() const { return segments_; }
   bool isEmpty() const { return segments_.isEmpty(); }
   // Segments joined by dots, segments that are not plain identifiers quoted in backticks.
-  QString canonical() const;
+  const QString& canonical() const { return canonical_; }
   bool isPrefixOf(const FieldPath& other) const;
   FieldPath child(const QString& segment) const;
 
@@ -32,7 +32,9 @@ class FieldPath {
   bool operator<(const FieldPath& other) const;
 
  private:
+  static QString makeCanonical(const QStringList& segments);
   QStringList segments_;
+  QString canonical_;  // kept: it names key columns and indexes on every query
 };
 
 // The value at a path, or nothing when the path is absent (null is a value).

@@ -292,8 +292,12 @@ TEST_F(ServerStoreTest, TransactionRulesOfUse) {
 
 TEST_F(ServerStoreTest, SurvivesReopening) {
   const CommitResult written = store_->commit(backend_, {Write::set("walls/w1/routes/r1", m({{"g", "6A"}, {"tags", Value(Array{"crimp"})}}))});
+  const Query sixA = Query::collection("walls/w1/routes").where("g", "==", "6A");
+  EXPECT_EQ(store_->runQuery(backend_, sixA).documents.size(), 1u);  // creates the key column of "g"
   clock_.micros -= 1'000'000;  // a clock that went back does not make commit times go back
   open();
+  store_->commit(backend_, {Write::set("walls/w1/routes/r2", m({{"g", "6A"}}))});
+  EXPECT_EQ(store_->runQuery(backend_, sixA).documents.size(), 2u);
   const Document d = *read("walls/w1/routes/r1");
   EXPECT_EQ(d.data.value("g"), Value("6A"));
   EXPECT_EQ(d.updateTime, written.commitTime);
@@ -302,6 +306,8 @@ TEST_F(ServerStoreTest, SurvivesReopening) {
 }
 
 TEST_F(ServerStoreTest, IndexedQueriesReadOnlyWhatTheyReturn) {
+  // One shape's index exists before the documents arrive, the others are built over stored documents.
+  store_->prepareIndexes(Query::collection("routes").where("wall", "==", "w3").orderBy("t", Direction::Descending));
   QList<Write> writes;
   for (int i = 0; i < 2000; ++i) {
     writes << Write::set(QStringLiteral("routes/r%1").arg(i, 4, 10, QLatin1Char('0')),
@@ -334,6 +340,38 @@ TEST_F(ServerStoreTest, IndexedQueriesReadOnlyWhatTheyReturn) {
   EXPECT_EQ(store_->count(alice_, routes.where("wall", "==", "w3")), 100);
   EXPECT_TRUE(store_->lastQueryStats().countInSql);
   EXPECT_EQ(store_->lastQueryStats().fullScanSteps, 0);
+}
+
+}  // namespace
+}  // namespace dorv::platform::backend
+
+namespace dorv::platform::backend {
+namespace {
+
+TEST_F(ServerStoreTest, CollectionGroupQueriesJudgeEachParent) {
+  AccessRules rules;
+  // Items of alice's shop are readable by her; the public shop's by everyone signed in.
+  rules.allowReadCollection("shops/{shopId}/items", [](const Caller& caller, const PathParams& p) {
+    return caller.signedIn() && p.value("shopId") == "public";
+  });
+  rules.allowRead("shops/{shopId}/items/{id}", [](const ReadRequest& r) { return r.params.value("shopId") == r.caller.uid; });
+  open(std::move(rules));
+  QList<Write> writes;
+  for (const char* shop : {"alice", "bob", "public"})
+    for (int i = 0; i < 3; ++i) writes << Write::set(QStringLiteral("shops/%1/items/i%2").arg(shop).arg(i), m({{"n", i}}));
+  store_->commit(backend_, writes);
+  auto paths = [](const QueryResult& r) {
+    QStringList out;
+    for (const Document& d : r.documents) out << d.path;
+    return out;
+  };
+  const Query items = Query::collectionGroup("items").orderBy("n", Direction::Descending);
+  EXPECT_EQ(paths(store_->runQuery(alice_, items.limit(3))),
+            QStringList({"shops/public/items/i2", "shops/alice/items/i2", "shops/public/items/i1"}));
+  EXPECT_EQ(store_->count(alice_, items), 6);
+  EXPECT_EQ(store_->count(bob_, Query::collectionGroup("items").where("n", ">=", 1)), 4);
+  EXPECT_EQ(store_->count(Caller::anonymous(), Query::collectionGroup("items")), 0);
+  EXPECT_EQ(codeOf([&] { store_->get(bob_, "shops/alice/items/i0"); }), ErrorCode::PermissionDenied);
 }
 
 }  // namespace
