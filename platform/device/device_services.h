@@ -44,4 +44,27 @@ struct DeviceServices {
 // The real services of this desktop.
 DeviceServices systemDeviceServices(PreferencesStore& preferences);
 
+// Fakes of every service, reachable by their own types for setting up and checking a test;
+// services() hands them out as a DeviceServices. Directories lie below `root`.
+struct FakeDeviceServices {
+  explicit FakeDeviceServices(const QString& root);
+  DeviceServices services();
+
+  MemoryPreferencesStore preferences;
+  std::shared_ptr<FolderDirectories> directories;
+  std::shared_ptr<FakeUrlLauncher> launcher = std::make_shared<FakeUrlLauncher>();
+  std::shared_ptr<FakeImagePicker> imagePicker;
+  std::shared_ptr<MemoryClipboard> clipboard = std::make_shared<MemoryClipboard>();
+  std::shared_ptr<FakeAppLifecycle> lifecycle = std::make_shared<FakeAppLifecycle>();
+  std::shared_ptr<FakeHttpClient> http = std::make_shared<FakeHttpClient>();
+  std::shared_ptr<FakeDeviceInfo> deviceInfo = std::make_shared<FakeDeviceInfo>();
+  std::shared_ptr<FakeWakeLock> wakeLock = std::make_shared<FakeWakeLock>();
+  std::shared_ptr<RecordingHaptics> haptics = std::make_shared<RecordingHaptics>();
+  std::shared_ptr<RecordingOrientationControl> orientation = std::make_shared<RecordingOrientationControl>();
+  std::shared_ptr<UnsupportedQrScanner> qrScanner = std::make_shared<UnsupportedQrScanner>();
+  NetworkImageLoader images{*http, nullptr};
+  // Every audio player made so far (they stay alive here, so tests can look at them).
+  QList<std::shared_ptr<FakeAudioPlayer>> audioPlayers;
+};
+
 }  // namespace dorv::platform::device

@@ -187,14 +187,13 @@ TEST_F(JsonFilePreferences, EntriesOfUnknownKindsAreLeftOut) {
 }
 
 TEST_F(JsonFilePreferences, AFailedWriteRaisesAndKeepsTheValueInMemory) {
-  // A folder where the file should be: the rename over it fails.
-  QDir().mkpath(path_);
-  auto store = awaitValue(JsonFilePreferencesStore::open(data_.filePath("elsewhere.json")));
-  auto blocked = awaitValue(JsonFilePreferencesStore::open(path_ + "/x/../"));
-  auto write = awaitTask(blocked->setString("k", "v"));
+  // The folder of the file is taken by a plain file, so nothing can be written there.
+  writeFile(data_.filePath("blocker"), "x");
+  auto store = openFile(data_.filePath("blocker/preferences.json"));
+  auto write = awaitTask(store->setString("k", "v"));
   EXPECT_TRUE(write->failedWith<PreferencesWriteError>());
-  EXPECT_EQ(blocked->getString("k"), QStringLiteral("v"));
-  auto flush = awaitTask(blocked->flush());
+  EXPECT_EQ(store->getString("k"), QStringLiteral("v"));
+  auto flush = awaitTask(store->flush());
   EXPECT_FALSE(flush->error) << "nothing new to write after the failure";
 }
 
