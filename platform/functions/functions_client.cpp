@@ -30,7 +30,8 @@ async::Task<FunctionResponse> FunctionsClient::postJson(QUrl endpoint, QJsonObje
     r->deleteLater();
   });
   // The time limit is a scheduler timer that aborts the reply; the reply's end resumes this call
-  // directly, with no helper coroutine in between.
+  // directly (withTimeout() goes through a completer whose future() GCC 12 miscompiles: it
+  // destroys the temporaries of "co_return co_await T{...}" twice).
   bool timedOut = false;
   async::Scheduler& scheduler = async::defaultScheduler();
   const async::TimerId timer = scheduler.after(timeLimit, [reply, &timedOut] {

@@ -1,6 +1,5 @@
 #include "platform/storage/storage.h"
 
-#include "platform/async/completer.h"
 #include "platform/async/scheduler.h"
 #include "platform/auth/auth_client.h"
 #include "platform/backend/files/file_service.h"
@@ -72,7 +71,10 @@ struct UploadTask::State {
   TaskSnapshot snapshot;
   QString uploadId;
   bool cancelRequested = false;
-  async::Completer<TaskSnapshot> done;
+  bool ended = false;
+  std::exception_ptr error;
+  // Coroutines waiting in result(); resumed once when the upload ends.
+  std::vector<std::coroutine_handle<>> waiters;
   std::vector<async::Sink<TaskSnapshot>> sinks;
 
   void emitSnapshot() {
@@ -89,16 +91,18 @@ struct UploadTask::State {
       if (error) s.addError(error);
       s.close();
     }
-    if (error) done.tryCompleteError(error);
-    else done.tryComplete(snapshot);
+    ended = true;
+    this->error = error;
+    for (auto h : std::exchange(waiters, {})) h.resume();
   }
 };
 
 namespace {
 
 // Resumes the upload on the next turn of the scheduler, so listeners see each chunk's progress
-// and cancel() gets its chance between chunks. The timer resumes the upload itself (no helper
-// coroutine in between that could be freed while it is still on the stack).
+// and cancel() gets its chance between chunks. The timer resumes the upload itself: the
+// completer-based sleepFor() ends in "co_return co_await T{...}", whose temporaries GCC 12
+// destroys twice.
 struct NextTurn {
   bool await_ready() const noexcept { return false; }
   void await_suspend(std::coroutine_handle<> handle) const {
@@ -129,11 +133,11 @@ Task<void> runUpload(std::shared_ptr<UploadTask::State> s) {
       service.cancelUpload(s->uploadId);
       s->finish(TaskState::canceled, std::make_exception_ptr(StorageException(
                                          QStringLiteral("canceled"), QStringLiteral("The upload was cancelled."))));
-      co_return;
+    } else {
+      const auto metadata = call([&] { return service.finishUpload(s->uploadId); });
+      s->snapshot.metadata = toFull(metadata);
+      s->finish(TaskState::success, nullptr);
     }
-    const auto metadata = call([&] { return service.finishUpload(s->uploadId); });
-    s->snapshot.metadata = toFull(metadata);
-    s->finish(TaskState::success, nullptr);
   } catch (...) {
     if (!s->uploadId.isEmpty()) service.cancelUpload(s->uploadId);
     s->finish(TaskState::error, std::current_exception());
@@ -157,9 +161,24 @@ async::Stream<TaskSnapshot> UploadTask::snapshotEvents() const {
   });
 }
 
+namespace {
+// Waits for the end of an upload (resumed by State::finish).
+struct UploadEnd {
+  std::shared_ptr<UploadTask::State> state;
+  bool await_ready() const noexcept { return state->ended; }
+  void await_suspend(std::coroutine_handle<> handle) const { state->waiters.push_back(handle); }
+  TaskSnapshot await_resume() const {
+    if (state->error) std::rethrow_exception(state->error);
+    return state->snapshot;
+  }
+};
+}  // namespace
+
 Task<TaskSnapshot> UploadTask::result() const {
-  auto state = state_;
-  co_return co_await state->done.future();
+  // A named awaiter: GCC 12 destroys the temporaries of "co_return co_await T{...}" twice.
+  const UploadEnd end{state_};
+  TaskSnapshot snapshot = co_await end;
+  co_return snapshot;
 }
 
 const TaskSnapshot& UploadTask::snapshot() const { return state_->snapshot; }
