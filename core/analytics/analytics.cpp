@@ -5,6 +5,7 @@
 #include <QRegularExpression>
 
 #include "core/analytics/random_id.h"
+#include "core/data/following_scheduler.h"
 #include "core/data/quiet_task.h"
 #include "core/diagnostics/build_info.h"
 #include "platform/async/errors.h"
@@ -70,8 +71,9 @@ Analytics::Settings Analytics::Settings::ofBuild() {
 }
 
 Analytics& Analytics::instance() {
-  static Analytics analytics(DataBackend::process(), Settings::ofBuild());
-  return analytics;
+  // Never destroyed, like the crash reporter: events may be recorded until the process ends.
+  static Analytics* analytics = new Analytics(DataBackend::process(), Settings::ofBuild(), followingDefaultScheduler());
+  return *analytics;
 }
 
 Analytics::Analytics(DataBackend& backend, Settings settings, platform::async::Scheduler& scheduler)

@@ -84,6 +84,7 @@ class Analytics {
   const EventQueue& queue() const { return queue_; }
   const QString& sessionId() const { return sessionId_; }
   bool isExcluded() const { return excluded_; }
+  const QString& lastScreenKey() const { return lastScreen_; }
 
  private:
   bool trackingActive() const;

@@ -12,6 +12,7 @@
 #include <cmath>
 
 #include "core/analytics/random_id.h"
+#include "core/data/following_scheduler.h"
 #include "core/data/json_values.h"
 #include "core/data/quiet_task.h"
 #include "core/diagnostics/build_info.h"
@@ -106,8 +107,9 @@ QString toolkitKind(const QString& library) {
 }  // namespace
 
 CrashReporter& CrashReporter::instance() {
-  static CrashReporter reporter(DataBackend::process());
-  return reporter;
+  // Never destroyed: errors may be reported until the very end of the process.
+  static CrashReporter* reporter = new CrashReporter(DataBackend::process(), followingDefaultScheduler());
+  return *reporter;
 }
 
 CrashReporter::CrashReporter(DataBackend& backend, platform::async::Scheduler& scheduler,
@@ -377,7 +379,8 @@ void CrashReporter::record(const QString& typeName, const QString& message, cons
   if (reportedFingerprints_.contains(fp)) return;
   reportedFingerprints_.insert(fp);
   breadcrumb(QStringLiteral("error"), typeName + QStringLiteral(": ") + message.section(QLatin1Char('\n'), 0, 0));
-  enqueue(buildReport(typeName, message, stack, kind, options, fp));
+  lastReport_ = buildReport(typeName, message, stack, kind, options, fp);
+  enqueue(*lastReport_);
 }
 
 QJsonObject CrashReporter::buildReport(const QString& typeName, const QString& message, const QString& stack,
