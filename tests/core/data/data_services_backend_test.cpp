@@ -7,6 +7,7 @@
 
 #include "core/analytics/analytics.h"
 #include "core/data/database_document_writer.h"
+#include "core/data/wall_space.h"
 #include "core/diagnostics/crash_reporter.h"
 #include "core/network/presence_service.h"
 #include "core/services/rate_limits.h"
@@ -171,6 +172,17 @@ TEST_F(DataServicesBackendTest, PresenceUpdatesAnExistingUserDocumentAndCreatesN
   EXPECT_EQ(user->data.value("lastSeenAt").type(), docdb::ValueType::Timestamp);
   EXPECT_EQ(user->data.value("displayName").toString(), QStringLiteral("Alice"));
   capture(presence.stop());
+}
+
+TEST_F(DataServicesBackendTest, WallSpaceReferences) {
+  EXPECT_EQ(WallSpaceRefs::wallDoc(*db_, "w1").path(), QStringLiteral("walls/w1"));
+  EXPECT_EQ(WallSpaceRefs::routesOf(*db_, "w1").path(), QStringLiteral("walls/w1/routes"));
+  EXPECT_EQ(WallSpaceRefs::routeDoc(*db_, "w1", "r1").path(), QStringLiteral("walls/w1/routes/r1"));
+  EXPECT_EQ(WallSpaceRefs::commentsOf(*db_, "w1", "r1").path(), QStringLiteral("walls/w1/routes/r1/comments"));
+  EXPECT_EQ(WallSpaceRefs::statsFor(*db_).path(), QStringLiteral("userRouteStats"));
+  EXPECT_EQ(WallSpaceRefs::favoritesFor(*db_).path(), QStringLiteral("favorites"));
+  EXPECT_EQ(WallSpaceRefs::routeFavoritesFor(*db_).path(), QStringLiteral("routeFavorites"));
+  EXPECT_EQ(WallSpaceRefs::wallDoc(*db_, newOutdoorId("x")).path(), QStringLiteral("walls/o-x"));
 }
 
 }  // namespace
