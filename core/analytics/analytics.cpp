@@ -1,13 +1,12 @@
 #include "core/analytics/analytics.h"
 
 #include <QCryptographicHash>
-#include <QLocale>
-#include <QRegularExpression>
 
 #include "core/analytics/random_id.h"
 #include "core/data/following_scheduler.h"
 #include "core/data/quiet_task.h"
 #include "core/diagnostics/build_info.h"
+#include "core/localization/app_strings.h"
 #include "platform/async/errors.h"
 #include "platform/async/timeout.h"
 #include "platform/device/preferences_store.h"
@@ -66,7 +65,7 @@ Analytics::Settings Analytics::Settings::ofBuild() {
     for (const QString& d : configured.split(QLatin1Char(','), Qt::SkipEmptyParts))
       s.excludedEmailDigests.insert(d.trimmed().toLower());
   }
-  s.languageCode = [] { return QLocale().name().section(QLatin1Char('_'), 0, 0); };
+  s.languageCode = [] { return AppStrings::locale().languageCode(); };
   return s;
 }
 
