@@ -5,6 +5,7 @@
 #include "core/analytics/random_id.h"
 #include "core/data/following_scheduler.h"
 #include "core/data/quiet_task.h"
+#include "core/config/app_config.h"
 #include "core/diagnostics/build_info.h"
 #include "core/localization/app_strings.h"
 #include "platform/async/errors.h"
@@ -232,7 +233,7 @@ platform::docdb::Map Analytics::batchData(const InflightBatch& batch) const {
   data.insert(QStringLiteral("uid"), uid_);
   data.insert(QStringLiteral("sessionId"), sessionId_);
   data.insert(QStringLiteral("platform"), platformName());
-  data.insert(QStringLiteral("appVersion"), QString::fromLatin1(kDiagnosticsAppVersion));
+  data.insert(QStringLiteral("appVersion"), QString::fromLatin1(AppVersion::kName));
   data.insert(QStringLiteral("locale"), canonicalLanguage(settings_.languageCode ? settings_.languageCode() : QString()));
   data.insert(QStringLiteral("events"), platform::docdb::Value(std::move(events)));
   data.insert(QStringLiteral("clientTime"), scheduler_.now().toUTC().toString(Qt::ISODateWithMs));
