@@ -44,8 +44,6 @@ struct TextStyle {
   void applyTo(platform::ui::TextView* view) const;
 };
 
-enum class ThemeMode { light, dark };
-
 struct AppTheme {
   AppColors colors;
   bool dark = false;

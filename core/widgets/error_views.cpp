@@ -1,6 +1,7 @@
 #include "core/widgets/error_views.h"
 
 #include "core/theme/app_theme.h"
+#include "core/navigation/app_recovery.h"
 #include "core/utils/catalogue.h"
 #include "core/utils/user_facing_exception.h"
 #include "core/widgets/interaction.h"
@@ -121,8 +122,16 @@ QString failureDetailLine(const QString& errorText) {
   return line;
 }
 
+FriendlyErrorWidget::FriendlyErrorWidget(const QString& details, QWidget* parent)
+    : FriendlyErrorWidget(FailureDetails{nullptr, details}, [] { AppRecovery::restart(); }, parent) {}
+
 FriendlyErrorWidget::FriendlyErrorWidget(const FailureDetails& details, std::function<void()> onRetry, QWidget* parent)
-    : QWidget(parent) {
+    : QWidget(parent), details_(details.text) {
+  build(std::move(onRetry));
+}
+
+void FriendlyErrorWidget::build(std::function<void()> onRetry) {
+  QWidget* parent = parentWidget();
   setLayoutDirection(Qt::LeftToRight);
   static const QString kWarning = QStringLiteral("\u26A0\uFE0E");
   message_ = kWarning;
@@ -139,7 +148,7 @@ FriendlyErrorWidget::FriendlyErrorWidget(const FailureDetails& details, std::fun
       message_ = kWarning;
     }
   }
-  detail_ = failureDetailLine(details.text);
+  detail_ = failureDetailLine(details_);
 
   auto* layout = new QVBoxLayout(this);
   layout->setContentsMargins(12, 12, 12, 12);

@@ -50,12 +50,16 @@ class FriendlyErrorWidget final : public QWidget {
  public:
   explicit FriendlyErrorWidget(const FailureDetails& details, std::function<void()> onRetry = {},
                                QWidget* parent = nullptr);
+  // The error's text form only; the retry restarts the session's state (AppRecovery::restart).
+  explicit FriendlyErrorWidget(const QString& details, QWidget* parent = nullptr);
+  const QString& details() const { return details_; }
   QString message() const;
   QString retryLabel() const;
   QString detail() const;
 
  private:
-  QString message_, retry_, detail_;
+  void build(std::function<void()> onRetry);
+  QString message_, retry_, detail_, details_;
 };
 
 }  // namespace dorv::core

@@ -5,6 +5,9 @@
 //
 //   ref.watch(wallProvider("w1")).when(...);
 //
+// The build may be a coroutine; it watches what it depends on before its first co_await (the Ref
+// belongs to this build and must not be used once the build is superseded).
+//
 // When it rebuilds (a watched provider changed, or it was invalidated) it is loading again with
 // the previous data kept; the result of an older, superseded load is dropped, and so is any result
 // that arrives after the provider or its container is gone.

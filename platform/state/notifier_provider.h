@@ -32,6 +32,22 @@ template <typename N, typename Build>
 class AsyncNotifierNode;
 }  // namespace detail
 
+// Whether a notifier (or provider state) still exists. Asynchronous methods take it before their
+// first co_await and check it after each one: once it reads false, `this` is gone.
+//   auto mounted = this->mounted();
+//   auto walls = co_await repository.load();
+//   if (!mounted) co_return;
+//   setState(AsyncValue<QList<Wall>>::data(walls));
+class Mounted {
+ public:
+  Mounted() = default;
+  explicit Mounted(std::shared_ptr<bool> alive) : alive_(std::move(alive)) {}
+  explicit operator bool() const { return alive_ && *alive_; }
+
+ private:
+  std::shared_ptr<bool> alive_;
+};
+
 template <typename S>
 class Notifier {
  public:
@@ -43,6 +59,7 @@ class Notifier {
   // Replaces the state; listeners hear of it unless it equals the current one.
   void setState(S next) { node_->setState(std::move(next)); }
   Ref& ref() const { return *ref_; }
+  Mounted mounted() const { return Mounted(node_->aliveToken()); }
 
  private:
   template <typename, typename>
@@ -61,6 +78,7 @@ class AsyncNotifier {
   const AsyncValue<T>& state() const { return node_->state(); }
   void setState(AsyncValue<T> next) { node_->setState(std::move(next)); }
   Ref& ref() const { return *ref_; }
+  Mounted mounted() const { return Mounted(node_->aliveToken()); }
 
  private:
   template <typename, typename>

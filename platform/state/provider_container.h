@@ -115,6 +115,8 @@ class ProviderContainer {
     if (const S* s = typed.peek()) *last = *s;
     const std::uint64_t id = addListener(node, [&typed, last, onChange, onError] {
       if (const S* s = typed.peek()) {
+        // Changed and changed back within one update: nothing to tell.
+        if (*last && detail::equalStates(**last, *s)) return;
         std::optional<S> previous = std::exchange(*last, *s);
         onChange(previous ? &*previous : nullptr, *s);
       } else if (onError && typed.buildError()) {

@@ -1,7 +1,14 @@
-// Observing a task's outcome from a test that is not itself a coroutine.
+// Observing a task's outcome from a test that is not itself a coroutine. Header-only, so that the
+// tests of every area can include it:
+//   auto out = capture(repository.load("w1"));   // runs until its first suspension
+//   fake.advance(4s);                            // or complete the completers it waits on
+//   ASSERT_TRUE(out->done); EXPECT_EQ(out->value, ...); EXPECT_TRUE(out->failedWith<TimeoutError>());
 #pragma once
 
 #include "platform/async/task.h"
+
+#include <QCoreApplication>
+#include <QDeadlineTimer>
 
 #include <exception>
 #include <functional>
@@ -56,6 +63,14 @@ std::shared_ptr<Outcome<T>> capture(Task<T>&& task) {
 
 // Runs the event loop until the outcome is in (for work on real threads, such as runOnWorker), at
 // most for `limitMs`; returns whether it finished.
-bool processEventsUntil(const std::function<bool()>& done, int limitMs = 10000);
+inline bool processEventsUntil(const std::function<bool()>& done, int limitMs = 10000) {
+  QDeadlineTimer deadline(limitMs);
+  while (!done()) {
+    if (deadline.hasExpired()) return false;
+    // Blocks until an event arrives (the worker's "finished" notice), never sleeping blindly.
+    QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
+  }
+  return true;
+}
 
 }  // namespace dorv::platform::async::test

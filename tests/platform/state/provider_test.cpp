@@ -401,6 +401,14 @@ class WallsNotifier : public AsyncNotifier<QStringList> {
     co_await gate.future();
     co_return QStringList{"w1"};
   }
+  // An asynchronous method that outlives its container must not touch it.
+  Task<void> addLater(Completer<void> gate, bool* touched) {
+    auto mounted = this->mounted();
+    co_await gate.future();
+    if (!mounted) co_return;
+    *touched = true;
+    add("late");
+  }
   void add(const QString& wall) {
     QStringList next = state().hasValue() ? state().value() : QStringList{};
     next << wall;
@@ -451,6 +459,22 @@ TEST(ProviderGraph, ACycleIsAnErrorNotACrash) {
   EXPECT_THROW(container.read(cycleProvider(0)), std::logic_error);
 }
 
+TEST(ProviderGraph, AChangeUndoneWithinOneUpdateIsNotHeard) {
+  static const auto flip = Provider<int>([](Ref& ref) {
+    ref.listen(aProvider, [&ref](const int*, const int& next) {
+      if (next == 99) ref.notifier(aProvider).set(1);  // undone before anyone hears of it
+    });
+    return 0;
+  });
+  ProviderContainer container;
+  container.read(flip);
+  int heard = 0;
+  auto sub = container.listen(aProvider, [&](const int*, const int&) { ++heard; });
+  container.notifier(aProvider).set(99);
+  EXPECT_EQ(container.read(aProvider), 1);
+  EXPECT_EQ(heard, 0);
+}
+
 TEST(ProviderGraph, ListenersMayChangeOtherStatesWhileNotified) {
   static const auto mirror = NotifierProvider<CounterNotifier>();
   ProviderContainer container;
@@ -460,6 +484,25 @@ TEST(ProviderGraph, ListenersMayChangeOtherStatesWhileNotified) {
   container.notifier(aProvider).set(21);
   EXPECT_EQ(mirrored, std::vector<int>{42});
   EXPECT_EQ(container.refresh(mirror), 1) << "refresh builds the state again";
+}
+
+TEST(AsyncNotifierProvider, MethodsSeeWhetherTheNotifierIsStillMounted) {
+  WallsNotifier::gate = Completer<void>();
+  WallsNotifier::gate.complete();
+  Completer<void> gate;
+  bool touched = false;
+  {
+    ProviderContainer container;
+    async::detach(container.notifier(wallsProvider).addLater(gate, &touched));
+  }
+  gate.complete();
+  EXPECT_FALSE(touched);
+  ProviderContainer container;
+  Completer<void> second;
+  async::detach(container.notifier(wallsProvider).addLater(second, &touched));
+  second.complete();
+  EXPECT_TRUE(touched);
+  EXPECT_EQ(container.read(wallsProvider).value(), (QStringList{"w1", "late"}));
 }
 
 // ----- ref.listen inside providers -----
