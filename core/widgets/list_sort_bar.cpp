@@ -133,9 +133,14 @@ RuleSwitchCard::RuleSwitchCard(const QString& icon, const QString& title, const 
   row->addLayout(texts, 1);
   switch_ = new ui::Switch;
   switch_->setObjectName(QStringLiteral("ruleSwitch"));
+  AppTheme::at(parent).applySwitchColours(switch_);
   ui::Switch::Colours sc;
   sc.thumbOn = QColor::fromRgba(kBrandBlue);
   sc.trackOn = withOpacity(QColor::fromRgba(kBrandBlue), 0.4);
+  if (AppTheme::at(parent).dark) {
+    sc.thumbOff = c.textMuted;
+    sc.trackOff = c.border;
+  }
   switch_->setColours(sc);
   switch_->setChecked(value);
   connect(switch_, &QAbstractButton::toggled, this, [this, onChanged](bool on) {
