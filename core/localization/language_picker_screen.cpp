@@ -89,8 +89,11 @@ LanguagePickerScreen::LanguagePickerScreen(QWidget* parent) : ConsumerWidget(par
   auto* scroll = new QScrollArea(this);
   scroll->setFrameShape(QFrame::NoFrame);
   scroll->setWidgetResizable(true);
+  scroll->setStyleSheet(QStringLiteral("QScrollArea { background: transparent; }"));
   scroll->viewport()->setAutoFillBackground(false);
   auto* list = new QWidget;
+  list->setObjectName(QStringLiteral("languageList"));
+  list->setStyleSheet(QStringLiteral("QWidget#languageList { background: transparent; }"));
   list->setAutoFillBackground(false);
   auto* layout = new QVBoxLayout(list);
   layout->setContentsMargins(16, 16, 16, 40);
@@ -150,8 +153,8 @@ void LanguagePickerScreen::choose(const std::optional<QString>& languageCode) {
   // A second tap while the screen is closing does nothing.
   if (closing_) return;
   closing_ = true;
-  widgetRef().notifier(localeProvider).setLocale(languageCode ? std::optional(l10n::Locale::fromSubtags(*languageCode))
-                                                              : std::nullopt);
+  platform::async::detach(widgetRef().notifier(localeProvider).setLocale(
+      languageCode ? std::optional(l10n::Locale::fromSubtags(*languageCode)) : std::nullopt));
   close();
 }
 
