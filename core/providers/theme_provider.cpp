@@ -9,7 +9,7 @@ ThemeMode ThemeModeNotifier::build(platform::state::Ref& ref) {
   built_ = true;
   ThemeMode mode = ThemeMode::light;
   try {
-    const std::shared_ptr<PreferencesStore> prefs = ref.read(sharedPreferencesProvider);
+    PreferencesStore* prefs = ref.read(sharedPreferencesProvider);
     const std::optional<QString> stored = prefs ? prefs->getString(QLatin1String(kPreferenceKey)) : std::nullopt;
     mode = themeModeFromStored(stored ? &*stored : nullptr);
   } catch (...) {
@@ -23,9 +23,9 @@ ThemeMode ThemeModeNotifier::build(platform::state::Ref& ref) {
 platform::async::Task<void> ThemeModeNotifier::setMode(ThemeMode mode) {
   setState(mode);
   applySystemUi(mode);
-  const std::shared_ptr<PreferencesStore> prefs = ref().read(sharedPreferencesProvider);
-  prefs->setString(QLatin1String(kPreferenceKey), mode == ThemeMode::dark ? QStringLiteral("dark") : QStringLiteral("light"));
-  co_return;
+  PreferencesStore* prefs = ref().read(sharedPreferencesProvider);
+  co_await prefs->setString(QLatin1String(kPreferenceKey),
+                            mode == ThemeMode::dark ? QStringLiteral("dark") : QStringLiteral("light"));
 }
 
 platform::async::Task<void> ThemeModeNotifier::toggle() {

@@ -1,4 +1,3 @@
-#include "core/platform/preferences_store.h"
 #include "core/platform/shared_preferences_provider.h"
 #include "core/providers/theme_provider.h"
 #include "core/theme/app_theme.h"
@@ -29,15 +28,15 @@ TEST(ThemeModeTest, StoredWordsAndToggling) {
                         {QString(), ThemeMode::light},
                         {std::nullopt, ThemeMode::light}};
   for (const Case& c : cases) {
-    auto prefs = JsonPreferencesStore::inMemory();
-    if (c.stored) prefs->setString(QStringLiteral("dorv_theme_mode"), *c.stored);
-    state::ProviderContainer container(
-        {sharedPreferencesProvider.overrideWithValue(std::shared_ptr<PreferencesStore>(prefs))});
+    dorv::platform::device::MemoryPreferencesStore prefs;
+    if (c.stored) dorv::platform::async::detach(prefs.setString(QStringLiteral("dorv_theme_mode"), *c.stored));
+    state::ProviderContainer container({sharedPreferencesProvider.overrideWithValue(static_cast<PreferencesStore*>(&prefs))});
     EXPECT_EQ(container.read(themeModeProvider), c.mode) << c.stored.value_or("none").toStdString();
     EXPECT_TRUE(container.notifier(themeModeProvider).isLoaded());
   }
-  auto prefs = JsonPreferencesStore::inMemory();
-  state::ProviderContainer container({sharedPreferencesProvider.overrideWithValue(std::shared_ptr<PreferencesStore>(prefs))});
+  dorv::platform::device::MemoryPreferencesStore store;
+  PreferencesStore* prefs = &store;
+  state::ProviderContainer container({sharedPreferencesProvider.overrideWithValue(prefs)});
   auto& notifier = container.notifier(themeModeProvider);
   dorv::platform::async::detach(notifier.toggle());
   EXPECT_EQ(container.read(themeModeProvider), ThemeMode::dark);
@@ -46,6 +45,19 @@ TEST(ThemeModeTest, StoredWordsAndToggling) {
   dorv::platform::async::detach(notifier.toggle());
   EXPECT_EQ(container.read(themeModeProvider), ThemeMode::light);
   EXPECT_EQ(prefs->getString(QStringLiteral("dorv_theme_mode")), QStringLiteral("light"));
+
+  // A failed write surfaces to the caller; the mode has changed all the same.
+  store.setFailWrites(true);
+  bool failed = false;
+  dorv::platform::async::detach([](ThemeModeNotifier& n, bool& f) -> dorv::platform::async::Task<void> {
+    try {
+      co_await n.setMode(ThemeMode::dark);
+    } catch (const std::exception&) {
+      f = true;
+    }
+  }(notifier, failed));
+  EXPECT_TRUE(failed);
+  EXPECT_EQ(container.read(themeModeProvider), ThemeMode::dark);
 }
 
 TEST(ThemeModeTest, UnreadableStoreKeepsLightAndStillLoads) {
