@@ -169,3 +169,48 @@ TEST(OnceTest, IgnoresPressesWhileTheFirstRunWaits) {
 }
 
 }  // namespace
+
+#include "platform/router/router.h"
+#include "platform/ui/animation_driver.h"
+#include "platform/ui/dialog_layer.h"
+#include "platform/ui/overlay_layer.h"
+
+namespace {
+
+TEST(EscapeBackTest, ClosesTheDialogFirstThenPopsThenPassesOn) {
+  dorv::platform::ui::ManualAnimationClock clock;
+  namespace router = dorv::platform::router;
+  router::RouterConfig config;
+  config.routes = {router::Route{.path = QStringLiteral("/"), .builder = [](const router::RouteState&) -> QWidget* {
+                                   return new QLabel(QStringLiteral("home"));
+                                 }},
+                   router::Route{.path = QStringLiteral("/a"), .builder = [](const router::RouteState&) -> QWidget* {
+                                   return new QLabel(QStringLiteral("a"));
+                                 }}};
+  router::Router r(std::move(config));
+  QWidget window;
+  window.resize(400, 600);
+  r.rootNavigator()->setParent(&window);
+  r.rootNavigator()->setGeometry(0, 0, 400, 600);
+  window.show();
+  EscapeBack escape(&r);
+  r.push(QStringLiteral("/a"));
+  clock.advance(500);
+  ASSERT_TRUE(r.canPop());
+
+  dorv::platform::ui::showDialog(&window, new QLabel(QStringLiteral("dialog")));
+  clock.advance(300);
+  auto* layer = dorv::platform::ui::OverlayLayer::topmost(&window);
+  ASSERT_NE(layer, nullptr);
+  QTest::keyClick(layer, Qt::Key_Escape);
+  clock.advance(300);
+  EXPECT_EQ(r.location(), QStringLiteral("/a")) << "the dialog closes, the page stays";
+
+  QKeyEvent press(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+  EXPECT_TRUE(QApplication::sendEvent(r.rootNavigator(), &press) && press.isAccepted());
+  clock.advance(500);
+  EXPECT_EQ(r.location(), QStringLiteral("/"));
+  EXPECT_FALSE(escape.eventFilter(r.rootNavigator(), &press)) << "nothing to pop: the key passes on";
+}
+
+}  // namespace
