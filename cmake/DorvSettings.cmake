@@ -1,6 +1,7 @@
 # Build settings compiled into one generated header (dorv/build_settings.h). Every value can be
 # overridden at run time by the environment variable named beside it (see README).
 
+set(DORV_SETTING_BUILD_NUMBER "121" CACHE STRING "Build number, shown after the version (1.12.25+121)")
 set(DORV_SETTING_BACKEND_API_KEY "AIzaSyDorvLocalEmbeddedBackend000000000" CACHE STRING "Backend client API key (39 characters)")
 set(DORV_SETTING_BACKEND_APP_ID "1:000000000000:web:0000000000000000000000" CACHE STRING "Backend application id")
 set(DORV_SETTING_BACKEND_SENDER_ID "000000000000" CACHE STRING "Backend messaging sender id")
@@ -12,6 +13,8 @@ set(DORV_SETTING_LINK_HOST "dorv.app" CACHE STRING "The product's second web hos
 set(DORV_SETTING_TILE_URL "https://tile.openstreetmap.org/{z}/{x}/{y}.png" CACHE STRING "Map tile URL template")
 set(DORV_SETTING_PLACES_PROXY_URL "" CACHE STRING "Places proxy endpoint (empty: unavailable)")
 set(DORV_SETTING_SECURITY_EVENTS_URL "embedded" CACHE STRING "Security-event recorder endpoint ('embedded': the embedded backend)")
+
+set(DORV_SETTING_ANALYTICS_EXCLUDED_DIGESTS "975152a0e07fd6d73d28929423be58777368fd5b54cae5f7686a08bacc0ed368" CACHE STRING "Comma-separated SHA-256 digests of e-mail addresses whose usage is never recorded")
 
 configure_file(${CMAKE_CURRENT_LIST_DIR}/build_settings.h.in
                ${CMAKE_BINARY_DIR}/generated/dorv/build_settings.h @ONLY)

@@ -1,5 +1,7 @@
 #include "core/analytics/analytics.h"
 
+#include "dorv/build_settings.h"
+
 #include <QCryptographicHash>
 
 #include "core/analytics/random_id.h"
@@ -26,7 +28,6 @@ const QString kConsentKey = QStringLiteral("analytics_consent_v1");
 
 // The one excluded account of this build: the digest of its e-mail address (here of the
 // placeholder "analytics-excluded@dorv.invalid"; the release build sets its own).
-constexpr char kBuildExcludedDigest[] = "975152a0e07fd6d73d28929423be58777368fd5b54cae5f7686a08bacc0ed368";
 
 QString sha256Hex(const QString& text) {
   return QString::fromLatin1(QCryptographicHash::hash(text.toUtf8(), QCryptographicHash::Sha256).toHex());
@@ -59,13 +60,10 @@ bool isIdSegment(const QString& segment) {
 
 Analytics::Settings Analytics::Settings::ofBuild() {
   Settings s;
-  const QString configured = qEnvironmentVariable("DORV_ANALYTICS_EXCLUDED_DIGESTS");
-  if (configured.isEmpty()) {
-    s.excludedEmailDigests.insert(QString::fromLatin1(kBuildExcludedDigest));
-  } else {
-    for (const QString& d : configured.split(QLatin1Char(','), Qt::SkipEmptyParts))
-      s.excludedEmailDigests.insert(d.trimmed().toLower());
-  }
+  QString configured = qEnvironmentVariable("DORV_ANALYTICS_EXCLUDED_DIGESTS");
+  if (configured.isEmpty()) configured = QString::fromLatin1(build::kAnalyticsExcludedDigests);
+  for (const QString& d : configured.split(QLatin1Char(','), Qt::SkipEmptyParts))
+    s.excludedEmailDigests.insert(d.trimmed().toLower());
   s.languageCode = [] { return AppStrings::locale().languageCode(); };
   return s;
 }

@@ -16,15 +16,15 @@ QString option(const char* environmentName, const char* builtIn) {
 QString AppVersion::full() { return QStringLiteral("%1+%2").arg(QLatin1String(kName)).arg(kBuildNumber); }
 
 BackendOptions BackendOptions::ofBuild() {
-  // The embedded backend accepts any well-formed key of its project; these are the values of the
-  // development project.
+  // The build's settings (cmake/DorvSettings.cmake); the embedded backend accepts any well-formed
+  // key of its project.
   BackendOptions o;
-  o.apiKey = option("DORV_BACKEND_API_KEY", "AIzaDorvLocalDevelopmentKey0123456789_-");
-  o.appId = option("DORV_BACKEND_APP_ID", "1:121000000000:web:d0e1f2a3b4c5d6e7");
-  o.messagingSenderId = option("DORV_BACKEND_MESSAGING_SENDER_ID", "121000000000");
-  o.projectId = option("DORV_BACKEND_PROJECT_ID", "dorv-local");
-  o.authDomain = option("DORV_BACKEND_AUTH_DOMAIN", "dorv-local.firebaseapp.com");
-  o.storageBucket = option("DORV_BACKEND_STORAGE_BUCKET", "dorv-local.appspot.com");
+  o.apiKey = option("DORV_BACKEND_API_KEY", build::kBackendApiKey);
+  o.appId = option("DORV_BACKEND_APP_ID", build::kBackendAppId);
+  o.messagingSenderId = option("DORV_BACKEND_MESSAGING_SENDER_ID", build::kBackendSenderId);
+  o.projectId = option("DORV_BACKEND_PROJECT_ID", build::kBackendProjectId);
+  o.authDomain = option("DORV_BACKEND_AUTH_DOMAIN", build::kBackendAuthDomain);
+  o.storageBucket = option("DORV_BACKEND_STORAGE_BUCKET", build::kBackendStorageBucket);
   return o;
 }
 

@@ -5,11 +5,13 @@
 
 #include <QString>
 
+#include "dorv/build_settings.h"
+
 namespace dorv::core {
 
 struct AppVersion {
-  static constexpr const char* kName = "1.12.25";
-  static constexpr int kBuildNumber = 121;
+  static constexpr const char* kName = build::kVersion;
+  static constexpr int kBuildNumber = build::kBuildNumber;
   // "1.12.25+121"
   static QString full();
 };

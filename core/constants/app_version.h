@@ -9,7 +9,7 @@
 namespace dorv::core {
 
 inline constexpr const char* kAppVersion = build::kVersion;
-inline constexpr int kAppBuildNumber = 121;
+inline constexpr int kAppBuildNumber = build::kBuildNumber;
 
 // "1.12.25+121".
 inline QString appVersionWithBuild() {

@@ -1,3 +1,6 @@
+#include "core/theme/app_theme.h"
+#include "core/widgets/interaction.h"
+#include "platform/ui/ui_settings.h"
 #include "core/router/app_router.h"
 
 #include <QUrl>
@@ -275,6 +278,9 @@ std::shared_ptr<platform::router::Router> createAppRouter(platform::state::Ref& 
   config.refreshListenable = raw;
   config.redirectLimit = 5;
   config.errorBuilder = [](const RouteState&) -> QWidget* { return new RouteErrorScreen; };
+  // The one observer: a tap that lands just after a navigation is not taken for the new page's.
+  config.observers.push_back(std::make_shared<TapGuardObserver>());
+  config.defaultTransition = dorvPageTransition(platform::ui::UiSettings::instance().reduceAnimations());
 
   auto router = std::make_shared<platform::router::Router>(std::move(config));
   platform::router::Router* routerRaw = router.get();
