@@ -10,12 +10,12 @@
 #include "platform/router/router.h"
 #include "platform/ui/icon.h"
 #include "platform/ui/modal_sheet.h"
+#include "platform/ui/scroll_view.h"
 #include "platform/ui/text.h"
 
 #include <QHBoxLayout>
 #include <QPainter>
 #include <QPainterPath>
-#include <QScrollArea>
 #include <QVBoxLayout>
 
 namespace dorv::core {
@@ -152,13 +152,11 @@ GradeTableSheet::GradeTableSheet(QWidget* parent) : QWidget(parent) {
   const auto& categories = GradeUtils::categories();
   for (int i = 0; i < categories.size(); ++i) list->addWidget(new CategoryCard(categories[i], categoryColours()[i], theme, body));
 
-  auto* scroll = new QScrollArea(this);
+  auto* scroll = new ui::ScrollView(Qt::Vertical, this);
   scroll->setObjectName(QStringLiteral("gradeTableList"));
   scroll->setWidget(body);
-  scroll->setWidgetResizable(true);
-  scroll->setFrameShape(QFrame::NoFrame);
-  scroll->setStyleSheet(QStringLiteral("QScrollArea{background:transparent;} QScrollArea>QWidget>QWidget{background:transparent;}"));
-  scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  scroll_ = scroll;
+  body_ = body;
   layout->addWidget(scroll, 1);
 
   auto* more = new DorvSoftButton(l10n.gradeTableMore(), QStringLiteral("menu_book"), theme.colors.accent, this);
@@ -168,6 +166,21 @@ GradeTableSheet::GradeTableSheet(QWidget* parent) : QWidget(parent) {
     if (auto* router = platform::router::Router::of(this)) router->push(QStringLiteral("/glossary?category=grades"));
   });
   layout->addWidget(more);
+}
+
+QSize GradeTableSheet::sizeHint() const {
+  // As tall as the whole list; the sheet caps it at 90 % of the window and the list scrolls.
+  const int width = std::max(320, this->width());
+  return {width, heightForWidth(width)};
+}
+
+bool GradeTableSheet::hasHeightForWidth() const { return true; }
+
+int GradeTableSheet::heightForWidth(int width) const {
+  const int list = body_->hasHeightForWidth() ? body_->heightForWidth(width - 32) : body_->sizeHint().height();
+  // At most 90 % of the window: the list scrolls inside, the button stays in view.
+  const int cap = window() != this ? int(window()->height() * 0.9) - ui::ModalSheet::kHandleArea : list + 180;
+  return std::min(list + 180, std::max(240, cap));
 }
 
 void GradeTableSheet::paintEvent(QPaintEvent*) {

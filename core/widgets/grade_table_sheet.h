@@ -15,9 +15,16 @@ class GradeTableSheet final : public QWidget {
   explicit GradeTableSheet(QWidget* parent = nullptr);
   // The category colours, in rising order: green, blue, orange, red.
   static const QList<QColor>& categoryColours();
+  QSize sizeHint() const override;
+  bool hasHeightForWidth() const override;
+  int heightForWidth(int width) const override;
 
  protected:
   void paintEvent(QPaintEvent*) override;
+
+ private:
+  QWidget* scroll_ = nullptr;
+  QWidget* body_ = nullptr;
 };
 
 // Opens the sheet on a transparent background; finishes when it is closed.

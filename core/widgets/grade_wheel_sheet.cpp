@@ -91,7 +91,7 @@ GradeWheelSheet::GradeWheelSheet(QString confirmLabel, QString hint, QString ini
     wheel->setItemHeight(kRowHeight);
     wheel->setVisibleItems(5);
     wheel->setFixedHeight(kWheelHeight);
-    wheel->setColours(theme.colors.textMuted, withOpacity(theme.colors.accent, 0.12), theme.colors.accent);
+    wheel->setColours(theme.colors.textSecondary, withOpacity(theme.colors.accent, 0.12), theme.colors.accent);
     wheel->setCurrentIndex(std::max<int>(0, items.indexOf(selected)));
     wheel->installEventFilter(this);
     return wheel;
@@ -109,7 +109,7 @@ GradeWheelSheet::GradeWheelSheet(QString confirmLabel, QString hint, QString ini
 
   auto* confirm = new GradientButton(confirmLabel, this);
   confirm->setObjectName(QStringLiteral("gradeWheelConfirm"));
-  connect(confirm, &QAbstractButton::clicked, this, [this] {
+  confirm->setOnPressed([this] {
     const QString grade = result();
     emit confirmed(grade);
     ui::closeOverlay(this, QVariant(grade));
