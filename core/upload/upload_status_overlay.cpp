@@ -41,7 +41,7 @@ UploadJobPill::UploadJobPill(const UploadJob& job, QWidget* parent) : QWidget(pa
   retry->setFlat(true);
   retry->setCursor(Qt::PointingHandCursor);
   retry->setFont(theme.labelLarge.withWeight(700).font());
-  retry->setStyleSheet(QStringLiteral("QPushButton{color:%1;border:none;padding:4px 8px;}").arg(theme.colors.accent.name()));
+  retry->setStyleSheet(QStringLiteral("QPushButton{color:%1;border:none;padding:4px 8px;background:transparent;}").arg(theme.colors.accent.name()));
   connect(retry, &QPushButton::clicked, this, [this] { emit retryRequested(job_.id); });
   retry_ = retry;
   auto* close = new QToolButton(this);
@@ -50,11 +50,13 @@ UploadJobPill::UploadJobPill(const UploadJob& job, QWidget* parent) : QWidget(pa
   close->setCursor(Qt::PointingHandCursor);
   close->setToolTip(l10n.commonClose());
   close->setIcon(ui::Icon(QStringLiteral("close"), 18, theme.colors.textMuted).toQIcon());
+  close->setStyleSheet(QStringLiteral("QToolButton{background:transparent;border:none;}"));
   connect(close, &QToolButton::clicked, this, [this] { emit dismissRequested(job_.id); });
   close_ = close;
   connect(spin_, &ui::Animation::valueChanged, this, qOverload<>(&QWidget::update));
   connect(spin_, &ui::Animation::finished, this, [this] {
-    if (showsSpinner()) spin_->start(0, 1, 1000, QEasingCurve::Linear);
+    // Without animations a start ends at once; turning again would never return.
+    if (showsSpinner() && ui::AnimationDriver::instance().animationsEnabled()) spin_->start(0, 1, 1000, QEasingCurve::Linear);
   });
   setJob(job);
 
