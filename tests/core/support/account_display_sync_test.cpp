@@ -239,3 +239,55 @@ TEST(DismissedInProgress, LoadsTheStoredSetAndKeepsOneEntryPerRoute) {
 
 }  // namespace
 }  // namespace dorv::core
+
+#include "core/services/account_display_sync_bindings.h"
+
+namespace dorv::core {
+namespace {
+
+// Notifiers shaped like the theme mode and rude-word ones of the app shell.
+enum class TestMode { light, dark };
+class TestThemeNotifier : public platform::state::Notifier<TestMode> {
+ public:
+  TestMode build(platform::state::Ref&) { return TestMode::light; }
+  async::Task<void> setMode(TestMode mode) {
+    setState(mode);
+    co_return;
+  }
+  async::Task<void> loaded() const { return loaded_.future(); }
+  async::Completer<void> loaded_;
+};
+class TestProfanityNotifier : public platform::state::Notifier<bool> {
+ public:
+  bool build(platform::state::Ref&) { return true; }
+  void set(bool on) { setState(on); }
+};
+const auto testThemeProvider = platform::state::NotifierProvider<TestThemeNotifier>();
+const auto testProfanityProvider = platform::state::NotifierProvider<TestProfanityNotifier>();
+
+TEST(AccountDisplaySyncBindings, TheSyncDrivesTheContainersSettingsBothWays) {
+  platform::device::MemoryPreferencesStore prefs;
+  auto document = std::make_shared<FakeDocument>();
+  std::shared_ptr<const AccountDisplaySyncBindings> bindings = makeAccountDisplaySyncBindings(
+      testThemeProvider, testProfanityProvider, [](platform::state::Ref&) { return std::optional<QString>("u1"); },
+      [document](platform::state::Ref&, const QString&) { return std::static_pointer_cast<UserPrefsDocument>(document); });
+  platform::state::ProviderContainer container(
+      {accountDisplaySyncBindingsProvider.overrideWithValue(bindings),
+       sharedPreferencesProvider.overrideWithValue(static_cast<platform::device::PreferencesStore*>(&prefs))});
+  auto keep = container.listen(accountDisplaySyncProvider, [](const bool*, const bool&) {});
+  EXPECT_TRUE(container.read(accountDisplaySyncProvider));
+  container.notifier(testThemeProvider).loaded_.complete();
+  document->serve(display({{"theme", "dark"}, {"profanity", false}, {"gradeScale", "v"}}));
+  QCoreApplication::processEvents();
+  EXPECT_EQ(container.read(testThemeProvider), TestMode::dark);
+  EXPECT_FALSE(container.read(testProfanityProvider));
+  EXPECT_EQ(container.read(gradeScaleProvider), GradeScale::v);
+  EXPECT_TRUE(document->writes.isEmpty());  // applying never echoes
+  container.notifier(gradeScaleProvider).set(GradeScale::font);
+  QCoreApplication::processEvents();
+  ASSERT_EQ(document->writes.size(), 1);
+  EXPECT_EQ(document->writes[0], display({{"gradeScale", "font"}}));
+}
+
+}  // namespace
+}  // namespace dorv::core
