@@ -44,7 +44,8 @@ class ChaosMonkey {
   // Starts the call and completes with its value or error.
   template <typename T>
   platform::async::Task<T> guardFuture(std::function<platform::async::Task<T>()> call) const {
-    return pass<T>(std::move(call));
+    // Switched off: the call's own task is the result (no coroutine frame in between).
+    return call();
   }
 
   // A single-subscription stream that starts the call when it is listened to and forwards the
@@ -60,15 +61,6 @@ class ChaosMonkey {
   }
 
  private:
-  template <typename T>
-  static platform::async::Task<T> pass(std::function<platform::async::Task<T>()> call) {
-    if constexpr (std::is_void_v<T>) {
-      co_await call();
-    } else {
-      co_return co_await call();
-    }
-  }
-
   ChaosMonkeyConfig config_;
 };
 

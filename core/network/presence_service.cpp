@@ -1,5 +1,6 @@
 #include "core/network/presence_service.h"
 
+#include "core/data/following_scheduler.h"
 #include "platform/async/task.h"
 #include "platform/docdb/value.h"
 
@@ -9,8 +10,8 @@ using platform::async::Task;
 using platform::device::AppLifecycleState;
 
 PresenceService& PresenceService::instance() {
-  static PresenceService service(DataBackend::process());
-  return service;
+  static PresenceService* service = new PresenceService(DataBackend::process(), followingDefaultScheduler());
+  return *service;
 }
 
 PresenceService::PresenceService(DataBackend& backend, platform::async::Scheduler& scheduler)
@@ -33,12 +34,17 @@ Task<void> PresenceService::start() {
           firstAuthEvent_ = false;
           return;
         }
-        platform::async::detach(handleAuthState(user ? std::optional<QString>(user->uid) : std::nullopt));
+        // A named argument: GCC 12 mishandles temporaries passed straight into a coroutine.
+        std::optional<QString> uid;
+        if (user) uid = user->uid;
+        platform::async::detach(handleAuthState(uid));
       },
       [](std::exception_ptr) {});
   firstAuthEvent_ = false;
   const std::optional<platform::auth::User> now = auth->currentUser();
-  co_await handleAuthState(now ? std::optional<QString>(now->uid) : std::nullopt);
+  std::optional<QString> uid;
+  if (now) uid = now->uid;
+  co_await handleAuthState(uid);
 }
 
 Task<void> PresenceService::stop() {
@@ -50,6 +56,7 @@ Task<void> PresenceService::stop() {
 }
 
 Task<void> PresenceService::onLifecycleStateChanged(AppLifecycleState state) {
+  lastLifecycleState_ = state;
   if (!lastUid_) co_return;
   const QString uid = *lastUid_;
   switch (state) {

@@ -1,5 +1,6 @@
 #include "core/services/security_event_reporter.h"
 
+#include "core/data/following_scheduler.h"
 #include "platform/async/timeout.h"
 
 namespace dorv::core {
@@ -9,8 +10,9 @@ using platform::functions::FunctionResponse;
 using platform::functions::Headers;
 
 SecurityEventReporter& SecurityEventReporter::instance() {
-  static SecurityEventReporter reporter(DataBackend::process());
-  return reporter;
+  static SecurityEventReporter* reporter =
+      new SecurityEventReporter(DataBackend::process(), {}, followingDefaultScheduler());
+  return *reporter;
 }
 
 SecurityEventReporter::SecurityEventReporter(DataBackend& backend, Post post, platform::async::Scheduler& scheduler)
@@ -29,8 +31,9 @@ void SecurityEventReporter::recordLoginFailure(const QString& reason, bool highS
   const std::chrono::milliseconds now = scheduler_.monotonic();
   if (lastSent_ && now - *lastSent_ < kMinGap) return;
   lastSent_ = now;
-  platform::async::detach(
-      sendEvent(QStringLiteral("Auth failure (%1), consecutive=%2").arg(reason).arg(consecutive_)));
+  // Named first: GCC 12 mishandles temporaries passed straight into a coroutine.
+  const QString details = QStringLiteral("Auth failure (%1), consecutive=%2").arg(reason).arg(consecutive_);
+  platform::async::detach(sendEvent(details));
 }
 
 Task<void> SecurityEventReporter::sendEvent(QString details) {

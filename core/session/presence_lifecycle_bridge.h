@@ -1,0 +1,34 @@
+// Keeps the presence service in step with the application's lifecycle for as long as it lives:
+// started when made, every lifecycle change passed on unchanged, stopped when destroyed.
+//
+// The lifecycle comes from the device layer's QtAppLifecycle, which maps Qt's states so:
+//   Qt::ApplicationActive                         -> resumed
+//   Qt::ApplicationInactive with a window shown   -> inactive
+//   Qt::ApplicationHidden, or every window hidden or minimised -> hidden
+//   Qt::ApplicationSuspended                      -> paused
+//   QCoreApplication::aboutToQuit                 -> detached
+#pragma once
+
+#include <QObject>
+
+#include "core/network/presence_service.h"
+#include "platform/async/subscription.h"
+
+namespace dorv::platform::device {
+class AppLifecycle;
+}
+
+namespace dorv::core {
+
+class PresenceLifecycleBridge final : public QObject {
+ public:
+  // `lifecycle` null: the application's own (a QtAppLifecycle made here).
+  explicit PresenceLifecycleBridge(platform::device::AppLifecycle* lifecycle = nullptr, QObject* parent = nullptr);
+  ~PresenceLifecycleBridge() override;
+
+ private:
+  std::unique_ptr<platform::device::AppLifecycle> own_;
+  platform::async::Subscription subscription_;
+};
+
+}  // namespace dorv::core
