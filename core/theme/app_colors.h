@@ -2,10 +2,13 @@
 #pragma once
 
 #include <QColor>
+#include <QString>
 
 class QWidget;
 
 namespace dorv::core {
+
+enum class ThemeMode { light, dark };
 
 inline constexpr QRgb kBrandBlue = 0xFF1769CC;
 inline constexpr QRgb kErrorRed = 0xFFEF4444;
@@ -26,9 +29,14 @@ struct AppColors {
   QColor accent;
   QColor success;
   QColor warning;
+  // The colour of dividers: the border colour, named for the places that draw lines.
+  QColor divider;
 
   static const AppColors& light();
   static const AppColors& dark();
+  static const AppColors& forMode(ThemeMode mode) { return mode == ThemeMode::dark ? dark() : light(); }
+  // The colours of the theme in force at a widget (AppColorsX::col).
+  static AppColors of(const QWidget* widget);
   // Each colour blended towards the other set's by the factor (0: this set, 1: the other).
   AppColors lerp(const AppColors& other, double t) const;
   bool operator==(const AppColors&) const = default;
@@ -39,5 +47,8 @@ struct AppColorsX {
   static AppColors col(const QWidget* widget);
   static bool isDark(const QWidget* widget);
 };
+
+// "dorv_theme_mode" == "dark" selects the dark theme; anything else, or nothing, the light one.
+ThemeMode themeModeFromStored(const QString* stored);
 
 }  // namespace dorv::core

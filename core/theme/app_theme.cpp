@@ -19,7 +19,7 @@ const AppColors& AppColors::light() {
   static const AppColors c{QColor::fromRgba(0xFFEBF1FB), QColor::fromRgba(0xFFFFFFFF), QColor::fromRgba(0xFF16203A),
                            QColor::fromRgba(0xFF55627F), QColor::fromRgba(0xFF606C89), QColor::fromRgba(0xFFD9E2F2),
                            QColor::fromRgba(0xE0F3F7FE), QColor::fromRgba(0xFF1769CC), QColor::fromRgba(0xFF047857),
-                           QColor::fromRgba(0xFFC2410C)};
+                           QColor::fromRgba(0xFFC2410C), QColor::fromRgba(0xFFD9E2F2)};
   return c;
 }
 
@@ -27,7 +27,7 @@ const AppColors& AppColors::dark() {
   static const AppColors c{QColor::fromRgba(0xFF0F1120), QColor::fromRgba(0xFF1A1D2E), QColor::fromRgba(0xFFF0F1F8),
                            QColor::fromRgba(0xFF9BA3B8), QColor::fromRgba(0xFF8A90A6), QColor::fromRgba(0xFF262A3E),
                            QColor::fromRgba(0xD1151828), QColor::fromRgba(0xFF6AA6F0), QColor::fromRgba(0xFF34D399),
-                           QColor::fromRgba(0xFFFB923C)};
+                           QColor::fromRgba(0xFFFB923C), QColor::fromRgba(0xFF262A3E)};
   return c;
 }
 
@@ -43,10 +43,16 @@ AppColors AppColors::lerp(const AppColors& o, double t) const {
           lerpColour(text, o.text, t),             lerpColour(textSecondary, o.textSecondary, t),
           lerpColour(textMuted, o.textMuted, t),   lerpColour(border, o.border, t),
           lerpColour(glass, o.glass, t),           lerpColour(accent, o.accent, t),
-          lerpColour(success, o.success, t),       lerpColour(warning, o.warning, t)};
+          lerpColour(success, o.success, t),       lerpColour(warning, o.warning, t),
+          lerpColour(divider, o.divider, t)};
 }
 
 AppColors AppColorsX::col(const QWidget* widget) { return AppTheme::at(widget).colors; }
+AppColors AppColors::of(const QWidget* widget) { return AppTheme::at(widget).colors; }
+
+ThemeMode themeModeFromStored(const QString* stored) {
+  return stored && *stored == QLatin1String("dark") ? ThemeMode::dark : ThemeMode::light;
+}
 bool AppColorsX::isDark(const QWidget* widget) { return AppTheme::at(widget).dark; }
 
 QFont TextStyle::font() const {
@@ -129,6 +135,17 @@ platform::ui::ControlColours AppTheme::controlColours() const {
   return {QColor::fromRgba(kBrandBlue), colors.card, colors.text, colors.textMuted, colors.border};
 }
 
+void AppTheme::applySwitchColours(platform::ui::Switch* control) const {
+  platform::ui::Switch::Colours c;
+  c.thumbOn = QColor::fromRgba(kBrandBlue);
+  c.trackOn = withOpacity(QColor::fromRgba(kBrandBlue), 0.3);
+  if (dark) {
+    c.thumbOff = colors.textMuted;
+    c.trackOff = colors.border;
+  }
+  control->setColours(c);
+}
+
 namespace {
 AppTheme& currentTheme() {
   static AppTheme t = AppTheme::lightTheme();
@@ -139,6 +156,7 @@ AppTheme& currentTheme() {
 AppTheme AppTheme::at(const QWidget* widget) {
   if (widget) {
     if (const AppTheme* t = platform::state::Scope<AppTheme>::of(widget)) return *t;
+    if (const ThemeMode* mode = platform::state::Scope<ThemeMode>::of(widget)) return of(*mode);
   }
   return currentTheme();
 }

@@ -17,6 +17,7 @@ struct NoteStyle;
 struct DialogOptions;
 struct SheetOptions;
 struct ControlColours;
+class Switch;
 }  // namespace dorv::platform::ui
 
 namespace dorv::platform::router {
@@ -44,8 +45,6 @@ struct TextStyle {
   void applyTo(platform::ui::TextView* view) const;
 };
 
-enum class ThemeMode { light, dark };
-
 struct AppTheme {
   AppColors colors;
   bool dark = false;
@@ -67,6 +66,9 @@ struct AppTheme {
   platform::ui::DialogOptions dialogOptions() const;
   platform::ui::SheetOptions sheetOptions() const;
   platform::ui::ControlColours controlColours() const;
+  // Switches: brand thumb and 30 % track when on; off, muted thumb on a border track (dark) or the
+  // toolkit's defaults (light).
+  void applySwitchColours(platform::ui::Switch* control) const;
 
   bool operator==(const AppTheme& other) const { return colors == other.colors && dark == other.dark; }
 

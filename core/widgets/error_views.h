@@ -6,6 +6,7 @@
 #include <QWidget>
 
 class QLabel;
+class QPushButton;
 
 #include <exception>
 #include <functional>
@@ -50,12 +51,22 @@ class FriendlyErrorWidget final : public QWidget {
  public:
   explicit FriendlyErrorWidget(const FailureDetails& details, std::function<void()> onRetry = {},
                                QWidget* parent = nullptr);
+  // The error's text form only; the retry restarts the session's state (AppRecovery::restart).
+  explicit FriendlyErrorWidget(const QString& details, QWidget* parent = nullptr);
+  const QString& details() const { return details_; }
   QString message() const;
   QString retryLabel() const;
   QString detail() const;
 
+ protected:
+  bool event(QEvent* event) override;
+
  private:
-  QString message_, retry_, detail_;
+  void build(std::function<void()> onRetry);
+  void updateTexts();
+  QString message_, retry_, detail_, details_;
+  QLabel* messageLabel_ = nullptr;
+  QPushButton* retryButton_ = nullptr;
 };
 
 }  // namespace dorv::core
