@@ -7,6 +7,8 @@
 #include "core/widgets/dialog_kit.h"
 #include "core/widgets/dorv_card.h"
 #include "platform/device/url_launcher.h"
+#include "platform/state/provider_container.h"
+#include "platform/state/provider_scope.h"
 #include "platform/ui/icon.h"
 #include "platform/ui/overlay_layer.h"
 
@@ -88,6 +90,17 @@ async::Task<void> UpdateCheckService::checkAndPrompt(QWidget* context, AppVersio
   }
   if (!latest || !view || !view->isVisible()) co_return;
   showUpdateDialog(view, *latest);
+}
+
+async::Task<void> UpdateCheckService::checkAndPrompt(QWidget* context) {
+  std::shared_ptr<AppVersionSource> source;
+  try {
+    if (auto* container = platform::state::ProviderScope::containerOf(context))
+      source = container->read(appVersionSourceProvider);
+  } catch (...) {
+  }
+  if (!source) co_return;
+  co_await checkAndPrompt(context, *source);
 }
 
 ui::CompletionPtr UpdateCheckService::showUpdateDialog(QWidget* context, const QString& latestVersion) {

@@ -18,6 +18,8 @@ namespace dorv::core {
 class UpdateCheckService {
  public:
   static platform::async::Task<void> checkAndPrompt(QWidget* context, AppVersionSource& source);
+  // The same with the source of the provider container above the context (appVersionSourceProvider).
+  static platform::async::Task<void> checkAndPrompt(QWidget* context);
   // The dialog itself (modal, not dismissible).
   static platform::ui::CompletionPtr showUpdateDialog(QWidget* context, const QString& latestVersion);
 };
