@@ -49,10 +49,26 @@ void AccessRules::allowWrite(const QString& documentPattern, WriteRule rule) {
   writes_.append(WriteEntry{PathPattern(documentPattern), std::move(rule)});
 }
 
+void AccessRules::keepPrivate(const QString& collectionPattern) {
+  private_.append(PathPattern(collectionPattern));
+}
+
+bool AccessRules::isPrivate(const QString& collectionPath) const {
+  if (private_.isEmpty()) return false;
+  const QStringList segments = collectionPath.split(QLatin1Char('/'));
+  for (const PathPattern& p : private_)
+    if (p.match(segments)) return true;
+  return false;
+}
+
 bool AccessRules::canReadWholeCollection(const Caller& caller, const QString& collectionPath) const {
   if (caller.backend) return true;
-  for (const auto& [index, params] : collectionRulesFor(collectionPath))
-    if (judged([&] { return collectionReads_[index].rule(caller, params); })) return true;
+  const bool privateCollection = isPrivate(collectionPath);
+  for (const auto& [index, params] : collectionRulesFor(collectionPath)) {
+    const CollectionEntry& entry = collectionReads_[index];
+    if (entry.isDefault && privateCollection) continue;
+    if (judged([&] { return entry.rule(caller, params); })) return true;
+  }
   return false;
 }
 
@@ -97,6 +113,7 @@ AccessRules AccessRules::defaults() {
   AccessRules rules;
   rules.allowReadCollection(QStringLiteral("{path=**}"),
                             [](const Caller& caller, const PathParams&) { return caller.signedIn(); });
+  rules.collectionReads_.last().isDefault = true;
   auto owner = [](const WriteRequest& r) { return r.caller.signedIn() && r.caller.uid == r.params.value("uid"); };
   rules.allowWrite(QStringLiteral("users/{uid}"), owner);
   rules.allowWrite(QStringLiteral("users/{uid}/{rest=**}"), owner);

@@ -54,6 +54,11 @@ class AccessRules {
   void allowReadCollection(const QString& collectionPattern, CollectionReadRule rule);
   void allowWrite(const QString& documentPattern, WriteRule rule);
 
+  // Takes the collections matching `collectionPattern` out of the default "signed-in users read
+  // everything" rule: only rules added for them (and the backend) may read them. For collections
+  // that hold what no other user may see (crash reports, analytics batches, rate-limit stamps).
+  void keepPrivate(const QString& collectionPattern);
+
   // Whether the caller may read every document of a collection without looking at them.
   bool canReadWholeCollection(const Caller& caller, const QString& collectionPath) const;
   // Whether any per-document read rule could apply below this collection.
@@ -73,7 +78,9 @@ class AccessRules {
   struct CollectionEntry {
     PathPattern pattern;
     CollectionReadRule rule;
+    bool isDefault = false;  // the signed-in default, which private collections are not under
   };
+  bool isPrivate(const QString& collectionPath) const;
   struct WriteEntry {
     PathPattern pattern;
     WriteRule rule;
@@ -86,6 +93,7 @@ class AccessRules {
   QList<CollectionEntry> collectionReads_;
   mutable QHash<QString, QList<std::pair<qsizetype, PathParams>>> collectionMatches_;
   QList<WriteEntry> writes_;
+  QList<PathPattern> private_;
 };
 
 }  // namespace dorv::platform::backend

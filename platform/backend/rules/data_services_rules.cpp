@@ -85,6 +85,14 @@ std::optional<qint64> rateLimitIntervalMicros(const QString& action) {
 }
 
 void addDataServicesRules(AccessRules& rules) {
+  // Crash reports and analytics batches hold one user's routes, screens and breadcrumbs: no client
+  // reads them back. Rate-limit stamps are read by their owner only.
+  rules.keepPrivate(QStringLiteral("crashReports"));
+  rules.keepPrivate(QStringLiteral("analyticsBatches"));
+  rules.keepPrivate(QStringLiteral("rateLimits"));
+  rules.allowRead(QStringLiteral("rateLimits/{uid}"), [](const ReadRequest& r) {
+    return r.caller.signedIn() && r.caller.uid == r.params.value(QStringLiteral("uid"));
+  });
   rules.allowWrite(QStringLiteral("crashReports/{reportId}"),
                    [](const WriteRequest& r) { return ownReport(r, QStringLiteral("reportId")); });
   rules.allowWrite(QStringLiteral("analyticsBatches/{batchId}"),

@@ -119,3 +119,57 @@ TEST_F(DataServicesRulesTest, PresenceUpdatesOfTheOwnUserDocument) {
 
 }  // namespace
 }  // namespace dorv::platform::backend
+
+namespace dorv::platform::backend {
+namespace {
+
+using namespace docdb;
+
+// With the production defaults (signed-in users read everything), the data services' collections
+// stay private: nobody reads another user's crash reports or batches, stamps only their owner.
+TEST(DataServicesPrivateCollections, ReportsBatchesAndStampsAreNotReadableByOtherUsers) {
+  QTemporaryDir dir;
+  AccessRules rules = AccessRules::defaults();
+  addDataServicesRules(rules);
+  ServerStore store(dir.filePath("store.db"), std::move(rules), [] { return Timestamp{1'700'000'000'000'000}; });
+  const Caller alice = Caller::user("alice");
+  const Caller bob = Caller::user("bob");
+  store.commit(alice, {Write::set("crashReports/alice_fp_20260101",
+                                  {{"uid", "alice"}, {"createdAt", Value::serverTimestamp()}}),
+                       Write::set("analyticsBatches/alice_k1_abcd",
+                                  {{"uid", "alice"}, {"createdAt", Value::serverTimestamp()}}),
+                       Write::setMerge("rateLimits/alice", {{"report", Value::serverTimestamp()}})});
+  store.commit(Caller::backendService(), {Write::set("walls/w1", {{"name", "Wall"}})});
+
+  auto refused = [&](const Caller& caller, const QString& path) {
+    try {
+      store.get(caller, path);
+      return false;
+    } catch (const DocdbError& e) {
+      return e.code() == ErrorCode::PermissionDenied;
+    }
+  };
+  struct Case {
+    const char* who;
+    const Caller& caller;
+    const char* path;
+    bool readable;
+  };
+  const Case cases[] = {
+      {"owner", alice, "crashReports/alice_fp_20260101", false},
+      {"other", bob, "crashReports/alice_fp_20260101", false},
+      {"owner", alice, "analyticsBatches/alice_k1_abcd", false},
+      {"other", bob, "analyticsBatches/alice_k1_abcd", false},
+      {"owner", alice, "rateLimits/alice", true},
+      {"other", bob, "rateLimits/alice", false},
+      {"other", bob, "walls/w1", true},
+  };
+  for (const auto& c : cases) EXPECT_EQ(!refused(c.caller, c.path), c.readable) << c.who << " " << c.path;
+  EXPECT_TRUE(store.get(Caller::backendService(), "crashReports/alice_fp_20260101").has_value());
+  EXPECT_TRUE(store.runQuery(bob, Query::collection("crashReports")).documents.empty());
+  EXPECT_TRUE(store.runQuery(bob, Query::collection("rateLimits")).documents.empty());
+  EXPECT_EQ(store.runQuery(alice, Query::collection("rateLimits")).documents.size(), 1u);
+}
+
+}  // namespace
+}  // namespace dorv::platform::backend
