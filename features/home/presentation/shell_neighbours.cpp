@@ -1,0 +1,23 @@
+#include "features/home/presentation/shell_neighbours.h"
+
+#include "platform/async/scheduler.h"
+
+namespace dorv::home {
+
+QDateTime InvitesSeenAt::build(platform::state::Ref&) { return platform::async::defaultScheduler().now(); }
+
+void InvitesSeenAt::markSeen() { setState(platform::async::defaultScheduler().now()); }
+
+platform::async::Task<void> PlaceholderShellServices::uploadDeviceFlags(const QString&) { co_return; }
+
+platform::async::Task<void> PlaceholderShellServices::checkForUpdateAndPrompt(QWidget*) { co_return; }
+
+platform::async::Task<bool> PlaceholderShellServices::mayOpenCompPanel(platform::state::ProviderContainer&) {
+  co_return false;
+}
+
+platform::async::Task<void> PlaceholderShellServices::showOrganizerAccessSheet(QWidget*) { co_return; }
+
+void PlaceholderShellServices::showFriendsToast(QWidget*, const QString&, const std::optional<QString>&) {}
+
+}  // namespace dorv::home
