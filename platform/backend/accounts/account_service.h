@@ -1,0 +1,113 @@
+// The embedded backend's authentication service: accounts with linked providers, ID and refresh
+// tokens signed with the backend's own key, and the local identities of the desktop sign-in relay.
+// Every token handed to it is verified (signature, audience, type, expiry); none is trusted
+// because it arrived.
+#pragma once
+
+#include "platform/backend/accounts/account.h"
+
+#include <QJsonObject>
+#include <QString>
+
+#include <functional>
+#include <memory>
+#include <optional>
+
+namespace dorv::platform::backend::accounts {
+
+class SigningKey;
+class SqliteFile;
+
+// What a verified ID token says about its bearer.
+struct VerifiedIdToken {
+  QString uid;
+  qint64 authTimeS = 0;
+  QString signInProvider;
+};
+
+class AccountService {
+ public:
+  struct Options {
+    QString projectId;
+    // The clock of token times, in milliseconds since the epoch; default: the default
+    // scheduler's wall clock (a fake scheduler moves it in tests).
+    std::function<qint64()> nowMs;
+  };
+
+  static constexpr qint64 kIdTokenLifetimeS = 3600;
+  static constexpr qint64 kRelayTokenLifetimeS = 600;
+  static constexpr qint64 kRecentLoginS = 300;
+
+  // Keeps its tables in `folder`/accounts.sqlite and its key in `folder`/signing_key.pem.
+  AccountService(const QString& folder, Options options);
+  ~AccountService();
+  AccountService(const AccountService&) = delete;
+  AccountService& operator=(const AccountService&) = delete;
+
+  // --- identity providers ---------------------------------------------------------------
+  // Signs in (creating the account on first use) with a provider's identity token.
+  SignInResult signInWithIdp(const QString& providerId, const QString& idpToken);
+  // Adds a provider to the account of `idToken`.
+  SignInResult linkWithIdp(const QString& idToken, const QString& providerId, const QString& idpToken);
+  // Proves again that the bearer of `idToken` holds the provider identity; fresh tokens with a
+  // new authentication time.
+  SignInResult reauthenticateWithIdp(const QString& idToken, const QString& providerId,
+                                     const QString& idpToken);
+  Account unlinkProvider(const QString& idToken, const QString& providerId);
+
+  // --- tokens and the account ----------------------------------------------------------
+  TokenPair refresh(const QString& refreshToken);
+  VerifiedIdToken verifyIdToken(const QString& idToken) const;
+  Account lookup(const QString& idToken) const;
+  // Empty optional = unchanged; an empty text clears the field.
+  Account updateProfile(const QString& idToken, const std::optional<QString>& displayName,
+                        const std::optional<QString>& photoUrl);
+  // Needs a sign-in within the last kRecentLoginS seconds ("requires-recent-login").
+  void deleteAccount(const QString& idToken);
+
+  // --- administration ------------------------------------------------------------------
+  std::optional<Account> accountByUid(const QString& uid) const;
+  void setDisabled(const QString& uid, bool disabled);
+  // An account linked with a provider identity, as another device would have made it (the
+  // embedded backend has no Apple sign-in of its own; tests and demo data create such accounts).
+  Account importAccount(const QString& email, const QString& displayName, const ProviderLink& link);
+
+  // --- the sign-in relay ---------------------------------------------------------------
+  QList<RelayIdentity> relayIdentities() const;
+  std::optional<RelayIdentity> relayIdentity(const QString& subject) const;
+  // Validates and stores a new identity; throws AccountError "invalid-argument" for a bad name
+  // or e-mail. E-mails typed here are never treated as verified.
+  RelayIdentity createRelayIdentity(const QString& name, const QString& email);
+  // A short-lived Google-style identity token of `subject` for the relay attempt `state`. Each
+  // state gets at most one token ("invalid-argument" for a state seen before).
+  QString issueRelayToken(const QString& subject, const QString& state);
+
+  const QString& projectId() const { return options_.projectId; }
+  const SigningKey& signingKey() const { return *key_; }
+  qint64 nowMs() const { return options_.nowMs(); }
+
+  // The audience and issuer of relay tokens (so tests can forge near-misses).
+  QString relayAudience() const;
+  static QString relayIssuer();
+  QString idTokenIssuer() const;
+
+ private:
+  Account loadAccount(const QString& uid) const;
+  std::optional<QString> uidOfLink(const QString& providerId, const QString& providerUid) const;
+  RelayIdentity verifyIdpToken(const QString& providerId, const QString& idpToken);
+  VerifiedIdToken verifyActive(const QString& idToken) const;
+  // Tokens for `uid`; `authTimeS` is the time of the sign-in they stand for (default: now).
+  SignInResult issue(const QString& uid, const QString& provider, bool isNewUser,
+                     std::optional<qint64> authTimeS = std::nullopt);
+  void touchSignIn(const QString& uid);
+  void addLink(const QString& uid, const QString& providerId, const RelayIdentity& identity);
+
+  Options options_;
+  std::unique_ptr<SigningKey> key_;
+  std::unique_ptr<SqliteFile> db_;
+};
+
+// True for an e-mail of the plain form local@domain.tld without blanks or control characters.
+bool isPlausibleEmail(const QString& email);
+
+}  // namespace dorv::platform::backend::accounts

@@ -1,0 +1,296 @@
+#include "platform/backend/files/file_service.h"
+
+#include "platform/backend/accounts/account.h"
+#include "platform/backend/accounts/account_service.h"
+#include "platform/backend/accounts/random_text.h"
+#include "platform/backend/accounts/sqlite_file.h"
+#include "platform/backend/files/object_path.h"
+#include "platform/backend/files/storage_rules.h"
+
+#include <QCryptographicHash>
+#include <QDir>
+#include <QFile>
+#include <QJsonDocument>
+#include <QJsonObject>
+
+namespace dorv::platform::backend::files {
+
+using accounts::SqliteFile;
+using accounts::SqliteQuery;
+using accounts::SqliteTransaction;
+
+namespace {
+
+constexpr char kSchema[] = R"sql(
+CREATE TABLE IF NOT EXISTS objects (
+  path TEXT PRIMARY KEY,
+  blob TEXT NOT NULL,
+  size INTEGER NOT NULL,
+  content_type TEXT NOT NULL,
+  cache_control TEXT NOT NULL DEFAULT '',
+  custom_metadata TEXT NOT NULL DEFAULT '{}',
+  md5 TEXT NOT NULL,
+  download_token TEXT NOT NULL,
+  created_ms INTEGER NOT NULL,
+  updated_ms INTEGER NOT NULL
+);
+)sql";
+
+constexpr int kMaxCustomMetadataBytes = 8192;
+constexpr char kDefaultContentType[] = "application/octet-stream";
+
+[[noreturn]] void refuse(const char* code, const QString& message) {
+  throw StorageServerError(QString::fromLatin1(code), message);
+}
+
+QByteArray encodeCustom(const QMap<QString, QString>& custom) {
+  QJsonObject o;
+  for (auto it = custom.begin(); it != custom.end(); ++it) o.insert(it.key(), it.value());
+  return QJsonDocument(o).toJson(QJsonDocument::Compact);
+}
+
+QMap<QString, QString> decodeCustom(const QString& json) {
+  QMap<QString, QString> out;
+  const QJsonObject o = QJsonDocument::fromJson(json.toUtf8()).object();
+  for (auto it = o.begin(); it != o.end(); ++it) out.insert(it.key(), it.value().toString());
+  return out;
+}
+
+bool constantTimeEquals(const QByteArray& a, const QByteArray& b) {
+  if (a.size() != b.size()) return false;
+  unsigned char diff = 0;
+  for (qsizetype i = 0; i < a.size(); ++i) diff |= static_cast<unsigned char>(a[i] ^ b[i]);
+  return diff == 0;
+}
+
+}  // namespace
+
+bool isSafeHeaderValue(const QString& value, int maxLength) {
+  if (value.size() > maxLength) return false;
+  for (const QChar c : value)
+    if (c.unicode() < 0x20 || c.unicode() > 0x7e) return false;
+  return true;
+}
+
+struct FileService::Upload {
+  QString path;
+  QString uid;
+  qint64 total = 0;
+  qint64 received = 0;
+  UploadMetadata metadata;
+  std::unique_ptr<QFile> file;
+  QCryptographicHash md5{QCryptographicHash::Md5};
+};
+
+FileService::FileService(const QString& folder, QString bucket, accounts::AccountService& accounts)
+    : folder_(folder), bucket_(std::move(bucket)), accounts_(accounts) {
+  if (!QDir().mkpath(QDir(folder_).filePath("objects")) || !QDir().mkpath(QDir(folder_).filePath("uploads")))
+    throw std::runtime_error("cannot create the file storage folders");
+  db_ = std::make_unique<SqliteFile>(QDir(folder_).filePath("files.sqlite"));
+  db_->exec(kSchema);
+  // Unfinished uploads of an earlier run cannot be resumed: their parts are dropped.
+  QDir uploads(QDir(folder_).filePath("uploads"));
+  for (const QString& name : uploads.entryList(QDir::Files)) uploads.remove(name);
+}
+
+FileService::~FileService() {
+  for (const auto& upload : uploads_) {
+    upload->file->close();
+    upload->file->remove();
+  }
+}
+
+QString FileService::blobPath(const QString& blobId) const {
+  return QDir(folder_).filePath(QStringLiteral("objects/") + blobId);
+}
+
+std::optional<QString> FileService::callerOf(const QString& idToken) const {
+  if (idToken.isEmpty()) return std::nullopt;
+  try {
+    return accounts_.verifyIdToken(idToken).uid;
+  } catch (const accounts::AccountError&) {
+    refuse("unauthenticated", QStringLiteral("The ID token of the request is not valid."));
+  }
+}
+
+void FileService::checkBucketAndPath(const QString& bucket, const QString& path) const {
+  if (bucket != bucket_) refuse("bucket-not-found", QStringLiteral("No such bucket."));
+  if (!isValidObjectPath(path)) refuse("invalid-argument", QStringLiteral("The object path is not valid."));
+}
+
+std::optional<ObjectMetadata> FileService::find(const QString& path) const {
+  SqliteQuery q(*db_,
+                "SELECT size, content_type, cache_control, custom_metadata, md5, created_ms, updated_ms "
+                "FROM objects WHERE path = ?",
+                {path});
+  if (!q.next()) return std::nullopt;
+  ObjectMetadata m;
+  m.bucket = bucket_;
+  m.fullPath = path;
+  m.name = objectName(path);
+  m.size = q.integer(0);
+  m.contentType = q.text(1);
+  m.cacheControl = q.text(2);
+  m.customMetadata = decodeCustom(q.text(3));
+  m.md5Hash = q.text(4);
+  m.timeCreatedMs = q.integer(5);
+  m.updatedMs = q.integer(6);
+  return m;
+}
+
+QString FileService::beginUpload(const QString& idToken, const QString& bucket, const QString& path,
+                                 qint64 totalSize, const UploadMetadata& metadata) {
+  checkBucketAndPath(bucket, path);
+  const auto uid = callerOf(idToken);
+  if (!mayWrite(uid, path)) refuse("unauthorized", QStringLiteral("The user may not write this object."));
+  if (totalSize < 0) refuse("invalid-argument", QStringLiteral("The upload size is negative."));
+  if (!isSafeHeaderValue(metadata.contentType, 256) || !isSafeHeaderValue(metadata.cacheControl, 1024))
+    refuse("invalid-argument", QStringLiteral("The content type or cache control is not valid."));
+  if (encodeCustom(metadata.customMetadata).size() > kMaxCustomMetadataBytes)
+    refuse("invalid-argument", QStringLiteral("The custom metadata is too large."));
+
+  auto upload = std::make_shared<Upload>();
+  upload->path = path;
+  upload->uid = *uid;
+  upload->total = totalSize;
+  upload->metadata = metadata;
+  const QString id = accounts::newNonce();
+  upload->file = std::make_unique<QFile>(QDir(folder_).filePath(QStringLiteral("uploads/") + id));
+  if (!upload->file->open(QIODevice::WriteOnly | QIODevice::NewOnly))
+    refuse("unknown", QStringLiteral("The upload cannot be stored."));
+  uploads_.insert(id, upload);
+  return id;
+}
+
+void FileService::appendUpload(const QString& uploadId, const QByteArray& chunk) {
+  const auto upload = uploads_.value(uploadId);
+  if (!upload) refuse("canceled", QStringLiteral("The upload does not exist or was cancelled."));
+  if (upload->received + chunk.size() > upload->total) {
+    cancelUpload(uploadId);
+    refuse("invalid-argument", QStringLiteral("The upload is larger than announced."));
+  }
+  if (upload->file->write(chunk) != chunk.size()) {
+    cancelUpload(uploadId);
+    refuse("unknown", QStringLiteral("The upload cannot be stored."));
+  }
+  upload->md5.addData(chunk);
+  upload->received += chunk.size();
+}
+
+ObjectMetadata FileService::finishUpload(const QString& uploadId) {
+  const auto upload = uploads_.take(uploadId);
+  if (!upload) refuse("canceled", QStringLiteral("The upload does not exist or was cancelled."));
+  if (upload->received != upload->total || !upload->file->flush()) {
+    upload->file->close();
+    upload->file->remove();
+    refuse("invalid-argument", QStringLiteral("The upload is incomplete."));
+  }
+  upload->file->close();
+  const QString blob = accounts::newNonce();
+  if (!QFile::rename(upload->file->fileName(), blobPath(blob))) {
+    upload->file->remove();
+    refuse("unknown", QStringLiteral("The object cannot be stored."));
+  }
+
+  const qint64 now = accounts_.nowMs();
+  const QString contentType =
+      upload->metadata.contentType.isEmpty() ? QString::fromLatin1(kDefaultContentType) : upload->metadata.contentType;
+  std::optional<QString> oldBlob;
+  {
+    SqliteTransaction tx(*db_);
+    SqliteQuery old(*db_, "SELECT blob, created_ms FROM objects WHERE path = ?", {upload->path});
+    qint64 created = now;
+    if (old.next()) {
+      oldBlob = old.text(0);
+      created = old.integer(1);
+    }
+    db_->run("INSERT OR REPLACE INTO objects(path, blob, size, content_type, cache_control, custom_metadata, md5, "
+             "download_token, created_ms, updated_ms) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?)",
+             {upload->path, blob, upload->total, contentType, upload->metadata.cacheControl,
+              QString::fromUtf8(encodeCustom(upload->metadata.customMetadata)),
+              QString::fromLatin1(upload->md5.result().toBase64()), accounts::newNonce(), created, now});
+    tx.commit();
+  }
+  if (oldBlob) QFile::remove(blobPath(*oldBlob));
+  return *find(upload->path);
+}
+
+void FileService::cancelUpload(const QString& uploadId) {
+  const auto upload = uploads_.take(uploadId);
+  if (!upload) return;
+  upload->file->close();
+  upload->file->remove();
+}
+
+ObjectMetadata FileService::metadata(const QString& idToken, const QString& bucket, const QString& path) const {
+  checkBucketAndPath(bucket, path);
+  if (!mayRead(callerOf(idToken), path)) refuse("unauthorized", QStringLiteral("The user may not read this object."));
+  const auto m = find(path);
+  if (!m) refuse("object-not-found", QStringLiteral("No object exists at the desired reference."));
+  return *m;
+}
+
+QByteArray FileService::data(const QString& idToken, const QString& bucket, const QString& path,
+                             qint64 maxSize) const {
+  const ObjectMetadata m = metadata(idToken, bucket, path);
+  if (m.size > maxSize) refuse("download-size-exceeded", QStringLiteral("The object is larger than the allowed size."));
+  SqliteQuery q(*db_, "SELECT blob FROM objects WHERE path = ?", {path});
+  if (!q.next()) refuse("object-not-found", QStringLiteral("No object exists at the desired reference."));
+  QFile file(blobPath(q.text(0)));
+  if (!file.open(QIODevice::ReadOnly)) refuse("object-not-found", QStringLiteral("The object's bytes are missing."));
+  return file.read(maxSize);
+}
+
+void FileService::remove(const QString& idToken, const QString& bucket, const QString& path) {
+  checkBucketAndPath(bucket, path);
+  if (!mayWrite(callerOf(idToken), path)) refuse("unauthorized", QStringLiteral("The user may not delete this object."));
+  QString blob;
+  {
+    SqliteTransaction tx(*db_);
+    SqliteQuery q(*db_, "SELECT blob FROM objects WHERE path = ?", {path});
+    if (!q.next()) refuse("object-not-found", QStringLiteral("No object exists at the desired reference."));
+    blob = q.text(0);
+    db_->run("DELETE FROM objects WHERE path = ?", {path});
+    tx.commit();
+  }
+  QFile::remove(blobPath(blob));
+}
+
+ListResult FileService::list(const QString& idToken, const QString& bucket, const QString& folder) const {
+  if (bucket != bucket_) refuse("bucket-not-found", QStringLiteral("No such bucket."));
+  if (!isValidFolderPath(folder)) refuse("invalid-argument", QStringLiteral("The folder path is not valid."));
+  if (!mayRead(callerOf(idToken), folder)) refuse("unauthorized", QStringLiteral("The user may not list this folder."));
+  const QString prefix = folder.isEmpty() ? QString() : folder + QLatin1Char('/');
+  ListResult out;
+  // substr() compares the prefix exactly; LIKE would treat "%" and "_" in names as wildcards.
+  SqliteQuery q(*db_, "SELECT path FROM objects WHERE substr(path, 1, length(?1)) = ?1 ORDER BY path", {prefix});
+  while (q.next()) {
+    const QString rest = q.text(0).mid(prefix.size());
+    const qsizetype slash = rest.indexOf(QLatin1Char('/'));
+    if (slash < 0) {
+      out.items.append(q.text(0));
+    } else {
+      const QString sub = prefix + rest.left(slash);
+      if (out.prefixes.isEmpty() || out.prefixes.last() != sub) out.prefixes.append(sub);
+    }
+  }
+  return out;
+}
+
+QString FileService::downloadToken(const QString& idToken, const QString& bucket, const QString& path) {
+  metadata(idToken, bucket, path);  // rules and existence
+  SqliteQuery q(*db_, "SELECT download_token FROM objects WHERE path = ?", {path});
+  if (!q.next()) refuse("object-not-found", QStringLiteral("No object exists at the desired reference."));
+  return q.text(0);
+}
+
+std::optional<Download> FileService::download(const QString& bucket, const QString& path, const QString& token) const {
+  if (bucket != bucket_ || !isValidObjectPath(path) || token.isEmpty()) return std::nullopt;
+  SqliteQuery q(*db_, "SELECT blob, content_type, cache_control, size, download_token FROM objects WHERE path = ?",
+                {path});
+  if (!q.next()) return std::nullopt;
+  if (!constantTimeEquals(q.text(4).toLatin1(), token.toLatin1())) return std::nullopt;
+  return Download{blobPath(q.text(0)), q.text(1), q.text(2), q.integer(3)};
+}
+
+}  // namespace dorv::platform::backend::files

@@ -1,0 +1,117 @@
+// The embedded backend's file storage: objects with metadata in `folder`/files.sqlite, their
+// bytes in `folder`/objects/ under random names (an object path never becomes a file path), and
+// resumable uploads that the client feeds chunk by chunk so it can report progress and cancel.
+// Every request carries the caller's ID token, verified by the account service, and passes the
+// storage rules.
+#pragma once
+
+#include <QByteArray>
+#include <QHash>
+#include <QMap>
+#include <QString>
+#include <QStringList>
+
+#include <memory>
+#include <optional>
+#include <stdexcept>
+
+namespace dorv::platform::backend::accounts {
+class AccountService;
+class SqliteFile;
+}  // namespace dorv::platform::backend::accounts
+
+namespace dorv::platform::backend::files {
+
+// A refused storage request; codes as the storage service names them ("object-not-found",
+// "unauthorized", "unauthenticated", "invalid-argument", "bucket-not-found",
+// "download-size-exceeded", "canceled").
+class StorageServerError : public std::runtime_error {
+ public:
+  StorageServerError(QString code, const QString& message)
+      : std::runtime_error(message.toStdString()), code_(std::move(code)) {}
+  const QString& code() const { return code_; }
+
+ private:
+  QString code_;
+};
+
+// What the uploader sets.
+struct UploadMetadata {
+  QString contentType;
+  QString cacheControl;
+  QMap<QString, QString> customMetadata;
+};
+
+struct ObjectMetadata {
+  QString bucket;
+  QString fullPath;
+  QString name;
+  qint64 size = 0;
+  QString contentType;
+  QString cacheControl;
+  QMap<QString, QString> customMetadata;
+  qint64 timeCreatedMs = 0;
+  qint64 updatedMs = 0;
+  QString md5Hash;  // base64, as the cloud service gives it
+};
+
+struct ListResult {
+  QStringList items;     // full paths of the objects directly in the folder
+  QStringList prefixes;  // full paths of its direct sub-folders
+};
+
+// An object as the download endpoint serves it.
+struct Download {
+  QString filePath;  // the bytes on disk
+  QString contentType;
+  QString cacheControl;
+  qint64 size = 0;
+};
+
+class FileService {
+ public:
+  FileService(const QString& folder, QString bucket, accounts::AccountService& accounts);
+  ~FileService();
+  FileService(const FileService&) = delete;
+  FileService& operator=(const FileService&) = delete;
+
+  const QString& bucket() const { return bucket_; }
+
+  // Resumable upload: begin checks the rules and the metadata, append adds the next bytes,
+  // finish stores the object (replacing an older one at the path). `idToken` may be empty
+  // (signed out), which the rules then refuse.
+  QString beginUpload(const QString& idToken, const QString& bucket, const QString& path, qint64 totalSize,
+                      const UploadMetadata& metadata);
+  void appendUpload(const QString& uploadId, const QByteArray& chunk);
+  ObjectMetadata finishUpload(const QString& uploadId);
+  void cancelUpload(const QString& uploadId);
+
+  ObjectMetadata metadata(const QString& idToken, const QString& bucket, const QString& path) const;
+  QByteArray data(const QString& idToken, const QString& bucket, const QString& path, qint64 maxSize) const;
+  void remove(const QString& idToken, const QString& bucket, const QString& path);
+  ListResult list(const QString& idToken, const QString& bucket, const QString& folder) const;
+  // The object's download token, for a download URL; made on first request.
+  QString downloadToken(const QString& idToken, const QString& bucket, const QString& path);
+
+  // For the web server: the object when `token` is its download token, else none.
+  std::optional<Download> download(const QString& bucket, const QString& path, const QString& token) const;
+
+ private:
+  struct Upload;
+  std::optional<QString> callerOf(const QString& idToken) const;
+  void checkBucketAndPath(const QString& bucket, const QString& path) const;
+  std::optional<ObjectMetadata> find(const QString& path) const;
+  QString blobPath(const QString& blobId) const;
+
+  QString folder_;
+  QString bucket_;
+  accounts::AccountService& accounts_;
+  std::unique_ptr<accounts::SqliteFile> db_;
+  QHash<QString, std::shared_ptr<Upload>> uploads_;
+};
+
+// Header-safe metadata: printable ASCII without line breaks and within bounds, so that a stored
+// content type can never add a header to a download response.
+bool isSafeHeaderValue(const QString& value, int maxLength);
+
+}  // namespace dorv::platform::backend::files

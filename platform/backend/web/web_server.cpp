@@ -1,0 +1,329 @@
+#include "platform/backend/web/web_server.h"
+
+#include "platform/backend/accounts/account_service.h"
+#include "platform/backend/accounts/random_text.h"
+#include "platform/backend/files/file_service.h"
+#include "platform/backend/files/object_path.h"
+#include "platform/backend/web/relay_page.h"
+#include "platform/backend/web/security_event_log.h"
+
+#include <QFile>
+#include <QHostAddress>
+#include <QHttpServerRequest>
+#include <QHttpServerResponder>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QTcpServer>
+#include <QUrlQuery>
+
+#include <vector>
+
+namespace dorv::platform::backend::web {
+
+using Status = QHttpServerResponder::StatusCode;
+
+namespace {
+
+constexpr qsizetype kMaxEventBody = 16 * 1024;
+constexpr qsizetype kMaxEventType = 100;
+constexpr qsizetype kMaxEventDetails = 2000;
+constexpr qsizetype kMaxFormBody = 8 * 1024;
+
+QByteArray headerOf(const QHttpServerRequest& request, const QByteArray& name) {
+  for (const auto& [key, value] : request.headers())
+    if (key.compare(name, Qt::CaseInsensitive) == 0) return value;
+  return {};
+}
+
+// Form bodies encode blanks as "+", which QUrlQuery leaves alone.
+QUrlQuery parseForm(const QByteArray& body) {
+  QByteArray b = body;
+  b.replace('+', "%20");
+  return QUrlQuery(QString::fromUtf8(b));
+}
+
+// One value of a query; none when the key is missing or given more than once (an ambiguous
+// request is not guessed at).
+std::optional<QString> single(const QUrlQuery& query, const QString& key) {
+  const QStringList values = query.allQueryItemValues(key, QUrl::FullyDecoded);
+  if (values.size() != 1) return std::nullopt;
+  return values.first();
+}
+
+}  // namespace
+
+struct WebServer::Reply {
+  Status status = Status::Ok;
+  QByteArray contentType;
+  QByteArray body;
+  std::vector<std::pair<QByteArray, QByteArray>> headers;
+  bool omitBody = false;
+  qint64 contentLength = -1;  // when it differs from the body (HEAD)
+
+  static Reply html(Status status, QByteArray body) {
+    Reply r;
+    r.status = status;
+    r.contentType = "text/html; charset=utf-8";
+    r.body = std::move(body);
+    // The relay page must not be framed by another site (clickjacking), cached or leak its
+    // address (which carries the sign-in state) to other sites.
+    r.headers = {{"X-Frame-Options", "DENY"},
+                 {"Content-Security-Policy", "default-src 'none'; style-src 'unsafe-inline'; frame-ancestors 'none'"},
+                 {"Cache-Control", "no-store"},
+                 {"Referrer-Policy", "no-referrer"}};
+    return r;
+  }
+  static Reply json(Status status, const QJsonObject& object) {
+    Reply r;
+    r.status = status;
+    r.contentType = "application/json; charset=utf-8";
+    r.body = QJsonDocument(object).toJson(QJsonDocument::Compact);
+    return r;
+  }
+  static Reply error(Status status, const QString& message) {
+    return json(status, QJsonObject{{"error", QJsonObject{{"code", static_cast<int>(status)}, {"message", message}}}});
+  }
+};
+
+bool isValidRelayPort(const QString& text) {
+  if (text.isEmpty() || text.size() > 5 || text.startsWith(QLatin1Char('0'))) return false;
+  for (const QChar c : text)
+    if (c < QLatin1Char('0') || c > QLatin1Char('9')) return false;
+  const int port = text.toInt();
+  return port >= 1 && port <= 65535;
+}
+
+bool isValidRelayState(const QString& text) {
+  if (text.size() < 16 || text.size() > 128) return false;
+  for (const QChar c : text) {
+    const bool ok = (c >= QLatin1Char('A') && c <= QLatin1Char('Z')) || (c >= QLatin1Char('a') && c <= QLatin1Char('z')) ||
+                    (c >= QLatin1Char('0') && c <= QLatin1Char('9')) || c == QLatin1Char('-') || c == QLatin1Char('.') ||
+                    c == QLatin1Char('_') || c == QLatin1Char('~');
+    if (!ok) return false;
+  }
+  return true;
+}
+
+WebServer::WebServer(accounts::AccountService& accounts, files::FileService& files, SecurityEventLog& events,
+                     QObject* parent)
+    : QAbstractHttpServer(parent), accounts_(accounts), files_(files), events_(events) {}
+
+WebServer::~WebServer() = default;
+
+bool WebServer::start() {
+  port_ = listen(QHostAddress(QHostAddress::LocalHost), 0);
+  return port_ != 0;
+}
+
+QString WebServer::baseUrl() const { return QStringLiteral("http://127.0.0.1:") + QString::number(port_); }
+
+bool WebServer::hostIsOurs(const QHttpServerRequest& request) const {
+  const QByteArray host = headerOf(request, "Host").toLower();
+  const QByteArray port = QByteArray::number(port_);
+  return host == "127.0.0.1:" + port || host == "localhost:" + port;
+}
+
+void WebServer::missingHandler(const QHttpServerRequest& request, QTcpSocket* socket) {
+  makeResponder(request, socket).write(Reply::error(Status::NotFound, QStringLiteral("Not found")).body,
+                                       "application/json", Status::NotFound);
+}
+
+WebServer::Reply WebServer::route(const QHttpServerRequest& request) {
+  Reply reply;
+  using Method = QHttpServerRequest::Method;
+  const QString path = request.url().path(QUrl::FullyEncoded);
+  if (!request.remoteAddress().isLoopback() || !hostIsOurs(request)) {
+    reply = Reply::error(Status::MisdirectedRequest, QStringLiteral("This server only answers on its loopback address."));
+  } else if (path == QLatin1String("/desktop-login/") || path == QLatin1String("/desktop-login")) {
+    if (request.method() == Method::Get)
+      reply = relayGet(request);
+    else if (request.method() == Method::Post)
+      reply = relayPost(request);
+    else
+      reply = Reply::error(Status::MethodNotAllowed, QStringLiteral("Method not allowed"));
+  } else if (path.startsWith(QLatin1String("/v0/b/"))) {
+    if (request.method() == Method::Get || request.method() == Method::Head)
+      reply = download(request, request.method() == Method::Head);
+    else
+      reply = Reply::error(Status::MethodNotAllowed, QStringLiteral("Method not allowed"));
+  } else if (path == QLatin1String("/recordSecurityEvent")) {
+    if (request.method() == Method::Post)
+      reply = recordSecurityEvent(request);
+    else
+      reply = Reply::error(Status::MethodNotAllowed, QStringLiteral("Method not allowed"));
+  } else {
+    reply = Reply::error(Status::NotFound, QStringLiteral("Not found"));
+  }
+
+  return reply;
+}
+
+bool WebServer::handleRequest(const QHttpServerRequest& request, QTcpSocket* socket) {
+  Reply reply;
+  try {
+    reply = route(request);
+  } catch (const std::exception&) {
+    // A failing store must not take the process down with it; the request simply fails.
+    reply = Reply::error(Status::InternalServerError, QStringLiteral("Internal error"));
+  }
+
+  QHttpServerResponder responder = makeResponder(request, socket);
+  responder.writeStatusLine(reply.status);
+  responder.writeHeader("Content-Type", reply.contentType.isEmpty() ? QByteArray("application/octet-stream")
+                                                                     : reply.contentType);
+  responder.writeHeader("Content-Length",
+                         QByteArray::number(reply.contentLength >= 0 ? reply.contentLength : reply.body.size()));
+  responder.writeHeader("X-Content-Type-Options", "nosniff");
+  for (const auto& [key, value] : reply.headers) responder.writeHeader(key, value);
+  responder.writeBody(reply.omitBody ? QByteArray() : reply.body);
+  return true;
+}
+
+// --- the sign-in relay ---------------------------------------------------------------------------
+
+QString WebServer::newRelayForm(quint16 port, const QString& state) {
+  const qint64 now = accounts_.nowMs();
+  for (auto it = relayForms_.begin(); it != relayForms_.end();) {
+    if (it->expiresAtMs <= now) it = relayForms_.erase(it);
+    else ++it;
+  }
+  if (relayForms_.size() >= kMaxPendingRelayForms) {
+    auto oldest = relayForms_.begin();
+    for (auto it = relayForms_.begin(); it != relayForms_.end(); ++it)
+      if (it->expiresAtMs < oldest->expiresAtMs) oldest = it;
+    relayForms_.erase(oldest);
+  }
+  const QString nonce = accounts::newNonce();
+  relayForms_.insert(nonce, PendingRelay{port, state, now + kRelayFormLifetimeMs});
+  return nonce;
+}
+
+WebServer::Reply WebServer::relayGet(const QHttpServerRequest& request) {
+  const QUrlQuery query = request.query();
+  const auto port = single(query, QStringLiteral("port"));
+  const auto state = single(query, QStringLiteral("state"));
+  if (!port || !state || !isValidRelayPort(*port) || !isValidRelayState(*state))
+    return Reply::html(Status::BadRequest, relayErrorHtml(QStringLiteral("Neplatná žiadosť o prihlásenie.")));
+  const QString form = newRelayForm(static_cast<quint16>(port->toUInt()), *state);
+  return Reply::html(Status::Ok, relayPageHtml(accounts_.relayIdentities(), form, {}, {}, {}));
+}
+
+WebServer::Reply WebServer::relayPost(const QHttpServerRequest& request) {
+  if (request.body().size() > kMaxFormBody)
+    return Reply::html(Status::PayloadTooLarge, relayErrorHtml(QStringLiteral("Príliš veľká žiadosť.")));
+  const QUrlQuery form = parseForm(request.body());
+  const auto nonce = single(form, QStringLiteral("form"));
+  const auto choice = single(form, QStringLiteral("account"));
+  if (!nonce || !choice || !relayForms_.contains(*nonce) || relayForms_.value(*nonce).expiresAtMs <= accounts_.nowMs())
+    return Reply::html(Status::BadRequest,
+                       relayErrorHtml(QStringLiteral("Platnosť tohto formulára vypršala alebo už bol odoslaný.")));
+  const PendingRelay pending = relayForms_.value(*nonce);
+
+  QUrlQuery answer;
+  if (*choice == QLatin1String("deny")) {
+    relayForms_.remove(*nonce);
+    answer.addQueryItem(QStringLiteral("error"), QStringLiteral("access_denied"));
+    answer.addQueryItem(QStringLiteral("state"), pending.state);
+  } else {
+    QString subject = *choice;
+    if (*choice == QLatin1String("new")) {
+      const QString name = single(form, QStringLiteral("name")).value_or(QString());
+      const QString email = single(form, QStringLiteral("email")).value_or(QString());
+      try {
+        subject = accounts_.createRelayIdentity(name, email).subject;
+      } catch (const accounts::AccountError& error) {
+        // The same form stays usable, so the person can correct what they typed.
+        const QString message = error.code() == QLatin1String("invalid-argument") && !accounts::isPlausibleEmail(email.trimmed())
+                                    ? QStringLiteral("Zadaj platný e-mail.")
+                                    : QStringLiteral("Zadaj meno (najviac 100 znakov).");
+        return Reply::html(Status::BadRequest,
+                           relayPageHtml(accounts_.relayIdentities(), *nonce, message, name, email));
+      }
+    } else if (!accounts_.relayIdentity(subject)) {
+      return Reply::html(Status::BadRequest, relayPageHtml(accounts_.relayIdentities(), *nonce,
+                                                           QStringLiteral("Tento účet neexistuje."), {}, {}));
+    }
+    QString token;
+    try {
+      token = accounts_.issueRelayToken(subject, pending.state);
+    } catch (const accounts::AccountError&) {
+      relayForms_.remove(*nonce);
+      return Reply::html(Status::BadRequest,
+                         relayErrorHtml(QStringLiteral("Na túto žiadosť o prihlásenie už bolo odpovedané.")));
+    }
+    relayForms_.remove(*nonce);
+    answer.addQueryItem(QStringLiteral("idToken"), token);
+    answer.addQueryItem(QStringLiteral("state"), pending.state);
+  }
+  QUrl target(QStringLiteral("http://127.0.0.1/"));
+  target.setPort(pending.port);
+  target.setQuery(answer);
+  Reply reply = Reply::html(Status::SeeOther, {});
+  reply.headers.emplace_back("Location", target.toString(QUrl::FullyEncoded).toLatin1());
+  return reply;
+}
+
+// --- downloads -------------------------------------------------------------------------------------
+
+WebServer::Reply WebServer::download(const QHttpServerRequest& request, bool headOnly) {
+  // /v0/b/<bucket>/o/<object path, percent-encoded as one segment>
+  const QStringList parts = request.url().path(QUrl::FullyEncoded).split(QLatin1Char('/'));
+  if (parts.size() != 6 || !parts[0].isEmpty() || parts[4] != QLatin1String("o") || parts[5].isEmpty())
+    return Reply::error(Status::NotFound, QStringLiteral("Not found"));
+  const QString bucket = QUrl::fromPercentEncoding(parts[3].toLatin1());
+  const QString objectPath = QUrl::fromPercentEncoding(parts[5].toLatin1());
+  const QUrlQuery query = request.query();
+  const auto alt = single(query, QStringLiteral("alt"));
+  const auto token = single(query, QStringLiteral("token"));
+  if (!alt || *alt != QLatin1String("media") || !token)
+    return Reply::error(Status::BadRequest, QStringLiteral("Only media downloads with a token are served."));
+  if (!files::isValidObjectPath(objectPath)) return Reply::error(Status::BadRequest, QStringLiteral("Invalid object path."));
+  const auto found = files_.download(bucket, objectPath, *token);
+  if (!found) return Reply::error(Status::NotFound, QStringLiteral("Not found"));
+  QFile file(found->filePath);
+  if (!file.open(QIODevice::ReadOnly)) return Reply::error(Status::NotFound, QStringLiteral("Not found"));
+  Reply reply;
+  reply.contentType = found->contentType.toLatin1();
+  reply.body = headOnly ? QByteArray() : file.readAll();
+  if (!found->cacheControl.isEmpty()) reply.headers.emplace_back("Cache-Control", found->cacheControl.toLatin1());
+  if (headOnly) {
+    reply.omitBody = true;
+    reply.contentLength = found->size;
+  }
+  return reply;
+}
+
+// --- functions -------------------------------------------------------------------------------------
+
+WebServer::Reply WebServer::recordSecurityEvent(const QHttpServerRequest& request) {
+  if (headerOf(request, "X-Dorv-Client").isEmpty())
+    return Reply::error(Status::BadRequest, QStringLiteral("Missing client header."));
+  if (!headerOf(request, "Content-Type").toLower().startsWith("application/json"))
+    return Reply::error(Status::UnsupportedMediaType, QStringLiteral("Expected JSON."));
+  if (request.body().size() > kMaxEventBody) return Reply::error(Status::PayloadTooLarge, QStringLiteral("Too large."));
+  QJsonParseError parseError{};
+  const QJsonDocument doc = QJsonDocument::fromJson(request.body(), &parseError);
+  if (parseError.error != QJsonParseError::NoError || !doc.isObject())
+    return Reply::error(Status::BadRequest, QStringLiteral("The body must be a JSON object."));
+  const QJsonValue type = doc.object().value("type");
+  const QJsonValue details = doc.object().value("details");
+  if (!type.isString() || type.toString().isEmpty() || type.toString().size() > kMaxEventType ||
+      (!details.isUndefined() && !details.isString()) || details.toString().size() > kMaxEventDetails)
+    return Reply::error(Status::BadRequest, QStringLiteral("Expected a text \"type\" and a text \"details\"."));
+
+  QString uid;
+  const QByteArray authorization = headerOf(request, "Authorization");
+  if (!authorization.isEmpty()) {
+    if (!authorization.startsWith("Bearer "))
+      return Reply::error(Status::Unauthorized, QStringLiteral("Unsupported authorization."));
+    try {
+      uid = accounts_.verifyIdToken(QString::fromLatin1(authorization.mid(7))).uid;
+    } catch (const accounts::AccountError&) {
+      return Reply::error(Status::Unauthorized, QStringLiteral("The ID token is not valid."));
+    }
+  }
+  events_.record(SecurityEvent{accounts_.nowMs(), uid, type.toString(), details.toString()});
+  return Reply::json(Status::Ok, QJsonObject{{"ok", true}});
+}
+
+}  // namespace dorv::platform::backend::web

@@ -1,0 +1,68 @@
+#include "platform/device/directories.h"
+
+#include "platform/device/device_errors.h"
+
+#include <QDir>
+#include <QStandardPaths>
+
+namespace dorv::platform::device {
+
+namespace {
+
+QString ensured(const QString& path) {
+  if (!path.isEmpty()) QDir().mkpath(path);
+  return path;
+}
+
+QString standard(QStandardPaths::StandardLocation location) {
+  return ensured(QStandardPaths::writableLocation(location));
+}
+
+// Below DORV_DATA_DIR when it is set, else none.
+std::optional<FolderDirectories> overridden() {
+  const QString root = qEnvironmentVariable("DORV_DATA_DIR");
+  if (root.isEmpty()) return std::nullopt;
+  return FolderDirectories(root);
+}
+
+}  // namespace
+
+QString dataDirectory() {
+  QString path = qEnvironmentVariable("DORV_DATA_DIR");
+  if (path.isEmpty()) path = QStandardPaths::writableLocation(QStandardPaths::AppDataLocation);
+  return ensured(path);
+}
+
+QString SystemDirectories::documents() const {
+  if (auto o = overridden()) return o->documents();
+  return standard(QStandardPaths::DocumentsLocation);
+}
+
+QString SystemDirectories::applicationSupport() const {
+  if (auto o = overridden()) return o->applicationSupport();
+  return standard(QStandardPaths::AppDataLocation);
+}
+
+QString SystemDirectories::temporary() const {
+  if (auto o = overridden()) return o->temporary();
+  return standard(QStandardPaths::TempLocation);
+}
+
+QString SystemDirectories::downloads() const {
+  if (auto o = overridden()) return o->downloads();
+  return standard(QStandardPaths::DownloadLocation);
+}
+
+QString SystemDirectories::externalStorage() const {
+  throw UnsupportedError("external storage is not available on this platform");
+}
+
+QString FolderDirectories::documents() const { return ensured(root_ + QStringLiteral("/documents")); }
+QString FolderDirectories::applicationSupport() const { return ensured(root_ + QStringLiteral("/support")); }
+QString FolderDirectories::temporary() const { return ensured(root_ + QStringLiteral("/tmp")); }
+QString FolderDirectories::downloads() const { return ensured(root_ + QStringLiteral("/downloads")); }
+QString FolderDirectories::externalStorage() const {
+  throw UnsupportedError("external storage is not available on this platform");
+}
+
+}  // namespace dorv::platform::device

@@ -1,0 +1,112 @@
+#include "platform/device/image_picker.h"
+
+#include "platform/async/worker.h"
+#include "platform/device/detail/pending.h"
+#include "platform/device/directories.h"
+
+#include <QDateTime>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QImageReader>
+#include <QImageWriter>
+#include <QPainter>
+#include <QStandardPaths>
+#include <QUuid>
+
+#include <cmath>
+
+namespace dorv::platform::device {
+
+PickedImage applyPickOptions(const QString& path, const ImagePickOptions& options, const QString& temporaryFolder) {
+  const PickedImage original{path, QFileInfo(path).fileName()};
+  if (!options.maxWidth && !options.maxHeight && !options.imageQuality) return original;
+  QImageReader reader(path);
+  reader.setAutoTransform(true);  // camera photos carry their orientation in EXIF
+  QImage image = reader.read();
+  if (image.isNull()) return original;
+
+  double scale = 1.0;
+  if (options.maxWidth && *options.maxWidth > 0 && image.width() > *options.maxWidth)
+    scale = std::min(scale, double(*options.maxWidth) / image.width());
+  if (options.maxHeight && *options.maxHeight > 0 && image.height() > *options.maxHeight)
+    scale = std::min(scale, double(*options.maxHeight) / image.height());
+  const int quality = std::clamp(options.imageQuality.value_or(100), 0, 100);
+  if (scale >= 1.0 && quality == 100) return original;
+
+  if (scale < 1.0) {
+    const QSize size(std::max(1, int(std::lround(image.width() * scale))),
+                     std::max(1, int(std::lround(image.height() * scale))));
+    image = image.scaled(size, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+  }
+  if (image.hasAlphaChannel()) {
+    // JPEG has no transparency: put the picture on white rather than black.
+    QImage flat(image.size(), QImage::Format_RGB32);
+    flat.fill(Qt::white);
+    QPainter(&flat).drawImage(0, 0, image);
+    image = flat;
+  }
+  const QString base = QFileInfo(path).completeBaseName();
+  const QString target = temporaryFolder + QStringLiteral("/picked_") +
+                         QUuid::createUuid().toString(QUuid::WithoutBraces) + QStringLiteral(".jpg");
+  QImageWriter writer(target, "jpeg");
+  writer.setQuality(quality);
+  if (!writer.write(image)) return original;
+  return {target, base + QStringLiteral(".jpg")};
+}
+
+async::Task<std::optional<PickedImage>> ImagePicker::pickImage(ImagePickOptions options) {
+  auto choosing = choose(false);
+  const QStringList paths = co_await std::move(choosing);
+  if (paths.isEmpty()) co_return std::nullopt;
+  auto processing = process({paths.first()}, options);
+  const QList<PickedImage> picked = co_await std::move(processing);
+  co_return picked.value(0);
+}
+
+async::Task<QList<PickedImage>> ImagePicker::pickMultiImage(ImagePickOptions options, int limit) {
+  auto choosing = choose(true);
+  QStringList paths = co_await std::move(choosing);
+  if (limit > 0 && paths.size() > limit) paths = paths.mid(0, limit);
+  if (paths.isEmpty()) co_return {};
+  auto processing = process(paths, options);
+  co_return co_await std::move(processing);
+}
+
+async::Task<QList<PickedImage>> ImagePicker::process(QStringList paths, ImagePickOptions options) {
+  auto work = [paths, options, folder = directories_->temporary()] {
+    QList<PickedImage> result;
+    for (const QString& p : paths) result.append(applyPickOptions(p, options, folder));
+    return result;
+  };
+  auto running = async::runOnWorker(std::move(work));
+  co_return co_await std::move(running);
+}
+
+async::Task<QStringList> FileDialogImagePicker::choose(bool multiple) {
+  auto* dialog = new QFileDialog(parent_, multiple ? QObject::tr("Choose photos") : QObject::tr("Choose a photo"),
+                                 QStandardPaths::writableLocation(QStandardPaths::PicturesLocation),
+                                 QObject::tr("Images (*.jpg *.jpeg *.png *.webp *.gif *.bmp)"));
+  dialog->setFileMode(multiple ? QFileDialog::ExistingFiles : QFileDialog::ExistingFile);
+  dialog->setAttribute(Qt::WA_DeleteOnClose);
+  detail::Pending<QStringList> chosen;
+  QObject::connect(dialog, &QFileDialog::filesSelected, dialog, [chosen](const QStringList& files) { chosen.deliver(files); });
+  // Cancelled, closed or destroyed with its parent: nothing picked.
+  QObject::connect(dialog, &QDialog::finished, dialog, [chosen] { chosen.deliver(QStringList()); });
+  QObject::connect(dialog, &QObject::destroyed, [chosen] { chosen.deliver(QStringList()); });
+  dialog->open();
+  auto waiting = chosen.wait();
+  co_return co_await std::move(waiting);
+}
+
+async::Task<QStringList> FakeImagePicker::choose(bool multiple) {
+  requests.append(multiple);
+  if (failure) {
+    const std::exception_ptr e = *failure;
+    failure.reset();
+    std::rethrow_exception(e);
+  }
+  if (selections.isEmpty()) co_return QStringList();
+  co_return selections.takeFirst();
+}
+
+}  // namespace dorv::platform::device

@@ -1,0 +1,85 @@
+// Picking photos: a file dialog on the desktop, then each picture reduced to the caller's maximum
+// size and JPEG quality on a worker thread (a copy in the temporary folder; the user's file is
+// never changed).
+//
+//   auto picked = co_await picker.pickImage({.maxWidth = 1800, .maxHeight = 1800, .imageQuality = 78});
+//   auto several = co_await picker.pickMultiImage({...}, 5);   // at most 5, in the dialog's order
+#pragma once
+
+#include "platform/async/task.h"
+
+#include <QList>
+#include <QPointer>
+#include <QString>
+#include <QStringList>
+
+#include <optional>
+
+#include <QWidget>
+
+namespace dorv::platform::device {
+
+class Directories;
+
+struct ImagePickOptions {
+  std::optional<int> maxWidth;
+  std::optional<int> maxHeight;
+  std::optional<int> imageQuality;  // 0..100 (JPEG); none keeps full quality
+};
+
+struct PickedImage {
+  QString path;
+  QString name;  // the file name shown to the user
+  bool operator==(const PickedImage&) const = default;
+};
+
+// Reduces one picked file as the options ask and returns the file to use: the original when the
+// options ask for nothing, when it already fits at full quality or when it cannot be decoded;
+// else a JPEG in `temporaryFolder`. Safe on any thread.
+PickedImage applyPickOptions(const QString& path, const ImagePickOptions& options, const QString& temporaryFolder);
+
+class ImagePicker {
+ public:
+  explicit ImagePicker(Directories& directories) : directories_(&directories) {}
+  virtual ~ImagePicker() = default;
+
+  // None when the user picked nothing.
+  async::Task<std::optional<PickedImage>> pickImage(ImagePickOptions options);
+  // At most `limit` images (0: no limit), the first ones in the order the dialog gives.
+  async::Task<QList<PickedImage>> pickMultiImage(ImagePickOptions options, int limit = 0);
+
+ protected:
+  // The paths the user chose; empty when cancelled.
+  virtual async::Task<QStringList> choose(bool multiple) = 0;
+
+ private:
+  async::Task<QList<PickedImage>> process(QStringList paths, ImagePickOptions options);
+  Directories* directories_;
+};
+
+// QFileDialog, opened window-modal over `parent` without blocking the event loop.
+class FileDialogImagePicker final : public ImagePicker {
+ public:
+  explicit FileDialogImagePicker(Directories& directories, QWidget* parent = nullptr)
+      : ImagePicker(directories), parent_(parent) {}
+
+ protected:
+  async::Task<QStringList> choose(bool multiple) override;
+
+ private:
+  QPointer<QWidget> parent_;
+};
+
+// Answers with the selections the test queues (an empty one: cancelled), records the requests.
+class FakeImagePicker final : public ImagePicker {
+ public:
+  using ImagePicker::ImagePicker;
+  QList<QStringList> selections;
+  QList<bool> requests;  // multiple or not, per call
+  std::optional<std::exception_ptr> failure;  // raised by the next choice
+
+ protected:
+  async::Task<QStringList> choose(bool multiple) override;
+};
+
+}  // namespace dorv::platform::device

@@ -1,0 +1,158 @@
+#include "platform/device/network_image_loader.h"
+
+#include "platform/async/worker.h"
+#include "platform/device/detail/pending.h"
+#include "platform/device/http_client.h"
+
+#include <QAbstractNetworkCache>
+#include <QBuffer>
+#include <QDateTime>
+#include <QImageReader>
+#include <QNetworkAccessManager>
+#include <QNetworkCacheMetaData>
+
+#include <cmath>
+
+namespace dorv::platform::device {
+
+namespace {
+
+// Cached files are kept this long whatever the server said: download URLs of stored photos
+// never change their content (a new photo gets a new URL).
+constexpr qint64 kDiskCacheDays = 30;
+
+QString memoryKey(const QUrl& url, int width) {
+  return url.toString(QUrl::FullyEncoded) + QLatin1Char('#') + QString::number(std::max(0, width));
+}
+
+std::optional<QByteArray> readDiskCache(QAbstractNetworkCache* cache, const QUrl& url) {
+  if (!cache) return std::nullopt;
+  const QNetworkCacheMetaData meta = cache->metaData(url);
+  if (!meta.isValid()) return std::nullopt;
+  if (meta.expirationDate().isValid() && meta.expirationDate() < QDateTime::currentDateTimeUtc()) {
+    cache->remove(url);
+    return std::nullopt;
+  }
+  std::unique_ptr<QIODevice> device(cache->data(url));
+  if (!device) return std::nullopt;
+  return device->readAll();
+}
+
+void writeDiskCache(QAbstractNetworkCache* cache, const QUrl& url, const HttpResponse& response) {
+  if (!cache) return;
+  QNetworkCacheMetaData meta;
+  meta.setUrl(url);
+  meta.setSaveToDisk(true);
+  meta.setLastModified(QDateTime::currentDateTimeUtc());
+  meta.setExpirationDate(QDateTime::currentDateTimeUtc().addDays(kDiskCacheDays));
+  QNetworkCacheMetaData::RawHeaderList headers;
+  for (const auto& h : response.headers)
+    if (h.first.compare("Content-Type", Qt::CaseInsensitive) == 0) headers.append(h);
+  meta.setRawHeaders(headers);
+  QIODevice* device = cache->prepare(meta);
+  if (!device) return;
+  if (device->write(response.body) == response.body.size())
+    cache->insert(device);
+  else
+    cache->remove(url);
+}
+
+}  // namespace
+
+QImage decodeImage(const QByteArray& bytes, int width) {
+  QBuffer buffer;
+  buffer.setData(bytes);
+  buffer.open(QIODevice::ReadOnly);
+  QImageReader reader(&buffer);
+  reader.setAutoTransform(true);
+  const QSize size = reader.size();
+  // Scaled while decoding: large photos are never held at full size.
+  if (width > 0 && size.isValid() && size.width() > width) {
+    const int height = std::max(1, static_cast<int>(std::lround(double(size.height()) * width / size.width())));
+    reader.setScaledSize(QSize(width, height));
+  }
+  QImage image = reader.read();
+  if (image.isNull()) throw ImageLoadError("not an image: " + reader.errorString().toStdString());
+  if (width > 0 && image.width() > width)  // formats that cannot scale while decoding
+    image = image.scaledToWidth(width, Qt::SmoothTransformation);
+  return image;
+}
+
+struct NetworkImageLoader::Shared {
+  QCache<QString, QImage> memory;
+  QHash<QString, detail::Pending<QImage>> inFlight;
+};
+
+NetworkImageLoader::NetworkImageLoader(HttpClient& http, QAbstractNetworkCache* diskCache, qint64 memoryCacheBytes)
+    : http_(&http), diskCache_(diskCache), shared_(std::make_shared<Shared>()) {
+  // Costs are counted in kibibytes so that large caches fit QCache's int.
+  shared_->memory.setMaxCost(static_cast<qsizetype>(std::max<qint64>(1, memoryCacheBytes / 1024)));
+}
+
+NetworkImageLoader::~NetworkImageLoader() = default;
+
+NetworkImageLoader& NetworkImageLoader::shared() {
+  static NetworkHttpClient* http = new NetworkHttpClient(sharedNetworkAccessManager());
+  static NetworkImageLoader* loader = new NetworkImageLoader(*http, sharedNetworkAccessManager().cache());
+  return *loader;
+}
+
+std::optional<QImage> NetworkImageLoader::cached(const QUrl& url, int decodeWidth) const {
+  if (const QImage* image = shared_->memory.object(memoryKey(url, decodeWidth))) return *image;
+  return std::nullopt;
+}
+
+bool NetworkImageLoader::evict(const QUrl& url) {
+  const QString prefix = url.toString(QUrl::FullyEncoded) + QLatin1Char('#');
+  for (const QString& key : shared_->memory.keys())
+    if (key.startsWith(prefix)) shared_->memory.remove(key);
+  if (!diskCache_) return false;
+  try {
+    return diskCache_->remove(url);
+  } catch (...) {
+    return false;
+  }
+}
+
+async::Task<QImage> NetworkImageLoader::load(QUrl url, int decodeWidth) {
+  if (auto image = cached(url, decodeWidth)) co_return *image;
+  const QString key = memoryKey(url, decodeWidth);
+  auto it = shared_->inFlight.find(key);
+  if (it != shared_->inFlight.end()) {
+    const detail::Pending<QImage> running = *it;
+    auto waiting = running.wait();
+    co_return co_await std::move(waiting);
+  }
+  detail::Pending<QImage> result;
+  shared_->inFlight.insert(key, result);
+  const std::shared_ptr<Shared> shared = shared_;  // the loader may go while the fetch runs
+  try {
+    auto fetching = fetch(url, decodeWidth);
+    QImage image = co_await std::move(fetching);
+    shared->inFlight.remove(key);
+    shared->memory.insert(key, new QImage(image), std::max<qsizetype>(1, image.sizeInBytes() / 1024));
+    result.deliver(image);
+    co_return image;
+  } catch (...) {
+    shared->inFlight.remove(key);
+    result.fail(std::current_exception());
+    throw;
+  }
+}
+
+async::Task<QImage> NetworkImageLoader::fetch(QUrl url, int decodeWidth) {
+  if (auto bytes = readDiskCache(diskCache_, url)) {
+    auto decoding = async::runOnWorker([bytes = *bytes, decodeWidth] { return decodeImage(bytes, decodeWidth); });
+    co_return co_await std::move(decoding);
+  }
+  auto request = http_->get(url, {}, timeout_);
+  const HttpResponse response = co_await std::move(request);
+  if (response.status != 200)
+    throw ImageLoadError("HTTP " + std::to_string(response.status) + " for " + url.toString().toStdString());
+  auto decoding = async::runOnWorker([body = response.body, decodeWidth] { return decodeImage(body, decodeWidth); });
+  QImage image = co_await std::move(decoding);
+  writeDiskCache(diskCache_, url, response);
+  co_return image;
+}
+
+}  // namespace dorv::platform::device

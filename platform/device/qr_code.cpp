@@ -1,0 +1,86 @@
+#include "platform/device/qr_code.h"
+
+#include "platform/device/device_errors.h"
+
+#include <QPainter>
+
+#define ZX_USE_UTF8
+#include <ZXing/ReadBarcode.h>
+#include <qrencode.h>
+// ZXing's error helper macro takes our error type's name.
+#undef UnsupportedError
+
+#include <stdexcept>
+
+namespace dorv::platform::device {
+
+namespace {
+
+QRecLevel toQrLevel(QrErrorCorrection level) {
+  switch (level) {
+    case QrErrorCorrection::low: return QR_ECLEVEL_L;
+    case QrErrorCorrection::medium: return QR_ECLEVEL_M;
+    case QrErrorCorrection::quartile: return QR_ECLEVEL_Q;
+    case QrErrorCorrection::high: return QR_ECLEVEL_H;
+  }
+  return QR_ECLEVEL_L;
+}
+
+}  // namespace
+
+QrMatrix encodeQr(const QString& text, QrErrorCorrection level) {
+  if (text.isEmpty()) throw std::invalid_argument("a QR code needs a text");
+  const QByteArray bytes = text.toUtf8();
+  // 8-bit mode over the UTF-8 bytes: every reader gets back exactly these bytes.
+  QRcode* code = QRcode_encodeData(static_cast<int>(bytes.size()),
+                                   reinterpret_cast<const unsigned char*>(bytes.constData()), 0,
+                                   toQrLevel(level));
+  if (!code) throw std::invalid_argument("the text does not fit into a QR code");
+  QrMatrix matrix;
+  matrix.size = code->width;
+  matrix.modules.resize(static_cast<std::size_t>(code->width) * code->width);
+  for (std::size_t i = 0; i < matrix.modules.size(); ++i) matrix.modules[i] = code->data[i] & 1;
+  QRcode_free(code);
+  return matrix;
+}
+
+QImage renderQr(const QrMatrix& matrix, int modulePixels, int quietModules, QColor dark, QColor light) {
+  modulePixels = std::max(1, modulePixels);
+  quietModules = std::max(0, quietModules);
+  const int side = (matrix.size + 2 * quietModules) * modulePixels;
+  QImage image(side, side, QImage::Format_RGB32);
+  image.fill(light);
+  QPainter painter(&image);
+  painter.setPen(Qt::NoPen);
+  painter.setBrush(dark);
+  for (int y = 0; y < matrix.size; ++y)
+    for (int x = 0; x < matrix.size; ++x)
+      if (matrix.dark(x, y))
+        painter.drawRect((x + quietModules) * modulePixels, (y + quietModules) * modulePixels,
+                         modulePixels, modulePixels);
+  return image;
+}
+
+QStringList decodeQr(const QImage& image) {
+  if (image.isNull()) return {};
+  const QImage gray = image.convertToFormat(QImage::Format_Grayscale8);
+  const ZXing::ImageView view(gray.constBits(), gray.width(), gray.height(), ZXing::ImageFormat::Lum,
+                              static_cast<int>(gray.bytesPerLine()));
+  ZXing::DecodeHints hints;
+  hints.setFormats(ZXing::BarcodeFormat::QRCode);
+  hints.setTryHarder(true);
+  QStringList texts;
+  for (const ZXing::Result& result : ZXing::ReadBarcodes(view, hints)) {
+    if (!result.isValid()) continue;
+    const ZXing::ByteArray& raw = result.bytes();
+    texts << QString::fromUtf8(reinterpret_cast<const char*>(raw.data()), static_cast<qsizetype>(raw.size()));
+  }
+  return texts;
+}
+
+async::Task<void> UnsupportedQrScanner::start() {
+  throw UnsupportedError("this device has no camera scanner");
+  co_return;
+}
+
+}  // namespace dorv::platform::device

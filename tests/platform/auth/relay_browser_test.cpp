@@ -1,0 +1,164 @@
+// The desktop sign-in relay end to end in a real browser: headless Chromium opens the relay page
+// of the embedded backend, the test fills the form through the DevTools protocol, and the test's
+// own loopback listener receives the token that the auth client exchanges for a signed-in user.
+#include "platform/auth/auth_client.h"
+#include "platform/backend/accounts/account_service.h"
+#include "platform/backend/web/embedded_services.h"
+#include "tests/platform/async/capture.h"
+#include "tests/platform/backend/web/http_test_client.h"
+
+#include <QFile>
+#include <QHostAddress>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QTcpServer>
+#include <QTcpSocket>
+#include <QTemporaryDir>
+#include <QUrlQuery>
+#include <QWebSocket>
+
+#include <gtest/gtest.h>
+
+namespace dorv::platform::auth {
+namespace {
+
+using async::test::processEventsUntil;
+
+// Answers every request with a small page and keeps the query of the first one that carries
+// "idToken" or "error".
+class TestLoopbackListener {
+ public:
+  TestLoopbackListener() {
+    server_.listen(QHostAddress(QHostAddress::LocalHost), 0);
+    QObject::connect(&server_, &QTcpServer::newConnection, [this] {
+      while (QTcpSocket* socket = server_.nextPendingConnection()) {
+        QObject::connect(socket, &QTcpSocket::readyRead, socket, [this, socket] {
+          buffer_[socket] += socket->readAll();
+          if (!buffer_[socket].contains("\r\n\r\n")) return;
+          const QByteArray target = buffer_[socket].split(' ').value(1);
+          const QUrlQuery query(QUrl(QString::fromLatin1(target)));
+          const bool answer = query.hasQueryItem("idToken") || query.hasQueryItem("error");
+          if (answer && !answer_) answer_ = query;
+          const QByteArray body = answer ? "<!DOCTYPE html><title>Dorv</title><p>Hotovo</p>" : "";
+          socket->write("HTTP/1.1 " + QByteArray(answer ? "200 OK" : "404 Not Found") +
+                        "\r\nContent-Type: text/html; charset=utf-8\r\nConnection: close\r\nContent-Length: " +
+                        QByteArray::number(body.size()) + "\r\n\r\n" + body);
+          socket->disconnectFromHost();
+        });
+        QObject::connect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater);
+      }
+    });
+  }
+  quint16 port() const { return server_.serverPort(); }
+  const std::optional<QUrlQuery>& answer() const { return answer_; }
+
+ private:
+  QTcpServer server_;
+  QHash<QTcpSocket*, QByteArray> buffer_;
+  std::optional<QUrlQuery> answer_;
+};
+
+// A minimal DevTools protocol client: Runtime.evaluate on one page.
+class DevToolsPage {
+ public:
+  bool connect(const QString& url) {
+    QObject::connect(&socket_, &QWebSocket::textMessageReceived, [this](const QString& text) {
+      const QJsonObject o = QJsonDocument::fromJson(text.toUtf8()).object();
+      if (o.contains("id")) replies_.insert(o.value("id").toInt(), o);
+    });
+    socket_.open(QUrl(url));
+    return processEventsUntil([this] { return socket_.state() == QAbstractSocket::ConnectedState; }, 15000);
+  }
+  // The value of a JavaScript expression, or an undefined value when it failed or timed out.
+  QJsonValue evaluate(const QString& expression) {
+    const int id = ++nextId_;
+    socket_.sendTextMessage(QString::fromUtf8(QJsonDocument(QJsonObject{
+        {"id", id}, {"method", "Runtime.evaluate"},
+        {"params", QJsonObject{{"expression", expression}, {"returnByValue", true}}}}).toJson(QJsonDocument::Compact)));
+    if (!processEventsUntil([&] { return replies_.contains(id); }, 15000)) return QJsonValue::Undefined;
+    return replies_.take(id).value("result").toObject().value("result").toObject().value("value");
+  }
+
+ private:
+  QWebSocket socket_;
+  QHash<int, QJsonObject> replies_;
+  int nextId_ = 0;
+};
+
+TEST(RelayBrowserTest, ChromiumSignsInThroughTheRelayPage) {
+  const QString chromium = QStandardPaths::findExecutable("chromium");
+  if (chromium.isEmpty()) GTEST_SKIP() << "Chromium is not installed (apt-get install chromium); the browser relay test is skipped.";
+
+  QTemporaryDir dir;
+  backend::web::EmbeddedServices services(dir.filePath("backend"), {"dorv-test", "bucket", {}});
+  AuthClient auth(services.accounts(), dir.filePath("session.json"));
+  TestLoopbackListener listener;
+  const QString state = "Zq3-._~Aa0Bb1Cc2Dd3Ee4Ff5Gg6Hh7I";
+  const QString relay = services.baseUrl() + "/desktop-login/?port=" + QString::number(listener.port()) + "&state=" + state;
+
+  QTemporaryDir profile;
+  QProcess browser;
+  browser.setProgram(chromium);
+  browser.setArguments({"--headless", "--no-sandbox", "--disable-gpu", "--disable-quic", "--no-first-run",
+                        "--disable-background-networking", "--disable-component-update", "--disable-sync",
+                        "--user-data-dir=" + profile.path(), "--remote-debugging-port=0", relay});
+  browser.setProcessChannelMode(QProcess::MergedChannels);
+  browser.start();
+  ASSERT_TRUE(browser.waitForStarted(15000));
+  struct Closer {
+    QProcess& p;
+    ~Closer() {
+      p.kill();
+      p.waitForFinished(10000);
+    }
+  } closer{browser};
+
+  // Chromium writes the port it chose into its profile folder.
+  const QString portFile = profile.filePath("DevToolsActivePort");
+  ASSERT_TRUE(processEventsUntil([&] { return QFile(portFile).size() > 0; }, 30000)) << "Chromium did not start its DevTools server";
+  QFile file(portFile);
+  ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+  const QByteArray devtoolsPort = file.readLine().trimmed();
+
+  QString pageSocket;
+  ASSERT_TRUE(processEventsUntil([&] {
+    const auto list = backend::web::test::httpRequest("GET", QUrl("http://127.0.0.1:" + devtoolsPort + "/json/list"));
+    for (const QJsonValue& v : QJsonDocument::fromJson(list.body).array())
+      if (v.toObject().value("type").toString() == "page") pageSocket = v.toObject().value("webSocketDebuggerUrl").toString();
+    return !pageSocket.isEmpty();
+  }, 30000));
+  DevToolsPage page;
+  ASSERT_TRUE(page.connect(pageSocket));
+  ASSERT_TRUE(processEventsUntil([&] {
+    return page.evaluate("document.readyState === 'complete' && !!document.getElementById('create')").toBool();
+  }, 30000)) << "the relay page did not load";
+
+  EXPECT_TRUE(page.evaluate("document.getElementById('name').value = 'Climber One';"
+                            "document.getElementById('email').value = 'climber.one@example.org';"
+                            "document.getElementById('create').click(); true")
+                  .toBool());
+  ASSERT_TRUE(processEventsUntil([&] { return listener.answer().has_value(); }, 30000))
+      << "the loopback listener got no answer";
+
+  const QUrlQuery answer = *listener.answer();
+  EXPECT_EQ(answer.queryItemValue("state"), state);
+  const QString idToken = answer.queryItemValue("idToken", QUrl::FullyDecoded);
+  ASSERT_FALSE(idToken.isEmpty());
+  auto signedIn = async::test::capture(auth.signInWithCredential(GoogleAuthProvider::credential(idToken)));
+  ASSERT_TRUE(signedIn->done);
+  ASSERT_TRUE(signedIn->value) << async::describeError(signedIn->error).toStdString();
+  ASSERT_TRUE(auth.currentUser());
+  EXPECT_EQ(auth.currentUser()->displayName, "Climber One");
+  EXPECT_EQ(auth.currentUser()->email, "climber.one@example.org");
+  EXPECT_FALSE(auth.currentUser()->emailVerified);
+
+  // The token the browser carried cannot be used a second time.
+  auto replay = async::test::capture(auth.signInWithCredential(GoogleAuthProvider::credential(idToken)));
+  EXPECT_TRUE(replay->failedWith<AuthException>());
+}
+
+}  // namespace
+}  // namespace dorv::platform::auth

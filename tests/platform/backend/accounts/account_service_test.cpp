@@ -1,0 +1,212 @@
+#include "platform/async/fake_scheduler.h"
+#include "platform/backend/accounts/account_service.h"
+#include "platform/backend/accounts/jwt.h"
+#include "platform/backend/accounts/signing_key.h"
+
+#include <QFile>
+#include <QJsonDocument>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+namespace dorv::platform::backend::accounts {
+namespace {
+
+using namespace std::chrono_literals;
+
+class AccountServiceTest : public ::testing::Test {
+ protected:
+  AccountServiceTest() : use_(fake_) { open(); }
+  void open() { service_ = std::make_unique<AccountService>(dir_.path(), AccountService::Options{"dorv-test", {}}); }
+
+  QString relayToken(const QString& name, const QString& email, const QString& state = {}) {
+    const auto identity = service_->createRelayIdentity(name, email);
+    return service_->issueRelayToken(identity.subject, state.isEmpty() ? nextState() : state);
+  }
+  QString nextState() { return QStringLiteral("state-%1-abcdefghijklmnop").arg(++states_); }
+
+  async::FakeScheduler fake_;
+  async::ScopedDefaultScheduler use_;
+  QTemporaryDir dir_;
+  std::unique_ptr<AccountService> service_;
+  int states_ = 0;
+};
+
+void expectCode(const std::function<void()>& f, const char* code) {
+  try {
+    f();
+    ADD_FAILURE() << "expected " << code;
+  } catch (const AccountError& e) {
+    EXPECT_EQ(e.code(), QLatin1String(code)) << e.what();
+  }
+}
+
+TEST_F(AccountServiceTest, RelaySignInCreatesAnAccountWithUnverifiedEmail) {
+  const auto result = service_->signInWithIdp(kGoogleProviderId, relayToken("Climber One", "climber.one@example.org"));
+  EXPECT_TRUE(result.isNewUser);
+  EXPECT_EQ(result.account.uid.size(), 20);
+  EXPECT_FALSE(result.account.uid.contains('_'));
+  EXPECT_EQ(result.account.email, "climber.one@example.org");
+  EXPECT_FALSE(result.account.emailVerified);
+  EXPECT_EQ(result.account.displayName, "Climber One");
+  ASSERT_EQ(result.account.providers.size(), 1);
+  EXPECT_EQ(result.account.providers[0].providerId, kGoogleProviderId);
+  EXPECT_EQ(service_->verifyIdToken(result.tokens.idToken).uid, result.account.uid);
+
+  // The same identity signs in to the same account again.
+  const auto identity = service_->relayIdentities().first();
+  const auto again = service_->signInWithIdp(kGoogleProviderId, service_->issueRelayToken(identity.subject, nextState()));
+  EXPECT_FALSE(again.isNewUser);
+  EXPECT_EQ(again.account.uid, result.account.uid);
+}
+
+TEST_F(AccountServiceTest, ForgedTamperedExpiredAndReplayedTokensAreRefused) {
+  const QString good = relayToken("A", "a@example.org");
+  // Signed by another key with the same claims.
+  const auto claims = decodeVerifiedJwt(good, service_->signingKey());
+  ASSERT_TRUE(claims);
+  const SigningKey other = SigningKey::generate();
+  const QString forged = encodeJwt(*claims, other);
+  // The payload changed after signing.
+  QStringList parts = good.split('.');
+  QJsonObject changed = *claims;
+  changed.insert("sub", "someone-else");
+  parts[1] = QString::fromLatin1(QJsonDocument(changed).toJson(QJsonDocument::Compact).toBase64(
+      QByteArray::Base64UrlEncoding | QByteArray::OmitTrailingEquals));
+  const QString tampered = parts.join('.');
+  // "alg": "none" with no signature.
+  const QString unsigned_ = QString::fromLatin1(QByteArray(R"({"alg":"none","typ":"JWT"})").toBase64(
+                                QByteArray::Base64UrlEncoding | QByteArray::OmitTrailingEquals)) +
+                            '.' + good.split('.')[1] + '.';
+  QJsonObject wrongAudience = *claims;
+  wrongAudience.insert("aud", "another-project.relay");
+  wrongAudience.insert("jti", "x1");
+  const QString audience = encodeJwt(wrongAudience, service_->signingKey());
+
+  struct Case {
+    const char* name;
+    QString token;
+  } cases[] = {{"forged", forged}, {"tampered", tampered}, {"alg none", unsigned_}, {"audience", audience},
+               {"garbage", "not.a.token"}, {"empty", ""}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    expectCode([&] { service_->signInWithIdp(kGoogleProviderId, c.token); }, "invalid-credential");
+  }
+
+  // The good token works once; its replay is refused.
+  EXPECT_NO_THROW(service_->signInWithIdp(kGoogleProviderId, good));
+  expectCode([&] { service_->signInWithIdp(kGoogleProviderId, good); }, "invalid-credential");
+
+  // An ID token is not an identity token, and an identity token is not an ID token.
+  const auto signedIn = service_->signInWithIdp(kGoogleProviderId, relayToken("B", "b@example.org"));
+  expectCode([&] { service_->signInWithIdp(kGoogleProviderId, signedIn.tokens.idToken); }, "invalid-credential");
+  expectCode([&] { service_->verifyIdToken(relayToken("C", "c@example.org")); }, "invalid-user-token");
+
+  // Expiry: an identity token after 10 minutes, an ID token after an hour.
+  const QString late = relayToken("D", "d@example.org");
+  fake_.advance(std::chrono::seconds(AccountService::kRelayTokenLifetimeS));
+  expectCode([&] { service_->signInWithIdp(kGoogleProviderId, late); }, "invalid-credential");
+  fake_.advance(std::chrono::seconds(AccountService::kIdTokenLifetimeS));
+  expectCode([&] { service_->lookup(signedIn.tokens.idToken); }, "user-token-expired");
+  // The refresh token still gives a new ID token.
+  const TokenPair refreshed = service_->refresh(signedIn.tokens.refreshToken);
+  EXPECT_EQ(service_->lookup(refreshed.idToken).uid, signedIn.account.uid);
+}
+
+TEST_F(AccountServiceTest, EachRelayStateGetsOneToken) {
+  const auto identity = service_->createRelayIdentity("A", "a@example.org");
+  const QString state = nextState();
+  EXPECT_NO_THROW(service_->issueRelayToken(identity.subject, state));
+  expectCode([&] { service_->issueRelayToken(identity.subject, state); }, "invalid-argument");
+}
+
+TEST_F(AccountServiceTest, LinkingAndAccountConflicts) {
+  // An account made elsewhere with Apple and the same e-mail.
+  const Account apple =
+      service_->importAccount("shared@example.org", "Apple User", {kAppleProviderId, "apple-sub", "shared@example.org", "", ""});
+  try {
+    service_->signInWithIdp(kGoogleProviderId, relayToken("G", "shared@example.org"));
+    ADD_FAILURE() << "expected account-exists";
+  } catch (const AccountError& e) {
+    EXPECT_EQ(e.code(), "account-exists-with-different-credential");
+    EXPECT_EQ(e.email(), "shared@example.org");
+  }
+
+  const auto one = service_->signInWithIdp(kGoogleProviderId, relayToken("One", "one@example.org"));
+  const auto two = service_->signInWithIdp(kGoogleProviderId, relayToken("Two", "two@example.org"));
+  // Two's Google identity already has an account.
+  const auto twoIdentity = service_->relayIdentities().last();
+  ASSERT_EQ(twoIdentity.name, "Two");
+  expectCode([&] { service_->linkWithIdp(one.tokens.idToken, kGoogleProviderId, service_->issueRelayToken(twoIdentity.subject, nextState())); },
+             "credential-already-in-use");
+  // One already has a Google identity.
+  expectCode([&] { service_->linkWithIdp(one.tokens.idToken, kGoogleProviderId, relayToken("Spare", "spare@example.org")); },
+             "provider-already-linked");
+
+  const auto unlinked = service_->unlinkProvider(one.tokens.idToken, kGoogleProviderId);
+  EXPECT_TRUE(unlinked.providers.isEmpty());
+  expectCode([&] { service_->unlinkProvider(one.tokens.idToken, kGoogleProviderId); }, "no-such-provider");
+  const auto linked = service_->linkWithIdp(one.tokens.idToken, kGoogleProviderId, relayToken("One again", "one2@example.org"));
+  EXPECT_EQ(linked.account.providers.size(), 1);
+  EXPECT_EQ(linked.account.uid, one.account.uid);
+  EXPECT_EQ(apple.providers.first().providerId, kAppleProviderId);
+  (void)two;
+}
+
+TEST_F(AccountServiceTest, DeletionNeedsARecentLoginAndEndsTheSession) {
+  const auto r = service_->signInWithIdp(kGoogleProviderId, relayToken("A", "a@example.org"));
+  fake_.advance(std::chrono::seconds(AccountService::kRecentLoginS + 1));
+  expectCode([&] { service_->deleteAccount(r.tokens.idToken); }, "requires-recent-login");
+  // A refresh is not a new sign-in.
+  const TokenPair refreshed = service_->refresh(r.tokens.refreshToken);
+  expectCode([&] { service_->deleteAccount(refreshed.idToken); }, "requires-recent-login");
+
+  const auto identity = service_->relayIdentities().first();
+  const auto again = service_->reauthenticateWithIdp(refreshed.idToken, kGoogleProviderId,
+                                                     service_->issueRelayToken(identity.subject, nextState()));
+  EXPECT_NO_THROW(service_->deleteAccount(again.tokens.idToken));
+  expectCode([&] { service_->refresh(r.tokens.refreshToken); }, "user-not-found");
+  expectCode([&] { service_->lookup(again.tokens.idToken); }, "user-not-found");
+}
+
+TEST_F(AccountServiceTest, DisabledAccountsCannotSignInOrRefresh) {
+  const auto r = service_->signInWithIdp(kGoogleProviderId, relayToken("A", "a@example.org"));
+  service_->setDisabled(r.account.uid, true);
+  const auto identity = service_->relayIdentities().first();
+  expectCode([&] { service_->signInWithIdp(kGoogleProviderId, service_->issueRelayToken(identity.subject, nextState())); },
+             "user-disabled");
+  expectCode([&] { service_->refresh(r.tokens.refreshToken); }, "user-disabled");
+}
+
+TEST_F(AccountServiceTest, KeyIsPrivateAndSurvivesARestart) {
+  const auto r = service_->signInWithIdp(kGoogleProviderId, relayToken("A", "a@example.org"));
+  const QString keyFile = dir_.filePath("signing_key.pem");
+  ASSERT_TRUE(QFile::exists(keyFile));
+  EXPECT_EQ(QFile(keyFile).permissions() & (QFile::ReadGroup | QFile::WriteGroup | QFile::ReadOther | QFile::WriteOther),
+            QFileDevice::Permissions());
+  service_.reset();
+  open();
+  EXPECT_EQ(service_->lookup(r.tokens.idToken).uid, r.account.uid);
+}
+
+TEST_F(AccountServiceTest, RelayIdentityInputIsValidated) {
+  struct Case {
+    const char* name;
+    QString displayName;
+    QString email;
+  } cases[] = {{"empty name", "  ", "a@example.org"},
+               {"long name", QString(101, 'x'), "a@example.org"},
+               {"control character", "a\u0007b", "a@example.org"},
+               {"no at sign", "A", "example.org"},
+               {"blank in e-mail", "A", "a b@example.org"},
+               {"markup in e-mail", "A", "<a>@example.org"},
+               {"no domain dot", "A", "a@localhost"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    expectCode([&] { service_->createRelayIdentity(c.displayName, c.email); }, "invalid-argument");
+  }
+  EXPECT_TRUE(service_->relayIdentities().isEmpty());
+}
+
+}  // namespace
+}  // namespace dorv::platform::backend::accounts

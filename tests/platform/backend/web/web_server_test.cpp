@@ -1,0 +1,167 @@
+#include "platform/backend/accounts/account_service.h"
+#include "platform/backend/files/file_service.h"
+#include "platform/backend/files/object_path.h"
+#include "platform/backend/web/embedded_services.h"
+#include "platform/backend/web/security_event_log.h"
+#include "platform/backend/web/web_server.h"
+#include "tests/platform/backend/web/http_test_client.h"
+
+#include <QRegularExpression>
+#include <QTemporaryDir>
+#include <QUrlQuery>
+
+#include <gtest/gtest.h>
+
+namespace dorv::platform::backend::web {
+namespace {
+
+using test::httpRequest;
+
+constexpr char kState[] = "AbCdEfGhIjKlMnOpQrStUvWxYz012-._";
+
+class WebServerTest : public ::testing::Test {
+ protected:
+  WebServerTest() : services_(dir_.path(), {"dorv-test", "bucket", {}}) {}
+  QUrl url(const QString& pathAndQuery) const { return QUrl(services_.baseUrl() + pathAndQuery); }
+  QString formNonce(const QByteArray& html) const {
+    const auto m = QRegularExpression(R"re(name="form" value="([^"]+)")re").match(QString::fromUtf8(html));
+    return m.hasMatch() ? m.captured(1) : QString();
+  }
+  test::HttpResult postForm(const QString& body) {
+    return httpRequest("POST", url("/desktop-login/"), body.toUtf8(),
+                       {{"Content-Type", "application/x-www-form-urlencoded"}});
+  }
+
+  QTemporaryDir dir_;
+  EmbeddedServices services_;
+};
+
+TEST_F(WebServerTest, RelayPageValidatesItsParameters) {
+  struct Case {
+    const char* name;
+    QString query;
+    int status;
+  } cases[] = {{"valid", QString("?port=53123&state=") + kState, 200},
+               {"no port", QString("?state=") + kState, 400},
+               {"no state", "?port=53123", 400},
+               {"port zero", QString("?port=0&state=") + kState, 400},
+               {"port too big", QString("?port=65536&state=") + kState, 400},
+               {"leading zero", QString("?port=080&state=") + kState, 400},
+               {"port not a number", QString("?port=12ab&state=") + kState, 400},
+               {"two ports", QString("?port=1&port=2&state=") + kState, 400},
+               {"short state", "?port=53123&state=abc", 400},
+               {"markup in state", "?port=53123&state=%3Cscript%3Ealert(1)%3C%2Fscript%3E", 400}};
+  for (const auto& c : cases) {
+    const auto r = httpRequest("GET", url("/desktop-login/" + c.query));
+    ASSERT_TRUE(r.finished) << c.name;
+    EXPECT_EQ(r.status, c.status) << c.name;
+    EXPECT_TRUE(r.header("Content-Type").startsWith("text/html")) << c.name;
+    EXPECT_EQ(r.header("X-Frame-Options"), "DENY") << c.name;
+    EXPECT_FALSE(r.body.contains("<script>")) << c.name;
+  }
+}
+
+TEST_F(WebServerTest, RelayFormRedirectsToTheLoopbackListenerOnce) {
+  const auto page = httpRequest("GET", url(QString("/desktop-login/?port=53123&state=") + kState));
+  const QString nonce = formNonce(page.body);
+  ASSERT_FALSE(nonce.isEmpty());
+
+  // A bad e-mail keeps the form usable and says what is wrong.
+  const auto bad = postForm("form=" + nonce + "&account=new&name=Climber+One&email=not-an-email");
+  EXPECT_EQ(bad.status, 400);
+  EXPECT_EQ(formNonce(bad.body), nonce);
+
+  const auto r = postForm("form=" + nonce + "&account=new&name=Climber+One&email=climber.one%40example.org");
+  ASSERT_EQ(r.status, 303);
+  const QUrl target(QString::fromLatin1(r.header("Location")));
+  EXPECT_EQ(target.host(), "127.0.0.1");
+  EXPECT_EQ(target.port(), 53123);
+  const QUrlQuery q(target);
+  EXPECT_EQ(q.queryItemValue("state"), kState);
+  const QString idToken = q.queryItemValue("idToken");
+  ASSERT_FALSE(idToken.isEmpty());
+  const auto signedIn = services_.accounts().signInWithIdp(accounts::kGoogleProviderId, idToken);
+  EXPECT_EQ(signedIn.account.displayName, "Climber One");
+  EXPECT_FALSE(signedIn.account.emailVerified);
+
+  // The form was used up; a new page for the same state lists the account but gets no second token.
+  EXPECT_EQ(postForm("form=" + nonce + "&account=new&name=X&email=x%40example.org").status, 400);
+  const auto second = httpRequest("GET", url(QString("/desktop-login/?port=53123&state=") + kState));
+  EXPECT_TRUE(second.body.contains("climber.one@example.org"));
+  const QString subject = services_.accounts().relayIdentities().first().subject;
+  EXPECT_EQ(postForm("form=" + formNonce(second.body) + "&account=" + subject).status, 400);
+
+  // Refusing answers with access_denied.
+  const auto other = httpRequest("GET", url("/desktop-login/?port=53124&state=ZZZZZZZZZZZZZZZZZZZZ"));
+  const auto denied = postForm("form=" + formNonce(other.body) + "&account=deny");
+  ASSERT_EQ(denied.status, 303);
+  EXPECT_EQ(QUrlQuery(QUrl(QString::fromLatin1(denied.header("Location")))).queryItemValue("error"), "access_denied");
+}
+
+TEST_F(WebServerTest, ServesDownloadsAndNothingElse) {
+  auto& accounts = services_.accounts();
+  const auto identity = accounts.createRelayIdentity("A", "a@example.org");
+  const auto r = accounts.signInWithIdp(accounts::kGoogleProviderId, accounts.issueRelayToken(identity.subject, kState));
+  const QString path = "users/" + r.account.uid + "/photo 1.png";
+  QByteArray bytes;
+  for (int i = 0; i < 3000; ++i) bytes.append(static_cast<char>(i * 7));
+  auto& files = services_.files();
+  const QString upload = files.beginUpload(r.tokens.idToken, "bucket", path, bytes.size(), {"image/png", "public, max-age=60", {}});
+  files.appendUpload(upload, bytes);
+  files.finishUpload(upload);
+  const QString token = files.downloadToken(r.tokens.idToken, "bucket", path);
+  const QString download = files::downloadUrl(services_.baseUrl(), "bucket", path, token);
+  EXPECT_TRUE(download.contains("/o/users%2F" + r.account.uid + "%2Fphoto%201.png?alt=media&token="));
+
+  const auto ok = httpRequest("GET", QUrl(download));
+  EXPECT_EQ(ok.status, 200);
+  EXPECT_EQ(ok.body, bytes);
+  EXPECT_EQ(ok.header("Content-Type"), "image/png");
+  EXPECT_EQ(ok.header("Cache-Control"), "public, max-age=60");
+
+  const QString encoded = files::encodeObjectPath(path);
+  struct Case {
+    const char* name;
+    QString pathAndQuery;
+    int status;
+  } cases[] = {{"wrong token", "/v0/b/bucket/o/" + encoded + "?alt=media&token=" + token + "x", 404},
+               {"no token", "/v0/b/bucket/o/" + encoded + "?alt=media", 400},
+               {"metadata request", "/v0/b/bucket/o/" + encoded + "?token=" + token, 400},
+               {"other bucket", "/v0/b/other/o/" + encoded + "?alt=media&token=" + token, 404},
+               {"folder listing", "/v0/b/bucket/o/", 404},
+               {"folder listing 2", "/v0/b/bucket/o?prefix=users", 404},
+               {"dot dot", "/v0/b/bucket/o/..%2F..%2Fetc%2Fpasswd?alt=media&token=" + token, 400},
+               {"root", "/", 404},
+               {"unknown", "/accounts.sqlite", 404}};
+  for (const auto& c : cases) {
+    const auto res = httpRequest("GET", url(c.pathAndQuery));
+    EXPECT_EQ(res.status, c.status) << c.name;
+    EXPECT_NE(res.body, bytes) << c.name;
+  }
+  // A page reaching the server under another host name (DNS rebinding) is refused.
+  const auto rebound = httpRequest("GET", QUrl(download), {}, {{"Host", "attacker.example:80"}});
+  EXPECT_EQ(rebound.status, 421);
+  EXPECT_EQ(httpRequest("DELETE", QUrl(download)).status, 405);
+}
+
+TEST_F(WebServerTest, RecordsSecurityEvents) {
+  const QByteArray body = R"({"type":"app.login_suspicious","details":"Auth failure (X), consecutive=3"})";
+  const QList<QPair<QByteArray, QByteArray>> json{{"Content-Type", "application/json"}, {"X-Dorv-Client", "1"}};
+  EXPECT_EQ(httpRequest("POST", url("/recordSecurityEvent"), body, json).status, 200);
+  auto withBadToken = json;
+  withBadToken.append(qMakePair(QByteArray("Authorization"), QByteArray("Bearer forged")));
+  EXPECT_EQ(httpRequest("POST", url("/recordSecurityEvent"), body, withBadToken).status, 401);
+  EXPECT_EQ(httpRequest("POST", url("/recordSecurityEvent"), body, {{"Content-Type", "application/json"}}).status, 400);
+  EXPECT_EQ(httpRequest("POST", url("/recordSecurityEvent"), "[1]", json).status, 400);
+  EXPECT_EQ(httpRequest("POST", url("/recordSecurityEvent"), R"({"type":5})", json).status, 400);
+  EXPECT_EQ(httpRequest("GET", url("/recordSecurityEvent")).status, 405);
+
+  const auto events = services_.securityEvents().recent(10);
+  ASSERT_EQ(events.size(), 1);
+  EXPECT_EQ(events[0].type, "app.login_suspicious");
+  EXPECT_EQ(events[0].details, "Auth failure (X), consecutive=3");
+  EXPECT_TRUE(events[0].uid.isEmpty());
+}
+
+}  // namespace
+}  // namespace dorv::platform::backend::web

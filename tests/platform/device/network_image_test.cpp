@@ -1,0 +1,197 @@
+#include "platform/async/fake_scheduler.h"
+#include "platform/device/http_client.h"
+#include "platform/device/network_image_loader.h"
+#include "platform/device/network_image_view.h"
+#include "tests/platform/device/await_task.h"
+#include "tests/platform/device/test_http_server.h"
+#include "tests/support/temp_data_dir.h"
+
+#include <QBuffer>
+#include <QLabel>
+#include <QNetworkAccessManager>
+#include <QNetworkCacheMetaData>
+#include <QNetworkDiskCache>
+
+#include <gtest/gtest.h>
+
+namespace dorv::platform::device {
+namespace {
+
+using test::awaitTask;
+using test::awaitValue;
+
+QByteArray pngBytes(int width, int height, QColor color = Qt::red) {
+  QImage image(width, height, QImage::Format_RGB32);
+  image.fill(color);
+  QByteArray bytes;
+  QBuffer buffer(&bytes);
+  buffer.open(QIODevice::WriteOnly);
+  image.save(&buffer, "PNG");
+  return bytes;
+}
+
+// One "process": a network access manager with its disk cache in the data folder and a loader.
+struct Client {
+  explicit Client(const QString& cacheDir) {
+    cache->setCacheDirectory(cacheDir);
+    manager.setCache(cache);
+  }
+  QNetworkAccessManager manager;
+  QNetworkDiskCache* cache = new QNetworkDiskCache(&manager);
+  async::FakeScheduler scheduler;
+  NetworkHttpClient http{manager, scheduler};
+  NetworkImageLoader loader{http, cache};
+};
+
+class NetworkImageTest : public ::testing::Test {
+ protected:
+  NetworkImageTest() {
+    server_.answer("/photo.png", {200, {{"Content-Type", "image/png"}}, pngBytes(400, 200)});
+    server_.answer("/text", {200, {{"Content-Type", "text/html"}}, "<html>not a picture</html>"});
+  }
+  QUrl url(const QByteArray& path) const { return QUrl(server_.url(path)); }
+
+  dorv::test::TempDataDir data_;
+  QString cacheDir_ = data_.filePath("image_cache");
+  test::TestHttpServer server_;
+};
+
+TEST_F(NetworkImageTest, DecodesAtTheRequestedWidthKeepingTheProportions) {
+  Client client(cacheDir_);
+  EXPECT_EQ(awaitValue(client.loader.load(url("/photo.png"))).size(), QSize(400, 200));
+  EXPECT_EQ(awaitValue(client.loader.load(url("/photo.png"), 192)).size(), QSize(192, 96));
+  EXPECT_EQ(awaitValue(client.loader.load(url("/photo.png"), 1200)).size(), QSize(400, 200)) << "never enlarged";
+  EXPECT_EQ(server_.countFor("/photo.png"), 1) << "the later widths come from the disk cache";
+  EXPECT_TRUE(client.loader.cached(url("/photo.png"), 192));
+  EXPECT_FALSE(client.loader.cached(url("/photo.png"), 60));
+}
+
+TEST_F(NetworkImageTest, ASecondRequestIsServedFromTheDiskCacheWithTheServerStopped) {
+  {
+    Client first(cacheDir_);
+    awaitValue(first.loader.load(url("/photo.png"), 640));
+  }
+  const QUrl photo = url("/photo.png");
+  server_.stop();
+  Client second(cacheDir_);  // a new process: empty memory cache, same disk cache
+  const QImage image = awaitValue(second.loader.load(photo, 640));
+  EXPECT_EQ(image.size(), QSize(400, 200));
+  EXPECT_EQ(image.pixelColor(10, 10), QColor(Qt::red));
+}
+
+TEST_F(NetworkImageTest, HttpErrorsAndBytesThatAreNotAnImageFail) {
+  Client client(cacheDir_);
+  struct Case {
+    const char* path;
+  };
+  for (const Case c : {Case{"/missing.jpg"}, Case{"/text"}}) {
+    SCOPED_TRACE(c.path);
+    auto first = awaitTask(client.loader.load(url(c.path), 200));
+    EXPECT_TRUE(first->failedWith<ImageLoadError>());
+    auto again = awaitTask(client.loader.load(url(c.path), 200));
+    EXPECT_TRUE(again->failedWith<ImageLoadError>());
+    EXPECT_EQ(server_.countFor(c.path), 2) << "failures are not cached";
+  }
+}
+
+TEST_F(NetworkImageTest, ADamagedCachedFileIsFetchedAgainAfterEviction) {
+  Client client(cacheDir_);
+  const QUrl photo = url("/photo.png");
+  QNetworkCacheMetaData meta;
+  meta.setUrl(photo);
+  meta.setSaveToDisk(true);
+  meta.setExpirationDate(QDateTime::currentDateTimeUtc().addDays(1));
+  QIODevice* device = client.cache->prepare(meta);
+  ASSERT_TRUE(device);
+  device->write("\x89PNG broken");
+  client.cache->insert(device);
+
+  auto broken = awaitTask(client.loader.load(photo, 200));
+  EXPECT_TRUE(broken->failedWith<ImageLoadError>());
+  EXPECT_EQ(server_.countFor("/photo.png"), 0);
+
+  EXPECT_TRUE(client.loader.evict(photo));
+  EXPECT_EQ(awaitValue(client.loader.load(photo, 200)).size(), QSize(200, 100));
+  EXPECT_EQ(server_.countFor("/photo.png"), 1);
+  EXPECT_FALSE(client.loader.evict(url("/never-loaded.png")));
+}
+
+TEST_F(NetworkImageTest, EvictionForgetsTheMemoryCopyToo) {
+  Client client(cacheDir_);
+  const QUrl photo = url("/photo.png");
+  awaitValue(client.loader.load(photo, 100));
+  ASSERT_TRUE(client.loader.cached(photo, 100));
+  EXPECT_TRUE(client.loader.evict(photo));
+  EXPECT_FALSE(client.loader.cached(photo, 100));
+  awaitValue(client.loader.load(photo, 100));
+  EXPECT_EQ(server_.countFor("/photo.png"), 2);
+}
+
+TEST_F(NetworkImageTest, OverlappingLoadsShareOneDownload) {
+  Client client(cacheDir_);
+  auto a = async::test::capture(client.loader.load(url("/photo.png"), 60));
+  auto b = async::test::capture(client.loader.load(url("/photo.png"), 60));
+  ASSERT_TRUE(async::test::processEventsUntil([&] { return a->done && b->done; }));
+  ASSERT_TRUE(a->value && b->value);
+  EXPECT_EQ(a->value->size(), QSize(60, 30));
+  EXPECT_EQ(b->value->size(), QSize(60, 30));
+  EXPECT_EQ(server_.countFor("/photo.png"), 1);
+}
+
+TEST_F(NetworkImageTest, TheViewShowsPlaceholderThenImageOrErrorView) {
+  Client client(cacheDir_);
+  NetworkImageView view(nullptr, &client.loader);
+  view.resize(100, 100);
+  auto* placeholder = new QLabel("loading");
+  auto* errorView = new QLabel("error");
+  view.setPlaceholder(placeholder);
+  view.setErrorView(errorView);
+
+  view.setSource(url("/photo.png"), 200);
+  EXPECT_EQ(view.state(), NetworkImageView::State::loading);
+  EXPECT_FALSE(placeholder->isHidden());
+  EXPECT_TRUE(errorView->isHidden());
+  ASSERT_TRUE(async::test::processEventsUntil([&] { return view.state() != NetworkImageView::State::loading; }));
+  EXPECT_EQ(view.state(), NetworkImageView::State::loaded);
+  EXPECT_EQ(view.image().width(), 200);
+  EXPECT_TRUE(placeholder->isHidden());
+  EXPECT_EQ(view.grab().toImage().pixelColor(50, 50), QColor(Qt::red)) << "cover fit fills the box";
+
+  view.setSource(url("/missing.png"));
+  ASSERT_TRUE(async::test::processEventsUntil([&] { return view.state() != NetworkImageView::State::loading; }));
+  EXPECT_EQ(view.state(), NetworkImageView::State::failed);
+  EXPECT_FALSE(errorView->isHidden());
+}
+
+TEST_F(NetworkImageTest, ABlankAddressFailsWithoutLoading) {
+  Client client(cacheDir_);
+  NetworkImageView view(nullptr, &client.loader);
+  int failures = 0;
+  QObject::connect(&view, &NetworkImageView::failed, [&] { ++failures; });
+  view.setSource(QUrl("   "));
+  EXPECT_EQ(view.state(), NetworkImageView::State::failed);
+  EXPECT_EQ(failures, 1);
+  EXPECT_TRUE(server_.requests().isEmpty());
+}
+
+TEST_F(NetworkImageTest, AResultForAnEarlierSourceIsDropped) {
+  Client client(cacheDir_);
+  server_.answer("/blue.png", {200, {{"Content-Type", "image/png"}}, pngBytes(50, 50, Qt::blue)});
+  NetworkImageView view(nullptr, &client.loader);
+  view.setSource(url("/photo.png"));
+  view.setSource(url("/blue.png"));
+  ASSERT_TRUE(async::test::processEventsUntil([&] { return server_.requests().size() == 2 && view.state() == NetworkImageView::State::loaded; }));
+  // Let the first answer arrive too.
+  ASSERT_TRUE(async::test::processEventsUntil([&] { return client.loader.cached(url("/photo.png")).has_value(); }));
+  EXPECT_EQ(view.image().pixelColor(1, 1), QColor(Qt::blue));
+}
+
+TEST(DecodeImage, ScalesLargePicturesDownWhileDecoding) {
+  EXPECT_EQ(decodeImage(pngBytes(4000, 1000), 640).size(), QSize(640, 160));
+  EXPECT_EQ(decodeImage(pngBytes(3, 1000), 1).size(), QSize(1, 333));
+  EXPECT_THROW(decodeImage("GIF8 but nothing else", 0), ImageLoadError);
+  EXPECT_THROW(decodeImage({}, 0), ImageLoadError);
+}
+
+}  // namespace
+}  // namespace dorv::platform::device
