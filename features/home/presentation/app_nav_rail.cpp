@@ -5,6 +5,7 @@
 #include <QScrollArea>
 #include <QVBoxLayout>
 
+#include "core/widgets/logo_view.h"
 #include "features/home/presentation/app_nav_destinations.h"
 #include "features/home/presentation/internal/nav_items.h"
 #include "features/home/presentation/internal/shell_look.h"
@@ -20,10 +21,10 @@ namespace dorv::home {
 namespace {
 
 // The logo: the spray wall in the accent colour.
-class RailLogo final : public QLabel {
+class RailLogo final : public QWidget {
  public:
-  explicit RailLogo(QWidget* parent) : QLabel(parent) {
-    setFixedSize(AppNavRail::kWidth, 64);
+  explicit RailLogo(QWidget* parent) : QWidget(parent) {
+    setFixedSize(44, 44);
     setObjectName(QStringLiteral("railLogo"));
   }
   QColor colour;
@@ -32,7 +33,7 @@ class RailLogo final : public QLabel {
   void paintEvent(QPaintEvent*) override {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
-    const QRectF box(width() / 2.0 - 18, height() / 2.0 - 18, 36, 36);
+    const QRectF box(4, 4, 36, 36);
     paintSpraywallIcon(painter, box, colour);
   }
 };
@@ -47,8 +48,18 @@ AppNavRail::AppNavRail(QWidget* parent) : ConsumerWidget(parent) {
   auto* layout = new QVBoxLayout(this);
   layout->setContentsMargins(0, 8, 0, 8);
   layout->setSpacing(4);
-  logo_ = new RailLogo(this);
+  // The application's logo; the spray wall in the accent colour where the asset cannot be read.
+  auto* image = new core::LogoView(QStringLiteral("assets/images/logo.png"), 44, 44, 12, this);
+  image->setObjectName(QStringLiteral("railLogo"));
+  if (image->hasImage()) {
+    logo_ = image;
+  } else {
+    delete image;
+    logo_ = new RailLogo(this);
+  }
+  layout->addSpacing(8);
   layout->addWidget(logo_, 0, Qt::AlignHCenter);
+  layout->addSpacing(8);
 
   auto* scroll = new QScrollArea(this);
   scroll->setObjectName(QStringLiteral("railScroll"));
@@ -83,6 +94,8 @@ AppNavRail::AppNavRail(QWidget* parent) : ConsumerWidget(parent) {
   }
   items->addStretch(1);
   scroll->setWidget(column_);
+  // The scroll area paints its content's background; the rail's own fill shows through instead.
+  column_->setAutoFillBackground(false);
   layout->addWidget(scroll, 1);
 
   footerSlot_ = new QVBoxLayout;
@@ -109,16 +122,18 @@ void AppNavRail::refresh(platform::state::WidgetRef& ref) {
   setVisible(shown_);
   if (!shown_) return;
 
-  const auto l10n = shellL10n(this);
+  const auto& l10n = shellL10n(this);
   const ShellColors colors = shellColors(this);
-  static_cast<RailLogo*>(logo_)->colour = colors.accent;
-  logo_->update();
-  const auto destinations = appNavDestinations(*l10n, ref);
+  if (auto* drawn = dynamic_cast<RailLogo*>(logo_)) {
+    drawn->colour = colors.accent;
+    drawn->update();
+  }
+  const auto destinations = appNavDestinations(l10n, ref);
   for (int i = 0; i < items_.size() && i < destinations.size(); ++i) {
     items_[i]->setDestination(destinations[i]);
     items_[i]->setColors(colors);
   }
-  compPanel_->setDestination(compPanelDestination(*l10n));
+  compPanel_->setDestination(compPanelDestination(l10n));
   compPanel_->setColors(colors);
   lit_->setRouter(ref.watch(appRouterProvider));
   lit_->setFallback(nav->index);

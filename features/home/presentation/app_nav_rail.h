@@ -8,7 +8,6 @@
 
 #include "platform/state/consumer_widget.h"
 
-class QLabel;
 class QVBoxLayout;
 
 namespace dorv::home {
@@ -35,7 +34,7 @@ class AppNavRail final : public platform::state::ConsumerWidget {
  private:
   void applyLit(int lit);
 
-  QLabel* logo_;
+  QWidget* logo_;
   QWidget* column_;
   QVBoxLayout* footerSlot_;
   QList<RailItem*> items_;   // home, walls, training, meetups, profile

@@ -115,8 +115,6 @@ void MainShell::setTabOpacity(double opacity) {
 void MainShell::refresh(platform::state::WidgetRef& ref) {
   container_ = ref.container();
   containerAlive_ = container_ ? std::weak_ptr<bool>(container_->aliveToken()) : std::weak_ptr<bool>();
-  if (!started_) start(ref);
-
   const int index = shell_->currentIndex();
   trackTab(index);
   publish(index);
@@ -126,10 +124,13 @@ void MainShell::refresh(platform::state::WidgetRef& ref) {
   const bool pip = ref.watch(pipModeProvider);
   const bool desktop = shellDesktopLayout(this);
   bar_->setVisible(!pip && !desktop);
-  const auto l10n = shellL10n(this);
-  bar_->setDestinations(appNavDestinations(*l10n, ref));
+  const auto& l10n = shellL10n(this);
+  bar_->setDestinations(appNavDestinations(l10n, ref));
   bar_->setCurrentIndex(index);
   bar_->setColors(shellColors(this));
+  // After the first watches: a listening made before the ref is bound to its container would be
+  // dropped when the first watch binds it.
+  if (!started_) start(ref);
   update();
 }
 
@@ -164,7 +165,9 @@ void MainShell::trackTab(int index) {
     tracking_ = true;
     return;
   }
-  if (history_.track(index)) tabFade_->start(kFadeFrom, 1.0, kFadeMs, QEasingCurve::OutQuad);
+  if (!history_.track(index)) return;
+  setTabOpacity(kFadeFrom);
+  tabFade_->start(kFadeFrom, 1.0, kFadeMs, QEasingCurve::OutQuad);
 }
 
 void MainShell::publish(int index) {
@@ -214,10 +217,10 @@ void MainShell::onBack() {
 }
 
 void MainShell::askToLeave() {
-  const auto l10n = shellL10n(this);
+  const auto& l10n = shellL10n(this);
   QPointer<MainShell> self(this);
-  auto answer = showShellConfirm(this, l10n->shellLeaveTitle(), l10n->shellLeaveBody(), l10n->commonClose(),
-                                 l10n->shellStay(), QStringLiteral("exit_to_app"));
+  auto answer = showShellConfirm(this, l10n.shellLeaveTitle(), l10n.shellLeaveBody(), l10n.commonClose(),
+                                 l10n.shellStay(), QStringLiteral("exit_to_app"));
   answer->then([self](const std::optional<QVariant>& confirmed) {
     if (!self) return;
     self->history_.leaveQuestionClosed();
@@ -233,6 +236,8 @@ bool MainShell::eventFilter(QObject* watched, QEvent* event) {
     // The mouse's back button (and a keyboard's Back key) anywhere in this window, unless a sheet
     // or dialog is open over it: the system's back request, carried out by the router first.
     if (widget->window() == window() && !platform::ui::OverlayLayer::topmost(this)) {
+      // Accepted, so that the press does not travel on to the parents and ask a second time.
+      event->accept();
       if (auto* router = platform::router::Router::of(this)) router->maybePop();
       return true;
     }

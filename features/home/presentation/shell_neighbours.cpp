@@ -1,10 +1,13 @@
 #include "features/home/presentation/shell_neighbours.h"
 
+#include "core/router/app_router.h"
 #include "platform/async/scheduler.h"
 
 namespace dorv::home {
 
 QDateTime InvitesSeenAt::build(platform::state::Ref&) { return platform::async::defaultScheduler().now(); }
+
+platform::router::Router* appRouterOf(platform::state::Ref& ref) { return ref.watch(core::routerProvider).get(); }
 
 void InvitesSeenAt::markSeen() { setState(platform::async::defaultScheduler().now()); }
 

@@ -103,8 +103,9 @@ inline const auto shellServicesProvider = platform::state::Provider<std::shared_
 
 // ----- app shell: the router -----
 
-// The application's router; null until the app shell hands it over.
+// The application's router (the app shell's routerProvider).
+platform::router::Router* appRouterOf(platform::state::Ref& ref);
 inline const auto appRouterProvider = platform::state::Provider<platform::router::Router*>(
-    [](platform::state::Ref&) -> platform::router::Router* { return nullptr; });
+    [](platform::state::Ref& ref) { return appRouterOf(ref); });
 
 }  // namespace dorv::home

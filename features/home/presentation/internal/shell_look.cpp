@@ -5,7 +5,7 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-#include "l10n/app_localizations_delegate.h"
+#include "core/localization/app_localizations_x.h"
 #include "platform/state/scope.h"
 #include "platform/ui/dialog_layer.h"
 #include "platform/ui/icon.h"
@@ -28,12 +28,7 @@ ShellColors ShellColors::darkSet() {
                      QColor(0xF5, 0xA0, 0x4A), true};
 }
 
-std::shared_ptr<const l10n::AppLocalizations> shellL10n(const QWidget* widget) {
-  if (auto* handed = Scope<std::shared_ptr<const l10n::AppLocalizations>>::of(widget); handed && *handed)
-    return *handed;
-  static const auto fallback = l10n::lookupAppLocalizations(l10n::Locale::parse(QStringLiteral("sk")));
-  return fallback;
-}
+const l10n::AppLocalizations& shellL10n(const QWidget* widget) { return core::l10nOf(widget); }
 
 ShellColors shellColors(const QWidget* widget) { return Scope<ShellColors>::of(widget, ShellColors::light()); }
 

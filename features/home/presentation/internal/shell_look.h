@@ -30,8 +30,8 @@ struct DesktopLayoutMarker {
   bool operator==(const DesktopLayoutMarker&) const = default;
 };
 
-// The catalogue of the widget's language (Slovak, the fallback, when none is handed down).
-std::shared_ptr<const l10n::AppLocalizations> shellL10n(const QWidget* widget);
+// The catalogue of the widget's language (the app shell's current one when none is handed down).
+const l10n::AppLocalizations& shellL10n(const QWidget* widget);
 // The colours of the widget's theme (light when none is handed down).
 ShellColors shellColors(const QWidget* widget);
 // Whether the desktop layout is active at the widget; a ConsumerWidget asking refreshes on change.
