@@ -10,6 +10,8 @@
 #include <QTest>
 
 #include "core/localization/app_localizations_x.h"
+#include "core/router/screen_registry.h"
+#include "core/theme/app_colors.h"
 #include "features/home/presentation/app_nav_icon.h"
 #include "features/home/presentation/app_nav_rail.h"
 #include "features/home/presentation/internal/bottom_bar.h"
@@ -65,10 +67,10 @@ class FakeServices final : public ShellServices {
   }
 };
 
+// The app shell's stand-in page, named by its location.
 QWidget* page(const RouteState& state) {
-  auto* widget = new QWidget;
+  auto* widget = new core::PlaceholderScreen(state.matchedPattern, core::ScreenArguments{state.uri, {}, {}});
   widget->setObjectName("page:" + state.uri);
-  widget->setAutoFillBackground(false);
   return widget;
 }
 
@@ -118,7 +120,7 @@ struct Shell {
     frame = new QWidget;
     frame->setObjectName("frame");
     core::provideLocalizations(frame, l10n::lookupAppLocalizations(l10n::Locale::parse("en")));
-    platform::state::Scope<ShellColors>::provide(frame, dark ? ShellColors::darkSet() : ShellColors::light());
+    platform::state::Scope<core::ThemeMode>::provide(frame, dark ? core::ThemeMode::dark : core::ThemeMode::light);
     platform::state::Scope<DesktopLayoutMarker>::provide(frame, DesktopLayoutMarker{width >= 900});
     auto* row = new QHBoxLayout(frame);
     row->setContentsMargins(0, 0, 0, 0);

@@ -6,6 +6,7 @@
 #include <QVBoxLayout>
 
 #include "core/localization/app_localizations_x.h"
+#include "core/theme/app_colors.h"
 #include "platform/state/scope.h"
 #include "platform/ui/dialog_layer.h"
 #include "platform/ui/icon.h"
@@ -14,23 +15,38 @@ namespace dorv::home {
 
 using platform::state::Scope;
 
-ShellColors ShellColors::light() {
-  return ShellColors{QColor(0xF5, 0xF7, 0xFB), QColor(0xFF, 0xFF, 0xFF), QColor(0x16, 0x20, 0x3A),
-                     QColor(0x4A, 0x55, 0x70), QColor(0x8A, 0x94, 0xAB), QColor(0xE1, 0xE6, 0xF0),
-                     QColor(0xFF, 0xFF, 0xFF, 0xEB), QColor(0x17, 0x69, 0xCC), QColor(0x22, 0xA0, 0x5B),
-                     QColor(0xF0, 0x8A, 0x24), false};
+namespace {
+
+// The theme's own colours where the app shell names them; the bar's glass, the border and the
+// two signal colours beside them.
+ShellColors fromTheme(const core::AppColors& theme, bool dark) {
+  ShellColors colors;
+  colors.background = theme.background;
+  colors.card = theme.card;
+  colors.text = theme.text;
+  colors.textSecondary = theme.textSecondary;
+  colors.textMuted = theme.textMuted;
+  colors.accent = theme.accent;
+  colors.border = dark ? QColor(0x2A, 0x2E, 0x42) : QColor(0xE5, 0xE7, 0xEB);
+  colors.glass = dark ? QColor(0x16, 0x19, 0x2A, 0xEB) : QColor(0xFF, 0xFF, 0xFF, 0xEB);
+  colors.success = dark ? QColor(0x3C, 0xC4, 0x7A) : QColor(0x22, 0xA0, 0x5B);
+  colors.warning = dark ? QColor(0xF5, 0xA0, 0x4A) : QColor(0xF0, 0x8A, 0x24);
+  colors.dark = dark;
+  return colors;
 }
 
-ShellColors ShellColors::darkSet() {
-  return ShellColors{QColor(0x0E, 0x13, 0x1F), QColor(0x1A, 0x21, 0x33), QColor(0xEE, 0xF1, 0xF7),
-                     QColor(0xB4, 0xBC, 0xCE), QColor(0x7C, 0x86, 0x9C), QColor(0x2C, 0x35, 0x4A),
-                     QColor(0x16, 0x1C, 0x2B, 0xEB), QColor(0x4C, 0x9A, 0xFF), QColor(0x3C, 0xC4, 0x7A),
-                     QColor(0xF5, 0xA0, 0x4A), true};
-}
+}  // namespace
+
+ShellColors ShellColors::light() { return fromTheme(core::AppColors::light(), false); }
+
+ShellColors ShellColors::darkSet() { return fromTheme(core::AppColors::dark(), true); }
 
 const l10n::AppLocalizations& shellL10n(const QWidget* widget) { return core::l10nOf(widget); }
 
-ShellColors shellColors(const QWidget* widget) { return Scope<ShellColors>::of(widget, ShellColors::light()); }
+ShellColors shellColors(const QWidget* widget) {
+  return Scope<core::ThemeMode>::of(widget, core::ThemeMode::light) == core::ThemeMode::dark ? ShellColors::darkSet()
+                                                                                             : ShellColors::light();
+}
 
 bool shellDesktopLayout(const QWidget* widget) { return Scope<DesktopLayoutMarker>::of(widget, {}).active; }
 

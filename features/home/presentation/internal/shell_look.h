@@ -32,7 +32,7 @@ struct DesktopLayoutMarker {
 
 // The catalogue of the widget's language (the app shell's current one when none is handed down).
 const l10n::AppLocalizations& shellL10n(const QWidget* widget);
-// The colours of the widget's theme (light when none is handed down).
+// The colours of the theme handed down to the widget (light when none is).
 ShellColors shellColors(const QWidget* widget);
 // Whether the desktop layout is active at the widget; a ConsumerWidget asking refreshes on change.
 bool shellDesktopLayout(const QWidget* widget);
