@@ -26,9 +26,10 @@ namespace dorv::home {
 
 // ----- accounts -----
 
-// The signed-in user's id, none while nobody is signed in.
-inline const auto currentUserIdProvider =
-    platform::state::Provider<std::optional<QString>>([](platform::state::Ref&) { return std::optional<QString>(); });
+// The signed-in user's id: none while nobody is signed in and while the sign-in state loads or failed.
+std::optional<QString> signedInUid(platform::state::Ref& ref);
+inline const auto currentUserIdProvider = platform::state::Provider<std::optional<QString>>(
+    [](platform::state::Ref& ref) { return signedInUid(ref); });
 
 // ----- community: meetups seen -----
 
