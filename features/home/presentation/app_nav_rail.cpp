@@ -5,6 +5,8 @@
 #include <QScrollArea>
 #include <QVBoxLayout>
 
+#include "core/widgets/adaptive.h"
+#include "core/widgets/dorv_card.h"
 #include "core/widgets/logo_view.h"
 #include "features/home/presentation/app_nav_destinations.h"
 #include "features/home/presentation/internal/nav_items.h"
@@ -118,12 +120,14 @@ int AppNavRail::litEntry() const { return shown_ ? lit_->litEntry() : -1; }
 void AppNavRail::refresh(platform::state::WidgetRef& ref) {
   const auto nav = ref.watch(shellNavProvider);
   shown_ = nav.has_value();
+  // Showing and placing the rail is the desktop frame's (it hides the rail below 900 pixels); the
+  // rail tells it whether a shell has published its tab and takes no width without one.
   setFixedWidth(shown_ ? kWidth : 0);
-  setVisible(shown_);
+  if (auto* frame = qobject_cast<core::WebFrame*>(parentWidget())) frame->setShellNavPresent(shown_);
   if (!shown_) return;
 
   const auto& l10n = shellL10n(this);
-  const ShellColors colors = shellColors(this);
+  const core::AppColors colors = shellColors(this);
   if (auto* drawn = dynamic_cast<RailLogo*>(logo_)) {
     drawn->colour = colors.accent;
     drawn->update();
@@ -148,11 +152,9 @@ void AppNavRail::applyLit(int lit) {
 
 void AppNavRail::paintEvent(QPaintEvent*) {
   if (!shown_) return;
-  const ShellColors colors = shellColors(this);
+  const core::AppColors colors = shellColors(this);
   QPainter painter(this);
-  QColor fill = colors.glass;
-  fill.setAlphaF(0.97);
-  painter.fillRect(rect(), fill);
+  painter.fillRect(rect(), core::FrostedBackdrop::color(this));
   QColor hairline = colors.border;
   hairline.setAlphaF(0.5);
   painter.fillRect(QRectF(width() - 0.5, 0, 0.5, height()), hairline);

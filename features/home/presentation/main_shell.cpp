@@ -3,14 +3,13 @@
 #include <QApplication>
 #include <QGraphicsOpacityEffect>
 #include <QKeyEvent>
-#include <QLinearGradient>
 #include <QMouseEvent>
-#include <QPainter>
 #include <QVBoxLayout>
 
 #include <atomic>
 #include <chrono>
 
+#include "core/widgets/dorv_card.h"
 #include "features/home/presentation/app_nav_destinations.h"
 #include "features/home/presentation/internal/bottom_bar.h"
 #include "features/home/presentation/internal/shell_look.h"
@@ -62,7 +61,7 @@ MainShell::MainShell(platform::router::NavigationShell* shell, QWidget* parent)
   auto* column = new QVBoxLayout(this);
   column->setContentsMargins(0, 0, 0, 0);
   column->setSpacing(0);
-  content_ = new QWidget(this);
+  content_ = new QWidget;
   content_->setObjectName(QStringLiteral("shellContent"));
   auto* contentLayout = new QVBoxLayout(content_);
   contentLayout->setContentsMargins(0, 0, 0, 0);
@@ -71,7 +70,8 @@ MainShell::MainShell(platform::router::NavigationShell* shell, QWidget* parent)
   opacity_->setOpacity(1.0);
   opacity_->setEnabled(false);
   content_->setGraphicsEffect(opacity_);
-  column->addWidget(content_, 1);
+  // The branch fades over the page background, which itself stays put.
+  column->addWidget(new core::DorvBackground(content_, this), 1);
   bar_ = new BottomBar([this](int index) { onTabTap(index); }, this);
   column->addWidget(bar_);
 
@@ -243,17 +243,6 @@ bool MainShell::eventFilter(QObject* watched, QEvent* event) {
     }
   }
   return ConsumerWidget::eventFilter(watched, event);
-}
-
-void MainShell::paintEvent(QPaintEvent*) {
-  const ShellColors colors = shellColors(this);
-  QPainter painter(this);
-  QLinearGradient gradient(0, 0, 0, height());
-  QColor top = colors.glass;
-  top.setAlpha(255);
-  gradient.setColorAt(0.0, top);
-  gradient.setColorAt(1.0, colors.background);
-  painter.fillRect(rect(), gradient);
 }
 
 }  // namespace dorv::home

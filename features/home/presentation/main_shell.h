@@ -49,7 +49,6 @@ class MainShell final : public platform::state::ConsumerWidget {
 
  protected:
   void refresh(platform::state::WidgetRef& ref) override;
-  void paintEvent(QPaintEvent*) override;
   bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:

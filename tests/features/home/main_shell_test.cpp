@@ -1,4 +1,4 @@
-// The main shell inside a router and a frame shaped like the desktop frame: bar or rail by width,
+// The main shell inside a router and the desktop frame: bar or rail by width,
 // one stack per tab, the back request walking the tab history, the leave question, the published
 // tab and the start tasks.
 #include <gtest/gtest.h>
@@ -12,11 +12,11 @@
 #include "core/localization/app_localizations_x.h"
 #include "core/router/screen_registry.h"
 #include "core/theme/app_colors.h"
+#include "core/widgets/adaptive.h"
 #include "features/home/presentation/app_nav_icon.h"
 #include "features/home/presentation/app_nav_rail.h"
 #include "features/home/presentation/internal/bottom_bar.h"
 #include "features/home/presentation/internal/nav_items.h"
-#include "features/home/presentation/internal/shell_look.h"
 #include "features/home/presentation/main_shell.h"
 #include "features/home/presentation/providers/shell_state_providers.h"
 #include "features/home/presentation/shell_nav.h"
@@ -102,7 +102,7 @@ struct Shell {
   std::shared_ptr<FakeServices> services = std::make_shared<FakeServices>();
   platform::async::StreamController<std::optional<FriendNotice>> notices;
   platform::state::ProviderScope* scope = nullptr;
-  QWidget* frame = nullptr;
+  core::DesktopFrame* frame = nullptr;
   AppNavRail* rail = nullptr;
   std::unique_ptr<platform::router::Router> router;
 
@@ -117,24 +117,17 @@ struct Shell {
           return ref.watch(invitesSeenAtProvider) <= kStart ? 3 : 0;
         }),
     }));
-    frame = new QWidget;
-    frame->setObjectName("frame");
-    core::provideLocalizations(frame, l10n::lookupAppLocalizations(l10n::Locale::parse("en")));
-    platform::state::Scope<core::ThemeMode>::provide(frame, dark ? core::ThemeMode::dark : core::ThemeMode::light);
-    platform::state::Scope<DesktopLayoutMarker>::provide(frame, DesktopLayoutMarker{width >= 900});
-    auto* row = new QHBoxLayout(frame);
-    row->setContentsMargins(0, 0, 0, 0);
-    row->setSpacing(0);
     platform::router::RouterConfig config;
     config.routes = shellRoutes();
     config.initialLocation = "/home";
     config.transitions = &transitions;
     router = std::make_unique<platform::router::Router>(std::move(config));
-    if (width >= 900) {
-      rail = new AppNavRail(frame);
-      row->addWidget(rail);
-    }
-    row->addWidget(router->rootNavigator(), 1);
+    frame = new core::DesktopFrame(router->rootNavigator());
+    frame->setObjectName("frame");
+    rail = new AppNavRail;
+    frame->setRail(rail);
+    core::provideLocalizations(frame, l10n::lookupAppLocalizations(l10n::Locale::parse("en")));
+    platform::state::Scope<core::ThemeMode>::provide(frame, dark ? core::ThemeMode::dark : core::ThemeMode::light);
     scope->setChild(frame);
     scope->resize(width, 760);
     scope->show();
@@ -181,8 +174,11 @@ struct Shell {
     QTest::mouseClick(router->currentNavigator()->topPage(), Qt::BackButton);
     settle();
   }
-  QWidget* dialog() const { return scope->window()->findChild<QWidget*>("confirmDialog"); }
-  int dialogs() const { return static_cast<int>(scope->window()->findChildren<QWidget*>("confirmDialog").size()); }
+  QWidget* dialog() const {
+    auto* title = scope->window()->findChild<QLabel*>("confirmTitle");
+    return title ? title->parentWidget() : nullptr;
+  }
+  int dialogs() const { return static_cast<int>(scope->window()->findChildren<QLabel*>("confirmTitle").size()); }
   QString top() const { return router->currentNavigator()->topPage()->objectName(); }
 };
 
@@ -193,6 +189,7 @@ TEST(MainShell, RailFromNineHundredPixelsBottomBarBelow) {
     EXPECT_FALSE(wide.shell()->isBottomBarShown());
     EXPECT_TRUE(wide.rail->isVisible());
     EXPECT_EQ(wide.rail->width(), AppNavRail::kWidth);
+    EXPECT_EQ(wide.router->rootNavigator()->width(), 1280 - AppNavRail::kWidth);
     EXPECT_EQ(wide.rail->litEntry(), 0);
     // Competition organizing sits before profile.
     auto* column = wide.rail->findChild<RailItem*>("railItem:compPanel")->parentWidget();
@@ -205,12 +202,18 @@ TEST(MainShell, RailFromNineHundredPixelsBottomBarBelow) {
     ASSERT_TRUE(narrow.shell());
     EXPECT_TRUE(narrow.shell()->isBottomBarShown());
     ASSERT_TRUE(narrow.container().read(shellNavProvider).has_value()) << "the tab is published at every width";
-    // Widening the window past 900 pixels: the frame's marker turns on and the bar goes.
-    platform::state::Scope<DesktopLayoutMarker>::provide(narrow.frame, DesktopLayoutMarker{true});
+    EXPECT_FALSE(narrow.rail->isVisible());
+    EXPECT_EQ(narrow.frame->railWidth(), 0);
+    // Widening the window to 900 pixels: the rail replaces the bar, the page gets the rest.
+    narrow.scope->resize(900, 760);
     narrow.settle();
     EXPECT_FALSE(narrow.shell()->isBottomBarShown());
+    EXPECT_TRUE(narrow.rail->isVisible());
+    EXPECT_EQ(narrow.router->rootNavigator()->width(), 900 - AppNavRail::kWidth);
+    narrow.scope->resize(800, 760);
+    narrow.settle();
+    EXPECT_TRUE(narrow.shell()->isBottomBarShown());
     // Picture-in-picture hides the bar too.
-    platform::state::Scope<DesktopLayoutMarker>::provide(narrow.frame, DesktopLayoutMarker{false});
     narrow.container().notifier(pipModeProvider).set(true);
     narrow.settle();
     EXPECT_FALSE(narrow.shell()->isBottomBarShown());
@@ -285,18 +288,18 @@ TEST(MainShell, ABackThatPopsNothingWalksTheTabHistory) {
   auto* title = s.dialog()->findChild<QLabel*>("confirmTitle");
   ASSERT_TRUE(title);
   EXPECT_EQ(title->text(), "Leave Dorv?");
-  EXPECT_EQ(s.dialog()->findChild<QPushButton*>("confirmAccept")->text(), "Close");
+  EXPECT_EQ(s.dialog()->findChild<QAbstractButton*>("confirmYes")->text(), "Close");
   s.mouseBack();
   EXPECT_EQ(s.dialogs(), 1) << "a back while the question is open opens no second one";
 
-  QTest::mouseClick(s.dialog()->findChild<QPushButton*>("confirmCancel"), Qt::LeftButton);
+  QTest::mouseClick(s.dialog()->findChild<QAbstractButton*>("confirmCancel"), Qt::LeftButton);
   s.settle();
   EXPECT_EQ(s.dialogs(), 0);
   EXPECT_TRUE(s.scope->isVisible()) << "Stay keeps the application open";
 
   s.mouseBack();
   ASSERT_EQ(s.dialogs(), 1);
-  QTest::mouseClick(s.dialog()->findChild<QPushButton*>("confirmAccept"), Qt::LeftButton);
+  QTest::mouseClick(s.dialog()->findChild<QAbstractButton*>("confirmYes"), Qt::LeftButton);
   s.settle();
   EXPECT_FALSE(s.scope->isVisible()) << "Close closes the program's window";
 }
@@ -361,7 +364,8 @@ TEST(MainShell, TheRailFollowsTheLocationAndGoesWithTheShell) {
   s.settle();
   EXPECT_FALSE(s.container().read(shellNavProvider).has_value());
   EXPECT_FALSE(s.rail->isVisible());
-  EXPECT_EQ(s.rail->width(), 0);
+  EXPECT_EQ(s.frame->railWidth(), 0);
+  EXPECT_EQ(s.router->rootNavigator()->width(), 1280) << "the page has the whole width again";
 }
 
 TEST(MainShell, StartTasksRunOncePerShell) {

@@ -3,6 +3,7 @@
 #include <QHBoxLayout>
 #include <QPainter>
 
+#include "core/widgets/dorv_card.h"
 #include "features/home/presentation/internal/nav_items.h"
 
 namespace dorv::home {
@@ -32,7 +33,7 @@ void BottomBar::setCurrentIndex(int index) {
   for (int i = 0; i < items_.size(); ++i) items_[i]->setLit(i == index);
 }
 
-void BottomBar::setColors(const ShellColors& colors) {
+void BottomBar::setColors(const core::AppColors& colors) {
   colors_ = colors;
   for (auto* item : items_) item->setColors(colors);
   update();
@@ -40,9 +41,7 @@ void BottomBar::setColors(const ShellColors& colors) {
 
 void BottomBar::paintEvent(QPaintEvent*) {
   QPainter painter(this);
-  QColor fill = colors_.glass;
-  fill.setAlphaF(0.97);
-  painter.fillRect(rect(), fill);
+  painter.fillRect(rect(), core::FrostedBackdrop::color(this));
   QColor hairline = colors_.border;
   hairline.setAlphaF(0.5);
   painter.fillRect(QRectF(0, 0, width(), 0.5), hairline);

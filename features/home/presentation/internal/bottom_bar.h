@@ -21,7 +21,7 @@ class BottomBar final : public QWidget {
 
   void setDestinations(const QList<AppNavDestination>& destinations);
   void setCurrentIndex(int index);
-  void setColors(const ShellColors& colors);
+  void setColors(const core::AppColors& colors);
   NavItem* item(int index) const { return items_.value(index); }
 
  protected:
@@ -30,7 +30,7 @@ class BottomBar final : public QWidget {
  private:
   std::function<void(int)> onTap_;
   QList<NavItem*> items_;
-  ShellColors colors_ = ShellColors::light();
+  core::AppColors colors_ = core::AppColors::light();
 };
 
 }  // namespace dorv::home

@@ -51,7 +51,7 @@ void NavEntryButton::setLit(bool lit) {
   update();
 }
 
-void NavEntryButton::setColors(const ShellColors& colors) {
+void NavEntryButton::setColors(const core::AppColors& colors) {
   if (colors == colors_) return;
   colors_ = colors;
   update();

@@ -23,7 +23,7 @@ class NavEntryButton : public QAbstractButton {
   const AppNavDestination& destination() const { return destination_; }
   void setLit(bool lit);
   bool isLit() const { return lit_; }
-  void setColors(const ShellColors& colors);
+  void setColors(const core::AppColors& colors);
   // The label as drawn (after eliding), for tests and diagnostics.
   QString shownLabel() const;
 
@@ -40,7 +40,7 @@ class NavEntryButton : public QAbstractButton {
   QFont labelFont() const;
 
   AppNavDestination destination_;
-  ShellColors colors_ = ShellColors::light();
+  core::AppColors colors_ = core::AppColors::light();
   int maxLines_;
   bool lit_ = false;
   bool keyboardFocus_ = false;
