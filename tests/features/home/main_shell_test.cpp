@@ -3,6 +3,7 @@
 // tab and the start tasks.
 #include <gtest/gtest.h>
 
+#include <QAccessible>
 #include <QApplication>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -13,6 +14,7 @@
 #include "core/router/screen_registry.h"
 #include "core/theme/app_colors.h"
 #include "core/widgets/adaptive.h"
+#include "core/widgets/interaction.h"
 #include "features/home/presentation/app_nav_icon.h"
 #include "features/home/presentation/app_nav_rail.h"
 #include "features/home/presentation/internal/bottom_bar.h"
@@ -268,10 +270,17 @@ TEST(MainShell, ABackThatPopsNothingWalksTheTabHistory) {
   EXPECT_EQ(s.top(), "page:/walls");
   EXPECT_EQ(s.tab(), 1);
 
-  // Escape is the application's Escape handler's, which does nothing at a tab's root.
+  // Escape is the application's Escape handler's: it pops pages and does nothing at a tab's root.
+  core::EscapeBack escape(s.router.get());
+  s.router->push("/walls/list/4");
+  s.settle();
+  QTest::keyClick(s.router->currentNavigator()->topPage(), Qt::Key_Escape);
+  s.settle();
+  EXPECT_EQ(s.top(), "page:/walls");
   QTest::keyClick(s.router->currentNavigator()->topPage(), Qt::Key_Escape);
   s.settle();
   EXPECT_EQ(s.tab(), 1);
+  EXPECT_EQ(s.shell()->tabHistory().entries(), (QList<int>{0, 1, 2}));
 
   s.mouseBack();
   EXPECT_EQ(s.tab(), 2);
@@ -302,6 +311,39 @@ TEST(MainShell, ABackThatPopsNothingWalksTheTabHistory) {
   QTest::mouseClick(s.dialog()->findChild<QAbstractButton*>("confirmYes"), Qt::LeftButton);
   s.settle();
   EXPECT_FALSE(s.scope->isVisible()) << "Close closes the program's window";
+}
+
+TEST(MainShell, ItemsAreKeyboardButtonsNamedByTheirDestination) {
+  Shell s(800);
+  auto* bar = s.shell()->bottomBar();
+  for (int i = 0; i < 5; ++i) {
+    auto* item = bar->findChild<NavItem*>(QStringLiteral("navItem:%1").arg(i));
+    QAccessibleInterface* node = QAccessible::queryAccessibleInterface(item);
+    ASSERT_TRUE(node);
+    EXPECT_EQ(node->role(), QAccessible::Button) << i;
+    EXPECT_EQ(node->childCount(), 0) << "the inner texts are not nodes of their own";
+    EXPECT_EQ(node->state().selected, i == 0) << i;
+  }
+  auto* meetups = bar->findChild<NavItem*>("navItem:3");
+  EXPECT_EQ(QAccessible::queryAccessibleInterface(meetups)->text(QAccessible::Name), "Meetups, 3");
+
+  struct Case {
+    int item;
+    Qt::Key key;
+  };
+  for (const Case c : {Case{2, Qt::Key_Return}, Case{1, Qt::Key_Space}, Case{4, Qt::Key_Enter}}) {
+    auto* item = bar->findChild<NavItem*>(QStringLiteral("navItem:%1").arg(c.item));
+    item->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(item, c.key);
+    s.settle();
+    EXPECT_EQ(s.tab(), c.item) << "key " << c.key;
+    EXPECT_TRUE(QAccessible::queryAccessibleInterface(item)->state().selected);
+  }
+  auto* training = bar->findChild<NavItem*>("navItem:2");
+  training->setFocus(Qt::TabFocusReason);
+  QTest::keyClick(training, Qt::Key_A);
+  s.settle();
+  EXPECT_EQ(s.tab(), 4) << "other keys do nothing";
 }
 
 TEST(MainShell, ADeepLinkedTabGoesHomeOnBack) {
@@ -340,7 +382,8 @@ TEST(MainShell, ShowingMeetupsMarksThemSeen) {
   EXPECT_EQ(s.container().read(unseenInvitesCountProvider), 0);
   EXPECT_EQ(meetups->destination().badge, 0);
   EXPECT_EQ(meetups->accessibleName(), "Meetups");
-  EXPECT_TRUE(meetups->isChecked()) << "the lit item is the selected button";
+  EXPECT_TRUE(meetups->isLit());
+  EXPECT_TRUE(QAccessible::queryAccessibleInterface(meetups)->state().selected) << "the lit item is the selected button";
 }
 
 TEST(MainShell, TheRailFollowsTheLocationAndGoesWithTheShell) {

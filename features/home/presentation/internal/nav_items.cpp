@@ -1,5 +1,7 @@
 #include "features/home/presentation/internal/nav_items.h"
 
+#include <QAccessible>
+#include <QAccessibleWidget>
 #include <QFocusEvent>
 #include <QKeyEvent>
 #include <QMouseEvent>
@@ -27,9 +29,43 @@ QColor mix(const QColor& a, const QColor& b, double t) {
 }
 }  // namespace
 
+namespace {
+
+// One button node per item: a checkable button would read as a check box, and the lit item is the
+// selected one, not a checked one.
+class NavEntryAccessible final : public QAccessibleWidget {
+ public:
+  explicit NavEntryAccessible(NavEntryButton* button) : QAccessibleWidget(button, QAccessible::Button) {}
+  QString text(QAccessible::Text t) const override {
+    if (t == QAccessible::Name) return widget()->accessibleName();
+    return QAccessibleWidget::text(t);
+  }
+  QAccessible::State state() const override {
+    QAccessible::State s = QAccessibleWidget::state();
+    s.selectable = true;
+    s.selected = static_cast<const NavEntryButton*>(widget())->isLit();
+    return s;
+  }
+  QStringList actionNames() const override { return {pressAction()}; }
+  void doAction(const QString& name) override {
+    if (name == pressAction()) static_cast<NavEntryButton*>(widget())->click();
+  }
+};
+
+QAccessibleInterface* navEntryAccessible(const QString&, QObject* object) {
+  if (auto* button = qobject_cast<NavEntryButton*>(object)) return new NavEntryAccessible(button);
+  return nullptr;
+}
+
+}  // namespace
+
 NavEntryButton::NavEntryButton(AppNavDestination destination, int maxLines, QWidget* parent)
     : QAbstractButton(parent), destination_(std::move(destination)), maxLines_(maxLines) {
-  setCheckable(true);
+  static const bool factoryInstalled = [] {
+    QAccessible::installFactory(navEntryAccessible);
+    return true;
+  }();
+  (void)factoryInstalled;
   setFocusPolicy(Qt::StrongFocus);
   setCursor(Qt::PointingHandCursor);
   setAccessibleName(semanticLabel(destination_));
@@ -46,8 +82,13 @@ void NavEntryButton::setDestination(const AppNavDestination& destination) {
 void NavEntryButton::setLit(bool lit) {
   if (lit == lit_) return;
   lit_ = lit;
-  setChecked(lit);
   litChanged();
+  if (QAccessible::isActive()) {
+    QAccessible::State changed;
+    changed.selected = true;
+    QAccessibleStateChangeEvent event(this, changed);
+    QAccessible::updateAccessibility(&event);
+  }
   update();
 }
 

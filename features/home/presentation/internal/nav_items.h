@@ -1,7 +1,7 @@
 // The items of the bottom bar and the desktop rail: a destination's icon above its label, lit in
 // the accent colour on a tinted rounded background. Each is one button for assistive technology
-// (named by the destination's semantic label, checked when lit) and can be pressed with Enter or
-// Space once focused.
+// (named by the destination's semantic label, selected when lit, its inner texts no nodes of their
+// own) and can be pressed with Enter or Space once focused.
 #pragma once
 
 #include <QAbstractButton>
@@ -36,7 +36,6 @@ class NavEntryButton : public QAbstractButton {
   void keyPressEvent(QKeyEvent* event) override;
   void focusInEvent(QFocusEvent* event) override;
   void focusOutEvent(QFocusEvent* event) override;
-  void nextCheckState() override {}  // a tap asks for the tab; the shell says what is lit
   QFont labelFont() const;
 
   AppNavDestination destination_;
