@@ -18,11 +18,18 @@ AppNavIcon::AppNavIcon(AppNavDestination destination, QColor colour, int size, Q
     : QWidget(parent), destination_(std::move(destination)), colour_(colour), size_(size) {
   setAttribute(Qt::WA_TranslucentBackground);
   setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+  updateAccessibleName();
+}
+
+void AppNavIcon::updateAccessibleName() {
+  // The spray-wall drawing is no glyph a screen reader could name: it is announced as the walls.
+  setAccessibleName(destination_.icon.isEmpty() ? destination_.label : QString());
 }
 
 void AppNavIcon::setDestination(const AppNavDestination& destination) {
   if (destination == destination_) return;
   destination_ = destination;
+  updateAccessibleName();
   update();
 }
 

@@ -32,6 +32,8 @@ class AppNavIcon final : public QWidget {
   void paintEvent(QPaintEvent*) override;
 
  private:
+  void updateAccessibleName();
+
   AppNavDestination destination_;
   QColor colour_;
   int size_;
