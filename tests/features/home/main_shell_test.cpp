@@ -198,12 +198,20 @@ TEST(MainShell, RailFromNineHundredPixelsBottomBarBelow) {
     QStringList order;
     for (auto* item : column->findChildren<RailItem*>(QString(), Qt::FindDirectChildrenOnly)) order << item->objectName();
     EXPECT_EQ(order, (QStringList{"railItem:0", "railItem:1", "railItem:2", "railItem:3", "railItem:compPanel", "railItem:4"}));
+    EXPECT_EQ(wide.rail->findChild<RailItem*>("railItem:compPanel")->shownLabel(), "Competition\norganizing")
+        << "rail labels take up to two lines";
   }
   {
     Shell narrow(800);
     ASSERT_TRUE(narrow.shell());
     EXPECT_TRUE(narrow.shell()->isBottomBarShown());
     ASSERT_TRUE(narrow.container().read(shellNavProvider).has_value()) << "the tab is published at every width";
+    // Bar labels keep to one line, cut with an ellipsis when the item is too narrow.
+    NavItem item(AppNavDestination{"Competition organizing", "emoji_events", 0});
+    item.resize(48, 60);
+    const QString label = item.shownLabel();
+    EXPECT_FALSE(label.contains('\n'));
+    EXPECT_TRUE(label.endsWith(QChar(0x2026))) << label.toStdString();
     EXPECT_FALSE(narrow.rail->isVisible());
     EXPECT_EQ(narrow.frame->railWidth(), 0);
     // Widening the window to 900 pixels: the rail replaces the bar, the page gets the rest.
