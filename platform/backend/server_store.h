@@ -1,0 +1,112 @@
+// The authoritative document store of the embedded backend, in its own SQLite file (WAL).
+//
+// Layout: one table per collection id (so a collection-group query reads one table), each row a
+// document with its encoded fields, its parent collection path and an order-preserving path key.
+// A field that queries filter or order by gets a key column holding its order-preserving key
+// (docdb::indexKey: memcmp order is the database's value order, across types), and each query shape
+// gets an index over (parent, equality fields, ordering fields, path key). Both are created the
+// first time a shape runs (or ahead of time with prepareIndexes), the stand-in for the database's
+// index definitions; creating them on a large collection takes a while once. A write sets only the
+// key columns whose value changed, so indexes of untouched fields are left alone. Array elements go
+// to a side table per collection for `array-contains(-any)`.
+//
+// Every call runs on the calling thread; one store object belongs to one thread at a time (no
+// global state, no Qt event loop needed). A commit is one SQLite transaction (synchronous=FULL): all
+// of a batch or nothing, durable once commit() returns. After a commit the change feed is told, then
+// the backend triggers run.
+#pragma once
+
+#include <QList>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <vector>
+
+#include "platform/backend/access_rules.h"
+#include "platform/backend/caller.h"
+#include "platform/docdb/document.h"
+#include "platform/docdb/query.h"
+#include "platform/docdb/transaction.h"
+#include "platform/docdb/write.h"
+
+namespace dorv::platform::backend {
+
+using docdb::CommitResult;
+using docdb::Query;
+using docdb::Write;
+
+struct DocumentChange {
+  QString path;
+  std::optional<Document> before;
+  std::optional<Document> after;  // nothing after a delete
+};
+
+// One commit as the change feed reports it.
+struct ChangeBatch {
+  Timestamp commitTime;
+  QList<DocumentChange> changes;
+};
+
+struct TriggerEvent {
+  QString path;
+  PathParams params;
+  std::optional<Document> before;
+  std::optional<Document> after;
+  Timestamp commitTime;
+};
+
+struct QueryResult {
+  std::vector<Document> documents;
+  Timestamp readTime;
+};
+
+// What the last query or count did, for tests and benchmarks that check a query does not scan.
+struct QueryStats {
+  qint64 rowsRead = 0;     // rows taken from SQLite
+  bool limitInSql = false;  // the limit was applied by SQLite
+  bool countInSql = false;  // the count was answered by SQLite
+  qint64 fullScanSteps = 0;  // rows SQLite stepped through without an index
+  bool sorted = false;       // SQLite had to sort instead of reading an index in order
+};
+
+class ServerStore {
+ public:
+  using Clock = std::function<Timestamp()>;
+  using ChangeListener = std::function<void(const ChangeBatch&)>;
+  // Runs after a commit that changed a matching document; writes through the store with
+  // Caller::backendService() take the normal commit path.
+  using Trigger = std::function<void(const TriggerEvent&, ServerStore&)>;
+
+  // Opens or creates the store; "unavailable" when the file cannot be opened.
+  explicit ServerStore(const QString& filePath, AccessRules rules = AccessRules::defaults(), Clock clock = {});
+  ~ServerStore();
+  ServerStore(const ServerStore&) = delete;
+  ServerStore& operator=(const ServerStore&) = delete;
+
+  AccessRules& rules();
+  void addTrigger(const QString& documentPattern, Trigger trigger);
+  quint64 subscribe(ChangeListener listener);
+  void unsubscribe(quint64 subscription);
+
+  // The document, or nothing when it does not exist; "permission-denied" when the caller may not read it.
+  std::optional<Document> get(const Caller& caller, const QString& documentPath);
+  // Documents the caller may not read are left out before limits, cursors and counts apply.
+  QueryResult runQuery(const Caller& caller, const Query& query);
+  qint64 count(const Caller& caller, const Query& query);
+  // Creates the key columns and index that a query shape needs, so its first run is fast.
+  void prepareIndexes(const Query& query);
+  // Applies a batch (at most 500 writes) atomically; returns the commit time and each write's update time.
+  CommitResult commit(const Caller& caller, const QList<Write>& writes);
+  // Reads through get(), commits through commit(), retried on contention.
+  CommitResult runTransaction(const Caller& caller, const std::function<void(docdb::Transaction&)>& body);
+
+  // The server's time: never before the last commit.
+  Timestamp now() const;
+  const QueryStats& lastQueryStats() const;
+
+ private:
+  struct Impl;
+  std::unique_ptr<Impl> d_;
+};
+
+}  // namespace dorv::platform::backend

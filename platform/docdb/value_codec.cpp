@@ -1,0 +1,549 @@
+#include "platform/docdb/value_codec.h"
+
+#include <bit>
+#include <cmath>
+#include <cstring>
+
+#include "platform/docdb/error.h"
+
+namespace dorv::platform::docdb {
+
+namespace {
+
+// Storage tags.
+enum : char {
+  kNull = 0,
+  kFalse,
+  kTrue,
+  kInt,
+  kDouble,
+  kTime,
+  kString,
+  kBytes,
+  kRef,
+  kGeo,
+  kArray,
+  kMap,
+};
+
+void putU32(QByteArray& out, quint32 v) {
+  char b[4];
+  std::memcpy(b, &v, 4);
+  out.append(b, 4);
+}
+void put64(QByteArray& out, quint64 v) {
+  char b[8];
+  std::memcpy(b, &v, 8);
+  out.append(b, 8);
+}
+void putBlob(QByteArray& out, const QByteArray& bytes) {
+  putU32(out, quint32(bytes.size()));
+  out.append(bytes);
+}
+
+void encodeValue(QByteArray& out, const Value& value);
+
+void encodeMapBody(QByteArray& out, const Map& map) {
+  out.append(kMap);
+  const qsizetype lengthAt = out.size();
+  putU32(out, 0);
+  putU32(out, quint32(map.size()));
+  for (auto it = map.begin(); it != map.end(); ++it) {
+    putBlob(out, it.key().toUtf8());
+    encodeValue(out, it.value());
+  }
+  const quint32 length = quint32(out.size() - lengthAt - 4);
+  std::memcpy(out.data() + lengthAt, &length, 4);
+}
+
+void encodeValue(QByteArray& out, const Value& value) {
+  switch (value.type()) {
+    case ValueType::Null: out.append(kNull); break;
+    case ValueType::Boolean: out.append(value.toBool() ? kTrue : kFalse); break;
+    case ValueType::Integer:
+      out.append(kInt);
+      put64(out, quint64(value.toInt()));
+      break;
+    case ValueType::Double:
+      out.append(kDouble);
+      put64(out, std::bit_cast<quint64>(value.toDouble()));
+      break;
+    case ValueType::Timestamp:
+      out.append(kTime);
+      put64(out, quint64(value.toTimestamp().micros));
+      break;
+    case ValueType::String:
+      out.append(kString);
+      putBlob(out, value.toString().toUtf8());
+      break;
+    case ValueType::Bytes:
+      out.append(kBytes);
+      putBlob(out, value.toBytes());
+      break;
+    case ValueType::Reference:
+      out.append(kRef);
+      putBlob(out, value.toReference().path.toUtf8());
+      break;
+    case ValueType::GeoPoint:
+      out.append(kGeo);
+      put64(out, std::bit_cast<quint64>(value.toGeoPoint().latitude));
+      put64(out, std::bit_cast<quint64>(value.toGeoPoint().longitude));
+      break;
+    case ValueType::Array: {
+      out.append(kArray);
+      const qsizetype lengthAt = out.size();
+      putU32(out, 0);
+      putU32(out, quint32(value.toArray().size()));
+      for (const Value& v : value.toArray()) encodeValue(out, v);
+      const quint32 length = quint32(out.size() - lengthAt - 4);
+      std::memcpy(out.data() + lengthAt, &length, 4);
+      break;
+    }
+    case ValueType::Map: encodeMapBody(out, value.toMap()); break;
+    case ValueType::Transform:
+      throwError(ErrorCode::InvalidArgument, QStringLiteral("A field transform cannot be stored as a value"));
+  }
+}
+
+class Reader {
+ public:
+  Reader(const char* data, qsizetype size, FieldNameCache* names = nullptr) : p_(data), end_(data + size), names_(names) {}
+
+  [[noreturn]] static void damaged() {
+    throwError(ErrorCode::FailedPrecondition, QStringLiteral("Damaged document data in the store"));
+  }
+  void need(qsizetype n) const {
+    if (end_ - p_ < n) damaged();
+  }
+  char tag() {
+    need(1);
+    return *p_++;
+  }
+  quint32 u32() {
+    need(4);
+    quint32 v;
+    std::memcpy(&v, p_, 4);
+    p_ += 4;
+    return v;
+  }
+  quint64 u64() {
+    need(8);
+    quint64 v;
+    std::memcpy(&v, p_, 8);
+    p_ += 8;
+    return v;
+  }
+  QByteArray blob() {
+    const quint32 n = u32();
+    need(qsizetype(n));
+    QByteArray b(p_, qsizetype(n));
+    p_ += n;
+    return b;
+  }
+  // The raw bytes of a length-prefixed key, without copying.
+  std::pair<const char*, quint32> rawBlob() {
+    const quint32 n = u32();
+    need(qsizetype(n));
+    const char* start = p_;
+    p_ += n;
+    return {start, n};
+  }
+  void skip(qsizetype n) {
+    need(n);
+    p_ += n;
+  }
+
+  Value value() {
+    const char t = tag();
+    switch (t) {
+      case kNull: return Value();
+      case kFalse: return Value(false);
+      case kTrue: return Value(true);
+      case kInt: return Value(qint64(u64()));
+      case kDouble: return Value(std::bit_cast<double>(u64()));
+      case kTime: return Value(Timestamp{qint64(u64())});
+      case kString: return Value(QString::fromUtf8(blob()));
+      case kBytes: return Value(blob());
+      case kRef: return Value::reference(QString::fromUtf8(blob()));
+      case kGeo: {
+        const double lat = std::bit_cast<double>(u64());
+        return Value::geoPoint(lat, std::bit_cast<double>(u64()));
+      }
+      case kArray: {
+        u32();
+        const quint32 count = u32();
+        Array a;
+        a.reserve(qsizetype(std::min<quint32>(count, 1u << 16)));
+        for (quint32 i = 0; i < count; ++i) a.append(value());
+        return Value(std::move(a));
+      }
+      case kMap: return Value(mapBody());
+      default: damaged();
+    }
+  }
+
+  Map mapBody() {
+    u32();
+    const quint32 count = u32();
+    Map m;
+    for (quint32 i = 0; i < count; ++i) {
+      auto [k, n] = rawBlob();
+      QString key = names_ ? names_->name(k, qsizetype(n)) : QString::fromUtf8(k, qsizetype(n));
+      // Keys were written in map order, so each one goes at the end.
+      m.insert(m.cend(), key, value());
+    }
+    return m;
+  }
+
+  void skipValue() {
+    const char t = tag();
+    switch (t) {
+      case kNull:
+      case kFalse:
+      case kTrue: return;
+      case kInt:
+      case kDouble:
+      case kTime: skip(8); return;
+      case kString:
+      case kBytes:
+      case kRef: skip(qsizetype(u32())); return;
+      case kGeo: skip(16); return;
+      case kArray:
+      case kMap: skip(qsizetype(u32())); return;
+      default: damaged();
+    }
+  }
+
+  bool findInMap(const QByteArray& key) { return findInMap(key.constData(), key.size()); }
+  // Positions the reader at the value of `key` in the map that starts here; false when absent.
+  bool findInMap(const char* key, qsizetype keySize) {
+    if (tag() != kMap) return false;
+    u32();
+    const quint32 count = u32();
+    for (quint32 i = 0; i < count; ++i) {
+      auto [k, n] = rawBlob();
+      if (qsizetype(n) == keySize && std::memcmp(k, key, n) == 0) return true;
+      skipValue();
+    }
+    return false;
+  }
+
+  bool atEnd() const { return p_ == end_; }
+  const char* position() const { return p_; }
+  void rewind(const char* to) { p_ = to; }
+
+ private:
+  const char* p_;
+  const char* end_;
+  FieldNameCache* names_;
+};
+
+// Index keys.
+constexpr char kKeyEnd = 0x00;
+constexpr char kKeyNull = 0x10;
+constexpr char kKeyBool = 0x20;
+constexpr char kKeyNaN = 0x30;
+constexpr char kKeyNumber = 0x31;
+constexpr char kKeyTime = 0x40;
+constexpr char kKeyString = 0x50;
+constexpr char kKeyBytes = 0x60;
+constexpr char kKeyRef = 0x70;
+constexpr char kKeyGeo = char(0x80);
+constexpr char kKeyArray = char(0x90);
+constexpr char kKeyMap = char(0xA0);
+constexpr char kKeyAfterMap = char(0xB0);
+
+void putBigEndian(QByteArray& out, quint64 v) {
+  char b[8];
+  for (int i = 7; i >= 0; --i) {
+    b[i] = char(v & 0xFF);
+    v >>= 8;
+  }
+  out.append(b, 8);
+}
+
+void putOrderedDouble(QByteArray& out, double d) {
+  if (d == 0) d = 0;  // -0.0 equals 0.0
+  quint64 bits = std::bit_cast<quint64>(d);
+  bits = (bits & (quint64(1) << 63)) ? ~bits : (bits | (quint64(1) << 63));
+  putBigEndian(out, bits);
+}
+
+void putOrderedInt(QByteArray& out, qint64 v) { putBigEndian(out, quint64(v) ^ (quint64(1) << 63)); }
+
+void putEscaped(QByteArray& out, const char* data, qsizetype n) {
+  for (qsizetype i = 0; i < n; ++i) {
+    out.append(data[i]);
+    if (data[i] == 0) out.append(char(0xFF));
+  }
+  out.append(char(0));
+  out.append(char(1));
+}
+
+void putEscaped(QByteArray& out, const QByteArray& bytes) { putEscaped(out, bytes.constData(), bytes.size()); }
+
+void putPath(QByteArray& out, const QString& path) {
+  for (const QString& segment : path.split(QLatin1Char('/'))) putEscaped(out, segment.toUtf8());
+  out.append(char(0));
+  out.append(char(0));
+}
+
+char keyTag(const Value& value) {
+  switch (value.type()) {
+    case ValueType::Null: return kKeyNull;
+    case ValueType::Boolean: return kKeyBool;
+    case ValueType::Integer: return kKeyNumber;
+    case ValueType::Double: return value.isNaN() ? kKeyNaN : kKeyNumber;
+    case ValueType::Timestamp: return kKeyTime;
+    case ValueType::String: return kKeyString;
+    case ValueType::Bytes: return kKeyBytes;
+    case ValueType::Reference: return kKeyRef;
+    case ValueType::GeoPoint: return kKeyGeo;
+    case ValueType::Array: return kKeyArray;
+    case ValueType::Map: return kKeyMap;
+    case ValueType::Transform: break;
+  }
+  throwError(ErrorCode::InvalidArgument, QStringLiteral("A field transform has no order"));
+}
+
+qint64 valueSize(const Value& value) {
+  switch (value.type()) {
+    case ValueType::Null:
+    case ValueType::Boolean: return 1;
+    case ValueType::Integer:
+    case ValueType::Double:
+    case ValueType::Timestamp: return 8;
+    case ValueType::GeoPoint: return 16;
+    case ValueType::String: return value.toString().toUtf8().size() + 1;
+    case ValueType::Bytes: return value.toBytes().size();
+    case ValueType::Reference: {
+      qint64 n = 16;
+      for (const QString& s : value.toReference().path.split(QLatin1Char('/'))) n += s.toUtf8().size() + 1;
+      return n;
+    }
+    case ValueType::Array: {
+      qint64 n = 0;
+      for (const Value& v : value.toArray()) n += valueSize(v);
+      return n;
+    }
+    case ValueType::Map: {
+      qint64 n = 0;
+      const Map& m = value.toMap();
+      for (auto it = m.begin(); it != m.end(); ++it) n += it.key().toUtf8().size() + 1 + valueSize(it.value());
+      return n;
+    }
+    case ValueType::Transform: return 8;
+  }
+  return 0;
+}
+
+void checkNesting(const Value& value, int depth, bool insideArray) {
+  if (value.type() == ValueType::Array) {
+    if (insideArray) throwError(ErrorCode::InvalidArgument, QStringLiteral("Arrays cannot directly contain arrays"));
+    if (depth + 1 > kMaxDepth)
+      throwError(ErrorCode::InvalidArgument, QStringLiteral("Value nested more than %1 levels deep").arg(kMaxDepth));
+    for (const Value& v : value.toArray()) checkNesting(v, depth + 1, true);
+  } else if (value.type() == ValueType::Map) {
+    if (depth + 1 > kMaxDepth)
+      throwError(ErrorCode::InvalidArgument, QStringLiteral("Value nested more than %1 levels deep").arg(kMaxDepth));
+    const Map& m = value.toMap();
+    for (auto it = m.begin(); it != m.end(); ++it) {
+      if (it.key().isEmpty()) throwError(ErrorCode::InvalidArgument, QStringLiteral("Empty field name"));
+      checkNesting(it.value(), depth + 1, false);
+    }
+  } else if (value.type() == ValueType::Transform) {
+    throwError(ErrorCode::InvalidArgument, QStringLiteral("A field transform cannot be stored as a value"));
+  }
+}
+
+}  // namespace
+
+QByteArray encodeFields(const Map& fields) {
+  QByteArray out;
+  out.reserve(256);
+  encodeMapBody(out, fields);
+  return out;
+}
+
+Map decodeFields(const QByteArray& blob) {
+  Reader r(blob.constData(), blob.size());
+  if (r.tag() != kMap) Reader::damaged();
+  return r.mapBody();
+}
+
+QString FieldNameCache::name(const char* utf8, qsizetype size) {
+  for (const Entry& e : entries_)
+    if (e.utf8.size() == size && std::memcmp(e.utf8.constData(), utf8, size_t(size)) == 0) return e.name;
+  QString name = QString::fromUtf8(utf8, size);
+  Entry entry{QByteArray(utf8, size), name};
+  if (entries_.size() < kEntries) {
+    entries_.push_back(std::move(entry));
+  } else {
+    entries_[next_++ % kEntries] = std::move(entry);
+  }
+  return name;
+}
+
+Map decodeFields(const char* blob, qsizetype size, FieldNameCache* names) {
+  Reader r(blob, size, names);
+  if (r.tag() != kMap) Reader::damaged();
+  return r.mapBody();
+}
+
+bool fieldIndexKey(const char* blob, qsizetype size, const char* canonicalPath, qsizetype pathSize, QByteArray& key) {
+  key.clear();
+  if (std::memchr(canonicalPath, '`', size_t(pathSize))) {
+    const FieldPath path = FieldPath::fromCanonical(QString::fromUtf8(canonicalPath, pathSize));
+    const std::optional<Value> v = decodeField(blob, size, path);
+    if (!v) return false;
+    appendIndexKey(key, *v);
+    return true;
+  }
+  Reader r(blob, size);
+  const char* segment = canonicalPath;
+  const char* end = canonicalPath + pathSize;
+  while (segment <= end) {
+    const char* dot = static_cast<const char*>(std::memchr(segment, '.', size_t(end - segment)));
+    const char* segmentEnd = dot ? dot : end;
+    if (!r.findInMap(segment, segmentEnd - segment)) return false;
+    segment = segmentEnd + 1;
+  }
+  // Strings, bytes and references go from their stored UTF-8 straight to the key.
+  const char* at = r.position();
+  const char t = r.tag();
+  if (t == kString || t == kBytes) {
+    auto [data, n] = r.rawBlob();
+    key.append(t == kString ? kKeyString : kKeyBytes);
+    putEscaped(key, data, qsizetype(n));
+    return true;
+  }
+  if (t == kRef) {
+    auto [data, n] = r.rawBlob();
+    key.append(kKeyRef);
+    const char* p = data;
+    const char* e = data + n;
+    while (p <= e) {
+      const char* slash = static_cast<const char*>(std::memchr(p, '/', size_t(e - p)));
+      const char* segEnd = slash ? slash : e;
+      putEscaped(key, p, segEnd - p);
+      p = segEnd + 1;
+    }
+    key.append(char(0));
+    key.append(char(0));
+    return true;
+  }
+  r.rewind(at);
+  appendIndexKey(key, r.value());
+  return true;
+}
+
+std::optional<Value> decodeField(const char* blob, qsizetype size, const FieldPath& path) {
+  Reader r(blob, size);
+  for (const QString& segment : path.segments())
+    if (!r.findInMap(segment.toUtf8())) return std::nullopt;
+  return r.value();
+}
+
+void appendIndexKey(QByteArray& out, const Value& value) {
+  const char tag = keyTag(value);
+  out.append(tag);
+  switch (value.type()) {
+    case ValueType::Null: break;
+    case ValueType::Boolean: out.append(value.toBool() ? char(1) : char(0)); break;
+    case ValueType::Integer: {
+      const qint64 i = value.toInt();
+      double d = double(i);
+      constexpr double kTwo63 = 9223372036854775808.0;
+      // The double nearest the integer, then the integer's exact distance from it, so that
+      // integers beyond 2^53 still order exactly and an integral double shares its key.
+      __int128 diff = d >= kTwo63 ? (__int128(i) - (__int128(1) << 63)) : (__int128(i) - __int128(qint64(d)));
+      putOrderedDouble(out, d);
+      putOrderedInt(out, qint64(diff));
+      break;
+    }
+    case ValueType::Double:
+      if (!value.isNaN()) {
+        putOrderedDouble(out, value.toDouble());
+        putOrderedInt(out, 0);
+      }
+      break;
+    case ValueType::Timestamp: putOrderedInt(out, value.toTimestamp().micros); break;
+    case ValueType::String: putEscaped(out, value.toString().toUtf8()); break;
+    case ValueType::Bytes: putEscaped(out, value.toBytes()); break;
+    case ValueType::Reference: putPath(out, value.toReference().path); break;
+    case ValueType::GeoPoint:
+      putOrderedDouble(out, value.toGeoPoint().latitude);
+      putOrderedDouble(out, value.toGeoPoint().longitude);
+      break;
+    case ValueType::Array:
+      for (const Value& v : value.toArray()) appendIndexKey(out, v);
+      out.append(kKeyEnd);
+      break;
+    case ValueType::Map: {
+      const Map& m = value.toMap();
+      QStringList keys = m.keys();
+      std::sort(keys.begin(), keys.end(), [](const QString& a, const QString& b) { return compareStrings(a, b) < 0; });
+      for (const QString& k : keys) {
+        putEscaped(out, k.toUtf8());
+        appendIndexKey(out, m.value(k));
+      }
+      out.append(kKeyEnd);
+      break;
+    }
+    case ValueType::Transform: break;
+  }
+}
+
+QByteArray indexKey(const Value& value) {
+  QByteArray out;
+  appendIndexKey(out, value);
+  return out;
+}
+
+QByteArray pathKey(const QString& documentPath) {
+  QByteArray out;
+  putPath(out, documentPath);
+  return out;
+}
+
+QByteArray typeLowerBound(const Value& value) {
+  const char tag = keyTag(value);
+  return QByteArray(1, tag == kKeyNumber ? kKeyNaN : tag);
+}
+
+QByteArray typeUpperBound(const Value& value) {
+  switch (value.type()) {
+    case ValueType::Null: return QByteArray(1, kKeyBool);
+    case ValueType::Boolean: return QByteArray(1, kKeyNaN);
+    case ValueType::Integer:
+    case ValueType::Double: return QByteArray(1, kKeyTime);
+    case ValueType::Timestamp: return QByteArray(1, kKeyString);
+    case ValueType::String: return QByteArray(1, kKeyBytes);
+    case ValueType::Bytes: return QByteArray(1, kKeyRef);
+    case ValueType::Reference: return QByteArray(1, kKeyGeo);
+    case ValueType::GeoPoint: return QByteArray(1, kKeyArray);
+    case ValueType::Array: return QByteArray(1, kKeyMap);
+    case ValueType::Map:
+    case ValueType::Transform: break;
+  }
+  return QByteArray(1, kKeyAfterMap);
+}
+
+qint64 documentSize(const QString& path, const Map& fields) {
+  qint64 n = 16 + 32;
+  for (const QString& s : path.split(QLatin1Char('/'))) n += s.toUtf8().size() + 1;
+  for (auto it = fields.begin(); it != fields.end(); ++it) n += it.key().toUtf8().size() + 1 + valueSize(it.value());
+  return n;
+}
+
+void validateDocumentFields(const QString& path, const Map& fields) {
+  for (auto it = fields.begin(); it != fields.end(); ++it) {
+    if (it.key().isEmpty()) throwError(ErrorCode::InvalidArgument, QStringLiteral("Empty field name"));
+    checkNesting(it.value(), 1, false);
+  }
+  if (documentSize(path, fields) > kMaxDocumentSize)
+    throwError(ErrorCode::InvalidArgument,
+               QStringLiteral("Document \"%1\" exceeds the maximum size of 1,048,576 bytes").arg(path));
+}
+
+}  // namespace dorv::platform::docdb

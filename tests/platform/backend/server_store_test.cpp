@@ -1,0 +1,378 @@
+#include <gtest/gtest.h>
+
+#include <QTemporaryDir>
+
+#include "platform/backend/server_store.h"
+#include "platform/docdb/error.h"
+#include "platform/docdb/value_codec.h"
+
+namespace dorv::platform::backend {
+namespace {
+
+using namespace docdb;
+
+Map m(std::initializer_list<std::pair<const QString, Value>> fields) { return Map(fields); }
+
+ErrorCode codeOf(const std::function<void()>& f) {
+  try {
+    f();
+  } catch (const DocdbError& e) {
+    return e.code();
+  }
+  ADD_FAILURE() << "no error was raised";
+  return ErrorCode::Cancelled;
+}
+
+// A store on a fake clock that stands still unless a test moves it.
+class ServerStoreTest : public ::testing::Test {
+ protected:
+  ServerStoreTest() { open(); }
+  void open(AccessRules rules = AccessRules::defaults()) {
+    store_.reset();
+    store_ = std::make_unique<ServerStore>(dir_.filePath("store.db"), std::move(rules), [this] { return clock_; });
+  }
+  std::optional<Document> read(const QString& path) { return store_->get(Caller::backendService(), path); }
+
+  QTemporaryDir dir_;
+  Timestamp clock_{1'700'000'000'000'000};
+  std::unique_ptr<ServerStore> store_;
+  const Caller backend_ = Caller::backendService();
+  const Caller alice_ = Caller::user("alice", "alice@example.com", true);
+  const Caller bob_ = Caller::user("bob");
+};
+
+TEST_F(ServerStoreTest, FailingUpdateLeavesTheWholeBatchUnwritten) {
+  int feedEvents = 0;
+  store_->subscribe([&](const ChangeBatch&) { ++feedEvents; });
+  EXPECT_EQ(codeOf([&] {
+              store_->commit(backend_, {Write::set("walls/w1", m({{"name", "A"}})),
+                                        Write::update("walls/missing", m({{"x", 1}}))});
+            }),
+            ErrorCode::NotFound);
+  EXPECT_FALSE(read("walls/w1"));
+  EXPECT_EQ(feedEvents, 0);
+  // The store is still usable and the same table can be created afterwards.
+  store_->commit(backend_, {Write::set("walls/w1", m({{"name", "A"}}))});
+  EXPECT_TRUE(read("walls/w1"));
+}
+
+TEST_F(ServerStoreTest, BatchLimitsAndEmptyBatch) {
+  const CommitResult empty = store_->commit(backend_, {});
+  EXPECT_EQ(empty.commitTime, clock_);
+  QList<Write> tooMany;
+  for (int i = 0; i < kMaxBatchWrites + 1; ++i) tooMany << Write::set(QStringLiteral("c/d%1").arg(i), Map{});
+  EXPECT_EQ(codeOf([&] { store_->commit(backend_, tooMany); }), ErrorCode::InvalidArgument);
+  tooMany.removeLast();
+  EXPECT_EQ(store_->commit(backend_, tooMany).updateTimes.size(), kMaxBatchWrites);
+  EXPECT_EQ(store_->count(backend_, Query::collection("c")), kMaxBatchWrites);
+}
+
+TEST_F(ServerStoreTest, KeepsCreateAndUpdateTimesAndResolvesTransformsAtCommit) {
+  const CommitResult first = store_->commit(backend_, {Write::set("c/d", m({{"n", 1}, {"at", Value::serverTimestamp()}}))});
+  const CommitResult second = store_->commit(backend_, {Write::update("c/d", m({{"n", Value::increment(qint64(2))}}))});
+  // The clock did not move: commit times still increase.
+  EXPECT_LT(first.commitTime, second.commitTime);
+  const Document d = *read("c/d");
+  EXPECT_EQ(d.createTime, first.commitTime);
+  EXPECT_EQ(d.updateTime, second.commitTime);
+  EXPECT_EQ(d.data.value("at"), Value(first.commitTime));
+  EXPECT_TRUE(d.data.value("n").identical(Value(3)));
+  EXPECT_EQ(codeOf([&] { store_->commit(backend_, {Write::verify("c/d", Precondition{std::nullopt, first.commitTime})}); }),
+            ErrorCode::FailedPrecondition);
+  EXPECT_EQ(codeOf([&] { store_->commit(backend_, {Write::verify("c/d", Precondition{false, std::nullopt})}); }),
+            ErrorCode::AlreadyExists);
+}
+
+TEST_F(ServerStoreTest, RefusesBadInputWithoutTouchingTheStore) {
+  store_->commit(backend_, {Write::set("c/d", m({{"ok", true}}))});
+  Value deep(1);
+  for (int i = 0; i < 25; ++i) deep = Value(m({{"x", deep}}));
+  struct Case {
+    const char* name;
+    QList<Write> writes;
+  };
+  const Case cases[] = {
+      {"oversized", {Write::set("c/d", m({{"big", Value(QByteArray(kMaxDocumentSize, 'x'))}}))}},
+      {"too deep", {Write::update("c/d", m({{"deep", deep}}))}},
+      {"grown too big by a merge", {Write::setMerge("c/d", m({{"a", Value(QByteArray(600'000, 'x'))}})),
+                                    Write::setMerge("c/d", m({{"b", Value(QByteArray(600'000, 'x'))}}))}},
+      {"invalid path", {Write::set("c//d", Map{})}},
+      {"collection path", {Write::set("c", Map{})}},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(codeOf([&] { store_->commit(backend_, c.writes); }), ErrorCode::InvalidArgument) << c.name;
+  }
+  EXPECT_TRUE(Value(read("c/d")->data).identical(Value(m({{"ok", true}}))));
+  EXPECT_EQ(codeOf([&] { read("c"); }), ErrorCode::InvalidArgument);
+}
+
+TEST_F(ServerStoreTest, ChangeFeedReportsBeforeAndAfter) {
+  QList<ChangeBatch> batches;
+  const quint64 subscription = store_->subscribe([&](const ChangeBatch& b) { batches << b; });
+  store_->commit(backend_, {Write::set("c/a", m({{"n", 1}}))});
+  const CommitResult second = store_->commit(backend_, {Write::update("c/a", m({{"n", 2}})), Write::remove("c/b"), Write::remove("c/a")});
+  ASSERT_EQ(batches.size(), 2);
+  EXPECT_FALSE(batches[0].changes[0].before);
+  EXPECT_EQ(batches[0].changes[0].after->data.value("n"), Value(1));
+  ASSERT_EQ(batches[1].changes.size(), 1);  // deleting a missing document changes nothing
+  EXPECT_EQ(batches[1].commitTime, second.commitTime);
+  EXPECT_EQ(batches[1].changes[0].before->data.value("n"), Value(1));
+  EXPECT_FALSE(batches[1].changes[0].after);
+  store_->unsubscribe(subscription);
+  store_->commit(backend_, {Write::set("c/a", Map{})});
+  EXPECT_EQ(batches.size(), 2);
+}
+
+TEST_F(ServerStoreTest, TriggersRunAfterCommitWithBackendRights) {
+  AccessRules rules = AccessRules::defaults();
+  rules.allowWrite("polls/{pollId}/votes/{uid}", [](const WriteRequest& r) { return r.caller.uid == r.params.value("uid"); });
+  open(std::move(rules));
+  store_->addTrigger("polls/{pollId}/votes/{uid}", [](const TriggerEvent& e, ServerStore& store) {
+    const qint64 delta = (e.after ? 1 : 0) - (e.before ? 1 : 0);
+    if (delta != 0)
+      store.commit(Caller::backendService(),
+                   {Write::setMerge("polls/" + e.params.value("pollId"), m({{"votes", Value::increment(delta)}}))});
+  });
+  QStringList fed;
+  store_->subscribe([&](const ChangeBatch& b) {
+    for (const DocumentChange& c : b.changes) fed << c.path;
+  });
+  store_->commit(alice_, {Write::set("polls/p1/votes/alice", m({{"choice", 1}}))});
+  store_->commit(bob_, {Write::set("polls/p1/votes/bob", m({{"choice", 2}}))});
+  store_->commit(bob_, {Write::remove("polls/p1/votes/bob")});
+  EXPECT_EQ(read("polls/p1")->data.value("votes"), Value(1));
+  EXPECT_EQ(fed, QStringList({"polls/p1/votes/alice", "polls/p1", "polls/p1/votes/bob", "polls/p1",
+                              "polls/p1/votes/bob", "polls/p1"}));
+  // The client itself may not write the count.
+  EXPECT_EQ(codeOf([&] { store_->commit(alice_, {Write::set("polls/p1", m({{"votes", 99}}))}); }),
+            ErrorCode::PermissionDenied);
+}
+
+TEST_F(ServerStoreTest, DefaultRules) {
+  store_->commit(backend_, {Write::set("walls/w1", m({{"name", "W"}}))});
+  EXPECT_TRUE(store_->get(alice_, "walls/w1"));
+  EXPECT_EQ(codeOf([&] { store_->get(Caller::anonymous(), "walls/w1"); }), ErrorCode::PermissionDenied);
+  EXPECT_TRUE(store_->runQuery(Caller::anonymous(), Query::collection("walls")).documents.empty());
+  store_->commit(alice_, {Write::set("users/alice", m({{"name", "Alice"}})), Write::set("users/alice/blocks/bob", Map{})});
+  EXPECT_EQ(codeOf([&] { store_->commit(bob_, {Write::update("users/alice", m({{"name", "Mallory"}}))}); }),
+            ErrorCode::PermissionDenied);
+  EXPECT_EQ(codeOf([&] { store_->commit(bob_, {Write::remove("users/alice/blocks/bob")}); }), ErrorCode::PermissionDenied);
+  EXPECT_EQ(codeOf([&] { store_->commit(alice_, {Write::set("walls/w2", Map{})}); }), ErrorCode::PermissionDenied);
+  EXPECT_EQ(read("users/alice")->data.value("name"), Value("Alice"));
+  EXPECT_TRUE(read("users/alice/blocks/bob"));
+  EXPECT_FALSE(read("walls/w2"));
+}
+
+TEST_F(ServerStoreTest, QueriesLeaveOutWhatReadRulesHideBeforeLimitAndCount) {
+  AccessRules rules;
+  rules.allowRead("notes/{id}", [](const ReadRequest& r) {
+    return r.resource && r.resource->data.value("owner") == Value(r.caller.uid);
+  });
+  open(std::move(rules));
+  QList<Write> writes;
+  for (int i = 0; i < 10; ++i)
+    writes << Write::set(QStringLiteral("notes/n%1").arg(i), m({{"owner", i % 3 == 0 ? "alice" : "bob"}, {"i", i}}));
+  store_->commit(backend_, writes);
+  const Query byI = Query::collection("notes").orderBy("i");
+  auto ids = [](const QueryResult& r) {
+    QStringList out;
+    for (const Document& d : r.documents) out << d.id();
+    return out;
+  };
+  EXPECT_EQ(ids(store_->runQuery(alice_, byI.limit(3))), QStringList({"n0", "n3", "n6"}));
+  EXPECT_EQ(ids(store_->runQuery(alice_, byI.startAfter(Array{0}).limit(2))), QStringList({"n3", "n6"}));
+  EXPECT_EQ(ids(store_->runQuery(alice_, byI.limitToLast(2))), QStringList({"n6", "n9"}));
+  EXPECT_EQ(store_->count(alice_, Query::collection("notes")), 4);
+  EXPECT_EQ(store_->count(bob_, Query::collection("notes").where("i", ">", 4)), 3);
+  EXPECT_EQ(store_->count(backend_, Query::collection("notes")), 10);
+  EXPECT_TRUE(store_->get(alice_, "notes/n3"));
+  EXPECT_EQ(codeOf([&] { store_->get(alice_, "notes/n1"); }), ErrorCode::PermissionDenied);
+  EXPECT_EQ(codeOf([&] { store_->get(alice_, "notes/none"); }), ErrorCode::PermissionDenied);
+}
+
+TEST_F(ServerStoreTest, WriteRulesSeeTheWholeBatch) {
+  AccessRules rules;
+  // A post needs the author's rate-limit stamp written at the same request time in the same batch.
+  rules.allowWrite("posts/{id}", [](const WriteRequest& r) {
+    if (r.op != WriteOp::Create) return false;
+    const auto stamp = r.getAfter("rateLimits/" + r.caller.uid);
+    return stamp && stamp->data.value("lastPost") == Value(r.time) && r.after->data.value("author") == Value(r.caller.uid);
+  });
+  rules.allowWrite("rateLimits/{uid}", [](const WriteRequest& r) {
+    const auto previous = r.getBefore(r.path);
+    return r.caller.uid == r.params.value("uid") &&
+           (!previous || previous->data.value("lastPost").toTimestamp().micros + 60'000'000 <= r.time.micros);
+  });
+  open(std::move(rules));
+  auto post = [&](const QString& id, bool stamp) {
+    QList<Write> writes{Write::set("posts/" + id, m({{"author", "alice"}}))};
+    if (stamp) writes << Write::setMerge("rateLimits/alice", m({{"lastPost", Value::serverTimestamp()}}));
+    store_->commit(alice_, writes);
+  };
+  EXPECT_EQ(codeOf([&] { post("p1", false); }), ErrorCode::PermissionDenied);
+  EXPECT_FALSE(read("posts/p1"));
+  post("p1", true);
+  EXPECT_TRUE(read("posts/p1"));
+  clock_.micros += 10'000'000;
+  EXPECT_EQ(codeOf([&] { post("p2", true); }), ErrorCode::PermissionDenied);  // within the minute
+  EXPECT_FALSE(read("posts/p2"));
+  clock_.micros += 60'000'000;
+  post("p2", true);
+  EXPECT_EQ(codeOf([&] { store_->commit(alice_, {Write::update("posts/p1", m({{"author", "alice"}}))}); }),
+            ErrorCode::PermissionDenied);
+}
+
+TEST_F(ServerStoreTest, TransactionsRetryUnderContention) {
+  store_->commit(backend_, {Write::set("counters/c", m({{"n", 0}}))});
+  int attempts = 0;
+  store_->runTransaction(backend_, [&](Transaction& t) {
+    ++attempts;
+    const qint64 n = t.get("counters/c")->data.value("n").toInt();
+    if (attempts == 1) store_->commit(backend_, {Write::update("counters/c", m({{"n", Value::increment(qint64(10))}}))});
+    t.update("counters/c", m({{"n", n + 1}}));
+  });
+  EXPECT_EQ(attempts, 2);
+  EXPECT_EQ(read("counters/c")->data.value("n"), Value(11));
+
+  // A document read as missing that appears meanwhile aborts the transaction too.
+  attempts = 0;
+  store_->runTransaction(backend_, [&](Transaction& t) {
+    ++attempts;
+    const bool exists = t.get("counters/new").has_value();
+    if (attempts == 1) store_->commit(backend_, {Write::set("counters/new", m({{"n", 5}}))});
+    if (!exists) t.set("counters/new", m({{"n", 1}}));
+  });
+  EXPECT_EQ(attempts, 2);
+  EXPECT_EQ(read("counters/new")->data.value("n"), Value(5));
+
+  // Contention on every attempt gives up after five.
+  attempts = 0;
+  EXPECT_EQ(codeOf([&] {
+              store_->runTransaction(backend_, [&](Transaction& t) {
+                ++attempts;
+                t.get("counters/c");
+                store_->commit(backend_, {Write::update("counters/c", m({{"n", Value::increment(qint64(1))}}))});
+                t.set("other/x", m({{"n", attempts}}));
+              });
+            }),
+            ErrorCode::FailedPrecondition);
+  EXPECT_EQ(attempts, kMaxTransactionAttempts);
+  EXPECT_FALSE(read("other/x"));
+}
+
+TEST_F(ServerStoreTest, TransactionRulesOfUse) {
+  store_->commit(backend_, {Write::set("c/a", m({{"n", 1}}))});
+  EXPECT_EQ(codeOf([&] {
+              store_->runTransaction(backend_, [&](Transaction& t) {
+                t.set("c/b", Map{});
+                t.get("c/a");
+              });
+            }),
+            ErrorCode::InvalidArgument);
+  EXPECT_EQ(codeOf([&] {
+              store_->runTransaction(backend_, [&](Transaction& t) {
+                t.get("c/missing");
+                t.update("c/missing", m({{"n", 1}}));
+              });
+            }),
+            ErrorCode::InvalidArgument);
+  // Refused by the rules: nothing is written and it is not retried.
+  int attempts = 0;
+  EXPECT_EQ(codeOf([&] {
+              store_->runTransaction(bob_, [&](Transaction& t) {
+                ++attempts;
+                t.get("c/a");
+                t.set("c/a", m({{"n", 2}}));
+              });
+            }),
+            ErrorCode::PermissionDenied);
+  EXPECT_EQ(attempts, 1);
+  EXPECT_EQ(read("c/a")->data.value("n"), Value(1));
+}
+
+TEST_F(ServerStoreTest, SurvivesReopening) {
+  const CommitResult written = store_->commit(backend_, {Write::set("walls/w1/routes/r1", m({{"g", "6A"}, {"tags", Value(Array{"crimp"})}}))});
+  const Query sixA = Query::collection("walls/w1/routes").where("g", "==", "6A");
+  EXPECT_EQ(store_->runQuery(backend_, sixA).documents.size(), 1u);  // creates the key column of "g"
+  clock_.micros -= 1'000'000;  // a clock that went back does not make commit times go back
+  open();
+  store_->commit(backend_, {Write::set("walls/w1/routes/r2", m({{"g", "6A"}}))});
+  EXPECT_EQ(store_->runQuery(backend_, sixA).documents.size(), 2u);
+  const Document d = *read("walls/w1/routes/r1");
+  EXPECT_EQ(d.data.value("g"), Value("6A"));
+  EXPECT_EQ(d.updateTime, written.commitTime);
+  EXPECT_EQ(store_->runQuery(backend_, Query::collectionGroup("routes").where("tags", "array-contains", "crimp")).documents.size(), 1u);
+  EXPECT_GT(store_->commit(backend_, {}).commitTime, written.commitTime);
+}
+
+TEST_F(ServerStoreTest, IndexedQueriesReadOnlyWhatTheyReturn) {
+  // One shape's index exists before the documents arrive, the others are built over stored documents.
+  store_->prepareIndexes(Query::collection("routes").where("wall", "==", "w3").orderBy("t", Direction::Descending));
+  QList<Write> writes;
+  for (int i = 0; i < 2000; ++i) {
+    writes << Write::set(QStringLiteral("routes/r%1").arg(i, 4, 10, QLatin1Char('0')),
+                         m({{"wall", QStringLiteral("w%1").arg(i % 20)}, {"t", i}, {"name", QStringLiteral("Route %1").arg(i)},
+                            {"tags", Value(Array{QStringLiteral("t%1").arg(i % 100)})}}));
+    if (writes.size() == kMaxBatchWrites) {
+      store_->commit(backend_, writes);
+      writes.clear();
+    }
+  }
+  const Query routes = Query::collection("routes");
+  struct Case {
+    const char* name;
+    Query query;
+    qint64 expectedRows;
+  };
+  const Case cases[] = {
+      {"equality, order, limit", routes.where("wall", "==", "w3").orderBy("t", Direction::Descending).limit(5), 5},
+      {"prefix range", routes.where("name", ">=", "Route 12").where("name", "<", QString::fromUtf8("Route 12\xef\xa3\xbf")).limit(50), 50},
+      {"array-contains", routes.where("tags", "array-contains", "t7"), 20},
+      {"order by id with a cursor", routes.startAfter(Array{"r1990"}), 9},
+  };
+  for (const Case& c : cases) {
+    const QueryResult r = store_->runQuery(alice_, c.query);
+    EXPECT_EQ(qint64(r.documents.size()), c.expectedRows) << c.name;
+    EXPECT_LE(store_->lastQueryStats().rowsRead, c.expectedRows) << c.name;
+    EXPECT_EQ(store_->lastQueryStats().fullScanSteps, 0) << c.name;
+    EXPECT_FALSE(store_->lastQueryStats().sorted) << c.name;
+  }
+  EXPECT_EQ(store_->count(alice_, routes.where("wall", "==", "w3")), 100);
+  EXPECT_TRUE(store_->lastQueryStats().countInSql);
+  EXPECT_EQ(store_->lastQueryStats().fullScanSteps, 0);
+}
+
+}  // namespace
+}  // namespace dorv::platform::backend
+
+namespace dorv::platform::backend {
+namespace {
+
+TEST_F(ServerStoreTest, CollectionGroupQueriesJudgeEachParent) {
+  AccessRules rules;
+  // Items of alice's shop are readable by her; the public shop's by everyone signed in.
+  rules.allowReadCollection("shops/{shopId}/items", [](const Caller& caller, const PathParams& p) {
+    return caller.signedIn() && p.value("shopId") == "public";
+  });
+  rules.allowRead("shops/{shopId}/items/{id}", [](const ReadRequest& r) { return r.params.value("shopId") == r.caller.uid; });
+  open(std::move(rules));
+  QList<Write> writes;
+  for (const char* shop : {"alice", "bob", "public"})
+    for (int i = 0; i < 3; ++i) writes << Write::set(QStringLiteral("shops/%1/items/i%2").arg(shop).arg(i), m({{"n", i}}));
+  store_->commit(backend_, writes);
+  auto paths = [](const QueryResult& r) {
+    QStringList out;
+    for (const Document& d : r.documents) out << d.path;
+    return out;
+  };
+  const Query items = Query::collectionGroup("items").orderBy("n", Direction::Descending);
+  EXPECT_EQ(paths(store_->runQuery(alice_, items.limit(3))),
+            QStringList({"shops/public/items/i2", "shops/alice/items/i2", "shops/public/items/i1"}));
+  EXPECT_EQ(store_->count(alice_, items), 6);
+  EXPECT_EQ(store_->count(bob_, Query::collectionGroup("items").where("n", ">=", 1)), 4);
+  EXPECT_EQ(store_->count(Caller::anonymous(), Query::collectionGroup("items")), 0);
+  EXPECT_EQ(codeOf([&] { store_->get(bob_, "shops/alice/items/i0"); }), ErrorCode::PermissionDenied);
+}
+
+}  // namespace
+}  // namespace dorv::platform::backend
