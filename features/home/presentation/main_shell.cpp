@@ -37,13 +37,6 @@ quint64 nextShellId() {
   return next++;
 }
 
-// The id each shell publishes its ShellNav under (kept beside the widget, not in it, so that the
-// id outlives nothing it names).
-QHash<const MainShell*, quint64>& shellIds() {
-  static QHash<const MainShell*, quint64> ids;
-  return ids;
-}
-
 bool isBackRequest(QEvent* event) {
   if (event->type() == QEvent::MouseButtonPress)
     return static_cast<QMouseEvent*>(event)->button() == Qt::BackButton;
@@ -54,9 +47,8 @@ bool isBackRequest(QEvent* event) {
 }  // namespace
 
 MainShell::MainShell(platform::router::NavigationShell* shell, QWidget* parent)
-    : ConsumerWidget(parent), shell_(shell), tabFade_(new platform::ui::Animation(this)) {
+    : ConsumerWidget(parent), id_(nextShellId()), shell_(shell), tabFade_(new platform::ui::Animation(this)) {
   setObjectName(QStringLiteral("mainShell"));
-  shellIds().insert(this, nextShellId());
 
   auto* column = new QVBoxLayout(this);
   column->setContentsMargins(0, 0, 0, 0);
@@ -91,7 +83,7 @@ MainShell::MainShell(platform::router::NavigationShell* shell, QWidget* parent)
 }
 
 MainShell::~MainShell() {
-  const quint64 id = shellIds().take(this);
+  const quint64 id = id_;
   if (!published_ || containerAlive_.expired()) return;
   // Withdrawn on a later turn: the frame (and its rail) may be in the middle of rebuilding now.
   auto* container = container_;
@@ -176,7 +168,7 @@ void MainShell::publish(int index) {
   platform::async::frameHooks().addPostFrameCallback([self, index] {
     if (!self || self->containerAlive_.expired()) return;
     auto& container = *self->container_;
-    const quint64 id = shellIds().value(self.data());
+    const quint64 id = self->id_;
     auto& nav = container.notifier(shellNavProvider);
     const auto& current = nav.value();
     if (!current || current->index != index || current->owner != id) {
@@ -197,7 +189,16 @@ void MainShell::onTabTap(int index) {
   auto& container = *container_;
   if (index == kHomeTab) container.notifier(homeRefreshTickProvider).update([](int tick) { return tick + 1; });
   container.notifier(currentTabIndexProvider).set(index);
-  shell_->goBranch(index, index == shell_->currentIndex());
+  switchBranch(index, index == shell_->currentIndex());
+}
+
+void MainShell::switchBranch(int index, bool initialLocation) {
+  // Called from clicks and key presses: a navigation error must not unwind through Qt's handlers.
+  try {
+    shell_->goBranch(index, initialLocation);
+  } catch (...) {
+    platform::async::reportUncaughtError(std::current_exception());
+  }
 }
 
 void MainShell::onBack() {
@@ -206,7 +207,7 @@ void MainShell::onBack() {
   switch (step.kind) {
     case TabHistory::BackStep::Kind::SwitchTab:
       container_->notifier(currentTabIndexProvider).set(step.tab);
-      shell_->goBranch(step.tab);
+      switchBranch(step.tab, false);
       break;
     case TabHistory::BackStep::Kind::AskToLeave:
       askToLeave();
@@ -238,7 +239,13 @@ bool MainShell::eventFilter(QObject* watched, QEvent* event) {
     if (widget->window() == window() && !platform::ui::OverlayLayer::topmost(this)) {
       // Accepted, so that the press does not travel on to the parents and ask a second time.
       event->accept();
-      if (auto* router = platform::router::Router::of(this)) router->maybePop();
+      if (auto* router = platform::router::Router::of(this)) {
+        try {
+          router->maybePop();
+        } catch (...) {
+          platform::async::reportUncaughtError(std::current_exception());
+        }
+      }
       return true;
     }
   }

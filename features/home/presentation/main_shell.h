@@ -56,9 +56,11 @@ class MainShell final : public platform::state::ConsumerWidget {
   void trackTab(int index);
   void publish(int index);
   void onBack();
+  void switchBranch(int index, bool initialLocation);
   void askToLeave();
   void setTabOpacity(double opacity);
 
+  const quint64 id_;  // the owner mark of the ShellNav this shell publishes
   platform::router::NavigationShell* shell_;
   QWidget* content_;
   QGraphicsOpacityEffect* opacity_;
