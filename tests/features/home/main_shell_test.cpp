@@ -11,6 +11,7 @@
 #include <QTest>
 
 #include "core/localization/app_localizations_x.h"
+#include "core/platform/assets.h"
 #include "core/router/screen_registry.h"
 #include "core/theme/app_colors.h"
 #include "core/widgets/adaptive.h"
@@ -447,6 +448,9 @@ TEST(MainShell, ANewFriendShowsTheBannerOnce) {
 }
 
 TEST(MainShell, Screenshots) {
+  // The bundle's assets, so that the rail shows the application's logo.
+  const QString assets = core::assetDirectory();
+  core::setAssetDirectory(QStringLiteral(DORV_SOURCE_DIR "/assets"));
   for (const bool dark : {false, true}) {
     for (const int width : {800, 1360}) {
       Shell s(width, dark);
@@ -454,6 +458,10 @@ TEST(MainShell, Screenshots) {
       s.settle();
       const QString name = QStringLiteral("main_shell_%1_%2").arg(width).arg(dark ? "dark" : "light");
       EXPECT_FALSE(test::renderToPng(s.scope, name).isEmpty()) << name.toStdString();
+      if (width == 800) {
+        s.mouseBack();
+        EXPECT_FALSE(test::renderToPng(s.scope, name + "_leave").isEmpty());
+      }
     }
   }
   // The walls icon large enough to judge the drawing, with a badge above nine.
@@ -466,6 +474,7 @@ TEST(MainShell, Screenshots) {
     row->addWidget(icon);
   }
   EXPECT_FALSE(test::renderToPng(&board, "main_shell_walls_icon", 360, 160).isEmpty());
+  core::setAssetDirectory(assets);
 }
 
 }  // namespace
