@@ -135,6 +135,17 @@ platform::ui::ControlColours AppTheme::controlColours() const {
   return {QColor::fromRgba(kBrandBlue), colors.card, colors.text, colors.textMuted, colors.border};
 }
 
+void AppTheme::applySwitchColours(platform::ui::Switch* control) const {
+  platform::ui::Switch::Colours c;
+  c.thumbOn = QColor::fromRgba(kBrandBlue);
+  c.trackOn = withOpacity(QColor::fromRgba(kBrandBlue), 0.3);
+  if (dark) {
+    c.thumbOff = colors.textMuted;
+    c.trackOff = colors.border;
+  }
+  control->setColours(c);
+}
+
 namespace {
 AppTheme& currentTheme() {
   static AppTheme t = AppTheme::lightTheme();

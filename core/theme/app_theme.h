@@ -17,6 +17,7 @@ struct NoteStyle;
 struct DialogOptions;
 struct SheetOptions;
 struct ControlColours;
+class Switch;
 }  // namespace dorv::platform::ui
 
 namespace dorv::platform::router {
@@ -65,6 +66,9 @@ struct AppTheme {
   platform::ui::DialogOptions dialogOptions() const;
   platform::ui::SheetOptions sheetOptions() const;
   platform::ui::ControlColours controlColours() const;
+  // Switches: brand thumb and 30 % track when on; off, muted thumb on a border track (dark) or the
+  // toolkit's defaults (light).
+  void applySwitchColours(platform::ui::Switch* control) const;
 
   bool operator==(const AppTheme& other) const { return colors == other.colors && dark == other.dark; }
 

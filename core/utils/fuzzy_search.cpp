@@ -6,6 +6,8 @@
 
 namespace dorv::core {
 
+int editDistanceOf(QStringView a, QStringView b);
+
 namespace {
 
 const QHash<char32_t, char16_t>& foldingTable() {
@@ -31,8 +33,16 @@ bool isLetterOrNumber(char32_t c) { return QChar::isLetterOrNumber(c); }
 QString compactOf(const QString& text) {
   QString out;
   out.reserve(text.size());
-  for (const char32_t c : text.toUcs4())
-    if (isLetterOrNumber(c)) out.append(QString::fromUcs4(&c, 1));
+  const qsizetype n = text.size();
+  for (qsizetype i = 0; i < n; ++i) {
+    const char16_t u = text[i].unicode();
+    if (QChar::isHighSurrogate(u) && i + 1 < n && text[i + 1].isLowSurrogate()) {
+      if (isLetterOrNumber(QChar::surrogateToUcs4(u, text[i + 1].unicode()))) out.append(text.mid(i, 2));
+      ++i;
+    } else if (isLetterOrNumber(u)) {
+      out.append(QChar(u));
+    }
+  }
   return out;
 }
 
@@ -72,8 +82,17 @@ bool isAnagram(const QString& a, const QString& b) {
 QString normalizeForSearch(const QString& text) {
   const QHash<char32_t, char16_t>& table = foldingTable();
   QString out;
-  out.reserve(text.size());
-  for (const char32_t c : text.toUcs4()) {
+  out.reserve(text.size() + 4);
+  const qsizetype n = text.size();
+  for (qsizetype i = 0; i < n; ++i) {
+    const char16_t u = text[i].unicode();
+    if (u < 0x80) {
+      out.append(QChar(u >= 'A' && u <= 'Z' ? char16_t(u + 32) : u));
+      continue;
+    }
+    // Characters outside the basic plane are folded as whole characters.
+    char32_t c = u;
+    if (QChar::isHighSurrogate(u) && i + 1 < n && text[i + 1].isLowSurrogate()) c = QChar::surrogateToUcs4(u, text[++i].unicode());
     const auto it = table.constFind(c);
     if (it != table.constEnd()) {
       out.append(QChar(*it));
@@ -89,25 +108,42 @@ QString normalizeForSearch(const QString& text) {
 
 QStringList searchTokens(const QString& text) {
   QStringList tokens;
-  QString current;
-  for (const char32_t c : text.toUcs4()) {
-    if (isLetterOrNumber(c)) {
-      current.append(QString::fromUcs4(&c, 1));
-    } else if (!current.isEmpty()) {
-      tokens.append(current);
-      current.clear();
+  const qsizetype n = text.size();
+  qsizetype start = -1;
+  for (qsizetype i = 0; i < n; ++i) {
+    const char16_t u = text[i].unicode();
+    char32_t c = u;
+    qsizetype width = 1;
+    if (QChar::isHighSurrogate(u) && i + 1 < n && text[i + 1].isLowSurrogate()) {
+      c = QChar::surrogateToUcs4(u, text[i + 1].unicode());
+      width = 2;
     }
+    const bool inToken = u < 0x80 ? ((u >= 'a' && u <= 'z') || (u >= 'A' && u <= 'Z') || (u >= '0' && u <= '9'))
+                                   : isLetterOrNumber(c);
+    if (inToken) {
+      if (start < 0) start = i;
+    } else if (start >= 0) {
+      tokens.append(text.mid(start, i - start));
+      start = -1;
+    }
+    i += width - 1;
   }
-  if (!current.isEmpty()) tokens.append(current);
+  if (start >= 0) tokens.append(text.mid(start));
   return tokens;
 }
 
-int editDistance(const QString& a, const QString& b) {
+int editDistance(const QString& a, const QString& b) { return editDistanceOf(QStringView(a), QStringView(b)); }
+
+int editDistanceOf(QStringView a, QStringView b) {
   const qsizetype n = a.size(), m = b.size();
   if (n == 0) return int(m);
   if (m == 0) return int(n);
-  // Three rows of the (n+1) x (m+1) table: the transposition looks two rows back.
-  std::vector<int> prev2(m + 1), prev(m + 1), cur(m + 1);
+  // Three rows of the (n+1) x (m+1) table: the transposition looks two rows back. The rows are
+  // kept between calls: a search computes thousands of small distances.
+  thread_local std::vector<int> prev2, prev, cur;
+  prev2.assign(m + 1, 0);
+  prev.assign(m + 1, 0);
+  cur.assign(m + 1, 0);
   for (qsizetype j = 0; j <= m; ++j) prev[j] = int(j);
   for (qsizetype i = 1; i <= n; ++i) {
     cur[0] = int(i);
@@ -136,7 +172,7 @@ double fuzzyTokenScore(const QString& q, const QString& c) {
     if (c.size() > q.size()) {
       for (qsizetype w = q.size() - 1; w <= q.size() + 1; ++w) {
         if (w < 1 || w > c.size()) continue;
-        const int g = editDistance(q, c.left(w));
+        const int g = editDistanceOf(QStringView(q), QStringView(c).left(w));
         if (g > allowance || (g >= 2 && q[0] != c[0])) continue;
         score = std::max(score, 0.7 - 0.1 * g);
       }

@@ -1,6 +1,10 @@
 #include "core/utils/user_facing_exception.h"
 
 #include "platform/async/errors.h"
+#include "platform/auth/auth_exception.h"
+#include "platform/device/http_client.h"
+#include "platform/docdb/error.h"
+#include "platform/storage/storage_types.h"
 
 #include <vector>
 
@@ -28,7 +32,16 @@ ErrorKind classifyError(std::exception_ptr error) {
     return {ErrorKind::Type::userFacing, {}, e.message()};
   } catch (const BackendCodedError& e) {
     return {ErrorKind::Type::backend, e.code(), {}};
+  } catch (const platform::docdb::DocdbError& e) {
+    return {ErrorKind::Type::backend, e.codeName(), {}};
+  } catch (const platform::auth::AuthException& e) {
+    return {ErrorKind::Type::backend, e.code(), {}};
+  } catch (const platform::storage::StorageException& e) {
+    return {ErrorKind::Type::backend, e.code(), {}};
   } catch (const SocketError&) {
+    return {ErrorKind::Type::socket, {}, {}};
+  } catch (const platform::device::HttpError&) {
+    // The web requests' own form of a socket error.
     return {ErrorKind::Type::socket, {}, {}};
   } catch (const platform::async::TimeoutError&) {
     return {ErrorKind::Type::timeout, {}, {}};

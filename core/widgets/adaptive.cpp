@@ -52,11 +52,13 @@ bool DesktopLayout::of(const QWidget* widget) { if (!widget) return false;
 
 WebFrame::WebFrame(QWidget* child, QWidget* parent) : QWidget(parent), content_(new QWidget(this)) {
   content_->setObjectName(QStringLiteral("desktopContent"));
+  if (railFactory()) setRail(railFactory()());
   if (child) setChild(child);
 }
 
 void WebFrame::setChild(QWidget* child) {
-  delete child_;
+  // The child may belong to someone else (the router's navigator): it is let go, not deleted.
+  if (child_ && child_ != child && child_->parent() == content_) child_->setParent(nullptr);
   child_ = child;
   if (child_) {
     child_->setParent(content_);
@@ -64,6 +66,13 @@ void WebFrame::setChild(QWidget* child) {
   }
   relayout();
 }
+
+std::function<QWidget*()>& WebFrame::railFactory() {
+  static std::function<QWidget*()> factory;
+  return factory;
+}
+
+void WebFrame::setRailFactory(std::function<QWidget*()> factory) { railFactory() = std::move(factory); }
 
 void WebFrame::setRail(QWidget* rail) {
   delete rail_;

@@ -7,6 +7,8 @@
 #include <QSizeF>
 #include <QWidget>
 
+#include <functional>
+
 namespace dorv::core {
 
 // The screen metrics the view tree hands down; inside the desktop frame, the content area's.
@@ -67,6 +69,9 @@ class WebFrame : public QWidget {
   QWidget* child() const { return child_; }
   // The navigation rail shown beside the page while the main shell publishes its navigation state.
   void setRail(QWidget* rail);
+  // Makes the rail of every frame made from now on (the main shell's AppNavRail registers itself).
+  static void setRailFactory(std::function<QWidget*()> factory);
+  QWidget* rail() const { return rail_; }
   // Whether the main shell's navigation state is present (shellNavProvider holds a value).
   void setShellNavPresent(bool present);
   bool isDesktop() const { return desktop_; }
@@ -78,6 +83,7 @@ class WebFrame : public QWidget {
   void paintEvent(QPaintEvent*) override;
 
  private:
+  static std::function<QWidget*()>& railFactory();
   void relayout();
   QWidget* content_;
   QWidget* child_ = nullptr;

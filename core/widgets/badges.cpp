@@ -243,6 +243,7 @@ HideOnCreateTile::HideOnCreateTile(bool hidden, std::function<void(bool)> onChan
   row->addWidget(new VisibilityInfoButton(forWall, this));
   switch_ = new ui::Switch;
   switch_->setObjectName(QStringLiteral("hideSwitch"));
+  AppTheme::at(parent).applySwitchColours(switch_);
   switch_->setChecked(shown);
   switch_->setEnabled(!forced_);
   connect(switch_, &QAbstractButton::toggled, this, [this, onChanged](bool on) {

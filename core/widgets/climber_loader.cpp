@@ -7,10 +7,12 @@
 #include "platform/ui/ui_settings.h"
 
 #include <QEasingCurve>
+#include <QEvent>
 #include <QLabel>
 #include <QPainter>
 #include <QPainterPath>
 #include <QPushButton>
+#include <QHBoxLayout>
 #include <QVBoxLayout>
 
 #include <cmath>
@@ -132,10 +134,34 @@ const QColor kSkeletonBase = QColor::fromRgba(0xFFEEEEEE);
 const QColor kSkeletonHighlight = QColor::fromRgba(0xFFFAFAFA);
 }  // namespace
 
+namespace {
+// The sheen stays inside the rounded shape it moves over.
+class RoundedSheenMask final : public QObject {
+ public:
+  RoundedSheenMask(QWidget* owner, QWidget* sheen) : QObject(owner), owner_(owner), sheen_(sheen) {
+    owner->installEventFilter(this);
+  }
+  bool eventFilter(QObject*, QEvent* event) override {
+    if (event->type() == QEvent::Resize || event->type() == QEvent::Show) {
+      QPainterPath path;
+      path.addRoundedRect(QRectF(owner_->rect()), 20, 20);
+      sheen_->setMask(QRegion(path.toFillPolygon().toPolygon()));
+    }
+    return false;
+  }
+
+ private:
+  QWidget* owner_;
+  QWidget* sheen_;
+};
+
+void addSheen(QWidget* owner) { new RoundedSheenMask(owner, new ui::Sheen(owner, kSkeletonHighlight)); }
+}  // namespace
+
 SkeletonBox::SkeletonBox(int height, QWidget* parent) : QWidget(parent) {
   setFixedHeight(height);
   setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
-  new ui::Sheen(this, kSkeletonHighlight);
+  addSheen(this);
 }
 
 void SkeletonBox::paintEvent(QPaintEvent*) {
@@ -149,15 +175,15 @@ void SkeletonBox::paintEvent(QPaintEvent*) {
 SkeletonWallCard::SkeletonWallCard(QWidget* parent) : QWidget(parent) {
   setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
   setFixedHeight(sizeHint().height());
-  new ui::Sheen(this, kSkeletonHighlight);
+  addSheen(this);
 }
 
-QSize SkeletonWallCard::sizeHint() const { return {320, 180 + 16 + 18 + 10 + 14 + 16 + 16}; }
+QSize SkeletonWallCard::sizeHint() const { return {320, 180 + 16 + 18 + 10 + 14 + 16}; }
 
 void SkeletonWallCard::paintEvent(QPaintEvent*) {
   QPainter p(this);
   p.setRenderHint(QPainter::Antialiasing);
-  const QRectF card(0, 0, width(), height() - 16);
+  const QRectF card(0, 0, width(), height());
   QPainterPath cardPath;
   cardPath.addRoundedRect(card, 20, 20);
   p.fillPath(cardPath, Qt::white);
@@ -178,7 +204,7 @@ void SkeletonWallCard::paintEvent(QPaintEvent*) {
 SkeletonWallList::SkeletonWallList(QWidget* parent) : QWidget(parent) {
   auto* layout = new QVBoxLayout(this);
   layout->setContentsMargins(16, 16, 16, 16);
-  layout->setSpacing(0);
+  layout->setSpacing(16);
   for (int i = 0; i < 3; ++i) {
     auto* card = new SkeletonWallCard;
     card->setObjectName(QStringLiteral("skeletonWallCard"));
@@ -226,7 +252,12 @@ DorvEmptyState::DorvEmptyState(const QString& icon, const QString& message, cons
   text->setAlignment(Qt::AlignCenter);
   text->setMaximumWidth(420);
   text->setStyleSheet(QStringLiteral("color: %1; font-size: 14px;").arg(c.textSecondary.name(QColor::HexArgb)));
-  layout->addWidget(text, 0, Qt::AlignHCenter);
+  // Centred by stretches, not by an alignment flag, so that the wrapped text gets its full height.
+  auto* textRow = new QHBoxLayout;
+  textRow->addStretch(1);
+  textRow->addWidget(text, 100);
+  textRow->addStretch(1);
+  layout->addLayout(textRow);
   if (!actionLabel.isEmpty() && action) {
     layout->addSpacing(14);
     auto* button = new QPushButton(actionLabel);

@@ -9,6 +9,7 @@
 #include "platform/ui/text.h"
 
 #include <QHBoxLayout>
+#include <QFocusEvent>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
@@ -71,7 +72,7 @@ void DorvCard::paintEvent(QPaintEvent*) {
     p.setPen(QPen(withOpacity(theme.colors.border, 0.7), 1));
     p.drawRoundedRect(r.adjusted(0.5, 0.5, -0.5, -0.5), kRadius, kRadius);
   }
-  if (hasFocus() && onTap_) ui::paintFocusRing(p, r, kRadius, theme.colors.accent);
+  if (keyboardFocus_ && hasFocus() && onTap_) ui::paintFocusRing(p, r, kRadius, theme.colors.accent);
 }
 
 void DorvCard::activate() {
@@ -101,6 +102,19 @@ void DorvCard::mouseReleaseEvent(QMouseEvent* event) {
     return;
   }
   QWidget::mouseReleaseEvent(event);
+}
+
+void DorvCard::focusInEvent(QFocusEvent* event) {
+  // The ring is for keyboard users: a click or the window's first focus shows none.
+  keyboardFocus_ = event->reason() == Qt::TabFocusReason || event->reason() == Qt::BacktabFocusReason;
+  update();
+  QWidget::focusInEvent(event);
+}
+
+void DorvCard::focusOutEvent(QFocusEvent* event) {
+  keyboardFocus_ = false;
+  update();
+  QWidget::focusOutEvent(event);
 }
 
 void DorvCard::keyPressEvent(QKeyEvent* event) {

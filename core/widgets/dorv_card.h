@@ -39,9 +39,12 @@ class DorvCard : public QWidget {
   void mousePressEvent(QMouseEvent* event) override;
   void mouseReleaseEvent(QMouseEvent* event) override;
   void keyPressEvent(QKeyEvent* event) override;
+  void focusInEvent(QFocusEvent* event) override;
+  void focusOutEvent(QFocusEvent* event) override;
 
  private:
   void activate();
+  bool keyboardFocus_ = false;
   QWidget* child_ = nullptr;
   QMargins padding_;
   QMargins margin_;

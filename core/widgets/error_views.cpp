@@ -8,6 +8,7 @@
 #include "l10n/app_localizations.h"
 #include "platform/ui/icon.h"
 
+#include <QKeyEvent>
 #include <QLabel>
 #include <QPushButton>
 #include <QVBoxLayout>
@@ -130,14 +131,66 @@ FriendlyErrorWidget::FriendlyErrorWidget(const FailureDetails& details, std::fun
   build(std::move(onRetry));
 }
 
+namespace {
+// The retry label: a flat text in the brand blue that Enter, numpad Enter and Space also press.
+class RetryLabelButton final : public QPushButton {
+ public:
+  using QPushButton::QPushButton;
+
+ protected:
+  void keyPressEvent(QKeyEvent* event) override {
+    if (ui::isActivationKey(event)) {
+      click();
+      return;
+    }
+    QPushButton::keyPressEvent(event);
+  }
+};
+}  // namespace
+
 void FriendlyErrorWidget::build(std::function<void()> onRetry) {
-  QWidget* parent = parentWidget();
   setLayoutDirection(Qt::LeftToRight);
+  detail_ = failureDetailLine(details_);
+  auto* layout = new QVBoxLayout(this);
+  layout->setContentsMargins(12, 12, 12, 12);
+  layout->setSpacing(0);
+  layout->addStretch(1);
+  messageLabel_ = new QLabel;
+  messageLabel_->setObjectName(QStringLiteral("failureMessage"));
+  messageLabel_->setAlignment(Qt::AlignCenter);
+  messageLabel_->setWordWrap(true);
+  messageLabel_->setStyleSheet(QStringLiteral("color: #9CA3AF; font-size: 12px;"));
+  layout->addWidget(messageLabel_);
+  retryButton_ = new RetryLabelButton;
+  retryButton_->setObjectName(QStringLiteral("friendlyErrorRetry"));
+  retryButton_->setCursor(Qt::PointingHandCursor);
+  retryButton_->setStyleSheet(QStringLiteral("QPushButton { color: #1769CC; background: transparent; border: none;"
+                                             " font-size: 13px; font-weight: 600; padding: 8px 12px; }"));
+  connect(retryButton_, &QPushButton::clicked, this, [onRetry] {
+    if (onRetry) onRetry();
+  });
+  layout->addWidget(retryButton_, 0, Qt::AlignHCenter);
+  if (!detail_.isEmpty()) {
+    auto* detail = new QLabel(detail_);
+    detail->setObjectName(QStringLiteral("failureDetail"));
+    detail->setAlignment(Qt::AlignCenter);
+    detail->setWordWrap(true);
+    detail->setStyleSheet(QStringLiteral("color: #B8BEC8; font-size: 9px;"));
+    layout->addWidget(detail);
+  }
+  layout->addStretch(1);
+  updateTexts();
+}
+
+void FriendlyErrorWidget::updateTexts() {
+  // The catalogue is used only where a language is known at this spot of the view tree; every
+  // lookup is guarded, so a broken catalogue falls back to the warning sign.
   static const QString kWarning = QStringLiteral("\u26A0\uFE0E");
   message_ = kWarning;
-  if (hasCatalogue(parent)) {
+  retry_.clear();
+  if (hasCatalogue(this)) {
     try {
-      const l10n::AppLocalizations& l10n = catalogueOf(parent);
+      const l10n::AppLocalizations& l10n = catalogueOf(this);
       message_ = l10n.errorUiBroken();
       try {
         retry_ = l10n.errorRetry();
@@ -148,34 +201,14 @@ void FriendlyErrorWidget::build(std::function<void()> onRetry) {
       message_ = kWarning;
     }
   }
-  detail_ = failureDetailLine(details_);
+  messageLabel_->setText(message_);
+  retryButton_->setText(retry_);
+  retryButton_->setVisible(!retry_.isEmpty());
+}
 
-  auto* layout = new QVBoxLayout(this);
-  layout->setContentsMargins(12, 12, 12, 12);
-  layout->setSpacing(0);
-  layout->addStretch(1);
-  auto* message = new QLabel(message_);
-  message->setObjectName(QStringLiteral("failureMessage"));
-  message->setAlignment(Qt::AlignCenter);
-  message->setWordWrap(true);
-  message->setStyleSheet(QStringLiteral("color: #9CA3AF; font-size: 12px;"));
-  layout->addWidget(message);
-  if (!retry_.isEmpty()) {
-    auto* label = new QLabel(retry_);
-    label->setStyleSheet(QStringLiteral("color: #1769CC; font-size: 13px; font-weight: 600; padding: 8px 12px;"));
-    auto* tap = new KeyTapDetector(label, onRetry ? onRetry : std::function<void()>([] {}));
-    tap->setObjectName(QStringLiteral("failureRetry"));
-    layout->addWidget(tap, 0, Qt::AlignHCenter);
-  }
-  if (!detail_.isEmpty()) {
-    auto* detail = new QLabel(detail_);
-    detail->setObjectName(QStringLiteral("failureDetail"));
-    detail->setAlignment(Qt::AlignCenter);
-    detail->setWordWrap(true);
-    detail->setStyleSheet(QStringLiteral("color: #B8BEC8; font-size: 9px;"));
-    layout->addWidget(detail);
-  }
-  layout->addStretch(1);
+bool FriendlyErrorWidget::event(QEvent* event) {
+  if (event->type() == QEvent::ParentChange || event->type() == QEvent::Show) updateTexts();
+  return QWidget::event(event);
 }
 
 QString FriendlyErrorWidget::message() const { return message_; }

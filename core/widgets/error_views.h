@@ -6,6 +6,7 @@
 #include <QWidget>
 
 class QLabel;
+class QPushButton;
 
 #include <exception>
 #include <functional>
@@ -57,9 +58,15 @@ class FriendlyErrorWidget final : public QWidget {
   QString retryLabel() const;
   QString detail() const;
 
+ protected:
+  bool event(QEvent* event) override;
+
  private:
   void build(std::function<void()> onRetry);
+  void updateTexts();
   QString message_, retry_, detail_, details_;
+  QLabel* messageLabel_ = nullptr;
+  QPushButton* retryButton_ = nullptr;
 };
 
 }  // namespace dorv::core

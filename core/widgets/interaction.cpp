@@ -384,6 +384,14 @@ void installContextMenuRegion(QWidget* widget, const QList<ContextMenuAction>& a
   });
 }
 
+ContextMenuRegion::ContextMenuRegion(QWidget* child, QList<ContextMenuAction> actions, QWidget* parent)
+    : QWidget(parent), actions_(std::move(actions)) {
+  auto* l = new QVBoxLayout(this);
+  l->setContentsMargins(0, 0, 0, 0);
+  if (child) l->addWidget(child);
+  installContextMenuRegion(this, actions_);
+}
+
 // ---- EscapeBack --------------------------------------------------------------------------------
 
 EscapeBack::EscapeBack(platform::router::Router* router, QObject* parent) : QObject(parent), router_(router) {

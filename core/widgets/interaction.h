@@ -166,6 +166,18 @@ struct ContextMenuAction {
 // Installs a right-click menu on the widget; with no actions nothing is installed.
 void installContextMenuRegion(QWidget* widget, const QList<ContextMenuAction>& actions);
 
+// A child with a right-click menu at the pointer (one 48 px entry per action); with no actions it
+// is just the child. There is no long-press trigger.
+class ContextMenuRegion : public QWidget {
+  Q_OBJECT
+ public:
+  ContextMenuRegion(QWidget* child, QList<ContextMenuAction> actions, QWidget* parent = nullptr);
+  bool hasMenu() const { return !actions_.isEmpty(); }
+
+ private:
+  QList<ContextMenuAction> actions_;
+};
+
 // Escape as a back action for the whole window: pops the topmost dialog or sheet first, else the
 // router; with nothing to pop the key passes on.
 class EscapeBack final : public QObject {
@@ -178,7 +190,6 @@ class EscapeBack final : public QObject {
   // The back action for a key press in `window`; true when something was popped.
   bool handleEscape(QWidget* window);
 
- protected:
   bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
