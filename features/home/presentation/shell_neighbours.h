@@ -88,9 +88,10 @@ class ShellServices {
   virtual void showFriendsToast(QWidget* context, const QString& name, const std::optional<QString>& photoUrl) = 0;
 };
 
-// The stand-ins until the features exist: the uploads and the update check have nothing to do,
-// nobody may open the console, the access sheet and the banner have nothing to show yet.
-class PlaceholderShellServices final : public ShellServices {
+// The app shell's update check; stand-ins for the features that do not exist yet: the device flags
+// have no account store to go to, nobody may open the console, the access sheet and the banner have
+// nothing to show.
+class DefaultShellServices final : public ShellServices {
  public:
   platform::async::Task<void> uploadDeviceFlags(const QString& uid) override;
   platform::async::Task<void> checkForUpdateAndPrompt(QWidget* context) override;
@@ -100,7 +101,7 @@ class PlaceholderShellServices final : public ShellServices {
 };
 
 inline const auto shellServicesProvider = platform::state::Provider<std::shared_ptr<ShellServices>>(
-    [](platform::state::Ref&) -> std::shared_ptr<ShellServices> { return std::make_shared<PlaceholderShellServices>(); });
+    [](platform::state::Ref&) -> std::shared_ptr<ShellServices> { return std::make_shared<DefaultShellServices>(); });
 
 // ----- app shell: the router -----
 
