@@ -1,8 +1,8 @@
 // What the main shell and its navigation use of the accounts, competitions, organizer, friends and
-// community features, under the names those features will give them. Until a feature exists its
-// piece here is a small stand-in with the same contract and no data of its own: nobody co-organizes
+// community features, under the names those features will give them. Until a feature exists, its
+// entry here is a small stand-in with the same contract and no data of its own: nobody co-organizes
 // a competition, no meetups are unseen, no friend notice arrives. A feature that lands replaces its
-// piece (the shell reads them only through these names), and tests override them with fakes.
+// entry (the shell reads them only through these names), and tests override them with fakes.
 #pragma once
 
 #include <QDateTime>
