@@ -11,6 +11,7 @@
 #include "core/widgets/material_icon.h"
 #include "core/widgets/text_styles.h"
 #include "platform/router/navigation_shell.h"
+#include "platform/router/router.h"
 
 namespace dorv::core {
 
@@ -99,21 +100,25 @@ PlaceholderScreen::PlaceholderScreen(const QString& screen, const ScreenArgument
   back->setAutoRaise(true);
   back->setFixedSize(48, 48);
   connect(back, &QToolButton::clicked, this, [this] { SafeNavigation::popOrGo(this); });
+  back_ = back;
   bar->addWidget(back);
   bar->addStretch();
   layout->addLayout(bar);
   auto* body = new QVBoxLayout;
   body->setContentsMargins(32, 0, 32, 0);
   body->addStretch();
-  body->addWidget(new MaterialIcon(QStringLiteral("construction"), 40, colors.textMuted, this), 0, Qt::AlignHCenter);
+  icon_ = new MaterialIcon(QStringLiteral("construction"), 40, colors.textMuted, this);
+  body->addWidget(icon_, 0, Qt::AlignHCenter);
   body->addSpacing(12);
   auto* title = makeLabel(screen, 20, QFont::Bold, colors.text, this);
   title->setObjectName(QStringLiteral("placeholderTitle"));
   body->addWidget(title);
+  title_ = title;
   body->addSpacing(6);
   auto* location = makeLabel(arguments.location, 14, QFont::Normal, colors.textSecondary, this);
   location->setObjectName(QStringLiteral("placeholderLocation"));
   body->addWidget(location);
+  location_ = location;
   QStringList lines;
   for (auto it = arguments.values.constBegin(); it != arguments.values.constEnd(); ++it)
     lines << it.key() + QStringLiteral(": ") + (it.value().isNull() ? QStringLiteral("none") : it.value().toString());
@@ -122,9 +127,33 @@ PlaceholderScreen::PlaceholderScreen(const QString& screen, const ScreenArgument
     auto* args = makeLabel(lines.join(QLatin1Char('\n')), 13, QFont::Normal, colors.textMuted, this);
     args->setObjectName(QStringLiteral("placeholderArguments"));
     body->addWidget(args);
+    args_ = args;
   }
   body->addStretch();
   layout->addLayout(body, 1);
+}
+
+void PlaceholderScreen::showEvent(QShowEvent* event) {
+  QWidget::showEvent(event);
+  applyLook();
+}
+
+void PlaceholderScreen::applyLook() {
+  const AppColors& colors = AppColors::of(this);
+  auto recolor = [](QWidget* w, const QColor& c) {
+    if (!w) return;
+    QPalette p = w->palette();
+    p.setColor(QPalette::WindowText, c);
+    p.setColor(QPalette::ButtonText, c);
+    w->setPalette(p);
+  };
+  recolor(back_, colors.text);
+  recolor(title_, colors.text);
+  recolor(location_, colors.textSecondary);
+  recolor(args_, colors.textMuted);
+  if (auto* icon = dynamic_cast<MaterialIcon*>(icon_)) icon->setColor(colors.textMuted);
+  const platform::router::Router* router = platform::router::Router::of(this);
+  if (back_) back_->setVisible(!router || router->canPop());
 }
 
 void PlaceholderScreen::paintEvent(QPaintEvent*) {

@@ -51,10 +51,20 @@ class PlaceholderScreen final : public QWidget {
 
  protected:
   void paintEvent(QPaintEvent* event) override;
+  void showEvent(QShowEvent* event) override;
 
  private:
+  // Colours follow the theme of the view the page is shown in; the back button shows only where
+  // there is a page to go back to.
+  void applyLook();
+
   QString screen_;
   ScreenArguments arguments_;
+  QWidget* back_ = nullptr;
+  QWidget* icon_ = nullptr;
+  QWidget* title_ = nullptr;
+  QWidget* location_ = nullptr;
+  QWidget* args_ = nullptr;
 };
 
 }  // namespace dorv::core
