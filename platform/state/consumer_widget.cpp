@@ -29,13 +29,17 @@ void WidgetRef::forgetContainer() {
   boundContainer_ = nullptr;
 }
 
-void WidgetRef::markWatched(const detail::ProviderId& id, detail::ProviderNode& node) {
-  ProviderContainer& c = node.container();
+void WidgetRef::bindTo(ProviderContainer& c) {
   if (boundContainer_ != &c || boundAlive_.expired()) {
     forgetContainer();
     boundContainer_ = &c;
     boundAlive_ = c.aliveToken();
   }
+}
+
+void WidgetRef::markWatched(const detail::ProviderId& id, detail::ProviderNode& node) {
+  ProviderContainer& c = node.container();
+  bindTo(c);
   auto it = watches_.find(id);
   if (it != watches_.end()) {
     it->second.renewed = true;

@@ -49,7 +49,9 @@ class WidgetRef {
   // Hears the provider's changes for as long as this ref lives (or until the subscription closes).
   template <typename P, typename F>
   void listen(const P& provider, F onChange, bool fireImmediately = false) {
-    manual_.push_back(requireContainer().listen(provider, std::move(onChange), fireImmediately));
+    ProviderContainer& c = requireContainer();
+    bindTo(c);  // a later first watch of the same container must not drop this listening
+    manual_.push_back(c.listen(provider, std::move(onChange), fireImmediately));
   }
   template <typename P>
   void invalidate(const P& provider) {
@@ -74,6 +76,8 @@ class WidgetRef {
   ProviderContainer& requireContainer() const;
   void markWatched(const detail::ProviderId& id, detail::ProviderNode& node);
   void forgetContainer();
+  // Remembers the container the watches and listenings belong to; another one drops them.
+  void bindTo(ProviderContainer& container);
 
   QWidget* owner_;
   std::function<void()> onRefresh_;

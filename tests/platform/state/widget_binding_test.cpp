@@ -136,6 +136,21 @@ TEST(WidgetRef, WorksInAPlainWidgetToo) {
   EXPECT_EQ(last, 11);
 }
 
+TEST(WidgetRef, AListenBeforeTheFirstWatchSurvivesIt) {
+  ProviderScope scope;
+  auto* plain = new QWidget;
+  scope.setChild(plain);
+  std::vector<int> heard;
+  WidgetRef* refPtr = nullptr;
+  WidgetRef ref(plain, [&] { refPtr->watch(xProvider); });
+  refPtr = &ref;
+  ref.listen(xProvider, [&](const auto*, const int& next) { heard.push_back(next); });
+  ref.refreshNow();  // the first watch binds the container the listening already belongs to
+  scope.container().notifier(xProvider).set(5);
+  processPosted();
+  EXPECT_EQ(heard, std::vector<int>{5});
+}
+
 struct Layout {
   bool desktop = false;
   bool operator==(const Layout&) const = default;
