@@ -116,6 +116,9 @@ QString collectionIdOf(const QString& documentPath) {
 
 void collectArrays(const Map& map, const FieldPath& prefix, QList<std::pair<QString, QByteArray>>& out) {
   for (auto it = map.begin(); it != map.end(); ++it) {
+    // Most fields are scalars: they need no path built.
+    const ValueType type = it.value().type();
+    if (type != ValueType::Array && type != ValueType::Map) continue;
     const FieldPath path = prefix.isEmpty() ? FieldPath(QStringList{it.key()}) : prefix.child(it.key());
     if (it.value().type() == ValueType::Array) {
       const QString field = path.canonical();
@@ -140,6 +143,14 @@ struct TableSql {
   QString load, update, insert, remove, removeArrays, insertArray;
 };
 
+// A field with a key column: its canonical path (also as UTF-8, as the stored bytes are searched) and
+// the column's name.
+struct KeyColumn {
+  QString field;
+  QString column;
+  QByteArray fieldUtf8;
+};
+
 struct StoredDocument {
   qint64 rowId = 0;
   Document document;
@@ -147,13 +158,12 @@ struct StoredDocument {
 };
 
 // The key of each key column for an encoded document (nothing where the field is absent).
-QList<std::optional<QByteArray>> columnKeys(const QByteArray& blob, const QList<std::pair<QString, QString>>& columns) {
+QList<std::optional<QByteArray>> columnKeys(const QByteArray& blob, const QList<KeyColumn>& columns) {
   QList<std::optional<QByteArray>> keys;
   keys.reserve(columns.size());
   QByteArray key;
-  for (const auto& [field, column] : columns) {
-    const QByteArray utf8 = field.toUtf8();
-    if (fieldIndexKey(blob.constData(), blob.size(), utf8.constData(), utf8.size(), key))
+  for (const KeyColumn& c : columns) {
+    if (fieldIndexKey(blob.constData(), blob.size(), c.fieldUtf8.constData(), c.fieldUtf8.size(), key))
       keys.append(key);
     else
       keys.append(std::nullopt);
@@ -172,7 +182,9 @@ struct ServerStore::Impl {
   QHash<int, std::shared_ptr<const TableSql>> tableSql;
   QSet<QString> indexes;  // definitions known to exist
   // Per table, the fields that have a key column (canonical field path, column name), in column order.
-  QHash<int, QList<std::pair<QString, QString>>> keyColumns;
+  QHash<int, QList<KeyColumn>> keyColumns;
+  // INSERT statements per table and number of key columns.
+  QHash<std::pair<int, qsizetype>, QString> insertSql;
   FieldNameCache names;
   AccessRules rules;
   Clock clock;
@@ -279,9 +291,9 @@ struct ServerStore::Impl {
   // that leaves a field alone skip that field's indexes.
   QString keyColumn(int t, const FieldPath& field) {
     const QString canonical = field.canonical();
-    QList<std::pair<QString, QString>>& list = keyColumns[t];
-    for (const auto& [f, column] : std::as_const(list))
-      if (f == canonical) return column;
+    QList<KeyColumn>& list = keyColumns[t];
+    for (const KeyColumn& c : std::as_const(list))
+      if (c.field == canonical) return c.column;
     const QString column = QStringLiteral("k%1").arg(list.size() + 1);
     exec(QStringLiteral("SAVEPOINT add_key_column"));
     try {
@@ -297,7 +309,7 @@ struct ServerStore::Impl {
       sqlite3_exec(db, "ROLLBACK TO add_key_column; RELEASE add_key_column", nullptr, nullptr, nullptr);
       throw;
     }
-    list.append({canonical, column});
+    list.append(KeyColumn{canonical, column, canonical.toUtf8()});
     return column;
   }
 
@@ -358,7 +370,10 @@ ServerStore::ServerStore(const QString& filePath, AccessRules rules, Clock clock
                           "column_name TEXT NOT NULL, PRIMARY KEY(table_no, field))"));
   {
     Statement s = d_->prepare(QStringLiteral("SELECT table_no, field, column_name FROM key_columns ORDER BY table_no, rowid"));
-    while (s.step()) d_->keyColumns[int(s.int64(0))].append({s.text(1), s.text(2)});
+    while (s.step()) {
+      const QString field = s.text(1);
+      d_->keyColumns[int(s.int64(0))].append(KeyColumn{field, s.text(2), field.toUtf8()});
+    }
   }
   {
     Statement s = d_->prepare(QStringLiteral("SELECT collection_id, table_no FROM collections"));
@@ -587,10 +602,12 @@ class ReadJudge {
   ReadJudge(const AccessRules& rules, const Caller& caller, Timestamp time) : rules_(rules), caller_(caller), time_(time) {}
 
   bool wholeCollection(const QString& collectionPath) {
-    auto it = whole_.constFind(collectionPath);
-    if (it != whole_.constEnd()) return it.value();
-    const bool allowed = rules_.canReadWholeCollection(caller_, collectionPath);
-    whole_.insert(collectionPath, allowed);
+    // Most queries read one collection: the last answer is kept apart from the table.
+    if (hasLast_ && collectionPath == lastPath_) return lastAllowed_;
+    const bool allowed = lookUp(collectionPath);
+    hasLast_ = true;
+    lastPath_ = collectionPath;
+    lastAllowed_ = allowed;
     return allowed;
   }
   bool document(const Document& d) {
@@ -599,10 +616,21 @@ class ReadJudge {
   }
 
  private:
+  bool lookUp(const QString& collectionPath) {
+    auto it = whole_.constFind(collectionPath);
+    if (it != whole_.constEnd()) return it.value();
+    const bool allowed = rules_.canReadWholeCollection(caller_, collectionPath);
+    whole_.insert(collectionPath, allowed);
+    return allowed;
+  }
+
   const AccessRules& rules_;
   const Caller& caller_;
   Timestamp time_;
   QHash<QString, bool> whole_;
+  bool hasLast_ = false;
+  QString lastPath_;
+  bool lastAllowed_ = false;
 };
 
 }  // namespace
@@ -634,6 +662,7 @@ QueryResult ServerStore::runQuery(const Caller& caller, const Query& query) {
   s.takeStatus(SQLITE_STMTSTATUS_FULLSCAN_STEP);
   s.takeStatus(SQLITE_STMTSTATUS_SORT);
   const qint64 limit = query.limitCount().value_or(-1);
+  if (limit >= 0) result.documents.reserve(size_t(std::min<qint64>(limit, 1000)));
   const bool checkBounds = !sql.cursorsInSql;
   while (s.step()) {
     ++d_->stats.rowsRead;
@@ -698,11 +727,9 @@ void ServerStore::prepareIndexes(const Query& query) {
 CommitResult ServerStore::commit(const Caller& caller, const QList<Write>& writes) {
   if (writes.size() > kMaxBatchWrites)
     throwError(ErrorCode::InvalidArgument, QStringLiteral("A batch holds at most %1 writes, not %2").arg(kMaxBatchWrites).arg(writes.size()));
-  QList<Write> normalized = writes;
-  for (Write& w : normalized) {
-    validateWrite(w);
-    w.path = ResourcePath::document(w.path).toString();
-  }
+  // A valid path is already in its one normal form (segments joined by single slashes).
+  for (const Write& w : writes) validateWrite(w);
+  const QList<Write>& normalized = writes;
 
   Impl& d = *d_;
   d.exec(QStringLiteral("BEGIN IMMEDIATE"));
@@ -780,36 +807,41 @@ CommitResult ServerStore::commit(const Caller& caller, const QList<Write>& write
       if (change.after) {
         const int t = d.createTable(collectionId, createdTables);
         const QByteArray data = encodeFields(change.after->data);
-        const QList<std::pair<QString, QString>>& columns = d.keyColumns.value(t);
+        const QList<KeyColumn> columns = d.keyColumns.value(t);
         const QList<std::optional<QByteArray>> keys = columnKeys(data, columns);
         qint64 rowId;
         if (stored) {
           // Only the key columns whose value changed are set, so untouched fields keep their indexes.
           const QList<std::optional<QByteArray>> oldKeys = columnKeys(stored->blob, columns);
-          QString text = QStringLiteral("UPDATE c%1 SET data = ?, update_time = ?").arg(t);
           QList<Binding> bindings{data, change.after->updateTime.micros};
+          QString changed;
           for (qsizetype i = 0; i < columns.size(); ++i) {
             if (keys[i] == oldKeys[i]) continue;
-            text += QStringLiteral(", %1 = ?").arg(columns[i].second);
+            changed += QStringLiteral(", ") + columns[i].column + QStringLiteral(" = ?");
             bindings << keyBinding(keys[i]);
           }
-          text += QStringLiteral(" WHERE id = ?");
           bindings << stored->rowId;
-          Statement s = d.prepare(text);
+          Statement s = d.prepare(changed.isEmpty() ? d.sql(t).update
+                                                    : QStringLiteral("UPDATE c%1 SET data = ?, update_time = ?%2 WHERE id = ?")
+                                                          .arg(QString::number(t), changed));
           s.bindAll(bindings);
           s.step();
           rowId = stored->rowId;
         } else {
-          QString text = QStringLiteral("INSERT INTO c%1(path_key, parent, path, data, create_time, update_time").arg(t);
-          QString marks = QStringLiteral("?, ?, ?, ?, ?, ?");
+          QString& text = d.insertSql[{t, columns.size()}];
+          if (text.isEmpty()) {
+            text = QStringLiteral("INSERT INTO c%1(path_key, parent, path, data, create_time, update_time").arg(t);
+            QString marks = QStringLiteral("?, ?, ?, ?, ?, ?");
+            for (const KeyColumn& c : columns) {
+              text += QStringLiteral(", ") + c.column;
+              marks += QStringLiteral(", ?");
+            }
+            text += QStringLiteral(") VALUES(") + marks + QLatin1Char(')');
+          }
           QList<Binding> bindings{pathKey(change.path), parentOf(change.path), change.path, data,
                                   change.after->createTime.micros, change.after->updateTime.micros};
-          for (qsizetype i = 0; i < columns.size(); ++i) {
-            text += QStringLiteral(", ") + columns[i].second;
-            marks += QStringLiteral(", ?");
-            bindings << keyBinding(keys[i]);
-          }
-          Statement s = d.prepare(text + QStringLiteral(") VALUES(") + marks + QLatin1Char(')'));
+          for (qsizetype i = 0; i < columns.size(); ++i) bindings << keyBinding(keys[i]);
+          Statement s = d.prepare(text);
           s.bindAll(bindings);
           s.step();
           rowId = sqlite3_last_insert_rowid(d.db);
@@ -842,6 +874,7 @@ CommitResult ServerStore::commit(const Caller& caller, const QList<Write>& write
   if (!changes.isEmpty()) {
     d.notify(ChangeBatch{result.commitTime, changes});
     for (const DocumentChange& change : std::as_const(changes)) {
+      if (d.triggers.isEmpty()) break;
       const QStringList segments = change.path.split(QLatin1Char('/'));
       for (const auto& [pattern, trigger] : std::as_const(d.triggers)) {
         if (std::optional<PathParams> params = pattern.match(segments))

@@ -3,6 +3,7 @@
 #include <bit>
 #include <cmath>
 #include <cstring>
+#include <map>
 
 #include "platform/docdb/error.h"
 
@@ -41,6 +42,34 @@ void putBlob(QByteArray& out, const QByteArray& bytes) {
   out.append(bytes);
 }
 
+bool isAscii(QStringView text) {
+  for (QChar c : text)
+    if (c.unicode() >= 0x80) return false;
+  return true;
+}
+
+// Field names and most strings are ASCII: their UTF-8 is their bytes, without a temporary buffer.
+void appendUtf8(QByteArray& out, QStringView text) {
+  if (!isAscii(text)) {
+    out.append(text.toUtf8());
+    return;
+  }
+  const qsizetype at = out.size();
+  out.resize(at + text.size());
+  char* p = out.data() + at;
+  for (QChar c : text) *p++ = char(c.unicode());
+}
+
+qsizetype utf8Size(QStringView text) { return isAscii(text) ? text.size() : text.toUtf8().size(); }
+
+void putUtf8(QByteArray& out, QStringView text) {
+  const qsizetype lengthAt = out.size();
+  putU32(out, 0);
+  appendUtf8(out, text);
+  const quint32 length = quint32(out.size() - lengthAt - 4);
+  std::memcpy(out.data() + lengthAt, &length, 4);
+}
+
 void encodeValue(QByteArray& out, const Value& value);
 
 void encodeMapBody(QByteArray& out, const Map& map) {
@@ -49,7 +78,7 @@ void encodeMapBody(QByteArray& out, const Map& map) {
   putU32(out, 0);
   putU32(out, quint32(map.size()));
   for (auto it = map.begin(); it != map.end(); ++it) {
-    putBlob(out, it.key().toUtf8());
+    putUtf8(out, it.key());
     encodeValue(out, it.value());
   }
   const quint32 length = quint32(out.size() - lengthAt - 4);
@@ -74,7 +103,7 @@ void encodeValue(QByteArray& out, const Value& value) {
       break;
     case ValueType::String:
       out.append(kString);
-      putBlob(out, value.toString().toUtf8());
+      putUtf8(out, value.toString());
       break;
     case ValueType::Bytes:
       out.append(kBytes);
@@ -162,9 +191,15 @@ class Reader {
       case kInt: return Value(qint64(u64()));
       case kDouble: return Value(std::bit_cast<double>(u64()));
       case kTime: return Value(Timestamp{qint64(u64())});
-      case kString: return Value(QString::fromUtf8(blob()));
+      case kString: {
+        auto [data, n] = rawBlob();
+        return Value(QString::fromUtf8(data, qsizetype(n)));
+      }
       case kBytes: return Value(blob());
-      case kRef: return Value::reference(QString::fromUtf8(blob()));
+      case kRef: {
+        auto [data, n] = rawBlob();
+        return Value::reference(QString::fromUtf8(data, qsizetype(n)));
+      }
       case kGeo: {
         const double lat = std::bit_cast<double>(u64());
         return Value::geoPoint(lat, std::bit_cast<double>(u64()));
@@ -185,14 +220,16 @@ class Reader {
   Map mapBody() {
     u32();
     const quint32 count = u32();
-    Map m;
+    // Built as the standard map that QMap wraps, then handed over whole: QMap's own insert checks
+    // sharing and walks to the hint on every call.
+    std::map<QString, Value> m;
     for (quint32 i = 0; i < count; ++i) {
       auto [k, n] = rawBlob();
       QString key = names_ ? names_->name(k, qsizetype(n)) : QString::fromUtf8(k, qsizetype(n));
       // Keys were written in map order, so each one goes at the end.
-      m.insert(m.cend(), key, value());
+      m.emplace_hint(m.end(), std::move(key), value());
     }
-    return m;
+    return Map(std::move(m));
   }
 
   void skipValue() {
@@ -283,7 +320,16 @@ void putEscaped(QByteArray& out, const char* data, qsizetype n) {
 void putEscaped(QByteArray& out, const QByteArray& bytes) { putEscaped(out, bytes.constData(), bytes.size()); }
 
 void putPath(QByteArray& out, const QString& path) {
-  for (const QString& segment : path.split(QLatin1Char('/'))) putEscaped(out, segment.toUtf8());
+  QByteArray utf8;
+  appendUtf8(utf8, path);
+  const char* p = utf8.constData();
+  const char* end = p + utf8.size();
+  while (p <= end) {
+    const char* slash = static_cast<const char*>(std::memchr(p, '/', size_t(end - p)));
+    const char* segmentEnd = slash ? slash : end;
+    putEscaped(out, p, segmentEnd - p);
+    p = segmentEnd + 1;
+  }
   out.append(char(0));
   out.append(char(0));
 }
@@ -314,12 +360,12 @@ qint64 valueSize(const Value& value) {
     case ValueType::Double:
     case ValueType::Timestamp: return 8;
     case ValueType::GeoPoint: return 16;
-    case ValueType::String: return value.toString().toUtf8().size() + 1;
+    case ValueType::String: return utf8Size(value.toString()) + 1;
     case ValueType::Bytes: return value.toBytes().size();
     case ValueType::Reference: {
       qint64 n = 16;
-      for (const QString& s : value.toReference().path.split(QLatin1Char('/'))) n += s.toUtf8().size() + 1;
-      return n;
+      // Each segment and its terminator: the path's bytes with each '/' standing for one terminator.
+      return n + utf8Size(value.toReference().path) + 1;
     }
     case ValueType::Array: {
       qint64 n = 0;
@@ -329,7 +375,7 @@ qint64 valueSize(const Value& value) {
     case ValueType::Map: {
       qint64 n = 0;
       const Map& m = value.toMap();
-      for (auto it = m.begin(); it != m.end(); ++it) n += it.key().toUtf8().size() + 1 + valueSize(it.value());
+      for (auto it = m.begin(); it != m.end(); ++it) n += utf8Size(it.key()) + 1 + valueSize(it.value());
       return n;
     }
     case ValueType::Transform: return 8;
@@ -531,8 +577,8 @@ QByteArray typeUpperBound(const Value& value) {
 
 qint64 documentSize(const QString& path, const Map& fields) {
   qint64 n = 16 + 32;
-  for (const QString& s : path.split(QLatin1Char('/'))) n += s.toUtf8().size() + 1;
-  for (auto it = fields.begin(); it != fields.end(); ++it) n += it.key().toUtf8().size() + 1 + valueSize(it.value());
+  n += utf8Size(path) + 1;  // every segment with its terminator ('/' counts as one)
+  for (auto it = fields.begin(); it != fields.end(); ++it) n += utf8Size(it.key()) + 1 + valueSize(it.value());
   return n;
 }
 
