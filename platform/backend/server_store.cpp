@@ -64,10 +64,12 @@ class Statement {
   Statement(const Statement&) = delete;
   Statement& operator=(const Statement&) = delete;
 
-  void bind(int index, const Binding& value) {
+  // `stable`: the value outlives this statement's use (the statement is reset when it goes), so
+  // SQLite may read a blob in place instead of copying it.
+  void bind(int index, const Binding& value, bool stable = false) {
     int rc;
     if (const QByteArray* b = std::get_if<QByteArray>(&value)) {
-      rc = sqlite3_bind_blob(stmt_, index, b->constData(), int(b->size()), SQLITE_TRANSIENT);
+      rc = sqlite3_bind_blob(stmt_, index, b->constData(), int(b->size()), stable ? SQLITE_STATIC : SQLITE_TRANSIENT);
     } else if (const QString* s = std::get_if<QString>(&value)) {
       const QByteArray utf8 = s->toUtf8();
       rc = sqlite3_bind_text(stmt_, index, utf8.constData(), int(utf8.size()), SQLITE_TRANSIENT);
@@ -78,8 +80,9 @@ class Statement {
     }
     if (rc != SQLITE_OK) storeFailure(db_, "bind");
   }
+  // The values must stay alive while this Statement is used.
   void bindAll(const QList<Binding>& values) {
-    for (qsizetype i = 0; i < values.size(); ++i) bind(int(i + 1), values[i]);
+    for (qsizetype i = 0; i < values.size(); ++i) bind(int(i + 1), values[i], true);
   }
   // True while there is a row.
   bool step() {
@@ -745,6 +748,10 @@ CommitResult ServerStore::commit(const Caller& caller, const QList<Write>& write
     QHash<QString, std::optional<Document>> after;
     QList<QString> touched;  // written (not only verified), in first-write order
     QSet<QString> touchedSet;
+    before.reserve(normalized.size());
+    after.reserve(normalized.size());
+    touched.reserve(normalized.size());
+    touchedSet.reserve(normalized.size());
     auto current = [&](const QString& path) -> std::optional<Document> {
       auto a = after.constFind(path);
       if (a != after.constEnd()) return a.value();

@@ -309,12 +309,17 @@ void putOrderedDouble(QByteArray& out, double d) {
 void putOrderedInt(QByteArray& out, qint64 v) { putBigEndian(out, quint64(v) ^ (quint64(1) << 63)); }
 
 void putEscaped(QByteArray& out, const char* data, qsizetype n) {
-  for (qsizetype i = 0; i < n; ++i) {
-    out.append(data[i]);
-    if (data[i] == 0) out.append(char(0xFF));
+  // Zero bytes are rare: the runs between them go in whole.
+  const char* p = data;
+  const char* end = data + n;
+  while (const char* zero = static_cast<const char*>(std::memchr(p, 0, size_t(end - p)))) {
+    out.append(p, zero - p + 1);
+    out.append(char(0xFF));
+    p = zero + 1;
   }
-  out.append(char(0));
-  out.append(char(1));
+  out.append(p, end - p);
+  static constexpr char kTerminator[2] = {0, 1};
+  out.append(kTerminator, 2);
 }
 
 void putEscaped(QByteArray& out, const QByteArray& bytes) { putEscaped(out, bytes.constData(), bytes.size()); }
