@@ -154,6 +154,17 @@ struct KeyColumn {
   QByteArray fieldUtf8;
 };
 
+// The SQL of one query shape, made once: translating builds many strings and checks the schema.
+struct CompiledQuery {
+  QString select;  // rows in order; selectLimited adds "LIMIT ?" for when SQLite applies the limit
+  QString selectLimited;
+  QString count;
+  bool cursorsInSql = true;
+};
+
+// Enough shapes for any app; a runaway number of them starts the table afresh.
+constexpr qsizetype kMaxCompiledQueries = 2000;
+
 struct StoredDocument {
   qint64 rowId = 0;
   Document document;
@@ -184,6 +195,7 @@ struct ServerStore::Impl {
   QHash<QString, int> tables;  // collection id -> table number
   QHash<int, std::shared_ptr<const TableSql>> tableSql;
   QSet<QString> indexes;  // definitions known to exist
+  QHash<QString, CompiledQuery> compiled;  // by query shape
   // Per table, the fields that have a key column (canonical field path, column name), in column order.
   QHash<int, QList<KeyColumn>> keyColumns;
   // INSERT statements per table and number of key columns.
@@ -457,16 +469,20 @@ QByteArray filterKey(const Filter& f, const Value& v) {
 }
 
 // Translates filters and order into SQL over one collection table and makes sure an index serves it.
+// With `sqlText` false only the bindings are made (for a shape translated before): the same walk
+// over the query, so the bindings come in the same order, without building text or touching the
+// schema.
 SqlQuery translate(const Query& query, int table, const std::function<void(const QStringList&)>& ensureIndex,
-                   const std::function<QString(const FieldPath&)>& keyColumn, bool reversed) {
+                   const std::function<QString(const FieldPath&)>& keyColumn, bool reversed, bool sqlText = true) {
   auto keyExpression = [&](const FieldPath& field) {
+    if (!sqlText) return QString();
     return field.isDocumentId() ? QStringLiteral("path_key") : keyColumn(field);
   };
   SqlQuery sql;
   QStringList where;
   QStringList indexColumns;
   if (!query.isCollectionGroup()) {
-    where << QStringLiteral("parent = ?");
+    if (sqlText) where << QStringLiteral("parent = ?");
     sql.bindings << query.collectionPath();
     indexColumns << QStringLiteral("parent");
   }
@@ -474,68 +490,77 @@ SqlQuery translate(const Query& query, int table, const std::function<void(const
   for (const Filter& f : query.filters())
     if ((f.op == FilterOp::Equal || f.op == FilterOp::In) && !f.field.isDocumentId() && !equalityFields.contains(f.field))
       equalityFields << f.field;
-  std::sort(equalityFields.begin(), equalityFields.end());
-  for (const FieldPath& f : equalityFields) indexColumns << keyExpression(f);
-
   const QList<OrderBy> order = query.normalizedOrder();
-  const bool flipIndex = !order.isEmpty() && order.first().direction == Direction::Descending;
-  QStringList orderTerms;
-  for (const OrderBy& o : order) {
-    const bool descending = (o.direction == Direction::Descending) != reversed;
-    orderTerms << keyExpression(o.field) + (descending ? QStringLiteral(" DESC") : QStringLiteral(" ASC"));
-    if (!o.field.isDocumentId() && !equalityFields.contains(o.field)) {
-      const bool indexDescending = (o.direction == Direction::Descending) != flipIndex;
-      indexColumns << keyExpression(o.field) + (indexDescending ? QStringLiteral(" DESC") : QString());
+  if (sqlText) {
+    std::sort(equalityFields.begin(), equalityFields.end());
+    for (const FieldPath& f : equalityFields) indexColumns << keyExpression(f);
+
+    const bool flipIndex = !order.isEmpty() && order.first().direction == Direction::Descending;
+    QStringList orderTerms;
+    for (const OrderBy& o : order) {
+      const bool descending = (o.direction == Direction::Descending) != reversed;
+      orderTerms << keyExpression(o.field) + (descending ? QStringLiteral(" DESC") : QStringLiteral(" ASC"));
+      if (!o.field.isDocumentId() && !equalityFields.contains(o.field)) {
+        const bool indexDescending = (o.direction == Direction::Descending) != flipIndex;
+        indexColumns << keyExpression(o.field) + (indexDescending ? QStringLiteral(" DESC") : QString());
+      }
+      // Documents without an ordering field are left out. Every filter already implies the field, and
+      // a range over all keys (all start above 0x00) lets SQLite check presence in the index itself.
+      const bool filtered = std::any_of(query.filters().begin(), query.filters().end(),
+                                        [&](const Filter& f) { return f.field == o.field; });
+      if (!o.field.isDocumentId() && !filtered) where << keyExpression(o.field) + QStringLiteral(" >= X'00'");
     }
-    // Documents without an ordering field are left out. Every filter already implies the field, and
-    // a range over all keys (all start above 0x00) lets SQLite check presence in the index itself.
-    const bool filtered = std::any_of(query.filters().begin(), query.filters().end(),
-                                      [&](const Filter& f) { return f.field == o.field; });
-    if (!o.field.isDocumentId() && !filtered) where << keyExpression(o.field) + QStringLiteral(" >= X'00'");
+    const bool pathDescending = (order.last().direction == Direction::Descending) != flipIndex;
+    indexColumns << QStringLiteral("path_key") + (pathDescending ? QStringLiteral(" DESC") : QString());
+    ensureIndex(indexColumns);
+    sql.orderBy = orderTerms.join(QLatin1String(", "));
   }
-  const bool pathDescending = (order.last().direction == Direction::Descending) != flipIndex;
-  indexColumns << QStringLiteral("path_key") + (pathDescending ? QStringLiteral(" DESC") : QString());
-  ensureIndex(indexColumns);
 
   auto placeholders = [&](const Filter& f) {
     QStringList marks;
     for (const Value& v : f.value.toArray()) {
-      marks << QStringLiteral("?");
+      if (sqlText) marks << QStringLiteral("?");
       sql.bindings << filterKey(f, v);
     }
     return marks.join(QLatin1String(", "));
   };
-  QHash<QString, KeyRange> ranges;
-  QStringList rangeOrder;
+  // Inequalities on one field merge into one range, kept in the order the fields first appear.
+  QList<std::pair<FieldPath, KeyRange>> ranges;
   for (const Filter& f : query.filters()) {
     const QString key = keyExpression(f.field);
     switch (f.op) {
       case FilterOp::Equal:
-        where << key + QStringLiteral(" = ?");
+        if (sqlText) where << key + QStringLiteral(" = ?");
         sql.bindings << filterKey(f, f.value);
         break;
       case FilterOp::NotEqual:
-        where << key + QStringLiteral(" != ?");
+        if (sqlText) where << key + QStringLiteral(" != ?");
         sql.bindings << filterKey(f, f.value);
         break;
-      case FilterOp::In: where << key + QStringLiteral(" IN (") + placeholders(f) + QLatin1Char(')'); break;
+      case FilterOp::In: {
+        const QString marks = placeholders(f);
+        if (sqlText) where << key + QStringLiteral(" IN (") + marks + QLatin1Char(')');
+        break;
+      }
       case FilterOp::NotIn:
         if (f.value.toArray().contains(Value())) {
-          where << QStringLiteral("0");
+          if (sqlText) where << QStringLiteral("0");
         } else {
-          where << key + QStringLiteral(" NOT IN (") + placeholders(f) + QLatin1Char(')');
+          const QString marks = placeholders(f);
+          if (sqlText) where << key + QStringLiteral(" NOT IN (") + marks + QLatin1Char(')');
         }
         break;
       case FilterOp::Less:
       case FilterOp::LessOrEqual:
       case FilterOp::Greater:
       case FilterOp::GreaterOrEqual: {
-        // Inequalities on one field merge into one range, so SQLite seeks straight to its start.
+        // SQLite seeks straight to the start of the merged range.
         const bool isLess = f.op == FilterOp::Less || f.op == FilterOp::LessOrEqual;
         const QByteArray typeLow = f.field.isDocumentId() ? QByteArray(1, 0x70) : typeLowerBound(f.value);
         const QByteArray typeHigh = f.field.isDocumentId() ? QByteArray(1, char(0x80)) : typeUpperBound(f.value);
-        KeyRange& r = ranges[key];
-        if (!rangeOrder.contains(key)) rangeOrder << key;
+        auto it = std::find_if(ranges.begin(), ranges.end(), [&](const auto& r) { return r.first == f.field; });
+        if (it == ranges.end()) it = ranges.insert(ranges.end(), {f.field, KeyRange{}});
+        KeyRange& r = it->second;
         if (isLess) {
           r.raiseLow(typeLow, true);
           r.lowerHigh(filterKey(f, f.value), f.op == FilterOp::LessOrEqual);
@@ -546,23 +571,27 @@ SqlQuery translate(const Query& query, int table, const std::function<void(const
         break;
       }
       case FilterOp::ArrayContains:
-        where << QStringLiteral("id IN (SELECT doc FROM c%1_a WHERE field = ? AND elem = ?)").arg(table);
+        if (sqlText) where << QStringLiteral("id IN (SELECT doc FROM c%1_a WHERE field = ? AND elem = ?)").arg(table);
         sql.bindings << f.field.canonical() << indexKey(f.value);
         break;
       case FilterOp::ArrayContainsAny: {
-        QStringList marks;
-        for (qsizetype i = 0; i < f.value.toArray().size(); ++i) marks << QStringLiteral("?");
-        where << QStringLiteral("id IN (SELECT doc FROM c%1_a WHERE field = ? AND elem IN (%2))").arg(table).arg(marks.join(QLatin1String(", ")));
+        if (sqlText) {
+          QStringList marks;
+          for (qsizetype i = 0; i < f.value.toArray().size(); ++i) marks << QStringLiteral("?");
+          where << QStringLiteral("id IN (SELECT doc FROM c%1_a WHERE field = ? AND elem IN (%2))").arg(table).arg(marks.join(QLatin1String(", ")));
+        }
         sql.bindings << f.field.canonical();
         for (const Value& v : f.value.toArray()) sql.bindings << indexKey(v);
         break;
       }
     }
   }
-  for (const QString& key : std::as_const(rangeOrder)) {
-    const KeyRange& r = ranges[key];
-    where << key + (r.lowInclusive ? QStringLiteral(" >= ?") : QStringLiteral(" > ?"))
-          << key + (r.highInclusive ? QStringLiteral(" <= ?") : QStringLiteral(" < ?"));
+  for (const auto& [field, r] : std::as_const(ranges)) {
+    if (sqlText) {
+      const QString key = keyExpression(field);
+      where << key + (r.lowInclusive ? QStringLiteral(" >= ?") : QStringLiteral(" > ?"))
+            << key + (r.highInclusive ? QStringLiteral(" <= ?") : QStringLiteral(" < ?"));
+    }
     sql.bindings << r.low << r.high;
   }
   // Cursors become one row-value comparison over the ordering keys when every ordering runs in one
@@ -574,11 +603,14 @@ SqlQuery translate(const Query& query, int table, const std::function<void(const
     if (!bound || bound->values.isEmpty()) return;
     QStringList keys, marks;
     for (qsizetype i = 0; i < bound->values.size(); ++i) {
-      keys << keyExpression(order[i].field);
-      marks << QStringLiteral("?");
+      if (sqlText) {
+        keys << keyExpression(order[i].field);
+        marks << QStringLiteral("?");
+      }
       sql.bindings << (order[i].field.isDocumentId() ? pathKey(bound->values[i].toReference().path)
                                                      : indexKey(bound->values[i]));
     }
+    if (!sqlText) return;
     const bool greater = isStart != descending;
     const QString op = greater ? (bound->inclusive ? QStringLiteral(">=") : QStringLiteral(">"))
                                : (bound->inclusive ? QStringLiteral("<=") : QStringLiteral("<"));
@@ -590,9 +622,47 @@ SqlQuery translate(const Query& query, int table, const std::function<void(const
   } else {
     sql.cursorsInSql = !query.start() && !query.end();
   }
-  sql.where = where.isEmpty() ? QStringLiteral("1") : where.join(QLatin1String(" AND "));
-  sql.orderBy = orderTerms.join(QLatin1String(", "));
+  if (sqlText) sql.where = where.isEmpty() ? QStringLiteral("1") : where.join(QLatin1String(" AND "));
   return sql;
+}
+
+// What makes two queries translate to the same SQL: everything but the values compared against
+// (which become bindings), apart from the number of values a list filter or cursor has.
+QString queryShape(const Query& query, int table, bool reversed) {
+  QString shape = QString::number(table);
+  shape += query.isCollectionGroup() ? QLatin1Char('g') : QLatin1Char('c');
+  shape += reversed ? QLatin1Char('r') : QLatin1Char('f');
+  auto field = [&](const FieldPath& f) {
+    // Length first, so that no field name can pass for the text around it.
+    shape += QString::number(f.canonical().size());
+    shape += QLatin1Char(':');
+    shape += f.canonical();
+  };
+  for (const Filter& f : query.filters()) {
+    shape += QLatin1Char('w');
+    field(f.field);
+    shape += QString::number(int(f.op));
+    if (f.op == FilterOp::In || f.op == FilterOp::NotIn || f.op == FilterOp::ArrayContainsAny) {
+      shape += QLatin1Char(':');
+      shape += QString::number(f.value.toArray().size());
+      if (f.op == FilterOp::NotIn && f.value.toArray().contains(Value())) shape += QLatin1Char('n');
+    }
+  }
+  for (const OrderBy& o : query.explicitOrder()) {
+    shape += QLatin1Char('o');
+    field(o.field);
+    shape += o.direction == Direction::Ascending ? QLatin1Char('+') : QLatin1Char('-');
+  }
+  auto bound = [&](QChar name, const std::optional<Bound>& b) {
+    if (!b) return;
+    shape += name;
+    shape += b->inclusive ? QLatin1Char('i') : QLatin1Char('x');
+    // A document cursor resolves to a value per ordering; a value cursor has its own count.
+    shape += b->document ? QStringLiteral("d") : QString::number(b->values.size());
+  };
+  bound(QLatin1Char('s'), query.start());
+  bound(QLatin1Char('e'), query.end());
+  return shape;
 }
 
 }  // namespace
@@ -607,6 +677,7 @@ class ReadJudge {
   bool wholeCollection(const QString& collectionPath) {
     // Most queries read one collection: the last answer is kept apart from the table.
     if (hasLast_ && collectionPath == lastPath_) return lastAllowed_;
+    if (hasLast_) whole_.insert(lastPath_, lastAllowed_);
     const bool allowed = lookUp(collectionPath);
     hasLast_ = true;
     lastPath_ = collectionPath;
@@ -622,9 +693,7 @@ class ReadJudge {
   bool lookUp(const QString& collectionPath) {
     auto it = whole_.constFind(collectionPath);
     if (it != whole_.constEnd()) return it.value();
-    const bool allowed = rules_.canReadWholeCollection(caller_, collectionPath);
-    whole_.insert(collectionPath, allowed);
-    return allowed;
+    return rules_.canReadWholeCollection(caller_, collectionPath);
   }
 
   const AccessRules& rules_;
@@ -635,6 +704,31 @@ class ReadJudge {
   QString lastPath_;
   bool lastAllowed_ = false;
 };
+
+}  // namespace
+
+namespace {
+
+const CompiledQuery& compileQuery(QHash<QString, CompiledQuery>& cache, const Query& query, int table, bool reversed,
+                                  const std::function<void(const QStringList&)>& ensureIndex,
+                                  const std::function<QString(const FieldPath&)>& keyColumn, QList<Binding>& bindings) {
+  const QString shape = queryShape(query, table, reversed);
+  auto it = cache.find(shape);
+  if (it != cache.end()) {
+    bindings = translate(query, table, ensureIndex, keyColumn, reversed, false).bindings;
+    return it.value();
+  }
+  SqlQuery sql = translate(query, table, ensureIndex, keyColumn, reversed);
+  CompiledQuery compiled;
+  compiled.select = QStringLiteral("SELECT path, data, create_time, update_time FROM c%1 WHERE %2 ORDER BY %3")
+                        .arg(QString::number(table), sql.where, sql.orderBy);
+  compiled.selectLimited = compiled.select + QStringLiteral(" LIMIT ?");
+  compiled.count = QStringLiteral("SELECT COUNT(*) FROM c%1 WHERE %2").arg(QString::number(table), sql.where);
+  compiled.cursorsInSql = sql.cursorsInSql;
+  bindings = std::move(sql.bindings);
+  if (cache.size() >= kMaxCompiledQueries) cache.clear();
+  return cache.insert(shape, std::move(compiled)).value();
+}
 
 }  // namespace
 
@@ -650,23 +744,21 @@ QueryResult ServerStore::runQuery(const Caller& caller, const Query& query) {
   if (!query.isCollectionGroup() && !whole && !d_->rules.hasDocumentReadRules(query.collectionPath())) return result;
 
   const bool reversed = query.limitCount() && query.limitType() == LimitType::Last;
-  const SqlQuery sql = translate(
-      query, *table, [&](const QStringList& c) { d_->ensureIndex(*table, c); },
-      [&](const FieldPath& f) { return d_->keyColumn(*table, f); }, reversed);
-  const bool limitInSql = whole && sql.cursorsInSql && query.limitCount();
-  QString text = QStringLiteral("SELECT path, data, create_time, update_time FROM c%1 WHERE %2 ORDER BY %3")
-                     .arg(*table)
-                     .arg(sql.where, sql.orderBy);
-  if (limitInSql) text += QStringLiteral(" LIMIT %1").arg(*query.limitCount());
+  QList<Binding> bindings;
+  const CompiledQuery& compiled = compileQuery(
+      d_->compiled, query, *table, reversed, [&](const QStringList& c) { d_->ensureIndex(*table, c); },
+      [&](const FieldPath& f) { return d_->keyColumn(*table, f); }, bindings);
+  const bool limitInSql = whole && compiled.cursorsInSql && query.limitCount();
   d_->stats.limitInSql = limitInSql;
+  const bool checkBounds = !compiled.cursorsInSql;
 
-  Statement s = d_->prepare(text);
-  s.bindAll(sql.bindings);
+  Statement s = d_->prepare(limitInSql ? compiled.selectLimited : compiled.select);
+  s.bindAll(bindings);
+  if (limitInSql) s.bind(int(bindings.size() + 1), *query.limitCount());
   s.takeStatus(SQLITE_STMTSTATUS_FULLSCAN_STEP);
   s.takeStatus(SQLITE_STMTSTATUS_SORT);
   const qint64 limit = query.limitCount().value_or(-1);
   if (limit >= 0) result.documents.reserve(size_t(std::min<qint64>(limit, 1000)));
-  const bool checkBounds = !sql.cursorsInSql;
   while (s.step()) {
     ++d_->stats.rowsRead;
     Document d{s.text(0), s.fields(1, &d_->names), Timestamp{s.int64(2)}, Timestamp{s.int64(3)}};
@@ -692,13 +784,14 @@ qint64 ServerStore::count(const Caller& caller, const Query& query) {
   ReadJudge judge(d_->rules, caller, time);
   const bool whole = !query.isCollectionGroup() && judge.wholeCollection(query.collectionPath());
   if (!query.isCollectionGroup() && !whole && !d_->rules.hasDocumentReadRules(query.collectionPath())) return 0;
-  const SqlQuery sql = translate(
-      query, *table, [&](const QStringList& c) { d_->ensureIndex(*table, c); },
-      [&](const FieldPath& f) { return d_->keyColumn(*table, f); }, false);
-  if (whole && sql.cursorsInSql && !query.limitCount()) {
+  QList<Binding> bindings;
+  const CompiledQuery& compiled = compileQuery(
+      d_->compiled, query, *table, false, [&](const QStringList& c) { d_->ensureIndex(*table, c); },
+      [&](const FieldPath& f) { return d_->keyColumn(*table, f); }, bindings);
+  if (whole && compiled.cursorsInSql && !query.limitCount()) {
     d_->stats.countInSql = true;
-    Statement s = d_->prepare(QStringLiteral("SELECT COUNT(*) FROM c%1 WHERE %2").arg(*table).arg(sql.where));
-    s.bindAll(sql.bindings);
+    Statement s = d_->prepare(compiled.count);
+    s.bindAll(bindings);
     s.takeStatus(SQLITE_STMTSTATUS_FULLSCAN_STEP);
     s.step();
     d_->stats.fullScanSteps = s.takeStatus(SQLITE_STMTSTATUS_FULLSCAN_STEP);
@@ -875,6 +968,7 @@ CommitResult ServerStore::commit(const Caller& caller, const QList<Write>& write
     for (const QString& id : createdTables) d.tables.remove(id);
     // Indexes created inside the failed transaction are gone too.
     d.indexes.clear();
+    d.compiled.clear();
     throw;
   }
 
