@@ -6,6 +6,7 @@
 #include <QDebug>
 #include <QHash>
 #include <QSet>
+#include <cstring>
 #include <deque>
 #include <map>
 
@@ -908,17 +909,35 @@ CommitResult ServerStore::commit(const Caller& caller, const QList<Write>& write
         const int t = d.createTable(collectionId, createdTables);
         const QByteArray data = encodeFields(change.after->data);
         const QList<KeyColumn> columns = d.keyColumns.value(t);
-        const QList<std::optional<QByteArray>> keys = columnKeys(data, columns);
         qint64 rowId;
         if (stored) {
           // Only the key columns whose value changed are set, so untouched fields keep their indexes.
-          const QList<std::optional<QByteArray>> oldKeys = columnKeys(stored->blob, columns);
           QList<Binding> bindings{data, change.after->updateTime.micros};
           QString changed;
-          for (qsizetype i = 0; i < columns.size(); ++i) {
-            if (keys[i] == oldKeys[i]) continue;
-            changed += QStringLiteral(", ") + columns[i].column + QStringLiteral(" = ?");
-            bindings << keyBinding(keys[i]);
+          QByteArray key;
+          for (const KeyColumn& c : columns) {
+            // Equal stored bytes make equal keys: most fields are compared without making any.
+            const char* oldStart = nullptr;
+            const char* newStart = nullptr;
+            qsizetype oldLength = 0, newLength = 0;
+            const FieldBytes was = findFieldBytes(stored->blob.constData(), stored->blob.size(), c.fieldUtf8.constData(),
+                                                  c.fieldUtf8.size(), &oldStart, &oldLength);
+            const FieldBytes is = findFieldBytes(data.constData(), data.size(), c.fieldUtf8.constData(),
+                                                 c.fieldUtf8.size(), &newStart, &newLength);
+            if (was == FieldBytes::Absent && is == FieldBytes::Absent) continue;
+            if (was == FieldBytes::Found && is == FieldBytes::Found && oldLength == newLength &&
+                std::memcmp(oldStart, newStart, size_t(newLength)) == 0)
+              continue;
+            const bool present = fieldIndexKey(data.constData(), data.size(), c.fieldUtf8.constData(), c.fieldUtf8.size(), key);
+            if (was == FieldBytes::Unknown) {
+              // Quoted paths: compare the keys themselves.
+              QByteArray oldKey;
+              const bool wasPresent = fieldIndexKey(stored->blob.constData(), stored->blob.size(), c.fieldUtf8.constData(),
+                                                    c.fieldUtf8.size(), oldKey);
+              if (present == wasPresent && (!present || key == oldKey)) continue;
+            }
+            changed += QStringLiteral(", ") + c.column + QStringLiteral(" = ?");
+            bindings << (present ? Binding(key) : Binding(std::monostate{}));
           }
           bindings << stored->rowId;
           Statement s = d.prepare(changed.isEmpty() ? d.sql(t).update
@@ -940,7 +959,7 @@ CommitResult ServerStore::commit(const Caller& caller, const QList<Write>& write
           }
           QList<Binding> bindings{pathKey(change.path), parentOf(change.path), change.path, data,
                                   change.after->createTime.micros, change.after->updateTime.micros};
-          for (qsizetype i = 0; i < columns.size(); ++i) bindings << keyBinding(keys[i]);
+          for (const std::optional<QByteArray>& key : columnKeys(data, columns)) bindings << keyBinding(key);
           Statement s = d.prepare(text);
           s.bindAll(bindings);
           s.step();

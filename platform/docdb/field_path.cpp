@@ -43,6 +43,8 @@ bool FieldPath::isDocumentId() const {
 }
 
 QString FieldPath::makeCanonical(const QStringList& segments) {
+  // The common top-level field is its own canonical form.
+  if (segments.size() == 1 && isPlainSegment(segments[0])) return segments[0];
   QStringList parts;
   for (const QString& s : segments) {
     if (isPlainSegment(s)) {

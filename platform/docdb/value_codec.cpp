@@ -488,6 +488,24 @@ bool fieldIndexKey(const char* blob, qsizetype size, const char* canonicalPath, 
   return true;
 }
 
+FieldBytes findFieldBytes(const char* blob, qsizetype size, const char* canonicalPath, qsizetype pathSize,
+                          const char** start, qsizetype* length) {
+  if (std::memchr(canonicalPath, '`', size_t(pathSize))) return FieldBytes::Unknown;
+  Reader r(blob, size);
+  const char* segment = canonicalPath;
+  const char* end = canonicalPath + pathSize;
+  while (segment <= end) {
+    const char* dot = static_cast<const char*>(std::memchr(segment, '.', size_t(end - segment)));
+    const char* segmentEnd = dot ? dot : end;
+    if (!r.findInMap(segment, segmentEnd - segment)) return FieldBytes::Absent;
+    segment = segmentEnd + 1;
+  }
+  *start = r.position();
+  r.skipValue();
+  *length = r.position() - *start;
+  return FieldBytes::Found;
+}
+
 std::optional<Value> decodeField(const char* blob, qsizetype size, const FieldPath& path) {
   Reader r(blob, size);
   for (const QString& segment : path.segments())
@@ -553,6 +571,8 @@ QByteArray indexKey(const Value& value) {
 
 QByteArray pathKey(const QString& documentPath) {
   QByteArray out;
+  // Each segment gains a two-byte terminator; the path ends with two more.
+  out.reserve(documentPath.size() * 2 + 8);
   putPath(out, documentPath);
   return out;
 }
