@@ -195,6 +195,7 @@ struct ServerStore::Impl {
   QHash<QString, sqlite3_stmt*> statements;
   QHash<QString, int> tables;  // collection id -> table number
   QHash<int, std::shared_ptr<const TableSql>> tableSql;
+  QHash<int, QString> loadManySql;
   QSet<QString> indexes;  // definitions known to exist
   QHash<QString, CompiledQuery> compiled;  // by query shape
   // Per table, the fields that have a key column (canonical field path, column name), in column order.
@@ -289,6 +290,47 @@ struct ServerStore::Impl {
     stored.blob = s.blob(1);
     stored.document = Document{documentPath, s.fields(1, &names), Timestamp{s.int64(2)}, Timestamp{s.int64(3)}};
     return stored;
+  }
+
+  // The documents of a batch, a chunk of paths per statement: one statement per document costs
+  // more in starting and finishing it than in finding the row. Every path gets an entry, nothing
+  // for a missing document.
+  void loadMany(const QList<Write>& writes, QHash<QString, std::optional<StoredDocument>>& out) {
+    constexpr int kChunk = 64;
+    QHash<int, QList<QString>> byTable;
+    for (const Write& w : writes) {
+      if (out.contains(w.path)) continue;
+      out.insert(w.path, std::nullopt);
+      if (const std::optional<int> t = table(collectionIdOf(w.path))) byTable[*t].append(w.path);
+    }
+    for (auto it = byTable.cbegin(); it != byTable.cend(); ++it) {
+      const int t = it.key();
+      const QList<QString>& paths = it.value();
+      QString& text = loadManySql[t];
+      if (text.isEmpty()) {
+        QStringList marks;
+        for (int i = 0; i < kChunk; ++i) marks << QStringLiteral("?");
+        text = QStringLiteral("SELECT path, id, data, create_time, update_time FROM c%1 WHERE path_key IN (%2)")
+                   .arg(QString::number(t), marks.join(QLatin1String(", ")));
+      }
+      for (qsizetype first = 0; first < paths.size(); first += kChunk) {
+        QList<Binding> keys;
+        keys.reserve(kChunk);
+        for (qsizetype i = first; i < std::min<qsizetype>(first + kChunk, paths.size()); ++i) keys << pathKey(paths[i]);
+        // A short last chunk repeats its last key: IN ignores the repeats.
+        while (keys.size() < kChunk) keys << keys.last();
+        Statement s = prepare(text);
+        s.bindAll(keys);
+        while (s.step()) {
+          StoredDocument stored;
+          stored.rowId = s.int64(1);
+          stored.blob = s.blob(2);
+          stored.document = Document{s.text(0), s.fields(2, &names), Timestamp{s.int64(3)}, Timestamp{s.int64(4)}};
+          const QString path = stored.document.path;
+          out.insert(path, std::move(stored));
+        }
+      }
+    }
   }
 
   void ensureIndex(int t, const QStringList& columns) {
@@ -846,6 +888,8 @@ CommitResult ServerStore::commit(const Caller& caller, const QList<Write>& write
     after.reserve(normalized.size());
     touched.reserve(normalized.size());
     touchedSet.reserve(normalized.size());
+    // A batch of a few writes reads its documents one by one as it goes.
+    if (normalized.size() >= 8) d.loadMany(normalized, before);
     auto current = [&](const QString& path) -> std::optional<Document> {
       auto a = after.constFind(path);
       if (a != after.constEnd()) return a.value();
