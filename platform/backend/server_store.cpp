@@ -349,27 +349,56 @@ struct ServerStore::Impl {
   // that leaves a field alone skip that field's indexes.
   QString keyColumn(int t, const FieldPath& field) {
     const QString canonical = field.canonical();
-    QList<KeyColumn>& list = keyColumns[t];
-    for (const KeyColumn& c : std::as_const(list))
+    for (const KeyColumn& c : std::as_const(keyColumns[t]))
       if (c.field == canonical) return c.column;
-    const QString column = QStringLiteral("k%1").arg(list.size() + 1);
+    addKeyColumns(t, {canonical});
+    return keyColumns[t].last().column;
+  }
+
+  // Adds the key columns that a query's fields lack, filled in one pass over the stored documents:
+  // filling rewrites every row, which is the long part of preparing a new query shape.
+  void ensureKeyColumns(int t, const Query& query) {
+    QStringList missing;
+    auto need = [&](const FieldPath& f) {
+      if (f.isDocumentId()) return;
+      const QString canonical = f.canonical();
+      for (const KeyColumn& c : std::as_const(keyColumns[t]))
+        if (c.field == canonical) return;
+      if (!missing.contains(canonical)) missing << canonical;
+    };
+    for (const Filter& f : query.filters()) need(f.field);
+    for (const OrderBy& o : query.explicitOrder()) need(o.field);
+    if (!missing.isEmpty()) addKeyColumns(t, missing);
+  }
+
+  void addKeyColumns(int t, const QStringList& fields) {
+    QList<KeyColumn>& list = keyColumns[t];
+    QList<KeyColumn> added;
+    QStringList assignments;
+    for (const QString& canonical : fields) {
+      const QString column = QStringLiteral("k%1").arg(list.size() + added.size() + 1);
+      added.append(KeyColumn{canonical, column, canonical.toUtf8()});
+      assignments << QStringLiteral("%1 = dv_key(data, %2)").arg(column, sqlLiteral(canonical));
+    }
     exec(QStringLiteral("SAVEPOINT add_key_column"));
     try {
-      exec(QStringLiteral("ALTER TABLE c%1 ADD COLUMN %2 BLOB").arg(t).arg(column));
-      exec(QStringLiteral("UPDATE c%1 SET %2 = dv_key(data, %3)").arg(t).arg(column, sqlLiteral(canonical)));
-      Statement insert = prepare(QStringLiteral("INSERT INTO key_columns(table_no, field, column_name) VALUES(?, ?, ?)"));
-      insert.bind(1, qint64(t));
-      insert.bind(2, canonical);
-      insert.bind(3, column);
-      insert.step();
+      for (const KeyColumn& c : std::as_const(added)) {
+        exec(QStringLiteral("ALTER TABLE c%1 ADD COLUMN %2 BLOB").arg(t).arg(c.column));
+        Statement insert = prepare(QStringLiteral("INSERT INTO key_columns(table_no, field, column_name) VALUES(?, ?, ?)"));
+        insert.bind(1, qint64(t));
+        insert.bind(2, c.field);
+        insert.bind(3, c.column);
+        insert.step();
+      }
+      exec(QStringLiteral("UPDATE c%1 SET %2").arg(t).arg(assignments.join(QLatin1String(", "))));
       exec(QStringLiteral("RELEASE add_key_column"));
     } catch (...) {
       sqlite3_exec(db, "ROLLBACK TO add_key_column; RELEASE add_key_column", nullptr, nullptr, nullptr);
       throw;
     }
-    list.append(KeyColumn{canonical, column, canonical.toUtf8()});
-    return column;
+    list.append(added);
   }
+
 
   // Array elements of a document for array-contains; `previous` is the stored version, if any.
   void writeArrays(int t, qint64 rowId, const Map& fields, const Map* previous) {
@@ -753,6 +782,7 @@ class ReadJudge {
 namespace {
 
 const CompiledQuery& compileQuery(QHash<QString, CompiledQuery>& cache, const Query& query, int table, bool reversed,
+                                  const std::function<void()>& prepareColumns,
                                   const std::function<void(const QStringList&)>& ensureIndex,
                                   const std::function<QString(const FieldPath&)>& keyColumn, QList<Binding>& bindings) {
   const QString shape = queryShape(query, table, reversed);
@@ -761,6 +791,7 @@ const CompiledQuery& compileQuery(QHash<QString, CompiledQuery>& cache, const Qu
     bindings = translate(query, table, ensureIndex, keyColumn, reversed, false).bindings;
     return it.value();
   }
+  prepareColumns();
   SqlQuery sql = translate(query, table, ensureIndex, keyColumn, reversed);
   CompiledQuery compiled;
   compiled.select = QStringLiteral("SELECT path, data, create_time, update_time FROM c%1 WHERE %2 ORDER BY %3")
@@ -789,7 +820,8 @@ QueryResult ServerStore::runQuery(const Caller& caller, const Query& query) {
   const bool reversed = query.limitCount() && query.limitType() == LimitType::Last;
   QList<Binding> bindings;
   const CompiledQuery& compiled = compileQuery(
-      d_->compiled, query, *table, reversed, [&](const QStringList& c) { d_->ensureIndex(*table, c); },
+      d_->compiled, query, *table, reversed, [&] { d_->ensureKeyColumns(*table, query); },
+      [&](const QStringList& c) { d_->ensureIndex(*table, c); },
       [&](const FieldPath& f) { return d_->keyColumn(*table, f); }, bindings);
   const bool limitInSql = whole && compiled.cursorsInSql && query.limitCount();
   d_->stats.limitInSql = limitInSql;
@@ -829,7 +861,8 @@ qint64 ServerStore::count(const Caller& caller, const Query& query) {
   if (!query.isCollectionGroup() && !whole && !d_->rules.hasDocumentReadRules(query.collectionPath())) return 0;
   QList<Binding> bindings;
   const CompiledQuery& compiled = compileQuery(
-      d_->compiled, query, *table, false, [&](const QStringList& c) { d_->ensureIndex(*table, c); },
+      d_->compiled, query, *table, false, [&] { d_->ensureKeyColumns(*table, query); },
+      [&](const QStringList& c) { d_->ensureIndex(*table, c); },
       [&](const FieldPath& f) { return d_->keyColumn(*table, f); }, bindings);
   if (whole && compiled.cursorsInSql && !query.limitCount()) {
     d_->stats.countInSql = true;
@@ -858,6 +891,7 @@ void ServerStore::prepareIndexes(const Query& query) {
     for (const QString& id : created) d_->tables.remove(id);
     throw;
   }
+  d_->ensureKeyColumns(table, query);
   translate(
       query, table, [&](const QStringList& c) { d_->ensureIndex(table, c); },
       [&](const FieldPath& f) { return d_->keyColumn(table, f); }, false);
