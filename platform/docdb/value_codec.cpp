@@ -27,17 +27,65 @@ enum : char {
   kMap,
 };
 
-void putU32(QByteArray& out, quint32 v) {
+// The growing output of the encoder: appends are inline and the buffer is handed over without a
+// copy. (QByteArray's own append is a library call per byte or field.)
+class EncodeBuffer {
+ public:
+  EncodeBuffer() {
+    bytes_.resize(256);
+    ptr_ = bytes_.data();
+    capacity_ = bytes_.size();
+  }
+  qsizetype size() const { return size_; }
+  char* data() { return ptr_; }
+  void append(char c) {
+    reserveMore(1);
+    ptr_[size_++] = c;
+  }
+  void append(const char* p, qsizetype n) {
+    reserveMore(n);
+    std::memcpy(ptr_ + size_, p, size_t(n));
+    size_ += n;
+  }
+  void append(const QByteArray& b) { append(b.constData(), b.size()); }
+  void resize(qsizetype n) {
+    reserveMore(n - size_);
+    size_ = n;
+  }
+  QByteArray take() {
+    bytes_.truncate(size_);
+    return std::move(bytes_);
+  }
+
+ private:
+  void reserveMore(qsizetype n) {
+    if (size_ + n > capacity_) grow(size_ + n);
+  }
+  void grow(qsizetype needed) {
+    bytes_.resize(std::max(needed, capacity_ * 2));
+    ptr_ = bytes_.data();
+    capacity_ = bytes_.size();
+  }
+  QByteArray bytes_;
+  char* ptr_ = nullptr;
+  qsizetype size_ = 0;
+  qsizetype capacity_ = 0;
+};
+
+template <typename Out>
+void putU32(Out& out, quint32 v) {
   char b[4];
   std::memcpy(b, &v, 4);
   out.append(b, 4);
 }
-void put64(QByteArray& out, quint64 v) {
+template <typename Out>
+void put64(Out& out, quint64 v) {
   char b[8];
   std::memcpy(b, &v, 8);
   out.append(b, 8);
 }
-void putBlob(QByteArray& out, const QByteArray& bytes) {
+template <typename Out>
+void putBlob(Out& out, const QByteArray& bytes) {
   putU32(out, quint32(bytes.size()));
   out.append(bytes);
 }
@@ -49,7 +97,8 @@ bool isAscii(QStringView text) {
 }
 
 // Field names and most strings are ASCII: their UTF-8 is their bytes, without a temporary buffer.
-void appendUtf8(QByteArray& out, QStringView text) {
+template <typename Out>
+void appendUtf8(Out& out, QStringView text) {
   if (!isAscii(text)) {
     out.append(text.toUtf8());
     return;
@@ -62,7 +111,7 @@ void appendUtf8(QByteArray& out, QStringView text) {
 
 qsizetype utf8Size(QStringView text) { return isAscii(text) ? text.size() : text.toUtf8().size(); }
 
-void putUtf8(QByteArray& out, QStringView text) {
+void putUtf8(EncodeBuffer& out, QStringView text) {
   const qsizetype lengthAt = out.size();
   putU32(out, 0);
   appendUtf8(out, text);
@@ -70,9 +119,9 @@ void putUtf8(QByteArray& out, QStringView text) {
   std::memcpy(out.data() + lengthAt, &length, 4);
 }
 
-void encodeValue(QByteArray& out, const Value& value);
+void encodeValue(EncodeBuffer& out, const Value& value);
 
-void encodeMapBody(QByteArray& out, const Map& map) {
+void encodeMapBody(EncodeBuffer& out, const Map& map) {
   out.append(kMap);
   const qsizetype lengthAt = out.size();
   putU32(out, 0);
@@ -85,7 +134,7 @@ void encodeMapBody(QByteArray& out, const Map& map) {
   std::memcpy(out.data() + lengthAt, &length, 4);
 }
 
-void encodeValue(QByteArray& out, const Value& value) {
+void encodeValue(EncodeBuffer& out, const Value& value) {
   switch (value.type()) {
     case ValueType::Null: out.append(kNull); break;
     case ValueType::Boolean: out.append(value.toBool() ? kTrue : kFalse); break;
@@ -410,10 +459,9 @@ void checkNesting(const Value& value, int depth, bool insideArray) {
 }  // namespace
 
 QByteArray encodeFields(const Map& fields) {
-  QByteArray out;
-  out.reserve(256);
+  EncodeBuffer out;
   encodeMapBody(out, fields);
-  return out;
+  return out.take();
 }
 
 Map decodeFields(const QByteArray& blob) {
