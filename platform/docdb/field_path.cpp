@@ -28,6 +28,8 @@ FieldPath FieldPath::fromDotted(const QString& dotted) {
         c == QLatin1Char(']'))
       throwError(ErrorCode::InvalidArgument, QStringLiteral("Invalid field path \"%1\"").arg(dotted));
   if (dotted == QLatin1String("__name__")) return documentId();
+  // A top-level name keeps sharing the caller's text.
+  if (!dotted.contains(QLatin1Char('.'))) return FieldPath(QStringList{dotted});
   return FieldPath(dotted.split(QLatin1Char('.')));
 }
 
