@@ -1,6 +1,6 @@
 // The server store against the same queries written by hand in SQLite, on one 100,000-document
 // collection in the same run: equality + order + limit 50, a prefix range, a batch of 400 writes and a
-// count. Run with --benchmark_filter=Docdb --benchmark_repetitions=9 and compare the medians pairwise
+// count. Run with --benchmark_filter='Store|Sqlite' --benchmark_repetitions=9 and compare the medians pairwise
 // (BM_Store_X against BM_Sqlite_X).
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>

@@ -6,6 +6,7 @@
 #include <QDebug>
 #include <QHash>
 #include <QSet>
+#include <cstring>
 #include <deque>
 #include <map>
 
@@ -64,10 +65,12 @@ class Statement {
   Statement(const Statement&) = delete;
   Statement& operator=(const Statement&) = delete;
 
-  void bind(int index, const Binding& value) {
+  // `stable`: the value outlives this statement's use (the statement is reset when it goes), so
+  // SQLite may read a blob in place instead of copying it.
+  void bind(int index, const Binding& value, bool stable = false) {
     int rc;
     if (const QByteArray* b = std::get_if<QByteArray>(&value)) {
-      rc = sqlite3_bind_blob(stmt_, index, b->constData(), int(b->size()), SQLITE_TRANSIENT);
+      rc = sqlite3_bind_blob(stmt_, index, b->constData(), int(b->size()), stable ? SQLITE_STATIC : SQLITE_TRANSIENT);
     } else if (const QString* s = std::get_if<QString>(&value)) {
       const QByteArray utf8 = s->toUtf8();
       rc = sqlite3_bind_text(stmt_, index, utf8.constData(), int(utf8.size()), SQLITE_TRANSIENT);
@@ -78,8 +81,9 @@ class Statement {
     }
     if (rc != SQLITE_OK) storeFailure(db_, "bind");
   }
+  // The values must stay alive while this Statement is used.
   void bindAll(const QList<Binding>& values) {
-    for (qsizetype i = 0; i < values.size(); ++i) bind(int(i + 1), values[i]);
+    for (qsizetype i = 0; i < values.size(); ++i) bind(int(i + 1), values[i], true);
   }
   // True while there is a row.
   bool step() {
@@ -116,6 +120,9 @@ QString collectionIdOf(const QString& documentPath) {
 
 void collectArrays(const Map& map, const FieldPath& prefix, QList<std::pair<QString, QByteArray>>& out) {
   for (auto it = map.begin(); it != map.end(); ++it) {
+    // Most fields are scalars: they need no path built.
+    const ValueType type = it.value().type();
+    if (type != ValueType::Array && type != ValueType::Map) continue;
     const FieldPath path = prefix.isEmpty() ? FieldPath(QStringList{it.key()}) : prefix.child(it.key());
     if (it.value().type() == ValueType::Array) {
       const QString field = path.canonical();
@@ -140,6 +147,25 @@ struct TableSql {
   QString load, update, insert, remove, removeArrays, insertArray;
 };
 
+// A field with a key column: its canonical path (also as UTF-8, as the stored bytes are searched) and
+// the column's name.
+struct KeyColumn {
+  QString field;
+  QString column;
+  QByteArray fieldUtf8;
+};
+
+// The SQL of one query shape, made once: translating builds many strings and checks the schema.
+struct CompiledQuery {
+  QString select;  // rows in order; selectLimited adds "LIMIT ?" for when SQLite applies the limit
+  QString selectLimited;
+  QString count;
+  bool cursorsInSql = true;
+};
+
+// Enough shapes for any app; a runaway number of them starts the table afresh.
+constexpr qsizetype kMaxCompiledQueries = 2000;
+
 struct StoredDocument {
   qint64 rowId = 0;
   Document document;
@@ -147,13 +173,12 @@ struct StoredDocument {
 };
 
 // The key of each key column for an encoded document (nothing where the field is absent).
-QList<std::optional<QByteArray>> columnKeys(const QByteArray& blob, const QList<std::pair<QString, QString>>& columns) {
+QList<std::optional<QByteArray>> columnKeys(const QByteArray& blob, const QList<KeyColumn>& columns) {
   QList<std::optional<QByteArray>> keys;
   keys.reserve(columns.size());
   QByteArray key;
-  for (const auto& [field, column] : columns) {
-    const QByteArray utf8 = field.toUtf8();
-    if (fieldIndexKey(blob.constData(), blob.size(), utf8.constData(), utf8.size(), key))
+  for (const KeyColumn& c : columns) {
+    if (fieldIndexKey(blob.constData(), blob.size(), c.fieldUtf8.constData(), c.fieldUtf8.size(), key))
       keys.append(key);
     else
       keys.append(std::nullopt);
@@ -170,9 +195,13 @@ struct ServerStore::Impl {
   QHash<QString, sqlite3_stmt*> statements;
   QHash<QString, int> tables;  // collection id -> table number
   QHash<int, std::shared_ptr<const TableSql>> tableSql;
+  QHash<int, QString> loadManySql;
   QSet<QString> indexes;  // definitions known to exist
+  QHash<QString, CompiledQuery> compiled;  // by query shape
   // Per table, the fields that have a key column (canonical field path, column name), in column order.
-  QHash<int, QList<std::pair<QString, QString>>> keyColumns;
+  QHash<int, QList<KeyColumn>> keyColumns;
+  // INSERT statements per table and number of key columns.
+  QHash<std::pair<int, qsizetype>, QString> insertSql;
   FieldNameCache names;
   AccessRules rules;
   Clock clock;
@@ -263,6 +292,47 @@ struct ServerStore::Impl {
     return stored;
   }
 
+  // The documents of a batch, a chunk of paths per statement: one statement per document costs
+  // more in starting and finishing it than in finding the row. Every path gets an entry, nothing
+  // for a missing document.
+  void loadMany(const QList<Write>& writes, QHash<QString, std::optional<StoredDocument>>& out) {
+    constexpr int kChunk = 64;
+    QHash<int, QList<QString>> byTable;
+    for (const Write& w : writes) {
+      if (out.contains(w.path)) continue;
+      out.insert(w.path, std::nullopt);
+      if (const std::optional<int> t = table(collectionIdOf(w.path))) byTable[*t].append(w.path);
+    }
+    for (auto it = byTable.cbegin(); it != byTable.cend(); ++it) {
+      const int t = it.key();
+      const QList<QString>& paths = it.value();
+      QString& text = loadManySql[t];
+      if (text.isEmpty()) {
+        QStringList marks;
+        for (int i = 0; i < kChunk; ++i) marks << QStringLiteral("?");
+        text = QStringLiteral("SELECT path, id, data, create_time, update_time FROM c%1 WHERE path_key IN (%2)")
+                   .arg(QString::number(t), marks.join(QLatin1String(", ")));
+      }
+      for (qsizetype first = 0; first < paths.size(); first += kChunk) {
+        QList<Binding> keys;
+        keys.reserve(kChunk);
+        for (qsizetype i = first; i < std::min<qsizetype>(first + kChunk, paths.size()); ++i) keys << pathKey(paths[i]);
+        // A short last chunk repeats its last key: IN ignores the repeats.
+        while (keys.size() < kChunk) keys << keys.last();
+        Statement s = prepare(text);
+        s.bindAll(keys);
+        while (s.step()) {
+          StoredDocument stored;
+          stored.rowId = s.int64(1);
+          stored.blob = s.blob(2);
+          stored.document = Document{s.text(0), s.fields(2, &names), Timestamp{s.int64(3)}, Timestamp{s.int64(4)}};
+          const QString path = stored.document.path;
+          out.insert(path, std::move(stored));
+        }
+      }
+    }
+  }
+
   void ensureIndex(int t, const QStringList& columns) {
     const QString definition = QString::number(t) + QLatin1Char(':') + columns.join(QLatin1String(", "));
     if (indexes.contains(definition)) return;
@@ -279,27 +349,56 @@ struct ServerStore::Impl {
   // that leaves a field alone skip that field's indexes.
   QString keyColumn(int t, const FieldPath& field) {
     const QString canonical = field.canonical();
-    QList<std::pair<QString, QString>>& list = keyColumns[t];
-    for (const auto& [f, column] : std::as_const(list))
-      if (f == canonical) return column;
-    const QString column = QStringLiteral("k%1").arg(list.size() + 1);
+    for (const KeyColumn& c : std::as_const(keyColumns[t]))
+      if (c.field == canonical) return c.column;
+    addKeyColumns(t, {canonical});
+    return keyColumns[t].last().column;
+  }
+
+  // Adds the key columns that a query's fields lack, filled in one pass over the stored documents:
+  // filling rewrites every row, which is the long part of preparing a new query shape.
+  void ensureKeyColumns(int t, const Query& query) {
+    QStringList missing;
+    auto need = [&](const FieldPath& f) {
+      if (f.isDocumentId()) return;
+      const QString canonical = f.canonical();
+      for (const KeyColumn& c : std::as_const(keyColumns[t]))
+        if (c.field == canonical) return;
+      if (!missing.contains(canonical)) missing << canonical;
+    };
+    for (const Filter& f : query.filters()) need(f.field);
+    for (const OrderBy& o : query.explicitOrder()) need(o.field);
+    if (!missing.isEmpty()) addKeyColumns(t, missing);
+  }
+
+  void addKeyColumns(int t, const QStringList& fields) {
+    QList<KeyColumn>& list = keyColumns[t];
+    QList<KeyColumn> added;
+    QStringList assignments;
+    for (const QString& canonical : fields) {
+      const QString column = QStringLiteral("k%1").arg(list.size() + added.size() + 1);
+      added.append(KeyColumn{canonical, column, canonical.toUtf8()});
+      assignments << QStringLiteral("%1 = dv_key(data, %2)").arg(column, sqlLiteral(canonical));
+    }
     exec(QStringLiteral("SAVEPOINT add_key_column"));
     try {
-      exec(QStringLiteral("ALTER TABLE c%1 ADD COLUMN %2 BLOB").arg(t).arg(column));
-      exec(QStringLiteral("UPDATE c%1 SET %2 = dv_key(data, %3)").arg(t).arg(column, sqlLiteral(canonical)));
-      Statement insert = prepare(QStringLiteral("INSERT INTO key_columns(table_no, field, column_name) VALUES(?, ?, ?)"));
-      insert.bind(1, qint64(t));
-      insert.bind(2, canonical);
-      insert.bind(3, column);
-      insert.step();
+      for (const KeyColumn& c : std::as_const(added)) {
+        exec(QStringLiteral("ALTER TABLE c%1 ADD COLUMN %2 BLOB").arg(t).arg(c.column));
+        Statement insert = prepare(QStringLiteral("INSERT INTO key_columns(table_no, field, column_name) VALUES(?, ?, ?)"));
+        insert.bind(1, qint64(t));
+        insert.bind(2, c.field);
+        insert.bind(3, c.column);
+        insert.step();
+      }
+      exec(QStringLiteral("UPDATE c%1 SET %2").arg(t).arg(assignments.join(QLatin1String(", "))));
       exec(QStringLiteral("RELEASE add_key_column"));
     } catch (...) {
       sqlite3_exec(db, "ROLLBACK TO add_key_column; RELEASE add_key_column", nullptr, nullptr, nullptr);
       throw;
     }
-    list.append({canonical, column});
-    return column;
+    list.append(added);
   }
+
 
   // Array elements of a document for array-contains; `previous` is the stored version, if any.
   void writeArrays(int t, qint64 rowId, const Map& fields, const Map* previous) {
@@ -358,7 +457,10 @@ ServerStore::ServerStore(const QString& filePath, AccessRules rules, Clock clock
                           "column_name TEXT NOT NULL, PRIMARY KEY(table_no, field))"));
   {
     Statement s = d_->prepare(QStringLiteral("SELECT table_no, field, column_name FROM key_columns ORDER BY table_no, rowid"));
-    while (s.step()) d_->keyColumns[int(s.int64(0))].append({s.text(1), s.text(2)});
+    while (s.step()) {
+      const QString field = s.text(1);
+      d_->keyColumns[int(s.int64(0))].append(KeyColumn{field, s.text(2), field.toUtf8()});
+    }
   }
   {
     Statement s = d_->prepare(QStringLiteral("SELECT collection_id, table_no FROM collections"));
@@ -439,16 +541,20 @@ QByteArray filterKey(const Filter& f, const Value& v) {
 }
 
 // Translates filters and order into SQL over one collection table and makes sure an index serves it.
+// With `sqlText` false only the bindings are made (for a shape translated before): the same walk
+// over the query, so the bindings come in the same order, without building text or touching the
+// schema.
 SqlQuery translate(const Query& query, int table, const std::function<void(const QStringList&)>& ensureIndex,
-                   const std::function<QString(const FieldPath&)>& keyColumn, bool reversed) {
+                   const std::function<QString(const FieldPath&)>& keyColumn, bool reversed, bool sqlText = true) {
   auto keyExpression = [&](const FieldPath& field) {
+    if (!sqlText) return QString();
     return field.isDocumentId() ? QStringLiteral("path_key") : keyColumn(field);
   };
   SqlQuery sql;
   QStringList where;
   QStringList indexColumns;
   if (!query.isCollectionGroup()) {
-    where << QStringLiteral("parent = ?");
+    if (sqlText) where << QStringLiteral("parent = ?");
     sql.bindings << query.collectionPath();
     indexColumns << QStringLiteral("parent");
   }
@@ -456,68 +562,77 @@ SqlQuery translate(const Query& query, int table, const std::function<void(const
   for (const Filter& f : query.filters())
     if ((f.op == FilterOp::Equal || f.op == FilterOp::In) && !f.field.isDocumentId() && !equalityFields.contains(f.field))
       equalityFields << f.field;
-  std::sort(equalityFields.begin(), equalityFields.end());
-  for (const FieldPath& f : equalityFields) indexColumns << keyExpression(f);
-
   const QList<OrderBy> order = query.normalizedOrder();
-  const bool flipIndex = !order.isEmpty() && order.first().direction == Direction::Descending;
-  QStringList orderTerms;
-  for (const OrderBy& o : order) {
-    const bool descending = (o.direction == Direction::Descending) != reversed;
-    orderTerms << keyExpression(o.field) + (descending ? QStringLiteral(" DESC") : QStringLiteral(" ASC"));
-    if (!o.field.isDocumentId() && !equalityFields.contains(o.field)) {
-      const bool indexDescending = (o.direction == Direction::Descending) != flipIndex;
-      indexColumns << keyExpression(o.field) + (indexDescending ? QStringLiteral(" DESC") : QString());
+  if (sqlText) {
+    std::sort(equalityFields.begin(), equalityFields.end());
+    for (const FieldPath& f : equalityFields) indexColumns << keyExpression(f);
+
+    const bool flipIndex = !order.isEmpty() && order.first().direction == Direction::Descending;
+    QStringList orderTerms;
+    for (const OrderBy& o : order) {
+      const bool descending = (o.direction == Direction::Descending) != reversed;
+      orderTerms << keyExpression(o.field) + (descending ? QStringLiteral(" DESC") : QStringLiteral(" ASC"));
+      if (!o.field.isDocumentId() && !equalityFields.contains(o.field)) {
+        const bool indexDescending = (o.direction == Direction::Descending) != flipIndex;
+        indexColumns << keyExpression(o.field) + (indexDescending ? QStringLiteral(" DESC") : QString());
+      }
+      // Documents without an ordering field are left out. Every filter already implies the field, and
+      // a range over all keys (all start above 0x00) lets SQLite check presence in the index itself.
+      const bool filtered = std::any_of(query.filters().begin(), query.filters().end(),
+                                        [&](const Filter& f) { return f.field == o.field; });
+      if (!o.field.isDocumentId() && !filtered) where << keyExpression(o.field) + QStringLiteral(" >= X'00'");
     }
-    // Documents without an ordering field are left out. Every filter already implies the field, and
-    // a range over all keys (all start above 0x00) lets SQLite check presence in the index itself.
-    const bool filtered = std::any_of(query.filters().begin(), query.filters().end(),
-                                      [&](const Filter& f) { return f.field == o.field; });
-    if (!o.field.isDocumentId() && !filtered) where << keyExpression(o.field) + QStringLiteral(" >= X'00'");
+    const bool pathDescending = (order.last().direction == Direction::Descending) != flipIndex;
+    indexColumns << QStringLiteral("path_key") + (pathDescending ? QStringLiteral(" DESC") : QString());
+    ensureIndex(indexColumns);
+    sql.orderBy = orderTerms.join(QLatin1String(", "));
   }
-  const bool pathDescending = (order.last().direction == Direction::Descending) != flipIndex;
-  indexColumns << QStringLiteral("path_key") + (pathDescending ? QStringLiteral(" DESC") : QString());
-  ensureIndex(indexColumns);
 
   auto placeholders = [&](const Filter& f) {
     QStringList marks;
     for (const Value& v : f.value.toArray()) {
-      marks << QStringLiteral("?");
+      if (sqlText) marks << QStringLiteral("?");
       sql.bindings << filterKey(f, v);
     }
     return marks.join(QLatin1String(", "));
   };
-  QHash<QString, KeyRange> ranges;
-  QStringList rangeOrder;
+  // Inequalities on one field merge into one range, kept in the order the fields first appear.
+  QList<std::pair<FieldPath, KeyRange>> ranges;
   for (const Filter& f : query.filters()) {
     const QString key = keyExpression(f.field);
     switch (f.op) {
       case FilterOp::Equal:
-        where << key + QStringLiteral(" = ?");
+        if (sqlText) where << key + QStringLiteral(" = ?");
         sql.bindings << filterKey(f, f.value);
         break;
       case FilterOp::NotEqual:
-        where << key + QStringLiteral(" != ?");
+        if (sqlText) where << key + QStringLiteral(" != ?");
         sql.bindings << filterKey(f, f.value);
         break;
-      case FilterOp::In: where << key + QStringLiteral(" IN (") + placeholders(f) + QLatin1Char(')'); break;
+      case FilterOp::In: {
+        const QString marks = placeholders(f);
+        if (sqlText) where << key + QStringLiteral(" IN (") + marks + QLatin1Char(')');
+        break;
+      }
       case FilterOp::NotIn:
         if (f.value.toArray().contains(Value())) {
-          where << QStringLiteral("0");
+          if (sqlText) where << QStringLiteral("0");
         } else {
-          where << key + QStringLiteral(" NOT IN (") + placeholders(f) + QLatin1Char(')');
+          const QString marks = placeholders(f);
+          if (sqlText) where << key + QStringLiteral(" NOT IN (") + marks + QLatin1Char(')');
         }
         break;
       case FilterOp::Less:
       case FilterOp::LessOrEqual:
       case FilterOp::Greater:
       case FilterOp::GreaterOrEqual: {
-        // Inequalities on one field merge into one range, so SQLite seeks straight to its start.
+        // SQLite seeks straight to the start of the merged range.
         const bool isLess = f.op == FilterOp::Less || f.op == FilterOp::LessOrEqual;
         const QByteArray typeLow = f.field.isDocumentId() ? QByteArray(1, 0x70) : typeLowerBound(f.value);
         const QByteArray typeHigh = f.field.isDocumentId() ? QByteArray(1, char(0x80)) : typeUpperBound(f.value);
-        KeyRange& r = ranges[key];
-        if (!rangeOrder.contains(key)) rangeOrder << key;
+        auto it = std::find_if(ranges.begin(), ranges.end(), [&](const auto& r) { return r.first == f.field; });
+        if (it == ranges.end()) it = ranges.insert(ranges.end(), {f.field, KeyRange{}});
+        KeyRange& r = it->second;
         if (isLess) {
           r.raiseLow(typeLow, true);
           r.lowerHigh(filterKey(f, f.value), f.op == FilterOp::LessOrEqual);
@@ -528,23 +643,27 @@ SqlQuery translate(const Query& query, int table, const std::function<void(const
         break;
       }
       case FilterOp::ArrayContains:
-        where << QStringLiteral("id IN (SELECT doc FROM c%1_a WHERE field = ? AND elem = ?)").arg(table);
+        if (sqlText) where << QStringLiteral("id IN (SELECT doc FROM c%1_a WHERE field = ? AND elem = ?)").arg(table);
         sql.bindings << f.field.canonical() << indexKey(f.value);
         break;
       case FilterOp::ArrayContainsAny: {
-        QStringList marks;
-        for (qsizetype i = 0; i < f.value.toArray().size(); ++i) marks << QStringLiteral("?");
-        where << QStringLiteral("id IN (SELECT doc FROM c%1_a WHERE field = ? AND elem IN (%2))").arg(table).arg(marks.join(QLatin1String(", ")));
+        if (sqlText) {
+          QStringList marks;
+          for (qsizetype i = 0; i < f.value.toArray().size(); ++i) marks << QStringLiteral("?");
+          where << QStringLiteral("id IN (SELECT doc FROM c%1_a WHERE field = ? AND elem IN (%2))").arg(table).arg(marks.join(QLatin1String(", ")));
+        }
         sql.bindings << f.field.canonical();
         for (const Value& v : f.value.toArray()) sql.bindings << indexKey(v);
         break;
       }
     }
   }
-  for (const QString& key : std::as_const(rangeOrder)) {
-    const KeyRange& r = ranges[key];
-    where << key + (r.lowInclusive ? QStringLiteral(" >= ?") : QStringLiteral(" > ?"))
-          << key + (r.highInclusive ? QStringLiteral(" <= ?") : QStringLiteral(" < ?"));
+  for (const auto& [field, r] : std::as_const(ranges)) {
+    if (sqlText) {
+      const QString key = keyExpression(field);
+      where << key + (r.lowInclusive ? QStringLiteral(" >= ?") : QStringLiteral(" > ?"))
+            << key + (r.highInclusive ? QStringLiteral(" <= ?") : QStringLiteral(" < ?"));
+    }
     sql.bindings << r.low << r.high;
   }
   // Cursors become one row-value comparison over the ordering keys when every ordering runs in one
@@ -556,11 +675,14 @@ SqlQuery translate(const Query& query, int table, const std::function<void(const
     if (!bound || bound->values.isEmpty()) return;
     QStringList keys, marks;
     for (qsizetype i = 0; i < bound->values.size(); ++i) {
-      keys << keyExpression(order[i].field);
-      marks << QStringLiteral("?");
+      if (sqlText) {
+        keys << keyExpression(order[i].field);
+        marks << QStringLiteral("?");
+      }
       sql.bindings << (order[i].field.isDocumentId() ? pathKey(bound->values[i].toReference().path)
                                                      : indexKey(bound->values[i]));
     }
+    if (!sqlText) return;
     const bool greater = isStart != descending;
     const QString op = greater ? (bound->inclusive ? QStringLiteral(">=") : QStringLiteral(">"))
                                : (bound->inclusive ? QStringLiteral("<=") : QStringLiteral("<"));
@@ -572,9 +694,47 @@ SqlQuery translate(const Query& query, int table, const std::function<void(const
   } else {
     sql.cursorsInSql = !query.start() && !query.end();
   }
-  sql.where = where.isEmpty() ? QStringLiteral("1") : where.join(QLatin1String(" AND "));
-  sql.orderBy = orderTerms.join(QLatin1String(", "));
+  if (sqlText) sql.where = where.isEmpty() ? QStringLiteral("1") : where.join(QLatin1String(" AND "));
   return sql;
+}
+
+// What makes two queries translate to the same SQL: everything but the values compared against
+// (which become bindings), apart from the number of values a list filter or cursor has.
+QString queryShape(const Query& query, int table, bool reversed) {
+  QString shape = QString::number(table);
+  shape += query.isCollectionGroup() ? QLatin1Char('g') : QLatin1Char('c');
+  shape += reversed ? QLatin1Char('r') : QLatin1Char('f');
+  auto field = [&](const FieldPath& f) {
+    // Length first, so that no field name can pass for the text around it.
+    shape += QString::number(f.canonical().size());
+    shape += QLatin1Char(':');
+    shape += f.canonical();
+  };
+  for (const Filter& f : query.filters()) {
+    shape += QLatin1Char('w');
+    field(f.field);
+    shape += QString::number(int(f.op));
+    if (f.op == FilterOp::In || f.op == FilterOp::NotIn || f.op == FilterOp::ArrayContainsAny) {
+      shape += QLatin1Char(':');
+      shape += QString::number(f.value.toArray().size());
+      if (f.op == FilterOp::NotIn && f.value.toArray().contains(Value())) shape += QLatin1Char('n');
+    }
+  }
+  for (const OrderBy& o : query.explicitOrder()) {
+    shape += QLatin1Char('o');
+    field(o.field);
+    shape += o.direction == Direction::Ascending ? QLatin1Char('+') : QLatin1Char('-');
+  }
+  auto bound = [&](QChar name, const std::optional<Bound>& b) {
+    if (!b) return;
+    shape += name;
+    shape += b->inclusive ? QLatin1Char('i') : QLatin1Char('x');
+    // A document cursor resolves to a value per ordering; a value cursor has its own count.
+    shape += b->document ? QStringLiteral("d") : QString::number(b->values.size());
+  };
+  bound(QLatin1Char('s'), query.start());
+  bound(QLatin1Char('e'), query.end());
+  return shape;
 }
 
 }  // namespace
@@ -587,10 +747,13 @@ class ReadJudge {
   ReadJudge(const AccessRules& rules, const Caller& caller, Timestamp time) : rules_(rules), caller_(caller), time_(time) {}
 
   bool wholeCollection(const QString& collectionPath) {
-    auto it = whole_.constFind(collectionPath);
-    if (it != whole_.constEnd()) return it.value();
-    const bool allowed = rules_.canReadWholeCollection(caller_, collectionPath);
-    whole_.insert(collectionPath, allowed);
+    // Most queries read one collection: the last answer is kept apart from the table.
+    if (hasLast_ && collectionPath == lastPath_) return lastAllowed_;
+    if (hasLast_) whole_.insert(lastPath_, lastAllowed_);
+    const bool allowed = lookUp(collectionPath);
+    hasLast_ = true;
+    lastPath_ = collectionPath;
+    lastAllowed_ = allowed;
     return allowed;
   }
   bool document(const Document& d) {
@@ -599,11 +762,47 @@ class ReadJudge {
   }
 
  private:
+  bool lookUp(const QString& collectionPath) {
+    auto it = whole_.constFind(collectionPath);
+    if (it != whole_.constEnd()) return it.value();
+    return rules_.canReadWholeCollection(caller_, collectionPath);
+  }
+
   const AccessRules& rules_;
   const Caller& caller_;
   Timestamp time_;
   QHash<QString, bool> whole_;
+  bool hasLast_ = false;
+  QString lastPath_;
+  bool lastAllowed_ = false;
 };
+
+}  // namespace
+
+namespace {
+
+const CompiledQuery& compileQuery(QHash<QString, CompiledQuery>& cache, const Query& query, int table, bool reversed,
+                                  const std::function<void()>& prepareColumns,
+                                  const std::function<void(const QStringList&)>& ensureIndex,
+                                  const std::function<QString(const FieldPath&)>& keyColumn, QList<Binding>& bindings) {
+  const QString shape = queryShape(query, table, reversed);
+  auto it = cache.find(shape);
+  if (it != cache.end()) {
+    bindings = translate(query, table, ensureIndex, keyColumn, reversed, false).bindings;
+    return it.value();
+  }
+  prepareColumns();
+  SqlQuery sql = translate(query, table, ensureIndex, keyColumn, reversed);
+  CompiledQuery compiled;
+  compiled.select = QStringLiteral("SELECT path, data, create_time, update_time FROM c%1 WHERE %2 ORDER BY %3")
+                        .arg(QString::number(table), sql.where, sql.orderBy);
+  compiled.selectLimited = compiled.select + QStringLiteral(" LIMIT ?");
+  compiled.count = QStringLiteral("SELECT COUNT(*) FROM c%1 WHERE %2").arg(QString::number(table), sql.where);
+  compiled.cursorsInSql = sql.cursorsInSql;
+  bindings = std::move(sql.bindings);
+  if (cache.size() >= kMaxCompiledQueries) cache.clear();
+  return cache.insert(shape, std::move(compiled)).value();
+}
 
 }  // namespace
 
@@ -619,22 +818,22 @@ QueryResult ServerStore::runQuery(const Caller& caller, const Query& query) {
   if (!query.isCollectionGroup() && !whole && !d_->rules.hasDocumentReadRules(query.collectionPath())) return result;
 
   const bool reversed = query.limitCount() && query.limitType() == LimitType::Last;
-  const SqlQuery sql = translate(
-      query, *table, [&](const QStringList& c) { d_->ensureIndex(*table, c); },
-      [&](const FieldPath& f) { return d_->keyColumn(*table, f); }, reversed);
-  const bool limitInSql = whole && sql.cursorsInSql && query.limitCount();
-  QString text = QStringLiteral("SELECT path, data, create_time, update_time FROM c%1 WHERE %2 ORDER BY %3")
-                     .arg(*table)
-                     .arg(sql.where, sql.orderBy);
-  if (limitInSql) text += QStringLiteral(" LIMIT %1").arg(*query.limitCount());
+  QList<Binding> bindings;
+  const CompiledQuery& compiled = compileQuery(
+      d_->compiled, query, *table, reversed, [&] { d_->ensureKeyColumns(*table, query); },
+      [&](const QStringList& c) { d_->ensureIndex(*table, c); },
+      [&](const FieldPath& f) { return d_->keyColumn(*table, f); }, bindings);
+  const bool limitInSql = whole && compiled.cursorsInSql && query.limitCount();
   d_->stats.limitInSql = limitInSql;
+  const bool checkBounds = !compiled.cursorsInSql;
 
-  Statement s = d_->prepare(text);
-  s.bindAll(sql.bindings);
+  Statement s = d_->prepare(limitInSql ? compiled.selectLimited : compiled.select);
+  s.bindAll(bindings);
+  if (limitInSql) s.bind(int(bindings.size() + 1), *query.limitCount());
   s.takeStatus(SQLITE_STMTSTATUS_FULLSCAN_STEP);
   s.takeStatus(SQLITE_STMTSTATUS_SORT);
   const qint64 limit = query.limitCount().value_or(-1);
-  const bool checkBounds = !sql.cursorsInSql;
+  if (limit >= 0) result.documents.reserve(size_t(std::min<qint64>(limit, 1000)));
   while (s.step()) {
     ++d_->stats.rowsRead;
     Document d{s.text(0), s.fields(1, &d_->names), Timestamp{s.int64(2)}, Timestamp{s.int64(3)}};
@@ -660,13 +859,15 @@ qint64 ServerStore::count(const Caller& caller, const Query& query) {
   ReadJudge judge(d_->rules, caller, time);
   const bool whole = !query.isCollectionGroup() && judge.wholeCollection(query.collectionPath());
   if (!query.isCollectionGroup() && !whole && !d_->rules.hasDocumentReadRules(query.collectionPath())) return 0;
-  const SqlQuery sql = translate(
-      query, *table, [&](const QStringList& c) { d_->ensureIndex(*table, c); },
-      [&](const FieldPath& f) { return d_->keyColumn(*table, f); }, false);
-  if (whole && sql.cursorsInSql && !query.limitCount()) {
+  QList<Binding> bindings;
+  const CompiledQuery& compiled = compileQuery(
+      d_->compiled, query, *table, false, [&] { d_->ensureKeyColumns(*table, query); },
+      [&](const QStringList& c) { d_->ensureIndex(*table, c); },
+      [&](const FieldPath& f) { return d_->keyColumn(*table, f); }, bindings);
+  if (whole && compiled.cursorsInSql && !query.limitCount()) {
     d_->stats.countInSql = true;
-    Statement s = d_->prepare(QStringLiteral("SELECT COUNT(*) FROM c%1 WHERE %2").arg(*table).arg(sql.where));
-    s.bindAll(sql.bindings);
+    Statement s = d_->prepare(compiled.count);
+    s.bindAll(bindings);
     s.takeStatus(SQLITE_STMTSTATUS_FULLSCAN_STEP);
     s.step();
     d_->stats.fullScanSteps = s.takeStatus(SQLITE_STMTSTATUS_FULLSCAN_STEP);
@@ -690,6 +891,7 @@ void ServerStore::prepareIndexes(const Query& query) {
     for (const QString& id : created) d_->tables.remove(id);
     throw;
   }
+  d_->ensureKeyColumns(table, query);
   translate(
       query, table, [&](const QStringList& c) { d_->ensureIndex(table, c); },
       [&](const FieldPath& f) { return d_->keyColumn(table, f); }, false);
@@ -698,11 +900,9 @@ void ServerStore::prepareIndexes(const Query& query) {
 CommitResult ServerStore::commit(const Caller& caller, const QList<Write>& writes) {
   if (writes.size() > kMaxBatchWrites)
     throwError(ErrorCode::InvalidArgument, QStringLiteral("A batch holds at most %1 writes, not %2").arg(kMaxBatchWrites).arg(writes.size()));
-  QList<Write> normalized = writes;
-  for (Write& w : normalized) {
-    validateWrite(w);
-    w.path = ResourcePath::document(w.path).toString();
-  }
+  // A valid path is already in its one normal form (segments joined by single slashes).
+  for (const Write& w : writes) validateWrite(w);
+  const QList<Write>& normalized = writes;
 
   Impl& d = *d_;
   d.exec(QStringLiteral("BEGIN IMMEDIATE"));
@@ -718,6 +918,12 @@ CommitResult ServerStore::commit(const Caller& caller, const QList<Write>& write
     QHash<QString, std::optional<Document>> after;
     QList<QString> touched;  // written (not only verified), in first-write order
     QSet<QString> touchedSet;
+    before.reserve(normalized.size());
+    after.reserve(normalized.size());
+    touched.reserve(normalized.size());
+    touchedSet.reserve(normalized.size());
+    // A batch of a few writes reads its documents one by one as it goes.
+    if (normalized.size() >= 8) d.loadMany(normalized, before);
     auto current = [&](const QString& path) -> std::optional<Document> {
       auto a = after.constFind(path);
       if (a != after.constEnd()) return a.value();
@@ -780,36 +986,59 @@ CommitResult ServerStore::commit(const Caller& caller, const QList<Write>& write
       if (change.after) {
         const int t = d.createTable(collectionId, createdTables);
         const QByteArray data = encodeFields(change.after->data);
-        const QList<std::pair<QString, QString>>& columns = d.keyColumns.value(t);
-        const QList<std::optional<QByteArray>> keys = columnKeys(data, columns);
+        const QList<KeyColumn> columns = d.keyColumns.value(t);
         qint64 rowId;
         if (stored) {
           // Only the key columns whose value changed are set, so untouched fields keep their indexes.
-          const QList<std::optional<QByteArray>> oldKeys = columnKeys(stored->blob, columns);
-          QString text = QStringLiteral("UPDATE c%1 SET data = ?, update_time = ?").arg(t);
           QList<Binding> bindings{data, change.after->updateTime.micros};
-          for (qsizetype i = 0; i < columns.size(); ++i) {
-            if (keys[i] == oldKeys[i]) continue;
-            text += QStringLiteral(", %1 = ?").arg(columns[i].second);
-            bindings << keyBinding(keys[i]);
+          QString changed;
+          QByteArray key;
+          for (const KeyColumn& c : columns) {
+            // Equal stored bytes make equal keys: most fields are compared without making any.
+            const char* oldStart = nullptr;
+            const char* newStart = nullptr;
+            qsizetype oldLength = 0, newLength = 0;
+            const FieldBytes was = findFieldBytes(stored->blob.constData(), stored->blob.size(), c.fieldUtf8.constData(),
+                                                  c.fieldUtf8.size(), &oldStart, &oldLength);
+            const FieldBytes is = findFieldBytes(data.constData(), data.size(), c.fieldUtf8.constData(),
+                                                 c.fieldUtf8.size(), &newStart, &newLength);
+            if (was == FieldBytes::Absent && is == FieldBytes::Absent) continue;
+            if (was == FieldBytes::Found && is == FieldBytes::Found && oldLength == newLength &&
+                std::memcmp(oldStart, newStart, size_t(newLength)) == 0)
+              continue;
+            const bool present = fieldIndexKey(data.constData(), data.size(), c.fieldUtf8.constData(), c.fieldUtf8.size(), key);
+            if (was == FieldBytes::Unknown) {
+              // Quoted paths: compare the keys themselves.
+              QByteArray oldKey;
+              const bool wasPresent = fieldIndexKey(stored->blob.constData(), stored->blob.size(), c.fieldUtf8.constData(),
+                                                    c.fieldUtf8.size(), oldKey);
+              if (present == wasPresent && (!present || key == oldKey)) continue;
+            }
+            changed += QStringLiteral(", ") + c.column + QStringLiteral(" = ?");
+            bindings << (present ? Binding(key) : Binding(std::monostate{}));
           }
-          text += QStringLiteral(" WHERE id = ?");
           bindings << stored->rowId;
-          Statement s = d.prepare(text);
+          Statement s = d.prepare(changed.isEmpty() ? d.sql(t).update
+                                                    : QStringLiteral("UPDATE c%1 SET data = ?, update_time = ?%2 WHERE id = ?")
+                                                          .arg(QString::number(t), changed));
           s.bindAll(bindings);
           s.step();
           rowId = stored->rowId;
         } else {
-          QString text = QStringLiteral("INSERT INTO c%1(path_key, parent, path, data, create_time, update_time").arg(t);
-          QString marks = QStringLiteral("?, ?, ?, ?, ?, ?");
+          QString& text = d.insertSql[{t, columns.size()}];
+          if (text.isEmpty()) {
+            text = QStringLiteral("INSERT INTO c%1(path_key, parent, path, data, create_time, update_time").arg(t);
+            QString marks = QStringLiteral("?, ?, ?, ?, ?, ?");
+            for (const KeyColumn& c : columns) {
+              text += QStringLiteral(", ") + c.column;
+              marks += QStringLiteral(", ?");
+            }
+            text += QStringLiteral(") VALUES(") + marks + QLatin1Char(')');
+          }
           QList<Binding> bindings{pathKey(change.path), parentOf(change.path), change.path, data,
                                   change.after->createTime.micros, change.after->updateTime.micros};
-          for (qsizetype i = 0; i < columns.size(); ++i) {
-            text += QStringLiteral(", ") + columns[i].second;
-            marks += QStringLiteral(", ?");
-            bindings << keyBinding(keys[i]);
-          }
-          Statement s = d.prepare(text + QStringLiteral(") VALUES(") + marks + QLatin1Char(')'));
+          for (const std::optional<QByteArray>& key : columnKeys(data, columns)) bindings << keyBinding(key);
+          Statement s = d.prepare(text);
           s.bindAll(bindings);
           s.step();
           rowId = sqlite3_last_insert_rowid(d.db);
@@ -836,12 +1065,14 @@ CommitResult ServerStore::commit(const Caller& caller, const QList<Write>& write
     for (const QString& id : createdTables) d.tables.remove(id);
     // Indexes created inside the failed transaction are gone too.
     d.indexes.clear();
+    d.compiled.clear();
     throw;
   }
 
   if (!changes.isEmpty()) {
     d.notify(ChangeBatch{result.commitTime, changes});
     for (const DocumentChange& change : std::as_const(changes)) {
+      if (d.triggers.isEmpty()) break;
       const QStringList segments = change.path.split(QLatin1Char('/'));
       for (const auto& [pattern, trigger] : std::as_const(d.triggers)) {
         if (std::optional<PathParams> params = pattern.match(segments))

@@ -6,7 +6,9 @@
 // (docdb::indexKey: memcmp order is the database's value order, across types), and each query shape
 // gets an index over (parent, equality fields, ordering fields, path key). Both are created the
 // first time a shape runs (or ahead of time with prepareIndexes), the stand-in for the database's
-// index definitions; creating them on a large collection takes a while once. A write sets only the
+// index definitions; creating them on a large collection takes a while once (a few tenths of a
+// second for 100,000 documents: every row is rewritten with its new keys, then indexed), so a
+// server that knows its shapes calls prepareIndexes at start. A write sets only the
 // key columns whose value changed, so indexes of untouched fields are left alone. Array elements go
 // to a side table per collection for `array-contains(-any)`.
 //

@@ -28,6 +28,8 @@ FieldPath FieldPath::fromDotted(const QString& dotted) {
         c == QLatin1Char(']'))
       throwError(ErrorCode::InvalidArgument, QStringLiteral("Invalid field path \"%1\"").arg(dotted));
   if (dotted == QLatin1String("__name__")) return documentId();
+  // A top-level name keeps sharing the caller's text.
+  if (!dotted.contains(QLatin1Char('.'))) return FieldPath(QStringList{dotted});
   return FieldPath(dotted.split(QLatin1Char('.')));
 }
 
@@ -43,6 +45,8 @@ bool FieldPath::isDocumentId() const {
 }
 
 QString FieldPath::makeCanonical(const QStringList& segments) {
+  // The common top-level field is its own canonical form.
+  if (segments.size() == 1 && isPlainSegment(segments[0])) return segments[0];
   QStringList parts;
   for (const QString& s : segments) {
     if (isPlainSegment(s)) {

@@ -8,14 +8,15 @@ namespace dorv::platform::docdb {
 
 namespace {
 
-void checkSegment(const QString& segment, const QString& path) {
+void checkSegment(QStringView segment, const QString& path) {
   if (segment.isEmpty())
     throwError(ErrorCode::InvalidArgument, QStringLiteral("Path \"%1\" has an empty segment").arg(path));
   if (segment == QLatin1String(".") || segment == QLatin1String(".."))
     throwError(ErrorCode::InvalidArgument, QStringLiteral("Path \"%1\" contains \".\" or \"..\"").arg(path));
   if (segment.size() > 4 && segment.startsWith(QLatin1String("__")) && segment.endsWith(QLatin1String("__")))
     throwError(ErrorCode::InvalidArgument, QStringLiteral("Path \"%1\" uses a reserved id").arg(path));
-  if (segment.toUtf8().size() > 1500)
+  // A UTF-16 unit is at most three UTF-8 bytes: only long segments need converting to tell.
+  if (segment.size() > 500 && segment.toUtf8().size() > 1500)
     throwError(ErrorCode::InvalidArgument, QStringLiteral("A path segment is longer than 1500 bytes"));
 }
 
@@ -26,6 +27,18 @@ ResourcePath ResourcePath::parse(const QString& path) {
   QStringList segments = path.split(QLatin1Char('/'));
   for (const QString& s : segments) checkSegment(s, path);
   return ResourcePath(std::move(segments));
+}
+
+void validateDocumentPath(const QString& path) {
+  if (path.isEmpty()) throwError(ErrorCode::InvalidArgument, QStringLiteral("Empty path"));
+  qsizetype segments = 0;
+  for (QStringView segment : QStringView(path).tokenize(QLatin1Char('/'))) {
+    checkSegment(segment, path);
+    ++segments;
+  }
+  if (segments % 2 != 0)
+    throwError(ErrorCode::InvalidArgument,
+               QStringLiteral("\"%1\" is not a document path (odd number of segments)").arg(path));
 }
 
 ResourcePath ResourcePath::document(const QString& path) {

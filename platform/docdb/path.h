@@ -33,6 +33,9 @@ class ResourcePath {
   QStringList segments_;
 };
 
+// Refuses what ResourcePath::document refuses, with the same errors, without building the path.
+void validateDocumentPath(const QString& path);
+
 // A new document id: 20 characters of [A-Za-z0-9] from the system's secure random source.
 QString newDocumentId();
 

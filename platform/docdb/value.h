@@ -59,6 +59,7 @@ class Value {
   Value(double value) : data_(value) {}
   Value(Timestamp value) : data_(value) {}
   Value(const QString& value) : data_(value) {}
+  Value(QString&& value) : data_(std::move(value)) {}
   Value(const char* utf8) : data_(QString::fromUtf8(utf8)) {}
   Value(const QByteArray& bytes) : data_(bytes) {}
   Value(GeoPoint value) : data_(value) {}

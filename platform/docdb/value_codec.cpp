@@ -3,6 +3,7 @@
 #include <bit>
 #include <cmath>
 #include <cstring>
+#include <map>
 
 #include "platform/docdb/error.h"
 
@@ -26,37 +27,114 @@ enum : char {
   kMap,
 };
 
-void putU32(QByteArray& out, quint32 v) {
+// The growing output of the encoder: appends are inline and the buffer is handed over without a
+// copy. (QByteArray's own append is a library call per byte or field.)
+class EncodeBuffer {
+ public:
+  EncodeBuffer() {
+    bytes_.resize(256);
+    ptr_ = bytes_.data();
+    capacity_ = bytes_.size();
+  }
+  qsizetype size() const { return size_; }
+  char* data() { return ptr_; }
+  void append(char c) {
+    reserveMore(1);
+    ptr_[size_++] = c;
+  }
+  void append(const char* p, qsizetype n) {
+    reserveMore(n);
+    std::memcpy(ptr_ + size_, p, size_t(n));
+    size_ += n;
+  }
+  void append(const QByteArray& b) { append(b.constData(), b.size()); }
+  void resize(qsizetype n) {
+    reserveMore(n - size_);
+    size_ = n;
+  }
+  QByteArray take() {
+    bytes_.truncate(size_);
+    return std::move(bytes_);
+  }
+
+ private:
+  void reserveMore(qsizetype n) {
+    if (size_ + n > capacity_) grow(size_ + n);
+  }
+  void grow(qsizetype needed) {
+    bytes_.resize(std::max(needed, capacity_ * 2));
+    ptr_ = bytes_.data();
+    capacity_ = bytes_.size();
+  }
+  QByteArray bytes_;
+  char* ptr_ = nullptr;
+  qsizetype size_ = 0;
+  qsizetype capacity_ = 0;
+};
+
+template <typename Out>
+void putU32(Out& out, quint32 v) {
   char b[4];
   std::memcpy(b, &v, 4);
   out.append(b, 4);
 }
-void put64(QByteArray& out, quint64 v) {
+template <typename Out>
+void put64(Out& out, quint64 v) {
   char b[8];
   std::memcpy(b, &v, 8);
   out.append(b, 8);
 }
-void putBlob(QByteArray& out, const QByteArray& bytes) {
+template <typename Out>
+void putBlob(Out& out, const QByteArray& bytes) {
   putU32(out, quint32(bytes.size()));
   out.append(bytes);
 }
 
-void encodeValue(QByteArray& out, const Value& value);
+bool isAscii(QStringView text) {
+  for (QChar c : text)
+    if (c.unicode() >= 0x80) return false;
+  return true;
+}
 
-void encodeMapBody(QByteArray& out, const Map& map) {
+// Field names and most strings are ASCII: their UTF-8 is their bytes, without a temporary buffer.
+template <typename Out>
+void appendUtf8(Out& out, QStringView text) {
+  if (!isAscii(text)) {
+    out.append(text.toUtf8());
+    return;
+  }
+  const qsizetype at = out.size();
+  out.resize(at + text.size());
+  char* p = out.data() + at;
+  for (QChar c : text) *p++ = char(c.unicode());
+}
+
+qsizetype utf8Size(QStringView text) { return isAscii(text) ? text.size() : text.toUtf8().size(); }
+
+void putUtf8(EncodeBuffer& out, QStringView text) {
+  const qsizetype lengthAt = out.size();
+  putU32(out, 0);
+  appendUtf8(out, text);
+  const quint32 length = quint32(out.size() - lengthAt - 4);
+  std::memcpy(out.data() + lengthAt, &length, 4);
+}
+
+void encodeValue(EncodeBuffer& out, const Value& value);
+
+void encodeMapBody(EncodeBuffer& out, const Map& map) {
   out.append(kMap);
   const qsizetype lengthAt = out.size();
   putU32(out, 0);
   putU32(out, quint32(map.size()));
   for (auto it = map.begin(); it != map.end(); ++it) {
-    putBlob(out, it.key().toUtf8());
+    putUtf8(out, it.key());
     encodeValue(out, it.value());
   }
   const quint32 length = quint32(out.size() - lengthAt - 4);
   std::memcpy(out.data() + lengthAt, &length, 4);
 }
 
-void encodeValue(QByteArray& out, const Value& value) {
+void encodeValue(EncodeBuffer& out, const Value& value) {
   switch (value.type()) {
     case ValueType::Null: out.append(kNull); break;
     case ValueType::Boolean: out.append(value.toBool() ? kTrue : kFalse); break;
@@ -74,7 +152,7 @@ void encodeValue(QByteArray& out, const Value& value) {
       break;
     case ValueType::String:
       out.append(kString);
-      putBlob(out, value.toString().toUtf8());
+      putUtf8(out, value.toString());
       break;
     case ValueType::Bytes:
       out.append(kBytes);
@@ -162,9 +240,15 @@ class Reader {
       case kInt: return Value(qint64(u64()));
       case kDouble: return Value(std::bit_cast<double>(u64()));
       case kTime: return Value(Timestamp{qint64(u64())});
-      case kString: return Value(QString::fromUtf8(blob()));
+      case kString: {
+        auto [data, n] = rawBlob();
+        return Value(QString::fromUtf8(data, qsizetype(n)));
+      }
       case kBytes: return Value(blob());
-      case kRef: return Value::reference(QString::fromUtf8(blob()));
+      case kRef: {
+        auto [data, n] = rawBlob();
+        return Value::reference(QString::fromUtf8(data, qsizetype(n)));
+      }
       case kGeo: {
         const double lat = std::bit_cast<double>(u64());
         return Value::geoPoint(lat, std::bit_cast<double>(u64()));
@@ -185,14 +269,16 @@ class Reader {
   Map mapBody() {
     u32();
     const quint32 count = u32();
-    Map m;
+    // Built as the standard map that QMap wraps, then handed over whole: QMap's own insert checks
+    // sharing and walks to the hint on every call.
+    std::map<QString, Value> m;
     for (quint32 i = 0; i < count; ++i) {
       auto [k, n] = rawBlob();
       QString key = names_ ? names_->name(k, qsizetype(n)) : QString::fromUtf8(k, qsizetype(n));
       // Keys were written in map order, so each one goes at the end.
-      m.insert(m.cend(), key, value());
+      m.emplace_hint(m.end(), std::move(key), value());
     }
-    return m;
+    return Map(std::move(m));
   }
 
   void skipValue() {
@@ -272,18 +358,32 @@ void putOrderedDouble(QByteArray& out, double d) {
 void putOrderedInt(QByteArray& out, qint64 v) { putBigEndian(out, quint64(v) ^ (quint64(1) << 63)); }
 
 void putEscaped(QByteArray& out, const char* data, qsizetype n) {
-  for (qsizetype i = 0; i < n; ++i) {
-    out.append(data[i]);
-    if (data[i] == 0) out.append(char(0xFF));
+  // Zero bytes are rare: the runs between them go in whole.
+  const char* p = data;
+  const char* end = data + n;
+  while (const char* zero = static_cast<const char*>(std::memchr(p, 0, size_t(end - p)))) {
+    out.append(p, zero - p + 1);
+    out.append(char(0xFF));
+    p = zero + 1;
   }
-  out.append(char(0));
-  out.append(char(1));
+  out.append(p, end - p);
+  static constexpr char kTerminator[2] = {0, 1};
+  out.append(kTerminator, 2);
 }
 
 void putEscaped(QByteArray& out, const QByteArray& bytes) { putEscaped(out, bytes.constData(), bytes.size()); }
 
 void putPath(QByteArray& out, const QString& path) {
-  for (const QString& segment : path.split(QLatin1Char('/'))) putEscaped(out, segment.toUtf8());
+  QByteArray utf8;
+  appendUtf8(utf8, path);
+  const char* p = utf8.constData();
+  const char* end = p + utf8.size();
+  while (p <= end) {
+    const char* slash = static_cast<const char*>(std::memchr(p, '/', size_t(end - p)));
+    const char* segmentEnd = slash ? slash : end;
+    putEscaped(out, p, segmentEnd - p);
+    p = segmentEnd + 1;
+  }
   out.append(char(0));
   out.append(char(0));
 }
@@ -314,12 +414,12 @@ qint64 valueSize(const Value& value) {
     case ValueType::Double:
     case ValueType::Timestamp: return 8;
     case ValueType::GeoPoint: return 16;
-    case ValueType::String: return value.toString().toUtf8().size() + 1;
+    case ValueType::String: return utf8Size(value.toString()) + 1;
     case ValueType::Bytes: return value.toBytes().size();
     case ValueType::Reference: {
       qint64 n = 16;
-      for (const QString& s : value.toReference().path.split(QLatin1Char('/'))) n += s.toUtf8().size() + 1;
-      return n;
+      // Each segment and its terminator: the path's bytes with each '/' standing for one terminator.
+      return n + utf8Size(value.toReference().path) + 1;
     }
     case ValueType::Array: {
       qint64 n = 0;
@@ -329,7 +429,7 @@ qint64 valueSize(const Value& value) {
     case ValueType::Map: {
       qint64 n = 0;
       const Map& m = value.toMap();
-      for (auto it = m.begin(); it != m.end(); ++it) n += it.key().toUtf8().size() + 1 + valueSize(it.value());
+      for (auto it = m.begin(); it != m.end(); ++it) n += utf8Size(it.key()) + 1 + valueSize(it.value());
       return n;
     }
     case ValueType::Transform: return 8;
@@ -359,10 +459,9 @@ void checkNesting(const Value& value, int depth, bool insideArray) {
 }  // namespace
 
 QByteArray encodeFields(const Map& fields) {
-  QByteArray out;
-  out.reserve(256);
+  EncodeBuffer out;
   encodeMapBody(out, fields);
-  return out;
+  return out.take();
 }
 
 Map decodeFields(const QByteArray& blob) {
@@ -437,6 +536,24 @@ bool fieldIndexKey(const char* blob, qsizetype size, const char* canonicalPath, 
   return true;
 }
 
+FieldBytes findFieldBytes(const char* blob, qsizetype size, const char* canonicalPath, qsizetype pathSize,
+                          const char** start, qsizetype* length) {
+  if (std::memchr(canonicalPath, '`', size_t(pathSize))) return FieldBytes::Unknown;
+  Reader r(blob, size);
+  const char* segment = canonicalPath;
+  const char* end = canonicalPath + pathSize;
+  while (segment <= end) {
+    const char* dot = static_cast<const char*>(std::memchr(segment, '.', size_t(end - segment)));
+    const char* segmentEnd = dot ? dot : end;
+    if (!r.findInMap(segment, segmentEnd - segment)) return FieldBytes::Absent;
+    segment = segmentEnd + 1;
+  }
+  *start = r.position();
+  r.skipValue();
+  *length = r.position() - *start;
+  return FieldBytes::Found;
+}
+
 std::optional<Value> decodeField(const char* blob, qsizetype size, const FieldPath& path) {
   Reader r(blob, size);
   for (const QString& segment : path.segments())
@@ -502,6 +619,8 @@ QByteArray indexKey(const Value& value) {
 
 QByteArray pathKey(const QString& documentPath) {
   QByteArray out;
+  // Each segment gains a two-byte terminator; the path ends with two more.
+  out.reserve(documentPath.size() * 2 + 8);
   putPath(out, documentPath);
   return out;
 }
@@ -531,8 +650,8 @@ QByteArray typeUpperBound(const Value& value) {
 
 qint64 documentSize(const QString& path, const Map& fields) {
   qint64 n = 16 + 32;
-  for (const QString& s : path.split(QLatin1Char('/'))) n += s.toUtf8().size() + 1;
-  for (auto it = fields.begin(); it != fields.end(); ++it) n += it.key().toUtf8().size() + 1 + valueSize(it.value());
+  n += utf8Size(path) + 1;  // every segment with its terminator ('/' counts as one)
+  for (auto it = fields.begin(); it != fields.end(); ++it) n += utf8Size(it.key()) + 1 + valueSize(it.value());
   return n;
 }
 

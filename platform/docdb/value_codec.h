@@ -36,6 +36,12 @@ Map decodeFields(const char* blob, qsizetype size, FieldNameCache* names = nullp
 // The index key of the field at a canonical field path inside an encoded document, made from the
 // stored bytes without decoding the document; false when the field is absent.
 bool fieldIndexKey(const char* blob, qsizetype size, const char* canonicalPath, qsizetype pathSize, QByteArray& key);
+// Where the stored bytes of the field at a canonical field path lie inside an encoded document, so
+// that two versions of a document can be compared field by field without making keys. Equal bytes
+// mean equal index keys. Unknown for a path with quoted segments (compare its keys instead).
+enum class FieldBytes { Found, Absent, Unknown };
+FieldBytes findFieldBytes(const char* blob, qsizetype size, const char* canonicalPath, qsizetype pathSize,
+                          const char** start, qsizetype* length);
 // The value at a path inside an encoded document, decoded alone; nothing when absent.
 std::optional<Value> decodeField(const char* blob, qsizetype size, const FieldPath& path);
 

@@ -161,7 +161,7 @@ Write Write::verify(const QString& path, Precondition precondition) {
 }
 
 void validateWrite(const Write& write) {
-  ResourcePath::document(write.path);
+  validateDocumentPath(write.path);
   switch (write.kind) {
     case WriteKind::Set: {
       for (auto it = write.data.begin(); it != write.data.end(); ++it) {

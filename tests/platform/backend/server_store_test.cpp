@@ -123,6 +123,62 @@ TEST_F(ServerStoreTest, ChangeFeedReportsBeforeAndAfter) {
   EXPECT_EQ(batches.size(), 2);
 }
 
+// Large batches read their documents ahead in chunks: every document must still be seen as it was,
+// across chunk edges, tables, sub-collections sharing a table and documents that do not exist.
+TEST_F(ServerStoreTest, LargeBatchesSeeEveryDocumentAsItWas) {
+  QList<Write> setup;
+  for (int i = 0; i < 150; ++i) setup << Write::set(QStringLiteral("items/i%1").arg(i), m({{"n", i}, {"tag", "old"}}));
+  setup << Write::set("walls/w1", m({{"name", "A"}})) << Write::set("walls/w1/items/i0", m({{"n", -1}, {"tag", "old"}}));
+  store_->commit(backend_, setup);
+  // An index on "tag" exists before the batch, so the batch has a key column to keep up to date.
+  ASSERT_EQ(store_->count(backend_, Query::collection("items").where("tag", "==", "old")), 150);
+
+  QList<ChangeBatch> batches;
+  store_->subscribe([&](const ChangeBatch& b) { batches << b; });
+  QList<Write> writes;
+  for (int i = 0; i < 140; i += 2) writes << Write::update(QStringLiteral("items/i%1").arg(i), m({{"n", Value::increment(qint64(100))}}));
+  for (int i = 1; i < 140; i += 10) writes << Write::update(QStringLiteral("items/i%1").arg(i), m({{"tag", "new"}}));
+  writes << Write::remove("items/i149") << Write::remove("items/missing")
+         << Write::set("items/fresh", m({{"n", 0}, {"tag", "new"}}))
+         << Write::update("walls/w1/items/i0", m({{"n", Value::increment(qint64(1))}}))
+         << Write::update("walls/w1", m({{"name", "B"}}));
+  ASSERT_GT(writes.size(), 64);
+  store_->commit(backend_, writes);
+
+  EXPECT_EQ(read("items/i0")->data.value("n"), Value(100));
+  EXPECT_EQ(read("items/i138")->data.value("n"), Value(238));
+  EXPECT_EQ(read("items/i139")->data.value("n"), Value(139));
+  EXPECT_EQ(read("items/i11")->data.value("tag"), Value("new"));
+  EXPECT_FALSE(read("items/i149"));
+  EXPECT_EQ(read("walls/w1/items/i0")->data.value("n"), Value(0));
+  EXPECT_EQ(read("walls/w1")->data.value("name"), Value("B"));
+  EXPECT_EQ(store_->count(backend_, Query::collection("items").where("tag", "==", "new")), 15);
+  EXPECT_EQ(store_->count(backend_, Query::collection("items").where("tag", "==", "old")), 135);
+
+  ASSERT_EQ(batches.size(), 1);
+  int created = 0, deleted = 0;
+  for (const DocumentChange& c : batches[0].changes) {
+    if (!c.before) ++created;
+    if (!c.after) ++deleted;
+    if (c.path == "items/i40") {
+      EXPECT_EQ(c.before->data.value("n"), Value(40)) << "before of an update";
+    }
+    if (c.path == "walls/w1/items/i0") {
+      EXPECT_EQ(c.before->data.value("n"), Value(-1)) << "sub-collection before";
+    }
+  }
+  EXPECT_EQ(created, 1);
+  EXPECT_EQ(deleted, 1);  // deleting the missing document changes nothing
+  EXPECT_EQ(batches[0].changes.size(), qsizetype(writes.size() - 1));
+
+  // A large batch with an update of a missing document fails whole.
+  QList<Write> failing;
+  for (int i = 0; i < 70; ++i) failing << Write::update(QStringLiteral("items/i%1").arg(i), m({{"n", -5}}));
+  failing << Write::update("items/i149", m({{"n", -5}}));
+  EXPECT_EQ(codeOf([&] { store_->commit(backend_, failing); }), ErrorCode::NotFound);
+  EXPECT_EQ(read("items/i0")->data.value("n"), Value(100));
+}
+
 TEST_F(ServerStoreTest, TriggersRunAfterCommitWithBackendRights) {
   AccessRules rules = AccessRules::defaults();
   rules.allowWrite("polls/{pollId}/votes/{uid}", [](const WriteRequest& r) { return r.caller.uid == r.params.value("uid"); });
