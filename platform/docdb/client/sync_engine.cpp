@@ -73,6 +73,102 @@ void collectPrevious(const Map& fields, const FieldPath& prefix, Timestamp marke
   }
 }
 
+// From this many candidates a query listener's result is computed off the UI thread: sorting and
+// diffing them takes longer than a turn of the event loop may.
+constexpr size_t kBackgroundResultSize = 256;
+// How many candidates one turn reads from the local view (a few hash lookups each).
+constexpr size_t kGatherSlice = 2048;
+
+using Entry = std::pair<QString, LocalDocument>;
+using EntryList = std::vector<Entry>;
+
+}  // namespace
+
+// A query listener's next state: the result, the changes since its last snapshot and, when it is to
+// be delivered, the snapshot's document list. Computed from plain copies, so any thread can do it.
+struct QueryResult {
+  EntryList next;
+  std::vector<DocumentChange> changes;
+  SnapshotMetadata metadata;
+  bool silent = false;  // nothing a listener asked for changed: the state is kept, nothing delivered
+  std::shared_ptr<QuerySnapshot::DocumentList> docs;
+};
+
+namespace {
+
+QueryResult computeQueryResult(const LocalQuery& query, EntryList candidates, const EntryList& last, bool fromCache,
+                               bool includeMetadata, bool emitted, SnapshotMetadata lastMetadata) {
+  QueryResult r;
+  EntryList& next = r.next;
+  next.reserve(candidates.size());
+  for (Entry& e : candidates)
+    if (query.matches(e.second.document)) next.push_back(std::move(e));
+  std::sort(next.begin(), next.end(),
+            [&](const Entry& a, const Entry& b) { return query.compare(a.second.document, b.second.document) < 0; });
+  if (const auto limit = query.query().limitCount(); limit && qint64(next.size()) > *limit) {
+    if (query.query().limitType() == LimitType::First)
+      next.erase(next.begin() + *limit, next.end());
+    else
+      next.erase(next.begin(), next.end() - *limit);
+  }
+  const bool anyPending = std::any_of(next.begin(), next.end(), [](const Entry& e) { return e.second.hasPendingWrites; });
+  r.metadata = SnapshotMetadata{anyPending, fromCache};
+
+  // Changes as they apply in order: removals (from the old list), then additions and
+  // modifications at their new places.
+  std::vector<DocumentChange>& changes = r.changes;
+  bool metadataOnly = false;
+  if (last.empty()) {
+    changes.reserve(next.size());
+    for (size_t i = 0; i < next.size(); ++i)
+      changes.push_back(DocumentChange{DocumentChange::Type::Added, DocumentSnapshot(next[i].first, next[i].second, fromCache),
+                                       -1, int(i)});
+  } else {
+    QHash<QString, const LocalDocument*> oldByPath;
+    for (const auto& [p, d] : last) oldByPath.insert(p, &d);
+    QSet<QString> nextPaths;
+    for (const auto& [p, d] : next) nextPaths.insert(p);
+    QStringList current;
+    for (const auto& [p, d] : last) {
+      if (nextPaths.contains(p)) {
+        current << p;
+        continue;
+      }
+      changes.push_back(DocumentChange{DocumentChange::Type::Removed, DocumentSnapshot(p, *oldByPath.value(p), fromCache),
+                                       int(current.size()), -1});
+    }
+    for (qsizetype i = 0; i < qsizetype(next.size()); ++i) {
+      const auto& [p, d] = next[size_t(i)];
+      const LocalDocument* old = oldByPath.value(p, nullptr);
+      if (!old) {
+        current.insert(i, p);
+        changes.push_back(DocumentChange{DocumentChange::Type::Added, DocumentSnapshot(p, d, fromCache), -1, int(i)});
+        continue;
+      }
+      const bool dataChanged = !sameLocal(d, *old);
+      const bool pendingChanged = d.hasPendingWrites != old->hasPendingWrites;
+      if (!dataChanged && !(pendingChanged && includeMetadata)) {
+        if (pendingChanged) metadataOnly = true;
+        continue;
+      }
+      const int oldIndex = int(current.indexOf(p));
+      current.removeAt(oldIndex);
+      current.insert(i, p);
+      changes.push_back(DocumentChange{DocumentChange::Type::Modified, DocumentSnapshot(p, d, fromCache), oldIndex, int(i)});
+    }
+  }
+  if (emitted) {
+    const bool metadataChanged = r.metadata != lastMetadata || metadataOnly;
+    r.silent = changes.empty() && !(includeMetadata && metadataChanged);
+  }
+  if (!r.silent) {
+    r.docs = std::make_shared<QuerySnapshot::DocumentList>();
+    r.docs->reserve(next.size());
+    for (const auto& [p, d] : next) r.docs->emplace_back(p, d, fromCache);
+  }
+  return r;
+}
+
 [[noreturn]] void offline(const QString& what) {
   throwError(ErrorCode::Unavailable, QStringLiteral("Failed to %1 because the client is offline.").arg(what));
 }
@@ -106,6 +202,20 @@ struct SyncEngine::Listener {
   bool shownFromCache = false;
   std::optional<LocalDocument> lastDocument;
   SnapshotMetadata lastMetadata;
+  // A result being computed in the background; a full recompute replaces it.
+  std::shared_ptr<Fill> fill;
+};
+
+// A query result computed over several turns: its candidates are read from the local view in
+// slices, then sorted and diffed on the compute worker. Changes that come in meanwhile are only
+// noted; once the result is delivered they are applied on top of it, so the listener never sees a
+// partial result and still ends up current.
+struct SyncEngine::Fill {
+  std::vector<QString> paths;
+  size_t gathered = 0;
+  EntryList candidates;
+  QSet<QString> dirty;  // documents that changed since the fill began
+  bool fromCache = false;
 };
 
 SyncEngine::SyncEngine(DatabaseSettings settings)
@@ -117,6 +227,7 @@ SyncEngine::~SyncEngine() { shutdown(); }
 
 void SyncEngine::start() {
   worker_ = std::make_unique<CacheWorker>(settings_.cacheOnWorkerThread, *scheduler_);
+  computeWorker_ = std::make_unique<CacheWorker>(settings_.cacheOnWorkerThread, *scheduler_);
   auto holder = std::make_shared<CacheHolder>();
   cache_ = holder;
   uid_ = settings_.tokenSource ? settings_.tokenSource->currentUid() : QString();
@@ -163,6 +274,7 @@ void SyncEngine::shutdown() {
     if (l->querySink) l->querySink->close();
   }
   worker_.reset();
+  computeWorker_.reset();
 }
 
 void SyncEngine::ensureUsable() const {
@@ -318,6 +430,10 @@ void SyncEngine::refresh(const QSet<QString>& changedPaths, int skip) {
   QHash<QString, std::optional<LocalDocument>> views;
   for (auto& [id, l] : listeners) {
     if (id == skip) continue;
+    if (l->fill) {
+      recomputeChanged(*l, changedPaths);
+      continue;
+    }
     bool affected = false;
     if (l->query) {
       for (const QString& p : changedPaths) {
@@ -347,6 +463,12 @@ void SyncEngine::refresh(const QSet<QString>& changedPaths, int skip) {
 }
 
 void SyncEngine::recomputeChanged(Listener& l, const QSet<QString>& changedPaths) {
+  if (l.fill) {
+    // The result under way may have read these documents already: they are redone once it is shown.
+    for (const QString& p : changedPaths)
+      if (l.query->coversPath(p)) l.fill->dirty.insert(p);
+    return;
+  }
   // Limited results are small and may need documents from beyond their end: computed whole.
   if (!l.query || !l.emitted || l.query->limitCount() || !l.cacheLoaded || changedPaths.size() > 64) {
     recompute(l);
@@ -476,87 +598,116 @@ void SyncEngine::recompute(Listener& l) {
     return;
   }
 
+  // A full recompute supersedes a result still being computed.
+  l.fill.reset();
   const Query& query = *l.query;
-  QHash<QString, LocalDocument> byPath;
-  std::vector<Document> candidates;
-  auto consider = [&](const QString& p) {
-    if (byPath.contains(p)) return;
+  std::vector<QString> paths;
+  paths.reserve(size_t(l.members.size()));
+  for (const QString& p : std::as_const(l.members)) paths.push_back(p);
+  for (auto it = pendingByPath_.begin(); it != pendingByPath_.end(); ++it)
+    if (query.coversPath(it.key()) && !l.members.contains(it.key())) paths.push_back(it.key());
+  if (paths.size() >= kBackgroundResultSize && computeWorker_) {
+    startFill(l, std::move(paths));
+    return;
+  }
+  EntryList candidates;
+  candidates.reserve(paths.size());
+  for (const QString& p : paths) {
     bool known = false;
     std::optional<LocalDocument> local = localView(p, &known);
-    if (!local) return;
-    candidates.push_back(local->document);
-    byPath.insert(p, std::move(*local));
-  };
-  for (const QString& p : std::as_const(l.members)) consider(p);
-  for (auto it = pendingByPath_.begin(); it != pendingByPath_.end(); ++it)
-    if (query.coversPath(it.key())) consider(it.key());
-  const std::vector<Document> results = l.local->run(std::move(candidates));
+    if (local) candidates.emplace_back(p, std::move(*local));
+  }
+  installResult(l, computeQueryResult(*l.local, std::move(candidates), l.last, fromCache, l.includeMetadata, l.emitted,
+                                      l.lastMetadata));
+}
 
-  std::vector<std::pair<QString, LocalDocument>> next;
-  next.reserve(results.size());
-  bool anyPending = false;
-  for (const Document& d : results) {
-    LocalDocument local = byPath.value(d.path);
-    anyPending = anyPending || local.hasPendingWrites;
-    next.emplace_back(d.path, std::move(local));
-  }
-  if (!l.emitted && fromCache && next.empty() && !l.targetKnown && online_) return;
-  const SnapshotMetadata metadata{anyPending, fromCache};
-
-  // Changes as they apply in order: removals (from the old list), then additions and
-  // modifications at their new places.
-  std::vector<DocumentChange> changes;
-  bool metadataOnly = false;
-  QHash<QString, const LocalDocument*> oldByPath;
-  for (const auto& [p, d] : l.last) oldByPath.insert(p, &d);
-  QSet<QString> nextPaths;
-  for (const auto& [p, d] : next) nextPaths.insert(p);
-  QStringList current;
-  for (const auto& [p, d] : l.last) {
-    if (nextPaths.contains(p)) {
-      current << p;
-      continue;
-    }
-    changes.push_back(DocumentChange{DocumentChange::Type::Removed, DocumentSnapshot(p, *oldByPath.value(p), fromCache),
-                                     int(current.size()), -1});
-  }
-  for (qsizetype i = 0; i < qsizetype(next.size()); ++i) {
-    const auto& [p, d] = next[size_t(i)];
-    const LocalDocument* old = oldByPath.value(p, nullptr);
-    if (!old) {
-      current.insert(i, p);
-      changes.push_back(DocumentChange{DocumentChange::Type::Added, DocumentSnapshot(p, d, fromCache), -1, int(i)});
-      continue;
-    }
-    const bool dataChanged = !sameLocal(d, *old);
-    const bool pendingChanged = d.hasPendingWrites != old->hasPendingWrites;
-    if (!dataChanged && !(pendingChanged && l.includeMetadata)) {
-      if (pendingChanged) metadataOnly = true;
-      continue;
-    }
-    const int oldIndex = int(current.indexOf(p));
-    current.removeAt(oldIndex);
-    current.insert(i, p);
-    changes.push_back(DocumentChange{DocumentChange::Type::Modified, DocumentSnapshot(p, d, fromCache), oldIndex, int(i)});
-  }
-  if (l.emitted) {
-    const bool metadataChanged = metadata != l.lastMetadata || metadataOnly;
-    if (changes.empty() && !(l.includeMetadata && metadataChanged)) {
-      l.last = std::move(next);
-      l.lastMetadata = metadata;
-      l.shown.reset();
-      return;
-    }
+void SyncEngine::installResult(Listener& l, QueryResult result) {
+  const bool fromCache = !l.current;
+  if (!l.emitted && fromCache && result.next.empty() && !l.targetKnown && online_) return;
+  if (result.silent) {
+    l.last = std::move(result.next);
+    l.lastMetadata = result.metadata;
+    l.shown.reset();
+    return;
   }
   l.emitted = true;
-  auto docs = std::make_shared<QuerySnapshot::DocumentList>();
-  docs->reserve(next.size());
-  for (const auto& [p, d] : next) docs->emplace_back(p, d, fromCache);
-  l.last = std::move(next);
-  l.lastMetadata = metadata;
-  l.shown = docs;
+  l.last = std::move(result.next);
+  l.lastMetadata = result.metadata;
+  l.shown = result.docs;
   l.shownFromCache = fromCache;
-  l.querySink->add(QuerySnapshot(std::shared_ptr<const QuerySnapshot::DocumentList>(std::move(docs)), std::move(changes), metadata));
+  l.querySink->add(
+      QuerySnapshot(std::shared_ptr<const QuerySnapshot::DocumentList>(std::move(result.docs)), std::move(result.changes), result.metadata));
+}
+
+void SyncEngine::startFill(Listener& l, std::vector<QString> paths) {
+  auto fill = std::make_shared<Fill>();
+  fill->paths = std::move(paths);
+  fill->candidates.reserve(fill->paths.size());
+  fill->fromCache = !l.current;
+  l.fill = fill;
+  scheduleFillStep(l.id, fill);
+}
+
+void SyncEngine::scheduleFillStep(int listenerId, const std::shared_ptr<Fill>& fill) {
+  std::weak_ptr<SyncEngine> weak = weak_from_this();
+  std::weak_ptr<Fill> weakFill = fill;
+  scheduler_->after(std::chrono::milliseconds(0), [weak, listenerId, weakFill] {
+    if (auto self = weak.lock()) self->fillStep(listenerId, weakFill);
+  });
+}
+
+void SyncEngine::fillStep(int listenerId, const std::weak_ptr<Fill>& weakFill) {
+  if (shutDown_) return;
+  auto it = listeners_.find(listenerId);
+  std::shared_ptr<Fill> fill = weakFill.lock();
+  if (it == listeners_.end() || !fill || it->second->fill != fill) return;
+  Listener& l = *it->second;
+  // Documents read in an earlier slice that changed since are in `dirty`, and are brought up to
+  // date once the result is delivered.
+  const size_t end = std::min(fill->gathered + kGatherSlice, fill->paths.size());
+  for (; fill->gathered < end; ++fill->gathered) {
+    const QString& p = fill->paths[fill->gathered];
+    bool known = false;
+    std::optional<LocalDocument> local = localView(p, &known);
+    if (local) fill->candidates.emplace_back(p, std::move(*local));
+  }
+  if (fill->gathered < fill->paths.size()) {
+    scheduleFillStep(listenerId, fill);
+    return;
+  }
+  auto input = std::make_shared<EntryList>(std::move(fill->candidates));
+  fill->candidates = {};
+  fill->paths = {};
+  // The earlier state stays with the listener: a full recompute may still replace this fill.
+  auto last = std::make_shared<const EntryList>(l.last);
+  auto result = std::make_shared<QueryResult>();
+  const LocalQuery query = *l.local;
+  const bool fromCache = fill->fromCache, includeMetadata = l.includeMetadata, emitted = l.emitted;
+  const SnapshotMetadata lastMetadata = l.lastMetadata;
+  std::weak_ptr<SyncEngine> weak = weak_from_this();
+  computeWorker_->post(
+      [input, last, result, query, fromCache, includeMetadata, emitted, lastMetadata] {
+        *result = computeQueryResult(query, std::move(*input), *last, fromCache, includeMetadata, emitted, lastMetadata);
+        // The copies go here rather than on the UI thread.
+        input->clear();
+      },
+      [weak, listenerId, weakFill, result, last]() mutable {
+        last.reset();
+        auto self = weak.lock();
+        if (!self || self->shutDown_) return;
+        auto it = self->listeners_.find(listenerId);
+        std::shared_ptr<Fill> fill = weakFill.lock();
+        if (it == self->listeners_.end() || !fill || it->second->fill != fill) return;
+        Listener& l = *it->second;
+        const QSet<QString> dirty = std::move(fill->dirty);
+        l.fill.reset();
+        if (fill->fromCache != !l.current) {
+          self->recompute(l);
+          return;
+        }
+        self->installResult(l, std::move(*result));
+        if (!dirty.isEmpty()) self->recomputeChanged(l, dirty);
+      });
 }
 
 void SyncEngine::persistRemote(std::vector<CachedDocument> documents) {

@@ -7,7 +7,9 @@
 // user who made them is signed in; the transport's watches keep listeners current.
 //
 // All of it runs on the thread that made the database (the UI thread); the cache's disk work runs
-// on the cache worker.
+// on the cache worker. A large query result (thousands of documents) is gathered in slices across
+// turns of the event loop and sorted and diffed on the compute worker, so that no single turn of
+// the UI thread grows with the size of the result; its listener gets the finished snapshot.
 #pragma once
 
 #include <QHash>
@@ -34,6 +36,7 @@ namespace dorv::platform::docdb {
 class CacheWorker;
 class LocalCache;
 class ClientTransaction;
+struct QueryResult;
 
 struct DatabaseSettings {
   QString cacheFile;                       // the local cache's SQLite file
@@ -88,6 +91,7 @@ class SyncEngine : public std::enable_shared_from_this<SyncEngine> {
     PendingResult<void> done;
   };
   struct Listener;
+  struct Fill;
 
   void ensureUsable() const;
   void onOpened(std::vector<struct PendingBatchRecord> stored);
@@ -107,6 +111,11 @@ class SyncEngine : public std::enable_shared_from_this<SyncEngine> {
   // Only the given documents changed: an unlimited query's result is updated in place.
   void recomputeChanged(Listener& listener, const QSet<QString>& changedPaths);
   void persistRemote(std::vector<struct CachedDocument> documents);
+  // A large query result: its documents are read in slices, then sorted off the UI thread.
+  void installResult(Listener& listener, QueryResult result);
+  void startFill(Listener& listener, std::vector<QString> paths);
+  void scheduleFillStep(int listenerId, const std::shared_ptr<Fill>& fill);
+  void fillStep(int listenerId, const std::weak_ptr<Fill>& fill);
 
   // Listeners and watches.
   void addListener(std::shared_ptr<Listener> listener);
@@ -127,6 +136,8 @@ class SyncEngine : public std::enable_shared_from_this<SyncEngine> {
   DatabaseSettings settings_;
   async::Scheduler* scheduler_;
   std::unique_ptr<CacheWorker> worker_;
+  // Sorts and diffs large query results; apart from the cache's queue so it never waits for disk work.
+  std::unique_ptr<CacheWorker> computeWorker_;
   struct CacheHolder;
   std::shared_ptr<CacheHolder> cache_;  // its cache is used only by jobs on the worker
   bool opened_ = false;
