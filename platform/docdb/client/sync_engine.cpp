@@ -77,7 +77,9 @@ void collectPrevious(const Map& fields, const FieldPath& prefix, Timestamp marke
 // diffing them takes longer than a turn of the event loop may.
 constexpr size_t kBackgroundResultSize = 256;
 // How many candidates one turn reads from the local view (a few hash lookups each).
-constexpr size_t kGatherSlice = 2048;
+constexpr size_t kGatherSlice = 1024;
+// How many documents of a server's full answer one turn takes in.
+constexpr size_t kApplySlice = 512;
 
 using Entry = std::pair<QString, LocalDocument>;
 using EntryList = std::vector<Entry>;
@@ -204,6 +206,18 @@ struct SyncEngine::Listener {
   SnapshotMetadata lastMetadata;
   // A result being computed in the background; a full recompute replaces it.
   std::shared_ptr<Fill> fill;
+  // A large full answer of the server being taken in over several turns; until it is, the
+  // listener keeps its last result and its later watch events wait.
+  std::shared_ptr<ResetApply> applying;
+};
+
+struct SyncEngine::ResetApply {
+  std::shared_ptr<const WatchEvent> event;
+  size_t applied = 0;
+  bool diffed = false;  // the documents that left the result are known
+  QSet<QString> members;
+  QSet<QString> changed;
+  std::deque<WatchEvent> later;  // watch events that came in meanwhile, in order
 };
 
 // A query result computed over several turns: its candidates are read from the local view in
@@ -320,6 +334,7 @@ void SyncEngine::goOffline() {
     if (l->watch) settings_.transport->unwatch(l->watch);
     l->watch = 0;
     l->current = false;
+    l->applying.reset();
   }
   auto listeners = listeners_;
   for (auto& [id, l] : listeners) recompute(*l);
@@ -345,6 +360,7 @@ void SyncEngine::onUidChanged(const QString& uid) {
     if (l->watch) settings_.transport->unwatch(l->watch);
     l->watch = 0;
     l->current = false;
+    l->applying.reset();
   }
   refreshAll();
   if (online_) {
@@ -430,6 +446,8 @@ void SyncEngine::refresh(const QSet<QString>& changedPaths, int skip) {
   QHash<QString, std::optional<LocalDocument>> views;
   for (auto& [id, l] : listeners) {
     if (id == skip) continue;
+    // A listener taking in a full answer is recomputed whole once it has.
+    if (l->applying) continue;
     if (l->fill) {
       recomputeChanged(*l, changedPaths);
       continue;
@@ -437,20 +455,24 @@ void SyncEngine::refresh(const QSet<QString>& changedPaths, int skip) {
     bool affected = false;
     if (l->query) {
       for (const QString& p : changedPaths) {
-        // Shown documents matter too: a rolled-back write may leave nothing to show.
-        if (l->members.contains(p) ||
-            std::any_of(l->last.begin(), l->last.end(), [&](const auto& e) { return e.first == p; })) {
+        // Members and shown documents are all covered by the query.
+        if (!l->query->coversPath(p)) continue;
+        if (l->members.contains(p)) {
           affected = true;
           break;
         }
-        if (!l->query->coversPath(p)) continue;
-        // A document outside the result matters only when it now matches.
+        // A document outside the result matters when it now matches.
         auto view = views.find(p);
         if (view == views.end()) {
           bool known = false;
           view = views.insert(p, localView(p, &known));
         }
         if (*view && l->local->matches((*view)->document)) {
+          affected = true;
+          break;
+        }
+        // Shown documents matter too: a rolled-back write may leave nothing to show.
+        if (std::any_of(l->last.begin(), l->last.end(), [&](const auto& e) { return e.first == p; })) {
           affected = true;
           break;
         }
@@ -463,6 +485,7 @@ void SyncEngine::refresh(const QSet<QString>& changedPaths, int skip) {
 }
 
 void SyncEngine::recomputeChanged(Listener& l, const QSet<QString>& changedPaths) {
+  if (l.applying) return;
   if (l.fill) {
     // The result under way may have read these documents already: they are redone once it is shown.
     for (const QString& p : changedPaths)
@@ -600,6 +623,8 @@ void SyncEngine::recompute(Listener& l) {
 
   // A full recompute supersedes a result still being computed.
   l.fill.reset();
+  // Half a full answer is no state to show: it is recomputed once all of it is in.
+  if (l.applying) return;
   const Query& query = *l.query;
   std::vector<QString> paths;
   paths.reserve(size_t(l.members.size()));
@@ -901,6 +926,14 @@ void SyncEngine::onWatchEvent(int listenerId, quint64 epoch, const WatchEvent& e
     }
     return;
   }
+  if (l.applying) {
+    l.applying->later.push_back(event);
+    return;
+  }
+  if (l.query && event.kind == WatchEvent::Kind::Reset && event.documents.size() > kApplySlice) {
+    beginReset(l, event);
+    return;
+  }
   QSet<QString> changed;
   std::vector<CachedDocument> toCache;
   QStringList added, removed;
@@ -983,6 +1016,82 @@ void SyncEngine::onWatchEvent(int listenerId, quint64 epoch, const WatchEvent& e
       recomputeChanged(l, touched);
   }
   refresh(changed, l.id);
+}
+
+void SyncEngine::beginReset(Listener& l, const WatchEvent& event) {
+  auto apply = std::make_shared<ResetApply>();
+  apply->event = std::make_shared<const WatchEvent>(event);
+  apply->members.reserve(qsizetype(event.documents.size()));
+  l.applying = apply;
+  if (worker_) {
+    // Stored now, so the cache takes the events of every watch in the order they came.
+    std::shared_ptr<CacheHolder> h = cache_;
+    const QString targetId = l.query->canonicalId();
+    std::shared_ptr<const WatchEvent> answer = apply->event;
+    worker_->post([h, targetId, answer] {
+      if (!h->cache) return;
+      std::vector<CachedDocument> documents;
+      documents.reserve(answer->documents.size());
+      QStringList members;
+      members.reserve(qsizetype(answer->documents.size()));
+      for (const Document& d : answer->documents) {
+        documents.push_back(CachedDocument{d.path, d, answer->readTime});
+        members << d.path;
+      }
+      try {
+        h->cache->putDocuments(documents);
+        h->cache->resetTarget(targetId, members);
+      } catch (const std::exception& e) {
+        qWarning() << "document cache write failed:" << e.what();
+      }
+    });
+  }
+  scheduleResetStep(l.id, apply);
+}
+
+void SyncEngine::scheduleResetStep(int listenerId, const std::shared_ptr<ResetApply>& apply) {
+  std::weak_ptr<SyncEngine> weak = weak_from_this();
+  std::weak_ptr<ResetApply> weakApply = apply;
+  scheduler_->after(std::chrono::milliseconds(0), [weak, listenerId, weakApply] {
+    if (auto self = weak.lock()) self->resetStep(listenerId, weakApply);
+  });
+}
+
+void SyncEngine::resetStep(int listenerId, const std::weak_ptr<ResetApply>& weakApply) {
+  if (shutDown_) return;
+  auto it = listeners_.find(listenerId);
+  std::shared_ptr<ResetApply> apply = weakApply.lock();
+  if (it == listeners_.end() || !apply || it->second->applying != apply) return;
+  std::shared_ptr<Listener> keep = it->second;
+  Listener& l = *keep;
+  const std::vector<Document>& documents = apply->event->documents;
+  if (apply->applied < documents.size()) {
+    const size_t end = std::min(apply->applied + kApplySlice, documents.size());
+    for (; apply->applied < end; ++apply->applied) {
+      const Document& d = documents[apply->applied];
+      if (applyRemote(d.path, d, apply->event->readTime)) apply->changed.insert(d.path);
+      apply->members.insert(d.path);
+    }
+    scheduleResetStep(listenerId, apply);
+    return;
+  }
+  // All of it is in: the documents that left the result, then the result itself, on a turn each.
+  if (!apply->diffed) {
+    for (const QString& p : std::as_const(l.members))
+      if (!apply->members.contains(p)) apply->changed.insert(p);
+    apply->diffed = true;
+    scheduleResetStep(listenerId, apply);
+    return;
+  }
+  l.members = std::move(apply->members);
+  l.current = true;
+  l.applying.reset();
+  recompute(l);
+  refresh(apply->changed, l.id);
+  if (worker_) worker_->post([answer = std::move(apply->event)] {});  // its copies are let go off this thread
+  const quint64 epoch = epoch_;
+  // Each waiting event goes through onWatchEvent, which queues it again behind a new full answer.
+  for (const WatchEvent& e : std::as_const(apply->later)) onWatchEvent(listenerId, epoch, e);
 }
 
 // ---- reads ----

@@ -92,6 +92,7 @@ class SyncEngine : public std::enable_shared_from_this<SyncEngine> {
   };
   struct Listener;
   struct Fill;
+  struct ResetApply;
 
   void ensureUsable() const;
   void onOpened(std::vector<struct PendingBatchRecord> stored);
@@ -124,6 +125,10 @@ class SyncEngine : public std::enable_shared_from_this<SyncEngine> {
   void startWatch(int listenerId);
   async::Task<void> startWatchAsync(int listenerId, quint64 epoch);
   void onWatchEvent(int listenerId, quint64 epoch, const WatchEvent& event);
+  // A large full answer of a query watch is taken in over several turns.
+  void beginReset(Listener& listener, const WatchEvent& event);
+  void scheduleResetStep(int listenerId, const std::shared_ptr<ResetApply>& apply);
+  void resetStep(int listenerId, const std::weak_ptr<ResetApply>& apply);
 
   // Writes.
   void pumpWrites();
