@@ -77,9 +77,9 @@ void collectPrevious(const Map& fields, const FieldPath& prefix, Timestamp marke
 // diffing them takes longer than a turn of the event loop may.
 constexpr size_t kBackgroundResultSize = 256;
 // How many candidates one turn reads from the local view (a few hash lookups each).
-constexpr size_t kGatherSlice = 1024;
+constexpr size_t kGatherSlice = 512;
 // How many documents of a server's full answer one turn takes in.
-constexpr size_t kApplySlice = 512;
+constexpr size_t kApplySlice = 256;
 
 using Entry = std::pair<QString, LocalDocument>;
 using EntryList = std::vector<Entry>;
@@ -1022,6 +1022,9 @@ void SyncEngine::beginReset(Listener& l, const WatchEvent& event) {
   auto apply = std::make_shared<ResetApply>();
   apply->event = std::make_shared<const WatchEvent>(event);
   apply->members.reserve(qsizetype(event.documents.size()));
+  apply->changed.reserve(qsizetype(event.documents.size()) + l.members.size());
+  // Grown here in one go rather than rehashed halfway through, on a turn that does little else.
+  remote_.reserve(remote_.size() + qsizetype(event.documents.size()));
   l.applying = apply;
   if (worker_) {
     // Stored now, so the cache takes the events of every watch in the order they came.
