@@ -80,6 +80,9 @@ constexpr size_t kBackgroundResultSize = 256;
 constexpr size_t kGatherSlice = 512;
 // How many documents of a server's full answer one turn takes in.
 constexpr size_t kApplySlice = 256;
+// Rounds of a background result that documents changed during, before it is shown as it is and
+// the changes applied on top.
+constexpr int kMaxFillRounds = 4;
 
 using Entry = std::pair<QString, LocalDocument>;
 using EntryList = std::vector<Entry>;
@@ -206,6 +209,7 @@ struct SyncEngine::Listener {
   SnapshotMetadata lastMetadata;
   // A result being computed in the background; a full recompute replaces it.
   std::shared_ptr<Fill> fill;
+  quint64 lastVersion = 0;  // grows whenever `last` or `lastMetadata` change
   // A large full answer of the server being taken in over several turns; until it is, the
   // listener keeps its last result and its later watch events wait.
   std::shared_ptr<ResetApply> applying;
@@ -213,11 +217,12 @@ struct SyncEngine::Listener {
 
 struct SyncEngine::ResetApply {
   std::shared_ptr<const WatchEvent> event;
+  quint64 epoch = 0;  // of the watch that sent it
   size_t applied = 0;
   bool diffed = false;  // the documents that left the result are known
   QSet<QString> members;
   QSet<QString> changed;
-  std::deque<WatchEvent> later;  // watch events that came in meanwhile, in order
+  std::deque<std::pair<quint64, WatchEvent>> later;  // watch events that came in meanwhile, in order
 };
 
 // A query result computed over several turns: its candidates are read from the local view in
@@ -226,6 +231,9 @@ struct SyncEngine::ResetApply {
 // partial result and still ends up current.
 struct SyncEngine::Fill {
   std::vector<QString> paths;
+  int rounds = 0;
+  quint64 lastVersion = 0;  // the listener's, when the round was posted
+  bool frozen = false;      // the listener shows no changes until this round is done
   size_t gathered = 0;
   EntryList candidates;
   QSet<QString> dirty;  // documents that changed since the fill began
@@ -334,7 +342,6 @@ void SyncEngine::goOffline() {
     if (l->watch) settings_.transport->unwatch(l->watch);
     l->watch = 0;
     l->current = false;
-    l->applying.reset();
   }
   auto listeners = listeners_;
   for (auto& [id, l] : listeners) recompute(*l);
@@ -360,7 +367,6 @@ void SyncEngine::onUidChanged(const QString& uid) {
     if (l->watch) settings_.transport->unwatch(l->watch);
     l->watch = 0;
     l->current = false;
-    l->applying.reset();
   }
   refreshAll();
   if (online_) {
@@ -446,9 +452,7 @@ void SyncEngine::refresh(const QSet<QString>& changedPaths, int skip) {
   QHash<QString, std::optional<LocalDocument>> views;
   for (auto& [id, l] : listeners) {
     if (id == skip) continue;
-    // A listener taking in a full answer is recomputed whole once it has.
-    if (l->applying) continue;
-    if (l->fill) {
+    if (l->applying || l->fill) {
       recomputeChanged(*l, changedPaths);
       continue;
     }
@@ -485,21 +489,27 @@ void SyncEngine::refresh(const QSet<QString>& changedPaths, int skip) {
 }
 
 void SyncEngine::recomputeChanged(Listener& l, const QSet<QString>& changedPaths) {
-  if (l.applying) return;
   if (l.fill) {
-    // The result under way may have read these documents already: they are redone once it is shown.
+    // The result under way may have read these documents already: they are redone before it is shown.
     for (const QString& p : changedPaths)
       if (l.query->coversPath(p)) l.fill->dirty.insert(p);
-    return;
   }
-  // Limited results are small and may need documents from beyond their end: computed whole.
-  if (!l.query || !l.emitted || l.query->limitCount() || !l.cacheLoaded || changedPaths.size() > 64) {
+  if (l.fill || l.applying) {
+    // Until the new result is ready the listener keeps its last one, with these changes shown at
+    // once where that can be done in place.
+    if ((l.fill && l.fill->frozen) || !l.emitted || l.query->limitCount() || !l.cacheLoaded || changedPaths.size() > 64) return;
+  } else if (!l.query || !l.emitted || l.query->limitCount() || !l.cacheLoaded || changedPaths.size() > 64) {
+    // Limited results are small and may need documents from beyond their end: computed whole.
     recompute(l);
     return;
   }
+  ++l.lastVersion;
   if (shutDown_ || !listeners_.count(l.id)) return;
   const Query& query = *l.query;
-  const bool fromCache = !l.current;
+  // What is shown while a new result is prepared keeps the metadata it was shown with, and its
+  // documents until the new result says otherwise.
+  const bool interim = l.fill || l.applying;
+  const bool fromCache = interim ? l.lastMetadata.isFromCache : !l.current;
   std::vector<DocumentChange> changes;
   bool metadataOnly = false;
   auto& list = l.last;
@@ -521,7 +531,7 @@ void SyncEngine::recomputeChanged(Listener& l, const QSet<QString>& changedPaths
     if (!query.coversPath(p)) continue;
     const qsizetype oldIndex = indexOf(p);
     std::optional<LocalDocument> local;
-    if (l.members.contains(p) || pendingByPath_.contains(p)) {
+    if (l.members.contains(p) || pendingByPath_.contains(p) || (interim && oldIndex >= 0)) {
       bool known = false;
       local = localView(p, &known);
       if (local && !l.local->matches(local->document)) local.reset();
@@ -649,6 +659,7 @@ void SyncEngine::recompute(Listener& l) {
 void SyncEngine::installResult(Listener& l, QueryResult result) {
   const bool fromCache = !l.current;
   if (!l.emitted && fromCache && result.next.empty() && !l.targetKnown && online_) return;
+  ++l.lastVersion;
   if (result.silent) {
     l.last = std::move(result.next);
     l.lastMetadata = result.metadata;
@@ -700,16 +711,42 @@ void SyncEngine::fillStep(int listenerId, const std::weak_ptr<Fill>& weakFill) {
     scheduleFillStep(listenerId, fill);
     return;
   }
-  auto input = std::make_shared<EntryList>(std::move(fill->candidates));
+  EntryList candidates = std::move(fill->candidates);
   fill->candidates = {};
   fill->paths = {};
-  // The earlier state stays with the listener: a full recompute may still replace this fill.
+  retake(l, candidates, fill->dirty);
+  postCompute(l, fill, std::move(candidates));
+}
+
+void SyncEngine::retake(const Listener& l, std::vector<std::pair<QString, LocalDocument>>& candidates,
+                        const QSet<QString>& changed) const {
+  if (changed.isEmpty()) return;
+  candidates.erase(std::remove_if(candidates.begin(), candidates.end(), [&](const Entry& e) { return changed.contains(e.first); }),
+                   candidates.end());
+  for (const QString& p : changed) {
+    if (!l.members.contains(p) && !pendingByPath_.contains(p)) continue;
+    bool known = false;
+    std::optional<LocalDocument> local = localView(p, &known);
+    if (local) candidates.emplace_back(p, std::move(*local));
+  }
+}
+
+void SyncEngine::postCompute(Listener& l, const std::shared_ptr<Fill>& fill, EntryList candidates) {
+  // From here on, changes are noted for the next round.
+  fill->dirty.clear();
+  fill->lastVersion = l.lastVersion;
+  ++fill->rounds;
+  auto input = std::make_shared<EntryList>(std::move(candidates));
+  // The earlier state stays with the listener: it keeps showing it, and a full recompute may still
+  // replace this fill.
   auto last = std::make_shared<const EntryList>(l.last);
   auto result = std::make_shared<QueryResult>();
   const LocalQuery query = *l.local;
   const bool fromCache = fill->fromCache, includeMetadata = l.includeMetadata, emitted = l.emitted;
   const SnapshotMetadata lastMetadata = l.lastMetadata;
+  const int listenerId = l.id;
   std::weak_ptr<SyncEngine> weak = weak_from_this();
+  std::weak_ptr<Fill> weakFill = fill;
   computeWorker_->post(
       [input, last, result, query, fromCache, includeMetadata, emitted, lastMetadata] {
         *result = computeQueryResult(query, std::move(*input), *last, fromCache, includeMetadata, emitted, lastMetadata);
@@ -719,20 +756,43 @@ void SyncEngine::fillStep(int listenerId, const std::weak_ptr<Fill>& weakFill) {
       [weak, listenerId, weakFill, result, last]() mutable {
         last.reset();
         auto self = weak.lock();
-        if (!self || self->shutDown_) return;
-        auto it = self->listeners_.find(listenerId);
-        std::shared_ptr<Fill> fill = weakFill.lock();
-        if (it == self->listeners_.end() || !fill || it->second->fill != fill) return;
-        Listener& l = *it->second;
-        const QSet<QString> dirty = std::move(fill->dirty);
-        l.fill.reset();
-        if (fill->fromCache != !l.current) {
-          self->recompute(l);
-          return;
-        }
-        self->installResult(l, std::move(*result));
-        if (!dirty.isEmpty()) self->recomputeChanged(l, dirty);
+        if (self && !self->shutDown_) self->computed(listenerId, weakFill, std::move(*result));
       });
+}
+
+void SyncEngine::computed(int listenerId, const std::weak_ptr<Fill>& weakFill, QueryResult result) {
+  auto it = listeners_.find(listenerId);
+  std::shared_ptr<Fill> fill = weakFill.lock();
+  if (it == listeners_.end() || !fill || it->second->fill != fill) return;
+  std::shared_ptr<Listener> keep = it->second;
+  Listener& l = *keep;
+  if (fill->fromCache != !l.current) {
+    recompute(l);
+    return;
+  }
+  const bool lastMoved = l.lastVersion != fill->lastVersion;
+  if (lastMoved || !fill->dirty.isEmpty()) {
+    if (size_t(fill->dirty.size()) > kGatherSlice) {
+      recompute(l);
+      return;
+    }
+  }
+  if (lastMoved || (!fill->dirty.isEmpty() && fill->rounds < kMaxFillRounds)) {
+    // Documents changed, or the listener showed changes, while this was computed: one more round
+    // from this result, with those documents as they are now, so that the listener goes straight
+    // from what it shows to the current state. After a few rounds (writes faster than the result
+    // is computed) the listener shows no more changes until the next round is done.
+    if (fill->rounds >= kMaxFillRounds) fill->frozen = true;
+    EntryList next = std::move(result.next);
+    retake(l, next, fill->dirty);
+    postCompute(l, fill, std::move(next));
+    return;
+  }
+  // What changed during the last of many rounds is applied on top.
+  const QSet<QString> dirty = std::move(fill->dirty);
+  l.fill.reset();
+  installResult(l, std::move(result));
+  if (!dirty.isEmpty()) recomputeChanged(l, dirty);
 }
 
 void SyncEngine::persistRemote(std::vector<CachedDocument> documents) {
@@ -927,11 +987,11 @@ void SyncEngine::onWatchEvent(int listenerId, quint64 epoch, const WatchEvent& e
     return;
   }
   if (l.applying) {
-    l.applying->later.push_back(event);
+    l.applying->later.emplace_back(epoch, event);
     return;
   }
   if (l.query && event.kind == WatchEvent::Kind::Reset && event.documents.size() > kApplySlice) {
-    beginReset(l, event);
+    beginReset(l, epoch, event);
     return;
   }
   QSet<QString> changed;
@@ -1018,9 +1078,10 @@ void SyncEngine::onWatchEvent(int listenerId, quint64 epoch, const WatchEvent& e
   refresh(changed, l.id);
 }
 
-void SyncEngine::beginReset(Listener& l, const WatchEvent& event) {
+void SyncEngine::beginReset(Listener& l, quint64 epoch, const WatchEvent& event) {
   auto apply = std::make_shared<ResetApply>();
   apply->event = std::make_shared<const WatchEvent>(event);
+  apply->epoch = epoch;
   apply->members.reserve(qsizetype(event.documents.size()));
   apply->changed.reserve(qsizetype(event.documents.size()) + l.members.size());
   // Grown here in one go rather than rehashed halfway through, on a turn that does little else.
@@ -1086,15 +1147,17 @@ void SyncEngine::resetStep(int listenerId, const std::weak_ptr<ResetApply>& weak
     scheduleResetStep(listenerId, apply);
     return;
   }
+  // The answer is the server's state even when the connection (or the user) changed meanwhile, as
+  // it would have been had it been taken in at once; only then is the listener no longer current.
   l.members = std::move(apply->members);
-  l.current = true;
+  if (apply->epoch == epoch_) l.current = true;
   l.applying.reset();
   recompute(l);
   refresh(apply->changed, l.id);
   if (worker_) worker_->post([answer = std::move(apply->event)] {});  // its copies are let go off this thread
-  const quint64 epoch = epoch_;
-  // Each waiting event goes through onWatchEvent, which queues it again behind a new full answer.
-  for (const WatchEvent& e : std::as_const(apply->later)) onWatchEvent(listenerId, epoch, e);
+  // Each waiting event goes through onWatchEvent, which drops a stale one and queues the rest again
+  // behind a new full answer.
+  for (const auto& [epoch, e] : std::as_const(apply->later)) onWatchEvent(listenerId, epoch, e);
 }
 
 // ---- reads ----

@@ -117,6 +117,11 @@ class SyncEngine : public std::enable_shared_from_this<SyncEngine> {
   void startFill(Listener& listener, std::vector<QString> paths);
   void scheduleFillStep(int listenerId, const std::shared_ptr<Fill>& fill);
   void fillStep(int listenerId, const std::weak_ptr<Fill>& fill);
+  void postCompute(Listener& listener, const std::shared_ptr<Fill>& fill, std::vector<std::pair<QString, LocalDocument>> candidates);
+  void computed(int listenerId, const std::weak_ptr<Fill>& fill, QueryResult result);
+  // Replaces the candidates of the changed documents by their current local view.
+  void retake(const Listener& listener, std::vector<std::pair<QString, LocalDocument>>& candidates,
+              const QSet<QString>& changed) const;
 
   // Listeners and watches.
   void addListener(std::shared_ptr<Listener> listener);
@@ -126,7 +131,7 @@ class SyncEngine : public std::enable_shared_from_this<SyncEngine> {
   async::Task<void> startWatchAsync(int listenerId, quint64 epoch);
   void onWatchEvent(int listenerId, quint64 epoch, const WatchEvent& event);
   // A large full answer of a query watch is taken in over several turns.
-  void beginReset(Listener& listener, const WatchEvent& event);
+  void beginReset(Listener& listener, quint64 epoch, const WatchEvent& event);
   void scheduleResetStep(int listenerId, const std::shared_ptr<ResetApply>& apply);
   void resetStep(int listenerId, const std::weak_ptr<ResetApply>& apply);
 
