@@ -448,6 +448,14 @@ void SyncEngine::refreshAll() {
 
 void SyncEngine::refresh(const QSet<QString>& changedPaths, int skip) {
   if (changedPaths.isEmpty()) return;
+  for (auto it = readers_.begin(); it != readers_.end();) {
+    if (auto seen = it->lock()) {
+      seen->unite(changedPaths);
+      ++it;
+    } else {
+      it = readers_.erase(it);
+    }
+  }
   auto listeners = listeners_;
   QHash<QString, std::optional<LocalDocument>> views;
   for (auto& [id, l] : listeners) {
@@ -1249,15 +1257,26 @@ Task<QuerySnapshot> SyncEngine::getQuery(Query query, Source source) {
         error = std::current_exception();
       }
       if (response) {
-        QSet<QString> changed;
+        const size_t total = response->documents.size();
         std::vector<CachedDocument> toCache;
-        for (const Document& d : response->documents) {
-          if (applyRemote(d.path, d, response->readTime)) changed.insert(d.path);
-          toCache.push_back(CachedDocument{d.path, d, response->readTime});
-          members.insert(d.path);
+        toCache.reserve(total);
+        // A large answer is taken in a slice per turn.
+        for (size_t at = 0; at < total;) {
+          QSet<QString> changed;
+          for (const size_t end = std::min(at + kApplySlice, total); at < end; ++at) {
+            const Document& d = response->documents[at];
+            if (applyRemote(d.path, d, response->readTime)) changed.insert(d.path);
+            toCache.push_back(CachedDocument{d.path, d, response->readTime});
+            members.insert(d.path);
+          }
+          refresh(changed);
+          if (at < total) {
+            Task<void> turn = nextTurn();
+            co_await turn;
+            if (shutDown_) throwError(ErrorCode::Cancelled, QStringLiteral("The database was closed"));
+          }
         }
         persistRemote(std::move(toCache));
-        refresh(changed);
         fromCache = false;
         answered = true;
       } else {
@@ -1287,38 +1306,81 @@ Task<QuerySnapshot> SyncEngine::getQuery(Query query, Source source) {
     Task<CachedQueryResult> reading = worker_->run<CachedQueryResult>(std::move(job));
     const CachedQueryResult cached = co_await reading;
     QSet<QString> changed;
-    for (size_t i = 0; i < cached.documents.size(); ++i) {
-      if (applyRemote(cached.documents[i].path, cached.documents[i], cached.versions[i])) changed.insert(cached.documents[i].path);
-      members.insert(cached.documents[i].path);
-    }
     for (const CachedDocument& c : cached.extra)
       if (applyRemote(c.path, c.document, c.version)) changed.insert(c.path);
+    const size_t total = cached.documents.size();
+    for (size_t at = 0; at < total;) {
+      for (const size_t end = std::min(at + kApplySlice, total); at < end; ++at) {
+        if (applyRemote(cached.documents[at].path, cached.documents[at], cached.versions[at]))
+          changed.insert(cached.documents[at].path);
+        members.insert(cached.documents[at].path);
+      }
+      refresh(changed);
+      changed.clear();
+      if (at < total) {
+        Task<void> turn = nextTurn();
+        co_await turn;
+        if (shutDown_) throwError(ErrorCode::Cancelled, QStringLiteral("The database was closed"));
+      }
+    }
     refresh(changed);
   }
-  QHash<QString, LocalDocument> byPath;
-  std::vector<Document> candidates;
-  auto consider = [&](const QString& p) {
-    if (byPath.contains(p)) return;
-    bool known = false;
-    std::optional<LocalDocument> local = localView(p, &known);
-    if (!local) return;
-    candidates.push_back(local->document);
-    byPath.insert(p, std::move(*local));
-  };
-  for (const QString& p : std::as_const(members)) consider(p);
+  std::vector<QString> paths;
+  paths.reserve(size_t(members.size()));
+  for (const QString& p : std::as_const(members)) paths.push_back(p);
   for (auto it = pendingByPath_.begin(); it != pendingByPath_.end(); ++it)
-    if (query.coversPath(it.key())) consider(it.key());
-  std::vector<DocumentSnapshot> docs;
-  std::vector<DocumentChange> changes;
-  bool anyPending = false;
-  for (const Document& d : LocalQuery(query).run(std::move(candidates))) {
-    const LocalDocument& local = byPath[d.path];
-    anyPending = anyPending || local.hasPendingWrites;
-    DocumentSnapshot snapshot(d.path, local, fromCache);
-    changes.push_back(DocumentChange{DocumentChange::Type::Added, snapshot, -1, int(docs.size())});
-    docs.push_back(std::move(snapshot));
+    if (query.coversPath(it.key()) && !members.contains(it.key())) paths.push_back(it.key());
+  const bool large = paths.size() >= kBackgroundResultSize && computeWorker_;
+  // Documents that change while a large result is read in slices are read again at the end, so the
+  // result is the local view of one moment.
+  auto seen = std::make_shared<QSet<QString>>();
+  if (large) readers_.push_back(seen);
+  EntryList candidates;
+  candidates.reserve(paths.size());
+  for (size_t at = 0; at < paths.size(); ++at) {
+    bool known = false;
+    std::optional<LocalDocument> local = localView(paths[at], &known);
+    if (local) candidates.emplace_back(paths[at], std::move(*local));
+    if (large && (at + 1) % kGatherSlice == 0 && at + 1 < paths.size()) {
+      Task<void> turn = nextTurn();
+      co_await turn;
+      if (shutDown_) throwError(ErrorCode::Cancelled, QStringLiteral("The database was closed"));
+    }
   }
-  co_return QuerySnapshot(std::move(docs), std::move(changes), SnapshotMetadata{anyPending, fromCache});
+  if (!seen->isEmpty()) {
+    const QSet<QString>& changed = *seen;
+    candidates.erase(
+        std::remove_if(candidates.begin(), candidates.end(), [&](const Entry& e) { return changed.contains(e.first); }),
+        candidates.end());
+    for (const QString& p : changed) {
+      if (!members.contains(p) && !(pendingByPath_.contains(p) && query.coversPath(p))) continue;
+      bool known = false;
+      std::optional<LocalDocument> local = localView(p, &known);
+      if (local) candidates.emplace_back(p, std::move(*local));
+    }
+  }
+  seen.reset();
+  QueryResult result;
+  if (large) {
+    const LocalQuery prepared(query);
+    auto input = std::make_shared<EntryList>(std::move(candidates));
+    std::function<QueryResult()> job = [prepared, input, fromCache]() {
+      return computeQueryResult(prepared, std::move(*input), {}, fromCache, false, false, {});
+    };
+    Task<QueryResult> computing = computeWorker_->run<QueryResult>(std::move(job));
+    result = co_await computing;
+  } else {
+    result = computeQueryResult(LocalQuery(query), std::move(candidates), {}, fromCache, false, false, {});
+  }
+  co_return QuerySnapshot(std::shared_ptr<const QuerySnapshot::DocumentList>(std::move(result.docs)), std::move(result.changes),
+                          result.metadata);
+}
+
+Task<void> SyncEngine::nextTurn() {
+  PendingResult<void> done;
+  scheduler_->after(std::chrono::milliseconds(0), [done] { done.complete(); });
+  Task<void> waiting = done.wait();
+  co_await waiting;
 }
 
 Task<qint64> SyncEngine::count(Query query) {

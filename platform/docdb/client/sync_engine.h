@@ -142,6 +142,8 @@ class SyncEngine : public std::enable_shared_from_this<SyncEngine> {
   void applyCommitResponse(const CommitResponse& response);
   void scheduleRetry();
   async::Task<QString> tokenFor(const QString& uid);
+  // Resumes on a later turn of the event loop.
+  async::Task<void> nextTurn();
 
   DatabaseSettings settings_;
   async::Scheduler* scheduler_;
@@ -169,6 +171,8 @@ class SyncEngine : public std::enable_shared_from_this<SyncEngine> {
   async::TimerId retryTimer_ = async::kNoTimer;
   std::chrono::milliseconds backoff_{0};
   std::vector<std::function<void()>> whenOpened_;
+  // The documents changed meanwhile, for reads that take several turns.
+  std::vector<std::weak_ptr<QSet<QString>>> readers_;
 };
 
 }  // namespace dorv::platform::docdb

@@ -183,5 +183,51 @@ TEST_F(LargeResultsTest, AConnectionLostWhileALargeResultIsPreparedLeavesAWholeR
   }
 }
 
+TEST_F(LargeResultsTest, AGetOfALargeResultShowsEachBatchWholly) {
+  fillServer();
+  auto alice = makeClient(QStringLiteral("alice"));
+  for (Source source : {Source::Server, Source::Cache}) {
+    const char* context = source == Source::Server ? "server" : "cache";
+    auto got = capture(alice->db->collection(QStringLiteral("items")).orderBy(QStringLiteral("n")).get(source));
+    // On every turn while the result is taken in, read and sorted, a batch that gives ten documents
+    // one new number: a result read over several turns must not show part of one.
+    constexpr int kPerBatch = 10;
+    const int first = source == Source::Server ? 0 : kItems / 2;
+    int batches = 0;
+    std::vector<std::shared_ptr<Outcome<void>>> tasks;
+    interleave([&] {
+      if (got->done || batches >= kItems / 2 / kPerBatch) return false;
+      const int k = batches++;
+      WriteBatch batch = alice->db->batch();
+      for (int j = 0; j < kPerBatch; ++j) batch.set(alice->db->doc(item(first + kPerBatch * k + j)), {{"n", -1 - k}});
+      tasks.push_back(capture(batch.commit()));
+      return true;
+    });
+    ASSERT_TRUE(got->value) << context;
+    ASSERT_GE(batches, 3) << context << ": the writes should have met the read";
+    const QuerySnapshot& result = *got->value;
+    EXPECT_EQ(result.metadata().isFromCache, source == Source::Cache) << context;
+    QHash<QString, qint64> numbers;
+    for (size_t i = 0; i < result.docs().size(); ++i) {
+      numbers.insert(result.docs()[i].path(), numberOf(result.docs()[i]));
+      if (i > 0) {
+        ASSERT_LE(numberOf(result.docs()[i - 1]), numberOf(result.docs()[i])) << context << " at " << i;
+      }
+    }
+    for (int i = 0; i < kItems; ++i) EXPECT_TRUE(numbers.contains(item(i))) << context << ": " << qPrintable(item(i));
+    for (int k = 0; k < batches; ++k) {
+      int shown = 0;
+      for (int j = 0; j < kPerBatch; ++j) shown += numbers.value(item(first + kPerBatch * k + j)) == -1 - k ? 1 : 0;
+      EXPECT_TRUE(shown == 0 || shown == kPerBatch) << context << ": batch " << k << " shows in part";
+    }
+    ASSERT_EQ(result.docChanges().size(), result.docs().size()) << context;
+    for (size_t i = 0; i < result.docChanges().size(); ++i) {
+      EXPECT_EQ(result.docChanges()[i].type, DocumentChange::Type::Added) << context;
+      EXPECT_EQ(result.docChanges()[i].newIndex, int(i)) << context;
+    }
+    for (const auto& t : tasks) EXPECT_TRUE(t->done && !t->error) << context;
+  }
+}
+
 }  // namespace
 }  // namespace dorv::platform::docdb::test
