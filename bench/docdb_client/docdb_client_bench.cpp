@@ -5,8 +5,9 @@
 //  - BM_Client_ColdStart: a client whose cache holds 100,000 documents starts and delivers the first
 //    snapshot of a 50-result query (one that listened before, and one the cache has never seen).
 //  - BM_Client_WorstUiCall: the longest single stretch of UI-thread work (one posted call or timer,
-//    or one API call) while two listeners over 10,000 documents fill (fill_*) and then follow 100
-//    writes, half of them from another client (write_*). The *_cpu_ms figures are the UI thread's
+//    or one API call) while two listeners over 10,000 documents fill (fill_*), then follow 100
+//    writes, half of them from another client (write_*), and while a get() reads all 10,000 from
+//    the server and then from the cache (get_*). The *_cpu_ms figures are the UI thread's
 //    own CPU time for the worst event: on a busy machine the wall time also counts preemption.
 // Run: build/ci/bench/bench --benchmark_filter=Client
 #include <benchmark/benchmark.h>
@@ -267,13 +268,36 @@ void BM_Client_WorstUiCall(benchmark::State& state) {
       }
     }
     runUntil([&] { return false; }, 300);
+    const qint64 writeWorstNs = timer.worstNs, writeWorstCpuNs = timer.worstCpuNs, writeApiNs = worstApiNs;
+    timer.worstNs = 0;
+    timer.worstCpuNs = 0;
+    worstApiNs = 0;
+    for (Source source : {Source::Server, Source::Cache}) {
+      qint64 got = -1;
+      auto reading = api([&] { return alice.db->collection("items").orderBy("n").get(source); });
+      auto waiting = [](async::Task<QuerySnapshot> t, qint64* size) -> async::Task<void> {
+        try {
+          const QuerySnapshot s = co_await t;
+          *size = s.size();
+        } catch (...) {
+          *size = 0;
+        }
+      }(std::move(reading), &got);
+      if (!runUntil([&] { return got >= 0; }) || got < documents) {
+        state.SkipWithError("get never answered in full");
+        return;
+      }
+    }
     QCoreApplication::instance()->removeEventFilter(&timer);
     state.counters["fill_worst_event_ms"] = double(fillWorstNs) / 1e6;
     state.counters["fill_worst_event_cpu_ms"] = double(fillWorstCpuNs) / 1e6;
     state.counters["fill_worst_api_ms"] = double(fillApiNs) / 1e6;
-    state.counters["write_worst_event_ms"] = double(timer.worstNs) / 1e6;
-    state.counters["write_worst_event_cpu_ms"] = double(timer.worstCpuNs) / 1e6;
-    state.counters["write_worst_api_ms"] = double(worstApiNs) / 1e6;
+    state.counters["write_worst_event_ms"] = double(writeWorstNs) / 1e6;
+    state.counters["write_worst_event_cpu_ms"] = double(writeWorstCpuNs) / 1e6;
+    state.counters["write_worst_api_ms"] = double(writeApiNs) / 1e6;
+    state.counters["get_worst_event_ms"] = double(timer.worstNs) / 1e6;
+    state.counters["get_worst_event_cpu_ms"] = double(timer.worstCpuNs) / 1e6;
+    state.counters["get_worst_api_ms"] = double(worstApiNs) / 1e6;
     // Clean the written documents up for the next iteration.
     QList<Write> cleanup;
     for (int i = 0; i < 100; ++i) cleanup << Write::remove(QStringLiteral("items/x%1").arg(i));

@@ -79,7 +79,7 @@ constexpr size_t kBackgroundResultSize = 256;
 // How many candidates one turn reads from the local view (a few hash lookups each).
 constexpr size_t kGatherSlice = 512;
 // How many documents of a server's full answer one turn takes in.
-constexpr size_t kApplySlice = 256;
+constexpr size_t kApplySlice = 128;
 // Rounds of a background result that documents changed during, before it is shown as it is and
 // the changes applied on top.
 constexpr int kMaxFillRounds = 4;
@@ -172,6 +172,11 @@ QueryResult computeQueryResult(const LocalQuery& query, EntryList candidates, co
     for (const auto& [p, d] : next) r.docs->emplace_back(p, d, fromCache);
   }
   return r;
+}
+
+// Large containers are freed on the worker: thousands of documents take a while to free.
+void letGo(CacheWorker* worker, std::shared_ptr<const void> garbage) {
+  if (worker) worker->post([garbage = std::move(garbage)]() mutable { garbage.reset(); });
 }
 
 [[noreturn]] void offline(const QString& what) {
@@ -1162,7 +1167,7 @@ void SyncEngine::resetStep(int listenerId, const std::weak_ptr<ResetApply>& weak
   l.applying.reset();
   recompute(l);
   refresh(apply->changed, l.id);
-  if (worker_) worker_->post([answer = std::move(apply->event)] {});  // its copies are let go off this thread
+  letGo(worker_.get(), std::move(apply->event));
   // Each waiting event goes through onWatchEvent, which drops a stale one and queues the rest again
   // behind a new full answer.
   for (const auto& [epoch, e] : std::as_const(apply->later)) onWatchEvent(listenerId, epoch, e);
@@ -1277,6 +1282,7 @@ Task<QuerySnapshot> SyncEngine::getQuery(Query query, Source source) {
           }
         }
         persistRemote(std::move(toCache));
+        letGo(worker_.get(), std::make_shared<QueryResponse>(std::move(*response)));
         fromCache = false;
         answered = true;
       } else {
@@ -1304,7 +1310,7 @@ Task<QuerySnapshot> SyncEngine::getQuery(Query query, Source source) {
       return h->cache->runQuery(query, extra);
     };
     Task<CachedQueryResult> reading = worker_->run<CachedQueryResult>(std::move(job));
-    const CachedQueryResult cached = co_await reading;
+    CachedQueryResult cached = co_await reading;
     QSet<QString> changed;
     for (const CachedDocument& c : cached.extra)
       if (applyRemote(c.path, c.document, c.version)) changed.insert(c.path);
@@ -1324,6 +1330,7 @@ Task<QuerySnapshot> SyncEngine::getQuery(Query query, Source source) {
       }
     }
     refresh(changed);
+    letGo(worker_.get(), std::make_shared<CachedQueryResult>(std::move(cached)));
   }
   std::vector<QString> paths;
   paths.reserve(size_t(members.size()));
@@ -1364,8 +1371,11 @@ Task<QuerySnapshot> SyncEngine::getQuery(Query query, Source source) {
   if (large) {
     const LocalQuery prepared(query);
     auto input = std::make_shared<EntryList>(std::move(candidates));
+    letGo(computeWorker_.get(), std::make_shared<std::pair<QSet<QString>, std::vector<QString>>>(std::move(members), std::move(paths)));
     std::function<QueryResult()> job = [prepared, input, fromCache]() {
-      return computeQueryResult(prepared, std::move(*input), {}, fromCache, false, false, {});
+      QueryResult r = computeQueryResult(prepared, std::move(*input), {}, fromCache, false, false, {});
+      input->clear();
+      return r;
     };
     Task<QueryResult> computing = computeWorker_->run<QueryResult>(std::move(job));
     result = co_await computing;
