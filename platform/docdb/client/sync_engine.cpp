@@ -254,7 +254,7 @@ SyncEngine::~SyncEngine() { shutdown(); }
 
 void SyncEngine::start() {
   worker_ = std::make_unique<CacheWorker>(settings_.cacheOnWorkerThread, *scheduler_);
-  computeWorker_ = std::make_unique<CacheWorker>(settings_.cacheOnWorkerThread, *scheduler_);
+  computeWorker_ = std::make_unique<CacheWorker>(settings_.cacheOnWorkerThread, *scheduler_, "docdb-compute");
   auto holder = std::make_shared<CacheHolder>();
   cache_ = holder;
   uid_ = settings_.tokenSource ? settings_.tokenSource->currentUid() : QString();
@@ -516,7 +516,6 @@ void SyncEngine::recomputeChanged(Listener& l, const QSet<QString>& changedPaths
     recompute(l);
     return;
   }
-  ++l.lastVersion;
   if (shutDown_ || !listeners_.count(l.id)) return;
   const Query& query = *l.query;
   // What is shown while a new result is prepared keeps the metadata it was shown with, and its
@@ -585,6 +584,8 @@ void SyncEngine::recomputeChanged(Listener& l, const QSet<QString>& changedPaths
   const bool anyPending = std::any_of(list.begin(), list.end(), [](const auto& e) { return e.second.hasPendingWrites; });
   const SnapshotMetadata metadata{anyPending, fromCache};
   const bool metadataChanged = metadata != l.lastMetadata || metadataOnly;
+  // A result prepared in the background is diffed against `last`: it notes that this one moved.
+  if (!edits.empty() || metadataChanged) ++l.lastVersion;
   l.lastMetadata = metadata;
   if (changes.empty() && !(l.includeMetadata && metadataChanged)) {
     if (shownStale && l.shown) l.shown.reset();

@@ -7,9 +7,12 @@
 // user who made them is signed in; the transport's watches keep listeners current.
 //
 // All of it runs on the thread that made the database (the UI thread); the cache's disk work runs
-// on the cache worker. A large query result (thousands of documents) is gathered in slices across
-// turns of the event loop and sorted and diffed on the compute worker, so that no single turn of
-// the UI thread grows with the size of the result; its listener gets the finished snapshot.
+// on the cache worker. Work that grows with the size of a query result stays out of any single turn
+// of the UI thread: a large answer of the server (or the cache) is taken in a slice per turn, its
+// documents are read from the local view a slice per turn, and it is sorted and diffed on the
+// compute worker. A listener meanwhile keeps its last snapshot (with local changes applied in
+// place) and then gets the finished result, never part of one; documents that changed while it
+// was prepared are brought up to date before it is shown.
 #pragma once
 
 #include <QHash>
