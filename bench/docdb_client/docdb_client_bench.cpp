@@ -272,17 +272,20 @@ void BM_Client_WorstUiCall(benchmark::State& state) {
     timer.worstNs = 0;
     timer.worstCpuNs = 0;
     worstApiNs = 0;
+    // The results are kept until the end: freeing them is the caller's work, not the client's.
+    std::vector<QuerySnapshot> results;
     for (Source source : {Source::Server, Source::Cache}) {
       qint64 got = -1;
       auto reading = api([&] { return alice.db->collection("items").orderBy("n").get(source); });
-      auto waiting = [](async::Task<QuerySnapshot> t, qint64* size) -> async::Task<void> {
+      auto waiting = [](async::Task<QuerySnapshot> t, qint64* size, std::vector<QuerySnapshot>* keep) -> async::Task<void> {
         try {
-          const QuerySnapshot s = co_await t;
+          QuerySnapshot s = co_await t;
           *size = s.size();
+          keep->push_back(std::move(s));
         } catch (...) {
           *size = 0;
         }
-      }(std::move(reading), &got);
+      }(std::move(reading), &got, &results);
       if (!runUntil([&] { return got >= 0; }) || got < documents) {
         state.SkipWithError("get never answered in full");
         return;

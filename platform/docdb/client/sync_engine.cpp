@@ -1266,6 +1266,7 @@ Task<QuerySnapshot> SyncEngine::getQuery(Query query, Source source) {
         const size_t total = response->documents.size();
         std::vector<CachedDocument> toCache;
         toCache.reserve(total);
+        members.reserve(qsizetype(total));
         // A large answer is taken in a slice per turn.
         for (size_t at = 0; at < total;) {
           QSet<QString> changed;
@@ -1316,6 +1317,7 @@ Task<QuerySnapshot> SyncEngine::getQuery(Query query, Source source) {
     for (const CachedDocument& c : cached.extra)
       if (applyRemote(c.path, c.document, c.version)) changed.insert(c.path);
     const size_t total = cached.documents.size();
+    members.reserve(qsizetype(total));
     for (size_t at = 0; at < total;) {
       for (const size_t end = std::min(at + kApplySlice, total); at < end; ++at) {
         if (applyRemote(cached.documents[at].path, cached.documents[at], cached.versions[at]))
@@ -1375,7 +1377,9 @@ Task<QuerySnapshot> SyncEngine::getQuery(Query query, Source source) {
     letGo(computeWorker_.get(), std::make_shared<std::pair<QSet<QString>, std::vector<QString>>>(std::move(members), std::move(paths)));
     std::function<QueryResult()> job = [prepared, input, fromCache]() {
       QueryResult r = computeQueryResult(prepared, std::move(*input), {}, fromCache, false, false, {});
+      // A read keeps only the snapshot: the rest is freed here.
       input->clear();
+      r.next = {};
       return r;
     };
     Task<QueryResult> computing = computeWorker_->run<QueryResult>(std::move(job));
