@@ -216,7 +216,7 @@ struct SyncEngine::Listener {
   std::shared_ptr<Fill> fill;
   quint64 lastVersion = 0;  // grows whenever `last` or `lastMetadata` change
   // A large full answer of the server being taken in over several turns; until it is, the
-  // listener keeps its last result and its later watch events wait.
+  // listener keeps its last result (local changes shown in place) and its later watch events wait.
   std::shared_ptr<ResetApply> applying;
 };
 
@@ -231,9 +231,10 @@ struct SyncEngine::ResetApply {
 };
 
 // A query result computed over several turns: its candidates are read from the local view in
-// slices, then sorted and diffed on the compute worker. Changes that come in meanwhile are only
-// noted; once the result is delivered they are applied on top of it, so the listener never sees a
-// partial result and still ends up current.
+// slices, then sorted and diffed on the compute worker. The documents that change meanwhile are
+// noted (and shown in place in the listener's last result where that can be done); a further round
+// takes them again before the result is delivered, so the listener never sees a partial result
+// and goes straight from what it shows to the current state.
 struct SyncEngine::Fill {
   std::vector<QString> paths;
   int rounds = 0;
