@@ -5,8 +5,10 @@
 //  - BM_Client_ColdStart: a client whose cache holds 100,000 documents starts and delivers the first
 //    snapshot of a 50-result query (one that listened before, and one the cache has never seen).
 //  - BM_Client_WorstUiCall: the longest single stretch of UI-thread work (one posted call or timer,
-//    or one API call) while two listeners over 10,000 documents fill (fill_*) and then follow 100
-//    writes, half of them from another client (write_*).
+//    or one API call) while two listeners over 10,000 documents fill (fill_*), then follow 100
+//    writes, half of them from another client (write_*), and while a get() reads all 10,000 from
+//    the server and then from the cache (get_*). The *_cpu_ms figures are the UI thread's
+//    own CPU time for the worst event: on a busy machine the wall time also counts preemption.
 // Run: build/ci/bench/bench --benchmark_filter=Client
 #include <benchmark/benchmark.h>
 
@@ -16,6 +18,7 @@
 #include <QEvent>
 #include <QFile>
 #include <QTemporaryDir>
+#include <ctime>
 
 #include "platform/backend/server_store.h"
 #include "platform/backend/transport/in_process_server.h"
@@ -186,17 +189,26 @@ void BM_Client_ColdStart(benchmark::State& state) {
 }
 BENCHMARK(BM_Client_ColdStart)->Arg(1)->Arg(0)->ArgNames({"known"})->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
 
+qint64 threadCpuNs() {
+  timespec t{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+  return qint64(t.tv_sec) * 1'000'000'000 + t.tv_nsec;
+}
+
 // Times every posted call and timer the UI thread runs: the filter delivers the event itself.
 class EventTimer final : public QObject {
  public:
   qint64 worstNs = 0;
+  qint64 worstCpuNs = 0;
   bool eventFilter(QObject* watched, QEvent* event) override {
     if (busy_ || (event->type() != QEvent::MetaCall && event->type() != QEvent::Timer)) return false;
     if (watched->thread() != thread()) return false;
     busy_ = true;
     QElapsedTimer t;
     t.start();
+    const qint64 cpu = threadCpuNs();
     watched->event(event);
+    worstCpuNs = std::max(worstCpuNs, threadCpuNs() - cpu);
     worstNs = std::max(worstNs, t.nsecsElapsed());
     busy_ = false;
     return true;
@@ -237,8 +249,10 @@ void BM_Client_WorstUiCall(benchmark::State& state) {
       return;
     }
     const qint64 fillWorstNs = timer.worstNs;
+    const qint64 fillWorstCpuNs = timer.worstCpuNs;
     const qint64 fillApiNs = worstApiNs;
     timer.worstNs = 0;
+    timer.worstCpuNs = 0;
     worstApiNs = 0;
     for (int i = 0; i < 100; ++i) {
       Database& writer = i % 2 ? *alice.db : *bob.db;
@@ -254,11 +268,39 @@ void BM_Client_WorstUiCall(benchmark::State& state) {
       }
     }
     runUntil([&] { return false; }, 300);
+    const qint64 writeWorstNs = timer.worstNs, writeWorstCpuNs = timer.worstCpuNs, writeApiNs = worstApiNs;
+    timer.worstNs = 0;
+    timer.worstCpuNs = 0;
+    worstApiNs = 0;
+    // The results are kept until the end: freeing them is the caller's work, not the client's.
+    std::vector<QuerySnapshot> results;
+    for (Source source : {Source::Server, Source::Cache}) {
+      qint64 got = -1;
+      auto reading = api([&] { return alice.db->collection("items").orderBy("n").get(source); });
+      auto waiting = [](async::Task<QuerySnapshot> t, qint64* size, std::vector<QuerySnapshot>* keep) -> async::Task<void> {
+        try {
+          QuerySnapshot s = co_await t;
+          *size = s.size();
+          keep->push_back(std::move(s));
+        } catch (...) {
+          *size = 0;
+        }
+      }(std::move(reading), &got, &results);
+      if (!runUntil([&] { return got >= 0; }) || got < documents) {
+        state.SkipWithError("get never answered in full");
+        return;
+      }
+    }
     QCoreApplication::instance()->removeEventFilter(&timer);
     state.counters["fill_worst_event_ms"] = double(fillWorstNs) / 1e6;
+    state.counters["fill_worst_event_cpu_ms"] = double(fillWorstCpuNs) / 1e6;
     state.counters["fill_worst_api_ms"] = double(fillApiNs) / 1e6;
-    state.counters["write_worst_event_ms"] = double(timer.worstNs) / 1e6;
-    state.counters["write_worst_api_ms"] = double(worstApiNs) / 1e6;
+    state.counters["write_worst_event_ms"] = double(writeWorstNs) / 1e6;
+    state.counters["write_worst_event_cpu_ms"] = double(writeWorstCpuNs) / 1e6;
+    state.counters["write_worst_api_ms"] = double(writeApiNs) / 1e6;
+    state.counters["get_worst_event_ms"] = double(timer.worstNs) / 1e6;
+    state.counters["get_worst_event_cpu_ms"] = double(timer.worstCpuNs) / 1e6;
+    state.counters["get_worst_api_ms"] = double(worstApiNs) / 1e6;
     // Clean the written documents up for the next iteration.
     QList<Write> cleanup;
     for (int i = 0; i < 100; ++i) cleanup << Write::remove(QStringLiteral("items/x%1").arg(i));

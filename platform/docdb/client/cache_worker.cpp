@@ -14,12 +14,12 @@ struct CacheWorker::Impl {
   std::unique_ptr<QObject> ownerContext;   // lives on the owner's thread
 };
 
-CacheWorker::CacheWorker(bool ownThread, async::Scheduler& scheduler) : d_(std::make_unique<Impl>()) {
+CacheWorker::CacheWorker(bool ownThread, async::Scheduler& scheduler, const char* threadName) : d_(std::make_unique<Impl>()) {
   d_->scheduler = &scheduler;
   if (!ownThread) return;
   d_->ownerContext = std::make_unique<QObject>();
   d_->thread = std::make_unique<QThread>();
-  d_->thread->setObjectName(QStringLiteral("docdb-cache"));
+  d_->thread->setObjectName(QString::fromLatin1(threadName));
   d_->workerContext = std::make_unique<QObject>();
   d_->workerContext->moveToThread(d_->thread.get());
   d_->thread->start();

@@ -1,5 +1,5 @@
-// Runs the local cache's jobs one after another on a worker thread, so that disk work never holds
-// up the UI thread, and hands each result back to the thread that made the worker. Tests run the
+// Runs the local cache's jobs (or other long work) one after another on a worker thread, so that it
+// never holds up the UI thread, and hands each result back to the thread that made the worker. Tests run the
 // jobs inline instead and get the results on a later turn of their (fake) scheduler.
 #pragma once
 
@@ -15,7 +15,7 @@ namespace dorv::platform::docdb {
 
 class CacheWorker {
  public:
-  CacheWorker(bool ownThread, async::Scheduler& scheduler);
+  CacheWorker(bool ownThread, async::Scheduler& scheduler, const char* threadName = "docdb-cache");
   // Runs the jobs already posted, then stops the thread. Results not yet handed back are dropped.
   ~CacheWorker();
   CacheWorker(const CacheWorker&) = delete;

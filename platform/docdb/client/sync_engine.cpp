@@ -73,6 +73,112 @@ void collectPrevious(const Map& fields, const FieldPath& prefix, Timestamp marke
   }
 }
 
+// From this many candidates a query listener's result is computed off the UI thread: sorting and
+// diffing them takes longer than a turn of the event loop may.
+constexpr size_t kBackgroundResultSize = 256;
+// How many candidates one turn reads from the local view (a few hash lookups each).
+constexpr size_t kGatherSlice = 512;
+// How many documents of a server's full answer one turn takes in.
+constexpr size_t kApplySlice = 128;
+// Rounds of a background result that documents changed during, before it is shown as it is and
+// the changes applied on top.
+constexpr int kMaxFillRounds = 4;
+
+using Entry = std::pair<QString, LocalDocument>;
+using EntryList = std::vector<Entry>;
+
+}  // namespace
+
+// A query listener's next state: the result, the changes since its last snapshot and, when it is to
+// be delivered, the snapshot's document list. Computed from plain copies, so any thread can do it.
+struct QueryResult {
+  EntryList next;
+  std::vector<DocumentChange> changes;
+  SnapshotMetadata metadata;
+  bool silent = false;  // nothing a listener asked for changed: the state is kept, nothing delivered
+  std::shared_ptr<QuerySnapshot::DocumentList> docs;
+};
+
+namespace {
+
+QueryResult computeQueryResult(const LocalQuery& query, EntryList candidates, const EntryList& last, bool fromCache,
+                               bool includeMetadata, bool emitted, SnapshotMetadata lastMetadata) {
+  QueryResult r;
+  EntryList& next = r.next;
+  next.reserve(candidates.size());
+  for (Entry& e : candidates)
+    if (query.matches(e.second.document)) next.push_back(std::move(e));
+  std::sort(next.begin(), next.end(),
+            [&](const Entry& a, const Entry& b) { return query.compare(a.second.document, b.second.document) < 0; });
+  if (const auto limit = query.query().limitCount(); limit && qint64(next.size()) > *limit) {
+    if (query.query().limitType() == LimitType::First)
+      next.erase(next.begin() + *limit, next.end());
+    else
+      next.erase(next.begin(), next.end() - *limit);
+  }
+  const bool anyPending = std::any_of(next.begin(), next.end(), [](const Entry& e) { return e.second.hasPendingWrites; });
+  r.metadata = SnapshotMetadata{anyPending, fromCache};
+
+  // Changes as they apply in order: removals (from the old list), then additions and
+  // modifications at their new places.
+  std::vector<DocumentChange>& changes = r.changes;
+  bool metadataOnly = false;
+  if (last.empty()) {
+    changes.reserve(next.size());
+    for (size_t i = 0; i < next.size(); ++i)
+      changes.push_back(DocumentChange{DocumentChange::Type::Added, DocumentSnapshot(next[i].first, next[i].second, fromCache),
+                                       -1, int(i)});
+  } else {
+    QHash<QString, const LocalDocument*> oldByPath;
+    for (const auto& [p, d] : last) oldByPath.insert(p, &d);
+    QSet<QString> nextPaths;
+    for (const auto& [p, d] : next) nextPaths.insert(p);
+    QStringList current;
+    for (const auto& [p, d] : last) {
+      if (nextPaths.contains(p)) {
+        current << p;
+        continue;
+      }
+      changes.push_back(DocumentChange{DocumentChange::Type::Removed, DocumentSnapshot(p, *oldByPath.value(p), fromCache),
+                                       int(current.size()), -1});
+    }
+    for (qsizetype i = 0; i < qsizetype(next.size()); ++i) {
+      const auto& [p, d] = next[size_t(i)];
+      const LocalDocument* old = oldByPath.value(p, nullptr);
+      if (!old) {
+        current.insert(i, p);
+        changes.push_back(DocumentChange{DocumentChange::Type::Added, DocumentSnapshot(p, d, fromCache), -1, int(i)});
+        continue;
+      }
+      const bool dataChanged = !sameLocal(d, *old);
+      const bool pendingChanged = d.hasPendingWrites != old->hasPendingWrites;
+      if (!dataChanged && !(pendingChanged && includeMetadata)) {
+        if (pendingChanged) metadataOnly = true;
+        continue;
+      }
+      const int oldIndex = int(current.indexOf(p));
+      current.removeAt(oldIndex);
+      current.insert(i, p);
+      changes.push_back(DocumentChange{DocumentChange::Type::Modified, DocumentSnapshot(p, d, fromCache), oldIndex, int(i)});
+    }
+  }
+  if (emitted) {
+    const bool metadataChanged = r.metadata != lastMetadata || metadataOnly;
+    r.silent = changes.empty() && !(includeMetadata && metadataChanged);
+  }
+  if (!r.silent) {
+    r.docs = std::make_shared<QuerySnapshot::DocumentList>();
+    r.docs->reserve(next.size());
+    for (const auto& [p, d] : next) r.docs->emplace_back(p, d, fromCache);
+  }
+  return r;
+}
+
+// Large containers are freed on the worker: thousands of documents take a while to free.
+void letGo(CacheWorker* worker, std::shared_ptr<const void> garbage) {
+  if (worker) worker->post([garbage = std::move(garbage)]() mutable { garbage.reset(); });
+}
+
 [[noreturn]] void offline(const QString& what) {
   throwError(ErrorCode::Unavailable, QStringLiteral("Failed to %1 because the client is offline.").arg(what));
 }
@@ -106,6 +212,38 @@ struct SyncEngine::Listener {
   bool shownFromCache = false;
   std::optional<LocalDocument> lastDocument;
   SnapshotMetadata lastMetadata;
+  // A result being computed in the background; a full recompute replaces it.
+  std::shared_ptr<Fill> fill;
+  quint64 lastVersion = 0;  // grows whenever `last` or `lastMetadata` change
+  // A large full answer of the server being taken in over several turns; until it is, the
+  // listener keeps its last result (local changes shown in place) and its later watch events wait.
+  std::shared_ptr<ResetApply> applying;
+};
+
+struct SyncEngine::ResetApply {
+  std::shared_ptr<const WatchEvent> event;
+  quint64 epoch = 0;  // of the watch that sent it
+  size_t applied = 0;
+  bool diffed = false;  // the documents that left the result are known
+  QSet<QString> members;
+  QSet<QString> changed;
+  std::deque<std::pair<quint64, WatchEvent>> later;  // watch events that came in meanwhile, in order
+};
+
+// A query result computed over several turns: its candidates are read from the local view in
+// slices, then sorted and diffed on the compute worker. The documents that change meanwhile are
+// noted (and shown in place in the listener's last result where that can be done); a further round
+// takes them again before the result is delivered, so the listener never sees a partial result
+// and goes straight from what it shows to the current state.
+struct SyncEngine::Fill {
+  std::vector<QString> paths;
+  int rounds = 0;
+  quint64 lastVersion = 0;  // the listener's, when the round was posted
+  bool frozen = false;      // the listener shows no changes until this round is done
+  size_t gathered = 0;
+  EntryList candidates;
+  QSet<QString> dirty;  // documents that changed since the fill began
+  bool fromCache = false;
 };
 
 SyncEngine::SyncEngine(DatabaseSettings settings)
@@ -117,6 +255,7 @@ SyncEngine::~SyncEngine() { shutdown(); }
 
 void SyncEngine::start() {
   worker_ = std::make_unique<CacheWorker>(settings_.cacheOnWorkerThread, *scheduler_);
+  computeWorker_ = std::make_unique<CacheWorker>(settings_.cacheOnWorkerThread, *scheduler_, "docdb-compute");
   auto holder = std::make_shared<CacheHolder>();
   cache_ = holder;
   uid_ = settings_.tokenSource ? settings_.tokenSource->currentUid() : QString();
@@ -163,6 +302,7 @@ void SyncEngine::shutdown() {
     if (l->querySink) l->querySink->close();
   }
   worker_.reset();
+  computeWorker_.reset();
 }
 
 void SyncEngine::ensureUsable() const {
@@ -314,27 +454,43 @@ void SyncEngine::refreshAll() {
 
 void SyncEngine::refresh(const QSet<QString>& changedPaths, int skip) {
   if (changedPaths.isEmpty()) return;
+  for (auto it = readers_.begin(); it != readers_.end();) {
+    if (auto seen = it->lock()) {
+      seen->unite(changedPaths);
+      ++it;
+    } else {
+      it = readers_.erase(it);
+    }
+  }
   auto listeners = listeners_;
   QHash<QString, std::optional<LocalDocument>> views;
   for (auto& [id, l] : listeners) {
     if (id == skip) continue;
+    if (l->applying || l->fill) {
+      recomputeChanged(*l, changedPaths);
+      continue;
+    }
     bool affected = false;
     if (l->query) {
       for (const QString& p : changedPaths) {
-        // Shown documents matter too: a rolled-back write may leave nothing to show.
-        if (l->members.contains(p) ||
-            std::any_of(l->last.begin(), l->last.end(), [&](const auto& e) { return e.first == p; })) {
+        // Members and shown documents are all covered by the query.
+        if (!l->query->coversPath(p)) continue;
+        if (l->members.contains(p)) {
           affected = true;
           break;
         }
-        if (!l->query->coversPath(p)) continue;
-        // A document outside the result matters only when it now matches.
+        // A document outside the result matters when it now matches.
         auto view = views.find(p);
         if (view == views.end()) {
           bool known = false;
           view = views.insert(p, localView(p, &known));
         }
         if (*view && l->local->matches((*view)->document)) {
+          affected = true;
+          break;
+        }
+        // Shown documents matter too: a rolled-back write may leave nothing to show.
+        if (std::any_of(l->last.begin(), l->last.end(), [&](const auto& e) { return e.first == p; })) {
           affected = true;
           break;
         }
@@ -347,14 +503,26 @@ void SyncEngine::refresh(const QSet<QString>& changedPaths, int skip) {
 }
 
 void SyncEngine::recomputeChanged(Listener& l, const QSet<QString>& changedPaths) {
-  // Limited results are small and may need documents from beyond their end: computed whole.
-  if (!l.query || !l.emitted || l.query->limitCount() || !l.cacheLoaded || changedPaths.size() > 64) {
+  if (l.fill) {
+    // The result under way may have read these documents already: they are redone before it is shown.
+    for (const QString& p : changedPaths)
+      if (l.query->coversPath(p)) l.fill->dirty.insert(p);
+  }
+  if (l.fill || l.applying) {
+    // Until the new result is ready the listener keeps its last one, with these changes shown at
+    // once where that can be done in place.
+    if ((l.fill && l.fill->frozen) || !l.emitted || l.query->limitCount() || !l.cacheLoaded || changedPaths.size() > 64) return;
+  } else if (!l.query || !l.emitted || l.query->limitCount() || !l.cacheLoaded || changedPaths.size() > 64) {
+    // Limited results are small and may need documents from beyond their end: computed whole.
     recompute(l);
     return;
   }
   if (shutDown_ || !listeners_.count(l.id)) return;
   const Query& query = *l.query;
-  const bool fromCache = !l.current;
+  // What is shown while a new result is prepared keeps the metadata it was shown with, and its
+  // documents until the new result says otherwise.
+  const bool interim = l.fill || l.applying;
+  const bool fromCache = interim ? l.lastMetadata.isFromCache : !l.current;
   std::vector<DocumentChange> changes;
   bool metadataOnly = false;
   auto& list = l.last;
@@ -376,7 +544,7 @@ void SyncEngine::recomputeChanged(Listener& l, const QSet<QString>& changedPaths
     if (!query.coversPath(p)) continue;
     const qsizetype oldIndex = indexOf(p);
     std::optional<LocalDocument> local;
-    if (l.members.contains(p) || pendingByPath_.contains(p)) {
+    if (l.members.contains(p) || pendingByPath_.contains(p) || (interim && oldIndex >= 0)) {
       bool known = false;
       local = localView(p, &known);
       if (local && !l.local->matches(local->document)) local.reset();
@@ -417,6 +585,8 @@ void SyncEngine::recomputeChanged(Listener& l, const QSet<QString>& changedPaths
   const bool anyPending = std::any_of(list.begin(), list.end(), [](const auto& e) { return e.second.hasPendingWrites; });
   const SnapshotMetadata metadata{anyPending, fromCache};
   const bool metadataChanged = metadata != l.lastMetadata || metadataOnly;
+  // A result prepared in the background is diffed against `last`: it notes that this one moved.
+  if (!edits.empty() || metadataChanged) ++l.lastVersion;
   l.lastMetadata = metadata;
   if (changes.empty() && !(l.includeMetadata && metadataChanged)) {
     if (shownStale && l.shown) l.shown.reset();
@@ -476,87 +646,168 @@ void SyncEngine::recompute(Listener& l) {
     return;
   }
 
+  // A full recompute supersedes a result still being computed.
+  l.fill.reset();
+  // Half a full answer is no state to show: it is recomputed once all of it is in.
+  if (l.applying) return;
   const Query& query = *l.query;
-  QHash<QString, LocalDocument> byPath;
-  std::vector<Document> candidates;
-  auto consider = [&](const QString& p) {
-    if (byPath.contains(p)) return;
+  std::vector<QString> paths;
+  paths.reserve(size_t(l.members.size()));
+  for (const QString& p : std::as_const(l.members)) paths.push_back(p);
+  for (auto it = pendingByPath_.begin(); it != pendingByPath_.end(); ++it)
+    if (query.coversPath(it.key()) && !l.members.contains(it.key())) paths.push_back(it.key());
+  if (paths.size() >= kBackgroundResultSize && computeWorker_) {
+    startFill(l, std::move(paths));
+    return;
+  }
+  EntryList candidates;
+  candidates.reserve(paths.size());
+  for (const QString& p : paths) {
     bool known = false;
     std::optional<LocalDocument> local = localView(p, &known);
-    if (!local) return;
-    candidates.push_back(local->document);
-    byPath.insert(p, std::move(*local));
-  };
-  for (const QString& p : std::as_const(l.members)) consider(p);
-  for (auto it = pendingByPath_.begin(); it != pendingByPath_.end(); ++it)
-    if (query.coversPath(it.key())) consider(it.key());
-  const std::vector<Document> results = l.local->run(std::move(candidates));
+    if (local) candidates.emplace_back(p, std::move(*local));
+  }
+  installResult(l, computeQueryResult(*l.local, std::move(candidates), l.last, fromCache, l.includeMetadata, l.emitted,
+                                      l.lastMetadata));
+}
 
-  std::vector<std::pair<QString, LocalDocument>> next;
-  next.reserve(results.size());
-  bool anyPending = false;
-  for (const Document& d : results) {
-    LocalDocument local = byPath.value(d.path);
-    anyPending = anyPending || local.hasPendingWrites;
-    next.emplace_back(d.path, std::move(local));
+void SyncEngine::installResult(Listener& l, QueryResult result) {
+  const bool fromCache = !l.current;
+  if (!l.emitted && fromCache && result.next.empty() && !l.targetKnown && online_) return;
+  ++l.lastVersion;
+  if (result.silent) {
+    l.last = std::move(result.next);
+    l.lastMetadata = result.metadata;
+    l.shown.reset();
+    return;
   }
-  if (!l.emitted && fromCache && next.empty() && !l.targetKnown && online_) return;
-  const SnapshotMetadata metadata{anyPending, fromCache};
+  l.emitted = true;
+  l.last = std::move(result.next);
+  l.lastMetadata = result.metadata;
+  l.shown = result.docs;
+  l.shownFromCache = fromCache;
+  l.querySink->add(
+      QuerySnapshot(std::shared_ptr<const QuerySnapshot::DocumentList>(std::move(result.docs)), std::move(result.changes), result.metadata));
+}
 
-  // Changes as they apply in order: removals (from the old list), then additions and
-  // modifications at their new places.
-  std::vector<DocumentChange> changes;
-  bool metadataOnly = false;
-  QHash<QString, const LocalDocument*> oldByPath;
-  for (const auto& [p, d] : l.last) oldByPath.insert(p, &d);
-  QSet<QString> nextPaths;
-  for (const auto& [p, d] : next) nextPaths.insert(p);
-  QStringList current;
-  for (const auto& [p, d] : l.last) {
-    if (nextPaths.contains(p)) {
-      current << p;
-      continue;
-    }
-    changes.push_back(DocumentChange{DocumentChange::Type::Removed, DocumentSnapshot(p, *oldByPath.value(p), fromCache),
-                                     int(current.size()), -1});
+void SyncEngine::startFill(Listener& l, std::vector<QString> paths) {
+  auto fill = std::make_shared<Fill>();
+  fill->paths = std::move(paths);
+  fill->candidates.reserve(fill->paths.size());
+  fill->fromCache = !l.current;
+  l.fill = fill;
+  scheduleFillStep(l.id, fill);
+}
+
+void SyncEngine::scheduleFillStep(int listenerId, const std::shared_ptr<Fill>& fill) {
+  std::weak_ptr<SyncEngine> weak = weak_from_this();
+  std::weak_ptr<Fill> weakFill = fill;
+  scheduler_->after(std::chrono::milliseconds(0), [weak, listenerId, weakFill] {
+    if (auto self = weak.lock()) self->fillStep(listenerId, weakFill);
+  });
+}
+
+void SyncEngine::fillStep(int listenerId, const std::weak_ptr<Fill>& weakFill) {
+  if (shutDown_) return;
+  auto it = listeners_.find(listenerId);
+  std::shared_ptr<Fill> fill = weakFill.lock();
+  if (it == listeners_.end() || !fill || it->second->fill != fill) return;
+  Listener& l = *it->second;
+  // Documents read in an earlier slice that changed since are in `dirty`, and are brought up to
+  // date once the result is delivered.
+  const size_t end = std::min(fill->gathered + kGatherSlice, fill->paths.size());
+  for (; fill->gathered < end; ++fill->gathered) {
+    const QString& p = fill->paths[fill->gathered];
+    bool known = false;
+    std::optional<LocalDocument> local = localView(p, &known);
+    if (local) fill->candidates.emplace_back(p, std::move(*local));
   }
-  for (qsizetype i = 0; i < qsizetype(next.size()); ++i) {
-    const auto& [p, d] = next[size_t(i)];
-    const LocalDocument* old = oldByPath.value(p, nullptr);
-    if (!old) {
-      current.insert(i, p);
-      changes.push_back(DocumentChange{DocumentChange::Type::Added, DocumentSnapshot(p, d, fromCache), -1, int(i)});
-      continue;
-    }
-    const bool dataChanged = !sameLocal(d, *old);
-    const bool pendingChanged = d.hasPendingWrites != old->hasPendingWrites;
-    if (!dataChanged && !(pendingChanged && l.includeMetadata)) {
-      if (pendingChanged) metadataOnly = true;
-      continue;
-    }
-    const int oldIndex = int(current.indexOf(p));
-    current.removeAt(oldIndex);
-    current.insert(i, p);
-    changes.push_back(DocumentChange{DocumentChange::Type::Modified, DocumentSnapshot(p, d, fromCache), oldIndex, int(i)});
+  if (fill->gathered < fill->paths.size()) {
+    scheduleFillStep(listenerId, fill);
+    return;
   }
-  if (l.emitted) {
-    const bool metadataChanged = metadata != l.lastMetadata || metadataOnly;
-    if (changes.empty() && !(l.includeMetadata && metadataChanged)) {
-      l.last = std::move(next);
-      l.lastMetadata = metadata;
-      l.shown.reset();
+  EntryList candidates = std::move(fill->candidates);
+  fill->candidates = {};
+  fill->paths = {};
+  retake(l, candidates, fill->dirty);
+  postCompute(l, fill, std::move(candidates));
+}
+
+void SyncEngine::retake(const Listener& l, std::vector<std::pair<QString, LocalDocument>>& candidates,
+                        const QSet<QString>& changed) const {
+  if (changed.isEmpty()) return;
+  candidates.erase(std::remove_if(candidates.begin(), candidates.end(), [&](const Entry& e) { return changed.contains(e.first); }),
+                   candidates.end());
+  for (const QString& p : changed) {
+    if (!l.members.contains(p) && !pendingByPath_.contains(p)) continue;
+    bool known = false;
+    std::optional<LocalDocument> local = localView(p, &known);
+    if (local) candidates.emplace_back(p, std::move(*local));
+  }
+}
+
+void SyncEngine::postCompute(Listener& l, const std::shared_ptr<Fill>& fill, EntryList candidates) {
+  // From here on, changes are noted for the next round.
+  fill->dirty.clear();
+  fill->lastVersion = l.lastVersion;
+  ++fill->rounds;
+  auto input = std::make_shared<EntryList>(std::move(candidates));
+  // The earlier state stays with the listener: it keeps showing it, and a full recompute may still
+  // replace this fill.
+  auto last = std::make_shared<const EntryList>(l.last);
+  auto result = std::make_shared<QueryResult>();
+  const LocalQuery query = *l.local;
+  const bool fromCache = fill->fromCache, includeMetadata = l.includeMetadata, emitted = l.emitted;
+  const SnapshotMetadata lastMetadata = l.lastMetadata;
+  const int listenerId = l.id;
+  std::weak_ptr<SyncEngine> weak = weak_from_this();
+  std::weak_ptr<Fill> weakFill = fill;
+  computeWorker_->post(
+      [input, last, result, query, fromCache, includeMetadata, emitted, lastMetadata] {
+        *result = computeQueryResult(query, std::move(*input), *last, fromCache, includeMetadata, emitted, lastMetadata);
+        // The copies go here rather than on the UI thread.
+        input->clear();
+      },
+      [weak, listenerId, weakFill, result, last]() mutable {
+        last.reset();
+        auto self = weak.lock();
+        if (self && !self->shutDown_) self->computed(listenerId, weakFill, std::move(*result));
+      });
+}
+
+void SyncEngine::computed(int listenerId, const std::weak_ptr<Fill>& weakFill, QueryResult result) {
+  auto it = listeners_.find(listenerId);
+  std::shared_ptr<Fill> fill = weakFill.lock();
+  if (it == listeners_.end() || !fill || it->second->fill != fill) return;
+  std::shared_ptr<Listener> keep = it->second;
+  Listener& l = *keep;
+  if (fill->fromCache != !l.current) {
+    recompute(l);
+    return;
+  }
+  const bool lastMoved = l.lastVersion != fill->lastVersion;
+  if (lastMoved || !fill->dirty.isEmpty()) {
+    if (size_t(fill->dirty.size()) > kGatherSlice) {
+      recompute(l);
       return;
     }
   }
-  l.emitted = true;
-  auto docs = std::make_shared<QuerySnapshot::DocumentList>();
-  docs->reserve(next.size());
-  for (const auto& [p, d] : next) docs->emplace_back(p, d, fromCache);
-  l.last = std::move(next);
-  l.lastMetadata = metadata;
-  l.shown = docs;
-  l.shownFromCache = fromCache;
-  l.querySink->add(QuerySnapshot(std::shared_ptr<const QuerySnapshot::DocumentList>(std::move(docs)), std::move(changes), metadata));
+  if (lastMoved || (!fill->dirty.isEmpty() && fill->rounds < kMaxFillRounds)) {
+    // Documents changed, or the listener showed changes, while this was computed: one more round
+    // from this result, with those documents as they are now, so that the listener goes straight
+    // from what it shows to the current state. After a few rounds (writes faster than the result
+    // is computed) the listener shows no more changes until the next round is done.
+    if (fill->rounds >= kMaxFillRounds) fill->frozen = true;
+    EntryList next = std::move(result.next);
+    retake(l, next, fill->dirty);
+    postCompute(l, fill, std::move(next));
+    return;
+  }
+  // What changed during the last of many rounds is applied on top.
+  const QSet<QString> dirty = std::move(fill->dirty);
+  l.fill.reset();
+  installResult(l, std::move(result));
+  if (!dirty.isEmpty()) recomputeChanged(l, dirty);
 }
 
 void SyncEngine::persistRemote(std::vector<CachedDocument> documents) {
@@ -750,6 +1001,14 @@ void SyncEngine::onWatchEvent(int listenerId, quint64 epoch, const WatchEvent& e
     }
     return;
   }
+  if (l.applying) {
+    l.applying->later.emplace_back(epoch, event);
+    return;
+  }
+  if (l.query && event.kind == WatchEvent::Kind::Reset && event.documents.size() > kApplySlice) {
+    beginReset(l, epoch, event);
+    return;
+  }
   QSet<QString> changed;
   std::vector<CachedDocument> toCache;
   QStringList added, removed;
@@ -832,6 +1091,88 @@ void SyncEngine::onWatchEvent(int listenerId, quint64 epoch, const WatchEvent& e
       recomputeChanged(l, touched);
   }
   refresh(changed, l.id);
+}
+
+void SyncEngine::beginReset(Listener& l, quint64 epoch, const WatchEvent& event) {
+  auto apply = std::make_shared<ResetApply>();
+  apply->event = std::make_shared<const WatchEvent>(event);
+  apply->epoch = epoch;
+  apply->members.reserve(qsizetype(event.documents.size()));
+  apply->changed.reserve(qsizetype(event.documents.size()) + l.members.size());
+  // Grown here in one go rather than rehashed halfway through, on a turn that does little else.
+  remote_.reserve(remote_.size() + qsizetype(event.documents.size()));
+  l.applying = apply;
+  if (worker_) {
+    // Stored now, so the cache takes the events of every watch in the order they came.
+    std::shared_ptr<CacheHolder> h = cache_;
+    const QString targetId = l.query->canonicalId();
+    std::shared_ptr<const WatchEvent> answer = apply->event;
+    worker_->post([h, targetId, answer] {
+      if (!h->cache) return;
+      std::vector<CachedDocument> documents;
+      documents.reserve(answer->documents.size());
+      QStringList members;
+      members.reserve(qsizetype(answer->documents.size()));
+      for (const Document& d : answer->documents) {
+        documents.push_back(CachedDocument{d.path, d, answer->readTime});
+        members << d.path;
+      }
+      try {
+        h->cache->putDocuments(documents);
+        h->cache->resetTarget(targetId, members);
+      } catch (const std::exception& e) {
+        qWarning() << "document cache write failed:" << e.what();
+      }
+    });
+  }
+  scheduleResetStep(l.id, apply);
+}
+
+void SyncEngine::scheduleResetStep(int listenerId, const std::shared_ptr<ResetApply>& apply) {
+  std::weak_ptr<SyncEngine> weak = weak_from_this();
+  std::weak_ptr<ResetApply> weakApply = apply;
+  scheduler_->after(std::chrono::milliseconds(0), [weak, listenerId, weakApply] {
+    if (auto self = weak.lock()) self->resetStep(listenerId, weakApply);
+  });
+}
+
+void SyncEngine::resetStep(int listenerId, const std::weak_ptr<ResetApply>& weakApply) {
+  if (shutDown_) return;
+  auto it = listeners_.find(listenerId);
+  std::shared_ptr<ResetApply> apply = weakApply.lock();
+  if (it == listeners_.end() || !apply || it->second->applying != apply) return;
+  std::shared_ptr<Listener> keep = it->second;
+  Listener& l = *keep;
+  const std::vector<Document>& documents = apply->event->documents;
+  if (apply->applied < documents.size()) {
+    const size_t end = std::min(apply->applied + kApplySlice, documents.size());
+    for (; apply->applied < end; ++apply->applied) {
+      const Document& d = documents[apply->applied];
+      if (applyRemote(d.path, d, apply->event->readTime)) apply->changed.insert(d.path);
+      apply->members.insert(d.path);
+    }
+    scheduleResetStep(listenerId, apply);
+    return;
+  }
+  // All of it is in: the documents that left the result, then the result itself, on a turn each.
+  if (!apply->diffed) {
+    for (const QString& p : std::as_const(l.members))
+      if (!apply->members.contains(p)) apply->changed.insert(p);
+    apply->diffed = true;
+    scheduleResetStep(listenerId, apply);
+    return;
+  }
+  // The answer is the server's state even when the connection (or the user) changed meanwhile, as
+  // it would have been had it been taken in at once; only then is the listener no longer current.
+  l.members = std::move(apply->members);
+  if (apply->epoch == epoch_) l.current = true;
+  l.applying.reset();
+  recompute(l);
+  refresh(apply->changed, l.id);
+  letGo(worker_.get(), std::move(apply->event));
+  // Each waiting event goes through onWatchEvent, which drops a stale one and queues the rest again
+  // behind a new full answer.
+  for (const auto& [epoch, e] : std::as_const(apply->later)) onWatchEvent(listenerId, epoch, e);
 }
 
 // ---- reads ----
@@ -923,15 +1264,28 @@ Task<QuerySnapshot> SyncEngine::getQuery(Query query, Source source) {
         error = std::current_exception();
       }
       if (response) {
-        QSet<QString> changed;
+        const size_t total = response->documents.size();
         std::vector<CachedDocument> toCache;
-        for (const Document& d : response->documents) {
-          if (applyRemote(d.path, d, response->readTime)) changed.insert(d.path);
-          toCache.push_back(CachedDocument{d.path, d, response->readTime});
-          members.insert(d.path);
+        toCache.reserve(total);
+        members.reserve(qsizetype(total));
+        // A large answer is taken in a slice per turn.
+        for (size_t at = 0; at < total;) {
+          QSet<QString> changed;
+          for (const size_t end = std::min(at + kApplySlice, total); at < end; ++at) {
+            const Document& d = response->documents[at];
+            if (applyRemote(d.path, d, response->readTime)) changed.insert(d.path);
+            toCache.push_back(CachedDocument{d.path, d, response->readTime});
+            members.insert(d.path);
+          }
+          refresh(changed);
+          if (at < total) {
+            Task<void> turn = nextTurn();
+            co_await turn;
+            if (shutDown_) throwError(ErrorCode::Cancelled, QStringLiteral("The database was closed"));
+          }
         }
         persistRemote(std::move(toCache));
-        refresh(changed);
+        letGo(worker_.get(), std::make_shared<QueryResponse>(std::move(*response)));
         fromCache = false;
         answered = true;
       } else {
@@ -959,40 +1313,90 @@ Task<QuerySnapshot> SyncEngine::getQuery(Query query, Source source) {
       return h->cache->runQuery(query, extra);
     };
     Task<CachedQueryResult> reading = worker_->run<CachedQueryResult>(std::move(job));
-    const CachedQueryResult cached = co_await reading;
+    CachedQueryResult cached = co_await reading;
     QSet<QString> changed;
-    for (size_t i = 0; i < cached.documents.size(); ++i) {
-      if (applyRemote(cached.documents[i].path, cached.documents[i], cached.versions[i])) changed.insert(cached.documents[i].path);
-      members.insert(cached.documents[i].path);
-    }
     for (const CachedDocument& c : cached.extra)
       if (applyRemote(c.path, c.document, c.version)) changed.insert(c.path);
+    const size_t total = cached.documents.size();
+    members.reserve(qsizetype(total));
+    for (size_t at = 0; at < total;) {
+      for (const size_t end = std::min(at + kApplySlice, total); at < end; ++at) {
+        if (applyRemote(cached.documents[at].path, cached.documents[at], cached.versions[at]))
+          changed.insert(cached.documents[at].path);
+        members.insert(cached.documents[at].path);
+      }
+      refresh(changed);
+      changed.clear();
+      if (at < total) {
+        Task<void> turn = nextTurn();
+        co_await turn;
+        if (shutDown_) throwError(ErrorCode::Cancelled, QStringLiteral("The database was closed"));
+      }
+    }
     refresh(changed);
+    letGo(worker_.get(), std::make_shared<CachedQueryResult>(std::move(cached)));
   }
-  QHash<QString, LocalDocument> byPath;
-  std::vector<Document> candidates;
-  auto consider = [&](const QString& p) {
-    if (byPath.contains(p)) return;
-    bool known = false;
-    std::optional<LocalDocument> local = localView(p, &known);
-    if (!local) return;
-    candidates.push_back(local->document);
-    byPath.insert(p, std::move(*local));
-  };
-  for (const QString& p : std::as_const(members)) consider(p);
+  std::vector<QString> paths;
+  paths.reserve(size_t(members.size()));
+  for (const QString& p : std::as_const(members)) paths.push_back(p);
   for (auto it = pendingByPath_.begin(); it != pendingByPath_.end(); ++it)
-    if (query.coversPath(it.key())) consider(it.key());
-  std::vector<DocumentSnapshot> docs;
-  std::vector<DocumentChange> changes;
-  bool anyPending = false;
-  for (const Document& d : LocalQuery(query).run(std::move(candidates))) {
-    const LocalDocument& local = byPath[d.path];
-    anyPending = anyPending || local.hasPendingWrites;
-    DocumentSnapshot snapshot(d.path, local, fromCache);
-    changes.push_back(DocumentChange{DocumentChange::Type::Added, snapshot, -1, int(docs.size())});
-    docs.push_back(std::move(snapshot));
+    if (query.coversPath(it.key()) && !members.contains(it.key())) paths.push_back(it.key());
+  const bool large = paths.size() >= kBackgroundResultSize && computeWorker_;
+  // Documents that change while a large result is read in slices are read again at the end, so the
+  // result is the local view of one moment.
+  auto seen = std::make_shared<QSet<QString>>();
+  if (large) readers_.push_back(seen);
+  EntryList candidates;
+  candidates.reserve(paths.size());
+  for (size_t at = 0; at < paths.size(); ++at) {
+    bool known = false;
+    std::optional<LocalDocument> local = localView(paths[at], &known);
+    if (local) candidates.emplace_back(paths[at], std::move(*local));
+    if (large && (at + 1) % kGatherSlice == 0 && at + 1 < paths.size()) {
+      Task<void> turn = nextTurn();
+      co_await turn;
+      if (shutDown_) throwError(ErrorCode::Cancelled, QStringLiteral("The database was closed"));
+    }
   }
-  co_return QuerySnapshot(std::move(docs), std::move(changes), SnapshotMetadata{anyPending, fromCache});
+  if (!seen->isEmpty()) {
+    const QSet<QString>& changed = *seen;
+    candidates.erase(
+        std::remove_if(candidates.begin(), candidates.end(), [&](const Entry& e) { return changed.contains(e.first); }),
+        candidates.end());
+    for (const QString& p : changed) {
+      if (!members.contains(p) && !(pendingByPath_.contains(p) && query.coversPath(p))) continue;
+      bool known = false;
+      std::optional<LocalDocument> local = localView(p, &known);
+      if (local) candidates.emplace_back(p, std::move(*local));
+    }
+  }
+  seen.reset();
+  QueryResult result;
+  if (large) {
+    const LocalQuery prepared(query);
+    auto input = std::make_shared<EntryList>(std::move(candidates));
+    letGo(computeWorker_.get(), std::make_shared<std::pair<QSet<QString>, std::vector<QString>>>(std::move(members), std::move(paths)));
+    std::function<QueryResult()> job = [prepared, input, fromCache]() {
+      QueryResult r = computeQueryResult(prepared, std::move(*input), {}, fromCache, false, false, {});
+      // A read keeps only the snapshot: the rest is freed here.
+      input->clear();
+      r.next = {};
+      return r;
+    };
+    Task<QueryResult> computing = computeWorker_->run<QueryResult>(std::move(job));
+    result = co_await computing;
+  } else {
+    result = computeQueryResult(LocalQuery(query), std::move(candidates), {}, fromCache, false, false, {});
+  }
+  co_return QuerySnapshot(std::shared_ptr<const QuerySnapshot::DocumentList>(std::move(result.docs)), std::move(result.changes),
+                          result.metadata);
+}
+
+Task<void> SyncEngine::nextTurn() {
+  PendingResult<void> done;
+  scheduler_->after(std::chrono::milliseconds(0), [done] { done.complete(); });
+  Task<void> waiting = done.wait();
+  co_await waiting;
 }
 
 Task<qint64> SyncEngine::count(Query query) {

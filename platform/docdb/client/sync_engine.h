@@ -7,7 +7,12 @@
 // user who made them is signed in; the transport's watches keep listeners current.
 //
 // All of it runs on the thread that made the database (the UI thread); the cache's disk work runs
-// on the cache worker.
+// on the cache worker. Work that grows with the size of a query result stays out of any single turn
+// of the UI thread: a large answer of the server (or the cache) is taken in a slice per turn, its
+// documents are read from the local view a slice per turn, and it is sorted and diffed on the
+// compute worker. A listener meanwhile keeps its last snapshot (with local changes applied in
+// place) and then gets the finished result, never part of one; documents that changed while it
+// was prepared are brought up to date before it is shown.
 #pragma once
 
 #include <QHash>
@@ -34,6 +39,7 @@ namespace dorv::platform::docdb {
 class CacheWorker;
 class LocalCache;
 class ClientTransaction;
+struct QueryResult;
 
 struct DatabaseSettings {
   QString cacheFile;                       // the local cache's SQLite file
@@ -88,6 +94,8 @@ class SyncEngine : public std::enable_shared_from_this<SyncEngine> {
     PendingResult<void> done;
   };
   struct Listener;
+  struct Fill;
+  struct ResetApply;
 
   void ensureUsable() const;
   void onOpened(std::vector<struct PendingBatchRecord> stored);
@@ -107,6 +115,16 @@ class SyncEngine : public std::enable_shared_from_this<SyncEngine> {
   // Only the given documents changed: an unlimited query's result is updated in place.
   void recomputeChanged(Listener& listener, const QSet<QString>& changedPaths);
   void persistRemote(std::vector<struct CachedDocument> documents);
+  // A large query result: its documents are read in slices, then sorted off the UI thread.
+  void installResult(Listener& listener, QueryResult result);
+  void startFill(Listener& listener, std::vector<QString> paths);
+  void scheduleFillStep(int listenerId, const std::shared_ptr<Fill>& fill);
+  void fillStep(int listenerId, const std::weak_ptr<Fill>& fill);
+  void postCompute(Listener& listener, const std::shared_ptr<Fill>& fill, std::vector<std::pair<QString, LocalDocument>> candidates);
+  void computed(int listenerId, const std::weak_ptr<Fill>& fill, QueryResult result);
+  // Replaces the candidates of the changed documents by their current local view.
+  void retake(const Listener& listener, std::vector<std::pair<QString, LocalDocument>>& candidates,
+              const QSet<QString>& changed) const;
 
   // Listeners and watches.
   void addListener(std::shared_ptr<Listener> listener);
@@ -115,6 +133,10 @@ class SyncEngine : public std::enable_shared_from_this<SyncEngine> {
   void startWatch(int listenerId);
   async::Task<void> startWatchAsync(int listenerId, quint64 epoch);
   void onWatchEvent(int listenerId, quint64 epoch, const WatchEvent& event);
+  // A large full answer of a query watch is taken in over several turns.
+  void beginReset(Listener& listener, quint64 epoch, const WatchEvent& event);
+  void scheduleResetStep(int listenerId, const std::shared_ptr<ResetApply>& apply);
+  void resetStep(int listenerId, const std::weak_ptr<ResetApply>& apply);
 
   // Writes.
   void pumpWrites();
@@ -123,10 +145,14 @@ class SyncEngine : public std::enable_shared_from_this<SyncEngine> {
   void applyCommitResponse(const CommitResponse& response);
   void scheduleRetry();
   async::Task<QString> tokenFor(const QString& uid);
+  // Resumes on a later turn of the event loop.
+  async::Task<void> nextTurn();
 
   DatabaseSettings settings_;
   async::Scheduler* scheduler_;
   std::unique_ptr<CacheWorker> worker_;
+  // Sorts and diffs large query results; apart from the cache's queue so it never waits for disk work.
+  std::unique_ptr<CacheWorker> computeWorker_;
   struct CacheHolder;
   std::shared_ptr<CacheHolder> cache_;  // its cache is used only by jobs on the worker
   bool opened_ = false;
@@ -148,6 +174,8 @@ class SyncEngine : public std::enable_shared_from_this<SyncEngine> {
   async::TimerId retryTimer_ = async::kNoTimer;
   std::chrono::milliseconds backoff_{0};
   std::vector<std::function<void()>> whenOpened_;
+  // The documents changed meanwhile, for reads that take several turns.
+  std::vector<std::weak_ptr<QSet<QString>>> readers_;
 };
 
 }  // namespace dorv::platform::docdb
