@@ -1,0 +1,287 @@
+#include "platform/backend/transport/in_process_server.h"
+
+#include <QDebug>
+#include <QMetaObject>
+#include <QObject>
+#include <QSet>
+#include <QThread>
+#include <map>
+
+#include "platform/docdb/error.h"
+#include "platform/docdb/path.h"
+
+namespace dorv::platform::backend {
+
+using namespace docdb;
+
+namespace {
+
+struct Watch {
+  Caller caller;
+  WatchTarget target;
+  InProcessServer::WatchSink sink;
+  QSet<QString> members;
+  std::vector<Document> ordered;  // the current result of a limited query, in order
+};
+
+bool isLimited(const Watch& w) { return w.target.query && w.target.query->limitCount().has_value(); }
+
+}  // namespace
+
+struct InProcessServer::Impl {
+  std::unique_ptr<ServerStore> store;
+  Verifier verifier;
+  std::unique_ptr<QThread> thread;
+  std::unique_ptr<QObject> context;  // lives on the server's thread
+  quint64 feed = 0;
+  std::map<quint64, Watch> watches;
+  quint64 nextWatch = 1;
+  bool buffering = false;
+  std::vector<ChangeBatch> buffered;
+
+  bool readable(const Caller& caller, const Document& d, Timestamp time) const {
+    return store->rules().canRead(caller, d.path, &d, time);
+  }
+
+  void onChanges(const ChangeBatch& batch) {
+    if (buffering) {
+      buffered.push_back(batch);
+      return;
+    }
+    process(batch);
+  }
+
+  void process(const ChangeBatch& batch) {
+    std::vector<quint64> ended;
+    for (auto& [id, w] : watches) {
+      try {
+        WatchEvent event;
+        event.kind = WatchEvent::Kind::Changes;
+        event.readTime = batch.commitTime;
+        if (!w.target.query) {
+          processDocument(w, batch, event);
+        } else if (isLimited(w)) {
+          processLimited(w, batch, event);
+        } else {
+          processQuery(w, batch, event);
+        }
+        if (!event.documents.empty() || !event.removed.isEmpty() || !event.deleted.isEmpty()) w.sink(event);
+      } catch (...) {
+        WatchEvent error;
+        error.kind = WatchEvent::Kind::Error;
+        error.error = std::current_exception();
+        w.sink(error);
+        ended.push_back(id);
+      }
+    }
+    for (quint64 id : ended) watches.erase(id);
+  }
+
+  void processDocument(Watch& w, const ChangeBatch& batch, WatchEvent& event) {
+    for (const DocumentChange& c : batch.changes) {
+      if (c.path != w.target.documentPath) continue;
+      if (!store->rules().canRead(w.caller, c.path, c.after ? &*c.after : nullptr, batch.commitTime))
+        throwError(ErrorCode::PermissionDenied, QStringLiteral("Missing or insufficient permissions to read \"%1\"").arg(c.path));
+      event.documents.clear();
+      event.deleted.clear();
+      if (c.after)
+        event.documents.push_back(*c.after);
+      else
+        event.deleted << c.path;
+    }
+  }
+
+  void processQuery(Watch& w, const ChangeBatch& batch, WatchEvent& event) {
+    const Query& q = *w.target.query;
+    for (const DocumentChange& c : batch.changes) {
+      if (!q.coversPath(c.path)) continue;
+      const bool inNow = c.after && q.matches(*c.after) && q.withinBounds(*c.after) &&
+                         readable(w.caller, *c.after, batch.commitTime);
+      const bool wasIn = w.members.contains(c.path);
+      if (inNow) {
+        event.documents.push_back(*c.after);
+        w.members.insert(c.path);
+      } else if (wasIn) {
+        if (c.after)
+          event.removed << c.path;
+        else
+          event.deleted << c.path;
+        w.members.remove(c.path);
+      }
+    }
+  }
+
+  void processLimited(Watch& w, const ChangeBatch& batch, WatchEvent& event) {
+    const Query& q = *w.target.query;
+    const bool full = qint64(w.ordered.size()) >= *q.limitCount();
+    bool relevant = false;
+    for (const DocumentChange& c : batch.changes) {
+      if (!q.coversPath(c.path)) continue;
+      if (w.members.contains(c.path)) {
+        relevant = true;
+        break;
+      }
+      if (!c.after || !q.matches(*c.after) || !q.withinBounds(*c.after)) continue;
+      // A document beyond the end of a full result changes nothing.
+      if (full && !w.ordered.empty()) {
+        const bool last = q.limitType() == LimitType::Last;
+        const int side = q.compare(*c.after, last ? w.ordered.front() : w.ordered.back());
+        if (last ? side < 0 : side > 0) continue;
+      }
+      relevant = true;
+      break;
+    }
+    if (!relevant) return;
+    std::vector<Document> next = store->runQuery(w.caller, q).documents;
+    QHash<QString, Timestamp> before;
+    for (const Document& d : w.ordered) before.insert(d.path, d.updateTime);
+    QSet<QString> nextPaths;
+    for (const Document& d : next) {
+      nextPaths.insert(d.path);
+      auto it = before.constFind(d.path);
+      if (it == before.constEnd() || it.value() != d.updateTime) event.documents.push_back(d);
+    }
+    QSet<QString> deletedInBatch;
+    for (const DocumentChange& c : batch.changes)
+      if (!c.after) deletedInBatch.insert(c.path);
+    for (const Document& d : w.ordered) {
+      if (nextPaths.contains(d.path)) continue;
+      if (deletedInBatch.contains(d.path))
+        event.deleted << d.path;
+      else
+        event.removed << d.path;
+    }
+    w.ordered = std::move(next);
+    w.members = nextPaths;
+  }
+};
+
+InProcessServer::InProcessServer(std::unique_ptr<ServerStore> store, Verifier verifier, Threading threading)
+    : d_(std::make_unique<Impl>()) {
+  d_->store = std::move(store);
+  d_->verifier = std::move(verifier);
+  Impl* d = d_.get();
+  d_->feed = d_->store->subscribe([d](const ChangeBatch& batch) { d->onChanges(batch); });
+  if (threading == Threading::OwnThread) {
+    d_->thread = std::make_unique<QThread>();
+    d_->thread->setObjectName(QStringLiteral("docdb-server"));
+    d_->context = std::make_unique<QObject>();
+    d_->context->moveToThread(d_->thread.get());
+    d_->thread->start();
+  }
+}
+
+InProcessServer::~InProcessServer() {
+  if (d_->thread) {
+    QThread* thread = d_->thread.get();
+    QMetaObject::invokeMethod(d_->context.get(), [thread] { thread->quit(); }, Qt::QueuedConnection);
+    d_->thread->wait();
+    d_->context.reset();
+  }
+  d_->store->unsubscribe(d_->feed);
+}
+
+bool InProcessServer::ownThread() const { return d_->thread != nullptr; }
+
+void InProcessServer::post(std::function<void(ServerStore&)> fn) {
+  Impl* d = d_.get();
+  auto run = [d, fn = std::move(fn)] {
+    try {
+      fn(*d->store);
+    } catch (const std::exception& e) {
+      qWarning() << "server work failed:" << e.what();
+    }
+  };
+  if (!d_->thread) {
+    run();
+    return;
+  }
+  QMetaObject::invokeMethod(d_->context.get(), std::move(run), Qt::QueuedConnection);
+}
+
+Caller InProcessServer::authenticate(const QString& idToken) const {
+  if (idToken.isEmpty()) return Caller::anonymous();
+  std::optional<Caller> caller = d_->verifier ? d_->verifier(idToken) : std::nullopt;
+  // Only the verifier can make a caller: no token is taken at its word, and none is a backend.
+  if (!caller || caller->backend)
+    throwError(ErrorCode::Unauthenticated, QStringLiteral("The request's ID token is not valid"));
+  return *caller;
+}
+
+DocumentResponse InProcessServer::getDocument(const Caller& caller, const QString& path) {
+  DocumentResponse r;
+  r.document = d_->store->get(caller, path);
+  r.readTime = d_->store->now();
+  return r;
+}
+
+QueryResponse InProcessServer::runQuery(const Caller& caller, const Query& query) {
+  QueryResult result = d_->store->runQuery(caller, query);
+  return QueryResponse{std::move(result.documents), result.readTime};
+}
+
+qint64 InProcessServer::count(const Caller& caller, const Query& query) { return d_->store->count(caller, query); }
+
+void InProcessServer::commit(const Caller& caller, const QList<Write>& writes,
+                             const std::function<void(std::exception_ptr, const CommitResponse&)>& reply) {
+  const bool outer = !d_->buffering;
+  d_->buffering = true;
+  if (outer) d_->buffered.clear();
+  CommitResponse response;
+  std::exception_ptr error;
+  try {
+    response.result = d_->store->commit(caller, writes);
+    for (const ChangeBatch& batch : d_->buffered) {
+      if (batch.commitTime != response.result.commitTime) continue;
+      for (const backend::DocumentChange& c : batch.changes) {
+        if (c.after && !d_->readable(caller, *c.after, batch.commitTime)) continue;
+        response.documents.emplace_back(c.path, c.after);
+      }
+    }
+  } catch (...) {
+    error = std::current_exception();
+  }
+  if (!outer) {
+    reply(error, response);
+    return;
+  }
+  d_->buffering = false;
+  reply(error, response);
+  for (const ChangeBatch& batch : std::exchange(d_->buffered, {})) d_->process(batch);
+}
+
+quint64 InProcessServer::addWatch(const Caller& caller, const WatchTarget& target, WatchSink sink) {
+  Watch w{caller, target, std::move(sink), {}, {}};
+  WatchEvent reset;
+  reset.kind = WatchEvent::Kind::Reset;
+  try {
+    if (!target.query) {
+      const QString path = ResourcePath::document(target.documentPath).toString();
+      w.target.documentPath = path;
+      if (std::optional<Document> d = d_->store->get(caller, path)) reset.documents.push_back(std::move(*d));
+      reset.readTime = d_->store->now();
+    } else {
+      QueryResult result = d_->store->runQuery(caller, *target.query);
+      reset.readTime = result.readTime;
+      for (const Document& d : result.documents) w.members.insert(d.path);
+      if (isLimited(w)) w.ordered = result.documents;
+      reset.documents = std::move(result.documents);
+    }
+  } catch (...) {
+    WatchEvent error;
+    error.kind = WatchEvent::Kind::Error;
+    error.error = std::current_exception();
+    w.sink(error);
+    return 0;
+  }
+  const quint64 id = d_->nextWatch++;
+  w.sink(reset);
+  d_->watches.emplace(id, std::move(w));
+  return id;
+}
+
+void InProcessServer::removeWatch(quint64 id) { d_->watches.erase(id); }
+
+int InProcessServer::watchCount() const { return int(d_->watches.size()); }
+
+}  // namespace dorv::platform::backend

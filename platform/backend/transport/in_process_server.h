@@ -1,0 +1,60 @@
+// The embedded backend's side of the in-process transport: it owns the server store, verifies the
+// ID token of each request, runs the request under the verified caller and keeps the watches that
+// push the store's change feed to clients' listeners.
+//
+// By default the store lives on a thread of its own, so that commits (each one a disk sync) never
+// hold up the UI thread; tests run it on the caller's thread, where every reply still reaches the
+// client through the client's scheduler.
+#pragma once
+
+#include <QString>
+#include <functional>
+#include <memory>
+#include <optional>
+
+#include "platform/backend/caller.h"
+#include "platform/backend/server_store.h"
+#include "platform/docdb/client/transport.h"
+
+namespace dorv::platform::backend {
+
+class InProcessServer {
+ public:
+  // The caller of a verified token, or nothing when the token is refused ("unauthenticated").
+  // An empty token is the anonymous caller and never reaches the verifier.
+  using Verifier = std::function<std::optional<Caller>(const QString& idToken)>;
+  enum class Threading { OwnThread, CallerThread };
+  using WatchSink = std::function<void(const docdb::WatchEvent&)>;
+
+  InProcessServer(std::unique_ptr<ServerStore> store, Verifier verifier, Threading threading = Threading::OwnThread);
+  // Finishes the work already posted, then stops the thread and closes the store.
+  ~InProcessServer();
+  InProcessServer(const InProcessServer&) = delete;
+  InProcessServer& operator=(const InProcessServer&) = delete;
+
+  bool ownThread() const;
+  // Runs fn with the store on the server's thread, after the work posted before it. Backend code
+  // (triggers setup, administration) reaches the store this way.
+  void post(std::function<void(ServerStore&)> fn);
+
+  // The requests of a transport; they run on the server's thread (inside post()).
+  Caller authenticate(const QString& idToken) const;
+  docdb::DocumentResponse getDocument(const Caller& caller, const QString& path);
+  docdb::QueryResponse runQuery(const Caller& caller, const docdb::Query& query);
+  qint64 count(const Caller& caller, const docdb::Query& query);
+  // `reply` runs before the watch events of this commit are pushed, so the writer learns of its
+  // commit before its listeners see the result.
+  void commit(const Caller& caller, const QList<docdb::Write>& writes,
+              const std::function<void(std::exception_ptr, const docdb::CommitResponse&)>& reply);
+  // Sends the current state as a Reset, then the changes; an unreadable document ends the watch
+  // with "permission-denied".
+  quint64 addWatch(const Caller& caller, const docdb::WatchTarget& target, WatchSink sink);
+  void removeWatch(quint64 id);
+  int watchCount() const;
+
+ private:
+  struct Impl;
+  std::unique_ptr<Impl> d_;
+};
+
+}  // namespace dorv::platform::backend

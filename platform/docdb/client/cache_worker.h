@@ -1,0 +1,55 @@
+// Runs the local cache's jobs one after another on a worker thread, so that disk work never holds
+// up the UI thread, and hands each result back to the thread that made the worker. Tests run the
+// jobs inline instead and get the results on a later turn of their (fake) scheduler.
+#pragma once
+
+#include <exception>
+#include <functional>
+#include <memory>
+#include <optional>
+
+#include "platform/async/scheduler.h"
+#include "platform/docdb/client/pending_result.h"
+
+namespace dorv::platform::docdb {
+
+class CacheWorker {
+ public:
+  CacheWorker(bool ownThread, async::Scheduler& scheduler);
+  // Runs the jobs already posted, then stops the thread. Results not yet handed back are dropped.
+  ~CacheWorker();
+  CacheWorker(const CacheWorker&) = delete;
+  CacheWorker& operator=(const CacheWorker&) = delete;
+
+  // Runs `job` after every job posted before; `then` runs afterwards on the owner's thread.
+  void post(std::function<void()> job, std::function<void()> then = {});
+
+  // A job whose value (or exception) is awaited on the owner's thread.
+  template <typename R>
+  async::Task<R> run(std::function<R()> job) {
+    PendingResult<R> done;
+    auto value = std::make_shared<std::optional<R>>();
+    auto error = std::make_shared<std::exception_ptr>();
+    post(
+        [job = std::move(job), value, error] {
+          try {
+            value->emplace(job());
+          } catch (...) {
+            *error = std::current_exception();
+          }
+        },
+        [done, value, error] {
+          if (*error)
+            done.fail(*error);
+          else
+            done.complete(std::move(**value));
+        });
+    return done.wait();
+  }
+
+ private:
+  struct Impl;
+  std::unique_ptr<Impl> d_;
+};
+
+}  // namespace dorv::platform::docdb

@@ -1,0 +1,327 @@
+#include "platform/docdb/client/local_cache.h"
+
+#include <sqlite3.h>
+
+#include <QHash>
+#include <QSet>
+
+#include "platform/docdb/client/write_codec.h"
+#include "platform/docdb/error.h"
+#include "platform/docdb/value_codec.h"
+
+namespace dorv::platform::docdb {
+
+namespace {
+
+[[noreturn]] void cacheFailure(sqlite3* db, const char* what) {
+  throwError(ErrorCode::Unavailable,
+             QStringLiteral("Local cache %1: %2").arg(QLatin1String(what), QString::fromUtf8(sqlite3_errmsg(db))));
+}
+
+QString parentOf(const QString& path) { return path.left(path.lastIndexOf(QLatin1Char('/'))); }
+QString collectionIdOf(const QString& path) {
+  const QString parent = parentOf(path);
+  return parent.mid(parent.lastIndexOf(QLatin1Char('/')) + 1);
+}
+
+class Statement {
+ public:
+  Statement(sqlite3* db, sqlite3_stmt* stmt) : db_(db), stmt_(stmt) {}
+  ~Statement() {
+    sqlite3_reset(stmt_);
+    sqlite3_clear_bindings(stmt_);
+  }
+  Statement(const Statement&) = delete;
+  Statement& operator=(const Statement&) = delete;
+
+  void bind(int i, const QString& text) {
+    const QByteArray utf8 = text.toUtf8();
+    check(sqlite3_bind_text(stmt_, i, utf8.constData(), int(utf8.size()), SQLITE_TRANSIENT));
+  }
+  void bind(int i, const QByteArray& blob) {
+    check(sqlite3_bind_blob(stmt_, i, blob.constData(), int(blob.size()), SQLITE_TRANSIENT));
+  }
+  void bind(int i, qint64 v) { check(sqlite3_bind_int64(stmt_, i, v)); }
+  void bindNull(int i) { check(sqlite3_bind_null(stmt_, i)); }
+  bool step() {
+    const int rc = sqlite3_step(stmt_);
+    if (rc == SQLITE_ROW) return true;
+    if (rc == SQLITE_DONE) return false;
+    cacheFailure(db_, "step");
+  }
+  qint64 int64(int c) const { return sqlite3_column_int64(stmt_, c); }
+  bool isNull(int c) const { return sqlite3_column_type(stmt_, c) == SQLITE_NULL; }
+  QString text(int c) const {
+    return QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(stmt_, c)), sqlite3_column_bytes(stmt_, c));
+  }
+  QByteArray blob(int c) const {
+    return QByteArray(static_cast<const char*>(sqlite3_column_blob(stmt_, c)), sqlite3_column_bytes(stmt_, c));
+  }
+
+ private:
+  void check(int rc) {
+    if (rc != SQLITE_OK) cacheFailure(db_, "bind");
+  }
+  sqlite3* db_;
+  sqlite3_stmt* stmt_;
+};
+
+constexpr const char* kDocumentColumns = "path, exists_flag, data, create_time, update_time, version";
+
+}  // namespace
+
+struct LocalCache::Impl {
+  sqlite3* db = nullptr;
+  QHash<QString, sqlite3_stmt*> statements;
+  qint64 rowsRead = 0;
+
+  ~Impl() {
+    for (sqlite3_stmt* s : std::as_const(statements)) sqlite3_finalize(s);
+    if (db) sqlite3_close(db);
+  }
+
+  void exec(const char* sql) {
+    char* error = nullptr;
+    if (sqlite3_exec(db, sql, nullptr, nullptr, &error) != SQLITE_OK) {
+      const QString message = QString::fromUtf8(error ? error : "");
+      sqlite3_free(error);
+      throwError(ErrorCode::Unavailable, QStringLiteral("Local cache statement failed: %1").arg(message));
+    }
+  }
+
+  Statement prepare(const QString& sql) {
+    auto it = statements.constFind(sql);
+    if (it != statements.constEnd()) return Statement(db, it.value());
+    sqlite3_stmt* stmt = nullptr;
+    const QByteArray utf8 = sql.toUtf8();
+    if (sqlite3_prepare_v3(db, utf8.constData(), int(utf8.size()), SQLITE_PREPARE_PERSISTENT, &stmt, nullptr) != SQLITE_OK)
+      cacheFailure(db, "prepare");
+    statements.insert(sql, stmt);
+    return Statement(db, stmt);
+  }
+
+  // Runs fn inside one transaction: one disk sync for many rows, and all or nothing.
+  template <typename F>
+  void transaction(F fn) {
+    exec("BEGIN IMMEDIATE");
+    try {
+      fn();
+      exec("COMMIT");
+    } catch (...) {
+      sqlite3_exec(db, "ROLLBACK", nullptr, nullptr, nullptr);
+      throw;
+    }
+  }
+
+  qint64 nextSeq() {
+    Statement s = prepare(QStringLiteral("UPDATE meta SET value = value + 1 WHERE key = 'seq' RETURNING value"));
+    if (!s.step()) cacheFailure(db, "sequence");
+    return s.int64(0);
+  }
+  qint64 currentSeq() {
+    Statement s = prepare(QStringLiteral("SELECT value FROM meta WHERE key = 'seq'"));
+    return s.step() ? s.int64(0) : 0;
+  }
+
+  CachedDocument readRow(Statement& s) {
+    ++rowsRead;
+    CachedDocument c;
+    c.path = s.text(0);
+    c.version = Timestamp{s.int64(5)};
+    if (s.int64(1)) c.document = Document{c.path, decodeFields(s.blob(2)), Timestamp{s.int64(3)}, Timestamp{s.int64(4)}};
+    return c;
+  }
+};
+
+LocalCache::LocalCache(const QString& filePath) : d_(std::make_unique<Impl>()) {
+  const QByteArray path = filePath.toUtf8();
+  if (sqlite3_open_v2(path.constData(), &d_->db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX,
+                      nullptr) != SQLITE_OK) {
+    const QString message = d_->db ? QString::fromUtf8(sqlite3_errmsg(d_->db)) : QStringLiteral("out of memory");
+    throwError(ErrorCode::Unavailable, QStringLiteral("Cannot open the local cache \"%1\": %2").arg(filePath, message));
+  }
+  sqlite3_busy_timeout(d_->db, 5000);
+  d_->exec("PRAGMA journal_mode=WAL");
+  // NORMAL in WAL mode survives a crash of the process, which is what the write queue must survive.
+  d_->exec("PRAGMA synchronous=NORMAL");
+  d_->exec(
+      "CREATE TABLE IF NOT EXISTS meta(key TEXT PRIMARY KEY, value INTEGER NOT NULL);"
+      "INSERT OR IGNORE INTO meta(key, value) VALUES('seq', 0);"
+      "CREATE TABLE IF NOT EXISTS documents(path TEXT PRIMARY KEY, parent TEXT NOT NULL, collection_id TEXT NOT NULL,"
+      " exists_flag INTEGER NOT NULL, data BLOB, create_time INTEGER NOT NULL, update_time INTEGER NOT NULL,"
+      " version INTEGER NOT NULL, seq INTEGER NOT NULL);"
+      "CREATE INDEX IF NOT EXISTS documents_parent ON documents(parent, seq);"
+      "CREATE INDEX IF NOT EXISTS documents_group ON documents(collection_id, seq);"
+      "CREATE TABLE IF NOT EXISTS targets(target_id TEXT PRIMARY KEY, seq INTEGER NOT NULL);"
+      "CREATE TABLE IF NOT EXISTS target_documents(target_id TEXT NOT NULL, path TEXT NOT NULL,"
+      " PRIMARY KEY(target_id, path)) WITHOUT ROWID;"
+      "CREATE TABLE IF NOT EXISTS batches(id INTEGER PRIMARY KEY AUTOINCREMENT, batch_key TEXT NOT NULL UNIQUE,"
+      " uid TEXT NOT NULL, local_time INTEGER NOT NULL, writes BLOB NOT NULL);");
+}
+
+LocalCache::~LocalCache() = default;
+
+std::optional<CachedDocument> LocalCache::document(const QString& path) {
+  Statement s = d_->prepare(QStringLiteral("SELECT %1 FROM documents WHERE path = ?").arg(QLatin1String(kDocumentColumns)));
+  s.bind(1, path);
+  if (!s.step()) return std::nullopt;
+  return d_->readRow(s);
+}
+
+std::vector<CachedDocument> LocalCache::documents(const QStringList& paths) {
+  std::vector<CachedDocument> out;
+  for (const QString& p : paths)
+    if (auto c = document(p)) out.push_back(std::move(*c));
+  return out;
+}
+
+void LocalCache::putDocuments(const std::vector<CachedDocument>& documents) {
+  if (documents.empty()) return;
+  d_->transaction([&] {
+    for (const CachedDocument& c : documents) {
+      Statement s = d_->prepare(QStringLiteral(
+          "INSERT INTO documents(path, parent, collection_id, exists_flag, data, create_time, update_time, version, seq)"
+          " VALUES(?, ?, ?, ?, ?, ?, ?, ?, ?) ON CONFLICT(path) DO UPDATE SET exists_flag = excluded.exists_flag,"
+          " data = excluded.data, create_time = excluded.create_time, update_time = excluded.update_time,"
+          " version = excluded.version, seq = excluded.seq WHERE excluded.version >= documents.version"));
+      s.bind(1, c.path);
+      s.bind(2, parentOf(c.path));
+      s.bind(3, collectionIdOf(c.path));
+      s.bind(4, qint64(c.document ? 1 : 0));
+      if (c.document) {
+        s.bind(5, encodeFields(c.document->data));
+        s.bind(6, c.document->createTime.micros);
+        s.bind(7, c.document->updateTime.micros);
+      } else {
+        s.bindNull(5);
+        s.bind(6, qint64(0));
+        s.bind(7, qint64(0));
+      }
+      s.bind(8, c.version.micros);
+      s.bind(9, d_->nextSeq());
+      s.step();
+    }
+  });
+}
+
+CachedQueryResult LocalCache::runQuery(const Query& query, const QStringList& extraPaths) {
+  d_->rowsRead = 0;
+  CachedQueryResult result;
+  const QString targetId = query.canonicalId();
+  std::optional<qint64> targetSeq;
+  {
+    Statement s = d_->prepare(QStringLiteral("SELECT seq FROM targets WHERE target_id = ?"));
+    s.bind(1, targetId);
+    if (s.step()) targetSeq = s.int64(0);
+  }
+  result.targetKnown = targetSeq.has_value();
+  const QString scope = query.isCollectionGroup() ? QStringLiteral("collection_id") : QStringLiteral("parent");
+  const QString scopeValue = query.isCollectionGroup() ? query.collectionId() : query.collectionPath();
+  std::vector<Document> candidates;
+  QHash<QString, Timestamp> seen;
+  auto take = [&](CachedDocument c) {
+    if (seen.contains(c.path)) return;
+    seen.insert(c.path, c.version);
+    if (c.document) candidates.push_back(std::move(*c.document));
+  };
+  if (targetSeq) {
+    Statement members = d_->prepare(QStringLiteral("SELECT d.path, d.exists_flag, d.data, d.create_time, d.update_time, d.version"
+                                                   " FROM target_documents t JOIN documents d ON d.path = t.path"
+                                                   " WHERE t.target_id = ?"));
+    members.bind(1, targetId);
+    while (members.step()) take(d_->readRow(members));
+    Statement changed = d_->prepare(
+        QStringLiteral("SELECT %1 FROM documents WHERE %2 = ? AND seq > ?").arg(QLatin1String(kDocumentColumns), scope));
+    changed.bind(1, scopeValue);
+    changed.bind(2, *targetSeq);
+    while (changed.step()) take(d_->readRow(changed));
+  } else {
+    Statement all = d_->prepare(
+        QStringLiteral("SELECT %1 FROM documents WHERE %2 = ? AND exists_flag = 1").arg(QLatin1String(kDocumentColumns), scope));
+    all.bind(1, scopeValue);
+    while (all.step()) take(d_->readRow(all));
+  }
+  result.documents = query.run(std::move(candidates));
+  for (const Document& d : result.documents) result.versions.push_back(seen.value(d.path));
+  result.extra = documents(extraPaths);
+  return result;
+}
+
+void LocalCache::resetTarget(const QString& targetId, const QStringList& paths) {
+  d_->transaction([&] {
+    Statement del = d_->prepare(QStringLiteral("DELETE FROM target_documents WHERE target_id = ?"));
+    del.bind(1, targetId);
+    del.step();
+    for (const QString& p : paths) {
+      Statement ins = d_->prepare(QStringLiteral("INSERT OR IGNORE INTO target_documents(target_id, path) VALUES(?, ?)"));
+      ins.bind(1, targetId);
+      ins.bind(2, p);
+      ins.step();
+    }
+    Statement t = d_->prepare(QStringLiteral("INSERT INTO targets(target_id, seq) VALUES(?, ?) ON CONFLICT(target_id)"
+                                             " DO UPDATE SET seq = excluded.seq"));
+    t.bind(1, targetId);
+    t.bind(2, d_->currentSeq());
+    t.step();
+  });
+}
+
+void LocalCache::updateTarget(const QString& targetId, const QStringList& added, const QStringList& removed) {
+  d_->transaction([&] {
+    for (const QString& p : removed) {
+      Statement del = d_->prepare(QStringLiteral("DELETE FROM target_documents WHERE target_id = ? AND path = ?"));
+      del.bind(1, targetId);
+      del.bind(2, p);
+      del.step();
+    }
+    for (const QString& p : added) {
+      Statement ins = d_->prepare(QStringLiteral("INSERT OR IGNORE INTO target_documents(target_id, path) VALUES(?, ?)"));
+      ins.bind(1, targetId);
+      ins.bind(2, p);
+      ins.step();
+    }
+    Statement t = d_->prepare(QStringLiteral("UPDATE targets SET seq = ? WHERE target_id = ?"));
+    t.bind(1, d_->currentSeq());
+    t.bind(2, targetId);
+    t.step();
+  });
+}
+
+qint64 LocalCache::lastQueryRowsRead() const { return d_->rowsRead; }
+
+void LocalCache::addBatch(const PendingBatchRecord& batch) {
+  Statement s = d_->prepare(QStringLiteral("INSERT INTO batches(batch_key, uid, local_time, writes) VALUES(?, ?, ?, ?)"));
+  s.bind(1, batch.key);
+  s.bind(2, batch.uid);
+  s.bind(3, batch.localTime.micros);
+  s.bind(4, encodeWrites(batch.writes));
+  s.step();
+}
+
+void LocalCache::removeBatch(const QString& key) {
+  Statement s = d_->prepare(QStringLiteral("DELETE FROM batches WHERE batch_key = ?"));
+  s.bind(1, key);
+  s.step();
+}
+
+std::vector<PendingBatchRecord> LocalCache::batches() {
+  std::vector<PendingBatchRecord> out;
+  Statement s = d_->prepare(QStringLiteral("SELECT batch_key, uid, local_time, writes FROM batches ORDER BY id"));
+  while (s.step()) {
+    PendingBatchRecord b;
+    b.key = s.text(0);
+    b.uid = s.text(1);
+    b.localTime = Timestamp{s.int64(2)};
+    try {
+      b.writes = decodeWrites(s.blob(3));
+    } catch (const DocdbError&) {
+      // A damaged entry can never be sent; it is dropped rather than blocking every write after it.
+      removeBatch(b.key);
+      continue;
+    }
+    out.push_back(std::move(b));
+  }
+  return out;
+}
+
+}  // namespace dorv::platform::docdb

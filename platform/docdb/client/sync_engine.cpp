@@ -1,0 +1,1097 @@
+#include "platform/docdb/client/sync_engine.h"
+
+#include <QDebug>
+#include <QUuid>
+
+#include "platform/docdb/client/cache_worker.h"
+#include "platform/docdb/client/client_transaction.h"
+#include "platform/docdb/client/local_cache.h"
+#include "platform/docdb/error.h"
+#include "platform/docdb/path.h"
+
+namespace dorv::platform::docdb {
+
+using async::Task;
+
+namespace {
+
+bool isTransient(ErrorCode code) {
+  switch (code) {
+    case ErrorCode::Unavailable:
+    case ErrorCode::DeadlineExceeded:
+    case ErrorCode::ResourceExhausted:
+    case ErrorCode::Unauthenticated:
+    case ErrorCode::Cancelled:
+    case ErrorCode::Aborted: return true;
+    default: return false;
+  }
+}
+
+bool isTransientError(std::exception_ptr error) {
+  try {
+    std::rethrow_exception(error);
+  } catch (const DocdbError& e) {
+    return isTransient(e.code());
+  } catch (...) {
+    // Failures of the token source or the transport itself: try again later.
+    return true;
+  }
+}
+
+bool sameDocument(const std::optional<Document>& a, const std::optional<Document>& b) {
+  if (a.has_value() != b.has_value()) return false;
+  if (!a) return true;
+  return a->updateTime == b->updateTime && a->createTime == b->createTime && Value(a->data).identical(Value(b->data));
+}
+
+bool sameLocal(const LocalDocument& a, const LocalDocument& b) {
+  return Value(a.document.data).identical(Value(b.document.data));
+}
+
+// Records, for each field this write set to its pending server timestamp, the value it replaced.
+void collectPrevious(const Map& fields, const FieldPath& prefix, Timestamp marker, const std::optional<Map>& before,
+                     std::shared_ptr<const QHash<QString, Value>>& previous) {
+  for (auto it = fields.begin(); it != fields.end(); ++it) {
+    const FieldPath path = prefix.isEmpty() ? FieldPath(QStringList{it.key()}) : prefix.child(it.key());
+    const Value& v = it.value();
+    if (v.type() == ValueType::Map) {
+      collectPrevious(v.toMap(), path, marker, before, previous);
+    } else if (v.type() == ValueType::Timestamp && v.toTimestamp() == marker) {
+      const std::optional<Value> old = before ? fieldValue(*before, path) : std::nullopt;
+      if (old && isPendingTimestamp(*old)) continue;  // an earlier pending write already recorded it
+      auto copy = std::make_shared<QHash<QString, Value>>(previous ? *previous : QHash<QString, Value>());
+      if (old)
+        copy->insert(path.canonical(), *old);
+      else
+        copy->remove(path.canonical());
+      previous = std::move(copy);
+    }
+  }
+}
+
+[[noreturn]] void offline(const QString& what) {
+  throwError(ErrorCode::Unavailable, QStringLiteral("Failed to %1 because the client is offline.").arg(what));
+}
+
+}  // namespace
+
+// The cache is made by the first job on the worker; later jobs find it here.
+struct SyncEngine::CacheHolder {
+  std::unique_ptr<LocalCache> cache;
+};
+
+struct SyncEngine::Listener {
+  int id = 0;
+  QString documentPath;
+  std::optional<Query> query;
+  bool includeMetadata = false;
+  std::optional<async::Sink<DocumentSnapshot>> documentSink;
+  std::optional<async::Sink<QuerySnapshot>> querySink;
+
+  QSet<QString> members;     // the server's result (or the cache's until the server answers)
+  bool cacheLoaded = false;
+  bool targetKnown = false;  // the cache knew this document or query
+  bool current = false;      // the server has answered since the last (re)connect
+  WatchId watch = 0;
+
+  bool emitted = false;
+  std::vector<std::pair<QString, LocalDocument>> last;  // the documents of the last snapshot
+  std::optional<LocalDocument> lastDocument;
+  SnapshotMetadata lastMetadata;
+};
+
+SyncEngine::SyncEngine(DatabaseSettings settings)
+    : settings_(std::move(settings)), scheduler_(settings_.scheduler ? settings_.scheduler : &async::defaultScheduler()) {
+  if (!settings_.transport) throwError(ErrorCode::InvalidArgument, QStringLiteral("The database needs a transport"));
+}
+
+SyncEngine::~SyncEngine() { shutdown(); }
+
+void SyncEngine::start() {
+  worker_ = std::make_unique<CacheWorker>(settings_.cacheOnWorkerThread, *scheduler_);
+  auto holder = std::make_shared<CacheHolder>();
+  cache_ = holder;
+  uid_ = settings_.tokenSource ? settings_.tokenSource->currentUid() : QString();
+  std::weak_ptr<SyncEngine> weak = weak_from_this();
+  if (settings_.tokenSource) {
+    uidSubscription_ = settings_.tokenSource->uidChanges().listen([weak](const QString& uid) {
+      if (auto self = weak.lock()) self->onUidChanged(uid);
+    });
+  }
+  connectionSubscription_ = settings_.transport->connectionChanges().listen([weak](const bool&) {
+    if (auto self = weak.lock()) self->onConnectivity();
+  });
+  auto stored = std::make_shared<std::vector<PendingBatchRecord>>();
+  const QString file = settings_.cacheFile;
+  worker_->post(
+      [holder, stored, file] {
+        try {
+          holder->cache = std::make_unique<LocalCache>(file);
+          *stored = holder->cache->batches();
+        } catch (const std::exception& e) {
+          // Without its cache the client still works, from memory only.
+          qWarning() << "document cache unavailable:" << e.what();
+        }
+      },
+      [weak, stored] {
+        if (auto self = weak.lock()) self->onOpened(std::move(*stored));
+      });
+}
+
+void SyncEngine::shutdown() {
+  if (shutDown_) return;
+  shutDown_ = true;
+  online_ = false;
+  uidSubscription_.cancel();
+  connectionSubscription_.cancel();
+  if (retryTimer_ != async::kNoTimer) scheduler_->cancel(retryTimer_);
+  retryTimer_ = async::kNoTimer;
+  auto listeners = listeners_;
+  listeners_.clear();
+  for (auto& [id, l] : listeners) {
+    if (l->watch) settings_.transport->unwatch(l->watch);
+    l->watch = 0;
+    if (l->documentSink) l->documentSink->close();
+    if (l->querySink) l->querySink->close();
+  }
+  worker_.reset();
+}
+
+void SyncEngine::ensureUsable() const {
+  if (shutDown_) throwError(ErrorCode::Cancelled, QStringLiteral("The database was closed"));
+}
+
+void SyncEngine::onOpened(std::vector<PendingBatchRecord> stored) {
+  std::deque<Batch> loaded;
+  for (PendingBatchRecord& r : stored) loaded.push_back(Batch{r.key, r.uid, r.localTime, std::move(r.writes), {}});
+  for (Batch& b : batches_) loaded.push_back(std::move(b));
+  batches_ = std::move(loaded);
+  pendingByPath_.clear();
+  for (const Batch& b : batches_)
+    if (b.uid == uid_)
+      for (const Write& w : b.writes) ++pendingByPath_[w.path];
+  opened_ = true;
+  for (auto& fn : std::exchange(whenOpened_, {})) fn();
+  onConnectivity();
+  refreshAll();
+  pumpWrites();
+}
+
+bool SyncEngine::isOnline() const { return online_; }
+
+int SyncEngine::pendingWriteCount() const {
+  return int(std::count_if(batches_.begin(), batches_.end(), [&](const Batch& b) { return b.uid == uid_; }));
+}
+
+void SyncEngine::onConnectivity() {
+  if (!opened_ || shutDown_) return;
+  const bool online = networkEnabled_ && settings_.transport->isConnected();
+  if (online == online_) return;
+  online_ = online;
+  if (online)
+    goOnline();
+  else
+    goOffline();
+}
+
+void SyncEngine::goOffline() {
+  ++epoch_;
+  for (auto& [id, l] : listeners_) {
+    if (l->watch) settings_.transport->unwatch(l->watch);
+    l->watch = 0;
+    l->current = false;
+  }
+  auto listeners = listeners_;
+  for (auto& [id, l] : listeners) recompute(*l);
+}
+
+void SyncEngine::goOnline() {
+  ++epoch_;
+  backoff_ = std::chrono::milliseconds(0);
+  for (auto& [id, l] : listeners_) startWatch(id);
+  pumpWrites();
+}
+
+void SyncEngine::onUidChanged(const QString& uid) {
+  if (uid == uid_) return;
+  uid_ = uid;
+  ++epoch_;
+  pendingByPath_.clear();
+  for (const Batch& b : batches_)
+    if (b.uid == uid_)
+      for (const Write& w : b.writes) ++pendingByPath_[w.path];
+  // What a user may read differs: every listener is answered again under the new user.
+  for (auto& [id, l] : listeners_) {
+    if (l->watch) settings_.transport->unwatch(l->watch);
+    l->watch = 0;
+    l->current = false;
+  }
+  refreshAll();
+  if (online_) {
+    for (auto& [id, l] : listeners_) startWatch(id);
+    pumpWrites();
+  }
+}
+
+// ---- local view ----
+
+bool SyncEngine::applyRemote(const QString& path, std::optional<Document> document, Timestamp version) {
+  auto it = remote_.find(path);
+  if (it != remote_.end()) {
+    if (it->version > version) return false;
+    if (sameDocument(it->document, document)) {
+      it->version = version;
+      return false;
+    }
+    it->document = std::move(document);
+    it->version = version;
+    return true;
+  }
+  remote_.insert(path, RemoteEntry{std::move(document), version});
+  return true;
+}
+
+std::optional<LocalDocument> SyncEngine::localView(const QString& path, bool* known) const {
+  auto it = remote_.constFind(path);
+  bool baseKnown = it != remote_.constEnd();
+  std::optional<Document> doc = baseKnown ? it->document : std::nullopt;
+  if (!pendingByPath_.contains(path)) {
+    *known = baseKnown;
+    if (!doc) return std::nullopt;
+    return LocalDocument{std::move(*doc), false, nullptr};
+  }
+  bool pending = false;
+  std::shared_ptr<const QHash<QString, Value>> previous;
+  for (const Batch& b : batches_) {
+    if (b.uid != uid_) continue;
+    const Timestamp marker{kPendingTimestampBase + b.localTime.micros};
+    for (const Write& w : b.writes) {
+      if (w.path != path || w.kind == WriteKind::Verify) continue;
+      pending = true;
+      if (w.kind == WriteKind::Delete) {
+        doc.reset();
+        baseKnown = true;
+        continue;
+      }
+      const bool replaces = w.kind == WriteKind::Set && w.merge == MergeMode::None;
+      // A partial write of a document the client has not seen shows once the document is known.
+      if (!baseKnown && !replaces) continue;
+      // The server refuses an update of a missing document; locally it changes nothing.
+      if (w.kind == WriteKind::Update && !doc) continue;
+      const std::optional<Map> before = doc ? std::optional<Map>(doc->data) : std::nullopt;
+      std::optional<Map> fields = applyWrite(w, before, marker);
+      if (!fields) continue;
+      collectPrevious(*fields, FieldPath(), marker, before, previous);
+      const Timestamp created = doc ? doc->createTime : Timestamp{};
+      const Timestamp updated = doc ? doc->updateTime : Timestamp{};
+      doc = Document{path, std::move(*fields), created, updated};
+      baseKnown = true;
+    }
+  }
+  *known = baseKnown;
+  if (!doc) return std::nullopt;
+  return LocalDocument{std::move(*doc), pending, std::move(previous)};
+}
+
+QSet<QString> SyncEngine::pendingPaths() const {
+  QSet<QString> out;
+  for (auto it = pendingByPath_.begin(); it != pendingByPath_.end(); ++it) out.insert(it.key());
+  return out;
+}
+
+void SyncEngine::refreshAll() {
+  auto listeners = listeners_;
+  for (auto& [id, l] : listeners) recompute(*l);
+}
+
+void SyncEngine::refresh(const QSet<QString>& changedPaths) {
+  if (changedPaths.isEmpty()) return;
+  auto listeners = listeners_;
+  for (auto& [id, l] : listeners) {
+    bool affected = false;
+    if (l->query) {
+      for (const QString& p : changedPaths) {
+        if (l->members.contains(p) || l->query->coversPath(p)) {
+          affected = true;
+          break;
+        }
+      }
+    } else {
+      affected = changedPaths.contains(l->documentPath);
+    }
+    if (affected) recompute(*l);
+  }
+}
+
+void SyncEngine::recompute(Listener& l) {
+  if (!l.cacheLoaded || shutDown_ || !listeners_.count(l.id)) return;
+  const bool fromCache = !l.current;
+  if (!l.query) {
+    bool known = false;
+    std::optional<LocalDocument> local = localView(l.documentPath, &known);
+    // Unknown while the server may still answer: wait for it rather than claim the document is missing.
+    if (!known && !l.current && online_) return;
+    const SnapshotMetadata metadata{local && local->hasPendingWrites, fromCache};
+    if (l.emitted) {
+      const bool dataChanged = local.has_value() != l.lastDocument.has_value() ||
+                               (local && !sameLocal(*local, *l.lastDocument));
+      const bool metadataChanged = metadata != l.lastMetadata;
+      if (!dataChanged && !(l.includeMetadata && metadataChanged)) {
+        l.lastDocument = local;
+        l.lastMetadata = metadata;
+        return;
+      }
+    }
+    l.emitted = true;
+    l.lastDocument = local;
+    l.lastMetadata = metadata;
+    l.documentSink->add(DocumentSnapshot(l.documentPath, std::move(local), fromCache));
+    return;
+  }
+
+  const Query& query = *l.query;
+  QHash<QString, LocalDocument> byPath;
+  std::vector<Document> candidates;
+  auto consider = [&](const QString& p) {
+    if (byPath.contains(p)) return;
+    bool known = false;
+    std::optional<LocalDocument> local = localView(p, &known);
+    if (!local) return;
+    candidates.push_back(local->document);
+    byPath.insert(p, std::move(*local));
+  };
+  for (const QString& p : std::as_const(l.members)) consider(p);
+  for (auto it = pendingByPath_.begin(); it != pendingByPath_.end(); ++it)
+    if (query.coversPath(it.key())) consider(it.key());
+  const std::vector<Document> results = query.run(std::move(candidates));
+
+  std::vector<std::pair<QString, LocalDocument>> next;
+  next.reserve(results.size());
+  bool anyPending = false;
+  for (const Document& d : results) {
+    LocalDocument local = byPath.value(d.path);
+    anyPending = anyPending || local.hasPendingWrites;
+    next.emplace_back(d.path, std::move(local));
+  }
+  if (!l.emitted && fromCache && next.empty() && !l.targetKnown && online_) return;
+  const SnapshotMetadata metadata{anyPending, fromCache};
+
+  // Changes as they apply in order: removals (from the old list), then additions and
+  // modifications at their new places.
+  std::vector<DocumentChange> changes;
+  bool metadataOnly = false;
+  QHash<QString, const LocalDocument*> oldByPath;
+  for (const auto& [p, d] : l.last) oldByPath.insert(p, &d);
+  QSet<QString> nextPaths;
+  for (const auto& [p, d] : next) nextPaths.insert(p);
+  QStringList current;
+  for (const auto& [p, d] : l.last) {
+    if (nextPaths.contains(p)) {
+      current << p;
+      continue;
+    }
+    changes.push_back(DocumentChange{DocumentChange::Type::Removed, DocumentSnapshot(p, *oldByPath.value(p), fromCache),
+                                     int(current.size()), -1});
+  }
+  for (qsizetype i = 0; i < qsizetype(next.size()); ++i) {
+    const auto& [p, d] = next[size_t(i)];
+    const LocalDocument* old = oldByPath.value(p, nullptr);
+    if (!old) {
+      current.insert(i, p);
+      changes.push_back(DocumentChange{DocumentChange::Type::Added, DocumentSnapshot(p, d, fromCache), -1, int(i)});
+      continue;
+    }
+    const bool dataChanged = !sameLocal(d, *old);
+    const bool pendingChanged = d.hasPendingWrites != old->hasPendingWrites;
+    if (!dataChanged && !(pendingChanged && l.includeMetadata)) {
+      if (pendingChanged) metadataOnly = true;
+      continue;
+    }
+    const int oldIndex = int(current.indexOf(p));
+    current.removeAt(oldIndex);
+    current.insert(i, p);
+    changes.push_back(DocumentChange{DocumentChange::Type::Modified, DocumentSnapshot(p, d, fromCache), oldIndex, int(i)});
+  }
+  if (l.emitted) {
+    const bool metadataChanged = metadata != l.lastMetadata || metadataOnly;
+    if (changes.empty() && !(l.includeMetadata && metadataChanged)) {
+      l.last = std::move(next);
+      l.lastMetadata = metadata;
+      return;
+    }
+  }
+  l.emitted = true;
+  std::vector<DocumentSnapshot> docs;
+  docs.reserve(next.size());
+  for (const auto& [p, d] : next) docs.emplace_back(p, d, fromCache);
+  l.last = std::move(next);
+  l.lastMetadata = metadata;
+  l.querySink->add(QuerySnapshot(std::move(docs), std::move(changes), metadata));
+}
+
+void SyncEngine::persistRemote(std::vector<CachedDocument> documents) {
+  if (documents.empty() || !worker_) return;
+  std::shared_ptr<CacheHolder> h = cache_;
+  worker_->post([h, documents = std::move(documents)] {
+    if (!h->cache) return;
+    try {
+      h->cache->putDocuments(documents);
+    } catch (const std::exception& e) {
+      qWarning() << "document cache write failed:" << e.what();
+    }
+  });
+}
+
+// ---- listeners ----
+
+async::Stream<DocumentSnapshot> SyncEngine::watchDocument(QString path, bool includeMetadataChanges) {
+  path = ResourcePath::document(path).toString();
+  std::weak_ptr<SyncEngine> weak = weak_from_this();
+  return async::Stream<DocumentSnapshot>::create([weak, path, includeMetadataChanges](async::Sink<DocumentSnapshot> sink) {
+    auto self = weak.lock();
+    if (!self || self->shutDown_) {
+      sink.addError(DocdbError(ErrorCode::Cancelled, QStringLiteral("The database was closed")));
+      sink.close();
+      return async::Stream<DocumentSnapshot>::Cleanup();
+    }
+    auto l = std::make_shared<Listener>();
+    l->documentPath = path;
+    l->includeMetadata = includeMetadataChanges;
+    l->documentSink = sink;
+    self->addListener(l);
+    const int id = l->id;
+    return async::Stream<DocumentSnapshot>::Cleanup([weak, id] {
+      if (auto s = weak.lock()) s->removeListener(id);
+    });
+  });
+}
+
+async::Stream<QuerySnapshot> SyncEngine::watchQuery(Query query, bool includeMetadataChanges) {
+  query.validate();
+  std::weak_ptr<SyncEngine> weak = weak_from_this();
+  return async::Stream<QuerySnapshot>::create([weak, query, includeMetadataChanges](async::Sink<QuerySnapshot> sink) {
+    auto self = weak.lock();
+    if (!self || self->shutDown_) {
+      sink.addError(DocdbError(ErrorCode::Cancelled, QStringLiteral("The database was closed")));
+      sink.close();
+      return async::Stream<QuerySnapshot>::Cleanup();
+    }
+    auto l = std::make_shared<Listener>();
+    l->query = query;
+    l->includeMetadata = includeMetadataChanges;
+    l->querySink = sink;
+    self->addListener(l);
+    const int id = l->id;
+    return async::Stream<QuerySnapshot>::Cleanup([weak, id] {
+      if (auto s = weak.lock()) s->removeListener(id);
+    });
+  });
+}
+
+void SyncEngine::addListener(std::shared_ptr<Listener> listener) {
+  listener->id = nextListenerId_++;
+  listeners_.emplace(listener->id, listener);
+  if (opened_) {
+    loadListenerFromCache(listener);
+    startWatch(listener->id);
+  } else {
+    std::weak_ptr<SyncEngine> weak = weak_from_this();
+    whenOpened_.push_back([weak, listener] {
+      auto self = weak.lock();
+      if (!self || !self->listeners_.count(listener->id)) return;
+      self->loadListenerFromCache(listener);
+      self->startWatch(listener->id);
+    });
+  }
+}
+
+void SyncEngine::removeListener(int id) {
+  auto it = listeners_.find(id);
+  if (it == listeners_.end()) return;
+  if (it->second->watch) settings_.transport->unwatch(it->second->watch);
+  listeners_.erase(it);
+}
+
+void SyncEngine::loadListenerFromCache(std::shared_ptr<Listener> listener) {
+  std::weak_ptr<SyncEngine> weak = weak_from_this();
+  std::shared_ptr<CacheHolder> h = cache_;
+  const int id = listener->id;
+  if (!listener->query) {
+    const QString path = listener->documentPath;
+    auto found = std::make_shared<std::optional<CachedDocument>>();
+    worker_->post(
+        [h, path, found] {
+          if (!h->cache) return;
+          try {
+            *found = h->cache->document(path);
+          } catch (const std::exception& e) {
+            qWarning() << "document cache read failed:" << e.what();
+          }
+        },
+        [weak, id, found, path] {
+          auto self = weak.lock();
+          if (!self || !self->listeners_.count(id)) return;
+          Listener& l = *self->listeners_[id];
+          bool changed = false;
+          if (*found) {
+            changed = self->applyRemote(path, (*found)->document, (*found)->version);
+            l.targetKnown = true;
+          }
+          l.cacheLoaded = true;
+          self->recompute(l);
+          if (changed) self->refresh({path});
+        });
+    return;
+  }
+  const Query query = *listener->query;
+  QStringList extra;
+  for (auto it = pendingByPath_.begin(); it != pendingByPath_.end(); ++it)
+    if (query.coversPath(it.key()) && !remote_.contains(it.key())) extra << it.key();
+  auto result = std::make_shared<CachedQueryResult>();
+  worker_->post(
+      [h, query, extra, result] {
+        if (!h->cache) return;
+        try {
+          *result = h->cache->runQuery(query, extra);
+        } catch (const std::exception& e) {
+          qWarning() << "document cache query failed:" << e.what();
+        }
+      },
+      [weak, id, result] {
+        auto self = weak.lock();
+        if (!self || !self->listeners_.count(id)) return;
+        Listener& l = *self->listeners_[id];
+        QSet<QString> changed;
+        for (size_t i = 0; i < result->documents.size(); ++i) {
+          const Document& d = result->documents[i];
+          if (self->applyRemote(d.path, d, result->versions[i])) changed.insert(d.path);
+          if (!l.current) l.members.insert(d.path);
+        }
+        for (const CachedDocument& c : result->extra)
+          if (self->applyRemote(c.path, c.document, c.version)) changed.insert(c.path);
+        l.targetKnown = result->targetKnown;
+        l.cacheLoaded = true;
+        self->recompute(l);
+        self->refresh(changed);
+      });
+}
+
+void SyncEngine::startWatch(int listenerId) {
+  if (!online_ || !opened_ || shutDown_) return;
+  auto it = listeners_.find(listenerId);
+  if (it == listeners_.end() || it->second->watch) return;
+  async::detach(startWatchAsync(listenerId, epoch_));
+}
+
+Task<void> SyncEngine::startWatchAsync(int listenerId, quint64 epoch) {
+  auto self = shared_from_this();
+  const QString token = co_await tokenFor(uid_);
+  if (shutDown_ || epoch != epoch_ || !online_) co_return;
+  auto it = listeners_.find(listenerId);
+  if (it == listeners_.end() || it->second->watch) co_return;
+  Listener& l = *it->second;
+  WatchTarget target;
+  if (l.query)
+    target.query = l.query;
+  else
+    target.documentPath = l.documentPath;
+  std::weak_ptr<SyncEngine> weak = weak_from_this();
+  l.watch = settings_.transport->watch(token, target, [weak, listenerId, epoch](const WatchEvent& event) {
+    if (auto s = weak.lock()) s->onWatchEvent(listenerId, epoch, event);
+  });
+}
+
+void SyncEngine::onWatchEvent(int listenerId, quint64 epoch, const WatchEvent& event) {
+  if (epoch != epoch_ || shutDown_) return;
+  auto it = listeners_.find(listenerId);
+  if (it == listeners_.end()) return;
+  std::shared_ptr<Listener> keep = it->second;
+  Listener& l = *keep;
+  if (event.kind == WatchEvent::Kind::Error) {
+    l.watch = 0;
+    listeners_.erase(listenerId);
+    if (l.documentSink) {
+      l.documentSink->addError(event.error);
+      l.documentSink->close();
+    } else {
+      l.querySink->addError(event.error);
+      l.querySink->close();
+    }
+    return;
+  }
+  QSet<QString> changed;
+  std::vector<CachedDocument> toCache;
+  QStringList added, removed;
+  auto take = [&](const Document& d) {
+    if (applyRemote(d.path, d, event.readTime)) changed.insert(d.path);
+    toCache.push_back(CachedDocument{d.path, d, event.readTime});
+  };
+  auto gone = [&](const QString& p) {
+    if (applyRemote(p, std::nullopt, event.readTime)) changed.insert(p);
+    toCache.push_back(CachedDocument{p, std::nullopt, event.readTime});
+  };
+  if (!l.query) {
+    if (event.kind == WatchEvent::Kind::Reset && event.documents.empty()) gone(l.documentPath);
+    for (const Document& d : event.documents) take(d);
+    for (const QString& p : event.deleted) gone(p);
+    for (const QString& p : event.removed) gone(p);
+  } else {
+    QSet<QString> nextMembers = event.kind == WatchEvent::Kind::Reset ? QSet<QString>() : l.members;
+    for (const Document& d : event.documents) {
+      take(d);
+      nextMembers.insert(d.path);
+    }
+    for (const QString& p : event.deleted) {
+      gone(p);
+      nextMembers.remove(p);
+    }
+    for (const QString& p : event.removed) nextMembers.remove(p);
+    for (const QString& p : std::as_const(nextMembers))
+      if (!l.members.contains(p)) added << p;
+    for (const QString& p : std::as_const(l.members))
+      if (!nextMembers.contains(p)) {
+        removed << p;
+        changed.insert(p);
+      }
+    l.members = std::move(nextMembers);
+  }
+  l.current = true;
+  persistRemote(std::move(toCache));
+  if (l.query && worker_) {
+    std::shared_ptr<CacheHolder> h = cache_;
+    const QString targetId = l.query->canonicalId();
+    const bool reset = event.kind == WatchEvent::Kind::Reset;
+    const QStringList members = reset ? QStringList(l.members.begin(), l.members.end()) : QStringList();
+    worker_->post([h, targetId, reset, members, added, removed] {
+      if (!h->cache) return;
+      try {
+        if (reset)
+          h->cache->resetTarget(targetId, members);
+        else
+          h->cache->updateTarget(targetId, added, removed);
+      } catch (const std::exception& e) {
+        qWarning() << "document cache target write failed:" << e.what();
+      }
+    });
+  }
+  recompute(l);
+  refresh(changed);
+}
+
+// ---- reads ----
+
+Task<QString> SyncEngine::tokenFor(const QString&) {
+  if (!settings_.tokenSource) co_return QString();
+  const IdToken token = co_await settings_.tokenSource->idToken();
+  co_return token.token;
+}
+
+namespace {
+Task<void> waitOpened(bool opened, std::vector<std::function<void()>>& queue) {
+  if (opened) co_return;
+  PendingResult<void> done;
+  queue.push_back([done] { done.complete(); });
+  co_await done.wait();
+}
+}  // namespace
+
+Task<DocumentSnapshot> SyncEngine::getDocument(QString path, Source source) {
+  auto self = shared_from_this();
+  ensureUsable();
+  path = ResourcePath::document(path).toString();
+  co_await waitOpened(opened_, whenOpened_);
+  if (source != Source::Cache) {
+    if (online_) {
+      std::optional<DocumentResponse> response;
+      std::exception_ptr error;
+      try {
+        const QString token = co_await tokenFor(uid_);
+        response = co_await settings_.transport->getDocument(token, path);
+      } catch (...) {
+        error = std::current_exception();
+      }
+      if (response) {
+        if (applyRemote(path, response->document, response->readTime)) refresh({path});
+        persistRemote({CachedDocument{path, response->document, response->readTime}});
+        bool known = false;
+        co_return DocumentSnapshot(path, localView(path, &known), false);
+      }
+      bool fallBack = source == Source::Default;
+      try {
+        std::rethrow_exception(error);
+      } catch (const DocdbError& e) {
+        fallBack = fallBack && e.code() == ErrorCode::Unavailable;
+      } catch (...) {
+        fallBack = false;
+      }
+      if (!fallBack) std::rethrow_exception(error);
+    } else if (source == Source::Server) {
+      offline(QStringLiteral("get document"));
+    }
+  }
+  if (!remote_.contains(path) && worker_) {
+    std::shared_ptr<CacheHolder> h = cache_;
+    // Named job and task: GCC 12 mishandles temporaries that live across a co_await.
+    std::function<std::optional<CachedDocument>()> job = [h, path]() -> std::optional<CachedDocument> {
+      if (!h->cache) return std::nullopt;
+      return h->cache->document(path);
+    };
+    Task<std::optional<CachedDocument>> reading = worker_->run<std::optional<CachedDocument>>(std::move(job));
+    const std::optional<CachedDocument> cached = co_await reading;
+    if (cached && applyRemote(path, cached->document, cached->version)) refresh({path});
+  }
+  bool known = false;
+  std::optional<LocalDocument> local = localView(path, &known);
+  if (!known)
+    throwError(ErrorCode::Unavailable,
+               QStringLiteral("Failed to get document from cache: \"%1\" is not cached and the server was not asked.").arg(path));
+  co_return DocumentSnapshot(path, std::move(local), true);
+}
+
+Task<QuerySnapshot> SyncEngine::getQuery(Query query, Source source) {
+  auto self = shared_from_this();
+  ensureUsable();
+  query.validate();
+  co_await waitOpened(opened_, whenOpened_);
+  QSet<QString> members;
+  bool fromCache = true;
+  bool answered = false;
+  if (source != Source::Cache) {
+    if (online_) {
+      std::optional<QueryResponse> response;
+      std::exception_ptr error;
+      try {
+        const QString token = co_await tokenFor(uid_);
+        response = co_await settings_.transport->runQuery(token, query);
+      } catch (...) {
+        error = std::current_exception();
+      }
+      if (response) {
+        QSet<QString> changed;
+        std::vector<CachedDocument> toCache;
+        for (const Document& d : response->documents) {
+          if (applyRemote(d.path, d, response->readTime)) changed.insert(d.path);
+          toCache.push_back(CachedDocument{d.path, d, response->readTime});
+          members.insert(d.path);
+        }
+        persistRemote(std::move(toCache));
+        refresh(changed);
+        fromCache = false;
+        answered = true;
+      } else {
+        bool fallBack = source == Source::Default;
+        try {
+          std::rethrow_exception(error);
+        } catch (const DocdbError& e) {
+          fallBack = fallBack && e.code() == ErrorCode::Unavailable;
+        } catch (...) {
+          fallBack = false;
+        }
+        if (!fallBack) std::rethrow_exception(error);
+      }
+    } else if (source == Source::Server) {
+      offline(QStringLiteral("get documents"));
+    }
+  }
+  if (!answered && worker_) {
+    QStringList extra;
+    for (auto it = pendingByPath_.begin(); it != pendingByPath_.end(); ++it)
+      if (query.coversPath(it.key()) && !remote_.contains(it.key())) extra << it.key();
+    std::shared_ptr<CacheHolder> h = cache_;
+    std::function<CachedQueryResult()> job = [h, query, extra]() {
+      if (!h->cache) return CachedQueryResult{};
+      return h->cache->runQuery(query, extra);
+    };
+    Task<CachedQueryResult> reading = worker_->run<CachedQueryResult>(std::move(job));
+    const CachedQueryResult cached = co_await reading;
+    QSet<QString> changed;
+    for (size_t i = 0; i < cached.documents.size(); ++i) {
+      if (applyRemote(cached.documents[i].path, cached.documents[i], cached.versions[i])) changed.insert(cached.documents[i].path);
+      members.insert(cached.documents[i].path);
+    }
+    for (const CachedDocument& c : cached.extra)
+      if (applyRemote(c.path, c.document, c.version)) changed.insert(c.path);
+    refresh(changed);
+  }
+  QHash<QString, LocalDocument> byPath;
+  std::vector<Document> candidates;
+  auto consider = [&](const QString& p) {
+    if (byPath.contains(p)) return;
+    bool known = false;
+    std::optional<LocalDocument> local = localView(p, &known);
+    if (!local) return;
+    candidates.push_back(local->document);
+    byPath.insert(p, std::move(*local));
+  };
+  for (const QString& p : std::as_const(members)) consider(p);
+  for (auto it = pendingByPath_.begin(); it != pendingByPath_.end(); ++it)
+    if (query.coversPath(it.key())) consider(it.key());
+  std::vector<DocumentSnapshot> docs;
+  std::vector<DocumentChange> changes;
+  bool anyPending = false;
+  for (const Document& d : query.run(std::move(candidates))) {
+    const LocalDocument& local = byPath[d.path];
+    anyPending = anyPending || local.hasPendingWrites;
+    DocumentSnapshot snapshot(d.path, local, fromCache);
+    changes.push_back(DocumentChange{DocumentChange::Type::Added, snapshot, -1, int(docs.size())});
+    docs.push_back(std::move(snapshot));
+  }
+  co_return QuerySnapshot(std::move(docs), std::move(changes), SnapshotMetadata{anyPending, fromCache});
+}
+
+Task<qint64> SyncEngine::count(Query query) {
+  auto self = shared_from_this();
+  ensureUsable();
+  query.validate();
+  co_await waitOpened(opened_, whenOpened_);
+  if (!online_) offline(QStringLiteral("count documents"));
+  const QString token = co_await tokenFor(uid_);
+  co_return co_await settings_.transport->count(token, query);
+}
+
+Task<DocumentResponse> SyncEngine::serverGet(const QString& path) {
+  auto self = shared_from_this();
+  ensureUsable();
+  const QString normalized = ResourcePath::document(path).toString();
+  co_await waitOpened(opened_, whenOpened_);
+  if (!online_) offline(QStringLiteral("read in a transaction"));
+  const QString token = co_await tokenFor(uid_);
+  DocumentResponse response = co_await settings_.transport->getDocument(token, normalized);
+  if (applyRemote(normalized, response.document, response.readTime)) refresh({normalized});
+  persistRemote({CachedDocument{normalized, response.document, response.readTime}});
+  co_return response;
+}
+
+// ---- writes ----
+
+Task<void> SyncEngine::write(QList<Write> writes) {
+  auto self = shared_from_this();
+  ensureUsable();
+  if (writes.size() > kMaxBatchWrites)
+    throwError(ErrorCode::InvalidArgument,
+               QStringLiteral("A batch holds at most %1 writes, not %2").arg(kMaxBatchWrites).arg(writes.size()));
+  for (Write& w : writes) {
+    w.path = ResourcePath::document(w.path).toString();
+    validateWrite(w);
+  }
+  Timestamp localTime = Timestamp::fromDateTime(scheduler_->now());
+  // Pending server timestamps order by the time of their write, so every batch gets its own time.
+  if (!batches_.empty() && localTime <= batches_.back().localTime) localTime = Timestamp{batches_.back().localTime.micros + 1};
+  Batch batch{QStringLiteral("%1-%2").arg(QUuid::createUuid().toString(QUuid::WithoutBraces)).arg(nextBatch_++), uid_,
+              localTime, writes, {}};
+  PendingResult<void> done = batch.done;
+  QSet<QString> paths;
+  for (const Write& w : writes) {
+    ++pendingByPath_[w.path];
+    paths.insert(w.path);
+  }
+  if (worker_) {
+    std::shared_ptr<CacheHolder> h = cache_;
+    const PendingBatchRecord record{batch.key, batch.uid, batch.localTime, batch.writes};
+    worker_->post([h, record] {
+      if (!h->cache) return;
+      try {
+        h->cache->addBatch(record);
+      } catch (const std::exception& e) {
+        qWarning() << "pending write could not be stored:" << e.what();
+      }
+    });
+  }
+  batches_.push_back(std::move(batch));
+  refresh(paths);
+  // Documents a partial write touches are shown once their cached copy is loaded.
+  QStringList unknown;
+  for (const QString& p : std::as_const(paths))
+    if (!remote_.contains(p)) unknown << p;
+  if (!unknown.isEmpty() && worker_ && opened_) {
+    std::shared_ptr<CacheHolder> h = cache_;
+    auto found = std::make_shared<std::vector<CachedDocument>>();
+    std::weak_ptr<SyncEngine> weak = weak_from_this();
+    worker_->post(
+        [h, unknown, found] {
+          if (!h->cache) return;
+          try {
+            *found = h->cache->documents(unknown);
+          } catch (const std::exception& e) {
+            qWarning() << "document cache read failed:" << e.what();
+          }
+        },
+        [weak, found] {
+          auto s = weak.lock();
+          if (!s) return;
+          QSet<QString> changed;
+          for (const CachedDocument& c : *found)
+            if (s->applyRemote(c.path, c.document, c.version)) changed.insert(c.path);
+          s->refresh(changed);
+        });
+  }
+  pumpWrites();
+  co_await done.wait();
+}
+
+void SyncEngine::pumpWrites() {
+  if (!opened_ || !online_ || sending_ || shutDown_ || retryTimer_ != async::kNoTimer) return;
+  auto it = std::find_if(batches_.begin(), batches_.end(), [&](const Batch& b) { return b.uid == uid_; });
+  if (it == batches_.end()) return;
+  sending_ = true;
+  async::detach(sendBatch(it->key));
+}
+
+Task<void> SyncEngine::sendBatch(QString key) {
+  auto self = shared_from_this();
+  auto find = [&]() -> Batch* {
+    for (Batch& b : batches_)
+      if (b.key == key) return &b;
+    return nullptr;
+  };
+  Batch* batch = find();
+  if (!batch) {
+    sending_ = false;
+    co_return;
+  }
+  const QString uid = batch->uid;
+  const QList<Write> writes = batch->writes;
+  std::optional<CommitResponse> response;
+  std::exception_ptr error;
+  try {
+    IdToken token;
+    if (settings_.tokenSource) token = co_await settings_.tokenSource->idToken();
+    if (token.uid != uid) {
+      // Signed in as someone else by now: the write waits until its own user is back.
+      sending_ = false;
+      co_return;
+    }
+    response = co_await settings_.transport->commit(token.token, writes);
+  } catch (...) {
+    error = std::current_exception();
+  }
+  sending_ = false;
+  if (shutDown_) co_return;
+  if (response) {
+    backoff_ = std::chrono::milliseconds(0);
+    applyCommitResponse(*response);
+    finishBatch(key, nullptr);
+    pumpWrites();
+    co_return;
+  }
+  if (isTransientError(error)) {
+    scheduleRetry();
+    co_return;
+  }
+  finishBatch(key, error);
+  pumpWrites();
+}
+
+void SyncEngine::applyCommitResponse(const CommitResponse& response) {
+  QSet<QString> changed;
+  std::vector<CachedDocument> toCache;
+  for (const auto& [path, document] : response.documents) {
+    if (applyRemote(path, document, response.result.commitTime)) changed.insert(path);
+    toCache.push_back(CachedDocument{path, document, response.result.commitTime});
+  }
+  persistRemote(std::move(toCache));
+  refresh(changed);
+}
+
+void SyncEngine::finishBatch(const QString& key, std::exception_ptr error) {
+  auto it = std::find_if(batches_.begin(), batches_.end(), [&](const Batch& b) { return b.key == key; });
+  if (it == batches_.end()) return;
+  Batch batch = std::move(*it);
+  batches_.erase(it);
+  QSet<QString> paths;
+  if (batch.uid == uid_) {
+    for (const Write& w : batch.writes) {
+      paths.insert(w.path);
+      if (--pendingByPath_[w.path] <= 0) pendingByPath_.remove(w.path);
+    }
+  }
+  if (worker_) {
+    std::shared_ptr<CacheHolder> h = cache_;
+    worker_->post([h, key] {
+      if (!h->cache) return;
+      try {
+        h->cache->removeBatch(key);
+      } catch (const std::exception& e) {
+        qWarning() << "pending write could not be removed:" << e.what();
+      }
+    });
+  }
+  refresh(paths);
+  if (error)
+    batch.done.fail(error);
+  else
+    batch.done.complete();
+}
+
+void SyncEngine::scheduleRetry() {
+  if (retryTimer_ != async::kNoTimer || !online_) return;
+  using namespace std::chrono_literals;
+  backoff_ = backoff_ == 0ms ? 1000ms : std::min<std::chrono::milliseconds>(backoff_ * 2, 60000ms);
+  std::weak_ptr<SyncEngine> weak = weak_from_this();
+  retryTimer_ = scheduler_->after(backoff_, [weak] {
+    auto self = weak.lock();
+    if (!self) return;
+    self->retryTimer_ = async::kNoTimer;
+    self->pumpWrites();
+  });
+}
+
+Task<void> SyncEngine::waitForPendingWrites() {
+  auto self = shared_from_this();
+  ensureUsable();
+  std::optional<PendingResult<void>> last;
+  for (const Batch& b : batches_)
+    if (b.uid == uid_) last = b.done;
+  if (!last) co_return;
+  try {
+    co_await last->wait();
+  } catch (...) {
+    // A refused write is finished too.
+  }
+}
+
+Task<void> SyncEngine::setNetworkEnabled(bool enabled) {
+  auto self = shared_from_this();
+  ensureUsable();
+  co_await waitOpened(opened_, whenOpened_);
+  networkEnabled_ = enabled;
+  onConnectivity();
+}
+
+Task<void> SyncEngine::commitDirect(const QList<Write>& writes) {
+  auto self = shared_from_this();
+  ensureUsable();
+  QList<Write> normalized = writes;
+  for (Write& w : normalized) {
+    w.path = ResourcePath::document(w.path).toString();
+    validateWrite(w);
+  }
+  if (!online_) offline(QStringLiteral("commit a transaction"));
+  const QString token = co_await tokenFor(uid_);
+  const CommitResponse response = co_await settings_.transport->commit(token, normalized);
+  applyCommitResponse(response);
+}
+
+Task<void> SyncEngine::runTransaction(std::function<Task<void>(ClientTransaction&)> body, int maxAttempts) {
+  auto self = shared_from_this();
+  ensureUsable();
+  co_await waitOpened(opened_, whenOpened_);
+  for (int attempt = 1;; ++attempt) {
+    if (!online_) offline(QStringLiteral("run a transaction"));
+    ClientTransaction transaction(self);
+    co_await body(transaction);
+    bool retry = false;
+    try {
+      const QList<Write> writes = transaction.commitWrites();
+      co_await commitDirect(writes);
+    } catch (const DocdbError& e) {
+      const bool contention = e.code() == ErrorCode::Aborted || e.code() == ErrorCode::FailedPrecondition ||
+                              e.code() == ErrorCode::AlreadyExists;
+      if (!contention || attempt >= maxAttempts) throw;
+      retry = true;
+    }
+    if (!retry) co_return;
+  }
+}
+
+}  // namespace dorv::platform::docdb
