@@ -1,5 +1,14 @@
-// The application's `main`: builds everything the user sees inside the engine's view.
+// The application's `main`: the start-up sequence that ends with the session root on screen.
 #pragma once
+
+#include <QString>
+
+#include <functional>
+#include <memory>
+
+#include "platform/async/task.h"
+
+class QWidget;
 
 namespace dorv::platform::engine {
 class EngineContext;
@@ -7,8 +16,18 @@ class EngineContext;
 
 namespace dorv::core {
 
-// Runs the start-up sequence. Returns 0 when the sequence was started; later failures are
-// reported on screen and to the error hooks, not through the return value.
+class PreferencesStore;
+
+// Runs the start-up sequence. Returns 0 when the sequence was started; a failure to open the
+// backend or the preferences is shown on screen with its reason.
 int appMain(platform::engine::EngineContext& context);
+
+// The process-wide error hooks: toolkit errors and uncaught asynchronous errors go to the crash
+// reporter and then to navigation recovery.
+void installErrorHooks();
+
+// Steps 7 and 8: asks the backend for its data folder and opens the preferences store in it.
+// Throws with the reason when either cannot be done.
+platform::async::Task<std::shared_ptr<PreferencesStore>> openBackendAndPreferences(platform::engine::EngineContext& context);
 
 }  // namespace dorv::core

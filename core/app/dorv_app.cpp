@@ -1,0 +1,71 @@
+#include "core/app/dorv_app.h"
+
+#include <QApplication>
+#include <QMouseEvent>
+#include <QVBoxLayout>
+
+#include <cmath>
+
+#include "core/diagnostics/crash_reporter.h"
+#include "core/localization/app_localizations_x.h"
+#include "core/localization/app_strings.h"
+#include "core/localization/locale_notifier.h"
+#include "core/router/app_router.h"
+#include "core/theme/theme_mode_provider.h"
+#include "platform/router/navigator.h"
+#include "platform/state/scope.h"
+
+namespace dorv::core {
+
+TapBreadcrumbs::TapBreadcrumbs(QWidget* area) : QObject(area), area_(area) { qApp->installEventFilter(this); }
+
+TapBreadcrumbs::~TapBreadcrumbs() {
+  if (qApp) qApp->removeEventFilter(this);
+}
+
+QString TapBreadcrumbs::textFor(const QPointF& position) {
+  // std::lround rounds halves away from zero.
+  return QStringLiteral("%1,%2").arg(std::lround(position.x())).arg(std::lround(position.y()));
+}
+
+bool TapBreadcrumbs::eventFilter(QObject* watched, QEvent* event) {
+  if (event->type() != QEvent::MouseButtonPress) return false;
+  auto* widget = qobject_cast<QWidget*>(watched);
+  if (!widget || !(widget == area_ || area_->isAncestorOf(widget))) return false;
+  auto* mouse = static_cast<QMouseEvent*>(event);
+  // A press that no widget takes is delivered again to each parent; count it once.
+  if (mouse->timestamp() == lastTimestamp_ && mouse->globalPosition() == lastGlobal_ && lastTimestamp_ != 0) return false;
+  lastTimestamp_ = mouse->timestamp();
+  lastGlobal_ = mouse->globalPosition();
+  const QPointF local = widget->mapTo(area_, mouse->position().toPoint()) + (mouse->position() - mouse->position().toPoint());
+  CrashReporter::instance().addBreadcrumb(QStringLiteral("tap"), textFor(local));
+  return false;
+}
+
+DorvApp::DorvApp(QWidget* parent) : ConsumerWidget(parent) {
+  setObjectName(QStringLiteral("dorvApp"));
+  auto* layout = new QVBoxLayout(this);
+  layout->setContentsMargins(0, 0, 0, 0);
+  layout->setSpacing(0);
+  new TapBreadcrumbs(this);
+}
+
+void DorvApp::refresh(platform::state::WidgetRef& ref) {
+  const auto router = ref.watch(routerProvider);
+  const auto locale = ref.watch(localeProvider);
+  AppStrings::update(locale);
+  const ThemeMode mode = ref.watch(themeModeProvider);
+  // The rude-word setting, the grade scale and the account display sync join here once they exist.
+
+  provideLocalizations(this, AppStrings::currentShared());
+  platform::state::Scope<ThemeMode>::provide(this, mode);
+
+  if (navigator_ != router->rootNavigator()) {
+    if (navigator_) navigator_->setParent(nullptr);
+    navigator_ = router->rootNavigator();
+    layout()->addWidget(navigator_);
+    navigator_->show();
+  }
+}
+
+}  // namespace dorv::core

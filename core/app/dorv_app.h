@@ -1,0 +1,44 @@
+// The application root inside each provider container: the router's navigator wrapped in the
+// application-wide layers (the catalogue and the look handed down, the tap breadcrumbs), kept in
+// step with the chosen language and the look.
+#pragma once
+
+#include <QPointer>
+
+#include "platform/router/navigator.h"
+#include "platform/state/consumer_widget.h"
+
+namespace dorv::platform::router {
+class Navigator;
+}
+
+namespace dorv::core {
+
+// Leaves a "tap" breadcrumb for every press inside `area`, at the press's position in the area in
+// whole logical pixels ("11,20" for 10.5, 20.4); never takes the event.
+class TapBreadcrumbs final : public QObject {
+ public:
+  explicit TapBreadcrumbs(QWidget* area);
+  ~TapBreadcrumbs() override;
+  static QString textFor(const QPointF& position);
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override;
+
+ private:
+  QWidget* area_;
+  quint64 lastTimestamp_ = 0;
+  QPointF lastGlobal_;
+};
+
+class DorvApp final : public platform::state::ConsumerWidget {
+ public:
+  explicit DorvApp(QWidget* parent = nullptr);
+  platform::router::Navigator* navigator() const { return navigator_; }
+
+ private:
+  void refresh(platform::state::WidgetRef& ref) override;
+  QPointer<platform::router::Navigator> navigator_;
+};
+
+}  // namespace dorv::core

@@ -1,0 +1,38 @@
+// How every screen reaches the catalogue and formats short dates.
+//
+//   label->setText(l10nOf(this).navErrorTitle());
+//   dateLabel->setText(shortDate(this, sentAt));
+#pragma once
+
+#include <QDateTime>
+#include <QString>
+
+#include <memory>
+#include <optional>
+
+#include "l10n/app_localizations.h"
+#include "l10n/locale.h"
+
+class QWidget;
+
+namespace dorv::core {
+
+// The catalogue handed down to `widget` by the application root; AppStrings::current() when the
+// widget is not below it. Never null.
+const l10n::AppLocalizations& l10nOf(const QWidget* widget);
+
+// Hands a catalogue down to `host` and everything below it.
+void provideLocalizations(QWidget* host, std::shared_ptr<const l10n::AppLocalizations> localizations);
+
+// The date in local time in the language's short form ("15. 12. 2026", "12/15/26").
+QString shortDate(const QWidget* widget, const QDateTime& when);
+// The short date, a blank, and the time of day, in 24-hour form when the platform asks for it.
+QString shortDateTime(const QWidget* widget, const QDateTime& when);
+
+// The same for an explicit language; `use24Hour` absent: as the platform asks.
+QString formatShortDate(const QString& languageCode, const QDateTime& when);
+QString formatShortDateTime(const QString& languageCode, const QDateTime& when, std::optional<bool> use24Hour = {});
+// Whether the platform's time format is a 24-hour one.
+bool platformUses24HourTime();
+
+}  // namespace dorv::core

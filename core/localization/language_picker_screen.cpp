@@ -1,0 +1,173 @@
+#include "core/localization/language_picker_screen.h"
+
+#include <QKeyEvent>
+#include <QLabel>
+#include <QPainter>
+#include <QPainterPath>
+#include <QScrollArea>
+#include <QVBoxLayout>
+
+#include "core/localization/locale_notifier.h"
+#include "core/localization/supported_locales.h"
+#include "core/theme/app_colors.h"
+#include "core/widgets/material_icon.h"
+#include "core/widgets/text_styles.h"
+#include "platform/router/navigator.h"
+#include "platform/router/router.h"
+
+namespace dorv::core {
+
+namespace {
+QLabel* emojiLabel(const QString& text, QWidget* parent) {
+  auto* label = new QLabel(text, parent);
+  QFont font = label->font();
+  font.setPixelSize(28);
+  label->setFont(font);
+  label->setFixedWidth(40);
+  return label;
+}
+}  // namespace
+
+LanguageCard::LanguageCard(QWidget* parent, std::function<void()> onTap) : QFrame(parent), onTap_(std::move(onTap)) {
+  setCursor(Qt::PointingHandCursor);
+  setFocusPolicy(Qt::StrongFocus);
+  setMinimumHeight(64);
+}
+
+void LanguageCard::setSelected(bool selected) {
+  if (check) check->setVisible(selected);
+  if (title) {
+    QPalette p = title->palette();
+    p.setColor(QPalette::WindowText, selected ? AppColors::of(this).accent : AppColors::of(this).text);
+    title->setPalette(p);
+  }
+}
+
+void LanguageCard::paintEvent(QPaintEvent*) {
+  QPainter painter(this);
+  painter.setRenderHint(QPainter::Antialiasing);
+  const QRectF box = QRectF(rect()).adjusted(2, 1, -2, -3);
+  QPainterPath shadow;
+  shadow.addRoundedRect(box.translated(0, 2), 20, 20);
+  painter.fillPath(shadow, QColor(0, 0, 0, 14));
+  QPainterPath card;
+  card.addRoundedRect(box, 20, 20);
+  painter.fillPath(card, AppColors::of(this).card);
+  if (hasFocus()) {
+    painter.setPen(QPen(AppColors::of(this).accent, 1.5));
+    painter.drawPath(card);
+  }
+}
+
+void LanguageCard::mouseReleaseEvent(QMouseEvent* event) {
+  if (rect().contains(event->position().toPoint()) && onTap_) onTap_();
+}
+
+void LanguageCard::keyPressEvent(QKeyEvent* event) {
+  if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter || event->key() == Qt::Key_Space) {
+    if (onTap_) onTap_();
+    return;
+  }
+  QFrame::keyPressEvent(event);
+}
+
+LanguagePickerScreen::LanguagePickerScreen(QWidget* parent) : ConsumerWidget(parent) {
+  setObjectName(QStringLiteral("languagePickerScreen"));
+  const AppColors& colors = AppColors::of(parent);
+  auto* outer = new QVBoxLayout(this);
+  outer->setContentsMargins(0, 0, 0, 0);
+  outer->setSpacing(0);
+  auto* bar = new QWidget(this);
+  bar->setFixedHeight(56);
+  auto* barLayout = new QHBoxLayout(bar);
+  barLayout->setContentsMargins(16, 0, 16, 0);
+  auto* title = makeLabel(QStringLiteral("Jazyk / Language"), 18, QFont::Bold, colors.text, bar, Qt::AlignLeft | Qt::AlignVCenter);
+  title->setObjectName(QStringLiteral("languagePickerTitle"));
+  barLayout->addWidget(title);
+  outer->addWidget(bar);
+
+  auto* scroll = new QScrollArea(this);
+  scroll->setFrameShape(QFrame::NoFrame);
+  scroll->setWidgetResizable(true);
+  scroll->viewport()->setAutoFillBackground(false);
+  auto* list = new QWidget;
+  list->setAutoFillBackground(false);
+  auto* layout = new QVBoxLayout(list);
+  layout->setContentsMargins(16, 16, 16, 40);
+  layout->setSpacing(0);
+
+  systemCard_ = new LanguageCard(list, [this] { choose(std::nullopt); });
+  systemCard_->setObjectName(QStringLiteral("languageSystemCard"));
+  {
+    auto* row = new QHBoxLayout(systemCard_);
+    row->setContentsMargins(18, 14, 18, 14);
+    row->addWidget(emojiLabel(QStringLiteral("🌐"), systemCard_));
+    auto* texts = new QVBoxLayout;
+    texts->setSpacing(2);
+    systemCard_->title = makeLabel(QStringLiteral("Systémový jazyk"), 15, QFont::Bold, colors.text, systemCard_, Qt::AlignLeft);
+    texts->addWidget(systemCard_->title);
+    texts->addWidget(makeLabel(QStringLiteral("System language"), 12, QFont::Normal, colors.textSecondary, systemCard_, Qt::AlignLeft));
+    row->addLayout(texts, 1);
+    systemCard_->check = new MaterialIcon(QStringLiteral("check_circle"), 22, colors.accent, systemCard_);
+    row->addWidget(systemCard_->check);
+  }
+  layout->addWidget(systemCard_);
+  layout->addSpacing(10);
+  auto* divider = new QFrame(list);
+  divider->setFrameShape(QFrame::HLine);
+  divider->setStyleSheet(QStringLiteral("color: %1;").arg(colors.divider.name()));
+  layout->addWidget(divider);
+  layout->addSpacing(10);
+
+  for (const SupportedLocale& entry : supportedAppLocales()) {
+    const QString code = entry.locale.languageCode();
+    auto* card = new LanguageCard(list, [this, code] { choose(code); });
+    card->setObjectName(QStringLiteral("languageCard_%1").arg(code));
+    auto* row = new QHBoxLayout(card);
+    row->setContentsMargins(18, 14, 18, 14);
+    row->addWidget(emojiLabel(entry.flag, card));
+    card->title = makeLabel(entry.nativeName, 15, QFont::DemiBold, colors.text, card, Qt::AlignLeft | Qt::AlignVCenter);
+    row->addWidget(card->title, 1);
+    card->check = new MaterialIcon(QStringLiteral("check_circle"), 22, colors.accent, card);
+    row->addWidget(card->check);
+    layout->addWidget(card);
+    layout->addSpacing(10);
+    cards_.push_back(card);
+  }
+  layout->addStretch();
+  scroll->setWidget(list);
+  outer->addWidget(scroll, 1);
+}
+
+void LanguagePickerScreen::refresh(platform::state::WidgetRef& ref) {
+  const std::optional<l10n::Locale> chosen = ref.watch(localeProvider);
+  systemCard_->check->setVisible(!chosen);
+  for (std::size_t i = 0; i < cards_.size(); ++i)
+    cards_[i]->setSelected(chosen && chosen->languageCode() == supportedAppLocales()[i].locale.languageCode());
+}
+
+void LanguagePickerScreen::choose(const std::optional<QString>& languageCode) {
+  // A second tap while the screen is closing does nothing.
+  if (closing_) return;
+  closing_ = true;
+  widgetRef().notifier(localeProvider).setLocale(languageCode ? std::optional(l10n::Locale::fromSubtags(*languageCode))
+                                                              : std::nullopt);
+  close();
+}
+
+void LanguagePickerScreen::close() {
+  if (onClose_) return onClose_();
+  for (QWidget* w = parentWidget(); w; w = w->parentWidget()) {
+    if (auto* navigator = qobject_cast<platform::router::Navigator*>(w)) {
+      if (navigator->pages().size() > 1) navigator->pop();
+      return;
+    }
+  }
+}
+
+void LanguagePickerScreen::paintEvent(QPaintEvent*) {
+  QPainter painter(this);
+  painter.fillRect(rect(), AppColors::of(this).background);
+}
+
+}  // namespace dorv::core

@@ -1,0 +1,41 @@
+// The application's router: every location, the screen it builds and with which arguments, the
+// main shell with its five tabs, the session redirects and the competition-panel guard. One router
+// per provider container, so a restart of the session starts it at its initial location again.
+#pragma once
+
+#include <QString>
+
+#include <memory>
+#include <optional>
+#include <vector>
+
+#include "core/router/router_session.h"
+#include "platform/router/route.h"
+#include "platform/router/router.h"
+#include "platform/state/provider.h"
+
+namespace dorv::core {
+
+// One per container; the router is made from it.
+inline const auto routerSessionProvider =
+    platform::state::Provider<std::shared_ptr<RouterSession>>([](platform::state::Ref& ref) {
+      return std::make_shared<RouterSession>(ref.container());
+    });
+
+// The profile screen's initial tab for the query parameter tab of "/profile" (exact comparison).
+int profileTabIndex(const std::optional<QString>& tab);
+
+// The route table, in the order the router tries it.
+std::vector<platform::router::Route> appRoutes();
+
+// Where the router starts: "/home", or a start location the platform gave other than "/".
+QString initialAppLocation(const std::optional<QString>& platformStart);
+// The start location the platform gives (set by start-up from the command line's deep link).
+void setPlatformStartLocation(std::optional<QString> location);
+
+std::shared_ptr<platform::router::Router> createAppRouter(platform::state::Ref& ref);
+
+inline const auto routerProvider = platform::state::Provider<std::shared_ptr<platform::router::Router>>(
+    [](platform::state::Ref& ref) { return createAppRouter(ref); });
+
+}  // namespace dorv::core

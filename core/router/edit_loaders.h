@@ -1,0 +1,47 @@
+// The edit locations entered without the object to edit (by URL, or with an object of another id):
+// they load the wall or route by id, show a loader while waiting, the not-available page when it
+// does not exist or fails, and the edit form once it is there.
+#pragma once
+
+#include <QString>
+
+#include "platform/state/consumer_widget.h"
+
+class QVBoxLayout;
+
+namespace dorv::core {
+
+class LoaderPage : public platform::state::ConsumerWidget {
+ public:
+  explicit LoaderPage(QWidget* parent = nullptr);
+
+ protected:
+  enum class Shown { none, loading, missing, content };
+  // Shows a new body unless the same kind with the same key is shown already.
+  void show(Shown kind, const QString& key, const std::function<QWidget*()>& build);
+
+ private:
+  QVBoxLayout* layout_;
+  QWidget* body_ = nullptr;
+  Shown shown_ = Shown::none;
+  QString key_;
+};
+
+class EditWallLoader final : public LoaderPage {
+ public:
+  explicit EditWallLoader(QString wallId, QWidget* parent = nullptr);
+ private:
+  void refresh(platform::state::WidgetRef& ref) override;
+  QString wallId_;
+};
+
+class EditRouteLoader final : public LoaderPage {
+ public:
+  EditRouteLoader(QString wallId, QString routeId, QWidget* parent = nullptr);
+ private:
+  void refresh(platform::state::WidgetRef& ref) override;
+  QString wallId_;
+  QString routeId_;
+};
+
+}  // namespace dorv::core

@@ -1,0 +1,85 @@
+#include "core/widgets/text_styles.h"
+
+#include <QPainter>
+
+#include "core/widgets/material_icon.h"
+
+namespace dorv::core {
+
+QLabel* makeLabel(const QString& text, int pixelSize, QFont::Weight weight, const QColor& color, QWidget* parent,
+                  Qt::Alignment alignment, qreal lineHeight) {
+  auto* label = new QLabel(parent);
+  QFont font = label->font();
+  font.setPixelSize(pixelSize);
+  font.setWeight(weight);
+  label->setFont(font);
+  label->setAlignment(alignment);
+  label->setWordWrap(true);
+  if (lineHeight > 0) {
+    const int percent = qRound(lineHeight * 100);
+    const QString align = alignment & Qt::AlignHCenter ? QStringLiteral("center") : QStringLiteral("left");
+    label->setTextFormat(Qt::RichText);
+    label->setText(QStringLiteral("<div style=\"line-height:%1%;\" align=\"%2\">%3</div>")
+                       .arg(percent)
+                       .arg(align, text.toHtmlEscaped()));
+  } else {
+    label->setTextFormat(Qt::PlainText);
+    label->setText(text);
+  }
+  QPalette p = label->palette();
+  p.setColor(QPalette::WindowText, color);
+  label->setPalette(p);
+  return label;
+}
+
+namespace {
+QString buttonText(const QString& icon, const QString& text) {
+  Q_UNUSED(icon);
+  return text;
+}
+}  // namespace
+
+QPushButton* makeFilledButton(const QString& icon, const QString& text, const QColor& fill, const QColor& textColor,
+                              int radius, int padX, int padY, QWidget* parent, const QString& objectName) {
+  auto* button = new QPushButton(buttonText(icon, text), parent);
+  button->setObjectName(objectName);
+  button->setCursor(Qt::PointingHandCursor);
+  if (!icon.isEmpty()) {
+    QPixmap glyph(40, 40);
+    glyph.fill(Qt::transparent);
+    QPainter painter(&glyph);
+    painter.setFont(materialIconFont(36));
+    painter.setPen(textColor);
+    painter.drawText(glyph.rect(), Qt::AlignCenter, icon);
+    painter.end();
+    button->setIcon(QIcon(glyph));
+    button->setIconSize(QSize(18, 18));
+  }
+  button->setStyleSheet(QStringLiteral("QPushButton#%1 { background: %2; color: %3; border: none; border-radius: %4px;"
+                                       " padding: %5px %6px; font-weight: 600; font-size: 15px; }")
+                            .arg(objectName, fill.name(), textColor.name())
+                            .arg(radius)
+                            .arg(padY)
+                            .arg(padX));
+  return button;
+}
+
+QPushButton* makeOutlinedButton(const QString& icon, const QString& text, const QColor& color, int radius, int padY,
+                                QWidget* parent, const QString& objectName) {
+  auto* button = makeFilledButton(icon, text, Qt::transparent, color, radius, 16, padY, parent, objectName);
+  button->setStyleSheet(QStringLiteral("QPushButton#%1 { background: transparent; color: %2; border: 1px solid %2;"
+                                       " border-radius: %3px; padding: %4px 16px; font-weight: 600; font-size: 15px; }")
+                            .arg(objectName, color.name())
+                            .arg(radius)
+                            .arg(padY));
+  return button;
+}
+
+void fillBackground(QWidget* widget, const QColor& color) {
+  QPalette p = widget->palette();
+  p.setColor(QPalette::Window, color);
+  widget->setPalette(p);
+  widget->setAutoFillBackground(true);
+}
+
+}  // namespace dorv::core

@@ -1,0 +1,281 @@
+#include "core/widgets/transitional_screens.h"
+
+#include <QEasingCurve>
+#include <QGraphicsOpacityEffect>
+#include <QPainter>
+#include <QPainterPath>
+#include <QRadialGradient>
+#include <QScrollArea>
+#include <QToolButton>
+#include <QVBoxLayout>
+#include <QVariantAnimation>
+
+#include "core/localization/app_localizations_x.h"
+#include "core/navigation/safe_navigation.h"
+#include "core/theme/app_colors.h"
+#include "core/widgets/climber_loader.h"
+#include "core/widgets/logo_view.h"
+#include "core/widgets/material_icon.h"
+#include "core/widgets/text_styles.h"
+#include "platform/router/router.h"
+
+namespace dorv::core {
+
+namespace {
+
+void paintBackground(QWidget* widget) {
+  QPainter painter(widget);
+  painter.fillRect(widget->rect(), AppColors::of(widget).background);
+}
+
+// A circle filled with a colour holding an icon-font icon.
+class IconDisc final : public QWidget {
+ public:
+  IconDisc(int diameter, QColor fill, const QString& icon, int iconSize, QColor iconColor, QWidget* parent)
+      : QWidget(parent), fill_(fill) {
+    setFixedSize(diameter, diameter);
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(new MaterialIcon(icon, iconSize, iconColor, this), 0, Qt::AlignCenter);
+  }
+
+ protected:
+  void paintEvent(QPaintEvent*) override {
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(fill_);
+    painter.drawEllipse(rect());
+  }
+
+ private:
+  QColor fill_;
+};
+
+QColor brandBlueAt(qreal opacity) {
+  QColor c(kBrandBlue);
+  c.setAlphaF(opacity);
+  return c;
+}
+
+}  // namespace
+
+// ----- SplashScreen -----
+
+SplashScreen::SplashScreen(QWidget* parent) : QWidget(parent) {
+  setObjectName(QStringLiteral("splashScreen"));
+  auto* layout = new QVBoxLayout(this);
+  layout->addStretch();
+  auto* logo = new LogoView(QStringLiteral("assets/images/logo.png"), 96, 96, 24, this);
+  logo->setObjectName(QStringLiteral("splashLogo"));
+  layout->addWidget(logo, 0, Qt::AlignHCenter);
+  layout->addSpacing(28);
+  layout->addWidget(new ClimberLoader(22, this, 2.4, QColor(kBrandBlue)), 0, Qt::AlignHCenter);
+  layout->addStretch();
+}
+
+void SplashScreen::paintEvent(QPaintEvent*) { paintBackground(this); }
+
+// ----- RouteErrorScreen -----
+
+RouteErrorScreen::RouteErrorScreen(QWidget* parent) : QWidget(parent) {
+  setObjectName(QStringLiteral("routeErrorScreen"));
+  const AppColors& colors = AppColors::of(parent);
+  const auto& l10n = l10nOf(parent);
+  auto* layout = new QVBoxLayout(this);
+  layout->setContentsMargins(32, 0, 32, 0);
+  layout->setSpacing(0);
+  layout->addStretch();
+  layout->addWidget(new IconDisc(88, brandBlueAt(0.08), QStringLiteral("explore_off"), 40, colors.accent, this), 0,
+                    Qt::AlignHCenter);
+  layout->addSpacing(24);
+  auto* title = makeLabel(l10n.navErrorTitle(), 20, QFont::ExtraBold, colors.text, this);
+  title->setObjectName(QStringLiteral("routeErrorTitle"));
+  layout->addWidget(title);
+  layout->addSpacing(8);
+  layout->addWidget(makeLabel(l10n.navErrorBody(), 14, QFont::Normal, colors.textSecondary, this, Qt::AlignCenter, 1.45));
+  layout->addSpacing(28);
+  auto* home = makeFilledButton(QStringLiteral("home"), l10n.navErrorHome(), QColor(kBrandBlue), Qt::white, 12, 24, 14,
+                                this, QStringLiteral("routeErrorHome"));
+  connect(home, &QPushButton::clicked, this, [this] {
+    if (auto* router = platform::router::Router::of(this)) router->go(QStringLiteral("/home"));
+  });
+  layout->addWidget(home, 0, Qt::AlignHCenter);
+  layout->addStretch();
+}
+
+void RouteErrorScreen::paintEvent(QPaintEvent*) { paintBackground(this); }
+
+// ----- NotAvailableScaffold -----
+
+NotAvailableScaffold::NotAvailableScaffold(QWidget* parent) : QWidget(parent) {
+  setObjectName(QStringLiteral("notAvailableScaffold"));
+  const AppColors& colors = AppColors::of(parent);
+  auto* layout = new QVBoxLayout(this);
+  layout->setContentsMargins(0, 0, 0, 0);
+  auto* bar = new QHBoxLayout;
+  bar->setContentsMargins(4, 4, 4, 4);
+  auto* back = new QToolButton(this);
+  back->setObjectName(QStringLiteral("notAvailableBack"));
+  back->setText(QStringLiteral("arrow_back"));
+  back->setFont(materialIconFont(24));
+  back->setAutoRaise(true);
+  back->setToolTip(tr("Back"));
+  back->setFixedSize(48, 48);
+  back->setCursor(Qt::PointingHandCursor);
+  connect(back, &QToolButton::clicked, this, [this] { SafeNavigation::popOrGo(this); });
+  bar->addWidget(back);
+  bar->addStretch();
+  layout->addLayout(bar);
+  auto* body = new QVBoxLayout;
+  body->setContentsMargins(32, 0, 32, 0);
+  body->addStretch();
+  body->addWidget(new MaterialIcon(QStringLiteral("search_off"), 48, colors.textMuted, this), 0, Qt::AlignHCenter);
+  body->addSpacing(16);
+  auto* text = makeLabel(l10nOf(parent).navNotAvailable(), 15, QFont::DemiBold, colors.textSecondary, this);
+  text->setObjectName(QStringLiteral("notAvailableText"));
+  body->addWidget(text);
+  body->addStretch();
+  body->addSpacing(56);
+  layout->addLayout(body, 1);
+}
+
+void NotAvailableScaffold::paintEvent(QPaintEvent*) { paintBackground(this); }
+
+// ----- GoneScreen -----
+
+namespace {
+
+class GoneHalo final : public QWidget {
+ public:
+  GoneHalo(const QString& icon, QColor card, QColor accent, QWidget* parent) : QWidget(parent), card_(card) {
+    setFixedSize(132, 132);
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(new MaterialIcon(icon, 40, accent, this), 0, Qt::AlignCenter);
+  }
+
+ protected:
+  void paintEvent(QPaintEvent*) override {
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setPen(Qt::NoPen);
+    QRadialGradient gradient(rect().center(), 66);
+    gradient.setColorAt(0, brandBlueAt(0.22));
+    gradient.setColorAt(1, brandBlueAt(0.05));
+    painter.setBrush(gradient);
+    painter.drawEllipse(rect());
+    const QRectF inner(24, 24, 84, 84);
+    // A soft shadow: a few widening rings of the brand blue, 10 below.
+    for (int i = 12; i > 0; i -= 2) {
+      painter.setBrush(brandBlueAt(0.25 * (1.0 - i / 12.0) / 3));
+      painter.drawEllipse(inner.translated(0, 10).adjusted(-i, -i, i, i));
+    }
+    painter.setBrush(card_);
+    painter.drawEllipse(inner);
+  }
+
+ private:
+  QColor card_;
+};
+
+}  // namespace
+
+GoneScreen::GoneScreen(Options options, QWidget* parent) : QWidget(parent) {
+  setObjectName(QStringLiteral("goneScreen"));
+  const AppColors& colors = AppColors::of(parent);
+  auto* outer = new QVBoxLayout(this);
+  outer->setContentsMargins(0, 0, 0, 0);
+  auto* scroll = new QScrollArea(this);
+  scroll->setFrameShape(QFrame::NoFrame);
+  scroll->setWidgetResizable(true);
+  scroll->setStyleSheet(QStringLiteral("QScrollArea { background: transparent; }"));
+  scroll->viewport()->setAutoFillBackground(false);
+  outer->addWidget(scroll);
+  auto* holder = new QWidget;
+  holder->setAutoFillBackground(false);
+  auto* centre = new QHBoxLayout(holder);
+  centre->setContentsMargins(28, 16, 28, 16);
+  content_ = new QWidget(holder);
+  content_->setMaximumWidth(420);
+  auto* fade = new QGraphicsOpacityEffect(content_);
+  fade->setOpacity(0.0);
+  content_->setGraphicsEffect(fade);
+  centre->addWidget(content_);
+  scroll->setWidget(holder);
+
+  auto* layout = new QVBoxLayout(content_);
+  layout->setContentsMargins(0, 0, 0, 0);
+  layout->setSpacing(0);
+  layout->addStretch();
+  layout->addWidget(new GoneHalo(options.icon, colors.card, colors.accent, content_), 0, Qt::AlignHCenter);
+  layout->addSpacing(28);
+  auto* title = makeLabel(options.title, 24, QFont::ExtraBold, colors.text, content_, Qt::AlignCenter, 1.2);
+  title->setObjectName(QStringLiteral("goneTitle"));
+  layout->addWidget(title);
+  layout->addSpacing(10);
+  auto* body = makeLabel(options.body, 15, QFont::Normal, colors.textSecondary, content_, Qt::AlignCenter, 1.45);
+  body->setObjectName(QStringLiteral("goneBody"));
+  layout->addWidget(body);
+  layout->addSpacing(32);
+  auto* primary = makeFilledButton(QStringLiteral("arrow_back"), options.primaryLabel, colors.accent, Qt::white, 20, 16,
+                                   16, content_, QStringLiteral("gonePrimary"));
+  connect(primary, &QPushButton::clicked, this, [action = options.onPrimary] {
+    if (action) action();
+  });
+  layout->addWidget(primary);
+  if (options.secondaryLabel && options.onSecondary) {
+    layout->addSpacing(10);
+    auto* secondary = makeOutlinedButton(QStringLiteral("home"), *options.secondaryLabel, colors.accent, 20, 16,
+                                         content_, QStringLiteral("goneSecondary"));
+    connect(secondary, &QPushButton::clicked, this, [action = options.onSecondary] { action(); });
+    layout->addWidget(secondary);
+  }
+  layout->addStretch();
+}
+
+void GoneScreen::setEntrance(qreal value) {
+  entrance_ = value;
+  const int shift = qRound((1.0 - value) * 24);
+  content_->setContentsMargins(0, shift, 0, -shift);
+  if (auto* effect = qobject_cast<QGraphicsOpacityEffect*>(content_->graphicsEffect()))
+    effect->setOpacity(qBound(0.0, value, 1.0));
+  update();
+}
+
+void GoneScreen::showEvent(QShowEvent*) {
+  if (entered_) return;
+  entered_ = true;
+  auto* animation = new QVariantAnimation(this);
+  animation->setStartValue(0.0);
+  animation->setEndValue(1.0);
+  animation->setDuration(650);
+  animation->setEasingCurve(QEasingCurve::OutBack);
+  connect(animation, &QVariantAnimation::valueChanged, this, [this](const QVariant& v) { setEntrance(v.toReal()); });
+  animation->start(QAbstractAnimation::DeleteWhenStopped);
+}
+
+void GoneScreen::paintEvent(QPaintEvent*) { paintBackground(this); }
+
+// ----- SigningOutScreen -----
+
+SigningOutScreen::SigningOutScreen(QWidget* parent) : QWidget(parent) {
+  setObjectName(QStringLiteral("signingOutScreen"));
+  const AppColors& colors = AppColors::of(parent);
+  auto* layout = new QVBoxLayout(this);
+  layout->addStretch();
+  layout->addWidget(new LogoView(QStringLiteral("assets/images/logo-dorv-blue.png"), 132, 44, 0, this), 0,
+                    Qt::AlignHCenter);
+  layout->addSpacing(26);
+  auto* text = makeLabel(l10nOf(parent).signingOut(), 13, QFont::Normal, colors.textMuted, this);
+  text->setObjectName(QStringLiteral("signingOutText"));
+  QFont f = text->font();
+  f.setLetterSpacing(QFont::AbsoluteSpacing, 0.3);
+  text->setFont(f);
+  layout->addWidget(text);
+  layout->addStretch();
+}
+
+void SigningOutScreen::paintEvent(QPaintEvent*) { paintBackground(this); }
+
+}  // namespace dorv::core
