@@ -16,7 +16,8 @@
 #include "core/diagnostics/crash_reporter.h"
 #include "core/navigation/app_recovery.h"
 #include "core/platform/assets.h"
-#include "core/platform/preferences_store.h"
+#include "core/platform/backend_client.h"
+#include "platform/device/preferences_store.h"
 #include "core/services/presence_service.h"
 #include "core/session/session_rescue.h"
 #include "core/session/session_root.h"
@@ -54,9 +55,10 @@ void putOnScreen(QWidget* view, QWidget* content) {
 
 platform::async::Task<void> runStartUp(engine::EngineContext& context, std::shared_ptr<QElapsedTimer> stopwatch) {
   QWidget* view = context.view();
-  std::shared_ptr<PreferencesStore> store;
+  platform::device::PreferencesStore* store = nullptr;
   try {
-    store = co_await openBackendAndPreferences(context);
+    co_await initializeBackend(context);
+    store = co_await platform::device::openPreferences();
   } catch (...) {
     // Without the backend or the preferences nothing can work: say why and offer to quit rather
     // than leaving the window empty.
@@ -95,7 +97,7 @@ void installErrorHooks() {
   });
 }
 
-platform::async::Task<std::shared_ptr<PreferencesStore>> openBackendAndPreferences(engine::EngineContext& context) {
+platform::async::Task<void> initializeBackend(engine::EngineContext& context) {
   const BackendOptions options = BackendOptions::ofBuild();
   if (const QString missing = options.missingOption(); !missing.isEmpty())
     throw std::runtime_error(QStringLiteral("the backend option %1 is not set").arg(missing).toStdString());
@@ -113,7 +115,8 @@ platform::async::Task<std::shared_ptr<PreferencesStore>> openBackendAndPreferenc
                                          .toStdString()));
                              });
   const QString dataDirectory = co_await platform::async::withTimeout(directory.future(), 10s);
-  co_return JsonPreferencesStore::open(QDir(dataDirectory).filePath(QStringLiteral("preferences.json")));
+  BackendClient& backend = BackendClient::initialize(dataDirectory, options);
+  AuthSession::instance().follow(backend.auth());
 }
 
 int appMain(engine::EngineContext& context) {

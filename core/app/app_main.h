@@ -3,9 +3,6 @@
 
 #include <QString>
 
-#include <functional>
-#include <memory>
-
 #include "platform/async/task.h"
 
 class QWidget;
@@ -13,10 +10,11 @@ class QWidget;
 namespace dorv::platform::engine {
 class EngineContext;
 }
+namespace dorv::platform::device {
+class PreferencesStore;
+}
 
 namespace dorv::core {
-
-class PreferencesStore;
 
 // Runs the start-up sequence. Returns 0 when the sequence was started; a failure to open the
 // backend or the preferences is shown on screen with its reason.
@@ -26,8 +24,8 @@ int appMain(platform::engine::EngineContext& context);
 // reporter and then to navigation recovery.
 void installErrorHooks();
 
-// Steps 7 and 8: asks the backend for its data folder and opens the preferences store in it.
-// Throws with the reason when either cannot be done.
-platform::async::Task<std::shared_ptr<PreferencesStore>> openBackendAndPreferences(platform::engine::EngineContext& context);
+// Asks the host for the backend's data folder and starts the backend client there with the
+// build's options. Throws with the reason when it cannot be done.
+platform::async::Task<void> initializeBackend(platform::engine::EngineContext& context);
 
 }  // namespace dorv::core

@@ -2,6 +2,8 @@
 
 #include <QPointer>
 
+#include "platform/auth/auth_client.h"
+
 namespace dorv::core {
 
 namespace {
@@ -22,6 +24,14 @@ void AuthSession::setUser(std::optional<AppUser> user) {
   resolved_ = true;
   user_ = std::move(user);
   emit userChanged();
+}
+
+void AuthSession::follow(platform::auth::AuthClient& client) {
+  resolved_ = false;
+  subscription_ = client.authStateChanges().listen([this](const std::optional<platform::auth::User>& user) {
+    if (!user) return setUser(std::nullopt);
+    setUser(AppUser{user->uid, user->displayName.value_or(QString())});
+  });
 }
 
 void AuthStateNotifier::setSource(AuthSession* session) { gSource = session; }

@@ -10,8 +10,13 @@
 
 #include <optional>
 
+#include "platform/async/subscription.h"
 #include "platform/state/async_value.h"
 #include "platform/state/notifier_provider.h"
+
+namespace dorv::platform::auth {
+class AuthClient;
+}
 
 namespace dorv::core {
 
@@ -35,6 +40,9 @@ class AuthSession : public QObject {
   // Sets the state (and marks it resolved); emits userChanged every time, as the backend's
   // stream does, also for an equal value.
   void setUser(std::optional<AppUser> user);
+  // Follows the sign-in and sign-out of the backend's authentication client from now on (the
+  // state is loading until its first value).
+  void follow(platform::auth::AuthClient& client);
 
  signals:
   void userChanged();
@@ -42,6 +50,7 @@ class AuthSession : public QObject {
  private:
   bool resolved_;
   std::optional<AppUser> user_;
+  platform::async::Subscription subscription_;
 };
 
 // The sign-in state: loading until resolved, then the user or none.

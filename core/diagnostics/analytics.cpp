@@ -7,7 +7,7 @@ Analytics& Analytics::instance() {
   return analytics;
 }
 
-void Analytics::init(std::shared_ptr<PreferencesStore> store) { store_ = std::move(store); }
+void Analytics::init(PreferencesStore* store) { store_ = store; }
 
 void Analytics::markReady(qint64 milliseconds) {
   if (ready_) return;

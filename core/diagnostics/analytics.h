@@ -8,9 +8,13 @@
 #include <memory>
 #include <optional>
 
+namespace dorv::platform::device {
+class PreferencesStore;
+}
+
 namespace dorv::core {
 
-class PreferencesStore;
+using PreferencesStore = platform::device::PreferencesStore;
 
 struct AnalyticsEvent {
   QString name;
@@ -21,7 +25,7 @@ class Analytics {
  public:
   static Analytics& instance();
 
-  void init(std::shared_ptr<PreferencesStore> store);
+  void init(PreferencesStore* store);
   // Records "app_ready" with the milliseconds from the start of the program to its first frame;
   // once per process.
   void markReady(qint64 milliseconds);
@@ -35,7 +39,7 @@ class Analytics {
   void clear();
 
  private:
-  std::shared_ptr<PreferencesStore> store_;
+  PreferencesStore* store_ = nullptr;
   QList<AnalyticsEvent> events_;
   QString lastScreen_;
   std::optional<qint64> ready_;

@@ -1,6 +1,5 @@
 #include "core/diagnostics/crash_reporter.h"
 
-#include "core/platform/preferences_store.h"
 #include "platform/async/scheduler.h"
 #include "platform/async/task.h"
 
@@ -11,7 +10,7 @@ CrashReporter& CrashReporter::instance() {
   return reporter;
 }
 
-void CrashReporter::init(std::shared_ptr<PreferencesStore> store) { store_ = std::move(store); }
+void CrashReporter::init(PreferencesStore* store) { store_ = store; }
 
 void CrashReporter::addBreadcrumb(const QString& category, const QString& text) {
   breadcrumbs_.append({category, text, platform::async::defaultScheduler().now()});

@@ -10,9 +10,13 @@
 #include <exception>
 #include <memory>
 
+namespace dorv::platform::device {
+class PreferencesStore;
+}
+
 namespace dorv::core {
 
-class PreferencesStore;
+using PreferencesStore = platform::device::PreferencesStore;
 
 struct Breadcrumb {
   QString category;
@@ -32,7 +36,7 @@ class CrashReporter {
  public:
   static CrashReporter& instance();
 
-  void init(std::shared_ptr<PreferencesStore> store);
+  void init(PreferencesStore* store);
   void addBreadcrumb(const QString& category, const QString& text);
   // Adds a "route" breadcrumb when the location differs from the last one.
   void setRoute(const QString& location);
@@ -48,7 +52,7 @@ class CrashReporter {
 
  private:
   static constexpr int kKeep = 100;
-  std::shared_ptr<PreferencesStore> store_;
+  PreferencesStore* store_ = nullptr;
   QList<Breadcrumb> breadcrumbs_;
   QList<RecordedError> errors_;
   QString route_;

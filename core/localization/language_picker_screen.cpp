@@ -150,8 +150,8 @@ void LanguagePickerScreen::choose(const std::optional<QString>& languageCode) {
   // A second tap while the screen is closing does nothing.
   if (closing_) return;
   closing_ = true;
-  widgetRef().notifier(localeProvider).setLocale(languageCode ? std::optional(l10n::Locale::fromSubtags(*languageCode))
-                                                              : std::nullopt);
+  platform::async::detach(widgetRef().notifier(localeProvider).setLocale(
+      languageCode ? std::optional(l10n::Locale::fromSubtags(*languageCode)) : std::nullopt));
   close();
 }
 

@@ -1,6 +1,7 @@
 #include "core/localization/locale_notifier.h"
 
 #include "core/platform/shared_preferences_provider.h"
+#include "platform/async/task.h"
 
 namespace dorv::core {
 
@@ -14,13 +15,14 @@ std::optional<l10n::Locale> LocaleNotifier::build(platform::state::Ref& ref) {
   return std::nullopt;
 }
 
-void LocaleNotifier::setLocale(std::optional<l10n::Locale> locale) {
+platform::async::Task<void> LocaleNotifier::setLocale(std::optional<l10n::Locale> locale) {
   setState(locale);
-  const auto store = ref().read(sharedPreferencesProvider);
+  PreferencesStore* store = ref().read(sharedPreferencesProvider);
+  // A failed write leaves the new choice in force until the next start.
   if (!locale)
-    store->remove(QString::fromLatin1(kKey));
+    co_await store->remove(QString::fromLatin1(kKey));
   else
-    store->setString(QString::fromLatin1(kKey), locale->languageCode());
+    co_await store->setString(QString::fromLatin1(kKey), locale->languageCode());
 }
 
 }  // namespace dorv::core

@@ -4,6 +4,7 @@
 #include <optional>
 
 #include "l10n/locale.h"
+#include "platform/async/task.h"
 #include "platform/state/notifier_provider.h"
 
 namespace dorv::core {
@@ -13,7 +14,8 @@ class LocaleNotifier : public platform::state::Notifier<std::optional<l10n::Loca
   static constexpr const char* kKey = "app_locale";
   std::optional<l10n::Locale> build(platform::state::Ref& ref);
   // The state changes at once; then the choice is stored (none removes "app_locale").
-  void setLocale(std::optional<l10n::Locale> locale);
+  // Finishes when the choice is stored.
+  platform::async::Task<void> setLocale(std::optional<l10n::Locale> locale);
 };
 
 inline const auto localeProvider = platform::state::NotifierProvider<LocaleNotifier>();

@@ -1,13 +1,15 @@
-// The application's lifecycle states, and the services the session root keeps running: presence
-// (the user's online flag) and the database network switch. Both are stand-ins that only keep their
-// state until the data services' presence heartbeat and network resilience are in place.
+// The services the session root keeps running: presence (the user's online flag) and the
+// database network switch. Both are stand-ins that only keep their state until the data services'
+// presence heartbeat and network resilience are in place.
 #pragma once
 
 #include <optional>
 
+#include "platform/device/app_lifecycle.h"
+
 namespace dorv::core {
 
-enum class AppLifecycleState { resumed, inactive, hidden, paused, detached };
+using AppLifecycleState = platform::device::AppLifecycleState;
 
 class PresenceService {
  public:

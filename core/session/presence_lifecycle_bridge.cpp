@@ -1,36 +1,23 @@
 #include "core/session/presence_lifecycle_bridge.h"
 
-#include <QGuiApplication>
+#include "platform/device/app_lifecycle.h"
 
 namespace dorv::core {
 
-AppLifecycleState lifecycleStateOf(Qt::ApplicationState state) {
-  switch (state) {
-    case Qt::ApplicationActive:
-      return AppLifecycleState::resumed;
-    case Qt::ApplicationInactive:
-      return AppLifecycleState::inactive;
-    case Qt::ApplicationHidden:
-      return AppLifecycleState::hidden;
-    case Qt::ApplicationSuspended:
-      return AppLifecycleState::paused;
+PresenceLifecycleBridge::PresenceLifecycleBridge(platform::device::AppLifecycle* lifecycle, QObject* parent)
+    : QObject(parent) {
+  if (!lifecycle) {
+    own_ = std::make_unique<platform::device::QtAppLifecycle>();
+    lifecycle = own_.get();
   }
-  return AppLifecycleState::inactive;
-}
-
-PresenceLifecycleBridge::PresenceLifecycleBridge(QObject* parent) : QObject(parent) {
-  if (auto* app = qobject_cast<QGuiApplication*>(QCoreApplication::instance())) {
-    connect(app, &QGuiApplication::applicationStateChanged, this,
-            [this](Qt::ApplicationState state) { lifecycleChanged(lifecycleStateOf(state)); });
-    connect(app, &QCoreApplication::aboutToQuit, this, [this] { lifecycleChanged(AppLifecycleState::detached); });
-  }
+  subscription_ = lifecycle->changes().listen(
+      [](const AppLifecycleState& state) { PresenceService::instance().onLifecycleStateChanged(state); });
   PresenceService::instance().start();
 }
 
-PresenceLifecycleBridge::~PresenceLifecycleBridge() { PresenceService::instance().stop(); }
-
-void PresenceLifecycleBridge::lifecycleChanged(AppLifecycleState state) {
-  PresenceService::instance().onLifecycleStateChanged(state);
+PresenceLifecycleBridge::~PresenceLifecycleBridge() {
+  subscription_.cancel();
+  PresenceService::instance().stop();
 }
 
 }  // namespace dorv::core

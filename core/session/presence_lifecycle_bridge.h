@@ -1,27 +1,34 @@
-// Keeps the presence service in step with the application's lifecycle for as long as it lives.
+// Keeps the presence service in step with the application's lifecycle for as long as it lives:
+// started when made, every lifecycle change passed on unchanged, stopped when destroyed.
 //
-// Qt's application states map to the lifecycle states as follows:
-//   Qt::ApplicationActive     -> resumed   (a window of the program has the focus)
-//   Qt::ApplicationInactive   -> inactive  (visible, but another program has the focus)
-//   Qt::ApplicationHidden     -> hidden    (no window of the program is visible)
-//   Qt::ApplicationSuspended  -> paused    (the system suspended the program)
-//   QCoreApplication::aboutToQuit -> detached (the event loop is ending)
+// The lifecycle comes from the device layer's QtAppLifecycle, which maps Qt's states so:
+//   Qt::ApplicationActive                         -> resumed
+//   Qt::ApplicationInactive with a window shown   -> inactive
+//   Qt::ApplicationHidden, or every window hidden or minimised -> hidden
+//   Qt::ApplicationSuspended                      -> paused
+//   QCoreApplication::aboutToQuit                 -> detached
 #pragma once
 
 #include <QObject>
 
 #include "core/services/presence_service.h"
+#include "platform/async/subscription.h"
+
+namespace dorv::platform::device {
+class AppLifecycle;
+}
 
 namespace dorv::core {
 
-AppLifecycleState lifecycleStateOf(Qt::ApplicationState state);
-
 class PresenceLifecycleBridge final : public QObject {
  public:
-  explicit PresenceLifecycleBridge(QObject* parent = nullptr);
+  // `lifecycle` null: the application's own (a QtAppLifecycle made here).
+  explicit PresenceLifecycleBridge(platform::device::AppLifecycle* lifecycle = nullptr, QObject* parent = nullptr);
   ~PresenceLifecycleBridge() override;
-  // Passes a lifecycle change on (Qt's signals call it; tests may too).
-  void lifecycleChanged(AppLifecycleState state);
+
+ private:
+  std::unique_ptr<platform::device::AppLifecycle> own_;
+  platform::async::Subscription subscription_;
 };
 
 }  // namespace dorv::core

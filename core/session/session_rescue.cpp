@@ -2,7 +2,7 @@
 
 #include <QStringList>
 
-#include "core/platform/preferences_store.h"
+#include "platform/device/preferences_store.h"
 #include "platform/async/scheduler.h"
 
 namespace dorv::core {
@@ -54,7 +54,7 @@ bool SessionRescue::sessionLost(const std::optional<QString>& currentUid, const 
   return isAndroid && !currentUid && lastUid && !lastUid->isEmpty();
 }
 
-void SessionRescue::start(const std::shared_ptr<PreferencesStore>& store, const std::optional<QString>& currentUid,
+void SessionRescue::start(const PreferencesStore* store, const std::optional<QString>& currentUid,
                           bool isAndroid) {
   try {
     const std::optional<QString> last = store ? store->getString(QStringLiteral("cr_last_uid")) : std::nullopt;

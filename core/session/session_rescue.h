@@ -13,9 +13,13 @@
 #include <memory>
 #include <optional>
 
+namespace dorv::platform::device {
+class PreferencesStore;
+}
+
 namespace dorv::core {
 
-class PreferencesStore;
+using PreferencesStore = platform::device::PreferencesStore;
 
 // A boolean that tells of its changes.
 class BoolNotifier : public QObject {
@@ -42,7 +46,7 @@ class SessionRescue {
   static BoolNotifier& active();
   // Starts the rescue when the session was lost; returns at once. `currentUid` is the backend's
   // signed-in user now.
-  static void start(const std::shared_ptr<PreferencesStore>& store, const std::optional<QString>& currentUid,
+  static void start(const PreferencesStore* store, const std::optional<QString>& currentUid,
                     bool isAndroid = isAndroidPlatform());
   static bool sessionLost(const std::optional<QString>& currentUid, const std::optional<QString>& lastUid, bool isAndroid);
   static constexpr bool isAndroidPlatform() { return false; }

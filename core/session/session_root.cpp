@@ -27,7 +27,7 @@ SessionRoot::SessionRoot(Options options, QWidget* parent)
   setObjectName(QStringLiteral("sessionRoot"));
   setLayoutDirection(Qt::LeftToRight);
   // Not tied to a generation: presence keeps running across restarts.
-  bridge_ = new PresenceLifecycleBridge(this);
+  bridge_ = new PresenceLifecycleBridge(options_.lifecycle, this);
   buildGeneration(newContainer());
   coverWidget_ = new SessionCover(this);
   coverWidget_->setState(0.0, coverColor());

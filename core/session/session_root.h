@@ -21,10 +21,14 @@ class ProviderContainer;
 class ProviderScope;
 }  // namespace dorv::platform::state
 
+namespace dorv::platform::device {
+class AppLifecycle;
+class PreferencesStore;
+}
+
 namespace dorv::core {
 
 class AuthSession;
-class PreferencesStore;
 class PresenceLifecycleBridge;
 class SessionCover;
 
@@ -32,12 +36,13 @@ class SessionRoot final : public QWidget {
   Q_OBJECT
  public:
   struct Options {
-    std::shared_ptr<PreferencesStore> store;
+    platform::device::PreferencesStore* store = nullptr;  // the process's; never closed here
     // Builds the application root of each generation.
     std::function<QWidget*()> child;
     std::chrono::milliseconds coverHold{250};
     std::chrono::milliseconds coverFade{350};
     AuthSession* auth = nullptr;  // null: the process's sign-in state
+    platform::device::AppLifecycle* lifecycle = nullptr;  // null: the application's own
   };
 
   explicit SessionRoot(Options options, QWidget* parent = nullptr);
