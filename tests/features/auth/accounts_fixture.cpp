@@ -25,7 +25,7 @@ backend::AccessRules accountsTestRules() {
 AccountsTest::AccountsTest() {
   accounts_ = std::make_unique<backend::accounts::AccountService>(dir_.filePath("accounts"),
                                                                   backend::accounts::AccountService::Options{"dorv-test", {}});
-  auth_ = std::make_unique<auth::AuthClient>(*accounts_, dir_.filePath("session.json"));
+  auth_ = std::make_unique<platform::auth::AuthClient>(*accounts_, dir_.filePath("session.json"));
   auto store = std::make_unique<backend::ServerStore>(dir_.filePath("server.db"), accountsTestRules());
   backend::addUsersTriggers(*store);
   store_ = store.get();
@@ -64,7 +64,7 @@ AuthEnvironment AccountsTest::environment() {
   env.auth = auth_.get();
   env.db = db_.get();
   env.appPlatform = QStringLiteral("windows");
-  env.googleCredential = [this]() -> async::Task<std::optional<auth::AuthCredential>> { co_return nextCredential_; };
+  env.googleCredential = [this]() -> async::Task<std::optional<platform::auth::AuthCredential>> { co_return nextCredential_; };
   return env;
 }
 
@@ -80,13 +80,13 @@ void AccountsTest::advance(std::chrono::milliseconds span) {
   settle();
 }
 
-auth::AuthCredential AccountsTest::googleCredentialFor(const QString& name, const QString& email) {
+platform::auth::AuthCredential AccountsTest::googleCredentialFor(const QString& name, const QString& email) {
   QString subject;
   for (const auto& identity : accounts_->relayIdentities())
     if (identity.email == email) subject = identity.subject;
   if (subject.isEmpty()) subject = accounts_->createRelayIdentity(name, email).subject;
   const QString state = QStringLiteral("state-of-the-test-attempt-%1").arg(++states_);
-  return auth::GoogleAuthProvider::credential(accounts_->issueRelayToken(subject, state));
+  return platform::auth::GoogleAuthProvider::credential(accounts_->issueRelayToken(subject, state));
 }
 
 QString AccountsTest::signInAs(const QString& name, const QString& email) {
