@@ -80,20 +80,29 @@ struct DocumentChange {
 
 class QuerySnapshot {
  public:
+  using DocumentList = std::vector<DocumentSnapshot>;
+
   QuerySnapshot() = default;
-  QuerySnapshot(std::vector<DocumentSnapshot> docs, std::vector<DocumentChange> changes, SnapshotMetadata metadata)
+  QuerySnapshot(DocumentList docs, std::vector<DocumentChange> changes, SnapshotMetadata metadata)
+      : docs_(std::make_shared<const DocumentList>(std::move(docs))), changes_(std::move(changes)), metadata_(metadata) {}
+  // Snapshots share their document list: a listener's next snapshot of a large result is made by
+  // changing the list in place when no earlier snapshot still holds it.
+  QuerySnapshot(std::shared_ptr<const DocumentList> docs, std::vector<DocumentChange> changes, SnapshotMetadata metadata)
       : docs_(std::move(docs)), changes_(std::move(changes)), metadata_(metadata) {}
 
-  const std::vector<DocumentSnapshot>& docs() const { return docs_; }
-  qsizetype size() const { return qsizetype(docs_.size()); }
-  bool empty() const { return docs_.empty(); }
+  const DocumentList& docs() const {
+    static const DocumentList none;
+    return docs_ ? *docs_ : none;
+  }
+  qsizetype size() const { return qsizetype(docs().size()); }
+  bool empty() const { return docs().empty(); }
   // Changes since the listener's previous snapshot, to be applied in order (the first snapshot
   // lists every document as added).
   const std::vector<DocumentChange>& docChanges() const { return changes_; }
   SnapshotMetadata metadata() const { return metadata_; }
 
  private:
-  std::vector<DocumentSnapshot> docs_;
+  std::shared_ptr<const DocumentList> docs_;
   std::vector<DocumentChange> changes_;
   SnapshotMetadata metadata_;
 };

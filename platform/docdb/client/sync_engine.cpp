@@ -6,6 +6,7 @@
 #include "platform/docdb/client/cache_worker.h"
 #include "platform/docdb/client/client_transaction.h"
 #include "platform/docdb/client/local_cache.h"
+#include "platform/docdb/client/local_query.h"
 #include "platform/docdb/error.h"
 #include "platform/docdb/path.h"
 
@@ -38,15 +39,18 @@ bool isTransientError(std::exception_ptr error) {
   }
 }
 
+bool sameFields(const Map& a, const Map& b) {
+  // Copies of one state share their data; only real changes need the deep comparison.
+  return a.isSharedWith(b) || Value(a).identical(Value(b));
+}
+
 bool sameDocument(const std::optional<Document>& a, const std::optional<Document>& b) {
   if (a.has_value() != b.has_value()) return false;
   if (!a) return true;
-  return a->updateTime == b->updateTime && a->createTime == b->createTime && Value(a->data).identical(Value(b->data));
+  return a->updateTime == b->updateTime && a->createTime == b->createTime && sameFields(a->data, b->data);
 }
 
-bool sameLocal(const LocalDocument& a, const LocalDocument& b) {
-  return Value(a.document.data).identical(Value(b.document.data));
-}
+bool sameLocal(const LocalDocument& a, const LocalDocument& b) { return sameFields(a.document.data, b.document.data); }
 
 // Records, for each field this write set to its pending server timestamp, the value it replaced.
 void collectPrevious(const Map& fields, const FieldPath& prefix, Timestamp marker, const std::optional<Map>& before,
@@ -84,6 +88,7 @@ struct SyncEngine::Listener {
   int id = 0;
   QString documentPath;
   std::optional<Query> query;
+  std::optional<LocalQuery> local;  // the query prepared for local runs
   bool includeMetadata = false;
   std::optional<async::Sink<DocumentSnapshot>> documentSink;
   std::optional<async::Sink<QuerySnapshot>> querySink;
@@ -96,6 +101,9 @@ struct SyncEngine::Listener {
 
   bool emitted = false;
   std::vector<std::pair<QString, LocalDocument>> last;  // the documents of the last snapshot
+  // The document list of the last snapshot, when it still equals `last` (else rebuilt).
+  std::shared_ptr<QuerySnapshot::DocumentList> shown;
+  bool shownFromCache = false;
   std::optional<LocalDocument> lastDocument;
   SnapshotMetadata lastMetadata;
 };
@@ -304,14 +312,29 @@ void SyncEngine::refreshAll() {
   for (auto& [id, l] : listeners) recompute(*l);
 }
 
-void SyncEngine::refresh(const QSet<QString>& changedPaths) {
+void SyncEngine::refresh(const QSet<QString>& changedPaths, int skip) {
   if (changedPaths.isEmpty()) return;
   auto listeners = listeners_;
+  QHash<QString, std::optional<LocalDocument>> views;
   for (auto& [id, l] : listeners) {
+    if (id == skip) continue;
     bool affected = false;
     if (l->query) {
       for (const QString& p : changedPaths) {
-        if (l->members.contains(p) || l->query->coversPath(p)) {
+        // Shown documents matter too: a rolled-back write may leave nothing to show.
+        if (l->members.contains(p) ||
+            std::any_of(l->last.begin(), l->last.end(), [&](const auto& e) { return e.first == p; })) {
+          affected = true;
+          break;
+        }
+        if (!l->query->coversPath(p)) continue;
+        // A document outside the result matters only when it now matches.
+        auto view = views.find(p);
+        if (view == views.end()) {
+          bool known = false;
+          view = views.insert(p, localView(p, &known));
+        }
+        if (*view && l->local->matches((*view)->document)) {
           affected = true;
           break;
         }
@@ -319,8 +342,112 @@ void SyncEngine::refresh(const QSet<QString>& changedPaths) {
     } else {
       affected = changedPaths.contains(l->documentPath);
     }
-    if (affected) recompute(*l);
+    if (affected) recomputeChanged(*l, changedPaths);
   }
+}
+
+void SyncEngine::recomputeChanged(Listener& l, const QSet<QString>& changedPaths) {
+  // Limited results are small and may need documents from beyond their end: computed whole.
+  if (!l.query || !l.emitted || l.query->limitCount() || !l.cacheLoaded || changedPaths.size() > 64) {
+    recompute(l);
+    return;
+  }
+  if (shutDown_ || !listeners_.count(l.id)) return;
+  const Query& query = *l.query;
+  const bool fromCache = !l.current;
+  std::vector<DocumentChange> changes;
+  bool metadataOnly = false;
+  auto& list = l.last;
+  // The same edits, to replay on the shown list: (erase at, or insert at with the snapshot).
+  std::vector<std::pair<qsizetype, std::optional<DocumentSnapshot>>> edits;
+  bool shownStale = false;
+  auto indexOf = [&](const QString& p) -> qsizetype {
+    for (size_t i = 0; i < list.size(); ++i)
+      if (list[i].first == p) return qsizetype(i);
+    return -1;
+  };
+  auto placeOf = [&](const Document& d) -> qsizetype {
+    auto it = std::lower_bound(list.begin(), list.end(), d, [&](const std::pair<QString, LocalDocument>& e, const Document& x) {
+      return l.local->compare(e.second.document, x) < 0;
+    });
+    return qsizetype(it - list.begin());
+  };
+  for (const QString& p : changedPaths) {
+    if (!query.coversPath(p)) continue;
+    const qsizetype oldIndex = indexOf(p);
+    std::optional<LocalDocument> local;
+    if (l.members.contains(p) || pendingByPath_.contains(p)) {
+      bool known = false;
+      local = localView(p, &known);
+      if (local && !l.local->matches(local->document)) local.reset();
+    }
+    if (oldIndex < 0 && !local) continue;
+    if (oldIndex >= 0 && !local) {
+      changes.push_back(DocumentChange{DocumentChange::Type::Removed, DocumentSnapshot(p, list[size_t(oldIndex)].second, fromCache),
+                                       int(oldIndex), -1});
+      list.erase(list.begin() + oldIndex);
+      edits.emplace_back(oldIndex, std::nullopt);
+      continue;
+    }
+    if (oldIndex < 0) {
+      const qsizetype at = placeOf(local->document);
+      changes.push_back(DocumentChange{DocumentChange::Type::Added, DocumentSnapshot(p, *local, fromCache), -1, int(at)});
+      edits.emplace_back(at, changes.back().document);
+      list.insert(list.begin() + at, {p, std::move(*local)});
+      continue;
+    }
+    const LocalDocument& old = list[size_t(oldIndex)].second;
+    const bool dataChanged = !sameLocal(*local, old);
+    const bool pendingChanged = local->hasPendingWrites != old.hasPendingWrites;
+    if (!dataChanged && !(pendingChanged && l.includeMetadata)) {
+      if (pendingChanged) {
+        metadataOnly = true;
+        shownStale = true;
+      }
+      list[size_t(oldIndex)].second = std::move(*local);
+      continue;
+    }
+    list.erase(list.begin() + oldIndex);
+    edits.emplace_back(oldIndex, std::nullopt);
+    const qsizetype at = placeOf(local->document);
+    changes.push_back(DocumentChange{DocumentChange::Type::Modified, DocumentSnapshot(p, *local, fromCache), int(oldIndex), int(at)});
+    edits.emplace_back(at, changes.back().document);
+    list.insert(list.begin() + at, {p, std::move(*local)});
+  }
+  const bool anyPending = std::any_of(list.begin(), list.end(), [](const auto& e) { return e.second.hasPendingWrites; });
+  const SnapshotMetadata metadata{anyPending, fromCache};
+  const bool metadataChanged = metadata != l.lastMetadata || metadataOnly;
+  l.lastMetadata = metadata;
+  if (changes.empty() && !(l.includeMetadata && metadataChanged)) {
+    if (shownStale && l.shown) l.shown.reset();
+    else if (l.shown) {
+      // Keep the shown list equal to `last` for the next snapshot.
+      if (l.shown.use_count() > 1) l.shown = std::make_shared<QuerySnapshot::DocumentList>(*l.shown);
+      for (auto& [at, snapshot] : edits) {
+        if (snapshot)
+          l.shown->insert(l.shown->begin() + at, std::move(*snapshot));
+        else
+          l.shown->erase(l.shown->begin() + at);
+      }
+    }
+    return;
+  }
+  if (!l.shown || shownStale || l.shownFromCache != fromCache) {
+    l.shown = std::make_shared<QuerySnapshot::DocumentList>();
+    l.shown->reserve(list.size());
+    for (const auto& [p, d] : list) l.shown->emplace_back(p, d, fromCache);
+  } else {
+    // Earlier snapshots are immutable: the list is copied only while one of them still holds it.
+    if (l.shown.use_count() > 1) l.shown = std::make_shared<QuerySnapshot::DocumentList>(*l.shown);
+    for (auto& [at, snapshot] : edits) {
+      if (snapshot)
+        l.shown->insert(l.shown->begin() + at, std::move(*snapshot));
+      else
+        l.shown->erase(l.shown->begin() + at);
+    }
+  }
+  l.shownFromCache = fromCache;
+  l.querySink->add(QuerySnapshot(std::shared_ptr<const QuerySnapshot::DocumentList>(l.shown), std::move(changes), metadata));
 }
 
 void SyncEngine::recompute(Listener& l) {
@@ -363,7 +490,7 @@ void SyncEngine::recompute(Listener& l) {
   for (const QString& p : std::as_const(l.members)) consider(p);
   for (auto it = pendingByPath_.begin(); it != pendingByPath_.end(); ++it)
     if (query.coversPath(it.key())) consider(it.key());
-  const std::vector<Document> results = query.run(std::move(candidates));
+  const std::vector<Document> results = l.local->run(std::move(candidates));
 
   std::vector<std::pair<QString, LocalDocument>> next;
   next.reserve(results.size());
@@ -417,16 +544,19 @@ void SyncEngine::recompute(Listener& l) {
     if (changes.empty() && !(l.includeMetadata && metadataChanged)) {
       l.last = std::move(next);
       l.lastMetadata = metadata;
+      l.shown.reset();
       return;
     }
   }
   l.emitted = true;
-  std::vector<DocumentSnapshot> docs;
-  docs.reserve(next.size());
-  for (const auto& [p, d] : next) docs.emplace_back(p, d, fromCache);
+  auto docs = std::make_shared<QuerySnapshot::DocumentList>();
+  docs->reserve(next.size());
+  for (const auto& [p, d] : next) docs->emplace_back(p, d, fromCache);
   l.last = std::move(next);
   l.lastMetadata = metadata;
-  l.querySink->add(QuerySnapshot(std::move(docs), std::move(changes), metadata));
+  l.shown = docs;
+  l.shownFromCache = fromCache;
+  l.querySink->add(QuerySnapshot(std::shared_ptr<const QuerySnapshot::DocumentList>(std::move(docs)), std::move(changes), metadata));
 }
 
 void SyncEngine::persistRemote(std::vector<CachedDocument> documents) {
@@ -478,6 +608,7 @@ async::Stream<QuerySnapshot> SyncEngine::watchQuery(Query query, bool includeMet
     }
     auto l = std::make_shared<Listener>();
     l->query = query;
+    l->local.emplace(query);
     l->includeMetadata = includeMetadataChanges;
     l->querySink = sink;
     self->addListener(l);
@@ -636,25 +767,38 @@ void SyncEngine::onWatchEvent(int listenerId, quint64 epoch, const WatchEvent& e
     for (const QString& p : event.deleted) gone(p);
     for (const QString& p : event.removed) gone(p);
   } else {
-    QSet<QString> nextMembers = event.kind == WatchEvent::Kind::Reset ? QSet<QString>() : l.members;
-    for (const Document& d : event.documents) {
-      take(d);
-      nextMembers.insert(d.path);
-    }
-    for (const QString& p : event.deleted) {
-      gone(p);
-      nextMembers.remove(p);
-    }
-    for (const QString& p : event.removed) nextMembers.remove(p);
-    for (const QString& p : std::as_const(nextMembers))
-      if (!l.members.contains(p)) added << p;
-    for (const QString& p : std::as_const(l.members))
-      if (!nextMembers.contains(p)) {
-        removed << p;
-        changed.insert(p);
+    if (event.kind == WatchEvent::Kind::Reset) {
+      QSet<QString> nextMembers;
+      for (const Document& d : event.documents) {
+        take(d);
+        nextMembers.insert(d.path);
       }
-    l.members = std::move(nextMembers);
+      for (const QString& p : std::as_const(l.members))
+        if (!nextMembers.contains(p)) changed.insert(p);
+      l.members = std::move(nextMembers);
+    } else {
+      // Changes touch a few members: the membership is edited in place, not copied.
+      for (const Document& d : event.documents) {
+        take(d);
+        if (!l.members.contains(d.path)) {
+          l.members.insert(d.path);
+          added << d.path;
+        }
+      }
+      auto leave = [&](const QString& p) {
+        if (l.members.remove(p)) {
+          removed << p;
+          changed.insert(p);
+        }
+      };
+      for (const QString& p : event.deleted) {
+        gone(p);
+        leave(p);
+      }
+      for (const QString& p : event.removed) leave(p);
+    }
   }
+  const bool wasCurrent = l.current;
   l.current = true;
   persistRemote(std::move(toCache));
   if (l.query && worker_) {
@@ -674,8 +818,20 @@ void SyncEngine::onWatchEvent(int listenerId, quint64 epoch, const WatchEvent& e
       }
     });
   }
-  recompute(l);
-  refresh(changed);
+  if (event.kind == WatchEvent::Kind::Reset) {
+    recompute(l);
+  } else {
+    QSet<QString> touched = changed;
+    for (const Document& d : event.documents) touched.insert(d.path);
+    for (const QString& p : event.removed) touched.insert(p);
+    for (const QString& p : event.deleted) touched.insert(p);
+    // The first answer of the server changes the metadata of every document: computed whole.
+    if (!wasCurrent)
+      recompute(l);
+    else
+      recomputeChanged(l, touched);
+  }
+  refresh(changed, l.id);
 }
 
 // ---- reads ----
@@ -829,7 +985,7 @@ Task<QuerySnapshot> SyncEngine::getQuery(Query query, Source source) {
   std::vector<DocumentSnapshot> docs;
   std::vector<DocumentChange> changes;
   bool anyPending = false;
-  for (const Document& d : query.run(std::move(candidates))) {
+  for (const Document& d : LocalQuery(query).run(std::move(candidates))) {
     const LocalDocument& local = byPath[d.path];
     anyPending = anyPending || local.hasPendingWrites;
     DocumentSnapshot snapshot(d.path, local, fromCache);

@@ -100,9 +100,12 @@ class SyncEngine : public std::enable_shared_from_this<SyncEngine> {
   bool applyRemote(const QString& path, std::optional<Document> document, Timestamp version);
   std::optional<LocalDocument> localView(const QString& path, bool* known) const;
   QSet<QString> pendingPaths() const;
-  void refresh(const QSet<QString>& changedPaths);
+  // Recomputes the listeners the changed documents may affect (except `skip`, already current).
+  void refresh(const QSet<QString>& changedPaths, int skip = 0);
   void refreshAll();
   void recompute(Listener& listener);
+  // Only the given documents changed: an unlimited query's result is updated in place.
+  void recomputeChanged(Listener& listener, const QSet<QString>& changedPaths);
   void persistRemote(std::vector<struct CachedDocument> documents);
 
   // Listeners and watches.

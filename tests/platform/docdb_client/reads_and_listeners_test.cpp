@@ -258,3 +258,24 @@ TEST_F(ReadsAndListenersTest, UnverifiableTokenIsRefused) {
 
 }  // namespace
 }  // namespace dorv::platform::docdb::test
+
+namespace dorv::platform::docdb::test {
+namespace {
+
+TEST_F(ReadsAndListenersTest, CollectionGroupListenerSeesSubCollectionsOfEveryParent) {
+  serverWrite({Write::set(QStringLiteral("items/a/notes/n1"), {{"rank", 2}})});
+  auto alice = makeClient(QStringLiteral("alice"));
+  auto listener = record(alice->db->collectionGroup(QStringLiteral("notes")).orderBy("rank").limitToLast(2).snapshots());
+  settle();
+  ASSERT_EQ(listener->values.size(), 1u);
+  capture(alice->db->doc(QStringLiteral("items/b/notes/n2")).set({{"rank", 3}}));
+  capture(alice->db->doc(QStringLiteral("items/c/notes/n3")).set({{"rank", 1}}));
+  settle();
+  QStringList paths;
+  for (const DocumentSnapshot& d : listener->last().docs()) paths << d.path();
+  EXPECT_EQ(paths, (QStringList{"items/a/notes/n1", "items/b/notes/n2"})) << "the last two by rank";
+  EXPECT_FALSE(listener->last().metadata().hasPendingWrites);
+}
+
+}  // namespace
+}  // namespace dorv::platform::docdb::test

@@ -1,0 +1,270 @@
+// The database client in its production arrangement (server store and cache on their own threads):
+//  - BM_Client_WriteToListener: time from a committed write to the callback of the matching
+//    listener, with 100 active listeners on a 100,000-document collection; the write made by
+//    another client (server push) and by the listening client itself (latency compensation).
+//  - BM_Client_ColdStart: a client whose cache holds 100,000 documents starts and delivers the first
+//    snapshot of a 50-result query (one that listened before, and one the cache has never seen).
+//  - BM_Client_WorstUiCall: the longest single piece of UI-thread work (one posted call or timer,
+//    or one API call) while two listeners over 10,000 documents fill (fill_*) and then follow 100
+//    writes, half of them from another client (write_*).
+// Run: build/ci/bench/bench --benchmark_filter=Client
+#include <benchmark/benchmark.h>
+
+#include <QAbstractEventDispatcher>
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QEvent>
+#include <QFile>
+#include <QTemporaryDir>
+
+#include "platform/backend/server_store.h"
+#include "platform/backend/transport/in_process_server.h"
+#include "platform/backend/transport/in_process_transport.h"
+#include "platform/docdb/client/database.h"
+#include "platform/docdb/client/local_cache.h"
+
+using namespace dorv::platform;
+using namespace dorv::platform::docdb;
+
+namespace {
+
+class FixedTokens final : public TokenSource {
+ public:
+  explicit FixedTokens(QString uid) : uid_(std::move(uid)) {}
+  QString currentUid() const override { return uid_; }
+  async::Task<IdToken> idToken() override {
+    const QString uid = uid_;
+    co_return IdToken{uid, "token-" + uid};
+  }
+  async::Stream<QString> uidChanges() override { return changes_.stream(); }
+
+ private:
+  QString uid_;
+  async::StreamController<QString> changes_ = async::StreamController<QString>::broadcast();
+};
+
+backend::AccessRules benchRules() {
+  backend::AccessRules rules = backend::AccessRules::defaults();
+  rules.allowWrite("items/{id}", [](const backend::WriteRequest& r) { return r.caller.signedIn(); });
+  return rules;
+}
+
+QString itemPath(int i) { return QStringLiteral("items/d%1").arg(i, 6, 10, QLatin1Char('0')); }
+Map itemData(int i, int groups) { return Map{{"group", i % groups}, {"n", i}, {"name", QStringLiteral("Item %1").arg(i)}}; }
+
+void fillServer(backend::ServerStore& store, int documents, int groups) {
+  QList<Write> batch;
+  for (int i = 0; i < documents; ++i) {
+    batch << Write::set(itemPath(i), itemData(i, groups));
+    if (batch.size() == kMaxBatchWrites || i == documents - 1) {
+      store.commit(backend::Caller::backendService(), batch);
+      batch.clear();
+    }
+  }
+}
+
+bool runUntil(const std::function<bool()>& done, int limitMs = 60000) {
+  QElapsedTimer t;
+  t.start();
+  while (!done()) {
+    if (t.elapsed() > limitMs) return false;
+    QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+  }
+  return true;
+}
+
+// One backend with `documents` items and the clients that talk to it.
+struct World {
+  QTemporaryDir dir;
+  std::unique_ptr<backend::InProcessServer> server;
+  World(int documents, int groups) {
+    auto store = std::make_unique<backend::ServerStore>(dir.filePath("server.db"), benchRules());
+    fillServer(*store, documents, groups);
+    server = std::make_unique<backend::InProcessServer>(
+        std::move(store), [](const QString& token) -> std::optional<backend::Caller> {
+          return backend::Caller::user(token.mid(6));
+        });
+  }
+};
+
+struct BenchClient {
+  FixedTokens tokens;
+  backend::InProcessTransport transport;
+  std::unique_ptr<Database> db;
+  BenchClient(World& world, const QString& uid, const QString& cacheFile) : tokens(uid), transport(*world.server) {
+    DatabaseSettings s;
+    s.cacheFile = cacheFile;
+    s.transport = &transport;
+    s.tokenSource = &tokens;
+    db = std::make_unique<Database>(s);
+  }
+};
+
+void BM_Client_WriteToListener(benchmark::State& state) {
+  const bool ownWrite = state.range(0) == 1;
+  constexpr int kListeners = 100;
+  World world(100'000, kListeners);
+  BenchClient alice(world, "alice", world.dir.filePath("alice.cache"));
+  BenchClient bob(world, "bob", world.dir.filePath("bob.cache"));
+  std::vector<async::Subscription> subscriptions;
+  std::vector<int> seen(kListeners, 0);
+  std::vector<qint64> firstN(kListeners, 0);
+  for (int g = 0; g < kListeners; ++g) {
+    subscriptions.push_back(alice.db->collection("items").where("group", "==", g).orderBy("n").limit(50).snapshots().listen(
+        [&, g](const QuerySnapshot& s) {
+          ++seen[g];
+          firstN[g] = s.empty() ? 0 : s.docs()[0].data().value("n").toInt();
+        }));
+  }
+  if (!runUntil([&] { return std::all_of(seen.begin(), seen.end(), [](int n) { return n > 0; }); })) {
+    state.SkipWithError("listeners never got their first snapshot");
+    return;
+  }
+  int k = 1;
+  for (auto _ : state) {
+    const int g = k % kListeners;
+    const qint64 marker = -k;
+    QElapsedTimer t;
+    t.start();
+    Database& writer = ownWrite ? *alice.db : *bob.db;
+    auto write = writer.doc(QStringLiteral("items/new%1").arg(k)).set({{"group", g}, {"n", marker}});
+    if (!runUntil([&] { return firstN[g] == marker; })) {
+      state.SkipWithError("the listener never saw the write");
+      return;
+    }
+    state.SetIterationTime(double(t.nsecsElapsed()) / 1e9);
+    // Let the confirmation settle before the next write so iterations do not overlap.
+    bool confirmed = false;
+    auto waiting = [](async::Task<void> w, bool* done) -> async::Task<void> {
+      try {
+        co_await w;
+      } catch (...) {
+      }
+      *done = true;
+    }(std::move(write), &confirmed);
+    runUntil([&] { return confirmed; });
+    ++k;
+  }
+}
+BENCHMARK(BM_Client_WriteToListener)->Arg(0)->Arg(1)->ArgNames({"own"})->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(50);
+
+void BM_Client_ColdStart(benchmark::State& state) {
+  const bool knownQuery = state.range(0) == 1;
+  constexpr int kCached = 100'000;
+  World world(0, 1);
+  const QString cacheFile = world.dir.filePath("cold.cache");
+  const Query query = Query::collection("items").where("group", "==", 7).orderBy("n").limit(50);
+  {
+    LocalCache cache(cacheFile);
+    std::vector<CachedDocument> docs;
+    docs.reserve(kCached);
+    for (int i = 0; i < kCached; ++i)
+      docs.push_back(CachedDocument{itemPath(i), Document{itemPath(i), itemData(i, 2000), Timestamp{1}, Timestamp{1}}, Timestamp{1}});
+    cache.putDocuments(docs);
+    if (knownQuery) {
+      QStringList members;
+      for (int i = 7; members.size() < 50; i += 2000) members << itemPath(i);
+      cache.resetTarget(query.canonicalId(), members);
+    }
+  }
+  for (auto _ : state) {
+    QElapsedTimer t;
+    t.start();
+    BenchClient client(world, "alice", cacheFile);
+    client.transport.cutConnection();  // the cache alone answers
+    int size = -1;
+    async::Subscription s = QueryReference(client.db->collection("items").where("group", "==", 7).orderBy("n").limit(50))
+                                .snapshots()
+                                .listen([&](const QuerySnapshot& snapshot) { size = int(snapshot.size()); });
+    if (!runUntil([&] { return size >= 0; })) {
+      state.SkipWithError("no first snapshot");
+      return;
+    }
+    state.SetIterationTime(double(t.nsecsElapsed()) / 1e9);
+    state.counters["results"] = size;
+  }
+}
+BENCHMARK(BM_Client_ColdStart)->Arg(1)->Arg(0)->ArgNames({"known"})->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
+
+// Times every posted call and timer the UI thread runs: the filter delivers the event itself.
+class EventTimer final : public QObject {
+ public:
+  qint64 worstNs = 0;
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (busy_ || (event->type() != QEvent::MetaCall && event->type() != QEvent::Timer)) return false;
+    if (watched->thread() != thread()) return false;
+    busy_ = true;
+    QElapsedTimer t;
+    t.start();
+    watched->event(event);
+    worstNs = std::max(worstNs, t.nsecsElapsed());
+    busy_ = false;
+    return true;
+  }
+
+ private:
+  bool busy_ = false;
+};
+
+void BM_Client_WorstUiCall(benchmark::State& state) {
+  const int documents = int(state.range(0));
+  World world(documents, 100);
+  for (auto _ : state) {
+    QTemporaryDir cacheDir;
+    EventTimer timer;
+    qint64 worstApiNs = 0;
+    auto api = [&](auto&& fn) {
+      QElapsedTimer t;
+      t.start();
+      auto r = fn();
+      worstApiNs = std::max(worstApiNs, t.nsecsElapsed());
+      return r;
+    };
+    BenchClient alice(world, "alice", cacheDir.filePath("alice.cache"));
+    BenchClient bob(world, "bob", cacheDir.filePath("bob.cache"));
+    QCoreApplication::instance()->installEventFilter(&timer);
+    int allSize = 0, pageSize = 0;
+    async::Subscription all = api([&] {
+      return alice.db->collection("items").orderBy("n").snapshots().listen(
+          [&](const QuerySnapshot& s) { allSize = int(s.size()); });
+    });
+    async::Subscription page = api([&] {
+      return alice.db->collection("items").where("group", "==", 3).orderBy("n").limit(50).snapshots().listen(
+          [&](const QuerySnapshot& s) { pageSize = int(s.size()); });
+    });
+    if (!runUntil([&] { return allSize == documents && pageSize == 50; })) {
+      state.SkipWithError("listeners never filled");
+      return;
+    }
+    const qint64 fillWorstNs = timer.worstNs;
+    const qint64 fillApiNs = worstApiNs;
+    timer.worstNs = 0;
+    worstApiNs = 0;
+    for (int i = 0; i < 100; ++i) {
+      Database& writer = i % 2 ? *alice.db : *bob.db;
+      const int expected = documents + i + 1;
+      api([&] {
+        auto t = writer.doc(QStringLiteral("items/x%1").arg(i)).set({{"group", 3}, {"n", -i}});
+        async::detach(std::move(t));
+        return 0;
+      });
+      if (!runUntil([&] { return allSize == expected; })) {
+        state.SkipWithError("write never shown");
+        return;
+      }
+    }
+    runUntil([&] { return false; }, 300);
+    QCoreApplication::instance()->removeEventFilter(&timer);
+    state.counters["fill_worst_event_ms"] = double(fillWorstNs) / 1e6;
+    state.counters["fill_worst_api_ms"] = double(fillApiNs) / 1e6;
+    state.counters["write_worst_event_ms"] = double(timer.worstNs) / 1e6;
+    state.counters["write_worst_api_ms"] = double(worstApiNs) / 1e6;
+    // Clean the written documents up for the next iteration.
+    QList<Write> cleanup;
+    for (int i = 0; i < 100; ++i) cleanup << Write::remove(QStringLiteral("items/x%1").arg(i));
+    world.server->post([cleanup](backend::ServerStore& s) { s.commit(backend::Caller::backendService(), cleanup); });
+  }
+}
+BENCHMARK(BM_Client_WorstUiCall)->Arg(10'000)->ArgNames({"docs"})->Unit(benchmark::kMillisecond)->Iterations(1);
+
+}  // namespace

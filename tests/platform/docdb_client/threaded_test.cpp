@@ -1,0 +1,62 @@
+// The production arrangement: the server store and the cache on threads of their own, results
+// handed back to the test's (UI) thread. The waits below run the event loop until work on those
+// threads has answered; no timer is involved.
+#include <gtest/gtest.h>
+
+#include <QTemporaryDir>
+
+#include "platform/backend/server_store.h"
+#include "platform/backend/transport/in_process_server.h"
+#include "platform/backend/transport/in_process_transport.h"
+#include "platform/docdb/client/database.h"
+#include "tests/platform/async/capture.h"
+#include "tests/platform/docdb_client/client_fixture.h"
+
+namespace dorv::platform::docdb::test {
+namespace {
+
+using async::test::processEventsUntil;
+
+TEST(ThreadedClientTest, WritesAndListenersWorkAcrossThreadsAndTheQueueSurvivesARestart) {
+  QTemporaryDir dir;
+  auto server = std::make_unique<backend::InProcessServer>(
+      std::make_unique<backend::ServerStore>(dir.filePath("server.db"), testRules()),
+      [](const QString& token) -> std::optional<backend::Caller> { return backend::Caller::user(token.mid(6)); });
+  FakeTokenSource tokens(QStringLiteral("alice"));
+  backend::InProcessTransport transport(*server);
+  auto open = [&] {
+    DatabaseSettings s;
+    s.cacheFile = dir.filePath("alice.cache");
+    s.transport = &transport;
+    s.tokenSource = &tokens;
+    return std::make_unique<Database>(s);
+  };
+  auto db = open();
+  auto listener = record(db->collection(QStringLiteral("items")).orderBy("n").snapshots());
+  auto write = capture(db->doc(QStringLiteral("items/a")).set({{"n", 1}}));
+  ASSERT_TRUE(processEventsUntil([&] { return write->done; }));
+  EXPECT_FALSE(write->error);
+  ASSERT_TRUE(processEventsUntil([&] {
+    return !listener->values.empty() && !listener->last().metadata().hasPendingWrites && listener->last().size() == 1;
+  }));
+
+  transport.cutConnection();
+  auto offline = capture(db->doc(QStringLiteral("items/b")).set({{"n", 2}}));
+  ASSERT_TRUE(processEventsUntil([&] { return listener->last().size() == 2; })) << "shown at once";
+  listener.reset();
+  db.reset();  // the cache worker finishes storing the queue before it stops
+
+  db = open();
+  auto reopened = record(db->doc(QStringLiteral("items/b")).snapshots(true));
+  ASSERT_TRUE(processEventsUntil([&] { return !reopened->values.empty(); }));
+  EXPECT_TRUE(reopened->last().metadata().hasPendingWrites);
+  transport.restoreConnection();
+  ASSERT_TRUE(processEventsUntil([&] { return !reopened->last().metadata().hasPendingWrites; }));
+  auto read = capture(db->doc(QStringLiteral("items/b")).get(Source::Server));
+  ASSERT_TRUE(processEventsUntil([&] { return read->done; }));
+  ASSERT_TRUE(read->value);
+  EXPECT_EQ(read->value->data().value("n").toInt(), 2);
+}
+
+}  // namespace
+}  // namespace dorv::platform::docdb::test
