@@ -89,8 +89,11 @@ LanguagePickerScreen::LanguagePickerScreen(QWidget* parent) : ConsumerWidget(par
   auto* scroll = new QScrollArea(this);
   scroll->setFrameShape(QFrame::NoFrame);
   scroll->setWidgetResizable(true);
+  scroll->setStyleSheet(QStringLiteral("QScrollArea { background: transparent; }"));
   scroll->viewport()->setAutoFillBackground(false);
   auto* list = new QWidget;
+  list->setObjectName(QStringLiteral("languageList"));
+  list->setStyleSheet(QStringLiteral("QWidget#languageList { background: transparent; }"));
   list->setAutoFillBackground(false);
   auto* layout = new QVBoxLayout(list);
   layout->setContentsMargins(16, 16, 16, 40);

@@ -78,6 +78,12 @@ Route covering(const QString& path, platform::router::PageBuilder builder, std::
   return r;
 }
 
+// Pages whose arguments come from the query: another query builds the page anew.
+Route keyedByQuery(Route route) {
+  route.pageKey = [](const RouteState& s) { return s.uri; };
+  return route;
+}
+
 Route redirectOnly(const QString& path, platform::router::RedirectHook hook) {
   Route r;
   r.path = path;
@@ -139,14 +145,14 @@ std::vector<Route> appRoutes() {
   routes.push_back(top("/notification-settings", screen("NotificationSettingsScreen")));
   routes.push_back(top("/blocked-users", screen("BlockedUsersScreen")));
   routes.push_back(top("/hold-module", screen("HoldModuleInfoScreen")));
-  routes.push_back(top("/glossary", screen("GlossaryScreen", [](const RouteState& s) {
+  routes.push_back(keyedByQuery(top("/glossary", screen("GlossaryScreen", [](const RouteState& s) {
                          return QVariantMap{{"category", optionalValue(s.queryParameter("category"))}};
-                       })));
+                       }))));
   // Competitions (the panel's routes pass the competition-panel guard).
   routes.push_back(top("/comp-panel", screen("CompPanelScreen")));
-  routes.push_back(top("/comp-panel/create", screen("CreateCompWizardScreen", [](const RouteState& s) {
+  routes.push_back(keyedByQuery(top("/comp-panel/create", screen("CreateCompWizardScreen", [](const RouteState& s) {
                          return QVariantMap{{"draftId", optionalValue(s.queryParameter("id"))}};
-                       })));
+                       }))));
   routes.push_back(top("/comp-panel/:compId", screen("CompOrganizerDetailScreen", [](const RouteState& s) { return params(s, {"compId"}); })));
   routes.push_back(top("/competitions/:compId/gate", screen("CompGateScreen", [](const RouteState& s) {
                          QVariantMap m = params(s, {"compId"});
@@ -177,11 +183,11 @@ std::vector<Route> appRoutes() {
                  m.insert("wallName", attachedText(s).value_or(QString()));
                  return m;
                })),
-      covering("add-route", screen("CreateRouteScreen", [](const RouteState& s) {
+      keyedByQuery(covering("add-route", screen("CreateRouteScreen", [](const RouteState& s) {
                  QVariantMap m = params(s, {"wallId"});
                  m.insert("sector", optionalValue(s.queryParameter("sector")));
                  return m;
-               })),
+               }))),
       covering("generator", screen("GeneratorLibraryScreen", wallArgs),
                {covering("new", screen("TemplateEditorScreen", [](const RouteState& s) {
                            QVariantMap m = params(s, {"wallId"});
@@ -208,10 +214,10 @@ std::vector<Route> appRoutes() {
   Route walls = top("/walls", screen("WallsScreen"), PageTransition::none());
   walls.routes = {
       covering("create", screen("CreateWallScreen")),
-      covering("map", screen("WallsMapScreen", [](const RouteState& s) {
+      keyedByQuery(covering("map", screen("WallsMapScreen", [](const RouteState& s) {
                  return QVariantMap{{"wallId", optionalValue(s.queryParameter("wall"))}};
-               })),
-      covering(":wallId", screen("WallDetailScreen", [](const RouteState& s) {
+               }))),
+      keyedByQuery(covering(":wallId", screen("WallDetailScreen", [](const RouteState& s) {
                  QVariantMap m = params(s, {"wallId"});
                  std::optional<QString> tag = s.queryParameter("tag");
                  if (!tag) tag = attachedText(s);
@@ -219,7 +225,7 @@ std::vector<Route> appRoutes() {
                  m.insert("sector", optionalValue(s.queryParameter("sector")));
                  return m;
                }),
-               std::move(wallChildren)),
+               std::move(wallChildren))),
   };
   Route meetups = top("/meetups", screen("MeetupsScreen"), PageTransition::none());
   meetups.routes = {

@@ -43,6 +43,7 @@ SessionRoot::~SessionRoot() {
   disconnect(restartConnection_);
   holdTimer_.cancel();
   fadeTicker_.cancel();
+  fadeDone_.cancel();
   disconnect(authConnection_);
   // The application's views go before the container they read from (the scope sees to that).
   delete scope_;
@@ -99,11 +100,17 @@ void SessionRoot::startOver() {
   platform::async::frameHooks().scheduleFrame();
 
   fadeTicker_.cancel();
+  fadeDone_.cancel();
   holdTimer_ = platform::async::ScopedTimer(scheduler_, scheduler_.after(options_.coverHold, [this] {
     if (!mounted_) return;
     fadeFrom_ = cover_;
     fadeStart_ = scheduler_.monotonic();
     fadeTicker_ = platform::async::ScopedTimer(scheduler_, scheduler_.every(16ms, [this] { tickFade(); }));
+    // The last frame of the fade lands exactly at its end, whatever the tick spacing.
+    fadeDone_ = platform::async::ScopedTimer(scheduler_, scheduler_.after(options_.coverFade, [this] {
+      fadeTicker_.cancel();
+      setCover(0.0);
+    }));
   }));
 }
 
@@ -112,6 +119,7 @@ void SessionRoot::tickFade() {
   const qreal t = options_.coverFade.count() <= 0 ? 1.0 : qreal(elapsed.count()) / qreal(options_.coverFade.count());
   if (t >= 1.0) {
     fadeTicker_.cancel();
+    fadeDone_.cancel();
     setCover(0.0);
     return;
   }

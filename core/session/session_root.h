@@ -84,6 +84,7 @@ class SessionRoot final : public QWidget {
   std::chrono::milliseconds fadeStart_{0};
   platform::async::ScopedTimer holdTimer_;
   platform::async::ScopedTimer fadeTicker_;
+  platform::async::ScopedTimer fadeDone_;
 };
 
 // The cover: a block of the cover colour at the cover's opacity with the logo in its centre.

@@ -193,14 +193,12 @@ GoneScreen::GoneScreen(Options options, QWidget* parent) : QWidget(parent) {
   scroll->viewport()->setAutoFillBackground(false);
   outer->addWidget(scroll);
   auto* holder = new QWidget;
-  holder->setAutoFillBackground(false);
+  holder->setObjectName(QStringLiteral("goneContent"));
+  holder->setStyleSheet(QStringLiteral("QWidget#goneContent { background: transparent; }"));
   auto* centre = new QHBoxLayout(holder);
   centre->setContentsMargins(28, 16, 28, 16);
   content_ = new QWidget(holder);
   content_->setMaximumWidth(420);
-  auto* fade = new QGraphicsOpacityEffect(content_);
-  fade->setOpacity(0.0);
-  content_->setGraphicsEffect(fade);
   centre->addWidget(content_);
   scroll->setWidget(holder);
 
@@ -246,6 +244,8 @@ void GoneScreen::setEntrance(qreal value) {
 void GoneScreen::showEvent(QShowEvent*) {
   if (entered_) return;
   entered_ = true;
+  content_->setGraphicsEffect(new QGraphicsOpacityEffect(content_));
+  setEntrance(0.0);
   auto* animation = new QVariantAnimation(this);
   animation->setStartValue(0.0);
   animation->setEndValue(1.0);

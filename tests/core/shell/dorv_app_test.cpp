@@ -1,0 +1,55 @@
+// The application root inside the session root: the router's pages on screen, and a sign-out that
+// rebuilds everything and lands on the sign-in pages.
+#include <gtest/gtest.h>
+
+#include "core/app/dorv_app.h"
+#include "core/localization/app_strings.h"
+#include "core/session/session_root.h"
+#include "platform/device/app_lifecycle.h"
+#include "shell_fixture.h"
+
+namespace dorv::core::test {
+namespace {
+
+QString screenOf(DorvApp* app) {
+  if (!app || !app->navigator()) return {};
+  platform::router::Router* router = platform::router::Router::of(app->navigator()->topPage());
+  QWidget* top = router ? router->currentNavigator()->topPage() : nullptr;
+  if (auto* p = dynamic_cast<PlaceholderScreen*>(top)) return p->screen();
+  return top ? top->objectName() : QString();
+}
+
+TEST(DorvAppTest, ShowsTheRouterAndStartsOverAfterSignOut) {
+  platform::router::TransitionControl::shared()->setMode(platform::router::TransitionControl::Mode::Instant);
+  MemoryPreferencesStore store(settledPrefs());
+  AuthSession auth(true);
+  auth.setUser(AppUser{"u1", "Climber"});
+  AuthStateNotifier::setSource(&auth);
+  platform::device::FakeAppLifecycle lifecycle;
+  {
+    SessionRoot::Options options;
+    options.store = &store;
+    options.auth = &auth;
+    options.lifecycle = &lifecycle;
+    options.child = [] { return new DorvApp; };
+    SessionRoot root(std::move(options));
+    root.resize(400, 700);
+    root.show();
+    processEvents();
+    auto* app = dynamic_cast<DorvApp*>(root.applicationView());
+    ASSERT_NE(app, nullptr);
+    EXPECT_EQ(screenOf(app), "HomeScreen");
+    EXPECT_EQ(AppStrings::current().localeName(), AppStrings::locale().languageCode());
+
+    QPointer<DorvApp> before = app;
+    auth.setUser(std::nullopt);
+    processEvents();
+    EXPECT_TRUE(before.isNull()) << "the signed-in user's screens are gone";
+    EXPECT_EQ(root.generation(), 1);
+    EXPECT_EQ(screenOf(dynamic_cast<DorvApp*>(root.applicationView())), "LoginScreen");
+  }
+  AuthStateNotifier::setSource(nullptr);
+}
+
+}  // namespace
+}  // namespace dorv::core::test
