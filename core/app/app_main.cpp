@@ -12,13 +12,20 @@
 #include "core/app/toolkit_errors.h"
 #include "core/auth/auth_state.h"
 #include "core/config/app_config.h"
-#include "core/diagnostics/analytics.h"
+#include "core/analytics/analytics.h"
+#include "core/data/auth_client_source.h"
+#include "core/data/data_backend.h"
+#include "core/data/quiet_task.h"
 #include "core/diagnostics/crash_reporter.h"
 #include "core/navigation/app_recovery.h"
 #include "core/platform/assets.h"
 #include "core/platform/backend_client.h"
 #include "platform/device/preferences_store.h"
-#include "core/services/presence_service.h"
+#include "core/network/firestore_resilience_service.h"
+#include "core/services/security_event_reporter.h"
+#include "platform/backend/web/embedded_services.h"
+#include "platform/device/app_lifecycle.h"
+#include "platform/functions/endpoints.h"
 #include "core/session/session_rescue.h"
 #include "core/session/session_root.h"
 #include "platform/async/completer.h"
@@ -69,7 +76,7 @@ platform::async::Task<void> runStartUp(engine::EngineContext& context, std::shar
   }
 
   SessionRescue::start(store, AuthSession::instance().currentUid());
-  CrashReporter::instance().init(store);
+  runQuietly(CrashReporter::instance().init(store));
   Analytics::instance().init(store);
   // The system bars follow "dorv_theme_mode"; a desktop window has none to style.
 
@@ -81,18 +88,24 @@ platform::async::Task<void> runStartUp(engine::EngineContext& context, std::shar
   context.addPostFrameCallback([stopwatch] { Analytics::instance().markReady(stopwatch->elapsed()); });
   context.scheduleFrame();
   // The date formats of every language come with ICU's built-in data: nothing to install.
-  FirestoreResilienceService::instance().start();
+  runQuietly(FirestoreResilienceService::instance().start());
 }
 
 }  // namespace
 
 void installErrorHooks() {
   setToolkitErrorHandler([](std::exception_ptr error, const QString& details) {
-    CrashReporter::instance().recordToolkitError(error, details);
+    ToolkitErrorDetails toolkitError;
+    toolkitError.error = error;
+    toolkitError.library = QStringLiteral("widgets library");
+    toolkitError.context = details;
+    CrashReporter::instance().recordToolkitError(toolkitError);
     AppRecovery::recoverFromNavigationError(error);
   });
   platform::async::setUncaughtErrorHandler([](std::exception_ptr error) {
-    CrashReporter::instance().recordError(error, {}, QStringLiteral("uncaught_error"), true);
+    ErrorReportOptions fatal;
+    fatal.fatal = true;
+    CrashReporter::instance().recordError(error, std::nullopt, QStringLiteral("uncaught_error"), fatal);
     AppRecovery::recoverFromNavigationError(error);
   });
 }
@@ -117,6 +130,11 @@ platform::async::Task<void> initializeBackend(engine::EngineContext& context) {
   const QString dataDirectory = co_await platform::async::withTimeout(directory.future(), 10s);
   BackendClient& backend = BackendClient::initialize(dataDirectory, options);
   AuthSession::instance().follow(backend.auth());
+  // The data services (crash reports, analytics, presence, security events) reach the backend here.
+  DataBackend& data = DataBackend::process();
+  data.auth = std::make_shared<AuthClientSource>(backend.auth());
+  if (!data.lifecycle) data.lifecycle = std::make_shared<platform::device::QtAppLifecycle>();
+  SecurityEventReporter::instance().setEndpoint(platform::functions::securityEventsEndpoint(backend.services().baseUrl()));
 }
 
 int appMain(engine::EngineContext& context) {

@@ -38,7 +38,7 @@ bool TapBreadcrumbs::eventFilter(QObject* watched, QEvent* event) {
   lastTimestamp_ = mouse->timestamp();
   lastGlobal_ = mouse->globalPosition();
   const QPointF local = widget->mapTo(area_, mouse->position().toPoint()) + (mouse->position() - mouse->position().toPoint());
-  CrashReporter::instance().addBreadcrumb(QStringLiteral("tap"), textFor(local));
+  CrashReporter::instance().breadcrumb(QStringLiteral("tap"), textFor(local));
   return false;
 }
 

@@ -1,6 +1,6 @@
 #include "core/router/route_report.h"
 
-#include "core/diagnostics/analytics.h"
+#include "core/analytics/analytics.h"
 #include "core/diagnostics/crash_reporter.h"
 
 namespace dorv::core {

@@ -1,5 +1,6 @@
 #include "core/session/presence_lifecycle_bridge.h"
 
+#include "core/data/quiet_task.h"
 #include "platform/device/app_lifecycle.h"
 
 namespace dorv::core {
@@ -11,13 +12,15 @@ PresenceLifecycleBridge::PresenceLifecycleBridge(platform::device::AppLifecycle*
     lifecycle = own_.get();
   }
   subscription_ = lifecycle->changes().listen(
-      [](const AppLifecycleState& state) { PresenceService::instance().onLifecycleStateChanged(state); });
-  PresenceService::instance().start();
+      [](const platform::device::AppLifecycleState& state) {
+        runQuietly(PresenceService::instance().onLifecycleStateChanged(state));
+      });
+  runQuietly(PresenceService::instance().start());
 }
 
 PresenceLifecycleBridge::~PresenceLifecycleBridge() {
   subscription_.cancel();
-  PresenceService::instance().stop();
+  runQuietly(PresenceService::instance().stop());
 }
 
 }  // namespace dorv::core

@@ -11,7 +11,7 @@
 
 #include <QObject>
 
-#include "core/services/presence_service.h"
+#include "core/network/presence_service.h"
 #include "platform/async/subscription.h"
 
 namespace dorv::platform::device {

@@ -1,0 +1,111 @@
+#include "platform/backend/rules/data_services_rules.h"
+
+#include <QSet>
+
+namespace dorv::platform::backend {
+
+namespace {
+
+using docdb::Value;
+using docdb::ValueType;
+
+constexpr qint64 kSecond = 1'000'000;
+
+bool isServerTime(const Value& value, Timestamp time) {
+  return value.type() == ValueType::Timestamp && value.toTimestamp() == time;
+}
+
+// The document's "uid" and its id's prefix name the caller; "createdAt" is the commit time.
+bool ownReport(const WriteRequest& r, const QString& idParam) {
+  if (!r.caller.signedIn() || r.op == WriteOp::Delete || !r.after) return false;
+  if (!r.params.value(idParam).startsWith(r.caller.uid + QLatin1Char('_'))) return false;
+  const docdb::Map& data = r.after->data;
+  if (data.value(QStringLiteral("uid")) != Value(r.caller.uid)) return false;
+  if (!isServerTime(data.value(QStringLiteral("createdAt")), r.time)) return false;
+  // Replacing a report is allowed only for its own author.
+  if (r.before && r.before->data.value(QStringLiteral("uid")) != Value(r.caller.uid)) return false;
+  return true;
+}
+
+bool validStamps(const WriteRequest& r) {
+  if (!r.caller.signedIn() || r.caller.uid != r.params.value(QStringLiteral("uid"))) return false;
+  if (r.op == WriteOp::Delete || !r.after) return false;
+  const docdb::Map before = r.before ? r.before->data : docdb::Map();
+  const docdb::Map& after = r.after->data;
+  // A write that drops a stamp would reset its interval.
+  for (auto it = before.cbegin(); it != before.cend(); ++it)
+    if (!after.contains(it.key())) return false;
+  for (auto it = after.cbegin(); it != after.cend(); ++it) {
+    const std::optional<qint64> interval = rateLimitIntervalMicros(it.key());
+    if (!interval) return false;
+    const auto previous = before.constFind(it.key());
+    if (previous != before.cend() && previous.value().identical(it.value())) continue;
+    if (!isServerTime(it.value(), r.time)) return false;
+    if (previous != before.cend() && previous.value().type() == ValueType::Timestamp &&
+        r.time.micros - previous.value().toTimestamp().micros < *interval)
+      return false;
+  }
+  return true;
+}
+
+bool presenceUpdate(const WriteRequest& r) {
+  if (!r.caller.signedIn() || r.caller.uid != r.params.value(QStringLiteral("uid"))) return false;
+  if (r.op != WriteOp::Update || !r.before || !r.after) return false;
+  static const QSet<QString> presenceFields = {QStringLiteral("isOnline"), QStringLiteral("lastSeenAt")};
+  const docdb::Map& before = r.before->data;
+  const docdb::Map& after = r.after->data;
+  QSet<QString> keys;
+  for (auto it = before.cbegin(); it != before.cend(); ++it) keys.insert(it.key());
+  for (auto it = after.cbegin(); it != after.cend(); ++it) keys.insert(it.key());
+  for (const QString& key : keys) {
+    const bool same = before.contains(key) && after.contains(key) && before.value(key).identical(after.value(key));
+    if (same) continue;
+    if (!presenceFields.contains(key) || !after.contains(key)) return false;
+  }
+  const Value online = after.value(QStringLiteral("isOnline"));
+  if (after.contains(QStringLiteral("isOnline")) && online.type() != ValueType::Boolean) return false;
+  const Value seen = after.value(QStringLiteral("lastSeenAt"));
+  const bool seenChanged = !before.value(QStringLiteral("lastSeenAt")).identical(seen);
+  if (seenChanged && !isServerTime(seen, r.time)) return false;
+  return true;
+}
+
+}  // namespace
+
+std::optional<qint64> rateLimitIntervalMicros(const QString& action) {
+  static const QHash<QString, qint64> intervals = {
+      {QStringLiteral("comment"), 5 * kSecond},  {QStringLiteral("route"), 10 * kSecond},
+      {QStringLiteral("wall"), 60 * kSecond},    {QStringLiteral("report"), 30 * kSecond},
+      {QStringLiteral("invite"), 30 * kSecond},  {QStringLiteral("contactClick"), 2 * kSecond},
+      {QStringLiteral("feedback"), 60 * kSecond},
+  };
+  const auto it = intervals.constFind(action);
+  if (it == intervals.constEnd()) return std::nullopt;
+  return it.value();
+}
+
+void addDataServicesRules(AccessRules& rules) {
+  rules.allowWrite(QStringLiteral("crashReports/{reportId}"),
+                   [](const WriteRequest& r) { return ownReport(r, QStringLiteral("reportId")); });
+  rules.allowWrite(QStringLiteral("analyticsBatches/{batchId}"),
+                   [](const WriteRequest& r) { return ownReport(r, QStringLiteral("batchId")); });
+  rules.allowWrite(QStringLiteral("rateLimits/{uid}"), validStamps);
+  rules.allowWrite(QStringLiteral("users/{uid}"), presenceUpdate);
+}
+
+AccessRules::WriteRule requireRateLimitStamp(const QString& action, AccessRules::WriteRule rule) {
+  return [action, rule = std::move(rule)](const WriteRequest& r) {
+    if (r.op == WriteOp::Create) {
+      if (!r.caller.signedIn()) return false;
+      const QString stampPath = QStringLiteral("rateLimits/") + r.caller.uid;
+      const std::optional<Document> after = r.getAfter(stampPath);
+      if (!after || !isServerTime(after->data.value(action), r.time)) return false;
+      // The stamp must be this batch's own, not one left by an earlier commit at the same time.
+      const std::optional<Document> before = r.getBefore(stampPath);
+      if (before && isServerTime(before->data.value(action), r.time)) return false;
+    }
+    return rule(r);
+  };
+}
+
+}  // namespace dorv::platform::backend
