@@ -16,6 +16,7 @@
 #include "core/theme/app_colors.h"
 #include "features/auth/presentation/auth_failure_message.h"
 #include "features/auth/presentation/auth_providers.h"
+#include "features/auth/presentation/linked_accounts_sheet.h"
 #include "features/auth/presentation/login_screen.h"
 #include "features/auth/presentation/trust_disclaimer_screen.h"
 #include "l10n/app_localizations.h"
@@ -57,8 +58,14 @@ class FakeAuthRepository final : public AuthRepository {
     pending = Completer<std::optional<AppUser>>();
     return pending.future();
   }
-  Task<bool> link(AuthProviderKind) override { co_return true; }
-  QSet<AuthProviderKind> linkedProviders() const override { return {AuthProviderKind::google}; }
+  Task<bool> link(AuthProviderKind kind) override {
+    ++links;
+    linked.insert(kind);
+    co_return true;
+  }
+  QSet<AuthProviderKind> linkedProviders() const override { return linked; }
+  QSet<AuthProviderKind> linked{AuthProviderKind::google};
+  int links = 0;
   Task<std::optional<QString>> reauthenticate() override { co_return std::nullopt; }
   Task<void> revokeAppleToken(QString) override { co_return; }
   Task<void> signOut() override { co_return; }
@@ -242,6 +249,34 @@ TEST_F(ScreensTest, TheDisclaimerNeedsTheAgreementAndGrantsConsent) {
   settle();
   ASSERT_FALSE(launcher_.launched.isEmpty());
   EXPECT_EQ(launcher_.launched.last(), QUrl("https://dorv.sk/web/terms.html#vek"));
+}
+
+TEST_F(ScreensTest, LinkedAccountsListGoogleAndAppleOnlyWhenLinked) {
+  auto* screen = show<LoginScreen>();
+  auto shown = platform::async::test::capture(LinkedAccountsSheet::show(screen));
+  settle();
+  LinkedAccountsSheet* sheet = nullptr;
+  for (QWidget* w : window_->findChildren<QWidget*>())
+    if (auto* s = dynamic_cast<LinkedAccountsSheet*>(w)) sheet = s;
+  ASSERT_TRUE(sheet);
+  EXPECT_TRUE(sheet->findChild<QWidget*>("linkedAccountRow_google"));
+  EXPECT_FALSE(sheet->findChild<QWidget*>("linkedAccountRow_apple"));
+  EXPECT_TRUE(sheet->findChild<QLabel*>("linkedAccountConnected_google"));
+  clock_.advance(400);
+  test::renderToPng(window_.get(), "accounts_linked_accounts_light");
+
+  repository_->linked = {};
+  auto* other = new LinkedAccountsSheet(repository_, screen, window_.get());
+  auto* connect = other->findChild<QPushButton*>("linkedAccountConnect_google");
+  ASSERT_TRUE(connect);
+  connect->click();
+  settle();
+  EXPECT_EQ(repository_->links, 1);
+  EXPECT_TRUE(other->findChild<QLabel*>("linkedAccountConnected_google"));
+  EXPECT_EQ(platform::ui::NoteHost::of(window_.get())->currentText(), "Account linked");
+  repository_->linked = {AuthProviderKind::google, AuthProviderKind::apple};
+  auto* both = new LinkedAccountsSheet(repository_, screen, window_.get());
+  EXPECT_TRUE(both->findChild<QWidget*>("linkedAccountRow_apple"));
 }
 
 TEST_F(ScreensTest, RendersInBothThemes) {
