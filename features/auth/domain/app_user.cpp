@@ -3,6 +3,7 @@
 #include <QHash>
 
 #include "core/localization/app_strings.h"
+#include "core/utils/capitalize_name.h"
 #include "features/auth/domain/user_fields.h"
 #include "platform/async/scheduler.h"
 
@@ -12,32 +13,13 @@ using platform::docdb::Map;
 using platform::docdb::Value;
 using platform::docdb::ValueType;
 
-namespace {
-
-// Each blank-separated word with its first character in upper case.
-QString capitalizeWords(const QString& text) {
-  QString out = text;
-  bool atStart = true;
-  for (int i = 0; i < out.size(); ++i) {
-    if (out[i].isSpace()) {
-      atStart = true;
-    } else if (atStart) {
-      out[i] = out[i].toUpper();
-      atStart = false;
-    }
-  }
-  return out;
-}
-
-}  // namespace
-
 AppUser AppUser::fromMap(const Map& data, const QDateTime& now, const QString& fallbackName) {
   using namespace fields;
   AppUser u;
   u.uid = text(data, "uid");
   u.email = text(data, "email");
   const QString name = text(data, "displayName").trimmed();
-  u.displayName = name.isEmpty() ? fallbackName : capitalizeWords(name);
+  u.displayName = name.isEmpty() ? fallbackName : core::capitalizeName(name);
   if (const QString photo = text(data, "photoUrl").trimmed(); !photo.isEmpty()) u.photoUrl = photo;
   u.createdAt = dateTime(data.value(QStringLiteral("createdAt")), now);
   u.bio = textOrNull(data, "bio");

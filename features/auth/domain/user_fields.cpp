@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "core/utils/fs_parse.h"
 #include "platform/docdb/timestamp.h"
 
 namespace dorv::auth::fields {
@@ -10,55 +11,18 @@ using platform::docdb::Map;
 using platform::docdb::Value;
 using platform::docdb::ValueType;
 
-QString text(const Map& data, const char* key) {
-  const Value v = data.value(QString::fromLatin1(key));
-  switch (v.type()) {
-    case ValueType::String:
-      return v.toString();
-    case ValueType::Integer:
-      return QString::number(v.toInt());
-    case ValueType::Double:
-      return QString::number(v.toDouble());
-    case ValueType::Boolean:
-      return v.toBool() ? QStringLiteral("true") : QStringLiteral("false");
-    default:
-      return {};
-  }
-}
+QString text(const Map& data, const char* key) { return core::FsParse::string(data.value(QString::fromLatin1(key))); }
 
 std::optional<QString> textOrNull(const Map& data, const char* key) {
-  const Value v = data.value(QString::fromLatin1(key));
-  if (v.isNull()) return std::nullopt;
-  switch (v.type()) {
-    case ValueType::String:
-    case ValueType::Integer:
-    case ValueType::Double:
-    case ValueType::Boolean:
-      return text(data, key);
-    default:
-      return std::nullopt;
-  }
+  return core::FsParse::stringOrNull(data.value(QString::fromLatin1(key)));
 }
 
 std::optional<qint64> intOrNull(const Map& data, const char* key) {
-  const Value v = data.value(QString::fromLatin1(key));
-  if (v.type() == ValueType::Integer) return v.toInt();
-  if (v.type() == ValueType::Double && std::isfinite(v.toDouble())) return qint64(v.toDouble());
-  if (v.type() == ValueType::String) {
-    bool ok = false;
-    const qint64 n = v.toString().trimmed().toLongLong(&ok);
-    if (ok) return n;
-  }
-  return std::nullopt;
+  return core::FsParse::intOrNull(data.value(QString::fromLatin1(key)));
 }
 
 QStringList textList(const Map& data, const char* key) {
-  const Value v = data.value(QString::fromLatin1(key));
-  QStringList out;
-  if (v.type() != ValueType::Array) return out;
-  for (const Value& e : v.toArray())
-    if (e.type() == ValueType::String) out.append(e.toString());
-  return out;
+  return core::FsParse::stringList(data.value(QString::fromLatin1(key)));
 }
 
 QDateTime dateTime(const Value& value, const QDateTime& fallback) {

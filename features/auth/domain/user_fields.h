@@ -1,5 +1,5 @@
-// Tolerant readers of document fields used by the user decoders: a missing or mistyped value gives
-// the default or none, never an error.
+// The user decoders' field readers: FsParse's tolerant readers by key, and the date rule of the user
+// document (a timestamp or an ISO text; anything else, numbers included, the fallback).
 #pragma once
 
 #include <QDateTime>
@@ -12,13 +12,13 @@
 
 namespace dorv::auth::fields {
 
-// A text as it stands; a number or bool by its text form; anything else the empty text.
+// FsParse::string of the key's value.
 QString text(const platform::docdb::Map& data, const char* key);
-// None when missing or null; otherwise as text().
+// FsParse::stringOrNull.
 std::optional<QString> textOrNull(const platform::docdb::Map& data, const char* key);
-// An integer; a whole double as its value; a text of digits parsed; otherwise none.
+// FsParse::intOrNull.
 std::optional<qint64> intOrNull(const platform::docdb::Map& data, const char* key);
-// The texts of a list (other elements skipped); empty when it is no list.
+// FsParse::stringList.
 QStringList textList(const platform::docdb::Map& data, const char* key);
 // A timestamp as its time, a text as an ISO date-time; anything else `fallback`.
 QDateTime dateTime(const platform::docdb::Value& value, const QDateTime& fallback);
