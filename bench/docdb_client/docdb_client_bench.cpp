@@ -4,7 +4,7 @@
 //    another client (server push) and by the listening client itself (latency compensation).
 //  - BM_Client_ColdStart: a client whose cache holds 100,000 documents starts and delivers the first
 //    snapshot of a 50-result query (one that listened before, and one the cache has never seen).
-//  - BM_Client_WorstUiCall: the longest single piece of UI-thread work (one posted call or timer,
+//  - BM_Client_WorstUiCall: the longest single stretch of UI-thread work (one posted call or timer,
 //    or one API call) while two listeners over 10,000 documents fill (fill_*) and then follow 100
 //    writes, half of them from another client (write_*).
 // Run: build/ci/bench/bench --benchmark_filter=Client

@@ -4,7 +4,7 @@
 //
 // By default the store lives on a thread of its own, so that commits (each one a disk sync) never
 // hold up the UI thread; tests run it on the caller's thread, where every reply still reaches the
-// client through the client's scheduler.
+// client through the client's scheduler. The server must outlive its transports.
 #pragma once
 
 #include <QString>
