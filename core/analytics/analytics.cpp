@@ -1,12 +1,13 @@
 #include "core/analytics/analytics.h"
 
 #include <QCryptographicHash>
-#include <QLocale>
-#include <QRegularExpression>
 
 #include "core/analytics/random_id.h"
+#include "core/data/following_scheduler.h"
 #include "core/data/quiet_task.h"
+#include "core/config/app_config.h"
 #include "core/diagnostics/build_info.h"
+#include "core/localization/app_strings.h"
 #include "platform/async/errors.h"
 #include "platform/async/timeout.h"
 #include "platform/device/preferences_store.h"
@@ -65,13 +66,14 @@ Analytics::Settings Analytics::Settings::ofBuild() {
     for (const QString& d : configured.split(QLatin1Char(','), Qt::SkipEmptyParts))
       s.excludedEmailDigests.insert(d.trimmed().toLower());
   }
-  s.languageCode = [] { return QLocale().name().section(QLatin1Char('_'), 0, 0); };
+  s.languageCode = [] { return AppStrings::locale().languageCode(); };
   return s;
 }
 
 Analytics& Analytics::instance() {
-  static Analytics analytics(DataBackend::process(), Settings::ofBuild());
-  return analytics;
+  // Never destroyed, like the crash reporter: events may be recorded until the process ends.
+  static Analytics* analytics = new Analytics(DataBackend::process(), Settings::ofBuild(), followingDefaultScheduler());
+  return *analytics;
 }
 
 Analytics::Analytics(DataBackend& backend, Settings settings, platform::async::Scheduler& scheduler)
@@ -231,7 +233,7 @@ platform::docdb::Map Analytics::batchData(const InflightBatch& batch) const {
   data.insert(QStringLiteral("uid"), uid_);
   data.insert(QStringLiteral("sessionId"), sessionId_);
   data.insert(QStringLiteral("platform"), platformName());
-  data.insert(QStringLiteral("appVersion"), QString::fromLatin1(kDiagnosticsAppVersion));
+  data.insert(QStringLiteral("appVersion"), QString::fromLatin1(AppVersion::kName));
   data.insert(QStringLiteral("locale"), canonicalLanguage(settings_.languageCode ? settings_.languageCode() : QString()));
   data.insert(QStringLiteral("events"), platform::docdb::Value(std::move(events)));
   data.insert(QStringLiteral("clientTime"), scheduler_.now().toUTC().toString(Qt::ISODateWithMs));

@@ -48,7 +48,7 @@ class Analytics {
     // The language code of the catalogue's current language.
     std::function<QString()> languageCode;
     // The settings of this build: one excluded digest (DORV_ANALYTICS_EXCLUDED_DIGESTS, a
-    // comma-separated list, replaces it) and the system's language.
+    // comma-separated list, replaces it) and the catalogue's current language.
     static Settings ofBuild();
   };
 
@@ -84,6 +84,7 @@ class Analytics {
   const EventQueue& queue() const { return queue_; }
   const QString& sessionId() const { return sessionId_; }
   bool isExcluded() const { return excluded_; }
+  const QString& lastScreenKey() const { return lastScreen_; }
 
  private:
   bool trackingActive() const;

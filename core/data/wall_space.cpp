@@ -1,8 +1,6 @@
 #include "core/data/wall_space.h"
 
-#ifdef DORV_WALL_SPACE_REFS
 #include "platform/docdb/client/database.h"
-#endif
 
 namespace dorv::core {
 
@@ -17,7 +15,6 @@ QString WallSpacePaths::commentsOf(const QString& wallId, const QString& routeId
   return routeDoc(wallId, routeId) + QStringLiteral("/comments");
 }
 
-#ifdef DORV_WALL_SPACE_REFS
 using platform::docdb::CollectionReference;
 using platform::docdb::DocumentReference;
 
@@ -38,6 +35,5 @@ CollectionReference WallSpaceRefs::favoritesFor(const Database& db) { return db.
 CollectionReference WallSpaceRefs::routeFavoritesFor(const Database& db) {
   return db.collection(WallSpacePaths::routeFavorites());
 }
-#endif
 
 }  // namespace dorv::core

@@ -6,13 +6,11 @@
 
 #include <QString>
 
-#if __has_include("platform/docdb/client/references.h")
 #include "platform/docdb/client/references.h"
-#define DORV_WALL_SPACE_REFS 1
+
 namespace dorv::platform::docdb {
 class Database;
 }
-#endif
 
 namespace dorv::core {
 
@@ -29,7 +27,6 @@ struct WallSpacePaths {
   static QString routeFavorites() { return QStringLiteral("routeFavorites"); }
 };
 
-#ifdef DORV_WALL_SPACE_REFS
 // The same paths as references of a database.
 struct WallSpaceRefs {
   using Database = platform::docdb::Database;
@@ -42,6 +39,5 @@ struct WallSpaceRefs {
   static platform::docdb::CollectionReference favoritesFor(const Database& db);
   static platform::docdb::CollectionReference routeFavoritesFor(const Database& db);
 };
-#endif
 
 }  // namespace dorv::core

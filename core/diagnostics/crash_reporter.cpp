@@ -12,8 +12,10 @@
 #include <cmath>
 
 #include "core/analytics/random_id.h"
+#include "core/data/following_scheduler.h"
 #include "core/data/json_values.h"
 #include "core/data/quiet_task.h"
+#include "core/config/app_config.h"
 #include "core/diagnostics/build_info.h"
 #include "core/diagnostics/stack_trace.h"
 #include "platform/async/errors.h"
@@ -106,8 +108,9 @@ QString toolkitKind(const QString& library) {
 }  // namespace
 
 CrashReporter& CrashReporter::instance() {
-  static CrashReporter reporter(DataBackend::process());
-  return reporter;
+  // Never destroyed: errors may be reported until the very end of the process.
+  static CrashReporter* reporter = new CrashReporter(DataBackend::process(), followingDefaultScheduler());
+  return *reporter;
 }
 
 CrashReporter::CrashReporter(DataBackend& backend, platform::async::Scheduler& scheduler,
@@ -155,7 +158,7 @@ void CrashReporter::saveSession() {
   QJsonObject record;
   record.insert(QStringLiteral("id"), sessionId_);
   record.insert(QStringLiteral("version"),
-                QStringLiteral("%1+%2").arg(QLatin1String(kDiagnosticsAppVersion)).arg(kDiagnosticsBuildNumber));
+                AppVersion::full());
   record.insert(QStringLiteral("startedAt"), isoUtc(startedAt_));
   record.insert(QStringLiteral("savedAt"), isoUtc(scheduler_.now()));
   record.insert(QStringLiteral("route"), route_);
@@ -181,8 +184,8 @@ Task<void> CrashReporter::init(platform::device::PreferencesStore* preferences) 
       if (preferences_) co_await preferences_->setString(kInstallKey, installId_);
     }
     breadcrumb(QStringLiteral("app"), QStringLiteral("start %1+%2 %3")
-                                          .arg(QLatin1String(kDiagnosticsAppVersion))
-                                          .arg(kDiagnosticsBuildNumber)
+                                          .arg(QLatin1String(AppVersion::kName))
+                                          .arg(AppVersion::kBuildNumber)
                                           .arg(platformName()));
     if (const std::shared_ptr<platform::device::AppLifecycle> lifecycle = backend_.lifecycle) {
       lifecycleSubscription_ = lifecycle->changes().listen(
@@ -377,7 +380,8 @@ void CrashReporter::record(const QString& typeName, const QString& message, cons
   if (reportedFingerprints_.contains(fp)) return;
   reportedFingerprints_.insert(fp);
   breadcrumb(QStringLiteral("error"), typeName + QStringLiteral(": ") + message.section(QLatin1Char('\n'), 0, 0));
-  enqueue(buildReport(typeName, message, stack, kind, options, fp));
+  lastReport_ = buildReport(typeName, message, stack, kind, options, fp);
+  enqueue(*lastReport_);
 }
 
 QJsonObject CrashReporter::buildReport(const QString& typeName, const QString& message, const QString& stack,
@@ -395,8 +399,8 @@ QJsonObject CrashReporter::buildReport(const QString& typeName, const QString& m
   QJsonArray crumbs;
   for (const QString& crumb : breadcrumbs_) crumbs.append(clip(crumb, 200));
   r.insert(QStringLiteral("breadcrumbs"), crumbs);
-  r.insert(QStringLiteral("appVersion"), QLatin1String(kDiagnosticsAppVersion));
-  r.insert(QStringLiteral("build"), kDiagnosticsBuildNumber);
+  r.insert(QStringLiteral("appVersion"), QLatin1String(AppVersion::kName));
+  r.insert(QStringLiteral("build"), AppVersion::kBuildNumber);
   r.insert(QStringLiteral("platform"), platformName());
   r.insert(QStringLiteral("mode"), buildMode());
   r.insert(QStringLiteral("device"), factsJson(device_));

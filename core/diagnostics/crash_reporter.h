@@ -123,6 +123,8 @@ class CrashReporter {
   const QString& route() const { return route_; }
   int sentInThisRun() const { return sentInRun_; }
   const DeviceFacts& deviceFacts() const { return device_; }
+  // The report made last in this run (queued or not).
+  const std::optional<QJsonObject>& lastReport() const { return lastReport_; }
 
  private:
   void record(const QString& typeName, const QString& message, const QString& stack, const QString& kind,
@@ -168,6 +170,7 @@ class CrashReporter {
   std::chrono::milliseconds lastTick_{0};
   QDateTime lastFreezeReport_;
   DeviceFacts device_;
+  std::optional<QJsonObject> lastReport_;
   platform::device::AppLifecycleState lifecycle_ = platform::device::AppLifecycleState::resumed;
   bool signInAttempted_ = false;
   std::optional<QString> lastUidAtStart_;

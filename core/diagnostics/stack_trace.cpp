@@ -9,10 +9,12 @@
 #include <stdexcept>
 #include <typeinfo>
 
+#if defined(__GNUC__)
+#include <cxxabi.h>
+#endif
 #ifdef _WIN32
 #include <windows.h>
 #else
-#include <cxxabi.h>
 #include <dlfcn.h>
 #include <execinfo.h>
 #endif
@@ -25,12 +27,13 @@ constexpr int kMaxFrames = 64;
 
 QString demangle(const char* name) {
   if (!name || !*name) return {};
-#ifdef _WIN32
-  return QString::fromLatin1(name);
-#else
+#if defined(__GNUC__)
   int status = 0;
   std::unique_ptr<char, decltype(&std::free)> out(abi::__cxa_demangle(name, nullptr, nullptr, &status), &std::free);
   return status == 0 && out ? QString::fromLatin1(out.get()) : QString::fromLatin1(name);
+#else
+  // MSVC's type names are readable already.
+  return QString::fromLatin1(name);
 #endif
 }
 
@@ -86,7 +89,7 @@ QString exceptionTypeName(const std::exception_ptr& error) {
   } catch (const std::exception& e) {
     return demangle(typeid(e).name());
   } catch (...) {
-#ifndef _WIN32
+#if defined(__GNUC__)
     if (const std::type_info* type = abi::__cxa_current_exception_type()) return demangle(type->name());
 #endif
   }

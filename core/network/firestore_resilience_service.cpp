@@ -5,8 +5,8 @@
 namespace dorv::core {
 
 FirestoreResilienceService& FirestoreResilienceService::instance() {
-  static FirestoreResilienceService service(DataBackend::process());
-  return service;
+  static FirestoreResilienceService* service = new FirestoreResilienceService(DataBackend::process());
+  return *service;
 }
 
 FirestoreResilienceService::FirestoreResilienceService(DataBackend& backend)

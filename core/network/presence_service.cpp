@@ -1,5 +1,6 @@
 #include "core/network/presence_service.h"
 
+#include "core/data/following_scheduler.h"
 #include "platform/async/task.h"
 #include "platform/docdb/value.h"
 
@@ -9,8 +10,8 @@ using platform::async::Task;
 using platform::device::AppLifecycleState;
 
 PresenceService& PresenceService::instance() {
-  static PresenceService service(DataBackend::process());
-  return service;
+  static PresenceService* service = new PresenceService(DataBackend::process(), followingDefaultScheduler());
+  return *service;
 }
 
 PresenceService::PresenceService(DataBackend& backend, platform::async::Scheduler& scheduler)
@@ -55,6 +56,7 @@ Task<void> PresenceService::stop() {
 }
 
 Task<void> PresenceService::onLifecycleStateChanged(AppLifecycleState state) {
+  lastLifecycleState_ = state;
   if (!lastUid_) co_return;
   const QString uid = *lastUid_;
   switch (state) {

@@ -33,6 +33,8 @@ class PresenceService {
 
   bool isStarted() const { return started_; }
   bool heartbeatRunning() const { return heartbeat_.isSet(); }
+  // The lifecycle state it was last told of.
+  std::optional<platform::device::AppLifecycleState> lastLifecycleState() const { return lastLifecycleState_; }
 
  private:
   platform::async::Task<void> handleAuthState(std::optional<QString> uid);
@@ -44,6 +46,7 @@ class PresenceService {
   platform::async::Subscription authSubscription_;
   platform::async::ScopedTimer heartbeat_;
   std::optional<QString> lastUid_;
+  std::optional<platform::device::AppLifecycleState> lastLifecycleState_;
   bool started_ = false;
   bool firstAuthEvent_ = false;
   std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);

@@ -5,9 +5,7 @@
 
 #include "platform/async/scheduler.h"
 
-#ifdef DORV_HAS_DOCDB_CLIENT
 #include "platform/docdb/client/database.h"
-#endif
 
 namespace dorv::core {
 
@@ -69,14 +67,12 @@ platform::docdb::Write RateLimits::stampWrite(const QString& uid, RateLimitedAct
                                           {{rateLimitedActionName(action), platform::docdb::Value::serverTimestamp()}});
 }
 
-#ifdef DORV_HAS_DOCDB_CLIENT
 void RateLimits::stamp(platform::docdb::WriteBatch& batch, const platform::docdb::Database& db, const QString& uid,
                        RateLimitedAction action) {
   batch.set(db.doc(QStringLiteral("rateLimits/") + uid),
             {{rateLimitedActionName(action), platform::docdb::Value::serverTimestamp()}},
             platform::docdb::SetOptions::mergeAll());
 }
-#endif
 
 void RateLimits::resetForTest() { lastUses().clear(); }
 

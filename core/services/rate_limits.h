@@ -18,13 +18,10 @@
 
 #include "platform/docdb/write.h"
 
-#if __has_include("platform/docdb/client/write_batch.h")
-#define DORV_HAS_DOCDB_CLIENT 1
 namespace dorv::platform::docdb {
 class Database;
 class WriteBatch;
 }  // namespace dorv::platform::docdb
-#endif
 
 namespace dorv::core {
 
@@ -52,11 +49,9 @@ class RateLimits {
   // The merge-set of `rateLimits/{uid}` whose one field, named after the action, is the server's
   // time; the caller adds it to the batch of the action's own documents.
   static platform::docdb::Write stampWrite(const QString& uid, RateLimitedAction action);
-#ifdef DORV_HAS_DOCDB_CLIENT
   // Adds stampWrite to the caller's batch; writes nothing by itself.
   static void stamp(platform::docdb::WriteBatch& batch, const platform::docdb::Database& db, const QString& uid,
                     RateLimitedAction action);
-#endif
   // Forgets every record, for tests.
   static void resetForTest();
 };

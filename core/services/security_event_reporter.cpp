@@ -1,5 +1,6 @@
 #include "core/services/security_event_reporter.h"
 
+#include "core/data/following_scheduler.h"
 #include "platform/async/timeout.h"
 
 namespace dorv::core {
@@ -9,8 +10,9 @@ using platform::functions::FunctionResponse;
 using platform::functions::Headers;
 
 SecurityEventReporter& SecurityEventReporter::instance() {
-  static SecurityEventReporter reporter(DataBackend::process());
-  return reporter;
+  static SecurityEventReporter* reporter =
+      new SecurityEventReporter(DataBackend::process(), {}, followingDefaultScheduler());
+  return *reporter;
 }
 
 SecurityEventReporter::SecurityEventReporter(DataBackend& backend, Post post, platform::async::Scheduler& scheduler)

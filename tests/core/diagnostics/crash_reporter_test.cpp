@@ -215,6 +215,8 @@ TEST_F(CrashReporterTest, WithoutConsentOrSignedOutReportsWaitAtMostTheSixNewest
   EXPECT_EQ(written(), 0) << "no consent yet";
   consent();
   fake_.auth->setUser(std::nullopt);
+  start();
+  EXPECT_EQ(queue().size(), 6) << "the queue survives a restart";
   signIn(QStringLiteral("alice"));
   EXPECT_EQ(written(), 6) << "a sign-in with consent writes the queue";
   EXPECT_TRUE(queue().isEmpty());

@@ -78,12 +78,13 @@ TEST_F(AppRecoveryTest, TheReturnHomeWaitsForTheEndOfTheFrame) {
 
 TEST_F(AppRecoveryTest, UncaughtErrorsAreRecordedAsFatalAndChangeNothingElse) {
   installErrorHooks();
-  CrashReporter::instance().clear();
   platform::async::reportUncaughtError(std::make_exception_ptr(std::runtime_error("disk full")));
   frames.endFrame();
-  ASSERT_EQ(CrashReporter::instance().errors().size(), 1);
-  EXPECT_EQ(CrashReporter::instance().errors().first().kind, "uncaught_error");
-  EXPECT_TRUE(CrashReporter::instance().errors().first().fatal);
+  const std::optional<QJsonObject> report = CrashReporter::instance().lastReport();
+  ASSERT_TRUE(report);
+  EXPECT_EQ(report->value("message").toString(), "disk full");
+  EXPECT_EQ(report->value("kind").toString(), "uncaught_error");
+  EXPECT_TRUE(report->value("fatal").toBool());
   EXPECT_EQ(homes, 0);
   platform::async::reportUncaughtError(std::make_exception_ptr(std::runtime_error("Navigator error (Router): gone")));
   frames.endFrame();

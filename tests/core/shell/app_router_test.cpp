@@ -188,9 +188,8 @@ TEST(AppRouterTest, JoinTokensAreMaskedInReports) {
   ShellFixture f;
   f.router().go("/comp/id.pass");
   processEvents();
-  EXPECT_EQ(CrashReporter::instance().currentRoute(), QStringLiteral("/comp/id.…"));
-  ASSERT_FALSE(Analytics::instance().events().isEmpty());
-  EXPECT_EQ(Analytics::instance().events().last().value, QStringLiteral("/comp/id.…"));
+  EXPECT_EQ(CrashReporter::instance().route(), QStringLiteral("/comp/id.…"));
+  EXPECT_EQ(Analytics::instance().lastScreenKey(), QStringLiteral("comp/id.…"));
 }
 
 }  // namespace

@@ -5,7 +5,7 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-#include "core/services/presence_service.h"
+#include "core/network/presence_service.h"
 #include "core/session/session_root.h"
 #include "platform/device/app_lifecycle.h"
 #include "shell_fixture.h"
@@ -138,7 +138,7 @@ TEST_F(SessionRootTest, PresenceFollowsTheLifecycle) {
     auto root = makeRoot();
     EXPECT_TRUE(PresenceService::instance().isStarted());
     lifecycle.set(platform::device::AppLifecycleState::hidden);
-    EXPECT_EQ(PresenceService::instance().lastState(), platform::device::AppLifecycleState::hidden);
+    EXPECT_EQ(PresenceService::instance().lastLifecycleState(), platform::device::AppLifecycleState::hidden);
     AppRecovery::restart();
     EXPECT_TRUE(PresenceService::instance().isStarted()) << "restarts keep presence running";
   }

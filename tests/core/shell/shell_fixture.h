@@ -7,7 +7,7 @@
 #include <memory>
 
 #include "core/auth/auth_state.h"
-#include "core/diagnostics/analytics.h"
+#include "core/analytics/analytics.h"
 #include "core/diagnostics/crash_reporter.h"
 #include "core/navigation/app_recovery.h"
 #include "core/platform/shared_preferences_provider.h"
@@ -53,8 +53,6 @@ class ShellFixture {
     container = &scope->container();
     // The pages read their providers through the scope above them, as under the application root.
     scope->setChild(container->read(routerProvider)->rootNavigator());
-    CrashReporter::instance().clear();
-    Analytics::instance().clear();
   }
   ~ShellFixture() {
     scope.reset();

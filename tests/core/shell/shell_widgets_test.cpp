@@ -91,15 +91,15 @@ TEST(ShellWidgetsTest, ATapLeavesABreadcrumbInWholePixels) {
   int clicks = 0;
   QObject::connect(button, &QPushButton::clicked, [&clicks] { ++clicks; });
   area.show();
-  CrashReporter::instance().clear();
+  const qsizetype crumbsBefore = CrashReporter::instance().breadcrumbs().size();
   const QPointF at(10.5, 20.4);
   QMouseEvent press(QEvent::MouseButtonPress, at, button->mapToGlobal(at), Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
   QMouseEvent release(QEvent::MouseButtonRelease, at, button->mapToGlobal(at), Qt::LeftButton, Qt::NoButton, Qt::NoModifier);
   QApplication::sendEvent(button, &press);
   QApplication::sendEvent(button, &release);
-  ASSERT_EQ(CrashReporter::instance().breadcrumbs().size(), 1);
-  EXPECT_EQ(CrashReporter::instance().breadcrumbs().first().category, "tap");
-  EXPECT_EQ(CrashReporter::instance().breadcrumbs().first().text, "11,20");
+  const QStringList& crumbs = CrashReporter::instance().breadcrumbs();
+  ASSERT_EQ(crumbs.size(), std::min<qsizetype>(crumbsBefore + 1, CrashReporter::kMaxBreadcrumbs));
+  EXPECT_TRUE(crumbs.last().endsWith(" tap: 11,20")) << crumbs.last().toStdString();
   EXPECT_EQ(clicks, 1) << "the tap still reaches the control";
 }
 

@@ -1,0 +1,189 @@
+// The data services against the real database client and the embedded backend's store with the
+// access rules of their collections: what the services write is what the rules let through.
+#include <gtest/gtest.h>
+
+#include <QCoreApplication>
+#include <QTemporaryDir>
+
+#include "core/analytics/analytics.h"
+#include "core/data/database_document_writer.h"
+#include "core/data/wall_space.h"
+#include "core/diagnostics/crash_reporter.h"
+#include "core/network/presence_service.h"
+#include "core/services/rate_limits.h"
+#include "platform/async/fake_scheduler.h"
+#include "platform/backend/rules/data_services_rules.h"
+#include "platform/backend/server_store.h"
+#include "platform/backend/transport/in_process_server.h"
+#include "platform/backend/transport/in_process_transport.h"
+#include "platform/device/device_info.h"
+#include "platform/device/preferences_store.h"
+#include "platform/docdb/client/database.h"
+#include "platform/docdb/error.h"
+#include "tests/core/data/fake_data_backend.h"
+#include "tests/platform/async/capture.h"
+
+namespace dorv::core {
+namespace {
+
+using namespace std::chrono_literals;
+namespace backend = platform::backend;
+namespace docdb = platform::docdb;
+using platform::async::test::capture;
+
+class Tokens final : public docdb::TokenSource {
+ public:
+  QString currentUid() const override { return uid; }
+  platform::async::Task<docdb::IdToken> idToken() override {
+    const QString u = uid;
+    co_return docdb::IdToken{u, u.isEmpty() ? QString() : QStringLiteral("token-") + u};
+  }
+  platform::async::Stream<QString> uidChanges() override { return changes.stream(); }
+  QString uid;
+  platform::async::StreamController<QString> changes = platform::async::StreamController<QString>::broadcast();
+};
+
+class DataServicesBackendTest : public ::testing::Test {
+ protected:
+  DataServicesBackendTest() {
+    backend::AccessRules rules = backend::AccessRules::defaults();
+    backend::addDataServicesRules(rules);
+    rules.allowWrite(QStringLiteral("walls/{wallId}/routes/{routeId}/comments/{commentId}"),
+                     backend::requireRateLimitStamp(QStringLiteral("comment"),
+                                                    [](const backend::WriteRequest& r) { return r.caller.signedIn(); }));
+    auto store = std::make_unique<backend::ServerStore>(dir_.filePath("server.db"), std::move(rules));
+    store_ = store.get();
+    server_ = std::make_unique<backend::InProcessServer>(
+        std::move(store),
+        [](const QString& token) -> std::optional<backend::Caller> {
+          if (!token.startsWith(QLatin1String("token-"))) return std::nullopt;
+          return backend::Caller::user(token.mid(6));
+        },
+        backend::InProcessServer::Threading::CallerThread);
+    tokens_.uid = QStringLiteral("alice");
+    transport_ = std::make_unique<backend::InProcessTransport>(*server_, &clock_);
+    docdb::DatabaseSettings s;
+    s.cacheFile = dir_.filePath("cache.db");
+    s.transport = transport_.get();
+    s.tokenSource = &tokens_;
+    s.scheduler = &clock_;
+    s.cacheOnWorkerThread = false;
+    db_ = std::make_unique<docdb::Database>(s);
+    fake_.auth->setUser(test::userOf(QStringLiteral("alice")));
+    fake_.backend.documents = std::make_shared<DatabaseDocumentWriter>(*db_);
+    settle();
+    RateLimits::resetForTest();
+  }
+  ~DataServicesBackendTest() override {
+    RateLimits::resetForTest();
+    db_.reset();
+  }
+
+  void settle() {
+    for (int i = 0; i < 5; ++i) {
+      QCoreApplication::processEvents();
+      clock_.flush();
+    }
+  }
+  std::optional<docdb::Document> serverDocument(const QString& path) {
+    return store_->get(backend::Caller::backendService(), path);
+  }
+
+  QTemporaryDir dir_;
+  platform::async::FakeScheduler clock_;
+  platform::async::ScopedDefaultScheduler use_{clock_};
+  backend::ServerStore* store_ = nullptr;
+  std::unique_ptr<backend::InProcessServer> server_;
+  Tokens tokens_;
+  std::unique_ptr<backend::InProcessTransport> transport_;
+  std::unique_ptr<docdb::Database> db_;
+  test::FakeDataBackend fake_;
+  platform::device::MemoryPreferencesStore prefs_;
+};
+
+TEST_F(DataServicesBackendTest, AStampedCommentIsAcceptedAndOneTooSoonIsRefusedByTheBackend) {
+  auto post = [&](const QString& id) {
+    ASSERT_EQ(RateLimits::remaining(RateLimitedAction::comment), 0ms);
+    docdb::WriteBatch batch = db_->batch();
+    batch.set(db_->doc(QStringLiteral("walls/w/routes/r/comments/") + id), {{QStringLiteral("text"), QStringLiteral("hi")}});
+    RateLimits::stamp(batch, *db_, QStringLiteral("alice"), RateLimitedAction::comment);
+    auto out = capture(batch.commit());
+    settle();
+    ASSERT_TRUE(out->done);
+    if (!out->error) RateLimits::markPerformed(RateLimitedAction::comment);
+  };
+  post(QStringLiteral("c1"));
+  EXPECT_TRUE(serverDocument(QStringLiteral("walls/w/routes/r/comments/c1")));
+  ASSERT_TRUE(serverDocument(QStringLiteral("rateLimits/alice")));
+  EXPECT_EQ(RateLimits::remaining(RateLimitedAction::comment), 5s);
+
+  // A client that ignores its local record: the server's own clock refuses the second comment.
+  RateLimits::resetForTest();
+  post(QStringLiteral("c2"));
+  EXPECT_FALSE(serverDocument(QStringLiteral("walls/w/routes/r/comments/c2")));
+  EXPECT_EQ(RateLimits::remaining(RateLimitedAction::comment), 0ms) << "a failed commit leaves no local record";
+
+  // And one that skips the stamp altogether.
+  auto unstamped = capture(db_->doc(QStringLiteral("walls/w/routes/r/comments/c3")).set({{QStringLiteral("text"), QStringLiteral("x")}}));
+  settle();
+  ASSERT_TRUE(unstamped->done);
+  EXPECT_TRUE(unstamped->error);
+  EXPECT_FALSE(serverDocument(QStringLiteral("walls/w/routes/r/comments/c3")));
+}
+
+TEST_F(DataServicesBackendTest, AnalyticsBatchesAndCrashReportsReachTheServer) {
+  capture(prefs_.setBool(QStringLiteral("analytics_consent_v1"), true));
+  Analytics analytics(fake_.backend, Analytics::Settings{}, clock_);
+  analytics.init(&prefs_);
+  analytics.track(QStringLiteral("wall_create"));
+  auto flushed = capture(analytics.flush());
+  settle();
+  ASSERT_TRUE(flushed->done);
+  EXPECT_TRUE(analytics.queue().isEmpty()) << "the batch was accepted";
+  const auto batches = store_->runQuery(backend::Caller::backendService(), docdb::Query::collection("analyticsBatches"));
+  ASSERT_EQ(batches.documents.size(), 1u);
+  EXPECT_EQ(batches.documents[0].data.value("events").toArray().size(), 2) << "session_start and wall_create";
+
+  CrashReporter reporter(fake_.backend, clock_, std::make_shared<platform::device::FakeDeviceInfo>());
+  capture(reporter.init(&prefs_));
+  settle();
+  reporter.recordError(std::make_exception_ptr(std::runtime_error("x")), QStringLiteral("frame"), QStringLiteral("upload_failed"));
+  settle();
+  const auto reports = store_->runQuery(backend::Caller::backendService(), docdb::Query::collection("crashReports"));
+  ASSERT_EQ(reports.documents.size(), 1u);
+  EXPECT_TRUE(reports.documents[0].id().startsWith(QStringLiteral("alice_")));
+  EXPECT_EQ(reporter.sentInThisRun(), 1);
+}
+
+TEST_F(DataServicesBackendTest, PresenceUpdatesAnExistingUserDocumentAndCreatesNone) {
+  PresenceService presence(fake_.backend, clock_);
+  auto started = capture(presence.start());
+  settle();
+  ASSERT_TRUE(started->done);
+  EXPECT_FALSE(started->error);
+  EXPECT_FALSE(serverDocument(QStringLiteral("users/alice"))) << "an update never creates the user document";
+
+  store_->commit(backend::Caller::backendService(), {docdb::Write::set("users/alice", {{"displayName", "Alice"}})});
+  clock_.advance(45s);
+  settle();
+  const auto user = serverDocument(QStringLiteral("users/alice"));
+  ASSERT_TRUE(user);
+  EXPECT_TRUE(user->data.value("isOnline").toBool()) << "the heartbeat marked alice online";
+  EXPECT_EQ(user->data.value("lastSeenAt").type(), docdb::ValueType::Timestamp);
+  EXPECT_EQ(user->data.value("displayName").toString(), QStringLiteral("Alice"));
+  capture(presence.stop());
+}
+
+TEST_F(DataServicesBackendTest, WallSpaceReferences) {
+  EXPECT_EQ(WallSpaceRefs::wallDoc(*db_, "w1").path(), QStringLiteral("walls/w1"));
+  EXPECT_EQ(WallSpaceRefs::routesOf(*db_, "w1").path(), QStringLiteral("walls/w1/routes"));
+  EXPECT_EQ(WallSpaceRefs::routeDoc(*db_, "w1", "r1").path(), QStringLiteral("walls/w1/routes/r1"));
+  EXPECT_EQ(WallSpaceRefs::commentsOf(*db_, "w1", "r1").path(), QStringLiteral("walls/w1/routes/r1/comments"));
+  EXPECT_EQ(WallSpaceRefs::statsFor(*db_).path(), QStringLiteral("userRouteStats"));
+  EXPECT_EQ(WallSpaceRefs::favoritesFor(*db_).path(), QStringLiteral("favorites"));
+  EXPECT_EQ(WallSpaceRefs::routeFavoritesFor(*db_).path(), QStringLiteral("routeFavorites"));
+  EXPECT_EQ(WallSpaceRefs::wallDoc(*db_, newOutdoorId("x")).path(), QStringLiteral("walls/o-x"));
+}
+
+}  // namespace
+}  // namespace dorv::core
