@@ -146,6 +146,8 @@ int appMain(engine::EngineContext& context) {
       [&context](std::function<void()> fn) { context.addPostFrameCallback(std::move(fn)); },
       [&context] { context.scheduleFrame(); });
   platform::async::setFrameHooks(&hooks);
+  // Every update of the window is timed for the crash reporter's slow-frame breadcrumb.
+  new platform::async::FrameTimingMonitor(context.view()->window(), hooks);
   setAssetDirectory(context.assetDirectory());
   platform::async::detach(runStartUp(context, stopwatch));
   return 0;

@@ -1,5 +1,6 @@
 #include "platform/engine/engine.h"
 
+#include <QCoreApplication>
 #include <QEvent>
 #include <QFileInfo>
 #include <QLayout>
@@ -70,20 +71,16 @@ void Engine::produceFirstFrame() {
 
 void Engine::watchWindow() {
   if (!view_) return;
-  QWidget* top = view_->window();
-  if (top != watchedTopLevel_) {
-    if (watchedTopLevel_) watchedTopLevel_->removeEventFilter(this);
-    watchedTopLevel_ = top;
-    top->installEventFilter(this);
-  }
-  if (QWindow* handle = top->windowHandle(); handle && handle != watchedWindow_) {
-    if (watchedWindow_) watchedWindow_->removeEventFilter(this);
-    watchedWindow_ = handle;
-    handle->installEventFilter(this);
-  }
+  // An application-wide filter sees a window's events before the window's own filters, so a
+  // filter that handles and consumes the window's updates (a frame-timing monitor) cannot hide
+  // frames from the engine.
+  if (!watchedTopLevel_ && !watchedWindow_) QCoreApplication::instance()->installEventFilter(this);
+  watchedTopLevel_ = view_->window();
+  if (QWindow* handle = view_->window()->windowHandle()) watchedWindow_ = handle;
 }
 
 bool Engine::eventFilter(QObject* watched, QEvent* event) {
+  if (watched != watchedTopLevel_ && watched != watchedWindow_) return QObject::eventFilter(watched, event);
   switch (event->type()) {
     case QEvent::UpdateRequest:
       onFramePainted();
