@@ -1,4 +1,4 @@
-// The user decoders' field readers: FsParse's tolerant readers by key, and the date rule of the user
+// The user decoders' field readers, inline so that every area decoding users carries them: FsParse's tolerant readers by key, and the date rule of the user
 // document (a timestamp or an ISO text; anything else, numbers included, the fallback).
 #pragma once
 
@@ -8,21 +8,44 @@
 
 #include <optional>
 
+#include "core/utils/fs_parse.h"
+#include "platform/docdb/timestamp.h"
 #include "platform/docdb/value.h"
 
 namespace dorv::auth::fields {
 
-// FsParse::string of the key's value.
-QString text(const platform::docdb::Map& data, const char* key);
-// FsParse::stringOrNull.
-std::optional<QString> textOrNull(const platform::docdb::Map& data, const char* key);
-// FsParse::intOrNull.
-std::optional<qint64> intOrNull(const platform::docdb::Map& data, const char* key);
-// FsParse::stringList.
-QStringList textList(const platform::docdb::Map& data, const char* key);
-// A timestamp as its time, a text as an ISO date-time; anything else `fallback`.
-QDateTime dateTime(const platform::docdb::Value& value, const QDateTime& fallback);
-// None when missing or null; otherwise dateTime() with `fallback`.
-std::optional<QDateTime> dateTimeOrNull(const platform::docdb::Map& data, const char* key, const QDateTime& fallback);
+using platform::docdb::Map;
+using platform::docdb::Value;
+using platform::docdb::ValueType;
+
+inline QString text(const Map& data, const char* key) { return core::FsParse::string(data.value(QString::fromLatin1(key))); }
+
+inline std::optional<QString> textOrNull(const Map& data, const char* key) {
+  return core::FsParse::stringOrNull(data.value(QString::fromLatin1(key)));
+}
+
+inline std::optional<qint64> intOrNull(const Map& data, const char* key) {
+  return core::FsParse::intOrNull(data.value(QString::fromLatin1(key)));
+}
+
+inline QStringList textList(const Map& data, const char* key) {
+  return core::FsParse::stringList(data.value(QString::fromLatin1(key)));
+}
+
+inline QDateTime dateTime(const Value& value, const QDateTime& fallback) {
+  if (value.type() == ValueType::Timestamp) return value.toTimestamp().toDateTime();
+  if (value.type() == ValueType::String) {
+    QDateTime parsed = QDateTime::fromString(value.toString().trimmed(), Qt::ISODateWithMs);
+    if (!parsed.isValid()) parsed = QDateTime::fromString(value.toString().trimmed(), Qt::ISODate);
+    if (parsed.isValid()) return parsed;
+  }
+  return fallback;
+}
+
+inline std::optional<QDateTime> dateTimeOrNull(const Map& data, const char* key, const QDateTime& fallback) {
+  const Value v = data.value(QString::fromLatin1(key));
+  if (v.isNull()) return std::nullopt;
+  return dateTime(v, fallback);
+}
 
 }  // namespace dorv::auth::fields
