@@ -51,7 +51,8 @@ QueryReference prefixRead(const Database& db, const QString& field, const QStrin
 Task<std::optional<QuerySnapshot>> quietly(QueryReference query) {
   try {
     Task<QuerySnapshot> reading = query.get();
-    co_return co_await reading;
+    QuerySnapshot snapshot = co_await reading;
+    co_return snapshot;
   } catch (...) {
     co_return std::nullopt;
   }

@@ -64,7 +64,11 @@ AuthEnvironment AccountsTest::environment() {
   env.auth = auth_.get();
   env.db = db_.get();
   env.appPlatform = QStringLiteral("windows");
-  env.googleCredential = [this]() -> async::Task<std::optional<platform::auth::AuthCredential>> { co_return nextCredential_; };
+  // A named copy: GCC 12 moves from a member named in co_return.
+  env.googleCredential = [this]() -> async::Task<std::optional<platform::auth::AuthCredential>> {
+    std::optional<platform::auth::AuthCredential> next = nextCredential_;
+    co_return next;
+  };
   return env;
 }
 
