@@ -15,6 +15,7 @@
 #include "platform/auth/auth_client.h"
 #include "platform/backend/accounts/account_service.h"
 #include "platform/backend/rules/data_services_rules.h"
+#include "platform/backend/rules/userprefs_rules.h"
 #include "platform/backend/rules/users_rules.h"
 #include "platform/backend/server_store.h"
 #include "platform/backend/transport/in_process_server.h"
@@ -70,6 +71,7 @@ void allowOwnedBy(backend::AccessRules& rules, const QString& collection, const 
 backend::AccessRules programAccessRules() {
   backend::AccessRules rules;
   backend::addUsersRules(rules);
+  backend::addUserPrefsRules(rules);
   backend::addDataServicesRules(rules);
   // The sub-collections of a user (blocks, notifications) are the owner's.
   auto owner = [](const backend::Caller& c, const backend::PathParams& p) { return c.signedIn() && c.uid == p.value("uid"); };

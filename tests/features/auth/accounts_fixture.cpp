@@ -2,6 +2,7 @@
 
 #include <QCoreApplication>
 
+#include "platform/backend/rules/userprefs_rules.h"
 #include "platform/backend/rules/users_rules.h"
 #include "platform/backend/triggers/users_triggers.h"
 
@@ -12,6 +13,7 @@ using namespace platform;
 backend::AccessRules accountsTestRules() {
   backend::AccessRules rules;
   backend::addUsersRules(rules);
+  backend::addUserPrefsRules(rules);
   auto signedIn = [](const backend::Caller& c, const backend::PathParams&) { return c.signedIn(); };
   auto writes = [](const backend::WriteRequest& r) { return r.caller.signedIn(); };
   for (const char* collection : {"walls", "walls/{w}/routes", "userRouteStats", "invites", "favorites", "routeFavorites",
