@@ -2,6 +2,7 @@
 #include <QtGlobal>
 
 #include "core/app/app_main.h"
+#include "features/auth/register_accounts.h"
 #include "features/home/presentation/register_main_shell.h"
 #include "platform/engine/engine_api.h"
 
@@ -9,5 +10,6 @@ extern "C" Q_DECL_EXPORT int dorv_app_main(dorv::platform::engine::EngineContext
   if (!context) return 1;
   // The features' screens join the route table before the router is made.
   dorv::home::registerMainShell();
+  dorv::auth::registerAccounts();
   return dorv::core::appMain(*context);
 }
