@@ -28,7 +28,9 @@ function(dorv_add_test_executable name)
   cmake_parse_arguments(ARG "" "DIR" "LIBS" ${ARGN})
   file(GLOB_RECURSE sources CONFIGURE_DEPENDS ${ARG_DIR}/*.cpp ${ARG_DIR}/*.h)
   add_executable(${name} ${sources})
-  target_link_libraries(${name} PRIVATE dorv_test_support ${ARG_LIBS})
+  # The area libraries come first: GoogleTest's own undefined symbols must be resolved by the C++
+  # runtime at the end of the line, never by pulling a late object out of an area library.
+  target_link_libraries(${name} PRIVATE ${ARG_LIBS} dorv_test_support)
   target_precompile_headers(${name} PRIVATE ${PROJECT_SOURCE_DIR}/cmake/pch_test.h)
   gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60
                        PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen" TIMEOUT 120)
