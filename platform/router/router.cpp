@@ -489,6 +489,9 @@ void Router::forcePop(std::any result) {
 }
 
 void Router::refresh() {
+    // A refresh signal may still arrive while the view tree that held the navigator is being torn
+    // down (a session ending); with no navigator there is nothing to re-evaluate.
+    if (!root_) return;
     run([this] {
         if (current_.uri.isEmpty()) return;
         auto resolved = resolve(current_.uri, current_.extra);
