@@ -1,5 +1,7 @@
 #include "core/session/session_root.h"
 
+#include "core/session/session_overrides.h"
+
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
@@ -53,8 +55,9 @@ SessionRoot::~SessionRoot() {
 }
 
 std::unique_ptr<ProviderContainer> SessionRoot::newContainer() const {
-  return std::make_unique<ProviderContainer>(
-      std::vector<platform::state::Override>{sharedPreferencesProvider.overrideWithValue(options_.store)});
+  std::vector<platform::state::Override> overrides{sharedPreferencesProvider.overrideWithValue(options_.store)};
+  for (auto& o : SessionOverrides::collect()) overrides.push_back(std::move(o));
+  return std::make_unique<ProviderContainer>(std::move(overrides));
 }
 
 ProviderContainer& SessionRoot::container() const { return scope_->container(); }
