@@ -1631,6 +1631,17 @@ void SyncEngine::finishBatch(const QString& key, std::exception_ptr error) {
     });
   }
   refresh(paths);
+  if (!error) {
+    // A confirmed document the listener does not show (beyond the end of a limited result, or no
+    // longer matching) has nothing to keep: the watch alone decides whether it ever comes in.
+    for (auto& [id, l] : listeners_) {
+      if (l->acknowledged.isEmpty() || l->fill || l->applying) continue;
+      for (const QString& p : std::as_const(paths))
+        if (l->acknowledged.contains(p) &&
+            std::none_of(l->last.begin(), l->last.end(), [&](const Entry& e) { return e.first == p; }))
+          l->acknowledged.remove(p);
+    }
+  }
   if (error)
     batch.done.fail(error);
   else

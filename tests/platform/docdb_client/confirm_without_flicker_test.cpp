@@ -149,5 +149,23 @@ TEST_F(ConfirmWithoutFlickerTest, RefusedWriteRollsBack) {
   EXPECT_FALSE(listener->last().metadata().hasPendingWrites);
 }
 
+TEST_F(ConfirmWithoutFlickerTest, ConfirmedDocumentBeyondALimitedResultIsLeftToTheWatch) {
+  serverWrite({Write::set(QStringLiteral("items/a"), {{"rank", 1}}), Write::set(QStringLiteral("items/b"), {{"rank", 2}})});
+  auto alice = makeClient(QStringLiteral("alice"));
+  auto listener = record(alice->db->collection(QStringLiteral("items")).orderBy("rank").limit(2).snapshots());
+  settle();
+  auto write = capture(alice->db->doc(QStringLiteral("items/n")).set({{"rank", 5}}));
+  settle();
+  ASSERT_TRUE(write->done);
+  EXPECT_EQ(idsOf(listener->last()), (QStringList{"a", "b"}));
+  // Deleted on the server while beyond the end: the watch has nothing to say about it.
+  serverWrite({Write::remove(QStringLiteral("items/n"))});
+  settle();
+  alice->transport->cutConnection();
+  capture(alice->db->doc(QStringLiteral("items/a")).remove());
+  settle();
+  EXPECT_EQ(idsOf(listener->last()), QStringList{"b"}) << "the confirmed write is no member of the server's result";
+}
+
 }  // namespace
 }  // namespace dorv::platform::docdb::test
