@@ -204,6 +204,12 @@ struct SyncEngine::Listener {
   bool targetKnown = false;  // the cache knew this document or query
   bool current = false;      // the server has answered since the last (re)connect
   WatchId watch = 0;
+  Timestamp readTime;        // the server's state as of the watch's latest event
+  // Documents this client wrote that match the query, confirmed by the server but not yet
+  // reported by the watch (the commit's reply comes first), with the commit's time. They count as
+  // members until the watch has caught up past that time, so a confirmed write never blinks out
+  // of the result; from then on the watch alone says what belongs to it.
+  QHash<QString, Timestamp> acknowledged;
 
   bool emitted = false;
   std::vector<std::pair<QString, LocalDocument>> last;  // the documents of the last snapshot
@@ -212,6 +218,7 @@ struct SyncEngine::Listener {
   bool shownFromCache = false;
   std::optional<LocalDocument> lastDocument;
   SnapshotMetadata lastMetadata;
+  bool shownPending = false;  // the last snapshot delivered had pending writes
   // A result being computed in the background; a full recompute replaces it.
   std::shared_ptr<Fill> fill;
   quint64 lastVersion = 0;  // grows whenever `last` or `lastMetadata` change
@@ -475,7 +482,7 @@ void SyncEngine::refresh(const QSet<QString>& changedPaths, int skip) {
       for (const QString& p : changedPaths) {
         // Members and shown documents are all covered by the query.
         if (!l->query->coversPath(p)) continue;
-        if (l->members.contains(p)) {
+        if (l->members.contains(p) || l->acknowledged.contains(p)) {
           affected = true;
           break;
         }
@@ -544,7 +551,7 @@ void SyncEngine::recomputeChanged(Listener& l, const QSet<QString>& changedPaths
     if (!query.coversPath(p)) continue;
     const qsizetype oldIndex = indexOf(p);
     std::optional<LocalDocument> local;
-    if (l.members.contains(p) || pendingByPath_.contains(p) || (interim && oldIndex >= 0)) {
+    if (l.members.contains(p) || pendingByPath_.contains(p) || l.acknowledged.contains(p) || (interim && oldIndex >= 0)) {
       bool known = false;
       local = localView(p, &known);
       if (local && !l.local->matches(local->document)) local.reset();
@@ -617,6 +624,7 @@ void SyncEngine::recomputeChanged(Listener& l, const QSet<QString>& changedPaths
     }
   }
   l.shownFromCache = fromCache;
+  l.shownPending = metadata.hasPendingWrites;
   l.querySink->add(QuerySnapshot(std::shared_ptr<const QuerySnapshot::DocumentList>(l.shown), std::move(changes), metadata));
 }
 
@@ -656,6 +664,8 @@ void SyncEngine::recompute(Listener& l) {
   for (const QString& p : std::as_const(l.members)) paths.push_back(p);
   for (auto it = pendingByPath_.begin(); it != pendingByPath_.end(); ++it)
     if (query.coversPath(it.key()) && !l.members.contains(it.key())) paths.push_back(it.key());
+  for (auto it = l.acknowledged.begin(); it != l.acknowledged.end(); ++it)
+    if (!l.members.contains(it.key()) && !pendingByPath_.contains(it.key())) paths.push_back(it.key());
   if (paths.size() >= kBackgroundResultSize && computeWorker_) {
     startFill(l, std::move(paths));
     return;
@@ -686,6 +696,7 @@ void SyncEngine::installResult(Listener& l, QueryResult result) {
   l.lastMetadata = result.metadata;
   l.shown = result.docs;
   l.shownFromCache = fromCache;
+  l.shownPending = result.metadata.hasPendingWrites;
   l.querySink->add(
       QuerySnapshot(std::shared_ptr<const QuerySnapshot::DocumentList>(std::move(result.docs)), std::move(result.changes), result.metadata));
 }
@@ -739,7 +750,7 @@ void SyncEngine::retake(const Listener& l, std::vector<std::pair<QString, LocalD
   candidates.erase(std::remove_if(candidates.begin(), candidates.end(), [&](const Entry& e) { return changed.contains(e.first); }),
                    candidates.end());
   for (const QString& p : changed) {
-    if (!l.members.contains(p) && !pendingByPath_.contains(p)) continue;
+    if (!l.members.contains(p) && !pendingByPath_.contains(p) && !l.acknowledged.contains(p)) continue;
     bool known = false;
     std::optional<LocalDocument> local = localView(p, &known);
     if (local) candidates.emplace_back(p, std::move(*local));
@@ -1059,6 +1070,7 @@ void SyncEngine::onWatchEvent(int listenerId, quint64 epoch, const WatchEvent& e
   }
   const bool wasCurrent = l.current;
   l.current = true;
+  QSet<QString> caughtUp = catchUp(l, event.readTime);
   persistRemote(std::move(toCache));
   if (l.query && worker_) {
     std::shared_ptr<CacheHolder> h = cache_;
@@ -1084,12 +1096,14 @@ void SyncEngine::onWatchEvent(int listenerId, quint64 epoch, const WatchEvent& e
     for (const Document& d : event.documents) touched.insert(d.path);
     for (const QString& p : event.removed) touched.insert(p);
     for (const QString& p : event.deleted) touched.insert(p);
+    touched.unite(caughtUp);
     // The first answer of the server changes the metadata of every document: computed whole.
     if (!wasCurrent)
       recompute(l);
     else
       recomputeChanged(l, touched);
   }
+  showConfirmed(l, caughtUp);
   refresh(changed, l.id);
 }
 
@@ -1166,8 +1180,10 @@ void SyncEngine::resetStep(int listenerId, const std::weak_ptr<ResetApply>& weak
   // it would have been had it been taken in at once; only then is the listener no longer current.
   l.members = std::move(apply->members);
   if (apply->epoch == epoch_) l.current = true;
+  const QSet<QString> caughtUp = catchUp(l, apply->event->readTime);
   l.applying.reset();
   recompute(l);
+  showConfirmed(l, caughtUp);
   refresh(apply->changed, l.id);
   letGo(worker_.get(), std::move(apply->event));
   // Each waiting event goes through onWatchEvent, which drops a stale one and queues the rest again
@@ -1545,12 +1561,50 @@ Task<void> SyncEngine::sendBatch(QString key) {
 void SyncEngine::applyCommitResponse(const CommitResponse& response) {
   QSet<QString> changed;
   std::vector<CachedDocument> toCache;
+  const Timestamp commitTime = response.result.commitTime;
   for (const auto& [path, document] : response.documents) {
-    if (applyRemote(path, document, response.result.commitTime)) changed.insert(path);
-    toCache.push_back(CachedDocument{path, document, response.result.commitTime});
+    if (applyRemote(path, document, commitTime)) changed.insert(path);
+    toCache.push_back(CachedDocument{path, document, commitTime});
+    if (!document) continue;
+    for (auto& [id, l] : listeners_) {
+      if (!l->query || !l->query->coversPath(path) || l->members.contains(path)) continue;
+      // A watch already past the commit has said the document is not in the result.
+      if (l->current && l->readTime >= commitTime) continue;
+      if (l->local->matches(*document)) l->acknowledged.insert(path, commitTime);
+    }
   }
   persistRemote(std::move(toCache));
   refresh(changed);
+}
+
+void SyncEngine::showConfirmed(Listener& l, const QSet<QString>& caughtUp) {
+  if (caughtUp.isEmpty() || l.includeMetadata || !l.shownPending || l.lastMetadata.hasPendingWrites) return;
+  if (l.fill || l.applying || !l.emitted || shutDown_ || !listeners_.count(l.id)) return;
+  const bool shown = std::any_of(l.last.begin(), l.last.end(), [&](const Entry& e) { return caughtUp.contains(e.first); });
+  if (!shown) return;
+  const bool fromCache = l.lastMetadata.isFromCache;
+  if (!l.shown || l.shownFromCache != fromCache) {
+    l.shown = std::make_shared<QuerySnapshot::DocumentList>();
+    l.shown->reserve(l.last.size());
+    for (const auto& [p, d] : l.last) l.shown->emplace_back(p, d, fromCache);
+  }
+  l.shownFromCache = fromCache;
+  l.shownPending = false;
+  l.querySink->add(QuerySnapshot(std::shared_ptr<const QuerySnapshot::DocumentList>(l.shown), {}, l.lastMetadata));
+}
+
+QSet<QString> SyncEngine::catchUp(Listener& l, Timestamp readTime) {
+  l.readTime = std::max(l.readTime, readTime);
+  QSet<QString> settled;
+  for (auto it = l.acknowledged.begin(); it != l.acknowledged.end();) {
+    if (it.value() <= readTime) {
+      settled.insert(it.key());
+      it = l.acknowledged.erase(it);
+    } else {
+      ++it;
+    }
+  }
+  return settled;
 }
 
 void SyncEngine::finishBatch(const QString& key, std::exception_ptr error) {
@@ -1577,6 +1631,17 @@ void SyncEngine::finishBatch(const QString& key, std::exception_ptr error) {
     });
   }
   refresh(paths);
+  if (!error) {
+    // A confirmed document the listener does not show (beyond the end of a limited result, or no
+    // longer matching) has nothing to keep: the watch alone decides whether it ever comes in.
+    for (auto& [id, l] : listeners_) {
+      if (l->acknowledged.isEmpty() || l->fill || l->applying) continue;
+      for (const QString& p : std::as_const(paths))
+        if (l->acknowledged.contains(p) &&
+            std::none_of(l->last.begin(), l->last.end(), [&](const Entry& e) { return e.first == p; }))
+          l->acknowledged.remove(p);
+    }
+  }
   if (error)
     batch.done.fail(error);
   else

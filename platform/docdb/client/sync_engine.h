@@ -143,6 +143,12 @@ class SyncEngine : public std::enable_shared_from_this<SyncEngine> {
   async::Task<void> sendBatch(QString key);
   void finishBatch(const QString& key, std::exception_ptr error);
   void applyCommitResponse(const CommitResponse& response);
+  // The watch of `l` reported the server's state as of `readTime`: the confirmed writes it has
+  // caught up with are its members now, or not. Returns their paths.
+  QSet<QString> catchUp(Listener& l, Timestamp readTime);
+  // A listener without metadata changes still learns, once the watch has the documents it added,
+  // that nothing it shows is pending any more (it heard nothing when they were confirmed).
+  void showConfirmed(Listener& l, const QSet<QString>& caughtUp);
   void scheduleRetry();
   async::Task<QString> tokenFor(const QString& uid);
   // Resumes on a later turn of the event loop.
