@@ -1,0 +1,48 @@
+// The backend handles and device services the accounts screens work with, one set per process:
+// start-up fills it (registerAccounts), tests hand their own through accountsBackendProvider.
+#pragma once
+
+#include <QUrl>
+
+#include <functional>
+
+#include "features/auth/data/auth_environment.h"
+
+namespace dorv::platform::async {
+class Scheduler;
+}
+namespace dorv::platform::device {
+class UrlLauncher;
+}
+namespace dorv::platform::storage {
+class Storage;
+}
+
+namespace dorv::auth {
+
+struct AccountsBackend {
+  platform::auth::AuthClient* auth = nullptr;
+  platform::docdb::Database* db = nullptr;
+  platform::storage::Storage* storage = nullptr;
+  platform::device::UrlLauncher* launcher = nullptr;
+  platform::async::Scheduler* scheduler = nullptr;  // null: the default scheduler
+  // The site of the desktop sign-in relay page (the embedded backend's web server by default).
+  QUrl relayBase;
+  // The product's web site of the terms and the privacy policy ("https://dorv.sk").
+  QUrl webSite;
+  // Diagnostics hooks handed to the sign-in repository (see AuthEnvironment).
+  std::function<void()> noteSignInAttempt;
+  std::function<platform::async::Task<void>()> markSignedOut;
+  std::function<void(const QString&, const QVariantMap&)> track;
+  // Usage-statistics consent (stores "analytics_consent_v1" true).
+  std::function<platform::async::Task<void>()> grantConsent;
+  // Security events of the login screen: success, and failure with a reason and a high signal.
+  std::function<void()> recordLoginSuccess;
+  std::function<void(const QString& reason, bool highSignal)> recordLoginFailure;
+
+  static AccountsBackend& process();
+  // The repository's environment built from these handles (the Google step through the relay).
+  AuthEnvironment environment() const;
+};
+
+}  // namespace dorv::auth

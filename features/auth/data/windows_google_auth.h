@@ -1,0 +1,59 @@
+// The desktop Google sign-in: the user's own browser opens the relay page with a loopback port and
+// a random state, and the relay page answers on a short-lived listener on 127.0.0.1. The answer's
+// state is compared (in constant time) before anything else: an answer without this attempt's
+// state, also an "error" one, ends nothing and the wait goes on, so that no other local page or
+// process can end or steer a sign-in.
+#pragma once
+
+#include <QMap>
+#include <QString>
+#include <QUrl>
+
+#include <chrono>
+#include <memory>
+#include <optional>
+
+#include "platform/async/task.h"
+#include "platform/auth/user.h"
+
+namespace dorv::platform::async {
+class Scheduler;
+}
+namespace dorv::platform::device {
+class UrlLauncher;
+}
+
+namespace dorv::auth {
+
+class RelayListener;
+
+class WindowsGoogleAuth {
+ public:
+  static constexpr std::chrono::seconds kWaitLimit{240};
+  static constexpr int kStateLength = 32;
+
+  // `relayBase` is the web site that serves "/desktop-login/" (its scheme, host and port).
+  WindowsGoogleAuth(QUrl relayBase, platform::device::UrlLauncher& launcher, platform::async::Scheduler& scheduler);
+
+  // The Google credential of one attempt, or none when the user refused or the wait ended.
+  // Throws AuthProviderUnavailableFailure (no browser), AuthUnknownFailure ("error" answers) or
+  // AuthConfigurationFailure (no idToken).
+  platform::async::Task<std::optional<platform::auth::AuthCredential>> credential();
+
+  // <base>/desktop-login/?port=<port>&state=<state>
+  static QUrl relayUrl(const QUrl& base, quint16 port, const QString& state);
+  // `length` characters drawn uniformly by the system's secure generator from A-Z a-z 0-9 - . _ ~.
+  static QString randomString(int length);
+  // The listener of the attempt in progress, or null (tests).
+  static RelayListener* currentListener();
+
+ private:
+  QUrl relayBase_;
+  platform::device::UrlLauncher& launcher_;
+  platform::async::Scheduler& scheduler_;
+};
+
+// Whether two texts are equal, in time that depends only on their lengths.
+bool constantTimeEquals(const QString& a, const QString& b);
+
+}  // namespace dorv::auth

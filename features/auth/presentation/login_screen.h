@@ -1,0 +1,63 @@
+// The page at "/login": the brand, the Google sign-in button, the terms and the privacy policy,
+// and the language choice. Sign-in failures are shown as error notes; an e-mail that already has an
+// account with the other method is offered that method, which then links this one. The screen never
+// navigates itself: a signed-in user is moved on by the redirect rules.
+#pragma once
+
+#include <QPointer>
+
+#include <optional>
+
+#include "features/auth/domain/auth_failure.h"
+#include "platform/auth/user.h"
+#include "platform/async/task.h"
+#include "platform/state/consumer_widget.h"
+
+class QLabel;
+class QPushButton;
+class QGraphicsOpacityEffect;
+
+namespace dorv::platform::ui {
+class Animation;
+}
+
+namespace dorv::auth {
+
+class LoginScreen final : public platform::state::ConsumerWidget {
+ public:
+  explicit LoginScreen(QWidget* parent = nullptr);
+  ~LoginScreen() override;
+
+  // The method whose sign-in runs, if any.
+  std::optional<AuthProviderKind> running() const { return running_; }
+
+ protected:
+  void paintEvent(QPaintEvent* event) override;
+  void resizeEvent(QResizeEvent* event) override;
+
+ private:
+  void refresh(platform::state::WidgetRef& ref) override;
+  platform::async::Task<void> signIn(AuthProviderKind kind, std::optional<platform::auth::AuthCredential> pending);
+  platform::async::Task<void> offerAccountLink(AuthAccountExistsFailure failure);
+  platform::async::Task<void> setSessionNotices(bool starting);
+  void openPage(const QString& path);
+  void showLanguages();
+  void updateBusy();
+
+  std::optional<AuthProviderKind> running_;
+  QWidget* content_;
+  QWidget* logoFrame_;
+  QLabel* title_;
+  QLabel* subtitle_;
+  QPushButton* google_;
+  QWidget* googleProgress_;
+  QLabel* notice_;
+  QPushButton* terms_;
+  QPushButton* privacy_;
+  QPushButton* language_;
+  QGraphicsOpacityEffect* fade_;
+  platform::ui::Animation* anim_;
+  std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
+};
+
+}  // namespace dorv::auth

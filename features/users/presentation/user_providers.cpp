@@ -1,0 +1,160 @@
+#include "features/users/presentation/user_providers.h"
+
+#include <QHash>
+
+#include <algorithm>
+#include <vector>
+
+#include "features/users/domain/people_search.h"
+#include "platform/async/errors.h"
+#include "platform/async/timeout.h"
+#include "platform/docdb/client/database.h"
+#include "platform/docdb/error.h"
+
+namespace dorv::users::detail {
+
+using platform::async::Task;
+using platform::docdb::Database;
+using platform::docdb::DocumentSnapshot;
+using platform::docdb::QueryReference;
+using platform::docdb::QuerySnapshot;
+
+namespace {
+
+AppUser decode(const DocumentSnapshot& doc) {
+  platform::docdb::Map data = doc.data();
+  data.insert(QStringLiteral("uid"), doc.id());
+  return AppUser::fromMap(data);
+}
+
+QList<AppUser> decodeAll(const QuerySnapshot& snapshot) {
+  QList<AppUser> users;
+  for (const DocumentSnapshot& doc : snapshot.docs()) users.append(decode(doc));
+  return users;
+}
+
+void sortByLowerName(QList<AppUser>& users) {
+  std::stable_sort(users.begin(), users.end(), [](const AppUser& a, const AppUser& b) {
+    return a.displayName.toLower() < b.displayName.toLower();  // UTF-16 code units
+  });
+}
+
+QueryReference prefixRead(const Database& db, const QString& field, const QString& prefix, int limit) {
+  return db.collection(QStringLiteral("users"))
+      .orderBy(field)
+      .startAt({prefix})
+      .endAt({prefixEnd(prefix)})
+      .limit(limit);
+}
+
+// A read that counts as empty when it fails.
+Task<std::optional<QuerySnapshot>> quietly(QueryReference query) {
+  try {
+    Task<QuerySnapshot> reading = query.get();
+    co_return co_await reading;
+  } catch (...) {
+    co_return std::nullopt;
+  }
+}
+
+}  // namespace
+
+std::shared_ptr<UserRepository> makeUserRepository(const auth::AccountsBackend& backend) {
+  if (!backend.db) throw std::logic_error("the document database is not available");
+  return std::make_shared<UserRepositoryImpl>(*backend.db, backend.auth, backend.storage);
+}
+
+platform::async::Stream<std::optional<AppUser>> userById(platform::state::Ref& ref, const QString& uid) {
+  if (uid.trimmed().isEmpty()) return platform::async::Stream<std::optional<AppUser>>::value(std::nullopt);
+  return ref.watch(userRepositoryProvider)->watchUser(uid);
+}
+
+Task<QList<AppUser>> allUsers(Database* db, bool signedIn) {
+  if (!signedIn || !db) co_return QList<AppUser>();
+  Task<QuerySnapshot> reading = db->collection(QStringLiteral("users")).orderBy("displayName").limit(300).get();
+  const QuerySnapshot snapshot = co_await reading;
+  co_return decodeAll(snapshot);
+}
+
+Task<QList<AppUser>> allUsersForPicker(Database* db, bool signedIn) {
+  if (!signedIn || !db) co_return QList<AppUser>();
+  const QueryReference query = db->collection(QStringLiteral("users")).orderBy("displayName").limit(500);
+  std::optional<QuerySnapshot> snapshot;
+  bool fallBack = false;
+  try {
+    Task<QuerySnapshot> reading = platform::async::withTimeout(query.get(), std::chrono::seconds(8));
+    snapshot = co_await reading;
+  } catch (const platform::async::TimeoutError&) {
+    fallBack = true;
+  } catch (const platform::docdb::DocdbError&) {
+    fallBack = true;
+  }
+  if (fallBack) {
+    try {
+      Task<QuerySnapshot> cached = query.get(platform::docdb::Source::Cache);
+      snapshot = co_await cached;
+    } catch (...) {
+      co_return QList<AppUser>();
+    }
+  }
+  QList<AppUser> users;
+  for (const AppUser& u : decodeAll(*snapshot))
+    if (!u.uid.trimmed().isEmpty()) users.append(u);
+  sortByLowerName(users);
+  co_return users;
+}
+
+Task<QList<AppUser>> usersSearch(Database* db, bool signedIn, QString query) {
+  const QString q = query.trimmed();
+  if (!signedIn || !db || q.size() < 2) co_return QList<AppUser>();
+  QList<AppUser> users;
+  QSet<QString> seen;
+  // The reads run together; any failure fails the provider.
+  std::vector<Task<QuerySnapshot>> reads;
+  for (const QString& form : searchForms(q)) reads.push_back(prefixRead(*db, QStringLiteral("displayName"), form, 30).get());
+  for (Task<QuerySnapshot>& read : reads) {
+    const QuerySnapshot snapshot = co_await read;
+    for (const DocumentSnapshot& doc : snapshot.docs()) {
+      if (seen.contains(doc.id())) continue;
+      seen.insert(doc.id());
+      users.append(decode(doc));
+    }
+  }
+  co_return users;
+}
+
+Task<QList<AppUser>> peopleSearch(Database* db, bool signedIn, QString query) {
+  const QString q = query.trimmed();
+  if (!signedIn || !db || q.size() < 2) co_return QList<AppUser>();
+  const QStringList words = peopleSearchWords(q);
+  const QString lower = q.toLower();
+  std::vector<Task<std::optional<QuerySnapshot>>> reads;
+  for (const QString& form : searchForms(q)) reads.push_back(quietly(prefixRead(*db, QStringLiteral("displayName"), form, 15)));
+  if (!words.isEmpty())
+    reads.push_back(quietly(db->collection(QStringLiteral("users"))
+                             .where("searchKeys", "array-contains", longestKey(words))
+                             .limit(20)));
+  if (lower.size() >= 3 && !lower.contains(QLatin1Char(' ')))
+    reads.push_back(quietly(prefixRead(*db, QStringLiteral("email"), lower, 10)));
+
+  QList<AppUser> users;
+  QHash<QString, qsizetype> place;
+  for (Task<std::optional<QuerySnapshot>>& read : reads) {
+    const std::optional<QuerySnapshot> snapshot = co_await read;
+    if (!snapshot) continue;
+    for (const DocumentSnapshot& doc : snapshot->docs()) {
+      const AppUser user = decode(doc);
+      if (!personMatches(user.displayName, user.email, q)) continue;
+      if (const auto it = place.constFind(doc.id()); it != place.constEnd()) {
+        users[*it] = user;
+      } else {
+        place.insert(doc.id(), users.size());
+        users.append(user);
+      }
+    }
+  }
+  sortByLowerName(users);
+  co_return users;
+}
+
+}  // namespace dorv::users::detail
