@@ -11,7 +11,11 @@
 #include "core/localization/app_strings.h"
 #include "core/localization/locale_notifier.h"
 #include "core/router/app_router.h"
+#include "core/providers/shell_nav_provider.h"
 #include "core/theme/theme_mode_provider.h"
+#include "core/theme/theme_transition.h"
+#include "core/widgets/adaptive.h"
+#include "core/widgets/interaction.h"
 #include "platform/router/navigator.h"
 #include "platform/state/scope.h"
 
@@ -48,6 +52,11 @@ DorvApp::DorvApp(QWidget* parent) : ConsumerWidget(parent) {
   layout->setContentsMargins(0, 0, 0, 0);
   layout->setSpacing(0);
   new TapBreadcrumbs(this);
+  theme_ = new ThemeTransition(this);
+  frame_ = new DesktopFrame;
+  layout->addWidget(frame_);
+  escapeBack_ = new EscapeBack(nullptr, this);
+  new GlobalTapHapticListener({}, this);
 }
 
 void DorvApp::refresh(platform::state::WidgetRef& ref) {
@@ -59,12 +68,15 @@ void DorvApp::refresh(platform::state::WidgetRef& ref) {
 
   provideLocalizations(this, AppStrings::currentShared());
   platform::state::Scope<ThemeMode>::provide(this, mode);
+  theme_->setMode(mode);
+  frame_->setShellNavPresent(ref.watch(shellNavProvider).has_value());
 
   if (navigator_ != router->rootNavigator()) {
     if (navigator_) navigator_->setParent(nullptr);
     navigator_ = router->rootNavigator();
-    layout()->addWidget(navigator_);
+    frame_->setChild(navigator_);
     navigator_->show();
+    escapeBack_->setRouter(router.get());
   }
 }
 

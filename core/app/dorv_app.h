@@ -39,6 +39,9 @@ class DorvApp final : public platform::state::ConsumerWidget {
  private:
   void refresh(platform::state::WidgetRef& ref) override;
   QPointer<platform::router::Navigator> navigator_;
+  class ThemeTransition* theme_ = nullptr;
+  class DesktopFrame* frame_ = nullptr;
+  class EscapeBack* escapeBack_ = nullptr;
 };
 
 }  // namespace dorv::core

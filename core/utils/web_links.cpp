@@ -1,0 +1,113 @@
+#include "core/utils/web_links.h"
+
+#include "core/config/app_hosts.h"
+#include "core/utils/catalogue.h"
+#include "core/utils/dorv_link.h"
+#include "core/widgets/dialog_kit.h"
+#include "core/widgets/dorv_note.h"
+#include "platform/async/completer.h"
+#include "platform/device/url_launcher.h"
+#include "platform/router/router.h"
+#include "platform/ui/overlay_layer.h"
+
+#include <QApplication>
+#include <QClipboard>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPointer>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+namespace dorv::core {
+
+namespace async = platform::async;
+namespace ui = platform::ui;
+
+namespace {
+platform::device::UrlLauncher*& installedLauncher() {
+  static platform::device::UrlLauncher* launcher = nullptr;
+  return launcher;
+}
+}  // namespace
+
+platform::device::UrlLauncher& appUrlLauncher() {
+  static platform::device::SystemUrlLauncher system;
+  return installedLauncher() ? *installedLauncher() : system;
+}
+
+void setAppUrlLauncher(platform::device::UrlLauncher* launcher) { installedLauncher() = launcher; }
+
+async::Task<bool> openWebLink(QWidget* context, QString link) {
+  // Noted before any waiting: the page may be gone when the launcher answers.
+  QPointer<QWidget> host(context ? context->window() : nullptr);
+  const QString failedText = catalogueOf(context).link_open_failed();
+  bool opened = false;
+  try {
+    const QUrl url(link.trimmed(), QUrl::StrictMode);
+    if (url.isValid() && !url.scheme().isEmpty()) {
+      opened = co_await appUrlLauncher().launch(url);
+      if (!opened) opened = co_await appUrlLauncher().launch(url);
+    }
+  } catch (...) {
+    opened = false;
+  }
+  if (!opened && host) showDorvNote(host, failedText, DorvNoteOptions{.error = true});
+  co_return opened;
+}
+
+async::Task<QString> showOpenLinkDialog(QWidget* context) {
+  QPointer<QWidget> view(context);
+  const QString clip = QGuiApplication::clipboard() ? QGuiApplication::clipboard()->text() : QString();
+  if (!view) co_return QString();
+  const l10n::AppLocalizations& t = catalogueOf(view);
+
+  QBoxLayout* l = nullptr;
+  QWidget* column = dialogColumn(view, &l);
+  l->addWidget(dialogTitle(view, t.openLinkAction()));
+  l->addSpacing(12);
+  l->addWidget(dialogBody(view, t.openLinkHelp()));
+  l->addSpacing(12);
+  auto* field = new QLineEdit(DorvLink::parse(clip) ? clip.trimmed() : QString());
+  field->setObjectName(QStringLiteral("openLinkField"));
+  field->setPlaceholderText(QStringLiteral("https://%1/…").arg(AppConfig::webHost()));
+  l->addWidget(field);
+  auto* error = new QLabel;
+  error->setObjectName(QStringLiteral("openLinkError"));
+  error->setStyleSheet(QStringLiteral("color: #EF4444; font-size: 12px;"));
+  error->hide();
+  l->addWidget(error);
+  l->addSpacing(12);
+  auto* buttons = new QHBoxLayout;
+  buttons->addStretch(1);
+  buttons->addWidget(dialogTextButton(t.commonCancel(), QVariant(), QStringLiteral("openLinkCancel")));
+  auto* open = new QPushButton(t.commonOpen());
+  open->setObjectName(QStringLiteral("openLinkOpen"));
+  open->setStyleSheet(QStringLiteral("QPushButton { color: #1769CC; background: transparent; border: none;"
+                                     " padding: 10px 12px; font-weight: 600; }"));
+  buttons->addWidget(open);
+  l->addLayout(buttons);
+  const QString notDorv = t.openLinkNotDorv();
+  auto submit = [field, error, notDorv] {
+    if (const std::optional<QString> path = DorvLink::parse(field->text())) {
+      ui::closeOverlay(field, *path);
+    } else {
+      error->setText(notDorv);
+      error->show();
+    }
+  };
+  QObject::connect(open, &QPushButton::clicked, field, submit);
+  QObject::connect(field, &QLineEdit::returnPressed, field, submit);
+  field->setFocus();
+
+  async::Completer<std::optional<QVariant>> done;
+  showAppDialog(view, column, true, 420)->then([done](const std::optional<QVariant>& v) { done.complete(v); });
+  const std::optional<QVariant> answer = co_await done.future();
+  const QString path = answer && answer->typeId() == QMetaType::QString ? answer->toString() : QString();
+  if (!path.isEmpty() && view) {
+    if (auto* router = platform::router::Router::of(view)) router->push(path);
+  }
+  co_return path;
+}
+
+}  // namespace dorv::core

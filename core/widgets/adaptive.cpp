@@ -1,0 +1,123 @@
+#include "core/widgets/adaptive.h"
+
+#include "core/theme/app_theme.h"
+#include "platform/state/scope.h"
+
+#include <QPainter>
+
+#include <cmath>
+
+namespace dorv::core {
+
+using platform::state::Scope;
+
+double Adaptive::screenWidth(const QWidget* widget) {
+  if (!widget) return 0;
+  if (const ScreenMetrics* m = Scope<ScreenMetrics>::of(widget)) return m->size.width();
+  return widget->window()->width();
+}
+
+bool Adaptive::isWide(const QWidget* widget) { return screenWidth(widget) >= kWideWidth; }
+
+double contentSidePadding(double screenWidth, double maxContentWidth) {
+  return std::max(16.0, (screenWidth - maxContentWidth) / 2);
+}
+
+double contentSidePadding(const QWidget* widget, double maxContentWidth) {
+  return contentSidePadding(Adaptive::screenWidth(widget), maxContentWidth);
+}
+
+QRectF CardGridLayout::cellRect(int index) const {
+  const int row = index / columns, column = index % columns;
+  return {column * (cellWidth + spacing), row * (itemHeight + spacing), cellWidth, itemHeight};
+}
+
+double CardGridLayout::heightFor(int itemCount) const {
+  if (itemCount <= 0) return 0;
+  const int rows = (itemCount + columns - 1) / columns;
+  return rows * itemHeight + (rows - 1) * spacing;
+}
+
+CardGridLayout cardGrid(double availableWidth, double itemHeight) {
+  CardGridLayout g;
+  g.itemHeight = itemHeight;
+  g.columns = availableWidth > 0 ? std::max(1, int(std::floor((availableWidth + 16) / 376))) : 1;
+  g.cellWidth = std::max(0.0, (availableWidth - (g.columns - 1) * g.spacing) / g.columns);
+  return g;
+}
+
+bool DesktopLayout::of(const QWidget* widget) { if (!widget) return false;
+  const DesktopLayoutMarker* marker = Scope<DesktopLayoutMarker>::of(widget);
+  return marker && marker->active; }
+
+WebFrame::WebFrame(QWidget* child, QWidget* parent) : QWidget(parent), content_(new QWidget(this)) {
+  content_->setObjectName(QStringLiteral("desktopContent"));
+  if (railFactory()) setRail(railFactory()());
+  if (child) setChild(child);
+}
+
+void WebFrame::setChild(QWidget* child) {
+  // The child may belong to someone else (the router's navigator): it is let go, not deleted.
+  if (child_ && child_ != child && child_->parent() == content_) child_->setParent(nullptr);
+  child_ = child;
+  if (child_) {
+    child_->setParent(content_);
+    child_->show();
+  }
+  relayout();
+}
+
+std::function<QWidget*()>& WebFrame::railFactory() {
+  static std::function<QWidget*()> factory;
+  return factory;
+}
+
+void WebFrame::setRailFactory(std::function<QWidget*()> factory) { railFactory() = std::move(factory); }
+
+void WebFrame::setRail(QWidget* rail) {
+  delete rail_;
+  rail_ = rail;
+  if (rail_) rail_->setParent(this);
+  relayout();
+}
+
+void WebFrame::setShellNavPresent(bool present) {
+  if (navPresent_ == present) return;
+  navPresent_ = present;
+  relayout();
+}
+
+int WebFrame::railWidth() const { return desktop_ && navPresent_ ? kRailWidth : 0; }
+
+void WebFrame::resizeEvent(QResizeEvent*) { relayout(); }
+
+void WebFrame::relayout() {
+  const int w = width(), h = height();
+  desktop_ = w >= kDesktopWidth;
+  const int r = railWidth();
+  const int contentWidth = std::max(0, w - r);
+  content_->setGeometry(r, 0, contentWidth, h);
+  if (child_) child_->setGeometry(0, 0, contentWidth, h);
+  if (desktop_) {
+    Scope<ScreenMetrics>::provide(content_, ScreenMetrics{QSizeF(contentWidth, h)});
+    Scope<DesktopLayoutMarker>::provide(content_, DesktopLayoutMarker{true});
+  } else {
+    // The phone arrangement leaves the metrics as they are: the window's own.
+    Scope<ScreenMetrics>::provide(content_, ScreenMetrics{QSizeF(w, h)});
+    Scope<DesktopLayoutMarker>::provide(content_, DesktopLayoutMarker{false});
+  }
+  if (rail_) {
+    rail_->setVisible(r > 0);
+    rail_->setGeometry(0, 0, r, h);
+    rail_->raise();
+  }
+  update();
+}
+
+void WebFrame::paintEvent(QPaintEvent*) {
+  if (!desktop_) return;
+  QPainter p(this);
+  p.fillRect(rect(), QColor::fromRgba(AppColorsX::isDark(this) ? 0xFF05060D : 0xFFD9E3F5));
+}
+
+}  // namespace dorv::core

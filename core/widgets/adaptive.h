@@ -1,0 +1,102 @@
+// Layout that adapts to the width a page really has: the desktop frame (from 900 px the main
+// shell's navigation rail at the left, the page beside it seeing only the room it has), the wide
+// test, side padding that centres content, and card grids.
+#pragma once
+
+#include <QRectF>
+#include <QSizeF>
+#include <QWidget>
+
+#include <functional>
+
+namespace dorv::core {
+
+// The screen metrics the view tree hands down; inside the desktop frame, the content area's.
+struct ScreenMetrics {
+  QSizeF size;
+  bool operator==(const ScreenMetrics&) const = default;
+};
+
+// The marker of the content area of the desktop arrangement.
+struct DesktopLayoutMarker {
+  bool active = false;
+  bool operator==(const DesktopLayoutMarker&) const = default;
+};
+
+struct Adaptive {
+  static constexpr double kWideWidth = 700;
+  // The screen width at the widget: the handed-down metrics, else its window's width.
+  static double screenWidth(const QWidget* widget);
+  static bool isWide(const QWidget* widget);
+};
+
+// (screen width − max content width) / 2, at least 16.
+double contentSidePadding(double screenWidth, double maxContentWidth = 1100);
+double contentSidePadding(const QWidget* widget, double maxContentWidth = 1100);
+
+struct AdaptiveContext {
+  static double sideFor(const QWidget* widget, double maxContentWidth) { return contentSidePadding(widget, maxContentWidth); }
+  // The padding for a content width of 3000: 16 px on any screen narrower than 3032 px.
+  static double sideWide(const QWidget* widget) { return contentSidePadding(widget, 3000); }
+};
+
+// A card grid: columns = floor((width + 16) / 376), at least 1; 16 px between rows and columns;
+// every cell exactly the item height.
+struct CardGridLayout {
+  int columns = 1;
+  double spacing = 16;
+  double itemHeight = 0;
+  double cellWidth = 0;
+  QRectF cellRect(int index) const;
+  double heightFor(int itemCount) const;
+};
+CardGridLayout cardGrid(double availableWidth, double itemHeight);
+
+struct DesktopLayout {
+  // True inside the content area of the desktop arrangement.
+  static bool of(const QWidget* widget);
+};
+
+// The layout frame of the desktop arrangement around the application's page stack.
+class WebFrame : public QWidget {
+  Q_OBJECT
+ public:
+  static constexpr int kDesktopWidth = 900;
+  static constexpr int kRailWidth = 92;
+
+  explicit WebFrame(QWidget* child = nullptr, QWidget* parent = nullptr);
+  void setChild(QWidget* child);
+  QWidget* child() const { return child_; }
+  // The navigation rail shown beside the page while the main shell publishes its navigation state.
+  void setRail(QWidget* rail);
+  // Makes the rail of every frame made from now on (the main shell's AppNavRail registers itself).
+  static void setRailFactory(std::function<QWidget*()> factory);
+  QWidget* rail() const { return rail_; }
+  // Whether the main shell's navigation state is present (shellNavProvider holds a value).
+  void setShellNavPresent(bool present);
+  bool isDesktop() const { return desktop_; }
+  int railWidth() const;
+  QWidget* contentArea() const { return content_; }
+
+ protected:
+  void resizeEvent(QResizeEvent*) override;
+  void paintEvent(QPaintEvent*) override;
+
+ private:
+  static std::function<QWidget*()>& railFactory();
+  void relayout();
+  QWidget* content_;
+  QWidget* child_ = nullptr;
+  QWidget* rail_ = nullptr;
+  bool navPresent_ = false;
+  bool desktop_ = false;
+};
+
+// The desktop frame the application root places around every page.
+class DesktopFrame : public WebFrame {
+  Q_OBJECT
+ public:
+  using WebFrame::WebFrame;
+};
+
+}  // namespace dorv::core

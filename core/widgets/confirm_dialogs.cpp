@@ -1,0 +1,324 @@
+#include "core/widgets/confirm_dialogs.h"
+
+#include "core/theme/app_theme.h"
+#include "core/utils/catalogue.h"
+#include "core/widgets/dialog_kit.h"
+#include "platform/async/completer.h"
+#include "platform/async/frame_hooks.h"
+#include "platform/async/scheduler.h"
+#include "platform/router/pop_scope.h"
+#include "platform/router/router.h"
+#include "platform/ui/icon.h"
+#include "platform/ui/overlay_layer.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPainter>
+#include <QPointer>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+namespace dorv::core {
+
+namespace ui = platform::ui;
+namespace async = platform::async;
+using namespace std::chrono_literals;
+
+namespace {
+
+// The round 64 x 64 badge with a 34 px icon in the accent on a 12 % tint.
+class DialogBadge final : public QWidget {
+ public:
+  DialogBadge(QString icon, QColor accent) : icon_(std::move(icon)), accent_(accent) { setFixedSize(64, 64); }
+
+ protected:
+  void paintEvent(QPaintEvent*) override {
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setPen(Qt::NoPen);
+    p.setBrush(withOpacity(accent_, 0.12));
+    p.drawEllipse(rect());
+    ui::Icon(icon_, 34, accent_).paint(p, QRectF(rect()));
+  }
+
+ private:
+  QString icon_;
+  QColor accent_;
+};
+
+QLabel* centredTitle(QWidget* context, const QString& text) {
+  auto* l = new QLabel(text);
+  l->setObjectName(QStringLiteral("confirmTitle"));
+  l->setWordWrap(true);
+  l->setAlignment(Qt::AlignCenter);
+  l->setStyleSheet(QStringLiteral("color: %1; font-size: 22px; font-weight: 700;")
+                       .arg(AppColorsX::col(context).text.name(QColor::HexArgb)));
+  return l;
+}
+
+QLabel* centredBody(QWidget* context, const QString& text) {
+  auto* l = new QLabel(text);
+  l->setObjectName(QStringLiteral("confirmBody"));
+  l->setWordWrap(true);
+  l->setAlignment(Qt::AlignCenter);
+  l->setStyleSheet(QStringLiteral("color: %1; font-size: 15px;")
+                       .arg(AppColorsX::col(context).textSecondary.name(QColor::HexArgb)));
+  return l;
+}
+
+QWidget* closeRow(QWidget* context, QVariant value) {
+  auto* row = new QWidget;
+  auto* l = new QHBoxLayout(row);
+  l->setContentsMargins(0, 0, 0, 0);
+  l->addStretch(1);
+  auto* close = new ui::IconButton(ui::Icon(QStringLiteral("close"), 22, AppColorsX::col(context).textSecondary),
+                                   QObject::tr("Close"));
+  close->setObjectName(QStringLiteral("confirmClose"));
+  QObject::connect(close, &QAbstractButton::clicked, close, [close, value] { ui::closeOverlay(close, value); });
+  l->addWidget(close);
+  return row;
+}
+
+QWidget* confirmColumn(QVBoxLayout** layout) {
+  auto* w = new QWidget;
+  auto* l = new QVBoxLayout(w);
+  l->setContentsMargins(24, 12, 24, 16);
+  l->setSpacing(0);
+  *layout = l;
+  return w;
+}
+
+async::Task<std::optional<QVariant>> awaitCompletion(ui::CompletionPtr completion) {
+  async::Completer<std::optional<QVariant>> done;
+  completion->then([done](const std::optional<QVariant>& v) { done.complete(v); });
+  co_return co_await done.future();
+}
+
+bool answeredTrue(const std::optional<QVariant>& v) { return v && v->typeId() == QMetaType::Bool && v->toBool(); }
+
+}  // namespace
+
+ui::CompletionPtr openDorvConfirm(QWidget* context, ConfirmOptions o) {
+  const QColor accent = QColor::fromRgba(o.destructive ? kErrorRed : kBrandBlue);
+  QVBoxLayout* l = nullptr;
+  QWidget* column = confirmColumn(&l);
+  l->addWidget(closeRow(context, false));
+  const QString icon = !o.icon.isEmpty() ? o.icon : o.destructive ? QStringLiteral("delete") : QStringLiteral("help_outline");
+  l->addWidget(new DialogBadge(icon, accent), 0, Qt::AlignHCenter);
+  l->addSpacing(16);
+  l->addWidget(centredTitle(context, o.title));
+  if (o.body) {
+    l->addSpacing(8);
+    l->addWidget(centredBody(context, *o.body));
+  }
+  if (o.bodyWidget) {
+    l->addSpacing(8);
+    l->addWidget(o.bodyWidget);
+  }
+  l->addSpacing(22);
+  l->addWidget(dialogFilledButton(o.confirmLabel, accent, true, QStringLiteral("confirmYes")));
+  l->addSpacing(4);
+  l->addWidget(dialogTextButton(o.cancelLabel.value_or(catalogueOf(context).commonCancel()), false,
+                                QStringLiteral("confirmCancel")));
+  return showAppDialog(context, column, true);
+}
+
+async::Task<bool> showDorvConfirm(QWidget* context, ConfirmOptions options) {
+  const auto answer = co_await awaitCompletion(openDorvConfirm(context, std::move(options)));
+  co_return answeredTrue(answer);
+}
+
+namespace {
+
+// The content of the countdown confirmation; its timer lives and dies with it.
+class TimedConfirmContent final : public QWidget {
+ public:
+  TimedConfirmContent(QWidget* context, TimedConfirmOptions o) : options_(std::move(o)), left_(std::clamp(options_.seconds, 0, 999)) {
+    const QColor red = QColor::fromRgba(kErrorRed);
+    auto* l = new QVBoxLayout(this);
+    l->setContentsMargins(24, 24, 24, 16);
+    l->setSpacing(0);
+    l->addWidget(new DialogBadge(options_.icon, red), 0, Qt::AlignHCenter);
+    l->addSpacing(16);
+    l->addWidget(centredTitle(context, options_.title));
+    l->addSpacing(8);
+    l->addWidget(centredBody(context, options_.body));
+    if (options_.extra) {
+      l->addSpacing(10);
+      extraSlot_ = new QWidget;
+      auto* el = new QVBoxLayout(extraSlot_);
+      el->setContentsMargins(0, 0, 0, 0);
+      l->addWidget(extraSlot_);
+      rebuildExtra();
+    }
+    l->addSpacing(22);
+    confirm_ = dialogFilledButton(options_.confirmLabel, red, true, QStringLiteral("timedConfirm"));
+    l->addWidget(confirm_);
+    l->addSpacing(4);
+    l->addWidget(dialogTextButton(catalogueOf(context).commonCancel(), false, QStringLiteral("timedCancel")));
+    refreshButton();
+    if (left_ > 0) {
+      auto& s = async::defaultScheduler();
+      timer_ = async::ScopedTimer(s, s.every(1s, [this] { tick(); }));
+    }
+  }
+
+ private:
+  void tick() {
+    left_ = std::clamp(left_ - 1, 0, 999);
+    refreshButton();
+    if (left_ == 0) timer_.cancel();
+  }
+  void refreshButton() {
+    confirm_->setEnabled(left_ == 0);
+    confirm_->setText(left_ > 0 ? QStringLiteral("%1 (%2)").arg(options_.confirmLabel).arg(left_) : options_.confirmLabel);
+  }
+  void rebuildExtra() {
+    QLayout* el = extraSlot_->layout();
+    while (QLayoutItem* item = el->takeAt(0)) {
+      if (QWidget* w = item->widget()) w->deleteLater();
+      delete item;
+    }
+    QPointer<TimedConfirmContent> self(this);
+    if (QWidget* w = options_.extra([self] {
+          if (self) self->rebuildExtra();
+        }))
+      el->addWidget(w);
+  }
+
+  TimedConfirmOptions options_;
+  int left_;
+  QPushButton* confirm_ = nullptr;
+  QWidget* extraSlot_ = nullptr;
+  async::ScopedTimer timer_;
+};
+
+}  // namespace
+
+ui::CompletionPtr openTimedConfirm(QWidget* context, TimedConfirmOptions options) {
+  return showAppDialog(context, new TimedConfirmContent(context, std::move(options)), false);
+}
+
+async::Task<bool> showTimedConfirm(QWidget* context, TimedConfirmOptions options) {
+  const auto answer = co_await awaitCompletion(openTimedConfirm(context, std::move(options)));
+  co_return answeredTrue(answer);
+}
+
+async::Task<bool> confirmSteps(QWidget* context, QList<ConfirmStep> steps) {
+  QPointer<QWidget> view(context);
+  const int total = int(steps.size());
+  for (int i = 0; i < total; ++i) {
+    if (!view || !view->isVisible()) co_return false;
+    ConfirmOptions o;
+    o.title = steps[i].title;
+    o.confirmLabel = steps[i].yes;
+    o.body = steps[i].text;
+    o.destructive = true;
+    if (total >= 2) {
+      auto* line = new QLabel(catalogueOf(view).confirmStepOf(i + 1, total));
+      line->setObjectName(QStringLiteral("confirmStepLine"));
+      line->setAlignment(Qt::AlignCenter);
+      line->setStyleSheet(QStringLiteral("color: %1; font-size: 12px;")
+                              .arg(AppColorsX::col(view).textMuted.name(QColor::HexArgb)));
+      o.bodyWidget = line;
+    }
+    const bool yes = co_await showDorvConfirm(view, std::move(o));
+    if (!yes) co_return false;
+  }
+  co_return true;
+}
+
+ui::CompletionPtr openUnsavedChangesDialog(QWidget* context, std::optional<QString> body) {
+  const l10n::AppLocalizations& t = catalogueOf(context);
+  QVBoxLayout* l = nullptr;
+  QWidget* column = confirmColumn(&l);
+  l->addWidget(closeRow(context, QStringLiteral("stay")));
+  l->addWidget(new DialogBadge(QStringLiteral("edit_note"), AppColorsX::col(context).accent), 0, Qt::AlignHCenter);
+  l->addSpacing(16);
+  l->addWidget(centredTitle(context, t.profileUnsavedTitle()));
+  l->addSpacing(8);
+  l->addWidget(centredBody(context, body.value_or(t.unsavedBody())));
+  l->addSpacing(22);
+  l->addWidget(dialogFilledButton(t.unsavedSave(), QColor::fromRgba(kBrandBlue), QStringLiteral("save"),
+                                  QStringLiteral("unsavedSave"), QStringLiteral("check")));
+  l->addSpacing(8);
+  auto* discard = new QPushButton(t.unsavedDiscard());
+  discard->setObjectName(QStringLiteral("unsavedDiscard"));
+  discard->setIcon(ui::Icon(QStringLiteral("delete"), 18, QColor::fromRgba(kErrorRed)).toQIcon());
+  discard->setStyleSheet(QStringLiteral("QPushButton { color: #EF4444; background: transparent; border: 1.5px solid %1;"
+                                        " border-radius: 16px; padding: 14px 16px; font-size: 15px; font-weight: 700; }")
+                             .arg(withOpacity(QColor::fromRgba(kErrorRed), 0.5).name(QColor::HexArgb)));
+  QObject::connect(discard, &QPushButton::clicked, discard,
+                   [discard] { ui::closeOverlay(discard, QStringLiteral("discard")); });
+  l->addWidget(discard);
+  l->addSpacing(4);
+  l->addWidget(dialogTextButton(t.unsavedStay(), QStringLiteral("stay"), QStringLiteral("unsavedStay")));
+  return showAppDialog(context, column, true);
+}
+
+LeaveChoice leaveChoiceOf(const ui::Completion& completion) {
+  const std::optional<QString> v = completion.valueAs<QString>();
+  if (v == QStringLiteral("save")) return LeaveChoice::save;
+  if (v == QStringLiteral("discard")) return LeaveChoice::discard;
+  return LeaveChoice::stay;
+}
+
+async::Task<LeaveChoice> showUnsavedChangesDialog(QWidget* context, std::optional<QString> body) {
+  ui::CompletionPtr c = openUnsavedChangesDialog(context, std::move(body));
+  co_await awaitCompletion(c);
+  co_return leaveChoiceOf(*c);
+}
+
+LeaveGuard::LeaveGuard(QWidget* page, std::function<bool()> hasChanges, std::function<async::Task<void>()> save,
+                       QWidget* parent)
+    : QWidget(parent), hasChanges_(std::move(hasChanges)), save_(std::move(save)) {
+  auto* l = new QVBoxLayout(this);
+  l->setContentsMargins(0, 0, 0, 0);
+  if (page) l->addWidget(page);
+  scope_ = new platform::router::PopScope(this, false, [this](bool didPop, const std::any&) {
+    if (!didPop) onBackRequested();
+  });
+}
+
+void LeaveGuard::onBackRequested() {
+  if (dialogOpen_ || mayLeave_) return;
+  // A desktop has no on-screen keyboard whose closing would come first.
+  if (!hasChanges_ || !hasChanges_()) {
+    leave();
+    return;
+  }
+  async::detach(ask());
+}
+
+async::Task<void> LeaveGuard::ask() {
+  auto alive = alive_;
+  dialogOpen_ = true;
+  const LeaveChoice choice = co_await showUnsavedChangesDialog(this);
+  if (!*alive) co_return;
+  dialogOpen_ = false;
+  if (!isVisible()) co_return;
+  switch (choice) {
+    case LeaveChoice::save:
+      if (save_) co_await save_();
+      break;
+    case LeaveChoice::discard:
+      leave();
+      break;
+    case LeaveChoice::stay:
+      break;
+  }
+}
+
+void LeaveGuard::leave() {
+  mayLeave_ = true;
+  scope_->setCanPop(true);
+  QPointer<LeaveGuard> self(this);
+  async::frameHooks().addPostFrameCallback([self] {
+    if (!self || !self->isVisible()) return;
+    if (auto* router = platform::router::Router::of(self)) {
+      if (router->canPop()) router->pop();
+    }
+  });
+}
+
+}  // namespace dorv::core

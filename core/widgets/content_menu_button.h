@@ -1,0 +1,58 @@
+// The more-options button on other people's content, which opens the report and block menu.
+#pragma once
+
+#include "platform/async/task.h"
+#include "platform/state/consumer_widget.h"
+
+#include <QColor>
+
+#include <functional>
+
+namespace dorv::core {
+
+// What a report is about.
+enum class ReportTarget { user, wall, route, comment, meetup, photo };
+// What the content menu did.
+enum class ContentMenuResult { none, reported, blocked, hidden };
+
+// The content menu (report, block, hide). A stand-in hook: the moderation layer installs the real
+// menu; until then the menu does nothing.
+using ContentMenuHandler =
+    std::function<platform::async::Task<ContentMenuResult>(QWidget* context, QString ownerUid, ReportTarget, QString targetId)>;
+void setContentMenuHandler(ContentMenuHandler handler);
+platform::async::Task<ContentMenuResult> showContentMenu(QWidget* context, QString ownerUid, ReportTarget target,
+                                                         QString targetId);
+
+// Nothing (and no space) when signed out or on one's own content; otherwise a dots button with the
+// tooltip `contentMenuTooltip` that opens the content menu.
+class ContentMenuButton : public platform::state::ConsumerWidget {
+  Q_OBJECT
+ public:
+  ContentMenuButton(ReportTarget target, QString targetId, QString ownerUid, QWidget* parent = nullptr);
+  void setIconColour(QColor colour) { colour_ = colour; update(); }
+  void setMetrics(int size, int width, int iconSize);
+  void setAfterAction(std::function<void(ContentMenuResult)> after) { after_ = std::move(after); }
+  bool isShown() const { return shown_; }
+
+ protected:
+  void refresh(platform::state::WidgetRef& ref) override;
+  void paintEvent(QPaintEvent*) override;
+  void mouseReleaseEvent(QMouseEvent* event) override;
+  void keyPressEvent(QKeyEvent* event) override;
+
+ private:
+  void open();
+  platform::async::Task<void> run();
+  ReportTarget target_;
+  QString targetId_, ownerUid_;
+  QColor colour_;
+  int size_ = 40, width_ = 0, iconSize_ = 20;
+  bool shown_ = false;
+  std::function<void(ContentMenuResult)> after_;
+  std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
+
+ public:
+  ~ContentMenuButton() override { *alive_ = false; }
+};
+
+}  // namespace dorv::core

@@ -1,0 +1,79 @@
+#include "core/widgets/dialog_kit.h"
+
+#include "core/theme/app_theme.h"
+#include "platform/ui/dialog_layer.h"
+#include "platform/ui/icon.h"
+
+#include <QLabel>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+namespace dorv::core {
+
+namespace ui = platform::ui;
+
+QWidget* dialogColumn(QWidget*, QBoxLayout** layout) {
+  auto* w = new QWidget;
+  auto* l = new QVBoxLayout(w);
+  l->setContentsMargins(24, 24, 24, 16);
+  l->setSpacing(0);
+  *layout = l;
+  return w;
+}
+
+QLabel* dialogTitle(QWidget* context, const QString& text) {
+  auto* label = new QLabel(text);
+  label->setObjectName(QStringLiteral("dialogTitle"));
+  label->setWordWrap(true);
+  label->setStyleSheet(QStringLiteral("color: %1; font-size: 20px; font-weight: 800;")
+                           .arg(AppColorsX::col(context).text.name(QColor::HexArgb)));
+  return label;
+}
+
+QLabel* dialogBody(QWidget* context, const QString& text) {
+  auto* label = new QLabel(text);
+  label->setObjectName(QStringLiteral("dialogBody"));
+  label->setWordWrap(true);
+  label->setStyleSheet(QStringLiteral("color: %1; font-size: 15px;")
+                           .arg(AppColorsX::col(context).textSecondary.name(QColor::HexArgb)));
+  return label;
+}
+
+QPushButton* dialogTextButton(const QString& label, QVariant value, const QString& objectName) {
+  auto* b = new QPushButton(label);
+  b->setObjectName(objectName);
+  b->setCursor(Qt::PointingHandCursor);
+  b->setStyleSheet(QStringLiteral("QPushButton { color: #1769CC; background: transparent; border: none;"
+                                  " padding: 10px 12px; font-size: 14px; font-weight: 600; }"
+                                  "QPushButton:disabled { color: #9E9E9E; }"));
+  QObject::connect(b, &QPushButton::clicked, b, [b, value] { ui::closeOverlay(b, value); });
+  return b;
+}
+
+QPushButton* dialogFilledButton(const QString& label, const QColor& fill, QVariant value, const QString& objectName,
+                                const QString& icon) {
+  auto* b = new QPushButton(label);
+  b->setObjectName(objectName);
+  b->setCursor(Qt::PointingHandCursor);
+  b->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+  if (!icon.isEmpty()) b->setIcon(ui::Icon(icon, 18, Qt::white).toQIcon());
+  b->setStyleSheet(QStringLiteral("QPushButton { color: white; background: %1; border: none; border-radius: 16px;"
+                                  " padding: 14px 16px; font-size: 15px; font-weight: 700; }"
+                                  "QPushButton:disabled { background: %2; color: rgba(255,255,255,160); }")
+                       .arg(fill.name(QColor::HexArgb), withOpacity(fill, 0.45).name(QColor::HexArgb)));
+  if (value.isValid()) QObject::connect(b, &QPushButton::clicked, b, [b, value] { ui::closeOverlay(b, value); });
+  return b;
+}
+
+ui::CompletionPtr showAppDialog(QWidget* context, QWidget* content, bool barrierDismissible, int maxWidth) {
+  ui::DialogOptions options = AppTheme::at(context).dialogOptions();
+  options.barrierDismissible = barrierDismissible;
+  options.escapeDismisses = barrierDismissible;
+  options.maxWidth = maxWidth;
+  QPalette pal = content->palette();
+  pal.setColor(QPalette::Window, options.background);
+  content->setPalette(pal);
+  return ui::showDialog(context, content, options);
+}
+
+}  // namespace dorv::core

@@ -1,0 +1,78 @@
+#include "core/widgets/dorv_note.h"
+
+#include "platform/ui/icon.h"
+
+#include <QAction>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+
+namespace dorv::core {
+
+platform::ui::Note dorvNote(const QWidget* context, const QString& message, DorvNoteOptions options) {
+  const AppTheme theme = AppTheme::at(context);
+  platform::ui::Note note;
+  note.text = message;
+  note.style = theme.noteStyle();
+  note.durationMs = options.durationMs;
+  note.actionLabel = options.actionLabel;
+  note.action = options.action;
+
+  auto* row = new QWidget;
+  auto* layout = new QHBoxLayout(row);
+  layout->setContentsMargins(0, 0, 0, 0);
+  layout->setSpacing(10);
+  const QString iconName = !options.icon.isEmpty() ? options.icon
+                           : options.error         ? QStringLiteral("error_outline")
+                                                   : QStringLiteral("check_circle_outline");
+  const QColor iconColour = QColor::fromRgba(options.error ? kErrorRed : kBrandBlue);
+  auto* icon = new platform::ui::IconView(platform::ui::Icon(iconName, 19, iconColour));
+  icon->setObjectName(QStringLiteral("noteIcon"));
+  layout->addWidget(icon, 0, Qt::AlignVCenter);
+  auto* label = new QLabel(message);
+  label->setObjectName(QStringLiteral("noteText"));
+  label->setWordWrap(true);
+  QFont f = label->font();
+  f.setWeight(QFont::DemiBold);
+  label->setFont(f);
+  QPalette pal = label->palette();
+  pal.setColor(QPalette::WindowText, note.style.text);
+  label->setPalette(pal);
+  layout->addWidget(label, 1);
+  note.content = row;
+  return note;
+}
+
+void showDorvNote(QWidget* context, const QString& message, DorvNoteOptions options) {
+  if (!context) return;
+  platform::ui::NoteHost::of(context)->show(dorvNote(context, message, std::move(options)));
+}
+
+TextStyle sectionTitleStyle(const QWidget* context) {
+  return {20, 700, -0.2, 1.25, AppColorsX::col(context).text};
+}
+
+TextStyle fieldLabelStyle(const QWidget* context) { return {15, 600, 0, 1.3, AppColorsX::col(context).text}; }
+
+void dorvSearchDecoration(QLineEdit* field, const QString& hint, std::function<void()> onClear) {
+  const AppColors c = AppColorsX::col(field);
+  field->setPlaceholderText(hint);
+  auto rgba = [](const QColor& col) { return col.name(QColor::HexArgb); };
+  field->setStyleSheet(QStringLiteral("QLineEdit { background: %1; color: %2; border: 1px solid %3; border-radius: 12px;"
+                                      " padding: 12px 14px; font-size: 15px; }"
+                                      "QLineEdit:focus { border: 1.5px solid %4; }")
+                           .arg(rgba(c.card), rgba(c.text), rgba(c.border), rgba(QColor::fromRgba(kBrandBlue))));
+  QPalette pal = field->palette();
+  pal.setColor(QPalette::PlaceholderText, c.textMuted);
+  field->setPalette(pal);
+  field->addAction(platform::ui::Icon(QStringLiteral("search"), 20, c.textMuted).toQIcon(), QLineEdit::LeadingPosition);
+  if (onClear) {
+    QAction* clear =
+        field->addAction(platform::ui::Icon(QStringLiteral("clear"), 18, c.textMuted).toQIcon(), QLineEdit::TrailingPosition);
+    clear->setObjectName(QStringLiteral("searchClear"));
+    clear->setToolTip(QObject::tr("Clear"));
+    QObject::connect(clear, &QAction::triggered, field, [onClear] { onClear(); });
+  }
+}
+
+}  // namespace dorv::core

@@ -1,0 +1,408 @@
+#include "core/widgets/network_images.h"
+
+#include "core/theme/app_theme.h"
+#include "core/widgets/badges.h"
+#include "core/widgets/interaction.h"
+#include "core/widgets/support_tier.h"
+#include "core/widgets/user_lookup.h"
+#include "platform/device/network_image_loader.h"
+#include "platform/router/router.h"
+#include "platform/ui/icon.h"
+
+#include <QKeyEvent>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPainterPath>
+#include <QVBoxLayout>
+
+namespace dorv::core {
+
+namespace ui = platform::ui;
+namespace async = platform::async;
+
+// ---- loader ------------------------------------------------------------------------------------
+
+namespace {
+
+class DeviceImageLoader final : public ImageLoader {
+ public:
+  async::Task<QImage> load(const QUrl& url, int decodeWidth) override {
+    return platform::device::NetworkImageLoader::shared().load(url, decodeWidth);
+  }
+  void evict(const QUrl& url) override {
+    try {
+      platform::device::NetworkImageLoader::shared().evict(url);
+    } catch (...) {
+    }
+  }
+};
+
+ImageLoader*& installedLoader() {
+  static ImageLoader* loader = nullptr;
+  return loader;
+}
+
+}  // namespace
+
+ImageLoader& ImageLoader::current() {
+  static DeviceImageLoader device;
+  return installedLoader() ? *installedLoader() : device;
+}
+
+void ImageLoader::setCurrent(ImageLoader* loader) { installedLoader() = loader; }
+
+CachedImageSource cachedImageProvider(const QString& url) { return {QUrl(url.trimmed()), 0}; }
+CachedImageSource avatarImageProvider(const QString& url) { return {QUrl(url.trimmed()), 192}; }
+
+void paintImageFitted(QPainter& p, const QRectF& box, const QImage& image, ImageFit fit) {
+  if (image.isNull() || box.isEmpty()) return;
+  const QSizeF size = QSizeF(image.size()).scaled(box.size(), fit == ImageFit::cover ? Qt::KeepAspectRatioByExpanding
+                                                                                     : Qt::KeepAspectRatio);
+  const QRectF target(box.center() - QPointF(size.width() / 2, size.height() / 2), size);
+  p.save();
+  p.setClipRect(box, Qt::IntersectClip);
+  p.setRenderHint(QPainter::SmoothPixmapTransform);
+  p.drawImage(target, image);
+  p.restore();
+}
+
+// ---- DorvNetworkImage --------------------------------------------------------------------------
+
+namespace {
+// A box in the blue 0xFF1E88E5 at 7 % with a 36 px mountain icon in the same blue.
+class DefaultPlaceholder final : public QWidget {
+ public:
+  using QWidget::QWidget;
+
+ protected:
+  void paintEvent(QPaintEvent*) override {
+    QPainter p(this);
+    const QColor blue = QColor::fromRgba(0xFF1E88E5);
+    p.fillRect(rect(), withOpacity(blue, 0.07));
+    ui::Icon(QStringLiteral("terrain"), 36, blue).paint(p, QRectF(rect()));
+  }
+};
+}  // namespace
+
+DorvNetworkImage::DorvNetworkImage(const QString& url, QWidget* parent) : QWidget(parent), url_(url) {
+  defaultPlaceholder_ = new DefaultPlaceholder(this);
+  defaultPlaceholder_->setObjectName(QStringLiteral("defaultPlaceholder"));
+  start();
+}
+
+DorvNetworkImage::~DorvNetworkImage() { *alive_ = false; }
+
+void DorvNetworkImage::setUrl(const QString& url) {
+  if (url == url_) return;
+  url_ = url;
+  // The retried flag stays: a second failure on a new url shows the error view at once.
+  start();
+}
+
+void DorvNetworkImage::setPlaceholder(QWidget* placeholder) {
+  delete placeholder_;
+  placeholder_ = placeholder;
+  if (placeholder_) placeholder_->setParent(this);
+  showChild(state_ == State::failed ? errorView_ : nullptr);
+}
+
+void DorvNetworkImage::setErrorView(QWidget* errorView) {
+  delete errorView_;
+  errorView_ = errorView;
+  if (errorView_) errorView_->setParent(this);
+  if (state_ == State::failed || url_.trimmed().isEmpty()) start();
+}
+
+bool DorvNetworkImage::showsPlaceholder() const {
+  const QWidget* p = placeholder_ ? placeholder_ : defaultPlaceholder_;
+  return p->isVisibleTo(this);
+}
+
+bool DorvNetworkImage::showsErrorView() const { return errorView_ && errorView_->isVisibleTo(this); }
+
+void DorvNetworkImage::showChild(QWidget* which) {
+  // `which` null: the placeholder while loading; nothing once loaded.
+  QWidget* placeholder = placeholder_ ? placeholder_ : defaultPlaceholder_;
+  QWidget* shown = which ? which : (state_ == State::loaded ? nullptr : placeholder);
+  for (QWidget* w : {static_cast<QWidget*>(placeholder_), defaultPlaceholder_, errorView_}) {
+    if (!w) continue;
+    w->setGeometry(rect());
+    w->setVisible(w == shown);
+  }
+  update();
+}
+
+void DorvNetworkImage::start() {
+  ++generation_;
+  image_ = QImage();
+  const QString trimmed = url_.trimmed();
+  if (trimmed.isEmpty()) {
+    state_ = State::failed;
+    showChild(errorView_ ? errorView_ : (placeholder_ ? placeholder_ : defaultPlaceholder_));
+    return;
+  }
+  state_ = State::loading;
+  showChild(nullptr);
+  async::detach(run(QUrl(trimmed), memoryWidth_, generation_));
+}
+
+async::Task<void> DorvNetworkImage::run(QUrl url, int width, quint64 generation) {
+  auto alive = alive_;
+  QImage image;
+  bool ok = true;
+  try {
+    image = co_await ImageLoader::current().load(url, width);
+  } catch (...) {
+    ok = false;
+  }
+  if (!*alive || generation != generation_) co_return;
+  if (ok && !image.isNull()) {
+    image_ = image;
+    state_ = State::loaded;
+    showChild(nullptr);
+    co_return;
+  }
+  onFailed();
+}
+
+void DorvNetworkImage::onFailed() {
+  if (!retried_ && !url_.trimmed().isEmpty()) {
+    // One eviction and one fresh download; the placeholder stays on screen meanwhile.
+    retried_ = true;
+    ImageLoader::current().evict(QUrl(url_.trimmed()));
+    ++retry_;
+    start();
+    return;
+  }
+  state_ = State::failed;
+  showChild(errorView_ ? errorView_ : (placeholder_ ? placeholder_ : defaultPlaceholder_));
+}
+
+void DorvNetworkImage::resizeEvent(QResizeEvent*) {
+  for (QWidget* w : {static_cast<QWidget*>(placeholder_), defaultPlaceholder_, errorView_})
+    if (w) w->setGeometry(rect());
+}
+
+void DorvNetworkImage::paintEvent(QPaintEvent*) {
+  if (state_ != State::loaded) return;
+  QPainter p(this);
+  paintImageFitted(p, QRectF(rect()), image_, fit_);
+}
+
+// ---- DorvCachedImage ---------------------------------------------------------------------------
+
+DorvCachedImage::DorvCachedImage(const QString& url, std::function<QWidget*()> placeholder,
+                                 std::function<QWidget*()> error, int memoryWidth, QWidget* parent)
+    : QWidget(parent), error_(std::move(error)) {
+  if (placeholder) {
+    child_ = placeholder();
+    if (child_) child_->setParent(this);
+  }
+  async::detach(run({QUrl(url.trimmed()), memoryWidth}));
+}
+
+DorvCachedImage::~DorvCachedImage() { *alive_ = false; }
+
+async::Task<void> DorvCachedImage::run(CachedImageSource source) {
+  auto alive = alive_;
+  QImage image;
+  try {
+    image = co_await source.load();
+  } catch (...) {
+  }
+  if (!*alive) co_return;
+  delete child_;
+  child_ = nullptr;
+  if (image.isNull()) {
+    if (error_) {
+      child_ = error_();
+      if (child_) {
+        child_->setParent(this);
+        child_->setGeometry(rect());
+        child_->show();
+      }
+    }
+  } else {
+    image_ = image;
+  }
+  update();
+}
+
+void DorvCachedImage::resizeEvent(QResizeEvent*) {
+  if (child_) child_->setGeometry(rect());
+}
+
+void DorvCachedImage::paintEvent(QPaintEvent*) {
+  QPainter p(this);
+  paintImageFitted(p, QRectF(rect()), image_, ImageFit::cover);
+}
+
+// ---- AdaptiveAspectRatioImage ------------------------------------------------------------------
+
+AdaptiveAspectRatioImage::AdaptiveAspectRatioImage(CachedImageSource source, double cornerRadius, QWidget* parent)
+    : QWidget(parent), radius_(cornerRadius) {
+  QSizePolicy policy(QSizePolicy::Expanding, QSizePolicy::Preferred);
+  policy.setHeightForWidth(true);
+  setSizePolicy(policy);
+  setSource(std::move(source));
+}
+
+AdaptiveAspectRatioImage::~AdaptiveAspectRatioImage() { *alive_ = false; }
+
+void AdaptiveAspectRatioImage::setSource(CachedImageSource source) {
+  if (generation_ > 0 && source == source_) return;
+  source_ = std::move(source);
+  ratio_.reset();
+  image_ = QImage();
+  failed_ = false;
+  ++generation_;
+  async::detach(resolve(source_, generation_));
+  updateGeometry();
+  update();
+}
+
+async::Task<void> AdaptiveAspectRatioImage::resolve(CachedImageSource source, quint64 generation) {
+  auto alive = alive_;
+  QImage image;
+  bool ok = true;
+  try {
+    image = co_await source.load();
+  } catch (...) {
+    ok = false;
+  }
+  if (!*alive || generation != generation_ || ratio_) co_return;
+  if (!ok || image.isNull()) {
+    ratio_ = 1.0;
+    failed_ = true;
+  } else {
+    ratio_ = image.height() == 0 ? 1.0 : double(image.width()) / image.height();
+    image_ = image;
+  }
+  updateGeometry();
+  update();
+}
+
+int AdaptiveAspectRatioImage::heightForWidth(int width) const {
+  const double r = ratio_ && *ratio_ > 0 ? clampRatio(*ratio_) : 1.0;
+  return int(std::lround(width / r));
+}
+
+QSize AdaptiveAspectRatioImage::sizeHint() const { return {320, heightForWidth(320)}; }
+
+void AdaptiveAspectRatioImage::paintEvent(QPaintEvent*) {
+  QPainter p(this);
+  p.setRenderHint(QPainter::Antialiasing);
+  QPainterPath clip;
+  clip.addRoundedRect(QRectF(rect()), radius_, radius_);
+  p.setClipPath(clip);
+  const QColor shade(0, 0, 0, 31);
+  if (!ratio_) {
+    p.fillRect(rect(), shade);
+    p.setPen(QPen(QColor::fromRgba(kBrandBlue), 2));
+    p.drawArc(QRectF(width() / 2.0 - 10, height() / 2.0 - 10, 20, 20), 90 * 16, -270 * 16);
+    return;
+  }
+  if (failed_ || image_.isNull() || *ratio_ <= 0) {
+    p.fillRect(rect(), shade);
+    ui::Icon(QStringLiteral("broken_image"), 28, QColor(0, 0, 0, 120)).paint(p, QRectF(rect()));
+    return;
+  }
+  paintImageFitted(p, QRectF(rect()), image_, ImageFit::cover);
+}
+
+// ---- ClickableUserAvatar -----------------------------------------------------------------------
+
+ClickableUserAvatar::ClickableUserAvatar(const QString& uid, double radius, QWidget* parent)
+    : ConsumerWidget(parent), uid_(uid), radius_(radius) {
+  // The badge reaches 1 px beyond the circle's top-left corner.
+  const int side = int(std::ceil(2 * radius_)) + 2;
+  setFixedSize(side, side);
+  if (!uid_.isEmpty()) {
+    setCursor(Qt::PointingHandCursor);
+    setFocusPolicy(Qt::StrongFocus);
+  }
+}
+
+ClickableUserAvatar::~ClickableUserAvatar() { *alive_ = false; }
+
+void ClickableUserAvatar::refresh(platform::state::WidgetRef& ref) {
+  std::optional<AvatarUser> user;
+  if (!uid_.isEmpty() && ref.container()) {
+    const auto value = ref.watch(userByIdProvider(uid_));
+    if (const auto* u = value.valueOrNull()) user = *u;
+  }
+  const QString url = user ? user->photoUrl : QString();
+  if (url != photoUrl_) {
+    photoUrl_ = url;
+    photo_ = QImage();
+    if (!url.isEmpty()) async::detach(loadPhoto(url));
+  }
+  const std::optional<SupportTier> tier = user ? supportTierForUser(user->supportCents, user->supportTierId) : std::nullopt;
+  const QString tierId = tier ? tier->id : QString();
+  if (tierId != badgeTier_) {
+    badgeTier_ = tierId;
+    delete badge_;
+    badge_ = nullptr;
+    if (tier) {
+      badge_ = new SupportTierBadge(*tier, badgeSize(), this);
+      badge_->setObjectName(QStringLiteral("avatarBadge"));
+      badge_->move(0, 0);
+      badge_->show();
+    }
+  }
+  update();
+}
+
+async::Task<void> ClickableUserAvatar::loadPhoto(QString url) {
+  auto alive = alive_;
+  QImage image;
+  try {
+    image = co_await avatarImageProvider(url).load();
+  } catch (...) {
+    ignoreImageError(std::current_exception());
+  }
+  if (!*alive || url != photoUrl_) co_return;
+  photo_ = image;
+  update();
+}
+
+void ClickableUserAvatar::paintEvent(QPaintEvent*) {
+  QPainter p(this);
+  p.setRenderHint(QPainter::Antialiasing);
+  const QRectF circle(1, 1, 2 * radius_, 2 * radius_);
+  p.setPen(Qt::NoPen);
+  p.setBrush(withOpacity(QColor::fromRgba(kBrandBlue), 0.12));
+  p.drawEllipse(circle);
+  if (!photo_.isNull()) {
+    QPainterPath clip;
+    clip.addEllipse(circle);
+    p.setClipPath(clip);
+    paintImageFitted(p, circle, photo_, ImageFit::cover);
+    p.setClipping(false);
+  } else if (photoUrl_.isEmpty()) {
+    ui::Icon(QStringLiteral("person"), int(std::lround(radius_ * 1.1)), AppColorsX::col(this).accent).paint(p, circle);
+  }
+}
+
+void ClickableUserAvatar::open() {
+  if (uid_.isEmpty()) return;
+  if (auto* router = platform::router::Router::of(this)) router->push(QStringLiteral("/users/") + uid_);
+}
+
+void ClickableUserAvatar::mouseReleaseEvent(QMouseEvent* event) {
+  if (!uid_.isEmpty() && event->button() == Qt::LeftButton && rect().contains(event->position().toPoint())) {
+    open();
+    return;
+  }
+  ConsumerWidget::mouseReleaseEvent(event);
+}
+
+void ClickableUserAvatar::keyPressEvent(QKeyEvent* event) {
+  if (!uid_.isEmpty() && ui::isActivationKey(event)) {
+    open();
+    return;
+  }
+  ConsumerWidget::keyPressEvent(event);
+}
+
+}  // namespace dorv::core

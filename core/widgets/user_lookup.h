@@ -1,0 +1,47 @@
+// The few facts of a user that the avatar and author chip show, and the live look-up of a user by
+// id. A small stand-in: the user repository's userByIdProvider replaces it.
+#pragma once
+
+#include "platform/async/stream.h"
+#include "platform/state/provider.h"
+#include "platform/state/stream_provider.h"
+
+#include <QHash>
+#include <QStringList>
+
+#include <memory>
+#include <optional>
+
+namespace dorv::core {
+
+struct AvatarUser {
+  QString uid;
+  QString displayName;
+  QString photoUrl;
+  int supportCents = 0;
+  QString supportTierId;
+  QStringList badgeIds;
+  bool operator==(const AvatarUser&) const = default;
+};
+
+// Users by id, live; tests and the stand-in fill it.
+class UserDirectory {
+ public:
+  platform::async::Stream<std::optional<AvatarUser>> watch(const QString& uid);
+  void put(const AvatarUser& user);
+  void remove(const QString& uid);
+
+ private:
+  QHash<QString, AvatarUser> users_;
+  QHash<QString, platform::async::StreamController<std::optional<AvatarUser>>> changes_;
+};
+
+inline const auto userDirectoryProvider = platform::state::Provider<std::shared_ptr<UserDirectory>>(
+    [](platform::state::Ref&) { return std::make_shared<UserDirectory>(); });
+
+// The user of an id, or none when there is no such user.
+inline const auto userByIdProvider =
+    platform::state::StreamProvider<std::optional<AvatarUser>>::family<QString>::autoDispose(
+        [](platform::state::Ref& ref, const QString& uid) { return ref.watch(userDirectoryProvider)->watch(uid); });
+
+}  // namespace dorv::core

@@ -1,0 +1,87 @@
+#include "core/utils/short_links.h"
+
+#include <QEventLoop>
+
+#include <gtest/gtest.h>
+
+using namespace dorv::core;
+
+namespace {
+
+void run(dorv::platform::async::Task<void> task) {
+  // The memory store never suspends, so the task has finished when it returns.
+  ASSERT_TRUE(task.isReady());
+}
+
+TEST(ShortSlugTest, HashOfWallAndRouteIds) {
+  EXPECT_EQ(ShortSlugUtils::forRoute(QStringLiteral("abc"), QString()), QStringLiteral("zahekefuta"));
+  const QString a = ShortSlugUtils::forRoute(QStringLiteral("abc"), QStringLiteral("w1"));
+  const QString b = ShortSlugUtils::forRoute(QStringLiteral("abc"), QStringLiteral("w2"));
+  EXPECT_NE(a, QStringLiteral("zahekefuta"));
+  EXPECT_NE(a, b);
+  EXPECT_EQ(a, ShortSlugUtils::forRoute(QStringLiteral("abc"), QStringLiteral("w1")));
+  EXPECT_EQ(a.size(), 10);
+  for (int i = 0; i < 10; i += 2) {
+    EXPECT_TRUE(QStringLiteral("bcdfghjklmnprstvz").contains(a[i])) << a.toStdString();
+    EXPECT_TRUE(QStringLiteral("aeiou").contains(a[i + 1])) << a.toStdString();
+  }
+}
+
+TEST(ShortLinkServiceTest, LinkForms) {
+  const QString slug = ShortSlugUtils::forRoute(QStringLiteral("abc"), QString());
+  EXPECT_EQ(ShortLinkService::routeUrl(QStringLiteral("abc"), QString()), QStringLiteral("https://dorv.sk/r/") + slug);
+  EXPECT_EQ(ShortLinkService::routeDisplayUrl(QStringLiteral("abc"), QString()), QStringLiteral("dorv.sk/r/") + slug);
+}
+
+TEST(ShortLinkServiceTest, WritesTrimmedFieldsAndKeepsEarlierOnes) {
+  MemoryShortLinkStore store;
+  ShortLinkService service(store);
+  run(service.ensureRouteShortLink(QStringLiteral(" 6A+ "), QStringLiteral(" r1 "), QString(250, QLatin1Char('n')),
+                                   QStringLiteral(" w1 ")));
+  const QString slug = ShortSlugUtils::forRoute(QStringLiteral("r1"), QStringLiteral("w1"));
+  ASSERT_TRUE(store.documents.contains(slug));
+  const auto& doc = store.documents[slug].fields;
+  EXPECT_EQ(doc.wallId, QStringLiteral("w1"));
+  EXPECT_EQ(doc.routeId, QStringLiteral("r1"));
+  EXPECT_EQ(doc.routeName->size(), 200);
+  EXPECT_EQ(doc.routeGrade, QStringLiteral("6A+"));
+
+  // A name of blanks leaves the field out of the merge: the stored name stays.
+  run(service.ensureRouteShortLink(QString(40, QLatin1Char('g')), QStringLiteral("r1"), QStringLiteral("   "),
+                                   QStringLiteral("w1")));
+  EXPECT_EQ(store.documents[slug].writes, 2);
+  EXPECT_EQ(store.documents[slug].fields.routeName->size(), 200);
+  EXPECT_EQ(store.documents[slug].fields.routeGrade->size(), 32);
+}
+
+TEST(ShortLinkServiceTest, UnsafeIdsWriteNothing) {
+  struct Case {
+    const char* name;
+    QString wall, route;
+  };
+  const Case cases[] = {
+      {"slash in wall id", QStringLiteral("w/1"), QStringLiteral("r1")},
+      {"blank inside route id", QStringLiteral("w1"), QStringLiteral("r 1")},
+      {"empty route id", QStringLiteral("w1"), QStringLiteral("  ")},
+      {"empty wall id", QString(), QStringLiteral("r1")},
+  };
+  for (const Case& c : cases) {
+    MemoryShortLinkStore store;
+    ShortLinkService service(store);
+    run(service.ensureRouteShortLink(QString(), c.route, QStringLiteral("n"), c.wall));
+    EXPECT_TRUE(store.documents.isEmpty()) << c.name;
+  }
+}
+
+TEST(ShortLinkServiceTest, SlugOfAnotherRouteIsLeftAlone) {
+  MemoryShortLinkStore store;
+  ShortLinkService service(store);
+  const QString slug = ShortSlugUtils::forRoute(QStringLiteral("r1"), QStringLiteral("w1"));
+  store.documents[slug].fields = {QStringLiteral("w9"), QStringLiteral("r9"), QStringLiteral("Other"), std::nullopt};
+  run(service.ensureRouteShortLink(QString(), QStringLiteral("r1"), QStringLiteral("Mine"), QStringLiteral("w1")));
+  EXPECT_EQ(store.documents[slug].fields.routeId, QStringLiteral("r9"));
+  EXPECT_EQ(store.documents[slug].fields.routeName, QStringLiteral("Other"));
+  EXPECT_EQ(store.documents[slug].writes, 0);
+}
+
+}  // namespace

@@ -1,0 +1,177 @@
+#include "core/widgets/confirm_dialogs.h"
+
+#include "platform/async/fake_scheduler.h"
+#include "platform/ui/animation_driver.h"
+#include "platform/ui/overlay_layer.h"
+
+#include <QApplication>
+#include <QLabel>
+#include <QPushButton>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+using namespace dorv::core;
+using namespace std::chrono_literals;
+namespace async = dorv::platform::async;
+namespace ui = dorv::platform::ui;
+
+namespace {
+
+struct Window {
+  ui::ManualAnimationClock clock;
+  QWidget widget;
+  Window() {
+    widget.resize(480, 800);
+    widget.show();
+  }
+  // The button of the topmost open dialog (closed ones wait for their deferred deletion).
+  QPushButton* button(const char* name) {
+    QWidget* in = top() ? static_cast<QWidget*>(top()) : &widget;
+    return in->findChild<QPushButton*>(QString::fromLatin1(name));
+  }
+  ui::OverlayLayer* top() { return ui::OverlayLayer::topmost(&widget); }
+  void settle() { clock.advance(400); }
+};
+
+template <typename T>
+struct Result {
+  std::optional<T> value;
+};
+
+template <typename T>
+async::Task<void> capture(async::Task<T> task, std::shared_ptr<Result<T>> out) {
+  out->value = co_await task;
+}
+
+TEST(DorvConfirmTest, AnswersTrueOnlyForTheConfirmButton) {
+  struct Case {
+    const char* name;
+    std::function<void(Window&)> act;
+    bool answer;
+  };
+  const Case cases[] = {
+      {"confirm", [](Window& w) { w.button("confirmYes")->click(); }, true},
+      {"cancel", [](Window& w) { w.button("confirmCancel")->click(); }, false},
+      {"scrim", [](Window& w) { QTest::mouseClick(w.top(), Qt::LeftButton, {}, QPoint(5, 5)); }, false},
+      {"escape", [](Window& w) { QTest::keyClick(w.top(), Qt::Key_Escape); }, false},
+  };
+  for (const Case& c : cases) {
+    Window w;
+    auto result = std::make_shared<Result<bool>>();
+    async::detach(capture(showDorvConfirm(&w.widget, {.title = QStringLiteral("Delete?"), .confirmLabel = QStringLiteral("Delete"),
+                                                      .body = QStringLiteral("Gone for good"), .destructive = true}),
+                          result));
+    w.settle();
+    ASSERT_NE(w.top(), nullptr) << c.name;
+    c.act(w);
+    w.settle();
+    ASSERT_TRUE(result->value) << c.name;
+    EXPECT_EQ(*result->value, c.answer) << c.name;
+  }
+}
+
+TEST(TimedConfirmTest, ButtonUnlocksAfterTheCountdown) {
+  async::FakeScheduler fake;
+  async::ScopedDefaultScheduler use(fake);
+  Window w;
+  auto result = std::make_shared<Result<bool>>();
+  async::detach(capture(showTimedConfirm(&w.widget, {.title = QStringLiteral("Leave?"), .body = QStringLiteral("Sure?"),
+                                                     .confirmLabel = QStringLiteral("Leave")}),
+                        result));
+  w.settle();
+  QPushButton* confirm = w.button("timedConfirm");
+  ASSERT_NE(confirm, nullptr);
+  QStringList labels;
+  for (int i = 0; i < 5; ++i) {
+    labels.append(confirm->text());
+    EXPECT_FALSE(confirm->isEnabled());
+    fake.advance(1s);
+  }
+  EXPECT_EQ(labels, (QStringList{"Leave (5)", "Leave (4)", "Leave (3)", "Leave (2)", "Leave (1)"}));
+  EXPECT_TRUE(confirm->isEnabled());
+  EXPECT_EQ(confirm->text(), QStringLiteral("Leave"));
+  EXPECT_EQ(fake.pendingCount(), 0);
+  // Not dismissible by the scrim.
+  QTest::mouseClick(w.top(), Qt::LeftButton, {}, QPoint(5, 5));
+  w.settle();
+  EXPECT_FALSE(result->value);
+  confirm->click();
+  w.settle();
+  ASSERT_TRUE(result->value);
+  EXPECT_TRUE(*result->value);
+}
+
+TEST(TimedConfirmTest, ZeroSecondsIsEnabledAtOnce) {
+  async::FakeScheduler fake;
+  async::ScopedDefaultScheduler use(fake);
+  Window w;
+  openTimedConfirm(&w.widget, {.title = QStringLiteral("t"), .body = QStringLiteral("b"),
+                               .confirmLabel = QStringLiteral("Go"), .seconds = 0});
+  w.settle();
+  EXPECT_TRUE(w.button("timedConfirm")->isEnabled());
+  EXPECT_EQ(w.button("timedConfirm")->text(), QStringLiteral("Go"));
+}
+
+TEST(ConfirmStepsTest, StepLinesAndCancellingStops) {
+  Window w;
+  auto result = std::make_shared<Result<bool>>();
+  const QList<ConfirmStep> steps = {{QStringLiteral("One"), QStringLiteral("1"), QStringLiteral("Yes 1")},
+                                    {QStringLiteral("Two"), QStringLiteral("2"), QStringLiteral("Yes 2")},
+                                    {QStringLiteral("Three"), QStringLiteral("3"), QStringLiteral("Yes 3")}};
+  async::detach(capture(confirmSteps(&w.widget, steps), result));
+  w.settle();
+  w.button("confirmYes")->click();
+  w.settle();
+  auto* line = w.top()->findChild<QLabel*>(QStringLiteral("confirmStepLine"));
+  ASSERT_NE(line, nullptr);
+  EXPECT_EQ(line->text(), QStringLiteral("Confirmation 2 of 3"));
+  w.button("confirmCancel")->click();
+  w.settle();
+  ASSERT_TRUE(result->value);
+  EXPECT_FALSE(*result->value);
+  EXPECT_EQ(w.top(), nullptr);
+
+  Window single;
+  openDorvConfirm(&single.widget, {.title = QStringLiteral("Only")});
+  auto resultOne = std::make_shared<Result<bool>>();
+  single.top()->close();
+  single.settle();
+  async::detach(capture(confirmSteps(&single.widget, {steps[0]}), resultOne));
+  single.settle();
+  EXPECT_EQ(single.top()->findChild<QLabel*>(QStringLiteral("confirmStepLine")), nullptr);
+}
+
+TEST(UnsavedChangesTest, AnswersAndOneDialogAtATime) {
+  Window w;
+  int saves = 0;
+  bool changes = true;
+  auto* guard = new LeaveGuard(new QLabel(QStringLiteral("editor")), [&] { return changes; },
+                               [&]() -> async::Task<void> {
+                                 ++saves;
+                                 co_return;
+                               },
+                               &w.widget);
+  guard->show();
+  guard->onBackRequested();
+  w.settle();
+  EXPECT_TRUE(guard->isDialogOpen());
+  guard->onBackRequested();
+  w.settle();
+  int layers = 0;
+  for (auto* o : w.widget.window()->findChildren<ui::OverlayLayer*>())
+    if (!o->isClosing()) ++layers;
+  EXPECT_EQ(layers, 1);
+  w.button("unsavedSave")->click();
+  w.settle();
+  EXPECT_EQ(saves, 1);
+  EXPECT_FALSE(guard->isDialogOpen());
+  EXPECT_FALSE(guard->mayLeave());
+
+  changes = false;
+  guard->onBackRequested();
+  EXPECT_TRUE(guard->mayLeave());
+  EXPECT_EQ(w.top(), nullptr);
+}
+
+}  // namespace
