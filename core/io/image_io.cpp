@@ -1,0 +1,199 @@
+#include "core/io/image_io.h"
+
+#include "core/utils/catalogue.h"
+#include "l10n/app_localizations.h"
+#include "platform/async/worker.h"
+#include "platform/device/device_errors.h"
+#include "platform/device/directories.h"
+
+#include <QBuffer>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QImageReader>
+#include <QImageWriter>
+#include <QPainter>
+#include <QTemporaryFile>
+
+#include <cmath>
+
+#ifndef _WIN32
+#include <unistd.h>
+#endif
+
+namespace dorv::core {
+
+namespace async = platform::async;
+
+namespace {
+
+bool startsWith(const QByteArray& bytes, int offset, std::initializer_list<unsigned char> signature) {
+  if (offset + static_cast<qsizetype>(signature.size()) > bytes.size()) return false;
+  int i = offset;
+  for (unsigned char b : signature) {
+    if (static_cast<unsigned char>(bytes[i++]) != b) return false;
+  }
+  return true;
+}
+
+// Data reaches the disk before the path is handed on (a crash right after must not leave an
+// empty photo behind).
+void flushToDisk(QFile& file) {
+  file.flush();
+#ifndef _WIN32
+  ::fsync(file.handle());
+#endif
+}
+
+void writeFile(const QString& path, const QByteArray& bytes) {
+  QFile file(path);
+  if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
+    throw std::runtime_error(("cannot write " + path + ": " + file.errorString()).toStdString());
+  if (file.write(bytes) != bytes.size())
+    throw std::runtime_error(("cannot write " + path + ": " + file.errorString()).toStdString());
+  flushToDisk(file);
+}
+
+// A file name as given, refused when it would name another folder.
+QString plainFileName(const QString& name) {
+  const QString trimmed = name.trimmed();
+  if (trimmed.isEmpty() || trimmed == QLatin1String(".") || trimmed == QLatin1String("..") ||
+      trimmed.contains(QLatin1Char('/')) || trimmed.contains(QLatin1Char('\\')))
+    throw std::invalid_argument(("not a plain file name: " + name).toStdString());
+  return trimmed;
+}
+
+QString writeInto(const QString& folder, const QString& fileName, const QByteArray& bytes) {
+  if (!QDir().mkpath(folder)) throw std::runtime_error(("cannot create " + folder).toStdString());
+  const QString path = folder + QLatin1Char('/') + fileName;
+  writeFile(path, bytes);
+  return path;
+}
+
+}  // namespace
+
+QString imageTypeOf(const QByteArray& bytes) {
+  if (startsWith(bytes, 0, {137, 80, 78, 71})) return QStringLiteral("image/png");
+  if (startsWith(bytes, 0, {71, 73, 70, 56})) return QStringLiteral("image/gif");
+  if (startsWith(bytes, 0, {82, 73, 70, 70}) && startsWith(bytes, 8, {87, 69, 66, 80}))
+    return QStringLiteral("image/webp");
+  return QStringLiteral("image/jpeg");
+}
+
+platform::storage::SettableMetadata imageMetadata(const QByteArray& bytes) {
+  platform::storage::SettableMetadata metadata;
+  metadata.contentType = imageTypeOf(bytes);
+  metadata.cacheControl = kImageCacheControl;
+  return metadata;
+}
+
+QSize uploadSizeFor(QSize original) {
+  const int longer = std::max(original.width(), original.height());
+  if (longer <= 0) return original;
+  const double scale = double(kUploadMaxSide) / longer;
+  if (scale >= 1) return original;
+  return {std::max(1, int(std::lround(original.width() * scale))), std::max(1, int(std::lround(original.height() * scale)))};
+}
+
+QByteArray downscaleToJpegNow(const QByteArray& bytes) {
+  QBuffer input;
+  input.setData(bytes);
+  input.open(QIODevice::ReadOnly);
+  QImageReader reader(&input);
+  // The reader's own orientation step would turn the pixels; the photo is uploaded as stored.
+  reader.setAutoTransform(false);
+  const QSize original = reader.size();
+  if (original.isValid() && uploadSizeFor(original) != original) {
+    // Decoders that can scale while decoding (JPEG) never build the full-size picture; a high
+    // reader quality asks for smooth filtering in that step.
+    reader.setScaledSize(uploadSizeFor(original));
+    reader.setQuality(100);
+  }
+  QImage image = reader.read();
+  if (image.isNull()) throw ImageDecodeError(reader.errorString().toStdString());
+  const QSize want = uploadSizeFor(original.isValid() ? original : image.size());
+  if (image.size() != want) image = image.scaled(want, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+  // JPEG has no alpha: transparent parts become white rather than black.
+  if (image.hasAlphaChannel()) {
+    QImage flat(image.size(), QImage::Format_RGB32);
+    flat.fill(Qt::white);
+    QPainter painter(&flat);
+    painter.drawImage(0, 0, image);
+    painter.end();
+    image = flat;
+  }
+  QByteArray out;
+  QBuffer output(&out);
+  output.open(QIODevice::WriteOnly);
+  QImageWriter writer(&output, "jpeg");
+  writer.setQuality(kUploadJpegQuality);
+  if (!writer.write(image)) throw ImageDecodeError(writer.errorString().toStdString());
+  return out;
+}
+
+async::Task<QByteArray> downscaleToJpeg(QByteArray bytes) {
+  auto work = [bytes = std::move(bytes)] { return downscaleToJpegNow(bytes); };
+  async::Task<QByteArray> encoding = async::runOnWorker(std::move(work));
+  QByteArray jpeg = co_await encoding;
+  co_return jpeg;
+}
+
+QString fileFromBytes(const QByteArray& bytes, const platform::device::Directories& directories) {
+  const QString folder = directories.temporary();
+  QDir().mkpath(folder);
+  // QTemporaryFile makes the name from a secure random source, creates the file exclusively and
+  // with owner-only permissions, so no other user can read the photo or plant a file there first.
+  QTemporaryFile file(folder + QStringLiteral("/photo_XXXXXX.jpg"));
+  file.setAutoRemove(false);
+  if (!file.open()) throw std::runtime_error(("cannot create a temporary file: " + file.errorString()).toStdString());
+  if (file.write(bytes) != bytes.size()) {
+    const QString error = file.errorString();
+    file.remove();
+    throw std::runtime_error(("cannot write a temporary file: " + error).toStdString());
+  }
+  flushToDisk(file);
+  return QFileInfo(file.fileName()).absoluteFilePath();
+}
+
+async::Task<QImage> fileImage(QString path) {
+  auto work = [path = std::move(path)] {
+    QImageReader reader(path);
+    reader.setAutoTransform(true);
+    QImage image = reader.read();
+    if (image.isNull()) throw ImageDecodeError(reader.errorString().toStdString());
+    return image;
+  };
+  async::Task<QImage> decoding = async::runOnWorker(std::move(work));
+  QImage image = co_await decoding;
+  co_return image;
+}
+
+async::Task<QString> saveExportBytes(QByteArray bytes, QString fileName,
+                                     const platform::device::Directories& directories) {
+  const QString name = plainFileName(fileName);
+  QString external;
+  try {
+    external = directories.externalStorage();
+  } catch (...) {
+    // No external storage on this platform: the documents folder is the target.
+  }
+  if (!external.isEmpty()) {
+    try {
+      co_return writeInto(external + QStringLiteral("/exports"), name, bytes);
+    } catch (...) {
+    }
+  }
+  co_return writeInto(directories.documents() + QStringLiteral("/exports"), name, bytes);
+}
+
+QString savePngImage(const QByteArray& pngBytes, const QString& baseName,
+                     const platform::device::Directories& directories) {
+  QString folder = directories.downloads();
+  if (folder.isEmpty()) folder = directories.documents();
+  QDir().mkpath(folder);
+  const QString path = QDir::toNativeSeparators(folder + QLatin1Char('/') + plainFileName(baseName) + ".png");
+  writeFile(path, pngBytes);
+  return catalogueOf(nullptr).routePostSavedFile(path);
+}
+
+}  // namespace dorv::core

@@ -1,0 +1,199 @@
+#include "core/photo_look/photo_enhance.h"
+
+#include "core/photo_look/photo_adjust.h"
+#include "core/photo_look/photo_look_notifier.h"
+#include "platform/async/worker.h"
+
+#include <QGraphicsEffect>
+#include <QPainter>
+
+namespace dorv::core {
+
+namespace async = platform::async;
+
+namespace {
+
+// The saturation of the look, applied to whatever the enhanced photo draws.
+class SaturationEffect final : public QGraphicsEffect {
+ public:
+  explicit SaturationEffect(double factor, QObject* parent) : QGraphicsEffect(parent), factor_(factor) {}
+  void setFactor(double factor) {
+    if (factor_ == factor) return;
+    factor_ = factor;
+    update();
+  }
+
+ protected:
+  void draw(QPainter* painter) override {
+    QPoint offset;
+    const QPixmap source = sourcePixmap(Qt::LogicalCoordinates, &offset);
+    QImage image = source.toImage();
+    applySaturationMatrix(image, factor_);
+    image.setDevicePixelRatio(source.devicePixelRatio());
+    painter->drawImage(offset, image);
+  }
+
+ private:
+  double factor_;
+};
+
+}  // namespace
+
+PhotoEnhanceCache& PhotoEnhanceCache::instance() {
+  static PhotoEnhanceCache cache;
+  return cache;
+}
+
+std::optional<QImage> PhotoEnhanceCache::find(const Key& key) const {
+  for (const auto& [k, image] : entries_) {
+    if (k == key) return image;
+  }
+  return std::nullopt;
+}
+
+void PhotoEnhanceCache::insert(const Key& key, QImage image) {
+  for (auto& entry : entries_) {
+    if (entry.first == key) {
+      entry.second = std::move(image);
+      return;
+    }
+  }
+  entries_.append({key, std::move(image)});
+  while (entries_.size() > kCapacity) entries_.removeFirst();
+}
+
+void drawFitted(QPainter& painter, const QRect& box, const QImage& image, PhotoFit fit) {
+  if (image.isNull() || box.isEmpty()) return;
+  painter.setRenderHint(QPainter::SmoothPixmapTransform);
+  if (fit == PhotoFit::fill) {
+    painter.drawImage(box, image);
+    return;
+  }
+  const QSizeF size = QSizeF(image.size()).scaled(box.size(), fit == PhotoFit::cover ? Qt::KeepAspectRatioByExpanding
+                                                                                      : Qt::KeepAspectRatio);
+  const QRectF target(box.x() + (box.width() - size.width()) / 2, box.y() + (box.height() - size.height()) / 2,
+                      size.width(), size.height());
+  painter.save();
+  painter.setClipRect(box);
+  painter.drawImage(target, image);
+  painter.restore();
+}
+
+namespace detail {
+
+SharpImage::SharpImage(PhotoImageSource source, PhotoFit fit, QWidget* parent)
+    : QWidget(parent), source_(std::move(source)), fit_(fit) {
+  setAttribute(Qt::WA_TransparentForMouseEvents);
+  setObjectName(QStringLiteral("photoEnhanceOverlay"));
+}
+
+void SharpImage::setValues(int sharpness, int shadows, int brightness) {
+  PhotoEnhanceCache::Key key{source_.identity, sharpness, shadows, brightness};
+  if (key_ == key) return;
+  key_ = key;
+  if (isVisible()) process();
+}
+
+void SharpImage::showEvent(QShowEvent*) {
+  if (key_ && started_ != key_) process();
+}
+
+void SharpImage::process() {
+  if (!key_) return;
+  started_ = key_;
+  if (auto hit = PhotoEnhanceCache::instance().find(*key_)) {
+    ++generation_;  // an earlier processing still running must not replace the hit
+    shown_ = *hit;
+    update();
+    emit shownChanged();
+    return;
+  }
+  shown_ = QImage();
+  update();
+  async::detach(run(QPointer<SharpImage>(this), *key_, ++generation_));
+}
+
+async::Task<void> SharpImage::run(QPointer<SharpImage> self, PhotoEnhanceCache::Key key, std::uint64_t generation) {
+  if (!self->source_.load) co_return;
+  QImage image;
+  try {
+    async::Task<QImage> loading = self->source_.load();
+    image = co_await loading;
+  } catch (...) {
+    co_return;  // the photo view underneath shows the failure
+  }
+  if (!self || self->generation_ != generation) co_return;
+  if (image.width() < kMinSide || image.height() < kMinSide || image.width() > kMaxSide || image.height() > kMaxSide)
+    co_return;
+  const QImage rgba = image.convertToFormat(QImage::Format_RGBA8888);
+  if (rgba.isNull()) co_return;
+  const int w = rgba.width(), h = rgba.height();
+  QByteArray pixels;
+  pixels.reserve(qsizetype(w) * h * 4);
+  for (int y = 0; y < h; ++y) pixels.append(reinterpret_cast<const char*>(rgba.constScanLine(y)), qsizetype(w) * 4);
+  ++self->processCount_;
+  const double amount = key.sharpness / 100.0, shadows = key.shadows / 100.0, brightness = key.brightness / 100.0;
+  auto work = [pixels = std::move(pixels), w, h, amount, shadows, brightness] {
+    return adjustPixels(pixels, w, h, amount, shadows, brightness);
+  };
+  QByteArray adjusted;
+  try {
+    async::Task<QByteArray> adjusting = async::runOnWorker(std::move(work));
+    adjusted = co_await adjusting;
+  } catch (...) {
+    co_return;
+  }
+  if (!self || self->generation_ != generation) co_return;
+  QImage result(w, h, QImage::Format_RGBA8888);
+  for (int y = 0; y < h; ++y) memcpy(result.scanLine(y), adjusted.constData() + qsizetype(y) * w * 4, size_t(w) * 4);
+  PhotoEnhanceCache::instance().insert(key, result);
+  self->shown_ = result;
+  self->update();
+  emit self->shownChanged();
+}
+
+void SharpImage::paintEvent(QPaintEvent*) {
+  if (shown_.isNull()) return;
+  QPainter painter(this);
+  drawFitted(painter, rect(), shown_, fit_);
+}
+
+}  // namespace detail
+
+PhotoEnhance::PhotoEnhance(QWidget* photoView, PhotoImageSource source, PhotoFit fit, QWidget* parent)
+    : ConsumerWidget(parent), photo_(photoView), source_(std::move(source)), fit_(fit) {
+  if (photo_) photo_->setParent(this);
+}
+
+void PhotoEnhance::resizeEvent(QResizeEvent*) {
+  if (photo_) photo_->setGeometry(rect());
+  if (overlay_) overlay_->setGeometry(rect());
+}
+
+void PhotoEnhance::refresh(platform::state::WidgetRef& ref) {
+  const PhotoLook look = ref.watch(photoLookProvider);
+  const bool needsProcessing = look.sharpness != 0 || look.shadows != 0 || look.brightness != 0;
+  if (needsProcessing) {
+    if (!overlay_) {
+      overlay_ = new detail::SharpImage(source_, fit_, this);
+      overlay_->setGeometry(rect());
+      overlay_->show();
+    }
+    overlay_->setValues(look.sharpness, look.shadows, look.brightness);
+  } else if (overlay_) {
+    delete overlay_;
+    overlay_ = nullptr;
+  }
+  saturation_ = 1 + look.saturation / 100.0;
+  auto* effect = qobject_cast<QGraphicsEffect*>(graphicsEffect());
+  if (saturation_ != 1) {
+    if (auto* existing = dynamic_cast<SaturationEffect*>(effect))
+      existing->setFactor(saturation_);
+    else
+      setGraphicsEffect(new SaturationEffect(saturation_, this));
+  } else if (effect) {
+    setGraphicsEffect(nullptr);
+  }
+}
+
+}  // namespace dorv::core

@@ -1,0 +1,147 @@
+// Background saves with photos: a feature hands its whole save to UploadJobs as a task and goes
+// on; the job list feeds the upload overlay and the wall's pending-route cards.
+//
+//   detach(container.notifier(uploadJobsProvider).run(l10n.uploadRouteLabel(name),
+//       [=](UploadProgress progress) -> Task<void> { co_await saveRoute(draft, progress); },
+//       {{"kind", "route"}, {"wallId", wallId}}));
+//
+// A job belongs to the user who started it: when another user signs in, its task is cancelled
+// (the next progress report or ensureActive() throws UploadCancelled) before it can write under
+// the new account, and the cancellation is recorded as "upload_failed".
+#pragma once
+
+#include "platform/async/scheduler.h"
+#include "platform/async/stream.h"
+#include "platform/async/task.h"
+#include "platform/state/notifier_provider.h"
+
+#include <QHash>
+#include <QList>
+#include <QString>
+#include <QVariantMap>
+
+#include <chrono>
+#include <exception>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <stdexcept>
+
+namespace dorv::core {
+
+enum class UploadPhase { uploading, done, failed };
+
+struct UploadJob {
+  QString id;
+  QVariantMap meta;
+  QString label;
+  double progress = 0;  // 0..1
+  UploadPhase phase = UploadPhase::uploading;
+  bool stalled = false;  // no progress report for more than 8 s while uploading
+
+  // `stalled` always replaces the old value, so every report, completion and retry clears it.
+  UploadJob copyWith(std::optional<double> progress = std::nullopt, std::optional<UploadPhase> phase = std::nullopt,
+                     bool stalled = false) const;
+  QString kind() const { return meta.value(QStringLiteral("kind")).toString(); }
+  bool operator==(const UploadJob&) const = default;
+};
+
+// Thrown by a task to drop its job without any report (it has told the user itself).
+class UploadAbort : public std::exception {
+ public:
+  const char* what() const noexcept override { return "upload aborted"; }
+};
+
+// The user who started the job is no longer signed in: the task must stop before its next write.
+class UploadCancelled : public std::runtime_error {
+ public:
+  UploadCancelled() : std::runtime_error("upload cancelled: the signed-in user changed") {}
+};
+
+namespace detail {
+struct UploadRun;
+}
+
+// What a task gets: the progress callback, and the cancellation of its job.
+class UploadProgress {
+ public:
+  explicit UploadProgress(std::shared_ptr<detail::UploadRun> run) : run_(std::move(run)) {}
+  // Reports the fraction done (clamped to 0..1); throws UploadCancelled once the job is cancelled.
+  void operator()(double fraction) const;
+  bool isCancelled() const;
+  // Throws UploadCancelled once the job is cancelled; tasks call it before each write.
+  void ensureActive() const;
+  // Runs `fn` when the job is cancelled (at once when it already is), e.g. to stop a storage upload.
+  void onCancel(std::function<void()> fn) const;
+
+ private:
+  std::shared_ptr<detail::UploadRun> run_;
+};
+
+using UploadTaskFn = std::function<platform::async::Task<void>(UploadProgress)>;
+
+// Where jobs leave their trail: the crash reporter in the application.
+class UploadDiagnostics {
+ public:
+  virtual ~UploadDiagnostics() = default;
+  virtual void breadcrumb(const QString& category, const QString& text) = 0;
+  virtual void recordError(std::exception_ptr error, const QString& kind, const QString& context) = 0;
+};
+
+// What the jobs need of their surroundings; tests give a fake scheduler and recorders.
+struct UploadJobsSettings {
+  platform::async::Scheduler* scheduler = nullptr;            // null: the default scheduler
+  std::shared_ptr<UploadDiagnostics> diagnostics;             // null: the crash reporter
+  // The uid signed in when the jobs start, and its changes; both unset: the process's sign-in.
+  std::function<std::optional<QString>()> currentUid;
+  std::optional<platform::async::Stream<std::optional<QString>>> uidChanges;
+};
+
+class UploadJobs : public platform::state::Notifier<QList<UploadJob>> {
+ public:
+  static constexpr std::chrono::milliseconds kWatchPeriod{2000};
+  static constexpr std::chrono::milliseconds kStallAfter{8000};
+  static constexpr std::chrono::milliseconds kRemoveDoneAfter{3000};
+  static inline const QString kLeaveReason = QStringLiteral("uploads");
+
+  ~UploadJobs() override;
+  QList<UploadJob> build(platform::state::Ref& ref);
+
+  // Adds a job and runs it; completes when it succeeded, failed or was aborted; never fails.
+  platform::async::Task<void> run(QString label, UploadTaskFn task, QVariantMap meta = {});
+  // Runs a failed job again from 0 %; nothing for other ids.
+  void retry(const QString& id);
+  // Hides the job; a task still running goes on unseen.
+  void dismiss(const QString& id);
+
+  const QString& ownerUid() const { return owner_; }
+
+ private:
+  struct Owner;
+  platform::async::Task<void> execute(QString id);
+  void publish(QList<UploadJob> jobs);
+  void replaceJob(const QString& id, const std::function<UploadJob(const UploadJob&)>& change);
+  std::optional<UploadJob> jobOf(const QString& id) const;
+  void startWatch();
+  void watchTick();
+  void disposeAll();
+
+  platform::async::Scheduler* scheduler_ = nullptr;
+  std::shared_ptr<UploadDiagnostics> diagnostics_;
+  std::shared_ptr<Owner> ownerWatch_;
+  QString owner_;
+  QHash<QString, UploadTaskFn> tasks_;
+  QHash<QString, std::chrono::milliseconds> lastProgress_;
+  QHash<QString, int> attempts_;
+  platform::async::ScopedTimer watch_;
+  QList<platform::async::TimerId> removals_;
+  int counter_ = 0;
+  bool disposed_ = false;
+};
+
+// Replaced with the session's container, so jobs never outlive their user's session unseen by it.
+inline const auto uploadJobsSettingsProvider =
+    platform::state::Provider<UploadJobsSettings>([](platform::state::Ref&) { return UploadJobsSettings{}; });
+inline const auto uploadJobsProvider = platform::state::NotifierProvider<UploadJobs>();
+
+}  // namespace dorv::core

@@ -1,0 +1,11 @@
+// Access rules of the users' preferences documents `userPrefs/{uid}` (display settings, account
+// dismissals and the settings of other screens): only the owner writes their own document.
+#pragma once
+
+#include "platform/backend/access_rules.h"
+
+namespace dorv::platform::backend {
+
+void addUserPrefsRules(AccessRules& rules);
+
+}  // namespace dorv::platform::backend

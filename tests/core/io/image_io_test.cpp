@@ -1,0 +1,192 @@
+#include "core/io/image_io.h"
+
+#include <gtest/gtest.h>
+
+#include <QBuffer>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QImage>
+#include <QImageReader>
+#include <QTemporaryDir>
+
+#include "core/io/download.h"
+#include "platform/async/errors.h"
+#include "platform/device/directories.h"
+#include "platform/device/http_client.h"
+#include "tests/platform/async/capture.h"
+
+namespace dorv::core {
+namespace {
+
+using platform::async::test::capture;
+using platform::async::test::processEventsUntil;
+
+QByteArray encoded(int width, int height, const char* format = "jpeg") {
+  QImage image(width, height, QImage::Format_RGB32);
+  image.fill(QColor(120, 80, 40));
+  QByteArray bytes;
+  QBuffer buffer(&bytes);
+  buffer.open(QIODevice::WriteOnly);
+  image.save(&buffer, format);
+  return bytes;
+}
+
+QSize sizeOf(const QByteArray& bytes) {
+  QBuffer buffer;
+  buffer.setData(bytes);
+  buffer.open(QIODevice::ReadOnly);
+  return QImageReader(&buffer).size();
+}
+
+TEST(ImageTypeOf, ReadsTheLeadingBytesSafely) {
+  struct Case {
+    const char* name;
+    QByteArray bytes;
+    const char* type;
+  };
+  const Case cases[] = {
+      {"empty", QByteArray(), "image/jpeg"},
+      {"3 bytes of a PNG signature", QByteArray("\x89PN", 3), "image/jpeg"},
+      {"PNG", QByteArray("\x89PNG\r\n\x1a\n", 8), "image/png"},
+      {"GIF", QByteArray("GIF89a"), "image/gif"},
+      {"GIF cut short", QByteArray("GIF"), "image/jpeg"},
+      {"WEBP", QByteArray("RIFF\x10\0\0\0WEBPVP8 ", 16), "image/webp"},
+      {"WAV", QByteArray("RIFF\x10\0\0\0WAVEfmt ", 16), "image/jpeg"},
+      {"RIFF cut before the form", QByteArray("RIFF\x10\0\0\0WEB", 11), "image/jpeg"},
+      {"JPEG", QByteArray("\xff\xd8\xff\xe0", 4), "image/jpeg"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(imageTypeOf(c.bytes).toStdString(), c.type) << c.name;
+  const auto metadata = imageMetadata(QByteArray("GIF89a"));
+  EXPECT_EQ(metadata.contentType, "image/gif");
+  EXPECT_EQ(metadata.cacheControl, "public, max-age=31536000, immutable");
+}
+
+TEST(DownscaleToJpeg, LongerSideAtMost1600AndNeverEnlarged) {
+  struct Case {
+    QSize original;
+    QSize uploaded;
+    const char* format;
+  };
+  const Case cases[] = {{{4000, 3000}, {1600, 1200}, "jpeg"},
+                        {{3000, 4000}, {1200, 1600}, "jpeg"},
+                        {{1600, 900}, {1600, 900}, "jpeg"},
+                        {{200, 100}, {200, 100}, "png"},
+                        {{1601, 3}, {1600, 3}, "png"}};
+  for (const Case& c : cases) {
+    const QByteArray jpeg = downscaleToJpegNow(encoded(c.original.width(), c.original.height(), c.format));
+    EXPECT_EQ(imageTypeOf(jpeg).toStdString(), "image/jpeg");
+    EXPECT_TRUE(jpeg.startsWith("\xff\xd8")) << c.original.width() << "x" << c.original.height();
+    EXPECT_EQ(sizeOf(jpeg), c.uploaded) << c.original.width() << "x" << c.original.height();
+  }
+  EXPECT_THROW(downscaleToJpegNow(QByteArray("not a picture at all")), ImageDecodeError);
+  EXPECT_THROW(downscaleToJpegNow(encoded(100, 100).left(40)), ImageDecodeError);
+}
+
+TEST(DownscaleToJpeg, RunsOnAWorker) {
+  auto out = capture(downscaleToJpeg(encoded(2000, 1000)));
+  ASSERT_TRUE(processEventsUntil([&] { return out->done; }));
+  ASSERT_TRUE(out->value.has_value());
+  EXPECT_EQ(sizeOf(*out->value), QSize(1600, 800));
+}
+
+TEST(FileFromBytes, WritesAPrivateFileUnderAnUnpredictableName) {
+  QTemporaryDir root;
+  platform::device::FolderDirectories dirs(root.path());
+  const QString a = fileFromBytes("first", dirs);
+  const QString b = fileFromBytes("second", dirs);
+  EXPECT_NE(a, b);
+  for (const QString& path : {a, b}) {
+    const QFileInfo info(path);
+    EXPECT_EQ(info.absolutePath(), QFileInfo(dirs.temporary()).absoluteFilePath());
+    EXPECT_TRUE(info.fileName().startsWith("photo_")) << path.toStdString();
+    EXPECT_TRUE(info.fileName().endsWith(".jpg")) << path.toStdString();
+    EXPECT_GE(info.fileName().size(), 16);  // six random characters at least
+    EXPECT_EQ(info.permissions() & (QFile::ReadGroup | QFile::ReadOther | QFile::WriteGroup | QFile::WriteOther),
+              QFile::Permissions());
+  }
+  QFile file(a);
+  ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+  EXPECT_EQ(file.readAll(), "first");
+}
+
+// Folders below a root, with an external storage folder that may be unwritable.
+class ExternalDirectories final : public platform::device::Directories {
+ public:
+  ExternalDirectories(QString root, QString external) : inner_(root), external_(std::move(external)) {}
+  QString documents() const override { return inner_.documents(); }
+  QString applicationSupport() const override { return inner_.applicationSupport(); }
+  QString temporary() const override { return inner_.temporary(); }
+  QString downloads() const override { return {}; }
+  QString externalStorage() const override { return external_; }
+
+ private:
+  platform::device::FolderDirectories inner_;
+  QString external_;
+};
+
+TEST(SaveExportBytes, ExternalStorageFirstThenDocuments) {
+  QTemporaryDir root;
+  platform::device::FolderDirectories desktop(root.filePath("desk"));  // no external storage
+  auto out = capture(saveExportBytes("xlsx", "ranking.xlsx", desktop));
+  ASSERT_TRUE(out->done && out->value);
+  EXPECT_EQ(*out->value, desktop.documents() + "/exports/ranking.xlsx");
+  EXPECT_TRUE(QFile::exists(*out->value));
+
+  ExternalDirectories handheld(root.filePath("hand"), root.filePath("sdcard"));
+  out = capture(saveExportBytes("pdf", "ranking.pdf", handheld));
+  ASSERT_TRUE(out->value);
+  EXPECT_EQ(*out->value, root.filePath("sdcard") + "/exports/ranking.pdf");
+
+  QFile blocker(root.filePath("blocked"));  // a file where the folder would go
+  ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
+  blocker.close();
+  ExternalDirectories broken(root.filePath("broken"), root.filePath("blocked"));
+  out = capture(saveExportBytes("png", "ranking.png", broken));
+  ASSERT_TRUE(out->value) << platform::async::describeError(out->error).toStdString();
+  EXPECT_EQ(*out->value, broken.documents() + "/exports/ranking.png");
+
+  for (const char* name : {"../escape.pdf", "a/b.pdf", "..", "", "c:\\x.pdf"}) {
+    out = capture(saveExportBytes("x", name, desktop));
+    EXPECT_TRUE(out->failedWith<std::invalid_argument>()) << name;
+  }
+}
+
+TEST(SavePngImage, DownloadsFolderAndTheSavedMessage) {
+  QTemporaryDir root;
+  platform::device::FolderDirectories dirs(root.path());
+  const QString message = savePngImage("png-bytes", "route-7A", dirs);
+  const QString path = dirs.downloads() + "/route-7A.png";
+  EXPECT_TRUE(QFile::exists(path));
+  EXPECT_TRUE(message.contains(QDir::toNativeSeparators(path))) << message.toStdString();
+
+  ExternalDirectories noDownloads(root.filePath("other"), {});
+  savePngImage("png-bytes", "route", noDownloads);
+  EXPECT_TRUE(QFile::exists(noDownloads.documents() + "/route.png"));
+}
+
+TEST(DownloadBytes, BodyOf200AndAStateErrorOtherwise) {
+  platform::device::FakeHttpClient http;
+  http.handler = [](const platform::device::HttpRequest& r) {
+    platform::device::HttpResponse response;
+    response.status = r.url.path() == "/photo.jpg" ? 200 : 404;
+    response.body = response.status == 200 ? QByteArray("jpeg") : QByteArray("missing");
+    return response;
+  };
+  auto ok = capture(downloadBytes(http, QUrl("http://127.0.0.1/photo.jpg")));
+  ASSERT_TRUE(ok->value);
+  EXPECT_EQ(*ok->value, "jpeg");
+  ASSERT_EQ(http.requests.size(), 1);
+  EXPECT_EQ(http.requests[0].method, "GET");
+  EXPECT_EQ(http.requests[0].timeout, std::chrono::milliseconds(45000));
+  auto missing = capture(downloadBytes(http, QUrl("http://127.0.0.1/gone.jpg")));
+  ASSERT_TRUE(missing->failedWith<platform::async::StateError>());
+  try {
+    std::rethrow_exception(missing->error);
+  } catch (const std::exception& e) {
+    EXPECT_STREQ(e.what(), "download 404");
+  }
+}
+
+}  // namespace
+}  // namespace dorv::core
