@@ -2,9 +2,12 @@
 #include <QtGlobal>
 
 #include "core/app/app_main.h"
+#include "features/home/presentation/register_main_shell.h"
 #include "platform/engine/engine_api.h"
 
 extern "C" Q_DECL_EXPORT int dorv_app_main(dorv::platform::engine::EngineContext* context) {
   if (!context) return 1;
+  // The features' screens join the route table before the router is made.
+  dorv::home::registerMainShell();
   return dorv::core::appMain(*context);
 }

@@ -1,0 +1,255 @@
+#include "features/home/presentation/main_shell.h"
+
+#include <QApplication>
+#include <QGraphicsOpacityEffect>
+#include <QKeyEvent>
+#include <QMouseEvent>
+#include <QVBoxLayout>
+
+#include <atomic>
+#include <chrono>
+
+#include "core/widgets/dorv_card.h"
+#include "features/home/presentation/app_nav_destinations.h"
+#include "features/home/presentation/internal/bottom_bar.h"
+#include "features/home/presentation/internal/shell_look.h"
+#include "features/home/presentation/providers/shell_state_providers.h"
+#include "features/home/presentation/shell_nav.h"
+#include "features/home/presentation/shell_neighbours.h"
+#include "platform/async/frame_hooks.h"
+#include "platform/async/scheduler.h"
+#include "platform/router/navigation_shell.h"
+#include "platform/router/pop_scope.h"
+#include "platform/router/router.h"
+#include "platform/state/async_value.h"
+#include "platform/ui/animation_driver.h"
+#include "platform/ui/overlay_layer.h"
+
+namespace dorv::home {
+
+namespace {
+
+using platform::state::AsyncValue;
+using FriendNoticeValue = AsyncValue<std::optional<FriendNotice>>;
+
+quint64 nextShellId() {
+  static std::atomic<quint64> next{1};
+  return next++;
+}
+
+bool isBackRequest(QEvent* event) {
+  if (event->type() == QEvent::MouseButtonPress)
+    return static_cast<QMouseEvent*>(event)->button() == Qt::BackButton;
+  if (event->type() == QEvent::KeyPress) return static_cast<QKeyEvent*>(event)->key() == Qt::Key_Back;
+  return false;
+}
+
+}  // namespace
+
+MainShell::MainShell(platform::router::NavigationShell* shell, QWidget* parent)
+    : ConsumerWidget(parent), id_(nextShellId()), shell_(shell), tabFade_(new platform::ui::Animation(this)) {
+  setObjectName(QStringLiteral("mainShell"));
+
+  auto* column = new QVBoxLayout(this);
+  column->setContentsMargins(0, 0, 0, 0);
+  column->setSpacing(0);
+  content_ = new QWidget;
+  content_->setObjectName(QStringLiteral("shellContent"));
+  auto* contentLayout = new QVBoxLayout(content_);
+  contentLayout->setContentsMargins(0, 0, 0, 0);
+  contentLayout->addWidget(shell_);
+  opacity_ = new QGraphicsOpacityEffect(content_);
+  opacity_->setOpacity(1.0);
+  opacity_->setEnabled(false);
+  content_->setGraphicsEffect(opacity_);
+  // The branch fades over the page background, which itself stays put.
+  column->addWidget(new core::DorvBackground(content_, this), 1);
+  bar_ = new BottomBar([this](int index) { onTabTap(index); }, this);
+  column->addWidget(bar_);
+
+  connect(tabFade_, &platform::ui::Animation::valueChanged, this, &MainShell::setTabOpacity);
+  connect(tabFade_, &platform::ui::Animation::finished, this, [this] { setTabOpacity(1.0); });
+  // A branch change from any source is recorded at once, so that no change is missed.
+  connect(shell_, &platform::router::NavigationShell::currentIndexChanged, this, [this](int index) {
+    trackTab(index);
+    scheduleRefresh();
+  });
+  // Back requests that pop a page inside a tab are the navigators'; one that pops nothing walks the
+  // tab history.
+  popScope_ = new platform::router::PopScope(this, true, [this](bool didPop, const std::any&) {
+    if (!didPop) onBack();
+  });
+  qApp->installEventFilter(this);
+}
+
+MainShell::~MainShell() {
+  const quint64 id = id_;
+  if (!published_ || containerAlive_.expired()) return;
+  // Withdrawn on a later turn: the frame (and its rail) may be in the middle of rebuilding now.
+  auto* container = container_;
+  platform::async::defaultScheduler().after(std::chrono::milliseconds(0), [container, alive = containerAlive_, id] {
+    if (alive.expired()) return;
+    auto& nav = container->notifier(shellNavProvider);
+    if (nav.value() && nav.value()->owner == id) nav.set(std::nullopt);
+  });
+}
+
+bool MainShell::isBottomBarShown() const { return !bar_->isHidden(); }
+
+double MainShell::tabOpacity() const { return opacity_->isEnabled() ? opacity_->opacity() : 1.0; }
+
+void MainShell::setTabOpacity(double opacity) {
+  opacity_->setOpacity(opacity);
+  // Drawing through the effect costs a pixmap per frame: only while the branch fades in.
+  opacity_->setEnabled(opacity < 1.0);
+}
+
+void MainShell::refresh(platform::state::WidgetRef& ref) {
+  container_ = ref.container();
+  containerAlive_ = container_ ? std::weak_ptr<bool>(container_->aliveToken()) : std::weak_ptr<bool>();
+  const int index = shell_->currentIndex();
+  trackTab(index);
+  publish(index);
+
+  ref.watch(scorecardRescueProvider);
+
+  const bool pip = ref.watch(pipModeProvider);
+  const bool desktop = shellDesktopLayout(this);
+  bar_->setVisible(!pip && !desktop);
+  const auto& l10n = shellL10n(this);
+  bar_->setDestinations(appNavDestinations(l10n, ref));
+  bar_->setCurrentIndex(index);
+  bar_->setColors(shellColors(this));
+  // After the first watches: a listening made before the ref is bound to its container would be
+  // dropped when the first watch binds it.
+  if (!started_) start(ref);
+  update();
+}
+
+void MainShell::start(platform::state::WidgetRef& ref) {
+  started_ = true;
+  const auto services = ref.read(shellServicesProvider);
+  if (const auto uid = ref.read(currentUserIdProvider)) platform::async::detach(services->uploadDeviceFlags(*uid));
+
+  QPointer<MainShell> self(this);
+  platform::async::frameHooks().addPostFrameCallback([self, services] {
+    if (self) platform::async::detach(services->checkForUpdateAndPrompt(self));
+  });
+
+  // The banner is for a friendship made while the shell runs: not for the notice of the first
+  // load, and not twice for one notice time.
+  ref.listen(friendNoticeProvider, [self, services](const FriendNoticeValue* previous, const FriendNoticeValue& next) {
+    if (!self) return;
+    const auto* value = next.valueOrNull();
+    if (!value || !value->has_value()) return;
+    if (!previous || !previous->hasValue()) return;
+    const auto* before = previous->valueOrNull();
+    const std::optional<QDateTime> previousAt = before && before->has_value() ? (*before)->at : std::nullopt;
+    const FriendNotice& notice = **value;
+    if (notice.at != previousAt) services->showFriendsToast(self, notice.name, notice.photoUrl);
+  });
+}
+
+void MainShell::trackTab(int index) {
+  if (index < 0) return;
+  if (!tracking_) {
+    history_ = TabHistory(index);
+    tracking_ = true;
+    return;
+  }
+  if (!history_.track(index)) return;
+  setTabOpacity(kFadeFrom);
+  tabFade_->start(kFadeFrom, 1.0, kFadeMs, QEasingCurve::OutQuad);
+}
+
+void MainShell::publish(int index) {
+  if (index < 0) return;
+  QPointer<MainShell> self(this);
+  platform::async::frameHooks().addPostFrameCallback([self, index] {
+    if (!self || self->containerAlive_.expired()) return;
+    auto& container = *self->container_;
+    const quint64 id = self->id_;
+    auto& nav = container.notifier(shellNavProvider);
+    const auto& current = nav.value();
+    if (!current || current->index != index || current->owner != id) {
+      nav.set(ShellNav{index, [self](int tab) {
+                         if (self) self->onTabTap(tab);
+                       },
+                       id});
+      self->published_ = true;
+    }
+    if (index == kMeetupsTab && container.read(unseenInvitesCountProvider) > 0)
+      container.notifier(invitesSeenAtProvider).markSeen();
+  });
+}
+
+void MainShell::onTabTap(int index) {
+  if (containerAlive_.expired()) return;
+  // The light haptic tap of phones: desktops have no haptic feedback.
+  auto& container = *container_;
+  if (index == kHomeTab) container.notifier(homeRefreshTickProvider).update([](int tick) { return tick + 1; });
+  container.notifier(currentTabIndexProvider).set(index);
+  switchBranch(index, index == shell_->currentIndex());
+}
+
+void MainShell::switchBranch(int index, bool initialLocation) {
+  // Called from clicks and key presses: a navigation error must not unwind through Qt's handlers.
+  try {
+    shell_->goBranch(index, initialLocation);
+  } catch (...) {
+    platform::async::reportUncaughtError(std::current_exception());
+  }
+}
+
+void MainShell::onBack() {
+  if (!tracking_ || containerAlive_.expired()) return;
+  const auto step = history_.back(shell_->currentIndex());
+  switch (step.kind) {
+    case TabHistory::BackStep::Kind::SwitchTab:
+      container_->notifier(currentTabIndexProvider).set(step.tab);
+      switchBranch(step.tab, false);
+      break;
+    case TabHistory::BackStep::Kind::AskToLeave:
+      askToLeave();
+      break;
+    case TabHistory::BackStep::Kind::Ignore:
+      break;
+  }
+}
+
+void MainShell::askToLeave() {
+  const auto& l10n = shellL10n(this);
+  QPointer<MainShell> self(this);
+  auto answer = showShellConfirm(this, l10n.shellLeaveTitle(), l10n.shellLeaveBody(), l10n.commonClose(),
+                                 l10n.shellStay(), QStringLiteral("exit_to_app"));
+  answer->then([self](const std::optional<QVariant>& confirmed) {
+    if (!self) return;
+    self->history_.leaveQuestionClosed();
+    // Closing the program's window ends it, as closing it by its title bar does.
+    if (confirmed && confirmed->toBool())
+      if (QWidget* window = self->window()) window->close();
+  });
+}
+
+bool MainShell::eventFilter(QObject* watched, QEvent* event) {
+  if (isBackRequest(event) && watched->isWidgetType()) {
+    auto* widget = static_cast<QWidget*>(watched);
+    // The mouse's back button (and a keyboard's Back key) anywhere in this window, unless a sheet
+    // or dialog is open over it: the system's back request, carried out by the router first.
+    if (widget->window() == window() && !platform::ui::OverlayLayer::topmost(this)) {
+      // Accepted, so that the press does not travel on to the parents and ask a second time.
+      event->accept();
+      if (auto* router = platform::router::Router::of(this)) {
+        try {
+          router->maybePop();
+        } catch (...) {
+          platform::async::reportUncaughtError(std::current_exception());
+        }
+      }
+      return true;
+    }
+  }
+  return ConsumerWidget::eventFilter(watched, event);
+}
+
+}  // namespace dorv::home

@@ -1,0 +1,33 @@
+#include "features/home/presentation/shell_neighbours.h"
+
+#include "core/auth/auth_state.h"
+#include "core/router/app_router.h"
+#include "platform/async/scheduler.h"
+
+namespace dorv::home {
+
+QDateTime InvitesSeenAt::build(platform::state::Ref&) { return platform::async::defaultScheduler().now(); }
+
+std::optional<QString> signedInUid(platform::state::Ref& ref) {
+  const auto state = ref.watch(core::authStateProvider);
+  if (const auto* user = state.valueOrNull(); user && *user) return (*user)->uid;
+  return std::nullopt;
+}
+
+platform::router::Router* appRouterOf(platform::state::Ref& ref) { return ref.watch(core::routerProvider).get(); }
+
+void InvitesSeenAt::markSeen() { setState(platform::async::defaultScheduler().now()); }
+
+platform::async::Task<void> PlaceholderShellServices::uploadDeviceFlags(const QString&) { co_return; }
+
+platform::async::Task<void> PlaceholderShellServices::checkForUpdateAndPrompt(QWidget*) { co_return; }
+
+platform::async::Task<bool> PlaceholderShellServices::mayOpenCompPanel(platform::state::ProviderContainer&) {
+  co_return false;
+}
+
+platform::async::Task<void> PlaceholderShellServices::showOrganizerAccessSheet(QWidget*) { co_return; }
+
+void PlaceholderShellServices::showFriendsToast(QWidget*, const QString&, const std::optional<QString>&) {}
+
+}  // namespace dorv::home

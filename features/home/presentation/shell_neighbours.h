@@ -1,0 +1,112 @@
+// What the main shell and its navigation use of the accounts, competitions, organizer, friends and
+// community features, under the names those features will give them. Until a feature exists its
+// piece here is a small stand-in with the same contract and no data of its own: nobody co-organizes
+// a competition, no meetups are unseen, no friend notice arrives. A feature that lands replaces its
+// piece (the shell reads them only through these names), and tests override them with fakes.
+#pragma once
+
+#include <QDateTime>
+#include <QString>
+
+#include <memory>
+#include <optional>
+
+#include "platform/async/task.h"
+#include "platform/state/notifier_provider.h"
+#include "platform/state/provider.h"
+#include "platform/state/stream_provider.h"
+
+class QWidget;
+
+namespace dorv::platform::router {
+class Router;
+}
+
+namespace dorv::home {
+
+// ----- accounts -----
+
+// The signed-in user's id: none while nobody is signed in and while the sign-in state loads or failed.
+std::optional<QString> signedInUid(platform::state::Ref& ref);
+inline const auto currentUserIdProvider = platform::state::Provider<std::optional<QString>>(
+    [](platform::state::Ref& ref) { return signedInUid(ref); });
+
+// ----- community: meetups seen -----
+
+// When the signed-in user last looked at the meetups.
+class InvitesSeenAt : public platform::state::Notifier<QDateTime> {
+ public:
+  QDateTime build(platform::state::Ref& ref);
+  // Now: the unseen count drops to 0.
+  void markSeen();
+};
+inline const auto invitesSeenAtProvider = platform::state::NotifierProvider<InvitesSeenAt>();
+
+// Upcoming meetups of other users created after the last look; 0 while nobody is signed in.
+inline const auto unseenInvitesCountProvider = platform::state::Provider<int>::autoDispose([](platform::state::Ref& ref) {
+  ref.watch(invitesSeenAtProvider);
+  return 0;
+});
+
+// ----- competitions: the rescue of unsent scorecard backups -----
+
+// Watched while the shell lives; it resends the signed-in user's scorecard backups. No value.
+inline const auto scorecardRescueProvider = platform::state::Provider<bool>([](platform::state::Ref& ref) {
+  ref.watch(currentUserIdProvider);
+  return true;
+});
+
+// ----- profiles and friends: the new-friend notice -----
+
+struct FriendNotice {
+  QString name;
+  std::optional<QString> photoUrl;
+  std::optional<QDateTime> at;  // when the friendship began
+  bool operator==(const FriendNotice&) const = default;
+};
+
+// The signed-in user's latest friend notice, or none.
+inline const auto friendNoticeProvider = platform::state::StreamProvider<std::optional<FriendNotice>>::autoDispose(
+    [](platform::state::Ref&) { return platform::async::Stream<std::optional<FriendNotice>>::value(std::nullopt); });
+
+// ----- operations -----
+
+// The operations the shell starts and the rail asks for, each owned by another feature.
+class ShellServices {
+ public:
+  virtual ~ShellServices() = default;
+  // Accounts: copies the device's dismissed flags (trust, welcome, consent) to the account.
+  virtual platform::async::Task<void> uploadDeviceFlags(const QString& uid) = 0;
+  // App shell: reads the published version and shows the blocking update dialog when needed.
+  virtual platform::async::Task<void> checkForUpdateAndPrompt(QWidget* context) = 0;
+  // Competitions: whether the user may open the organizer console (organizer role or co-organizer
+  // of a competition); false on any error or time-out.
+  virtual platform::async::Task<bool> mayOpenCompPanel(platform::state::ProviderContainer& container) = 0;
+  // Organizer: the sheet that explains how to get organizer access; completes when it closes.
+  virtual platform::async::Task<void> showOrganizerAccessSheet(QWidget* context) = 0;
+  // Friends: the animated new-friend banner for 5 seconds in the window's overlay.
+  virtual void showFriendsToast(QWidget* context, const QString& name, const std::optional<QString>& photoUrl) = 0;
+};
+
+// The stand-ins until the features exist: the uploads and the update check have nothing to do,
+// nobody may open the console, the access sheet and the banner have nothing to show yet.
+class PlaceholderShellServices final : public ShellServices {
+ public:
+  platform::async::Task<void> uploadDeviceFlags(const QString& uid) override;
+  platform::async::Task<void> checkForUpdateAndPrompt(QWidget* context) override;
+  platform::async::Task<bool> mayOpenCompPanel(platform::state::ProviderContainer& container) override;
+  platform::async::Task<void> showOrganizerAccessSheet(QWidget* context) override;
+  void showFriendsToast(QWidget* context, const QString& name, const std::optional<QString>& photoUrl) override;
+};
+
+inline const auto shellServicesProvider = platform::state::Provider<std::shared_ptr<ShellServices>>(
+    [](platform::state::Ref&) -> std::shared_ptr<ShellServices> { return std::make_shared<PlaceholderShellServices>(); });
+
+// ----- app shell: the router -----
+
+// The application's router (the app shell's routerProvider).
+platform::router::Router* appRouterOf(platform::state::Ref& ref);
+inline const auto appRouterProvider = platform::state::Provider<platform::router::Router*>(
+    [](platform::state::Ref& ref) { return appRouterOf(ref); });
+
+}  // namespace dorv::home
