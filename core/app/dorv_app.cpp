@@ -7,6 +7,9 @@
 #include <cmath>
 
 #include "core/diagnostics/crash_reporter.h"
+#include "core/grade/grade_scale_provider.h"
+#include "core/services/account_display_sync.h"
+#include "core/upload/upload_status_overlay.h"
 #include "core/localization/app_localizations_x.h"
 #include "core/localization/app_strings.h"
 #include "core/localization/locale_notifier.h"
@@ -54,7 +57,10 @@ DorvApp::DorvApp(QWidget* parent) : ConsumerWidget(parent) {
   new TapBreadcrumbs(this);
   theme_ = new ThemeTransition(this);
   frame_ = new DesktopFrame;
-  layout->addWidget(frame_);
+  // The grade scale is handed down to every page; the upload pills float above them.
+  gradeScope_ = new GradeScaleScope(GradeScale::font, frame_);
+  layout->addWidget(gradeScope_);
+  new UploadStatusOverlay(this);
   escapeBack_ = new EscapeBack(nullptr, this);
   new GlobalTapHapticListener({}, this);
 }
@@ -64,11 +70,15 @@ void DorvApp::refresh(platform::state::WidgetRef& ref) {
   const auto locale = ref.watch(localeProvider);
   AppStrings::update(locale);
   const ThemeMode mode = ref.watch(themeModeProvider);
-  // The rude-word setting, the grade scale and the account display sync join here once they exist.
+  const GradeScale scale = ref.watch(gradeScaleProvider);
+  // Watched only to keep the sync with the user's preferences document running.
+  ref.watch(accountDisplaySyncProvider);
+  // The rude-word setting joins here once it exists.
 
   provideLocalizations(this, AppStrings::currentShared());
   platform::state::Scope<ThemeMode>::provide(this, mode);
   theme_->setMode(mode);
+  gradeScope_->setScale(scale);
   frame_->setShellNavPresent(ref.watch(shellNavProvider).has_value());
 
   if (navigator_ != router->rootNavigator()) {

@@ -42,6 +42,7 @@ class DorvApp final : public platform::state::ConsumerWidget {
   class ThemeTransition* theme_ = nullptr;
   class DesktopFrame* frame_ = nullptr;
   class EscapeBack* escapeBack_ = nullptr;
+  class GradeScaleScope* gradeScope_ = nullptr;
 };
 
 }  // namespace dorv::core

@@ -100,8 +100,9 @@ QByteArray downscaleToJpegNow(const QByteArray& bytes) {
   input.setData(bytes);
   input.open(QIODevice::ReadOnly);
   QImageReader reader(&input);
-  // The reader's own orientation step would turn the pixels; the photo is uploaded as stored.
-  reader.setAutoTransform(false);
+  // The JPEG written below carries no metadata, so the camera's orientation is applied to the
+  // pixels here; the upload then looks as the photo did on the device.
+  reader.setAutoTransform(true);
   const QSize original = reader.size();
   if (original.isValid() && uploadSizeFor(original) != original) {
     // Decoders that can scale while decoding (JPEG) never build the full-size picture; a high
@@ -111,7 +112,8 @@ QByteArray downscaleToJpegNow(const QByteArray& bytes) {
   }
   QImage image = reader.read();
   if (image.isNull()) throw ImageDecodeError(reader.errorString().toStdString());
-  const QSize want = uploadSizeFor(original.isValid() ? original : image.size());
+  // Readers that cannot scale while decoding give the full picture (turned by its orientation).
+  const QSize want = uploadSizeFor(image.size());
   if (image.size() != want) image = image.scaled(want, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
   // JPEG has no alpha: transparent parts become white rather than black.
   if (image.hasAlphaChannel()) {

@@ -27,26 +27,36 @@ QByteArray adjustPixels(const QByteArray& rgba, int width, int height, double sh
   if (width <= 0 || height <= 0 || rgba.size() < qsizetype(width) * height * 4) return out;
   const std::optional<ToneCurve> curve = buildToneCurve(shadows, brightness);
   const int k = sharpenWeight(sharpenAmount);
+  if (!curve && k == 0) return out;
+  // Without a curve the table is the identity, so every byte goes through one lookup.
+  ToneCurve table{};
+  for (int i = 0; i < 256; ++i) table[i] = curve ? (*curve)[i] : static_cast<std::uint8_t>(i);
   const auto* in = reinterpret_cast<const std::uint8_t*>(rgba.constData());
   auto* dst = reinterpret_cast<std::uint8_t*>(out.data());
   const qsizetype stride = qsizetype(width) * 4;
+  auto toneOnly = [&](qsizetype at) {
+    dst[at] = table[in[at]];
+    dst[at + 1] = table[in[at + 1]];
+    dst[at + 2] = table[in[at + 2]];
+  };
   for (int y = 0; y < height; ++y) {
-    const bool edgeRow = y == 0 || y == height - 1;
-    const std::uint8_t* row = in + y * stride;
-    std::uint8_t* outRow = dst + y * stride;
-    for (int x = 0; x < width; ++x) {
-      const bool sharpen = k != 0 && !edgeRow && x != 0 && x != width - 1;
+    const qsizetype rowStart = y * stride;
+    if (k == 0 || y == 0 || y == height - 1 || width < 3) {
+      for (int x = 0; x < width; ++x) toneOnly(rowStart + qsizetype(x) * 4);
+      continue;
+    }
+    // Edge columns keep their bytes (tone curve only); inner pixels are sharpened.
+    toneOnly(rowStart);
+    toneOnly(rowStart + stride - 4);
+    for (qsizetype at = rowStart + 4, end = rowStart + stride - 4; at < end; at += 4) {
       for (int c = 0; c < 3; ++c) {
-        const qsizetype at = qsizetype(x) * 4 + c;
-        int u = row[at];
-        if (sharpen) {
-          const int n = row[at - stride] + row[at + stride] + row[at - 4] + row[at + 4];
-          const int v = k * (4 * u - n);
-          // Divided by 256, rounded to the nearest integer with halves away from zero.
-          const int step = (std::abs(v) + 128) / 256;
-          u = std::clamp(u + (v < 0 ? -step : step), 0, 255);
-        }
-        outRow[at] = curve ? (*curve)[u] : static_cast<std::uint8_t>(u);
+        const qsizetype i = at + c;
+        const int t = in[i];
+        const int n = in[i - stride] + in[i + stride] + in[i - 4] + in[i + 4];
+        const int v = k * (4 * t - n);
+        // Divided by 256, rounded to the nearest integer with halves away from zero.
+        const int step = (std::abs(v) + 128) >> 8;
+        dst[i] = table[std::clamp(t + (v < 0 ? -step : step), 0, 255)];
       }
     }
   }

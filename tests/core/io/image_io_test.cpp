@@ -8,6 +8,7 @@
 #include <QFileInfo>
 #include <QImage>
 #include <QImageReader>
+#include <QImageWriter>
 #include <QTemporaryDir>
 
 #include "core/io/download.h"
@@ -81,6 +82,19 @@ TEST(DownscaleToJpeg, LongerSideAtMost1600AndNeverEnlarged) {
   }
   EXPECT_THROW(downscaleToJpegNow(QByteArray("not a picture at all")), ImageDecodeError);
   EXPECT_THROW(downscaleToJpegNow(encoded(100, 100).left(40)), ImageDecodeError);
+}
+
+TEST(DownscaleToJpeg, AppliesTheCameraOrientationBeforeDroppingMetadata) {
+  QImage image(3000, 2000, QImage::Format_RGB32);
+  image.fill(Qt::darkGreen);
+  QByteArray bytes;
+  QBuffer buffer(&bytes);
+  buffer.open(QIODevice::WriteOnly);
+  QImageWriter writer(&buffer, "jpeg");
+  if (!writer.supportsOption(QImageIOHandler::ImageTransformation)) GTEST_SKIP() << "no orientation support";
+  writer.setTransformation(QImageIOHandler::TransformationRotate90);
+  ASSERT_TRUE(writer.write(image));
+  EXPECT_EQ(sizeOf(downscaleToJpegNow(bytes)), QSize(1067, 1600));  // portrait, as the camera meant it
 }
 
 TEST(DownscaleToJpeg, RunsOnAWorker) {

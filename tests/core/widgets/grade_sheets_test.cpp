@@ -153,6 +153,7 @@ TEST(GradeUnknownNote, CloseRunsTheEditorsAction) {
 }
 
 TEST(GradeScaleToggle, SwitchesTheScaleAndWritesOnlyChanges) {
+  NoAnimations still;
   platform::device::MemoryPreferencesStore prefs;
   auto* scope = new platform::state::ProviderScope(std::make_unique<platform::state::ProviderContainer>(
       std::vector<platform::state::Override>{sharedPreferencesProvider.overrideWithValue(
