@@ -89,7 +89,7 @@ AppNavRail::AppNavRail(QWidget* parent) : ConsumerWidget(parent) {
       auto* container = platform::state::ProviderScope::containerOf(this);
       if (!container) return;
       const auto nav = container->read(shellNavProvider);
-      if (nav && nav->onTap) nav->onTap(i);
+      if (nav && nav->goBranch) nav->goBranch(i);
     });
     items->addWidget(item);
     items_.append(item);
@@ -140,7 +140,7 @@ void AppNavRail::refresh(platform::state::WidgetRef& ref) {
   compPanel_->setDestination(compPanelDestination(l10n));
   compPanel_->setColors(colors);
   lit_->setRouter(ref.watch(appRouterProvider));
-  lit_->setFallback(nav->index);
+  lit_->setFallback(nav->currentIndex);
   applyLit(lit_->litEntry());
   update();
 }

@@ -37,6 +37,22 @@ quint64 nextShellId() {
   return next++;
 }
 
+// The tab switch a shell publishes. A named callable, so that a shell going away can tell whether
+// the published ShellNav is still its own (a shell that replaced it may have published since).
+struct ShellTabSwitch {
+  QPointer<MainShell> shell;
+  quint64 id = 0;
+  void operator()(int tab) const {
+    if (shell) shell->onTabTap(tab);
+  }
+};
+
+bool publishedBy(const std::optional<ShellNav>& nav, quint64 id) {
+  if (!nav) return false;
+  const auto* tabSwitch = nav->goBranch.target<ShellTabSwitch>();
+  return tabSwitch && tabSwitch->id == id;
+}
+
 bool isBackRequest(QEvent* event) {
   if (event->type() == QEvent::MouseButtonPress)
     return static_cast<QMouseEvent*>(event)->button() == Qt::BackButton;
@@ -90,7 +106,7 @@ MainShell::~MainShell() {
   platform::async::defaultScheduler().after(std::chrono::milliseconds(0), [container, alive = containerAlive_, id] {
     if (alive.expired()) return;
     auto& nav = container->notifier(shellNavProvider);
-    if (nav.value() && nav.value()->owner == id) nav.set(std::nullopt);
+    if (publishedBy(nav.state(), id)) nav.publish(std::nullopt);
   });
 }
 
@@ -170,12 +186,12 @@ void MainShell::publish(int index) {
     auto& container = *self->container_;
     const quint64 id = self->id_;
     auto& nav = container.notifier(shellNavProvider);
-    const auto& current = nav.value();
-    if (!current || current->index != index || current->owner != id) {
-      nav.set(ShellNav{index, [self](int tab) {
-                         if (self) self->onTabTap(tab);
-                       },
-                       id});
+    const auto& current = nav.state();
+    if (!current || current->currentIndex != index || !publishedBy(current, id)) {
+      // A ShellNav counts as equal to another of the same tab; withdrawing first makes sure this
+      // shell's switch replaces a departed shell's, without telling anyone of a change of tab.
+      if (current && current->currentIndex == index) nav.publish(std::nullopt);
+      nav.publish(ShellNav{index, ShellTabSwitch{self, id}});
       self->published_ = true;
     }
     if (index == kMeetupsTab && container.read(unseenInvitesCountProvider) > 0)

@@ -1,6 +1,8 @@
 #include "features/home/presentation/register_main_shell.h"
 
 #include "core/router/screen_registry.h"
+#include "core/widgets/adaptive.h"
+#include "features/home/presentation/app_nav_rail.h"
 #include "features/home/presentation/main_shell.h"
 
 namespace dorv::home {
@@ -8,6 +10,7 @@ namespace dorv::home {
 void registerMainShell() {
   core::ScreenRegistry::setMainShellFactory(
       [](platform::router::NavigationShell* shell) -> QWidget* { return new MainShell(shell); });
+  core::WebFrame::setRailFactory([]() -> QWidget* { return new AppNavRail; });
 }
 
 }  // namespace dorv::home

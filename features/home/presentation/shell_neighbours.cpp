@@ -2,6 +2,7 @@
 
 #include "core/auth/auth_state.h"
 #include "core/router/app_router.h"
+#include "core/updater/update_views.h"
 #include "platform/async/scheduler.h"
 
 namespace dorv::home {
@@ -18,16 +19,18 @@ platform::router::Router* appRouterOf(platform::state::Ref& ref) { return ref.wa
 
 void InvitesSeenAt::markSeen() { setState(platform::async::defaultScheduler().now()); }
 
-platform::async::Task<void> PlaceholderShellServices::uploadDeviceFlags(const QString&) { co_return; }
+platform::async::Task<void> DefaultShellServices::uploadDeviceFlags(const QString&) { co_return; }
 
-platform::async::Task<void> PlaceholderShellServices::checkForUpdateAndPrompt(QWidget*) { co_return; }
+platform::async::Task<void> DefaultShellServices::checkForUpdateAndPrompt(QWidget* context) {
+  return core::UpdateCheckService::checkAndPrompt(context);
+}
 
-platform::async::Task<bool> PlaceholderShellServices::mayOpenCompPanel(platform::state::ProviderContainer&) {
+platform::async::Task<bool> DefaultShellServices::mayOpenCompPanel(platform::state::ProviderContainer&) {
   co_return false;
 }
 
-platform::async::Task<void> PlaceholderShellServices::showOrganizerAccessSheet(QWidget*) { co_return; }
+platform::async::Task<void> DefaultShellServices::showOrganizerAccessSheet(QWidget*) { co_return; }
 
-void PlaceholderShellServices::showFriendsToast(QWidget*, const QString&, const std::optional<QString>&) {}
+void DefaultShellServices::showFriendsToast(QWidget*, const QString&, const std::optional<QString>&) {}
 
 }  // namespace dorv::home

@@ -1,8 +1,8 @@
 // What the main shell and its navigation use of the accounts, competitions, organizer, friends and
-// community features, under the names those features will give them. Until a feature exists its
-// piece here is a small stand-in with the same contract and no data of its own: nobody co-organizes
+// community features, under the names those features will give them. Until a feature exists, its
+// entry here is a small stand-in with the same contract and no data of its own: nobody co-organizes
 // a competition, no meetups are unseen, no friend notice arrives. A feature that lands replaces its
-// piece (the shell reads them only through these names), and tests override them with fakes.
+// entry (the shell reads them only through these names), and tests override them with fakes.
 #pragma once
 
 #include <QDateTime>
@@ -88,9 +88,10 @@ class ShellServices {
   virtual void showFriendsToast(QWidget* context, const QString& name, const std::optional<QString>& photoUrl) = 0;
 };
 
-// The stand-ins until the features exist: the uploads and the update check have nothing to do,
-// nobody may open the console, the access sheet and the banner have nothing to show yet.
-class PlaceholderShellServices final : public ShellServices {
+// The app shell's update check; stand-ins for the features that do not exist yet: the device flags
+// have no account store to go to, nobody may open the console, the access sheet and the banner have
+// nothing to show.
+class DefaultShellServices final : public ShellServices {
  public:
   platform::async::Task<void> uploadDeviceFlags(const QString& uid) override;
   platform::async::Task<void> checkForUpdateAndPrompt(QWidget* context) override;
@@ -100,7 +101,7 @@ class PlaceholderShellServices final : public ShellServices {
 };
 
 inline const auto shellServicesProvider = platform::state::Provider<std::shared_ptr<ShellServices>>(
-    [](platform::state::Ref&) -> std::shared_ptr<ShellServices> { return std::make_shared<PlaceholderShellServices>(); });
+    [](platform::state::Ref&) -> std::shared_ptr<ShellServices> { return std::make_shared<DefaultShellServices>(); });
 
 // ----- app shell: the router -----
 

@@ -420,6 +420,22 @@ TEST(MainShell, TheRailFollowsTheLocationAndGoesWithTheShell) {
   EXPECT_EQ(s.router->rootNavigator()->width(), 1280) << "the page has the whole width again";
 }
 
+TEST(MainShell, AShellThatReplacesAnotherKeepsTheRail) {
+  Shell s(1280);
+  s.tapRail("railItem:2");
+  // The shell goes and a new one comes in the same turn: the old one's late withdrawal must not
+  // take the new one's tab away, and the rail must switch the new shell's tabs.
+  s.router->go("/signed-out");
+  s.router->go("/walls");
+  s.settle();
+  ASSERT_TRUE(s.container().read(shellNavProvider).has_value());
+  EXPECT_EQ(s.frame->railWidth(), AppNavRail::kWidth);
+  s.tapRail("railItem:4");
+  EXPECT_EQ(s.tab(), 4);
+  EXPECT_EQ(s.container().read(shellNavProvider)->currentIndex, 4);
+  EXPECT_EQ(s.rail->litEntry(), 4);
+}
+
 TEST(MainShell, StartTasksRunOncePerShell) {
   Shell s(800);
   EXPECT_EQ(s.services->calls.count("uploadDeviceFlags u1"), 1);

@@ -1,4 +1,4 @@
-// The app-shell pieces the shell's widgets dress themselves with: the catalogue, the theme's
+// What the shell's widgets take from the app shell to dress themselves: the catalogue, the theme's
 // colours, the desktop-layout marker and the confirmation dialog, each read through one function.
 #pragma once
 
