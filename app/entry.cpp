@@ -3,11 +3,15 @@
 
 #include "core/app/app_main.h"
 #include "features/home/presentation/register_main_shell.h"
+#include "features/moderation/presentation/moderation_actions.h"
+#include "features/roles/presentation/role_providers.h"
 #include "platform/engine/engine_api.h"
 
 extern "C" Q_DECL_EXPORT int dorv_app_main(dorv::platform::engine::EngineContext* context) {
   if (!context) return 1;
   // The features' screens join the route table before the router is made.
   dorv::home::registerMainShell();
+  dorv::roles::registerRoles();
+  dorv::moderation::registerModeration();
   return dorv::core::appMain(*context);
 }
