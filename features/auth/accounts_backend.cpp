@@ -7,10 +7,20 @@
 
 namespace dorv::auth {
 
+namespace {
+std::function<bool(AccountsBackend&)>& connector() {
+  static std::function<bool(AccountsBackend&)> fn;
+  return fn;
+}
+}  // namespace
+
 AccountsBackend& AccountsBackend::process() {
   static AccountsBackend backend;
+  if (!backend.auth && connector()) connector()(backend);
   return backend;
 }
+
+void AccountsBackend::setConnector(std::function<bool(AccountsBackend&)> fn) { connector() = std::move(fn); }
 
 AuthEnvironment AccountsBackend::environment() const {
   AuthEnvironment env;

@@ -40,7 +40,10 @@ struct AccountsBackend {
   std::function<void()> recordLoginSuccess;
   std::function<void(const QString& reason, bool highSignal)> recordLoginFailure;
 
+  // The process's handles; the connector (set by registerAccounts) fills them on first use after
+  // start-up has opened the backend.
   static AccountsBackend& process();
+  static void setConnector(std::function<bool(AccountsBackend&)> connector);
   // The repository's environment built from these handles (the Google step through the relay).
   AuthEnvironment environment() const;
 };

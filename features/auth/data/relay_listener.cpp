@@ -44,6 +44,8 @@ void RelayListener::close() {
     QTcpSocket* socket = *it;
     socket->disconnect(this);
     socket->abort();
+    // Not owned by the server any more: the listener may go while a socket's signal still runs.
+    socket->setParent(nullptr);
     socket->deleteLater();
   }
   buffers_.clear();
@@ -115,16 +117,19 @@ void RelayListener::serveNext() {
       *finished = true;
       socket->disconnect(this);
       buffers_.remove(socket);
+      socket->setParent(nullptr);
       socket->disconnectFromHost();
       socket->deleteLater();
       serving_ = false;
       if (isAnswer) {
-        // The answer ends the wait once its page is on its way; later requests are not taken.
+        // The answer ends the wait once its page is on its way; later requests are not taken. The
+        // waiting attempt resumes on a later turn, outside this socket's signal, since it
+        // releases the listener.
         server_.close();
-        done_.tryComplete(query);
+        QMetaObject::invokeMethod(this, [this, query] { done_.tryComplete(query); }, Qt::QueuedConnection);
         return;
       }
-      serveNext();
+      QMetaObject::invokeMethod(this, [this] { serveNext(); }, Qt::QueuedConnection);
     };
     connect(socket, &QTcpSocket::bytesWritten, this, [socket = socket.data(), finish] {
       if (socket->bytesToWrite() == 0) finish();

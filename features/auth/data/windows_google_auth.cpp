@@ -75,6 +75,8 @@ Task<std::optional<platform::auth::AuthCredential>> WindowsGoogleAuth::credentia
     ~Release() {
       if (slot().data() == listener.get()) slot().clear();
       listener->close();
+      // Released on a later turn: this may run inside one of the listener's own callbacks.
+      listener.release()->deleteLater();
     }
   } release{listener};
 

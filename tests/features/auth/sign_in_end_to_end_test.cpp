@@ -1,0 +1,210 @@
+// The program's sign-in end to end: the session root with the application root on the embedded
+// backend, the Google button, the relay page of the backend's web server in headless Chromium
+// (driven over the DevTools protocol), the loopback listener, the user document, the trust
+// disclaimer and then home.
+#include <gtest/gtest.h>
+
+#include <QCheckBox>
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QProcess>
+#include <QPushButton>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QWebSocket>
+
+#include "core/app/dorv_app.h"
+#include "core/auth/auth_state.h"
+#include "core/config/app_config.h"
+#include "core/platform/backend_client.h"
+#include "core/router/screen_registry.h"
+#include "core/session/session_root.h"
+#include "features/auth/accounts_backend.h"
+#include "features/auth/presentation/login_screen.h"
+#include "features/auth/presentation/trust_disclaimer_screen.h"
+#include "features/auth/program_backend.h"
+#include "features/auth/register_accounts.h"
+#include "platform/auth/auth_client.h"
+#include "platform/device/preferences_store.h"
+#include "platform/device/url_launcher.h"
+#include "platform/docdb/client/database.h"
+#include "tests/platform/async/capture.h"
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include "tests/support/render.h"
+
+namespace dorv::auth {
+namespace {
+
+using platform::async::test::processEventsUntil;
+
+// The user's browser: headless Chromium opened on the address, with its DevTools server.
+class ChromiumLauncher final : public platform::device::UrlLauncher {
+ public:
+  explicit ChromiumLauncher(QString program) : program_(std::move(program)) {}
+  ~ChromiumLauncher() override {
+    browser_.kill();
+    browser_.waitForFinished(10000);
+  }
+  bool canLaunch(const QUrl&) const override { return true; }
+  platform::async::Task<bool> launch(const QUrl& url) override {
+    launched_.append(url);
+    browser_.setProgram(program_);
+    browser_.setArguments({"--headless", "--no-sandbox", "--disable-gpu", "--disable-quic", "--no-first-run",
+                           "--disable-background-networking", "--disable-component-update", "--disable-sync",
+                           "--user-data-dir=" + profile_.path(), "--remote-debugging-port=0", url.toString()});
+    browser_.setProcessChannelMode(QProcess::MergedChannels);
+    browser_.start();
+    co_return browser_.waitForStarted(15000);
+  }
+  QString portFile() const { return profile_.filePath("DevToolsActivePort"); }
+  const QList<QUrl>& launched() const { return launched_; }
+
+ private:
+  QString program_;
+  QTemporaryDir profile_;
+  QProcess browser_;
+  QList<QUrl> launched_;
+};
+
+// Runtime.evaluate on one page over the DevTools protocol.
+class DevToolsPage {
+ public:
+  bool connect(const QString& url) {
+    QObject::connect(&socket_, &QWebSocket::textMessageReceived, [this](const QString& text) {
+      const QJsonObject o = QJsonDocument::fromJson(text.toUtf8()).object();
+      if (o.contains("id")) replies_.insert(o.value("id").toInt(), o);
+    });
+    socket_.open(QUrl(url));
+    return processEventsUntil([this] { return socket_.state() == QAbstractSocket::ConnectedState; }, 15000);
+  }
+  QJsonValue evaluate(const QString& expression) {
+    const int id = ++nextId_;
+    socket_.sendTextMessage(QString::fromUtf8(QJsonDocument(QJsonObject{
+        {"id", id}, {"method", "Runtime.evaluate"},
+        {"params", QJsonObject{{"expression", expression}, {"returnByValue", true}}}}).toJson(QJsonDocument::Compact)));
+    if (!processEventsUntil([&] { return replies_.contains(id); }, 15000)) return QJsonValue::Undefined;
+    return replies_.take(id).value("result").toObject().value("result").toObject().value("value");
+  }
+
+ private:
+  QWebSocket socket_;
+  QHash<int, QJsonObject> replies_;
+  int nextId_ = 0;
+};
+
+QByteArray httpGet(const QUrl& url) {
+  QNetworkAccessManager manager;
+  QNetworkReply* reply = manager.get(QNetworkRequest(url));
+  processEventsUntil([reply] { return reply->isFinished(); }, 10000);
+  const QByteArray body = reply->readAll();
+  delete reply;
+  return body;
+}
+
+template <typename W>
+W* visible(QWidget* root) {
+  // Screens without their own meta-object: qobject_cast would match any ConsumerWidget.
+  for (QWidget* w : root->findChildren<QWidget*>())
+    if (auto* typed = dynamic_cast<W*>(w); typed && typed->isVisible()) return typed;
+  return nullptr;
+}
+
+TEST(SignInEndToEndTest, GoogleThroughTheRelayPageLandsOnTheTrustDisclaimerThenHome) {
+  const QString chromium = QStandardPaths::findExecutable("chromium");
+  if (chromium.isEmpty()) GTEST_SKIP() << "Chromium is not installed (apt-get install chromium); the end-to-end sign-in test is skipped.";
+
+  QTemporaryDir data;
+  qputenv("DORV_DATA_DIR", data.path().toUtf8());
+  core::BackendClient& backend = core::BackendClient::initialize(data.path(), core::BackendOptions::ofBuild());
+  core::AuthSession::instance().follow(backend.auth());
+  registerAccounts();
+  ChromiumLauncher browser(chromium);
+  AccountsBackend& handles = AccountsBackend::process();
+  struct Disconnect {
+    AccountsBackend& handles;
+    ~Disconnect() { disconnectProgramBackend(handles); }
+  } disconnect{handles};
+  ASSERT_TRUE(handles.db) << "the program's document database was not connected";
+  handles.launcher = &browser;
+  platform::device::MemoryPreferencesStore prefs({{"onboarding_seen", true}, {"welcome_dismissed", true}});
+  handles.grantConsent = [&prefs] { return prefs.setBool("analytics_consent_v1", true); };
+
+  core::SessionRoot::Options options;
+  options.store = &prefs;
+  options.child = [] { return new core::DorvApp; };
+  core::SessionRoot root(options);
+  root.resize(1000, 760);
+  root.show();
+
+  ASSERT_TRUE(processEventsUntil([&] { return visible<LoginScreen>(&root) != nullptr; }, 15000)) << "no login screen";
+  auto* google = visible<LoginScreen>(&root)->findChild<QPushButton*>("loginGoogleButton");
+  ASSERT_TRUE(google);
+  google->click();
+  google->click();  // a second tap while the first runs starts nothing
+  ASSERT_TRUE(processEventsUntil([&] { return QFile(browser.portFile()).size() > 0; }, 30000)) << "Chromium did not start";
+  EXPECT_EQ(browser.launched().size(), 1);
+  EXPECT_EQ(prefs.getBool("trust_disclaimer_pending"), true);
+  EXPECT_EQ(prefs.getBool("welcome_pending"), false);
+
+  QFile file(browser.portFile());
+  ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+  const QByteArray devtoolsPort = file.readLine().trimmed();
+  QString pageSocket;
+  ASSERT_TRUE(processEventsUntil([&] {
+    const QByteArray list = httpGet(QUrl("http://127.0.0.1:" + devtoolsPort + "/json/list"));
+    for (const QJsonValue& v : QJsonDocument::fromJson(list).array())
+      if (v.toObject().value("type").toString() == "page") pageSocket = v.toObject().value("webSocketDebuggerUrl").toString();
+    return !pageSocket.isEmpty();
+  }, 30000));
+  DevToolsPage page;
+  ASSERT_TRUE(page.connect(pageSocket));
+  ASSERT_TRUE(processEventsUntil([&] {
+    return page.evaluate("document.readyState === 'complete' && !!document.getElementById('create')").toBool();
+  }, 30000)) << "the relay page did not load";
+  EXPECT_TRUE(page.evaluate("document.getElementById('name').value = 'Climber One';"
+                            "document.getElementById('email').value = 'climber.one@example.org';"
+                            "document.getElementById('create').click(); true")
+                  .toBool());
+
+  ASSERT_TRUE(processEventsUntil([&] {
+    auto* screen = visible<TrustDisclaimerScreen>(&root);
+    return screen && !screen->checking();
+  }, 30000)) << "the trust disclaimer did not show";
+  ASSERT_TRUE(backend.auth().currentUser());
+  EXPECT_EQ(backend.auth().currentUser()->displayName, QStringLiteral("Climber One"));
+  // The browser got the confirmation page and dropped the tokens from its address.
+  EXPECT_TRUE(processEventsUntil([&] { return page.evaluate("document.title").toString() == "Dorv" &&
+                                              page.evaluate("location.search").toString().isEmpty(); }, 15000));
+  EXPECT_TRUE(page.evaluate("document.body.innerText").toString().contains(QString::fromUtf8("Si prihlásený")));
+
+  const QString uid = backend.auth().currentUser()->uid;
+  auto userDoc = platform::async::test::capture(handles.db->doc("users/" + uid).get(platform::docdb::Source::Server));
+  ASSERT_TRUE(processEventsUntil([&] { return userDoc->done; }, 15000));
+  ASSERT_TRUE(userDoc->value) << platform::async::describeError(userDoc->error).toStdString();
+  EXPECT_EQ(userDoc->value->get("displayName"), std::optional<platform::docdb::Value>("Climber One"));
+  auto counters = platform::async::test::capture(handles.db->doc("userCounters/" + uid).get(platform::docdb::Source::Server));
+  ASSERT_TRUE(processEventsUntil([&] { return counters->done; }, 15000));
+  ASSERT_TRUE(counters->value);
+  EXPECT_TRUE(counters->value->exists());
+
+  auto* disclaimer = visible<TrustDisclaimerScreen>(&root);
+  auto* proceed = disclaimer->findChild<QPushButton*>("trustDisclaimerContinue");
+  EXPECT_FALSE(proceed->isEnabled());
+  disclaimer->findChild<QCheckBox*>("trustDisclaimerAgree")->setChecked(true);
+  EXPECT_TRUE(proceed->isEnabled());
+  test::renderToPng(&root, "accounts/end_to_end_trust_disclaimer");
+  proceed->click();
+  ASSERT_TRUE(processEventsUntil([&] {
+    auto* home = visible<core::PlaceholderScreen>(&root);
+    return home && home->screen() == "HomeScreen";
+  }, 15000)) << "home did not show";
+  EXPECT_EQ(prefs.getBool("analytics_consent_v1"), true);
+  EXPECT_EQ(prefs.getBool("trust_disclaimer_pending"), false);
+  test::renderToPng(&root, "accounts/end_to_end_home");
+}
+
+}  // namespace
+}  // namespace dorv::auth
