@@ -4,6 +4,7 @@
 #include "core/app/app_main.h"
 #include "features/home/presentation/register_main_shell.h"
 #include "features/moderation/presentation/moderation_actions.h"
+#include "features/onboarding/presentation/register_onboarding.h"
 #include "features/roles/presentation/role_providers.h"
 #include "platform/engine/engine_api.h"
 
@@ -13,5 +14,6 @@ extern "C" Q_DECL_EXPORT int dorv_app_main(dorv::platform::engine::EngineContext
   dorv::home::registerMainShell();
   dorv::roles::registerRoles();
   dorv::moderation::registerModeration();
+  dorv::onboarding::registerOnboarding();
   return dorv::core::appMain(*context);
 }
