@@ -8,6 +8,9 @@
 #include "core/utils/catalogue.h"
 #include "features/moderation/presentation/moderation_providers.h"
 #include "features/users/presentation/blocked_users_screen.h"
+#include "features/users/presentation/users_screen.h"
+#include <QLineEdit>
+#include <QTest>
 #include "features/users/presentation/internal/user_avatar.h"
 #include "platform/backend/rules/data_services_rules.h"
 #include "platform/backend/rules/moderation_rules.h"
@@ -111,6 +114,68 @@ TEST_F(OtherUsersScreensTest, BlockedUsersAreListedAndUnblockedOneByOne) {
   EXPECT_TRUE(screen->shownUids().isEmpty());
   EXPECT_NE(screen->findChild<QWidget*>("blockedUsersEmpty"), nullptr);
   test::renderToPng(screen, "blocked_users_screen_empty", 420, 500);
+}
+
+AppUser person(const char* uid, const char* name, const char* email = "") {
+  AppUser u;
+  u.uid = QString::fromUtf8(uid);
+  u.displayName = QString::fromUtf8(name);
+  u.email = QString::fromUtf8(email);
+  return u;
+}
+
+QStringList uidsOf(const QList<AppUser>& users) {
+  QStringList out;
+  for (const AppUser& u : users) out << u.uid;
+  return out;
+}
+
+TEST(UsersFilterTest, FiltersTheDirectoryAndAddsRemoteUsers) {
+  const QList<AppUser> directory = {person("z", "Zuzana"), person("a", "Anna Kova", "ak@x.sk"), person("m", "Marek", "ANN@x.sk"),
+                                    person("a", "Anna Nová")};
+  const QList<AppUser> remote = {person("b", "Annabel"), person("a", "Anna Old"), person("c", "Cyril")};
+  struct Case {
+    const char* name;
+    QString query;
+    QStringList uids;
+  };
+  const Case cases[] = {
+      {"empty query keeps the directory in its order", "", {"z", "a", "m", "a"}},
+      {"case ignored, name or e-mail, remote added, sorted", "ann", {"a", "b", "m"}},
+      {"one letter still filters", "z", {"z"}},
+      {"a trailing blank must be in the name", "anna ", {"a"}},
+      {"nobody", "qq", {}},
+  };
+  for (const Case& c : cases) EXPECT_EQ(uidsOf(filterUsers(directory, remote, c.query)), c.uids) << c.name;
+  EXPECT_EQ(filterUsers(directory, remote, "ann").front().displayName, "Anna Nová") << "the later copy replaces the earlier";
+}
+
+TEST_F(OtherUsersScreensTest, UsersScreenListsEveryoneButTheHiddenAndSearchesAfterAPause) {
+  const QString a = signInAs("Ada", "ada@example.com");
+  serverWrite({Write::set("users/B", Map{{"uid", "B"}, {"displayName", "Bea Nováková"}, {"email", "bea@x.sk"}}),
+               Write::set("users/C", Map{{"uid", "C"}, {"displayName", "Cyril Horák"}, {"email", "cyril@x.sk"}}),
+               Write::set("users/X", Map{{"uid", "X"}, {"displayName", "Xaver"}, {"email", "x@x.sk"}}),
+               Write::set("blockIndex/" + a + "__X", Map{{"blocker", "X"}, {"blocked", a}})});
+  auto* screen = new UsersScreen;
+  show(screen);
+  EXPECT_EQ(screen->listedUids().size(), 3) << screen->listedUids().join(',').toStdString();
+  EXPECT_TRUE(screen->listedUids().contains(a)) << "the signed-in user is listed too";
+  EXPECT_FALSE(screen->listedUids().contains("X")) << "a user who blocked me is not";
+  test::renderToPng(screen, "users_screen", 420, 760);
+
+  auto* field = screen->findChild<QLineEdit*>("usersSearch");
+  QTest::keyClicks(field, "cy");
+  settle();
+  EXPECT_EQ(screen->query(), "cy");
+  EXPECT_EQ(screen->searchQuery(), "") << "the remote search waits";
+  EXPECT_EQ(screen->listedUids(), QStringList{"C"}) << "the directory is filtered at once";
+  advance(std::chrono::milliseconds(UsersScreen::kDebounceMs));
+  settleUi();
+  EXPECT_EQ(screen->searchQuery(), "cy");
+  QTest::keyClicks(field, "q");
+  settleUi();
+  EXPECT_TRUE(screen->listedUids().isEmpty());
+  EXPECT_EQ(screen->findChild<QLabel*>("usersEmpty")->text(), l10n().usersNoResult("cyq"));
 }
 
 }  // namespace
