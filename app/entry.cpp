@@ -2,6 +2,7 @@
 #include <QtGlobal>
 
 #include "core/app/app_main.h"
+#include "features/auth/register_accounts.h"
 #include "features/home/presentation/register_main_shell.h"
 #include "features/moderation/presentation/moderation_actions.h"
 #include "features/onboarding/presentation/register_onboarding.h"
@@ -12,6 +13,7 @@ extern "C" Q_DECL_EXPORT int dorv_app_main(dorv::platform::engine::EngineContext
   if (!context) return 1;
   // The features' screens join the route table before the router is made.
   dorv::home::registerMainShell();
+  dorv::auth::registerAccounts();
   dorv::roles::registerRoles();
   dorv::moderation::registerModeration();
   dorv::onboarding::registerOnboarding();

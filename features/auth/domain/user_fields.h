@@ -1,5 +1,5 @@
-// Tolerant readers of document fields used by the user decoders: a missing or mistyped value gives
-// the default or none, never an error.
+// The user decoders' field readers, inline so that every area decoding users carries them: FsParse's tolerant readers by key, and the date rule of the user
+// document (a timestamp or an ISO text; anything else, numbers included, the fallback).
 #pragma once
 
 #include <QDateTime>
@@ -8,21 +8,44 @@
 
 #include <optional>
 
+#include "core/utils/fs_parse.h"
+#include "platform/docdb/timestamp.h"
 #include "platform/docdb/value.h"
 
 namespace dorv::auth::fields {
 
-// A text as it stands; a number or bool by its text form; anything else the empty text.
-QString text(const platform::docdb::Map& data, const char* key);
-// None when missing or null; otherwise as text().
-std::optional<QString> textOrNull(const platform::docdb::Map& data, const char* key);
-// An integer; a whole double as its value; a text of digits parsed; otherwise none.
-std::optional<qint64> intOrNull(const platform::docdb::Map& data, const char* key);
-// The texts of a list (other elements skipped); empty when it is no list.
-QStringList textList(const platform::docdb::Map& data, const char* key);
-// A timestamp as its time, a text as an ISO date-time; anything else `fallback`.
-QDateTime dateTime(const platform::docdb::Value& value, const QDateTime& fallback);
-// None when missing or null; otherwise dateTime() with `fallback`.
-std::optional<QDateTime> dateTimeOrNull(const platform::docdb::Map& data, const char* key, const QDateTime& fallback);
+using platform::docdb::Map;
+using platform::docdb::Value;
+using platform::docdb::ValueType;
+
+inline QString text(const Map& data, const char* key) { return core::FsParse::string(data.value(QString::fromLatin1(key))); }
+
+inline std::optional<QString> textOrNull(const Map& data, const char* key) {
+  return core::FsParse::stringOrNull(data.value(QString::fromLatin1(key)));
+}
+
+inline std::optional<qint64> intOrNull(const Map& data, const char* key) {
+  return core::FsParse::intOrNull(data.value(QString::fromLatin1(key)));
+}
+
+inline QStringList textList(const Map& data, const char* key) {
+  return core::FsParse::stringList(data.value(QString::fromLatin1(key)));
+}
+
+inline QDateTime dateTime(const Value& value, const QDateTime& fallback) {
+  if (value.type() == ValueType::Timestamp) return value.toTimestamp().toDateTime();
+  if (value.type() == ValueType::String) {
+    QDateTime parsed = QDateTime::fromString(value.toString().trimmed(), Qt::ISODateWithMs);
+    if (!parsed.isValid()) parsed = QDateTime::fromString(value.toString().trimmed(), Qt::ISODate);
+    if (parsed.isValid()) return parsed;
+  }
+  return fallback;
+}
+
+inline std::optional<QDateTime> dateTimeOrNull(const Map& data, const char* key, const QDateTime& fallback) {
+  const Value v = data.value(QString::fromLatin1(key));
+  if (v.isNull()) return std::nullopt;
+  return dateTime(v, fallback);
+}
 
 }  // namespace dorv::auth::fields

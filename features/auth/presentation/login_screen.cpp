@@ -13,6 +13,7 @@
 
 #include "core/localization/app_localizations_x.h"
 #include "core/localization/language_picker_screen.h"
+#include "core/platform/assets.h"
 #include "core/platform/shared_preferences_provider.h"
 #include "core/theme/app_colors.h"
 #include "core/widgets/climber_loader.h"
@@ -60,7 +61,7 @@ LoginScreen::LoginScreen(QWidget* parent) : ConsumerWidget(parent) {
   logoFrame_->setObjectName(QStringLiteral("loginLogo"));
   logoFrame_->setAccessibleName(QStringLiteral("Dorv"));
   column->addWidget(logoFrame_, 0, Qt::AlignHCenter);
-  column->addSpacing(28);
+  column->addSpacing(32);
 
   title_ = new QLabel(content_);
   title_->setObjectName(QStringLiteral("loginTitle"));
@@ -186,7 +187,12 @@ void LoginScreen::resizeEvent(QResizeEvent*) {
   if (logoFrame_->width() != side) {
     logoFrame_->setFixedSize(side, side);
     delete logoFrame_->findChild<core::LogoView*>();
-    auto* logo = new core::LogoView(QStringLiteral("assets/images/logo-dorv-blue.png"), int(side * 0.72), int(side * 0.72), side * 0.12, logoFrame_);
+    // The wordmark keeps its proportions inside the square.
+    const QString asset = QStringLiteral("assets/images/logo-dorv-blue.png");
+    const QSize natural = core::loadAssetPixmap(asset).size();
+    const int logoWidth = int(side * 0.72);
+    const int logoHeight = natural.isEmpty() ? logoWidth : logoWidth * natural.height() / natural.width();
+    auto* logo = new core::LogoView(asset, logoWidth, logoHeight, 0, logoFrame_);
     logo->move((side - logo->width()) / 2, (side - logo->height()) / 2);
     logo->show();
   }

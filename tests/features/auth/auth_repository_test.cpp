@@ -135,7 +135,7 @@ TEST(AppUserTest, DecodesTolerantly) {
   EXPECT_EQ(u.photoUrl, std::nullopt);
   EXPECT_EQ(u.climbProfiles, QStringList{"https://x"});
   EXPECT_EQ(u.isOnline, std::nullopt);
-  EXPECT_EQ(u.supportBadgeIds, (QStringList{"a", "b"}));
+  EXPECT_EQ(u.supportBadgeIds, (QStringList{"a", "2", "b"}));  // FsParse.stringList: entries in their text form
   EXPECT_EQ(u.createdAt, now);
   EXPECT_EQ(u.firstName(), QString::fromUtf8("Ján"));
   EXPECT_EQ(AppUser::fromMap({{"uid", "u2"}}, now, "Climber").displayName, "Climber");

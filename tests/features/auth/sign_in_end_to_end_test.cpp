@@ -195,7 +195,7 @@ TEST(SignInEndToEndTest, GoogleThroughTheRelayPageLandsOnTheTrustDisclaimerThenH
   EXPECT_FALSE(proceed->isEnabled());
   disclaimer->findChild<QCheckBox*>("trustDisclaimerAgree")->setChecked(true);
   EXPECT_TRUE(proceed->isEnabled());
-  test::renderToPng(&root, "accounts/end_to_end_trust_disclaimer");
+  test::renderToPng(&root, "accounts_end_to_end_trust_disclaimer");
   proceed->click();
   ASSERT_TRUE(processEventsUntil([&] {
     auto* home = visible<core::PlaceholderScreen>(&root);
@@ -203,7 +203,7 @@ TEST(SignInEndToEndTest, GoogleThroughTheRelayPageLandsOnTheTrustDisclaimerThenH
   }, 15000)) << "home did not show";
   EXPECT_EQ(prefs.getBool("analytics_consent_v1"), true);
   EXPECT_EQ(prefs.getBool("trust_disclaimer_pending"), false);
-  test::renderToPng(&root, "accounts/end_to_end_home");
+  test::renderToPng(&root, "accounts_end_to_end_home");
 }
 
 }  // namespace
