@@ -7,6 +7,7 @@
 #include "features/moderation/presentation/moderation_actions.h"
 #include "features/onboarding/presentation/register_onboarding.h"
 #include "features/roles/presentation/role_providers.h"
+#include "features/users/presentation/register_user_screens.h"
 #include "platform/engine/engine_api.h"
 
 extern "C" Q_DECL_EXPORT int dorv_app_main(dorv::platform::engine::EngineContext* context) {
@@ -17,5 +18,6 @@ extern "C" Q_DECL_EXPORT int dorv_app_main(dorv::platform::engine::EngineContext
   dorv::roles::registerRoles();
   dorv::moderation::registerModeration();
   dorv::onboarding::registerOnboarding();
+  dorv::users::registerUserScreens();
   return dorv::core::appMain(*context);
 }

@@ -9,6 +9,10 @@
 #include "features/moderation/presentation/moderation_providers.h"
 #include "features/users/presentation/blocked_users_screen.h"
 #include "features/users/presentation/users_screen.h"
+#include "features/users/presentation/user_profile_screen.h"
+#include "core/router/app_router.h"
+#include "platform/router/router.h"
+#include "platform/router/navigator.h"
 #include <QLineEdit>
 #include <QTest>
 #include "features/users/presentation/internal/user_avatar.h"
@@ -38,11 +42,18 @@ class OtherUsersScreensTest : public auth::test::AccountsTest {
     roles::registerRoles();
     backend_.auth = auth_.get();
     backend_.db = db_.get();
+    platform::router::RouterConfig config;
+    config.initialLocation = "/home";
+    const auto stub = [](const QString& name) {
+      return [name](const platform::router::RouteState&) -> QWidget* { return new QLabel(name); };
+    };
+    config.routes = {platform::router::Route{"/home", stub("home")}, platform::router::Route{"/profile", stub("profile")}};
+    router_ = std::make_shared<platform::router::Router>(std::move(config));
     auth::AuthRepository* repository = repository_.get();
     auto container = std::make_unique<ProviderContainer>(std::vector<platform::state::Override>{
         auth::accountsBackendProvider.overrideWithValue(&backend_),
         auth::authRepositoryProvider.overrideWithValue(std::shared_ptr<auth::AuthRepository>(std::shared_ptr<void>(), repository)),
-        core::sharedPreferencesProvider.overrideWithValue(&prefs_)});
+        core::sharedPreferencesProvider.overrideWithValue(&prefs_), core::routerProvider.overrideWithValue(router_)});
     scope_ = std::make_unique<platform::state::ProviderScope>(std::move(container));
     keep_.push_back(scope_->container().listen(auth::currentUserProvider, [](const auto*, const auto&) {}));
     scope_->resize(420, 760);
@@ -75,9 +86,22 @@ class OtherUsersScreensTest : public auth::test::AccountsTest {
   platform::ui::ManualAnimationClock clock_;
   platform::device::MemoryPreferencesStore prefs_;
   auth::AccountsBackend backend_;
+  std::shared_ptr<platform::router::Router> router_;
   std::unique_ptr<platform::state::ProviderScope> scope_;
   std::vector<platform::state::ProviderSubscription> keep_;
 };
+
+// Whether any label below the widget reads the text.
+bool showsText(QWidget* root, const QString& text) {
+  for (QLabel* l : root->findChildren<QLabel*>())
+    if (l->text() == text && l->isVisibleTo(root)) return true;
+  return false;
+}
+QPushButton* buttonReading(QWidget* root, const QString& text) {
+  for (QPushButton* b : root->findChildren<QPushButton*>())
+    if (b->text() == text) return b;
+  return nullptr;
+}
 
 TEST(AvatarInitialTest, FirstLetterUpperCasedOrQuestionMark) {
   struct Case {
@@ -176,6 +200,78 @@ TEST_F(OtherUsersScreensTest, UsersScreenListsEveryoneButTheHiddenAndSearchesAft
   settleUi();
   EXPECT_TRUE(screen->listedUids().isEmpty());
   EXPECT_EQ(screen->findChild<QLabel*>("usersEmpty")->text(), l10n().usersNoResult("cyq"));
+}
+
+TEST_F(OtherUsersScreensTest, ProfileOfOneselfGoesToTheOwnProfile) {
+  const QString a = signInAs("Ada", "ada@example.com");
+  auto* screen = new UserProfileScreen(a);
+  show(screen);
+  advance(std::chrono::milliseconds(1));
+  EXPECT_EQ(router_->location(), "/profile");
+}
+
+TEST_F(OtherUsersScreensTest, BlockedEitherWayShowsTheGonePage) {
+  const QString a = signInAs("Ada", "ada@example.com");
+  serverWrite({Write::set("users/B", Map{{"uid", "B"}, {"displayName", "Bea"}}),
+               Write::set("users/X", Map{{"uid", "X"}, {"displayName", "Xaver"}}),
+               Write::set("blockIndex/" + a + "__X", Map{{"blocker", "X"}, {"blocked", a}})});
+  block(a, "B");
+  auto* byMe = new UserProfileScreen("B");
+  show(byMe);
+  ASSERT_EQ(byMe->shown(), UserProfileScreen::Shown::gone);
+  EXPECT_TRUE(byMe->findChild<QLabel*>("goneBody")->text().contains(l10n().profileBlockedByMe().toHtmlEscaped()));
+  ASSERT_NE(buttonReading(byMe, l10n().unblockAction()), nullptr);
+  test::renderToPng(byMe, "user_profile_blocked_by_me", 420, 760);
+  buttonReading(byMe, l10n().unblockAction())->click();
+  settleUi();
+  EXPECT_EQ(byMe->shown(), UserProfileScreen::Shown::profile) << "unblocking brings the profile back";
+
+  auto* byThem = new UserProfileScreen("X");
+  show(byThem);
+  ASSERT_EQ(byThem->shown(), UserProfileScreen::Shown::gone);
+  EXPECT_TRUE(byThem->findChild<QLabel*>("goneBody")->text().contains(l10n().profileUnavailable().toHtmlEscaped()));
+  EXPECT_EQ(buttonReading(byThem, l10n().unblockAction()), nullptr);
+}
+
+TEST_F(OtherUsersScreensTest, ProfileShowsTheClimbersStatistics) {
+  signInAs("Ada", "ada@example.com");
+  QList<platform::docdb::Write> writes = {Write::set(
+      "users/B", Map{{"uid", "B"}, {"displayName", "Bea Nováková"}, {"bio", "Crimps and coffee"}, {"trainingDurationSeconds", 3725},
+                     {"completedTrainings", 4}})};
+  const int attempts[] = {0, 2, 3, 5};
+  const char* grades[] = {"6A", "6B", "6B", "7A"};
+  for (int i = 0; i < 4; ++i)
+    writes.append(Write::set(QStringLiteral("userRouteStats/B_r%1").arg(i),
+                             Map{{"uid", "B"}, {"sent", true}, {"attempts", attempts[i]}, {"originalGrade", grades[i]},
+                                 {"routeName", QStringLiteral("Route %1").arg(i + 1)}}));
+  for (int i = 4; i < 6; ++i)
+    writes.append(Write::set(QStringLiteral("userRouteStats/B_r%1").arg(i), Map{{"uid", "B"}, {"sent", false}, {"attempts", 1}}));
+  serverWrite(writes);
+  auto* screen = new UserProfileScreen("B");
+  show(screen);
+  ASSERT_EQ(screen->shown(), UserProfileScreen::Shown::profile);
+  const auto value = [&](const char* name) {
+    QWidget* w = screen->findChild<QWidget*>(QString::fromLatin1(name));
+    if (!w) return QString("<none>");
+    QLabel* v = w->findChild<QLabel*>(QString::fromLatin1(name).startsWith("stat") ? "statValue" : "metricValue");
+    return v ? v->text() : QString("<none>");
+  };
+  EXPECT_EQ(value("statSends"), "4");
+  EXPECT_EQ(value("statAttempts"), "12");
+  EXPECT_EQ(value("statFlashes"), "1");
+  EXPECT_EQ(value("metricFlashRate"), "25 %");
+  EXPECT_EQ(value("metricAverageAttempts"), "3.0");
+  EXPECT_EQ(value("metricTrainingTime"), "01:02:05");
+  EXPECT_NE(screen->findChild<QWidget*>("difficultyBars"), nullptr);
+  test::renderToPng(screen, "user_profile_screen", 420, 1500);
+}
+
+TEST_F(OtherUsersScreensTest, MissingClimberShowsNotFound) {
+  signInAs("Ada", "ada@example.com");
+  auto* screen = new UserProfileScreen("nobody");
+  show(screen);
+  EXPECT_EQ(screen->shown(), UserProfileScreen::Shown::notFound);
+  EXPECT_TRUE(showsText(screen, l10n().userProfileNotFound()));
 }
 
 }  // namespace
