@@ -60,7 +60,9 @@ class ReportSheet final : public QWidget {
   static constexpr int kDetailsLimit = 300;
 
   ReportSheet(QWidget* context, ReportTarget target, QString path)
-      : target_(target), path_(std::move(path)), window_(context ? context->window() : nullptr) {
+      : target_(target), path_(std::move(path)), window_(context ? context->window() : nullptr),
+        // Sheets live above the view tree's provider scope, so the caller's container is taken now.
+        container_(context ? platform::state::ProviderScope::containerOf(context) : nullptr) {
     setObjectName(QStringLiteral("reportSheet"));
     const l10n::AppLocalizations& l = core::catalogueOf(context);
     const core::AppColors colors = core::AppColorsX::col(context);
@@ -128,7 +130,7 @@ class ReportSheet final : public QWidget {
   }
 
   Task<void> send() {
-    platform::state::ProviderContainer* container = platform::state::ProviderScope::containerOf(window_ ? window_.data() : this);
+    platform::state::ProviderContainer* container = container_;
     if (!container || sending_ || reasons_->checkedId() < 0) co_return;
     const std::optional<QString> uid = signedInUid(*container);
     if (!uid) co_return;
@@ -171,6 +173,7 @@ class ReportSheet final : public QWidget {
   ReportTarget target_;
   QString path_;
   QPointer<QWidget> window_;
+  platform::state::ProviderContainer* container_;
   QButtonGroup* reasons_;
   QPlainTextEdit* details_;
   QLabel* counter_;

@@ -9,6 +9,8 @@
 #include "features/moderation/presentation/moderation_providers.h"
 #include "features/users/presentation/blocked_users_screen.h"
 #include "features/users/presentation/users_screen.h"
+#include "features/users/presentation/person_picker.h"
+#include "platform/ui/overlay_layer.h"
 #include "features/users/presentation/user_profile_screen.h"
 #include "core/router/app_router.h"
 #include "platform/router/router.h"
@@ -272,6 +274,55 @@ TEST_F(OtherUsersScreensTest, MissingClimberShowsNotFound) {
   show(screen);
   EXPECT_EQ(screen->shown(), UserProfileScreen::Shown::notFound);
   EXPECT_TRUE(showsText(screen, l10n().userProfileNotFound()));
+}
+
+TEST_F(OtherUsersScreensTest, PersonPickerOffersOnlyOthersNotExcludedNorHidden) {
+  const QString a = signInAs("Ada Bell", "ada@example.com");
+  serverWrite({Write::set("users/B", Map{{"uid", "B"}, {"displayName", "bea nováková"}, {"email", "bea@x.sk"}}),
+               Write::set("users/C", Map{{"uid", "C"}, {"displayName", "Bedřich"}, {"email", "bed@x.sk"}}),
+               Write::set("users/D", Map{{"uid", "D"}, {"displayName", "Bernard"}, {"email", "ber@x.sk"}}),
+               Write::set("users/E", Map{{"uid", "E"}, {"displayName", "Betty"}, {"email", "bet@x.sk"}})});
+  block(a, "D");
+  const QSet<QString> excluded{"C"};
+  auto picked = capture(showPersonPicker(scope_.get(), excluded));
+  settleUi();
+  platform::ui::OverlayLayer* sheet = platform::ui::OverlayLayer::topmost(scope_.get());
+  ASSERT_NE(sheet, nullptr);
+  auto* field = sheet->findChild<QLineEdit*>("personPickField");
+  const auto hint = [&] {
+    QLabel* l = sheet->findChild<QLabel*>("personPickHint");
+    return l ? l->text() : QString();
+  };
+  EXPECT_EQ(hint(), l10n().personPickTypeMore());
+  field->setText("b");
+  advance(std::chrono::milliseconds(kPersonPickerDebounceMs));
+  settleUi();
+  EXPECT_EQ(hint(), l10n().personPickTypeMore()) << "one letter searches nothing";
+  field->setText("be");
+  settleUi();
+  advance(std::chrono::milliseconds(kPersonPickerDebounceMs));
+  settleUi();
+  QStringList offered;
+  for (QWidget* w : sheet->findChildren<QWidget*>())
+    if (w->objectName().startsWith("personRow_")) offered << w->objectName().mid(10);
+  offered.sort();
+  EXPECT_EQ(offered, (QStringList{"B", "E"})) << "not me, not the excluded, not the blocked";
+  test::renderToPng(scope_.get(), "person_picker", 420, 760);
+  auto* row = sheet->findChild<QWidget*>("personRow_B");
+  ASSERT_NE(row, nullptr);
+  QTest::mouseClick(row, Qt::LeftButton);
+  settleUi();
+  ASSERT_TRUE(picked->done);
+  ASSERT_TRUE(picked->value && *picked->value);
+  EXPECT_EQ((*picked->value)->uid, "B");
+  EXPECT_EQ((*picked->value)->name.toLower(), QString::fromUtf8("bea nováková")) << "the name as the user document gives it";
+
+  auto dismissed = capture(showPersonPicker(scope_.get(), excluded));
+  settleUi();
+  QTest::keyClick(platform::ui::OverlayLayer::topmost(scope_.get()), Qt::Key_Escape);
+  settleUi();
+  ASSERT_TRUE(dismissed->done);
+  EXPECT_FALSE(*dismissed->value);
 }
 
 }  // namespace
