@@ -138,6 +138,27 @@ TEST_F(ModerationTest, BlockingDoesNothingForOneselfSignedOutOrWhenCancelled) {
   EXPECT_FALSE(serverDocument("blockIndex/B__" + a));
 }
 
+TEST_F(ModerationTest, OfflineBlockIsAcceptedAfterThreeSecondsAndWrittenLater) {
+  const QString a = signInAs("Ada", "ada@example.com");
+  transport_->cutConnection();
+  auto blocking = capture(toggleBlockUser(scope_, c(), false, b));
+  settleUi();
+  inTop<QPushButton>("confirmYes")->click();
+  settleUi();
+  EXPECT_FALSE(blocking->done) << "waits for the write first";
+  EXPECT_TRUE(c().read(contentShieldProvider).hidesUser(b)) << "the local write shows at once";
+  advance(std::chrono::milliseconds(3000));
+  settleUi();
+  ASSERT_TRUE(blocking->done);
+  EXPECT_TRUE(*blocking->value);
+  EXPECT_EQ(note(), l10n().userBlocked());
+  EXPECT_FALSE(serverDocument("users/" + a + "/blocks/B"));
+  transport_->restoreConnection();
+  advance(std::chrono::seconds(5));
+  EXPECT_TRUE(serverDocument("users/" + a + "/blocks/B"));
+  EXPECT_TRUE(serverDocument("blockIndex/B__" + a));
+}
+
 TEST_F(ModerationTest, WhoBlockedMeComesFromTheIndexAndHidesThemToo) {
   const QString a = signInAs("Ada", "ada@example.com");
   serverWrite({Write::set("blockIndex/" + a + "__X", {{"blocker", "X"}, {"blocked", a}}),
