@@ -16,6 +16,7 @@
 #include "platform/backend/accounts/account_service.h"
 #include "platform/backend/rules/data_services_rules.h"
 #include "platform/backend/rules/moderation_rules.h"
+#include "platform/backend/rules/userprefs_rules.h"
 #include "platform/backend/rules/users_rules.h"
 #include "platform/backend/server_store.h"
 #include "platform/backend/transport/in_process_server.h"
@@ -71,6 +72,7 @@ void allowOwnedBy(backend::AccessRules& rules, const QString& collection, const 
 backend::AccessRules programAccessRules() {
   backend::AccessRules rules;
   backend::addUsersRules(rules);
+  backend::addUserPrefsRules(rules);
   backend::addDataServicesRules(rules);
   backend::addModerationRules(rules);
   // The sub-collections of a user (blocks, notifications) are the owner's.

@@ -74,7 +74,8 @@ platform::async::Stream<std::optional<AppUser>> AuthRepositoryImpl::authStateCha
 Task<std::optional<AuthCredential>> AuthRepositoryImpl::googleCredential() {
   if (!env_.googleCredential) throw AuthProviderUnavailableFailure(QStringLiteral("Google sign-in is not available."));
   Task<std::optional<AuthCredential>> obtaining = env_.googleCredential();
-  co_return co_await obtaining;
+  std::optional<AuthCredential> credential = co_await obtaining;
+  co_return credential;
 }
 
 Task<std::optional<AppUser>> AuthRepositoryImpl::signIn(AuthProviderKind kind,

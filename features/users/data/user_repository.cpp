@@ -2,6 +2,8 @@
 
 #include <QDateTime>
 
+#include "core/io/storage_upload.h"
+#include "core/network/write_soon.h"
 #include "platform/async/scheduler.h"
 #include "platform/async/timeout.h"
 #include "platform/auth/auth_client.h"
@@ -60,20 +62,15 @@ Map UserRepositoryImpl::profileFields(const ProfileUpdate& u) {
 
 Task<void> UserRepositoryImpl::updateProfile(ProfileUpdate update) {
   const Map fields = profileFields(update);
-  // Write-soon: after 3 s the screen goes on and the database client finishes the write later.
-  try {
-    Task<void> writing = db_.doc(QStringLiteral("users/") + update.uid).set(fields, platform::docdb::SetOptions::mergeAll());
-    Task<void> bounded = platform::async::withTimeout(std::move(writing), std::chrono::milliseconds(kWriteSoonMs));
-    co_await bounded;
-  } catch (const platform::async::TimeoutError&) {
-  }
+  // After 3 s the screen goes on and the database client finishes the write later.
+  Task<bool> writing = core::writeSoon(db_.doc(QStringLiteral("users/") + update.uid).set(fields, platform::docdb::SetOptions::mergeAll()));
+  co_await writing;
   const QString name = update.displayName.trimmed();
   if (auth_ && auth_->currentUser() && auth_->currentUser()->uid == update.uid && !name.isEmpty() &&
       auth_->currentUser()->displayName.value_or(QString()) != name) {
     try {
-      Task<void> naming = auth_->updateDisplayName(name);
-      Task<void> bounded = platform::async::withTimeout(std::move(naming), std::chrono::milliseconds(kWriteSoonMs));
-      co_await bounded;
+      Task<bool> naming = core::writeSoon(auth_->updateDisplayName(name));
+      co_await naming;
     } catch (...) {
     }
   }
@@ -87,7 +84,9 @@ Task<QString> UserRepositoryImpl::uploadAvatar(QString uid, QString imageFile) {
   platform::storage::SettableMetadata metadata;
   metadata.contentType = QStringLiteral("image/jpeg");
   metadata.cacheControl = QStringLiteral("public, max-age=31536000, immutable");
-  Task<platform::storage::TaskSnapshot> uploading = ref.putFile(imageFile, metadata).result();
+  Task<platform::storage::UploadTask> starting = core::StorageUpload::putPicked(ref, imageFile, metadata);
+  const platform::storage::UploadTask upload = co_await starting;
+  Task<platform::storage::TaskSnapshot> uploading = upload.result();
   co_await uploading;
   Task<QString> addressing = ref.getDownloadURL();
   const QString url = co_await addressing;

@@ -46,7 +46,6 @@ class UserRepository {
 class UserRepositoryImpl final : public UserRepository {
  public:
   static constexpr int kBioLimit = 200;
-  static constexpr int kWriteSoonMs = 3000;
 
   // `auth` and `storage` may be null (no account profile to follow, no avatars).
   UserRepositoryImpl(platform::docdb::Database& db, platform::auth::AuthClient* auth,

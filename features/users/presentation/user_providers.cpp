@@ -6,8 +6,8 @@
 #include <vector>
 
 #include "features/users/domain/people_search.h"
-#include "platform/async/errors.h"
-#include "platform/async/timeout.h"
+#include "platform/async/completer.h"
+#include "platform/async/scheduler.h"
 #include "platform/docdb/client/database.h"
 #include "platform/docdb/error.h"
 
@@ -51,10 +51,32 @@ QueryReference prefixRead(const Database& db, const QString& field, const QStrin
 Task<std::optional<QuerySnapshot>> quietly(QueryReference query) {
   try {
     Task<QuerySnapshot> reading = query.get();
-    co_return co_await reading;
+    QuerySnapshot snapshot = co_await reading;
+    co_return snapshot;
   } catch (...) {
     co_return std::nullopt;
   }
+}
+
+constexpr std::chrono::seconds kPickerReadLimit{8};
+
+// The outcome of the author picker's read: the snapshot, or none after the time limit or a backend
+// error (both fall back to the cache), or another error.
+struct PickerRead {
+  std::optional<QuerySnapshot> snapshot;
+  std::exception_ptr otherError;
+};
+
+Task<void> readInto(QueryReference query, platform::async::Completer<PickerRead> done) {
+  PickerRead read;
+  try {
+    Task<QuerySnapshot> reading = query.get();
+    read.snapshot = co_await reading;
+  } catch (const platform::docdb::DocdbError&) {
+  } catch (...) {
+    read.otherError = std::current_exception();
+  }
+  done.tryComplete(read);
 }
 
 }  // namespace
@@ -79,16 +101,16 @@ Task<QList<AppUser>> allUsers(Database* db, bool signedIn) {
 Task<QList<AppUser>> allUsersForPicker(Database* db, bool signedIn) {
   if (!signedIn || !db) co_return QList<AppUser>();
   const QueryReference query = db->collection(QStringLiteral("users")).orderBy("displayName").limit(500);
-  std::optional<QuerySnapshot> snapshot;
-  bool fallBack = false;
-  try {
-    Task<QuerySnapshot> reading = platform::async::withTimeout(query.get(), std::chrono::seconds(8));
-    snapshot = co_await reading;
-  } catch (const platform::async::TimeoutError&) {
-    fallBack = true;
-  } catch (const platform::docdb::DocdbError&) {
-    fallBack = true;
-  }
+  // The ordinary read for at most 8 seconds; the read itself may finish later, unheard.
+  platform::async::Completer<PickerRead> done;
+  platform::async::Scheduler& scheduler = platform::async::defaultScheduler();
+  const platform::async::ScopedTimer limit(scheduler, scheduler.after(kPickerReadLimit, [done] { done.tryComplete(PickerRead{}); }));
+  platform::async::detach(readInto(query, done));
+  Task<PickerRead> waiting = done.future();
+  const PickerRead read = co_await waiting;
+  if (read.otherError) std::rethrow_exception(read.otherError);
+  std::optional<QuerySnapshot> snapshot = read.snapshot;
+  const bool fallBack = !snapshot;
   if (fallBack) {
     try {
       Task<QuerySnapshot> cached = query.get(platform::docdb::Source::Cache);

@@ -56,9 +56,6 @@ void addUsersRules(AccessRules& rules) {
            isServerTime(d.value(QStringLiteral("routesDayStart")), r.time);
   });
 
-  rules.allowRead(QStringLiteral("userPrefs/{uid}"), [](const ReadRequest& r) { return isOwner(r.caller, r.params); });
-  rules.allowWrite(QStringLiteral("userPrefs/{uid}"), [](const WriteRequest& r) { return isOwner(r.caller, r.params); });
-
   rules.allowReadCollection(QStringLiteral("roles"), signedIn);
   rules.allowRead(QStringLiteral("roles/{uid}"), [](const ReadRequest& r) { return r.caller.signedIn(); });
 }

@@ -2,7 +2,7 @@
 // its owner, never in the fields the backend keeps (supporter tier, badges, search keys);
 // `userCounters/{uid}` read by its owner, created by it once with both counts 0 and both window
 // starts the server's time, deleted by it and never updated by a client (backend triggers count);
-// `userPrefs/{uid}` its owner's alone; `roles` read-only.
+// `roles` read-only. `userPrefs/{uid}` has its rules in userprefs_rules.h.
 //
 // These rules are meant for a store whose rules do not also grant AccessRules::defaults()'
 // owner-writes-anything rule for `users/{uid}`: a request is allowed when any rule allows it.

@@ -2,6 +2,7 @@
 
 #include <QCoreApplication>
 
+#include "platform/backend/rules/userprefs_rules.h"
 #include "platform/backend/rules/users_rules.h"
 #include "platform/backend/triggers/users_triggers.h"
 
@@ -12,6 +13,7 @@ using namespace platform;
 backend::AccessRules accountsTestRules() {
   backend::AccessRules rules;
   backend::addUsersRules(rules);
+  backend::addUserPrefsRules(rules);
   auto signedIn = [](const backend::Caller& c, const backend::PathParams&) { return c.signedIn(); };
   auto writes = [](const backend::WriteRequest& r) { return r.caller.signedIn(); };
   for (const char* collection : {"walls", "walls/{w}/routes", "userRouteStats", "invites", "favorites", "routeFavorites",
@@ -64,7 +66,11 @@ AuthEnvironment AccountsTest::environment() {
   env.auth = auth_.get();
   env.db = db_.get();
   env.appPlatform = QStringLiteral("windows");
-  env.googleCredential = [this]() -> async::Task<std::optional<platform::auth::AuthCredential>> { co_return nextCredential_; };
+  // A named copy: GCC 12 moves from a member named in co_return.
+  env.googleCredential = [this]() -> async::Task<std::optional<platform::auth::AuthCredential>> {
+    std::optional<platform::auth::AuthCredential> next = nextCredential_;
+    co_return next;
+  };
   return env;
 }
 

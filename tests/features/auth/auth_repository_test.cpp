@@ -248,3 +248,30 @@ TEST_F(AccountsTest, ReauthenticationCancelledThrows) {
 
 }  // namespace
 }  // namespace dorv::auth::test
+
+namespace dorv::auth::test {
+namespace {
+
+TEST_F(AccountsTest, AGoogleSignInForAnAppleAccountsEmailOffersAppleWithTheCredential) {
+  accounts_->importAccount("eva@example.org", "Eva",
+                           platform::backend::accounts::ProviderLink{"apple.com", "apple-sub-1", "eva@example.org", "Eva", {}});
+  const platform::auth::AuthCredential google = googleCredentialFor("Eva", "eva@example.org");
+  nextCredential_ = google;
+  auto out = capture(repository_->signIn(AuthProviderKind::google));
+  settle();
+  ASSERT_TRUE(out->done);
+  try {
+    std::rethrow_exception(out->error);
+  } catch (const AuthAccountExistsFailure& f) {
+    EXPECT_EQ(f.existingProviderId, "apple.com");
+    EXPECT_EQ(f.email, QStringLiteral("eva@example.org"));
+    EXPECT_EQ(f.pendingCredential, google);
+    EXPECT_TRUE(f.message().startsWith("account-exists-with-different-credential: "));
+  } catch (...) {
+    ADD_FAILURE() << "expected AuthAccountExistsFailure, got " << platform::async::describeError(out->error).toStdString();
+  }
+  EXPECT_FALSE(auth_->currentUser());
+}
+
+}  // namespace
+}  // namespace dorv::auth::test

@@ -33,6 +33,7 @@
 #include "tests/platform/async/capture.h"
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
+#include "platform/ui/animation_driver.h"
 #include "tests/support/render.h"
 
 namespace dorv::auth {
@@ -195,14 +196,21 @@ TEST(SignInEndToEndTest, GoogleThroughTheRelayPageLandsOnTheTrustDisclaimerThenH
   EXPECT_FALSE(proceed->isEnabled());
   disclaimer->findChild<QCheckBox*>("trustDisclaimerAgree")->setChecked(true);
   EXPECT_TRUE(proceed->isEnabled());
+  processEventsUntil([&] { return root.coverValue() == 0; }, 5000);
   test::renderToPng(&root, "accounts_end_to_end_trust_disclaimer");
   proceed->click();
   ASSERT_TRUE(processEventsUntil([&] {
     auto* home = visible<core::PlaceholderScreen>(&root);
-    return home && home->screen() == "HomeScreen";
+    return home && home->screen() == "HomeScreen" && !visible<TrustDisclaimerScreen>(&root);
   }, 15000)) << "home did not show";
   EXPECT_EQ(prefs.getBool("analytics_consent_v1"), true);
   EXPECT_EQ(prefs.getBool("trust_disclaimer_pending"), false);
+  // The page transition and the cover finish before the picture is taken.
+  processEventsUntil([&] {
+    QWidget* transition = root.findChild<QWidget*>("navigatorTransition");
+    return root.coverValue() == 0 && platform::ui::AnimationDriver::instance().runningAnimations() == 0 &&
+           !(transition && transition->isVisible());
+  }, 5000);
   test::renderToPng(&root, "accounts_end_to_end_home");
 }
 

@@ -4,6 +4,7 @@
 
 #include <QTemporaryDir>
 
+#include "platform/backend/rules/userprefs_rules.h"
 #include "platform/backend/rules/users_rules.h"
 #include "platform/backend/server_store.h"
 #include "platform/backend/triggers/users_triggers.h"
@@ -21,6 +22,7 @@ class UsersRulesTest : public ::testing::Test {
   UsersRulesTest() {
     AccessRules rules;
     addUsersRules(rules);
+    addUserPrefsRules(rules);
     store_ = std::make_unique<ServerStore>(dir_.filePath("server.db"), std::move(rules));
     addUsersTriggers(*store_);
   }
