@@ -200,6 +200,12 @@ Task<void> keepUntilDone(std::shared_ptr<core::AccountDismissals> keep, Task<voi
 
 WelcomeGuideScreen::WelcomeGuideScreen(bool fromSettings, QWidget* parent) : ConsumerWidget(parent), fromSettings_(fromSettings) {
   setObjectName(QStringLiteral("welcomeGuideScreen"));
+  if (fromSettings_) checking_ = false;
+  if (!fromSettings_) new platform::router::PopScope(this, false);  // after a sign-in only its button leaves
+}
+
+// Built once the screen stands in the page, where the theme's colours are known.
+void WelcomeGuideScreen::build() {
   const l10n::AppLocalizations& l = core::catalogueOf(this);
   const core::AppColors colors = core::AppColorsX::col(this);
   setAutoFillBackground(true);
@@ -225,9 +231,6 @@ WelcomeGuideScreen::WelcomeGuideScreen(bool fromSettings, QWidget* parent) : Con
     barRow->addWidget(label(l.welcomeHowItWorks(), 20, QFont::Bold, colors.text, QStringLiteral("welcomeAppBarTitle")), 1);
     root->addWidget(bar);
     bar_ = bar;
-  } else {
-    // After a sign-in the page is left only through its button.
-    new platform::router::PopScope(this, false);
   }
   loader_ = new core::ClimberLoader(56, this);
   root->addWidget(loader_, 1, Qt::AlignCenter);
@@ -295,13 +298,13 @@ WelcomeGuideScreen::WelcomeGuideScreen(bool fromSettings, QWidget* parent) : Con
   main_->setOnPressed([this] { platform::async::detach(continueOn()); });
   foot->addWidget(main_);
   root->addWidget(footer_);
-  if (fromSettings_) checking_ = false;
   updateState();
 }
 
 WelcomeGuideScreen::~WelcomeGuideScreen() { *alive_ = false; }
 
 void WelcomeGuideScreen::updateState() {
+  if (!loader_) return;
   loader_->setVisible(checking_);
   scroll_->setVisible(!checking_);
   footer_->setVisible(!checking_);
@@ -309,6 +312,7 @@ void WelcomeGuideScreen::updateState() {
 }
 
 void WelcomeGuideScreen::refresh(platform::state::WidgetRef& ref) {
+  if (!loader_) build();
   if (started_ || !ref.container()) return;
   started_ = true;
   if (!fromSettings_) platform::async::detach(checkAccount());

@@ -38,17 +38,18 @@ class WelcomeGuideScreen final : public platform::state::ConsumerWidget {
   platform::async::Task<void> checkAccount();
   platform::async::Task<void> continueOn();
   void updateState();
+  void build();
 
   bool fromSettings_;
   bool started_ = false;
   bool checking_ = true;
   bool busy_ = false;
-  QWidget* loader_;
+  QWidget* loader_ = nullptr;
   QWidget* bar_ = nullptr;
-  QScrollArea* scroll_;
-  QWidget* footer_;
+  QScrollArea* scroll_ = nullptr;
+  QWidget* footer_ = nullptr;
   QCheckBox* dontShow_ = nullptr;
-  core::GradientButton* main_;
+  core::GradientButton* main_ = nullptr;
   std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };
 

@@ -27,7 +27,6 @@ class BlockedTile final : public platform::state::ConsumerWidget {
  public:
   explicit BlockedTile(QString uid, QWidget* parent = nullptr) : ConsumerWidget(parent), uid_(std::move(uid)) {
     setObjectName(QStringLiteral("blockedTile_") + uid_);
-    const core::AppColors colors = core::AppColorsX::col(this);
     auto* row = new QHBoxLayout(this);
     row->setContentsMargins(14, 10, 10, 10);
     row->setSpacing(12);
@@ -39,15 +38,12 @@ class BlockedTile final : public platform::state::ConsumerWidget {
     f.setPixelSize(16);
     f.setWeight(QFont::DemiBold);
     name_->setFont(f);
-    name_->setStyleSheet(QStringLiteral("color: %1;").arg(colors.text.name()));
     name_->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     row->addWidget(name_, 1);
     unblock_ = new QPushButton(core::catalogueOf(this).unblockAction(), this);
     unblock_->setObjectName(QStringLiteral("unblockButton"));
     unblock_->setFlat(true);
     unblock_->setCursor(Qt::PointingHandCursor);
-    unblock_->setStyleSheet(QStringLiteral("QPushButton { color: %1; border: none; font-weight: 600; padding: 8px 12px; }")
-                                .arg(colors.accent.name()));
     connect(unblock_, &QPushButton::clicked, this, [this] {
       platform::state::ProviderContainer* c = widgetRef().container();
       if (c) platform::async::detach(moderation::toggleBlockUser(this, *c, true, uid_));
@@ -71,6 +67,11 @@ class BlockedTile final : public platform::state::ConsumerWidget {
 
  private:
   void refresh(platform::state::WidgetRef& ref) override {
+    // The colours of the theme where the row stands (it is made before it joins the page).
+    const core::AppColors colors = core::AppColorsX::col(this);
+    name_->setStyleSheet(QStringLiteral("color: %1;").arg(colors.text.name()));
+    unblock_->setStyleSheet(QStringLiteral("QPushButton { color: %1; border: none; font-weight: 600; padding: 8px 12px; }")
+                                .arg(colors.accent.name()));
     const auto user = ref.watch(userByIdProvider(uid_));
     QString name;
     QString photo;
@@ -94,9 +95,6 @@ class BlockedTile final : public platform::state::ConsumerWidget {
 BlockedUsersScreen::BlockedUsersScreen(QWidget* parent) : ConsumerWidget(parent) {
   setObjectName(QStringLiteral("blockedUsersScreen"));
   setAutoFillBackground(true);
-  QPalette pal = palette();
-  pal.setColor(QPalette::Window, core::AppColorsX::col(this).background);
-  setPalette(pal);
   auto* root = new QVBoxLayout(this);
   root->setContentsMargins(0, 0, 0, 0);
   root->setSpacing(0);
@@ -106,6 +104,9 @@ BlockedUsersScreen::BlockedUsersScreen(QWidget* parent) : ConsumerWidget(parent)
 }
 
 void BlockedUsersScreen::refresh(platform::state::WidgetRef& ref) {
+  QPalette pal = palette();
+  pal.setColor(QPalette::Window, core::AppColorsX::col(this).background);
+  setPalette(pal);
   const auto blocked = ref.watch(moderation::blockedUidsProvider);
   const QStringList* list = blocked.valueOrNull();
   const int state = !list && !blocked.hasError() ? 0 : (!list || list->isEmpty()) ? 1 : 2;

@@ -525,9 +525,6 @@ UserProfileScreen::UserProfileScreen(QString uid, int initialTab, QWidget* paren
     : ConsumerWidget(parent), uid_(std::move(uid)), initialTab_(initialTab) {
   setObjectName(QStringLiteral("userProfileScreen"));
   setAutoFillBackground(true);
-  QPalette pal = palette();
-  pal.setColor(QPalette::Window, core::AppColorsX::col(this).background);
-  setPalette(pal);
   stack_ = new QStackedLayout(this);
   show(Shown::loader, loaderPage());
 }
@@ -547,6 +544,9 @@ void UserProfileScreen::show(Shown what, QWidget* page) {
 
 void UserProfileScreen::refresh(platform::state::WidgetRef& ref) {
   if (!ref.container()) return;
+  QPalette pal = palette();
+  pal.setColor(QPalette::Window, core::AppColorsX::col(this).background);
+  setPalette(pal);
   const auto auth = ref.watch(auth::authStateProvider);
   const std::optional<auth::AppUser>* signedIn = auth.valueOrNull();
   const auto setOnce = [this](Shown what, const QString& key, const std::function<QWidget*()>& make) {
@@ -583,7 +583,7 @@ void UserProfileScreen::refresh(platform::state::WidgetRef& ref) {
         const QString uid = uid_;
         o.onSecondary = [this, c, uid] { platform::async::detach(moderation::toggleBlockUser(this, *c, true, uid)); };
       }
-      auto* gone = new core::GoneScreen(o);
+      auto* gone = new core::GoneScreen(o, this);
       gone->setObjectName(QStringLiteral("profileGone"));
       return gone;
     });
@@ -607,7 +607,7 @@ void UserProfileScreen::refresh(platform::state::WidgetRef& ref) {
   const QString key = value->displayName + QLatin1Char('|') + value->photoUrl.value_or(QString()) + QLatin1Char('|') +
                       value->bio.value_or(QString()) + QLatin1Char('|') + QString::number(value->trainingDurationSeconds.value_or(0)) +
                       QLatin1Char('|') + QString::number(value->completedTrainings.value_or(0));
-  setOnce(Shown::profile, key, [&] { return new ProfilePage(uid_, *value, initialTab_); });
+  setOnce(Shown::profile, key, [&] { return new ProfilePage(uid_, *value, initialTab_, this); });
 }
 
 }  // namespace dorv::users

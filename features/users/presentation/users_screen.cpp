@@ -141,12 +141,8 @@ QList<AppUser> filterUsers(const QList<AppUser>& directory, const QList<AppUser>
 
 UsersScreen::UsersScreen(QWidget* parent) : ConsumerWidget(parent) {
   setObjectName(QStringLiteral("usersScreen"));
-  const core::AppColors colors = core::AppColorsX::col(this);
   const l10n::AppLocalizations& l = core::catalogueOf(this);
   setAutoFillBackground(true);
-  QPalette pal = palette();
-  pal.setColor(QPalette::Window, colors.background);
-  setPalette(pal);
   auto* root = new QVBoxLayout(this);
   root->setContentsMargins(0, 0, 0, 0);
   root->setSpacing(0);
@@ -181,7 +177,6 @@ UsersScreen::UsersScreen(QWidget* parent) : ConsumerWidget(parent) {
   empty_->setObjectName(QStringLiteral("usersEmpty"));
   empty_->setAlignment(Qt::AlignCenter);
   empty_->setWordWrap(true);
-  empty_->setStyleSheet(QStringLiteral("color: %1; font-size: 16px;").arg(colors.textSecondary.name()));
   stack_->addWidget(empty_);
   scroll_ = new QScrollArea;
   scroll_->setObjectName(QStringLiteral("usersList"));
@@ -222,6 +217,12 @@ void UsersScreen::setQuery(const QString& text) {
 
 void UsersScreen::refresh(platform::state::WidgetRef& ref) {
   if (!ref.container()) return;
+  // The screen is made before it joins the page; the theme's colours are known from here on.
+  const core::AppColors colors = core::AppColorsX::col(this);
+  QPalette pal = palette();
+  pal.setColor(QPalette::Window, colors.background);
+  setPalette(pal);
+  empty_->setStyleSheet(QStringLiteral("color: %1; font-size: 16px;").arg(colors.textSecondary.name()));
   const auto directory = ref.watch(allUsersProvider);
   if (!directory.hasValue()) {
     if (directory.hasError()) {

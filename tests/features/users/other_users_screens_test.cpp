@@ -13,6 +13,8 @@
 #include "platform/ui/overlay_layer.h"
 #include "features/users/presentation/user_profile_screen.h"
 #include "core/router/app_router.h"
+#include "core/theme/app_colors.h"
+#include "platform/state/scope.h"
 #include "platform/router/router.h"
 #include "platform/router/navigator.h"
 #include <QLineEdit>
@@ -266,6 +268,15 @@ TEST_F(OtherUsersScreensTest, ProfileShowsTheClimbersStatistics) {
   EXPECT_EQ(value("metricTrainingTime"), "01:02:05");
   EXPECT_NE(screen->findChild<QWidget*>("difficultyBars"), nullptr);
   test::renderToPng(screen, "user_profile_screen", 420, 1500);
+
+  // The same page in the dark theme, wide.
+  platform::state::Scope<core::ThemeMode>::provide(scope_.get(), core::ThemeMode::dark);
+  auto* dark = new UserProfileScreen("B");
+  show(dark);
+  test::renderToPng(dark, "user_profile_screen_dark_wide", 1000, 1100);
+  auto* users = new UsersScreen;
+  show(users);
+  test::renderToPng(users, "users_screen_dark", 420, 500);
 }
 
 TEST_F(OtherUsersScreensTest, MissingClimberShowsNotFound) {
