@@ -34,7 +34,9 @@ namespace {
 Task<std::optional<QVariant>> awaitCompletion(ui::CompletionPtr completion) {
   async::Completer<std::optional<QVariant>> done;
   completion->then([done](const std::optional<QVariant>& v) { done.complete(v); });
-  co_return co_await done.future();
+  platform::async::Task<std::optional<QVariant>> waiting = done.future();
+  std::optional<QVariant> value = co_await waiting;
+  co_return value;
 }
 
 std::optional<QString> signedInUid(platform::state::ProviderContainer& container) {
@@ -245,7 +247,8 @@ Task<bool> toggleBlockUser(QWidget* context, platform::state::ProviderContainer&
     question.destructive = true;
     question.icon = QStringLiteral("block");
     Task<bool> asking = core::showDorvConfirm(context, std::move(question));
-    if (!co_await asking) co_return false;
+    const bool confirmed = co_await asking;
+    if (!confirmed) co_return false;
   }
   const QString done = currentlyBlocked ? l.userUnblocked() : l.userBlocked();
   std::exception_ptr failure;
@@ -291,11 +294,13 @@ Task<ContentMenuResult> showContentMenu(QWidget* context, platform::state::Provi
   if (!choice || !caller) co_return ContentMenuResult::none;
   if (choice->toString() == QLatin1String("report")) {
     Task<bool> reporting = showReportSheet(caller, target, path);
-    co_return co_await reporting ? ContentMenuResult::reported : ContentMenuResult::none;
+    const bool reported = co_await reporting;
+    co_return reported ? ContentMenuResult::reported : ContentMenuResult::none;
   }
   if (choice->toString() == QLatin1String("block")) {
     Task<bool> blocking = toggleBlockUser(caller, container, false, authorUid);
-    co_return co_await blocking ? ContentMenuResult::blocked : ContentMenuResult::none;
+    const bool madeBlock = co_await blocking;
+    co_return madeBlock ? ContentMenuResult::blocked : ContentMenuResult::none;
   }
   co_return ContentMenuResult::none;
 }

@@ -185,7 +185,9 @@ class PersonPickerSheet final : public QWidget {
 platform::async::Task<std::optional<QVariant>> awaitCompletion(platform::ui::CompletionPtr completion) {
   platform::async::Completer<std::optional<QVariant>> done;
   completion->then([done](const std::optional<QVariant>& v) { done.complete(v); });
-  co_return co_await done.future();
+  platform::async::Task<std::optional<QVariant>> waiting = done.future();
+  std::optional<QVariant> value = co_await waiting;
+  co_return value;
 }
 
 }  // namespace
