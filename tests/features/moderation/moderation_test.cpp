@@ -20,7 +20,7 @@
 #include "platform/ui/animation_driver.h"
 #include "platform/ui/note_host.h"
 #include "platform/ui/overlay_layer.h"
-#include "tests/features/auth/accounts_fixture.h"
+#include "tests/features/users/settled_sign_in.h"
 
 namespace dorv::moderation {
 namespace {
@@ -32,7 +32,7 @@ using platform::docdb::Write;
 using platform::state::ProviderContainer;
 using platform::async::test::capture;
 
-class ModerationTest : public auth::test::AccountsTest {
+class ModerationTest : public auth::test::SettledAccountsTest {
  protected:
   ModerationTest() {
     platform::backend::addDataServicesRules(store_->rules());
@@ -83,7 +83,7 @@ class ModerationTest : public auth::test::AccountsTest {
 };
 
 TEST_F(ModerationTest, BlockingBAsAWritesBothDocumentsAndUnblockingRemovesThem) {
-  const QString a = signInAs("Ada", "ada@example.com");
+  const QString a = signInSettled("Ada", "ada@example.com");
   auto blocking = capture(toggleBlockUser(scope_, c(), false, b));
   settleUi();
   ASSERT_NE(inTop<QPushButton>("confirmYes"), nullptr) << "blocking asks first";
@@ -122,7 +122,7 @@ TEST_F(ModerationTest, BlockingDoesNothingForOneselfSignedOutOrWhenCancelled) {
   EXPECT_TRUE(signedOut->done && !*signedOut->value);
   EXPECT_EQ(top(), nullptr);
 
-  const QString a = signInAs("Ada", "ada@example.com");
+  const QString a = signInSettled("Ada", "ada@example.com");
   auto self = capture(toggleBlockUser(scope_, c(), false, a));
   settleUi();
   EXPECT_TRUE(self->done && !*self->value);
@@ -139,7 +139,7 @@ TEST_F(ModerationTest, BlockingDoesNothingForOneselfSignedOutOrWhenCancelled) {
 }
 
 TEST_F(ModerationTest, OfflineBlockIsAcceptedAfterThreeSecondsAndWrittenLater) {
-  const QString a = signInAs("Ada", "ada@example.com");
+  const QString a = signInSettled("Ada", "ada@example.com");
   transport_->cutConnection();
   auto blocking = capture(toggleBlockUser(scope_, c(), false, b));
   settleUi();
@@ -160,7 +160,7 @@ TEST_F(ModerationTest, OfflineBlockIsAcceptedAfterThreeSecondsAndWrittenLater) {
 }
 
 TEST_F(ModerationTest, WhoBlockedMeComesFromTheIndexAndHidesThemToo) {
-  const QString a = signInAs("Ada", "ada@example.com");
+  const QString a = signInSettled("Ada", "ada@example.com");
   serverWrite({Write::set("blockIndex/" + a + "__X", {{"blocker", "X"}, {"blocked", a}}),
                Write::set("blockIndex/" + a + "__Y", {{"blocker", ""}, {"blocked", a}}),
                Write::set("blockIndex/" + a + "__Z", {{"blocked", a}})});
@@ -174,7 +174,7 @@ TEST_F(ModerationTest, WhoBlockedMeComesFromTheIndexAndHidesThemToo) {
 }
 
 TEST_F(ModerationTest, HiddenListKeepsTheNewest400OnceEach) {
-  const QString a = signInAs("Ada", "ada@example.com");
+  const QString a = signInSettled("Ada", "ada@example.com");
   HiddenContentNotifier& hidden = c().notifier(hiddenContentProvider);
   hidden.hide("walls/w0");
   hidden.hide("walls/w0");
@@ -210,7 +210,7 @@ TEST(ReportReasonTest, DashOnlyWithDetailsAndCutAt500) {
 }
 
 TEST_F(ModerationTest, ReportingACommentSendsItHidesItAndASecondReportWaits) {
-  const QString a = signInAs("Ada", "ada@example.com");
+  const QString a = signInSettled("Ada", "ada@example.com");
   const QString path = "walls/w/routes/r/comments/c1";
   auto sent = capture(showReportSheet(scope_, ReportTarget::comment, path));
   settleUi();
@@ -247,7 +247,7 @@ TEST_F(ModerationTest, ReportingACommentSendsItHidesItAndASecondReportWaits) {
 }
 
 TEST_F(ModerationTest, ReportingAUserHidesNothing) {
-  signInAs("Ada", "ada@example.com");
+  signInSettled("Ada", "ada@example.com");
   auto sent = capture(showReportSheet(scope_, ReportTarget::user, userPath));
   settleUi();
   inTop<QRadioButton>("reportReason4")->click();
@@ -262,7 +262,7 @@ TEST_F(ModerationTest, ReportingAUserHidesNothing) {
 }
 
 TEST_F(ModerationTest, ContentMenuOffersBlockOnlyForAnotherUnblockedAuthor) {
-  const QString a = signInAs("Ada", "ada@example.com");
+  const QString a = signInSettled("Ada", "ada@example.com");
   struct Case {
     const char* name;
     QString author;

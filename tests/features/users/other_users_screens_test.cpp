@@ -27,7 +27,7 @@
 #include "platform/state/provider_scope.h"
 #include "platform/ui/animation_driver.h"
 #include "platform/ui/note_host.h"
-#include "tests/features/auth/accounts_fixture.h"
+#include "tests/features/users/settled_sign_in.h"
 #include "tests/support/render.h"
 
 namespace dorv::users {
@@ -38,7 +38,7 @@ using platform::docdb::Write;
 using platform::state::ProviderContainer;
 using platform::async::test::capture;
 
-class OtherUsersScreensTest : public auth::test::AccountsTest {
+class OtherUsersScreensTest : public auth::test::SettledAccountsTest {
  protected:
   OtherUsersScreensTest() {
     platform::backend::addDataServicesRules(store_->rules());
@@ -116,7 +116,7 @@ TEST(AvatarInitialTest, FirstLetterUpperCasedOrQuestionMark) {
 }
 
 TEST_F(OtherUsersScreensTest, BlockedUsersAreListedAndUnblockedOneByOne) {
-  const QString a = signInAs("Ada", "ada@example.com");
+  const QString a = signInSettled("Ada", "ada@example.com");
   serverWrite({Write::set("users/B", Map{{"uid", "B"}, {"displayName", "Bea Nováková"}})});
   block(a, "B");
   block(a, "gone");  // an account deleted since
@@ -179,7 +179,7 @@ TEST(UsersFilterTest, FiltersTheDirectoryAndAddsRemoteUsers) {
 }
 
 TEST_F(OtherUsersScreensTest, UsersScreenListsEveryoneButTheHiddenAndSearchesAfterAPause) {
-  const QString a = signInAs("Ada", "ada@example.com");
+  const QString a = signInSettled("Ada", "ada@example.com");
   serverWrite({Write::set("users/B", Map{{"uid", "B"}, {"displayName", "Bea Nováková"}, {"email", "bea@x.sk"}}),
                Write::set("users/C", Map{{"uid", "C"}, {"displayName", "Cyril Horák"}, {"email", "cyril@x.sk"}}),
                Write::set("users/X", Map{{"uid", "X"}, {"displayName", "Xaver"}, {"email", "x@x.sk"}}),
@@ -207,7 +207,7 @@ TEST_F(OtherUsersScreensTest, UsersScreenListsEveryoneButTheHiddenAndSearchesAft
 }
 
 TEST_F(OtherUsersScreensTest, ProfileOfOneselfGoesToTheOwnProfile) {
-  const QString a = signInAs("Ada", "ada@example.com");
+  const QString a = signInSettled("Ada", "ada@example.com");
   auto* screen = new UserProfileScreen(a);
   show(screen);
   advance(std::chrono::milliseconds(1));
@@ -215,7 +215,7 @@ TEST_F(OtherUsersScreensTest, ProfileOfOneselfGoesToTheOwnProfile) {
 }
 
 TEST_F(OtherUsersScreensTest, BlockedEitherWayShowsTheGonePage) {
-  const QString a = signInAs("Ada", "ada@example.com");
+  const QString a = signInSettled("Ada", "ada@example.com");
   serverWrite({Write::set("users/B", Map{{"uid", "B"}, {"displayName", "Bea"}}),
                Write::set("users/X", Map{{"uid", "X"}, {"displayName", "Xaver"}}),
                Write::set("blockIndex/" + a + "__X", Map{{"blocker", "X"}, {"blocked", a}})});
@@ -238,7 +238,7 @@ TEST_F(OtherUsersScreensTest, BlockedEitherWayShowsTheGonePage) {
 }
 
 TEST_F(OtherUsersScreensTest, ProfileShowsTheClimbersStatistics) {
-  signInAs("Ada", "ada@example.com");
+  signInSettled("Ada", "ada@example.com");
   QList<platform::docdb::Write> writes = {Write::set(
       "users/B", Map{{"uid", "B"}, {"displayName", "Bea Nováková"}, {"bio", "Crimps and coffee"}, {"trainingDurationSeconds", 3725},
                      {"completedTrainings", 4}})};
@@ -280,7 +280,7 @@ TEST_F(OtherUsersScreensTest, ProfileShowsTheClimbersStatistics) {
 }
 
 TEST_F(OtherUsersScreensTest, MissingClimberShowsNotFound) {
-  signInAs("Ada", "ada@example.com");
+  signInSettled("Ada", "ada@example.com");
   auto* screen = new UserProfileScreen("nobody");
   show(screen);
   EXPECT_EQ(screen->shown(), UserProfileScreen::Shown::notFound);
@@ -288,7 +288,7 @@ TEST_F(OtherUsersScreensTest, MissingClimberShowsNotFound) {
 }
 
 TEST_F(OtherUsersScreensTest, PersonPickerOffersOnlyOthersNotExcludedNorHidden) {
-  const QString a = signInAs("Ada Bell", "ada@example.com");
+  const QString a = signInSettled("Ada Bell", "ada@example.com");
   serverWrite({Write::set("users/B", Map{{"uid", "B"}, {"displayName", "bea nováková"}, {"email", "bea@x.sk"}}),
                Write::set("users/C", Map{{"uid", "C"}, {"displayName", "Bedřich"}, {"email", "bed@x.sk"}}),
                Write::set("users/D", Map{{"uid", "D"}, {"displayName", "Bernard"}, {"email", "ber@x.sk"}}),
