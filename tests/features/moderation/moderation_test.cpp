@@ -59,7 +59,7 @@ class ModerationTest : public auth::test::SettledAccountsTest {
   ProviderContainer& c() { return scope_->container(); }
   void settleUi() {
     clock_.advance(400);
-    settle();
+    settleBusy();
   }
   std::vector<platform::docdb::Document> serverQuery(const QString& collection) {
     return store_->runQuery(platform::backend::Caller::backendService(), platform::docdb::Query::collection(collection)).documents;

@@ -69,7 +69,7 @@ class OnboardingTest : public auth::test::SettledAccountsTest {
   }
   void settleUi() {
     clock_.advance(800);
-    settle();
+    settleBusy();
   }
   template <typename W>
   W* find(const char* name) {

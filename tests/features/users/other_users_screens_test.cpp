@@ -74,14 +74,14 @@ class OtherUsersScreensTest : public auth::test::SettledAccountsTest {
   }
   void settleUi() {
     clock_.advance(500);
-    settle();
+    settleBusy();
     clock_.advance(500);
-    settle();
+    settleBusy();
   }
   void block(const QString& me, const QString& other) {
     const auto repository = scope_->container().read(moderation::moderationRepositoryProvider);
     auto out = capture(repository->block(me, other));
-    settle();
+    settleUntil([&] { return out->done; });
     ASSERT_TRUE(out->done && !out->error);
   }
   ProviderContainer& c() { return scope_->container(); }

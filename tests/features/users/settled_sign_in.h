@@ -11,6 +11,24 @@ namespace dorv::auth::test {
 
 class SettledAccountsTest : public AccountsTest {
  protected:
+  // Settles until `done` holds (or a generous number of rounds passed); returns whether it holds.
+  bool settleUntil(const std::function<bool()>& done) {
+    for (int i = 0; i < 500 && !done(); ++i) {
+      settle();
+      if (!done()) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 20);
+    }
+    settle();
+    return done();
+  }
+
+  // A few rounds that also let work finish which waits on real timers or other threads.
+  void settleBusy() {
+    for (int i = 0; i < 3; ++i) {
+      settle();
+      QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 10);
+    }
+    settle();
+  }
   QString signInSettled(const QString& name, const QString& email) {
     nextCredential_ = googleCredentialFor(name, email);
     auto out = capture(repository_->signIn(AuthProviderKind::google));
