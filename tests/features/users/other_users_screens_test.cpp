@@ -82,7 +82,8 @@ class OtherUsersScreensTest : public auth::test::SettledAccountsTest {
     const auto repository = scope_->container().read(moderation::moderationRepositoryProvider);
     auto out = capture(repository->block(me, other));
     settleUntil([&] { return out->done; });
-    ASSERT_TRUE(out->done && !out->error);
+    ASSERT_TRUE(out->done);
+    ASSERT_FALSE(out->error) << platform::async::describeError(out->error).toStdString();
   }
   ProviderContainer& c() { return scope_->container(); }
   const l10n::AppLocalizations& l10n() { return core::catalogueOf(scope_.get()); }
