@@ -1,26 +1,10 @@
 #include "features/users/domain/people_search.h"
 
-#include <QHash>
+#include "core/utils/fuzzy_search.h"
 
 namespace dorv::users {
 
 namespace {
-
-const QHash<QChar, QChar>& foldTable() {
-  static const QHash<QChar, QChar> table = [] {
-    QHash<QChar, QChar> t;
-    const std::pair<char16_t, const char16_t*> rows[] = {
-        {u'a', u"áàâäãåāăąæÁÀÂÄÃÅĀĂĄÆ"}, {u'c', u"çćčĉċÇĆČĈĊ"},       {u'd', u"ďđĎĐ"},
-        {u'e', u"éèêëēěęėÉÈÊËĒĚĘĖ"},     {u'i', u"íìîïīįıÍÌÎÏĪĮİ"},   {u'l', u"ĺľłļĹĽŁĻ"},
-        {u'n', u"ñńňņÑŃŇŅ"},             {u'o', u"óòôöõőøōÓÒÔÖÕŐØŌ"}, {u'r', u"ŕřŗŔŘŖ"},
-        {u's', u"śšşșŚŠŞȘ"},             {u't', u"ťţțŤŢȚ"},           {u'u', u"úùûüūůűųÚÙÛÜŪŮŰŲ"},
-        {u'y', u"ýÿÝŸ"},                 {u'z', u"źžżŹŽŻ"}};
-    for (const auto& [to, from] : rows)
-      for (const char16_t* c = from; *c; ++c) t.insert(QChar(*c), QChar(to));
-    return t;
-  }();
-  return table;
-}
 
 QStringList splitWords(const QString& folded) {
   QStringList words;
@@ -44,19 +28,7 @@ QStringList splitWords(const QString& folded) {
 
 }  // namespace
 
-QString foldForSearch(const QString& text) {
-  QString out;
-  out.reserve(text.size());
-  for (const QChar c : text) {
-    if (const auto it = foldTable().constFind(c); it != foldTable().constEnd())
-      out.append(*it);
-    else if (c == u'ß')
-      out.append(QStringLiteral("ss"));
-    else
-      out.append(c);
-  }
-  return out.toLower();
-}
+QString foldForSearch(const QString& text) { return core::normalizeForSearch(text); }
 
 QStringList searchTokens(const QString& text) { return splitWords(foldForSearch(text)); }
 

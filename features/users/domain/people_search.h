@@ -8,7 +8,7 @@
 
 namespace dorv::users {
 
-// Lower case with the accents of Central and Western European letters folded to ASCII ("ß" to "ss").
+// normalizeForSearch: lower case with the accents of European letters folded to ASCII ("ß" to "ss").
 QString foldForSearch(const QString& text);
 // Runs of letters and digits of the folded text.
 QStringList searchTokens(const QString& text);
