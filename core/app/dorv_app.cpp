@@ -13,6 +13,7 @@
 #include "core/localization/app_localizations_x.h"
 #include "core/localization/app_strings.h"
 #include "core/localization/locale_notifier.h"
+#include "core/moderation/profanity_setting.h"
 #include "core/router/app_router.h"
 #include "core/providers/shell_nav_provider.h"
 #include "core/theme/theme_mode_provider.h"
@@ -73,10 +74,11 @@ void DorvApp::refresh(platform::state::WidgetRef& ref) {
   const GradeScale scale = ref.watch(gradeScaleProvider);
   // Watched only to keep the sync with the user's preferences document running.
   ref.watch(accountDisplaySyncProvider);
-  // The rude-word setting joins here once it exists.
+  const bool masked = ref.watch(profanityFilterProvider);
 
   provideLocalizations(this, AppStrings::currentShared());
   platform::state::Scope<ThemeMode>::provide(this, mode);
+  ProfanityScope::provide(this, masked);
   theme_->setMode(mode);
   gradeScope_->setScale(scale);
   frame_->setShellNavPresent(ref.watch(shellNavProvider).has_value());

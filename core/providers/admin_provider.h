@@ -2,6 +2,7 @@
 // build, so administrator mode and the generator insights stay off.
 #pragma once
 
+#include "core/auth/user_role.h"
 #include "platform/state/provider.h"
 
 namespace dorv::core {
@@ -15,9 +16,10 @@ struct AdminRoleFlags {
   bool operator==(const AdminRoleFlags&) const = default;
 };
 
-// Fed from the role providers by the session (all false without them).
-inline const auto adminRoleFlagsProvider =
-    platform::state::Provider<AdminRoleFlags>([](platform::state::Ref&) { return AdminRoleFlags{}; });
+// Fed from the role providers.
+inline const auto adminRoleFlagsProvider = platform::state::Provider<AdminRoleFlags>([](platform::state::Ref& ref) {
+  return AdminRoleFlags{ref.watch(adminSessionActiveProvider), ref.watch(isAdminProvider), ref.watch(isOwnerAccountProvider)};
+});
 
 // The administrator session is active and the user is an administrator.
 inline const auto adminModeEffectiveProvider = platform::state::Provider<bool>([](platform::state::Ref& ref) {

@@ -11,12 +11,12 @@
 namespace dorv::core {
 
 // What a report is about.
-enum class ReportTarget { user, wall, route, comment, meetup, photo };
+enum class ReportTarget { route, comment, user, wall, invite };
 // What the content menu did.
-enum class ContentMenuResult { none, reported, blocked, hidden };
+enum class ContentMenuResult { none, reported, blocked };
 
-// The content menu (report, block, hide). A stand-in hook: the moderation layer installs the real
-// menu; until then the menu does nothing.
+// The content menu (report, block). The moderation feature installs it at start-up; without it
+// (the app shell's own tests) the menu does nothing. `targetId` is the content's path.
 using ContentMenuHandler =
     std::function<platform::async::Task<ContentMenuResult>(QWidget* context, QString ownerUid, ReportTarget, QString targetId)>;
 void setContentMenuHandler(ContentMenuHandler handler);

@@ -15,6 +15,7 @@
 #include "platform/auth/auth_client.h"
 #include "platform/backend/accounts/account_service.h"
 #include "platform/backend/rules/data_services_rules.h"
+#include "platform/backend/rules/moderation_rules.h"
 #include "platform/backend/rules/userprefs_rules.h"
 #include "platform/backend/rules/users_rules.h"
 #include "platform/backend/server_store.h"
@@ -73,6 +74,7 @@ backend::AccessRules programAccessRules() {
   backend::addUsersRules(rules);
   backend::addUserPrefsRules(rules);
   backend::addDataServicesRules(rules);
+  backend::addModerationRules(rules);
   // The sub-collections of a user (blocks, notifications) are the owner's.
   auto owner = [](const backend::Caller& c, const backend::PathParams& p) { return c.signedIn() && c.uid == p.value("uid"); };
   rules.allowReadCollection(QStringLiteral("users/{uid}/{sub}"), owner);

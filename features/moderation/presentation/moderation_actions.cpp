@@ -1,0 +1,316 @@
+#include "features/moderation/presentation/moderation_actions.h"
+
+#include <QButtonGroup>
+#include <QLabel>
+#include <QPlainTextEdit>
+#include <QPointer>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QVBoxLayout>
+
+#include "core/network/write_soon.h"
+#include "core/services/rate_limits.h"
+#include "core/theme/app_colors.h"
+#include "core/utils/catalogue.h"
+#include "core/widgets/confirm_dialogs.h"
+#include "core/widgets/dorv_note.h"
+#include "core/widgets/error_views.h"
+#include "features/auth/presentation/auth_providers.h"
+#include "features/moderation/presentation/moderation_providers.h"
+#include "platform/async/completer.h"
+#include "platform/state/provider_container.h"
+#include "platform/state/provider_scope.h"
+#include "platform/ui/modal_sheet.h"
+#include "platform/ui/note_host.h"
+
+namespace dorv::moderation {
+
+namespace async = platform::async;
+namespace ui = platform::ui;
+using async::Task;
+
+namespace {
+
+Task<std::optional<QVariant>> awaitCompletion(ui::CompletionPtr completion) {
+  async::Completer<std::optional<QVariant>> done;
+  completion->then([done](const std::optional<QVariant>& v) { done.complete(v); });
+  platform::async::Task<std::optional<QVariant>> waiting = done.future();
+  std::optional<QVariant> value = co_await waiting;
+  co_return value;
+}
+
+std::optional<QString> signedInUid(platform::state::ProviderContainer& container) {
+  const std::optional<auth::AppUser> user = container.read(auth::currentUserProvider);
+  return user ? std::optional<QString>(user->uid) : std::nullopt;
+}
+
+void plainNote(QWidget* window, const QString& text) {
+  if (!window) return;
+  ui::Note note;
+  note.text = text;
+  ui::NoteHost::of(window)->show(note);
+}
+
+// The five reasons in the order of the sheet.
+QStringList reasonTexts(const l10n::AppLocalizations& l) {
+  return {l.reportReasonSpam(), l.reportReasonOffensive(), l.reportReasonInappropriate(), l.reportReasonWrong(),
+          l.reportReasonOther()};
+}
+
+class ReportSheet final : public QWidget {
+ public:
+  static constexpr int kDetailsLimit = 300;
+
+  ReportSheet(QWidget* context, ReportTarget target, QString path)
+      : target_(target), path_(std::move(path)), window_(context ? context->window() : nullptr),
+        // Sheets live above the view tree's provider scope, so the caller's container is taken now.
+        container_(context ? platform::state::ProviderScope::containerOf(context) : nullptr) {
+    setObjectName(QStringLiteral("reportSheet"));
+    const l10n::AppLocalizations& l = core::catalogueOf(context);
+    const core::AppColors colors = core::AppColorsX::col(context);
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(20, 4, 20, 20);
+    layout->setSpacing(8);
+    auto* title = new QLabel(l.reportTitle());
+    QFont titleFont = title->font();
+    titleFont.setPixelSize(20);
+    titleFont.setWeight(QFont::ExtraBold);
+    title->setFont(titleFont);
+    title->setStyleSheet(QStringLiteral("color: %1;").arg(colors.text.name()));
+    layout->addWidget(title);
+    reasons_ = new QButtonGroup(this);
+    int index = 0;
+    for (const QString& text : reasonTexts(l)) {
+      auto* row = new QRadioButton(text);
+      row->setObjectName(QStringLiteral("reportReason%1").arg(index));
+      row->setStyleSheet(QStringLiteral("color: %1; padding: 6px 0;").arg(colors.text.name()));
+      reasons_->addButton(row, index++);
+      layout->addWidget(row);
+    }
+    connect(reasons_, &QButtonGroup::idClicked, this, [this](int) { updateSend(); });
+    details_ = new QPlainTextEdit;
+    details_->setObjectName(QStringLiteral("reportDetails"));
+    details_->setPlaceholderText(l.reportDetailsHint());
+    details_->setFixedHeight(84);  // one to three lines
+    details_->setStyleSheet(QStringLiteral("QPlainTextEdit { background: %1; color: %2; border: 1px solid %3; "
+                                           "border-radius: 16px; padding: 8px; }")
+                                .arg(colors.card.name(), colors.text.name(), colors.border.name()));
+    layout->addWidget(details_);
+    counter_ = new QLabel;
+    counter_->setAlignment(Qt::AlignRight);
+    counter_->setStyleSheet(QStringLiteral("color: %1; font-size: 12px;").arg(colors.textMuted.name()));
+    layout->addWidget(counter_);
+    connect(details_, &QPlainTextEdit::textChanged, this, [this] { limitDetails(); });
+    send_ = new QPushButton(l.reportAction());
+    send_->setObjectName(QStringLiteral("reportSend"));
+    send_->setMinimumHeight(48);
+    send_->setCursor(Qt::PointingHandCursor);
+    send_->setStyleSheet(QStringLiteral("QPushButton { background: #EF4444; color: white; border: none; border-radius: 16px; "
+                                        "font-weight: 700; } QPushButton:disabled { background: rgba(239,68,68,0.45); }"));
+    connect(send_, &QPushButton::clicked, this, [this] { async::detach(send()); });
+    layout->addWidget(send_);
+    limitDetails();
+    updateSend();
+  }
+
+  bool isSending() const { return sending_; }
+
+ private:
+  void limitDetails() {
+    const QString text = details_->toPlainText();
+    if (text.size() > kDetailsLimit) {
+      details_->setPlainText(text.left(kDetailsLimit));
+      details_->moveCursor(QTextCursor::End);
+      return;
+    }
+    counter_->setText(QStringLiteral("%1/%2").arg(text.size()).arg(kDetailsLimit));
+  }
+
+  void updateSend() {
+    send_->setEnabled(reasons_->checkedId() >= 0 && !sending_);
+    send_->setText(sending_ ? QStringLiteral("…") : core::catalogueOf(this).reportAction());
+  }
+
+  Task<void> send() {
+    platform::state::ProviderContainer* container = container_;
+    if (!container || sending_ || reasons_->checkedId() < 0) co_return;
+    const std::optional<QString> uid = signedInUid(*container);
+    if (!uid) co_return;
+    const l10n::AppLocalizations& l = core::catalogueOf(this);
+    if (core::RateLimits::remaining(core::RateLimitedAction::report) > std::chrono::milliseconds(0)) {
+      plainNote(window_, l.errorTooManyRequests());
+      co_return;
+    }
+    QPointer<ReportSheet> self(this);
+    QPointer<QWidget> window = window_;
+    sending_ = true;
+    updateSend();
+    const QString reason = composeReportReason(reasonTexts(l).value(reasons_->checkedId()), details_->toPlainText());
+    const std::shared_ptr<ModerationRepository> repository = container->read(moderationRepositoryProvider);
+    const ReportTarget target = target_;
+    const QString path = path_;
+    const QString sent = target == ReportTarget::user ? l.reportSent() : l.reportSentHidden();
+    std::exception_ptr failure;
+    try {
+      Task<void> reporting = repository->report(reason, *uid, target, path);
+      co_await reporting;
+    } catch (...) {
+      failure = std::current_exception();
+    }
+    if (failure) {
+      if (self) {
+        plainNote(window, core::friendlyErrorMessage(self, failure));
+        self->sending_ = false;
+        self->updateSend();
+      }
+      co_return;
+    }
+    if (target != ReportTarget::user) container->notifier(hiddenContentProvider).hide(path);
+    if (!self) co_return;
+    self->sending_ = false;
+    if (ui::OverlayLayer* layer = ui::OverlayLayer::enclosing(self)) layer->close(QVariant(true));
+    if (window) core::showDorvNote(window, sent);
+  }
+
+  ReportTarget target_;
+  QString path_;
+  QPointer<QWidget> window_;
+  platform::state::ProviderContainer* container_;
+  QButtonGroup* reasons_;
+  QPlainTextEdit* details_;
+  QLabel* counter_;
+  QPushButton* send_;
+  bool sending_ = false;
+};
+
+class ContentMenu final : public QWidget {
+ public:
+  ContentMenu(QWidget* context, bool offerBlock) {
+    setObjectName(QStringLiteral("contentMenu"));
+    const l10n::AppLocalizations& l = core::catalogueOf(context);
+    const core::AppColors colors = core::AppColorsX::col(context);
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(8, 0, 8, 16);
+    layout->setSpacing(0);
+    const auto row = [&](const QString& name, const QString& text, const QString& colour, const QString& value) {
+      auto* button = new QPushButton(text);
+      button->setObjectName(name);
+      button->setMinimumHeight(52);
+      button->setCursor(Qt::PointingHandCursor);
+      button->setStyleSheet(QStringLiteral("QPushButton { text-align: left; padding-left: 16px; border: none; color: %1; "
+                                           "font-size: 15px; } QPushButton:hover { background: %2; border-radius: 12px; }")
+                                .arg(colour, colors.border.name()));
+      connect(button, &QPushButton::clicked, this, [this, value] {
+        if (ui::OverlayLayer* layer = ui::OverlayLayer::enclosing(this)) layer->close(QVariant(value));
+      });
+      layout->addWidget(button);
+    };
+    row(QStringLiteral("contentMenuReport"), QStringLiteral("\u2691  ") + l.reportInappropriate(), QStringLiteral("#EF4444"),
+        QStringLiteral("report"));
+    if (offerBlock)
+      row(QStringLiteral("contentMenuBlock"), QStringLiteral("\u2298  ") + l.blockUser(), colors.text.name(),
+          QStringLiteral("block"));
+  }
+};
+
+ui::SheetOptions sheetOptions(QWidget* context) {
+  ui::SheetOptions options;
+  options.maxWidth = 420;
+  const core::AppColors colors = core::AppColorsX::col(context);
+  options.background = colors.background;
+  options.handleColour = colors.border;
+  options.maxHeightFraction = 1.0;
+  return options;
+}
+
+}  // namespace
+
+QString composeReportReason(const QString& reason, const QString& details) {
+  const QString extra = details.trimmed();
+  return extra.isEmpty() ? reason : reason + QStringLiteral(" \u2014 ") + extra;
+}
+
+Task<bool> toggleBlockUser(QWidget* context, platform::state::ProviderContainer& container, bool currentlyBlocked,
+                           QString otherUid) {
+  const std::optional<QString> me = signedInUid(container);
+  if (!me || otherUid == *me) co_return false;
+  const std::shared_ptr<ModerationRepository> repository = container.read(moderationRepositoryProvider);
+  // The notes go to the window, which outlives a calling view that closes during the write.
+  QPointer<QWidget> window = context ? context->window() : nullptr;
+  QPointer<QWidget> caller = context;
+  const l10n::AppLocalizations& l = core::catalogueOf(context);
+  if (!currentlyBlocked) {
+    core::ConfirmOptions question;
+    question.title = l.blockUser();
+    question.confirmLabel = l.blockUser();
+    question.body = l.blockConfirm();
+    question.destructive = true;
+    question.icon = QStringLiteral("block");
+    Task<bool> asking = core::showDorvConfirm(context, std::move(question));
+    const bool confirmed = co_await asking;
+    if (!confirmed) co_return false;
+  }
+  const QString done = currentlyBlocked ? l.userUnblocked() : l.userBlocked();
+  std::exception_ptr failure;
+  try {
+    Task<void> write = currentlyBlocked ? repository->unblock(*me, otherUid) : repository->block(*me, otherUid);
+    Task<bool> bounded = core::writeSoon(std::move(write));
+    co_await bounded;
+  } catch (...) {
+    failure = std::current_exception();
+  }
+  if (failure) {
+    if (caller && window) core::showDorvNote(window, core::friendlyErrorMessage(caller, failure), {.error = true});
+    co_return false;
+  }
+  if (window) core::showDorvNote(window, done);
+  co_return true;
+}
+
+ui::CompletionPtr openReportSheet(QWidget* context, ReportTarget target, QString path) {
+  return ui::showModalSheet(context, new ReportSheet(context, target, std::move(path)), sheetOptions(context));
+}
+
+Task<bool> showReportSheet(QWidget* context, ReportTarget target, QString path) {
+  Task<std::optional<QVariant>> waiting = awaitCompletion(openReportSheet(context, target, std::move(path)));
+  const std::optional<QVariant> answer = co_await waiting;
+  co_return answer && answer->typeId() == QMetaType::Bool && answer->toBool();
+}
+
+ui::CompletionPtr openContentMenu(QWidget* context, bool offerBlock) {
+  return ui::showModalSheet(context, new ContentMenu(context, offerBlock), sheetOptions(context));
+}
+
+Task<ContentMenuResult> showContentMenu(QWidget* context, platform::state::ProviderContainer& container, QString authorUid,
+                                        ReportTarget target, QString path) {
+  const std::optional<QString> me = signedInUid(container);
+  if (!me) co_return ContentMenuResult::none;
+  const auto blocked = container.read(blockedUidsProvider);
+  const QStringList* blockedList = blocked.valueOrNull();
+  const bool offerBlock = !authorUid.isEmpty() && authorUid != *me && !(blockedList && blockedList->contains(authorUid));
+  QPointer<QWidget> caller = context;
+  Task<std::optional<QVariant>> choosing = awaitCompletion(openContentMenu(context, offerBlock));
+  const std::optional<QVariant> choice = co_await choosing;
+  if (!choice || !caller) co_return ContentMenuResult::none;
+  if (choice->toString() == QLatin1String("report")) {
+    Task<bool> reporting = showReportSheet(caller, target, path);
+    const bool reported = co_await reporting;
+    co_return reported ? ContentMenuResult::reported : ContentMenuResult::none;
+  }
+  if (choice->toString() == QLatin1String("block")) {
+    Task<bool> blocking = toggleBlockUser(caller, container, false, authorUid);
+    const bool madeBlock = co_await blocking;
+    co_return madeBlock ? ContentMenuResult::blocked : ContentMenuResult::none;
+  }
+  co_return ContentMenuResult::none;
+}
+
+void registerModeration() {
+  core::setContentMenuHandler([](QWidget* context, QString ownerUid, ReportTarget target, QString path) -> Task<ContentMenuResult> {
+    platform::state::ProviderContainer* container = platform::state::ProviderScope::containerOf(context);
+    if (!container) return []() -> Task<ContentMenuResult> { co_return ContentMenuResult::none; }();
+    return showContentMenu(context, *container, std::move(ownerUid), target, std::move(path));
+  });
+}
+
+}  // namespace dorv::moderation

@@ -1,0 +1,63 @@
+#include "features/moderation/presentation/moderation_providers.h"
+
+#include "core/providers/shared_preferences_provider.h"
+#include "platform/async/task.h"
+
+namespace dorv::moderation {
+
+platform::async::Stream<QStringList> detail::withoutErrors(platform::async::Stream<QStringList> stream) {
+  return platform::async::Stream<QStringList>::create(
+      [stream](platform::async::Sink<QStringList> sink) -> std::function<void()> {
+        auto subscription = std::make_shared<platform::async::Subscription>(
+            stream.listen([sink](const QStringList& v) { sink.add(v); }, [](std::exception_ptr) {}));
+        return [subscription] { subscription->cancel(); };
+      });
+}
+
+QSet<QString> HiddenContentNotifier::build(platform::state::Ref& ref) {
+  uid_ = ref.watch(roles::signedInUidProvider);
+  order_.clear();
+  if (!uid_) return {};
+  platform::device::PreferencesStore* prefs = nullptr;
+  try {
+    prefs = ref.watch(core::sharedPreferencesProvider);
+  } catch (...) {
+    return {};
+  }
+  const QStringList stored = prefs ? prefs->getStringList(prefsKey(*uid_)).value_or(QStringList()) : QStringList();
+  QSet<QString> set;
+  for (const QString& path : stored)
+    if (!set.contains(path)) {
+      set.insert(path);
+      order_.append(path);
+    }
+  return set;
+}
+
+namespace {
+platform::async::Task<void> storeQuietly(platform::async::Task<void> write) {
+  try {
+    co_await write;
+  } catch (...) {
+    // The set in memory holds until the provider is rebuilt.
+  }
+}
+}  // namespace
+
+void HiddenContentNotifier::hide(const QString& path) {
+  if (!uid_ || path.isEmpty() || state().contains(path)) return;
+  order_.append(path);
+  while (order_.size() > kLimit) order_.removeFirst();
+  setState(QSet<QString>(order_.begin(), order_.end()));
+  platform::device::PreferencesStore* prefs = nullptr;
+  try {
+    prefs = ref().read(core::sharedPreferencesProvider);
+  } catch (...) {
+    return;
+  }
+  if (!prefs) return;
+  platform::async::Task<void> write = prefs->setStringList(prefsKey(*uid_), order_);
+  platform::async::detach(storeQuietly(std::move(write)));
+}
+
+}  // namespace dorv::moderation

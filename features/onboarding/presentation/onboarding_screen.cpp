@@ -1,0 +1,275 @@
+#include "features/onboarding/presentation/onboarding_screen.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLinearGradient>
+#include <QPainter>
+#include <QPushButton>
+#include <QUrlQuery>
+#include <QVBoxLayout>
+
+#include "core/localization/language_picker_screen.h"
+#include "core/platform/shared_preferences_provider.h"
+#include "core/router/app_router.h"
+#include "core/theme/app_colors.h"
+#include "core/utils/catalogue.h"
+#include "core/widgets/buttons.h"
+#include "core/widgets/material_icon.h"
+#include "platform/router/navigator.h"
+#include "platform/router/router.h"
+#include "platform/ui/animation_driver.h"
+#include "platform/ui/page_view.h"
+
+namespace dorv::onboarding {
+
+using platform::async::Task;
+
+namespace {
+
+struct PageSpec {
+  QString icon;
+  QRgb from, to;
+};
+
+const PageSpec kPages[OnboardingScreen::kPageCount] = {
+    {QStringLiteral("terrain"), 0xFF1A73E8, 0xFF4FC3F7},
+    {QStringLiteral("route"), 0xFF0D47A1, 0xFF1A73E8},
+    {QStringLiteral("groups"), 0xFF1565C0, 0xFF42A5F5},
+};
+
+// The gradient circle with the page's icon; it scales in each time its page comes into view.
+class PageBadge final : public QWidget {
+ public:
+  PageBadge(const PageSpec& spec, QWidget* parent) : QWidget(parent), spec_(spec), scale_(new platform::ui::Animation(this)) {
+    setFixedSize(220, 220);  // room for the shadow
+    connect(scale_, &platform::ui::Animation::valueChanged, this, [this] { update(); });
+  }
+  void playIn() { scale_->start(0.0, 1.0, 700, QEasingCurve::OutBack); }
+
+ protected:
+  void paintEvent(QPaintEvent*) override {
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    const double s = scale_->isRunning() || scale_->value() > 0 ? scale_->value() : 1.0;
+    p.translate(width() / 2.0, height() / 2.0 - 8);
+    p.scale(s, s);
+    const QRectF circle(-80, -80, 160, 160);
+    QColor shadow = QColor::fromRgba(spec_.from);
+    for (int i = 0; i < 8; ++i) {  // a soft shadow below the circle
+      shadow.setAlphaF(0.3 / 8);
+      p.setPen(Qt::NoPen);
+      p.setBrush(shadow);
+      p.drawEllipse(circle.translated(0, 16).adjusted(-i * 2.5, -i * 2.5, i * 2.5, i * 2.5));
+    }
+    QLinearGradient g(circle.topLeft(), circle.bottomRight());
+    g.setColorAt(0, QColor::fromRgba(spec_.from));
+    g.setColorAt(1, QColor::fromRgba(spec_.to));
+    p.setBrush(g);
+    p.drawEllipse(circle);
+    p.setFont(core::materialIconFont(72));
+    p.setPen(Qt::white);
+    p.drawText(circle, Qt::AlignCenter, spec_.icon);
+  }
+
+ private:
+  PageSpec spec_;
+  platform::ui::Animation* scale_;
+};
+
+class Dots final : public QWidget {
+ public:
+  explicit Dots(QWidget* parent) : QWidget(parent) { setFixedHeight(8); }
+  void setPage(double page) {
+    page_ = page;
+    update();
+  }
+
+ protected:
+  void paintEvent(QPaintEvent*) override {
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setPen(Qt::NoPen);
+    const QColor accent = QColor::fromRgba(core::kBrandBlue);
+    QColor faint = accent;
+    faint.setAlphaF(0.18);
+    QList<double> widths;
+    double total = 0;
+    for (int i = 0; i < OnboardingScreen::kPageCount; ++i) {
+      const double near = std::max(0.0, 1.0 - std::abs(page_ - i));
+      widths << 8 + 16 * near;
+      total += widths.back();
+    }
+    total += 8 * (OnboardingScreen::kPageCount - 1);
+    double x = (width() - total) / 2.0;
+    for (int i = 0; i < OnboardingScreen::kPageCount; ++i) {
+      p.setBrush(std::abs(page_ - i) < 0.5 ? accent : faint);
+      p.drawRoundedRect(QRectF(x, 0, widths[i], 8), 4, 4);
+      x += widths[i] + 8;
+    }
+  }
+
+ private:
+  double page_ = 0;
+};
+
+QLabel* centred(const QString& name, int px, QFont::Weight weight, const QColor& colour, double lineHeight = 0) {
+  auto* l = new QLabel;
+  l->setObjectName(name);
+  l->setWordWrap(true);
+  l->setAlignment(Qt::AlignCenter);
+  QFont f = l->font();
+  f.setPixelSize(px);
+  f.setWeight(weight);
+  l->setFont(f);
+  l->setStyleSheet(QStringLiteral("color: %1;").arg(colour.name(QColor::HexArgb)));
+  if (lineHeight > 0) l->setProperty("lineHeight", lineHeight);
+  return l;
+}
+
+QWidget* buildPage(int index, QWidget* context) {
+  const l10n::AppLocalizations& l = core::catalogueOf(context);
+  const core::AppColors& colors = core::AppColors::light();
+  const QString titles[] = {l.onboardingTitle1(), l.onboardingTitle2(), l.onboardingTitle3()};
+  const QString bodies[] = {l.onboardingDesc1(), l.onboardingDesc2(), l.onboardingDesc3()};
+  auto* page = new QWidget;
+  page->setObjectName(QStringLiteral("onboardingPage%1").arg(index));
+  auto* column = new QVBoxLayout(page);
+  column->setContentsMargins(32, 0, 32, 0);
+  column->addStretch(1);
+  auto* badge = new PageBadge(kPages[index], page);
+  badge->setObjectName(QStringLiteral("onboardingBadge"));
+  column->addWidget(badge, 0, Qt::AlignHCenter);
+  column->addSpacing(24);
+  auto* title = centred(QStringLiteral("onboardingTitle"), 28, QFont::Bold, colors.text);
+  title->setText(titles[index]);
+  column->addWidget(title);
+  column->addSpacing(16);
+  auto* body = centred(QStringLiteral("onboardingDesc"), 16, QFont::Normal, colors.textSecondary);
+  body->setText(QStringLiteral("<p style=\"line-height:160%\">%1</p>").arg(bodies[index].toHtmlEscaped()));
+  column->addWidget(body);
+  column->addStretch(1);
+  badge->playIn();
+  return page;
+}
+
+}  // namespace
+
+OnboardingScreen::OnboardingScreen(QWidget* parent) : ConsumerWidget(parent) {
+  setObjectName(QStringLiteral("onboardingScreen"));
+  const core::AppColors& colors = core::AppColors::light();
+  const l10n::AppLocalizations& l = core::catalogueOf(this);
+  auto* root = new QVBoxLayout(this);
+  root->setContentsMargins(8, 8, 8, 24);
+  auto* top = new QHBoxLayout;
+  language_ = new QPushButton(QStringLiteral("language"));
+  language_->setObjectName(QStringLiteral("onboardingLanguage"));
+  language_->setFont(core::materialIconFont(24));
+  language_->setToolTip(l.app_language());
+  language_->setFlat(true);
+  language_->setCursor(Qt::PointingHandCursor);
+  language_->setStyleSheet(QStringLiteral("QPushButton { color: %1; border: none; padding: 8px; }").arg(colors.textMuted.name()));
+  connect(language_, &QPushButton::clicked, this, [this] { openLanguages(); });
+  top->addWidget(language_);
+  top->addStretch(1);
+  skip_ = new QPushButton(l.onboardingSkip());
+  skip_->setObjectName(QStringLiteral("onboardingSkip"));
+  skip_->setFlat(true);
+  skip_->setCursor(Qt::PointingHandCursor);
+  skip_->setStyleSheet(QStringLiteral("QPushButton { color: %1; border: none; font-weight: 500; padding: 8px 12px; font-size: 15px; }")
+                           .arg(colors.textMuted.name()));
+  connect(skip_, &QPushButton::clicked, this, [this] { platform::async::detach(finish()); });
+  top->addWidget(skip_);
+  root->addLayout(top);
+
+  pages_ = new platform::ui::PageView(Qt::Horizontal, this);
+  pages_->setObjectName(QStringLiteral("onboardingPages"));
+  pages_->setBuilder([this](int index) { return buildPage(index, this); });
+  pages_->setPageCount(kPageCount);
+  root->addWidget(pages_, 1);
+  connect(pages_, &platform::ui::PageView::currentPageChanged, this, [this](int index) { onPage(index); });
+  connect(pages_, &platform::ui::PageView::pageChanged, this, [this](double page) { static_cast<Dots*>(dots_)->setPage(page); });
+
+  dots_ = new Dots(this);
+  dots_->setObjectName(QStringLiteral("onboardingDots"));
+  root->addWidget(dots_);
+  root->addSpacing(40);
+  main_ = new core::GradientButton(l.onboardingNext(), this);
+  main_->setObjectName(QStringLiteral("onboardingMain"));
+  main_->setMetrics(56, 16, 17, 22, 8);
+  main_->setMaximumWidth(520);
+  main_->setOnPressed([this] {
+    if (page_ < kPageCount - 1)
+      next();
+    else
+      platform::async::detach(finish());
+  });
+  auto* bottom = new QHBoxLayout;
+  bottom->setContentsMargins(16, 0, 16, 0);
+  bottom->addWidget(main_);
+  root->addLayout(bottom);
+  onPage(0);
+}
+
+OnboardingScreen::~OnboardingScreen() { *alive_ = false; }
+
+void OnboardingScreen::refresh(platform::state::WidgetRef&) {}
+
+void OnboardingScreen::paintEvent(QPaintEvent*) {
+  QPainter p(this);
+  QLinearGradient g(0, 0, 0, height());
+  QColor tint = QColor::fromRgba(core::kBrandBlue);
+  tint.setAlphaF(0.04);
+  g.setColorAt(0, Qt::white);
+  g.setColorAt(1, QColor::fromRgbF(1 - 0.04 * (1 - tint.redF()), 1 - 0.04 * (1 - tint.greenF()), 1 - 0.04 * (1 - tint.blueF())));
+  p.fillRect(rect(), g);
+}
+
+void OnboardingScreen::onPage(int index) {
+  page_ = index;
+  const l10n::AppLocalizations& l = core::catalogueOf(this);
+  const bool last = index == kPageCount - 1;
+  main_->setText(last ? l.onboardingStart() : l.onboardingNext());
+  main_->setIconName(last ? QStringLiteral("rocket_launch") : QString());
+  static_cast<Dots*>(dots_)->setPage(index);
+}
+
+void OnboardingScreen::next() { pages_->animateToPage(page_ + 1, 400, QEasingCurve::InOutCubic); }
+
+QString OnboardingScreen::loginLocation(const std::optional<QString>& from) {
+  if (!from) return QStringLiteral("/login");
+  return QStringLiteral("/login?from=") + QString::fromLatin1(QUrl::toPercentEncoding(*from));
+}
+
+Task<void> OnboardingScreen::finish() {
+  platform::state::ProviderContainer* c = widgetRef().container();
+  if (!c || finishing_) co_return;
+  finishing_ = true;
+  const std::shared_ptr<bool> alive = alive_;
+  platform::device::PreferencesStore* prefs = c->read(core::sharedPreferencesProvider);
+  const QString key = QString::fromLatin1(kSeenKey);
+  Task<void> storing = prefs->setBool(key, true);
+  std::exception_ptr failure;
+  try {
+    co_await storing;
+  } catch (...) {
+    failure = std::current_exception();
+  }
+  if (!*alive) co_return;
+  finishing_ = false;
+  if (failure) std::rethrow_exception(failure);
+  const std::shared_ptr<platform::router::Router> router = c->read(core::routerProvider);
+  const std::optional<QString> from = router->currentState().queryParameter(QStringLiteral("from"));
+  router->go(loginLocation(from));
+}
+
+void OnboardingScreen::openLanguages() {
+  platform::state::ProviderContainer* c = widgetRef().container();
+  if (!c) return;
+  const std::shared_ptr<platform::router::Router> router = c->read(core::routerProvider);
+  platform::router::PageTransition transition;
+  transition.forwardMs = 300;
+  transition.reverseMs = 300;
+  router->rootNavigator()->pushPage(new core::LanguagePickerScreen, transition);
+}
+
+}  // namespace dorv::onboarding

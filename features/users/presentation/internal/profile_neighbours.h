@@ -1,0 +1,36 @@
+// What another climber's profile reads of the routes-and-sends and profiles features, in the shape
+// those features will provide. The statistics entries are read here directly from
+// `userRouteStats` (indoor only: outdoor data is switched off in this build); the created routes,
+// the follow counters, the follow button and the meetups section are stand-ins that show nothing
+// until their features exist.
+#pragma once
+
+#include <QList>
+#include <QString>
+
+#include <utility>
+
+#include "features/auth/presentation/auth_providers.h"
+#include "platform/async/stream.h"
+#include "platform/docdb/value.h"
+#include "platform/state/stream_provider.h"
+
+namespace dorv::users::internal {
+
+// The raw maps of the climber's statistics documents; only sends when `sentOnly`.
+platform::async::Stream<QList<platform::docdb::Map>> personStatMaps(platform::docdb::Database* db, const QString& uid,
+                                                                   bool sentOnly);
+
+inline const auto personStatMapsProvider =
+    platform::state::StreamProvider<QList<platform::docdb::Map>>::family<std::pair<QString, bool>>::autoDispose(
+        [](platform::state::Ref& ref, const std::pair<QString, bool>& key) {
+          return personStatMaps(ref.watch(auth::accountsBackendProvider)->db, key.first, key.second);
+        });
+
+// The routes the climber created or co-authored (route document maps with "id" and "wallId");
+// none until the routes feature provides them.
+inline const auto madeRoutesProvider =
+    platform::state::StreamProvider<QList<platform::docdb::Map>>::family<QString>::autoDispose(
+        [](platform::state::Ref&, const QString&) { return platform::async::Stream<QList<platform::docdb::Map>>::value({}); });
+
+}  // namespace dorv::users::internal

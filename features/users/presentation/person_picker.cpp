@@ -1,0 +1,213 @@
+#include "features/users/presentation/person_picker.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPainter>
+#include <QPointer>
+#include <QTimer>
+#include <QVBoxLayout>
+
+#include "core/moderation/profanity_setting.h"
+#include "core/support/support_tiers.h"
+#include "core/theme/app_colors.h"
+#include "core/utils/catalogue.h"
+#include "core/widgets/badges.h"
+#include "core/widgets/climber_loader.h"
+#include "core/widgets/material_icon.h"
+#include "features/moderation/presentation/moderation_providers.h"
+#include "features/users/presentation/internal/user_avatar.h"
+#include "features/users/presentation/user_providers.h"
+#include "platform/async/completer.h"
+#include "platform/async/scheduler.h"
+#include "platform/state/provider_container.h"
+#include "platform/state/provider_scope.h"
+#include "platform/ui/modal_sheet.h"
+#include "platform/ui/overlay_layer.h"
+
+namespace dorv::users {
+
+namespace {
+
+class PersonRow final : public QWidget {
+ public:
+  PersonRow(const AppUser& user, QWidget* context, std::function<void()> pick) : pick_(std::move(pick)) {
+    setObjectName(QStringLiteral("personRow_") + user.uid);
+    setCursor(Qt::PointingHandCursor);
+    const core::AppColors colors = core::AppColorsX::col(context);
+    auto* row = new QHBoxLayout(this);
+    row->setContentsMargins(16, 8, 16, 8);
+    row->setSpacing(14);
+    const QString name = core::capitalizeName(user.displayName);
+    auto* avatar = new internal::UserAvatar(20, 0.12, 16, this);
+    avatar->setUser(user.photoUrl.value_or(QString()), name.isEmpty() ? QStringLiteral("?") : name.left(1));
+    row->addWidget(avatar);
+    auto* label = new QLabel(core::CensorContext::censor(context, name));
+    label->setObjectName(QStringLiteral("personName"));
+    label->setStyleSheet(QStringLiteral("color: %1; font-size: 15px;").arg(colors.text.name()));
+    row->addWidget(label);
+    const std::optional<core::SupportTier> tier = core::supportTierForUser(
+        user.supportTierCents ? std::optional<int>(int(*user.supportTierCents)) : std::nullopt, user.supportTierId);
+    if (tier) row->addWidget(new core::SupportTierBadge(*tier, 15, this));
+    row->addStretch(1);
+    auto* add = new QLabel(QStringLiteral("add_circle_outline"));
+    add->setFont(core::materialIconFont(22));
+    add->setStyleSheet(QStringLiteral("color: %1;").arg(colors.accent.name()));
+    row->addWidget(add);
+  }
+
+ protected:
+  void mouseReleaseEvent(QMouseEvent*) override {
+    if (pick_) pick_();
+  }
+
+ private:
+  std::function<void()> pick_;
+};
+
+// Not a consumer widget: the sheet lives above the view tree's provider scope, so it reads the
+// caller's container directly and keeps its search alive by listening to it.
+class PersonPickerSheet final : public QWidget {
+ public:
+  PersonPickerSheet(QWidget* context, QSet<QString> excluded)
+      : excluded_(std::move(excluded)), container_(platform::state::ProviderScope::containerOf(context)) {
+    setObjectName(QStringLiteral("personPicker"));
+    const core::AppColors colors = core::AppColorsX::col(context);
+    const l10n::AppLocalizations& l = core::catalogueOf(context);
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(16, 4, 16, 20);
+    column->setSpacing(12);
+    auto* title = new QLabel(l.personPickTitle());
+    QFont tf = title->font();
+    tf.setPixelSize(20);
+    tf.setWeight(QFont::ExtraBold);
+    title->setFont(tf);
+    title->setStyleSheet(QStringLiteral("color: %1;").arg(colors.text.name()));
+    column->addWidget(title);
+    field_ = new QLineEdit;
+    field_->setObjectName(QStringLiteral("personPickField"));
+    field_->setPlaceholderText(l.personPickHint());
+    field_->setStyleSheet(QStringLiteral("QLineEdit { background: %1; color: %2; border: 1px solid %3; border-radius: 14px; "
+                                         "padding: 10px 12px; font-size: 15px; }")
+                              .arg(colors.card.name(), colors.text.name(), colors.border.name()));
+    connect(field_, &QLineEdit::textChanged, this, [this](const QString& text) { onChanged(text); });
+    column->addWidget(field_);
+    results_ = new QWidget;
+    results_->setObjectName(QStringLiteral("personPickResults"));
+    resultsLayout_ = new QVBoxLayout(results_);
+    resultsLayout_->setContentsMargins(0, 0, 0, 0);
+    column->addWidget(results_, 1);
+    QTimer::singleShot(0, field_, [f = QPointer<QLineEdit>(field_)] {
+      if (f) f->setFocus();
+    });
+    if (container_) {
+      QPointer<PersonPickerSheet> self(this);
+      shield_ = container_->listen(moderation::contentShieldProvider, [self](const auto*, const auto&) {
+        if (self) self->rebuild();
+      });
+    }
+    rebuild();
+  }
+  ~PersonPickerSheet() override { debounce_.cancel(); }
+  const QString& searchQuery() const { return searchQuery_; }
+
+ private:
+  void onChanged(const QString& text) {
+    platform::async::Scheduler& s = platform::async::defaultScheduler();
+    debounce_ = platform::async::ScopedTimer(s, s.after(std::chrono::milliseconds(kPersonPickerDebounceMs), [this, text] {
+                                              searchQuery_ = text.trimmed();
+                                              search_ = {};
+                                              if (container_ && searchQuery_.size() >= 2) {
+                                                QPointer<PersonPickerSheet> self(this);
+                                                search_ = container_->listen(peopleSearchProvider(searchQuery_),
+                                                                             [self](const auto*, const auto&) {
+                                                                               if (self) self->rebuild();
+                                                                             });
+                                              }
+                                              rebuild();
+                                            }));
+  }
+
+  void hint(const QString& text) {
+    auto* l = new QLabel(text);
+    l->setObjectName(QStringLiteral("personPickHint"));
+    l->setAlignment(Qt::AlignCenter);
+    l->setWordWrap(true);
+    l->setContentsMargins(28, 28, 28, 28);
+    l->setStyleSheet(QStringLiteral("color: %1;").arg(core::AppColorsX::col(this).textSecondary.name()));
+    resultsLayout_->addWidget(l);
+  }
+
+  void rebuild() {
+    while (QLayoutItem* item = resultsLayout_->takeAt(0)) {
+      delete item->widget();
+      delete item;
+    }
+    const l10n::AppLocalizations& l = core::catalogueOf(this);
+    if (searchQuery_.size() < 2 || !container_) return hint(l.personPickTypeMore());
+    const auto found = container_->read(peopleSearchProvider(searchQuery_));
+    if (found.isLoading() && !found.hasValue()) {
+      auto* loader = new core::ClimberLoader(56);
+      loader->setContentsMargins(32, 32, 32, 32);
+      resultsLayout_->addWidget(loader, 0, Qt::AlignCenter);
+      return;
+    }
+    if (found.hasError()) return hint(l.commonUnknownError());
+    const std::optional<auth::AppUser> me = container_->read(auth::currentUserProvider);
+    const core::ContentShield shield = container_->read(moderation::contentShieldProvider);
+    QList<AppUser> kept;
+    for (const AppUser& user : *found.valueOrNull())
+      if ((!me || user.uid != me->uid) && !excluded_.contains(user.uid) && !shield.hidesUser(user.uid)) kept.append(user);
+    if (kept.isEmpty()) return hint(l.personPickNone());
+    for (const AppUser& user : kept) {
+      const core::AuthorRef picked{user.uid, user.displayName};
+      QPointer<PersonPickerSheet> self(this);
+      resultsLayout_->addWidget(new PersonRow(user, this, [self, picked] {
+        if (!self) return;
+        if (platform::ui::OverlayLayer* layer = platform::ui::OverlayLayer::enclosing(self))
+          layer->close(QVariant(QStringList{picked.uid, picked.name}));
+      }));
+    }
+    resultsLayout_->addSpacing(20);
+  }
+
+  QSet<QString> excluded_;
+  QLineEdit* field_;
+  QWidget* results_;
+  QVBoxLayout* resultsLayout_;
+  QString searchQuery_;
+  platform::state::ProviderContainer* container_;
+  platform::state::ProviderSubscription search_;
+  platform::state::ProviderSubscription shield_;
+  platform::async::ScopedTimer debounce_;
+};
+
+platform::async::Task<std::optional<QVariant>> awaitCompletion(platform::ui::CompletionPtr completion) {
+  platform::async::Completer<std::optional<QVariant>> done;
+  completion->then([done](const std::optional<QVariant>& v) { done.complete(v); });
+  platform::async::Task<std::optional<QVariant>> waiting = done.future();
+  std::optional<QVariant> value = co_await waiting;
+  co_return value;
+}
+
+}  // namespace
+
+platform::ui::CompletionPtr openPersonPicker(QWidget* context, QSet<QString> excludedUids) {
+  platform::ui::SheetOptions options;
+  const core::AppColors colors = core::AppColorsX::col(context);
+  options.background = colors.background;
+  options.handleColour = colors.border;
+  options.maxHeightFraction = 0.85;
+  return platform::ui::showModalSheet(context, new PersonPickerSheet(context, std::move(excludedUids)), options);
+}
+
+platform::async::Task<std::optional<core::AuthorRef>> showPersonPicker(QWidget* context, QSet<QString> excludedUids) {
+  platform::async::Task<std::optional<QVariant>> waiting = awaitCompletion(openPersonPicker(context, std::move(excludedUids)));
+  const std::optional<QVariant> answer = co_await waiting;
+  if (!answer) co_return std::nullopt;
+  const QStringList pair = answer->toStringList();
+  if (pair.size() != 2) co_return std::nullopt;
+  co_return core::AuthorRef{pair[0], pair[1]};
+}
+
+}  // namespace dorv::users

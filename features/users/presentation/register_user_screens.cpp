@@ -1,0 +1,20 @@
+#include "features/users/presentation/register_user_screens.h"
+
+#include "core/router/screen_registry.h"
+#include "features/users/presentation/blocked_users_screen.h"
+#include "features/users/presentation/user_profile_screen.h"
+#include "features/users/presentation/users_screen.h"
+
+namespace dorv::users {
+
+void registerUserScreens() {
+  core::ScreenRegistry::add(QStringLiteral("UsersScreen"), [](const core::ScreenArguments&) -> QWidget* { return new UsersScreen; });
+  core::ScreenRegistry::add(QStringLiteral("UserProfileScreen"), [](const core::ScreenArguments& a) -> QWidget* {
+    return new UserProfileScreen(a.values.value(QStringLiteral("userId")).toString(),
+                                 a.values.value(QStringLiteral("initialTab"), 0).toInt());
+  });
+  core::ScreenRegistry::add(QStringLiteral("BlockedUsersScreen"),
+                            [](const core::ScreenArguments&) -> QWidget* { return new BlockedUsersScreen; });
+}
+
+}  // namespace dorv::users

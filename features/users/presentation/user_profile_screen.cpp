@@ -1,0 +1,613 @@
+#include "features/users/presentation/user_profile_screen.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLocale>
+#include <QPainter>
+#include <QPointer>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QStackedLayout>
+#include <QStackedWidget>
+#include <QVBoxLayout>
+
+#include "core/grade/grade_format.h"
+#include "core/grade/grade_scale_provider.h"
+#include "core/moderation/profanity_setting.h"
+#include "core/router/app_router.h"
+#include "core/theme/app_colors.h"
+#include "core/utils/catalogue.h"
+#include "core/widgets/adaptive.h"
+#include "core/widgets/climber_loader.h"
+#include "core/widgets/dorv_card.h"
+#include "core/widgets/error_views.h"
+#include "core/widgets/grade_scale_toggle.h"
+#include "core/widgets/material_icon.h"
+#include "core/widgets/transitional_screens.h"
+#include "features/moderation/presentation/moderation_actions.h"
+#include "features/moderation/presentation/moderation_providers.h"
+#include "features/users/domain/profile_stats.h"
+#include "features/users/presentation/internal/profile_neighbours.h"
+#include "features/users/presentation/internal/user_avatar.h"
+#include "features/users/presentation/user_providers.h"
+#include "platform/async/scheduler.h"
+#include "platform/router/router.h"
+#include "platform/state/provider_container.h"
+#include "platform/ui/popup_menu.h"
+#include "platform/ui/tab_bar.h"
+
+namespace dorv::users {
+
+namespace {
+
+using platform::docdb::Map;
+
+QLabel* text(const QString& value, int px, QFont::Weight weight, const QColor& colour, const QString& name = {}) {
+  auto* l = new QLabel(value);
+  if (!name.isEmpty()) l->setObjectName(name);
+  l->setWordWrap(true);
+  QFont f = l->font();
+  f.setPixelSize(px);
+  f.setWeight(weight);
+  l->setFont(f);
+  l->setStyleSheet(QStringLiteral("color: %1;").arg(colour.name()));
+  return l;
+}
+
+QWidget* metricRow(const core::AppColors& colors, const QString& label, const QString& value, const QString& name) {
+  auto* w = new QWidget;
+  w->setObjectName(name);
+  auto* row = new QHBoxLayout(w);
+  row->setContentsMargins(0, 4, 0, 4);
+  row->addWidget(text(label, 14, QFont::Normal, colors.textSecondary), 1);
+  QLabel* v = text(value, 14, QFont::ExtraBold, colors.text, QStringLiteral("metricValue"));
+  v->setWordWrap(false);
+  row->addWidget(v);
+  return w;
+}
+
+core::DorvCard* card(QWidget* child, QMargins padding) {
+  auto* c = new core::DorvCard(child);
+  c->setPadding(padding);
+  return c;
+}
+
+QWidget* statTile(const core::AppColors& colors, const QString& value, const QString& label, const QString& icon,
+                  const QColor& colour, const QString& name, std::function<void()> onTap) {
+  auto* inner = new QWidget;
+  auto* column = new QVBoxLayout(inner);
+  column->setContentsMargins(0, 0, 0, 0);
+  column->setSpacing(0);
+  auto* box = new QLabel(icon);
+  box->setFixedSize(44, 44);
+  box->setAlignment(Qt::AlignCenter);
+  box->setFont(core::materialIconFont(22));
+  QColor tint = colour;
+  tint.setAlphaF(0.08);
+  box->setStyleSheet(QStringLiteral("background: %1; color: %2; border-radius: 12px;").arg(tint.name(QColor::HexArgb), colour.name()));
+  column->addWidget(box, 0, Qt::AlignHCenter);
+  column->addSpacing(8);
+  QLabel* v = text(value, 26, QFont::ExtraBold, colors.text, QStringLiteral("statValue"));
+  v->setAlignment(Qt::AlignCenter);
+  column->addWidget(v);
+  column->addSpacing(2);
+  QLabel* l = text(label, 12, QFont::Normal, colors.textSecondary);
+  l->setAlignment(Qt::AlignCenter);
+  column->addWidget(l);
+  core::DorvCard* c = card(inner, QMargins(12, 20, 12, 20));
+  c->setObjectName(name);
+  if (onTap) c->setOnTap(std::move(onTap));
+  return c;
+}
+
+// One column per level from 0 to the highest, bars scaled to the largest count.
+class DifficultyBars final : public QWidget {
+ public:
+  DifficultyBars(QMap<int, int> counts, QWidget* parent) : QWidget(parent), counts_(std::move(counts)) {
+    setObjectName(QStringLiteral("difficultyBars"));
+    setFixedHeight(150);
+  }
+  // The bar height of each level (2 for an empty one), for tests.
+  static double barHeight(int count, int maxCount) {
+    if (count <= 0) return 2;
+    return std::clamp(double(count) / maxCount * 110.0, 3.0, 110.0);
+  }
+
+ protected:
+  void paintEvent(QPaintEvent*) override {
+    if (counts_.isEmpty()) return;
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    const core::AppColors colors = core::AppColorsX::col(this);
+    const core::GradeScale scale = core::GradeScaleScope::of(this);
+    const int top = counts_.lastKey();
+    int maxCount = 1;
+    for (int c : counts_) maxCount = std::max(maxCount, c);
+    const double w = double(width()) / (top + 1);
+    for (int level = 0; level <= top; ++level) {
+      const int count = counts_.value(level);
+      const double x = level * w;
+      QFont f = font();
+      f.setPixelSize(7);
+      f.setBold(count > 0);
+      p.setFont(f);
+      p.setPen(count > 0 ? colors.textSecondary : colors.textMuted);
+      const QRectF labelBox(x, height() - 10, w, 10);
+      p.drawText(labelBox, Qt::AlignCenter, core::GradeFormat::levelShort(level, scale));
+      const double h = barHeight(count, maxCount);
+      const QRectF bar(x + 1.5, height() - 14 - h, w - 3, h);
+      p.setPen(Qt::NoPen);
+      QColor fill = count > 0 ? QColor::fromRgba(core::kBrandBlue) : colors.border;
+      if (count == 0) fill.setAlphaF(0.6);
+      p.setBrush(fill);
+      p.drawRoundedRect(bar, 3, 3);
+      if (count > 0) {
+        QFont cf = font();
+        cf.setPixelSize(8);
+        cf.setBold(true);
+        p.setFont(cf);
+        p.setPen(colors.accent);
+        p.drawText(QRectF(x, bar.top() - 18, w, 18), Qt::AlignCenter, QString::number(count));
+      }
+    }
+  }
+
+ private:
+  QMap<int, int> counts_;
+};
+
+// The statistics, grade chart and training card below the header; rebuilt when entries change.
+class OverviewTab final : public platform::state::ConsumerWidget {
+ public:
+  OverviewTab(QString uid, AppUser user, std::function<void()> toSends, QWidget* parent = nullptr)
+      : ConsumerWidget(parent), uid_(std::move(uid)), user_(std::move(user)), toSends_(std::move(toSends)) {
+    setObjectName(QStringLiteral("profileOverview"));
+    auto* outer = new QVBoxLayout(this);
+    outer->setContentsMargins(0, 0, 0, 0);
+    scroll_ = new QScrollArea(this);
+    scroll_->setWidgetResizable(true);
+    scroll_->setFrameShape(QFrame::NoFrame);
+    outer->addWidget(scroll_);
+  }
+
+ private:
+  void refresh(platform::state::WidgetRef& ref) override {
+    const auto all = ref.watch(internal::personStatMapsProvider(std::make_pair(uid_, false)));
+    const auto sent = ref.watch(internal::personStatMapsProvider(std::make_pair(uid_, true)));
+    const QList<Map> entries = all.valueOrNull() ? *all.valueOrNull() : QList<Map>();
+    const QList<Map>* sentEntries = sent.valueOrNull();
+    if (built_ && entries == lastAll_ && (sentEntries ? *sentEntries : QList<Map>()) == lastSent_) return;
+    built_ = true;
+    lastAll_ = entries;
+    lastSent_ = sentEntries ? *sentEntries : QList<Map>();
+    build(computeProfileStats(entries), sentEntries);
+  }
+
+  void build(const ProfileStats& stats, const QList<Map>* sentEntries) {
+    const core::AppColors colors = core::AppColorsX::col(this);
+    const l10n::AppLocalizations& l = core::catalogueOf(this);
+    auto* page = new QWidget;
+    page->setObjectName(QStringLiteral("profileOverviewPage"));
+    auto* column = new QVBoxLayout(page);
+    const int side = int(core::contentSidePadding(this));
+    column->setContentsMargins(side, 12, side, 110);
+    column->setSpacing(0);
+
+    // Header.
+    auto* header = new QWidget;
+    auto* hc = new QVBoxLayout(header);
+    hc->setSpacing(6);
+    auto* avatar = new internal::UserAvatar(40, 0.10, 30, header);
+    avatar->setUser(user_.photoUrl.value_or(QString()), internal::avatarInitial(user_.displayName));
+    hc->addWidget(avatar, 0, Qt::AlignHCenter);
+    QLabel* name = text(core::CensorContext::censor(this, user_.displayName), 22, QFont::ExtraBold, colors.text,
+                        QStringLiteral("profileName"));
+    name->setAlignment(Qt::AlignCenter);
+    hc->addWidget(name);
+    const QLocale locale(l.localeName());
+    QLabel* joined = text(l.profileJoined() + QLatin1Char(' ') + locale.standaloneMonthName(user_.createdAt.date().month()) +
+                              QLatin1Char(' ') + QString::number(user_.createdAt.date().year()),
+                          13, QFont::Normal, colors.textMuted);
+    joined->setAlignment(Qt::AlignCenter);
+    hc->addWidget(joined);
+    if (user_.bio && !user_.bio->trimmed().isEmpty()) {
+      QLabel* bio = text(core::CensorContext::censor(this, user_.bio->trimmed()), 14, QFont::Normal, colors.textSecondary,
+                         QStringLiteral("profileBio"));
+      bio->setAlignment(Qt::AlignCenter);
+      hc->addWidget(bio);
+    }
+    column->addWidget(header);
+
+    // Grade chart of the sends.
+    if (sentEntries && !sentEntries->isEmpty()) {
+      const GradeChartCounts counts = gradeChartCounts(*sentEntries);
+      auto* inner = new QWidget;
+      auto* gc = new QVBoxLayout(inner);
+      gc->setContentsMargins(0, 0, 0, 0);
+      gc->setSpacing(4);
+      gc->addWidget(text(l.profileGradeChart(), 16, QFont::ExtraBold, colors.text));
+      gc->addWidget(text(l.profileSentRoutesCount(counts.total), 12, QFont::Normal, colors.textMuted, QStringLiteral("gradeChartCount")));
+      gc->addSpacing(8);
+      for (auto it = counts.perGrade.constBegin(); it != counts.perGrade.constEnd(); ++it)
+        gc->addWidget(metricRow(colors, core::gradeLabel(this, it.key()), QString::number(it.value()), QStringLiteral("gradeRow")));
+      column->addSpacing(16);
+      core::DorvCard* chart = card(inner, QMargins(16, 16, 16, 16));
+      chart->setObjectName(QStringLiteral("profileGradeChart"));
+      column->addWidget(chart);
+    }
+
+    // Statistics.
+    column->addSpacing(16);
+    if (lastAll_.isEmpty()) {
+      column->addStretch(1);
+      scroll_->setWidget(page);
+      return;
+    }
+    auto* tiles = new QHBoxLayout;
+    tiles->setSpacing(8);
+    tiles->addWidget(statTile(colors, QString::number(stats.sends), l.profileSends(), QStringLiteral("check_circle"), colors.success,
+                              QStringLiteral("statSends"), toSends_), 1);
+    tiles->addWidget(statTile(colors, QString::number(stats.attempts), l.profileAttempts(), QStringLiteral("repeat"), colors.accent,
+                              QStringLiteral("statAttempts"), {}), 1);
+    tiles->addWidget(statTile(colors, QString::number(stats.flashes), l.profileFlashes(), QStringLiteral("flash_on"), colors.warning,
+                              QStringLiteral("statFlashes"), {}), 1);
+    column->addLayout(tiles);
+    column->addSpacing(12);
+    auto* metrics = new QWidget;
+    auto* mc = new QVBoxLayout(metrics);
+    mc->setContentsMargins(0, 0, 0, 0);
+    mc->setSpacing(0);
+    mc->addWidget(text(l.climbing_statistics_profile(), 16, QFont::ExtraBold, colors.text));
+    mc->addSpacing(10);
+    mc->addWidget(metricRow(colors, l.flash_rate_profile(), QString::number(stats.flashRate) + QStringLiteral(" %"),
+                            QStringLiteral("metricFlashRate")));
+    mc->addWidget(metricRow(colors, l.profileAvgAttempts(), stats.averageAttempts, QStringLiteral("metricAverageAttempts")));
+    const core::GradeScale scale = core::GradeScaleScope::of(this);
+    if (stats.averageLevel)
+      mc->addWidget(metricRow(colors, l.average_difficulty_profile(), core::GradeFormat::levelLabel(*stats.averageLevel, scale),
+                              QStringLiteral("metricAverageLevel")));
+    if (stats.hardestLevel)
+      mc->addWidget(metricRow(colors, l.hardest_route_profile(), core::GradeFormat::levelLabel(*stats.hardestLevel, scale),
+                              QStringLiteral("metricHardest")));
+    column->addWidget(card(metrics, QMargins(18, 18, 18, 18)));
+    if (!stats.levelCounts.isEmpty()) {
+      column->addSpacing(12);
+      auto* inner = new QWidget;
+      auto* dc = new QVBoxLayout(inner);
+      dc->setContentsMargins(0, 0, 0, 0);
+      auto* head = new QHBoxLayout;
+      head->addWidget(text(l.difficulty_statistics(), 16, QFont::ExtraBold, colors.text), 1);
+      head->addWidget(new core::GradeScaleToggle(true));
+      dc->addLayout(head);
+      dc->addSpacing(20);
+      dc->addWidget(new DifficultyBars(stats.levelCounts, inner));
+      column->addWidget(card(inner, QMargins(16, 20, 16, 16)));
+    }
+
+    // Training totals.
+    const qint64 seconds = user_.trainingDurationSeconds.value_or(0);
+    const qint64 completed = user_.completedTrainings.value_or(0);
+    if (seconds >= 1 || completed >= 1) {
+      column->addSpacing(16);
+      auto* inner = new QWidget;
+      auto* tc = new QVBoxLayout(inner);
+      tc->setContentsMargins(0, 0, 0, 0);
+      auto* head = new QHBoxLayout;
+      QLabel* icon = text(QStringLiteral("timer"), 18, QFont::Normal, colors.accent);
+      icon->setFont(core::materialIconFont(18));
+      head->addWidget(icon);
+      head->addSpacing(8);
+      head->addWidget(text(l.training_section(), 16, QFont::ExtraBold, colors.text), 1);
+      tc->addLayout(head);
+      tc->addSpacing(10);
+      tc->addWidget(metricRow(colors, l.profileTrainingTotalTime(), formatTrainingDuration(seconds), QStringLiteral("metricTrainingTime")));
+      tc->addWidget(metricRow(colors, l.profileTrainingCompleted(), QString::number(completed), QStringLiteral("metricTrainings")));
+      core::DorvCard* training = card(inner, QMargins(18, 18, 18, 18));
+      training->setObjectName(QStringLiteral("profileTraining"));
+      column->addWidget(training);
+    }
+    column->addStretch(1);
+    scroll_->setWidget(page);
+  }
+
+  QString uid_;
+  AppUser user_;
+  std::function<void()> toSends_;
+  QScrollArea* scroll_;
+  bool built_ = false;
+  QList<Map> lastAll_, lastSent_;
+};
+
+// The climber's sends, newest first, or `userNoSends`.
+class SentTab final : public platform::state::ConsumerWidget {
+ public:
+  explicit SentTab(QString uid, QWidget* parent = nullptr) : ConsumerWidget(parent), uid_(std::move(uid)) {
+    setObjectName(QStringLiteral("profileSentTab"));
+    new QVBoxLayout(this);
+  }
+
+ private:
+  void refresh(platform::state::WidgetRef& ref) override {
+    const auto sent = ref.watch(internal::personStatMapsProvider(std::make_pair(uid_, true)));
+    const int state = !sent.hasValue() && !sent.hasError() ? 0 : (sent.valueOrNull() && !sent.valueOrNull()->isEmpty()) ? 2 : 1;
+    QList<Map> entries = sent.valueOrNull() ? *sent.valueOrNull() : QList<Map>();
+    if (state == state_ && entries == entries_) return;
+    state_ = state;
+    entries_ = entries;
+    QLayout* l = layout();
+    while (QLayoutItem* item = l->takeAt(0)) {
+      delete item->widget();
+      delete item;
+    }
+    const core::AppColors colors = core::AppColorsX::col(this);
+    if (state == 0) {
+      l->addWidget(new core::ClimberLoader(56, this));
+      l->setAlignment(Qt::AlignCenter);
+      return;
+    }
+    if (state == 1) {
+      QLabel* empty = text(core::catalogueOf(this).userNoSends(), 16, QFont::Normal, colors.textSecondary, QStringLiteral("userNoSends"));
+      empty->setAlignment(Qt::AlignCenter);
+      l->addWidget(empty);
+      return;
+    }
+    std::stable_sort(entries.begin(), entries.end(), [](const Map& a, const Map& b) {
+      return a.value(QStringLiteral("sentAt")).toTimestamp().micros > b.value(QStringLiteral("sentAt")).toTimestamp().micros;
+    });
+    auto* scroll = new QScrollArea(this);
+    scroll->setWidgetResizable(true);
+    scroll->setFrameShape(QFrame::NoFrame);
+    auto* content = new QWidget;
+    auto* rows = new QVBoxLayout(content);
+    const int side = int(core::contentSidePadding(this));
+    rows->setContentsMargins(side, 12, side, 100);
+    for (const Map& entry : entries) {
+      const QString name = entry.value(QStringLiteral("routeName")).toString();
+      const QString grade = entry.value(QStringLiteral("userGrade")).toString().isEmpty()
+                                ? entry.value(QStringLiteral("originalGrade")).toString()
+                                : entry.value(QStringLiteral("userGrade")).toString();
+      auto* inner = metricRow(colors, core::CensorContext::censor(this, name), core::gradeLabel(this, grade), QStringLiteral("sentRow"));
+      rows->addWidget(card(inner, QMargins(16, 10, 16, 10)));
+    }
+    rows->addStretch(1);
+    scroll->setWidget(content);
+    l->addWidget(scroll);
+  }
+
+  QString uid_;
+  int state_ = -1;
+  QList<Map> entries_;
+};
+
+// The routes the climber made, without hidden ones and those of hidden users, or `userNoCreated`.
+class CreatedTab final : public platform::state::ConsumerWidget {
+ public:
+  explicit CreatedTab(QString uid, QWidget* parent = nullptr) : ConsumerWidget(parent), uid_(std::move(uid)) {
+    setObjectName(QStringLiteral("profileCreatedTab"));
+    new QVBoxLayout(this);
+  }
+
+ private:
+  void refresh(platform::state::WidgetRef& ref) override {
+    const auto made = ref.watch(internal::madeRoutesProvider(uid_));
+    const core::ContentShield shield = ref.watch(moderation::contentShieldProvider);
+    QList<Map> shown;
+    if (const QList<Map>* routes = made.valueOrNull())
+      for (const Map& route : *routes) {
+        if (route.value(QStringLiteral("hidden")).toBool()) continue;
+        QStringList coAuthors;
+        for (const auto& v : route.value(QStringLiteral("coAuthorIds")).toArray()) coAuthors << v.toString();
+        if (shield.hidesRoute(route.value(QStringLiteral("creatorId")).toString(), route.value(QStringLiteral("id")).toString(),
+                              route.value(QStringLiteral("wallId")).toString(), coAuthors))
+          continue;
+        shown.append(route);
+      }
+    QLayout* l = layout();
+    while (QLayoutItem* item = l->takeAt(0)) {
+      delete item->widget();
+      delete item;
+    }
+    const core::AppColors colors = core::AppColorsX::col(this);
+    if (!made.hasValue() && !made.hasError()) {
+      l->addWidget(new core::ClimberLoader(56, this));
+      return;
+    }
+    if (shown.isEmpty()) {
+      QLabel* empty = text(core::catalogueOf(this).userNoCreated(), 16, QFont::Normal, colors.textSecondary, QStringLiteral("userNoCreated"));
+      empty->setAlignment(Qt::AlignCenter);
+      l->addWidget(empty);
+      return;
+    }
+    auto* content = new QWidget;
+    auto* rows = new QVBoxLayout(content);
+    for (const Map& route : shown)
+      rows->addWidget(card(metricRow(colors, core::CensorContext::censor(this, route.value(QStringLiteral("name")).toString()),
+                                     core::gradeLabel(this, route.value(QStringLiteral("grade")).toString()), QStringLiteral("createdRow")),
+                           QMargins(16, 10, 16, 10)));
+    rows->addStretch(1);
+    l->addWidget(content);
+  }
+
+  QString uid_;
+};
+
+class ProfilePage final : public platform::state::ConsumerWidget {
+ public:
+  ProfilePage(const QString& uid, const AppUser& user, int initialTab, QWidget* parent = nullptr)
+      : ConsumerWidget(parent), uid_(uid) {
+    setObjectName(QStringLiteral("profileTabs_") + uid);
+    const core::AppColors colors = core::AppColorsX::col(this);
+    const l10n::AppLocalizations& l = core::catalogueOf(this);
+    auto* root = new QVBoxLayout(this);
+    root->setContentsMargins(0, 0, 0, 0);
+    root->setSpacing(0);
+    auto* bar = new core::FrostedAppBar(core::CensorContext::censor(this, user.displayName), this);
+    bar->setObjectName(QStringLiteral("profileBar"));
+    menu_ = new QPushButton(QStringLiteral("more_vert"));
+    menu_->setObjectName(QStringLiteral("profileMenu"));
+    menu_->setFont(core::materialIconFont(22));
+    menu_->setFlat(true);
+    menu_->setCursor(Qt::PointingHandCursor);
+    menu_->setToolTip(l.contentMenuTooltip());
+    menu_->setStyleSheet(QStringLiteral("QPushButton { color: %1; border: none; padding: 8px; }").arg(colors.textSecondary.name()));
+    connect(menu_, &QPushButton::clicked, this, [this] { openMenu(); });
+    bar->setActions({menu_});
+    tabs_ = new platform::ui::TabBar;
+    tabs_->setObjectName(QStringLiteral("profileTabBar"));
+    tabs_->setTabs({l.profileOverview(), l.profileSentRoutes(), l.tabCreated()});
+    tabs_->setColours(colors.accent, colors.textSecondary, QColor::fromRgba(core::kBrandBlue));
+    bar->setBottom(tabs_, 48);
+    root->addWidget(bar);
+    pages_ = new QStackedWidget(this);
+    pages_->addWidget(new OverviewTab(uid, user, [this] { tabs_->setCurrentIndex(1); }));
+    pages_->addWidget(new SentTab(uid));
+    pages_->addWidget(new CreatedTab(uid));
+    root->addWidget(pages_, 1);
+    connect(tabs_, &platform::ui::TabBar::currentChanged, pages_, &QStackedWidget::setCurrentIndex);
+    tabs_->setCurrentIndex(std::clamp(initialTab, 0, 2));
+    pages_->setCurrentIndex(tabs_->currentIndex());
+  }
+
+  // Report or block (unblock when blocked); the block takes effect through the content shield.
+  void openMenu() {
+    platform::state::ProviderContainer* c = widgetRef().container();
+    if (!c) return;
+    const auto blocked = c->read(moderation::blockedUidsProvider);
+    const bool isBlocked = blocked.valueOrNull() && blocked.valueOrNull()->contains(uid_);
+    const l10n::AppLocalizations& l = core::catalogueOf(this);
+    const QString uid = uid_;
+    QPointer<ProfilePage> self(this);
+    QList<platform::ui::MenuAction> actions;
+    actions.append({l.reportAction(),
+                    [self, uid] {
+                      if (self)
+                        platform::async::detach(moderation::showReportSheet(self, core::ReportTarget::user, QStringLiteral("users/") + uid));
+                    },
+                    platform::ui::Icon(QStringLiteral("flag"), 20, core::AppColorsX::col(this).text)});
+    actions.append({isBlocked ? l.unblockUser() : l.blockUser(),
+                    [self, c, uid, isBlocked] {
+                      if (self) platform::async::detach(moderation::toggleBlockUser(self, *c, isBlocked, uid));
+                    },
+                    platform::ui::Icon(isBlocked ? QStringLiteral("lock_open") : QStringLiteral("block"), 20,
+                                       isBlocked ? core::AppColorsX::col(this).text : QColor::fromRgba(core::kErrorRed)),
+                    !isBlocked});
+    platform::ui::showPopupMenu(menu_, menu_->mapToGlobal(QPoint(0, menu_->height())), actions);
+  }
+
+ private:
+  void refresh(platform::state::WidgetRef&) override {}
+  QString uid_;
+  QPushButton* menu_;
+  platform::ui::TabBar* tabs_;
+  QStackedWidget* pages_;
+};
+
+QWidget* loaderPage() {
+  auto* w = new QWidget;
+  w->setObjectName(QStringLiteral("profileLoader"));
+  (new QVBoxLayout(w))->addWidget(new core::ClimberLoader(56, w), 0, Qt::AlignCenter);
+  return w;
+}
+
+QWidget* plainPage(const QString& title, QWidget* body, const QString& name) {
+  auto* w = new QWidget;
+  w->setObjectName(name);
+  auto* l = new QVBoxLayout(w);
+  l->setContentsMargins(0, 0, 0, 0);
+  l->addWidget(new core::FrostedAppBar(title, w));
+  l->addWidget(body, 1);
+  return w;
+}
+
+}  // namespace
+
+UserProfileScreen::UserProfileScreen(QString uid, int initialTab, QWidget* parent)
+    : ConsumerWidget(parent), uid_(std::move(uid)), initialTab_(initialTab) {
+  setObjectName(QStringLiteral("userProfileScreen"));
+  setAutoFillBackground(true);
+  stack_ = new QStackedLayout(this);
+  show(Shown::loader, loaderPage());
+}
+
+UserProfileScreen::~UserProfileScreen() { *alive_ = false; }
+
+void UserProfileScreen::show(Shown what, QWidget* page) {
+  shown_ = what;
+  if (page_) {
+    stack_->removeWidget(page_);
+    page_->deleteLater();
+  }
+  page_ = page;
+  stack_->addWidget(page_);
+  stack_->setCurrentWidget(page_);
+}
+
+void UserProfileScreen::refresh(platform::state::WidgetRef& ref) {
+  if (!ref.container()) return;
+  QPalette pal = palette();
+  pal.setColor(QPalette::Window, core::AppColorsX::col(this).background);
+  setPalette(pal);
+  const auto auth = ref.watch(auth::authStateProvider);
+  const std::optional<auth::AppUser>* signedIn = auth.valueOrNull();
+  const auto setOnce = [this](Shown what, const QString& key, const std::function<QWidget*()>& make) {
+    if (shown_ == what && shownKey_ == key && page_) return;
+    shownKey_ = key;
+    show(what, make());
+  };
+  if (!signedIn || !*signedIn) return setOnce(Shown::loader, {}, loaderPage);
+  platform::state::ProviderContainer* c = ref.container();
+  if ((*signedIn)->uid == uid_) {
+    setOnce(Shown::loader, {}, loaderPage);
+    if (!leaving_) {
+      leaving_ = true;
+      const std::shared_ptr<bool> alive = alive_;
+      platform::async::defaultScheduler().after(std::chrono::milliseconds(0), [alive, c] {
+        if (*alive) c->read(core::routerProvider)->go(QStringLiteral("/profile"));
+      });
+    }
+    return;
+  }
+  const core::ContentShield shield = ref.watch(moderation::contentShieldProvider);
+  if (shield.hidesUser(uid_)) {
+    const auto blocked = ref.watch(moderation::blockedUidsProvider);
+    const bool byMe = blocked.valueOrNull() && blocked.valueOrNull()->contains(uid_);
+    return setOnce(Shown::gone, byMe ? QStringLiteral("byMe") : QStringLiteral("byThem"), [this, byMe, c] {
+      const l10n::AppLocalizations& l = core::catalogueOf(this);
+      core::GoneScreen::Options o;
+      o.title = l.contentUnavailableTitle();
+      o.body = byMe ? l.profileBlockedByMe() : l.profileUnavailable();
+      o.primaryLabel = l.goneToHome();
+      o.onPrimary = [c] { c->read(core::routerProvider)->go(QStringLiteral("/home")); };
+      if (byMe) {
+        o.secondaryLabel = l.unblockAction();
+        const QString uid = uid_;
+        o.onSecondary = [this, c, uid] { platform::async::detach(moderation::toggleBlockUser(this, *c, true, uid)); };
+      }
+      auto* gone = new core::GoneScreen(o, this);
+      gone->setObjectName(QStringLiteral("profileGone"));
+      return gone;
+    });
+  }
+  const auto user = ref.watch(userByIdProvider(uid_));
+  const l10n::AppLocalizations& l = core::catalogueOf(this);
+  if (user.hasError() && !user.hasValue())
+    return setOnce(Shown::error, {}, [&] {
+      return plainPage(QString(), new core::AsyncErrorView(user.error()), QStringLiteral("profileError"));
+    });
+  if (!user.hasValue()) return setOnce(Shown::loader, {}, loaderPage);
+  const std::optional<AppUser>& value = *user.valueOrNull();
+  if (!value)
+    return setOnce(Shown::notFound, {}, [&] {
+      auto* label = new QLabel(l.userProfileNotFound());
+      label->setObjectName(QStringLiteral("userProfileNotFound"));
+      label->setAlignment(Qt::AlignCenter);
+      return plainPage(QString(), label, QStringLiteral("profileNotFound"));
+    });
+  // A new document of the same climber rebuilds the page (its header shows the user's fields).
+  const QString key = value->displayName + QLatin1Char('|') + value->photoUrl.value_or(QString()) + QLatin1Char('|') +
+                      value->bio.value_or(QString()) + QLatin1Char('|') + QString::number(value->trainingDurationSeconds.value_or(0)) +
+                      QLatin1Char('|') + QString::number(value->completedTrainings.value_or(0));
+  setOnce(Shown::profile, key, [&] { return new ProfilePage(uid_, *value, initialTab_, this); });
+}
+
+}  // namespace dorv::users

@@ -1,0 +1,38 @@
+// The page of another climber ("/users/:userId"): header with counters, statistics with a
+// difficulty chart, training totals, and the tabs of their sends and created routes; a menu
+// reports or blocks them. The signed-in user's own uid leads to "/profile"; a climber hidden by
+// the content shield shows the gone page instead.
+#pragma once
+
+#include <QString>
+
+#include "platform/state/consumer_widget.h"
+
+class QStackedLayout;
+
+namespace dorv::users {
+
+class UserProfileScreen final : public platform::state::ConsumerWidget {
+ public:
+  enum class Shown { loader, gone, error, notFound, profile };
+
+  explicit UserProfileScreen(QString uid, int initialTab = 0, QWidget* parent = nullptr);
+  ~UserProfileScreen() override;
+  Shown shown() const { return shown_; }
+  const QString& uid() const { return uid_; }
+
+ private:
+  void refresh(platform::state::WidgetRef& ref) override;
+  void show(Shown what, QWidget* page);
+
+  QString uid_;
+  int initialTab_;
+  Shown shown_ = Shown::loader;
+  QString shownKey_;
+  QStackedLayout* stack_;
+  QWidget* page_ = nullptr;
+  bool leaving_ = false;
+  std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
+};
+
+}  // namespace dorv::users
