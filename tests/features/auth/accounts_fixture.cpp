@@ -1,6 +1,7 @@
 #include "tests/features/auth/accounts_fixture.h"
 
 #include <QCoreApplication>
+#include <QThreadPool>
 
 #include "platform/backend/rules/userprefs_rules.h"
 #include "platform/backend/rules/users_rules.h"
@@ -79,6 +80,15 @@ void AccountsTest::settle() {
     QCoreApplication::processEvents();
     fake_.flush();
   }
+  // Work handed to worker threads (image encoding, hashing) finishes on its own time; on a busy
+  // machine it can outlast the rounds above. Wait for its results as events, never for a time.
+  for (int i = 0; i < 500 && QThreadPool::globalInstance()->activeThreadCount() > 0; ++i) {
+    QThreadPool::globalInstance()->waitForDone(20);
+    for (int j = 0; j < 4; ++j) {
+      QCoreApplication::processEvents();
+      fake_.flush();
+    }
+  }
 }
 
 void AccountsTest::advance(std::chrono::milliseconds span) {
@@ -99,6 +109,10 @@ QString AccountsTest::signInAs(const QString& name, const QString& email) {
   nextCredential_ = googleCredentialFor(name, email);
   auto out = capture(repository_->signIn(AuthProviderKind::google));
   settle();
+  for (int i = 0; i < 500 && !out->done; ++i) {
+    QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 20);
+    settle();
+  }
   EXPECT_TRUE(out->done);
   if (out->error) ADD_FAILURE() << async::describeError(out->error).toStdString();
   return auth_->currentUser() ? auth_->currentUser()->uid : QString();
