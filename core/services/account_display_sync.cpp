@@ -138,7 +138,9 @@ const platform::state::Provider<bool> accountDisplaySyncProvider([](platform::st
   if (!bindings) return false;
   const std::optional<QString> uid = bindings->watchUid(ref);
   if (!uid || uid->isEmpty()) return false;
-  auto sync = std::make_shared<AccountDisplaySync>(bindings->settings(ref), bindings->document(ref, *uid));
+  auto document = bindings->document(ref, *uid);
+  if (!document) return false;  // no database in this process (yet): nothing to follow
+  auto sync = std::make_shared<AccountDisplaySync>(bindings->settings(ref), std::move(document));
   sync->start();
   ref.onDispose([sync] { sync->dispose(); });
   return true;

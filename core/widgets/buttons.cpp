@@ -150,22 +150,26 @@ void GradientButton::paintEvent(QPaintEvent*) {
   f.setPixelSize(fontSize_);
   f.setWeight(QFont::Bold);
   f.setLetterSpacing(QFont::AbsoluteSpacing, 0.2);
-  const QFontMetrics fm(f);
+  // Fractional metrics: with letter spacing the rounded integer width is a little short, and the
+  // label would be elided although it fits.
+  const QFontMetricsF fm(f);
   const bool hasIcon = !icon_.isEmpty();
   const int gap = showsGap() ? gap_ : 0;
-  const int available = width() - 24;
-  const int labelWidth = std::min(fm.horizontalAdvance(text()), available - (hasIcon ? iconSize_ : 0) - gap);
-  const int total = (hasIcon ? iconSize_ : 0) + gap + std::max(0, labelWidth);
+  const qreal available = width() - 24;
+  const qreal room = available - (hasIcon ? iconSize_ : 0) - gap;
+  const qreal natural = fm.horizontalAdvance(text());
+  const qreal labelWidth = std::min(natural, room);
+  const qreal total = (hasIcon ? iconSize_ : 0) + gap + std::max<qreal>(0, labelWidth);
   double x = (width() - total) / 2.0;
   if (hasIcon) {
     ui::Icon(icon_, iconSize_, content).paint(p, QRectF(x, (height() - iconSize_) / 2.0, iconSize_, iconSize_));
     x += iconSize_ + gap;
   }
-  if (!text().isEmpty()) {
+  if (!text().isEmpty() && labelWidth > 0) {
     p.setFont(f);
     p.setPen(content);
-    p.drawText(QRectF(x, 0, labelWidth, height()), Qt::AlignVCenter | Qt::AlignLeft,
-               fm.elidedText(text(), Qt::ElideRight, labelWidth));
+    const QString shown = natural <= room ? text() : fm.elidedText(text(), Qt::ElideRight, room);
+    p.drawText(QRectF(x, 0, labelWidth + 2, height()), Qt::AlignVCenter | Qt::AlignLeft | Qt::TextDontClip, shown);
   }
   if (hasFocus()) ui::paintFocusRing(p, QRectF(rect()), radius_, AppColorsX::col(this).accent);
 }
