@@ -72,6 +72,9 @@ void dorvSearchDecoration(QLineEdit* field, const QString& hint, std::function<v
     clear->setObjectName(QStringLiteral("searchClear"));
     clear->setToolTip(QObject::tr("Clear"));
     QObject::connect(clear, &QAction::triggered, field, [onClear] { onClear(); });
+    // The clear button is offered only while there is something to clear.
+    clear->setVisible(!field->text().isEmpty());
+    QObject::connect(field, &QLineEdit::textChanged, clear, [clear](const QString& text) { clear->setVisible(!text.isEmpty()); });
   }
 }
 
