@@ -34,6 +34,7 @@
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include "platform/ui/animation_driver.h"
+#include "tests/support/headless_chromium.h"
 #include "tests/support/render.h"
 
 namespace dorv::auth {
@@ -53,14 +54,13 @@ class ChromiumLauncher final : public platform::device::UrlLauncher {
   platform::async::Task<bool> launch(const QUrl& url) override {
     launched_.append(url);
     browser_.setProgram(program_);
-    browser_.setArguments({"--headless", "--no-sandbox", "--disable-gpu", "--disable-quic", "--no-first-run",
-                           "--disable-background-networking", "--disable-component-update", "--disable-sync",
-                           "--user-data-dir=" + profile_.path(), "--remote-debugging-port=0", url.toString()});
+    browser_.setArguments(dorv::test::headlessChromiumArguments(profile_.path(), url.toString()));
     browser_.setProcessChannelMode(QProcess::MergedChannels);
     browser_.start();
     co_return browser_.waitForStarted(15000);
   }
-  QString portFile() const { return profile_.filePath("DevToolsActivePort"); }
+  QString portFile() const { return dorv::test::devToolsPortFile(profile_.path()); }
+  QString profile() const { return profile_.path(); }
   const QList<QUrl>& launched() const { return launched_; }
 
  private:
@@ -69,41 +69,6 @@ class ChromiumLauncher final : public platform::device::UrlLauncher {
   QProcess browser_;
   QList<QUrl> launched_;
 };
-
-// Runtime.evaluate on one page over the DevTools protocol.
-class DevToolsPage {
- public:
-  bool connect(const QString& url) {
-    QObject::connect(&socket_, &QWebSocket::textMessageReceived, [this](const QString& text) {
-      const QJsonObject o = QJsonDocument::fromJson(text.toUtf8()).object();
-      if (o.contains("id")) replies_.insert(o.value("id").toInt(), o);
-    });
-    socket_.open(QUrl(url));
-    return processEventsUntil([this] { return socket_.state() == QAbstractSocket::ConnectedState; }, 15000);
-  }
-  QJsonValue evaluate(const QString& expression) {
-    const int id = ++nextId_;
-    socket_.sendTextMessage(QString::fromUtf8(QJsonDocument(QJsonObject{
-        {"id", id}, {"method", "Runtime.evaluate"},
-        {"params", QJsonObject{{"expression", expression}, {"returnByValue", true}}}}).toJson(QJsonDocument::Compact)));
-    if (!processEventsUntil([&] { return replies_.contains(id); }, 15000)) return QJsonValue::Undefined;
-    return replies_.take(id).value("result").toObject().value("result").toObject().value("value");
-  }
-
- private:
-  QWebSocket socket_;
-  QHash<int, QJsonObject> replies_;
-  int nextId_ = 0;
-};
-
-QByteArray httpGet(const QUrl& url) {
-  QNetworkAccessManager manager;
-  QNetworkReply* reply = manager.get(QNetworkRequest(url));
-  processEventsUntil([reply] { return reply->isFinished(); }, 10000);
-  const QByteArray body = reply->readAll();
-  delete reply;
-  return body;
-}
 
 template <typename W>
 W* visible(QWidget* root) {
@@ -150,17 +115,14 @@ TEST(SignInEndToEndTest, GoogleThroughTheRelayPageLandsOnTheTrustDisclaimerThenH
   EXPECT_EQ(prefs.getBool("trust_disclaimer_pending"), true);
   EXPECT_EQ(prefs.getBool("welcome_pending"), false);
 
-  QFile file(browser.portFile());
-  ASSERT_TRUE(file.open(QIODevice::ReadOnly));
-  const QByteArray devtoolsPort = file.readLine().trimmed();
+  const QByteArray devtoolsPort = dorv::test::devToolsPort(browser.profile());
+  ASSERT_FALSE(devtoolsPort.isEmpty());
   QString pageSocket;
   ASSERT_TRUE(processEventsUntil([&] {
-    const QByteArray list = httpGet(QUrl("http://127.0.0.1:" + devtoolsPort + "/json/list"));
-    for (const QJsonValue& v : QJsonDocument::fromJson(list).array())
-      if (v.toObject().value("type").toString() == "page") pageSocket = v.toObject().value("webSocketDebuggerUrl").toString();
+    pageSocket = dorv::test::devToolsPageSocket(devtoolsPort);
     return !pageSocket.isEmpty();
   }, 30000));
-  DevToolsPage page;
+  dorv::test::DevToolsPage page;
   ASSERT_TRUE(page.connect(pageSocket));
   ASSERT_TRUE(processEventsUntil([&] {
     return page.evaluate("document.readyState === 'complete' && !!document.getElementById('create')").toBool();

@@ -5,7 +5,7 @@
 #include "platform/backend/accounts/account_service.h"
 #include "platform/backend/web/embedded_services.h"
 #include "tests/platform/async/capture.h"
-#include "tests/platform/backend/web/http_test_client.h"
+#include "tests/support/headless_chromium.h"
 
 #include <QFile>
 #include <QHostAddress>
@@ -61,33 +61,6 @@ class TestLoopbackListener {
   std::optional<QUrlQuery> answer_;
 };
 
-// A minimal DevTools protocol client: Runtime.evaluate on one page.
-class DevToolsPage {
- public:
-  bool connect(const QString& url) {
-    QObject::connect(&socket_, &QWebSocket::textMessageReceived, [this](const QString& text) {
-      const QJsonObject o = QJsonDocument::fromJson(text.toUtf8()).object();
-      if (o.contains("id")) replies_.insert(o.value("id").toInt(), o);
-    });
-    socket_.open(QUrl(url));
-    return processEventsUntil([this] { return socket_.state() == QAbstractSocket::ConnectedState; }, 15000);
-  }
-  // The value of a JavaScript expression, or an undefined value when it failed or timed out.
-  QJsonValue evaluate(const QString& expression) {
-    const int id = ++nextId_;
-    socket_.sendTextMessage(QString::fromUtf8(QJsonDocument(QJsonObject{
-        {"id", id}, {"method", "Runtime.evaluate"},
-        {"params", QJsonObject{{"expression", expression}, {"returnByValue", true}}}}).toJson(QJsonDocument::Compact)));
-    if (!processEventsUntil([&] { return replies_.contains(id); }, 15000)) return QJsonValue::Undefined;
-    return replies_.take(id).value("result").toObject().value("result").toObject().value("value");
-  }
-
- private:
-  QWebSocket socket_;
-  QHash<int, QJsonObject> replies_;
-  int nextId_ = 0;
-};
-
 TEST(RelayBrowserTest, ChromiumSignsInThroughTheRelayPage) {
   const QString chromium = QStandardPaths::findExecutable("chromium");
   if (chromium.isEmpty()) GTEST_SKIP() << "Chromium is not installed (apt-get install chromium); the browser relay test is skipped.";
@@ -102,9 +75,7 @@ TEST(RelayBrowserTest, ChromiumSignsInThroughTheRelayPage) {
   QTemporaryDir profile;
   QProcess browser;
   browser.setProgram(chromium);
-  browser.setArguments({"--headless", "--no-sandbox", "--disable-gpu", "--disable-quic", "--no-first-run",
-                        "--disable-background-networking", "--disable-component-update", "--disable-sync",
-                        "--user-data-dir=" + profile.path(), "--remote-debugging-port=0", relay});
+  browser.setArguments(dorv::test::headlessChromiumArguments(profile.path(), relay));
   browser.setProcessChannelMode(QProcess::MergedChannels);
   browser.start();
   ASSERT_TRUE(browser.waitForStarted(15000));
@@ -117,20 +88,17 @@ TEST(RelayBrowserTest, ChromiumSignsInThroughTheRelayPage) {
   } closer{browser};
 
   // Chromium writes the port it chose into its profile folder.
-  const QString portFile = profile.filePath("DevToolsActivePort");
+  const QString portFile = dorv::test::devToolsPortFile(profile.path());
   ASSERT_TRUE(processEventsUntil([&] { return QFile(portFile).size() > 0; }, 30000)) << "Chromium did not start its DevTools server";
-  QFile file(portFile);
-  ASSERT_TRUE(file.open(QIODevice::ReadOnly));
-  const QByteArray devtoolsPort = file.readLine().trimmed();
+  const QByteArray devtoolsPort = dorv::test::devToolsPort(profile.path());
+  ASSERT_FALSE(devtoolsPort.isEmpty());
 
   QString pageSocket;
   ASSERT_TRUE(processEventsUntil([&] {
-    const auto list = backend::web::test::httpRequest("GET", QUrl("http://127.0.0.1:" + devtoolsPort + "/json/list"));
-    for (const QJsonValue& v : QJsonDocument::fromJson(list.body).array())
-      if (v.toObject().value("type").toString() == "page") pageSocket = v.toObject().value("webSocketDebuggerUrl").toString();
+    pageSocket = dorv::test::devToolsPageSocket(devtoolsPort);
     return !pageSocket.isEmpty();
   }, 30000));
-  DevToolsPage page;
+  dorv::test::DevToolsPage page;
   ASSERT_TRUE(page.connect(pageSocket));
   ASSERT_TRUE(processEventsUntil([&] {
     return page.evaluate("document.readyState === 'complete' && !!document.getElementById('create')").toBool();
