@@ -89,21 +89,32 @@ class Completer {
   // A task that finishes with the completer's value or error.
   Task<T> future() const { return detail::awaitCompleter<T>(state_); }
 
+  // Each completion holds its own reference to the state while the waiters run: a resumed waiter
+  // may drop the last other copy of this completer (the object that owned it, say).
   template <typename... A>
     requires(std::is_void_v<T> ? sizeof...(A) == 0 : sizeof...(A) == 1)
   void complete(A&&... value) const {
-    state_->setValue(std::forward<A>(value)...);
+    const auto keep = state_;
+    keep->setValue(std::forward<A>(value)...);
   }
   template <typename... A>
   bool tryComplete(A&&... value) const {
-    return state_->setValue(std::forward<A>(value)...);
+    const auto keep = state_;
+    return keep->setValue(std::forward<A>(value)...);
   }
-  void completeError(std::exception_ptr error) const { state_->setError(std::move(error)); }
+  void completeError(std::exception_ptr error) const {
+    const auto keep = state_;
+    keep->setError(std::move(error));
+  }
   template <typename E>
   void completeError(E error) const {
-    state_->setError(std::make_exception_ptr(std::move(error)));
+    const auto keep = state_;
+    keep->setError(std::make_exception_ptr(std::move(error)));
   }
-  bool tryCompleteError(std::exception_ptr error) const { return state_->setError(std::move(error)); }
+  bool tryCompleteError(std::exception_ptr error) const {
+    const auto keep = state_;
+    return keep->setError(std::move(error));
+  }
 
   bool isCompleted() const { return state_->isCompleted(); }
 

@@ -2,7 +2,7 @@
 
 #include "platform/async/errors.h"
 #include "platform/async/scheduler.h"
-#include "platform/device/detail/pending.h"
+#include "platform/async/completer.h"
 #include "platform/device/directories.h"
 
 #include <QCoreApplication>
@@ -102,15 +102,15 @@ async::Task<HttpResponse> NetworkHttpClient::send(HttpRequest request) {
                              : manager_->sendCustomRequest(r, request.method, request.body);
   async::Scheduler& scheduler = scheduler_ ? *scheduler_ : async::defaultScheduler();
 
-  detail::Pending<void> finished;
-  QObject::connect(reply, &QNetworkReply::finished, reply, [finished] { finished.deliver(); });
+  async::Completer<void> finished;
+  QObject::connect(reply, &QNetworkReply::finished, reply, [finished] { finished.tryComplete(); });
   auto timedOut = std::make_shared<bool>(false);
   const async::TimerId timer = scheduler.after(request.timeout, [reply = QPointer<QNetworkReply>(reply), timedOut] {
     *timedOut = true;
     if (reply) reply->abort();  // finishes the reply, which ends the wait below
   });
-  if (reply->isFinished()) finished.deliver();
-  auto waiting = finished.wait();
+  if (reply->isFinished()) finished.tryComplete();
+  auto waiting = finished.future();
   co_await std::move(waiting);
   scheduler.cancel(timer);
   reply->deleteLater();

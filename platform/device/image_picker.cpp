@@ -1,7 +1,7 @@
 #include "platform/device/image_picker.h"
 
 #include "platform/async/worker.h"
-#include "platform/device/detail/pending.h"
+#include "platform/async/completer.h"
 #include "platform/device/directories.h"
 
 #include <QDateTime>
@@ -88,13 +88,13 @@ async::Task<QStringList> FileDialogImagePicker::choose(bool multiple) {
                                  QObject::tr("Images (*.jpg *.jpeg *.png *.webp *.gif *.bmp)"));
   dialog->setFileMode(multiple ? QFileDialog::ExistingFiles : QFileDialog::ExistingFile);
   dialog->setAttribute(Qt::WA_DeleteOnClose);
-  detail::Pending<QStringList> chosen;
-  QObject::connect(dialog, &QFileDialog::filesSelected, dialog, [chosen](const QStringList& files) { chosen.deliver(files); });
+  async::Completer<QStringList> chosen;
+  QObject::connect(dialog, &QFileDialog::filesSelected, dialog, [chosen](const QStringList& files) { chosen.tryComplete(files); });
   // Cancelled, closed or destroyed with its parent: nothing picked.
-  QObject::connect(dialog, &QDialog::finished, dialog, [chosen] { chosen.deliver(QStringList()); });
-  QObject::connect(dialog, &QObject::destroyed, [chosen] { chosen.deliver(QStringList()); });
+  QObject::connect(dialog, &QDialog::finished, dialog, [chosen] { chosen.tryComplete(QStringList()); });
+  QObject::connect(dialog, &QObject::destroyed, [chosen] { chosen.tryComplete(QStringList()); });
   dialog->open();
-  auto waiting = chosen.wait();
+  auto waiting = chosen.future();
   co_return co_await std::move(waiting);
 }
 

@@ -1,6 +1,6 @@
 #include "platform/device/json_file_preferences_store.h"
 
-#include "platform/device/detail/pending.h"
+#include "platform/async/completer.h"
 #include "platform/async/worker.h"
 #include "platform/device/atomic_file.h"
 
@@ -73,11 +73,11 @@ struct JsonFilePreferencesStore::Core {
   std::uint64_t attempted = 0;
   bool writing = false;
   std::optional<QFuture<QString>> inFlight;
-  std::vector<std::pair<std::uint64_t, detail::Pending<void>>> waiters;
+  std::vector<std::pair<std::uint64_t, async::Completer<void>>> waiters;
 
   // Settles every waiter whose change the finished write covered.
   void settle(std::uint64_t upTo, const QString& error) {
-    std::vector<detail::Pending<void>> done;
+    std::vector<async::Completer<void>> done;
     for (auto it = waiters.begin(); it != waiters.end();) {
       if (it->first <= upTo) {
         done.push_back(it->second);
@@ -88,17 +88,17 @@ struct JsonFilePreferencesStore::Core {
     }
     for (const auto& c : done) {
       if (error.isEmpty())
-        c.deliver();
+        c.tryComplete();
       else
-        c.fail(std::make_exception_ptr(PreferencesWriteError(
+        c.completeError(std::make_exception_ptr(PreferencesWriteError(
             QStringLiteral("could not write %1: %2").arg(path, error).toStdString())));
     }
   }
 
   async::Task<void> waitFor(std::uint64_t change) {
-    detail::Pending<void> done;
+    async::Completer<void> done;
     waiters.emplace_back(change, done);
-    return done.wait();
+    return done.future();
   }
 };
 

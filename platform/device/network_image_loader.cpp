@@ -1,7 +1,7 @@
 #include "platform/device/network_image_loader.h"
 
 #include "platform/async/worker.h"
-#include "platform/device/detail/pending.h"
+#include "platform/async/completer.h"
 #include "platform/device/http_client.h"
 
 #include <QAbstractNetworkCache>
@@ -80,7 +80,7 @@ QImage decodeImage(const QByteArray& bytes, int width) {
 
 struct NetworkImageLoader::Shared {
   QCache<QString, QImage> memory;
-  QHash<QString, detail::Pending<QImage>> inFlight;
+  QHash<QString, async::Completer<QImage>> inFlight;
 };
 
 NetworkImageLoader::NetworkImageLoader(HttpClient& http, QAbstractNetworkCache* diskCache, qint64 memoryCacheBytes)
@@ -119,11 +119,11 @@ async::Task<QImage> NetworkImageLoader::load(QUrl url, int decodeWidth) {
   const QString key = memoryKey(url, decodeWidth);
   auto it = shared_->inFlight.find(key);
   if (it != shared_->inFlight.end()) {
-    const detail::Pending<QImage> running = *it;
-    auto waiting = running.wait();
+    const async::Completer<QImage> running = *it;
+    auto waiting = running.future();
     co_return co_await std::move(waiting);
   }
-  detail::Pending<QImage> result;
+  async::Completer<QImage> result;
   shared_->inFlight.insert(key, result);
   const std::shared_ptr<Shared> shared = shared_;  // the loader may go while the fetch runs
   try {
@@ -131,11 +131,11 @@ async::Task<QImage> NetworkImageLoader::load(QUrl url, int decodeWidth) {
     QImage image = co_await std::move(fetching);
     shared->inFlight.remove(key);
     shared->memory.insert(key, new QImage(image), std::max<qsizetype>(1, image.sizeInBytes() / 1024));
-    result.deliver(image);
+    result.tryComplete(image);
     co_return image;
   } catch (...) {
     shared->inFlight.remove(key);
-    result.fail(std::current_exception());
+    result.completeError(std::current_exception());
     throw;
   }
 }

@@ -2,7 +2,7 @@
 
 #include "platform/device/directories.h"
 #include "platform/device/json_file_preferences_store.h"
-#include "platform/device/detail/pending.h"
+#include "platform/async/completer.h"
 
 #include <QCoreApplication>
 
@@ -59,7 +59,7 @@ namespace {
 
 struct ProcessStore {
   JsonFilePreferencesStore* store = nullptr;   // kept for the life of the process
-  std::optional<detail::Pending<PreferencesStore*>> opening;
+  std::optional<async::Completer<PreferencesStore*>> opening;
 };
 
 ProcessStore& processStore() {
@@ -67,18 +67,18 @@ ProcessStore& processStore() {
   return instance;
 }
 
-async::Task<void> openProcessStore(detail::Pending<PreferencesStore*> done) {
+async::Task<void> openProcessStore(async::Completer<PreferencesStore*> done) {
   try {
     auto store = co_await JsonFilePreferencesStore::open(dataDirectory() + QStringLiteral("/preferences.json"));
     JsonFilePreferencesStore* raw = store.release();
     processStore().store = raw;
     if (auto* app = QCoreApplication::instance())
       QObject::connect(app, &QCoreApplication::aboutToQuit, [raw] { raw->flushNow(); });
-    done.deliver(static_cast<PreferencesStore*>(raw));
+    done.tryComplete(static_cast<PreferencesStore*>(raw));
   } catch (...) {
     // A later call tries again.
     processStore().opening.reset();
-    done.fail(std::current_exception());
+    done.completeError(std::current_exception());
   }
 }
 
@@ -89,12 +89,12 @@ async::Task<PreferencesStore*> openPreferences() {
   if (process.store) co_return process.store;
   if (!process.opening) {
     process.opening.emplace();
-    const detail::Pending<PreferencesStore*> opening = *process.opening;
+    const async::Completer<PreferencesStore*> opening = *process.opening;
     async::detach(openProcessStore(opening));
-    co_return co_await opening.wait();
+    co_return co_await opening.future();
   }
-  const detail::Pending<PreferencesStore*> opening = *process.opening;
-  co_return co_await opening.wait();
+  const async::Completer<PreferencesStore*> opening = *process.opening;
+  co_return co_await opening.future();
 }
 
 }  // namespace dorv::platform::device

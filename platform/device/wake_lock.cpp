@@ -1,6 +1,6 @@
 #include "platform/device/wake_lock.h"
 
-#include "platform/device/detail/pending.h"
+#include "platform/async/completer.h"
 
 #include <QDBusMessage>
 #include <QDBusPendingCallWatcher>
@@ -48,14 +48,14 @@ async::Task<bool> SystemWakeLock::enable() {
   QDBusMessage call = QDBusMessage::createMethodCall(kService, kPath, kInterface, QStringLiteral("Inhibit"));
   call << applicationName_ << QStringLiteral("Keeping the screen on");
   auto* watcher = new QDBusPendingCallWatcher(bus_.asyncCall(call, 5000));
-  detail::Pending<void> answered;
+  async::Completer<void> answered;
   QObject::connect(watcher, &QDBusPendingCallWatcher::finished, watcher, [answered](QDBusPendingCallWatcher* w) {
-    answered.deliver();
+    answered.tryComplete();
     w->deleteLater();
   });
-  if (watcher->isFinished()) answered.deliver();
+  if (watcher->isFinished()) answered.tryComplete();
   const QDBusPendingReply<quint32> reply = *watcher;
-  auto waiting = answered.wait();
+  auto waiting = answered.future();
   co_await std::move(waiting);
   requesting_ = false;
   if (reply.isError() || reply.value() == 0) co_return false;  // no screen saver service

@@ -6,7 +6,7 @@
 #include <map>
 #include <mutex>
 
-#include "platform/docdb/client/pending_result.h"
+#include "platform/async/completer.h"
 #include "platform/backend/transport/in_process_server.h"
 
 namespace dorv::platform::backend {
@@ -65,8 +65,8 @@ struct InProcessTransport::State {
 
   // Fails a call on a later turn, as a real connection would.
   template <typename R>
-  void failLater(const PendingResult<R>& done, std::exception_ptr error) {
-    scheduler->after(latency, [done, error] { done.fail(error); });
+  void failLater(const async::Completer<R>& done, std::exception_ptr error) {
+    scheduler->after(latency, [done, error] { done.completeError(error); });
   }
 
   // Runs `work` on the server under the verified caller of `token` and completes `done` with its
@@ -74,15 +74,15 @@ struct InProcessTransport::State {
   template <typename R>
   async::Task<R> request(const std::shared_ptr<State>& self, const QString& token,
                          std::function<void(InProcessServer&, const Caller&, std::function<void(std::exception_ptr, R)>)> work) {
-    PendingResult<R> done;
+    async::Completer<R> done;
     if (!connected) {
       failLater(done, unavailable());
-      return done.wait();
+      return done.future();
     }
     if (failCount > 0) {
       --failCount;
       failLater(done, std::make_exception_ptr(DocdbError(failCode, QStringLiteral("Injected failure"))));
-      return done.wait();
+      return done.future();
     }
     const quint64 sentEpoch = epoch;
     std::weak_ptr<State> weak = self;
@@ -90,7 +90,7 @@ struct InProcessTransport::State {
       auto s = weak.lock();
       if (!s) return;
       if (s->epoch != sentEpoch || !s->connected) {
-        done.fail(unavailable());
+        done.completeError(unavailable());
         return;
       }
       ++s->requests;
@@ -103,9 +103,9 @@ struct InProcessTransport::State {
             if (!s) return;
             // A reply that comes back over a connection cut in the meantime is lost.
             if (s->epoch != sentEpoch) {
-              done.fail(unavailable());
+              done.completeError(unavailable());
             } else if (error) {
-              done.fail(error);
+              done.completeError(error);
             } else {
               done.complete(std::move(value));
             }
@@ -119,7 +119,7 @@ struct InProcessTransport::State {
         }
       });
     });
-    return done.wait();
+    return done.future();
   }
 };
 

@@ -9,7 +9,7 @@
 #include <optional>
 
 #include "platform/async/scheduler.h"
-#include "platform/docdb/client/pending_result.h"
+#include "platform/async/completer.h"
 
 namespace dorv::platform::docdb {
 
@@ -27,7 +27,7 @@ class CacheWorker {
   // A job whose value (or exception) is awaited on the owner's thread.
   template <typename R>
   async::Task<R> run(std::function<R()> job) {
-    PendingResult<R> done;
+    async::Completer<R> done;
     auto value = std::make_shared<std::optional<R>>();
     auto error = std::make_shared<std::exception_ptr>();
     post(
@@ -40,11 +40,11 @@ class CacheWorker {
         },
         [done, value, error] {
           if (*error)
-            done.fail(*error);
+            done.completeError(*error);
           else
             done.complete(std::move(**value));
         });
-    return done.wait();
+    return done.future();
   }
 
  private:

@@ -1202,9 +1202,9 @@ Task<QString> SyncEngine::tokenFor(const QString&) {
 namespace {
 Task<void> waitOpened(bool opened, std::vector<std::function<void()>>& queue) {
   if (opened) co_return;
-  PendingResult<void> done;
+  async::Completer<void> done;
   queue.push_back([done] { done.complete(); });
-  co_await done.wait();
+  co_await done.future();
 }
 }  // namespace
 
@@ -1409,9 +1409,9 @@ Task<QuerySnapshot> SyncEngine::getQuery(Query query, Source source) {
 }
 
 Task<void> SyncEngine::nextTurn() {
-  PendingResult<void> done;
+  async::Completer<void> done;
   scheduler_->after(std::chrono::milliseconds(0), [done] { done.complete(); });
-  Task<void> waiting = done.wait();
+  Task<void> waiting = done.future();
   co_await waiting;
 }
 
@@ -1455,7 +1455,7 @@ Task<void> SyncEngine::write(QList<Write> writes) {
   if (!batches_.empty() && localTime <= batches_.back().localTime) localTime = Timestamp{batches_.back().localTime.micros + 1};
   Batch batch{QStringLiteral("%1-%2").arg(QUuid::createUuid().toString(QUuid::WithoutBraces)).arg(nextBatch_++), uid_,
               localTime, writes, {}};
-  PendingResult<void> done = batch.done;
+  async::Completer<void> done = batch.done;
   QSet<QString> paths;
   for (const Write& w : writes) {
     ++pendingByPath_[w.path];
@@ -1502,7 +1502,7 @@ Task<void> SyncEngine::write(QList<Write> writes) {
         });
   }
   pumpWrites();
-  co_await done.wait();
+  co_await done.future();
 }
 
 void SyncEngine::pumpWrites() {
@@ -1643,7 +1643,7 @@ void SyncEngine::finishBatch(const QString& key, std::exception_ptr error) {
     }
   }
   if (error)
-    batch.done.fail(error);
+    batch.done.completeError(error);
   else
     batch.done.complete();
 }
@@ -1664,12 +1664,12 @@ void SyncEngine::scheduleRetry() {
 Task<void> SyncEngine::waitForPendingWrites() {
   auto self = shared_from_this();
   ensureUsable();
-  std::optional<PendingResult<void>> last;
+  std::optional<async::Completer<void>> last;
   for (const Batch& b : batches_)
     if (b.uid == uid_) last = b.done;
   if (!last) co_return;
   try {
-    co_await last->wait();
+    co_await last->future();
   } catch (...) {
     // A refused write is finished too.
   }

@@ -27,7 +27,7 @@
 #include "platform/async/scheduler.h"
 #include "platform/async/stream.h"
 #include "platform/async/subscription.h"
-#include "platform/docdb/client/pending_result.h"
+#include "platform/async/completer.h"
 #include "platform/docdb/client/snapshots.h"
 #include "platform/docdb/client/token_source.h"
 #include "platform/docdb/client/transport.h"
@@ -91,7 +91,7 @@ class SyncEngine : public std::enable_shared_from_this<SyncEngine> {
     QString uid;
     Timestamp localTime;
     QList<Write> writes;
-    PendingResult<void> done;
+    async::Completer<void> done;
   };
   struct Listener;
   struct Fill;
