@@ -16,6 +16,10 @@
 // global state, no Qt event loop needed). A commit is one SQLite transaction (synchronous=FULL): all
 // of a batch or nothing, durable once commit() returns. After a commit the change feed is told, then
 // the backend triggers run.
+//
+// The pieces: store/collection_tables (tables, key columns, indexes), docdb/query_sql (a query's
+// SQL), store/read_judge (rules applied to reads), store/store_commit (one batch); this class ties
+// them to the change feed and the triggers.
 #pragma once
 
 #include <QList>

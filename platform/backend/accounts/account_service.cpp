@@ -85,7 +85,7 @@ AccountService::AccountService(const QString& folder, Options options) : options
   if (!options_.nowMs) options_.nowMs = [] { return async::defaultScheduler().now().toMSecsSinceEpoch(); };
   if (!QDir().mkpath(folder)) throw std::runtime_error("cannot create the accounts folder");
   key_ = std::make_unique<SigningKey>(SigningKey::loadOrCreate(QDir(folder).filePath("signing_key.pem")));
-  db_ = std::make_unique<SqliteFile>(QDir(folder).filePath("accounts.sqlite"));
+  db_ = openSqliteFile(QDir(folder).filePath("accounts.sqlite"));
   db_->exec(kSchema);
 }
 
@@ -106,33 +106,31 @@ Account AccountService::loadAccount(const QString& uid) const {
 }
 
 std::optional<Account> AccountService::accountByUid(const QString& uid) const {
-  SqliteQuery q(*db_,
-                "SELECT email, email_verified, display_name, photo_url, created_ms, last_sign_in_ms, "
+  sqlite::Statement q = db_->query("SELECT email, email_verified, display_name, photo_url, created_ms, last_sign_in_ms, "
                 "disabled FROM accounts WHERE uid = ?",
                 {uid});
-  if (!q.next()) return std::nullopt;
+  if (!q.step()) return std::nullopt;
   Account a;
   a.uid = uid;
   a.email = q.text(0);
-  a.emailVerified = q.integer(1) != 0;
+  a.emailVerified = q.int64(1) != 0;
   a.displayName = q.text(2);
   a.photoUrl = q.text(3);
-  a.createdAtMs = q.integer(4);
-  a.lastSignInAtMs = q.integer(5);
-  a.disabled = q.integer(6) != 0;
-  SqliteQuery links(*db_,
-                    "SELECT provider_id, provider_uid, email, display_name, photo_url FROM provider_links "
+  a.createdAtMs = q.int64(4);
+  a.lastSignInAtMs = q.int64(5);
+  a.disabled = q.int64(6) != 0;
+  sqlite::Statement links = db_->query("SELECT provider_id, provider_uid, email, display_name, photo_url FROM provider_links "
                     "WHERE uid = ? ORDER BY linked_ms, provider_id",
                     {uid});
-  while (links.next())
+  while (links.step())
     a.providers.append({links.text(0), links.text(1), links.text(2), links.text(3), links.text(4)});
   return a;
 }
 
 std::optional<QString> AccountService::uidOfLink(const QString& providerId, const QString& providerUid) const {
-  SqliteQuery q(*db_, "SELECT uid FROM provider_links WHERE provider_id = ? AND provider_uid = ?",
+  sqlite::Statement q = db_->query("SELECT uid FROM provider_links WHERE provider_id = ? AND provider_uid = ?",
                 {providerId, providerUid});
-  if (!q.next()) return std::nullopt;
+  if (!q.step()) return std::nullopt;
   return q.text(0);
 }
 
@@ -184,10 +182,10 @@ VerifiedIdToken AccountService::verifyIdToken(const QString& idToken) const {
 
 VerifiedIdToken AccountService::verifyActive(const QString& idToken) const {
   const VerifiedIdToken token = verifyIdToken(idToken);
-  SqliteQuery q(*db_, "SELECT disabled, valid_since_s FROM accounts WHERE uid = ?", {token.uid});
-  if (!q.next()) refuse("user-not-found", QStringLiteral("The account no longer exists."));
-  if (q.integer(0) != 0) refuse("user-disabled", QStringLiteral("The account has been disabled."));
-  if (token.authTimeS < q.integer(1)) refuse("user-token-expired", QStringLiteral("The session was revoked."));
+  sqlite::Statement q = db_->query("SELECT disabled, valid_since_s FROM accounts WHERE uid = ?", {token.uid});
+  if (!q.step()) refuse("user-not-found", QStringLiteral("The account no longer exists."));
+  if (q.int64(0) != 0) refuse("user-disabled", QStringLiteral("The account has been disabled."));
+  if (token.authTimeS < q.int64(1)) refuse("user-token-expired", QStringLiteral("The session was revoked."));
   return token;
 }
 
@@ -235,7 +233,7 @@ void AccountService::addLink(const QString& uid, const QString& providerId, cons
 
 SignInResult AccountService::signInWithIdp(const QString& providerId, const QString& idpToken) {
   const RelayIdentity identity = verifyIdpToken(providerId, idpToken);
-  SqliteTransaction tx(*db_);
+  sqlite::Transaction tx(*db_);
   bool isNew = false;
   QString uid;
   if (const auto linked = uidOfLink(providerId, identity.subject)) {
@@ -247,9 +245,9 @@ SignInResult AccountService::signInWithIdp(const QString& providerId, const QStr
              {identity.email, identity.name, providerId, identity.subject});
   } else {
     if (!identity.email.isEmpty()) {
-      SqliteQuery existing(*db_, "SELECT uid FROM accounts WHERE email = ? COLLATE NOCASE LIMIT 1",
+      sqlite::Statement existing = db_->query("SELECT uid FROM accounts WHERE email = ? COLLATE NOCASE LIMIT 1",
                            {identity.email});
-      if (existing.next())
+      if (existing.step())
         refuse("account-exists-with-different-credential",
                QStringLiteral("An account already exists with the same e-mail but another sign-in method."),
                identity.email);
@@ -271,7 +269,7 @@ SignInResult AccountService::linkWithIdp(const QString& idToken, const QString& 
                                          const QString& idpToken) {
   const VerifiedIdToken token = verifyActive(idToken);
   const RelayIdentity identity = verifyIdpToken(providerId, idpToken);
-  SqliteTransaction tx(*db_);
+  sqlite::Transaction tx(*db_);
   if (const auto owner = uidOfLink(providerId, identity.subject)) {
     if (*owner == token.uid)
       refuse("provider-already-linked", QStringLiteral("This identity is already linked to the account."));
@@ -316,10 +314,10 @@ TokenPair AccountService::refresh(const QString& refreshToken) {
       claims->value("aud").toString() != options_.projectId)
     refuse("invalid-refresh-token", QStringLiteral("The refresh token is not valid."));
   const QString uid = claims->value("sub").toString();
-  SqliteQuery q(*db_, "SELECT disabled, valid_since_s FROM accounts WHERE uid = ?", {uid});
-  if (!q.next()) refuse("user-not-found", QStringLiteral("The account no longer exists."));
-  if (q.integer(0) != 0) refuse("user-disabled", QStringLiteral("The account has been disabled."));
-  if (claims->value("auth_time").toInteger() < q.integer(1))
+  sqlite::Statement q = db_->query("SELECT disabled, valid_since_s FROM accounts WHERE uid = ?", {uid});
+  if (!q.step()) refuse("user-not-found", QStringLiteral("The account no longer exists."));
+  if (q.int64(0) != 0) refuse("user-disabled", QStringLiteral("The account has been disabled."));
+  if (claims->value("auth_time").toInteger() < q.int64(1))
     refuse("user-token-expired", QStringLiteral("The session was revoked."));
 
   // A refreshed ID token keeps the time of the sign-in it descends from: refreshing is not
@@ -366,7 +364,7 @@ void AccountService::setDisabled(const QString& uid, bool disabled) {
 }
 
 Account AccountService::importAccount(const QString& email, const QString& displayName, const ProviderLink& link) {
-  SqliteTransaction tx(*db_);
+  sqlite::Transaction tx(*db_);
   if (uidOfLink(link.providerId, link.providerUid))
     refuse("credential-already-in-use", QStringLiteral("This identity already belongs to an account."));
   const QString uid = newUid();
@@ -383,14 +381,14 @@ Account AccountService::importAccount(const QString& email, const QString& displ
 
 QList<RelayIdentity> AccountService::relayIdentities() const {
   QList<RelayIdentity> out;
-  SqliteQuery q(*db_, "SELECT subject, name, email FROM relay_identities ORDER BY name COLLATE NOCASE, created_ms", {});
-  while (q.next()) out.append({q.text(0), q.text(1), q.text(2)});
+  sqlite::Statement q = db_->query("SELECT subject, name, email FROM relay_identities ORDER BY name COLLATE NOCASE, created_ms", {});
+  while (q.step()) out.append({q.text(0), q.text(1), q.text(2)});
   return out;
 }
 
 std::optional<RelayIdentity> AccountService::relayIdentity(const QString& subject) const {
-  SqliteQuery q(*db_, "SELECT subject, name, email FROM relay_identities WHERE subject = ?", {subject});
-  if (!q.next()) return std::nullopt;
+  sqlite::Statement q = db_->query("SELECT subject, name, email FROM relay_identities WHERE subject = ?", {subject});
+  if (!q.step()) return std::nullopt;
   return RelayIdentity{q.text(0), q.text(1), q.text(2)};
 }
 

@@ -13,10 +13,13 @@
 #include <memory>
 #include <optional>
 
+namespace dorv::platform::sqlite {
+class Database;
+}  // namespace dorv::platform::sqlite
+
 namespace dorv::platform::backend::accounts {
 
 class SigningKey;
-class SqliteFile;
 
 // What a verified ID token says about its bearer.
 struct VerifiedIdToken {
@@ -104,7 +107,7 @@ class AccountService {
 
   Options options_;
   std::unique_ptr<SigningKey> key_;
-  std::unique_ptr<SqliteFile> db_;
+  std::unique_ptr<sqlite::Database> db_;
 };
 
 // True for an e-mail of the plain form local@domain.tld without blanks or control characters.

@@ -15,9 +15,7 @@
 
 namespace dorv::platform::backend::files {
 
-using accounts::SqliteFile;
-using accounts::SqliteQuery;
-using accounts::SqliteTransaction;
+using accounts::openSqliteFile;
 
 namespace {
 
@@ -86,7 +84,7 @@ FileService::FileService(const QString& folder, QString bucket, accounts::Accoun
     : folder_(folder), bucket_(std::move(bucket)), accounts_(accounts) {
   if (!QDir().mkpath(QDir(folder_).filePath("objects")) || !QDir().mkpath(QDir(folder_).filePath("uploads")))
     throw std::runtime_error("cannot create the file storage folders");
-  db_ = std::make_unique<SqliteFile>(QDir(folder_).filePath("files.sqlite"));
+  db_ = openSqliteFile(QDir(folder_).filePath("files.sqlite"));
   db_->exec(kSchema);
   // Unfinished uploads of an earlier run cannot be resumed: their parts are dropped.
   QDir uploads(QDir(folder_).filePath("uploads"));
@@ -119,22 +117,21 @@ void FileService::checkBucketAndPath(const QString& bucket, const QString& path)
 }
 
 std::optional<ObjectMetadata> FileService::find(const QString& path) const {
-  SqliteQuery q(*db_,
-                "SELECT size, content_type, cache_control, custom_metadata, md5, created_ms, updated_ms "
+  sqlite::Statement q = db_->query("SELECT size, content_type, cache_control, custom_metadata, md5, created_ms, updated_ms "
                 "FROM objects WHERE path = ?",
                 {path});
-  if (!q.next()) return std::nullopt;
+  if (!q.step()) return std::nullopt;
   ObjectMetadata m;
   m.bucket = bucket_;
   m.fullPath = path;
   m.name = objectName(path);
-  m.size = q.integer(0);
+  m.size = q.int64(0);
   m.contentType = q.text(1);
   m.cacheControl = q.text(2);
   m.customMetadata = decodeCustom(q.text(3));
   m.md5Hash = q.text(4);
-  m.timeCreatedMs = q.integer(5);
-  m.updatedMs = q.integer(6);
+  m.timeCreatedMs = q.int64(5);
+  m.updatedMs = q.int64(6);
   return m;
 }
 
@@ -197,12 +194,12 @@ ObjectMetadata FileService::finishUpload(const QString& uploadId) {
       upload->metadata.contentType.isEmpty() ? QString::fromLatin1(kDefaultContentType) : upload->metadata.contentType;
   std::optional<QString> oldBlob;
   {
-    SqliteTransaction tx(*db_);
-    SqliteQuery old(*db_, "SELECT blob, created_ms FROM objects WHERE path = ?", {upload->path});
+    sqlite::Transaction tx(*db_);
+    sqlite::Statement old = db_->query("SELECT blob, created_ms FROM objects WHERE path = ?", {upload->path});
     qint64 created = now;
-    if (old.next()) {
+    if (old.step()) {
       oldBlob = old.text(0);
-      created = old.integer(1);
+      created = old.int64(1);
     }
     db_->run("INSERT OR REPLACE INTO objects(path, blob, size, content_type, cache_control, custom_metadata, md5, "
              "download_token, created_ms, updated_ms) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?)",
@@ -234,8 +231,8 @@ QByteArray FileService::data(const QString& idToken, const QString& bucket, cons
                              qint64 maxSize) const {
   const ObjectMetadata m = metadata(idToken, bucket, path);
   if (m.size > maxSize) refuse("download-size-exceeded", QStringLiteral("The object is larger than the allowed size."));
-  SqliteQuery q(*db_, "SELECT blob FROM objects WHERE path = ?", {path});
-  if (!q.next()) refuse("object-not-found", QStringLiteral("No object exists at the desired reference."));
+  sqlite::Statement q = db_->query("SELECT blob FROM objects WHERE path = ?", {path});
+  if (!q.step()) refuse("object-not-found", QStringLiteral("No object exists at the desired reference."));
   QFile file(blobPath(q.text(0)));
   if (!file.open(QIODevice::ReadOnly)) refuse("object-not-found", QStringLiteral("The object's bytes are missing."));
   return file.read(maxSize);
@@ -246,9 +243,9 @@ void FileService::remove(const QString& idToken, const QString& bucket, const QS
   if (!mayWrite(callerOf(idToken), path)) refuse("unauthorized", QStringLiteral("The user may not delete this object."));
   QString blob;
   {
-    SqliteTransaction tx(*db_);
-    SqliteQuery q(*db_, "SELECT blob FROM objects WHERE path = ?", {path});
-    if (!q.next()) refuse("object-not-found", QStringLiteral("No object exists at the desired reference."));
+    sqlite::Transaction tx(*db_);
+    sqlite::Statement q = db_->query("SELECT blob FROM objects WHERE path = ?", {path});
+    if (!q.step()) refuse("object-not-found", QStringLiteral("No object exists at the desired reference."));
     blob = q.text(0);
     db_->run("DELETE FROM objects WHERE path = ?", {path});
     tx.commit();
@@ -263,8 +260,8 @@ ListResult FileService::list(const QString& idToken, const QString& bucket, cons
   const QString prefix = folder.isEmpty() ? QString() : folder + QLatin1Char('/');
   ListResult out;
   // substr() compares the prefix exactly; LIKE would treat "%" and "_" in names as wildcards.
-  SqliteQuery q(*db_, "SELECT path FROM objects WHERE substr(path, 1, length(?1)) = ?1 ORDER BY path", {prefix});
-  while (q.next()) {
+  sqlite::Statement q = db_->query("SELECT path FROM objects WHERE substr(path, 1, length(?1)) = ?1 ORDER BY path", {prefix});
+  while (q.step()) {
     const QString rest = q.text(0).mid(prefix.size());
     const qsizetype slash = rest.indexOf(QLatin1Char('/'));
     if (slash < 0) {
@@ -279,18 +276,18 @@ ListResult FileService::list(const QString& idToken, const QString& bucket, cons
 
 QString FileService::downloadToken(const QString& idToken, const QString& bucket, const QString& path) {
   metadata(idToken, bucket, path);  // rules and existence
-  SqliteQuery q(*db_, "SELECT download_token FROM objects WHERE path = ?", {path});
-  if (!q.next()) refuse("object-not-found", QStringLiteral("No object exists at the desired reference."));
+  sqlite::Statement q = db_->query("SELECT download_token FROM objects WHERE path = ?", {path});
+  if (!q.step()) refuse("object-not-found", QStringLiteral("No object exists at the desired reference."));
   return q.text(0);
 }
 
 std::optional<Download> FileService::download(const QString& bucket, const QString& path, const QString& token) const {
   if (bucket != bucket_ || !isValidObjectPath(path) || token.isEmpty()) return std::nullopt;
-  SqliteQuery q(*db_, "SELECT blob, content_type, cache_control, size, download_token FROM objects WHERE path = ?",
+  sqlite::Statement q = db_->query("SELECT blob, content_type, cache_control, size, download_token FROM objects WHERE path = ?",
                 {path});
-  if (!q.next()) return std::nullopt;
+  if (!q.step()) return std::nullopt;
   if (!constantTimeEquals(q.text(4).toLatin1(), token.toLatin1())) return std::nullopt;
-  return Download{blobPath(q.text(0)), q.text(1), q.text(2), q.integer(3)};
+  return Download{blobPath(q.text(0)), q.text(1), q.text(2), q.int64(3)};
 }
 
 }  // namespace dorv::platform::backend::files

@@ -15,9 +15,12 @@
 #include <optional>
 #include <stdexcept>
 
+namespace dorv::platform::sqlite {
+class Database;
+}  // namespace dorv::platform::sqlite
+
 namespace dorv::platform::backend::accounts {
 class AccountService;
-class SqliteFile;
 }  // namespace dorv::platform::backend::accounts
 
 namespace dorv::platform::backend::files {
@@ -106,7 +109,7 @@ class FileService {
   QString folder_;
   QString bucket_;
   accounts::AccountService& accounts_;
-  std::unique_ptr<accounts::SqliteFile> db_;
+  std::unique_ptr<sqlite::Database> db_;
   QHash<QString, std::shared_ptr<Upload>> uploads_;
 };
 

@@ -6,11 +6,10 @@
 
 namespace dorv::platform::backend::web {
 
-using accounts::SqliteQuery;
 
 SecurityEventLog::SecurityEventLog(const QString& folder) {
   QDir().mkpath(folder);
-  db_ = std::make_unique<accounts::SqliteFile>(QDir(folder).filePath("security_events.sqlite"));
+  db_ = accounts::openSqliteFile(QDir(folder).filePath("security_events.sqlite"));
   db_->exec(
       "CREATE TABLE IF NOT EXISTS security_events (id INTEGER PRIMARY KEY AUTOINCREMENT, received_ms INTEGER NOT "
       "NULL, uid TEXT NOT NULL, type TEXT NOT NULL, details TEXT NOT NULL)");
@@ -27,8 +26,8 @@ void SecurityEventLog::record(const SecurityEvent& event) {
 
 QList<SecurityEvent> SecurityEventLog::recent(int limit) const {
   QList<SecurityEvent> out;
-  SqliteQuery q(*db_, "SELECT received_ms, uid, type, details FROM security_events ORDER BY id DESC LIMIT ?", {limit});
-  while (q.next()) out.append({q.integer(0), q.text(1), q.text(2), q.text(3)});
+  sqlite::Statement q = db_->query("SELECT received_ms, uid, type, details FROM security_events ORDER BY id DESC LIMIT ?", {limit});
+  while (q.step()) out.append({q.int64(0), q.text(1), q.text(2), q.text(3)});
   return out;
 }
 

@@ -7,9 +7,9 @@
 
 #include <memory>
 
-namespace dorv::platform::backend::accounts {
-class SqliteFile;
-}
+namespace dorv::platform::sqlite {
+class Database;
+}  // namespace dorv::platform::sqlite
 
 namespace dorv::platform::backend::web {
 
@@ -29,7 +29,7 @@ class SecurityEventLog {
   QList<SecurityEvent> recent(int limit) const;
 
  private:
-  std::unique_ptr<accounts::SqliteFile> db_;
+  std::unique_ptr<sqlite::Database> db_;
 };
 
 }  // namespace dorv::platform::backend::web

@@ -1,22 +1,16 @@
 #include "platform/docdb/client/local_cache.h"
 
-#include <sqlite3.h>
-
 #include <QHash>
 #include <QSet>
 
 #include "platform/docdb/client/write_codec.h"
 #include "platform/docdb/error.h"
 #include "platform/docdb/value_codec.h"
+#include "platform/sqlite/database.h"
 
 namespace dorv::platform::docdb {
 
 namespace {
-
-[[noreturn]] void cacheFailure(sqlite3* db, const char* what) {
-  throwError(ErrorCode::Unavailable,
-             QStringLiteral("Local cache %1: %2").arg(QLatin1String(what), QString::fromUtf8(sqlite3_errmsg(db))));
-}
 
 QString parentOf(const QString& path) { return path.left(path.lastIndexOf(QLatin1Char('/'))); }
 QString collectionIdOf(const QString& path) {
@@ -24,98 +18,42 @@ QString collectionIdOf(const QString& path) {
   return parent.mid(parent.lastIndexOf(QLatin1Char('/')) + 1);
 }
 
-class Statement {
- public:
-  Statement(sqlite3* db, sqlite3_stmt* stmt) : db_(db), stmt_(stmt) {}
-  ~Statement() {
-    sqlite3_reset(stmt_);
-    sqlite3_clear_bindings(stmt_);
-  }
-  Statement(const Statement&) = delete;
-  Statement& operator=(const Statement&) = delete;
-
-  void bind(int i, const QString& text) {
-    const QByteArray utf8 = text.toUtf8();
-    check(sqlite3_bind_text(stmt_, i, utf8.constData(), int(utf8.size()), SQLITE_TRANSIENT));
-  }
-  void bind(int i, const QByteArray& blob) {
-    check(sqlite3_bind_blob(stmt_, i, blob.constData(), int(blob.size()), SQLITE_TRANSIENT));
-  }
-  void bind(int i, qint64 v) { check(sqlite3_bind_int64(stmt_, i, v)); }
-  void bindNull(int i) { check(sqlite3_bind_null(stmt_, i)); }
-  bool step() {
-    const int rc = sqlite3_step(stmt_);
-    if (rc == SQLITE_ROW) return true;
-    if (rc == SQLITE_DONE) return false;
-    cacheFailure(db_, "step");
-  }
-  qint64 int64(int c) const { return sqlite3_column_int64(stmt_, c); }
-  bool isNull(int c) const { return sqlite3_column_type(stmt_, c) == SQLITE_NULL; }
-  QString text(int c) const {
-    return QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(stmt_, c)), sqlite3_column_bytes(stmt_, c));
-  }
-  QByteArray blob(int c) const {
-    return QByteArray(static_cast<const char*>(sqlite3_column_blob(stmt_, c)), sqlite3_column_bytes(stmt_, c));
-  }
-
- private:
-  void check(int rc) {
-    if (rc != SQLITE_OK) cacheFailure(db_, "bind");
-  }
-  sqlite3* db_;
-  sqlite3_stmt* stmt_;
-};
+using sqlite::Statement;
 
 constexpr const char* kDocumentColumns = "path, exists_flag, data, create_time, update_time, version";
 
 }  // namespace
 
 struct LocalCache::Impl {
-  sqlite3* db = nullptr;
-  QHash<QString, sqlite3_stmt*> statements;
-  qint64 rowsRead = 0;
+  explicit Impl(const QString& filePath) : db(filePath, cacheOptions()) {}
 
-  ~Impl() {
-    for (sqlite3_stmt* s : std::as_const(statements)) sqlite3_finalize(s);
-    if (db) sqlite3_close(db);
+  static sqlite::OpenOptions cacheOptions() {
+    sqlite::OpenOptions options;
+    // NORMAL in WAL mode survives a crash of the process, which is what the write queue must survive.
+    options.pragmas = {QStringLiteral("journal_mode=WAL"), QStringLiteral("synchronous=NORMAL")};
+    options.raise = [](const sqlite::Error& e) {
+      throwError(ErrorCode::Unavailable, QStringLiteral("Local cache %1").arg(e.message()));
+    };
+    return options;
   }
 
-  void exec(const char* sql) {
-    char* error = nullptr;
-    if (sqlite3_exec(db, sql, nullptr, nullptr, &error) != SQLITE_OK) {
-      const QString message = QString::fromUtf8(error ? error : "");
-      sqlite3_free(error);
-      throwError(ErrorCode::Unavailable, QStringLiteral("Local cache statement failed: %1").arg(message));
-    }
-  }
-
-  Statement prepare(const QString& sql) {
-    auto it = statements.constFind(sql);
-    if (it != statements.constEnd()) return Statement(db, it.value());
-    sqlite3_stmt* stmt = nullptr;
-    const QByteArray utf8 = sql.toUtf8();
-    if (sqlite3_prepare_v3(db, utf8.constData(), int(utf8.size()), SQLITE_PREPARE_PERSISTENT, &stmt, nullptr) != SQLITE_OK)
-      cacheFailure(db, "prepare");
-    statements.insert(sql, stmt);
-    return Statement(db, stmt);
-  }
+  Statement prepare(const QString& sql) { return db.prepare(sql); }
+  void exec(const char* sql) { db.exec(QString::fromUtf8(sql)); }
 
   // Runs fn inside one transaction: one disk sync for many rows, and all or nothing.
   template <typename F>
   void transaction(F fn) {
-    exec("BEGIN IMMEDIATE");
-    try {
-      fn();
-      exec("COMMIT");
-    } catch (...) {
-      sqlite3_exec(db, "ROLLBACK", nullptr, nullptr, nullptr);
-      throw;
-    }
+    sqlite::Transaction t(db);
+    fn();
+    t.commit();
   }
+
+  sqlite::Database db;
+  qint64 rowsRead = 0;
 
   qint64 nextSeq() {
     Statement s = prepare(QStringLiteral("UPDATE meta SET value = value + 1 WHERE key = 'seq' RETURNING value"));
-    if (!s.step()) cacheFailure(db, "sequence");
+    if (!s.step()) db.fail(QStringLiteral("sequence"));
     return s.int64(0);
   }
   qint64 currentSeq() {
@@ -133,17 +71,7 @@ struct LocalCache::Impl {
   }
 };
 
-LocalCache::LocalCache(const QString& filePath) : d_(std::make_unique<Impl>()) {
-  const QByteArray path = filePath.toUtf8();
-  if (sqlite3_open_v2(path.constData(), &d_->db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX,
-                      nullptr) != SQLITE_OK) {
-    const QString message = d_->db ? QString::fromUtf8(sqlite3_errmsg(d_->db)) : QStringLiteral("out of memory");
-    throwError(ErrorCode::Unavailable, QStringLiteral("Cannot open the local cache \"%1\": %2").arg(filePath, message));
-  }
-  sqlite3_busy_timeout(d_->db, 5000);
-  d_->exec("PRAGMA journal_mode=WAL");
-  // NORMAL in WAL mode survives a crash of the process, which is what the write queue must survive.
-  d_->exec("PRAGMA synchronous=NORMAL");
+LocalCache::LocalCache(const QString& filePath) : d_(std::make_unique<Impl>(filePath)) {
   d_->exec(
       "CREATE TABLE IF NOT EXISTS meta(key TEXT PRIMARY KEY, value INTEGER NOT NULL);"
       "INSERT OR IGNORE INTO meta(key, value) VALUES('seq', 0);"
@@ -193,7 +121,7 @@ void LocalCache::putDocuments(const std::vector<CachedDocument>& documents) {
         s.bind(6, c.document->createTime.micros);
         s.bind(7, c.document->updateTime.micros);
       } else {
-        s.bindNull(5);
+        s.bind(5, std::monostate{});
         s.bind(6, qint64(0));
         s.bind(7, qint64(0));
       }

@@ -13,22 +13,27 @@
 // compute worker. A listener meanwhile keeps its last snapshot (with local changes applied in
 // place) and then gets the finished result, never part of one; documents that changed while it
 // was prepared are brought up to date before it is shown.
+//
+// The pieces: local_view (the server's copy plus the pending overlays), query_view (results, fills,
+// recomputation), listener_registry (listeners, watch events, resets), write_queue (batches,
+// sending, backoff) and turn_slicer (work spread over turns). This class ties them together: the
+// connection, the user, the cache's opening, reads and the public calls.
 #pragma once
 
-#include <QHash>
 #include <QSet>
 #include <QString>
-#include <deque>
+#include <QStringList>
 #include <functional>
-#include <map>
 #include <memory>
 #include <optional>
+#include <vector>
 
 #include "platform/async/scheduler.h"
 #include "platform/async/stream.h"
 #include "platform/async/subscription.h"
 #include "platform/async/completer.h"
 #include "platform/docdb/client/snapshots.h"
+#include "platform/docdb/client/sync_status.h"
 #include "platform/docdb/client/token_source.h"
 #include "platform/docdb/client/transport.h"
 #include "platform/docdb/query.h"
@@ -36,10 +41,15 @@
 
 namespace dorv::platform::docdb {
 
+class CacheAccess;
 class CacheWorker;
-class LocalCache;
 class ClientTransaction;
-struct QueryResult;
+class ListenerRegistry;
+class LocalView;
+class QueryView;
+class TurnSlicer;
+class WriteQueue;
+struct Listener;
 
 struct DatabaseSettings {
   QString cacheFile;                       // the local cache's SQLite file
@@ -82,21 +92,6 @@ class SyncEngine : public std::enable_shared_from_this<SyncEngine> {
   int pendingWriteCount() const;
 
  private:
-  struct RemoteEntry {
-    std::optional<Document> document;
-    Timestamp version;
-  };
-  struct Batch {
-    QString key;
-    QString uid;
-    Timestamp localTime;
-    QList<Write> writes;
-    async::Completer<void> done;
-  };
-  struct Listener;
-  struct Fill;
-  struct ResetApply;
-
   void ensureUsable() const;
   void onOpened(std::vector<struct PendingBatchRecord> stored);
   void onConnectivity();
@@ -104,84 +99,36 @@ class SyncEngine : public std::enable_shared_from_this<SyncEngine> {
   void goOffline();
   void goOnline();
 
-  // Local view.
-  bool applyRemote(const QString& path, std::optional<Document> document, Timestamp version);
-  std::optional<LocalDocument> localView(const QString& path, bool* known) const;
-  QSet<QString> pendingPaths() const;
-  // Recomputes the listeners the changed documents may affect (except `skip`, already current).
-  void refresh(const QSet<QString>& changedPaths, int skip = 0);
-  void refreshAll();
-  void recompute(Listener& listener);
-  // Only the given documents changed: an unlimited query's result is updated in place.
-  void recomputeChanged(Listener& listener, const QSet<QString>& changedPaths);
-  void persistRemote(std::vector<struct CachedDocument> documents);
-  // A large query result: its documents are read in slices, then sorted off the UI thread.
-  void installResult(Listener& listener, QueryResult result);
-  void startFill(Listener& listener, std::vector<QString> paths);
-  void scheduleFillStep(int listenerId, const std::shared_ptr<Fill>& fill);
-  void fillStep(int listenerId, const std::weak_ptr<Fill>& fill);
-  void postCompute(Listener& listener, const std::shared_ptr<Fill>& fill, std::vector<std::pair<QString, LocalDocument>> candidates);
-  void computed(int listenerId, const std::weak_ptr<Fill>& fill, QueryResult result);
-  // Replaces the candidates of the changed documents by their current local view.
-  void retake(const Listener& listener, std::vector<std::pair<QString, LocalDocument>>& candidates,
-              const QSet<QString>& changed) const;
+  // What the write queue reports back: a confirmed batch's documents, a batch that left the queue.
+  void onConfirmed(const CommitResponse& response);
+  void onBatchFinished(const QSet<QString>& paths, bool refused);
 
-  // Listeners and watches.
   void addListener(std::shared_ptr<Listener> listener);
   void removeListener(int id);
   void loadListenerFromCache(std::shared_ptr<Listener> listener);
   void startWatch(int listenerId);
   async::Task<void> startWatchAsync(int listenerId, quint64 epoch);
-  void onWatchEvent(int listenerId, quint64 epoch, const WatchEvent& event);
-  // A large full answer of a query watch is taken in over several turns.
-  void beginReset(Listener& listener, quint64 epoch, const WatchEvent& event);
-  void scheduleResetStep(int listenerId, const std::shared_ptr<ResetApply>& apply);
-  void resetStep(int listenerId, const std::weak_ptr<ResetApply>& apply);
-
-  // Writes.
-  void pumpWrites();
-  async::Task<void> sendBatch(QString key);
-  void finishBatch(const QString& key, std::exception_ptr error);
-  void applyCommitResponse(const CommitResponse& response);
-  // The watch of `l` reported the server's state as of `readTime`: the confirmed writes it has
-  // caught up with are its members now, or not. Returns their paths.
-  QSet<QString> catchUp(Listener& l, Timestamp readTime);
-  // A listener without metadata changes still learns, once the watch has the documents it added,
-  // that nothing it shows is pending any more (it heard nothing when they were confirmed).
-  void showConfirmed(Listener& l, const QSet<QString>& caughtUp);
-  void scheduleRetry();
   async::Task<QString> tokenFor(const QString& uid);
-  // Resumes on a later turn of the event loop.
-  async::Task<void> nextTurn();
+  // The documents the query covers that have pending writes but no server copy in memory.
+  QStringList pendingUnknownTo(const Query& query) const;
 
   DatabaseSettings settings_;
   async::Scheduler* scheduler_;
   std::unique_ptr<CacheWorker> worker_;
   // Sorts and diffs large query results; apart from the cache's queue so it never waits for disk work.
   std::unique_ptr<CacheWorker> computeWorker_;
-  struct CacheHolder;
-  std::shared_ptr<CacheHolder> cache_;  // its cache is used only by jobs on the worker
-  bool opened_ = false;
-  bool shutDown_ = false;
-  bool networkEnabled_ = true;
-  bool online_ = false;
-  quint64 epoch_ = 1;  // grows on every change of connection or user; stale watch events are dropped
-  QString uid_;
+  SyncStatus status_;
   async::Subscription uidSubscription_;
   async::Subscription connectionSubscription_;
-
-  QHash<QString, RemoteEntry> remote_;
-  std::deque<Batch> batches_;  // every user's, in order
-  QHash<QString, int> pendingByPath_;  // the signed-in user's pending writes per path
-  std::map<int, std::shared_ptr<Listener>> listeners_;
-  int nextListenerId_ = 1;
-  quint64 nextBatch_ = 1;
-  bool sending_ = false;
-  async::TimerId retryTimer_ = async::kNoTimer;
-  std::chrono::milliseconds backoff_{0};
   std::vector<std::function<void()>> whenOpened_;
-  // The documents changed meanwhile, for reads that take several turns.
-  std::vector<std::weak_ptr<QSet<QString>>> readers_;
+
+  // The pieces, made by start(); see each one's header.
+  std::unique_ptr<CacheAccess> cache_;
+  std::unique_ptr<TurnSlicer> slicer_;
+  std::unique_ptr<WriteQueue> queue_;
+  std::unique_ptr<LocalView> view_;
+  std::unique_ptr<ListenerRegistry> listeners_;
+  std::unique_ptr<QueryView> queries_;
 };
 
 }  // namespace dorv::platform::docdb

@@ -1,0 +1,123 @@
+#include "platform/backend/store/store_commit.h"
+
+#include <QHash>
+#include <QSet>
+
+#include "platform/backend/store/collection_tables.h"
+#include "platform/docdb/error.h"
+#include "platform/docdb/value_codec.h"
+
+namespace dorv::platform::backend {
+
+using namespace docdb;
+
+AppliedBatch commitBatch(sqlite::Database& db, CollectionTables& tables, const AccessRules& rules, const Caller& caller,
+                         const QList<Write>& writes, Timestamp commitTime) {
+  sqlite::Transaction transaction(db);
+  QList<QString> createdTables;
+  AppliedBatch applied;
+  CommitResult& result = applied.result;
+  QList<DocumentChange>& changes = applied.changes;
+  try {
+    result.commitTime = commitTime;
+
+    QHash<QString, std::optional<StoredDocument>> before;  // as the batch found them
+    QHash<QString, std::optional<Document>> after;
+    QList<QString> touched;  // written (not only verified), in first-write order
+    QSet<QString> touchedSet;
+    before.reserve(writes.size());
+    after.reserve(writes.size());
+    touched.reserve(writes.size());
+    touchedSet.reserve(writes.size());
+    // A batch of a few writes reads its documents one by one as it goes.
+    if (writes.size() >= 8) tables.loadMany(writes, before);
+    auto current = [&](const QString& path) -> std::optional<Document> {
+      auto a = after.constFind(path);
+      if (a != after.constEnd()) return a.value();
+      if (!before.contains(path)) before.insert(path, tables.load(path));
+      const auto& b = before[path];
+      return b ? std::optional<Document>(b->document) : std::nullopt;
+    };
+
+    for (const Write& w : writes) {
+      std::optional<Document> cur = current(w.path);
+      const Precondition& p = w.precondition;
+      if (p.exists && *p.exists && !cur)
+        throwError(ErrorCode::NotFound, QStringLiteral("No document to update: \"%1\"").arg(w.path));
+      if (p.exists && !*p.exists && cur)
+        throwError(ErrorCode::AlreadyExists, QStringLiteral("Document already exists: \"%1\"").arg(w.path));
+      if (p.updateTime && (!cur || cur->updateTime != *p.updateTime))
+        throwError(ErrorCode::FailedPrecondition, QStringLiteral("Document \"%1\" changed since it was read").arg(w.path));
+      result.updateTimes << commitTime;
+      if (w.kind == WriteKind::Verify) continue;
+      std::optional<Map> fields = applyWrite(w, cur ? std::optional<Map>(cur->data) : std::nullopt, commitTime);
+      std::optional<Document> next;
+      if (fields) {
+        validateDocumentFields(w.path, *fields);
+        next = Document{w.path, std::move(*fields), cur ? cur->createTime : commitTime, commitTime};
+      }
+      after.insert(w.path, std::move(next));
+      if (!touchedSet.contains(w.path)) {
+        touchedSet.insert(w.path);
+        touched << w.path;
+      }
+    }
+
+    auto beforeOf = [&](const QString& path) -> std::optional<Document> {
+      if (!before.contains(path)) before.insert(path, tables.load(path));
+      const auto& b = before[path];
+      return b ? std::optional<Document>(b->document) : std::nullopt;
+    };
+    auto afterOf = [&](const QString& path) -> std::optional<Document> {
+      auto a = after.constFind(path);
+      if (a != after.constEnd()) return a.value();
+      return beforeOf(path);
+    };
+
+    for (const QString& path : touched) {
+      const std::optional<Document> b = beforeOf(path);
+      const std::optional<Document>& a = after[path];
+      if (!b && !a) continue;
+      if (!caller.backend) {
+        const WriteOp op = !b ? WriteOp::Create : (a ? WriteOp::Update : WriteOp::Delete);
+        const WriteRequest request{caller, path, {}, op, b, a, commitTime, beforeOf, afterOf};
+        if (!rules.canWrite(request))
+          throwError(ErrorCode::PermissionDenied, QStringLiteral("Missing or insufficient permissions to write \"%1\"").arg(path));
+      }
+      changes.append(DocumentChange{path, b, a});
+    }
+
+    for (const DocumentChange& change : std::as_const(changes)) {
+      const std::optional<StoredDocument>& stored = before[change.path];
+      const QString collectionId = collectionIdOf(change.path);
+      if (change.after) {
+        const int t = tables.createTable(collectionId, createdTables);
+        const QByteArray data = encodeFields(change.after->data);
+        qint64 rowId;
+        if (stored) {
+          tables.update(t, *stored, data, change.after->updateTime);
+          rowId = stored->rowId;
+        } else {
+          rowId = tables.insert(t, change.path, data, *change.after);
+        }
+        tables.writeArrays(t, rowId, change.after->data, stored ? &stored->document.data : nullptr);
+      } else if (stored) {
+        tables.remove(*tables.table(collectionId), stored->rowId);
+      }
+    }
+    sqlite::Statement meta = db.prepare(QStringLiteral("INSERT INTO meta(key, value) VALUES('last_commit', ?) "
+                                                       "ON CONFLICT(key) DO UPDATE SET value = excluded.value"));
+    meta.bind(1, commitTime.micros);
+    meta.step();
+    transaction.commit();
+  } catch (...) {
+    transaction.rollback();
+    tables.forgetTables(createdTables);
+    // Indexes created inside the failed transaction are gone too.
+    tables.forgetIndexes();
+    throw;
+  }
+  return applied;
+}
+
+}  // namespace dorv::platform::backend

@@ -1,0 +1,31 @@
+// One commit of the server store: checks each write's precondition, applies it to the document as
+// the batch left it, judges every changed document by the access rules (seeing the whole batch),
+// and writes the rows and the commit time in one SQLite transaction (synchronous=FULL): all of a
+// batch or nothing, durable once it returns.
+//
+// Runs on the store's thread.
+#pragma once
+
+#include <QList>
+
+#include "platform/backend/access_rules.h"
+#include "platform/backend/caller.h"
+#include "platform/backend/server_store.h"
+#include "platform/docdb/write.h"
+#include "platform/sqlite/database.h"
+
+namespace dorv::platform::backend {
+
+class CollectionTables;
+
+struct AppliedBatch {
+  CommitResult result;
+  QList<DocumentChange> changes;  // what the change feed and the triggers are told
+};
+
+// Throws the refusal ("not-found", "already-exists", "failed-precondition", "permission-denied")
+// or "unavailable"; nothing is written then.
+AppliedBatch commitBatch(sqlite::Database& db, CollectionTables& tables, const AccessRules& rules, const Caller& caller,
+                         const QList<Write>& writes, Timestamp commitTime);
+
+}  // namespace dorv::platform::backend
