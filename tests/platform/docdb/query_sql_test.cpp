@@ -99,7 +99,8 @@ TEST(QuerySqlTest, ShapeIgnoresValuesButNotTheirCount) {
       {"other collection, same shape", walls, Query::collection(QStringLiteral("gyms")), true},
       {"collection group", walls, Query::collectionGroup(QStringLiteral("walls")), false},
       {"other direction", walls.orderBy("g"), walls.orderBy("g", Direction::Descending), false},
-      {"a field name cannot pass for the text around it", walls.where("a1:b", "==", Value(1)),
+      {"a field name cannot pass for the text around it",
+       walls.where(FieldPath(QStringList{QStringLiteral("a1:b")}), FilterOp::Equal, Value(1)),
        walls.where("a", "==", Value(1)).where("b", "==", Value(1)), false},
   };
   for (const Case& c : cases) EXPECT_EQ(queryShape(c.a, false) == queryShape(c.b, false), c.same) << c.name;
