@@ -9,7 +9,6 @@
 #include "features/auth/accounts_backend.h"
 #include "features/auth/presentation/login_screen.h"
 #include "features/auth/presentation/trust_disclaimer_screen.h"
-#include "features/auth/program_backend.h"
 #include "platform/device/directories.h"
 
 namespace dorv::auth {

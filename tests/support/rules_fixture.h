@@ -27,13 +27,16 @@ void registerProgramBackend();
 // Every access rule the program's store starts with.
 platform::backend::AccessRules programRules();
 
+// The uids the fixture's callers act with.
+struct RulesUids {
+  QString owner = QStringLiteral("u1");
+  QString other = QStringLiteral("u2");
+  QString admin = QStringLiteral("admin");
+};
+
 class RulesFixture : public ::testing::Test {
  public:
-  struct Uids {
-    QString owner = QStringLiteral("u1");
-    QString other = QStringLiteral("u2");
-    QString admin = QStringLiteral("admin");
-  };
+  using Uids = RulesUids;
 
  protected:
   // The program's registered rules and triggers.

@@ -24,7 +24,6 @@
 #include "features/auth/accounts_backend.h"
 #include "features/auth/presentation/login_screen.h"
 #include "features/auth/presentation/trust_disclaimer_screen.h"
-#include "features/auth/program_backend.h"
 #include "features/auth/register_auth.h"
 #include "platform/auth/auth_client.h"
 #include "platform/device/preferences_store.h"
