@@ -35,6 +35,7 @@
 #include "platform/ui/animation_driver.h"
 #include "tests/support/headless_chromium.h"
 #include "tests/support/render.h"
+#include "tests/support/rules_fixture.h"
 
 namespace dorv::auth {
 namespace {
@@ -83,6 +84,9 @@ TEST(SignInEndToEndTest, GoogleThroughTheRelayPageLandsOnTheTrustDisclaimerThenH
 
   QTemporaryDir data;
   qputenv("DORV_DATA_DIR", data.path().toUtf8());
+  // The program's rules, triggers and storage rules, registered as start-up does before it opens
+  // the backend.
+  dorv::test::registerProgramBackend();
   core::BackendClient& backend = core::BackendClient::initialize(data.path(), core::BackendOptions::ofBuild());
   core::AuthSession::instance().follow(backend.auth());
   registerAuth();
