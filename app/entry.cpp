@@ -2,22 +2,25 @@
 #include <QtGlobal>
 
 #include "core/app/app_main.h"
-#include "features/auth/register_accounts.h"
-#include "features/home/presentation/register_main_shell.h"
-#include "features/moderation/presentation/moderation_actions.h"
-#include "features/onboarding/presentation/register_onboarding.h"
-#include "features/roles/presentation/role_providers.h"
-#include "features/users/presentation/register_user_screens.h"
+#include "core/backend/register_core_backend.h"
+#include "features/auth/register_auth.h"
+#include "features/home/register_home.h"
+#include "features/moderation/register_moderation.h"
+#include "features/onboarding/register_onboarding.h"
+#include "features/roles/register_roles.h"
+#include "features/users/register_users.h"
 #include "platform/engine/engine_api.h"
 
 extern "C" Q_DECL_EXPORT int dorv_app_main(dorv::platform::engine::EngineContext* context) {
   if (!context) return 1;
-  // The features' screens join the route table before the router is made.
-  dorv::home::registerMainShell();
-  dorv::auth::registerAccounts();
+  // The features' screens and backend parts join the route table and the backend registry before
+  // the router and the embedded backend are made.
+  dorv::core::registerCoreBackend();
+  dorv::home::registerHome();
+  dorv::auth::registerAuth();
   dorv::roles::registerRoles();
   dorv::moderation::registerModeration();
   dorv::onboarding::registerOnboarding();
-  dorv::users::registerUserScreens();
+  dorv::users::registerUsers();
   return dorv::core::appMain(*context);
 }

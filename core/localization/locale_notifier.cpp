@@ -1,6 +1,6 @@
 #include "core/localization/locale_notifier.h"
 
-#include "core/platform/shared_preferences_provider.h"
+#include "core/providers/shared_preferences_provider.h"
 #include "platform/async/task.h"
 
 namespace dorv::core {

@@ -13,6 +13,8 @@
 
 namespace dorv::core {
 
+using PreferencesStore = platform::device::PreferencesStore;
+
 // Raised when the provider is read without the start-up override: a programming error.
 class UnimplementedError : public std::logic_error {
  public:

@@ -1,6 +1,6 @@
 #include "core/providers/theme_provider.h"
 
-#include "core/platform/shared_preferences_provider.h"
+#include "core/providers/shared_preferences_provider.h"
 
 namespace dorv::core {
 

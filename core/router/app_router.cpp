@@ -8,7 +8,6 @@
 #include "core/app/toolkit_errors.h"
 #include "core/auth/user_role.h"
 #include "core/navigation/app_recovery.h"
-#include "core/neighbours/neighbour_services.h"
 #include "core/router/edit_loaders.h"
 #include "core/router/route_report.h"
 #include "core/router/screen_registry.h"
@@ -30,6 +29,14 @@ using ArgsFn = std::function<QVariantMap(const RouteState&)>;
 std::optional<QString> attachedText(const RouteState& s) {
   if (const QString* text = s.extraAs<QString>()) return *text;
   return std::nullopt;
+}
+
+// Whether the attached object is the one of this id, as the screen's feature tells its objects.
+bool attachedObjectHasId(const RouteState& s, const QString& screen, const QString& id) {
+  const ScreenObjectSource* source = ScreenRegistry::objectSource(screen);
+  if (!source || !source->idOf || !s.hasExtra()) return false;
+  const std::optional<QString> attached = source->idOf(s.extra);
+  return attached && *attached == id;
 }
 
 QVariant optionalValue(const std::optional<QString>& value) { return value ? QVariant(*value) : QVariant(); }
@@ -176,8 +183,8 @@ std::vector<Route> appRoutes() {
       covering("edit", widget(
                            [](const RouteState& s) -> QWidget* {
                              const QString wallId = s.pathParameter("wallId");
-                             if (const WallEntity* wall = s.extraAs<WallEntity>(); wall && wall->id == wallId)
-                               return ScreenRegistry::build("EditWallScreen", {s.uri, {{"wallId", wallId}}, *wall});
+                             if (attachedObjectHasId(s, "EditWallScreen", wallId))
+                               return ScreenRegistry::build("EditWallScreen", {s.uri, {{"wallId", wallId}}, s.extra});
                              return new EditWallLoader(wallId);
                            },
                            "EditWallScreen")),
@@ -206,9 +213,9 @@ std::vector<Route> appRoutes() {
                                      [](const RouteState& s) -> QWidget* {
                                        const QString wallId = s.pathParameter("wallId");
                                        const QString routeId = s.pathParameter("routeId");
-                                       if (const ClimbingRoute* route = s.extraAs<ClimbingRoute>(); route && route->id == routeId)
+                                       if (attachedObjectHasId(s, "EditRouteScreen", routeId))
                                          return ScreenRegistry::build("EditRouteScreen",
-                                                                      {s.uri, {{"wallId", wallId}, {"routeId", routeId}}, *route});
+                                                                      {s.uri, {{"wallId", wallId}, {"routeId", routeId}}, s.extra});
                                        return new EditRouteLoader(wallId, routeId);
                                      },
                                      "EditRouteScreen")),

@@ -3,7 +3,6 @@
 #include <QPainter>
 #include <QVBoxLayout>
 
-#include "core/neighbours/neighbour_services.h"
 #include "core/router/screen_registry.h"
 #include "core/widgets/climber_loader.h"
 #include "core/widgets/transitional_screens.h"
@@ -34,21 +33,28 @@ void LoaderPage::show(Shown kind, const QString& key, const std::function<QWidge
   layout_->addWidget(body_);
 }
 
+void LoaderPage::showObject(platform::state::WidgetRef& ref, const QString& screen, const QString& location,
+                            const QVariantMap& arguments, const QString& idArgument) {
+  const ScreenObjectSource* source = ScreenRegistry::objectSource(screen);
+  if (!source || !source->watch) return show(Shown::missing, {}, [] { return new NotAvailableScaffold; });
+  const ScreenObjectLookup lookup = source->watch(ref, arguments);
+  if (lookup.state == ScreenObjectLookup::State::missing) return show(Shown::missing, {}, [] { return new NotAvailableScaffold; });
+  if (lookup.state == ScreenObjectLookup::State::loading) return show(Shown::loading, {}, loadingBody);
+  const ScreenObject object = lookup.object;
+  show(Shown::content, object.id + QLatin1Char('\n') + object.revision, [screen, location, arguments, idArgument, object] {
+    QVariantMap values = arguments;
+    values.insert(idArgument, object.id);
+    return ScreenRegistry::build(screen, {location, values, object.value});
+  });
+}
+
 EditWallLoader::EditWallLoader(QString wallId, QWidget* parent) : LoaderPage(parent), wallId_(std::move(wallId)) {
   setObjectName(QStringLiteral("editWallLoader"));
 }
 
 void EditWallLoader::refresh(platform::state::WidgetRef& ref) {
-  const auto wall = ref.watch(wallByIdProvider(wallId_));
-  if (wall.hasError() && !wall.isLoading()) return show(Shown::missing, {}, [] { return new NotAvailableScaffold; });
-  const std::optional<WallEntity>* value = wall.valueOrNull();
-  if (!value) return show(Shown::loading, {}, loadingBody);
-  if (!*value) return show(Shown::missing, {}, [] { return new NotAvailableScaffold; });
-  const WallEntity entity = **value;
-  show(Shown::content, entity.id + QLatin1Char('\n') + entity.name, [this, entity] {
-    return ScreenRegistry::build(QStringLiteral("EditWallScreen"),
-                                 {QStringLiteral("/walls/%1/edit").arg(wallId_), {{"wallId", entity.id}}, entity});
-  });
+  showObject(ref, QStringLiteral("EditWallScreen"), QStringLiteral("/walls/%1/edit").arg(wallId_), {{"wallId", wallId_}},
+             QStringLiteral("wallId"));
 }
 
 EditRouteLoader::EditRouteLoader(QString wallId, QString routeId, QWidget* parent)
@@ -57,17 +63,8 @@ EditRouteLoader::EditRouteLoader(QString wallId, QString routeId, QWidget* paren
 }
 
 void EditRouteLoader::refresh(platform::state::WidgetRef& ref) {
-  const auto route = ref.watch(routeByIdProvider({wallId_, routeId_}));
-  if (route.hasError() && !route.isLoading()) return show(Shown::missing, {}, [] { return new NotAvailableScaffold; });
-  const std::optional<ClimbingRoute>* value = route.valueOrNull();
-  if (!value) return show(Shown::loading, {}, loadingBody);
-  if (!*value) return show(Shown::missing, {}, [] { return new NotAvailableScaffold; });
-  const ClimbingRoute entity = **value;
-  show(Shown::content, entity.id + QLatin1Char('\n') + entity.name, [this, entity] {
-    return ScreenRegistry::build(
-        QStringLiteral("EditRouteScreen"),
-        {QStringLiteral("/walls/%1/route/%2/edit").arg(wallId_, routeId_), {{"wallId", wallId_}, {"routeId", entity.id}}, entity});
-  });
+  showObject(ref, QStringLiteral("EditRouteScreen"), QStringLiteral("/walls/%1/route/%2/edit").arg(wallId_, routeId_),
+             {{"wallId", wallId_}, {"routeId", routeId_}}, QStringLiteral("routeId"));
 }
 
 }  // namespace dorv::core

@@ -4,8 +4,7 @@
 
 #include "core/auth/auth_state.h"
 #include "core/auth/user_role.h"
-#include "core/neighbours/neighbour_services.h"
-#include "core/platform/shared_preferences_provider.h"
+#include "core/providers/shared_preferences_provider.h"
 #include "core/session/session_rescue.h"
 #include "platform/router/route_state.h"
 
@@ -140,13 +139,23 @@ std::optional<QString> RouterSession::safeTarget(const std::optional<QString>& f
   return url.toString(QUrl::FullyEncoded);
 }
 
+namespace {
+CoAuthoredCompetitionsLookup& coAuthoredLookup() {
+  static CoAuthoredCompetitionsLookup lookup;
+  return lookup;
+}
+}  // namespace
+
+void setCoAuthoredCompetitionsLookup(CoAuthoredCompetitionsLookup lookup) { coAuthoredLookup() = std::move(lookup); }
+
 RouterSession::Guard competitionPanelGuard(platform::state::ProviderContainer& container) {
   return [&container](const QString& path) -> std::optional<QString> {
     if (!path.startsWith(QLatin1String("/comp-panel"))) return std::nullopt;
     const auto role = container.read(currentRoleProvider);
     if (role.isLoading() && !role.hasValue()) return std::nullopt;
     if (container.read(isOrganizerProvider)) return std::nullopt;
-    const auto coAuthored = container.read(coAuthoredCompetitionsProvider);
+    const auto coAuthored = coAuthoredLookup() ? coAuthoredLookup()(container)
+                                               : platform::state::AsyncValue<QStringList>::data(QStringList());
     if (coAuthored.hasError()) return QStringLiteral("/profile");
     if (coAuthored.isLoading() && !coAuthored.hasValue()) return std::nullopt;
     if (const QStringList* list = coAuthored.valueOrNull(); list && !list->isEmpty()) return std::nullopt;

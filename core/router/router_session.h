@@ -6,12 +6,14 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 
 #include <functional>
 #include <optional>
 #include <vector>
 
 #include "platform/router/refresh_listenable.h"
+#include "platform/state/async_value.h"
 #include "platform/state/provider_container.h"
 
 namespace dorv::platform::router {
@@ -59,5 +61,11 @@ class RouterSession : public platform::router::RefreshListenable {
 // Sends a user who is no organizer and co-authors no competition from "/comp-panel..." to
 // "/profile"; allows while the role or the competitions are still loading.
 RouterSession::Guard competitionPanelGuard(platform::state::ProviderContainer& container);
+
+// The ids of the competitions the signed-in user co-authors (at most 50), as the competitions
+// feature looks them up in a session's container. Until it gives its lookup nobody co-authors.
+using CoAuthoredCompetitionsLookup =
+    std::function<platform::state::AsyncValue<QStringList>(platform::state::ProviderContainer& container)>;
+void setCoAuthoredCompetitionsLookup(CoAuthoredCompetitionsLookup lookup);
 
 }  // namespace dorv::core

@@ -22,6 +22,11 @@ QHash<QString, ScreenFactory>& factories() {
   return map;
 }
 
+QHash<QString, ScreenObjectSource>& objectSources() {
+  static QHash<QString, ScreenObjectSource> map;
+  return map;
+}
+
 ShellFactory& shellFactory() {
   static ShellFactory factory;
   return factory;
@@ -76,6 +81,17 @@ bool ScreenRegistry::has(const QString& screen) { return factories().contains(sc
 QWidget* ScreenRegistry::build(const QString& screen, const ScreenArguments& arguments) {
   if (const auto it = factories().constFind(screen); it != factories().constEnd() && *it) return (*it)(arguments);
   return new PlaceholderScreen(screen, arguments);
+}
+
+void ScreenRegistry::setObjectSource(const QString& screen, ScreenObjectSource source) {
+  objectSources().insert(screen, std::move(source));
+}
+
+void ScreenRegistry::removeObjectSource(const QString& screen) { objectSources().remove(screen); }
+
+const ScreenObjectSource* ScreenRegistry::objectSource(const QString& screen) {
+  const auto it = objectSources().constFind(screen);
+  return it == objectSources().constEnd() ? nullptr : &*it;
 }
 
 void ScreenRegistry::setMainShellFactory(ShellFactory factory) { shellFactory() = std::move(factory); }

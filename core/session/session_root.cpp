@@ -8,8 +8,8 @@
 
 #include "core/auth/auth_state.h"
 #include "core/navigation/app_recovery.h"
-#include "core/platform/assets.h"
-#include "core/platform/shared_preferences_provider.h"
+#include "core/assets/assets.h"
+#include "core/providers/shared_preferences_provider.h"
 #include "core/session/presence_lifecycle_bridge.h"
 #include "platform/async/frame_hooks.h"
 #include "platform/state/provider_container.h"

@@ -3,7 +3,7 @@
 #include <QPainter>
 #include <QPainterPath>
 
-#include "core/platform/assets.h"
+#include "core/assets/assets.h"
 
 namespace dorv::core {
 

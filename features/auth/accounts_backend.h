@@ -1,5 +1,5 @@
 // The backend handles and device services the accounts screens work with, one set per process:
-// start-up fills it (registerAccounts), tests hand their own through accountsBackendProvider.
+// start-up fills it (registerAuth), tests hand their own through accountsBackendProvider.
 #pragma once
 
 #include <QUrl>
@@ -40,12 +40,19 @@ struct AccountsBackend {
   std::function<void()> recordLoginSuccess;
   std::function<void(const QString& reason, bool highSignal)> recordLoginFailure;
 
-  // The process's handles; the connector (set by registerAccounts) fills them on first use after
+  // The process's handles; the connector (set by registerAuth) fills them on first use after
   // start-up has opened the backend.
   static AccountsBackend& process();
   static void setConnector(std::function<bool(AccountsBackend&)> connector);
   // The repository's environment built from these handles (the Google step through the relay).
   AuthEnvironment environment() const;
 };
+
+// Fills `backend` from the program's database stack (core/backend/program_backend.h), creating
+// it in `dataDirectory`/backend; false while start-up has not opened the backend yet.
+bool connectProgramBackend(AccountsBackend& backend, const QString& dataDirectory);
+// Empties `backend`'s handles and ends the database stack; at the end of the program, before the
+// embedded backend goes.
+void disconnectProgramBackend(AccountsBackend& backend);
 
 }  // namespace dorv::auth

@@ -13,8 +13,8 @@
 
 #include "core/localization/app_localizations_x.h"
 #include "core/localization/language_picker_screen.h"
-#include "core/platform/assets.h"
-#include "core/platform/shared_preferences_provider.h"
+#include "core/assets/assets.h"
+#include "core/providers/shared_preferences_provider.h"
 #include "core/theme/app_colors.h"
 #include "core/widgets/climber_loader.h"
 #include "core/widgets/logo_view.h"

@@ -9,7 +9,7 @@
 #include <QVBoxLayout>
 
 #include "core/localization/app_localizations_x.h"
-#include "core/platform/shared_preferences_provider.h"
+#include "core/providers/shared_preferences_provider.h"
 #include "core/router/app_router.h"
 #include "core/router/router_session.h"
 #include "core/services/account_dismissals.h"

@@ -26,6 +26,7 @@ namespace dorv::home {
 
 // ----- accounts -----
 
+// Stand-in until replaced by the accounts feature (auth) provider of the same name.
 // The signed-in user's id: none while nobody is signed in and while the sign-in state loads or failed.
 std::optional<QString> signedInUid(platform::state::Ref& ref);
 inline const auto currentUserIdProvider = platform::state::Provider<std::optional<QString>>(
@@ -33,6 +34,7 @@ inline const auto currentUserIdProvider = platform::state::Provider<std::optiona
 
 // ----- community: meetups seen -----
 
+// Stand-in until replaced by the community feature's meetups.
 // When the signed-in user last looked at the meetups.
 class InvitesSeenAt : public platform::state::Notifier<QDateTime> {
  public:
@@ -42,6 +44,7 @@ class InvitesSeenAt : public platform::state::Notifier<QDateTime> {
 };
 inline const auto invitesSeenAtProvider = platform::state::NotifierProvider<InvitesSeenAt>();
 
+// Stand-in until replaced by the community feature's meetups.
 // Upcoming meetups of other users created after the last look; 0 while nobody is signed in.
 inline const auto unseenInvitesCountProvider = platform::state::Provider<int>::autoDispose([](platform::state::Ref& ref) {
   ref.watch(invitesSeenAtProvider);
@@ -50,6 +53,7 @@ inline const auto unseenInvitesCountProvider = platform::state::Provider<int>::a
 
 // ----- competitions: the rescue of unsent scorecard backups -----
 
+// Stand-in until replaced by the competitions feature.
 // Watched while the shell lives; it resends the signed-in user's scorecard backups. No value.
 inline const auto scorecardRescueProvider = platform::state::Provider<bool>([](platform::state::Ref& ref) {
   ref.watch(currentUserIdProvider);
@@ -58,6 +62,7 @@ inline const auto scorecardRescueProvider = platform::state::Provider<bool>([](p
 
 // ----- profiles and friends: the new-friend notice -----
 
+// Stand-in until replaced by the profiles and friends feature.
 struct FriendNotice {
   QString name;
   std::optional<QString> photoUrl;
@@ -65,6 +70,7 @@ struct FriendNotice {
   bool operator==(const FriendNotice&) const = default;
 };
 
+// Stand-in until replaced by the profiles and friends feature.
 // The signed-in user's latest friend notice, or none.
 inline const auto friendNoticeProvider = platform::state::StreamProvider<std::optional<FriendNotice>>::autoDispose(
     [](platform::state::Ref&) { return platform::async::Stream<std::optional<FriendNotice>>::value(std::nullopt); });
@@ -88,6 +94,7 @@ class ShellServices {
   virtual void showFriendsToast(QWidget* context, const QString& name, const std::optional<QString>& photoUrl) = 0;
 };
 
+// Stand-in until replaced, method by method, by the accounts, competitions, organizer and friends features.
 // The app shell's update check; stand-ins for the features that do not exist yet: the device flags
 // have no account store to go to, nobody may open the console, the access sheet and the banner have
 // nothing to show.
@@ -105,6 +112,7 @@ inline const auto shellServicesProvider = platform::state::Provider<std::shared_
 
 // ----- app shell: the router -----
 
+// Stand-in until replaced by the app shell's own routerProvider (core/router).
 // The application's router (the app shell's routerProvider).
 platform::router::Router* appRouterOf(platform::state::Ref& ref);
 inline const auto appRouterProvider = platform::state::Provider<platform::router::Router*>(

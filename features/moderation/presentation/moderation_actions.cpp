@@ -305,12 +305,4 @@ Task<ContentMenuResult> showContentMenu(QWidget* context, platform::state::Provi
   co_return ContentMenuResult::none;
 }
 
-void registerModeration() {
-  core::setContentMenuHandler([](QWidget* context, QString ownerUid, ReportTarget target, QString path) -> Task<ContentMenuResult> {
-    platform::state::ProviderContainer* container = platform::state::ProviderScope::containerOf(context);
-    if (!container) return []() -> Task<ContentMenuResult> { co_return ContentMenuResult::none; }();
-    return showContentMenu(context, *container, std::move(ownerUid), target, std::move(path));
-  });
-}
-
 }  // namespace dorv::moderation

@@ -40,7 +40,4 @@ platform::ui::CompletionPtr openContentMenu(QWidget* context, bool offerBlock);
 platform::async::Task<ContentMenuResult> showContentMenu(QWidget* context, platform::state::ProviderContainer& container,
                                                          QString authorUid, ReportTarget target, QString path);
 
-// Installs the content menu behind ContentMenuButton; start-up calls it once.
-void registerModeration();
-
 }  // namespace dorv::moderation

@@ -9,7 +9,7 @@
 #include <QVBoxLayout>
 
 #include "core/localization/language_picker_screen.h"
-#include "core/platform/shared_preferences_provider.h"
+#include "core/providers/shared_preferences_provider.h"
 #include "core/router/app_router.h"
 #include "core/theme/app_colors.h"
 #include "core/utils/catalogue.h"

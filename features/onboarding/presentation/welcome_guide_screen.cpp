@@ -12,7 +12,7 @@
 
 #include <cmath>
 
-#include "core/platform/shared_preferences_provider.h"
+#include "core/providers/shared_preferences_provider.h"
 #include "core/router/app_router.h"
 #include "core/router/router_session.h"
 #include "core/navigation/safe_navigation.h"

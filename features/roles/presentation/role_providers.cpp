@@ -18,18 +18,4 @@ bool isOwnerAccount(const std::optional<platform::auth::User>& user, const QStri
   return owners.contains(user->email->trimmed().toLower());
 }
 
-void registerRoles() {
-  core::RoleSources& sources = core::RoleSources::process();
-  sources.currentRole = [](platform::state::Ref& ref) { return ref.watch(roleStreamProvider); };
-  sources.ownerAccount = [](platform::state::Ref& ref) {
-    const std::optional<QString> uid = ref.watch(signedInUidProvider);
-    const QStringList owners = ref.watch(ownerAccountsProvider);
-    if (!uid || owners.isEmpty()) return false;
-    platform::auth::AuthClient* client = ref.watch(auth::accountsBackendProvider)->auth;
-    if (!client) return false;
-    const std::optional<platform::auth::User>& user = client->currentUser();
-    return user && user->uid == *uid && isOwnerAccount(user, owners);
-  };
-}
-
 }  // namespace dorv::roles

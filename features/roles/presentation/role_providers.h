@@ -1,6 +1,6 @@
 // The role providers of the signed-in user. The app shell's currentRoleProvider, isAdminProvider,
 // isOrganizerProvider and isOwnerAccountProvider (core/auth/user_role.h) read through these once
-// registerRoles() has run.
+// registerRoles() (features/roles/register_roles.h) has run.
 //
 //   const bool organizer = ref.watch(core::isOrganizerProvider);
 #pragma once
@@ -55,8 +55,5 @@ inline const auto ownerAccountsProvider =
 
 // Only a verified address counts: the embedded backend's local accounts choose theirs freely.
 bool isOwnerAccount(const std::optional<platform::auth::User>& user, const QStringList& owners);
-
-// Installs the role sources of core/auth/user_role.h; start-up calls it once (tests may again).
-void registerRoles();
 
 }  // namespace dorv::roles

@@ -80,8 +80,8 @@ struct FileService::Upload {
   QCryptographicHash md5{QCryptographicHash::Md5};
 };
 
-FileService::FileService(const QString& folder, QString bucket, accounts::AccountService& accounts)
-    : folder_(folder), bucket_(std::move(bucket)), accounts_(accounts) {
+FileService::FileService(const QString& folder, QString bucket, accounts::AccountService& accounts, StorageRules rules)
+    : folder_(folder), bucket_(std::move(bucket)), accounts_(accounts), rules_(std::move(rules)) {
   if (!QDir().mkpath(QDir(folder_).filePath("objects")) || !QDir().mkpath(QDir(folder_).filePath("uploads")))
     throw std::runtime_error("cannot create the file storage folders");
   db_ = openSqliteFile(QDir(folder_).filePath("files.sqlite"));
@@ -139,7 +139,7 @@ QString FileService::beginUpload(const QString& idToken, const QString& bucket, 
                                  qint64 totalSize, const UploadMetadata& metadata) {
   checkBucketAndPath(bucket, path);
   const auto uid = callerOf(idToken);
-  if (!mayWrite(uid, path)) refuse("unauthorized", QStringLiteral("The user may not write this object."));
+  if (!rules_.mayWrite(uid, path)) refuse("unauthorized", QStringLiteral("The user may not write this object."));
   if (totalSize < 0) refuse("invalid-argument", QStringLiteral("The upload size is negative."));
   if (!isSafeHeaderValue(metadata.contentType, 256) || !isSafeHeaderValue(metadata.cacheControl, 1024))
     refuse("invalid-argument", QStringLiteral("The content type or cache control is not valid."));
@@ -240,7 +240,7 @@ QByteArray FileService::data(const QString& idToken, const QString& bucket, cons
 
 void FileService::remove(const QString& idToken, const QString& bucket, const QString& path) {
   checkBucketAndPath(bucket, path);
-  if (!mayWrite(callerOf(idToken), path)) refuse("unauthorized", QStringLiteral("The user may not delete this object."));
+  if (!rules_.mayWrite(callerOf(idToken), path)) refuse("unauthorized", QStringLiteral("The user may not delete this object."));
   QString blob;
   {
     sqlite::Transaction tx(*db_);

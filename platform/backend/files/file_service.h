@@ -15,6 +15,8 @@
 #include <optional>
 #include <stdexcept>
 
+#include "platform/backend/files/storage_rules.h"
+
 namespace dorv::platform::sqlite {
 class Database;
 }  // namespace dorv::platform::sqlite
@@ -73,7 +75,9 @@ struct Download {
 
 class FileService {
  public:
-  FileService(const QString& folder, QString bucket, accounts::AccountService& accounts);
+  // `rules` judge every write and delete; the program hands the ones its features registered.
+  FileService(const QString& folder, QString bucket, accounts::AccountService& accounts,
+              StorageRules rules = StorageRules::defaults());
   ~FileService();
   FileService(const FileService&) = delete;
   FileService& operator=(const FileService&) = delete;
@@ -109,6 +113,7 @@ class FileService {
   QString folder_;
   QString bucket_;
   accounts::AccountService& accounts_;
+  StorageRules rules_;
   std::unique_ptr<sqlite::Database> db_;
   QHash<QString, std::shared_ptr<Upload>> uploads_;
 };

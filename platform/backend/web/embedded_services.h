@@ -8,6 +8,8 @@
 #include <functional>
 #include <memory>
 
+#include "platform/backend/files/storage_rules.h"
+
 namespace dorv::platform::backend::accounts {
 class AccountService;
 }
@@ -26,6 +28,7 @@ class EmbeddedServices {
     QString projectId;
     QString storageBucket;
     std::function<qint64()> nowMs;  // default: the system clock
+    files::StorageRules storageRules = files::StorageRules::defaults();
   };
 
   // Opens (creating) the services' data below `backendFolder` and starts the web server.

@@ -12,7 +12,8 @@
 #include "core/network/presence_service.h"
 #include "core/services/rate_limits.h"
 #include "platform/async/fake_scheduler.h"
-#include "platform/backend/rules/data_services_rules.h"
+#include "core/backend/data_services_rules.h"
+#include "core/backend/rule_helpers.h"
 #include "platform/backend/server_store.h"
 #include "platform/backend/transport/in_process_server.h"
 #include "platform/backend/transport/in_process_transport.h"
@@ -47,9 +48,9 @@ class DataServicesBackendTest : public ::testing::Test {
  protected:
   DataServicesBackendTest() {
     backend::AccessRules rules = backend::AccessRules::defaults();
-    backend::addDataServicesRules(rules);
+    core::addDataServicesRules(rules);
     rules.allowWrite(QStringLiteral("walls/{wallId}/routes/{routeId}/comments/{commentId}"),
-                     backend::requireRateLimitStamp(QStringLiteral("comment"),
+                     core::requireRateLimitStamp(QStringLiteral("comment"),
                                                     [](const backend::WriteRequest& r) { return r.caller.signedIn(); }));
     auto store = std::make_unique<backend::ServerStore>(dir_.filePath("server.db"), std::move(rules));
     store_ = store.get();

@@ -2,13 +2,73 @@
 // objects, the profile tabs, the edit loaders and the route-change report.
 #include <gtest/gtest.h>
 
-#include "core/neighbours/neighbour_services.h"
 #include "core/router/edit_loaders.h"
 #include "core/router/route_report.h"
+#include "core/router/screen_registry.h"
+#include "platform/state/stream_provider.h"
 #include "shell_fixture.h"
 
 namespace dorv::core::test {
 namespace {
+
+// Walls and routes as a feature gives them to the edit pages: its own types, its lookups by id
+// (which fail until a test overrides them, as a build without the feature does) and the object
+// sources of the two edit screens, registered while a test runs.
+struct WallEntity {
+  QString id;
+  QString name;
+};
+
+struct ClimbingRoute {
+  QString id;
+  QString wallId;
+  QString name;
+};
+
+const auto wallByIdProvider = platform::state::StreamProvider<std::optional<WallEntity>>::family<QString>::autoDispose(
+    [](platform::state::Ref&, const QString&) {
+      return platform::async::Stream<std::optional<WallEntity>>::error(
+          std::make_exception_ptr(std::runtime_error("walls are not available in this build yet")));
+    });
+
+const auto routeByIdProvider =
+    platform::state::StreamProvider<std::optional<ClimbingRoute>>::family<std::pair<QString, QString>>::autoDispose(
+        [](platform::state::Ref&, const std::pair<QString, QString>&) {
+          return platform::async::Stream<std::optional<ClimbingRoute>>::error(
+              std::make_exception_ptr(std::runtime_error("routes are not available in this build yet")));
+        });
+
+class WallAndRouteSources {
+ public:
+  WallAndRouteSources() {
+    ScreenRegistry::setObjectSource(
+        "EditWallScreen",
+        {[](const std::any& attached) -> std::optional<QString> {
+           if (const auto* wall = std::any_cast<WallEntity>(&attached)) return wall->id;
+           return std::nullopt;
+         },
+         [](platform::state::WidgetRef& ref, const QVariantMap& arguments) {
+           return ScreenObjectLookup::of(ref.watch(wallByIdProvider(arguments.value("wallId").toString())),
+                                         [](const WallEntity& wall) { return ScreenObject{wall.id, wall.name, wall}; });
+         }});
+    ScreenRegistry::setObjectSource(
+        "EditRouteScreen",
+        {[](const std::any& attached) -> std::optional<QString> {
+           if (const auto* route = std::any_cast<ClimbingRoute>(&attached)) return route->id;
+           return std::nullopt;
+         },
+         [](platform::state::WidgetRef& ref, const QVariantMap& arguments) {
+           const std::pair<QString, QString> key{arguments.value("wallId").toString(), arguments.value("routeId").toString()};
+           return ScreenObjectLookup::of(ref.watch(routeByIdProvider(key)), [](const ClimbingRoute& route) {
+             return ScreenObject{route.id, route.name, route};
+           });
+         }});
+  }
+  ~WallAndRouteSources() {
+    ScreenRegistry::removeObjectSource("EditWallScreen");
+    ScreenRegistry::removeObjectSource("EditRouteScreen");
+  }
+};
 
 TEST(AppRouterTest, EveryLocationOpensItsScreen) {
   ShellFixture f;
@@ -113,6 +173,7 @@ TEST(AppRouterTest, ProfileTabComesFromTheQueryCaseSensitively) {
 }
 
 TEST(AppRouterTest, AttachedObjectsReachTheirScreens) {
+  const WallAndRouteSources sources;
   ShellFixture f;
   f.router().push("/walls/w1", QStringLiteral("crimp"));
   EXPECT_EQ(f.placeholder()->arguments().values.value("tag").toString(), "crimp");
@@ -124,6 +185,7 @@ TEST(AppRouterTest, AttachedObjectsReachTheirScreens) {
 }
 
 TEST(AppRouterTest, EditLoadersLoadByIdWithoutAMatchingObject) {
+  const WallAndRouteSources sources;
   int reads = 0;
   ShellFixture f(settledPrefs(), true,
                  {wallByIdProvider.overrideWith([&reads](platform::state::Ref&, const QString& id) {
@@ -147,6 +209,7 @@ TEST(AppRouterTest, EditLoadersLoadByIdWithoutAMatchingObject) {
 }
 
 TEST(AppRouterTest, EditLoaderShowsTheNotAvailablePageOnAnError) {
+  const WallAndRouteSources sources;
   ShellFixture f;  // the walls lookup of this build fails: not available yet
   f.router().go("/walls/w1/route/r1/edit");
   auto* loader = dynamic_cast<EditRouteLoader*>(f.topPage());

@@ -2,12 +2,26 @@
 #include <gtest/gtest.h>
 
 #include "core/auth/user_role.h"
-#include "core/neighbours/neighbour_services.h"
 #include "core/router/router_session.h"
+#include "platform/state/stream_provider.h"
 #include "shell_fixture.h"
 
 namespace dorv::core::test {
 namespace {
+
+// The competitions feature's list of the co-authored competitions as the guard reaches it: a
+// provider of the session's container behind the registered lookup.
+const auto coAuthoredCompetitionsProvider = platform::state::StreamProvider<QStringList>(
+    [](platform::state::Ref&) { return platform::async::Stream<QStringList>::value(QStringList()); });
+
+class CoAuthoredLookup {
+ public:
+  CoAuthoredLookup() {
+    setCoAuthoredCompetitionsLookup(
+        [](platform::state::ProviderContainer& container) { return container.read(coAuthoredCompetitionsProvider); });
+  }
+  ~CoAuthoredLookup() { setCoAuthoredCompetitionsLookup({}); }
+};
 
 struct RedirectCase {
   const char* name;
@@ -163,12 +177,13 @@ TEST(RouterSessionTest, RedirectsInARowStopAtFiveOnTheErrorPage) {
 
 TEST(RouterSessionTest, CompetitionPanelGuardSendsOthersToTheProfile) {
   {
-    ShellFixture f;
+    ShellFixture f;  // no competitions feature: nobody co-authors
     f.router().go("/comp-panel/abc");
     EXPECT_EQ(f.router().location(), "/profile");
     f.router().go("/comp-panel");
     EXPECT_EQ(f.router().location(), "/profile");
   }
+  const CoAuthoredLookup lookup;
   {
     ShellFixture f(settledPrefs(), true,
                    {coAuthoredCompetitionsProvider.overrideWith(

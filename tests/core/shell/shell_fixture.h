@@ -10,7 +10,7 @@
 #include "core/analytics/analytics.h"
 #include "core/diagnostics/crash_reporter.h"
 #include "core/navigation/app_recovery.h"
-#include "core/platform/shared_preferences_provider.h"
+#include "core/providers/shared_preferences_provider.h"
 #include "core/router/app_router.h"
 #include "core/router/screen_registry.h"
 #include "platform/async/fake_scheduler.h"

@@ -10,7 +10,7 @@
 #include "core/app/dorv_app.h"
 #include "core/app/startup_error_screen.h"
 #include "core/navigation/safe_navigation.h"
-#include "core/platform/assets.h"
+#include "core/assets/assets.h"
 #include "core/widgets/logo_view.h"
 #include "core/widgets/transitional_screens.h"
 #include "platform/async/completer.h"

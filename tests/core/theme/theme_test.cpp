@@ -1,4 +1,4 @@
-#include "core/platform/shared_preferences_provider.h"
+#include "core/providers/shared_preferences_provider.h"
 #include "core/providers/theme_provider.h"
 #include "core/theme/app_theme.h"
 #include "core/theme/theme_transition.h"

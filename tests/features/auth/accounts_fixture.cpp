@@ -3,9 +3,9 @@
 #include <QCoreApplication>
 #include <QThreadPool>
 
-#include "platform/backend/rules/userprefs_rules.h"
-#include "platform/backend/rules/users_rules.h"
-#include "platform/backend/triggers/users_triggers.h"
+#include "features/users/backend/userprefs_rules.h"
+#include "features/users/backend/users_rules.h"
+#include "features/users/backend/users_triggers.h"
 
 namespace dorv::auth::test {
 
@@ -13,8 +13,8 @@ using namespace platform;
 
 backend::AccessRules accountsTestRules() {
   backend::AccessRules rules;
-  backend::addUsersRules(rules);
-  backend::addUserPrefsRules(rules);
+  users::addUsersRules(rules);
+  users::addUserPrefsRules(rules);
   auto signedIn = [](const backend::Caller& c, const backend::PathParams&) { return c.signedIn(); };
   auto writes = [](const backend::WriteRequest& r) { return r.caller.signedIn(); };
   for (const char* collection : {"walls", "walls/{w}/routes", "userRouteStats", "invites", "favorites", "routeFavorites",
@@ -30,7 +30,7 @@ AccountsTest::AccountsTest() {
                                                                   backend::accounts::AccountService::Options{"dorv-test", {}});
   auth_ = std::make_unique<platform::auth::AuthClient>(*accounts_, dir_.filePath("session.json"));
   auto store = std::make_unique<backend::ServerStore>(dir_.filePath("server.db"), accountsTestRules());
-  backend::addUsersTriggers(*store);
+  users::addUsersTriggers(*store);
   store_ = store.get();
   backend::accounts::AccountService* accounts = accounts_.get();
   server_ = std::make_unique<backend::InProcessServer>(
@@ -44,7 +44,7 @@ AccountsTest::AccountsTest() {
       },
       backend::InProcessServer::Threading::CallerThread);
   transport_ = std::make_unique<backend::InProcessTransport>(*server_, &fake_);
-  tokens_ = std::make_unique<AuthTokenSource>(*auth_);
+  tokens_ = std::make_unique<core::AuthTokenSource>(*auth_);
   docdb::DatabaseSettings s;
   s.cacheFile = dir_.filePath("cache.db");
   s.transport = transport_.get();

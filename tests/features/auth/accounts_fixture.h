@@ -12,7 +12,7 @@
 #include <optional>
 
 #include "features/auth/data/auth_repository_impl.h"
-#include "features/auth/data/auth_token_source.h"
+#include "core/backend/auth_token_source.h"
 #include "platform/async/fake_scheduler.h"
 #include "platform/auth/auth_client.h"
 #include "platform/backend/accounts/account_service.h"
@@ -52,7 +52,7 @@ class AccountsTest : public ::testing::Test {
   platform::backend::ServerStore* store_ = nullptr;
   std::unique_ptr<platform::backend::InProcessServer> server_;
   std::unique_ptr<platform::backend::InProcessTransport> transport_;
-  std::unique_ptr<AuthTokenSource> tokens_;
+  std::unique_ptr<core::AuthTokenSource> tokens_;
   std::unique_ptr<platform::docdb::Database> db_;
   // What the Google step hands out next; none: the user cancelled.
   std::optional<platform::auth::AuthCredential> nextCredential_;

@@ -9,8 +9,8 @@
 #include <QVBoxLayout>
 
 #include "core/localization/app_localizations_x.h"
-#include "core/platform/assets.h"
-#include "core/platform/shared_preferences_provider.h"
+#include "core/assets/assets.h"
+#include "core/providers/shared_preferences_provider.h"
 #include "core/router/app_router.h"
 #include "core/router/router_session.h"
 #include "core/theme/app_colors.h"

@@ -18,14 +18,13 @@
 #include "core/app/dorv_app.h"
 #include "core/auth/auth_state.h"
 #include "core/config/app_config.h"
-#include "core/platform/backend_client.h"
+#include "core/backend/backend_client.h"
 #include "core/router/screen_registry.h"
 #include "core/session/session_root.h"
 #include "features/auth/accounts_backend.h"
 #include "features/auth/presentation/login_screen.h"
 #include "features/auth/presentation/trust_disclaimer_screen.h"
-#include "features/auth/program_backend.h"
-#include "features/auth/register_accounts.h"
+#include "features/auth/register_auth.h"
 #include "platform/auth/auth_client.h"
 #include "platform/device/preferences_store.h"
 #include "platform/device/url_launcher.h"
@@ -36,6 +35,7 @@
 #include "platform/ui/animation_driver.h"
 #include "tests/support/headless_chromium.h"
 #include "tests/support/render.h"
+#include "tests/support/rules_fixture.h"
 
 namespace dorv::auth {
 namespace {
@@ -84,9 +84,12 @@ TEST(SignInEndToEndTest, GoogleThroughTheRelayPageLandsOnTheTrustDisclaimerThenH
 
   QTemporaryDir data;
   qputenv("DORV_DATA_DIR", data.path().toUtf8());
+  // The program's rules, triggers and storage rules, registered as start-up does before it opens
+  // the backend.
+  dorv::test::registerProgramBackend();
   core::BackendClient& backend = core::BackendClient::initialize(data.path(), core::BackendOptions::ofBuild());
   core::AuthSession::instance().follow(backend.auth());
-  registerAccounts();
+  registerAuth();
   ChromiumLauncher browser(chromium);
   AccountsBackend& handles = AccountsBackend::process();
   struct Disconnect {

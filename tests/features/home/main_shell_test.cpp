@@ -11,7 +11,7 @@
 #include <QTest>
 
 #include "core/localization/app_localizations_x.h"
-#include "core/platform/assets.h"
+#include "core/assets/assets.h"
 #include "core/router/screen_registry.h"
 #include "core/theme/app_colors.h"
 #include "core/widgets/adaptive.h"

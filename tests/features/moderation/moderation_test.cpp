@@ -11,8 +11,9 @@
 #include "core/utils/catalogue.h"
 #include "features/moderation/presentation/moderation_actions.h"
 #include "features/moderation/presentation/moderation_providers.h"
-#include "platform/backend/rules/data_services_rules.h"
-#include "platform/backend/rules/moderation_rules.h"
+#include "core/backend/data_services_rules.h"
+#include "features/moderation/backend/moderation_rules.h"
+#include "features/roles/register_roles.h"
 #include "platform/docdb/query.h"
 #include "platform/docdb/write.h"
 #include "platform/state/provider_container.h"
@@ -35,8 +36,8 @@ using platform::async::test::capture;
 class ModerationTest : public auth::test::SettledAccountsTest {
  protected:
   ModerationTest() {
-    platform::backend::addDataServicesRules(store_->rules());
-    platform::backend::addModerationRules(store_->rules());
+    core::addDataServicesRules(store_->rules());
+    moderation::addModerationRules(store_->rules());
     roles::registerRoles();
     core::RateLimits::resetForTest();
     backend_.auth = auth_.get();

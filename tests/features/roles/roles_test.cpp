@@ -3,6 +3,7 @@
 #include "features/auth/presentation/auth_providers.h"
 #include "core/providers/admin_provider.h"
 #include "features/roles/presentation/role_providers.h"
+#include "features/roles/register_roles.h"
 #include "platform/auth/user.h"
 #include "platform/docdb/write.h"
 #include "platform/state/provider_container.h"

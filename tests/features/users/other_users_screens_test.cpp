@@ -20,8 +20,9 @@
 #include <QLineEdit>
 #include <QTest>
 #include "features/users/presentation/internal/user_avatar.h"
-#include "platform/backend/rules/data_services_rules.h"
-#include "platform/backend/rules/moderation_rules.h"
+#include "core/backend/data_services_rules.h"
+#include "features/moderation/backend/moderation_rules.h"
+#include "features/roles/register_roles.h"
 #include "platform/docdb/write.h"
 #include "platform/state/provider_container.h"
 #include "platform/state/provider_scope.h"
@@ -41,8 +42,8 @@ using platform::async::test::capture;
 class OtherUsersScreensTest : public auth::test::SettledAccountsTest {
  protected:
   OtherUsersScreensTest() {
-    platform::backend::addDataServicesRules(store_->rules());
-    platform::backend::addModerationRules(store_->rules());
+    core::addDataServicesRules(store_->rules());
+    moderation::addModerationRules(store_->rules());
     roles::registerRoles();
     backend_.auth = auth_.get();
     backend_.db = db_.get();

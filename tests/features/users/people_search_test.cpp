@@ -3,7 +3,7 @@
 
 #include "features/users/data/user_repository.h"
 #include "features/users/domain/people_search.h"
-#include "platform/backend/triggers/users_triggers.h"
+#include "features/users/backend/users_triggers.h"
 
 namespace dorv::users {
 namespace {
@@ -39,14 +39,14 @@ TEST(PeopleSearchTest, SearchWordsFormsAndKeys) {
 
 TEST(PeopleSearchTest, TheBackendKeysHoldEveryQueryWordThatBeginsANameWord) {
   const QString name = QString::fromUtf8("Ján Nováková-Šťastná");
-  const QStringList keys = platform::backend::peopleSearchKeysOf(name);
+  const QStringList keys = users::peopleSearchKeysOf(name);
   for (const char* typed : {"ja", "jan", "novak", "novakova", "stastna", "Šťast"}) {
     const QString key = longestKey(peopleSearchWords(QString::fromUtf8(typed)));
     EXPECT_TRUE(keys.contains(key)) << typed;
   }
   EXPECT_FALSE(keys.contains("j"));
   EXPECT_FALSE(keys.contains("ova"));
-  EXPECT_EQ(platform::backend::peopleSearchKeysOf("Alexandrovicova").last().size(), 12);
+  EXPECT_EQ(users::peopleSearchKeysOf("Alexandrovicova").last().size(), 12);
 }
 
 TEST(UserRepositoryTest, ProfileFieldsTrimCutAndDelete) {

@@ -17,6 +17,7 @@
 
 namespace dorv::users::internal {
 
+// Stand-in until replaced by the routes feature's route statistics.
 // The raw maps of the climber's statistics documents; only sends when `sentOnly`.
 platform::async::Stream<QList<platform::docdb::Map>> personStatMaps(platform::docdb::Database* db, const QString& uid,
                                                                    bool sentOnly);
@@ -27,6 +28,7 @@ inline const auto personStatMapsProvider =
           return personStatMaps(ref.watch(auth::accountsBackendProvider)->db, key.first, key.second);
         });
 
+// Stand-in until replaced by the routes feature.
 // The routes the climber created or co-authored (route document maps with "id" and "wallId");
 // none until the routes feature provides them.
 inline const auto madeRoutesProvider =

@@ -1,0 +1,61 @@
+#include "core/backend/interim_rules.h"
+
+#include "core/backend/rule_helpers.h"
+#include "platform/backend/access_rules.h"
+#include "platform/backend/files/storage_rules.h"
+
+namespace dorv::core {
+
+using namespace dorv::platform;
+
+namespace {
+
+// The user's own documents of a per-user collection: read by the signed-in, written while the
+// document names the caller in `ownerField` before and after the write.
+void allowOwnedBy(backend::AccessRules& rules, const QString& collection, const QString& ownerField) {
+  rules.allowReadCollection(collection, &isSignedIn);
+  rules.allowWrite(collection + QStringLiteral("/{id}"), [ownerField](const backend::WriteRequest& r) {
+    if (!r.caller.signedIn()) return false;
+    const docdb::Value me(r.caller.uid);
+    if (r.before && r.before->data.value(ownerField) != me) return false;
+    if (r.after && r.after->data.value(ownerField) != me) return false;
+    return true;
+  });
+}
+
+bool anySignedInWriter(const QString&, const QStringList& segments) { return segments.size() >= 3; }
+
+}  // namespace
+
+void addInterimAccessRules(backend::AccessRules& rules) {
+  // community (notifications): the sub-collections of a user are the owner's.
+  rules.allowReadCollection(QStringLiteral("users/{uid}/{sub}"), &isOwner);
+  rules.allowWrite(QStringLiteral("users/{uid}/{sub}/{id}"), [](const backend::WriteRequest& r) { return isOwner(r.caller, r.params); });
+  // routes: the route statistics.
+  allowOwnedBy(rules, QStringLiteral("userRouteStats"), QStringLiteral("uid"));
+  // community (meetups): the invites.
+  allowOwnedBy(rules, QStringLiteral("invites"), QStringLiteral("ownerId"));
+  // walls: the favourite walls.
+  allowOwnedBy(rules, QStringLiteral("favorites"), QStringLiteral("userId"));
+  // walls: the favourite routes.
+  allowOwnedBy(rules, QStringLiteral("routeFavorites"), QStringLiteral("userId"));
+  // profiles and friends: the follows.
+  allowOwnedBy(rules, QStringLiteral("follows"), QStringLiteral("followerId"));
+  // walls: every signed-in user reads the walls.
+  rules.allowReadCollection(QStringLiteral("walls"), &isSignedIn);
+  // routes: every signed-in user reads a wall's routes.
+  rules.allowReadCollection(QStringLiteral("walls/{wallId}/routes"), &isSignedIn);
+}
+
+void addInterimStorageRules(backend::files::StorageRules& rules) {
+  // community (meetups): meetup photos below invites/{uid}/.
+  rules.allowWrite(QStringLiteral("invites"), backend::files::StorageRules::ownFolder());
+  // community (feedback): feedback photos below feedback/{uid}/.
+  rules.allowWrite(QStringLiteral("feedback"), backend::files::StorageRules::ownFolder());
+  // walls: wall, route and template photos, by any signed-in user until ownership is checked.
+  rules.allowWrite(QStringLiteral("walls"), &anySignedInWriter);
+  // competitions: competition images, by any signed-in user until ownership is checked.
+  rules.allowWrite(QStringLiteral("competitions"), &anySignedInWriter);
+}
+
+}  // namespace dorv::core

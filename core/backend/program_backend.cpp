@@ -1,0 +1,86 @@
+#include "core/backend/program_backend.h"
+
+#include <QDir>
+
+#include <memory>
+
+#include "core/backend/auth_token_source.h"
+#include "core/backend/backend_client.h"
+#include "platform/backend/accounts/account_service.h"
+#include "platform/backend/backend_registry.h"
+#include "platform/backend/server_store.h"
+#include "platform/backend/transport/in_process_server.h"
+#include "platform/backend/transport/in_process_transport.h"
+#include "platform/backend/web/embedded_services.h"
+#include "platform/docdb/client/database.h"
+#include "platform/storage/storage.h"
+
+namespace dorv::core {
+
+using namespace dorv::platform;
+
+namespace {
+
+struct ProgramDocuments {
+  std::unique_ptr<backend::InProcessServer> server;
+  std::unique_ptr<backend::InProcessTransport> transport;
+  std::unique_ptr<AuthTokenSource> tokens;
+  std::unique_ptr<docdb::Database> db;
+  std::unique_ptr<storage::Storage> storage;
+  ~ProgramDocuments() {
+    storage.reset();
+    db.reset();
+    tokens.reset();
+    transport.reset();
+    server.reset();
+  }
+};
+
+std::unique_ptr<ProgramDocuments>& programDocuments() {
+  static std::unique_ptr<ProgramDocuments> documents;
+  return documents;
+}
+
+}  // namespace
+
+backend::AccessRules programAccessRules() { return backend::BackendRegistry::accessRules(); }
+
+std::optional<ProgramBackend> openProgramBackend(const QString& dataDirectory) {
+  BackendClient* client = BackendClient::instance();
+  if (!client) return std::nullopt;
+  if (!programDocuments()) {
+    auto documents = std::make_unique<ProgramDocuments>();
+    const QDir folder(QDir(dataDirectory).filePath(QStringLiteral("backend")));
+    QDir().mkpath(folder.path());
+    auto store = std::make_unique<backend::ServerStore>(folder.filePath(QStringLiteral("documents.sqlite")), programAccessRules());
+    backend::BackendRegistry::addTriggersTo(*store);
+    backend::accounts::AccountService* accounts = &client->services().accounts();
+    documents->server = std::make_unique<backend::InProcessServer>(
+        std::move(store), [accounts](const QString& token) -> std::optional<backend::Caller> {
+          // Every token is verified; none is trusted because it arrived.
+          try {
+            return backend::Caller::user(accounts->verifyIdToken(token).uid);
+          } catch (...) {
+            return std::nullopt;
+          }
+        });
+    documents->transport = std::make_unique<backend::InProcessTransport>(*documents->server);
+    documents->tokens = std::make_unique<AuthTokenSource>(client->auth());
+    docdb::DatabaseSettings settings;
+    settings.cacheFile = folder.filePath(QStringLiteral("client_cache.sqlite"));
+    settings.transport = documents->transport.get();
+    settings.tokenSource = documents->tokens.get();
+    documents->db = std::make_unique<docdb::Database>(settings);
+    documents->storage =
+        std::make_unique<storage::Storage>(client->services().files(), client->auth(), client->services().baseUrl());
+    programDocuments() = std::move(documents);
+  }
+  ProgramDocuments& d = *programDocuments();
+  return ProgramBackend{&client->auth(), d.db.get(), d.storage.get(), client->services().baseUrl()};
+}
+
+bool programBackendIsOpen() { return programDocuments() != nullptr; }
+
+void closeProgramBackend() { programDocuments().reset(); }
+
+}  // namespace dorv::core

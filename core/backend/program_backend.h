@@ -1,0 +1,46 @@
+// The document database of the running program over the embedded backend: the server store with
+// every access rule and backend trigger the features registered (BackendRegistry), the
+// in-process transport, the client with its local cache, and the file storage client. Made once,
+// on first use after start-up has opened the embedded backend (BackendClient).
+#pragma once
+
+#include <QString>
+
+#include <optional>
+
+namespace dorv::platform::auth {
+class AuthClient;
+}
+namespace dorv::platform::backend {
+class AccessRules;
+}
+namespace dorv::platform::docdb {
+class Database;
+}
+namespace dorv::platform::storage {
+class Storage;
+}
+
+namespace dorv::core {
+
+// The handles of the program's database stack; they live until closeProgramBackend().
+struct ProgramBackend {
+  platform::auth::AuthClient* auth = nullptr;
+  platform::docdb::Database* db = nullptr;
+  platform::storage::Storage* storage = nullptr;
+  QString servicesBaseUrl;  // the embedded backend's web server ("http://127.0.0.1:<port>")
+};
+
+// The rules the program's store starts with: every registered feature's.
+platform::backend::AccessRules programAccessRules();
+
+// The stack, created in `dataDirectory`/backend on the first call; none while start-up has not
+// opened the backend yet.
+std::optional<ProgramBackend> openProgramBackend(const QString& dataDirectory);
+// Whether the stack exists now.
+bool programBackendIsOpen();
+// Ends the stack (the client first, then the server's thread); at the end of the program,
+// before the embedded backend goes, after the users of its handles have let go of them.
+void closeProgramBackend();
+
+}  // namespace dorv::core

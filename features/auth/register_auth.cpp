@@ -1,0 +1,42 @@
+#include "features/auth/register_auth.h"
+
+#include "core/moderation/profanity_setting.h"
+#include "core/providers/theme_provider.h"
+#include "core/router/screen_registry.h"
+#include "core/services/account_display_sync_bindings.h"
+#include "core/session/session_overrides.h"
+#include "features/auth/presentation/auth_providers.h"
+#include "features/auth/accounts_backend.h"
+#include "features/auth/presentation/login_screen.h"
+#include "features/auth/presentation/trust_disclaimer_screen.h"
+#include "platform/device/directories.h"
+
+namespace dorv::auth {
+
+void registerAuth() {
+  core::ScreenRegistry::add(QStringLiteral("LoginScreen"), [](const core::ScreenArguments&) -> QWidget* { return new LoginScreen; });
+  core::ScreenRegistry::add(QStringLiteral("TrustDisclaimerScreen"),
+                            [](const core::ScreenArguments&) -> QWidget* { return new TrustDisclaimerScreen; });
+  AccountsBackend::setConnector([](AccountsBackend& backend) {
+    return connectProgramBackend(backend, platform::device::dataDirectory());
+  });
+  // The theme, rude-word masking and grade scale of the signed-in user follow their preferences
+  // document (userPrefs/{uid}) in every session.
+  core::SessionOverrides::add([] {
+    auto bindings = core::makeAccountDisplaySyncBindings(
+        core::themeModeProvider, core::profanityFilterProvider,
+        [](platform::state::Ref& ref) -> std::optional<QString> {
+          const std::optional<AppUser> user = ref.watch(currentUserProvider);
+          if (!user) return std::nullopt;
+          return user->uid;
+        },
+        [](platform::state::Ref&, const QString& uid) -> std::shared_ptr<core::UserPrefsDocument> {
+          platform::docdb::Database* db = AccountsBackend::process().db;
+          if (!db) return nullptr;
+          return core::databaseUserPrefsDocument(*db, uid);
+        });
+    return std::vector<platform::state::Override>{core::accountDisplaySyncBindingsProvider.overrideWithValue(bindings)};
+  });
+}
+
+}  // namespace dorv::auth

@@ -1,0 +1,23 @@
+#include "features/users/backend/users_backend.h"
+
+#include "features/users/backend/userprefs_rules.h"
+#include "features/users/backend/users_rules.h"
+#include "features/users/backend/users_triggers.h"
+#include "platform/backend/backend_registry.h"
+
+namespace dorv::users {
+
+void registerUsersBackend() {
+  using namespace platform::backend;
+  BackendRegistry::Part part;
+  part.accessRules = [](AccessRules& rules) {
+    addUsersRules(rules);
+    addUserPrefsRules(rules);
+  };
+  part.triggers = &addUsersTriggers;
+  // Avatars: below users/{uid}/ only that user writes.
+  part.storageRules = [](files::StorageRules& rules) { rules.allowWrite(QStringLiteral("users"), files::StorageRules::ownFolder()); };
+  BackendRegistry::add(QStringLiteral("users"), std::move(part));
+}
+
+}  // namespace dorv::users

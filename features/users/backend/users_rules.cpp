@@ -1,0 +1,64 @@
+#include "features/users/backend/users_rules.h"
+
+#include "core/backend/rule_helpers.h"
+
+namespace dorv::users {
+
+namespace {
+
+namespace docdb = platform::docdb;
+using core::isOwner;
+using core::isServerTime;
+using docdb::Value;
+using docdb::ValueType;
+using platform::backend::AccessRules;
+using platform::backend::Document;
+using platform::backend::ReadRequest;
+using platform::backend::WriteOp;
+using platform::backend::WriteRequest;
+
+bool sameField(const std::optional<Document>& before, const std::optional<Document>& after, const QString& key) {
+  const bool had = before && before->data.contains(key);
+  const bool has = after && after->data.contains(key);
+  if (had != has) return false;
+  return !had || before->data.value(key).identical(after->data.value(key));
+}
+
+bool isZero(const Value& value) { return value.type() == ValueType::Integer && value.toInt() == 0; }
+
+}  // namespace
+
+const QStringList& userBackendOnlyFields() {
+  static const QStringList fields = {QStringLiteral("supportTierId"), QStringLiteral("supportTierCents"),
+                                     QStringLiteral("supportTierUpdatedAt"), QStringLiteral("supportBadgeIds"),
+                                     QStringLiteral("searchKeys")};
+  return fields;
+}
+
+void addUsersRules(AccessRules& rules) {
+  rules.allowReadCollection(QStringLiteral("users"), &core::isSignedIn);
+  rules.allowRead(QStringLiteral("users/{uid}"), [](const ReadRequest& r) { return r.caller.signedIn(); });
+  rules.allowWrite(QStringLiteral("users/{uid}"), [](const WriteRequest& r) {
+    if (!isOwner(r.caller, r.params)) return false;
+    if (r.op == WriteOp::Delete) return true;
+    for (const QString& key : userBackendOnlyFields())
+      if (!sameField(r.before, r.after, key)) return false;
+    return true;
+  });
+
+  rules.allowRead(QStringLiteral("userCounters/{uid}"), [](const ReadRequest& r) { return isOwner(r.caller, r.params); });
+  rules.allowWrite(QStringLiteral("userCounters/{uid}"), [](const WriteRequest& r) {
+    if (!isOwner(r.caller, r.params)) return false;
+    if (r.op == WriteOp::Delete) return true;
+    if (r.op != WriteOp::Create || !r.after) return false;
+    const docdb::Map& d = r.after->data;
+    return d.size() == 4 && isZero(d.value(QStringLiteral("wallsCount"))) && isZero(d.value(QStringLiteral("routesCount"))) &&
+           isServerTime(d.value(QStringLiteral("wallsWeekStart")), r.time) &&
+           isServerTime(d.value(QStringLiteral("routesDayStart")), r.time);
+  });
+
+  rules.allowReadCollection(QStringLiteral("roles"), &core::isSignedIn);
+  rules.allowRead(QStringLiteral("roles/{uid}"), [](const ReadRequest& r) { return r.caller.signedIn(); });
+}
+
+}  // namespace dorv::users

@@ -1,0 +1,8 @@
+cmake_minimum_required(VERSION 3.25)
+# Run with cmake -P: a graph with a cycle (a -> b -> c -> b) must be refused, naming the cycle.
+include(${CMAKE_CURRENT_LIST_DIR}/../../cmake/DorvFeatureGraph.cmake)
+set_property(GLOBAL PROPERTY DORV_FEATURE_USES_a b)
+set_property(GLOBAL PROPERTY DORV_FEATURE_USES_b c)
+set_property(GLOBAL PROPERTY DORV_FEATURE_USES_c b)
+dorv_check_feature_graph("a;b;c")
+message("no cycle found")

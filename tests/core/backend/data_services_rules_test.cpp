@@ -1,0 +1,157 @@
+// The data services' rules (crash reports, analytics batches, rate-limit stamps, presence) and the
+// rate-limit guard, judged by the server store on a clock the test moves.
+#include <gtest/gtest.h>
+
+#include "core/backend/data_services_rules.h"
+#include "core/backend/rule_helpers.h"
+#include "platform/docdb/error.h"
+#include "tests/support/rules_fixture.h"
+
+namespace dorv::core {
+namespace {
+
+using namespace platform::docdb;
+using platform::backend::AccessRules;
+using platform::backend::Caller;
+using platform::backend::PathParams;
+using platform::backend::WriteRequest;
+
+// The data services' rules on their own with one stamped collection (comments): the program's
+// other rules would let the owner write more of `users/{uid}` than the presence fields.
+AccessRules dataServicesWithComments() {
+  AccessRules rules;
+  rules.allowReadCollection(QStringLiteral("{path=**}"), [](const Caller& c, const PathParams&) { return c.signedIn(); });
+  addDataServicesRules(rules);
+  rules.allowWrite(QStringLiteral("walls/{wallId}/routes/{routeId}/comments/{commentId}"),
+                   requireRateLimitStamp(QStringLiteral("comment"), [](const WriteRequest& r) {
+                     return r.caller.signedIn() && r.after &&
+                            r.after->data.value(QStringLiteral("authorId")) == Value(r.caller.uid);
+                   }));
+  return rules;
+}
+
+class DataServicesRulesTest : public test::RulesFixture {
+ protected:
+  DataServicesRulesTest() : RulesFixture(dataServicesWithComments(), {"alice", "bob"}) {}
+
+  static Write stamp(const QString& uid, const QString& action) {
+    return Write::setMerge(QStringLiteral("rateLimits/") + uid, {{action, Value::serverTimestamp()}});
+  }
+  static Write comment(const QString& id, const QString& author) {
+    return Write::set(QStringLiteral("walls/w/routes/r/comments/") + id, {{QStringLiteral("authorId"), author}});
+  }
+  static Map report(const QString& uid) {
+    return {{QStringLiteral("uid"), uid}, {QStringLiteral("createdAt"), Value::serverTimestamp()}};
+  }
+
+  const Caller& alice_ = owner;
+  const Caller& bob_ = other;
+};
+
+TEST_F(DataServicesRulesTest, StampedCreationsAreSpacedOutWithServerTime) {
+  EXPECT_TRUE(allowed(alice_, {comment("c1", "alice"), stamp("alice", "comment")}));
+  tick(4);
+  EXPECT_FALSE(allowed(alice_, {comment("c2", "alice"), stamp("alice", "comment")})) << "4 s after the last comment";
+  tick(1);
+  EXPECT_TRUE(allowed(alice_, {comment("c2", "alice"), stamp("alice", "comment")})) << "5 s after";
+  tick(60);
+  EXPECT_FALSE(allowed(alice_, {comment("c3", "alice")})) << "a client that skips the stamp is refused";
+  EXPECT_FALSE(allowed(alice_, {comment("c3", "alice"), stamp("alice", "report")})) << "the stamp of another action";
+  EXPECT_FALSE(allowed(bob_, {comment("c3", "bob"), stamp("alice", "comment")})) << "another user's stamp";
+  // Editing an existing comment carries no stamp.
+  EXPECT_TRUE(allowed(alice_, {Write::update(QStringLiteral("walls/w/routes/r/comments/c1"), {{"text", "edit"}})}));
+}
+
+TEST_F(DataServicesRulesTest, RateLimitDocumentOwnerOnlyServerTimeAndNoDroppedStamps) {
+  EXPECT_TRUE(allowed(alice_, {stamp("alice", "report")}));
+  tick(1);
+  EXPECT_TRUE(allowed(alice_, {stamp("alice", "invite")})) << "another action's stamp merges beside it";
+  const std::optional<Document> doc = store().get(Caller::backendService(), QStringLiteral("rateLimits/alice"));
+  ASSERT_TRUE(doc);
+  EXPECT_EQ(doc->data.size(), 2);
+  tick(60);
+  EXPECT_FALSE(allowed(bob_, {stamp("alice", "report")})) << "not the owner";
+  EXPECT_FALSE(allowed(Caller::anonymous(), {stamp("alice", "report")}));
+  EXPECT_FALSE(allowed(alice_, {Write::setMerge("rateLimits/alice", {{"report", Timestamp{1}}})}))
+      << "a stamp is the server's time, not the client's";
+  EXPECT_FALSE(allowed(alice_, {stamp("alice", "likes")})) << "unknown action";
+  EXPECT_FALSE(allowed(alice_, {Write::set("rateLimits/alice", {{"report", Value::serverTimestamp()}})}))
+      << "a plain set would drop the invite stamp";
+  EXPECT_FALSE(allowed(alice_, {Write::remove("rateLimits/alice")}));
+}
+
+TEST_F(DataServicesRulesTest, ReportsAndBatchesCarryTheCallersUid) {
+  EXPECT_TRUE(allowed(alice_, {Write::set("crashReports/alice_fp_20260101", report("alice"))}));
+  EXPECT_TRUE(allowed(alice_, {Write::set("crashReports/alice_fp_20260101", report("alice"))}))
+      << "the same error on the same day replaces its report";
+  EXPECT_FALSE(allowed(bob_, {Write::set("crashReports/alice_fp_20260101", report("bob"))})) << "id of another uid";
+  EXPECT_FALSE(allowed(bob_, {Write::set("crashReports/bob_fp_20260101", report("alice"))})) << "uid of another";
+  EXPECT_FALSE(allowed(Caller::anonymous(), {Write::set("crashReports/_fp_20260101", report(""))}));
+  EXPECT_FALSE(allowed(alice_, {Write::set("crashReports/alice_x", {{"uid", "alice"}, {"createdAt", Timestamp{5}}})}))
+      << "createdAt is the server's time";
+  EXPECT_FALSE(allowed(alice_, {Write::remove("crashReports/alice_fp_20260101")}));
+
+  EXPECT_TRUE(allowed(alice_, {Write::set("analyticsBatches/alice_k2_abcd", report("alice"))}));
+  EXPECT_TRUE(allowed(alice_, {Write::set("analyticsBatches/alice_k2_abcd", report("alice"))})) << "a re-sent batch";
+  EXPECT_FALSE(allowed(bob_, {Write::set("analyticsBatches/alice_k3_abcd", report("bob"))}));
+  EXPECT_FALSE(allowed(bob_, {Write::set("analyticsBatches/alicex_k3_abcd", report("alice"))}));
+}
+
+TEST_F(DataServicesRulesTest, PresenceUpdatesOfTheOwnUserDocument) {
+  store().commit(Caller::backendService(), {Write::set("users/alice", {{"displayName", "Alice"}})});
+  const Map presence{{"isOnline", true}, {"lastSeenAt", Value::serverTimestamp()}};
+  EXPECT_TRUE(allowed(alice_, {Write::update("users/alice", presence)}));
+  EXPECT_FALSE(allowed(bob_, {Write::update("users/alice", presence)}));
+  EXPECT_FALSE(allowed(alice_, {Write::update("users/alice", {{"isOnline", "yes"}})})) << "not a boolean";
+  EXPECT_FALSE(allowed(alice_, {Write::update("users/alice", {{"isOnline", false}, {"displayName", "Eve"}})}))
+      << "presence updates touch nothing else";
+  EXPECT_FALSE(allowed(alice_, {Write::update("users/alice", {{"lastSeenAt", Timestamp{9}}})}));
+  EXPECT_FALSE(allowed(alice_, {Write::set("users/alice", presence)})) << "a set may replace the whole document";
+}
+
+// With the production defaults (signed-in users read everything), the data services' collections
+// stay private: nobody reads another user's crash reports or batches, stamps only their owner.
+class DataServicesPrivateCollections : public test::RulesFixture {
+ protected:
+  DataServicesPrivateCollections() : RulesFixture(withDefaults(), {"alice", "bob"}) {}
+  static AccessRules withDefaults() {
+    AccessRules rules = AccessRules::defaults();
+    addDataServicesRules(rules);
+    return rules;
+  }
+};
+
+TEST_F(DataServicesPrivateCollections, ReportsBatchesAndStampsAreNotReadableByOtherUsers) {
+  const Caller& alice = owner;
+  const Caller& bob = other;
+  store().commit(alice, {Write::set("crashReports/alice_fp_20260101",
+                                    {{"uid", "alice"}, {"createdAt", Value::serverTimestamp()}}),
+                         Write::set("analyticsBatches/alice_k1_abcd",
+                                    {{"uid", "alice"}, {"createdAt", Value::serverTimestamp()}}),
+                         Write::setMerge("rateLimits/alice", {{"report", Value::serverTimestamp()}})});
+  seed({Write::set("walls/w1", {{"name", "Wall"}})});
+
+  struct Case {
+    const char* who;
+    const Caller& caller;
+    const char* path;
+    bool readable;
+  };
+  const Case cases[] = {
+      {"owner", alice, "crashReports/alice_fp_20260101", false},
+      {"other", bob, "crashReports/alice_fp_20260101", false},
+      {"owner", alice, "analyticsBatches/alice_k1_abcd", false},
+      {"other", bob, "analyticsBatches/alice_k1_abcd", false},
+      {"owner", alice, "rateLimits/alice", true},
+      {"other", bob, "rateLimits/alice", false},
+      {"other", bob, "walls/w1", true},
+  };
+  for (const auto& c : cases) EXPECT_EQ(readable(c.caller, c.path), c.readable) << c.who << " " << c.path;
+  EXPECT_TRUE(store().get(Caller::backendService(), "crashReports/alice_fp_20260101").has_value());
+  EXPECT_TRUE(store().runQuery(bob, Query::collection("crashReports")).documents.empty());
+  EXPECT_TRUE(store().runQuery(bob, Query::collection("rateLimits")).documents.empty());
+  EXPECT_EQ(store().runQuery(alice, Query::collection("rateLimits")).documents.size(), 1u);
+}
+
+}  // namespace
+}  // namespace dorv::core

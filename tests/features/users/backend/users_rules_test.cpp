@@ -1,0 +1,88 @@
+// The access rules of the user documents, judged by the server store with the program's
+// registered rules and triggers: the owner may do what the application does, another signed-in
+// user and an anonymous caller are refused.
+#include <gtest/gtest.h>
+
+#include "tests/support/rules_fixture.h"
+
+namespace dorv::users {
+namespace {
+
+namespace docdb = platform::docdb;
+using docdb::Map;
+using docdb::Value;
+using docdb::Write;
+using platform::backend::Caller;
+
+class UsersRulesTest : public test::RulesFixture {
+ protected:
+  const Caller& owner_ = owner;
+  const Caller& other_ = other;
+  const Caller& nobody_ = signedOut;
+};
+
+TEST_F(UsersRulesTest, UserDocumentsAreReadByTheSignedInAndWrittenByTheirOwnerOnly) {
+  const Map profile{{"uid", "u1"}, {"displayName", "Eva"}, {"lastLoginAt", Value::serverTimestamp()}};
+  EXPECT_FALSE(allowed(other_, Write::setMerge("users/u1", profile)));
+  EXPECT_FALSE(allowed(nobody_, Write::setMerge("users/u1", profile)));
+  EXPECT_TRUE(allowed(owner_, Write::setMerge("users/u1", profile)));
+  EXPECT_TRUE(readable(other_, "users/u1"));
+  EXPECT_FALSE(readable(nobody_, "users/u1"));
+  EXPECT_FALSE(allowed(other_, Write::update("users/u1", {{"displayName", "Mallory"}})));
+  EXPECT_FALSE(allowed(other_, Write::remove("users/u1")));
+  EXPECT_TRUE(allowed(owner_, Write::update("users/u1", {{"bio", "hi"}})));
+  // The trigger's search keys are the backend's: the owner may keep them but never set them.
+  EXPECT_TRUE(store().get(Caller::backendService(), "users/u1")->data.value("searchKeys").toArray().contains(Value("ev")));
+  for (const char* field : {"supportTierId", "supportTierCents", "supportTierUpdatedAt", "supportBadgeIds", "searchKeys"})
+    EXPECT_FALSE(allowed(owner_, Write::update("users/u1", {{field, "x"}}))) << field;
+  EXPECT_TRUE(allowed(owner_, Write::remove("users/u1")));
+}
+
+TEST_F(UsersRulesTest, CountersAreCreatedOnceExactlyAndNeverUpdatedByAClient) {
+  const Map counters{{"wallsCount", 0}, {"wallsWeekStart", Value::serverTimestamp()},
+                     {"routesCount", 0}, {"routesDayStart", Value::serverTimestamp()}};
+  struct Case {
+    const char* name;
+    Map data;
+  } refused[] = {
+      {"a count above 0", {{"wallsCount", 5}, {"wallsWeekStart", Value::serverTimestamp()}, {"routesCount", 0}, {"routesDayStart", Value::serverTimestamp()}}},
+      {"a client time", {{"wallsCount", 0}, {"wallsWeekStart", docdb::Timestamp::fromMicros(1)}, {"routesCount", 0}, {"routesDayStart", Value::serverTimestamp()}}},
+      {"an extra field", {{"wallsCount", 0}, {"wallsWeekStart", Value::serverTimestamp()}, {"routesCount", 0}, {"routesDayStart", Value::serverTimestamp()}, {"x", 1}}},
+      {"a missing field", {{"wallsCount", 0}, {"wallsWeekStart", Value::serverTimestamp()}, {"routesCount", 0}}},
+  };
+  for (const Case& c : refused) EXPECT_FALSE(allowed(owner_, Write::set("userCounters/u1", c.data))) << c.name;
+  EXPECT_FALSE(allowed(other_, Write::set("userCounters/u1", counters)));
+  EXPECT_TRUE(allowed(owner_, Write::set("userCounters/u1", counters)));
+  EXPECT_FALSE(allowed(owner_, Write::set("userCounters/u1", counters)));
+  EXPECT_FALSE(allowed(owner_, Write::update("userCounters/u1", {{"wallsCount", 0}})));
+  EXPECT_TRUE(readable(owner_, "userCounters/u1"));
+  EXPECT_FALSE(readable(other_, "userCounters/u1"));
+  EXPECT_FALSE(allowed(other_, Write::remove("userCounters/u1")));
+  EXPECT_TRUE(allowed(owner_, Write::remove("userCounters/u1")));
+}
+
+TEST_F(UsersRulesTest, PreferencesAreTheOwnersAloneAndRolesReadOnly) {
+  const Map prefs{{"dismissed", Map{{"trust", true}}}, {"updatedAt", Value::serverTimestamp()}};
+  EXPECT_FALSE(allowed(other_, Write::setMerge("userPrefs/u1", prefs)));
+  EXPECT_TRUE(allowed(owner_, Write::setMerge("userPrefs/u1", prefs)));
+  EXPECT_TRUE(readable(owner_, "userPrefs/u1"));
+  EXPECT_FALSE(readable(other_, "userPrefs/u1"));
+  store().commit(Caller::backendService(), {Write::set("roles/u1", {{"role", "admin"}})});
+  EXPECT_TRUE(readable(owner_, "roles/u1"));
+  EXPECT_FALSE(readable(nobody_, "roles/u1"));
+  EXPECT_FALSE(allowed(owner_, Write::set("roles/u1", {{"role", "admin"}})));
+  EXPECT_FALSE(allowed(other_, Write::set("roles/u2", {{"role", "admin"}})));
+}
+
+TEST_F(UsersRulesTest, SearchKeysFollowTheDisplayName) {
+  store().commit(Caller::backendService(), {Write::set("users/u9", {{"displayName", "Ján Nový"}})});
+  auto keys = store().get(Caller::backendService(), "users/u9")->data.value("searchKeys").toArray();
+  EXPECT_TRUE(keys.contains(Value("ja")));
+  EXPECT_TRUE(keys.contains(Value("novy")));
+  store().commit(Caller::backendService(), {Write::update("users/u9", {{"displayName", "Eva"}})});
+  keys = store().get(Caller::backendService(), "users/u9")->data.value("searchKeys").toArray();
+  EXPECT_EQ(keys, (docdb::Array{"ev", "eva"}));
+}
+
+}  // namespace
+}  // namespace dorv::users

@@ -1,0 +1,75 @@
+#include "tests/support/rules_fixture.h"
+
+#include "core/backend/register_core_backend.h"
+#include "features/moderation/backend/moderation_backend.h"
+#include "features/users/backend/users_backend.h"
+#include "platform/backend/backend_registry.h"
+#include "platform/docdb/error.h"
+
+namespace dorv::test {
+
+using platform::backend::AccessRules;
+using platform::backend::BackendRegistry;
+using platform::backend::Caller;
+using platform::backend::ServerStore;
+using platform::docdb::DocdbError;
+using platform::docdb::ErrorCode;
+using platform::docdb::Write;
+
+void registerProgramBackend() {
+  // The same parts app/entry.cpp registers through the features' register functions.
+  core::registerCoreBackend();
+  users::registerUsersBackend();
+  moderation::registerModerationBackend();
+}
+
+AccessRules programRules() {
+  registerProgramBackend();
+  return BackendRegistry::accessRules();
+}
+
+RulesFixture::RulesFixture(Uids uids) : RulesFixture(programRules(), std::move(uids)) {
+  BackendRegistry::addTriggersTo(*store_);
+}
+
+RulesFixture::RulesFixture(AccessRules rules, Uids uids)
+    : owner(Caller::user(uids.owner)), other(Caller::user(uids.other)), admin(Caller::user(uids.admin)) {
+  store_ = std::make_unique<ServerStore>(dir_.filePath(QStringLiteral("rules.sqlite")), std::move(rules),
+                                         [this] { return clock_; });
+  seed({Write::set(QStringLiteral("roles/") + uids.admin, {{QStringLiteral("role"), QStringLiteral("admin")}})});
+}
+
+void RulesFixture::seed(const QList<Write>& writes) { store_->commit(Caller::backendService(), writes); }
+
+bool RulesFixture::allowed(const Caller& caller, const QList<Write>& writes) {
+  try {
+    store_->commit(caller, writes);
+    return true;
+  } catch (const DocdbError& e) {
+    EXPECT_EQ(e.code(), ErrorCode::PermissionDenied) << "refused for another reason than the rules: " << e.what();
+    return false;
+  }
+}
+
+bool RulesFixture::allowed(const Caller& caller, const Write& write) { return allowed(caller, QList<Write>{write}); }
+
+bool RulesFixture::readable(const Caller& caller, const QString& path) {
+  try {
+    store_->get(caller, path);
+    return true;
+  } catch (const DocdbError& e) {
+    EXPECT_EQ(e.code(), ErrorCode::PermissionDenied) << "refused for another reason than the rules: " << e.what();
+    return false;
+  }
+}
+
+int RulesFixture::visible(const Caller& caller, const platform::docdb::Query& query) {
+  try {
+    return int(store_->runQuery(caller, query).documents.size());
+  } catch (const DocdbError& e) {
+    EXPECT_EQ(e.code(), ErrorCode::PermissionDenied) << "refused for another reason than the rules: " << e.what();
+    return 0;
+  }
+}
+
+}  // namespace dorv::test

@@ -1,0 +1,75 @@
+// The shared fixture of the access-rules tests: a server store with the program's registered
+// rules and triggers (or a test's own rule set), a clock the test moves, and callers acting as
+// the owner, another signed-in user, a signed-out caller and an administrator. Every refusal it
+// sees must be "permission-denied": a rule test that passes because a write failed for another
+// reason (a missing document, a bad value) proves nothing about the rules.
+//
+//   class WallsRulesTest : public test::RulesFixture {};
+//   TEST_F(WallsRulesTest, OwnersEdit) { EXPECT_FALSE(allowed(other, Write::update("walls/w1", {...}))); }
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <QTemporaryDir>
+
+#include <memory>
+#include <optional>
+
+#include "platform/backend/access_rules.h"
+#include "platform/backend/server_store.h"
+#include "platform/docdb/query.h"
+#include "platform/docdb/write.h"
+
+namespace dorv::test {
+
+// Adds the backend parts of the program's features to the registry, as start-up does.
+void registerProgramBackend();
+// Every access rule the program's store starts with.
+platform::backend::AccessRules programRules();
+
+// The uids the fixture's callers act with.
+struct RulesUids {
+  QString owner = QStringLiteral("u1");
+  QString other = QStringLiteral("u2");
+  QString admin = QStringLiteral("admin");
+};
+
+class RulesFixture : public ::testing::Test {
+ public:
+  using Uids = RulesUids;
+
+ protected:
+  // The program's registered rules and triggers.
+  explicit RulesFixture(Uids uids = {});
+  // Only `rules` (a rule set judged on its own), without triggers.
+  explicit RulesFixture(platform::backend::AccessRules rules, Uids uids = {});
+
+  platform::backend::ServerStore& store() { return *store_; }
+  // As the backend, past every rule.
+  void seed(const QList<platform::docdb::Write>& writes);
+
+  // True when the store commits the writes; false when it refuses them with "permission-denied"
+  // (any other error fails the test).
+  bool allowed(const platform::backend::Caller& caller, const QList<platform::docdb::Write>& writes);
+  bool allowed(const platform::backend::Caller& caller, const platform::docdb::Write& write);
+  // Whether the caller may get the document, under the same condition on refusals.
+  bool readable(const platform::backend::Caller& caller, const QString& path);
+  // How many documents of the query the caller sees (a refused query sees none).
+  int visible(const platform::backend::Caller& caller, const platform::docdb::Query& query);
+
+  void tick(qint64 seconds) { clock_.micros += seconds * 1'000'000; }
+  platform::docdb::Timestamp now() const { return clock_; }
+
+  const platform::backend::Caller owner;
+  const platform::backend::Caller other;
+  const platform::backend::Caller signedOut = platform::backend::Caller::anonymous();
+  // Holds the administrator role in roles/{uid}.
+  const platform::backend::Caller admin;
+
+ private:
+  QTemporaryDir dir_;
+  platform::docdb::Timestamp clock_{1'700'000'000'000'000};
+  std::unique_ptr<platform::backend::ServerStore> store_;
+};
+
+}  // namespace dorv::test
