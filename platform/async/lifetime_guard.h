@@ -4,7 +4,8 @@
 //
 //   class WallCard : public QWidget {
 //     ...
-//     platform::async::LifetimeGuard lifetime_;   // declared last: it ends before the other members
+//     ~WallCard() override { lifetime_.end(); }     // before any member goes
+//     platform::async::LifetimeGuard lifetime_;
 //   };
 //   Task<void> WallCard::load() {
 //     const auto alive = lifetime_.token();
@@ -35,8 +36,9 @@ class AliveToken {
 class LifetimeGuard {
  public:
   LifetimeGuard() = default;
-  // Every token handed out reports gone from now on; used where an object must stop its work
-  // before its destructor has run to the end (a destructor body that still touches members).
+  // Every token handed out reports gone from now on. Destructors call it first: destroying a
+  // member (a cancelled task, a closed subscription) can resume the work before the guard itself
+  // would go.
   void end() { owner_.reset(); }
   AliveToken token() const { return AliveToken(owner_); }
   LifetimeGuard(const LifetimeGuard&) = delete;

@@ -185,7 +185,7 @@ class PersonPickerSheet final : public QWidget {
   platform::state::ProviderSubscription search_;
   platform::state::ProviderSubscription shield_;
   platform::async::ScopedTimer debounce_;
-  platform::async::LifetimeGuard lifetime_;  // last: ends before the other members
+  platform::async::LifetimeGuard lifetime_;  // last: it goes before the members the work touches
 };
 
 platform::async::Task<std::optional<QVariant>> awaitCompletion(platform::ui::CompletionPtr completion) {

@@ -529,7 +529,7 @@ UserProfileScreen::UserProfileScreen(QString uid, int initialTab, QWidget* paren
   show(Shown::loader, loaderPage());
 }
 
-UserProfileScreen::~UserProfileScreen() { *alive_ = false; }
+UserProfileScreen::~UserProfileScreen() { lifetime_.end(); }
 
 void UserProfileScreen::show(Shown what, QWidget* page) {
   shown_ = what;
@@ -560,9 +560,9 @@ void UserProfileScreen::refresh(platform::state::WidgetRef& ref) {
     setOnce(Shown::loader, {}, loaderPage);
     if (!leaving_) {
       leaving_ = true;
-      const std::shared_ptr<bool> alive = alive_;
+      const platform::async::AliveToken alive = lifetime_.token();
       platform::async::defaultScheduler().after(std::chrono::milliseconds(0), [alive, c] {
-        if (*alive) c->read(core::routerProvider)->go(QStringLiteral("/profile"));
+        if (alive) c->read(core::routerProvider)->go(QStringLiteral("/profile"));
       });
     }
     return;
