@@ -32,6 +32,7 @@
 #include "features/users/presentation/user_providers.h"
 #include "platform/async/scheduler.h"
 #include "platform/router/router.h"
+#include "platform/state/container_handle.h"
 #include "platform/state/provider_container.h"
 #include "platform/ui/popup_menu.h"
 #include "platform/ui/tab_bar.h"
@@ -485,8 +486,10 @@ class ProfilePage final : public platform::state::ConsumerWidget {
                     },
                     platform::ui::Icon(QStringLiteral("flag"), 20, core::AppColorsX::col(this).text)});
     actions.append({isBlocked ? l.unblockUser() : l.blockUser(),
-                    [self, c, uid, isBlocked] {
-                      if (self) platform::async::detach(moderation::toggleBlockUser(self, *c, isBlocked, uid));
+                    // The menu stays open over a session change; a disposed container blocks nothing.
+                    [self, session = platform::state::ContainerHandle(c), uid, isBlocked] {
+                      platform::state::ProviderContainer* live = session.get();
+                      if (self && live) platform::async::detach(moderation::toggleBlockUser(self, *live, isBlocked, uid));
                     },
                     platform::ui::Icon(isBlocked ? QStringLiteral("lock_open") : QStringLiteral("block"), 20,
                                        isBlocked ? core::AppColorsX::col(this).text : QColor::fromRgba(core::kErrorRed)),
