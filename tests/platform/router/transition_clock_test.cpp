@@ -41,7 +41,7 @@ TEST(TransitionClockTest, AnimatedTransitionsStepWithTheManualAnimationClock) {
       {"past the end", 320, 400, 320, true},
   };
   for (const Case& c : cases) {
-    test::FakeTime time;
+    dorv::test::FakeTime time;
     TransitionControl control(TransitionControl::Mode::Animated);
     Recorded recorded;
     auto transition = startTransition(control, c.durationMs, recorded);
@@ -68,7 +68,7 @@ TEST(TransitionClockTest, AnimatedTransitionsStepWithTheManualAnimationClock) {
 
 TEST(TransitionClockTest, TheDriversSwitchEndsTransitionsAtOnceAndWhileTheyRun) {
   {
-    test::FakeTime time(/*animationsEnabled=*/false);
+    dorv::test::FakeTime time(/*animationsEnabled=*/false);
     TransitionControl control(TransitionControl::Mode::Animated);
     EXPECT_FALSE(control.animationsEnabled());
     Recorded recorded;
@@ -79,7 +79,7 @@ TEST(TransitionClockTest, TheDriversSwitchEndsTransitionsAtOnceAndWhileTheyRun) 
     EXPECT_EQ(control.runningCount(), 0);
   }
   {
-    test::FakeTime time;
+    dorv::test::FakeTime time;
     TransitionControl control(TransitionControl::Mode::Animated);
     EXPECT_TRUE(control.animationsEnabled());
     Recorded recorded;
@@ -94,7 +94,7 @@ TEST(TransitionClockTest, TheDriversSwitchEndsTransitionsAtOnceAndWhileTheyRun) 
 }
 
 TEST(TransitionClockTest, ADestroyedTransitionLeavesTheDriverAndIsNotFinished) {
-  test::FakeTime time;
+  dorv::test::FakeTime time;
   TransitionControl control(TransitionControl::Mode::Animated);
   Recorded recorded;
   auto transition = startTransition(control, 300, recorded);
