@@ -46,4 +46,6 @@ platform::state::AsyncValue<std::optional<AppUser>> AuthStateNotifier::build(pla
   return valueOf(*session);
 }
 
+const platform::state::NotifierProvider<AuthStateNotifier> authStateProvider;
+
 }  // namespace dorv::core

@@ -62,6 +62,6 @@ class AuthStateNotifier : public platform::state::Notifier<platform::state::Asyn
   static AuthSession& source();
 };
 
-inline const auto authStateProvider = platform::state::NotifierProvider<AuthStateNotifier>();
+extern const platform::state::NotifierProvider<AuthStateNotifier> authStateProvider;
 
 }  // namespace dorv::core

@@ -26,35 +26,18 @@ inline RoleSources& RoleSources::process() {
   return sources;
 }
 
-inline const auto currentRoleProvider =
-    platform::state::Provider<platform::state::AsyncValue<UserRole>>([](platform::state::Ref& ref) {
-      if (const auto& source = RoleSources::process().currentRole) return source(ref);
-      const auto auth = ref.watch(authStateProvider);
-      if (!auth.hasValue()) return platform::state::AsyncValue<UserRole>::loading();
-      return platform::state::AsyncValue<UserRole>::data(UserRole::climber);
-    });
+extern const platform::state::Provider<platform::state::AsyncValue<UserRole>> currentRoleProvider;
 
 // Administrators; false while the role has no value.
-inline const auto isAdminProvider = platform::state::Provider<bool>([](platform::state::Ref& ref) {
-  const auto role = ref.watch(currentRoleProvider);
-  const UserRole* r = role.valueOrNull();
-  return r && *r == UserRole::admin;
-});
+extern const platform::state::Provider<bool> isAdminProvider;
 
 // Organizers and administrators; false while the role has no value.
-inline const auto isOrganizerProvider = platform::state::Provider<bool>([](platform::state::Ref& ref) {
-  const auto role = ref.watch(currentRoleProvider);
-  const UserRole* r = role.valueOrNull();
-  return r && (*r == UserRole::organizer || *r == UserRole::admin);
-});
+extern const platform::state::Provider<bool> isOrganizerProvider;
 
 // A signed-in account whose verified e-mail address is one of the configured owner accounts.
-inline const auto isOwnerAccountProvider = platform::state::Provider<bool>([](platform::state::Ref& ref) {
-  const auto& source = RoleSources::process().ownerAccount;
-  return source ? source(ref) : false;
-});
+extern const platform::state::Provider<bool> isOwnerAccountProvider;
 
 // The administrator session of the administrator mode; never active in this build.
-inline const auto adminSessionActiveProvider = platform::state::Provider<bool>([](platform::state::Ref&) { return false; });
+extern const platform::state::Provider<bool> adminSessionActiveProvider;
 
 }  // namespace dorv::core

@@ -69,4 +69,6 @@ QString gradeLabel(const QWidget* context, const QString& grade) {
   return GradeFormat::label(grade, GradeScaleScope::of(context));
 }
 
+const platform::state::NotifierProvider<GradeScaleNotifier> gradeScaleProvider;
+
 }  // namespace dorv::core

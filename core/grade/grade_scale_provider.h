@@ -23,7 +23,7 @@ class GradeScaleNotifier : public platform::state::Notifier<GradeScale> {
   void set(GradeScale scale);
 };
 
-inline const auto gradeScaleProvider = platform::state::NotifierProvider<GradeScaleNotifier>();
+extern const platform::state::NotifierProvider<GradeScaleNotifier> gradeScaleProvider;
 
 // Holds a subtree and hands `scale` down to it; dependants refresh when the scale changes.
 class GradeScaleScope final : public QWidget {

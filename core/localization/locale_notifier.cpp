@@ -25,4 +25,6 @@ platform::async::Task<void> LocaleNotifier::setLocale(std::optional<l10n::Locale
     co_await store->setString(QString::fromLatin1(kKey), locale->languageCode());
 }
 
+const platform::state::NotifierProvider<LocaleNotifier> localeProvider;
+
 }  // namespace dorv::core

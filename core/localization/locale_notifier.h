@@ -18,6 +18,6 @@ class LocaleNotifier : public platform::state::Notifier<std::optional<l10n::Loca
   platform::async::Task<void> setLocale(std::optional<l10n::Locale> locale);
 };
 
-inline const auto localeProvider = platform::state::NotifierProvider<LocaleNotifier>();
+extern const platform::state::NotifierProvider<LocaleNotifier> localeProvider;
 
 }  // namespace dorv::core

@@ -44,4 +44,6 @@ std::optional<QString> CensorContext::censorOrNull(const QWidget* context, const
   return censor(context, *text);
 }
 
+const platform::state::NotifierProvider<ProfanityFilterNotifier> profanityFilterProvider;
+
 }  // namespace dorv::core

@@ -29,7 +29,7 @@ class ProfanityFilterNotifier : public platform::state::Notifier<bool> {
   platform::async::Task<void> set(bool enabled);
 };
 
-inline const auto profanityFilterProvider = platform::state::NotifierProvider<ProfanityFilterNotifier>();
+extern const platform::state::NotifierProvider<ProfanityFilterNotifier> profanityFilterProvider;
 
 // The masking choice handed down the view tree.
 struct ProfanityScope {

@@ -77,4 +77,6 @@ void PhotoLookNotifier::setSharpness(int value) { apply(state().copyWith({.sharp
 void PhotoLookNotifier::setFocus(bool value) { apply(state().copyWith({.focus = value})); }
 void PhotoLookNotifier::resetToNormal() { apply(PhotoLook{}); }
 
+const platform::state::NotifierProvider<PhotoLookNotifier> photoLookProvider;
+
 }  // namespace dorv::core

@@ -36,6 +36,6 @@ class PhotoLookNotifier : public platform::state::Notifier<PhotoLook> {
   platform::device::PreferencesStore* store_ = nullptr;
 };
 
-inline const auto photoLookProvider = platform::state::NotifierProvider<PhotoLookNotifier>();
+extern const platform::state::NotifierProvider<PhotoLookNotifier> photoLookProvider;
 
 }  // namespace dorv::core

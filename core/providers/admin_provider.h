@@ -17,25 +17,15 @@ struct AdminRoleFlags {
 };
 
 // Fed from the role providers.
-inline const auto adminRoleFlagsProvider = platform::state::Provider<AdminRoleFlags>([](platform::state::Ref& ref) {
-  return AdminRoleFlags{ref.watch(adminSessionActiveProvider), ref.watch(isAdminProvider), ref.watch(isOwnerAccountProvider)};
-});
+extern const platform::state::Provider<AdminRoleFlags> adminRoleFlagsProvider;
 
 // The administrator session is active and the user is an administrator.
-inline const auto adminModeEffectiveProvider = platform::state::Provider<bool>([](platform::state::Ref& ref) {
-  const AdminRoleFlags flags = ref.watch(adminRoleFlagsProvider);
-  return flags.sessionActive && flags.isAdmin;
-});
+extern const platform::state::Provider<bool> adminModeEffectiveProvider;
 
 // Diagnostic details in the route generator: the session is active or administrator mode is.
-inline const auto generatorInsightsProvider = platform::state::Provider<bool>([](platform::state::Ref& ref) {
-  return ref.watch(adminRoleFlagsProvider).sessionActive || ref.watch(adminModeEffectiveProvider);
-});
+extern const platform::state::Provider<bool> generatorInsightsProvider;
 
 // The owner account or an administrator.
-inline const auto adminAccessAllowedProvider = platform::state::Provider<bool>([](platform::state::Ref& ref) {
-  const AdminRoleFlags flags = ref.watch(adminRoleFlagsProvider);
-  return flags.isOwnerAccount || flags.isAdmin;
-});
+extern const platform::state::Provider<bool> adminAccessAllowedProvider;
 
 }  // namespace dorv::core

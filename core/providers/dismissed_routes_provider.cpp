@@ -41,4 +41,6 @@ platform::async::Task<void> DismissedInProgressNotifier::dismiss(QString routeId
   co_await store->setStringList(kDismissedInProgressPreference, list);
 }
 
+const platform::state::NotifierProvider<DismissedInProgressNotifier> dismissedInProgressProvider;
+
 }  // namespace dorv::core

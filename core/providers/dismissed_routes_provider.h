@@ -20,6 +20,6 @@ class DismissedInProgressNotifier : public platform::state::Notifier<QSet<QStrin
   platform::async::Task<void> dismiss(QString routeId);
 };
 
-inline const auto dismissedInProgressProvider = platform::state::NotifierProvider<DismissedInProgressNotifier>();
+extern const platform::state::NotifierProvider<DismissedInProgressNotifier> dismissedInProgressProvider;
 
 }  // namespace dorv::core

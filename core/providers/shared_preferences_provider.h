@@ -21,10 +21,6 @@ class UnimplementedError : public std::logic_error {
   using std::logic_error::logic_error;
 };
 
-inline const auto sharedPreferencesProvider = platform::state::Provider<platform::device::PreferencesStore*>(
-    [](platform::state::Ref&) -> platform::device::PreferencesStore* {
-      throw UnimplementedError(
-          "sharedPreferencesProvider must be overridden at start-up with the opened preferences store");
-    });
+extern const platform::state::Provider<platform::device::PreferencesStore*> sharedPreferencesProvider;
 
 }  // namespace dorv::core

@@ -28,6 +28,6 @@ class ShellNavNotifier : public platform::state::Notifier<std::optional<ShellNav
   std::optional<ShellNav> state_;
 };
 
-inline const auto shellNavProvider = platform::state::NotifierProvider<ShellNavNotifier>();
+extern const platform::state::NotifierProvider<ShellNavNotifier> shellNavProvider;
 
 }  // namespace dorv::core

@@ -32,4 +32,6 @@ platform::async::Task<void> ThemeModeNotifier::toggle() {
   return setMode(state() == ThemeMode::dark ? ThemeMode::light : ThemeMode::dark);
 }
 
+const platform::state::NotifierProvider<ThemeModeNotifier> themeModeProvider;
+
 }  // namespace dorv::core

@@ -34,6 +34,6 @@ class ThemeModeNotifier : public platform::state::Notifier<ThemeMode> {
   bool built_ = false;
 };
 
-inline const auto themeModeProvider = platform::state::NotifierProvider<ThemeModeNotifier>();
+extern const platform::state::NotifierProvider<ThemeModeNotifier> themeModeProvider;
 
 }  // namespace dorv::core

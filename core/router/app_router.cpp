@@ -299,4 +299,11 @@ std::shared_ptr<platform::router::Router> createAppRouter(platform::state::Ref& 
   return router;
 }
 
+const platform::state::Provider<std::shared_ptr<RouterSession>> routerSessionProvider([](platform::state::Ref& ref) {
+  return std::make_shared<RouterSession>(ref.container());
+});
+
+const platform::state::Provider<std::shared_ptr<platform::router::Router>> routerProvider(
+    [](platform::state::Ref& ref) { return createAppRouter(ref); });
+
 }  // namespace dorv::core

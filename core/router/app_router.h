@@ -17,10 +17,7 @@
 namespace dorv::core {
 
 // One per container; the router is made from it.
-inline const auto routerSessionProvider =
-    platform::state::Provider<std::shared_ptr<RouterSession>>([](platform::state::Ref& ref) {
-      return std::make_shared<RouterSession>(ref.container());
-    });
+extern const platform::state::Provider<std::shared_ptr<RouterSession>> routerSessionProvider;
 
 // The profile screen's initial tab for the query parameter tab of "/profile" (exact comparison).
 int profileTabIndex(const std::optional<QString>& tab);
@@ -35,7 +32,6 @@ void setPlatformStartLocation(std::optional<QString> location);
 
 std::shared_ptr<platform::router::Router> createAppRouter(platform::state::Ref& ref);
 
-inline const auto routerProvider = platform::state::Provider<std::shared_ptr<platform::router::Router>>(
-    [](platform::state::Ref& ref) { return createAppRouter(ref); });
+extern const platform::state::Provider<std::shared_ptr<platform::router::Router>> routerProvider;
 
 }  // namespace dorv::core

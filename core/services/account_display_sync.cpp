@@ -146,4 +146,7 @@ const platform::state::Provider<bool> accountDisplaySyncProvider([](platform::st
   return true;
 });
 
+const platform::state::Provider<std::shared_ptr<const AccountDisplaySyncBindings>> accountDisplaySyncBindingsProvider(
+    [](platform::state::Ref&) { return std::shared_ptr<const AccountDisplaySyncBindings>(); });
+
 }  // namespace dorv::core

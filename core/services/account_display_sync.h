@@ -99,9 +99,7 @@ struct AccountDisplaySyncBindings {
   std::function<std::shared_ptr<UserPrefsDocument>(platform::state::Ref&, const QString& uid)> document;
 };
 
-inline const auto accountDisplaySyncBindingsProvider =
-    platform::state::Provider<std::shared_ptr<const AccountDisplaySyncBindings>>(
-        [](platform::state::Ref&) { return std::shared_ptr<const AccountDisplaySyncBindings>(); });
+extern const platform::state::Provider<std::shared_ptr<const AccountDisplaySyncBindings>> accountDisplaySyncBindingsProvider;
 
 // Watched by the application root so the sync lives as long as the container; true while a user
 // is signed in and the sync runs.

@@ -101,4 +101,22 @@ std::optional<QString> mandatoryUpdateFrom(const std::optional<QVariantMap>& doc
   return latest;
 }
 
+const platform::state::Provider<std::shared_ptr<AppVersionSource>> appVersionSourceProvider(
+    [](platform::state::Ref&) -> std::shared_ptr<AppVersionSource> {
+      return std::make_shared<MemoryAppVersionSource>();
+    });
+
+const platform::state::Provider<QString> updateNotesLanguageProvider([](platform::state::Ref&) {
+  return QStringLiteral("sk");
+});
+
+const platform::state::StreamProvider<std::optional<AppUpdateInfo>> appUpdateProvider([](platform::state::Ref& ref) {
+  const QString language = ref.watch(updateNotesLanguageProvider);
+  return ref.watch(appVersionSourceProvider)->watch().map([language](const std::optional<QVariantMap>& doc) {
+    return appUpdateInfoFrom(doc, language);
+  });
+});
+
+const platform::state::Provider<bool> webDownloadBannerVisibleProvider([](platform::state::Ref&) { return false; });
+
 }  // namespace dorv::core

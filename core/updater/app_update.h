@@ -65,24 +65,16 @@ std::optional<QString> mandatoryUpdateFrom(const std::optional<QVariantMap>& doc
 QStringList releaseNoteLines(const QString& text);
 
 // The update document's source; the session root overrides it with the database's.
-inline const auto appVersionSourceProvider = platform::state::Provider<std::shared_ptr<AppVersionSource>>(
-    [](platform::state::Ref&) -> std::shared_ptr<AppVersionSource> { return std::make_shared<MemoryAppVersionSource>(); });
+extern const platform::state::Provider<std::shared_ptr<AppVersionSource>> appVersionSourceProvider;
 
 // The language of the release notes: the chosen language's code, "sk" when the user follows the
 // system's language. The application root overrides it to follow the chosen locale.
-inline const auto updateNotesLanguageProvider =
-    platform::state::Provider<QString>([](platform::state::Ref&) { return QStringLiteral("sk"); });
+extern const platform::state::Provider<QString> updateNotesLanguageProvider;
 
 // The optional-update notice, following the document live.
-inline const auto appUpdateProvider =
-    platform::state::StreamProvider<std::optional<AppUpdateInfo>>([](platform::state::Ref& ref) {
-      const QString language = ref.watch(updateNotesLanguageProvider);
-      return ref.watch(appVersionSourceProvider)->watch().map([language](const std::optional<QVariantMap>& doc) {
-        return appUpdateInfoFrom(doc, language);
-      });
-    });
+extern const platform::state::StreamProvider<std::optional<AppUpdateInfo>> appUpdateProvider;
 
 // Whether the web build's download banner is shown; nothing on this platform sets it.
-inline const auto webDownloadBannerVisibleProvider = platform::state::Provider<bool>([](platform::state::Ref&) { return false; });
+extern const platform::state::Provider<bool> webDownloadBannerVisibleProvider;
 
 }  // namespace dorv::core

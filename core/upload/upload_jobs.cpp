@@ -297,4 +297,10 @@ async::Task<void> UploadJobs::execute(QString id) {
   removals_.append(removal);
 }
 
+const platform::state::Provider<UploadJobsSettings> uploadJobsSettingsProvider([](platform::state::Ref&) {
+  return UploadJobsSettings{};
+});
+
+const platform::state::NotifierProvider<UploadJobs> uploadJobsProvider;
+
 }  // namespace dorv::core

@@ -140,8 +140,7 @@ class UploadJobs : public platform::state::Notifier<QList<UploadJob>> {
 };
 
 // Replaced with the session's container, so jobs never outlive their user's session unseen by it.
-inline const auto uploadJobsSettingsProvider =
-    platform::state::Provider<UploadJobsSettings>([](platform::state::Ref&) { return UploadJobsSettings{}; });
-inline const auto uploadJobsProvider = platform::state::NotifierProvider<UploadJobs>();
+extern const platform::state::Provider<UploadJobsSettings> uploadJobsSettingsProvider;
+extern const platform::state::NotifierProvider<UploadJobs> uploadJobsProvider;
 
 }  // namespace dorv::core

@@ -33,7 +33,7 @@ AuthorChip::AuthorChip(AuthorRef author, bool emphasized, std::function<void()> 
   setFixedHeight(34);
 }
 
-AuthorChip::~AuthorChip() { *alive_ = false; }
+AuthorChip::~AuthorChip() { lifetime_.end(); }
 
 QColor AuthorChip::nameColour() const {
   if (!hasTier_) return AppColorsX::col(this).accent;
@@ -76,13 +76,13 @@ void AuthorChip::refresh(platform::state::WidgetRef& ref) {
 }
 
 async::Task<void> AuthorChip::loadPhoto(QString url) {
-  auto alive = alive_;
+  const platform::async::AliveToken alive = lifetime_.token();
   QImage image;
   try {
     image = co_await avatarImageProvider(url).load();
   } catch (...) {
   }
-  if (!*alive || url != photoUrl_) co_return;
+  if (!alive || url != photoUrl_) co_return;
   photo_ = image;
   update();
 }

@@ -4,6 +4,7 @@
 
 #include "core/theme/app_theme.h"
 #include "core/utils/name_utils.h"
+#include "platform/async/lifetime_guard.h"
 #include "platform/async/task.h"
 #include "platform/state/consumer_widget.h"
 
@@ -39,7 +40,7 @@ class AuthorChip : public platform::state::ConsumerWidget {
   QColor tint_ = QColor::fromRgba(kBrandBlue);
   bool hasTier_ = false;
   QString tierIcon_;
-  std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
+  platform::async::LifetimeGuard lifetime_;
 };
 
 // A route tag: the generator tag as a sparkle icon (font size + 3), any other tag as its label.

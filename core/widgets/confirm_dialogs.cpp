@@ -291,10 +291,10 @@ void LeaveGuard::onBackRequested() {
 }
 
 async::Task<void> LeaveGuard::ask() {
-  auto alive = alive_;
+  const platform::async::AliveToken alive = lifetime_.token();
   dialogOpen_ = true;
   const LeaveChoice choice = co_await showUnsavedChangesDialog(this);
-  if (!*alive) co_return;
+  if (!alive) co_return;
   dialogOpen_ = false;
   if (!isVisible()) co_return;
   switch (choice) {

@@ -4,6 +4,7 @@
 // editor from being left with unsaved changes.
 #pragma once
 
+#include "platform/async/lifetime_guard.h"
 #include "platform/async/task.h"
 #include "platform/ui/completion.h"
 
@@ -87,10 +88,10 @@ class LeaveGuard : public QWidget {
   platform::router::PopScope* scope_;
   bool mayLeave_ = false;
   bool dialogOpen_ = false;
-  std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
+  platform::async::LifetimeGuard lifetime_;
 
  public:
-  ~LeaveGuard() override { *alive_ = false; }
+  ~LeaveGuard() override { lifetime_.end(); }
 };
 
 }  // namespace dorv::core

@@ -69,9 +69,9 @@ void ContentMenuButton::open() {
 }
 
 async::Task<void> ContentMenuButton::run() {
-  auto alive = alive_;
+  const platform::async::AliveToken alive = lifetime_.token();
   const ContentMenuResult result = co_await showContentMenu(this, ownerUid_, target_, targetId_);
-  if (*alive && result != ContentMenuResult::none && after_) after_(result);
+  if (alive && result != ContentMenuResult::none && after_) after_(result);
 }
 
 void ContentMenuButton::mouseReleaseEvent(QMouseEvent* event) {

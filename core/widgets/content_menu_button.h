@@ -1,6 +1,7 @@
 // The more-options button on other people's content, which opens the report and block menu.
 #pragma once
 
+#include "platform/async/lifetime_guard.h"
 #include "platform/async/task.h"
 #include "platform/state/consumer_widget.h"
 
@@ -49,10 +50,10 @@ class ContentMenuButton : public platform::state::ConsumerWidget {
   int size_ = 40, width_ = 0, iconSize_ = 20;
   bool shown_ = false;
   std::function<void(ContentMenuResult)> after_;
-  std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
+  platform::async::LifetimeGuard lifetime_;
 
  public:
-  ~ContentMenuButton() override { *alive_ = false; }
+  ~ContentMenuButton() override { lifetime_.end(); }
 };
 
 }  // namespace dorv::core

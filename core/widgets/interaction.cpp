@@ -68,18 +68,18 @@ std::function<void()> Once::wrap(std::function<void()> action, std::function<voi
 }
 
 namespace {
-async::Task<void> awaitAndClear(async::Task<void> task, std::shared_ptr<bool> alive, bool* busy,
+async::Task<void> awaitAndClear(async::Task<void> task, platform::async::AliveToken alive, bool* busy,
                                 std::function<void()> onChanged) {
   try {
     co_await task;
   } catch (...) {
-    if (*alive) {
+    if (alive) {
       *busy = false;
       if (onChanged) onChanged();
     }
     throw;
   }
-  if (*alive) {
+  if (alive) {
     *busy = false;
     if (onChanged) onChanged();
   }
@@ -96,7 +96,7 @@ std::function<void()> Once::wrapAsync(std::function<async::Task<void>()> action,
     }
     busy_ = true;
     if (onChanged) onChanged();
-    async::detach(awaitAndClear(std::move(task), alive_, &busy_, onChanged));
+    async::detach(awaitAndClear(std::move(task), lifetime_.token(), &busy_, onChanged));
   };
 }
 

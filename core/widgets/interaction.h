@@ -4,6 +4,7 @@
 // copy-link notice.
 #pragma once
 
+#include "platform/async/lifetime_guard.h"
 #include "platform/async/scheduler.h"
 #include "platform/async/task.h"
 #include "platform/router/navigation_observer.h"
@@ -57,7 +58,7 @@ class TapGuardObserver final : public platform::router::NavigationObserver {
 class Once {
  public:
   Once() = default;
-  ~Once() { *alive_ = false; }
+  ~Once() { lifetime_.end(); }
   Once(const Once&) = delete;
   Once& operator=(const Once&) = delete;
 
@@ -68,7 +69,7 @@ class Once {
 
  private:
   bool busy_ = false;
-  std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
+  platform::async::LifetimeGuard lifetime_;
 };
 
 // A tap target that also works from the keyboard: focusable only with a tap action, Enter, numpad

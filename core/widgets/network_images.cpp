@@ -90,7 +90,7 @@ DorvNetworkImage::DorvNetworkImage(const QString& url, QWidget* parent) : QWidge
   start();
 }
 
-DorvNetworkImage::~DorvNetworkImage() { *alive_ = false; }
+DorvNetworkImage::~DorvNetworkImage() { lifetime_.end(); }
 
 void DorvNetworkImage::setUrl(const QString& url) {
   if (url == url_) return;
@@ -147,7 +147,7 @@ void DorvNetworkImage::start() {
 }
 
 async::Task<void> DorvNetworkImage::run(QUrl url, int width, quint64 generation) {
-  auto alive = alive_;
+  const platform::async::AliveToken alive = lifetime_.token();
   QImage image;
   bool ok = true;
   try {
@@ -155,7 +155,7 @@ async::Task<void> DorvNetworkImage::run(QUrl url, int width, quint64 generation)
   } catch (...) {
     ok = false;
   }
-  if (!*alive || generation != generation_) co_return;
+  if (!alive || generation != generation_) co_return;
   if (ok && !image.isNull()) {
     image_ = image;
     state_ = State::loaded;
@@ -201,16 +201,16 @@ DorvCachedImage::DorvCachedImage(const QString& url, std::function<QWidget*()> p
   async::detach(run({QUrl(url.trimmed()), memoryWidth}));
 }
 
-DorvCachedImage::~DorvCachedImage() { *alive_ = false; }
+DorvCachedImage::~DorvCachedImage() { lifetime_.end(); }
 
 async::Task<void> DorvCachedImage::run(CachedImageSource source) {
-  auto alive = alive_;
+  const platform::async::AliveToken alive = lifetime_.token();
   QImage image;
   try {
     image = co_await source.load();
   } catch (...) {
   }
-  if (!*alive) co_return;
+  if (!alive) co_return;
   delete child_;
   child_ = nullptr;
   if (image.isNull()) {
@@ -247,7 +247,7 @@ AdaptiveAspectRatioImage::AdaptiveAspectRatioImage(CachedImageSource source, dou
   setSource(std::move(source));
 }
 
-AdaptiveAspectRatioImage::~AdaptiveAspectRatioImage() { *alive_ = false; }
+AdaptiveAspectRatioImage::~AdaptiveAspectRatioImage() { lifetime_.end(); }
 
 void AdaptiveAspectRatioImage::setSource(CachedImageSource source) {
   if (generation_ > 0 && source == source_) return;
@@ -262,7 +262,7 @@ void AdaptiveAspectRatioImage::setSource(CachedImageSource source) {
 }
 
 async::Task<void> AdaptiveAspectRatioImage::resolve(CachedImageSource source, quint64 generation) {
-  auto alive = alive_;
+  const platform::async::AliveToken alive = lifetime_.token();
   QImage image;
   bool ok = true;
   try {
@@ -270,7 +270,7 @@ async::Task<void> AdaptiveAspectRatioImage::resolve(CachedImageSource source, qu
   } catch (...) {
     ok = false;
   }
-  if (!*alive || generation != generation_ || ratio_) co_return;
+  if (!alive || generation != generation_ || ratio_) co_return;
   if (!ok || image.isNull()) {
     ratio_ = 1.0;
     failed_ = true;
@@ -323,7 +323,7 @@ ClickableUserAvatar::ClickableUserAvatar(const QString& uid, double radius, QWid
   }
 }
 
-ClickableUserAvatar::~ClickableUserAvatar() { *alive_ = false; }
+ClickableUserAvatar::~ClickableUserAvatar() { lifetime_.end(); }
 
 void ClickableUserAvatar::refresh(platform::state::WidgetRef& ref) {
   std::optional<AvatarUser> user;
@@ -354,14 +354,14 @@ void ClickableUserAvatar::refresh(platform::state::WidgetRef& ref) {
 }
 
 async::Task<void> ClickableUserAvatar::loadPhoto(QString url) {
-  auto alive = alive_;
+  const platform::async::AliveToken alive = lifetime_.token();
   QImage image;
   try {
     image = co_await avatarImageProvider(url).load();
   } catch (...) {
     ignoreImageError(std::current_exception());
   }
-  if (!*alive || url != photoUrl_) co_return;
+  if (!alive || url != photoUrl_) co_return;
   photo_ = image;
   update();
 }

@@ -4,6 +4,7 @@
 // avatar that opens the user's profile.
 #pragma once
 
+#include "platform/async/lifetime_guard.h"
 #include "platform/async/task.h"
 #include "platform/state/consumer_widget.h"
 
@@ -91,7 +92,7 @@ class DorvNetworkImage : public QWidget {
   QWidget* placeholder_ = nullptr;
   QWidget* errorView_ = nullptr;
   QWidget* defaultPlaceholder_ = nullptr;
-  std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
+  platform::async::LifetimeGuard lifetime_;
 };
 
 // The plain cached image: caller-supplied placeholder and error builders, no retry.
@@ -112,7 +113,7 @@ class DorvCachedImage : public QWidget {
   QImage image_;
   QWidget* child_ = nullptr;
   std::function<QWidget*()> error_;
-  std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
+  platform::async::LifetimeGuard lifetime_;
 };
 
 // A box as wide as its parent in the image's own ratio (kept within 0.4..3.0), filled by cover.
@@ -139,7 +140,7 @@ class AdaptiveAspectRatioImage : public QWidget {
   QImage image_;
   bool failed_ = false;
   quint64 generation_ = 0;
-  std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
+  platform::async::LifetimeGuard lifetime_;
 };
 
 // The round avatar of a user (radius 22): the photo or a person icon on a blue tint, the supporter
@@ -168,7 +169,7 @@ class ClickableUserAvatar : public platform::state::ConsumerWidget {
   QImage photo_;
   QWidget* badge_ = nullptr;
   QString badgeTier_;
-  std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
+  platform::async::LifetimeGuard lifetime_;
 };
 
 }  // namespace dorv::core

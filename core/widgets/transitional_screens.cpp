@@ -8,7 +8,6 @@
 #include <QScrollArea>
 #include <QToolButton>
 #include <QVBoxLayout>
-#include <QVariantAnimation>
 
 #include "core/localization/app_localizations_x.h"
 #include "core/navigation/safe_navigation.h"
@@ -18,6 +17,7 @@
 #include "core/widgets/material_icon.h"
 #include "core/widgets/text_styles.h"
 #include "platform/router/router.h"
+#include "platform/ui/animation_driver.h"
 
 namespace dorv::core {
 
@@ -246,13 +246,9 @@ void GoneScreen::showEvent(QShowEvent*) {
   entered_ = true;
   content_->setGraphicsEffect(new QGraphicsOpacityEffect(content_));
   setEntrance(0.0);
-  auto* animation = new QVariantAnimation(this);
-  animation->setStartValue(0.0);
-  animation->setEndValue(1.0);
-  animation->setDuration(650);
-  animation->setEasingCurve(QEasingCurve::OutBack);
-  connect(animation, &QVariantAnimation::valueChanged, this, [this](const QVariant& v) { setEntrance(v.toReal()); });
-  animation->start(QAbstractAnimation::DeleteWhenStopped);
+  auto* animation = new platform::ui::Animation(this);
+  connect(animation, &platform::ui::Animation::valueChanged, this, [this](double v) { setEntrance(v); });
+  animation->start(0.0, 1.0, 650, QEasingCurve::OutBack);
 }
 
 void GoneScreen::paintEvent(QPaintEvent*) { paintBackground(this); }

@@ -25,4 +25,12 @@ void UserDirectory::remove(const QString& uid) {
   if (changes_.contains(uid)) changes_.value(uid).add(std::nullopt);
 }
 
+const platform::state::Provider<std::shared_ptr<UserDirectory>> userDirectoryProvider([](platform::state::Ref&) {
+  return std::make_shared<UserDirectory>();
+});
+
+const platform::state::StreamProvider<std::optional<AvatarUser>>::family<QString> userByIdProvider =
+    platform::state::StreamProvider<std::optional<AvatarUser>>::family<QString>::autoDispose(
+        [](platform::state::Ref& ref, const QString& uid) { return ref.watch(userDirectoryProvider)->watch(uid); });
+
 }  // namespace dorv::core

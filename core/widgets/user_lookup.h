@@ -36,12 +36,9 @@ class UserDirectory {
   QHash<QString, platform::async::StreamController<std::optional<AvatarUser>>> changes_;
 };
 
-inline const auto userDirectoryProvider = platform::state::Provider<std::shared_ptr<UserDirectory>>(
-    [](platform::state::Ref&) { return std::make_shared<UserDirectory>(); });
+extern const platform::state::Provider<std::shared_ptr<UserDirectory>> userDirectoryProvider;
 
 // The user of an id, or none when there is no such user.
-inline const auto userByIdProvider =
-    platform::state::StreamProvider<std::optional<AvatarUser>>::family<QString>::autoDispose(
-        [](platform::state::Ref& ref, const QString& uid) { return ref.watch(userDirectoryProvider)->watch(uid); });
+extern const platform::state::StreamProvider<std::optional<AvatarUser>>::family<QString> userByIdProvider;
 
 }  // namespace dorv::core

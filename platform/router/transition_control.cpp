@@ -1,5 +1,9 @@
 #include "platform/router/transition_control.h"
 
+#include "platform/ui/animation_driver.h"
+
+#include <QEasingCurve>
+
 #include <algorithm>
 
 namespace dorv::platform::router {
@@ -12,6 +16,11 @@ TransitionControl::~TransitionControl() = default;
 TransitionControl* TransitionControl::shared() {
     static auto* control = new TransitionControl(Mode::Animated);
     return control;
+}
+
+bool TransitionControl::animationsEnabled() const {
+    if (mode_ == Mode::Instant) return false;
+    return mode_ == Mode::Manual || ui::AnimationDriver::instance().animationsEnabled();
 }
 
 void TransitionControl::setMode(Mode mode) {
@@ -55,24 +64,22 @@ TimedTransition::~TimedTransition() {
 }
 
 void TimedTransition::start() {
-    if (duration_ == 0 || !control_ || control_->mode() == TransitionControl::Mode::Instant) {
+    if (duration_ == 0 || !control_ || !control_->animationsEnabled()) {
         finish();
         return;
     }
     control_->attach(this);
     if (onTick_) onTick_(0.0);
     if (control_->mode() == TransitionControl::Mode::Animated) {
-        auto* animation = new QVariantAnimation();
-        animation->setStartValue(0);
-        animation->setEndValue(duration_);
-        animation->setDuration(duration_);
-        QObject::connect(animation, &QVariantAnimation::valueChanged, animation,
-                         [this](const QVariant& value) {
-                             if (!finished_ && value.toInt() < duration_) setElapsed(value.toInt());
-                         });
-        QObject::connect(animation, &QVariantAnimation::finished, animation, [this] { finish(); });
+        // Linear milliseconds: the navigator applies each transition's own curve to the share.
+        auto* animation = new ui::Animation();
+        QObject::connect(animation, &ui::Animation::valueChanged, animation, [this](double value) {
+            const int ms = static_cast<int>(value);
+            if (!finished_ && ms < duration_) setElapsed(ms);
+        });
+        QObject::connect(animation, &ui::Animation::finished, animation, [this] { finish(); });
         animation_ = animation;
-        animation->start();
+        animation->start(0, duration_, duration_, QEasingCurve::Linear);
     }
 }
 

@@ -1,12 +1,17 @@
-// The one switch for page transitions: run them in real time, finish them at once (animations
-// off: tests, reduced motion), or step them by hand (tests that look at a frame in between).
+// How page transitions run: on the toolkit's animation driver, finished at once, or stepped by hand
+// (tests that look at a frame in between). Animated transitions tick on the driver's clock, so the
+// driver's switch (animations off: tests, reduced motion) ends them too, and a test's manual
+// animation clock steps them with every other animation.
 #pragma once
 
 #include <QObject>
 #include <QPointer>
-#include <QVariantAnimation>
 #include <functional>
 #include <vector>
+
+namespace dorv::platform::ui {
+class Animation;
+}
 
 namespace dorv::platform::router {
 
@@ -16,7 +21,7 @@ class TransitionControl : public QObject {
     Q_OBJECT
 public:
     enum class Mode {
-        Animated,   // real time, on Qt's animation timer
+        Animated,   // on the animation driver's clock; instant while the driver's animations are off
         Instant,    // every transition ends as it starts
         Manual,     // transitions stand still until advance() moves them
     };
@@ -30,7 +35,8 @@ public:
     Mode mode() const { return mode_; }
     // Running transitions are finished when the mode changes.
     void setMode(Mode mode);
-    bool animationsEnabled() const { return mode_ != Mode::Instant; }
+    // False in Instant mode and, in Animated mode, while the animation driver's switch is off.
+    bool animationsEnabled() const;
 
     // Manual mode: moves every running transition on by `ms` milliseconds (ending those it passes).
     void advance(int ms);
@@ -72,7 +78,7 @@ private:
     bool finished_ = false;
     std::function<void(qreal)> onTick_;
     std::function<void()> onFinish_;
-    QPointer<QVariantAnimation> animation_;
+    QPointer<ui::Animation> animation_;
 };
 
 }  // namespace dorv::platform::router

@@ -1,18 +1,23 @@
 // Providers: named pieces of state, made on first use by a ProviderContainer.
 //
-//   inline const auto greetingProvider = Provider<QString>([](Ref& ref) {
-//     return "Hello " + ref.watch(userNameProvider);
-//   });
-//   inline const auto wallNameProvider = Provider<QString>::family<QString>(
+//   // greeting.h
+//   extern const Provider<QString> greetingProvider;
+//   extern const Provider<QString>::family<QString> wallNameProvider;
+//   // greeting.cpp
+//   const Provider<QString> greetingProvider([](Ref& ref) { return "Hello " + ref.watch(userNameProvider); });
+//   const Provider<QString>::family<QString> wallNameProvider(
 //       [](Ref& ref, const QString& wallId) { return ref.watch(wallsProvider).nameOf(wallId); });
-//   ref.watch(wallNameProvider("w1"));
-//   inline const auto scratchProvider = Provider<int>::autoDispose([](Ref&) { return 0; });
+//   const Provider<int> scratchProvider = Provider<int>::autoDispose([](Ref&) { return 0; });
 //
+//   ref.watch(wallNameProvider("w1"));
 //   ProviderContainer c({greetingProvider.overrideWithValue("Hi")});
 //
-// A provider object is identified by its address (declare it once, as a global `inline const`);
-// a family member by its family and key. Keys may be any value with == and std::hash or qHash,
-// and tuples and pairs of such values.
+// A provider object is identified by its address: declare it `extern const` in a header and define
+// it once in a .cpp, so that includers compile neither its function nor what that function uses.
+// A provider's function runs only when a container builds it, never during static initialisation,
+// so the order in which translation units define providers does not matter. A family member is
+// identified by its family and key. Keys may be any value with == and std::hash or qHash, and
+// tuples and pairs of such values.
 #pragma once
 
 #include "platform/state/ref.h"

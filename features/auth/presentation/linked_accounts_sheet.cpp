@@ -47,7 +47,7 @@ LinkedAccountsSheet::LinkedAccountsSheet(std::shared_ptr<AuthRepository> reposit
   rebuild();
 }
 
-LinkedAccountsSheet::~LinkedAccountsSheet() { *alive_ = false; }
+LinkedAccountsSheet::~LinkedAccountsSheet() { lifetime_.end(); }
 
 void LinkedAccountsSheet::rebuild() {
   while (QLayoutItem* item = rows_->takeAt(0)) {
@@ -106,7 +106,7 @@ Task<void> LinkedAccountsSheet::link(AuthProviderKind kind) {
   if (linking_) co_return;
   linking_ = kind;
   rebuild();
-  const std::shared_ptr<bool> alive = alive_;
+  const platform::async::AliveToken alive = lifetime_.token();
   QWidget* context = context_;
   std::exception_ptr failure;
   bool linked = false;
@@ -116,7 +116,7 @@ Task<void> LinkedAccountsSheet::link(AuthProviderKind kind) {
   } catch (...) {
     failure = std::current_exception();
   }
-  if (!*alive) co_return;
+  if (!alive) co_return;
   if (failure) {
     try {
       std::rethrow_exception(failure);

@@ -8,6 +8,7 @@
 #include <optional>
 
 #include "features/auth/domain/auth_repository.h"
+#include "platform/async/lifetime_guard.h"
 #include "platform/async/task.h"
 
 class QVBoxLayout;
@@ -33,7 +34,7 @@ class LinkedAccountsSheet final : public QWidget {
   QWidget* context_;
   QVBoxLayout* rows_;
   std::optional<AuthProviderKind> linking_;
-  std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
+  platform::async::LifetimeGuard lifetime_;
 };
 
 }  // namespace dorv::auth

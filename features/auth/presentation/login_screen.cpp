@@ -143,7 +143,7 @@ LoginScreen::LoginScreen(QWidget* parent) : ConsumerWidget(parent) {
   fade_->setOpacity(QEasingCurve(QEasingCurve::OutQuad).valueForProgress(anim_->value()));
 }
 
-LoginScreen::~LoginScreen() { *alive_ = false; }
+LoginScreen::~LoginScreen() { lifetime_.end(); }
 
 void LoginScreen::refresh(platform::state::WidgetRef& ref) {
   (void)ref;
@@ -252,7 +252,7 @@ Task<void> LoginScreen::signIn(AuthProviderKind kind, std::optional<platform::au
   if (!c) co_return;
   running_ = kind;
   updateBusy();
-  const std::shared_ptr<bool> alive = alive_;
+  const platform::async::AliveToken alive = lifetime_.token();
   AccountsBackend* backend = c->read(accountsBackendProvider);
   const std::shared_ptr<AuthRepository> repository = c->read(authRepositoryProvider);
 
@@ -269,12 +269,12 @@ Task<void> LoginScreen::signIn(AuthProviderKind kind, std::optional<platform::au
   if (!failure) {
     if (user) {
       if (backend->recordLoginSuccess) backend->recordLoginSuccess();
-    } else if (*alive) {
+    } else if (alive) {
       Task<void> clearing = setSessionNotices(false);
       co_await clearing;
     }
   } else {
-    if (*alive) {
+    if (alive) {
       Task<void> clearing = setSessionNotices(false);
       co_await clearing;
     }
@@ -287,15 +287,15 @@ Task<void> LoginScreen::signIn(AuthProviderKind kind, std::optional<platform::au
     } catch (const AuthFailure& f) {
       const bool high = dynamic_cast<const AuthTooManyRequestsFailure*>(&f) || dynamic_cast<const AuthUserDisabledFailure*>(&f);
       if (backend->recordLoginFailure) backend->recordLoginFailure(f.typeName(), high);
-      if (*alive) message = authFailureMessage(this, f);
+      if (alive) message = authFailureMessage(this, f);
     } catch (const std::exception& e) {
       if (backend->recordLoginFailure) backend->recordLoginFailure(QString::fromLatin1(typeid(e).name()), false);
-      if (*alive) message = core::l10nOf(this).authErrorUnknown();
+      if (alive) message = core::l10nOf(this).authErrorUnknown();
     } catch (...) {
       if (backend->recordLoginFailure) backend->recordLoginFailure(QStringLiteral("unknown"), false);
-      if (*alive) message = core::l10nOf(this).authErrorUnknown();
+      if (alive) message = core::l10nOf(this).authErrorUnknown();
     }
-    if (!*alive) co_return;
+    if (!alive) co_return;
     if (exists) {
       running_.reset();
       updateBusy();
@@ -305,7 +305,7 @@ Task<void> LoginScreen::signIn(AuthProviderKind kind, std::optional<platform::au
       showAuthNote(this, message, true);
     }
   }
-  if (*alive) {
+  if (alive) {
     running_.reset();
     updateBusy();
   }
@@ -314,10 +314,10 @@ Task<void> LoginScreen::signIn(AuthProviderKind kind, std::optional<platform::au
 Task<void> LoginScreen::offerAccountLink(AuthAccountExistsFailure failure) {
   const AuthProviderKind existing = authProviderKindFromId(failure.existingProviderId).value_or(AuthProviderKind::google);
   const QString name = existing == AuthProviderKind::apple ? QStringLiteral("Apple") : QStringLiteral("Google");
-  const std::shared_ptr<bool> alive = alive_;
+  const platform::async::AliveToken alive = lifetime_.token();
   Task<bool> asking = AccountLinkDialog::ask(this, failure.email.value_or(QString()), name);
   const bool proceed = co_await asking;
-  if (!proceed || !*alive) co_return;
+  if (!proceed || !alive) co_return;
   Task<void> again = signIn(existing, failure.pendingCredential);
   co_await again;
 }

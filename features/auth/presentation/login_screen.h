@@ -9,6 +9,7 @@
 #include <optional>
 
 #include "features/auth/domain/auth_failure.h"
+#include "platform/async/lifetime_guard.h"
 #include "platform/auth/user.h"
 #include "platform/async/task.h"
 #include "platform/state/consumer_widget.h"
@@ -57,7 +58,7 @@ class LoginScreen final : public platform::state::ConsumerWidget {
   QPushButton* language_;
   QGraphicsOpacityEffect* fade_;
   platform::ui::Animation* anim_;
-  std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
+  platform::async::LifetimeGuard lifetime_;
 };
 
 }  // namespace dorv::auth

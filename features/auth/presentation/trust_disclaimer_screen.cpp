@@ -135,7 +135,7 @@ TrustDisclaimerScreen::TrustDisclaimerScreen(QWidget* parent) : ConsumerWidget(p
   connect(privacyLink_, &QPushButton::clicked, this, [this] { openPage(QStringLiteral("/web/privacy-policy.html")); });
 }
 
-TrustDisclaimerScreen::~TrustDisclaimerScreen() { *alive_ = false; }
+TrustDisclaimerScreen::~TrustDisclaimerScreen() { lifetime_.end(); }
 
 void TrustDisclaimerScreen::keyPressEvent(QKeyEvent* event) {
   // The back action is blocked: only agreeing leaves this page.
@@ -193,7 +193,7 @@ void TrustDisclaimerScreen::updateState() {
 Task<void> TrustDisclaimerScreen::checkAccount() {
   platform::state::ProviderContainer* c = widgetRef().container();
   if (!c) co_return;
-  const std::shared_ptr<bool> alive = alive_;
+  const platform::async::AliveToken alive = lifetime_.token();
   const std::optional<AppUser> user = c->read(currentUserProvider);
   AccountsBackend* backend = c->read(accountsBackendProvider);
   platform::device::PreferencesStore* prefs = c->read(core::sharedPreferencesProvider);
@@ -201,24 +201,24 @@ Task<void> TrustDisclaimerScreen::checkAccount() {
     core::AccountDismissals dismissals(*backend->db);
     Task<QSet<QString>> fetching = dismissals.fetch(user->uid);
     const QSet<QString> keys = co_await fetching;
-    if (!*alive) co_return;
+    if (!alive) co_return;
     if (keys.contains(QStringLiteral("consent")) && !prefs->getBool(QStringLiteral("analytics_consent_v1")).value_or(false) &&
         backend->grantConsent) {
       Task<void> granting = backend->grantConsent();
       co_await granting;
-      if (!*alive) co_return;
+      if (!alive) co_return;
     }
     if (!keys.isEmpty() && prefs->getBool(QStringLiteral("analytics_consent_v1")).value_or(false)) {
       Task<bool> applying = core::AccountDismissals::applyToDevice(*prefs, keys);
       co_await applying;
-      if (!*alive) co_return;
+      if (!alive) co_return;
       if (keys.contains(QStringLiteral("trust"))) {
         c->read(core::routerSessionProvider)->notifyListeners();
         co_return;
       }
     }
   }
-  if (*alive) {
+  if (alive) {
     checking_ = false;
     updateState();
   }
@@ -228,7 +228,7 @@ Task<void> TrustDisclaimerScreen::confirmAndContinue() {
   if (!agree_->isChecked() || saving_) co_return;
   platform::state::ProviderContainer* c = widgetRef().container();
   if (!c) co_return;
-  const std::shared_ptr<bool> alive = alive_;
+  const platform::async::AliveToken alive = lifetime_.token();
   saving_ = true;
   updateState();
   std::exception_ptr error;
@@ -255,11 +255,11 @@ Task<void> TrustDisclaimerScreen::confirmAndContinue() {
       co_await dismissing;
       if (user && dismissals) platform::async::detach(dismissals->save(user->uid, QStringLiteral("trust")));
     }
-    if (*alive) c->read(core::routerSessionProvider)->notifyListeners();
+    if (alive) c->read(core::routerSessionProvider)->notifyListeners();
   } catch (...) {
     error = std::current_exception();
   }
-  if (*alive) {
+  if (alive) {
     saving_ = false;
     updateState();
   }

@@ -3,6 +3,7 @@
 // agreed on another device is moved on without seeing it.
 #pragma once
 
+#include "platform/async/lifetime_guard.h"
 #include "platform/async/task.h"
 #include "platform/state/consumer_widget.h"
 
@@ -46,7 +47,7 @@ class TrustDisclaimerScreen final : public platform::state::ConsumerWidget {
   QPushButton* privacyLink_;
   QCheckBox* dontShow_;
   QPushButton* continue_;
-  std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
+  platform::async::LifetimeGuard lifetime_;
 };
 
 }  // namespace dorv::auth

@@ -100,11 +100,11 @@ MainShell::MainShell(platform::router::NavigationShell* shell, QWidget* parent)
 
 MainShell::~MainShell() {
   const quint64 id = id_;
-  if (!published_ || containerAlive_.expired()) return;
+  if (!published_ || !container_) return;
   // Withdrawn on a later turn: the frame (and its rail) may be in the middle of rebuilding now.
-  auto* container = container_;
-  platform::async::defaultScheduler().after(std::chrono::milliseconds(0), [container, alive = containerAlive_, id] {
-    if (alive.expired()) return;
+  platform::async::defaultScheduler().after(std::chrono::milliseconds(0), [session = container_, id] {
+    platform::state::ProviderContainer* container = session.get();
+    if (!container) return;
     auto& nav = container->notifier(shellNavProvider);
     if (publishedBy(nav.state(), id)) nav.publish(std::nullopt);
   });
@@ -121,8 +121,7 @@ void MainShell::setTabOpacity(double opacity) {
 }
 
 void MainShell::refresh(platform::state::WidgetRef& ref) {
-  container_ = ref.container();
-  containerAlive_ = container_ ? std::weak_ptr<bool>(container_->aliveToken()) : std::weak_ptr<bool>();
+  container_ = platform::state::ContainerHandle(ref.container());
   const int index = shell_->currentIndex();
   trackTab(index);
   publish(index);
@@ -182,8 +181,8 @@ void MainShell::publish(int index) {
   if (index < 0) return;
   QPointer<MainShell> self(this);
   platform::async::frameHooks().addPostFrameCallback([self, index] {
-    if (!self || self->containerAlive_.expired()) return;
-    auto& container = *self->container_;
+    if (!self || !self->container_) return;
+    auto& container = *self->container_.get();
     const quint64 id = self->id_;
     auto& nav = container.notifier(shellNavProvider);
     const auto& current = nav.state();
@@ -200,9 +199,9 @@ void MainShell::publish(int index) {
 }
 
 void MainShell::onTabTap(int index) {
-  if (containerAlive_.expired()) return;
+  if (!container_) return;
   // The light haptic tap of phones: desktops have no haptic feedback.
-  auto& container = *container_;
+  auto& container = *container_.get();
   if (index == kHomeTab) container.notifier(homeRefreshTickProvider).update([](int tick) { return tick + 1; });
   container.notifier(currentTabIndexProvider).set(index);
   switchBranch(index, index == shell_->currentIndex());
@@ -218,11 +217,11 @@ void MainShell::switchBranch(int index, bool initialLocation) {
 }
 
 void MainShell::onBack() {
-  if (!tracking_ || containerAlive_.expired()) return;
+  if (!tracking_ || !container_) return;
   const auto step = history_.back(shell_->currentIndex());
   switch (step.kind) {
     case TabHistory::BackStep::Kind::SwitchTab:
-      container_->notifier(currentTabIndexProvider).set(step.tab);
+      container_.get()->notifier(currentTabIndexProvider).set(step.tab);
       switchBranch(step.tab, false);
       break;
     case TabHistory::BackStep::Kind::AskToLeave:

@@ -13,6 +13,7 @@
 
 #include "features/home/presentation/tab_history.h"
 #include "platform/state/consumer_widget.h"
+#include "platform/state/container_handle.h"
 
 class QGraphicsOpacityEffect;
 
@@ -71,8 +72,7 @@ class MainShell final : public platform::state::ConsumerWidget {
   bool started_ = false;
   bool tracking_ = false;   // the history knows the first shown tab
   bool published_ = false;  // this shell's ShellNav was published at least once
-  platform::state::ProviderContainer* container_ = nullptr;
-  std::weak_ptr<bool> containerAlive_;
+  platform::state::ContainerHandle container_;
 };
 
 }  // namespace dorv::home

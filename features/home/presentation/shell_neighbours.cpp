@@ -33,4 +33,33 @@ platform::async::Task<void> DefaultShellServices::showOrganizerAccessSheet(QWidg
 
 void DefaultShellServices::showFriendsToast(QWidget*, const QString&, const std::optional<QString>&) {}
 
+const platform::state::Provider<std::optional<QString>> currentUserIdProvider([](platform::state::Ref& ref) {
+  return signedInUid(ref);
+});
+
+const platform::state::NotifierProvider<InvitesSeenAt> invitesSeenAtProvider;
+
+const platform::state::Provider<int> unseenInvitesCountProvider =
+    platform::state::Provider<int>::autoDispose([](platform::state::Ref& ref) {
+      ref.watch(invitesSeenAtProvider);
+      return 0;
+    });
+
+const platform::state::Provider<bool> scorecardRescueProvider([](platform::state::Ref& ref) {
+  ref.watch(currentUserIdProvider);
+  return true;
+});
+
+const platform::state::StreamProvider<std::optional<FriendNotice>> friendNoticeProvider =
+    platform::state::StreamProvider<std::optional<FriendNotice>>::autoDispose([](platform::state::Ref&) {
+      return platform::async::Stream<std::optional<FriendNotice>>::value(std::nullopt);
+    });
+
+const platform::state::Provider<std::shared_ptr<ShellServices>> shellServicesProvider(
+    [](platform::state::Ref&) -> std::shared_ptr<ShellServices> { return std::make_shared<DefaultShellServices>(); });
+
+const platform::state::Provider<platform::router::Router*> appRouterProvider([](platform::state::Ref& ref) {
+  return appRouterOf(ref);
+});
+
 }  // namespace dorv::home

@@ -29,8 +29,7 @@ namespace dorv::home {
 // Stand-in until replaced by the accounts feature (auth) provider of the same name.
 // The signed-in user's id: none while nobody is signed in and while the sign-in state loads or failed.
 std::optional<QString> signedInUid(platform::state::Ref& ref);
-inline const auto currentUserIdProvider = platform::state::Provider<std::optional<QString>>(
-    [](platform::state::Ref& ref) { return signedInUid(ref); });
+extern const platform::state::Provider<std::optional<QString>> currentUserIdProvider;
 
 // ----- community: meetups seen -----
 
@@ -42,23 +41,17 @@ class InvitesSeenAt : public platform::state::Notifier<QDateTime> {
   // Now: the unseen count drops to 0.
   void markSeen();
 };
-inline const auto invitesSeenAtProvider = platform::state::NotifierProvider<InvitesSeenAt>();
+extern const platform::state::NotifierProvider<InvitesSeenAt> invitesSeenAtProvider;
 
 // Stand-in until replaced by the community feature's meetups.
 // Upcoming meetups of other users created after the last look; 0 while nobody is signed in.
-inline const auto unseenInvitesCountProvider = platform::state::Provider<int>::autoDispose([](platform::state::Ref& ref) {
-  ref.watch(invitesSeenAtProvider);
-  return 0;
-});
+extern const platform::state::Provider<int> unseenInvitesCountProvider;
 
 // ----- competitions: the rescue of unsent scorecard backups -----
 
 // Stand-in until replaced by the competitions feature.
 // Watched while the shell lives; it resends the signed-in user's scorecard backups. No value.
-inline const auto scorecardRescueProvider = platform::state::Provider<bool>([](platform::state::Ref& ref) {
-  ref.watch(currentUserIdProvider);
-  return true;
-});
+extern const platform::state::Provider<bool> scorecardRescueProvider;
 
 // ----- profiles and friends: the new-friend notice -----
 
@@ -72,8 +65,7 @@ struct FriendNotice {
 
 // Stand-in until replaced by the profiles and friends feature.
 // The signed-in user's latest friend notice, or none.
-inline const auto friendNoticeProvider = platform::state::StreamProvider<std::optional<FriendNotice>>::autoDispose(
-    [](platform::state::Ref&) { return platform::async::Stream<std::optional<FriendNotice>>::value(std::nullopt); });
+extern const platform::state::StreamProvider<std::optional<FriendNotice>> friendNoticeProvider;
 
 // ----- operations -----
 
@@ -107,15 +99,13 @@ class DefaultShellServices final : public ShellServices {
   void showFriendsToast(QWidget* context, const QString& name, const std::optional<QString>& photoUrl) override;
 };
 
-inline const auto shellServicesProvider = platform::state::Provider<std::shared_ptr<ShellServices>>(
-    [](platform::state::Ref&) -> std::shared_ptr<ShellServices> { return std::make_shared<DefaultShellServices>(); });
+extern const platform::state::Provider<std::shared_ptr<ShellServices>> shellServicesProvider;
 
 // ----- app shell: the router -----
 
 // Stand-in until replaced by the app shell's own routerProvider (core/router).
 // The application's router (the app shell's routerProvider).
 platform::router::Router* appRouterOf(platform::state::Ref& ref);
-inline const auto appRouterProvider = platform::state::Provider<platform::router::Router*>(
-    [](platform::state::Ref& ref) { return appRouterOf(ref); });
+extern const platform::state::Provider<platform::router::Router*> appRouterProvider;
 
 }  // namespace dorv::home

@@ -18,6 +18,8 @@
 #include "features/auth/presentation/auth_providers.h"
 #include "features/moderation/presentation/moderation_providers.h"
 #include "platform/async/completer.h"
+#include "platform/async/lifetime_guard.h"
+#include "platform/state/container_handle.h"
 #include "platform/state/provider_container.h"
 #include "platform/state/provider_scope.h"
 #include "platform/ui/modal_sheet.h"
@@ -63,7 +65,8 @@ class ReportSheet final : public QWidget {
 
   ReportSheet(QWidget* context, ReportTarget target, QString path)
       : target_(target), path_(std::move(path)), window_(context ? context->window() : nullptr),
-        // Sheets live above the view tree's provider scope, so the caller's container is taken now.
+        // Sheets live above the view tree's provider scope, so the caller's container is taken now;
+        // a session change while the sheet is open disposes it, and the handle then reads null.
         container_(context ? platform::state::ProviderScope::containerOf(context) : nullptr) {
     setObjectName(QStringLiteral("reportSheet"));
     const l10n::AppLocalizations& l = core::catalogueOf(context);
@@ -132,7 +135,7 @@ class ReportSheet final : public QWidget {
   }
 
   Task<void> send() {
-    platform::state::ProviderContainer* container = container_;
+    platform::state::ProviderContainer* container = container_.get();
     if (!container || sending_ || reasons_->checkedId() < 0) co_return;
     const std::optional<QString> uid = signedInUid(*container);
     if (!uid) co_return;
@@ -141,7 +144,8 @@ class ReportSheet final : public QWidget {
       plainNote(window_, l.errorTooManyRequests());
       co_return;
     }
-    QPointer<ReportSheet> self(this);
+    const async::AliveToken alive = lifetime_.token();
+    const platform::state::ContainerHandle session = container_;
     QPointer<QWidget> window = window_;
     sending_ = true;
     updateSend();
@@ -158,29 +162,32 @@ class ReportSheet final : public QWidget {
       failure = std::current_exception();
     }
     if (failure) {
-      if (self) {
-        plainNote(window, core::friendlyErrorMessage(self, failure));
-        self->sending_ = false;
-        self->updateSend();
+      if (alive) {
+        plainNote(window, core::friendlyErrorMessage(this, failure));
+        sending_ = false;
+        updateSend();
       }
       co_return;
     }
-    if (target != ReportTarget::user) container->notifier(hiddenContentProvider).hide(path);
-    if (!self) co_return;
-    self->sending_ = false;
-    if (ui::OverlayLayer* layer = ui::OverlayLayer::enclosing(self)) layer->close(QVariant(true));
+    // The session may have ended while the report was on its way: hide nothing in a dead container.
+    if (target != ReportTarget::user)
+      if (platform::state::ProviderContainer* live = session.get()) live->notifier(hiddenContentProvider).hide(path);
+    if (!alive) co_return;
+    sending_ = false;
+    if (ui::OverlayLayer* layer = ui::OverlayLayer::enclosing(this)) layer->close(QVariant(true));
     if (window) core::showDorvNote(window, sent);
   }
 
   ReportTarget target_;
   QString path_;
   QPointer<QWidget> window_;
-  platform::state::ProviderContainer* container_;
+  platform::state::ContainerHandle container_;
   QButtonGroup* reasons_;
   QPlainTextEdit* details_;
   QLabel* counter_;
   QPushButton* send_;
   bool sending_ = false;
+  async::LifetimeGuard lifetime_;  // last: ends before the other members
 };
 
 class ContentMenu final : public QWidget {
@@ -289,6 +296,7 @@ Task<ContentMenuResult> showContentMenu(QWidget* context, platform::state::Provi
   const QStringList* blockedList = blocked.valueOrNull();
   const bool offerBlock = !authorUid.isEmpty() && authorUid != *me && !(blockedList && blockedList->contains(authorUid));
   QPointer<QWidget> caller = context;
+  const platform::state::ContainerHandle session(&container);
   Task<std::optional<QVariant>> choosing = awaitCompletion(openContentMenu(context, offerBlock));
   const std::optional<QVariant> choice = co_await choosing;
   if (!choice || !caller) co_return ContentMenuResult::none;
@@ -298,7 +306,10 @@ Task<ContentMenuResult> showContentMenu(QWidget* context, platform::state::Provi
     co_return reported ? ContentMenuResult::reported : ContentMenuResult::none;
   }
   if (choice->toString() == QLatin1String("block")) {
-    Task<bool> blocking = toggleBlockUser(caller, container, false, authorUid);
+    // The menu stayed open above the session; a session change meanwhile leaves nobody to block for.
+    platform::state::ProviderContainer* live = session.get();
+    if (!live) co_return ContentMenuResult::none;
+    Task<bool> blocking = toggleBlockUser(caller, *live, false, authorUid);
     const bool madeBlock = co_await blocking;
     co_return madeBlock ? ContentMenuResult::blocked : ContentMenuResult::none;
   }

@@ -60,4 +60,35 @@ void HiddenContentNotifier::hide(const QString& path) {
   platform::async::detach(storeQuietly(std::move(write)));
 }
 
+const platform::state::Provider<std::shared_ptr<ModerationRepository>> moderationRepositoryProvider(
+    [](platform::state::Ref& ref) {
+      return std::make_shared<ModerationRepository>(*ref.watch(auth::accountsBackendProvider)->db);
+    });
+
+const platform::state::StreamProvider<QStringList> blockedUidsProvider([](platform::state::Ref& ref) {
+  const std::optional<QString> uid = ref.watch(roles::signedInUidProvider);
+  if (!uid) return platform::async::Stream<QStringList>::value({});
+  return ref.watch(moderationRepositoryProvider)->watchBlocked(*uid);
+});
+
+const platform::state::StreamProvider<QStringList> blockedByUidsProvider([](platform::state::Ref& ref) {
+  const std::optional<QString> uid = ref.watch(roles::signedInUidProvider);
+  if (!uid) return platform::async::Stream<QStringList>::value({});
+  return detail::withoutErrors(ref.watch(moderationRepositoryProvider)->watchBlockedBy(*uid));
+});
+
+const platform::state::NotifierProvider<HiddenContentNotifier> hiddenContentProvider;
+
+const platform::state::Provider<ContentShield> contentShieldProvider([](platform::state::Ref& ref) {
+  const auto blocked = ref.watch(blockedUidsProvider);
+  const auto blockedBy = ref.watch(blockedByUidsProvider);
+  const QSet<QString> paths = ref.watch(hiddenContentProvider);
+  const QStringList* a = blocked.valueOrNull();
+  const QStringList* b = blockedBy.valueOrNull();
+  if ((!a || a->isEmpty()) && (!b || b->isEmpty()) && paths.isEmpty()) return ContentShield::empty();
+  QStringList uids = a ? *a : QStringList();
+  if (b) uids += *b;
+  return ContentShield(std::move(uids), paths);
+});
+
 }  // namespace dorv::moderation

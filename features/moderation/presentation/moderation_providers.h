@@ -24,17 +24,10 @@ namespace dorv::moderation {
 
 using core::ContentShield;
 
-inline const auto moderationRepositoryProvider =
-    platform::state::Provider<std::shared_ptr<ModerationRepository>>([](platform::state::Ref& ref) {
-      return std::make_shared<ModerationRepository>(*ref.watch(auth::accountsBackendProvider)->db);
-    });
+extern const platform::state::Provider<std::shared_ptr<ModerationRepository>> moderationRepositoryProvider;
 
 // The uids the signed-in user blocked; errors reach the provider's error state.
-inline const auto blockedUidsProvider = platform::state::StreamProvider<QStringList>([](platform::state::Ref& ref) {
-  const std::optional<QString> uid = ref.watch(roles::signedInUidProvider);
-  if (!uid) return platform::async::Stream<QStringList>::value({});
-  return ref.watch(moderationRepositoryProvider)->watchBlocked(*uid);
-});
+extern const platform::state::StreamProvider<QStringList> blockedUidsProvider;
 
 namespace detail {
 // The stream without its errors: the last value stands (or none came).
@@ -42,11 +35,7 @@ platform::async::Stream<QStringList> withoutErrors(platform::async::Stream<QStri
 }  // namespace detail
 
 // The uids that blocked the signed-in user; a failed read keeps the last set.
-inline const auto blockedByUidsProvider = platform::state::StreamProvider<QStringList>([](platform::state::Ref& ref) {
-  const std::optional<QString> uid = ref.watch(roles::signedInUidProvider);
-  if (!uid) return platform::async::Stream<QStringList>::value({});
-  return detail::withoutErrors(ref.watch(moderationRepositoryProvider)->watchBlockedBy(*uid));
-});
+extern const platform::state::StreamProvider<QStringList> blockedByUidsProvider;
 
 // The content paths the signed-in user reported on this device, kept in the preferences under
 // "hidden_reports_<uid>", oldest first, the newest 400.
@@ -66,19 +55,9 @@ class HiddenContentNotifier : public platform::state::Notifier<QSet<QString>> {
   QStringList order_;
 };
 
-inline const auto hiddenContentProvider = platform::state::NotifierProvider<HiddenContentNotifier>();
+extern const platform::state::NotifierProvider<HiddenContentNotifier> hiddenContentProvider;
 
 // Recomputed whenever one of its sources changes; an equal shield notifies nobody.
-inline const auto contentShieldProvider = platform::state::Provider<ContentShield>([](platform::state::Ref& ref) {
-  const auto blocked = ref.watch(blockedUidsProvider);
-  const auto blockedBy = ref.watch(blockedByUidsProvider);
-  const QSet<QString> paths = ref.watch(hiddenContentProvider);
-  const QStringList* a = blocked.valueOrNull();
-  const QStringList* b = blockedBy.valueOrNull();
-  if ((!a || a->isEmpty()) && (!b || b->isEmpty()) && paths.isEmpty()) return ContentShield::empty();
-  QStringList uids = a ? *a : QStringList();
-  if (b) uids += *b;
-  return ContentShield(std::move(uids), paths);
-});
+extern const platform::state::Provider<ContentShield> contentShieldProvider;
 
 }  // namespace dorv::moderation

@@ -210,7 +210,7 @@ OnboardingScreen::OnboardingScreen(QWidget* parent) : ConsumerWidget(parent) {
   onPage(0);
 }
 
-OnboardingScreen::~OnboardingScreen() { *alive_ = false; }
+OnboardingScreen::~OnboardingScreen() { lifetime_.end(); }
 
 void OnboardingScreen::refresh(platform::state::WidgetRef&) {}
 
@@ -244,7 +244,7 @@ Task<void> OnboardingScreen::finish() {
   platform::state::ProviderContainer* c = widgetRef().container();
   if (!c || finishing_) co_return;
   finishing_ = true;
-  const std::shared_ptr<bool> alive = alive_;
+  const platform::async::AliveToken alive = lifetime_.token();
   platform::device::PreferencesStore* prefs = c->read(core::sharedPreferencesProvider);
   const QString key = QString::fromLatin1(kSeenKey);
   Task<void> storing = prefs->setBool(key, true);
@@ -254,7 +254,7 @@ Task<void> OnboardingScreen::finish() {
   } catch (...) {
     failure = std::current_exception();
   }
-  if (!*alive) co_return;
+  if (!alive) co_return;
   finishing_ = false;
   if (failure) std::rethrow_exception(failure);
   const std::shared_ptr<platform::router::Router> router = c->read(core::routerProvider);

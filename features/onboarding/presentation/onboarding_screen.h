@@ -7,6 +7,7 @@
 
 #include <memory>
 
+#include "platform/async/lifetime_guard.h"
 #include "platform/async/task.h"
 #include "platform/state/consumer_widget.h"
 
@@ -51,7 +52,7 @@ class OnboardingScreen final : public platform::state::ConsumerWidget {
   QPushButton* language_;
   int page_ = 0;
   bool finishing_ = false;
-  std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
+  platform::async::LifetimeGuard lifetime_;
 };
 
 }  // namespace dorv::onboarding

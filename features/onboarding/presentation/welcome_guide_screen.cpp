@@ -301,7 +301,7 @@ void WelcomeGuideScreen::build() {
   updateState();
 }
 
-WelcomeGuideScreen::~WelcomeGuideScreen() { *alive_ = false; }
+WelcomeGuideScreen::~WelcomeGuideScreen() { lifetime_.end(); }
 
 void WelcomeGuideScreen::updateState() {
   if (!loader_) return;
@@ -330,7 +330,7 @@ void WelcomeGuideScreen::keyPressEvent(QKeyEvent* event) {
 Task<void> WelcomeGuideScreen::checkAccount() {
   platform::state::ProviderContainer* c = widgetRef().container();
   if (!c) co_return;
-  const std::shared_ptr<bool> alive = alive_;
+  const platform::async::AliveToken alive = lifetime_.token();
   const std::optional<auth::AppUser> user = c->read(auth::currentUserProvider);
   auth::AccountsBackend* backend = c->read(auth::accountsBackendProvider);
   if (user && backend && backend->db) {
@@ -338,19 +338,19 @@ Task<void> WelcomeGuideScreen::checkAccount() {
     const QString uid = user->uid;
     Task<QSet<QString>> fetching = dismissals.fetch(uid);
     const QSet<QString> keys = co_await fetching;
-    if (!*alive) co_return;
+    if (!alive) co_return;
     if (!keys.isEmpty()) {
       platform::device::PreferencesStore* prefs = c->read(core::sharedPreferencesProvider);
       Task<bool> applying = core::AccountDismissals::applyToDevice(*prefs, keys);
       co_await applying;
-      if (!*alive) co_return;
+      if (!alive) co_return;
       if (keys.contains(QStringLiteral("welcome"))) {
         c->read(core::routerSessionProvider)->notifyListeners();
         co_return;  // the router leaves; the guide is never shown
       }
     }
   }
-  if (*alive) {
+  if (alive) {
     checking_ = false;
     updateState();
   }
@@ -364,7 +364,7 @@ Task<void> WelcomeGuideScreen::continueOn() {
     core::SafeNavigation::popOrGo(this, QStringLiteral("/profile"));
     co_return;
   }
-  const std::shared_ptr<bool> alive = alive_;
+  const platform::async::AliveToken alive = lifetime_.token();
   busy_ = true;
   updateState();
   std::exception_ptr error;
@@ -393,7 +393,7 @@ Task<void> WelcomeGuideScreen::continueOn() {
   } catch (...) {
     error = std::current_exception();
   }
-  if (*alive) {
+  if (alive) {
     busy_ = false;
     updateState();
   }

@@ -6,6 +6,7 @@
 
 #include <memory>
 
+#include "platform/async/lifetime_guard.h"
 #include "platform/async/task.h"
 #include "platform/state/consumer_widget.h"
 
@@ -50,7 +51,7 @@ class WelcomeGuideScreen final : public platform::state::ConsumerWidget {
   QWidget* footer_ = nullptr;
   QCheckBox* dontShow_ = nullptr;
   core::GradientButton* main_ = nullptr;
-  std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
+  platform::async::LifetimeGuard lifetime_;
 };
 
 }  // namespace dorv::onboarding

@@ -18,4 +18,25 @@ bool isOwnerAccount(const std::optional<platform::auth::User>& user, const QStri
   return owners.contains(user->email->trimmed().toLower());
 }
 
+const platform::state::Provider<std::shared_ptr<RolesRepository>> rolesRepositoryProvider(
+    [](platform::state::Ref& ref) {
+      return std::make_shared<RolesRepository>(*ref.watch(auth::accountsBackendProvider)->db);
+    });
+
+const platform::state::Provider<std::optional<QString>> signedInUidProvider(
+    [](platform::state::Ref& ref) -> std::optional<QString> {
+      const auto user = ref.watch(auth::currentUserProvider);
+      return user ? std::optional<QString>(user->uid) : std::nullopt;
+    });
+
+const platform::state::StreamProvider<UserRole> roleStreamProvider([](platform::state::Ref& ref) {
+  const std::optional<QString> uid = ref.watch(signedInUidProvider);
+  if (!uid) return platform::async::Stream<UserRole>::value(UserRole::climber);
+  return ref.watch(rolesRepositoryProvider)->watchRole(*uid);
+});
+
+const platform::state::Provider<QStringList> ownerAccountsProvider([](platform::state::Ref&) {
+  return configuredOwnerAccounts();
+});
+
 }  // namespace dorv::roles

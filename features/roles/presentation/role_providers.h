@@ -28,30 +28,18 @@ using core::isOrganizerProvider;
 using core::isOwnerAccountProvider;
 using core::adminSessionActiveProvider;
 
-inline const auto rolesRepositoryProvider =
-    platform::state::Provider<std::shared_ptr<RolesRepository>>([](platform::state::Ref& ref) {
-      return std::make_shared<RolesRepository>(*ref.watch(auth::accountsBackendProvider)->db);
-    });
+extern const platform::state::Provider<std::shared_ptr<RolesRepository>> rolesRepositoryProvider;
 
 // The signed-in uid alone, so that a change of another field of the user rebuilds nothing.
-inline const auto signedInUidProvider =
-    platform::state::Provider<std::optional<QString>>([](platform::state::Ref& ref) -> std::optional<QString> {
-      const auto user = ref.watch(auth::currentUserProvider);
-      return user ? std::optional<QString>(user->uid) : std::nullopt;
-    });
+extern const platform::state::Provider<std::optional<QString>> signedInUidProvider;
 
 // Signed out: the climber at once, without reading the database.
-inline const auto roleStreamProvider = platform::state::StreamProvider<UserRole>([](platform::state::Ref& ref) {
-  const std::optional<QString> uid = ref.watch(signedInUidProvider);
-  if (!uid) return platform::async::Stream<UserRole>::value(UserRole::climber);
-  return ref.watch(rolesRepositoryProvider)->watchRole(*uid);
-});
+extern const platform::state::StreamProvider<UserRole> roleStreamProvider;
 
 // The owner accounts' e-mail addresses, lower case: the comma-separated setting
 // DORV_OWNER_ACCOUNTS (empty by default).
 QStringList configuredOwnerAccounts();
-inline const auto ownerAccountsProvider =
-    platform::state::Provider<QStringList>([](platform::state::Ref&) { return configuredOwnerAccounts(); });
+extern const platform::state::Provider<QStringList> ownerAccountsProvider;
 
 // Only a verified address counts: the embedded backend's local accounts choose theirs freely.
 bool isOwnerAccount(const std::optional<platform::auth::User>& user, const QStringList& owners);

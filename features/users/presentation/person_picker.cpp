@@ -19,7 +19,9 @@
 #include "features/users/presentation/internal/user_avatar.h"
 #include "features/users/presentation/user_providers.h"
 #include "platform/async/completer.h"
+#include "platform/async/lifetime_guard.h"
 #include "platform/async/scheduler.h"
+#include "platform/state/container_handle.h"
 #include "platform/state/provider_container.h"
 #include "platform/state/provider_scope.h"
 #include "platform/ui/modal_sheet.h"
@@ -66,7 +68,9 @@ class PersonRow final : public QWidget {
 };
 
 // Not a consumer widget: the sheet lives above the view tree's provider scope, so it reads the
-// caller's container directly and keeps its search alive by listening to it.
+// caller's container directly and keeps its search alive by listening to it. A session change
+// while the sheet is open disposes that container; the handle then reads null and the sheet stops
+// reading.
 class PersonPickerSheet final : public QWidget {
  public:
   PersonPickerSheet(QWidget* context, QSet<QString> excluded)
@@ -100,11 +104,11 @@ class PersonPickerSheet final : public QWidget {
     QTimer::singleShot(0, field_, [f = QPointer<QLineEdit>(field_)] {
       if (f) f->setFocus();
     });
-    if (container_) {
-      QPointer<PersonPickerSheet> self(this);
-      shield_ = container_->listen(moderation::contentShieldProvider, [self](const auto*, const auto&) {
-        if (self) self->rebuild();
-      });
+    if (platform::state::ProviderContainer* container = container_.get()) {
+      shield_ = container->listen(moderation::contentShieldProvider,
+                                  [this, alive = lifetime_.token()](const auto*, const auto&) {
+                                    if (alive) rebuild();
+                                  });
     }
     rebuild();
   }
@@ -117,12 +121,13 @@ class PersonPickerSheet final : public QWidget {
     debounce_ = platform::async::ScopedTimer(s, s.after(std::chrono::milliseconds(kPersonPickerDebounceMs), [this, text] {
                                               searchQuery_ = text.trimmed();
                                               search_ = {};
-                                              if (container_ && searchQuery_.size() >= 2) {
-                                                QPointer<PersonPickerSheet> self(this);
-                                                search_ = container_->listen(peopleSearchProvider(searchQuery_),
-                                                                             [self](const auto*, const auto&) {
-                                                                               if (self) self->rebuild();
-                                                                             });
+                                              platform::state::ProviderContainer* container = container_.get();
+                                              if (container && searchQuery_.size() >= 2) {
+                                                search_ = container->listen(
+                                                    peopleSearchProvider(searchQuery_),
+                                                    [this, alive = lifetime_.token()](const auto*, const auto&) {
+                                                      if (alive) rebuild();
+                                                    });
                                               }
                                               rebuild();
                                             }));
@@ -144,8 +149,9 @@ class PersonPickerSheet final : public QWidget {
       delete item;
     }
     const l10n::AppLocalizations& l = core::catalogueOf(this);
-    if (searchQuery_.size() < 2 || !container_) return hint(l.personPickTypeMore());
-    const auto found = container_->read(peopleSearchProvider(searchQuery_));
+    platform::state::ProviderContainer* container = container_.get();
+    if (searchQuery_.size() < 2 || !container) return hint(l.personPickTypeMore());
+    const auto found = container->read(peopleSearchProvider(searchQuery_));
     if (found.isLoading() && !found.hasValue()) {
       auto* loader = new core::ClimberLoader(56);
       loader->setContentsMargins(32, 32, 32, 32);
@@ -153,18 +159,17 @@ class PersonPickerSheet final : public QWidget {
       return;
     }
     if (found.hasError()) return hint(l.commonUnknownError());
-    const std::optional<auth::AppUser> me = container_->read(auth::currentUserProvider);
-    const core::ContentShield shield = container_->read(moderation::contentShieldProvider);
+    const std::optional<auth::AppUser> me = container->read(auth::currentUserProvider);
+    const core::ContentShield shield = container->read(moderation::contentShieldProvider);
     QList<AppUser> kept;
     for (const AppUser& user : *found.valueOrNull())
       if ((!me || user.uid != me->uid) && !excluded_.contains(user.uid) && !shield.hidesUser(user.uid)) kept.append(user);
     if (kept.isEmpty()) return hint(l.personPickNone());
     for (const AppUser& user : kept) {
       const core::AuthorRef picked{user.uid, user.displayName};
-      QPointer<PersonPickerSheet> self(this);
-      resultsLayout_->addWidget(new PersonRow(user, this, [self, picked] {
-        if (!self) return;
-        if (platform::ui::OverlayLayer* layer = platform::ui::OverlayLayer::enclosing(self))
+      resultsLayout_->addWidget(new PersonRow(user, this, [this, alive = lifetime_.token(), picked] {
+        if (!alive) return;
+        if (platform::ui::OverlayLayer* layer = platform::ui::OverlayLayer::enclosing(this))
           layer->close(QVariant(QStringList{picked.uid, picked.name}));
       }));
     }
@@ -176,10 +181,11 @@ class PersonPickerSheet final : public QWidget {
   QWidget* results_;
   QVBoxLayout* resultsLayout_;
   QString searchQuery_;
-  platform::state::ProviderContainer* container_;
+  platform::state::ContainerHandle container_;
   platform::state::ProviderSubscription search_;
   platform::state::ProviderSubscription shield_;
   platform::async::ScopedTimer debounce_;
+  platform::async::LifetimeGuard lifetime_;  // last: it goes before the members the work touches
 };
 
 platform::async::Task<std::optional<QVariant>> awaitCompletion(platform::ui::CompletionPtr completion) {

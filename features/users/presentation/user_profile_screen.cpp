@@ -32,6 +32,7 @@
 #include "features/users/presentation/user_providers.h"
 #include "platform/async/scheduler.h"
 #include "platform/router/router.h"
+#include "platform/state/container_handle.h"
 #include "platform/state/provider_container.h"
 #include "platform/ui/popup_menu.h"
 #include "platform/ui/tab_bar.h"
@@ -485,8 +486,10 @@ class ProfilePage final : public platform::state::ConsumerWidget {
                     },
                     platform::ui::Icon(QStringLiteral("flag"), 20, core::AppColorsX::col(this).text)});
     actions.append({isBlocked ? l.unblockUser() : l.blockUser(),
-                    [self, c, uid, isBlocked] {
-                      if (self) platform::async::detach(moderation::toggleBlockUser(self, *c, isBlocked, uid));
+                    // The menu stays open over a session change; a disposed container blocks nothing.
+                    [self, session = platform::state::ContainerHandle(c), uid, isBlocked] {
+                      platform::state::ProviderContainer* live = session.get();
+                      if (self && live) platform::async::detach(moderation::toggleBlockUser(self, *live, isBlocked, uid));
                     },
                     platform::ui::Icon(isBlocked ? QStringLiteral("lock_open") : QStringLiteral("block"), 20,
                                        isBlocked ? core::AppColorsX::col(this).text : QColor::fromRgba(core::kErrorRed)),
@@ -529,7 +532,7 @@ UserProfileScreen::UserProfileScreen(QString uid, int initialTab, QWidget* paren
   show(Shown::loader, loaderPage());
 }
 
-UserProfileScreen::~UserProfileScreen() { *alive_ = false; }
+UserProfileScreen::~UserProfileScreen() { lifetime_.end(); }
 
 void UserProfileScreen::show(Shown what, QWidget* page) {
   shown_ = what;
@@ -560,9 +563,9 @@ void UserProfileScreen::refresh(platform::state::WidgetRef& ref) {
     setOnce(Shown::loader, {}, loaderPage);
     if (!leaving_) {
       leaving_ = true;
-      const std::shared_ptr<bool> alive = alive_;
+      const platform::async::AliveToken alive = lifetime_.token();
       platform::async::defaultScheduler().after(std::chrono::milliseconds(0), [alive, c] {
-        if (*alive) c->read(core::routerProvider)->go(QStringLiteral("/profile"));
+        if (alive) c->read(core::routerProvider)->go(QStringLiteral("/profile"));
       });
     }
     return;

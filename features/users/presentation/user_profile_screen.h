@@ -6,6 +6,7 @@
 
 #include <QString>
 
+#include "platform/async/lifetime_guard.h"
 #include "platform/state/consumer_widget.h"
 
 class QStackedLayout;
@@ -32,7 +33,7 @@ class UserProfileScreen final : public platform::state::ConsumerWidget {
   QStackedLayout* stack_;
   QWidget* page_ = nullptr;
   bool leaving_ = false;
-  std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
+  platform::async::LifetimeGuard lifetime_;
 };
 
 }  // namespace dorv::users

@@ -180,3 +180,39 @@ Task<QList<AppUser>> peopleSearch(Database* db, bool signedIn, QString query) {
 }
 
 }  // namespace dorv::users::detail
+
+namespace dorv::users {
+
+const platform::state::Provider<std::shared_ptr<UserRepository>> userRepositoryProvider([](platform::state::Ref& ref) {
+  return detail::makeUserRepository(*ref.watch(auth::accountsBackendProvider));
+});
+
+const platform::state::StreamProvider<std::optional<AppUser>>::family<QString> userByIdProvider =
+    platform::state::StreamProvider<std::optional<AppUser>>::family<QString>::autoDispose(&detail::userById);
+
+const platform::state::FutureProvider<QList<AppUser>> allUsersProvider =
+    platform::state::FutureProvider<QList<AppUser>>::autoDispose([](platform::state::Ref& ref) {
+      const bool signedIn = ref.watch(auth::currentUserProvider).has_value();
+      return detail::allUsers(ref.watch(auth::accountsBackendProvider)->db, signedIn);
+    });
+
+const platform::state::FutureProvider<QList<AppUser>> allUsersForPickerProvider([](platform::state::Ref& ref) {
+  const bool signedIn = ref.watch(auth::currentUserProvider).has_value();
+  return detail::allUsersForPicker(ref.watch(auth::accountsBackendProvider)->db, signedIn);
+});
+
+const platform::state::FutureProvider<QList<AppUser>>::family<QString> usersSearchProvider =
+    platform::state::FutureProvider<QList<AppUser>>::family<QString>::autoDispose(
+        [](platform::state::Ref& ref, const QString& query) {
+          const bool signedIn = ref.watch(auth::currentUserProvider).has_value();
+          return detail::usersSearch(ref.watch(auth::accountsBackendProvider)->db, signedIn, query);
+        });
+
+const platform::state::FutureProvider<QList<AppUser>>::family<QString> peopleSearchProvider =
+    platform::state::FutureProvider<QList<AppUser>>::family<QString>::autoDispose(
+        [](platform::state::Ref& ref, const QString& query) {
+          const bool signedIn = ref.watch(auth::currentUserProvider).has_value();
+          return detail::peopleSearch(ref.watch(auth::accountsBackendProvider)->db, signedIn, query);
+        });
+
+}  // namespace dorv::users

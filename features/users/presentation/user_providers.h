@@ -26,36 +26,17 @@ platform::async::Task<QList<AppUser>> usersSearch(platform::docdb::Database* db,
 platform::async::Task<QList<AppUser>> peopleSearch(platform::docdb::Database* db, bool signedIn, QString query);
 }  // namespace detail
 
-inline const auto userRepositoryProvider =
-    platform::state::Provider<std::shared_ptr<UserRepository>>([](platform::state::Ref& ref) {
-      return detail::makeUserRepository(*ref.watch(auth::accountsBackendProvider));
-    });
+extern const platform::state::Provider<std::shared_ptr<UserRepository>> userRepositoryProvider;
 
-inline const auto userByIdProvider =
-    platform::state::StreamProvider<std::optional<AppUser>>::family<QString>::autoDispose(&detail::userById);
+extern const platform::state::StreamProvider<std::optional<AppUser>>::family<QString> userByIdProvider;
 
-inline const auto allUsersProvider =
-    platform::state::FutureProvider<QList<AppUser>>::autoDispose([](platform::state::Ref& ref) {
-      const bool signedIn = ref.watch(auth::currentUserProvider).has_value();
-      return detail::allUsers(ref.watch(auth::accountsBackendProvider)->db, signedIn);
-    });
+extern const platform::state::FutureProvider<QList<AppUser>> allUsersProvider;
 
 // Kept until the provider container is rebuilt (a change of the signed-in user).
-inline const auto allUsersForPickerProvider = platform::state::FutureProvider<QList<AppUser>>([](platform::state::Ref& ref) {
-  const bool signedIn = ref.watch(auth::currentUserProvider).has_value();
-  return detail::allUsersForPicker(ref.watch(auth::accountsBackendProvider)->db, signedIn);
-});
+extern const platform::state::FutureProvider<QList<AppUser>> allUsersForPickerProvider;
 
-inline const auto usersSearchProvider = platform::state::FutureProvider<QList<AppUser>>::family<QString>::autoDispose(
-    [](platform::state::Ref& ref, const QString& query) {
-      const bool signedIn = ref.watch(auth::currentUserProvider).has_value();
-      return detail::usersSearch(ref.watch(auth::accountsBackendProvider)->db, signedIn, query);
-    });
+extern const platform::state::FutureProvider<QList<AppUser>>::family<QString> usersSearchProvider;
 
-inline const auto peopleSearchProvider = platform::state::FutureProvider<QList<AppUser>>::family<QString>::autoDispose(
-    [](platform::state::Ref& ref, const QString& query) {
-      const bool signedIn = ref.watch(auth::currentUserProvider).has_value();
-      return detail::peopleSearch(ref.watch(auth::accountsBackendProvider)->db, signedIn, query);
-    });
+extern const platform::state::FutureProvider<QList<AppUser>>::family<QString> peopleSearchProvider;
 
 }  // namespace dorv::users

@@ -4,6 +4,7 @@
 
 #include <QLabel>
 #include <QMouseEvent>
+#include <QEasingCurve>
 #include <QPushButton>
 #include <QTest>
 
@@ -15,6 +16,7 @@
 #include "core/widgets/transitional_screens.h"
 #include "platform/async/completer.h"
 #include "shell_fixture.h"
+#include "tests/support/fake_time.h"
 #include "tests/support/render.h"
 
 namespace dorv::core::test {
@@ -74,6 +76,33 @@ TEST(ShellWidgetsTest, GoneScreenShowsTheSecondaryButtonOnlyWithLabelAndAction) 
     gone.findChild<QPushButton*>("gonePrimary")->click();
   }
   EXPECT_EQ(primary, 3);
+}
+
+// The entrance runs on the animation driver: its manual clock steps it, its switch skips it.
+TEST(ShellWidgetsTest, GoneScreenEntersOnTheAnimationDriversClock) {
+  struct Case {
+    const char* name;
+    bool animationsEnabled;
+    int stepMs;           // a whole number of 16 ms frames
+    qreal afterShow;
+    qreal afterStep;
+  };
+  const QEasingCurve curve(QEasingCurve::OutBack);
+  const Case cases[] = {
+      {"a quarter in", true, 160, 0.0, curve.valueForProgress(160.0 / 650)},
+      {"half way (overshooting)", true, 320, 0.0, curve.valueForProgress(320.0 / 650)},
+      {"past the end", true, 800, 0.0, 1.0},
+      {"animations off", false, 0, 1.0, 1.0},
+  };
+  for (const Case& c : cases) {
+    dorv::test::FakeTime time(c.animationsEnabled);
+    GoneScreen gone(GoneScreen::Options{"Route removed", "The author deleted it.", "Back", [] {}, {}, {}});
+    gone.resize(400, 700);
+    gone.show();
+    EXPECT_DOUBLE_EQ(gone.entrance(), c.afterShow) << c.name;
+    time.advance(std::chrono::milliseconds(c.stepMs));
+    EXPECT_NEAR(gone.entrance(), c.afterStep, 1e-9) << c.name;
+  }
 }
 
 TEST(ShellWidgetsTest, ATapLeavesABreadcrumbInWholePixels) {

@@ -9,6 +9,9 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
+#include <stdexcept>
+
 using namespace dorv::core;
 using namespace std::chrono_literals;
 namespace async = dorv::platform::async;
@@ -166,6 +169,46 @@ TEST(OnceTest, IgnoresPressesWhileTheFirstRunWaits) {
   sync();
   sync();
   EXPECT_EQ(syncRuns, 2);
+}
+
+// The owner goes while its run still waits (a screen closed during a save): when the run ends,
+// nothing of the owner is touched, neither its busy flag nor the redraw hook. Both outcomes of the
+// run are covered, since an error takes the other path.
+TEST(OnceTest, AnOwnerDestroyedWhileItsRunWaitsIsNotTouchedAfterwards) {
+  struct Case {
+    const char* name;
+    bool fails;
+  };
+  const Case cases[] = {{"the run succeeds", false}, {"the run fails", true}};
+  for (const Case& c : cases) {
+    auto once = std::make_unique<Once>();
+    int changes = 0;
+    async::Completer<void> saving;
+    bool ended = false;
+    auto action = once->wrapAsync(
+        [&]() -> async::Task<void> {
+          try {
+            co_await saving.future();
+          } catch (...) {
+            ended = true;
+            throw;
+          }
+          ended = true;
+        },
+        [&] { ++changes; });
+    action();
+    ASSERT_EQ(changes, 1) << c.name << ": busy began";
+    once.reset();
+    // The failed run ends with nobody awaiting it; its error goes to the uncaught-error handler.
+    const auto previous = async::setUncaughtErrorHandler([](std::exception_ptr) {});
+    if (c.fails)
+      saving.completeError(std::make_exception_ptr(std::runtime_error("offline")));
+    else
+      saving.complete();
+    async::setUncaughtErrorHandler(previous);
+    EXPECT_TRUE(ended) << c.name;
+    EXPECT_EQ(changes, 1) << c.name << ": the gone owner was not told that busy ended";
+  }
 }
 
 }  // namespace

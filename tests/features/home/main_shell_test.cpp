@@ -34,6 +34,7 @@
 #include "platform/state/scope.h"
 #include "platform/ui/animation_driver.h"
 #include "platform/ui/overlay_layer.h"
+#include "tests/support/fake_time.h"
 #include "tests/support/render.h"
 
 namespace dorv::home {
@@ -96,11 +97,7 @@ std::vector<Route> shellRoutes() {
 const QDateTime kStart = QDateTime(QDate(2026, 1, 1), QTime(0, 0), Qt::UTC);
 
 struct Shell {
-  platform::async::FakeScheduler fake;
-  platform::async::ScopedDefaultScheduler useFake{fake};
-  platform::async::ManualFrameHooks frames;
-  platform::async::FrameHooks* previousHooks = platform::async::setFrameHooks(&frames);
-  platform::ui::ManualAnimationClock clock;
+  dorv::test::FakeTime time;
   platform::router::TransitionControl transitions{platform::router::TransitionControl::Mode::Instant};
   std::shared_ptr<FakeServices> services = std::make_shared<FakeServices>();
   platform::async::StreamController<std::optional<FriendNotice>> notices;
@@ -141,7 +138,6 @@ struct Shell {
     delete scope;
     router.reset();
     QApplication::processEvents();
-    platform::async::setFrameHooks(previousHooks);
   }
 
   // Lets posted refreshes run, ends a frame (publishing the tab) and runs zero-delay timers.
@@ -149,9 +145,9 @@ struct Shell {
     for (int i = 0; i < 3; ++i) {
       QApplication::processEvents();
       QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-      frames.endFrame();
-      fake.flush();
-      clock.advance(400);
+      time.frames.endFrame();
+      time.scheduler.flush();
+      time.animations.advance(400);
     }
     QApplication::processEvents();
   }
@@ -372,10 +368,10 @@ TEST(MainShell, TheTabFadesInFromPointFourFive) {
   QTest::mouseClick(s.shell()->bottomBar()->findChild<NavItem*>("navItem:2"), Qt::LeftButton);
   QApplication::processEvents();
   EXPECT_NEAR(s.shell()->tabOpacity(), MainShell::kFadeFrom, 0.01);
-  s.clock.advance(75);
+  s.time.animations.advance(75);
   EXPECT_GT(s.shell()->tabOpacity(), 0.6);
   EXPECT_LT(s.shell()->tabOpacity(), 1.0);
-  s.clock.advance(100);
+  s.time.animations.advance(100);
   EXPECT_DOUBLE_EQ(s.shell()->tabOpacity(), 1.0);
 }
 
@@ -384,7 +380,7 @@ TEST(MainShell, ShowingMeetupsMarksThemSeen) {
   auto* meetups = s.rail->findChild<RailItem*>("railItem:3");
   EXPECT_EQ(meetups->destination().badge, 3);
   EXPECT_EQ(meetups->accessibleName(), "Meetups, 3");
-  s.fake.advance(1s);
+  s.time.scheduler.advance(1s);
   s.tapRail("railItem:3");
   s.settle();
   EXPECT_EQ(s.tab(), 3);

@@ -247,6 +247,42 @@ TEST_F(ModerationTest, ReportingACommentSendsItHidesItAndASecondReportWaits) {
   EXPECT_EQ(serverQuery("reports").size(), 1u);
 }
 
+// The sheet lives on the window's overlay layer, above the session's scope: a session change while
+// it is open disposes the container it was opened with, and the sheet must not reach into it.
+TEST_F(ModerationTest, AReportSheetOutlivingItsSessionLeavesTheDisposedContainerAlone) {
+  signInSettled("Ada", "ada@example.com");
+  const QString path = QStringLiteral("walls/w/routes/r/comments/c1");
+
+  // The session ends before the user sends: nothing is sent for a user who is no longer there.
+  auto before = capture(showReportSheet(scope_, ReportTarget::comment, path));
+  settleUi();
+  inTop<QRadioButton>("reportReason0")->click();
+  scope_->replaceContainer(std::make_unique<ProviderContainer>()).reset();
+  inTop<QPushButton>("reportSend")->click();
+  settleUi();
+  EXPECT_FALSE(before->done) << "the sheet stays open";
+  EXPECT_TRUE(serverQuery("reports").empty());
+  QTest::keyClick(top(), Qt::Key_Escape);
+  settleUi();
+  ASSERT_TRUE(before->done);
+  EXPECT_FALSE(*before->value);
+}
+
+TEST_F(ModerationTest, ASessionEndingWhileAReportIsSentStillSendsItAndHidesNothingInTheOldSession) {
+  signInSettled("Ada", "ada@example.com");
+  const QString path = QStringLiteral("walls/w/routes/r/comments/c1");
+  auto sent = capture(showReportSheet(scope_, ReportTarget::comment, path));
+  settleUi();
+  inTop<QRadioButton>("reportReason0")->click();
+  inTop<QPushButton>("reportSend")->click();
+  scope_->replaceContainer(std::make_unique<ProviderContainer>()).reset();
+  settleUi();
+  ASSERT_TRUE(sent->done);
+  EXPECT_TRUE(*sent->value);
+  EXPECT_EQ(serverQuery("reports").size(), 1u);
+  EXPECT_FALSE(c().exists(hiddenContentProvider)) << "the new session's list was not touched either";
+}
+
 TEST_F(ModerationTest, ReportingAUserHidesNothing) {
   signInSettled("Ada", "ada@example.com");
   auto sent = capture(showReportSheet(scope_, ReportTarget::user, userPath));

@@ -338,5 +338,29 @@ TEST_F(OtherUsersScreensTest, PersonPickerOffersOnlyOthersNotExcludedNorHidden) 
   EXPECT_FALSE(*dismissed->value);
 }
 
+// The picker lives on the window's overlay layer, above the session's scope: after a session change
+// it searches nothing and offers nobody, and never reaches into the container it was opened with.
+TEST_F(OtherUsersScreensTest, PersonPickerOutlivingItsSessionLeavesTheDisposedContainerAlone) {
+  signInSettled("Ada Bell", "ada@example.com");
+  serverWrite({Write::set("users/B", Map{{"uid", "B"}, {"displayName", "bea"}, {"email", "bea@x.sk"}})});
+  auto picked = capture(showPersonPicker(scope_.get(), {}));
+  settleUi();
+  platform::ui::OverlayLayer* sheet = platform::ui::OverlayLayer::topmost(scope_.get());
+  ASSERT_NE(sheet, nullptr);
+  auto* field = sheet->findChild<QLineEdit*>("personPickField");
+  field->setText("be");  // the search starts once the debounce has passed, after the session is gone
+  scope_->replaceContainer(std::make_unique<ProviderContainer>()).reset();
+  advance(std::chrono::milliseconds(kPersonPickerDebounceMs));
+  settleUi();
+  QLabel* hint = sheet->findChild<QLabel*>("personPickHint");
+  ASSERT_NE(hint, nullptr);
+  EXPECT_EQ(hint->text(), l10n().personPickTypeMore());
+  EXPECT_EQ(sheet->findChild<QWidget*>("personRow_B"), nullptr);
+  QTest::keyClick(sheet, Qt::Key_Escape);
+  settleUi();
+  ASSERT_TRUE(picked->done);
+  EXPECT_FALSE(*picked->value);
+}
+
 }  // namespace
 }  // namespace dorv::users

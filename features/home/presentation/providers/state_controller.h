@@ -1,7 +1,7 @@
 // A provider state that callers replace as a whole: the notifier behind the small shared values of
 // the shell (the tab index, the home refresh tick, picture-in-picture, the published tab).
 //
-//   inline const auto pipModeProvider = NotifierProvider<StateController<bool>>();
+//   extern const NotifierProvider<StateController<bool>> pipModeProvider;   // defined once in a .cpp
 //   container.notifier(pipModeProvider).set(true);      // listeners hear it only when it changes
 #pragma once
 

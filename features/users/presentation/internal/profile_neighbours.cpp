@@ -21,4 +21,17 @@ platform::async::Stream<QList<platform::docdb::Map>> personStatMaps(platform::do
   });
 }
 
+const platform::state::StreamProvider<QList<platform::docdb::Map>>::family<std::pair<QString, bool>>
+    personStatMapsProvider =
+        platform::state::StreamProvider<QList<platform::docdb::Map>>::family<std::pair<QString, bool>>::autoDispose(
+            [](platform::state::Ref& ref, const std::pair<QString, bool>& key) {
+              return personStatMaps(ref.watch(auth::accountsBackendProvider)->db, key.first, key.second);
+            });
+
+const platform::state::StreamProvider<QList<platform::docdb::Map>>::family<QString> madeRoutesProvider =
+    platform::state::StreamProvider<QList<platform::docdb::Map>>::family<QString>::autoDispose(
+        [](platform::state::Ref&, const QString&) {
+          return platform::async::Stream<QList<platform::docdb::Map>>::value({});
+        });
+
 }  // namespace dorv::users::internal

@@ -22,17 +22,11 @@ namespace dorv::users::internal {
 platform::async::Stream<QList<platform::docdb::Map>> personStatMaps(platform::docdb::Database* db, const QString& uid,
                                                                    bool sentOnly);
 
-inline const auto personStatMapsProvider =
-    platform::state::StreamProvider<QList<platform::docdb::Map>>::family<std::pair<QString, bool>>::autoDispose(
-        [](platform::state::Ref& ref, const std::pair<QString, bool>& key) {
-          return personStatMaps(ref.watch(auth::accountsBackendProvider)->db, key.first, key.second);
-        });
+extern const platform::state::StreamProvider<QList<platform::docdb::Map>>::family<std::pair<QString, bool>> personStatMapsProvider;
 
 // Stand-in until replaced by the routes feature.
 // The routes the climber created or co-authored (route document maps with "id" and "wallId");
 // none until the routes feature provides them.
-inline const auto madeRoutesProvider =
-    platform::state::StreamProvider<QList<platform::docdb::Map>>::family<QString>::autoDispose(
-        [](platform::state::Ref&, const QString&) { return platform::async::Stream<QList<platform::docdb::Map>>::value({}); });
+extern const platform::state::StreamProvider<QList<platform::docdb::Map>>::family<QString> madeRoutesProvider;
 
 }  // namespace dorv::users::internal

@@ -21,15 +21,15 @@ UserAvatar::UserAvatar(int radius, double backgroundAlpha, int letterSize, QWidg
   setFixedSize(2 * radius, 2 * radius);
 }
 
-UserAvatar::~UserAvatar() { *alive_ = false; }
+UserAvatar::~UserAvatar() { lifetime_.end(); }
 
 namespace {
-platform::async::Task<void> loadInto(UserAvatar* avatar, std::shared_ptr<bool> alive, core::CachedImageSource source,
+platform::async::Task<void> loadInto(UserAvatar* avatar, platform::async::AliveToken alive, core::CachedImageSource source,
                                      QImage* target) {
   try {
     platform::async::Task<QImage> loading = source.load();
     QImage image = co_await loading;
-    if (!*alive) co_return;
+    if (!alive) co_return;
     *target = std::move(image);
     avatar->update();
   } catch (...) {
@@ -43,7 +43,7 @@ void UserAvatar::setUser(const QString& photoUrl, const QString& letter) {
   if (photoUrl != url_) {
     url_ = photoUrl;
     image_ = QImage();
-    if (!url_.isEmpty()) platform::async::detach(loadInto(this, alive_, core::avatarImageProvider(url_), &image_));
+    if (!url_.isEmpty()) platform::async::detach(loadInto(this, lifetime_.token(), core::avatarImageProvider(url_), &image_));
   }
   update();
 }

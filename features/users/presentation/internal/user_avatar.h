@@ -9,6 +9,8 @@
 
 #include <memory>
 
+#include "platform/async/lifetime_guard.h"
+
 namespace dorv::users::internal {
 
 // The letter shown without a photo: the text's first character upper-cased, "?" for a blank text.
@@ -30,7 +32,7 @@ class UserAvatar final : public QWidget {
   int letterSize_;
   QString url_, letter_;
   QImage image_;
-  std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
+  platform::async::LifetimeGuard lifetime_;
 };
 
 }  // namespace dorv::users::internal
