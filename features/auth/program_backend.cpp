@@ -86,6 +86,12 @@ backend::AccessRules programAccessRules() {
   allowOwnedBy(rules, QStringLiteral("favorites"), QStringLiteral("userId"));
   allowOwnedBy(rules, QStringLiteral("routeFavorites"), QStringLiteral("userId"));
   allowOwnedBy(rules, QStringLiteral("follows"), QStringLiteral("followerId"));
+  // The followed user may remove who follows them: deleting an account deletes the follows that
+  // point at it.
+  rules.allowWrite(QStringLiteral("follows/{id}"), [](const backend::WriteRequest& r) {
+    return r.caller.signedIn() && r.before && !r.after &&
+           r.before->data.value(QStringLiteral("followedId")) == docdb::Value(r.caller.uid);
+  });
   rules.allowReadCollection(QStringLiteral("walls"), [](const backend::Caller& c, const backend::PathParams&) { return c.signedIn(); });
   rules.allowReadCollection(QStringLiteral("walls/{wallId}/routes"),
                             [](const backend::Caller& c, const backend::PathParams&) { return c.signedIn(); });

@@ -46,7 +46,7 @@ TEST_F(DeletionTest, DeletesEverySetInPagesThenTheAccount) {
   core::AccountDeletionService service(*auth_, *db_, nullptr);
   const int before = transport_->requestsSent();
   auto out = capture(service.deleteCurrentUser(*repository_));
-  for (int i = 0; i < 40 && !out->done; ++i) settle();
+  settle();
   ASSERT_TRUE(out->done);
   ASSERT_FALSE(out->error) << platform::async::describeError(out->error).toStdString();
   EXPECT_EQ(count("userRouteStats", "uid", uid), 0);
@@ -76,7 +76,7 @@ TEST_F(DeletionTest, PagesOf400ReadAgainUntilAShortPage) {
     const int before = transport_->requestsSent();
     auto out = capture(core::AccountDeletionService::deleteCollection(
         *db_, db_->collection("userRouteStats").where("uid", "==", uid)));
-    for (int i = 0; i < 40 && !out->done; ++i) settle();
+    settle();
     ASSERT_TRUE(out->done) << c.documents;
     ASSERT_FALSE(out->error) << c.documents;
     reads = transport_->requestsSent() - before - (c.documents > 0 ? (c.documents + 399) / 400 : 0);
@@ -112,7 +112,7 @@ TEST_F(DeletionTest, OrphanCleanupRemovesWhatPointsNowhere) {
                Write::set("favorites/other", {{"userId", "x"}, {"wallId", "gone"}})});
   core::OrphanCleanupServiceUser cleanup(*db_);
   auto out = capture(cleanup.cleanForUser(uid));
-  for (int i = 0; i < 20 && !out->done; ++i) settle();
+  settle();
   ASSERT_TRUE(out->done);
   ASSERT_TRUE(out->value);
   EXPECT_FALSE(out->value->skipped);
@@ -131,7 +131,7 @@ TEST_F(DeletionTest, OrphanCleanupDeletesNothingOnAnswersFromTheCache) {
   settle();
   core::OrphanCleanupServiceUser cleanup(*db_);
   auto out = capture(cleanup.cleanForUser(uid));
-  for (int i = 0; i < 20 && !out->done; ++i) settle();
+  settle();
   ASSERT_TRUE(out->done);
   ASSERT_TRUE(out->value) << platform::async::describeError(out->error).toStdString();
   EXPECT_TRUE(out->value->skipped);

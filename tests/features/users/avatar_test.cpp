@@ -41,7 +41,7 @@ class AvatarTest : public AccountsTest {
   }
   int avatarFiles() {
     auto list = capture(storage_->ref("users/" + uid_).listAll());
-    for (int i = 0; i < 10 && !list->done; ++i) settle();
+    settle();
     return list->value ? int(list->value->items.size()) : -1;
   }
   std::unique_ptr<platform::backend::files::FileService> files_;
@@ -64,7 +64,7 @@ TEST_F(AvatarTest, ReplacingAnOwnAvatarDeletesTheOldFileButNotAProvidersPhoto) {
   EXPECT_EQ(avatarFiles(), 1);
 
   auto removing = capture(repository_->removeAvatar(uid_));
-  for (int i = 0; i < 10 && !removing->done; ++i) settle();
+  settle();
   ASSERT_TRUE(removing->done);
   EXPECT_FALSE(serverDocument("users/" + uid_)->data.contains("photoUrl"));
   EXPECT_EQ(avatarFiles(), 1);

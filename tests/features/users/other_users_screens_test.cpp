@@ -20,14 +20,12 @@
 #include <QLineEdit>
 #include <QTest>
 #include "features/users/presentation/internal/user_avatar.h"
-#include "platform/backend/rules/data_services_rules.h"
-#include "platform/backend/rules/moderation_rules.h"
 #include "platform/docdb/write.h"
 #include "platform/state/provider_container.h"
 #include "platform/state/provider_scope.h"
 #include "platform/ui/animation_driver.h"
 #include "platform/ui/note_host.h"
-#include "tests/features/users/settled_sign_in.h"
+#include "tests/features/auth/accounts_fixture.h"
 #include "tests/support/render.h"
 
 namespace dorv::users {
@@ -38,11 +36,9 @@ using platform::docdb::Write;
 using platform::state::ProviderContainer;
 using platform::async::test::capture;
 
-class OtherUsersScreensTest : public auth::test::SettledAccountsTest {
+class OtherUsersScreensTest : public auth::test::AccountsTest {
  protected:
   OtherUsersScreensTest() {
-    platform::backend::addDataServicesRules(store_->rules());
-    platform::backend::addModerationRules(store_->rules());
     roles::registerRoles();
     backend_.auth = auth_.get();
     backend_.db = db_.get();
@@ -74,14 +70,14 @@ class OtherUsersScreensTest : public auth::test::SettledAccountsTest {
   }
   void settleUi() {
     clock_.advance(500);
-    settleBusy();
+    settle();
     clock_.advance(500);
-    settleBusy();
+    settle();
   }
   void block(const QString& me, const QString& other) {
     const auto repository = scope_->container().read(moderation::moderationRepositoryProvider);
     auto out = capture(repository->block(me, other));
-    settleUntil([&] { return out->done; });
+    settle();
     ASSERT_TRUE(out->done);
     ASSERT_FALSE(out->error) << platform::async::describeError(out->error).toStdString();
   }
@@ -117,7 +113,7 @@ TEST(AvatarInitialTest, FirstLetterUpperCasedOrQuestionMark) {
 }
 
 TEST_F(OtherUsersScreensTest, BlockedUsersAreListedAndUnblockedOneByOne) {
-  const QString a = signInSettled("Ada", "ada@example.com");
+  const QString a = signInAs("Ada", "ada@example.com");
   serverWrite({Write::set("users/B", Map{{"uid", "B"}, {"displayName", "Bea Nováková"}})});
   block(a, "B");
   block(a, "gone");  // an account deleted since
@@ -180,7 +176,7 @@ TEST(UsersFilterTest, FiltersTheDirectoryAndAddsRemoteUsers) {
 }
 
 TEST_F(OtherUsersScreensTest, UsersScreenListsEveryoneButTheHiddenAndSearchesAfterAPause) {
-  const QString a = signInSettled("Ada", "ada@example.com");
+  const QString a = signInAs("Ada", "ada@example.com");
   serverWrite({Write::set("users/B", Map{{"uid", "B"}, {"displayName", "Bea Nováková"}, {"email", "bea@x.sk"}}),
                Write::set("users/C", Map{{"uid", "C"}, {"displayName", "Cyril Horák"}, {"email", "cyril@x.sk"}}),
                Write::set("users/X", Map{{"uid", "X"}, {"displayName", "Xaver"}, {"email", "x@x.sk"}}),
@@ -208,7 +204,7 @@ TEST_F(OtherUsersScreensTest, UsersScreenListsEveryoneButTheHiddenAndSearchesAft
 }
 
 TEST_F(OtherUsersScreensTest, ProfileOfOneselfGoesToTheOwnProfile) {
-  const QString a = signInSettled("Ada", "ada@example.com");
+  const QString a = signInAs("Ada", "ada@example.com");
   auto* screen = new UserProfileScreen(a);
   show(screen);
   advance(std::chrono::milliseconds(1));
@@ -216,7 +212,7 @@ TEST_F(OtherUsersScreensTest, ProfileOfOneselfGoesToTheOwnProfile) {
 }
 
 TEST_F(OtherUsersScreensTest, BlockedEitherWayShowsTheGonePage) {
-  const QString a = signInSettled("Ada", "ada@example.com");
+  const QString a = signInAs("Ada", "ada@example.com");
   serverWrite({Write::set("users/B", Map{{"uid", "B"}, {"displayName", "Bea"}}),
                Write::set("users/X", Map{{"uid", "X"}, {"displayName", "Xaver"}}),
                Write::set("blockIndex/" + a + "__X", Map{{"blocker", "X"}, {"blocked", a}})});
@@ -239,7 +235,7 @@ TEST_F(OtherUsersScreensTest, BlockedEitherWayShowsTheGonePage) {
 }
 
 TEST_F(OtherUsersScreensTest, ProfileShowsTheClimbersStatistics) {
-  signInSettled("Ada", "ada@example.com");
+  signInAs("Ada", "ada@example.com");
   QList<platform::docdb::Write> writes = {Write::set(
       "users/B", Map{{"uid", "B"}, {"displayName", "Bea Nováková"}, {"bio", "Crimps and coffee"}, {"trainingDurationSeconds", 3725},
                      {"completedTrainings", 4}})};
@@ -281,7 +277,7 @@ TEST_F(OtherUsersScreensTest, ProfileShowsTheClimbersStatistics) {
 }
 
 TEST_F(OtherUsersScreensTest, MissingClimberShowsNotFound) {
-  signInSettled("Ada", "ada@example.com");
+  signInAs("Ada", "ada@example.com");
   auto* screen = new UserProfileScreen("nobody");
   show(screen);
   EXPECT_EQ(screen->shown(), UserProfileScreen::Shown::notFound);
@@ -289,7 +285,7 @@ TEST_F(OtherUsersScreensTest, MissingClimberShowsNotFound) {
 }
 
 TEST_F(OtherUsersScreensTest, PersonPickerOffersOnlyOthersNotExcludedNorHidden) {
-  const QString a = signInSettled("Ada Bell", "ada@example.com");
+  const QString a = signInAs("Ada Bell", "ada@example.com");
   serverWrite({Write::set("users/B", Map{{"uid", "B"}, {"displayName", "bea nováková"}, {"email", "bea@x.sk"}}),
                Write::set("users/C", Map{{"uid", "C"}, {"displayName", "Bedřich"}, {"email", "bed@x.sk"}}),
                Write::set("users/D", Map{{"uid", "D"}, {"displayName", "Bernard"}, {"email", "ber@x.sk"}}),
