@@ -4,6 +4,7 @@
 
 #include "core/services/account_deletion_service.h"
 #include "core/services/orphan_cleanup_service.h"
+#include "platform/docdb/error.h"
 
 namespace dorv::auth::test {
 namespace {
@@ -61,6 +62,50 @@ TEST_F(DeletionTest, DeletesEverySetInPagesThenTheAccount) {
   EXPECT_FALSE(accounts_->accountByUid(uid));
   EXPECT_FALSE(auth_->currentUser());
   EXPECT_GT(transport_->requestsSent(), before);
+}
+
+// The follows of the program's rules: the follower owns a follow; the followed user may only
+// remove one that points at them (what deleting their account does).
+TEST_F(DeletionTest, TheFollowedUserMayRemoveAFollowAndNothingElse) {
+  const QString me = signInAs("Climber One", "climber.one@example.org");
+  struct Case {
+    const char* name;
+    Map before;  // empty: no document yet
+    std::optional<Map> after;  // none: deleted
+    bool allowed;
+  } cases[] = {
+      {"the followed user deletes it", {{"followerId", "x"}, {"followedId", me}}, std::nullopt, true},
+      {"the followed user changes it", {{"followerId", "x"}, {"followedId", me}}, Map{{"followerId", "x"}, {"followedId", "y"}}, false},
+      {"the followed user makes one for another follower", {}, Map{{"followerId", "x"}, {"followedId", me}}, false},
+      {"a third user's follow is deleted", {{"followerId", "x"}, {"followedId", "y"}}, std::nullopt, false},
+      {"the follower deletes theirs", {{"followerId", me}, {"followedId", "y"}}, std::nullopt, true},
+  };
+  int n = 0;
+  for (const Case& c : cases) {
+    const QString path = QStringLiteral("follows/f%1").arg(++n);
+    if (!c.before.isEmpty()) serverWrite({Write::set(path, c.before)});
+    auto ref = db_->doc(path);
+    auto out = c.after ? capture(ref.set(*c.after)) : capture(ref.remove());
+    settle();
+    ASSERT_TRUE(out->done) << c.name;
+    if (c.allowed) {
+      EXPECT_FALSE(out->error) << c.name << ": " << platform::async::describeError(out->error).toStdString();
+    } else {
+      bool denied = false;
+      try {
+        std::rethrow_exception(out->error);
+      } catch (const platform::docdb::DocdbError& e) {
+        denied = e.code() == platform::docdb::ErrorCode::PermissionDenied;
+      } catch (...) {
+      }
+      EXPECT_TRUE(denied) << c.name << ": refused as permission-denied";
+    }
+    const auto stored = serverDocument(path);
+    if (c.allowed)
+      EXPECT_EQ(stored.has_value(), c.after.has_value()) << c.name;
+    else
+      EXPECT_EQ(stored ? stored->data : Map(), c.before) << c.name << ": the server's copy is unchanged";
+  }
 }
 
 TEST_F(DeletionTest, PagesOf400ReadAgainUntilAShortPage) {
