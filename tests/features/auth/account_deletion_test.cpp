@@ -93,7 +93,7 @@ TEST_F(DeletionTest, TheFollowedUserMayRemoveAFollowAndNothingElse) {
     } else {
       bool denied = false;
       try {
-        std::rethrow_exception(out->error);
+        if (out->error) std::rethrow_exception(out->error);
       } catch (const platform::docdb::DocdbError& e) {
         denied = e.code() == platform::docdb::ErrorCode::PermissionDenied;
       } catch (...) {
