@@ -8,6 +8,8 @@
 #include <QObject>
 #include <QThreadPool>
 
+#include <utility>
+
 #include "platform/async/fake_scheduler.h"
 #include "platform/async/frame_hooks.h"
 
