@@ -19,12 +19,12 @@ using platform::docdb::Write;
 class AvatarTest : public AccountsTest {
  protected:
   void SetUp() override {
-    files_ = std::make_unique<platform::backend::files::FileService>(dir_.filePath("files"), "bucket", *accounts_);
+    files_ = std::make_unique<platform::backend::files::FileService>(testBackend_.filePath("files"), "bucket", *accounts_);
     storage_ = std::make_unique<platform::storage::Storage>(*files_, *auth_, "http://127.0.0.1:9");
     uid_ = signInAs("Climber One", "climber.one@example.org");
     QImage image(64, 64, QImage::Format_RGB32);
     image.fill(Qt::blue);
-    picked_ = dir_.filePath("picked.png");
+    picked_ = testBackend_.filePath("picked.png");
     image.save(picked_);
     repository_ = std::make_unique<UserRepositoryImpl>(*db_, auth_.get(), storage_.get());
   }
