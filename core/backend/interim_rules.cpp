@@ -41,6 +41,12 @@ void addInterimAccessRules(backend::AccessRules& rules) {
   allowOwnedBy(rules, QStringLiteral("routeFavorites"), QStringLiteral("userId"));
   // profiles and friends: the follows.
   allowOwnedBy(rules, QStringLiteral("follows"), QStringLiteral("followerId"));
+  // profiles and friends: the followed user may remove who follows them (deleting an account
+  // deletes the follows that point at it).
+  rules.allowWrite(QStringLiteral("follows/{id}"), [](const backend::WriteRequest& r) {
+    return r.caller.signedIn() && r.before && !r.after &&
+           r.before->data.value(QStringLiteral("followedId")) == docdb::Value(r.caller.uid);
+  });
   // walls: every signed-in user reads the walls.
   rules.allowReadCollection(QStringLiteral("walls"), &isSignedIn);
   // routes: every signed-in user reads a wall's routes.

@@ -1,9 +1,6 @@
 // The data services against the real database client and the embedded backend's store with the
-// access rules of their collections: what the services write is what the rules let through.
+// program's own rules: what the services write is what the rules let through.
 #include <gtest/gtest.h>
-
-#include <QCoreApplication>
-#include <QTemporaryDir>
 
 #include "core/analytics/analytics.h"
 #include "core/data/database_document_writer.h"
@@ -11,18 +8,14 @@
 #include "core/diagnostics/crash_reporter.h"
 #include "core/network/presence_service.h"
 #include "core/services/rate_limits.h"
-#include "platform/async/fake_scheduler.h"
-#include "core/backend/data_services_rules.h"
 #include "core/backend/rule_helpers.h"
-#include "platform/backend/server_store.h"
-#include "platform/backend/transport/in_process_server.h"
-#include "platform/backend/transport/in_process_transport.h"
 #include "platform/device/device_info.h"
 #include "platform/device/preferences_store.h"
 #include "platform/docdb/client/database.h"
 #include "platform/docdb/error.h"
 #include "tests/core/data/fake_data_backend.h"
 #include "tests/platform/async/capture.h"
+#include "tests/support/backend_fixture.h"
 
 namespace dorv::core {
 namespace {
@@ -32,44 +25,13 @@ namespace backend = platform::backend;
 namespace docdb = platform::docdb;
 using platform::async::test::capture;
 
-class Tokens final : public docdb::TokenSource {
- public:
-  QString currentUid() const override { return uid; }
-  platform::async::Task<docdb::IdToken> idToken() override {
-    const QString u = uid;
-    co_return docdb::IdToken{u, u.isEmpty() ? QString() : QStringLiteral("token-") + u};
-  }
-  platform::async::Stream<QString> uidChanges() override { return changes.stream(); }
-  QString uid;
-  platform::async::StreamController<QString> changes = platform::async::StreamController<QString>::broadcast();
-};
-
 class DataServicesBackendTest : public ::testing::Test {
  protected:
   DataServicesBackendTest() {
-    backend::AccessRules rules = backend::AccessRules::defaults();
-    core::addDataServicesRules(rules);
-    rules.allowWrite(QStringLiteral("walls/{wallId}/routes/{routeId}/comments/{commentId}"),
-                     core::requireRateLimitStamp(QStringLiteral("comment"),
-                                                    [](const backend::WriteRequest& r) { return r.caller.signedIn(); }));
-    auto store = std::make_unique<backend::ServerStore>(dir_.filePath("server.db"), std::move(rules));
-    store_ = store.get();
-    server_ = std::make_unique<backend::InProcessServer>(
-        std::move(store),
-        [](const QString& token) -> std::optional<backend::Caller> {
-          if (!token.startsWith(QLatin1String("token-"))) return std::nullopt;
-          return backend::Caller::user(token.mid(6));
-        },
-        backend::InProcessServer::Threading::CallerThread);
-    tokens_.uid = QStringLiteral("alice");
-    transport_ = std::make_unique<backend::InProcessTransport>(*server_, &clock_);
-    docdb::DatabaseSettings s;
-    s.cacheFile = dir_.filePath("cache.db");
-    s.transport = transport_.get();
-    s.tokenSource = &tokens_;
-    s.scheduler = &clock_;
-    s.cacheOnWorkerThread = false;
-    db_ = std::make_unique<docdb::Database>(s);
+    // Comments have no rules of their own in the program yet: the stamped creation stands in.
+    backend_.store().rules().allowWrite(
+        QStringLiteral("walls/{wallId}/routes/{routeId}/comments/{commentId}"),
+        core::requireRateLimitStamp(QStringLiteral("comment"), [](const backend::WriteRequest& r) { return r.caller.signedIn(); }));
     fake_.auth->setUser(test::userOf(QStringLiteral("alice")));
     fake_.backend.documents = std::make_shared<DatabaseDocumentWriter>(*db_);
     settle();
@@ -77,27 +39,17 @@ class DataServicesBackendTest : public ::testing::Test {
   }
   ~DataServicesBackendTest() override {
     RateLimits::resetForTest();
-    db_.reset();
+    client_->db.reset();
   }
 
-  void settle() {
-    for (int i = 0; i < 5; ++i) {
-      QCoreApplication::processEvents();
-      clock_.flush();
-    }
-  }
-  std::optional<docdb::Document> serverDocument(const QString& path) {
-    return store_->get(backend::Caller::backendService(), path);
-  }
+  void settle() { backend_.settle(); }
+  std::optional<docdb::Document> serverDocument(const QString& path) { return backend_.serverDocument(path); }
 
-  QTemporaryDir dir_;
-  platform::async::FakeScheduler clock_;
-  platform::async::ScopedDefaultScheduler use_{clock_};
-  backend::ServerStore* store_ = nullptr;
-  std::unique_ptr<backend::InProcessServer> server_;
-  Tokens tokens_;
-  std::unique_ptr<backend::InProcessTransport> transport_;
-  std::unique_ptr<docdb::Database> db_;
+  dorv::test::TestBackend backend_;
+  platform::async::FakeScheduler& clock_ = backend_.scheduler();
+  backend::ServerStore* store_ = &backend_.store();
+  std::unique_ptr<dorv::test::BackendClient> client_ = backend_.makeClient(QStringLiteral("alice"), QStringLiteral("cache.db"));
+  docdb::Database* db_ = client_->db.get();
   test::FakeDataBackend fake_;
   platform::device::MemoryPreferencesStore prefs_;
 };

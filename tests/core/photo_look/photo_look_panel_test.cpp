@@ -18,6 +18,7 @@
 #include "platform/ui/overlay_layer.h"
 #include "tests/platform/async/capture.h"
 #include "tests/support/render.h"
+#include "tests/support/settle.h"
 
 namespace dorv::core {
 namespace {
@@ -51,10 +52,7 @@ class PanelTest : public ::testing::Test {
     QApplication::processEvents();
     return panel;
   }
-  void settle() {
-    QApplication::processEvents();
-    QApplication::processEvents();
-  }
+  void settle() { dorv::test::settleUntilIdle({}); }
 
   platform::device::MemoryPreferencesStore prefs_;
   platform::state::ProviderScope* scope_;

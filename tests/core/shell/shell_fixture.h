@@ -21,6 +21,7 @@
 #include "platform/router/transition_control.h"
 #include "platform/state/provider_container.h"
 #include "platform/state/provider_scope.h"
+#include "tests/support/settle.h"
 
 namespace dorv::core::test {
 
@@ -33,9 +34,7 @@ inline MemoryPreferencesStore::Values settledPrefs() {
   return {{"onboarding_seen", true}, {"analytics_consent_v1", true}};
 }
 
-inline void processEvents() {
-  for (int i = 0; i < 5; ++i) QCoreApplication::processEvents();
-}
+inline void processEvents() { dorv::test::settleUntilIdle({}); }
 
 class ShellFixture {
  public:

@@ -13,6 +13,7 @@
 #include "platform/ui/animation_driver.h"
 #include "tests/platform/async/capture.h"
 #include "tests/support/render.h"
+#include "tests/support/settle.h"
 
 namespace dorv::core {
 namespace {
@@ -60,10 +61,7 @@ class UploadOverlayTest : public ::testing::Test {
     platform::ui::AnimationDriver::instance().setAnimationsEnabled(true);
   }
   UploadJobs& jobs() { return scope_->container().notifier(uploadJobsProvider); }
-  void settle() {
-    QApplication::processEvents();
-    QApplication::processEvents();
-  }
+  void settle() { dorv::test::settleUntilIdle({.scheduler = &fake_}); }
   QStringList shownIds() {
     QStringList ids;
     for (auto* pill : overlay_->pills()) ids << pill->job().id;

@@ -33,25 +33,20 @@ TEST(ShortLinkServiceTest, LinkForms) {
   EXPECT_EQ(ShortLinkService::routeDisplayUrl(QStringLiteral("abc"), QString()), QStringLiteral("dorv.sk/r/") + slug);
 }
 
-TEST(ShortLinkServiceTest, WritesTrimmedFieldsAndKeepsEarlierOnes) {
+// What the stores share runs in short_link_stores_test.cpp; the memory store also counts merges.
+TEST(ShortLinkServiceTest, EveryEnsureMergesOnceAndNeverOverAnotherRoutesSlug) {
   MemoryShortLinkStore store;
   ShortLinkService service(store);
-  run(service.ensureRouteShortLink(QStringLiteral(" 6A+ "), QStringLiteral(" r1 "), QString(250, QLatin1Char('n')),
-                                   QStringLiteral(" w1 ")));
   const QString slug = ShortSlugUtils::forRoute(QStringLiteral("r1"), QStringLiteral("w1"));
-  ASSERT_TRUE(store.documents.contains(slug));
-  const auto& doc = store.documents[slug].fields;
-  EXPECT_EQ(doc.wallId, QStringLiteral("w1"));
-  EXPECT_EQ(doc.routeId, QStringLiteral("r1"));
-  EXPECT_EQ(doc.routeName->size(), 200);
-  EXPECT_EQ(doc.routeGrade, QStringLiteral("6A+"));
-
-  // A name of blanks leaves the field out of the merge: the stored name stays.
+  run(service.ensureRouteShortLink(QStringLiteral(" 6A+ "), QStringLiteral(" r1 "), QStringLiteral("n"), QStringLiteral(" w1 ")));
   run(service.ensureRouteShortLink(QString(40, QLatin1Char('g')), QStringLiteral("r1"), QStringLiteral("   "),
                                    QStringLiteral("w1")));
   EXPECT_EQ(store.documents[slug].writes, 2);
-  EXPECT_EQ(store.documents[slug].fields.routeName->size(), 200);
-  EXPECT_EQ(store.documents[slug].fields.routeGrade->size(), 32);
+
+  const QString other = ShortSlugUtils::forRoute(QStringLiteral("r2"), QStringLiteral("w1"));
+  store.documents[other].fields = {QStringLiteral("w9"), QStringLiteral("r9"), QStringLiteral("Other"), std::nullopt};
+  run(service.ensureRouteShortLink(QString(), QStringLiteral("r2"), QStringLiteral("Mine"), QStringLiteral("w1")));
+  EXPECT_EQ(store.documents[other].writes, 0);
 }
 
 TEST(ShortLinkServiceTest, UnsafeIdsWriteNothing) {
@@ -71,17 +66,6 @@ TEST(ShortLinkServiceTest, UnsafeIdsWriteNothing) {
     run(service.ensureRouteShortLink(QString(), c.route, QStringLiteral("n"), c.wall));
     EXPECT_TRUE(store.documents.isEmpty()) << c.name;
   }
-}
-
-TEST(ShortLinkServiceTest, SlugOfAnotherRouteIsLeftAlone) {
-  MemoryShortLinkStore store;
-  ShortLinkService service(store);
-  const QString slug = ShortSlugUtils::forRoute(QStringLiteral("r1"), QStringLiteral("w1"));
-  store.documents[slug].fields = {QStringLiteral("w9"), QStringLiteral("r9"), QStringLiteral("Other"), std::nullopt};
-  run(service.ensureRouteShortLink(QString(), QStringLiteral("r1"), QStringLiteral("Mine"), QStringLiteral("w1")));
-  EXPECT_EQ(store.documents[slug].fields.routeId, QStringLiteral("r9"));
-  EXPECT_EQ(store.documents[slug].fields.routeName, QStringLiteral("Other"));
-  EXPECT_EQ(store.documents[slug].writes, 0);
 }
 
 }  // namespace

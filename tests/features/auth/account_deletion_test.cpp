@@ -4,6 +4,7 @@
 
 #include "core/services/account_deletion_service.h"
 #include "core/services/orphan_cleanup_service.h"
+#include "platform/docdb/error.h"
 
 namespace dorv::auth::test {
 namespace {
@@ -46,7 +47,7 @@ TEST_F(DeletionTest, DeletesEverySetInPagesThenTheAccount) {
   core::AccountDeletionService service(*auth_, *db_, nullptr);
   const int before = transport_->requestsSent();
   auto out = capture(service.deleteCurrentUser(*repository_));
-  for (int i = 0; i < 40 && !out->done; ++i) settle();
+  settle();
   ASSERT_TRUE(out->done);
   ASSERT_FALSE(out->error) << platform::async::describeError(out->error).toStdString();
   EXPECT_EQ(count("userRouteStats", "uid", uid), 0);
@@ -63,6 +64,50 @@ TEST_F(DeletionTest, DeletesEverySetInPagesThenTheAccount) {
   EXPECT_GT(transport_->requestsSent(), before);
 }
 
+// The follows of the program's rules: the follower owns a follow; the followed user may only
+// remove one that points at them (what deleting their account does).
+TEST_F(DeletionTest, TheFollowedUserMayRemoveAFollowAndNothingElse) {
+  const QString me = signInAs("Climber One", "climber.one@example.org");
+  struct Case {
+    const char* name;
+    Map before;  // empty: no document yet
+    std::optional<Map> after;  // none: deleted
+    bool allowed;
+  } cases[] = {
+      {"the followed user deletes it", {{"followerId", "x"}, {"followedId", me}}, std::nullopt, true},
+      {"the followed user changes it", {{"followerId", "x"}, {"followedId", me}}, Map{{"followerId", "x"}, {"followedId", "y"}}, false},
+      {"the followed user makes one for another follower", {}, Map{{"followerId", "x"}, {"followedId", me}}, false},
+      {"a third user's follow is deleted", {{"followerId", "x"}, {"followedId", "y"}}, std::nullopt, false},
+      {"the follower deletes theirs", {{"followerId", me}, {"followedId", "y"}}, std::nullopt, true},
+  };
+  int n = 0;
+  for (const Case& c : cases) {
+    const QString path = QStringLiteral("follows/f%1").arg(++n);
+    if (!c.before.isEmpty()) serverWrite({Write::set(path, c.before)});
+    auto ref = db_->doc(path);
+    auto out = c.after ? capture(ref.set(*c.after)) : capture(ref.remove());
+    settle();
+    ASSERT_TRUE(out->done) << c.name;
+    if (c.allowed) {
+      EXPECT_FALSE(out->error) << c.name << ": " << platform::async::describeError(out->error).toStdString();
+    } else {
+      bool denied = false;
+      try {
+        if (out->error) std::rethrow_exception(out->error);
+      } catch (const platform::docdb::DocdbError& e) {
+        denied = e.code() == platform::docdb::ErrorCode::PermissionDenied;
+      } catch (...) {
+      }
+      EXPECT_TRUE(denied) << c.name << ": refused as permission-denied";
+    }
+    const auto stored = serverDocument(path);
+    if (c.allowed)
+      EXPECT_EQ(stored.has_value(), c.after.has_value()) << c.name;
+    else
+      EXPECT_EQ(stored ? stored->data : Map(), c.before) << c.name << ": the server's copy is unchanged";
+  }
+}
+
 TEST_F(DeletionTest, PagesOf400ReadAgainUntilAShortPage) {
   const QString uid = signInAs("Climber One", "climber.one@example.org");
   struct Case {
@@ -76,7 +121,7 @@ TEST_F(DeletionTest, PagesOf400ReadAgainUntilAShortPage) {
     const int before = transport_->requestsSent();
     auto out = capture(core::AccountDeletionService::deleteCollection(
         *db_, db_->collection("userRouteStats").where("uid", "==", uid)));
-    for (int i = 0; i < 40 && !out->done; ++i) settle();
+    settle();
     ASSERT_TRUE(out->done) << c.documents;
     ASSERT_FALSE(out->error) << c.documents;
     reads = transport_->requestsSent() - before - (c.documents > 0 ? (c.documents + 399) / 400 : 0);
@@ -112,7 +157,7 @@ TEST_F(DeletionTest, OrphanCleanupRemovesWhatPointsNowhere) {
                Write::set("favorites/other", {{"userId", "x"}, {"wallId", "gone"}})});
   core::OrphanCleanupServiceUser cleanup(*db_);
   auto out = capture(cleanup.cleanForUser(uid));
-  for (int i = 0; i < 20 && !out->done; ++i) settle();
+  settle();
   ASSERT_TRUE(out->done);
   ASSERT_TRUE(out->value);
   EXPECT_FALSE(out->value->skipped);
@@ -131,7 +176,7 @@ TEST_F(DeletionTest, OrphanCleanupDeletesNothingOnAnswersFromTheCache) {
   settle();
   core::OrphanCleanupServiceUser cleanup(*db_);
   auto out = capture(cleanup.cleanForUser(uid));
-  for (int i = 0; i < 20 && !out->done; ++i) settle();
+  settle();
   ASSERT_TRUE(out->done);
   ASSERT_TRUE(out->value) << platform::async::describeError(out->error).toStdString();
   EXPECT_TRUE(out->value->skipped);

@@ -40,7 +40,7 @@ TEST_F(AccountsTest, DeviceFlagsAreUploadedWhenTheAccountLacksThem) {
   platform::device::MemoryPreferencesStore prefs({{"analytics_consent_v1", true}, {"welcome_dismissed", true}});
   core::AccountDismissals dismissals(*db_);
   auto out = capture(dismissals.uploadDeviceFlags(uid, prefs));
-  for (int i = 0; i < 10 && !out->done; ++i) settle();
+  settle();
   ASSERT_TRUE(out->done);
   const auto doc = serverDocument("userPrefs/" + uid);
   ASSERT_TRUE(doc);

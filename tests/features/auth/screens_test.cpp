@@ -32,6 +32,7 @@
 #include "platform/ui/note_host.h"
 #include "tests/platform/async/capture.h"
 #include "tests/support/render.h"
+#include "tests/support/settle.h"
 
 namespace dorv::auth {
 namespace {
@@ -118,12 +119,7 @@ class ScreensTest : public ::testing::Test {
     return screen;
   }
   platform::state::ProviderContainer& container() { return *platform::state::WidgetRef(scope_, [] {}).container(); }
-  void settle() {
-    for (int i = 0; i < 5; ++i) {
-      QCoreApplication::processEvents();
-      QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    }
-  }
+  void settle() { dorv::test::settleUntilIdle({.deferredDeletes = true}); }
   QString noteText() {
     platform::ui::NoteHost* host = platform::ui::NoteHost::of(window_.get());
     return host->isShowing() ? host->currentText() : QString();

@@ -11,8 +11,6 @@
 #include "core/utils/catalogue.h"
 #include "features/moderation/presentation/moderation_actions.h"
 #include "features/moderation/presentation/moderation_providers.h"
-#include "core/backend/data_services_rules.h"
-#include "features/moderation/backend/moderation_rules.h"
 #include "features/roles/register_roles.h"
 #include "platform/docdb/query.h"
 #include "platform/docdb/write.h"
@@ -21,7 +19,7 @@
 #include "platform/ui/animation_driver.h"
 #include "platform/ui/note_host.h"
 #include "platform/ui/overlay_layer.h"
-#include "tests/features/users/settled_sign_in.h"
+#include "tests/features/auth/accounts_fixture.h"
 
 namespace dorv::moderation {
 namespace {
@@ -33,11 +31,9 @@ using platform::docdb::Write;
 using platform::state::ProviderContainer;
 using platform::async::test::capture;
 
-class ModerationTest : public auth::test::SettledAccountsTest {
+class ModerationTest : public auth::test::AccountsTest {
  protected:
   ModerationTest() {
-    core::addDataServicesRules(store_->rules());
-    moderation::addModerationRules(store_->rules());
     roles::registerRoles();
     core::RateLimits::resetForTest();
     backend_.auth = auth_.get();
@@ -60,7 +56,7 @@ class ModerationTest : public auth::test::SettledAccountsTest {
   ProviderContainer& c() { return scope_->container(); }
   void settleUi() {
     clock_.advance(400);
-    settleBusy();
+    settle();
   }
   std::vector<platform::docdb::Document> serverQuery(const QString& collection) {
     return store_->runQuery(platform::backend::Caller::backendService(), platform::docdb::Query::collection(collection)).documents;
@@ -84,7 +80,7 @@ class ModerationTest : public auth::test::SettledAccountsTest {
 };
 
 TEST_F(ModerationTest, BlockingBAsAWritesBothDocumentsAndUnblockingRemovesThem) {
-  const QString a = signInSettled("Ada", "ada@example.com");
+  const QString a = signInAs("Ada", "ada@example.com");
   auto blocking = capture(toggleBlockUser(scope_, c(), false, b));
   settleUi();
   ASSERT_NE(inTop<QPushButton>("confirmYes"), nullptr) << "blocking asks first";
@@ -123,7 +119,7 @@ TEST_F(ModerationTest, BlockingDoesNothingForOneselfSignedOutOrWhenCancelled) {
   EXPECT_TRUE(signedOut->done && !*signedOut->value);
   EXPECT_EQ(top(), nullptr);
 
-  const QString a = signInSettled("Ada", "ada@example.com");
+  const QString a = signInAs("Ada", "ada@example.com");
   auto self = capture(toggleBlockUser(scope_, c(), false, a));
   settleUi();
   EXPECT_TRUE(self->done && !*self->value);
@@ -140,7 +136,7 @@ TEST_F(ModerationTest, BlockingDoesNothingForOneselfSignedOutOrWhenCancelled) {
 }
 
 TEST_F(ModerationTest, OfflineBlockIsAcceptedAfterThreeSecondsAndWrittenLater) {
-  const QString a = signInSettled("Ada", "ada@example.com");
+  const QString a = signInAs("Ada", "ada@example.com");
   transport_->cutConnection();
   auto blocking = capture(toggleBlockUser(scope_, c(), false, b));
   settleUi();
@@ -161,7 +157,7 @@ TEST_F(ModerationTest, OfflineBlockIsAcceptedAfterThreeSecondsAndWrittenLater) {
 }
 
 TEST_F(ModerationTest, WhoBlockedMeComesFromTheIndexAndHidesThemToo) {
-  const QString a = signInSettled("Ada", "ada@example.com");
+  const QString a = signInAs("Ada", "ada@example.com");
   serverWrite({Write::set("blockIndex/" + a + "__X", {{"blocker", "X"}, {"blocked", a}}),
                Write::set("blockIndex/" + a + "__Y", {{"blocker", ""}, {"blocked", a}}),
                Write::set("blockIndex/" + a + "__Z", {{"blocked", a}})});
@@ -175,7 +171,7 @@ TEST_F(ModerationTest, WhoBlockedMeComesFromTheIndexAndHidesThemToo) {
 }
 
 TEST_F(ModerationTest, HiddenListKeepsTheNewest400OnceEach) {
-  const QString a = signInSettled("Ada", "ada@example.com");
+  const QString a = signInAs("Ada", "ada@example.com");
   HiddenContentNotifier& hidden = c().notifier(hiddenContentProvider);
   hidden.hide("walls/w0");
   hidden.hide("walls/w0");
@@ -211,7 +207,7 @@ TEST(ReportReasonTest, DashOnlyWithDetailsAndCutAt500) {
 }
 
 TEST_F(ModerationTest, ReportingACommentSendsItHidesItAndASecondReportWaits) {
-  const QString a = signInSettled("Ada", "ada@example.com");
+  const QString a = signInAs("Ada", "ada@example.com");
   const QString path = "walls/w/routes/r/comments/c1";
   auto sent = capture(showReportSheet(scope_, ReportTarget::comment, path));
   settleUi();
@@ -284,7 +280,7 @@ TEST_F(ModerationTest, ASessionEndingWhileAReportIsSentStillSendsItAndHidesNothi
 }
 
 TEST_F(ModerationTest, ReportingAUserHidesNothing) {
-  signInSettled("Ada", "ada@example.com");
+  signInAs("Ada", "ada@example.com");
   auto sent = capture(showReportSheet(scope_, ReportTarget::user, userPath));
   settleUi();
   inTop<QRadioButton>("reportReason4")->click();
@@ -299,7 +295,7 @@ TEST_F(ModerationTest, ReportingAUserHidesNothing) {
 }
 
 TEST_F(ModerationTest, ContentMenuOffersBlockOnlyForAnotherUnblockedAuthor) {
-  const QString a = signInSettled("Ada", "ada@example.com");
+  const QString a = signInAs("Ada", "ada@example.com");
   struct Case {
     const char* name;
     QString author;

@@ -21,7 +21,7 @@
 #include "platform/state/provider_scope.h"
 #include "platform/ui/animation_driver.h"
 #include "platform/ui/page_view.h"
-#include "tests/features/users/settled_sign_in.h"
+#include "tests/features/auth/accounts_fixture.h"
 #include "tests/support/render.h"
 
 namespace dorv::onboarding {
@@ -32,7 +32,7 @@ using platform::router::RouteState;
 using platform::state::ProviderContainer;
 
 // A router with the entry pages, inside a provider scope over the accounts fixture's backend.
-class OnboardingTest : public auth::test::SettledAccountsTest {
+class OnboardingTest : public auth::test::AccountsTest {
  protected:
   void open(const QString& location, std::function<QWidget*(const RouteState&)> page) {
     platform::router::RouterConfig config;
@@ -69,7 +69,7 @@ class OnboardingTest : public auth::test::SettledAccountsTest {
   }
   void settleUi() {
     clock_.advance(800);
-    settleBusy();
+    settle();
   }
   template <typename W>
   W* find(const char* name) {
@@ -148,7 +148,7 @@ QWidget* guideAfterSignIn(const RouteState&) { return new WelcomeGuideScreen(fal
 QWidget* guideFromSettings(const RouteState&) { return new WelcomeGuideScreen(true); }
 
 TEST_F(OnboardingTest, GuideContinueClearsPendingAndTheTickDismissesForTheAccount) {
-  const QString uid = signInSettled("Ada", "ada@example.com");
+  const QString uid = signInAs("Ada", "ada@example.com");
   for (const bool tick : {false, true}) {
     prefs_.setBool("welcome_pending", true);
     open("/welcome", &guideAfterSignIn);
@@ -172,7 +172,7 @@ TEST_F(OnboardingTest, GuideContinueClearsPendingAndTheTickDismissesForTheAccoun
 }
 
 TEST_F(OnboardingTest, AccountThatDismissedTheGuideNeverSeesIt) {
-  const QString uid = signInSettled("Ada", "ada@example.com");
+  const QString uid = signInAs("Ada", "ada@example.com");
   serverWrite({platform::docdb::Write::set("userPrefs/" + uid, {{"dismissed", platform::docdb::Map{{"welcome", true}}}})});
   prefs_.setBool("welcome_pending", true);
   open("/welcome", &guideAfterSignIn);

@@ -7,7 +7,7 @@
 #include "platform/auth/user.h"
 #include "platform/docdb/write.h"
 #include "platform/state/provider_container.h"
-#include "tests/features/users/settled_sign_in.h"
+#include "tests/features/auth/accounts_fixture.h"
 
 namespace dorv::roles {
 namespace {
@@ -62,7 +62,7 @@ TEST(RolesRepositoryTest, OwnerAccountsCountOnlyWithAVerifiedAddress) {
   for (const Case& c : cases) EXPECT_EQ(isOwnerAccount(c.user, c.owners), c.owner) << c.name;
 }
 
-class RoleProvidersTest : public auth::test::SettledAccountsTest {
+class RoleProvidersTest : public auth::test::AccountsTest {
  protected:
   RoleProvidersTest() {
     registerRoles();
@@ -91,7 +91,7 @@ TEST_F(RoleProvidersTest, SignedOutIsAClimberAtOnce) {
 }
 
 TEST_F(RoleProvidersTest, RoleFollowsTheDocumentLive) {
-  const QString uid = signInSettled("Ada", "ada@example.com");
+  const QString uid = signInAs("Ada", "ada@example.com");
   auto c = container();
   auto sub = c->listen(core::currentRoleProvider, [](const auto*, const auto&) {});
   auto subAdmin = c->listen(core::adminRoleFlagsProvider, [](const auto*, const auto&) {});
@@ -114,7 +114,7 @@ TEST_F(RoleProvidersTest, RoleFollowsTheDocumentLive) {
 }
 
 TEST_F(RoleProvidersTest, LocalAccountWithAnOwnerAddressIsNoOwner) {
-  signInSettled("Mallory", "owner@dorv.sk");  // local accounts choose their address freely
+  signInAs("Mallory", "owner@dorv.sk");  // local accounts choose their address freely
   auto c = container({"owner@dorv.sk"});
   EXPECT_FALSE(c->read(core::isOwnerAccountProvider));
   EXPECT_FALSE(c->read(core::adminRoleFlagsProvider).isOwnerAccount);

@@ -19,12 +19,12 @@ using platform::docdb::Write;
 class AvatarTest : public AccountsTest {
  protected:
   void SetUp() override {
-    files_ = std::make_unique<platform::backend::files::FileService>(dir_.filePath("files"), "bucket", *accounts_);
+    files_ = std::make_unique<platform::backend::files::FileService>(testBackend_.filePath("files"), "bucket", *accounts_);
     storage_ = std::make_unique<platform::storage::Storage>(*files_, *auth_, "http://127.0.0.1:9");
     uid_ = signInAs("Climber One", "climber.one@example.org");
     QImage image(64, 64, QImage::Format_RGB32);
     image.fill(Qt::blue);
-    picked_ = dir_.filePath("picked.png");
+    picked_ = testBackend_.filePath("picked.png");
     image.save(picked_);
     repository_ = std::make_unique<UserRepositoryImpl>(*db_, auth_.get(), storage_.get());
   }
@@ -41,7 +41,7 @@ class AvatarTest : public AccountsTest {
   }
   int avatarFiles() {
     auto list = capture(storage_->ref("users/" + uid_).listAll());
-    for (int i = 0; i < 10 && !list->done; ++i) settle();
+    settle();
     return list->value ? int(list->value->items.size()) : -1;
   }
   std::unique_ptr<platform::backend::files::FileService> files_;
@@ -64,7 +64,7 @@ TEST_F(AvatarTest, ReplacingAnOwnAvatarDeletesTheOldFileButNotAProvidersPhoto) {
   EXPECT_EQ(avatarFiles(), 1);
 
   auto removing = capture(repository_->removeAvatar(uid_));
-  for (int i = 0; i < 10 && !removing->done; ++i) settle();
+  settle();
   ASSERT_TRUE(removing->done);
   EXPECT_FALSE(serverDocument("users/" + uid_)->data.contains("photoUrl"));
   EXPECT_EQ(avatarFiles(), 1);

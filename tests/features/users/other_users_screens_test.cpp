@@ -20,15 +20,13 @@
 #include <QLineEdit>
 #include <QTest>
 #include "features/users/presentation/internal/user_avatar.h"
-#include "core/backend/data_services_rules.h"
-#include "features/moderation/backend/moderation_rules.h"
 #include "features/roles/register_roles.h"
 #include "platform/docdb/write.h"
 #include "platform/state/provider_container.h"
 #include "platform/state/provider_scope.h"
 #include "platform/ui/animation_driver.h"
 #include "platform/ui/note_host.h"
-#include "tests/features/users/settled_sign_in.h"
+#include "tests/features/auth/accounts_fixture.h"
 #include "tests/support/render.h"
 
 namespace dorv::users {
@@ -39,11 +37,9 @@ using platform::docdb::Write;
 using platform::state::ProviderContainer;
 using platform::async::test::capture;
 
-class OtherUsersScreensTest : public auth::test::SettledAccountsTest {
+class OtherUsersScreensTest : public auth::test::AccountsTest {
  protected:
   OtherUsersScreensTest() {
-    core::addDataServicesRules(store_->rules());
-    moderation::addModerationRules(store_->rules());
     roles::registerRoles();
     backend_.auth = auth_.get();
     backend_.db = db_.get();
@@ -75,14 +71,14 @@ class OtherUsersScreensTest : public auth::test::SettledAccountsTest {
   }
   void settleUi() {
     clock_.advance(500);
-    settleBusy();
+    settle();
     clock_.advance(500);
-    settleBusy();
+    settle();
   }
   void block(const QString& me, const QString& other) {
     const auto repository = scope_->container().read(moderation::moderationRepositoryProvider);
     auto out = capture(repository->block(me, other));
-    settleUntil([&] { return out->done; });
+    settle();
     ASSERT_TRUE(out->done);
     ASSERT_FALSE(out->error) << platform::async::describeError(out->error).toStdString();
   }
@@ -118,7 +114,7 @@ TEST(AvatarInitialTest, FirstLetterUpperCasedOrQuestionMark) {
 }
 
 TEST_F(OtherUsersScreensTest, BlockedUsersAreListedAndUnblockedOneByOne) {
-  const QString a = signInSettled("Ada", "ada@example.com");
+  const QString a = signInAs("Ada", "ada@example.com");
   serverWrite({Write::set("users/B", Map{{"uid", "B"}, {"displayName", "Bea Nováková"}})});
   block(a, "B");
   block(a, "gone");  // an account deleted since
@@ -181,7 +177,7 @@ TEST(UsersFilterTest, FiltersTheDirectoryAndAddsRemoteUsers) {
 }
 
 TEST_F(OtherUsersScreensTest, UsersScreenListsEveryoneButTheHiddenAndSearchesAfterAPause) {
-  const QString a = signInSettled("Ada", "ada@example.com");
+  const QString a = signInAs("Ada", "ada@example.com");
   serverWrite({Write::set("users/B", Map{{"uid", "B"}, {"displayName", "Bea Nováková"}, {"email", "bea@x.sk"}}),
                Write::set("users/C", Map{{"uid", "C"}, {"displayName", "Cyril Horák"}, {"email", "cyril@x.sk"}}),
                Write::set("users/X", Map{{"uid", "X"}, {"displayName", "Xaver"}, {"email", "x@x.sk"}}),
@@ -209,7 +205,7 @@ TEST_F(OtherUsersScreensTest, UsersScreenListsEveryoneButTheHiddenAndSearchesAft
 }
 
 TEST_F(OtherUsersScreensTest, ProfileOfOneselfGoesToTheOwnProfile) {
-  const QString a = signInSettled("Ada", "ada@example.com");
+  const QString a = signInAs("Ada", "ada@example.com");
   auto* screen = new UserProfileScreen(a);
   show(screen);
   advance(std::chrono::milliseconds(1));
@@ -217,7 +213,7 @@ TEST_F(OtherUsersScreensTest, ProfileOfOneselfGoesToTheOwnProfile) {
 }
 
 TEST_F(OtherUsersScreensTest, BlockedEitherWayShowsTheGonePage) {
-  const QString a = signInSettled("Ada", "ada@example.com");
+  const QString a = signInAs("Ada", "ada@example.com");
   serverWrite({Write::set("users/B", Map{{"uid", "B"}, {"displayName", "Bea"}}),
                Write::set("users/X", Map{{"uid", "X"}, {"displayName", "Xaver"}}),
                Write::set("blockIndex/" + a + "__X", Map{{"blocker", "X"}, {"blocked", a}})});
@@ -240,7 +236,7 @@ TEST_F(OtherUsersScreensTest, BlockedEitherWayShowsTheGonePage) {
 }
 
 TEST_F(OtherUsersScreensTest, ProfileShowsTheClimbersStatistics) {
-  signInSettled("Ada", "ada@example.com");
+  signInAs("Ada", "ada@example.com");
   QList<platform::docdb::Write> writes = {Write::set(
       "users/B", Map{{"uid", "B"}, {"displayName", "Bea Nováková"}, {"bio", "Crimps and coffee"}, {"trainingDurationSeconds", 3725},
                      {"completedTrainings", 4}})};
@@ -282,7 +278,7 @@ TEST_F(OtherUsersScreensTest, ProfileShowsTheClimbersStatistics) {
 }
 
 TEST_F(OtherUsersScreensTest, MissingClimberShowsNotFound) {
-  signInSettled("Ada", "ada@example.com");
+  signInAs("Ada", "ada@example.com");
   auto* screen = new UserProfileScreen("nobody");
   show(screen);
   EXPECT_EQ(screen->shown(), UserProfileScreen::Shown::notFound);
@@ -290,7 +286,7 @@ TEST_F(OtherUsersScreensTest, MissingClimberShowsNotFound) {
 }
 
 TEST_F(OtherUsersScreensTest, PersonPickerOffersOnlyOthersNotExcludedNorHidden) {
-  const QString a = signInSettled("Ada Bell", "ada@example.com");
+  const QString a = signInAs("Ada Bell", "ada@example.com");
   serverWrite({Write::set("users/B", Map{{"uid", "B"}, {"displayName", "bea nováková"}, {"email", "bea@x.sk"}}),
                Write::set("users/C", Map{{"uid", "C"}, {"displayName", "Bedřich"}, {"email", "bed@x.sk"}}),
                Write::set("users/D", Map{{"uid", "D"}, {"displayName", "Bernard"}, {"email", "ber@x.sk"}}),

@@ -23,7 +23,7 @@ class UserSearchTest : public AccountsTest {
   }
   QStringList names(UsersTask task) {
     auto out = capture(std::move(task));
-    for (int i = 0; i < 10 && !out->done; ++i) settle();
+    settle();
     EXPECT_TRUE(out->done);
     EXPECT_FALSE(out->error) << platform::async::describeError(out->error).toStdString();
     QStringList result;

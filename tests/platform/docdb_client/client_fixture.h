@@ -1,43 +1,24 @@
-// A server store on the caller's thread, clients (one per user) on in-process transports and the
+// The database client's tests: the shared test backend on open rules of their own (the engine is
+// tested here, not the program's rules), clients (one per user) on in-process transports and the
 // fake scheduler: everything the client does happens inside settle() / advance(), deterministically.
 #pragma once
 
 #include <gtest/gtest.h>
 
-#include <QTemporaryDir>
 #include <memory>
 #include <vector>
 
-#include "platform/async/fake_scheduler.h"
 #include "platform/async/stream.h"
-#include "platform/backend/server_store.h"
-#include "platform/backend/transport/in_process_server.h"
-#include "platform/backend/transport/in_process_transport.h"
-#include "platform/docdb/client/database.h"
 #include "platform/docdb/error.h"
 #include "tests/platform/async/capture.h"
+#include "tests/support/backend_fixture.h"
 
 namespace dorv::platform::docdb::test {
 
 using async::test::capture;
 using async::test::Outcome;
-
-// Signs in whoever the test says; tokens are "token-<uid>", which the test verifier accepts.
-class FakeTokenSource final : public TokenSource {
- public:
-  explicit FakeTokenSource(QString uid) : uid_(std::move(uid)) {}
-  QString currentUid() const override { return uid_; }
-  async::Task<IdToken> idToken() override;
-  async::Stream<QString> uidChanges() override { return changes_.stream(); }
-  void signIn(const QString& uid) {
-    uid_ = uid;
-    changes_.add(uid);
-  }
-
- private:
-  QString uid_;
-  async::StreamController<QString> changes_ = async::StreamController<QString>::broadcast();
-};
+using dorv::test::FakeTokenSource;
+using Client = dorv::test::BackendClient;
 
 template <typename T>
 struct Recorder {
@@ -56,12 +37,6 @@ std::shared_ptr<Recorder<T>> record(const async::Stream<T>& stream) {
   return r;
 }
 
-struct Client {
-  std::unique_ptr<FakeTokenSource> tokens;
-  std::unique_ptr<backend::InProcessTransport> transport;
-  std::unique_ptr<Database> db;
-};
-
 ErrorCode errorCode(std::exception_ptr error);
 
 // Items: any signed-in user writes `items/*` and `items/*/notes/*`; `locked/*` nobody writes;
@@ -70,25 +45,22 @@ backend::AccessRules testRules();
 
 class ClientTest : public ::testing::Test {
  protected:
-  ClientTest();
-  ~ClientTest() override;
-
   // A client of `uid` whose cache is the file `cacheName` in the test's folder.
-  std::unique_ptr<Client> makeClient(const QString& uid, const QString& cacheName = {});
+  std::unique_ptr<Client> makeClient(const QString& uid, const QString& cacheName = {}) {
+    return backend_.makeClient(uid, cacheName);
+  }
   // Restarts a client on the same cache file (the transport stays).
-  void restart(Client& client, const QString& cacheName);
+  void restart(Client& client, const QString& cacheName) { backend_.restart(client, cacheName); }
   // Runs everything that is due now, results of results included.
-  void settle();
-  void advance(std::chrono::milliseconds span);
+  void settle() { backend_.settle(); }
+  void advance(std::chrono::milliseconds span) { backend_.advance(span); }
   // The server's copy of a document, read as the backend.
-  std::optional<Document> serverDocument(const QString& path);
-  void serverWrite(const QList<Write>& writes);
+  std::optional<Document> serverDocument(const QString& path) { return backend_.serverDocument(path); }
+  void serverWrite(const QList<Write>& writes) { backend_.serverWrite(writes); }
 
-  QTemporaryDir dir_;
-  async::FakeScheduler fake_;
-  async::ScopedDefaultScheduler useFake_{fake_};
-  backend::ServerStore* store_ = nullptr;
-  std::unique_ptr<backend::InProcessServer> server_;
+  dorv::test::TestBackend backend_{dorv::test::BackendOptions{.rules = testRules()}};
+  async::FakeScheduler& fake_ = backend_.scheduler();
+  backend::ServerStore* store_ = &backend_.store();
 };
 
 }  // namespace dorv::platform::docdb::test

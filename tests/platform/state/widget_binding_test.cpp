@@ -8,13 +8,12 @@
 #include <QLabel>
 
 #include <gtest/gtest.h>
+#include "tests/support/settle.h"
 
 namespace dorv::platform::state {
 namespace {
 
-void processPosted() {
-  for (int i = 0; i < 3; ++i) QCoreApplication::processEvents();
-}
+void processPosted() { dorv::test::settleUntilIdle({}); }
 
 class ValueNotifier : public Notifier<int> {
  public:
