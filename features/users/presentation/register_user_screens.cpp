@@ -2,6 +2,7 @@
 
 #include "core/router/screen_registry.h"
 #include "features/users/presentation/blocked_users_screen.h"
+#include "features/users/presentation/user_lookup_binding.h"
 #include "features/users/presentation/user_profile_screen.h"
 #include "features/users/presentation/users_screen.h"
 
@@ -15,6 +16,8 @@ void registerUserScreens() {
   });
   core::ScreenRegistry::add(QStringLiteral("BlockedUsersScreen"),
                             [](const core::ScreenArguments&) -> QWidget* { return new BlockedUsersScreen; });
+  // Avatars and author chips everywhere show the users of these screens.
+  registerUserLookup();
 }
 
 }  // namespace dorv::users
