@@ -1,6 +1,7 @@
 #include "core/updater/app_update.h"
 
 #include "core/constants/app_version.h"
+#include "core/localization/locale_notifier.h"
 #include "core/updater/version.h"
 
 #include <QRegularExpression>
@@ -99,6 +100,11 @@ std::optional<QString> mandatoryUpdateFrom(const std::optional<QVariantMap>& doc
   const VersionNumber min = minimum.isEmpty() ? VersionNumber{} : parseVersion(minimum);
   if (min.isZero() || !(current < min)) return std::nullopt;
   return latest;
+}
+
+QString updateNotesLanguage(platform::state::Ref& ref) {
+  const std::optional<l10n::Locale> chosen = ref.watch(localeProvider);
+  return chosen ? chosen->languageCode() : QStringLiteral("sk");
 }
 
 }  // namespace dorv::core

@@ -64,14 +64,15 @@ std::optional<QString> mandatoryUpdateFrom(const std::optional<QVariantMap>& doc
 // bullet ("-", "•", "*") removed, empty lines dropped.
 QStringList releaseNoteLines(const QString& text);
 
-// The update document's source; the session root overrides it with the database's.
+// The update document's source. In the program every session reads it from the session's document
+// database (the accounts feature binds it); this default knows no document.
 inline const auto appVersionSourceProvider = platform::state::Provider<std::shared_ptr<AppVersionSource>>(
     [](platform::state::Ref&) -> std::shared_ptr<AppVersionSource> { return std::make_shared<MemoryAppVersionSource>(); });
 
-// The language of the release notes: the chosen language's code, "sk" when the user follows the
-// system's language. The application root overrides it to follow the chosen locale.
-inline const auto updateNotesLanguageProvider =
-    platform::state::Provider<QString>([](platform::state::Ref&) { return QStringLiteral("sk"); });
+// The language of the release notes: the chosen language's code (localeProvider), "sk" when the
+// user follows the system's language.
+QString updateNotesLanguage(platform::state::Ref& ref);
+inline const auto updateNotesLanguageProvider = platform::state::Provider<QString>(&updateNotesLanguage);
 
 // The optional-update notice, following the document live.
 inline const auto appUpdateProvider =
