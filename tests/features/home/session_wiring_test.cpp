@@ -169,19 +169,21 @@ docdb::Map versionDocument(const QString& latest, const QString& minimum) {
 TEST_F(SessionWiringTest, TheUpdateNoticeFollowsTheVersionDocumentInTheChosenLanguage) {
   auto subscription = session().listen(core::appUpdateProvider, [](const auto*, const auto&) {});
   settle();
-  const auto* none = session().read(core::appUpdateProvider).valueOrNull();
-  ASSERT_NE(none, nullptr) << "the notice loads from the database";
-  EXPECT_FALSE(none->has_value()) << "no version document yet";
+  auto state = session().read(core::appUpdateProvider);
+  ASSERT_NE(state.valueOrNull(), nullptr) << "the notice loads from the database";
+  EXPECT_FALSE(state.valueOrNull()->has_value()) << "no version document yet";
 
   serverSet("config/app_version", versionDocument("1.12.26", ""));
-  const auto* notice = session().read(core::appUpdateProvider).valueOrNull();
+  state = session().read(core::appUpdateProvider);
+  const auto* notice = state.valueOrNull();
   ASSERT_TRUE(notice && notice->has_value()) << "the published version reached the session";
   EXPECT_EQ((*notice)->latestVersion, "1.12.26");
   EXPECT_EQ((*notice)->whatsNew, (QStringList{"Faster map", "Dark mode"})) << "the system's language: sk, then en";
 
   async::detach(session().notifier(core::localeProvider).setLocale(l10n::Locale::fromSubtags("cs")));
   settle();
-  notice = session().read(core::appUpdateProvider).valueOrNull();
+  state = session().read(core::appUpdateProvider);
+  notice = state.valueOrNull();
   ASSERT_TRUE(notice && notice->has_value());
   EXPECT_EQ((*notice)->whatsNew, QStringList{QString::fromUtf8("Rychlejší mapa")}) << "the chosen language";
 }
