@@ -8,7 +8,7 @@
 
 namespace dorv::users {
 
-core::AvatarUser avatarUserOf(const AppUser& user) {
+core::AvatarUser avatarUserOf(const auth::AppUser& user) {
   core::AvatarUser avatar;
   avatar.uid = user.uid;
   avatar.displayName = user.displayName;

@@ -10,7 +10,7 @@
 namespace dorv::users {
 
 // The facts of a user that the avatar and the author chip show.
-core::AvatarUser avatarUserOf(const AppUser& user);
+core::AvatarUser avatarUserOf(const auth::AppUser& user);
 
 // Adds the binding to the session's overrides; start-up calls it once (registerUserScreens).
 void registerUserLookup();
