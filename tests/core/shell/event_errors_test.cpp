@@ -102,34 +102,34 @@ TEST_F(EventErrorsTest, AClickThatThrowsIsReportedAndNavigationRecoveryRuns) {
 TEST_F(EventErrorsTest, PaintsSlotsAndTimersThatThrowAreReportedToo) {
   struct Case {
     const char* name;
-    std::function<void(EventErrorsTest&)> provoke;
+    std::function<void(ThrowingWidget*)> provoke;
     const char* message;
     const char* eventName;
   };
   const Case cases[] = {
       {"paint",
-       [](EventErrorsTest& t) {
-         t.widget->onPaint = [] { throw std::logic_error("the paint failed"); };
-         t.widget->repaint();
-         t.widget->onPaint = nullptr;
+       [](ThrowingWidget* w) {
+         w->onPaint = [] { throw std::logic_error("the paint failed"); };
+         w->repaint();
+         w->onPaint = nullptr;
        },
        "the paint failed", "Paint"},
       {"queued slot",
-       [](EventErrorsTest& t) {
-         QMetaObject::invokeMethod(t.widget, [] { throw std::out_of_range("the slot failed"); }, Qt::QueuedConnection);
+       [](ThrowingWidget* w) {
+         QMetaObject::invokeMethod(w, [] { throw std::out_of_range("the slot failed"); }, Qt::QueuedConnection);
          QCoreApplication::processEvents();
        },
        "the slot failed", "MetaCall"},
       {"timer callback",
-       [](EventErrorsTest& t) {
-         QTimer::singleShot(0, t.widget, [] { throw std::invalid_argument("the timer failed"); });
+       [](ThrowingWidget* w) {
+         QTimer::singleShot(0, w, [] { throw std::invalid_argument("the timer failed"); });
          QCoreApplication::processEvents();
        },
        "the timer failed", ""},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    c.provoke(*this);
+    c.provoke(widget);
     frames.endFrame();
     const std::optional<QJsonObject> r = report();
     ASSERT_TRUE(r);
