@@ -74,7 +74,7 @@ TEST_F(RateLimitsTest, AClockSetBackAllowsTheActionOneIntervalLater) {
     EXPECT_EQ(RateLimits::remaining(c.action), interval) << name.toStdString();
     clock_.advance(interval / 2);
     EXPECT_EQ(RateLimits::remaining(c.action), interval - interval / 2) << name.toStdString() << ": counts down";
-    clock_.setNow(clock_.now().addSecs(-10));
+    clock_.setNow(clock_.now().addSecs(-c.setBackSeconds));
     EXPECT_EQ(RateLimits::remaining(c.action), interval) << name.toStdString() << ": set back again, one interval from now";
     clock_.advance(interval);
     EXPECT_EQ(RateLimits::remaining(c.action), 0ms) << name.toStdString() << ": allowed though the clock is still behind";

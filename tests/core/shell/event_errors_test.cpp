@@ -9,6 +9,7 @@
 #include <QTest>
 #include <QTimer>
 #include <QVBoxLayout>
+#include <QWindow>
 
 #include "core/app/app_main.h"
 #include "core/app/toolkit_errors.h"
@@ -64,6 +65,10 @@ class EventErrorsTest : public ::testing::Test {
     platform::async::setFrameHooks(previousHooks);
   }
   std::optional<QJsonObject> report() const { return CrashReporter::instance().lastReport(); }
+  // A click as the window system delivers it (through the window, not straight to the widget).
+  void click(QWidget* target) {
+    QTest::mouseClick(window.windowHandle(), Qt::LeftButton, {}, target->mapTo(&window, target->rect().center()));
+  }
 
   platform::async::FakeScheduler fake;
   platform::async::ScopedDefaultScheduler useScheduler;
@@ -77,7 +82,7 @@ class EventErrorsTest : public ::testing::Test {
 
 TEST_F(EventErrorsTest, AClickThatThrowsIsReportedAndNavigationRecoveryRuns) {
   widget->onClick = [] { throw std::runtime_error("Navigator error (Router): the page is gone"); };
-  QTest::mouseClick(widget, Qt::LeftButton);
+  click(widget);
   frames.endFrame();
   EXPECT_EQ(widget->clicks, 1);
   const std::optional<QJsonObject> r = report();
@@ -92,10 +97,10 @@ TEST_F(EventErrorsTest, AClickThatThrowsIsReportedAndNavigationRecoveryRuns) {
   // The program goes on: other widgets still get their clicks, and so does this one.
   int pressed = 0;
   QObject::connect(other, &QPushButton::clicked, [&pressed] { ++pressed; });
-  QTest::mouseClick(other, Qt::LeftButton);
+  click(other);
   EXPECT_EQ(pressed, 1);
   widget->onClick = nullptr;
-  QTest::mouseClick(widget, Qt::LeftButton);
+  click(widget);
   EXPECT_EQ(widget->clicks, 2);
 }
 
