@@ -44,15 +44,16 @@ bool HostWindow::CreateHostWindow(const QString& title, QPoint origin, QSize siz
   setWindowTitle(title);
 #if defined(_WIN32)
   // Placement in physical pixels of the monitor that holds the origin, truncated like the
-  // window manager does; Qt then keeps following DPI changes of the monitor.
+  // window manager does; Qt then keeps following DPI changes of the monitor. Qt takes the
+  // geometry in device-independent pixels and rounds it back to physical ones, so it is handed
+  // the values that come back as exactly these pixels.
   const POINT point{origin.x(), origin.y()};
   HMONITOR monitor = MonitorFromPoint(point, MONITOR_DEFAULTTONEAREST);
   UINT dpiX = 96, dpiY = 96;
   if (GetDpiForMonitor(monitor, MDT_EFFECTIVE_DPI, &dpiX, &dpiY) != S_OK) dpiX = 96;
   const WindowGeometry physical = ScaleForDpi({origin.x(), origin.y(), size.width(), size.height()}, dpiX);
-  const double ratio = dpiX / 96.0;
-  setGeometry(static_cast<int>(physical.x / ratio), static_cast<int>(physical.y / ratio),
-              static_cast<int>(physical.width / ratio), static_cast<int>(physical.height / ratio));
+  const WindowGeometry placed = ToolkitGeometryFor(physical, dpiX);
+  setGeometry(placed.x, placed.y, placed.width, placed.height);
   winId();
   ApplySystemTheme(reinterpret_cast<void*>(winId()));
 #else

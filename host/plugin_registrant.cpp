@@ -1,6 +1,5 @@
 #include "host/plugin_registrant.h"
 
-#include <QDesktopServices>
 #include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
@@ -11,6 +10,7 @@
 
 #include "platform/engine/engine_api.h"
 #include "platform/engine/plugin_channels.h"
+#include "platform/device/url_launcher.h"
 
 namespace dorv::host {
 
@@ -27,19 +27,12 @@ QObject* makePlugin(QObject* owner, const platform::engine::PluginInfo& info) {
   return plugin;
 }
 
-bool isLaunchableScheme(const QUrl& url) {
-  static const QStringList kSchemes{"http", "https", "mailto", "tel", "file"};
-  return url.isValid() && kSchemes.contains(url.scheme().toLower());
-}
-
+// The application's own rule: web pages, mail and phone links only, never files or other schemes.
 void serveUrlLauncher(platform::engine::ChannelMessenger& messenger, const char* channel) {
   messenger.setHandler(channel, Side::Host, [](const QString& method, const QVariant& args, auto reply) {
     const QUrl url(args.toString(), QUrl::StrictMode);
-    if (method == "canLaunch") return reply(ChannelReply::success(isLaunchableScheme(url)));
-    if (method == "launch") {
-      if (!isLaunchableScheme(url)) return reply(ChannelReply::success(false));
-      return reply(ChannelReply::success(QDesktopServices::openUrl(url)));
-    }
+    if (method == "canLaunch") return reply(ChannelReply::success(platform::device::isLaunchableLink(url)));
+    if (method == "launch") return reply(ChannelReply::success(platform::device::openLinkExternally(url)));
     reply(ChannelReply::notImplemented());
   });
 }

@@ -17,4 +17,13 @@ inline constexpr WindowGeometry kInitialWindowGeometry{80, 60, 1360, 860};
 // window manager would place a window asked for in 96-DPI pixels.
 WindowGeometry ScaleForDpi(const WindowGeometry& logical, unsigned dpi);
 
+// The toolkit keeps a window's geometry in whole device-independent pixels and turns them into the
+// monitor's pixels by multiplying with dpi / 96 and rounding to the nearest pixel. These two give
+// that conversion and its inverse: the device-independent geometry that the toolkit turns back into
+// exactly `physical` (dividing and truncating instead would lose a pixel: 1558 at 110 DPI would
+// come back as 1557). Where no whole device-independent value lands on a pixel exactly, the one
+// that lands nearest (below rather than above) is taken.
+WindowGeometry ToolkitPhysicalOf(const WindowGeometry& deviceIndependent, unsigned dpi);
+WindowGeometry ToolkitGeometryFor(const WindowGeometry& physical, unsigned dpi);
+
 }  // namespace dorv::host

@@ -102,6 +102,8 @@ void installErrorHooks() {
     CrashReporter::instance().recordToolkitError(toolkitError);
     AppRecovery::recoverFromNavigationError(error);
   });
+  // Exceptions thrown while Qt delivers events take the same way as the toolkit's errors.
+  installEventErrorGuard();
   platform::async::setUncaughtErrorHandler([](std::exception_ptr error) {
     ErrorReportOptions fatal;
     fatal.fatal = true;

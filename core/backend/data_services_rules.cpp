@@ -101,6 +101,9 @@ void addDataServicesRules(AccessRules& rules) {
                    [](const WriteRequest& r) { return ownReport(r, QStringLiteral("batchId")); });
   rules.allowWrite(QStringLiteral("rateLimits/{uid}"), validStamps);
   rules.allowWrite(QStringLiteral("users/{uid}"), presenceUpdate);
+  // The published version (`config/app_version`) is read by every caller, also before signing in;
+  // only the backend writes it: no write rule lets a client touch `config/`.
+  rules.allowReadCollection(QStringLiteral("config"), [](const Caller&, const PathParams&) { return true; });
 }
 
 }  // namespace dorv::core

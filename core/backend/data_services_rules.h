@@ -22,6 +22,7 @@ std::optional<qint64> rateLimitIntervalMicros(const QString& action);
 // the write sets is the server's time, at least the action's interval after the stamp before.
 // users/{uid}: its owner may update the presence fields alone ("isOnline" a boolean,
 // "lastSeenAt" the server's time) of an existing document.
+// config/{id}: read by every caller, signed in or not; written by the backend only.
 void addDataServicesRules(platform::backend::AccessRules& rules);
 
 }  // namespace dorv::core

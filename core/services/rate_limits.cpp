@@ -3,6 +3,8 @@
 #include <QDateTime>
 #include <QHash>
 
+#include <optional>
+
 #include "platform/async/scheduler.h"
 
 #include "platform/docdb/client/database.h"
@@ -14,9 +16,16 @@ using std::chrono::milliseconds;
 
 namespace {
 
-// Last performances in this run, on the application's clock; kept across user switches.
-QHash<int, QDateTime>& lastUses() {
-  static QHash<int, QDateTime> uses;
+// One action's last performance in this run, on the application's clock; kept across user switches.
+struct LastUse {
+  QDateTime at;
+  // When the clock was first seen behind `at` (it was set back after the action): the wait then
+  // counts from this moment instead, so that it ends one interval later at the most.
+  std::optional<QDateTime> clockBehindSince;
+};
+
+QHash<int, LastUse>& lastUses() {
+  static QHash<int, LastUse> uses;
   return uses;
 }
 
@@ -49,17 +58,24 @@ QString rateLimitedActionName(RateLimitedAction action) {
 }
 
 milliseconds RateLimits::remaining(RateLimitedAction action) {
-  const auto it = lastUses().constFind(static_cast<int>(action));
-  if (it == lastUses().constEnd()) return 0ms;
-  const milliseconds elapsed(it.value().msecsTo(platform::async::defaultScheduler().now()));
+  const auto it = lastUses().find(static_cast<int>(action));
+  if (it == lastUses().end()) return 0ms;
+  LastUse& use = it.value();
+  const QDateTime now = platform::async::defaultScheduler().now();
   const milliseconds interval = minInterval(action);
-  // A clock set back makes the elapsed time negative; the wait still never exceeds one interval.
-  if (elapsed < 0ms) return interval;
-  return std::max(interval - elapsed, 0ms);
+  if (now >= use.at) {
+    use.clockBehindSince.reset();
+    return std::max(interval - milliseconds(use.at.msecsTo(now)), 0ms);
+  }
+  // The clock was set back after the action: the time since it cannot be known, and waiting for
+  // the clock to catch up could take hours. Count one interval from when this was first noticed
+  // (again from now when the clock went back further still).
+  if (!use.clockBehindSince || now < *use.clockBehindSince) use.clockBehindSince = now;
+  return std::max(interval - milliseconds(use.clockBehindSince->msecsTo(now)), 0ms);
 }
 
 void RateLimits::markPerformed(RateLimitedAction action) {
-  lastUses().insert(static_cast<int>(action), platform::async::defaultScheduler().now());
+  lastUses().insert(static_cast<int>(action), LastUse{platform::async::defaultScheduler().now(), std::nullopt});
 }
 
 platform::docdb::Write RateLimits::stampWrite(const QString& uid, RateLimitedAction action) {

@@ -42,7 +42,9 @@ class RateLimits {
   RateLimits() = delete;
 
   // How long the action must still wait: zero when it was not performed in this run or its
-  // interval has passed. Never more than the interval, also when the clock was set back.
+  // interval has passed. Never more than the interval, also when the clock was set back: the
+  // action is then allowed one interval after the set-back was first noticed, even while the clock
+  // still lies before the recorded performance.
   static std::chrono::milliseconds remaining(RateLimitedAction action);
   // Records now (the application clock) as the action's last performance.
   static void markPerformed(RateLimitedAction action);

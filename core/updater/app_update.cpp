@@ -1,6 +1,7 @@
 #include "core/updater/app_update.h"
 
 #include "core/constants/app_version.h"
+#include "core/localization/locale_notifier.h"
 #include "core/updater/version.h"
 
 #include <QRegularExpression>
@@ -101,14 +102,13 @@ std::optional<QString> mandatoryUpdateFrom(const std::optional<QVariantMap>& doc
   return latest;
 }
 
+<<<<<<< HEAD
 const platform::state::Provider<std::shared_ptr<AppVersionSource>> appVersionSourceProvider(
     [](platform::state::Ref&) -> std::shared_ptr<AppVersionSource> {
       return std::make_shared<MemoryAppVersionSource>();
     });
 
-const platform::state::Provider<QString> updateNotesLanguageProvider([](platform::state::Ref&) {
-  return QStringLiteral("sk");
-});
+const platform::state::Provider<QString> updateNotesLanguageProvider(&updateNotesLanguage);
 
 const platform::state::StreamProvider<std::optional<AppUpdateInfo>> appUpdateProvider([](platform::state::Ref& ref) {
   const QString language = ref.watch(updateNotesLanguageProvider);
@@ -118,5 +118,11 @@ const platform::state::StreamProvider<std::optional<AppUpdateInfo>> appUpdatePro
 });
 
 const platform::state::Provider<bool> webDownloadBannerVisibleProvider([](platform::state::Ref&) { return false; });
+=======
+QString updateNotesLanguage(platform::state::Ref& ref) {
+  const std::optional<l10n::Locale> chosen = ref.watch(localeProvider);
+  return chosen ? chosen->languageCode() : QStringLiteral("sk");
+}
+>>>>>>> s24-shell
 
 }  // namespace dorv::core

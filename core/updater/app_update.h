@@ -64,11 +64,13 @@ std::optional<QString> mandatoryUpdateFrom(const std::optional<QVariantMap>& doc
 // bullet ("-", "•", "*") removed, empty lines dropped.
 QStringList releaseNoteLines(const QString& text);
 
-// The update document's source; the session root overrides it with the database's.
+// The update document's source. In the program every session reads it from the session's document
+// database (the accounts feature binds it); this default knows no document.
 extern const platform::state::Provider<std::shared_ptr<AppVersionSource>> appVersionSourceProvider;
 
-// The language of the release notes: the chosen language's code, "sk" when the user follows the
-// system's language. The application root overrides it to follow the chosen locale.
+// The language of the release notes: the chosen language's code (localeProvider), "sk" when the
+// user follows the system's language.
+QString updateNotesLanguage(platform::state::Ref& ref);
 extern const platform::state::Provider<QString> updateNotesLanguageProvider;
 
 // The optional-update notice, following the document live.

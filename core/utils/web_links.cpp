@@ -44,10 +44,14 @@ async::Task<bool> openWebLink(QWidget* context, QString link) {
   const QString failedText = catalogueOf(context).link_open_failed();
   bool opened = false;
   try {
+    // Links come from other users too (contacts, meetups, comments): only a web page goes to the
+    // browser; a file, share, settings page or script fails here like a malformed link, without
+    // asking the launcher at all.
     const QUrl url(link.trimmed(), QUrl::StrictMode);
-    if (url.isValid() && !url.scheme().isEmpty()) {
-      opened = co_await appUrlLauncher().launch(url);
-      if (!opened) opened = co_await appUrlLauncher().launch(url);
+    if (platform::device::isWebPageLink(url)) {
+      platform::device::UrlLauncher& launcher = appUrlLauncher();
+      opened = co_await launcher.launch(url);
+      if (!opened) opened = co_await launcher.launchInDefaultMode(url);
     }
   } catch (...) {
     opened = false;

@@ -18,8 +18,9 @@ namespace dorv::core {
 platform::device::UrlLauncher& appUrlLauncher();
 void setAppUrlLauncher(platform::device::UrlLauncher* launcher);  // nullptr restores the system's
 
-// Opens the link in the external browser; on failure an error note "link_open_failed". True when it
-// opened.
+// Opens a web page (http or https) in the external browser, asking the launcher once more in its
+// default mode when that fails; any other link, and a malformed one, fails without launching
+// anything. On failure an error note "link_open_failed". True when it opened.
 platform::async::Task<bool> openWebLink(QWidget* context, QString link);
 
 // The paste-a-link dialog (prefilled from the clipboard when it holds a product link); an accepted

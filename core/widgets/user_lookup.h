@@ -1,5 +1,7 @@
 // The few facts of a user that the avatar and author chip show, and the live look-up of a user by
-// id. A small stand-in: the user repository's userByIdProvider replaces it.
+// id. The users feature binds the look-up to the user documents in every session
+// (users::registerUserLookup); without that binding it reads the directory below, which only tests
+// fill.
 #pragma once
 
 #include "platform/async/stream.h"

@@ -5,6 +5,7 @@
 #include "core/router/screen_registry.h"
 #include "core/services/account_display_sync_bindings.h"
 #include "core/session/session_overrides.h"
+#include "core/updater/docdb_app_version_source.h"
 #include "features/auth/presentation/auth_providers.h"
 #include "features/auth/accounts_backend.h"
 #include "features/auth/presentation/login_screen.h"
@@ -36,6 +37,15 @@ void registerAuth() {
           return core::databaseUserPrefsDocument(*db, uid);
         });
     return std::vector<platform::state::Override>{core::accountDisplaySyncBindingsProvider.overrideWithValue(bindings)};
+  });
+  // The update check and the update notices read `config/app_version` from the session's database.
+  core::SessionOverrides::add([] {
+    return std::vector<platform::state::Override>{core::appVersionSourceProvider.overrideWith(
+        [](platform::state::Ref& ref) -> std::shared_ptr<core::AppVersionSource> {
+          platform::docdb::Database* db = ref.watch(accountsBackendProvider)->db;
+          if (!db) return std::make_shared<core::MemoryAppVersionSource>();
+          return std::make_shared<core::DocdbAppVersionSource>(*db);
+        })};
   });
 }
 

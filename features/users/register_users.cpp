@@ -3,6 +3,7 @@
 #include "core/router/screen_registry.h"
 #include "features/users/backend/users_backend.h"
 #include "features/users/presentation/blocked_users_screen.h"
+#include "features/users/presentation/user_lookup_binding.h"
 #include "features/users/presentation/user_profile_screen.h"
 #include "features/users/presentation/users_screen.h"
 
@@ -17,6 +18,8 @@ void registerUsers() {
   });
   core::ScreenRegistry::add(QStringLiteral("BlockedUsersScreen"),
                             [](const core::ScreenArguments&) -> QWidget* { return new BlockedUsersScreen; });
+  // Avatars and author chips everywhere show the users of these screens.
+  registerUserLookup();
 }
 
 }  // namespace dorv::users

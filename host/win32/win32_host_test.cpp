@@ -53,6 +53,8 @@ void dpiScaling() {
     char name[64];
     std::snprintf(name, sizeof name, "window geometry at %u DPI", c.dpi);
     check(dorv::host::ScaleForDpi(dorv::host::kInitialWindowGeometry, c.dpi) == c.expected, name);
+    std::snprintf(name, sizeof name, "toolkit round trip at %u DPI keeps every pixel", c.dpi);
+    check(dorv::host::ToolkitPhysicalOf(dorv::host::ToolkitGeometryFor(c.expected, c.dpi), c.dpi) == c.expected, name);
   }
 }
 

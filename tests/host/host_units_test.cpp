@@ -2,6 +2,9 @@
 // where the engine looks for the application.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdlib>
+
 #include "host/engine_project.h"
 #include "host/system_theme.h"
 #include "host/utils.h"
@@ -59,6 +62,41 @@ TEST(WindowGeometry, ScalesByDpiAndTruncates) {
     const auto g = ScaleForDpi(kInitialWindowGeometry, c.dpi);
     EXPECT_EQ(g, c.expected) << c.dpi << " DPI gave (" << g.x << ", " << g.y << ") " << g.width
                              << " x " << g.height;
+  }
+}
+
+TEST(WindowGeometry, TheToolkitGetsBackEveryPixelOfTheScaledWindow) {
+  // The window is asked for in physical pixels and handed to the toolkit in device-independent
+  // ones; the toolkit's rounding must give back the same pixels (truncating on the way there
+  // turned 1558 at 110 DPI into 1557).
+  struct Case {
+    unsigned dpi;
+    WindowGeometry physical;
+  };
+  const Case cases[] = {{96, {80, 60, 1360, 860}},
+                        {110, {91, 68, 1558, 985}},
+                        {120, {100, 75, 1700, 1075}},
+                        {144, {120, 90, 2040, 1290}},
+                        {168, {140, 105, 2380, 1505}},
+                        {192, {160, 120, 2720, 1720}},
+                        {216, {180, 135, 3060, 1935}},
+                        {240, {200, 150, 3400, 2150}},
+                        {288, {240, 180, 4080, 2580}}};
+  for (const auto& c : cases) {
+    EXPECT_EQ(ScaleForDpi(kInitialWindowGeometry, c.dpi), c.physical) << c.dpi << " DPI";
+    const auto back = ToolkitPhysicalOf(ToolkitGeometryFor(c.physical, c.dpi), c.dpi);
+    EXPECT_EQ(back, c.physical) << c.dpi << " DPI came back as (" << back.x << ", " << back.y << ") " << back.width
+                                << " x " << back.height;
+  }
+  // At the scale steps above and 110 DPI every pixel comes back; at any other DPI from 72 to 288
+  // a whole device-independent value may not land on the pixel at all, and the nearest one is
+  // then at most one pixel off.
+  for (unsigned dpi = 72; dpi <= 288; ++dpi) {
+    const auto physical = ScaleForDpi(kInitialWindowGeometry, dpi);
+    const auto back = ToolkitPhysicalOf(ToolkitGeometryFor(physical, dpi), dpi);
+    const int worst = std::max({std::abs(back.x - physical.x), std::abs(back.y - physical.y),
+                                std::abs(back.width - physical.width), std::abs(back.height - physical.height)});
+    EXPECT_LE(worst, 1) << dpi << " DPI";
   }
 }
 

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <QDesktopServices>
 #include <QDir>
 #include <QEventLoop>
 #include <QTemporaryDir>
@@ -48,6 +49,25 @@ TEST(RegisterAllPlugins, RegistersTheEightServicesInOrder) {
   EXPECT_TRUE(call(messenger, "plugins.dorv/backend_core", "unknown", {}).isNotImplemented());
 }
 
+// Stands in for the system's handlers behind QDesktopServices.
+class SystemHandlers : public QObject {
+  Q_OBJECT
+ public:
+  explicit SystemHandlers(QStringList schemes) : schemes_(std::move(schemes)) {
+    for (const QString& scheme : schemes_) QDesktopServices::setUrlHandler(scheme, this, "open");
+  }
+  ~SystemHandlers() override {
+    for (const QString& scheme : schemes_) QDesktopServices::unsetUrlHandler(scheme);
+  }
+  QList<QUrl> opened;
+
+ public slots:
+  void open(const QUrl& url) { opened.append(url); }
+
+ private:
+  QStringList schemes_;
+};
+
 TEST(RegisterAllPlugins, UrlLauncherOnlyOpensWebMailAndPhoneLinks) {
   platform::engine::PluginRegistryImpl registry;
   platform::engine::Messenger messenger;
@@ -59,14 +79,30 @@ TEST(RegisterAllPlugins, UrlLauncherOnlyOpensWebMailAndPhoneLinks) {
   };
   const Case cases[] = {{"https://dorv.sk/windows/", true},
                         {"mailto:someone@example.com", true},
+                        {"tel:+421900123456", true},
                         {"javascript:alert(1)", false},
+                        {"file:///C:/Windows/System32/calc.exe", false},
+                        {"smb://attacker.example/share", false},
+                        {"ms-settings:privacy", false},
+                        {"https://", false},
                         {"not a url at all", false}};
   for (const auto& c : cases) {
     const auto reply = call(messenger, "plugins.dorv/url_launcher", "canLaunch", QString(c.url));
     ASSERT_TRUE(reply.ok);
     EXPECT_EQ(reply.value.toBool(), c.launchable) << c.url;
   }
+  // A refused link is never handed to the system's handlers, here replaced by a recorder.
+  SystemHandlers system({"file", "smb", "ms-settings", "javascript", "https", "mailto", "tel"});
+  for (const auto& c : cases) {
+    const auto reply = call(messenger, "plugins.dorv/url_launcher", "launch", QString(c.url));
+    ASSERT_TRUE(reply.ok);
+    if (!c.launchable) EXPECT_FALSE(reply.value.toBool()) << c.url;
+  }
+  EXPECT_EQ(system.opened, (QList<QUrl>{QUrl("https://dorv.sk/windows/"), QUrl("mailto:someone@example.com"),
+                                        QUrl("tel:+421900123456")}));
 }
 
 }  // namespace
 }  // namespace dorv::host
+
+#include "plugin_registrant_test.moc"

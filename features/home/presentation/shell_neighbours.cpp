@@ -1,6 +1,9 @@
 #include "features/home/presentation/shell_neighbours.h"
 
 #include "core/auth/auth_state.h"
+#include "core/providers/shared_preferences_provider.h"
+#include "core/services/account_dismissals.h"
+#include "features/auth/presentation/auth_providers.h"
 #include "core/router/app_router.h"
 #include "core/updater/update_views.h"
 #include "platform/async/scheduler.h"
@@ -19,7 +22,27 @@ platform::router::Router* appRouterOf(platform::state::Ref& ref) { return ref.wa
 
 void InvitesSeenAt::markSeen() { setState(platform::async::defaultScheduler().now()); }
 
-platform::async::Task<void> DefaultShellServices::uploadDeviceFlags(const QString&) { co_return; }
+std::shared_ptr<ShellServices> sessionShellServices(platform::state::Ref& ref) {
+  platform::device::PreferencesStore* preferences = nullptr;
+  try {
+    preferences = ref.watch(core::sharedPreferencesProvider);
+  } catch (const core::UnimplementedError&) {
+    // A container without the start-up's store (a test of the shell alone): the flags stay here.
+  }
+  return std::make_shared<DefaultShellServices>(ref.watch(auth::accountsBackendProvider)->db, preferences);
+}
+
+platform::async::Task<void> DefaultShellServices::uploadDeviceFlags(const QString& uid) {
+  if (!database_ || !preferences_ || uid.isEmpty()) co_return;
+  // Repairs what a lost write of the trust disclaimer, the welcome guide or the consent left out.
+  core::AccountDismissals dismissals(*database_);
+  try {
+    platform::async::Task<void> uploading = dismissals.uploadDeviceFlags(uid, *preferences_);
+    co_await uploading;
+  } catch (...) {
+    // Tried again at the next start of the shell.
+  }
+}
 
 platform::async::Task<void> DefaultShellServices::checkForUpdateAndPrompt(QWidget* context) {
   return core::UpdateCheckService::checkAndPrompt(context);
@@ -55,8 +78,7 @@ const platform::state::StreamProvider<std::optional<FriendNotice>> friendNoticeP
       return platform::async::Stream<std::optional<FriendNotice>>::value(std::nullopt);
     });
 
-const platform::state::Provider<std::shared_ptr<ShellServices>> shellServicesProvider(
-    [](platform::state::Ref&) -> std::shared_ptr<ShellServices> { return std::make_shared<DefaultShellServices>(); });
+const platform::state::Provider<std::shared_ptr<ShellServices>> shellServicesProvider(&sessionShellServices);
 
 const platform::state::Provider<platform::router::Router*> appRouterProvider([](platform::state::Ref& ref) {
   return appRouterOf(ref);

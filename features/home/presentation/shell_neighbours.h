@@ -21,6 +21,12 @@ class QWidget;
 namespace dorv::platform::router {
 class Router;
 }
+namespace dorv::platform::docdb {
+class Database;
+}
+namespace dorv::platform::device {
+class PreferencesStore;
+}
 
 namespace dorv::home {
 
@@ -86,19 +92,28 @@ class ShellServices {
   virtual void showFriendsToast(QWidget* context, const QString& name, const std::optional<QString>& photoUrl) = 0;
 };
 
-// Stand-in until replaced, method by method, by the accounts, competitions, organizer and friends features.
-// The app shell's update check; stand-ins for the features that do not exist yet: the device flags
-// have no account store to go to, nobody may open the console, the access sheet and the banner have
-// nothing to show.
+// Stand-in until replaced, method by method, by the competitions, organizer and friends features.
+// The accounts' device flags (AccountDismissals, on the session's database and the preferences
+// store) and the app shell's update check; stand-ins for the features that do not exist yet: nobody
+// may open the console, the access sheet and the banner have nothing to show.
 class DefaultShellServices final : public ShellServices {
  public:
+  // Either may be null (no database yet, no store): the device flags then stay on the device.
+  DefaultShellServices(platform::docdb::Database* database, platform::device::PreferencesStore* preferences)
+      : database_(database), preferences_(preferences) {}
   platform::async::Task<void> uploadDeviceFlags(const QString& uid) override;
   platform::async::Task<void> checkForUpdateAndPrompt(QWidget* context) override;
   platform::async::Task<bool> mayOpenCompPanel(platform::state::ProviderContainer& container) override;
   platform::async::Task<void> showOrganizerAccessSheet(QWidget* context) override;
   void showFriendsToast(QWidget* context, const QString& name, const std::optional<QString>& photoUrl) override;
+
+ private:
+  platform::docdb::Database* database_;
+  platform::device::PreferencesStore* preferences_;
 };
 
+// The session's shell services: DefaultShellServices on the session's database and store.
+std::shared_ptr<ShellServices> sessionShellServices(platform::state::Ref& ref);
 extern const platform::state::Provider<std::shared_ptr<ShellServices>> shellServicesProvider;
 
 // ----- app shell: the router -----

@@ -153,5 +153,43 @@ TEST_F(DataServicesPrivateCollections, ReportsBatchesAndStampsAreNotReadableByOt
   EXPECT_EQ(store().runQuery(alice, Query::collection("rateLimits")).documents.size(), 1u);
 }
 
+// The published version: every caller reads `config/`, signed in or not; no client writes it, with
+// the production defaults as with the data services' rules alone.
+TEST(DataServicesConfig, EveryCallerReadsTheVersionDocumentAndNoClientWritesIt) {
+  for (const bool withDefaults : {true, false}) {
+    SCOPED_TRACE(withDefaults ? "production defaults" : "data services' rules alone");
+    QTemporaryDir dir;
+    AccessRules rules = withDefaults ? AccessRules::defaults() : AccessRules();
+    addDataServicesRules(rules);
+    ServerStore store(dir.filePath("store.db"), std::move(rules), [] { return Timestamp{1'700'000'000'000'000}; });
+    store.commit(Caller::backendService(), {Write::set("config/app_version", {{"latestVersion", "1.13.0"}})});
+    struct Case {
+      const char* who;
+      Caller caller;
+    };
+    const Case cases[] = {{"signed out", Caller::anonymous()}, {"signed in", Caller::user("alice")}};
+    for (const Case& c : cases) {
+      SCOPED_TRACE(c.who);
+      const std::optional<Document> doc = store.get(c.caller, "config/app_version");
+      ASSERT_TRUE(doc.has_value());
+      EXPECT_EQ(doc->data.value("latestVersion"), Value("1.13.0"));
+      EXPECT_EQ(static_cast<int>(store.runQuery(c.caller, Query::collection("config")).documents.size()), 1);
+      const QList<Write> writes[] = {{Write::set("config/app_version", {{"latestVersion", "9.9.9"}})},
+                                     {Write::setMerge("config/app_version", {{"minimumVersion", "9.9.9"}})},
+                                     {Write::set("config/other", {{"x", 1}})},
+                                     {Write::remove("config/app_version")}};
+      for (const QList<Write>& w : writes) {
+        try {
+          store.commit(c.caller, w);
+          ADD_FAILURE() << "a client wrote " << w.first().path.toStdString();
+        } catch (const DocdbError& e) {
+          EXPECT_EQ(e.code(), ErrorCode::PermissionDenied);
+        }
+      }
+    }
+    EXPECT_EQ(store.get(Caller::backendService(), "config/app_version")->data.value("latestVersion"), Value("1.13.0"));
+  }
+}
+
 }  // namespace
 }  // namespace dorv::core

@@ -58,6 +58,32 @@ TEST_F(RateLimitsTest, AClockSetBackNeverMakesTheWaitLongerThanTheInterval) {
   EXPECT_EQ(RateLimits::remaining(RateLimitedAction::wall), 40s);
 }
 
+TEST_F(RateLimitsTest, AClockSetBackAllowsTheActionOneIntervalLater) {
+  // The device clock is set back after the action and stays behind it for the whole test: the
+  // wait still ends one interval after it was first asked, and runs again from the next action.
+  struct Case {
+    RateLimitedAction action;
+    int setBackSeconds;
+  };
+  const Case cases[] = {{RateLimitedAction::comment, 3600}, {RateLimitedAction::feedback, 86400}, {RateLimitedAction::contactClick, 3}};
+  for (const Case& c : cases) {
+    const QString name = rateLimitedActionName(c.action);
+    const auto interval = minInterval(c.action);
+    RateLimits::markPerformed(c.action);
+    clock_.setNow(clock_.now().addSecs(-c.setBackSeconds));
+    EXPECT_EQ(RateLimits::remaining(c.action), interval) << name.toStdString();
+    clock_.advance(interval / 2);
+    EXPECT_EQ(RateLimits::remaining(c.action), interval - interval / 2) << name.toStdString() << ": counts down";
+    clock_.setNow(clock_.now().addSecs(-c.setBackSeconds));
+    EXPECT_EQ(RateLimits::remaining(c.action), interval) << name.toStdString() << ": set back again, one interval from now";
+    clock_.advance(interval);
+    EXPECT_EQ(RateLimits::remaining(c.action), 0ms) << name.toStdString() << ": allowed though the clock is still behind";
+    RateLimits::markPerformed(c.action);
+    clock_.advance(1ms);
+    EXPECT_EQ(RateLimits::remaining(c.action), interval - 1ms) << name.toStdString() << ": the next action waits as usual";
+  }
+}
+
 TEST_F(RateLimitsTest, StampIsAMergeOfTheOneFieldWithTheServerTime) {
   const platform::docdb::Write w = RateLimits::stampWrite(QStringLiteral("u1"), RateLimitedAction::report);
   EXPECT_EQ(w.path, QStringLiteral("rateLimits/u1"));

@@ -7,6 +7,7 @@
 
 #include <QApplication>
 #include <QClipboard>
+#include <QDesktopServices>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -49,6 +50,105 @@ TEST(OpenWebLinkTest, OpensOrShowsTheFailureNote) {
   EXPECT_EQ(ui::NoteHost::of(&window)->currentText(), QStringLiteral("Failed to open link."));
 }
 
+// Stands in for the system's handlers behind QDesktopServices: every link that the program's own
+// launcher hands to the system arrives here instead of in a browser.
+class SystemHandlers : public QObject {
+  Q_OBJECT
+ public:
+  explicit SystemHandlers(QStringList schemes) : schemes_(std::move(schemes)) {
+    for (const QString& scheme : schemes_) QDesktopServices::setUrlHandler(scheme, this, "open");
+  }
+  ~SystemHandlers() override {
+    for (const QString& scheme : schemes_) QDesktopServices::unsetUrlHandler(scheme);
+  }
+  QList<QUrl> opened;
+
+ public slots:
+  void open(const QUrl& url) { opened.append(url); }
+
+ private:
+  QStringList schemes_;
+};
+
+TEST(OpenWebLinkTest, OnlyWebPagesReachTheSystemThroughTheProgramsLauncher) {
+  ui::ManualAnimationClock clock;
+  SystemHandlers system({"http", "https", "file", "smb", "ms-settings", "javascript", "mailto", "tel", "ftp",
+                         "data", "dorv"});
+  QWidget window;
+  window.resize(400, 300);
+  window.show();
+  struct Case {
+    const char* link;
+    bool opens;
+  };
+  const Case cases[] = {
+      {"https://dorv.sk/web/terms.html", true},
+      {"  http://example.com/meetup?id=1  ", true},
+      {"HTTPS://Example.COM/Path", true},
+      {"file:///C:/Windows/System32/calc.exe", false},
+      {"file:///etc/passwd", false},
+      {"smb://attacker.example/share", false},
+      {"ms-settings:privacy", false},
+      {"javascript:alert(1)", false},
+      {"mailto:someone@example.com", false},
+      {"tel:+421900123456", false},
+      {"ftp://example.com/file", false},
+      {"data:text/html,<b>hi</b>", false},
+      {"dorv://walls/w1", false},
+      {"https://", false},
+      {"http:///no-host", false},
+      {"//example.com/no-scheme", false},
+      {"example.com", false},
+      {"https://exa mple.com/", false},
+      {"", false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.link);
+    system.opened.clear();
+    ui::NoteHost::of(&window)->dismiss();
+    bool opened = !c.opens;
+    async::detach([](QWidget* w, QString link, bool& out) -> async::Task<void> {
+      out = co_await openWebLink(w, link);
+    }(&window, QString::fromUtf8(c.link), opened));
+    EXPECT_EQ(opened, c.opens);
+    if (c.opens) {
+      ASSERT_EQ(system.opened.size(), 1);
+      EXPECT_EQ(system.opened.first(), QUrl(QString::fromUtf8(c.link).trimmed()));
+      EXPECT_FALSE(ui::NoteHost::of(&window)->isShowing());
+    } else {
+      EXPECT_TRUE(system.opened.isEmpty()) << "nothing is launched for a link that fails";
+      EXPECT_TRUE(ui::NoteHost::of(&window)->isShowing());
+      EXPECT_EQ(ui::NoteHost::of(&window)->currentText(), QStringLiteral("Failed to open link."));
+    }
+  }
+}
+
+TEST(OpenWebLinkTest, AFailedLaunchIsRetriedInTheLaunchersDefaultMode) {
+  ui::ManualAnimationClock clock;
+  Launcher launcher;
+  QWidget window;
+  window.resize(400, 300);
+  window.show();
+  using Mode = dorv::platform::device::FakeUrlLauncher::Mode;
+  launcher.fake.succeed = false;
+  launcher.fake.succeedInDefaultMode = true;
+  bool opened = false;
+  async::detach([](QWidget* w, bool& out) -> async::Task<void> {
+    out = co_await openWebLink(w, QStringLiteral("https://dorv.sk/windows/"));
+  }(&window, opened));
+  EXPECT_TRUE(opened) << "the default mode opened it";
+  EXPECT_EQ(launcher.fake.modes, (QList<Mode>{Mode::external, Mode::platformDefault}));
+  EXPECT_FALSE(ui::NoteHost::of(&window)->isShowing());
+
+  launcher.fake.launched.clear();
+  launcher.fake.modes.clear();
+  async::detach([](QWidget* w, bool& out) -> async::Task<void> {
+    out = co_await openWebLink(w, QStringLiteral("smb://attacker.example/share"));
+  }(&window, opened));
+  EXPECT_FALSE(opened);
+  EXPECT_TRUE(launcher.fake.modes.isEmpty()) << "a refused link is not offered in either mode";
+}
+
 TEST(OpenLinkDialogTest, PrefillsOnlyProductLinksAndKeepsTheDialogForOthers) {
   ui::ManualAnimationClock clock;
   QWidget window;
@@ -86,3 +186,5 @@ TEST(OpenLinkDialogTest, PrefillsOnlyProductLinksAndKeepsTheDialogForOthers) {
 }
 
 }  // namespace
+
+#include "web_links_test.moc"
