@@ -102,7 +102,6 @@ std::optional<QString> mandatoryUpdateFrom(const std::optional<QVariantMap>& doc
   return latest;
 }
 
-<<<<<<< HEAD
 const platform::state::Provider<std::shared_ptr<AppVersionSource>> appVersionSourceProvider(
     [](platform::state::Ref&) -> std::shared_ptr<AppVersionSource> {
       return std::make_shared<MemoryAppVersionSource>();
@@ -118,11 +117,9 @@ const platform::state::StreamProvider<std::optional<AppUpdateInfo>> appUpdatePro
 });
 
 const platform::state::Provider<bool> webDownloadBannerVisibleProvider([](platform::state::Ref&) { return false; });
-=======
 QString updateNotesLanguage(platform::state::Ref& ref) {
   const std::optional<l10n::Locale> chosen = ref.watch(localeProvider);
   return chosen ? chosen->languageCode() : QStringLiteral("sk");
 }
->>>>>>> s24-shell
 
 }  // namespace dorv::core
