@@ -7,13 +7,18 @@
 #include <QScrollArea>
 #include <QVBoxLayout>
 
+#include <utility>
+
 #include "core/localization/locale_notifier.h"
 #include "core/localization/supported_locales.h"
 #include "core/theme/app_colors.h"
+#include "core/theme/app_theme.h"
+#include "core/widgets/dorv_card.h"
 #include "core/widgets/material_icon.h"
 #include "core/widgets/text_styles.h"
 #include "platform/router/navigator.h"
 #include "platform/router/router.h"
+#include "platform/ui/ui_settings.h"
 
 namespace dorv::core {
 
@@ -59,8 +64,21 @@ void LanguageCard::paintEvent(QPaintEvent*) {
   }
 }
 
+// Only the primary button taps: the right one belongs to context menus and the mouse's back
+// button is a back request, which must never pick a language on its way.
+void LanguageCard::mousePressEvent(QMouseEvent* event) {
+  if (event->button() == Qt::LeftButton) {
+    pressed_ = true;
+    event->accept();
+    return;
+  }
+  QFrame::mousePressEvent(event);
+}
+
 void LanguageCard::mouseReleaseEvent(QMouseEvent* event) {
-  if (rect().contains(event->position().toPoint()) && onTap_) onTap_();
+  if (event->button() != Qt::LeftButton) return QFrame::mouseReleaseEvent(event);
+  const bool wasPressed = std::exchange(pressed_, false);
+  if (wasPressed && rect().contains(event->position().toPoint()) && onTap_) onTap_();
 }
 
 void LanguageCard::keyPressEvent(QKeyEvent* event) {
@@ -77,13 +95,9 @@ LanguagePickerScreen::LanguagePickerScreen(QWidget* parent) : ConsumerWidget(par
   auto* outer = new QVBoxLayout(this);
   outer->setContentsMargins(0, 0, 0, 0);
   outer->setSpacing(0);
-  auto* bar = new QWidget(this);
-  bar->setFixedHeight(56);
-  auto* barLayout = new QHBoxLayout(bar);
-  barLayout->setContentsMargins(16, 0, 16, 0);
-  auto* title = makeLabel(QStringLiteral("Jazyk / Language"), 18, QFont::Bold, colors.text, bar, Qt::AlignLeft | Qt::AlignVCenter);
-  title->setObjectName(QStringLiteral("languagePickerTitle"));
-  barLayout->addWidget(title);
+  // The frosted bar brings the back arrow whenever there is a page to go back to.
+  auto* bar = new FrostedAppBar(QStringLiteral("Jazyk / Language"), this);
+  bar->setObjectName(QStringLiteral("languagePickerBar"));
   outer->addWidget(bar);
 
   auto* scroll = new QScrollArea(this);
@@ -140,6 +154,14 @@ LanguagePickerScreen::LanguagePickerScreen(QWidget* parent) : ConsumerWidget(par
   layout->addStretch();
   scroll->setWidget(list);
   outer->addWidget(scroll, 1);
+}
+
+LanguagePickerScreen* LanguagePickerScreen::open(QWidget* context) {
+  platform::router::Router* router = platform::router::Router::of(context);
+  if (!router || !router->rootNavigator()) return nullptr;
+  auto* picker = new LanguagePickerScreen;
+  router->rootNavigator()->pushPage(picker, dorvPageTransition(platform::ui::UiSettings::instance().reduceAnimations()));
+  return picker;
 }
 
 void LanguagePickerScreen::refresh(platform::state::WidgetRef& ref) {
