@@ -282,16 +282,24 @@ void WelcomeGuideScreen::build() {
   root->addWidget(scroll_, 1);
 
   footer_ = new QWidget(this);
-  auto* foot = new QVBoxLayout(footer_);
+  // The checkbox and the button stand in the list's column (600 px inside its 20 px margins), not
+  // across a wide window.
+  auto* footRow = new QHBoxLayout(footer_);
+  footRow->setContentsMargins(0, 0, 0, 0);
+  auto* footColumn = new QWidget(footer_);
+  footColumn->setObjectName(QStringLiteral("welcomeFooterColumn"));
+  footColumn->setMaximumWidth(640);
+  footRow->addWidget(footColumn);
+  auto* foot = new QVBoxLayout(footColumn);
   foot->setContentsMargins(20, 8, 20, 20);
   foot->setSpacing(8);
   if (!fromSettings_) {
-    dontShow_ = new QCheckBox(l.welcomeDontShow(), footer_);
+    dontShow_ = new QCheckBox(l.welcomeDontShow(), footColumn);
     dontShow_->setObjectName(QStringLiteral("welcomeDontShow"));
     dontShow_->setStyleSheet(QStringLiteral("QCheckBox { color: %1; font-weight: 600; }").arg(colors.text.name()));
     foot->addWidget(dontShow_);
   }
-  main_ = new core::GradientButton(fromSettings_ ? l.welcomeClose() : l.welcomeStart(), footer_);
+  main_ = new core::GradientButton(fromSettings_ ? l.welcomeClose() : l.welcomeStart(), footColumn);
   main_->setObjectName(QStringLiteral("welcomeMain"));
   main_->setMetrics(56, 16, 17, 22, 8);
   if (!fromSettings_) main_->setIconName(QStringLiteral("arrow_forward"));
