@@ -98,9 +98,10 @@ BlockedUsersScreen::BlockedUsersScreen(QWidget* parent) : ConsumerWidget(parent)
   auto* root = new QVBoxLayout(this);
   root->setContentsMargins(0, 0, 0, 0);
   root->setSpacing(0);
-  bar_ = new core::FrostedAppBar(core::catalogueOf(this).blockedUsersTitle(), this);
-  bar_->setObjectName(QStringLiteral("blockedUsersBar"));
-  bar_->setBackFallback(QStringLiteral("/home"));
+  auto* bar = new core::FrostedAppBar(core::catalogueOf(this).blockedUsersTitle(), this);
+  bar->setObjectName(QStringLiteral("blockedUsersBar"));
+  bar->setBackFallback(QStringLiteral("/home"));
+  bar_ = bar;
   root->addWidget(bar_);
 }
 

@@ -10,6 +10,7 @@
 
 #include "core/localization/language_picker_screen.h"
 #include "core/localization/locale_notifier.h"
+#include "core/theme/app_colors.h"
 #include "core/widgets/adaptive.h"
 #include "core/widgets/climber_loader.h"
 #include "core/widgets/interaction.h"

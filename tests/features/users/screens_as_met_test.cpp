@@ -182,7 +182,9 @@ TEST_F(UsersPagesTest, TheListMeasuresItsSidesOnEveryLayoutAndCutsLongNames) {
     ASSERT_NE(name, nullptr);
     EXPECT_FALSE(name->displayedText().contains('\n')) << c.width;
     EXPECT_LE(name->mapTo(tile, QPoint(name->width(), 0)).x(), tile->width()) << c.width;
-    if (c.width <= 800) EXPECT_TRUE(name->displayedText().endsWith(QStringLiteral("…"))) << c.width;
+    if (c.width <= 800) {
+      EXPECT_TRUE(name->displayedText().endsWith(QStringLiteral("…"))) << c.width;
+    }
     dorv::test::renderToPng(scope_.get(), QStringLiteral("users_screen_long_name_%1").arg(c.width));
   }
   EXPECT_EQ(search->style()->pixelMetric(QStyle::PM_SmallIconSize, nullptr, search), 20) << "a 20 px search icon";
