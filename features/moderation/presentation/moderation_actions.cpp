@@ -1,6 +1,7 @@
 #include "features/moderation/presentation/moderation_actions.h"
 
 #include <QButtonGroup>
+#include <QHBoxLayout>
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QPointer>
@@ -15,11 +16,13 @@
 #include "core/widgets/confirm_dialogs.h"
 #include "core/widgets/dorv_note.h"
 #include "core/widgets/error_views.h"
+#include "core/widgets/progress_indicator.h"
 #include "features/auth/presentation/auth_providers.h"
 #include "features/moderation/presentation/moderation_providers.h"
 #include "platform/async/completer.h"
 #include "platform/state/provider_container.h"
 #include "platform/state/provider_scope.h"
+#include "platform/ui/icon.h"
 #include "platform/ui/modal_sheet.h"
 #include "platform/ui/note_host.h"
 
@@ -108,6 +111,13 @@ class ReportSheet final : public QWidget {
     send_->setStyleSheet(QStringLiteral("QPushButton { background: #EF4444; color: white; border: none; border-radius: 16px; "
                                         "font-weight: 700; } QPushButton:disabled { background: rgba(239,68,68,0.45); }"));
     connect(send_, &QPushButton::clicked, this, [this] { async::detach(send()); });
+    // While the report is sent, a white progress ring stands in the button instead of its label.
+    auto* sendRow = new QHBoxLayout(send_);
+    sendRow->setContentsMargins(0, 0, 0, 0);
+    sendProgress_ = new core::CircularProgressIndicator(22, 2.4, Qt::white, send_);
+    sendProgress_->setObjectName(QStringLiteral("reportSendProgress"));
+    sendRow->addWidget(sendProgress_, 0, Qt::AlignCenter);
+    sendProgress_->hide();
     layout->addWidget(send_);
     limitDetails();
     updateSend();
@@ -128,7 +138,8 @@ class ReportSheet final : public QWidget {
 
   void updateSend() {
     send_->setEnabled(reasons_->checkedId() >= 0 && !sending_);
-    send_->setText(sending_ ? QStringLiteral("…") : core::catalogueOf(this).reportAction());
+    send_->setText(sending_ ? QString() : core::catalogueOf(this).reportAction());
+    sendProgress_->setVisible(sending_);
   }
 
   Task<void> send() {
@@ -180,6 +191,7 @@ class ReportSheet final : public QWidget {
   QPlainTextEdit* details_;
   QLabel* counter_;
   QPushButton* send_;
+  core::CircularProgressIndicator* sendProgress_ = nullptr;
   bool sending_ = false;
 };
 
@@ -192,9 +204,12 @@ class ContentMenu final : public QWidget {
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(8, 0, 8, 16);
     layout->setSpacing(0);
-    const auto row = [&](const QString& name, const QString& text, const QString& colour, const QString& value) {
+    const auto row = [&](const QString& name, const QString& icon, const QString& text, const QString& colour,
+                         const QString& value) {
       auto* button = new QPushButton(text);
       button->setObjectName(name);
+      button->setIcon(ui::Icon(icon, 20, QColor(colour)).toQIcon());
+      button->setIconSize(QSize(20, 20));
       button->setMinimumHeight(52);
       button->setCursor(Qt::PointingHandCursor);
       button->setStyleSheet(QStringLiteral("QPushButton { text-align: left; padding-left: 16px; border: none; color: %1; "
@@ -205,11 +220,10 @@ class ContentMenu final : public QWidget {
       });
       layout->addWidget(button);
     };
-    row(QStringLiteral("contentMenuReport"), QStringLiteral("\u2691  ") + l.reportInappropriate(), QStringLiteral("#EF4444"),
+    row(QStringLiteral("contentMenuReport"), QStringLiteral("flag"), l.reportInappropriate(), QStringLiteral("#EF4444"),
         QStringLiteral("report"));
     if (offerBlock)
-      row(QStringLiteral("contentMenuBlock"), QStringLiteral("\u2298  ") + l.blockUser(), colors.text.name(),
-          QStringLiteral("block"));
+      row(QStringLiteral("contentMenuBlock"), QStringLiteral("block"), l.blockUser(), colors.text.name(), QStringLiteral("block"));
   }
 };
 
