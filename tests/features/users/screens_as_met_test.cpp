@@ -5,7 +5,10 @@
 
 #include <QAbstractButton>
 #include <QLabel>
+#include <QApplication>
 #include <QLineEdit>
+#include <QMenu>
+#include <QPushButton>
 #include <QStyle>
 #include <QTest>
 
@@ -227,6 +230,28 @@ TEST_F(UsersPagesTest, TheProfileTabBarStandsInTheContentColumn) {
     EXPECT_EQ(tabs->mapTo(screen, QPoint(0, 0)).x(), side) << width;
     EXPECT_EQ(screen->width() - (tabs->mapTo(screen, QPoint(0, 0)).x() + tabs->width()), side) << width;
     dorv::test::renderToPng(scope_.get(), QStringLiteral("user_profile_tabs_%1").arg(width));
+  }
+}
+
+TEST_F(UsersPagesTest, TheProfilesThreeDotMenuOpensInsideTheWindow) {
+  signInSettled("Ada", "ada@example.com");
+  serverWrite({Write::set("users/B", Map{{"uid", "B"}, {"displayName", "Bea"}})});
+  for (int width : {800, 420}) {
+    start("/users/B", width);
+    auto* screen = topAs<UserProfileScreen>();
+    ASSERT_NE(screen, nullptr);
+    auto* more = screen->findChild<QPushButton*>("profileMenu");
+    ASSERT_NE(more, nullptr);
+    QTest::mouseClick(more, Qt::LeftButton);
+    QCoreApplication::processEvents();
+    QMenu* menu = nullptr;
+    for (QWidget* w : QApplication::topLevelWidgets())
+      if (auto* m = qobject_cast<QMenu*>(w); m && m->isVisible()) menu = m;
+    ASSERT_NE(menu, nullptr) << width;
+    const QRect window(scope_->mapToGlobal(QPoint(0, 0)), scope_->size());
+    EXPECT_TRUE(window.contains(menu->geometry())) << width << ": the menu stands outside the window";
+    menu->close();
+    QCoreApplication::processEvents();
   }
 }
 
