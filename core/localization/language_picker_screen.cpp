@@ -123,7 +123,8 @@ LanguagePickerScreen::LanguagePickerScreen(QWidget* parent) : ConsumerWidget(par
     texts->setSpacing(2);
     systemCard_->title = makeLabel(QStringLiteral("Systémový jazyk"), 15, QFont::Bold, colors.text, systemCard_, Qt::AlignLeft);
     texts->addWidget(systemCard_->title);
-    texts->addWidget(makeLabel(QStringLiteral("System language"), 12, QFont::Normal, colors.textSecondary, systemCard_, Qt::AlignLeft));
+    systemSubtitle_ = makeLabel(QStringLiteral("System language"), 12, QFont::Normal, colors.textSecondary, systemCard_, Qt::AlignLeft);
+    texts->addWidget(systemSubtitle_);
     row->addLayout(texts, 1);
     systemCard_->check = new MaterialIcon(QStringLiteral("check_circle"), 22, colors.accent, systemCard_);
     row->addWidget(systemCard_->check);
@@ -166,6 +167,13 @@ LanguagePickerScreen* LanguagePickerScreen::open(QWidget* context) {
 
 void LanguagePickerScreen::refresh(platform::state::WidgetRef& ref) {
   const std::optional<l10n::Locale> chosen = ref.watch(localeProvider);
+  // Made before it joins a page, the screen takes the colours of the theme where it stands here.
+  const AppColors& colors = AppColors::of(this);
+  for (auto [label, colour] : {std::pair{systemCard_->title, colors.text}, std::pair{systemSubtitle_, colors.textSecondary}}) {
+    QPalette p = label->palette();
+    p.setColor(QPalette::WindowText, colour);
+    label->setPalette(p);
+  }
   systemCard_->check->setVisible(!chosen);
   for (std::size_t i = 0; i < cards_.size(); ++i)
     cards_[i]->setSelected(chosen && chosen->languageCode() == supportedAppLocales()[i].locale.languageCode());

@@ -48,6 +48,7 @@ class LanguagePickerScreen final : public platform::state::ConsumerWidget {
   void close();
 
   LanguageCard* systemCard_;
+  QLabel* systemSubtitle_ = nullptr;
   std::vector<LanguageCard*> cards_;
   std::function<void()> onClose_;
   bool closing_ = false;
