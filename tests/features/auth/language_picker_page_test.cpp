@@ -156,5 +156,21 @@ TEST_F(LanguagePickerPageTest, FromTheOnboardingAPickLeadsBackToTheOnboarding) {
   EXPECT_EQ(top(), onboarding);
 }
 
+// Not an assertion: the pages at both widths in both themes, for a person to look at.
+TEST_F(LanguagePickerPageTest, Screenshots) {
+  for (const char* theme : {"light", "dark"}) {
+    for (int width : {800, 1360}) {
+      start({{"onboarding_seen", true}, {"app_locale", QStringLiteral("sk")}, {"dorv_theme_mode", QString::fromLatin1(theme)}}, width);
+      auto* login = shown<LoginScreen>(scope_.get());
+      ASSERT_NE(login, nullptr);
+      dorv::test::renderToPng(scope_.get(), QStringLiteral("s27_login_%1_%2").arg(theme).arg(width));
+      QTest::mouseClick(login->findChild<QPushButton*>("loginLanguageButton"), Qt::LeftButton);
+      settle();
+      dorv::test::renderToPng(scope_.get(), QStringLiteral("s27_language_picker_%1_%2").arg(theme).arg(width));
+      QTest::mouseClick(login->findChild<QPushButton*>("loginGoogleButton"), Qt::LeftButton);
+    }
+  }
+}
+
 }  // namespace
 }  // namespace dorv::auth

@@ -30,6 +30,8 @@
 #include "platform/router/transition_control.h"
 #include "platform/state/provider_container.h"
 #include "platform/state/provider_scope.h"
+#include "platform/state/scope.h"
+#include "core/theme/app_colors.h"
 #include "platform/ui/animation_driver.h"
 #include "platform/ui/lazy_list.h"
 #include "platform/ui/tab_bar.h"
@@ -64,7 +66,7 @@ class UsersPagesTest : public auth::test::SettledAccountsTest {
   }
 
   // The router starts at `location`, as when the page is opened by its address.
-  void start(const QString& location, int width) {
+  void start(const QString& location, int width, core::ThemeMode mode = core::ThemeMode::light) {
     // The scope owns the old router's navigator: it goes first.
     keep_.clear();
     escape_.reset();
@@ -85,6 +87,7 @@ class UsersPagesTest : public auth::test::SettledAccountsTest {
         auth::authRepositoryProvider.overrideWithValue(std::shared_ptr<auth::AuthRepository>(std::shared_ptr<void>(), repository)),
         core::sharedPreferencesProvider.overrideWithValue(&prefs_), core::routerProvider.overrideWithValue(router_)});
     scope_ = std::make_unique<platform::state::ProviderScope>(std::move(container));
+    platform::state::Scope<core::ThemeMode>::provide(scope_.get(), mode);
     keep_.push_back(scope_->container().listen(auth::currentUserProvider, [](const auto*, const auto&) {}));
     scope_->setChild(router_->rootNavigator());
     escape_ = std::make_unique<core::EscapeBack>(router_.get());
@@ -252,6 +255,24 @@ TEST_F(UsersPagesTest, TheProfilesThreeDotMenuOpensInsideTheWindow) {
     EXPECT_TRUE(window.contains(menu->geometry())) << width << ": the menu stands outside the window";
     menu->close();
     QCoreApplication::processEvents();
+  }
+}
+
+// Not an assertion: the pages at both widths in both themes, for a person to look at.
+TEST_F(UsersPagesTest, Screenshots) {
+  signInSettled("Ada", "ada@example.com");
+  serverWrite({Write::set("users/B", Map{{"uid", "B"}, {"displayName", "Bea Nováková 🧗‍♀️"}}),
+               Write::set("users/C", Map{{"uid", "C"}, {"displayName", "Cyril Horák"}})});
+  for (const core::ThemeMode mode : {core::ThemeMode::light, core::ThemeMode::dark}) {
+    for (int width : {800, 1360}) {
+      for (const char* location : {"/users", "/users/B", "/blocked-users", "/users/nobody"}) {
+        start(QString::fromLatin1(location), width, mode);
+        dorv::test::renderToPng(scope_.get(), QStringLiteral("s27_%1_%2_%3")
+                                                  .arg(QString::fromLatin1(location).mid(1).replace('/', '_'))
+                                                  .arg(mode == core::ThemeMode::dark ? "dark" : "light")
+                                                  .arg(width));
+      }
+    }
   }
 }
 
