@@ -223,7 +223,7 @@ TEST(CrashReporterStaticsTest, ScreenPaddingIsWhatTheSystemBarsCoverOfTheWindow)
       {"a bottom task bar under a maximised window", QRect(0, 0, 1920, 1080), QRect(0, 0, 1920, 1040), 1.0, "0/40"},
       {"a bottom task bar the window does not reach", QRect(80, 60, 1360, 860), QRect(0, 0, 1920, 1040), 1.0, "0/0"},
       {"a top panel at 1.5x", QRect(0, 0, 1280, 720), QRect(0, 32, 1920, 1048), 1.5, "48/0"},
-      {"both, partly covered", QRect(0, 10, 1920, 1060), QRect(0, 24, 1920, 1026), 2.0, "28/60"},
+      {"both, partly covered", QRect(0, 10, 1920, 1060), QRect(0, 24, 1920, 1026), 2.0, "28/40"},
   };
   for (const Case& c : cases) EXPECT_EQ(screenPaddingText(c.window, screen, c.available, c.ratio), c.padding) << c.name;
 }

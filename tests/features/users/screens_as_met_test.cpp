@@ -164,7 +164,8 @@ TEST_F(UsersPagesTest, ATileOpensWithThePrimaryButtonOnlyAndBackReturnsToTheList
 
 TEST_F(UsersPagesTest, TheListMeasuresItsSidesOnEveryLayoutAndCutsLongNames) {
   signInSettled("Ada", "ada@example.com");
-  const QString longName = QStringLiteral("Bartholomew Maximilian Alexander von Hohenzollern-Sigmaringen the Younger 😀");
+  const QString longName =
+      QStringLiteral("Bartholomew Maximilian Alexander Ferdinand von Hohenzollern-Sigmaringen und Habsburg-Lothringen the Younger 😀");
   serverWrite({Write::set("users/B", Map{{"uid", "B"}, {"displayName", longName}})});
   start("/users", 1360);
   auto* screen = topAs<UsersScreen>();
