@@ -50,8 +50,8 @@ void CircularProgressIndicator::paintEvent(QPaintEvent*) {
   p.setRenderHint(QPainter::Antialiasing);
   const qreal inset = stroke_ / 2;
   const QRectF ring = QRectF(rect()).adjusted(inset, inset, -inset, -inset);
-  // The arc grows and shrinks (between 30° and 270°) while the whole turns once a cycle.
-  const double sweep = 30 + 240 * (0.5 - 0.5 * std::cos(2 * M_PI * value_));
+  // The arc grows and shrinks (between 90° and 270°) while the whole turns once a cycle.
+  const double sweep = 90 + 180 * (0.5 - 0.5 * std::cos(2 * M_PI * value_));
   const double start = 90 - 360 * value_ - 180 * value_;
   p.setPen(QPen(colour(), stroke_, Qt::SolidLine, Qt::RoundCap));
   p.drawArc(ring, int(start * 16), int(-sweep * 16));

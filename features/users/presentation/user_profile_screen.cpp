@@ -610,6 +610,8 @@ void UserProfileScreen::refresh(platform::state::WidgetRef& ref) {
       auto* label = new QLabel(l.userProfileNotFound());
       label->setObjectName(QStringLiteral("userProfileNotFound"));
       label->setAlignment(Qt::AlignCenter);
+      // Readable in both themes: the default palette's text is dark.
+      label->setStyleSheet(QStringLiteral("color: %1; font-size: 15px;").arg(core::AppColorsX::col(this).textSecondary.name()));
       return plainPage(QString(), label, QStringLiteral("profileNotFound"));
     });
   // A new document of the same climber rebuilds the page (its header shows the user's fields).
