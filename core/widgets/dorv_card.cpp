@@ -296,6 +296,9 @@ void FrostedAppBar::rebuildLeading() {
 }
 
 void FrostedAppBar::showEvent(QShowEvent* event) {
+  // A bar made before its page joined the view tree took the default (light) colours; the theme
+  // where it stands is known now.
+  TextStyle{20, 700, 0, 0, AppColorsX::col(this).text}.applyTo(title_);
   rebuildLeading();
   FrostedBackdrop::showEvent(event);
 }
