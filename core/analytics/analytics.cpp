@@ -176,6 +176,7 @@ void Analytics::screen(const QString& location) {
 void Analytics::markReady(qint64 milliseconds) {
   try {
     pendingReady_ = milliseconds;
+    pendingReadyUid_ = uid_;
     if (trackingActive()) {
       pendingReady_.reset();
       recordEvent(QStringLiteral("app_ready"), std::nullopt, milliseconds);
@@ -209,6 +210,8 @@ void Analytics::onUser(const std::optional<platform::auth::User>& user) {
       lastScreen_.clear();
       if (!uid.isEmpty()) {
         track(QStringLiteral("session_start"));
+        // A start-up measured while another user was signed in is not this user's.
+        if (pendingReady_ && !pendingReadyUid_.isEmpty() && pendingReadyUid_ != uid) pendingReady_.reset();
         if (pendingReady_ && trackingActive()) {
           const qint64 ready = *std::exchange(pendingReady_, std::nullopt);
           recordEvent(QStringLiteral("app_ready"), std::nullopt, ready);

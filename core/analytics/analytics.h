@@ -112,6 +112,9 @@ class Analytics {
   std::optional<QDateTime> foregroundAt_;
   std::optional<QDateTime> backgroundAt_;
   std::optional<qint64> pendingReady_;
+  // Who was signed in when the start-up time was measured (empty: nobody); it is recorded for that
+  // user, or for the first one to sign in when nobody was.
+  QString pendingReadyUid_;
   platform::async::ScopedTimer saveTimer_;
   platform::async::ScopedTimer flushSoonTimer_;
   platform::async::ScopedTimer periodicTimer_;

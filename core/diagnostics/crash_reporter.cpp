@@ -9,6 +9,7 @@
 #include <QTimeZone>
 #include <QWindow>
 
+#include <algorithm>
 #include <cmath>
 
 #include "core/analytics/random_id.h"
@@ -24,6 +25,7 @@
 #include "platform/device/device_info.h"
 #include "platform/device/preferences_store.h"
 #include "platform/docdb/error.h"
+#include "platform/ui/ui_settings.h"
 
 namespace dorv::core {
 
@@ -77,8 +79,10 @@ QJsonObject screenJson() {
                                                  .arg(std::lround(view->width() * ratio))
                                                  .arg(std::lround(view->height() * ratio)));
       o.insert(QStringLiteral("pixelRatio"), QString::number(ratio, 'f', 2));
-      // Desktop windows have no system insets.
-      o.insert(QStringLiteral("padding"), QStringLiteral("0/0"));
+      const QScreen* screen = view->screen();
+      o.insert(QStringLiteral("padding"),
+               screen ? screenPaddingText(view->geometry(), screen->geometry(), screen->availableGeometry(), ratio)
+                      : QStringLiteral("0/0"));
     }
     const QPalette palette = QGuiApplication::palette();
     const bool dark = palette.color(QPalette::Window).lightness() < palette.color(QPalette::WindowText).lightness();
@@ -86,9 +90,23 @@ QJsonObject screenJson() {
   } else {
     o.insert(QStringLiteral("dark"), QStringLiteral("false"));
   }
-  o.insert(QStringLiteral("textScale"), QString::number(1.0, 'f', 2));
+  o.insert(QStringLiteral("textScale"), QString::number(platform::ui::UiSettings::instance().textScaleFactor(), 'f', 2));
   return o;
 }
+
+}  // namespace
+
+QString screenPaddingText(const QRect& window, const QRect& screen, const QRect& available, double pixelRatio) {
+  // The system's bars are the screen's parts outside its available area; only the rows of them
+  // that lie over the window count.
+  const int topBar = std::max(0, available.top() - screen.top());
+  const int bottomBar = std::max(0, screen.bottom() - available.bottom());
+  const int top = std::clamp(screen.top() + topBar - window.top(), 0, std::max(0, window.height()));
+  const int bottom = std::clamp(window.bottom() - (screen.bottom() - bottomBar), 0, std::max(0, window.height()));
+  return QStringLiteral("%1/%2").arg(std::lround(top * pixelRatio)).arg(std::lround(bottom * pixelRatio));
+}
+
+namespace {
 
 QString timezoneText(const QDateTime& now) {
   const QTimeZone zone = QTimeZone::systemTimeZone();

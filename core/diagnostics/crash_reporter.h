@@ -9,6 +9,8 @@
 //                                         {.fatal = true});
 #pragma once
 
+#include <QRect>
+
 #include <QJsonArray>
 #include <QJsonObject>
 #include <QSet>
@@ -60,6 +62,11 @@ struct ToolkitErrorDetails {
   // Hands the lines of further information to `line`, in order; may fail part-way.
   std::function<void(const std::function<void(const QString&)>& line)> informationCollector;
 };
+
+// The "padding" of a report's screen facts: the rows of the window that the system's own bars
+// (a task bar, a top panel) cover at its top and bottom, in physical pixels, as "<top>/<bottom>".
+// `window` and the screen's rectangles are in logical pixels.
+QString screenPaddingText(const QRect& window, const QRect& screen, const QRect& available, double pixelRatio);
 
 class CrashReporter {
  public:

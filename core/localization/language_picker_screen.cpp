@@ -7,13 +7,18 @@
 #include <QScrollArea>
 #include <QVBoxLayout>
 
+#include <utility>
+
 #include "core/localization/locale_notifier.h"
 #include "core/localization/supported_locales.h"
 #include "core/theme/app_colors.h"
+#include "core/theme/app_theme.h"
+#include "core/widgets/dorv_card.h"
 #include "core/widgets/material_icon.h"
 #include "core/widgets/text_styles.h"
 #include "platform/router/navigator.h"
 #include "platform/router/router.h"
+#include "platform/ui/ui_settings.h"
 
 namespace dorv::core {
 
@@ -59,8 +64,21 @@ void LanguageCard::paintEvent(QPaintEvent*) {
   }
 }
 
+// Only the primary button taps: the right one belongs to context menus and the mouse's back
+// button is a back request, which must never pick a language on its way.
+void LanguageCard::mousePressEvent(QMouseEvent* event) {
+  if (event->button() == Qt::LeftButton) {
+    pressed_ = true;
+    event->accept();
+    return;
+  }
+  QFrame::mousePressEvent(event);
+}
+
 void LanguageCard::mouseReleaseEvent(QMouseEvent* event) {
-  if (rect().contains(event->position().toPoint()) && onTap_) onTap_();
+  if (event->button() != Qt::LeftButton) return QFrame::mouseReleaseEvent(event);
+  const bool wasPressed = std::exchange(pressed_, false);
+  if (wasPressed && rect().contains(event->position().toPoint()) && onTap_) onTap_();
 }
 
 void LanguageCard::keyPressEvent(QKeyEvent* event) {
@@ -77,13 +95,9 @@ LanguagePickerScreen::LanguagePickerScreen(QWidget* parent) : ConsumerWidget(par
   auto* outer = new QVBoxLayout(this);
   outer->setContentsMargins(0, 0, 0, 0);
   outer->setSpacing(0);
-  auto* bar = new QWidget(this);
-  bar->setFixedHeight(56);
-  auto* barLayout = new QHBoxLayout(bar);
-  barLayout->setContentsMargins(16, 0, 16, 0);
-  auto* title = makeLabel(QStringLiteral("Jazyk / Language"), 18, QFont::Bold, colors.text, bar, Qt::AlignLeft | Qt::AlignVCenter);
-  title->setObjectName(QStringLiteral("languagePickerTitle"));
-  barLayout->addWidget(title);
+  // The frosted bar brings the back arrow whenever there is a page to go back to.
+  auto* bar = new FrostedAppBar(QStringLiteral("Jazyk / Language"), this);
+  bar->setObjectName(QStringLiteral("languagePickerBar"));
   outer->addWidget(bar);
 
   auto* scroll = new QScrollArea(this);
@@ -109,7 +123,8 @@ LanguagePickerScreen::LanguagePickerScreen(QWidget* parent) : ConsumerWidget(par
     texts->setSpacing(2);
     systemCard_->title = makeLabel(QStringLiteral("Systémový jazyk"), 15, QFont::Bold, colors.text, systemCard_, Qt::AlignLeft);
     texts->addWidget(systemCard_->title);
-    texts->addWidget(makeLabel(QStringLiteral("System language"), 12, QFont::Normal, colors.textSecondary, systemCard_, Qt::AlignLeft));
+    systemSubtitle_ = makeLabel(QStringLiteral("System language"), 12, QFont::Normal, colors.textSecondary, systemCard_, Qt::AlignLeft);
+    texts->addWidget(systemSubtitle_);
     row->addLayout(texts, 1);
     systemCard_->check = new MaterialIcon(QStringLiteral("check_circle"), 22, colors.accent, systemCard_);
     row->addWidget(systemCard_->check);
@@ -142,8 +157,23 @@ LanguagePickerScreen::LanguagePickerScreen(QWidget* parent) : ConsumerWidget(par
   outer->addWidget(scroll, 1);
 }
 
+LanguagePickerScreen* LanguagePickerScreen::open(QWidget* context) {
+  platform::router::Router* router = platform::router::Router::of(context);
+  if (!router || !router->rootNavigator()) return nullptr;
+  auto* picker = new LanguagePickerScreen;
+  router->rootNavigator()->pushPage(picker, dorvPageTransition(platform::ui::UiSettings::instance().reduceAnimations()));
+  return picker;
+}
+
 void LanguagePickerScreen::refresh(platform::state::WidgetRef& ref) {
   const std::optional<l10n::Locale> chosen = ref.watch(localeProvider);
+  // Made before it joins a page, the screen takes the colours of the theme where it stands here.
+  const AppColors& colors = AppColors::of(this);
+  for (auto [label, colour] : {std::pair{systemCard_->title, colors.text}, std::pair{systemSubtitle_, colors.textSecondary}}) {
+    QPalette p = label->palette();
+    p.setColor(QPalette::WindowText, colour);
+    label->setPalette(p);
+  }
   systemCard_->check->setVisible(!chosen);
   for (std::size_t i = 0; i < cards_.size(); ++i)
     cards_[i]->setSelected(chosen && chosen->languageCode() == supportedAppLocales()[i].locale.languageCode());

@@ -3,6 +3,7 @@
 #include "core/theme/app_theme.h"
 #include "platform/state/scope.h"
 
+#include <QEvent>
 #include <QPainter>
 
 #include <cmath>
@@ -25,6 +26,28 @@ double contentSidePadding(double screenWidth, double maxContentWidth) {
 
 double contentSidePadding(const QWidget* widget, double maxContentWidth) {
   return contentSidePadding(Adaptive::screenWidth(widget), maxContentWidth);
+}
+
+SidePadding::SidePadding(QWidget* measured, QLayout* layout, double maxContentWidth)
+    : QObject(measured), measured_(measured), layout_(layout), maxContentWidth_(maxContentWidth) {
+  measured->installEventFilter(this);
+  apply();
+}
+
+void SidePadding::apply() {
+  if (!layout_) return;
+  const int side = int(contentSidePadding(measured_, maxContentWidth_));
+  if (side == side_) return;
+  side_ = side;
+  QMargins m = layout_->contentsMargins();
+  m.setLeft(side);
+  m.setRight(side);
+  layout_->setContentsMargins(m);
+}
+
+bool SidePadding::eventFilter(QObject* watched, QEvent* event) {
+  if (watched == measured_ && (event->type() == QEvent::Resize || event->type() == QEvent::Show)) apply();
+  return false;
 }
 
 QRectF CardGridLayout::cellRect(int index) const {

@@ -5,6 +5,8 @@
 
 #include <QRectF>
 #include <QSizeF>
+#include <QLayout>
+#include <QPointer>
 #include <QWidget>
 
 #include <functional>
@@ -33,6 +35,23 @@ struct Adaptive {
 // (screen width − max content width) / 2, at least 16.
 double contentSidePadding(double screenWidth, double maxContentWidth = 1100);
 double contentSidePadding(const QWidget* widget, double maxContentWidth = 1100);
+
+// Keeps the left and right margins of `layout` at contentSidePadding of `measured`, measured again
+// on every resize of `measured`: a window that narrows never keeps the inset of its wider past.
+// Owned by `measured`; the layout's top and bottom margins are left as they are.
+class SidePadding final : public QObject {
+ public:
+  SidePadding(QWidget* measured, QLayout* layout, double maxContentWidth = 1100);
+  int side() const { return side_; }
+  void apply();
+  bool eventFilter(QObject* watched, QEvent* event) override;
+
+ private:
+  QWidget* measured_;
+  QPointer<QLayout> layout_;
+  double maxContentWidth_;
+  int side_ = -1;
+};
 
 struct AdaptiveContext {
   static double sideFor(const QWidget* widget, double maxContentWidth) { return contentSidePadding(widget, maxContentWidth); }

@@ -244,7 +244,12 @@ DorvEmptyState::DorvEmptyState(const QString& icon, const QString& message, cons
   auto* layout = new QVBoxLayout(this);
   layout->setContentsMargins(24, 48, 24, 48);
   layout->setSpacing(0);
-  layout->addWidget(new TintedCircle(icon), 0, Qt::AlignHCenter);
+  // Centred as one group: room to spare goes above and below it, never between the circle and
+  // its message.
+  layout->addStretch(1);
+  auto* circle = new TintedCircle(icon);
+  circle->setObjectName(QStringLiteral("emptyCircle"));
+  layout->addWidget(circle, 0, Qt::AlignHCenter);
   layout->addSpacing(16);
   auto* text = new QLabel(message);
   text->setObjectName(QStringLiteral("emptyMessage"));
@@ -271,6 +276,7 @@ DorvEmptyState::DorvEmptyState(const QString& icon, const QString& message, cons
     layout->addWidget(button, 0, Qt::AlignHCenter);
     button_ = button;
   }
+  layout->addStretch(1);
 }
 
 }  // namespace dorv::core

@@ -1,5 +1,6 @@
 #include "core/widgets/dorv_card.h"
 
+#include "core/navigation/safe_navigation.h"
 #include "core/theme/app_theme.h"
 #include "core/widgets/interaction.h"
 #include "platform/router/navigator.h"
@@ -250,6 +251,11 @@ void FrostedAppBar::setCloseStyle(bool close) {
   rebuildLeading();
 }
 
+void FrostedAppBar::setBackFallback(const QString& location) {
+  fallback_ = location;
+  rebuildLeading();
+}
+
 bool FrostedAppBar::showsBackButton() const { return autoBack_ != nullptr; }
 
 namespace {
@@ -270,13 +276,16 @@ void FrostedAppBar::rebuildLeading() {
     return;
   }
   platform::router::Navigator* navigator = navigatorOf(this);
-  if (!navigator || !navigator->canPop()) return;
+  const bool fallback = !fallback_.isEmpty() && platform::router::Router::of(this);
+  if (!fallback && (!navigator || !navigator->canPop())) return;
   auto* button = new ui::IconButton(
       ui::Icon(close_ ? QStringLiteral("close") : QStringLiteral("arrow_back"), 24, AppColorsX::col(this).text),
       close_ ? tr("Close") : tr("Back"));
   button->setObjectName(QStringLiteral("appBarBack"));
   connect(button, &QAbstractButton::clicked, this, [this] {
-    if (auto* router = platform::router::Router::of(this)) {
+    if (!fallback_.isEmpty() && platform::router::Router::of(this)) {
+      SafeNavigation::popOrGo(this, fallback_);
+    } else if (auto* router = platform::router::Router::of(this)) {
       if (router->canPop()) router->maybePop();
     } else if (auto* n = navigatorOf(this); n && n->canPop()) {
       n->pop();
@@ -287,6 +296,9 @@ void FrostedAppBar::rebuildLeading() {
 }
 
 void FrostedAppBar::showEvent(QShowEvent* event) {
+  // A bar made before its page joined the view tree took the default (light) colours; the theme
+  // where it stands is known now.
+  TextStyle{20, 700, 0, 0, AppColorsX::col(this).text}.applyTo(title_);
   rebuildLeading();
   FrostedBackdrop::showEvent(event);
 }

@@ -96,6 +96,9 @@ class FrostedAppBar : public FrostedBackdrop {
   void setToolbarHeight(int height);
   void setBottom(QWidget* bottom, int preferredHeight);
   void setCloseStyle(bool close);
+  // For pages a location can open directly: the back arrow is shown also when there is nothing
+  // to go back to, and then goes to `location` (SafeNavigation::popOrGo).
+  void setBackFallback(const QString& location);
   // Whether the automatic back button is shown (the page can go back).
   bool showsBackButton() const;
   QSize sizeHint() const override;
@@ -118,6 +121,7 @@ class FrostedAppBar : public FrostedBackdrop {
   int toolbarHeight_ = 56;
   int bottomHeight_ = 0;
   bool close_ = false;
+  QString fallback_;
 };
 
 }  // namespace dorv::core

@@ -6,6 +6,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QProxyStyle>
 
 namespace dorv::core {
 
@@ -54,7 +55,26 @@ TextStyle sectionTitleStyle(const QWidget* context) {
 
 TextStyle fieldLabelStyle(const QWidget* context) { return {15, 600, 0, 1.3, AppColorsX::col(context).text}; }
 
+namespace {
+
+// A line edit draws its leading and trailing icons at the style's small-icon size (16 px in most
+// styles); the search icon is 20 px. The clear icon is made at 18 px and is never scaled up.
+class SearchFieldStyle final : public QProxyStyle {
+ public:
+  int pixelMetric(PixelMetric metric, const QStyleOption* option, const QWidget* widget) const override {
+    if (metric == PM_SmallIconSize) return 20;
+    return QProxyStyle::pixelMetric(metric, option, widget);
+  }
+};
+
+}  // namespace
+
 void dorvSearchDecoration(QLineEdit* field, const QString& hint, std::function<void()> onClear) {
+  if (!field->findChild<SearchFieldStyle*>(QString(), Qt::FindDirectChildrenOnly)) {
+    auto* style = new SearchFieldStyle;
+    style->setParent(field);
+    field->setStyle(style);
+  }
   const AppColors c = AppColorsX::col(field);
   field->setPlaceholderText(hint);
   auto rgba = [](const QColor& col) { return col.name(QColor::HexArgb); };

@@ -3,6 +3,8 @@
 #include "core/theme/app_theme.h"
 #include "core/utils/catalogue.h"
 #include "core/widgets/dorv_note.h"
+#include "platform/async/task.h"
+#include "platform/router/navigator.h"
 #include "platform/router/router.h"
 #include "platform/ui/icon.h"
 #include "platform/ui/note_host.h"
@@ -415,6 +417,22 @@ bool EscapeBack::handleEscape(QWidget* window) {
 }
 
 bool EscapeBack::eventFilter(QObject* watched, QEvent* event) {
+  if (event->type() == QEvent::MouseButtonPress && static_cast<QMouseEvent*>(event)->button() == Qt::BackButton) {
+    // The mouse's back button is the system's back request. Inside the main shell the shell takes
+    // it first (it walks the tab history); this covers every page outside it. With a sheet or
+    // dialog open it is left to that overlay, as in the shell.
+    auto* widget = qobject_cast<QWidget*>(watched);
+    platform::router::Navigator* root = router_ ? router_->rootNavigator() : nullptr;
+    if (!widget || !root || widget->window() != root->window()) return false;
+    if (platform::ui::OverlayLayer::topmost(widget)) return false;
+    event->accept();
+    try {
+      router_->maybePop();
+    } catch (...) {
+      platform::async::reportUncaughtError(std::current_exception());
+    }
+    return true;
+  }
   if (event->type() != QEvent::KeyPress) return false;
   auto* key = static_cast<QKeyEvent*>(event);
   if (key->key() != Qt::Key_Escape || key->isAutoRepeat()) return false;

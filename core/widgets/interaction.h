@@ -180,7 +180,8 @@ class ContextMenuRegion : public QWidget {
 };
 
 // Escape as a back action for the whole window: pops the topmost dialog or sheet first, else the
-// router; with nothing to pop the key passes on.
+// router; with nothing to pop the key passes on. The mouse's back button asks the router to go back
+// on pages outside the main shell (which handles it itself).
 class EscapeBack final : public QObject {
   Q_OBJECT
  public:

@@ -1,5 +1,7 @@
 #include "core/widgets/transitional_screens.h"
 
+#include "core/widgets/progress_indicator.h"
+
 #include <QEasingCurve>
 #include <QGraphicsOpacityEffect>
 #include <QPainter>
@@ -70,7 +72,9 @@ SplashScreen::SplashScreen(QWidget* parent) : QWidget(parent) {
   logo->setObjectName(QStringLiteral("splashLogo"));
   layout->addWidget(logo, 0, Qt::AlignHCenter);
   layout->addSpacing(28);
-  layout->addWidget(new ClimberLoader(22, this, 2.4, QColor(kBrandBlue)), 0, Qt::AlignHCenter);
+  auto* progress = new CircularProgressIndicator(22, 2.4, QColor::fromRgba(kBrandBlue), this);
+  progress->setObjectName(QStringLiteral("splashProgress"));
+  layout->addWidget(progress, 0, Qt::AlignHCenter);
   layout->addStretch();
 }
 

@@ -14,6 +14,19 @@
 
 namespace dorv::auth {
 
+namespace {
+
+// The signed-in uid alone: a new value of the same user (a renamed account, a new photo) is equal
+// here and does not restart the display sync, which would drop a local change made meanwhile.
+const platform::state::Provider<std::optional<QString>> displaySyncUidProvider(
+    [](platform::state::Ref& ref) -> std::optional<QString> {
+      const std::optional<AppUser> user = ref.watch(currentUserProvider);
+      if (!user) return std::nullopt;
+      return user->uid;
+    });
+
+}  // namespace
+
 void registerAuth() {
   core::ScreenRegistry::add(QStringLiteral("LoginScreen"), [](const core::ScreenArguments&) -> QWidget* { return new LoginScreen; });
   core::ScreenRegistry::add(QStringLiteral("TrustDisclaimerScreen"),
@@ -26,11 +39,7 @@ void registerAuth() {
   core::SessionOverrides::add([] {
     auto bindings = core::makeAccountDisplaySyncBindings(
         core::themeModeProvider, core::profanityFilterProvider,
-        [](platform::state::Ref& ref) -> std::optional<QString> {
-          const std::optional<AppUser> user = ref.watch(currentUserProvider);
-          if (!user) return std::nullopt;
-          return user->uid;
-        },
+        [](platform::state::Ref& ref) { return ref.watch(displaySyncUidProvider); },
         [](platform::state::Ref&, const QString& uid) -> std::shared_ptr<core::UserPrefsDocument> {
           platform::docdb::Database* db = AccountsBackend::process().db;
           if (!db) return nullptr;

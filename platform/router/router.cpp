@@ -63,7 +63,9 @@ Router::Router(RouterConfig config, QObject* parent) : QObject(parent), config_(
     root_->setProperty(kRouterProperty, QVariant::fromValue(static_cast<QObject*>(this)));
     watch(root_);
     if (config_.refreshListenable) refreshOn(config_.refreshListenable, &RefreshListenable::changed);
-    go(config_.initialLocation);
+    // The start location may come from outside (the platform's start route): one that is not a
+    // path shows the error page instead of leaving the window empty.
+    run([this] { apply(resolve(config_.initialLocation, {})); });
 }
 
 Router::~Router() {

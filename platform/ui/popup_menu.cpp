@@ -3,7 +3,24 @@
 #include <QMenu>
 #include <QWidget>
 
+#include <algorithm>
+
 namespace dorv::platform::ui {
+
+QPoint insideWindow(const QWidget* anchor, QPoint globalPos, QSize menuSize) {
+    // Qt keeps a menu on the screen only; a menu opened at a button near the window's right or
+    // bottom edge would stand half outside the window. It is moved back in (left of, or above,
+    // the point), never further out than the window's top-left corner.
+    if (!anchor || !anchor->window()) return globalPos;
+    const QWidget* window = anchor->window();
+    const QRect area(window->mapToGlobal(QPoint(0, 0)), window->size());
+    QPoint pos = globalPos;
+    if (pos.x() + menuSize.width() > area.right() + 1) pos.setX(area.right() + 1 - menuSize.width());
+    if (pos.y() + menuSize.height() > area.bottom() + 1) pos.setY(area.bottom() + 1 - menuSize.height());
+    pos.setX(std::max(pos.x(), area.left()));
+    pos.setY(std::max(pos.y(), area.top()));
+    return pos;
+}
 
 QMenu* showPopupMenu(QWidget* anchor, QPoint globalPos, const QList<MenuAction>& actions, int itemHeight) {
     if (actions.isEmpty()) return nullptr;
@@ -21,7 +38,7 @@ QMenu* showPopupMenu(QWidget* anchor, QPoint globalPos, const QList<MenuAction>&
             if (action) action();
         });
     }
-    menu->popup(globalPos);
+    menu->popup(insideWindow(anchor, globalPos, menu->sizeHint()));
     return menu;
 }
 

@@ -6,6 +6,7 @@
 
 #include <QList>
 #include <QPoint>
+#include <QSize>
 #include <QString>
 
 #include <functional>
@@ -24,7 +25,10 @@ struct MenuAction {
 
 // Opens the menu at a global position; returns it (it deletes itself once closed), or nullptr when
 // there are no actions.
+// Opens at `globalPos`, moved so that the whole menu stands inside the anchor's window.
 QMenu* showPopupMenu(QWidget* anchor, QPoint globalPos, const QList<MenuAction>& actions, int itemHeight = 48);
+// Where a menu of `menuSize` opened at `globalPos` stands so that it lies inside the anchor's window.
+QPoint insideWindow(const QWidget* anchor, QPoint globalPos, QSize menuSize);
 
 // Opens the menu of `actions()` on a secondary click on `widget` (nothing when it gives none).
 void installContextMenu(QWidget* widget, std::function<QList<MenuAction>()> actions, int itemHeight = 48);

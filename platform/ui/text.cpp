@@ -93,12 +93,18 @@ void drawTabularText(QPainter& painter, const QRectF& rect, int flags, const QSt
 }
 
 QString elideLines(const QString& text, const QFont& font, int width, int maxLines) {
-    QStringList lines = wrappedLines(text, font, width);
-    if (maxLines <= 0 || lines.size() <= maxLines) return lines.join('\n');
+    const QStringList lines = wrappedLines(text, font, width);
+    if (maxLines <= 0) return lines.join('\n');
+    // Word wrapping keeps a word that is longer than the width whole on its line; with a line limit
+    // it is cut with an ellipsis too, so that no line runs out of the box on either side.
+    const QFontMetrics metrics(font);
+    const auto fit = [&](const QString& line) {
+        return metrics.horizontalAdvance(line) > width ? metrics.elidedText(line, Qt::ElideRight, width) : line;
+    };
+    QStringList kept;
+    for (qsizetype i = 0; i < lines.size() && i < maxLines - 1; ++i) kept << fit(lines[i]);
     // The last kept line takes the rest of the text and is cut with an ellipsis.
-    QStringList kept = lines.mid(0, maxLines - 1);
-    const QString rest = lines.mid(maxLines - 1).join(' ');
-    kept << QFontMetrics(font).elidedText(rest, Qt::ElideRight, width);
+    if (lines.size() >= maxLines) kept << metrics.elidedText(lines.mid(maxLines - 1).join(' '), Qt::ElideRight, width);
     return kept.join('\n');
 }
 

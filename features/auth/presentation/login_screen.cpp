@@ -14,9 +14,10 @@
 #include "core/localization/app_localizations_x.h"
 #include "core/localization/language_picker_screen.h"
 #include "core/assets/assets.h"
+#include "core/diagnostics/stack_trace.h"
 #include "core/providers/shared_preferences_provider.h"
 #include "core/theme/app_colors.h"
-#include "core/widgets/climber_loader.h"
+#include "core/widgets/progress_indicator.h"
 #include "core/widgets/logo_view.h"
 #include "core/widgets/material_icon.h"
 #include "features/auth/presentation/account_link_dialog.h"
@@ -87,15 +88,15 @@ LoginScreen::LoginScreen(QWidget* parent) : ConsumerWidget(parent) {
   google_->setObjectName(QStringLiteral("loginGoogleButton"));
   google_->setFixedHeight(56);
   google_->setCursor(Qt::PointingHandCursor);
-  google_->setIcon(googleMarkIcon(22));
-  google_->setIconSize(QSize(22, 22));
+  google_->setIcon(googleMarkIcon(22, kGoogleMarkGap));
+  google_->setIconSize(QSize(22 + kGoogleMarkGap, 22));
   QFont gf = google_->font();
   gf.setPixelSize(16);
   gf.setWeight(QFont::DemiBold);
   google_->setFont(gf);
   auto* progressRow = new QHBoxLayout(google_);
   progressRow->setContentsMargins(0, 0, 0, 0);
-  googleProgress_ = new core::ClimberLoader(24, google_);
+  googleProgress_ = new core::CircularProgressIndicator(22, 2.4, QColor(), google_);
   googleProgress_->setObjectName(QStringLiteral("loginGoogleProgress"));
   progressRow->addWidget(googleProgress_, 0, Qt::AlignCenter);
   googleProgress_->hide();
@@ -177,7 +178,7 @@ void LoginScreen::updateBusy() {
     google_->setIcon(QIcon());
   } else {
     google_->setText(core::l10nOf(this).loginWithGoogle());
-    google_->setIcon(googleMarkIcon(22));
+    google_->setIcon(googleMarkIcon(22, kGoogleMarkGap));
   }
 }
 
@@ -288,8 +289,9 @@ Task<void> LoginScreen::signIn(AuthProviderKind kind, std::optional<platform::au
       const bool high = dynamic_cast<const AuthTooManyRequestsFailure*>(&f) || dynamic_cast<const AuthUserDisabledFailure*>(&f);
       if (backend->recordLoginFailure) backend->recordLoginFailure(f.typeName(), high);
       if (alive) message = authFailureMessage(this, f);
-    } catch (const std::exception& e) {
-      if (backend->recordLoginFailure) backend->recordLoginFailure(QString::fromLatin1(typeid(e).name()), false);
+    } catch (const std::exception&) {
+      // The readable type name ("std::runtime_error"), not the compiler's mangled one.
+      if (backend->recordLoginFailure) backend->recordLoginFailure(core::exceptionTypeName(std::current_exception()), false);
       if (alive) message = core::l10nOf(this).authErrorUnknown();
     } catch (...) {
       if (backend->recordLoginFailure) backend->recordLoginFailure(QStringLiteral("unknown"), false);
@@ -333,13 +335,6 @@ void LoginScreen::openPage(const QString& path) {
   platform::async::detach(backend->launcher->launch(url));
 }
 
-void LoginScreen::showLanguages() {
-  auto* picker = new core::LanguagePickerScreen(this);
-  picker->setObjectName(QStringLiteral("loginLanguagePicker"));
-  picker->setGeometry(rect());
-  picker->setAttribute(Qt::WA_DeleteOnClose);
-  picker->show();
-  picker->raise();
-}
+void LoginScreen::showLanguages() { core::LanguagePickerScreen::open(this); }
 
 }  // namespace dorv::auth

@@ -22,6 +22,8 @@ namespace dorv::home {
 
 namespace {
 
+constexpr int kLogoWidth = 66;
+
 // The logo: the spray wall in the accent colour.
 class RailLogo final : public QWidget {
  public:
@@ -50,8 +52,9 @@ AppNavRail::AppNavRail(QWidget* parent) : ConsumerWidget(parent) {
   auto* layout = new QVBoxLayout(this);
   layout->setContentsMargins(0, 8, 0, 8);
   layout->setSpacing(4);
-  // The application's logo; the spray wall in the accent colour where the asset cannot be read.
-  auto* image = new core::LogoView(QStringLiteral("assets/images/logo.png"), 44, 44, 12, this);
+  // The blue wordmark (264 x 88, kept in proportion); the spray wall in the accent colour where the
+  // asset cannot be read.
+  auto* image = new core::LogoView(QStringLiteral("assets/images/logo-dorv-blue.png"), kLogoWidth, kLogoWidth / 3, 0, this);
   image->setObjectName(QStringLiteral("railLogo"));
   if (image->hasImage()) {
     logo_ = image;

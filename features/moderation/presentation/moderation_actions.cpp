@@ -1,6 +1,7 @@
 #include "features/moderation/presentation/moderation_actions.h"
 
 #include <QButtonGroup>
+#include <QHBoxLayout>
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QPointer>
@@ -15,6 +16,7 @@
 #include "core/widgets/confirm_dialogs.h"
 #include "core/widgets/dorv_note.h"
 #include "core/widgets/error_views.h"
+#include "core/widgets/progress_indicator.h"
 #include "features/auth/presentation/auth_providers.h"
 #include "features/moderation/presentation/moderation_providers.h"
 #include "platform/async/completer.h"
@@ -22,6 +24,7 @@
 #include "platform/state/container_handle.h"
 #include "platform/state/provider_container.h"
 #include "platform/state/provider_scope.h"
+#include "platform/ui/icon.h"
 #include "platform/ui/modal_sheet.h"
 #include "platform/ui/note_host.h"
 
@@ -111,6 +114,13 @@ class ReportSheet final : public QWidget {
     send_->setStyleSheet(QStringLiteral("QPushButton { background: #EF4444; color: white; border: none; border-radius: 16px; "
                                         "font-weight: 700; } QPushButton:disabled { background: rgba(239,68,68,0.45); }"));
     connect(send_, &QPushButton::clicked, this, [this] { async::detach(send()); });
+    // While the report is sent, a white progress ring stands in the button instead of its label.
+    auto* sendRow = new QHBoxLayout(send_);
+    sendRow->setContentsMargins(0, 0, 0, 0);
+    sendProgress_ = new core::CircularProgressIndicator(22, 2.4, Qt::white, send_);
+    sendProgress_->setObjectName(QStringLiteral("reportSendProgress"));
+    sendRow->addWidget(sendProgress_, 0, Qt::AlignCenter);
+    sendProgress_->hide();
     layout->addWidget(send_);
     limitDetails();
     updateSend();
@@ -131,7 +141,8 @@ class ReportSheet final : public QWidget {
 
   void updateSend() {
     send_->setEnabled(reasons_->checkedId() >= 0 && !sending_);
-    send_->setText(sending_ ? QStringLiteral("…") : core::catalogueOf(this).reportAction());
+    send_->setText(sending_ ? QString() : core::catalogueOf(this).reportAction());
+    sendProgress_->setVisible(sending_);
   }
 
   Task<void> send() {
@@ -186,6 +197,7 @@ class ReportSheet final : public QWidget {
   QPlainTextEdit* details_;
   QLabel* counter_;
   QPushButton* send_;
+  core::CircularProgressIndicator* sendProgress_ = nullptr;
   bool sending_ = false;
   async::LifetimeGuard lifetime_;  // last: ends before the other members
 };
@@ -199,9 +211,12 @@ class ContentMenu final : public QWidget {
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(8, 0, 8, 16);
     layout->setSpacing(0);
-    const auto row = [&](const QString& name, const QString& text, const QString& colour, const QString& value) {
+    const auto row = [&](const QString& name, const QString& icon, const QString& text, const QString& colour,
+                         const QString& value) {
       auto* button = new QPushButton(text);
       button->setObjectName(name);
+      button->setIcon(ui::Icon(icon, 20, QColor(colour)).toQIcon());
+      button->setIconSize(QSize(20, 20));
       button->setMinimumHeight(52);
       button->setCursor(Qt::PointingHandCursor);
       button->setStyleSheet(QStringLiteral("QPushButton { text-align: left; padding-left: 16px; border: none; color: %1; "
@@ -212,11 +227,10 @@ class ContentMenu final : public QWidget {
       });
       layout->addWidget(button);
     };
-    row(QStringLiteral("contentMenuReport"), QStringLiteral("\u2691  ") + l.reportInappropriate(), QStringLiteral("#EF4444"),
+    row(QStringLiteral("contentMenuReport"), QStringLiteral("flag"), l.reportInappropriate(), QStringLiteral("#EF4444"),
         QStringLiteral("report"));
     if (offerBlock)
-      row(QStringLiteral("contentMenuBlock"), QStringLiteral("\u2298  ") + l.blockUser(), colors.text.name(),
-          QStringLiteral("block"));
+      row(QStringLiteral("contentMenuBlock"), QStringLiteral("block"), l.blockUser(), colors.text.name(), QStringLiteral("block"));
   }
 };
 

@@ -262,14 +262,6 @@ Task<void> OnboardingScreen::finish() {
   router->go(loginLocation(from));
 }
 
-void OnboardingScreen::openLanguages() {
-  platform::state::ProviderContainer* c = widgetRef().container();
-  if (!c) return;
-  const std::shared_ptr<platform::router::Router> router = c->read(core::routerProvider);
-  platform::router::PageTransition transition;
-  transition.forwardMs = 300;
-  transition.reverseMs = 300;
-  router->rootNavigator()->pushPage(new core::LanguagePickerScreen, transition);
-}
+void OnboardingScreen::openLanguages() { core::LanguagePickerScreen::open(this); }
 
 }  // namespace dorv::onboarding

@@ -1,6 +1,7 @@
 #include "features/onboarding/presentation/welcome_guide_screen.h"
 
 #include <QCheckBox>
+#include <QEvent>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
@@ -11,6 +12,8 @@
 #include <QVBoxLayout>
 
 #include <cmath>
+
+#include <algorithm>
 
 #include "core/providers/shared_preferences_provider.h"
 #include "core/router/app_router.h"
@@ -246,6 +249,8 @@ void WelcomeGuideScreen::build() {
   auto* outer = new QHBoxLayout(page);
   auto* holder = new QWidget(page);
   holder->setMaximumWidth(640);
+  listColumn_ = holder;
+  holder->installEventFilter(this);
   outer->addWidget(holder);
   auto* column = new QVBoxLayout(holder);
   column->setContentsMargins(20, 24, 20, 16);
@@ -282,16 +287,25 @@ void WelcomeGuideScreen::build() {
   root->addWidget(scroll_, 1);
 
   footer_ = new QWidget(this);
-  auto* foot = new QVBoxLayout(footer_);
+  // The checkbox and the button stand in the list's column (600 px inside its 20 px margins), not
+  // across a wide window.
+  auto* footRow = new QHBoxLayout(footer_);
+  footRow->setContentsMargins(0, 0, 0, 0);
+  auto* footColumn = new QWidget(footer_);
+  footColumn->setObjectName(QStringLiteral("welcomeFooterColumn"));
+  footColumn->setMaximumWidth(640);
+  footRow->addWidget(footColumn);
+  footerColumn_ = footColumn;
+  auto* foot = new QVBoxLayout(footColumn);
   foot->setContentsMargins(20, 8, 20, 20);
   foot->setSpacing(8);
   if (!fromSettings_) {
-    dontShow_ = new QCheckBox(l.welcomeDontShow(), footer_);
+    dontShow_ = new QCheckBox(l.welcomeDontShow(), footColumn);
     dontShow_->setObjectName(QStringLiteral("welcomeDontShow"));
     dontShow_->setStyleSheet(QStringLiteral("QCheckBox { color: %1; font-weight: 600; }").arg(colors.text.name()));
     foot->addWidget(dontShow_);
   }
-  main_ = new core::GradientButton(fromSettings_ ? l.welcomeClose() : l.welcomeStart(), footer_);
+  main_ = new core::GradientButton(fromSettings_ ? l.welcomeClose() : l.welcomeStart(), footColumn);
   main_->setObjectName(QStringLiteral("welcomeMain"));
   main_->setMetrics(56, 16, 17, 22, 8);
   if (!fromSettings_) main_->setIconName(QStringLiteral("arrow_forward"));
@@ -302,6 +316,18 @@ void WelcomeGuideScreen::build() {
 }
 
 WelcomeGuideScreen::~WelcomeGuideScreen() { lifetime_.end(); }
+
+bool WelcomeGuideScreen::eventFilter(QObject* watched, QEvent* event) {
+  if (watched == listColumn_ && (event->type() == QEvent::Resize || event->type() == QEvent::Move)) alignFooter();
+  return ConsumerWidget::eventFilter(watched, event);
+}
+
+void WelcomeGuideScreen::alignFooter() {
+  if (!listColumn_ || !footerColumn_ || !footer_) return;
+  const int left = listColumn_->mapTo(this, QPoint(0, 0)).x();
+  footerColumn_->setFixedWidth(listColumn_->width());
+  footer_->layout()->setContentsMargins(left, 0, std::max(0, width() - left - listColumn_->width()), 0);
+}
 
 void WelcomeGuideScreen::updateState() {
   if (!loader_) return;

@@ -33,8 +33,11 @@ class WelcomeGuideScreen final : public platform::state::ConsumerWidget {
 
  protected:
   void keyPressEvent(QKeyEvent* event) override;
+  bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
+  // Puts the fixed footer's column exactly under the list's (which the scroll bar may move).
+  void alignFooter();
   void refresh(platform::state::WidgetRef& ref) override;
   platform::async::Task<void> checkAccount();
   platform::async::Task<void> continueOn();
@@ -49,6 +52,8 @@ class WelcomeGuideScreen final : public platform::state::ConsumerWidget {
   QWidget* bar_ = nullptr;
   QScrollArea* scroll_ = nullptr;
   QWidget* footer_ = nullptr;
+  QWidget* listColumn_ = nullptr;
+  QWidget* footerColumn_ = nullptr;
   QCheckBox* dontShow_ = nullptr;
   core::GradientButton* main_ = nullptr;
   platform::async::LifetimeGuard lifetime_;

@@ -98,8 +98,10 @@ BlockedUsersScreen::BlockedUsersScreen(QWidget* parent) : ConsumerWidget(parent)
   auto* root = new QVBoxLayout(this);
   root->setContentsMargins(0, 0, 0, 0);
   root->setSpacing(0);
-  bar_ = new core::FrostedAppBar(core::catalogueOf(this).blockedUsersTitle(), this);
-  bar_->setObjectName(QStringLiteral("blockedUsersBar"));
+  auto* bar = new core::FrostedAppBar(core::catalogueOf(this).blockedUsersTitle(), this);
+  bar->setObjectName(QStringLiteral("blockedUsersBar"));
+  bar->setBackFallback(QStringLiteral("/home"));
+  bar_ = bar;
   root->addWidget(bar_);
 }
 
@@ -134,6 +136,8 @@ void BlockedUsersScreen::refresh(platform::state::WidgetRef& ref) {
       content->setAutoFillBackground(false);
       rows_ = new QVBoxLayout(content);
       rows_->setSpacing(8);
+      rows_->setContentsMargins(16, 8, 16, 32);
+      new core::SidePadding(this, rows_, 760);
       rows_->addStretch(1);
       scroll_->setWidget(content);
       scroll_->viewport()->setAutoFillBackground(false);
@@ -142,8 +146,6 @@ void BlockedUsersScreen::refresh(platform::state::WidgetRef& ref) {
     root->addWidget(body_, 1);
   }
   if (state != 2) return;
-  const int side = int(core::contentSidePadding(this, 760));
-  rows_->setContentsMargins(side, 8, side, 32);
   for (auto it = tiles_.begin(); it != tiles_.end();) {
     if (!shown_.contains(it.key())) {
       it.value()->deleteLater();

@@ -3,10 +3,13 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMouseEvent>
 #include <QPainter>
 #include <QPointer>
 #include <QTimer>
 #include <QVBoxLayout>
+
+#include <utility>
 
 #include "core/moderation/profanity_setting.h"
 #include "core/support/support_tiers.h"
@@ -26,6 +29,7 @@
 #include "platform/state/provider_scope.h"
 #include "platform/ui/modal_sheet.h"
 #include "platform/ui/overlay_layer.h"
+#include "platform/ui/text.h"
 
 namespace dorv::users {
 
@@ -44,9 +48,11 @@ class PersonRow final : public QWidget {
     auto* avatar = new internal::UserAvatar(20, 0.12, 16, this);
     avatar->setUser(user.photoUrl.value_or(QString()), name.isEmpty() ? QStringLiteral("?") : name.left(1));
     row->addWidget(avatar);
-    auto* label = new QLabel(core::CensorContext::censor(context, name));
+    auto* label = new platform::ui::TextView(core::CensorContext::censor(context, name));
     label->setObjectName(QStringLiteral("personName"));
-    label->setStyleSheet(QStringLiteral("color: %1; font-size: 15px;").arg(colors.text.name()));
+    label->setMaxLines(1);
+    label->setPixelSize(15);
+    label->setColour(colors.text);
     row->addWidget(label);
     const std::optional<core::SupportTier> tier = core::supportTierForUser(
         user.supportTierCents ? std::optional<int>(int(*user.supportTierCents)) : std::nullopt, user.supportTierId);
@@ -59,12 +65,21 @@ class PersonRow final : public QWidget {
   }
 
  protected:
-  void mouseReleaseEvent(QMouseEvent*) override {
-    if (pick_) pick_();
+  // The primary button only: a right or back-button click picks nobody.
+  void mousePressEvent(QMouseEvent* event) override {
+    if (event->button() != Qt::LeftButton) return QWidget::mousePressEvent(event);
+    pressed_ = true;
+    event->accept();
+  }
+  void mouseReleaseEvent(QMouseEvent* event) override {
+    if (event->button() != Qt::LeftButton) return QWidget::mouseReleaseEvent(event);
+    const bool wasPressed = std::exchange(pressed_, false);
+    if (wasPressed && rect().contains(event->position().toPoint()) && pick_) pick_();
   }
 
  private:
   std::function<void()> pick_;
+  bool pressed_ = false;
 };
 
 // Not a consumer widget: the sheet lives above the view tree's provider scope, so it reads the

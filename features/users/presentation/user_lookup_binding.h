@@ -12,7 +12,7 @@ namespace dorv::users {
 // The facts of a user that the avatar and the author chip show.
 core::AvatarUser avatarUserOf(const auth::AppUser& user);
 
-// Adds the binding to the session's overrides; start-up calls it once (registerUserScreens).
+// Adds the binding to the session's overrides; start-up calls it once (registerUsers).
 void registerUserLookup();
 
 }  // namespace dorv::users

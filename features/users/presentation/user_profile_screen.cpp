@@ -190,8 +190,8 @@ class OverviewTab final : public platform::state::ConsumerWidget {
     auto* page = new QWidget;
     page->setObjectName(QStringLiteral("profileOverviewPage"));
     auto* column = new QVBoxLayout(page);
-    const int side = int(core::contentSidePadding(this));
-    column->setContentsMargins(side, 12, side, 110);
+    column->setContentsMargins(16, 12, 16, 110);
+    new core::SidePadding(this, column);
     column->setSpacing(0);
 
     // Header.
@@ -360,8 +360,8 @@ class SentTab final : public platform::state::ConsumerWidget {
     scroll->setFrameShape(QFrame::NoFrame);
     auto* content = new QWidget;
     auto* rows = new QVBoxLayout(content);
-    const int side = int(core::contentSidePadding(this));
-    rows->setContentsMargins(side, 12, side, 100);
+    rows->setContentsMargins(16, 12, 16, 100);
+    new core::SidePadding(this, rows);
     for (const Map& entry : entries) {
       const QString name = entry.value(QStringLiteral("routeName")).toString();
       const QString grade = entry.value(QStringLiteral("userGrade")).toString().isEmpty()
@@ -444,6 +444,7 @@ class ProfilePage final : public platform::state::ConsumerWidget {
     root->setSpacing(0);
     auto* bar = new core::FrostedAppBar(core::CensorContext::censor(this, user.displayName), this);
     bar->setObjectName(QStringLiteral("profileBar"));
+    bar->setBackFallback(QStringLiteral("/home"));
     menu_ = new QPushButton(QStringLiteral("more_vert"));
     menu_->setObjectName(QStringLiteral("profileMenu"));
     menu_->setFont(core::materialIconFont(22));
@@ -457,7 +458,13 @@ class ProfilePage final : public platform::state::ConsumerWidget {
     tabs_->setObjectName(QStringLiteral("profileTabBar"));
     tabs_->setTabs({l.profileOverview(), l.profileSentRoutes(), l.tabCreated()});
     tabs_->setColours(colors.accent, colors.textSecondary, QColor::fromRgba(core::kBrandBlue));
-    bar->setBottom(tabs_, 48);
+    // The tab bar stands in the same column as the tabs' content.
+    auto* tabsHolder = new QWidget;
+    auto* tabsRow = new QHBoxLayout(tabsHolder);
+    tabsRow->setContentsMargins(0, 0, 0, 0);
+    tabsRow->addWidget(tabs_);
+    new core::SidePadding(this, tabsRow);
+    bar->setBottom(tabsHolder, 48);
     root->addWidget(bar);
     pages_ = new QStackedWidget(this);
     pages_->addWidget(new OverviewTab(uid, user, [this] { tabs_->setCurrentIndex(1); }));
@@ -517,7 +524,9 @@ QWidget* plainPage(const QString& title, QWidget* body, const QString& name) {
   w->setObjectName(name);
   auto* l = new QVBoxLayout(w);
   l->setContentsMargins(0, 0, 0, 0);
-  l->addWidget(new core::FrostedAppBar(title, w));
+  auto* bar = new core::FrostedAppBar(title, w);
+  bar->setBackFallback(QStringLiteral("/home"));
+  l->addWidget(bar);
   l->addWidget(body, 1);
   return w;
 }
@@ -604,6 +613,8 @@ void UserProfileScreen::refresh(platform::state::WidgetRef& ref) {
       auto* label = new QLabel(l.userProfileNotFound());
       label->setObjectName(QStringLiteral("userProfileNotFound"));
       label->setAlignment(Qt::AlignCenter);
+      // Readable in both themes: the default palette's text is dark.
+      label->setStyleSheet(QStringLiteral("color: %1; font-size: 15px;").arg(core::AppColorsX::col(this).textSecondary.name()));
       return plainPage(QString(), label, QStringLiteral("profileNotFound"));
     });
   // A new document of the same climber rebuilds the page (its header shows the user's fields).

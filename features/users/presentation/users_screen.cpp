@@ -6,11 +6,13 @@
 #include <QLocale>
 #include <QMap>
 #include <QPainter>
-#include <QScrollArea>
+#include <QMouseEvent>
+#include <QPointer>
 #include <QStackedLayout>
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <utility>
 
 #include "core/analytics/analytics.h"
 #include "core/moderation/profanity_setting.h"
@@ -30,6 +32,8 @@
 #include "features/users/presentation/internal/user_avatar.h"
 #include "features/users/presentation/user_providers.h"
 #include "platform/router/router.h"
+#include "platform/ui/lazy_list.h"
+#include "platform/ui/text.h"
 #include "platform/state/provider_container.h"
 
 namespace dorv::users {
@@ -71,20 +75,23 @@ class UserTile final : public QWidget {
     texts->setSpacing(2);
     auto* nameRow = new QHBoxLayout;
     nameRow->setSpacing(8);
-    name_ = new QLabel(core::CensorContext::censor(context, user.displayName));
+    // One line, cut with an ellipsis: a long name never pushes the chevron off the card.
+    name_ = new platform::ui::TextView(core::CensorContext::censor(context, user.displayName));
     name_->setObjectName(QStringLiteral("userName"));
-    QFont nf = name_->font();
-    nf.setPixelSize(16);
-    nf.setWeight(QFont::DemiBold);
-    name_->setFont(nf);
-    name_->setStyleSheet(QStringLiteral("color: %1;").arg(colors.text.name()));
+    name_->setMaxLines(1);
+    name_->setPixelSize(16);
+    name_->setWeight(QFont::DemiBold);
+    name_->setColour(colors.text);
     nameRow->addWidget(name_, 0);
     if (tier) nameRow->addWidget(new core::SupportTierBadge(*tier, 16, this));
     nameRow->addStretch(1);
     texts->addLayout(nameRow);
     const QLocale locale(l.localeName());
-    auto* joined = new QLabel(l.profileJoined() + QLatin1Char(' ') + monthAndYear(locale, user.createdAt.date()));
-    joined->setStyleSheet(QStringLiteral("color: %1; font-size: 12px;").arg(colors.textMuted.name()));
+    auto* joined = new platform::ui::TextView(l.profileJoined() + QLatin1Char(' ') + monthAndYear(locale, user.createdAt.date()));
+    joined->setObjectName(QStringLiteral("userJoined"));
+    joined->setMaxLines(1);
+    joined->setPixelSize(12);
+    joined->setColour(colors.textMuted);
     texts->addWidget(joined);
     row->addLayout(texts, 1);
     auto* chevron = new QLabel(QStringLiteral("chevron_right"));
@@ -102,14 +109,24 @@ class UserTile final : public QWidget {
     p.setBrush(card_);
     p.drawRoundedRect(rect(), 16, 16);
   }
-  void mouseReleaseEvent(QMouseEvent*) override {
-    if (open_) open_();
+  // Only the primary button opens the climber: the right button belongs to context menus and the
+  // mouse's back button to the back request.
+  void mousePressEvent(QMouseEvent* event) override {
+    if (event->button() != Qt::LeftButton) return QWidget::mousePressEvent(event);
+    pressed_ = true;
+    event->accept();
+  }
+  void mouseReleaseEvent(QMouseEvent* event) override {
+    if (event->button() != Qt::LeftButton) return QWidget::mouseReleaseEvent(event);
+    const bool wasPressed = std::exchange(pressed_, false);
+    if (wasPressed && rect().contains(event->position().toPoint()) && open_) open_();
   }
 
  private:
   std::function<void()> open_;
-  QLabel* name_;
+  platform::ui::TextView* name_;
   QColor card_;
+  bool pressed_ = false;
 };
 
 }  // namespace
@@ -148,9 +165,11 @@ UsersScreen::UsersScreen(QWidget* parent) : ConsumerWidget(parent) {
   root->setSpacing(0);
   auto* bar = new core::FrostedAppBar(l.usersTitle(), this);
   bar->setObjectName(QStringLiteral("usersBar"));
+  bar->setBackFallback(QStringLiteral("/home"));
   auto* band = new QWidget;
   auto* bandRow = new QHBoxLayout(band);
   bandRow->setContentsMargins(16, 0, 16, 8);
+  new core::SidePadding(this, bandRow);
   search_ = new QLineEdit(band);
   search_->setObjectName(QStringLiteral("usersSearch"));
   QFont sf = search_->font();
@@ -178,16 +197,30 @@ UsersScreen::UsersScreen(QWidget* parent) : ConsumerWidget(parent) {
   empty_->setAlignment(Qt::AlignCenter);
   empty_->setWordWrap(true);
   stack_->addWidget(empty_);
-  scroll_ = new QScrollArea;
-  scroll_->setObjectName(QStringLiteral("usersList"));
-  scroll_->setWidgetResizable(true);
-  scroll_->setFrameShape(QFrame::NoFrame);
-  auto* content = new QWidget;
-  rows_ = new QVBoxLayout(content);
-  rows_->setSpacing(10);
-  rows_->addStretch(1);
-  scroll_->setWidget(content);
-  stack_->addWidget(scroll_);
+  // Rows are built only as they come into view; the side inset is measured on every resize.
+  list_ = new platform::ui::LazyList;
+  list_->setObjectName(QStringLiteral("usersList"));
+  list_->setSpacing(10);
+  list_->setLeadingPadding(8);
+  list_->setTrailingPadding(100);
+  list_->setEstimatedItemExtent(72);
+  list_->setBuilder([this](int index) -> QWidget* {
+    if (index < 0 || index >= shown_.size()) return nullptr;
+    ++rowsBuilt_;
+    auto* holder = new QWidget;
+    auto* l = new QHBoxLayout(holder);
+    const int side = int(core::contentSidePadding(this));
+    l->setContentsMargins(side, 0, side, 0);
+    const QString uid = shown_[index].uid;
+    QPointer<UsersScreen> self(this);
+    l->addWidget(new UserTile(shown_[index], this, [self, uid] {
+      if (!self) return;
+      if (platform::state::ProviderContainer* c = self->widgetRef().container())
+        c->read(core::routerProvider)->push(QStringLiteral("/users/") + uid);
+    }));
+    return holder;
+  });
+  stack_->addWidget(list_);
   root->addWidget(body, 1);
 }
 
@@ -254,23 +287,18 @@ void UsersScreen::refresh(platform::state::WidgetRef& ref) {
     stack_->setCurrentWidget(empty_);
     return;
   }
-  stack_->setCurrentWidget(scroll_);
+  stack_->setCurrentWidget(list_);
   if (list == shown_) return;
   shown_ = list;
-  while (rows_->count() > 1) {
-    QLayoutItem* item = rows_->takeAt(0);
-    delete item->widget();
-    delete item;
-  }
+  list_->setItemCount(int(shown_.size()));
+  list_->refreshAll();
+}
+
+void UsersScreen::resizeEvent(QResizeEvent* event) {
+  ConsumerWidget::resizeEvent(event);
   const int side = int(core::contentSidePadding(this));
-  rows_->setContentsMargins(side, 8, side, 100);
-  platform::state::ProviderContainer* c = ref.container();
-  for (int i = 0; i < list.size(); ++i) {
-    const QString uid = list[i].uid;
-    rows_->insertWidget(i, new UserTile(list[i], this, [c, uid] {
-      c->read(core::routerProvider)->push(QStringLiteral("/users/") + uid);
-    }));
-  }
+  for (int i = list_->firstBuiltIndex(); i >= 0 && i <= list_->lastBuiltIndex(); ++i)
+    if (QWidget* holder = list_->itemWidget(i)) holder->layout()->setContentsMargins(side, 0, side, 0);
 }
 
 }  // namespace dorv::users

@@ -12,9 +12,11 @@
 
 class QLabel;
 class QLineEdit;
-class QScrollArea;
 class QStackedLayout;
-class QVBoxLayout;
+
+namespace dorv::platform::ui {
+class LazyList;
+}
 
 namespace dorv::core {
 class ContentShield;
@@ -40,6 +42,11 @@ class UsersScreen final : public platform::state::ConsumerWidget {
   const QString& searchQuery() const { return searchQuery_; }
   // The uids listed now, in order.
   QStringList listedUids() const;
+  // How many rows were built since the screen opened (rows are built lazily, as they come into view).
+  int rowsBuilt() const { return rowsBuilt_; }
+
+ protected:
+  void resizeEvent(QResizeEvent* event) override;
 
  private:
   void refresh(platform::state::WidgetRef& ref) override;
@@ -51,8 +58,8 @@ class UsersScreen final : public platform::state::ConsumerWidget {
   QWidget* loader_;
   QWidget* errorHolder_;
   QLabel* empty_;
-  QScrollArea* scroll_;
-  QVBoxLayout* rows_;
+  platform::ui::LazyList* list_;
+  int rowsBuilt_ = 0;
   QList<AppUser> shown_;
   QString query_, searchQuery_;
   platform::async::ScopedTimer debounce_;

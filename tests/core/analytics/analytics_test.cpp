@@ -91,6 +91,30 @@ TEST_F(AnalyticsTest, SignedOutNothingThenTheFirstSignInStartsASessionWithThePen
   EXPECT_EQ(pendingNames().last(), QStringLiteral("app_ready")) << "recorded at once while active";
 }
 
+TEST_F(AnalyticsTest, TheStartUpTimeIsKeptForTheUserItWasMeasuredFor) {
+  struct Case {
+    const char* name;
+    QString measuredFor;  // empty: measured while signed out
+    QString next;
+    bool recorded;
+  } cases[] = {
+      {"measured signed out, the first sign-in gets it", "", "bob", true},
+      {"measured for alice, alice again", "alice", "alice", true},
+      {"measured for alice, bob is not given it", "alice", "bob", false},
+  };
+  for (const Case& c : cases) {
+    fake_.auth->setUser(std::nullopt);
+    capture(prefs_.clear());  // a fresh device for each case
+    restart();
+    if (!c.measuredFor.isEmpty()) signIn(c.measuredFor);
+    analytics_->markReady(777);  // no consent yet: kept
+    fake_.auth->setUser(std::nullopt);
+    consent();
+    signIn(c.next);
+    EXPECT_EQ(pendingNames().contains(QStringLiteral("app_ready")), c.recorded) << c.name;
+  }
+}
+
 TEST_F(AnalyticsTest, KeysAreCutToFortyCharacters) {
   consent();
   signIn(QStringLiteral("alice"));

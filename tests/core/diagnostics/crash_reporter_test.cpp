@@ -3,11 +3,16 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QCoreApplication>
+#include <QGuiApplication>
 #include <QRegularExpression>
+#include <QScreen>
 #include <QTimer>
+#include <QWidget>
+#include <QWindow>
 
 #include "core/diagnostics/crash_reporter.h"
 #include "core/diagnostics/stack_trace.h"
+#include "platform/ui/ui_settings.h"
 #include "platform/async/fake_scheduler.h"
 #include "platform/async/frame_hooks.h"
 #include "platform/device/device_info.h"
@@ -204,6 +209,43 @@ TEST_F(CrashReporterTest, AReportCarriesItsFieldsAndLandsOnOneDocumentPerUserErr
   ASSERT_EQ(written(), 2);
   EXPECT_EQ(fake_.documents->calls[1]->path, call.path);
   EXPECT_TRUE(queue().isEmpty());
+}
+
+TEST(CrashReporterStaticsTest, ScreenPaddingIsWhatTheSystemBarsCoverOfTheWindow) {
+  const QRect screen(0, 0, 1920, 1080);
+  struct Case {
+    const char* name;
+    QRect window, available;
+    double ratio;
+    QString padding;
+  } cases[] = {
+      {"no bars", QRect(80, 60, 1360, 860), screen, 1.0, "0/0"},
+      {"a bottom task bar under a maximised window", QRect(0, 0, 1920, 1080), QRect(0, 0, 1920, 1040), 1.0, "0/40"},
+      {"a bottom task bar the window does not reach", QRect(80, 60, 1360, 860), QRect(0, 0, 1920, 1040), 1.0, "0/0"},
+      {"a top panel at 1.5x", QRect(0, 0, 1280, 720), QRect(0, 32, 1920, 1048), 1.5, "48/0"},
+      {"both, partly covered", QRect(0, 10, 1920, 1060), QRect(0, 24, 1920, 1026), 2.0, "28/40"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(screenPaddingText(c.window, screen, c.available, c.ratio), c.padding) << c.name;
+}
+
+TEST_F(CrashReporterTest, TheScreenFactsAreTheRealOnes) {
+  consent();
+  signIn(QStringLiteral("alice"));
+  QWidget window;
+  window.resize(640, 480);
+  window.show();
+  platform::ui::UiSettings::instance().setTextScaleFactor(1.3);
+  reporter_->recordError(errorOf("scaled"), std::nullopt, QStringLiteral("uncaught_error"));
+  platform::ui::UiSettings::instance().setTextScaleFactor(1.0);
+  ASSERT_EQ(written(), 1);
+  const platform::docdb::Map screen = lastReport().value("screen").toMap();
+  EXPECT_EQ(screen.value("textScale").toString(), QStringLiteral("1.30"));
+  QWindow* view = window.windowHandle();
+  ASSERT_TRUE(view && view->screen());
+  if (QGuiApplication::topLevelWindows().size() == 1) {
+    EXPECT_EQ(screen.value("padding").toString(),
+              screenPaddingText(view->geometry(), view->screen()->geometry(), view->screen()->availableGeometry(), view->devicePixelRatio()));
+  }
 }
 
 TEST_F(CrashReporterTest, WithoutConsentOrSignedOutReportsWaitAtMostTheSixNewest) {

@@ -17,11 +17,10 @@
 #include "core/widgets/author_chip.h"
 #include "core/widgets/network_images.h"
 #include "features/auth/accounts_backend.h"
-#include "features/auth/program_backend.h"
-#include "features/auth/register_accounts.h"
-#include "features/home/presentation/register_main_shell.h"
+#include "features/auth/register_auth.h"
+#include "features/home/register_home.h"
 #include "features/home/presentation/shell_neighbours.h"
-#include "features/users/presentation/register_user_screens.h"
+#include "features/users/register_users.h"
 #include "platform/async/fake_scheduler.h"
 #include "platform/async/frame_hooks.h"
 #include "platform/backend/server_store.h"
@@ -33,6 +32,7 @@
 #include "platform/state/provider_container.h"
 #include "platform/ui/animation_driver.h"
 #include "platform/ui/overlay_layer.h"
+#include "tests/support/rules_fixture.h"
 #include "tests/support/temp_data_dir.h"
 
 namespace dorv::home {
@@ -56,9 +56,9 @@ class Tokens final : public docdb::TokenSource {
 // Once per process, as the application's entry point registers them.
 void registerAsTheProgramDoes() {
   static const bool registered = [] {
-    registerMainShell();
-    auth::registerAccounts();
-    users::registerUserScreens();
+    registerHome();
+    auth::registerAuth();
+    users::registerUsers();
     return true;
   }();
   (void)registered;
@@ -69,7 +69,7 @@ class SessionWiringTest : public ::testing::Test {
   SessionWiringTest() {
     registerAsTheProgramDoes();
     previousHooks_ = async::setFrameHooks(&frames_);
-    auto store = std::make_unique<backend::ServerStore>(dir_.filePath("server.db"), auth::programAccessRules());
+    auto store = std::make_unique<backend::ServerStore>(dir_.filePath("server.db"), test::programRules());
     store_ = store.get();
     server_ = std::make_unique<backend::InProcessServer>(
         std::move(store),

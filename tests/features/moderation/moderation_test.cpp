@@ -9,6 +9,7 @@
 #include "core/providers/shared_preferences_provider.h"
 #include "core/services/rate_limits.h"
 #include "core/utils/catalogue.h"
+#include "core/widgets/progress_indicator.h"
 #include "features/moderation/presentation/moderation_actions.h"
 #include "features/moderation/presentation/moderation_providers.h"
 #include "features/roles/register_roles.h"
@@ -325,6 +326,34 @@ TEST_F(ModerationTest, ContentMenuOffersBlockOnlyForAnotherUnblockedAuthor) {
   auto again = capture(showContentMenu(scope_, c(), b, ReportTarget::route, routePath));
   settleUi();
   EXPECT_EQ(inTop<QPushButton>("contentMenuBlock"), nullptr);
+  QTest::keyClick(top(), Qt::Key_Escape);
+  settleUi();
+}
+
+TEST_F(ModerationTest, TheSheetShowsAProgressRingWhileSendingAndTheMenuItsIcons) {
+  signInSettled("Ada", "ada@example.com");
+  auto sent = capture(showReportSheet(scope_, ReportTarget::user, userPath));
+  settleUi();
+  auto* ring = inTop<core::CircularProgressIndicator>("reportSendProgress");
+  ASSERT_NE(ring, nullptr);
+  EXPECT_FALSE(ring->isVisible());
+  inTop<QRadioButton>("reportReason4")->click();
+  inTop<QPushButton>("reportSend")->click();
+  EXPECT_TRUE(ring->isVisible()) << "the ring turns while the report is on its way";
+  EXPECT_TRUE(inTop<QPushButton>("reportSend")->text().isEmpty());
+  EXPECT_FALSE(inTop<QPushButton>("reportSend")->isEnabled());
+  settleUi();
+  ASSERT_TRUE(sent->done);
+
+  auto menu = capture(showContentMenu(scope_, c(), "B", ReportTarget::route, routePath));
+  settleUi();
+  for (const char* name : {"contentMenuReport", "contentMenuBlock"}) {
+    auto* item = inTop<QPushButton>(name);
+    ASSERT_NE(item, nullptr) << name;
+    EXPECT_FALSE(item->icon().isNull()) << name << ": an icon, not a text glyph";
+    EXPECT_FALSE(item->text().contains(QChar(0x2691)) || item->text().contains(QChar(0x2298))) << name;
+  }
+  EXPECT_EQ(inTop<QPushButton>("contentMenuReport")->text(), l10n().reportInappropriate());
   QTest::keyClick(top(), Qt::Key_Escape);
   settleUi();
 }

@@ -1,0 +1,114 @@
+// The login screen's busy Google button and its failure reports as a user meets them: a small
+// progress circle while signing in, the "G" mark apart from its label, and a readable reason in
+// the security event of an error that is no sign-in failure.
+#include <gtest/gtest.h>
+
+#include <QPushButton>
+#include <QTest>
+#include <QVBoxLayout>
+
+#include <stdexcept>
+
+#include "core/localization/app_localizations_x.h"
+#include "core/assets/assets.h"
+#include "core/providers/shared_preferences_provider.h"
+#include "core/widgets/climber_loader.h"
+#include "core/widgets/progress_indicator.h"
+#include "features/auth/presentation/auth_providers.h"
+#include "features/auth/presentation/google_mark.h"
+#include "features/auth/presentation/login_screen.h"
+#include "l10n/app_localizations_delegate.h"
+#include "platform/async/completer.h"
+#include "platform/device/preferences_store.h"
+#include "platform/state/provider_container.h"
+#include "platform/state/provider_scope.h"
+#include "platform/ui/animation_driver.h"
+#include "tests/support/render.h"
+
+namespace dorv::auth {
+namespace {
+
+using platform::async::Completer;
+using platform::async::Task;
+
+class PendingAuthRepository final : public AuthRepository {
+ public:
+  Completer<std::optional<AppUser>> pending;
+  platform::async::Stream<std::optional<AppUser>> authStateChanges() override {
+    return platform::async::Stream<std::optional<AppUser>>::value(std::nullopt);
+  }
+  Task<std::optional<AppUser>> signIn(AuthProviderKind, std::optional<platform::auth::AuthCredential>) override {
+    pending = Completer<std::optional<AppUser>>();
+    return pending.future();
+  }
+  Task<bool> link(AuthProviderKind) override { co_return false; }
+  QSet<AuthProviderKind> linkedProviders() const override { return {}; }
+  Task<std::optional<QString>> reauthenticate() override { co_return std::nullopt; }
+  Task<void> revokeAppleToken(QString) override { co_return; }
+  Task<void> signOut() override { co_return; }
+};
+
+class LoginLooksTest : public ::testing::Test {
+ protected:
+  LoginLooksTest() {
+    core::setAssetDirectory(QStringLiteral(DORV_SOURCE_DIR "/assets"));
+    backend_.recordLoginFailure = [this](const QString& reason, bool high) { failures_.append({reason, high}); };
+    std::vector<platform::state::Override> overrides;
+    overrides.push_back(core::sharedPreferencesProvider.overrideWithValue(static_cast<platform::device::PreferencesStore*>(&prefs_)));
+    overrides.push_back(accountsBackendProvider.overrideWithValue(&backend_));
+    overrides.push_back(authRepositoryProvider.overrideWithValue(std::static_pointer_cast<AuthRepository>(repository_)));
+    scope_ = std::make_unique<platform::state::ProviderScope>(std::make_unique<platform::state::ProviderContainer>(overrides));
+    core::provideLocalizations(scope_.get(), l10n::lookupAppLocalizations(l10n::Locale::parse("en")));
+    screen_ = new LoginScreen;
+    scope_->setChild(screen_);
+    scope_->resize(800, 760);
+    scope_->show();
+    settle();
+  }
+  void settle() {
+    for (int i = 0; i < 5; ++i) {
+      clock_.advance(300);
+      QCoreApplication::processEvents();
+    }
+  }
+  QPushButton* google() { return screen_->findChild<QPushButton*>("loginGoogleButton"); }
+
+  platform::ui::ManualAnimationClock clock_;
+  platform::device::MemoryPreferencesStore prefs_;
+  AccountsBackend backend_;
+  QList<std::pair<QString, bool>> failures_;
+  std::shared_ptr<PendingAuthRepository> repository_ = std::make_shared<PendingAuthRepository>();
+  std::unique_ptr<platform::state::ProviderScope> scope_;
+  LoginScreen* screen_ = nullptr;
+};
+
+TEST_F(LoginLooksTest, TheBusyButtonShowsASmallProgressCircleAndTheMarkStandsApartFromItsLabel) {
+  EXPECT_EQ(google()->iconSize(), QSize(22 + kGoogleMarkGap, 22)) << "room between the mark and the label";
+  QTest::mouseClick(google(), Qt::LeftButton);
+  settle();
+  auto* progress = google()->findChild<core::CircularProgressIndicator*>();
+  ASSERT_NE(progress, nullptr);
+  EXPECT_TRUE(progress->isVisible());
+  EXPECT_EQ(progress->size(), QSize(22, 22));
+  EXPECT_DOUBLE_EQ(progress->strokeWidth(), 2.4);
+  EXPECT_EQ(google()->findChild<core::ClimberLoader*>(), nullptr) << "no climbing figure in a button";
+  EXPECT_TRUE(google()->text().isEmpty());
+  dorv::test::renderToPng(scope_.get(), "login_busy_800");
+  repository_->pending.complete(std::nullopt);
+  settle();
+  EXPECT_FALSE(progress->isVisible());
+  EXPECT_FALSE(google()->text().isEmpty());
+}
+
+TEST_F(LoginLooksTest, AnErrorThatIsNoSignInFailureIsReportedByItsReadableTypeName) {
+  QTest::mouseClick(google(), Qt::LeftButton);
+  settle();
+  repository_->pending.completeError(std::make_exception_ptr(std::runtime_error("socket closed")));
+  settle();
+  ASSERT_EQ(failures_.size(), 1);
+  EXPECT_EQ(failures_[0].first, QStringLiteral("std::runtime_error"));
+  EXPECT_FALSE(failures_[0].second);
+}
+
+}  // namespace
+}  // namespace dorv::auth
