@@ -33,10 +33,17 @@ RulesFixture::RulesFixture(Uids uids) : RulesFixture(programRules(), std::move(u
 }
 
 RulesFixture::RulesFixture(AccessRules rules, Uids uids)
-    : owner(Caller::user(uids.owner)), other(Caller::user(uids.other)), admin(Caller::user(uids.admin)) {
+    : owner(Caller::user(uids.owner)), other(Caller::user(uids.other)), admin_(Caller::user(uids.admin)) {
   store_ = std::make_unique<ServerStore>(dir_.filePath(QStringLiteral("rules.sqlite")), std::move(rules),
                                          [this] { return clock_; });
-  seed({Write::set(QStringLiteral("roles/") + uids.admin, {{QStringLiteral("role"), QStringLiteral("admin")}})});
+}
+
+const Caller& RulesFixture::administrator() {
+  if (!adminGranted_) {
+    seed({Write::set(QStringLiteral("roles/") + admin_.uid, {{QStringLiteral("role"), QStringLiteral("admin")}})});
+    adminGranted_ = true;
+  }
+  return admin_;
 }
 
 void RulesFixture::seed(const QList<Write>& writes) { store_->commit(Caller::backendService(), writes); }

@@ -63,12 +63,15 @@ class RulesFixture : public ::testing::Test {
   const platform::backend::Caller owner;
   const platform::backend::Caller other;
   const platform::backend::Caller signedOut = platform::backend::Caller::anonymous();
-  // Holds the administrator role in roles/{uid}.
-  const platform::backend::Caller admin;
+  // A user holding the administrator role in roles/{uid}, granted on the first call (a commit of
+  // its own, which the store's commit times then follow).
+  const platform::backend::Caller& administrator();
 
  private:
   QTemporaryDir dir_;
   platform::docdb::Timestamp clock_{1'700'000'000'000'000};
+  platform::backend::Caller admin_;
+  bool adminGranted_ = false;
   std::unique_ptr<platform::backend::ServerStore> store_;
 };
 

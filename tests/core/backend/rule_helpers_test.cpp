@@ -30,6 +30,7 @@ class RuleHelpersTest : public test::RulesFixture {
 };
 
 TEST_F(RuleHelpersTest, OwnerSignedInAndAdministratorChecks) {
+  const platform::backend::Caller& admin = administrator();
   const Write note = Write::set("signed/n", {{"x", Value(1)}});
   struct Case {
     const char* name;

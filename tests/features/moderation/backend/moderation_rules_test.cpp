@@ -61,7 +61,7 @@ TEST_F(ModerationRulesTest, ReportsAreCreatedByTheirReporterWithTheStampAndNever
       {"without the stamp", a_, {Write::set("reports/r1", report("A"))}},
       {"as another reporter", b_, {Write::set("reports/r1", report("A")), stamp("B")}},
       {"with another user's stamp", b_, {Write::set("reports/r1", report("B")), stamp("A")}},
-      {"anonymous", nobody_, {Write::set("reports/r1", report("")), stamp("")}},
+      {"anonymous", nobody_, {Write::set("reports/r1", report("")), stamp("A")}},
       {"reason over 500", a_, {Write::set("reports/r1", longReason), stamp("A")}},
       {"extra field", a_, {Write::set("reports/r1", extra), stamp("A")}},
       {"unknown target", a_, {Write::set("reports/r1", badType), stamp("A")}},
