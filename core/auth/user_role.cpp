@@ -1,6 +1,6 @@
 #include "core/auth/user_role.h"
 
-namespace  {
+namespace dorv::core {
 
 const platform::state::Provider<platform::state::AsyncValue<UserRole>> currentRoleProvider(
     [](platform::state::Ref& ref) {
@@ -29,4 +29,4 @@ const platform::state::Provider<bool> isOwnerAccountProvider([](platform::state:
 
 const platform::state::Provider<bool> adminSessionActiveProvider([](platform::state::Ref&) { return false; });
 
-}  // namespace 
+}  // namespace dorv::core
