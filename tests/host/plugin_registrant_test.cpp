@@ -96,7 +96,9 @@ TEST(RegisterAllPlugins, UrlLauncherOnlyOpensWebMailAndPhoneLinks) {
   for (const auto& c : cases) {
     const auto reply = call(messenger, "plugins.dorv/url_launcher", "launch", QString(c.url));
     ASSERT_TRUE(reply.ok);
-    if (!c.launchable) EXPECT_FALSE(reply.value.toBool()) << c.url;
+    if (!c.launchable) {
+      EXPECT_FALSE(reply.value.toBool()) << c.url;
+    }
   }
   EXPECT_EQ(system.opened, (QList<QUrl>{QUrl("https://dorv.sk/windows/"), QUrl("mailto:someone@example.com"),
                                         QUrl("tel:+421900123456")}));
