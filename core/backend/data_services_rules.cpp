@@ -103,7 +103,7 @@ void addDataServicesRules(AccessRules& rules) {
   rules.allowWrite(QStringLiteral("users/{uid}"), presenceUpdate);
   // The published version (`config/app_version`) is read by every caller, also before signing in;
   // only the backend writes it: no write rule lets a client touch `config/`.
-  rules.allowReadCollection(QStringLiteral("config"), [](const Caller&, const PathParams&) { return true; });
+  rules.allowReadCollection(QStringLiteral("config"), [](const platform::backend::Caller&, const platform::backend::PathParams&) { return true; });
 }
 
 }  // namespace dorv::core
