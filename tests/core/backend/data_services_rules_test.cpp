@@ -15,6 +15,7 @@ using platform::backend::AccessRules;
 using platform::backend::Caller;
 using platform::backend::PathParams;
 using platform::backend::WriteRequest;
+using platform::backend::ServerStore;
 
 // The data services' rules on their own with one stamped collection (comments): the program's
 // other rules would let the owner write more of `users/{uid}` than the presence fields.

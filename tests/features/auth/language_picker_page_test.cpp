@@ -18,7 +18,7 @@
 #include "core/router/screen_registry.h"
 #include "features/auth/presentation/login_screen.h"
 #include "features/onboarding/presentation/onboarding_screen.h"
-#include "features/onboarding/presentation/register_onboarding.h"
+#include "features/onboarding/register_onboarding.h"
 #include "l10n/app_localizations_delegate.h"
 #include "platform/device/preferences_store.h"
 #include "platform/router/navigator.h"

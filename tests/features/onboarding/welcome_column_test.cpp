@@ -15,7 +15,7 @@
 #include "platform/state/provider_container.h"
 #include "platform/state/provider_scope.h"
 #include "platform/ui/animation_driver.h"
-#include "tests/features/users/settled_sign_in.h"
+#include "tests/features/auth/accounts_fixture.h"
 #include "tests/support/render.h"
 
 namespace dorv::onboarding {
@@ -24,7 +24,7 @@ namespace {
 using platform::router::Route;
 using platform::router::RouteState;
 
-class WelcomeColumnTest : public auth::test::SettledAccountsTest {
+class WelcomeColumnTest : public auth::test::AccountsTest {
  protected:
   ~WelcomeColumnTest() override {
     keep_.clear();
@@ -50,7 +50,7 @@ class WelcomeColumnTest : public auth::test::SettledAccountsTest {
     scope_->show();
     for (int i = 0; i < 3; ++i) {
       clock_.advance(800);
-      settleBusy();
+      settle();
     }
   }
 
@@ -63,7 +63,7 @@ class WelcomeColumnTest : public auth::test::SettledAccountsTest {
 };
 
 TEST_F(WelcomeColumnTest, TheCheckboxAndTheButtonStandInTheGuidesColumn) {
-  signInSettled("Ada", "ada@example.com");
+  signInAs("Ada", "ada@example.com");
   prefs_.setBool("welcome_pending", true);
   open(1360);
   auto* guide = scope_->findChild<WelcomeGuideScreen*>("welcomeGuideScreen");

@@ -36,7 +36,7 @@
 #include "platform/ui/lazy_list.h"
 #include "platform/ui/tab_bar.h"
 #include "platform/ui/text.h"
-#include "tests/features/users/settled_sign_in.h"
+#include "tests/features/auth/accounts_fixture.h"
 #include "tests/support/render.h"
 
 namespace dorv::users {
@@ -47,7 +47,7 @@ using platform::docdb::Write;
 using platform::router::Route;
 using platform::router::RouteState;
 
-class UsersPagesTest : public auth::test::SettledAccountsTest {
+class UsersPagesTest : public auth::test::AccountsTest {
  protected:
   UsersPagesTest() {
     platform::backend::addDataServicesRules(store_->rules());
@@ -98,7 +98,7 @@ class UsersPagesTest : public auth::test::SettledAccountsTest {
   void settleUi() {
     for (int i = 0; i < 2; ++i) {
       clock_.advance(500);
-      settleBusy();
+      settle();
     }
   }
   void resizeTo(int width) {
@@ -125,7 +125,7 @@ class UsersPagesTest : public auth::test::SettledAccountsTest {
 };
 
 TEST_F(UsersPagesTest, PagesOpenedByTheirLocationGoHomeFromTheirBackArrow) {
-  const QString a = signInSettled("Ada", "ada@example.com");
+  const QString a = signInAs("Ada", "ada@example.com");
   serverWrite({Write::set("users/B", Map{{"uid", "B"}, {"displayName", "Bea"}})});
   const char* locations[] = {"/users", "/users/B", "/users/nobody", "/blocked-users"};
   for (const char* location : locations) {
@@ -140,7 +140,7 @@ TEST_F(UsersPagesTest, PagesOpenedByTheirLocationGoHomeFromTheirBackArrow) {
 }
 
 TEST_F(UsersPagesTest, ATileOpensWithThePrimaryButtonOnlyAndBackReturnsToTheList) {
-  signInSettled("Ada", "ada@example.com");
+  signInAs("Ada", "ada@example.com");
   serverWrite({Write::set("users/B", Map{{"uid", "B"}, {"displayName", "Bea"}})});
   start("/users", 800);
   auto* screen = topAs<UsersScreen>();
@@ -163,7 +163,7 @@ TEST_F(UsersPagesTest, ATileOpensWithThePrimaryButtonOnlyAndBackReturnsToTheList
 }
 
 TEST_F(UsersPagesTest, TheListMeasuresItsSidesOnEveryLayoutAndCutsLongNames) {
-  signInSettled("Ada", "ada@example.com");
+  signInAs("Ada", "ada@example.com");
   const QString longName =
       QStringLiteral("Bartholomew Maximilian Alexander Ferdinand von Hohenzollern-Sigmaringen und Habsburg-Lothringen the Younger 😀");
   serverWrite({Write::set("users/B", Map{{"uid", "B"}, {"displayName", longName}})});
@@ -198,7 +198,7 @@ TEST_F(UsersPagesTest, TheListMeasuresItsSidesOnEveryLayoutAndCutsLongNames) {
 }
 
 TEST_F(UsersPagesTest, RowsAreBuiltOnlyAsTheyComeIntoView) {
-  signInSettled("Ada", "ada@example.com");
+  signInAs("Ada", "ada@example.com");
   QList<Write> writes;
   for (int i = 0; i < 360; ++i)
     writes.append(Write::set(QStringLiteral("users/u%1").arg(i, 3, 10, QChar('0')),
@@ -220,7 +220,7 @@ TEST_F(UsersPagesTest, RowsAreBuiltOnlyAsTheyComeIntoView) {
 }
 
 TEST_F(UsersPagesTest, TheProfileTabBarStandsInTheContentColumn) {
-  signInSettled("Ada", "ada@example.com");
+  signInAs("Ada", "ada@example.com");
   serverWrite({Write::set("users/B", Map{{"uid", "B"}, {"displayName", "Bea"}})});
   start("/users/B", 1360);
   auto* screen = topAs<UserProfileScreen>();
@@ -238,7 +238,7 @@ TEST_F(UsersPagesTest, TheProfileTabBarStandsInTheContentColumn) {
 }
 
 TEST_F(UsersPagesTest, TheProfilesThreeDotMenuOpensInsideTheWindow) {
-  signInSettled("Ada", "ada@example.com");
+  signInAs("Ada", "ada@example.com");
   serverWrite({Write::set("users/B", Map{{"uid", "B"}, {"displayName", "Bea"}})});
   for (int width : {800, 420}) {
     start("/users/B", width);
@@ -261,7 +261,7 @@ TEST_F(UsersPagesTest, TheProfilesThreeDotMenuOpensInsideTheWindow) {
 
 // Not an assertion: the pages at both widths in both themes, for a person to look at.
 TEST_F(UsersPagesTest, Screenshots) {
-  signInSettled("Ada", "ada@example.com");
+  signInAs("Ada", "ada@example.com");
   serverWrite({Write::set("users/B", Map{{"uid", "B"}, {"displayName", "Bea Nováková 🧗‍♀️"}}),
                Write::set("users/C", Map{{"uid", "C"}, {"displayName", "Cyril Horák"}})});
   for (const core::ThemeMode mode : {core::ThemeMode::light, core::ThemeMode::dark}) {
