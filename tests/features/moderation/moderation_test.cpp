@@ -247,7 +247,7 @@ TEST_F(ModerationTest, ReportingACommentSendsItHidesItAndASecondReportWaits) {
 // The sheet lives on the window's overlay layer, above the session's scope: a session change while
 // it is open disposes the container it was opened with, and the sheet must not reach into it.
 TEST_F(ModerationTest, AReportSheetOutlivingItsSessionLeavesTheDisposedContainerAlone) {
-  signInSettled("Ada", "ada@example.com");
+  signInAs("Ada", "ada@example.com");
   const QString path = QStringLiteral("walls/w/routes/r/comments/c1");
 
   // The session ends before the user sends: nothing is sent for a user who is no longer there.
@@ -266,7 +266,7 @@ TEST_F(ModerationTest, AReportSheetOutlivingItsSessionLeavesTheDisposedContainer
 }
 
 TEST_F(ModerationTest, ASessionEndingWhileAReportIsSentStillSendsItAndHidesNothingInTheOldSession) {
-  signInSettled("Ada", "ada@example.com");
+  signInAs("Ada", "ada@example.com");
   const QString path = QStringLiteral("walls/w/routes/r/comments/c1");
   auto sent = capture(showReportSheet(scope_, ReportTarget::comment, path));
   settleUi();
@@ -331,7 +331,7 @@ TEST_F(ModerationTest, ContentMenuOffersBlockOnlyForAnotherUnblockedAuthor) {
 }
 
 TEST_F(ModerationTest, TheSheetShowsAProgressRingWhileSendingAndTheMenuItsIcons) {
-  signInSettled("Ada", "ada@example.com");
+  signInAs("Ada", "ada@example.com");
   auto sent = capture(showReportSheet(scope_, ReportTarget::user, userPath));
   settleUi();
   auto* ring = inTop<core::CircularProgressIndicator>("reportSendProgress");

@@ -337,7 +337,7 @@ TEST_F(OtherUsersScreensTest, PersonPickerOffersOnlyOthersNotExcludedNorHidden) 
 // The picker lives on the window's overlay layer, above the session's scope: after a session change
 // it searches nothing and offers nobody, and never reaches into the container it was opened with.
 TEST_F(OtherUsersScreensTest, PersonPickerOutlivingItsSessionLeavesTheDisposedContainerAlone) {
-  signInSettled("Ada Bell", "ada@example.com");
+  signInAs("Ada Bell", "ada@example.com");
   serverWrite({Write::set("users/B", Map{{"uid", "B"}, {"displayName", "bea"}, {"email", "bea@x.sk"}})});
   auto picked = capture(showPersonPicker(scope_.get(), {}));
   settleUi();

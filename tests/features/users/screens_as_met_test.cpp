@@ -22,8 +22,6 @@
 #include "features/users/presentation/blocked_users_screen.h"
 #include "features/users/presentation/user_profile_screen.h"
 #include "features/users/presentation/users_screen.h"
-#include "platform/backend/rules/data_services_rules.h"
-#include "platform/backend/rules/moderation_rules.h"
 #include "platform/docdb/write.h"
 #include "platform/router/navigator.h"
 #include "platform/router/router.h"
@@ -50,8 +48,6 @@ using platform::router::RouteState;
 class UsersPagesTest : public auth::test::AccountsTest {
  protected:
   UsersPagesTest() {
-    platform::backend::addDataServicesRules(store_->rules());
-    platform::backend::addModerationRules(store_->rules());
     roles::registerRoles();
     backend_.auth = auth_.get();
     backend_.db = db_.get();
