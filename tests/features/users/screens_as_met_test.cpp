@@ -18,7 +18,7 @@
 #include "core/widgets/interaction.h"
 #include "features/auth/presentation/auth_providers.h"
 #include "features/moderation/presentation/moderation_providers.h"
-#include "features/roles/presentation/role_providers.h"
+#include "features/roles/register_roles.h"
 #include "features/users/presentation/blocked_users_screen.h"
 #include "features/users/presentation/user_profile_screen.h"
 #include "features/users/presentation/users_screen.h"
