@@ -8,8 +8,8 @@ PopScope::PopScope(QWidget* widget, bool canPop, Handler onPopInvoked)
     : QObject(widget), canPop_(canPop), onPopInvoked_(std::move(onPopInvoked)) {}
 
 void PopScope::popInvoked(bool didPop, const std::any& result) {
-    if (onPopInvoked_) onPopInvoked_(didPop, result);
-    emit popRequested(didPop);
+  if (onPopInvoked_) onPopInvoked_(didPop, result);
+  emit popRequested(didPop);
 }
 
 }  // namespace dorv::platform::router

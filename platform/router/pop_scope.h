@@ -12,26 +12,26 @@ class QWidget;
 namespace dorv::platform::router {
 
 class PopScope : public QObject {
-    Q_OBJECT
-public:
-    using Handler = std::function<void(bool didPop, const std::any& result)>;
+  Q_OBJECT
+ public:
+  using Handler = std::function<void(bool didPop, const std::any& result)>;
 
-    // Belongs to the page that `widget` is part of.
-    explicit PopScope(QWidget* widget, bool canPop = true, Handler onPopInvoked = {});
+  // Belongs to the page that `widget` is part of.
+  explicit PopScope(QWidget* widget, bool canPop = true, Handler onPopInvoked = {});
 
-    bool canPop() const { return canPop_; }
-    void setCanPop(bool canPop) { canPop_ = canPop; }
-    void setOnPopInvoked(Handler handler) { onPopInvoked_ = std::move(handler); }
+  bool canPop() const { return canPop_; }
+  void setCanPop(bool canPop) { canPop_ = canPop; }
+  void setOnPopInvoked(Handler handler) { onPopInvoked_ = std::move(handler); }
 
-    // Called by the navigator after a back request on this scope's page.
-    void popInvoked(bool didPop, const std::any& result);
+  // Called by the navigator after a back request on this scope's page.
+  void popInvoked(bool didPop, const std::any& result);
 
-signals:
-    void popRequested(bool didPop);
+ signals:
+  void popRequested(bool didPop);
 
-private:
-    bool canPop_;
-    Handler onPopInvoked_;
+ private:
+  bool canPop_;
+  Handler onPopInvoked_;
 };
 
 }  // namespace dorv::platform::router

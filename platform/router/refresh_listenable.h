@@ -7,13 +7,13 @@
 namespace dorv::platform::router {
 
 class RefreshListenable : public QObject {
-    Q_OBJECT
-public:
-    using QObject::QObject;
-    void notifyListeners() { emit changed(); }
+  Q_OBJECT
+ public:
+  using QObject::QObject;
+  void notifyListeners() { emit changed(); }
 
-signals:
-    void changed();
+ signals:
+  void changed();
 };
 
 }  // namespace dorv::platform::router

@@ -31,37 +31,37 @@ struct Route;
 
 // One tab of a shell: its routes, shown on the tab's own navigator.
 struct ShellBranch {
-    std::vector<Route> routes;
-    // Where the tab starts; empty means the path of its first route.
-    QString initialLocation;
+  std::vector<Route> routes;
+  // Where the tab starts; empty means the path of its first route.
+  QString initialLocation;
 };
 
 struct Route {
-    // "/walls" at the top or inside a shell branch; relative ("info", ":wallId") below another route.
-    // Empty for a shell.
-    QString path;
-    PageBuilder builder;
-    // Runs after the router's own redirect when this route is part of the match (parents first).
-    RedirectHook redirect;
-    // Absent: the router's default page transition.
-    std::optional<PageTransition> transition;
-    // Absent: the matched path ("/walls/w1").
-    PageKeyFunction pageKey;
-    // A route inside a shell branch that is shown on the root navigator, covering the shell.
-    bool onRootNavigator = false;
-    std::vector<Route> routes;
+  // "/walls" at the top or inside a shell branch; relative ("info", ":wallId") below another route.
+  // Empty for a shell.
+  QString path;
+  PageBuilder builder;
+  // Runs after the router's own redirect when this route is part of the match (parents first).
+  RedirectHook redirect;
+  // Absent: the router's default page transition.
+  std::optional<PageTransition> transition;
+  // Absent: the matched path ("/walls/w1").
+  PageKeyFunction pageKey;
+  // A route inside a shell branch that is shown on the root navigator, covering the shell.
+  bool onRootNavigator = false;
+  std::vector<Route> routes;
 
-    // A shell: branches instead of a path and a builder.
-    std::vector<ShellBranch> branches;
-    ShellBuilder shellBuilder;
+  // A shell: branches instead of a path and a builder.
+  std::vector<ShellBranch> branches;
+  ShellBuilder shellBuilder;
 
-    bool isShell() const { return !branches.empty(); }
-    static Route shell(std::vector<ShellBranch> branches, ShellBuilder builder = {}) {
-        Route route;
-        route.branches = std::move(branches);
-        route.shellBuilder = std::move(builder);
-        return route;
-    }
+  bool isShell() const { return !branches.empty(); }
+  static Route shell(std::vector<ShellBranch> branches, ShellBuilder builder = {}) {
+    Route route;
+    route.branches = std::move(branches);
+    route.shellBuilder = std::move(builder);
+    return route;
+  }
 };
 
 }  // namespace dorv::platform::router

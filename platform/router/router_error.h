@@ -13,12 +13,12 @@ inline constexpr const char kRouterErrorWord[] = "Navigator";
 // A navigation error: an unusable route table, popping an empty stack, a bad location. Its text
 // reads "Navigator error (Router): <reason>".
 class RouterError : public std::runtime_error {
-public:
-    explicit RouterError(const QString& reason);
-    const QString& reason() const { return reason_; }
+ public:
+  explicit RouterError(const QString& reason);
+  const QString& reason() const { return reason_; }
 
-private:
-    QString reason_;
+ private:
+  QString reason_;
 };
 
 }  // namespace dorv::platform::router

@@ -13,8 +13,8 @@ class QRectF;
 namespace dorv::platform::ui {
 
 enum class BlurEdges {
-    Transparent,  // outside the image counts as transparent (shadows, glows)
-    Mirrored,     // outside the image mirrors it (blurring a photo keeps its edges)
+  Transparent,  // outside the image counts as transparent (shadows, glows)
+  Mirrored,     // outside the image mirrors it (blurring a photo keeps its edges)
 };
 
 // A blur of the given standard deviation in pixels; sigma <= 0 returns the image unchanged.
@@ -26,10 +26,10 @@ QImage gaussianBlur(const QImage& image, double sigma, BlurEdges edges = BlurEdg
 inline double sigmaForBlurRadius(double blurRadius) { return blurRadius > 0 ? blurRadius * 0.57735 + 0.5 : 0.0; }
 
 struct Shadow {
-    QColor colour{0, 0, 0, 64};
-    QPointF offset;
-    double blurRadius = 10;
-    double spread = 0;
+  QColor colour{0, 0, 0, 64};
+  QPointF offset;
+  double blurRadius = 10;
+  double spread = 0;
 };
 
 // Paints the shadow that the filled path would cast (the path itself is not painted).

@@ -9,63 +9,64 @@ namespace dorv::platform::ui {
 namespace {
 
 class DialogPanel final : public QWidget {
-public:
-    DialogPanel(QWidget* parent, const DialogOptions& options) : QWidget(parent), options_(options) {}
-    double opacity = 1.0;
+ public:
+  DialogPanel(QWidget* parent, const DialogOptions& options) : QWidget(parent), options_(options) {}
+  double opacity = 1.0;
 
-protected:
-    void paintEvent(QPaintEvent*) override {
-        QPainter p(this);
-        p.setRenderHint(QPainter::Antialiasing);
-        p.setPen(Qt::NoPen);
-        p.setBrush(options_.background);
-        p.drawRoundedRect(rect(), options_.cornerRadius, options_.cornerRadius);
-    }
+ protected:
+  void paintEvent(QPaintEvent*) override {
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setPen(Qt::NoPen);
+    p.setBrush(options_.background);
+    p.drawRoundedRect(rect(), options_.cornerRadius, options_.cornerRadius);
+  }
 
-private:
-    DialogOptions options_;
+ private:
+  DialogOptions options_;
 };
 
 }  // namespace
 
 DialogLayer::DialogLayer(QWidget* anyWidget, QWidget* content, DialogOptions options)
     : OverlayLayer(anyWidget, kDurationMs), options_(options), content_(content) {
-    setObjectName("dialogLayer");
-    setBarrierDismissible(options.barrierDismissible);
-    setEscapeDismisses(options.escapeDismisses);
-    setScrimColour(options.scrim);
-    panel_ = new DialogPanel(this, options_);
-    panel_->setObjectName("dialogPanel");
-    scroll_ = new ScrollView(Qt::Vertical, panel_);
-    scroll_->setObjectName("dialogScroll");
-    scroll_->setWidget(content);
-    content->installEventFilter(this);
-    open();
+  setObjectName("dialogLayer");
+  setBarrierDismissible(options.barrierDismissible);
+  setEscapeDismisses(options.escapeDismisses);
+  setScrimColour(options.scrim);
+  panel_ = new DialogPanel(this, options_);
+  panel_->setObjectName("dialogPanel");
+  scroll_ = new ScrollView(Qt::Vertical, panel_);
+  scroll_->setObjectName("dialogScroll");
+  scroll_->setWidget(content);
+  content->installEventFilter(this);
+  open();
 }
 
 void DialogLayer::layoutPanel() {
-    const int room = width() - options_.insets.left() - options_.insets.right();
-    const int w = std::clamp(content_->sizeHint().width(), options_.minWidth, std::max(options_.minWidth, options_.maxWidth));
-    const int panelW = std::max(0, std::min(w, room));
-    const int contentH = content_->hasHeightForWidth() ? content_->heightForWidth(panelW) : content_->sizeHint().height();
-    const int maxH = std::max(0, height() - options_.insets.top() - options_.insets.bottom());
-    const int panelH = std::min(contentH, maxH);
-    // Rises a little while it fades in with the scrim.
-    const int lift = int((1.0 - progress()) * 12);
-    panel_->setGeometry((width() - panelW) / 2, (height() - panelH) / 2 + lift, panelW, panelH);
-    scroll_->setGeometry(panel_->rect());
+  const int room = width() - options_.insets.left() - options_.insets.right();
+  const int w =
+      std::clamp(content_->sizeHint().width(), options_.minWidth, std::max(options_.minWidth, options_.maxWidth));
+  const int panelW = std::max(0, std::min(w, room));
+  const int contentH = content_->hasHeightForWidth() ? content_->heightForWidth(panelW) : content_->sizeHint().height();
+  const int maxH = std::max(0, height() - options_.insets.top() - options_.insets.bottom());
+  const int panelH = std::min(contentH, maxH);
+  // Rises a little while it fades in with the scrim.
+  const int lift = int((1.0 - progress()) * 12);
+  panel_->setGeometry((width() - panelW) / 2, (height() - panelH) / 2 + lift, panelW, panelH);
+  scroll_->setGeometry(panel_->rect());
 }
 
 QRect DialogLayer::panelRect() const { return panel_->geometry(); }
 
 bool DialogLayer::eventFilter(QObject* watched, QEvent* event) {
-    if (watched == content_ && event->type() == QEvent::LayoutRequest) layoutPanel();
-    return OverlayLayer::eventFilter(watched, event);
+  if (watched == content_ && event->type() == QEvent::LayoutRequest) layoutPanel();
+  return OverlayLayer::eventFilter(watched, event);
 }
 
 CompletionPtr showDialog(QWidget* anyWidget, QWidget* content, DialogOptions options) {
-    auto* dialog = new DialogLayer(anyWidget, content, options);
-    return dialog->result();
+  auto* dialog = new DialogLayer(anyWidget, content, options);
+  return dialog->result();
 }
 
 }  // namespace dorv::platform::ui

@@ -12,36 +12,36 @@ namespace dorv::platform::ui {
 class ScrollView;
 
 struct DialogOptions {
-    bool barrierDismissible = true;
-    bool escapeDismisses = true;
-    int minWidth = 280;
-    int maxWidth = 520;
-    QMargins insets{24, 24, 24, 24};  // least distance from the window's edges
-    int cornerRadius = 24;
-    QColor background = Qt::white;
-    QColor scrim{0, 0, 0, 115};
+  bool barrierDismissible = true;
+  bool escapeDismisses = true;
+  int minWidth = 280;
+  int maxWidth = 520;
+  QMargins insets{24, 24, 24, 24};  // least distance from the window's edges
+  int cornerRadius = 24;
+  QColor background = Qt::white;
+  QColor scrim{0, 0, 0, 115};
 };
 
 class DialogLayer final : public OverlayLayer {
-    Q_OBJECT
-public:
-    DialogLayer(QWidget* anyWidget, QWidget* content, DialogOptions options = {});
+  Q_OBJECT
+ public:
+  DialogLayer(QWidget* anyWidget, QWidget* content, DialogOptions options = {});
 
-    QWidget* panel() const { return panel_; }
-    QWidget* content() const { return content_; }
+  QWidget* panel() const { return panel_; }
+  QWidget* content() const { return content_; }
 
-    static constexpr int kDurationMs = 150;
+  static constexpr int kDurationMs = 150;
 
-protected:
-    void layoutPanel() override;
-    QRect panelRect() const override;
-    bool eventFilter(QObject* watched, QEvent* event) override;
+ protected:
+  void layoutPanel() override;
+  QRect panelRect() const override;
+  bool eventFilter(QObject* watched, QEvent* event) override;
 
-private:
-    DialogOptions options_;
-    QWidget* panel_;
-    ScrollView* scroll_;
-    QWidget* content_;
+ private:
+  DialogOptions options_;
+  QWidget* panel_;
+  ScrollView* scroll_;
+  QWidget* content_;
 };
 
 // Shows the dialog; the completion answers with the value given to closeOverlay(), or none.

@@ -17,70 +17,76 @@ QString iconFontFamily();
 
 // One icon: a name of the font's ligatures, a size in logical pixels, a colour and a rotation.
 class Icon {
-public:
-    Icon() = default;
-    Icon(QString name, int size = 24, QColor colour = Qt::black, double rotationRadians = 0.0);
+ public:
+  Icon() = default;
+  Icon(QString name, int size = 24, QColor colour = Qt::black, double rotationRadians = 0.0);
 
-    const QString& name() const { return name_; }
-    int size() const { return size_; }
-    QColor colour() const { return colour_; }
-    double rotation() const { return rotation_; }
-    bool isNull() const { return name_.isEmpty(); }
+  const QString& name() const { return name_; }
+  int size() const { return size_; }
+  QColor colour() const { return colour_; }
+  double rotation() const { return rotation_; }
+  bool isNull() const { return name_.isEmpty(); }
 
-    Icon withColour(QColor colour) const;
-    Icon withSize(int size) const;
+  Icon withColour(QColor colour) const;
+  Icon withSize(int size) const;
 
-    // Draws the icon centred in the rectangle.
-    void paint(QPainter& painter, const QRectF& rect) const;
-    QPixmap pixmap(qreal devicePixelRatio = 1.0) const;
-    QIcon toQIcon() const;
+  // Draws the icon centred in the rectangle.
+  void paint(QPainter& painter, const QRectF& rect) const;
+  QPixmap pixmap(qreal devicePixelRatio = 1.0) const;
+  QIcon toQIcon() const;
 
-private:
-    QString name_;
-    int size_ = 24;
-    QColor colour_ = Qt::black;
-    double rotation_ = 0.0;
+ private:
+  QString name_;
+  int size_ = 24;
+  QColor colour_ = Qt::black;
+  double rotation_ = 0.0;
 };
 
 // A widget that shows one icon at its size.
 class IconView : public QWidget {
-    Q_OBJECT
-public:
-    explicit IconView(Icon icon = {}, QWidget* parent = nullptr);
-    void setIcon(Icon icon);
-    const Icon& icon() const { return icon_; }
-    QSize sizeHint() const override;
+  Q_OBJECT
+ public:
+  explicit IconView(Icon icon = {}, QWidget* parent = nullptr);
+  void setIcon(Icon icon);
+  const Icon& icon() const { return icon_; }
+  QSize sizeHint() const override;
 
-protected:
-    void paintEvent(QPaintEvent*) override;
+ protected:
+  void paintEvent(QPaintEvent*) override;
 
-private:
-    Icon icon_;
+ private:
+  Icon icon_;
 };
 
 // A round icon button with a tooltip, keyboard focus ring and Enter / Space activation.
 class IconButton : public QAbstractButton {
-    Q_OBJECT
-public:
-    explicit IconButton(Icon icon, const QString& tooltip = {}, QWidget* parent = nullptr);
-    void setIcon(Icon icon);
-    const Icon& icon() const { return icon_; }
-    void setBoxSize(int size);  // the square tap area; default icon size + 16
-    void setFocusRingColour(QColor colour) { ring_ = colour; update(); }
-    void setHoverColour(QColor colour) { hover_ = colour; update(); }
-    QSize sizeHint() const override;
+  Q_OBJECT
+ public:
+  explicit IconButton(Icon icon, const QString& tooltip = {}, QWidget* parent = nullptr);
+  void setIcon(Icon icon);
+  const Icon& icon() const { return icon_; }
+  void setBoxSize(int size);  // the square tap area; default icon size + 16
+  void setFocusRingColour(QColor colour) {
+    ring_ = colour;
+    update();
+  }
+  void setHoverColour(QColor colour) {
+    hover_ = colour;
+    update();
+  }
+  QSize sizeHint() const override;
 
-protected:
-    void paintEvent(QPaintEvent*) override;
-    void keyPressEvent(QKeyEvent* event) override;
-    void enterEvent(QEnterEvent*) override { update(); }
-    void leaveEvent(QEvent*) override { update(); }
+ protected:
+  void paintEvent(QPaintEvent*) override;
+  void keyPressEvent(QKeyEvent* event) override;
+  void enterEvent(QEnterEvent*) override { update(); }
+  void leaveEvent(QEvent*) override { update(); }
 
-private:
-    Icon icon_;
-    int box_ = 0;
-    QColor ring_{0x17, 0x69, 0xCC};
-    QColor hover_{0, 0, 0, 20};
+ private:
+  Icon icon_;
+  int box_ = 0;
+  QColor ring_{0x17, 0x69, 0xCC};
+  QColor hover_{0, 0, 0, 20};
 };
 
 // Paints the keyboard focus ring used by every focusable control of the toolkit.

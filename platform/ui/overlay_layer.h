@@ -13,53 +13,56 @@ namespace dorv::platform::ui {
 class Animation;
 
 class OverlayLayer : public QWidget {
-    Q_OBJECT
-public:
-    // The layer is placed on `anyWidget`'s window.
-    OverlayLayer(QWidget* anyWidget, int durationMs);
+  Q_OBJECT
+ public:
+  // The layer is placed on `anyWidget`'s window.
+  OverlayLayer(QWidget* anyWidget, int durationMs);
 
-    CompletionPtr result() const { return result_; }
-    // Answers with the value (none = dismissed) and animates away; the layer deletes itself.
-    void close(std::optional<QVariant> value = std::nullopt);
-    bool isClosing() const { return closing_; }
+  CompletionPtr result() const { return result_; }
+  // Answers with the value (none = dismissed) and animates away; the layer deletes itself.
+  void close(std::optional<QVariant> value = std::nullopt);
+  bool isClosing() const { return closing_; }
 
-    void setBarrierDismissible(bool dismissible) { barrierDismissible_ = dismissible; }
-    void setEscapeDismisses(bool dismisses) { escapeDismisses_ = dismisses; }
-    void setScrimColour(QColor colour) { scrim_ = colour; update(); }
+  void setBarrierDismissible(bool dismissible) { barrierDismissible_ = dismissible; }
+  void setEscapeDismisses(bool dismisses) { escapeDismisses_ = dismisses; }
+  void setScrimColour(QColor colour) {
+    scrim_ = colour;
+    update();
+  }
 
-    // The layer that holds `widget`, if any.
-    static OverlayLayer* enclosing(const QWidget* widget);
-    // The topmost open layer of the window of `widget`, if any.
-    static OverlayLayer* topmost(const QWidget* widget);
+  // The layer that holds `widget`, if any.
+  static OverlayLayer* enclosing(const QWidget* widget);
+  // The topmost open layer of the window of `widget`, if any.
+  static OverlayLayer* topmost(const QWidget* widget);
 
-signals:
-    void closed();
+ signals:
+  void closed();
 
-protected:
-    void open();  // subclasses call it once their panel exists
-    double progress() const { return t_; }
-    virtual void layoutPanel() = 0;
-    // Where a click counts as on the panel (not on the scrim).
-    virtual QRect panelRect() const = 0;
+ protected:
+  void open();  // subclasses call it once their panel exists
+  double progress() const { return t_; }
+  virtual void layoutPanel() = 0;
+  // Where a click counts as on the panel (not on the scrim).
+  virtual QRect panelRect() const = 0;
 
-    void paintEvent(QPaintEvent*) override;
-    void mousePressEvent(QMouseEvent* event) override;
-    void mouseReleaseEvent(QMouseEvent* event) override;
-    void keyPressEvent(QKeyEvent* event) override;
-    bool eventFilter(QObject* watched, QEvent* event) override;
-    bool focusNextPrevChild(bool next) override;
+  void paintEvent(QPaintEvent*) override;
+  void mousePressEvent(QMouseEvent* event) override;
+  void mouseReleaseEvent(QMouseEvent* event) override;
+  void keyPressEvent(QKeyEvent* event) override;
+  bool eventFilter(QObject* watched, QEvent* event) override;
+  bool focusNextPrevChild(bool next) override;
 
-private:
-    CompletionPtr result_ = Completion::create();
-    Animation* animation_;
-    int duration_;
-    double t_ = 0;
-    bool closing_ = false;
-    bool barrierDismissible_ = true;
-    bool escapeDismisses_ = true;
-    bool pressOnScrim_ = false;
-    QColor scrim_{0, 0, 0, 115};
-    QPointer<QWidget> previousFocus_;
+ private:
+  CompletionPtr result_ = Completion::create();
+  Animation* animation_;
+  int duration_;
+  double t_ = 0;
+  bool closing_ = false;
+  bool barrierDismissible_ = true;
+  bool escapeDismisses_ = true;
+  bool pressOnScrim_ = false;
+  QColor scrim_{0, 0, 0, 115};
+  QPointer<QWidget> previousFocus_;
 };
 
 // Closes the layer that holds `inside` with the value; false when `inside` is in no layer.

@@ -16,109 +16,109 @@ namespace dorv::platform::ui {
 class PageController;
 
 class PageView : public Scrollable {
-    Q_OBJECT
-public:
-    using Builder = std::function<QWidget*(int index)>;
+  Q_OBJECT
+ public:
+  using Builder = std::function<QWidget*(int index)>;
 
-    explicit PageView(Qt::Orientation axis = Qt::Horizontal, QWidget* parent = nullptr);
+  explicit PageView(Qt::Orientation axis = Qt::Horizontal, QWidget* parent = nullptr);
 
-    void setBuilder(Builder builder);
-    void setPageCount(int count);
-    int pageCount() const { return count_; }
-    // Pages built on each side of the visible ones (default 1).
-    void setKeepNeighbours(int count);
+  void setBuilder(Builder builder);
+  void setPageCount(int count);
+  int pageCount() const { return count_; }
+  // Pages built on each side of the visible ones (default 1).
+  void setKeepNeighbours(int count);
 
-    double page() const;  // fractional
-    int currentPage() const;
-    QWidget* pageWidget(int index) const;
-    int builtCount() const { return int(built_.size()); }
+  double page() const;  // fractional
+  int currentPage() const;
+  QWidget* pageWidget(int index) const;
+  int builtCount() const { return int(built_.size()); }
 
-    void animateToPage(int index, int durationMs = 300, QEasingCurve curve = QEasingCurve::OutCubic);
-    void jumpToPage(int index);
+  void animateToPage(int index, int durationMs = 300, QEasingCurve curve = QEasingCurve::OutCubic);
+  void jumpToPage(int index);
 
-    static constexpr double kFlingVelocity = 300.0;
+  static constexpr double kFlingVelocity = 300.0;
 
-signals:
-    void pageChanged(double page);
-    void currentPageChanged(int index);
+ signals:
+  void pageChanged(double page);
+  void currentPageChanged(int index);
 
-protected:
-    double contentExtent() const override;
-    void layoutContent() override;
-    void settle(double velocity) override;
-    void resizeEvent(QResizeEvent* event) override;
+ protected:
+  double contentExtent() const override;
+  void layoutContent() override;
+  void settle(double velocity) override;
+  void resizeEvent(QResizeEvent* event) override;
 
-private:
-    void snapToNearest();
+ private:
+  void snapToNearest();
 
-    Builder builder_;
-    std::map<int, QWidget*> built_;
-    int count_ = 0;
-    int keep_ = 1;
-    int current_ = 0;
+  Builder builder_;
+  std::map<int, QWidget*> built_;
+  int count_ = 0;
+  int keep_ = 1;
+  int current_ = 0;
 };
 
 // Reads and moves a page view. Animations stop where they are when the user takes over.
 class PageController : public QObject {
-    Q_OBJECT
-public:
-    explicit PageController(QObject* parent = nullptr);
+  Q_OBJECT
+ public:
+  explicit PageController(QObject* parent = nullptr);
 
-    void attach(PageView* view);
-    bool isAttached() const { return view_ != nullptr; }
-    PageView* view() const { return view_; }
+  void attach(PageView* view);
+  bool isAttached() const { return view_ != nullptr; }
+  PageView* view() const { return view_; }
 
-    double page() const;
-    double offset() const;
-    double viewportExtent() const;
-    bool isAnimating() const;
+  double page() const;
+  double offset() const;
+  double viewportExtent() const;
+  bool isAnimating() const;
 
-    void animateTo(double offset, int durationMs, QEasingCurve curve = QEasingCurve::OutCubic);
-    void animateToPage(int index, int durationMs = 300, QEasingCurve curve = QEasingCurve::OutCubic);
-    void jumpTo(double offset);
-    void jumpToPage(int index);
-    void stop();
+  void animateTo(double offset, int durationMs, QEasingCurve curve = QEasingCurve::OutCubic);
+  void animateToPage(int index, int durationMs = 300, QEasingCurve curve = QEasingCurve::OutCubic);
+  void jumpTo(double offset);
+  void jumpToPage(int index);
+  void stop();
 
-signals:
-    void pageChanged(double page);
-    void userInteracted();  // a press or wheel turn on the view
+ signals:
+  void pageChanged(double page);
+  void userInteracted();  // a press or wheel turn on the view
 
-private:
-    QPointer<PageView> view_;
+ private:
+  QPointer<PageView> view_;
 };
 
 // A row of dots, one per page; the current one is highlighted, in between pages the highlight
 // blends. Clicking (or Enter / Space on the focused row with arrows to move) asks for a page.
 class PageIndicator : public QWidget {
-    Q_OBJECT
-public:
-    explicit PageIndicator(QWidget* parent = nullptr);
+  Q_OBJECT
+ public:
+  explicit PageIndicator(QWidget* parent = nullptr);
 
-    void setCount(int count);
-    int count() const { return count_; }
-    void setPage(double page);
-    double page() const { return page_; }
-    void setColours(QColor active, QColor inactive);
-    void setDotSize(int size, int spacing);
-    void attach(PageController* controller);  // follows and moves its view
-    QSize sizeHint() const override;
-    QRect dotRect(int index) const;
+  void setCount(int count);
+  int count() const { return count_; }
+  void setPage(double page);
+  double page() const { return page_; }
+  void setColours(QColor active, QColor inactive);
+  void setDotSize(int size, int spacing);
+  void attach(PageController* controller);  // follows and moves its view
+  QSize sizeHint() const override;
+  QRect dotRect(int index) const;
 
-signals:
-    void pageRequested(int index);
+ signals:
+  void pageRequested(int index);
 
-protected:
-    void paintEvent(QPaintEvent*) override;
-    void mouseReleaseEvent(QMouseEvent* event) override;
-    void keyPressEvent(QKeyEvent* event) override;
+ protected:
+  void paintEvent(QPaintEvent*) override;
+  void mouseReleaseEvent(QMouseEvent* event) override;
+  void keyPressEvent(QKeyEvent* event) override;
 
-private:
-    int count_ = 0;
-    double page_ = 0;
-    int dot_ = 8;
-    int spacing_ = 8;
-    QColor active_{0x17, 0x69, 0xCC};
-    QColor inactive_{0, 0, 0, 60};
+ private:
+  int count_ = 0;
+  double page_ = 0;
+  int dot_ = 8;
+  int spacing_ = 8;
+  QColor active_{0x17, 0x69, 0xCC};
+  QColor inactive_{0, 0, 0, 60};
 };
 
 }  // namespace dorv::platform::ui

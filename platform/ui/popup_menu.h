@@ -17,10 +17,10 @@ class QWidget;
 namespace dorv::platform::ui {
 
 struct MenuAction {
-    QString label;
-    std::function<void()> action;
-    Icon icon = {};
-    bool destructive = false;
+  QString label;
+  std::function<void()> action;
+  Icon icon = {};
+  bool destructive = false;
 };
 
 // Opens the menu at a global position; returns it (it deletes itself once closed), or nullptr when

@@ -16,55 +16,58 @@ class Animation;
 class Scrollable;
 
 class PullToRefresh final : public QWidget {
-    Q_OBJECT
-public:
-    using RefreshAction = std::function<CompletionPtr()>;
+  Q_OBJECT
+ public:
+  using RefreshAction = std::function<CompletionPtr()>;
 
-    explicit PullToRefresh(QWidget* parent = nullptr);
+  explicit PullToRefresh(QWidget* parent = nullptr);
 
-    // The view (takes ownership); the indicator uses its delta consumer.
-    void setScrollable(Scrollable* view);
-    Scrollable* scrollable() const { return view_; }
-    void setRefreshAction(RefreshAction action) { action_ = std::move(action); }
+  // The view (takes ownership); the indicator uses its delta consumer.
+  void setScrollable(Scrollable* view);
+  Scrollable* scrollable() const { return view_; }
+  void setRefreshAction(RefreshAction action) { action_ = std::move(action); }
 
-    void setEdgeOffset(int pixels);  // where the indicator rests while refreshing
-    void setStrokeWidth(double width) { stroke_ = width; update(); }
-    void setColours(QColor indicator, QColor background);
+  void setEdgeOffset(int pixels);  // where the indicator rests while refreshing
+  void setStrokeWidth(double width) {
+    stroke_ = width;
+    update();
+  }
+  void setColours(QColor indicator, QColor background);
 
-    bool isRefreshing() const { return refreshing_; }
-    double pullDistance() const { return pull_; }
-    // Shows the indicator and runs the action, as a pull would.
-    void refresh();
+  bool isRefreshing() const { return refreshing_; }
+  double pullDistance() const { return pull_; }
+  // Shows the indicator and runs the action, as a pull would.
+  void refresh();
 
-    static constexpr double kThreshold = 80.0;   // pull distance that arms the refresh
-    static constexpr double kMaxPull = 140.0;
+  static constexpr double kThreshold = 80.0;  // pull distance that arms the refresh
+  static constexpr double kMaxPull = 140.0;
 
-signals:
-    void refreshStarted();
-    void refreshFinished();
+ signals:
+  void refreshStarted();
+  void refreshFinished();
 
-protected:
-    void resizeEvent(QResizeEvent*) override;
-    void paintEvent(QPaintEvent*) override;
+ protected:
+  void resizeEvent(QResizeEvent*) override;
+  void paintEvent(QPaintEvent*) override;
 
-private:
-    double consume(double delta);
-    void release();
-    void finish();
+ private:
+  double consume(double delta);
+  void release();
+  void finish();
 
-    Scrollable* view_ = nullptr;
-    QWidget* indicator_;
-    RefreshAction action_;
-    Animation* settle_;
-    Animation* spin_;
-    double pull_ = 0;
-    bool refreshing_ = false;
-    int edgeOffset_ = 0;
-    double stroke_ = 2.5;
-    QColor colour_{0x17, 0x69, 0xCC};
-    QColor background_ = Qt::white;
+  Scrollable* view_ = nullptr;
+  QWidget* indicator_;
+  RefreshAction action_;
+  Animation* settle_;
+  Animation* spin_;
+  double pull_ = 0;
+  bool refreshing_ = false;
+  int edgeOffset_ = 0;
+  double stroke_ = 2.5;
+  QColor colour_{0x17, 0x69, 0xCC};
+  QColor background_ = Qt::white;
 
-    friend class RefreshIndicator;
+  friend class RefreshIndicator;
 };
 
 }  // namespace dorv::platform::ui

@@ -13,55 +13,55 @@ namespace dorv::platform::ui {
 class Animation;
 
 class TabBar : public QWidget {
-    Q_OBJECT
-public:
-    explicit TabBar(QWidget* parent = nullptr);
+  Q_OBJECT
+ public:
+  explicit TabBar(QWidget* parent = nullptr);
 
-    void setTabs(const QStringList& labels);
-    int count() const { return int(labels_.size()); }
-    int currentIndex() const { return current_; }
-    void setCurrentIndex(int index);
-    void setColours(QColor selected, QColor unselected, QColor indicator);
-    QRect tabRect(int index) const;
-    QSize sizeHint() const override;
+  void setTabs(const QStringList& labels);
+  int count() const { return int(labels_.size()); }
+  int currentIndex() const { return current_; }
+  void setCurrentIndex(int index);
+  void setColours(QColor selected, QColor unselected, QColor indicator);
+  QRect tabRect(int index) const;
+  QSize sizeHint() const override;
 
-signals:
-    void currentChanged(int index);
+ signals:
+  void currentChanged(int index);
 
-protected:
-    void paintEvent(QPaintEvent*) override;
-    void mouseReleaseEvent(QMouseEvent* event) override;
-    void keyPressEvent(QKeyEvent* event) override;
+ protected:
+  void paintEvent(QPaintEvent*) override;
+  void mouseReleaseEvent(QMouseEvent* event) override;
+  void keyPressEvent(QKeyEvent* event) override;
 
-private:
-    QStringList labels_;
-    int current_ = 0;
-    int focusIndex_ = 0;
-    double indicator_ = 0;
-    Animation* animation_;
-    QColor selected_{0x17, 0x69, 0xCC};
-    QColor unselected_{0x60, 0x6C, 0x89};
-    QColor indicatorColour_{0x17, 0x69, 0xCC};
+ private:
+  QStringList labels_;
+  int current_ = 0;
+  int focusIndex_ = 0;
+  double indicator_ = 0;
+  Animation* animation_;
+  QColor selected_{0x17, 0x69, 0xCC};
+  QColor unselected_{0x60, 0x6C, 0x89};
+  QColor indicatorColour_{0x17, 0x69, 0xCC};
 };
 
 class TabView : public QWidget {
-    Q_OBJECT
-public:
-    explicit TabView(QWidget* parent = nullptr);
+  Q_OBJECT
+ public:
+  explicit TabView(QWidget* parent = nullptr);
 
-    void addTab(const QString& label, QWidget* page);  // takes ownership
-    TabBar* tabBar() const { return bar_; }
-    QWidget* currentPage() const;
-    int currentIndex() const;
-    void setCurrentIndex(int index);
+  void addTab(const QString& label, QWidget* page);  // takes ownership
+  TabBar* tabBar() const { return bar_; }
+  QWidget* currentPage() const;
+  int currentIndex() const;
+  void setCurrentIndex(int index);
 
-signals:
-    void currentChanged(int index);
+ signals:
+  void currentChanged(int index);
 
-private:
-    TabBar* bar_;
-    QStackedWidget* pages_;
-    QStringList labels_;
+ private:
+  TabBar* bar_;
+  QStackedWidget* pages_;
+  QStringList labels_;
 };
 
 }  // namespace dorv::platform::ui

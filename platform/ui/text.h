@@ -27,43 +27,43 @@ QString elideLines(const QString& text, const QFont& font, int width, int maxLin
 QFont fitFontToBox(const QString& text, const QFont& font, const QSizeF& box, bool tabular = false);
 
 class TextView : public QWidget {
-    Q_OBJECT
-public:
-    explicit TextView(const QString& text = {}, QWidget* parent = nullptr);
+  Q_OBJECT
+ public:
+  explicit TextView(const QString& text = {}, QWidget* parent = nullptr);
 
-    void setText(const QString& text);
-    QString text() const { return text_; }
-    void setMaxLines(int lines);  // 0: no limit (wraps)
-    void setScaleDown(bool scaleDown);  // one line, scaled down to fit the width
-    void setTabularFigures(bool tabular);
-    void setAlignment(Qt::Alignment alignment);
-    void setColour(QColor colour);
-    // The unscaled size in pixels; the text scale factor is applied on top.
-    void setPixelSize(int pixels);
-    void setWeight(QFont::Weight weight);
+  void setText(const QString& text);
+  QString text() const { return text_; }
+  void setMaxLines(int lines);        // 0: no limit (wraps)
+  void setScaleDown(bool scaleDown);  // one line, scaled down to fit the width
+  void setTabularFigures(bool tabular);
+  void setAlignment(Qt::Alignment alignment);
+  void setColour(QColor colour);
+  // The unscaled size in pixels; the text scale factor is applied on top.
+  void setPixelSize(int pixels);
+  void setWeight(QFont::Weight weight);
 
-    QString displayedText() const;  // after eliding
-    QFont effectiveFont() const;    // after the text scale factor and scaling down
-    bool hasHeightForWidth() const override { return true; }
-    int heightForWidth(int width) const override;
-    QSize sizeHint() const override;
-    QSize minimumSizeHint() const override;
+  QString displayedText() const;  // after eliding
+  QFont effectiveFont() const;    // after the text scale factor and scaling down
+  bool hasHeightForWidth() const override { return true; }
+  int heightForWidth(int width) const override;
+  QSize sizeHint() const override;
+  QSize minimumSizeHint() const override;
 
-protected:
-    void paintEvent(QPaintEvent*) override;
-    void changeEvent(QEvent* event) override;
+ protected:
+  void paintEvent(QPaintEvent*) override;
+  void changeEvent(QEvent* event) override;
 
-private:
-    QFont scaledFont() const;
+ private:
+  QFont scaledFont() const;
 
-    QString text_;
-    int maxLines_ = 0;
-    bool scaleDown_ = false;
-    bool tabular_ = false;
-    Qt::Alignment alignment_ = Qt::AlignLeft | Qt::AlignVCenter;
-    QColor colour_;
-    int pixelSize_ = 0;
-    QFont::Weight weight_ = QFont::Normal;
+  QString text_;
+  int maxLines_ = 0;
+  bool scaleDown_ = false;
+  bool tabular_ = false;
+  Qt::Alignment alignment_ = Qt::AlignLeft | Qt::AlignVCenter;
+  QColor colour_;
+  int pixelSize_ = 0;
+  QFont::Weight weight_ = QFont::Normal;
 };
 
 }  // namespace dorv::platform::ui

@@ -14,74 +14,77 @@
 namespace dorv::platform::ui {
 
 class ZoomPanView : public QWidget {
-    Q_OBJECT
-public:
-    // Paints the content in content coordinates; the painter already carries the transform.
-    using ContentPainter = std::function<void(QPainter& painter)>;
+  Q_OBJECT
+ public:
+  // Paints the content in content coordinates; the painter already carries the transform.
+  using ContentPainter = std::function<void(QPainter& painter)>;
 
-    explicit ZoomPanView(QWidget* parent = nullptr);
+  explicit ZoomPanView(QWidget* parent = nullptr);
 
-    void setContentSize(QSizeF size);
-    QSizeF contentSize() const { return contentSize_; }
-    void setContentPainter(ContentPainter painter);
-    void setImage(QImage image);  // paints the image at its size in content coordinates
+  void setContentSize(QSizeF size);
+  QSizeF contentSize() const { return contentSize_; }
+  void setContentPainter(ContentPainter painter);
+  void setImage(QImage image);  // paints the image at its size in content coordinates
 
-    void setScaleLimits(double minScale, double maxScale);
-    double minScale() const { return minScale_; }
-    double maxScale() const { return maxScale_; }
-    // How far past its edges the content may be panned; infinity lifts the bounds.
-    void setBoundaryMargin(double margin);
-    void setPanEnabled(bool enabled) { panEnabled_ = enabled; }
-    void setZoomEnabled(bool enabled) { zoomEnabled_ = enabled; }
+  void setScaleLimits(double minScale, double maxScale);
+  double minScale() const { return minScale_; }
+  double maxScale() const { return maxScale_; }
+  // How far past its edges the content may be panned; infinity lifts the bounds.
+  void setBoundaryMargin(double margin);
+  void setPanEnabled(bool enabled) { panEnabled_ = enabled; }
+  void setZoomEnabled(bool enabled) { zoomEnabled_ = enabled; }
 
-    QTransform transform() const;  // content -> view
-    double scale() const { return scale_; }
-    QPointF translation() const { return translation_; }
-    QPointF toContent(QPointF viewPoint) const;
-    QPointF toView(QPointF contentPoint) const;
+  QTransform transform() const;  // content -> view
+  double scale() const { return scale_; }
+  QPointF translation() const { return translation_; }
+  QPointF toContent(QPointF viewPoint) const;
+  QPointF toView(QPointF contentPoint) const;
 
-    void setTransform(double scale, QPointF translation);  // kept within limits and bounds
-    void reset();                                          // scale 1, no translation
-    void zoomAt(QPointF viewPoint, double factor);
+  void setTransform(double scale, QPointF translation);  // kept within limits and bounds
+  void reset();                                          // scale 1, no translation
+  void zoomAt(QPointF viewPoint, double factor);
 
-    // Keeps a child's centre on a content point while the transform changes (its size unscaled).
-    void placeChild(QWidget* child, QPointF contentPoint);
+  // Keeps a child's centre on a content point while the transform changes (its size unscaled).
+  void placeChild(QWidget* child, QPointF contentPoint);
 
-signals:
-    void transformChanged(const QTransform& transform);
-    void interactionStarted();
-    void interactionEnded();
+ signals:
+  void transformChanged(const QTransform& transform);
+  void interactionStarted();
+  void interactionEnded();
 
-protected:
-    void paintEvent(QPaintEvent*) override;
-    void resizeEvent(QResizeEvent*) override;
-    void mousePressEvent(QMouseEvent* event) override;
-    void mouseMoveEvent(QMouseEvent* event) override;
-    void mouseReleaseEvent(QMouseEvent* event) override;
-    void wheelEvent(QWheelEvent* event) override;
-    bool event(QEvent* event) override;
+ protected:
+  void paintEvent(QPaintEvent*) override;
+  void resizeEvent(QResizeEvent*) override;
+  void mousePressEvent(QMouseEvent* event) override;
+  void mouseMoveEvent(QMouseEvent* event) override;
+  void mouseReleaseEvent(QMouseEvent* event) override;
+  void wheelEvent(QWheelEvent* event) override;
+  bool event(QEvent* event) override;
 
-private:
-    void apply(double scale, QPointF translation);
-    QPointF clampTranslation(double scale, QPointF translation) const;
-    void placeChildren();
+ private:
+  void apply(double scale, QPointF translation);
+  QPointF clampTranslation(double scale, QPointF translation) const;
+  void placeChildren();
 
-    QSizeF contentSize_{100, 100};
-    ContentPainter painter_;
-    QImage image_;
-    double minScale_ = 0.8;
-    double maxScale_ = 2.5;
-    double margin_ = 0;
-    bool panEnabled_ = true;
-    bool zoomEnabled_ = true;
-    double scale_ = 1.0;
-    QPointF translation_;
-    bool panning_ = false;
-    QPointF lastPos_;
-    double pinchStartDistance_ = 0;
-    double pinchStartScale_ = 1;
-    struct Placed { QPointer<QWidget> widget; QPointF point; };
-    std::vector<Placed> placed_;
+  QSizeF contentSize_{100, 100};
+  ContentPainter painter_;
+  QImage image_;
+  double minScale_ = 0.8;
+  double maxScale_ = 2.5;
+  double margin_ = 0;
+  bool panEnabled_ = true;
+  bool zoomEnabled_ = true;
+  double scale_ = 1.0;
+  QPointF translation_;
+  bool panning_ = false;
+  QPointF lastPos_;
+  double pinchStartDistance_ = 0;
+  double pinchStartScale_ = 1;
+  struct Placed {
+    QPointer<QWidget> widget;
+    QPointF point;
+  };
+  std::vector<Placed> placed_;
 };
 
 }  // namespace dorv::platform::ui

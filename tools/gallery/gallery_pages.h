@@ -11,8 +11,8 @@ class QWidget;
 namespace dorv::gallery {
 
 struct GalleryPage {
-    QString title;
-    std::function<QWidget*()> build;
+  QString title;
+  std::function<QWidget*()> build;
 };
 
 QList<GalleryPage> galleryPages();
