@@ -1,6 +1,6 @@
 // Writes while offline: shown at once, kept across a restart, sent in order when the connection is
 // back, only under the user who made them; refusals roll back; transient failures are retried.
-#include "tests/platform/docdb_client/client_fixture.h"
+#include "tests/platform/docdb/client/client_fixture.h"
 
 namespace dorv::platform::docdb::test {
 namespace {

@@ -10,7 +10,7 @@
 #include "core/localization/language_picker_screen.h"
 #include "core/localization/locale_notifier.h"
 #include "core/localization/supported_locales.h"
-#include "shell_fixture.h"
+#include "tests/core/app/shell_fixture.h"
 #include "tests/support/render.h"
 
 namespace dorv::core::test {

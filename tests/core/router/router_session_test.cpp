@@ -4,7 +4,7 @@
 #include "core/auth/user_role.h"
 #include "core/router/router_session.h"
 #include "platform/state/stream_provider.h"
-#include "shell_fixture.h"
+#include "tests/core/app/shell_fixture.h"
 
 namespace dorv::core::test {
 namespace {

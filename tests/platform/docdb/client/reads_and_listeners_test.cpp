@@ -1,6 +1,6 @@
 // Reads with a source, listener order and metadata, two clients on one server, server-side
 // changes, counts and transactions.
-#include "tests/platform/docdb_client/client_fixture.h"
+#include "tests/platform/docdb/client/client_fixture.h"
 
 namespace dorv::platform::docdb::test {
 namespace {

@@ -10,7 +10,7 @@
 #include "platform/backend/transport/in_process_transport.h"
 #include "platform/docdb/client/database.h"
 #include "tests/platform/async/capture.h"
-#include "tests/platform/docdb_client/client_fixture.h"
+#include "tests/platform/docdb/client/client_fixture.h"
 
 namespace dorv::platform::docdb::test {
 namespace {

@@ -1,4 +1,4 @@
-#include "tests/platform/docdb_client/client_fixture.h"
+#include "tests/platform/docdb/client/client_fixture.h"
 
 namespace dorv::platform::docdb::test {
 

@@ -10,7 +10,7 @@
 
 #include <QPushButton>
 #include <QToolButton>
-#include "shell_fixture.h"
+#include "tests/core/app/shell_fixture.h"
 
 namespace dorv::core::test {
 namespace {

@@ -8,7 +8,7 @@
 #include "core/network/presence_service.h"
 #include "core/session/session_root.h"
 #include "platform/device/app_lifecycle.h"
-#include "shell_fixture.h"
+#include "tests/core/app/shell_fixture.h"
 
 namespace dorv::core::test {
 namespace {

@@ -15,7 +15,7 @@
 #include "core/widgets/logo_view.h"
 #include "core/widgets/transitional_screens.h"
 #include "platform/async/completer.h"
-#include "shell_fixture.h"
+#include "tests/core/app/shell_fixture.h"
 #include "tests/support/fake_time.h"
 #include "tests/support/render.h"
 

@@ -1,6 +1,6 @@
 // The local view of pending writes: server timestamps, increments and array changes applied on top
 // of the cached copy, and pending timestamps ordering after real ones in local query results.
-#include "tests/platform/docdb_client/client_fixture.h"
+#include "tests/platform/docdb/client/client_fixture.h"
 
 namespace dorv::platform::docdb::test {
 namespace {

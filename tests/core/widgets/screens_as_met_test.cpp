@@ -17,7 +17,7 @@
 #include "core/widgets/progress_indicator.h"
 #include "core/widgets/transitional_screens.h"
 #include "platform/ui/animation_driver.h"
-#include "shell_fixture.h"
+#include "tests/core/app/shell_fixture.h"
 #include "tests/support/render.h"
 
 namespace dorv::core::test {

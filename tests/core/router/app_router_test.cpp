@@ -6,7 +6,7 @@
 #include "core/router/route_report.h"
 #include "core/router/screen_registry.h"
 #include "platform/state/stream_provider.h"
-#include "shell_fixture.h"
+#include "tests/core/app/shell_fixture.h"
 
 namespace dorv::core::test {
 namespace {

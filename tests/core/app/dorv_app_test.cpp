@@ -6,7 +6,7 @@
 #include "core/localization/app_strings.h"
 #include "core/session/session_root.h"
 #include "platform/device/app_lifecycle.h"
-#include "shell_fixture.h"
+#include "tests/core/app/shell_fixture.h"
 
 namespace dorv::core::test {
 namespace {

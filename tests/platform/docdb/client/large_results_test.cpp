@@ -1,7 +1,7 @@
 // Large query results are taken in, read and sorted over several turns: listeners still get whole,
 // ordered results, and what happens meanwhile (writes, their confirmations, a lost connection)
 // still shows, with the right metadata.
-#include "tests/platform/docdb_client/client_fixture.h"
+#include "tests/platform/docdb/client/client_fixture.h"
 
 namespace dorv::platform::docdb::test {
 namespace {

@@ -4,7 +4,7 @@
 // still show.
 #include <functional>
 
-#include "tests/platform/docdb_client/client_fixture.h"
+#include "tests/platform/docdb/client/client_fixture.h"
 
 namespace dorv::platform::docdb::test {
 namespace {
