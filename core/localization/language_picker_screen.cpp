@@ -38,7 +38,7 @@ void LanguageCard::setSelected(bool selected) {
   if (check) check->setVisible(selected);
   if (title) {
     QPalette p = title->palette();
-    p.setColor(QPalette::WindowText, selected ? AppColors::of(this).accent : AppColors::of(this).text);
+    p.setColor(QPalette::WindowText, selected ? AppColorsX::col(this).accent : AppColorsX::col(this).text);
     title->setPalette(p);
   }
 }
@@ -52,9 +52,9 @@ void LanguageCard::paintEvent(QPaintEvent*) {
   painter.fillPath(shadow, QColor(0, 0, 0, 14));
   QPainterPath card;
   card.addRoundedRect(box, 20, 20);
-  painter.fillPath(card, AppColors::of(this).card);
+  painter.fillPath(card, AppColorsX::col(this).card);
   if (hasFocus()) {
-    painter.setPen(QPen(AppColors::of(this).accent, 1.5));
+    painter.setPen(QPen(AppColorsX::col(this).accent, 1.5));
     painter.drawPath(card);
   }
 }
@@ -73,7 +73,7 @@ void LanguageCard::keyPressEvent(QKeyEvent* event) {
 
 LanguagePickerScreen::LanguagePickerScreen(QWidget* parent) : ConsumerWidget(parent) {
   setObjectName(QStringLiteral("languagePickerScreen"));
-  const AppColors& colors = AppColors::of(parent);
+  const AppColors& colors = AppColorsX::col(parent);
   auto* outer = new QVBoxLayout(this);
   outer->setContentsMargins(0, 0, 0, 0);
   outer->setSpacing(0);
@@ -170,7 +170,7 @@ void LanguagePickerScreen::close() {
 
 void LanguagePickerScreen::paintEvent(QPaintEvent*) {
   QPainter painter(this);
-  painter.fillRect(rect(), AppColors::of(this).background);
+  painter.fillRect(rect(), AppColorsX::col(this).background);
 }
 
 }  // namespace dorv::core

@@ -139,7 +139,7 @@ void PlaceholderScreen::showEvent(QShowEvent* event) {
 }
 
 void PlaceholderScreen::applyLook() {
-  const AppColors& colors = AppColors::of(this);
+  const AppColors& colors = AppColorsX::col(this);
   auto recolor = [](QWidget* w, const QColor& c) {
     if (!w) return;
     QPalette p = w->palette();
@@ -158,7 +158,7 @@ void PlaceholderScreen::applyLook() {
 
 void PlaceholderScreen::paintEvent(QPaintEvent*) {
   QPainter painter(this);
-  painter.fillRect(rect(), AppColors::of(this).background);
+  painter.fillRect(rect(), AppColorsX::col(this).background);
 }
 
 }  // namespace dorv::core

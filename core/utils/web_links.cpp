@@ -1,7 +1,9 @@
 #include "core/utils/web_links.h"
 
 #include "core/config/app_hosts.h"
-#include "core/utils/catalogue.h"
+#include "core/localization/app_localizations_x.h"
+#include "core/widgets/form_buttons.h"
+#include "core/widgets/form_fields.h"
 #include "core/utils/dorv_link.h"
 #include "core/widgets/dialog_kit.h"
 #include "core/widgets/dorv_note.h"
@@ -41,7 +43,7 @@ void setAppUrlLauncher(platform::device::UrlLauncher* launcher) { installedLaunc
 async::Task<bool> openWebLink(QWidget* context, QString link) {
   // Noted before any waiting: the page may be gone when the launcher answers.
   QPointer<QWidget> host(context ? context->window() : nullptr);
-  const QString failedText = catalogueOf(context).link_open_failed();
+  const QString failedText = l10nOf(context).link_open_failed();
   bool opened = false;
   try {
     const QUrl url(link.trimmed(), QUrl::StrictMode);
@@ -60,7 +62,7 @@ async::Task<QString> showOpenLinkDialog(QWidget* context) {
   QPointer<QWidget> view(context);
   const QString clip = QGuiApplication::clipboard() ? QGuiApplication::clipboard()->text() : QString();
   if (!view) co_return QString();
-  const l10n::AppLocalizations& t = catalogueOf(view);
+  const l10n::AppLocalizations& t = l10nOf(view);
 
   QBoxLayout* l = nullptr;
   QWidget* column = dialogColumn(view, &l);
@@ -68,32 +70,26 @@ async::Task<QString> showOpenLinkDialog(QWidget* context) {
   l->addSpacing(12);
   l->addWidget(dialogBody(view, t.openLinkHelp()));
   l->addSpacing(12);
-  auto* field = new QLineEdit(DorvLink::parse(clip) ? clip.trimmed() : QString());
+  auto* field = new DorvTextField(DorvLink::parse(clip) ? clip.trimmed() : QString());
   field->setObjectName(QStringLiteral("openLinkField"));
   field->setPlaceholderText(QStringLiteral("https://%1/…").arg(AppConfig::webHost()));
-  l->addWidget(field);
-  auto* error = new QLabel;
-  error->setObjectName(QStringLiteral("openLinkError"));
-  error->setStyleSheet(QStringLiteral("color: #EF4444; font-size: 12px;"));
-  error->hide();
-  l->addWidget(error);
+  auto* form = new DorvFormField(field);
+  form->errorLine()->setObjectName(QStringLiteral("openLinkError"));
+  l->addWidget(form);
   l->addSpacing(12);
   auto* buttons = new QHBoxLayout;
   buttons->addStretch(1);
   buttons->addWidget(dialogTextButton(t.commonCancel(), QVariant(), QStringLiteral("openLinkCancel")));
-  auto* open = new QPushButton(t.commonOpen());
+  auto* open = new DorvTextButton(t.commonOpen());
   open->setObjectName(QStringLiteral("openLinkOpen"));
-  open->setStyleSheet(QStringLiteral("QPushButton { color: #1769CC; background: transparent; border: none;"
-                                     " padding: 10px 12px; font-weight: 600; }"));
   buttons->addWidget(open);
   l->addLayout(buttons);
   const QString notDorv = t.openLinkNotDorv();
-  auto submit = [field, error, notDorv] {
+  auto submit = [field, form, notDorv] {
     if (const std::optional<QString> path = DorvLink::parse(field->text())) {
       ui::closeOverlay(field, *path);
     } else {
-      error->setText(notDorv);
-      error->show();
+      form->setErrorText(notDorv);
     }
   };
   QObject::connect(open, &QPushButton::clicked, field, submit);

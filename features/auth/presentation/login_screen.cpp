@@ -148,7 +148,7 @@ LoginScreen::~LoginScreen() { *alive_ = false; }
 void LoginScreen::refresh(platform::state::WidgetRef& ref) {
   (void)ref;
   const l10n::AppLocalizations& t = core::l10nOf(this);
-  const core::AppColors& c = core::AppColors::of(this);
+  const core::AppColors& c = core::AppColorsX::col(this);
   title_->setText(t.loginTitle());
   subtitle_->setText(t.loginSubtitle());
   notice_->setText(t.loginEulaNotice());
@@ -208,7 +208,7 @@ void LoginScreen::resizeEvent(QResizeEvent*) {
 
 void LoginScreen::paintEvent(QPaintEvent*) {
   QPainter p(this);
-  const core::AppColors& c = core::AppColors::of(this);
+  const core::AppColors& c = core::AppColorsX::col(this);
   QLinearGradient g(rect().topLeft(), rect().bottomRight());
   QColor tint = QColor(core::kBrandBlue);
   tint.setAlphaF(0.10);

@@ -11,7 +11,7 @@
 #include "core/moderation/profanity_setting.h"
 #include "core/support/support_tiers.h"
 #include "core/theme/app_colors.h"
-#include "core/utils/catalogue.h"
+#include "core/localization/app_localizations_x.h"
 #include "core/widgets/badges.h"
 #include "core/widgets/climber_loader.h"
 #include "core/widgets/material_icon.h"
@@ -73,7 +73,7 @@ class PersonPickerSheet final : public QWidget {
       : excluded_(std::move(excluded)), container_(platform::state::ProviderScope::containerOf(context)) {
     setObjectName(QStringLiteral("personPicker"));
     const core::AppColors colors = core::AppColorsX::col(context);
-    const l10n::AppLocalizations& l = core::catalogueOf(context);
+    const l10n::AppLocalizations& l = core::l10nOf(context);
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(16, 4, 16, 20);
     column->setSpacing(12);
@@ -143,7 +143,7 @@ class PersonPickerSheet final : public QWidget {
       delete item->widget();
       delete item;
     }
-    const l10n::AppLocalizations& l = core::catalogueOf(this);
+    const l10n::AppLocalizations& l = core::l10nOf(this);
     if (searchQuery_.size() < 2 || !container_) return hint(l.personPickTypeMore());
     const auto found = container_->read(peopleSearchProvider(searchQuery_));
     if (found.isLoading() && !found.hasValue()) {

@@ -16,7 +16,7 @@
 #include "core/moderation/profanity_setting.h"
 #include "core/support/support_tiers.h"
 #include "core/theme/app_colors.h"
-#include "core/utils/catalogue.h"
+#include "core/localization/app_localizations_x.h"
 #include "core/widgets/adaptive.h"
 #include "core/widgets/badges.h"
 #include "core/widgets/climber_loader.h"
@@ -53,7 +53,7 @@ class UserTile final : public QWidget {
     setObjectName(QStringLiteral("userTile_") + user.uid);
     setCursor(Qt::PointingHandCursor);
     const core::AppColors colors = core::AppColorsX::col(context);
-    const l10n::AppLocalizations& l = core::catalogueOf(context);
+    const l10n::AppLocalizations& l = core::l10nOf(context);
     auto* row = new QHBoxLayout(this);
     row->setContentsMargins(16, 10, 12, 10);
     row->setSpacing(14);
@@ -141,7 +141,7 @@ QList<AppUser> filterUsers(const QList<AppUser>& directory, const QList<AppUser>
 
 UsersScreen::UsersScreen(QWidget* parent) : ConsumerWidget(parent) {
   setObjectName(QStringLiteral("usersScreen"));
-  const l10n::AppLocalizations& l = core::catalogueOf(this);
+  const l10n::AppLocalizations& l = core::l10nOf(this);
   setAutoFillBackground(true);
   auto* root = new QVBoxLayout(this);
   root->setContentsMargins(0, 0, 0, 0);
@@ -247,7 +247,7 @@ void UsersScreen::refresh(platform::state::WidgetRef& ref) {
   QList<AppUser> list;
   for (const AppUser& user : filterUsers(*directory.valueOrNull(), remote, query_))
     if (!shield.hiddenUids().contains(user.uid)) list.append(user);
-  const l10n::AppLocalizations& l = core::catalogueOf(this);
+  const l10n::AppLocalizations& l = core::l10nOf(this);
   if (list.isEmpty()) {
     shown_.clear();
     empty_->setText(query_.isEmpty() ? l.usersNone() : l.usersNoResult(query_));
