@@ -17,6 +17,8 @@
 #include "core/support/support_tiers.h"
 #include "core/theme/app_colors.h"
 #include "core/localization/app_localizations_x.h"
+#include "core/widgets/text_styles.h"
+#include "core/localization/language_change.h"
 #include "core/widgets/adaptive.h"
 #include "core/widgets/badges.h"
 #include "core/widgets/climber_loader.h"
@@ -52,8 +54,6 @@ class UserTile final : public QWidget {
   UserTile(const AppUser& user, QWidget* context, std::function<void()> open) : open_(std::move(open)) {
     setObjectName(QStringLiteral("userTile_") + user.uid);
     setCursor(Qt::PointingHandCursor);
-    const core::AppColors colors = core::AppColorsX::col(context);
-    const l10n::AppLocalizations& l = core::l10nOf(context);
     auto* row = new QHBoxLayout(this);
     row->setContentsMargins(16, 10, 12, 10);
     row->setSpacing(14);
@@ -77,21 +77,27 @@ class UserTile final : public QWidget {
     nf.setPixelSize(16);
     nf.setWeight(QFont::DemiBold);
     name_->setFont(nf);
-    name_->setStyleSheet(QStringLiteral("color: %1;").arg(colors.text.name()));
+    core::followTextColour(name_, &core::AppColors::text);
     nameRow->addWidget(name_, 0);
     if (tier) nameRow->addWidget(new core::SupportTierBadge(*tier, 16, this));
     nameRow->addStretch(1);
     texts->addLayout(nameRow);
-    const QLocale locale(l.localeName());
-    auto* joined = new QLabel(l.profileJoined() + QLatin1Char(' ') + monthAndYear(locale, user.createdAt.date()));
-    joined->setStyleSheet(QStringLiteral("color: %1; font-size: 12px;").arg(colors.textMuted.name()));
+    auto* joined = new QLabel;
+    joined->setObjectName(QStringLiteral("userJoined"));
+    QFont jf = joined->font();
+    jf.setPixelSize(12);
+    joined->setFont(jf);
+    core::followTextColour(joined, &core::AppColors::textMuted);
+    core::onLanguageChange(joined, [joined, created = user.createdAt.date()] {
+      const l10n::AppLocalizations& l = core::l10nOf(joined);
+      joined->setText(l.profileJoined() + QLatin1Char(' ') + monthAndYear(QLocale(l.localeName()), created));
+    });
     texts->addWidget(joined);
     row->addLayout(texts, 1);
     auto* chevron = new QLabel(QStringLiteral("chevron_right"));
     chevron->setFont(core::materialIconFont(22));
-    chevron->setStyleSheet(QStringLiteral("color: %1;").arg(colors.textMuted.name()));
+    core::followTextColour(chevron, &core::AppColors::textMuted);
     row->addWidget(chevron);
-    card_ = colors.card;
   }
 
  protected:
@@ -99,7 +105,7 @@ class UserTile final : public QWidget {
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
     p.setPen(Qt::NoPen);
-    p.setBrush(card_);
+    p.setBrush(core::AppColorsX::col(this).card);
     p.drawRoundedRect(rect(), 16, 16);
   }
   void mouseReleaseEvent(QMouseEvent*) override {
@@ -109,7 +115,6 @@ class UserTile final : public QWidget {
  private:
   std::function<void()> open_;
   QLabel* name_;
-  QColor card_;
 };
 
 }  // namespace
@@ -141,12 +146,11 @@ QList<AppUser> filterUsers(const QList<AppUser>& directory, const QList<AppUser>
 
 UsersScreen::UsersScreen(QWidget* parent) : ConsumerWidget(parent) {
   setObjectName(QStringLiteral("usersScreen"));
-  const l10n::AppLocalizations& l = core::l10nOf(this);
   setAutoFillBackground(true);
   auto* root = new QVBoxLayout(this);
   root->setContentsMargins(0, 0, 0, 0);
   root->setSpacing(0);
-  auto* bar = new core::FrostedAppBar(l.usersTitle(), this);
+  auto* bar = new core::FrostedAppBar(QString(), this);
   bar->setObjectName(QStringLiteral("usersBar"));
   auto* band = new QWidget;
   auto* bandRow = new QHBoxLayout(band);
@@ -156,9 +160,14 @@ UsersScreen::UsersScreen(QWidget* parent) : ConsumerWidget(parent) {
   QFont sf = search_->font();
   sf.setPixelSize(16);
   search_->setFont(sf);
-  core::dorvSearchDecoration(search_, l.usersSearch(), [this] {
+  core::dorvSearchDecoration(search_, QString(), [this] {
     search_->clear();
     setQuery(QString());
+  });
+  core::onLanguageChange(this, [this, bar] {
+    const l10n::AppLocalizations& l = core::l10nOf(this);
+    bar->setTitle(l.usersTitle());
+    search_->setPlaceholderText(l.usersSearch());
   });
   bandRow->addWidget(search_);
   bar->setBottom(band, 60);
