@@ -1,5 +1,6 @@
 #include "core/widgets/form_fields.h"
 
+#include <QAbstractItemView>
 #include <QLabel>
 #include <QVBoxLayout>
 
