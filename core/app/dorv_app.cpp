@@ -12,6 +12,7 @@
 #include "core/upload/upload_status_overlay.h"
 #include "core/localization/app_localizations_x.h"
 #include "core/localization/app_strings.h"
+#include "core/localization/language_change.h"
 #include "core/localization/locale_notifier.h"
 #include "core/moderation/profanity_setting.h"
 #include "core/router/app_router.h"
@@ -66,18 +67,32 @@ DorvApp::DorvApp(QWidget* parent) : ConsumerWidget(parent) {
   new GlobalTapHapticListener({}, this);
 }
 
+void DorvApp::applyLanguage(const std::optional<l10n::Locale>& chosen) {
+  const l10n::Locale before = AppStrings::locale();
+  AppStrings::update(chosen);
+  const std::shared_ptr<const l10n::AppLocalizations> catalogue = AppStrings::currentShared();
+  provideLocalizations(this, catalogue);
+  useToolkitTranslations(AppStrings::locale().languageCode());
+  // Widgets built before this (pages are built before they are placed) took AppStrings' language;
+  // they and every open screen hear of a switch now, on the turn of the choice.
+  if (!(AppStrings::locale() == before)) announceLanguageChange();
+}
+
 void DorvApp::refresh(platform::state::WidgetRef& ref) {
   const auto router = ref.watch(routerProvider);
   const auto locale = ref.watch(localeProvider);
-  AppStrings::update(locale);
+  if (!listeningToLocale_) {
+    listeningToLocale_ = true;
+    // The watch above refreshes on a later turn; the screens switch language on this one.
+    ref.listen(localeProvider, [this](const auto*, const std::optional<l10n::Locale>& next) { applyLanguage(next); });
+  }
+  applyLanguage(locale);
   const ThemeMode mode = ref.watch(themeModeProvider);
   const GradeScale scale = ref.watch(gradeScaleProvider);
   // Watched only to keep the sync with the user's preferences document running.
   ref.watch(accountDisplaySyncProvider);
   const bool masked = ref.watch(profanityFilterProvider);
 
-  provideLocalizations(this, AppStrings::currentShared());
-  platform::state::Scope<ThemeMode>::provide(this, mode);
   ProfanityScope::provide(this, masked);
   theme_->setMode(mode);
   gradeScope_->setScale(scale);

@@ -5,6 +5,9 @@
 
 #include <QPointer>
 
+#include <optional>
+
+#include "l10n/locale.h"
 #include "platform/router/navigator.h"
 #include "platform/state/consumer_widget.h"
 
@@ -38,6 +41,10 @@ class DorvApp final : public platform::state::ConsumerWidget {
 
  private:
   void refresh(platform::state::WidgetRef& ref) override;
+  // Switches AppStrings, the catalogue handed down and the toolkit's translations to the chosen
+  // language, and tells the open screens when the language in use changed.
+  void applyLanguage(const std::optional<l10n::Locale>& chosen);
+  bool listeningToLocale_ = false;
   QPointer<platform::router::Navigator> navigator_;
   class ThemeTransition* theme_ = nullptr;
   class DesktopFrame* frame_ = nullptr;

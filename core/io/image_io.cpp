@@ -1,6 +1,6 @@
 #include "core/io/image_io.h"
 
-#include "core/utils/catalogue.h"
+#include "core/localization/app_localizations_x.h"
 #include "l10n/app_localizations.h"
 #include "platform/async/worker.h"
 #include "platform/device/device_errors.h"
@@ -195,7 +195,7 @@ QString savePngImage(const QByteArray& pngBytes, const QString& baseName,
   QDir().mkpath(folder);
   const QString path = QDir::toNativeSeparators(folder + QLatin1Char('/') + plainFileName(baseName) + ".png");
   writeFile(path, pngBytes);
-  return catalogueOf(nullptr).routePostSavedFile(path);
+  return l10nOf(nullptr).routePostSavedFile(path);
 }
 
 }  // namespace dorv::core

@@ -1,7 +1,7 @@
 #include "core/io/storage_upload.h"
 
 #include "core/io/image_io.h"
-#include "core/utils/catalogue.h"
+#include "core/localization/app_localizations_x.h"
 #include "core/utils/user_facing_exception.h"
 #include "l10n/app_localizations.h"
 #include "platform/async/worker.h"
@@ -53,7 +53,7 @@ async::Task<storage::UploadTask> StorageUpload::putPicked(storage::Reference ref
     jpeg.emplace(co_await encoding);
   } catch (const std::exception&) {
   }
-  if (!jpeg) throw UserFacingException(catalogueOf(nullptr).photoUnreadable());
+  if (!jpeg) throw UserFacingException(l10nOf(nullptr).photoUnreadable());
   storage::SettableMetadata jpegMetadata;
   jpegMetadata.contentType = QStringLiteral("image/jpeg");
   jpegMetadata.cacheControl = kImageCacheControl;

@@ -56,6 +56,12 @@ const l10n::AppLocalizations& l10nOf(const QWidget* widget) {
   return AppStrings::current();
 }
 
+bool hasLocalizations(const QWidget* widget) {
+  if (!widget) return false;
+  const LocalizationsHandle* handle = platform::state::Scope<LocalizationsHandle>::of(widget);
+  return handle && *handle;
+}
+
 void provideLocalizations(QWidget* host, std::shared_ptr<const l10n::AppLocalizations> localizations) {
   platform::state::Scope<LocalizationsHandle>::provide(host, std::move(localizations));
 }

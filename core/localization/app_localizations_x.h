@@ -17,9 +17,11 @@ class QWidget;
 
 namespace dorv::core {
 
-// The catalogue handed down to `widget` by the application root; AppStrings::current() when the
-// widget is not below it. Never null.
+// The catalogue handed down to `widget` by the application root; AppStrings::current() (the
+// language in use) when the widget is not below it yet, as a page being built is. Never null.
 const l10n::AppLocalizations& l10nOf(const QWidget* widget);
+// Whether a catalogue was handed down to `widget` (a language is known at that spot of the tree).
+bool hasLocalizations(const QWidget* widget);
 
 // Hands a catalogue down to `host` and everything below it.
 void provideLocalizations(QWidget* host, std::shared_ptr<const l10n::AppLocalizations> localizations);

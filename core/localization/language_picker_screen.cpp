@@ -13,6 +13,7 @@
 #include "core/localization/supported_locales.h"
 #include "core/theme/app_colors.h"
 #include "core/theme/app_theme.h"
+#include "core/theme/theme_change.h"
 #include "core/widgets/dorv_card.h"
 #include "core/widgets/material_icon.h"
 #include "core/widgets/text_styles.h"
@@ -37,15 +38,23 @@ LanguageCard::LanguageCard(QWidget* parent, std::function<void()> onTap) : QFram
   setCursor(Qt::PointingHandCursor);
   setFocusPolicy(Qt::StrongFocus);
   setMinimumHeight(64);
+  onThemeChange(this, [this] { applyColours(); });
 }
 
 void LanguageCard::setSelected(bool selected) {
+  selected_ = selected;
   if (check) check->setVisible(selected);
+  applyColours();
+}
+
+void LanguageCard::applyColours() {
+  const AppColors colors = AppColorsX::col(this);
   if (title) {
     QPalette p = title->palette();
-    p.setColor(QPalette::WindowText, selected ? AppColors::of(this).accent : AppColors::of(this).text);
+    p.setColor(QPalette::WindowText, selected_ ? colors.accent : colors.text);
     title->setPalette(p);
   }
+  if (auto* icon = dynamic_cast<MaterialIcon*>(check)) icon->setColor(colors.accent);
 }
 
 void LanguageCard::paintEvent(QPaintEvent*) {
@@ -57,9 +66,9 @@ void LanguageCard::paintEvent(QPaintEvent*) {
   painter.fillPath(shadow, QColor(0, 0, 0, 14));
   QPainterPath card;
   card.addRoundedRect(box, 20, 20);
-  painter.fillPath(card, AppColors::of(this).card);
+  painter.fillPath(card, AppColorsX::col(this).card);
   if (hasFocus()) {
-    painter.setPen(QPen(AppColors::of(this).accent, 1.5));
+    painter.setPen(QPen(AppColorsX::col(this).accent, 1.5));
     painter.drawPath(card);
   }
 }
@@ -91,7 +100,7 @@ void LanguageCard::keyPressEvent(QKeyEvent* event) {
 
 LanguagePickerScreen::LanguagePickerScreen(QWidget* parent) : ConsumerWidget(parent) {
   setObjectName(QStringLiteral("languagePickerScreen"));
-  const AppColors& colors = AppColors::of(parent);
+  const AppColors& colors = AppColorsX::col(parent);
   auto* outer = new QVBoxLayout(this);
   outer->setContentsMargins(0, 0, 0, 0);
   outer->setSpacing(0);
@@ -125,6 +134,7 @@ LanguagePickerScreen::LanguagePickerScreen(QWidget* parent) : ConsumerWidget(par
     texts->addWidget(systemCard_->title);
     systemSubtitle_ = makeLabel(QStringLiteral("System language"), 12, QFont::Normal, colors.textSecondary, systemCard_, Qt::AlignLeft);
     texts->addWidget(systemSubtitle_);
+    followTextColour(systemSubtitle_, &AppColors::textSecondary);
     row->addLayout(texts, 1);
     systemCard_->check = new MaterialIcon(QStringLiteral("check_circle"), 22, colors.accent, systemCard_);
     row->addWidget(systemCard_->check);
@@ -133,7 +143,7 @@ LanguagePickerScreen::LanguagePickerScreen(QWidget* parent) : ConsumerWidget(par
   layout->addSpacing(10);
   auto* divider = new QFrame(list);
   divider->setFrameShape(QFrame::HLine);
-  divider->setStyleSheet(QStringLiteral("color: %1;").arg(colors.divider.name()));
+  setThemedStyleSheet(divider, [](const AppTheme& theme) { return QStringLiteral("color: %1;").arg(theme.colors.divider.name()); });
   layout->addWidget(divider);
   layout->addSpacing(10);
 
@@ -167,13 +177,6 @@ LanguagePickerScreen* LanguagePickerScreen::open(QWidget* context) {
 
 void LanguagePickerScreen::refresh(platform::state::WidgetRef& ref) {
   const std::optional<l10n::Locale> chosen = ref.watch(localeProvider);
-  // Made before it joins a page, the screen takes the colours of the theme where it stands here.
-  const AppColors& colors = AppColors::of(this);
-  for (auto [label, colour] : {std::pair{systemCard_->title, colors.text}, std::pair{systemSubtitle_, colors.textSecondary}}) {
-    QPalette p = label->palette();
-    p.setColor(QPalette::WindowText, colour);
-    label->setPalette(p);
-  }
   systemCard_->check->setVisible(!chosen);
   for (std::size_t i = 0; i < cards_.size(); ++i)
     cards_[i]->setSelected(chosen && chosen->languageCode() == supportedAppLocales()[i].locale.languageCode());
@@ -200,7 +203,7 @@ void LanguagePickerScreen::close() {
 
 void LanguagePickerScreen::paintEvent(QPaintEvent*) {
   QPainter painter(this);
-  painter.fillRect(rect(), AppColors::of(this).background);
+  painter.fillRect(rect(), AppColorsX::col(this).background);
 }
 
 }  // namespace dorv::core

@@ -26,8 +26,10 @@ class LanguageCard final : public QFrame {
   void keyPressEvent(QKeyEvent* event) override;
 
  private:
+  void applyColours();
   std::function<void()> onTap_;
   bool pressed_ = false;
+  bool selected_ = false;
 };
 
 class LanguagePickerScreen final : public platform::state::ConsumerWidget {

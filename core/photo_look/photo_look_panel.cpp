@@ -2,7 +2,7 @@
 
 #include "core/photo_look/photo_look_notifier.h"
 #include "core/theme/app_theme.h"
-#include "core/utils/catalogue.h"
+#include "core/localization/app_localizations_x.h"
 #include "core/widgets/interaction.h"
 #include "l10n/app_localizations.h"
 #include "platform/state/provider_scope.h"
@@ -79,7 +79,7 @@ PhotoLookNotifier* notifierOf(QWidget* w) {
 }
 
 void showFocusInfo(QWidget* context) {
-  const auto& l10n = catalogueOf(context);
+  const auto& l10n = l10nOf(context);
   const AppTheme theme = AppTheme::at(context);
   auto* content = new QWidget;
   auto* layout = new QVBoxLayout(content);
@@ -100,7 +100,7 @@ void showFocusInfo(QWidget* context) {
 PhotoLookPanel::PhotoLookPanel(bool cycleMode, QWidget* parent) : ConsumerWidget(parent), cycleMode_(cycleMode) {
   setObjectName(QStringLiteral("photoLookPanel"));
   const AppTheme theme = AppTheme::at(this);
-  const auto& l10n = catalogueOf(this);
+  const auto& l10n = l10nOf(this);
   auto* layout = new QVBoxLayout(this);
   layout->setContentsMargins(16, 12, 12, 14);
   layout->setSpacing(8);
@@ -243,7 +243,7 @@ void PhotoLookPanel::toggleSection() {
   entries_->setVisible(expanded_);
   static_cast<ui::IconView*>(sectionArrow_)
       ->setIcon(ui::Icon(expanded_ ? QStringLiteral("expand_less") : QStringLiteral("expand_more"), 20,
-                         AppTheme::at(this).colors.textMuted));
+                         AppColorsX::col(this).textMuted));
   updateGeometry();
 }
 
@@ -258,7 +258,7 @@ void PhotoLookPanel::onEntry(PhotoView view) {
 
 void PhotoLookPanel::refresh(platform::state::WidgetRef& ref) {
   const PhotoLook look = ref.watch(photoLookProvider);
-  const auto& l10n = catalogueOf(this);
+  const auto& l10n = l10nOf(this);
   const AppTheme theme = AppTheme::at(this);
   updating_ = true;
   if (cycleMode_) {
@@ -348,7 +348,7 @@ PhotoLookButton::PhotoLookButton(int size, bool overPhoto, bool cycleMode, QWidg
     : QWidget(parent), size_(size), overPhoto_(overPhoto) {
   setObjectName(QStringLiteral("photoLookButton"));
   setFixedSize(size, size);
-  setToolTip(catalogueOf(this).photoLookTooltip());
+  setToolTip(l10nOf(this).photoLookTooltip());
   setCursor(Qt::PointingHandCursor);
   auto* tap = new KeyTapDetector(nullptr, [this, cycleMode] { showPhotoLookPanel(this, cycleMode); }, this);
   tap->setObjectName(QStringLiteral("photoLookButtonTap"));

@@ -7,7 +7,10 @@
 #include <QVBoxLayout>
 
 #include "core/navigation/safe_navigation.h"
+#include "core/localization/app_localizations_x.h"
+#include "core/localization/language_change.h"
 #include "core/theme/app_colors.h"
+#include "core/theme/theme_change.h"
 #include "core/widgets/material_icon.h"
 #include "core/widgets/text_styles.h"
 #include "platform/router/navigation_shell.h"
@@ -43,13 +46,9 @@ class MainShellPlaceholder final : public QWidget {
     layout->addWidget(shell, 1);
     auto* bar = new QHBoxLayout;
     bar->setContentsMargins(8, 4, 8, 4);
-    static const char* const kTabs[][2] = {
-        {"home", "Home"}, {"terrain", "Walls"}, {"fitness_center", "Training"}, {"groups", "Meetups"}, {"person", "Profile"}};
     for (int i = 0; i < 5; ++i) {
       auto* tab = new QToolButton(this);
       tab->setObjectName(QStringLiteral("mainShellTab%1").arg(i));
-      tab->setText(QString::fromLatin1(kTabs[i][1]));
-      tab->setToolTip(QString::fromLatin1(kTabs[i][1]));
       tab->setCheckable(true);
       tab->setAutoRaise(true);
       tab->setMinimumHeight(44);
@@ -59,6 +58,15 @@ class MainShellPlaceholder final : public QWidget {
       tabs_[i] = tab;
     }
     layout->addLayout(bar);
+    onLanguageChange(this, [this] {
+      const l10n::AppLocalizations& l = l10nOf(this);
+      const QString labels[5] = {l.navHome(), l.navWalls(), l.training_section(), l.navMeetups(), l.navProfile()};
+      for (int i = 0; i < 5; ++i) {
+        tabs_[i]->setText(labels[i]);
+        tabs_[i]->setToolTip(labels[i]);
+      }
+    });
+    for (QToolButton* tab : tabs_) followTextColour(tab, &AppColors::text);
     connect(shell, &platform::router::NavigationShell::currentIndexChanged, this, [this](int index) { mark(index); });
     mark(shell->currentIndex());
   }
@@ -104,7 +112,7 @@ QWidget* ScreenRegistry::buildMainShell(platform::router::NavigationShell* shell
 PlaceholderScreen::PlaceholderScreen(const QString& screen, const ScreenArguments& arguments, QWidget* parent)
     : QWidget(parent), screen_(screen), arguments_(arguments) {
   setObjectName(QStringLiteral("placeholderScreen"));
-  const AppColors& colors = AppColors::light();
+  const AppColors colors = AppColorsX::col(parent);
   auto* layout = new QVBoxLayout(this);
   layout->setContentsMargins(0, 0, 0, 0);
   auto* bar = new QHBoxLayout;
@@ -147,6 +155,8 @@ PlaceholderScreen::PlaceholderScreen(const QString& screen, const ScreenArgument
   }
   body->addStretch();
   layout->addLayout(body, 1);
+  onThemeChange(this, [this] { applyLook(); });
+  onLanguageChange(back, [this, back] { back->setToolTip(l10nOf(this).commonBack()); });
 }
 
 void PlaceholderScreen::showEvent(QShowEvent* event) {
@@ -155,7 +165,7 @@ void PlaceholderScreen::showEvent(QShowEvent* event) {
 }
 
 void PlaceholderScreen::applyLook() {
-  const AppColors& colors = AppColors::of(this);
+  const AppColors& colors = AppColorsX::col(this);
   auto recolor = [](QWidget* w, const QColor& c) {
     if (!w) return;
     QPalette p = w->palette();
@@ -174,7 +184,7 @@ void PlaceholderScreen::applyLook() {
 
 void PlaceholderScreen::paintEvent(QPaintEvent*) {
   QPainter painter(this);
-  painter.fillRect(rect(), AppColors::of(this).background);
+  painter.fillRect(rect(), AppColorsX::col(this).background);
 }
 
 }  // namespace dorv::core

@@ -35,8 +35,6 @@ struct AppColors {
   static const AppColors& light();
   static const AppColors& dark();
   static const AppColors& forMode(ThemeMode mode) { return mode == ThemeMode::dark ? dark() : light(); }
-  // The colours of the theme in force at a widget (AppColorsX::col).
-  static AppColors of(const QWidget* widget);
   // Each colour blended towards the other set's by the factor (0: this set, 1: the other).
   AppColors lerp(const AppColors& other, double t) const;
   bool operator==(const AppColors&) const = default;

@@ -48,7 +48,6 @@ AppColors AppColors::lerp(const AppColors& o, double t) const {
 }
 
 AppColors AppColorsX::col(const QWidget* widget) { return AppTheme::at(widget).colors; }
-AppColors AppColors::of(const QWidget* widget) { return AppTheme::at(widget).colors; }
 
 ThemeMode themeModeFromStored(const QString* stored) {
   return stored && *stored == QLatin1String("dark") ? ThemeMode::dark : ThemeMode::light;
@@ -115,6 +114,7 @@ platform::ui::NoteStyle AppTheme::noteStyle() const {
 platform::ui::DialogOptions AppTheme::dialogOptions() const {
   platform::ui::DialogOptions o;
   o.background = colors.card;
+  o.backgroundOf = [](const QWidget* panel) { return AppColorsX::col(panel).card; };
   o.cornerRadius = 24;
   o.minWidth = 280;
   o.maxWidth = 520;
@@ -124,6 +124,7 @@ platform::ui::DialogOptions AppTheme::dialogOptions() const {
 platform::ui::SheetOptions AppTheme::sheetOptions() const {
   platform::ui::SheetOptions o;
   o.background = colors.card;
+  o.backgroundOf = [](const QWidget* sheet) { return AppColorsX::col(sheet).card; };
   o.cornerRadius = 24;
   o.maxWidth = 640;
   o.showDragHandle = true;

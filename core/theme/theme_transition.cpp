@@ -1,8 +1,10 @@
 #include "core/theme/theme_transition.h"
 
+#include "core/theme/theme_change.h"
 #include "platform/state/scope.h"
 #include "platform/ui/animation_driver.h"
 
+#include <QApplication>
 #include <QWidget>
 
 namespace dorv::core {
@@ -30,11 +32,16 @@ void ThemeTransition::setMode(ThemeMode mode) {
 
 void ThemeTransition::apply(const AppTheme& theme) {
   shown_ = theme;
+  // The view tree first: the hooks that AppTheme::setCurrent wakes read the theme at their widget.
+  if (host_) platform::state::Scope<AppTheme>::provide(host_, theme);
+  applyToolkitLook(theme);
   AppTheme::setCurrent(theme);
-  if (!host_) return;
-  platform::state::Scope<AppTheme>::provide(host_, theme);
-  host_->window()->update();
-  for (QWidget* w : host_->window()->findChildren<QWidget*>()) w->update();
+  // Painted widgets read the theme in paintEvent; every window repaints, sheets and dialogs too.
+  for (QWidget* window : QApplication::topLevelWidgets()) {
+    if (!window->isVisible()) continue;
+    window->update();
+    for (QWidget* w : window->findChildren<QWidget*>()) w->update();
+  }
 }
 
 }  // namespace dorv::core

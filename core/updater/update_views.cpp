@@ -2,7 +2,7 @@
 
 #include "core/config/app_hosts.h"
 #include "core/theme/app_theme.h"
-#include "core/utils/catalogue.h"
+#include "core/localization/app_localizations_x.h"
 #include "core/utils/web_links.h"
 #include "core/widgets/dialog_kit.h"
 #include "core/widgets/dorv_card.h"
@@ -104,7 +104,7 @@ async::Task<void> UpdateCheckService::checkAndPrompt(QWidget* context) {
 }
 
 ui::CompletionPtr UpdateCheckService::showUpdateDialog(QWidget* context, const QString& latestVersion) {
-  const l10n::AppLocalizations& t = catalogueOf(context);
+  const l10n::AppLocalizations& t = l10nOf(context);
   const AppColors c = AppColorsX::col(context);
   auto* content = new QWidget;
   auto* column = new QVBoxLayout(content);
@@ -143,7 +143,7 @@ ui::CompletionPtr UpdateCheckService::showUpdateDialog(QWidget* context, const Q
 }
 
 ui::CompletionPtr showWhatsNew(QWidget* context, const AppUpdateInfo& info) {
-  const l10n::AppLocalizations& t = catalogueOf(context);
+  const l10n::AppLocalizations& t = l10nOf(context);
   QBoxLayout* l = nullptr;
   QWidget* column = dialogColumn(context, &l);
   l->addWidget(dialogTitle(context, t.updateWhatsNewTitle() + QStringLiteral(" · ") + info.latestVersion));
@@ -179,13 +179,13 @@ UpdateAvailableBanner::UpdateAvailableBanner(QWidget* parent) : ConsumerWidget(p
   title_->setStyleSheet(QStringLiteral("color: white; font-weight: 700;"));
   row->addWidget(title_, 1);
   auto* help = new ui::IconButton(ui::Icon(QStringLiteral("help_outline"), 22, Qt::white),
-                                  catalogueOf(parent).updateWhatsNewTitle());
+                                  l10nOf(parent).updateWhatsNewTitle());
   help->setObjectName(QStringLiteral("bannerWhatsNew"));
   connect(help, &QAbstractButton::clicked, this, [this] {
     if (info_) showWhatsNew(this, *info_);
   });
   row->addWidget(help);
-  QPushButton* update = filled(catalogueOf(parent).updateAction(), {}, Qt::white, QColor::fromRgba(kBrandBlue),
+  QPushButton* update = filled(l10nOf(parent).updateAction(), {}, Qt::white, QColor::fromRgba(kBrandBlue),
                                QStringLiteral("bannerUpdate"));
   connect(update, &QPushButton::clicked, this, [this] { startUpdate(this); });
   row->addWidget(update);
@@ -200,7 +200,7 @@ void UpdateAvailableBanner::refresh(platform::state::WidgetRef& ref) {
     if (!value.hasError() || value.isLoading())
       if (const auto* v = value.valueOrNull(); v && !value.hasError()) info_ = *v;
   }
-  if (info_) title_->setText(catalogueOf(this).updateNewVersionTitle(info_->latestVersion));
+  if (info_) title_->setText(l10nOf(this).updateNewVersionTitle(info_->latestVersion));
   setVisible(info_.has_value());
 }
 
@@ -231,13 +231,13 @@ UpdateAvailableRow::UpdateAvailableRow(QWidget* parent) : ConsumerWidget(parent)
   title_->setStyleSheet(QStringLiteral("color: %1; font-weight: 700;").arg(c.accent.name(QColor::HexArgb)));
   row->addWidget(title_, 1);
   auto* help = new ui::IconButton(ui::Icon(QStringLiteral("help_outline"), 22, c.textSecondary),
-                                  catalogueOf(parent).updateWhatsNewTitle());
+                                  l10nOf(parent).updateWhatsNewTitle());
   help->setObjectName(QStringLiteral("rowWhatsNew"));
   connect(help, &QAbstractButton::clicked, this, [this] {
     if (info_) showWhatsNew(this, *info_);
   });
   row->addWidget(help);
-  QPushButton* update = filled(catalogueOf(parent).updateAction(), {}, QColor::fromRgba(kBrandBlue), Qt::white,
+  QPushButton* update = filled(l10nOf(parent).updateAction(), {}, QColor::fromRgba(kBrandBlue), Qt::white,
                                QStringLiteral("rowUpdate"));
   connect(update, &QPushButton::clicked, this, [this] { startUpdate(this); });
   row->addWidget(update);
@@ -258,7 +258,7 @@ void UpdateAvailableRow::refresh(platform::state::WidgetRef& ref) {
     const auto value = ref.watch(appUpdateProvider);
     if (const auto* v = value.valueOrNull(); v && !value.hasError()) info_ = *v;
   }
-  if (info_) title_->setText(catalogueOf(this).updateNewVersionTitle(info_->latestVersion));
+  if (info_) title_->setText(l10nOf(this).updateNewVersionTitle(info_->latestVersion));
   setVisible(info_.has_value());
 }
 
@@ -273,14 +273,14 @@ UpdateRequiredScaffold::UpdateRequiredScaffold(QWidget* parent) : QWidget(parent
   body->addWidget(new ui::IconView(ui::Icon(QStringLiteral("system_update"), 56, withOpacity(QColor::fromRgba(kBrandBlue), 0.7))),
                   0, Qt::AlignHCenter);
   body->addSpacing(16);
-  auto* text = new QLabel(catalogueOf(parent).compUpdateRequired());
+  auto* text = new QLabel(l10nOf(parent).compUpdateRequired());
   text->setObjectName(QStringLiteral("updateRequiredText"));
   text->setWordWrap(true);
   text->setAlignment(Qt::AlignCenter);
   text->setStyleSheet(QStringLiteral("color: %1; font-size: 15px;").arg(c.text.name(QColor::HexArgb)));
   body->addWidget(text);
   body->addSpacing(20);
-  QPushButton* now = filled(catalogueOf(parent).updateNow(), QStringLiteral("download"), QColor::fromRgba(kBrandBlue),
+  QPushButton* now = filled(l10nOf(parent).updateNow(), QStringLiteral("download"), QColor::fromRgba(kBrandBlue),
                             Qt::white, QStringLiteral("updateRequiredNow"));
   connect(now, &QPushButton::clicked, this, [] {
     async::detach([]() -> async::Task<void> { co_await appUrlLauncher().launch(AppConfig::storeUrl()); }());

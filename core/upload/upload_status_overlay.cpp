@@ -1,7 +1,7 @@
 #include "core/upload/upload_status_overlay.h"
 
 #include "core/theme/app_theme.h"
-#include "core/utils/catalogue.h"
+#include "core/localization/app_localizations_x.h"
 #include "l10n/app_localizations.h"
 #include "platform/ui/animation_driver.h"
 #include "platform/ui/icon.h"
@@ -35,7 +35,7 @@ UploadJobPill::UploadJobPill(const UploadJob& job, QWidget* parent) : QWidget(pa
   setObjectName(QStringLiteral("uploadPill_") + job.id);
   setFixedHeight(kHeight);
   const AppTheme theme = AppTheme::at(this);
-  const auto& l10n = catalogueOf(this);
+  const auto& l10n = l10nOf(this);
   auto* retry = new QPushButton(l10n.uploadRetry(), this);
   retry->setObjectName(QStringLiteral("uploadRetry"));
   retry->setFlat(true);
@@ -85,7 +85,7 @@ void UploadJobPill::setJob(const UploadJob& job) {
 }
 
 QString UploadJobPill::statusText() const {
-  const auto& l10n = catalogueOf(this);
+  const auto& l10n = l10nOf(this);
   switch (job_.phase) {
     case UploadPhase::failed: return l10n.uploadFailed();
     case UploadPhase::done: return l10n.uploadDone();

@@ -1,6 +1,6 @@
 #include "core/utils/grade_levels.h"
 
-#include "core/utils/catalogue.h"
+#include "core/localization/app_localizations_x.h"
 #include "l10n/app_localizations.h"
 
 #include <QHash>
@@ -63,7 +63,7 @@ QString GradeUtils::categoryLabel(const l10n::AppLocalizations& l10n, int firstL
 }
 
 QString GradeUtils::categoryLabel(const QWidget* context, int firstLevel) {
-  return categoryLabel(catalogueOf(context), firstLevel);
+  return categoryLabel(l10nOf(context), firstLevel);
 }
 
 }  // namespace dorv::core

@@ -1,7 +1,10 @@
 #include "core/utils/web_links.h"
 
 #include "core/config/app_hosts.h"
-#include "core/utils/catalogue.h"
+#include "core/localization/app_localizations_x.h"
+#include "core/localization/language_change.h"
+#include "core/widgets/form_buttons.h"
+#include "core/widgets/form_fields.h"
 #include "core/utils/dorv_link.h"
 #include "core/widgets/dialog_kit.h"
 #include "core/widgets/dorv_note.h"
@@ -18,6 +21,8 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QVBoxLayout>
+
+#include <memory>
 
 namespace dorv::core {
 
@@ -41,7 +46,7 @@ void setAppUrlLauncher(platform::device::UrlLauncher* launcher) { installedLaunc
 async::Task<bool> openWebLink(QWidget* context, QString link) {
   // Noted before any waiting: the page may be gone when the launcher answers.
   QPointer<QWidget> host(context ? context->window() : nullptr);
-  const QString failedText = catalogueOf(context).link_open_failed();
+  const QString failedText = l10nOf(context).link_open_failed();
   bool opened = false;
   try {
     // Links come from other users too (contacts, meetups, comments): only a web page goes to the
@@ -64,40 +69,42 @@ async::Task<QString> showOpenLinkDialog(QWidget* context) {
   QPointer<QWidget> view(context);
   const QString clip = QGuiApplication::clipboard() ? QGuiApplication::clipboard()->text() : QString();
   if (!view) co_return QString();
-  const l10n::AppLocalizations& t = catalogueOf(view);
+  using l10n::AppLocalizations;
 
+  // Every text follows a change of language while the dialog is open.
   QBoxLayout* l = nullptr;
   QWidget* column = dialogColumn(view, &l);
-  l->addWidget(dialogTitle(view, t.openLinkAction()));
+  l->addWidget(dialogTitle(view, [](const AppLocalizations& t) { return t.openLinkAction(); }));
   l->addSpacing(12);
-  l->addWidget(dialogBody(view, t.openLinkHelp()));
+  l->addWidget(dialogBody(view, [](const AppLocalizations& t) { return t.openLinkHelp(); }));
   l->addSpacing(12);
-  auto* field = new QLineEdit(DorvLink::parse(clip) ? clip.trimmed() : QString());
+  auto* field = new DorvTextField(DorvLink::parse(clip) ? clip.trimmed() : QString());
   field->setObjectName(QStringLiteral("openLinkField"));
   field->setPlaceholderText(QStringLiteral("https://%1/…").arg(AppConfig::webHost()));
-  l->addWidget(field);
-  auto* error = new QLabel;
-  error->setObjectName(QStringLiteral("openLinkError"));
-  error->setStyleSheet(QStringLiteral("color: #EF4444; font-size: 12px;"));
-  error->hide();
-  l->addWidget(error);
+  auto* form = new DorvFormField(field);
+  form->errorLine()->setObjectName(QStringLiteral("openLinkError"));
+  l->addWidget(form);
   l->addSpacing(12);
   auto* buttons = new QHBoxLayout;
   buttons->addStretch(1);
-  buttons->addWidget(dialogTextButton(t.commonCancel(), QVariant(), QStringLiteral("openLinkCancel")));
-  auto* open = new QPushButton(t.commonOpen());
+  buttons->addWidget(
+      dialogTextButton([](const AppLocalizations& t) { return t.commonCancel(); }, QVariant(), QStringLiteral("openLinkCancel")));
+  auto* open = new DorvTextButton(QString());
   open->setObjectName(QStringLiteral("openLinkOpen"));
-  open->setStyleSheet(QStringLiteral("QPushButton { color: #1769CC; background: transparent; border: none;"
-                                     " padding: 10px 12px; font-weight: 600; }"));
+  bindText(open, [](const AppLocalizations& t) { return t.commonOpen(); });
   buttons->addWidget(open);
   l->addLayout(buttons);
-  const QString notDorv = t.openLinkNotDorv();
-  auto submit = [field, error, notDorv] {
+  // The error line is said again in the new language when the language changes under it.
+  auto submitted = std::make_shared<bool>(false);
+  onLanguageChange(form, [form, submitted] {
+    if (*submitted && !form->errorLine()->isHidden()) form->setErrorText(l10nOf(form).openLinkNotDorv());
+  });
+  auto submit = [field, form, submitted] {
     if (const std::optional<QString> path = DorvLink::parse(field->text())) {
       ui::closeOverlay(field, *path);
     } else {
-      error->setText(notDorv);
-      error->show();
+      *submitted = true;
+      form->setErrorText(l10nOf(form).openLinkNotDorv());
     }
   };
   QObject::connect(open, &QPushButton::clicked, field, submit);

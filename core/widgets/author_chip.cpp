@@ -1,6 +1,6 @@
 #include "core/widgets/author_chip.h"
 
-#include "core/utils/catalogue.h"
+#include "core/localization/app_localizations_x.h"
 #include "core/utils/route_tag_utils.h"
 #include "core/widgets/network_images.h"
 #include "core/widgets/support_tier.h"
@@ -155,7 +155,7 @@ void AuthorChip::mouseReleaseEvent(QMouseEvent* event) {
 
 RouteTagLabel::RouteTagLabel(const QString& tag, TextStyle style, QWidget* parent) : QWidget(parent), style_(style) {
   sparkle_ = RouteTagUtils::isGeneratorTag(tag);
-  text_ = RouteTagUtils::localizedLabel(catalogueOf(parent), tag);
+  text_ = RouteTagUtils::localizedLabel(l10nOf(parent), tag);
   if (sparkle_) setAccessibleName(text_);
   if (!style_.colour.isValid()) style_.colour = AppColorsX::col(parent).text;
   setFixedSize(sizeHint());

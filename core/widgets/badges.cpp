@@ -1,7 +1,7 @@
 #include "core/widgets/badges.h"
 
 #include "core/theme/app_theme.h"
-#include "core/utils/catalogue.h"
+#include "core/localization/app_localizations_x.h"
 #include "core/widgets/dialog_kit.h"
 #include "core/widgets/dorv_note.h"
 #include "platform/router/router.h"
@@ -53,7 +53,7 @@ void showInfoDialog(QWidget* context, const QString& title, const QString& body)
 InfoDot::InfoDot(const QString& body, const QString& title, QWidget* parent)
     : KeyTapDetector(paddedIcon(QStringLiteral("info_outline"), 17, AppColorsX::col(parent).textMuted, 6), {}, parent) {
   setRingRadius(14);
-  setAccessibleName(title.isEmpty() ? catalogueOf(parent).infoDotLabel() : title);
+  setAccessibleName(title.isEmpty() ? l10nOf(parent).infoDotLabel() : title);
   setOnTap([this, body, title] { showInfoDialog(this, title, body); });
   setCursor(Qt::PointingHandCursor);
 }
@@ -62,7 +62,7 @@ InfoDotButton::InfoDotButton(std::function<void()> onTap, QWidget* parent)
     : KeyTapDetector(paddedIcon(QStringLiteral("info_outline"), 17, AppColorsX::col(parent).textMuted, 6),
                      std::move(onTap), parent) {
   setRingRadius(14);
-  setAccessibleName(catalogueOf(parent).infoDotLabel());
+  setAccessibleName(l10nOf(parent).infoDotLabel());
   setCursor(Qt::PointingHandCursor);
 }
 
@@ -129,13 +129,13 @@ void RuleIconBox::paintEvent(QPaintEvent*) {
 PrivateRouteBadge::PrivateRouteBadge(int iconSize, QWidget* parent)
     : KeyTapDetector(paddedIcon(QStringLiteral("visibility_off"), iconSize, QColor::fromRgba(0xFF9E9E9E), 4), {},
                      parent) {
-  setAccessibleName(catalogueOf(parent).routePrivateTitle());
+  setAccessibleName(l10nOf(parent).routePrivateTitle());
   setOnTap([this] { explain(this); });
   setCursor(Qt::PointingHandCursor);
 }
 
 void PrivateRouteBadge::explain(QWidget* context) {
-  const l10n::AppLocalizations& t = catalogueOf(context);
+  const l10n::AppLocalizations& t = l10nOf(context);
   QBoxLayout* l = nullptr;
   QWidget* column = dialogColumn(context, &l);
   l->addWidget(new ui::IconView(ui::Icon(QStringLiteral("visibility_off"), 32, AppColorsX::col(context).accent)), 0,
@@ -166,7 +166,7 @@ HiddenBadge::HiddenBadge(QWidget* parent) : QWidget(parent) { setFixedSize(sizeH
 
 QSize HiddenBadge::sizeHint() const {
   const QFontMetrics fm(hiddenFont());
-  return {8 + 12 + 4 + fm.horizontalAdvance(catalogueOf(parentWidget()).visHiddenBadge()) + 8,
+  return {8 + 12 + 4 + fm.horizontalAdvance(l10nOf(parentWidget()).visHiddenBadge()) + 8,
           std::max(12, fm.height()) + 6};
 }
 
@@ -181,11 +181,11 @@ void HiddenBadge::paintEvent(QPaintEvent*) {
   p.setFont(hiddenFont());
   p.setPen(amber);
   p.drawText(QRect(24, 0, width() - 24, height()), Qt::AlignVCenter | Qt::AlignLeft,
-             catalogueOf(this).visHiddenBadge());
+             l10nOf(this).visHiddenBadge());
 }
 
 void showVisibilityInfo(QWidget* context, bool wall) {
-  const l10n::AppLocalizations& t = catalogueOf(context);
+  const l10n::AppLocalizations& t = l10nOf(context);
   QBoxLayout* l = nullptr;
   QWidget* column = dialogColumn(context, &l);
   auto* titleRow = new QHBoxLayout;
@@ -208,7 +208,7 @@ VisibilityInfoButton::VisibilityInfoButton(bool wall, QWidget* parent) : QWidget
   auto* l = new QVBoxLayout(this);
   l->setContentsMargins(0, 0, 0, 0);
   auto* b = new ui::IconButton(ui::Icon(QStringLiteral("info_outline"), 18, AppColorsX::col(parent).textMuted),
-                               catalogueOf(parent).commonInformation());
+                               l10nOf(parent).commonInformation());
   b->setObjectName(QStringLiteral("visibilityInfo"));
   b->setBoxSize(32);
   connect(b, &QAbstractButton::clicked, this, [this, wall] { showVisibilityInfo(this, wall); });
@@ -219,7 +219,7 @@ VisibilityInfoButton::VisibilityInfoButton(bool wall, QWidget* parent) : QWidget
 HideOnCreateTile::HideOnCreateTile(bool hidden, std::function<void(bool)> onChanged, bool forWall, bool forcedByWall,
                                    QWidget* parent)
     : QWidget(parent), hidden_(hidden), forced_(forcedByWall) {
-  const l10n::AppLocalizations& t = catalogueOf(parent);
+  const l10n::AppLocalizations& t = l10nOf(parent);
   const AppColors c = AppColorsX::col(parent);
   const bool shown = shownHidden();
   subtitle_ = forced_ ? t.visForcedByWall() : hidden_ ? t.visOnlyYou() : t.visVisibleAll();

@@ -1,7 +1,7 @@
 #include "core/widgets/confirm_dialogs.h"
 
 #include "core/theme/app_theme.h"
-#include "core/utils/catalogue.h"
+#include "core/localization/app_localizations_x.h"
 #include "core/widgets/dialog_kit.h"
 #include "platform/async/completer.h"
 #include "platform/async/frame_hooks.h"
@@ -118,7 +118,7 @@ ui::CompletionPtr openDorvConfirm(QWidget* context, ConfirmOptions o) {
   l->addSpacing(22);
   l->addWidget(dialogFilledButton(o.confirmLabel, accent, true, QStringLiteral("confirmYes")));
   l->addSpacing(4);
-  l->addWidget(dialogTextButton(o.cancelLabel.value_or(catalogueOf(context).commonCancel()), false,
+  l->addWidget(dialogTextButton(o.cancelLabel.value_or(l10nOf(context).commonCancel()), false,
                                 QStringLiteral("confirmCancel")));
   return showAppDialog(context, column, true);
 }
@@ -155,7 +155,7 @@ class TimedConfirmContent final : public QWidget {
     confirm_ = dialogFilledButton(options_.confirmLabel, red, true, QStringLiteral("timedConfirm"));
     l->addWidget(confirm_);
     l->addSpacing(4);
-    l->addWidget(dialogTextButton(catalogueOf(context).commonCancel(), false, QStringLiteral("timedCancel")));
+    l->addWidget(dialogTextButton(l10nOf(context).commonCancel(), false, QStringLiteral("timedCancel")));
     refreshButton();
     if (left_ > 0) {
       auto& s = async::defaultScheduler();
@@ -215,7 +215,7 @@ async::Task<bool> confirmSteps(QWidget* context, QList<ConfirmStep> steps) {
     o.body = steps[i].text;
     o.destructive = true;
     if (total >= 2) {
-      auto* line = new QLabel(catalogueOf(view).confirmStepOf(i + 1, total));
+      auto* line = new QLabel(l10nOf(view).confirmStepOf(i + 1, total));
       line->setObjectName(QStringLiteral("confirmStepLine"));
       line->setAlignment(Qt::AlignCenter);
       line->setStyleSheet(QStringLiteral("color: %1; font-size: 12px;")
@@ -229,7 +229,7 @@ async::Task<bool> confirmSteps(QWidget* context, QList<ConfirmStep> steps) {
 }
 
 ui::CompletionPtr openUnsavedChangesDialog(QWidget* context, std::optional<QString> body) {
-  const l10n::AppLocalizations& t = catalogueOf(context);
+  const l10n::AppLocalizations& t = l10nOf(context);
   QVBoxLayout* l = nullptr;
   QWidget* column = confirmColumn(&l);
   l->addWidget(closeRow(context, QStringLiteral("stay")));

@@ -2,7 +2,7 @@
 
 #include "core/auth/auth_state.h"
 #include "core/theme/app_theme.h"
-#include "core/utils/catalogue.h"
+#include "core/localization/app_localizations_x.h"
 #include "platform/ui/icon.h"
 
 #include <QKeyEvent>
@@ -29,7 +29,7 @@ async::Task<ContentMenuResult> showContentMenu(QWidget* context, QString ownerUi
 
 ContentMenuButton::ContentMenuButton(ReportTarget target, QString targetId, QString ownerUid, QWidget* parent)
     : ConsumerWidget(parent), target_(target), targetId_(std::move(targetId)), ownerUid_(std::move(ownerUid)) {
-  setToolTip(catalogueOf(parent).contentMenuTooltip());
+  setToolTip(l10nOf(parent).contentMenuTooltip());
   setAccessibleName(toolTip());
   setCursor(Qt::PointingHandCursor);
   setFixedSize(0, 0);

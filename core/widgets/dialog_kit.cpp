@@ -1,6 +1,7 @@
 #include "core/widgets/dialog_kit.h"
 
 #include "core/theme/app_theme.h"
+#include "core/theme/theme_change.h"
 #include "platform/ui/dialog_layer.h"
 #include "platform/ui/icon.h"
 
@@ -25,8 +26,10 @@ QLabel* dialogTitle(QWidget* context, const QString& text) {
   auto* label = new QLabel(text);
   label->setObjectName(QStringLiteral("dialogTitle"));
   label->setWordWrap(true);
-  label->setStyleSheet(QStringLiteral("color: %1; font-size: 20px; font-weight: 800;")
-                           .arg(AppColorsX::col(context).text.name(QColor::HexArgb)));
+  Q_UNUSED(context);
+  setThemedStyleSheet(label, [](const AppTheme& t) {
+    return QStringLiteral("color: %1; font-size: 20px; font-weight: 800;").arg(t.colors.text.name(QColor::HexArgb));
+  });
   return label;
 }
 
@@ -34,8 +37,10 @@ QLabel* dialogBody(QWidget* context, const QString& text) {
   auto* label = new QLabel(text);
   label->setObjectName(QStringLiteral("dialogBody"));
   label->setWordWrap(true);
-  label->setStyleSheet(QStringLiteral("color: %1; font-size: 15px;")
-                           .arg(AppColorsX::col(context).textSecondary.name(QColor::HexArgb)));
+  Q_UNUSED(context);
+  setThemedStyleSheet(label, [](const AppTheme& t) {
+    return QStringLiteral("color: %1; font-size: 15px;").arg(t.colors.textSecondary.name(QColor::HexArgb));
+  });
   return label;
 }
 
@@ -43,10 +48,31 @@ QPushButton* dialogTextButton(const QString& label, QVariant value, const QStrin
   auto* b = new QPushButton(label);
   b->setObjectName(objectName);
   b->setCursor(Qt::PointingHandCursor);
-  b->setStyleSheet(QStringLiteral("QPushButton { color: #1769CC; background: transparent; border: none;"
-                                  " padding: 10px 12px; font-size: 14px; font-weight: 600; }"
-                                  "QPushButton:disabled { color: #9E9E9E; }"));
+  setThemedStyleSheet(b, [](const AppTheme& t) {
+    return QStringLiteral("QPushButton { color: %1; background: transparent; border: none;"
+                          " padding: 10px 12px; font-size: 14px; font-weight: 600; }"
+                          "QPushButton:disabled { color: %2; }")
+        .arg(t.colors.accent.name(), t.colors.textMuted.name());
+  });
   QObject::connect(b, &QPushButton::clicked, b, [b, value] { ui::closeOverlay(b, value); });
+  return b;
+}
+
+QLabel* dialogTitle(QWidget* context, LocalText text) {
+  QLabel* label = dialogTitle(context, QString());
+  bindText(label, std::move(text));
+  return label;
+}
+
+QLabel* dialogBody(QWidget* context, LocalText text) {
+  QLabel* label = dialogBody(context, QString());
+  bindText(label, std::move(text));
+  return label;
+}
+
+QPushButton* dialogTextButton(LocalText label, QVariant value, const QString& objectName) {
+  QPushButton* b = dialogTextButton(QString(), std::move(value), objectName);
+  bindText(b, std::move(label));
   return b;
 }
 

@@ -1,4 +1,7 @@
 #include "core/widgets/dorv_note.h"
+#include "core/theme/theme_change.h"
+#include "core/localization/app_localizations_x.h"
+#include "core/localization/language_change.h"
 
 #include "platform/ui/icon.h"
 
@@ -75,27 +78,32 @@ void dorvSearchDecoration(QLineEdit* field, const QString& hint, std::function<v
     style->setParent(field);
     field->setStyle(style);
   }
-  const AppColors c = AppColorsX::col(field);
   field->setPlaceholderText(hint);
-  auto rgba = [](const QColor& col) { return col.name(QColor::HexArgb); };
-  field->setStyleSheet(QStringLiteral("QLineEdit { background: %1; color: %2; border: 1px solid %3; border-radius: 12px;"
-                                      " padding: 12px 14px; font-size: 15px; }"
-                                      "QLineEdit:focus { border: 1.5px solid %4; }")
-                           .arg(rgba(c.card), rgba(c.text), rgba(c.border), rgba(QColor::fromRgba(kBrandBlue))));
-  QPalette pal = field->palette();
-  pal.setColor(QPalette::PlaceholderText, c.textMuted);
-  field->setPalette(pal);
-  field->addAction(platform::ui::Icon(QStringLiteral("search"), 20, c.textMuted).toQIcon(), QLineEdit::LeadingPosition);
+  QAction* search = field->addAction(QIcon(), QLineEdit::LeadingPosition);
+  QAction* clear = nullptr;
   if (onClear) {
-    QAction* clear =
-        field->addAction(platform::ui::Icon(QStringLiteral("clear"), 18, c.textMuted).toQIcon(), QLineEdit::TrailingPosition);
+    clear = field->addAction(QIcon(), QLineEdit::TrailingPosition);
     clear->setObjectName(QStringLiteral("searchClear"));
-    clear->setToolTip(QObject::tr("Clear"));
     QObject::connect(clear, &QAction::triggered, field, [onClear] { onClear(); });
     // The clear button is offered only while there is something to clear.
     clear->setVisible(!field->text().isEmpty());
     QObject::connect(field, &QLineEdit::textChanged, clear, [clear](const QString& text) { clear->setVisible(!text.isEmpty()); });
+    onLanguageChange(field, [field, clear] { clear->setToolTip(l10nOf(field).commonClear()); });
   }
+  onThemeChange(field, [field, search, clear] {
+    const AppColors c = AppColorsX::col(field);
+    auto rgba = [](const QColor& col) { return col.name(QColor::HexArgb); };
+    const QString sheet = QStringLiteral("QLineEdit { background: %1; color: %2; border: 1px solid %3; border-radius: 12px;"
+                                         " padding: 12px 14px; font-size: 15px; }"
+                                         "QLineEdit:focus { border: 1.5px solid %4; }")
+                              .arg(rgba(c.card), rgba(c.text), rgba(c.border), rgba(QColor::fromRgba(kBrandBlue)));
+    if (field->styleSheet() != sheet) field->setStyleSheet(sheet);
+    QPalette pal = field->palette();
+    pal.setColor(QPalette::PlaceholderText, c.textMuted);
+    field->setPalette(pal);
+    search->setIcon(platform::ui::Icon(QStringLiteral("search"), 20, c.textMuted).toQIcon());
+    if (clear) clear->setIcon(platform::ui::Icon(QStringLiteral("clear"), 18, c.textMuted).toQIcon());
+  });
 }
 
 }  // namespace dorv::core

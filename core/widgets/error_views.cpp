@@ -2,7 +2,7 @@
 
 #include "core/theme/app_theme.h"
 #include "core/navigation/app_recovery.h"
-#include "core/utils/catalogue.h"
+#include "core/localization/app_localizations_x.h"
 #include "core/utils/user_facing_exception.h"
 #include "core/widgets/interaction.h"
 #include "l10n/app_localizations.h"
@@ -76,11 +76,11 @@ QString userErrorText(const l10n::AppLocalizations& l10n, std::exception_ptr err
 }
 
 QString friendlyErrorMessage(const QWidget* context, std::exception_ptr error) {
-  return friendlyErrorMessage(catalogueOf(context), error);
+  return friendlyErrorMessage(l10nOf(context), error);
 }
 
 QString userErrorText(const QWidget* context, std::exception_ptr error) {
-  return userErrorText(catalogueOf(context), error);
+  return userErrorText(l10nOf(context), error);
 }
 
 AsyncErrorView::AsyncErrorView(std::exception_ptr error, std::function<void()> retry, QWidget* parent)
@@ -101,7 +101,7 @@ AsyncErrorView::AsyncErrorView(std::exception_ptr error, std::function<void()> r
   layout->addWidget(message_);
   if (retry) {
     layout->addSpacing(16);
-    auto* button = new QPushButton(catalogueOf(parent).commonRetry());
+    auto* button = new QPushButton(l10nOf(parent).commonRetry());
     button->setObjectName(QStringLiteral("errorRetry"));
     button->setIcon(ui::Icon(QStringLiteral("refresh"), 18, c.accent).toQIcon());
     button->setCursor(Qt::PointingHandCursor);
@@ -188,9 +188,9 @@ void FriendlyErrorWidget::updateTexts() {
   static const QString kWarning = QStringLiteral("\u26A0\uFE0E");
   message_ = kWarning;
   retry_.clear();
-  if (hasCatalogue(this)) {
+  if (hasLocalizations(this)) {
     try {
-      const l10n::AppLocalizations& l10n = catalogueOf(this);
+      const l10n::AppLocalizations& l10n = l10nOf(this);
       message_ = l10n.errorUiBroken();
       try {
         retry_ = l10n.errorRetry();

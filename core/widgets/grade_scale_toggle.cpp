@@ -2,7 +2,7 @@
 
 #include "core/grade/grade_scale_provider.h"
 #include "core/theme/app_theme.h"
-#include "core/utils/catalogue.h"
+#include "core/localization/app_localizations_x.h"
 #include "core/widgets/interaction.h"
 #include "l10n/app_localizations.h"
 #include "platform/ui/animation_driver.h"
@@ -28,7 +28,7 @@ const char* const kTabTexts[2] = {"Font", "V"};
 
 // The explanation of the scales: the title and the text in a small dialog.
 void showScaleInfo(QWidget* context) {
-  const auto& l10n = catalogueOf(context);
+  const auto& l10n = l10nOf(context);
   const AppTheme theme = AppTheme::at(context);
   auto* content = new QWidget;
   auto* layout = new QVBoxLayout(content);
@@ -66,7 +66,7 @@ GradeScaleToggle::GradeScaleToggle(bool withInfo, QWidget* parent)
     info->setObjectName(QStringLiteral("gradeScaleInfo"));
     info->setAutoRaise(true);
     info->setCursor(Qt::PointingHandCursor);
-    info->setIcon(ui::Icon(QStringLiteral("info_outline"), 20, AppTheme::at(this).colors.textMuted).toQIcon());
+    info->setIcon(ui::Icon(QStringLiteral("info_outline"), 20, AppColorsX::col(this).textMuted).toQIcon());
     info->setGeometry(2 * kTabWidth + 4, (kHeight - 26) / 2, 26, 26);
     connect(info, &QToolButton::clicked, this, [this] { showScaleInfo(this); });
   }

@@ -2,7 +2,7 @@
 
 #include "core/grade/grade_format.h"
 #include "core/theme/app_theme.h"
-#include "core/utils/catalogue.h"
+#include "core/localization/app_localizations_x.h"
 #include "core/utils/grade_levels.h"
 #include "core/widgets/buttons.h"
 #include "l10n/app_localizations.h"
@@ -115,7 +115,7 @@ const QList<QColor>& GradeTableSheet::categoryColours() {
 GradeTableSheet::GradeTableSheet(QWidget* parent) : QWidget(parent) {
   setObjectName(QStringLiteral("gradeTableSheet"));
   const AppTheme theme = AppTheme::at(this);
-  const auto& l10n = catalogueOf(this);
+  const auto& l10n = l10nOf(this);
   auto* layout = new QVBoxLayout(this);
   layout->setContentsMargins(16, 10, 16, 16);
   layout->setSpacing(10);
@@ -189,7 +189,7 @@ void GradeTableSheet::paintEvent(QPaintEvent*) {
   p.setRenderHint(QPainter::Antialiasing);
   QPainterPath shape;
   shape.addRoundedRect(QRectF(rect()).adjusted(0, 0, 0, 24), 24, 24);
-  p.fillPath(shape, AppTheme::at(this).colors.background);
+  p.fillPath(shape, AppColorsX::col(this).background);
 }
 
 platform::async::Task<void> showGradeTableSheet(QWidget* context) {

@@ -1,7 +1,7 @@
 #include "core/widgets/grade_unknown_note.h"
 
 #include "core/theme/app_theme.h"
-#include "core/utils/catalogue.h"
+#include "core/localization/app_localizations_x.h"
 #include "l10n/app_localizations.h"
 #include "platform/ui/icon.h"
 #include "platform/ui/text.h"
@@ -21,7 +21,7 @@ GradeUnknownNote::GradeUnknownNote(std::function<void()> onClose, QWidget* paren
   row->setSpacing(8);
   row->addWidget(new ui::IconView(ui::Icon(QStringLiteral("info_outline"), 18, theme.colors.textMuted), this), 0,
                  Qt::AlignTop);
-  auto* text = new ui::TextView(catalogueOf(this).gradeUnknownNote(), this);
+  auto* text = new ui::TextView(l10nOf(this).gradeUnknownNote(), this);
   text->setMaxLines(2);
   theme.bodySmall.withColour(theme.colors.textMuted).applyTo(text);
   row->addWidget(text, 1);
@@ -30,7 +30,7 @@ GradeUnknownNote::GradeUnknownNote(std::function<void()> onClose, QWidget* paren
   close->setIcon(ui::Icon(QStringLiteral("close"), 16, theme.colors.textMuted).toQIcon());
   close->setAutoRaise(true);
   close->setCursor(Qt::PointingHandCursor);
-  close->setToolTip(catalogueOf(this).commonClose());
+  close->setToolTip(l10nOf(this).commonClose());
   connect(close, &QToolButton::clicked, this, [onClose = std::move(onClose)] {
     if (onClose) onClose();
   });

@@ -1,7 +1,7 @@
 #include "core/widgets/interaction.h"
 
 #include "core/theme/app_theme.h"
-#include "core/utils/catalogue.h"
+#include "core/localization/app_localizations_x.h"
 #include "core/widgets/dorv_note.h"
 #include "platform/async/task.h"
 #include "platform/router/navigator.h"
@@ -495,7 +495,7 @@ bool GlobalTapHapticListener::eventFilter(QObject* watched, QEvent* event) {
 void copyLinkWithNotice(QWidget* context, const QString& link) {
   if (QClipboard* clipboard = QGuiApplication::clipboard()) clipboard->setText(link);
   if (!context) return;
-  platform::ui::Note note = dorvNote(context, catalogueOf(context).commonLinkCopied());
+  platform::ui::Note note = dorvNote(context, l10nOf(context).commonLinkCopied());
   note.durationMs = 2000;
   platform::ui::NoteHost::of(context)->show(std::move(note));
 }

@@ -1,7 +1,7 @@
 #include "core/widgets/list_sort_bar.h"
 
 #include "core/theme/app_theme.h"
-#include "core/utils/catalogue.h"
+#include "core/localization/app_localizations_x.h"
 #include "platform/ui/controls.h"
 #include "platform/ui/flow_layout.h"
 #include "platform/ui/icon.h"
@@ -25,7 +25,7 @@ ListSortBar::ListSortBar(QList<SortOption> options, QVariant current, std::funct
     : QWidget(parent), options_(std::move(options)), current_(std::move(current)), onSort_(std::move(onSort)),
       onSearch_(std::move(onSearch)) {
   const AppColors c = AppColorsX::col(parent);
-  const l10n::AppLocalizations& t = catalogueOf(parent);
+  const l10n::AppLocalizations& t = l10nOf(parent);
   auto* column = new QVBoxLayout(this);
   column->setContentsMargins(0, 0, 0, 0);
   column->setSpacing(8);
@@ -166,7 +166,7 @@ void RuleSwitchCard::paintEvent(QPaintEvent*) {
 }
 
 CampusSwitchCard::CampusSwitchCard(bool value, std::function<void(bool)> onChanged, QWidget* parent)
-    : RuleSwitchCard(QStringLiteral("do_not_step"), QStringLiteral("Campus"), catalogueOf(parent).campusDescription(),
+    : RuleSwitchCard(QStringLiteral("do_not_step"), QStringLiteral("Campus"), l10nOf(parent).campusDescription(),
                      value, std::move(onChanged), parent) {}
 
 }  // namespace dorv::core

@@ -2,9 +2,40 @@
 
 #include <QPainter>
 
+#include "core/theme/app_theme.h"
+#include "core/theme/theme_change.h"
 #include "core/widgets/material_icon.h"
 
 namespace dorv::core {
+
+namespace {
+constexpr const char* kLineHeightProperty = "dorvLineHeight";
+}  // namespace
+
+void setLabelText(QLabel* label, const QString& text) {
+  const qreal lineHeight = label->property(kLineHeightProperty).toReal();
+  if (lineHeight > 0) {
+    const int percent = qRound(lineHeight * 100);
+    const QString align = label->alignment() & Qt::AlignHCenter ? QStringLiteral("center") : QStringLiteral("left");
+    label->setTextFormat(Qt::RichText);
+    label->setText(QStringLiteral("<div style=\"line-height:%1%;\" align=\"%2\">%3</div>")
+                       .arg(percent)
+                       .arg(align, text.toHtmlEscaped()));
+  } else {
+    label->setTextFormat(Qt::PlainText);
+    label->setText(text);
+  }
+}
+
+void followTextColour(QWidget* widget, QColor AppColors::*role) {
+  onThemeChange(widget, [widget, role] {
+    const QColor colour = AppColorsX::col(widget).*role;
+    QPalette p = widget->palette();
+    if (p.color(QPalette::WindowText) == colour && p.color(QPalette::Text) == colour) return;
+    for (QPalette::ColorRole r : {QPalette::WindowText, QPalette::ButtonText, QPalette::Text}) p.setColor(r, colour);
+    widget->setPalette(p);
+  });
+}
 
 QLabel* makeLabel(const QString& text, int pixelSize, QFont::Weight weight, const QColor& color, QWidget* parent,
                   Qt::Alignment alignment, qreal lineHeight) {
@@ -15,17 +46,8 @@ QLabel* makeLabel(const QString& text, int pixelSize, QFont::Weight weight, cons
   label->setFont(font);
   label->setAlignment(alignment);
   label->setWordWrap(true);
-  if (lineHeight > 0) {
-    const int percent = qRound(lineHeight * 100);
-    const QString align = alignment & Qt::AlignHCenter ? QStringLiteral("center") : QStringLiteral("left");
-    label->setTextFormat(Qt::RichText);
-    label->setText(QStringLiteral("<div style=\"line-height:%1%;\" align=\"%2\">%3</div>")
-                       .arg(percent)
-                       .arg(align, text.toHtmlEscaped()));
-  } else {
-    label->setTextFormat(Qt::PlainText);
-    label->setText(text);
-  }
+  label->setProperty(kLineHeightProperty, lineHeight);
+  setLabelText(label, text);
   QPalette p = label->palette();
   p.setColor(QPalette::WindowText, color);
   label->setPalette(p);
@@ -72,6 +94,35 @@ QPushButton* makeOutlinedButton(const QString& icon, const QString& text, const 
                             .arg(objectName, color.name())
                             .arg(radius)
                             .arg(padY));
+  return button;
+}
+
+QPushButton* makeThemedFilledButton(const QString& icon, const QString& text, int radius, int padX, int padY,
+                                    QWidget* parent, const QString& objectName, QColor AppColors::*fill) {
+  auto* button = makeFilledButton(icon, text, QColor::fromRgba(kBrandBlue), Qt::white, radius, padX, padY, parent, objectName);
+  if (fill) {
+    setThemedStyleSheet(button, [objectName, fill, radius, padX, padY](const AppTheme& t) {
+      return QStringLiteral("QPushButton#%1 { background: %2; color: white; border: none; border-radius: %3px;"
+                            " padding: %4px %5px; font-weight: 600; font-size: 15px; }")
+          .arg(objectName, (t.colors.*fill).name())
+          .arg(radius)
+          .arg(padY)
+          .arg(padX);
+    });
+  }
+  return button;
+}
+
+QPushButton* makeThemedOutlinedButton(const QString& icon, const QString& text, QColor AppColors::*colour, int radius,
+                                      int padY, QWidget* parent, const QString& objectName) {
+  auto* button = makeOutlinedButton(icon, text, AppColorsX::col(parent).*colour, radius, padY, parent, objectName);
+  setThemedStyleSheet(button, [objectName, colour, radius, padY](const AppTheme& t) {
+    return QStringLiteral("QPushButton#%1 { background: transparent; color: %2; border: 1px solid %2;"
+                          " border-radius: %3px; padding: %4px 16px; font-weight: 600; font-size: 15px; }")
+        .arg(objectName, (t.colors.*colour).name())
+        .arg(radius)
+        .arg(padY);
+  });
   return button;
 }
 

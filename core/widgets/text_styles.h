@@ -6,17 +6,33 @@
 #include <QLabel>
 #include <QPushButton>
 
+#include "core/theme/app_colors.h"
+
 namespace dorv::core {
 
 // A label with a pixel size, a weight, a colour and an optional line height (multiple of the size).
 QLabel* makeLabel(const QString& text, int pixelSize, QFont::Weight weight, const QColor& color,
                   QWidget* parent, Qt::Alignment alignment = Qt::AlignCenter, qreal lineHeight = 0);
 
+// Replaces a label's text, keeping the line height makeLabel gave it.
+void setLabelText(QLabel* label, const QString& text);
+
+// The widget's text colour (its window, button and field text) is the theme's `role` colour, now
+// and after every change of theme.
+void followTextColour(QWidget* widget, QColor AppColors::*role);
+
 // A filled button with an icon-font icon before its text.
 QPushButton* makeFilledButton(const QString& icon, const QString& text, const QColor& fill, const QColor& textColor,
                               int radius, int padX, int padY, QWidget* parent, const QString& objectName);
 QPushButton* makeOutlinedButton(const QString& icon, const QString& text, const QColor& color, int radius, int padY,
                                 QWidget* parent, const QString& objectName);
+
+// The same with the theme's colours: `fill` and `text` name colours of AppColors, or are empty
+// for the brand blue and white.
+QPushButton* makeThemedFilledButton(const QString& icon, const QString& text, int radius, int padX, int padY,
+                                    QWidget* parent, const QString& objectName, QColor AppColors::*fill = nullptr);
+QPushButton* makeThemedOutlinedButton(const QString& icon, const QString& text, QColor AppColors::*colour, int radius,
+                                      int padY, QWidget* parent, const QString& objectName);
 
 // Fills the widget's background with a colour (the page background of the current look).
 void fillBackground(QWidget* widget, const QColor& color);

@@ -13,7 +13,9 @@
 
 #include "core/localization/app_localizations_x.h"
 #include "core/navigation/safe_navigation.h"
+#include "core/localization/language_change.h"
 #include "core/theme/app_colors.h"
+#include "core/theme/theme_change.h"
 #include "core/widgets/climber_loader.h"
 #include "core/widgets/logo_view.h"
 #include "core/widgets/material_icon.h"
@@ -27,18 +29,17 @@ namespace {
 
 void paintBackground(QWidget* widget) {
   QPainter painter(widget);
-  painter.fillRect(widget->rect(), AppColors::of(widget).background);
+  painter.fillRect(widget->rect(), AppColorsX::col(widget).background);
 }
 
 // A circle filled with a colour holding an icon-font icon.
 class IconDisc final : public QWidget {
  public:
-  IconDisc(int diameter, QColor fill, const QString& icon, int iconSize, QColor iconColor, QWidget* parent)
-      : QWidget(parent), fill_(fill) {
+  IconDisc(int diameter, QColor fill, MaterialIcon* icon, QWidget* parent) : QWidget(parent), fill_(fill) {
     setFixedSize(diameter, diameter);
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
-    layout->addWidget(new MaterialIcon(icon, iconSize, iconColor, this), 0, Qt::AlignCenter);
+    layout->addWidget(icon, 0, Qt::AlignCenter);
   }
 
  protected:
@@ -84,28 +85,37 @@ void SplashScreen::paintEvent(QPaintEvent*) { paintBackground(this); }
 
 RouteErrorScreen::RouteErrorScreen(QWidget* parent) : QWidget(parent) {
   setObjectName(QStringLiteral("routeErrorScreen"));
-  const AppColors& colors = AppColors::of(parent);
-  const auto& l10n = l10nOf(parent);
   auto* layout = new QVBoxLayout(this);
   layout->setContentsMargins(32, 0, 32, 0);
   layout->setSpacing(0);
   layout->addStretch();
-  layout->addWidget(new IconDisc(88, brandBlueAt(0.08), QStringLiteral("explore_off"), 40, colors.accent, this), 0,
-                    Qt::AlignHCenter);
+  auto* icon = new MaterialIcon(QStringLiteral("explore_off"), 40, AppColorsX::col(this).accent);
+  layout->addWidget(new IconDisc(88, brandBlueAt(0.08), icon, this), 0, Qt::AlignHCenter);
   layout->addSpacing(24);
-  auto* title = makeLabel(l10n.navErrorTitle(), 20, QFont::ExtraBold, colors.text, this);
+  auto* title = makeLabel(QString(), 20, QFont::ExtraBold, AppColorsX::col(this).text, this);
   title->setObjectName(QStringLiteral("routeErrorTitle"));
+  followTextColour(title, &AppColors::text);
   layout->addWidget(title);
   layout->addSpacing(8);
-  layout->addWidget(makeLabel(l10n.navErrorBody(), 14, QFont::Normal, colors.textSecondary, this, Qt::AlignCenter, 1.45));
+  auto* body = makeLabel(QString(), 14, QFont::Normal, AppColorsX::col(this).textSecondary, this, Qt::AlignCenter, 1.45);
+  body->setObjectName(QStringLiteral("routeErrorBody"));
+  followTextColour(body, &AppColors::textSecondary);
+  layout->addWidget(body);
   layout->addSpacing(28);
-  auto* home = makeFilledButton(QStringLiteral("home"), l10n.navErrorHome(), QColor(kBrandBlue), Qt::white, 12, 24, 14,
-                                this, QStringLiteral("routeErrorHome"));
+  auto* home = makeFilledButton(QStringLiteral("home"), QString(), QColor(kBrandBlue), Qt::white, 12, 24, 14, this,
+                                QStringLiteral("routeErrorHome"));
   connect(home, &QPushButton::clicked, this, [this] {
     if (auto* router = platform::router::Router::of(this)) router->go(QStringLiteral("/home"));
   });
   layout->addWidget(home, 0, Qt::AlignHCenter);
   layout->addStretch();
+  onThemeChange(icon, [icon] { icon->setColor(AppColorsX::col(icon).accent); });
+  onLanguageChange(this, [this, title, body, home] {
+    const auto& l10n = l10nOf(this);
+    setLabelText(title, l10n.navErrorTitle());
+    setLabelText(body, l10n.navErrorBody());
+    home->setText(l10n.navErrorHome());
+  });
 }
 
 void RouteErrorScreen::paintEvent(QPaintEvent*) { paintBackground(this); }
@@ -114,7 +124,7 @@ void RouteErrorScreen::paintEvent(QPaintEvent*) { paintBackground(this); }
 
 NotAvailableScaffold::NotAvailableScaffold(QWidget* parent) : QWidget(parent) {
   setObjectName(QStringLiteral("notAvailableScaffold"));
-  const AppColors& colors = AppColors::of(parent);
+  const AppColors colors = AppColorsX::col(parent);
   auto* layout = new QVBoxLayout(this);
   layout->setContentsMargins(0, 0, 0, 0);
   auto* bar = new QHBoxLayout;
@@ -124,9 +134,9 @@ NotAvailableScaffold::NotAvailableScaffold(QWidget* parent) : QWidget(parent) {
   back->setText(QStringLiteral("arrow_back"));
   back->setFont(materialIconFont(24));
   back->setAutoRaise(true);
-  back->setToolTip(tr("Back"));
   back->setFixedSize(48, 48);
   back->setCursor(Qt::PointingHandCursor);
+  followTextColour(back, &AppColors::text);
   connect(back, &QToolButton::clicked, this, [this] { SafeNavigation::popOrGo(this); });
   bar->addWidget(back);
   bar->addStretch();
@@ -134,14 +144,21 @@ NotAvailableScaffold::NotAvailableScaffold(QWidget* parent) : QWidget(parent) {
   auto* body = new QVBoxLayout;
   body->setContentsMargins(32, 0, 32, 0);
   body->addStretch();
-  body->addWidget(new MaterialIcon(QStringLiteral("search_off"), 48, colors.textMuted, this), 0, Qt::AlignHCenter);
+  auto* icon = new MaterialIcon(QStringLiteral("search_off"), 48, colors.textMuted, this);
+  onThemeChange(icon, [icon] { icon->setColor(AppColorsX::col(icon).textMuted); });
+  body->addWidget(icon, 0, Qt::AlignHCenter);
   body->addSpacing(16);
-  auto* text = makeLabel(l10nOf(parent).navNotAvailable(), 15, QFont::DemiBold, colors.textSecondary, this);
+  auto* text = makeLabel(QString(), 15, QFont::DemiBold, colors.textSecondary, this);
   text->setObjectName(QStringLiteral("notAvailableText"));
+  followTextColour(text, &AppColors::textSecondary);
   body->addWidget(text);
   body->addStretch();
   body->addSpacing(56);
   layout->addLayout(body, 1);
+  onLanguageChange(this, [this, back, text] {
+    back->setToolTip(l10nOf(this).commonBack());
+    setLabelText(text, l10nOf(this).navNotAvailable());
+  });
 }
 
 void NotAvailableScaffold::paintEvent(QPaintEvent*) { paintBackground(this); }
@@ -152,11 +169,13 @@ namespace {
 
 class GoneHalo final : public QWidget {
  public:
-  GoneHalo(const QString& icon, QColor card, QColor accent, QWidget* parent) : QWidget(parent), card_(card) {
+  GoneHalo(const QString& icon, QWidget* parent) : QWidget(parent) {
     setFixedSize(132, 132);
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
-    layout->addWidget(new MaterialIcon(icon, 40, accent, this), 0, Qt::AlignCenter);
+    auto* glyph = new MaterialIcon(icon, 40, AppColorsX::col(this).accent, this);
+    onThemeChange(glyph, [glyph] { glyph->setColor(AppColorsX::col(glyph).accent); });
+    layout->addWidget(glyph, 0, Qt::AlignCenter);
   }
 
  protected:
@@ -175,19 +194,16 @@ class GoneHalo final : public QWidget {
       painter.setBrush(brandBlueAt(0.25 * (1.0 - i / 12.0) / 3));
       painter.drawEllipse(inner.translated(0, 10).adjusted(-i, -i, i, i));
     }
-    painter.setBrush(card_);
+    painter.setBrush(AppColorsX::col(this).card);
     painter.drawEllipse(inner);
   }
-
- private:
-  QColor card_;
 };
 
 }  // namespace
 
 GoneScreen::GoneScreen(Options options, QWidget* parent) : QWidget(parent) {
   setObjectName(QStringLiteral("goneScreen"));
-  const AppColors& colors = AppColors::of(parent);
+  const AppColors& colors = AppColorsX::col(parent);
   auto* outer = new QVBoxLayout(this);
   outer->setContentsMargins(0, 0, 0, 0);
   auto* scroll = new QScrollArea(this);
@@ -210,26 +226,28 @@ GoneScreen::GoneScreen(Options options, QWidget* parent) : QWidget(parent) {
   layout->setContentsMargins(0, 0, 0, 0);
   layout->setSpacing(0);
   layout->addStretch();
-  layout->addWidget(new GoneHalo(options.icon, colors.card, colors.accent, content_), 0, Qt::AlignHCenter);
+  layout->addWidget(new GoneHalo(options.icon, content_), 0, Qt::AlignHCenter);
   layout->addSpacing(28);
   auto* title = makeLabel(options.title, 24, QFont::ExtraBold, colors.text, content_, Qt::AlignCenter, 1.2);
   title->setObjectName(QStringLiteral("goneTitle"));
+  followTextColour(title, &AppColors::text);
   layout->addWidget(title);
   layout->addSpacing(10);
   auto* body = makeLabel(options.body, 15, QFont::Normal, colors.textSecondary, content_, Qt::AlignCenter, 1.45);
   body->setObjectName(QStringLiteral("goneBody"));
+  followTextColour(body, &AppColors::textSecondary);
   layout->addWidget(body);
   layout->addSpacing(32);
-  auto* primary = makeFilledButton(QStringLiteral("arrow_back"), options.primaryLabel, colors.accent, Qt::white, 20, 16,
-                                   16, content_, QStringLiteral("gonePrimary"));
+  auto* primary = makeThemedFilledButton(QStringLiteral("arrow_back"), options.primaryLabel, 20, 16, 16, content_,
+                                         QStringLiteral("gonePrimary"), &AppColors::accent);
   connect(primary, &QPushButton::clicked, this, [action = options.onPrimary] {
     if (action) action();
   });
   layout->addWidget(primary);
   if (options.secondaryLabel && options.onSecondary) {
     layout->addSpacing(10);
-    auto* secondary = makeOutlinedButton(QStringLiteral("home"), *options.secondaryLabel, colors.accent, 20, 16,
-                                         content_, QStringLiteral("goneSecondary"));
+    auto* secondary = makeThemedOutlinedButton(QStringLiteral("home"), *options.secondaryLabel, &AppColors::accent, 20, 16,
+                                               content_, QStringLiteral("goneSecondary"));
     connect(secondary, &QPushButton::clicked, this, [action = options.onSecondary] { action(); });
     layout->addWidget(secondary);
   }
@@ -261,14 +279,16 @@ void GoneScreen::paintEvent(QPaintEvent*) { paintBackground(this); }
 
 SigningOutScreen::SigningOutScreen(QWidget* parent) : QWidget(parent) {
   setObjectName(QStringLiteral("signingOutScreen"));
-  const AppColors& colors = AppColors::of(parent);
+  const AppColors& colors = AppColorsX::col(parent);
   auto* layout = new QVBoxLayout(this);
   layout->addStretch();
   layout->addWidget(new LogoView(QStringLiteral("assets/images/logo-dorv-blue.png"), 132, 44, 0, this), 0,
                     Qt::AlignHCenter);
   layout->addSpacing(26);
-  auto* text = makeLabel(l10nOf(parent).signingOut(), 13, QFont::Normal, colors.textMuted, this);
+  auto* text = makeLabel(QString(), 13, QFont::Normal, colors.textMuted, this);
   text->setObjectName(QStringLiteral("signingOutText"));
+  followTextColour(text, &AppColors::textMuted);
+  onLanguageChange(text, [text] { setLabelText(text, l10nOf(text).signingOut()); });
   QFont f = text->font();
   f.setLetterSpacing(QFont::AbsoluteSpacing, 0.3);
   text->setFont(f);

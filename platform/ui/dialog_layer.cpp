@@ -18,7 +18,7 @@ class DialogPanel final : public QWidget {
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
     p.setPen(Qt::NoPen);
-    p.setBrush(options_.background);
+    p.setBrush(options_.backgroundOf ? options_.backgroundOf(this) : options_.background);
     p.drawRoundedRect(rect(), options_.cornerRadius, options_.cornerRadius);
   }
 

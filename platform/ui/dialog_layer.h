@@ -3,6 +3,8 @@
 // be switched off.
 #pragma once
 
+#include <functional>
+
 #include "platform/ui/overlay_layer.h"
 
 #include <QMargins>
@@ -19,6 +21,9 @@ struct DialogOptions {
   QMargins insets{24, 24, 24, 24};  // least distance from the window's edges
   int cornerRadius = 24;
   QColor background = Qt::white;
+  // When set, read on every paint instead of `background`, so that the panel follows a change of
+  // the look while it is open.
+  std::function<QColor(const QWidget* panel)> backgroundOf;
   QColor scrim{0, 0, 0, 115};
 };
 

@@ -24,7 +24,7 @@ class SheetPanel final : public QWidget {
     const double r = options_.cornerRadius;
     QPainterPath path;
     path.addRoundedRect(QRectF(rect()).adjusted(0, 0, 0, r), r, r);
-    p.fillPath(path, options_.background);
+    p.fillPath(path, options_.backgroundOf ? options_.backgroundOf(this) : options_.background);
     if (options_.showDragHandle) {
       p.setPen(Qt::NoPen);
       p.setBrush(options_.handleColour);

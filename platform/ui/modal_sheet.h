@@ -2,6 +2,8 @@
 // than its maximum height, and closes on a scrim click, Escape or a drag down, answering no value.
 #pragma once
 
+#include <functional>
+
 #include "platform/ui/overlay_layer.h"
 
 namespace dorv::platform::ui {
@@ -17,6 +19,8 @@ struct SheetOptions {
   bool dismissible = true;  // scrim click, Escape and drag down
   int cornerRadius = 24;
   QColor background = Qt::white;
+  // When set, read on every paint instead of `background` (the sheet follows a change of look).
+  std::function<QColor(const QWidget* sheet)> backgroundOf;
   QColor handleColour{0, 0, 0, 60};
   QColor scrim{0, 0, 0, 115};
 };

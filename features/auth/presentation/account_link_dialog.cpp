@@ -17,7 +17,7 @@ namespace dorv::auth {
 AccountLinkDialog::AccountLinkDialog(QWidget* page, const QString& email, const QString& provider) : QWidget(page) {
   setObjectName(QStringLiteral("accountLinkDialog"));
   const l10n::AppLocalizations& t = core::l10nOf(page);
-  const core::AppColors& c = core::AppColors::of(page);
+  const core::AppColors& c = core::AppColorsX::col(page);
   panel_ = new QWidget(this);
   panel_->setObjectName(QStringLiteral("accountLinkPanel"));
   panel_->setStyleSheet(QStringLiteral("#accountLinkPanel{background:%1;border-radius:20px}QLabel{color:%2}").arg(c.card.name(), c.text.name()));

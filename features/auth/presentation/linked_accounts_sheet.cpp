@@ -25,7 +25,7 @@ LinkedAccountsSheet::LinkedAccountsSheet(std::shared_ptr<AuthRepository> reposit
     : QWidget(parent), repository_(std::move(repository)), context_(context) {
   setObjectName(QStringLiteral("linkedAccountsSheet"));
   const l10n::AppLocalizations& t = core::l10nOf(context);
-  const core::AppColors& c = core::AppColors::of(context);
+  const core::AppColors& c = core::AppColorsX::col(context);
   auto* column = new QVBoxLayout(this);
   column->setContentsMargins(20, 4, 20, 24);
   column->setSpacing(8);
@@ -55,7 +55,7 @@ void LinkedAccountsSheet::rebuild() {
     delete item;
   }
   const l10n::AppLocalizations& t = core::l10nOf(context_);
-  const core::AppColors& c = core::AppColors::of(context_);
+  const core::AppColors& c = core::AppColorsX::col(context_);
   // Read each time the sheet is built, so a new link shows at once.
   const QSet<AuthProviderKind> linked = repository_->linkedProviders();
   QList<AuthProviderKind> kinds{AuthProviderKind::google};
@@ -140,7 +140,7 @@ Task<void> LinkedAccountsSheet::show(QWidget* context) {
   if (!container) co_return;
   auto* content = new LinkedAccountsSheet(container->read(authRepositoryProvider), context);
   platform::ui::SheetOptions options;
-  options.background = core::AppColors::of(context).card;
+  options.background = core::AppColorsX::col(context).card;
   options.maxHeightFraction = 1.0;
   platform::ui::CompletionPtr closed = platform::ui::showModalSheet(context, content, options);
   platform::async::Completer<void> done;

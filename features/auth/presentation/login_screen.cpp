@@ -17,6 +17,7 @@
 #include "core/diagnostics/stack_trace.h"
 #include "core/providers/shared_preferences_provider.h"
 #include "core/theme/app_colors.h"
+#include "core/theme/app_theme.h"
 #include "core/widgets/progress_indicator.h"
 #include "core/widgets/logo_view.h"
 #include "core/widgets/material_icon.h"
@@ -149,7 +150,7 @@ LoginScreen::~LoginScreen() { lifetime_.end(); }
 void LoginScreen::refresh(platform::state::WidgetRef& ref) {
   (void)ref;
   const l10n::AppLocalizations& t = core::l10nOf(this);
-  const core::AppColors& c = core::AppColors::of(this);
+  const core::AppColors& c = core::AppColorsX::col(this);
   title_->setText(t.loginTitle());
   subtitle_->setText(t.loginSubtitle());
   notice_->setText(t.loginEulaNotice());
@@ -159,9 +160,12 @@ void LoginScreen::refresh(platform::state::WidgetRef& ref) {
   const QString textColor = c.text.name();
   title_->setStyleSheet(QStringLiteral("color:%1;background:transparent").arg(textColor));
   subtitle_->setStyleSheet(QStringLiteral("color:%1;background:transparent").arg(c.textSecondary.name()));
-  notice_->setStyleSheet(QStringLiteral("color:%1;background:transparent").arg(c.textMuted.name()));
+  // The small print stands on the page's gradient: the secondary text colour and, in the light
+  // theme, a deeper accent keep it at 4.5:1 over the gradient's lightest stop.
+  notice_->setStyleSheet(QStringLiteral("color:%1;background:transparent").arg(c.textSecondary.name()));
+  const QColor linkColour = core::AppTheme::at(this).dark ? c.accent : c.accent.darker(112);
   for (QPushButton* link : {terms_, privacy_})
-    link->setStyleSheet(QStringLiteral("QPushButton{color:%1;border:none;background:transparent;padding:2px}").arg(c.accent.name()));
+    link->setStyleSheet(QStringLiteral("QPushButton{color:%1;border:none;background:transparent;padding:2px}").arg(linkColour.name()));
   google_->setStyleSheet(QStringLiteral("QPushButton{background:%1;color:%2;border:1px solid %3;border-radius:16px;padding:0 16px}"
                                         "QPushButton:hover{border-color:%4}QPushButton:disabled{color:%5}")
                              .arg(c.card.name(), textColor, c.divider.name(), c.accent.name(), c.textMuted.name()));
@@ -209,7 +213,7 @@ void LoginScreen::resizeEvent(QResizeEvent*) {
 
 void LoginScreen::paintEvent(QPaintEvent*) {
   QPainter p(this);
-  const core::AppColors& c = core::AppColors::of(this);
+  const core::AppColors& c = core::AppColorsX::col(this);
   QLinearGradient g(rect().topLeft(), rect().bottomRight());
   QColor tint = QColor(core::kBrandBlue);
   tint.setAlphaF(0.10);

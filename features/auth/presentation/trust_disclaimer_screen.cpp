@@ -146,7 +146,7 @@ void TrustDisclaimerScreen::keyPressEvent(QKeyEvent* event) {
 void TrustDisclaimerScreen::refresh(platform::state::WidgetRef& ref) {
   (void)ref;
   const l10n::AppLocalizations& t = core::l10nOf(this);
-  const core::AppColors& c = core::AppColors::of(this);
+  const core::AppColors& c = core::AppColorsX::col(this);
   QPalette pal = palette();
   pal.setColor(QPalette::Window, c.background);
   setPalette(pal);
@@ -187,7 +187,7 @@ void TrustDisclaimerScreen::updateState() {
   continue_->setStyleSheet(
       QStringLiteral("QPushButton{color:white;border:none;border-radius:16px;background:qlineargradient(x1:0,y1:0,x2:1,y2:0,"
                      "stop:0 #1769cc,stop:1 #3d8bfd)}QPushButton:disabled{background:%1;color:%2}")
-          .arg(core::AppColors::of(this).divider.name(), core::AppColors::of(this).textMuted.name()));
+          .arg(core::AppColorsX::col(this).divider.name(), core::AppColorsX::col(this).textMuted.name()));
 }
 
 Task<void> TrustDisclaimerScreen::checkAccount() {

@@ -12,7 +12,7 @@
 #include "core/network/write_soon.h"
 #include "core/services/rate_limits.h"
 #include "core/theme/app_colors.h"
-#include "core/utils/catalogue.h"
+#include "core/localization/app_localizations_x.h"
 #include "core/widgets/confirm_dialogs.h"
 #include "core/widgets/dorv_note.h"
 #include "core/widgets/error_views.h"
@@ -72,7 +72,7 @@ class ReportSheet final : public QWidget {
         // a session change while the sheet is open disposes it, and the handle then reads null.
         container_(context ? platform::state::ProviderScope::containerOf(context) : nullptr) {
     setObjectName(QStringLiteral("reportSheet"));
-    const l10n::AppLocalizations& l = core::catalogueOf(context);
+    const l10n::AppLocalizations& l = core::l10nOf(context);
     const core::AppColors colors = core::AppColorsX::col(context);
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(20, 4, 20, 20);
@@ -141,7 +141,7 @@ class ReportSheet final : public QWidget {
 
   void updateSend() {
     send_->setEnabled(reasons_->checkedId() >= 0 && !sending_);
-    send_->setText(sending_ ? QString() : core::catalogueOf(this).reportAction());
+    send_->setText(sending_ ? QString() : core::l10nOf(this).reportAction());
     sendProgress_->setVisible(sending_);
   }
 
@@ -150,7 +150,7 @@ class ReportSheet final : public QWidget {
     if (!container || sending_ || reasons_->checkedId() < 0) co_return;
     const std::optional<QString> uid = signedInUid(*container);
     if (!uid) co_return;
-    const l10n::AppLocalizations& l = core::catalogueOf(this);
+    const l10n::AppLocalizations& l = core::l10nOf(this);
     if (core::RateLimits::remaining(core::RateLimitedAction::report) > std::chrono::milliseconds(0)) {
       plainNote(window_, l.errorTooManyRequests());
       co_return;
@@ -206,7 +206,7 @@ class ContentMenu final : public QWidget {
  public:
   ContentMenu(QWidget* context, bool offerBlock) {
     setObjectName(QStringLiteral("contentMenu"));
-    const l10n::AppLocalizations& l = core::catalogueOf(context);
+    const l10n::AppLocalizations& l = core::l10nOf(context);
     const core::AppColors colors = core::AppColorsX::col(context);
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(8, 0, 8, 16);
@@ -259,7 +259,7 @@ Task<bool> toggleBlockUser(QWidget* context, platform::state::ProviderContainer&
   // The notes go to the window, which outlives a calling view that closes during the write.
   QPointer<QWidget> window = context ? context->window() : nullptr;
   QPointer<QWidget> caller = context;
-  const l10n::AppLocalizations& l = core::catalogueOf(context);
+  const l10n::AppLocalizations& l = core::l10nOf(context);
   if (!currentlyBlocked) {
     core::ConfirmOptions question;
     question.title = l.blockUser();

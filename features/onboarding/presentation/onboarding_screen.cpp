@@ -12,7 +12,8 @@
 #include "core/providers/shared_preferences_provider.h"
 #include "core/router/app_router.h"
 #include "core/theme/app_colors.h"
-#include "core/utils/catalogue.h"
+#include "core/localization/app_localizations_x.h"
+#include "core/localization/language_change.h"
 #include "core/widgets/buttons.h"
 #include "core/widgets/material_icon.h"
 #include "platform/router/navigator.h"
@@ -127,10 +128,8 @@ QLabel* centred(const QString& name, int px, QFont::Weight weight, const QColor&
 }
 
 QWidget* buildPage(int index, QWidget* context) {
-  const l10n::AppLocalizations& l = core::catalogueOf(context);
+  Q_UNUSED(context);
   const core::AppColors& colors = core::AppColors::light();
-  const QString titles[] = {l.onboardingTitle1(), l.onboardingTitle2(), l.onboardingTitle3()};
-  const QString bodies[] = {l.onboardingDesc1(), l.onboardingDesc2(), l.onboardingDesc3()};
   auto* page = new QWidget;
   page->setObjectName(QStringLiteral("onboardingPage%1").arg(index));
   auto* column = new QVBoxLayout(page);
@@ -141,12 +140,17 @@ QWidget* buildPage(int index, QWidget* context) {
   column->addWidget(badge, 0, Qt::AlignHCenter);
   column->addSpacing(24);
   auto* title = centred(QStringLiteral("onboardingTitle"), 28, QFont::Bold, colors.text);
-  title->setText(titles[index]);
   column->addWidget(title);
   column->addSpacing(16);
   auto* body = centred(QStringLiteral("onboardingDesc"), 16, QFont::Normal, colors.textSecondary);
-  body->setText(QStringLiteral("<p style=\"line-height:160%\">%1</p>").arg(bodies[index].toHtmlEscaped()));
   column->addWidget(body);
+  core::onLanguageChange(page, [page, title, body, index] {
+    const l10n::AppLocalizations& l = core::l10nOf(page);
+    const QString titles[] = {l.onboardingTitle1(), l.onboardingTitle2(), l.onboardingTitle3()};
+    const QString bodies[] = {l.onboardingDesc1(), l.onboardingDesc2(), l.onboardingDesc3()};
+    title->setText(titles[index]);
+    body->setText(QStringLiteral("<p style=\"line-height:160%\">%1</p>").arg(bodies[index].toHtmlEscaped()));
+  });
   column->addStretch(1);
   badge->playIn();
   return page;
@@ -157,21 +161,19 @@ QWidget* buildPage(int index, QWidget* context) {
 OnboardingScreen::OnboardingScreen(QWidget* parent) : ConsumerWidget(parent) {
   setObjectName(QStringLiteral("onboardingScreen"));
   const core::AppColors& colors = core::AppColors::light();
-  const l10n::AppLocalizations& l = core::catalogueOf(this);
   auto* root = new QVBoxLayout(this);
   root->setContentsMargins(8, 8, 8, 24);
   auto* top = new QHBoxLayout;
   language_ = new QPushButton(QStringLiteral("language"));
   language_->setObjectName(QStringLiteral("onboardingLanguage"));
   language_->setFont(core::materialIconFont(24));
-  language_->setToolTip(l.app_language());
   language_->setFlat(true);
   language_->setCursor(Qt::PointingHandCursor);
   language_->setStyleSheet(QStringLiteral("QPushButton { color: %1; border: none; padding: 8px; }").arg(colors.textMuted.name()));
   connect(language_, &QPushButton::clicked, this, [this] { openLanguages(); });
   top->addWidget(language_);
   top->addStretch(1);
-  skip_ = new QPushButton(l.onboardingSkip());
+  skip_ = new QPushButton;
   skip_->setObjectName(QStringLiteral("onboardingSkip"));
   skip_->setFlat(true);
   skip_->setCursor(Qt::PointingHandCursor);
@@ -193,7 +195,7 @@ OnboardingScreen::OnboardingScreen(QWidget* parent) : ConsumerWidget(parent) {
   dots_->setObjectName(QStringLiteral("onboardingDots"));
   root->addWidget(dots_);
   root->addSpacing(40);
-  main_ = new core::GradientButton(l.onboardingNext(), this);
+  main_ = new core::GradientButton(QString(), this);
   main_->setObjectName(QStringLiteral("onboardingMain"));
   main_->setMetrics(56, 16, 17, 22, 8);
   main_->setMaximumWidth(520);
@@ -208,6 +210,12 @@ OnboardingScreen::OnboardingScreen(QWidget* parent) : ConsumerWidget(parent) {
   bottom->addWidget(main_);
   root->addLayout(bottom);
   onPage(0);
+  core::onLanguageChange(this, [this] {
+    const l10n::AppLocalizations& l = core::l10nOf(this);
+    language_->setToolTip(l.app_language());
+    skip_->setText(l.onboardingSkip());
+    onPage(page_);
+  });
 }
 
 OnboardingScreen::~OnboardingScreen() { lifetime_.end(); }
@@ -226,7 +234,7 @@ void OnboardingScreen::paintEvent(QPaintEvent*) {
 
 void OnboardingScreen::onPage(int index) {
   page_ = index;
-  const l10n::AppLocalizations& l = core::catalogueOf(this);
+  const l10n::AppLocalizations& l = core::l10nOf(this);
   const bool last = index == kPageCount - 1;
   main_->setText(last ? l.onboardingStart() : l.onboardingNext());
   main_->setIconName(last ? QStringLiteral("rocket_launch") : QString());

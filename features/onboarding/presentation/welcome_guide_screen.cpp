@@ -21,7 +21,7 @@
 #include "core/navigation/safe_navigation.h"
 #include "core/services/account_dismissals.h"
 #include "core/theme/app_colors.h"
-#include "core/utils/catalogue.h"
+#include "core/localization/app_localizations_x.h"
 #include "core/widgets/buttons.h"
 #include "core/widgets/climber_loader.h"
 #include "core/widgets/material_icon.h"
@@ -209,7 +209,7 @@ WelcomeGuideScreen::WelcomeGuideScreen(bool fromSettings, QWidget* parent) : Con
 
 // Built once the screen stands in the page, where the theme's colours are known.
 void WelcomeGuideScreen::build() {
-  const l10n::AppLocalizations& l = core::catalogueOf(this);
+  const l10n::AppLocalizations& l = core::l10nOf(this);
   const core::AppColors colors = core::AppColorsX::col(this);
   setAutoFillBackground(true);
   QPalette pal = palette();

@@ -8,7 +8,7 @@
 #include <QVBoxLayout>
 
 #include "core/theme/app_colors.h"
-#include "core/utils/catalogue.h"
+#include "core/localization/app_localizations_x.h"
 #include "core/widgets/adaptive.h"
 #include "core/widgets/climber_loader.h"
 #include "core/widgets/dorv_card.h"
@@ -40,7 +40,7 @@ class BlockedTile final : public platform::state::ConsumerWidget {
     name_->setFont(f);
     name_->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     row->addWidget(name_, 1);
-    unblock_ = new QPushButton(core::catalogueOf(this).unblockAction(), this);
+    unblock_ = new QPushButton(core::l10nOf(this).unblockAction(), this);
     unblock_->setObjectName(QStringLiteral("unblockButton"));
     unblock_->setFlat(true);
     unblock_->setCursor(Qt::PointingHandCursor);
@@ -79,7 +79,7 @@ class BlockedTile final : public platform::state::ConsumerWidget {
       name = (*u)->displayName.trimmed();
       photo = (*u)->photoUrl.value_or(QString());
     }
-    if (name.isEmpty()) name = user.hasValue() || user.hasError() ? core::catalogueOf(this).blockedUserGone() : QStringLiteral("…");
+    if (name.isEmpty()) name = user.hasValue() || user.hasError() ? core::l10nOf(this).blockedUserGone() : QStringLiteral("…");
     name_->setText(name);
     avatar_->setUser(photo, internal::avatarInitial(name));
   }
@@ -98,7 +98,7 @@ BlockedUsersScreen::BlockedUsersScreen(QWidget* parent) : ConsumerWidget(parent)
   auto* root = new QVBoxLayout(this);
   root->setContentsMargins(0, 0, 0, 0);
   root->setSpacing(0);
-  auto* bar = new core::FrostedAppBar(core::catalogueOf(this).blockedUsersTitle(), this);
+  auto* bar = new core::FrostedAppBar(core::l10nOf(this).blockedUsersTitle(), this);
   bar->setObjectName(QStringLiteral("blockedUsersBar"));
   bar->setBackFallback(QStringLiteral("/home"));
   bar_ = bar;
@@ -125,7 +125,7 @@ void BlockedUsersScreen::refresh(platform::state::WidgetRef& ref) {
       auto* l = new QVBoxLayout(body_);
       l->addWidget(new core::ClimberLoader(56, body_), 0, Qt::AlignCenter);
     } else if (state == 1) {
-      body_ = new core::DorvEmptyState(QStringLiteral("block"), core::catalogueOf(this).blockedUsersEmpty(), {}, {}, this);
+      body_ = new core::DorvEmptyState(QStringLiteral("block"), core::l10nOf(this).blockedUsersEmpty(), {}, {}, this);
       body_->setObjectName(QStringLiteral("blockedUsersEmpty"));
     } else {
       scroll_ = new QScrollArea(this);

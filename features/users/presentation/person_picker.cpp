@@ -14,7 +14,7 @@
 #include "core/moderation/profanity_setting.h"
 #include "core/support/support_tiers.h"
 #include "core/theme/app_colors.h"
-#include "core/utils/catalogue.h"
+#include "core/localization/app_localizations_x.h"
 #include "core/widgets/badges.h"
 #include "core/widgets/climber_loader.h"
 #include "core/widgets/material_icon.h"
@@ -92,7 +92,7 @@ class PersonPickerSheet final : public QWidget {
       : excluded_(std::move(excluded)), container_(platform::state::ProviderScope::containerOf(context)) {
     setObjectName(QStringLiteral("personPicker"));
     const core::AppColors colors = core::AppColorsX::col(context);
-    const l10n::AppLocalizations& l = core::catalogueOf(context);
+    const l10n::AppLocalizations& l = core::l10nOf(context);
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(16, 4, 16, 20);
     column->setSpacing(12);
@@ -163,7 +163,7 @@ class PersonPickerSheet final : public QWidget {
       delete item->widget();
       delete item;
     }
-    const l10n::AppLocalizations& l = core::catalogueOf(this);
+    const l10n::AppLocalizations& l = core::l10nOf(this);
     platform::state::ProviderContainer* container = container_.get();
     if (searchQuery_.size() < 2 || !container) return hint(l.personPickTypeMore());
     const auto found = container->read(peopleSearchProvider(searchQuery_));

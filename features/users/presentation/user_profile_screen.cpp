@@ -16,7 +16,7 @@
 #include "core/moderation/profanity_setting.h"
 #include "core/router/app_router.h"
 #include "core/theme/app_colors.h"
-#include "core/utils/catalogue.h"
+#include "core/localization/app_localizations_x.h"
 #include "core/widgets/adaptive.h"
 #include "core/widgets/climber_loader.h"
 #include "core/widgets/dorv_card.h"
@@ -186,7 +186,7 @@ class OverviewTab final : public platform::state::ConsumerWidget {
 
   void build(const ProfileStats& stats, const QList<Map>* sentEntries) {
     const core::AppColors colors = core::AppColorsX::col(this);
-    const l10n::AppLocalizations& l = core::catalogueOf(this);
+    const l10n::AppLocalizations& l = core::l10nOf(this);
     auto* page = new QWidget;
     page->setObjectName(QStringLiteral("profileOverviewPage"));
     auto* column = new QVBoxLayout(page);
@@ -347,7 +347,7 @@ class SentTab final : public platform::state::ConsumerWidget {
       return;
     }
     if (state == 1) {
-      QLabel* empty = text(core::catalogueOf(this).userNoSends(), 16, QFont::Normal, colors.textSecondary, QStringLiteral("userNoSends"));
+      QLabel* empty = text(core::l10nOf(this).userNoSends(), 16, QFont::Normal, colors.textSecondary, QStringLiteral("userNoSends"));
       empty->setAlignment(Qt::AlignCenter);
       l->addWidget(empty);
       return;
@@ -414,7 +414,7 @@ class CreatedTab final : public platform::state::ConsumerWidget {
       return;
     }
     if (shown.isEmpty()) {
-      QLabel* empty = text(core::catalogueOf(this).userNoCreated(), 16, QFont::Normal, colors.textSecondary, QStringLiteral("userNoCreated"));
+      QLabel* empty = text(core::l10nOf(this).userNoCreated(), 16, QFont::Normal, colors.textSecondary, QStringLiteral("userNoCreated"));
       empty->setAlignment(Qt::AlignCenter);
       l->addWidget(empty);
       return;
@@ -438,7 +438,7 @@ class ProfilePage final : public platform::state::ConsumerWidget {
       : ConsumerWidget(parent), uid_(uid) {
     setObjectName(QStringLiteral("profileTabs_") + uid);
     const core::AppColors colors = core::AppColorsX::col(this);
-    const l10n::AppLocalizations& l = core::catalogueOf(this);
+    const l10n::AppLocalizations& l = core::l10nOf(this);
     auto* root = new QVBoxLayout(this);
     root->setContentsMargins(0, 0, 0, 0);
     root->setSpacing(0);
@@ -482,7 +482,7 @@ class ProfilePage final : public platform::state::ConsumerWidget {
     if (!c) return;
     const auto blocked = c->read(moderation::blockedUidsProvider);
     const bool isBlocked = blocked.valueOrNull() && blocked.valueOrNull()->contains(uid_);
-    const l10n::AppLocalizations& l = core::catalogueOf(this);
+    const l10n::AppLocalizations& l = core::l10nOf(this);
     const QString uid = uid_;
     QPointer<ProfilePage> self(this);
     QList<platform::ui::MenuAction> actions;
@@ -584,7 +584,7 @@ void UserProfileScreen::refresh(platform::state::WidgetRef& ref) {
     const auto blocked = ref.watch(moderation::blockedUidsProvider);
     const bool byMe = blocked.valueOrNull() && blocked.valueOrNull()->contains(uid_);
     return setOnce(Shown::gone, byMe ? QStringLiteral("byMe") : QStringLiteral("byThem"), [this, byMe, c] {
-      const l10n::AppLocalizations& l = core::catalogueOf(this);
+      const l10n::AppLocalizations& l = core::l10nOf(this);
       core::GoneScreen::Options o;
       o.title = l.contentUnavailableTitle();
       o.body = byMe ? l.profileBlockedByMe() : l.profileUnavailable();
@@ -601,7 +601,7 @@ void UserProfileScreen::refresh(platform::state::WidgetRef& ref) {
     });
   }
   const auto user = ref.watch(userByIdProvider(uid_));
-  const l10n::AppLocalizations& l = core::catalogueOf(this);
+  const l10n::AppLocalizations& l = core::l10nOf(this);
   if (user.hasError() && !user.hasValue())
     return setOnce(Shown::error, {}, [&] {
       return plainPage(QString(), new core::AsyncErrorView(user.error()), QStringLiteral("profileError"));

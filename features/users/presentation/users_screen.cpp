@@ -18,7 +18,10 @@
 #include "core/moderation/profanity_setting.h"
 #include "core/support/support_tiers.h"
 #include "core/theme/app_colors.h"
-#include "core/utils/catalogue.h"
+#include "core/localization/app_localizations_x.h"
+#include "core/widgets/text_styles.h"
+#include "core/localization/language_change.h"
+#include "core/theme/theme_change.h"
 #include "core/widgets/adaptive.h"
 #include "core/widgets/badges.h"
 #include "core/widgets/climber_loader.h"
@@ -56,8 +59,6 @@ class UserTile final : public QWidget {
   UserTile(const AppUser& user, QWidget* context, std::function<void()> open) : open_(std::move(open)) {
     setObjectName(QStringLiteral("userTile_") + user.uid);
     setCursor(Qt::PointingHandCursor);
-    const core::AppColors colors = core::AppColorsX::col(context);
-    const l10n::AppLocalizations& l = core::catalogueOf(context);
     auto* row = new QHBoxLayout(this);
     row->setContentsMargins(16, 10, 12, 10);
     row->setSpacing(14);
@@ -81,24 +82,26 @@ class UserTile final : public QWidget {
     name_->setMaxLines(1);
     name_->setPixelSize(16);
     name_->setWeight(QFont::DemiBold);
-    name_->setColour(colors.text);
+    core::onThemeChange(name_, [name = name_] { name->setColour(core::AppColorsX::col(name).text); });
     nameRow->addWidget(name_, 0);
     if (tier) nameRow->addWidget(new core::SupportTierBadge(*tier, 16, this));
     nameRow->addStretch(1);
     texts->addLayout(nameRow);
-    const QLocale locale(l.localeName());
-    auto* joined = new platform::ui::TextView(l.profileJoined() + QLatin1Char(' ') + monthAndYear(locale, user.createdAt.date()));
+    auto* joined = new platform::ui::TextView;
     joined->setObjectName(QStringLiteral("userJoined"));
     joined->setMaxLines(1);
     joined->setPixelSize(12);
-    joined->setColour(colors.textMuted);
+    core::onThemeChange(joined, [joined] { joined->setColour(core::AppColorsX::col(joined).textMuted); });
+    core::onLanguageChange(joined, [joined, created = user.createdAt.date()] {
+      const l10n::AppLocalizations& l = core::l10nOf(joined);
+      joined->setText(l.profileJoined() + QLatin1Char(' ') + monthAndYear(QLocale(l.localeName()), created));
+    });
     texts->addWidget(joined);
     row->addLayout(texts, 1);
     auto* chevron = new QLabel(QStringLiteral("chevron_right"));
     chevron->setFont(core::materialIconFont(22));
-    chevron->setStyleSheet(QStringLiteral("color: %1;").arg(colors.textMuted.name()));
+    core::followTextColour(chevron, &core::AppColors::textMuted);
     row->addWidget(chevron);
-    card_ = colors.card;
   }
 
  protected:
@@ -106,7 +109,7 @@ class UserTile final : public QWidget {
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
     p.setPen(Qt::NoPen);
-    p.setBrush(card_);
+    p.setBrush(core::AppColorsX::col(this).card);
     p.drawRoundedRect(rect(), 16, 16);
   }
   // Only the primary button opens the climber: the right button belongs to context menus and the
@@ -125,7 +128,6 @@ class UserTile final : public QWidget {
  private:
   std::function<void()> open_;
   platform::ui::TextView* name_;
-  QColor card_;
   bool pressed_ = false;
 };
 
@@ -158,12 +160,11 @@ QList<AppUser> filterUsers(const QList<AppUser>& directory, const QList<AppUser>
 
 UsersScreen::UsersScreen(QWidget* parent) : ConsumerWidget(parent) {
   setObjectName(QStringLiteral("usersScreen"));
-  const l10n::AppLocalizations& l = core::catalogueOf(this);
   setAutoFillBackground(true);
   auto* root = new QVBoxLayout(this);
   root->setContentsMargins(0, 0, 0, 0);
   root->setSpacing(0);
-  auto* bar = new core::FrostedAppBar(l.usersTitle(), this);
+  auto* bar = new core::FrostedAppBar(QString(), this);
   bar->setObjectName(QStringLiteral("usersBar"));
   bar->setBackFallback(QStringLiteral("/home"));
   auto* band = new QWidget;
@@ -175,9 +176,14 @@ UsersScreen::UsersScreen(QWidget* parent) : ConsumerWidget(parent) {
   QFont sf = search_->font();
   sf.setPixelSize(16);
   search_->setFont(sf);
-  core::dorvSearchDecoration(search_, l.usersSearch(), [this] {
+  core::dorvSearchDecoration(search_, QString(), [this] {
     search_->clear();
     setQuery(QString());
+  });
+  core::onLanguageChange(this, [this, bar] {
+    const l10n::AppLocalizations& l = core::l10nOf(this);
+    bar->setTitle(l.usersTitle());
+    search_->setPlaceholderText(l.usersSearch());
   });
   bandRow->addWidget(search_);
   bar->setBottom(band, 60);
@@ -280,7 +286,7 @@ void UsersScreen::refresh(platform::state::WidgetRef& ref) {
   QList<AppUser> list;
   for (const AppUser& user : filterUsers(*directory.valueOrNull(), remote, query_))
     if (!shield.hiddenUids().contains(user.uid)) list.append(user);
-  const l10n::AppLocalizations& l = core::catalogueOf(this);
+  const l10n::AppLocalizations& l = core::l10nOf(this);
   if (list.isEmpty()) {
     shown_.clear();
     empty_->setText(query_.isEmpty() ? l.usersNone() : l.usersNoResult(query_));

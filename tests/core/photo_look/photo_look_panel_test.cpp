@@ -19,6 +19,7 @@
 #include "tests/platform/async/capture.h"
 #include "tests/support/render.h"
 #include "tests/support/settle.h"
+#include "tests/support/scoped_language.h"
 
 namespace dorv::core {
 namespace {
@@ -28,6 +29,7 @@ using async::test::processEventsUntil;
 
 class PanelTest : public ::testing::Test {
  protected:
+  const ::dorv::test::ScopedLanguage english_{"en"};
   PanelTest() {
     platform::ui::AnimationDriver::instance().setAnimationsEnabled(false);
     scope_ = new platform::state::ProviderScope(std::make_unique<platform::state::ProviderContainer>(

@@ -71,15 +71,15 @@ TEST(ThemeTransitionTest, BlendsAllColoursOver200Ms) {
   QWidget host;
   ThemeTransition transition(&host);
   transition.setMode(ThemeMode::light);
-  EXPECT_EQ(AppTheme::at(&host).colors, AppColors::light());
+  EXPECT_EQ(AppColorsX::col(&host), AppColors::light());
   transition.setMode(ThemeMode::dark);
   clock.advance(100);
-  const AppColors mid = AppTheme::at(&host).colors;
+  const AppColors mid = AppColorsX::col(&host);
   EXPECT_NE(mid.background, AppColors::light().background);
   EXPECT_NE(mid.background, AppColors::dark().background);
   EXPECT_NE(mid.accent, AppColors::dark().accent);
   clock.advance(150);
-  EXPECT_EQ(AppTheme::at(&host).colors, AppColors::dark());
+  EXPECT_EQ(AppColorsX::col(&host), AppColors::dark());
   EXPECT_TRUE(AppTheme::at(&host).dark);
   AppTheme::setCurrent(AppTheme::lightTheme());
 }

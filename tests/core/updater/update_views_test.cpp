@@ -10,6 +10,7 @@
 #include <QTest>
 
 #include <gtest/gtest.h>
+#include "tests/support/scoped_language.h"
 
 using namespace dorv::core;
 namespace state = dorv::platform::state;
@@ -18,6 +19,7 @@ namespace ui = dorv::platform::ui;
 namespace {
 
 TEST(UpdateBannerTest, FollowsTheDocumentLive) {
+  const ::dorv::test::ScopedLanguage english("en");
   auto source = std::make_shared<MemoryAppVersionSource>();
   state::ProviderScope scope(std::make_unique<state::ProviderContainer>(std::vector<state::Override>{
       appVersionSourceProvider.overrideWithValue(std::shared_ptr<AppVersionSource>(source))}));

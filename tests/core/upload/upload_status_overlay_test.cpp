@@ -14,6 +14,7 @@
 #include "tests/platform/async/capture.h"
 #include "tests/support/render.h"
 #include "tests/support/settle.h"
+#include "tests/support/scoped_language.h"
 
 namespace dorv::core {
 namespace {
@@ -43,6 +44,7 @@ struct Step {
 
 class UploadOverlayTest : public ::testing::Test {
  protected:
+  const ::dorv::test::ScopedLanguage english_{"en"};
   UploadOverlayTest() : use_(fake_) {
     platform::ui::AnimationDriver::instance().setAnimationsEnabled(false);
     scope_ = new platform::state::ProviderScope(std::make_unique<platform::state::ProviderContainer>(

@@ -14,6 +14,8 @@
 
 #include <gtest/gtest.h>
 
+#include "tests/support/scoped_language.h"
+
 using namespace dorv::core;
 namespace async = dorv::platform::async;
 namespace ui = dorv::platform::ui;
@@ -27,6 +29,7 @@ struct Launcher {
 };
 
 TEST(OpenWebLinkTest, OpensOrShowsTheFailureNote) {
+  const ::dorv::test::ScopedLanguage english("en");
   ui::ManualAnimationClock clock;
   Launcher launcher;
   QWidget window;
@@ -71,6 +74,7 @@ class SystemHandlers : public QObject {
 };
 
 TEST(OpenWebLinkTest, OnlyWebPagesReachTheSystemThroughTheProgramsLauncher) {
+  const ::dorv::test::ScopedLanguage english("en");
   ui::ManualAnimationClock clock;
   SystemHandlers system({"http", "https", "file", "smb", "ms-settings", "javascript", "mailto", "tel", "ftp",
                          "data", "dorv"});
@@ -150,6 +154,7 @@ TEST(OpenWebLinkTest, AFailedLaunchIsRetriedInTheLaunchersDefaultMode) {
 }
 
 TEST(OpenLinkDialogTest, PrefillsOnlyProductLinksAndKeepsTheDialogForOthers) {
+  const ::dorv::test::ScopedLanguage english("en");
   ui::ManualAnimationClock clock;
   QWidget window;
   window.resize(480, 700);

@@ -10,6 +10,7 @@
 #include <QTest>
 
 #include <gtest/gtest.h>
+#include "tests/support/scoped_language.h"
 
 using namespace dorv::core;
 using namespace std::chrono_literals;
@@ -114,6 +115,7 @@ TEST(TimedConfirmTest, ZeroSecondsIsEnabledAtOnce) {
 }
 
 TEST(ConfirmStepsTest, StepLinesAndCancellingStops) {
+  const ::dorv::test::ScopedLanguage english("en");
   Window w;
   auto result = std::make_shared<Result<bool>>();
   const QList<ConfirmStep> steps = {{QStringLiteral("One"), QStringLiteral("1"), QStringLiteral("Yes 1")},

@@ -8,7 +8,7 @@
 
 #include "core/providers/shared_preferences_provider.h"
 #include "core/services/rate_limits.h"
-#include "core/utils/catalogue.h"
+#include "core/localization/app_localizations_x.h"
 #include "core/widgets/progress_indicator.h"
 #include "features/moderation/presentation/moderation_actions.h"
 #include "features/moderation/presentation/moderation_providers.h"
@@ -68,7 +68,7 @@ class ModerationTest : public auth::test::AccountsTest {
     return top() ? top()->findChild<W*>(QString::fromLatin1(name)) : nullptr;
   }
   QString note() { return platform::ui::NoteHost::of(scope_)->currentText(); }
-  const l10n::AppLocalizations& l10n() { return core::catalogueOf(scope_); }
+  const l10n::AppLocalizations& l10n() { return core::l10nOf(scope_); }
 
   platform::ui::ManualAnimationClock clock_;
   platform::device::MemoryPreferencesStore prefs_;

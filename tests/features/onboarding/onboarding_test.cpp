@@ -9,7 +9,7 @@
 #include "core/providers/shared_preferences_provider.h"
 #include "core/router/app_router.h"
 #include "core/router/router_session.h"
-#include "core/utils/catalogue.h"
+#include "core/localization/app_localizations_x.h"
 #include "core/widgets/buttons.h"
 #include "features/auth/presentation/auth_providers.h"
 #include "features/onboarding/presentation/onboarding_screen.h"
@@ -76,7 +76,7 @@ class OnboardingTest : public auth::test::AccountsTest {
     return scope_->findChild<W*>(QString::fromLatin1(name));
   }
   QString location() const { return router_->location(); }
-  const l10n::AppLocalizations& l10n() { return core::catalogueOf(scope_.get()); }
+  const l10n::AppLocalizations& l10n() { return core::l10nOf(scope_.get()); }
 
   platform::ui::ManualAnimationClock clock_;
   platform::device::MemoryPreferencesStore prefs_;

@@ -5,7 +5,7 @@
 #include <QPushButton>
 
 #include "core/providers/shared_preferences_provider.h"
-#include "core/utils/catalogue.h"
+#include "core/localization/app_localizations_x.h"
 #include "features/moderation/presentation/moderation_providers.h"
 #include "features/users/presentation/blocked_users_screen.h"
 #include "features/users/presentation/users_screen.h"
@@ -83,7 +83,7 @@ class OtherUsersScreensTest : public auth::test::AccountsTest {
     ASSERT_FALSE(out->error) << platform::async::describeError(out->error).toStdString();
   }
   ProviderContainer& c() { return scope_->container(); }
-  const l10n::AppLocalizations& l10n() { return core::catalogueOf(scope_.get()); }
+  const l10n::AppLocalizations& l10n() { return core::l10nOf(scope_.get()); }
 
   platform::ui::ManualAnimationClock clock_;
   platform::device::MemoryPreferencesStore prefs_;

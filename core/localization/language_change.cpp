@@ -1,0 +1,100 @@
+#include "core/localization/language_change.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QLabel>
+#include <QLineEdit>
+#include <QEvent>
+#include <QLibraryInfo>
+#include <QPointer>
+#include <QTranslator>
+#include <QWidget>
+
+#include <memory>
+#include <vector>
+
+#include "core/localization/app_localizations_x.h"
+
+namespace dorv::core {
+
+namespace {
+
+class LanguageHook final : public QObject {
+ public:
+  LanguageHook(QWidget* owner, std::function<void()> apply) : QObject(owner), apply_(std::move(apply)) {
+    owner->installEventFilter(this);
+  }
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (event->type() == QEvent::LanguageChange && watched == parent() && apply_) apply_();
+    return false;
+  }
+
+ private:
+  std::function<void()> apply_;
+};
+
+struct ToolkitTranslations {
+  QString language;
+  std::vector<std::unique_ptr<QTranslator>> installed;
+};
+
+ToolkitTranslations& toolkit() {
+  static ToolkitTranslations t;
+  return t;
+}
+
+}  // namespace
+
+void onLanguageChange(QWidget* owner, std::function<void()> apply) {
+  if (!owner || !apply) return;
+  apply();
+  new LanguageHook(owner, std::move(apply));
+}
+
+void bindText(QLabel* label, LocalText text) {
+  if (!label || !text) return;
+  onLanguageChange(label, [label, text = std::move(text)] { label->setText(text(l10nOf(label))); });
+}
+
+void bindText(QAbstractButton* button, LocalText text) {
+  if (!button || !text) return;
+  onLanguageChange(button, [button, text = std::move(text)] { button->setText(text(l10nOf(button))); });
+}
+
+void bindPlaceholder(QLineEdit* field, LocalText text) {
+  if (!field || !text) return;
+  onLanguageChange(field, [field, text = std::move(text)] { field->setPlaceholderText(text(l10nOf(field))); });
+}
+
+void announceLanguageChange() {
+  // The toolkit posts its own LanguageChange for a new translator, a turn later; sending it here
+  // makes the open screens show the new language on the turn of the choice. QWidget passes the
+  // event on to all its children, shown or not.
+  for (QWidget* window : QApplication::topLevelWidgets()) {
+    QEvent event(QEvent::LanguageChange);
+    QCoreApplication::sendEvent(window, &event);
+  }
+}
+
+bool useToolkitTranslations(const QString& languageCode) {
+  ToolkitTranslations& t = toolkit();
+  if (t.language == languageCode) return !t.installed.empty();
+  for (auto& translator : t.installed) QCoreApplication::removeTranslator(translator.get());
+  t.installed.clear();
+  t.language = languageCode;
+  if (languageCode.isEmpty() || languageCode == QLatin1String("en")) return false;
+  const QString folder = QLibraryInfo::path(QLibraryInfo::TranslationsPath);
+  for (const char* catalogue : {"qtbase", "qtmultimedia"}) {
+    auto translator = std::make_unique<QTranslator>();
+    if (!translator->load(QStringLiteral("%1_%2").arg(QLatin1String(catalogue), languageCode), folder)) continue;
+    QCoreApplication::installTranslator(translator.get());
+    t.installed.push_back(std::move(translator));
+  }
+  return !t.installed.empty();
+}
+
+QString toolkitTranslationsLanguage() { return toolkit().installed.empty() ? QString() : toolkit().language; }
+
+}  // namespace dorv::core

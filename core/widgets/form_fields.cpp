@@ -1,0 +1,148 @@
+#include "core/widgets/form_fields.h"
+
+#include <QAbstractItemView>
+#include <QLabel>
+#include <QVBoxLayout>
+
+#include "core/theme/app_theme.h"
+#include "core/theme/theme_change.h"
+
+namespace dorv::core {
+
+namespace {
+
+constexpr int kRadius = 16;
+constexpr int kPadX = 20;
+constexpr int kPadY = 16;
+constexpr int kTextPixels = 15;
+constexpr int kErrorPixels = 12;
+
+QString argb(const QColor& c) { return c.name(QColor::HexArgb); }
+
+// One rule set for the three kinds; `selector` is the widget's class name.
+QString fieldSheet(const AppTheme& t, const char* selector, bool error) {
+  const AppColors& c = t.colors;
+  const QString border = error ? QStringLiteral("1.5px solid %1").arg(argb(QColor::fromRgba(kErrorRed)))
+                               : QStringLiteral("1px solid %1").arg(argb(c.border));
+  QString sheet = QStringLiteral(
+                      "%1 { background: %2; color: %3; border: %4; border-radius: %5px; padding: %6px %7px;"
+                      " font-size: %8px; selection-background-color: %9; selection-color: white; }"
+                      "%1:focus { border: 2px solid %10; }"
+                      "%1:disabled { color: %11; }")
+                      .arg(QLatin1String(selector), argb(c.card), argb(c.text), border)
+                      .arg(kRadius)
+                      .arg(kPadY)
+                      .arg(kPadX)
+                      .arg(kTextPixels)
+                      .arg(argb(QColor::fromRgba(kBrandBlue)),
+                           argb(error ? QColor::fromRgba(kErrorRed) : QColor::fromRgba(kBrandBlue)), argb(c.textMuted));
+  return sheet;
+}
+
+template <typename W>
+void applyFieldLook(W* field, const char* selector, bool error) {
+  const AppTheme theme = AppTheme::at(field);
+  const QString sheet = fieldSheet(theme, selector, error);
+  if (field->styleSheet() != sheet) field->setStyleSheet(sheet);
+  QPalette p = field->palette();
+  if (p.color(QPalette::PlaceholderText) != theme.colors.textMuted) {
+    p.setColor(QPalette::PlaceholderText, theme.colors.textMuted);
+    field->setPalette(p);
+  }
+}
+
+}  // namespace
+
+DorvTextField::DorvTextField(QWidget* parent) : DorvTextField(QString(), parent) {}
+
+DorvTextField::DorvTextField(const QString& text, QWidget* parent) : QLineEdit(text, parent) {
+  onThemeChange(this, [this] { restyle(); });
+}
+
+void DorvTextField::setError(bool error) {
+  if (error_ == error) return;
+  error_ = error;
+  restyle();
+}
+
+void DorvTextField::restyle() { applyFieldLook(this, "QLineEdit", error_); }
+
+DorvTextArea::DorvTextArea(QWidget* parent) : QPlainTextEdit(parent) {
+  onThemeChange(this, [this] { restyle(); });
+}
+
+void DorvTextArea::setError(bool error) {
+  if (error_ == error) return;
+  error_ = error;
+  restyle();
+}
+
+void DorvTextArea::restyle() { applyFieldLook(this, "QPlainTextEdit", error_); }
+
+DorvSelectField::DorvSelectField(QWidget* parent) : QComboBox(parent) {
+  onThemeChange(this, [this] { restyle(); });
+}
+
+void DorvSelectField::setError(bool error) {
+  if (error_ == error) return;
+  error_ = error;
+  restyle();
+}
+
+void DorvSelectField::restyle() {
+  applyFieldLook(this, "QComboBox", error_);
+  // The list that drops down: the card with the theme's text, the brand blue for the current row.
+  const AppColors c = AppColorsX::col(this);
+  const QString popup = QStringLiteral("QListView { background: %1; color: %2; border: 1px solid %3; outline: 0; }"
+                                       "QListView::item { padding: 8px 12px; }"
+                                       "QListView::item:selected { background: %4; color: white; }")
+                            .arg(argb(c.card), argb(c.text), argb(c.border), argb(QColor::fromRgba(kBrandBlue)));
+  if (view() && view()->styleSheet() != popup) view()->setStyleSheet(popup);
+}
+
+DorvFormField::DorvFormField(QWidget* field, QWidget* parent) : QWidget(parent), field_(field) {
+  auto* column = new QVBoxLayout(this);
+  column->setContentsMargins(0, 0, 0, 0);
+  column->setSpacing(6);
+  label_ = new QLabel(this);
+  label_->setObjectName(QStringLiteral("formFieldLabel"));
+  label_->setWordWrap(true);
+  label_->hide();
+  column->addWidget(label_);
+  field_->setParent(this);
+  column->addWidget(field_);
+  error_ = new QLabel(this);
+  error_->setObjectName(QStringLiteral("formFieldError"));
+  error_->setWordWrap(true);
+  QFont f = error_->font();
+  f.setPixelSize(kErrorPixels);
+  error_->setFont(f);
+  error_->hide();
+  column->addWidget(error_);
+  onThemeChange(this, [this] {
+    const AppColors c = AppColorsX::col(this);
+    QPalette lp = label_->palette();
+    lp.setColor(QPalette::WindowText, c.text);
+    label_->setPalette(lp);
+    // The error red reads on the light card; on the dark page a lighter red keeps 4.5:1.
+    QPalette ep = error_->palette();
+    ep.setColor(QPalette::WindowText, AppColorsX::isDark(this) ? QColor::fromRgba(0xFFF87171) : QColor::fromRgba(0xFFB91C1C));
+    error_->setPalette(ep);
+  });
+}
+
+void DorvFormField::setLabel(const QString& label) {
+  label_->setText(label);
+  label_->setVisible(!label.isEmpty());
+}
+
+void DorvFormField::setErrorText(const std::optional<QString>& error) {
+  error_->setText(error.value_or(QString()));
+  error_->setVisible(error.has_value() && !error->isEmpty());
+  const bool inError = error_->isVisibleTo(this);
+  if (auto* f = qobject_cast<DorvTextField*>(field_)) f->setError(inError);
+  if (auto* f = qobject_cast<DorvTextArea*>(field_)) f->setError(inError);
+  if (auto* f = qobject_cast<DorvSelectField*>(field_)) f->setError(inError);
+}
+
+}  // namespace dorv::core

@@ -1,0 +1,397 @@
+// Every location that opens without a signed-in user's data, and the main shell's five tabs, in
+// each of the eight languages and both themes, built through the program's own registrations:
+// every visible text is the language's own where the catalogue has it, and reads against what is
+// behind it (4.5:1, 3:1 from 18 px and for icons). A new screen joins by adding its row to
+// kWalkLocations.
+#include <gtest/gtest.h>
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QDir>
+#include <QHash>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QLabel>
+#include <QLineEdit>
+#include <QRegularExpression>
+#include <QSet>
+#include <QTest>
+#include <QTextDocument>
+
+#include <cmath>
+
+#include "core/app/dorv_app.h"
+#include "core/auth/auth_state.h"
+#include "core/localization/app_localizations_x.h"
+#include "core/localization/app_strings.h"
+#include "core/localization/locale_notifier.h"
+#include "core/localization/supported_locales.h"
+#include "core/router/app_router.h"
+#include "core/session/session_root.h"
+#include "core/theme/app_theme.h"
+#include "core/theme/theme_mode_provider.h"
+#include "core/utils/web_links.h"
+#include "l10n/app_localizations_delegate.h"
+#include "platform/async/task.h"
+#include "features/auth/accounts_backend.h"
+#include "features/auth/register_auth.h"
+#include "features/home/register_home.h"
+#include "features/moderation/register_moderation.h"
+#include "features/onboarding/register_onboarding.h"
+#include "features/roles/register_roles.h"
+#include "features/users/register_users.h"
+#include "platform/device/app_lifecycle.h"
+#include "platform/device/preferences_store.h"
+#include "platform/router/router.h"
+#include "platform/router/transition_control.h"
+#include "platform/ui/animation_driver.h"
+#include "tests/features/auth/accounts_fixture.h"
+#include "tests/support/render.h"
+
+namespace dorv::walk::test {
+namespace {
+
+using platform::device::MemoryPreferencesStore;
+
+// One location of the walk and what must hold before it opens.
+struct WalkLocation {
+  const char* location;
+  bool signedIn;
+  MemoryPreferencesStore::Values prefs;
+};
+
+// The route table's locations that open without a signed-in user's data, and the five tabs.
+const std::vector<WalkLocation>& walkLocations() {
+  static const std::vector<WalkLocation> locations{
+      {"/onboarding", false, {}},
+      {"/login", false, {{"onboarding_seen", true}}},
+      {"/no-such-page", true, {{"onboarding_seen", true}, {"analytics_consent_v1", true}}},
+      {"/trust-disclaimer", true, {{"onboarding_seen", true}, {"trust_disclaimer_pending", true}}},
+      {"/home", true, {{"onboarding_seen", true}, {"analytics_consent_v1", true}}},
+      {"/walls", true, {{"onboarding_seen", true}, {"analytics_consent_v1", true}}},
+      {"/training", true, {{"onboarding_seen", true}, {"analytics_consent_v1", true}}},
+      {"/meetups", true, {{"onboarding_seen", true}, {"analytics_consent_v1", true}}},
+      {"/profile", true, {{"onboarding_seen", true}, {"analytics_consent_v1", true}}},
+  };
+  return locations;
+}
+
+// The plain texts of the catalogue sources: key -> language -> text.
+using Texts = QHash<QString, QHash<QString, QString>>;
+
+const Texts& catalogueTexts() {
+  static const Texts texts = [] {
+    Texts out;
+    const QDir folder(QStringLiteral(DORV_SOURCE_DIR "/l10n/messages"));
+    for (const QString& name : folder.entryList({QStringLiteral("*.json")})) {
+      QFile file(folder.filePath(name));
+      if (!file.open(QIODevice::ReadOnly)) continue;
+      const QJsonObject messages = QJsonDocument::fromJson(file.readAll()).object().value("messages").toObject();
+      for (auto it = messages.begin(); it != messages.end(); ++it) {
+        const QJsonObject message = it.value().toObject();
+        if (message.contains(QStringLiteral("params"))) continue;
+        for (auto lang = message.begin(); lang != message.end(); ++lang)
+          if (!lang.key().startsWith('@') && lang.value().isString())
+            out[it.key()][lang.key()] = lang.value().toString();
+      }
+    }
+    return out;
+  }();
+  return texts;
+}
+
+// Keys whose text in some language is `text`.
+QHash<QString, QStringList> keysByText() {
+  QHash<QString, QStringList> out;
+  const Texts& texts = catalogueTexts();
+  for (auto it = texts.begin(); it != texts.end(); ++it)
+    for (const QString& text : it.value()) out[text].append(it.key());
+  return out;
+}
+
+double luminance(const QColor& c) {
+  auto channel = [](double v) { return v <= 0.03928 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4); };
+  return 0.2126 * channel(c.redF()) + 0.7152 * channel(c.greenF()) + 0.0722 * channel(c.blueF());
+}
+
+double contrast(const QColor& a, const QColor& b) {
+  const double la = luminance(a), lb = luminance(b);
+  return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
+}
+
+// The text colour over the colour behind it: alpha blended as it is drawn.
+QColor over(const QColor& top, const QColor& below) {
+  const double a = top.alphaF();
+  return QColor::fromRgbF(float(top.redF() * a + below.redF() * (1 - a)),
+                          float(top.greenF() * a + below.greenF() * (1 - a)),
+                          float(top.blueF() * a + below.blueF() * (1 - a)));
+}
+
+// The colour behind a text in a rectangle of the window's picture: the most common colour once
+// gradients are merged into steps of four levels, leaving out the text's own solid pixels. (A text
+// on a gradient covers more pixels of one colour than any single step of the gradient does.)
+QColor backgroundColour(const QImage& image, const QRect& area, const QColor& text) {
+  QHash<QRgb, int> counts;
+  QHash<QRgb, QRgb> sample;
+  const QRect r = area.intersected(image.rect());
+  const QColor ink = text.toRgb();
+  for (int y = r.top(); y <= r.bottom(); ++y)
+    for (int x = r.left(); x <= r.right(); ++x) {
+      const QRgb px = image.pixel(x, y) | 0xFF000000u;
+      if (std::abs(qRed(px) - ink.red()) + std::abs(qGreen(px) - ink.green()) + std::abs(qBlue(px) - ink.blue()) <= 6)
+        continue;
+      const QRgb step = qRgb(qRed(px) & 0xFC, qGreen(px) & 0xFC, qBlue(px) & 0xFC);
+      ++counts[step];
+      sample.insert(step, px);
+    }
+  QRgb best = ink.rgb();
+  int most = -1;
+  for (auto it = counts.begin(); it != counts.end(); ++it)
+    if (it.value() > most) most = it.value(), best = sample.value(it.key());
+  return QColor::fromRgb(best);
+}
+
+struct ShownText {
+  QWidget* widget;
+  QString text;
+  QColor colour;
+  bool large;  // 18 px and above, or an icon glyph
+};
+
+QString plainText(const QLabel* label) {
+  if (label->textFormat() == Qt::PlainText || !Qt::mightBeRichText(label->text())) return label->text();
+  QTextDocument doc;
+  doc.setHtml(label->text());
+  return doc.toPlainText();
+}
+
+std::vector<ShownText> shownTexts(QWidget* root) {
+  std::vector<ShownText> out;
+  for (QWidget* w : root->findChildren<QWidget*>()) {
+    if (!w->isVisible() || w->width() < 2 || w->height() < 2) continue;
+    // Texts scrolled or slid out of their parent's view are not shown; a disabled control is not
+    // held to the contrast of text (it says that it cannot be used).
+    if (w->visibleRegion().isEmpty() || !w->isEnabled()) continue;
+    w->ensurePolished();
+    QString text;
+    QColor colour = w->palette().color(w->foregroundRole());
+    if (auto* label = qobject_cast<QLabel*>(w)) {
+      text = plainText(label);
+    } else if (auto* field = qobject_cast<QLineEdit*>(w)) {
+      text = field->text().isEmpty() ? field->placeholderText() : field->text();
+      colour = w->palette().color(field->text().isEmpty() ? QPalette::PlaceholderText : QPalette::Text);
+    } else if (auto* button = qobject_cast<QAbstractButton*>(w);
+               button && (w->inherits("QPushButton") || w->inherits("QToolButton") || w->inherits("QCheckBox"))) {
+      text = button->text();
+    }
+    text = text.trimmed();
+    if (text.isEmpty()) continue;
+    const QFont font = w->font();
+    const bool icon = font.family().contains(QLatin1String("Material"), Qt::CaseInsensitive);
+    const double px = font.pixelSize() > 0 ? font.pixelSize() : font.pointSizeF() * 96.0 / 72.0;
+    out.push_back({w, text, colour, icon || px >= 18});
+  }
+  return out;
+}
+
+// The program's registrations over the shared accounts fixture: the process's accounts handles
+// are the fixture's authentication client and database, as start-up connects the real ones.
+class WalkTest : public auth::test::AccountsTest {
+ protected:
+  WalkTest() {
+    home::registerHome();
+    auth::registerAuth();
+    roles::registerRoles();
+    moderation::registerModeration();
+    onboarding::registerOnboarding();
+    users::registerUsers();
+    auth::AccountsBackend& handles = auth::AccountsBackend::process();
+    previousHandles_ = handles;
+    handles.auth = auth_.get();
+    handles.db = db_.get();
+    previousTransitions_ = platform::router::TransitionControl::shared()->mode();
+    platform::router::TransitionControl::shared()->setMode(platform::router::TransitionControl::Mode::Instant);
+    core::AppStrings::setPlatformLocaleSource([] { return l10n::Locale::parse("de_DE"); });
+  }
+  ~WalkTest() override {
+    platform::router::TransitionControl::shared()->setMode(previousTransitions_);
+    core::AuthStateNotifier::setSource(nullptr);
+    core::AppStrings::setPlatformLocaleSource({});
+    core::AppStrings::update(std::nullopt);
+    auth::AccountsBackend::process() = previousHandles_;
+  }
+  void settleAll() {
+    for (int i = 0; i < 4; ++i) {
+      QCoreApplication::processEvents();
+      settle();
+    }
+  }
+
+  auth::AccountsBackend previousHandles_;
+  platform::router::TransitionControl::Mode previousTransitions_{};
+};
+
+// The session root with the application root, the language and theme stored as the user chose,
+// following the fixture's sign-in state.
+struct App {
+  App(WalkTest& test, const WalkLocation& at, const QString& language, bool dark, std::function<void()> settleAll)
+      : store([&] {
+          MemoryPreferencesStore::Values values = at.prefs;
+          values["app_locale"] = language;
+          values["dorv_theme_mode"] = dark ? QStringLiteral("dark") : QStringLiteral("light");
+          return values;
+        }()),
+        auth(false),
+        settle(std::move(settleAll)) {
+    (void)test;
+    auth.follow(*auth::AccountsBackend::process().auth);
+    core::AuthStateNotifier::setSource(&auth);
+    core::SessionRoot::Options options;
+    options.store = &store;
+    options.auth = &auth;
+    options.lifecycle = &lifecycle;
+    options.child = [] { return new core::DorvApp; };
+    root = std::make_unique<core::SessionRoot>(std::move(options));
+    root->resize(420, 760);
+    root->show();
+    settle();
+    router()->go(QString::fromUtf8(at.location));
+    settle();
+  }
+  ~App() {
+    root.reset();
+    settle();
+  }
+  core::DorvApp* app() const { return dynamic_cast<core::DorvApp*>(root->applicationView()); }
+  platform::router::Router* router() const { return root->container().read(core::routerProvider).get(); }
+
+  MemoryPreferencesStore store;
+  core::AuthSession auth;
+  std::function<void()> settle;
+  platform::device::FakeAppLifecycle lifecycle;
+  std::unique_ptr<core::SessionRoot> root;
+};
+
+// Checks every text shown in the window: the language's own where the catalogue has it, and
+// legible against the colour behind it. Returns how many texts it checked.
+int checkShownTexts(QWidget* root, const QString& language, const std::string& where, QSet<QString>& pictured) {
+  static const QHash<QString, QStringList> byText = keysByText();
+  const Texts& texts = catalogueTexts();
+  const QImage picture = root->grab().toImage();
+  int checked = 0;
+  for (const ShownText& shown : shownTexts(root)) {
+    ++checked;
+    const std::string name = shown.widget->objectName().isEmpty() ? shown.widget->metaObject()->className()
+                                                                  : shown.widget->objectName().toStdString();
+    bool ownText = false;
+    QString foreignKey;
+    for (const QString& key : byText.value(shown.text)) {
+      if (texts[key].value(language) == shown.text)
+        ownText = true;
+      else
+        foreignKey = key;
+    }
+    EXPECT_TRUE(ownText || foreignKey.isEmpty())
+        << where << ": " << name << " shows \"" << shown.text.toStdString() << "\", the text of "
+        << foreignKey.toStdString() << " in another language; here it is \""
+        << texts[foreignKey].value(language).toStdString() << "\"";
+    const QRect area =
+        shown.widget->visibleRegion().boundingRect().translated(shown.widget->mapTo(root, QPoint(0, 0)));
+    const QColor behind = backgroundColour(picture, area, shown.colour);
+    const double ratio = contrast(over(shown.colour, behind), behind);
+    const double least = shown.large ? 3.0 : 4.5;
+    if (ratio < least && !pictured.contains(QString::fromStdString(where))) {
+      // The picture a person needs to judge the failure, in the test output folder.
+      pictured.insert(QString::fromStdString(where));
+      ::dorv::test::renderToPng(root, QStringLiteral("walk_") + QString::fromStdString(where).replace(
+                                                                   QRegularExpression(QStringLiteral("[^A-Za-z0-9]+")),
+                                                                   QStringLiteral("_")));
+    }
+    EXPECT_GE(ratio, least) << where << ": " << name << " (\"" << shown.text.left(40).toStdString() << "\") in "
+                            << shown.colour.name(QColor::HexArgb).toStdString() << " on " << behind.name().toStdString();
+  }
+  return checked;
+}
+
+// Each location is opened fresh in each language in the light theme, then switched to the dark
+// theme and to the next language while it stays open: the start-up and the live changes.
+TEST_F(WalkTest, EveryLocationSpeaksTheLanguageAndReadsInBothThemes) {
+  platform::ui::ManualAnimationClock clock(false);
+  const auto finishBlend = [&] {
+    // The look's blend runs to its end, as it does on screen within 200 ms.
+    clock.advance(400);
+    settleAll();
+  };
+  const std::vector<core::SupportedLocale>& languages = core::supportedAppLocales();
+  int checked = 0;
+  QSet<QString> pictured;
+  for (const bool signedIn : {false, true}) {
+    if (signedIn) signInAs(QStringLiteral("Climber"), QStringLiteral("climber@example.com"));
+    for (std::size_t i = 0; i < languages.size(); ++i) {
+      const QString language = languages[i].locale.languageCode();
+      const QString next = languages[(i + 1) % languages.size()].locale.languageCode();
+      for (const WalkLocation& at : walkLocations()) {
+        if (at.signedIn != signedIn) continue;
+        App app(*this, at, language, false, [this] { settleAll(); });
+        const std::string where = std::string(at.location) + " in " + language.toStdString();
+        ASSERT_NE(app.app(), nullptr) << where;
+        finishBlend();
+        checked += checkShownTexts(app.root.get(), language, where + ", light", pictured);
+
+        platform::state::ProviderContainer& container = app.root->container();
+        platform::async::detach(container.notifier(core::themeModeProvider).setMode(core::ThemeMode::dark));
+        finishBlend();
+        checked += checkShownTexts(app.root.get(), language, where + ", switched to dark", pictured);
+
+        platform::async::detach(container.notifier(core::localeProvider).setLocale(l10n::Locale::fromSubtags(next)));
+        settleAll();
+        checked += checkShownTexts(app.root.get(), next,
+                                   std::string(at.location) + " switched from " + language.toStdString() + " to " +
+                                       next.toStdString() + ", dark",
+                                   pictured);
+      }
+    }
+  }
+  EXPECT_GT(checked, 200) << "the walk saw the texts of the pages";
+}
+
+// The open page keeps what was typed while the language and the theme change under it.
+TEST_F(WalkTest, LanguageAndThemeChangeReachAnOpenPageAndKeepTypedText) {
+  platform::ui::ManualAnimationClock clock(false);
+  const WalkLocation at{"/no-such-page", true, {{"onboarding_seen", true}, {"analytics_consent_v1", true}}};
+  signInAs(QStringLiteral("Climber"), QStringLiteral("climber@example.com"));
+  App app(*this, at, QStringLiteral("sk"), false, [this] { settleAll(); });
+  auto* title = app.root->findChild<QLabel*>(QStringLiteral("routeErrorTitle"));
+  ASSERT_NE(title, nullptr);
+  const auto sk = l10n::lookupAppLocalizations(l10n::Locale::fromSubtags("sk"));
+  const auto ru = l10n::lookupAppLocalizations(l10n::Locale::fromSubtags("ru"));
+  EXPECT_EQ(title->text().contains(sk->navErrorTitle()), true);
+
+  platform::async::detach(core::showOpenLinkDialog(title));
+  settleAll();
+  auto* field = app.root->findChild<QLineEdit*>(QStringLiteral("openLinkField"));
+  ASSERT_NE(field, nullptr);
+  QTest::keyClicks(field, QStringLiteral("abc"));
+  auto* dialogTitle = app.root->findChild<QLabel*>(QStringLiteral("dialogTitle"));
+  ASSERT_NE(dialogTitle, nullptr);
+
+  platform::state::ProviderContainer& container = app.root->container();
+  platform::async::detach(container.notifier(core::localeProvider).setLocale(l10n::Locale::fromSubtags("ru")));
+  // On the turn of the choice, before any refresh: the page and the dialog above it.
+  EXPECT_TRUE(title->text().contains(ru->navErrorTitle())) << title->text().toStdString();
+  EXPECT_EQ(dialogTitle->text(), ru->openLinkAction());
+  EXPECT_EQ(core::AppStrings::current().localeName(), QStringLiteral("ru"));
+
+  platform::async::detach(container.notifier(core::themeModeProvider).setMode(core::ThemeMode::dark));
+  settleAll();
+  clock.advance(400);
+  settleAll();
+  EXPECT_EQ(title->palette().color(QPalette::WindowText), core::AppColors::dark().text);
+  EXPECT_EQ(field->text(), QStringLiteral("abc")) << "the typed text stays";
+  EXPECT_EQ(app.root->findChild<QLineEdit*>(QStringLiteral("openLinkField")), field) << "the dialog was not rebuilt";
+  EXPECT_EQ(QApplication::palette().color(QPalette::Base), core::AppColors::dark().card)
+      << "native fields in the dark theme";
+}
+
+}  // namespace
+}  // namespace dorv::walk::test
