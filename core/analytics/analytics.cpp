@@ -77,7 +77,7 @@ Analytics& Analytics::instance() {
 Analytics::Analytics(DataBackend& backend, Settings settings, platform::async::Scheduler& scheduler)
     : backend_(backend), settings_(std::move(settings)), scheduler_(scheduler), sessionId_(randomLowerId(10)) {}
 
-Analytics::~Analytics() { *alive_ = false; }
+Analytics::~Analytics() { lifetime_.end(); }
 
 QString Analytics::randomId(int length) { return randomLowerId(length); }
 
@@ -257,7 +257,7 @@ Task<void> Analytics::flush() {
 }
 
 Task<void> Analytics::runFlush() {
-  const std::shared_ptr<bool> alive = alive_;
+  const platform::async::AliveToken alive = lifetime_.token();
   const std::optional<InflightBatch> batch = queue_.nextBatch([this] { return makeBatchId(); });
   if (!batch) co_return;
   // The batch in flight is stored before it is written, so a crash mid-write re-sends the same id.
@@ -268,17 +268,17 @@ Task<void> Analytics::runFlush() {
   const platform::docdb::Map data = batchData(*batch);
   try {
     co_await platform::async::withTimeout(documents->set(path, data), kWriteTimeLimit, scheduler_);
-    if (!*alive) co_return;
+    if (!alive) co_return;
     queue_.sent(batch->id);
   } catch (const platform::docdb::DocdbError& e) {
-    if (!*alive) co_return;
+    if (!alive) co_return;
     // Refused batches are dropped; any other database failure keeps the batch in flight.
     if (e.code() == platform::docdb::ErrorCode::PermissionDenied || e.code() == platform::docdb::ErrorCode::AlreadyExists)
       queue_.sent(batch->id);
   } catch (const platform::async::TimeoutError&) {
     // Stays in flight: the next flush writes it again with the same id.
   }
-  if (!*alive) co_return;
+  if (!alive) co_return;
   saveNow();
   if (queue_.pending().size() >= kFlushAgainPending) scheduleFlushSoon();
 }

@@ -17,6 +17,7 @@
 #include <variant>
 
 #include "core/analytics/event_queue.h"
+#include "platform/async/lifetime_guard.h"
 #include "core/data/data_backend.h"
 #include "platform/async/scheduler.h"
 #include "platform/async/subscription.h"
@@ -121,7 +122,7 @@ class Analytics {
   platform::async::ScopedTimer firstFlushTimer_;
   platform::async::Subscription authSubscription_;
   platform::async::Subscription lifecycleSubscription_;
-  std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
+  platform::async::LifetimeGuard lifetime_;
 };
 
 }  // namespace dorv::core

@@ -142,7 +142,7 @@ CrashReporter::CrashReporter(DataBackend& backend, platform::async::Scheduler& s
       lastFreezeReport_(QDateTime::fromMSecsSinceEpoch(0, Qt::UTC)) {}
 
 CrashReporter::~CrashReporter() {
-  *alive_ = false;
+  lifetime_.end();
   for (const auto& [hooks, id] : frameListeners_) hooks->removeTimingsListener(id);
 }
 
@@ -229,10 +229,10 @@ Task<void> CrashReporter::init(platform::device::PreferencesStore* preferences) 
 }
 
 Task<void> CrashReporter::collectDevice() {
-  const std::shared_ptr<bool> alive = alive_;
+  const platform::async::AliveToken alive = lifetime_.token();
   const std::shared_ptr<platform::device::DeviceInfo> info = deviceInfo_;
   DeviceFacts facts = co_await collectDeviceFacts(*info);
-  if (*alive) device_ = std::move(facts);
+  if (alive) device_ = std::move(facts);
 }
 
 void CrashReporter::attachFrameHooks(platform::async::FrameHooks& hooks) {
@@ -502,7 +502,7 @@ Task<void> CrashReporter::flush() {
 }
 
 Task<void> CrashReporter::runFlush() {
-  const std::shared_ptr<bool> alive = alive_;
+  const platform::async::AliveToken alive = lifetime_.token();
   const QJsonArray pending = readQueue();
   for (const QJsonValue& entry : pending) {
     if (todayCount() >= kMaxPerDay) {
@@ -523,18 +523,18 @@ Task<void> CrashReporter::runFlush() {
     bool stop = false;
     try {
       co_await platform::async::withTimeout(documents->set(path, data), kWriteTimeLimit, scheduler_);
-      if (!*alive) co_return;
+      if (!alive) co_return;
       ++sentInRun_;
       increaseTodayCount();
       drop = true;
     } catch (const platform::docdb::DocdbError& e) {
-      if (!*alive) co_return;
+      if (!alive) co_return;
       const auto code = e.code();
       drop = code == platform::docdb::ErrorCode::PermissionDenied || code == platform::docdb::ErrorCode::InvalidArgument;
       stop = !drop;
     } catch (...) {
       // A time-out or a failure of the transport: this and the later reports wait for the next flush.
-      if (!*alive) co_return;
+      if (!alive) co_return;
       stop = true;
     }
     if (stop) break;

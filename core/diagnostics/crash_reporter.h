@@ -24,6 +24,7 @@
 #include <optional>
 
 #include "core/data/data_backend.h"
+#include "platform/async/lifetime_guard.h"
 #include "core/diagnostics/device_facts.h"
 #include "platform/async/scheduler.h"
 #include "platform/async/subscription.h"
@@ -186,7 +187,7 @@ class CrashReporter {
   platform::async::Subscription authSubscription_;
   platform::async::Subscription lifecycleSubscription_;
   QList<std::pair<platform::async::FrameHooks*, int>> frameListeners_;
-  std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
+  platform::async::LifetimeGuard lifetime_;
 };
 
 }  // namespace dorv::core

@@ -17,7 +17,7 @@ PresenceService& PresenceService::instance() {
 PresenceService::PresenceService(DataBackend& backend, platform::async::Scheduler& scheduler)
     : backend_(backend), scheduler_(scheduler) {}
 
-PresenceService::~PresenceService() { *alive_ = false; }
+PresenceService::~PresenceService() { lifetime_.end(); }
 
 Task<void> PresenceService::start() {
   if (started_) co_return;
@@ -28,8 +28,8 @@ Task<void> PresenceService::start() {
   // "the user signed in now", which start() awaits below instead.
   firstAuthEvent_ = true;
   authSubscription_ = auth->authStateChanges().listen(
-      [this, alive = alive_](const std::optional<platform::auth::User>& user) {
-        if (!*alive) return;
+      [this, alive = lifetime_.token()](const std::optional<platform::auth::User>& user) {
+        if (!alive) return;
         if (firstAuthEvent_) {
           firstAuthEvent_ = false;
           return;

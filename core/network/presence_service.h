@@ -8,6 +8,7 @@
 #include <optional>
 
 #include "core/data/data_backend.h"
+#include "platform/async/lifetime_guard.h"
 #include "platform/async/scheduler.h"
 #include "platform/async/subscription.h"
 #include "platform/async/task.h"
@@ -49,7 +50,7 @@ class PresenceService {
   std::optional<platform::device::AppLifecycleState> lastLifecycleState_;
   bool started_ = false;
   bool firstAuthEvent_ = false;
-  std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
+  platform::async::LifetimeGuard lifetime_;
 };
 
 }  // namespace dorv::core

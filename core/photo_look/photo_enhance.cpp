@@ -110,19 +110,21 @@ void SharpImage::process() {
   }
   shown_ = QImage();
   update();
-  async::detach(run(QPointer<SharpImage>(this), *key_, ++generation_));
+  async::detach(run(*key_, ++generation_));
 }
 
-async::Task<void> SharpImage::run(QPointer<SharpImage> self, PhotoEnhanceCache::Key key, std::uint64_t generation) {
-  if (!self->source_.load) co_return;
+async::Task<void> SharpImage::run(PhotoEnhanceCache::Key key, std::uint64_t generation) {
+  // The image may go while the photo loads or the worker adjusts it.
+  const async::AliveToken alive = lifetime_.token();
+  if (!source_.load) co_return;
   QImage image;
   try {
-    async::Task<QImage> loading = self->source_.load();
+    async::Task<QImage> loading = source_.load();
     image = co_await loading;
   } catch (...) {
     co_return;  // the photo view underneath shows the failure
   }
-  if (!self || self->generation_ != generation) co_return;
+  if (!alive || generation_ != generation) co_return;
   if (image.width() < kMinSide || image.height() < kMinSide || image.width() > kMaxSide || image.height() > kMaxSide)
     co_return;
   const QImage rgba = image.convertToFormat(QImage::Format_RGBA8888);
@@ -131,7 +133,7 @@ async::Task<void> SharpImage::run(QPointer<SharpImage> self, PhotoEnhanceCache::
   QByteArray pixels;
   pixels.reserve(qsizetype(w) * h * 4);
   for (int y = 0; y < h; ++y) pixels.append(reinterpret_cast<const char*>(rgba.constScanLine(y)), qsizetype(w) * 4);
-  ++self->processCount_;
+  ++processCount_;
   const double amount = key.sharpness / 100.0, shadows = key.shadows / 100.0, brightness = key.brightness / 100.0;
   auto work = [pixels = std::move(pixels), w, h, amount, shadows, brightness] {
     return adjustPixels(pixels, w, h, amount, shadows, brightness);
@@ -143,13 +145,13 @@ async::Task<void> SharpImage::run(QPointer<SharpImage> self, PhotoEnhanceCache::
   } catch (...) {
     co_return;
   }
-  if (!self || self->generation_ != generation) co_return;
+  if (!alive || generation_ != generation) co_return;
   QImage result(w, h, QImage::Format_RGBA8888);
   for (int y = 0; y < h; ++y) memcpy(result.scanLine(y), adjusted.constData() + qsizetype(y) * w * 4, size_t(w) * 4);
   PhotoEnhanceCache::instance().insert(key, result);
-  self->shown_ = result;
-  self->update();
-  emit self->shownChanged();
+  shown_ = result;
+  update();
+  emit shownChanged();
 }
 
 void SharpImage::paintEvent(QPaintEvent*) {

@@ -5,11 +5,11 @@
 //                                  PhotoFit::cover);
 #pragma once
 
+#include "platform/async/lifetime_guard.h"
 #include "platform/async/task.h"
 #include "platform/state/consumer_widget.h"
 
 #include <QImage>
-#include <QPointer>
 #include <QString>
 
 #include <functional>
@@ -61,6 +61,7 @@ class SharpImage final : public QWidget {
   static constexpr int kMaxSide = 2600;
 
   SharpImage(PhotoImageSource source, PhotoFit fit, QWidget* parent = nullptr);
+  ~SharpImage() override { lifetime_.end(); }
   // Starts processing again when anything changed (the last started processing wins).
   void setValues(int sharpness, int shadows, int brightness);
   const QImage& shown() const { return shown_; }
@@ -76,7 +77,7 @@ class SharpImage final : public QWidget {
 
  private:
   void process();
-  static platform::async::Task<void> run(QPointer<SharpImage> self, PhotoEnhanceCache::Key key, std::uint64_t generation);
+  platform::async::Task<void> run(PhotoEnhanceCache::Key key, std::uint64_t generation);
 
   PhotoImageSource source_;
   PhotoFit fit_;
@@ -85,6 +86,7 @@ class SharpImage final : public QWidget {
   QImage shown_;
   std::uint64_t generation_ = 0;
   int processCount_ = 0;
+  platform::async::LifetimeGuard lifetime_;
 };
 
 }  // namespace detail

@@ -133,6 +133,7 @@ namespace {
 // The content of the countdown confirmation; its timer lives and dies with it.
 class TimedConfirmContent final : public QWidget {
  public:
+  ~TimedConfirmContent() override { lifetime_.end(); }
   TimedConfirmContent(QWidget* context, TimedConfirmOptions o) : options_(std::move(o)), left_(std::clamp(options_.seconds, 0, 999)) {
     const QColor red = QColor::fromRgba(kErrorRed);
     auto* l = new QVBoxLayout(this);
@@ -179,9 +180,8 @@ class TimedConfirmContent final : public QWidget {
       if (QWidget* w = item->widget()) w->deleteLater();
       delete item;
     }
-    QPointer<TimedConfirmContent> self(this);
-    if (QWidget* w = options_.extra([self] {
-          if (self) self->rebuildExtra();
+    if (QWidget* w = options_.extra([this, alive = lifetime_.token()] {
+          if (alive) rebuildExtra();
         }))
       el->addWidget(w);
   }
@@ -191,6 +191,7 @@ class TimedConfirmContent final : public QWidget {
   QPushButton* confirm_ = nullptr;
   QWidget* extraSlot_ = nullptr;
   async::ScopedTimer timer_;
+  async::LifetimeGuard lifetime_;
 };
 
 }  // namespace
@@ -312,10 +313,9 @@ async::Task<void> LeaveGuard::ask() {
 void LeaveGuard::leave() {
   mayLeave_ = true;
   scope_->setCanPop(true);
-  QPointer<LeaveGuard> self(this);
-  async::frameHooks().addPostFrameCallback([self] {
-    if (!self || !self->isVisible()) return;
-    if (auto* router = platform::router::Router::of(self)) {
+  async::frameHooks().addPostFrameCallback([this, alive = lifetime_.token()] {
+    if (!alive || !isVisible()) return;
+    if (auto* router = platform::router::Router::of(this)) {
       if (router->canPop()) router->pop();
     }
   });

@@ -37,14 +37,16 @@ PagePeekHint::PagePeekHint(ui::PageController* controller, ui::PageView* view, Q
   connect(view_, &ui::Scrollable::userDragEnded, this, [this](double) { interrupted_ = false; });
 }
 
-PagePeekHint::~PagePeekHint() { ++generation_; }
+PagePeekHint::~PagePeekHint() {
+  lifetime_.end();
+  ++generation_;
+}
 
 void PagePeekHint::setPageCount(int count) {
   if (count == pages_) return;
   pages_ = count;
-  QPointer<PagePeekHint> self(this);
-  async::frameHooks().addPostFrameCallback([self] {
-    if (self) self->schedule();
+  async::frameHooks().addPostFrameCallback([this, alive = lifetime_.token()] {
+    if (alive) schedule();
   });
 }
 
@@ -127,9 +129,8 @@ void PagePeekHint::cancel() {
 }
 
 void PagePeekHint::showEvent(QShowEvent*) {
-  QPointer<PagePeekHint> self(this);
-  async::frameHooks().addPostFrameCallback([self] {
-    if (self) self->schedule();
+  async::frameHooks().addPostFrameCallback([this, alive = lifetime_.token()] {
+    if (alive) schedule();
   });
 }
 

@@ -3,6 +3,7 @@
 // again.
 #pragma once
 
+#include "platform/async/lifetime_guard.h"
 #include "platform/async/scheduler.h"
 
 #include <QPointer>
@@ -55,6 +56,7 @@ class PagePeekHint : public QWidget {
   bool playing_ = false;
   bool interrupted_ = false;
   quint64 generation_ = 0;
+  platform::async::LifetimeGuard lifetime_;
   double start_ = 0;
   platform::async::ScopedTimer timer_;
   platform::async::ScopedTimer step_;

@@ -228,11 +228,13 @@ void TextView::changeEvent(QEvent* event) {
   QWidget::changeEvent(event);
 }
 
+QColor TextView::shownColour() const { return colour_.isValid() ? colour_ : palette().color(QPalette::WindowText); }
+
 void TextView::paintEvent(QPaintEvent*) {
   QPainter p(this);
   p.setRenderHint(QPainter::TextAntialiasing);
   p.setFont(effectiveFont());
-  p.setPen(colour_.isValid() ? colour_ : palette().color(QPalette::WindowText));
+  p.setPen(shownColour());
   const QString shown = displayedText();
   if (tabular_ && !shown.contains('\n')) return drawTabularText(p, rect(), int(alignment_), shown);
   p.drawText(rect(), int(alignment_), shown);

@@ -38,6 +38,8 @@ class TextView : public QWidget {
   void setTabularFigures(bool tabular);
   void setAlignment(Qt::Alignment alignment);
   void setColour(QColor colour);
+  // The colour the text is drawn in (the palette's window text when none was set).
+  QColor shownColour() const;
   // The unscaled size in pixels; the text scale factor is applied on top.
   void setPixelSize(int pixels);
   void setWeight(QFont::Weight weight);

@@ -1,8 +1,6 @@
 #include "tests/support/rules_fixture.h"
 
-#include "core/backend/register_core_backend.h"
-#include "features/moderation/backend/moderation_backend.h"
-#include "features/users/backend/users_backend.h"
+#include "app/register_program_backend.h"
 #include "platform/backend/backend_registry.h"
 #include "platform/docdb/error.h"
 
@@ -16,15 +14,8 @@ using platform::docdb::DocdbError;
 using platform::docdb::ErrorCode;
 using platform::docdb::Write;
 
-void registerProgramBackend() {
-  // The same parts app/entry.cpp registers through the features' register functions.
-  core::registerCoreBackend();
-  users::registerUsersBackend();
-  moderation::registerModerationBackend();
-}
-
 AccessRules programRules() {
-  registerProgramBackend();
+  app::registerProgramBackend();
   return BackendRegistry::accessRules();
 }
 

@@ -22,8 +22,6 @@
 
 namespace dorv::test {
 
-// Adds the backend parts of the program's features to the registry, as start-up does.
-void registerProgramBackend();
 // Every access rule the program's store starts with.
 platform::backend::AccessRules programRules();
 

@@ -40,10 +40,11 @@ quint64 nextShellId() {
 // The tab switch a shell publishes. A named callable, so that a shell going away can tell whether
 // the published ShellNav is still its own (a shell that replaced it may have published since).
 struct ShellTabSwitch {
-  QPointer<MainShell> shell;
+  MainShell* shell = nullptr;
+  platform::async::AliveToken alive;
   quint64 id = 0;
   void operator()(int tab) const {
-    if (shell) shell->onTabTap(tab);
+    if (alive) shell->onTabTap(tab);
   }
 };
 
@@ -99,6 +100,7 @@ MainShell::MainShell(platform::router::NavigationShell* shell, QWidget* parent)
 }
 
 MainShell::~MainShell() {
+  lifetime_.end();
   const quint64 id = id_;
   if (!published_ || !container_) return;
   // Withdrawn on a later turn: the frame (and its rail) may be in the middle of rebuilding now.
@@ -146,22 +148,22 @@ void MainShell::start(platform::state::WidgetRef& ref) {
   const auto services = ref.read(shellServicesProvider);
   if (const auto uid = ref.read(currentUserIdProvider)) platform::async::detach(services->uploadDeviceFlags(*uid));
 
-  QPointer<MainShell> self(this);
-  platform::async::frameHooks().addPostFrameCallback([self, services] {
-    if (self) platform::async::detach(services->checkForUpdateAndPrompt(self));
+  const platform::async::AliveToken alive = lifetime_.token();
+  platform::async::frameHooks().addPostFrameCallback([this, alive, services] {
+    if (alive) platform::async::detach(services->checkForUpdateAndPrompt(this));
   });
 
   // The banner is for a friendship made while the shell runs: not for the notice of the first
   // load, and not twice for one notice time.
-  ref.listen(friendNoticeProvider, [self, services](const FriendNoticeValue* previous, const FriendNoticeValue& next) {
-    if (!self) return;
+  ref.listen(friendNoticeProvider, [this, alive, services](const FriendNoticeValue* previous, const FriendNoticeValue& next) {
+    if (!alive) return;
     const auto* value = next.valueOrNull();
     if (!value || !value->has_value()) return;
     if (!previous || !previous->hasValue()) return;
     const auto* before = previous->valueOrNull();
     const std::optional<QDateTime> previousAt = before && before->has_value() ? (*before)->at : std::nullopt;
     const FriendNotice& notice = **value;
-    if (notice.at != previousAt) services->showFriendsToast(self, notice.name, notice.photoUrl);
+    if (notice.at != previousAt) services->showFriendsToast(this, notice.name, notice.photoUrl);
   });
 }
 
@@ -179,19 +181,18 @@ void MainShell::trackTab(int index) {
 
 void MainShell::publish(int index) {
   if (index < 0) return;
-  QPointer<MainShell> self(this);
-  platform::async::frameHooks().addPostFrameCallback([self, index] {
-    if (!self || !self->container_) return;
-    auto& container = *self->container_.get();
-    const quint64 id = self->id_;
+  platform::async::frameHooks().addPostFrameCallback([this, alive = lifetime_.token(), index] {
+    if (!alive || !container_) return;
+    auto& container = *container_.get();
+    const quint64 id = id_;
     auto& nav = container.notifier(shellNavProvider);
     const auto& current = nav.state();
     if (!current || current->currentIndex != index || !publishedBy(current, id)) {
       // A ShellNav counts as equal to another of the same tab; withdrawing first makes sure this
       // shell's switch replaces a departed shell's, without telling anyone of a change of tab.
       if (current && current->currentIndex == index) nav.publish(std::nullopt);
-      nav.publish(ShellNav{index, ShellTabSwitch{self, id}});
-      self->published_ = true;
+      nav.publish(ShellNav{index, ShellTabSwitch{this, lifetime_.token(), id}});
+      published_ = true;
     }
     if (index == kMeetupsTab && container.read(unseenInvitesCountProvider) > 0)
       container.notifier(invitesSeenAtProvider).markSeen();
@@ -234,15 +235,14 @@ void MainShell::onBack() {
 
 void MainShell::askToLeave() {
   const auto& l10n = shellL10n(this);
-  QPointer<MainShell> self(this);
   auto answer = showShellConfirm(this, l10n.shellLeaveTitle(), l10n.shellLeaveBody(), l10n.commonClose(),
                                  l10n.shellStay(), QStringLiteral("exit_to_app"));
-  answer->then([self](const std::optional<QVariant>& confirmed) {
-    if (!self) return;
-    self->history_.leaveQuestionClosed();
+  answer->then([this, alive = lifetime_.token()](const std::optional<QVariant>& confirmed) {
+    if (!alive) return;
+    history_.leaveQuestionClosed();
     // Closing the program's window ends it, as closing it by its title bar does.
     if (confirmed && confirmed->toBool())
-      if (QWidget* window = self->window()) window->close();
+      if (QWidget* window = this->window()) window->close();
   });
 }
 

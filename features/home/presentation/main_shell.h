@@ -6,12 +6,12 @@
 // upload of device flags, the update check, the scorecard rescue and the new-friend banner.
 #pragma once
 
-#include <QPointer>
 
 #include <memory>
 #include <optional>
 
 #include "features/home/presentation/tab_history.h"
+#include "platform/async/lifetime_guard.h"
 #include "platform/state/consumer_widget.h"
 #include "platform/state/container_handle.h"
 
@@ -73,6 +73,7 @@ class MainShell final : public platform::state::ConsumerWidget {
   bool tracking_ = false;   // the history knows the first shown tab
   bool published_ = false;  // this shell's ShellNav was published at least once
   platform::state::ContainerHandle container_;
+  platform::async::LifetimeGuard lifetime_;
 };
 
 }  // namespace dorv::home

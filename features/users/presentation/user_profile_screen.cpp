@@ -36,6 +36,7 @@
 #include "platform/state/provider_container.h"
 #include "platform/ui/popup_menu.h"
 #include "platform/ui/tab_bar.h"
+#include "platform/async/lifetime_guard.h"
 
 namespace dorv::users {
 
@@ -434,6 +435,7 @@ class CreatedTab final : public platform::state::ConsumerWidget {
 
 class ProfilePage final : public platform::state::ConsumerWidget {
  public:
+  ~ProfilePage() override { lifetime_.end(); }
   ProfilePage(const QString& uid, const AppUser& user, int initialTab, QWidget* parent = nullptr)
       : ConsumerWidget(parent), uid_(uid) {
     setObjectName(QStringLiteral("profileTabs_") + uid);
@@ -484,19 +486,19 @@ class ProfilePage final : public platform::state::ConsumerWidget {
     const bool isBlocked = blocked.valueOrNull() && blocked.valueOrNull()->contains(uid_);
     const l10n::AppLocalizations& l = core::l10nOf(this);
     const QString uid = uid_;
-    QPointer<ProfilePage> self(this);
+    const platform::async::AliveToken alive = lifetime_.token();
     QList<platform::ui::MenuAction> actions;
     actions.append({l.reportAction(),
-                    [self, uid] {
-                      if (self)
-                        platform::async::detach(moderation::showReportSheet(self, core::ReportTarget::user, QStringLiteral("users/") + uid));
+                    [this, alive, uid] {
+                      if (alive)
+                        platform::async::detach(moderation::showReportSheet(this, core::ReportTarget::user, QStringLiteral("users/") + uid));
                     },
                     platform::ui::Icon(QStringLiteral("flag"), 20, core::AppColorsX::col(this).text)});
     actions.append({isBlocked ? l.unblockUser() : l.blockUser(),
                     // The menu stays open over a session change; a disposed container blocks nothing.
-                    [self, session = platform::state::ContainerHandle(c), uid, isBlocked] {
+                    [this, alive, session = platform::state::ContainerHandle(c), uid, isBlocked] {
                       platform::state::ProviderContainer* live = session.get();
-                      if (self && live) platform::async::detach(moderation::toggleBlockUser(self, *live, isBlocked, uid));
+                      if (alive && live) platform::async::detach(moderation::toggleBlockUser(this, *live, isBlocked, uid));
                     },
                     platform::ui::Icon(isBlocked ? QStringLiteral("lock_open") : QStringLiteral("block"), 20,
                                        isBlocked ? core::AppColorsX::col(this).text : QColor::fromRgba(core::kErrorRed)),
@@ -510,6 +512,7 @@ class ProfilePage final : public platform::state::ConsumerWidget {
   QPushButton* menu_;
   platform::ui::TabBar* tabs_;
   QStackedWidget* pages_;
+  platform::async::LifetimeGuard lifetime_;
 };
 
 QWidget* loaderPage() {

@@ -218,10 +218,9 @@ UsersScreen::UsersScreen(QWidget* parent) : ConsumerWidget(parent) {
     const int side = int(core::contentSidePadding(this));
     l->setContentsMargins(side, 0, side, 0);
     const QString uid = shown_[index].uid;
-    QPointer<UsersScreen> self(this);
-    l->addWidget(new UserTile(shown_[index], this, [self, uid] {
-      if (!self) return;
-      if (platform::state::ProviderContainer* c = self->widgetRef().container())
+    l->addWidget(new UserTile(shown_[index], this, [this, alive = lifetime_.token(), uid] {
+      if (!alive) return;
+      if (platform::state::ProviderContainer* c = widgetRef().container())
         c->read(core::routerProvider)->push(QStringLiteral("/users/") + uid);
     }));
     return holder;
@@ -230,7 +229,10 @@ UsersScreen::UsersScreen(QWidget* parent) : ConsumerWidget(parent) {
   root->addWidget(body, 1);
 }
 
-UsersScreen::~UsersScreen() { debounce_.cancel(); }
+UsersScreen::~UsersScreen() {
+  lifetime_.end();
+  debounce_.cancel();
+}
 
 QStringList UsersScreen::listedUids() const {
   QStringList uids;

@@ -7,6 +7,7 @@
 #include <QString>
 
 #include "features/auth/domain/app_user.h"
+#include "platform/async/lifetime_guard.h"
 #include "platform/async/scheduler.h"
 #include "platform/state/consumer_widget.h"
 
@@ -63,6 +64,7 @@ class UsersScreen final : public platform::state::ConsumerWidget {
   QList<AppUser> shown_;
   QString query_, searchQuery_;
   platform::async::ScopedTimer debounce_;
+  platform::async::LifetimeGuard lifetime_;
 };
 
 }  // namespace dorv::users

@@ -2,6 +2,7 @@
 // the interim rules of the folders whose features are not built yet.
 #include <gtest/gtest.h>
 
+#include "app/register_program_backend.h"
 #include "platform/backend/backend_registry.h"
 #include "platform/backend/files/storage_rules.h"
 #include "tests/support/rules_fixture.h"
@@ -15,7 +16,7 @@ using platform::backend::files::StorageRules;
 using platform::backend::files::mayRead;
 
 TEST(StorageRulesTest, UsersWriteOnlyBelowTheirOwnFolders) {
-  test::registerProgramBackend();
+  app::registerProgramBackend();
   const StorageRules rules = BackendRegistry::storageRules();
   const RequestUid me = QString("u1");
   struct Case {

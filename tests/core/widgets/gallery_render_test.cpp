@@ -1,6 +1,7 @@
 // Renders the shared widgets in both themes to PNG files (build/<preset>/test-output/), so that a
 // person can compare them with the sizes and colours they should have.
 #include "core/theme/app_theme.h"
+#include "core/theme/theme_transition.h"
 #include "core/updater/update_views.h"
 #include "core/widgets/author_chip.h"
 #include "core/widgets/badges.h"
@@ -14,6 +15,7 @@
 #include "platform/async/fake_scheduler.h"
 #include "platform/state/scope.h"
 #include "platform/ui/animation_driver.h"
+#include "tests/support/legibility.h"
 #include "tests/support/render.h"
 
 #include <QHBoxLayout>
@@ -21,6 +23,10 @@
 #include <QVBoxLayout>
 
 #include <gtest/gtest.h>
+
+#include <functional>
+#include <optional>
+#include <vector>
 
 using namespace dorv::core;
 namespace ui = dorv::platform::ui;
@@ -38,9 +44,11 @@ QWidget* row(std::initializer_list<QWidget*> widgets) {
   return w;
 }
 
-QWidget* page(bool dark) {
+// The shared widgets on one page, in the theme given, or (none) in the theme of where it is placed.
+QWidget* page(std::optional<bool> dark) {
   auto* root = new DorvBackground;
-  dorv::platform::state::Scope<AppTheme>::provide(root, dark ? AppTheme::darkTheme() : AppTheme::lightTheme());
+  if (dark)
+    dorv::platform::state::Scope<AppTheme>::provide(root, *dark ? AppTheme::darkTheme() : AppTheme::lightTheme());
   auto* l = new QVBoxLayout;
   l->setContentsMargins(16, 16, 16, 16);
   l->setSpacing(14);
@@ -56,20 +64,23 @@ QWidget* page(bool dark) {
   title->setFont(ts.font());
   title->setStyleSheet(QStringLiteral("color: %1").arg(ts.colour.name()));
   cl->addWidget(title);
-  cl->addWidget(row({new RuleBadge(QStringLiteral("front_hand"), QStringLiteral("No matching"), root),
-                     new RuleIconBox(QStringLiteral("do_not_step"), root), new HiddenBadge(root),
-                     new PrivateRouteBadge(16, root), new InfoDot(QStringLiteral("Body"), QStringLiteral("Title"), root)}));
+  cl->addWidget(
+      row({new RuleBadge(QStringLiteral("front_hand"), QStringLiteral("No matching"), root),
+           new RuleIconBox(QStringLiteral("do_not_step"), root), new HiddenBadge(root), new PrivateRouteBadge(16, root),
+           new InfoDot(QStringLiteral("Body"), QStringLiteral("Title"), root)}));
   auto* card = new DorvCard(cardBody, root);
   card->setPadding({16, 16, 16, 16});
   card->setMargin({0, 0, 0, 6});
   card->setOnTap([] {});
   l->addWidget(card);
 
-  auto* soft = new DorvSoftButton(QStringLiteral("Share route"), QStringLiteral("share"), QColor::fromRgba(kBrandBlue), root);
+  auto* soft =
+      new DorvSoftButton(QStringLiteral("Share route"), QStringLiteral("share"), QColor::fromRgba(kBrandBlue), root);
   soft->setOnPressed([] {});
   auto* red = new DorvSoftButton(QStringLiteral("Delete"), QStringLiteral("delete"), QColor::fromRgba(kErrorRed), root);
   red->setOnPressed([] {});
-  auto* filled = new DorvSoftButton(QStringLiteral("Filled"), QStringLiteral("check"), QColor::fromRgba(kBrandBlue), root);
+  auto* filled =
+      new DorvSoftButton(QStringLiteral("Filled"), QStringLiteral("check"), QColor::fromRgba(kBrandBlue), root);
   filled->setFilled(true);
   filled->setOnPressed([] {});
   l->addWidget(row({soft, red, filled}));
@@ -90,18 +101,22 @@ QWidget* page(bool dark) {
   auto* avatar = new QLabel;
   avatar->setFixedSize(84, 84);
   avatar->setStyleSheet(QStringLiteral("background: #1769CC; border-radius: 42px;"));
-  l->addWidget(row({new BadgeRingWidget({QStringLiteral("rope"), QStringLiteral("rope"), QStringLiteral("heart")}, avatar, root),
-                    new SupportTierBadge(*supportTierById(QStringLiteral("heart")), 20, root),
-                    new AuthorChip({QString(), QStringLiteral("jana nováková")}, true, [] {}, root),
-                    new RouteTagLabel(QStringLiteral("dyno"), TextStyle{13, 600, 0, 0, {}}, root),
-                    new RouteTagLabel(QStringLiteral("✨"), TextStyle{13, 600, 0, 0, QColor::fromRgba(kBrandBlue)}, root)}));
+  l->addWidget(
+      row({new BadgeRingWidget({QStringLiteral("rope"), QStringLiteral("rope"), QStringLiteral("heart")}, avatar, root),
+           new SupportTierBadge(*supportTierById(QStringLiteral("heart")), 20, root),
+           new AuthorChip(
+               {QString(), QStringLiteral("jana nováková")}, true, [] {}, root),
+           new RouteTagLabel(QStringLiteral("dyno"), TextStyle{13, 600, 0, 0, {}}, root),
+           new RouteTagLabel(QStringLiteral("✨"), TextStyle{13, 600, 0, 0, QColor::fromRgba(kBrandBlue)}, root)}));
 
   auto* loaderRow = row({new ClimberLoader(56, root), new ClimberLoader(72, root, 0, Qt::white)});
   loaderRow->setStyleSheet(QStringLiteral("background: #223;"));
   l->addWidget(loaderRow);
-  l->addWidget(new DorvEmptyState(QStringLiteral("search_off"), QStringLiteral("No routes match the search yet."),
-                                  QStringLiteral("Add a route"), [] {}, root));
-  l->addWidget(new AsyncErrorView(nullptr, [] {}, root));
+  l->addWidget(new DorvEmptyState(
+      QStringLiteral("search_off"), QStringLiteral("No routes match the search yet."), QStringLiteral("Add a route"),
+      [] {}, root));
+  l->addWidget(new AsyncErrorView(
+      nullptr, [] {}, root));
   l->addWidget(new SkeletonWallCard(root));
   l->addStretch(1);
   return root;
@@ -115,9 +130,79 @@ TEST(GalleryRender, SharedWidgetsInBothThemes) {
     w->resize(520, 1700);
     w->show();
     clock.advance(700);
-    const QString path = dorv::test::renderToPng(w.get(), dark ? "gallery_widgets_dark" : "gallery_widgets_light", 520, 1700);
+    const QString path =
+        dorv::test::renderToPng(w.get(), dark ? "gallery_widgets_dark" : "gallery_widgets_light", 520, 1700);
     EXPECT_FALSE(path.isEmpty());
   }
+  AppTheme::setCurrent(AppTheme::lightTheme());
+}
+
+struct Dialog {
+  const char* name;
+  std::function<void(QWidget*)> open;
+};
+
+const std::vector<Dialog>& galleryDialogs() {
+  static const std::vector<Dialog> dialogs = {
+      {"confirm",
+       [](QWidget* w) {
+         openDorvConfirm(w, {.title = QStringLiteral("Delete the wall?"),
+                             .confirmLabel = QStringLiteral("Delete"),
+                             .body = QStringLiteral("Its routes and photos go with it."),
+                             .destructive = true});
+       }},
+      {"question",
+       [](QWidget* w) {
+         openDorvConfirm(w, {.title = QStringLiteral("Publish the route?"), .confirmLabel = QStringLiteral("Publish")});
+       }},
+      {"timed",
+       [](QWidget* w) {
+         openTimedConfirm(w, {.title = QStringLiteral("Leave co-authorship?"),
+                              .body = QStringLiteral("You can't undo this."),
+                              .confirmLabel = QStringLiteral("Leave")});
+       }},
+      {"unsaved", [](QWidget* w) { openUnsavedChangesDialog(w); }},
+      {"update", [](QWidget* w) { UpdateCheckService::showUpdateDialog(w, QStringLiteral("1.13.0")); }},
+      {"whatsnew",
+       [](QWidget* w) {
+         showWhatsNew(w, {QStringLiteral("1.13.0"), {QStringLiteral("Faster search"), QStringLiteral("New badges")}});
+       }},
+  };
+  return dialogs;
+}
+
+// A window whose theme follows the process theme's changes, as the application root's does.
+struct ThemedWindow {
+  explicit ThemedWindow(ThemeMode mode, QSize size) : transition(&window) {
+    auto* layout = new QVBoxLayout(&window);
+    layout->setContentsMargins(0, 0, 0, 0);
+    transition.setMode(mode);
+    window.resize(size);
+  }
+  QWidget window;
+  ThemeTransition transition;
+};
+
+// Built in the light theme and switched to the dark one while shown, the shared widgets look as
+// when they are built in the dark theme: no colour was fixed when they were built.
+TEST(GalleryRender, SharedWidgetsFollowALiveThemeChange) {
+  ui::ManualAnimationClock clock(false);
+  const QSize size(520, 1700);
+  ThemedWindow built(ThemeMode::dark, size);
+  built.window.layout()->addWidget(page(std::nullopt));
+  built.window.show();
+  clock.advance(700);
+  const std::vector<dorv::test::TextLook> expected = dorv::test::textLooks(&built.window);
+  built.window.hide();
+
+  ThemedWindow switched(ThemeMode::light, size);
+  switched.window.layout()->addWidget(page(std::nullopt));
+  switched.window.show();
+  clock.advance(700);
+  switched.transition.setMode(ThemeMode::dark);
+  clock.advance(700);
+  EXPECT_GT(expected.size(), 10u);
+  dorv::test::expectSameLooks(dorv::test::textLooks(&switched.window), expected, "the shared widgets");
   AppTheme::setCurrent(AppTheme::lightTheme());
 }
 
@@ -125,20 +210,7 @@ TEST(GalleryRender, DialogsInBothThemes) {
   ui::ManualAnimationClock clock;
   async::FakeScheduler fake;
   async::ScopedDefaultScheduler use(fake);
-  struct Dialog {
-    const char* name;
-    std::function<void(QWidget*)> open;
-  };
-  const Dialog dialogs[] = {
-      {"confirm", [](QWidget* w) { openDorvConfirm(w, {.title = QStringLiteral("Delete the wall?"), .confirmLabel = QStringLiteral("Delete"),
-                                                      .body = QStringLiteral("Its routes and photos go with it."), .destructive = true}); }},
-      {"question", [](QWidget* w) { openDorvConfirm(w, {.title = QStringLiteral("Publish the route?"), .confirmLabel = QStringLiteral("Publish")}); }},
-      {"timed", [](QWidget* w) { openTimedConfirm(w, {.title = QStringLiteral("Leave co-authorship?"), .body = QStringLiteral("You can't undo this."),
-                                                      .confirmLabel = QStringLiteral("Leave")}); }},
-      {"unsaved", [](QWidget* w) { openUnsavedChangesDialog(w); }},
-      {"update", [](QWidget* w) { UpdateCheckService::showUpdateDialog(w, QStringLiteral("1.13.0")); }},
-      {"whatsnew", [](QWidget* w) { showWhatsNew(w, {QStringLiteral("1.13.0"), {QStringLiteral("Faster search"), QStringLiteral("New badges")}}); }},
-  };
+  const std::vector<Dialog>& dialogs = galleryDialogs();
   for (bool dark : {false, true}) {
     AppTheme::setCurrent(dark ? AppTheme::darkTheme() : AppTheme::lightTheme());
     for (const Dialog& d : dialogs) {
@@ -154,6 +226,36 @@ TEST(GalleryRender, DialogsInBothThemes) {
       const QString name = QStringLiteral("gallery_dialog_%1_%2").arg(QLatin1String(d.name), dark ? "dark" : "light");
       EXPECT_FALSE(dorv::test::renderToPng(&window, name).isEmpty()) << d.name;
     }
+  }
+  AppTheme::setCurrent(AppTheme::lightTheme());
+}
+
+// Each dialog opened in the light theme and switched to the dark one while it is open looks as
+// when it is opened in the dark theme.
+TEST(GalleryRender, OpenDialogsFollowALiveThemeChange) {
+  ui::ManualAnimationClock clock(false);
+  async::FakeScheduler fake;
+  async::ScopedDefaultScheduler use(fake);
+  const QSize size(480, 760);
+  for (const Dialog& d : galleryDialogs()) {
+    std::vector<dorv::test::TextLook> expected;
+    {
+      ThemedWindow built(ThemeMode::dark, size);
+      built.window.layout()->addWidget(new DorvBackground);
+      built.window.show();
+      d.open(&built.window);
+      clock.advance(400);
+      expected = dorv::test::textLooks(&built.window);
+    }
+    ThemedWindow switched(ThemeMode::light, size);
+    switched.window.layout()->addWidget(new DorvBackground);
+    switched.window.show();
+    d.open(&switched.window);
+    clock.advance(400);
+    switched.transition.setMode(ThemeMode::dark);
+    clock.advance(400);
+    EXPECT_FALSE(expected.empty()) << d.name;
+    dorv::test::expectSameLooks(dorv::test::textLooks(&switched.window), expected, std::string("the ") + d.name + " dialog");
   }
   AppTheme::setCurrent(AppTheme::lightTheme());
 }

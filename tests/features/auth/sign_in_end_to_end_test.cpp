@@ -15,6 +15,7 @@
 #include <QTemporaryDir>
 #include <QWebSocket>
 
+#include "app/register_program_backend.h"
 #include "core/app/dorv_app.h"
 #include "core/auth/auth_state.h"
 #include "core/config/app_config.h"
@@ -86,7 +87,7 @@ TEST(SignInEndToEndTest, GoogleThroughTheRelayPageLandsOnTheTrustDisclaimerThenH
   qputenv("DORV_DATA_DIR", data.path().toUtf8());
   // The program's rules, triggers and storage rules, registered as start-up does before it opens
   // the backend.
-  dorv::test::registerProgramBackend();
+  app::registerProgramBackend();
   core::BackendClient& backend = core::BackendClient::initialize(data.path(), core::BackendOptions::ofBuild());
   core::AuthSession::instance().follow(backend.auth());
   registerAuth();

@@ -9,6 +9,7 @@
 #include <QTemporaryDir>
 #include <QVBoxLayout>
 
+#include "app/register_program.h"
 #include "core/auth/auth_state.h"
 #include "core/localization/locale_notifier.h"
 #include "core/session/session_root.h"
@@ -17,10 +18,7 @@
 #include "core/widgets/author_chip.h"
 #include "core/widgets/network_images.h"
 #include "features/auth/accounts_backend.h"
-#include "features/auth/register_auth.h"
-#include "features/home/register_home.h"
 #include "features/home/presentation/shell_neighbours.h"
-#include "features/users/register_users.h"
 #include "platform/async/fake_scheduler.h"
 #include "platform/async/frame_hooks.h"
 #include "platform/backend/server_store.h"
@@ -53,21 +51,10 @@ class Tokens final : public docdb::TokenSource {
   async::StreamController<QString> changes_ = async::StreamController<QString>::broadcast();
 };
 
-// Once per process, as the application's entry point registers them.
-void registerAsTheProgramDoes() {
-  static const bool registered = [] {
-    registerHome();
-    auth::registerAuth();
-    users::registerUsers();
-    return true;
-  }();
-  (void)registered;
-}
-
 class SessionWiringTest : public ::testing::Test {
  protected:
   SessionWiringTest() {
-    registerAsTheProgramDoes();
+    app::registerProgram();
     previousHooks_ = async::setFrameHooks(&frames_);
     auto store = std::make_unique<backend::ServerStore>(dir_.filePath("server.db"), test::programRules());
     store_ = store.get();

@@ -20,6 +20,7 @@
 
 #include <cmath>
 
+#include "app/register_program.h"
 #include "core/app/dorv_app.h"
 #include "core/auth/auth_state.h"
 #include "core/localization/app_localizations_x.h"
@@ -34,19 +35,13 @@
 #include "l10n/app_localizations_delegate.h"
 #include "platform/async/task.h"
 #include "features/auth/accounts_backend.h"
-#include "features/auth/register_auth.h"
-#include "features/home/register_home.h"
-#include "features/moderation/register_moderation.h"
-#include "features/onboarding/register_onboarding.h"
-#include "features/roles/register_roles.h"
-#include "features/users/register_users.h"
 #include "platform/device/app_lifecycle.h"
 #include "platform/device/preferences_store.h"
 #include "platform/router/router.h"
 #include "platform/router/transition_control.h"
 #include "platform/ui/animation_driver.h"
 #include "tests/features/auth/accounts_fixture.h"
-#include "tests/support/render.h"
+#include "tests/support/legibility.h"
 
 namespace dorv::walk::test {
 namespace {
@@ -109,102 +104,12 @@ QHash<QString, QStringList> keysByText() {
   return out;
 }
 
-double luminance(const QColor& c) {
-  auto channel = [](double v) { return v <= 0.03928 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4); };
-  return 0.2126 * channel(c.redF()) + 0.7152 * channel(c.greenF()) + 0.0722 * channel(c.blueF());
-}
-
-double contrast(const QColor& a, const QColor& b) {
-  const double la = luminance(a), lb = luminance(b);
-  return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
-}
-
-// The text colour over the colour behind it: alpha blended as it is drawn.
-QColor over(const QColor& top, const QColor& below) {
-  const double a = top.alphaF();
-  return QColor::fromRgbF(float(top.redF() * a + below.redF() * (1 - a)),
-                          float(top.greenF() * a + below.greenF() * (1 - a)),
-                          float(top.blueF() * a + below.blueF() * (1 - a)));
-}
-
-// The colour behind a text in a rectangle of the window's picture: the most common colour once
-// gradients are merged into steps of four levels, leaving out the text's own solid pixels. (A text
-// on a gradient covers more pixels of one colour than any single step of the gradient does.)
-QColor backgroundColour(const QImage& image, const QRect& area, const QColor& text) {
-  QHash<QRgb, int> counts;
-  QHash<QRgb, QRgb> sample;
-  const QRect r = area.intersected(image.rect());
-  const QColor ink = text.toRgb();
-  for (int y = r.top(); y <= r.bottom(); ++y)
-    for (int x = r.left(); x <= r.right(); ++x) {
-      const QRgb px = image.pixel(x, y) | 0xFF000000u;
-      if (std::abs(qRed(px) - ink.red()) + std::abs(qGreen(px) - ink.green()) + std::abs(qBlue(px) - ink.blue()) <= 6)
-        continue;
-      const QRgb step = qRgb(qRed(px) & 0xFC, qGreen(px) & 0xFC, qBlue(px) & 0xFC);
-      ++counts[step];
-      sample.insert(step, px);
-    }
-  QRgb best = ink.rgb();
-  int most = -1;
-  for (auto it = counts.begin(); it != counts.end(); ++it)
-    if (it.value() > most) most = it.value(), best = sample.value(it.key());
-  return QColor::fromRgb(best);
-}
-
-struct ShownText {
-  QWidget* widget;
-  QString text;
-  QColor colour;
-  bool large;  // 18 px and above, or an icon glyph
-};
-
-QString plainText(const QLabel* label) {
-  if (label->textFormat() == Qt::PlainText || !Qt::mightBeRichText(label->text())) return label->text();
-  QTextDocument doc;
-  doc.setHtml(label->text());
-  return doc.toPlainText();
-}
-
-std::vector<ShownText> shownTexts(QWidget* root) {
-  std::vector<ShownText> out;
-  for (QWidget* w : root->findChildren<QWidget*>()) {
-    if (!w->isVisible() || w->width() < 2 || w->height() < 2) continue;
-    // Texts scrolled or slid out of their parent's view are not shown; a disabled control is not
-    // held to the contrast of text (it says that it cannot be used).
-    if (w->visibleRegion().isEmpty() || !w->isEnabled()) continue;
-    w->ensurePolished();
-    QString text;
-    QColor colour = w->palette().color(w->foregroundRole());
-    if (auto* label = qobject_cast<QLabel*>(w)) {
-      text = plainText(label);
-    } else if (auto* field = qobject_cast<QLineEdit*>(w)) {
-      text = field->text().isEmpty() ? field->placeholderText() : field->text();
-      colour = w->palette().color(field->text().isEmpty() ? QPalette::PlaceholderText : QPalette::Text);
-    } else if (auto* button = qobject_cast<QAbstractButton*>(w);
-               button && (w->inherits("QPushButton") || w->inherits("QToolButton") || w->inherits("QCheckBox"))) {
-      text = button->text();
-    }
-    text = text.trimmed();
-    if (text.isEmpty()) continue;
-    const QFont font = w->font();
-    const bool icon = font.family().contains(QLatin1String("Material"), Qt::CaseInsensitive);
-    const double px = font.pixelSize() > 0 ? font.pixelSize() : font.pointSizeF() * 96.0 / 72.0;
-    out.push_back({w, text, colour, icon || px >= 18});
-  }
-  return out;
-}
-
 // The program's registrations over the shared accounts fixture: the process's accounts handles
 // are the fixture's authentication client and database, as start-up connects the real ones.
 class WalkTest : public auth::test::AccountsTest {
  protected:
   WalkTest() {
-    home::registerHome();
-    auth::registerAuth();
-    roles::registerRoles();
-    moderation::registerModeration();
-    onboarding::registerOnboarding();
-    users::registerUsers();
+    app::registerProgram();
     auth::AccountsBackend& handles = auth::AccountsBackend::process();
     previousHandles_ = handles;
     handles.auth = auth_.get();
@@ -272,17 +177,12 @@ struct App {
   std::unique_ptr<core::SessionRoot> root;
 };
 
-// Checks every text shown in the window: the language's own where the catalogue has it, and
-// legible against the colour behind it. Returns how many texts it checked.
-int checkShownTexts(QWidget* root, const QString& language, const std::string& where, QSet<QString>& pictured) {
+// Checks every text shown in the window: legible against the colour behind it, and the
+// language's own where the catalogue has it. Returns how many texts it checked.
+int checkShownTexts(QWidget* root, const QString& language, const std::string& where) {
   static const QHash<QString, QStringList> byText = keysByText();
   const Texts& texts = catalogueTexts();
-  const QImage picture = root->grab().toImage();
-  int checked = 0;
-  for (const ShownText& shown : shownTexts(root)) {
-    ++checked;
-    const std::string name = shown.widget->objectName().isEmpty() ? shown.widget->metaObject()->className()
-                                                                  : shown.widget->objectName().toStdString();
+  return ::dorv::test::expectLegibleTexts(root, where, [&](const ::dorv::test::ShownText& shown) {
     bool ownText = false;
     QString foreignKey;
     for (const QString& key : byText.value(shown.text)) {
@@ -292,25 +192,10 @@ int checkShownTexts(QWidget* root, const QString& language, const std::string& w
         foreignKey = key;
     }
     EXPECT_TRUE(ownText || foreignKey.isEmpty())
-        << where << ": " << name << " shows \"" << shown.text.toStdString() << "\", the text of "
-        << foreignKey.toStdString() << " in another language; here it is \""
+        << where << ": " << shown.widget->objectName().toStdString() << " shows \"" << shown.text.toStdString()
+        << "\", the text of " << foreignKey.toStdString() << " in another language; here it is \""
         << texts[foreignKey].value(language).toStdString() << "\"";
-    const QRect area =
-        shown.widget->visibleRegion().boundingRect().translated(shown.widget->mapTo(root, QPoint(0, 0)));
-    const QColor behind = backgroundColour(picture, area, shown.colour);
-    const double ratio = contrast(over(shown.colour, behind), behind);
-    const double least = shown.large ? 3.0 : 4.5;
-    if (ratio < least && !pictured.contains(QString::fromStdString(where))) {
-      // The picture a person needs to judge the failure, in the test output folder.
-      pictured.insert(QString::fromStdString(where));
-      ::dorv::test::renderToPng(root, QStringLiteral("walk_") + QString::fromStdString(where).replace(
-                                                                   QRegularExpression(QStringLiteral("[^A-Za-z0-9]+")),
-                                                                   QStringLiteral("_")));
-    }
-    EXPECT_GE(ratio, least) << where << ": " << name << " (\"" << shown.text.left(40).toStdString() << "\") in "
-                            << shown.colour.name(QColor::HexArgb).toStdString() << " on " << behind.name().toStdString();
-  }
-  return checked;
+  });
 }
 
 // Each location is opened fresh in each language in the light theme, then switched to the dark
@@ -324,7 +209,6 @@ TEST_F(WalkTest, EveryLocationSpeaksTheLanguageAndReadsInBothThemes) {
   };
   const std::vector<core::SupportedLocale>& languages = core::supportedAppLocales();
   int checked = 0;
-  QSet<QString> pictured;
   for (const bool signedIn : {false, true}) {
     if (signedIn) signInAs(QStringLiteral("Climber"), QStringLiteral("climber@example.com"));
     for (std::size_t i = 0; i < languages.size(); ++i) {
@@ -336,19 +220,18 @@ TEST_F(WalkTest, EveryLocationSpeaksTheLanguageAndReadsInBothThemes) {
         const std::string where = std::string(at.location) + " in " + language.toStdString();
         ASSERT_NE(app.app(), nullptr) << where;
         finishBlend();
-        checked += checkShownTexts(app.root.get(), language, where + ", light", pictured);
+        checked += checkShownTexts(app.root.get(), language, where + ", light");
 
         platform::state::ProviderContainer& container = app.root->container();
         platform::async::detach(container.notifier(core::themeModeProvider).setMode(core::ThemeMode::dark));
         finishBlend();
-        checked += checkShownTexts(app.root.get(), language, where + ", switched to dark", pictured);
+        checked += checkShownTexts(app.root.get(), language, where + ", switched to dark");
 
         platform::async::detach(container.notifier(core::localeProvider).setLocale(l10n::Locale::fromSubtags(next)));
         settleAll();
         checked += checkShownTexts(app.root.get(), next,
                                    std::string(at.location) + " switched from " + language.toStdString() + " to " +
-                                       next.toStdString() + ", dark",
-                                   pictured);
+                                       next.toStdString() + ", dark");
       }
     }
   }

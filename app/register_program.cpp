@@ -1,0 +1,23 @@
+#include "app/register_program.h"
+
+#include "app/register_program_backend.h"
+#include "features/auth/register_auth.h"
+#include "features/home/register_home.h"
+#include "features/moderation/register_moderation.h"
+#include "features/onboarding/register_onboarding.h"
+#include "features/roles/register_roles.h"
+#include "features/users/register_users.h"
+
+namespace dorv::app {
+
+void registerProgram() {
+  registerProgramBackend();
+  home::registerHome();
+  auth::registerAuth();
+  roles::registerRoles();
+  moderation::registerModeration();
+  onboarding::registerOnboarding();
+  users::registerUsers();
+}
+
+}  // namespace dorv::app

@@ -1,0 +1,17 @@
+#include "app/register_program_backend.h"
+
+#include "core/backend/register_core_backend.h"
+#include "features/moderation/backend/moderation_backend.h"
+#include "features/users/backend/users_backend.h"
+
+namespace dorv::app {
+
+void registerProgramBackend() {
+  // A feature with a backend part adds its line here and calls the same function from its
+  // register_<feature>; the registry keys each part by its owner, so a second call replaces it.
+  core::registerCoreBackend();
+  users::registerUsersBackend();
+  moderation::registerModerationBackend();
+}
+
+}  // namespace dorv::app
