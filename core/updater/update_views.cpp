@@ -1,4 +1,6 @@
 #include "core/updater/update_views.h"
+#include "core/localization/language_change.h"
+#include "core/theme/theme_change.h"
 
 #include "core/config/app_hosts.h"
 #include "core/theme/app_theme.h"
@@ -105,7 +107,6 @@ async::Task<void> UpdateCheckService::checkAndPrompt(QWidget* context) {
 
 ui::CompletionPtr UpdateCheckService::showUpdateDialog(QWidget* context, const QString& latestVersion) {
   const l10n::AppLocalizations& t = l10nOf(context);
-  const AppColors c = AppColorsX::col(context);
   auto* content = new QWidget;
   auto* column = new QVBoxLayout(content);
   column->setContentsMargins(0, 0, 0, 0);
@@ -118,7 +119,9 @@ ui::CompletionPtr UpdateCheckService::showUpdateDialog(QWidget* context, const Q
   auto* title = new QLabel(t.updateAvailableTitle());
   title->setObjectName(QStringLiteral("updateTitle"));
   title->setAlignment(Qt::AlignCenter);
-  title->setStyleSheet(QStringLiteral("color: %1; font-size: 18px; font-weight: 700;").arg(c.text.name(QColor::HexArgb)));
+  setThemedStyleSheet(title, [](const AppTheme& th) {
+    return QStringLiteral("color: %1; font-size: 18px; font-weight: 700;").arg(th.colors.text.name(QColor::HexArgb));
+  });
   l->addWidget(title);
   l->addSpacing(8);
   auto* text = new QLabel(t.updateWindowsBody(latestVersion));
@@ -217,21 +220,26 @@ void UpdateAvailableBanner::paintEvent(QPaintEvent*) {
 }
 
 UpdateAvailableRow::UpdateAvailableRow(QWidget* parent) : ConsumerWidget(parent) {
-  const AppColors c = AppColorsX::col(parent);
   auto* column = new QVBoxLayout(this);
   column->setContentsMargins(0, 0, 0, 0);
   column->setSpacing(0);
   row_ = new QWidget;
   auto* row = new QHBoxLayout(row_);
   row->setContentsMargins(16, 8, 12, 8);
-  row->addWidget(new ui::IconView(ui::Icon(QStringLiteral("system_update"), 24, c.accent)));
+  auto* icon = new ui::IconView(ui::Icon(QStringLiteral("system_update"), 24, QColor()));
+  row->addWidget(icon);
   row->addSpacing(16);
   title_ = new QLabel;
   title_->setObjectName(QStringLiteral("rowTitle"));
-  title_->setStyleSheet(QStringLiteral("color: %1; font-weight: 700;").arg(c.accent.name(QColor::HexArgb)));
+  setThemedStyleSheet(title_, [](const AppTheme& t) {
+    return QStringLiteral("color: %1; font-weight: 700;").arg(t.colors.accent.name(QColor::HexArgb));
+  });
   row->addWidget(title_, 1);
-  auto* help = new ui::IconButton(ui::Icon(QStringLiteral("help_outline"), 22, c.textSecondary),
-                                  l10nOf(parent).updateWhatsNewTitle());
+  auto* help = new ui::IconButton(ui::Icon(QStringLiteral("help_outline"), 22, QColor()));
+  onLanguageChange(help, [help] {
+    help->setToolTip(l10nOf(help).updateWhatsNewTitle());
+    help->setAccessibleName(help->toolTip());
+  });
   help->setObjectName(QStringLiteral("rowWhatsNew"));
   connect(help, &QAbstractButton::clicked, this, [this] {
     if (info_) showWhatsNew(this, *info_);
@@ -244,7 +252,14 @@ UpdateAvailableRow::UpdateAvailableRow(QWidget* parent) : ConsumerWidget(parent)
   column->addWidget(row_);
   auto* divider = new QWidget;
   divider->setFixedHeight(1);
-  divider->setStyleSheet(QStringLiteral("background: %1;").arg(c.border.name(QColor::HexArgb)));
+  setThemedStyleSheet(divider, [](const AppTheme& t) {
+    return QStringLiteral("background: %1;").arg(t.colors.border.name(QColor::HexArgb));
+  });
+  onThemeChange(this, [this, icon, help] {
+    const AppColors c = AppColorsX::col(this);
+    icon->setIcon(icon->icon().withColour(c.accent));
+    help->setIcon(help->icon().withColour(c.textSecondary));
+  });
   auto* indent = new QHBoxLayout;
   indent->setContentsMargins(56, 0, 0, 0);
   indent->addWidget(divider);
@@ -263,7 +278,6 @@ void UpdateAvailableRow::refresh(platform::state::WidgetRef& ref) {
 }
 
 UpdateRequiredScaffold::UpdateRequiredScaffold(QWidget* parent) : QWidget(parent) {
-  const AppColors c = AppColorsX::col(parent);
   auto* page = new QVBoxLayout(this);
   page->setContentsMargins(0, 0, 0, 0);
   page->addWidget(new FrostedAppBar(QString(), this));
@@ -277,7 +291,9 @@ UpdateRequiredScaffold::UpdateRequiredScaffold(QWidget* parent) : QWidget(parent
   text->setObjectName(QStringLiteral("updateRequiredText"));
   text->setWordWrap(true);
   text->setAlignment(Qt::AlignCenter);
-  text->setStyleSheet(QStringLiteral("color: %1; font-size: 15px;").arg(c.text.name(QColor::HexArgb)));
+  setThemedStyleSheet(text, [](const AppTheme& t) {
+    return QStringLiteral("color: %1; font-size: 15px;").arg(t.colors.text.name(QColor::HexArgb));
+  });
   body->addWidget(text);
   body->addSpacing(20);
   QPushButton* now = filled(l10nOf(parent).updateNow(), QStringLiteral("download"), QColor::fromRgba(kBrandBlue),

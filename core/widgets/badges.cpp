@@ -1,6 +1,7 @@
 #include "core/widgets/badges.h"
 
 #include "core/theme/app_theme.h"
+#include "core/theme/theme_change.h"
 #include "core/localization/app_localizations_x.h"
 #include "core/widgets/dialog_kit.h"
 #include "core/widgets/dorv_note.h"
@@ -220,30 +221,37 @@ HideOnCreateTile::HideOnCreateTile(bool hidden, std::function<void(bool)> onChan
                                    QWidget* parent)
     : QWidget(parent), hidden_(hidden), forced_(forcedByWall) {
   const l10n::AppLocalizations& t = l10nOf(parent);
-  const AppColors c = AppColorsX::col(parent);
   const bool shown = shownHidden();
   subtitle_ = forced_ ? t.visForcedByWall() : hidden_ ? t.visOnlyYou() : t.visVisibleAll();
   auto* row = new QHBoxLayout(this);
   row->setContentsMargins(12, 8, 12, 8);
   row->setSpacing(0);
-  row->addWidget(new ui::IconView(ui::Icon(shown ? QStringLiteral("visibility_off") : QStringLiteral("visibility"), 22,
-                                           shown ? c.accent : c.textSecondary)));
+  auto* icon = new ui::IconView(ui::Icon(shown ? QStringLiteral("visibility_off") : QStringLiteral("visibility"), 22, QColor()));
+  row->addWidget(icon);
   row->addSpacing(12);
   auto* texts = new QVBoxLayout;
   texts->setSpacing(1);
   auto* title = new QLabel(forWall ? t.visHideWallAction() : t.visHideRouteAction());
-  title->setStyleSheet(QStringLiteral("color: %1; font-weight: 700; font-size: 14px;").arg(c.text.name(QColor::HexArgb)));
+  setThemedStyleSheet(title, [](const AppTheme& th) {
+    return QStringLiteral("color: %1; font-weight: 700; font-size: 14px;").arg(th.colors.text.name(QColor::HexArgb));
+  });
   auto* subtitle = new QLabel(subtitle_);
   subtitle->setObjectName(QStringLiteral("hideSubtitle"));
   subtitle->setWordWrap(true);
-  subtitle->setStyleSheet(QStringLiteral("color: %1; font-size: 12px;").arg(c.textSecondary.name(QColor::HexArgb)));
+  setThemedStyleSheet(subtitle, [](const AppTheme& th) {
+    return QStringLiteral("color: %1; font-size: 12px;").arg(th.colors.textSecondary.name(QColor::HexArgb));
+  });
   texts->addWidget(title);
   texts->addWidget(subtitle);
   row->addLayout(texts, 1);
   row->addWidget(new VisibilityInfoButton(forWall, this));
   switch_ = new ui::Switch;
   switch_->setObjectName(QStringLiteral("hideSwitch"));
-  AppTheme::at(parent).applySwitchColours(switch_);
+  onThemeChange(this, [this, icon, shown] {
+    const AppTheme& theme = AppTheme::at(this);
+    icon->setIcon(icon->icon().withColour(shown ? theme.colors.accent : theme.colors.textSecondary));
+    theme.applySwitchColours(switch_);
+  });
   switch_->setChecked(shown);
   switch_->setEnabled(!forced_);
   connect(switch_, &QAbstractButton::toggled, this, [this, onChanged](bool on) {

@@ -1,4 +1,5 @@
 #include "core/widgets/climber_loader.h"
+#include "core/theme/theme_change.h"
 
 #include "core/theme/app_theme.h"
 #include "platform/ui/animated.h"
@@ -240,7 +241,6 @@ class TintedCircle final : public QWidget {
 DorvEmptyState::DorvEmptyState(const QString& icon, const QString& message, const QString& actionLabel,
                                std::function<void()> action, QWidget* parent)
     : QWidget(parent) {
-  const AppColors c = AppColorsX::col(parent);
   auto* layout = new QVBoxLayout(this);
   layout->setContentsMargins(24, 48, 24, 48);
   layout->setSpacing(0);
@@ -256,7 +256,9 @@ DorvEmptyState::DorvEmptyState(const QString& icon, const QString& message, cons
   text->setWordWrap(true);
   text->setAlignment(Qt::AlignCenter);
   text->setMaximumWidth(420);
-  text->setStyleSheet(QStringLiteral("color: %1; font-size: 14px;").arg(c.textSecondary.name(QColor::HexArgb)));
+  setThemedStyleSheet(text, [](const AppTheme& t) {
+    return QStringLiteral("color: %1; font-size: 14px;").arg(t.colors.textSecondary.name(QColor::HexArgb));
+  });
   // Centred by stretches, not by an alignment flag, so that the wrapped text gets its full height.
   auto* textRow = new QHBoxLayout;
   textRow->addStretch(1);
@@ -268,10 +270,11 @@ DorvEmptyState::DorvEmptyState(const QString& icon, const QString& message, cons
     auto* button = new QPushButton(actionLabel);
     button->setObjectName(QStringLiteral("emptyAction"));
     button->setCursor(Qt::PointingHandCursor);
-    button->setStyleSheet(QStringLiteral("QPushButton { background: %1; color: %2; border: none; border-radius: 20px;"
-                                         " padding: 10px 24px; font-size: 14px; font-weight: 600; }")
-                              .arg(withOpacity(QColor::fromRgba(kBrandBlue), 0.14).name(QColor::HexArgb),
-                                   c.accent.name(QColor::HexArgb)));
+    setThemedStyleSheet(button, [](const AppTheme& t) {
+      return QStringLiteral("QPushButton { background: %1; color: %2; border: none; border-radius: 20px;"
+                            " padding: 10px 24px; font-size: 14px; font-weight: 600; }")
+          .arg(withOpacity(QColor::fromRgba(kBrandBlue), 0.14).name(QColor::HexArgb), t.colors.accent.name(QColor::HexArgb));
+    });
     connect(button, &QPushButton::clicked, this, [action] { action(); });
     layout->addWidget(button, 0, Qt::AlignHCenter);
     button_ = button;

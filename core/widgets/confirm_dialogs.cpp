@@ -1,6 +1,8 @@
 #include "core/widgets/confirm_dialogs.h"
 
 #include "core/theme/app_theme.h"
+#include "core/localization/language_change.h"
+#include "core/theme/theme_change.h"
 #include "core/localization/app_localizations_x.h"
 #include "core/widgets/dialog_kit.h"
 #include "platform/async/completer.h"
@@ -51,8 +53,10 @@ QLabel* centredTitle(QWidget* context, const QString& text) {
   l->setObjectName(QStringLiteral("confirmTitle"));
   l->setWordWrap(true);
   l->setAlignment(Qt::AlignCenter);
-  l->setStyleSheet(QStringLiteral("color: %1; font-size: 22px; font-weight: 700;")
-                       .arg(AppColorsX::col(context).text.name(QColor::HexArgb)));
+  Q_UNUSED(context);
+  setThemedStyleSheet(l, [](const AppTheme& t) {
+    return QStringLiteral("color: %1; font-size: 22px; font-weight: 700;").arg(t.colors.text.name(QColor::HexArgb));
+  });
   return l;
 }
 
@@ -61,8 +65,10 @@ QLabel* centredBody(QWidget* context, const QString& text) {
   l->setObjectName(QStringLiteral("confirmBody"));
   l->setWordWrap(true);
   l->setAlignment(Qt::AlignCenter);
-  l->setStyleSheet(QStringLiteral("color: %1; font-size: 15px;")
-                       .arg(AppColorsX::col(context).textSecondary.name(QColor::HexArgb)));
+  Q_UNUSED(context);
+  setThemedStyleSheet(l, [](const AppTheme& t) {
+    return QStringLiteral("color: %1; font-size: 15px;").arg(t.colors.textSecondary.name(QColor::HexArgb));
+  });
   return l;
 }
 
@@ -71,9 +77,14 @@ QWidget* closeRow(QWidget* context, QVariant value) {
   auto* l = new QHBoxLayout(row);
   l->setContentsMargins(0, 0, 0, 0);
   l->addStretch(1);
-  auto* close = new ui::IconButton(ui::Icon(QStringLiteral("close"), 22, AppColorsX::col(context).textSecondary),
-                                   QObject::tr("Close"));
+  Q_UNUSED(context);
+  auto* close = new ui::IconButton(ui::Icon(QStringLiteral("close"), 22, QColor()));
   close->setObjectName(QStringLiteral("confirmClose"));
+  onThemeChange(close, [close] { close->setIcon(close->icon().withColour(AppColorsX::col(close).textSecondary)); });
+  onLanguageChange(close, [close] {
+    close->setToolTip(l10nOf(close).commonClose());
+    close->setAccessibleName(close->toolTip());
+  });
   QObject::connect(close, &QAbstractButton::clicked, close, [close, value] { ui::closeOverlay(close, value); });
   l->addWidget(close);
   return row;

@@ -1,5 +1,7 @@
 #include "core/widgets/dorv_card.h"
 
+#include "core/localization/app_localizations_x.h"
+#include "core/localization/language_change.h"
 #include "core/navigation/safe_navigation.h"
 #include "core/theme/app_theme.h"
 #include "core/widgets/interaction.h"
@@ -202,6 +204,8 @@ FrostedAppBar::FrostedAppBar(const QString& title, QWidget* parent) : FrostedBac
     rebuildLeading();
     update();
   });
+  // The back button's tooltip and accessible name are said in the language in use.
+  onLanguageChange(this, [this] { rebuildLeading(); });
 }
 
 void FrostedAppBar::setTitle(const QString& title) { title_->setText(title); }
@@ -280,7 +284,7 @@ void FrostedAppBar::rebuildLeading() {
   if (!fallback && (!navigator || !navigator->canPop())) return;
   auto* button = new ui::IconButton(
       ui::Icon(close_ ? QStringLiteral("close") : QStringLiteral("arrow_back"), 24, AppColorsX::col(this).text),
-      close_ ? tr("Close") : tr("Back"));
+      close_ ? l10nOf(this).commonClose() : l10nOf(this).commonBack());
   button->setObjectName(QStringLiteral("appBarBack"));
   connect(button, &QAbstractButton::clicked, this, [this] {
     if (!fallback_.isEmpty() && platform::router::Router::of(this)) {

@@ -1,4 +1,5 @@
 #include "core/widgets/dorv_note.h"
+#include "core/widgets/text_styles.h"
 #include "core/theme/theme_change.h"
 #include "core/localization/app_localizations_x.h"
 #include "core/localization/language_change.h"
@@ -93,14 +94,12 @@ void dorvSearchDecoration(QLineEdit* field, const QString& hint, std::function<v
   onThemeChange(field, [field, search, clear] {
     const AppColors c = AppColorsX::col(field);
     auto rgba = [](const QColor& col) { return col.name(QColor::HexArgb); };
-    const QString sheet = QStringLiteral("QLineEdit { background: %1; color: %2; border: 1px solid %3; border-radius: 12px;"
+    const QString sheet = QStringLiteral("QLineEdit { background: %1; border: 1px solid %2; border-radius: 12px;"
                                          " padding: 12px 14px; font-size: 15px; }"
-                                         "QLineEdit:focus { border: 1.5px solid %4; }")
-                              .arg(rgba(c.card), rgba(c.text), rgba(c.border), rgba(QColor::fromRgba(kBrandBlue)));
+                                         "QLineEdit:focus { border: 1.5px solid %3; }")
+                              .arg(rgba(c.card), rgba(c.border), rgba(QColor::fromRgba(kBrandBlue)));
     if (field->styleSheet() != sheet) field->setStyleSheet(sheet);
-    QPalette pal = field->palette();
-    pal.setColor(QPalette::PlaceholderText, c.textMuted);
-    field->setPalette(pal);
+    setFieldTextColours(field, c.text, c.textMuted);
     search->setIcon(platform::ui::Icon(QStringLiteral("search"), 20, c.textMuted).toQIcon());
     if (clear) clear->setIcon(platform::ui::Icon(QStringLiteral("clear"), 18, c.textMuted).toQIcon());
   });

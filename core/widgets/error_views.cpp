@@ -1,4 +1,6 @@
 #include "core/widgets/error_views.h"
+#include "core/localization/language_change.h"
+#include "core/theme/theme_change.h"
 
 #include "core/theme/app_theme.h"
 #include "core/navigation/app_recovery.h"
@@ -85,30 +87,36 @@ QString userErrorText(const QWidget* context, std::exception_ptr error) {
 
 AsyncErrorView::AsyncErrorView(std::exception_ptr error, std::function<void()> retry, QWidget* parent)
     : QWidget(parent) {
-  const AppColors c = AppColorsX::col(parent);
   auto* layout = new QVBoxLayout(this);
   layout->setContentsMargins(32, 24, 32, 24);
   layout->setSpacing(0);
   layout->addStretch(1);
-  layout->addWidget(new ui::IconView(ui::Icon(QStringLiteral("cloud_off"), 40, c.textMuted)), 0, Qt::AlignHCenter);
+  auto* icon = new ui::IconView(ui::Icon(QStringLiteral("cloud_off"), 40, QColor()));
+  onThemeChange(icon, [icon] { icon->setIcon(icon->icon().withColour(AppColorsX::col(icon).textMuted)); });
+  layout->addWidget(icon, 0, Qt::AlignHCenter);
   layout->addSpacing(12);
   message_ = new QLabel(friendlyErrorMessage(parent ? parent : this, error));
   message_->setObjectName(QStringLiteral("errorMessage"));
   message_->setWordWrap(true);
   message_->setAlignment(Qt::AlignCenter);
-  message_->setStyleSheet(
-      QStringLiteral("color: %1; font-size: 14px; font-weight: 600;").arg(c.textSecondary.name(QColor::HexArgb)));
+  setThemedStyleSheet(message_, [](const AppTheme& t) {
+    return QStringLiteral("color: %1; font-size: 14px; font-weight: 600;").arg(t.colors.textSecondary.name(QColor::HexArgb));
+  });
   layout->addWidget(message_);
   if (retry) {
     layout->addSpacing(16);
-    auto* button = new QPushButton(l10nOf(parent).commonRetry());
+    auto* button = new QPushButton;
     button->setObjectName(QStringLiteral("errorRetry"));
-    button->setIcon(ui::Icon(QStringLiteral("refresh"), 18, c.accent).toQIcon());
+    bindText(button, [](const l10n::AppLocalizations& t) { return t.commonRetry(); });
     button->setCursor(Qt::PointingHandCursor);
-    button->setStyleSheet(QStringLiteral("QPushButton { color: %1; background: transparent; border: 1px solid %2;"
-                                         " border-radius: 12px; padding: 8px 16px; font-weight: 600; }")
-                              .arg(c.accent.name(QColor::HexArgb),
-                                   withOpacity(QColor::fromRgba(kBrandBlue), 0.4).name(QColor::HexArgb)));
+    onThemeChange(button, [button] {
+      const AppColors c = AppColorsX::col(button);
+      button->setIcon(ui::Icon(QStringLiteral("refresh"), 18, c.accent).toQIcon());
+      button->setStyleSheet(QStringLiteral("QPushButton { color: %1; background: transparent; border: 1px solid %2;"
+                                           " border-radius: 12px; padding: 8px 16px; font-weight: 600; }")
+                                .arg(c.accent.name(QColor::HexArgb),
+                                     withOpacity(QColor::fromRgba(kBrandBlue), 0.4).name(QColor::HexArgb)));
+    });
     connect(button, &QPushButton::clicked, this, [retry] { retry(); });
     layout->addWidget(button, 0, Qt::AlignHCenter);
   }

@@ -1,5 +1,7 @@
 #include "core/widgets/form_fields.h"
 
+#include "core/widgets/text_styles.h"
+
 #include <QAbstractItemView>
 #include <QLabel>
 #include <QVBoxLayout>
@@ -25,17 +27,16 @@ QString fieldSheet(const AppTheme& t, const char* selector, bool error) {
   const QString border = error ? QStringLiteral("1.5px solid %1").arg(argb(QColor::fromRgba(kErrorRed)))
                                : QStringLiteral("1px solid %1").arg(argb(c.border));
   QString sheet = QStringLiteral(
-                      "%1 { background: %2; color: %3; border: %4; border-radius: %5px; padding: %6px %7px;"
-                      " font-size: %8px; selection-background-color: %9; selection-color: white; }"
-                      "%1:focus { border: 2px solid %10; }"
-                      "%1:disabled { color: %11; }")
-                      .arg(QLatin1String(selector), argb(c.card), argb(c.text), border)
+                      "%1 { background: %2; border: %3; border-radius: %4px; padding: %5px %6px;"
+                      " font-size: %7px; selection-background-color: %8; selection-color: white; }"
+                      "%1:focus { border: 2px solid %9; }")
+                      .arg(QLatin1String(selector), argb(c.card), border)
                       .arg(kRadius)
                       .arg(kPadY)
                       .arg(kPadX)
                       .arg(kTextPixels)
                       .arg(argb(QColor::fromRgba(kBrandBlue)),
-                           argb(error ? QColor::fromRgba(kErrorRed) : QColor::fromRgba(kBrandBlue)), argb(c.textMuted));
+                           argb(error ? QColor::fromRgba(kErrorRed) : QColor::fromRgba(kBrandBlue)));
   return sheet;
 }
 
@@ -44,11 +45,7 @@ void applyFieldLook(W* field, const char* selector, bool error) {
   const AppTheme theme = AppTheme::at(field);
   const QString sheet = fieldSheet(theme, selector, error);
   if (field->styleSheet() != sheet) field->setStyleSheet(sheet);
-  QPalette p = field->palette();
-  if (p.color(QPalette::PlaceholderText) != theme.colors.textMuted) {
-    p.setColor(QPalette::PlaceholderText, theme.colors.textMuted);
-    field->setPalette(p);
-  }
+  setFieldTextColours(field, theme.colors.text, theme.colors.textMuted);
 }
 
 }  // namespace

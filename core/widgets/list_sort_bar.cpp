@@ -1,6 +1,9 @@
 #include "core/widgets/list_sort_bar.h"
+#include "core/widgets/text_styles.h"
 
 #include "core/theme/app_theme.h"
+#include "core/theme/theme_change.h"
+#include "core/localization/language_change.h"
 #include "core/localization/app_localizations_x.h"
 #include "platform/ui/controls.h"
 #include "platform/ui/flow_layout.h"
@@ -24,8 +27,6 @@ ListSortBar::ListSortBar(QList<SortOption> options, QVariant current, std::funct
                          std::function<void(const QString&)> onSearch, QList<QWidget*> extras, QWidget* parent)
     : QWidget(parent), options_(std::move(options)), current_(std::move(current)), onSort_(std::move(onSort)),
       onSearch_(std::move(onSearch)) {
-  const AppColors c = AppColorsX::col(parent);
-  const l10n::AppLocalizations& t = l10nOf(parent);
   auto* column = new QVBoxLayout(this);
   column->setContentsMargins(0, 0, 0, 0);
   column->setSpacing(8);
@@ -34,19 +35,12 @@ ListSortBar::ListSortBar(QList<SortOption> options, QVariant current, std::funct
   field_ = new QLineEdit;
   field_->setObjectName(QStringLiteral("sortBarSearch"));
   field_->setFixedHeight(42);
-  field_->setPlaceholderText(t.wallSearchHint());
-  const auto argb = [](const QColor& col) { return col.name(QColor::HexArgb); };
-  field_->setStyleSheet(QStringLiteral("QLineEdit { background: %1; color: %2; border: 1px solid %3; border-radius: 12px;"
-                                       " padding: 0 8px; font-size: 13px; }")
-                            .arg(argb(c.card), argb(c.text), argb(c.border)));
-  QPalette pal = field_->palette();
-  pal.setColor(QPalette::PlaceholderText, c.textMuted);
-  field_->setPalette(pal);
-  field_->addAction(ui::Icon(QStringLiteral("search"), 20, c.textMuted).toQIcon(), QLineEdit::LeadingPosition);
-  clear_ = field_->addAction(ui::Icon(QStringLiteral("close"), 18, c.textMuted).toQIcon(), QLineEdit::TrailingPosition);
+  bindPlaceholder(field_, [](const l10n::AppLocalizations& t) { return t.wallSearchHint(); });
+  QAction* search = field_->addAction(QIcon(), QLineEdit::LeadingPosition);
+  clear_ = field_->addAction(QIcon(), QLineEdit::TrailingPosition);
   clear_->setObjectName(QStringLiteral("sortBarClear"));
-  clear_->setToolTip(tr("Close"));
   clear_->setVisible(false);
+  onLanguageChange(field_, [this] { clear_->setToolTip(l10nOf(this).commonClose()); });
   connect(clear_, &QAction::triggered, this, [this] {
     field_->clear();
   });
@@ -59,11 +53,25 @@ ListSortBar::ListSortBar(QList<SortOption> options, QVariant current, std::funct
   sort_ = new QToolButton;
   sort_->setObjectName(QStringLiteral("sortBarSort"));
   sort_->setFixedHeight(42);
-  sort_->setToolTip(t.wallSortLabel());
+  onLanguageChange(sort_, [this] { sort_->setToolTip(l10nOf(this).wallSortLabel()); });
   sort_->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
-  sort_->setStyleSheet(QStringLiteral("QToolButton { background: %1; border: 1px solid %2; border-radius: 12px;"
-                                      " padding: 0 12px; color: %3; }")
-                           .arg(argb(c.card), argb(c.border), argb(c.textSecondary)));
+  // Colours come from the theme at the bar, now and after every change of it.
+  onThemeChange(this, [this, search] {
+    const AppColors c = AppColorsX::col(this);
+    const auto argb = [](const QColor& col) { return col.name(QColor::HexArgb); };
+    // The text colours go through the palette: a style sheet's `color` would also fix the
+    // placeholder at half of it when the field is polished.
+    field_->setStyleSheet(QStringLiteral("QLineEdit { background: %1; border: 1px solid %2; border-radius: 12px;"
+                                         " padding: 0 8px; font-size: 13px; }")
+                              .arg(argb(c.card), argb(c.border)));
+    setFieldTextColours(field_, c.text, c.textMuted);
+    search->setIcon(ui::Icon(QStringLiteral("search"), 20, c.textMuted).toQIcon());
+    clear_->setIcon(ui::Icon(QStringLiteral("close"), 18, c.textMuted).toQIcon());
+    sort_->setStyleSheet(QStringLiteral("QToolButton { background: %1; border: 1px solid %2; border-radius: 12px;"
+                                        " padding: 0 12px; color: %3; }")
+                             .arg(argb(c.card), argb(c.border), argb(c.textSecondary)));
+    refreshSortButton();
+  });
   connect(sort_, &QToolButton::clicked, this, [this] {
     QList<ui::MenuAction> actions;
     const AppColors col = AppColorsX::col(this);
@@ -83,7 +91,6 @@ ListSortBar::ListSortBar(QList<SortOption> options, QVariant current, std::funct
     for (QWidget* e : extras) flow->addWidget(e);
     column->addWidget(wrap);
   }
-  refreshSortButton();
 }
 
 const SortOption& ListSortBar::currentOption() const {
@@ -106,6 +113,7 @@ void ListSortBar::choose(int index) {
 }
 
 void ListSortBar::refreshSortButton() {
+  if (!sort_) return;
   const AppColors c = AppColorsX::col(this);
   sort_->setIcon(ui::Icon(currentOption().icon, 18, c.accent).toQIcon());
   sort_->setText(QStringLiteral("▾"));
@@ -114,43 +122,52 @@ void ListSortBar::refreshSortButton() {
 RuleSwitchCard::RuleSwitchCard(const QString& icon, const QString& title, const QString& description, bool value,
                                std::function<void(bool)> onChanged, QWidget* parent)
     : QWidget(parent), value_(value), iconName_(icon) {
-  const AppColors c = AppColorsX::col(parent);
   auto* row = new QHBoxLayout(this);
   row->setContentsMargins(12, 8, 12, 8);
   row->setSpacing(0);
-  icon_ = new ui::IconView(ui::Icon(icon, 16, value ? c.accent : c.textSecondary));
+  icon_ = new ui::IconView(ui::Icon(icon, 16, QColor()));
   row->addWidget(icon_);
   row->addSpacing(10);
   auto* texts = new QVBoxLayout;
   texts->setSpacing(1);
   auto* t = new QLabel(title);
-  t->setStyleSheet(QStringLiteral("color: %1; font-size: 13px; font-weight: 700;").arg(c.text.name(QColor::HexArgb)));
+  setThemedStyleSheet(t, [](const AppTheme& th) {
+    return QStringLiteral("color: %1; font-size: 13px; font-weight: 700;").arg(th.colors.text.name(QColor::HexArgb));
+  });
   auto* d = new QLabel(description);
   d->setWordWrap(true);
-  d->setStyleSheet(QStringLiteral("color: %1; font-size: 12px;").arg(c.textSecondary.name(QColor::HexArgb)));
+  setThemedStyleSheet(d, [](const AppTheme& th) {
+    return QStringLiteral("color: %1; font-size: 12px;").arg(th.colors.textSecondary.name(QColor::HexArgb));
+  });
   texts->addWidget(t);
   texts->addWidget(d);
   row->addLayout(texts, 1);
   switch_ = new ui::Switch;
   switch_->setObjectName(QStringLiteral("ruleSwitch"));
-  AppTheme::at(parent).applySwitchColours(switch_);
-  ui::Switch::Colours sc;
-  sc.thumbOn = QColor::fromRgba(kBrandBlue);
-  sc.trackOn = withOpacity(QColor::fromRgba(kBrandBlue), 0.4);
-  if (AppTheme::at(parent).dark) {
-    sc.thumbOff = c.textMuted;
-    sc.trackOff = c.border;
-  }
-  switch_->setColours(sc);
   switch_->setChecked(value);
   connect(switch_, &QAbstractButton::toggled, this, [this, onChanged](bool on) {
     value_ = on;
-    const AppColors col = AppColorsX::col(this);
-    icon_->setIcon(ui::Icon(iconName_, 16, on ? col.accent : col.textSecondary));
+    applyColours();
     update();
     if (onChanged) onChanged(on);
   });
   row->addWidget(switch_);
+  onThemeChange(this, [this] { applyColours(); });
+}
+
+void RuleSwitchCard::applyColours() {
+  const AppTheme& theme = AppTheme::at(this);
+  const AppColors& c = theme.colors;
+  icon_->setIcon(ui::Icon(iconName_, 16, value_ ? c.accent : c.textSecondary));
+  theme.applySwitchColours(switch_);
+  ui::Switch::Colours sc;
+  sc.thumbOn = QColor::fromRgba(kBrandBlue);
+  sc.trackOn = withOpacity(QColor::fromRgba(kBrandBlue), 0.4);
+  if (theme.dark) {
+    sc.thumbOff = c.textMuted;
+    sc.trackOff = c.border;
+  }
+  switch_->setColours(sc);
 }
 
 void RuleSwitchCard::paintEvent(QPaintEvent*) {

@@ -47,7 +47,7 @@ class ListSortBar : public QWidget {
   std::function<void(const QString&)> onSearch_;
   QLineEdit* field_;
   QAction* clear_ = nullptr;
-  QToolButton* sort_;
+  QToolButton* sort_ = nullptr;
 };
 
 // A switch card of a route rule: tinted blue when on, muted when off.
@@ -63,6 +63,7 @@ class RuleSwitchCard : public QWidget {
   void paintEvent(QPaintEvent*) override;
 
  private:
+  void applyColours();
   bool value_;
   platform::ui::Switch* switch_;
   platform::ui::IconView* icon_;

@@ -37,6 +37,16 @@ void followTextColour(QWidget* widget, QColor AppColors::*role) {
   });
 }
 
+void setFieldTextColours(QWidget* field, const QColor& text, const QColor& placeholder) {
+  QPalette p = field->palette();
+  for (QPalette::ColorGroup group : {QPalette::Active, QPalette::Inactive, QPalette::Disabled}) {
+    p.setColor(group, QPalette::Text, group == QPalette::Disabled ? placeholder : text);
+    p.setColor(group, QPalette::ButtonText, group == QPalette::Disabled ? placeholder : text);  // combo boxes
+    p.setColor(group, QPalette::PlaceholderText, placeholder);
+  }
+  if (p != field->palette()) field->setPalette(p);
+}
+
 QLabel* makeLabel(const QString& text, int pixelSize, QFont::Weight weight, const QColor& color, QWidget* parent,
                   Qt::Alignment alignment, qreal lineHeight) {
   auto* label = new QLabel(parent);

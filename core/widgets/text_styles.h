@@ -21,6 +21,11 @@ void setLabelText(QLabel* label, const QString& text);
 // and after every change of theme.
 void followTextColour(QWidget* widget, QColor AppColors::*role);
 
+// A text field's text and placeholder colours (a disabled field shows its text in the placeholder
+// colour). Fields take them from the palette: a style sheet that names `color` would also fix the
+// placeholder at half of that colour whenever the field is polished.
+void setFieldTextColours(QWidget* field, const QColor& text, const QColor& placeholder);
+
 // A filled button with an icon-font icon before its text.
 QPushButton* makeFilledButton(const QString& icon, const QString& text, const QColor& fill, const QColor& textColor,
                               int radius, int padX, int padY, QWidget* parent, const QString& objectName);

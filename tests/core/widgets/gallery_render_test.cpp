@@ -1,6 +1,7 @@
 // Renders the shared widgets in both themes to PNG files (build/<preset>/test-output/), so that a
 // person can compare them with the sizes and colours they should have.
 #include "core/theme/app_theme.h"
+#include "core/theme/theme_change.h"
 #include "core/theme/theme_transition.h"
 #include "core/updater/update_views.h"
 #include "core/widgets/author_chip.h"
@@ -62,7 +63,7 @@ QWidget* page(std::optional<bool> dark) {
   auto* title = new QLabel(QStringLiteral("Boulderhaus"));
   const TextStyle ts = sectionTitleStyle(root);
   title->setFont(ts.font());
-  title->setStyleSheet(QStringLiteral("color: %1").arg(ts.colour.name()));
+  setThemedStyleSheet(title, [](const AppTheme& t) { return QStringLiteral("color: %1").arg(t.colors.text.name()); });
   cl->addWidget(title);
   cl->addWidget(
       row({new RuleBadge(QStringLiteral("front_hand"), QStringLiteral("No matching"), root),
