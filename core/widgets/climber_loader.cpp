@@ -214,6 +214,11 @@ SkeletonWallList::SkeletonWallList(QWidget* parent) : QWidget(parent) {
   layout->addStretch(1);
 }
 
+DorvEmptyState::DorvEmptyState(const QString& icon, LocalText message, QWidget* parent)
+    : DorvEmptyState(icon, QString(), QString(), {}, parent) {
+  bindText(message_, std::move(message));
+}
+
 // ---- DorvEmptyState ----------------------------------------------------------------------------
 
 namespace {
@@ -252,6 +257,7 @@ DorvEmptyState::DorvEmptyState(const QString& icon, const QString& message, cons
   layout->addWidget(circle, 0, Qt::AlignHCenter);
   layout->addSpacing(16);
   auto* text = new QLabel(message);
+  message_ = text;
   text->setObjectName(QStringLiteral("emptyMessage"));
   text->setWordWrap(true);
   text->setAlignment(Qt::AlignCenter);

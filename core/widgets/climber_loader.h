@@ -1,6 +1,7 @@
 // The waiting views: the climbing figure every screen shows while it waits, grey placeholder cards
 // under a moving sheen, and the friendly empty state of a list.
 #pragma once
+#include "core/localization/language_change.h"
 
 #include <QColor>
 #include <QList>
@@ -12,6 +13,8 @@
 namespace dorv::platform::ui {
 class Animation;
 }
+
+class QLabel;
 
 namespace dorv::core {
 
@@ -95,10 +98,13 @@ class DorvEmptyState final : public QWidget {
  public:
   DorvEmptyState(const QString& icon, const QString& message, const QString& actionLabel = {},
                  std::function<void()> action = {}, QWidget* parent = nullptr);
+  // The message from the catalogue, said again when the language changes.
+  DorvEmptyState(const QString& icon, LocalText message, QWidget* parent = nullptr);
   bool hasButton() const { return button_ != nullptr; }
 
  private:
   QWidget* button_ = nullptr;
+  QLabel* message_ = nullptr;
 };
 
 }  // namespace dorv::core

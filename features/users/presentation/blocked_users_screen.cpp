@@ -9,6 +9,7 @@
 
 #include "core/theme/app_colors.h"
 #include "core/localization/app_localizations_x.h"
+#include "core/localization/language_change.h"
 #include "core/widgets/adaptive.h"
 #include "core/widgets/climber_loader.h"
 #include "core/widgets/dorv_card.h"
@@ -98,8 +99,9 @@ BlockedUsersScreen::BlockedUsersScreen(QWidget* parent) : ConsumerWidget(parent)
   auto* root = new QVBoxLayout(this);
   root->setContentsMargins(0, 0, 0, 0);
   root->setSpacing(0);
-  auto* bar = new core::FrostedAppBar(core::l10nOf(this).blockedUsersTitle(), this);
+  auto* bar = new core::FrostedAppBar(QString(), this);
   bar->setObjectName(QStringLiteral("blockedUsersBar"));
+  core::onLanguageChange(bar, [bar] { bar->setTitle(core::l10nOf(bar).blockedUsersTitle()); });
   bar->setBackFallback(QStringLiteral("/home"));
   bar_ = bar;
   root->addWidget(bar_);
@@ -125,7 +127,8 @@ void BlockedUsersScreen::refresh(platform::state::WidgetRef& ref) {
       auto* l = new QVBoxLayout(body_);
       l->addWidget(new core::ClimberLoader(56, body_), 0, Qt::AlignCenter);
     } else if (state == 1) {
-      body_ = new core::DorvEmptyState(QStringLiteral("block"), core::l10nOf(this).blockedUsersEmpty(), {}, {}, this);
+      body_ = new core::DorvEmptyState(
+          QStringLiteral("block"), [](const l10n::AppLocalizations& t) { return t.blockedUsersEmpty(); }, this);
       body_->setObjectName(QStringLiteral("blockedUsersEmpty"));
     } else {
       scroll_ = new QScrollArea(this);

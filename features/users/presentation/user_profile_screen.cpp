@@ -12,6 +12,9 @@
 #include <QVBoxLayout>
 
 #include "core/grade/grade_format.h"
+#include "core/theme/app_theme.h"
+#include "core/theme/theme_change.h"
+#include "core/localization/language_change.h"
 #include "core/grade/grade_scale_provider.h"
 #include "core/moderation/profanity_setting.h"
 #include "core/router/app_router.h"
@@ -604,7 +607,6 @@ void UserProfileScreen::refresh(platform::state::WidgetRef& ref) {
     });
   }
   const auto user = ref.watch(userByIdProvider(uid_));
-  const l10n::AppLocalizations& l = core::l10nOf(this);
   if (user.hasError() && !user.hasValue())
     return setOnce(Shown::error, {}, [&] {
       return plainPage(QString(), new core::AsyncErrorView(user.error()), QStringLiteral("profileError"));
@@ -613,11 +615,13 @@ void UserProfileScreen::refresh(platform::state::WidgetRef& ref) {
   const std::optional<AppUser>& value = *user.valueOrNull();
   if (!value)
     return setOnce(Shown::notFound, {}, [&] {
-      auto* label = new QLabel(l.userProfileNotFound());
+      auto* label = new QLabel;
       label->setObjectName(QStringLiteral("userProfileNotFound"));
       label->setAlignment(Qt::AlignCenter);
-      // Readable in both themes: the default palette's text is dark.
-      label->setStyleSheet(QStringLiteral("color: %1; font-size: 15px;").arg(core::AppColorsX::col(this).textSecondary.name()));
+      core::bindText(label, [](const l10n::AppLocalizations& t) { return t.userProfileNotFound(); });
+      core::setThemedStyleSheet(label, [](const core::AppTheme& t) {
+        return QStringLiteral("color: %1; font-size: 15px;").arg(t.colors.textSecondary.name());
+      });
       return plainPage(QString(), label, QStringLiteral("profileNotFound"));
     });
   // A new document of the same climber rebuilds the page (its header shows the user's fields).

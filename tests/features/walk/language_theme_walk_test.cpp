@@ -37,6 +37,7 @@
 #include "features/auth/accounts_backend.h"
 #include "platform/device/app_lifecycle.h"
 #include "platform/device/preferences_store.h"
+#include "platform/docdb/write.h"
 #include "platform/router/router.h"
 #include "platform/router/transition_control.h"
 #include "platform/ui/animation_driver.h"
@@ -67,6 +68,9 @@ const std::vector<WalkLocation>& walkLocations() {
       {"/training", true, {{"onboarding_seen", true}, {"analytics_consent_v1", true}}},
       {"/meetups", true, {{"onboarding_seen", true}, {"analytics_consent_v1", true}}},
       {"/profile", true, {{"onboarding_seen", true}, {"analytics_consent_v1", true}}},
+      {"/users", true, {{"onboarding_seen", true}, {"analytics_consent_v1", true}}},
+      {"/blocked-users", true, {{"onboarding_seen", true}, {"analytics_consent_v1", true}}},
+      {"/users/nobody", true, {{"onboarding_seen", true}, {"analytics_consent_v1", true}}},
   };
   return locations;
 }
@@ -210,7 +214,12 @@ TEST_F(WalkTest, EveryLocationSpeaksTheLanguageAndReadsInBothThemes) {
   const std::vector<core::SupportedLocale>& languages = core::supportedAppLocales();
   int checked = 0;
   for (const bool signedIn : {false, true}) {
-    if (signedIn) signInAs(QStringLiteral("Climber"), QStringLiteral("climber@example.com"));
+    if (signedIn) {
+      signInAs(QStringLiteral("Ada Horváth"), QStringLiteral("ada@example.com"));
+      // Another climber, so that the users list shows a tile.
+      serverWrite({platform::docdb::Write::set(
+          "users/B", platform::docdb::Map{{"uid", "B"}, {"displayName", "Bea Nováková"}})});
+    }
     for (std::size_t i = 0; i < languages.size(); ++i) {
       const QString language = languages[i].locale.languageCode();
       const QString next = languages[(i + 1) % languages.size()].locale.languageCode();
@@ -242,7 +251,7 @@ TEST_F(WalkTest, EveryLocationSpeaksTheLanguageAndReadsInBothThemes) {
 TEST_F(WalkTest, LanguageAndThemeChangeReachAnOpenPageAndKeepTypedText) {
   platform::ui::ManualAnimationClock clock(false);
   const WalkLocation at{"/no-such-page", true, {{"onboarding_seen", true}, {"analytics_consent_v1", true}}};
-  signInAs(QStringLiteral("Climber"), QStringLiteral("climber@example.com"));
+  signInAs(QStringLiteral("Ada Horváth"), QStringLiteral("ada@example.com"));
   App app(*this, at, QStringLiteral("sk"), false, [this] { settleAll(); });
   auto* title = app.root->findChild<QLabel*>(QStringLiteral("routeErrorTitle"));
   ASSERT_NE(title, nullptr);
