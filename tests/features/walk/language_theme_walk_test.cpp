@@ -43,6 +43,7 @@
 #include "platform/ui/animation_driver.h"
 #include "tests/features/auth/accounts_fixture.h"
 #include "tests/support/legibility.h"
+#include "tests/support/render.h"
 
 namespace dorv::walk::test {
 namespace {
@@ -184,6 +185,12 @@ struct App {
 // Checks every text shown in the window: legible against the colour behind it, and the
 // language's own where the catalogue has it. Returns how many texts it checked.
 int checkShownTexts(QWidget* root, const QString& language, const std::string& where) {
+  // DORV_WALK_PICTURES=1 writes every step of the walk to the test output folder, for a person to
+  // look at (overflow, cut texts, colours).
+  if (qEnvironmentVariableIsSet("DORV_WALK_PICTURES"))
+    ::dorv::test::renderToPng(root, QStringLiteral("walk_") + QString::fromStdString(where).replace(
+                                                               QRegularExpression(QStringLiteral("[^A-Za-z0-9]+")),
+                                                               QStringLiteral("_")));
   static const QHash<QString, QStringList> byText = keysByText();
   const Texts& texts = catalogueTexts();
   return ::dorv::test::expectLegibleTexts(root, where, [&](const ::dorv::test::ShownText& shown) {
@@ -283,6 +290,7 @@ TEST_F(WalkTest, LanguageAndThemeChangeReachAnOpenPageAndKeepTypedText) {
   EXPECT_EQ(app.root->findChild<QLineEdit*>(QStringLiteral("openLinkField")), field) << "the dialog was not rebuilt";
   EXPECT_EQ(QApplication::palette().color(QPalette::Base), core::AppColors::dark().card)
       << "native fields in the dark theme";
+  checkShownTexts(app.root.get(), QStringLiteral("ru"), "the open-link dialog over /no-such-page, switched to ru, dark");
 }
 
 }  // namespace
