@@ -4,10 +4,12 @@
 
 #include <QAbstractItemView>
 #include <QLabel>
+#include <QPainter>
 #include <QVBoxLayout>
 
 #include "core/theme/app_theme.h"
 #include "core/theme/theme_change.h"
+#include "platform/ui/icon.h"
 
 namespace dorv::core {
 
@@ -18,6 +20,7 @@ constexpr int kPadX = 20;
 constexpr int kPadY = 16;
 constexpr int kTextPixels = 15;
 constexpr int kErrorPixels = 12;
+constexpr int kChevronBox = 44;  // the drop-down's chevron and the room around it
 
 QString argb(const QColor& c) { return c.name(QColor::HexArgb); }
 
@@ -88,6 +91,12 @@ void DorvSelectField::setError(bool error) {
 
 void DorvSelectField::restyle() {
   applyFieldLook(this, "QComboBox", error_);
+  // Room on the right for the chevron, which paintEvent draws.
+  const QString arrow = QStringLiteral("QComboBox { padding-right: %1px; }"
+                                       "QComboBox::drop-down { border: none; width: %1px; }"
+                                       "QComboBox::down-arrow { image: none; width: 0; height: 0; }")
+                            .arg(kChevronBox);
+  if (!styleSheet().endsWith(arrow)) setStyleSheet(styleSheet() + arrow);
   // The list that drops down: the card with the theme's text, the brand blue for the current row.
   const AppColors c = AppColorsX::col(this);
   const QString popup = QStringLiteral("QListView { background: %1; color: %2; border: 1px solid %3; outline: 0; }"
@@ -95,6 +104,13 @@ void DorvSelectField::restyle() {
                                        "QListView::item:selected { background: %4; color: white; }")
                             .arg(argb(c.card), argb(c.text), argb(c.border), argb(QColor::fromRgba(kBrandBlue)));
   if (view() && view()->styleSheet() != popup) view()->setStyleSheet(popup);
+}
+
+void DorvSelectField::paintEvent(QPaintEvent* event) {
+  QComboBox::paintEvent(event);
+  QPainter painter(this);
+  const QRectF box(width() - kChevronBox, 0, kChevronBox - 8, height());
+  platform::ui::Icon(QStringLiteral("expand_more"), 22, AppColorsX::col(this).textMuted).paint(painter, box);
 }
 
 DorvFormField::DorvFormField(QWidget* field, QWidget* parent) : QWidget(parent), field_(field) {

@@ -48,6 +48,10 @@ class DorvSelectField : public QComboBox {
   void setError(bool error);
   bool hasError() const { return error_; }
 
+ protected:
+  // The field itself, then its chevron in the theme's muted colour (the style's arrow is off).
+  void paintEvent(QPaintEvent* event) override;
+
  private:
   void restyle();
   bool error_ = false;

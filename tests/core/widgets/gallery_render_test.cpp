@@ -12,6 +12,8 @@
 #include "core/widgets/dorv_card.h"
 #include "core/widgets/dorv_note.h"
 #include "core/widgets/error_views.h"
+#include "core/widgets/form_buttons.h"
+#include "core/widgets/form_fields.h"
 #include "core/widgets/list_sort_bar.h"
 #include "platform/async/fake_scheduler.h"
 #include "platform/state/scope.h"
@@ -119,6 +121,27 @@ QWidget* page(std::optional<bool> dark) {
   l->addWidget(new AsyncErrorView(
       nullptr, [] {}, root));
   l->addWidget(new SkeletonWallCard(root));
+
+  // The form controls of the features' forms.
+  auto* name = new DorvTextField;
+  name->setPlaceholderText(QStringLiteral("Wall name"));
+  l->addWidget(new DorvFormField(name));
+  auto* wrong = new DorvTextField(QStringLiteral("dorv.sk/x"));
+  auto* wrongForm = new DorvFormField(wrong);
+  wrongForm->setErrorText(QStringLiteral("This is not a Dorv link."));
+  l->addWidget(wrongForm);
+  auto* notes = new DorvTextArea;
+  notes->setPlaceholderText(QStringLiteral("Notes for the setters"));
+  notes->setFixedHeight(90);
+  l->addWidget(notes);
+  auto* grade = new DorvSelectField;
+  grade->addItems({QStringLiteral("6A"), QStringLiteral("6B")});
+  l->addWidget(grade);
+  auto* chip = new DorvChip(QStringLiteral("Crimps"));
+  auto* chosen = new DorvChip(QStringLiteral("Slopers"));
+  chosen->setChecked(true);
+  l->addWidget(row({new DorvFilledButton(QStringLiteral("Save")), new DorvOutlinedButton(QStringLiteral("Preview")),
+                    new DorvTextButton(QStringLiteral("Cancel")), chip, chosen, new DorvFab(QStringLiteral("add"))}));
   l->addStretch(1);
   return root;
 }
@@ -128,11 +151,11 @@ TEST(GalleryRender, SharedWidgetsInBothThemes) {
   for (bool dark : {false, true}) {
     AppTheme::setCurrent(dark ? AppTheme::darkTheme() : AppTheme::lightTheme());
     std::unique_ptr<QWidget> w(page(dark));
-    w->resize(520, 1700);
+    w->resize(520, 2100);
     w->show();
     clock.advance(700);
     const QString path =
-        dorv::test::renderToPng(w.get(), dark ? "gallery_widgets_dark" : "gallery_widgets_light", 520, 1700);
+        dorv::test::renderToPng(w.get(), dark ? "gallery_widgets_dark" : "gallery_widgets_light", 520, 2100);
     EXPECT_FALSE(path.isEmpty());
   }
   AppTheme::setCurrent(AppTheme::lightTheme());
@@ -188,7 +211,7 @@ struct ThemedWindow {
 // when they are built in the dark theme: no colour was fixed when they were built.
 TEST(GalleryRender, SharedWidgetsFollowALiveThemeChange) {
   ui::ManualAnimationClock clock(false);
-  const QSize size(520, 1700);
+  const QSize size(520, 2100);
   ThemedWindow built(ThemeMode::dark, size);
   built.window.layout()->addWidget(page(std::nullopt));
   built.window.show();
