@@ -85,6 +85,11 @@ void DorvApp::refresh(platform::state::WidgetRef& ref) {
     listeningToLocale_ = true;
     // The watch above refreshes on a later turn; the screens switch language on this one.
     ref.listen(localeProvider, [this](const auto*, const std::optional<l10n::Locale>& next) { applyLanguage(next); });
+    // The rail joins or leaves the frame on the turn the main shell publishes or withdraws its
+    // navigation, so that the shell's first frame already stands beside the rail.
+    ref.listen(shellNavProvider, [this](const auto*, const std::optional<ShellNav>& next) {
+      frame_->setShellNavPresent(next.has_value());
+    });
   }
   applyLanguage(locale);
   const ThemeMode mode = ref.watch(themeModeProvider);

@@ -69,9 +69,11 @@ CardGridLayout cardGrid(double availableWidth, double itemHeight) {
   return g;
 }
 
-bool DesktopLayout::of(const QWidget* widget) { if (!widget) return false;
+bool DesktopLayout::of(const QWidget* widget) {
+  if (!widget) return false;
   const DesktopLayoutMarker* marker = Scope<DesktopLayoutMarker>::of(widget);
-  return marker && marker->active; }
+  return marker && marker->active;
+}
 
 WebFrame::WebFrame(QWidget* child, QWidget* parent) : QWidget(parent), content_(new QWidget(this)) {
   content_->setObjectName(QStringLiteral("desktopContent"));
@@ -108,6 +110,11 @@ void WebFrame::setShellNavPresent(bool present) {
   if (navPresent_ == present) return;
   navPresent_ = present;
   relayout();
+}
+
+BackToSiteButton::BackToSiteButton(QWidget* parent) : QWidget(parent) {
+  setObjectName(QStringLiteral("backToSiteButton"));
+  setFixedSize(WebFrame::kRailWidth, kHeight);
 }
 
 int WebFrame::railWidth() const { return desktop_ && navPresent_ ? kRailWidth : 0; }

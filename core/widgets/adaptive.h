@@ -76,6 +76,16 @@ struct DesktopLayout {
   static bool of(const QWidget* widget);
 };
 
+// The desktop frame's way back to the product's web site, at the foot of the navigation rail. The
+// desktop window has no site page to return to, so the view keeps its place in the rail and shows
+// nothing.
+class BackToSiteButton final : public QWidget {
+  Q_OBJECT
+ public:
+  static constexpr int kHeight = 48;
+  explicit BackToSiteButton(QWidget* parent = nullptr);
+};
+
 // The layout frame of the desktop arrangement around the application's page stack.
 class WebFrame : public QWidget {
   Q_OBJECT

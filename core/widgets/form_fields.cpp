@@ -92,16 +92,18 @@ void DorvSelectField::setError(bool error) {
 void DorvSelectField::restyle() {
   applyFieldLook(this, "QComboBox", error_);
   // Room on the right for the chevron, which paintEvent draws.
-  const QString arrow = QStringLiteral("QComboBox { padding-right: %1px; }"
-                                       "QComboBox::drop-down { border: none; width: %1px; }"
-                                       "QComboBox::down-arrow { image: none; width: 0; height: 0; }")
+  const QString arrow = QStringLiteral(
+                            "QComboBox { padding-right: %1px; }"
+                            "QComboBox::drop-down { border: none; width: %1px; }"
+                            "QComboBox::down-arrow { image: none; width: 0; height: 0; }")
                             .arg(kChevronBox);
   if (!styleSheet().endsWith(arrow)) setStyleSheet(styleSheet() + arrow);
   // The list that drops down: the card with the theme's text, the brand blue for the current row.
   const AppColors c = AppColorsX::col(this);
-  const QString popup = QStringLiteral("QListView { background: %1; color: %2; border: 1px solid %3; outline: 0; }"
-                                       "QListView::item { padding: 8px 12px; }"
-                                       "QListView::item:selected { background: %4; color: white; }")
+  const QString popup = QStringLiteral(
+                            "QListView { background: %1; color: %2; border: 1px solid %3; outline: 0; }"
+                            "QListView::item { padding: 8px 12px; }"
+                            "QListView::item:selected { background: %4; color: white; }")
                             .arg(argb(c.card), argb(c.text), argb(c.border), argb(QColor::fromRgba(kBrandBlue)));
   if (view() && view()->styleSheet() != popup) view()->setStyleSheet(popup);
 }
@@ -139,7 +141,8 @@ DorvFormField::DorvFormField(QWidget* field, QWidget* parent) : QWidget(parent),
     label_->setPalette(lp);
     // The error red reads on the light card; on the dark page a lighter red keeps 4.5:1.
     QPalette ep = error_->palette();
-    ep.setColor(QPalette::WindowText, AppColorsX::isDark(this) ? QColor::fromRgba(0xFFF87171) : QColor::fromRgba(0xFFB91C1C));
+    ep.setColor(QPalette::WindowText,
+                AppColorsX::isDark(this) ? QColor::fromRgba(0xFFF87171) : QColor::fromRgba(0xFFB91C1C));
     error_->setPalette(ep);
   });
 }

@@ -1,5 +1,7 @@
 #include "platform/ui/note_host.h"
 
+#include "platform/ui/modal_sheet.h"
+
 #include "platform/ui/animation_driver.h"
 #include "platform/ui/icon.h"
 
@@ -145,8 +147,15 @@ void NoteHost::placePanel() {
   const int w = std::min(style.maxWidth, window->width() - 2 * style.horizontalInset);
   const int h =
       panel_->layout()->hasHeightForWidth() ? panel_->layout()->heightForWidth(w) : panel_->sizeHint().height();
-  const int slide = int((1.0 - t_) * (h + style.bottomInset));
-  setGeometry((window->width() - w) / 2, window->height() - style.bottomInset - h + slide, w, h);
+  // Above an open bottom sheet, so that the note never covers the sheet's own buttons.
+  int bottom = window->height() - style.bottomInset;
+  for (ModalSheet* sheet : window->findChildren<ModalSheet*>()) {
+    if (!sheet->isVisible() || !sheet->panel() || !sheet->panel()->isVisible()) continue;
+    const int top = sheet->panel()->mapTo(window, QPoint(0, 0)).y();
+    if (top > 0 && top - style.bottomInset < bottom) bottom = top - style.bottomInset;
+  }
+  const int slide = int((1.0 - t_) * (window->height() - bottom + h));
+  setGeometry((window->width() - w) / 2, bottom - h + slide, w, h);
   panel_->setGeometry(0, 0, w, h);
 }
 

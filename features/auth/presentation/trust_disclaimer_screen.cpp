@@ -1,4 +1,5 @@
 #include "features/auth/presentation/trust_disclaimer_screen.h"
+#include "core/widgets/buttons.h"
 
 #include <QCheckBox>
 #include <QHBoxLayout>
@@ -116,21 +117,16 @@ TrustDisclaimerScreen::TrustDisclaimerScreen(QWidget* parent) : ConsumerWidget(p
   dontShow_->setObjectName(QStringLiteral("trustDontShowAgain"));
   column->addWidget(dontShow_, 0, Qt::AlignHCenter);
   column->addStretch(1);
-  continue_ = new QPushButton(holder);
+  // The shared gradient button (brand blue, a check icon, the disabled look while not agreed).
+  continue_ = new core::GradientButton(QString(), holder);
   continue_->setObjectName(QStringLiteral("trustDisclaimerContinue"));
-  continue_->setFixedHeight(52);
-  continue_->setCursor(Qt::PointingHandCursor);
-  QFont cf = continue_->font();
-  cf.setPixelSize(16);
-  cf.setWeight(QFont::DemiBold);
-  continue_->setFont(cf);
+  continue_->setIconName(QStringLiteral("check"));
   column->addWidget(continue_);
   scroll_->setWidget(page);
   root->addWidget(scroll_, 1);
   scroll_->hide();
 
   connect(agree_, &QCheckBox::toggled, this, [this] { updateState(); });
-  connect(continue_, &QPushButton::clicked, this, [this] { platform::async::detach(confirmAndContinue()); });
   connect(ageLink_, &QPushButton::clicked, this, [this] { openPage(QStringLiteral("/web/terms.html#vek")); });
   connect(privacyLink_, &QPushButton::clicked, this, [this] { openPage(QStringLiteral("/web/privacy-policy.html")); });
 }
@@ -158,18 +154,23 @@ void TrustDisclaimerScreen::refresh(platform::state::WidgetRef& ref) {
   ageLink_->setText(t.ageNoticeLink());
   privacyLink_->setText(t.analyticsNoticeLink());
   dontShow_->setText(t.trustDontShowAgain());
-  continue_->setText(QStringLiteral("\u2713  ") + t.trustDisclaimerContinue());
-  scroll_->setStyleSheet(QStringLiteral("QScrollArea,#trustDisclaimerPage{background:%1}QLabel{color:%2;background:transparent}"
-                                        "QCheckBox{color:%2}")
-                             .arg(c.background.name(), c.text.name()));
+  continue_->setText(t.trustDisclaimerContinue());
+  scroll_->setStyleSheet(
+      QStringLiteral("QScrollArea,#trustDisclaimerPage{background:%1}QLabel{color:%2;background:transparent}"
+                     "QCheckBox{color:%2}")
+          .arg(c.background.name(), c.text.name()));
   for (QLabel* muted : {analytics_, age_}) muted->setStyleSheet(QStringLiteral("color:%1").arg(c.textMuted.name()));
   body_->setStyleSheet(QStringLiteral("color:%1").arg(c.textSecondary.name()));
   QColor badgeFill(core::kBrandBlue);
   badgeFill.setAlphaF(0.14);
   badge_->setStyleSheet(QStringLiteral("color:#1769cc;background:rgba(%1,%2,%3,%4);border-radius:36px")
-                            .arg(badgeFill.red()).arg(badgeFill.green()).arg(badgeFill.blue()).arg(badgeFill.alphaF()));
-  agreeCard_->setStyleSheet(QStringLiteral("#trustDisclaimerAgreeCard{background:%1;border:1px solid %2;border-radius:16px}")
-                                .arg(c.card.name(), c.divider.name()));
+                            .arg(badgeFill.red())
+                            .arg(badgeFill.green())
+                            .arg(badgeFill.blue())
+                            .arg(badgeFill.alphaF()));
+  agreeCard_->setStyleSheet(
+      QStringLiteral("#trustDisclaimerAgreeCard{background:%1;border:1px solid %2;border-radius:16px}")
+          .arg(c.card.name(), c.divider.name()));
   for (QPushButton* l : {ageLink_, privacyLink_})
     l->setStyleSheet(QStringLiteral("QPushButton{color:%1;border:none;background:transparent}").arg(c.accent.name()));
   updateState();
@@ -184,10 +185,11 @@ void TrustDisclaimerScreen::updateState() {
   scroll_->setVisible(!checking_);
   const bool enabled = agree_->isChecked() && !saving_;
   continue_->setEnabled(enabled);
-  continue_->setStyleSheet(
-      QStringLiteral("QPushButton{color:white;border:none;border-radius:16px;background:qlineargradient(x1:0,y1:0,x2:1,y2:0,"
-                     "stop:0 #1769cc,stop:1 #3d8bfd)}QPushButton:disabled{background:%1;color:%2}")
-          .arg(core::AppColorsX::col(this).divider.name(), core::AppColorsX::col(this).textMuted.name()));
+  continue_->setBusy(saving_);
+  if (enabled)
+    continue_->setOnPressed([this] { platform::async::detach(confirmAndContinue()); });
+  else
+    continue_->setOnPressed({});
 }
 
 Task<void> TrustDisclaimerScreen::checkAccount() {
@@ -202,8 +204,8 @@ Task<void> TrustDisclaimerScreen::checkAccount() {
     Task<QSet<QString>> fetching = dismissals.fetch(user->uid);
     const QSet<QString> keys = co_await fetching;
     if (!alive) co_return;
-    if (keys.contains(QStringLiteral("consent")) && !prefs->getBool(QStringLiteral("analytics_consent_v1")).value_or(false) &&
-        backend->grantConsent) {
+    if (keys.contains(QStringLiteral("consent")) &&
+        !prefs->getBool(QStringLiteral("analytics_consent_v1")).value_or(false) && backend->grantConsent) {
       Task<void> granting = backend->grantConsent();
       co_await granting;
       if (!alive) co_return;

@@ -12,6 +12,10 @@ class QLabel;
 class QPushButton;
 class QScrollArea;
 
+namespace dorv::core {
+class GradientButton;
+}
+
 namespace dorv::auth {
 
 class TrustDisclaimerScreen final : public platform::state::ConsumerWidget {
@@ -46,7 +50,7 @@ class TrustDisclaimerScreen final : public platform::state::ConsumerWidget {
   QPushButton* ageLink_;
   QPushButton* privacyLink_;
   QCheckBox* dontShow_;
-  QPushButton* continue_;
+  core::GradientButton* continue_;
   platform::async::LifetimeGuard lifetime_;
 };
 

@@ -106,6 +106,7 @@ AppNavRail::AppNavRail(QWidget* parent) : ConsumerWidget(parent) {
   footerSlot_ = new QVBoxLayout;
   footerSlot_->setContentsMargins(0, 0, 0, 0);
   layout->addLayout(footerSlot_);
+  setFooter(new core::BackToSiteButton);
 
   lit_ = new LitNavBuilder(kHomeTab, [this](int lit) { applyLit(lit); }, this);
 }

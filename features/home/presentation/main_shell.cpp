@@ -22,6 +22,7 @@
 #include "platform/router/pop_scope.h"
 #include "platform/router/router.h"
 #include "platform/state/async_value.h"
+#include "platform/state/provider_scope.h"
 #include "platform/ui/animation_driver.h"
 #include "platform/ui/overlay_layer.h"
 
@@ -55,8 +56,7 @@ bool publishedBy(const std::optional<ShellNav>& nav, quint64 id) {
 }
 
 bool isBackRequest(QEvent* event) {
-  if (event->type() == QEvent::MouseButtonPress)
-    return static_cast<QMouseEvent*>(event)->button() == Qt::BackButton;
+  if (event->type() == QEvent::MouseButtonPress) return static_cast<QMouseEvent*>(event)->button() == Qt::BackButton;
   if (event->type() == QEvent::KeyPress) return static_cast<QKeyEvent*>(event)->key() == Qt::Key_Back;
   return false;
 }
@@ -155,16 +155,17 @@ void MainShell::start(platform::state::WidgetRef& ref) {
 
   // The banner is for a friendship made while the shell runs: not for the notice of the first
   // load, and not twice for one notice time.
-  ref.listen(friendNoticeProvider, [this, alive, services](const FriendNoticeValue* previous, const FriendNoticeValue& next) {
-    if (!alive) return;
-    const auto* value = next.valueOrNull();
-    if (!value || !value->has_value()) return;
-    if (!previous || !previous->hasValue()) return;
-    const auto* before = previous->valueOrNull();
-    const std::optional<QDateTime> previousAt = before && before->has_value() ? (*before)->at : std::nullopt;
-    const FriendNotice& notice = **value;
-    if (notice.at != previousAt) services->showFriendsToast(this, notice.name, notice.photoUrl);
-  });
+  ref.listen(friendNoticeProvider,
+             [this, alive, services](const FriendNoticeValue* previous, const FriendNoticeValue& next) {
+               if (!alive) return;
+               const auto* value = next.valueOrNull();
+               if (!value || !value->has_value()) return;
+               if (!previous || !previous->hasValue()) return;
+               const auto* before = previous->valueOrNull();
+               const std::optional<QDateTime> previousAt = before && before->has_value() ? (*before)->at : std::nullopt;
+               const FriendNotice& notice = **value;
+               if (notice.at != previousAt) services->showFriendsToast(this, notice.name, notice.photoUrl);
+             });
 }
 
 void MainShell::trackTab(int index) {
@@ -179,24 +180,40 @@ void MainShell::trackTab(int index) {
   tabFade_->start(kFadeFrom, 1.0, kFadeMs, QEasingCurve::OutQuad);
 }
 
+void MainShell::showEvent(QShowEvent* event) {
+  // Published when first shown, before the first frame is painted (the first refresh may come
+  // later), so that the desktop frame shows the rail in that frame and the page never jumps.
+  if (!published_) {
+    if (!container_) container_ = platform::state::ContainerHandle(platform::state::ProviderScope::containerOf(this));
+    const int index = shell_->currentIndex();
+    if (index >= 0) publishNow(index);
+  }
+  ConsumerWidget::showEvent(event);
+}
+
 void MainShell::publish(int index) {
   if (index < 0) return;
+  // Later publications wait for the frame that shows the new tab.
   platform::async::frameHooks().addPostFrameCallback([this, alive = lifetime_.token(), index] {
-    if (!alive || !container_) return;
-    auto& container = *container_.get();
-    const quint64 id = id_;
-    auto& nav = container.notifier(shellNavProvider);
-    const auto& current = nav.state();
-    if (!current || current->currentIndex != index || !publishedBy(current, id)) {
-      // A ShellNav counts as equal to another of the same tab; withdrawing first makes sure this
-      // shell's switch replaces a departed shell's, without telling anyone of a change of tab.
-      if (current && current->currentIndex == index) nav.publish(std::nullopt);
-      nav.publish(ShellNav{index, ShellTabSwitch{this, lifetime_.token(), id}});
-      published_ = true;
-    }
-    if (index == kMeetupsTab && container.read(unseenInvitesCountProvider) > 0)
-      container.notifier(invitesSeenAtProvider).markSeen();
+    if (alive) publishNow(index);
   });
+}
+
+void MainShell::publishNow(int index) {
+  if (!container_) return;
+  auto& container = *container_.get();
+  const quint64 id = id_;
+  auto& nav = container.notifier(shellNavProvider);
+  const auto& current = nav.state();
+  if (!current || current->currentIndex != index || !publishedBy(current, id)) {
+    // A ShellNav counts as equal to another of the same tab; withdrawing first makes sure this
+    // shell's switch replaces a departed shell's, without telling anyone of a change of tab.
+    if (current && current->currentIndex == index) nav.publish(std::nullopt);
+    nav.publish(ShellNav{index, ShellTabSwitch{this, lifetime_.token(), id}});
+    published_ = true;
+  }
+  if (index == kMeetupsTab && container.read(unseenInvitesCountProvider) > 0)
+    container.notifier(invitesSeenAtProvider).markSeen();
 }
 
 void MainShell::onTabTap(int index) {

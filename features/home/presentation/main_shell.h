@@ -50,12 +50,14 @@ class MainShell final : public platform::state::ConsumerWidget {
 
  protected:
   void refresh(platform::state::WidgetRef& ref) override;
+  void showEvent(QShowEvent* event) override;
   bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
   void start(platform::state::WidgetRef& ref);
   void trackTab(int index);
   void publish(int index);
+  void publishNow(int index);
   void onBack();
   void switchBranch(int index, bool initialLocation);
   void askToLeave();

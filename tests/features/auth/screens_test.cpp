@@ -3,6 +3,8 @@
 // agreement and the account's earlier dismissals; rendered in both themes.
 #include <gtest/gtest.h>
 
+#include <QAbstractButton>
+
 #include <QCheckBox>
 #include <QLabel>
 #include <QPushButton>
@@ -226,7 +228,7 @@ TEST_F(ScreensTest, TheDisclaimerNeedsTheAgreementAndGrantsConsent) {
   prefs_.setBool("trust_disclaimer_pending", true);
   auto* screen = show<TrustDisclaimerScreen>();
   ASSERT_TRUE(processEventsUntil([&] { return !screen->checking(); }, 5000));
-  auto* proceed = screen->findChild<QPushButton*>("trustDisclaimerContinue");
+  auto* proceed = screen->findChild<QAbstractButton*>("trustDisclaimerContinue");
   EXPECT_FALSE(proceed->isEnabled());
   screen->findChild<QCheckBox*>("trustDontShowAgain")->setChecked(true);
   EXPECT_FALSE(proceed->isEnabled());

@@ -4,6 +4,8 @@
 // disclaimer and then home.
 #include <gtest/gtest.h>
 
+#include <QAbstractButton>
+
 #include <QCheckBox>
 #include <QFile>
 #include <QJsonArray>
@@ -158,7 +160,7 @@ TEST(SignInEndToEndTest, GoogleThroughTheRelayPageLandsOnTheTrustDisclaimerThenH
   EXPECT_TRUE(counters->value->exists());
 
   auto* disclaimer = visible<TrustDisclaimerScreen>(&root);
-  auto* proceed = disclaimer->findChild<QPushButton*>("trustDisclaimerContinue");
+  auto* proceed = disclaimer->findChild<QAbstractButton*>("trustDisclaimerContinue");
   EXPECT_FALSE(proceed->isEnabled());
   disclaimer->findChild<QCheckBox*>("trustDisclaimerAgree")->setChecked(true);
   EXPECT_TRUE(proceed->isEnabled());

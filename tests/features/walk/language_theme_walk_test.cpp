@@ -19,6 +19,7 @@
 #include <QTextDocument>
 
 #include <cmath>
+#include <optional>
 
 #include "app/register_program.h"
 #include "core/app/dorv_app.h"
@@ -31,6 +32,7 @@
 #include "core/session/session_root.h"
 #include "core/theme/app_theme.h"
 #include "core/theme/theme_mode_provider.h"
+#include "core/widgets/adaptive.h"
 #include "core/utils/web_links.h"
 #include "l10n/app_localizations_delegate.h"
 #include "platform/async/task.h"
@@ -144,7 +146,8 @@ class WalkTest : public auth::test::AccountsTest {
 // The session root with the application root, the language and theme stored as the user chose,
 // following the fixture's sign-in state.
 struct App {
-  App(WalkTest& test, const WalkLocation& at, const QString& language, bool dark, std::function<void()> settleAll)
+  App(WalkTest& test, const WalkLocation& at, const QString& language, bool dark, std::function<void()> settleAll,
+      int width = 420)
       : store([&] {
           MemoryPreferencesStore::Values values = at.prefs;
           values["app_locale"] = language;
@@ -162,7 +165,7 @@ struct App {
     options.lifecycle = &lifecycle;
     options.child = [] { return new core::DorvApp; };
     root = std::make_unique<core::SessionRoot>(std::move(options));
-    root->resize(420, 760);
+    root->resize(width, 760);
     root->show();
     settle();
     router()->go(QString::fromUtf8(at.location));
@@ -188,9 +191,9 @@ int checkShownTexts(QWidget* root, const QString& language, const std::string& w
   // DORV_WALK_PICTURES=1 writes every step of the walk to the test output folder, for a person to
   // look at (overflow, cut texts, colours).
   if (qEnvironmentVariableIsSet("DORV_WALK_PICTURES"))
-    ::dorv::test::renderToPng(root, QStringLiteral("walk_") + QString::fromStdString(where).replace(
-                                                               QRegularExpression(QStringLiteral("[^A-Za-z0-9]+")),
-                                                               QStringLiteral("_")));
+    ::dorv::test::renderToPng(
+        root, QStringLiteral("walk_") + QString::fromStdString(where).replace(
+                                            QRegularExpression(QStringLiteral("[^A-Za-z0-9]+")), QStringLiteral("_")));
   static const QHash<QString, QStringList> byText = keysByText();
   const Texts& texts = catalogueTexts();
   return ::dorv::test::expectLegibleTexts(root, where, [&](const ::dorv::test::ShownText& shown) {
@@ -224,8 +227,8 @@ TEST_F(WalkTest, EveryLocationSpeaksTheLanguageAndReadsInBothThemes) {
     if (signedIn) {
       signInAs(QStringLiteral("Ada Horváth"), QStringLiteral("ada@example.com"));
       // Another climber, so that the users list shows a tile.
-      serverWrite({platform::docdb::Write::set(
-          "users/B", platform::docdb::Map{{"uid", "B"}, {"displayName", "Bea Nováková"}})});
+      serverWrite({platform::docdb::Write::set("users/B",
+                                               platform::docdb::Map{{"uid", "B"}, {"displayName", "Bea Nováková"}})});
     }
     for (std::size_t i = 0; i < languages.size(); ++i) {
       const QString language = languages[i].locale.languageCode();
@@ -290,7 +293,93 @@ TEST_F(WalkTest, LanguageAndThemeChangeReachAnOpenPageAndKeepTypedText) {
   EXPECT_EQ(app.root->findChild<QLineEdit*>(QStringLiteral("openLinkField")), field) << "the dialog was not rebuilt";
   EXPECT_EQ(QApplication::palette().color(QPalette::Base), core::AppColors::dark().card)
       << "native fields in the dark theme";
-  checkShownTexts(app.root.get(), QStringLiteral("ru"), "the open-link dialog over /no-such-page, switched to ru, dark");
+  checkShownTexts(app.root.get(), QStringLiteral("ru"),
+                  "the open-link dialog over /no-such-page, switched to ru, dark");
+}
+
+// The leave question over the main shell dims the whole window, bottom bar and rail included, and
+// the page behind it stays drawn under the scrim, at both widths.
+TEST_F(WalkTest, TheLeaveQuestionDimsTheWholeShellOverThePage) {
+  platform::ui::ManualAnimationClock clock(false);
+  signInAs(QStringLiteral("Ada Horváth"), QStringLiteral("ada@example.com"));
+  for (const int width : {800, 1360}) {
+    const WalkLocation at{"/home", true, {{"onboarding_seen", true}, {"analytics_consent_v1", true}}};
+    App app(*this, at, QStringLiteral("sk"), false, [this] { settleAll(); });
+    app.root->resize(width, 760);
+    clock.advance(400);
+    settleAll();
+    const QImage before = app.root->grab().toImage();
+    QTest::keyClick(app.root->window(), Qt::Key_Back);
+    clock.advance(400);
+    settleAll();
+    QLabel* title = nullptr;
+    for (QLabel* label : app.root->window()->findChildren<QLabel*>())
+      if (label->isVisible() &&
+          label->text() == l10n::lookupAppLocalizations(l10n::Locale::fromSubtags("sk"))->shellLeaveTitle())
+        title = label;
+    ASSERT_NE(title, nullptr) << "the leave question is open at " << width;
+    const QImage after = app.root->grab().toImage();
+    // Outside the dialog every pixel is the one before it, darkened by the scrim.
+    const QRect dialog(title->parentWidget()->mapTo(app.root.get(), QPoint(0, 0)), title->parentWidget()->size());
+    double error = 0;
+    int samples = 0;
+    bool barDimmed = true;
+    for (int y = 2; y < before.height() - 2; y += 7)
+      for (int x = 2; x < before.width() - 2; x += 7) {
+        if (dialog.adjusted(-40, -40, 40, 40).contains(x, y)) continue;
+        const QColor b = before.pixelColor(x, y), a = after.pixelColor(x, y);
+        const double keep = 1.0 - 115.0 / 255.0;
+        error += std::abs(a.red() - b.red() * keep) + std::abs(a.green() - b.green() * keep) +
+                 std::abs(a.blue() - b.blue() * keep);
+        ++samples;
+        if (y > before.height() - 30 && a.lightness() >= b.lightness() && b.lightness() > 40) barDimmed = false;
+      }
+    ASSERT_GT(samples, 100);
+    EXPECT_LT(error / samples, 12.0) << "the page behind the question is not the page before it, dimmed, at " << width;
+    EXPECT_TRUE(barDimmed) << "the scrim leaves the bottom of the window undimmed at " << width;
+  }
+}
+
+// Records where the main shell stands when it is painted for the first time.
+class FirstShellPaint final : public QObject {
+ public:
+  FirstShellPaint() { qApp->installEventFilter(this); }
+  ~FirstShellPaint() override { qApp->removeEventFilter(this); }
+  std::optional<int> x;  // the shell's left edge in its window at its first paint
+  bool railShown = false;
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (!x && event->type() == QEvent::Paint && watched->objectName() == QLatin1String("mainShell")) {
+      auto* shell = static_cast<QWidget*>(watched);
+      x = shell->mapTo(shell->window(), QPoint(0, 0)).x();
+      auto* rail = shell->window()->findChild<QWidget*>(QStringLiteral("appNavRail"));
+      railShown = rail && rail->isVisible() && rail->width() > 0;
+    }
+    return false;
+  }
+};
+
+// A signed-in start in a wide window: the shell's first frame already stands beside the rail, so
+// the page never jumps sideways, and the rail keeps the back-to-site place at its foot.
+TEST_F(WalkTest, ASignedInStartHasTheRailInTheShellsFirstFrame) {
+  platform::ui::ManualAnimationClock clock(false);
+  signInAs(QStringLiteral("Ada Horváth"), QStringLiteral("ada@example.com"));
+  FirstShellPaint first;
+  const WalkLocation at{"/home", true, {{"onboarding_seen", true}, {"analytics_consent_v1", true}}};
+  App app(
+      *this, at, QStringLiteral("sk"), false, [this] { settleAll(); }, 1360);
+  ASSERT_TRUE(first.x.has_value()) << "the shell was never painted";
+  EXPECT_TRUE(first.railShown);
+  EXPECT_EQ(*first.x, core::WebFrame::kRailWidth);
+  auto* footer = app.root->findChild<QWidget*>(QStringLiteral("backToSiteButton"));
+  ASSERT_NE(footer, nullptr);
+  auto* rail = app.root->findChild<QWidget*>(QStringLiteral("appNavRail"));
+  auto* items = rail->findChild<QWidget*>(QStringLiteral("railScroll"));
+  ASSERT_NE(items, nullptr);
+  const int top = footer->mapTo(rail, QPoint(0, 0)).y();
+  EXPECT_GE(top, items->mapTo(rail, QPoint(0, 0)).y() + items->height()) << "below the rail's items";
+  EXPECT_LE(rail->height() - (top + footer->height()), 16) << "at the rail's foot";
 }
 
 }  // namespace

@@ -248,6 +248,21 @@ TEST(NoteHostTest, TimedNotesActionNotesAndNotesOfClosedPages) {
   EXPECT_FALSE(host->isShowing());
 }
 
+TEST(NoteHostTest, ANoteStandsAboveAnOpenSheetAndNeverCoversItsButtons) {
+  ManualAnimationClock clock;
+  Window window;
+  auto* send = new QPushButton(QStringLiteral("Send"));
+  auto* sheet = new ModalSheet(&window.widget, column({"Why do you report this?"}, send));
+  clock.advance(ModalSheet::kDurationMs + 20);
+  NoteHost* host = NoteHost::of(&window.widget);
+  host->show({.text = "Sending failed", .durationMs = 4000});
+  clock.advance(NoteHost::kDurationMs + 20);
+  const QRect button(send->mapTo(&window.widget, QPoint(0, 0)), send->size());
+  EXPECT_FALSE(host->geometry().intersects(button)) << "the note covers the sheet's button";
+  EXPECT_LE(host->geometry().bottom(), sheet->panel()->mapTo(&window.widget, QPoint(0, 0)).y());
+  EXPECT_TRUE(host->isVisible());
+}
+
 TEST(PopupMenuTest, EntriesRunTheirActions) {
   QWidget w;
   w.show();
