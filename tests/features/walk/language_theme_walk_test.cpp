@@ -224,21 +224,31 @@ TEST_F(WalkTest, EveryLocationSpeaksTheLanguageAndReadsInBothThemes) {
   const std::vector<core::SupportedLocale>& languages = core::supportedAppLocales();
   int checked = 0;
   for (const bool signedIn : {false, true}) {
+    QString uid;
     if (signedIn) {
-      signInAs(QStringLiteral("Ada Horváth"), QStringLiteral("ada@example.com"));
+      uid = signInAs(QStringLiteral("Ada Horváth"), QStringLiteral("ada@example.com"));
       // Another climber, so that the users list shows a tile.
       serverWrite({platform::docdb::Write::set("users/B",
-                                               platform::docdb::Map{{"uid", "B"}, {"displayName", "Bea Nováková"}})});
+                                               platform::docdb::Map{{"uid", "B"}, {"displayName", "Bea 🧗‍♀️ Nováková 👩‍👩‍👧"}})});
     }
     for (std::size_t i = 0; i < languages.size(); ++i) {
       const QString language = languages[i].locale.languageCode();
       const QString next = languages[(i + 1) % languages.size()].locale.languageCode();
       for (const WalkLocation& at : walkLocations()) {
         if (at.signedIn != signedIn) continue;
+        if (signedIn) {
+          // The account keeps the look chosen last (it follows the user to other devices): each
+          // step starts from the light one, there and on this device.
+          serverWrite({platform::docdb::Write::setMerge(
+              QStringLiteral("userPrefs/") + uid,
+              platform::docdb::Map{{"display", platform::docdb::Map{{"theme", "light"}}}})});
+          settleAll();
+        }
         App app(*this, at, language, false, [this] { settleAll(); });
         const std::string where = std::string(at.location) + " in " + language.toStdString();
         ASSERT_NE(app.app(), nullptr) << where;
         finishBlend();
+        EXPECT_FALSE(core::AppTheme::current().dark) << where << " starts in the light theme";
         checked += checkShownTexts(app.root.get(), language, where + ", light");
 
         platform::state::ProviderContainer& container = app.root->container();
