@@ -8,6 +8,7 @@
 #include "core/backend/backend_client.h"
 #include "platform/backend/accounts/account_service.h"
 #include "platform/backend/backend_registry.h"
+#include "platform/backend/files/file_service.h"
 #include "platform/backend/server_store.h"
 #include "platform/backend/transport/in_process_server.h"
 #include "platform/backend/transport/in_process_transport.h"
@@ -28,6 +29,8 @@ struct ProgramDocuments {
   std::unique_ptr<docdb::Database> db;
   std::unique_ptr<storage::Storage> storage;
   ~ProgramDocuments() {
+    // The file service outlives the store: its rules stop reading documents first.
+    if (BackendClient* client = BackendClient::instance()) client->services().files().setDocumentAccess({});
     storage.reset();
     db.reset();
     tokens.reset();
@@ -64,6 +67,8 @@ std::optional<ProgramBackend> openProgramBackend(const QString& dataDirectory) {
             return std::nullopt;
           }
         });
+    // Storage rules read documents on the server's thread, where the store lives.
+    client->services().files().setDocumentAccess(documents->server->documentAccess());
     documents->transport = std::make_unique<backend::InProcessTransport>(*documents->server);
     documents->tokens = std::make_unique<AuthTokenSource>(client->auth());
     docdb::DatabaseSettings settings;

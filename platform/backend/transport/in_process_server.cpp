@@ -233,6 +233,35 @@ void InProcessServer::post(std::function<void(ServerStore&)> fn) {
   QMetaObject::invokeMethod(d_->context.get(), std::move(run), Qt::QueuedConnection);
 }
 
+void InProcessServer::runAndWait(const std::function<void(ServerStore&)>& fn) {
+  Impl* d = d_.get();
+  if (!d->thread || QThread::currentThread() == d->thread.get()) {
+    fn(*d->store);
+    return;
+  }
+  std::exception_ptr error;
+  QMetaObject::invokeMethod(
+      d->context.get(),
+      [d, &fn, &error] {
+        try {
+          fn(*d->store);
+        } catch (...) {
+          error = std::current_exception();
+        }
+      },
+      Qt::BlockingQueuedConnection);
+  if (error) std::rethrow_exception(error);
+}
+
+files::DocumentAccess InProcessServer::documentAccess() {
+  return [this](const std::function<void(RuleLookups&)>& judge) {
+    runAndWait([&judge](ServerStore& store) {
+      RuleLookups lookups = store.lookups();
+      judge(lookups);
+    });
+  };
+}
+
 Caller InProcessServer::authenticate(const QString& idToken) const {
   if (idToken.isEmpty()) return Caller::anonymous();
   std::optional<Caller> caller = d_->verifier ? d_->verifier(idToken) : std::nullopt;
