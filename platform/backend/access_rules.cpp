@@ -24,7 +24,7 @@ QString parentCollection(const QString& documentPath) {
 
 }  // namespace
 
-std::optional<Document> ReadRequest::get(const QString& documentPath) const {
+const std::optional<Document>& ReadRequest::get(const QString& documentPath) const {
   if (!lookups) throw std::logic_error("this read rule needs other documents, but none can be read here");
   return lookups->get(documentPath);
 }

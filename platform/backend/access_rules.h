@@ -32,8 +32,9 @@ struct ReadRequest {
   Timestamp time;
   RuleLookups* lookups = nullptr;  // the request's reads of other documents; none: a rule that asks refuses
 
-  // Another document of the store as it is now, none when it does not exist; read once per request.
-  std::optional<Document> get(const QString& documentPath) const;
+  // Another document of the store as it is now, none when it does not exist; read once per request
+  // and valid for the length of it.
+  const std::optional<Document>& get(const QString& documentPath) const;
 };
 
 enum class WriteOp { Create, Update, Delete };

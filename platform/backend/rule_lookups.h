@@ -7,12 +7,13 @@
 // serves one request on the store's thread.
 #pragma once
 
-#include <QHash>
+#include <QHashFunctions>
+#include <QList>
 #include <QSet>
 #include <QString>
 #include <functional>
 #include <optional>
-#include <utility>
+#include <unordered_map>
 
 #include "platform/docdb/document.h"
 
@@ -25,20 +26,29 @@ class RuleLookups {
 
   explicit RuleLookups(Loader loader) : loader_(std::move(loader)) {}
 
-  // The document at a path (none when it does not exist); "invalid-argument" for a path that
-  // names no document, which makes the asking rule refuse.
-  std::optional<docdb::Document> get(const QString& documentPath);
+  // The document at a path (none when it does not exist), valid while this object lives;
+  // "invalid-argument" for a path that names no document, which makes the asking rule refuse.
+  const std::optional<docdb::Document>& get(const QString& documentPath);
 
   // The paths looked up since the last call, for a watch that judges with a lookup cache shared
   // by all the watches of one change.
-  QSet<QString> takeTouched() { return std::exchange(touched_, {}); }
+  QSet<QString> takeTouched();
   // How many documents were read from the store (a path asked again is not read again).
   qint64 loads() const { return loads_; }
 
  private:
+  struct Entry {
+    std::optional<docdb::Document> document;
+    quint64 touchedIn = 0;  // the round of takeTouched() that last saw it asked for
+  };
+  struct Hash {
+    size_t operator()(const QString& s) const noexcept { return qHash(s); }
+  };
   Loader loader_;
-  QHash<QString, std::optional<docdb::Document>> documents_;
-  QSet<QString> touched_;
+  // Node-based, so that the references get() hands out survive later lookups.
+  std::unordered_map<QString, Entry, Hash> documents_;
+  QList<QString> touched_;
+  quint64 round_ = 1;
   qint64 loads_ = 0;
 };
 

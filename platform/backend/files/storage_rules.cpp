@@ -9,7 +9,7 @@ bool mayRead(const RequestUid& uid, const QString& path) {
   return uid.has_value() && !uid->isEmpty() && !path.isNull();
 }
 
-std::optional<docdb::Document> StorageRequest::get(const QString& documentPath) const {
+const std::optional<docdb::Document>& StorageRequest::get(const QString& documentPath) const {
   if (!documents) throw std::logic_error("this storage rule needs documents, but none can be read here");
   return documents->get(documentPath);
 }

@@ -40,7 +40,7 @@ struct StorageRequest {
   RuleLookups* documents = nullptr;  // none: a rule that reads a document refuses
 
   // A document of the database as it is now (none when it does not exist), read once per request.
-  std::optional<docdb::Document> get(const QString& documentPath) const;
+  const std::optional<docdb::Document>& get(const QString& documentPath) const;
   // The caller uploaded the object now at the path.
   bool isUploader() const { return uploader && !uploader->isEmpty() && *uploader == uid; }
 };
