@@ -29,8 +29,6 @@ struct ProgramDocuments {
   std::unique_ptr<docdb::Database> db;
   std::unique_ptr<storage::Storage> storage;
   ~ProgramDocuments() {
-    // The file service outlives the store: its rules stop reading documents first.
-    if (BackendClient* client = BackendClient::instance()) client->services().files().setDocumentAccess({});
     storage.reset();
     db.reset();
     tokens.reset();
@@ -67,7 +65,8 @@ std::optional<ProgramBackend> openProgramBackend(const QString& dataDirectory) {
             return std::nullopt;
           }
         });
-    // Storage rules read documents on the server's thread, where the store lives.
+    // Storage rules read documents on the server's thread, where the store lives; once the
+    // server is gone they read none.
     client->services().files().setDocumentAccess(documents->server->documentAccess());
     documents->transport = std::make_unique<backend::InProcessTransport>(*documents->server);
     documents->tokens = std::make_unique<AuthTokenSource>(client->auth());

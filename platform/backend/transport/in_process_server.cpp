@@ -33,6 +33,8 @@ bool isLimited(const Watch& w) { return w.target.query && w.target.query->limitC
 
 struct InProcessServer::Impl {
   std::unique_ptr<ServerStore> store;
+  // Expires when the server goes, so that a document access handed out earlier reads nothing.
+  std::shared_ptr<int> alive = std::make_shared<int>(0);
   Verifier verifier;
   std::unique_ptr<QThread> thread;
   std::unique_ptr<QObject> context;  // lives on the server's thread
@@ -206,6 +208,7 @@ InProcessServer::InProcessServer(std::unique_ptr<ServerStore> store, Verifier ve
 }
 
 InProcessServer::~InProcessServer() {
+  d_->alive.reset();
   if (d_->thread) {
     QThread* thread = d_->thread.get();
     QMetaObject::invokeMethod(d_->context.get(), [thread] { thread->quit(); }, Qt::QueuedConnection);
@@ -254,7 +257,16 @@ void InProcessServer::runAndWait(const std::function<void(ServerStore&)>& fn) {
 }
 
 files::DocumentAccess InProcessServer::documentAccess() {
-  return [this](const std::function<void(RuleLookups&)>& judge) {
+  // The file service calls it on the thread that owns the server, which is also where the server
+  // is destroyed: the check cannot race with the destruction.
+  return [this, alive = std::weak_ptr<int>(d_->alive)](const std::function<void(RuleLookups&)>& judge) {
+    if (alive.expired()) {
+      RuleLookups none([](const QString&) -> std::optional<Document> {
+        throwError(ErrorCode::Unavailable, QStringLiteral("The document store is closed"));
+      });
+      judge(none);
+      return;
+    }
     runAndWait([&judge](ServerStore& store) {
       RuleLookups lookups = store.lookups();
       judge(lookups);

@@ -42,7 +42,8 @@ class InProcessServer {
   // rules reading documents); fn must never wait for the calling thread. Its exception is rethrown.
   void runAndWait(const std::function<void(ServerStore&)>& fn);
   // The file service's way to the store's documents for its storage rules: each judgement runs on
-  // the server's thread (runAndWait) with a lookup cache of its own. Valid while the server lives.
+  // the server's thread (runAndWait) with a lookup cache of its own. Once the server is gone, a
+  // rule that reads a document refuses. Called on the thread that owns the server.
   files::DocumentAccess documentAccess();
 
   // The requests of a transport; they run on the server's thread (inside post()).

@@ -250,10 +250,16 @@ TEST_F(FileServiceTest, StorageRulesReadDocumentsOnTheStoresThread) {
   EXPECT_FALSE(ruleThreads.contains(QThread::currentThread())) << "no rule touched the store from this thread";
   EXPECT_EQ(ruleThreads.size(), 1) << "all of them ran on the server's thread";
 
-  // Without document access, a rule that needs a document refuses.
-  files.setDocumentAccess({});
+  // Without document access, or with the access of a server that is gone, a rule that needs a
+  // document refuses.
   put(files, other.token, "walls/w1/gallery/2.jpg", "X");
+  files.setDocumentAccess({});
   expectCode([&] { files.remove(creator.token, "bucket", "walls/w1/gallery/2.jpg"); }, "unauthorized");
+  auto gone = std::make_unique<InProcessServer>(std::make_unique<ServerStore>(dir_.filePath("gone.db")), nullptr);
+  files.setDocumentAccess(gone->documentAccess());
+  gone.reset();
+  expectCode([&] { files.remove(creator.token, "bucket", "walls/w1/gallery/2.jpg"); }, "unauthorized");
+  files.remove(other.token, "bucket", "walls/w1/gallery/2.jpg");
 }
 
 }  // namespace
