@@ -197,7 +197,8 @@ qint64 ServerStore::count(const Caller& caller, const Query& query) {
   const std::optional<int> table = d_->tables.table(query.collectionId());
   if (!table) return 0;
   const Timestamp time = d_->serverNow();
-  // Deciding whether the whole collection is readable looks nothing up.
+  // Only the whole-collection answer is asked of this judge, which looks nothing up: documents are
+  // judged one by one in runQuery().
   RuleLookups lookups = d_->lookups();
   ReadJudge judge(d_->rules, caller, time, lookups);
   const bool whole = !query.isCollectionGroup() && judge.wholeCollection(query.collectionPath());

@@ -53,6 +53,7 @@ struct InProcessServer::Impl {
   }
 
   void process(const ChangeBatch& batch) {
+    if (watches.empty()) return;
     std::vector<quint64> ended;
     QSet<QString> changed;
     for (const DocumentChange& c : batch.changes) changed.insert(c.path);
