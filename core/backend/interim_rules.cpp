@@ -23,7 +23,11 @@ void allowOwnedBy(backend::AccessRules& rules, const QString& collection, const 
   });
 }
 
-bool anySignedInWriter(const QString&, const QStringList& segments) { return segments.size() >= 3; }
+// Until their features judge ownership: a new object below a folder of the top folder by any
+// signed-in user, an existing one replaced or deleted only by its uploader.
+bool newObjectOrItsUploader(const backend::files::StorageRequest& r) {
+  return r.segments.size() >= 3 && (!r.uploader || r.isUploader());
+}
 
 }  // namespace
 
@@ -58,10 +62,11 @@ void addInterimStorageRules(backend::files::StorageRules& rules) {
   rules.allowWrite(QStringLiteral("invites"), backend::files::StorageRules::ownFolder());
   // community (feedback): feedback photos below feedback/{uid}/.
   rules.allowWrite(QStringLiteral("feedback"), backend::files::StorageRules::ownFolder());
-  // walls: wall, route and template photos, by any signed-in user until ownership is checked.
-  rules.allowWrite(QStringLiteral("walls"), &anySignedInWriter);
-  // competitions: competition images, by any signed-in user until ownership is checked.
-  rules.allowWrite(QStringLiteral("competitions"), &anySignedInWriter);
+  // walls: wall, route and template photos, uploaded by any signed-in user, replaced and deleted
+  // by their uploader, until the walls feature's rules judge the wall's owner.
+  rules.allowWrite(QStringLiteral("walls"), &newObjectOrItsUploader);
+  // competitions: competition images, the same until the competitions feature's rules.
+  rules.allowWrite(QStringLiteral("competitions"), &newObjectOrItsUploader);
 }
 
 }  // namespace dorv::core

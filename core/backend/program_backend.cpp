@@ -8,6 +8,7 @@
 #include "core/backend/backend_client.h"
 #include "platform/backend/accounts/account_service.h"
 #include "platform/backend/backend_registry.h"
+#include "platform/backend/files/file_service.h"
 #include "platform/backend/server_store.h"
 #include "platform/backend/transport/in_process_server.h"
 #include "platform/backend/transport/in_process_transport.h"
@@ -64,6 +65,9 @@ std::optional<ProgramBackend> openProgramBackend(const QString& dataDirectory) {
             return std::nullopt;
           }
         });
+    // Storage rules read documents on the server's thread, where the store lives; once the
+    // server is gone they read none.
+    client->services().files().setDocumentAccess(documents->server->documentAccess());
     documents->transport = std::make_unique<backend::InProcessTransport>(*documents->server);
     documents->tokens = std::make_unique<AuthTokenSource>(client->auth());
     docdb::DatabaseSettings settings;

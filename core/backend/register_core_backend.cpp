@@ -2,6 +2,7 @@
 
 #include "core/backend/data_services_rules.h"
 #include "core/backend/interim_rules.h"
+#include "core/backend/short_link_rules.h"
 #include "platform/backend/backend_registry.h"
 
 namespace dorv::core {
@@ -9,6 +10,7 @@ namespace dorv::core {
 void registerCoreBackend() {
   using platform::backend::BackendRegistry;
   BackendRegistry::add(QStringLiteral("dataServices"), {&addDataServicesRules, {}, {}});
+  BackendRegistry::add(QStringLiteral("shortLinks"), {&addShortLinkRules, {}, {}});
   BackendRegistry::add(QStringLiteral("interim"), {&addInterimAccessRules, {}, &addInterimStorageRules});
 }
 

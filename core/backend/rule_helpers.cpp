@@ -3,13 +3,33 @@
 namespace dorv::core {
 
 using platform::backend::AccessRules;
+using platform::backend::BatchWrite;
 using platform::backend::Caller;
 using platform::backend::PathParams;
+using platform::backend::PathPattern;
+using platform::backend::ReadRequest;
 using platform::backend::WriteOp;
 using platform::backend::WriteRequest;
 using platform::docdb::Document;
 using platform::docdb::Value;
 using platform::docdb::ValueType;
+
+namespace {
+
+QString rolePath(const Caller& caller) { return QStringLiteral("roles/") + caller.uid; }
+
+bool grantsAdministrator(const std::optional<Document>& role) {
+  return role && role->data.value(QStringLiteral("role")) == Value(QStringLiteral("admin"));
+}
+
+qsizetype creationsMatching(const WriteRequest& r, const PathPattern& pattern) {
+  qsizetype count = 0;
+  for (const BatchWrite* w : r.batchWritesTo(pattern))
+    if (w->op == WriteOp::Create) ++count;
+  return count;
+}
+
+}  // namespace
 
 bool isSignedIn(const Caller& caller, const PathParams&) { return caller.signedIn(); }
 
@@ -21,22 +41,30 @@ bool isServerTime(const Value& value, platform::docdb::Timestamp time) {
   return value.type() == ValueType::Timestamp && value.toTimestamp() == time;
 }
 
+bool readerIsAdministrator(const ReadRequest& r) {
+  return r.caller.signedIn() && grantsAdministrator(r.get(rolePath(r.caller)));
+}
+
 bool isAdministrator(const WriteRequest& r) {
-  if (!r.caller.signedIn()) return false;
-  const std::optional<Document> role = r.getBefore(QStringLiteral("roles/") + r.caller.uid);
-  return role && role->data.value(QStringLiteral("role")) == Value(QStringLiteral("admin"));
+  return r.caller.signedIn() && grantsAdministrator(r.getBefore(rolePath(r.caller)));
+}
+
+qsizetype creationsInBatch(const WriteRequest& r, const QString& documentPattern) {
+  return creationsMatching(r, PathPattern(documentPattern));
 }
 
 AccessRules::WriteRule requireRateLimitStamp(const QString& action, AccessRules::WriteRule rule) {
   return [action, rule = std::move(rule)](const WriteRequest& r) {
     if (r.op == WriteOp::Create) {
-      if (!r.caller.signedIn()) return false;
+      if (!r.caller.signedIn() || !r.pattern) return false;
       const QString stampPath = QStringLiteral("rateLimits/") + r.caller.uid;
       const std::optional<Document> after = r.getAfter(stampPath);
       if (!after || !isServerTime(after->data.value(action), r.time)) return false;
       // The stamp must be this batch's own, not one left by an earlier commit at the same time.
       const std::optional<Document> before = r.getBefore(stampPath);
       if (before && isServerTime(before->data.value(action), r.time)) return false;
+      // One action, one creation: a batch that creates more under the same stamp is refused whole.
+      if (creationsMatching(r, *r.pattern) != 1) return false;
     }
     return rule(r);
   };

@@ -1,6 +1,7 @@
 // The tests every collection's access rules share: who the caller is (signed in, the owner named
-// by the path, an administrator), whether a value is the commit's server time, and the guard that
-// makes a collection's creations carry a rate-limit stamp.
+// by the path, an administrator), whether a value is the commit's server time, the guard that
+// makes a collection's creations carry a rate-limit stamp, and the count of a batch's creations
+// that a counter must follow.
 //
 //   rules.allowReadCollection("walls", &isSignedIn);
 //   rules.allowWrite("walls/{wallId}/routes/{routeId}/comments/{commentId}",
@@ -22,11 +23,17 @@ bool isServerTime(const platform::docdb::Value& value, platform::docdb::Timestam
 // The caller holds the administrator role: `roles/{uid}` says "admin" before the batch. Roles are
 // granted outside the application, so a batch can never make its own caller an administrator.
 bool isAdministrator(const platform::backend::WriteRequest& request);
+// The same for a read, the role looked up once per request.
+bool readerIsAdministrator(const platform::backend::ReadRequest& request);
+
+// How many documents the request's batch creates at paths matching `documentPattern`, this one
+// included: what a counter written in the same batch must have counted.
+qsizetype creationsInBatch(const platform::backend::WriteRequest& request, const QString& documentPattern);
 
 // A creation under `rule` is allowed only when the same batch stamps `action` into the caller's
-// `rateLimits/{uid}` (which the data services' rules space out); updates and deletes go to
-// `rule` alone.
+// `rateLimits/{uid}` (which the data services' rules space out) and creates nothing else the rule
+// guards: one stamp admits exactly one creation. Updates and deletes go to `rule` alone.
 platform::backend::AccessRules::WriteRule requireRateLimitStamp(const QString& action,
-                                                          platform::backend::AccessRules::WriteRule rule);
+                                                                platform::backend::AccessRules::WriteRule rule);
 
 }  // namespace dorv::core

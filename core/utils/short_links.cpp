@@ -2,28 +2,11 @@
 
 #include "core/config/app_hosts.h"
 
-#include <QCryptographicHash>
 #include <QRegularExpression>
 
 #include <stdexcept>
 
 namespace dorv::core {
-
-QString ShortSlugUtils::forRoute(const QString& routeId, const QString& wallId) {
-  static const char kConsonants[] = "bcdfghjklmnprstvz";  // 17, no q, w, x or y
-  static const char kVowels[] = "aeiou";
-  const QString key = wallId.isEmpty() ? routeId : wallId + QLatin1Char('/') + routeId;
-  const QByteArray digest = QCryptographicHash::hash(key.toUtf8(), QCryptographicHash::Sha256);
-  QString slug;
-  slug.reserve(10);
-  for (int i = 0; i < 5; ++i) {
-    const auto c = static_cast<unsigned char>(digest[2 * i]);
-    const auto v = static_cast<unsigned char>(digest[2 * i + 1]);
-    slug.append(QLatin1Char(kConsonants[c % 17]));
-    slug.append(QLatin1Char(kVowels[v % 5]));
-  }
-  return slug;
-}
 
 platform::async::Task<std::optional<ShortLinkTarget>> MemoryShortLinkStore::read(const QString& slug) {
   if (failReads) throw std::runtime_error("unavailable");
@@ -33,6 +16,10 @@ platform::async::Task<std::optional<ShortLinkTarget>> MemoryShortLinkStore::read
 }
 
 platform::async::Task<void> MemoryShortLinkStore::merge(const QString& slug, const ShortLinkFields& fields) {
+  const auto existing = documents.constFind(slug);
+  if (existing != documents.constEnd() && !(ShortLinkTarget{existing->fields.wallId, existing->fields.routeId} ==
+                                            ShortLinkTarget{fields.wallId, fields.routeId}))
+    throw std::runtime_error("permission-denied: the slug names another route");
   Document& doc = documents[slug];
   doc.fields.wallId = fields.wallId;
   doc.fields.routeId = fields.routeId;
@@ -42,10 +29,7 @@ platform::async::Task<void> MemoryShortLinkStore::merge(const QString& slug, con
   co_return;
 }
 
-const QRegularExpression& ShortLinkService::safeDocIdRegex() {
-  static const QRegularExpression re(QStringLiteral("^[A-Za-z0-9_-]{1,128}$"));
-  return re;
-}
+const QRegularExpression& ShortLinkService::safeDocIdRegex() { return shortLinkIdRegex(); }
 
 QString ShortLinkService::routeUrl(const QString& routeId, const QString& wallId) {
   return QStringLiteral("https://") + routeDisplayUrl(routeId, wallId);
@@ -68,8 +52,6 @@ platform::async::Task<void> ShortLinkService::ensureRouteShortLink(const QString
   const QString grade = routeGrade.trimmed();
   if (!grade.isEmpty()) fields.routeGrade = grade.left(32);
 
-  const std::optional<ShortLinkTarget> existing = co_await store_->read(slug);
-  if (existing && !(*existing == ShortLinkTarget{wall, route})) co_return;  // another route owns the slug
   co_await store_->merge(slug, fields);
 }
 

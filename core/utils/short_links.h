@@ -3,6 +3,7 @@
 // backend), and the `shortLinks/{slug}` document that maps the slug back to the route.
 #pragma once
 
+#include "core/backend/short_slug.h"
 #include "platform/async/task.h"
 
 #include <QMap>
@@ -13,12 +14,6 @@
 class QRegularExpression;
 
 namespace dorv::core {
-
-struct ShortSlugUtils {
-  // Ten lower-case letters, five consonant-vowel pairs from the SHA-256 of "<wallId>/<routeId>"
-  // (the route id alone when the wall id is empty).
-  static QString forRoute(const QString& routeId, const QString& wallId);
-};
 
 // The route a short-link document names.
 struct ShortLinkTarget {
@@ -46,11 +41,12 @@ class ShortLinkStore {
   // names no valid route).
   virtual platform::async::Task<std::optional<ShortLinkTarget>> read(const QString& slug) = 0;
   // Merges the fields (and `updatedAt` = server time) into the document; completes when the
-  // database confirmed the write.
+  // database confirmed the write, fails when it refused it.
   virtual platform::async::Task<void> merge(const QString& slug, const ShortLinkFields& fields) = 0;
 };
 
-// A store in memory, for tests and for running without a backend.
+// A store in memory, for tests and for running without a backend. Like the backend's rule, its
+// merge refuses a slug whose document names another route.
 class MemoryShortLinkStore final : public ShortLinkStore {
  public:
   struct Document {
@@ -75,9 +71,10 @@ class ShortLinkService {
   // The same without the scheme, for display under a QR code.
   static QString routeDisplayUrl(const QString& routeId, const QString& wallId);
 
-  // Writes the slug's document for the route. Nothing is written (and nothing raised) for ids that
-  // are not safe, nor when the slug already names another route: merging over it would redirect
-  // that route's shared links. Callers start it and drop its failures.
+  // Writes the slug's document for the route, without reading it first, so that a link shared
+  // offline is queued and sent later. Nothing is written (and nothing raised) for ids that are not
+  // safe; the backend refuses the write ("permission-denied") when the slug already names another
+  // route, whose shared links would be redirected. Callers start it and drop its failures.
   platform::async::Task<void> ensureRouteShortLink(const QString& routeGrade, const QString& routeId,
                                                     const QString& routeName, const QString& wallId);
 

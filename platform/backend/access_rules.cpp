@@ -1,6 +1,7 @@
 #include "platform/backend/access_rules.h"
 
 #include <QDebug>
+#include <stdexcept>
 
 namespace dorv::platform::backend {
 
@@ -23,6 +24,19 @@ QString parentCollection(const QString& documentPath) {
 
 }  // namespace
 
+const std::optional<Document>& ReadRequest::get(const QString& documentPath) const {
+  if (!lookups) throw std::logic_error("this read rule needs other documents, but none can be read here");
+  return lookups->get(documentPath);
+}
+
+QList<const BatchWrite*> WriteRequest::batchWritesTo(const PathPattern& documentPattern) const {
+  QList<const BatchWrite*> matching;
+  if (!batch) return matching;
+  for (const BatchWrite& w : *batch)
+    if (documentPattern.match(w.segments)) matching.append(&w);
+  return matching;
+}
+
 void AccessRules::allowRead(const QString& documentPattern, ReadRule rule) {
   reads_.append(ReadEntry{PathPattern(documentPattern), std::move(rule)});
 }
@@ -32,8 +46,7 @@ void AccessRules::allowReadCollection(const QString& collectionPattern, Collecti
   collectionMatches_.clear();
 }
 
-const QList<std::pair<qsizetype, PathParams>>& AccessRules::collectionRulesFor(
-    const QString& collectionPath) const {
+const QList<std::pair<qsizetype, PathParams>>& AccessRules::collectionRulesFor(const QString& collectionPath) const {
   auto it = collectionMatches_.constFind(collectionPath);
   if (it != collectionMatches_.constEnd()) return it.value();
   if (collectionMatches_.size() > 10000) collectionMatches_.clear();
@@ -49,9 +62,7 @@ void AccessRules::allowWrite(const QString& documentPattern, WriteRule rule) {
   writes_.append(WriteEntry{PathPattern(documentPattern), std::move(rule)});
 }
 
-void AccessRules::keepPrivate(const QString& collectionPattern) {
-  private_.append(PathPattern(collectionPattern));
-}
+void AccessRules::keepPrivate(const QString& collectionPattern) { private_.append(PathPattern(collectionPattern)); }
 
 bool AccessRules::isPrivate(const QString& collectionPath) const {
   if (private_.isEmpty()) return false;
@@ -82,15 +93,15 @@ bool AccessRules::hasDocumentReadRules(const QString& collectionPath) const {
   return false;
 }
 
-bool AccessRules::canRead(const Caller& caller, const QString& documentPath, const Document* resource,
-                          Timestamp time) const {
+bool AccessRules::canRead(const Caller& caller, const QString& documentPath, const Document* resource, Timestamp time,
+                          RuleLookups* lookups) const {
   if (caller.backend) return true;
   if (canReadWholeCollection(caller, parentCollection(documentPath))) return true;
   const QStringList segments = documentPath.split(QLatin1Char('/'));
   for (const ReadEntry& e : reads_) {
     std::optional<PathParams> params = e.pattern.match(segments);
     if (!params) continue;
-    const ReadRequest request{caller, documentPath, *params, resource, time};
+    const ReadRequest request{caller, documentPath, *params, resource, time, lookups};
     if (judged([&] { return e.rule(request); })) return true;
   }
   return false;
@@ -102,8 +113,9 @@ bool AccessRules::canWrite(const WriteRequest& request) const {
   for (const WriteEntry& e : writes_) {
     std::optional<PathParams> params = e.pattern.match(segments);
     if (!params) continue;
-    WriteRequest withParams{request.caller, request.path,   *params,           request.op, request.before,
-                            request.after,  request.time,   request.getBefore, request.getAfter};
+    WriteRequest withParams = request;
+    withParams.params = *params;
+    withParams.pattern = &e.pattern;
     if (judged([&] { return e.rule(withParams); })) return true;
   }
   return false;

@@ -73,6 +73,14 @@ struct ServerStore::Impl {
   std::deque<std::pair<Trigger, TriggerEvent>> triggerQueue;
   bool drainingTriggers = false;
 
+  RuleLookups lookups() {
+    return RuleLookups([this](const QString& path) -> std::optional<Document> {
+      std::optional<StoredDocument> stored = tables.load(path);
+      if (!stored) return std::nullopt;
+      return std::move(stored->document);
+    });
+  }
+
   Timestamp serverNow() const {
     const Timestamp t = clock ? clock() : Timestamp::now();
     return std::max(t, lastCommit);
@@ -119,14 +127,24 @@ Timestamp ServerStore::now() const { return d_->serverNow(); }
 
 const QueryStats& ServerStore::lastQueryStats() const { return d_->stats; }
 
-std::optional<Document> ServerStore::get(const Caller& caller, const QString& documentPath) {
+std::optional<Document> ServerStore::get(const Caller& caller, const QString& documentPath, QSet<QString>* lookedUp) {
   const QString path = ResourcePath::document(documentPath).toString();
   std::optional<StoredDocument> stored = d_->tables.load(path);
   const Document* resource = stored ? &stored->document : nullptr;
-  if (!d_->rules.canRead(caller, path, resource, d_->serverNow()))
+  RuleLookups lookups = d_->lookups();
+  const bool allowed = d_->rules.canRead(caller, path, resource, d_->serverNow(), &lookups);
+  if (lookedUp) *lookedUp = lookups.takeTouched();
+  if (!allowed)
     throwError(ErrorCode::PermissionDenied, QStringLiteral("Missing or insufficient permissions to read \"%1\"").arg(path));
   if (!stored) return std::nullopt;
   return std::move(stored->document);
+}
+
+RuleLookups ServerStore::lookups() { return d_->lookups(); }
+
+bool ServerStore::canRead(const Caller& caller, const QString& documentPath, const Document* resource,
+                          RuleLookups& lookups) {
+  return d_->rules.canRead(caller, documentPath, resource, d_->serverNow(), &lookups);
 }
 
 QueryResult ServerStore::runQuery(const Caller& caller, const Query& query) {
@@ -136,7 +154,8 @@ QueryResult ServerStore::runQuery(const Caller& caller, const Query& query) {
   result.readTime = d_->serverNow();
   const std::optional<int> table = d_->tables.table(query.collectionId());
   if (!table) return result;
-  ReadJudge judge(d_->rules, caller, result.readTime);
+  RuleLookups lookups = d_->lookups();
+  ReadJudge judge(d_->rules, caller, result.readTime, lookups);
   const bool whole = !query.isCollectionGroup() && judge.wholeCollection(query.collectionPath());
   if (!query.isCollectionGroup() && !whole && !d_->rules.hasDocumentReadRules(query.collectionPath())) return result;
 
@@ -166,6 +185,8 @@ QueryResult ServerStore::runQuery(const Caller& caller, const Query& query) {
   }
   d_->stats.fullScanSteps = s.takeStatus(SQLITE_STMTSTATUS_FULLSCAN_STEP);
   d_->stats.sorted = s.takeStatus(SQLITE_STMTSTATUS_SORT) > 0;
+  d_->stats.lookupReads = lookups.loads();
+  result.lookedUp = lookups.takeTouched();
   if (reversed) std::reverse(result.documents.begin(), result.documents.end());
   return result;
 }
@@ -176,7 +197,10 @@ qint64 ServerStore::count(const Caller& caller, const Query& query) {
   const std::optional<int> table = d_->tables.table(query.collectionId());
   if (!table) return 0;
   const Timestamp time = d_->serverNow();
-  ReadJudge judge(d_->rules, caller, time);
+  // Only the whole-collection answer is asked of this judge, which looks nothing up: documents are
+  // judged one by one in runQuery().
+  RuleLookups lookups = d_->lookups();
+  ReadJudge judge(d_->rules, caller, time, lookups);
   const bool whole = !query.isCollectionGroup() && judge.wholeCollection(query.collectionPath());
   if (!query.isCollectionGroup() && !whole && !d_->rules.hasDocumentReadRules(query.collectionPath())) return 0;
   QList<sqlite::Value> bindings;

@@ -23,6 +23,7 @@
 #pragma once
 
 #include <QList>
+#include <QSet>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -64,15 +65,17 @@ struct TriggerEvent {
 struct QueryResult {
   std::vector<Document> documents;
   Timestamp readTime;
+  QSet<QString> lookedUp;  // the other documents the read rules looked up to judge them
 };
 
 // What the last query or count did, for tests and benchmarks that check a query does not scan.
 struct QueryStats {
-  qint64 rowsRead = 0;     // rows taken from SQLite
-  bool limitInSql = false;  // the limit was applied by SQLite
-  bool countInSql = false;  // the count was answered by SQLite
+  qint64 rowsRead = 0;       // rows taken from SQLite
+  bool limitInSql = false;   // the limit was applied by SQLite
+  bool countInSql = false;   // the count was answered by SQLite
   qint64 fullScanSteps = 0;  // rows SQLite stepped through without an index
   bool sorted = false;       // SQLite had to sort instead of reading an index in order
+  qint64 lookupReads = 0;    // other documents the read rules read (each once per request)
 };
 
 class ServerStore {
@@ -95,7 +98,8 @@ class ServerStore {
   void unsubscribe(quint64 subscription);
 
   // The document, or nothing when it does not exist; "permission-denied" when the caller may not read it.
-  std::optional<Document> get(const Caller& caller, const QString& documentPath);
+  // `lookedUp` gets the other documents the read rules looked up.
+  std::optional<Document> get(const Caller& caller, const QString& documentPath, QSet<QString>* lookedUp = nullptr);
   // Documents the caller may not read are left out before limits, cursors and counts apply.
   QueryResult runQuery(const Caller& caller, const Query& query);
   qint64 count(const Caller& caller, const Query& query);
@@ -103,6 +107,11 @@ class ServerStore {
   void prepareIndexes(const Query& query);
   // Applies a batch (at most 500 writes) atomically; returns the commit time and each write's update time.
   CommitResult commit(const Caller& caller, const QList<Write>& writes);
+  // A cache of the documents read rules look up, for one request of the server (valid while the
+  // store lives, on its thread), and the judgement of one document under it: the change feed's
+  // watches judge the changed documents of one commit with one cache.
+  RuleLookups lookups();
+  bool canRead(const Caller& caller, const QString& documentPath, const Document* resource, RuleLookups& lookups);
   // Reads through get(), commits through commit(), retried on contention.
   CommitResult runTransaction(const Caller& caller, const std::function<void(docdb::Transaction&)>& body);
 

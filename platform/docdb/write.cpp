@@ -17,14 +17,15 @@ struct PendingTransform {
   Value keep;  // holds the transform alive
 };
 
-void checkNoTransformInArray(const Value& value) {
-  if (value.type() == ValueType::Array) {
-    for (const Value& e : value.toArray()) {
-      if (e.isTransform()) invalid(QStringLiteral("Field transforms are not supported inside arrays"));
-      checkNoTransformInArray(e);
-    }
+// Refuses a field transform anywhere inside an array, maps inside arrays included: an array element
+// is a plain value, so a transform there would be stored (and shown to listeners) as it is.
+void checkNoTransformInArray(const Value& value, bool inArray = false) {
+  if (value.isTransform()) {
+    if (inArray) invalid(QStringLiteral("Field transforms are not supported inside arrays"));
+  } else if (value.type() == ValueType::Array) {
+    for (const Value& e : value.toArray()) checkNoTransformInArray(e, true);
   } else if (value.type() == ValueType::Map) {
-    for (const Value& e : value.toMap()) checkNoTransformInArray(e);
+    for (const Value& e : value.toMap()) checkNoTransformInArray(e, inArray);
   }
 }
 
@@ -35,7 +36,7 @@ void checkTransformOperand(const Value& value) {
     for (const Value& e : t->operand.toArray()) {
       if (e.isTransform()) invalid(QStringLiteral("Field transforms cannot be array union/remove elements"));
       if (e.type() == ValueType::Array) invalid(QStringLiteral("Arrays cannot directly contain arrays"));
-      checkNoTransformInArray(e);
+      checkNoTransformInArray(e, true);
     }
   }
 }
@@ -65,13 +66,15 @@ Map stripTransforms(const Map& data, const FieldPath& prefix, QList<PendingTrans
 
 qint64 saturatingAdd(qint64 a, qint64 b) {
   qint64 r;
-  if (__builtin_add_overflow(a, b, &r)) return b > 0 ? std::numeric_limits<qint64>::max() : std::numeric_limits<qint64>::min();
+  if (__builtin_add_overflow(a, b, &r))
+    return b > 0 ? std::numeric_limits<qint64>::max() : std::numeric_limits<qint64>::min();
   return r;
 }
 
 Value applyTransform(const FieldTransform& t, const std::optional<Value>& base, Timestamp commitTime) {
   switch (t.kind) {
-    case TransformKind::ServerTimestamp: return Value(commitTime);
+    case TransformKind::ServerTimestamp:
+      return Value(commitTime);
     case TransformKind::Increment: {
       if (!base || !base->isNumber()) return t.operand;
       if (base->type() == ValueType::Integer && t.operand.type() == ValueType::Integer)
@@ -91,7 +94,8 @@ Value applyTransform(const FieldTransform& t, const std::optional<Value>& base, 
           if (!t.operand.toArray().contains(e)) result.append(e);
       return Value(std::move(result));
     }
-    case TransformKind::Delete: break;
+    case TransformKind::Delete:
+      break;
   }
   return Value();
 }
@@ -167,22 +171,36 @@ void validateWrite(const Write& write) {
       for (auto it = write.data.begin(); it != write.data.end(); ++it) {
         if (it.key().isEmpty()) invalid(QStringLiteral("Empty field name"));
       }
+      if (write.merge == MergeMode::Fields) {
+        for (qsizetype i = 0; i < write.mergeFields.size(); ++i) {
+          const FieldPath& f = write.mergeFields[i];
+          if (!fieldValue(write.data, f))
+            invalid(QStringLiteral("Merge field \"%1\" is missing from the data").arg(f.canonical()));
+          for (qsizetype j = 0; j < write.mergeFields.size(); ++j)
+            if (i != j && f.isPrefixOf(write.mergeFields[j]))
+              invalid(QStringLiteral("Merge field \"%1\" is given twice or overlaps another merge field")
+                          .arg(f.canonical()));
+        }
+      }
       QList<PendingTransform> transforms;
       stripTransforms(write.data, FieldPath(), transforms, nullptr);
       for (const PendingTransform& t : transforms) {
         checkTransformOperand(t.keep);
-        if (t.transform->kind == TransformKind::Delete && write.merge == MergeMode::None)
+        if (t.transform->kind != TransformKind::Delete) continue;
+        if (write.merge == MergeMode::None)
           invalid(QStringLiteral("deleteField() can only be used with update() and set() with merge"));
-      }
-      if (write.merge == MergeMode::Fields) {
-        for (const FieldPath& f : write.mergeFields)
-          if (!fieldValue(write.data, f))
-            invalid(QStringLiteral("Merge field \"%1\" is missing from the data").arg(f.canonical()));
+        // With merge fields a delete must be the value of a listed field itself: outside them it
+        // would be dropped, and below one it would empty the listed field.
+        if (write.merge == MergeMode::Fields && !write.mergeFields.contains(t.path))
+          invalid(QStringLiteral("deleteField() at \"%1\" is not the value of a listed merge field")
+                      .arg(t.path.canonical()));
       }
       break;
     }
     case WriteKind::Update: {
       if (write.updates.isEmpty()) invalid(QStringLiteral("update() needs at least one field"));
+      if (write.precondition.exists && !*write.precondition.exists)
+        invalid(QStringLiteral("update() cannot require the document to be missing"));
       for (qsizetype i = 0; i < write.updates.size(); ++i) {
         const auto& [path, value] = write.updates[i];
         if (path.isEmpty() || path.isDocumentId()) invalid(QStringLiteral("Invalid field path in update()"));
@@ -191,23 +209,35 @@ void validateWrite(const Write& write) {
         if (value.type() == ValueType::Map) {
           QList<PendingTransform> nested;
           stripTransforms(value.toMap(), path, nested, nullptr);
-          for (const PendingTransform& t : nested) checkTransformOperand(t.keep);
+          for (const PendingTransform& t : nested) {
+            checkTransformOperand(t.keep);
+            // A map value replaces the field whole: a delete inside it would leave an empty map
+            // where the caller meant to remove one nested field.
+            if (t.transform->kind == TransformKind::Delete)
+              invalid(QStringLiteral(
+                          "deleteField() at \"%1\" must be the value of an update() field path, not inside a map")
+                          .arg(t.path.canonical()));
+          }
         }
         for (qsizetype j = 0; j < write.updates.size(); ++j)
           if (i != j && path.isPrefixOf(write.updates[j].first))
-            invalid(QStringLiteral("Field \"%1\" is given twice or overlaps another update path").arg(path.canonical()));
+            invalid(
+                QStringLiteral("Field \"%1\" is given twice or overlaps another update path").arg(path.canonical()));
       }
       break;
     }
     case WriteKind::Delete:
-    case WriteKind::Verify: break;
+    case WriteKind::Verify:
+      break;
   }
 }
 
 std::optional<Map> applyWrite(const Write& write, const std::optional<Map>& before, Timestamp commitTime) {
   switch (write.kind) {
-    case WriteKind::Delete: return std::nullopt;
-    case WriteKind::Verify: return before;
+    case WriteKind::Delete:
+      return std::nullopt;
+    case WriteKind::Verify:
+      return before;
     case WriteKind::Set: {
       QList<PendingTransform> transforms;
       if (write.merge == MergeMode::None) {

@@ -26,10 +26,10 @@ enum class MergeMode { None, All, Fields };
 struct Write {
   WriteKind kind = WriteKind::Set;
   QString path;
-  Map data;                                   // set: the fields
-  MergeMode merge = MergeMode::None;          // set
-  QList<FieldPath> mergeFields;               // set with MergeMode::Fields
-  QList<std::pair<FieldPath, Value>> updates; // update
+  Map data;                                    // set: the fields
+  MergeMode merge = MergeMode::None;           // set
+  QList<FieldPath> mergeFields;                // set with MergeMode::Fields
+  QList<std::pair<FieldPath, Value>> updates;  // update
   Precondition precondition;
 
   static Write set(const QString& path, Map data);
@@ -47,8 +47,11 @@ struct CommitResult {
   QList<Timestamp> updateTimes;  // one per write, in order
 };
 
-// Refuses malformed writes with "invalid-argument": bad paths, transforms where they are not allowed
-// (inside arrays, delete in a plain set), update paths that overlap, merge fields missing from data.
+// Refuses malformed writes with "invalid-argument": bad paths; transforms inside arrays (maps inside
+// arrays included); a delete anywhere but as the value of an update's field path, inside a merge, or
+// as the value of a listed merge field; update paths or merge fields that overlap; merge fields
+// missing from the data; an update that requires the document to be missing. The client and the
+// store both call it, so a refused write is never queued nor stored.
 void validateWrite(const Write& write);
 
 // The document's fields after the write (nothing for a delete), given the fields before (nothing when

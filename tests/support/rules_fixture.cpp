@@ -70,4 +70,16 @@ int RulesFixture::visible(const Caller& caller, const platform::docdb::Query& qu
   }
 }
 
+bool RulesFixture::mayStore(const Caller& caller, platform::backend::files::StorageOp op, const QString& path,
+                            const std::optional<QString>& uploader) {
+  namespace files = platform::backend::files;
+  if (!storageRules_) {
+    registerProgramBackend();
+    storageRules_ = BackendRegistry::storageRules();
+  }
+  platform::backend::RuleLookups lookups = store_->lookups();
+  return storageRules_->allows(
+      files::StorageRequest{caller.uid, path, path.split(QLatin1Char('/')), op, uploader, &lookups});
+}
+
 }  // namespace dorv::test

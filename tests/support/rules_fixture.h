@@ -2,10 +2,12 @@
 // rules and triggers (or a test's own rule set), a clock the test moves, and callers acting as
 // the owner, another signed-in user, a signed-out caller and an administrator. Every refusal it
 // sees must be "permission-denied": a rule test that passes because a write failed for another
-// reason (a missing document, a bad value) proves nothing about the rules.
+// reason (a missing document, a bad value) proves nothing about the rules. Storage rules are
+// judged here too, reading the fixture's store as the file service's rules read the program's.
 //
 //   class WallsRulesTest : public test::RulesFixture {};
 //   TEST_F(WallsRulesTest, OwnersEdit) { EXPECT_FALSE(allowed(other, Write::update("walls/w1", {...}))); }
+//   TEST_F(WallsRulesTest, Photos) { EXPECT_TRUE(mayStore(owner, StorageOp::Delete, "walls/w1/a.jpg", other.uid)); }
 #pragma once
 
 #include <gtest/gtest.h>
@@ -16,6 +18,7 @@
 #include <optional>
 
 #include "platform/backend/access_rules.h"
+#include "platform/backend/files/storage_rules.h"
 #include "platform/backend/server_store.h"
 #include "platform/docdb/query.h"
 #include "platform/docdb/write.h"
@@ -55,6 +58,13 @@ class RulesFixture : public ::testing::Test {
   // How many documents of the query the caller sees (a refused query sees none).
   int visible(const platform::backend::Caller& caller, const platform::docdb::Query& query);
 
+  // Whether the storage rules let the caller upload or delete the object at `path`, which
+  // `uploader` uploaded (none: no object is there yet), the rules reading the fixture's store.
+  // The program's registered storage rules, unless a test gave its own.
+  bool mayStore(const platform::backend::Caller& caller, platform::backend::files::StorageOp op, const QString& path,
+                const std::optional<QString>& uploader = std::nullopt);
+  void useStorageRules(platform::backend::files::StorageRules rules) { storageRules_ = std::move(rules); }
+
   void tick(qint64 seconds) { clock_.micros += seconds * 1'000'000; }
   platform::docdb::Timestamp now() const { return clock_; }
 
@@ -71,6 +81,7 @@ class RulesFixture : public ::testing::Test {
   platform::backend::Caller admin_;
   bool adminGranted_ = false;
   std::unique_ptr<platform::backend::ServerStore> store_;
+  std::optional<platform::backend::files::StorageRules> storageRules_;
 };
 
 }  // namespace dorv::test

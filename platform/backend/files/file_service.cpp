@@ -30,7 +30,8 @@ CREATE TABLE IF NOT EXISTS objects (
   md5 TEXT NOT NULL,
   download_token TEXT NOT NULL,
   created_ms INTEGER NOT NULL,
-  updated_ms INTEGER NOT NULL
+  updated_ms INTEGER NOT NULL,
+  uploader TEXT NOT NULL DEFAULT ''
 );
 )sql";
 
@@ -86,6 +87,11 @@ FileService::FileService(const QString& folder, QString bucket, accounts::Accoun
     throw std::runtime_error("cannot create the file storage folders");
   db_ = openSqliteFile(QDir(folder_).filePath("files.sqlite"));
   db_->exec(kSchema);
+  // Objects stored before uploaders were recorded keep an empty uploader.
+  bool hasUploader = false;
+  sqlite::Statement columns = db_->query("PRAGMA table_info(objects)", {});
+  while (columns.step()) hasUploader = hasUploader || columns.text(1) == QLatin1String("uploader");
+  if (!hasUploader) db_->exec("ALTER TABLE objects ADD COLUMN uploader TEXT NOT NULL DEFAULT ''");
   // Unfinished uploads of an earlier run cannot be resumed: their parts are dropped.
   QDir uploads(QDir(folder_).filePath("uploads"));
   for (const QString& name : uploads.entryList(QDir::Files)) uploads.remove(name);
@@ -116,6 +122,26 @@ void FileService::checkBucketAndPath(const QString& bucket, const QString& path)
   if (!isValidObjectPath(path)) refuse("invalid-argument", QStringLiteral("The object path is not valid."));
 }
 
+void FileService::setDocumentAccess(DocumentAccess access) { documents_ = std::move(access); }
+
+std::optional<QString> FileService::uploaderOf(const QString& path) const {
+  sqlite::Statement q = db_->query("SELECT uploader FROM objects WHERE path = ?", {path});
+  if (!q.step()) return std::nullopt;
+  return q.text(0);
+}
+
+bool FileService::permitted(const RequestUid& uid, const QString& path, StorageOp op) const {
+  if (!uid || uid->isEmpty() || !rules_.hasRulesFor(path)) return false;
+  StorageRequest request{*uid, path, path.split(QLatin1Char('/')), op, uploaderOf(path), nullptr};
+  if (!documents_) return rules_.allows(request);
+  bool allowed = false;
+  documents_([&](RuleLookups& lookups) {
+    request.documents = &lookups;
+    allowed = rules_.allows(request);
+  });
+  return allowed;
+}
+
 std::optional<ObjectMetadata> FileService::find(const QString& path) const {
   sqlite::Statement q = db_->query("SELECT size, content_type, cache_control, custom_metadata, md5, created_ms, updated_ms "
                 "FROM objects WHERE path = ?",
@@ -139,7 +165,8 @@ QString FileService::beginUpload(const QString& idToken, const QString& bucket, 
                                  qint64 totalSize, const UploadMetadata& metadata) {
   checkBucketAndPath(bucket, path);
   const auto uid = callerOf(idToken);
-  if (!rules_.mayWrite(uid, path)) refuse("unauthorized", QStringLiteral("The user may not write this object."));
+  if (!permitted(uid, path, StorageOp::Upload))
+    refuse("unauthorized", QStringLiteral("The user may not write this object."));
   if (totalSize < 0) refuse("invalid-argument", QStringLiteral("The upload size is negative."));
   if (!isSafeHeaderValue(metadata.contentType, 256) || !isSafeHeaderValue(metadata.cacheControl, 1024))
     refuse("invalid-argument", QStringLiteral("The content type or cache control is not valid."));
@@ -201,11 +228,13 @@ ObjectMetadata FileService::finishUpload(const QString& uploadId) {
       oldBlob = old.text(0);
       created = old.int64(1);
     }
-    db_->run("INSERT OR REPLACE INTO objects(path, blob, size, content_type, cache_control, custom_metadata, md5, "
-             "download_token, created_ms, updated_ms) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?)",
-             {upload->path, blob, upload->total, contentType, upload->metadata.cacheControl,
-              QString::fromUtf8(encodeCustom(upload->metadata.customMetadata)),
-              QString::fromLatin1(upload->md5.result().toBase64()), accounts::newNonce(), created, now});
+    // The uploader goes in the same row as the object: the rules never see one without the other.
+    db_->run(
+        "INSERT OR REPLACE INTO objects(path, blob, size, content_type, cache_control, custom_metadata, md5, "
+        "download_token, created_ms, updated_ms, uploader) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)",
+        {upload->path, blob, upload->total, contentType, upload->metadata.cacheControl,
+         QString::fromUtf8(encodeCustom(upload->metadata.customMetadata)),
+         QString::fromLatin1(upload->md5.result().toBase64()), accounts::newNonce(), created, now, upload->uid});
     tx.commit();
   }
   if (oldBlob) QFile::remove(blobPath(*oldBlob));
@@ -240,7 +269,8 @@ QByteArray FileService::data(const QString& idToken, const QString& bucket, cons
 
 void FileService::remove(const QString& idToken, const QString& bucket, const QString& path) {
   checkBucketAndPath(bucket, path);
-  if (!rules_.mayWrite(callerOf(idToken), path)) refuse("unauthorized", QStringLiteral("The user may not delete this object."));
+  if (!permitted(callerOf(idToken), path, StorageOp::Delete))
+    refuse("unauthorized", QStringLiteral("The user may not delete this object."));
   QString blob;
   {
     sqlite::Transaction tx(*db_);

@@ -1,8 +1,10 @@
-// The embedded backend's file storage: objects with metadata in `folder`/files.sqlite, their
-// bytes in `folder`/objects/ under random names (an object path never becomes a file path), and
-// resumable uploads that the client feeds chunk by chunk so it can report progress and cancel.
-// Every request carries the caller's ID token, verified by the account service, and passes the
-// storage rules.
+// The embedded backend's file storage: objects with metadata (the uploader's uid among it) in
+// `folder`/files.sqlite, their bytes in `folder`/objects/ under random names (an object path never
+// becomes a file path), and resumable uploads that the client feeds chunk by chunk so it can report
+// progress and cancel. Every request carries the caller's ID token, verified by the account
+// service, and passes the storage rules; rules that read documents of the database are run through
+// the document access the program gives (on the document store's thread: this service never
+// touches the store itself).
 #pragma once
 
 #include <QByteArray>
@@ -83,6 +85,9 @@ class FileService {
   FileService& operator=(const FileService&) = delete;
 
   const QString& bucket() const { return bucket_; }
+  // How storage rules read documents; until it is set (and after it is cleared), a rule that reads
+  // one refuses. The access must stay valid while it is set.
+  void setDocumentAccess(DocumentAccess access);
 
   // Resumable upload: begin checks the rules and the metadata, append adds the next bytes,
   // finish stores the object (replacing an older one at the path). `idToken` may be empty
@@ -106,6 +111,9 @@ class FileService {
  private:
   struct Upload;
   std::optional<QString> callerOf(const QString& idToken) const;
+  // None when no object is at the path.
+  std::optional<QString> uploaderOf(const QString& path) const;
+  bool permitted(const RequestUid& uid, const QString& path, StorageOp op) const;
   void checkBucketAndPath(const QString& bucket, const QString& path) const;
   std::optional<ObjectMetadata> find(const QString& path) const;
   QString blobPath(const QString& blobId) const;
@@ -114,6 +122,7 @@ class FileService {
   QString bucket_;
   accounts::AccountService& accounts_;
   StorageRules rules_;
+  DocumentAccess documents_;
   std::unique_ptr<sqlite::Database> db_;
   QHash<QString, std::shared_ptr<Upload>> uploads_;
 };

@@ -4,8 +4,8 @@
 
 namespace dorv::platform::backend {
 
-ReadJudge::ReadJudge(const AccessRules& rules, const Caller& caller, docdb::Timestamp time)
-    : rules_(rules), caller_(caller), time_(time) {}
+ReadJudge::ReadJudge(const AccessRules& rules, const Caller& caller, docdb::Timestamp time, RuleLookups& lookups)
+    : rules_(rules), caller_(caller), time_(time), lookups_(lookups) {}
 
 bool ReadJudge::wholeCollection(const QString& collectionPath) {
   // Most queries read one collection: the last answer is kept apart from the table.
@@ -20,7 +20,7 @@ bool ReadJudge::wholeCollection(const QString& collectionPath) {
 
 bool ReadJudge::document(const docdb::Document& d) {
   if (wholeCollection(parentOf(d.path))) return true;
-  return rules_.canRead(caller_, d.path, &d, time_);
+  return rules_.canRead(caller_, d.path, &d, time_, &lookups_);
 }
 
 bool ReadJudge::lookUp(const QString& collectionPath) {

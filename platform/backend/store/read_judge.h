@@ -1,6 +1,6 @@
 // Access rules applied to reads: whether the caller may read a whole parent collection (then its
-// documents are not judged one by one), else each document. Answers are remembered per parent for
-// the length of one query.
+// documents are not judged one by one), else each document, its rule's lookups of other documents
+// served by the query's one cache. Answers are remembered per parent for the length of one query.
 //
 // Runs on the store's thread, inside one read.
 #pragma once
@@ -16,7 +16,7 @@ namespace dorv::platform::backend {
 
 class ReadJudge {
  public:
-  ReadJudge(const AccessRules& rules, const Caller& caller, docdb::Timestamp time);
+  ReadJudge(const AccessRules& rules, const Caller& caller, docdb::Timestamp time, RuleLookups& lookups);
 
   bool wholeCollection(const QString& collectionPath);
   bool document(const docdb::Document& d);
@@ -27,6 +27,7 @@ class ReadJudge {
   const AccessRules& rules_;
   const Caller& caller_;
   docdb::Timestamp time_;
+  RuleLookups& lookups_;
   QHash<QString, bool> whole_;
   bool hasLast_ = false;
   QString lastPath_;

@@ -74,17 +74,27 @@ AppliedBatch commitBatch(sqlite::Database& db, CollectionTables& tables, const A
       return beforeOf(path);
     };
 
+    // Every rule sees the whole batch: what it changes, in the order first written.
+    QList<BatchWrite> batch;
+    batch.reserve(touched.size());
     for (const QString& path : touched) {
-      const std::optional<Document> b = beforeOf(path);
+      std::optional<Document> b = beforeOf(path);
       const std::optional<Document>& a = after[path];
       if (!b && !a) continue;
+      const WriteOp op = !b ? WriteOp::Create : (a ? WriteOp::Update : WriteOp::Delete);
+      // The backend's own batches pass no rule: their paths need no splitting.
+      batch.append(
+          BatchWrite{path, caller.backend ? QStringList() : path.split(QLatin1Char('/')), op, std::move(b), a});
+    }
+    for (const BatchWrite& w : std::as_const(batch)) {
       if (!caller.backend) {
-        const WriteOp op = !b ? WriteOp::Create : (a ? WriteOp::Update : WriteOp::Delete);
-        const WriteRequest request{caller, path, {}, op, b, a, commitTime, beforeOf, afterOf};
+        WriteRequest request{caller, w.path, {}, w.op, w.before, w.after, commitTime, beforeOf, afterOf};
+        request.batch = &batch;
         if (!rules.canWrite(request))
-          throwError(ErrorCode::PermissionDenied, QStringLiteral("Missing or insufficient permissions to write \"%1\"").arg(path));
+          throwError(ErrorCode::PermissionDenied,
+                     QStringLiteral("Missing or insufficient permissions to write \"%1\"").arg(w.path));
       }
-      changes.append(DocumentChange{path, b, a});
+      changes.append(DocumentChange{w.path, w.before, w.after});
     }
 
     for (const DocumentChange& change : std::as_const(changes)) {

@@ -22,6 +22,9 @@ struct Watch {
   InProcessServer::WatchSink sink;
   QSet<QString> members;
   std::vector<Document> ordered;  // the current result of a limited query, in order
+  // The other documents the read rules looked up to judge what the watch shows: a change to one of
+  // them makes the watch judge its documents again.
+  QSet<QString> lookedUp;
 };
 
 bool isLimited(const Watch& w) { return w.target.query && w.target.query->limitCount().has_value(); }
@@ -30,6 +33,8 @@ bool isLimited(const Watch& w) { return w.target.query && w.target.query->limitC
 
 struct InProcessServer::Impl {
   std::unique_ptr<ServerStore> store;
+  // Expires when the server goes, so that a document access handed out earlier reads nothing.
+  std::shared_ptr<int> alive = std::make_shared<int>(0);
   Verifier verifier;
   std::unique_ptr<QThread> thread;
   std::unique_ptr<QObject> context;  // lives on the server's thread
@@ -38,10 +43,6 @@ struct InProcessServer::Impl {
   quint64 nextWatch = 1;
   bool buffering = false;
   std::vector<ChangeBatch> buffered;
-
-  bool readable(const Caller& caller, const Document& d, Timestamp time) const {
-    return store->rules().canRead(caller, d.path, &d, time);
-  }
 
   void onChanges(const ChangeBatch& batch) {
     if (buffering) {
@@ -52,18 +53,25 @@ struct InProcessServer::Impl {
   }
 
   void process(const ChangeBatch& batch) {
+    if (watches.empty()) return;
     std::vector<quint64> ended;
+    QSet<QString> changed;
+    for (const DocumentChange& c : batch.changes) changed.insert(c.path);
+    // One cache of looked-up documents for every watch of this change.
+    RuleLookups lookups = store->lookups();
     for (auto& [id, w] : watches) {
       try {
         WatchEvent event;
         event.kind = WatchEvent::Kind::Changes;
         event.readTime = batch.commitTime;
+        const bool lookupChanged = w.lookedUp.intersects(changed);
+        lookups.takeTouched();
         if (!w.target.query) {
-          processDocument(w, batch, event);
-        } else if (isLimited(w)) {
-          processLimited(w, batch, event);
+          processDocument(w, batch, event, lookups, lookupChanged);
+        } else if (isLimited(w) || lookupChanged) {
+          processRerun(w, batch, event, lookupChanged);
         } else {
-          processQuery(w, batch, event);
+          processQuery(w, batch, event, lookups);
         }
         if (!event.documents.empty() || !event.removed.isEmpty() || !event.deleted.isEmpty()) w.sink(event);
       } catch (...) {
@@ -77,11 +85,21 @@ struct InProcessServer::Impl {
     for (quint64 id : ended) watches.erase(id);
   }
 
-  void processDocument(Watch& w, const ChangeBatch& batch, WatchEvent& event) {
+  [[noreturn]] static void unreadable(const QString& path) {
+    throwError(ErrorCode::PermissionDenied,
+               QStringLiteral("Missing or insufficient permissions to read \"%1\"").arg(path));
+  }
+
+  // The document when it changed; when only a document its rule looked up changed, it is judged
+  // again as it is, and a watch that may no longer read it ends.
+  void processDocument(Watch& w, const ChangeBatch& batch, WatchEvent& event, RuleLookups& lookups,
+                       bool lookupChanged) {
+    const QString& path = w.target.documentPath;
+    bool judged = false;
     for (const DocumentChange& c : batch.changes) {
-      if (c.path != w.target.documentPath) continue;
-      if (!store->rules().canRead(w.caller, c.path, c.after ? &*c.after : nullptr, batch.commitTime))
-        throwError(ErrorCode::PermissionDenied, QStringLiteral("Missing or insufficient permissions to read \"%1\"").arg(c.path));
+      if (c.path != path) continue;
+      if (!store->canRead(w.caller, c.path, c.after ? &*c.after : nullptr, lookups)) unreadable(c.path);
+      judged = true;
       event.documents.clear();
       event.deleted.clear();
       if (c.after)
@@ -89,14 +107,20 @@ struct InProcessServer::Impl {
       else
         event.deleted << c.path;
     }
+    if (!judged && lookupChanged) {
+      const std::optional<Document> current = store->get(Caller::backendService(), path);
+      if (!store->canRead(w.caller, path, current ? &*current : nullptr, lookups)) unreadable(path);
+      judged = true;
+    }
+    if (judged) w.lookedUp = lookups.takeTouched();
   }
 
-  void processQuery(Watch& w, const ChangeBatch& batch, WatchEvent& event) {
+  void processQuery(Watch& w, const ChangeBatch& batch, WatchEvent& event, RuleLookups& lookups) {
     const Query& q = *w.target.query;
     for (const DocumentChange& c : batch.changes) {
       if (!q.coversPath(c.path)) continue;
       const bool inNow = c.after && q.matches(*c.after) && q.withinBounds(*c.after) &&
-                         readable(w.caller, *c.after, batch.commitTime);
+                         store->canRead(w.caller, c.path, &*c.after, lookups);
       const bool wasIn = w.members.contains(c.path);
       if (inNow) {
         event.documents.push_back(*c.after);
@@ -109,18 +133,18 @@ struct InProcessServer::Impl {
         w.members.remove(c.path);
       }
     }
+    // Members that stay keep what their rules looked up before.
+    w.lookedUp.unite(lookups.takeTouched());
   }
 
-  void processLimited(Watch& w, const ChangeBatch& batch, WatchEvent& event) {
+  // Whether a change can alter a limited result: a member changed, or a document now matching
+  // falls inside the current result.
+  bool limitedResultAffected(const Watch& w, const ChangeBatch& batch) const {
     const Query& q = *w.target.query;
     const bool full = qint64(w.ordered.size()) >= *q.limitCount();
-    bool relevant = false;
     for (const DocumentChange& c : batch.changes) {
       if (!q.coversPath(c.path)) continue;
-      if (w.members.contains(c.path)) {
-        relevant = true;
-        break;
-      }
+      if (w.members.contains(c.path)) return true;
       if (!c.after || !q.matches(*c.after) || !q.withinBounds(*c.after)) continue;
       // A document beyond the end of a full result changes nothing.
       if (full && !w.ordered.empty()) {
@@ -128,31 +152,44 @@ struct InProcessServer::Impl {
         const int side = q.compare(*c.after, last ? w.ordered.front() : w.ordered.back());
         if (last ? side < 0 : side > 0) continue;
       }
-      relevant = true;
-      break;
+      return true;
     }
-    if (!relevant) return;
-    std::vector<Document> next = store->runQuery(w.caller, q).documents;
+    return false;
+  }
+
+  // Runs the query again and sends the difference: for a limited result (whose members depend on
+  // each other) and for any result whose rules looked up a document that changed, which can bring
+  // documents in or take them out without any of them changing.
+  void processRerun(Watch& w, const ChangeBatch& batch, WatchEvent& event, bool lookupChanged) {
+    const bool limited = isLimited(w);
+    if (limited && !lookupChanged && !limitedResultAffected(w, batch)) return;
+    QueryResult result = store->runQuery(w.caller, *w.target.query);
     QHash<QString, Timestamp> before;
     for (const Document& d : w.ordered) before.insert(d.path, d.updateTime);
-    QSet<QString> nextPaths;
-    for (const Document& d : next) {
-      nextPaths.insert(d.path);
-      auto it = before.constFind(d.path);
-      if (it == before.constEnd() || it.value() != d.updateTime) event.documents.push_back(d);
-    }
-    QSet<QString> deletedInBatch;
-    for (const DocumentChange& c : batch.changes)
+    QSet<QString> changedInBatch, deletedInBatch;
+    for (const DocumentChange& c : batch.changes) {
+      changedInBatch.insert(c.path);
       if (!c.after) deletedInBatch.insert(c.path);
-    for (const Document& d : w.ordered) {
-      if (nextPaths.contains(d.path)) continue;
-      if (deletedInBatch.contains(d.path))
-        event.deleted << d.path;
-      else
-        event.removed << d.path;
     }
-    w.ordered = std::move(next);
-    w.members = nextPaths;
+    QSet<QString> nextPaths;
+    for (const Document& d : result.documents) {
+      nextPaths.insert(d.path);
+      // A limited watch knows the versions it sent; an unlimited one knows its members, and a
+      // member that did not change in this commit was sent as it is.
+      const bool known = limited ? before.contains(d.path) && before.value(d.path) == d.updateTime
+                                 : w.members.contains(d.path) && !changedInBatch.contains(d.path);
+      if (!known) event.documents.push_back(d);
+    }
+    for (const QString& p : std::as_const(w.members)) {
+      if (nextPaths.contains(p)) continue;
+      if (deletedInBatch.contains(p))
+        event.deleted << p;
+      else
+        event.removed << p;
+    }
+    if (limited) w.ordered = std::move(result.documents);
+    w.members = std::move(nextPaths);
+    w.lookedUp = std::move(result.lookedUp);
   }
 };
 
@@ -172,6 +209,7 @@ InProcessServer::InProcessServer(std::unique_ptr<ServerStore> store, Verifier ve
 }
 
 InProcessServer::~InProcessServer() {
+  d_->alive.reset();
   if (d_->thread) {
     QThread* thread = d_->thread.get();
     QMetaObject::invokeMethod(d_->context.get(), [thread] { thread->quit(); }, Qt::QueuedConnection);
@@ -197,6 +235,44 @@ void InProcessServer::post(std::function<void(ServerStore&)> fn) {
     return;
   }
   QMetaObject::invokeMethod(d_->context.get(), std::move(run), Qt::QueuedConnection);
+}
+
+void InProcessServer::runAndWait(const std::function<void(ServerStore&)>& fn) {
+  Impl* d = d_.get();
+  if (!d->thread || QThread::currentThread() == d->thread.get()) {
+    fn(*d->store);
+    return;
+  }
+  std::exception_ptr error;
+  QMetaObject::invokeMethod(
+      d->context.get(),
+      [d, &fn, &error] {
+        try {
+          fn(*d->store);
+        } catch (...) {
+          error = std::current_exception();
+        }
+      },
+      Qt::BlockingQueuedConnection);
+  if (error) std::rethrow_exception(error);
+}
+
+files::DocumentAccess InProcessServer::documentAccess() {
+  // The file service calls it on the thread that owns the server, which is also where the server
+  // is destroyed: the check cannot race with the destruction.
+  return [this, alive = std::weak_ptr<int>(d_->alive)](const std::function<void(RuleLookups&)>& judge) {
+    if (alive.expired()) {
+      RuleLookups none([](const QString&) -> std::optional<Document> {
+        throwError(ErrorCode::Unavailable, QStringLiteral("The document store is closed"));
+      });
+      judge(none);
+      return;
+    }
+    runAndWait([&judge](ServerStore& store) {
+      RuleLookups lookups = store.lookups();
+      judge(lookups);
+    });
+  };
 }
 
 Caller InProcessServer::authenticate(const QString& idToken) const {
@@ -231,10 +307,11 @@ void InProcessServer::commit(const Caller& caller, const QList<Write>& writes,
   std::exception_ptr error;
   try {
     response.result = d_->store->commit(caller, writes);
+    RuleLookups lookups = d_->store->lookups();
     for (const ChangeBatch& batch : d_->buffered) {
       if (batch.commitTime != response.result.commitTime) continue;
       for (const backend::DocumentChange& c : batch.changes) {
-        if (c.after && !d_->readable(caller, *c.after, batch.commitTime)) continue;
+        if (c.after && !d_->store->canRead(caller, c.path, &*c.after, lookups)) continue;
         response.documents.emplace_back(c.path, c.after);
       }
     }
@@ -258,13 +335,15 @@ quint64 InProcessServer::addWatch(const Caller& caller, const WatchTarget& targe
     if (!target.query) {
       const QString path = ResourcePath::document(target.documentPath).toString();
       w.target.documentPath = path;
-      if (std::optional<Document> d = d_->store->get(caller, path)) reset.documents.push_back(std::move(*d));
+      if (std::optional<Document> d = d_->store->get(caller, path, &w.lookedUp))
+        reset.documents.push_back(std::move(*d));
       reset.readTime = d_->store->now();
     } else {
       QueryResult result = d_->store->runQuery(caller, *target.query);
       reset.readTime = result.readTime;
       for (const Document& d : result.documents) w.members.insert(d.path);
       if (isLimited(w)) w.ordered = result.documents;
+      w.lookedUp = std::move(result.lookedUp);
       reset.documents = std::move(result.documents);
     }
   } catch (...) {

@@ -13,6 +13,7 @@
 #include <optional>
 
 #include "platform/backend/caller.h"
+#include "platform/backend/files/storage_rules.h"
 #include "platform/backend/server_store.h"
 #include "platform/docdb/client/transport.h"
 
@@ -36,6 +37,14 @@ class InProcessServer {
   // Runs fn with the store on the server's thread, after the work posted before it. Backend code
   // (triggers setup, administration) reaches the store this way.
   void post(std::function<void(ServerStore&)> fn);
+  // Runs fn with the store on the server's thread after the work posted before it, and returns when
+  // it has run; inline on the server's thread itself. For backend code that needs an answer (storage
+  // rules reading documents); fn must never wait for the calling thread. Its exception is rethrown.
+  void runAndWait(const std::function<void(ServerStore&)>& fn);
+  // The file service's way to the store's documents for its storage rules: each judgement runs on
+  // the server's thread (runAndWait) with a lookup cache of its own. Once the server is gone, a
+  // rule that reads a document refuses. Called on the thread that owns the server.
+  files::DocumentAccess documentAccess();
 
   // The requests of a transport; they run on the server's thread (inside post()).
   Caller authenticate(const QString& idToken) const;

@@ -63,6 +63,35 @@ TEST_F(DataServicesRulesTest, StampedCreationsAreSpacedOutWithServerTime) {
   EXPECT_TRUE(allowed(alice_, {Write::update(QStringLiteral("walls/w/routes/r/comments/c1"), {{"text", "edit"}})}));
 }
 
+TEST_F(DataServicesRulesTest, OneStampAdmitsExactlyOneCreationPerBatch) {
+  struct Case {
+    const char* name;
+    QList<Write> writes;
+    bool allowed;
+  };
+  const Case cases[] = {
+      {"three comments, one stamp",
+       {comment("c1", "alice"), comment("c2", "alice"), comment("c3", "alice"), stamp("alice", "comment")},
+       false},
+      {"two comments on two routes, one stamp",
+       {comment("c1", "alice"), Write::set(QStringLiteral("walls/w/routes/r2/comments/c2"), {{"authorId", "alice"}}),
+        stamp("alice", "comment")},
+       false},
+      {"one comment and an edit of another, one stamp",
+       {comment("c1", "alice"), Write::update(QStringLiteral("walls/w/routes/r/comments/c0"), {{"text", "edit"}}),
+        stamp("alice", "comment")},
+       true},
+      {"one comment, one stamp", {comment("c2", "alice"), stamp("alice", "comment")}, true},
+  };
+  seed({Write::set(QStringLiteral("walls/w/routes/r/comments/c0"), {{"authorId", "alice"}})});
+  for (const Case& c : cases) {
+    tick(60);
+    EXPECT_EQ(allowed(alice_, c.writes), c.allowed) << c.name;
+  }
+  EXPECT_FALSE(store().get(Caller::backendService(), QStringLiteral("walls/w/routes/r/comments/c3")))
+      << "a refused batch writes none of its comments";
+}
+
 TEST_F(DataServicesRulesTest, RateLimitDocumentOwnerOnlyServerTimeAndNoDroppedStamps) {
   EXPECT_TRUE(allowed(alice_, {stamp("alice", "report")}));
   tick(1);

@@ -84,6 +84,34 @@ TEST_F(DataServicesBackendTest, AStampedCommentIsAcceptedAndOneTooSoonIsRefusedB
   EXPECT_FALSE(serverDocument(QStringLiteral("walls/w/routes/r/comments/c3")));
 }
 
+TEST_F(DataServicesBackendTest, ThreeCommentsUnderOneStampShowAtOnceAndRollBackWhenRefused) {
+  auto shown = std::make_shared<std::vector<qsizetype>>();
+  const platform::async::Subscription listening =
+      db_->collection(QStringLiteral("walls/w/routes/r/comments"))
+          .snapshots()
+          .listen([shown](const docdb::QuerySnapshot& s) { shown->push_back(s.size()); });
+  settle();
+  docdb::WriteBatch batch = db_->batch();
+  for (const char* id : {"c1", "c2", "c3"})
+    batch.set(db_->doc(QStringLiteral("walls/w/routes/r/comments/") + id),
+              {{QStringLiteral("text"), QStringLiteral("hi")}});
+  RateLimits::stamp(batch, *db_, QStringLiteral("alice"), RateLimitedAction::comment);
+  auto out = capture(batch.commit());
+  settle();
+  ASSERT_TRUE(out->done);
+  ASSERT_TRUE(out->error);
+  try {
+    std::rethrow_exception(out->error);
+  } catch (const docdb::DocdbError& e) {
+    EXPECT_EQ(e.code(), docdb::ErrorCode::PermissionDenied);
+  }
+  EXPECT_NE(std::find(shown->begin(), shown->end(), 3), shown->end()) << "the writer saw its comments at once";
+  ASSERT_FALSE(shown->empty());
+  EXPECT_EQ(shown->back(), 0) << "and saw them go when the server refused the batch";
+  EXPECT_FALSE(serverDocument(QStringLiteral("walls/w/routes/r/comments/c1")));
+  EXPECT_FALSE(serverDocument(QStringLiteral("rateLimits/alice"))) << "nothing of the batch was written";
+}
+
 TEST_F(DataServicesBackendTest, AnalyticsBatchesAndCrashReportsReachTheServer) {
   capture(prefs_.setBool(QStringLiteral("analytics_consent_v1"), true));
   Analytics analytics(fake_.backend, Analytics::Settings{}, clock_);

@@ -1,5 +1,6 @@
 // The behaviour both short-link stores share, run against the memory store and the document
-// database's store (over the program's backend), through the service that writes the links.
+// database's store (over the program's backend and its short-link rules), through the service that
+// writes the links.
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -7,6 +8,7 @@
 
 #include "core/utils/docdb_short_link_store.h"
 #include "core/utils/short_links.h"
+#include "platform/docdb/client/sync_engine.h"
 #include "platform/docdb/write.h"
 #include "tests/platform/async/capture.h"
 #include "tests/support/backend_fixture.h"
@@ -51,14 +53,6 @@ std::optional<QString> optionalText(const docdb::Map& data, const char* field) {
 
 class DatabaseHarness final : public StoreHarness {
  public:
-  DatabaseHarness() {
-    // No feature owns short links yet, so the program has no rules for them: signed-in users
-    // read and write them here.
-    backend::AccessRules& rules = backend_.store().rules();
-    rules.allowReadCollection(QStringLiteral("shortLinks"),
-                              [](const backend::Caller& c, const backend::PathParams&) { return c.signedIn(); });
-    rules.allowWrite(QStringLiteral("shortLinks/{slug}"), [](const backend::WriteRequest& r) { return r.caller.signedIn(); });
-  }
   ShortLinkStore& store() override { return store_; }
   void settle() override { backend_.settle(); }
   void seed(const QString& slug, const ShortLinkFields& fields) override {
@@ -75,6 +69,7 @@ class DatabaseHarness final : public StoreHarness {
                            optionalText(doc->data, "routeGrade")};
   }
   dorv::test::TestBackend& backend() { return backend_; }
+  dorv::test::BackendClient& client() { return *client_; }
 
  private:
   dorv::test::TestBackend backend_;
@@ -91,12 +86,14 @@ void PrintTo(const StoreKind& kind, std::ostream* out) { *out << kind.name; }
 
 class ShortLinkStoreSuite : public ::testing::TestWithParam<StoreKind> {
  protected:
-  // Runs the service's task to its end.
-  void run(platform::async::Task<void> task) {
+  // Runs the service's task to its end, which must succeed.
+  void run(platform::async::Task<void> task) { EXPECT_FALSE(finish(std::move(task))); }
+  // Runs the service's task to its end; its error, if any.
+  std::exception_ptr finish(platform::async::Task<void> task) {
     auto out = capture(std::move(task));
     harness_->settle();
-    ASSERT_TRUE(out->done);
-    EXPECT_FALSE(out->error);
+    EXPECT_TRUE(out->done);
+    return out->error;
   }
 
   std::unique_ptr<StoreHarness> harness_ = GetParam().make();
@@ -129,9 +126,11 @@ TEST_P(ShortLinkStoreSuite, WritesTrimmedFieldsReadsThemBackAndKeepsEarlierOnes)
 }
 
 TEST_P(ShortLinkStoreSuite, SlugOfAnotherRouteIsLeftAlone) {
+  // Two routes whose slugs coincide: the write of the second is refused, the first keeps the slug.
   const QString slug = ShortSlugUtils::forRoute(QStringLiteral("r1"), QStringLiteral("w1"));
   harness_->seed(slug, {QStringLiteral("w9"), QStringLiteral("r9"), QStringLiteral("Other"), std::nullopt});
-  run(service_.ensureRouteShortLink(QString(), QStringLiteral("r1"), QStringLiteral("Mine"), QStringLiteral("w1")));
+  EXPECT_TRUE(finish(
+      service_.ensureRouteShortLink(QString(), QStringLiteral("r1"), QStringLiteral("Mine"), QStringLiteral("w1"))));
   const std::optional<ShortLinkFields> doc = harness_->stored(slug);
   ASSERT_TRUE(doc);
   EXPECT_EQ(doc->wallId, QStringLiteral("w9"));
@@ -165,6 +164,63 @@ TEST(DocdbShortLinkStoreTest, StampsTheServersTime) {
   ASSERT_TRUE(doc);
   EXPECT_EQ(doc->data.value(QStringLiteral("routeName")).toString(), QStringLiteral("Arête"));
   EXPECT_EQ(doc->data.value(QStringLiteral("updatedAt")).type(), docdb::ValueType::Timestamp);
+}
+
+// The service writes without reading the document first: a link shared offline waits in the
+// client's queue, goes out once the connection is back, and then resolves.
+TEST(DocdbShortLinkStoreTest, ALinkSharedOfflineIsSentLaterAndResolves) {
+  DatabaseHarness harness;
+  ShortLinkService service(harness.store());
+  harness.client().transport->cutConnection();
+  harness.settle();
+  auto shared = capture(service.ensureRouteShortLink(QStringLiteral("6A"), QStringLiteral("r1"),
+                                                     QStringLiteral("Arête"), QStringLiteral("w1")));
+  harness.settle();
+  EXPECT_FALSE(shared->done) << "waiting for the server";
+  EXPECT_EQ(harness.client().db->engine().pendingWriteCount(), 1);
+  const QString slug = ShortSlugUtils::forRoute(QStringLiteral("r1"), QStringLiteral("w1"));
+  EXPECT_FALSE(harness.stored(slug));
+
+  harness.client().transport->restoreConnection();
+  harness.settle();
+  ASSERT_TRUE(shared->done);
+  EXPECT_FALSE(shared->error);
+  auto read = capture(harness.store().read(slug));
+  harness.settle();
+  ASSERT_TRUE(read->done && read->value);
+  EXPECT_EQ(*read->value,
+            (std::optional<ShortLinkTarget>(ShortLinkTarget{QStringLiteral("w1"), QStringLiteral("r1")})));
+}
+
+// A refused write of the slug of another route is shown at once and taken back in the writer's
+// listener when the server refuses it.
+TEST(DocdbShortLinkStoreTest, ARefusedLinkRollsBackInTheWritersListener) {
+  DatabaseHarness harness;
+  ShortLinkService service(harness.store());
+  const QString slug = ShortSlugUtils::forRoute(QStringLiteral("r1"), QStringLiteral("w1"));
+  harness.seed(slug, {QStringLiteral("w9"), QStringLiteral("r9"), std::nullopt, std::nullopt});
+  std::vector<QString> routes;
+  const platform::async::Subscription listening =
+      harness.client()
+          .db->doc(QStringLiteral("shortLinks/") + slug)
+          .snapshots()
+          .listen([&routes](const docdb::DocumentSnapshot& s) {
+            routes.push_back(s.data().value(QStringLiteral("routeId")).toString());
+          });
+  harness.settle();
+  harness.client().transport->cutConnection();
+  harness.settle();
+  auto shared = capture(
+      service.ensureRouteShortLink(QString(), QStringLiteral("r1"), QStringLiteral("Mine"), QStringLiteral("w1")));
+  harness.settle();
+  ASSERT_FALSE(routes.empty());
+  EXPECT_EQ(routes.back(), QStringLiteral("r1")) << "shown at once";
+  harness.client().transport->restoreConnection();
+  harness.settle();
+  ASSERT_TRUE(shared->done);
+  EXPECT_TRUE(shared->error);
+  EXPECT_EQ(routes.back(), QStringLiteral("r9")) << "taken back";
+  EXPECT_EQ(harness.stored(slug)->routeId, QStringLiteral("r9"));
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include "platform/backend/server_store.h"
 #include "platform/docdb/error.h"
 #include "platform/docdb/value_codec.h"
+#include "tests/platform/docdb/invalid_writes.h"
 
 namespace dorv::platform::backend {
 namespace {
@@ -104,6 +105,18 @@ TEST_F(ServerStoreTest, RefusesBadInputWithoutTouchingTheStore) {
   }
   EXPECT_TRUE(Value(read("c/d")->data).identical(Value(m({{"ok", true}}))));
   EXPECT_EQ(codeOf([&] { read("c"); }), ErrorCode::InvalidArgument);
+}
+
+TEST_F(ServerStoreTest, RefusesMalformedWritesLeavingTheDocumentAsItWas) {
+  const QString path = QString::fromLatin1(test::kInvalidWriteTarget);
+  store_->commit(backend_, {Write::set(path, test::invalidWriteTargetFields())});
+  int feedEvents = 0;
+  store_->subscribe([&](const ChangeBatch&) { ++feedEvents; });
+  for (const test::InvalidWriteCase& c : test::invalidWriteCases()) {
+    EXPECT_EQ(codeOf([&] { store_->commit(backend_, {c.write}); }), ErrorCode::InvalidArgument) << c.name;
+    EXPECT_TRUE(Value(read(path)->data).identical(Value(test::invalidWriteTargetFields()))) << c.name;
+  }
+  EXPECT_EQ(feedEvents, 0);
 }
 
 TEST_F(ServerStoreTest, ChangeFeedReportsBeforeAndAfter) {

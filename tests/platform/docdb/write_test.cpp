@@ -4,6 +4,7 @@
 
 #include "platform/docdb/error.h"
 #include "platform/docdb/write.h"
+#include "tests/platform/docdb/invalid_writes.h"
 
 namespace dorv::platform::docdb {
 namespace {
@@ -36,6 +37,15 @@ TEST(ApplyWrite, Table) {
        Write::setMergeFields("c/d", m({{"a", Value(m({{"z", Value(9)}}))}, {"keep", Value(false)}}),
                              {FieldPath::fromDotted("a")}),
        m({{"a", Value(m({{"z", Value(9)}}))}, {"keep", Value(true)}})},
+      {"merge fields with a delete as a listed field's value", nested,
+       Write::setMergeFields("c/d", m({{"keep", Value::deleteField()}, {"a", Value(5)}}), {FieldPath::fromDotted("keep")}),
+       m({{"a", Value(m({{"x", Value(1)}, {"y", Value(2)}}))}})},
+      {"merge fields with a delete at a listed dotted path", nested,
+       Write::setMergeFields("c/d", m({{"a", Value(m({{"x", Value::deleteField()}}))}}), {FieldPath::fromDotted("a.x")}),
+       m({{"a", Value(m({{"y", Value(2)}}))}, {"keep", Value(true)}})},
+      {"update with a transform nested in a map value", point,
+       Write::update("c/d", m({{"m", Value(m({{"t", Value::serverTimestamp()}}))}})),
+       m({{"x", Value(1)}, {"y", Value(2)}, {"m", Value(m({{"t", Value(kCommit)}}))}})},
       {"merge fields with a dotted path", nested,
        Write::setMergeFields("c/d", m({{"a", Value(m({{"x", Value(5)}, {"y", Value(6)}}))}}), {FieldPath::fromDotted("a.x")}),
        m({{"a", Value(m({{"x", Value(5)}, {"y", Value(2)}}))}, {"keep", Value(true)}})},
@@ -102,14 +112,16 @@ TEST(ValidateWrite, RefusesMisuse) {
       {"collection path", Write::set("c", Map{})},
       {"empty segment", Write::set("c//d", Map{})},
   };
-  for (const Case& c : cases) {
+  auto expectRefused = [](const char* name, const Write& write) {
     try {
-      validateWrite(c.write);
-      ADD_FAILURE() << c.name << " was accepted";
+      validateWrite(write);
+      ADD_FAILURE() << name << " was accepted";
     } catch (const DocdbError& e) {
-      EXPECT_EQ(e.code(), ErrorCode::InvalidArgument) << c.name;
+      EXPECT_EQ(e.code(), ErrorCode::InvalidArgument) << name;
     }
-  }
+  };
+  for (const Case& c : cases) expectRefused(c.name, c.write);
+  for (const test::InvalidWriteCase& c : test::invalidWriteCases()) expectRefused(c.name, c.write);
 }
 
 }  // namespace

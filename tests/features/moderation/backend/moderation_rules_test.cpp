@@ -65,8 +65,12 @@ TEST_F(ModerationRulesTest, ReportsAreCreatedByTheirReporterWithTheStampAndNever
       {"reason over 500", a_, {Write::set("reports/r1", longReason), stamp("A")}},
       {"extra field", a_, {Write::set("reports/r1", extra), stamp("A")}},
       {"unknown target", a_, {Write::set("reports/r1", badType), stamp("A")}},
+      {"two reports under one stamp",
+       a_,
+       {Write::set("reports/r1", report("A")), Write::set("reports/r2", report("A")), stamp("A")}},
   };
   for (const Case& c : refused) EXPECT_FALSE(allowed(c.caller, c.writes)) << c.name;
+  EXPECT_FALSE(readable(a_, "reports/r2")) << "the refused batch left nothing";
   EXPECT_TRUE(allowed(a_, {Write::set("reports/r1", report("A")), stamp("A")}));
   EXPECT_FALSE(readable(a_, "reports/r1"));
   EXPECT_EQ(visible(a_, docdb::Query::collection("reports")), 0);

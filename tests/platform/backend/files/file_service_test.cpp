@@ -2,10 +2,14 @@
 #include "platform/backend/accounts/account_service.h"
 #include "platform/backend/files/file_service.h"
 #include "platform/backend/files/object_path.h"
+#include "platform/backend/server_store.h"
+#include "platform/backend/transport/in_process_server.h"
+#include "platform/sqlite/database.h"
 
 #include <QDir>
 #include <QDirIterator>
 #include <QTemporaryDir>
+#include <QThread>
 
 #include <gtest/gtest.h>
 
@@ -39,19 +43,35 @@ TEST(ObjectPathTest, RefusesPathsThatCouldLeaveTheFolder) {
 
 class FileServiceTest : public ::testing::Test {
  protected:
+  struct User {
+    QString uid;
+    QString token;
+  };
+
   FileServiceTest()
       : use_(fake_),
         accounts_(dir_.filePath("accounts"), accounts::AccountService::Options{"dorv-test", {}}),
         files_(dir_.filePath("files"), "bucket", accounts_) {
-    const auto identity = accounts_.createRelayIdentity("A", "a@example.org");
-    const auto r = accounts_.signInWithIdp(accounts::kGoogleProviderId, accounts_.issueRelayToken(identity.subject, "state-0123456789abcdef"));
-    uid_ = r.account.uid;
-    token_ = r.tokens.idToken;
+    const User a = signIn("A");
+    uid_ = a.uid;
+    token_ = a.token;
+  }
+  User signIn(const QString& name) {
+    const auto identity = accounts_.createRelayIdentity(name, name.toLower() + "@example.org");
+    // Each relay answer is used once: every sign-in has a state of its own.
+    const QString state = QStringLiteral("state-%1").arg(++signIns_, 16, 10, QLatin1Char('0'));
+    const auto r =
+        accounts_.signInWithIdp(accounts::kGoogleProviderId, accounts_.issueRelayToken(identity.subject, state));
+    return User{r.account.uid, r.tokens.idToken};
+  }
+  static ObjectMetadata put(FileService& files, const QString& token, const QString& path, const QByteArray& bytes,
+                            const UploadMetadata& m = {}) {
+    const QString id = files.beginUpload(token, "bucket", path, bytes.size(), m);
+    files.appendUpload(id, bytes);
+    return files.finishUpload(id);
   }
   ObjectMetadata put(const QString& path, const QByteArray& bytes, const UploadMetadata& m = {}) {
-    const QString id = files_.beginUpload(token_, "bucket", path, bytes.size(), m);
-    files_.appendUpload(id, bytes);
-    return files_.finishUpload(id);
+    return put(files_, token_, path, bytes, m);
   }
   void expectCode(const std::function<void()>& f, const char* code) {
     try {
@@ -67,6 +87,7 @@ class FileServiceTest : public ::testing::Test {
   QTemporaryDir dir_;
   accounts::AccountService accounts_;
   FileService files_;
+  int signIns_ = 0;
   QString uid_;
   QString token_;
 };
@@ -129,6 +150,116 @@ TEST_F(FileServiceTest, DownloadsNeedTheObjectsToken) {
   EXPECT_FALSE(files_.download("bucket", "users/" + uid_ + "/a.jpg", token + "x"));
   EXPECT_FALSE(files_.download("bucket", "users/" + uid_ + "/a.jpg", ""));
   EXPECT_FALSE(files_.download("other", "users/" + uid_ + "/a.jpg", token));
+}
+
+// What a rule sees of the object at the path: who uploaded it, also after the service is opened
+// again, and an empty uploader for objects stored before uploaders were recorded.
+TEST_F(FileServiceTest, RecordsTheUploaderAndHandsItToTheRules) {
+  const QString folder = dir_.filePath("walls-files");
+  {
+    // An object of an older service, whose table has no uploader yet.
+    QDir().mkpath(folder + "/objects");
+    sqlite::Database old(folder + "/files.sqlite");
+    old.exec(
+        "CREATE TABLE objects (path TEXT PRIMARY KEY, blob TEXT NOT NULL, size INTEGER NOT NULL, "
+        "content_type TEXT NOT NULL, cache_control TEXT NOT NULL DEFAULT '', custom_metadata TEXT NOT NULL "
+        "DEFAULT '{}', md5 TEXT NOT NULL, download_token TEXT NOT NULL, created_ms INTEGER NOT NULL, "
+        "updated_ms INTEGER NOT NULL)");
+    old.run("INSERT INTO objects VALUES ('walls/w1/old.jpg', 'gone', 1, 'image/jpeg', '', '{}', '', 't', 1, 1)", {});
+  }
+  QList<std::optional<QString>> seen;
+  StorageRules rules;
+  rules.allowWrite("walls", [&seen](const StorageRequest& r) {
+    seen << r.uploader;
+    return !r.uploader || r.isUploader();
+  });
+  const User b = signIn("B");
+  auto open = [&] { return std::make_unique<FileService>(folder, "bucket", accounts_, rules); };
+  auto files = open();
+  put(*files, token_, "walls/w1/a.jpg", "A");
+  EXPECT_EQ(seen.last(), std::nullopt) << "a new object has no uploader yet";
+  expectCode([&] { put(*files, b.token, "walls/w1/a.jpg", "B"); }, "unauthorized");
+  EXPECT_EQ(seen.last(), uid_);
+  files = open();
+  expectCode([&] { files->remove(b.token, "bucket", "walls/w1/a.jpg"); }, "unauthorized");
+  EXPECT_EQ(seen.last(), uid_) << "kept across a restart";
+  put(*files, token_, "walls/w1/a.jpg", "A2");
+  files->remove(token_, "bucket", "walls/w1/a.jpg");
+  expectCode([&] { files->remove(token_, "bucket", "walls/w1/old.jpg"); }, "unauthorized");
+  EXPECT_EQ(seen.last(), QString("")) << "an object of unknown uploader";
+  put(*files, b.token, "walls/w1/a.jpg", "B");
+  expectCode([&] { files->remove(token_, "bucket", "walls/w1/a.jpg"); }, "unauthorized");
+  EXPECT_EQ(seen.last(), b.uid) << "the last upload's uploader";
+}
+
+// "The uploader, whoever may delete the wall (its creator or an administrator), or in a route's
+// folder the route's creator", read from the database on the server's own thread.
+TEST_F(FileServiceTest, StorageRulesReadDocumentsOnTheStoresThread) {
+  const User creator = signIn("Creator");
+  const User setter = signIn("Setter");
+  const User admin = signIn("Admin");
+  const User other = signIn("Other");
+  InProcessServer server(std::make_unique<ServerStore>(dir_.filePath("store.db")), {});
+  ASSERT_TRUE(server.ownThread());
+  server.runAndWait([&](ServerStore& store) {
+    store.commit(Caller::backendService(), {docdb::Write::set("walls/w1", {{"creatorId", creator.uid}}),
+                                            docdb::Write::set("walls/w1/routes/r1", {{"creatorId", setter.uid}}),
+                                            docdb::Write::set("roles/" + admin.uid, {{"role", "admin"}})});
+  });
+  QSet<QThread*> ruleThreads;
+  StorageRules rules;
+  rules.allowWrite("walls", [&ruleThreads](const StorageRequest& r) {
+    ruleThreads.insert(QThread::currentThread());
+    if (!r.uploader || r.isUploader()) return true;
+    const auto creatorOf = [&r](const QString& path) {
+      const std::optional<docdb::Document> d = r.get(path);
+      return d ? d->data.value("creatorId").toString() : QString();
+    };
+    const std::optional<docdb::Document> role = r.get("roles/" + r.uid);
+    if (role && role->data.value("role") == docdb::Value("admin")) return true;
+    if (creatorOf("walls/" + r.segments.at(1)) == r.uid) return true;
+    return r.segments.size() >= 5 && r.segments.at(2) == "routes" &&
+           creatorOf("walls/" + r.segments.at(1) + "/routes/" + r.segments.at(3)) == r.uid;
+  });
+  FileService files(dir_.filePath("walls-files"), "bucket", accounts_, rules);
+  files.setDocumentAccess(server.documentAccess());
+  struct Case {
+    const char* name;
+    const User& deleter;
+    const char* path;
+    bool allowed;
+  } cases[] = {
+      {"the uploader", other, "walls/w1/gallery/1.jpg", true},
+      {"the wall's creator", creator, "walls/w1/gallery/1.jpg", true},
+      {"an administrator", admin, "walls/w1/gallery/1.jpg", true},
+      {"the route's creator in the route's folder", setter, "walls/w1/routes/r1/1.jpg", true},
+      {"the route's creator elsewhere on the wall", setter, "walls/w1/gallery/1.jpg", false},
+      {"another user", setter, "walls/w1/routes/r2/1.jpg", false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    put(files, other.token, c.path, "X");
+    if (c.allowed) {
+      files.remove(c.deleter.token, "bucket", c.path);
+      expectCode([&] { files.metadata(token_, "bucket", c.path); }, "object-not-found");
+    } else {
+      expectCode([&] { files.remove(c.deleter.token, "bucket", c.path); }, "unauthorized");
+      files.remove(other.token, "bucket", c.path);
+    }
+  }
+  EXPECT_FALSE(ruleThreads.contains(QThread::currentThread())) << "no rule touched the store from this thread";
+  EXPECT_EQ(ruleThreads.size(), 1) << "all of them ran on the server's thread";
+
+  // Without document access, or with the access of a server that is gone, a rule that needs a
+  // document refuses.
+  put(files, other.token, "walls/w1/gallery/2.jpg", "X");
+  files.setDocumentAccess({});
+  expectCode([&] { files.remove(creator.token, "bucket", "walls/w1/gallery/2.jpg"); }, "unauthorized");
+  auto gone = std::make_unique<InProcessServer>(std::make_unique<ServerStore>(dir_.filePath("gone.db")), nullptr);
+  files.setDocumentAccess(gone->documentAccess());
+  gone.reset();
+  expectCode([&] { files.remove(creator.token, "bucket", "walls/w1/gallery/2.jpg"); }, "unauthorized");
+  files.remove(other.token, "bucket", "walls/w1/gallery/2.jpg");
 }
 
 }  // namespace

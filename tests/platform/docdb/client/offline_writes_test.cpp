@@ -1,6 +1,7 @@
 // Writes while offline: shown at once, kept across a restart, sent in order when the connection is
 // back, only under the user who made them; refusals roll back; transient failures are retried.
 #include "tests/platform/docdb/client/client_fixture.h"
+#include "tests/platform/docdb/invalid_writes.h"
 
 namespace dorv::platform::docdb::test {
 namespace {
@@ -8,6 +9,29 @@ namespace {
 using namespace std::chrono_literals;
 
 class OfflineWritesTest : public ClientTest {};
+
+// Offline, anything the client accepted would wait in the queue and show in listeners: a malformed
+// write must fail at once and leave neither.
+TEST_F(OfflineWritesTest, MalformedWritesAreRefusedBeforeTheyAreQueued) {
+  const QString path = QString::fromLatin1(kInvalidWriteTarget);
+  serverWrite({Write::set(path, invalidWriteTargetFields())});
+  auto alice = makeClient(QStringLiteral("alice"));
+  auto listener = record(alice->db->doc(path).snapshots(true));
+  settle();
+  alice->transport->cutConnection();
+  settle();
+  const size_t shown = listener->values.size();
+  for (const InvalidWriteCase& c : invalidWriteCases()) {
+    auto out = capture(alice->db->engine().write({c.write}));
+    settle();
+    ASSERT_TRUE(out->done) << c.name;
+    EXPECT_EQ(errorCode(out->error), ErrorCode::InvalidArgument) << c.name;
+    EXPECT_EQ(alice->db->engine().pendingWriteCount(), 0) << c.name;
+  }
+  EXPECT_EQ(listener->values.size(), shown) << "no listener saw any of them";
+  EXPECT_TRUE(Value(listener->last().data()).identical(Value(invalidWriteTargetFields())));
+  EXPECT_FALSE(listener->last().metadata().hasPendingWrites);
+}
 
 TEST_F(OfflineWritesTest, OfflineWriteShowsAtOnceSurvivesRestartAndIsConfirmedAfterReconnect) {
   auto alice = makeClient(QStringLiteral("alice"));
