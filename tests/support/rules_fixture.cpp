@@ -74,7 +74,7 @@ bool RulesFixture::mayStore(const Caller& caller, platform::backend::files::Stor
                             const std::optional<QString>& uploader) {
   namespace files = platform::backend::files;
   if (!storageRules_) {
-    registerProgramBackend();
+    app::registerProgramBackend();
     storageRules_ = BackendRegistry::storageRules();
   }
   platform::backend::RuleLookups lookups = store_->lookups();
