@@ -10,8 +10,10 @@ using namespace dorv::platform;
 
 namespace {
 
-// The user's own documents of a per-user collection: read by the signed-in, written while the
-// document names the caller in `ownerField` before and after the write.
+// The user's own documents of a per-user collection whose ids name their owner ("{uid}_..."):
+// read by the signed-in, written while the document names the caller in `ownerField` before and
+// after the write, and created or changed only under an id that begins with the caller's uid, so
+// that nobody can take the id another user's document will have.
 void allowOwnedBy(backend::AccessRules& rules, const QString& collection, const QString& ownerField) {
   rules.allowReadCollection(collection, &isSignedIn);
   rules.allowWrite(collection + QStringLiteral("/{id}"), [ownerField](const backend::WriteRequest& r) {
@@ -19,6 +21,7 @@ void allowOwnedBy(backend::AccessRules& rules, const QString& collection, const 
     const docdb::Value me(r.caller.uid);
     if (r.before && r.before->data.value(ownerField) != me) return false;
     if (r.after && r.after->data.value(ownerField) != me) return false;
+    if (r.after && !idNamesCaller(r.caller, r.params.value(QStringLiteral("id")))) return false;
     return true;
   });
 }
@@ -34,7 +37,8 @@ bool newObjectOrItsUploader(const backend::files::StorageRequest& r) {
 void addInterimAccessRules(backend::AccessRules& rules) {
   // community (notifications): the sub-collections of a user are the owner's.
   rules.allowReadCollection(QStringLiteral("users/{uid}/{sub}"), &isOwner);
-  rules.allowWrite(QStringLiteral("users/{uid}/{sub}/{id}"), [](const backend::WriteRequest& r) { return isOwner(r.caller, r.params); });
+  rules.allowWrite(QStringLiteral("users/{uid}/{sub}/{id}"),
+                   [](const backend::WriteRequest& r) { return isOwner(r.caller, r.params); });
   // routes: the route statistics.
   allowOwnedBy(rules, QStringLiteral("userRouteStats"), QStringLiteral("uid"));
   // community (meetups): the invites.

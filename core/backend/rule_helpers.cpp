@@ -37,6 +37,12 @@ bool isOwner(const Caller& caller, const PathParams& params) {
   return caller.signedIn() && caller.uid == params.value(QStringLiteral("uid"));
 }
 
+bool idNamesCaller(const Caller& caller, const QString& id) {
+  if (!caller.signedIn()) return false;
+  const qsizetype cut = id.indexOf(QLatin1Char('_'));
+  return cut > 0 && cut + 1 < id.size() && QStringView(id).left(cut) == caller.uid;
+}
+
 bool isServerTime(const Value& value, platform::docdb::Timestamp time) {
   return value.type() == ValueType::Timestamp && value.toTimestamp() == time;
 }

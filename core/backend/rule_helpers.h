@@ -18,6 +18,9 @@ namespace dorv::core {
 bool isSignedIn(const platform::backend::Caller& caller, const platform::backend::PathParams& params);
 // The caller is the signed-in user the path's {uid} names.
 bool isOwner(const platform::backend::Caller& caller, const platform::backend::PathParams& params);
+// Whether a document id of the form "{uid}_{rest}" names the caller as its owner: the part before
+// the first underscore is the caller's uid and something follows it.
+bool idNamesCaller(const platform::backend::Caller& caller, const QString& id);
 // The value is the server's time of this commit (a server timestamp the client sent).
 bool isServerTime(const platform::docdb::Value& value, platform::docdb::Timestamp time);
 // The caller holds the administrator role: `roles/{uid}` says "admin" before the batch. Roles are
