@@ -1,5 +1,7 @@
 #include "platform/backend/access_rules.h"
 
+#include <vector>
+
 #include <QDebug>
 #include <stdexcept>
 
@@ -110,11 +112,21 @@ bool AccessRules::canRead(const Caller& caller, const QString& documentPath, con
 bool AccessRules::canWrite(const WriteRequest& request) const {
   if (request.caller.backend) return true;
   const QStringList segments = request.path.split(QLatin1Char('/'));
-  for (const WriteEntry& e : writes_) {
-    std::optional<PathParams> params = e.pattern.match(segments);
-    if (!params) continue;
+  // Only the narrowest patterns that match the path judge it: a collection with rules of its own
+  // is never also opened by a broader rule (the owner rule of "users/{uid}/{sub}/{id}" does not
+  // let through what the rules of "users/{uid}/blocks/{id}" refuse). Rules of one pattern, or of
+  // patterns of the same breadth, each allow on their own.
+  std::vector<std::pair<const WriteEntry*, PathParams>> matching;
+  for (const WriteEntry& e : writes_)
+    if (std::optional<PathParams> params = e.pattern.match(segments)) matching.emplace_back(&e, std::move(*params));
+  const PathPattern* narrowest = nullptr;
+  for (const auto& [e, params] : matching)
+    if (!narrowest || e->pattern.narrowerThan(*narrowest)) narrowest = &e->pattern;
+  for (const auto& [entry, params] : matching) {
+    const WriteEntry& e = *entry;
+    if (!e.pattern.sameBreadthAs(*narrowest)) continue;
     WriteRequest withParams = request;
-    withParams.params = *params;
+    withParams.params = params;
     withParams.pattern = &e.pattern;
     if (judged([&] { return e.rule(withParams); })) return true;
   }

@@ -1,5 +1,7 @@
 #include "platform/backend/path_pattern.h"
 
+#include <algorithm>
+
 #include <stdexcept>
 
 namespace dorv::platform::backend {
@@ -25,9 +27,7 @@ PathPattern::PathPattern(const QString& pattern) : text_(pattern) {
   }
 }
 
-std::optional<PathParams> PathPattern::match(const QString& path) const {
-  return match(path.split(QLatin1Char('/')));
-}
+std::optional<PathParams> PathPattern::match(const QString& path) const { return match(path.split(QLatin1Char('/'))); }
 
 std::optional<PathParams> PathPattern::match(const QStringList& segments) const {
   PathParams params;
@@ -47,6 +47,17 @@ std::optional<PathParams> PathPattern::match(const QStringList& segments) const 
   }
   if (segments.size() != segments_.size()) return std::nullopt;
   return params;
+}
+
+bool PathPattern::narrowerThan(const PathPattern& other) const {
+  const auto rank = [](const Segment& s) { return s.rest ? 0 : s.name.isEmpty() ? 2 : 1; };
+  const qsizetype n = std::min(segments_.size(), other.segments_.size());
+  for (qsizetype i = 0; i < n; ++i) {
+    const int mine = rank(segments_[i]), theirs = rank(other.segments_[i]);
+    if (mine != theirs) return mine > theirs;
+  }
+  // Equal so far: the pattern without a trailing "{rest=**}" in the rest is the narrower one.
+  return segments_.size() > other.segments_.size() && !other.segments_.isEmpty() && other.segments_.last().rest;
 }
 
 }  // namespace dorv::platform::backend

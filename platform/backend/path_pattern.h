@@ -19,6 +19,11 @@ class PathPattern {
   std::optional<PathParams> match(const QString& path) const;
   std::optional<PathParams> match(const QStringList& segments) const;
   const QString& text() const { return text_; }
+  // Orders patterns that match the same path from the broadest to the narrowest: segment by
+  // segment from the left, a literal is narrower than "{name}", which is narrower than "{rest=**}".
+  // "users/{uid}/blocks/{id}" is narrower than "users/{uid}/{sub}/{id}".
+  bool narrowerThan(const PathPattern& other) const;
+  bool sameBreadthAs(const PathPattern& other) const { return !narrowerThan(other) && !other.narrowerThan(*this); }
 
  private:
   struct Segment {

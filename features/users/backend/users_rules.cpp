@@ -26,6 +26,18 @@ bool sameField(const std::optional<Document>& before, const std::optional<Docume
 
 bool isZero(const Value& value) { return value.type() == ValueType::Integer && value.toInt() == 0; }
 
+// The presence fields keep the presence service's forms, whichever rule lets the write through:
+// "isOnline" a boolean, "lastSeenAt" the server's time of the write.
+bool presenceFieldsValid(const WriteRequest& r) {
+  if (!r.after) return true;
+  const docdb::Map& d = r.after->data;
+  const QString online = QStringLiteral("isOnline"), seen = QStringLiteral("lastSeenAt");
+  if (!sameField(r.before, r.after, online) && d.contains(online) && d.value(online).type() != ValueType::Boolean)
+    return false;
+  if (!sameField(r.before, r.after, seen) && d.contains(seen) && !isServerTime(d.value(seen), r.time)) return false;
+  return true;
+}
+
 }  // namespace
 
 const QStringList& userBackendOnlyFields() {
@@ -43,16 +55,18 @@ void addUsersRules(AccessRules& rules) {
     if (r.op == WriteOp::Delete) return true;
     for (const QString& key : userBackendOnlyFields())
       if (!sameField(r.before, r.after, key)) return false;
-    return true;
+    return presenceFieldsValid(r);
   });
 
-  rules.allowRead(QStringLiteral("userCounters/{uid}"), [](const ReadRequest& r) { return isOwner(r.caller, r.params); });
+  rules.allowRead(QStringLiteral("userCounters/{uid}"),
+                  [](const ReadRequest& r) { return isOwner(r.caller, r.params); });
   rules.allowWrite(QStringLiteral("userCounters/{uid}"), [](const WriteRequest& r) {
     if (!isOwner(r.caller, r.params)) return false;
     if (r.op == WriteOp::Delete) return true;
     if (r.op != WriteOp::Create || !r.after) return false;
     const docdb::Map& d = r.after->data;
-    return d.size() == 4 && isZero(d.value(QStringLiteral("wallsCount"))) && isZero(d.value(QStringLiteral("routesCount"))) &&
+    return d.size() == 4 && isZero(d.value(QStringLiteral("wallsCount"))) &&
+           isZero(d.value(QStringLiteral("routesCount"))) &&
            isServerTime(d.value(QStringLiteral("wallsWeekStart")), r.time) &&
            isServerTime(d.value(QStringLiteral("routesDayStart")), r.time);
   });

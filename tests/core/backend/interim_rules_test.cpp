@@ -46,5 +46,49 @@ TEST_F(OwnerIdRulesTest, OnlyTheOwnerWritesUnderAnIdThatNamesThem) {
   }
 }
 
+// A collection with rules of its own is judged by them alone, through the program's whole rule set:
+// the broad owner rules of a user's documents do not let through what the narrow ones refuse.
+class NarrowRulesTest : public test::RulesFixture {};
+
+TEST_F(NarrowRulesTest, ABlockIsJudgedByTheBlockRulesAlone) {
+  using platform::docdb::Timestamp;
+  using platform::docdb::Value;
+  const Map valid{{"createdAt", Value::serverTimestamp()}};
+  struct Case {
+    const char* name;
+    QString path;
+    Map data;
+    bool allowed;
+  } cases[] = {
+      {"a block", "users/u1/blocks/u2", valid, true},
+      {"extra fields", "users/u1/blocks/u2", Map{{"createdAt", Value::serverTimestamp()}, {"note", "x"}}, false},
+      {"back-dated", "users/u1/blocks/u2", Map{{"createdAt", Timestamp{1}}}, false},
+      {"oneself", "users/u1/blocks/u1", valid, false},
+      {"a large document", "users/u1/blocks/u3",
+       Map{{"createdAt", Value::serverTimestamp()}, {"padding", QString(900 * 1024, QLatin1Char('x'))}}, false},
+      // A sub-collection without rules of its own stays the owner's.
+      {"another sub-collection", "users/u1/notes/n1", Map{{"text", "x"}}, true},
+  };
+  for (const Case& c : cases) EXPECT_EQ(allowed(owner, Write::set(c.path, c.data)), c.allowed) << c.name;
+}
+
+TEST_F(NarrowRulesTest, ThePresenceFieldsKeepTheirFormsInTheUserDocument) {
+  using platform::docdb::Timestamp;
+  using platform::docdb::Value;
+  seed({Write::set("users/u1", Map{{"uid", "u1"}, {"displayName", "Ada"}, {"isOnline", false}})});
+  struct Case {
+    const char* name;
+    Map fields;
+    bool allowed;
+  } cases[] = {
+      {"online", Map{{"isOnline", true}, {"lastSeenAt", Value::serverTimestamp()}}, true},
+      {"online as text", Map{{"isOnline", "yes"}}, false},
+      {"seen long ago", Map{{"lastSeenAt", Timestamp{1}}}, false},
+      {"a new name beside a forged time", Map{{"displayName", "Bea"}, {"lastSeenAt", Timestamp{1}}}, false},
+      {"a new name", Map{{"displayName", "Bea"}}, true},
+  };
+  for (const Case& c : cases) EXPECT_EQ(allowed(owner, Write::update("users/u1", c.fields)), c.allowed) << c.name;
+}
+
 }  // namespace
 }  // namespace dorv::core
