@@ -62,7 +62,15 @@ void addUsersRules(AccessRules& rules) {
                   [](const ReadRequest& r) { return isOwner(r.caller, r.params); });
   rules.allowWrite(QStringLiteral("userCounters/{uid}"), [](const WriteRequest& r) {
     if (!isOwner(r.caller, r.params)) return false;
-    if (r.op == WriteOp::Delete) return true;
+    // The counts hold across a delete: the document goes only with the account, in the batch that
+    // deletes the user document (deleting and creating it again would start the limits afresh).
+    if (r.op == WriteOp::Delete) {
+      if (!r.batch) return false;
+      const QString user = QStringLiteral("users/") + r.caller.uid;
+      for (const platform::backend::BatchWrite& w : *r.batch)
+        if (w.path == user && w.op == WriteOp::Delete) return true;
+      return false;
+    }
     if (r.op != WriteOp::Create || !r.after) return false;
     const docdb::Map& d = r.after->data;
     return d.size() == 4 && isZero(d.value(QStringLiteral("wallsCount"))) &&

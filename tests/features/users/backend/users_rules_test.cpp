@@ -58,7 +58,11 @@ TEST_F(UsersRulesTest, CountersAreCreatedOnceExactlyAndNeverUpdatedByAClient) {
   EXPECT_TRUE(readable(owner_, "userCounters/u1"));
   EXPECT_FALSE(readable(other_, "userCounters/u1"));
   EXPECT_FALSE(allowed(other_, Write::remove("userCounters/u1")));
-  EXPECT_TRUE(allowed(owner_, Write::remove("userCounters/u1")));
+  // Deleting the counts alone would reset the limits; they go only with the account.
+  EXPECT_FALSE(allowed(owner_, Write::remove("userCounters/u1")));
+  seed({Write::set("users/u1", {{"uid", "u1"}})});
+  EXPECT_FALSE(allowed(other_, {Write::remove("users/u1"), Write::remove("userCounters/u1")}));
+  EXPECT_TRUE(allowed(owner_, {Write::remove("users/u1"), Write::remove("userCounters/u1")}));
 }
 
 TEST_F(UsersRulesTest, PreferencesAreTheOwnersAloneAndRolesReadOnly) {
