@@ -5,6 +5,7 @@
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QMouseEvent>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QVBoxLayout>
@@ -26,6 +27,23 @@ namespace dorv::auth {
 using platform::async::Task;
 
 namespace {
+
+// A label that answers a click of the primary button.
+class TapLabel final : public QLabel {
+ public:
+  TapLabel(std::function<void()> onTap, QWidget* parent) : QLabel(parent), onTap_(std::move(onTap)) {
+    setCursor(Qt::PointingHandCursor);
+  }
+
+ protected:
+  void mouseReleaseEvent(QMouseEvent* event) override {
+    if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint()) && onTap_) onTap_();
+    QLabel::mouseReleaseEvent(event);
+  }
+
+ private:
+  std::function<void()> onTap_;
+};
 
 QLabel* textLabel(QWidget* parent, const QString& name, int px, QFont::Weight weight) {
   auto* l = new QLabel(parent);
@@ -94,11 +112,17 @@ TrustDisclaimerScreen::TrustDisclaimerScreen(QWidget* parent) : ConsumerWidget(p
   cardRow->setContentsMargins(16, 14, 16, 14);
   agree_ = new QCheckBox(agreeCard_);
   agree_->setObjectName(QStringLiteral("trustDisclaimerAgree"));
-  QFont af = agree_->font();
+  cardRow->addWidget(agree_, 0, Qt::AlignTop);
+  // The statement wraps in the card's width (a check box's own text does not wrap, and a long
+  // language pushed the page wider than the window); a click on it ticks the box.
+  agreeText_ = new TapLabel([this] { agree_->toggle(); }, agreeCard_);
+  agreeText_->setObjectName(QStringLiteral("trustDisclaimerAgreeText"));
+  agreeText_->setWordWrap(true);
+  QFont af = agreeText_->font();
   af.setPixelSize(15);
   af.setWeight(QFont::DemiBold);
-  agree_->setFont(af);
-  cardRow->addWidget(agree_);
+  agreeText_->setFont(af);
+  cardRow->addWidget(agreeText_, 1);
   column->addWidget(agreeCard_);
   column->addSpacing(4);
   analytics_ = textLabel(holder, QStringLiteral("trustDisclaimerAnalyticsNotice"), 12, QFont::Normal);
@@ -148,7 +172,7 @@ void TrustDisclaimerScreen::refresh(platform::state::WidgetRef& ref) {
   setPalette(pal);
   title_->setText(t.trustDisclaimerTitle());
   body_->setText(t.trustDisclaimerBody());
-  agree_->setText(t.trustDisclaimerAgree());
+  agreeText_->setText(t.trustDisclaimerAgree());
   analytics_->setText(t.analyticsNotice());
   age_->setText(t.ageNotice());
   ageLink_->setText(t.ageNoticeLink());

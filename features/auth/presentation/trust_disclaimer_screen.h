@@ -45,6 +45,7 @@ class TrustDisclaimerScreen final : public platform::state::ConsumerWidget {
   QLabel* body_;
   QWidget* agreeCard_;
   QCheckBox* agree_;
+  QLabel* agreeText_;
   QLabel* analytics_;
   QLabel* age_;
   QPushButton* ageLink_;

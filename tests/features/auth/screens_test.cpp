@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <QAbstractButton>
+#include <QTest>
 
 #include <QCheckBox>
 #include <QLabel>
@@ -54,7 +55,8 @@ class FakeAuthRepository final : public AuthRepository {
   platform::async::Stream<std::optional<AppUser>> authStateChanges() override {
     return platform::async::Stream<std::optional<AppUser>>::value(user);
   }
-  Task<std::optional<AppUser>> signIn(AuthProviderKind kind, std::optional<platform::auth::AuthCredential> credential) override {
+  Task<std::optional<AppUser>> signIn(AuthProviderKind kind,
+                                      std::optional<platform::auth::AuthCredential> credential) override {
     ++signIns;
     lastKind = kind;
     lastPending = credential;
@@ -87,7 +89,9 @@ class ScreensTest : public ::testing::Test {
     backend_.launcher = &launcher_;
     backend_.webSite = QUrl("https://dorv.sk");
     backend_.recordLoginSuccess = [this] { ++recorded_.successes; };
-    backend_.recordLoginFailure = [this](const QString& reason, bool high) { recorded_.failures.append({reason, high}); };
+    backend_.recordLoginFailure = [this](const QString& reason, bool high) {
+      recorded_.failures.append({reason, high});
+    };
     backend_.grantConsent = [this] { return prefs_.setBool("analytics_consent_v1", true); };
   }
 
@@ -95,14 +99,17 @@ class ScreensTest : public ::testing::Test {
   template <typename Screen>
   Screen* show(core::ThemeMode mode = core::ThemeMode::light) {
     std::vector<platform::state::Override> overrides;
-    overrides.push_back(core::sharedPreferencesProvider.overrideWithValue(static_cast<platform::device::PreferencesStore*>(&prefs_)));
+    overrides.push_back(
+        core::sharedPreferencesProvider.overrideWithValue(static_cast<platform::device::PreferencesStore*>(&prefs_)));
     overrides.push_back(accountsBackendProvider.overrideWithValue(&backend_));
-    overrides.push_back(authRepositoryProvider.overrideWithValue(std::static_pointer_cast<AuthRepository>(repository_)));
+    overrides.push_back(
+        authRepositoryProvider.overrideWithValue(std::static_pointer_cast<AuthRepository>(repository_)));
     window_ = std::make_unique<QWidget>();
     window_->resize(900, 760);
     platform::state::Scope<core::ThemeMode>::provide(window_.get(), mode);
     core::provideLocalizations(window_.get(), l10n::lookupAppLocalizations(l10n::Locale::parse("en")));
-    auto* scope = new platform::state::ProviderScope(std::make_unique<platform::state::ProviderContainer>(overrides), window_.get());
+    auto* scope = new platform::state::ProviderScope(std::make_unique<platform::state::ProviderContainer>(overrides),
+                                                     window_.get());
     auto* outer = new QVBoxLayout(window_.get());
     outer->setContentsMargins(0, 0, 0, 0);
     outer->addWidget(scope);
@@ -120,7 +127,9 @@ class ScreensTest : public ::testing::Test {
     scope_ = scope;
     return screen;
   }
-  platform::state::ProviderContainer& container() { return *platform::state::WidgetRef(scope_, [] {}).container(); }
+  platform::state::ProviderContainer& container() {
+    return *platform::state::WidgetRef(scope_, [] {}).container();
+  }
   void settle() { dorv::test::settleUntilIdle({.deferredDeletes = true}); }
   QString noteText() {
     platform::ui::NoteHost* host = platform::ui::NoteHost::of(window_.get());
@@ -169,8 +178,8 @@ TEST_F(ScreensTest, FailuresShowTheirTextWithTheRawMessageAndAreReported) {
   } cases[] = {
       {std::make_exception_ptr(AuthNetworkFailure("network-request-failed: offline")), "AuthNetworkFailure", false,
        "Sign-in failed. Check your internet connection.\n[debug] network-request-failed: offline"},
-      {std::make_exception_ptr(AuthTooManyRequestsFailure("too-many-requests: slow down")), "AuthTooManyRequestsFailure", true,
-       "Too many attempts. Try again later.\n[debug] too-many-requests: slow down"},
+      {std::make_exception_ptr(AuthTooManyRequestsFailure("too-many-requests: slow down")),
+       "AuthTooManyRequestsFailure", true, "Too many attempts. Try again later.\n[debug] too-many-requests: slow down"},
       {std::make_exception_ptr(AuthUserDisabledFailure("user-disabled: x")), "AuthUserDisabledFailure", true,
        "This account has been disabled.\n[debug] user-disabled: x"},
   };
@@ -199,8 +208,8 @@ TEST_F(ScreensTest, AnExistingAccountOffersTheOtherMethodAndLinksThisOne) {
     const int before = repository_->signIns;
     screen->findChild<QPushButton*>("loginGoogleButton")->click();
     settle();
-    repository_->pending.completeError(
-        std::make_exception_ptr(AuthAccountExistsFailure("exists", c.existing, QStringLiteral("eva@example.org"), credential)));
+    repository_->pending.completeError(std::make_exception_ptr(
+        AuthAccountExistsFailure("exists", c.existing, QStringLiteral("eva@example.org"), credential)));
     settle();
     auto* proceed = window_->findChild<QPushButton*>("accountLinkContinue");
     ASSERT_TRUE(proceed);
@@ -221,7 +230,8 @@ TEST_F(ScreensTest, LegalLinksOpenTheProductsPages) {
   screen->findChild<QPushButton*>("loginTermsLink")->click();
   screen->findChild<QPushButton*>("loginPrivacyLink")->click();
   settle();
-  EXPECT_EQ(launcher_.launched, (QList<QUrl>{QUrl("https://dorv.sk/web/terms.html"), QUrl("https://dorv.sk/web/privacy-policy.html")}));
+  EXPECT_EQ(launcher_.launched,
+            (QList<QUrl>{QUrl("https://dorv.sk/web/terms.html"), QUrl("https://dorv.sk/web/privacy-policy.html")}));
 }
 
 TEST_F(ScreensTest, TheDisclaimerNeedsTheAgreementAndGrantsConsent) {
@@ -232,7 +242,11 @@ TEST_F(ScreensTest, TheDisclaimerNeedsTheAgreementAndGrantsConsent) {
   EXPECT_FALSE(proceed->isEnabled());
   screen->findChild<QCheckBox*>("trustDontShowAgain")->setChecked(true);
   EXPECT_FALSE(proceed->isEnabled());
-  screen->findChild<QCheckBox*>("trustDisclaimerAgree")->setChecked(true);
+  // The statement beside the box ticks it too.
+  auto* statement = screen->findChild<QLabel*>("trustDisclaimerAgreeText");
+  ASSERT_NE(statement, nullptr);
+  QTest::mouseClick(statement, Qt::LeftButton);
+  EXPECT_TRUE(screen->findChild<QCheckBox*>("trustDisclaimerAgree")->isChecked());
   EXPECT_TRUE(proceed->isEnabled());
   int notified = 0;
   QObject::connect(container().read(core::routerSessionProvider).get(), &platform::router::RefreshListenable::changed,
@@ -278,11 +292,13 @@ TEST_F(ScreensTest, LinkedAccountsListGoogleAndAppleOnlyWhenLinked) {
 }
 
 TEST_F(ScreensTest, RendersInBothThemes) {
-  for (const auto& [mode, name] : {std::pair{core::ThemeMode::light, "light"}, std::pair{core::ThemeMode::dark, "dark"}}) {
+  for (const auto& [mode, name] :
+       {std::pair{core::ThemeMode::light, "light"}, std::pair{core::ThemeMode::dark, "dark"}}) {
     show<LoginScreen>(mode);
     EXPECT_FALSE(test::renderToPng(window_.get(), QStringLiteral("accounts_login_%1").arg(name)).isEmpty());
     window_->resize(420, 760);
-    EXPECT_FALSE(test::renderToPng(window_.get(), QStringLiteral("accounts_login_narrow_%1").arg(name), 420, 760).isEmpty());
+    EXPECT_FALSE(
+        test::renderToPng(window_.get(), QStringLiteral("accounts_login_narrow_%1").arg(name), 420, 760).isEmpty());
     auto* disclaimer = show<TrustDisclaimerScreen>(mode);
     processEventsUntil([&] { return !disclaimer->checking(); }, 5000);
     EXPECT_FALSE(test::renderToPng(window_.get(), QStringLiteral("accounts_trust_disclaimer_%1").arg(name)).isEmpty());

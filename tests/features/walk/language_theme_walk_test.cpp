@@ -6,6 +6,8 @@
 #include <gtest/gtest.h>
 
 #include <QAbstractButton>
+#include <QAbstractScrollArea>
+#include <QScrollBar>
 #include <QApplication>
 #include <QDir>
 #include <QHash>
@@ -194,6 +196,12 @@ int checkShownTexts(QWidget* root, const QString& language, const std::string& w
     ::dorv::test::renderToPng(
         root, QStringLiteral("walk_") + QString::fromStdString(where).replace(
                                             QRegularExpression(QStringLiteral("[^A-Za-z0-9]+")), QStringLiteral("_")));
+  // Nothing is wider than the window: no page scrolls sideways in any language.
+  for (QAbstractScrollArea* area : root->findChildren<QAbstractScrollArea*>()) {
+    if (!area->isVisible() || area->horizontalScrollBarPolicy() == Qt::ScrollBarAlwaysOff) continue;
+    EXPECT_FALSE(area->horizontalScrollBar()->isVisible())
+        << where << ": " << area->objectName().toStdString() << " scrolls sideways";
+  }
   static const QHash<QString, QStringList> byText = keysByText();
   const Texts& texts = catalogueTexts();
   return ::dorv::test::expectLegibleTexts(root, where, [&](const ::dorv::test::ShownText& shown) {
@@ -228,8 +236,9 @@ TEST_F(WalkTest, EveryLocationSpeaksTheLanguageAndReadsInBothThemes) {
     if (signedIn) {
       uid = signInAs(QStringLiteral("Ada Horváth"), QStringLiteral("ada@example.com"));
       // Another climber, so that the users list shows a tile.
-      serverWrite({platform::docdb::Write::set("users/B",
-                                               platform::docdb::Map{{"uid", "B"}, {"displayName", "Bea 🧗‍♀️ Nováková 👩‍👩‍👧"}})});
+      serverWrite({platform::docdb::Write::set(
+          "users/B",
+          platform::docdb::Map{{"uid", "B"}, {"displayName", "Bea 🧗‍♀️ Nováková 👩‍👩‍👧"}})});
     }
     for (std::size_t i = 0; i < languages.size(); ++i) {
       const QString language = languages[i].locale.languageCode();
