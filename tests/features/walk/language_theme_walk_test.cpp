@@ -389,6 +389,7 @@ TEST_F(WalkTest, ASignedInStartHasTheRailInTheShellsFirstFrame) {
   App app(
       *this, at, QStringLiteral("sk"), false, [this] { settleAll(); }, 1360);
   ASSERT_TRUE(first.x.has_value()) << "the shell was never painted";
+  if (qEnvironmentVariableIsSet("DORV_WALK_PICTURES")) ::dorv::test::renderToPng(app.root.get(), "walk_home_1360");
   EXPECT_TRUE(first.railShown);
   EXPECT_EQ(*first.x, core::WebFrame::kRailWidth);
   auto* footer = app.root->findChild<QWidget*>(QStringLiteral("backToSiteButton"));
