@@ -21,8 +21,8 @@ void keepForOwnerOnly(const QString& path) {
     file.open(QIODevice::WriteOnly | QIODevice::NewOnly, kOwnerOnly);
     return;
   }
-  for (const QString& each : {path, path + QStringLiteral("-wal"), path + QStringLiteral("-shm"),
-                              path + QStringLiteral("-journal")}) {
+  for (const QString& each :
+       {path, path + QStringLiteral("-wal"), path + QStringLiteral("-shm"), path + QStringLiteral("-journal")}) {
     QFile f(each);
     if (f.exists() && (f.permissions() & ~(kOwnerOnly | QFile::ReadUser | QFile::WriteUser)))
       f.setPermissions(kOwnerOnly);

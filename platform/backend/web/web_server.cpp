@@ -39,12 +39,12 @@ QByteArray headerOf(const QHttpServerRequest& request, const QByteArray& name) {
 // program exports. Anything else (HTML, SVG, scripts) would run on the relay page's origin, so it is
 // only ever handed over as an attachment.
 bool isShownInline(const QByteArray& contentType) {
-  static const QByteArrayList kInline = {
-      "image/jpeg", "image/png", "image/gif", "image/webp", "image/bmp", "application/pdf", "text/csv",
-      "application/vnd.openxmlformats-officedocument.spreadsheetml.sheet"};
+  static const QByteArrayList kImages = {"image/jpeg", "image/png", "image/gif", "image/webp", "image/bmp"};
+  static const QByteArrayList kExports = {"application/pdf", "text/csv",
+                                          "application/vnd.openxmlformats-officedocument.spreadsheetml.sheet"};
   const qsizetype parameters = contentType.indexOf(';');
-  const QByteArray type = parameters < 0 ? contentType : contentType.left(parameters);
-  return kInline.contains(type.trimmed().toLower());
+  const QByteArray type = (parameters < 0 ? contentType : contentType.left(parameters)).trimmed().toLower();
+  return kImages.contains(type) || kExports.contains(type);
 }
 
 // Form bodies encode blanks as "+", which QUrlQuery leaves alone.

@@ -38,7 +38,8 @@ TEST(Directories, EveryFolderLiesBelowTheDataFolderAndExists) {
 TEST(Directories, TheDataFolderIsForItsOwnerOnly) {
   dorv::test::TempDataDir data;
   constexpr QFile::Permissions kOwnerOnly = QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner;
-  constexpr QFile::Permissions kEveryone = kOwnerOnly | QFile::ReadGroup | QFile::ExeGroup | QFile::ReadOther | QFile::ExeOther;
+  constexpr QFile::Permissions kEveryone =
+      kOwnerOnly | QFile::ReadGroup | QFile::ExeGroup | QFile::ReadOther | QFile::ExeOther;
   struct Case {
     const char* name;
     std::optional<QFile::Permissions> before;  // none: not made yet
@@ -53,8 +54,8 @@ TEST(Directories, TheDataFolderIsForItsOwnerOnly) {
     }
     qputenv("DORV_DATA_DIR", folder.toUtf8());
     EXPECT_EQ(dataDirectory(), folder);
-    const QFile::Permissions other = QFile::ReadGroup | QFile::WriteGroup | QFile::ExeGroup | QFile::ReadOther |
-                                     QFile::WriteOther | QFile::ExeOther;
+    const QFile::Permissions other =
+        QFile::ReadGroup | QFile::WriteGroup | QFile::ExeGroup | QFile::ReadOther | QFile::WriteOther | QFile::ExeOther;
     EXPECT_EQ(QFileInfo(folder).permissions() & (kOwnerOnly | other), kOwnerOnly);
   }
 }

@@ -169,7 +169,8 @@ TEST(DatabaseFiles, TheFileAndItsJournalsAreForTheirOwnerOnly) {
     const char* name;
     int modeBefore;  // -1: no file yet
   };
-  const Case cases[] = {{"a new file", -1}, {"a file made readable by everyone", 0644}, {"a group-writable file", 0664}};
+  const Case cases[] = {
+      {"a new file", -1}, {"a file made readable by everyone", 0644}, {"a group-writable file", 0664}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     QTemporaryDir dir;

@@ -147,7 +147,8 @@ TEST_F(WebServerTest, ServesDownloadsAndNothingElse) {
 TEST_F(WebServerTest, DownloadsAreNeverPagesOfThisOrigin) {
   auto& accounts = services_.accounts();
   const auto identity = accounts.createRelayIdentity("A", "a@example.org");
-  const auto r = accounts.signInWithIdp(accounts::kGoogleProviderId, accounts.issueRelayToken(identity.subject, kState));
+  const auto r =
+      accounts.signInWithIdp(accounts::kGoogleProviderId, accounts.issueRelayToken(identity.subject, kState));
   auto& files = services_.files();
   struct Case {
     QString contentType;
@@ -176,7 +177,8 @@ TEST_F(WebServerTest, DownloadsAreNeverPagesOfThisOrigin) {
     const QString upload = files.beginUpload(r.tokens.idToken, "bucket", path, bytes.size(), {c.contentType, {}, {}});
     files.appendUpload(upload, bytes);
     files.finishUpload(upload);
-    const QUrl download(files::downloadUrl(services_.baseUrl(), "bucket", path, files.downloadToken(r.tokens.idToken, "bucket", path)));
+    const QUrl download(
+        files::downloadUrl(services_.baseUrl(), "bucket", path, files.downloadToken(r.tokens.idToken, "bucket", path)));
     for (const QByteArray& method : {QByteArray("GET"), QByteArray("HEAD")}) {
       SCOPED_TRACE(method.toStdString());
       const auto res = httpRequest(method, download);

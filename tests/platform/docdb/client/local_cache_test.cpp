@@ -141,7 +141,8 @@ TEST(LocalCacheTest, ADamagedQueueEntryIsDroppedAndTheOthersKept) {
     ASSERT_TRUE(left.step());
     EXPECT_EQ(left.int64(0), 0) << "the damaged entry is gone from the file, not skipped at every start";
     // Put back for the next case.
-    db.run("INSERT INTO batches(batch_key, uid, local_time, writes) VALUES('second', 'u1', 2, ?)", {encodeWrites(writes)});
+    db.run("INSERT INTO batches(batch_key, uid, local_time, writes) VALUES('second', 'u1', 2, ?)",
+           {encodeWrites(writes)});
   }
 }
 
