@@ -3,6 +3,7 @@
 #include "platform/device/device_errors.h"
 
 #include <QDir>
+#include <QFile>
 #include <QStandardPaths>
 
 namespace dorv::platform::device {
@@ -30,7 +31,14 @@ std::optional<FolderDirectories> overridden() {
 QString dataDirectory() {
   QString path = qEnvironmentVariable("DORV_DATA_DIR");
   if (path.isEmpty()) path = QStandardPaths::writableLocation(QStandardPaths::AppDataLocation);
-  return ensured(path);
+  if (path.isEmpty()) return path;
+  // It holds the user's documents, download tokens and sign-in identities: for its owner only,
+  // also when an earlier start made it with a wider mode.
+  QDir().mkpath(path);
+#ifndef _WIN32
+  QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+#endif
+  return path;
 }
 
 QString SystemDirectories::documents() const {

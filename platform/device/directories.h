@@ -9,7 +9,7 @@
 namespace dorv::platform::device {
 
 // The application's data folder: DORV_DATA_DIR when set, else the platform's application-data
-// folder. Preferences, caches and the embedded backend live here.
+// folder. Preferences, caches and the embedded backend live here; it is for its owner only (0700).
 QString dataDirectory();
 
 class Directories {

@@ -6,15 +6,35 @@
 
 #include <QCoro/QCoroFuture>
 #include <QDateTime>
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QRegularExpression>
 #include <QtConcurrent/QtConcurrentRun>
 
 #include <vector>
 
 namespace dorv::platform::device {
+
+namespace {
+
+// A write goes to "<name>.XXXXXX" beside the file (QSaveFile's temporary) and is renamed over it;
+// a process killed in between leaves that file behind. Nothing else writes there while the store
+// opens, so every such file is a leftover.
+void removeLeftoverTemporaryFiles(const QString& filePath) {
+  const QFileInfo info(filePath);
+  static const QRegularExpression temporarySuffix(QStringLiteral("^\\.[A-Za-z0-9]{6}$"));
+  const QString name = info.fileName();
+  const QDir folder = info.dir();
+  for (const QString& entry : folder.entryList({name + QStringLiteral(".??????")}, QDir::Files | QDir::Hidden)) {
+    if (temporarySuffix.match(QStringView(entry).mid(name.size())).hasMatch()) QFile::remove(folder.filePath(entry));
+  }
+}
+
+}  // namespace
 
 QByteArray serializePreferences(const PreferencesStore::Values& values) {
   QJsonObject object;
@@ -120,6 +140,7 @@ async::Task<std::unique_ptr<JsonFilePreferencesStore>> JsonFilePreferencesStore:
   };
   // Named, not temporary: GCC 12 destroys some temporaries of a co_await expression twice.
   auto read = [filePath] {
+    removeLeftoverTemporaryFiles(filePath);
     Loaded result;
     QFile file(filePath);
     if (!file.exists()) return result;

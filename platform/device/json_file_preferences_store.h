@@ -3,7 +3,8 @@
 // The file is one JSON object: texts as strings, booleans, integers as numbers, text lists as
 // arrays of strings. It is replaced atomically on every write, so a crash leaves the old or the
 // new content. A file that cannot be parsed is renamed aside ("<name>.corrupt-<time>") and the
-// store starts empty rather than failing the start-up.
+// store starts empty rather than failing the start-up. Temporary files that a killed process left
+// beside the file are removed when the store opens.
 //
 // Writes run on a worker thread, one at a time and in order; changes made while one is running
 // are written together by the next (so a burst of changes costs two writes, and nothing is lost).

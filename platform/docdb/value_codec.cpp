@@ -254,6 +254,7 @@ class Reader {
         return Value::geoPoint(lat, std::bit_cast<double>(u64()));
       }
       case kArray: {
+        const Nested level(*this);
         u32();
         const quint32 count = u32();
         Array a;
@@ -267,6 +268,7 @@ class Reader {
   }
 
   Map mapBody() {
+    const Nested level(*this);
     u32();
     const quint32 count = u32();
     // Built as the standard map that QMap wraps, then handed over whole: QMap's own insert checks
@@ -304,6 +306,8 @@ class Reader {
   // Positions the reader at the value of `key` in the map that starts here; false when absent.
   bool findInMap(const char* key, qsizetype keySize) {
     if (tag() != kMap) return false;
+    // The reader stays inside the map: what it decodes next is one level deeper.
+    ++depth_;
     u32();
     const quint32 count = u32();
     for (quint32 i = 0; i < count; ++i) {
@@ -319,9 +323,25 @@ class Reader {
   void rewind(const char* to) { p_ = to; }
 
  private:
+  // One level of array or map being decoded. Decoding recurses once per level, so a blob nested
+  // deeper than any stored value can be is damaged, and is refused before it exhausts the stack.
+  class Nested {
+   public:
+    explicit Nested(Reader& r) : r_(r) {
+      if (++r_.depth_ > kMaxDecodeDepth) damaged();
+    }
+    ~Nested() { --r_.depth_; }
+    Nested(const Nested&) = delete;
+    Nested& operator=(const Nested&) = delete;
+
+   private:
+    Reader& r_;
+  };
+
   const char* p_;
   const char* end_;
   FieldNameCache* names_;
+  int depth_ = 0;
 };
 
 // Index keys.

@@ -62,5 +62,9 @@ void validateDocumentFields(const QString& path, const Map& fields);
 
 inline constexpr qint64 kMaxDocumentSize = 1048576;
 inline constexpr int kMaxDepth = 20;
+// The deepest nesting the decoders accept (the document's own map is the first level). Stored
+// documents are at most kMaxDepth deep and the write queue wraps them in a few levels more; a
+// deeper blob is damaged and fails "failed-precondition" like any other damaged blob.
+inline constexpr int kMaxDecodeDepth = 100;
 
 }  // namespace dorv::platform::docdb

@@ -1,8 +1,38 @@
 #include "platform/sqlite/database.h"
 
+#include <QFile>
+
 #include <sqlite3.h>
 
 namespace dorv::platform::sqlite {
+
+namespace {
+
+// A database file holds one user's data: only its owner may read it. The file is made here with
+// that mode before SQLite opens it, since SQLite gives the journal and the WAL files the mode of
+// the database file; a file made with a wider mode before is narrowed (with its journal files).
+void keepForOwnerOnly(const QString& path) {
+#ifndef _WIN32
+  if (path.isEmpty() || path == QLatin1String(":memory:") || path.startsWith(QLatin1String("file:"))) return;
+  constexpr QFile::Permissions kOwnerOnly = QFile::ReadOwner | QFile::WriteOwner;
+  QFile file(path);
+  if (!file.exists()) {
+    // Fails harmlessly when another connection made it first; SQLite reports any real failure.
+    file.open(QIODevice::WriteOnly | QIODevice::NewOnly, kOwnerOnly);
+    return;
+  }
+  for (const QString& each :
+       {path, path + QStringLiteral("-wal"), path + QStringLiteral("-shm"), path + QStringLiteral("-journal")}) {
+    QFile f(each);
+    if (f.exists() && (f.permissions() & ~(kOwnerOnly | QFile::ReadUser | QFile::WriteUser)))
+      f.setPermissions(kOwnerOnly);
+  }
+#else
+  Q_UNUSED(path);
+#endif
+}
+
+}  // namespace
 
 Error::Error(const QString& message, int code) : std::runtime_error(message.toStdString()), message_(message), code_(code) {}
 
@@ -11,6 +41,7 @@ Error::Error(const QString& message, int code) : std::runtime_error(message.toSt
 Database::Database(const QString& path, OpenOptions options) : raise_(std::move(options.raise)) {
   const int threading =
       options.threading == OpenOptions::Threading::Serialized ? SQLITE_OPEN_FULLMUTEX : SQLITE_OPEN_NOMUTEX;
+  keepForOwnerOnly(path);
   const QByteArray file = path.toUtf8();
   const int rc = sqlite3_open_v2(file.constData(), &db_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | threading, nullptr);
   if (rc != SQLITE_OK) {

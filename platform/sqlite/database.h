@@ -100,7 +100,8 @@ class Statement {
 
 class Database {
  public:
-  // Opens (creating) the file and runs the pragmas.
+  // Opens (creating) the file and runs the pragmas. The file and its journals are for their
+  // owner only (0600) on POSIX systems.
   explicit Database(const QString& path, OpenOptions options = {});
   ~Database();
   Database(const Database&) = delete;

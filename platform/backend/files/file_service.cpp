@@ -168,6 +168,9 @@ QString FileService::beginUpload(const QString& idToken, const QString& bucket, 
   if (!permitted(uid, path, StorageOp::Upload))
     refuse("unauthorized", QStringLiteral("The user may not write this object."));
   if (totalSize < 0) refuse("invalid-argument", QStringLiteral("The upload size is negative."));
+  if (totalSize > kMaxUploadSize)
+    refuse("invalid-argument", QStringLiteral("The file is larger than %1 MB, the most an upload may be.")
+                                   .arg(kMaxUploadSize / (1024 * 1024)));
   if (!isSafeHeaderValue(metadata.contentType, 256) || !isSafeHeaderValue(metadata.cacheControl, 1024))
     refuse("invalid-argument", QStringLiteral("The content type or cache control is not valid."));
   if (encodeCustom(metadata.customMetadata).size() > kMaxCustomMetadataBytes)

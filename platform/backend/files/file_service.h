@@ -75,6 +75,9 @@ struct Download {
   qint64 size = 0;
 };
 
+// The largest upload accepted: a photo from any camera fits, with room to spare.
+inline constexpr qint64 kMaxUploadSize = 20 * 1024 * 1024;
+
 class FileService {
  public:
   // `rules` judge every write and delete; the program hands the ones its features registered.

@@ -35,6 +35,18 @@ QByteArray headerOf(const QHttpServerRequest& request, const QByteArray& name) {
   return {};
 }
 
+// Types a browser may show in the page that opens a download: raster images and the documents the
+// program exports. Anything else (HTML, SVG, scripts) would run on the relay page's origin, so it is
+// only ever handed over as an attachment.
+bool isShownInline(const QByteArray& contentType) {
+  static const QByteArrayList kImages = {"image/jpeg", "image/png", "image/gif", "image/webp", "image/bmp"};
+  static const QByteArrayList kExports = {"application/pdf", "text/csv",
+                                          "application/vnd.openxmlformats-officedocument.spreadsheetml.sheet"};
+  const qsizetype parameters = contentType.indexOf(';');
+  const QByteArray type = (parameters < 0 ? contentType : contentType.left(parameters)).trimmed().toLower();
+  return kImages.contains(type) || kExports.contains(type);
+}
+
 // Form bodies encode blanks as "+", which QUrlQuery leaves alone.
 QUrlQuery parseForm(const QByteArray& body) {
   QByteArray b = body;
@@ -286,6 +298,9 @@ WebServer::Reply WebServer::download(const QHttpServerRequest& request, bool hea
   reply.contentType = found->contentType.toLatin1();
   reply.body = headOnly ? QByteArray() : file.readAll();
   if (!found->cacheControl.isEmpty()) reply.headers.emplace_back("Cache-Control", found->cacheControl.toLatin1());
+  // The uploader chose the type: whatever it is, the file is never a page of this origin.
+  reply.headers.emplace_back("Content-Disposition", isShownInline(reply.contentType) ? "inline" : "attachment");
+  reply.headers.emplace_back("Content-Security-Policy", "sandbox; default-src 'none'");
   if (headOnly) {
     reply.omitBody = true;
     reply.contentLength = found->size;

@@ -1,5 +1,6 @@
 #include "platform/docdb/client/local_cache.h"
 
+#include <QDebug>
 #include <QHash>
 #include <QSet>
 
@@ -242,8 +243,9 @@ std::vector<PendingBatchRecord> LocalCache::batches() {
     b.localTime = Timestamp{s.int64(2)};
     try {
       b.writes = decodeWrites(s.blob(3));
-    } catch (const DocdbError&) {
+    } catch (const DocdbError& e) {
       // A damaged entry can never be sent; it is dropped rather than blocking every write after it.
+      qWarning() << "dropped a damaged entry of the write queue:" << e.what();
       removeBatch(b.key);
       continue;
     }

@@ -3,6 +3,7 @@
 #include "tests/support/temp_data_dir.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 
 #include <gtest/gtest.h>
@@ -32,6 +33,33 @@ TEST(Directories, EveryFolderLiesBelowTheDataFolderAndExists) {
     seen << c.path;
   }
 }
+
+#ifndef _WIN32
+TEST(Directories, TheDataFolderIsForItsOwnerOnly) {
+  dorv::test::TempDataDir data;
+  constexpr QFile::Permissions kOwnerOnly = QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner;
+  constexpr QFile::Permissions kEveryone =
+      kOwnerOnly | QFile::ReadGroup | QFile::ExeGroup | QFile::ReadOther | QFile::ExeOther;
+  struct Case {
+    const char* name;
+    std::optional<QFile::Permissions> before;  // none: not made yet
+  };
+  const Case cases[] = {{"made on first use", std::nullopt}, {"made readable by everyone before", kEveryone}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const QString folder = data.filePath(QStringLiteral("data-%1").arg(c.before ? 1 : 0));
+    if (c.before) {
+      ASSERT_TRUE(QDir().mkpath(folder));
+      ASSERT_TRUE(QFile::setPermissions(folder, *c.before));
+    }
+    qputenv("DORV_DATA_DIR", folder.toUtf8());
+    EXPECT_EQ(dataDirectory(), folder);
+    const QFile::Permissions other =
+        QFile::ReadGroup | QFile::WriteGroup | QFile::ExeGroup | QFile::ReadOther | QFile::WriteOther | QFile::ExeOther;
+    EXPECT_EQ(QFileInfo(folder).permissions() & (kOwnerOnly | other), kOwnerOnly);
+  }
+}
+#endif
 
 TEST(Directories, ExternalStorageIsNotOfferedOnTheDesktop) {
   dorv::test::TempDataDir data;

@@ -177,6 +177,29 @@ TEST_F(JsonFilePreferences, CorruptFileIsSetAsideAndTheStoreStartsEmpty) {
   }
 }
 
+TEST_F(JsonFilePreferences, TemporaryFilesLeftByAKilledWriteAreRemovedWhenTheStoreOpens) {
+  {
+    auto store = openFile(path_);
+    awaitValue(store->setString("app_locale", "sk"));
+  }
+  struct Case {
+    const char* name;
+    bool removed;
+  };
+  const Case cases[] = {
+      {"preferences.json.Ab12Cd", true},
+      {"preferences.json.zzzzzz", true},
+      {"preferences.json.corrupt-20260101-000000", false},
+      {"preferences.json.Ab12C", false},
+      {"preferences.json.Ab12Cde", false},
+      {"other.json.Ab12Cd", false},
+  };
+  for (const Case& c : cases) writeFile(data_.filePath(c.name), "{\"torn");
+  auto store = openFile(path_);
+  EXPECT_EQ(store->getString("app_locale"), QStringLiteral("sk"));
+  for (const Case& c : cases) EXPECT_EQ(QFile::exists(data_.filePath(c.name)), !c.removed) << c.name;
+}
+
 TEST_F(JsonFilePreferences, EntriesOfUnknownKindsAreLeftOut) {
   writeFile(path_, R"({"ratio": 1.5, "nested": {"a": 1}, "mixed": ["a", 1], "nothing": null,
                        "count": 3, "name": "x", "big": 9007199254740993})");
@@ -269,6 +292,9 @@ TEST_F(JsonFilePreferences, ACrashDuringAWriteLeavesTheOldOrTheNewContent) {
     const QString payload = std::get<QString>(onDisk->value("payload"));
     ASSERT_TRUE(payload == bigValue('a') || payload == bigValue('b')) << "a mix of two contents";
   }
+  openFile(path_);
+  EXPECT_EQ(QDir(data_.path()).entryList({"preferences.json.*"}, QDir::Files | QDir::Hidden), QStringList{})
+      << "no temporary file of a killed write is left after the next start";
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include "platform/docdb/path.h"
 #include "platform/docdb/value.h"
 #include "platform/docdb/value_codec.h"
+#include "tests/platform/docdb/nested_blob.h"
 
 namespace dorv::platform::docdb {
 namespace {
@@ -124,6 +125,44 @@ TEST(ValueCodec, StorageRoundTripKeepsTypes) {
   EXPECT_TRUE(deep->identical(Value(-7)));
   EXPECT_FALSE(decodeField(blob.constData(), blob.size(), FieldPath::fromDotted("m.none")));
   EXPECT_THROW(decodeFields(blob.left(blob.size() - 3)), DocdbError);
+}
+
+TEST(ValueCodec, ABlobNestedTooDeepIsDamagedNotACrash) {
+  struct Case {
+    const char* name;
+    int levels;
+    Nesting inner;
+    bool decodes;
+  };
+  const Case cases[] = {
+      {"maps at the limit", kMaxDecodeDepth, Nesting::Maps, true},
+      {"arrays at the limit", kMaxDecodeDepth, Nesting::Arrays, true},
+      {"maps one past the limit", kMaxDecodeDepth + 1, Nesting::Maps, false},
+      {"arrays one past the limit", kMaxDecodeDepth + 1, Nesting::Arrays, false},
+      {"60,000 maps", 60000, Nesting::Maps, false},
+      {"60,000 arrays", 60000, Nesting::Arrays, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const QByteArray blob = nestedBlob(c.levels, c.inner);
+    const FieldPath field = FieldPath::fromDotted("a");
+    if (c.decodes) {
+      const Map fields = decodeFields(blob);
+      int depth = 1;
+      for (Value v = fields.value("a"); v.type() == ValueType::Map || v.type() == ValueType::Array; ++depth)
+        v = v.type() == ValueType::Map ? v.toMap().value("a") : v.toArray().value(0);
+      EXPECT_EQ(depth, c.levels);
+      EXPECT_TRUE(decodeField(blob.constData(), blob.size(), field).has_value());
+      QByteArray key;
+      EXPECT_TRUE(fieldIndexKey(blob.constData(), blob.size(), "a", 1, key));
+    } else {
+      EXPECT_THROW(decodeFields(blob), DocdbError);
+      EXPECT_THROW(decodeFields(blob.constData(), blob.size()), DocdbError);
+      EXPECT_THROW(decodeField(blob.constData(), blob.size(), field), DocdbError);
+      QByteArray key;
+      EXPECT_THROW(fieldIndexKey(blob.constData(), blob.size(), "a", 1, key), DocdbError);
+    }
+  }
 }
 
 TEST(ValueCodec, RefusesOversizedAndDeepDocuments) {

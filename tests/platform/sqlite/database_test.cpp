@@ -1,24 +1,31 @@
 #include <gtest/gtest.h>
 
+#include <QFile>
 #include <QTemporaryDir>
 
 #include <stdexcept>
+
+#ifndef _WIN32
+#include <sys/stat.h>
+#endif
 
 #include "platform/sqlite/database.h"
 
 namespace dorv::platform::sqlite {
 namespace {
 
+OpenOptions walOptions() {
+  OpenOptions o;
+  o.pragmas = {QStringLiteral("journal_mode=WAL"), QStringLiteral("synchronous=FULL")};
+  return o;
+}
+
 class DatabaseTest : public ::testing::Test {
  protected:
   DatabaseTest() : db_(dir_.filePath("test.db"), options()) {
     db_.exec(QStringLiteral("CREATE TABLE t(id INTEGER PRIMARY KEY, name TEXT, data BLOB, n INTEGER)"));
   }
-  static OpenOptions options() {
-    OpenOptions o;
-    o.pragmas = {QStringLiteral("journal_mode=WAL"), QStringLiteral("synchronous=FULL")};
-    return o;
-  }
+  static OpenOptions options() { return walOptions(); }
   qint64 rows() {
     Statement s = db_.prepare(QStringLiteral("SELECT COUNT(*) FROM t"));
     s.step();
@@ -149,6 +156,41 @@ TEST_F(DatabaseTest, FailuresBecomeTheOwnersException) {
   EXPECT_THROW(db_.exec(QStringLiteral("NOT SQL")), Error);
   EXPECT_THROW(Database(dir_.filePath("no/such/folder/x.db")), Error);
 }
+
+#ifndef _WIN32
+int modeOf(const QString& path) {
+  struct stat st {};
+  if (::stat(QFile::encodeName(path).constData(), &st) != 0) return -1;
+  return int(st.st_mode & 07777);
+}
+
+TEST(DatabaseFiles, TheFileAndItsJournalsAreForTheirOwnerOnly) {
+  struct Case {
+    const char* name;
+    int modeBefore;  // -1: no file yet
+  };
+  const Case cases[] = {
+      {"a new file", -1}, {"a file made readable by everyone", 0644}, {"a group-writable file", 0664}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    QTemporaryDir dir;
+    const QString path = dir.filePath("owned.db");
+    if (c.modeBefore >= 0) {
+      {
+        Database made(path, walOptions());
+        made.exec(QStringLiteral("CREATE TABLE t(n INTEGER)"));
+      }
+      ASSERT_EQ(::chmod(QFile::encodeName(path).constData(), mode_t(c.modeBefore)), 0);
+    }
+    Database db(path, walOptions());
+    db.exec(QStringLiteral("CREATE TABLE IF NOT EXISTS t(n INTEGER); INSERT INTO t(n) VALUES(1)"));
+    EXPECT_EQ(modeOf(path), 0600);
+    ASSERT_TRUE(QFile::exists(path + "-wal"));
+    EXPECT_EQ(modeOf(path + "-wal"), 0600);
+    EXPECT_EQ(modeOf(path + "-shm"), 0600);
+  }
+}
+#endif
 
 }  // namespace
 }  // namespace dorv::platform::sqlite

@@ -143,6 +143,20 @@ TEST_F(FileServiceTest, UploadsMustMatchTheirAnnouncedSize) {
   expectCode([&] { files_.metadata(token_, "bucket", "users/" + uid_ + "/a.bin"); }, "object-not-found");
 }
 
+TEST_F(FileServiceTest, UploadsLargerThanTheCapAreRefusedBeforeAnyByte) {
+  const QString path = "users/" + uid_ + "/big.jpg";
+  try {
+    files_.beginUpload(token_, "bucket", path, kMaxUploadSize + 1, {"image/jpeg", {}, {}});
+    ADD_FAILURE() << "an upload above the cap was begun";
+  } catch (const StorageServerError& e) {
+    EXPECT_EQ(e.code(), QLatin1String("invalid-argument"));
+    EXPECT_TRUE(QString::fromUtf8(e.what()).contains("larger than 20 MB")) << e.what();
+  }
+  // The cap itself is allowed.
+  const QString id = files_.beginUpload(token_, "bucket", path, kMaxUploadSize, {"image/jpeg", {}, {}});
+  files_.cancelUpload(id);
+}
+
 TEST_F(FileServiceTest, DownloadsNeedTheObjectsToken) {
   put("users/" + uid_ + "/a.jpg", "X", {"image/jpeg", {}, {}});
   const QString token = files_.downloadToken(token_, "bucket", "users/" + uid_ + "/a.jpg");

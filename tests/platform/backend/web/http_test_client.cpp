@@ -24,7 +24,8 @@ HttpResult httpRequest(const QByteArray& method, const QUrl& url, const QByteArr
   QBuffer buffer;
   buffer.setData(body);
   buffer.open(QIODevice::ReadOnly);
-  QNetworkReply* reply = network.sendCustomRequest(request, method, &buffer);
+  // A custom "HEAD" would wait for the body that its Content-Length announces.
+  QNetworkReply* reply = method == "HEAD" ? network.head(request) : network.sendCustomRequest(request, method, &buffer);
   HttpResult result;
   const bool done = async::test::processEventsUntil([reply] { return reply->isFinished(); }, 10000);
   if (!done) {

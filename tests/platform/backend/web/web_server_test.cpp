@@ -144,6 +144,52 @@ TEST_F(WebServerTest, ServesDownloadsAndNothingElse) {
   EXPECT_EQ(httpRequest("DELETE", QUrl(download)).status, 405);
 }
 
+TEST_F(WebServerTest, DownloadsAreNeverPagesOfThisOrigin) {
+  auto& accounts = services_.accounts();
+  const auto identity = accounts.createRelayIdentity("A", "a@example.org");
+  const auto r =
+      accounts.signInWithIdp(accounts::kGoogleProviderId, accounts.issueRelayToken(identity.subject, kState));
+  auto& files = services_.files();
+  struct Case {
+    QString contentType;
+    QByteArray disposition;
+  };
+  const Case cases[] = {
+      {"image/jpeg", "inline"},
+      {"image/png", "inline"},
+      {"IMAGE/WEBP", "inline"},
+      {"application/pdf", "inline"},
+      {"application/vnd.openxmlformats-officedocument.spreadsheetml.sheet", "inline"},
+      {"text/csv; charset=utf-8", "inline"},
+      {"text/html", "attachment"},
+      {"text/html; charset=utf-8", "attachment"},
+      {"image/svg+xml", "attachment"},
+      {"application/xhtml+xml", "attachment"},
+      {"text/javascript", "attachment"},
+      {"application/octet-stream", "attachment"},
+      {"", "attachment"},
+  };
+  int n = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.contentType.toStdString());
+    const QString path = QStringLiteral("users/%1/file%2").arg(r.account.uid).arg(++n);
+    const QByteArray bytes = "<html><script>alert(document.cookie)</script></html>";
+    const QString upload = files.beginUpload(r.tokens.idToken, "bucket", path, bytes.size(), {c.contentType, {}, {}});
+    files.appendUpload(upload, bytes);
+    files.finishUpload(upload);
+    const QUrl download(
+        files::downloadUrl(services_.baseUrl(), "bucket", path, files.downloadToken(r.tokens.idToken, "bucket", path)));
+    for (const QByteArray& method : {QByteArray("GET"), QByteArray("HEAD")}) {
+      SCOPED_TRACE(method.toStdString());
+      const auto res = httpRequest(method, download);
+      EXPECT_EQ(res.status, 200);
+      EXPECT_EQ(res.header("Content-Disposition"), c.disposition);
+      EXPECT_EQ(res.header("X-Content-Type-Options"), "nosniff");
+      EXPECT_EQ(res.header("Content-Security-Policy"), "sandbox; default-src 'none'");
+    }
+  }
+}
+
 TEST_F(WebServerTest, RecordsSecurityEvents) {
   const QByteArray body = R"({"type":"app.login_suspicious","details":"Auth failure (X), consecutive=3"})";
   const QList<QPair<QByteArray, QByteArray>> json{{"Content-Type", "application/json"}, {"X-Dorv-Client", "1"}};

@@ -6,6 +6,8 @@
 #include "platform/docdb/client/local_cache.h"
 #include "platform/docdb/client/write_codec.h"
 #include "platform/docdb/error.h"
+#include "platform/sqlite/database.h"
+#include "tests/platform/docdb/nested_blob.h"
 
 namespace dorv::platform::docdb {
 namespace {
@@ -99,6 +101,49 @@ TEST(LocalCacheTest, PendingBatchesKeepTheirOrderAndUserAcrossReopening) {
   EXPECT_EQ(batches[0].uid, QStringLiteral("bob"));
   EXPECT_EQ(batches[1].key, QStringLiteral("k3"));
   EXPECT_EQ(batches[1].writes[0].kind, WriteKind::Update);
+}
+
+TEST(LocalCacheTest, ADamagedQueueEntryIsDroppedAndTheOthersKept) {
+  QTemporaryDir dir;
+  const QString file = dir.filePath("cache.db");
+  const QList<Write> writes{Write::set("a/1", {{"n", 1}})};
+  {
+    LocalCache cache(file);
+    cache.addBatch({"first", "u1", Timestamp{1}, writes});
+    cache.addBatch({"second", "u1", Timestamp{2}, writes});
+    cache.addBatch({"third", "u1", Timestamp{3}, writes});
+  }
+  struct Case {
+    const char* name;
+    QByteArray blob;
+  };
+  const Case cases[] = {
+      {"not a blob of values", QByteArray("damaged")},
+      {"nested 60,000 levels deep", nestedBlob(60000, Nesting::Maps)},
+      {"arrays nested 60,000 levels deep", nestedBlob(60000, Nesting::Arrays)},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    {
+      sqlite::Database db(file);
+      db.run("UPDATE batches SET writes = ? WHERE batch_key = 'second'", {c.blob});
+    }
+    {
+      LocalCache cache(file);
+      std::vector<PendingBatchRecord> batches = cache.batches();
+      ASSERT_EQ(batches.size(), 2u);
+      EXPECT_EQ(batches[0].key, "first");
+      EXPECT_EQ(batches[1].key, "third");
+      EXPECT_EQ(batches[1].writes.size(), 1);
+    }
+    sqlite::Database db(file);
+    sqlite::Statement left = db.query("SELECT count(*) FROM batches WHERE batch_key = 'second'", {});
+    ASSERT_TRUE(left.step());
+    EXPECT_EQ(left.int64(0), 0) << "the damaged entry is gone from the file, not skipped at every start";
+    // Put back for the next case.
+    db.run("INSERT INTO batches(batch_key, uid, local_time, writes) VALUES('second', 'u1', 2, ?)",
+           {encodeWrites(writes)});
+  }
 }
 
 }  // namespace
