@@ -60,7 +60,7 @@ std::optional<ProgramBackend> openProgramBackend(const QString& dataDirectory) {
         std::move(store), [accounts](const QString& token) -> std::optional<backend::Caller> {
           // Every token is verified; none is trusted because it arrived.
           try {
-            return backend::Caller::user(accounts->verifyIdToken(token).uid);
+            return backend::Caller::user(accounts->verifyAccountToken(token).uid);
           } catch (...) {
             return std::nullopt;
           }

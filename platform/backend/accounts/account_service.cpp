@@ -106,9 +106,10 @@ Account AccountService::loadAccount(const QString& uid) const {
 }
 
 std::optional<Account> AccountService::accountByUid(const QString& uid) const {
-  sqlite::Statement q = db_->query("SELECT email, email_verified, display_name, photo_url, created_ms, last_sign_in_ms, "
-                "disabled FROM accounts WHERE uid = ?",
-                {uid});
+  sqlite::Statement q = db_->query(
+      "SELECT email, email_verified, display_name, photo_url, created_ms, last_sign_in_ms, "
+      "disabled FROM accounts WHERE uid = ?",
+      {uid});
   if (!q.step()) return std::nullopt;
   Account a;
   a.uid = uid;
@@ -119,17 +120,17 @@ std::optional<Account> AccountService::accountByUid(const QString& uid) const {
   a.createdAtMs = q.int64(4);
   a.lastSignInAtMs = q.int64(5);
   a.disabled = q.int64(6) != 0;
-  sqlite::Statement links = db_->query("SELECT provider_id, provider_uid, email, display_name, photo_url FROM provider_links "
-                    "WHERE uid = ? ORDER BY linked_ms, provider_id",
-                    {uid});
-  while (links.step())
-    a.providers.append({links.text(0), links.text(1), links.text(2), links.text(3), links.text(4)});
+  sqlite::Statement links = db_->query(
+      "SELECT provider_id, provider_uid, email, display_name, photo_url FROM provider_links "
+      "WHERE uid = ? ORDER BY linked_ms, provider_id",
+      {uid});
+  while (links.step()) a.providers.append({links.text(0), links.text(1), links.text(2), links.text(3), links.text(4)});
   return a;
 }
 
 std::optional<QString> AccountService::uidOfLink(const QString& providerId, const QString& providerUid) const {
   sqlite::Statement q = db_->query("SELECT uid FROM provider_links WHERE provider_id = ? AND provider_uid = ?",
-                {providerId, providerUid});
+                                   {providerId, providerUid});
   if (!q.step()) return std::nullopt;
   return q.text(0);
 }
@@ -142,10 +143,11 @@ RelayIdentity AccountService::verifyIdpToken(const QString& providerId, const QS
   if (providerId != QLatin1String(kGoogleProviderId))
     refuse("invalid-provider-id", QStringLiteral("Unknown identity provider."));
   const auto claims = decodeVerifiedJwt(idpToken, *key_);
-  if (!claims) refuse("invalid-credential", QStringLiteral("The identity token is malformed or its signature is wrong."));
+  if (!claims)
+    refuse("invalid-credential", QStringLiteral("The identity token is malformed or its signature is wrong."));
   const qint64 now = nowMs() / 1000;
-  if (claims->value("typ").toString() != QLatin1String("relay") ||
-      claims->value("aud").toString() != relayAudience() || claims->value("iss").toString() != relayIssuer())
+  if (claims->value("typ").toString() != QLatin1String("relay") || claims->value("aud").toString() != relayAudience() ||
+      claims->value("iss").toString() != relayIssuer())
     refuse("invalid-credential", QStringLiteral("The identity token is not meant for this backend."));
   const qint64 exp = claims->value("exp").toInteger();
   if (exp <= now) refuse("invalid-credential", QStringLiteral("The identity token has expired."));
@@ -166,8 +168,7 @@ RelayIdentity AccountService::verifyIdpToken(const QString& providerId, const QS
 VerifiedIdToken AccountService::verifyIdToken(const QString& idToken) const {
   const auto claims = decodeVerifiedJwt(idToken, *key_);
   if (!claims) refuse("invalid-user-token", QStringLiteral("The ID token is malformed or its signature is wrong."));
-  if (claims->value("typ").toString() != QLatin1String("id") ||
-      claims->value("aud").toString() != options_.projectId ||
+  if (claims->value("typ").toString() != QLatin1String("id") || claims->value("aud").toString() != options_.projectId ||
       claims->value("iss").toString() != idTokenIssuer())
     refuse("invalid-user-token", QStringLiteral("The ID token is not meant for this backend."));
   if (claims->value("exp").toInteger() <= nowMs() / 1000)
@@ -180,13 +181,33 @@ VerifiedIdToken AccountService::verifyIdToken(const QString& idToken) const {
   return out;
 }
 
-VerifiedIdToken AccountService::verifyActive(const QString& idToken) const {
+VerifiedIdToken AccountService::verifyActive(const QString& idToken) const { return verifyAccountToken(idToken); }
+
+VerifiedIdToken AccountService::verifyAccountToken(const QString& idToken) const {
   const VerifiedIdToken token = verifyIdToken(idToken);
-  sqlite::Statement q = db_->query("SELECT disabled, valid_since_s FROM accounts WHERE uid = ?", {token.uid});
-  if (!q.step()) refuse("user-not-found", QStringLiteral("The account no longer exists."));
-  if (q.int64(0) != 0) refuse("user-disabled", QStringLiteral("The account has been disabled."));
-  if (token.authTimeS < q.int64(1)) refuse("user-token-expired", QStringLiteral("The session was revoked."));
+  const Standing standing = standingOf(token.uid);
+  if (!standing.exists) refuse("user-not-found", QStringLiteral("The account no longer exists."));
+  if (standing.disabled) refuse("user-disabled", QStringLiteral("The account has been disabled."));
+  if (token.authTimeS < standing.validSinceS) refuse("user-token-expired", QStringLiteral("The session was revoked."));
   return token;
+}
+
+AccountService::Standing AccountService::standingOf(const QString& uid) const {
+  {
+    const std::lock_guard lock(standingMutex_);
+    if (const auto it = standings_.constFind(uid); it != standings_.constEnd()) return *it;
+  }
+  Standing standing;
+  sqlite::Statement q = db_->query("SELECT disabled, valid_since_s FROM accounts WHERE uid = ?", {uid});
+  if (q.step()) standing = Standing{true, q.int64(0) != 0, q.int64(1)};
+  const std::lock_guard lock(standingMutex_);
+  standings_.insert(uid, standing);
+  return standing;
+}
+
+void AccountService::forgetStanding(const QString& uid) const {
+  const std::lock_guard lock(standingMutex_);
+  standings_.remove(uid);
 }
 
 // --- issuing ----------------------------------------------------------------------------------
@@ -214,9 +235,8 @@ SignInResult AccountService::issue(const QString& uid, const QString& provider, 
   if (!result.account.displayName.isEmpty()) id.insert("name", result.account.displayName);
   result.tokens.idToken = encodeJwt(id, *key_);
   result.tokens.expiresAtMs = (now + kIdTokenLifetimeS) * 1000;
-  const QJsonObject refresh{{"typ", "refresh"}, {"aud", options_.projectId}, {"sub", uid},
-                            {"iat", now},       {"auth_time", authTime},   {"provider", provider},
-                            {"jti", newNonce()}};
+  const QJsonObject refresh{{"typ", "refresh"},      {"aud", options_.projectId}, {"sub", uid},       {"iat", now},
+                            {"auth_time", authTime}, {"provider", provider},      {"jti", newNonce()}};
   result.tokens.refreshToken = encodeJwt(refresh, *key_);
   return result;
 }
@@ -226,9 +246,10 @@ void AccountService::touchSignIn(const QString& uid) {
 }
 
 void AccountService::addLink(const QString& uid, const QString& providerId, const RelayIdentity& identity) {
-  db_->run("INSERT INTO provider_links(provider_id, provider_uid, uid, email, display_name, photo_url, "
-           "linked_ms) VALUES (?, ?, ?, ?, ?, '', ?)",
-           {providerId, identity.subject, uid, identity.email, identity.name, nowMs()});
+  db_->run(
+      "INSERT INTO provider_links(provider_id, provider_uid, uid, email, display_name, photo_url, "
+      "linked_ms) VALUES (?, ?, ?, ?, ?, '', ?)",
+      {providerId, identity.subject, uid, identity.email, identity.name, nowMs()});
 }
 
 SignInResult AccountService::signInWithIdp(const QString& providerId, const QString& idpToken) {
@@ -245,8 +266,8 @@ SignInResult AccountService::signInWithIdp(const QString& providerId, const QStr
              {identity.email, identity.name, providerId, identity.subject});
   } else {
     if (!identity.email.isEmpty()) {
-      sqlite::Statement existing = db_->query("SELECT uid FROM accounts WHERE email = ? COLLATE NOCASE LIMIT 1",
-                           {identity.email});
+      sqlite::Statement existing =
+          db_->query("SELECT uid FROM accounts WHERE email = ? COLLATE NOCASE LIMIT 1", {identity.email});
       if (existing.step())
         refuse("account-exists-with-different-credential",
                QStringLiteral("An account already exists with the same e-mail but another sign-in method."),
@@ -255,26 +276,27 @@ SignInResult AccountService::signInWithIdp(const QString& providerId, const QStr
     uid = newUid();
     isNew = true;
     // The relay lets anyone type any e-mail, so it is never marked verified.
-    db_->run("INSERT INTO accounts(uid, email, email_verified, display_name, created_ms, valid_since_s) "
-             "VALUES (?, ?, 0, ?, ?, 0)",
-             {uid, identity.email, identity.name, nowMs()});
+    db_->run(
+        "INSERT INTO accounts(uid, email, email_verified, display_name, created_ms, valid_since_s) "
+        "VALUES (?, ?, 0, ?, ?, 0)",
+        {uid, identity.email, identity.name, nowMs()});
     addLink(uid, providerId, identity);
   }
   touchSignIn(uid);
   tx.commit();
+  forgetStanding(uid);
   return issue(uid, providerId, isNew);
 }
 
-SignInResult AccountService::linkWithIdp(const QString& idToken, const QString& providerId,
-                                         const QString& idpToken) {
+SignInResult AccountService::linkWithIdp(const QString& idToken, const QString& providerId, const QString& idpToken) {
   const VerifiedIdToken token = verifyActive(idToken);
   const RelayIdentity identity = verifyIdpToken(providerId, idpToken);
   sqlite::Transaction tx(*db_);
   if (const auto owner = uidOfLink(providerId, identity.subject)) {
     if (*owner == token.uid)
       refuse("provider-already-linked", QStringLiteral("This identity is already linked to the account."));
-    refuse("credential-already-in-use",
-           QStringLiteral("This identity already belongs to another account."), identity.email);
+    refuse("credential-already-in-use", QStringLiteral("This identity already belongs to another account."),
+           identity.email);
   }
   const Account account = loadAccount(token.uid);
   for (const auto& p : account.providers)
@@ -342,8 +364,7 @@ Account AccountService::updateProfile(const QString& idToken, const std::optiona
     if (!photoUrl->isEmpty()) {
       const QUrl url(*photoUrl, QUrl::StrictMode);
       if (photoUrl->size() > kMaxUrlLength || !url.isValid() ||
-          (url.scheme() != QLatin1String("http") && url.scheme() != QLatin1String("https")) ||
-          url.host().isEmpty())
+          (url.scheme() != QLatin1String("http") && url.scheme() != QLatin1String("https")) || url.host().isEmpty())
         refuse("invalid-argument", QStringLiteral("The photo URL must be an http or https address."));
     }
     db_->run("UPDATE accounts SET photo_url = ? WHERE uid = ?", {*photoUrl, token.uid});
@@ -356,11 +377,13 @@ void AccountService::deleteAccount(const QString& idToken) {
   if (nowMs() / 1000 - token.authTimeS > kRecentLoginS)
     refuse("requires-recent-login", QStringLiteral("Deleting the account needs a recent sign-in."));
   db_->run("DELETE FROM accounts WHERE uid = ?", {token.uid});
+  forgetStanding(token.uid);
 }
 
 void AccountService::setDisabled(const QString& uid, bool disabled) {
-  if (db_->run("UPDATE accounts SET disabled = ? WHERE uid = ?", {disabled ? 1 : 0, uid}) == 0)
-    refuse("user-not-found", QStringLiteral("There is no account with this id."));
+  const int changed = db_->run("UPDATE accounts SET disabled = ? WHERE uid = ?", {disabled ? 1 : 0, uid});
+  forgetStanding(uid);
+  if (changed == 0) refuse("user-not-found", QStringLiteral("There is no account with this id."));
 }
 
 Account AccountService::importAccount(const QString& email, const QString& displayName, const ProviderLink& link) {
@@ -370,10 +393,12 @@ Account AccountService::importAccount(const QString& email, const QString& displ
   const QString uid = newUid();
   db_->run("INSERT INTO accounts(uid, email, email_verified, display_name, created_ms) VALUES (?, ?, 0, ?, ?)",
            {uid, email, displayName, nowMs()});
-  db_->run("INSERT INTO provider_links(provider_id, provider_uid, uid, email, display_name, photo_url, "
-           "linked_ms) VALUES (?, ?, ?, ?, ?, ?, ?)",
-           {link.providerId, link.providerUid, uid, link.email, link.displayName, link.photoUrl, nowMs()});
+  db_->run(
+      "INSERT INTO provider_links(provider_id, provider_uid, uid, email, display_name, photo_url, "
+      "linked_ms) VALUES (?, ?, ?, ?, ?, ?, ?)",
+      {link.providerId, link.providerUid, uid, link.email, link.displayName, link.photoUrl, nowMs()});
   tx.commit();
+  forgetStanding(uid);
   return loadAccount(uid);
 }
 
@@ -381,7 +406,8 @@ Account AccountService::importAccount(const QString& email, const QString& displ
 
 QList<RelayIdentity> AccountService::relayIdentities() const {
   QList<RelayIdentity> out;
-  sqlite::Statement q = db_->query("SELECT subject, name, email FROM relay_identities ORDER BY name COLLATE NOCASE, created_ms", {});
+  sqlite::Statement q =
+      db_->query("SELECT subject, name, email FROM relay_identities ORDER BY name COLLATE NOCASE, created_ms", {});
   while (q.step()) out.append({q.text(0), q.text(1), q.text(2)});
   return out;
 }

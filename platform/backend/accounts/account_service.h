@@ -9,8 +9,11 @@
 #include <QJsonObject>
 #include <QString>
 
+#include <QHash>
+
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <optional>
 
 namespace dorv::platform::sqlite {
@@ -54,13 +57,17 @@ class AccountService {
   SignInResult linkWithIdp(const QString& idToken, const QString& providerId, const QString& idpToken);
   // Proves again that the bearer of `idToken` holds the provider identity; fresh tokens with a
   // new authentication time.
-  SignInResult reauthenticateWithIdp(const QString& idToken, const QString& providerId,
-                                     const QString& idpToken);
+  SignInResult reauthenticateWithIdp(const QString& idToken, const QString& providerId, const QString& idpToken);
   Account unlinkProvider(const QString& idToken, const QString& providerId);
 
   // --- tokens and the account ----------------------------------------------------------
   TokenPair refresh(const QString& refreshToken);
   VerifiedIdToken verifyIdToken(const QString& idToken) const;
+  // The token as verifyIdToken checks it, of an account that exists, is enabled and was not
+  // revoked after the token's sign-in ("user-not-found", "user-disabled", "user-token-expired").
+  // What every request path asks: the account's standing is remembered, so a request costs no
+  // read of the accounts table, and forgotten whenever this service changes the account.
+  VerifiedIdToken verifyAccountToken(const QString& idToken) const;
   Account lookup(const QString& idToken) const;
   // Empty optional = unchanged; an empty text clears the field.
   Account updateProfile(const QString& idToken, const std::optional<QString>& displayName,
@@ -108,6 +115,16 @@ class AccountService {
   Options options_;
   std::unique_ptr<SigningKey> key_;
   std::unique_ptr<sqlite::Database> db_;
+
+  struct Standing {
+    bool exists = false;
+    bool disabled = false;
+    qint64 validSinceS = 0;
+  };
+  Standing standingOf(const QString& uid) const;
+  void forgetStanding(const QString& uid) const;
+  mutable std::mutex standingMutex_;
+  mutable QHash<QString, Standing> standings_;
 };
 
 // True for an e-mail of the plain form local@domain.tld without blanks or control characters.

@@ -111,7 +111,7 @@ QString FileService::blobPath(const QString& blobId) const {
 std::optional<QString> FileService::callerOf(const QString& idToken) const {
   if (idToken.isEmpty()) return std::nullopt;
   try {
-    return accounts_.verifyIdToken(idToken).uid;
+    return accounts_.verifyAccountToken(idToken).uid;
   } catch (const accounts::AccountError&) {
     refuse("unauthenticated", QStringLiteral("The ID token of the request is not valid."));
   }

@@ -332,7 +332,7 @@ WebServer::Reply WebServer::recordSecurityEvent(const QHttpServerRequest& reques
     if (!authorization.startsWith("Bearer "))
       return Reply::error(Status::Unauthorized, QStringLiteral("Unsupported authorization."));
     try {
-      uid = accounts_.verifyIdToken(QString::fromLatin1(authorization.mid(7))).uid;
+      uid = accounts_.verifyAccountToken(QString::fromLatin1(authorization.mid(7))).uid;
     } catch (const accounts::AccountError&) {
       return Reply::error(Status::Unauthorized, QStringLiteral("The ID token is not valid."));
     }

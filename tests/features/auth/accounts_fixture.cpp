@@ -9,7 +9,7 @@ dorv::test::BackendOptions AccountsTest::withAccounts(dorv::test::BackendOptions
   // accounts_ is made right after the backend, before any client sends a token.
   options.verifier = [this](const QString& token) -> std::optional<backend::Caller> {
     try {
-      return backend::Caller::user(accounts_->verifyIdToken(token).uid);
+      return backend::Caller::user(accounts_->verifyAccountToken(token).uid);
     } catch (...) {
       return std::nullopt;
     }

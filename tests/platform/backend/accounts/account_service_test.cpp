@@ -55,7 +55,8 @@ TEST_F(AccountServiceTest, RelaySignInCreatesAnAccountWithUnverifiedEmail) {
 
   // The same identity signs in to the same account again.
   const auto identity = service_->relayIdentities().first();
-  const auto again = service_->signInWithIdp(kGoogleProviderId, service_->issueRelayToken(identity.subject, nextState()));
+  const auto again =
+      service_->signInWithIdp(kGoogleProviderId, service_->issueRelayToken(identity.subject, nextState()));
   EXPECT_FALSE(again.isNewUser);
   EXPECT_EQ(again.account.uid, result.account.uid);
 }
@@ -71,13 +72,15 @@ TEST_F(AccountServiceTest, ForgedTamperedExpiredAndReplayedTokensAreRefused) {
   QStringList parts = good.split('.');
   QJsonObject changed = *claims;
   changed.insert("sub", "someone-else");
-  parts[1] = QString::fromLatin1(QJsonDocument(changed).toJson(QJsonDocument::Compact).toBase64(
-      QByteArray::Base64UrlEncoding | QByteArray::OmitTrailingEquals));
+  parts[1] = QString::fromLatin1(QJsonDocument(changed)
+                                     .toJson(QJsonDocument::Compact)
+                                     .toBase64(QByteArray::Base64UrlEncoding | QByteArray::OmitTrailingEquals));
   const QString tampered = parts.join('.');
   // "alg": "none" with no signature.
-  const QString unsigned_ = QString::fromLatin1(QByteArray(R"({"alg":"none","typ":"JWT"})").toBase64(
-                                QByteArray::Base64UrlEncoding | QByteArray::OmitTrailingEquals)) +
-                            '.' + good.split('.')[1] + '.';
+  const QString unsigned_ =
+      QString::fromLatin1(QByteArray(R"({"alg":"none","typ":"JWT"})")
+                              .toBase64(QByteArray::Base64UrlEncoding | QByteArray::OmitTrailingEquals)) +
+      '.' + good.split('.')[1] + '.';
   QJsonObject wrongAudience = *claims;
   wrongAudience.insert("aud", "another-project.relay");
   wrongAudience.insert("jti", "x1");
@@ -86,8 +89,8 @@ TEST_F(AccountServiceTest, ForgedTamperedExpiredAndReplayedTokensAreRefused) {
   struct Case {
     const char* name;
     QString token;
-  } cases[] = {{"forged", forged}, {"tampered", tampered}, {"alg none", unsigned_}, {"audience", audience},
-               {"garbage", "not.a.token"}, {"empty", ""}};
+  } cases[] = {{"forged", forged},     {"tampered", tampered},     {"alg none", unsigned_},
+               {"audience", audience}, {"garbage", "not.a.token"}, {"empty", ""}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     expectCode([&] { service_->signInWithIdp(kGoogleProviderId, c.token); }, "invalid-credential");
@@ -122,8 +125,8 @@ TEST_F(AccountServiceTest, EachRelayStateGetsOneToken) {
 
 TEST_F(AccountServiceTest, LinkingAndAccountConflicts) {
   // An account made elsewhere with Apple and the same e-mail.
-  const Account apple =
-      service_->importAccount("shared@example.org", "Apple User", {kAppleProviderId, "apple-sub", "shared@example.org", "", ""});
+  const Account apple = service_->importAccount("shared@example.org", "Apple User",
+                                                {kAppleProviderId, "apple-sub", "shared@example.org", "", ""});
   try {
     service_->signInWithIdp(kGoogleProviderId, relayToken("G", "shared@example.org"));
     ADD_FAILURE() << "expected account-exists";
@@ -137,16 +140,22 @@ TEST_F(AccountServiceTest, LinkingAndAccountConflicts) {
   // Two's Google identity already has an account.
   const auto twoIdentity = service_->relayIdentities().last();
   ASSERT_EQ(twoIdentity.name, "Two");
-  expectCode([&] { service_->linkWithIdp(one.tokens.idToken, kGoogleProviderId, service_->issueRelayToken(twoIdentity.subject, nextState())); },
-             "credential-already-in-use");
+  expectCode(
+      [&] {
+        service_->linkWithIdp(one.tokens.idToken, kGoogleProviderId,
+                              service_->issueRelayToken(twoIdentity.subject, nextState()));
+      },
+      "credential-already-in-use");
   // One already has a Google identity.
-  expectCode([&] { service_->linkWithIdp(one.tokens.idToken, kGoogleProviderId, relayToken("Spare", "spare@example.org")); },
-             "provider-already-linked");
+  expectCode(
+      [&] { service_->linkWithIdp(one.tokens.idToken, kGoogleProviderId, relayToken("Spare", "spare@example.org")); },
+      "provider-already-linked");
 
   const auto unlinked = service_->unlinkProvider(one.tokens.idToken, kGoogleProviderId);
   EXPECT_TRUE(unlinked.providers.isEmpty());
   expectCode([&] { service_->unlinkProvider(one.tokens.idToken, kGoogleProviderId); }, "no-such-provider");
-  const auto linked = service_->linkWithIdp(one.tokens.idToken, kGoogleProviderId, relayToken("One again", "one2@example.org"));
+  const auto linked =
+      service_->linkWithIdp(one.tokens.idToken, kGoogleProviderId, relayToken("One again", "one2@example.org"));
   EXPECT_EQ(linked.account.providers.size(), 1);
   EXPECT_EQ(linked.account.uid, one.account.uid);
   EXPECT_EQ(apple.providers.first().providerId, kAppleProviderId);
@@ -173,17 +182,35 @@ TEST_F(AccountServiceTest, DisabledAccountsCannotSignInOrRefresh) {
   const auto r = service_->signInWithIdp(kGoogleProviderId, relayToken("A", "a@example.org"));
   service_->setDisabled(r.account.uid, true);
   const auto identity = service_->relayIdentities().first();
-  expectCode([&] { service_->signInWithIdp(kGoogleProviderId, service_->issueRelayToken(identity.subject, nextState())); },
-             "user-disabled");
+  expectCode(
+      [&] { service_->signInWithIdp(kGoogleProviderId, service_->issueRelayToken(identity.subject, nextState())); },
+      "user-disabled");
   expectCode([&] { service_->refresh(r.tokens.refreshToken); }, "user-disabled");
+}
+
+// A token that is still within its lifetime loses its access as soon as its account is disabled or
+// deleted, also after the account's standing was remembered by earlier requests.
+TEST_F(AccountServiceTest, AccountTokensLoseAccessAtOnceWhenTheAccountIsDisabledOrDeleted) {
+  const auto r = service_->signInWithIdp(kGoogleProviderId, relayToken("A", "a@example.org"));
+  const QString token = r.tokens.idToken;
+  EXPECT_EQ(service_->verifyAccountToken(token).uid, r.account.uid);
+  EXPECT_EQ(service_->verifyAccountToken(token).uid, r.account.uid) << "remembered";
+  service_->setDisabled(r.account.uid, true);
+  expectCode([&] { service_->verifyAccountToken(token); }, "user-disabled");
+  EXPECT_EQ(service_->verifyIdToken(token).uid, r.account.uid) << "the signature alone still holds";
+  service_->setDisabled(r.account.uid, false);
+  EXPECT_EQ(service_->verifyAccountToken(token).uid, r.account.uid) << "enabled again";
+  service_->deleteAccount(token);
+  expectCode([&] { service_->verifyAccountToken(token); }, "user-not-found");
 }
 
 TEST_F(AccountServiceTest, KeyIsPrivateAndSurvivesARestart) {
   const auto r = service_->signInWithIdp(kGoogleProviderId, relayToken("A", "a@example.org"));
   const QString keyFile = dir_.filePath("signing_key.pem");
   ASSERT_TRUE(QFile::exists(keyFile));
-  EXPECT_EQ(QFile(keyFile).permissions() & (QFile::ReadGroup | QFile::WriteGroup | QFile::ReadOther | QFile::WriteOther),
-            QFileDevice::Permissions());
+  EXPECT_EQ(
+      QFile(keyFile).permissions() & (QFile::ReadGroup | QFile::WriteGroup | QFile::ReadOther | QFile::WriteOther),
+      QFileDevice::Permissions());
   service_.reset();
   open();
   EXPECT_EQ(service_->lookup(r.tokens.idToken).uid, r.account.uid);

@@ -94,7 +94,8 @@ class FileServiceTest : public ::testing::Test {
 
 TEST_F(FileServiceTest, StoresReadsListsAndDeletes) {
   const QString folder = "users/" + uid_;
-  const auto m = put(folder + "/a.jpg", "JPEGDATA", {"image/jpeg", "public, max-age=31536000, immutable", {{"k", "v"}}});
+  const auto m =
+      put(folder + "/a.jpg", "JPEGDATA", {"image/jpeg", "public, max-age=31536000, immutable", {{"k", "v"}}});
   EXPECT_EQ(m.size, 8);
   EXPECT_EQ(m.name, "a.jpg");
   EXPECT_EQ(m.contentType, "image/jpeg");
@@ -118,9 +119,13 @@ TEST_F(FileServiceTest, RefusesForeignFoldersBadPathsAndBadMetadata) {
   expectCode([&] { files_.beginUpload(token_, "bucket", "users/other/a.jpg", 1, {}); }, "unauthorized");
   expectCode([&] { files_.beginUpload({}, "bucket", "users/" + uid_ + "/a.jpg", 1, {}); }, "unauthorized");
   expectCode([&] { files_.beginUpload("forged", "bucket", "users/" + uid_ + "/a.jpg", 1, {}); }, "unauthenticated");
-  expectCode([&] { files_.beginUpload(token_, "other-bucket", "users/" + uid_ + "/a.jpg", 1, {}); }, "bucket-not-found");
-  expectCode([&] { files_.beginUpload(token_, "bucket", "users/" + uid_ + "/a.jpg", 1, {"text/html\r\nX-Evil: 1", {}, {}}); },
-             "invalid-argument");
+  expectCode([&] { files_.beginUpload(token_, "other-bucket", "users/" + uid_ + "/a.jpg", 1, {}); },
+             "bucket-not-found");
+  expectCode(
+      [&] {
+        files_.beginUpload(token_, "bucket", "users/" + uid_ + "/a.jpg", 1, {"text/html\r\nX-Evil: 1", {}, {}});
+      },
+      "invalid-argument");
   for (const QString& path : {QString("users/%1/../../../escape.txt").arg(uid_), QString("/tmp/escape.txt"),
                               QString("users/%1/..").arg(uid_), QString("users\\%1\\x").arg(uid_)})
     expectCode([&] { files_.beginUpload(token_, "bucket", path, 1, {}); }, "invalid-argument");
@@ -155,6 +160,17 @@ TEST_F(FileServiceTest, UploadsLargerThanTheCapAreRefusedBeforeAnyByte) {
   // The cap itself is allowed.
   const QString id = files_.beginUpload(token_, "bucket", path, kMaxUploadSize, {"image/jpeg", {}, {}});
   files_.cancelUpload(id);
+}
+
+TEST_F(FileServiceTest, ADisabledAccountsTokenLosesAccessAtOnce) {
+  const QString path = "users/" + uid_ + "/a.jpg";
+  put(path, "JPEGDATA", {"image/jpeg", {}, {}});
+  EXPECT_EQ(files_.data(token_, "bucket", path, 100), "JPEGDATA");
+  accounts_.setDisabled(uid_, true);
+  expectCode([&] { files_.data(token_, "bucket", path, 100); }, "unauthenticated");
+  expectCode([&] { put(path, "NEW"); }, "unauthenticated");
+  accounts_.setDisabled(uid_, false);
+  EXPECT_EQ(files_.data(token_, "bucket", path, 100), "JPEGDATA");
 }
 
 TEST_F(FileServiceTest, DownloadsNeedTheObjectsToken) {
