@@ -22,8 +22,6 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-#include <memory>
-
 namespace dorv::core {
 
 namespace async = platform::async;
@@ -87,23 +85,21 @@ async::Task<QString> showOpenLinkDialog(QWidget* context) {
   l->addSpacing(12);
   auto* buttons = new QHBoxLayout;
   buttons->addStretch(1);
-  buttons->addWidget(
-      dialogTextButton([](const AppLocalizations& t) { return t.commonCancel(); }, QVariant(), QStringLiteral("openLinkCancel")));
+  buttons->addWidget(dialogTextButton([](const AppLocalizations& t) { return t.commonCancel(); }, QVariant(),
+                                      QStringLiteral("openLinkCancel")));
   auto* open = new DorvTextButton(QString());
   open->setObjectName(QStringLiteral("openLinkOpen"));
   bindText(open, [](const AppLocalizations& t) { return t.commonOpen(); });
   buttons->addWidget(open);
   l->addLayout(buttons);
   // The error line is said again in the new language when the language changes under it.
-  auto submitted = std::make_shared<bool>(false);
-  onLanguageChange(form, [form, submitted] {
-    if (*submitted && !form->errorLine()->isHidden()) form->setErrorText(l10nOf(form).openLinkNotDorv());
+  onLanguageChange(form, [form] {
+    if (!form->errorLine()->isHidden()) form->setErrorText(l10nOf(form).openLinkNotDorv());
   });
-  auto submit = [field, form, submitted] {
+  auto submit = [field, form] {
     if (const std::optional<QString> path = DorvLink::parse(field->text())) {
       ui::closeOverlay(field, *path);
     } else {
-      *submitted = true;
       form->setErrorText(l10nOf(form).openLinkNotDorv());
     }
   };

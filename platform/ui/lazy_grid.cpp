@@ -1,4 +1,5 @@
 #include "platform/ui/lazy_grid.h"
+#include "platform/ui/built_widgets.h"
 
 #include <cmath>
 
@@ -12,28 +13,13 @@ void LazyGrid::setBuilder(Builder builder) {
 }
 
 void LazyGrid::refreshAll() {
-  for (auto& [i, w] : built_)
-    if (w) {
-      w->hide();
-      w->deleteLater();
-    }
-  built_.clear();
+  discardBuiltOutside(built_, 0, -1);
   contentChanged();
 }
 
 void LazyGrid::setItemCount(int count) {
   count_ = std::max(0, count);
-  for (auto it = built_.begin(); it != built_.end();) {
-    if (it->first >= count_) {
-      if (it->second) {
-        it->second->hide();
-        it->second->deleteLater();
-      }
-      it = built_.erase(it);
-    } else {
-      ++it;
-    }
-  }
+  discardBuiltOutside(built_, 0, count_ - 1);
   contentChanged();
 }
 
@@ -94,17 +80,7 @@ void LazyGrid::layoutContent() {
   const int lastRow = std::min(rows() - 1, int(std::floor(to / stride)));
   const int first = firstRow * cols;
   const int last = std::min(count_ - 1, (lastRow + 1) * cols - 1);
-  for (auto it = built_.begin(); it != built_.end();) {
-    if (it->first < first || it->first > last) {
-      if (it->second) {
-        it->second->hide();
-        it->second->deleteLater();
-      }
-      it = built_.erase(it);
-    } else {
-      ++it;
-    }
-  }
+  discardBuiltOutside(built_, first, last);
   const double crossTotal = crossOf(QSizeF(size())) - crossStart_ - crossEnd_;
   const double tileCross = std::max(0.0, (crossTotal - crossSpacing_ * (cols - 1)) / cols);
   for (int i = first; i <= last && i >= 0; ++i) {

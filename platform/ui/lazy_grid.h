@@ -2,6 +2,7 @@
 // tiles of one fixed length, only those in view plus a cache extent existing as widgets.
 #pragma once
 
+#include "platform/ui/built_widgets.h"
 #include "platform/ui/scrollable.h"
 
 #include <functional>
@@ -43,7 +44,7 @@ class LazyGrid : public Scrollable {
   int rows() const;
 
   Builder builder_;
-  std::map<int, QWidget*> built_;
+  BuiltWidgets built_;
   int count_ = 0;
   int fixedColumns_ = 2;
   int minCross_ = 0;

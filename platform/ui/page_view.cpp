@@ -1,4 +1,5 @@
 #include "platform/ui/page_view.h"
+#include "platform/ui/built_widgets.h"
 
 #include "platform/ui/icon.h"
 
@@ -31,28 +32,13 @@ PageView::PageView(Qt::Orientation axis, QWidget* parent) : Scrollable(axis, par
 
 void PageView::setBuilder(Builder builder) {
   builder_ = std::move(builder);
-  for (auto& [i, w] : built_)
-    if (w) {
-      w->hide();
-      w->deleteLater();
-    }
-  built_.clear();
+  discardBuiltOutside(built_, 0, -1);
   layoutContent();
 }
 
 void PageView::setPageCount(int count) {
   count_ = std::max(0, count);
-  for (auto it = built_.begin(); it != built_.end();) {
-    if (it->first >= count_) {
-      if (it->second) {
-        it->second->hide();
-        it->second->deleteLater();
-      }
-      it = built_.erase(it);
-    } else {
-      ++it;
-    }
-  }
+  discardBuiltOutside(built_, 0, count_ - 1);
   contentChanged();
 }
 
@@ -79,17 +65,7 @@ void PageView::layoutContent() {
   const double p = page();
   const int first = std::max(0, int(std::floor(p)) - keep_);
   const int last = std::min(count_ - 1, int(std::ceil(p)) + keep_);
-  for (auto it = built_.begin(); it != built_.end();) {
-    if (it->first < first || it->first > last) {
-      if (it->second) {
-        it->second->hide();
-        it->second->deleteLater();
-      }
-      it = built_.erase(it);
-    } else {
-      ++it;
-    }
-  }
+  discardBuiltOutside(built_, first, last);
   const int extent = int(viewportExtent());
   for (int i = first; i <= last; ++i) {
     QWidget*& w = built_[i];

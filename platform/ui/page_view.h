@@ -3,6 +3,7 @@
 // offset and animates to any offset, and a dots indicator.
 #pragma once
 
+#include "platform/ui/built_widgets.h"
 #include "platform/ui/scrollable.h"
 
 #include <QColor>
@@ -52,7 +53,7 @@ class PageView : public Scrollable {
   void snapToNearest();
 
   Builder builder_;
-  std::map<int, QWidget*> built_;
+  BuiltWidgets built_;
   int count_ = 0;
   int keep_ = 1;
   int current_ = 0;

@@ -181,8 +181,6 @@ VerifiedIdToken AccountService::verifyIdToken(const QString& idToken) const {
   return out;
 }
 
-VerifiedIdToken AccountService::verifyActive(const QString& idToken) const { return verifyAccountToken(idToken); }
-
 VerifiedIdToken AccountService::verifyAccountToken(const QString& idToken) const {
   const VerifiedIdToken token = verifyIdToken(idToken);
   const Standing standing = standingOf(token.uid);
@@ -289,7 +287,7 @@ SignInResult AccountService::signInWithIdp(const QString& providerId, const QStr
 }
 
 SignInResult AccountService::linkWithIdp(const QString& idToken, const QString& providerId, const QString& idpToken) {
-  const VerifiedIdToken token = verifyActive(idToken);
+  const VerifiedIdToken token = verifyAccountToken(idToken);
   const RelayIdentity identity = verifyIdpToken(providerId, idpToken);
   sqlite::Transaction tx(*db_);
   if (const auto owner = uidOfLink(providerId, identity.subject)) {
@@ -314,7 +312,7 @@ SignInResult AccountService::linkWithIdp(const QString& idToken, const QString& 
 
 SignInResult AccountService::reauthenticateWithIdp(const QString& idToken, const QString& providerId,
                                                    const QString& idpToken) {
-  const VerifiedIdToken token = verifyActive(idToken);
+  const VerifiedIdToken token = verifyAccountToken(idToken);
   const RelayIdentity identity = verifyIdpToken(providerId, idpToken);
   const auto owner = uidOfLink(providerId, identity.subject);
   if (!owner || *owner != token.uid)
@@ -324,7 +322,7 @@ SignInResult AccountService::reauthenticateWithIdp(const QString& idToken, const
 }
 
 Account AccountService::unlinkProvider(const QString& idToken, const QString& providerId) {
-  const VerifiedIdToken token = verifyActive(idToken);
+  const VerifiedIdToken token = verifyAccountToken(idToken);
   if (db_->run("DELETE FROM provider_links WHERE uid = ? AND provider_id = ?", {token.uid, providerId}) == 0)
     refuse("no-such-provider", QStringLiteral("The account has no such sign-in method."));
   return loadAccount(token.uid);
@@ -336,10 +334,10 @@ TokenPair AccountService::refresh(const QString& refreshToken) {
       claims->value("aud").toString() != options_.projectId)
     refuse("invalid-refresh-token", QStringLiteral("The refresh token is not valid."));
   const QString uid = claims->value("sub").toString();
-  sqlite::Statement q = db_->query("SELECT disabled, valid_since_s FROM accounts WHERE uid = ?", {uid});
-  if (!q.step()) refuse("user-not-found", QStringLiteral("The account no longer exists."));
-  if (q.int64(0) != 0) refuse("user-disabled", QStringLiteral("The account has been disabled."));
-  if (claims->value("auth_time").toInteger() < q.int64(1))
+  const Standing standing = standingOf(uid);
+  if (!standing.exists) refuse("user-not-found", QStringLiteral("The account no longer exists."));
+  if (standing.disabled) refuse("user-disabled", QStringLiteral("The account has been disabled."));
+  if (claims->value("auth_time").toInteger() < standing.validSinceS)
     refuse("user-token-expired", QStringLiteral("The session was revoked."));
 
   // A refreshed ID token keeps the time of the sign-in it descends from: refreshing is not
@@ -349,11 +347,11 @@ TokenPair AccountService::refresh(const QString& refreshToken) {
   return TokenPair{fresh.tokens.idToken, refreshToken, fresh.tokens.expiresAtMs};
 }
 
-Account AccountService::lookup(const QString& idToken) const { return loadAccount(verifyActive(idToken).uid); }
+Account AccountService::lookup(const QString& idToken) const { return loadAccount(verifyAccountToken(idToken).uid); }
 
 Account AccountService::updateProfile(const QString& idToken, const std::optional<QString>& displayName,
                                       const std::optional<QString>& photoUrl) {
-  const VerifiedIdToken token = verifyActive(idToken);
+  const VerifiedIdToken token = verifyAccountToken(idToken);
   if (displayName) {
     const QString name = displayName->trimmed();
     if (name.size() > kMaxNameLength || hasControlCharacters(name))
@@ -373,7 +371,7 @@ Account AccountService::updateProfile(const QString& idToken, const std::optiona
 }
 
 void AccountService::deleteAccount(const QString& idToken) {
-  const VerifiedIdToken token = verifyActive(idToken);
+  const VerifiedIdToken token = verifyAccountToken(idToken);
   if (nowMs() / 1000 - token.authTimeS > kRecentLoginS)
     refuse("requires-recent-login", QStringLiteral("Deleting the account needs a recent sign-in."));
   db_->run("DELETE FROM accounts WHERE uid = ?", {token.uid});

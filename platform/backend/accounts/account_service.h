@@ -105,7 +105,6 @@ class AccountService {
   Account loadAccount(const QString& uid) const;
   std::optional<QString> uidOfLink(const QString& providerId, const QString& providerUid) const;
   RelayIdentity verifyIdpToken(const QString& providerId, const QString& idpToken);
-  VerifiedIdToken verifyActive(const QString& idToken) const;
   // Tokens for `uid`; `authTimeS` is the time of the sign-in they stand for (default: now).
   SignInResult issue(const QString& uid, const QString& provider, bool isNewUser,
                      std::optional<qint64> authTimeS = std::nullopt);

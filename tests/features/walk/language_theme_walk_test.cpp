@@ -48,6 +48,7 @@
 #include "tests/features/auth/accounts_fixture.h"
 #include "tests/support/legibility.h"
 #include "tests/support/render.h"
+#include "tests/support/settle.h"
 
 namespace dorv::walk::test {
 namespace {
@@ -134,12 +135,8 @@ class WalkTest : public auth::test::AccountsTest {
     core::AppStrings::update(std::nullopt);
     auth::AccountsBackend::process() = previousHandles_;
   }
-  void settleAll() {
-    for (int i = 0; i < 4; ++i) {
-      QCoreApplication::processEvents();
-      settle();
-    }
-  }
+  // Events, due fake timers and pending deletions, until nothing is left to do now.
+  void settleAll() { ::dorv::test::settleUntilIdle({.scheduler = &fake_, .deferredDeletes = true}); }
 
   auth::AccountsBackend previousHandles_;
   platform::router::TransitionControl::Mode previousTransitions_{};
@@ -148,8 +145,7 @@ class WalkTest : public auth::test::AccountsTest {
 // The session root with the application root, the language and theme stored as the user chose,
 // following the fixture's sign-in state.
 struct App {
-  App(WalkTest& test, const WalkLocation& at, const QString& language, bool dark, std::function<void()> settleAll,
-      int width = 420)
+  App(const WalkLocation& at, const QString& language, bool dark, std::function<void()> settleAll, int width = 420)
       : store([&] {
           MemoryPreferencesStore::Values values = at.prefs;
           values["app_locale"] = language;
@@ -158,7 +154,6 @@ struct App {
         }()),
         auth(false),
         settle(std::move(settleAll)) {
-    (void)test;
     auth.follow(*auth::AccountsBackend::process().auth);
     core::AuthStateNotifier::setSource(&auth);
     core::SessionRoot::Options options;
@@ -253,7 +248,7 @@ TEST_F(WalkTest, EveryLocationSpeaksTheLanguageAndReadsInBothThemes) {
               platform::docdb::Map{{"display", platform::docdb::Map{{"theme", "light"}}}})});
           settleAll();
         }
-        App app(*this, at, language, false, [this] { settleAll(); });
+        App app(at, language, false, [this] { settleAll(); });
         const std::string where = std::string(at.location) + " in " + language.toStdString();
         ASSERT_NE(app.app(), nullptr) << where;
         finishBlend();
@@ -281,7 +276,7 @@ TEST_F(WalkTest, LanguageAndThemeChangeReachAnOpenPageAndKeepTypedText) {
   platform::ui::ManualAnimationClock clock(false);
   const WalkLocation at{"/no-such-page", true, {{"onboarding_seen", true}, {"analytics_consent_v1", true}}};
   signInAs(QStringLiteral("Ada Horváth"), QStringLiteral("ada@example.com"));
-  App app(*this, at, QStringLiteral("sk"), false, [this] { settleAll(); });
+  App app(at, QStringLiteral("sk"), false, [this] { settleAll(); });
   auto* title = app.root->findChild<QLabel*>(QStringLiteral("routeErrorTitle"));
   ASSERT_NE(title, nullptr);
   const auto sk = l10n::lookupAppLocalizations(l10n::Locale::fromSubtags("sk"));
@@ -323,7 +318,7 @@ TEST_F(WalkTest, TheLeaveQuestionDimsTheWholeShellOverThePage) {
   signInAs(QStringLiteral("Ada Horváth"), QStringLiteral("ada@example.com"));
   for (const int width : {800, 1360}) {
     const WalkLocation at{"/home", true, {{"onboarding_seen", true}, {"analytics_consent_v1", true}}};
-    App app(*this, at, QStringLiteral("sk"), false, [this] { settleAll(); });
+    App app(at, QStringLiteral("sk"), false, [this] { settleAll(); });
     app.root->resize(width, 760);
     clock.advance(400);
     settleAll();
@@ -387,7 +382,7 @@ TEST_F(WalkTest, ASignedInStartHasTheRailInTheShellsFirstFrame) {
   FirstShellPaint first;
   const WalkLocation at{"/home", true, {{"onboarding_seen", true}, {"analytics_consent_v1", true}}};
   App app(
-      *this, at, QStringLiteral("sk"), false, [this] { settleAll(); }, 1360);
+      at, QStringLiteral("sk"), false, [this] { settleAll(); }, 1360);
   ASSERT_TRUE(first.x.has_value()) << "the shell was never painted";
   if (qEnvironmentVariableIsSet("DORV_WALK_PICTURES")) ::dorv::test::renderToPng(app.root.get(), "walk_home_1360");
   EXPECT_TRUE(first.railShown);
