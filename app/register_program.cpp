@@ -7,6 +7,7 @@
 #include "features/onboarding/register_onboarding.h"
 #include "features/roles/register_roles.h"
 #include "features/users/register_users.h"
+#include "features/walls/register_walls.h"
 
 namespace dorv::app {
 
@@ -18,6 +19,7 @@ void registerProgram() {
   moderation::registerModeration();
   onboarding::registerOnboarding();
   users::registerUsers();
+  walls::registerWalls();
 }
 
 }  // namespace dorv::app

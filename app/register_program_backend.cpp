@@ -3,6 +3,7 @@
 #include "core/backend/register_core_backend.h"
 #include "features/moderation/backend/moderation_backend.h"
 #include "features/users/backend/users_backend.h"
+#include "features/walls/backend/walls_backend.h"
 
 namespace dorv::app {
 
@@ -12,6 +13,7 @@ void registerProgramBackend() {
   core::registerCoreBackend();
   users::registerUsersBackend();
   moderation::registerModerationBackend();
+  walls::registerWallsBackend();
 }
 
 }  // namespace dorv::app
