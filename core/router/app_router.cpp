@@ -11,6 +11,7 @@
 #include "core/router/edit_loaders.h"
 #include "core/router/route_report.h"
 #include "core/router/screen_registry.h"
+#include "core/utils/dorv_link.h"
 #include "core/widgets/transitional_screens.h"
 
 namespace dorv::core {
@@ -99,6 +100,18 @@ Route redirectOnly(const QString& path, platform::router::RedirectHook hook) {
   r.path = path;
   r.redirect = std::move(hook);
   return r;
+}
+
+// Pages that name documents by path parameters: an id that is not one plain path segment (the
+// router decodes "%2F" into "/") names no document, and the error page shows instead of whatever
+// a longer path would reach.
+Route checkingIds(Route route, QStringList parameters) {
+  route.redirect = [parameters](const RouteState& s) -> std::optional<QString> {
+    for (const QString& name : parameters)
+      if (!DorvLink::isDocId(s.pathParameter(name))) return QStringLiteral("/not-found");
+    return std::nullopt;
+  };
+  return route;
 }
 
 std::optional<QString> gPlatformStart;
@@ -208,7 +221,7 @@ std::vector<Route> appRoutes() {
                          {covering("edit", screen("TemplateEditorScreen", [](const RouteState& s) {
                                      return params(s, {"wallId", "templateId"});
                                    }))})}),
-      covering("route/:routeId", screen("RouteDetailScreen", routeArgs),
+      checkingIds(covering("route/:routeId", screen("RouteDetailScreen", routeArgs),
                {covering("edit", widget(
                                      [](const RouteState& s) -> QWidget* {
                                        const QString wallId = s.pathParameter("wallId");
@@ -220,6 +233,7 @@ std::vector<Route> appRoutes() {
                                      },
                                      "EditRouteScreen")),
                 covering("sends", screen("RouteSendsScreen", routeArgs))}),
+                  {"routeId"}),
   };
   Route walls = top("/walls", screen("WallsScreen"), PageTransition::none());
   walls.routes = {
@@ -227,7 +241,7 @@ std::vector<Route> appRoutes() {
       keyedByQuery(covering("map", screen("WallsMapScreen", [](const RouteState& s) {
                  return QVariantMap{{"wallId", optionalValue(s.queryParameter("wall"))}};
                }))),
-      keyedByQuery(covering(":wallId", screen("WallDetailScreen", [](const RouteState& s) {
+      checkingIds(keyedByQuery(covering(":wallId", screen("WallDetailScreen", [](const RouteState& s) {
                  QVariantMap m = params(s, {"wallId"});
                  std::optional<QString> tag = s.queryParameter("tag");
                  if (!tag) tag = attachedText(s);
@@ -235,7 +249,7 @@ std::vector<Route> appRoutes() {
                  m.insert("sector", optionalValue(s.queryParameter("sector")));
                  return m;
                }),
-               std::move(wallChildren))),
+               std::move(wallChildren))), {"wallId"}),
   };
   Route meetups = top("/meetups", screen("MeetupsScreen"), PageTransition::none());
   meetups.routes = {

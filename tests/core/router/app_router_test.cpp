@@ -224,6 +224,17 @@ TEST(AppRouterTest, UnknownLocationsShowTheRouteErrorPage) {
   EXPECT_EQ(f.topPage()->objectName(), "routeErrorScreen");
 }
 
+TEST(AppRouterTest, IdsThatAreNotOnePathSegmentShowTheRouteErrorPage) {
+  ShellFixture f;
+  for (const char* location : {"/walls/a%2Froutes%2Fb", "/walls/a%2Fb/info", "/walls/w1/route/r%2F1", "/walls/..%2Fx/edit",
+                               "/walls/w1/route/a%2Fcomments%2Fc/sends"}) {
+    f.router().go(QString::fromUtf8(location));
+    EXPECT_EQ(f.topPage()->objectName(), "routeErrorScreen") << location;
+  }
+  f.router().go("/walls/w_1-A");
+  EXPECT_EQ(f.topScreen(), "WallDetailScreen");
+}
+
 TEST(AppRouterTest, RouterSetsAndClearsTheRecoveryResetHook) {
   {
     ShellFixture f;
