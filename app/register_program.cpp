@@ -6,6 +6,7 @@
 #include "features/moderation/register_moderation.h"
 #include "features/onboarding/register_onboarding.h"
 #include "features/roles/register_roles.h"
+#include "features/routes/register_routes.h"
 #include "features/users/register_users.h"
 #include "features/walls/register_walls.h"
 
@@ -20,6 +21,7 @@ void registerProgram() {
   onboarding::registerOnboarding();
   users::registerUsers();
   walls::registerWalls();
+  routes::registerRoutes();
 }
 
 }  // namespace dorv::app

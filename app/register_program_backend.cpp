@@ -2,6 +2,7 @@
 
 #include "core/backend/register_core_backend.h"
 #include "features/moderation/backend/moderation_backend.h"
+#include "features/routes/backend/routes_backend.h"
 #include "features/users/backend/users_backend.h"
 #include "features/walls/backend/walls_backend.h"
 
@@ -14,6 +15,7 @@ void registerProgramBackend() {
   users::registerUsersBackend();
   moderation::registerModerationBackend();
   walls::registerWallsBackend();
+  routes::registerRoutesBackend();
 }
 
 }  // namespace dorv::app
