@@ -343,7 +343,7 @@ platform::docdb::Map CrashReporter::reportDocument(const QString& path, QJsonObj
     report.insert(QStringLiteral("breadcrumbs"), crumbs);
     data = document();
   }
-  for (const QString field : {QStringLiteral("stack"), QStringLiteral("context"), QStringLiteral("message")}) {
+  for (const QString& field : {QStringLiteral("stack"), QStringLiteral("context"), QStringLiteral("message")}) {
     while (!fits()) {
       const QString text = report.value(field).toString();
       if (text.size() <= kKeptText) break;

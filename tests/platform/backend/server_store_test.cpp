@@ -431,24 +431,24 @@ TEST_F(ServerStoreTest, AKeyedBatchIsAppliedOnceAndItsReplayGetsTheFirstResult) 
 }
 
 // Each user's newest keys are kept: the oldest key is forgotten once the user has committed the
-// bound's worth of batches after it, another user's keys stay.
-TEST_F(ServerStoreTest, KeysAreKeptPerUserUpToTheBound) {
-  AccessRules rules;
-  rules.allowWrite("counters/{id}", [](const WriteRequest& r) { return r.caller.signedIn(); });
-  open(rules);
-  const QList<Write> increment{Write::setMerge("counters/c", m({{"n", Value::increment(qint64(1))}}))};
-  store_->commit(bob_, increment, "bob-0");
-  for (int i = 0; i < CommittedBatchesKept; ++i) store_->commit(alice_, increment, QStringLiteral("alice-%1").arg(i));
-  bool replayed = false;
-  store_->commit(alice_, increment, "alice-0", &replayed);
-  EXPECT_TRUE(replayed) << "the bound's worth of keys are all kept";
-  store_->commit(alice_, increment, QStringLiteral("alice-%1").arg(CommittedBatchesKept));
-  store_->commit(alice_, increment, "alice-1", &replayed);
-  EXPECT_TRUE(replayed);
-  store_->commit(alice_, increment, "alice-0", &replayed);
-  EXPECT_FALSE(replayed) << "the oldest key was forgotten";
-  store_->commit(bob_, increment, "bob-0", &replayed);
-  EXPECT_TRUE(replayed) << "another user's keys are not pushed out";
+// bound's worth of batches after it; another user's keys stay. (On the key table alone, in one
+// transaction: a thousand commits of the store would each wait for the disk.)
+TEST(CommittedBatchesTest, KeysAreKeptPerUserUpToTheBound) {
+  QTemporaryDir dir;
+  sqlite::Database db(dir.filePath("keys.db"));
+  CommittedBatches keys(db);
+  const CommitResult result{Timestamp{5}, {Timestamp{5}, Timestamp{5}}};
+  sqlite::Transaction transaction(db);
+  keys.remember("bob", "bob-0", result);
+  for (int i = 0; i < CommittedBatchesKept; ++i) keys.remember("alice", QStringLiteral("alice-%1").arg(i), result);
+  ASSERT_TRUE(keys.find("alice", "alice-0")) << "the bound's worth of keys are all kept";
+  EXPECT_EQ(keys.find("alice", "alice-0")->updateTimes, result.updateTimes);
+  keys.remember("alice", QStringLiteral("alice-%1").arg(CommittedBatchesKept), result);
+  EXPECT_FALSE(keys.find("alice", "alice-0")) << "the oldest key was forgotten";
+  EXPECT_TRUE(keys.find("alice", "alice-1"));
+  EXPECT_TRUE(keys.find("bob", "bob-0")) << "another user's keys are not pushed out";
+  EXPECT_FALSE(keys.find("bob", "alice-1")) << "keys are per user";
+  transaction.commit();
 }
 
 TEST_F(ServerStoreTest, IndexedQueriesReadOnlyWhatTheyReturn) {
