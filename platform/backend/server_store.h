@@ -18,8 +18,9 @@
 // the backend triggers run.
 //
 // The pieces: store/collection_tables (tables, key columns, indexes), docdb/query_sql (a query's
-// SQL), store/read_judge (rules applied to reads), store/store_commit (one batch); this class ties
-// them to the change feed and the triggers.
+// SQL), store/read_judge (rules applied to reads), store/store_commit (one batch),
+// store/committed_batches (the keys of clients' committed batches); this class ties them to the
+// change feed and the triggers.
 #pragma once
 
 #include <QList>
