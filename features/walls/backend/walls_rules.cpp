@@ -38,9 +38,9 @@ const QString kMapImageUrl = QStringLiteral("mapImageUrl");
 // What the wall's edit page lets anybody signed in change.
 const QSet<QString>& communityFields() {
   static const QSet<QString> fields = {
-      QStringLiteral("name"),         QStringLiteral("description"), QStringLiteral("imageUrl"),
-      QStringLiteral("photoUrls"),    QStringLiteral("openingHours"), QStringLiteral("location"),
-      QStringLiteral("country"),      QStringLiteral("lat"),          QStringLiteral("lng")};
+      QStringLiteral("name"),      QStringLiteral("description"),  QStringLiteral("imageUrl"),
+      QStringLiteral("photoUrls"), QStringLiteral("openingHours"), QStringLiteral("location"),
+      QStringLiteral("country"),   QStringLiteral("lat"),          QStringLiteral("lng")};
   return fields;
 }
 
@@ -59,10 +59,11 @@ const QSet<QString>& creatorFields() {
 
 // Keys only the backend writes (a new wall carries none of them).
 const QSet<QString>& readOnlyFields() {
-  static const QSet<QString> fields = {
-      QStringLiteral("competitionId"), QStringLiteral("sectors"),          QStringLiteral("rock"),
-      QStringLiteral("district"),      QStringLiteral("tint"),             QStringLiteral("autoImageUrl"),
-      QStringLiteral("sectorCovers"),  QStringLiteral("communityImageUrl"), QStringLiteral("sectorCommunity")};
+  static const QSet<QString> fields = {QStringLiteral("competitionId"),  QStringLiteral("sectors"),
+                                       QStringLiteral("rock"),           QStringLiteral("district"),
+                                       QStringLiteral("tint"),           QStringLiteral("autoImageUrl"),
+                                       QStringLiteral("sectorCovers"),   QStringLiteral("communityImageUrl"),
+                                       QStringLiteral("sectorCommunity")};
   return fields;
 }
 
@@ -141,7 +142,8 @@ bool visibilityChangeAllowed(const WriteRequest& r, const Map& before, const Map
   if (!wasHidden && hidden && !administrator) {
     // A wall that became visible before "visibleSince" was kept has been visible since its creation.
     const Value since = before.value(kVisibleSince);
-    const qint64 start = since.type() == ValueType::Timestamp ? since.toTimestamp().micros : r.before->createTime.micros;
+    const qint64 start =
+        since.type() == ValueType::Timestamp ? since.toTimestamp().micros : r.before->createTime.micros;
     if (r.time.micros - start >= kAuthorWindowMicros) return false;
   }
   if (!sameField(before, after, kCreatedAt) && after.value(kCreatedAt).type() != ValueType::Timestamp) return false;
@@ -215,9 +217,12 @@ bool mayReadDeletionRequest(const ReadRequest& r) {
 
 bool validDeletionRequest(const WriteRequest& r) {
   const Map& d = r.after->data;
-  static const QStringList keys = {QStringLiteral("wallId"),      QStringLiteral("wallName"),
-                                   QStringLiteral("requesterId"), QStringLiteral("requesterName"),
-                                   QStringLiteral("reason"),      QStringLiteral("status"),
+  static const QStringList keys = {QStringLiteral("wallId"),
+                                   QStringLiteral("wallName"),
+                                   QStringLiteral("requesterId"),
+                                   QStringLiteral("requesterName"),
+                                   QStringLiteral("reason"),
+                                   QStringLiteral("status"),
                                    kCreatedAt};
   if (d.size() != keys.size()) return false;
   for (const QString& key : keys)
@@ -233,8 +238,7 @@ bool validDeletionRequest(const WriteRequest& r) {
 bool mayWriteDeletionRequest(const WriteRequest& r) {
   if (!r.caller.signedIn()) return false;
   const QString wallPath = QStringLiteral("walls/") + r.params.value(QStringLiteral("wallId"));
-  const bool requester =
-      r.before && r.before->data.value(QStringLiteral("requesterId")) == Value(r.caller.uid);
+  const bool requester = r.before && r.before->data.value(QStringLiteral("requesterId")) == Value(r.caller.uid);
   if (r.op == WriteOp::Delete) return requester || isAdministrator(r);
   // A request replaces another only when it is the caller's own (or an administrator's to change).
   if (r.before && !requester && !isAdministrator(r)) return false;
@@ -290,7 +294,8 @@ qint64 wallsCreatedThisWeek(const std::optional<Document>& counters, Timestamp a
 
 void addWallsRules(AccessRules& rules) {
   rules.allowRead(QStringLiteral("walls/{wallId}"), &mayReadWall);
-  rules.allowWrite(QStringLiteral("walls/{wallId}"), core::requireRateLimitStamp(QStringLiteral("wall"), &mayWriteWall));
+  rules.allowWrite(QStringLiteral("walls/{wallId}"),
+                   core::requireRateLimitStamp(QStringLiteral("wall"), &mayWriteWall));
 
   rules.allowRead(QStringLiteral("deleteRequests/{wallId}"), &mayReadDeletionRequest);
   rules.allowWrite(QStringLiteral("deleteRequests/{wallId}"), &mayWriteDeletionRequest);

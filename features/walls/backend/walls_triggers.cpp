@@ -28,9 +28,9 @@ void countCreatedWall(const TriggerEvent& event, ServerStore& store) {
   Write write = Write::update(path, Map{{QStringLiteral("wallsCount"), Value::increment(qint64(1))}});
   if (!counters) {
     write = Write::set(path, Map{{QStringLiteral("wallsCount"), 1},
-                              {QStringLiteral("wallsWeekStart"), at},
-                              {QStringLiteral("routesCount"), 0},
-                              {QStringLiteral("routesDayStart"), at}});
+                                 {QStringLiteral("wallsWeekStart"), at},
+                                 {QStringLiteral("routesCount"), 0},
+                                 {QStringLiteral("routesDayStart"), at}});
   } else if (wallsWeekIsOver(counters->data, at)) {
     write = Write::update(path, Map{{QStringLiteral("wallsCount"), 1}, {QStringLiteral("wallsWeekStart"), at}});
   }

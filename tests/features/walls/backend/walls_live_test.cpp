@@ -60,8 +60,8 @@ class WallsLiveTest : public ::testing::Test {
  protected:
   // The create batch of the walls' client: the wall with the creation's rate-limit stamp.
   void create(dorv::test::BackendClient& client, const QString& uid, const QString& wallId, bool hidden) {
-    Map wall{{"name", "Wall " + wallId}, {"creatorId", uid}, {"creatorName", "Eva"},  {"createdAt", Timestamp::now()},
-             {"routeCount", 0}, {"hidden", hidden}, {"photoUrls", Array{}}, {"country", "Slovensko"}};
+    Map wall{{"name", "Wall " + wallId}, {"creatorId", uid}, {"creatorName", "Eva"}, {"createdAt", Timestamp::now()},
+             {"routeCount", 0},          {"hidden", hidden}, {"photoUrls", Array{}}, {"country", "Slovensko"}};
     if (!hidden) wall.insert("visibleSince", Value::serverTimestamp());
     docdb::WriteBatch batch = client.db->batch();
     batch.set(client.db->doc("walls/" + wallId), wall);
@@ -72,7 +72,8 @@ class WallsLiveTest : public ::testing::Test {
     ASSERT_FALSE(out->error) << platform::async::describeError(out->error).toStdString();
     // The server's clock is the real one here: the stamp is moved back instead of waiting a minute
     // before the next creation.
-    backend_.serverWrite({Write::set("rateLimits/" + uid, {{"wall", Timestamp{Timestamp::now().micros - 120'000'000}}})});
+    backend_.serverWrite(
+        {Write::set("rateLimits/" + uid, {{"wall", Timestamp{Timestamp::now().micros - 120'000'000}}})});
   }
 
   dorv::test::TestBackend backend_;
@@ -92,7 +93,8 @@ TEST_F(WallsLiveTest, ANewWallReachesTheOtherUsersListenerAHiddenOneDoesNot) {
                         Write::update("walls/w3", {{"routeCount", 1}})});
   backend_.settle();
   ASSERT_FALSE(bobsWalls->values.empty());
-  for (const QuerySnapshot& s : bobsWalls->values) EXPECT_FALSE(idsOf(s).contains("w2")) << "the hidden wall reached bob";
+  for (const QuerySnapshot& s : bobsWalls->values)
+    EXPECT_FALSE(idsOf(s).contains("w2")) << "the hidden wall reached bob";
   EXPECT_EQ(idsOf(bobsWalls->values.back()), (QStringList{"w1", "w3"}));
   ASSERT_FALSE(alicesWalls->values.empty());
   EXPECT_EQ(idsOf(alicesWalls->values.back()), (QStringList{"w1", "w2", "w3"}));
@@ -101,7 +103,8 @@ TEST_F(WallsLiveTest, ANewWallReachesTheOtherUsersListenerAHiddenOneDoesNot) {
   EXPECT_EQ(backend_.serverDocument("userCounters/u2")->data.value("wallsCount"), Value(1));
 
   // Published, it reaches bob; hidden again, it leaves his list.
-  auto publishing = capture(alice_->db->doc("walls/w2").update({{"hidden", false}, {"visibleSince", Value::serverTimestamp()}}));
+  auto publishing =
+      capture(alice_->db->doc("walls/w2").update({{"hidden", false}, {"visibleSince", Value::serverTimestamp()}}));
   backend_.settle();
   ASSERT_TRUE(publishing->done);
   EXPECT_FALSE(publishing->error) << platform::async::describeError(publishing->error).toStdString();

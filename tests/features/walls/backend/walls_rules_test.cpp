@@ -27,25 +27,28 @@ class WallsRulesTest : public test::RulesFixture {
  protected:
   // The wall document the create form writes (its fields as the client's model writes them).
   Map newWall(const QString& creator, bool hidden = false) const {
-    Map wall{{"name", "North"},          {"description", Value()},       {"imageUrl", Value()},
-             {"photoUrls", Array{}},     {"mapImageUrl", Value()},       {"openingHours", Map{}},
-             {"location", Value()},      {"country", "Slovensko"},       {"creatorId", creator},
-             {"creatorName", "Eva"},     {"createdAt", Timestamp{123}},  {"routeCount", 0},
+    Map wall{{"name", "North"},      {"description", Value()},      {"imageUrl", Value()},
+             {"photoUrls", Array{}}, {"mapImageUrl", Value()},      {"openingHours", Map{}},
+             {"location", Value()},  {"country", "Slovensko"},      {"creatorId", creator},
+             {"creatorName", "Eva"}, {"createdAt", Timestamp{123}}, {"routeCount", 0},
              {"hidden", hidden}};
     if (!hidden) wall.insert("visibleSince", Value::serverTimestamp());
     return wall;
   }
-  Write stamp(const QString& uid) const { return Write::setMerge("rateLimits/" + uid, {{"wall", Value::serverTimestamp()}}); }
+  Write stamp(const QString& uid) const {
+    return Write::setMerge("rateLimits/" + uid, {{"wall", Value::serverTimestamp()}});
+  }
   QList<Write> createBatch(const QString& wallId, const Map& wall) const {
     return {Write::set("walls/" + wallId, wall), stamp(wall.value("creatorId").toString())};
   }
   // A stored wall of `creator` that became visible `visibleHoursAgo` hours ago (none: hidden),
   // with keys of an older document that an edit removes.
   Map storedWall(const QString& creator, std::optional<qint64> visibleHoursAgo = 0) const {
-    Map wall{{"name", "North"},   {"creatorId", creator},   {"creatorName", "Eva"},
-             {"createdAt", now()}, {"routeCount", 3},        {"hidden", !visibleHoursAgo.has_value()},
-             {"country", "Slovensko"}, {"wallType", "gym"}, {"rockBio", "granite"},
-             {"sectors", Array{Map{{"id", "s1"}, {"name", "Cave"}}}}};
+    Map wall{{"name", "North"},        {"creatorId", creator},
+             {"creatorName", "Eva"},   {"createdAt", now()},
+             {"routeCount", 3},        {"hidden", !visibleHoursAgo.has_value()},
+             {"country", "Slovensko"}, {"wallType", "gym"},
+             {"rockBio", "granite"},   {"sectors", Array{Map{{"id", "s1"}, {"name", "Cave"}}}}};
     if (visibleHoursAgo) wall.insert("visibleSince", Timestamp{now().micros - *visibleHoursAgo * kHour * 1'000'000});
     return wall;
   }
@@ -63,12 +66,13 @@ class WallsRulesTest : public test::RulesFixture {
 };
 
 TEST_F(WallsRulesTest, ACreationCarriesItsStampAndIsCountedByTheBackend) {
-  EXPECT_FALSE(allowed(signedOut, createBatch("w0", newWall(""))));
+  EXPECT_FALSE(allowed(signedOut, createBatch("w0", newWall("u1"))));
   EXPECT_FALSE(allowed(owner, Write::set("walls/w0", newWall("u1")))) << "without the stamp";
   EXPECT_FALSE(allowed(other, createBatch("w0", newWall("u1")))) << "as somebody else";
   EXPECT_FALSE(allowed(other, {Write::set("walls/w0", newWall("u1")), stamp("u2")})) << "another creator, own stamp";
   // The client's own count of the wall: the counts are the backend's.
-  EXPECT_FALSE(allowed(owner, createBatch("w0", newWall("u1")) << Write::setMerge("userCounters/u1", {{"wallsCount", Value::increment(qint64(1))}})));
+  EXPECT_FALSE(allowed(owner, createBatch("w0", newWall("u1")) << Write::setMerge(
+                                  "userCounters/u1", {{"wallsCount", Value::increment(qint64(1))}})));
 
   struct Case {
     const char* name;
@@ -97,13 +101,14 @@ TEST_F(WallsRulesTest, ACreationCarriesItsStampAndIsCountedByTheBackend) {
   EXPECT_EQ(serverData("walls/w1").value("visibleSince"), Value(created));
   EXPECT_EQ(serverData("walls/w1").value("createdAt"), Value(Timestamp{123})) << "the device's time is kept";
   // No counters document yet: the trigger makes it whole.
-  EXPECT_EQ(serverData("userCounters/u1"), (Map{{"wallsCount", 1}, {"wallsWeekStart", created},
-                                                {"routesCount", 0}, {"routesDayStart", created}}));
+  EXPECT_EQ(serverData("userCounters/u1"),
+            (Map{{"wallsCount", 1}, {"wallsWeekStart", created}, {"routesCount", 0}, {"routesDayStart", created}}));
 
   tick(30);
   EXPECT_FALSE(allowed(owner, createBatch("w2", newWall("u1", true)))) << "within 60 s of the last stamp";
   tick(31);
-  EXPECT_FALSE(allowed(owner, {Write::set("walls/w2", newWall("u1")), Write::set("walls/w3", newWall("u1")), stamp("u1")}))
+  EXPECT_FALSE(
+      allowed(owner, {Write::set("walls/w2", newWall("u1")), Write::set("walls/w3", newWall("u1")), stamp("u1")}))
       << "two walls under one stamp";
   ASSERT_TRUE(allowed(owner, createBatch("w2", newWall("u1", true))));
   EXPECT_FALSE(serverData("walls/w2").contains("visibleSince"));
@@ -113,8 +118,9 @@ TEST_F(WallsRulesTest, ACreationCarriesItsStampAndIsCountedByTheBackend) {
 
 TEST_F(WallsRulesTest, ThirtyWallsAWeekTheWindowRestartingByServerTime) {
   const Timestamp weekStart = now();
-  seed({Write::set("userCounters/u1", {{"wallsCount", 29}, {"wallsWeekStart", weekStart}, {"routesCount", 0},
-                                       {"routesDayStart", weekStart}})});
+  seed({Write::set(
+      "userCounters/u1",
+      {{"wallsCount", 29}, {"wallsWeekStart", weekStart}, {"routesCount", 0}, {"routesDayStart", weekStart}})});
   tick(kDay);
   ASSERT_TRUE(allowed(owner, createBatch("w30", newWall("u1"))));
   EXPECT_EQ(serverData("userCounters/u1").value("wallsCount"), Value(30));
@@ -126,7 +132,8 @@ TEST_F(WallsRulesTest, ThirtyWallsAWeekTheWindowRestartingByServerTime) {
   EXPECT_EQ(serverData("userCounters/u1").value("wallsCount"), Value(1));
   EXPECT_EQ(serverData("userCounters/u1").value("wallsWeekStart"), Value(created));
   // The client's own reset of the week is refused like every client write of the counts.
-  EXPECT_FALSE(allowed(owner, Write::update("userCounters/u1", {{"wallsCount", 0}, {"wallsWeekStart", Value::serverTimestamp()}})));
+  EXPECT_FALSE(allowed(
+      owner, Write::update("userCounters/u1", {{"wallsCount", 0}, {"wallsWeekStart", Value::serverTimestamp()}})));
   // Another user's counts are their own.
   tick(61);
   EXPECT_TRUE(allowed(other, createBatch("w40", newWall("u2"))));
@@ -146,19 +153,39 @@ TEST_F(WallsRulesTest, CommunityEditsByAnybodyOwnerFieldsByTheCreatorOrAnAdminis
       {"another user edits the page",
        "other",
        {},
-       {{"description", "Big"}, {"imageUrl", "https://x/a.jpg"}, {"photoUrls", Array{"https://x/a.jpg"}},
-        {"openingHours", Map{{"Pondelok", "9-21"}}}, {"location", "Bratislava"}, {"country", "Česko"},
-        {"lat", 48.1}, {"lng", 17.1}},
+       {{"description", "Big"},
+        {"imageUrl", "https://x/a.jpg"},
+        {"photoUrls", Array{"https://x/a.jpg"}},
+        {"openingHours", Map{{"Pondelok", "9-21"}}},
+        {"location", "Bratislava"},
+        {"country", "Česko"},
+        {"lat", 48.1},
+        {"lng", 17.1}},
        true},
-      {"the edit's removals", "other", {}, {{"wallType", Value::deleteField()}, {"sectorName", Value::deleteField()}, {"rockBio", Value::deleteField()}}, true},
+      {"the edit's removals",
+       "other",
+       {},
+       {{"wallType", Value::deleteField()}, {"sectorName", Value::deleteField()}, {"rockBio", Value::deleteField()}},
+       true},
       {"an old key set again", "other", {}, {{"wallType", "spray"}}, false},
       {"the whole edit of another user",
        "other",
        {},
-       {{"name", "South"}, {"description", Value()}, {"imageUrl", Value()}, {"photoUrls", Array{}},
-        {"mapImageUrl", Value()}, {"openingHours", Map{}}, {"location", Value()}, {"country", "Slovensko"},
-        {"creatorId", "u1"}, {"creatorName", "Eva"}, {"createdAt", now()}, {"routeCount", 3}, {"wallType", Value::deleteField()},
-        {"sectorName", Value::deleteField()}, {"rockBio", Value::deleteField()}},
+       {{"name", "South"},
+        {"description", Value()},
+        {"imageUrl", Value()},
+        {"photoUrls", Array{}},
+        {"mapImageUrl", Value()},
+        {"openingHours", Map{}},
+        {"location", Value()},
+        {"country", "Slovensko"},
+        {"creatorId", "u1"},
+        {"creatorName", "Eva"},
+        {"createdAt", now()},
+        {"routeCount", 3},
+        {"wallType", Value::deleteField()},
+        {"sectorName", Value::deleteField()},
+        {"rockBio", Value::deleteField()}},
        true},
       {"a place set while none is", "other", {}, {{"placeId", "ChIJ1"}}, true},
       {"place photos switched off while no place is", "other", {}, {{"placeId", "none"}}, true},
@@ -166,9 +193,21 @@ TEST_F(WallsRulesTest, CommunityEditsByAnybodyOwnerFieldsByTheCreatorOrAnAdminis
       {"another user removes the place", "other", {{"placeId", "ChIJ1"}}, {{"placeId", Value::deleteField()}}, false},
       {"the creator changes the place", "owner", {{"placeId", "ChIJ1"}}, {{"placeId", "none"}}, true},
       {"a wall map added while none is", "other", {}, {{"mapImageUrl", "https://x/map.jpg"}}, true},
-      {"another user replaces the wall map", "other", {{"mapImageUrl", "https://x/map.jpg"}}, {{"mapImageUrl", "https://x/b.jpg"}}, false},
-      {"another user removes the wall map", "other", {{"mapImageUrl", "https://x/map.jpg"}}, {{"mapImageUrl", Value()}}, false},
-      {"an administrator replaces the wall map", "admin", {{"mapImageUrl", "https://x/map.jpg"}}, {{"mapImageUrl", "https://x/b.jpg"}}, true},
+      {"another user replaces the wall map",
+       "other",
+       {{"mapImageUrl", "https://x/map.jpg"}},
+       {{"mapImageUrl", "https://x/b.jpg"}},
+       false},
+      {"another user removes the wall map",
+       "other",
+       {{"mapImageUrl", "https://x/map.jpg"}},
+       {{"mapImageUrl", Value()}},
+       false},
+      {"an administrator replaces the wall map",
+       "admin",
+       {{"mapImageUrl", "https://x/map.jpg"}},
+       {{"mapImageUrl", "https://x/b.jpg"}},
+       true},
       {"another user takes the wall", "other", {}, {{"creatorId", "u2"}}, false},
       {"another user renames the creator", "other", {}, {{"creatorName", "Mallory"}}, false},
       {"another user moves the creation time", "other", {}, {{"createdAt", Timestamp{1}}}, false},
@@ -213,7 +252,11 @@ TEST_F(WallsRulesTest, HidingWithin72HoursOfPublishingPublishingAnyTime) {
       {"an administrator publishes", "admin", std::nullopt, publish, true},
       {"another user publishes", "other", std::nullopt, publish, false},
       {"publishing without visibleSince", "owner", std::nullopt, {{"hidden", false}}, false},
-      {"publishing with the device's time", "owner", std::nullopt, {{"hidden", false}, {"visibleSince", Timestamp{5}}}, false},
+      {"publishing with the device's time",
+       "owner",
+       std::nullopt,
+       {{"hidden", false}, {"visibleSince", Timestamp{5}}},
+       false},
       // Publishing a visible wall again would reopen its window for hiding.
       {"the creator publishes a visible wall again", "owner", 73, publish, false},
       {"hidden as text", "owner", 1, {{"hidden", "true"}}, false},
@@ -306,8 +349,12 @@ TEST_F(WallsRulesTest, DeletionRequestsByTheCreatorReadByTheRequesterAndAdminist
   const Caller& admin = administrator();
   seed({Write::set("walls/w1", storedWall("u1")), Write::set("walls/w2", storedWall("u2"))});
   const auto request = [](const QString& requester) {
-    return Map{{"wallId", "w1"},       {"wallName", "North"},      {"requesterId", requester},
-               {"requesterName", "Eva"}, {"reason", "Closed down"}, {"status", "pending"},
+    return Map{{"wallId", "w1"},
+               {"wallName", "North"},
+               {"requesterId", requester},
+               {"requesterName", "Eva"},
+               {"reason", "Closed down"},
+               {"status", "pending"},
                {"createdAt", Value::serverTimestamp()}};
   };
   struct Case {
@@ -319,20 +366,61 @@ TEST_F(WallsRulesTest, DeletionRequestsByTheCreatorReadByTheRequesterAndAdminist
       {"another user as themself", "other", request("u2"), false},
       {"another user in the creator's name", "other", request("u1"), false},
       {"the creator in another's name", "owner", request("u2"), false},
-      {"a reason of 501 characters", "owner", [&] { Map m = request("u1"); m["reason"] = QString(501, QLatin1Char('x')); return m; }(), false},
-      {"already rejected", "owner", [&] { Map m = request("u1"); m["status"] = "rejected"; return m; }(), false},
-      {"the device's time", "owner", [&] { Map m = request("u1"); m["createdAt"] = Timestamp{1}; return m; }(), false},
-      {"an extra key", "owner", [&] { Map m = request("u1"); m["priority"] = 1; return m; }(), false},
-      {"no reason", "owner", [&] { Map m = request("u1"); m.remove("reason"); return m; }(), false},
+      {"a reason of 501 characters", "owner",
+       [&] {
+         Map m = request("u1");
+         m["reason"] = QString(501, QLatin1Char('x'));
+         return m;
+       }(),
+       false},
+      {"already rejected", "owner",
+       [&] {
+         Map m = request("u1");
+         m["status"] = "rejected";
+         return m;
+       }(),
+       false},
+      {"the device's time", "owner",
+       [&] {
+         Map m = request("u1");
+         m["createdAt"] = Timestamp{1};
+         return m;
+       }(),
+       false},
+      {"an extra key", "owner",
+       [&] {
+         Map m = request("u1");
+         m["priority"] = 1;
+         return m;
+       }(),
+       false},
+      {"no reason", "owner",
+       [&] {
+         Map m = request("u1");
+         m.remove("reason");
+         return m;
+       }(),
+       false},
       {"signed out", "nobody", request(""), false},
-      {"a reason of 500 characters", "owner", [&] { Map m = request("u1"); m["reason"] = QString(500, QLatin1Char('x')); return m; }(), true},
+      {"a reason of 500 characters", "owner",
+       [&] {
+         Map m = request("u1");
+         m["reason"] = QString(500, QLatin1Char('x'));
+         return m;
+       }(),
+       true},
   };
   EXPECT_TRUE(readable(owner, "deleteRequests/w1")) << "the creator learns there is none";
   EXPECT_FALSE(readable(other, "deleteRequests/w1"));
   for (const Case& c : writes)
     EXPECT_EQ(allowed(callerNamed(c.who), Write::set("deleteRequests/w1", c.data)), c.allowed) << c.name;
   EXPECT_FALSE(allowed(other, Write::set("deleteRequests/w1", request("u2")))) << "replacing another's request";
-  EXPECT_FALSE(allowed(owner, Write::set("deleteRequests/w2", [&] { Map m = request("u1"); m["wallId"] = "w2"; return m; }())))
+  EXPECT_FALSE(allowed(owner, Write::set("deleteRequests/w2",
+                                         [&] {
+                                           Map m = request("u1");
+                                           m["wallId"] = "w2";
+                                           return m;
+                                         }())))
       << "a request for another user's wall";
   EXPECT_TRUE(readable(owner, "deleteRequests/w1"));
   EXPECT_TRUE(readable(admin, "deleteRequests/w1"));
@@ -347,9 +435,15 @@ TEST_F(WallsRulesTest, DeletionRequestsByTheCreatorReadByTheRequesterAndAdminist
 }
 
 TEST_F(WallsRulesTest, FavouritesAreSetAndRemovedByTheirOwnerInTheirForm) {
-  const Map wallFavorite{{"userId", "u1"}, {"wallId", "w1"}, {"wallName", "North"}, {"wallImageUrl", Value()},
+  const Map wallFavorite{{"userId", "u1"},
+                         {"wallId", "w1"},
+                         {"wallName", "North"},
+                         {"wallImageUrl", Value()},
                          {"createdAt", Value::serverTimestamp()}};
-  const Map routeFavorite{{"userId", "u1"}, {"routeId", "r1"}, {"wallId", "w1"}, {"routeName", "Crimp"},
+  const Map routeFavorite{{"userId", "u1"},
+                          {"routeId", "r1"},
+                          {"wallId", "w1"},
+                          {"routeName", "Crimp"},
                           {"createdAt", Value::serverTimestamp()}};
   struct Collection {
     const char* name;
@@ -373,14 +467,17 @@ TEST_F(WallsRulesTest, FavouritesAreSetAndRemovedByTheirOwnerInTheirForm) {
       Map data;
       bool allowed;
     } cases[] = {
-        {"another user squats the owner's id as themself", &other, "u1_" + c.valid.value(target).toString(), with("userId", "u2"), false},
+        {"another user squats the owner's id as themself", &other, "u1_" + c.valid.value(target).toString(),
+         with("userId", "u2"), false},
         {"another user squats the owner's id", &other, "u1_" + c.valid.value(target).toString(), c.valid, false},
         {"an id without its owner", &owner, c.valid.value(target).toString(), c.valid, false},
         {"an id of another target", &owner, "u1_x9", c.valid, false},
-        {"an id of a uid beginning like the owner's", &owner, "u1x_" + c.valid.value(target).toString(), c.valid, false},
+        {"an id of a uid beginning like the owner's", &owner, "u1x_" + c.valid.value(target).toString(), c.valid,
+         false},
         {"the device's time", &owner, "u1_" + c.valid.value(target).toString(), with("createdAt", Timestamp{1}), false},
         {"an extra key", &owner, "u1_" + c.valid.value(target).toString(), with("note", "x"), false},
-        {"a number for a name", &owner, "u1_" + c.valid.value(target).toString(), with(collection == "favorites" ? "wallName" : "routeName", 5), false},
+        {"a number for a name", &owner, "u1_" + c.valid.value(target).toString(),
+         with(collection == "favorites" ? "wallName" : "routeName", 5), false},
         {"signed out", &signedOut, "u1_" + c.valid.value(target).toString(), c.valid, false},
         {"the owner", &owner, "u1_" + c.valid.value(target).toString(), c.valid, true},
         {"the owner again (replaced)", &owner, "u1_" + c.valid.value(target).toString(), c.valid, true},
@@ -392,10 +489,16 @@ TEST_F(WallsRulesTest, FavouritesAreSetAndRemovedByTheirOwnerInTheirForm) {
     EXPECT_FALSE(allowed(other, Write::remove(mine)));
     EXPECT_TRUE(allowed(owner, Write::remove(mine)));
   }
-  EXPECT_TRUE(allowed(owner, Write::set("favorites/u1_w2", Map{{"userId", "u1"}, {"wallId", "w2"}, {"wallName", "East"},
-                                                                {"wallImageUrl", "https://x/a.jpg"}, {"createdAt", Value::serverTimestamp()}})));
-  EXPECT_FALSE(allowed(owner, Write::set("favorites/u1_w3", Map{{"userId", "u1"}, {"wallId", "w3"}, {"wallName", "East"},
-                                                                 {"wallImageUrl", 5}, {"createdAt", Value::serverTimestamp()}})));
+  EXPECT_TRUE(allowed(owner, Write::set("favorites/u1_w2", Map{{"userId", "u1"},
+                                                               {"wallId", "w2"},
+                                                               {"wallName", "East"},
+                                                               {"wallImageUrl", "https://x/a.jpg"},
+                                                               {"createdAt", Value::serverTimestamp()}})));
+  EXPECT_FALSE(allowed(owner, Write::set("favorites/u1_w3", Map{{"userId", "u1"},
+                                                                {"wallId", "w3"},
+                                                                {"wallName", "East"},
+                                                                {"wallImageUrl", 5},
+                                                                {"createdAt", Value::serverTimestamp()}})));
   // An older favourite under another id is still its owner's to remove (account deletion, the
   // orphan clean-up), never another user's.
   seed({Write::set("favorites/legacy", {{"userId", "u1"}, {"wallId", "w1"}}),
