@@ -377,8 +377,12 @@ void LoopbackHttpServer::drop(const std::shared_ptr<Connection>& connection, boo
   connections_.removeOne(connection);
   QTcpSocket* socket = connection->socket;
   socket->disconnect(this);
-  if (socket->state() == QAbstractSocket::ConnectedState && socket->bytesToWrite() == 0)
+  if (socket->state() == QAbstractSocket::ConnectedState && socket->bytesToWrite() == 0) {
+    // What the client sent beyond what was read (a refused body) is let go first: closing over
+    // unread bytes would reset the connection and could cost the client the answer just sent.
+    socket->readAll();
     socket->disconnectFromHost();
+  }
   socket->abort();
   socket->deleteLater();
   std::function<void()> sent = std::exchange(connection->sent, {});
