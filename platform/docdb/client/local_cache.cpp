@@ -75,6 +75,7 @@ struct LocalCache::Impl {
   sqlite::Database db;
   qint64 rowsRead = 0;
   qint64 fullScanSteps = 0;
+  FieldNameCache names;
   QList<KeyColumn> keyColumns;               // in column order
   QSet<QString> indexes;                     // definitions known to exist
   QHash<QString, CompiledQuery> compiled;    // by query shape
@@ -95,7 +96,9 @@ struct LocalCache::Impl {
     CachedDocument c;
     c.path = s.text(0);
     c.version = Timestamp{s.int64(5)};
-    if (s.int64(1)) c.document = Document{c.path, decodeFields(s.blob(2)), Timestamp{s.int64(3)}, Timestamp{s.int64(4)}};
+    // Decoded from SQLite's own copy of the bytes, sharing field names between documents.
+    if (s.int64(1))
+      c.document = Document{c.path, decodeFields(s.blobData(2), s.bytes(2), &names), Timestamp{s.int64(3)}, Timestamp{s.int64(4)}};
     return c;
   }
 
@@ -295,12 +298,13 @@ const CompiledQuery& LocalCache::Impl::compile(const Query& query, bool reversed
     indexColumns.prepend(QStringLiteral("collection_id"));
     where.prepend(QStringLiteral("collection_id = ? AND "));
   }
-  if (known) where += QStringLiteral(" AND (path IN (SELECT path FROM target_documents WHERE target_id = ?) OR seq > ?)");
   ensureIndex(indexColumns);
   CompiledQuery c;
   c.cursorsInSql = sql.cursorsInSql;
-  c.limitInSql = sql.cursorsInSql && query.limitCount().has_value();
-  c.select = QStringLiteral("SELECT %1 FROM documents WHERE %2 ORDER BY %3")
+  // A query that listened before takes only its members and what changed since, which is checked
+  // row by row (before decoding) in the order of the index: SQL cannot stop at the limit then.
+  c.limitInSql = sql.cursorsInSql && query.limitCount().has_value() && !known;
+  c.select = QStringLiteral("SELECT %1, seq FROM documents WHERE %2 ORDER BY %3")
                  .arg(QLatin1String(kDocumentColumns), where, sql.orderBy);
   if (c.limitInSql) c.select += QStringLiteral(" LIMIT ?");
   bindings = prefix + sql.bindings;
@@ -380,7 +384,12 @@ CachedQueryResult LocalCache::runQuery(const Query& query, const QStringList& ex
   const bool reversed = query.limitCount() && query.limitType() == LimitType::Last;
   QList<Binding> bindings;
   const CompiledQuery& compiled = d_->compile(query, reversed, targetSeq.has_value(), bindings);
-  if (targetSeq) bindings << targetId << *targetSeq;
+  QSet<QString> members;
+  if (targetSeq) {
+    Statement m = d_->prepare(QStringLiteral("SELECT path FROM target_documents WHERE target_id = ?"));
+    m.bind(1, targetId);
+    while (m.step()) members.insert(m.text(0));
+  }
   // Pending writes may take documents out of the result: as many more as there are of them are read,
   // so that the local view still fills the limit.
   const qint64 limit = query.limitCount() ? *query.limitCount() + qint64(std::max<qsizetype>(overlays, 0)) : -1;
@@ -390,11 +399,12 @@ CachedQueryResult LocalCache::runQuery(const Query& query, const QStringList& ex
   s.takeStatus(SQLITE_STMTSTATUS_FULLSCAN_STEP);
   QHash<QString, qsizetype> found;
   while (s.step()) {
+    if (targetSeq && s.int64(6) <= *targetSeq && !members.contains(s.text(0))) continue;
     CachedDocument c = d_->readRow(s);
     if (!c.document) continue;
     // Cursors SQL could not take (orderings in mixed directions) are checked here.
     if (!compiled.cursorsInSql && !query.withinBounds(*c.document)) continue;
-    found.insert(c.path, qsizetype(result.documents.size()));
+    if (!extraPaths.isEmpty()) found.insert(c.path, qsizetype(result.documents.size()));
     result.versions.push_back(c.version);
     result.documents.push_back(std::move(*c.document));
     if (limit >= 0 && qint64(result.documents.size()) >= limit) break;
