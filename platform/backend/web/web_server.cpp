@@ -32,6 +32,7 @@ enum class Status : int {
   PayloadTooLarge = 413,
   UnsupportedMediaType = 415,
   MisdirectedRequest = 421,
+  TooManyRequests = 429,
   InternalServerError = 500,
   ServiceUnavailable = 503,
 };
