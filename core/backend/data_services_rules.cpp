@@ -3,6 +3,7 @@
 #include <QSet>
 
 #include "core/backend/rule_helpers.h"
+#include "platform/docdb/value_codec.h"
 
 namespace dorv::core {
 
@@ -95,8 +96,11 @@ void addDataServicesRules(AccessRules& rules) {
   rules.keepPrivate(QStringLiteral("analyticsBatches"));
   rules.keepPrivate(QStringLiteral("rateLimits"));
   rules.allowRead(QStringLiteral("rateLimits/{uid}"), [](const ReadRequest& r) { return isOwner(r.caller, r.params); });
-  rules.allowWrite(QStringLiteral("crashReports/{reportId}"),
-                   [](const WriteRequest& r) { return ownReport(r, QStringLiteral("reportId")); });
+  rules.allowWrite(QStringLiteral("crashReports/{reportId}"), [](const WriteRequest& r) {
+    // One write carries one report: a flood of reports takes as many requests.
+    return ownReport(r, QStringLiteral("reportId")) && docdb::documentSize(r.path, r.after->data) <= kMaxCrashReportSize &&
+           r.pattern && r.batchWritesTo(*r.pattern).size() == 1;
+  });
   rules.allowWrite(QStringLiteral("analyticsBatches/{batchId}"),
                    [](const WriteRequest& r) { return ownReport(r, QStringLiteral("batchId")); });
   rules.allowWrite(QStringLiteral("rateLimits/{uid}"), validStamps);

@@ -13,6 +13,7 @@
 #include <cmath>
 
 #include "core/analytics/random_id.h"
+#include "core/backend/data_services_rules.h"
 #include "core/data/following_scheduler.h"
 #include "core/data/json_values.h"
 #include "core/data/quiet_task.h"
@@ -25,6 +26,7 @@
 #include "platform/device/device_info.h"
 #include "platform/device/preferences_store.h"
 #include "platform/docdb/error.h"
+#include "platform/docdb/value_codec.h"
 #include "platform/ui/ui_settings.h"
 
 namespace dorv::core {
@@ -321,6 +323,37 @@ void CrashReporter::livenessTick() {
 
 // --- reports ---
 
+// A report the server would refuse for its size gives up its oldest breadcrumbs first, then the
+// ends of its stack, context and message (a text keeps at least its first kKeptText characters),
+// so that what is sent still says what failed and where. What still does not fit is refused by the
+// server and dropped.
+platform::docdb::Map CrashReporter::reportDocument(const QString& path, QJsonObject report, const QString& uid) {
+  constexpr int kKeptText = 400;
+  auto document = [&] {
+    platform::docdb::Map data = jsonToMap(report);
+    data.insert(QStringLiteral("uid"), uid);
+    data.insert(QStringLiteral("createdAt"), platform::docdb::Value::serverTimestamp());
+    return data;
+  };
+  platform::docdb::Map data = document();
+  auto fits = [&] { return platform::docdb::documentSize(path, data) <= kMaxCrashReportSize; };
+  QJsonArray crumbs = report.value(QStringLiteral("breadcrumbs")).toArray();
+  while (!fits() && !crumbs.isEmpty()) {
+    crumbs.removeFirst();
+    report.insert(QStringLiteral("breadcrumbs"), crumbs);
+    data = document();
+  }
+  for (const QString& field : {QStringLiteral("stack"), QStringLiteral("context"), QStringLiteral("message")}) {
+    while (!fits()) {
+      const QString text = report.value(field).toString();
+      if (text.size() <= kKeptText) break;
+      report.insert(field, clip(text, std::max<int>(kKeptText, int(text.size() * 2 / 3))));
+      data = document();
+    }
+  }
+  return data;
+}
+
 QString CrashReporter::clip(const QString& text, int n) {
   if (text.size() <= n) return text;
   return text.left(n - 1) + QChar(0x2026);
@@ -514,11 +547,9 @@ Task<void> CrashReporter::runFlush() {
     const std::shared_ptr<DocumentWriter> documents = backend_.documents;
     if (!uid || !documents) break;
     const QJsonObject report = entry.toObject();
-    platform::docdb::Map data = jsonToMap(report);
-    data.insert(QStringLiteral("uid"), *uid);
-    data.insert(QStringLiteral("createdAt"), platform::docdb::Value::serverTimestamp());
     const QString path = QStringLiteral("crashReports/%1_%2_%3")
                              .arg(*uid, report.value(QStringLiteral("fingerprint")).toString(), todayUtc());
+    const platform::docdb::Map data = reportDocument(path, report, *uid);
     bool drop = false;
     bool stop = false;
     try {

@@ -122,6 +122,9 @@ class CrashReporter {
   static QString maskTokens(const QString& text);
   // The text when it has at most n characters, else its first n − 1 and "…".
   static QString clip(const QString& text, int n);
+  // The document of a queued report as it is written to `path`, shortened to the size the server
+  // takes (kMaxCrashReportSize).
+  static platform::docdb::Map reportDocument(const QString& path, QJsonObject report, const QString& uid);
   // FNV-1a (32 bits) of "<kind>|<type>|<first 4 stack lines, digits folded to #>", base 36.
   static QString fingerprint(const QString& kind, const QString& typeName, const QString& stack);
 

@@ -7,6 +7,7 @@
 #include <map>
 
 #include "platform/backend/store/collection_tables.h"
+#include "platform/backend/store/committed_batches.h"
 #include "platform/backend/store/read_judge.h"
 #include "platform/backend/store/store_commit.h"
 #include "platform/docdb/error.h"
@@ -59,10 +60,11 @@ std::unique_ptr<sqlite::Database> openStore(const QString& filePath) {
 }  // namespace
 
 struct ServerStore::Impl {
-  explicit Impl(const QString& filePath) : db(openStore(filePath)), tables(*db) {}
+  explicit Impl(const QString& filePath) : db(openStore(filePath)), tables(*db), committed(*db) {}
 
   std::unique_ptr<sqlite::Database> db;
   CollectionTables tables;
+  CommittedBatches committed;
   AccessRules rules;
   Clock clock;
   Timestamp lastCommit;
@@ -237,16 +239,30 @@ void ServerStore::prepareIndexes(const Query& query) {
   d_->tables.prepare(table, query);
 }
 
-CommitResult ServerStore::commit(const Caller& caller, const QList<Write>& writes) {
+CommitResult ServerStore::commit(const Caller& caller, const QList<Write>& writes, const QString& batchKey, bool* replayed) {
+  if (replayed) *replayed = false;
   if (writes.size() > kMaxBatchWrites)
     throwError(ErrorCode::InvalidArgument, QStringLiteral("A batch holds at most %1 writes, not %2").arg(kMaxBatchWrites).arg(writes.size()));
   // A valid path is already in its one normal form (segments joined by single slashes).
   for (const Write& w : writes) validateWrite(w);
+  if (batchKey.size() > CommittedBatches::kMaxKeyLength)
+    throwError(ErrorCode::InvalidArgument,
+               QStringLiteral("A batch key has at most %1 characters").arg(CommittedBatches::kMaxKeyLength));
 
   Impl& d = *d_;
+  // The backend's own batches are never sent twice: only clients' keys are remembered.
+  const bool keyed = !batchKey.isEmpty() && !caller.backend;
+  if (keyed) {
+    if (std::optional<CommitResult> first = d.committed.find(caller.uid, batchKey)) {
+      if (replayed) *replayed = true;
+      return *first;
+    }
+  }
   const Timestamp now = d.clock ? d.clock() : Timestamp::now();
   const Timestamp commitTime = now > d.lastCommit ? now : Timestamp{d.lastCommit.micros + 1};
-  AppliedBatch applied = commitBatch(*d.db, d.tables, d.rules, caller, writes, commitTime);
+  std::function<void(const CommitResult&)> rememberKey;
+  if (keyed) rememberKey = [&](const CommitResult& r) { d.committed.remember(caller.uid, batchKey, r); };
+  AppliedBatch applied = commitBatch(*d.db, d.tables, d.rules, caller, writes, commitTime, rememberKey);
   d.lastCommit = commitTime;
   const CommitResult& result = applied.result;
   const QList<DocumentChange>& changes = applied.changes;

@@ -18,8 +18,9 @@
 // the backend triggers run.
 //
 // The pieces: store/collection_tables (tables, key columns, indexes), docdb/query_sql (a query's
-// SQL), store/read_judge (rules applied to reads), store/store_commit (one batch); this class ties
-// them to the change feed and the triggers.
+// SQL), store/read_judge (rules applied to reads), store/store_commit (one batch),
+// store/committed_batches (the keys of clients' committed batches); this class ties them to the
+// change feed and the triggers.
 #pragma once
 
 #include <QList>
@@ -106,7 +107,11 @@ class ServerStore {
   // Creates the key columns and index that a query shape needs, so its first run is fast.
   void prepareIndexes(const Query& query);
   // Applies a batch (at most 500 writes) atomically; returns the commit time and each write's update time.
-  CommitResult commit(const Caller& caller, const QList<Write>& writes);
+  // With a batch key (a client's id of one queued batch, at most 128 characters), a batch the caller
+  // already committed under that key is not applied again: the first commit's result comes back and
+  // `replayed` is set (see store/committed_batches.h). A batch without a key is always applied.
+  CommitResult commit(const Caller& caller, const QList<Write>& writes, const QString& batchKey = {},
+                      bool* replayed = nullptr);
   // A cache of the documents read rules look up, for one request of the server (valid while the
   // store lives, on its thread), and the judgement of one document under it: the change feed's
   // watches judge the changed documents of one commit with one cache.

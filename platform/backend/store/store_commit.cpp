@@ -12,7 +12,8 @@ namespace dorv::platform::backend {
 using namespace docdb;
 
 AppliedBatch commitBatch(sqlite::Database& db, CollectionTables& tables, const AccessRules& rules, const Caller& caller,
-                         const QList<Write>& writes, Timestamp commitTime) {
+                         const QList<Write>& writes, Timestamp commitTime,
+                         const std::function<void(const CommitResult&)>& alsoWrite) {
   sqlite::Transaction transaction(db);
   QList<QString> createdTables;
   AppliedBatch applied;
@@ -119,6 +120,7 @@ AppliedBatch commitBatch(sqlite::Database& db, CollectionTables& tables, const A
                                                        "ON CONFLICT(key) DO UPDATE SET value = excluded.value"));
     meta.bind(1, commitTime.micros);
     meta.step();
+    if (alsoWrite) alsoWrite(result);
     transaction.commit();
   } catch (...) {
     transaction.rollback();

@@ -7,6 +7,7 @@
 #pragma once
 
 #include <QList>
+#include <functional>
 
 #include "platform/backend/access_rules.h"
 #include "platform/backend/caller.h"
@@ -24,8 +25,10 @@ struct AppliedBatch {
 };
 
 // Throws the refusal ("not-found", "already-exists", "failed-precondition", "permission-denied")
-// or "unavailable"; nothing is written then.
+// or "unavailable"; nothing is written then. `alsoWrite`, when set, runs inside the transaction
+// after the documents are written (the store remembers the batch's key there).
 AppliedBatch commitBatch(sqlite::Database& db, CollectionTables& tables, const AccessRules& rules, const Caller& caller,
-                         const QList<Write>& writes, Timestamp commitTime);
+                         const QList<Write>& writes, Timestamp commitTime,
+                         const std::function<void(const CommitResult&)>& alsoWrite = {});
 
 }  // namespace dorv::platform::backend

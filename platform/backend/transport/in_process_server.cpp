@@ -298,7 +298,7 @@ QueryResponse InProcessServer::runQuery(const Caller& caller, const Query& query
 
 qint64 InProcessServer::count(const Caller& caller, const Query& query) { return d_->store->count(caller, query); }
 
-void InProcessServer::commit(const Caller& caller, const QList<Write>& writes,
+void InProcessServer::commit(const Caller& caller, const QList<Write>& writes, const QString& batchKey,
                              const std::function<void(std::exception_ptr, const CommitResponse&)>& reply) {
   const bool outer = !d_->buffering;
   d_->buffering = true;
@@ -306,8 +306,21 @@ void InProcessServer::commit(const Caller& caller, const QList<Write>& writes,
   CommitResponse response;
   std::exception_ptr error;
   try {
-    response.result = d_->store->commit(caller, writes);
+    bool replayed = false;
+    response.result = d_->store->commit(caller, writes, batchKey, &replayed);
     RuleLookups lookups = d_->store->lookups();
+    if (replayed) {
+      // Nothing changed now: the writer gets the documents as they are, which is at least as new
+      // as what its first commit left.
+      QSet<QString> seen;
+      for (const Write& w : writes) {
+        if (w.kind == WriteKind::Verify || seen.contains(w.path)) continue;
+        seen.insert(w.path);
+        std::optional<Document> current = d_->store->get(Caller::backendService(), w.path);
+        if (current && !d_->store->canRead(caller, w.path, &*current, lookups)) continue;
+        response.documents.emplace_back(w.path, std::move(current));
+      }
+    }
     for (const ChangeBatch& batch : d_->buffered) {
       if (batch.commitTime != response.result.commitTime) continue;
       for (const backend::DocumentChange& c : batch.changes) {

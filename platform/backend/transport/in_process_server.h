@@ -52,8 +52,9 @@ class InProcessServer {
   docdb::QueryResponse runQuery(const Caller& caller, const docdb::Query& query);
   qint64 count(const Caller& caller, const docdb::Query& query);
   // `reply` runs before the watch events of this commit are pushed, so the writer learns of its
-  // commit before its listeners see the result.
-  void commit(const Caller& caller, const QList<docdb::Write>& writes,
+  // commit before its listeners see the result. A batch whose key the caller committed before is
+  // answered with that commit's result and the written documents as they are now.
+  void commit(const Caller& caller, const QList<docdb::Write>& writes, const QString& batchKey,
               const std::function<void(std::exception_ptr, const docdb::CommitResponse&)>& reply);
   // Sends the current state as a Reset, then the changes; an unreadable document ends the watch
   // with "permission-denied".

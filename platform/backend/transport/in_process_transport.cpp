@@ -174,11 +174,14 @@ async::Task<qint64> InProcessTransport::count(const QString& idToken, const Quer
       });
 }
 
-async::Task<CommitResponse> InProcessTransport::commit(const QString& idToken, const QList<Write>& writes) {
+async::Task<CommitResponse> InProcessTransport::commit(const QString& idToken, const QList<Write>& writes,
+                                                       const QString& batchKey) {
   return d_->request<CommitResponse>(
       d_, idToken,
-      [writes](InProcessServer& server, const Caller& caller, std::function<void(std::exception_ptr, CommitResponse)> reply) {
-        server.commit(caller, writes, [&reply](std::exception_ptr error, const CommitResponse& r) { reply(error, r); });
+      [writes, batchKey](InProcessServer& server, const Caller& caller,
+                         std::function<void(std::exception_ptr, CommitResponse)> reply) {
+        server.commit(caller, writes, batchKey,
+                      [&reply](std::exception_ptr error, const CommitResponse& r) { reply(error, r); });
       });
 }
 

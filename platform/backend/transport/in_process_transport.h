@@ -25,7 +25,8 @@ class InProcessTransport final : public docdb::Transport {
   async::Task<docdb::DocumentResponse> getDocument(const QString& idToken, const QString& path) override;
   async::Task<docdb::QueryResponse> runQuery(const QString& idToken, const docdb::Query& query) override;
   async::Task<qint64> count(const QString& idToken, const docdb::Query& query) override;
-  async::Task<docdb::CommitResponse> commit(const QString& idToken, const QList<docdb::Write>& writes) override;
+  async::Task<docdb::CommitResponse> commit(const QString& idToken, const QList<docdb::Write>& writes,
+                                            const QString& batchKey) override;
   docdb::WatchId watch(const QString& idToken, const docdb::WatchTarget& target, WatchCallback onEvent) override;
   void unwatch(docdb::WatchId id) override;
   bool isConnected() const override;

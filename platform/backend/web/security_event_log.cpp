@@ -7,21 +7,42 @@
 namespace dorv::platform::backend::web {
 
 
-SecurityEventLog::SecurityEventLog(const QString& folder) {
+SecurityEventLog::SecurityEventLog(const QString& folder, SecurityEventLimits limits) : limits_(limits) {
   QDir().mkpath(folder);
   db_ = accounts::openSqliteFile(QDir(folder).filePath("security_events.sqlite"));
   db_->exec(
       "CREATE TABLE IF NOT EXISTS security_events (id INTEGER PRIMARY KEY AUTOINCREMENT, received_ms INTEGER NOT "
-      "NULL, uid TEXT NOT NULL, type TEXT NOT NULL, details TEXT NOT NULL)");
+      "NULL, uid TEXT NOT NULL, type TEXT NOT NULL, details TEXT NOT NULL);"
+      "CREATE INDEX IF NOT EXISTS security_events_anonymous ON security_events(id) WHERE uid = '';"
+      "CREATE INDEX IF NOT EXISTS security_events_signed_in ON security_events(id) WHERE uid <> ''");
 }
 
 SecurityEventLog::~SecurityEventLog() = default;
 
-void SecurityEventLog::record(const SecurityEvent& event) {
+bool SecurityEventLog::record(const SecurityEvent& event) {
+  const bool anonymous = event.uid.isEmpty();
+  if (anonymous) {
+    // A clock set back starts a new window too.
+    const qint64 now = event.receivedAtMs;
+    if (now < anonymousWindowStartMs_ || now - anonymousWindowStartMs_ >= limits_.anonymousWindowMs) {
+      anonymousWindowStartMs_ = now;
+      anonymousInWindow_ = 0;
+    }
+    if (anonymousInWindow_ >= limits_.anonymousBudget) return false;
+    ++anonymousInWindow_;
+  }
   db_->run("INSERT INTO security_events(received_ms, uid, type, details) VALUES (?, ?, ?, ?)",
            {event.receivedAtMs, event.uid, event.type, event.details});
-  // The log is a recent history, not an archive: it keeps the newest 10000 events.
-  db_->run("DELETE FROM security_events WHERE id <= (SELECT MAX(id) FROM security_events) - 10000", {});
+  // The log is a recent history, not an archive: each pool keeps its newest events.
+  if (anonymous)
+    db_->run("DELETE FROM security_events WHERE uid = '' AND id <= (SELECT id FROM security_events WHERE uid = ''"
+             " ORDER BY id DESC LIMIT 1 OFFSET ?)",
+             {qint64(limits_.keptAnonymous)});
+  else
+    db_->run("DELETE FROM security_events WHERE uid <> '' AND id <= (SELECT id FROM security_events WHERE uid <> ''"
+             " ORDER BY id DESC LIMIT 1 OFFSET ?)",
+             {qint64(limits_.keptSignedIn)});
+  return true;
 }
 
 QList<SecurityEvent> SecurityEventLog::recent(int limit) const {

@@ -1,5 +1,10 @@
 // The embedded counterpart of the "recordSecurityEvent" function: keeps the reported events in
 // `folder`/security_events.sqlite for whoever looks after the installation.
+//
+// Anybody on the machine can report an event without signing in, so those reports cannot be
+// allowed to wash out the rest: they have a budget per time window (by the events' receiving
+// time, which comes from the backend's clock) and a pool of their own, apart from the events of
+// signed-in users. Each pool keeps its newest events.
 #pragma once
 
 #include <QList>
@@ -20,16 +25,27 @@ struct SecurityEvent {
   QString details;
 };
 
+struct SecurityEventLimits {
+  int anonymousBudget = 20;  // events without a user kept per window
+  qint64 anonymousWindowMs = 60 * 1000;
+  int keptSignedIn = 10000;
+  int keptAnonymous = 1000;
+};
+
 class SecurityEventLog {
  public:
-  explicit SecurityEventLog(const QString& folder);
+  explicit SecurityEventLog(const QString& folder, SecurityEventLimits limits = {});
   ~SecurityEventLog();
-  void record(const SecurityEvent& event);
+  // False when the event was not kept: it came without a user once the window's budget was spent.
+  bool record(const SecurityEvent& event);
   // The newest first, at most `limit`.
   QList<SecurityEvent> recent(int limit) const;
 
  private:
   std::unique_ptr<sqlite::Database> db_;
+  SecurityEventLimits limits_;
+  qint64 anonymousWindowStartMs_ = 0;
+  int anonymousInWindow_ = 0;
 };
 
 }  // namespace dorv::platform::backend::web

@@ -337,7 +337,8 @@ WebServer::Reply WebServer::recordSecurityEvent(const QHttpServerRequest& reques
       return Reply::error(Status::Unauthorized, QStringLiteral("The ID token is not valid."));
     }
   }
-  events_.record(SecurityEvent{accounts_.nowMs(), uid, type.toString(), details.toString()});
+  if (!events_.record(SecurityEvent{accounts_.nowMs(), uid, type.toString(), details.toString()}))
+    return Reply::error(Status::TooManyRequests, QStringLiteral("Too many events without sign-in; try again later."));
   return Reply::json(Status::Ok, QJsonObject{{"ok", true}});
 }
 

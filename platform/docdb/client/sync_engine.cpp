@@ -623,7 +623,7 @@ Task<void> SyncEngine::commitDirect(const QList<Write>& writes) {
   }
   if (!status_.online) offline(QStringLiteral("commit a transaction"));
   const QString token = co_await tokenFor(queue_->uid());
-  const CommitResponse response = co_await settings_.transport->commit(token, normalized);
+  const CommitResponse response = co_await settings_.transport->commit(token, normalized, QString());
   onConfirmed(response);
 }
 

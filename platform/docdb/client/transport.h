@@ -69,7 +69,11 @@ class Transport {
   virtual async::Task<DocumentResponse> getDocument(const QString& idToken, const QString& path) = 0;
   virtual async::Task<QueryResponse> runQuery(const QString& idToken, const Query& query) = 0;
   virtual async::Task<qint64> count(const QString& idToken, const Query& query) = 0;
-  virtual async::Task<CommitResponse> commit(const QString& idToken, const QList<Write>& writes) = 0;
+  // `batchKey` names a queued batch (empty: none); the server applies a batch of one key once and
+  // answers a repeated one with the first commit's result, so a batch whose answer was lost can be
+  // sent again.
+  virtual async::Task<CommitResponse> commit(const QString& idToken, const QList<Write>& writes,
+                                             const QString& batchKey) = 0;
 
   // Starts a watch; the first event is a Reset. A lost connection ends every watch silently (the
   // client learns it from connectionChanges and watches again when the connection is back).

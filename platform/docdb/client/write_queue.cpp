@@ -126,7 +126,8 @@ Task<void> WriteQueue::send(QString key) {
       sending_ = false;
       co_return;
     }
-    response = co_await transport_.commit(token.token, writes);
+    // The key lets the server recognise a batch it committed before whose answer never came back.
+    response = co_await transport_.commit(token.token, writes, key);
   } catch (...) {
     error = std::current_exception();
   }

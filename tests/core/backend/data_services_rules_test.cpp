@@ -127,6 +127,25 @@ TEST_F(DataServicesRulesTest, ReportsAndBatchesCarryTheCallersUid) {
   EXPECT_FALSE(allowed(bob_, {Write::set("analyticsBatches/alicex_k3_abcd", report("alice"))}));
 }
 
+// A crash report is bounded in size, and one write carries one report: a flood of reports costs as
+// many requests, each judged on its own.
+TEST_F(DataServicesRulesTest, ACrashReportIsOneBoundedDocumentPerWrite) {
+  auto withStack = [](qint64 characters) {
+    Map r = report("alice");
+    r.insert(QStringLiteral("stack"), QString(qsizetype(characters), QLatin1Char('x')));
+    return r;
+  };
+  EXPECT_TRUE(allowed(alice_, {Write::set("crashReports/alice_fits_20260101", withStack(kMaxCrashReportSize - 200))}));
+  EXPECT_FALSE(allowed(alice_, {Write::set("crashReports/alice_large_20260101", withStack(kMaxCrashReportSize))}))
+      << "larger than the server takes";
+  EXPECT_FALSE(allowed(alice_, {Write::set("crashReports/alice_a_20260101", report("alice")),
+                                Write::set("crashReports/alice_b_20260101", report("alice"))}))
+      << "two reports in one write";
+  EXPECT_TRUE(allowed(alice_, {Write::set("crashReports/alice_c_20260101", report("alice")),
+                               Write::set("analyticsBatches/alice_k9_abcd", report("alice"))}))
+      << "one report beside other documents";
+}
+
 TEST_F(DataServicesRulesTest, PresenceUpdatesOfTheOwnUserDocument) {
   store().commit(Caller::backendService(), {Write::set("users/alice", {{"displayName", "Alice"}})});
   const Map presence{{"isOnline", true}, {"lastSeenAt", Value::serverTimestamp()}};

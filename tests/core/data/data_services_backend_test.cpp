@@ -84,6 +84,37 @@ TEST_F(DataServicesBackendTest, AStampedCommentIsAcceptedAndOneTooSoonIsRefusedB
   EXPECT_FALSE(serverDocument(QStringLiteral("walls/w/routes/r/comments/c3")));
 }
 
+// The connection drops right after the server committed a stamped comment, so its answer is lost
+// and the queue sends the batch again when the connection is back. Applied a second time, the stamp
+// would come too soon after itself and the whole batch would be refused: the writer would be told
+// its comment failed although it was posted. The server recognises the batch, and its answer
+// confirms the write.
+TEST_F(DataServicesBackendTest, AStampedCommentWhoseAnswerWasLostIsConfirmedByItsRepeat) {
+  const QString path = QStringLiteral("walls/w/routes/r/comments/c1");
+  bool cutAfterCommit = true;
+  store_->addTrigger(QStringLiteral("walls/{wallId}/routes/{routeId}/comments/{commentId}"),
+                     [&](const backend::TriggerEvent&, backend::ServerStore&) {
+                       if (std::exchange(cutAfterCommit, false)) client_->transport->cutConnection();
+                     });
+  docdb::WriteBatch batch = db_->batch();
+  batch.set(db_->doc(path), {{QStringLiteral("text"), QStringLiteral("hi")}});
+  RateLimits::stamp(batch, *db_, QStringLiteral("alice"), RateLimitedAction::comment);
+  auto out = capture(batch.commit());
+  settle();
+  ASSERT_TRUE(serverDocument(path)) << "the server committed the batch";
+  const docdb::Value firstStamp = serverDocument(QStringLiteral("rateLimits/alice"))->data.value("comment");
+  EXPECT_FALSE(out->done) << "its answer was lost";
+
+  client_->transport->restoreConnection();
+  settle();
+  backend_.advance(1s);  // the queue's retry, if the failure came before the connection's change
+  ASSERT_TRUE(out->done);
+  EXPECT_FALSE(out->error) << "the repeat is no refusal";
+  EXPECT_TRUE(serverDocument(QStringLiteral("rateLimits/alice"))->data.value("comment").identical(firstStamp))
+      << "applied once";
+  EXPECT_EQ(db_->engine().pendingWriteCount(), 0);
+}
+
 TEST_F(DataServicesBackendTest, ThreeCommentsUnderOneStampShowAtOnceAndRollBackWhenRefused) {
   auto shown = std::make_shared<std::vector<qsizetype>>();
   const platform::async::Subscription listening =

@@ -10,6 +10,7 @@
 #include <QWidget>
 #include <QWindow>
 
+#include "core/backend/data_services_rules.h"
 #include "core/diagnostics/crash_reporter.h"
 #include "core/diagnostics/stack_trace.h"
 #include "platform/ui/ui_settings.h"
@@ -17,6 +18,7 @@
 #include "platform/async/frame_hooks.h"
 #include "platform/device/device_info.h"
 #include "platform/device/preferences_store.h"
+#include "platform/docdb/value_codec.h"
 #include "tests/core/data/fake_data_backend.h"
 #include "tests/platform/async/capture.h"
 
@@ -208,6 +210,35 @@ TEST_F(CrashReporterTest, AReportCarriesItsFieldsAndLandsOnOneDocumentPerUserErr
   reporter_->recordError(errorOf("boom\nsecond line"), stack, QStringLiteral("uncaught_error"));
   ASSERT_EQ(written(), 2);
   EXPECT_EQ(fake_.documents->calls[1]->path, call.path);
+  EXPECT_TRUE(queue().isEmpty());
+}
+
+// Texts of three UTF-8 bytes a character at every field's own limit make a report larger than the
+// server takes: it is shortened to fit, keeping what failed, the stack's top and the newest
+// breadcrumbs.
+TEST_F(CrashReporterTest, AReportTooLargeForTheServerIsShortenedToFit) {
+  consent();
+  signIn(QStringLiteral("alice"));
+  const QChar wide(0x4E2D);
+  for (int i = 0; i < CrashReporter::kMaxBreadcrumbs; ++i) reporter_->breadcrumb(QStringLiteral("tap"), QString(300, wide));
+  reporter_->breadcrumb(QStringLiteral("tap"), QStringLiteral("the newest"));
+  const QString stack = QStringLiteral("top frame\n") + QString(20000, wide);
+  reporter_->recordError(ErrorDescription{QStringLiteral("WideError"), QString(3000, wide)}, stack,
+                         QStringLiteral("uncaught_error"), {.context = QString(3000, wide)});
+  ASSERT_EQ(written(), 1);
+  const auto& call = *fake_.documents->calls.back();
+  const platform::docdb::Map& r = call.data;
+  EXPECT_LE(platform::docdb::documentSize(call.path, r), kMaxCrashReportSize);
+  EXPECT_GT(platform::docdb::documentSize(call.path, r), kMaxCrashReportSize * 3 / 4) << "no more was taken than needed";
+  EXPECT_EQ(r.value("exceptionType").toString(), QStringLiteral("WideError"));
+  EXPECT_TRUE(r.value("stack").toString().startsWith(QStringLiteral("top frame")));
+  EXPECT_FALSE(r.value("message").toString().isEmpty());
+  EXPECT_FALSE(r.value("fingerprint").toString().isEmpty());
+  const platform::docdb::Array crumbs = r.value("breadcrumbs").toArray();
+  ASSERT_FALSE(crumbs.isEmpty());
+  EXPECT_LT(crumbs.size(), CrashReporter::kMaxBreadcrumbs) << "the oldest went first";
+  EXPECT_TRUE(crumbs.last().toString().contains(QStringLiteral("error: WideError"))) << "the newest stayed";
+  EXPECT_EQ(r.value("uid").toString(), QStringLiteral("alice"));
   EXPECT_TRUE(queue().isEmpty());
 }
 

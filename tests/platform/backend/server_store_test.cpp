@@ -3,6 +3,7 @@
 #include <QTemporaryDir>
 
 #include "platform/backend/server_store.h"
+#include "platform/backend/store/committed_batches.h"
 #include "platform/docdb/error.h"
 #include "platform/docdb/value_codec.h"
 #include "tests/platform/docdb/invalid_writes.h"
@@ -12,7 +13,17 @@ namespace {
 
 using namespace docdb;
 
+constexpr int CommittedBatchesKept = CommittedBatches::kKeptPerUser;
+constexpr int CommittedBatchesKeyLimit = CommittedBatches::kMaxKeyLength;
+
 Map m(std::initializer_list<std::pair<const QString, Value>> fields) { return Map(fields); }
+
+// A set that requires the document to be missing: a create.
+Write createOnly(const QString& path, Map data) {
+  Write w = Write::set(path, std::move(data));
+  w.precondition.exists = false;
+  return w;
+}
 
 ErrorCode codeOf(const std::function<void()>& f) {
   try {
@@ -372,6 +383,72 @@ TEST_F(ServerStoreTest, SurvivesReopening) {
   EXPECT_EQ(d.updateTime, written.commitTime);
   EXPECT_EQ(store_->runQuery(backend_, Query::collectionGroup("routes").where("tags", "array-contains", "crimp")).documents.size(), 1u);
   EXPECT_GT(store_->commit(backend_, {}).commitTime, written.commitTime);
+}
+
+// A client re-sends a batch whose answer it never got under the batch's key: the store answers with
+// the first commit and applies nothing again, also after a restart, and a replayed create does not
+// fail for the document it made itself.
+TEST_F(ServerStoreTest, AKeyedBatchIsAppliedOnceAndItsReplayGetsTheFirstResult) {
+  AccessRules rules;
+  rules.allowWrite("counters/{id}", [](const WriteRequest& r) { return r.caller.signedIn(); });
+  open(rules);
+  int feedEvents = 0;
+  store_->subscribe([&](const ChangeBatch&) { ++feedEvents; });
+  const QList<Write> batch{Write::setMerge("counters/c", m({{"n", Value::increment(qint64(1))}})),
+                           createOnly("counters/made", m({{"by", "alice"}}))};
+  bool replayed = true;
+  const CommitResult first = store_->commit(alice_, batch, "k-1", &replayed);
+  EXPECT_FALSE(replayed);
+  EXPECT_EQ(feedEvents, 1);
+
+  clock_.micros += 1'000'000;
+  const CommitResult again = store_->commit(alice_, batch, "k-1", &replayed);
+  EXPECT_TRUE(replayed);
+  EXPECT_EQ(again.commitTime, first.commitTime);
+  EXPECT_EQ(again.updateTimes, first.updateTimes);
+  EXPECT_EQ(feedEvents, 1) << "a replay changes nothing";
+
+  open(rules);  // the keys outlive a restart of the server
+  const CommitResult afterRestart = store_->commit(alice_, batch, "k-1", &replayed);
+  EXPECT_TRUE(replayed);
+  EXPECT_EQ(afterRestart.commitTime, first.commitTime);
+  EXPECT_EQ(read("counters/c")->data.value("n"), Value(qint64(1)));
+
+  // Keys are the caller's own; a batch without a key is applied as it comes.
+  store_->commit(bob_, {Write::setMerge("counters/c", m({{"n", Value::increment(qint64(1))}}))}, "k-1", &replayed);
+  EXPECT_FALSE(replayed);
+  store_->commit(alice_, {Write::setMerge("counters/c", m({{"n", Value::increment(qint64(1))}}))});
+  store_->commit(alice_, {Write::setMerge("counters/c", m({{"n", Value::increment(qint64(1))}}))});
+  EXPECT_EQ(read("counters/c")->data.value("n"), Value(qint64(4)));
+
+  // A refused batch leaves no key behind: sent again once it can pass, it is applied.
+  EXPECT_EQ(codeOf([&] { store_->commit(alice_, {Write::update("counters/missing", m({{"n", 1}}))}, "k-2"); }),
+            ErrorCode::NotFound);
+  store_->commit(alice_, {Write::set("counters/missing", m({{"n", 1}}))}, "k-2", &replayed);
+  EXPECT_FALSE(replayed);
+  EXPECT_EQ(codeOf([&] { store_->commit(alice_, {}, QString(CommittedBatchesKeyLimit + 1, 'k')); }),
+            ErrorCode::InvalidArgument);
+}
+
+// Each user's newest keys are kept: the oldest key is forgotten once the user has committed the
+// bound's worth of batches after it; another user's keys stay. (On the key table alone, in one
+// transaction: a thousand commits of the store would each wait for the disk.)
+TEST(CommittedBatchesTest, KeysAreKeptPerUserUpToTheBound) {
+  QTemporaryDir dir;
+  sqlite::Database db(dir.filePath("keys.db"));
+  CommittedBatches keys(db);
+  const CommitResult result{Timestamp{5}, {Timestamp{5}, Timestamp{5}}};
+  sqlite::Transaction transaction(db);
+  keys.remember("bob", "bob-0", result);
+  for (int i = 0; i < CommittedBatchesKept; ++i) keys.remember("alice", QStringLiteral("alice-%1").arg(i), result);
+  ASSERT_TRUE(keys.find("alice", "alice-0")) << "the bound's worth of keys are all kept";
+  EXPECT_EQ(keys.find("alice", "alice-0")->updateTimes, result.updateTimes);
+  keys.remember("alice", QStringLiteral("alice-%1").arg(CommittedBatchesKept), result);
+  EXPECT_FALSE(keys.find("alice", "alice-0")) << "the oldest key was forgotten";
+  EXPECT_TRUE(keys.find("alice", "alice-1"));
+  EXPECT_TRUE(keys.find("bob", "bob-0")) << "another user's keys are not pushed out";
+  EXPECT_FALSE(keys.find("bob", "alice-1")) << "keys are per user";
+  transaction.commit();
 }
 
 TEST_F(ServerStoreTest, IndexedQueriesReadOnlyWhatTheyReturn) {

@@ -1,0 +1,91 @@
+// The only code that writes route documents and route photos. An update is merged field by
+// field with what other devices wrote since the edit began (route_merge.h), and every written
+// route carries who wrote it, when, its revision and the fields that collided. The backend keeps
+// the route counters (the wall's "routeCount", the creator's "routesCount") from the route
+// documents it commits; the client writes none of them.
+//
+//   const QString id = co_await repository.create(route, onProgress, std::nullopt, photos, {});
+#pragma once
+
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+#include <optional>
+
+#include "features/routes/domain/climbing_route.h"
+#include "platform/async/stream.h"
+#include "platform/async/task.h"
+
+namespace dorv::platform::auth {
+class AuthClient;
+}
+namespace dorv::platform::docdb {
+class Database;
+}
+namespace dorv::platform::storage {
+class Storage;
+}
+
+namespace dorv::routes {
+
+using ProgressCallback = std::function<void(double)>;
+
+class RouteRepository {
+ public:
+  virtual ~RouteRepository() = default;
+  // None for a missing route or ids that cannot name one.
+  virtual platform::async::Task<std::optional<ClimbingRoute>> getById(QString wallId, QString routeId) = 0;
+  virtual platform::async::Task<QString> create(ClimbingRoute route, ProgressCallback onProgress,
+                                                std::optional<QString> routeId, QStringList photos,
+                                                QStringList sharedPhotoUrls) = 0;
+  virtual platform::async::Task<void> update(ClimbingRoute local, ClimbingRoute base, QString uid,
+                                             QList<PhotoBackupDraft> cropBackups, QStringList newPhotos,
+                                             ProgressCallback onProgress) = 0;
+  virtual platform::async::Task<void> deleteRoute(QString wallId, QString routeId) = 0;
+  virtual platform::async::Task<void> setHidden(QString wallId, QString routeId, bool hidden) = 0;
+  virtual platform::async::Task<void> leaveCoAuthorship(QString wallId, QString routeId, bool blockAuthor, QString uid) = 0;
+  virtual platform::async::Task<bool> canCreateRoute(QString uid) = 0;
+  virtual platform::async::Task<bool> refusesCoAuthorship(QString blockerId, QString blockedId) = 0;
+  // Newest first, the whole wall.
+  virtual platform::async::Stream<QList<ClimbingRoute>> watchByWall(QString wallId) = 0;
+  // Whether anybody has tried or sent the route.
+  virtual platform::async::Stream<bool> watchClimbed(QString wallId, QString routeId) = 0;
+};
+
+class RouteRepositoryImpl final : public RouteRepository {
+ public:
+  static constexpr int kDailyRouteLimit = 30;
+  static constexpr qint64 kBackupDays = 3;
+
+  RouteRepositoryImpl(platform::docdb::Database& db, platform::auth::AuthClient* auth, platform::storage::Storage* storage);
+
+  platform::async::Task<std::optional<ClimbingRoute>> getById(QString wallId, QString routeId) override;
+  platform::async::Task<QString> create(ClimbingRoute route, ProgressCallback onProgress, std::optional<QString> routeId,
+                                        QStringList photos, QStringList sharedPhotoUrls) override;
+  platform::async::Task<void> update(ClimbingRoute local, ClimbingRoute base, QString uid,
+                                     QList<PhotoBackupDraft> cropBackups, QStringList newPhotos,
+                                     ProgressCallback onProgress) override;
+  platform::async::Task<void> deleteRoute(QString wallId, QString routeId) override;
+  platform::async::Task<void> setHidden(QString wallId, QString routeId, bool hidden) override;
+  platform::async::Task<void> leaveCoAuthorship(QString wallId, QString routeId, bool blockAuthor, QString uid) override;
+  platform::async::Task<bool> canCreateRoute(QString uid) override;
+  platform::async::Task<bool> refusesCoAuthorship(QString blockerId, QString blockedId) override;
+  platform::async::Stream<QList<ClimbingRoute>> watchByWall(QString wallId) override;
+  platform::async::Stream<bool> watchClimbed(QString wallId, QString routeId) override;
+
+  // Whether the counters document allows another route today (a day 24 hours old or older
+  // counts as over; no document allows).
+  static bool dayAllowsRoute(const std::optional<platform::docdb::Map>& counters,
+                             std::optional<QDateTime> now = std::nullopt);
+  // Whether a stats record counts as a climb: sent, or at least one try.
+  static bool recordIsClimb(const platform::docdb::Map& record);
+
+ private:
+  platform::docdb::Database& db_;
+  platform::auth::AuthClient* auth_;
+  platform::storage::Storage* storage_;
+};
+
+}  // namespace dorv::routes

@@ -1,0 +1,222 @@
+#include "features/routes/presentation/route_providers.h"
+
+#include <QHash>
+#include <QWidget>
+
+#include <algorithm>
+#include <vector>
+
+#include "core/data/wall_space.h"
+#include "core/network/chaos_monkey.h"
+#include "core/network/write_soon.h"
+#include "core/providers/admin_provider.h"
+#include "core/providers/outdoor_switch.h"
+#include "core/providers/shared_preferences_provider.h"
+#include "core/utils/merge_streams.h"
+#include "core/utils/time_ago.h"
+#include "features/auth/presentation/auth_providers.h"
+#include "features/moderation/presentation/moderation_providers.h"
+#include "platform/device/preferences_store.h"
+#include "platform/docdb/client/database.h"
+#include "platform/state/provider_container.h"
+#include "platform/state/provider_scope.h"
+
+namespace dorv::routes {
+
+using platform::async::Stream;
+using platform::async::Task;
+using platform::docdb::DocumentSnapshot;
+using platform::docdb::QuerySnapshot;
+using platform::state::Ref;
+
+namespace {
+
+std::optional<QString> signedInUid(Ref& ref) {
+  const std::optional<auth::AppUser> user = ref.watch(auth::currentUserProvider);
+  if (!user) return std::nullopt;
+  return user->uid;
+}
+
+platform::docdb::Database& databaseOf(Ref& ref) {
+  auth::AccountsBackend* backend = ref.watch(auth::accountsBackendProvider);
+  if (!backend || !backend->db) throw std::logic_error("the document database is not available");
+  return *backend->db;
+}
+
+qint64 createdMs(const DocumentSnapshot& doc) {
+  const platform::docdb::Value v = doc.data().value(QStringLiteral("createdAt"));
+  return v.type() == platform::docdb::ValueType::Timestamp ? v.toTimestamp().micros / 1000 : 0;
+}
+
+}  // namespace
+
+const platform::state::Provider<std::shared_ptr<RouteRepository>> routeRepositoryProvider([](Ref& ref) {
+  auth::AccountsBackend* backend = ref.watch(auth::accountsBackendProvider);
+  return std::shared_ptr<RouteRepository>(
+      std::make_shared<RouteRepositoryImpl>(databaseOf(ref), backend->auth, backend->storage));
+});
+
+const platform::state::FutureProvider<bool> canCreateRouteProvider([](Ref& ref) -> Task<bool> {
+  const std::optional<QString> uid = signedInUid(ref);
+  if (!uid) return []() -> Task<bool> { co_return false; }();
+  return ref.watch(routeRepositoryProvider)->canCreateRoute(*uid);
+});
+
+const platform::state::StreamProvider<QList<ClimbingRoute>>::family<QString> wallRoutesProvider(
+    [](Ref& ref, const QString& wallId) {
+      const std::optional<QString> viewer = signedInUid(ref);
+      const bool adminMode = ref.watch(core::adminModeEffectiveProvider);
+      const core::ContentShield shield = ref.watch(moderation::contentShieldProvider);
+      return ref.watch(routeRepositoryProvider)->watchByWall(wallId).map([=](const QList<ClimbingRoute>& routes) {
+        QList<ClimbingRoute> shown;
+        for (const ClimbingRoute& r : routes) {
+          if (!core::isVisibleTo(r.creatorId, r.hidden, adminMode, viewer)) continue;
+          if (shield.hidesRoute(r.creatorId, r.id, wallId, r.coAuthorIds)) continue;
+          shown.append(r);
+        }
+        return shown;
+      });
+    });
+
+const platform::state::StreamProvider<bool>::family<QPair<QString, QString>> routeClimbedProvider =
+    platform::state::StreamProvider<bool>::family<QPair<QString, QString>>::autoDispose(
+        [](Ref& ref, const QPair<QString, QString>& key) {
+          return ref.watch(routeRepositoryProvider)->watchClimbed(key.second, key.first);
+        });
+
+const platform::state::FutureProvider<std::optional<ClimbingRoute>>::family<QPair<QString, QString>> routeByIdProvider =
+    platform::state::FutureProvider<std::optional<ClimbingRoute>>::family<QPair<QString, QString>>::autoDispose(
+        [](Ref& ref, const QPair<QString, QString>& key) {
+          return ref.watch(routeRepositoryProvider)->getById(key.first, key.second);
+        });
+
+void RouteOrderNotifier::set(std::optional<RouteOrder> order) {
+  if (order == order_) return;
+  order_ = order;
+  setState(std::move(order));
+}
+
+const platform::state::NotifierProvider<RouteOrderNotifier> routeOrderProvider;
+
+void publishRouteOrder(QWidget* context, const QList<QPair<QString, QString>>& routeAndWallIds) {
+  platform::state::ProviderContainer* container = platform::state::ProviderScope::containerOf(context);
+  if (!container) return;
+  RouteOrder order;
+  order.wallIds = QStringList();
+  for (const auto& [routeId, wallId] : routeAndWallIds) {
+    if (routeId.trimmed().isEmpty() || wallId.trimmed().isEmpty()) continue;
+    order.routeIds.append(routeId);
+    order.wallIds->append(wallId);
+  }
+  container->notifier(routeOrderProvider).set(order);
+}
+
+Stream<QList<DocumentSnapshot>> watchMadeRoutes(platform::docdb::Database& db, QString uid, int limit, bool outdoor) {
+  platform::docdb::Database* database = &db;
+  return Stream<QList<DocumentSnapshot>>::create([database, uid, limit, outdoor](platform::async::Sink<QList<DocumentSnapshot>> sink) {
+    struct State {
+      std::vector<std::optional<QuerySnapshot>> latest;
+      std::vector<platform::async::Subscription> subscriptions;
+      bool closed = false;
+    };
+    auto state = std::make_shared<State>();
+    std::vector<platform::docdb::QueryReference> queries;
+    for (const QString& group : outdoor ? QStringList{QStringLiteral("routes"), QStringLiteral("problems")}
+                                        : QStringList{QStringLiteral("routes")}) {
+      const auto base = database->collectionGroup(group);
+      queries.push_back(base.where("creatorId", "==", uid).orderBy("createdAt", platform::docdb::Direction::Descending).limit(limit));
+      queries.push_back(
+          base.where("coAuthorIds", "array-contains", uid).orderBy("createdAt", platform::docdb::Direction::Descending).limit(limit));
+    }
+    state->latest.resize(queries.size());
+    auto publish = [state, sink, limit] {
+      if (state->closed || !state->latest[0]) return;
+      QHash<QString, DocumentSnapshot> byPath;
+      QStringList order;
+      for (const std::optional<QuerySnapshot>& snapshot : state->latest) {
+        if (!snapshot) continue;
+        for (const DocumentSnapshot& doc : snapshot->docs()) {
+          if (!byPath.contains(doc.path())) order.append(doc.path());
+          byPath.insert(doc.path(), doc);
+        }
+      }
+      QList<DocumentSnapshot> docs;
+      for (const QString& path : order) docs.append(byPath.value(path));
+      std::stable_sort(docs.begin(), docs.end(), [](const DocumentSnapshot& a, const DocumentSnapshot& b) { return createdMs(a) > createdMs(b); });
+      sink.add(docs.mid(0, limit));
+    };
+    for (size_t i = 0; i < queries.size(); ++i) {
+      platform::async::Observer<QuerySnapshot> observer;
+      observer.onData = [state, i, publish](const QuerySnapshot& snapshot) {
+        state->latest[i] = snapshot;
+        publish();
+      };
+      // Only the creator query's errors reach the listener; the others keep their last answer.
+      observer.onError = [sink, i](std::exception_ptr error) {
+        if (i == 0) sink.addError(error);
+      };
+      state->subscriptions.push_back(queries[i].snapshots().listen(observer));
+    }
+    return [state] {
+      state->closed = true;
+      for (platform::async::Subscription& s : state->subscriptions) s.cancel();
+    };
+  });
+}
+
+Stream<QList<RouteStat>> AscentRepositoryImpl::watchUserStats(QString uid) const {
+  platform::docdb::Database* db = &db_;
+  const QString collection = collection_;
+  return core::ChaosMonkey::instance().guardStream<QList<RouteStat>>([db, collection, uid] {
+    return db->collection(collection).where("uid", "==", uid).snapshots().map([](const QuerySnapshot& snapshot) {
+      QList<RouteStat> stats;
+      for (const DocumentSnapshot& doc : snapshot.docs()) stats.append(RouteStat::fromMap(doc.data()));
+      return stats;
+    });
+  });
+}
+
+Task<bool> AscentRepositoryImpl::setProjectHidden(QString uid, QString routeId, bool hidden) const {
+  const auto ref = core::WallSpaceRefs::statsFor(db_).doc(RouteStat::docId(uid, routeId));
+  return core::writeSoon(ref.update({{QStringLiteral("projectHidden"), hidden}}));
+}
+
+const platform::state::Provider<std::shared_ptr<AscentRepositoryImpl>> ascentRepositoryProvider(
+    [](Ref& ref) { return std::make_shared<AscentRepositoryImpl>(databaseOf(ref), core::WallSpacePaths::stats()); });
+
+const platform::state::Provider<std::shared_ptr<AscentRepositoryImpl>> outdoorAscentRepositoryProvider(
+    [](Ref& ref) { return std::make_shared<AscentRepositoryImpl>(databaseOf(ref), QStringLiteral("outdoorStats")); });
+
+const platform::state::StreamProvider<QList<RouteStat>> userRouteStatsProvider([](Ref& ref) {
+  const std::optional<QString> uid = signedInUid(ref);
+  if (!uid) return Stream<QList<RouteStat>>::create([](platform::async::Sink<QList<RouteStat>>) {
+    return typename Stream<QList<RouteStat>>::Cleanup([] {});
+  });
+  Stream<QList<RouteStat>> stats = ref.watch(ascentRepositoryProvider)->watchUserStats(*uid);
+  if (ref.watch(core::outdoorAllowedProvider))
+    stats = core::mergeListStreams(stats, ref.watch(outdoorAscentRepositoryProvider)->watchUserStats(*uid));
+  return stats;
+});
+
+ClimbScope ClimbScopeNotifier::build(Ref& ref) {
+  preferences_ = ref.watch(core::sharedPreferencesProvider);
+  if (!preferences_) return ClimbScope::all;
+  try {
+    return climbScopeFromName(preferences_->getString(kPreferenceKey).value_or(QString()));
+  } catch (...) {
+    return ClimbScope::all;
+  }
+}
+
+void ClimbScopeNotifier::set(ClimbScope scope) {
+  setState(scope);
+  if (preferences_) platform::async::detach(preferences_->setString(kPreferenceKey, climbScopeName(scope)));
+}
+
+const platform::state::NotifierProvider<ClimbScopeNotifier> climbScopeProvider;
+
+const platform::state::Provider<ClimbScope> effectiveClimbScopeProvider([](Ref& ref) {
+  return ref.watch(core::outdoorAllowedProvider) ? ref.watch(climbScopeProvider) : ClimbScope::all;
+});
+
+}  // namespace dorv::routes

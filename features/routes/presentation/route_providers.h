@@ -1,0 +1,97 @@
+// The state through which screens reach routes: the repository, the daily limit, the routes of a
+// wall the viewer may see, whether a route was climbed, one route by id, the order in which the
+// user last saw a list of routes, the routes a user made, the signed-in climber's records and the
+// climb scope.
+//
+//   const auto routes = ref.watch(wallRoutesProvider(wallId));   // AsyncValue<QList<ClimbingRoute>>
+//   publishRouteOrder(this, {{route.id, route.wallId}, ...});
+#pragma once
+
+#include <QList>
+#include <QPair>
+#include <QString>
+
+#include <memory>
+#include <optional>
+
+#include "features/routes/data/route_repository.h"
+#include "features/routes/domain/route_stat.h"
+#include "platform/docdb/client/snapshots.h"
+#include "platform/state/future_provider.h"
+#include "platform/state/notifier_provider.h"
+#include "platform/state/provider.h"
+#include "platform/state/stream_provider.h"
+
+class QWidget;
+
+namespace dorv::platform::device {
+class PreferencesStore;
+}
+
+namespace dorv::routes {
+
+extern const platform::state::Provider<std::shared_ptr<RouteRepository>> routeRepositoryProvider;
+// Signed out: false without a read.
+extern const platform::state::FutureProvider<bool> canCreateRouteProvider;
+// Newest first; hidden routes only for their creator (everybody in administrator mode); shielded
+// routes left out.
+extern const platform::state::StreamProvider<QList<ClimbingRoute>>::family<QString> wallRoutesProvider;
+// Keyed by (routeId, wallId).
+extern const platform::state::StreamProvider<bool>::family<QPair<QString, QString>> routeClimbedProvider;
+// Keyed by (wallId, routeId): the whole route, or none for a missing one.
+extern const platform::state::FutureProvider<std::optional<ClimbingRoute>>::family<QPair<QString, QString>>
+    routeByIdProvider;
+
+class RouteOrderNotifier : public platform::state::Notifier<std::optional<RouteOrder>> {
+ public:
+  std::optional<RouteOrder> build(platform::state::Ref&) { return order_; }
+  // An equal order changes nothing for the watchers.
+  void set(std::optional<RouteOrder> order);
+
+ private:
+  std::optional<RouteOrder> order_;
+};
+extern const platform::state::NotifierProvider<RouteOrderNotifier> routeOrderProvider;
+
+// Stores the order of a list across walls: entries with a blank id are skipped, the others keep
+// their order and their values.
+void publishRouteOrder(QWidget* context, const QList<QPair<QString, QString>>& routeAndWallIds);
+
+// The routes a user created or co-authors, newest first (by the server time of "createdAt"; none
+// sorts last), at most `limit`; nothing until the creator query has answered.
+platform::async::Stream<QList<platform::docdb::DocumentSnapshot>> watchMadeRoutes(platform::docdb::Database& db,
+                                                                                  QString uid, int limit = 100,
+                                                                                  bool outdoor = false);
+
+// One climber's records.
+class AscentRepositoryImpl {
+ public:
+  AscentRepositoryImpl(platform::docdb::Database& db, QString collection) : db_(db), collection_(std::move(collection)) {}
+  platform::async::Stream<QList<RouteStat>> watchUserStats(QString uid) const;
+  // True when the write was confirmed within the wait.
+  platform::async::Task<bool> setProjectHidden(QString uid, QString routeId, bool hidden) const;
+
+ private:
+  platform::docdb::Database& db_;
+  QString collection_;
+};
+
+extern const platform::state::Provider<std::shared_ptr<AscentRepositoryImpl>> ascentRepositoryProvider;
+extern const platform::state::Provider<std::shared_ptr<AscentRepositoryImpl>> outdoorAscentRepositoryProvider;
+// The signed-in climber's records; signed out: never a value.
+extern const platform::state::StreamProvider<QList<RouteStat>> userRouteStatsProvider;
+
+class ClimbScopeNotifier : public platform::state::Notifier<ClimbScope> {
+ public:
+  static inline const QString kPreferenceKey = QStringLiteral("climb_scope_v1");
+  ClimbScope build(platform::state::Ref& ref);
+  void set(ClimbScope scope);
+
+ private:
+  platform::device::PreferencesStore* preferences_ = nullptr;
+};
+extern const platform::state::NotifierProvider<ClimbScopeNotifier> climbScopeProvider;
+// The chosen scope while outdoor areas are enabled; "all" otherwise (always, in this build).
+extern const platform::state::Provider<ClimbScope> effectiveClimbScopeProvider;
+
+}  // namespace dorv::routes
