@@ -9,6 +9,9 @@
 //    writes, half of them from another client (write_*), and while a get() reads all 10,000 from
 //    the server and then from the cache (get_*). The *_cpu_ms figures are the UI thread's
 //    own CPU time for the worst event: on a busy machine the wall time also counts preemption.
+//  - BM_Client_ServerGet: a get() of one document from the server through the client (a), paired in
+//    every iteration with the same read from the store itself on a connection of its own (b); the
+//    counters give both medians, their difference and the median ratio.
 // Run: build/ci/bench/bench --benchmark_filter=Client
 #include <benchmark/benchmark.h>
 
@@ -308,5 +311,46 @@ void BM_Client_WorstUiCall(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_Client_WorstUiCall)->Arg(10'000)->ArgNames({"docs"})->Unit(benchmark::kMillisecond)->Iterations(1);
+
+void BM_Client_ServerGet(benchmark::State& state) {
+  const int documents = int(state.range(0));
+  World world(documents, 100);
+  // The store's own read, on a second connection to the same file, on this thread.
+  backend::ServerStore direct(world.dir.filePath("server.db"), benchRules());
+  const backend::Caller reader = backend::Caller::user("alice");
+  BenchClient alice(world, "alice", world.dir.filePath("alice.cache"));
+  std::vector<double> client, store, ratios;
+  int k = 0;
+  for (auto _ : state) {
+    const QString path = itemPath((k++ * 7919) % documents);
+    QElapsedTimer t;
+    t.start();
+    bool done = false;
+    auto waiting = [](async::Task<DocumentSnapshot> get, bool* finished) -> async::Task<void> {
+      try {
+        DocumentSnapshot s = co_await get;
+        benchmark::DoNotOptimize(s.exists());
+      } catch (...) {
+      }
+      *finished = true;
+    }(alice.db->doc(path).get(Source::Server), &done);
+    while (!done) QCoreApplication::processEvents(QEventLoop::AllEvents);
+    const qint64 mid = t.nsecsElapsed();
+    benchmark::DoNotOptimize(direct.get(reader, path));
+    const qint64 end = t.nsecsElapsed();
+    client.push_back(double(mid) / 1e3);
+    store.push_back(double(end - mid) / 1e3);
+    ratios.push_back(client.back() / std::max(store.back(), 1e-3));
+  }
+  auto median = [](std::vector<double> v) {
+    std::sort(v.begin(), v.end());
+    return v.empty() ? 0.0 : v[v.size() / 2];
+  };
+  state.counters["a_us"] = median(client);
+  state.counters["b_us"] = median(store);
+  state.counters["extra_us"] = median(client) - median(store);
+  state.counters["ratio"] = median(ratios);
+}
+BENCHMARK(BM_Client_ServerGet)->Arg(10'000)->Arg(100'000)->ArgNames({"docs"})->Unit(benchmark::kMicrosecond)->Iterations(2000);
 
 }  // namespace

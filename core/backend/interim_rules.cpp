@@ -26,7 +26,7 @@ void allowOwnedBy(backend::AccessRules& rules, const QString& collection, const 
   });
 }
 
-// Until their features judge ownership: a new object below a folder of the top folder by any
+// Until its feature judges ownership: a new object below a folder of the top folder by any
 // signed-in user, an existing one replaced or deleted only by its uploader.
 bool newObjectOrItsUploader(const backend::files::StorageRequest& r) {
   return r.segments.size() >= 3 && (!r.uploader || r.isUploader());
@@ -41,10 +41,6 @@ void addInterimAccessRules(backend::AccessRules& rules) {
                    [](const backend::WriteRequest& r) { return isOwner(r.caller, r.params); });
   // community (meetups): the invites.
   allowOwnedBy(rules, QStringLiteral("invites"), QStringLiteral("ownerId"));
-  // walls: the favourite walls.
-  allowOwnedBy(rules, QStringLiteral("favorites"), QStringLiteral("userId"));
-  // walls: the favourite routes.
-  allowOwnedBy(rules, QStringLiteral("routeFavorites"), QStringLiteral("userId"));
   // profiles and friends: the follows.
   allowOwnedBy(rules, QStringLiteral("follows"), QStringLiteral("followerId"));
   // profiles and friends: the followed user may remove who follows them (deleting an account
@@ -53,8 +49,6 @@ void addInterimAccessRules(backend::AccessRules& rules) {
     return r.caller.signedIn() && r.before && !r.after &&
            r.before->data.value(QStringLiteral("followedId")) == docdb::Value(r.caller.uid);
   });
-  // walls: every signed-in user reads the walls.
-  rules.allowReadCollection(QStringLiteral("walls"), &isSignedIn);
 }
 
 void addInterimStorageRules(backend::files::StorageRules& rules) {
@@ -62,10 +56,8 @@ void addInterimStorageRules(backend::files::StorageRules& rules) {
   rules.allowWrite(QStringLiteral("invites"), backend::files::StorageRules::ownFolder());
   // community (feedback): feedback photos below feedback/{uid}/.
   rules.allowWrite(QStringLiteral("feedback"), backend::files::StorageRules::ownFolder());
-  // walls: wall, route and template photos, uploaded by any signed-in user, replaced and deleted
-  // by their uploader, until the walls feature's rules judge the wall's owner.
-  rules.allowWrite(QStringLiteral("walls"), &newObjectOrItsUploader);
-  // competitions: competition images, the same until the competitions feature's rules.
+  // competitions: competition images, uploaded by any signed-in user, replaced and deleted by
+  // their uploader, until the competitions feature's rules judge the competition's owner.
   rules.allowWrite(QStringLiteral("competitions"), &newObjectOrItsUploader);
 }
 

@@ -4,12 +4,15 @@
 #include <QSet>
 
 #include "platform/docdb/client/database.h"
+#include "platform/docdb/error.h"
 
 namespace dorv::core {
 
 using platform::async::Task;
 using platform::docdb::Database;
+using platform::docdb::DocdbError;
 using platform::docdb::DocumentSnapshot;
+using platform::docdb::ErrorCode;
 using platform::docdb::QuerySnapshot;
 using platform::docdb::Value;
 using platform::docdb::ValueType;
@@ -40,13 +43,37 @@ Task<QuerySnapshot> serverQuery(platform::docdb::QueryReference query) {
 
 struct Run {
   Database& db;
+  // The walls the read of the collection returned: those the user may see.
   QSet<QString> walls;
+  // Walls missing from that read, each asked for by id once: a hidden wall of another user is
+  // left out of the list but is not gone.
+  QHash<QString, bool> wallExists;
   QHash<QString, bool> routeExists;
   int deleted = 0;
 
+  // Only a get that finds no document says a wall is gone; a refused one ("permission-denied")
+  // means it exists and the caller may not see it.
+  Task<bool> existsWall(QString wallId) {
+    if (wallId.isEmpty() || wallId.contains(QLatin1Char('/'))) co_return false;
+    if (walls.contains(wallId)) co_return true;
+    if (const auto it = wallExists.constFind(wallId); it != wallExists.constEnd()) co_return *it;
+    bool exists = true;
+    try {
+      Task<DocumentSnapshot> reading = db.doc(QStringLiteral("walls/") + wallId).get();
+      const DocumentSnapshot wall = co_await reading;
+      if (wall.metadata().isFromCache) throw CacheAnswer{};
+      exists = wall.exists();
+    } catch (const DocdbError& e) {
+      if (e.code() != ErrorCode::PermissionDenied) throw;
+    }
+    wallExists.insert(wallId, exists);
+    co_return exists;
+  }
+
   Task<bool> exists(QString wallId, QString routeId) {
     if (wallId.isEmpty() || routeId.isEmpty()) co_return false;
-    if (!walls.contains(wallId)) co_return false;
+    Task<bool> testing = existsWall(wallId);
+    if (!co_await testing) co_return false;
     const QString key = wallId + QLatin1Char('/') + routeId;
     if (const auto it = routeExists.constFind(key); it != routeExists.constEnd()) co_return *it;
     Task<DocumentSnapshot> reading =
@@ -96,7 +123,8 @@ struct Run {
         bool notText = false;
         const QString wallId = idText(doc, "wallId", &notText);
         if (notText) co_return;
-        if (!walls.contains(wallId)) {
+        Task<bool> testing = existsWall(wallId);
+        if (!co_await testing) {
           Task<void> removing = remove(doc.path());
           co_await removing;
         }
@@ -114,7 +142,7 @@ Task<CleanupResult> OrphanCleanupServiceUser::cleanForUser(QString uid) {
   CleanupResult result;
   uid = uid.trimmed();
   if (uid.isEmpty()) co_return result;
-  Run run{db_, {}, {}, 0};
+  Run run{db_, {}, {}, {}, 0};
   try {
     Task<QuerySnapshot> reading = serverQuery(db_.collection(QStringLiteral("walls")));
     const QuerySnapshot walls = co_await reading;

@@ -1,7 +1,9 @@
 // A silent repair run when the own profile opens: removes the user's statistics, route favourites
 // and wall favourites that point to walls or routes that no longer exist. Only the server's word
 // counts: a run in which any answer came from the local cache deletes nothing (an offline read of
-// an uncached wall would otherwise look like a deleted one).
+// an uncached wall would otherwise look like a deleted one). The walls a user may list leave out
+// other users' hidden walls, so a wall missing from the list is asked for by id, once per run,
+// and only a get that finds no document counts as gone.
 #pragma once
 
 #include <QString>

@@ -59,6 +59,11 @@ class CompleterState : public CompleterCore {
     if (error_) std::rethrow_exception(error_);
     if constexpr (!std::is_void_v<T>) return *value_;
   }
+  // The value itself, moved out: for the one awaiter of a value handed over from another thread.
+  T take() {
+    if (error_) std::rethrow_exception(error_);
+    if constexpr (!std::is_void_v<T>) return std::move(*value_);
+  }
 
  private:
   std::optional<Stored> value_;
@@ -73,10 +78,24 @@ struct CompleterAwaiter {
 };
 
 template <typename T>
+struct CompleterTaker {
+  std::shared_ptr<CompleterState<T>> state;
+  bool await_ready() const noexcept { return state->isCompleted(); }
+  void await_suspend(std::coroutine_handle<> h) { state->addWaiter(h); }
+  T await_resume() const { return state->take(); }
+};
+
+template <typename T>
 Task<T> awaitCompleter(std::shared_ptr<CompleterState<T>> state) {
   // A named awaiter: GCC 12 destroys a braced temporary in a co_await expression twice.
   CompleterAwaiter<T> awaiter{std::move(state)};
   co_return co_await awaiter;
+}
+
+template <typename T>
+Task<T> takeFromCompleter(std::shared_ptr<CompleterState<T>> state) {
+  CompleterTaker<T> taker{std::move(state)};
+  co_return co_await taker;
 }
 
 }  // namespace detail
@@ -88,6 +107,9 @@ class Completer {
 
   // A task that finishes with the completer's value or error.
   Task<T> future() const { return detail::awaitCompleter<T>(state_); }
+  // The one task that gets the value by move instead of a copy (a large result handed over from a
+  // worker): no other future may be taken from this completer.
+  Task<T> takeFuture() const { return detail::takeFromCompleter<T>(state_); }
 
   // Each completion holds its own reference to the state while the waiters run: a resumed waiter
   // may drop the last other copy of this completer (the object that owned it, say).

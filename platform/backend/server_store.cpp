@@ -12,6 +12,7 @@
 #include "platform/backend/store/store_commit.h"
 #include "platform/docdb/error.h"
 #include "platform/docdb/path.h"
+#include "platform/docdb/query_sql.h"
 #include "platform/docdb/value_codec.h"
 #include "platform/sqlite/database.h"
 
@@ -20,26 +21,6 @@ namespace dorv::platform::backend {
 using namespace docdb;
 
 namespace {
-
-// dv_key(data, field): the order-preserving key of one field of an encoded document, or NULL.
-void dvKeyFunction(sqlite3_context* context, int, sqlite3_value** argv) {
-  try {
-    const char* blob = static_cast<const char*>(sqlite3_value_blob(argv[0]));
-    const int size = sqlite3_value_bytes(argv[0]);
-    const char* field = reinterpret_cast<const char*>(sqlite3_value_text(argv[1]));
-    const int fieldSize = sqlite3_value_bytes(argv[1]);
-    QByteArray key;
-    if (!blob || !field || !fieldIndexKey(blob, size, field, fieldSize, key)) {
-      sqlite3_result_null(context);
-      return;
-    }
-    sqlite3_result_blob(context, key.constData(), int(key.size()), SQLITE_TRANSIENT);
-  } catch (const std::exception& e) {
-    sqlite3_result_error(context, e.what(), -1);
-  } catch (...) {
-    sqlite3_result_error(context, "dv_key failed", -1);
-  }
-}
 
 sqlite::OpenOptions storeOptions() {
   sqlite::OpenOptions options;
@@ -51,9 +32,12 @@ sqlite::OpenOptions storeOptions() {
 // The database is opened before the functions the tables' SQL uses are there: made in two steps.
 std::unique_ptr<sqlite::Database> openStore(const QString& filePath) {
   auto db = std::make_unique<sqlite::Database>(filePath, storeOptions());
-  if (sqlite3_create_function_v2(db->handle(), "dv_key", 2, SQLITE_UTF8 | SQLITE_DETERMINISTIC | SQLITE_INNOCUOUS, nullptr,
-                                 dvKeyFunction, nullptr, nullptr, nullptr) != SQLITE_OK)
-    db->fail(QStringLiteral("create dv_key"));
+  registerKeyFunction(*db);
+  // The store's own tables and the catalogue's in one transaction: a new file costs one disk sync.
+  sqlite::Transaction schema(*db);
+  db->exec(QStringLiteral("CREATE TABLE IF NOT EXISTS meta(key TEXT PRIMARY KEY, value INTEGER NOT NULL)"));
+  CollectionTables::createSchema(*db);
+  schema.commit();
   return db;
 }
 
@@ -104,7 +88,6 @@ struct ServerStore::Impl {
 ServerStore::ServerStore(const QString& filePath, AccessRules rules, Clock clock) : d_(std::make_unique<Impl>(filePath)) {
   d_->rules = std::move(rules);
   d_->clock = std::move(clock);
-  d_->db->exec(QStringLiteral("CREATE TABLE IF NOT EXISTS meta(key TEXT PRIMARY KEY, value INTEGER NOT NULL)"));
   sqlite::Statement s = d_->db->prepare(QStringLiteral("SELECT value FROM meta WHERE key = 'last_commit'"));
   if (s.step()) d_->lastCommit = Timestamp{s.int64(0)};
 }

@@ -1,7 +1,10 @@
 #include "platform/docdb/query_sql.h"
 
+#include <sqlite3.h>
+
 #include <algorithm>
 
+#include "platform/docdb/error.h"
 #include "platform/docdb/value_codec.h"
 
 namespace dorv::platform::docdb {
@@ -137,15 +140,16 @@ SqlQuery translate(const Query& query, const SqlTable* table, bool reversed, boo
         break;
       }
       case FilterOp::ArrayContains:
-        if (sqlText) where << QStringLiteral("id IN (SELECT doc FROM %1 WHERE field = ? AND elem = ?)").arg(table->arrays);
+        if (sqlText)
+          where << QStringLiteral("%1 IN (SELECT doc FROM %2 WHERE field = ? AND elem = ?)").arg(table->rowId, table->arrays);
         sql.bindings << f.field.canonical() << indexKey(f.value);
         break;
       case FilterOp::ArrayContainsAny: {
         if (sqlText) {
           QStringList marks;
           for (qsizetype i = 0; i < f.value.toArray().size(); ++i) marks << QStringLiteral("?");
-          where << QStringLiteral("id IN (SELECT doc FROM %1 WHERE field = ? AND elem IN (%2))")
-                       .arg(table->arrays, marks.join(QLatin1String(", ")));
+          where << QStringLiteral("%1 IN (SELECT doc FROM %2 WHERE field = ? AND elem IN (%3))")
+                       .arg(table->rowId, table->arrays, marks.join(QLatin1String(", ")));
         }
         sql.bindings << f.field.canonical();
         for (const Value& v : f.value.toArray()) sql.bindings << indexKey(v);
@@ -237,5 +241,60 @@ SqlQuery translateQuery(const Query& query, const SqlTable& table, bool reversed
 }
 
 QList<sqlite::Value> queryBindings(const Query& query) { return translate(query, nullptr, false, false).bindings; }
+
+namespace {
+
+void collectArrays(const Map& map, const FieldPath& prefix, QList<std::pair<QString, QByteArray>>& out) {
+  for (auto it = map.begin(); it != map.end(); ++it) {
+    // Most fields are scalars: they need no path built.
+    const ValueType type = it.value().type();
+    if (type != ValueType::Array && type != ValueType::Map) continue;
+    const FieldPath path = prefix.isEmpty() ? FieldPath(QStringList{it.key()}) : prefix.child(it.key());
+    if (type == ValueType::Array) {
+      const QString field = path.canonical();
+      for (const Value& e : it.value().toArray()) out.append({field, indexKey(e)});
+    } else {
+      collectArrays(it.value().toMap(), path, out);
+    }
+  }
+}
+
+void dvKeyFunction(sqlite3_context* context, int, sqlite3_value** argv) {
+  try {
+    const char* blob = static_cast<const char*>(sqlite3_value_blob(argv[0]));
+    const int size = sqlite3_value_bytes(argv[0]);
+    const char* field = reinterpret_cast<const char*>(sqlite3_value_text(argv[1]));
+    const int fieldSize = sqlite3_value_bytes(argv[1]);
+    QByteArray key;
+    if (!blob || !field || !fieldIndexKey(blob, size, field, fieldSize, key)) {
+      sqlite3_result_null(context);
+      return;
+    }
+    sqlite3_result_blob(context, key.constData(), int(key.size()), SQLITE_TRANSIENT);
+  } catch (const std::exception& e) {
+    sqlite3_result_error(context, e.what(), -1);
+  } catch (...) {
+    sqlite3_result_error(context, "dv_key failed", -1);
+  }
+}
+
+}  // namespace
+
+void collectArrayElements(const Map& fields, QList<std::pair<QString, QByteArray>>& out) {
+  collectArrays(fields, FieldPath(), out);
+}
+
+QString sqlLiteral(const QString& text) {
+  if (text.contains(QChar(0))) throwError(ErrorCode::InvalidArgument, QStringLiteral("Field names cannot contain NUL"));
+  QString quoted = text;
+  quoted.replace(QLatin1Char('\''), QLatin1String("''"));
+  return QLatin1Char('\'') + quoted + QLatin1Char('\'');
+}
+
+void registerKeyFunction(sqlite::Database& db) {
+  if (sqlite3_create_function_v2(db.handle(), "dv_key", 2, SQLITE_UTF8 | SQLITE_DETERMINISTIC | SQLITE_INNOCUOUS, nullptr,
+                                 dvKeyFunction, nullptr, nullptr, nullptr) != SQLITE_OK)
+    db.fail(QStringLiteral("create dv_key"));
+}
 
 }  // namespace dorv::platform::docdb

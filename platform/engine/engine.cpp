@@ -60,10 +60,10 @@ bool Engine::run(QWidget* view) {
 
 void Engine::produceFirstFrame() {
   if (firstFrameProduced_ || !view_) return;
-  // Render the view once before the window is shown, so the window never shows up empty.
+  // Laid out before the window is shown, so that its first paint (in the window itself) draws the
+  // view at its size; nothing is rendered off screen to be thrown away.
   view_->ensurePolished();
   if (view_->layout()) view_->layout()->activate();
-  (void)view_->grab();
   firstFrameProduced_ = true;
   watchWindow();
   emit firstFrameReady();

@@ -1,18 +1,25 @@
 #include "features/auth/data/relay_listener.h"
 
-#include <QHostAddress>
-#include <QTcpSocket>
-#include <QUrl>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QUrlQuery>
 
 #include "features/auth/data/windows_google_auth.h"
 
 namespace dorv::auth {
 
+using platform::backend::web::HttpRequest;
+using platform::backend::web::HttpResponder;
+using platform::backend::web::HttpResponse;
+using platform::backend::web::LoopbackHttpServer;
+
 namespace {
 
-// A request head larger than this is no answer of the relay page; its connection is dropped.
+// A request head larger than this is no answer of the relay page; neither is a body, which is
+// read (up to this size) and ignored.
 constexpr qsizetype kMaxRequestHead = 16 * 1024;
+constexpr qint64 kMaxIgnoredBody = 16 * 1024;
+constexpr int kStartSecretLength = 32;
 
 RelayAnswer queryOf(const QByteArray& target) {
   RelayAnswer out;
@@ -22,121 +29,109 @@ RelayAnswer queryOf(const QByteArray& target) {
   return out;
 }
 
+HttpResponse page(int status, const QByteArray& body, QList<QPair<QByteArray, QByteArray>> extra = {}) {
+  HttpResponse r;
+  r.status = status;
+  r.headers = {{"Content-Type", "text/html; charset=utf-8"}, {"Cache-Control", "no-store"}};
+  r.headers += extra;
+  r.headers += {{"Connection", "close"}, {"Content-Length", QByteArray::number(body.size())}};
+  r.body = body;
+  return r;
+}
+
 }  // namespace
 
-RelayListener::RelayListener(QString expectedState, QObject* parent)
+RelayListener::RelayListener(QString expectedState, platform::async::Scheduler& scheduler, QObject* parent)
     : QObject(parent), expectedState_(std::move(expectedState)) {
-  connect(&server_, &QTcpServer::newConnection, this, [this] { onConnection(); });
+  LoopbackHttpServer::Limits limits;
+  limits.maxHeadBytes = kMaxRequestHead;
+  server_ = std::make_unique<LoopbackHttpServer>(
+      scheduler, limits, [](const HttpRequest&) { return LoopbackHttpServer::HeadVerdict{kMaxIgnoredBody, std::nullopt}; },
+      [this](const HttpRequest& request, HttpResponder responder) {
+        queue_.push_back({std::move(responder), request.target});
+        serveNext();
+      });
 }
 
 RelayListener::~RelayListener() { close(); }
 
 bool RelayListener::listen() {
   // The IPv4 loopback address only: no other interface can reach the listener.
-  return server_.listen(QHostAddress(QHostAddress::LocalHost), 0);
+  return server_->listen();
+}
+
+QUrl RelayListener::startUrl(const QUrl& relay) {
+  relay_ = relay;
+  startPath_ = QStringLiteral("/start/") + WindowsGoogleAuth::randomString(kStartSecretLength);
+  QUrl url(QStringLiteral("http://127.0.0.1") + startPath_);
+  url.setPort(port());
+  return url;
 }
 
 platform::async::Task<std::optional<RelayAnswer>> RelayListener::answer() const { return done_.future(); }
 
 void RelayListener::close() {
-  server_.close();
-  for (auto it = buffers_.keyBegin(); it != buffers_.keyEnd(); ++it) {
-    QTcpSocket* socket = *it;
-    socket->disconnect(this);
-    socket->abort();
-    // Not owned by the server any more: the listener may go while a socket's signal still runs.
-    socket->setParent(nullptr);
-    socket->deleteLater();
-  }
-  buffers_.clear();
+  server_->close();
   queue_.clear();
   done_.tryComplete(std::nullopt);
 }
 
-void RelayListener::onConnection() {
-  while (QTcpSocket* socket = server_.nextPendingConnection()) {
-    if (answered_) {
-      socket->abort();
-      socket->deleteLater();
-      continue;
-    }
-    buffers_.insert(socket, {});
-    connect(socket, &QTcpSocket::readyRead, this, [this, socket] { onReadable(socket); });
-    connect(socket, &QTcpSocket::disconnected, this, [this, socket] {
-      buffers_.remove(socket);
-      socket->deleteLater();
-    });
-  }
-}
-
-void RelayListener::onReadable(QTcpSocket* socket) {
-  auto it = buffers_.find(socket);
-  if (it == buffers_.end()) return;
-  *it += socket->readAll();
-  if (it->size() > kMaxRequestHead) {
-    buffers_.erase(it);
-    socket->abort();
-    socket->deleteLater();
-    return;
-  }
-  const qsizetype end = it->indexOf("\r\n\r\n");
-  if (end < 0) return;
-  // "GET /path?query HTTP/1.1": the method and the path do not matter, only the query.
-  const QByteArray requestLine = it->left(it->indexOf("\r\n"));
-  const QList<QByteArray> parts = requestLine.split(' ');
-  disconnect(socket, &QTcpSocket::readyRead, this, nullptr);
-  queue_.emplace_back(socket, parts.value(1));
-  serveNext();
+std::optional<QString> RelayListener::tokenState(const QString& idToken) {
+  const QStringList parts = idToken.split(QLatin1Char('.'));
+  if (parts.size() != 3) return std::nullopt;
+  const auto payload = QByteArray::fromBase64Encoding(parts[1].toLatin1(), QByteArray::Base64UrlEncoding |
+                                                                                QByteArray::AbortOnBase64DecodingErrors);
+  if (!payload) return std::nullopt;
+  const QJsonDocument claims = QJsonDocument::fromJson(*payload);
+  const QJsonValue state = claims.object().value(QStringLiteral("state"));
+  if (!state.isString()) return std::nullopt;
+  return state.toString();
 }
 
 void RelayListener::serveNext() {
   while (!serving_ && !queue_.empty()) {
-    auto [socket, target] = std::move(queue_.front());
+    Pending next = std::move(queue_.front());
     queue_.pop_front();
-    if (!socket) continue;
-    const RelayAnswer query = queryOf(target);
+    if (!next.responder.isOpen()) continue;
+    const RelayAnswer query = queryOf(next.target);
     const bool carriesAnswer = query.contains(QStringLiteral("idToken")) || query.contains(QStringLiteral("error"));
-    // The state first: an answer that is not this attempt's is treated like any stray request.
-    const bool isAnswer = !answered_ && carriesAnswer &&
-                          constantTimeEquals(query.value(QStringLiteral("state")), expectedState_);
-    QByteArray body;
-    QByteArray status = "404 Not Found";
+    // The state first: an answer that is not this attempt's is treated like any stray request. A
+    // token must have been made for this attempt as well; an "error" answer is taken by its error,
+    // and an empty token signs nothing in (the attempt fails for it).
+    const QString idToken = query.value(QStringLiteral("idToken"));
+    const bool isAnswer =
+        !answered_ && carriesAnswer && constantTimeEquals(query.value(QStringLiteral("state")), expectedState_) &&
+        (query.contains(QStringLiteral("error")) || idToken.isEmpty() ||
+         constantTimeEquals(tokenState(idToken).value_or(QString()), expectedState_));
+    const QString path = QUrl::fromEncoded(next.target).path(QUrl::FullyEncoded);
+    const bool isStart = !answered_ && !carriesAnswer && !startPath_.isEmpty() && constantTimeEquals(path, startPath_);
+
+    HttpResponse response = page(404, {});
     if (isAnswer) {
       answered_ = true;
-      status = "200 OK";
-      body = confirmationPage(!query.contains(QStringLiteral("error")));
+      response = page(200, confirmationPage(!query.contains(QStringLiteral("error"))));
+    } else if (isStart) {
+      // Used once: whoever comes later learns nothing from this address.
+      startPath_.clear();
+      response = page(303, {}, {{"Location", relay_.toString(QUrl::FullyEncoded).toLatin1()}, {"Referrer-Policy", "no-referrer"}});
     }
-    QByteArray response = "HTTP/1.1 " + status +
-                          "\r\nContent-Type: text/html; charset=utf-8\r\nCache-Control: no-store\r\n"
-                          "Connection: close\r\nContent-Length: " +
-                          QByteArray::number(body.size()) + "\r\n\r\n" + body;
     serving_ = true;
-    auto finished = std::make_shared<bool>(false);
-    auto finish = [this, socket = socket.data(), finished, isAnswer, query] {
-      if (*finished) return;
-      *finished = true;
-      socket->disconnect(this);
-      buffers_.remove(socket);
-      socket->setParent(nullptr);
-      socket->disconnectFromHost();
-      socket->deleteLater();
+    auto finish = [this, isAnswer, query] {
       serving_ = false;
       if (isAnswer) {
         // The answer ends the wait once its page is on its way; later requests are not taken. The
-        // waiting attempt resumes on a later turn, outside this socket's signal, since it
+        // waiting attempt resumes on a later turn, outside this connection's signal, since it
         // releases the listener.
-        server_.close();
+        server_->stopListening();
         QMetaObject::invokeMethod(this, [this, query] { done_.tryComplete(query); }, Qt::QueuedConnection);
         return;
       }
       QMetaObject::invokeMethod(this, [this] { serveNext(); }, Qt::QueuedConnection);
     };
-    connect(socket, &QTcpSocket::bytesWritten, this, [socket = socket.data(), finish] {
-      if (socket->bytesToWrite() == 0) finish();
-    });
-    connect(socket, &QTcpSocket::disconnected, this, finish);
-    connect(socket, &QTcpSocket::errorOccurred, this, finish);
-    socket->write(response);
+    if (!next.responder.respond(std::move(response), finish)) {
+      serving_ = false;
+      if (isAnswer) answered_ = false;
+    }
   }
 }
 

@@ -1,22 +1,32 @@
 // The loopback listener of one desktop sign-in attempt: an HTTP listener on 127.0.0.1 only, on a
-// port the system assigns. Requests are answered one at a time in arrival order; the first request
-// that carries "idToken" or "error" together with the attempt's state is the answer.
+// port the system assigns, with the connection cap, idle limit and request limits of
+// LoopbackHttpServer. Requests are answered one at a time in arrival order; the first request that
+// carries "idToken" or "error" together with the attempt's state is the answer, and an "idToken"
+// counts only when the token's own "state" claim is the attempt's too, so that a token made for
+// another attempt never signs this one in.
+//
+// The browser is not opened on the relay page itself, whose address holds the state (a command
+// line is readable by other local users), but on a one-time address of this listener that sends
+// it on to the relay page.
 #pragma once
 
 #include <QByteArray>
-#include <QHash>
+#include <QHostAddress>
 #include <QMap>
 #include <QObject>
-#include <QPointer>
 #include <QString>
-#include <QTcpServer>
+#include <QUrl>
 
 #include <deque>
+#include <memory>
 #include <optional>
 
 #include "platform/async/completer.h"
+#include "platform/backend/web/loopback_http_server.h"
 
-class QTcpSocket;
+namespace dorv::platform::async {
+class Scheduler;
+}
 
 namespace dorv::auth {
 
@@ -24,14 +34,21 @@ using RelayAnswer = QMap<QString, QString>;
 
 class RelayListener final : public QObject {
  public:
-  explicit RelayListener(QString expectedState, QObject* parent = nullptr);
+  // The idle timers of the connections run on `scheduler`.
+  RelayListener(QString expectedState, platform::async::Scheduler& scheduler, QObject* parent = nullptr);
   ~RelayListener() override;
 
   // False when binding failed.
   bool listen();
-  quint16 port() const { return server_.serverPort(); }
-  QHostAddress address() const { return server_.serverAddress(); }
-  bool isListening() const { return server_.isListening(); }
+  quint16 port() const { return server_->port(); }
+  QHostAddress address() const { return server_->address(); }
+  bool isListening() const { return server_->isListening(); }
+  int connectionCount() const { return server_->connectionCount(); }
+
+  // The address to open the browser on: http://127.0.0.1:<port>/start/<one-time secret>, which
+  // answers its first request with a redirect to `relay` and is unknown afterwards. It holds
+  // nothing of the state. Call after listen().
+  QUrl startUrl(const QUrl& relay);
 
   // The answer's query, or none when the listener closed first.
   platform::async::Task<std::optional<RelayAnswer>> answer() const;
@@ -40,16 +57,22 @@ class RelayListener final : public QObject {
 
   // The confirmation page: `completed` false for an "error" answer.
   static QByteArray confirmationPage(bool completed);
+  // The "state" claim of an identity token (a JWT), read without checking the signature (the
+  // backend checks it when the token is used); none when the token has no such claim.
+  static std::optional<QString> tokenState(const QString& idToken);
 
  private:
-  void onConnection();
-  void onReadable(QTcpSocket* socket);
+  struct Pending {
+    platform::backend::web::HttpResponder responder;
+    QByteArray target;
+  };
   void serveNext();
 
   QString expectedState_;
-  QTcpServer server_;
-  QHash<QTcpSocket*, QByteArray> buffers_;
-  std::deque<std::pair<QPointer<QTcpSocket>, QByteArray>> queue_;  // complete requests (their target)
+  std::unique_ptr<platform::backend::web::LoopbackHttpServer> server_;
+  QString startPath_;  // empty once used
+  QUrl relay_;
+  std::deque<Pending> queue_;  // complete requests in arrival order
   bool serving_ = false;
   bool answered_ = false;
   platform::async::Completer<std::optional<RelayAnswer>> done_;

@@ -65,7 +65,7 @@ Task<std::optional<platform::auth::AuthCredential>> WindowsGoogleAuth::credentia
   }
 
   const QString state = randomString(kStateLength);
-  std::unique_ptr<RelayListener> listener = std::make_unique<RelayListener>(state);
+  std::unique_ptr<RelayListener> listener = std::make_unique<RelayListener>(state, scheduler_);
   if (!listener->listen()) throw std::runtime_error("the sign-in listener cannot listen on 127.0.0.1");
   slot() = listener.get();
   QPointer<RelayListener> mine = listener.get();
@@ -80,7 +80,8 @@ Task<std::optional<platform::auth::AuthCredential>> WindowsGoogleAuth::credentia
     }
   } release{listener};
 
-  Task<bool> launching = launcher_.launch(relayUrl(relayBase_, listener->port(), state));
+  // The browser's command line shows only the listener's one-time address, never the state.
+  Task<bool> launching = launcher_.launch(listener->startUrl(relayUrl(relayBase_, listener->port(), state)));
   const bool opened = co_await launching;
   if (!opened) throw AuthProviderUnavailableFailure(QStringLiteral("Prehliadač sa nepodarilo otvoriť."));
 

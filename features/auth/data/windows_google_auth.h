@@ -1,8 +1,10 @@
 // The desktop Google sign-in: the user's own browser opens the relay page with a loopback port and
-// a random state, and the relay page answers on a short-lived listener on 127.0.0.1. The answer's
-// state is compared (in constant time) before anything else: an answer without this attempt's
-// state, also an "error" one, ends nothing and the wait goes on, so that no other local page or
-// process can end or steer a sign-in.
+// a random state, and the relay page answers on a short-lived listener on 127.0.0.1. The browser is
+// opened on a one-time address of the listener that redirects to the relay page, so that the state
+// never stands on a command line. The answer's state, and the state claim of its token, are
+// compared (in constant time) before anything else: an answer without this attempt's state, also
+// an "error" one, ends nothing and the wait goes on, so that no other local page or process can
+// end or steer a sign-in.
 #pragma once
 
 #include <QMap>

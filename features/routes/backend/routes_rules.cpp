@@ -169,14 +169,15 @@ bool coAuthorsAccepted(const WriteRequest& r) {
 // ---- route writes ----
 
 // Routes created in the caller's current day before this batch, and this batch's routes, stay
-// within the daily limit. A day 24 hours old or more is over: it counts as none.
+// within the daily limit. A day 24 hours old or more is over, as is one that never started (as a
+// wall's week): it counts as none, and the counters trigger starts a new one with this route.
 bool withinDailyLimit(const WriteRequest& r) {
   qint64 count = 0;
   if (const std::optional<Document> counters = r.getBefore(QStringLiteral("userCounters/") + r.caller.uid)) {
     const Value stored = counters->data.value(QStringLiteral("routesCount"));
     if (stored.isNumber()) count = stored.toInt();
     const Value start = counters->data.value(QStringLiteral("routesDayStart"));
-    if (start.type() == ValueType::Timestamp && r.time.micros - start.toTimestamp().micros >= kDay) count = 0;
+    if (start.type() != ValueType::Timestamp || r.time.micros - start.toTimestamp().micros >= kDay) count = 0;
   }
   return count + core::creationsInBatch(r, routePattern()) <= kDailyRouteLimit;
 }

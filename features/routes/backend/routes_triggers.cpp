@@ -68,12 +68,9 @@ void countForCreator(ServerStore& server, const QString& uid, Timestamp time) {
                                        {QStringLiteral("routesDayStart"), time}}));
     return;
   }
+  // A day that never started is over, as the daily limit's rule judges it (and as a wall's week).
   const Value start = counters->data.value(QStringLiteral("routesDayStart"));
-  if (start.type() != ValueType::Timestamp) {
-    // Counts from before the day window existed: the window starts with this route.
-    write(server, Write::update(path, Map{{QStringLiteral("routesCount"), integer(counters->data, QStringLiteral("routesCount")) + 1},
-                                          {QStringLiteral("routesDayStart"), time}}));
-  } else if (time.micros - start.toTimestamp().micros >= kDay) {
+  if (start.type() != ValueType::Timestamp || time.micros - start.toTimestamp().micros >= kDay) {
     write(server, Write::update(path, Map{{QStringLiteral("routesCount"), 1}, {QStringLiteral("routesDayStart"), time}}));
   } else {
     write(server, Write::update(path, Map{{QStringLiteral("routesCount"), integer(counters->data, QStringLiteral("routesCount")) + 1}}));

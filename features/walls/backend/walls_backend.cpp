@@ -1,13 +1,15 @@
 #include "features/walls/backend/walls_backend.h"
 
+#include "features/walls/backend/walls_rules.h"
+#include "features/walls/backend/walls_storage_rules.h"
+#include "features/walls/backend/walls_triggers.h"
 #include "platform/backend/backend_registry.h"
 
 namespace dorv::walls {
 
 void registerWallsBackend() {
-  using namespace platform::backend;
-  BackendRegistry::Part part;
-  BackendRegistry::add(QStringLiteral("walls"), std::move(part));
+  platform::backend::BackendRegistry::add(QStringLiteral("walls"),
+                                          {&addWallsRules, &addWallsTriggers, &addWallsStorageRules});
 }
 
 }  // namespace dorv::walls

@@ -84,9 +84,17 @@ bool isPlausibleEmail(const QString& email) {
 AccountService::AccountService(const QString& folder, Options options) : options_(std::move(options)) {
   if (!options_.nowMs) options_.nowMs = [] { return async::defaultScheduler().now().toMSecsSinceEpoch(); };
   if (!QDir().mkpath(folder)) throw std::runtime_error("cannot create the accounts folder");
-  key_ = std::make_unique<SigningKey>(SigningKey::loadOrCreate(QDir(folder).filePath("signing_key.pem")));
+  keyFile_ = QDir(folder).filePath("signing_key.pem");
   db_ = openSqliteFile(QDir(folder).filePath("accounts.sqlite"));
+  // One transaction: a new file costs one disk sync, not one per table.
+  sqlite::Transaction schema(*db_);
   db_->exec(kSchema);
+  schema.commit();
+}
+
+const SigningKey& AccountService::signingKey() const {
+  std::call_once(keyOnce_, [this] { key_ = std::make_unique<SigningKey>(SigningKey::loadOrCreate(keyFile_)); });
+  return *key_;
 }
 
 AccountService::~AccountService() = default;
@@ -142,7 +150,7 @@ RelayIdentity AccountService::verifyIdpToken(const QString& providerId, const QS
     refuse("operation-not-allowed", QStringLiteral("Apple sign-in is not offered by this backend."));
   if (providerId != QLatin1String(kGoogleProviderId))
     refuse("invalid-provider-id", QStringLiteral("Unknown identity provider."));
-  const auto claims = decodeVerifiedJwt(idpToken, *key_);
+  const auto claims = decodeVerifiedJwt(idpToken, signingKey());
   if (!claims)
     refuse("invalid-credential", QStringLiteral("The identity token is malformed or its signature is wrong."));
   const qint64 now = nowMs() / 1000;
@@ -166,7 +174,7 @@ RelayIdentity AccountService::verifyIdpToken(const QString& providerId, const QS
 }
 
 VerifiedIdToken AccountService::verifyIdToken(const QString& idToken) const {
-  const auto claims = decodeVerifiedJwt(idToken, *key_);
+  const auto claims = decodeVerifiedJwt(idToken, signingKey());
   if (!claims) refuse("invalid-user-token", QStringLiteral("The ID token is malformed or its signature is wrong."));
   if (claims->value("typ").toString() != QLatin1String("id") || claims->value("aud").toString() != options_.projectId ||
       claims->value("iss").toString() != idTokenIssuer())
@@ -231,11 +239,11 @@ SignInResult AccountService::issue(const QString& uid, const QString& provider, 
                  {"email_verified", result.account.emailVerified},
                  {"firebase", QJsonObject{{"sign_in_provider", provider}, {"providers", providers}}}};
   if (!result.account.displayName.isEmpty()) id.insert("name", result.account.displayName);
-  result.tokens.idToken = encodeJwt(id, *key_);
+  result.tokens.idToken = encodeJwt(id, signingKey());
   result.tokens.expiresAtMs = (now + kIdTokenLifetimeS) * 1000;
   const QJsonObject refresh{{"typ", "refresh"},      {"aud", options_.projectId}, {"sub", uid},       {"iat", now},
                             {"auth_time", authTime}, {"provider", provider},      {"jti", newNonce()}};
-  result.tokens.refreshToken = encodeJwt(refresh, *key_);
+  result.tokens.refreshToken = encodeJwt(refresh, signingKey());
   return result;
 }
 
@@ -329,7 +337,7 @@ Account AccountService::unlinkProvider(const QString& idToken, const QString& pr
 }
 
 TokenPair AccountService::refresh(const QString& refreshToken) {
-  const auto claims = decodeVerifiedJwt(refreshToken, *key_);
+  const auto claims = decodeVerifiedJwt(refreshToken, signingKey());
   if (!claims || claims->value("typ").toString() != QLatin1String("refresh") ||
       claims->value("aud").toString() != options_.projectId)
     refuse("invalid-refresh-token", QStringLiteral("The refresh token is not valid."));
@@ -446,7 +454,7 @@ QString AccountService::issueRelayToken(const QString& subject, const QString& s
                            {"exp", now + kRelayTokenLifetimeS},
                            {"jti", newNonce()},
                            {"state", state}};
-  return encodeJwt(claims, *key_);
+  return encodeJwt(claims, signingKey());
 }
 
 }  // namespace dorv::platform::backend::accounts

@@ -93,7 +93,8 @@ class AccountService {
   QString issueRelayToken(const QString& subject, const QString& state);
 
   const QString& projectId() const { return options_.projectId; }
-  const SigningKey& signingKey() const { return *key_; }
+  // Loaded (or made) the first time a token is signed or checked, not when the service starts.
+  const SigningKey& signingKey() const;
   qint64 nowMs() const { return options_.nowMs(); }
 
   // The audience and issuer of relay tokens (so tests can forge near-misses).
@@ -112,7 +113,9 @@ class AccountService {
   void addLink(const QString& uid, const QString& providerId, const RelayIdentity& identity);
 
   Options options_;
-  std::unique_ptr<SigningKey> key_;
+  QString keyFile_;
+  mutable std::once_flag keyOnce_;
+  mutable std::unique_ptr<SigningKey> key_;
   std::unique_ptr<sqlite::Database> db_;
 
   struct Standing {

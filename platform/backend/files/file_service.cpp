@@ -86,12 +86,19 @@ FileService::FileService(const QString& folder, QString bucket, accounts::Accoun
   if (!QDir().mkpath(QDir(folder_).filePath("objects")) || !QDir().mkpath(QDir(folder_).filePath("uploads")))
     throw std::runtime_error("cannot create the file storage folders");
   db_ = openSqliteFile(QDir(folder_).filePath("files.sqlite"));
-  db_->exec(kSchema);
-  // Objects stored before uploaders were recorded keep an empty uploader.
-  bool hasUploader = false;
-  sqlite::Statement columns = db_->query("PRAGMA table_info(objects)", {});
-  while (columns.step()) hasUploader = hasUploader || columns.text(1) == QLatin1String("uploader");
-  if (!hasUploader) db_->exec("ALTER TABLE objects ADD COLUMN uploader TEXT NOT NULL DEFAULT ''");
+  {
+    // One transaction: a new file costs one disk sync, not one per statement.
+    sqlite::Transaction schema(*db_);
+    db_->exec(kSchema);
+    // Objects stored before uploaders were recorded keep an empty uploader.
+    bool hasUploader = false;
+    {
+      sqlite::Statement columns = db_->query("PRAGMA table_info(objects)", {});
+      while (columns.step()) hasUploader = hasUploader || columns.text(1) == QLatin1String("uploader");
+    }
+    if (!hasUploader) db_->exec("ALTER TABLE objects ADD COLUMN uploader TEXT NOT NULL DEFAULT ''");
+    schema.commit();
+  }
   // Unfinished uploads of an earlier run cannot be resumed: their parts are dropped.
   QDir uploads(QDir(folder_).filePath("uploads"));
   for (const QString& name : uploads.entryList(QDir::Files)) uploads.remove(name);

@@ -15,30 +15,6 @@ namespace {
 // Enough shapes for any app; a runaway number of them starts the table afresh.
 constexpr qsizetype kMaxCompiledQueries = 2000;
 
-// A SQL string literal. Field names become literals because SQLite matches an expression index only
-// against the same expression text; doubling quotes is SQLite's complete quoting of a literal.
-QString sqlLiteral(const QString& text) {
-  if (text.contains(QChar(0))) throwError(ErrorCode::InvalidArgument, QStringLiteral("Field names cannot contain NUL"));
-  QString quoted = text;
-  quoted.replace(QLatin1Char('\''), QLatin1String("''"));
-  return QLatin1Char('\'') + quoted + QLatin1Char('\'');
-}
-
-void collectArrays(const Map& map, const FieldPath& prefix, QList<std::pair<QString, QByteArray>>& out) {
-  for (auto it = map.begin(); it != map.end(); ++it) {
-    // Most fields are scalars: they need no path built.
-    const ValueType type = it.value().type();
-    if (type != ValueType::Array && type != ValueType::Map) continue;
-    const FieldPath path = prefix.isEmpty() ? FieldPath(QStringList{it.key()}) : prefix.child(it.key());
-    if (it.value().type() == ValueType::Array) {
-      const QString field = path.canonical();
-      for (const Value& e : it.value().toArray()) out.append({field, indexKey(e)});
-    } else if (it.value().type() == ValueType::Map) {
-      collectArrays(it.value().toMap(), path, out);
-    }
-  }
-}
-
 // The key of each key column for an encoded document (nothing where the field is absent).
 QList<std::optional<QByteArray>> columnKeys(const QByteArray& blob, const QList<KeyColumn>& columns) {
   QList<std::optional<QByteArray>> keys;
@@ -79,10 +55,13 @@ struct CollectionTables::TableSql {
   QString load, update, remove, removeArrays, insertArray;
 };
 
+void CollectionTables::createSchema(sqlite::Database& db) {
+  db.exec(QStringLiteral("CREATE TABLE IF NOT EXISTS collections(collection_id TEXT PRIMARY KEY, table_no INTEGER NOT NULL UNIQUE)"));
+  db.exec(QStringLiteral("CREATE TABLE IF NOT EXISTS key_columns(table_no INTEGER NOT NULL, field TEXT NOT NULL, "
+                         "column_name TEXT NOT NULL, PRIMARY KEY(table_no, field))"));
+}
+
 CollectionTables::CollectionTables(sqlite::Database& db) : db_(db) {
-  db_.exec(QStringLiteral("CREATE TABLE IF NOT EXISTS collections(collection_id TEXT PRIMARY KEY, table_no INTEGER NOT NULL UNIQUE)"));
-  db_.exec(QStringLiteral("CREATE TABLE IF NOT EXISTS key_columns(table_no INTEGER NOT NULL, field TEXT NOT NULL, "
-                          "column_name TEXT NOT NULL, PRIMARY KEY(table_no, field))"));
   {
     sqlite::Statement s = db_.prepare(QStringLiteral("SELECT table_no, field, column_name FROM key_columns ORDER BY table_no, rowid"));
     while (s.step()) {
@@ -261,10 +240,10 @@ void CollectionTables::remove(int t, qint64 rowId) {
 
 void CollectionTables::writeArrays(int t, qint64 rowId, const Map& fields, const Map* previous) {
   QList<std::pair<QString, QByteArray>> entries;
-  collectArrays(fields, FieldPath(), entries);
+  collectArrayElements(fields, entries);
   if (previous) {
     QList<std::pair<QString, QByteArray>> old;
-    collectArrays(*previous, FieldPath(), old);
+    collectArrayElements(*previous, old);
     if (old == entries) return;
     if (!old.isEmpty()) {
       sqlite::Statement del = db_.prepare(sql(t).removeArrays);

@@ -52,7 +52,9 @@ QString collectionIdOf(const QString& documentPath);
 
 class CollectionTables {
  public:
-  // Creates the catalogue tables if needed and reads which collections and key columns exist.
+  // Creates the catalogue tables if needed (inside the caller's transaction).
+  static void createSchema(sqlite::Database& db);
+  // Reads which collections and key columns exist; the schema is there already.
   explicit CollectionTables(sqlite::Database& db);
 
   std::optional<int> table(const QString& collectionId) const;

@@ -86,7 +86,7 @@ struct InProcessTransport::State {
     }
     const quint64 sentEpoch = epoch;
     std::weak_ptr<State> weak = self;
-    scheduler->after(latency, [weak, token, work, done, sentEpoch] {
+    auto send = [weak, token, work, done, sentEpoch] {
       auto s = weak.lock();
       if (!s) return;
       if (s->epoch != sentEpoch || !s->connected) {
@@ -118,8 +118,15 @@ struct InProcessTransport::State {
           reply(std::current_exception(), R{});
         }
       });
-    });
-    return done.future();
+    };
+    // A server on its own thread answers on a later turn anyway: without a latency to stand in for,
+    // the request goes to it at once rather than after a turn of this thread.
+    if (latency == 0ms && link->threaded)
+      send();
+    else
+      scheduler->after(latency, std::move(send));
+    // The reply is handed over by move: a large answer is never copied on the client's thread.
+    return done.takeFuture();
   }
 };
 

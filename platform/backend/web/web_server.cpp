@@ -1,39 +1,55 @@
 #include "platform/backend/web/web_server.h"
 
+#include "platform/async/scheduler.h"
 #include "platform/backend/accounts/account_service.h"
 #include "platform/backend/accounts/random_text.h"
 #include "platform/backend/files/file_service.h"
 #include "platform/backend/files/object_path.h"
+#include "platform/backend/web/loopback_http_server.h"
 #include "platform/backend/web/relay_page.h"
 #include "platform/backend/web/security_event_log.h"
 
 #include <QFile>
 #include <QHostAddress>
-#include <QHttpServerRequest>
-#include <QHttpServerResponder>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QTcpServer>
 #include <QUrlQuery>
 
 #include <vector>
 
 namespace dorv::platform::backend::web {
 
-using Status = QHttpServerResponder::StatusCode;
-
 namespace {
+
+// The status codes this server answers with.
+enum class Status : int {
+  Ok = 200,
+  SeeOther = 303,
+  BadRequest = 400,
+  Unauthorized = 401,
+  NotFound = 404,
+  MethodNotAllowed = 405,
+  PayloadTooLarge = 413,
+  UnsupportedMediaType = 415,
+  MisdirectedRequest = 421,
+  InternalServerError = 500,
+  ServiceUnavailable = 503,
+};
 
 constexpr qsizetype kMaxEventBody = 16 * 1024;
 constexpr qsizetype kMaxEventType = 100;
 constexpr qsizetype kMaxEventDetails = 2000;
 constexpr qsizetype kMaxFormBody = 8 * 1024;
+// The other routes take no body; a small one is read and ignored.
+constexpr qsizetype kMaxIgnoredBody = 8 * 1024;
 
-QByteArray headerOf(const QHttpServerRequest& request, const QByteArray& name) {
-  for (const auto& [key, value] : request.headers())
-    if (key.compare(name, Qt::CaseInsensitive) == 0) return value;
-  return {};
+bool isRelayPath(const QString& path) {
+  return path == QLatin1String("/desktop-login/") || path == QLatin1String("/desktop-login");
 }
+
+QByteArray headerOf(const HttpRequest& request, const QByteArray& name) { return request.header(name); }
+
+QUrlQuery queryOf(const HttpRequest& request) { return QUrlQuery(request.url()); }
 
 // Types a browser may show in the page that opens a download: raster images and the documents the
 // program exports. Anything else (HTML, SVG, scripts) would run on the relay page's origin, so it is
@@ -95,6 +111,17 @@ struct WebServer::Reply {
   static Reply error(Status status, const QString& message) {
     return json(status, QJsonObject{{"error", QJsonObject{{"code", static_cast<int>(status)}, {"message", message}}}});
   }
+
+  HttpResponse toResponse() const {
+    HttpResponse out;
+    out.status = static_cast<int>(status);
+    out.headers = {{"Content-Type", contentType.isEmpty() ? QByteArray("application/octet-stream") : contentType},
+                   {"Content-Length", QByteArray::number(contentLength >= 0 ? contentLength : body.size())},
+                   {"X-Content-Type-Options", "nosniff"}};
+    for (const auto& [key, value] : headers) out.headers.append({key, value});
+    if (!omitBody) out.body = body;
+    return out;
+  }
 };
 
 bool isValidRelayPort(const QString& text) {
@@ -117,113 +144,126 @@ bool isValidRelayState(const QString& text) {
 }
 
 WebServer::WebServer(accounts::AccountService& accounts, files::FileService& files, SecurityEventLog& events,
-                     QObject* parent)
-    : QAbstractHttpServer(parent), accounts_(accounts), files_(files), events_(events) {}
+                     QObject* parent, async::Scheduler* scheduler)
+    : QObject(parent), accounts_(accounts), files_(files), events_(events) {
+  auto checkHead = [this](const HttpRequest& head) -> LoopbackHttpServer::HeadVerdict {
+    // Before any body: a request that is not for this loopback address, or whose body is larger
+    // than its route takes, gets its answer from the head alone.
+    if (!head.peer.isLoopback() || !hostIsOurs(head))
+      return {0, Reply::error(Status::MisdirectedRequest, QStringLiteral("This server only answers on its loopback address."))
+                     .toResponse()};
+    const bool relayForm = head.method == "POST" && isRelayPath(head.url().path(QUrl::FullyEncoded));
+    const bool event = head.method == "POST" && head.url().path(QUrl::FullyEncoded) == QLatin1String("/recordSecurityEvent");
+    const qint64 limit = relayForm ? kMaxFormBody : event ? kMaxEventBody : kMaxIgnoredBody;
+    if (head.contentLength <= limit) return {limit, std::nullopt};
+    if (relayForm)
+      return {0, Reply::html(Status::PayloadTooLarge, relayErrorHtml(QStringLiteral("Príliš veľká žiadosť."))).toResponse()};
+    return {0, Reply::error(Status::PayloadTooLarge, QStringLiteral("Too large.")).toResponse()};
+  };
+  auto handle = [this](const HttpRequest& request, HttpResponder responder) {
+    Reply reply;
+    try {
+      reply = route(request);
+    } catch (const std::exception&) {
+      // A failing store must not take the process down with it; the request simply fails.
+      reply = Reply::error(Status::InternalServerError, QStringLiteral("Internal error"));
+    }
+    responder.respond(reply.toResponse());
+  };
+  server_ = std::make_unique<LoopbackHttpServer>(scheduler ? *scheduler : async::defaultScheduler(),
+                                                 LoopbackHttpServer::Limits{}, std::move(checkHead), std::move(handle));
+}
 
 WebServer::~WebServer() = default;
 
 bool WebServer::start() {
-  port_ = listen(QHostAddress(QHostAddress::LocalHost), 0);
+  if (!server_->listen()) return false;
+  port_ = server_->port();
   return port_ != 0;
 }
 
 QString WebServer::baseUrl() const { return QStringLiteral("http://127.0.0.1:") + QString::number(port_); }
 
-bool WebServer::hostIsOurs(const QHttpServerRequest& request) const {
+int WebServer::connectionCount() const { return server_->connectionCount(); }
+
+bool WebServer::hostIsOurs(const HttpRequest& request) const {
   const QByteArray host = headerOf(request, "Host").toLower();
   const QByteArray port = QByteArray::number(port_);
   return host == "127.0.0.1:" + port || host == "localhost:" + port;
 }
 
-void WebServer::missingHandler(const QHttpServerRequest& request, QTcpSocket* socket) {
-  makeResponder(request, socket).write(Reply::error(Status::NotFound, QStringLiteral("Not found")).body,
-                                       "application/json", Status::NotFound);
-}
-
-WebServer::Reply WebServer::route(const QHttpServerRequest& request) {
+WebServer::Reply WebServer::route(const HttpRequest& request) {
+  // The Host was checked on the head.
   Reply reply;
-  using Method = QHttpServerRequest::Method;
   const QString path = request.url().path(QUrl::FullyEncoded);
-  if (!request.remoteAddress().isLoopback() || !hostIsOurs(request)) {
-    reply = Reply::error(Status::MisdirectedRequest, QStringLiteral("This server only answers on its loopback address."));
-  } else if (path == QLatin1String("/desktop-login/") || path == QLatin1String("/desktop-login")) {
-    if (request.method() == Method::Get)
+  const QByteArray& method = request.method;
+  if (isRelayPath(path)) {
+    if (method == "GET")
       reply = relayGet(request);
-    else if (request.method() == Method::Post)
+    else if (method == "POST")
       reply = relayPost(request);
     else
       reply = Reply::error(Status::MethodNotAllowed, QStringLiteral("Method not allowed"));
   } else if (path.startsWith(QLatin1String("/v0/b/"))) {
-    if (request.method() == Method::Get || request.method() == Method::Head)
-      reply = download(request, request.method() == Method::Head);
+    if (method == "GET" || method == "HEAD")
+      reply = download(request, method == "HEAD");
     else
       reply = Reply::error(Status::MethodNotAllowed, QStringLiteral("Method not allowed"));
   } else if (path == QLatin1String("/recordSecurityEvent")) {
-    if (request.method() == Method::Post)
+    if (method == "POST")
       reply = recordSecurityEvent(request);
     else
       reply = Reply::error(Status::MethodNotAllowed, QStringLiteral("Method not allowed"));
   } else {
     reply = Reply::error(Status::NotFound, QStringLiteral("Not found"));
   }
-
   return reply;
-}
-
-bool WebServer::handleRequest(const QHttpServerRequest& request, QTcpSocket* socket) {
-  Reply reply;
-  try {
-    reply = route(request);
-  } catch (const std::exception&) {
-    // A failing store must not take the process down with it; the request simply fails.
-    reply = Reply::error(Status::InternalServerError, QStringLiteral("Internal error"));
-  }
-
-  QHttpServerResponder responder = makeResponder(request, socket);
-  responder.writeStatusLine(reply.status);
-  responder.writeHeader("Content-Type", reply.contentType.isEmpty() ? QByteArray("application/octet-stream")
-                                                                     : reply.contentType);
-  responder.writeHeader("Content-Length",
-                         QByteArray::number(reply.contentLength >= 0 ? reply.contentLength : reply.body.size()));
-  responder.writeHeader("X-Content-Type-Options", "nosniff");
-  for (const auto& [key, value] : reply.headers) responder.writeHeader(key, value);
-  responder.writeBody(reply.omitBody ? QByteArray() : reply.body);
-  return true;
 }
 
 // --- the sign-in relay ---------------------------------------------------------------------------
 
-QString WebServer::newRelayForm(quint16 port, const QString& state) {
+std::optional<QString> WebServer::newRelayForm(quint16 port, const QString& state) {
   const qint64 now = accounts_.nowMs();
+  auto oldestOfAttempt = relayForms_.end();
+  int ofAttempt = 0;
   for (auto it = relayForms_.begin(); it != relayForms_.end();) {
-    if (it->expiresAtMs <= now) it = relayForms_.erase(it);
-    else ++it;
+    if (it->expiresAtMs <= now) {
+      it = relayForms_.erase(it);
+      continue;
+    }
+    if (it->port == port && it->state == state) {
+      ++ofAttempt;
+      if (oldestOfAttempt == relayForms_.end() || it->serial < oldestOfAttempt->serial) oldestOfAttempt = it;
+    }
+    ++it;
   }
-  if (relayForms_.size() >= kMaxPendingRelayForms) {
-    auto oldest = relayForms_.begin();
-    for (auto it = relayForms_.begin(); it != relayForms_.end(); ++it)
-      if (it->expiresAtMs < oldest->expiresAtMs) oldest = it;
-    relayForms_.erase(oldest);
-  }
+  // Only the attempt's own forms make room; those of other attempts stay until they expire.
+  if (oldestOfAttempt != relayForms_.end() &&
+      (ofAttempt >= kMaxRelayFormsPerAttempt || relayForms_.size() >= kMaxPendingRelayForms))
+    relayForms_.erase(oldestOfAttempt);
+  if (relayForms_.size() >= kMaxPendingRelayForms) return std::nullopt;
   const QString nonce = accounts::newNonce();
-  relayForms_.insert(nonce, PendingRelay{port, state, now + kRelayFormLifetimeMs});
+  relayForms_.insert(nonce, PendingRelay{port, state, now + kRelayFormLifetimeMs, nextFormSerial_++});
   return nonce;
 }
 
-WebServer::Reply WebServer::relayGet(const QHttpServerRequest& request) {
-  const QUrlQuery query = request.query();
+WebServer::Reply WebServer::relayGet(const HttpRequest& request) {
+  const QUrlQuery query = queryOf(request);
   const auto port = single(query, QStringLiteral("port"));
   const auto state = single(query, QStringLiteral("state"));
   if (!port || !state || !isValidRelayPort(*port) || !isValidRelayState(*state))
     return Reply::html(Status::BadRequest, relayErrorHtml(QStringLiteral("Neplatná žiadosť o prihlásenie.")));
-  const QString form = newRelayForm(static_cast<quint16>(port->toUInt()), *state);
-  return Reply::html(Status::Ok, relayPageHtml(accounts_.relayIdentities(), form, {}, {}, {}));
+  const std::optional<QString> form = newRelayForm(static_cast<quint16>(port->toUInt()), *state);
+  if (!form)
+    return Reply::html(Status::ServiceUnavailable,
+                       relayErrorHtml(QStringLiteral("Práve prebieha priveľa prihlásení. Skús to znova o niekoľko minút.")));
+  return Reply::html(Status::Ok, relayPageHtml(accounts_.relayIdentities(), *form, {}, {}, {}));
 }
 
-WebServer::Reply WebServer::relayPost(const QHttpServerRequest& request) {
-  if (request.body().size() > kMaxFormBody)
+WebServer::Reply WebServer::relayPost(const HttpRequest& request) {
+  if (request.body.size() > kMaxFormBody)
     return Reply::html(Status::PayloadTooLarge, relayErrorHtml(QStringLiteral("Príliš veľká žiadosť.")));
-  const QUrlQuery form = parseForm(request.body());
+  const QUrlQuery form = parseForm(request.body);
   const auto nonce = single(form, QStringLiteral("form"));
   const auto choice = single(form, QStringLiteral("account"));
   if (!nonce || !choice || !relayForms_.contains(*nonce) || relayForms_.value(*nonce).expiresAtMs <= accounts_.nowMs())
@@ -277,14 +317,14 @@ WebServer::Reply WebServer::relayPost(const QHttpServerRequest& request) {
 
 // --- downloads -------------------------------------------------------------------------------------
 
-WebServer::Reply WebServer::download(const QHttpServerRequest& request, bool headOnly) {
+WebServer::Reply WebServer::download(const HttpRequest& request, bool headOnly) {
   // /v0/b/<bucket>/o/<object path, percent-encoded as one segment>
   const QStringList parts = request.url().path(QUrl::FullyEncoded).split(QLatin1Char('/'));
   if (parts.size() != 6 || !parts[0].isEmpty() || parts[4] != QLatin1String("o") || parts[5].isEmpty())
     return Reply::error(Status::NotFound, QStringLiteral("Not found"));
   const QString bucket = QUrl::fromPercentEncoding(parts[3].toLatin1());
   const QString objectPath = QUrl::fromPercentEncoding(parts[5].toLatin1());
-  const QUrlQuery query = request.query();
+  const QUrlQuery query = queryOf(request);
   const auto alt = single(query, QStringLiteral("alt"));
   const auto token = single(query, QStringLiteral("token"));
   if (!alt || *alt != QLatin1String("media") || !token)
@@ -310,14 +350,14 @@ WebServer::Reply WebServer::download(const QHttpServerRequest& request, bool hea
 
 // --- functions -------------------------------------------------------------------------------------
 
-WebServer::Reply WebServer::recordSecurityEvent(const QHttpServerRequest& request) {
+WebServer::Reply WebServer::recordSecurityEvent(const HttpRequest& request) {
   if (headerOf(request, "X-Dorv-Client").isEmpty())
     return Reply::error(Status::BadRequest, QStringLiteral("Missing client header."));
   if (!headerOf(request, "Content-Type").toLower().startsWith("application/json"))
     return Reply::error(Status::UnsupportedMediaType, QStringLiteral("Expected JSON."));
-  if (request.body().size() > kMaxEventBody) return Reply::error(Status::PayloadTooLarge, QStringLiteral("Too large."));
+  if (request.body.size() > kMaxEventBody) return Reply::error(Status::PayloadTooLarge, QStringLiteral("Too large."));
   QJsonParseError parseError{};
-  const QJsonDocument doc = QJsonDocument::fromJson(request.body(), &parseError);
+  const QJsonDocument doc = QJsonDocument::fromJson(request.body, &parseError);
   if (parseError.error != QJsonParseError::NoError || !doc.isObject())
     return Reply::error(Status::BadRequest, QStringLiteral("The body must be a JSON object."));
   const QJsonValue type = doc.object().value("type");

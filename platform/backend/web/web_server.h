@@ -2,12 +2,17 @@
 // sign-in relay page, file downloads by download URL and the HTTPS function
 // "recordSecurityEvent". It serves nothing else: no directory listing, no other paths, and every
 // parameter is checked before use. Requests whose Host is not this loopback address are refused,
-// so that a web page cannot reach the server through a rebound DNS name.
+// so that a web page cannot reach the server through a rebound DNS name; that, and the size of a
+// body, are checked on the request's head, before any body is read. The connections themselves
+// (their cap, idle limit and the request parser) are those of LoopbackHttpServer.
 #pragma once
 
-#include <QAbstractHttpServer>
 #include <QHash>
+#include <QObject>
 #include <QString>
+
+#include <memory>
+#include <optional>
 
 namespace dorv::platform::backend::accounts {
 class AccountService;
@@ -16,16 +21,21 @@ namespace dorv::platform::backend::files {
 class FileService;
 }
 
+namespace dorv::platform::async {
+class Scheduler;
+}
+
 namespace dorv::platform::backend::web {
 
+class LoopbackHttpServer;
 class SecurityEventLog;
+struct HttpRequest;
 
-class WebServer final : public QAbstractHttpServer {
-  Q_OBJECT
-
+class WebServer final : public QObject {
  public:
+  // The idle timers run on `scheduler` (default: the process-wide one when the server is made).
   WebServer(accounts::AccountService& accounts, files::FileService& files, SecurityEventLog& events,
-            QObject* parent = nullptr);
+            QObject* parent = nullptr, async::Scheduler* scheduler = nullptr);
   ~WebServer() override;
 
   // Binds to 127.0.0.1 on a system-assigned port; false when binding failed.
@@ -34,34 +44,42 @@ class WebServer final : public QAbstractHttpServer {
   // "http://127.0.0.1:<port>"
   QString baseUrl() const;
 
-  static constexpr int kMaxPendingRelayForms = 256;
-  static constexpr qint64 kRelayFormLifetimeMs = 15 * 60 * 1000;
+  // The connections held now (tests count them).
+  int connectionCount() const;
 
- protected:
-  bool handleRequest(const QHttpServerRequest& request, QTcpSocket* socket) override;
-  void missingHandler(const QHttpServerRequest& request, QTcpSocket* socket) override;
+  // Pending relay forms: at most this many in all, and at most kMaxRelayFormsPerAttempt for one
+  // sign-in attempt (its port and state). A new form of an attempt replaces that attempt's oldest
+  // one; when all places are taken by other attempts' forms the page is refused instead, so that
+  // a flood of page requests never pushes out the form someone is filling in.
+  static constexpr int kMaxPendingRelayForms = 256;
+  static constexpr int kMaxRelayFormsPerAttempt = 8;
+  static constexpr qint64 kRelayFormLifetimeMs = 15 * 60 * 1000;
 
  private:
   struct PendingRelay {
     quint16 port = 0;
     QString state;
     qint64 expiresAtMs = 0;
+    quint64 serial = 0;  // order of making
   };
   struct Reply;
 
-  Reply route(const QHttpServerRequest& request);
-  Reply relayGet(const QHttpServerRequest& request);
-  Reply relayPost(const QHttpServerRequest& request);
-  Reply download(const QHttpServerRequest& request, bool headOnly);
-  Reply recordSecurityEvent(const QHttpServerRequest& request);
-  QString newRelayForm(quint16 port, const QString& state);
-  bool hostIsOurs(const QHttpServerRequest& request) const;
+  Reply route(const HttpRequest& request);
+  Reply relayGet(const HttpRequest& request);
+  Reply relayPost(const HttpRequest& request);
+  Reply download(const HttpRequest& request, bool headOnly);
+  Reply recordSecurityEvent(const HttpRequest& request);
+  // A new form's nonce, or none when the pending forms of other attempts fill every place.
+  std::optional<QString> newRelayForm(quint16 port, const QString& state);
+  bool hostIsOurs(const HttpRequest& request) const;
 
   accounts::AccountService& accounts_;
   files::FileService& files_;
   SecurityEventLog& events_;
+  std::unique_ptr<LoopbackHttpServer> server_;
   quint16 port_ = 0;
   QHash<QString, PendingRelay> relayForms_;
+  quint64 nextFormSerial_ = 0;
 };
 
 // The query parameters the relay page accepts: a decimal port 1..65535 without leading zeros,

@@ -24,7 +24,8 @@ class CacheWorker {
   // Runs `job` after every job posted before; `then` runs afterwards on the owner's thread.
   void post(std::function<void()> job, std::function<void()> then = {});
 
-  // A job whose value (or exception) is awaited on the owner's thread.
+  // A job whose value (or exception) is awaited on the owner's thread; the value is moved to it,
+  // never copied on the owner's thread.
   template <typename R>
   async::Task<R> run(std::function<R()> job) {
     async::Completer<R> done;
@@ -44,7 +45,7 @@ class CacheWorker {
           else
             done.complete(std::move(**value));
         });
-    return done.future();
+    return done.takeFuture();
   }
 
  private:

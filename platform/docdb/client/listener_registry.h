@@ -43,6 +43,12 @@ struct Listener {
 
   QSet<QString> members;     // the server's result (or the cache's until the server answers)
   bool cacheLoaded = false;
+  // A limited query's cache read stopped at its cap (the limit plus the pending overlays it knew
+  // of): more documents may be cached, and the cache is read again once more pending writes cover
+  // the query, as each may take a document out of the result or move one past its end.
+  bool cacheCapped = false;
+  qsizetype cacheOverlays = 0;
+  bool refilling = false;
   bool targetKnown = false;  // the cache knew this document or query
   bool current = false;      // the server has answered since the last (re)connect
   WatchId watch = 0;
@@ -54,9 +60,13 @@ struct Listener {
   QHash<QString, Timestamp> acknowledged;
 
   bool emitted = false;
-  std::vector<std::pair<QString, LocalDocument>> last;  // the documents of the last snapshot
-  // The document list of the last snapshot, when it still equals `last` (else rebuilt).
-  std::shared_ptr<QuerySnapshot::DocumentList> shown;
+  // The documents of the last snapshot in order, each one's document by path (to find its place by
+  // a binary search), and how many of them have pending writes.
+  PersistentList<std::pair<QString, LocalDocument>> last;
+  QHash<QString, Document> lastByPath;
+  qsizetype lastPending = 0;
+  // The document list of the last snapshot, kept equal to `last` (nothing: built when next needed).
+  std::optional<QuerySnapshot::DocumentList> shown;
   bool shownFromCache = false;
   std::optional<LocalDocument> lastDocument;
   SnapshotMetadata lastMetadata;

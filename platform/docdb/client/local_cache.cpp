@@ -1,11 +1,16 @@
 #include "platform/docdb/client/local_cache.h"
 
+#include <sqlite3.h>
+
+#include <QCryptographicHash>
 #include <QDebug>
 #include <QHash>
 #include <QSet>
+#include <algorithm>
 
 #include "platform/docdb/client/write_codec.h"
 #include "platform/docdb/error.h"
+#include "platform/docdb/query_sql.h"
 #include "platform/docdb/value_codec.h"
 #include "platform/sqlite/database.h"
 
@@ -20,13 +25,31 @@ QString collectionIdOf(const QString& path) {
 }
 
 using sqlite::Statement;
+using Binding = sqlite::Value;
 
 constexpr const char* kDocumentColumns = "path, exists_flag, data, create_time, update_time, version";
+// The layout the code below expects; older files are brought to it when opened.
+constexpr qint64 kSchemaVersion = 2;
+// Enough shapes for any app; a runaway number of them starts the table afresh.
+constexpr qsizetype kMaxCompiledQueries = 2000;
+
+struct KeyColumn {
+  QString field;
+  QString column;
+  QByteArray fieldUtf8;
+};
+
+// The SQL of one query shape, made once: translating builds many strings.
+struct CompiledQuery {
+  QString select;  // ends in "LIMIT ?" when `limitInSql`
+  bool limitInSql = false;
+  bool cursorsInSql = true;
+};
 
 }  // namespace
 
 struct LocalCache::Impl {
-  explicit Impl(const QString& filePath) : db(filePath, cacheOptions()) {}
+  explicit Impl(const QString& filePath) : db(filePath, cacheOptions()) { registerKeyFunction(db); }
 
   static sqlite::OpenOptions cacheOptions() {
     sqlite::OpenOptions options;
@@ -51,6 +74,12 @@ struct LocalCache::Impl {
 
   sqlite::Database db;
   qint64 rowsRead = 0;
+  qint64 fullScanSteps = 0;
+  FieldNameCache names;
+  QList<KeyColumn> keyColumns;               // in column order
+  QSet<QString> indexes;                     // definitions known to exist
+  QHash<QString, CompiledQuery> compiled;    // by query shape
+  QHash<qsizetype, QString> upsertSql;       // by number of key columns
 
   qint64 nextSeq() {
     Statement s = prepare(QStringLiteral("UPDATE meta SET value = value + 1 WHERE key = 'seq' RETURNING value"));
@@ -67,26 +96,223 @@ struct LocalCache::Impl {
     CachedDocument c;
     c.path = s.text(0);
     c.version = Timestamp{s.int64(5)};
-    if (s.int64(1)) c.document = Document{c.path, decodeFields(s.blob(2)), Timestamp{s.int64(3)}, Timestamp{s.int64(4)}};
+    // Decoded from SQLite's own copy of the bytes, sharing field names between documents.
+    if (s.int64(1))
+      c.document = Document{c.path, decodeFields(s.blobData(2), s.bytes(2), &names), Timestamp{s.int64(3)}, Timestamp{s.int64(4)}};
     return c;
   }
+
+  void createSchema();
+  void upgradeFrom(qint64 version);
+  void writeArrays(const QString& path, const QByteArray* data, const Map* fields);
+  const QString& upsert();
+  void addKeyColumns(const QStringList& fields);
+  QString keyColumn(const FieldPath& field);
+  void ensureKeyColumns(const Query& query);
+  void ensureIndex(const QStringList& columns);
+  const CompiledQuery& compile(const Query& query, bool reversed, bool known, QList<Binding>& bindings);
 };
 
-LocalCache::LocalCache(const QString& filePath) : d_(std::make_unique<Impl>(filePath)) {
-  d_->exec(
-      "CREATE TABLE IF NOT EXISTS meta(key TEXT PRIMARY KEY, value INTEGER NOT NULL);"
-      "INSERT OR IGNORE INTO meta(key, value) VALUES('seq', 0);"
-      "CREATE TABLE IF NOT EXISTS documents(path TEXT PRIMARY KEY, parent TEXT NOT NULL, collection_id TEXT NOT NULL,"
-      " exists_flag INTEGER NOT NULL, data BLOB, create_time INTEGER NOT NULL, update_time INTEGER NOT NULL,"
-      " version INTEGER NOT NULL, seq INTEGER NOT NULL);"
-      "CREATE INDEX IF NOT EXISTS documents_parent ON documents(parent, seq);"
-      "CREATE INDEX IF NOT EXISTS documents_group ON documents(collection_id, seq);"
-      "CREATE TABLE IF NOT EXISTS targets(target_id TEXT PRIMARY KEY, seq INTEGER NOT NULL);"
-      "CREATE TABLE IF NOT EXISTS target_documents(target_id TEXT NOT NULL, path TEXT NOT NULL,"
-      " PRIMARY KEY(target_id, path)) WITHOUT ROWID;"
-      "CREATE TABLE IF NOT EXISTS batches(id INTEGER PRIMARY KEY AUTOINCREMENT, batch_key TEXT NOT NULL UNIQUE,"
-      " uid TEXT NOT NULL, local_time INTEGER NOT NULL, writes BLOB NOT NULL);");
+// Every table and index in one transaction: a fresh file costs one disk sync, not one a statement.
+void LocalCache::Impl::createSchema() {
+  transaction([&] {
+    exec("CREATE TABLE IF NOT EXISTS meta(key TEXT PRIMARY KEY, value INTEGER NOT NULL);"
+         "INSERT OR IGNORE INTO meta(key, value) VALUES('seq', 0);");
+    bool hadDocuments = false;
+    {
+      Statement s = prepare(QStringLiteral("SELECT 1 FROM sqlite_master WHERE type = 'table' AND name = 'documents'"));
+      hadDocuments = s.step();
+    }
+    qint64 version = hadDocuments ? 1 : kSchemaVersion;
+    {
+      Statement s = prepare(QStringLiteral("SELECT value FROM meta WHERE key = 'schema'"));
+      if (s.step()) version = s.int64(0);
+    }
+    // Documents keep their parent collection and order-preserving path key, and one key column per
+    // field a query filtered or ordered on (listed in key_columns), as the server store's tables do.
+    exec("CREATE TABLE IF NOT EXISTS documents(path TEXT PRIMARY KEY, parent TEXT NOT NULL, collection_id TEXT NOT NULL,"
+         " exists_flag INTEGER NOT NULL, data BLOB, create_time INTEGER NOT NULL, update_time INTEGER NOT NULL,"
+         " version INTEGER NOT NULL, seq INTEGER NOT NULL, path_key BLOB);"
+         "CREATE TABLE IF NOT EXISTS key_columns(field TEXT PRIMARY KEY, column_name TEXT NOT NULL);"
+         "CREATE TABLE IF NOT EXISTS document_arrays(field TEXT NOT NULL, elem BLOB NOT NULL, doc TEXT NOT NULL,"
+         " PRIMARY KEY(field, elem, doc)) WITHOUT ROWID;"
+         "CREATE INDEX IF NOT EXISTS document_arrays_doc ON document_arrays(doc);"
+         "CREATE TABLE IF NOT EXISTS targets(target_id TEXT PRIMARY KEY, seq INTEGER NOT NULL);"
+         "CREATE TABLE IF NOT EXISTS target_documents(target_id TEXT NOT NULL, path TEXT NOT NULL,"
+         " PRIMARY KEY(target_id, path)) WITHOUT ROWID;"
+         "CREATE TABLE IF NOT EXISTS batches(id INTEGER PRIMARY KEY AUTOINCREMENT, batch_key TEXT NOT NULL UNIQUE,"
+         " uid TEXT NOT NULL, local_time INTEGER NOT NULL, writes BLOB NOT NULL);");
+    if (version < kSchemaVersion) upgradeFrom(version);
+    exec("CREATE INDEX IF NOT EXISTS documents_parent ON documents(parent, seq);"
+         "CREATE INDEX IF NOT EXISTS documents_group ON documents(collection_id, seq);");
+    Statement v = prepare(QStringLiteral("INSERT INTO meta(key, value) VALUES('schema', ?) ON CONFLICT(key) DO UPDATE SET value = excluded.value"));
+    v.bind(1, kSchemaVersion);
+    v.step();
+  });
+  Statement s = prepare(QStringLiteral("SELECT field, column_name FROM key_columns ORDER BY rowid"));
+  while (s.step()) {
+    const QString field = s.text(0);
+    keyColumns.append(KeyColumn{field, s.text(1), field.toUtf8()});
+  }
 }
+
+// A file of the first layout has documents without path keys or array rows: both are made from the
+// stored documents, which stay as they were.
+void LocalCache::Impl::upgradeFrom(qint64 version) {
+  if (version >= 2) return;
+  bool hasPathKey = false;
+  {
+    Statement info = prepare(QStringLiteral("PRAGMA table_info(documents)"));
+    while (info.step())
+      if (info.text(1) == QLatin1String("path_key")) hasPathKey = true;
+  }
+  if (!hasPathKey) exec("ALTER TABLE documents ADD COLUMN path_key BLOB");
+  std::vector<std::pair<QString, QByteArray>> rows;
+  {
+    Statement all = prepare(QStringLiteral("SELECT path, data FROM documents"));
+    while (all.step()) rows.emplace_back(all.text(0), all.isNull(1) ? QByteArray() : all.blob(1));
+  }
+  for (const auto& [path, data] : rows) {
+    Statement key = prepare(QStringLiteral("UPDATE documents SET path_key = ? WHERE path = ?"));
+    key.bind(1, pathKey(path));
+    key.bind(2, path);
+    key.step();
+    if (data.isEmpty()) continue;
+    try {
+      const Map fields = decodeFields(data);
+      writeArrays(path, &data, &fields);
+    } catch (const DocdbError& e) {
+      qWarning() << "cached document could not be read while upgrading the cache:" << path << e.what();
+    }
+  }
+}
+
+// The array rows of a document, replaced by those of its new state (none when it is missing).
+void LocalCache::Impl::writeArrays(const QString& path, const QByteArray* data, const Map* fields) {
+  Statement del = prepare(QStringLiteral("DELETE FROM document_arrays WHERE doc = ?"));
+  del.bind(1, path);
+  del.step();
+  if (!data || !fields) return;
+  QList<std::pair<QString, QByteArray>> entries;
+  collectArrayElements(*fields, entries);
+  for (const auto& [field, key] : std::as_const(entries)) {
+    Statement ins = prepare(QStringLiteral("INSERT OR IGNORE INTO document_arrays(field, elem, doc) VALUES(?, ?, ?)"));
+    ins.bind(1, field);
+    ins.bind(2, key);
+    ins.bind(3, path);
+    ins.step();
+  }
+}
+
+const QString& LocalCache::Impl::upsert() {
+  QString& text = upsertSql[keyColumns.size()];
+  if (!text.isEmpty()) return text;
+  QString columns, marks, updates;
+  for (const KeyColumn& c : std::as_const(keyColumns)) {
+    columns += QStringLiteral(", ") + c.column;
+    marks += QStringLiteral(", ?");
+    updates += QStringLiteral(", %1 = excluded.%1").arg(c.column);
+  }
+  text = QStringLiteral(
+             "INSERT INTO documents(path, parent, collection_id, exists_flag, data, create_time, update_time, version, seq,"
+             " path_key%1) VALUES(?, ?, ?, ?, ?, ?, ?, ?, ?, ?%2) ON CONFLICT(path) DO UPDATE SET exists_flag = excluded.exists_flag,"
+             " data = excluded.data, create_time = excluded.create_time, update_time = excluded.update_time,"
+             " version = excluded.version, seq = excluded.seq%3 WHERE excluded.version >= documents.version")
+             .arg(columns, marks, updates);
+  return text;
+}
+
+// Adds key columns, filled from the stored documents in one pass: filling rewrites every row, which
+// is the long part of answering a new query shape (on the cache's worker, never the UI thread).
+void LocalCache::Impl::addKeyColumns(const QStringList& fields) {
+  QList<KeyColumn> added;
+  QStringList assignments;
+  for (const QString& canonical : fields) {
+    const QString column = QStringLiteral("k%1").arg(keyColumns.size() + added.size() + 1);
+    added.append(KeyColumn{canonical, column, canonical.toUtf8()});
+    assignments << QStringLiteral("%1 = dv_key(data, %2)").arg(column, sqlLiteral(canonical));
+  }
+  transaction([&] {
+    for (const KeyColumn& c : std::as_const(added)) {
+      db.exec(QStringLiteral("ALTER TABLE documents ADD COLUMN %1 BLOB").arg(c.column));
+      Statement insert = prepare(QStringLiteral("INSERT INTO key_columns(field, column_name) VALUES(?, ?)"));
+      insert.bind(1, c.field);
+      insert.bind(2, c.column);
+      insert.step();
+    }
+    db.exec(QStringLiteral("UPDATE documents SET %1 WHERE exists_flag = 1").arg(assignments.join(QLatin1String(", "))));
+  });
+  keyColumns.append(added);
+}
+
+QString LocalCache::Impl::keyColumn(const FieldPath& field) {
+  const QString canonical = field.canonical();
+  for (const KeyColumn& c : std::as_const(keyColumns))
+    if (c.field == canonical) return c.column;
+  addKeyColumns({canonical});
+  return keyColumns.last().column;
+}
+
+void LocalCache::Impl::ensureKeyColumns(const Query& query) {
+  QStringList missing;
+  auto need = [&](const FieldPath& f) {
+    if (f.isDocumentId()) return;
+    const QString canonical = f.canonical();
+    for (const KeyColumn& c : std::as_const(keyColumns))
+      if (c.field == canonical) return;
+    if (!missing.contains(canonical)) missing << canonical;
+  };
+  for (const Filter& f : query.filters()) need(f.field);
+  for (const OrderBy& o : query.explicitOrder()) need(o.field);
+  if (!missing.isEmpty()) addKeyColumns(missing);
+}
+
+void LocalCache::Impl::ensureIndex(const QStringList& columns) {
+  const QString definition = columns.join(QLatin1String(", "));
+  if (indexes.contains(definition)) return;
+  const QString name = QStringLiteral("documents_x%1").arg(
+      QString::fromLatin1(QCryptographicHash::hash(definition.toUtf8(), QCryptographicHash::Sha1).toHex().left(16)));
+  db.exec(QStringLiteral("CREATE INDEX IF NOT EXISTS %1 ON documents(%2)").arg(name, definition));
+  indexes.insert(definition);
+}
+
+// The SQL of a query over the cached documents: the shared translation of its filters, order and
+// cursors, scoped to existing documents (and for a group query to its collection id), and for a
+// query that listened before to its remembered members and the documents changed since.
+const CompiledQuery& LocalCache::Impl::compile(const Query& query, bool reversed, bool known, QList<Binding>& bindings) {
+  const QString shape = (known ? QLatin1Char('k') : QLatin1Char('u')) + queryShape(query, reversed);
+  QList<Binding> prefix;
+  if (query.isCollectionGroup()) prefix << query.collectionId();
+  auto it = compiled.find(shape);
+  if (it != compiled.end()) {
+    bindings = prefix + queryBindings(query);
+    return it.value();
+  }
+  ensureKeyColumns(query);
+  SqlQuery sql = translateQuery(
+      query, SqlTable{QStringLiteral("document_arrays"), [this](const FieldPath& f) { return keyColumn(f); }, QStringLiteral("path")},
+      reversed);
+  QStringList indexColumns = sql.indexColumns;
+  QString where = QStringLiteral("exists_flag = 1 AND ") + sql.where;
+  if (query.isCollectionGroup()) {
+    indexColumns.prepend(QStringLiteral("collection_id"));
+    where.prepend(QStringLiteral("collection_id = ? AND "));
+  }
+  ensureIndex(indexColumns);
+  CompiledQuery c;
+  c.cursorsInSql = sql.cursorsInSql;
+  // A query that listened before takes only its members and what changed since, which is checked
+  // row by row (before decoding) in the order of the index: SQL cannot stop at the limit then.
+  c.limitInSql = sql.cursorsInSql && query.limitCount().has_value() && !known;
+  c.select = QStringLiteral("SELECT %1, seq FROM documents WHERE %2 ORDER BY %3")
+                 .arg(QLatin1String(kDocumentColumns), where, sql.orderBy);
+  if (c.limitInSql) c.select += QStringLiteral(" LIMIT ?");
+  bindings = prefix + sql.bindings;
+  if (compiled.size() >= kMaxCompiledQueries) compiled.clear();
+  return compiled.insert(shape, std::move(c)).value();
+}
+
+LocalCache::LocalCache(const QString& filePath) : d_(std::make_unique<Impl>(filePath)) { d_->createSchema(); }
 
 LocalCache::~LocalCache() = default;
 
@@ -107,18 +333,17 @@ std::vector<CachedDocument> LocalCache::documents(const QStringList& paths) {
 void LocalCache::putDocuments(const std::vector<CachedDocument>& documents) {
   if (documents.empty()) return;
   d_->transaction([&] {
+    QByteArray key;
     for (const CachedDocument& c : documents) {
-      Statement s = d_->prepare(QStringLiteral(
-          "INSERT INTO documents(path, parent, collection_id, exists_flag, data, create_time, update_time, version, seq)"
-          " VALUES(?, ?, ?, ?, ?, ?, ?, ?, ?) ON CONFLICT(path) DO UPDATE SET exists_flag = excluded.exists_flag,"
-          " data = excluded.data, create_time = excluded.create_time, update_time = excluded.update_time,"
-          " version = excluded.version, seq = excluded.seq WHERE excluded.version >= documents.version"));
+      Statement s = d_->prepare(d_->upsert());
+      QByteArray data;
       s.bind(1, c.path);
       s.bind(2, parentOf(c.path));
       s.bind(3, collectionIdOf(c.path));
       s.bind(4, qint64(c.document ? 1 : 0));
       if (c.document) {
-        s.bind(5, encodeFields(c.document->data));
+        data = encodeFields(c.document->data);
+        s.bind(5, data);
         s.bind(6, c.document->createTime.micros);
         s.bind(7, c.document->updateTime.micros);
       } else {
@@ -128,12 +353,24 @@ void LocalCache::putDocuments(const std::vector<CachedDocument>& documents) {
       }
       s.bind(8, c.version.micros);
       s.bind(9, d_->nextSeq());
+      s.bind(10, pathKey(c.path));
+      int at = 11;
+      for (const KeyColumn& k : std::as_const(d_->keyColumns)) {
+        if (c.document && fieldIndexKey(data.constData(), data.size(), k.fieldUtf8.constData(), k.fieldUtf8.size(), key))
+          s.bind(at, key);
+        else
+          s.bind(at, std::monostate{});
+        ++at;
+      }
       s.step();
+      // An older state than the cached one changes nothing, its array rows neither.
+      if (d_->db.changes() == 0) continue;
+      d_->writeArrays(c.path, c.document ? &data : nullptr, c.document ? &c.document->data : nullptr);
     }
   });
 }
 
-CachedQueryResult LocalCache::runQuery(const Query& query, const QStringList& extraPaths) {
+CachedQueryResult LocalCache::runQuery(const Query& query, const QStringList& extraPaths, qsizetype overlays) {
   d_->rowsRead = 0;
   CachedQueryResult result;
   const QString targetId = query.canonicalId();
@@ -144,35 +381,51 @@ CachedQueryResult LocalCache::runQuery(const Query& query, const QStringList& ex
     if (s.step()) targetSeq = s.int64(0);
   }
   result.targetKnown = targetSeq.has_value();
-  const QString scope = query.isCollectionGroup() ? QStringLiteral("collection_id") : QStringLiteral("parent");
-  const QString scopeValue = query.isCollectionGroup() ? query.collectionId() : query.collectionPath();
-  std::vector<Document> candidates;
-  QHash<QString, Timestamp> seen;
-  auto take = [&](CachedDocument c) {
-    if (seen.contains(c.path)) return;
-    seen.insert(c.path, c.version);
-    if (c.document) candidates.push_back(std::move(*c.document));
-  };
+  const bool reversed = query.limitCount() && query.limitType() == LimitType::Last;
+  QList<Binding> bindings;
+  const CompiledQuery& compiled = d_->compile(query, reversed, targetSeq.has_value(), bindings);
+  QSet<QString> members;
   if (targetSeq) {
-    Statement members = d_->prepare(QStringLiteral("SELECT d.path, d.exists_flag, d.data, d.create_time, d.update_time, d.version"
-                                                   " FROM target_documents t JOIN documents d ON d.path = t.path"
-                                                   " WHERE t.target_id = ?"));
-    members.bind(1, targetId);
-    while (members.step()) take(d_->readRow(members));
-    Statement changed = d_->prepare(
-        QStringLiteral("SELECT %1 FROM documents WHERE %2 = ? AND seq > ?").arg(QLatin1String(kDocumentColumns), scope));
-    changed.bind(1, scopeValue);
-    changed.bind(2, *targetSeq);
-    while (changed.step()) take(d_->readRow(changed));
-  } else {
-    Statement all = d_->prepare(
-        QStringLiteral("SELECT %1 FROM documents WHERE %2 = ? AND exists_flag = 1").arg(QLatin1String(kDocumentColumns), scope));
-    all.bind(1, scopeValue);
-    while (all.step()) take(d_->readRow(all));
+    Statement m = d_->prepare(QStringLiteral("SELECT path FROM target_documents WHERE target_id = ?"));
+    m.bind(1, targetId);
+    while (m.step()) members.insert(m.text(0));
   }
-  result.documents = query.run(std::move(candidates));
-  for (const Document& d : result.documents) result.versions.push_back(seen.value(d.path));
-  result.extra = documents(extraPaths);
+  // Pending writes may take documents out of the result: as many more as there are of them are read,
+  // so that the local view still fills the limit.
+  const qint64 limit = query.limitCount() ? *query.limitCount() + qint64(std::max<qsizetype>(overlays, 0)) : -1;
+  if (compiled.limitInSql) bindings << limit;
+  Statement s = d_->prepare(compiled.select);
+  s.bindAll(bindings);
+  s.takeStatus(SQLITE_STMTSTATUS_FULLSCAN_STEP);
+  QHash<QString, qsizetype> found;
+  while (s.step()) {
+    if (targetSeq && s.int64(6) <= *targetSeq && !members.contains(s.text(0))) continue;
+    CachedDocument c = d_->readRow(s);
+    if (!c.document) continue;
+    // Cursors SQL could not take (orderings in mixed directions) are checked here.
+    if (!compiled.cursorsInSql && !query.withinBounds(*c.document)) continue;
+    if (!extraPaths.isEmpty()) found.insert(c.path, qsizetype(result.documents.size()));
+    result.versions.push_back(c.version);
+    result.documents.push_back(std::move(*c.document));
+    if (limit >= 0 && qint64(result.documents.size()) >= limit) break;
+  }
+  d_->fullScanSteps = s.takeStatus(SQLITE_STMTSTATUS_FULLSCAN_STEP);
+  if (reversed) {
+    std::reverse(result.documents.begin(), result.documents.end());
+    std::reverse(result.versions.begin(), result.versions.end());
+  }
+  // Extra paths the query read already are not read again.
+  QStringList unread;
+  for (const QString& p : extraPaths) {
+    auto at = found.constFind(p);
+    if (at == found.constEnd()) {
+      unread << p;
+      continue;
+    }
+    const size_t i = reversed ? result.documents.size() - 1 - size_t(*at) : size_t(*at);
+    result.extra.push_back(CachedDocument{p, result.documents[i], result.versions[i]});
+  }
+  for (CachedDocument& c : documents(unread)) result.extra.push_back(std::move(c));
   return result;
 }
 
@@ -217,6 +470,8 @@ void LocalCache::updateTarget(const QString& targetId, const QStringList& added,
 }
 
 qint64 LocalCache::lastQueryRowsRead() const { return d_->rowsRead; }
+
+qint64 LocalCache::lastQueryFullScanSteps() const { return d_->fullScanSteps; }
 
 void LocalCache::addBatch(const PendingBatchRecord& batch) {
   Statement s = d_->prepare(QStringLiteral("INSERT INTO batches(batch_key, uid, local_time, writes) VALUES(?, ?, ?, ?)"));

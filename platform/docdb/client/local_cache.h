@@ -1,7 +1,13 @@
 // The client's local cache in its own SQLite file: documents as the server last showed them (also
-// documents known to be missing), the result membership of queries that listened before (so a
-// restarted client answers a listener from a few rows instead of a whole collection), and the queue
-// of pending writes of every user, in the order they were made.
+// documents known to be missing), the result membership of queries that listened before, and the
+// queue of pending writes of every user, in the order they were made.
+//
+// Documents are kept as the server store keeps them: with their parent collection, an
+// order-preserving path key and a key column per field that a query filtered or ordered on, plus a
+// side table of array elements, and an index per query shape. A query is answered through the same
+// query-to-SQL translation as the server's (query_sql.h), so that SQLite applies its filters, order
+// and limit and only the rows it returns are read; a query shape never seen before adds its key
+// columns and index once.
 //
 // Every call runs on the calling thread; the client keeps one cache on its worker thread.
 #pragma once
@@ -32,7 +38,7 @@ struct PendingBatchRecord {
 };
 
 struct CachedQueryResult {
-  std::vector<Document> documents;  // matching, ordered and limited
+  std::vector<Document> documents;  // matching, ordered, at most the limit plus the overlays
   std::vector<Timestamp> versions;  // the cached version of each of `documents`
   std::vector<CachedDocument> extra;  // the cached state of the extra paths asked for
   bool targetKnown = false;            // the query listened before and its membership is cached
@@ -51,15 +57,20 @@ class LocalCache {
   // Stores each state unless the cache holds a newer one.
   void putDocuments(const std::vector<CachedDocument>& documents);
 
-  // The cached documents of a query: for a query that listened before its remembered members plus
-  // every cached document changed since, otherwise every cached document of the collection(s).
-  // `extraPaths` (documents with pending writes) come back as they are cached, matching or not.
-  CachedQueryResult runQuery(const Query& query, const QStringList& extraPaths);
+  // The cached documents of a query, matching, ordered and limited: for a query that listened before
+  // among its remembered members and the documents changed since, otherwise among every cached
+  // document of the collection(s). `overlays` documents with pending writes may leave the local
+  // result, so a limited query reads that many more. `extraPaths` (documents with pending writes)
+  // come back as they are cached, matching or not.
+  CachedQueryResult runQuery(const Query& query, const QStringList& extraPaths, qsizetype overlays);
   // The server's full membership of a query, or the change of it.
   void resetTarget(const QString& targetId, const QStringList& paths);
   void updateTarget(const QString& targetId, const QStringList& added, const QStringList& removed);
-  // How many documents the last runQuery decoded (tests check a known target reads few).
+  // How many documents the last runQuery decoded (tests check that a query reads what it returns).
   qint64 lastQueryRowsRead() const;
+  // Rows SQLite stepped through in full scans of a table during the last runQuery (0 when an index
+  // served it).
+  qint64 lastQueryFullScanSteps() const;
 
   void addBatch(const PendingBatchRecord& batch);
   void removeBatch(const QString& key);

@@ -4,6 +4,7 @@
 #include <QStringList>
 #include <algorithm>
 
+#include "platform/docdb/client/cache_access.h"
 #include "platform/docdb/client/cache_worker.h"
 #include "platform/docdb/client/listener_registry.h"
 #include "platform/docdb/client/local_view.h"
@@ -19,10 +20,10 @@ constexpr int kMaxFillRounds = 4;
 
 }  // namespace
 
-QueryResult computeQueryResult(const LocalQuery& query, LocalEntries candidates, const LocalEntries& last, bool fromCache,
-                               bool includeMetadata, bool emitted, SnapshotMetadata lastMetadata) {
+QueryResult computeQueryResult(const LocalQuery& query, LocalEntries candidates, const ResultList& last, bool fromCache,
+                               bool includeMetadata, bool emitted, SnapshotMetadata lastMetadata, bool forListener) {
   QueryResult r;
-  LocalEntries& next = r.next;
+  LocalEntries next;
   next.reserve(candidates.size());
   for (LocalEntry& e : candidates)
     if (query.matches(e.second.document)) next.push_back(std::move(e));
@@ -34,8 +35,8 @@ QueryResult computeQueryResult(const LocalQuery& query, LocalEntries candidates,
     else
       next.erase(next.begin(), next.end() - *limit);
   }
-  const bool anyPending = std::any_of(next.begin(), next.end(), [](const LocalEntry& e) { return e.second.hasPendingWrites; });
-  r.metadata = SnapshotMetadata{anyPending, fromCache};
+  r.pending = std::count_if(next.begin(), next.end(), [](const LocalEntry& e) { return e.second.hasPendingWrites; });
+  r.metadata = SnapshotMetadata{r.pending > 0, fromCache};
 
   // Changes as they apply in order: removals (from the old list), then additions and
   // modifications at their new places.
@@ -84,10 +85,16 @@ QueryResult computeQueryResult(const LocalQuery& query, LocalEntries candidates,
     const bool metadataChanged = r.metadata != lastMetadata || metadataOnly;
     r.silent = changes.empty() && !(includeMetadata && metadataChanged);
   }
-  if (!r.silent) {
-    r.docs = std::make_shared<QuerySnapshot::DocumentList>();
-    r.docs->reserve(next.size());
-    for (const auto& [p, d] : next) r.docs->emplace_back(p, d, fromCache);
+  // The listener keeps the list even when nothing is delivered, so that its next change is made in
+  // place rather than by building the whole list on the UI thread.
+  std::vector<DocumentSnapshot> docs;
+  docs.reserve(next.size());
+  for (const auto& [p, d] : next) docs.emplace_back(p, d, fromCache);
+  r.docs = QuerySnapshot::DocumentList(std::move(docs));
+  if (forListener) {
+    r.nextByPath.reserve(qsizetype(next.size()));
+    for (const auto& [p, d] : next) r.nextByPath.insert(p, d.document);
+    r.next = ResultList(std::move(next));
   }
   return r;
 }
@@ -150,7 +157,7 @@ void QueryView::refresh(const QSet<QString>& changedPaths, int skip) {
           break;
         }
         // Shown documents matter too: a rolled-back write may leave nothing to show.
-        if (std::any_of(l->last.begin(), l->last.end(), [&](const auto& e) { return e.first == p; })) {
+        if (l->lastByPath.contains(p)) {
           affected = true;
           break;
         }
@@ -186,19 +193,33 @@ void QueryView::recomputeChanged(Listener& l, const QSet<QString>& changedPaths)
   std::vector<DocumentChange> changes;
   bool metadataOnly = false;
   auto& list = l.last;
-  // The same edits, to replay on the shown list: (erase at, or insert at with the snapshot).
-  std::vector<std::pair<qsizetype, std::optional<DocumentSnapshot>>> edits;
-  bool shownStale = false;
-  auto indexOf = [&](const QString& p) -> qsizetype {
-    for (size_t i = 0; i < list.size(); ++i)
-      if (list[i].first == p) return qsizetype(i);
-    return -1;
+  // The shown list follows every edit of `last` while it is of the same origin; otherwise it is
+  // built again when a snapshot goes out.
+  if (l.shown && l.shownFromCache != fromCache) l.shown.reset();
+  std::optional<QuerySnapshot::DocumentList>& shown = l.shown;
+  bool edited = false;
+  // Places by binary search: the result is in the query's order, and the order is total.
+  auto placeOf = [&](const Document& d) -> size_t {
+    return list.partitionPoint([&](const LocalEntry& e) { return l.local->compare(e.second.document, d) < 0; });
   };
-  auto placeOf = [&](const Document& d) -> qsizetype {
-    auto it = std::lower_bound(list.begin(), list.end(), d, [&](const std::pair<QString, LocalDocument>& e, const Document& x) {
-      return l.local->compare(e.second.document, x) < 0;
-    });
-    return qsizetype(it - list.begin());
+  auto indexOf = [&](const QString& p) -> qsizetype {
+    auto it = l.lastByPath.constFind(p);
+    return it == l.lastByPath.constEnd() ? -1 : qsizetype(placeOf(*it));
+  };
+  auto eraseAt = [&](qsizetype at) {
+    const LocalEntry& e = list[size_t(at)];
+    if (e.second.hasPendingWrites) --l.lastPending;
+    l.lastByPath.remove(e.first);
+    list.erase(size_t(at));
+    if (shown) shown->erase(size_t(at));
+    edited = true;
+  };
+  auto insertAt = [&](qsizetype at, const QString& p, LocalDocument d, const DocumentSnapshot& snapshot) {
+    if (d.hasPendingWrites) ++l.lastPending;
+    l.lastByPath.insert(p, d.document);
+    list.insert(size_t(at), {p, std::move(d)});
+    if (shown) shown->insert(size_t(at), snapshot);
+    edited = true;
   };
   for (const QString& p : changedPaths) {
     if (!query.coversPath(p)) continue;
@@ -212,15 +233,13 @@ void QueryView::recomputeChanged(Listener& l, const QSet<QString>& changedPaths)
     if (oldIndex >= 0 && !local) {
       changes.push_back(DocumentChange{DocumentChange::Type::Removed, DocumentSnapshot(p, list[size_t(oldIndex)].second, fromCache),
                                        int(oldIndex), -1});
-      list.erase(list.begin() + oldIndex);
-      edits.emplace_back(oldIndex, std::nullopt);
+      eraseAt(oldIndex);
       continue;
     }
     if (oldIndex < 0) {
-      const qsizetype at = placeOf(local->document);
+      const qsizetype at = qsizetype(placeOf(local->document));
       changes.push_back(DocumentChange{DocumentChange::Type::Added, DocumentSnapshot(p, *local, fromCache), -1, int(at)});
-      edits.emplace_back(at, changes.back().document);
-      list.insert(list.begin() + at, {p, std::move(*local)});
+      insertAt(at, p, std::move(*local), changes.back().document);
       continue;
     }
     const LocalDocument& old = list[size_t(oldIndex)].second;
@@ -229,55 +248,34 @@ void QueryView::recomputeChanged(Listener& l, const QSet<QString>& changedPaths)
     if (!dataChanged && !(pendingChanged && l.includeMetadata)) {
       if (pendingChanged) {
         metadataOnly = true;
-        shownStale = true;
+        l.lastPending += local->hasPendingWrites ? 1 : -1;
+        if (shown) shown->set(size_t(oldIndex), DocumentSnapshot(p, *local, fromCache));
+        edited = true;
       }
-      list[size_t(oldIndex)].second = std::move(*local);
+      l.lastByPath.insert(p, local->document);
+      list.set(size_t(oldIndex), {p, std::move(*local)});
       continue;
     }
-    list.erase(list.begin() + oldIndex);
-    edits.emplace_back(oldIndex, std::nullopt);
-    const qsizetype at = placeOf(local->document);
+    eraseAt(oldIndex);
+    const qsizetype at = qsizetype(placeOf(local->document));
     changes.push_back(DocumentChange{DocumentChange::Type::Modified, DocumentSnapshot(p, *local, fromCache), int(oldIndex), int(at)});
-    edits.emplace_back(at, changes.back().document);
-    list.insert(list.begin() + at, {p, std::move(*local)});
+    insertAt(at, p, std::move(*local), changes.back().document);
   }
-  const bool anyPending = std::any_of(list.begin(), list.end(), [](const auto& e) { return e.second.hasPendingWrites; });
-  const SnapshotMetadata metadata{anyPending, fromCache};
+  const SnapshotMetadata metadata{l.lastPending > 0, fromCache};
   const bool metadataChanged = metadata != l.lastMetadata || metadataOnly;
   // A result prepared in the background is diffed against `last`: it notes that this one moved.
-  if (!edits.empty() || metadataChanged) ++l.lastVersion;
+  if (edited || metadataChanged) ++l.lastVersion;
   l.lastMetadata = metadata;
-  if (changes.empty() && !(l.includeMetadata && metadataChanged)) {
-    if (shownStale && l.shown) l.shown.reset();
-    else if (l.shown) {
-      // Keep the shown list equal to `last` for the next snapshot.
-      if (l.shown.use_count() > 1) l.shown = std::make_shared<QuerySnapshot::DocumentList>(*l.shown);
-      for (auto& [at, snapshot] : edits) {
-        if (snapshot)
-          l.shown->insert(l.shown->begin() + at, std::move(*snapshot));
-        else
-          l.shown->erase(l.shown->begin() + at);
-      }
-    }
-    return;
-  }
-  if (!l.shown || shownStale || l.shownFromCache != fromCache) {
-    l.shown = std::make_shared<QuerySnapshot::DocumentList>();
-    l.shown->reserve(list.size());
-    for (const auto& [p, d] : list) l.shown->emplace_back(p, d, fromCache);
-  } else {
-    // Earlier snapshots are immutable: the list is copied only while one of them still holds it.
-    if (l.shown.use_count() > 1) l.shown = std::make_shared<QuerySnapshot::DocumentList>(*l.shown);
-    for (auto& [at, snapshot] : edits) {
-      if (snapshot)
-        l.shown->insert(l.shown->begin() + at, std::move(*snapshot));
-      else
-        l.shown->erase(l.shown->begin() + at);
-    }
+  if (changes.empty() && !(l.includeMetadata && metadataChanged)) return;
+  if (!shown) {
+    std::vector<DocumentSnapshot> docs;
+    docs.reserve(list.size());
+    for (const auto& [p, d] : list) docs.emplace_back(p, d, fromCache);
+    shown = QuerySnapshot::DocumentList(std::move(docs));
   }
   l.shownFromCache = fromCache;
   l.shownPending = metadata.hasPendingWrites;
-  l.querySink->add(QuerySnapshot(std::shared_ptr<const QuerySnapshot::DocumentList>(l.shown), std::move(changes), metadata));
+  l.querySink->add(QuerySnapshot(*shown, std::move(changes), metadata));
 }
 
 void QueryView::recompute(Listener& l) {
@@ -330,26 +328,39 @@ void QueryView::recompute(Listener& l) {
   }
   installResult(l, computeQueryResult(*l.local, std::move(candidates), l.last, fromCache, l.includeMetadata, l.emitted,
                                       l.lastMetadata));
+  refillIfOverlaid(l);
+}
+
+void QueryView::refillIfOverlaid(Listener& l) {
+  if (!l.query->limitCount() || l.current || !l.cacheCapped || l.refilling || !refill_) return;
+  qsizetype overlays = 0;
+  for (auto it = pending_.pendingByPath().begin(); it != pending_.pendingByPath().end(); ++it)
+    if (l.query->coversPath(it.key())) ++overlays;
+  if (overlays <= l.cacheOverlays) return;
+  l.refilling = true;
+  refill_(l.id);
 }
 
 void QueryView::installResult(Listener& l, QueryResult result) {
   const bool fromCache = !l.current;
   if (!l.emitted && fromCache && result.next.empty() && !l.targetKnown && status_.online) return;
   ++l.lastVersion;
-  if (result.silent) {
-    l.last = std::move(result.next);
-    l.lastMetadata = result.metadata;
-    l.shown.reset();
-    return;
+  // The replaced state may be large: it is freed on the worker.
+  if (computeWorker_ && l.last.size() >= kBackgroundResultSize) {
+    auto old = std::make_shared<std::tuple<ResultList, QHash<QString, Document>, std::optional<QuerySnapshot::DocumentList>>>(
+        std::move(l.last), std::move(l.lastByPath), std::move(l.shown));
+    letGo(computeWorker_, std::move(old));
   }
-  l.emitted = true;
   l.last = std::move(result.next);
+  l.lastByPath = std::move(result.nextByPath);
+  l.lastPending = result.pending;
   l.lastMetadata = result.metadata;
-  l.shown = result.docs;
+  l.shown = std::move(result.docs);
   l.shownFromCache = fromCache;
+  if (result.silent) return;
+  l.emitted = true;
   l.shownPending = result.metadata.hasPendingWrites;
-  l.querySink->add(
-      QuerySnapshot(std::shared_ptr<const QuerySnapshot::DocumentList>(std::move(result.docs)), std::move(result.changes), result.metadata));
+  l.querySink->add(QuerySnapshot(*l.shown, std::move(result.changes), result.metadata));
 }
 
 void QueryView::startFill(Listener& l, std::vector<QString> paths) {
@@ -381,33 +392,40 @@ bool QueryView::fillStep(int listenerId, const std::weak_ptr<QueryFill>& weakFil
   if (more) return false;
   LocalEntries candidates = std::move(fill->candidates);
   fill->candidates = {};
+  // The paths are freed with the candidates' copies, on the worker.
+  letGo(computeWorker_, std::make_shared<std::vector<QString>>(std::move(fill->paths)));
   fill->paths = {};
-  retake(l, candidates, fill->dirty);
-  postCompute(l, fill, std::move(candidates));
+  LocalEntries add = retake(l, fill->dirty);
+  postCompute(l, fill, std::move(candidates), {}, fill->dirty, std::move(add));
   return true;
 }
 
-void QueryView::retake(const Listener& l, LocalEntries& candidates,
-                        const QSet<QString>& changed) const {
-  if (changed.isEmpty()) return;
-  candidates.erase(std::remove_if(candidates.begin(), candidates.end(), [&](const LocalEntry& e) { return changed.contains(e.first); }),
-                   candidates.end());
+LocalEntries QueryView::retake(const Listener& l, const QSet<QString>& changed) const {
+  LocalEntries add;
   for (const QString& p : changed) {
     if (!l.members.contains(p) && !pending_.pendingByPath().contains(p) && !l.acknowledged.contains(p)) continue;
     std::optional<LocalDocument> local = view_.view(p);
-    if (local) candidates.emplace_back(p, std::move(*local));
+    if (local) add.emplace_back(p, std::move(*local));
   }
+  return add;
 }
 
-void QueryView::postCompute(Listener& l, const std::shared_ptr<QueryFill>& fill, LocalEntries candidates) {
+void QueryView::postCompute(Listener& l, const std::shared_ptr<QueryFill>& fill, LocalEntries candidates, ResultList base,
+                            QSet<QString> drop, LocalEntries add) {
   // From here on, changes are noted for the next round.
   fill->dirty.clear();
   fill->lastVersion = l.lastVersion;
   ++fill->rounds;
-  auto input = std::make_shared<LocalEntries>(std::move(candidates));
+  struct Input {
+    LocalEntries candidates;
+    ResultList base;
+    QSet<QString> drop;
+    LocalEntries add;
+  };
+  auto input = std::make_shared<Input>(Input{std::move(candidates), std::move(base), std::move(drop), std::move(add)});
   // The earlier state stays with the listener: it keeps showing it, and a full recompute may still
-  // replace this fill.
-  auto last = std::make_shared<const LocalEntries>(l.last);
+  // replace this fill. (A copy of a persistent list shares its nodes.)
+  auto last = std::make_shared<const ResultList>(l.last);
   auto result = std::make_shared<QueryResult>();
   const LocalQuery query = *l.local;
   const bool fromCache = fill->fromCache, includeMetadata = l.includeMetadata, emitted = l.emitted;
@@ -417,12 +435,21 @@ void QueryView::postCompute(Listener& l, const std::shared_ptr<QueryFill>& fill,
   std::weak_ptr<QueryFill> weakFill = fill;
   computeWorker_->post(
       [input, last, result, query, fromCache, includeMetadata, emitted, lastMetadata] {
-        *result = computeQueryResult(query, std::move(*input), *last, fromCache, includeMetadata, emitted, lastMetadata);
-        // The copies go here rather than on the UI thread.
-        input->clear();
+        // The candidates are put together here rather than on the UI thread.
+        LocalEntries candidates = std::move(input->candidates);
+        candidates.reserve(candidates.size() + input->base.size() + input->add.size());
+        for (const LocalEntry& e : input->base) candidates.push_back(e);
+        if (!input->drop.isEmpty())
+          candidates.erase(std::remove_if(candidates.begin(), candidates.end(),
+                                          [&](const LocalEntry& e) { return input->drop.contains(e.first); }),
+                           candidates.end());
+        for (LocalEntry& e : input->add) candidates.push_back(std::move(e));
+        *input = {};
+        *result = computeQueryResult(query, std::move(candidates), *last, fromCache, includeMetadata, emitted, lastMetadata);
       },
       [this, owner, listenerId, weakFill, result, last]() mutable {
-        last.reset();
+        // The last holder of the earlier list may be this: it is freed on the worker.
+        letGo(computeWorker_, std::move(last));
         const std::shared_ptr<void> alive = owner.lock();
         if (alive && !status_.shutDown) computed(listenerId, weakFill, std::move(*result));
       });
@@ -451,9 +478,9 @@ void QueryView::computed(int listenerId, const std::weak_ptr<QueryFill>& weakFil
     // from what it shows to the current state. After a few rounds (writes faster than the result
     // is computed) the listener shows no more changes until the next round is done.
     if (fill->rounds >= kMaxFillRounds) fill->frozen = true;
-    LocalEntries next = std::move(result.next);
-    retake(l, next, fill->dirty);
-    postCompute(l, fill, std::move(next));
+    LocalEntries add = retake(l, fill->dirty);
+    postCompute(l, fill, {}, std::move(result.next), fill->dirty, std::move(add));
+    letGo(computeWorker_, std::make_shared<QueryResult>(std::move(result)));
     return;
   }
   // What changed during the last of many rounds is applied on top.
@@ -466,17 +493,18 @@ void QueryView::computed(int listenerId, const std::weak_ptr<QueryFill>& weakFil
 void QueryView::showConfirmed(Listener& l, const QSet<QString>& caughtUp) {
   if (caughtUp.isEmpty() || l.includeMetadata || !l.shownPending || l.lastMetadata.hasPendingWrites) return;
   if (l.fill || l.applying || !l.emitted || status_.shutDown || !registered(l)) return;
-  const bool shown = std::any_of(l.last.begin(), l.last.end(), [&](const LocalEntry& e) { return caughtUp.contains(e.first); });
+  const bool shown = std::any_of(caughtUp.begin(), caughtUp.end(), [&](const QString& p) { return l.lastByPath.contains(p); });
   if (!shown) return;
   const bool fromCache = l.lastMetadata.isFromCache;
   if (!l.shown || l.shownFromCache != fromCache) {
-    l.shown = std::make_shared<QuerySnapshot::DocumentList>();
-    l.shown->reserve(l.last.size());
-    for (const auto& [p, d] : l.last) l.shown->emplace_back(p, d, fromCache);
+    std::vector<DocumentSnapshot> docs;
+    docs.reserve(l.last.size());
+    for (const auto& [p, d] : l.last) docs.emplace_back(p, d, fromCache);
+    l.shown = QuerySnapshot::DocumentList(std::move(docs));
   }
   l.shownFromCache = fromCache;
   l.shownPending = false;
-  l.querySink->add(QuerySnapshot(std::shared_ptr<const QuerySnapshot::DocumentList>(l.shown), {}, l.lastMetadata));
+  l.querySink->add(QuerySnapshot(*l.shown, {}, l.lastMetadata));
 }
 
 }  // namespace dorv::platform::docdb

@@ -8,8 +8,10 @@
 // Runs on the engine's thread (the UI thread); computeQueryResult on any thread.
 #pragma once
 
+#include <QHash>
 #include <QSet>
 #include <QString>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -32,19 +34,24 @@ inline constexpr size_t kBackgroundResultSize = 256;
 
 using LocalEntry = std::pair<QString, LocalDocument>;
 using LocalEntries = std::vector<LocalEntry>;
+using ResultList = PersistentList<LocalEntry>;
 
-// A query listener's next state: the result, the changes since its last snapshot and, when it is to
-// be delivered, the snapshot's document list. Computed from plain copies, so any thread can do it.
+// A query listener's next state: the result, the changes since its last snapshot and the snapshot's
+// document list. Computed from plain copies, so any thread can do it; everything the listener keeps
+// is made here, so that the UI thread only moves it in.
 struct QueryResult {
-  LocalEntries next;
+  ResultList next;
+  QHash<QString, Document> nextByPath;
+  qsizetype pending = 0;  // documents of `next` with pending writes
   std::vector<DocumentChange> changes;
   SnapshotMetadata metadata;
   bool silent = false;  // nothing a listener asked for changed: the state is kept, nothing delivered
-  std::shared_ptr<QuerySnapshot::DocumentList> docs;
+  QuerySnapshot::DocumentList docs;
 };
 
-QueryResult computeQueryResult(const LocalQuery& query, LocalEntries candidates, const LocalEntries& last, bool fromCache,
-                               bool includeMetadata, bool emitted, SnapshotMetadata lastMetadata);
+// `forListener` false: a one-off read, which keeps only the snapshot (no `next`, `nextByPath`).
+QueryResult computeQueryResult(const LocalQuery& query, LocalEntries candidates, const ResultList& last, bool fromCache,
+                               bool includeMetadata, bool emitted, SnapshotMetadata lastMetadata, bool forListener = true);
 
 // A query result computed over several turns: its candidates are read from the local view in
 // slices, then sorted and diffed on the compute worker. The documents that change meanwhile are
@@ -66,6 +73,8 @@ class QueryView {
   QueryView(const SyncStatus& status, ListenerRegistry& listeners, const LocalView& view, const WriteQueue& pending,
             CacheWorker* computeWorker, TurnSlicer& slicer, std::weak_ptr<void> owner);
   void close() { computeWorker_ = nullptr; }
+  // Reads a listener's documents from the cache again (pending writes came after a capped answer).
+  void setRefill(std::function<void(int listenerId)> refill) { refill_ = std::move(refill); }
 
   // Recomputes the listeners the changed documents may affect (except `skip`, already current).
   void refresh(const QSet<QString>& changedPaths, int skip = 0);
@@ -84,11 +93,15 @@ class QueryView {
   void startFill(Listener& listener, std::vector<QString> paths);
   // One turn's reading of a fill; true when it is finished (or no longer wanted).
   bool fillStep(int listenerId, const std::weak_ptr<QueryFill>& fill);
-  void postCompute(Listener& listener, const std::shared_ptr<QueryFill>& fill, LocalEntries candidates);
+  // Computes the result on the worker from the candidates plus the entries of `base`, without the
+  // documents of `drop`, plus `add` (their current local view).
+  void postCompute(Listener& listener, const std::shared_ptr<QueryFill>& fill, LocalEntries candidates, ResultList base,
+                   QSet<QString> drop, LocalEntries add);
   void computed(int listenerId, const std::weak_ptr<QueryFill>& fill, QueryResult result);
-  // Replaces the candidates of the changed documents by their current local view.
-  void retake(const Listener& listener, LocalEntries& candidates, const QSet<QString>& changed) const;
+  // The current local view of the changed documents that may belong to the result.
+  LocalEntries retake(const Listener& listener, const QSet<QString>& changed) const;
   bool registered(const Listener& l) const;
+  void refillIfOverlaid(Listener& l);
 
   const SyncStatus& status_;
   ListenerRegistry& listeners_;
@@ -97,6 +110,7 @@ class QueryView {
   CacheWorker* computeWorker_;
   TurnSlicer& slicer_;
   std::weak_ptr<void> owner_;
+  std::function<void(int)> refill_;
   // The documents changed meanwhile, for reads that take several turns.
   std::vector<std::weak_ptr<QSet<QString>>> readers_;
 };

@@ -8,6 +8,7 @@
 #include <optional>
 #include <vector>
 
+#include "platform/docdb/client/persistent_list.h"
 #include "platform/docdb/document.h"
 
 namespace dorv::platform::docdb {
@@ -80,29 +81,24 @@ struct DocumentChange {
 
 class QuerySnapshot {
  public:
-  using DocumentList = std::vector<DocumentSnapshot>;
+  // Snapshots share their document list: a listener's next snapshot is its previous list with the
+  // changes made to a copy, which leaves the earlier snapshots as they were (see PersistentList).
+  using DocumentList = PersistentList<DocumentSnapshot>;
 
   QuerySnapshot() = default;
   QuerySnapshot(DocumentList docs, std::vector<DocumentChange> changes, SnapshotMetadata metadata)
-      : docs_(std::make_shared<const DocumentList>(std::move(docs))), changes_(std::move(changes)), metadata_(metadata) {}
-  // Snapshots share their document list: a listener's next snapshot of a large result is made by
-  // changing the list in place when no earlier snapshot still holds it.
-  QuerySnapshot(std::shared_ptr<const DocumentList> docs, std::vector<DocumentChange> changes, SnapshotMetadata metadata)
       : docs_(std::move(docs)), changes_(std::move(changes)), metadata_(metadata) {}
 
-  const DocumentList& docs() const {
-    static const DocumentList none;
-    return docs_ ? *docs_ : none;
-  }
-  qsizetype size() const { return qsizetype(docs().size()); }
-  bool empty() const { return docs().empty(); }
+  const DocumentList& docs() const { return docs_; }
+  qsizetype size() const { return qsizetype(docs_.size()); }
+  bool empty() const { return docs_.empty(); }
   // Changes since the listener's previous snapshot, to be applied in order (the first snapshot
   // lists every document as added).
   const std::vector<DocumentChange>& docChanges() const { return changes_; }
   SnapshotMetadata metadata() const { return metadata_; }
 
  private:
-  std::shared_ptr<const DocumentList> docs_;
+  DocumentList docs_;
   std::vector<DocumentChange> changes_;
   SnapshotMetadata metadata_;
 };

@@ -26,6 +26,16 @@ namespace {
 
 [[noreturn]] void closed() { throwError(ErrorCode::Cancelled, QStringLiteral("The database was closed")); }
 
+// The documents with pending writes that a query covers: each may take a cached document out of its
+// local result, so a cache read of a limited query reads as many more.
+qsizetype overlaysOf(const WriteQueue& queue, const Query& query) {
+  qsizetype n = 0;
+  const QHash<QString, int>& pending = queue.pendingByPath();
+  for (auto it = pending.begin(); it != pending.end(); ++it)
+    if (query.coversPath(it.key())) ++n;
+  return n;
+}
+
 }  // namespace
 
 SyncEngine::SyncEngine(DatabaseSettings settings)
@@ -51,6 +61,12 @@ void SyncEngine::start() {
   listeners_ = std::make_unique<ListenerRegistry>(status_, *settings_.transport, *view_, *cache_, *slicer_, weak);
   queries_ = std::make_unique<QueryView>(status_, *listeners_, *view_, *queue_, computeWorker_.get(), *slicer_, weak);
   listeners_->setQueryView(*queries_);
+  queries_->setRefill([weak](int id) {
+    auto self = weak.lock();
+    if (!self || self->status_.shutDown) return;
+    auto it = self->listeners_->all().find(id);
+    if (it != self->listeners_->all().end()) self->loadListenerFromCache(it->second);
+  });
 
   queue_->setUid(settings_.tokenSource ? settings_.tokenSource->currentUid() : QString());
   if (settings_.tokenSource) {
@@ -246,9 +262,11 @@ void SyncEngine::loadListenerFromCache(std::shared_ptr<Listener> listener) {
   }
   const Query query = *listener->query;
   const QStringList extra = pendingUnknownTo(query);
+  const qsizetype overlays = overlaysOf(*queue_, query);
   auto result = std::make_shared<CachedQueryResult>();
-  cache_->post([query, extra, result](LocalCache& c) { *result = c.runQuery(query, extra); }, "document cache query failed:",
-               [weak, id, result] {
+  cache_->post([query, extra, overlays, result](LocalCache& c) { *result = c.runQuery(query, extra, overlays); },
+               "document cache query failed:",
+               [weak, id, result, query, overlays] {
                  auto self = weak.lock();
                  if (!self) return;
                  Listener* found = self->listeners_->find(id);
@@ -264,6 +282,9 @@ void SyncEngine::loadListenerFromCache(std::shared_ptr<Listener> listener) {
                    if (self->view_->applyRemote(c.path, c.document, c.version)) changed.insert(c.path);
                  l.targetKnown = result->targetKnown;
                  l.cacheLoaded = true;
+                 l.refilling = false;
+                 l.cacheCapped = query.limitCount() && qint64(result->documents.size()) >= *query.limitCount() + overlays;
+                 l.cacheOverlays = overlays;
                  self->queries_->recompute(l);
                  self->queries_->refresh(changed);
                });
@@ -413,9 +434,10 @@ Task<QuerySnapshot> SyncEngine::getQuery(Query query, Source source) {
   }
   if (!answered && cache_->available()) {
     const QStringList extra = pendingUnknownTo(query);
-    std::function<CachedQueryResult(LocalCache*)> job = [query, extra](LocalCache* c) {
+    const qsizetype overlays = overlaysOf(*queue_, query);
+    std::function<CachedQueryResult(LocalCache*)> job = [query, extra, overlays](LocalCache* c) {
       if (!c) return CachedQueryResult{};
-      return c->runQuery(query, extra);
+      return c->runQuery(query, extra, overlays);
     };
     Task<CachedQueryResult> reading = cache_->run<CachedQueryResult>(std::move(job));
     CachedQueryResult cached = co_await reading;
@@ -485,19 +507,17 @@ Task<QuerySnapshot> SyncEngine::getQuery(Query query, Source source) {
     auto input = std::make_shared<LocalEntries>(std::move(candidates));
     letGo(computeWorker_.get(), std::make_shared<std::pair<QSet<QString>, std::vector<QString>>>(std::move(members), std::move(paths)));
     std::function<QueryResult()> job = [prepared, input, fromCache]() {
-      QueryResult r = computeQueryResult(prepared, std::move(*input), {}, fromCache, false, false, {});
+      QueryResult r = computeQueryResult(prepared, std::move(*input), {}, fromCache, false, false, {}, false);
       // A read keeps only the snapshot: the rest is freed here.
       input->clear();
-      r.next = {};
       return r;
     };
     Task<QueryResult> computing = computeWorker_->run<QueryResult>(std::move(job));
     result = co_await computing;
   } else {
-    result = computeQueryResult(LocalQuery(query), std::move(candidates), {}, fromCache, false, false, {});
+    result = computeQueryResult(LocalQuery(query), std::move(candidates), {}, fromCache, false, false, {}, false);
   }
-  co_return QuerySnapshot(std::shared_ptr<const QuerySnapshot::DocumentList>(std::move(result.docs)), std::move(result.changes),
-                          result.metadata);
+  co_return QuerySnapshot(std::move(result.docs), std::move(result.changes), result.metadata);
 }
 
 Task<qint64> SyncEngine::count(Query query) {
@@ -588,7 +608,7 @@ void SyncEngine::onBatchFinished(const QSet<QString>& paths, bool refused) {
     if (l->acknowledged.isEmpty() || l->fill || l->applying) continue;
     for (const QString& p : std::as_const(paths))
       if (l->acknowledged.contains(p) &&
-          std::none_of(l->last.begin(), l->last.end(), [&](const LocalEntry& e) { return e.first == p; }))
+          !l->lastByPath.contains(p))
         l->acknowledged.remove(p);
   }
 }

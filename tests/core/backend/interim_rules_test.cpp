@@ -17,9 +17,7 @@ TEST_F(OwnerIdRulesTest, OnlyTheOwnerWritesUnderAnIdThatNamesThem) {
   struct Collection {
     const char* name;
     const char* ownerField;
-  } collections[] = {{"favorites", "userId"},
-                     {"routeFavorites", "userId"},
-                     {"userRouteStats", "uid"},
+  } collections[] = {{"userRouteStats", "uid"},
                      {"follows", "followerId"},
                      {"invites", "ownerId"}};
   for (const Collection& c : collections) {

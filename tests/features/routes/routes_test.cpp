@@ -12,6 +12,7 @@
 #include "features/routes/data/route_repository.h"
 #include "features/routes/presentation/route_providers.h"
 #include "platform/async/errors.h"
+#include "platform/backend/backend_registry.h"
 #include "platform/backend/files/file_service.h"
 #include "platform/device/preferences_store.h"
 #include "platform/docdb/timestamp.h"
@@ -62,7 +63,10 @@ class RoutesTest : public auth::test::AccountsTest {
  protected:
   RoutesTest() {
     core::RateLimits::resetForTest();
-    files_ = std::make_unique<platform::backend::files::FileService>(testBackend_.filePath("files"), "bucket", *accounts_);
+    // The program's registered storage rules, reading the test backend's documents.
+    files_ = std::make_unique<platform::backend::files::FileService>(testBackend_.filePath("files"), "bucket", *accounts_,
+                                                                     platform::backend::BackendRegistry::storageRules());
+    files_->setDocumentAccess(server_->documentAccess());
     storage_ = std::make_unique<platform::storage::Storage>(*files_, *auth_, "http://127.0.0.1:9");
     backend_.auth = auth_.get();
     backend_.db = db_.get();

@@ -15,6 +15,7 @@
 #include "features/walls/presentation/favorites.h"
 #include "features/walls/presentation/wall_providers.h"
 #include "platform/async/errors.h"
+#include "platform/backend/backend_registry.h"
 #include "platform/backend/files/file_service.h"
 #include "platform/docdb/query.h"
 #include "platform/docdb/timestamp.h"
@@ -108,7 +109,10 @@ class WallsTest : public auth::test::AccountsTest {
   WallsTest() {
     core::RateLimits::resetForTest();
     AutoPlaceLookups::instance().reset();
-    files_ = std::make_unique<platform::backend::files::FileService>(testBackend_.filePath("files"), "bucket", *accounts_);
+    // The program's registered storage rules, reading the test backend's documents.
+    files_ = std::make_unique<platform::backend::files::FileService>(testBackend_.filePath("files"), "bucket", *accounts_,
+                                                                     platform::backend::BackendRegistry::storageRules());
+    files_->setDocumentAccess(server_->documentAccess());
     storage_ = std::make_unique<platform::storage::Storage>(*files_, *auth_, "http://127.0.0.1:9");
     backend_.auth = auth_.get();
     backend_.db = db_.get();
@@ -175,7 +179,8 @@ class WallsTest : public auth::test::AccountsTest {
     auto out = capture(repository().create(wall, cover, gallery, std::nullopt, false));
     finish(out);
     EXPECT_FALSE(out->error) << platform::async::describeError(out->error).toStdString();
-    advance(std::chrono::seconds(61));  // the backend spaces creations a minute apart
+    // The backend spaces creations a minute apart by its own clock: start the next one afresh.
+    serverWrite({Write::remove("rateLimits/" + wall.creatorId)});
     return out->value.value_or(QString());
   }
   Map stored(const QString& path) {
@@ -349,7 +354,9 @@ TEST_F(WallsTest, AllWallsShowsWhatTheViewerMaySee) {
   settle();
   ASSERT_NE(c().read(allWallsProvider).valueOrNull(), nullptr);
   EXPECT_TRUE(c().read(allWallsProvider).valueOrNull()->isEmpty());
-  EXPECT_EQ(c().read(canCreateWallProvider).valueOrNull(), nullptr);
+  auto canCreate = capture(platform::state::futureOf(c(), canCreateWallProvider));
+  settle();
+  EXPECT_EQ(canCreate->value, false);  // signed out
 
   const QString uid = signInAs("Ada", "ada@example.org");
   serverWrite({Write::set("walls/a", {{"name", "A"}, {"creatorId", "other"}, {"routeCount", 5}, {"hidden", false}}),

@@ -42,6 +42,43 @@ TEST(Completer, ErrorReachesTheAwaiter) {
   EXPECT_TRUE(o->failedWith<CustomError>());
 }
 
+// Counts the copies made of it, so that a hand-over that copies a large value shows.
+struct CopyCounted {
+  int* copies = nullptr;
+  CopyCounted() = default;
+  explicit CopyCounted(int* c) : copies(c) {}
+  CopyCounted(const CopyCounted& other) : copies(other.copies) { ++*copies; }
+  CopyCounted(CopyCounted&&) noexcept = default;
+  CopyCounted& operator=(const CopyCounted& other) {
+    copies = other.copies;
+    ++*copies;
+    return *this;
+  }
+  CopyCounted& operator=(CopyCounted&&) noexcept = default;
+};
+
+TEST(Completer, TakenFutureGetsTheValueWithoutACopy) {
+  int copies = 0;
+  for (bool completedFirst : {false, true}) {
+    SCOPED_TRACE(completedFirst ? "completed before awaiting" : "awaited before completing");
+    Completer<CopyCounted> c;
+    if (completedFirst) c.complete(CopyCounted(&copies));
+    bool got = false;
+    auto take = [](Task<CopyCounted> t, bool* got) -> Task<void> {
+      CopyCounted v = co_await t;
+      *got = v.copies != nullptr;
+    }(c.takeFuture(), &got);
+    if (!completedFirst) c.complete(CopyCounted(&copies));
+    EXPECT_TRUE(got);
+  }
+  EXPECT_EQ(copies, 0);
+  // A plain future copies, as every future of the value gets its own.
+  Completer<CopyCounted> shared;
+  auto o = capture(shared.future());
+  shared.complete(CopyCounted(&copies));
+  EXPECT_GE(copies, 1);
+}
+
 TEST(WithTimeout, FinishesInTime) {
   FakeScheduler s;
   Completer<QString> op;

@@ -1,5 +1,6 @@
-// The query semantics as a table: every case runs against the server store (SQL with indexes) and
-// against the in-memory engine, which must agree with each other and with the expected paths.
+// The query semantics as a table: every case runs against the server store (SQL with indexes), the
+// client's cache (the same translation over its own table) and the in-memory engine, which must all
+// agree with each other and with the expected paths.
 #include <gtest/gtest.h>
 
 #include <QTemporaryDir>
@@ -7,6 +8,7 @@
 #include <limits>
 
 #include "platform/backend/server_store.h"
+#include "platform/docdb/client/local_cache.h"
 #include "platform/docdb/error.h"
 
 namespace dorv::platform::backend {
@@ -37,6 +39,18 @@ class QueryConformance : public ::testing::Test {
     for (const auto& [path, data] : docs) writes << Write::set(path, data);
     store_->commit(Caller::backendService(), writes);
     for (const auto& [path, data] : docs) all_.push_back(*store_->get(Caller::backendService(), path));
+    cache_ = std::make_unique<LocalCache>(dir_.filePath("cache.db"));
+    std::vector<CachedDocument> cached;
+    for (const Document& d : all_) cached.push_back(CachedDocument{d.path, d, Timestamp{10}});
+    // A document known to be missing is never a result.
+    cached.push_back(CachedDocument{"items/zz", std::nullopt, Timestamp{10}});
+    cache_->putDocuments(cached);
+  }
+
+  void expectEveryEngine(const Query& query, const QStringList& expected) {
+    EXPECT_EQ(paths(store_->runQuery(Caller::backendService(), query).documents), expected) << "server store";
+    EXPECT_EQ(paths(query.run(all_)), expected) << "in memory";
+    EXPECT_EQ(paths(cache_->runQuery(query, {}, 0).documents), expected) << "client cache";
   }
 
   QStringList paths(const std::vector<Document>& docs) {
@@ -48,6 +62,7 @@ class QueryConformance : public ::testing::Test {
   QTemporaryDir dir_;
   std::unique_ptr<ServerStore> store_;
   std::vector<Document> all_;
+  std::unique_ptr<LocalCache> cache_;
 };
 
 TEST_F(QueryConformance, ResultsMatchTheDatabaseSemantics) {
@@ -106,8 +121,7 @@ TEST_F(QueryConformance, ResultsMatchTheDatabaseSemantics) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    EXPECT_EQ(paths(store_->runQuery(Caller::backendService(), c.query).documents), c.expected);
-    EXPECT_EQ(paths(c.query.run(all_)), c.expected) << "in memory";
+    expectEveryEngine(c.query, c.expected);
     if (!c.query.limitCount()) {
       EXPECT_EQ(store_->count(Caller::backendService(), c.query), c.expected.size());
     }
@@ -132,8 +146,7 @@ TEST_F(QueryConformance, CursorsByDocument) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    EXPECT_EQ(paths(store_->runQuery(Caller::backendService(), c.query).documents), c.expected);
-    EXPECT_EQ(paths(c.query.run(all_)), c.expected) << "in memory";
+    expectEveryEngine(c.query, c.expected);
   }
 }
 

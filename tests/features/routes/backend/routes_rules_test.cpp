@@ -182,6 +182,7 @@ TEST_F(RoutesRulesTest, TheWallsCreatorAndAnAdministratorClearAWallOfAnotherSett
     EXPECT_TRUE(allowed(*deleter, Write::remove(routes.front().path)));
     EXPECT_FALSE(stored(routes.front().path));
     EXPECT_EQ(field("walls/" + wall, "routeCount"), 0);
+    EXPECT_TRUE(allowed(*deleter, Write::remove("walls/" + wall))) << "and then the wall";
   }
 }
 
@@ -380,8 +381,14 @@ TEST_F(RoutesRulesTest, AStaleDayCountsAsNone) {
   const Timestamp dayAgo{now().micros - 24 * kHourSeconds * 1'000'000};
   seed({Write::set("userCounters/u1", {{"wallsCount", 0}, {"wallsWeekStart", dayAgo}, {"routesCount", 30}, {"routesDayStart", dayAgo}})});
   EXPECT_TRUE(create(owner, route("s1"), creation("u1")));
+  EXPECT_EQ(field("userCounters/u1", "routesCount"), 1);
   seed({Write::set("userCounters/u2", {{"wallsCount", 0}, {"wallsWeekStart", now()}, {"routesCount", 30}, {"routesDayStart", now()}})});
   EXPECT_FALSE(create(other, route("s2"), creation("u2")));
+  // A day that never started, like a wall's week, is over.
+  seed({Write::set("userCounters/u3", {{"wallsCount", 0}, {"routesCount", 30}})});
+  EXPECT_TRUE(create(coAuthor, route("s3"), creation("u3")));
+  EXPECT_EQ(field("userCounters/u3", "routesCount"), 1);
+  EXPECT_EQ(stored("userCounters/u3")->data.value("routesDayStart").toTimestamp(), store().get(coAuthor, route("s3"))->createTime);
 }
 
 TEST_F(RoutesRulesTest, StatisticsRecordsAreTheirClimbersOwn) {

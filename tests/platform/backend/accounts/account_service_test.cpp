@@ -205,8 +205,9 @@ TEST_F(AccountServiceTest, AccountTokensLoseAccessAtOnceWhenTheAccountIsDisabled
 }
 
 TEST_F(AccountServiceTest, KeyIsPrivateAndSurvivesARestart) {
-  const auto r = service_->signInWithIdp(kGoogleProviderId, relayToken("A", "a@example.org"));
   const QString keyFile = dir_.filePath("signing_key.pem");
+  EXPECT_FALSE(QFile::exists(keyFile)) << "the key is made when a token is first signed, not at start-up";
+  const auto r = service_->signInWithIdp(kGoogleProviderId, relayToken("A", "a@example.org"));
   ASSERT_TRUE(QFile::exists(keyFile));
   EXPECT_EQ(
       QFile(keyFile).permissions() & (QFile::ReadGroup | QFile::WriteGroup | QFile::ReadOther | QFile::WriteOther),

@@ -1,3 +1,4 @@
+#include "platform/async/fake_scheduler.h"
 #include "platform/backend/accounts/account_service.h"
 #include "platform/backend/files/file_service.h"
 #include "platform/backend/files/object_path.h"
@@ -5,9 +6,11 @@
 #include "platform/backend/web/security_event_log.h"
 #include "platform/backend/web/web_server.h"
 #include "tests/platform/backend/web/http_test_client.h"
+#include "tests/support/raw_http.h"
 
 #include <QRegularExpression>
 #include <QTemporaryDir>
+#include <QTemporaryFile>
 #include <QUrlQuery>
 
 #include <gtest/gtest.h>
@@ -23,6 +26,8 @@ class WebServerTest : public ::testing::Test {
  protected:
   WebServerTest() : services_(dir_.path(), {"dorv-test", "bucket", {}}) {}
   QUrl url(const QString& pathAndQuery) const { return QUrl(services_.baseUrl() + pathAndQuery); }
+  quint16 port() const { return static_cast<quint16>(QUrl(services_.baseUrl()).port()); }
+  QByteArray host() const { return "127.0.0.1:" + QByteArray::number(port()); }
   QString formNonce(const QByteArray& html) const {
     const auto m = QRegularExpression(R"re(name="form" value="([^"]+)")re").match(QString::fromUtf8(html));
     return m.hasMatch() ? m.captured(1) : QString();
@@ -32,6 +37,9 @@ class WebServerTest : public ::testing::Test {
                        {{"Content-Type", "application/x-www-form-urlencoded"}});
   }
 
+  // The connections' idle timers run on the fake clock.
+  async::FakeScheduler fake_;
+  async::ScopedDefaultScheduler useFake_{fake_};
   QTemporaryDir dir_;
   EmbeddedServices services_;
 };
@@ -207,6 +215,173 @@ TEST_F(WebServerTest, RecordsSecurityEvents) {
   EXPECT_EQ(events[0].type, "app.login_suspicious");
   EXPECT_EQ(events[0].details, "Auth failure (X), consecutive=3");
   EXPECT_TRUE(events[0].uid.isEmpty());
+}
+
+// What a connection is told when its head alone decides: nothing of the announced body is sent, so
+// an answer proves that the server did not wait for it.
+TEST_F(WebServerTest, RequestsAreRefusedOnTheirHeadBeforeAnyBody) {
+  struct Case {
+    const char* name;
+    QByteArray head;
+    int status;
+    QByteArray contentType;  // empty: no body expected
+  } cases[] = {
+      {"an event of 400 MB", "POST /recordSecurityEvent HTTP/1.1\r\nHost: HOST\r\nContent-Type: application/json\r\n"
+                             "X-Dorv-Client: 1\r\nContent-Length: 400000000\r\n\r\n",
+       413, "application/json; charset=utf-8"},
+      {"a relay form of 9 KB", "POST /desktop-login/ HTTP/1.1\r\nHost: HOST\r\nContent-Length: 9000\r\n\r\n", 413,
+       "text/html; charset=utf-8"},
+      {"a body on a download", "GET /v0/b/bucket/o/x HTTP/1.1\r\nHost: HOST\r\nContent-Length: 100000\r\n\r\n", 413,
+       "application/json; charset=utf-8"},
+      {"a foreign host before a large body",
+       "POST /recordSecurityEvent HTTP/1.1\r\nHost: attacker.example\r\nContent-Length: 400000000\r\n\r\n", 421,
+       "application/json; charset=utf-8"},
+      {"a chunked body", "POST /recordSecurityEvent HTTP/1.1\r\nHost: HOST\r\nTransfer-Encoding: chunked\r\n\r\n", 501, {}},
+      {"two lengths", "POST /recordSecurityEvent HTTP/1.1\r\nHost: HOST\r\nContent-Length: 5\r\nContent-Length: 6\r\n\r\n",
+       400, {}},
+      {"a length that is no number", "POST /recordSecurityEvent HTTP/1.1\r\nHost: HOST\r\nContent-Length: -1\r\n\r\n", 400, {}},
+      {"no request line", "GARBAGE\r\n\r\n", 400, {}},
+      {"another protocol", "GET / HTTP/2.0\r\nHost: HOST\r\n\r\n", 505, {}},
+      {"a head of 20 KB", "GET / HTTP/1.1\r\nHost: HOST\r\nX-Pad: " + QByteArray(20 * 1024, 'a') + "\r\n\r\n", 431, {}},
+  };
+  for (Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    c.head.replace("HOST", host());
+    dorv::test::RawConnection connection(port());
+    ASSERT_TRUE(connection.isOpen());
+    connection.send(c.head);
+    const auto responses = connection.responses(1);
+    ASSERT_EQ(responses.size(), 1);
+    EXPECT_EQ(responses[0].status, c.status);
+    EXPECT_EQ(responses[0].header("Connection"), "close");
+    if (!c.contentType.isEmpty()) {
+      EXPECT_EQ(responses[0].header("Content-Type"), c.contentType);
+      EXPECT_EQ(responses[0].header("X-Content-Type-Options"), "nosniff");
+      EXPECT_FALSE(responses[0].body.isEmpty());
+    }
+    // The body that would follow is never read: the connection ends with the answer.
+    EXPECT_TRUE(connection.waitClosed());
+  }
+  EXPECT_TRUE(services_.securityEvents().recent(10).isEmpty());
+}
+
+TEST_F(WebServerTest, ConnectionsEndWhenAskedOrIdle) {
+  const QByteArray get = "GET /nothing HTTP/1.1\r\nHost: " + host() + "\r\n\r\n";
+  struct Case {
+    const char* name;
+    QByteArray requests;
+    int answers;
+    bool closedAfterAnswers;
+  } cases[] = {
+      {"keep-alive, two pipelined requests", get + get, 2, false},
+      {"Connection: close", "GET /nothing HTTP/1.1\r\nHost: " + host() + "\r\nConnection: close\r\n\r\n", 1, true},
+      {"close among other tokens", "GET /nothing HTTP/1.1\r\nHost: " + host() + "\r\nConnection: TE, Close\r\n\r\n", 1, true},
+      {"HTTP/1.0", "GET /nothing HTTP/1.0\r\nHost: " + host() + "\r\n\r\n", 1, true},
+      {"a body, then the next request", "POST /nothing HTTP/1.1\r\nHost: " + host() + "\r\nContent-Length: 3\r\n\r\nabc" + get, 2,
+       false},
+      {"nothing sent", {}, 0, false},
+      {"half a head", "GET /nothing HTTP/1.1\r\nHo", 0, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    dorv::test::RawConnection connection(port());
+    ASSERT_TRUE(connection.isOpen());
+    if (!c.requests.isEmpty()) connection.send(c.requests);
+    const auto responses = connection.responses(c.answers);
+    ASSERT_EQ(responses.size(), c.answers);
+    for (const auto& r : responses) EXPECT_EQ(r.status, 404);
+    if (c.closedAfterAnswers) {
+      EXPECT_TRUE(connection.waitClosed());
+      continue;
+    }
+    connection.settle();
+    EXPECT_TRUE(connection.isOpen());
+    EXPECT_EQ(services_.webServer().connectionCount(), 1);
+    // Idle: closed once its limit has passed on the scheduler's clock, not before.
+    fake_.advance(std::chrono::milliseconds(4900));
+    connection.settle();
+    EXPECT_TRUE(connection.isOpen());
+    fake_.advance(std::chrono::milliseconds(100));
+    EXPECT_TRUE(connection.waitClosed());
+    EXPECT_EQ(services_.webServer().connectionCount(), 0);
+  }
+}
+
+TEST_F(WebServerTest, AFloodOfConnectionsLeavesRoomToServeAndToOpenFiles) {
+  constexpr int kFlood = 2000;
+  // Room for the flood's own sockets and a little more, not for the server to keep them all.
+  dorv::test::ScopedFileLimit limit(kFlood + 300);
+  dorv::test::SocketFlood flood;
+  flood.open(port(), kFlood);
+  EXPECT_EQ(flood.size(), kFlood);
+  EXPECT_LE(services_.webServer().connectionCount(), 64);
+  EXPECT_LE(flood.openCount(), 64);
+
+  // While the flood holds its connections, a request is served and files open.
+  const auto page = httpRequest("GET", url(QString("/desktop-login/?port=53123&state=") + kState));
+  EXPECT_EQ(page.status, 200);
+  QTemporaryFile file(dir_.filePath("while-flooded-XXXXXX"));
+  EXPECT_TRUE(file.open());
+
+  fake_.advance(std::chrono::seconds(5));
+  EXPECT_TRUE(flood.waitAllClosed());
+  EXPECT_EQ(services_.webServer().connectionCount(), 0);
+}
+
+// Pending relay forms are bounded per sign-in attempt, so that page requests of one attempt, or of
+// many made-up ones, never push out the form another attempt has open.
+TEST(WebServerRelayFormsTest, AFloodOfPagesKeepsAnotherAttemptsForm) {
+  struct Case {
+    const char* name;
+    bool distinctAttempts;
+  } cases[] = {{"one attempt", false}, {"made-up attempts", true}};
+  async::FakeScheduler fake;
+  async::ScopedDefaultScheduler useFake(fake);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    QTemporaryDir dir;
+    EmbeddedServices services(dir.path(), {"dorv-test", "bucket", {}});
+    const auto pageOf = [&](int port, const QString& state) {
+      return httpRequest("GET", QUrl(services.baseUrl() + "/desktop-login/?port=" + QString::number(port) + "&state=" + state));
+    };
+    const auto nonceOf = [](const QByteArray& html) {
+      const auto m = QRegularExpression(R"re(name="form" value="([^"]+)")re").match(QString::fromUtf8(html));
+      return m.hasMatch() ? m.captured(1) : QString();
+    };
+    const QString mine = nonceOf(pageOf(53123, kState).body);
+    ASSERT_FALSE(mine.isEmpty());
+
+    constexpr int kFlood = 300;
+    int refused = 0;
+    QStringList floodForms;
+    for (int i = 0; i < kFlood; ++i) {
+      const QString state = c.distinctAttempts ? QString("FloodFloodFlood-%1").arg(i, 4, 10, QChar('0')) : "FloodFloodFloodFlood";
+      const auto r = pageOf(40000, state);
+      if (r.status == 503) {
+        ++refused;
+        EXPECT_TRUE(r.header("Content-Type").startsWith("text/html"));
+      } else {
+        ASSERT_EQ(r.status, 200) << i;
+        floodForms.append(nonceOf(r.body));
+      }
+    }
+    // Made-up attempts fill the places left and are then refused; one attempt only replaces its own.
+    EXPECT_EQ(refused, c.distinctAttempts ? kFlood - (WebServer::kMaxPendingRelayForms - 1) : 0);
+
+    const auto post = [&](const QString& nonce) {
+      return httpRequest("POST", QUrl(services.baseUrl() + "/desktop-login/"),
+                         ("form=" + nonce + "&account=new&name=Climber&email=climber%40example.org").toUtf8(),
+                         {{"Content-Type", "application/x-www-form-urlencoded"}});
+    };
+    const auto answer = post(mine);
+    ASSERT_EQ(answer.status, 303);
+    EXPECT_EQ(QUrlQuery(QUrl(QString::fromLatin1(answer.header("Location")))).queryItemValue("state"), kState);
+    if (!c.distinctAttempts) {
+      // The flooding attempt keeps its newest forms only.
+      EXPECT_EQ(post(floodForms.first()).status, 400);
+      EXPECT_EQ(post(floodForms.last()).status, 303);
+    }
+  }
 }
 
 }  // namespace

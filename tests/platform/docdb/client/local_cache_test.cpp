@@ -1,4 +1,5 @@
-// The cache file on its own: the write queue's stored form and the few rows a known query reads.
+// The cache file on its own: the write queue's stored form, the rows each form of query reads (what
+// it returns, never the collection), and a file of the earlier layout opened again.
 #include <gtest/gtest.h>
 
 #include <QTemporaryDir>
@@ -6,6 +7,7 @@
 #include "platform/docdb/client/local_cache.h"
 #include "platform/docdb/client/write_codec.h"
 #include "platform/docdb/error.h"
+#include "platform/docdb/value_codec.h"
 #include "platform/sqlite/database.h"
 #include "tests/platform/docdb/nested_blob.h"
 
@@ -64,9 +66,9 @@ TEST(LocalCacheTest, KnownQueryReadsItsMembersAndWhatChangedSince) {
                                              {{"group", i % 2}, {"n", i}}, Timestamp{1}, Timestamp{1}},
                                     Timestamp{10}});
     cache.putDocuments(docs);
-    const CachedQueryResult unknown = cache.runQuery(query, {});
+    const CachedQueryResult unknown = cache.runQuery(query, {}, 0);
     EXPECT_FALSE(unknown.targetKnown);
-    EXPECT_EQ(cache.lastQueryRowsRead(), 200) << "an unknown query reads the whole cached collection";
+    EXPECT_EQ(cache.lastQueryRowsRead(), 3) << "an unknown query reads what it returns";
     cache.resetTarget(query.canonicalId(), {"items/d001", "items/d003", "items/d005"});
     // A document changed after the target was stored is found as well.
     cache.putDocuments({CachedDocument{"items/d199", Document{"items/d199", {{"group", 1}, {"n", -1}}, {}, {}}, Timestamp{20}}});
@@ -74,14 +76,119 @@ TEST(LocalCacheTest, KnownQueryReadsItsMembersAndWhatChangedSince) {
     cache.putDocuments({CachedDocument{"items/d003", std::nullopt, Timestamp{5}}});
   }
   LocalCache reopened(file);
-  const CachedQueryResult known = reopened.runQuery(query, {"items/d002"});
+  const CachedQueryResult known = reopened.runQuery(query, {"items/d002"}, 1);
   EXPECT_TRUE(known.targetKnown);
-  EXPECT_EQ(reopened.lastQueryRowsRead(), 4 + 1) << "members, the changed document and the extra path";
+  EXPECT_EQ(reopened.lastQueryRowsRead(), 3 + 1 + 1) << "the limit, one more for the pending write, and the extra path";
   QStringList ids;
   for (const Document& d : known.documents) ids << d.id();
-  EXPECT_EQ(ids, (QStringList{"d199", "d001", "d003"}));
+  // Among the members and the document changed since; d005 is the one more a pending write may need.
+  EXPECT_EQ(ids, (QStringList{"d199", "d001", "d003", "d005"}));
   ASSERT_EQ(known.extra.size(), 1u);
   EXPECT_EQ(known.extra[0].path, QStringLiteral("items/d002"));
+}
+
+QStringList pathsOf(const std::vector<Document>& docs) {
+  QStringList out;
+  for (const Document& d : docs) out << d.path;
+  return out;
+}
+
+// Every form of query reads the documents it returns and no more: SQLite applies the filters, the
+// order and the limit (plus one document per pending overlay) through an index of the query's shape.
+// A full scan of the collection reads 2,000 documents and fails every row.
+TEST(LocalCacheTest, EachQueryFormReadsOnlyWhatItReturns) {
+  QTemporaryDir dir;
+  LocalCache cache(dir.filePath("cache.db"));
+  constexpr int kDocuments = 2000;
+  std::vector<Document> all;
+  std::vector<CachedDocument> docs;
+  for (int i = 0; i < kDocuments; ++i) {
+    const QString path = i % 4 == 3 ? QStringLiteral("walls/w%1/items/d%2").arg(i % 3).arg(i, 4, 10, QLatin1Char('0'))
+                                    : QStringLiteral("items/d%1").arg(i, 4, 10, QLatin1Char('0'));
+    Map fields{{"group", i % 10}, {"n", i}, {"name", QStringLiteral("name %1").arg(i % 500, 3, 10, QLatin1Char('0'))}};
+    if (i % 7 == 0) fields.insert("tags", Array{"crimp", i % 2 ? "sloper" : "jug"});
+    all.push_back(Document{path, fields, Timestamp{1}, Timestamp{1}});
+    docs.push_back(CachedDocument{path, all.back(), Timestamp{10}});
+  }
+  cache.putDocuments(docs);
+  const Query items = Query::collection("items");
+  const Query group = Query::collectionGroup("items");
+  const Direction desc = Direction::Descending;
+  struct Case {
+    const char* name;
+    Query query;
+    qsizetype overlays;
+  };
+  const Case cases[] = {
+      {"equality, order and limit", items.where("group", "==", 3).orderBy("n", desc).limit(50), 0},
+      {"the same with pending overlays", items.where("group", "==", 3).orderBy("n", desc).limit(50), 4},
+      {"equality without limit", items.where("group", "==", 4), 0},
+      {"range and limit", items.where("n", ">=", 1000).where("n", "<", 1500).orderBy("n").limit(20), 0},
+      {"prefix range", items.where("name", ">=", "name 12").where("name", "<", "name 13").orderBy("name").limit(5), 0},
+      {"in and limit", items.where("group", "in", Value(Array{1, 7})).limit(30), 0},
+      {"not-equal and limit", items.where("group", "!=", 0).orderBy("group").limit(25), 0},
+      {"array-contains", items.where("tags", "array-contains", "sloper").limit(10), 0},
+      {"array-contains-any", items.where("tags", "array-contains-any", Value(Array{"jug", "sloper"})).limit(10), 0},
+      {"whole collection by id, limited", items.limit(40), 0},
+      {"limit to last", items.orderBy("n").limitToLast(15), 2},
+      {"start after a value", items.orderBy("n").startAfter(Array{1200}).limit(10), 0},
+      {"end before, limit to last", items.orderBy("n").endBefore(Array{900}).limitToLast(10), 0},
+      {"group equality", group.where("group", "==", 5).orderBy("n").limit(12), 0},
+      {"group by path", group.limit(8), 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const CachedQueryResult r = cache.runQuery(c.query, {}, c.overlays);
+    // The query's own answer in memory, with the limit widened by the overlays.
+    std::vector<Document> expected = Query(c.query).run(all);
+    if (c.query.limitCount()) {
+      const Query widened = c.query.limitType() == LimitType::Last ? c.query.limitToLast(*c.query.limitCount() + c.overlays)
+                                                                   : c.query.limit(*c.query.limitCount() + c.overlays);
+      expected = widened.run(all);
+    }
+    EXPECT_EQ(pathsOf(r.documents), pathsOf(expected));
+    EXPECT_EQ(cache.lastQueryRowsRead(), qint64(expected.size()));
+    EXPECT_LE(cache.lastQueryRowsRead(), kDocuments / 10);
+    EXPECT_EQ(cache.lastQueryFullScanSteps(), 0) << "an index of the query's shape serves it";
+    if (c.query.limitCount()) {
+      EXPECT_LE(cache.lastQueryRowsRead(), *c.query.limitCount() + c.overlays);
+    }
+  }
+  // A query that listened before reads among its members and what changed since, as few as well.
+  const Query wall = Query::collection("walls/w1/items").orderBy("n").limit(5);
+  QStringList members;
+  for (const Document& d : wall.run(all)) members << d.path;
+  cache.resetTarget(wall.canonicalId(), members);
+  const CachedQueryResult known = cache.runQuery(wall, {}, 0);
+  EXPECT_TRUE(known.targetKnown);
+  EXPECT_EQ(pathsOf(known.documents), members);
+  EXPECT_EQ(cache.lastQueryRowsRead(), 5);
+}
+
+// A file made before documents had key columns and array rows answers queries once reopened.
+TEST(LocalCacheTest, AFileOfTheEarlierLayoutIsUpgradedInPlace) {
+  QTemporaryDir dir;
+  const QString file = dir.filePath("cache.db");
+  {
+    sqlite::Database db(file);
+    db.exec("CREATE TABLE meta(key TEXT PRIMARY KEY, value INTEGER NOT NULL);"
+            "INSERT INTO meta(key, value) VALUES('seq', 2);"
+            "CREATE TABLE documents(path TEXT PRIMARY KEY, parent TEXT NOT NULL, collection_id TEXT NOT NULL,"
+            " exists_flag INTEGER NOT NULL, data BLOB, create_time INTEGER NOT NULL, update_time INTEGER NOT NULL,"
+            " version INTEGER NOT NULL, seq INTEGER NOT NULL);"
+            "CREATE TABLE batches(id INTEGER PRIMARY KEY AUTOINCREMENT, batch_key TEXT NOT NULL UNIQUE,"
+            " uid TEXT NOT NULL, local_time INTEGER NOT NULL, writes BLOB NOT NULL);");
+    db.run("INSERT INTO documents VALUES('items/a', 'items', 'items', 1, ?, 1, 1, 10, 1)",
+           {encodeFields(Map{{"n", 2}, {"tags", Array{"x"}}})});
+    db.run("INSERT INTO documents VALUES('items/b', 'items', 'items', 1, ?, 1, 1, 10, 2)", {encodeFields(Map{{"n", 1}})});
+    db.run("INSERT INTO batches(batch_key, uid, local_time, writes) VALUES('k', 'u', 1, ?)",
+           {encodeWrites({Write::remove("items/c")})});
+  }
+  LocalCache cache(file);
+  EXPECT_EQ(pathsOf(cache.runQuery(Query::collection("items").orderBy("n"), {}, 0).documents), (QStringList{"items/b", "items/a"}));
+  EXPECT_EQ(pathsOf(cache.runQuery(Query::collection("items").where("tags", "array-contains", "x"), {}, 0).documents),
+            QStringList{"items/a"});
+  ASSERT_EQ(cache.batches().size(), 1u) << "pending writes survive the upgrade";
 }
 
 TEST(LocalCacheTest, PendingBatchesKeepTheirOrderAndUserAcrossReopening) {

@@ -216,3 +216,42 @@ TEST_F(OfflineWritesTest, DisableNetworkKeepsWritesPendingUntilEnabled) {
 
 }  // namespace
 }  // namespace dorv::platform::docdb::test
+
+namespace dorv::platform::docdb::test {
+namespace {
+
+// The cache answers a limited query with the limit's worth of documents (and one more per pending
+// write); local writes made afterwards that take documents out of the result bring the next ones
+// in from the cache, so an offline list keeps its length.
+TEST_F(OfflineWritesTest, OfflineLimitedListRefillsFromTheCacheAfterLocalRemovals) {
+  QList<Write> items;
+  for (int i = 0; i < 10; ++i) items << Write::set(QStringLiteral("items/i%1").arg(i), {{"n", i}});
+  serverWrite(items);
+  auto alice = makeClient(QStringLiteral("alice"), QStringLiteral("alice.cache"));
+  {
+    // The whole collection listened once: all of it is cached.
+    auto all = record(alice->db->collection(QStringLiteral("items")).snapshots());
+    settle();
+    ASSERT_EQ(all->last().size(), 10);
+  }
+  settle();
+  alice->transport->cutConnection();
+  restart(*alice, QStringLiteral("alice.cache"));
+  settle();
+  auto firstThree = record(alice->db->collection(QStringLiteral("items")).orderBy("n").limit(3).snapshots());
+  settle();
+  auto ids = [&] {
+    QStringList out;
+    for (const DocumentSnapshot& d : firstThree->last().docs()) out << d.id();
+    return out;
+  };
+  ASSERT_FALSE(firstThree->values.empty());
+  EXPECT_EQ(ids(), (QStringList{"i0", "i1", "i2"}));
+  auto removeFirst = capture(alice->db->doc(QStringLiteral("items/i0")).remove());
+  auto removeSecond = capture(alice->db->doc(QStringLiteral("items/i1")).update({{"n", 100}}));
+  settle();
+  EXPECT_EQ(ids(), (QStringList{"i2", "i3", "i4"})) << "the documents after the removed ones come in from the cache";
+}
+
+}  // namespace
+}  // namespace dorv::platform::docdb::test

@@ -1,0 +1,17 @@
+// Who writes the files below walls/{wallId}/: any signed-in user adds a new object (wall photos,
+// the wall map, route photos); replacing or deleting one is for its uploader, for whoever may
+// delete the wall (its creator or an administrator), and in a route's folder
+// walls/{wallId}/routes/{routeId}/ for the route's creator. The generator's folder
+// walls/{wallId}/generator/ keeps its own rule: new objects by anybody signed in, existing ones
+// replaced or deleted by their uploader.
+#pragma once
+
+namespace dorv::platform::backend::files {
+class StorageRules;
+}
+
+namespace dorv::walls {
+
+void addWallsStorageRules(platform::backend::files::StorageRules& rules);
+
+}  // namespace dorv::walls

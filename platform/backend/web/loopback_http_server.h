@@ -1,0 +1,141 @@
+// A small HTTP/1.1 server on 127.0.0.1 for the program's loopback endpoints: the backend's web
+// server and the desktop sign-in listener. Per connection it reads one request at a time: the
+// request line and the headers within fixed limits, then shows the head to its owner, and only
+// when the owner accepts it reads the body that Content-Length announces (never more than the
+// owner allows), so that neither a foreign request nor a huge body is read into memory.
+// Bodies with a Transfer-Encoding are refused (501); no client of these endpoints sends them.
+//
+// Connections are capped: when all places are taken, a new connection takes the place of the one
+// that has waited longest for its request, and when every connection is being answered the new one
+// is closed at once. A connection is closed when its request is not complete within the idle
+// limit, or when an answer makes no progress for as long (the client does not read). The idle
+// timers run on the Scheduler. "Connection: close" and HTTP/1.0 end the connection after the answer.
+//
+// Everything runs on the thread that owns the server (the UI thread).
+#pragma once
+
+#include <QByteArray>
+#include <QHostAddress>
+#include <QList>
+#include <QObject>
+#include <QPair>
+#include <QUrl>
+
+#include <chrono>
+#include <functional>
+#include <memory>
+#include <optional>
+
+class QTcpServer;
+
+namespace dorv::platform::async {
+class Scheduler;
+}
+
+namespace dorv::platform::backend::web {
+
+struct HttpRequest {
+  QByteArray method;  // as sent ("GET")
+  QByteArray target;  // as sent ("/path?query")
+  int minorVersion = 1;  // HTTP/1.<minorVersion>
+  QList<QPair<QByteArray, QByteArray>> headers;
+  qint64 contentLength = 0;
+  QByteArray body;  // empty while the head is checked
+  QHostAddress peer;
+
+  // The first header of that name (case-insensitive), or empty.
+  QByteArray header(const QByteArray& name) const;
+  // The target as a URL: its path and query.
+  QUrl url() const;
+};
+
+struct HttpResponse {
+  int status = 200;
+  // Written in this order, Content-Length included: the server adds only "Connection: close"
+  // when it closes the connection after this answer.
+  QList<QPair<QByteArray, QByteArray>> headers;
+  QByteArray body;
+};
+
+namespace detail {
+struct HttpConnection;
+}
+
+// Answers one request; it may be kept and used on a later turn.
+class HttpResponder {
+ public:
+  // False once the connection has ended.
+  bool isOpen() const;
+  // Sends the answer. `sent` runs once: when the answer is written out, or when the connection
+  // ends before that. Returns false (and never runs `sent`) when the connection had already ended.
+  bool respond(HttpResponse response, std::function<void()> sent = {});
+
+ private:
+  friend class LoopbackHttpServer;
+  std::weak_ptr<detail::HttpConnection> connection_;
+};
+
+class LoopbackHttpServer final : public QObject {
+ public:
+  struct Limits {
+    int maxConnections = 64;
+    std::chrono::milliseconds idleTimeout{5000};
+    qsizetype maxHeadBytes = 16 * 1024;
+    int maxHeaderCount = 100;
+  };
+  // What to do with a request once its head is read: read a body of at most `maxBody` bytes, or
+  // send `answer` without reading the body (the connection then closes).
+  struct HeadVerdict {
+    qint64 maxBody = 0;
+    std::optional<HttpResponse> answer;
+  };
+  using HeadCheck = std::function<HeadVerdict(const HttpRequest& head)>;
+  using Handler = std::function<void(const HttpRequest& request, HttpResponder responder)>;
+
+  LoopbackHttpServer(async::Scheduler& scheduler, Limits limits, HeadCheck checkHead, Handler handle,
+                     QObject* parent = nullptr);
+  ~LoopbackHttpServer() override;
+
+  // Binds to 127.0.0.1 on a system-assigned port; false when binding failed.
+  bool listen();
+  quint16 port() const;
+  QHostAddress address() const;
+  bool isListening() const;
+  // Takes no new connections; the open ones go on.
+  void stopListening();
+  // Stops listening and drops every connection (no `sent` callback runs).
+  void close();
+  // The connections held now.
+  int connectionCount() const;
+
+  // The status line's reason phrase of a status code.
+  static QByteArray reasonPhrase(int status);
+
+ private:
+  using Connection = detail::HttpConnection;
+  friend class HttpResponder;
+
+  void onNewConnections();
+  void onReadable(const std::shared_ptr<Connection>& connection);
+  void processInput(const std::shared_ptr<Connection>& connection);
+  bool parseHead(const std::shared_ptr<Connection>& connection, qsizetype headEnd);
+  void dispatch(const std::shared_ptr<Connection>& connection);
+  void send(const std::shared_ptr<Connection>& connection, HttpResponse response, bool close,
+            std::function<void()> sent);
+  // Answers with an empty body and closes; false, for the parser's early returns.
+  bool refuse(const std::shared_ptr<Connection>& connection, int status);
+  void onWritten(const std::shared_ptr<Connection>& connection);
+  void waitForRequest(const std::shared_ptr<Connection>& connection);
+  void armTimer(const std::shared_ptr<Connection>& connection);
+  // Ends the connection; runs a pending `sent` when `notify`.
+  void drop(const std::shared_ptr<Connection>& connection, bool notify);
+
+  async::Scheduler& scheduler_;
+  Limits limits_;
+  HeadCheck checkHead_;
+  Handler handle_;
+  std::unique_ptr<QTcpServer> server_;
+  QList<std::shared_ptr<Connection>> connections_;  // in order of acceptance
+};
+
+}  // namespace dorv::platform::backend::web
