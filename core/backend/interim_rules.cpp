@@ -39,8 +39,6 @@ void addInterimAccessRules(backend::AccessRules& rules) {
   rules.allowReadCollection(QStringLiteral("users/{uid}/{sub}"), &isOwner);
   rules.allowWrite(QStringLiteral("users/{uid}/{sub}/{id}"),
                    [](const backend::WriteRequest& r) { return isOwner(r.caller, r.params); });
-  // routes: the route statistics.
-  allowOwnedBy(rules, QStringLiteral("userRouteStats"), QStringLiteral("uid"));
   // community (meetups): the invites.
   allowOwnedBy(rules, QStringLiteral("invites"), QStringLiteral("ownerId"));
   // profiles and friends: the follows.
@@ -51,8 +49,6 @@ void addInterimAccessRules(backend::AccessRules& rules) {
     return r.caller.signedIn() && r.before && !r.after &&
            r.before->data.value(QStringLiteral("followedId")) == docdb::Value(r.caller.uid);
   });
-  // routes: every signed-in user reads a wall's routes.
-  rules.allowReadCollection(QStringLiteral("walls/{wallId}/routes"), &isSignedIn);
 }
 
 void addInterimStorageRules(backend::files::StorageRules& rules) {

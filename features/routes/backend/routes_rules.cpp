@@ -1,0 +1,361 @@
+#include "features/routes/backend/routes_rules.h"
+
+#include <QSet>
+
+#include "core/backend/rule_helpers.h"
+
+namespace dorv::routes {
+
+namespace {
+
+namespace docdb = platform::docdb;
+using core::isServerTime;
+using docdb::Document;
+using docdb::Map;
+using docdb::Value;
+using docdb::ValueType;
+using platform::backend::AccessRules;
+using platform::backend::PathParams;
+using platform::backend::ReadRequest;
+using platform::backend::WriteOp;
+using platform::backend::WriteRequest;
+
+constexpr qint64 kHour = 3'600'000'000;
+constexpr qint64 kDay = 24 * kHour;
+constexpr qint64 kGradeWindow = 72 * kHour;
+
+QString routePattern() { return QStringLiteral("walls/{wallId}/routes/{routeId}"); }
+QString wallPath(const PathParams& p) { return QStringLiteral("walls/") + p.value(QStringLiteral("wallId")); }
+QString routePath(const PathParams& p) {
+  return wallPath(p) + QStringLiteral("/routes/") + p.value(QStringLiteral("routeId"));
+}
+
+QString text(const Map& data, const QString& key) {
+  const Value v = data.value(key);
+  return v.type() == ValueType::String ? v.toString() : QString();
+}
+
+bool isHidden(const Map& route) {
+  const Value v = route.value(QStringLiteral("hidden"));
+  return v.type() == ValueType::Boolean && v.toBool();
+}
+
+QList<QString> coAuthorsOf(const Map& route) {
+  QList<QString> ids;
+  const Value v = route.value(QStringLiteral("coAuthorIds"));
+  if (v.type() != ValueType::Array) return ids;
+  for (const Value& id : v.toArray())
+    if (id.type() == ValueType::String && !id.toString().isEmpty()) ids.append(id.toString());
+  return ids;
+}
+
+bool isCreator(const Map& route, const QString& uid) {
+  return !uid.isEmpty() && text(route, QStringLiteral("creatorId")) == uid;
+}
+bool isCoAuthor(const Map& route, const QString& uid) { return !uid.isEmpty() && coAuthorsOf(route).contains(uid); }
+bool isAuthor(const Map& route, const QString& uid) { return isCreator(route, uid) || isCoAuthor(route, uid); }
+
+bool createdWall(const std::optional<Document>& wall, const QString& uid) {
+  return wall && !uid.isEmpty() && text(wall->data, QStringLiteral("creatorId")) == uid;
+}
+
+// ---- reads ----
+
+// A hidden route (and what hangs below it) is for its authors and whoever may delete its wall.
+bool mayReadRoute(const ReadRequest& r, const Map& route) {
+  if (!isHidden(route) || isAuthor(route, r.caller.uid)) return true;
+  if (createdWall(r.get(wallPath(r.params)), r.caller.uid)) return true;
+  return core::readerIsAdministrator(r);
+}
+
+bool routeReadable(const ReadRequest& r) {
+  if (!r.caller.signedIn()) return false;
+  return !r.resource || mayReadRoute(r, r.resource->data);
+}
+
+bool commentReadable(const ReadRequest& r) {
+  if (!r.caller.signedIn()) return false;
+  const std::optional<Document>& route = r.get(routePath(r.params));
+  return !route || mayReadRoute(r, route->data);
+}
+
+// ---- what an update changes ----
+
+// Absent, null and an empty list all say "nothing": the route's reader takes them alike, and a
+// full update writes the co-author lists (empty ones too) and null for an unset description.
+bool saysNothing(const Map& data, const QString& key) {
+  const auto it = data.constFind(key);
+  return it == data.cend() || it->isNull() || (it->type() == ValueType::Array && it->toArray().isEmpty());
+}
+
+bool sameField(const Map& before, const Map& after, const QString& key) {
+  if (saysNothing(before, key) && saysNothing(after, key)) return true;
+  const auto a = before.constFind(key);
+  const auto b = after.constFind(key);
+  return a != before.cend() && b != after.cend() && a->identical(*b);
+}
+
+QSet<QString> changedFields(const Map& before, const Map& after) {
+  QSet<QString> changed;
+  for (auto it = before.cbegin(); it != before.cend(); ++it)
+    if (!sameField(before, after, it.key())) changed.insert(it.key());
+  for (auto it = after.cbegin(); it != after.cend(); ++it)
+    if (!sameField(before, after, it.key())) changed.insert(it.key());
+  return changed;
+}
+
+// Every write that sets them names its caller as the editor and the commit as its time.
+bool editorFieldsValid(const WriteRequest& r, const QSet<QString>& changed) {
+  const Map& after = r.after->data;
+  if (changed.contains(QStringLiteral("updatedBy")) && after.value(QStringLiteral("updatedBy")) != Value(r.caller.uid))
+    return false;
+  if (changed.contains(QStringLiteral("updatedAt")) && !isServerTime(after.value(QStringLiteral("updatedAt")), r.time))
+    return false;
+  return true;
+}
+
+// The bookkeeping an edit of the route page writes with its one change (the map position goes
+// through the route's merging update, the grade through its own update).
+const QSet<QString>& syncFields() {
+  static const QSet<QString> fields = {QStringLiteral("updatedAt"),          QStringLiteral("updatedAtClientMs"),
+                                       QStringLiteral("updatedBy"),          QStringLiteral("syncRevision"),
+                                       QStringLiteral("lastConflictFields"), QStringLiteral("lastConflictCount")};
+  return fields;
+}
+
+bool isInteger(const Value& v) { return v.type() == ValueType::Integer; }
+
+// A narrow change by any climber: only `content` and the bookkeeping change, the bookkeeping in
+// its forms.
+bool changesOnly(const WriteRequest& r, const QSet<QString>& changed, const QSet<QString>& content) {
+  for (const QString& key : changed)
+    if (!content.contains(key) && !syncFields().contains(key)) return false;
+  if (!editorFieldsValid(r, changed)) return false;
+  const Map& before = r.before->data;
+  const Map& after = r.after->data;
+  if (changed.contains(QStringLiteral("syncRevision"))) {
+    const Value was = before.value(QStringLiteral("syncRevision"));
+    const Value is = after.value(QStringLiteral("syncRevision"));
+    if (!isInteger(is) || is.toInt() != (isInteger(was) ? was.toInt() : 0) + 1) return false;
+  }
+  if (changed.contains(QStringLiteral("updatedAtClientMs")) && !isInteger(after.value(QStringLiteral("updatedAtClientMs"))))
+    return false;
+  if (changed.contains(QStringLiteral("lastConflictCount")) && !isInteger(after.value(QStringLiteral("lastConflictCount"))))
+    return false;
+  if (changed.contains(QStringLiteral("lastConflictFields")) &&
+      !saysNothing(after, QStringLiteral("lastConflictFields")) &&
+      after.value(QStringLiteral("lastConflictFields")).type() != ValueType::Array)
+    return false;
+  return true;
+}
+
+// ---- co-authors ----
+
+// No one becomes a co-author of a creator they have refused (`coAuthorBlocks/{them}_{creator}`).
+// The entries a route already had under the same creator were judged when they were added.
+bool coAuthorsAccepted(const WriteRequest& r) {
+  const Map& after = r.after->data;
+  const QString creator = text(after, QStringLiteral("creatorId"));
+  if (creator.isEmpty()) return true;
+  QList<QString> known;
+  if (r.before && text(r.before->data, QStringLiteral("creatorId")) == creator) known = coAuthorsOf(r.before->data);
+  for (const QString& id : coAuthorsOf(after)) {
+    if (known.contains(id)) continue;
+    if (r.getAfter(QStringLiteral("coAuthorBlocks/") + id + QLatin1Char('_') + creator)) return false;
+  }
+  return true;
+}
+
+// ---- route writes ----
+
+// Routes created in the caller's current day before this batch, and this batch's routes, stay
+// within the daily limit. A day 24 hours old or more is over, as is one that never started (as a
+// wall's week): it counts as none, and the counters trigger starts a new one with this route.
+bool withinDailyLimit(const WriteRequest& r) {
+  qint64 count = 0;
+  if (const std::optional<Document> counters = r.getBefore(QStringLiteral("userCounters/") + r.caller.uid)) {
+    const Value stored = counters->data.value(QStringLiteral("routesCount"));
+    if (stored.isNumber()) count = stored.toInt();
+    const Value start = counters->data.value(QStringLiteral("routesDayStart"));
+    if (start.type() != ValueType::Timestamp || r.time.micros - start.toTimestamp().micros >= kDay) count = 0;
+  }
+  return count + core::creationsInBatch(r, routePattern()) <= kDailyRouteLimit;
+}
+
+bool validCreation(const WriteRequest& r) {
+  if (!r.caller.signedIn() || !r.after) return false;
+  const Map& d = r.after->data;
+  const Value me(r.caller.uid);
+  if (d.value(QStringLiteral("creatorId")) != me) return false;
+  if (d.contains(QStringLiteral("updatedBy")) && d.value(QStringLiteral("updatedBy")) != me) return false;
+  if (d.contains(QStringLiteral("updatedAt")) && !isServerTime(d.value(QStringLiteral("updatedAt")), r.time)) return false;
+  const Value revision = d.value(QStringLiteral("syncRevision"));
+  if (!isInteger(revision) || revision.toInt() != 1) return false;
+  const Value hidden = d.value(QStringLiteral("hidden"));
+  if (hidden.type() != ValueType::Boolean) return false;
+  if (hidden.toBool() ? d.contains(QStringLiteral("visibleSince"))
+                      : !isServerTime(d.value(QStringLiteral("visibleSince")), r.time))
+    return false;
+  // Routes of a finished competition are not counted against their creator's day; a route the
+  // route editor creates never claims that origin.
+  if (d.contains(QStringLiteral("sourceCompetitionId"))) return false;
+  if (!r.getAfter(wallPath(r.params))) return false;
+  return coAuthorsAccepted(r) && withinDailyLimit(r);
+}
+
+// The edit screen's whole-route update, by the route's authors or an administrator.
+bool fullUpdate(const WriteRequest& r, const QSet<QString>& changed) {
+  const Map& before = r.before->data;
+  const bool authored = isAuthor(before, r.caller.uid);
+  if (!authored && !core::isAdministrator(r)) return false;
+  // Handing the route to another creator is the creator's (or an administrator's) decision.
+  if (changed.contains(QStringLiteral("creatorId")) && !isCreator(before, r.caller.uid) && !core::isAdministrator(r))
+    return false;
+  // Visibility has writes of its own; the competition origin decides what the counters count.
+  for (const char* kept : {"hidden", "visibleSince", "sourceCompetitionId"})
+    if (changed.contains(QString::fromLatin1(kept))) return false;
+  return editorFieldsValid(r, changed) && coAuthorsAccepted(r);
+}
+
+// Any climber may put a route on the wall's map while it has no position there.
+bool mapPositionSet(const WriteRequest& r, const QSet<QString>& changed) {
+  const Map& before = r.before->data;
+  const Map& after = r.after->data;
+  if (!saysNothing(before, QStringLiteral("mapX")) && !saysNothing(before, QStringLiteral("mapY"))) return false;
+  if (!after.value(QStringLiteral("mapX")).isNumber() || !after.value(QStringLiteral("mapY")).isNumber()) return false;
+  return changesOnly(r, changed, {QStringLiteral("mapX"), QStringLiteral("mapY")});
+}
+
+// Any climber may grade a route without a grade, and change a grade within 72 hours of its
+// setting, by the server's clock. A first grade opens the window at the commit; a change inside
+// it keeps its start or restarts it; going back to "?" closes it.
+bool gradeSet(const WriteRequest& r, const QSet<QString>& changed) {
+  const Map& before = r.before->data;
+  const Map& after = r.after->data;
+  const QString unknown = QStringLiteral("?");
+  if (!changed.contains(QStringLiteral("grade"))) return false;
+  const Value grade = after.value(QStringLiteral("grade"));
+  if (grade.type() != ValueType::String || grade.toString().isEmpty()) return false;
+  const bool wasUnknown = text(before, QStringLiteral("grade")) == unknown;
+  const Value setAt = before.value(QStringLiteral("gradeSetAt"));
+  const bool windowOpen =
+      setAt.type() == ValueType::Timestamp && r.time.micros - setAt.toTimestamp().micros < kGradeWindow;
+  if (!wasUnknown && !windowOpen) return false;
+  const QString setAtKey = QStringLiteral("gradeSetAt");
+  if (grade.toString() == unknown) {
+    if (after.contains(setAtKey)) return false;
+  } else if (wasUnknown || changed.contains(setAtKey)) {
+    if (!isServerTime(after.value(setAtKey), r.time)) return false;
+  }
+  return changesOnly(r, changed, {QStringLiteral("grade"), setAtKey});
+}
+
+// Publishing: "hidden" false and visible since the commit, by the creator or by a co-author who
+// has a statistics record of the route. Hiding again (keeping the old visible-since) is the
+// creator's.
+bool visibilitySet(const WriteRequest& r, const QSet<QString>& changed) {
+  const Map& before = r.before->data;
+  const Map& after = r.after->data;
+  if (changed.isEmpty()) return false;
+  for (const QString& key : changed)
+    if (key != QStringLiteral("hidden") && key != QStringLiteral("visibleSince")) return false;
+  const Value hidden = after.value(QStringLiteral("hidden"));
+  if (hidden.type() != ValueType::Boolean) return false;
+  const QString me = r.caller.uid;
+  if (hidden.toBool()) return isCreator(before, me) && !changed.contains(QStringLiteral("visibleSince"));
+  if (!isServerTime(after.value(QStringLiteral("visibleSince")), r.time)) return false;
+  if (isCreator(before, me)) return true;
+  return isHidden(before) && isCoAuthor(before, me) &&
+         r.getBefore(QStringLiteral("userRouteStats/") + me + QLatin1Char('_') + r.params.value(QStringLiteral("routeId")))
+             .has_value();
+}
+
+// The route's creator, the wall's creator and administrators delete it; a route already gone
+// takes no harm from another delete.
+bool mayDeleteRoute(const WriteRequest& r) {
+  if (!r.before) return true;
+  if (isCreator(r.before->data, r.caller.uid)) return true;
+  if (createdWall(r.getBefore(wallPath(r.params)), r.caller.uid)) return true;
+  return core::isAdministrator(r);
+}
+
+bool routeWrite(const WriteRequest& r) {
+  if (!r.caller.signedIn()) return false;
+  switch (r.op) {
+    case WriteOp::Create:
+      return validCreation(r);
+    case WriteOp::Delete:
+      return mayDeleteRoute(r);
+    case WriteOp::Update:
+      break;
+  }
+  if (!r.before || !r.after) return false;
+  const QSet<QString> changed = changedFields(r.before->data, r.after->data);
+  return fullUpdate(r, changed) || visibilitySet(r, changed) || mapPositionSet(r, changed) || gradeSet(r, changed);
+}
+
+// Comments are written by a later part; until then a client only deletes them, in the clean-up
+// of a route by whoever may delete it or of a wall by whoever may delete that.
+bool commentDelete(const WriteRequest& r) {
+  if (!r.caller.signedIn() || r.op != WriteOp::Delete) return false;
+  if (const std::optional<Document> route = r.getBefore(routePath(r.params)); route && isCreator(route->data, r.caller.uid))
+    return true;
+  if (createdWall(r.getBefore(wallPath(r.params)), r.caller.uid)) return true;
+  return core::isAdministrator(r);
+}
+
+// ---- statistics records and co-author blocks ----
+
+bool ownStatsRecord(const WriteRequest& r) {
+  if (!r.caller.signedIn()) return false;
+  const Value me(r.caller.uid);
+  if (r.before && r.before->data.value(QStringLiteral("uid")) != me) return false;
+  if (r.after) {
+    if (r.after->data.value(QStringLiteral("uid")) != me) return false;
+    if (!core::idNamesCaller(r.caller, r.params.value(QStringLiteral("id")))) return false;
+  }
+  return true;
+}
+
+bool blockReadable(const ReadRequest& r) {
+  if (!r.caller.signedIn()) return false;
+  const QString& me = r.caller.uid;
+  if (r.resource)
+    return text(r.resource->data, QStringLiteral("blockerId")) == me ||
+           text(r.resource->data, QStringLiteral("blockedId")) == me;
+  // Whether a block exists is asked by either side before there is one.
+  const QString id = r.params.value(QStringLiteral("blockId"));
+  return id.startsWith(me + QLatin1Char('_')) || id.endsWith(QLatin1Char('_') + me);
+}
+
+bool blockWrite(const WriteRequest& r) {
+  if (!r.caller.signedIn()) return false;
+  const QString& me = r.caller.uid;
+  const QString id = r.params.value(QStringLiteral("blockId"));
+  if (r.before && text(r.before->data, QStringLiteral("blockerId")) != me) return false;
+  if (r.op == WriteOp::Delete) return r.before || core::idNamesCaller(r.caller, id);
+  const Map& d = r.after->data;
+  if (d.size() != 3 || text(d, QStringLiteral("blockerId")) != me) return false;
+  const QString blocked = text(d, QStringLiteral("blockedId"));
+  return !blocked.isEmpty() && id == me + QLatin1Char('_') + blocked &&
+         isServerTime(d.value(QStringLiteral("createdAt")), r.time);
+}
+
+}  // namespace
+
+void addRoutesRules(AccessRules& rules) {
+  rules.allowRead(routePattern(), &routeReadable);
+  rules.allowWrite(routePattern(), core::requireRateLimitStamp(QStringLiteral("route"), &routeWrite));
+
+  const QString comments = routePattern() + QStringLiteral("/comments/{commentId}");
+  rules.allowRead(comments, &commentReadable);
+  rules.allowWrite(comments, &commentDelete);
+
+  rules.allowReadCollection(QStringLiteral("userRouteStats"), &core::isSignedIn);
+  rules.allowWrite(QStringLiteral("userRouteStats/{id}"), &ownStatsRecord);
+
+  rules.allowRead(QStringLiteral("coAuthorBlocks/{blockId}"), &blockReadable);
+  rules.allowWrite(QStringLiteral("coAuthorBlocks/{blockId}"), &blockWrite);
+}
+
+}  // namespace dorv::routes
