@@ -109,9 +109,18 @@ struct WallsWorld {
 
   // Another user's rename (a community edit), which the server pushes to alice's client.
   platform::async::Task<void> rename(int k) {
-    return bob->doc(QStringLiteral("walls/w%1").arg(1 + k % (kWalls - 1), 5, 10, QLatin1Char('0')))
-        .update(Map{{"name", QStringLiteral("Renamed %1").arg(k)}});
+    // As bob, through the server's own entry point (the write path of every client).
+    platform::async::Completer<void> done;
+    server->commit(platform::backend::Caller::user("bob"),
+                   {Write::update(QStringLiteral("walls/w%1").arg(1 + k % (kWalls - 1), 5, 10, QLatin1Char('0')),
+                                  Map{{"name", QStringLiteral("Renamed %1").arg(k)}})},
+                   QString(), [this, done](std::exception_ptr error, const CommitResponse&) {
+                     if (error) lastError = QStringLiteral("refused");
+                     done.tryComplete();
+                   });
+    co_await done.future();
   }
+  QString lastError;
   static QString renamed(int k) { return QStringLiteral("Renamed %1").arg(k); }
 };
 
@@ -145,7 +154,7 @@ void BM_Walls_AllWallsProvider(benchmark::State& state) {
     t.start();
     writes.push_back(world.rename(k));
     if (!runUntil([&] { return lastName == WallsWorld::renamed(k); })) {
-      state.SkipWithError("the list never showed the rename");
+      state.SkipWithError(("the list never showed the rename " + world.lastError).toStdString().c_str());
       return;
     }
     state.SetIterationTime(double(t.nsecsElapsed()) / 1e9);
@@ -178,7 +187,7 @@ void BM_Walls_RawQuery(benchmark::State& state) {
     t.start();
     writes.push_back(world.rename(k));
     if (!runUntil([&] { return lastName == WallsWorld::renamed(k); })) {
-      state.SkipWithError("the listener never saw the rename");
+      state.SkipWithError(("the listener never saw the rename " + world.lastError).toStdString().c_str());
       return;
     }
     state.SetIterationTime(double(t.nsecsElapsed()) / 1e9);
