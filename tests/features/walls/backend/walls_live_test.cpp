@@ -151,3 +151,24 @@ TEST_F(WallsLiveTest, AnotherUsersRenameGoesThroughTheirHideIsRolledBack) {
 
 }  // namespace
 }  // namespace dorv::walls
+
+namespace dorv::walls {
+namespace {
+
+TEST_F(WallsLiveTest, AnotherUsersRenameReachesEveryListOfTheWalls) {
+  create(*alice_, "u1", "w1", false);
+  create(*alice_, "u1", "w2", false);
+  auto alicesWalls = record(alice_->db->collection("walls").orderBy("routeCount", Direction::Descending).snapshots());
+  backend_.settle();
+  auto renaming = capture(bob_->db->doc("walls/w2").update({{"name", "Renamed"}}));
+  backend_.settle();
+  ASSERT_TRUE(renaming->done);
+  ASSERT_FALSE(renaming->error) << platform::async::describeError(renaming->error).toStdString();
+  ASSERT_FALSE(alicesWalls->values.empty());
+  QStringList names;
+  for (const DocumentSnapshot& d : alicesWalls->values.back().docs()) names << d.data().value("name").toString();
+  EXPECT_TRUE(names.contains("Renamed")) << names.join(", ").toStdString();
+}
+
+}  // namespace
+}  // namespace dorv::walls
