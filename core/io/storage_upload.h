@@ -27,6 +27,10 @@ struct StorageUpload {
       std::optional<platform::storage::SettableMetadata> metadata = std::nullopt,
       std::function<void(double)> onProgress = {});
 
+  // putPicked, waits for the upload to end and gives the stored file's download URL.
+  static platform::async::Task<QString> putPickedForUrl(platform::storage::Reference reference, QString pickedPath,
+                                                        std::function<void(double)> onProgress = {});
+
   // Passes the progress of a running upload to `onProgress` until it ends.
   static void forwardProgress(const platform::storage::UploadTask& task, std::function<void(double)> onProgress);
 };

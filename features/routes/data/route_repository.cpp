@@ -49,15 +49,6 @@ QDateTime appNow() { return platform::async::defaultScheduler().now(); }
 
 [[noreturn]] void routeGone() { throw core::UserFacingException(core::AppStrings::current().routeNoLongerExists()); }
 
-Task<QString> uploadPicked(platform::storage::Storage& storage, QString path, QString picked, std::function<void(double)> progress) {
-  const platform::storage::Reference ref = storage.ref(path);
-  Task<platform::storage::UploadTask> starting = core::StorageUpload::putPicked(ref, picked, std::nullopt, progress);
-  const platform::storage::UploadTask upload = co_await starting;
-  Task<platform::storage::TaskSnapshot> uploading = upload.result();
-  co_await uploading;
-  Task<QString> url = ref.getDownloadURL();
-  co_return co_await url;
-}
 
 void report(const ProgressCallback& onProgress, double fraction) {
   if (onProgress) onProgress(std::clamp(fraction, 0.0, 1.0));
@@ -92,7 +83,7 @@ Task<QString> RouteRepositoryImpl::create(ClimbingRoute route, ProgressCallback 
   const qsizetype n = photos.size();
   for (qsizetype i = 0; i < n; ++i) {
     const QString path = QStringLiteral("walls/%1/routes/%2/photo_%3.jpg").arg(route.wallId, id).arg(i);
-    Task<QString> uploading = uploadPicked(*storage_, path, photos.at(i), [onProgress, i, n](double f) {
+    Task<QString> uploading = core::StorageUpload::putPickedForUrl(storage_->ref(path), photos.at(i), [onProgress, i, n](double f) {
       report(onProgress, (double(i) + f) * 0.92 / double(n));
     });
     urls.append(co_await uploading);
@@ -152,7 +143,7 @@ Task<void> RouteRepositoryImpl::update(ClimbingRoute local, ClimbingRoute base, 
     const qsizetype n = newPhotos.size();
     for (qsizetype i = 0; i < n; ++i) {
       const QString path = QStringLiteral("walls/%1/routes/%2/photo_%3_%4.jpg").arg(local.wallId, local.id).arg(ms).arg(i);
-      Task<QString> uploading = uploadPicked(*storage_, path, newPhotos.at(i), [onProgress, i, n](double f) {
+      Task<QString> uploading = core::StorageUpload::putPickedForUrl(storage_->ref(path), newPhotos.at(i), [onProgress, i, n](double f) {
         report(onProgress, (double(i) + f) / double(n));
       });
       uploaded.append({newPhotos.at(i), co_await uploading});

@@ -77,15 +77,6 @@ Task<void> deleteQuietly(platform::storage::Storage* storage, QStringList paths)
   }
 }
 
-Task<QString> uploadPicked(platform::storage::Storage& storage, QString path, QString picked) {
-  const platform::storage::Reference ref = storage.ref(path);
-  Task<platform::storage::UploadTask> starting = core::StorageUpload::putPicked(ref, picked);
-  const platform::storage::UploadTask upload = co_await starting;
-  Task<platform::storage::TaskSnapshot> uploading = upload.result();
-  co_await uploading;
-  Task<QString> url = ref.getDownloadURL();
-  co_return co_await url;
-}
 
 QDateTime appNow() { return platform::async::defaultScheduler().now(); }
 
@@ -161,13 +152,13 @@ Task<QString> WallRepositoryImpl::create(WallEntity wall, std::optional<QString>
     for (qsizetype i = 0; i < picked.size(); ++i) {
       const QString path = i == 0 ? photoPath(id, QStringLiteral("cover.jpg"))
                                   : photoPath(id, QStringLiteral("gallery/%1_%2.jpg").arg(ms).arg(i));
-      Task<QString> uploading = uploadPicked(*storage_, path, picked.at(i));
+      Task<QString> uploading = core::StorageUpload::putPickedForUrl(storage_->ref(path), picked.at(i));
       urls.append(co_await uploading);
     }
   }
   std::optional<QString> mapUrl;
   if (mapPhoto) {
-    Task<QString> uploading = uploadPicked(*storage_, photoPath(id, QStringLiteral("map.jpg")), *mapPhoto);
+    Task<QString> uploading = core::StorageUpload::putPickedForUrl(storage_->ref(photoPath(id, QStringLiteral("map.jpg"))), *mapPhoto);
     mapUrl = co_await uploading;
   }
 
@@ -244,7 +235,7 @@ Task<void> WallRepositoryImpl::addPhotos(QString wallId, QStringList photos) {
     QStringList urls;
     for (qsizetype i = 0; i < chosen.size(); ++i) {
       const QString path = photoPath(wallId, QStringLiteral("gallery/%1_%2_%3.jpg").arg(uid).arg(ms).arg(i));
-      Task<QString> uploading = uploadPicked(*storage_, path, chosen.at(i));
+      Task<QString> uploading = core::StorageUpload::putPickedForUrl(storage_->ref(path), chosen.at(i));
       const QString url = co_await uploading;
       uploaded.append(path);
       urls.append(url);
