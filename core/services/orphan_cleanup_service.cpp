@@ -76,12 +76,19 @@ struct Run {
     if (!co_await testing) co_return false;
     const QString key = wallId + QLatin1Char('/') + routeId;
     if (const auto it = routeExists.constFind(key); it != routeExists.constEnd()) co_return *it;
-    Task<DocumentSnapshot> reading =
-        db.doc(QStringLiteral("walls/") + wallId + QStringLiteral("/routes/") + routeId).get();
-    const DocumentSnapshot route = co_await reading;
-    if (route.metadata().isFromCache) throw CacheAnswer{};
-    routeExists.insert(key, route.exists());
-    co_return route.exists();
+    // As for walls: another user's hidden route is refused, not gone, and the scan goes on.
+    bool exists = true;
+    try {
+      Task<DocumentSnapshot> reading =
+          db.doc(QStringLiteral("walls/") + wallId + QStringLiteral("/routes/") + routeId).get();
+      const DocumentSnapshot route = co_await reading;
+      if (route.metadata().isFromCache) throw CacheAnswer{};
+      exists = route.exists();
+    } catch (const DocdbError& e) {
+      if (e.code() != ErrorCode::PermissionDenied) throw;
+    }
+    routeExists.insert(key, exists);
+    co_return exists;
   }
 
   Task<void> remove(QString path) {

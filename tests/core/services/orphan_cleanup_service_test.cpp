@@ -45,5 +45,23 @@ TEST(OrphanCleanupTest, KeepsWhatPointsAtAnotherUsersHiddenWallRemovesWhatPoints
   EXPECT_EQ(client->transport->requestsSent() - before, 4 + 2 + 1 + 2);
 }
 
+TEST(OrphanCleanupTest, ARefusedRouteCountsAsExistingAndTheScanGoesOn) {
+  test::TestBackend backend;
+  backend.serverWrite({
+      Write::set("walls/open", {{"creatorId", "u2"}, {"hidden", false}, {"routeCount", 1}}),
+      Write::set("walls/open/routes/secret", {{"creatorId", "u2"}, {"name", "Secret"}, {"hidden", true}}),
+      Write::set("userRouteStats/u1_a", {{"uid", "u1"}, {"wallId", "open"}, {"routeId", "secret"}}),
+      Write::set("userRouteStats/u1_b", {{"uid", "u1"}, {"wallId", "open"}, {"routeId", "gone"}}),
+  });
+  auto client = backend.makeClient("u1");
+  OrphanCleanupServiceUser cleanup(*client->db);
+  auto out = capture(cleanup.cleanForUser("u1"));
+  backend.settle();
+  ASSERT_TRUE(out->done);
+  ASSERT_TRUE(out->value) << platform::async::describeError(out->error).toStdString();
+  EXPECT_TRUE(backend.serverDocument("userRouteStats/u1_a"));   // another user's hidden route
+  EXPECT_FALSE(backend.serverDocument("userRouteStats/u1_b"));  // a deleted route, after it
+}
+
 }  // namespace
 }  // namespace dorv::core
