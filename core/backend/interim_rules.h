@@ -1,5 +1,5 @@
 // Rules that stand in for features not built yet, so that what the built features do to those
-// collections (account deletion, the orphan clean-up, reading a wall's routes) works against the
+// collections (account deletion, the orphan clean-up) works against the
 // program's store. Each line names the feature whose own rules replace it; that feature deletes
 // its line when it registers them.
 #pragma once
