@@ -76,4 +76,20 @@ AccessRules::WriteRule requireRateLimitStamp(const QString& action, AccessRules:
   };
 }
 
+bool identicalField(const platform::docdb::Map& before, const platform::docdb::Map& after, const QString& key) {
+  const auto b = before.constFind(key);
+  const auto a = after.constFind(key);
+  if ((b == before.constEnd()) != (a == after.constEnd())) return false;
+  return b == before.constEnd() || b->identical(*a);
+}
+
+QSet<QString> changedKeys(const platform::docdb::Map& before, const platform::docdb::Map& after, SameField same) {
+  QSet<QString> keys;
+  for (auto it = before.cbegin(); it != before.cend(); ++it)
+    if (!same(before, after, it.key())) keys.insert(it.key());
+  for (auto it = after.cbegin(); it != after.cend(); ++it)
+    if (!same(before, after, it.key())) keys.insert(it.key());
+  return keys;
+}
+
 }  // namespace dorv::core

@@ -8,6 +8,7 @@
 //                    requireRateLimitStamp("comment", commentRule));
 #pragma once
 
+#include <QSet>
 #include <QString>
 
 #include "platform/backend/access_rules.h"
@@ -28,6 +29,13 @@ bool isServerTime(const platform::docdb::Value& value, platform::docdb::Timestam
 bool isAdministrator(const platform::backend::WriteRequest& request);
 // The same for a read, the role looked up once per request.
 bool readerIsAdministrator(const platform::backend::ReadRequest& request);
+
+// The keys whose values differ between two states of a document: present on one side only, or
+// not identical. `same` decides what counts as unchanged (default: both missing, or identical).
+using SameField = bool (*)(const platform::docdb::Map& before, const platform::docdb::Map& after, const QString& key);
+bool identicalField(const platform::docdb::Map& before, const platform::docdb::Map& after, const QString& key);
+QSet<QString> changedKeys(const platform::docdb::Map& before, const platform::docdb::Map& after,
+                          SameField same = &identicalField);
 
 // How many documents the request's batch creates at paths matching `documentPattern`, this one
 // included: what a counter written in the same batch must have counted.

@@ -95,14 +95,7 @@ bool sameField(const Map& before, const Map& after, const QString& key) {
   return a != before.cend() && b != after.cend() && a->identical(*b);
 }
 
-QSet<QString> changedFields(const Map& before, const Map& after) {
-  QSet<QString> changed;
-  for (auto it = before.cbegin(); it != before.cend(); ++it)
-    if (!sameField(before, after, it.key())) changed.insert(it.key());
-  for (auto it = after.cbegin(); it != after.cend(); ++it)
-    if (!sameField(before, after, it.key())) changed.insert(it.key());
-  return changed;
-}
+QSet<QString> changedFields(const Map& before, const Map& after) { return core::changedKeys(before, after, &sameField); }
 
 // Every write that sets them names its caller as the editor and the commit as its time.
 bool editorFieldsValid(const WriteRequest& r, const QSet<QString>& changed) {

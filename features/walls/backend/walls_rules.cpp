@@ -87,21 +87,9 @@ bool isText(const Map& data, const QString& key) {
   return it != data.constEnd() && it->type() == ValueType::String;
 }
 
-bool sameField(const Map& before, const Map& after, const QString& key) {
-  const auto b = before.constFind(key);
-  const auto a = after.constFind(key);
-  if ((b == before.constEnd()) != (a == after.constEnd())) return false;
-  return b == before.constEnd() || b->identical(*a);
-}
+bool sameField(const Map& before, const Map& after, const QString& key) { return core::identicalField(before, after, key); }
 
-QSet<QString> changedKeys(const Map& before, const Map& after) {
-  QSet<QString> keys;
-  for (auto it = before.cbegin(); it != before.cend(); ++it)
-    if (!sameField(before, after, it.key())) keys.insert(it.key());
-  for (auto it = after.cbegin(); it != after.cend(); ++it)
-    if (!sameField(before, after, it.key())) keys.insert(it.key());
-  return keys;
-}
+using core::changedKeys;
 
 bool isZero(const Value& v) { return v.type() == ValueType::Integer && v.toInt() == 0; }
 
