@@ -135,13 +135,16 @@ void BM_Walls_AllWallsProvider(benchmark::State& state) {
                                         return platform::async::Stream<std::optional<dorv::auth::AppUser>>::value(alice);
                                       }),
                                       moderation::contentShieldProvider.overrideWithValue(core::ContentShield())});
-  QString lastName;
+  // Each rename has a name of its own; earlier renames stay in the list, so the one awaited is
+  // looked for by name.
+  QString awaited;
+  bool seen = false;
   qsizetype shown = 0;
   auto sub = container.listen(walls::allWallsProvider, [&](const auto*, const auto& value) {
     if (!value.valueOrNull()) return;
     shown = value.valueOrNull()->size();
     for (const walls::WallEntity& w : *value.valueOrNull())
-      if (w.name.startsWith(QLatin1String("Renamed"))) lastName = w.name;
+      if (w.name == awaited) seen = true;
   });
   if (!runUntil([&] { return shown > 0; })) {
     state.SkipWithError("no first list");
@@ -152,8 +155,10 @@ void BM_Walls_AllWallsProvider(benchmark::State& state) {
   for (auto _ : state) {
     QElapsedTimer t;
     t.start();
+    awaited = WallsWorld::renamed(k);
+    seen = false;
     writes.push_back(world.rename(k));
-    if (!runUntil([&] { return lastName == WallsWorld::renamed(k); })) {
+    if (!runUntil([&] { return seen; })) {
       state.SkipWithError(("the list never showed the rename " + world.lastError).toStdString().c_str());
       return;
     }
@@ -166,15 +171,14 @@ BENCHMARK(BM_Walls_AllWallsProvider)->UseManualTime()->Unit(benchmark::kMillisec
 
 void BM_Walls_RawQuery(benchmark::State& state) {
   WallsWorld world;
-  QString lastName;
+  QString awaited;
+  bool seen = false;
   qsizetype shown = 0;
   platform::async::Subscription sub =
       world.db->collection("walls").orderBy("routeCount", Direction::Descending).snapshots().listen([&](const QuerySnapshot& s) {
         shown = s.size();
-        for (const DocumentSnapshot& doc : s.docs()) {
-          const QString name = doc.data().value("name").toString();
-          if (name.startsWith(QLatin1String("Renamed"))) lastName = name;
-        }
+        for (const DocumentSnapshot& doc : s.docs())
+          if (doc.data().value("name").toString() == awaited) seen = true;
       });
   if (!runUntil([&] { return shown > 0; })) {
     state.SkipWithError("no first snapshot");
@@ -185,8 +189,10 @@ void BM_Walls_RawQuery(benchmark::State& state) {
   for (auto _ : state) {
     QElapsedTimer t;
     t.start();
+    awaited = WallsWorld::renamed(k);
+    seen = false;
     writes.push_back(world.rename(k));
-    if (!runUntil([&] { return lastName == WallsWorld::renamed(k); })) {
+    if (!runUntil([&] { return seen; })) {
       state.SkipWithError(("the listener never saw the rename " + world.lastError).toStdString().c_str());
       return;
     }

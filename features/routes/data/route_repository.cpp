@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "core/analytics/analytics.h"
+#include "core/data/snapshot_decoding.h"
 #include "core/data/wall_space.h"
 #include "core/io/storage_upload.h"
 #include "core/localization/app_strings.h"
@@ -290,15 +291,9 @@ Stream<QList<ClimbingRoute>> RouteRepositoryImpl::watchByWall(QString wallId) {
   if (!core::DorvLink::isDocId(wallId)) return Stream<QList<ClimbingRoute>>::value({});
   platform::docdb::Database* db = &db_;
   return ChaosMonkey::instance().guardStream<QList<ClimbingRoute>>([db, wallId] {
-    return WallSpaceRefs::routesOf(*db, wallId)
-        .orderBy("createdAt", platform::docdb::Direction::Descending)
-        .snapshots()
-        .map([](const QuerySnapshot& snapshot) {
-          QList<ClimbingRoute> routes;
-          routes.reserve(snapshot.size());
-          for (const DocumentSnapshot& doc : snapshot.docs()) routes.append(ClimbingRoute::fromMap(doc.id(), doc.data()));
-          return routes;
-        });
+    return core::decodeSnapshots<ClimbingRoute>(
+        WallSpaceRefs::routesOf(*db, wallId).orderBy("createdAt", platform::docdb::Direction::Descending).snapshots(),
+        [](const DocumentSnapshot& doc) { return ClimbingRoute::fromMap(doc.id(), doc.data()); });
   });
 }
 

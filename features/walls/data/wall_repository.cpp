@@ -3,6 +3,7 @@
 #include <QDateTime>
 
 #include "core/analytics/analytics.h"
+#include "core/data/snapshot_decoding.h"
 #include "core/data/wall_space.h"
 #include "core/io/storage_upload.h"
 #include "core/localization/app_localizations_x.h"
@@ -98,30 +99,20 @@ Task<std::optional<WallEntity>> WallRepositoryImpl::getById(QString wallId) {
 Stream<QList<WallEntity>> WallRepositoryImpl::watchAll() {
   platform::docdb::Database* db = &db_;
   return ChaosMonkey::instance().guardStream<QList<WallEntity>>([db] {
-    return db->collection(QStringLiteral("walls"))
-        .orderBy("routeCount", platform::docdb::Direction::Descending)
-        .snapshots()
-        .map([db](const QuerySnapshot& snapshot) {
-          QList<WallEntity> walls;
-          walls.reserve(snapshot.size());
-          for (const DocumentSnapshot& doc : snapshot.docs()) walls.append(decodeWithBackfill(doc, *db));
-          return walls;
-        });
+    return core::decodeSnapshots<WallEntity>(
+        db->collection(QStringLiteral("walls")).orderBy("routeCount", platform::docdb::Direction::Descending).snapshots(),
+        [db](const DocumentSnapshot& doc) { return decodeWithBackfill(doc, *db); });
   });
 }
 
 Stream<QList<WallEntity>> WallRepositoryImpl::watchByCreator(QString uid) {
   platform::docdb::Database* db = &db_;
   return ChaosMonkey::instance().guardStream<QList<WallEntity>>([db, uid] {
-    return db->collection(QStringLiteral("walls"))
-        .where("creatorId", "==", uid)
-        .orderBy("createdAt", platform::docdb::Direction::Descending)
-        .snapshots()
-        .map([db](const QuerySnapshot& snapshot) {
-          QList<WallEntity> walls;
-          for (const DocumentSnapshot& doc : snapshot.docs()) walls.append(decodeWithBackfill(doc, *db));
-          return walls;
-        });
+    return core::decodeSnapshots<WallEntity>(db->collection(QStringLiteral("walls"))
+                                                 .where("creatorId", "==", uid)
+                                                 .orderBy("createdAt", platform::docdb::Direction::Descending)
+                                                 .snapshots(),
+                                             [db](const DocumentSnapshot& doc) { return decodeWithBackfill(doc, *db); });
   });
 }
 
