@@ -28,12 +28,20 @@ class IncrementalDecoder {
   // again whenever the changes do not fit the list kept (which a listener's own snapshots never
   // do; it guards the list against a snapshot from elsewhere).
   const QList<T>& apply(const platform::docdb::QuerySnapshot& snapshot) {
-    if (primed_ && editInPlace(snapshot)) return list_;
-    list_.clear();
-    list_.reserve(snapshot.size());
-    for (const platform::docdb::DocumentSnapshot& doc : snapshot.docs()) list_.append(decode_(doc));
-    primed_ = true;
-    ++wholeDecodes_;
+    // A decode may cause a newer snapshot to be applied before this one is done; the newer list
+    // then stays.
+    const quint64 generation = ++generation_;
+    QList<T> next;
+    if (!primed_ || !editInPlace(snapshot, next)) {
+      next.clear();
+      next.reserve(snapshot.size());
+      for (const platform::docdb::DocumentSnapshot& doc : snapshot.docs()) next.append(decode_(doc));
+      ++wholeDecodes_;
+    }
+    if (generation == generation_) {
+      list_ = std::move(next);
+      primed_ = true;
+    }
     return list_;
   }
 
@@ -41,9 +49,9 @@ class IncrementalDecoder {
   int wholeDecodes() const { return wholeDecodes_; }
 
  private:
-  bool editInPlace(const platform::docdb::QuerySnapshot& snapshot) {
+  bool editInPlace(const platform::docdb::QuerySnapshot& snapshot, QList<T>& next) {
     using Type = platform::docdb::DocumentChange::Type;
-    QList<T> next = list_;
+    next = list_;
     for (const platform::docdb::DocumentChange& c : snapshot.docChanges()) {
       const qsizetype from = c.oldIndex, to = c.newIndex;
       if (c.type != Type::Added) {
@@ -55,14 +63,13 @@ class IncrementalDecoder {
         next.insert(to, decode_(c.document));
       }
     }
-    if (next.size() != snapshot.size()) return false;
-    list_ = std::move(next);
-    return true;
+    return next.size() == snapshot.size();
   }
 
   Decode decode_;
   QList<T> list_;
   bool primed_ = false;
+  quint64 generation_ = 0;
   int wholeDecodes_ = 0;
 };
 

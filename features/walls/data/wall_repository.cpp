@@ -59,9 +59,15 @@ Task<void> writeDefaultCountry(DocumentReference ref) {
   }
 }
 
-// Walls stored before the country was asked for get the default written back, unawaited.
+// Walls stored before the country was asked for get the default written back, unawaited. The
+// write starts on a later turn: made now, it would show itself to the listeners of the list being
+// decoded before that list is delivered, and the older list would arrive after the newer one.
 WallEntity decodeWithBackfill(const DocumentSnapshot& doc, const platform::docdb::Database& db) {
-  if (countryMissing(doc)) platform::async::detach(writeDefaultCountry(db.doc(doc.path())));
+  if (countryMissing(doc)) {
+    DocumentReference ref = db.doc(doc.path());
+    platform::async::defaultScheduler().after(std::chrono::milliseconds(0),
+                                              [ref] { platform::async::detach(writeDefaultCountry(ref)); });
+  }
   return WallEntity::fromMap(doc.id(), doc.data());
 }
 

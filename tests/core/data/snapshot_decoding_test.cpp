@@ -122,5 +122,36 @@ TEST_F(SnapshotDecodingTest, AChangeThatDoesNotFitIsDecodedWhole) {
   EXPECT_EQ(again.front().id, QStringLiteral("i000"));
 }
 
+TEST_F(SnapshotDecodingTest, AWriteMadeWhileDecodingLeavesTheNewerList) {
+  // The decode of one document writes another at once: the listener's newer snapshot is applied
+  // in the middle of the older one's decode.
+  bool wrote = false;
+  QList<Item> last;
+  QueryReference q = alice_->db->collection("items").orderBy("rank", Direction::Descending);
+  platform::async::Subscription sub =
+      decodeSnapshots<Item>(q.snapshots(), [&](const DocumentSnapshot& d) {
+        if (!wrote && d.id() == QStringLiteral("i100")) {
+          wrote = true;
+          alice_->db->doc("items/i200").update({{"name", QStringLiteral("Written while decoding")}});
+        }
+        return decode(d);
+      }).listen([&](const QList<Item>& items) { last = items; });
+  backend_.settle();
+  bob_->db->doc("items/i100").update({{"rank", 5000}});
+  backend_.settle();
+  bob_->db->doc("items/i150").update({{"name", QStringLiteral("Later")}});
+  backend_.settle();
+  ASSERT_TRUE(wrote);
+  ASSERT_EQ(last.size(), 300);
+  EXPECT_EQ(last.front().id, QStringLiteral("i100"));
+  QStringList names;
+  for (const Item& item : last) names << item.name;
+  EXPECT_EQ(names.count(QStringLiteral("Written while decoding")), 1);
+  EXPECT_EQ(names.count(QStringLiteral("Later")), 1);
+  QSet<QString> ids;
+  for (const Item& item : last) ids.insert(item.id);
+  EXPECT_EQ(ids.size(), 300);
+}
+
 }  // namespace
 }  // namespace dorv::core
