@@ -5,6 +5,7 @@
 #include "core/constants/grade_scales.h"
 #include "core/utils/fs_parse.h"
 #include "core/utils/grade_levels.h"
+#include "features/routes/domain/route_stat.h"
 
 namespace dorv::users {
 
@@ -37,16 +38,13 @@ int roundHalfAway(double v) { return int(std::round(v)); }  // std::round rounds
 
 }  // namespace
 
-bool triesUnknown(const Map& entry) {
-  const auto it = entry.constFind(QStringLiteral("triesUnknown"));
-  return it != entry.constEnd() && it->type() == ValueType::Boolean && it->toBool();
-}
-
 ProfileStats computeProfileStats(const QList<Map>& entries) {
   ProfileStats s;
   QList<int> levels;
   for (const Map& entry : entries) {
-    if (!triesUnknown(entry)) s.attempts += attemptsOf(entry);
+    // Imported sends whose tries were not recorded (flagged, or older imports known by their
+    // source) add no attempts.
+    if (!routes::RouteStat::fromMap(entry).triesUnknown) s.attempts += attemptsOf(entry);
     if (!isSent(entry)) continue;
     ++s.sends;
     if (attemptsOf(entry) == 0) ++s.flashes;

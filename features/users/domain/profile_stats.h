@@ -26,8 +26,6 @@ struct ProfileStats {
   bool operator==(const ProfileStats&) const = default;
 };
 
-// Whether the number of tries of an entry was not recorded (imported sends).
-bool triesUnknown(const platform::docdb::Map& entry);
 ProfileStats computeProfileStats(const QList<platform::docdb::Map>& entries);
 
 // The grade chart of sent entries: counts per non-empty grade text ("userGrade" first, else

@@ -32,7 +32,9 @@
 namespace dorv::users {
 namespace {
 
+using platform::docdb::Array;
 using platform::docdb::Map;
+using platform::docdb::Timestamp;
 using platform::docdb::Write;
 using platform::state::ProviderContainer;
 using platform::async::test::capture;
@@ -275,6 +277,34 @@ TEST_F(OtherUsersScreensTest, ProfileShowsTheClimbersStatistics) {
   auto* users = new UsersScreen;
   show(users);
   test::renderToPng(users, "users_screen_dark", 420, 500);
+}
+
+TEST_F(OtherUsersScreensTest, CreatedTabListsTheRoutesTheClimberMadeOrCoAuthors) {
+  signInAs("Ada", "ada@example.com");
+  const auto route = [](const char* name, Map extra) {
+    Map m{{"name", name}, {"creatorId", "B"}, {"grade", "6A"}, {"hidden", false},
+          {"createdAt", Timestamp::fromMicros(1'767'000'000'000'000)}, {"holds", Array{}}};
+    for (auto it = extra.begin(); it != extra.end(); ++it) m.insert(it.key(), it.value());
+    return m;
+  };
+  serverWrite({Write::set("users/B", Map{{"uid", "B"}, {"displayName", "Bea"}}),
+               Write::set("walls/w1", Map{{"name", "North"}, {"creatorId", "B"}, {"routeCount", 3}, {"hidden", false}}),
+               Write::set("walls/w1/routes/r1", route("Crimp Line", {})),
+               Write::set("walls/w1/routes/r2", route("Shared Arete", {{"creatorId", "C"}, {"coAuthorIds", Array{"B"}}})),
+               Write::set("walls/w1/routes/r3", route("Secret", {{"hidden", true}})),
+               Write::set("walls/w1/routes/r4", route("Someone Else's", {{"creatorId", "C"}}))});
+  auto* screen = new UserProfileScreen("B", 2);
+  show(screen);
+  QWidget* tab = screen->findChild<QWidget*>("profileCreatedTab");
+  ASSERT_NE(tab, nullptr);
+  QStringList names;
+  for (QWidget* row : tab->findChildren<QWidget*>("createdRow"))
+    for (QLabel* label : row->findChildren<QLabel*>()) names << label->text();
+  EXPECT_TRUE(names.contains("Crimp Line")) << names.join(", ").toStdString();
+  EXPECT_TRUE(names.contains("Shared Arete")) << names.join(", ").toStdString();
+  EXPECT_FALSE(names.contains("Secret"));
+  EXPECT_FALSE(names.contains("Someone Else's"));
+  EXPECT_EQ(tab->findChildren<QWidget*>("createdRow").size(), 2);
 }
 
 TEST_F(OtherUsersScreensTest, MissingClimberShowsNotFound) {

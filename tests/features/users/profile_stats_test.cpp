@@ -28,6 +28,8 @@ TEST(ProfileStatsTest, EdgeCases) {
   imported.insert("triesUnknown", true);
   Map importedWithTries = send(4);
   importedWithTries.insert("triesUnknown", true);
+  Map olderImport = send(3);  // imported before the flag existed: known by its source
+  olderImport.insert("source", "logbook-import");
   Map unknownGrade = send(1, "?");
   unknownGrade.insert("userGrade", "6B");
   struct Case {
@@ -42,6 +44,7 @@ TEST(ProfileStatsTest, EdgeCases) {
       {"nothing", {}, 0, 0, 0, std::nullopt, std::nullopt, "0"},
       {"imported send adds no attempts", {importedWithTries}, 1, 0, 0, std::nullopt, std::nullopt, "0.0"},
       {"imported flash", {imported}, 1, 1, 0, std::nullopt, std::nullopt, "0.0"},
+      {"an older import adds no attempts either", {olderImport, send(2)}, 2, 0, 2, std::nullopt, std::nullopt, "1.0"},
       {"unknown grade counts as a send but has no level", {unknownGrade}, 1, 0, 1, std::nullopt, std::nullopt, "1.0"},
       {"levels 2 and 3 average 3", {send(1, "5+"), send(1, "6A")}, 2, 0, 2, 3, 3, "1.0"},
       {"levels 2, 2 and 3 average 2", {send(1, "5+"), send(1, "5+"), send(1, "6A")}, 3, 0, 3, 2, 3, "1.0"},

@@ -1,8 +1,6 @@
-// What another climber's profile reads of the routes-and-sends and profiles features, in the shape
-// those features will provide. The statistics entries are read here directly from
-// `userRouteStats` (indoor only: outdoor data is switched off in this build); the created routes,
-// the follow counters, the follow button and the meetups section are stand-ins that show nothing
-// until their features exist.
+// What another climber's profile reads of the routes-and-sends feature, as raw maps: the
+// statistics entries from `userRouteStats` (indoor only: outdoor data is switched off in this
+// build) and the routes the climber created or co-authors.
 #pragma once
 
 #include <QList>
@@ -17,16 +15,14 @@
 
 namespace dorv::users::internal {
 
-// Stand-in until replaced by the routes feature's route statistics.
 // The raw maps of the climber's statistics documents; only sends when `sentOnly`.
 platform::async::Stream<QList<platform::docdb::Map>> personStatMaps(platform::docdb::Database* db, const QString& uid,
                                                                    bool sentOnly);
 
 extern const platform::state::StreamProvider<QList<platform::docdb::Map>>::family<std::pair<QString, bool>> personStatMapsProvider;
 
-// Stand-in until replaced by the routes feature.
-// The routes the climber created or co-authored (route document maps with "id" and "wallId");
-// none until the routes feature provides them.
+// The routes the climber created or co-authored, newest first (route document maps with "id" and
+// "wallId").
 extern const platform::state::StreamProvider<QList<platform::docdb::Map>>::family<QString> madeRoutesProvider;
 
 }  // namespace dorv::users::internal
