@@ -232,6 +232,58 @@ TEST_F(RoutesTest, TwoEditorsFromOneBaseLoseNoChange) {
   EXPECT_TRUE(gone->failedWith<core::UserFacingException>());
 }
 
+TEST_F(RoutesTest, ACoAuthorsEditOnAnotherDeviceMergesWithTheCreatorsEdit) {
+  // Bob signs in on a device of his own (its own session and database client).
+  platform::auth::AuthClient bobAuth(*accounts_, testBackend_.filePath("bob-session.json"));
+  core::AuthTokenSource bobTokens(bobAuth);
+  auto signingIn = capture(bobAuth.signInWithCredential(googleCredentialFor("Bob", "bob@example.org")));
+  settle();
+  ASSERT_TRUE(signingIn->done && !signingIn->error);
+  const QString bobUid = bobAuth.currentUser()->uid;
+  auto bob = testBackend_.makeClient(bobTokens, "bob.db");
+
+  const QString uid = signInAs("Ada", "ada@example.org");
+  serverWrite({Write::set("walls/w1", {{"name", "W"}, {"creatorId", uid}, {"routeCount", 0}, {"hidden", false}})});
+  Map data = routeData(uid, "Base", 1);
+  data.insert("coAuthorIds", Array{bobUid});
+  auto created = capture(repository().create(ClimbingRoute::fromMap("", data, kNow), {}, "r1", {}, {}));
+  finish(created);
+  ASSERT_FALSE(created->error) << platform::async::describeError(created->error).toStdString();
+
+  // Bob's device reads the route and keeps listening to the wall's routes.
+  RouteRepositoryImpl bobs(*bob->db, &bobAuth, nullptr);
+  QList<ClimbingRoute> bobSees;
+  platform::async::Subscription listening = bobs.watchByWall("w1").listen([&](const QList<ClimbingRoute>& r) { bobSees = r; });
+  testBackend_.settle();
+  ASSERT_EQ(bobSees.size(), 1);
+  const ClimbingRoute bobBase = bobSees.front();
+
+  // Ada renames and tags on her device; then Bob, still editing from what he read, regrades,
+  // describes and tags.
+  const ClimbingRoute adaBase = ClimbingRoute::fromMap("r1", stored("walls/w1/routes/r1"), kNow);
+  auto first = capture(repository().update(adaBase.copyWith({.name = "Renamed", .tags = QStringList{"crimp"}}), adaBase, uid, {}, {}, {}));
+  finish(first);
+  ASSERT_FALSE(first->error) << platform::async::describeError(first->error).toStdString();
+  advance(std::chrono::seconds(1));
+  auto second = capture(bobs.update(bobBase.copyWith({.grade = "7A", .description = "Sit start", .tags = QStringList{"sloper"}}),
+                                    bobBase, bobUid, {}, {}, {}));
+  finish(second);
+  ASSERT_FALSE(second->error) << platform::async::describeError(second->error).toStdString();
+
+  const Map doc = stored("walls/w1/routes/r1");
+  EXPECT_EQ(doc.value("name"), Value("Renamed"));
+  EXPECT_EQ(doc.value("grade"), Value("7A"));
+  EXPECT_EQ(doc.value("description"), Value("Sit start"));
+  EXPECT_EQ(doc.value("tags").toArray(), Array({"crimp", "sloper"}));
+  EXPECT_EQ(doc.value("updatedBy"), Value(bobUid));
+  EXPECT_EQ(doc.value("creatorId"), Value(uid));
+  // Both devices show the merged route.
+  testBackend_.settle();
+  ASSERT_EQ(bobSees.size(), 1);
+  EXPECT_EQ(bobSees.front().name, "Renamed");
+  EXPECT_EQ(bobSees.front().grade, "7A");
+}
+
 TEST_F(RoutesTest, DeletingARouteKeepsSharedPhotosAndLeavingCoAuthorshipBlocks) {
   const QString uid = signInAs("Ada", "ada@example.org");
   serverWrite({Write::set("walls/w1", {{"name", "W"}, {"creatorId", uid}, {"routeCount", 0}, {"hidden", false}})});
