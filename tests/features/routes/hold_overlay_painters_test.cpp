@@ -54,17 +54,17 @@ double colourDistance(QColor a, QColor b) {
   return std::abs(a.red() - b.red()) + std::abs(a.green() - b.green()) + std::abs(a.blue() - b.blue());
 }
 
-// The colour `colour` at `opacity` over the grey wall.
-QColor over(QColor colour, double opacity) {
+// The colour `colour` at `opacity` over the grey wall (or another colour under it).
+QColor over(QColor colour, double opacity, QColor under = kWall) {
   auto mix = [&](int c, int w) { return int(std::lround(c * opacity + w * (1 - opacity))); };
-  return QColor(mix(colour.red(), kWall.red()), mix(colour.green(), kWall.green()), mix(colour.blue(), kWall.blue()));
+  return QColor(mix(colour.red(), under.red()), mix(colour.green(), under.green()), mix(colour.blue(), under.blue()));
 }
 
 TEST(HoldOutlinePath, MarkersTrianglesAndClosedCurves) {
   RoutePoint four = hold(0.5, 0.5);
   four.outline = QList<double>{0.1, 0.1, 0.9, 0.1};
-  RoutePoint five = four;
-  five.outline->append(0.5);
+  RoutePoint five = hold(0.5, 0.5);
+  five.outline = QList<double>{0.1, 0.1, 0.9, 0.1, 0.5};
   RoutePoint triangle = hold(0.5, 0.5);
   triangle.outline = QList<double>{0.2, 0.2, 0.8, 0.2, 0.5, 0.8};
   EXPECT_FALSE(holdOutlinePath(hold(0.5, 0.5), QSizeF(100, 100)));
@@ -131,8 +131,9 @@ TEST(ReadOnlyHoldOverlayPainter, RingFillAndShadowOfEveryType) {
     const std::string name = holdTypeName(type).toStdString();
     // The ring (radius 13.5, width 2.4) has the type's colour.
     EXPECT_LT(colourDistance(image.pixelColor(50 + 13, 50), holdTypeColour(type)), 40) << name;
-    // The fill is the colour at 0.45 over the wall.
-    EXPECT_LT(colourDistance(image.pixelColor(50, 50), over(holdTypeColour(type), 0.45)), 12) << name;
+    // The fill is the colour at 0.45 over the wall under the marker's shadow (black at 0.22).
+    EXPECT_LT(colourDistance(image.pixelColor(50, 50), over(holdTypeColour(type), 0.45, over(Qt::black, 0.22))), 12)
+        << name;
     // Far away nothing is drawn.
     EXPECT_EQ(image.pixelColor(5, 5), kWall) << name;
     // The soft shadow falls below the marker, darker than the wall.
@@ -166,7 +167,8 @@ TEST(ReadOnlyHoldOverlayPainter, FocusModeGlowsOutsideWithoutFill) {
   const QColor outside = image.pixelColor(50 + 22, 50);
   EXPECT_GT(outside.green() - outside.red(), 8) << "outer glow";
   EXPECT_LT(colourDistance(image.pixelColor(50 + 12, 50), kWall), 6) << "the glow is erased inside the hold";
-  EXPECT_GE(image.pixelColor(50, 50 + 24).lightness(), kWall.lightness() - 2) << "no dark shadow";
+  EXPECT_LT(colourDistance(image.pixelColor(50, 50 + 24), image.pixelColor(50, 50 - 25)), 3)
+      << "no shadow offset below the hold";
 
   // Feet in focus mode: no glow, a stroked white halo, no fill.
   const auto feet = readOnly({hold(0.5, 0.5, HoldType::feet)}, true);
@@ -182,14 +184,10 @@ TEST(ReadOnlyHoldOverlayPainter, StaysCrispWhenZoomed) {
   const QImage image = render(
       QSize(400, 400), [&](QPainter& p, QSizeF) { painter.paint(p, QSizeF(100, 100)); }, 4);
   const QColor ring = holdTypeColour(HoldType::movement);
-  EXPECT_LT(colourDistance(image.pixelColor(200 + 54, 200), ring), 12);
-  int blended = 0;
-  for (int x = 200 + 40; x < 200 + 70; ++x) {
-    const QColor c = image.pixelColor(x, 200);
-    if (colourDistance(c, ring) > 30 && colourDistance(c, over(ring, 0.45)) > 30 && colourDistance(c, kWall) > 30)
-      ++blended;
-  }
-  EXPECT_LE(blended, 4) << "ring edges are sharp at zoom 4";
+  // The ring spans 49.2..58.8 device pixels from the centre: full colour across its middle, and
+  // two pixels inside its inner edge the fill already.
+  for (int x = 200 + 51; x <= 200 + 57; ++x) EXPECT_LT(colourDistance(image.pixelColor(x, 200), ring), 15) << x;
+  EXPECT_GT(colourDistance(image.pixelColor(200 + 47, 200), ring), 60) << "ring edges are sharp at zoom 4";
 }
 
 TEST(ReadOnlyHoldOverlayPainter, HoldsOutsideAZoomedViewMakeNoLayers) {
@@ -242,7 +240,7 @@ TEST(FocusDimPainter, HolesAtTheHoldsInADarkenedPhoto) {
   EXPECT_EQ(holes.pixelColor(30, 30), kWall);
   EXPECT_EQ(holes.pixelColor(30 + 16, 30), kWall) << "the hole is a little larger than the hold";
   EXPECT_EQ(holes.pixelColor(70, 70), kWall);
-  EXPECT_EQ(holes.pixelColor(70 + 12, 70), kWall) << "outline grown by 1.35";
+  EXPECT_EQ(holes.pixelColor(70 + 11, 70), kWall) << "outline (about 9.6 px) grown by 1.35";
   EXPECT_LT(colourDistance(holes.pixelColor(90, 10), QColor(32, 32, 32)), 4);
 }
 

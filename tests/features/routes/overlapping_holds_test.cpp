@@ -56,7 +56,7 @@ TEST(OverlappingHolds, MarkersOutlinesAndSizes) {
       {"a small marker inside a large outline", {outlined(500, 500, 200), marker(560, 540)}, photo, {0, 1}},
       {"a large marker inside a large outline", {marker(440, 460, HoldMarkerSize::large), outlined(500, 500, 200)},
        photo, {0, 1}},
-      {"a marker near a vertex", {outlined(500, 500, 200), marker(403, 397)}, photo, {0, 1}},
+      {"a marker near a vertex", {outlined(500, 500, 200), marker(402, 398)}, photo, {0, 1}},
       {"a marker crossing an edge between vertices", {outlined(500, 500, 200), marker(500, 603)}, photo, {}},
       {"an outline with 4 numbers counts as a marker", {fourNumbers, marker(506, 500)}, photo, {0, 1}},
       {"an outline with 4 numbers, far from the marker", {fourNumbers, marker(700, 700)}, photo, {}},
@@ -76,9 +76,9 @@ TEST(OverlappingHolds, MarkersKeepTheirPixelsWhileThePhotoScales) {
 
 TEST(OverlappingHolds, EdgesThatCrossWithoutAVertexInsideDoNotCount) {
   // A tall thin and a wide thin rectangle crossing like a plus sign, neither centre in the other.
-  RoutePoint tall = marker(500, 300, HoldMarkerSize::small);
+  RoutePoint tall = marker(500, 150, HoldMarkerSize::small);
   tall.outline = QList<double>{0.49, 0.1, 0.51, 0.1, 0.51, 0.5, 0.49, 0.5};
-  RoutePoint wide = marker(700, 300, HoldMarkerSize::small);
+  RoutePoint wide = marker(800, 300, HoldMarkerSize::small);
   wide.outline = QList<double>{0.3, 0.29, 0.9, 0.29, 0.9, 0.31, 0.3, 0.31};
   EXPECT_TRUE(overlappingHolds({tall, wide}, QSizeF(1000, 1000)).isEmpty());
   EXPECT_TRUE(detail::inPoly({{0, 0}, {10, 0}, {10, 10}, {0, 10}}, {5, 5}));

@@ -2,6 +2,7 @@
 // provider scope with an in-memory preferences store (the photo look lives there).
 #pragma once
 
+#include "core/photo_look/photo_enhance.h"
 #include "core/photo_look/photo_look_notifier.h"
 #include "core/providers/shared_preferences_provider.h"
 #include "core/widgets/network_images.h"
@@ -40,26 +41,27 @@ class FakeImageLoader final : public core::ImageLoader {
   void evict(const QUrl&) override {}
   // Answers every waiting load of the address with a plain picture of the size.
   int answer(const QString& url, QSize size, QColor colour = QColor(128, 128, 128)) {
-    int n = 0;
-    for (Pending& p : pending)
-      if (!p.answered && p.url == QUrl(url)) {
-        QImage image(size, QImage::Format_ARGB32);
-        image.fill(colour);
-        p.answered = true;
-        p.answer->complete(image);
-        ++n;
-      }
-    return n;
+    QImage image(size, QImage::Format_ARGB32);
+    image.fill(colour);
+    return settle(url, [&](const Pending&, const platform::async::Completer<QImage>& c) { c.complete(image); });
   }
   int fail(const QString& url) {
-    int n = 0;
+    return settle(url, [](const Pending&, const platform::async::Completer<QImage>& c) {
+      c.completeError(std::make_exception_ptr(std::runtime_error("broken")));
+    });
+  }
+  // Answers every waiting load (of the address, or of any when it is empty). The answers are
+  // collected first: an answer resumes its waiter at once, which may start further loads.
+  template <class Answer>
+  int settle(const QString& url, Answer&& answer) {
+    std::vector<std::pair<Pending, platform::async::Completer<QImage>>> due;
     for (Pending& p : pending)
-      if (!p.answered && p.url == QUrl(url)) {
+      if (!p.answered && (url.isEmpty() || p.url == QUrl(url))) {
         p.answered = true;
-        p.answer->completeError(std::make_exception_ptr(std::runtime_error("broken")));
-        ++n;
+        due.emplace_back(p, *p.answer);
       }
-    return n;
+    for (auto& [p, completer] : due) answer(p, completer);
+    return int(due.size());
   }
   int loadsOf(const QString& url, int width = -1) const {
     int n = 0;
@@ -74,6 +76,8 @@ class RoutePhotoTest : public ::testing::Test {
  protected:
   RoutePhotoTest() {
     core::ImageLoader::setCurrent(&loader_);
+    // Processed photos of earlier tests would show before this test's photo loads.
+    core::PhotoEnhanceCache::instance().clear();
     platform::ui::AnimationDriver::instance().setAnimationsEnabled(false);
     scope_ = std::make_unique<platform::state::ProviderScope>(std::make_unique<platform::state::ProviderContainer>(
         std::vector<platform::state::Override>{sharedPreferencesProvider().overrideWithValue(

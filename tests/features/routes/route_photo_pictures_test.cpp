@@ -80,12 +80,9 @@ class RoutePhotoPictures : public RoutePhotoTest {
   ~RoutePhotoPictures() override { platform::router::TransitionControl::shared()->setMode(previousMode_); }
   void answerWall() {
     const QImage photo = wallPhoto();
-    for (test::FakeImageLoader::Pending& p : loader_.pending)
-      if (!p.answered) {
-        p.answered = true;
-        p.answer->complete(p.width > 0 ? photo.scaledToWidth(std::min(p.width, photo.width()), Qt::SmoothTransformation)
-                                       : photo);
-      }
+    loader_.settle({}, [&](const test::FakeImageLoader::Pending& p, const platform::async::Completer<QImage>& c) {
+      c.complete(p.width > 0 ? photo.scaledToWidth(std::min(p.width, photo.width()), Qt::SmoothTransformation) : photo);
+    });
     settle();
   }
   platform::router::TransitionControl::Mode previousMode_{};

@@ -144,7 +144,9 @@ TEST_F(RoutePhotoWithOverlayTest, DimmingFollowsTheFocusMode) {
     }
     const QImage image = picture();
     EXPECT_LT(distance(image.pixelColor(100, 170), c.far), 8) << c.name;
-    if (c.centreIsPhoto) EXPECT_LT(distance(image.pixelColor(160, 90), kPhoto), 6) << c.name << ": the hole is clear";
+    if (c.centreIsPhoto) {
+      EXPECT_LT(distance(image.pixelColor(160, 90), kPhoto), 6) << c.name << ": the hole is clear";
+    }
     EXPECT_EQ(image.pixelColor(10, 90), kBackground) << c.name << ": bands stay undimmed";
   }
 }
