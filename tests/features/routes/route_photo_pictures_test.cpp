@@ -6,7 +6,7 @@
 #include "features/routes/presentation/widgets/route_fullscreen_photo_viewer.h"
 #include "features/routes/presentation/widgets/route_photo_with_overlay.h"
 #include "features/routes/domain/hold_outline.h"
-#include "core/theme/theme_mode_provider.h"
+#include "core/theme/app_theme.h"
 #include "platform/router/navigator.h"
 #include "platform/router/transition_control.h"
 #include "platform/ui/zoom_pan_view.h"
@@ -45,7 +45,7 @@ QImage wallPhoto() {
   return image;
 }
 
-// 40 holds on a grid: every type in every size, every third one outlined.
+// 40 holds on a grid: every type in every size, every fifth one (each type in turn) outlined.
 QList<RoutePoint> fortyHolds() {
   QList<RoutePoint> out;
   for (int i = 0; i < 40; ++i) {
@@ -54,7 +54,7 @@ QList<RoutePoint> fortyHolds() {
     p.y = 0.1 + 0.8 * (i / 8) / 4.0;
     p.type = HoldType(i % 6);
     p.size = HoldMarkerSize((i / 6) % 3);
-    if (i % 3 == 0) {
+    if (i % 5 == 0) {
       QList<double> loop;
       for (int k = 0; k < 30; ++k) {
         const double a = 2 * M_PI * k / 30;
@@ -91,8 +91,7 @@ class RoutePhotoPictures : public RoutePhotoTest {
 TEST_F(RoutePhotoPictures, TheViewerAtZoom1And4InBothThemes) {
   const QList<RoutePoint> holds = fortyHolds();
   for (const bool dark : {false, true}) {
-    platform::async::detach(scope_->container().notifier(core::themeModeProvider).setMode(
-        dark ? core::ThemeMode::dark : core::ThemeMode::light));
+    core::AppTheme::setCurrent(dark ? core::AppTheme::darkTheme() : core::AppTheme::lightTheme());
     auto* navigator = new platform::router::Navigator(QStringLiteral("root"));
     navigator->pushPage(new QWidget, platform::router::PageTransition{});
     scope_->setChild(navigator);
@@ -126,6 +125,7 @@ TEST_F(RoutePhotoPictures, TheViewerAtZoom1And4InBothThemes) {
     scope_->setChild(new QWidget);
     settle();
   }
+  core::AppTheme::setCurrent(core::AppTheme::lightTheme());
 }
 
 TEST_F(RoutePhotoPictures, TheFocusedThumbnailOfTheWall) {
