@@ -190,23 +190,36 @@ TEST(ReadOnlyHoldOverlayPainter, StaysCrispWhenZoomed) {
   EXPECT_GT(colourDistance(image.pixelColor(200 + 47, 200), ring), 60) << "ring edges are sharp at zoom 4";
 }
 
-TEST(ReadOnlyHoldOverlayPainter, HoldsOutsideAZoomedViewMakeNoLayers) {
-  // 80 markers over a 400 x 400 canvas; at zoom 4 the view shows a 100 x 100 quarter of it.
-  QList<RoutePoint> points;
-  for (int i = 0; i < 80; ++i) points.append(hold(0.05 + 0.9 * (i % 9) / 8.0, 0.05 + 0.9 * (i / 9) / 8.0));
-  const auto painter = readOnly(points);
+TEST(ReadOnlyHoldOverlayPainter, MarkerShadowsAreMadeOnceAndHiddenOutlinesCostNothing) {
+  // 81 large markers on a grid of whole pixels over a 400 x 400 canvas: one shadow picture for
+  // all of them, made once for each zoom.
+  QList<RoutePoint> markers;
+  for (int i = 0; i < 81; ++i) markers.append(hold(0.05 + 0.9 * (i % 9) / 8.0, 0.05 + 0.9 * (i / 9) / 8.0));
+  const auto painter = readOnly(markers);
   resetOverlayLayerStats();
   render(QSize(400, 400), [&](QPainter& p, QSizeF) { painter.paint(p, QSizeF(400, 400)); });
-  const OverlayLayerStats whole = overlayLayerStats();
-  EXPECT_EQ(whole.layers, 80) << "one shadow per marker";
-  resetOverlayLayerStats();
+  EXPECT_EQ(overlayLayerStats().layers, 1) << "one shadow for every marker of a size";
+  render(QSize(400, 400), [&](QPainter& p, QSizeF) { painter.paint(p, QSizeF(400, 400)); });
+  EXPECT_EQ(overlayLayerStats().layers, 1) << "and not again on the next frame";
   render(
       QSize(400, 400), [&](QPainter& p, QSizeF) { painter.paint(p, QSizeF(400, 400)); }, 4);
+  EXPECT_EQ(overlayLayerStats().layers, 2) << "a new zoom blurs at its own resolution";
+
+  // Outlined holds are blurred one by one, and only those that can show: at zoom 4 the view
+  // shows a 100 x 100 quarter of the canvas.
+  QList<RoutePoint> outlined;
+  for (int i = 0; i < 81; ++i) outlined.append(outlinedHold(0.05 + 0.9 * (i % 9) / 8.0, 0.05 + 0.9 * (i / 9) / 8.0, 0.02));
+  const auto outlines = readOnly(outlined);
+  resetOverlayLayerStats();
+  render(QSize(400, 400), [&](QPainter& p, QSizeF) { outlines.paint(p, QSizeF(400, 400)); });
+  EXPECT_EQ(overlayLayerStats().layers, 81);
+  resetOverlayLayerStats();
+  render(
+      QSize(400, 400), [&](QPainter& p, QSizeF) { outlines.paint(p, QSizeF(400, 400)); }, 4);
   const OverlayLayerStats zoomed = overlayLayerStats();
   EXPECT_GT(zoomed.layers, 0);
   EXPECT_LE(zoomed.layers, 9) << "only the shadows that can show (and those within a blur's reach)";
-  // A layer is never larger than what can show plus the blur's reach.
-  EXPECT_LE(zoomed.largestBytes, qint64(4) * 400 * 400);
+  EXPECT_LE(zoomed.largestBytes, qint64(4) * 400 * 400) << "never larger than the view and the blur's reach";
 }
 
 TEST(HoldOverlayPainter, SoftShadowAndMarksOfTheThumbnail) {

@@ -171,7 +171,18 @@ TEST_F(RoutePhotoWithOverlayTest, PlaceholderWhileLoadingAndBrokenIconOnError) {
   ASSERT_NE(placeholder, nullptr);
   EXPECT_TRUE(placeholder->isVisible());
   EXPECT_EQ(picture().pixelColor(100, 170), QColor(60, 60, 60));
+  // A theme change recolours the placeholder in place, without loading the photo again.
+  const int loads = loader_.loadsOf(kUrl);
+  RoutePhotoWithOverlay::Inputs recoloured = photo->inputs();
+  recoloured.placeholderColor = QColor(90, 90, 90);
+  photo->setInputs(recoloured);
+  settle();
+  EXPECT_EQ(picture().pixelColor(100, 170), QColor(90, 90, 90));
+  EXPECT_EQ(loader_.loadsOf(kUrl), loads);
   loader_.fail(kUrl);
+  settle();
+  recoloured.errorColor = QColor(10, 200, 10);
+  photo->setInputs(recoloured);
   settle();
   EXPECT_EQ(photo->findChild<QWidget*>(QStringLiteral("routePhotoPlaceholder")), nullptr);
   auto* broken = photo->findChild<QWidget*>(QStringLiteral("routePhotoBroken"));

@@ -4,6 +4,7 @@
 #include "features/routes/presentation/holds/hold_colours.h"
 #include "platform/ui/blur.h"
 
+#include <QCache>
 #include <QPaintEngine>
 #include <QPainter>
 
@@ -19,6 +20,8 @@ using Draw = std::function<void(QPainter&)>;
 constexpr int kMaxLayerSide = 8192;
 
 thread_local OverlayLayerStats layerStats;
+// The blurred marker pictures, by geometry, colour, blur and zoom; at most 8 MB.
+thread_local QCache<QString, QImage> markerLayers(8 * 1024 * 1024);
 
 QColor withOpacity(QColor c, double opacity) {
   c.setAlphaF(float(std::clamp(opacity, 0.0, 1.0) * c.alphaF()));
@@ -102,6 +105,76 @@ void strokeBlurred(QPainter& p, const QPainterPath& shape, const QColor& colour,
              [&](QPainter& q) { q.strokePath(shape, QPen(colour, width)); });
 }
 
+// The blurred disc or ring of a marker: every marker of a size casts the same shadow, so the
+// blurred picture is made once per size, colour, zoom and quarter-pixel position and reused.
+// `width` 0 fills the circle. A rotated or skewed painter takes the general path.
+void blurredCircle(QPainter& p, QPointF centre, double radius, double width, const QColor& colour, double sigma) {
+  const QTransform device = p.deviceTransform();
+  const bool axisAligned = device.type() <= QTransform::TxScale && std::abs(device.m11() - device.m22()) < 1e-9;
+  const double scale = device.m11();
+  if (!axisAligned || !(scale > 0)) {
+    if (width > 0)
+      strokeBlurred(p, circle(centre, radius), colour, width, sigma);
+    else
+      fillBlurred(p, circle(centre, radius), colour, sigma);
+    return;
+  }
+  const double reach = std::ceil(sigma * 3) + 1 + width;
+  const QPointF at = device.map(centre);
+  const QPointF whole(std::floor(at.x()), std::floor(at.y()));
+  const QPointF quarter(std::round((at.x() - whole.x()) * 4) / 4, std::round((at.y() - whole.y()) * 4) / 4);
+  const int pad = int(std::ceil((radius + reach) * scale)) + 1;
+  // The layer must not cost more than what it saves: beyond this a marker is drawn directly.
+  constexpr int kMaxCachedSide = 1024;
+  if (2 * pad + 2 > kMaxCachedSide) {
+    if (width > 0)
+      strokeBlurred(p, circle(centre, radius), colour, width, sigma);
+    else
+      fillBlurred(p, circle(centre, radius), colour, sigma);
+    return;
+  }
+  // Quarter pixels and hundredths are exact enough for a key: nothing here is finer than that.
+  const QString key = QStringLiteral("%1 %2 %3 %4 %5 %6 %7")
+                          .arg(qRound64(radius * 100))
+                          .arg(qRound64(width * 100))
+                          .arg(colour.rgba())
+                          .arg(qRound64(sigma * 100))
+                          .arg(qRound64(scale * 1000))
+                          .arg(quarter.x())
+                          .arg(quarter.y());
+  QCache<QString, QImage>& cache = markerLayers;
+  QImage* layer = cache.object(key);
+  if (!layer) {
+    QImage image(2 * pad + 2, 2 * pad + 2, QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::transparent);
+    ++layerStats.layers;
+    layerStats.bytes += image.sizeInBytes();
+    layerStats.largestBytes = std::max(layerStats.largestBytes, qint64(image.sizeInBytes()));
+    {
+      QPainter q(&image);
+      q.setRenderHint(QPainter::Antialiasing);
+      const QPointF c(pad + quarter.x(), pad + quarter.y());
+      const QPainterPath path = circle(c, radius * scale);
+      if (width > 0)
+        q.strokePath(path, QPen(colour, width * scale));
+      else
+        q.fillPath(path, colour);
+    }
+    if (sigma > 0) image = platform::ui::gaussianBlur(image, sigma * scale, platform::ui::BlurEdges::Transparent);
+    layer = new QImage(std::move(image));
+    if (!cache.insert(key, layer, int(std::min<qint64>(layer->sizeInBytes(), 8 * 1024 * 1024)))) return;
+    layer = cache.object(key);
+    if (!layer) return;
+  }
+  const double dpr = p.device() ? p.device()->devicePixelRatioF() : 1.0;
+  QImage shown = *layer;
+  shown.setDevicePixelRatio(dpr);
+  p.save();
+  p.setWorldTransform(QTransform());
+  p.drawImage((whole - QPointF(pad, pad)) / dpr, shown);
+  p.restore();
+}
+
 void strokeRing(QPainter& p, const QPainterPath& shape, const QColor& colour, double width) {
   p.strokePath(shape, QPen(colour, width, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
 }
@@ -111,7 +184,10 @@ QPointF centreOf(const RoutePoint& point, QSizeF size) { return {point.x * size.
 }  // namespace
 
 OverlayLayerStats overlayLayerStats() { return layerStats; }
-void resetOverlayLayerStats() { layerStats = {}; }
+void resetOverlayLayerStats() {
+  layerStats = {};
+  markerLayers.clear();
+}
 
 std::optional<QPainterPath> holdOutlinePath(const RoutePoint& point, QSizeF size) {
   if (!point.outline || point.outline->size() < RoutePoint::kMinOutlineNumbers) return std::nullopt;
@@ -152,7 +228,7 @@ void HoldOverlayPainter::paint(QPainter& p, QSizeF size) const {
       p.fillPath(*path, withOpacity(colour, fillOpacity));
       strokeRing(p, *path, colour, k * strokeWidth);
     } else {
-      fillBlurred(p, circle(c + QPointF(0, 1), r + 1), shadow, k * shadowBlur);
+      blurredCircle(p, c + QPointF(0, 1), r + 1, 0, shadow, k * shadowBlur);
       p.fillPath(circle(c, r), withOpacity(colour, fillOpacity));
       strokeRing(p, circle(c, r), colour, k * strokeWidth);
     }
@@ -189,13 +265,12 @@ void ReadOnlyHoldOverlayPainter::paint(QPainter& p, QSizeF size) const {
     }
     if (!path) {
       if (feet) {
-        const QPainterPath halo = circle(c, w + 2);
         if (glow)
-          strokeBlurred(p, halo, withOpacity(white, 0.75), 3, 3);
+          blurredCircle(p, c, w + 2, 3, withOpacity(white, 0.75), 3);
         else
-          fillBlurred(p, halo, withOpacity(white, 0.75), 4);
+          blurredCircle(p, c, w + 2, 0, withOpacity(white, 0.75), 4);
       } else if (!glow) {
-        fillBlurred(p, circle(c + QPointF(0, 1), w + 1), withOpacity(Qt::black, 0.22), 3 * k);
+        blurredCircle(p, c + QPointF(0, 1), w + 1, 0, withOpacity(Qt::black, 0.22), 3 * k);
       }
       if (!glow) p.fillPath(shape, withOpacity(colour, fillOpacity));
       strokeRing(p, shape, feet ? feetInk : colour, feet ? 1.4 * s : s);

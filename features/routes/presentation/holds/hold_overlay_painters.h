@@ -31,7 +31,9 @@ std::optional<QPainterPath> holdOutlinePath(const RoutePoint& point, QSizeF size
 std::optional<QPainterPath> growPath(const std::optional<QPainterPath>& path, double factor);
 
 // The off-screen layers (blurred shadows, glows, the dim cover) the painters made on this thread
-// since the last reset: how many, and their pixels in bytes, total and largest.
+// since the last reset: how many, and their pixels in bytes, total and largest. The blurred
+// marker pictures are shared by every marker of a size (and kept for later frames); a reset
+// forgets them too, so a count starts cold.
 struct OverlayLayerStats {
   qint64 layers = 0;
   qint64 bytes = 0;

@@ -188,8 +188,11 @@ void RoutePhotoWithOverlay::buildPhoto() {
 }
 
 void RoutePhotoWithOverlay::recolourPlaceholders() {
-  for (auto* p : findChildren<PhotoPlaceholder*>()) p->setColour(inputs_.placeholderColor);
-  for (auto* b : findChildren<BrokenPhoto*>()) b->setColour(inputs_.errorColor);
+  // By type, not through the meta-object: these small views declare no Q_OBJECT of their own.
+  for (QWidget* w : findChildren<QWidget*>()) {
+    if (auto* p = dynamic_cast<PhotoPlaceholder*>(w)) p->setColour(inputs_.placeholderColor);
+    if (auto* b = dynamic_cast<BrokenPhoto*>(w)) b->setColour(inputs_.errorColor);
+  }
 }
 
 void RoutePhotoWithOverlay::placePhoto() {
