@@ -2,7 +2,9 @@
 
 #include "features/routes/presentation/internal/fs_overlay_button.h"
 #include "features/routes/presentation/widgets/route_photo_with_overlay.h"
+#include "core/widgets/interaction.h"
 #include "platform/router/navigator.h"
+#include "platform/router/router.h"
 #include "platform/router/transition_control.h"
 #include "platform/ui/zoom_pan_view.h"
 #include "tests/features/routes/route_photo_fixture.h"
@@ -199,6 +201,50 @@ TEST_F(ViewerTest, TheBackButtonAnswersThePhotoAndASystemBackNothing) {
   settle();
   ASSERT_EQ(results_.size(), 2);
   EXPECT_EQ(results_[1], std::nullopt);
+}
+
+TEST_F(RoutePhotoTest, ThroughARouterEscapeClosesWithoutAnswerAndTheBackButtonWithThePhoto) {
+  const auto previous = platform::router::TransitionControl::shared()->mode();
+  platform::router::TransitionControl::shared()->setMode(platform::router::TransitionControl::Mode::Instant);
+  platform::router::RouterConfig config;
+  QWidget* routePage = nullptr;
+  config.routes.push_back({.path = QStringLiteral("/"), .builder = [&](const platform::router::RouteState&) {
+                             routePage = new QWidget;
+                             return routePage;
+                           }});
+  auto* router = new platform::router::Router(std::move(config));
+  scope_->setChild(router->rootNavigator());
+  scope_->resize(600, 500);
+  scope_->show();
+  core::EscapeBack escape(router);
+  settle();
+  ASSERT_NE(routePage, nullptr);
+  QList<std::optional<int>> results;
+  auto* viewer = RouteFullscreenPhotoViewer::open(routePage, kUrls, {}, 1,
+                                                  [&](std::optional<int> index) { results.append(index); });
+  ASSERT_NE(viewer, nullptr);
+  settle();
+  EXPECT_EQ(router->rootNavigator()->topPage(), viewer);
+  EXPECT_EQ(router->location(), "/") << "the viewer has no location of its own";
+  QTest::keyClick(viewer, Qt::Key_Escape);
+  settle();
+  ASSERT_EQ(results.size(), 1);
+  EXPECT_EQ(results[0], std::nullopt) << "a system back answers nothing";
+  EXPECT_EQ(router->rootNavigator()->topPage(), routePage);
+
+  viewer = RouteFullscreenPhotoViewer::open(routePage, kUrls, {}, 1,
+                                            [&](std::optional<int> index) { results.append(index); });
+  settle();
+  viewer->findChild<FsOverlayBtn*>(QStringLiteral("fsNextPhoto"))->activate();
+  // A click on the button's tap target, as a pointer gets there.
+  QTest::mouseClick(viewer->findChild<FsOverlayBtn*>(QStringLiteral("fsBackButton"))->findChild<core::KeyTapDetector*>(),
+                    Qt::LeftButton, {}, QPoint(18, 18));
+  settle();
+  ASSERT_EQ(results.size(), 2);
+  EXPECT_EQ(results[1], std::optional<int>(2));
+  scope_->setChild(new QWidget);
+  settle();
+  platform::router::TransitionControl::shared()->setMode(previous);
 }
 
 TEST_F(ViewerTest, ThePhotosShapeIsResolvedOnceAndUsed) {
