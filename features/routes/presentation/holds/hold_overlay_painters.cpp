@@ -46,10 +46,16 @@ QRectF visibleDeviceArea(QPainter& p) {
   return area;
 }
 
-// Draws `draw` into an off-screen layer at the device's resolution over `bounds` (logical
-// pixels, grown by the blur's reach), blurs it with the toolkit's Gaussian blur, lets `erase`
-// clear parts of it, and composites it. The layer covers only what can show (plus the blur's
-// reach), so a hold far outside a zoomed view costs nothing.
+// How much coarser than the device a blurred layer may be made: a blur keeps no detail finer than
+// a fraction of its sigma, so from 2.5 pixels of sigma it is drawn and blurred at half the
+// resolution, from 8 at a quarter (at least 1.25 and 2 pixels of sigma remain), and scaled up
+// smoothly: a quarter of the pixels or less to blur, and the same soft edge.
+int reductionFor(double deviceSigma) { return deviceSigma >= 8 ? 4 : deviceSigma >= 2.5 ? 2 : 1; }
+
+// Draws `draw` into an off-screen layer over `bounds` (logical pixels, grown by the blur's
+// reach), blurs it with the toolkit's Gaussian blur, lets `erase` clear parts of it, and
+// composites it. The layer is at the device's resolution (coarser for wide blurs) and covers only
+// what can show, plus the blur's reach, so a hold far outside a zoomed view costs nothing.
 void paintLayer(QPainter& p, const QRectF& bounds, double sigma, const Draw& draw, const Draw& erase = {}) {
   const QTransform device = p.deviceTransform();
   const double scale = deviceScale(device);
@@ -62,19 +68,23 @@ void paintLayer(QPainter& p, const QRectF& bounds, double sigma, const Draw& dra
   if (area.isEmpty()) return;
   area.setWidth(std::min(area.width(), kMaxLayerSide));
   area.setHeight(std::min(area.height(), kMaxLayerSide));
-  QImage layer(area.size(), QImage::Format_ARGB32_Premultiplied);
+  const int reduce = reductionFor(sigma * scale);
+  const QSize size((area.width() + reduce - 1) / reduce, (area.height() + reduce - 1) / reduce);
+  QImage layer(size, QImage::Format_ARGB32_Premultiplied);
   layer.fill(Qt::transparent);
   ++layerStats.layers;
   layerStats.bytes += layer.sizeInBytes();
   layerStats.largestBytes = std::max(layerStats.largestBytes, qint64(layer.sizeInBytes()));
-  const QTransform toLayer = device * QTransform::fromTranslate(-area.x(), -area.y());
+  const QTransform toLayer =
+      device * QTransform::fromTranslate(-area.x(), -area.y()) * QTransform::fromScale(1.0 / reduce, 1.0 / reduce);
   {
     QPainter q(&layer);
     q.setRenderHint(QPainter::Antialiasing);
     q.setTransform(toLayer);
     draw(q);
   }
-  if (sigma > 0) layer = platform::ui::gaussianBlur(layer, sigma * scale, platform::ui::BlurEdges::Transparent);
+  if (sigma > 0)
+    layer = platform::ui::gaussianBlur(layer, sigma * scale / reduce, platform::ui::BlurEdges::Transparent);
   if (erase) {
     QPainter q(&layer);
     q.setRenderHint(QPainter::Antialiasing);
@@ -83,10 +93,10 @@ void paintLayer(QPainter& p, const QRectF& bounds, double sigma, const Draw& dra
     erase(q);
   }
   const double dpr = p.device() ? p.device()->devicePixelRatioF() : 1.0;
-  layer.setDevicePixelRatio(dpr);
   p.save();
   p.setWorldTransform(QTransform());
-  p.drawImage(QPointF(area.topLeft()) / dpr, layer);
+  p.setRenderHint(QPainter::SmoothPixmapTransform);
+  p.drawImage(QRectF(QPointF(area.topLeft()) / dpr, QSizeF(size * reduce) / dpr), layer);
   p.restore();
 }
 
@@ -142,10 +152,12 @@ void blurredCircle(QPainter& p, QPointF centre, double radius, double width, con
                           .arg(qRound64(scale * 1000))
                           .arg(quarter.x())
                           .arg(quarter.y());
+  const int reduce = reductionFor(sigma * scale);
+  const int side = (2 * pad + 2 + reduce - 1) / reduce;
   QCache<QString, QImage>& cache = markerLayers;
   QImage* layer = cache.object(key);
   if (!layer) {
-    QImage image(2 * pad + 2, 2 * pad + 2, QImage::Format_ARGB32_Premultiplied);
+    QImage image(side, side, QImage::Format_ARGB32_Premultiplied);
     image.fill(Qt::transparent);
     ++layerStats.layers;
     layerStats.bytes += image.sizeInBytes();
@@ -153,6 +165,7 @@ void blurredCircle(QPainter& p, QPointF centre, double radius, double width, con
     {
       QPainter q(&image);
       q.setRenderHint(QPainter::Antialiasing);
+      q.scale(1.0 / reduce, 1.0 / reduce);
       const QPointF c(pad + quarter.x(), pad + quarter.y());
       const QPainterPath path = circle(c, radius * scale);
       if (width > 0)
@@ -160,18 +173,18 @@ void blurredCircle(QPainter& p, QPointF centre, double radius, double width, con
       else
         q.fillPath(path, colour);
     }
-    if (sigma > 0) image = platform::ui::gaussianBlur(image, sigma * scale, platform::ui::BlurEdges::Transparent);
+    if (sigma > 0)
+      image = platform::ui::gaussianBlur(image, sigma * scale / reduce, platform::ui::BlurEdges::Transparent);
     layer = new QImage(std::move(image));
     if (!cache.insert(key, layer, int(std::min<qint64>(layer->sizeInBytes(), 8 * 1024 * 1024)))) return;
     layer = cache.object(key);
     if (!layer) return;
   }
   const double dpr = p.device() ? p.device()->devicePixelRatioF() : 1.0;
-  QImage shown = *layer;
-  shown.setDevicePixelRatio(dpr);
   p.save();
   p.setWorldTransform(QTransform());
-  p.drawImage((whole - QPointF(pad, pad)) / dpr, shown);
+  p.setRenderHint(QPainter::SmoothPixmapTransform, reduce > 1);
+  p.drawImage(QRectF((whole - QPointF(pad, pad)) / dpr, QSizeF(side * reduce, side * reduce) / dpr), *layer);
   p.restore();
 }
 
