@@ -26,7 +26,7 @@
 #include "core/widgets/climber_loader.h"
 #include "core/widgets/material_icon.h"
 #include "features/auth/presentation/auth_providers.h"
-#include "features/onboarding/presentation/internal/hold_type_colours.h"
+#include "features/routes/presentation/holds/hold_colours.h"
 #include "platform/router/pop_scope.h"
 #include "platform/router/router.h"
 
@@ -268,14 +268,14 @@ void WelcomeGuideScreen::build() {
   QLabel* legendTitle = label(l.welcomeColorsTitle(), 16, QFont::ExtraBold, colors.text);
   legendTitle->setStyleSheet(legendTitle->styleSheet() + QStringLiteral(" border: none;"));
   legendColumn->addWidget(legendTitle);
-  const std::pair<internal::HoldKind, QString> entries[] = {
-      {internal::HoldKind::start, l.welcomeColorStart()},   {internal::HoldKind::movement, l.welcomeColorMovement()},
-      {internal::HoldKind::top, l.welcomeColorTop()},       {internal::HoldKind::feet, l.welcomeColorFeet()},
-      {internal::HoldKind::zone, l.welcomeColorZone()},     {internal::HoldKind::forbidden, l.welcomeColorForbidden()}};
+  const std::pair<routes::HoldType, QString> entries[] = {
+      {routes::HoldType::start, l.welcomeColorStart()},   {routes::HoldType::movement, l.welcomeColorMovement()},
+      {routes::HoldType::top, l.welcomeColorTop()},       {routes::HoldType::feet, l.welcomeColorFeet()},
+      {routes::HoldType::zone, l.welcomeColorZone()},     {routes::HoldType::forbidden, l.welcomeColorForbidden()}};
   for (const auto& [kind, text] : entries) {
     auto* row = new QHBoxLayout;
     row->setSpacing(12);
-    row->addWidget(new HoldDot(internal::holdKindColour(kind), legend));
+    row->addWidget(new HoldDot(routes::holdTypeColour(kind), legend));
     QLabel* t = label(text, 14, QFont::Normal, colors.text);
     t->setStyleSheet(t->styleSheet() + QStringLiteral(" border: none;"));
     row->addWidget(t, 1);

@@ -39,6 +39,7 @@
 #include "l10n/app_localizations_delegate.h"
 #include "platform/async/task.h"
 #include "features/auth/accounts_backend.h"
+#include "features/routes/presentation/widgets/route_fullscreen_photo_viewer.h"
 #include "platform/device/app_lifecycle.h"
 #include "platform/device/preferences_store.h"
 #include "platform/docdb/write.h"
@@ -60,6 +61,9 @@ struct WalkLocation {
   const char* location;
   bool signedIn;
   MemoryPreferencesStore::Values prefs;
+  // A page without a location of its own, opened over the location by the program's wiring.
+  const char* page = nullptr;
+  std::function<void(QWidget* shown)> open = {};
 };
 
 // The route table's locations that open without a signed-in user's data, and the five tabs.
@@ -77,6 +81,17 @@ const std::vector<WalkLocation>& walkLocations() {
       {"/users", true, {{"onboarding_seen", true}, {"analytics_consent_v1", true}}},
       {"/blocked-users", true, {{"onboarding_seen", true}, {"analytics_consent_v1", true}}},
       {"/users/nobody", true, {{"onboarding_seen", true}, {"analytics_consent_v1", true}}},
+      {"/home", true, {{"onboarding_seen", true}, {"analytics_consent_v1", true}}, "the full-screen photo viewer",
+       [](QWidget* shown) {
+         // Two photos that do not load (the broken-image view), holds on the first.
+         routes::RoutePoint hold;
+         hold.type = routes::HoldType::top;
+         ASSERT_NE(routes::RouteFullscreenPhotoViewer::open(shown,
+                                                            {QStringLiteral("http://127.0.0.1:9/none-a.jpg"),
+                                                             QStringLiteral("http://127.0.0.1:9/none-b.jpg")},
+                                                            {hold}, 0),
+                   nullptr);
+       }},
   };
   return locations;
 }
@@ -249,8 +264,13 @@ TEST_F(WalkTest, EveryLocationSpeaksTheLanguageAndReadsInBothThemes) {
           settleAll();
         }
         App app(at, language, false, [this] { settleAll(); });
-        const std::string where = std::string(at.location) + " in " + language.toStdString();
+        const std::string shown = at.page ? std::string(at.page) + " over " + at.location : std::string(at.location);
+        const std::string where = shown + " in " + language.toStdString();
         ASSERT_NE(app.app(), nullptr) << where;
+        if (at.open) {
+          at.open(app.router()->rootNavigator()->topPage());
+          settleAll();
+        }
         finishBlend();
         EXPECT_FALSE(core::AppTheme::current().dark) << where << " starts in the light theme";
         checked += checkShownTexts(app.root.get(), language, where + ", light");
@@ -263,7 +283,7 @@ TEST_F(WalkTest, EveryLocationSpeaksTheLanguageAndReadsInBothThemes) {
         platform::async::detach(container.notifier(core::localeProvider).setLocale(l10n::Locale::fromSubtags(next)));
         settleAll();
         checked += checkShownTexts(app.root.get(), next,
-                                   std::string(at.location) + " switched from " + language.toStdString() + " to " +
+                                   shown + " switched from " + language.toStdString() + " to " +
                                        next.toStdString() + ", dark");
       }
     }
