@@ -39,6 +39,9 @@
 #include "l10n/app_localizations_delegate.h"
 #include "platform/async/task.h"
 #include "features/auth/accounts_backend.h"
+#include "features/map/presentation/pick_location_screen.h"
+#include "features/map/presentation/wall_routes_map.h"
+#include "features/walls/presentation/google_place_link_sheet.h"
 #include "platform/device/app_lifecycle.h"
 #include "platform/device/preferences_store.h"
 #include "platform/docdb/write.h"
@@ -60,7 +63,20 @@ struct WalkLocation {
   const char* location;
   bool signedIn;
   MemoryPreferencesStore::Values prefs;
+  // A page without a location of its own, opened over the location (a picker, a sheet).
+  const char* page = nullptr;
+  void (*open)(QWidget* app) = nullptr;
 };
+
+// A wall for the pages that show one: its map photo and places come from hosts that refuse.
+walls::WallEntity walkWall() {
+  walls::WallEntity wall;
+  wall.id = QStringLiteral("walkWall");
+  wall.name = QStringLiteral("Boulder Bar");
+  wall.location = QStringLiteral("Bratislava");
+  wall.mapImageUrl = QStringLiteral("http://127.0.0.1:9/map.jpg");
+  return wall;
+}
 
 // The route table's locations that open without a signed-in user's data, and the five tabs.
 const std::vector<WalkLocation>& walkLocations() {
@@ -77,6 +93,13 @@ const std::vector<WalkLocation>& walkLocations() {
       {"/users", true, {{"onboarding_seen", true}, {"analytics_consent_v1", true}}},
       {"/blocked-users", true, {{"onboarding_seen", true}, {"analytics_consent_v1", true}}},
       {"/users/nobody", true, {{"onboarding_seen", true}, {"analytics_consent_v1", true}}},
+      {"/walls/map", true, {{"onboarding_seen", true}, {"analytics_consent_v1", true}}},
+      {"/walls/map", true, {{"onboarding_seen", true}, {"analytics_consent_v1", true}},
+       "the location picker", [](QWidget* app) { platform::async::detach(map::PickLocationScreen::open(app, std::nullopt)); }},
+      {"/walls/map", true, {{"onboarding_seen", true}, {"analytics_consent_v1", true}},
+       "the wall-map viewer", [](QWidget* app) { platform::async::detach(map::showWallMapViewer(app, walkWall())); }},
+      {"/walls/map", true, {{"onboarding_seen", true}, {"analytics_consent_v1", true}},
+       "the place link sheet", [](QWidget* app) { platform::async::detach(walls::showGooglePlaceLinkSheet(app, walkWall())); }},
   };
   return locations;
 }
@@ -127,8 +150,11 @@ class WalkTest : public auth::test::AccountsTest {
     previousTransitions_ = platform::router::TransitionControl::shared()->mode();
     platform::router::TransitionControl::shared()->setMode(platform::router::TransitionControl::Mode::Instant);
     core::AppStrings::setPlatformLocaleSource([] { return l10n::Locale::parse("de_DE"); });
+    // Maps draw from a tile host that refuses at once: the walk never leaves this machine.
+    qputenv("DORV_TILE_URL", "http://127.0.0.1:9/{z}/{x}/{y}.png");
   }
   ~WalkTest() override {
+    qunsetenv("DORV_TILE_URL");
     platform::router::TransitionControl::shared()->setMode(previousTransitions_);
     core::AuthStateNotifier::setSource(nullptr);
     core::AppStrings::setPlatformLocaleSource({});
@@ -249,7 +275,13 @@ TEST_F(WalkTest, EveryLocationSpeaksTheLanguageAndReadsInBothThemes) {
           settleAll();
         }
         App app(at, language, false, [this] { settleAll(); });
-        const std::string where = std::string(at.location) + " in " + language.toStdString();
+        if (at.open) {
+          at.open(app.app());
+          settleAll();
+        }
+        const std::string where =
+            std::string(at.location) + (at.page ? std::string(" under ") + at.page : std::string()) + " in " +
+            language.toStdString();
         ASSERT_NE(app.app(), nullptr) << where;
         finishBlend();
         EXPECT_FALSE(core::AppTheme::current().dark) << where << " starts in the light theme";
