@@ -37,7 +37,14 @@ std::optional<QImage> TileImages::cached(const QUrl& url) const { return loader_
 
 platform::async::Task<QImage> TileImages::load(QUrl url) { return loader_->load(std::move(url)); }
 
+namespace {
+TileImages* replacement = nullptr;
+}  // namespace
+
+void TileImages::setShared(TileImages* tiles) { replacement = tiles; }
+
 TileImages& TileImages::shared() {
+  if (replacement) return *replacement;
   static TileImages* tiles = new TileImages(
       std::make_unique<platform::device::NetworkHttpClient>(platform::device::sharedNetworkAccessManager()),
       platform::device::sharedNetworkAccessManager().cache());

@@ -29,8 +29,11 @@ class TileImages {
   // Fails like NetworkImageLoader::load (HTTP errors, bytes that are not an image, time-out).
   platform::async::Task<QImage> load(QUrl url);
 
-  // The application's tiles: the shared network access manager and its disk cache.
+  // The application's tiles: the shared network access manager and its disk cache (or the
+  // tiles a test set in their place).
   static TileImages& shared();
+  // Tests: the tiles every map uses while set; nullptr restores the application's.
+  static void setShared(TileImages* tiles);
 
  private:
   std::unique_ptr<platform::device::HttpClient> http_;

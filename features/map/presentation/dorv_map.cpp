@@ -32,6 +32,16 @@ namespace dorv::map {
 
 namespace {
 
+// Takes a widget off the screen at once and deletes it later: it may be the one whose click is
+// being handled, and its name must not be found while it waits.
+void retire(QWidget* widget) {
+  if (!widget) return;
+  widget->hide();
+  widget->setObjectName(QString());
+  for (QObject* child : widget->findChildren<QObject*>()) child->setObjectName(QString());
+  widget->deleteLater();
+}
+
 constexpr int kFadeMs = 100;
 constexpr double kTapSlop = 8;
 constexpr int kFlingMs = 650;
@@ -207,6 +217,8 @@ bool DorvMap::event(QEvent* event) {
   return QWidget::event(event);
 }
 
+int DorvMap::pendingTiles() const { return int(state_->pending.size()); }
+
 void DorvMap::setTileImages(TileImages* tiles) {
   state_->tiles = tiles ? tiles : &TileImages::shared();
   update();
@@ -259,8 +271,7 @@ void DorvMap::zoomAround(QPointF viewPoint, double newZoom, bool byGesture) {
 }
 
 void DorvMap::setMarkers(QList<MapMarker> markers) {
-  for (const MapMarker& m : markers_)
-    if (m.widget) m.widget->deleteLater();
+  for (const MapMarker& m : markers_) retire(m.widget);
   markers_ = std::move(markers);
   for (const MapMarker& m : markers_) {
     if (!m.widget) continue;

@@ -72,8 +72,9 @@ class DorvMap : public QWidget {
 
   QPointF toView(LatLng position) const;
   LatLng toLatLng(QPointF viewPoint) const;
-  // How many tiles the last paint drew from memory.
+  // How many tiles the last paint drew from memory, and how many downloads are running.
   int tilesDrawn() const { return tilesDrawn_; }
+  int pendingTiles() const;
 
  protected:
   void paintEvent(QPaintEvent* event) override;

@@ -24,6 +24,16 @@ namespace dorv::map {
 
 namespace {
 
+// Takes a widget off the screen at once and deletes it later: it may be the one whose click is
+// being handled, and its name must not be found while it waits.
+void retire(QWidget* widget) {
+  if (!widget) return;
+  widget->hide();
+  widget->setObjectName(QString());
+  for (QObject* child : widget->findChildren<QObject*>()) child->setObjectName(QString());
+  widget->deleteLater();
+}
+
 constexpr double kPreviewZoom = 14;
 
 // A still map of one position with one pin, in a box with rounded corners; clicks go to the parent.
@@ -108,7 +118,7 @@ void LocationFormField::rebuild() {
   const core::TextStyle style = core::fieldLabelStyle(this);
   label_->setFont(style.font());
   label_->setStyleSheet(QStringLiteral("color:%1;").arg(style.colour.name()));
-  if (preview_) preview_->deleteLater();
+  retire(preview_);
   preview_ = nullptr;
   if (value_) {
     auto* preview = new StillMap(*value_, 20, nullptr);
@@ -161,7 +171,7 @@ WallLocationCard::WallLocationCard(QString wallId, LatLng position, int height, 
 
 void WallLocationCard::setPosition(LatLng position) {
   position_ = position;
-  if (map_) map_->deleteLater();
+  retire(map_);
   map_ = new StillMap(position, 16, this);
   map_->setGeometry(rect());
   map_->show();

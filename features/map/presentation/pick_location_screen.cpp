@@ -31,6 +31,16 @@ namespace dorv::map {
 
 namespace {
 
+// Takes a widget off the screen at once and deletes it later: it may be the one whose click is
+// being handled, and its name must not be found while it waits.
+void retire(QWidget* widget) {
+  if (!widget) return;
+  widget->hide();
+  widget->setObjectName(QString());
+  for (QObject* child : widget->findChildren<QObject*>()) child->setObjectName(QString());
+  widget->deleteLater();
+}
+
 constexpr int kPinSize = 44;
 constexpr int kPanelMaxHeight = 260;
 
@@ -219,7 +229,7 @@ void PickLocationScreen::search() {
 
 void PickLocationScreen::showResults() {
   while (QLayoutItem* item = panelRows_->takeAt(0)) {
-    if (item->widget()) item->widget()->deleteLater();
+    retire(item->widget());
     delete item;
   }
   const l10n::AppLocalizations& t = core::l10nOf(this);

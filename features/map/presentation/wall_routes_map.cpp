@@ -43,6 +43,16 @@ namespace dorv::map {
 
 namespace {
 
+// Takes a widget off the screen at once and deletes it later: it may be the one whose click is
+// being handled, and its name must not be found while it waits.
+void retire(QWidget* widget) {
+  if (!widget) return;
+  widget->hide();
+  widget->setObjectName(QString());
+  for (QObject* child : widget->findChildren<QObject*>()) child->setObjectName(QString());
+  widget->deleteLater();
+}
+
 constexpr double kMarker = 20;
 constexpr double kHighlightScale = 1.35;
 constexpr double kMaxZoom = 6;
@@ -152,7 +162,7 @@ void WallMapStack::setRoutes(QList<Plotted> routes) {
 }
 
 void WallMapStack::rebuildMarkers() {
-  qDeleteAll(markers_);
+  for (QWidget* m : markers_) retire(m);
   markers_.clear();
   // Paint order: every route but the highlighted one, then the highlighted one on top.
   QList<int> order;
@@ -380,7 +390,7 @@ void WallRoutesMap::refresh(platform::state::WidgetRef& ref) {
 }
 
 void WallRoutesMap::rebuildPanel() {
-  if (panel_) panel_->deleteLater();
+  retire(panel_);
   panel_ = nullptr;
   if (positioned_.isEmpty()) return;
   const l10n::AppLocalizations& t = core::l10nOf(this);
@@ -457,7 +467,7 @@ void WallRoutesMap::rebuildPanel() {
 }
 
 void WallRoutesMap::rebuildMap() {
-  if (mapBox_) mapBox_->deleteLater();
+  retire(mapBox_);
   mapBox_ = nullptr;
   stack_ = nullptr;
   // The box keeps the photo's shape (4:3 while it is read), as wide as the view allows.

@@ -26,6 +26,16 @@ namespace dorv::map {
 
 namespace {
 
+// Takes a widget off the screen at once and deletes it later: it may be the one whose click is
+// being handled, and its name must not be found while it waits.
+void retire(QWidget* widget) {
+  if (!widget) return;
+  widget->hide();
+  widget->setObjectName(QString());
+  for (QObject* child : widget->findChildren<QObject*>()) child->setObjectName(QString());
+  widget->deleteLater();
+}
+
 constexpr int kThumb = 56;
 
 bool isLocated(const walls::WallEntity& wall) { return wall.lat && wall.lng; }
@@ -119,18 +129,27 @@ void WallsMapScreen::refresh(platform::state::WidgetRef& ref) {
   if (const QList<walls::WallEntity>* list = walls.valueOrNull())
     for (const walls::WallEntity& wall : *list)
       if (isLocated(wall)) located.append(wall);
+  const walls::WallEntity* focused = nullptr;
+  for (const walls::WallEntity& wall : located)
+    if (focus_ && wall.id == *focus_) focused = &wall;
   if (!map_) {
     // The starting camera comes from the walls known at the first build.
     LatLng centre = PickLocationScreen::kDefaultCentre;
     double zoom = PickLocationScreen::kDefaultZoom;
-    for (const walls::WallEntity& wall : located)
-      if (focus_ && wall.id == *focus_) {
-        centre = {*wall.lat, *wall.lng};
-        zoom = kFocusZoom;
-      }
+    if (focused) {
+      centre = {*focused->lat, *focused->lng};
+      zoom = kFocusZoom;
+      focusApplied_ = true;
+    }
     map_ = new DorvMap({centre, zoom, true}, body_);
     map_->setOnTap([this](LatLng) { select(std::nullopt); });
+    map_->setOnCameraChanged([this](LatLng, double, bool byGesture) { userMoved_ = userMoved_ || byGesture; });
     map_->show();
+  } else if (focused && !focusApplied_ && !userMoved_) {
+    // The walls came after the map was first shown: the focused wall is still brought into view,
+    // unless the user has moved the map meanwhile.
+    focusApplied_ = true;
+    map_->moveTo({*focused->lat, *focused->lng}, kFocusZoom);
   }
   located_ = located;
   rebuildPins();
@@ -164,9 +183,9 @@ void WallsMapScreen::rebuildPins() {
 }
 
 void WallsMapScreen::rebuildPeek() {
-  if (peek_) peek_->deleteLater();
+  retire(peek_);
   peek_ = nullptr;
-  if (empty_) empty_->deleteLater();
+  retire(empty_);
   empty_ = nullptr;
   if (!map_) return;
   if (located_.isEmpty()) {

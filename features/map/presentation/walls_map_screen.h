@@ -37,7 +37,8 @@ class WallsMapScreen final : public platform::state::ConsumerWidget {
   std::optional<QString> focus_;
   std::optional<QString> selected_;
   QList<walls::WallEntity> located_;
-  bool cameraPlaced_ = false;
+  bool focusApplied_ = false;
+  bool userMoved_ = false;
   QWidget* body_ = nullptr;
   DorvMap* map_ = nullptr;
   QWidget* empty_ = nullptr;

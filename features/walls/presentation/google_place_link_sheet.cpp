@@ -38,6 +38,16 @@ namespace dorv::walls {
 
 namespace {
 
+// Takes a widget off the screen at once and deletes it later: it may be the one whose click is
+// being handled, and its name must not be found while it waits.
+void retire(QWidget* widget) {
+  if (!widget) return;
+  widget->hide();
+  widget->setObjectName(QString());
+  for (QObject* child : widget->findChildren<QObject*>()) child->setObjectName(QString());
+  widget->deleteLater();
+}
+
 constexpr int kCandidatesMaxHeight = 220;
 constexpr QRgb kErrorText = 0xFFEF4444;
 
@@ -50,11 +60,6 @@ platform::device::Clipboard& clipboard() {
   static platform::device::SystemClipboard system;
   return clipboardSlot() ? *clipboardSlot() : system;
 }
-
-// The container the sheet was opened in, kept while the sheet lives.
-struct SheetContext {
-  platform::state::ContainerHandle container;
-};
 
 }  // namespace
 
@@ -79,8 +84,9 @@ QString placeLinkErrorText(const QWidget* context, std::exception_ptr error) {
 
 void GooglePlaceLinkSheet::setClipboard(platform::device::Clipboard* clipboard) { clipboardSlot() = clipboard; }
 
-GooglePlaceLinkSheet::GooglePlaceLinkSheet(WallEntity wall, std::shared_ptr<GooglePlacesService> places, QWidget* parent)
-    : QWidget(parent), wall_(std::move(wall)), places_(std::move(places)) {
+GooglePlaceLinkSheet::GooglePlaceLinkSheet(WallEntity wall, std::shared_ptr<GooglePlacesService> places,
+                                           platform::state::ProviderContainer* container, QWidget* parent)
+    : QWidget(parent), wall_(std::move(wall)), places_(std::move(places)), container_(container) {
   setObjectName(QStringLiteral("googlePlaceLinkSheet"));
   auto* column = new QVBoxLayout(this);
   column->setContentsMargins(20, 4, 20, 20);
@@ -233,7 +239,7 @@ void GooglePlaceLinkSheet::setError(std::optional<QString> error) {
 
 void GooglePlaceLinkSheet::showCandidates() {
   while (QLayoutItem* item = candidateRows_->takeAt(0)) {
-    if (item->widget()) item->widget()->deleteLater();
+    retire(item->widget());
     delete item;
   }
   const core::AppColors colors = core::AppColorsX::col(this);
@@ -328,7 +334,7 @@ void GooglePlaceLinkSheet::save() {
 
 platform::async::Task<void> GooglePlaceLinkSheet::runSave(QString text, QString language) {
   const platform::async::AliveToken alive = lifetime_.token();
-  platform::state::ContainerHandle container(platform::state::ProviderScope::containerOf(this));
+  const platform::state::ContainerHandle container = container_;
   const WallEntity wall = wall_;  // the sheet may be gone when the write ends
   const QString wallId = wall.id;
   std::shared_ptr<GooglePlacesService> places = places_;
@@ -373,6 +379,7 @@ platform::async::Task<void> GooglePlaceLinkSheet::runSave(QString text, QString 
     if (value != WallEntity::kNoPlace) c->invalidate(wallPlacePhotosProvider(value));
   }
   if (!alive) co_return;
+  saving_ = false;
   const QString note = value == WallEntity::kNoPlace ? core::l10nOf(this).googlePlaceLinkRemoved()
                                                       : core::l10nOf(this).googlePlaceLinkSaved();
   QWidget* window = this->window();
@@ -398,7 +405,7 @@ void GooglePlaceLinkSheet::removeLink() {
 platform::async::Task<void> showGooglePlaceLinkSheet(QWidget* context, WallEntity wall) {
   platform::state::ProviderContainer* container = platform::state::ProviderScope::containerOf(context);
   if (!container) co_return;
-  auto* sheet = new GooglePlaceLinkSheet(std::move(wall), container->read(googlePlacesServiceProvider));
+  auto* sheet = new GooglePlaceLinkSheet(std::move(wall), container->read(googlePlacesServiceProvider), container);
   platform::ui::SheetOptions options;
   options.maxWidth = 640;
   options.maxHeightFraction = 0.88;

@@ -14,6 +14,7 @@
 #include "features/walls/domain/wall_entity.h"
 #include "platform/async/lifetime_guard.h"
 #include "platform/async/task.h"
+#include "platform/state/container_handle.h"
 
 class QLabel;
 class QLineEdit;
@@ -42,7 +43,10 @@ class GooglePlaceLinkSheet final : public QWidget {
  public:
   static constexpr std::chrono::milliseconds kWriteTimeLimit{12000};
 
-  GooglePlaceLinkSheet(WallEntity wall, std::shared_ptr<GooglePlacesService> places, QWidget* parent = nullptr);
+  // The sheet lies over the window, outside the screen's provider scope: it is given the container
+  // of the screen that opened it.
+  GooglePlaceLinkSheet(WallEntity wall, std::shared_ptr<GooglePlacesService> places,
+                       platform::state::ProviderContainer* container, QWidget* parent = nullptr);
   ~GooglePlaceLinkSheet() override;
 
   void paste();
@@ -64,6 +68,7 @@ class GooglePlaceLinkSheet final : public QWidget {
 
   WallEntity wall_;
   std::shared_ptr<GooglePlacesService> places_;
+  platform::state::ContainerHandle container_;
   bool searching_ = false;
   bool saving_ = false;
   std::optional<QString> error_;

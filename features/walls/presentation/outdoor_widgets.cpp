@@ -22,6 +22,20 @@
 
 namespace dorv::walls {
 
+namespace {
+
+// Takes a widget off the screen at once and deletes it later: it may be the one whose click is
+// being handled, and its name must not be found while it waits.
+void retire(QWidget* widget) {
+  if (!widget) return;
+  widget->hide();
+  widget->setObjectName(QString());
+  for (QObject* child : widget->findChildren<QObject*>()) child->setObjectName(QString());
+  widget->deleteLater();
+}
+
+}  // namespace
+
 std::optional<QList<WallSector>> withAddedSector(const QList<WallSector>& sectors, const QString& name) {
   const QString trimmed = name.trimmed();
   if (trimmed.isEmpty()) return std::nullopt;
@@ -129,7 +143,7 @@ void SectorsEditor::remove(const QString& sectorId) {
 void SectorsEditor::rebuildChips() {
   QLayout* flow = chips_->layout();
   while (QLayoutItem* item = flow->takeAt(0)) {
-    if (item->widget()) item->widget()->deleteLater();
+    retire(item->widget());
     delete item;
   }
   const core::AppColors colors = core::AppColorsX::col(this);

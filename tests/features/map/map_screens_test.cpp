@@ -13,6 +13,8 @@
 #include "core/widgets/buttons.h"
 #include "features/auth/presentation/auth_providers.h"
 #include "features/map/data/save_wall_location.h"
+#include "features/map/data/tile_images.h"
+#include "platform/device/http_client.h"
 #include "features/map/domain/wall_routes_filter.h"
 #include "features/map/presentation/dorv_map.h"
 #include "features/map/presentation/location_widgets.h"
@@ -28,6 +30,7 @@
 #include "tests/features/auth/accounts_fixture.h"
 #include "tests/features/map/loopback_http_fake.h"
 #include "tests/support/render.h"
+#include "tests/support/scoped_language.h"
 
 namespace dorv::map {
 namespace {
@@ -46,17 +49,20 @@ const l10n::AppLocalizations& en() {
   return *t;
 }
 
-// Maps in these tests draw from a tile host that refuses everything: the grey background.
+// Maps in these tests draw from a tile host that has no tiles: the grey background. The answers
+// come at once, so no download outlives a test.
 class OfflineTiles {
  public:
   OfflineTiles() {
-    tiles_.stop();
-    qputenv("DORV_TILE_URL", (tiles_.base() + "/{z}/{x}/{y}.png").toUtf8());
+    auto http = std::make_unique<platform::device::FakeHttpClient>();
+    http->handler = [](const platform::device::HttpRequest&) { return platform::device::HttpResponse{404, {}, "no tiles"}; };
+    tiles_ = std::make_unique<TileImages>(std::move(http), nullptr);
+    TileImages::setShared(tiles_.get());
   }
-  ~OfflineTiles() { qunsetenv("DORV_TILE_URL"); }
+  ~OfflineTiles() { TileImages::setShared(nullptr); }
 
  private:
-  LoopbackHttpFake tiles_;
+  std::unique_ptr<TileImages> tiles_;
 };
 
 class PickerTest : public ::testing::Test {
@@ -73,6 +79,7 @@ class PickerTest : public ::testing::Test {
   static QString hint(QWidget* screen) { return screen->findChild<QLabel*>("pickLocationHint")->text(); }
   static core::GradientButton* confirm(QWidget* screen) { return screen->findChild<core::GradientButton*>("pickLocationConfirm"); }
 
+  const ::dorv::test::ScopedLanguage english_{"en"};
   platform::ui::ManualAnimationClock clock_{false};
   platform::async::FakeScheduler fake_;
   platform::async::ScopedDefaultScheduler use_{fake_};
@@ -139,6 +146,8 @@ TEST_F(PickerTest, SearchShowsHitsOrItsMessages) {
   field->setText("Žilina");
   QTest::keyClick(field, Qt::Key_Return);
   ASSERT_TRUE(processEventsUntil([&] { return screen->findChild<QPushButton*>("pickLocationHit_0") != nullptr; }));
+  QCoreApplication::processEvents();
+  ::dorv::test::renderToPng(screen.get(), "location_picker_with_hits");
   auto* hit = screen->findChild<QPushButton*>("pickLocationHit_0");
   QTest::mouseClick(hit, Qt::LeftButton);
   EXPECT_NEAR(screen->map()->center().lat, 49.22, 1e-9);
@@ -238,6 +247,7 @@ class WallsMapTest : public auth::test::AccountsTest {
     return out;
   }
 
+  const ::dorv::test::ScopedLanguage english_{"en"};
   platform::ui::ManualAnimationClock clock_{false};
   OfflineTiles tiles_;
   auth::AccountsBackend backend_;

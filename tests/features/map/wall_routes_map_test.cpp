@@ -123,7 +123,7 @@ TEST(WallRoutesFilter, TagsCycleAndTheHighlightedRouteAlwaysShows) {
 class Photos final : public core::ImageLoader {
  public:
   platform::async::Task<QImage> load(const QUrl&, int) override {
-    answers.append({});
+    answers.append(platform::async::Completer<QImage>());
     return answers.last().future();
   }
   void evict(const QUrl&) override {}

@@ -39,7 +39,9 @@
 #include "l10n/app_localizations_delegate.h"
 #include "platform/async/task.h"
 #include "features/auth/accounts_backend.h"
+#include "features/map/data/tile_images.h"
 #include "features/map/presentation/pick_location_screen.h"
+#include "platform/device/http_client.h"
 #include "features/map/presentation/wall_routes_map.h"
 #include "features/walls/presentation/google_place_link_sheet.h"
 #include "platform/device/app_lifecycle.h"
@@ -150,11 +152,15 @@ class WalkTest : public auth::test::AccountsTest {
     previousTransitions_ = platform::router::TransitionControl::shared()->mode();
     platform::router::TransitionControl::shared()->setMode(platform::router::TransitionControl::Mode::Instant);
     core::AppStrings::setPlatformLocaleSource([] { return l10n::Locale::parse("de_DE"); });
-    // Maps draw from a tile host that refuses at once: the walk never leaves this machine.
-    qputenv("DORV_TILE_URL", "http://127.0.0.1:9/{z}/{x}/{y}.png");
+    // Maps draw from tiles that answer at once that there are none: the walk never leaves this
+    // machine and no download outlives it.
+    auto http = std::make_unique<platform::device::FakeHttpClient>();
+    http->handler = [](const platform::device::HttpRequest&) { return platform::device::HttpResponse{404, {}, {}}; };
+    tiles_ = std::make_unique<map::TileImages>(std::move(http), nullptr);
+    map::TileImages::setShared(tiles_.get());
   }
   ~WalkTest() override {
-    qunsetenv("DORV_TILE_URL");
+    map::TileImages::setShared(nullptr);
     platform::router::TransitionControl::shared()->setMode(previousTransitions_);
     core::AuthStateNotifier::setSource(nullptr);
     core::AppStrings::setPlatformLocaleSource({});
@@ -166,6 +172,7 @@ class WalkTest : public auth::test::AccountsTest {
 
   auth::AccountsBackend previousHandles_;
   platform::router::TransitionControl::Mode previousTransitions_{};
+  std::unique_ptr<map::TileImages> tiles_;
 };
 
 // The session root with the application root, the language and theme stored as the user chose,

@@ -19,9 +19,11 @@
 #include "platform/state/provider_container.h"
 #include "platform/state/provider_scope.h"
 #include "platform/ui/animation_driver.h"
+#include "platform/ui/overlay_layer.h"
 #include "tests/features/auth/accounts_fixture.h"
 #include "tests/features/map/loopback_http_fake.h"
 #include "tests/support/render.h"
+#include "tests/support/scoped_language.h"
 
 namespace dorv::walls {
 namespace {
@@ -41,6 +43,7 @@ const l10n::AppLocalizations& en() {
 const QString kPlace = QStringLiteral("ChIJN1t_tDeuEmsRUsoyG83frY4");
 
 TEST(PlaceLinkErrors, EachFailureHasItsText) {
+  const ::dorv::test::ScopedLanguage english("en");
   QWidget context;
   struct Case {
     const char* name;
@@ -104,10 +107,19 @@ class PlaceLinkSheetTest : public auth::test::AccountsTest {
     return WallEntity::fromMap("w1", data);
   }
   GooglePlaceLinkSheet* open(const WallEntity& w) {
+    const QList<GooglePlaceLinkSheet*> before = scope_->window()->findChildren<GooglePlaceLinkSheet*>();
     platform::async::detach(showGooglePlaceLinkSheet(scope_.get(), w));
     settle();
     clock_.advance(400);
-    return scope_->window()->findChild<GooglePlaceLinkSheet*>();
+    for (GooglePlaceLinkSheet* sheet : scope_->window()->findChildren<GooglePlaceLinkSheet*>())
+      if (!before.contains(sheet)) return sheet;
+    return nullptr;
+  }
+  bool sheetOpen() {
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    for (GooglePlaceLinkSheet* sheet : scope_->window()->findChildren<GooglePlaceLinkSheet*>())
+      if (sheet->isVisible()) return true;
+    return false;
   }
   std::optional<QString> storedPlace() {
     const auto doc = serverDocument("walls/w1");
@@ -116,14 +128,16 @@ class PlaceLinkSheetTest : public auth::test::AccountsTest {
   }
   void waitSaved(GooglePlaceLinkSheet* sheet) {
     QPointer<GooglePlaceLinkSheet> alive(sheet);
+    // The database's writes go out on the fake clock: step it while waiting.
     ASSERT_TRUE(processEventsUntil([&] {
-      settle();
+      advance(std::chrono::milliseconds(1));
       return !alive || !alive->isSaving();
     }));
     clock_.advance(400);
     settle();
   }
 
+  const ::dorv::test::ScopedLanguage english_{"en"};
   platform::ui::ManualAnimationClock clock_{true};
   LoopbackHttpFake proxy_;
   platform::device::MemoryClipboard clipboard_;
@@ -149,7 +163,7 @@ TEST_F(PlaceLinkSheetTest, RemoveButtonOnlyWhilePhotosAreOnAndAnEmptySaveStoresN
   waitSaved(sheet);
   EXPECT_EQ(storedPlace(), QString("none"));
   EXPECT_TRUE(proxy_.requests().isEmpty()) << "an empty field asks the proxy nothing";
-  EXPECT_EQ(scope_->window()->findChild<GooglePlaceLinkSheet*>(), nullptr) << "the sheet closed";
+  EXPECT_FALSE(sheetOpen()) << "the sheet closed";
 }
 
 TEST_F(PlaceLinkSheetTest, APastedLinkIsStoredWithoutAskingTheProxy) {
