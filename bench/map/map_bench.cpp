@@ -75,7 +75,14 @@ struct MapWorld {
       pins.append(map::dorvPin(map::unproject(QPointF((kFirstX + i) * 256.0 + 128, (kFirstY + i % kRows) * 256.0 + 128), kZoom)));
     view->setMarkers(pins);
   }
-  ~MapWorld() { qunsetenv("DORV_TILE_URL"); }
+  ~MapWorld() {
+    // Tiles past the block's edges may still be decoding: they finish before the tiles go.
+    view.reset();
+    QElapsedTimer t;
+    t.start();
+    while (tiles->inFlight() > 0 && t.elapsed() < 60000) QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    qunsetenv("DORV_TILE_URL");
+  }
   // The camera with the block's top-left tile at the view's top-left corner.
   static map::LatLng start() { return map::unproject(QPointF(kFirstX * 256.0 + 512, kFirstY * 256.0 + 384), kZoom); }
 

@@ -35,7 +35,15 @@ TileImages::~TileImages() = default;
 
 std::optional<QImage> TileImages::cached(const QUrl& url) const { return loader_->cached(url); }
 
-platform::async::Task<QImage> TileImages::load(QUrl url) { return loader_->load(std::move(url)); }
+platform::async::Task<QImage> TileImages::load(QUrl url) {
+  ++inFlight_;
+  struct Finished {
+    int& count;
+    ~Finished() { --count; }
+  } finished{inFlight_};
+  platform::async::Task<QImage> loading = loader_->load(std::move(url));
+  co_return co_await loading;
+}
 
 namespace {
 TileImages* replacement = nullptr;

@@ -28,6 +28,8 @@ class TileImages {
   std::optional<QImage> cached(const QUrl& url) const;
   // Fails like NetworkImageLoader::load (HTTP errors, bytes that are not an image, time-out).
   platform::async::Task<QImage> load(QUrl url);
+  // Loads not finished yet; whoever destroys a TileImages waits for none to be left.
+  int inFlight() const { return inFlight_; }
 
   // The application's tiles: the shared network access manager and its disk cache (or the
   // tiles a test set in their place).
@@ -38,6 +40,7 @@ class TileImages {
  private:
   std::unique_ptr<platform::device::HttpClient> http_;
   std::unique_ptr<platform::device::NetworkImageLoader> loader_;
+  int inFlight_ = 0;
 };
 
 }  // namespace dorv::map

@@ -350,6 +350,8 @@ WallRoutesMap::WallRoutesMap(walls::WallEntity wall, std::optional<QString> high
     }
     rebuildPanel();
   });
+  // Embedded, the map keeps its natural height and the rest of the room stays below it.
+  if (!fullscreen_) column_->addStretch(1);
   rebuildMap();
   // The photo's shape is read once, at first use; a failed decode lays the photo out square.
   platform::async::detach([](WallRoutesMap* self, platform::async::AliveToken alive, QString url) -> platform::async::Task<void> {
@@ -474,7 +476,9 @@ void WallRoutesMap::rebuildMap() {
   class RatioBox final : public QWidget {
    public:
     RatioBox(double ratio, bool centred, QWidget* parent) : QWidget(parent), ratio_(std::clamp(ratio, 0.4, 3.0)), centred_(centred) {
-      setSizePolicy(QSizePolicy::Expanding, centred ? QSizePolicy::Expanding : QSizePolicy::Preferred);
+      QSizePolicy policy(QSizePolicy::Expanding, centred ? QSizePolicy::Expanding : QSizePolicy::Preferred);
+      policy.setHeightForWidth(!centred);
+      setSizePolicy(policy);
     }
     bool hasHeightForWidth() const override { return !centred_; }
     int heightForWidth(int w) const override { return int(std::lround(w / ratio_)); }
@@ -519,7 +523,7 @@ void WallRoutesMap::rebuildMap() {
     box->setContent(stack_);
   }
   mapBox_ = box;
-  column_->addWidget(box, fullscreen_ ? 1 : 0);
+  column_->insertWidget(fullscreen_ ? column_->count() : column_->count() - 1, box, fullscreen_ ? 1 : 0);
   if (stack_) scheduleRefresh();
 }
 

@@ -273,6 +273,8 @@ TEST_F(WallsMapTest, PinsOfLocatedWallsAndThePeekOfTheSelectedOne) {
   ASSERT_NE(peek, nullptr);
   EXPECT_EQ(peek->text(), "Wall 3");
   EXPECT_EQ(screen->findChild<QLabel*>("wallPeekOpen")->text(), en().mapOpenWall());
+  ::dorv::test::renderToPng(scope_.get(), "walls_map_focused");
+  screen->map()->moveTo({48.75, 19.5}, 7);
   ::dorv::test::renderToPng(scope_.get(), "walls_map_50_walls");
 
   // Tapping the selected pin keeps it; another pin moves the selection; empty map clears it.
