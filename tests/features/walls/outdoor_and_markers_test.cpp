@@ -7,7 +7,9 @@
 #include <cmath>
 
 #include "features/walls/domain/outdoor_pieces.h"
+#include "core/widgets/form_fields.h"
 #include "features/walls/domain/wall_map_markers.h"
+#include "features/walls/presentation/outdoor_widgets.h"
 #include "l10n/app_localizations.h"
 #include "l10n/app_localizations_delegate.h"
 
@@ -144,6 +146,53 @@ TEST(WallMapMarkers, RespreadGlideAndLeaders) {
     bool drawn;
   } leaders[] = {{{5.9, 0}, 1, false}, {{6, 0}, 1, true}, {{3, 0}, 2, true}, {{2.9, 0}, 2, false}, {{0, 0}, 1, false}, {{6, 0}, 0, true}};
   for (const Leader& l : leaders) EXPECT_EQ(drawsLeader({0, 0}, l.marker, l.zoom), l.drawn) << l.marker.x() << " at " << l.zoom;
+}
+
+}  // namespace
+}  // namespace dorv::walls
+
+namespace dorv::walls {
+namespace {
+
+TEST(OutdoorPieces, AddedSectorsGetUniqueIdsAndNamesStayDistinct) {
+  const QList<WallSector> area{{"zapad", QStringLiteral("Západ"), std::nullopt}};
+  struct Case {
+    const char* name;
+    QList<WallSector> sectors;
+    QString added;
+    std::optional<QString> id;  // none: nothing is added
+  } cases[] = {
+      {"the same name in another case", area, QStringLiteral("ZÁPAD"), std::nullopt},
+      {"the same name with blanks", area, QStringLiteral("  Západ "), std::nullopt},
+      {"an empty name", area, QStringLiteral("   "), std::nullopt},
+      {"another name with the same slug", area, QStringLiteral("Zapad"), QString("zapad-2")},
+      {"a slug taken by a suffix", {area[0], {"zapad-2", "Zapad", std::nullopt}}, QStringLiteral("Západ 2"), QString("zapad-2-2")},
+      {"a first sector", {}, QStringLiteral("Horný Sektor"), QString("horny-sektor")},
+  };
+  for (const Case& c : cases) {
+    const std::optional<QList<WallSector>> out = withAddedSector(c.sectors, c.added);
+    ASSERT_EQ(out.has_value(), c.id.has_value()) << c.name;
+    if (!out) continue;
+    ASSERT_EQ(out->size(), c.sectors.size() + 1) << c.name;
+    EXPECT_EQ(out->last().id, *c.id) << c.name;
+    EXPECT_EQ(out->last().name, c.added.trimmed()) << c.name;
+  }
+}
+
+TEST(OutdoorPieces, SectorDropdownSelectsOnlyAnExistingSector) {
+  const QList<WallSector> sectors{{"a", "North", std::nullopt}, {"b", "South", std::nullopt}};
+  std::optional<std::optional<WallSector>> reported;
+  SectorDropdown gone(sectors, QString("x"), [&](std::optional<WallSector> s) { reported = s; });
+  EXPECT_EQ(gone.selectedId(), std::nullopt);
+  EXPECT_FALSE(reported) << "nothing is reported until the user chooses";
+  emit gone.field()->activated(1);
+  ASSERT_TRUE(reported && *reported);
+  EXPECT_EQ((*reported)->id, "b");
+  SectorDropdown kept(sectors, QString("a"), {});
+  EXPECT_EQ(kept.selectedId(), QString("a"));
+  SectorDropdown none({}, std::nullopt, {});
+  EXPECT_EQ(none.field(), nullptr);
+  EXPECT_EQ(none.maximumSize(), QSize(0, 0)) << "no sectors take no space";
 }
 
 }  // namespace
