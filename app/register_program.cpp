@@ -3,6 +3,7 @@
 #include "app/register_program_backend.h"
 #include "features/auth/register_auth.h"
 #include "features/home/register_home.h"
+#include "features/map/register_map.h"
 #include "features/moderation/register_moderation.h"
 #include "features/onboarding/register_onboarding.h"
 #include "features/roles/register_roles.h"
@@ -22,6 +23,7 @@ void registerProgram() {
   users::registerUsers();
   walls::registerWalls();
   routes::registerRoutes();
+  map::registerMap();
 }
 
 }  // namespace dorv::app

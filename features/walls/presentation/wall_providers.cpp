@@ -8,6 +8,7 @@
 #include "core/utils/time_ago.h"
 #include "features/auth/presentation/auth_providers.h"
 #include "features/moderation/presentation/moderation_providers.h"
+#include "platform/auth/auth_client.h"
 #include "platform/docdb/client/database.h"
 
 namespace dorv::walls {
@@ -77,14 +78,14 @@ Task<void> searchPlace(std::shared_ptr<GooglePlacesService> places, platform::do
   lookups.countSearch();
   try {
     Task<QList<GooglePlaceCandidate>> searching =
-        places->searchPlaces(PlaceSearch{query.lat, query.lng, query.location, query.wallName, QStringLiteral("sk")});
+        places->searchPlaces(GooglePlaceQuery{query.wallName, query.location, query.lat, query.lng, QStringLiteral("sk")});
     const QList<GooglePlaceCandidate> candidates = co_await searching;
     if (candidates.isEmpty()) {
       lookups.record(query.wallId, std::nullopt);
       lookup->done.tryComplete(std::nullopt);
       co_return;
     }
-    const QString id = candidates.first().placeId;
+    const QString id = candidates.first().id;
     lookups.record(query.wallId, id);
     platform::async::detach(writePlaceQuietly(db, query.wallId, id));
     lookup->done.tryComplete(id);
@@ -200,7 +201,12 @@ const platform::state::FutureProvider<bool> canCreateWallProvider([](Ref& ref) -
 });
 
 const platform::state::Provider<std::shared_ptr<GooglePlacesService>> googlePlacesServiceProvider([](Ref& ref) {
-  auto service = std::make_shared<GooglePlacesService>();
+  platform::auth::AuthClient* auth = ref.watch(auth::accountsBackendProvider)->auth;
+  // The current user's token as it stands; the proxy checks it, a refresh is not forced here.
+  auto service = std::make_shared<GooglePlacesService>([auth]() -> Task<std::optional<QString>> {
+    if (!auth) return []() -> Task<std::optional<QString>> { co_return std::nullopt; }();
+    return auth->getIdToken(false);
+  });
   ref.onDispose([service] { service->dispose(); });
   return service;
 });

@@ -40,6 +40,11 @@
 #include "platform/async/task.h"
 #include "features/auth/accounts_backend.h"
 #include "features/routes/presentation/widgets/route_fullscreen_photo_viewer.h"
+#include "features/map/data/tile_images.h"
+#include "features/map/presentation/pick_location_screen.h"
+#include "platform/device/http_client.h"
+#include "features/map/presentation/wall_routes_map.h"
+#include "features/walls/presentation/google_place_link_sheet.h"
 #include "platform/device/app_lifecycle.h"
 #include "platform/device/preferences_store.h"
 #include "platform/docdb/write.h"
@@ -65,6 +70,16 @@ struct WalkLocation {
   const char* page = nullptr;
   std::function<void(QWidget* shown)> open = {};
 };
+
+// A wall for the pages that show one: its map photo and places come from hosts that refuse.
+walls::WallEntity walkWall() {
+  walls::WallEntity wall;
+  wall.id = QStringLiteral("walkWall");
+  wall.name = QStringLiteral("Boulder Bar");
+  wall.location = QStringLiteral("Bratislava");
+  wall.mapImageUrl = QStringLiteral("http://127.0.0.1:9/map.jpg");
+  return wall;
+}
 
 // The route table's locations that open without a signed-in user's data, and the five tabs.
 const std::vector<WalkLocation>& walkLocations() {
@@ -92,6 +107,13 @@ const std::vector<WalkLocation>& walkLocations() {
                                                             {hold}, 0),
                    nullptr);
        }},
+      {"/walls/map", true, {{"onboarding_seen", true}, {"analytics_consent_v1", true}}},
+      {"/walls/map", true, {{"onboarding_seen", true}, {"analytics_consent_v1", true}},
+       "the location picker", [](QWidget* app) { platform::async::detach(map::PickLocationScreen::open(app, std::nullopt)); }},
+      {"/walls/map", true, {{"onboarding_seen", true}, {"analytics_consent_v1", true}},
+       "the wall-map viewer", [](QWidget* app) { platform::async::detach(map::showWallMapViewer(app, walkWall())); }},
+      {"/walls/map", true, {{"onboarding_seen", true}, {"analytics_consent_v1", true}},
+       "the place link sheet", [](QWidget* app) { platform::async::detach(walls::showGooglePlaceLinkSheet(app, walkWall())); }},
   };
   return locations;
 }
@@ -142,8 +164,15 @@ class WalkTest : public auth::test::AccountsTest {
     previousTransitions_ = platform::router::TransitionControl::shared()->mode();
     platform::router::TransitionControl::shared()->setMode(platform::router::TransitionControl::Mode::Instant);
     core::AppStrings::setPlatformLocaleSource([] { return l10n::Locale::parse("de_DE"); });
+    // Maps draw from tiles that answer at once that there are none: the walk never leaves this
+    // machine and no download outlives it.
+    auto http = std::make_unique<platform::device::FakeHttpClient>();
+    http->handler = [](const platform::device::HttpRequest&) { return platform::device::HttpResponse{404, {}, {}}; };
+    tiles_ = std::make_unique<map::TileImages>(std::move(http), nullptr);
+    map::TileImages::setShared(tiles_.get());
   }
   ~WalkTest() override {
+    map::TileImages::setShared(nullptr);
     platform::router::TransitionControl::shared()->setMode(previousTransitions_);
     core::AuthStateNotifier::setSource(nullptr);
     core::AppStrings::setPlatformLocaleSource({});
@@ -155,6 +184,7 @@ class WalkTest : public auth::test::AccountsTest {
 
   auth::AccountsBackend previousHandles_;
   platform::router::TransitionControl::Mode previousTransitions_{};
+  std::unique_ptr<map::TileImages> tiles_;
 };
 
 // The session root with the application root, the language and theme stored as the user chose,

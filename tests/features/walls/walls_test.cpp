@@ -89,7 +89,7 @@ TEST(WallRulesOfTheClient, UpdateNeverRewritesTheCreationTimeOrTheRouteCount) {
 // A places client whose searches the test answers.
 class FakePlaces final : public GooglePlacesService {
  public:
-  platform::async::Task<QList<GooglePlaceCandidate>> searchPlaces(PlaceSearch search) override {
+  platform::async::Task<QList<GooglePlaceCandidate>> searchPlaces(GooglePlaceQuery search) override {
     searched.append(search.name);
     platform::async::Completer<QList<GooglePlaceCandidate>> answer;
     answers.append(answer);
@@ -97,7 +97,7 @@ class FakePlaces final : public GooglePlacesService {
   }
   platform::async::Task<QList<GooglePlacePhoto>> fetchPlacePhotos(QString placeId, int maxPhotos) override {
     fetched.append(qMakePair(placeId, maxPhotos));
-    co_return QList<GooglePlacePhoto>{{QStringLiteral("https://photos.example.org/") + placeId, std::nullopt}};
+    co_return QList<GooglePlacePhoto>{{QStringLiteral("https://photos.example.org/") + placeId}};
   }
   QStringList searched;
   QList<platform::async::Completer<QList<GooglePlaceCandidate>>> answers;
