@@ -97,7 +97,13 @@ TEST(SignInEndToEndTest, GoogleThroughTheRelayPageLandsOnTheTrustDisclaimerThenH
   AccountsBackend& handles = AccountsBackend::process();
   struct Disconnect {
     AccountsBackend& handles;
-    ~Disconnect() { disconnectProgramBackend(handles); }
+    // The browser and the consent hook below are locals of this test: the process-wide handles
+    // must not keep them for the tests that run after it in the same process.
+    ~Disconnect() {
+      handles.launcher = nullptr;
+      handles.grantConsent = {};
+      disconnectProgramBackend(handles);
+    }
   } disconnect{handles};
   ASSERT_TRUE(handles.db) << "the program's document database was not connected";
   handles.launcher = &browser;
