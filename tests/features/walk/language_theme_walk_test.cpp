@@ -164,6 +164,12 @@ class WalkTest : public auth::test::AccountsTest {
     previousTransitions_ = platform::router::TransitionControl::shared()->mode();
     platform::router::TransitionControl::shared()->setMode(platform::router::TransitionControl::Mode::Instant);
     core::AppStrings::setPlatformLocaleSource([] { return l10n::Locale::parse("de_DE"); });
+    // Walls for the walls tab and the map: one with a photo that does not load, one without.
+    serverWrite({platform::docdb::Write::set("walls/walkA", {{"name", "Boulder Bar"}, {"creatorId", "setter"}, {"routeCount", 12},
+                                                             {"hidden", false}, {"location", "Bratislava"},
+                                                             {"photoUrls", platform::docdb::Array{"http://127.0.0.1:9/a.jpg"}}}),
+                 platform::docdb::Write::set("walls/walkB", {{"name", "Crux Hall"}, {"creatorId", "setter"}, {"routeCount", 1},
+                                                             {"hidden", false}, {"location", "Košice"}})});
     // Maps draw from tiles that answer at once that there are none: the walk never leaves this
     // machine and no download outlives it.
     auto http = std::make_unique<platform::device::FakeHttpClient>();

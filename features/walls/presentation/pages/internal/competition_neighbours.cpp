@@ -1,0 +1,19 @@
+#include "features/walls/presentation/pages/internal/competition_neighbours.h"
+
+#include <QLabel>
+#include <QVBoxLayout>
+
+#include "platform/async/stream.h"
+
+namespace dorv::walls::internal {
+
+const platform::state::StreamProvider<QList<ActiveCompetition>> activeCompetitionProvider([](platform::state::Ref&) {
+  return platform::async::Stream<QList<ActiveCompetition>>::value({});
+});
+
+PinnedCompCard::PinnedCompCard(const ActiveCompetition& competition, QWidget* parent) : QWidget(parent) {
+  setObjectName(QStringLiteral("pinnedCompCard_") + competition.id);
+  (new QVBoxLayout(this))->addWidget(new QLabel(competition.name));
+}
+
+}  // namespace dorv::walls::internal

@@ -1,0 +1,187 @@
+// The walls tab over the embedded backend with the program's rules: the search filter, the list
+// and grid layouts by width, the cards (cover or painted placeholder, subtitle, pin), and the
+// painted placeholder's dots.
+#include <gtest/gtest.h>
+
+#include <QLabel>
+#include <QLineEdit>
+#include <QPainter>
+#include <QTest>
+
+#include "core/providers/shared_preferences_provider.h"
+#include "core/router/app_router.h"
+#include "features/auth/accounts_backend.h"
+#include "features/auth/presentation/auth_providers.h"
+#include "features/walls/presentation/pages/wall_card.h"
+#include "features/walls/presentation/pages/walls_screen.h"
+#include "platform/docdb/write.h"
+#include "platform/router/router.h"
+#include "platform/state/provider_container.h"
+#include "platform/state/provider_scope.h"
+#include "platform/ui/animation_driver.h"
+#include "tests/features/auth/accounts_fixture.h"
+#include "tests/support/render.h"
+
+namespace dorv::walls {
+namespace {
+
+using platform::docdb::Map;
+using platform::docdb::Write;
+using platform::state::ProviderContainer;
+
+WallEntity wall(const QString& id, const QString& name, std::optional<QString> location = std::nullopt,
+                std::optional<QString> district = std::nullopt) {
+  WallEntity w;
+  w.id = id;
+  w.name = name;
+  w.location = location;
+  w.district = district;
+  return w;
+}
+
+QStringList idsOf(const QList<WallEntity>& walls) {
+  QStringList out;
+  for (const WallEntity& w : walls) out << w.id;
+  return out;
+}
+
+TEST(WallsScreenRules, SearchLayoutAndPlaceholder) {
+  const QList<WallEntity> walls = {wall("a", "Boulderbar Žilina", QString("Žilina")), wall("b", "Crux  Hall", std::nullopt, QString("Petržalka")),
+                                   wall("c", "Nameless")};
+  struct Case {
+    const char* name;
+    QString query;
+    QStringList expected;
+  };
+  const Case cases[] = {
+      {"empty keeps all", "", {"a", "b", "c"}},
+      {"any case, anywhere in the name", "BAR", {"a"}},
+      {"no accent folding", "zilina", {}},
+      {"the location", "žil", {"a"}},
+      {"the district", "petr", {"b"}},
+      {"spaces are not trimmed", "  ", {"b"}},
+      {"a wall without location or district matches by name", "name", {"c"}},
+  };
+  for (const Case& c : cases) EXPECT_EQ(idsOf(filterWallsByQuery(walls, c.query)), c.expected) << c.name;
+
+  EXPECT_LT(wallsGridColumns(735), 2);
+  EXPECT_EQ(wallsGridColumns(736), 2);
+  EXPECT_EQ(wallsGridColumns(1112), 3);
+  EXPECT_EQ(wallsGridColumns(0), 0);
+  EXPECT_DOUBLE_EQ(wallTileHeight(2.0), 160 + 112 * 1.6);
+  EXPECT_DOUBLE_EQ(wallTileHeight(0.8), 272);
+
+  EXPECT_EQ(HoldDotsPainter::dotCount(10, 10), 12);
+  EXPECT_EQ(HoldDotsPainter::dotCount(400, 160), 25);
+  EXPECT_EQ(HoldDotsPainter::dotCount(2000, 2000), 70);
+  // The same wall always gets the same dots; another wall other dots.
+  const auto picture = [](const QString& id) {
+    QImage image(200, 160, QImage::Format_ARGB32);
+    image.fill(Qt::white);
+    QPainter p(&image);
+    HoldDotsPainter(Qt::black, wallArtSeed(id)).paint(p, image.size());
+    return image;
+  };
+  EXPECT_EQ(picture("w1"), picture("w1"));
+  EXPECT_NE(picture("w1"), picture("w2"));
+
+  WallCardInput input;
+  input.location = "Bratislava";
+  input.rockLabel = "Granite";
+  EXPECT_EQ(wallCardSubtitle(input), "Bratislava · Granite");
+  input.location = "";
+  EXPECT_EQ(wallCardSubtitle(input), "Granite");
+}
+
+class WallsScreenTest : public auth::test::AccountsTest {
+ protected:
+  WallsScreenTest() {
+    backend_.auth = auth_.get();
+    backend_.db = db_.get();
+    platform::router::RouterConfig config;
+    config.initialLocation = "/walls";
+    const auto stub = [](const QString& name) {
+      return [name](const platform::router::RouteState&) -> QWidget* { return new QLabel(name); };
+    };
+    config.routes = {platform::router::Route{"/walls", stub("walls")}, platform::router::Route{"/walls/:wallId", stub("wall")}};
+    router_ = std::make_shared<platform::router::Router>(std::move(config));
+    auth::AuthRepository* repository = repository_.get();
+    auto container = std::make_unique<ProviderContainer>(std::vector<platform::state::Override>{
+        auth::accountsBackendProvider.overrideWithValue(&backend_),
+        auth::authRepositoryProvider.overrideWithValue(std::shared_ptr<auth::AuthRepository>(std::shared_ptr<void>(), repository)),
+        core::sharedPreferencesProvider.overrideWithValue(&prefs_), core::routerProvider.overrideWithValue(router_)});
+    scope_ = std::make_unique<platform::state::ProviderScope>(std::move(container));
+    keep_.push_back(scope_->container().listen(auth::currentUserProvider, [](const auto*, const auto&) {}));
+  }
+  ~WallsScreenTest() override {
+    keep_.clear();
+    scope_.reset();
+  }
+  WallsScreen* open(int width) {
+    auto* screen = new WallsScreen;
+    scope_->resize(width, 900);
+    scope_->show();
+    scope_->setChild(screen);
+    screen->resize(scope_->size());
+    settleUi();
+    return screen;
+  }
+  void settleUi() {
+    for (int i = 0; i < 3; ++i) {
+      clock_.advance(500);
+      settle();
+    }
+  }
+
+  platform::ui::ManualAnimationClock clock_;
+  platform::device::MemoryPreferencesStore prefs_;
+  auth::AccountsBackend backend_;
+  std::shared_ptr<platform::router::Router> router_;
+  std::unique_ptr<platform::state::ProviderScope> scope_;
+  std::vector<platform::state::ProviderSubscription> keep_;
+};
+
+TEST_F(WallsScreenTest, ListsTheVisibleWallsFiltersAsTypedAndLaysOutByWidth) {
+  const QString uid = signInAs("Ada", "ada@example.org");
+  QList<Write> writes;
+  for (int i = 0; i < 7; ++i)
+    writes << Write::set(QStringLiteral("walls/w%1").arg(i),
+                         Map{{"name", QStringLiteral("Wall %1").arg(i)}, {"creatorId", "setter"}, {"routeCount", 10 - i},
+                             {"hidden", false}, {"location", i == 2 ? "Košice" : "Bratislava"},
+                             {"photoUrls", i == 0 ? platform::docdb::Array{"   "} : platform::docdb::Array{}}});
+  writes << Write::set("walls/hiddenOther", Map{{"name", "Secret"}, {"creatorId", "setter"}, {"routeCount", 50}, {"hidden", true}});
+  writes << Write::set("walls/mine", Map{{"name", "My Draft"}, {"creatorId", uid}, {"routeCount", 0}, {"hidden", true}});
+  serverWrite(writes);
+
+  WallsScreen* screen = open(420);
+  EXPECT_EQ(screen->listedWallIds(), QStringList({"w0", "w1", "w2", "w3", "w4", "w5", "w6", "mine"}));
+  EXPECT_EQ(screen->columns(), 1);
+  // A cover of spaces shows the painted placeholder; the hidden own wall carries its badge.
+  QWidget* first = screen->findChild<QWidget*>("wallCard_w0");
+  ASSERT_NE(first, nullptr);
+  EXPECT_NE(first->findChild<NoPhotoArt*>(), nullptr);
+  EXPECT_NE(first->findChild<QWidget*>("wallPin"), nullptr);
+  test::renderToPng(screen, "walls_screen_list", 420, 900);
+
+  auto* search = screen->findChild<QLineEdit*>("wallsSearch");
+  ASSERT_NE(search, nullptr);
+  search->setFocus();
+  QTest::keyClicks(search, "ko");
+  settleUi();
+  EXPECT_EQ(screen->listedWallIds(), QStringList({"w2"}));
+  EXPECT_TRUE(search->hasFocus());
+
+  search->clear();
+  QTest::keyClicks(search, "x");
+  QTest::keyClick(search, Qt::Key_Backspace);
+  settleUi();
+  EXPECT_EQ(screen->listedWallIds().size(), 8);
+
+  // Wide: the grid.
+  WallsScreen* wide = open(1200);
+  EXPECT_EQ(wide->columns(), 3);
+  test::renderToPng(wide, "walls_screen_grid", 1200, 900);
+}
+
+}  // namespace
+}  // namespace dorv::walls
