@@ -45,6 +45,7 @@
 #include "platform/device/http_client.h"
 #include "features/map/presentation/wall_routes_map.h"
 #include "features/walls/presentation/google_place_link_sheet.h"
+#include "features/walls/presentation/pages/wall_photo_viewer_screen.h"
 #include "platform/device/app_lifecycle.h"
 #include "platform/device/preferences_store.h"
 #include "platform/docdb/write.h"
@@ -105,6 +106,13 @@ const std::vector<WalkLocation>& walkLocations() {
                                                             {QStringLiteral("http://127.0.0.1:9/none-a.jpg"),
                                                              QStringLiteral("http://127.0.0.1:9/none-b.jpg")},
                                                             {hold}, 0),
+                   nullptr);
+       }},
+      {"/walls", true, {{"onboarding_seen", true}, {"analytics_consent_v1", true}}, "the wall photo viewer",
+       [](QWidget* shown) {
+         // Two photos that do not load; the first one from the wall's place, with its author.
+         ASSERT_NE(walls::WallPhotoViewerScreen::open(shown, {QStringLiteral("http://127.0.0.1:9/w-a.jpg"), QStringLiteral("http://127.0.0.1:9/w-b.jpg")},
+                                                      0, QStringLiteral("Boulder Bar"), {{QStringLiteral("http://127.0.0.1:9/w-a.jpg"), QStringLiteral("Eva")}}),
                    nullptr);
        }},
       {"/walls/map", true, {{"onboarding_seen", true}, {"analytics_consent_v1", true}}},
