@@ -14,6 +14,7 @@
 
 #include <cmath>
 
+#include "core/widgets/retire_widget.h"
 #include "core/theme/app_colors.h"
 #include "core/theme/theme_change.h"
 #include "core/utils/web_links.h"
@@ -32,15 +33,7 @@ namespace dorv::map {
 
 namespace {
 
-// Takes a widget off the screen at once and deletes it later: it may be the one whose click is
-// being handled, and its name must not be found while it waits.
-void retire(QWidget* widget) {
-  if (!widget) return;
-  widget->hide();
-  widget->setObjectName(QString());
-  for (QObject* child : widget->findChildren<QObject*>()) child->setObjectName(QString());
-  widget->deleteLater();
-}
+void retire(QWidget* widget) { core::retireWidget(widget); }
 
 constexpr int kFadeMs = 100;
 constexpr double kTapSlop = 8;

@@ -8,6 +8,7 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include "core/widgets/retire_widget.h"
 #include "core/localization/app_localizations_x.h"
 #include "core/localization/language_change.h"
 #include "core/theme/app_colors.h"
@@ -24,15 +25,7 @@ namespace dorv::map {
 
 namespace {
 
-// Takes a widget off the screen at once and deletes it later: it may be the one whose click is
-// being handled, and its name must not be found while it waits.
-void retire(QWidget* widget) {
-  if (!widget) return;
-  widget->hide();
-  widget->setObjectName(QString());
-  for (QObject* child : widget->findChildren<QObject*>()) child->setObjectName(QString());
-  widget->deleteLater();
-}
+void retire(QWidget* widget) { core::retireWidget(widget); }
 
 constexpr double kPreviewZoom = 14;
 

@@ -1,0 +1,20 @@
+// Taking a widget away while one of its own events may still be running.
+#pragma once
+
+#include <QObject>
+#include <QString>
+#include <QWidget>
+
+namespace dorv::core {
+
+// Takes a widget off the screen at once and deletes it later: it may be the one whose click is
+// being handled, and its name (and its children's) must not be found while it waits.
+inline void retireWidget(QWidget* widget) {
+  if (!widget) return;
+  widget->hide();
+  widget->setObjectName(QString());
+  for (QObject* child : widget->findChildren<QObject*>()) child->setObjectName(QString());
+  widget->deleteLater();
+}
+
+}  // namespace dorv::core
