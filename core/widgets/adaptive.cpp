@@ -1,5 +1,7 @@
 #include "core/widgets/adaptive.h"
 
+#include "platform/state/consumer_widget.h"
+
 #include "core/theme/app_theme.h"
 #include "platform/state/scope.h"
 
@@ -130,6 +132,9 @@ void WebFrame::relayout() {
   if (r > 0 && !rail_ && railFactory()) {
     rail_ = railFactory()();
     if (rail_) rail_->setParent(this);
+    // A rail that reads state takes its size from it: it is brought up to date now, not on a
+    // later turn, so that it has its width when it is placed below.
+    if (auto* consumer = qobject_cast<platform::state::ConsumerWidget*>(rail_)) consumer->widgetRef().refreshNow();
   }
   const int contentWidth = std::max(0, w - r);
   content_->setGeometry(r, 0, contentWidth, h);
