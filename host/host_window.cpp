@@ -1,6 +1,7 @@
 #include "host/host_window.h"
 
 #include <QCoreApplication>
+#include <QFileInfo>
 #include <QScreen>
 #include <QVBoxLayout>
 
@@ -71,7 +72,10 @@ bool HostWindow::CreateHostWindow(const QString& title, QPoint origin, QSize siz
     ReleaseEngineView();
     return false;
   }
-  RegisterAllPlugins(engine_->plugins(), engine_->messenger(), engine_.get(), ResolveDataDirectory());
+  // The host's own modules lie beside the application library.
+  const QString moduleFolder =
+      QFileInfo(EngineProject::resolve(programFolder, project_.applicationLibraryPath)).absolutePath();
+  RegisterAllPlugins(engine_->plugins(), engine_->messenger(), engine_.get(), ResolveDataDirectory(), moduleFolder);
   connect(engine_.get(), &platform::engine::Engine::firstFrameReady, this, [this] {
     ShowHostWindow();
     emit shown();

@@ -5,7 +5,8 @@
 // Environment switches for tests and tools:
 //   DORV_EXIT_AFTER_FIRST_FRAME=1   quit once the first frame has been drawn (exit code 0)
 //   DORV_SCREENSHOT=<file.png>      write the window to a PNG after the first frame, then quit;
-//                                   DORV_SCREENSHOT_DELAY_MS waits that long first (default 1200)
+//                                   DORV_SCREENSHOT_DELAY_MS waits that long first (default 1200;
+//                                   0 writes the first frame itself)
 #include <QApplication>
 #include <QTimer>
 
@@ -43,11 +44,14 @@ void installAutomation(HostWindow& window) {
   QObject::connect(&window, &HostWindow::shown, &window, [&window, screenshotPath, delay] {
     window.engine()->addPostFrameCallback([&window, screenshotPath, delay] {
       if (screenshotPath.isEmpty()) return QCoreApplication::exit(0);
-      QTimer::singleShot(delay, &window, [&window, screenshotPath] {
+      auto shoot = [&window, screenshotPath] {
         const bool saved = window.grab().save(screenshotPath, "PNG");
         if (!saved) std::fprintf(stderr, "dorv: cannot write %s\n", qPrintable(screenshotPath));
         QCoreApplication::exit(saved ? 0 : 1);
-      });
+      };
+      // No delay: the first frame itself, as it was drawn.
+      if (delay <= 0) return shoot();
+      QTimer::singleShot(delay, &window, shoot);
     });
   });
 }

@@ -3,10 +3,13 @@
 #include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
-#include <QAudioDevice>
-#include <QMediaDevices>
+#include <QCoreApplication>
+#include <QLibrary>
 #include <QStandardPaths>
 #include <QUrl>
+
+#include <memory>
+#include <optional>
 
 #include "platform/engine/engine_api.h"
 #include "platform/engine/plugin_channels.h"
@@ -51,10 +54,34 @@ void serveFileSelector(platform::engine::ChannelMessenger& messenger, const char
   });
 }
 
-void serveAudioPlayer(platform::engine::ChannelMessenger& messenger, const char* channel) {
-  messenger.setHandler(channel, Side::Host, [](const QString& method, const QVariant&, auto reply) {
-    if (method == "isAvailable")
-      return reply(ChannelReply::success(!QMediaDevices::audioOutputs().isEmpty()));
+// The audio module, loaded when the application first asks whether sound can be played.
+class AudioModule {
+ public:
+  explicit AudioModule(const QString& folder) : library_(QDir(folder).filePath(QStringLiteral("dorv_audio_probe"))) {}
+  // None when the module cannot be loaded.
+  std::optional<bool> outputsAvailable() {
+    using Check = bool (*)();
+    if (!check_) {
+      if (!library_.load()) return std::nullopt;
+      check_ = library_.resolve("dorv_audio_outputs_available");
+      if (!check_) return std::nullopt;
+    }
+    return reinterpret_cast<Check>(check_)();
+  }
+
+ private:
+  QLibrary library_;
+  QFunctionPointer check_ = nullptr;
+};
+
+void serveAudioPlayer(platform::engine::ChannelMessenger& messenger, const char* channel, const QString& moduleFolder) {
+  auto module = std::make_shared<AudioModule>(moduleFolder);
+  messenger.setHandler(channel, Side::Host, [module](const QString& method, const QVariant&, auto reply) {
+    if (method == "isAvailable") {
+      const std::optional<bool> available = module->outputsAvailable();
+      if (!available) return reply(ChannelReply::failure("unavailable", "the audio check cannot be loaded"));
+      return reply(ChannelReply::success(*available));
+    }
     reply(ChannelReply::notImplemented());
   });
 }
@@ -97,12 +124,14 @@ QString ResolveDataDirectory() {
 
 void RegisterAllPlugins(platform::engine::PluginRegistry& registry,
                         platform::engine::ChannelMessenger& messenger, QObject* owner,
-                        const QString& dataDirectory) {
+                        const QString& dataDirectory, const QString& moduleFolder) {
   const QDir data(dataDirectory);
+  const QString modules =
+      moduleFolder.isEmpty() ? QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("data")) : moduleFolder;
   for (const auto& info : platform::engine::kHostPlugins) {
     registry.registerPlugin(QString::fromLatin1(info.name), makePlugin(owner, info));
     const QString name = QString::fromLatin1(info.name);
-    if (name == "AudioPlayerPlugin") serveAudioPlayer(messenger, info.channel);
+    if (name == "AudioPlayerPlugin") serveAudioPlayer(messenger, info.channel, modules);
     else if (name == "FileSelectorPlugin") serveFileSelector(messenger, info.channel);
     else if (name == "GallerySaverPlugin") serveGallerySaver(messenger, info.channel);
     else if (name == "UrlLauncherPlugin") serveUrlLauncher(messenger, info.channel);

@@ -8,6 +8,7 @@
 #include <QWidget>
 
 #include "core/app/dorv_app.h"
+#include "core/app/first_screen.h"
 #include "core/app/startup_error_screen.h"
 #include "core/app/toolkit_errors.h"
 #include "core/auth/auth_state.h"
@@ -30,6 +31,7 @@
 #include "core/session/session_root.h"
 #include "platform/async/completer.h"
 #include "platform/async/frame_hooks.h"
+#include "platform/async/scheduler.h"
 #include "platform/async/timeout.h"
 #include "platform/engine/engine_api.h"
 #include "platform/engine/plugin_channels.h"
@@ -40,6 +42,8 @@ using namespace std::chrono_literals;
 namespace engine = platform::engine;
 
 namespace {
+
+constexpr std::chrono::milliseconds kFirstScreenPatience{2000};
 
 QtMessageHandler gPreviousMessageHandler = nullptr;
 
@@ -72,6 +76,7 @@ platform::async::Task<void> runStartUp(engine::EngineContext& context, std::shar
     const std::exception_ptr error = std::current_exception();
     platform::async::reportUncaughtError(error);
     putOnScreen(view, new StartupErrorScreen(platform::async::describeError(error)));
+    FirstScreen::release();
     co_return;
   }
 
@@ -148,6 +153,11 @@ int appMain(engine::EngineContext& context) {
       [&context](std::function<void()> fn) { context.addPostFrameCallback(std::move(fn)); },
       [&context] { context.scheduleFrame(); });
   platform::async::setFrameHooks(&hooks);
+  // The window opens on the first screen. Should the session take long to resolve, it opens on
+  // the splash page instead of staying closed.
+  context.deferFirstFrame();
+  FirstScreen::expect([&context] { context.allowFirstFrame(); });
+  platform::async::defaultScheduler().after(kFirstScreenPatience, [] { FirstScreen::release(); });
   // Every update of the window is timed for the crash reporter's slow-frame breadcrumb.
   new platform::async::FrameTimingMonitor(context.view()->window(), hooks);
   setAssetDirectory(context.assetDirectory());

@@ -6,6 +6,7 @@
 
 #include <cmath>
 
+#include "core/app/first_screen.h"
 #include "core/diagnostics/crash_reporter.h"
 #include "core/grade/grade_scale_provider.h"
 #include "core/services/account_display_sync.h"
@@ -22,6 +23,7 @@
 #include "core/widgets/adaptive.h"
 #include "core/widgets/interaction.h"
 #include "platform/router/navigator.h"
+#include "platform/router/router.h"
 #include "platform/state/scope.h"
 
 namespace dorv::core {
@@ -109,6 +111,16 @@ void DorvApp::refresh(platform::state::WidgetRef& ref) {
     frame_->setChild(navigator_);
     navigator_->show();
     escapeBack_->setRouter(router.get());
+    if (FirstScreen::pending()) {
+      // The window opens once the router has left the splash page (the start-up sequence waits).
+      platform::router::Router* raw = router.get();
+      FirstScreen::noteLocation(raw->location());
+      if (FirstScreen::pending())
+        firstScreenWatch_ = connect(raw, &platform::router::Router::locationChanged, this, [this, raw] {
+          FirstScreen::noteLocation(raw->location());
+          if (!FirstScreen::pending()) disconnect(firstScreenWatch_);
+        });
+    }
   }
 }
 

@@ -45,6 +45,7 @@ class DorvApp final : public platform::state::ConsumerWidget {
   // language, and tells the open screens when the language in use changed.
   void applyLanguage(const std::optional<l10n::Locale>& chosen);
   bool listeningToLocale_ = false;
+  QMetaObject::Connection firstScreenWatch_;
   QPointer<platform::router::Navigator> navigator_;
   class ThemeTransition* theme_ = nullptr;
   class DesktopFrame* frame_ = nullptr;

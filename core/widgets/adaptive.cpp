@@ -1,5 +1,7 @@
 #include "core/widgets/adaptive.h"
 
+#include "platform/state/consumer_widget.h"
+
 #include "core/theme/app_theme.h"
 #include "platform/state/scope.h"
 
@@ -77,7 +79,7 @@ bool DesktopLayout::of(const QWidget* widget) {
 
 WebFrame::WebFrame(QWidget* child, QWidget* parent) : QWidget(parent), content_(new QWidget(this)) {
   content_->setObjectName(QStringLiteral("desktopContent"));
-  if (railFactory()) setRail(railFactory()());
+  // The rail is made when it is first shown (see relayout()): entry pages never need it.
   if (child) setChild(child);
 }
 
@@ -125,6 +127,15 @@ void WebFrame::relayout() {
   const int w = width(), h = height();
   desktop_ = w >= kDesktopWidth;
   const int r = railWidth();
+  // Made on the turn the main shell first publishes its navigation, so it is in the shell's
+  // first frame.
+  if (r > 0 && !rail_ && railFactory()) {
+    rail_ = railFactory()();
+    if (rail_) rail_->setParent(this);
+    // A rail that reads state takes its size from it: it is brought up to date now, not on a
+    // later turn, so that it has its width when it is placed below.
+    if (auto* consumer = qobject_cast<platform::state::ConsumerWidget*>(rail_)) consumer->widgetRef().refreshNow();
+  }
   const int contentWidth = std::max(0, w - r);
   content_->setGeometry(r, 0, contentWidth, h);
   if (child_) child_->setGeometry(0, 0, contentWidth, h);

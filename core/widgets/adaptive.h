@@ -98,7 +98,8 @@ class WebFrame : public QWidget {
   QWidget* child() const { return child_; }
   // The navigation rail shown beside the page while the main shell publishes its navigation state.
   void setRail(QWidget* rail);
-  // Makes the rail of every frame made from now on (the main shell's AppNavRail registers itself).
+  // Makes the rail of every frame made from now on, when the frame first shows one (the main
+  // shell's AppNavRail registers itself).
   static void setRailFactory(std::function<QWidget*()> factory);
   QWidget* rail() const { return rail_; }
   // Whether the main shell's navigation state is present (shellNavProvider holds a value).

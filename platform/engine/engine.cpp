@@ -54,12 +54,27 @@ bool Engine::run(QWidget* view) {
     error_ = QStringLiteral("application entry point failed with %1").arg(rc);
     return false;
   }
-  QTimer::singleShot(0, this, &Engine::produceFirstFrame);
+  running_ = true;
+  if (firstFrameDeferrals_ == 0) produceFirstFrameSoon();
   return true;
 }
 
+void Engine::produceFirstFrameSoon() {
+  // On a later turn, so that what the application posted on this one is in place.
+  QTimer::singleShot(0, this, &Engine::produceFirstFrame);
+}
+
+void Engine::deferFirstFrame() {
+  if (!firstFrameProduced_) ++firstFrameDeferrals_;
+}
+
+void Engine::allowFirstFrame() {
+  if (firstFrameProduced_ || firstFrameDeferrals_ == 0) return;
+  if (--firstFrameDeferrals_ == 0 && running_) produceFirstFrameSoon();
+}
+
 void Engine::produceFirstFrame() {
-  if (firstFrameProduced_ || !view_) return;
+  if (firstFrameProduced_ || !view_ || firstFrameDeferrals_ > 0) return;
   // Laid out before the window is shown, so that its first paint (in the window itself) draws the
   // view at its size; nothing is rendered off screen to be thrown away.
   view_->ensurePolished();

@@ -33,7 +33,8 @@ class Engine final : public QObject, public EngineContext {
   QString errorString() const { return error_; }
 
   // Hands the view to the application and calls its entry point. Returns false when the entry
-  // point reported a failure. The first frame is produced on a later event-loop turn.
+  // point reported a failure. The first frame is produced on a later event-loop turn, once the
+  // application no longer defers it.
   bool run(QWidget* view);
 
   // EngineContext
@@ -42,6 +43,8 @@ class Engine final : public QObject, public EngineContext {
   QWidget* view() const override { return view_; }
   void addPostFrameCallback(std::function<void()> callback) override;
   void scheduleFrame() override;
+  void deferFirstFrame() override;
+  void allowFirstFrame() override;
   PluginRegistry& plugins() override { return plugins_; }
   ChannelMessenger& messenger() override { return *messenger_; }
 
@@ -58,6 +61,7 @@ class Engine final : public QObject, public EngineContext {
 
  private:
   void produceFirstFrame();
+  void produceFirstFrameSoon();
   void onFramePainted();
   void watchWindow();
 
@@ -72,6 +76,8 @@ class Engine final : public QObject, public EngineContext {
   Messenger* messenger_;
   std::vector<std::function<void()>> postFrameCallbacks_;
   bool firstFrameProduced_ = false;
+  bool running_ = false;        // the entry point has returned
+  int firstFrameDeferrals_ = 0;
   bool frameCallbacksQueued_ = false;
 };
 

@@ -68,6 +68,12 @@ class EngineContext {
   virtual void addPostFrameCallback(std::function<void()> callback) = 0;
   // Asks for a frame even when nothing changed (the first frame, for instance).
   virtual void scheduleFrame() = 0;
+  // Holds the first frame back (and with it the window, which opens on its first frame) until as
+  // many allowFirstFrame() calls as deferFirstFrame() calls were made, so that the window opens on
+  // the application's first screen rather than on whatever stands in the view before it. Calls
+  // after the first frame change nothing.
+  virtual void deferFirstFrame() = 0;
+  virtual void allowFirstFrame() = 0;
   virtual PluginRegistry& plugins() = 0;
   virtual ChannelMessenger& messenger() = 0;
 };

@@ -6,6 +6,7 @@
 #include <QFileInfo>
 #include <QImage>
 #include <QProcess>
+#include <QSet>
 #include <QTemporaryDir>
 
 namespace {
@@ -57,6 +58,12 @@ TEST(BundleSmoke, ScreenshotSwitchWritesTheWindow) {
   ASSERT_FALSE(image.isNull());
   EXPECT_EQ(image.width(), 1360);
   EXPECT_EQ(image.height(), 860);
+  // The window opens on its first screen (the onboarding of a new data folder), not on an empty
+  // view: with no delay the shot already holds the screen's text and pictures.
+  QSet<QRgb> colours;
+  for (int y = 0; y < image.height() && colours.size() <= 16; y += 4)
+    for (int x = 0; x < image.width() && colours.size() <= 16; x += 4) colours.insert(image.pixel(x, y));
+  EXPECT_GT(colours.size(), 16) << "the first frame shows a plain window";
 }
 
 }  // namespace

@@ -104,6 +104,34 @@ TEST(RegisterAllPlugins, UrlLauncherOnlyOpensWebMailAndPhoneLinks) {
                                         QUrl("tel:+421900123456")}));
 }
 
+// The audio check is loaded from the module folder when first asked: an answer with the bundle's
+// module, a refusal (not a made-up answer) without it.
+TEST(RegisterAllPlugins, AudioCheckComesFromTheModuleBesideTheApplication) {
+  struct Case {
+    const char* name;
+    bool withModule;
+  };
+  const Case cases[] = {{"bundle", true}, {"no module", false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    platform::engine::PluginRegistryImpl registry;
+    platform::engine::Messenger messenger;
+    QObject owner;
+    QTemporaryDir data;
+    QTemporaryDir empty;
+    RegisterAllPlugins(registry, messenger, &owner, data.path(),
+                       c.withModule ? QStringLiteral(DORV_BUNDLE_DIR "/data") : empty.path());
+    const auto reply = call(messenger, "plugins.dorv/audio_player", "isAvailable", {});
+    if (c.withModule) {
+      ASSERT_TRUE(reply.ok) << reply.errorMessage.toStdString();
+      EXPECT_EQ(reply.value.typeId(), QMetaType::Bool);
+    } else {
+      EXPECT_FALSE(reply.ok);
+      EXPECT_EQ(reply.errorCode, "unavailable");
+    }
+  }
+}
+
 }  // namespace
 }  // namespace dorv::host
 

@@ -204,14 +204,16 @@ WatchId InProcessTransport::watch(const QString& idToken, const WatchTarget& tar
     std::shared_ptr<Link> link = s->link;
     std::shared_ptr<ServerSide> side = s->serverSide;
     InProcessServer* server = s->server;
-    auto deliver = [weak, id, sentEpoch, onEvent](const WatchEvent& event) {
+    auto deliver = [weak, id, sentEpoch, onEvent](const std::shared_ptr<const WatchEvent>& event) {
       auto s = weak.lock();
       if (!s || s->epoch != sentEpoch || !s->watches.contains(id)) return;
-      if (event.kind == WatchEvent::Kind::Error) s->watches.remove(id);
+      if (event->kind == WatchEvent::Kind::Error) s->watches.remove(id);
       onEvent(event);
     };
     server->post([server, link, side, weak, id, idToken, target, deliver](ServerStore&) {
-      auto sink = [link, weak, deliver](const WatchEvent& event) {
+      auto sink = [link, weak, deliver](const WatchEvent& answer) {
+        // Copied once, here on the server's thread; the client's thread only shares it.
+        auto event = std::make_shared<const WatchEvent>(answer);
         link->send([weak, deliver, event] {
           auto s = weak.lock();
           if (!s) return;

@@ -4,17 +4,25 @@
 
 #include <QDir>
 
+#include "platform/sqlite/database.h"
+
 namespace dorv::platform::backend::web {
 
 
-SecurityEventLog::SecurityEventLog(const QString& folder, SecurityEventLimits limits) : limits_(limits) {
-  QDir().mkpath(folder);
-  db_ = accounts::openSqliteFile(QDir(folder).filePath("security_events.sqlite"));
-  db_->exec(
+SecurityEventLog::SecurityEventLog(const QString& folder, SecurityEventLimits limits) : folder_(folder), limits_(limits) {}
+
+// Events are rare: the file is opened (and made) with the first one, not at start-up.
+sqlite::Database& SecurityEventLog::db() const {
+  if (db_) return *db_;
+  QDir().mkpath(folder_);
+  std::unique_ptr<sqlite::Database> db = accounts::openSqliteFile(QDir(folder_).filePath("security_events.sqlite"));
+  db->exec(
       "CREATE TABLE IF NOT EXISTS security_events (id INTEGER PRIMARY KEY AUTOINCREMENT, received_ms INTEGER NOT "
       "NULL, uid TEXT NOT NULL, type TEXT NOT NULL, details TEXT NOT NULL);"
       "CREATE INDEX IF NOT EXISTS security_events_anonymous ON security_events(id) WHERE uid = '';"
       "CREATE INDEX IF NOT EXISTS security_events_signed_in ON security_events(id) WHERE uid <> ''");
+  db_ = std::move(db);
+  return *db_;
 }
 
 SecurityEventLog::~SecurityEventLog() = default;
@@ -31,15 +39,16 @@ bool SecurityEventLog::record(const SecurityEvent& event) {
     if (anonymousInWindow_ >= limits_.anonymousBudget) return false;
     ++anonymousInWindow_;
   }
-  db_->run("INSERT INTO security_events(received_ms, uid, type, details) VALUES (?, ?, ?, ?)",
+  sqlite::Database& db = this->db();
+  db.run("INSERT INTO security_events(received_ms, uid, type, details) VALUES (?, ?, ?, ?)",
            {event.receivedAtMs, event.uid, event.type, event.details});
   // The log is a recent history, not an archive: each pool keeps its newest events.
   if (anonymous)
-    db_->run("DELETE FROM security_events WHERE uid = '' AND id <= (SELECT id FROM security_events WHERE uid = ''"
+    db.run("DELETE FROM security_events WHERE uid = '' AND id <= (SELECT id FROM security_events WHERE uid = ''"
              " ORDER BY id DESC LIMIT 1 OFFSET ?)",
              {qint64(limits_.keptAnonymous)});
   else
-    db_->run("DELETE FROM security_events WHERE uid <> '' AND id <= (SELECT id FROM security_events WHERE uid <> ''"
+    db.run("DELETE FROM security_events WHERE uid <> '' AND id <= (SELECT id FROM security_events WHERE uid <> ''"
              " ORDER BY id DESC LIMIT 1 OFFSET ?)",
              {qint64(limits_.keptSignedIn)});
   return true;
@@ -47,7 +56,7 @@ bool SecurityEventLog::record(const SecurityEvent& event) {
 
 QList<SecurityEvent> SecurityEventLog::recent(int limit) const {
   QList<SecurityEvent> out;
-  sqlite::Statement q = db_->query("SELECT received_ms, uid, type, details FROM security_events ORDER BY id DESC LIMIT ?", {limit});
+  sqlite::Statement q = db().query("SELECT received_ms, uid, type, details FROM security_events ORDER BY id DESC LIMIT ?", {limit});
   while (q.step()) out.append({q.int64(0), q.text(1), q.text(2), q.text(3)});
   return out;
 }

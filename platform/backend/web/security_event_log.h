@@ -1,6 +1,9 @@
 // The embedded counterpart of the "recordSecurityEvent" function: keeps the reported events in
 // `folder`/security_events.sqlite for whoever looks after the installation.
 //
+// The file is opened when the first event is recorded or read; a file that cannot be opened fails
+// that call.
+//
 // Anybody on the machine can report an event without signing in, so those reports cannot be
 // allowed to wash out the rest: they have a budget per time window (by the events' receiving
 // time, which comes from the backend's clock) and a pool of their own, apart from the events of
@@ -42,7 +45,10 @@ class SecurityEventLog {
   QList<SecurityEvent> recent(int limit) const;
 
  private:
-  std::unique_ptr<sqlite::Database> db_;
+  sqlite::Database& db() const;
+
+  QString folder_;
+  mutable std::unique_ptr<sqlite::Database> db_;
   SecurityEventLimits limits_;
   qint64 anonymousWindowStartMs_ = 0;
   int anonymousInWindow_ = 0;

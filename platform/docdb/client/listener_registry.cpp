@@ -55,12 +55,13 @@ void ListenerRegistry::watch(int listenerId, const QString& token, quint64 epoch
   else
     target.documentPath = l->documentPath;
   std::weak_ptr<void> owner = owner_;
-  l->watch = transport_.watch(token, target, [this, owner, listenerId, epoch](const WatchEvent& event) {
+  l->watch = transport_.watch(token, target, [this, owner, listenerId, epoch](const std::shared_ptr<const WatchEvent>& event) {
     if (const std::shared_ptr<void> alive = owner.lock()) onWatchEvent(listenerId, epoch, event);
   });
 }
 
-void ListenerRegistry::onWatchEvent(int listenerId, quint64 epoch, const WatchEvent& event) {
+void ListenerRegistry::onWatchEvent(int listenerId, quint64 epoch, const std::shared_ptr<const WatchEvent>& shared) {
+  const WatchEvent& event = *shared;
   if (epoch != status_.epoch || status_.shutDown) return;
   auto it = listeners_.find(listenerId);
   if (it == listeners_.end()) return;
@@ -79,11 +80,11 @@ void ListenerRegistry::onWatchEvent(int listenerId, quint64 epoch, const WatchEv
     return;
   }
   if (l.applying) {
-    l.applying->later.emplace_back(epoch, event);
+    l.applying->later.emplace_back(epoch, shared);
     return;
   }
   if (l.query && event.kind == WatchEvent::Kind::Reset && event.documents.size() > kApplySlice) {
-    beginReset(l, epoch, event);
+    beginReset(l, epoch, shared);
     return;
   }
   QSet<QString> changed;
@@ -169,9 +170,10 @@ void ListenerRegistry::onWatchEvent(int listenerId, quint64 epoch, const WatchEv
   queries_->refresh(changed, l.id);
 }
 
-void ListenerRegistry::beginReset(Listener& l, quint64 epoch, const WatchEvent& event) {
+void ListenerRegistry::beginReset(Listener& l, quint64 epoch, const std::shared_ptr<const WatchEvent>& shared) {
+  const WatchEvent& event = *shared;
   auto apply = std::make_shared<ResetApply>();
-  apply->event = std::make_shared<const WatchEvent>(event);
+  apply->event = shared;
   apply->epoch = epoch;
   apply->members.reserve(qsizetype(event.documents.size()));
   apply->changed.reserve(qsizetype(event.documents.size()) + l.members.size());
@@ -227,6 +229,12 @@ bool ListenerRegistry::resetStep(int listenerId, const std::weak_ptr<ResetApply>
     apply->diffed = true;
     return false;
   }
+  // The other listeners hear of the changed documents on a turn of their own.
+  if (!apply->othersTold) {
+    apply->othersTold = true;
+    queries_->refresh(apply->changed, l.id);
+    return false;
+  }
   // The answer is the server's state even when the connection (or the user) changed meanwhile, as
   // it would have been had it been taken in at once; only then is the listener no longer current.
   l.members = std::move(apply->members);
@@ -235,8 +243,8 @@ bool ListenerRegistry::resetStep(int listenerId, const std::weak_ptr<ResetApply>
   l.applying.reset();
   queries_->recompute(l);
   queries_->showConfirmed(l, caughtUp);
-  queries_->refresh(apply->changed, l.id);
   letGo(cache_.worker(), std::move(apply->event));
+  letGo(cache_.worker(), std::make_shared<QSet<QString>>(std::move(apply->changed)));
   // Each waiting event goes through onWatchEvent, which drops a stale one and queues the rest again
   // behind a new full answer.
   for (const auto& [epoch, e] : std::as_const(apply->later)) onWatchEvent(listenerId, epoch, e);

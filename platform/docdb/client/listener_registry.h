@@ -83,9 +83,10 @@ struct ResetApply {
   quint64 epoch = 0;  // of the watch that sent it
   size_t applied = 0;
   bool diffed = false;  // the documents that left the result are known
+  bool othersTold = false;  // the other listeners were told of the changed documents
   QSet<QString> members;
   QSet<QString> changed;
-  std::deque<std::pair<quint64, WatchEvent>> later;  // watch events that came in meanwhile, in order
+  std::deque<std::pair<quint64, std::shared_ptr<const WatchEvent>>> later;  // watch events that came in meanwhile, in order
 };
 
 class ListenerRegistry {
@@ -112,14 +113,14 @@ class ListenerRegistry {
 
   // Starts the listener's watch under `token` if it has none.
   void watch(int listenerId, const QString& token, quint64 epoch);
-  void onWatchEvent(int listenerId, quint64 epoch, const WatchEvent& event);
+  void onWatchEvent(int listenerId, quint64 epoch, const std::shared_ptr<const WatchEvent>& shared);
 
   // The watch of `l` reported the server's state as of `readTime`: the confirmed writes it has
   // caught up with are its members now, or not. Returns their paths.
   static QSet<QString> catchUp(Listener& l, Timestamp readTime);
 
  private:
-  void beginReset(Listener& listener, quint64 epoch, const WatchEvent& event);
+  void beginReset(Listener& listener, quint64 epoch, const std::shared_ptr<const WatchEvent>& event);
   // One turn's work of a reset; true when it is finished (or no longer wanted).
   bool resetStep(int listenerId, const std::weak_ptr<ResetApply>& apply);
 

@@ -301,9 +301,13 @@ const CompiledQuery& LocalCache::Impl::compile(const Query& query, bool reversed
   ensureIndex(indexColumns);
   CompiledQuery c;
   c.cursorsInSql = sql.cursorsInSql;
-  // A query that listened before takes only its members and what changed since, which is checked
-  // row by row (before decoding) in the order of the index: SQL cannot stop at the limit then.
-  c.limitInSql = sql.cursorsInSql && query.limitCount().has_value() && !known;
+  // A query that listened before takes only its members and what changed since (bound after the
+  // query's own values: the target's sequence number, then its id). Each row of the index's order
+  // is checked against the members' primary key, so SQL still stops at the limit.
+  if (known)
+    where += QStringLiteral(" AND (seq > ? OR EXISTS (SELECT 1 FROM target_documents m WHERE m.target_id = ?"
+                            " AND m.path = documents.path))");
+  c.limitInSql = sql.cursorsInSql && query.limitCount().has_value();
   c.select = QStringLiteral("SELECT %1, seq FROM documents WHERE %2 ORDER BY %3")
                  .arg(QLatin1String(kDocumentColumns), where, sql.orderBy);
   if (c.limitInSql) c.select += QStringLiteral(" LIMIT ?");
@@ -384,12 +388,7 @@ CachedQueryResult LocalCache::runQuery(const Query& query, const QStringList& ex
   const bool reversed = query.limitCount() && query.limitType() == LimitType::Last;
   QList<Binding> bindings;
   const CompiledQuery& compiled = d_->compile(query, reversed, targetSeq.has_value(), bindings);
-  QSet<QString> members;
-  if (targetSeq) {
-    Statement m = d_->prepare(QStringLiteral("SELECT path FROM target_documents WHERE target_id = ?"));
-    m.bind(1, targetId);
-    while (m.step()) members.insert(m.text(0));
-  }
+  if (targetSeq) bindings << *targetSeq << targetId;
   // Pending writes may take documents out of the result: as many more as there are of them are read,
   // so that the local view still fills the limit.
   const qint64 limit = query.limitCount() ? *query.limitCount() + qint64(std::max<qsizetype>(overlays, 0)) : -1;
@@ -399,7 +398,6 @@ CachedQueryResult LocalCache::runQuery(const Query& query, const QStringList& ex
   s.takeStatus(SQLITE_STMTSTATUS_FULLSCAN_STEP);
   QHash<QString, qsizetype> found;
   while (s.step()) {
-    if (targetSeq && s.int64(6) <= *targetSeq && !members.contains(s.text(0))) continue;
     CachedDocument c = d_->readRow(s);
     if (!c.document) continue;
     // Cursors SQL could not take (orderings in mixed directions) are checked here.

@@ -309,17 +309,19 @@ void QueryView::recompute(Listener& l) {
   // Half a full answer is no state to show: it is recomputed once all of it is in.
   if (l.applying) return;
   const Query& query = *l.query;
-  std::vector<QString> paths;
-  paths.reserve(size_t(l.members.size()));
-  for (const QString& p : std::as_const(l.members)) paths.push_back(p);
+  std::vector<QString> others;
   for (auto it = pending_.pendingByPath().begin(); it != pending_.pendingByPath().end(); ++it)
-    if (query.coversPath(it.key()) && !l.members.contains(it.key())) paths.push_back(it.key());
+    if (query.coversPath(it.key()) && !l.members.contains(it.key())) others.push_back(it.key());
   for (auto it = l.acknowledged.begin(); it != l.acknowledged.end(); ++it)
-    if (!l.members.contains(it.key()) && !pending_.pendingByPath().contains(it.key())) paths.push_back(it.key());
-  if (paths.size() >= kBackgroundResultSize && computeWorker_) {
-    startFill(l, std::move(paths));
+    if (!l.members.contains(it.key()) && !pending_.pendingByPath().contains(it.key())) others.push_back(it.key());
+  if (size_t(l.members.size()) + others.size() >= kBackgroundResultSize && computeWorker_) {
+    startFill(l, std::move(others));
     return;
   }
+  std::vector<QString> paths;
+  paths.reserve(size_t(l.members.size()) + others.size());
+  for (const QString& p : std::as_const(l.members)) paths.push_back(p);
+  for (QString& p : others) paths.push_back(std::move(p));
   LocalEntries candidates;
   candidates.reserve(paths.size());
   for (const QString& p : paths) {
@@ -363,10 +365,12 @@ void QueryView::installResult(Listener& l, QueryResult result) {
   l.querySink->add(QuerySnapshot(*l.shown, std::move(result.changes), result.metadata));
 }
 
-void QueryView::startFill(Listener& l, std::vector<QString> paths) {
+void QueryView::startFill(Listener& l, std::vector<QString> others) {
   auto fill = std::make_shared<QueryFill>();
-  fill->paths = std::move(paths);
-  fill->candidates.reserve(fill->paths.size());
+  fill->members = l.members;
+  fill->nextMember = fill->members.constBegin();
+  fill->others = std::move(others);
+  fill->candidates.reserve(size_t(fill->members.size()) + fill->others.size());
   fill->fromCache = !l.current;
   l.fill = fill;
   const int id = l.id;
@@ -382,9 +386,11 @@ bool QueryView::fillStep(int listenerId, const std::weak_ptr<QueryFill>& weakFil
   Listener& l = *found;
   // Documents read in an earlier slice that changed since are in `dirty`, and are brought up to
   // date once the result is delivered.
-  Slices slices{fill->gathered, fill->paths.size(), kGatherSlice};
+  const size_t members = size_t(fill->members.size());
+  Slices slices{fill->gathered, members + fill->others.size(), kGatherSlice};
   const bool more = slices.next([&](size_t i) {
-    const QString& p = fill->paths[i];
+    // The slices go through the indexes in order: the members first, one after the other.
+    const QString& p = i < members ? *fill->nextMember++ : fill->others[i - members];
     std::optional<LocalDocument> local = view_.view(p);
     if (local) fill->candidates.emplace_back(p, std::move(*local));
   });
@@ -392,9 +398,11 @@ bool QueryView::fillStep(int listenerId, const std::weak_ptr<QueryFill>& weakFil
   if (more) return false;
   LocalEntries candidates = std::move(fill->candidates);
   fill->candidates = {};
-  // The paths are freed with the candidates' copies, on the worker.
-  letGo(computeWorker_, std::make_shared<std::vector<QString>>(std::move(fill->paths)));
-  fill->paths = {};
+  // The paths are freed on the worker (the members' copy may be the last one).
+  letGo(computeWorker_, std::make_shared<std::pair<QSet<QString>, std::vector<QString>>>(std::move(fill->members),
+                                                                                         std::move(fill->others)));
+  fill->members = {};
+  fill->others = {};
   LocalEntries add = retake(l, fill->dirty);
   postCompute(l, fill, std::move(candidates), {}, fill->dirty, std::move(add));
   return true;

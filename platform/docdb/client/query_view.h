@@ -58,7 +58,11 @@ QueryResult computeQueryResult(const LocalQuery& query, LocalEntries candidates,
 // noted (and shown in place in the listener's last result where that can be done); a further round
 // takes them again before the result is delivered.
 struct QueryFill {
-  std::vector<QString> paths;
+  // The documents to read: the members as they were when the fill began (a shared copy, walked in
+  // slices without being listed first), then the others the query covers.
+  QSet<QString> members;
+  QSet<QString>::const_iterator nextMember;
+  std::vector<QString> others;
   int rounds = 0;
   quint64 lastVersion = 0;  // the listener's, when the round was posted
   bool frozen = false;      // the listener shows no changes until this round is done
@@ -90,7 +94,7 @@ class QueryView {
 
  private:
   void installResult(Listener& listener, QueryResult result);
-  void startFill(Listener& listener, std::vector<QString> paths);
+  void startFill(Listener& listener, std::vector<QString> others);
   // One turn's reading of a fill; true when it is finished (or no longer wanted).
   bool fillStep(int listenerId, const std::weak_ptr<QueryFill>& fill);
   // Computes the result on the worker from the candidates plus the entries of `base`, without the

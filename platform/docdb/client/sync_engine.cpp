@@ -464,24 +464,28 @@ Task<QuerySnapshot> SyncEngine::getQuery(Query query, Source source) {
     queries_->refresh(changed);
     letGo(cache_->worker(), std::make_shared<CachedQueryResult>(std::move(cached)));
   }
-  std::vector<QString> paths;
-  paths.reserve(size_t(members.size()));
-  for (const QString& p : std::as_const(members)) paths.push_back(p);
+  // The members are read straight from their set, the pending documents the query covers after them.
+  std::vector<QString> others;
   const QHash<QString, int>& pending = queue_->pendingByPath();
   for (auto it = pending.begin(); it != pending.end(); ++it)
-    if (query.coversPath(it.key()) && !members.contains(it.key())) paths.push_back(it.key());
-  const bool large = paths.size() >= kBackgroundResultSize && computeWorker_;
+    if (query.coversPath(it.key()) && !members.contains(it.key())) others.push_back(it.key());
+  const size_t memberCount = size_t(members.size());
+  const size_t total = memberCount + others.size();
+  const bool large = total >= kBackgroundResultSize && computeWorker_;
   // Documents that change while a large result is read in slices are read again at the end, so the
   // result is the local view of one moment.
   std::shared_ptr<QSet<QString>> seen = large ? queries_->watchChanges() : std::make_shared<QSet<QString>>();
   LocalEntries candidates;
-  candidates.reserve(paths.size());
-  // A small result is read in one go, a large one a slice per turn.
-  Slices gather{0, paths.size(), large ? kGatherSlice : paths.size()};
+  candidates.reserve(total);
+  // A small result is read in one go, a large one a slice per turn. The slices go through the
+  // indexes in order, so the members are walked one after the other (the set is not changed meanwhile).
+  auto nextMember = members.constBegin();
+  Slices gather{0, total, large ? kGatherSlice : total};
   for (bool more = !gather.done(); more;) {
     more = gather.next([&](size_t at) {
-      std::optional<LocalDocument> local = view_->view(paths[at]);
-      if (local) candidates.emplace_back(paths[at], std::move(*local));
+      const QString& p = at < memberCount ? *nextMember++ : others[at - memberCount];
+      std::optional<LocalDocument> local = view_->view(p);
+      if (local) candidates.emplace_back(p, std::move(*local));
     });
     if (more) {
       Task<void> turn = slicer_->nextTurn();
@@ -505,7 +509,7 @@ Task<QuerySnapshot> SyncEngine::getQuery(Query query, Source source) {
   if (large) {
     const LocalQuery prepared(query);
     auto input = std::make_shared<LocalEntries>(std::move(candidates));
-    letGo(computeWorker_.get(), std::make_shared<std::pair<QSet<QString>, std::vector<QString>>>(std::move(members), std::move(paths)));
+    letGo(computeWorker_.get(), std::make_shared<std::pair<QSet<QString>, std::vector<QString>>>(std::move(members), std::move(others)));
     std::function<QueryResult()> job = [prepared, input, fromCache]() {
       QueryResult r = computeQueryResult(prepared, std::move(*input), {}, fromCache, false, false, {}, false);
       // A read keeps only the snapshot: the rest is freed here.

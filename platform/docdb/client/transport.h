@@ -9,6 +9,7 @@
 #include <QStringList>
 #include <exception>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <vector>
 
@@ -61,7 +62,9 @@ using WatchId = quint64;
 
 class Transport {
  public:
-  using WatchCallback = std::function<void(const WatchEvent&)>;
+  // Events are shared, never copied on the way: a full answer may hold thousands of documents, and
+  // the receiver keeps it while it takes it in over several turns.
+  using WatchCallback = std::function<void(const std::shared_ptr<const WatchEvent>&)>;
 
   virtual ~Transport() = default;
 

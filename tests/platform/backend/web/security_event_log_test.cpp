@@ -4,6 +4,8 @@
 #include "platform/backend/web/security_event_log.h"
 #include "tests/platform/backend/web/http_test_client.h"
 
+#include <QDir>
+#include <QFileInfo>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -53,6 +55,22 @@ TEST(SecurityEventLogTest, TenThousandEventsWithoutSignInLeaveTheSignedInOnesAnd
   // The next window has a budget again.
   EXPECT_TRUE(log.record({kStartMs + limits.anonymousWindowMs, {}, QStringLiteral("later"), {}}));
   EXPECT_EQ(countsOf(log).anonymous, limits.anonymousBudget + 1);
+}
+
+// The file is made with the first event, not when the backend starts; a later log finds it.
+TEST(SecurityEventLogTest, TheFileIsMadeWithTheFirstEventAndKeptForTheNext) {
+  QTemporaryDir dir;
+  const QString file = QDir(dir.path()).filePath("events/security_events.sqlite");
+  {
+    SecurityEventLog log(QDir(dir.path()).filePath("events"));
+    EXPECT_FALSE(QFileInfo::exists(file));
+    EXPECT_TRUE(log.record({kStartMs, "u1", "login.success", "{}"}));
+    EXPECT_TRUE(QFileInfo::exists(file));
+  }
+  SecurityEventLog again(QDir(dir.path()).filePath("events"));
+  const QList<SecurityEvent> kept = again.recent(10);
+  ASSERT_EQ(kept.size(), 1);
+  EXPECT_EQ(kept.front().type, "login.success");
 }
 
 TEST(SecurityEventLogTest, EachPoolKeepsItsNewestEventsApart) {
