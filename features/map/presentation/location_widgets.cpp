@@ -5,7 +5,10 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
+#include <QHBoxLayout>
 #include <QPushButton>
+
+#include "platform/ui/icon.h"
 #include <QVBoxLayout>
 
 #include "core/widgets/retire_widget.h"
@@ -129,7 +132,8 @@ void LocationFormField::rebuild() {
     previewSlot_->addWidget(holder);
   }
   const QString icon = value_ ? QStringLiteral("edit_location_alt") : QStringLiteral("add_location_alt");
-  Q_UNUSED(icon);
+  button_->setIcon(platform::ui::Icon(icon, 20, colors.accent).toQIcon());
+  button_->setIconSize(QSize(20, 20));
   button_->setText(value_ ? t.mapChangeLocation() : t.mapSetLocation());
   const QColor border = error_ ? QColor::fromRgba(core::kErrorRed) : colors.border;
   button_->setStyleSheet(QStringLiteral("QPushButton{border:1.5px solid %1;border-radius:14px;color:%2;background:transparent;"
@@ -146,18 +150,28 @@ WallLocationCard::WallLocationCard(QString wallId, LatLng position, int height, 
   setFixedHeight(height);
   setFocusPolicy(Qt::StrongFocus);
   setCursor(Qt::PointingHandCursor);
-  chip_ = new QLabel(this);
-  chip_->setObjectName(QStringLiteral("wallLocationOpenMap"));
-  chip_->setContentsMargins(10, 4, 10, 4);
+  // The chip: a map icon and "Open map" on the card colour.
+  chip_ = new QWidget(this);
+  chip_->setObjectName(QStringLiteral("wallLocationChip"));
+  chip_->setAttribute(Qt::WA_StyledBackground);
+  auto* chipRow = new QHBoxLayout(chip_);
+  chipRow->setContentsMargins(8, 4, 10, 4);
+  chipRow->setSpacing(4);
+  auto* chipIcon = new QLabel(chip_);
+  chipRow->addWidget(chipIcon);
+  chipText_ = new QLabel(chip_);
+  chipText_->setObjectName(QStringLiteral("wallLocationOpenMap"));
+  chipRow->addWidget(chipText_);
   setPosition(position);
   core::onLanguageChange(this, [this] {
-    chip_->setText(core::l10nOf(this).mapOpenMap());
+    chipText_->setText(core::l10nOf(this).mapOpenMap());
     chip_->adjustSize();
   });
-  core::onThemeChange(this, [this] {
+  core::onThemeChange(this, [this, chipIcon] {
     const core::AppColors colors = core::AppColorsX::col(this);
-    chip_->setStyleSheet(QStringLiteral("QLabel{color:%1;background:%2;border-radius:12px;font-weight:700;}")
-                             .arg(colors.accent.name(), colors.card.name(QColor::HexArgb)));
+    chipIcon->setPixmap(platform::ui::Icon(QStringLiteral("map"), 16, colors.accent).pixmap(devicePixelRatioF()));
+    chip_->setStyleSheet(QStringLiteral("#wallLocationChip{background:%1;border-radius:12px;}").arg(colors.card.name(QColor::HexArgb)));
+    chipText_->setStyleSheet(QStringLiteral("QLabel{color:%1;font-weight:700;background:transparent;}").arg(colors.accent.name()));
     chip_->adjustSize();
   });
 }

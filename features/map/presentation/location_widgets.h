@@ -62,7 +62,8 @@ class WallLocationCard final : public QWidget {
   QString wallId_;
   LatLng position_;
   QWidget* map_ = nullptr;
-  QLabel* chip_;
+  QWidget* chip_;
+  QLabel* chipText_;
 };
 
 }  // namespace dorv::map

@@ -33,6 +33,7 @@
 #include "platform/state/container_handle.h"
 #include "platform/state/provider_container.h"
 #include "platform/state/provider_scope.h"
+#include "platform/ui/icon.h"
 #include "platform/ui/modal_sheet.h"
 
 namespace dorv::walls {
@@ -208,6 +209,8 @@ void GooglePlaceLinkSheet::applyTexts() {
   pasteButton_->setStyleSheet(iconStyle);
   clearButton_->setStyleSheet(iconStyle);
   searchButton_->setText(searching_ ? t.googlePlaceSearching() : t.googlePlaceAutoFindButton());
+  searchButton_->setIcon(searching_ ? QIcon() : platform::ui::Icon(QStringLiteral("search"), 20, colors.accent).toQIcon());
+  searchButton_->setIconSize(QSize(20, 20));
   searchButton_->setEnabled(!searching_);
   searchButton_->setStyleSheet(
       QStringLiteral("QPushButton{border:1.5px solid %1;border-radius:14px;color:%1;background:transparent;font-weight:600;"
