@@ -65,9 +65,17 @@ class RouteMarker final : public core::KeyTapDetector {
     setAccessibleName(route.name + QLatin1Char(' ') + core::gradeLabel(this, grade_));
   }
 
+ public:
+  void setOpacity(double opacity) {
+    opacity_ = opacity;
+    update();
+  }
+
  protected:
+
   void paintEvent(QPaintEvent*) override {
     QPainter p(this);
+    p.setOpacity(opacity_);
     p.setRenderHint(QPainter::Antialiasing);
     const double d = kMarker * (highlighted_ ? kHighlightScale : 1);
     const QRectF circle(QPointF(width() / 2.0 - d / 2, height() / 2.0 - d / 2), QSizeF(d, d));
@@ -97,6 +105,7 @@ class RouteMarker final : public core::KeyTapDetector {
  private:
   QString grade_;
   bool highlighted_;
+  double opacity_ = 1;
 };
 
 QPushButton* chip(const QString& objectName, QWidget* parent) {
@@ -135,7 +144,21 @@ WallMapStack::WallMapStack(QString wallId, QImage photo, bool interactive, std::
     view_->update();
   });
   connect(view_, &platform::ui::ZoomPanView::transformChanged, this, [this] { onTransform(); });
+  // The marker layer fades out while the photo is held and back in after; faded out, it takes no
+  // pointer events.
+  fade_ = new platform::ui::Animation(this);
+  connect(fade_, &platform::ui::Animation::valueChanged, this, [this](double opacity) {
+    for (QWidget* m : markers_)
+      if (m) static_cast<RouteMarker*>(m)->setOpacity(opacity);
+    view_->update();
+  });
+  connect(fade_, &platform::ui::Animation::finished, this, [this] {
+    for (QWidget* m : markers_)
+      if (m) m->setVisible(!peeking_);
+  });
 }
+
+double WallMapStack::markerOpacity() const { return fade_->isRunning() ? fade_->value() : (peeking_ ? 0.0 : 1.0); }
 
 void WallMapStack::setPhoto(QImage photo) {
   photo_ = std::move(photo);
@@ -172,6 +195,8 @@ void WallMapStack::rebuildMarkers() {
         router->push(QStringLiteral("/walls/") + wallId + QStringLiteral("/route/") + routeId);
     });
     marker->setParent(view_);
+    marker->setOpacity(markerOpacity());
+    marker->setAttribute(Qt::WA_TransparentForMouseEvents, peeking_);
     marker->setVisible(!peeking_);
     marker->raise();
     markers_[i] = marker;
@@ -231,7 +256,9 @@ void WallMapStack::paintContent(QPainter& p) {
     p.fillRect(box, QColor(0xE5, 0xE7, 0xEB));
   else
     p.drawImage(box, photo_);
-  if (peeking_) return;
+  const double layer = markerOpacity();
+  if (layer <= 0) return;
+  p.setOpacity(layer);
   // Leader lines from the true spot to a marker pushed far enough away to need one.
   const double z = zoom_ > 0 ? zoom_ : 1;
   const QList<QPointF> at = currentPositions();
@@ -248,9 +275,20 @@ void WallMapStack::paintContent(QPainter& p) {
 
 void WallMapStack::setPeek(bool peek) {
   if (peeking_ == peek) return;
+  const double from = markerOpacity();
   peeking_ = peek;
-  for (QWidget* m : markers_)
-    if (m) m->setVisible(!peek);
+  if (peek) {
+    // Pointers pass through the fading markers to the photo.
+    for (QWidget* m : markers_)
+      if (m) m->setAttribute(Qt::WA_TransparentForMouseEvents, true);
+  } else {
+    for (QWidget* m : markers_)
+      if (m) {
+        m->setAttribute(Qt::WA_TransparentForMouseEvents, false);
+        m->setVisible(true);
+      }
+  }
+  fade_->start(from, peek ? 0.0 : 1.0, platform::ui::UiSettings::instance().reduceAnimations() ? 0 : kPeekFadeMs);
   view_->update();
 }
 

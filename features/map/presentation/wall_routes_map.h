@@ -89,6 +89,9 @@ class WallMapStack final : public QWidget {
   double spreadScale() const { return spreadScale_; }
   bool isGliding() const;
   bool isPeeking() const { return peeking_; }
+  // How visible the marker layer is: 1 shown, 0 faded out while the photo is held to peek.
+  double markerOpacity() const;
+  static constexpr int kPeekFadeMs = 150;
   // Marker centres in photo layout pixels as shown now, and the true spots.
   QList<QPointF> currentPositions() const;
   QList<QPointF> spots() const;
@@ -125,6 +128,7 @@ class WallMapStack final : public QWidget {
   bool pressMoved_ = false;
   platform::ui::ZoomPanView* view_;
   platform::ui::Animation* glide_;
+  platform::ui::Animation* fade_;
   platform::async::LifetimeGuard lifetime_;
   quint64 holdTimer_ = 0;
 };

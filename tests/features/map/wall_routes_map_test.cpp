@@ -248,10 +248,20 @@ TEST_F(WallRoutesMapTest, HoldingThePhotoHidesTheMarkersUntilRelease) {
   EXPECT_FALSE(stack->isPeeking());
   fake_.advance(std::chrono::milliseconds(1));
   EXPECT_TRUE(stack->isPeeking());
+  // The markers fade out in 150 ms, taking no pointer events meanwhile, and are then gone.
+  EXPECT_TRUE(marker->testAttribute(Qt::WA_TransparentForMouseEvents));
+  clock_.advance(75);
+  EXPECT_GT(stack->markerOpacity(), 0.0);
+  EXPECT_LT(stack->markerOpacity(), 1.0);
+  clock_.advance(80);
+  EXPECT_DOUBLE_EQ(stack->markerOpacity(), 0.0);
   EXPECT_FALSE(marker->isVisible());
   QTest::mouseRelease(stack->view(), Qt::LeftButton, {}, spot);
   EXPECT_FALSE(stack->isPeeking());
   EXPECT_TRUE(marker->isVisible());
+  EXPECT_FALSE(marker->testAttribute(Qt::WA_TransparentForMouseEvents));
+  clock_.advance(160);
+  EXPECT_DOUBLE_EQ(stack->markerOpacity(), 1.0);
 }
 
 TEST_F(WallRoutesMapTest, APhotoThatFailsIsLaidOutSquare) {
