@@ -37,6 +37,7 @@ void retire(QWidget* widget) { core::retireWidget(widget); }
 
 constexpr int kFadeMs = 100;
 constexpr double kTapSlop = 8;
+constexpr double kDoubleTapDragPerZoom = 100;
 constexpr int kFlingMs = 650;
 constexpr int kAttributionHeight = 24;
 constexpr int kFailedRetryMs = 30000;
@@ -113,6 +114,11 @@ struct DorvMap::State {
   double flingDone = 0;
   double zoomFrom = 0, zoomTo = 0;
   QPointF zoomAnchor;
+  // A second press held after a double click zooms as it is dragged up or down.
+  bool doubleTapHeld = false;
+  bool doubleTapMoved = false;
+  QPointF doubleTapPos;
+  double doubleTapZoom = 0;
   bool pressed = false;
   bool dragging = false;
   QPointF pressPos, lastPos;
@@ -390,6 +396,15 @@ void DorvMap::mousePressEvent(QMouseEvent* event) {
 }
 
 void DorvMap::mouseMoveEvent(QMouseEvent* event) {
+  if (interactive_ && state_->doubleTapHeld) {
+    const double dy = event->position().y() - state_->doubleTapPos.y();
+    if (!state_->doubleTapMoved && std::abs(dy) < kTapSlop) return;
+    state_->doubleTapMoved = true;
+    state_->zoomAnimation->stop();
+    // Dragging down zooms in, up zooms out: one zoom level per 100 px, around the tapped point.
+    zoomAround(state_->doubleTapPos, state_->doubleTapZoom + dy / kDoubleTapDragPerZoom, true);
+    return;
+  }
   if (!interactive_ || !state_->pressed) return event->ignore();
   const QPointF pos = event->position();
   if (!state_->dragging && QLineF(pos, state_->pressPos).length() < kTapSlop) return;
@@ -403,6 +418,16 @@ void DorvMap::mouseMoveEvent(QMouseEvent* event) {
 }
 
 void DorvMap::mouseReleaseEvent(QMouseEvent* event) {
+  if (interactive_ && state_->doubleTapHeld) {
+    state_->doubleTapHeld = false;
+    if (state_->doubleTapMoved) return;
+    // A plain double click: one zoom level in, animated.
+    state_->zoomAnchor = state_->doubleTapPos;
+    state_->zoomFrom = zoom_;
+    state_->zoomTo = clampZoom(std::round(zoom_) + 1);
+    state_->zoomAnimation->start(0, 1, 250, QEasingCurve::OutCubic);
+    return;
+  }
   if (!interactive_ || !state_->pressed) return event->ignore();
   state_->pressed = false;
   if (!state_->dragging) {
@@ -419,11 +444,13 @@ void DorvMap::mouseReleaseEvent(QMouseEvent* event) {
 }
 
 void DorvMap::mouseDoubleClickEvent(QMouseEvent* event) {
-  if (!interactive_) return event->ignore();
-  state_->zoomAnchor = event->position();
-  state_->zoomFrom = zoom_;
-  state_->zoomTo = clampZoom(std::round(zoom_) + 1);
-  state_->zoomAnimation->start(0, 1, 250, QEasingCurve::OutCubic);
+  if (!interactive_ || event->button() != Qt::LeftButton) return event->ignore();
+  // The zoom waits for the release: a drag before it zooms with the pointer instead.
+  state_->pressed = false;
+  state_->doubleTapHeld = true;
+  state_->doubleTapMoved = false;
+  state_->doubleTapPos = event->position();
+  state_->doubleTapZoom = zoom_;
 }
 
 void DorvMap::wheelEvent(QWheelEvent* event) {

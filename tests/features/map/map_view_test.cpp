@@ -204,6 +204,31 @@ TEST_F(MapViewTest, GesturesMoveAnInteractiveMapAndNeverAStillOne) {
   }
 }
 
+TEST_F(MapViewTest, ADoubleClickHeldAndDraggedZoomsWithThePointer) {
+  struct Case {
+    const char* name;
+    int dragY;  // after the second press, before its release
+    double zoom;
+  } cases[] = {{"a plain double click zooms in by one", 0, 11}, {"dragged 200 px down: two levels in", 200, 12},
+               {"dragged 100 px up: one level out", -100, 9}};
+  for (const Case& c : cases) {
+    DorvMap* map = makeMap({{48.9, 19.5}, 10, true});
+    const QPoint at(150, 100);
+    QTest::mousePress(map, Qt::LeftButton, {}, at);
+    QTest::mouseRelease(map, Qt::LeftButton, {}, at);
+    QMouseEvent second(QEvent::MouseButtonDblClick, QPointF(at), map->mapToGlobal(QPointF(at)), Qt::LeftButton, Qt::LeftButton, {});
+    QCoreApplication::sendEvent(map, &second);
+    if (c.dragY != 0) {
+      QMouseEvent move(QEvent::MouseMove, QPointF(at.x(), at.y() + c.dragY), map->mapToGlobal(QPointF(at.x(), at.y() + c.dragY)),
+                       Qt::NoButton, Qt::LeftButton, {});
+      QCoreApplication::sendEvent(map, &move);
+    }
+    QTest::mouseRelease(map, Qt::LeftButton, {}, QPoint(at.x(), at.y() + c.dragY));
+    clock_.advance(400);
+    EXPECT_NEAR(map->zoom(), c.zoom, 1e-6) << c.name;
+  }
+}
+
 TEST_F(MapViewTest, TapsReportThePositionAndTheZoomKeepsItsLimits) {
   DorvMap* map = makeMap({{48.9, 19.5}, 17, true});
   std::optional<LatLng> tapped;
