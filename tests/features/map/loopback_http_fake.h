@@ -16,6 +16,8 @@
 #include <memory>
 #include <optional>
 
+#include "tests/support/http_wire.h"
+
 namespace dorv::test {
 
 struct FakeRequest {
@@ -63,34 +65,12 @@ class LoopbackHttpFake : public QObject {
     auto buffer = std::make_shared<QByteArray>();
     QObject::connect(socket, &QTcpSocket::readyRead, socket, [this, socket, buffer] {
       buffer->append(socket->readAll());
-      while (true) {
-        const qsizetype end = buffer->indexOf("\r\n\r\n");
-        if (end < 0) return;
-        FakeRequest request;
-        const QList<QByteArray> lines = buffer->left(end).split('\n');
-        const QList<QByteArray> first = lines.value(0).trimmed().split(' ');
-        request.method = first.value(0);
-        request.target = first.value(1);
-        qsizetype length = 0;
-        for (qsizetype i = 1; i < lines.size(); ++i) {
-          const qsizetype colon = lines[i].indexOf(':');
-          if (colon < 0) continue;
-          const QByteArray name = lines[i].left(colon).trimmed();
-          const QByteArray value = lines[i].mid(colon + 1).trimmed();
-          request.headers.append({name, value});
-          if (name.compare("Content-Length", Qt::CaseInsensitive) == 0) length = value.toLongLong();
-        }
-        if (buffer->size() < end + 4 + length) return;
-        request.body = buffer->mid(end + 4, length);
-        buffer->remove(0, end + 4 + length);
+      while (std::optional<WireRequest> wire = takeWireRequest(*buffer)) {
+        FakeRequest request{wire->method, wire->target, wire->headers, wire->body};
         requests_.append(request);
         const std::optional<FakeAnswer> answer = handler_ ? handler_(request) : FakeAnswer{404, {}, "not found"};
         if (!answer) return;
-        QByteArray out = "HTTP/1.1 " + QByteArray::number(answer->status) + " X\r\n";
-        for (const auto& [k, v] : answer->headers) out += k + ": " + v + "\r\n";
-        out += "Content-Length: " + QByteArray::number(answer->body.size()) + "\r\n\r\n";
-        out += answer->body;
-        socket->write(out);
+        socket->write(wireAnswer(answer->status, answer->headers, answer->body, false));
       }
     });
   }

@@ -2,6 +2,8 @@
 
 #include <QTcpSocket>
 
+#include "tests/support/http_wire.h"
+
 namespace dorv::platform::device::test {
 
 QByteArray ReceivedRequest::header(const QByteArray& name) const {
@@ -38,34 +40,14 @@ void TestHttpServer::serve(QTcpSocket* socket) {
   auto buffer = std::make_shared<QByteArray>();
   connect(socket, &QTcpSocket::readyRead, socket, [this, socket, buffer] {
     buffer->append(socket->readAll());
-    const qsizetype end = buffer->indexOf("\r\n\r\n");
-    if (end < 0) return;
-    ReceivedRequest request;
-    const QList<QByteArray> lines = buffer->left(end).split('\n');
-    const QList<QByteArray> first = lines.value(0).trimmed().split(' ');
-    request.method = first.value(0);
-    request.path = first.value(1);
-    qsizetype length = 0;
-    for (qsizetype i = 1; i < lines.size(); ++i) {
-      const qsizetype colon = lines[i].indexOf(':');
-      if (colon < 0) continue;
-      const QByteArray name = lines[i].left(colon).trimmed();
-      const QByteArray value = lines[i].mid(colon + 1).trimmed();
-      request.headers.append({name, value});
-      if (name.compare("Content-Length", Qt::CaseInsensitive) == 0) length = value.toLongLong();
-    }
-    if (buffer->size() < end + 4 + length) return;  // the body is still coming
-    request.body = buffer->mid(end + 4, length);
-    buffer->clear();
-    requests_.append(request);
+    std::optional<dorv::test::WireRequest> wire = dorv::test::takeWireRequest(*buffer);
+    if (!wire) return;
+    buffer->clear();  // one request per connection
+    requests_.append(ReceivedRequest{wire->method, wire->target, wire->headers, wire->body});
 
-    const TestAnswer answer = answers_.value(request.path, TestAnswer{404, {}, "not found"});
+    const TestAnswer answer = answers_.value(wire->target, TestAnswer{404, {}, "not found"});
     if (answer.hang) return;
-    QByteArray out = "HTTP/1.1 " + QByteArray::number(answer.status) + " X\r\n";
-    for (const auto& [k, v] : answer.headers) out += k + ": " + v + "\r\n";
-    out += "Content-Length: " + QByteArray::number(answer.body.size()) + "\r\nConnection: close\r\n\r\n";
-    out += answer.body;
-    socket->write(out);
+    socket->write(dorv::test::wireAnswer(answer.status, answer.headers, answer.body, true));
     socket->disconnectFromHost();
   });
 }

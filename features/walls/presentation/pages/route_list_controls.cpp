@@ -181,8 +181,13 @@ namespace {
 
 // The panel of either sheet: handle, header with icon and title, divider, then the rows; a row of
 // a selected choice is in the accent colour, bold, with a check at its end.
-void buildSheet(QWidget* sheet, QWidget* context, const QString& icon, const QString& title,
-                const QList<std::tuple<QString, QString, bool, QVariant>>& rows) {
+struct SheetRow {
+  QString name, label, icon;
+  bool selected = false;
+  int answer = 0;  // what the sheet closes with when the row is tapped
+};
+
+void buildSheet(QWidget* sheet, QWidget* context, const QString& icon, const QString& title, const QList<SheetRow>& rows) {
   const core::AppColors c = core::AppColorsX::col(context);
   auto* layout = new QVBoxLayout(sheet);
   layout->setContentsMargins(16, 10, 16, 24);
@@ -207,7 +212,7 @@ void buildSheet(QWidget* sheet, QWidget* context, const QString& icon, const QSt
   divider->setStyleSheet(QStringLiteral("background: %1;").arg(c.divider.name()));
   layout->addWidget(divider);
   layout->addSpacing(6);
-  for (const auto& [name, label, selected, value] : rows) {
+  for (const auto& [name, label, rowIconName, selected, answer] : rows) {
     auto* row = new QPushButton;
     row->setObjectName(name);
     row->setCursor(Qt::PointingHandCursor);
@@ -219,7 +224,7 @@ void buildSheet(QWidget* sheet, QWidget* context, const QString& icon, const QSt
     line->setSpacing(14);
     const QColor colour = selected ? c.accent : c.text;
     auto* rowIcon = new QLabel;
-    rowIcon->setPixmap(ui::Icon(value.toMap().value(QStringLiteral("icon")).toString(), 22,
+    rowIcon->setPixmap(ui::Icon(rowIconName, 22,
                                 selected ? c.accent : c.textSecondary)
                            .pixmap(sheet->devicePixelRatioF()));
     line->addWidget(rowIcon);
@@ -238,9 +243,8 @@ void buildSheet(QWidget* sheet, QWidget* context, const QString& icon, const QSt
                            .arg(selected ? QStringLiteral("rgba(%1,%2,%3,26)").arg(c.accent.red()).arg(c.accent.green()).arg(c.accent.blue())
                                          : QStringLiteral("transparent"),
                                 c.border.name()));
-    const QVariant answer = value.toMap().value(QStringLiteral("answer"));
-    QObject::connect(row, &QPushButton::clicked, sheet, [sheet, answer] {
-      if (ui::OverlayLayer* layer = ui::OverlayLayer::enclosing(sheet)) layer->close(answer);
+    QObject::connect(row, &QPushButton::clicked, sheet, [sheet, value = answer] {
+      if (ui::OverlayLayer* layer = ui::OverlayLayer::enclosing(sheet)) layer->close(QVariant(value));
     });
     layout->addWidget(row);
   }
@@ -254,10 +258,6 @@ void paintSheetPanel(QWidget* w) {
   p.fillPath(shape, core::AppColorsX::col(w).background);
 }
 
-QVariant rowValue(const QString& icon, const QVariant& answer) {
-  return QVariantMap{{QStringLiteral("icon"), icon}, {QStringLiteral("answer"), answer}};
-}
-
 QString modeName(int index) { return QString::number(index); }
 
 }  // namespace
@@ -265,12 +265,11 @@ QString modeName(int index) { return QString::number(index); }
 SortPickerSheet::SortPickerSheet(QWidget* context, SortMode current, bool offerBySector) {
   setObjectName(QStringLiteral("sortPickerSheet"));
   const l10n::AppLocalizations& l = core::l10nOf(context);
-  QList<std::tuple<QString, QString, bool, QVariant>> rows;
+  QList<SheetRow> rows;
   for (int i = 0; i <= int(SortMode::mostAttempted); ++i) {
     const auto mode = SortMode(i);
     if (mode == SortMode::bySector && !offerBySector) continue;
-    rows.append({QStringLiteral("sortOption") + modeName(i), sortModeLabel(mode, l), mode == current,
-                 rowValue(sortModeIcon(mode), i)});
+    rows.append({QStringLiteral("sortOption") + modeName(i), sortModeLabel(mode, l), sortModeIcon(mode), mode == current, i});
   }
   buildSheet(this, context, QStringLiteral("sort"), l.wallSortRoutes(), rows);
 }
@@ -280,11 +279,10 @@ void SortPickerSheet::paintEvent(QPaintEvent*) { paintSheetPanel(this); }
 FilterPickerSheet::FilterPickerSheet(QWidget* context, QSet<FilterMode> selected) {
   setObjectName(QStringLiteral("filterPickerSheet"));
   const l10n::AppLocalizations& l = core::l10nOf(context);
-  QList<std::tuple<QString, QString, bool, QVariant>> rows;
+  QList<SheetRow> rows;
   for (int i = 0; i <= int(FilterMode::sent); ++i) {
     const auto mode = FilterMode(i);
-    rows.append({QStringLiteral("filterOption") + modeName(i), filterModeLabel(mode, l), selected.contains(mode),
-                 rowValue(filterModeIcon(mode), i)});
+    rows.append({QStringLiteral("filterOption") + modeName(i), filterModeLabel(mode, l), filterModeIcon(mode), selected.contains(mode), i});
   }
   buildSheet(this, context, QStringLiteral("tune"), l.wallFilterRoutes(), rows);
 }
