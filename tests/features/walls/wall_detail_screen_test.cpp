@@ -1,0 +1,371 @@
+// The wall page over the embedded backend with the program's rules: finding the wall, the photo
+// header (own and place photos, failures, sector pages), the routes header, and the route list's
+// search, sort, chips, limits and load more as a climber uses them.
+#include <gtest/gtest.h>
+
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTest>
+
+#include "core/providers/shared_preferences_provider.h"
+#include "core/widgets/climber_loader.h"
+#include "core/router/app_router.h"
+#include "features/auth/accounts_backend.h"
+#include "features/auth/presentation/auth_providers.h"
+#include "features/routes/presentation/route_card.h"
+#include "features/routes/presentation/route_providers.h"
+#include "features/walls/presentation/pages/route_search_controller.h"
+#include "features/walls/presentation/pages/wall_detail_screen.h"
+#include "features/walls/presentation/pages/wall_route_list.h"
+#include "platform/docdb/write.h"
+#include "platform/router/router.h"
+#include "platform/state/provider_container.h"
+#include "platform/state/provider_scope.h"
+#include "platform/ui/animation_driver.h"
+#include "platform/ui/lazy_list.h"
+#include "platform/ui/page_view.h"
+#include "tests/features/auth/accounts_fixture.h"
+#include "tests/features/routes/route_photo_fixture.h"
+#include "tests/support/render.h"
+#include "tests/support/scoped_language.h"
+
+namespace dorv::walls {
+namespace {
+
+using platform::docdb::Array;
+using platform::docdb::Map;
+using platform::docdb::Timestamp;
+using platform::docdb::Write;
+using platform::state::ProviderContainer;
+
+TEST(WallHeroPhotos, OwnPhotosFirstTopUpToFiveAndFailuresLeave) {
+  const QList<GooglePlacePhoto> place = {{"https://p/1", "Ann"}, {"https://own/b", "Bo"}, {"https://p/2", "Cy"}};
+  struct Case {
+    const char* name;
+    QStringList own;
+    QSet<QString> failed;
+    QStringList expected;
+  };
+  const Case cases[] = {
+      {"own then place, a shared URL once in the own place",
+       {"https://own/a", "https://own/b"},
+       {},
+       {"https://own/a", "https://own/b", "https://p/1", "https://p/2"}},
+      {"failed photos leave", {"https://own/a", "https://own/b"}, {"https://own/a", "https://p/1"}, {"https://own/b", "https://p/2"}},
+      {"duplicates and empties dropped", {"https://own/a", "", "https://own/a"}, {}, {"https://own/a", "https://p/1", "https://own/b", "https://p/2"}},
+  };
+  for (const Case& c : cases) EXPECT_EQ(heroPhotos(c.own, place, c.failed).candidates, c.expected) << c.name;
+  EXPECT_EQ(heroPhotos({}, place, {}).credits.value("https://p/2"), "Cy");
+  struct Wanted {
+    int own, wanted;
+  };
+  for (const Wanted& w : {Wanted{0, 5}, Wanted{2, 3}, Wanted{5, 0}, Wanted{9, 0}}) EXPECT_EQ(placePhotosWanted(w.own), w.wanted) << w.own;
+  EXPECT_EQ(heroTitleInset(false), 68);
+  EXPECT_EQ(heroTitleInset(true), 116);
+}
+
+class WallDetailScreenTest : public auth::test::AccountsTest {
+ protected:
+  WallDetailScreenTest() {
+    core::ImageLoader::setCurrent(&images_);
+    backend_.auth = auth_.get();
+    backend_.db = db_.get();
+    platform::router::RouterConfig config;
+    config.initialLocation = "/walls";
+    const auto stub = [](const QString& name) {
+      return [name](const platform::router::RouteState&) -> QWidget* { return new QLabel(name); };
+    };
+    config.routes = {platform::router::Route{"/walls", stub("walls")}};
+    router_ = std::make_shared<platform::router::Router>(std::move(config));
+    auth::AuthRepository* repository = repository_.get();
+    auto container = std::make_unique<ProviderContainer>(std::vector<platform::state::Override>{
+        auth::accountsBackendProvider.overrideWithValue(&backend_),
+        auth::authRepositoryProvider.overrideWithValue(std::shared_ptr<auth::AuthRepository>(std::shared_ptr<void>(), repository)),
+        core::sharedPreferencesProvider.overrideWithValue(&prefs_), core::routerProvider.overrideWithValue(router_)});
+    scope_ = std::make_unique<platform::state::ProviderScope>(std::move(container));
+    keep_.push_back(scope_->container().listen(auth::currentUserProvider, [](const auto*, const auto&) {}));
+  }
+  ~WallDetailScreenTest() override {
+    keep_.clear();
+    scope_.reset();
+    core::ImageLoader::setCurrent(nullptr);
+  }
+
+  void seedWall(const QString& id, Map extra = {}) {
+    Map wall{{"name", "Boulder Bar"}, {"creatorId", "setter"}, {"hidden", false}, {"location", "Bratislava"}, {"routeCount", 0}};
+    for (auto it = extra.begin(); it != extra.end(); ++it) wall.insert(it.key(), it.value());
+    serverWrite({Write::set("walls/" + id, wall)});
+  }
+  // Route i is created i minutes after the first: the newest has the highest number.
+  void seedRoutes(const QString& wallId, int count, const std::function<void(int, Map&)>& shape = {}) {
+    QList<Write> writes;
+    for (int i = 0; i < count; ++i) {
+      Map route{{"name", QStringLiteral("Route %1").arg(i, 2, 10, QChar('0'))},
+                {"grade", "6A"},
+                {"creatorId", "setter"},
+                {"creatorName", "Setter"},
+                {"hidden", false},
+                {"order", i},
+                {"createdAt", Timestamp::fromMicros(1'700'000'000'000'000 + qint64(i) * 60'000'000)}};
+      if (shape) shape(i, route);
+      writes << Write::set(QStringLiteral("walls/%1/routes/r%2").arg(wallId).arg(i, 2, 10, QChar('0')), route);
+    }
+    serverWrite(writes);
+  }
+  WallDetailScreen* open(const QString& wallId, int width = 420, std::optional<QString> tag = std::nullopt,
+                         std::optional<QString> sector = std::nullopt) {
+    auto* screen = new WallDetailScreen(wallId, tag, sector);
+    scope_->resize(width, 1000);
+    scope_->show();
+    scope_->setChild(screen);
+    screen->resize(scope_->size());
+    settleUi();
+    return screen;
+  }
+  void settleUi() {
+    for (int i = 0; i < 4; ++i) {
+      clock_.advance(500);
+      settle();
+    }
+  }
+  static QStringList ids(std::initializer_list<int> numbers) {
+    QStringList out;
+    for (int n : numbers) out << QStringLiteral("r%1").arg(n, 2, 10, QChar('0'));
+    return out;
+  }
+  // Scrolls through the page so that every row gets built.
+  static int builtCards(WallDetailScreen* screen) { return int(screen->findChildren<routes::RouteCard*>().size()); }
+
+  const test::ScopedLanguage english_{"en"};
+  platform::ui::ManualAnimationClock clock_;
+  routes::test::FakeImageLoader images_;
+  platform::device::MemoryPreferencesStore prefs_;
+  auth::AccountsBackend backend_;
+  std::shared_ptr<platform::router::Router> router_;
+  std::unique_ptr<platform::state::ProviderScope> scope_;
+  std::vector<platform::state::ProviderSubscription> keep_;
+};
+
+TEST_F(WallDetailScreenTest, AMissingWallShowsItsPageAndAFoundWallItsHeader) {
+  signInAs("Ada", "ada@example.org");
+  WallDetailScreen* missing = open("nowhere");
+  EXPECT_EQ(missing->state(), "missing");
+  auto* text = missing->findChild<QLabel*>("wallNotFound");
+  ASSERT_NE(text, nullptr);
+  EXPECT_EQ(text->text(), "Wall not found");
+
+  seedWall("w1", {{"photoUrls", Array{"https://img/one.jpg"}}, {"competitionId", "c1"}, {"mapImageUrl", "https://img/map.jpg"},
+                  {"placeId", "none"}});
+  WallDetailScreen* screen = open("w1");
+  ASSERT_EQ(screen->state(), "wall");
+  WallHeroContent* hero = screen->hero();
+  // One photo of its own (the linked place is switched off): one page, no dots or chevrons, no swiping.
+  EXPECT_EQ(hero->candidates(), QStringList({"https://img/one.jpg"}));
+  EXPECT_FALSE(hero->pager()->isUserScrollable());
+  EXPECT_FALSE(hero->findChild<QPushButton*>("wallHeroPrevious")->isVisible());
+  EXPECT_FALSE(hero->findChild<QPushButton*>("wallHeroNext")->isVisible());
+  EXPECT_EQ(hero->findChild<QLabel*>("wallHeroTitle")->text(), "Boulder Bar");
+  EXPECT_TRUE(screen->findChild<QPushButton*>("wallTopo")->isVisible());
+  EXPECT_TRUE(screen->findChild<QPushButton*>("wallPin")->isEnabled());
+  auto* competition = screen->findChild<QLabel*>("wallCompetitionLabel");
+  ASSERT_NE(competition, nullptr);
+  EXPECT_EQ(competition->toolTip(), "Routes from the competition (Boulder Bar)");
+  // No routes: "No routes yet", neither controls nor chips.
+  EXPECT_EQ(screen->findChild<QLabel*>("routeListEmpty")->text(), "No routes yet");
+  EXPECT_EQ(screen->findChild<QWidget*>("routeListControls"), nullptr);
+  EXPECT_EQ(screen->findChild<QWidget*>("routeListChips"), nullptr);
+
+  // The photo fails: it leaves the header, the placeholder fills it.
+  images_.fail("https://img/one.jpg");
+  settleUi();
+  EXPECT_TRUE(hero->candidates().isEmpty());
+  EXPECT_TRUE(hero->failedPhotos().contains("https://img/one.jpg"));
+  EXPECT_TRUE(hero->findChild<QWidget*>("wallHeroPlaceholder")->isVisible());
+}
+
+TEST_F(WallDetailScreenTest, SeveralPhotosSwipeWithChevronsAndASectorPageNarrowsEverything) {
+  signInAs("Ada", "ada@example.org");
+  seedWall("w1", {{"photoUrls", Array{"https://img/a.jpg", "https://img/b.jpg", "https://img/c.jpg"}},
+                  {"placeId", "none"},
+                  {"sectors", Array{Map{{"id", "s1"}, {"name", "Cave"}}, Map{{"id", "s2"}, {"name", "Slab"}}}}});
+  seedRoutes("w1", 4, [](int i, Map& r) { r.insert("sectorId", i % 2 ? "s1" : "s2"); });
+  WallDetailScreen* screen = open("w1");
+  ASSERT_EQ(screen->state(), "wall");
+  WallHeroContent* hero = screen->hero();
+  ASSERT_EQ(hero->candidates().size(), 3);
+  auto* previous = hero->findChild<QPushButton*>("wallHeroPrevious");
+  auto* next = hero->findChild<QPushButton*>("wallHeroNext");
+  EXPECT_FALSE(previous->isVisible());
+  EXPECT_TRUE(next->isVisible());
+  next->click();
+  settleUi();
+  EXPECT_EQ(hero->currentIndex(), 1);
+  hero->goToPage(9);
+  settleUi();
+  EXPECT_EQ(hero->currentIndex(), 2);
+  EXPECT_TRUE(previous->isVisible());
+  EXPECT_FALSE(next->isVisible());
+  EXPECT_EQ(screen->routeList()->shownRouteIds(), ids({3, 2, 1, 0}));
+
+  // A sector of the wall: its title, the crumb with the wall's name, only its routes.
+  WallDetailScreen* cave = open("w1", 420, std::nullopt, QStringLiteral("s1"));
+  EXPECT_EQ(cave->hero()->findChild<QLabel*>("wallHeroTitle")->text(), "Cave");
+  EXPECT_NE(cave->hero()->findChild<QWidget*>("wallAreaCrumb"), nullptr);
+  EXPECT_EQ(cave->routeList()->shownRouteIds(), ids({3, 1}));
+  // An unknown sector: the whole wall.
+  WallDetailScreen* unknown = open("w1", 420, std::nullopt, QStringLiteral("nope"));
+  EXPECT_EQ(unknown->hero()->findChild<QWidget*>("wallAreaCrumb"), nullptr);
+  EXPECT_EQ(unknown->routeList()->shownRouteIds().size(), 4);
+}
+
+TEST_F(WallDetailScreenTest, TypingFiltersTheRoutesWhileTheFieldKeepsItsFocus) {
+  signInAs("Ada", "ada@example.org");
+  seedWall("w1", {{"placeId", "none"}});
+  seedRoutes("w1", 30, [](int i, Map& r) {
+    if (i == 7) r.insert("name", "Crimpy Dragon");
+    if (i == 12) r.insert("tags", Array{"crimp"});
+  });
+  WallDetailScreen* screen = open("w1");
+  ASSERT_EQ(screen->state(), "wall");
+  WallRouteList* list = screen->routeList();
+  EXPECT_EQ(list->shownRouteIds().size(), 20);
+  EXPECT_TRUE(list->hasMore());
+  EXPECT_TRUE(list->showsControls());
+  test::renderToPng(screen, "wall_page_narrow", 420, 1000);
+
+  screen->findChild<QPushButton*>("wallSearchButton")->click();
+  settleUi();
+  auto* field = screen->findChild<QLineEdit*>("routeSearchField");
+  ASSERT_NE(field, nullptr);
+  EXPECT_TRUE(field->hasFocus());
+  QTest::keyClicks(field, "crimp");
+  settleUi();
+  // Searching asks for up to 500 routes: the older ten arrive too, and route 7 matches by name.
+  EXPECT_EQ(list->queryLimit(), kRouteListMaxRoutes);
+  EXPECT_TRUE(list->shownRouteIds().contains("r07"));
+  EXPECT_FALSE(list->hasMore());
+  EXPECT_TRUE(field->hasFocus());
+  EXPECT_EQ(screen->findChild<QLineEdit*>("routeSearchField"), field);
+
+  QTest::keyClicks(field, "zzzz");
+  settleUi();
+  EXPECT_TRUE(list->shownRouteIds().isEmpty());
+  EXPECT_EQ(screen->findChild<QLabel*>("routeListEmpty")->text(), "Nothing found. Try a shorter word.");
+  EXPECT_TRUE(field->hasFocus());
+
+  // Closing the search empties it and the full order comes back.
+  screen->searchController()->hide();
+  settleUi();
+  EXPECT_EQ(list->shownRouteIds().size(), 20);
+}
+
+TEST_F(WallDetailScreenTest, LoadMoreGrowsTheQueryAndKeepsTheRowsWhileItLoads) {
+  signInAs("Ada", "ada@example.org");
+  seedWall("w1", {{"placeId", "none"}});
+  seedRoutes("w1", 25);
+  WallDetailScreen* screen = open("w1", 1400);
+  ASSERT_EQ(screen->state(), "wall");
+  WallRouteList* list = screen->routeList();
+  ASSERT_EQ(list->columns(), 3);
+  EXPECT_EQ(list->rowCount(), 7);
+  EXPECT_EQ(list->queryLimit(), 20);
+  auto* more = screen->findChild<QPushButton*>("loadMoreRoutes");
+  if (!more) {
+    screen->scrollView()->scrollToIndex(screen->scrollView()->itemCount() - 1, 1.0, 0);
+    settle();
+    more = screen->findChild<QPushButton*>("loadMoreRoutes");
+  }
+  ASSERT_NE(more, nullptr);
+  test::renderToPng(screen, "wall_page_wide", 1400, 1000);
+  more->click();
+  // Before the larger page answers, the twenty routes stay on show.
+  EXPECT_EQ(list->queryLimit(), 40);
+  EXPECT_EQ(list->revealFromRow(), 7);
+  EXPECT_EQ(list->shownRouteIds().size(), 20);
+  // Turn by turn until the answer: never the loading placeholders, never fewer rows.
+  for (int turn = 0; turn < 20 && list->shownRouteIds().size() < 25; ++turn) {
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(screen->findChildren<core::SkeletonWallCard*>().isEmpty()) << turn;
+    EXPECT_GE(list->shownRouteIds().size(), 20) << turn;
+  }
+  settleUi();
+  EXPECT_EQ(list->shownRouteIds().size(), 25);
+  EXPECT_FALSE(list->hasMore());
+  EXPECT_EQ(list->rowCount(), 9);
+  // The route page swipes in the list's order.
+  const auto order = scope_->container().read(routes::routeOrderProvider);
+  ASSERT_TRUE(order.has_value());
+  EXPECT_EQ(order->wallId, "w1");
+  EXPECT_EQ(order->routeIds, list->shownRouteIds());
+}
+
+TEST_F(WallDetailScreenTest, SortFilterAndChipsNarrowAndReorder) {
+  signInAs("Ada", "ada@example.org");
+  seedWall("w1", {{"placeId", "none"}});
+  seedRoutes("w1", 6, [](int i, Map& r) {
+    r.insert("grade", QStringList{"6A", "7A", "?", "5C", "6C", "P"}[i]);
+    if (i == 1) r.insert("allFeet", true);
+    if (i == 2) r.insert("campus", true);
+    if (i == 3) r.insert("tags", Array{"crimp", "✨"});
+  });
+  WallDetailScreen* screen = open("w1");
+  ASSERT_EQ(screen->state(), "wall");
+  WallRouteList* list = screen->routeList();
+  EXPECT_EQ(list->chipRulesShown(), QStringList({"allFeet", "campus"}));
+  EXPECT_EQ(list->chipTagsShown(), QStringList({"crimp", "✨"}));
+
+  // Unknown grades and projects last, in their order.
+  list->setSortMode(SortMode::hardest);
+  settleUi();
+  EXPECT_EQ(list->shownRouteIds(), ids({1, 4, 0, 3, 2, 5}));
+
+  // "All feet" and "Campus" required: either; one more tap on "Campus" excludes it.
+  list->setSortMode(SortMode::newest);
+  auto* allFeet = screen->findChild<QAbstractButton*>("ruleChip_allFeet");
+  ASSERT_NE(allFeet, nullptr);
+  allFeet->click();
+  settleUi();
+  screen->findChild<QAbstractButton*>("ruleChip_campus")->click();
+  settleUi();
+  EXPECT_EQ(list->shownRouteIds(), ids({2, 1}));
+  screen->findChild<QAbstractButton*>("ruleChip_campus")->click();
+  settleUi();
+  EXPECT_EQ(list->ruleState("campus"), ChipState::excluded);
+  EXPECT_EQ(list->shownRouteIds(), ids({1}));
+  test::renderToPng(screen, "wall_page_chips", 420, 1000);
+
+  // Without records of one's own, "Sent" shows nothing and "Never tried" everything the chips leave.
+  list->setFilterModes({FilterMode::sent});
+  settleUi();
+  EXPECT_TRUE(list->shownRouteIds().isEmpty());
+  list->setFilterModes({FilterMode::notTried});
+  settleUi();
+  EXPECT_EQ(list->shownRouteIds(), ids({1}));
+}
+
+TEST_F(WallDetailScreenTest, TheSortPillOpensTheSheetAndItsChoiceReorders) {
+  signInAs("Ada", "ada@example.org");
+  seedWall("w1", {{"placeId", "none"}});
+  seedRoutes("w1", 16);
+  WallDetailScreen* screen = open("w1");
+  ASSERT_EQ(screen->state(), "wall");
+  WallRouteList* list = screen->routeList();
+  ASSERT_EQ(list->shownRouteIds().first(), "r15");
+  auto* pill = screen->findChild<QPushButton*>("sortPill");
+  ASSERT_NE(pill, nullptr);
+  pill->click();
+  settleUi();
+  QWidget* window = screen->window();
+  auto* oldest = window->findChild<QPushButton*>(QStringLiteral("sortOption%1").arg(int(SortMode::oldest)));
+  ASSERT_NE(oldest, nullptr);
+  test::renderToPng(window, "wall_page_sort_sheet", 420, 1000);
+  oldest->click();
+  settleUi();
+  EXPECT_EQ(list->sortMode(), SortMode::oldest);
+  EXPECT_EQ(list->shownRouteIds().first(), "r00");
+  EXPECT_EQ(list->queryLimit(), kRouteListMaxRoutes);
+}
+
+}  // namespace
+}  // namespace dorv::walls
