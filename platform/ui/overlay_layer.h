@@ -6,6 +6,7 @@
 #include "platform/ui/completion.h"
 
 #include <QColor>
+#include <QPointer>
 #include <QWidget>
 
 namespace dorv::platform::ui {

@@ -13,6 +13,7 @@
 
 #include <cmath>
 
+#include "platform/ui/overlay_layer.h"
 #include "platform/ui/text.h"
 #include "tests/support/render.h"
 
@@ -79,8 +80,11 @@ QColor backgroundColour(const QImage& picture, const QRect& area, const QColor& 
 
 std::vector<ShownText> shownTexts(QWidget* root) {
   std::vector<ShownText> out;
+  // While a sheet or dialog is open, what lies under its scrim is not read: only the layer's texts.
+  const platform::ui::OverlayLayer* layer = platform::ui::OverlayLayer::topmost(root);
   for (QWidget* w : root->findChildren<QWidget*>()) {
     if (!w->isVisible() || w->width() < 2 || w->height() < 2) continue;
+    if (layer && layer != w && !layer->isAncestorOf(w)) continue;
     // Texts scrolled or slid out of their parent's view are not shown; a disabled control is not
     // held to the contrast of text (it says that it cannot be used).
     if (w->visibleRegion().isEmpty() || !w->isEnabled()) continue;

@@ -10,6 +10,7 @@
 #include <QScrollBar>
 #include <QApplication>
 #include <QDir>
+#include <QPushButton>
 #include <QHash>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -45,6 +46,7 @@
 #include "platform/device/http_client.h"
 #include "features/map/presentation/wall_routes_map.h"
 #include "features/walls/presentation/google_place_link_sheet.h"
+#include "platform/docdb/timestamp.h"
 #include "features/walls/presentation/pages/wall_photo_viewer_screen.h"
 #include "platform/device/app_lifecycle.h"
 #include "platform/device/preferences_store.h"
@@ -122,6 +124,19 @@ const std::vector<WalkLocation>& walkLocations() {
        "the wall-map viewer", [](QWidget* app) { platform::async::detach(map::showWallMapViewer(app, walkWall())); }},
       {"/walls/map", true, {{"onboarding_seen", true}, {"analytics_consent_v1", true}},
        "the place link sheet", [](QWidget* app) { platform::async::detach(walls::showGooglePlaceLinkSheet(app, walkWall())); }},
+      {"/walls/walkA", true, {{"onboarding_seen", true}, {"analytics_consent_v1", true}}},
+      {"/walls/walkA", true, {{"onboarding_seen", true}, {"analytics_consent_v1", true}}, "the route sort sheet",
+       [](QWidget* shown) {
+         auto* pill = shown->findChild<QPushButton*>(QStringLiteral("sortPill"));
+         ASSERT_NE(pill, nullptr);
+         pill->click();
+       }},
+      {"/walls/walkA", true, {{"onboarding_seen", true}, {"analytics_consent_v1", true}}, "the route filter sheet",
+       [](QWidget* shown) {
+         auto* pill = shown->findChild<QPushButton*>(QStringLiteral("filterPill"));
+         ASSERT_NE(pill, nullptr);
+         pill->click();
+       }},
   };
   return locations;
 }
@@ -175,9 +190,20 @@ class WalkTest : public auth::test::AccountsTest {
     // Walls for the walls tab and the map: one with a photo that does not load, one without.
     serverWrite({platform::docdb::Write::set("walls/walkA", {{"name", "Boulder Bar"}, {"creatorId", "setter"}, {"routeCount", 12},
                                                              {"hidden", false}, {"location", "Bratislava"},
-                                                             {"photoUrls", platform::docdb::Array{"http://127.0.0.1:9/a.jpg"}}}),
+                                                             {"photoUrls", platform::docdb::Array{"http://127.0.0.1:9/a.jpg"}},
+                                                             {"placeId", "none"}, {"competitionId", "walkComp"}}),
                  platform::docdb::Write::set("walls/walkB", {{"name", "Crux Hall"}, {"creatorId", "setter"}, {"routeCount", 1},
                                                              {"hidden", false}, {"location", "Košice"}})});
+    // Enough routes on the first wall for the sort and filter controls, with rules and tags for chips.
+    QList<platform::docdb::Write> routes;
+    for (int i = 0; i < 16; ++i)
+      routes << platform::docdb::Write::set(
+          QStringLiteral("walls/walkA/routes/r%1").arg(i),
+          {{"name", QStringLiteral("Route %1").arg(i)}, {"grade", i % 2 ? "6B" : "7A"}, {"creatorId", "setter"},
+           {"creatorName", "Setter"}, {"hidden", false}, {"order", i}, {"allFeet", i == 3}, {"campus", i == 4},
+           {"tags", i == 5 ? platform::docdb::Array{"crimp", "✨"} : platform::docdb::Array{}},
+           {"createdAt", platform::docdb::Timestamp::fromMicros(1'700'000'000'000'000 + qint64(i) * 60'000'000)}});
+    serverWrite(routes);
     // Maps draw from tiles that answer at once that there are none: the walk never leaves this
     // machine and no download outlives it.
     auto http = std::make_unique<platform::device::FakeHttpClient>();

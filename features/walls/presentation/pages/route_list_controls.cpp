@@ -9,6 +9,8 @@
 #include "core/localization/app_localizations_x.h"
 #include "core/theme/app_colors.h"
 #include "core/theme/app_theme.h"
+#include "core/localization/language_change.h"
+#include "core/theme/theme_change.h"
 #include "core/widgets/text_styles.h"
 #include "l10n/app_localizations.h"
 #include "platform/async/completer.h"
@@ -181,68 +183,89 @@ namespace {
 
 // The panel of either sheet: handle, header with icon and title, divider, then the rows; a row of
 // a selected choice is in the accent colour, bold, with a check at its end.
+using SheetText = std::function<QString(const l10n::AppLocalizations&)>;
+
 struct SheetRow {
-  QString name, label, icon;
+  QString name;
+  SheetText label;
+  QString icon;
   bool selected = false;
   int answer = 0;  // what the sheet closes with when the row is tapped
 };
 
-void buildSheet(QWidget* sheet, QWidget* context, const QString& icon, const QString& title, const QList<SheetRow>& rows) {
-  const core::AppColors c = core::AppColorsX::col(context);
+void buildSheet(QWidget* sheet, QWidget* context, const QString& icon, SheetText title, const QList<SheetRow>& rows) {
+  Q_UNUSED(context);
   auto* layout = new QVBoxLayout(sheet);
   layout->setContentsMargins(16, 10, 16, 24);
   layout->setSpacing(0);
   auto* handle = new QWidget;
   handle->setFixedSize(40, 4);
-  handle->setStyleSheet(QStringLiteral("background: %1; border-radius: 2px;").arg(c.border.name()));
   layout->addWidget(handle, 0, Qt::AlignHCenter);
   layout->addSpacing(14);
   auto* header = new QHBoxLayout;
   header->setSpacing(10);
   auto* headerIcon = new QLabel;
-  headerIcon->setPixmap(ui::Icon(icon, 22, c.text).pixmap(sheet->devicePixelRatioF()));
   header->addWidget(headerIcon);
-  QLabel* titleLabel = core::makeLabel(title, 18, QFont::Bold, c.text, nullptr, Qt::AlignLeft | Qt::AlignVCenter);
+  QLabel* titleLabel = core::makeLabel(QString(), 18, QFont::Bold, QColor(), nullptr, Qt::AlignLeft | Qt::AlignVCenter);
   titleLabel->setObjectName(QStringLiteral("sheetTitle"));
+  core::onLanguageChange(sheet, [titleLabel, title] { titleLabel->setText(title(core::l10nOf(titleLabel))); });
   header->addWidget(titleLabel, 1);
   layout->addLayout(header);
   layout->addSpacing(12);
   auto* divider = new QWidget;
   divider->setFixedHeight(1);
-  divider->setStyleSheet(QStringLiteral("background: %1;").arg(c.divider.name()));
   layout->addWidget(divider);
   layout->addSpacing(6);
+  // The sheet may stay open while the look changes: every colour is taken from the current one.
+  // Colours go in as style sheets: the rows' own style sheets would override a palette.
+  core::onThemeChange(sheet, [sheet, handle, headerIcon, icon, divider, titleLabel] {
+    const core::AppColors c = core::AppColorsX::col(sheet);
+    titleLabel->setStyleSheet(QStringLiteral("color: %1;").arg(c.text.name()));
+    handle->setStyleSheet(QStringLiteral("background: %1; border-radius: 2px;").arg(c.border.name()));
+    headerIcon->setPixmap(ui::Icon(icon, 22, c.text).pixmap(sheet->devicePixelRatioF()));
+    divider->setStyleSheet(QStringLiteral("background: %1;").arg(c.divider.name()));
+    sheet->update();
+  });
   for (const auto& [name, label, rowIconName, selected, answer] : rows) {
     auto* row = new QPushButton;
     row->setObjectName(name);
     row->setCursor(Qt::PointingHandCursor);
     row->setMinimumHeight(52);
     row->setFlat(true);
-    row->setAccessibleName(label);
     auto* line = new QHBoxLayout(row);
     line->setContentsMargins(12, 0, 12, 0);
     line->setSpacing(14);
-    const QColor colour = selected ? c.accent : c.text;
     auto* rowIcon = new QLabel;
-    rowIcon->setPixmap(ui::Icon(rowIconName, 22,
-                                selected ? c.accent : c.textSecondary)
-                           .pixmap(sheet->devicePixelRatioF()));
     line->addWidget(rowIcon);
-    QLabel* text = core::makeLabel(label, 15, selected ? QFont::Bold : QFont::Normal, colour, nullptr,
+    QLabel* text = core::makeLabel(QString(), 15, selected ? QFont::Bold : QFont::Normal, QColor(), nullptr,
                                    Qt::AlignLeft | Qt::AlignVCenter);
     text->setObjectName(QStringLiteral("optionLabel"));
+    core::onLanguageChange(row, [row, text, label = label] {
+      const QString shown = label(core::l10nOf(row));
+      text->setText(shown);
+      row->setAccessibleName(shown);
+    });
     line->addWidget(text, 1);
+    QLabel* check = nullptr;
     if (selected) {
-      auto* check = new QLabel;
+      check = new QLabel;
       check->setObjectName(QStringLiteral("optionSelected"));
-      check->setPixmap(ui::Icon(QStringLiteral("check_circle"), 22, c.accent).pixmap(sheet->devicePixelRatioF()));
       line->addWidget(check);
     }
-    row->setStyleSheet(QStringLiteral("QPushButton { border: none; border-radius: 12px; background: %1; } "
-                                      "QPushButton:hover, QPushButton:focus { background: %2; }")
-                           .arg(selected ? QStringLiteral("rgba(%1,%2,%3,26)").arg(c.accent.red()).arg(c.accent.green()).arg(c.accent.blue())
-                                         : QStringLiteral("transparent"),
-                                c.border.name()));
+    core::onThemeChange(row, [row, rowIcon, text, check, rowIconName = rowIconName, selected = selected] {
+      const core::AppColors c = core::AppColorsX::col(row);
+      // On its tinted row the light look's accent needs a deeper shade to stay readable.
+      const QColor accentInk = core::AppColorsX::isDark(row) ? c.accent : c.accent.darker(125);
+      text->setStyleSheet(QStringLiteral("color: %1;").arg((selected ? accentInk : c.text).name()));
+      const qreal dpr = row->devicePixelRatioF();
+      rowIcon->setPixmap(ui::Icon(rowIconName, 22, selected ? c.accent : c.textSecondary).pixmap(dpr));
+      if (check) check->setPixmap(ui::Icon(QStringLiteral("check_circle"), 22, c.accent).pixmap(dpr));
+      row->setStyleSheet(QStringLiteral("QPushButton { border: none; border-radius: 12px; background: %1; } "
+                                        "QPushButton:hover, QPushButton:focus { background: %2; }")
+                             .arg(selected ? QStringLiteral("rgba(%1,%2,%3,26)").arg(c.accent.red()).arg(c.accent.green()).arg(c.accent.blue())
+                                           : QStringLiteral("transparent"),
+                                  c.border.name()));
+    });
     QObject::connect(row, &QPushButton::clicked, sheet, [sheet, value = answer] {
       if (ui::OverlayLayer* layer = ui::OverlayLayer::enclosing(sheet)) layer->close(QVariant(value));
     });
@@ -264,27 +287,28 @@ QString modeName(int index) { return QString::number(index); }
 
 SortPickerSheet::SortPickerSheet(QWidget* context, SortMode current, bool offerBySector) {
   setObjectName(QStringLiteral("sortPickerSheet"));
-  const l10n::AppLocalizations& l = core::l10nOf(context);
   QList<SheetRow> rows;
   for (int i = 0; i <= int(SortMode::mostAttempted); ++i) {
     const auto mode = SortMode(i);
     if (mode == SortMode::bySector && !offerBySector) continue;
-    rows.append({QStringLiteral("sortOption") + modeName(i), sortModeLabel(mode, l), sortModeIcon(mode), mode == current, i});
+    rows.append({QStringLiteral("sortOption") + modeName(i),
+                 [mode](const l10n::AppLocalizations& t) { return sortModeLabel(mode, t); }, sortModeIcon(mode), mode == current, i});
   }
-  buildSheet(this, context, QStringLiteral("sort"), l.wallSortRoutes(), rows);
+  buildSheet(this, context, QStringLiteral("sort"), [](const l10n::AppLocalizations& t) { return t.wallSortRoutes(); }, rows);
 }
 
 void SortPickerSheet::paintEvent(QPaintEvent*) { paintSheetPanel(this); }
 
 FilterPickerSheet::FilterPickerSheet(QWidget* context, QSet<FilterMode> selected) {
   setObjectName(QStringLiteral("filterPickerSheet"));
-  const l10n::AppLocalizations& l = core::l10nOf(context);
   QList<SheetRow> rows;
   for (int i = 0; i <= int(FilterMode::sent); ++i) {
     const auto mode = FilterMode(i);
-    rows.append({QStringLiteral("filterOption") + modeName(i), filterModeLabel(mode, l), filterModeIcon(mode), selected.contains(mode), i});
+    rows.append({QStringLiteral("filterOption") + modeName(i),
+                 [mode](const l10n::AppLocalizations& t) { return filterModeLabel(mode, t); }, filterModeIcon(mode),
+                 selected.contains(mode), i});
   }
-  buildSheet(this, context, QStringLiteral("tune"), l.wallFilterRoutes(), rows);
+  buildSheet(this, context, QStringLiteral("tune"), [](const l10n::AppLocalizations& t) { return t.wallFilterRoutes(); }, rows);
 }
 
 void FilterPickerSheet::paintEvent(QPaintEvent*) { paintSheetPanel(this); }

@@ -51,6 +51,7 @@
 #include "platform/ui/icon.h"
 #include "platform/ui/lazy_list.h"
 #include "platform/ui/page_view.h"
+#include "platform/ui/text.h"
 
 namespace dorv::walls {
 
@@ -653,18 +654,27 @@ QWidget* WallDetailScreen::buildTop() {
     label->setObjectName(QStringLiteral("wallCompetitionLabel"));
     const QString text = core::l10nOf(this).wallFromCompetitionNamed(core::CensorContext::censor(this, wall_.name));
     auto* pill = new QWidget;
+    pill->setObjectName(QStringLiteral("wallCompetitionPill"));
     pill->setAttribute(Qt::WA_StyledBackground);
-    pill->setStyleSheet(QStringLiteral("background: rgba(245,158,11,38); border-radius: 12px;"));
     auto* row = new QHBoxLayout(pill);
     row->setContentsMargins(10, 6, 12, 6);
     row->setSpacing(6);
-    row->addWidget(new core::MaterialIcon(QStringLiteral("emoji_events"), 16, QColor(0xB4, 0x53, 0x09)));
-    QPalette pal = label->palette();
-    pal.setColor(QPalette::WindowText, QColor(0x92, 0x40, 0x0E));
-    label->setPalette(pal);
+    auto* trophy = new core::MaterialIcon(QStringLiteral("emoji_events"), 16, QColor(0xB4, 0x53, 0x09));
+    row->addWidget(trophy);
     label->setText(label->fontMetrics().elidedText(text, Qt::ElideRight, std::max(60, width() - 2 * side - 60)));
     label->setToolTip(text);
     row->addWidget(label, 1);
+    // Amber: dark brown ink on a pale amber pill in the light look, pale amber on brown in the dark.
+    core::onThemeChange(pill, [pill, label, trophy] {
+      const bool dark = core::AppColorsX::col(pill).background.lightness() < 128;
+      const QColor ink = dark ? QColor(0xFD, 0xE6, 0x8A) : QColor(0x78, 0x35, 0x0F);
+      pill->setStyleSheet(QStringLiteral("QWidget#wallCompetitionPill { background: %1; border-radius: 12px; }")
+                              .arg(dark ? QStringLiteral("rgba(245,158,11,46)") : QStringLiteral("rgba(245,158,11,56)")));
+      QPalette pal = label->palette();
+      pal.setColor(QPalette::WindowText, ink);
+      label->setPalette(pal);
+      trophy->setColor(ink);
+    });
     auto* holder = new QWidget;
     auto* h = new QHBoxLayout(holder);
     h->setContentsMargins(side, 0, side, 0);
@@ -677,13 +687,15 @@ QWidget* WallDetailScreen::buildTop() {
   auto* row = new QHBoxLayout(header);
   row->setContentsMargins(side, 0, side, 0);
   row->setSpacing(8);
-  auto* title = new QLabel;
+  // The title gives way (cut with an ellipsis) before the buttons do.
+  auto* title = new platform::ui::TextView;
   title->setObjectName(QStringLiteral("wallRoutesTitle"));
-  QFont tf = title->font();
-  tf.setPixelSize(20);
-  tf.setWeight(QFont::ExtraBold);
-  title->setFont(tf);
-  core::followTextColour(title, &core::AppColors::text);
+  title->setPixelSize(20);
+  title->setWeight(QFont::ExtraBold);
+  title->setMaxLines(1);
+  title->setMinimumWidth(24);
+  title->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+  core::onThemeChange(title, [title] { title->setColour(core::AppColorsX::col(title).text); });
   row->addWidget(title, 1);
 
   auto* search = new QPushButton;
@@ -705,7 +717,8 @@ QWidget* WallDetailScreen::buildTop() {
   row->addWidget(search);
 
   QPushButton* create = core::makeThemedFilledButton(QStringLiteral("add"), QString(), 12, 14, 8, header,
-                                                     QStringLiteral("wallNewRoute"), &core::AppColors::accent);
+                                                     QStringLiteral("wallNewRoute"));
+  create->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
   connect(create, &QPushButton::clicked, this, [this] {
     platform::router::Router* router = platform::router::Router::of(this);
     if (!router) return;
