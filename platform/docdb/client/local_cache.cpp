@@ -29,7 +29,7 @@ using Binding = sqlite::Value;
 
 constexpr const char* kDocumentColumns = "path, exists_flag, data, create_time, update_time, version";
 // The layout the code below expects; older files are brought to it when opened.
-constexpr qint64 kSchemaVersion = 2;
+constexpr qint64 kSchemaVersion = 3;
 // Enough shapes for any app; a runaway number of them starts the table afresh.
 constexpr qsizetype kMaxCompiledQueries = 2000;
 
@@ -104,6 +104,7 @@ struct LocalCache::Impl {
 
   void createSchema();
   void upgradeFrom(qint64 version);
+  void upgradePathKeys();
   void writeArrays(const QString& path, const QByteArray* data, const Map* fields);
   const QString& upsert();
   void addKeyColumns(const QStringList& fields);
@@ -138,8 +139,10 @@ void LocalCache::Impl::createSchema() {
          " PRIMARY KEY(field, elem, doc)) WITHOUT ROWID;"
          "CREATE INDEX IF NOT EXISTS document_arrays_doc ON document_arrays(doc);"
          "CREATE TABLE IF NOT EXISTS targets(target_id TEXT PRIMARY KEY, seq INTEGER NOT NULL);"
-         "CREATE TABLE IF NOT EXISTS target_documents(target_id TEXT NOT NULL, path TEXT NOT NULL,"
-         " PRIMARY KEY(target_id, path)) WITHOUT ROWID;"
+         // A target's members are keyed by the target's row number: every row a known query reads is
+         // checked against them, and a number compares faster than the long canonical query id.
+         "CREATE TABLE IF NOT EXISTS target_members(target INTEGER NOT NULL, path TEXT NOT NULL,"
+         " PRIMARY KEY(target, path)) WITHOUT ROWID;"
          "CREATE TABLE IF NOT EXISTS batches(id INTEGER PRIMARY KEY AUTOINCREMENT, batch_key TEXT NOT NULL UNIQUE,"
          " uid TEXT NOT NULL, local_time INTEGER NOT NULL, writes BLOB NOT NULL);");
     if (version < kSchemaVersion) upgradeFrom(version);
@@ -159,7 +162,23 @@ void LocalCache::Impl::createSchema() {
 // A file of the first layout has documents without path keys or array rows: both are made from the
 // stored documents, which stay as they were.
 void LocalCache::Impl::upgradeFrom(qint64 version) {
-  if (version >= 2) return;
+  if (version < 2) upgradePathKeys();
+  if (version < 3) {
+    // Members were kept under the query's text id.
+    bool hadMembers = false;
+    {
+      Statement old = prepare(QStringLiteral("SELECT 1 FROM sqlite_master WHERE type = 'table' AND name = 'target_documents'"));
+      hadMembers = old.step();
+    }
+    if (hadMembers) {
+      exec("INSERT OR IGNORE INTO target_members(target, path) SELECT t.rowid, d.path FROM target_documents d"
+           " JOIN targets t ON t.target_id = d.target_id;"
+           "DROP TABLE target_documents;");
+    }
+  }
+}
+
+void LocalCache::Impl::upgradePathKeys() {
   bool hasPathKey = false;
   {
     Statement info = prepare(QStringLiteral("PRAGMA table_info(documents)"));
@@ -305,7 +324,7 @@ const CompiledQuery& LocalCache::Impl::compile(const Query& query, bool reversed
   // query's own values: the target's sequence number, then its id). Each row of the index's order
   // is checked against the members' primary key, so SQL still stops at the limit.
   if (known)
-    where += QStringLiteral(" AND (seq > ? OR EXISTS (SELECT 1 FROM target_documents m WHERE m.target_id = ?"
+    where += QStringLiteral(" AND (seq > ? OR EXISTS (SELECT 1 FROM target_members m WHERE m.target = ?"
                             " AND m.path = documents.path))");
   c.limitInSql = sql.cursorsInSql && query.limitCount().has_value();
   c.select = QStringLiteral("SELECT %1, seq FROM documents WHERE %2 ORDER BY %3")
@@ -379,16 +398,20 @@ CachedQueryResult LocalCache::runQuery(const Query& query, const QStringList& ex
   CachedQueryResult result;
   const QString targetId = query.canonicalId();
   std::optional<qint64> targetSeq;
+  qint64 targetRow = 0;
   {
-    Statement s = d_->prepare(QStringLiteral("SELECT seq FROM targets WHERE target_id = ?"));
+    Statement s = d_->prepare(QStringLiteral("SELECT seq, rowid FROM targets WHERE target_id = ?"));
     s.bind(1, targetId);
-    if (s.step()) targetSeq = s.int64(0);
+    if (s.step()) {
+      targetSeq = s.int64(0);
+      targetRow = s.int64(1);
+    }
   }
   result.targetKnown = targetSeq.has_value();
   const bool reversed = query.limitCount() && query.limitType() == LimitType::Last;
   QList<Binding> bindings;
   const CompiledQuery& compiled = d_->compile(query, reversed, targetSeq.has_value(), bindings);
-  if (targetSeq) bindings << *targetSeq << targetId;
+  if (targetSeq) bindings << *targetSeq << targetRow;
   // Pending writes may take documents out of the result: as many more as there are of them are read,
   // so that the local view still fills the limit.
   const qint64 limit = query.limitCount() ? *query.limitCount() + qint64(std::max<qsizetype>(overlays, 0)) : -1;
@@ -429,41 +452,48 @@ CachedQueryResult LocalCache::runQuery(const Query& query, const QStringList& ex
 
 void LocalCache::resetTarget(const QString& targetId, const QStringList& paths) {
   d_->transaction([&] {
-    Statement del = d_->prepare(QStringLiteral("DELETE FROM target_documents WHERE target_id = ?"));
-    del.bind(1, targetId);
+    Statement t = d_->prepare(QStringLiteral("INSERT INTO targets(target_id, seq) VALUES(?, ?) ON CONFLICT(target_id)"
+                                             " DO UPDATE SET seq = excluded.seq RETURNING rowid"));
+    t.bind(1, targetId);
+    t.bind(2, d_->currentSeq());
+    if (!t.step()) return;
+    const qint64 target = t.int64(0);
+    while (t.step()) {
+    }
+    Statement del = d_->prepare(QStringLiteral("DELETE FROM target_members WHERE target = ?"));
+    del.bind(1, target);
     del.step();
     for (const QString& p : paths) {
-      Statement ins = d_->prepare(QStringLiteral("INSERT OR IGNORE INTO target_documents(target_id, path) VALUES(?, ?)"));
-      ins.bind(1, targetId);
+      Statement ins = d_->prepare(QStringLiteral("INSERT OR IGNORE INTO target_members(target, path) VALUES(?, ?)"));
+      ins.bind(1, target);
       ins.bind(2, p);
       ins.step();
     }
-    Statement t = d_->prepare(QStringLiteral("INSERT INTO targets(target_id, seq) VALUES(?, ?) ON CONFLICT(target_id)"
-                                             " DO UPDATE SET seq = excluded.seq"));
-    t.bind(1, targetId);
-    t.bind(2, d_->currentSeq());
-    t.step();
   });
 }
 
 void LocalCache::updateTarget(const QString& targetId, const QStringList& added, const QStringList& removed) {
   d_->transaction([&] {
+    Statement t = d_->prepare(QStringLiteral("UPDATE targets SET seq = ? WHERE target_id = ? RETURNING rowid"));
+    t.bind(1, d_->currentSeq());
+    t.bind(2, targetId);
+    // A target that was never reset has no members to change.
+    if (!t.step()) return;
+    const qint64 target = t.int64(0);
+    while (t.step()) {
+    }
     for (const QString& p : removed) {
-      Statement del = d_->prepare(QStringLiteral("DELETE FROM target_documents WHERE target_id = ? AND path = ?"));
-      del.bind(1, targetId);
+      Statement del = d_->prepare(QStringLiteral("DELETE FROM target_members WHERE target = ? AND path = ?"));
+      del.bind(1, target);
       del.bind(2, p);
       del.step();
     }
     for (const QString& p : added) {
-      Statement ins = d_->prepare(QStringLiteral("INSERT OR IGNORE INTO target_documents(target_id, path) VALUES(?, ?)"));
-      ins.bind(1, targetId);
+      Statement ins = d_->prepare(QStringLiteral("INSERT OR IGNORE INTO target_members(target, path) VALUES(?, ?)"));
+      ins.bind(1, target);
       ins.bind(2, p);
       ins.step();
     }
-    Statement t = d_->prepare(QStringLiteral("UPDATE targets SET seq = ? WHERE target_id = ?"));
-    t.bind(1, d_->currentSeq());
-    t.bind(2, targetId);
-    t.step();
   });
 }
 

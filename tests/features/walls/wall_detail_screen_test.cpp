@@ -207,6 +207,9 @@ TEST_F(WallDetailScreenTest, SeveralPhotosSwipeWithChevronsAndASectorPageNarrows
   EXPECT_TRUE(previous->isVisible());
   EXPECT_FALSE(next->isVisible());
   EXPECT_EQ(screen->routeList()->shownRouteIds(), ids({3, 2, 1, 0}));
+  images_.answer("https://img/c.jpg", QSize(1600, 1000), QColor(0x8a, 0x6d, 0x4e));
+  settleUi();
+  test::renderToPng(screen, "wall_page_photos", 420, 1000);
 
   // A sector of the wall: its title, the crumb with the wall's name, only its routes.
   WallDetailScreen* cave = open("w1", 420, std::nullopt, QStringLiteral("s1"));

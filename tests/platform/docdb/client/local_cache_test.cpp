@@ -191,6 +191,36 @@ TEST(LocalCacheTest, AFileOfTheEarlierLayoutIsUpgradedInPlace) {
   ASSERT_EQ(cache.batches().size(), 1u) << "pending writes survive the upgrade";
 }
 
+// Files of the second layout kept a target's members under the query's text id: they are carried
+// over, so that a known query keeps leaving out the documents the server did not give it.
+TEST(LocalCacheTest, TargetMembersOfTheSecondLayoutAreCarriedOver) {
+  QTemporaryDir dir;
+  const QString file = dir.filePath("cache.db");
+  const Query query = Query::collection("items").where("group", "==", 1).orderBy("n").limit(3);
+  {
+    LocalCache cache(file);
+    std::vector<CachedDocument> docs;
+    for (int i = 0; i < 20; ++i) {
+      const QString path = QStringLiteral("items/d%1").arg(i, 3, 10, QLatin1Char('0'));
+      docs.push_back(CachedDocument{path, Document{path, {{"group", i % 2}, {"n", i}}, Timestamp{1}, Timestamp{1}}, Timestamp{10}});
+    }
+    cache.putDocuments(docs);
+    cache.resetTarget(query.canonicalId(), {});
+  }
+  {
+    sqlite::Database db(file);
+    db.exec("DROP TABLE target_members;"
+            "CREATE TABLE target_documents(target_id TEXT NOT NULL, path TEXT NOT NULL, PRIMARY KEY(target_id, path)) WITHOUT ROWID;"
+            "UPDATE meta SET value = 2 WHERE key = 'schema';");
+    for (const char* member : {"items/d003", "items/d007", "items/d011"})
+      db.run("INSERT INTO target_documents VALUES(?, ?)", {query.canonicalId(), QString::fromLatin1(member)});
+  }
+  LocalCache upgraded(file);
+  const CachedQueryResult known = upgraded.runQuery(query, {}, 0);
+  EXPECT_TRUE(known.targetKnown);
+  EXPECT_EQ(pathsOf(known.documents), (QStringList{"items/d003", "items/d007", "items/d011"}));
+}
+
 TEST(LocalCacheTest, PendingBatchesKeepTheirOrderAndUserAcrossReopening) {
   QTemporaryDir dir;
   const QString file = dir.filePath("cache.db");
