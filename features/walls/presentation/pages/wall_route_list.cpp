@@ -521,7 +521,11 @@ QWidget* WallRouteList::buildRow(int row) {
     cards.append(card);
   }
   auto* cardRow = new home::CardRow(columns_, cards);
-  return new RowReveal(inset(cardRow), row >= revealFromRow_);
+  QWidget* holder = inset(cardRow);
+  // The cards keep their own gap below.
+  const QMargins m = holder->layout()->contentsMargins();
+  holder->layout()->setContentsMargins(m.left(), 0, m.right(), 0);
+  return new RowReveal(holder, row >= revealFromRow_);
 }
 
 QWidget* WallRouteList::buildLoadMore() {
