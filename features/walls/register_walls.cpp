@@ -3,6 +3,7 @@
 #include "core/router/screen_registry.h"
 #include "features/walls/backend/walls_backend.h"
 #include "features/walls/presentation/pages/wall_detail_screen.h"
+#include "features/walls/presentation/pages/wall_people_screens.h"
 #include "features/walls/presentation/pages/walls_screen.h"
 
 namespace dorv::walls {
@@ -17,6 +18,13 @@ void registerWalls() {
       return v.toString();
     };
     return new WallDetailScreen(args.values.value(QStringLiteral("wallId")).toString(), optional("tag"), optional("sector"));
+  });
+  core::ScreenRegistry::add(QStringLiteral("WallClimbersScreen"), [](const core::ScreenArguments& args) -> QWidget* {
+    return new WallClimbersScreen(args.values.value(QStringLiteral("wallId")).toString());
+  });
+  core::ScreenRegistry::add(QStringLiteral("WallLeaderboardScreen"), [](const core::ScreenArguments& args) -> QWidget* {
+    return new WallLeaderboardScreen(args.values.value(QStringLiteral("wallId")).toString(),
+                                     args.values.value(QStringLiteral("wallName")).toString());
   });
 }
 

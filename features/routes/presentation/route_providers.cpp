@@ -176,6 +176,21 @@ Stream<QList<RouteStat>> AscentRepositoryImpl::watchUserStats(QString uid) const
   });
 }
 
+Stream<QList<RouteStat>> AscentRepositoryImpl::watchWallSends(QString wallId) const {
+  platform::docdb::Database* db = &db_;
+  return core::ChaosMonkey::instance().guardStream<QList<RouteStat>>([db, wallId] {
+    return core::WallSpaceRefs::statsFor(*db)
+        .where("wallId", "==", wallId)
+        .where("sent", "==", true)
+        .snapshots()
+        .map([](const QuerySnapshot& snapshot) {
+          QList<RouteStat> stats;
+          for (const DocumentSnapshot& doc : snapshot.docs()) stats.append(RouteStat::fromMap(doc.data()));
+          return stats;
+        });
+  });
+}
+
 Task<bool> AscentRepositoryImpl::setProjectHidden(QString uid, QString routeId, bool hidden) const {
   const auto ref = core::WallSpaceRefs::statsFor(db_).doc(RouteStat::docId(uid, routeId));
   return core::writeSoon(ref.update({{QStringLiteral("projectHidden"), hidden}}));
@@ -186,6 +201,9 @@ const platform::state::Provider<std::shared_ptr<AscentRepositoryImpl>> ascentRep
 
 const platform::state::Provider<std::shared_ptr<AscentRepositoryImpl>> outdoorAscentRepositoryProvider(
     [](Ref& ref) { return std::make_shared<AscentRepositoryImpl>(databaseOf(ref), QStringLiteral("outdoorStats")); });
+
+const platform::state::StreamProvider<QList<RouteStat>>::family<QString> wallSendsProvider(
+    [](Ref& ref, const QString& wallId) { return ref.watch(ascentRepositoryProvider)->watchWallSends(wallId); });
 
 const platform::state::StreamProvider<QList<RouteStat>> userRouteStatsProvider([](Ref& ref) {
   const std::optional<QString> uid = signedInUid(ref);

@@ -68,6 +68,8 @@ class AscentRepositoryImpl {
  public:
   AscentRepositoryImpl(platform::docdb::Database& db, QString collection) : db_(db), collection_(std::move(collection)) {}
   platform::async::Stream<QList<RouteStat>> watchUserStats(QString uid) const;
+  // Every send on the wall, in the order the query delivers them (by record id).
+  platform::async::Stream<QList<RouteStat>> watchWallSends(QString wallId) const;
   // True when the write was confirmed within the wait.
   platform::async::Task<bool> setProjectHidden(QString uid, QString routeId, bool hidden) const;
 
@@ -78,6 +80,7 @@ class AscentRepositoryImpl {
 
 extern const platform::state::Provider<std::shared_ptr<AscentRepositoryImpl>> ascentRepositoryProvider;
 extern const platform::state::Provider<std::shared_ptr<AscentRepositoryImpl>> outdoorAscentRepositoryProvider;
+extern const platform::state::StreamProvider<QList<RouteStat>>::family<QString> wallSendsProvider;
 // The signed-in climber's records; signed out: never a value.
 extern const platform::state::StreamProvider<QList<RouteStat>> userRouteStatsProvider;
 

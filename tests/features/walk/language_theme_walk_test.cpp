@@ -125,6 +125,8 @@ const std::vector<WalkLocation>& walkLocations() {
       {"/walls/map", true, {{"onboarding_seen", true}, {"analytics_consent_v1", true}},
        "the place link sheet", [](QWidget* app) { platform::async::detach(walls::showGooglePlaceLinkSheet(app, walkWall())); }},
       {"/walls/walkA", true, {{"onboarding_seen", true}, {"analytics_consent_v1", true}}},
+      {"/walls/walkA/climbers", true, {{"onboarding_seen", true}, {"analytics_consent_v1", true}}},
+      {"/walls/walkA/leaderboard", true, {{"onboarding_seen", true}, {"analytics_consent_v1", true}}},
       {"/walls/walkA", true, {{"onboarding_seen", true}, {"analytics_consent_v1", true}}, "the route sort sheet",
        [](QWidget* shown) {
          auto* pill = shown->findChild<QPushButton*>(QStringLiteral("sortPill"));
@@ -203,6 +205,9 @@ class WalkTest : public auth::test::AccountsTest {
            {"creatorName", "Setter"}, {"hidden", false}, {"order", i}, {"allFeet", i == 3}, {"campus", i == 4},
            {"tags", i == 5 ? platform::docdb::Array{"crimp", "✨"} : platform::docdb::Array{}},
            {"createdAt", platform::docdb::Timestamp::fromMicros(1'700'000'000'000'000 + qint64(i) * 60'000'000)}});
+    // Sends for the wall's leaderboard.
+    routes << platform::docdb::Write::set("userRouteStats/B_r1", {{"uid", "B"}, {"routeId", "r1"}, {"wallId", "walkA"},
+                                                                   {"sent", true}, {"userName", "Bea"}});
     serverWrite(routes);
     // Maps draw from tiles that answer at once that there are none: the walk never leaves this
     // machine and no download outlives it.
