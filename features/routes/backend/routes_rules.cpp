@@ -289,8 +289,22 @@ bool routeWrite(const WriteRequest& r) {
 
 // Comments are written by a later part; until then a client only deletes them, in the clean-up
 // of a route by whoever may delete it or of a wall by whoever may delete that.
-bool commentDelete(const WriteRequest& r) {
-  if (!r.caller.signedIn() || r.op != WriteOp::Delete) return false;
+// A comment is its author's: created once with their uid, a trimmed text of 1 to 200 UTF-16
+// units and the commit's time, never changed.
+bool commentCreate(const WriteRequest& r) {
+  if (r.before || !r.after) return false;
+  const Map& d = r.after->data;
+  if (text(d, QStringLiteral("uid")) != r.caller.uid) return false;
+  const QString body = text(d, QStringLiteral("text"));
+  if (body != body.trimmed() || body.isEmpty() || body.size() > 200) return false;
+  return isServerTime(d.value(QStringLiteral("createdAt")), r.time);
+}
+
+bool commentWrite(const WriteRequest& r) {
+  if (!r.caller.signedIn()) return false;
+  if (r.op == WriteOp::Create) return commentCreate(r);
+  if (r.op != WriteOp::Delete) return false;
+  if (r.before && text(r.before->data, QStringLiteral("uid")) == r.caller.uid) return true;
   if (const std::optional<Document> route = r.getBefore(routePath(r.params)); route && isCreator(route->data, r.caller.uid))
     return true;
   if (createdWall(r.getBefore(wallPath(r.params)), r.caller.uid)) return true;
@@ -342,7 +356,7 @@ void addRoutesRules(AccessRules& rules) {
 
   const QString comments = routePattern() + QStringLiteral("/comments/{commentId}");
   rules.allowRead(comments, &commentReadable);
-  rules.allowWrite(comments, &commentDelete);
+  rules.allowWrite(comments, core::requireRateLimitStamp(QStringLiteral("comment"), &commentWrite));
 
   rules.allowReadCollection(QStringLiteral("userRouteStats"), &core::isSignedIn);
   rules.allowWrite(QStringLiteral("userRouteStats/{id}"), &ownStatsRecord);

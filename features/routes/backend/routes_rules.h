@@ -14,8 +14,10 @@
 // - published by its authors (a co-author once they have a statistics record of it), hidden and
 //   shown again by its creator;
 // - deleted by its creator, the wall's creator or an administrator.
-// Its `comments` follow the route's visibility; a client only deletes them, in a route's or a
-// wall's clean-up. `userRouteStats/{uid}_{routeId}` are their climber's own and read by the
+// Its `comments` follow the route's visibility; one is created by its author alone (their uid, a
+// trimmed text of 1 to 200 UTF-16 units, the commit's time, with the comment rate-limit stamp of
+// the same batch), never changed, and deleted by its author, the route's creator, the wall's
+// creator or an administrator. `userRouteStats/{uid}_{routeId}` are their climber's own and read by the
 // signed-in; `coAuthorBlocks/{blockerId}_{blockedId}` are the blocker's, read also by the blocked.
 #pragma once
 

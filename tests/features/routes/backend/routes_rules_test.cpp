@@ -455,3 +455,70 @@ TEST_F(RoutesRulesTest, ACoAuthorWhoLeavesAndBlocksTheCreatorIsNotAddedAgain) {
 
 }  // namespace
 }  // namespace dorv::routes
+
+namespace dorv::routes {
+namespace {
+
+class CommentRulesTest : public test::RulesFixture {
+ protected:
+  const Caller coAuthor = Caller::user("u3");
+  const Caller wallOwner = Caller::user("u4");
+  CommentRulesTest() {
+    seed({Write::set("walls/w1", {{"name", "North"}, {"creatorId", wallOwner.uid}, {"routeCount", 1}}),
+          Write::set("walls/w1/routes/r1", {{"name", "Crimp"}, {"creatorId", owner.uid}, {"hidden", false}})});
+  }
+  static Map comment(const QString& uid, const QString& text) {
+    return {{"uid", uid}, {"userName", "Eva"}, {"userPhotoUrl", nullptr}, {"text", text}, {"sent", false}, {"attempts", 0},
+            {"createdAt", Value::serverTimestamp()}};
+  }
+  static Write stamp(const QString& uid) { return Write::setMerge("rateLimits/" + uid, {{"comment", Value::serverTimestamp()}}); }
+  bool post(const Caller& caller, const QString& id, const Map& data, bool stamped = true) {
+    const Write write = Write::set("walls/w1/routes/r1/comments/" + id, data);
+    return stamped ? allowed(caller, {write, stamp(caller.uid)}) : allowed(caller, write);
+  }
+};
+
+TEST_F(CommentRulesTest, ACommentIsItsAuthorsTrimmedTextOnePerFiveSecondsOfServerTime) {
+  struct Case {
+    const char* name;
+    const Caller* caller;
+    Map data;
+    bool stamped;
+    bool allowed;
+  };
+  Map clientTime = comment(other.uid, "x");
+  clientTime.insert("createdAt", Timestamp{1});
+  const Case cases[] = {
+      {"the author's own", &other, comment(other.uid, "Heel hook left"), true, true},
+      {"in another climber's name", &other, comment(owner.uid, "Heel hook left"), true, false},
+      {"without the rate-limit stamp", &other, comment(other.uid, "Heel hook left"), false, false},
+      {"an empty text", &other, comment(other.uid, ""), true, false},
+      {"untrimmed", &other, comment(other.uid, " padded "), true, false},
+      {"200 units", &other, comment(other.uid, QString(200, 'a')), true, true},
+      {"201 units", &other, comment(other.uid, QString(201, 'a')), true, false},
+      {"a time of the client's", &other, clientTime, true, false},
+  };
+  int n = 0;
+  for (const Case& c : cases) {
+    tick(6);
+    EXPECT_EQ(post(*c.caller, QStringLiteral("c%1").arg(++n), c.data, c.stamped), c.allowed) << c.name;
+  }
+  // Two within five seconds: the second stamp comes too soon.
+  tick(6);
+  EXPECT_TRUE(post(other, "first", comment(other.uid, "one")));
+  tick(2);
+  EXPECT_FALSE(post(other, "second", comment(other.uid, "two")));
+  tick(4);
+  EXPECT_TRUE(post(other, "second", comment(other.uid, "two")));
+  // Never changed; deleted by its author, the route's creator, the wall's creator, not by others.
+  EXPECT_FALSE(allowed(other, Write::update("walls/w1/routes/r1/comments/first", {{"text", "edited"}})));
+  EXPECT_FALSE(allowed(coAuthor, Write::remove("walls/w1/routes/r1/comments/first")));
+  EXPECT_TRUE(allowed(other, Write::remove("walls/w1/routes/r1/comments/first")));
+  EXPECT_TRUE(allowed(owner, Write::remove("walls/w1/routes/r1/comments/second")));
+  tick(6);
+  ASSERT_TRUE(post(other, "third", comment(other.uid, "three")));
+  EXPECT_TRUE(allowed(wallOwner, Write::remove("walls/w1/routes/r1/comments/third")));
+}
+
+}  // namespace
+}  // namespace dorv::routes
