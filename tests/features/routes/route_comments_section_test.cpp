@@ -1,0 +1,168 @@
+// A route's comments over the embedded backend with the program's rules: the newest 50, the
+// badge of the author's progress, delete for the author and a menu for the others, posting one
+// comment per five seconds.
+#include <gtest/gtest.h>
+
+#include <QLabel>
+#include <QPushButton>
+#include <QTest>
+#include <QVBoxLayout>
+
+#include "core/localization/app_localizations_x.h"
+#include "core/providers/shared_preferences_provider.h"
+#include "core/router/app_router.h"
+#include "core/services/rate_limits.h"
+#include "core/widgets/form_fields.h"
+#include "features/auth/accounts_backend.h"
+#include "features/auth/presentation/auth_providers.h"
+#include "features/routes/presentation/route_comments_section.h"
+#include "l10n/app_localizations.h"
+#include "platform/docdb/timestamp.h"
+#include "platform/docdb/write.h"
+#include "platform/router/router.h"
+#include "platform/state/provider_container.h"
+#include "platform/state/provider_scope.h"
+#include "platform/ui/animation_driver.h"
+#include "tests/features/auth/accounts_fixture.h"
+#include "tests/support/render.h"
+#include "tests/support/scoped_language.h"
+
+namespace dorv::routes {
+namespace {
+
+using platform::docdb::Map;
+using platform::docdb::Timestamp;
+using platform::docdb::Write;
+
+TEST(CommentBadges, TheAuthorsProgressWhenPosting) {
+  const ::dorv::test::ScopedLanguage english("en");
+  const l10n::AppLocalizations& l = core::l10nOf(nullptr);
+  struct Case {
+    Map data;
+    CommentBadge badge;
+    const char* text;
+  };
+  const Case cases[] = {
+      {{{"sent", true}, {"attempts", 0}}, CommentBadge::flash, "Flash"},
+      {{{"sent", true}, {"attempts", 3}}, CommentBadge::sent, "I sent it! (3×)"},
+      {{{"sent", "true"}, {"attempts", 2}}, CommentBadge::tried, "I tried it"},
+      {{}, CommentBadge::project, "Project"},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(commentBadge(c.data), c.badge) << c.text;
+    EXPECT_EQ(commentBadgeText(c.data, l), QString::fromUtf8(c.text));
+  }
+}
+
+class RouteCommentsTest : public auth::test::AccountsTest {
+ protected:
+  RouteCommentsTest() {
+    core::RateLimits::resetForTest();
+    backend_.auth = auth_.get();
+    backend_.db = db_.get();
+    platform::router::RouterConfig config;
+    config.initialLocation = "/walls";
+    config.routes = {platform::router::Route{"/walls", [](const platform::router::RouteState&) -> QWidget* { return new QLabel; }}};
+    router_ = std::make_shared<platform::router::Router>(std::move(config));
+    auth::AuthRepository* repository = repository_.get();
+    auto container = std::make_unique<platform::state::ProviderContainer>(std::vector<platform::state::Override>{
+        auth::accountsBackendProvider.overrideWithValue(&backend_),
+        auth::authRepositoryProvider.overrideWithValue(std::shared_ptr<auth::AuthRepository>(std::shared_ptr<void>(), repository)),
+        core::sharedPreferencesProvider.overrideWithValue(&prefs_), core::routerProvider.overrideWithValue(router_)});
+    scope_ = std::make_unique<platform::state::ProviderScope>(std::move(container));
+    keep_.push_back(scope_->container().listen(auth::currentUserProvider, [](const auto*, const auto&) {}));
+    serverWrite({Write::set("walls/w1", Map{{"name", "North"}, {"creatorId", "setter"}, {"hidden", false}}),
+                 Write::set("walls/w1/routes/r1", Map{{"name", "Crimp"}, {"creatorId", "setter"}, {"hidden", false}})});
+  }
+  ~RouteCommentsTest() override {
+    keep_.clear();
+    scope_.reset();
+    core::RateLimits::resetForTest();
+  }
+  RouteCommentsSection* open() {
+    auto* column = new QWidget;
+    auto* layout = new QVBoxLayout(column);
+    auto* section = new RouteCommentsSection("w1", "r1");
+    layout->addWidget(section);
+    layout->addStretch(1);
+    scope_->resize(420, 900);
+    scope_->show();
+    scope_->setChild(column);
+    settleUi();
+    return section;
+  }
+  void settleUi() {
+    for (int i = 0; i < 4; ++i) {
+      clock_.advance(300);
+      settle();
+    }
+  }
+  static Write comment(const QString& id, const QString& uid, int minute) {
+    return Write::set("walls/w1/routes/r1/comments/" + id,
+                      Map{{"uid", uid}, {"userName", "Eva"}, {"text", QStringLiteral("Beta %1").arg(minute)}, {"sent", true},
+                          {"attempts", 0}, {"createdAt", Timestamp::fromMicros(1'700'000'000'000'000 + qint64(minute) * 60'000'000)}});
+  }
+  int storedComments() {
+    return int(store_->runQuery(platform::backend::Caller::backendService(), platform::docdb::Query::collection("walls/w1/routes/r1/comments")).documents.size());
+  }
+
+  const ::dorv::test::ScopedLanguage english_{"en"};
+  platform::ui::ManualAnimationClock clock_;
+  platform::device::MemoryPreferencesStore prefs_;
+  auth::AccountsBackend backend_;
+  std::shared_ptr<platform::router::Router> router_;
+  std::unique_ptr<platform::state::ProviderScope> scope_;
+  std::vector<platform::state::ProviderSubscription> keep_;
+};
+
+TEST_F(RouteCommentsTest, TheNewestFiftyWithDeleteForTheAuthorAndAMenuForOthers) {
+  const QString uid = signInAs("Ada", "ada@example.org");
+  QList<Write> writes;
+  for (int i = 0; i < 60; ++i) writes << comment(QStringLiteral("c%1").arg(i, 2, 10, QChar('0')), i == 59 ? uid : "bea", i);
+  serverWrite(writes);
+  RouteCommentsSection* section = open();
+  ASSERT_EQ(section->shownPaths().size(), 50);
+  EXPECT_EQ(section->shownPaths().first(), "walls/w1/routes/r1/comments/c59");
+  EXPECT_EQ(section->shownPaths().last(), "walls/w1/routes/r1/comments/c10");
+  const QList<QWidget*> tiles = section->findChildren<QWidget*>("commentTile");
+  ASSERT_FALSE(tiles.isEmpty());
+  int deletes = 0, menus = 0;
+  for (QWidget* t : tiles) {
+    deletes += t->findChild<QPushButton*>("commentDelete") != nullptr;
+    menus += t->findChild<QPushButton*>("commentMenu") != nullptr;
+  }
+  EXPECT_EQ(deletes, 1) << "only the viewer's own comment";
+  EXPECT_EQ(menus, 49);
+  ::dorv::test::renderToPng(section->window(), "route_comments", 420, 900);
+}
+
+TEST_F(RouteCommentsTest, APostGoesInOneBatchWithItsStampAndASecondWithinFiveSecondsDoesNot) {
+  const QString uid = signInAs("Ada", "ada@example.org");
+  RouteCommentsSection* section = open();
+  EXPECT_NE(section->findChild<QLabel*>("commentsEmpty"), nullptr);
+  auto* send = section->findChild<QPushButton*>("commentSend");
+  auto* field = section->field();
+  QTest::keyClicks(field, "   ");
+  EXPECT_FALSE(send->isEnabled()) << "blanks only";
+  field->setPlainText("  Heel hook the arete  ");
+  EXPECT_TRUE(send->isEnabled());
+  send->click();
+  settleUi();
+  ASSERT_EQ(storedComments(), 1);
+  ASSERT_EQ(section->shownPaths().size(), 1);
+  EXPECT_TRUE(field->toPlainText().isEmpty());
+  const auto texts = section->findChildren<QLabel*>("commentText");
+  ASSERT_EQ(texts.size(), 1);
+  EXPECT_EQ(texts.first()->text(), "Heel hook the arete");
+  EXPECT_EQ(section->findChild<QLabel*>("commentBadge")->text(), "Project") << "no record of the route: a project";
+
+  field->setPlainText("Again");
+  send->click();
+  settleUi();
+  EXPECT_EQ(storedComments(), 1) << "a second comment within five seconds writes nothing";
+  EXPECT_EQ(field->toPlainText(), "Again");
+  (void)uid;
+}
+
+}  // namespace
+}  // namespace dorv::routes
