@@ -80,7 +80,8 @@ void BM_CropPhotoJpeg24MP(benchmark::State& state) {
     const qint64 before = statusKb("VmRSS:");
     dorv::platform::async::detach([](QByteArray bytes, CropRect r, qint64* size, bool* finished,
                                      QEventLoop* l) -> dorv::platform::async::Task<void> {
-      const QByteArray jpeg = co_await dorv::routes::cropPhotoJpeg(std::move(bytes), r);
+      dorv::platform::async::Task<QByteArray> cropping = dorv::routes::cropPhotoJpeg(std::move(bytes), r);
+      const QByteArray jpeg = co_await cropping;
       *size = jpeg.size();
       *finished = true;
       l->quit();

@@ -78,8 +78,10 @@ QSizeF photoSizeNow(const QByteArray& bytes) {
 
 async::Task<QSizeF> photoSize(QByteArray bytes) {
   if (bytes.isEmpty()) throw async::StateError("empty photo");
-  auto measuring = async::runOnWorker([bytes = std::move(bytes)] { return photoSizeNow(bytes); });
-  co_return co_await async::withTimeout(std::move(measuring), kPhotoSizeTimeout);
+  async::Task<QSizeF> measuring = async::runOnWorker([bytes = std::move(bytes)] { return photoSizeNow(bytes); });
+  async::Task<QSizeF> limited = async::withTimeout(std::move(measuring), kPhotoSizeTimeout);
+  const QSizeF size = co_await limited;
+  co_return size;
 }
 
 QSize cropDecodeSize(QSize photo) {
@@ -176,14 +178,16 @@ QByteArray cropEncodeNow(const QImage& rgba, const CropRect& rect, int maxSide, 
 }
 
 async::Task<QByteArray> cropPhotoJpeg(QByteArray bytes, CropRect rect, int maxSide, int quality) {
-  const QSizeF shown = co_await photoSize(bytes);
+  async::Task<QSizeF> measuring = photoSize(bytes);
+  const QSizeF shown = co_await measuring;
   const QSize decodeAt = cropDecodeSize(QSize(nearest(shown.width()), nearest(shown.height())));
   // The bytes move into the worker; the decoded pixels stay there and only the JPEG comes back.
-  auto cropping = async::runOnWorker([bytes = std::move(bytes), decodeAt, rect, maxSide, quality] {
+  async::Task<QByteArray> cropping = async::runOnWorker([bytes = std::move(bytes), decodeAt, rect, maxSide, quality] {
     const QImage decoded = decodeForCrop(bytes, decodeAt);
     return cropEncodeNow(decoded, rect, maxSide, quality);
   });
-  co_return co_await cropping;
+  QByteArray jpeg = co_await cropping;
+  co_return jpeg;
 }
 
 }  // namespace dorv::routes

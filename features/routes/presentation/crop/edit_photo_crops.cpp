@@ -23,18 +23,25 @@ namespace async = platform::async;
 namespace {
 
 async::Task<QByteArray> download(platform::device::HttpClient* http, const QString& url) {
-  if (http) co_return co_await core::downloadBytes(*http, QUrl(url));
-  platform::device::NetworkHttpClient network;
-  co_return co_await core::downloadBytes(network, QUrl(url));
+  std::unique_ptr<platform::device::NetworkHttpClient> network;
+  if (!http) {
+    network = std::make_unique<platform::device::NetworkHttpClient>();
+    http = network.get();
+  }
+  async::Task<QByteArray> downloading = core::downloadBytes(*http, QUrl(url));
+  QByteArray bytes = co_await downloading;
+  co_return bytes;
 }
 
 async::Task<QByteArray> readLocalFile(QString path) {
-  co_return co_await async::runOnWorker([path = std::move(path)] {
+  async::Task<QByteArray> reading = async::runOnWorker([path = std::move(path)] {
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
       throw std::runtime_error(("cannot read " + path + ": " + file.errorString()).toStdString());
     return file.readAll();
   });
+  QByteArray bytes = co_await reading;
+  co_return bytes;
 }
 
 QString writeCropped(const QByteArray& jpeg, const platform::device::Directories* directories) {
@@ -102,7 +109,8 @@ async::Task<EditCropResult> cropCurrentPhoto(EditCropContext context, QList<Phot
     std::optional<QByteArray> original;
     if (backup) {
       try {
-        original = co_await download(context.http, backup->url);
+        async::Task<QByteArray> downloading = download(context.http, backup->url);
+        original = co_await downloading;
       } catch (...) {
         // The original is gone (or out of reach): the crop goes on from the current photo.
       }
@@ -110,12 +118,12 @@ async::Task<EditCropResult> cropCurrentPhoto(EditCropContext context, QList<Phot
     }
     const bool restoring = original.has_value();
     QByteArray bytes;
-    if (restoring)
+    if (restoring) {
       bytes = std::move(*original);
-    else if (isStored)
-      bytes = co_await download(context.http, current);
-    else
-      bytes = co_await readLocalFile(current);
+    } else {
+      async::Task<QByteArray> fetching = isStored ? download(context.http, current) : readLocalFile(current);
+      bytes = co_await fetching;
+    }
     if (!context.screen) co_return unchanged;
 
     // 5.-7. The user's choice, over the holds in the frame of the bytes shown.
@@ -123,17 +131,16 @@ async::Task<EditCropResult> cropCurrentPhoto(EditCropContext context, QList<Phot
     PhotoCropRequest request{bytes, shownHolds, restoring ? std::optional(backup->rect) : std::nullopt,
                              std::nullopt, i};
     if (restoring || isStored) request.note = core::l10nOf(context.screen).cropInfoKept();
-    std::optional<CropRect> chosen;
-    if (context.chooseCrop)
-      chosen = co_await context.chooseCrop(std::move(request));
-    else
-      chosen = co_await openPhotoCrop(context.screen, std::move(request));
+    async::Task<std::optional<CropRect>> choosing =
+        context.chooseCrop ? context.chooseCrop(std::move(request)) : openPhotoCrop(context.screen, std::move(request));
+    const std::optional<CropRect> chosen = co_await choosing;
     if (!chosen || !context.screen) co_return unchanged;
     if (!restoring && chosen->coversWholePhoto()) co_return unchanged;
     if (restoring && *chosen == backup->rect) co_return unchanged;
 
     // 8. The cropped photo as a new local file.
-    const QByteArray jpeg = context.crop ? co_await context.crop(bytes, *chosen) : co_await cropPhotoJpeg(bytes, *chosen);
+    async::Task<QByteArray> cropping = context.crop ? context.crop(bytes, *chosen) : cropPhotoJpeg(bytes, *chosen);
+    const QByteArray jpeg = co_await cropping;
     const QString path = writeCropped(jpeg, context.directories);
     if (!context.screen) co_return unchanged;
 

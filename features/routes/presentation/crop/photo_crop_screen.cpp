@@ -298,23 +298,29 @@ async::Task<std::optional<CropRect>> PhotoCropScreen::openOn(platform::router::N
                         const CropRect* rect = std::any_cast<CropRect>(&result);
                         closed.tryComplete(rect ? std::optional<CropRect>(*rect) : std::nullopt);
                       });
-  co_return co_await closed.future();
+  async::Task<std::optional<CropRect>> waiting = closed.future();
+  std::optional<CropRect> result = co_await waiting;
+  co_return result;
 }
 
 async::Task<std::optional<CropRect>> openPhotoCrop(QWidget* context, PhotoCropRequest request) {
   platform::router::Router* router = platform::router::Router::of(context);
   if (!router) co_return std::nullopt;
-  co_return co_await PhotoCropScreen::openOn(router->rootNavigator(), std::move(request));
+  async::Task<std::optional<CropRect>> cropping = PhotoCropScreen::openOn(router->rootNavigator(), std::move(request));
+  std::optional<CropRect> result = co_await cropping;
+  co_return result;
 }
 
 async::Task<void> PhotoCropScreen::load() {
   const async::AliveToken alive = lifetime_.token();
   try {
-    const QSizeF size = co_await photoSize(photo_);
+    async::Task<QSizeF> measuring = photoSize(photo_);
+    const QSizeF size = co_await measuring;
     if (!alive) co_return;
     const QSize full(int(std::lround(size.width())), int(std::lround(size.height())));
     const QSize shownAt = cropOutputSize(full, kShownMaxSide);
-    QImage shown = co_await async::runOnWorker([bytes = photo_, shownAt] { return decodeForCrop(bytes, shownAt); });
+    async::Task<QImage> decoding = async::runOnWorker([bytes = photo_, shownAt] { return decodeForCrop(bytes, shownAt); });
+    QImage shown = co_await decoding;
     if (!alive) co_return;
     shown_ = std::move(shown);
     size_ = size;
@@ -345,7 +351,9 @@ void PhotoCropScreen::back() {
 async::Task<void> PhotoCropScreen::ask() {
   const async::AliveToken alive = lifetime_.token();
   asking_ = true;
-  const core::LeaveChoice choice = co_await core::showUnsavedChangesDialog(this, core::l10nOf(this).cropSaveQuestion());
+  async::Task<core::LeaveChoice> asking = core::showUnsavedChangesDialog(
+      this, [](const l10n::AppLocalizations& t) { return t.cropSaveQuestion(); });
+  const core::LeaveChoice choice = co_await asking;
   if (!alive) co_return;
   asking_ = false;
   switch (choice) {

@@ -35,7 +35,7 @@ const QString kA = QStringLiteral("https://files.test/a.jpg");
 const QString kB = QStringLiteral("https://files.test/b.jpg");
 const QString kC = QStringLiteral("https://files.test/c.jpg");
 const QString kOriginal = QStringLiteral("https://files.test/original.jpg");
-const QDateTime kNow = QDateTime::fromMSecsSinceEpoch(1'800'000'000'000, QTimeZone::UTC);
+const QDateTime kNow = QDateTime::fromMSecsSinceEpoch(1'800'000'000'000, Qt::UTC);
 constexpr qint64 kDay = 86'400'000;
 
 RoutePoint holdAt(double x, double y, int photo) {
@@ -81,7 +81,8 @@ class EditPhotoCropsTest : public ::testing::Test {
     std::optional<EditCropResult> result;
     async::detach([](EditCropContext c, QList<PhotoBackupInfo> b, EditCropPhotos p,
                      std::optional<EditCropResult>* out) -> async::Task<void> {
-      out->emplace(co_await cropCurrentPhoto(std::move(c), std::move(b), std::move(p)));
+      async::Task<EditCropResult> cropping = cropCurrentPhoto(std::move(c), std::move(b), std::move(p));
+      out->emplace(co_await cropping);
     }(std::move(context), std::move(backups), photos, &result));
     ::dorv::test::settleUntilIdle({.scheduler = &fake_});
     EXPECT_TRUE(result.has_value()) << "the crop finished";
@@ -342,7 +343,8 @@ TEST_F(EditPhotoCropsTest, NothingHappensWithoutPhotosOrOnceTheScreenHasGone) {
   };
   std::optional<EditCropResult> result;
   async::detach([](EditCropContext c, EditCropPhotos p, std::optional<EditCropResult>* out) -> async::Task<void> {
-    out->emplace(co_await cropCurrentPhoto(std::move(c), {}, std::move(p)));
+    async::Task<EditCropResult> cropping = cropCurrentPhoto(std::move(c), {}, std::move(p));
+    out->emplace(co_await cropping);
   }(std::move(context), photos, &result));
   ::dorv::test::settleUntilIdle({.scheduler = &fake_});
   ASSERT_TRUE(result.has_value());

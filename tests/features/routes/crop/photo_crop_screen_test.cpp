@@ -20,6 +20,7 @@
 #include <QApplication>
 #include <QGraphicsOpacityEffect>
 #include <QMouseEvent>
+#include <QTextDocument>
 
 #include <QLabel>
 #include <QPushButton>
@@ -51,7 +52,7 @@ class PhotoCropScreenTest : public ::testing::Test {
   PhotoCropScreenTest() {
     previousMode_ = platform::router::TransitionControl::shared()->mode();
     platform::router::TransitionControl::shared()->setMode(platform::router::TransitionControl::Mode::Instant);
-    navigator_ = new platform::router::Navigator(QStringLiteral("root"), &window_);
+    navigator_ = new platform::router::Navigator(QStringLiteral("root"), nullptr, &window_);
     navigator_->pushPage(new QWidget, platform::router::PageTransition{});
     navigator_->resize(480, 720);
     window_.resize(480, 720);
@@ -71,7 +72,9 @@ class PhotoCropScreenTest : public ::testing::Test {
   // Opens the screen; `results_` gets its answer when it closes.
   PhotoCropScreen* open(PhotoCropRequest request) {
     async::detach([](PhotoCropScreenTest* self, PhotoCropRequest r) -> async::Task<void> {
-      self->results_.append(co_await PhotoCropScreen::openOn(self->navigator_, std::move(r)));
+      async::Task<std::optional<CropRect>> cropping = PhotoCropScreen::openOn(self->navigator_, std::move(r));
+      const std::optional<CropRect> result = co_await cropping;
+      self->results_.append(result);
     }(this, std::move(request)));
     settle();
     return dynamic_cast<PhotoCropScreen*>(navigator_->topPage());
@@ -85,7 +88,13 @@ class PhotoCropScreenTest : public ::testing::Test {
     return top ? top->findChild<QPushButton*>(QString::fromLatin1(name)) : nullptr;
   }
   QToolButton* done(PhotoCropScreen* s) { return s->findChild<QToolButton*>(QStringLiteral("cropDoneButton")); }
-  QLabel* hint(PhotoCropScreen* s) { return s->findChild<QLabel*>(QStringLiteral("cropHint")); }
+  QLabel* hintLabel(PhotoCropScreen* s) { return s->findChild<QLabel*>(QStringLiteral("cropHint")); }
+  // The hint as the user reads it (the label lays it out as rich text for its line height).
+  QString hint(PhotoCropScreen* s) {
+    QTextDocument document;
+    document.setHtml(hintLabel(s)->text());
+    return document.toPlainText();
+  }
 
   const ::dorv::test::ScopedLanguage slovak_{"sk"};
   async::FakeScheduler fake_;
@@ -104,7 +113,7 @@ TEST_F(PhotoCropScreenTest, OpensOnTheMeasuredPhotoAndLeavesSilentlyWithoutAChan
   EXPECT_EQ(screen->photoPixelSize(), QSizeF(400, 300));
   EXPECT_EQ(screen->cropRect(), CropRect::full());
   EXPECT_FALSE(done(screen)->isEnabled());
-  EXPECT_EQ(hint(screen)->text(), texts().cropInfoNew());
+  EXPECT_EQ(hint(screen), texts().cropInfoNew());
   EXPECT_TRUE(screen->findChild<QWidget*>(QStringLiteral("cropKnobLeft"))->isVisible());
 
   // Away and back to the start: nothing changed, so Done is off again and leaving asks nothing.
@@ -124,50 +133,48 @@ TEST_F(PhotoCropScreenTest, DragsOnTheBandsAndKnobsMoveTheirEdgeAndDoneAnswersTh
   ASSERT_TRUE(screen && screen->isReady());
   auto* stage = screen->findChild<QWidget*>(QStringLiteral("cropStage"));
   const CropStageGeometry g = cropStageGeometry(QSizeF(stage->size()), {400, 300}, CropRect::full());
-  // A drag of a tenth of the shown width on the left knob, then on the bottom band.
-  QWidget* knob = screen->findChild<QWidget*>(QStringLiteral("cropKnobLeft"));
-  const QPoint at = knob->rect().center();
-  QTest::mousePress(knob, Qt::LeftButton, {}, at);
-  QMouseEvent move(QEvent::MouseMove, QPointF(at) + QPointF(g.photo.width() / 10, 0),
-                   knob->mapToGlobal(QPointF(at) + QPointF(g.photo.width() / 10, 0)), Qt::NoButton, Qt::LeftButton,
-                   Qt::NoModifier);
-  QApplication::sendEvent(knob, &move);
-  QTest::mouseRelease(knob, Qt::LeftButton, {}, at);
-  EXPECT_NEAR(screen->cropRect().l, 0.1, 1e-9);
-
-  QWidget* band = screen->findChild<QWidget*>(QStringLiteral("cropBandBottom"));
-  const QPoint b = band->rect().center();
-  QTest::mousePress(band, Qt::LeftButton, {}, b);
-  QMouseEvent up(QEvent::MouseMove, QPointF(b) - QPointF(0, g.photo.height() / 4), band->mapToGlobal(QPointF(b) - QPointF(0, g.photo.height() / 4)),
-                 Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
-  QApplication::sendEvent(band, &up);
-  QTest::mouseRelease(band, Qt::LeftButton, {}, b);
-  EXPECT_NEAR(screen->cropRect().b, 0.75, 1e-9);
+  // The pointer's movement along the edge's axis over the shown photo's size on that axis: 40 px
+  // right on the left knob, then 60 px up on the bottom band.
+  const auto dragBy = [](QWidget* handle, QPoint by) {
+    const QPoint at = handle->rect().center();
+    QTest::mousePress(handle, Qt::LeftButton, {}, at);
+    QMouseEvent move(QEvent::MouseMove, QPointF(at + by), QPointF(handle->mapToGlobal(at + by)), Qt::NoButton,
+                     Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(handle, &move);
+    QTest::mouseRelease(handle, Qt::LeftButton, {}, at + by);
+  };
+  dragBy(screen->findChild<QWidget*>(QStringLiteral("cropKnobLeft")), QPoint(40, 7));
+  const double left = 40 / g.photo.width();
+  EXPECT_NEAR(screen->cropRect().l, left, 1e-9);
+  dragBy(screen->findChild<QWidget*>(QStringLiteral("cropBandBottom")), QPoint(3, -60));
+  const double bottom = 1 - 60 / g.photo.height();
+  EXPECT_NEAR(screen->cropRect().b, bottom, 1e-9);
+  EXPECT_EQ(screen->cropRect().t, 0) << "one edge per drag";
 
   QTest::mouseClick(done(screen), Qt::LeftButton);
   settle();
   ASSERT_EQ(results_.size(), 1);
   ASSERT_TRUE(results_[0].has_value());
-  EXPECT_NEAR(results_[0]->l, 0.1, 1e-9);
-  EXPECT_NEAR(results_[0]->b, 0.75, 1e-9);
+  EXPECT_NEAR(results_[0]->l, left, 1e-9);
+  EXPECT_NEAR(results_[0]->b, bottom, 1e-9);
 }
 
 TEST_F(PhotoCropScreenTest, HoldsStopTheEdgesAndAHeldBackDragTurnsTheHintAmber) {
   // One hold of this photo in the middle, one of another photo in a corner (ignored).
   PhotoCropScreen* screen = open(photo({holdAt(0.5, 0.5), holdAt(0.05, 0.05, 1)}));
   ASSERT_TRUE(screen && screen->isReady());
-  EXPECT_EQ(hint(screen)->text(), texts().cropHoldsInside());
-  EXPECT_NE(hint(screen)->palette().color(QPalette::WindowText), QColor::fromRgba(kCropHeldBackColour));
+  EXPECT_EQ(hint(screen), texts().cropHoldsInside());
+  EXPECT_NE(hintLabel(screen)->palette().color(QPalette::WindowText), QColor::fromRgba(kCropHeldBackColour));
 
   screen->drag(CropSide::left, 0.9);
   EXPECT_NEAR(screen->cropRect().l, 0.488, 1e-9);
   EXPECT_TRUE(screen->isHeldBack());
-  EXPECT_EQ(hint(screen)->palette().color(QPalette::WindowText), QColor::fromRgba(kCropHeldBackColour));
+  EXPECT_EQ(hintLabel(screen)->palette().color(QPalette::WindowText), QColor::fromRgba(kCropHeldBackColour));
   screen->drag(CropSide::right, -0.9);
   EXPECT_NEAR(screen->cropRect().r, 0.588, 1e-9);
   screen->drag(CropSide::top, 0.1);
   EXPECT_FALSE(screen->isHeldBack());
-  EXPECT_NE(hint(screen)->palette().color(QPalette::WindowText), QColor::fromRgba(kCropHeldBackColour));
+  EXPECT_NE(hintLabel(screen)->palette().color(QPalette::WindowText), QColor::fromRgba(kCropHeldBackColour));
   // Against the photo's own border.
   screen->drag(CropSide::top, -0.5);
   EXPECT_TRUE(screen->isHeldBack());
@@ -179,11 +186,11 @@ TEST_F(PhotoCropScreenTest, ANoteReplacesTheHintUntilADragIsHeldBack) {
   const QString note = texts().cropInfoKept();
   PhotoCropScreen* screen = open(photo({holdAt(0.5, 0.5)}, std::nullopt, note));
   ASSERT_TRUE(screen && screen->isReady());
-  EXPECT_EQ(hint(screen)->text(), note);
+  EXPECT_EQ(hint(screen), note);
   screen->drag(CropSide::left, -0.1);
-  EXPECT_EQ(hint(screen)->text(), texts().cropHoldsInside());
+  EXPECT_EQ(hint(screen), texts().cropHoldsInside());
   screen->drag(CropSide::left, 0.1);
-  EXPECT_EQ(hint(screen)->text(), note);
+  EXPECT_EQ(hint(screen), note);
 }
 
 // A stored rectangle can hold any numbers: the screen starts from a normalised one, so no clamp
@@ -238,7 +245,9 @@ TEST_F(PhotoCropScreenTest, TheSystemBackAsksAndEachAnswerDoesItsPart) {
     }
     ASSERT_EQ(results_.size(), 1) << c.name;
     EXPECT_EQ(results_[0].has_value(), c.answers) << c.name;
-    if (c.answers) EXPECT_NEAR(results_[0]->t, 0.3, 1e-9) << c.name;
+    if (c.answers) {
+      EXPECT_NEAR(results_[0]->t, 0.3, 1e-9) << c.name;
+    }
   }
 }
 
@@ -278,7 +287,7 @@ TEST_F(PhotoCropScreenTest, TheCropButtonRunsOneCropAtATimeAtHalfOpacity) {
   EXPECT_EQ(inner->toolTip(), texts().cropTooltip());
   button.activate();
   button.activate();
-  QTest::keyClick(inner->findChild<QWidget*>(), Qt::Key_Space);
+  QTest::keyClick(inner->findChild<core::KeyTapDetector*>(), Qt::Key_Space);
   EXPECT_EQ(starts, 1);
   EXPECT_TRUE(button.isBusy());
   auto* effect = qobject_cast<QGraphicsOpacityEffect*>(inner->graphicsEffect());

@@ -32,7 +32,8 @@ class PhotoCropperTest : public ::testing::Test {
     std::exception_ptr failure;
     async::detach([](async::Task<T> t, std::optional<T>* out, std::exception_ptr* err) -> async::Task<void> {
       try {
-        out->emplace(co_await t);
+        T value = co_await t;
+        out->emplace(std::move(value));
       } catch (...) {
         *err = std::current_exception();
       }
@@ -185,7 +186,9 @@ TEST_F(PhotoCropperTest, UnreadablePhotosFailWithTheirReason) {
     std::exception_ptr error;
     EXPECT_FALSE(run(cropPhotoJpeg(c.bytes, CropRect::full()), &error).has_value()) << c.name;
     ASSERT_TRUE(error) << c.name;
-    if (*c.message) EXPECT_EQ(messageOf(error), c.message) << c.name;
+    if (*c.message) {
+      EXPECT_EQ(messageOf(error), c.message) << c.name;
+    }
   }
   EXPECT_THROW(photoSizeNow({}), async::StateError);
 }
