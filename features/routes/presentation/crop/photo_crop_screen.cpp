@@ -235,6 +235,11 @@ PhotoCropScreen::PhotoCropScreen(PhotoCropRequest request, QWidget* parent)
   backButton_->setIconSize(QSize(24, 24));
   backButton_->setFixedSize(48, 48);
   connect(backButton_, &QToolButton::clicked, this, [this] { back(); });
+  // The app bar's buttons are drawn on the page's own dark colour in every theme, never on the
+  // theme's button panel.
+  const QString flat = QStringLiteral("QToolButton { background: transparent; border: none; border-radius: 8px; }"
+                                      "QToolButton:hover { background: rgba(255, 255, 255, 20); }");
+  backButton_->setStyleSheet(flat);
   title_ = core::makeLabel(QString(), kTitlePixels, QFont::DemiBold, Qt::white, bar, Qt::AlignLeft | Qt::AlignVCenter);
   title_->setObjectName(QStringLiteral("cropScreenTitle"));
   done_ = new QToolButton(bar);
@@ -246,6 +251,7 @@ PhotoCropScreen::PhotoCropScreen(PhotoCropRequest request, QWidget* parent)
   doneFont.setPixelSize(kButtonPixels);
   doneFont.setWeight(QFont::DemiBold);
   done_->setFont(doneFont);
+  done_->setStyleSheet(flat);
   connect(done_, &QToolButton::clicked, this, [this] {
     if (isChanged()) close(rect_);
   });
