@@ -241,30 +241,54 @@ async::Task<bool> confirmSteps(QWidget* context, QList<ConfirmStep> steps) {
 }
 
 ui::CompletionPtr openUnsavedChangesDialog(QWidget* context, std::optional<QString> body) {
+  if (body) return openUnsavedChangesDialog(context, [text = *body](const l10n::AppLocalizations&) { return text; });
+  return openUnsavedChangesDialog(context, [](const l10n::AppLocalizations& t) { return t.unsavedBody(); });
+}
+
+ui::CompletionPtr openUnsavedChangesDialog(QWidget* context, LocalText body) {
+  // The texts follow a change of language while the question is open; the discard button's red is
+  // the darker one on the light card and the lighter one on the dark card, so it reads at 4.5:1 on
+  // both.
+  static constexpr QRgb kDiscardOnLight = 0xFFDC2626;
+  static constexpr QRgb kDiscardOnDark = 0xFFF87171;
   const l10n::AppLocalizations& t = l10nOf(context);
   QVBoxLayout* l = nullptr;
   QWidget* column = confirmColumn(&l);
   l->addWidget(closeRow(context, QStringLiteral("stay")));
   l->addWidget(new DialogBadge(QStringLiteral("edit_note"), AppColorsX::col(context).accent), 0, Qt::AlignHCenter);
   l->addSpacing(16);
-  l->addWidget(centredTitle(context, t.profileUnsavedTitle()));
+  QLabel* title = centredTitle(context, t.profileUnsavedTitle());
+  bindText(title, [](const l10n::AppLocalizations& t) { return t.profileUnsavedTitle(); });
+  l->addWidget(title);
   l->addSpacing(8);
-  l->addWidget(centredBody(context, body.value_or(t.unsavedBody())));
+  QLabel* bodyLabel = centredBody(context, body(t));
+  bindText(bodyLabel, std::move(body));
+  l->addWidget(bodyLabel);
   l->addSpacing(22);
-  l->addWidget(dialogFilledButton(t.unsavedSave(), QColor::fromRgba(kBrandBlue), QStringLiteral("save"),
-                                  QStringLiteral("unsavedSave"), QStringLiteral("check")));
+  QPushButton* save = dialogFilledButton(t.unsavedSave(), QColor::fromRgba(kBrandBlue), QStringLiteral("save"),
+                                         QStringLiteral("unsavedSave"), QStringLiteral("check"));
+  bindText(save, [](const l10n::AppLocalizations& t) { return t.unsavedSave(); });
+  l->addWidget(save);
   l->addSpacing(8);
   auto* discard = new QPushButton(t.unsavedDiscard());
   discard->setObjectName(QStringLiteral("unsavedDiscard"));
-  discard->setIcon(ui::Icon(QStringLiteral("delete"), 18, QColor::fromRgba(kErrorRed)).toQIcon());
-  discard->setStyleSheet(QStringLiteral("QPushButton { color: #EF4444; background: transparent; border: 1.5px solid %1;"
-                                        " border-radius: 16px; padding: 14px 16px; font-size: 15px; font-weight: 700; }")
-                             .arg(withOpacity(QColor::fromRgba(kErrorRed), 0.5).name(QColor::HexArgb)));
+  bindText(discard, [](const l10n::AppLocalizations& t) { return t.unsavedDiscard(); });
+  const auto discardColour = [](bool dark) { return QColor::fromRgba(dark ? kDiscardOnDark : kDiscardOnLight); };
+  onThemeChange(discard, [discard, discardColour] {
+    discard->setIcon(ui::Icon(QStringLiteral("delete"), 18, discardColour(AppColorsX::isDark(discard))).toQIcon());
+  });
+  setThemedStyleSheet(discard, [discardColour](const AppTheme& theme) {
+    const QColor red = discardColour(theme.dark);
+    return QStringLiteral("QPushButton { color: %1; background: transparent; border: 1.5px solid %2;"
+                          " border-radius: 16px; padding: 14px 16px; font-size: 15px; font-weight: 700; }")
+        .arg(red.name(QColor::HexArgb), withOpacity(red, 0.5).name(QColor::HexArgb));
+  });
   QObject::connect(discard, &QPushButton::clicked, discard,
                    [discard] { ui::closeOverlay(discard, QStringLiteral("discard")); });
   l->addWidget(discard);
   l->addSpacing(4);
-  l->addWidget(dialogTextButton(t.unsavedStay(), QStringLiteral("stay"), QStringLiteral("unsavedStay")));
+  l->addWidget(dialogTextButton([](const l10n::AppLocalizations& t) { return t.unsavedStay(); }, QStringLiteral("stay"),
+                                QStringLiteral("unsavedStay")));
   return showAppDialog(context, column, true);
 }
 
@@ -276,6 +300,12 @@ LeaveChoice leaveChoiceOf(const ui::Completion& completion) {
 }
 
 async::Task<LeaveChoice> showUnsavedChangesDialog(QWidget* context, std::optional<QString> body) {
+  ui::CompletionPtr c = openUnsavedChangesDialog(context, std::move(body));
+  co_await awaitCompletion(c);
+  co_return leaveChoiceOf(*c);
+}
+
+async::Task<LeaveChoice> showUnsavedChangesDialog(QWidget* context, LocalText body) {
   ui::CompletionPtr c = openUnsavedChangesDialog(context, std::move(body));
   co_await awaitCompletion(c);
   co_return leaveChoiceOf(*c);

@@ -19,6 +19,10 @@ namespace dorv::platform::router {
 class PopScope;
 }
 
+namespace dorv::l10n {
+class AppLocalizations;
+}
+
 namespace dorv::core {
 
 struct ConfirmOptions {
@@ -65,6 +69,10 @@ enum class LeaveChoice { save, discard, stay };
 platform::ui::CompletionPtr openUnsavedChangesDialog(QWidget* context, std::optional<QString> body = std::nullopt);
 // Dismissing answers stay.
 platform::async::Task<LeaveChoice> showUnsavedChangesDialog(QWidget* context, std::optional<QString> body = std::nullopt);
+// The same with a body from the catalogue, which follows a change of language while it is open.
+platform::ui::CompletionPtr openUnsavedChangesDialog(QWidget* context, std::function<QString(const l10n::AppLocalizations&)> body);
+platform::async::Task<LeaveChoice> showUnsavedChangesDialog(QWidget* context,
+                                                           std::function<QString(const l10n::AppLocalizations&)> body);
 LeaveChoice leaveChoiceOf(const platform::ui::Completion& completion);
 
 // Wraps an editor's page: back requests are refused while there are unsaved changes and ask

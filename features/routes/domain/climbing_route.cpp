@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cmath>
 
 #include "core/utils/fs_parse.h"
 #include "platform/async/scheduler.h"
@@ -81,6 +82,42 @@ CropRect CropRect::fromMap(const Map& data) {
 }
 
 Map CropRect::toMap() const { return Map{{key("l"), l}, {key("t"), t}, {key("r"), r}, {key("b"), b}}; }
+
+CropRect CropRect::fromJson(const QJsonObject& json) {
+  const auto edge = [&json](const char* name, double fallback) {
+    const QJsonValue v = json.value(QLatin1String(name));
+    return v.isDouble() ? v.toDouble() : fallback;
+  };
+  return CropRect{edge("l", 0), edge("t", 0), edge("r", 1), edge("b", 1)};
+}
+
+QJsonObject CropRect::toJson() const {
+  return QJsonObject{{QStringLiteral("l"), l}, {QStringLiteral("t"), t}, {QStringLiteral("r"), r}, {QStringLiteral("b"), b}};
+}
+
+CropRect CropRect::copyWith(const Changes& c) const {
+  return CropRect{c.l.value_or(l), c.t.value_or(t), c.r.value_or(r), c.b.value_or(b)};
+}
+
+namespace {
+// One axis of normalized(): `low` and `high` end 0..1, ordered and at least kMinSpan apart.
+void normalizeAxis(double& low, double& high) {
+  low = std::isfinite(low) ? clamp01(low) : 0.0;
+  high = std::isfinite(high) ? clamp01(high) : 1.0;
+  if (low > high) std::swap(low, high);
+  if (high - low < CropRect::kMinSpan) {
+    low = std::clamp((low + high) / 2 - CropRect::kMinSpan / 2, 0.0, 1.0 - CropRect::kMinSpan);
+    high = low + CropRect::kMinSpan;
+  }
+}
+}  // namespace
+
+CropRect CropRect::normalized() const {
+  CropRect n = *this;
+  normalizeAxis(n.l, n.r);
+  normalizeAxis(n.t, n.b);
+  return n;
+}
 
 QList<RoutePoint> RoutePoint::listFrom(const Value& value) {
   QList<RoutePoint> points;

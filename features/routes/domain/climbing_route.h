@@ -8,6 +8,7 @@
 #pragma once
 
 #include <QDateTime>
+#include <QJsonObject>
 #include <QList>
 #include <QPair>
 #include <QString>
@@ -29,13 +30,34 @@ enum class HoldMarkerSize { small, medium, large };
 QString holdTypeName(HoldType type);
 QString holdMarkerSizeName(HoldMarkerSize size);
 
-// A crop rectangle as fractions 0..1 of the uncropped photo's width and height.
+// A crop rectangle as fractions 0..1 of the uncropped photo's width and height, measured from its
+// top-left corner. Equal when all four edges are (so a NaN edge equals nothing).
 struct CropRect {
   double l = 0, t = 0, r = 1, b = 1;
+  // The narrowest crop the crop screen allows, as a fraction of the photo's width or height.
+  static constexpr double kMinSpan = 0.1;
+
   static CropRect full() { return {}; }
   // The stored form {"l", "t", "r", "b"}; a missing or non-number edge reads as the full photo's.
   static CropRect fromMap(const Map& data);
   Map toMap() const;
+  // The same form as JSON, with the same reading rule.
+  static CropRect fromJson(const QJsonObject& json);
+  QJsonObject toJson() const;
+
+  struct Changes {
+    std::optional<double> l, t, r, b;
+  };
+  CropRect copyWith(const Changes& changes) const;
+
+  // A rectangle every crop computation can rely on, whatever was stored or handed in: edges
+  // clamped to 0..1 (a non-finite edge takes the full photo's), each pair ordered, and at least
+  // kMinSpan apart (widened about its middle, kept inside the photo).
+  CropRect normalized() const;
+  // The whole photo within half a thousandth on every edge.
+  bool coversWholePhoto() const { return l <= 0.0005 && t <= 0.0005 && r >= 0.9995 && b >= 0.9995; }
+
+  bool operator==(const CropRect&) const = default;
 };
 
 struct RoutePoint {

@@ -58,6 +58,9 @@
 #include "tests/support/legibility.h"
 #include "tests/support/render.h"
 #include "tests/support/settle.h"
+#include "features/routes/presentation/crop/photo_crop_screen.h"
+#include "platform/router/navigator.h"
+#include "tests/features/routes/crop/photo_crop_jpegs.h"
 
 namespace dorv::walk::test {
 namespace {
@@ -82,6 +85,25 @@ walls::WallEntity walkWall() {
   wall.location = QStringLiteral("Bratislava");
   wall.mapImageUrl = QStringLiteral("http://127.0.0.1:9/map.jpg");
   return wall;
+}
+
+// The crop screen over a photo with holds near its left edge: its left edge pushed against the
+// photo's border (held back, amber), or moved in and left (the leave question).
+void walkCropScreen(QWidget* shown, bool leave) {
+  routes::RoutePoint near;
+  near.x = 0.03;
+  near.y = 0.5;
+  near.type = routes::HoldType::start;
+  routes::RoutePoint top;
+  top.x = 0.4;
+  top.y = 0.1;
+  top.type = routes::HoldType::top;
+  platform::router::Navigator* navigator = platform::router::Router::of(shown)->rootNavigator();
+  platform::async::detach(routes::PhotoCropScreen::openOn(navigator, {routes::test::markedJpeg(1200, 900), {near, top}}));
+  auto* screen = dynamic_cast<routes::PhotoCropScreen*>(navigator->topPage());
+  ASSERT_NE(screen, nullptr);
+  screen->drag(routes::CropSide::left, leave ? 0.01 : -0.1);
+  if (leave) screen->back();
 }
 
 // The route table's locations that open without a signed-in user's data, and the five tabs.
@@ -139,6 +161,11 @@ const std::vector<WalkLocation>& walkLocations() {
          ASSERT_NE(pill, nullptr);
          pill->click();
        }},
+      {"/home", true, {{"onboarding_seen", true}, {"analytics_consent_v1", true}},
+       "the photo crop screen held back at a hold near its edge",
+       [](QWidget* shown) { walkCropScreen(shown, false); }},
+      {"/home", true, {{"onboarding_seen", true}, {"analytics_consent_v1", true}},
+       "the photo crop screen's leave question", [](QWidget* shown) { walkCropScreen(shown, true); }},
   };
   return locations;
 }
