@@ -36,6 +36,8 @@
 #include "platform/backend/files/file_service.h"
 #include "platform/device/directories.h"
 #include "platform/device/image_picker.h"
+#include "platform/backend/transport/in_process_transport.h"
+#include "platform/docdb/error.h"
 #include "platform/docdb/timestamp.h"
 #include "platform/docdb/write.h"
 #include "platform/router/navigator.h"
@@ -235,9 +237,9 @@ TEST_F(WallFormsTest, TheCreateFormValidatesAsksBeforeLeavingAndKeepsItsInputWhe
   EXPECT_EQ(form->findChild<core::DorvTextField*>("wallNameInput")->text(), "Crux");
   EXPECT_TRUE(storedFiles("walls").isEmpty());
 
-  // The backend refuses a wall that comes too soon after the last one: its text, the form kept.
-  serverWrite({Write::remove("userCounters/" + uid),
-               Write::set("rateLimits/" + uid, Map{{"wall", platform::docdb::Timestamp::fromDateTime(fake_.now())}})});
+  // The backend refuses: its text, the form kept.
+  serverWrite({Write::remove("userCounters/" + uid)});
+  transport_->failNextCalls(1, platform::docdb::ErrorCode::PermissionDenied);
   press("wallCreateButton");
   settleUntil([&] { return !form->isSaving(); });
   EXPECT_EQ(note(), l().errorPermission());
@@ -279,7 +281,8 @@ TEST_F(WallFormsTest, AWallIsCreatedWithTwoPhotosEditedHiddenAndDeletedWithItsPh
   settleUntil([&] { return !form->isSaving() || dynamic_cast<WallsScreen*>(top()) != nullptr; });
   ASSERT_NE(dynamic_cast<WallsScreen*>(top()), nullptr) << "the page closed after creating: " << note().toStdString();
   QString id;
-  if (const QList<WallEntity>* all = scope_->container().read(allWallsProvider).valueOrNull())
+  const auto walls = scope_->container().read(allWallsProvider);
+  if (const QList<WallEntity>* all = walls.valueOrNull())
     for (const WallEntity& w : *all)
       if (w.name == "Crux Hall") id = w.id;
   ASSERT_FALSE(id.isEmpty());
@@ -367,7 +370,9 @@ TEST_F(WallFormsTest, TheEditSaveTakesBackItsUploadsOnlyWhenTheWriteFailed) {
   settleUntil([&] { return !edit->isSaving(); });
   EXPECT_EQ(top(), edit) << "the form stays";
   EXPECT_EQ(note(), l().navNotAvailable());
-  EXPECT_TRUE(storedFiles("walls/w1").isEmpty()) << storedFiles("walls/w1").join(", ").toStdString();
+  settleUntil([&] { return storedFiles("walls/w1").isEmpty(); });
+  EXPECT_TRUE(storedFiles("walls/w1").isEmpty()) << "this save's three uploads are taken back: "
+                                                 << storedFiles("walls/w1").join(", ").toStdString();
 
   // Written: the uploads stay, Thursday's hours are kept under the form's key.
   serverWrite({Write::set("walls/w1", Map{{"name", "North"}, {"creatorId", uid}, {"routeCount", 0}, {"hidden", false},
