@@ -47,7 +47,6 @@
 #include "features/walls/presentation/google_place_link_sheet.h"
 #include "features/walls/presentation/pages/wall_photo_viewer_screen.h"
 #include "features/walls/presentation/pages/qr_scanner_screen.h"
-#include "features/walls/presentation/pages/wall_owner_section.h"
 #include "platform/state/provider_container.h"
 #include "platform/state/provider_scope.h"
 #include "features/auth/presentation/auth_providers.h"
@@ -148,8 +147,6 @@ const std::vector<WalkLocation>& walkLocations() {
          wall.openingHours = {{QStringLiteral("Pondelok"), QStringLiteral("16:00 - 22:00")}};
          platform::router::Router::of(shown)->push(QStringLiteral("/walls/walkWall/info"), wall);
        }},
-      {"/walls", true, {{"onboarding_seen", true}, {"analytics_consent_v1", true}}, "the deletion reason dialog",
-       [](QWidget* shown) { platform::async::detach(walls::DeletionReasonDialog::ask(shown)); }},
       {"/walls", true, {{"onboarding_seen", true}, {"analytics_consent_v1", true}}, "the link scanner",
        [](QWidget* shown) { ASSERT_NE(walls::QrScannerScreen::open(shown), nullptr); }},
   };

@@ -17,6 +17,8 @@
 #include "core/providers/shared_preferences_provider.h"
 #include "core/router/app_router.h"
 #include "core/services/rate_limits.h"
+#include "core/theme/app_theme.h"
+#include "platform/state/scope.h"
 #include "core/widgets/buttons.h"
 #include "core/widgets/confirm_dialogs.h"
 #include "core/widgets/form_fields.h"
@@ -32,6 +34,7 @@
 #include "features/walls/presentation/pages/walls_screen.h"
 #include "features/walls/presentation/wall_providers.h"
 #include "l10n/app_localizations.h"
+#include "l10n/app_localizations_delegate.h"
 #include "platform/backend/backend_registry.h"
 #include "platform/backend/files/file_service.h"
 #include "platform/device/directories.h"
@@ -49,7 +52,9 @@
 #include "platform/ui/animation_driver.h"
 #include "platform/ui/note_host.h"
 #include "tests/features/auth/accounts_fixture.h"
+#include "tests/support/legibility.h"
 #include "tests/support/render.h"
+#include "tests/support/scoped_language.h"
 
 namespace dorv::walls {
 namespace {
@@ -85,7 +90,7 @@ class WallFormsTest : public auth::test::AccountsTest {
     platform::router::TransitionControl::shared()->setMode(previousTransitions_);
   }
 
-  void start(const QString& location) {
+  void start(const QString& location, core::ThemeMode mode = core::ThemeMode::light) {
     keep_.clear();
     scope_.reset();
     platform::router::RouterConfig config;
@@ -109,6 +114,7 @@ class WallFormsTest : public auth::test::AccountsTest {
         auth::authRepositoryProvider.overrideWithValue(std::shared_ptr<auth::AuthRepository>(std::shared_ptr<void>(), repository)),
         core::sharedPreferencesProvider.overrideWithValue(&prefs_), core::routerProvider.overrideWithValue(router_)});
     scope_ = std::make_unique<platform::state::ProviderScope>(std::move(container));
+    platform::state::Scope<core::ThemeMode>::provide(scope_.get(), mode);
     keep_.push_back(scope_->container().listen(auth::currentUserProvider, [](const auto*, const auto&) {}));
     keep_.push_back(scope_->container().listen(allWallsProvider, [](const auto*, const auto&) {}));
     scope_->setChild(router_->rootNavigator());
@@ -408,6 +414,62 @@ TEST_F(WallFormsTest, TheLinkScannerOpensTheFirstOwnLinkAndShowsOtherCodes) {
   router_->go("/home");
   settleUi();
   EXPECT_EQ(router_->rootNavigator()->depth(), 1);
+}
+
+TEST_F(WallFormsTest, ADeletionRequestAsksForAReasonOfAtMost500CharactersInTheLanguageAndThemeInUse) {
+  const test::ScopedLanguage russian("ru");
+  const QString uid = signInAs("Ada Horváth", "ada@example.org");
+  // Visible for a week: the author may only ask for its deletion.
+  const auto weekAgo = platform::docdb::Timestamp::fromDateTime(fake_.now().addDays(-7));
+  serverWrite({Write::set("walls/w1", Map{{"name", "North"}, {"creatorId", uid}, {"routeCount", 0}, {"hidden", false},
+                                          {"createdAt", weekAgo}, {"visibleSince", weekAgo}})});
+  const auto ru = l10n::lookupAppLocalizations(l10n::Locale::fromSubtags("ru"));
+  for (const core::ThemeMode mode : {core::ThemeMode::light, core::ThemeMode::dark}) {
+    // The look of the whole program, as the theme switch sets it (dialogs lie over the window).
+    core::AppTheme::setCurrent(mode == core::ThemeMode::dark ? core::AppTheme::darkTheme() : core::AppTheme::lightTheme());
+    start("/walls", mode);
+    std::optional<WallEntity> wall = listedWall("w1");
+    ASSERT_TRUE(wall);
+    router_->push("/walls/w1/info", *wall);
+    settleUi();
+    EXPECT_EQ(find<QLabel>("wallOwnerCannotHide")->text(), ru->woCannotHideLater());
+    EXPECT_EQ(find<QLabel>("wallOwnerRemovalText")->text(), ru->woCannotDeleteYourself());
+    dorv::test::renderToPng(top(), mode == core::ThemeMode::dark ? "wall_owner_tools_ru_dark" : "wall_owner_tools_ru_light");
+    const std::string where = mode == core::ThemeMode::dark ? "the deletion reason dialog, dark" : "the deletion reason dialog, light";
+
+    // Cancelling sends nothing.
+    press("wallOwnerRequestDeletion");
+    ASSERT_NE(find<QWidget>("deletionReasonDialog"), nullptr);
+    press("deletionReasonCancel");
+    EXPECT_FALSE(serverDocument("deleteRequests/w1").has_value());
+
+    press("wallOwnerRequestDeletion");
+    QWidget* dialog = find<QWidget>("deletionReasonDialog");
+    ASSERT_NE(dialog, nullptr);
+    EXPECT_GT(dorv::test::expectLegibleTexts(dialog, where, [&](const dorv::test::ShownText& shown) {
+                EXPECT_FALSE(shown.text == l10n::lookupAppLocalizations(l10n::Locale::fromSubtags("en"))->woSendRequest())
+                    << where << ": English text";
+              }),
+              3);
+    EXPECT_EQ(find<QLabel>("dialogTitle") ? find<QLabel>("dialogTitle")->text() : ru->woRequestDeletion(), ru->woRequestDeletion());
+    auto* field = dialog->findChild<QPlainTextEdit*>("deletionReasonField");
+    field->setPlainText(QString(501, QLatin1Char('x')));
+    EXPECT_EQ(field->toPlainText().size(), 500) << "at most 500 characters";
+    EXPECT_EQ(dialog->findChild<QLabel*>("deletionReasonCounter")->text(), "500/500");
+    dorv::test::renderToPng(router_->rootNavigator()->window(), mode == core::ThemeMode::dark ? "deletion_reason_ru_dark" : "deletion_reason_ru_light");
+    field->clear();
+    // An empty reason is sent as it is.
+    press("deletionReasonSend");
+    settleUntil([&] { return serverDocument("deleteRequests/w1").has_value(); });
+    const Map request = serverDocument("deleteRequests/w1")->data;
+    EXPECT_EQ(request.value("status"), platform::docdb::Value("pending"));
+    EXPECT_EQ(request.value("reason"), platform::docdb::Value(""));
+    EXPECT_EQ(note(), ru->woRequestSent());
+    EXPECT_EQ(find<QLabel>("wallOwnerRemovalText")->text(), ru->woRequestWaiting());
+    EXPECT_EQ(find<QWidget>("wallOwnerRequestDeletion"), nullptr);
+    serverWrite({Write::remove("deleteRequests/w1")});
+  }
+  core::AppTheme::setCurrent(core::AppTheme::lightTheme());
 }
 
 }  // namespace

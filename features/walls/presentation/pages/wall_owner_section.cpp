@@ -4,6 +4,7 @@
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QPointer>
+#include <QTextCursor>
 #include <QVBoxLayout>
 
 #include "core/localization/app_localizations_x.h"
@@ -63,18 +64,17 @@ QString explainWallRefusal(const l10n::AppLocalizations& l, std::exception_ptr e
 
 DeletionReasonDialog::DeletionReasonDialog(QWidget* context, QWidget* parent) : QWidget(parent) {
   setObjectName(QStringLiteral("deletionReasonDialog"));
-  const l10n::AppLocalizations& l = core::l10nOf(context);
   auto* column = new QVBoxLayout(this);
   column->setContentsMargins(24, 24, 24, 16);
   column->setSpacing(12);
-  column->addWidget(core::dialogTitle(context, l.woRequestDeletion()));
-  column->addWidget(core::dialogBody(context, l.woRequestBody()));
+  column->addWidget(core::dialogTitle(context, [](const l10n::AppLocalizations& l) { return l.woRequestDeletion(); }));
+  column->addWidget(core::dialogBody(context, [](const l10n::AppLocalizations& l) { return l.woRequestBody(); }));
   auto* area = new core::DorvTextArea;
   area->setObjectName(QStringLiteral("deletionReasonField"));
   area->setFixedHeight(3 * area->fontMetrics().lineSpacing() + 36);
   field_ = area;
   auto* form = new core::DorvFormField(area);
-  form->setLabel(l.woReasonOptional());
+  core::onLanguageChange(form, [form] { form->setLabel(core::l10nOf(form).woReasonOptional()); });
   column->addWidget(form);
   counter_ = new QLabel;
   counter_->setObjectName(QStringLiteral("deletionReasonCounter"));
@@ -101,9 +101,11 @@ DeletionReasonDialog::DeletionReasonDialog(QWidget* context, QWidget* parent) : 
   count();
   auto* buttons = new QHBoxLayout;
   buttons->addStretch(1);
-  buttons->addWidget(core::dialogTextButton(l.commonCancel(), QVariant(), QStringLiteral("deletionReasonCancel")));
-  auto* send = new core::DorvFilledButton(l.woSendRequest());
+  buttons->addWidget(core::dialogTextButton([](const l10n::AppLocalizations& l) { return l.commonCancel(); }, QVariant(),
+                                            QStringLiteral("deletionReasonCancel")));
+  auto* send = new core::DorvFilledButton(QString());
   send->setObjectName(QStringLiteral("deletionReasonSend"));
+  core::bindText(send, [](const l10n::AppLocalizations& l) { return l.woSendRequest(); });
   connect(send, &QPushButton::clicked, this, [this] { platform::ui::closeOverlay(this, QVariant(reason())); });
   buttons->addWidget(send);
   column->addLayout(buttons);

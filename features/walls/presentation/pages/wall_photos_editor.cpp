@@ -115,7 +115,7 @@ QWidget* addPanel(const QString& objectName, const QString& text, int width, int
   f.setWeight(QFont::DemiBold);
   label->setFont(f);
   label->setMaximumHeight(2 * QFontMetrics(f).lineSpacing() + 2);
-  core::followTextColour(label, &core::AppColors::accent);
+  core::followTextColour(label, &core::AppColors::text);
   column->addWidget(label);
   auto* tap = new internal::OutlinedTapBox(box, std::move(onAdd));
   tap->setObjectName(objectName);
