@@ -56,6 +56,7 @@ CreateWallScreen::CreateWallScreen(QWidget* parent) : QWidget(parent) {
       [this](map::LatLng picked) {
         form_.lat = picked.lat;
         form_.lng = picked.lng;
+        internal::relayoutUp(position_);
       },
       true);
   position_->setObjectName(QStringLiteral("wallPositionField"));
@@ -124,6 +125,7 @@ void CreateWallScreen::rebuildHideTile() {
       true, false, this);
   hideTile_->setObjectName(QStringLiteral("wallHideTile"));
   hideSlot_->addWidget(hideTile_);
+  internal::relayoutUp(hideTile_);
 }
 
 void CreateWallScreen::setSaving(bool saving) {

@@ -181,6 +181,7 @@ EditWallScreen::EditWallScreen(WallEntity wall, QWidget* parent)
       [this](map::LatLng picked) {
         form_.lat = picked.lat;
         form_.lng = picked.lng;
+        internal::relayoutUp(position_);
       },
       false, start);
   position_->setObjectName(QStringLiteral("wallPositionField"));
@@ -388,6 +389,7 @@ void EditWallScreen::rebuildMapSection() {
     column->addWidget(note);
   }
   mapSlot_->addWidget(mapSection_);
+  internal::relayoutUp(mapSection_);
 }
 
 EditWallForm EditWallScreen::formNow() const {

@@ -269,17 +269,9 @@ class WallInfoContent final : public platform::state::ConsumerWidget {
       row->setSpacing(12);
       row->addWidget(themedIcon(QStringLiteral("groups"), 26, &core::AppColors::accent));
       auto* texts = new QVBoxLayout;
-      auto* titleRow = new QHBoxLayout;
-      titleRow->setSpacing(0);
       climbersTitle_ = textLabel(QStringLiteral("wallInfoClimbersTitle"), QString(), 15, &core::AppColors::text, QFont::DemiBold);
-      titleRow->addWidget(climbersTitle_);
-      pinCount_ = textLabel(QStringLiteral("wallInfoPinCount"), QString(), 15, &core::AppColors::text, QFont::Bold);
-      pinCount_->setWordWrap(false);
-      QFont tf = pinCount_->font();
-      pinCount_->setFont(tf);
-      titleRow->addWidget(pinCount_);
-      titleRow->addStretch(1);
-      texts->addLayout(titleRow);
+      climbersTitle_->setTextFormat(Qt::RichText);
+      texts->addWidget(climbersTitle_);
       auto* desc = textLabel(QStringLiteral("wallInfoClimbersText"), QString(), 13, &core::AppColors::textSecondary);
       core::bindText(desc, [](const l10n::AppLocalizations& l) { return l.climbersOnThisWallDescription(); });
       texts->addWidget(desc);
@@ -379,9 +371,10 @@ class WallInfoContent final : public platform::state::ConsumerWidget {
     if (prompt_) prompt_->setVisible(creator_ || adminMode_);
     addPhotos_->setVisible(signedIn_);
     place_->setVisible(creator_ || adminAccess_);
-    climbersTitle_->setText(l.climbersOnThisWall());
-    pinCount_->setText(pins_ ? QStringLiteral(" · %1").arg(*pins_) : QString());
-    pinCount_->setVisible(pins_.has_value());
+    // The count in bold after the title, once the server has counted the pins.
+    QString title = l.climbersOnThisWall().toHtmlEscaped();
+    if (pins_) title += QStringLiteral(" · <b>%1</b>").arg(*pins_);
+    climbersTitle_->setText(title);
     QString name = author_user_ ? author_user_->displayName.trimmed() : QString();
     if (name.isEmpty()) name = wall_.creatorName;
     author_->setText(l.wallAuthor() + QStringLiteral(": ") + core::capitalizeName(name));
@@ -409,7 +402,6 @@ class WallInfoContent final : public platform::state::ConsumerWidget {
   std::optional<auth::AppUser> author_user_;
   QWidget* prompt_ = nullptr;
   QLabel* climbersTitle_ = nullptr;
-  QLabel* pinCount_ = nullptr;
   AddIndoorPhotoSoftButton* addPhotos_ = nullptr;
   core::DorvSoftButton* place_ = nullptr;
   QLabel* author_ = nullptr;

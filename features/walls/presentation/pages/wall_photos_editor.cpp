@@ -364,6 +364,7 @@ void WallPhotosEditor::rebuild() {
     }
   }
   body_->addWidget(content_);
+  internal::relayoutUp(this);
 }
 
 }  // namespace dorv::walls

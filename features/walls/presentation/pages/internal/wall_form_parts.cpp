@@ -64,6 +64,13 @@ class LocalImageBox final : public QWidget {
 
 }  // namespace
 
+void relayoutUp(QWidget* widget) {
+  for (QWidget* w = widget; w; w = w->parentWidget()) {
+    if (QLayout* layout = w->layout()) layout->invalidate();
+    w->updateGeometry();
+  }
+}
+
 QImage loadLocalImage(const QString& path, int maxWidth) {
   QImageReader reader(path);
   reader.setAutoTransform(true);
@@ -305,6 +312,7 @@ void WallMapBox::rebuild(QWidget* image) {
   box_->setObjectName(QStringLiteral("wallMapPicker"));
   box_->setHighlighted(showsImage_);
   layout_->addWidget(box_);
+  relayoutUp(this);
 }
 
 void WallMapBox::showFile(const std::optional<QString>& file) {

@@ -32,6 +32,10 @@ class ScrollView;
 
 namespace dorv::walls::internal {
 
+// Asks every layout from the widget up to the window to be made again: a part of a form that
+// changed its height (photos added, a map picked) gets its room in the scrolling column.
+void relayoutUp(QWidget* widget);
+
 // The file's picture reduced to at most `maxWidth` pixels wide; a null image when unreadable.
 QImage loadLocalImage(const QString& path, int maxWidth);
 
