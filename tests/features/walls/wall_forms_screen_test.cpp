@@ -472,5 +472,38 @@ TEST_F(WallFormsTest, ADeletionRequestAsksForAReasonOfAtMost500CharactersInTheLa
   core::AppTheme::setCurrent(core::AppTheme::lightTheme());
 }
 
+TEST_F(WallFormsTest, AddingPhotosToAWallStopsBeforeTheDialogWhenFullOrAlreadyUploading) {
+  const QString uid = signInAs("Ada Horváth", "ada@example.org");
+  start("/walls");
+  WallEntity full;
+  full.id = "w1";
+  for (int i = 0; i < 10; ++i) full.photoUrls.append(QStringLiteral("https://x/%1.jpg").arg(i));
+  auto refused = capture(pickAndUploadWallPhotos(top(), full, {}));
+  settleUi();
+  EXPECT_EQ(refused->value, false);
+  EXPECT_TRUE(picker_->requests.isEmpty()) << "no dialog for a wall with 10 photos";
+  EXPECT_EQ(note(), l().wallPhotosHint(10));
+
+  // While an upload runs for a wall, a second one for it returns at once; another wall proceeds.
+  activeWallPhotoUploads().insert("w2");
+  WallEntity busy;
+  busy.id = "w2";
+  auto second = capture(pickAndUploadWallPhotos(top(), busy, {}));
+  settleUi();
+  EXPECT_EQ(second->value, false);
+  EXPECT_EQ(find<QWidget>("wallPhotoSourceSheet"), nullptr);
+  WallEntity other;
+  other.id = "w3";
+  QList<bool> busyCalls;
+  auto third = capture(pickAndUploadWallPhotos(top(), other, [&](bool on) { busyCalls.append(on); }));
+  settleUi();
+  ASSERT_NE(find<QWidget>("wallPhotoSourceSheet"), nullptr) << "another wall asks for photos";
+  press("chooseFromGallery");
+  settleUntil([&] { return third->done; });
+  EXPECT_EQ(third->value, false) << "nothing picked";
+  EXPECT_TRUE(busyCalls.isEmpty()) << "no upload started";
+  activeWallPhotoUploads().clear();
+}
+
 }  // namespace
 }  // namespace dorv::walls
