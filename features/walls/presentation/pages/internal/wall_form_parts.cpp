@@ -148,8 +148,12 @@ void OutlinedTapBox::paintEvent(QPaintEvent*) {
   QPainter p(this);
   p.setRenderHint(QPainter::Antialiasing);
   const core::AppColors c = core::AppColorsX::col(this);
+  // A faint accent over the card colour: accent texts inside keep their contrast.
   QColor tint = c.accent;
-  tint.setAlphaF(0.06);
+  tint.setAlphaF(0.05);
+  p.setBrush(c.card);
+  p.setPen(Qt::NoPen);
+  p.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 16, 16);
   const double w = highlighted_ ? 2.0 : 1.0;
   const QRectF box = QRectF(rect()).adjusted(w / 2, w / 2, -w / 2, -w / 2);
   p.setBrush(tint);
