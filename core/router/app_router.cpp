@@ -191,7 +191,12 @@ std::vector<Route> appRoutes() {
   const auto wallArgs = [](const RouteState& s) { return params(s, {"wallId"}); };
   const auto routeArgs = [](const RouteState& s) { return params(s, {"wallId", "routeId"}); };
   std::vector<Route> wallChildren{
-      covering("info", screen("WallInfoScreen", wallArgs)),
+      // The wall page hands over the wall it shows; the page takes it when it is a wall.
+      covering("info", widget(
+                           [](const RouteState& s) -> QWidget* {
+                             return ScreenRegistry::build("WallInfoScreen", {s.uri, params(s, {"wallId"}), s.extra});
+                           },
+                           "WallInfoScreen")),
       covering("climbers", screen("WallClimbersScreen", wallArgs)),
       covering("edit", widget(
                            [](const RouteState& s) -> QWidget* {

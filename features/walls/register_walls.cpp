@@ -1,10 +1,16 @@
 #include "features/walls/register_walls.h"
 
 #include "core/router/screen_registry.h"
+#include "core/widgets/transitional_screens.h"
 #include "features/walls/backend/walls_backend.h"
 #include "features/walls/presentation/pages/wall_detail_screen.h"
 #include "features/walls/presentation/pages/wall_people_screens.h"
+#include "features/walls/presentation/pages/create_wall_screen.h"
+#include "features/walls/presentation/pages/edit_wall_screen.h"
+#include "features/walls/presentation/pages/wall_info_screen.h"
 #include "features/walls/presentation/pages/walls_screen.h"
+#include "features/walls/presentation/wall_providers.h"
+#include "platform/state/consumer_widget.h"
 
 namespace dorv::walls {
 
@@ -26,6 +32,28 @@ void registerWalls() {
     return new WallLeaderboardScreen(args.values.value(QStringLiteral("wallId")).toString(),
                                      args.values.value(QStringLiteral("wallName")).toString());
   });
+  core::ScreenRegistry::add(QStringLiteral("CreateWallScreen"), [](const core::ScreenArguments&) -> QWidget* { return new CreateWallScreen; });
+  core::ScreenRegistry::add(QStringLiteral("WallInfoScreen"), [](const core::ScreenArguments& a) -> QWidget* {
+    const WallEntity* passed = std::any_cast<WallEntity>(&a.object);
+    return new WallInfoScreen(a.values.value(QStringLiteral("wallId")).toString(),
+                              passed ? std::optional<WallEntity>(*passed) : std::nullopt);
+  });
+  core::ScreenRegistry::add(QStringLiteral("EditWallScreen"), [](const core::ScreenArguments& a) -> QWidget* {
+    if (const WallEntity* wall = std::any_cast<WallEntity>(&a.object)) return new EditWallScreen(*wall);
+    return new core::NotAvailableScaffold;
+  });
+  // The edit location's loader reads the wall by id when the location came without it. The form
+  // is built once: a change of the stored wall while it is open does not replace what was typed.
+  core::ScreenRegistry::setObjectSource(
+      QStringLiteral("EditWallScreen"),
+      {[](const std::any& attached) -> std::optional<QString> {
+         if (const WallEntity* wall = std::any_cast<WallEntity>(&attached)) return wall->id;
+         return std::nullopt;
+       },
+       [](platform::state::WidgetRef& ref, const QVariantMap& arguments) {
+         return core::ScreenObjectLookup::of(ref.watch(wallByIdProvider(arguments.value(QStringLiteral("wallId")).toString())),
+                                             [](const WallEntity& wall) { return core::ScreenObject{wall.id, QString(), wall}; });
+       }});
 }
 
 }  // namespace dorv::walls

@@ -48,6 +48,11 @@
 #include "features/walls/presentation/google_place_link_sheet.h"
 #include "platform/docdb/timestamp.h"
 #include "features/walls/presentation/pages/wall_photo_viewer_screen.h"
+#include "features/walls/presentation/pages/qr_scanner_screen.h"
+#include "platform/state/provider_container.h"
+#include "platform/state/provider_scope.h"
+#include "features/auth/presentation/auth_providers.h"
+#include "platform/async/scheduler.h"
 #include "platform/device/app_lifecycle.h"
 #include "platform/device/preferences_store.h"
 #include "platform/docdb/write.h"
@@ -166,6 +171,28 @@ const std::vector<WalkLocation>& walkLocations() {
        [](QWidget* shown) { walkCropScreen(shown, false); }},
       {"/home", true, {{"onboarding_seen", true}, {"analytics_consent_v1", true}},
        "the photo crop screen's leave question", [](QWidget* shown) { walkCropScreen(shown, true); }},
+      {"/walls/create", true, {{"onboarding_seen", true}, {"analytics_consent_v1", true}}},
+      {"/walls", true, {{"onboarding_seen", true}, {"analytics_consent_v1", true}}, "the wall edit form",
+       [](QWidget* shown) {
+         walls::WallEntity wall = walkWall();
+         wall.photoUrls = {QStringLiteral("http://127.0.0.1:9/w-a.jpg"), QStringLiteral("http://127.0.0.1:9/w-b.jpg")};
+         wall.openingHours = {{QStringLiteral("Pondelok"), QStringLiteral("16:00 - 22:00")}};
+         platform::router::Router::of(shown)->push(QStringLiteral("/walls/walkWall/edit"), wall);
+       }},
+      {"/walls", true, {{"onboarding_seen", true}, {"analytics_consent_v1", true}},
+       "the wall information page with the owner tools", [](QWidget* shown) {
+         // The walker's own wall, so that the owner tools show.
+         walls::WallEntity wall = walkWall();
+         const auto user = platform::state::ProviderScope::containerOf(shown)->read(auth::currentUserProvider);
+         wall.creatorId = user ? user->uid : QString();
+         wall.creatorName = QStringLiteral("Ada Horváth");
+         wall.createdAt = platform::async::defaultScheduler().now();
+         wall.visibleSince = wall.createdAt;
+         wall.openingHours = {{QStringLiteral("Pondelok"), QStringLiteral("16:00 - 22:00")}};
+         platform::router::Router::of(shown)->push(QStringLiteral("/walls/walkWall/info"), wall);
+       }},
+      {"/walls", true, {{"onboarding_seen", true}, {"analytics_consent_v1", true}}, "the link scanner",
+       [](QWidget* shown) { ASSERT_NE(walls::QrScannerScreen::open(shown), nullptr); }},
   };
   return locations;
 }

@@ -1,0 +1,330 @@
+#include "features/walls/presentation/pages/internal/wall_form_parts.h"
+
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QImageReader>
+#include <QPainter>
+#include <QPainterPath>
+#include <QPushButton>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+#include "core/localization/app_localizations_x.h"
+#include "core/localization/language_change.h"
+#include "core/theme/app_colors.h"
+#include "core/theme/theme_change.h"
+#include "core/widgets/adaptive.h"
+#include "core/widgets/dorv_card.h"
+#include "core/widgets/form_fields.h"
+#include "core/widgets/material_icon.h"
+#include "core/widgets/network_images.h"
+#include "core/widgets/text_styles.h"
+#include "features/walls/domain/wall_forms.h"
+#include "l10n/app_localizations.h"
+#include "platform/async/completer.h"
+#include "platform/ui/modal_sheet.h"
+#include "platform/ui/overlay_layer.h"
+#include "platform/ui/scroll_view.h"
+
+namespace dorv::walls::internal {
+
+namespace {
+
+constexpr int kMapPlaceholderHeight = 160;
+
+// The picked image in its own ratio (held within 0.4..3), filled by cover, rounded.
+class LocalImageBox final : public QWidget {
+ public:
+  explicit LocalImageBox(QImage image, QWidget* parent = nullptr) : QWidget(parent), image_(std::move(image)) {
+    QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Preferred);
+    policy.setHeightForWidth(true);
+    setSizePolicy(policy);
+  }
+  bool hasHeightForWidth() const override { return true; }
+  int heightForWidth(int width) const override {
+    const double ratio = image_.isNull() || image_.height() == 0 ? 1.6 : double(image_.width()) / image_.height();
+    return int(width / std::clamp(ratio, 0.4, 3.0));
+  }
+  QSize sizeHint() const override { return {400, heightForWidth(400)}; }
+
+ protected:
+  void paintEvent(QPaintEvent*) override {
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    QPainterPath clip;
+    clip.addRoundedRect(QRectF(rect()), 14, 14);
+    p.setClipPath(clip);
+    p.fillRect(rect(), core::AppColorsX::col(this).border);
+    if (!image_.isNull()) core::paintImageFitted(p, QRectF(rect()), image_, core::ImageFit::cover);
+  }
+
+ private:
+  QImage image_;
+};
+
+}  // namespace
+
+void relayoutUp(QWidget* widget) {
+  for (QWidget* w = widget; w; w = w->parentWidget()) {
+    if (QLayout* layout = w->layout()) layout->invalidate();
+    w->updateGeometry();
+  }
+}
+
+QImage loadLocalImage(const QString& path, int maxWidth) {
+  QImageReader reader(path);
+  reader.setAutoTransform(true);
+  const QSize size = reader.size();
+  if (size.isValid() && maxWidth > 0 && size.width() > maxWidth)
+    reader.setScaledSize(QSize(maxWidth, std::max(1, size.height() * maxWidth / size.width())));
+  return reader.read();
+}
+
+QString dayLabel(const l10n::AppLocalizations& l, const QString& key) {
+  const int index = int(wallFormDayKeys().indexOf(key));
+  return index < 0 ? key : weekdayLabel(l, index + 1);
+}
+
+QString weekdayLabel(const l10n::AppLocalizations& l, int weekday) {
+  switch (weekday) {
+    case 1: return l.dayMonday();
+    case 2: return l.dayTuesday();
+    case 3: return l.dayWednesday();
+    case 4: return l.dayThursday();
+    case 5: return l.dayFriday();
+    case 6: return l.daySaturday();
+    default: return l.daySunday();
+  }
+}
+
+platform::async::Task<std::optional<QVariant>> awaitCompletion(platform::ui::CompletionPtr completion) {
+  platform::async::Completer<std::optional<QVariant>> done;
+  completion->then([done](const std::optional<QVariant>& value) { done.tryComplete(value); });
+  platform::async::Task<std::optional<QVariant>> waiting = done.future();
+  co_return co_await waiting;
+}
+
+platform::async::Task<bool> chooseGallerySource(QWidget* context) {
+  auto* content = new QWidget;
+  content->setObjectName(QStringLiteral("wallPhotoSourceSheet"));
+  auto* column = new QVBoxLayout(content);
+  column->setContentsMargins(8, 0, 8, 16);
+  auto* entry = new QPushButton(content);
+  entry->setObjectName(QStringLiteral("chooseFromGallery"));
+  entry->setFlat(true);
+  entry->setCursor(Qt::PointingHandCursor);
+  entry->setMinimumHeight(56);
+  auto* row = new QHBoxLayout(entry);
+  row->setContentsMargins(16, 0, 16, 0);
+  row->setSpacing(16);
+  auto* icon = new core::MaterialIcon(QStringLiteral("photo_library"), 24, QColor());
+  core::onThemeChange(icon, [icon] { icon->setColor(core::AppColorsX::col(icon).accent); });
+  row->addWidget(icon);
+  auto* label = new QLabel;
+  label->setObjectName(QStringLiteral("chooseFromGalleryText"));
+  QFont f = label->font();
+  f.setPixelSize(16);
+  label->setFont(f);
+  core::bindText(label, [](const l10n::AppLocalizations& l) { return l.chooseFromGallery(); });
+  core::followTextColour(label, &core::AppColors::text);
+  row->addWidget(label, 1);
+  QObject::connect(entry, &QPushButton::clicked, entry, [entry] { platform::ui::closeOverlay(entry, QVariant(true)); });
+  column->addWidget(entry);
+  platform::ui::SheetOptions options;
+  options.maxWidth = 640;
+  options.backgroundOf = [](const QWidget* panel) { return core::AppColorsX::col(panel).card; };
+  platform::async::Task<std::optional<QVariant>> answering = awaitCompletion(platform::ui::showModalSheet(context, content, options));
+  const std::optional<QVariant> answer = co_await answering;
+  co_return answer && answer->toBool();
+}
+
+OutlinedTapBox::OutlinedTapBox(QWidget* child, std::function<void()> onTap, QWidget* parent)
+    : core::KeyTapDetector(child, std::move(onTap), parent) {
+  setCursor(Qt::PointingHandCursor);
+  setRingRadius(16);
+}
+
+void OutlinedTapBox::paintEvent(QPaintEvent*) {
+  QPainter p(this);
+  p.setRenderHint(QPainter::Antialiasing);
+  const core::AppColors c = core::AppColorsX::col(this);
+  // A faint accent over the card colour: accent texts inside keep their contrast.
+  QColor tint = c.accent;
+  tint.setAlphaF(0.05);
+  p.setBrush(c.card);
+  p.setPen(Qt::NoPen);
+  p.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 16, 16);
+  const double w = highlighted_ ? 2.0 : 1.0;
+  const QRectF box = QRectF(rect()).adjusted(w / 2, w / 2, -w / 2, -w / 2);
+  p.setBrush(tint);
+  p.setPen(QPen(highlighted_ ? c.accent : c.border, w));
+  p.drawRoundedRect(box, 16, 16);
+}
+
+CounterChip::CounterChip(QWidget* parent) : QLabel(parent) {
+  QFont f = font();
+  f.setPixelSize(12);
+  f.setWeight(QFont::Bold);
+  setFont(f);
+  core::onThemeChange(this, [this] {
+    const core::AppColors c = core::AppColorsX::col(this);
+    setStyleSheet(QStringLiteral("QLabel { color: %1; background: %2; border-radius: 9px; padding: 2px 8px; }")
+                      .arg(c.accent.name(), c.card.name()));
+  });
+}
+
+WallFormFrame::WallFormFrame(std::function<QString(const l10n::AppLocalizations&)> title, QWidget* parent) : QWidget(parent) {
+  setAutoFillBackground(true);
+  auto* root = new QVBoxLayout(this);
+  root->setContentsMargins(0, 0, 0, 0);
+  root->setSpacing(0);
+  bar_ = new core::FrostedAppBar(QString(), this);
+  bar_->setObjectName(QStringLiteral("wallFormBar"));
+  core::onLanguageChange(bar_, [this, title] { bar_->setTitle(title(core::l10nOf(bar_))); });
+  root->addWidget(bar_);
+  scroll_ = new platform::ui::ScrollView(Qt::Vertical, this);
+  scroll_->setObjectName(QStringLiteral("wallFormScroll"));
+  auto* content = new QWidget;
+  column_ = new QVBoxLayout(content);
+  column_->setSpacing(16);
+  column_->setContentsMargins(20, 16, 20, 136);
+  auto* side = new core::SidePadding(this, column_);
+  (void)side;
+  scroll_->setWidget(content);
+  root->addWidget(scroll_, 1);
+  core::onThemeChange(this, [this] { core::fillBackground(this, core::AppColorsX::col(this).background); });
+}
+
+core::DorvFormField* labelledField(core::DorvTextField** field, const QString& objectName,
+                                   std::function<QString(const l10n::AppLocalizations&)> label,
+                                   std::function<QString(const l10n::AppLocalizations&)> hint) {
+  auto* edit = new core::DorvTextField;
+  edit->setObjectName(objectName);
+  auto* form = new core::DorvFormField(edit);
+  form->setObjectName(objectName + QStringLiteral("Field"));
+  core::onLanguageChange(form, [form, edit, label, hint] {
+    const l10n::AppLocalizations& l = core::l10nOf(form);
+    form->setLabel(label(l));
+    if (hint) edit->setPlaceholderText(hint(l));
+  });
+  if (field) *field = edit;
+  return form;
+}
+
+core::DorvFormField* labelledArea(core::DorvTextArea** field, const QString& objectName,
+                                  std::function<QString(const l10n::AppLocalizations&)> label,
+                                  std::function<QString(const l10n::AppLocalizations&)> hint, int lines) {
+  auto* edit = new core::DorvTextArea;
+  edit->setObjectName(objectName);
+  const int line = edit->fontMetrics().lineSpacing();
+  edit->setFixedHeight(lines * line + 36);
+  auto* form = new core::DorvFormField(edit);
+  form->setObjectName(objectName + QStringLiteral("Field"));
+  core::onLanguageChange(form, [form, edit, label, hint] {
+    const l10n::AppLocalizations& l = core::l10nOf(form);
+    form->setLabel(label(l));
+    if (hint) edit->setPlaceholderText(hint(l));
+  });
+  if (field) *field = edit;
+  return form;
+}
+
+QWidget* sectionHeading(const QString& objectName, std::function<QString(const l10n::AppLocalizations&)> title,
+                        std::function<QString(const l10n::AppLocalizations&)> note) {
+  auto* box = new QWidget;
+  box->setObjectName(objectName);
+  auto* column = new QVBoxLayout(box);
+  column->setContentsMargins(0, 8, 0, 0);
+  column->setSpacing(4);
+  auto* heading = new QLabel;
+  heading->setObjectName(objectName + QStringLiteral("Title"));
+  heading->setWordWrap(true);
+  QFont hf = heading->font();
+  hf.setPixelSize(17);
+  hf.setWeight(QFont::Bold);
+  heading->setFont(hf);
+  core::followTextColour(heading, &core::AppColors::text);
+  core::bindText(heading, title);
+  column->addWidget(heading);
+  if (note) {
+    auto* muted = new QLabel;
+    muted->setObjectName(objectName + QStringLiteral("Note"));
+    muted->setWordWrap(true);
+    QFont nf = muted->font();
+    nf.setPixelSize(13);
+    muted->setFont(nf);
+    core::followTextColour(muted, &core::AppColors::textSecondary);
+    core::bindText(muted, note);
+    column->addWidget(muted);
+  }
+  return box;
+}
+
+WallMapBox::WallMapBox(std::function<void()> onTap, std::function<void()> onClear, QWidget* parent)
+    : QWidget(parent), onTap_(std::move(onTap)), onClear_(std::move(onClear)), layout_(new QVBoxLayout(this)) {
+  setObjectName(QStringLiteral("wallMapBox"));
+  layout_->setContentsMargins(0, 0, 0, 0);
+  showNothing();
+}
+
+void WallMapBox::setClearable(bool clearable) {
+  clearable_ = clearable;
+}
+
+void WallMapBox::rebuild(QWidget* image) {
+  delete box_;
+  showsImage_ = image != nullptr;
+  QWidget* inner = image;
+  if (!inner) {
+    inner = new QWidget;
+    inner->setFixedHeight(kMapPlaceholderHeight);
+    auto* column = new QVBoxLayout(inner);
+    column->setAlignment(Qt::AlignCenter);
+    auto* icon = new core::MaterialIcon(QStringLiteral("map"), 34, QColor());
+    core::onThemeChange(icon, [icon] { icon->setColor(core::AppColorsX::col(icon).textSecondary); });
+    column->addWidget(icon, 0, Qt::AlignHCenter);
+    auto* text = new QLabel;
+    text->setObjectName(QStringLiteral("wallMapBoxText"));
+    text->setAlignment(Qt::AlignCenter);
+    text->setWordWrap(true);
+    core::bindText(text, [](const l10n::AppLocalizations& l) { return l.addMapImage(); });
+    core::followTextColour(text, &core::AppColors::textSecondary);
+    column->addWidget(text);
+  } else {
+    auto* framed = new QWidget;
+    auto* stack = new QGridLayout(framed);
+    stack->setContentsMargins(3, 3, 3, 3);
+    stack->addWidget(image, 0, 0);
+    if (clearable_) {
+      auto* clear = new QToolButton;
+      clear->setObjectName(QStringLiteral("wallMapClear"));
+      clear->setText(QStringLiteral("close"));
+      clear->setFont(core::materialIconFont(18));
+      clear->setFixedSize(30, 30);
+      clear->setCursor(Qt::PointingHandCursor);
+      clear->setStyleSheet(
+          QStringLiteral("QToolButton { color: white; background: rgba(0,0,0,120); border: none; border-radius: 15px; }"));
+      core::onLanguageChange(clear, [clear] { clear->setToolTip(core::l10nOf(clear).removeMapImage()); });
+      QObject::connect(clear, &QToolButton::clicked, this, [this] {
+        if (onClear_) onClear_();
+      });
+      stack->addWidget(clear, 0, 0, Qt::AlignRight | Qt::AlignTop);
+    }
+    inner = framed;
+  }
+  box_ = new OutlinedTapBox(inner, onTap_);
+  box_->setObjectName(QStringLiteral("wallMapPicker"));
+  box_->setHighlighted(showsImage_);
+  layout_->addWidget(box_);
+  relayoutUp(this);
+}
+
+void WallMapBox::showFile(const std::optional<QString>& file) {
+  rebuild(file ? new LocalImageBox(loadLocalImage(*file, 1200)) : nullptr);
+}
+
+void WallMapBox::showUrl(const QString& url) {
+  rebuild(new core::AdaptiveAspectRatioImage(core::cachedImageProvider(url), 14));
+}
+
+}  // namespace dorv::walls::internal

@@ -1,0 +1,509 @@
+// The wall forms, the information page and the owner tools as a user meets them, over the embedded
+// backend with the program's rules and real files through the file storage: the create form's
+// validation, the leave question, the weekly limit and a refusal by the backend; a wall created
+// with two photos, listed, edited, hidden from others and deleted with its photos; the edit save
+// that takes back its uploads only when the write failed; and the link scanner page.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QImage>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTest>
+
+#include "core/localization/app_localizations_x.h"
+#include "core/providers/shared_preferences_provider.h"
+#include "core/router/app_router.h"
+#include "core/services/rate_limits.h"
+#include "core/theme/app_theme.h"
+#include "platform/state/scope.h"
+#include "core/widgets/buttons.h"
+#include "core/widgets/confirm_dialogs.h"
+#include "core/widgets/form_fields.h"
+#include "features/auth/accounts_backend.h"
+#include "features/auth/presentation/auth_providers.h"
+#include "features/map/presentation/location_widgets.h"
+#include "features/walls/presentation/pages/create_wall_screen.h"
+#include "features/walls/presentation/pages/edit_wall_screen.h"
+#include "features/walls/presentation/pages/qr_scanner_screen.h"
+#include "features/walls/presentation/pages/wall_info_screen.h"
+#include "features/walls/presentation/pages/wall_owner_section.h"
+#include "features/walls/presentation/pages/wall_photos_editor.h"
+#include "features/walls/presentation/pages/walls_screen.h"
+#include "features/walls/presentation/wall_providers.h"
+#include "l10n/app_localizations.h"
+#include "l10n/app_localizations_delegate.h"
+#include "platform/backend/backend_registry.h"
+#include "platform/backend/files/file_service.h"
+#include "platform/device/directories.h"
+#include "platform/device/image_picker.h"
+#include "platform/backend/transport/in_process_transport.h"
+#include "platform/docdb/error.h"
+#include "platform/docdb/timestamp.h"
+#include "platform/docdb/write.h"
+#include "platform/router/navigator.h"
+#include "platform/router/router.h"
+#include "platform/router/transition_control.h"
+#include "platform/state/provider_container.h"
+#include "platform/state/provider_scope.h"
+#include "platform/storage/storage.h"
+#include "platform/ui/animation_driver.h"
+#include "platform/ui/note_host.h"
+#include "tests/features/auth/accounts_fixture.h"
+#include "tests/support/legibility.h"
+#include "tests/support/render.h"
+#include "tests/support/scoped_language.h"
+
+namespace dorv::walls {
+namespace {
+
+using platform::async::test::capture;
+using platform::docdb::Map;
+using platform::docdb::Write;
+using platform::router::Route;
+using platform::router::RouteState;
+
+class WallFormsTest : public auth::test::AccountsTest {
+ protected:
+  WallFormsTest() {
+    core::RateLimits::resetForTest();
+    previousTransitions_ = platform::router::TransitionControl::shared()->mode();
+    platform::router::TransitionControl::shared()->setMode(platform::router::TransitionControl::Mode::Instant);
+    files_ = std::make_unique<platform::backend::files::FileService>(testBackend_.filePath("files"), "bucket", *accounts_,
+                                                                     platform::backend::BackendRegistry::storageRules());
+    files_->setDocumentAccess(server_->documentAccess());
+    storage_ = std::make_unique<platform::storage::Storage>(*files_, *auth_, "http://127.0.0.1:9");
+    backend_.auth = auth_.get();
+    backend_.db = db_.get();
+    backend_.storage = storage_.get();
+    directories_ = std::make_unique<platform::device::FolderDirectories>(testBackend_.filePath("device"));
+    picker_ = std::make_shared<platform::device::FakeImagePicker>(*directories_);
+    setWallImagePicker(picker_);
+  }
+  ~WallFormsTest() override {
+    keep_.clear();
+    scope_.reset();
+    setWallImagePicker(nullptr);
+    activeWallPhotoUploads().clear();
+    platform::router::TransitionControl::shared()->setMode(previousTransitions_);
+  }
+
+  void start(const QString& location, core::ThemeMode mode = core::ThemeMode::light) {
+    keep_.clear();
+    scope_.reset();
+    platform::router::RouterConfig config;
+    config.initialLocation = location;
+    config.routes = {
+        Route{"/home", [](const RouteState&) -> QWidget* { return new QLabel("home"); }},
+        Route{"/walls", [](const RouteState&) -> QWidget* { return new WallsScreen; }},
+        Route{"/walls/create", [](const RouteState&) -> QWidget* { return new CreateWallScreen; }},
+        Route{"/walls/:wallId", [](const RouteState& s) -> QWidget* { return new QLabel("wall " + s.pathParameter("wallId")); }},
+        Route{"/walls/:wallId/edit",
+              [](const RouteState& s) -> QWidget* { return new EditWallScreen(std::any_cast<WallEntity>(s.extra)); }},
+        Route{"/walls/:wallId/info", [](const RouteState& s) -> QWidget* {
+                const WallEntity* passed = std::any_cast<WallEntity>(&s.extra);
+                return new WallInfoScreen(s.pathParameter("wallId"), passed ? std::optional<WallEntity>(*passed) : std::nullopt);
+              }},
+    };
+    router_ = std::make_shared<platform::router::Router>(std::move(config));
+    auth::AuthRepository* repository = repository_.get();
+    auto container = std::make_unique<platform::state::ProviderContainer>(std::vector<platform::state::Override>{
+        auth::accountsBackendProvider.overrideWithValue(&backend_),
+        auth::authRepositoryProvider.overrideWithValue(std::shared_ptr<auth::AuthRepository>(std::shared_ptr<void>(), repository)),
+        core::sharedPreferencesProvider.overrideWithValue(&prefs_), core::routerProvider.overrideWithValue(router_)});
+    scope_ = std::make_unique<platform::state::ProviderScope>(std::move(container));
+    platform::state::Scope<core::ThemeMode>::provide(scope_.get(), mode);
+    keep_.push_back(scope_->container().listen(auth::currentUserProvider, [](const auto*, const auto&) {}));
+    keep_.push_back(scope_->container().listen(allWallsProvider, [](const auto*, const auto&) {}));
+    scope_->setChild(router_->rootNavigator());
+    scope_->resize(480, 900);
+    scope_->show();
+    settleUi();
+  }
+  void settleUi() {
+    for (int i = 0; i < 3; ++i) {
+      clock_.advance(500);
+      settle();
+    }
+  }
+  // Picked photos are re-encoded on worker threads: step the fake clock until `done`.
+  void settleUntil(const std::function<bool()>& done) {
+    platform::async::test::processEventsUntil([&] {
+      advance(std::chrono::milliseconds(1));
+      clock_.advance(16);
+      return done();
+    }, 20000);
+    settleUi();
+  }
+  QWidget* top() { return router_->rootNavigator()->topPage(); }
+  template <typename W>
+  W* find(const QString& name) {
+    for (W* w : scope_->window()->findChildren<W*>(name))
+      if (w->isVisible()) return w;
+    return nullptr;
+  }
+  void press(const QString& name) {
+    auto* button = find<QAbstractButton>(name);
+    ASSERT_NE(button, nullptr) << name.toStdString();
+    button->click();
+    settleUi();
+  }
+  void tapBox(const QString& name) {
+    QWidget* box = find<QWidget>(name);
+    ASSERT_NE(box, nullptr) << name.toStdString();
+    QTest::mouseClick(box, Qt::LeftButton, {}, box->rect().center());
+    settleUi();
+  }
+  QString note() { return platform::ui::NoteHost::of(scope_.get())->currentText(); }
+  const l10n::AppLocalizations& l() { return core::l10nOf(scope_.get()); }
+  QString picture(const QString& name, QColor colour = Qt::darkGreen) {
+    QImage image(60, 40, QImage::Format_RGB32);
+    image.fill(colour);
+    const QString path = testBackend_.filePath(name + ".png");
+    image.save(path);
+    return path;
+  }
+  QStringList storedFiles(const QString& folder) {
+    auto list = capture(storage_->ref(folder).listAll());
+    settle();
+    QStringList paths;
+    if (!list->value) return paths;
+    for (const auto& item : list->value->items) paths.append(item.fullPath());
+    for (const auto& prefix : list->value->prefixes) paths.append(storedFiles(prefix.fullPath()));
+    paths.sort();
+    return paths;
+  }
+  std::optional<WallEntity> listedWall(const QString& id) {
+    const auto walls = scope_->container().read(allWallsProvider);
+    if (const QList<WallEntity>* all = walls.valueOrNull())
+      for (const WallEntity& w : *all)
+        if (w.id == id) return w;
+    return std::nullopt;
+  }
+  // Fills the create form's name and position.
+  void fillRequired(CreateWallScreen* form, const QString& name) {
+    auto* field = form->findChild<core::DorvTextField*>("wallNameInput");
+    field->setText(name);
+    form->findChild<map::LocationFormField*>("wallPositionField")->setValue({48.15, 17.11});
+  }
+
+  platform::ui::ManualAnimationClock clock_;
+  platform::router::TransitionControl::Mode previousTransitions_{};
+  platform::device::MemoryPreferencesStore prefs_;
+  std::unique_ptr<platform::backend::files::FileService> files_;
+  std::unique_ptr<platform::storage::Storage> storage_;
+  std::unique_ptr<platform::device::FolderDirectories> directories_;
+  std::shared_ptr<platform::device::FakeImagePicker> picker_;
+  auth::AccountsBackend backend_;
+  std::shared_ptr<platform::router::Router> router_;
+  std::unique_ptr<platform::state::ProviderScope> scope_;
+  std::vector<platform::state::ProviderSubscription> keep_;
+};
+
+TEST_F(WallFormsTest, TheCreateFormValidatesAsksBeforeLeavingAndKeepsItsInputWhenRefused) {
+  const QString uid = signInAs("Ada Horváth", "ada@example.org");
+  start("/walls");
+  router_->push("/walls/create");
+  settleUi();
+  auto* form = dynamic_cast<CreateWallScreen*>(top());
+  ASSERT_NE(form, nullptr);
+  dorv::test::renderToPng(form, "create_wall_empty");
+
+  // Nothing typed: the two required fields say so and nothing is written.
+  press("wallCreateButton");
+  auto* nameField = form->findChild<core::DorvFormField*>("wallNameInputField");
+  EXPECT_EQ(nameField->errorLine()->text(), l().commonEnterName());
+  EXPECT_TRUE(nameField->errorLine()->isVisible());
+  EXPECT_TRUE(form->findChild<map::LocationFormField*>("wallPositionField")->showsError());
+  EXPECT_FALSE(form->isSaving());
+
+  // A country alone may be left without a question; a name makes the page ask.
+  form->findChild<core::DorvTextField*>("wallCountryInput")->setText("Česko");
+  EXPECT_FALSE(form->isDirty());
+  form->findChild<core::DorvTextField*>("wallNameInput")->setText("Crux");
+  EXPECT_TRUE(form->isDirty());
+  router_->maybePop();
+  settleUi();
+  EXPECT_EQ(top(), form) << "the page stays while the question is open";
+  EXPECT_TRUE(form->leaveGuard()->isDialogOpen());
+  press("unsavedStay");
+  EXPECT_EQ(top(), form);
+
+  // The weekly limit: the note, the input kept, the button enabled again.
+  fillRequired(form, "Crux");
+  serverWrite({Write::set("userCounters/" + uid, Map{{"wallsCount", 30},
+                                                     {"wallsWeekStart", platform::docdb::Timestamp::fromDateTime(fake_.now())}})});
+  press("wallCreateButton");
+  settleUntil([&] { return !form->isSaving(); });
+  EXPECT_EQ(note(), l().wallLimitReached());
+  EXPECT_EQ(top(), form);
+  EXPECT_TRUE(form->findChild<core::GradientButton*>("wallCreateButton")->isEnabledLook());
+  EXPECT_EQ(form->findChild<core::DorvTextField*>("wallNameInput")->text(), "Crux");
+  EXPECT_TRUE(storedFiles("walls").isEmpty());
+
+  // The backend refuses: its text, the form kept.
+  serverWrite({Write::remove("userCounters/" + uid)});
+  transport_->failNextCalls(1, platform::docdb::ErrorCode::PermissionDenied);
+  press("wallCreateButton");
+  settleUntil([&] { return !form->isSaving(); });
+  EXPECT_EQ(note(), l().errorPermission());
+  EXPECT_EQ(top(), form);
+  EXPECT_TRUE(form->findChild<core::GradientButton*>("wallCreateButton")->isEnabledLook());
+  EXPECT_EQ(form->findChild<core::DorvTextField*>("wallNameInput")->text(), "Crux");
+
+  // Discarding leaves.
+  router_->maybePop();
+  settleUi();
+  press("unsavedDiscard");
+  EXPECT_NE(dynamic_cast<WallsScreen*>(top()), nullptr);
+}
+
+TEST_F(WallFormsTest, AWallIsCreatedWithTwoPhotosEditedHiddenAndDeletedWithItsPhotos) {
+  const QString uid = signInAs("Ada Horváth", "ada@example.org");
+  start("/walls");
+  router_->push("/walls/create");
+  settleUi();
+  auto* form = dynamic_cast<CreateWallScreen*>(top());
+  ASSERT_NE(form, nullptr);
+
+  // Two photos through the gallery sheet, the second made the cover.
+  picker_->selections = {{picture("first", Qt::darkGreen), picture("second", Qt::darkRed)}};
+  tapBox("wallPhotosAddPanel");
+  press("chooseFromGallery");
+  settleUntil([&] { return form->photos().size() == 2; });
+  ASSERT_EQ(form->photos().size(), 2);
+  EXPECT_EQ(picker_->requests, QList<bool>({true})) << "more than one photo may be picked";
+  const QString secondFile = *form->photos().at(1).file;
+  press("wallPhotoCover1");
+  EXPECT_EQ(*form->photos().at(0).file, secondFile);
+  EXPECT_NE(find<QWidget>("wallPhotosCoverBadge"), nullptr);
+  fillRequired(form, "  Crux Hall ");
+  form->findChild<core::DorvTextField*>("wallHours_Pondelok")->setText("  16:00 - 22:00 ");
+  dorv::test::renderToPng(form, "create_wall_filled");
+
+  press("wallCreateButton");
+  settleUntil([&] { return !form->isSaving() || dynamic_cast<WallsScreen*>(top()) != nullptr; });
+  ASSERT_NE(dynamic_cast<WallsScreen*>(top()), nullptr) << "the page closed after creating: " << note().toStdString();
+  QString id;
+  const auto walls = scope_->container().read(allWallsProvider);
+  if (const QList<WallEntity>* all = walls.valueOrNull())
+    for (const WallEntity& w : *all)
+      if (w.name == "Crux Hall") id = w.id;
+  ASSERT_FALSE(id.isEmpty());
+  const Map stored = serverDocument("walls/" + id)->data;
+  EXPECT_EQ(stored.value("name"), platform::docdb::Value("Crux Hall"));
+  EXPECT_EQ(stored.value("openingHours"), platform::docdb::Value(Map{{"Pondelok", "16:00 - 22:00"}}));
+  EXPECT_EQ(stored.value("photoUrls").toArray().size(), 2);
+  const QStringList photos = storedFiles("walls/" + id);
+  EXPECT_EQ(photos.size(), 2) << photos.join(", ").toStdString();
+  EXPECT_TRUE(photos.contains("walls/" + id + "/cover.jpg"));
+  settleUi();
+  EXPECT_TRUE(dynamic_cast<WallsScreen*>(top())->listedWallIds().contains(id)) << "the walls tab lists the new wall";
+
+  // Edit its name.
+  std::optional<WallEntity> wall = listedWall(id);
+  ASSERT_TRUE(wall);
+  router_->push("/walls/" + id + "/edit", *wall);
+  settleUi();
+  auto* edit = dynamic_cast<EditWallScreen*>(top());
+  ASSERT_NE(edit, nullptr);
+  EXPECT_EQ(edit->photos().size(), 2);
+  EXPECT_FALSE(edit->isDirty());
+  dorv::test::renderToPng(edit, "edit_wall_with_photos");
+  edit->findChild<core::DorvTextField*>("wallNameInput")->setText("Crux South");
+  EXPECT_TRUE(edit->isDirty());
+  press("wallSaveButton");
+  settleUntil([&] { return dynamic_cast<WallsScreen*>(top()) != nullptr; });
+  EXPECT_EQ(serverDocument("walls/" + id)->data.value("name"), platform::docdb::Value("Crux South"));
+  EXPECT_EQ(serverDocument("walls/" + id)->data.value("photoUrls"), stored.value("photoUrls"));
+
+  // Hide it from the information page: another climber no longer reads it.
+  wall = listedWall(id);
+  ASSERT_TRUE(wall);
+  EXPECT_EQ(wall->name, "Crux South");
+  router_->push("/walls/" + id + "/info", *wall);
+  settleUi();
+  auto* info = dynamic_cast<WallInfoScreen*>(top());
+  ASSERT_NE(info, nullptr);
+  dorv::test::renderToPng(info, "wall_info_owner");
+  press("wallOwnerHide");
+  press("confirmYes");
+  settleUntil([&] { return serverDocument("walls/" + id)->data.value("hidden") == platform::docdb::Value(true); });
+  EXPECT_EQ(note(), l().woIsHidden());
+  std::unique_ptr<dorv::test::BackendClient> bea = testBackend_.makeClient("bea");
+  auto reading = capture(bea->db->doc("walls/" + id).get());
+  testBackend_.settle();
+  EXPECT_TRUE(reading->error) << "a hidden wall is not read by another climber";
+  settleUi();
+  EXPECT_NE(find<QWidget>("wallOwnerPublish"), nullptr) << "the section follows the live walls";
+
+  // Delete it: four confirmations, then the photos are gone from the storage.
+  press("wallOwnerDelete");
+  for (int i = 0; i < 4; ++i) press("confirmYes");
+  settleUntil([&] { return !serverDocument("walls/" + id).has_value(); });
+  EXPECT_FALSE(serverDocument("walls/" + id).has_value());
+  EXPECT_TRUE(storedFiles("walls/" + id).isEmpty());
+  EXPECT_EQ(router_->location(), "/walls");
+}
+
+TEST_F(WallFormsTest, TheEditSaveTakesBackItsUploadsOnlyWhenTheWriteFailed) {
+  const QString uid = signInAs("Ada Horváth", "ada@example.org");
+  serverWrite({Write::set("walls/w1", Map{{"name", "North"}, {"creatorId", uid}, {"routeCount", 0}, {"hidden", false},
+                                          {"openingHours", Map{{"Stvrtok", "16-22"}}}})});
+  start("/walls");
+  std::optional<WallEntity> wall = listedWall("w1");
+  ASSERT_TRUE(wall);
+
+  // The write is refused (the wall is gone): the new photo and map are deleted again.
+  router_->push("/walls/w1/edit", *wall);
+  settleUi();
+  auto* edit = dynamic_cast<EditWallScreen*>(top());
+  ASSERT_NE(edit, nullptr);
+  EXPECT_EQ(edit->findChild<core::DorvTextField*>("wallHours_Štvrtok")->text(), "16-22");
+  picker_->selections = {{picture("a")}, {picture("b")}, {picture("map")}};
+  tapBox("wallPhotosAddPanel");
+  press("chooseFromGallery");
+  settleUntil([&] { return edit->photos().size() == 1; });
+  press("wallPhotosAddButton");
+  press("chooseFromGallery");
+  settleUntil([&] { return edit->photos().size() == 2; });
+  press("wallMapPick");
+  settleUntil([&] { return find<QWidget>("wallMapRemove") != nullptr; });
+  serverWrite({Write::remove("walls/w1")});
+  press("wallSaveButton");
+  settleUntil([&] { return !edit->isSaving(); });
+  EXPECT_EQ(top(), edit) << "the form stays";
+  EXPECT_EQ(note(), l().navNotAvailable());
+  settleUntil([&] { return storedFiles("walls/w1").isEmpty(); });
+  EXPECT_TRUE(storedFiles("walls/w1").isEmpty()) << "this save's three uploads are taken back: "
+                                                 << storedFiles("walls/w1").join(", ").toStdString();
+
+  // Written: the uploads stay, Thursday's hours are kept under the form's key.
+  serverWrite({Write::set("walls/w1", Map{{"name", "North"}, {"creatorId", uid}, {"routeCount", 0}, {"hidden", false},
+                                          {"openingHours", Map{{"Stvrtok", "16-22"}}}})});
+  press("wallSaveButton");
+  settleUntil([&] { return top() != edit; });
+  const Map stored = serverDocument("walls/w1")->data;
+  EXPECT_EQ(stored.value("openingHours"), platform::docdb::Value(Map{{"Štvrtok", "16-22"}}));
+  EXPECT_EQ(stored.value("photoUrls").toArray().size(), 2);
+  EXPECT_EQ(storedFiles("walls/w1").size(), 3) << "two photos and the wall map";
+}
+
+TEST_F(WallFormsTest, TheLinkScannerOpensTheFirstOwnLinkAndShowsOtherCodes) {
+  signInAs("Ada Horváth", "ada@example.org");
+  start("/walls");
+  QrScannerScreen* scanner = QrScannerScreen::open(top());
+  settleUi();
+  ASSERT_EQ(top(), scanner);
+  EXPECT_FALSE(scanner->isCameraRunning()) << "this desktop has no camera";
+  dorv::test::renderToPng(scanner, "qr_scanner");
+  scanner->onDetected("hello climbers");
+  EXPECT_EQ(note(), "hello climbers");
+  EXPECT_EQ(top(), scanner) << "scanning goes on";
+  scanner->onDetected("https://www.dorv.sk/walls/w9?ref=qr");
+  scanner->onDetected("https://dorv.sk/walls/other");
+  settleUi();
+  EXPECT_EQ(router_->location(), "/walls/w9");
+
+  // Leaving the walls branch closes it.
+  QrScannerScreen* again = QrScannerScreen::open(top());
+  settleUi();
+  ASSERT_EQ(top(), again);
+  router_->go("/home");
+  settleUi();
+  EXPECT_EQ(router_->rootNavigator()->depth(), 1);
+}
+
+TEST_F(WallFormsTest, ADeletionRequestAsksForAReasonOfAtMost500CharactersInTheLanguageAndThemeInUse) {
+  const test::ScopedLanguage russian("ru");
+  const QString uid = signInAs("Ada Horváth", "ada@example.org");
+  // Visible for a week: the author may only ask for its deletion.
+  const auto weekAgo = platform::docdb::Timestamp::fromDateTime(fake_.now().addDays(-7));
+  serverWrite({Write::set("walls/w1", Map{{"name", "North"}, {"creatorId", uid}, {"routeCount", 0}, {"hidden", false},
+                                          {"createdAt", weekAgo}, {"visibleSince", weekAgo}})});
+  const auto ru = l10n::lookupAppLocalizations(l10n::Locale::fromSubtags("ru"));
+  for (const core::ThemeMode mode : {core::ThemeMode::light, core::ThemeMode::dark}) {
+    // The look of the whole program, as the theme switch sets it (dialogs lie over the window).
+    core::AppTheme::setCurrent(mode == core::ThemeMode::dark ? core::AppTheme::darkTheme() : core::AppTheme::lightTheme());
+    start("/walls", mode);
+    std::optional<WallEntity> wall = listedWall("w1");
+    ASSERT_TRUE(wall);
+    router_->push("/walls/w1/info", *wall);
+    settleUi();
+    EXPECT_EQ(find<QLabel>("wallOwnerCannotHide")->text(), ru->woCannotHideLater());
+    EXPECT_EQ(find<QLabel>("wallOwnerRemovalText")->text(), ru->woCannotDeleteYourself());
+    dorv::test::renderToPng(top(), mode == core::ThemeMode::dark ? "wall_owner_tools_ru_dark" : "wall_owner_tools_ru_light");
+    const std::string where = mode == core::ThemeMode::dark ? "the deletion reason dialog, dark" : "the deletion reason dialog, light";
+
+    // Cancelling sends nothing.
+    press("wallOwnerRequestDeletion");
+    ASSERT_NE(find<QWidget>("deletionReasonDialog"), nullptr);
+    press("deletionReasonCancel");
+    EXPECT_FALSE(serverDocument("deleteRequests/w1").has_value());
+
+    press("wallOwnerRequestDeletion");
+    QWidget* dialog = find<QWidget>("deletionReasonDialog");
+    ASSERT_NE(dialog, nullptr);
+    EXPECT_GT(dorv::test::expectLegibleTexts(dialog, where, [&](const dorv::test::ShownText& shown) {
+                EXPECT_FALSE(shown.text == l10n::lookupAppLocalizations(l10n::Locale::fromSubtags("en"))->woSendRequest())
+                    << where << ": English text";
+              }),
+              3);
+    EXPECT_EQ(find<QLabel>("dialogTitle") ? find<QLabel>("dialogTitle")->text() : ru->woRequestDeletion(), ru->woRequestDeletion());
+    auto* field = dialog->findChild<QPlainTextEdit*>("deletionReasonField");
+    field->setPlainText(QString(501, QLatin1Char('x')));
+    EXPECT_EQ(field->toPlainText().size(), 500) << "at most 500 characters";
+    EXPECT_EQ(dialog->findChild<QLabel*>("deletionReasonCounter")->text(), "500/500");
+    dorv::test::renderToPng(router_->rootNavigator()->window(), mode == core::ThemeMode::dark ? "deletion_reason_ru_dark" : "deletion_reason_ru_light");
+    field->clear();
+    // An empty reason is sent as it is.
+    press("deletionReasonSend");
+    settleUntil([&] { return serverDocument("deleteRequests/w1").has_value(); });
+    const Map request = serverDocument("deleteRequests/w1")->data;
+    EXPECT_EQ(request.value("status"), platform::docdb::Value("pending"));
+    EXPECT_EQ(request.value("reason"), platform::docdb::Value(""));
+    EXPECT_EQ(note(), ru->woRequestSent());
+    EXPECT_EQ(find<QLabel>("wallOwnerRemovalText")->text(), ru->woRequestWaiting());
+    EXPECT_EQ(find<QWidget>("wallOwnerRequestDeletion"), nullptr);
+    serverWrite({Write::remove("deleteRequests/w1")});
+  }
+  core::AppTheme::setCurrent(core::AppTheme::lightTheme());
+}
+
+TEST_F(WallFormsTest, AddingPhotosToAWallStopsBeforeTheDialogWhenFullOrAlreadyUploading) {
+  const QString uid = signInAs("Ada Horváth", "ada@example.org");
+  start("/walls");
+  WallEntity full;
+  full.id = "w1";
+  for (int i = 0; i < 10; ++i) full.photoUrls.append(QStringLiteral("https://x/%1.jpg").arg(i));
+  auto refused = capture(pickAndUploadWallPhotos(top(), full, {}));
+  settleUi();
+  EXPECT_EQ(refused->value, false);
+  EXPECT_TRUE(picker_->requests.isEmpty()) << "no dialog for a wall with 10 photos";
+  EXPECT_EQ(note(), l().wallPhotosHint(10));
+
+  // While an upload runs for a wall, a second one for it returns at once; another wall proceeds.
+  activeWallPhotoUploads().insert("w2");
+  WallEntity busy;
+  busy.id = "w2";
+  auto second = capture(pickAndUploadWallPhotos(top(), busy, {}));
+  settleUi();
+  EXPECT_EQ(second->value, false);
+  EXPECT_EQ(find<QWidget>("wallPhotoSourceSheet"), nullptr);
+  WallEntity other;
+  other.id = "w3";
+  QList<bool> busyCalls;
+  auto third = capture(pickAndUploadWallPhotos(top(), other, [&](bool on) { busyCalls.append(on); }));
+  settleUi();
+  ASSERT_NE(find<QWidget>("wallPhotoSourceSheet"), nullptr) << "another wall asks for photos";
+  press("chooseFromGallery");
+  settleUntil([&] { return third->done; });
+  EXPECT_EQ(third->value, false) << "nothing picked";
+  EXPECT_TRUE(busyCalls.isEmpty()) << "no upload started";
+  activeWallPhotoUploads().clear();
+}
+
+}  // namespace
+}  // namespace dorv::walls
