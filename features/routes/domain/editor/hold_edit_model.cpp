@@ -84,19 +84,14 @@ EditOutcome tapHolds(const QList<RoutePoint>& points, QPointF n, QSizeF laidOut,
       list.removeAt(*i);
       return {std::move(list), EditFeedback::lightImpact};
     }
-    RoutePoint changed = h;
-    changed.type = tool.type;
-    changed.size = tool.size;
-    list[*i] = changed;
+    list[*i] = h.copyWith({.type = tool.type, .size = tool.size});
     return {std::move(list), EditFeedback::selectionClick};
   }
   if (h.type == tool.type) {
     list.removeAt(*i);
     return {std::move(list), EditFeedback::lightImpact};
   }
-  RoutePoint retyped = h;
-  retyped.type = tool.type;
-  list[*i] = retyped;
+  list[*i] = h.copyWith({.type = tool.type});
   return {std::move(list), EditFeedback::selectionClick};
 }
 
