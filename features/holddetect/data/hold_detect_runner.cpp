@@ -24,16 +24,20 @@ HoldDetectRunner::ScaledPixels HoldDetectRunner::scaleForDetection(const QImage&
 
 platform::async::Task<QList<ScannedHold>> HoldDetectRunner::run(QString modelPath, ImageSource image,
                                                                 std::function<void(int)> onStage) {
-  auto stage = [onStage](int s) {
-    if (onStage) onStage(s);
+  const QString model = std::move(modelPath);
+  const ImageSource source = std::move(image);
+  const std::function<void(int)> report = std::move(onStage);
+  auto stage = [report](int s) {
+    if (report) report(s);
   };
   stage(0);
-  if (!image) throw std::invalid_argument("no photo to detect holds on");
-  QImage loaded = co_await image();
-  ScaledPixels pixels =
-      co_await platform::async::runOnWorker([photo = std::move(loaded)] { return scaleForDetection(photo); });
-  co_return co_await HoldDetector::detect(pixels.height, std::move(modelPath), [stage](int s) { stage(s + 1); },
-                                          std::move(pixels.rgba), pixels.width);
+  if (!source) throw std::invalid_argument("no photo to detect holds on");
+  QImage loaded = co_await source();
+  auto scale = [photo = std::move(loaded)] { return scaleForDetection(photo); };
+  ScaledPixels pixels = co_await platform::async::runOnWorker(std::move(scale));
+  std::function<void(int)> detectorStage = [stage](int s) { stage(s + 1); };
+  QList<ScannedHold> holds = co_await HoldDetector::detect(pixels.height, model, detectorStage, pixels.rgba, pixels.width);
+  co_return holds;
 }
 
 }  // namespace dorv::holddetect

@@ -118,29 +118,40 @@ platform::engine::ChannelMessenger* HoldDetector::messenger() { return gMessenge
 platform::async::Task<QList<ScannedHold>> HoldDetector::detect(int height, QString modelPath,
                                                                std::function<void(int)> onStage, QByteArray rgba,
                                                                int width) {
-  onStage(0);
-  std::vector<float> tensor =
-      co_await platform::async::runOnWorker([rgba, width, height] { return rgbaToBgrPlanar(rgba, width, height); });
-  onStage(1);
+  // The arguments live in locals of the frame: the calls below only ever see those.
+  const QString model = std::move(modelPath);
+  const std::function<void(int)> stage = std::move(onStage);
+  const QByteArray pixels = std::move(rgba);
+  stage(0);
+  auto toTensor = [pixels, width, height] { return rgbaToBgrPlanar(pixels, width, height); };
+  std::vector<float> tensor = co_await platform::async::runOnWorker(std::move(toTensor));
+  stage(1);
   platform::engine::ChannelMessenger* channels = gMessenger;
-  if (!channels) throw DetectChannelError(QStringLiteral("not-implemented"), QStringLiteral("not implemented"));
-  QVariantMap arguments{{QStringLiteral("modelPath"), modelPath},
-                        {QStringLiteral("input"), QVariant::fromValue(QList<float>(tensor.begin(), tensor.end()))},
-                        {QStringLiteral("width"), width},
-                        {QStringLiteral("height"), height}};
-  tensor = {};
-  platform::async::Completer<platform::engine::ChannelReply> answer;
-  channels->invoke(kHoldDetectChannel, platform::engine::Side::Host, kDetectMethod, arguments,
-                   [answer](platform::engine::ChannelReply reply) { answer.complete(std::move(reply)); });
-  const platform::engine::ChannelReply reply = co_await answer.future();
+  platform::engine::ChannelReply reply = platform::engine::ChannelReply::notImplemented();
+  if (channels) {
+    QVariantMap arguments{{QStringLiteral("modelPath"), model},
+                          {QStringLiteral("input"), QVariant::fromValue(QList<float>(tensor.begin(), tensor.end()))},
+                          {QStringLiteral("width"), width},
+                          {QStringLiteral("height"), height}};
+    tensor = {};
+    platform::async::Completer<platform::engine::ChannelReply> answer;
+    auto onReply = [answer](platform::engine::ChannelReply r) { answer.complete(std::move(r)); };
+    channels->invoke(kHoldDetectChannel, platform::engine::Side::Host, kDetectMethod, arguments, onReply);
+    reply = co_await answer.future();
+  }
+  checkReply(reply);
+  stage(2);
+  const QVariantMap map = reply.value.toMap();
+  auto outlines = [map, width, height] { return holdsFromDetections(detectionOutputFromReply(map, width, height)); };
+  QList<ScannedHold> holds = co_await platform::async::runOnWorker(std::move(outlines));
+  co_return holds;
+}
+
+void HoldDetector::checkReply(const platform::engine::ChannelReply& reply) {
   if (!reply.ok) throw DetectChannelError(reply.errorCode, reply.errorMessage);
   if (reply.value.isNull() || !reply.value.isValid()) throw std::logic_error("no answer from the network");
   if (reply.value.metaType() != QMetaType::fromType<QVariantMap>())
     throw DetectReplyTypeError("the detector's reply is not a map");
-  onStage(2);
-  const QVariantMap map = reply.value.toMap();
-  co_return co_await platform::async::runOnWorker(
-      [map, width, height] { return holdsFromDetections(detectionOutputFromReply(map, width, height)); });
 }
 
 }  // namespace dorv::holddetect

@@ -21,6 +21,7 @@
 
 namespace dorv::platform::engine {
 class ChannelMessenger;
+struct ChannelReply;
 }
 
 namespace dorv::holddetect {
@@ -80,6 +81,8 @@ class HoldDetector {
   // outlines are computed.
   static platform::async::Task<QList<ScannedHold>> detect(int height, QString modelPath, std::function<void(int)> onStage,
                                                            QByteArray rgba, int width);
+  // Throws the error a reply stands for: a channel error, no answer, or no map.
+  static void checkReply(const platform::engine::ChannelReply& reply);
 };
 
 }  // namespace dorv::holddetect

@@ -135,13 +135,16 @@ class HoldDetectorCallTest : public ::testing::Test {
   // Runs the runner over a photo and returns its holds, or the text of its error.
   std::variant<QList<ScannedHold>, std::string> run(QImage photo, QList<int>* stages = nullptr) {
     std::optional<std::variant<QList<ScannedHold>, std::string>> result;
+    // The arguments are named first: no temporary with a destructor sits in the awaited call.
+    const QString model = QStringLiteral("/models/holds.bin");
+    const ImageSource source = [photo]() -> platform::async::Task<QImage> { co_return photo; };
+    const std::function<void(int)> onStage = [stages](int s) {
+      if (stages) stages->append(s);
+    };
     auto task = [&]() -> platform::async::Task<void> {
       try {
-        result = co_await HoldDetectRunner::run(
-            QStringLiteral("/models/holds.bin"), [photo]() -> platform::async::Task<QImage> { co_return photo; },
-            [stages](int s) {
-              if (stages) stages->append(s);
-            });
+        QList<ScannedHold> holds = co_await HoldDetectRunner::run(model, source, onStage);
+        result = holds;
       } catch (const std::exception& e) {
         result = std::string(e.what());
       }

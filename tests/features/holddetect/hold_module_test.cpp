@@ -6,6 +6,7 @@
 #include "app/register_program.h"
 #include "core/providers/shared_preferences_provider.h"
 #include "core/router/screen_registry.h"
+#include "features/auth/presentation/auth_providers.h"
 #include "core/localization/app_localizations_x.h"
 #include "platform/async/fake_scheduler.h"
 #include "platform/device/directories.h"
@@ -76,6 +77,8 @@ class HoldModuleTest : public ::testing::Test {
     scope_ = std::make_unique<platform::state::ProviderScope>(std::make_unique<platform::state::ProviderContainer>(
         std::vector<Override>{core::sharedPreferencesProvider.overrideWithValue(
                                   static_cast<platform::device::PreferencesStore*>(&prefs_)),
+                              // Nobody signed in.
+                              auth::currentUserProvider.overrideWithValue(std::optional<auth::AppUser>()),
                               holdModuleDirectoriesProvider.overrideWithValue(
                                   std::shared_ptr<const platform::device::Directories>(directories_))}));
     scope_->resize(420, 900);

@@ -98,7 +98,8 @@ TEST(HoldEditModelTest, HitIndexTakesTheTopOutlineThenTheNearestWithinReach) {
       {"a large marker reaches 16.2 px at any zoom", {hold(0.5, 0.5, HoldType::start, HoldMarkerSize::large)},
        centre + QPointF(16 * px.x(), 0), 6, 0},
       {"the nearer of two markers", {hold(0.5, 0.5), hold(0.5 + 10 * px.x(), 0.5)}, centre + QPointF(6 * px.x(), 0), 1, 1},
-      {"an equal distance keeps the earlier", {hold(0.5 - 5 * px.x(), 0.5), hold(0.5 + 5 * px.x(), 0.5)}, centre, 1, 0},
+      // 1/64 of the width on each side: exactly 6.25 px both.
+      {"an equal distance keeps the earlier", {hold(0.5 - 0.015625, 0.5), hold(0.5 + 0.015625, 0.5)}, centre, 1, 0},
       {"an outlined hold counts by its centre too",
        {hold(0.5, 0.5, HoldType::start, HoldMarkerSize::medium, square(0.8, 0.8, 0.01))}, centre + QPointF(3 * px.x(), 0), 1, 0},
   };

@@ -4,6 +4,7 @@
 
 #include "app/register_program.h"
 #include "core/providers/shared_preferences_provider.h"
+#include "features/auth/presentation/auth_providers.h"
 #include "l10n/app_localizations_delegate.h"
 #include "platform/async/completer.h"
 #include "platform/async/fake_scheduler.h"
@@ -219,8 +220,9 @@ TEST(ControllerWiringTest, WithoutAModelTheDetectButtonOpensTheModulePage) {
   platform::async::ScopedDefaultScheduler useFake(fake);
   app::registerProgram();
   platform::device::MemoryPreferencesStore prefs;
-  platform::state::ProviderContainer container({core::sharedPreferencesProvider.overrideWithValue(
-      static_cast<platform::device::PreferencesStore*>(&prefs))});
+  platform::state::ProviderContainer container(
+      {core::sharedPreferencesProvider.overrideWithValue(static_cast<platform::device::PreferencesStore*>(&prefs)),
+       auth::currentUserProvider.overrideWithValue(std::optional<auth::AppUser>())});
   PhotoRouteEditorController controller;
   controller.bind(&container, l10n::lookupAppLocalizations(l10n::Locale::fromSubtags("sk")));
   controller.setPhotos({QStringLiteral("/a.jpg")});

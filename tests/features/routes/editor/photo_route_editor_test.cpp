@@ -13,6 +13,7 @@
 #include "platform/state/provider_scope.h"
 #include "platform/ui/animation_driver.h"
 #include "platform/ui/scroll_view.h"
+#include "tests/support/render.h"
 #include "tests/support/settle.h"
 
 #include <QImage>
@@ -42,10 +43,11 @@ class PhotoRouteEditorTest : public ::testing::Test {
         std::vector<platform::state::Override>{core::sharedPreferencesProvider.overrideWithValue(
             static_cast<platform::device::PreferencesStore*>(&prefs_))}));
     scope_->resize(400, 300);
-    auto* layout = new QVBoxLayout(scope_.get());
-    layout->setContentsMargins(0, 0, 0, 0);
     scroll_ = new platform::ui::ScrollView(Qt::Vertical, scope_.get());
-    layout->addWidget(scroll_);
+    if (scope_->layout())
+      scope_->layout()->addWidget(scroll_);
+    else
+      scroll_->setGeometry(0, 0, 400, 300);
     auto* content = new QWidget;
     auto* column = new QVBoxLayout(content);
     column->setContentsMargins(0, 0, 0, 0);
@@ -132,8 +134,8 @@ TEST_F(PhotoRouteEditorTest, ATapAddsAHoldAndASecondTapRemovesItAndUndoBringsItB
 }
 
 TEST_F(PhotoRouteEditorTest, ALassoEnclosesAndReplacesHolds) {
-  tap(QPoint(190, 150));
-  tap(QPoint(210, 150));
+  tap(QPoint(170, 150));
+  tap(QPoint(230, 150));
   tap(QPoint(350, 50));
   ASSERT_EQ(points_.size(), 3);
   lasso_ = true;
@@ -172,6 +174,8 @@ TEST_F(PhotoRouteEditorTest, ALongPressDragsAHoldUnderTheMagnifier) {
   QTest::mouseMove(canvas(), QPoint(300, 60));
   // Near the top the magnifier moves below the finger.
   EXPECT_GT(editor_->magnifier()->geometry().center().y(), 60);
+  // DORV_WALK_PICTURES=1: the magnifier during the drag, for a person to look at.
+  if (qEnvironmentVariableIsSet("DORV_WALK_PICTURES")) ::dorv::test::renderToPng(scope_.get(), "editor_magnifier");
   QTest::mouseRelease(canvas(), Qt::LeftButton, {}, QPoint(300, 60));
   settle();
   EXPECT_FALSE(editor_->magnifier()->isVisible());
