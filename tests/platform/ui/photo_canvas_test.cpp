@@ -2,12 +2,20 @@
 // handed to the owner do not pan, long presses follow a still press, and handles keep their size.
 #include "platform/ui/photo_canvas.h"
 
+#include <QApplication>
+#include <QMouseEvent>
 #include <QTest>
 
 #include <gtest/gtest.h>
 
 namespace dorv::platform::ui {
 namespace {
+
+// A move of the mouse with the primary button held, sent straight to the widget.
+void dragTo(QWidget* widget, QPointF at) {
+  QMouseEvent move(QEvent::MouseMove, at, widget->mapToGlobal(at), Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
+  QApplication::sendEvent(widget, &move);
+}
 
 struct Recorder final : PhotoCanvasOwner {
   struct Event {
@@ -78,7 +86,7 @@ TEST_P(PhotoCanvasTest, ADragHandedToTheOwnerDoesNotPan) {
   canvas_.setDragToOwner(true);
   const QPointF translation = canvas_.translation();
   QTest::mousePress(&canvas_, Qt::LeftButton, {}, QPoint(200, 150));
-  QTest::mouseMove(&canvas_, QPoint(250, 190));
+  dragTo(&canvas_, QPoint(250, 190));
   QTest::mouseRelease(&canvas_, Qt::LeftButton, {}, QPoint(250, 190));
   EXPECT_EQ(canvas_.translation(), translation);
   EXPECT_EQ(owner_.kinds(), (QStringList{"press", "move", "release"})) << "moved past the slop: no tap";
@@ -86,7 +94,7 @@ TEST_P(PhotoCanvasTest, ADragHandedToTheOwnerDoesNotPan) {
   // Without the switch the same drag pans when zoomed.
   canvas_.setDragToOwner(false);
   QTest::mousePress(&canvas_, Qt::LeftButton, {}, QPoint(200, 150));
-  QTest::mouseMove(&canvas_, QPoint(250, 190));
+  dragTo(&canvas_, QPoint(250, 190));
   QTest::mouseRelease(&canvas_, Qt::LeftButton, {}, QPoint(250, 190));
   if (GetParam() > 1) {
     EXPECT_NE(canvas_.translation(), translation);
@@ -98,7 +106,7 @@ TEST_P(PhotoCanvasTest, ALongPressTakenByTheOwnerGetsTheMovesInsteadOfThePan) {
   QTest::mousePress(&canvas_, Qt::LeftButton, {}, QPoint(120, 80));
   ASSERT_TRUE(longPress_);
   holdOn();
-  QTest::mouseMove(&canvas_, QPoint(180, 140));
+  dragTo(&canvas_, QPoint(180, 140));
   QTest::mouseRelease(&canvas_, Qt::LeftButton, {}, QPoint(180, 140));
   EXPECT_EQ(owner_.kinds(), (QStringList{"press", "long", "longMove", "release", "longEnd"}));
   EXPECT_EQ(owner_.events[1].content, canvas_.toContent(QPointF(120, 80)));
@@ -106,7 +114,7 @@ TEST_P(PhotoCanvasTest, ALongPressTakenByTheOwnerGetsTheMovesInsteadOfThePan) {
   // A press that moves first never becomes a long press.
   owner_.events.clear();
   QTest::mousePress(&canvas_, Qt::LeftButton, {}, QPoint(120, 80));
-  QTest::mouseMove(&canvas_, QPoint(160, 80));
+  dragTo(&canvas_, QPoint(160, 80));
   EXPECT_FALSE(longPress_);
   QTest::mouseRelease(&canvas_, Qt::LeftButton, {}, QPoint(160, 80));
   EXPECT_FALSE(owner_.kinds().contains("long"));

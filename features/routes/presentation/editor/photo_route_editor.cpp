@@ -299,6 +299,21 @@ void PhotoRouteEditor::paintEvent(QPaintEvent*) {
   p.drawArc(spinner, 90 * 16, -270 * 16);
 }
 
+void PhotoRouteEditor::showEvent(QShowEvent* event) {
+  ConsumerWidget::showEvent(event);
+  // The page must be held before an enclosing scroll view sees the press (it would take the drag
+  // over): filters installed last see events first, so this one goes in after the scroll view's.
+  canvas_->removeEventFilter(this);
+  canvas_->installEventFilter(this);
+}
+
+bool PhotoRouteEditor::eventFilter(QObject* watched, QEvent* event) {
+  if (watched == canvas_ && (event->type() == QEvent::MouseButtonPress || event->type() == QEvent::TouchBegin) &&
+      pointers_.isEmpty())
+    lockPage();
+  return ConsumerWidget::eventFilter(watched, event);
+}
+
 void PhotoRouteEditor::refresh(platform::state::WidgetRef& ref) {
   PhotoRouteEditorController::BuildScope building;
   const core::PhotoLook look = ref.watch(core::photoLookProvider);
@@ -382,7 +397,7 @@ void PhotoRouteEditor::onTransformChanged() {
 // --- gestures ---------------------------------------------------------------------------------
 
 bool PhotoRouteEditor::canvasPress(const platform::ui::CanvasPointer& p) {
-  if (pointers_.isEmpty()) lockPage();
+  if (pointers_.isEmpty() && !lockedScroll_) lockPage();
   pointers_.insert(p.id);
   armWatchdog();
   session_.lassoDown(p.id, normalizedClamped(p.content), int(pointers_.size()));
@@ -463,6 +478,7 @@ void PhotoRouteEditor::canvasLongPressEnd(const platform::ui::CanvasPointer&) {
 }
 
 void PhotoRouteEditor::lockPage() {
+  if (lockedScroll_) return;
   for (QWidget* w = parentWidget(); w; w = w->parentWidget()) {
     if (auto* scroll = qobject_cast<platform::ui::Scrollable*>(w)) {
       lockedScroll_ = scroll;

@@ -95,6 +95,8 @@ class PhotoRouteEditor final : public platform::state::ConsumerWidget, private p
   void refresh(platform::state::WidgetRef& ref) override;
   void resizeEvent(QResizeEvent* event) override;
   void paintEvent(QPaintEvent* event) override;
+  void showEvent(QShowEvent* event) override;
+  bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
   class Magnifier;

@@ -18,6 +18,8 @@
 
 #include <QImage>
 #include <QTemporaryDir>
+#include <QApplication>
+#include <QMouseEvent>
 #include <QTest>
 #include <QVBoxLayout>
 
@@ -30,6 +32,12 @@ namespace dorv::routes {
 namespace {
 
 using namespace std::chrono_literals;
+
+// A move of the mouse with the primary button held, sent straight to the widget.
+void dragTo(QWidget* widget, QPointF at) {
+  QMouseEvent move(QEvent::MouseMove, at, widget->mapToGlobal(at), Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
+  QApplication::sendEvent(widget, &move);
+}
 
 class PhotoRouteEditorTest : public ::testing::Test {
  protected:
@@ -143,12 +151,17 @@ TEST_F(PhotoRouteEditorTest, ALassoEnclosesAndReplacesHolds) {
   editor_->setParams(params());
   const QPointF centre(200, 150);
   const double r = 50;
+  ASSERT_TRUE(editor_->session().tool().lassoOn());
   QTest::mousePress(canvas(), Qt::LeftButton, {}, (centre + QPointF(r, 0)).toPoint());
+  ASSERT_TRUE(editor_->session().stroke().has_value()) << "the press starts the stroke";
   for (int i = 1; i <= 40; ++i) {
     const double a = 2 * std::numbers::pi * i / 40;
-    QTest::mouseMove(canvas(), (centre + QPointF(r * std::cos(a), r * std::sin(a))).toPoint());
+    dragTo(canvas(), (centre + QPointF(r * std::cos(a), r * std::sin(a))).toPoint());
+    ASSERT_TRUE(editor_->session().stroke().has_value()) << "the stroke survives step " << i;
   }
   EXPECT_EQ(editor_->scale(), 1.0) << "the lasso's finger does not pan";
+  ASSERT_TRUE(editor_->session().stroke().has_value()) << "the stroke grows while the finger moves";
+  EXPECT_GT(editor_->session().stroke()->size(), 40);
   QTest::mouseRelease(canvas(), Qt::LeftButton, {}, (centre + QPointF(r, 0)).toPoint());
   settle();
   ASSERT_EQ(points_.size(), 2);
@@ -171,7 +184,7 @@ TEST_F(PhotoRouteEditorTest, ALongPressDragsAHoldUnderTheMagnifier) {
   ASSERT_TRUE(editor_->session().draggedIndex().has_value());
   EXPECT_TRUE(editor_->magnifier()->isVisible());
   EXPECT_FALSE(editor_->findChild<QWidget*>(QStringLiteral("editorUndoButton"))->isVisible()) << "no undo while dragging";
-  QTest::mouseMove(canvas(), QPoint(300, 60));
+  dragTo(canvas(), QPoint(300, 60));
   // Near the top the magnifier moves below the finger.
   EXPECT_GT(editor_->magnifier()->geometry().center().y(), 60);
   // DORV_WALK_PICTURES=1: the magnifier during the drag, for a person to look at.
