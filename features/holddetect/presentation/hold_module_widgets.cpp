@@ -31,6 +31,15 @@ namespace {
 constexpr int kMaxColumnWidth = 640;
 constexpr int kStepDot = 26;
 constexpr QRgb kReadyGreen = 0xFF10B981;
+// On the light page the red and the green of the page read too faint (below 4.5 : 1 for text and
+// 3 : 1 for the check mark); there they are drawn in darker shades of the same hues.
+constexpr QRgb kLightPageRed = 0xFFB91C1C;
+constexpr QRgb kLightPageGreen = 0xFF047857;
+
+QColor failureRed(const QWidget* w) {
+  return QColor::fromRgba(core::AppColorsX::isDark(w) ? core::kErrorRed : kLightPageRed);
+}
+QColor readyGreen(const QWidget* w) { return QColor::fromRgba(core::AppColorsX::isDark(w) ? kReadyGreen : kLightPageGreen); }
 constexpr double kAspect = 2.3;
 constexpr double kGapFraction = 0.14;
 
@@ -106,6 +115,18 @@ QLabel* wrapped(const QString& objectName, int pixelSize, QFont::Weight weight, 
   label->setWordWrap(true);
   core::followTextColour(label, role);
   return label;
+}
+
+// Takes everything out of a layout, rows within it included; the widgets go at once from view.
+void clearLayout(QLayout* layout) {
+  while (QLayoutItem* item = layout->takeAt(0)) {
+    if (QWidget* w = item->widget()) {
+      w->hide();
+      w->deleteLater();
+    }
+    if (QLayout* inner = item->layout()) clearLayout(inner);
+    delete item;
+  }
 }
 
 }  // namespace
@@ -253,7 +274,11 @@ HoldModuleInfoScreen::HoldModuleInfoScreen(QWidget* parent) : ConsumerWidget(par
   actionsLayout_->setSpacing(10);
   col->addWidget(actions_);
   col->addStretch(1);
-  core::onThemeChange(this, [this] { core::fillBackground(this, core::AppColorsX::col(this).background); });
+  core::onThemeChange(this, [this] {
+    core::fillBackground(this, core::AppColorsX::col(this).background);
+    shownLanguage_.clear();
+    widgetRef().scheduleRefresh();
+  });
   core::onLanguageChange(this, [this] {
     shownLanguage_.clear();
     widgetRef().scheduleRefresh();
@@ -280,10 +305,7 @@ void HoldModuleInfoScreen::refresh(platform::state::WidgetRef& ref) {
 }
 
 void HoldModuleInfoScreen::rebuildActions(const HoldModuleState& state) {
-  while (QLayoutItem* item = actionsLayout_->takeAt(0)) {
-    if (QWidget* w = item->widget()) w->deleteLater();
-    delete item;
-  }
+  clearLayout(actionsLayout_);
   const l10n::AppLocalizations& t = core::l10nOf(this);
   const QString size = megabytesText(state.latest ? std::optional<qint64>(state.latest->sizeBytes) : std::nullopt);
   platform::state::ProviderContainer* container = widgetRef().container();
@@ -310,7 +332,7 @@ void HoldModuleInfoScreen::rebuildActions(const HoldModuleState& state) {
       break;
   }
   if (state.error) {
-    QLabel* failed = core::makeLabel(t.holdModFailed(), 14, QFont::Medium, QColor::fromRgba(core::kErrorRed), actions_,
+    QLabel* failed = core::makeLabel(t.holdModFailed(), 14, QFont::Medium, failureRed(this), actions_,
                                      Qt::AlignLeft | Qt::AlignVCenter);
     failed->setObjectName(QStringLiteral("holdModFailed"));
     failed->setWordWrap(true);
@@ -319,7 +341,7 @@ void HoldModuleInfoScreen::rebuildActions(const HoldModuleState& state) {
   const bool update = state.updateAvailable();
   if (state.status == HoldModuleStatus::ready && !update) {
     auto* row = new QHBoxLayout;
-    row->addWidget(new core::MaterialIcon(QStringLiteral("check_circle"), 20, QColor::fromRgba(kReadyGreen), actions_));
+    row->addWidget(new core::MaterialIcon(QStringLiteral("check_circle"), 20, readyGreen(this), actions_));
     QLabel* ready = wrapped(QStringLiteral("holdModReady"), 15, QFont::Bold, actions_);
     core::setLabelText(ready, t.holdModReady());
     row->addWidget(ready, 1);
@@ -348,7 +370,7 @@ void HoldModuleInfoScreen::rebuildActions(const HoldModuleState& state) {
     remove->setFlat(true);
     remove->setCursor(Qt::PointingHandCursor);
     remove->setStyleSheet(QStringLiteral("QPushButton { color: %1; border: none; font-weight: 600; padding: 8px 12px; }")
-                              .arg(QColor::fromRgba(core::kErrorRed).name()));
+                              .arg(failureRed(this).name()));
     connect(remove, &QPushButton::clicked, this, [this, container] {
       const l10n::AppLocalizations& t = core::l10nOf(this);
       core::ConfirmOptions options;
@@ -456,7 +478,7 @@ HoldModuleChip::HoldModuleChip(QWidget* parent) : ConsumerWidget(parent) {
   row->addWidget(icon_);
   percent_ = core::makeLabel(QString(), 13, QFont::Bold, core::AppColorsX::col(this).accent, this);
   percent_->setObjectName(QStringLiteral("holdModChipPercent"));
-  core::followTextColour(percent_, &core::AppColors::accent);
+  core::onThemeChange(this, [this] { widgetRef().scheduleRefresh(); });
   row->addWidget(percent_);
   ring_ = new HoldModuleProgressBar(1, this);
   ring_->hide();
@@ -469,7 +491,13 @@ void HoldModuleChip::refresh(platform::state::WidgetRef& ref) {
   setVisible(shown);
   if (!shown) return;
   setToolTip(core::l10nOf(this).holdModChipTooltip());
-  icon_->setColour(core::AppColorsX::col(this).accent);
+  const QColor accent = core::AppColorsX::col(this).accent;
+  icon_->setColour(accent);
+  // On the light theme the accent over its own 12 % tint reads below 4.5 : 1; a darker shade does.
+  QPalette pal = percent_->palette();
+  pal.setColor(QPalette::WindowText, core::AppColorsX::isDark(this) ? accent : accent.darker(125));
+  percent_->setPalette(pal);
+  percent_->setStyleSheet(QString());
   ring_->setProgress(state.progress);
   percent_->setText(QString::number(percentOf(state.progress)) + QStringLiteral(" %"));
   update();

@@ -36,6 +36,7 @@
 #include "core/session/session_root.h"
 #include "core/theme/app_colors.h"
 #include "core/theme/app_theme.h"
+#include "core/theme/theme_change.h"
 #include "core/theme/theme_mode_provider.h"
 #include "core/widgets/adaptive.h"
 #include "core/utils/web_links.h"
@@ -111,21 +112,34 @@ holddetect::HoldModuleState holdModuleState(holddetect::HoldModuleStatus status,
   return s;
 }
 
-// A panel over the page with the module's home card and editor chip while a download runs.
+// A panel in place of the page's own content (hidden, so that nothing of it lies under the
+// panel), in the page's background colour in either theme.
+QWidget* walkPanel(QWidget* shown, const char* name) {
+  for (QObject* child : shown->children())
+    if (auto* w = qobject_cast<QWidget*>(child); w && w->isWindow() == false) w->hide();
+  auto* panel = new QWidget(shown);
+  panel->setObjectName(QString::fromLatin1(name));
+  panel->setAutoFillBackground(true);
+  const auto fill = [panel] {
+    QPalette pal = panel->palette();
+    pal.setColor(QPalette::Window, core::AppColorsX::col(panel).background);
+    panel->setPalette(pal);
+  };
+  fill();
+  core::onThemeChange(panel, fill);
+  panel->setGeometry(shown->rect());
+  panel->show();
+  return panel;
+}
+
+// The module's home card and editor chip while a download runs.
 void showModuleCardAndChip(QWidget* shown) {
   holdModuleIn(holdModuleState(holddetect::HoldModuleStatus::downloading, 0.456))(shown);
-  auto* panel = new QWidget(shown);
-  panel->setObjectName(QStringLiteral("walkHoldModulePanel"));
-  panel->setAutoFillBackground(true);
-  QPalette pal = panel->palette();
-  pal.setColor(QPalette::Window, core::AppColorsX::col(shown).background);
-  panel->setPalette(pal);
+  QWidget* panel = walkPanel(shown, "walkHoldModulePanel");
   auto* column = new QVBoxLayout(panel);
   column->addWidget(new holddetect::HoldModuleCard(panel));
   column->addWidget(new holddetect::HoldModuleChip(panel), 0, Qt::AlignLeft);
   column->addStretch(1);
-  panel->setGeometry(0, 80, shown->width(), 260);
-  panel->show();
 }
 
 // The hold editor over the page with 30 holds of mixed types on a photo of the wall.
@@ -150,7 +164,8 @@ void showHoldEditor(QWidget* shown) {
     params.points.append(p);
   }
   params.onCrop = [] {};
-  auto* editor = new routes::PhotoRouteEditor(params, shown);
+  QWidget* panel = walkPanel(shown, "walkHoldEditorPanel");
+  auto* editor = new routes::PhotoRouteEditor(params, panel);
   editor->setGeometry(10, 90, shown->width() - 20, (shown->width() - 20) * 3 / 4);
   editor->show();
 }
