@@ -7,7 +7,7 @@
 #include <QImage>
 #include <QRandomGenerator>
 #include <QTemporaryDir>
-#include <QTest>
+#include <QMouseEvent>
 #include <QThreadPool>
 
 #include "core/providers/shared_preferences_provider.h"
@@ -75,10 +75,15 @@ void EditorTap(benchmark::State& state) {
   editor->canvas()->setTransform(zoom, zoom > 1 ? QPointF(-300 * (zoom - 1), -225 * (zoom - 1)) : QPointF());
   QApplication::processEvents();
   // The middle of the view: an empty spot of the zoomed photo's centre area.
-  const QPoint at(300, 225);
+  const QPointF at(300, 225);
   const int before = editor->layerRecordings();
   for (auto _ : state) {
-    QTest::mouseClick(editor->canvas(), Qt::LeftButton, {}, at);
+    QMouseEvent press(QEvent::MouseButtonPress, at, editor->canvas()->mapToGlobal(at), Qt::LeftButton, Qt::LeftButton,
+                      Qt::NoModifier);
+    QMouseEvent release(QEvent::MouseButtonRelease, at, editor->canvas()->mapToGlobal(at), Qt::LeftButton,
+                        Qt::NoButton, Qt::NoModifier);
+    QApplication::sendEvent(editor->canvas(), &press);
+    QApplication::sendEvent(editor->canvas(), &release);
     editor->canvas()->repaint();
   }
   state.counters["holds"] = double(points.size());
