@@ -3,6 +3,7 @@
 
 #include "app/register_program.h"
 #include "core/app/app_main.h"
+#include "features/holddetect/register_holddetect.h"
 #include "platform/engine/engine_api.h"
 
 extern "C" Q_DECL_EXPORT int dorv_app_main(dorv::platform::engine::EngineContext* context) {
@@ -10,5 +11,8 @@ extern "C" Q_DECL_EXPORT int dorv_app_main(dorv::platform::engine::EngineContext
   // The features' screens and backend parts join the route table and the backend registry before
   // the router and the embedded backend are made.
   dorv::app::registerProgram();
+  // The hold detector calls the native side over the engine's channels, which only the entry
+  // point is given.
+  dorv::holddetect::setHoldDetectMessenger(&context->messenger());
   return dorv::core::appMain(*context);
 }

@@ -2,6 +2,7 @@
 
 #include "app/register_program_backend.h"
 #include "features/auth/register_auth.h"
+#include "features/holddetect/register_holddetect.h"
 #include "features/home/register_home.h"
 #include "features/map/register_map.h"
 #include "features/moderation/register_moderation.h"
@@ -24,6 +25,7 @@ void registerProgram() {
   walls::registerWalls();
   routes::registerRoutes();
   map::registerMap();
+  holddetect::registerHoldDetect();
 }
 
 }  // namespace dorv::app

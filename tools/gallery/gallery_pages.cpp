@@ -15,6 +15,7 @@
 #include "platform/ui/modal_sheet.h"
 #include "platform/ui/note_host.h"
 #include "platform/ui/page_view.h"
+#include "platform/ui/photo_canvas.h"
 #include "platform/ui/popup_menu.h"
 #include "platform/ui/pull_to_refresh.h"
 #include "platform/ui/scroll_view.h"
@@ -269,6 +270,82 @@ QWidget* zoomPage() {
   return view;
 }
 
+// The photo canvas: a tap drops a dot where it lands, a long press drags the nearest dot, and with
+// "drags draw" a drag draws a line instead of panning; the pin is a handle of fixed screen size.
+class CanvasDemo final : public QWidget, private PhotoCanvasOwner {
+ public:
+  CanvasDemo() {
+    auto* column = new QVBoxLayout(this);
+    auto* drawing = new QCheckBox("Drags draw (handed to the owner)");
+    canvas_ = new PhotoCanvas;
+    QImage photo(600, 400, QImage::Format_RGB32);
+    QPainter p(&photo);
+    QLinearGradient g(0, 0, 600, 400);
+    g.setColorAt(0, QColor(0x8A, 0x9B, 0xB0));
+    g.setColorAt(1, QColor(0x2A, 0x31, 0x40));
+    p.fillRect(photo.rect(), g);
+    p.end();
+    canvas_->setImage(photo);
+    canvas_->setScaleLimits(1, 6);
+    canvas_->setBoundaryMargin(0);
+    canvas_->setOwner(this);
+    canvas_->setContentPainter([this](QPainter& painter) {
+      painter.setPen(Qt::NoPen);
+      painter.setBrush(QColor(0xE5, 0x48, 0x4D));
+      // Dots of 8 screen pixels at any zoom.
+      for (const QPointF& d : dots_) painter.drawEllipse(d, canvas_->screenLength(8), canvas_->screenLength(8));
+      painter.setPen(QPen(Qt::white, canvas_->screenLength(3), Qt::SolidLine, Qt::RoundCap));
+      if (line_.size() > 1) painter.drawPolyline(line_.data(), int(line_.size()));
+    });
+    auto* pin = new IconView(Icon("push_pin", 24, Qt::white));
+    pin->resize(24, 24);
+    canvas_->placeHandle(pin, {300, 200});
+    dots_ = {{120, 100}, {420, 260}, {300, 320}};
+    QObject::connect(drawing, &QCheckBox::toggled, canvas_, [this](bool on) { canvas_->setDragToOwner(on); });
+    column->addWidget(drawing);
+    column->addWidget(canvas_, 1);
+    canvas_->setTransform(1.8, QPointF(-180, -120));
+  }
+
+ private:
+  void canvasTap(const CanvasPointer& p) override {
+    dots_.append(p.content);
+    canvas_->update();
+  }
+  bool canvasPress(const CanvasPointer& p) override {
+    if (canvas_->dragToOwner()) line_ = {p.content};
+    return false;
+  }
+  void canvasMove(const CanvasPointer& p) override {
+    if (!canvas_->dragToOwner()) return;
+    line_.append(p.content);
+    canvas_->update();
+  }
+  bool canvasLongPress(const CanvasPointer& p) override {
+    dragged_ = -1;
+    double best = canvas_->screenLength(30);
+    for (int i = 0; i < dots_.size(); ++i)
+      if (QLineF(dots_[i], p.content).length() < best) {
+        best = QLineF(dots_[i], p.content).length();
+        dragged_ = i;
+      }
+    return dragged_ >= 0;
+  }
+  void canvasLongPressMove(const CanvasPointer& p) override {
+    if (dragged_ < 0) return;
+    dots_[dragged_] = p.content;
+    canvas_->update();
+  }
+  void canvasLongPressEnd(const CanvasPointer&) override { dragged_ = -1; }
+
+  PhotoCanvas* canvas_;
+  QList<QPointF> dots_;
+  QList<QPointF> line_;
+  int dragged_ = -1;
+};
+
+QWidget* canvasPage() { return new CanvasDemo; }
+
 QWidget* headerPage() {
   auto* header = new CollapsingHeader(200, 56);
   auto* title = new QLabel("Collapsing header");
@@ -448,6 +525,7 @@ QList<GalleryPage> galleryPages() {
       {"Lazy grid", gridPage},
       {"Page view", pagesPage},
       {"Zoom and pan", zoomPage},
+      {"Photo canvas", canvasPage},
       {"Collapsing header", headerPage},
       {"Pickers", pickersPage},
       {"Controls", controlsPage},

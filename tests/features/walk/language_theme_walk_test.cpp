@@ -12,6 +12,7 @@
 #include <QDir>
 #include <QPushButton>
 #include <QHash>
+#include <QImage>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QLabel>
@@ -20,6 +21,7 @@
 #include <QSet>
 #include <QTest>
 #include <QTextDocument>
+#include <QVBoxLayout>
 
 #include <cmath>
 #include <optional>
@@ -33,14 +35,19 @@
 #include "core/localization/supported_locales.h"
 #include "core/router/app_router.h"
 #include "core/session/session_root.h"
+#include "core/theme/app_colors.h"
 #include "core/theme/app_theme.h"
+#include "core/theme/theme_change.h"
 #include "core/theme/theme_mode_provider.h"
 #include "core/widgets/adaptive.h"
 #include "core/utils/web_links.h"
 #include "l10n/app_localizations_delegate.h"
 #include "platform/async/task.h"
 #include "features/auth/accounts_backend.h"
+#include "features/routes/presentation/editor/photo_route_editor.h"
 #include "features/routes/presentation/widgets/route_fullscreen_photo_viewer.h"
+#include "features/holddetect/data/hold_module_service.h"
+#include "features/holddetect/presentation/hold_module_widgets.h"
 #include "features/map/data/tile_images.h"
 #include "features/map/presentation/pick_location_screen.h"
 #include "platform/device/http_client.h"
@@ -58,6 +65,7 @@
 #include "platform/docdb/write.h"
 #include "platform/router/router.h"
 #include "platform/router/transition_control.h"
+#include "platform/state/provider_scope.h"
 #include "platform/ui/animation_driver.h"
 #include "tests/features/auth/accounts_fixture.h"
 #include "tests/support/legibility.h"
@@ -109,6 +117,86 @@ void walkCropScreen(QWidget* shown, bool leave) {
   ASSERT_NE(screen, nullptr);
   screen->drag(routes::CropSide::left, leave ? 0.01 : -0.1);
   if (leave) screen->back();
+}
+
+// The hold module page in another status than this desktop's: the state is set over the page.
+std::function<void(QWidget*)> holdModuleIn(holddetect::HoldModuleState state) {
+  return [state](QWidget* shown) {
+    platform::state::ProviderContainer* c = platform::state::ProviderScope::containerOf(shown);
+    ASSERT_NE(c, nullptr);
+    c->notifier(holddetect::holdModuleProvider).setState(state);
+  };
+}
+
+holddetect::HoldModuleState holdModuleState(holddetect::HoldModuleStatus status, double progress = 0,
+                                            std::optional<int> installed = std::nullopt,
+                                            std::optional<holddetect::HoldModuleRelease> latest = std::nullopt,
+                                            std::optional<QString> error = std::nullopt) {
+  holddetect::HoldModuleState s;
+  s.status = status;
+  s.progress = progress;
+  s.installedVersion = installed;
+  s.latest = latest;
+  s.error = error;
+  return s;
+}
+
+// A panel in place of the page's own content (hidden, so that nothing of it lies under the
+// panel), in the page's background colour in either theme.
+QWidget* walkPanel(QWidget* shown, const char* name) {
+  for (QObject* child : shown->children())
+    if (auto* w = qobject_cast<QWidget*>(child); w && w->isWindow() == false) w->hide();
+  auto* panel = new QWidget(shown);
+  panel->setObjectName(QString::fromLatin1(name));
+  panel->setAutoFillBackground(true);
+  const auto fill = [panel] {
+    QPalette pal = panel->palette();
+    pal.setColor(QPalette::Window, core::AppColorsX::col(panel).background);
+    panel->setPalette(pal);
+  };
+  fill();
+  core::onThemeChange(panel, fill);
+  panel->setGeometry(shown->rect());
+  panel->show();
+  return panel;
+}
+
+// The module's home card and editor chip while a download runs.
+void showModuleCardAndChip(QWidget* shown) {
+  holdModuleIn(holdModuleState(holddetect::HoldModuleStatus::downloading, 0.456))(shown);
+  QWidget* panel = walkPanel(shown, "walkHoldModulePanel");
+  auto* column = new QVBoxLayout(panel);
+  column->addWidget(new holddetect::HoldModuleCard(panel));
+  column->addWidget(new holddetect::HoldModuleChip(panel), 0, Qt::AlignLeft);
+  column->addStretch(1);
+}
+
+// The hold editor over the page with 30 holds of mixed types on a photo of the wall.
+void showHoldEditor(QWidget* shown) {
+  static const QString photo = [] {
+    const QString path = QDir::temp().filePath(QStringLiteral("dorv_walk_wall.png"));
+    QImage image(800, 600, QImage::Format_RGB32);
+    image.fill(QColor(0x6B, 0x70, 0x78));
+    image.save(path);
+    return path;
+  }();
+  auto* controller = new routes::PhotoRouteEditorController(routes::HoldDetection{}, shown);
+  routes::PhotoRouteEditor::Params params;
+  params.file = photo;
+  params.controller = controller;
+  for (int i = 0; i < 30; ++i) {
+    routes::RoutePoint p;
+    p.x = 0.08 + 0.84 * ((i * 37) % 100) / 100.0;
+    p.y = 0.08 + 0.84 * ((i * 61) % 100) / 100.0;
+    p.type = routes::HoldType(i % 6);
+    p.size = routes::HoldMarkerSize(i % 3);
+    params.points.append(p);
+  }
+  params.onCrop = [] {};
+  QWidget* panel = walkPanel(shown, "walkHoldEditorPanel");
+  auto* editor = new routes::PhotoRouteEditor(params, panel);
+  editor->setGeometry(10, 90, shown->width() - 20, (shown->width() - 20) * 3 / 4);
+  editor->show();
 }
 
 // The route table's locations that open without a signed-in user's data, and the five tabs.
@@ -193,6 +281,20 @@ const std::vector<WalkLocation>& walkLocations() {
        }},
       {"/walls", true, {{"onboarding_seen", true}, {"analytics_consent_v1", true}}, "the link scanner",
        [](QWidget* shown) { ASSERT_NE(walls::QrScannerScreen::open(shown), nullptr); }},
+      {"/hold-module", true, {{"onboarding_seen", true}, {"analytics_consent_v1", true}}},
+      {"/hold-module", true, {{"onboarding_seen", true}, {"analytics_consent_v1", true}}, "the module still checking",
+       holdModuleIn(holdModuleState(holddetect::HoldModuleStatus::checking))},
+      {"/hold-module", true, {{"onboarding_seen", true}, {"analytics_consent_v1", true}}, "the module downloading",
+       holdModuleIn(holdModuleState(holddetect::HoldModuleStatus::downloading, 0.456))},
+      {"/hold-module", true, {{"onboarding_seen", true}, {"analytics_consent_v1", true}}, "the module with an update",
+       holdModuleIn(holdModuleState(holddetect::HoldModuleStatus::ready, 0, 2, holddetect::HoldModuleRelease{3, 50'000'000}))},
+      {"/hold-module", true, {{"onboarding_seen", true}, {"analytics_consent_v1", true}}, "the module installed",
+       holdModuleIn(holdModuleState(holddetect::HoldModuleStatus::ready, 0, 3))},
+      {"/hold-module", true, {{"onboarding_seen", true}, {"analytics_consent_v1", true}}, "the module's failed download",
+       holdModuleIn(holdModuleState(holddetect::HoldModuleStatus::notInstalled, 0, std::nullopt, std::nullopt, QStringLiteral("offline")))},
+      {"/home", true, {{"onboarding_seen", true}, {"analytics_consent_v1", true}}, "the hold module card and chip",
+       showModuleCardAndChip},
+      {"/home", true, {{"onboarding_seen", true}, {"analytics_consent_v1", true}}, "the hold editor", showHoldEditor},
   };
   return locations;
 }

@@ -1,0 +1,28 @@
+#include "features/holddetect/register_holddetect.h"
+
+#include "core/router/screen_registry.h"
+#include "features/holddetect/data/hold_detect_runner.h"
+#include "features/holddetect/data/hold_module_service.h"
+#include "features/holddetect/presentation/hold_module_widgets.h"
+#include "features/routes/presentation/editor/hold_detection.h"
+#include "platform/state/provider_container.h"
+
+namespace dorv::holddetect {
+
+void registerHoldDetect() {
+  core::ScreenRegistry::add(QStringLiteral("HoldModuleInfoScreen"),
+                            [](const core::ScreenArguments&) -> QWidget* { return new HoldModuleInfoScreen; });
+  routes::HoldDetection detection;
+  detection.modelPath = [](platform::state::ProviderContainer& container) {
+    return container.notifier(holdModuleProvider).modelPath();
+  };
+  detection.run = [](QString modelPath, routes::DetectImageSource image, std::function<void(int)> onStage) {
+    return HoldDetectRunner::run(std::move(modelPath), std::move(image), std::move(onStage));
+  };
+  detection.openModuleInfo = [](QWidget* context) { openHoldModuleInfo(context); };
+  routes::HoldDetection::setCurrent(std::move(detection));
+}
+
+void setHoldDetectMessenger(platform::engine::ChannelMessenger* messenger) { HoldDetector::setMessenger(messenger); }
+
+}  // namespace dorv::holddetect

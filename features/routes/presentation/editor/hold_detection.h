@@ -1,0 +1,39 @@
+// What the hold editor needs of hold detection, which the hold-detection feature provides at
+// start-up (it stands above the routes feature: it uses the outlines of the route model). Until it
+// is registered there is no model, so a detect request opens the module page.
+#pragma once
+
+#include "features/routes/domain/hold_outline.h"
+#include "platform/async/task.h"
+
+#include <QImage>
+#include <QString>
+
+#include <functional>
+#include <optional>
+
+class QWidget;
+
+namespace dorv::platform::state {
+class ProviderContainer;
+}
+
+namespace dorv::routes {
+
+using DetectImageSource = std::function<platform::async::Task<QImage>()>;
+
+struct HoldDetection {
+  // The installed model's path, or none.
+  std::function<platform::async::Task<std::optional<QString>>(platform::state::ProviderContainer& container)> modelPath;
+  // The holds found on one photo; stages 0..3 as the detection goes on.
+  std::function<platform::async::Task<QList<ScannedHold>>(QString modelPath, DetectImageSource image,
+                                                          std::function<void(int stage)> onStage)>
+      run;
+  // Opens the module's page over the view.
+  std::function<void(QWidget* context)> openModuleInfo;
+
+  static const HoldDetection& current();
+  static void setCurrent(HoldDetection detection);
+};
+
+}  // namespace dorv::routes

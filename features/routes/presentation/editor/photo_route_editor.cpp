@@ -1,0 +1,617 @@
+#include "features/routes/presentation/editor/photo_route_editor.h"
+
+#include "core/io/image_io.h"
+#include "core/localization/app_localizations_x.h"
+#include "core/photo_look/photo_look_notifier.h"
+#include "core/photo_look/photo_look_panel.h"
+#include "core/widgets/network_images.h"
+#include "features/routes/domain/overlapping_holds.h"
+#include "features/routes/presentation/holds/hold_overlay_painters.h"
+#include "l10n/app_localizations_delegate.h"
+#include "platform/device/haptics.h"
+#include "platform/router/pop_scope.h"
+#include "platform/router/router.h"
+#include "platform/ui/scrollable.h"
+
+#include <QLayout>
+#include <QPainter>
+#include <QPainterPath>
+#include <QResizeEvent>
+
+#include <cmath>
+
+namespace dorv::routes {
+
+namespace {
+
+constexpr int kLookButtonSize = 36;
+constexpr double kMagnifierBorder = 3;
+constexpr double kFocusRadius = 8;
+constexpr double kFocusGrow = 1.35;
+
+platform::device::HapticCue cueOf(editor::EditFeedback f) {
+  switch (f) {
+    case editor::EditFeedback::lightImpact: return platform::device::HapticCue::lightImpact;
+    case editor::EditFeedback::mediumImpact: return platform::device::HapticCue::mediumImpact;
+    default: return platform::device::HapticCue::selectionClick;
+  }
+}
+
+}  // namespace
+
+// The 2x circle over the finger while a hold is dragged; it lets pointers through.
+class PhotoRouteEditor::Magnifier final : public QWidget {
+ public:
+  explicit Magnifier(PhotoRouteEditor* editor) : QWidget(editor), editor_(editor) {
+    setObjectName(QStringLiteral("holdMagnifier"));
+    setAttribute(Qt::WA_TransparentForMouseEvents);
+    const int side = int(editor::kMagnifierSize);
+    setFixedSize(side + 24, side + 24);  // room for the shadow
+    hide();
+  }
+  static constexpr int kShadowPad = 12;
+
+ protected:
+  void paintEvent(QPaintEvent*) override {
+    if (!editor_->magnifierAt_) return;
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    const double side = editor::kMagnifierSize;
+    const QRectF circle(kShadowPad, kShadowPad, side, side);
+    // Shadow: black at 38 %, offset (0, 4), soft edge of about 10.
+    for (int i = 5; i >= 1; --i) {
+      QColor c(0, 0, 0, int(255 * 0.38 / 5));
+      p.setPen(Qt::NoPen);
+      p.setBrush(c);
+      p.drawEllipse(circle.translated(0, 4).adjusted(-i, -i, i, i));
+    }
+    QPainterPath clip;
+    clip.addEllipse(circle);
+    p.save();
+    p.setClipPath(clip);
+    p.fillPath(clip, Qt::black);
+    // The finger's spot of the canvas at the circle's centre, twice as large as on screen.
+    const QPointF finger = *editor_->magnifierAt_ - QPointF(editor_->canvas_->pos());
+    QTransform t = editor_->canvas_->transform();
+    t *= QTransform::fromTranslate(-finger.x(), -finger.y());
+    t *= QTransform::fromScale(editor::kMagnification, editor::kMagnification);
+    t *= QTransform::fromTranslate(circle.center().x(), circle.center().y());
+    p.setTransform(t);
+    editor_->paintContent(p);
+    p.restore();
+    p.setBrush(Qt::NoBrush);
+    p.setPen(QPen(Qt::white, kMagnifierBorder));
+    p.drawEllipse(circle.adjusted(kMagnifierBorder / 2, kMagnifierBorder / 2, -kMagnifierBorder / 2, -kMagnifierBorder / 2));
+  }
+
+ private:
+  PhotoRouteEditor* editor_;
+};
+
+PhotoRouteEditor::PhotoRouteEditor(Params params, QWidget* parent)
+    : ConsumerWidget(parent),
+      params_(std::move(params)),
+      canvas_(new platform::ui::PhotoCanvas(this)),
+      stroke_(new detail::LassoStroke(this)),
+      magnifier_(nullptr),
+      popScope_(new platform::router::PopScope(this, true)) {
+  setObjectName(QStringLiteral("photoRouteEditor"));
+  QSizePolicy policy(QSizePolicy::Expanding, QSizePolicy::Preferred);
+  policy.setHeightForWidth(true);
+  setSizePolicy(policy);
+  canvas_->setOwner(this);
+  canvas_->setScaleLimits(editor::kMinScale, editor::kMaxScale);
+  canvas_->setBoundaryMargin(0);
+  canvas_->setTimerStarter([](int ms, std::function<void()> fire) -> std::function<void()> {
+    platform::async::Scheduler& s = platform::async::defaultScheduler();
+    const platform::async::TimerId id = s.after(std::chrono::milliseconds(ms), std::move(fire));
+    return [&s, id] { s.cancel(id); };
+  });
+  canvas_->setContentPainter([this](QPainter& p) { paintContent(p); });
+  connect(canvas_, &platform::ui::ZoomPanView::transformChanged, this, [this] { onTransformChanged(); });
+  connect(stroke_, &detail::LassoStroke::changed, canvas_, qOverload<>(&QWidget::update));
+  magnifier_ = new Magnifier(this);
+  popScope_->setOnPopInvoked([this](bool didPop, const std::any&) {
+    if (!didPop && zoomed_) resetZoom();
+  });
+  session_.setPoints(params_.points);
+  session_.setTool(tool());
+  rebuildButtons();
+  applyTool();
+  attachController(params_.controller);
+  loadPhoto();
+}
+
+PhotoRouteEditor::~PhotoRouteEditor() {
+  *alive_ = false;
+  watchdog_.cancel();
+  releasePage();
+  detachController();
+}
+
+QWidget* PhotoRouteEditor::magnifier() const { return magnifier_; }
+
+double PhotoRouteEditor::scale() const { return canvas_->scale(); }
+
+editor::HoldTool PhotoRouteEditor::tool() const {
+  return {params_.marking, params_.lasso, params_.holdType, params_.holdSize};
+}
+
+QString PhotoRouteEditor::sourceKey() const {
+  if (params_.file) return *params_.file;
+  if (params_.imageUrl) return *params_.imageUrl;
+  return {};
+}
+
+const QList<ScannedHold>* PhotoRouteEditor::scan() const {
+  if (!controller_ || !controller_->scansVisible()) return nullptr;
+  return controller_->scanFor(sourceKey());
+}
+
+void PhotoRouteEditor::setParams(Params params) {
+  const QString oldKey = sourceKey();
+  PhotoRouteEditorController* oldController = params_.controller;
+  params_ = std::move(params);
+  session_.setPoints(params_.points);
+  session_.setTool(tool());
+  applyTool();
+  if (params_.controller != oldController) {
+    detachController();
+    attachController(params_.controller);
+  }
+  if (sourceKey() != oldKey) {
+    resetZoom();
+    session_.clearHistory();
+    if (controller_) controller_->updateCanUndo(false);
+    photoSize_.reset();
+    photo_ = {};
+    photoPixmap_ = {};
+    photoFailed_ = false;
+    updateGeometry();
+    reportStatus();
+    loadPhoto();
+  }
+  rebuildButtons();
+  widgetRef().scheduleRefresh();
+  canvas_->update();
+}
+
+void PhotoRouteEditor::applyTool() {
+  // Panning stops while a hold is dragged or the lasso is on; pinching only while dragging.
+  const bool dragging = session_.draggedIndex().has_value();
+  canvas_->setDragToOwner(dragging || tool().lassoOn());
+  canvas_->setPinchEnabled(!dragging);
+}
+
+void PhotoRouteEditor::attachController(PhotoRouteEditorController* controller) {
+  controller_ = controller;
+  if (!controller_) return;
+  connect(controller_, &PhotoRouteEditorController::changed, this, [this] {
+    widgetRef().scheduleRefresh();
+    canvas_->update();
+  });
+  std::weak_ptr<bool> alive = alive_;
+  controller_->onOpenModuleInfo = [this, alive] {
+    if (alive.expired() || !isVisible()) return;
+    if (const auto& open = HoldDetection::current().openModuleInfo) return open(this);
+    if (platform::router::Router* router = platform::router::Router::of(this)) router->push(QStringLiteral("/hold-module"));
+  };
+  controller_->attach(
+      [this] {
+        overlapsOn_ = !overlapsOn_ && !overlaps_->isEmpty();
+        reportStatus();
+        canvas_->update();
+      },
+      [this] {
+        overlayVisible_ = !overlayVisible_;
+        if (controller_) controller_->updateOverlayVisible(overlayVisible_);
+        canvas_->update();
+      },
+      [this] { stepZoom(); }, overlayVisible_, this);
+  controller_->updateCanUndo(session_.history().canUndo());
+}
+
+void PhotoRouteEditor::detachController() {
+  if (!controller_) return;
+  disconnect(controller_, nullptr, this, nullptr);
+  controller_->detach(this);
+  controller_ = nullptr;
+}
+
+void PhotoRouteEditor::loadPhoto() {
+  const std::uint64_t generation = ++loadGeneration_;
+  platform::async::detach(loadPhotoAsync(generation, sourceKey()));
+}
+
+platform::async::Task<void> PhotoRouteEditor::loadPhotoAsync(std::uint64_t generation, QString key) {
+  std::weak_ptr<bool> alive = alive_;
+  QImage image;
+  bool failed = false;
+  try {
+    if (params_.file)
+      image = co_await core::fileImage(*params_.file);
+    else if (params_.imageUrl)
+      image = co_await core::cachedImageProvider(*params_.imageUrl).load();
+    failed = image.isNull();
+  } catch (...) {
+    failed = true;
+  }
+  // Loads finish out of order: only the latest one for the photo still shown counts.
+  if (alive.expired() || generation != loadGeneration_) co_return;
+  if (failed) {
+    photoSize_.reset();
+    co_return;
+  }
+  if (key != sourceKey()) co_return;
+  photo_ = std::move(image);
+  photoPixmap_ = {};
+  photoSize_ = photo_.size();
+  updateGeometry();
+  if (parentWidget() && parentWidget()->layout()) parentWidget()->layout()->invalidate();
+  resize(width(), heightForWidth(width()));
+  widgetRef().scheduleRefresh();
+  canvas_->update();
+}
+
+int PhotoRouteEditor::heightForWidth(int width) const {
+  if (!photoSize_ || photoSize_->width() <= 0) return int(std::round(width * 3.0 / 4.0));
+  return int(std::round(width * double(photoSize_->height()) / double(photoSize_->width())));
+}
+
+QSize PhotoRouteEditor::sizeHint() const { return {400, heightForWidth(400)}; }
+
+QSizeF PhotoRouteEditor::laidOut() const {
+  if (!photoSize_) return {};
+  return canvas_->contentSize();
+}
+
+std::optional<QPointF> PhotoRouteEditor::normalized(QPointF content) const {
+  const QSizeF s = laidOut();
+  if (s.isEmpty()) return std::nullopt;
+  if (content.x() < 0 || content.y() < 0 || content.x() > s.width() || content.y() > s.height()) return std::nullopt;
+  return QPointF(content.x() / s.width(), content.y() / s.height());
+}
+
+QPointF PhotoRouteEditor::normalizedClamped(QPointF content) const {
+  const QSizeF s = laidOut();
+  return {std::clamp(content.x() / s.width(), 0.0, 1.0), std::clamp(content.y() / s.height(), 0.0, 1.0)};
+}
+
+void PhotoRouteEditor::resizeEvent(QResizeEvent* event) {
+  ConsumerWidget::resizeEvent(event);
+  canvas_->setGeometry(rect());
+  canvas_->setContentSize(QSizeF(size()));
+  photoPixmap_ = {};
+  placeButtons();
+  updateOverlaps();
+}
+
+void PhotoRouteEditor::paintEvent(QPaintEvent*) {
+  if (photoSize_) return;
+  // The placeholder while the photo's size is unknown: black at 12 % and a small spinner arc.
+  QPainter p(this);
+  p.setRenderHint(QPainter::Antialiasing);
+  QPainterPath box;
+  box.addRoundedRect(QRectF(rect()), kCornerRadius, kCornerRadius);
+  p.fillPath(box, QColor(0, 0, 0, int(255 * 0.12)));
+  p.setPen(QPen(QColor(0, 0, 0, 110), 2, Qt::SolidLine, Qt::RoundCap));
+  const QRectF spinner(width() / 2.0 - 12, height() / 2.0 - 12, 24, 24);
+  p.drawArc(spinner, 90 * 16, -270 * 16);
+}
+
+void PhotoRouteEditor::showEvent(QShowEvent* event) {
+  ConsumerWidget::showEvent(event);
+  // The page must be held before an enclosing scroll view sees the press (it would take the drag
+  // over): filters installed last see events first, so this one goes in after the scroll view's.
+  canvas_->removeEventFilter(this);
+  canvas_->installEventFilter(this);
+}
+
+bool PhotoRouteEditor::eventFilter(QObject* watched, QEvent* event) {
+  if (watched == canvas_ && (event->type() == QEvent::MouseButtonPress || event->type() == QEvent::TouchBegin) &&
+      pointers_.isEmpty())
+    lockPage();
+  return ConsumerWidget::eventFilter(watched, event);
+}
+
+void PhotoRouteEditor::refresh(platform::state::WidgetRef& ref) {
+  PhotoRouteEditorController::BuildScope building;
+  const core::PhotoLook look = ref.watch(core::photoLookProvider);
+  dim_ = core::PhotoViewX::dimPercent(look.view) / 100.0;
+  focus_ = look.focus;
+  if (controller_) {
+    const auto catalogue = l10n::lookupAppLocalizations(l10n::Locale::fromSubtags(core::l10nOf(this).localeName()));
+    controller_->bind(ref.container(), catalogue);
+  }
+  canvas_->setVisible(photoSize_.has_value());
+  if (lookButton_) lookButton_->setVisible(photoSize_.has_value());
+  updateOverlaps();
+  if (controller_) controller_->updateCanLandscape(false);
+  rebuildButtons();
+  canvas_->update();
+}
+
+void PhotoRouteEditor::updateOverlaps() {
+  const QSizeF size = laidOut().isEmpty() ? lastLaidOut_ : laidOut();
+  if (!laidOut().isEmpty()) lastLaidOut_ = laidOut();
+  if (!size.isEmpty() && (!overlapsComputed_ || !sameList(overlapsFor_, params_.points) || overlapsSize_ != size)) {
+    overlaps_ = std::make_shared<const QSet<int>>(overlappingHolds(params_.points, size));
+    overlapsFor_ = params_.points;
+    overlapsSize_ = size;
+    overlapsComputed_ = true;
+    if (overlaps_->isEmpty()) overlapsOn_ = false;
+  }
+  reportStatus();
+}
+
+void PhotoRouteEditor::reportStatus() {
+  if (controller_) controller_->updateStatus(int(overlaps_->size()), overlapsOn_);
+}
+
+void PhotoRouteEditor::feedback(editor::EditFeedback cue) {
+  if (cue == editor::EditFeedback::none || !haptics_) return;
+  haptics_->perform(cueOf(cue));
+}
+
+void PhotoRouteEditor::commit(QList<RoutePoint> next, editor::EditFeedback cue) {
+  feedback(cue);
+  if (controller_) controller_->updateCanUndo(true);
+  if (params_.onChanged) params_.onChanged(std::move(next));
+  rebuildButtons();
+}
+
+void PhotoRouteEditor::undo() {
+  const std::optional<QList<RoutePoint>> last = session_.undo();
+  if (!last) return;
+  feedback(editor::EditFeedback::selectionClick);
+  if (controller_) controller_->updateCanUndo(session_.history().canUndo());
+  if (params_.onChanged) params_.onChanged(*last);
+  rebuildButtons();
+  widgetRef().scheduleRefresh();
+}
+
+// --- zoom -------------------------------------------------------------------------------------
+
+void PhotoRouteEditor::stepZoom() {
+  const double s = std::clamp(editor::nextZoomStep(scale()), editor::kMinScale, editor::kMaxScale);
+  canvas_->setTransform(s, QPointF());
+}
+
+void PhotoRouteEditor::resetZoom() { canvas_->reset(); }
+
+void PhotoRouteEditor::zoomIntoTap(QPointF view) {
+  if (!QRectF(canvas_->rect()).contains(view)) return;
+  const editor::ZoomTransform t =
+      editor::zoomIntoTap(scale(), canvas_->translation(), view, editor::nextZoomStep(scale()));
+  canvas_->setTransform(t.scale, t.translation);
+}
+
+void PhotoRouteEditor::onTransformChanged() {
+  const bool zoomed = scale() > editor::kZoomedAbove;
+  popScope_->setCanPop(!zoomed);
+  if (zoomed == zoomed_) return;
+  zoomed_ = zoomed;
+  rebuildButtons();
+}
+
+// --- gestures ---------------------------------------------------------------------------------
+
+bool PhotoRouteEditor::canvasPress(const platform::ui::CanvasPointer& p) {
+  if (pointers_.isEmpty() && !lockedScroll_) lockPage();
+  pointers_.insert(p.id);
+  armWatchdog();
+  session_.lassoDown(p.id, normalizedClamped(p.content), int(pointers_.size()));
+  stroke_->setValue(session_.stroke());
+  // The lasso's finger draws; it never pans.
+  return tool().lassoOn() && pointers_.size() == 1;
+}
+
+void PhotoRouteEditor::canvasMove(const platform::ui::CanvasPointer& p) {
+  if (pointers_.isEmpty()) return;
+  armWatchdog();
+  if (session_.lassoMove(p.id, normalizedClamped(p.content), int(pointers_.size()))) stroke_->setValue(session_.stroke());
+}
+
+void PhotoRouteEditor::canvasRelease(const platform::ui::CanvasPointer& p) {
+  // The lasso's end runs before the tap of the same release.
+  const editor::EditOutcome outcome = session_.lassoUp(p.id);
+  stroke_->setValue(session_.stroke());
+  pointers_.remove(p.id);
+  if (pointers_.isEmpty()) {
+    watchdog_.cancel();
+    releasePage();
+  }
+  if (outcome.points) commit(*outcome.points, outcome.feedback);
+}
+
+void PhotoRouteEditor::canvasCancel(const platform::ui::CanvasPointer& p) { canvasRelease(p); }
+
+void PhotoRouteEditor::canvasTap(const platform::ui::CanvasPointer& p) {
+  if (!params_.marking) return zoomIntoTap(p.view);
+  const std::optional<QPointF> n = normalized(p.content);
+  if (!n) return;
+  static const QList<ScannedHold> kNone;
+  const QList<ScannedHold>* scans = scan();
+  editor::EditOutcome outcome = editor::tapHolds(params_.points, *n, laidOut(), scale(), scans ? *scans : kNone, tool());
+  if (!outcome.points) return;
+  commit(session_.commit(std::move(*outcome.points)), outcome.feedback);
+}
+
+bool PhotoRouteEditor::canvasLongPress(const platform::ui::CanvasPointer& p) {
+  if (!params_.marking) return false;
+  const std::optional<QPointF> n = normalized(p.content);
+  if (!n) return false;
+  const editor::EditFeedback cue = session_.dragStart(*n, laidOut(), scale());
+  if (!session_.draggedIndex()) return false;
+  feedback(cue);
+  magnifierAt_ = p.view + QPointF(canvas_->pos());
+  applyTool();
+  rebuildButtons();
+  const QPointF at = editor::magnifierTopLeft(*magnifierAt_, QSizeF(size()));
+  magnifier_->move(int(std::round(at.x())) - Magnifier::kShadowPad, int(std::round(at.y())) - Magnifier::kShadowPad);
+  magnifier_->show();
+  magnifier_->raise();
+  canvas_->update();
+  return true;
+}
+
+void PhotoRouteEditor::canvasLongPressMove(const platform::ui::CanvasPointer& p) {
+  if (!session_.draggedIndex()) return;
+  armWatchdog();
+  const QSizeF s = laidOut();
+  session_.dragMove(QPointF(p.content.x() / s.width(), p.content.y() / s.height()));
+  magnifierAt_ = p.view + QPointF(canvas_->pos());
+  const QPointF at = editor::magnifierTopLeft(*magnifierAt_, QSizeF(size()));
+  magnifier_->move(int(std::round(at.x())) - Magnifier::kShadowPad, int(std::round(at.y())) - Magnifier::kShadowPad);
+  magnifier_->update();
+  canvas_->update();
+}
+
+void PhotoRouteEditor::canvasLongPressEnd(const platform::ui::CanvasPointer&) {
+  const editor::EditOutcome outcome = session_.dragEnd();
+  magnifierAt_.reset();
+  magnifier_->hide();
+  applyTool();
+  canvas_->update();
+  if (outcome.points) commit(*outcome.points, outcome.feedback);
+  rebuildButtons();
+}
+
+void PhotoRouteEditor::lockPage() {
+  if (lockedScroll_) return;
+  for (QWidget* w = parentWidget(); w; w = w->parentWidget()) {
+    if (auto* scroll = qobject_cast<platform::ui::Scrollable*>(w)) {
+      lockedScroll_ = scroll;
+      lockedWasScrollable_ = scroll->isUserScrollable();
+      scroll->setUserScrollable(false);
+      return;
+    }
+  }
+}
+
+void PhotoRouteEditor::releasePage() {
+  QPointer<platform::ui::Scrollable> scroll = std::exchange(lockedScroll_, nullptr);
+  if (scroll) scroll->setUserScrollable(lockedWasScrollable_);
+}
+
+void PhotoRouteEditor::armWatchdog() {
+  platform::async::Scheduler& s = platform::async::defaultScheduler();
+  std::weak_ptr<bool> alive = alive_;
+  watchdog_ = platform::async::ScopedTimer(s, s.after(kScrollWatchdog, [this, alive] {
+    if (alive.expired() || pointers_.isEmpty()) return;
+    // A lost release must not leave the page unscrollable.
+    pointers_.clear();
+    canvas_->forgetPointers();
+    releasePage();
+  }));
+}
+
+// --- overlay buttons --------------------------------------------------------------------------
+
+void PhotoRouteEditor::rebuildButtons() {
+  const bool dragging = session_.draggedIndex().has_value();
+  if (!lookButton_) {
+    lookButton_ = new core::PhotoLookButton(kLookButtonSize, true, true, this);
+    lookButton_->setObjectName(QStringLiteral("editorLookButton"));
+  }
+  if (!undoButton_) {
+    undoButton_ = new core::PhotoOverlayButton(QStringLiteral("undo"), [this] { undo(); }, this);
+    undoButton_->setObjectName(QStringLiteral("editorUndoButton"));
+  }
+  if (!resetButton_) {
+    resetButton_ = new core::PhotoOverlayButton(QStringLiteral("zoom_out_map"), [this] { resetZoom(); }, this);
+    resetButton_->setObjectName(QStringLiteral("editorZoomResetButton"));
+  }
+  if (!cropButton_ && params_.onCrop) {
+    auto run = [this] {
+      if (params_.onCrop) params_.onCrop();
+    };
+    cropButton_ = params_.cropButton ? params_.cropButton(run) : new core::PhotoOverlayButton(QStringLiteral("crop"), run);
+    cropButton_->setParent(this);
+    if (cropButton_->objectName().isEmpty()) cropButton_->setObjectName(QStringLiteral("editorCropButton"));
+  }
+  const bool shown = photoSize_.has_value();
+  lookButton_->setVisible(shown);
+  undoButton_->setVisible(shown && !dragging && session_.history().canUndo());
+  resetButton_->setVisible(shown && zoomed_);
+  if (cropButton_) cropButton_->setVisible(shown && !dragging && bool(params_.onCrop));
+  placeButtons();
+}
+
+void PhotoRouteEditor::placeButtons() {
+  auto place = [this](QWidget* w, bool right, bool bottom) {
+    if (!w) return;
+    const QSize s = w->size().isEmpty() ? w->sizeHint() : w->size();
+    w->resize(s);
+    w->move(right ? width() - kButtonInset - s.width() : kButtonInset, bottom ? height() - kButtonInset - s.height() : kButtonInset);
+    w->raise();
+  };
+  place(lookButton_, false, false);
+  place(undoButton_, true, false);
+  place(resetButton_, false, true);
+  place(cropButton_, true, true);
+  if (magnifier_) magnifier_->raise();
+}
+
+// --- painting ---------------------------------------------------------------------------------
+
+const QPicture& PhotoRouteEditor::holdLayer() const {
+  HoldLayerKey key{session_.displayPoints(), session_.draggedIndex(),
+                   overlapsOn_ ? overlaps_ : std::shared_ptr<const QSet<int>>(), scale(), laidOut()};
+  const bool same = holdLayerKey_ && holdLayerKey_->dragged == key.dragged && holdLayerKey_->overlaps == key.overlaps &&
+                    holdLayerKey_->scale == key.scale && holdLayerKey_->size == key.size &&
+                    (key.dragged ? false : sameList(holdLayerKey_->holds, key.holds));
+  if (same) return holdPicture_;
+  holdPicture_ = QPicture();
+  QPainter p(&holdPicture_);
+  detail::HoldPainter painter{key.holds, canvas_, key.dragged, key.overlaps};
+  painter.paint(p, key.size);
+  p.end();
+  ++recordings_;
+  holdLayerKey_ = std::move(key);
+  return holdPicture_;
+}
+
+void PhotoRouteEditor::paintContent(QPainter& p) const {
+  const QSizeF size = laidOut();
+  if (size.isEmpty()) return;
+  const QRectF box(QPointF(0, 0), size);
+  p.save();
+  // On the canvas the photo's box has rounded corners of a fixed screen size whatever the zoom
+  // (the magnifier clips to its own circle).
+  if (p.device() == canvas_) {
+    const QTransform t = p.transform();
+    p.resetTransform();
+    QPainterPath rounded;
+    rounded.addRoundedRect(QRectF(canvas_->rect()), kCornerRadius, kCornerRadius);
+    p.setClipPath(rounded);
+    p.setTransform(t);
+  }
+  // The photo, drawn from a pixmap of the laid-out size: smooth scaling happens once per size.
+  if (!photo_.isNull()) {
+    const QSize pixels = (size * canvas_->devicePixelRatioF()).toSize();
+    if (photoPixmap_.isNull() || photoPixmap_.size() != pixels) {
+      photoPixmap_ = QPixmap::fromImage(photo_.scaled(pixels, Qt::IgnoreAspectRatio, Qt::SmoothTransformation));
+      photoPixmap_.setDevicePixelRatio(canvas_->devicePixelRatioF());
+    }
+    p.setRenderHint(QPainter::SmoothPixmapTransform);
+    p.drawPixmap(box, photoPixmap_, QRectF(QPointF(0, 0), photoPixmap_.size()));
+  } else {
+    p.fillRect(box, QColor(0, 0, 0, int(255 * 0.12)));
+  }
+  const QList<RoutePoint> shown = session_.displayPoints();
+  if (dim_ > 0) {
+    if (focus_ && !shown.isEmpty())
+      FocusDimPainter{shown, dim_, kFocusRadius, kFocusGrow}.paint(p, size);
+    else
+      p.fillRect(box, QColor(0, 0, 0, int(std::round(255 * dim_))));
+  }
+  if (overlayVisible_) {
+    if (const QList<ScannedHold>* scans = scan()) detail::ScanPainter{*scans, canvas_}.paint(p, size);
+  }
+  detail::StrokePainter{stroke_, canvas_}.paint(p, size);
+  if (overlayVisible_) p.drawPicture(QPointF(0, 0), holdLayer());
+  p.restore();
+}
+
+}  // namespace dorv::routes

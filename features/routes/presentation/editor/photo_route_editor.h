@@ -1,0 +1,190 @@
+// The hold editor over one photo of a route: the photo at its own aspect ratio, zoomed 1 to 6 and
+// panned on a PhotoCanvas, with the marked holds, the detected outlines and the lasso stroke
+// drawn over it in cached layers. A tap adds, retypes, resizes or removes a hold or adopts a
+// detected one; a long press drags a hold under a 2x magnifier; the lasso traces a hold's
+// outline; an undo button takes back up to 60 changes. The editor owns no holds: every change
+// goes to `onChanged` as the photo's complete new list, and the owner builds it again with it.
+//
+// While a pointer is down, the scroll view around the editor does not scroll; a watchdog gives the
+// scroll back 2.5 s after the last pointer event should a release get lost. A back request while
+// zoomed resets the zoom instead of leaving.
+#pragma once
+
+#include "features/routes/domain/climbing_route.h"
+#include "features/routes/domain/editor/hold_edit_model.h"
+#include "features/routes/presentation/editor/photo_route_editor_controller.h"
+#include "features/routes/presentation/internal/hold_editor_painters.h"
+#include "platform/async/scheduler.h"
+#include "platform/async/task.h"
+#include "platform/state/consumer_widget.h"
+#include "platform/ui/photo_canvas.h"
+
+#include <QImage>
+#include <QPicture>
+#include <QPixmap>
+#include <QPointer>
+#include <QSet>
+
+#include <functional>
+#include <memory>
+#include <optional>
+
+namespace dorv::platform::device {
+class Haptics;
+}
+namespace dorv::platform::router {
+class PopScope;
+}
+namespace dorv::platform::ui {
+class Scrollable;
+}
+
+namespace dorv::routes {
+
+class PhotoRouteEditor final : public platform::state::ConsumerWidget, private platform::ui::PhotoCanvasOwner {
+  Q_OBJECT
+ public:
+  static constexpr std::chrono::milliseconds kScrollWatchdog{2500};
+  static constexpr double kCornerRadius = 20;
+  static constexpr int kButtonInset = 8;
+
+  struct Params {
+    std::optional<QString> file;      // a new, local photo
+    std::optional<QString> imageUrl;  // a stored photo, when there is no file
+    PhotoRouteEditorController* controller = nullptr;
+    bool marking = true;
+    bool lasso = false;
+    std::function<void()> onCrop;
+    QList<RoutePoint> points;
+    HoldType holdType = HoldType::movement;
+    HoldMarkerSize holdSize = HoldMarkerSize::medium;
+    std::function<void(QList<RoutePoint>)> onChanged;
+    // The button of the crop slot (bottom right); by default an overlay button with a crop icon.
+    std::function<QWidget*(std::function<void()> onCrop)> cropButton;
+  };
+
+  explicit PhotoRouteEditor(Params params, QWidget* parent = nullptr);
+  ~PhotoRouteEditor() override;
+
+  // The owner's new parameters (its next build).
+  void setParams(Params params);
+  const Params& params() const { return params_; }
+  void setHaptics(platform::device::Haptics* haptics) { haptics_ = haptics; }
+
+  platform::ui::PhotoCanvas* canvas() const { return canvas_; }
+  // The loaded photo's pixel size, none while it loads.
+  std::optional<QSize> photoSize() const { return photoSize_; }
+  double scale() const;
+  bool zoomed() const { return zoomed_; }
+  bool overlayVisible() const { return overlayVisible_; }
+  bool overlapsHighlighted() const { return overlapsOn_; }
+  const editor::HoldEditSession& session() const { return session_; }
+  QWidget* magnifier() const;
+  // Drawn layer pictures since creation (a repaint that reuses its cached picture adds none).
+  int layerRecordings() const { return recordings_; }
+
+  void stepZoom();
+  void resetZoom();
+  void undo();
+
+  bool hasHeightForWidth() const override { return true; }
+  int heightForWidth(int width) const override;
+  QSize sizeHint() const override;
+
+ protected:
+  void refresh(platform::state::WidgetRef& ref) override;
+  void resizeEvent(QResizeEvent* event) override;
+  void paintEvent(QPaintEvent* event) override;
+  void showEvent(QShowEvent* event) override;
+  bool eventFilter(QObject* watched, QEvent* event) override;
+
+ private:
+  class Magnifier;
+  friend class Magnifier;
+
+  // PhotoCanvasOwner
+  bool canvasPress(const platform::ui::CanvasPointer& p) override;
+  void canvasMove(const platform::ui::CanvasPointer& p) override;
+  void canvasRelease(const platform::ui::CanvasPointer& p) override;
+  void canvasCancel(const platform::ui::CanvasPointer& p) override;
+  void canvasTap(const platform::ui::CanvasPointer& p) override;
+  bool canvasLongPress(const platform::ui::CanvasPointer& p) override;
+  void canvasLongPressMove(const platform::ui::CanvasPointer& p) override;
+  void canvasLongPressEnd(const platform::ui::CanvasPointer& p) override;
+
+  void attachController(PhotoRouteEditorController* controller);
+  void detachController();
+  void loadPhoto();
+  platform::async::Task<void> loadPhotoAsync(std::uint64_t generation, QString key);
+  QString sourceKey() const;
+  const QList<ScannedHold>* scan() const;
+  editor::HoldTool tool() const;
+  QSizeF laidOut() const;
+  std::optional<QPointF> normalized(QPointF content) const;
+  QPointF normalizedClamped(QPointF content) const;
+  void commit(QList<RoutePoint> next, editor::EditFeedback feedback);
+  void feedback(editor::EditFeedback cue);
+  void applyTool();
+  void updateOverlaps();
+  void reportStatus();
+  void onTransformChanged();
+  void zoomIntoTap(QPointF view);
+  void lockPage();
+  void releasePage();
+  void armWatchdog();
+  void placeButtons();
+  void rebuildButtons();
+  // The content of the canvas in content coordinates (also drawn by the magnifier).
+  void paintContent(QPainter& painter) const;
+  const QPicture& holdLayer() const;
+
+  Params params_;
+  editor::HoldEditSession session_;
+  QPointer<PhotoRouteEditorController> controller_;
+  platform::ui::PhotoCanvas* canvas_;
+  detail::LassoStroke* stroke_;
+  Magnifier* magnifier_;
+  QWidget* lookButton_ = nullptr;
+  QWidget* undoButton_ = nullptr;
+  QWidget* resetButton_ = nullptr;
+  QWidget* cropButton_ = nullptr;
+  platform::router::PopScope* popScope_;
+  platform::device::Haptics* haptics_ = nullptr;
+
+  std::optional<QSize> photoSize_;
+  QImage photo_;
+  mutable QPixmap photoPixmap_;  // the photo at the laid-out size
+  bool photoFailed_ = false;
+  std::uint64_t loadGeneration_ = 0;
+  bool overlayVisible_ = true;
+  bool zoomed_ = false;
+  bool overlapsOn_ = false;
+  std::shared_ptr<const QSet<int>> overlaps_ = std::make_shared<const QSet<int>>();
+  QList<RoutePoint> overlapsFor_;
+  QSizeF overlapsSize_;
+  bool overlapsComputed_ = false;
+  QSizeF lastLaidOut_;
+  double dim_ = 0;
+  bool focus_ = false;
+  std::optional<QPointF> magnifierAt_;  // the finger in the editor while a hold is dragged
+
+  QSet<int> pointers_;
+  QPointer<platform::ui::Scrollable> lockedScroll_;
+  bool lockedWasScrollable_ = true;
+  platform::async::ScopedTimer watchdog_;
+
+  // The cached hold layer and what it was recorded for.
+  struct HoldLayerKey {
+    QList<RoutePoint> holds;
+    std::optional<int> dragged;
+    std::shared_ptr<const QSet<int>> overlaps;
+    double scale = 0;
+    QSizeF size;
+  };
+  mutable std::optional<HoldLayerKey> holdLayerKey_;
+  mutable QPicture holdPicture_;
+  mutable int recordings_ = 0;
+  std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
+};
+
+}  // namespace dorv::routes

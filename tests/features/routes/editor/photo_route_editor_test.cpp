@@ -1,0 +1,240 @@
+// The photo route editor driven as a user drives it, with QTest mouse events on its canvas: taps
+// add and remove holds, a lasso replaces the holds it encloses, undo restores, a long press drags
+// under the magnifier, zoom refuses back, and the page scrolls again after a lost release.
+#include "features/routes/presentation/editor/photo_route_editor.h"
+
+#include "core/photo_look/photo_enhance.h"
+#include "core/providers/shared_preferences_provider.h"
+#include "platform/async/fake_scheduler.h"
+#include "platform/device/haptics.h"
+#include "platform/device/preferences_store.h"
+#include "platform/router/pop_scope.h"
+#include "platform/state/provider_container.h"
+#include "platform/state/provider_scope.h"
+#include "platform/ui/animation_driver.h"
+#include "platform/ui/scroll_view.h"
+#include "tests/support/render.h"
+#include "tests/support/settle.h"
+
+#include <QImage>
+#include <QTemporaryDir>
+#include <QApplication>
+#include <QMouseEvent>
+#include <QTest>
+#include <QVBoxLayout>
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <numbers>
+
+namespace dorv::routes {
+namespace {
+
+using namespace std::chrono_literals;
+
+// A move of the mouse with the primary button held, sent straight to the widget.
+void dragTo(QWidget* widget, QPointF at) {
+  QMouseEvent move(QEvent::MouseMove, at, widget->mapToGlobal(at), Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
+  QApplication::sendEvent(widget, &move);
+}
+
+class PhotoRouteEditorTest : public ::testing::Test {
+ protected:
+  PhotoRouteEditorTest() {
+    platform::ui::AnimationDriver::instance().setAnimationsEnabled(false);
+    QImage photo(800, 600, QImage::Format_RGB32);
+    photo.fill(QColor(90, 100, 110));
+    path_ = dir_.filePath("wall.png");
+    photo.save(path_);
+    scope_ = std::make_unique<platform::state::ProviderScope>(std::make_unique<platform::state::ProviderContainer>(
+        std::vector<platform::state::Override>{core::sharedPreferencesProvider.overrideWithValue(
+            static_cast<platform::device::PreferencesStore*>(&prefs_))}));
+    scope_->resize(400, 300);
+    scroll_ = new platform::ui::ScrollView(Qt::Vertical, scope_.get());
+    if (scope_->layout())
+      scope_->layout()->addWidget(scroll_);
+    else
+      scroll_->setGeometry(0, 0, 400, 300);
+    auto* content = new QWidget;
+    auto* column = new QVBoxLayout(content);
+    column->setContentsMargins(0, 0, 0, 0);
+    editor_ = new PhotoRouteEditor(params(), content);
+    editor_->setHaptics(&haptics_);
+    column->addWidget(editor_);
+    scroll_->setWidget(content);
+    scope_->show();
+    settle();
+    editor_->resize(400, 300);
+    settle();
+  }
+  ~PhotoRouteEditorTest() override {
+    scope_.reset();
+    settle();
+    platform::ui::AnimationDriver::instance().setAnimationsEnabled(true);
+  }
+  PhotoRouteEditor::Params params() {
+    PhotoRouteEditor::Params p;
+    p.file = path_;
+    p.controller = &controller_;
+    p.marking = true;
+    p.lasso = lasso_;
+    p.points = points_;
+    p.holdType = type_;
+    p.holdSize = HoldMarkerSize::medium;
+    // The owner keeps the list and builds the editor again with it.
+    p.onChanged = [this](QList<RoutePoint> next) {
+      points_ = std::move(next);
+      ++changes_;
+      editor_->setParams(params());
+    };
+    return p;
+  }
+  void settle() { ::dorv::test::settleUntilIdle({.scheduler = &fake_, .deferredDeletes = true}); }
+  QWidget* canvas() { return editor_->canvas(); }
+  void tap(QPoint at) {
+    QTest::mouseClick(canvas(), Qt::LeftButton, {}, at);
+    settle();
+  }
+
+  platform::async::FakeScheduler fake_;
+  platform::async::ScopedDefaultScheduler useFake_{fake_};
+  QTemporaryDir dir_;
+  QString path_;
+  platform::device::MemoryPreferencesStore prefs_;
+  platform::device::RecordingHaptics haptics_;
+  PhotoRouteEditorController controller_{HoldDetection{}};
+  QList<RoutePoint> points_;
+  bool lasso_ = false;
+  HoldType type_ = HoldType::start;
+  int changes_ = 0;
+  std::unique_ptr<platform::state::ProviderScope> scope_;
+  platform::ui::ScrollView* scroll_ = nullptr;
+  PhotoRouteEditor* editor_ = nullptr;
+};
+
+TEST_F(PhotoRouteEditorTest, TheEditorTakesThePhotosShape) {
+  ASSERT_TRUE(editor_->photoSize());
+  EXPECT_EQ(*editor_->photoSize(), QSize(800, 600));
+  EXPECT_EQ(editor_->heightForWidth(400), 300);
+  EXPECT_TRUE(controller_.attached());
+}
+
+TEST_F(PhotoRouteEditorTest, ATapAddsAHoldAndASecondTapRemovesItAndUndoBringsItBack) {
+  tap(QPoint(100, 150));
+  ASSERT_EQ(points_.size(), 1);
+  EXPECT_NEAR(points_[0].x, 0.25, 0.005);
+  EXPECT_NEAR(points_[0].y, 0.5, 0.005);
+  EXPECT_EQ(points_[0].type, HoldType::start);
+  EXPECT_EQ(points_[0].size, HoldMarkerSize::medium);
+  EXPECT_TRUE(controller_.canUndo());
+  tap(QPoint(102, 151));
+  EXPECT_TRUE(points_.isEmpty()) << "the same tool removes it";
+  EXPECT_EQ(haptics_.performed, (QList<platform::device::HapticCue>{platform::device::HapticCue::selectionClick,
+                                                                     platform::device::HapticCue::lightImpact}));
+  auto* undo = editor_->findChild<QWidget*>(QStringLiteral("editorUndoButton"));
+  ASSERT_NE(undo, nullptr);
+  ASSERT_TRUE(undo->isVisible());
+  QTest::mouseClick(undo->findChild<QWidget*>(), Qt::LeftButton, {}, QPoint(10, 10));
+  settle();
+  ASSERT_EQ(points_.size(), 1) << "undo hands back the list before the removal";
+  EXPECT_NEAR(points_[0].x, 0.25, 0.005);
+}
+
+TEST_F(PhotoRouteEditorTest, ALassoEnclosesAndReplacesHolds) {
+  tap(QPoint(170, 150));
+  tap(QPoint(230, 150));
+  tap(QPoint(350, 50));
+  ASSERT_EQ(points_.size(), 3);
+  lasso_ = true;
+  type_ = HoldType::top;
+  editor_->setParams(params());
+  const QPointF centre(200, 150);
+  const double r = 50;
+  ASSERT_TRUE(editor_->session().tool().lassoOn());
+  QTest::mousePress(canvas(), Qt::LeftButton, {}, (centre + QPointF(r, 0)).toPoint());
+  ASSERT_TRUE(editor_->session().stroke().has_value()) << "the press starts the stroke";
+  for (int i = 1; i <= 40; ++i) {
+    const double a = 2 * std::numbers::pi * i / 40;
+    dragTo(canvas(), (centre + QPointF(r * std::cos(a), r * std::sin(a))).toPoint());
+    ASSERT_TRUE(editor_->session().stroke().has_value()) << "the stroke survives step " << i;
+  }
+  EXPECT_EQ(editor_->scale(), 1.0) << "the lasso's finger does not pan";
+  ASSERT_TRUE(editor_->session().stroke().has_value()) << "the stroke grows while the finger moves";
+  EXPECT_GT(editor_->session().stroke()->size(), 40);
+  QTest::mouseRelease(canvas(), Qt::LeftButton, {}, (centre + QPointF(r, 0)).toPoint());
+  settle();
+  ASSERT_EQ(points_.size(), 2);
+  EXPECT_NEAR(points_[0].x, 350.0 / 400, 0.005) << "the hold outside stays";
+  EXPECT_TRUE(points_[1].outline.has_value());
+  EXPECT_EQ(points_[1].type, HoldType::top);
+  EXPECT_NEAR(points_[1].x, 0.5, 0.01);
+  // With the lasso on, a tap on an empty spot changes nothing.
+  const int before = changes_;
+  tap(QPoint(40, 250));
+  EXPECT_EQ(changes_, before);
+}
+
+TEST_F(PhotoRouteEditorTest, ALongPressDragsAHoldUnderTheMagnifier) {
+  tap(QPoint(200, 150));
+  ASSERT_EQ(points_.size(), 1);
+  QTest::mousePress(canvas(), Qt::LeftButton, {}, QPoint(200, 150));
+  fake_.advance(std::chrono::milliseconds(platform::ui::PhotoCanvas::longPressMs()));
+  settle();
+  ASSERT_TRUE(editor_->session().draggedIndex().has_value());
+  EXPECT_TRUE(editor_->magnifier()->isVisible());
+  EXPECT_FALSE(editor_->findChild<QWidget*>(QStringLiteral("editorUndoButton"))->isVisible()) << "no undo while dragging";
+  dragTo(canvas(), QPoint(300, 60));
+  // Near the top the magnifier moves below the finger.
+  EXPECT_GT(editor_->magnifier()->geometry().center().y(), 60);
+  // DORV_WALK_PICTURES=1: the magnifier during the drag, for a person to look at.
+  if (qEnvironmentVariableIsSet("DORV_WALK_PICTURES")) ::dorv::test::renderToPng(scope_.get(), "editor_magnifier");
+  QTest::mouseRelease(canvas(), Qt::LeftButton, {}, QPoint(300, 60));
+  settle();
+  EXPECT_FALSE(editor_->magnifier()->isVisible());
+  ASSERT_EQ(points_.size(), 1);
+  EXPECT_NEAR(points_[0].x, 0.75, 0.005);
+  EXPECT_NEAR(points_[0].y, 0.2, 0.005);
+  EXPECT_EQ(editor_->session().history().size(), 2);
+}
+
+TEST_F(PhotoRouteEditorTest, ZoomedTheEditorRefusesBackAndResetsInstead) {
+  auto* scope = editor_->findChild<platform::router::PopScope*>();
+  ASSERT_NE(scope, nullptr);
+  EXPECT_TRUE(scope->canPop());
+  editor_->stepZoom();
+  EXPECT_DOUBLE_EQ(editor_->scale(), 1.5);
+  EXPECT_TRUE(editor_->zoomed());
+  EXPECT_FALSE(scope->canPop());
+  EXPECT_TRUE(editor_->findChild<QWidget*>(QStringLiteral("editorZoomResetButton"))->isVisible());
+  scope->popInvoked(false, {});
+  EXPECT_DOUBLE_EQ(editor_->scale(), 1.0);
+  EXPECT_TRUE(scope->canPop());
+  // With the loupe a tap zooms through the steps around the tap, and back to 1.
+  PhotoRouteEditor::Params p = params();
+  p.marking = false;
+  editor_->setParams(p);
+  const double steps[] = {1.5, 2.1, 2.8, 3.7, 5.0, 1.0};
+  for (double step : steps) {
+    tap(QPoint(100, 100));
+    EXPECT_DOUBLE_EQ(editor_->scale(), step);
+  }
+  EXPECT_TRUE(points_.isEmpty());
+}
+
+TEST_F(PhotoRouteEditorTest, ThePageScrollsAgainAfterALostRelease) {
+  QTest::mousePress(canvas(), Qt::LeftButton, {}, QPoint(50, 50));
+  EXPECT_FALSE(scroll_->isUserScrollable()) << "the page is held while a pointer is down";
+  fake_.advance(2499ms);
+  settle();
+  EXPECT_FALSE(scroll_->isUserScrollable());
+  fake_.advance(1ms);
+  settle();
+  EXPECT_TRUE(scroll_->isUserScrollable()) << "2.5 s after the last pointer event";
+  QTest::mouseRelease(canvas(), Qt::LeftButton, {}, QPoint(50, 50));
+  settle();
+  EXPECT_TRUE(scroll_->isUserScrollable());
+}
+
+}  // namespace
+}  // namespace dorv::routes
