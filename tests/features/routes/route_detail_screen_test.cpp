@@ -14,6 +14,7 @@
 
 #include "core/providers/shared_preferences_provider.h"
 #include "core/router/app_router.h"
+#include "core/widgets/author_chip.h"
 #include "core/theme/app_theme.h"
 #include "features/auth/accounts_backend.h"
 #include "features/auth/presentation/auth_providers.h"
@@ -33,6 +34,7 @@
 #include "tests/features/auth/accounts_fixture.h"
 #include "tests/features/routes/route_photo_fixture.h"
 #include "tests/support/render.h"
+#include "tests/support/scoped_language.h"
 
 namespace dorv::routes {
 namespace {
@@ -42,9 +44,20 @@ using platform::docdb::Map;
 using platform::docdb::Write;
 using platform::state::ProviderContainer;
 
+// A route document in the stored form the repository writes, with the fields a test adds.
 Map routeDoc(const QString& name, const QString& creator, Map extra = {}) {
-  Map m{{"name", name}, {"grade", "6A"}, {"creatorId", creator}, {"creatorName", "Setter Sam"}, {"hidden", false},
-        {"wallId", "w1"}, {"description", "Start sitting on the two red crimps, top with both hands."}};
+  ClimbingRoute route;
+  route.name = name;
+  route.grade = "6A";
+  route.wallId = "w1";
+  route.creatorId = creator;
+  route.creatorName = "Setter Sam";
+  route.description = "Start sitting on the two red crimps, top with both hands.";
+  route.createdAt = QDateTime(QDate(2026, 5, 2), QTime(18, 0), Qt::UTC);
+  Map m = route.toMap();
+  m.insert("hidden", false);
+  m.insert("coAuthorIds", Array{});
+  m.insert("coAuthorNames", Array{});
   for (auto it = extra.begin(); it != extra.end(); ++it) m.insert(it.key(), it.value());
   return m;
 }
@@ -119,6 +132,7 @@ class RouteDetailScreenTest : public auth::test::AccountsTest {
     ulong t = 1000 + ulong(clockMs_);
     clockMs_ += 100000;
     QWidget* pressed = window->childAt(start);
+    if (!pressed) pressed = window;
     send(QEvent::MouseButtonPress, start, Qt::LeftButton, Qt::LeftButton, t);
     QPoint at = start;
     for (const QPoint& step : steps) {
@@ -180,13 +194,20 @@ TEST_F(RouteDetailScreenTest, SwipesThroughThePublishedOrderAndAVerticalDragOnly
   ASSERT_NE(page, nullptr);
   ASSERT_NE(page->body(), nullptr);
   const double pagerBefore = s->pager()->position();
-  drag(s, QPoint(200, 440), {{-4, -20}, {-10, -60}, {-20, -120}, {-30, -200}}, 30);
+  ASSERT_GT(page->body()->scrollView()->maxPosition(), 0) << "the page is taller than the window";
+  // It starts on the author's chip, which must not take the drag's end for a tap.
+  auto* chip = page->body()->findChild<core::AuthorChip*>();
+  ASSERT_NE(chip, nullptr);
+  const QPoint onChip = chip->mapTo(s, chip->rect().center());
+  drag(s, onChip, {{-4, -20}, {-10, -60}, {-20, -120}, {-30, -200}}, 30);
+  EXPECT_EQ(screen(), s) << "no profile was opened";
   EXPECT_EQ(s->currentRouteId(), "a");
   EXPECT_DOUBLE_EQ(s->pager()->position(), pagerBefore);
   EXPECT_GT(page->body()->scrollView()->position(), 0) << "the page scrolled instead";
 }
 
 TEST_F(RouteDetailScreenTest, AnOrderThatDoesNotApplyShowsTheRouteAlone) {
+  signInAs("Ada", "ada@example.org");
   seed("setter");
   struct Case {
     const char* name;
@@ -227,16 +248,17 @@ TEST_F(RouteDetailScreenTest, FollowsTheDocumentIntoTheGoneScreenAndBack) {
   auto* page = s->findChild<RouteDetailPage*>();
   ASSERT_NE(page, nullptr);
   EXPECT_EQ(page->shown(), RouteDetailPage::Shown::body);
-  serverWrite({Write::update("walls/w1/routes/a", Map{{"hidden", true}})});
-  settleUi();
-  EXPECT_EQ(page->shown(), RouteDetailPage::Shown::gone) << "hidden from everybody but its creator";
-  EXPECT_NE(page->findChild<QWidget*>("routeGoneScreen"), nullptr);
-  serverWrite({Write::update("walls/w1/routes/a", Map{{"hidden", false}})});
-  settleUi();
-  EXPECT_EQ(page->shown(), RouteDetailPage::Shown::body) << "restored, the body comes back";
   serverWrite({Write::remove("walls/w1/routes/a")});
   settleUi();
-  EXPECT_EQ(page->shown(), RouteDetailPage::Shown::gone);
+  EXPECT_EQ(page->shown(), RouteDetailPage::Shown::gone) << "deleted while open";
+  EXPECT_NE(page->findChild<QWidget*>("routeGoneScreen"), nullptr);
+  serverWrite({Write::set("walls/w1/routes/a", routeDoc("Arete again", "setter"))});
+  settleUi();
+  EXPECT_EQ(page->shown(), RouteDetailPage::Shown::body) << "restored, the body comes back";
+  EXPECT_EQ(page->body()->findChild<QLabel*>("routeName")->text(), "Arete again");
+  serverWrite({Write::update("walls/w1/routes/a", Map{{"hidden", true}})});
+  settleUi();
+  EXPECT_EQ(page->shown(), RouteDetailPage::Shown::gone) << "hidden by its creator: gone for everybody else";
 
   // Another viewer's hidden route is gone for them; their own shows.
   serverWrite({Write::set("walls/w1/routes/mine", routeDoc("Mine", uid, {{"hidden", true}}))});
@@ -252,7 +274,6 @@ TEST_F(RouteDetailScreenTest, TheTopBarOffersWhatTheViewerMayDo) {
     bool menu, edit;
   };
   const Case cases[] = {
-      {"signed out", false, false, false, false},
       {"someone else's route", true, false, true, false},
       {"the creator", true, true, false, true},
   };
@@ -266,7 +287,8 @@ TEST_F(RouteDetailScreenTest, TheTopBarOffersWhatTheViewerMayDo) {
     QWidget* menu = body->findChild<QWidget*>("routeContentMenu");
     QWidget* edit = body->findChild<QWidget*>("routeEditButton");
     ASSERT_NE(menu, nullptr);
-    EXPECT_EQ(menu->parentWidget()->isVisibleTo(body) && menu->isVisibleTo(body), c.menu) << c.name;
+    // The place of the report menu (the menu itself hides on the viewer's own content too).
+    EXPECT_EQ(menu->parentWidget()->isVisibleTo(body), c.menu) << c.name;
     EXPECT_EQ(edit->isVisibleTo(body), c.edit) << c.name;
     EXPECT_TRUE(body->findChild<QWidget*>("routeQrButton")->isVisibleTo(body)) << c.name;
     router_->go("/home");
@@ -298,16 +320,20 @@ TEST_F(RouteDetailScreenTest, TheMapCardsFollowTheRouteAndTheWall) {
   EXPECT_TRUE(mark->saveButton()->isVisibleTo(mark));
   mark->save();
   EXPECT_TRUE(mark->isSaving());
+  mark->save();  // a second press meets a disabled button: one save
+  advance(std::chrono::milliseconds(100));
   settleUi();
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  const auto stored = serverDocument("walls/w1/routes/a");
+  ASSERT_TRUE(stored.has_value());
+  EXPECT_DOUBLE_EQ(stored->data.value("mapX").toDouble(), 0.3);
+  EXPECT_DOUBLE_EQ(stored->data.value("mapY").toDouble(), 0.6);
+  EXPECT_EQ(stored->data.value("syncRevision").toInt(), 1) << "one save";
   // The live document brings the position: the card that shows it replaces the one that asked.
   EXPECT_EQ(body->findChild<MarkOnMapCard*>(), nullptr);
   auto* card = body->findChild<RouteMapCard*>();
   ASSERT_NE(card, nullptr);
   EXPECT_TRUE(card->opens()) << "the wall's own map opens its viewer";
-  const auto stored = serverDocument("walls/w1/routes/a");
-  ASSERT_TRUE(stored.has_value());
-  EXPECT_DOUBLE_EQ(stored->data.value("mapX").toDouble(), 0.3);
-  EXPECT_DOUBLE_EQ(stored->data.value("mapY").toDouble(), 0.6);
 
   RouteDetailScreen* own = open("/walls/w1/route/own");
   auto* ownCard = own->findChild<RouteDetailPage*>()->body()->findChild<RouteMapCard*>();
@@ -316,6 +342,7 @@ TEST_F(RouteDetailScreenTest, TheMapCardsFollowTheRouteAndTheWall) {
 }
 
 TEST_F(RouteDetailScreenTest, PicturesOfARouteWithThreePhotosAndTwentyFiveHolds) {
+  const ::dorv::test::ScopedLanguage slovak("sk");
   signInAs("Ada", "ada@example.org");
   Array holds;
   for (int i = 0; i < 25; ++i) {

@@ -198,7 +198,9 @@ TEST(RouteDetailLayoutTest, TheOrderAppliesOnlyToItsOwnRoutes) {
     EXPECT_EQ(o.hasPager(), c.index >= 0) << c.name;
     EXPECT_EQ(o.index, c.index) << c.name;
     EXPECT_EQ(o.wallIds, c.wallIds) << c.name;
-    if (c.index >= 0) EXPECT_EQ(o.ids, c.order->routeIds) << c.name;
+    if (c.index >= 0) {
+      EXPECT_EQ(o.ids, c.order->routeIds) << c.name;
+    }
   }
 }
 

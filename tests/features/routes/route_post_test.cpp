@@ -196,6 +196,11 @@ TEST(RoutePostTest, ThePreviewIsThePictureScaled) {
   // For a person to look at.
   QDir().mkpath(QStringLiteral(DORV_TEST_OUTPUT_DIR));
   full.save(QStringLiteral(DORV_TEST_OUTPUT_DIR "/route_post_portrait.png"));
+  const auto sk = l10n::lookupAppLocalizations(l10n::Locale::fromSubtags("sk"));
+  RoutePostData slovak = data;
+  slovak.name = QStringLiteral("Žltá hrana nad jaskyňou");
+  slovak.authors = QStringLiteral("Ľuboš, Šárka");
+  renderRoutePost(slovak, RoutePostRatio::portrait, *sk).save(QStringLiteral(DORV_TEST_OUTPUT_DIR "/route_post_portrait_sk.png"));
   renderRoutePost(data, RoutePostRatio::square, en()).save(QStringLiteral(DORV_TEST_OUTPUT_DIR "/route_post_square.png"));
   renderRoutePost(RoutePostData{"5C", "", "", "", 0, {}, {}, {}}, RoutePostRatio::story, en())
       .save(QStringLiteral(DORV_TEST_OUTPUT_DIR "/route_post_story_no_photo.png"));

@@ -37,9 +37,11 @@
 #include "platform/state/provider_container.h"
 #include "platform/state/provider_scope.h"
 #include "platform/ui/animation_driver.h"
+#include "platform/ui/overlay_layer.h"
 #include "tests/features/auth/accounts_fixture.h"
 #include "tests/features/routes/route_photo_fixture.h"
 #include "tests/support/render.h"
+#include "tests/support/scoped_language.h"
 
 namespace dorv::routes {
 namespace {
@@ -97,6 +99,12 @@ class ShareTest : public auth::test::AccountsTest {
     settleUi();
     return sheet;
   }
+  void closeSheet(QWidget* sheet) {
+    platform::ui::closeOverlay(sheet);
+    settleUi();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    settleUi();
+  }
   ShortLinkResolverScreen* resolver() const {
     return qobject_cast<ShortLinkResolverScreen*>(router_->rootNavigator()->topPage());
   }
@@ -111,6 +119,7 @@ class ShareTest : public auth::test::AccountsTest {
 };
 
 TEST_F(ShareTest, TheSheetsCodeReadsBackAsTheLinkInBothLooks) {
+  const ::dorv::test::ScopedLanguage russian("ru");
   signInAs("Ada", "ada@example.org");
   for (const bool dark : {false, true}) {
     core::AppTheme::setCurrent(dark ? core::AppTheme::darkTheme() : core::AppTheme::lightTheme());
@@ -126,13 +135,13 @@ TEST_F(ShareTest, TheSheetsCodeReadsBackAsTheLinkInBothLooks) {
     EXPECT_EQ(qr->style().modules, core::QrShape::round);
     EXPECT_EQ(platform::device::decodeQr(qr->grab().toImage()), QStringList{link}) << (dark ? "dark" : "light");
     EXPECT_EQ(platform::device::decodeQr(qr->render(1)), QStringList{link});
-    if (dark)
+    if (dark) {
       EXPECT_EQ(qr->style().background, QColor(Qt::white)) << "a white code in the dark look";
-    else
+    } else {
       EXPECT_EQ(qr->style().foreground, QColor(0x17, 0x69, 0xCC)) << "the accent in the light look";
+    }
     ::dorv::test::renderToPng(scope_.get(), QStringLiteral("route_qr_sheet_%1").arg(dark ? "dark" : "light"), 420, 800);
-    QTest::keyClick(scope_->window(), Qt::Key_Escape);
-    settleUi();
+    closeSheet(sheet);
   }
 }
 
@@ -164,8 +173,7 @@ TEST_F(ShareTest, CopyingShowsCopiedForTwoSecondsAfterTheLastCopy) {
   QTest::mouseClick(code, Qt::LeftButton);
   EXPECT_TRUE(sheet->isCopied());
   QPointer<RouteQrSheet> alive(sheet);
-  QTest::keyClick(scope_->window(), Qt::Key_Escape);
-  settleUi();
+  closeSheet(sheet);
   advance(3000ms);
   EXPECT_TRUE(alive.isNull()) << "the sheet and its timer are gone";
 }
@@ -196,14 +204,14 @@ TEST_F(ShareTest, OpeningTheSheetWritesTheShortLinkInTheBackground) {
               c.storedGrade) << c.name;
     auto* title = sheet->findChild<QLabel*>("routeQrTitle");
     EXPECT_TRUE(title->text().contains(c.routeName.toHtmlEscaped())) << c.name << ": the title shows the whole name";
-    QTest::keyClick(scope_->window(), Qt::Key_Escape);
-    settleUi();
+    closeSheet(sheet);
   }
   // The same route always gives the same link.
   EXPECT_EQ(core::ShortLinkService::routeUrl("r1", "w1"), core::ShortLinkService::routeUrl("r1", "w1"));
 }
 
 TEST_F(ShareTest, TheResolverChecksTheSlugAndTheStoredIds) {
+  signInAs("Ada", "ada@example.org");
   struct Case {
     const char* name;
     QString slug;
@@ -252,6 +260,7 @@ TEST_F(ShareTest, TheResolverChecksTheSlugAndTheStoredIds) {
 }
 
 TEST_F(ShareTest, NoAnswerWithinTenSecondsOffersARetry) {
+  signInAs("Ada", "ada@example.org");
   serverWrite({Write::set("shortLinks/slow1", Map{{"wallId", "w1"}, {"routeId", "r1"}})});
   transport_->setLatency(20s);
   router_->push("/r/slow1");
@@ -285,7 +294,10 @@ TEST(RouteMapPositionImageTest, TheDotAndTheTouchedPosition) {
   };
   const DotCase dots[] = {{0, 0, {300, 200}, {0, 0}}, {1, 1, {300, 200}, {300, 200}}, {0.5, 0.25, {640, 320}, {320, 80}},
                           {1.2, -0.1, {100, 100}, {120, -10}}};
-  for (const DotCase& c : dots) EXPECT_EQ(RouteMapDotPainter{c.x, c.y}.centre(c.area), c.centre) << c.x << "," << c.y;
+  for (const DotCase& c : dots) {
+    const RouteMapDotPainter dot{c.x, c.y};
+    EXPECT_EQ(dot.centre(c.area), c.centre) << c.x << "," << c.y;
+  }
   EXPECT_TRUE((RouteMapDotPainter{0.2, 0.4}).shouldRepaint({0.2, 0.3}));
   EXPECT_FALSE((RouteMapDotPainter{0.2, 0.4}).shouldRepaint({0.2, 0.4}));
 

@@ -19,7 +19,6 @@
 #include <QSet>
 #include <QTest>
 #include <QTextDocument>
-#include <QTimeZone>
 
 #include <cmath>
 #include <optional>
@@ -149,7 +148,7 @@ const std::vector<WalkLocation>& walkLocations() {
          routes::RoutePoint hold;
          route.points = {hold};
          route.customMapImageUrl = QStringLiteral("http://127.0.0.1:9/r-map.jpg");
-         route.createdAt = QDateTime(QDate(2026, 3, 14), QTime(10, 0), QTimeZone::UTC);
+         route.createdAt = QDateTime(QDate(2026, 3, 14), QTime(10, 0), Qt::UTC);
          platform::router::Router* router = platform::router::Router::of(shown);
          ASSERT_NE(router, nullptr);
          router->rootNavigator()->pushPage(new routes::RouteDetailBody(QStringLiteral("walkA"), route),

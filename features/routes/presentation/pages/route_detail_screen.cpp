@@ -55,6 +55,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPushButton>
+#include <QResizeEvent>
 #include <QStackedLayout>
 #include <QTouchEvent>
 #include <QUrl>
@@ -75,6 +76,23 @@ constexpr int kNoPhotoHeight = 260;
 constexpr double kPhotoRadius = 20;
 constexpr QRgb kAccent = 0xFF1769CC;
 constexpr QRgb kHeartRed = 0xFFE53935;
+
+// Empties a layout: its widgets go (later, as a handler of theirs may be running), nested layouts
+// with their widgets.
+void clearLayout(QLayout* layout) {
+  while (QLayoutItem* item = layout->takeAt(0)) {
+    if (QWidget* w = item->widget()) {
+      w->hide();
+      w->deleteLater();
+      delete item;
+    } else if (QLayout* inner = item->layout()) {
+      clearLayout(inner);
+      delete inner;
+    } else {
+      delete item;
+    }
+  }
+}
 
 platform::docdb::Database* databaseOf(platform::state::ProviderContainer* container) {
   if (!container) return nullptr;
@@ -108,7 +126,8 @@ class TagChip final : public QWidget {
     core::TextStyle style;
     style.size = 11;
     style.weight = 600;
-    style.colour = core::AppColorsX::col(this).accent;
+    // The theme's text colour: the tint behind it is too light for the accent to read in small type.
+    style.colour = core::AppColorsX::col(this).text;
     label_ = new core::RouteTagLabel(tag, style);
     row->addWidget(label_);
   }
@@ -206,6 +225,10 @@ class NoPhotoBox final : public QWidget {
     p.setFont(core::materialIconFont(56));
     p.setPen(QColor(0x17, 0x69, 0xCC, 0xB0));
     p.drawText(rect(), Qt::AlignCenter, QStringLiteral("route"));
+  }
+  void resizeEvent(QResizeEvent*) override {
+    // The heart sits at the top right, as over a photo.
+    for (QWidget* child : findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) child->move(width() - 12 - child->width(), 10);
   }
 };
 
@@ -602,7 +625,7 @@ RouteDetailBody::RouteDetailBody(QString wallId, ClimbingRoute route, QWidget* p
   menuSlot_ = new QWidget;
   auto* menuRow = new QHBoxLayout(menuSlot_);
   menuRow->setContentsMargins(0, 0, 0, 0);
-  auto* menu = new core::ContentMenuButton(core::ReportTarget::route, core::WallSpaceRefs::routeDoc(wallId_, route_.id),
+  auto* menu = new core::ContentMenuButton(core::ReportTarget::route, core::WallSpacePaths::routeDoc(wallId_, route_.id),
                                            route_.creatorId);
   menu->setObjectName(QStringLiteral("routeContentMenu"));
   menu->setMetrics(44, 44, 22);
@@ -658,6 +681,8 @@ RouteDetailBody::RouteDetailBody(QString wallId, ClimbingRoute route, QWidget* p
     pal.setColor(QPalette::Window, core::AppColorsX::col(this).background);
     setPalette(pal);
     setAutoFillBackground(true);
+    rebuildTitle();
+    updateChips();
   });
 }
 
@@ -792,10 +817,7 @@ void RouteDetailBody::rebuildPhotos() {
   });
   // The number chips.
   QLayout* chipRow = chips_->layout();
-  while (QLayoutItem* item = chipRow->takeAt(0)) {
-    if (item->widget()) item->widget()->deleteLater();
-    delete item;
-  }
+  clearLayout(chipRow);
   chips_->setVisible(count >= 2);
   if (count >= 2) {
     for (int i = 0; i < count; ++i) {
@@ -821,6 +843,10 @@ void RouteDetailBody::updateChips() {
                                        " font-weight: 700; font-size: 13px; }")
                             .arg(selected ? c.accent.name() : c.card.name(), selected ? QStringLiteral("#ffffff") : c.text.name(),
                                  selected ? c.accent.name() : c.border.name()));
+    QPalette pal = chip->palette();
+    pal.setColor(QPalette::ButtonText, selected ? QColor(Qt::white) : c.text);
+    pal.setColor(QPalette::Button, selected ? c.accent : c.card);
+    chip->setPalette(pal);
   }
 }
 
@@ -837,14 +863,8 @@ void RouteDetailBody::openPhotoFullscreen(int index) {
 
 void RouteDetailBody::rebuildTitle() {
   auto* column = static_cast<QVBoxLayout*>(titleSection_->layout());
-  while (QLayoutItem* item = column->takeAt(0)) {
-    if (item->widget()) item->widget()->deleteLater();
-    if (item->layout()) delete item->layout();
-    delete item;
-  }
+  clearLayout(column);
   const l10n::AppLocalizations& l = core::l10nOf(this);
-  const core::AppTheme theme = core::AppTheme::at(this);
-
   auto* row = new QHBoxLayout;
   row->setSpacing(10);
   auto* grade = new GradeChip;
@@ -908,16 +928,12 @@ void RouteDetailBody::rebuildTitle() {
       }));
     column->addWidget(rules);
   }
-  Q_UNUSED(theme);
   sections_->relayout();
 }
 
 void RouteDetailBody::rebuildDescription() {
   QLayout* column = descriptionSection_->layout();
-  while (QLayoutItem* item = column->takeAt(0)) {
-    if (item->widget()) item->widget()->deleteLater();
-    delete item;
-  }
+  clearLayout(column);
   const QString text = route_.description.value_or(QString()).trimmed();
   descriptionSection_->setVisible(!text.isEmpty());
   if (text.isEmpty()) return;
@@ -952,10 +968,7 @@ void RouteDetailBody::rebuildMap() {
   if (key == mapKey_) return;
   mapKey_ = key;
   QLayout* column = mapSection_->layout();
-  while (QLayoutItem* item = column->takeAt(0)) {
-    if (item->widget()) item->widget()->deleteLater();
-    delete item;
-  }
+  clearLayout(column);
   mapSection_->setVisible(!image.isEmpty());
   if (image.isEmpty()) {
     sections_->relayout();

@@ -19,6 +19,7 @@
 #include "platform/docdb/client/snapshots.h"
 #include "platform/state/consumer_widget.h"
 
+#include <QEvent>
 #include <QPointer>
 
 #include <memory>
@@ -81,7 +82,6 @@ class RouteDetailScreen : public platform::state::ConsumerWidget {
   std::unique_ptr<RouteSwipeGesture> gesture_;
   platform::device::Haptics* haptics_ = nullptr;
   QPointer<QWidget> pressTarget_;
-  const QEvent* lastEvent_ = nullptr;
   QEvent::Type lastType_ = QEvent::None;
   qint64 lastStamp_ = -1;
   QPointF lastGlobal_;

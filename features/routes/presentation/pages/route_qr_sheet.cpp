@@ -247,6 +247,9 @@ void RouteQrSheet::applyState() {
   const core::AppTheme theme = core::AppTheme::at(this);
   QFont tf = theme.titleMedium.font();
   title_->setFont(tf);
+  QPalette titlePalette = title_->palette();
+  titlePalette.setColor(QPalette::WindowText, c.text);
+  title_->setPalette(titlePalette);
   QString html = routeName_.toHtmlEscaped();
   if (!gradeLabel_.isEmpty())
     html += QStringLiteral(" <span style=\"color:%1; font-weight:700\">%2</span>").arg(c.accent.name(), gradeLabel_.toHtmlEscaped());

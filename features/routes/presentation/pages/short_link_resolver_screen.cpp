@@ -53,7 +53,7 @@ class Badge final : public QLabel {
     setAlignment(Qt::AlignCenter);
     setFont(core::materialIconFont(44));
   }
-  void show(const QString& icon, const QColor& colour) {
+  void showIcon(const QString& icon, const QColor& colour) {
     colour_ = colour;
     setText(icon);
     QPalette pal = palette();
@@ -252,9 +252,9 @@ void ShortLinkResolverScreen::applyState() {
   auto* badge = static_cast<Badge*>(badge_);
   const bool failed = *errorKind_ == ErrorKind::loadFailed;
   if (failed)
-    badge->show(QStringLiteral("cloud_off"), c.accent);
+    badge->showIcon(QStringLiteral("cloud_off"), c.accent);
   else
-    badge->show(QStringLiteral("link_off"), QColor::fromRgba(kRed));
+    badge->showIcon(QStringLiteral("link_off"), QColor::fromRgba(kRed));
   switch (*errorKind_) {
     case ErrorKind::notFound: message_->setText(l.shortLinkNotFound()); break;
     case ErrorKind::invalid: message_->setText(l.shortLinkInvalid()); break;

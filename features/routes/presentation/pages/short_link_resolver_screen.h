@@ -9,6 +9,7 @@
 
 #include <QString>
 
+#include <chrono>
 #include <exception>
 #include <optional>
 
