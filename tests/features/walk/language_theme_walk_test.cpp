@@ -128,7 +128,7 @@ const std::vector<WalkLocation>& walkLocations() {
       {"/walls/walkA/route/gone", true, {{"onboarding_seen", true}, {"analytics_consent_v1", true}}},
       {"/r/no-such-link", true, {{"onboarding_seen", true}, {"analytics_consent_v1", true}}},
       {"/r/a.b", true, {{"onboarding_seen", true}, {"analytics_consent_v1", true}}},
-      {"/walls/walkA/route/gone", true, {{"onboarding_seen", true}, {"analytics_consent_v1", true}}, "the route QR sheet",
+      {"/walls/map", true, {{"onboarding_seen", true}, {"analytics_consent_v1", true}}, "the route QR sheet",
        [](QWidget* shown) { routes::showRouteQrSheet(shown, "walkA", "walkRoute", QStringLiteral("Žltá hrana"), "6A+"); }},
       {"/walls", true, {{"onboarding_seen", true}, {"analytics_consent_v1", true}}, "a route page",
        [](QWidget* shown) {

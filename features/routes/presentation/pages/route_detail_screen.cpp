@@ -418,6 +418,16 @@ RouteDetailPage::RouteDetailPage(QString wallId, QString routeId, QWidget* paren
   column->addWidget(new core::ClimberLoader(56), 0, Qt::AlignHCenter);
   column->addStretch(1);
   stack_->addWidget(loader_);
+  // The gone and unavailable screens carry their texts: they are made again in a new language.
+  core::onLanguageChange(this, [this] {
+    if (!other_ || (shown_ != Shown::gone && shown_ != Shown::unavailable)) return;
+    QWidget* old = other_;
+    other_ = shown_ == Shown::gone ? goneScreen() : unavailableScreen(shownBlocked_);
+    stack_->addWidget(other_);
+    stack_->setCurrentWidget(other_);
+    old->hide();
+    old->deleteLater();
+  });
 }
 
 RouteDetailPage::~RouteDetailPage() { subscription_.cancel(); }
@@ -839,13 +849,16 @@ void RouteDetailBody::updateChips() {
   for (QPushButton* chip : chips_->findChildren<QPushButton*>()) {
     const int i = chip->text().toInt() - 1;
     const bool selected = i == shown;
+    // The brand blue in both looks: white figures stay readable on it (the dark look's accent is
+    // too light for them).
+    const QColor fill = QColor::fromRgba(kAccent);
     chip->setStyleSheet(QStringLiteral("QPushButton { background: %1; color: %2; border: 1px solid %3; border-radius: 10px;"
                                        " font-weight: 700; font-size: 13px; }")
-                            .arg(selected ? c.accent.name() : c.card.name(), selected ? QStringLiteral("#ffffff") : c.text.name(),
-                                 selected ? c.accent.name() : c.border.name()));
+                            .arg(selected ? fill.name() : c.card.name(), selected ? QStringLiteral("#ffffff") : c.text.name(),
+                                 selected ? fill.name() : c.border.name()));
     QPalette pal = chip->palette();
     pal.setColor(QPalette::ButtonText, selected ? QColor(Qt::white) : c.text);
-    pal.setColor(QPalette::Button, selected ? c.accent : c.card);
+    pal.setColor(QPalette::Button, selected ? fill : c.card);
     chip->setPalette(pal);
   }
 }

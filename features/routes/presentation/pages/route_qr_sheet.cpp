@@ -293,6 +293,8 @@ RouteQrSheet* showRouteQrSheet(QWidget* context, const QString& wallId, const QS
   options.cornerRadius = 24;
   options.backgroundOf = [](const QWidget* panel) { return core::AppColorsX::col(panel).background; };
   options.handleColour = core::AppColorsX::col(context).border;
+  // As the other sheets of the route and wall pages: the page stays undimmed behind it.
+  options.scrim = Qt::transparent;
   // The copy timer belongs to the sheet: it goes with the sheet's content.
   platform::ui::showModalSheet(context, sheet, options);
   return sheet;

@@ -43,6 +43,7 @@ const QRegularExpression& slugPattern() {
 }
 
 constexpr QRgb kRed = 0xFFEF4444;
+constexpr QRgb kDeepRed = 0xFFC62828;
 
 // The round badge: the icon on its own colour at 12 %.
 class Badge final : public QLabel {
@@ -254,7 +255,8 @@ void ShortLinkResolverScreen::applyState() {
   if (failed)
     badge->showIcon(QStringLiteral("cloud_off"), c.accent);
   else
-    badge->showIcon(QStringLiteral("link_off"), QColor::fromRgba(kRed));
+    // On the light page the red is a shade deeper, so that the broken link reads on its tint.
+    badge->showIcon(QStringLiteral("link_off"), QColor::fromRgba(core::AppColorsX::isDark(this) ? kRed : kDeepRed));
   switch (*errorKind_) {
     case ErrorKind::notFound: message_->setText(l.shortLinkNotFound()); break;
     case ErrorKind::invalid: message_->setText(l.shortLinkInvalid()); break;
