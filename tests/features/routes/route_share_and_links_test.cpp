@@ -82,6 +82,8 @@ class ShareTest : public auth::test::AccountsTest {
     settleUi();
   }
   ~ShareTest() override {
+    // The copied links must not reach later tests (the open-link dialog reads the clipboard).
+    QGuiApplication::clipboard()->setText(clipboardBefore_);
     scope_.reset();
     settle();
     core::ImageLoader::setCurrent(nullptr);
@@ -109,6 +111,7 @@ class ShareTest : public auth::test::AccountsTest {
     return qobject_cast<ShortLinkResolverScreen*>(router_->rootNavigator()->topPage());
   }
 
+  QString clipboardBefore_ = QGuiApplication::clipboard()->text();
   test::FakeImageLoader images_;
   platform::router::TransitionControl::Mode previousMode_{};
   platform::ui::ManualAnimationClock clock_;
