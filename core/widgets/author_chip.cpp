@@ -144,6 +144,8 @@ void AuthorChip::paintEvent(QPaintEvent*) {
 
 void AuthorChip::mouseReleaseEvent(QMouseEvent* event) {
   if (event->button() != Qt::LeftButton) return;
+  // A release elsewhere ends a press that became a drag (a scroll or a swipe that began here).
+  if (!rect().contains(event->position().toPoint())) return;
   if (onRemove_ && removeRect().contains(event->position())) {
     onRemove_();
     return;

@@ -239,7 +239,7 @@ GoneScreen::GoneScreen(Options options, QWidget* parent) : QWidget(parent) {
   layout->addWidget(body);
   layout->addSpacing(32);
   auto* primary = makeThemedFilledButton(QStringLiteral("arrow_back"), options.primaryLabel, 20, 16, 16, content_,
-                                         QStringLiteral("gonePrimary"), &AppColors::accent);
+                                         QStringLiteral("gonePrimary"));
   connect(primary, &QPushButton::clicked, this, [action = options.onPrimary] {
     if (action) action();
   });

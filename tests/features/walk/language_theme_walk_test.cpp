@@ -45,6 +45,8 @@
 #include "platform/async/task.h"
 #include "features/auth/accounts_backend.h"
 #include "features/routes/presentation/editor/photo_route_editor.h"
+#include "features/routes/presentation/pages/route_detail_screen.h"
+#include "features/routes/presentation/pages/route_qr_sheet.h"
 #include "features/routes/presentation/widgets/route_fullscreen_photo_viewer.h"
 #include "features/holddetect/data/hold_module_service.h"
 #include "features/holddetect/presentation/hold_module_widgets.h"
@@ -63,6 +65,7 @@
 #include "platform/device/app_lifecycle.h"
 #include "platform/device/preferences_store.h"
 #include "platform/docdb/write.h"
+#include "platform/router/navigator.h"
 #include "platform/router/router.h"
 #include "platform/router/transition_control.h"
 #include "platform/state/provider_scope.h"
@@ -295,6 +298,35 @@ const std::vector<WalkLocation>& walkLocations() {
       {"/home", true, {{"onboarding_seen", true}, {"analytics_consent_v1", true}}, "the hold module card and chip",
        showModuleCardAndChip},
       {"/home", true, {{"onboarding_seen", true}, {"analytics_consent_v1", true}}, "the hold editor", showHoldEditor},
+      {"/walls/walkA/route/gone", true, {{"onboarding_seen", true}, {"analytics_consent_v1", true}}},
+      {"/r/no-such-link", true, {{"onboarding_seen", true}, {"analytics_consent_v1", true}}},
+      {"/r/a.b", true, {{"onboarding_seen", true}, {"analytics_consent_v1", true}}},
+      {"/walls/map", true, {{"onboarding_seen", true}, {"analytics_consent_v1", true}}, "the route QR sheet",
+       [](QWidget* shown) { routes::showRouteQrSheet(shown, "walkA", "walkRoute", QStringLiteral("Žltá hrana"), "6A+"); }},
+      {"/walls", true, {{"onboarding_seen", true}, {"analytics_consent_v1", true}}, "a route page",
+       [](QWidget* shown) {
+         // A route with every section: photos that do not load, holds, rules, tags, a description
+         // and its own map image; the wall is one of the walk's.
+         routes::ClimbingRoute route;
+         route.id = QStringLiteral("walkRoute");
+         route.wallId = QStringLiteral("walkA");
+         route.name = QStringLiteral("Žltá hrana");
+         route.grade = QStringLiteral("6A+");
+         route.creatorId = QStringLiteral("setter");
+         route.creatorName = QStringLiteral("Setter Sam");
+         route.description = QStringLiteral("Sit start, match on the sloper.");
+         route.tags = {QStringLiteral("crimpy")};
+         route.noMatching = route.campus = route.allFeet = true;
+         route.imageUrls = {QStringLiteral("http://127.0.0.1:9/r-a.jpg"), QStringLiteral("http://127.0.0.1:9/r-b.jpg")};
+         routes::RoutePoint hold;
+         route.points = {hold};
+         route.customMapImageUrl = QStringLiteral("http://127.0.0.1:9/r-map.jpg");
+         route.createdAt = QDateTime(QDate(2026, 3, 14), QTime(10, 0), Qt::UTC);
+         platform::router::Router* router = platform::router::Router::of(shown);
+         ASSERT_NE(router, nullptr);
+         router->rootNavigator()->pushPage(new routes::RouteDetailBody(QStringLiteral("walkA"), route),
+                                           platform::router::PageTransition{});
+       }},
   };
   return locations;
 }
