@@ -1,5 +1,7 @@
 #include "features/routes/presentation/editor/photo_route_editor.h"
 
+#include "features/routes/presentation/crop/photo_crop_button.h"
+
 #include "core/io/image_io.h"
 #include "core/localization/app_localizations_x.h"
 #include "core/photo_look/photo_look_notifier.h"
@@ -526,7 +528,12 @@ void PhotoRouteEditor::rebuildButtons() {
     auto run = [this] {
       if (params_.onCrop) params_.onCrop();
     };
-    cropButton_ = params_.cropButton ? params_.cropButton(run) : new core::PhotoOverlayButton(QStringLiteral("crop"), run);
+    // By default the crop button, which runs one crop at a time.
+    cropButton_ = params_.cropButton ? params_.cropButton(run)
+                                     : new PhotoCropButton([run]() -> platform::async::Task<void> {
+                                         run();
+                                         co_return;
+                                       });
     cropButton_->setParent(this);
     if (cropButton_->objectName().isEmpty()) cropButton_->setObjectName(QStringLiteral("editorCropButton"));
   }

@@ -59,7 +59,7 @@ class PhotoRouteEditor final : public platform::state::ConsumerWidget, private p
     HoldType holdType = HoldType::movement;
     HoldMarkerSize holdSize = HoldMarkerSize::medium;
     std::function<void(QList<RoutePoint>)> onChanged;
-    // The button of the crop slot (bottom right); by default an overlay button with a crop icon.
+    // The button of the crop slot (bottom right); by default the photo crop button.
     std::function<QWidget*(std::function<void()> onCrop)> cropButton;
   };
 
