@@ -19,6 +19,8 @@
 #include "features/auth/accounts_backend.h"
 #include "features/auth/presentation/auth_providers.h"
 #include "features/routes/presentation/pages/route_detail_screen.h"
+#include "features/routes/presentation/route_comments_section.h"
+#include "core/widgets/form_fields.h"
 #include "features/routes/presentation/pages/route_map_cards.h"
 #include "features/routes/presentation/pages/route_photo_pager.h"
 #include "features/routes/presentation/route_providers.h"
@@ -256,6 +258,11 @@ TEST_F(RouteDetailScreenTest, FollowsTheDocumentIntoTheGoneScreenAndBack) {
   settleUi();
   EXPECT_EQ(page->shown(), RouteDetailPage::Shown::body) << "restored, the body comes back";
   EXPECT_EQ(page->body()->findChild<QLabel*>("routeName")->text(), "Arete again");
+  // The body's comments are the route's own thread, with the field to post for a signed-in viewer.
+  auto* comments = page->body()->findChild<RouteCommentsSection*>();
+  ASSERT_NE(comments, nullptr);
+  EXPECT_NE(comments->field(), nullptr);
+  EXPECT_TRUE(comments->field()->isVisibleTo(comments));
   serverWrite({Write::update("walls/w1/routes/a", Map{{"hidden", true}})});
   settleUi();
   EXPECT_EQ(page->shown(), RouteDetailPage::Shown::gone) << "hidden by its creator: gone for everybody else";
