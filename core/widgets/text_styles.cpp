@@ -27,6 +27,16 @@ void setLabelText(QLabel* label, const QString& text) {
   }
 }
 
+QLabel* themedLabel(int pixelSize, QFont::Weight weight, QColor AppColors::*role) {
+  auto* label = new QLabel;
+  QFont font = label->font();
+  font.setPixelSize(pixelSize);
+  font.setWeight(weight);
+  label->setFont(font);
+  followTextColour(label, role);
+  return label;
+}
+
 void followTextColour(QWidget* widget, QColor AppColors::*role) {
   onThemeChange(widget, [widget, role] {
     const QColor colour = AppColorsX::col(widget).*role;

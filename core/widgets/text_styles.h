@@ -21,6 +21,9 @@ void setLabelText(QLabel* label, const QString& text);
 // and after every change of theme.
 void followTextColour(QWidget* widget, QColor AppColors::*role);
 
+// An empty label with a pixel size and a weight whose colour follows the theme's `role`.
+QLabel* themedLabel(int pixelSize, QFont::Weight weight, QColor AppColors::*role);
+
 // A text field's text and placeholder colours (a disabled field shows its text in the placeholder
 // colour). Fields take them from the palette: a style sheet that names `color` would also fix the
 // placeholder at half of that colour whenever the field is polished.

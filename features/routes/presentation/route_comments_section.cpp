@@ -26,6 +26,7 @@
 #include "core/widgets/dorv_note.h"
 #include "core/widgets/form_fields.h"
 #include "core/widgets/interaction.h"
+#include "core/widgets/letter_avatar.h"
 #include "core/widgets/network_images.h"
 #include "core/widgets/progress_indicator.h"
 #include "core/widgets/text_styles.h"
@@ -87,73 +88,6 @@ qint64 attemptsOf(const Map& m) {
   return v.isNumber() ? qint64(v.toDouble()) : 0;
 }
 
-QLabel* label(int px, QFont::Weight weight, QColor core::AppColors::*role) {
-  auto* l = new QLabel;
-  QFont f = l->font();
-  f.setPixelSize(px);
-  f.setWeight(weight);
-  l->setFont(f);
-  core::followTextColour(l, role);
-  return l;
-}
-
-// The avatar of a comment's author: the photo, else the first letter.
-class CommentAvatar final : public QWidget {
- public:
-  CommentAvatar(double radius) : radius_(radius) { setFixedSize(int(2 * radius), int(2 * radius)); }
-  QSize sizeHint() const override { return size(); }
-  void show(const QString& name, const QString& photoUrl) {
-    name_ = name;
-    if (photoUrl != url_) {
-      url_ = photoUrl;
-      photo_ = QImage();
-      if (!url_.isEmpty()) platform::async::detach(load(url_, lifetime_.token()));
-    }
-    update();
-  }
-
- protected:
-  void paintEvent(QPaintEvent*) override {
-    QPainter p(this);
-    p.setRenderHint(QPainter::Antialiasing);
-    QColor bg = QColor::fromRgba(0xFF1769CC);
-    bg.setAlphaF(0.12);
-    p.setPen(Qt::NoPen);
-    p.setBrush(bg);
-    p.drawEllipse(rect());
-    if (!photo_.isNull()) {
-      QPainterPath clip;
-      clip.addEllipse(QRectF(rect()));
-      p.setClipPath(clip);
-      core::paintImageFitted(p, QRectF(rect()), photo_, core::ImageFit::cover);
-      return;
-    }
-    const QString t = name_.trimmed();
-    QFont f = font();
-    f.setPixelSize(int(radius_ * 0.9));
-    f.setBold(true);
-    p.setFont(f);
-    p.setPen(core::AppColorsX::col(this).accent);
-    p.drawText(rect(), Qt::AlignCenter, t.isEmpty() ? QStringLiteral("?") : t.left(1).toUpper());
-  }
-
- private:
-  Task<void> load(QString url, platform::async::AliveToken alive) {
-    QImage image;
-    try {
-      image = co_await core::avatarImageProvider(url).load();
-    } catch (...) {
-    }
-    if (!alive || image.isNull() || url != url_) co_return;
-    photo_ = image;
-    update();
-  }
-  double radius_;
-  QString name_, url_;
-  QImage photo_;
-  platform::async::LifetimeGuard lifetime_;
-};
-
 // One comment: the author (their current name and photo once their document is in), the progress
 // badge, the text, when, and the delete button or the report menu.
 class CommentTile final : public platform::state::ConsumerWidget {
@@ -166,7 +100,7 @@ class CommentTile final : public platform::state::ConsumerWidget {
     auto* row = new QHBoxLayout(this);
     row->setContentsMargins(0, 8, 0, 8);
     row->setSpacing(10);
-    avatar_ = new CommentAvatar(17);
+    avatar_ = new core::LetterAvatar(17, 0.12, 15);
     QWidget* avatarHost = avatar_;
     if (!uid_.isEmpty()) {
       auto* tap = new core::KeyTapDetector(avatar_, [this] { openAuthor(); });
@@ -178,7 +112,7 @@ class CommentTile final : public platform::state::ConsumerWidget {
     column->setSpacing(4);
     auto* head = new QHBoxLayout;
     head->setSpacing(6);
-    name_ = label(14, QFont::DemiBold, &core::AppColors::text);
+    name_ = core::themedLabel(14, QFont::DemiBold, &core::AppColors::text);
     name_->setObjectName(QStringLiteral("commentAuthor"));
     if (!uid_.isEmpty()) {
       auto* tap = new core::KeyTapDetector(name_, [this] { openAuthor(); });
@@ -197,12 +131,12 @@ class CommentTile final : public platform::state::ConsumerWidget {
     head->addWidget(badge);
     head->addStretch(1);
     column->addLayout(head);
-    auto* body = label(14, QFont::Normal, &core::AppColors::text);
+    auto* body = core::themedLabel(14, QFont::Normal, &core::AppColors::text);
     body->setObjectName(QStringLiteral("commentText"));
     body->setWordWrap(true);
     body->setText(core::CensorContext::censor(this, textOf(doc_.data, "text")));
     column->addWidget(body);
-    auto* when = label(11, QFont::Normal, &core::AppColors::textMuted);
+    auto* when = core::themedLabel(11, QFont::Normal, &core::AppColors::textMuted);
     when->setObjectName(QStringLiteral("commentTime"));
     column->addWidget(when);
     row->addLayout(column, 1);
@@ -296,7 +230,7 @@ class CommentTile final : public platform::state::ConsumerWidget {
   CommentDoc doc_;
   std::optional<QString> viewer_;
   QString uid_;
-  CommentAvatar* avatar_;
+  core::LetterAvatar* avatar_;
   QLabel* name_;
   QHBoxLayout* badgeSlot_;
 };
@@ -332,7 +266,7 @@ RouteCommentsSection::RouteCommentsSection(QString wallId, QString routeId, QWid
   auto* column = new QVBoxLayout(content);
   column->setContentsMargins(0, 0, 0, 0);
   column->setSpacing(8);
-  QLabel* title = label(17, QFont::Bold, &core::AppColors::text);
+  QLabel* title = core::themedLabel(17, QFont::Bold, &core::AppColors::text);
   title->setObjectName(QStringLiteral("commentsTitle"));
   core::onLanguageChange(title, [title] { title->setText(core::l10nOf(title).dojmy()); });
   column->addWidget(title);
@@ -413,7 +347,7 @@ void RouteCommentsSection::refresh(platform::state::WidgetRef& ref) {
   }
   shown_.clear();
   if (docs->isEmpty()) {
-    QLabel* empty = label(14, QFont::Normal, &core::AppColors::textSecondary);
+    QLabel* empty = core::themedLabel(14, QFont::Normal, &core::AppColors::textSecondary);
     empty->setObjectName(QStringLiteral("commentsEmpty"));
     empty->setWordWrap(true);
     core::onLanguageChange(empty, [empty] { empty->setText(core::l10nOf(empty).dojmyEmpty()); });

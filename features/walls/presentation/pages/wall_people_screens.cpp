@@ -24,6 +24,7 @@
 #include "core/widgets/dorv_card.h"
 #include "core/widgets/error_views.h"
 #include "core/widgets/interaction.h"
+#include "core/widgets/letter_avatar.h"
 #include "core/widgets/material_icon.h"
 #include "core/widgets/network_images.h"
 #include "core/widgets/text_styles.h"
@@ -70,69 +71,12 @@ const auto wallClimberIdsProvider = platform::state::StreamProvider<QSet<QString
                           idsOf(core::WallSpaceRefs::routesOf(db, wallId), QStringLiteral("creatorId"))});
     });
 
-// A round avatar: the photo when it loads, else the name's first letter in the accent colour.
-class LetterAvatar final : public QWidget {
- public:
-  LetterAvatar(QString name, QString photoUrl, double tint) : name_(std::move(name)), tint_(tint) {
-    setFixedSize(44, 44);
-    setObjectName(QStringLiteral("personAvatar"));
-    if (!photoUrl.isEmpty()) platform::async::detach(load(photoUrl, lifetime_.token()));
-  }
-
- public:
-  QSize sizeHint() const override { return QSize(44, 44); }
-
- protected:
-  void paintEvent(QPaintEvent*) override {
-    QPainter p(this);
-    p.setRenderHint(QPainter::Antialiasing);
-    QColor bg = QColor::fromRgba(kBrandBlue);
-    bg.setAlphaF(tint_);
-    p.setPen(Qt::NoPen);
-    p.setBrush(bg);
-    p.drawEllipse(rect());
-    if (!photo_.isNull()) {
-      QPainterPath clip;
-      clip.addEllipse(QRectF(rect()));
-      p.setClipPath(clip);
-      core::paintImageFitted(p, QRectF(rect()), photo_, core::ImageFit::cover);
-      return;
-    }
-    const QString trimmed = name_.trimmed();
-    QFont f = font();
-    f.setPixelSize(18);
-    f.setBold(true);
-    p.setFont(f);
-    p.setPen(core::AppColorsX::col(this).accent);
-    p.drawText(rect(), Qt::AlignCenter, trimmed.isEmpty() ? QStringLiteral("?") : trimmed.left(1).toUpper());
-  }
-
- private:
-  platform::async::Task<void> load(QString url, platform::async::AliveToken alive) {
-    QImage image;
-    try {
-      image = co_await core::avatarImageProvider(url).load();
-    } catch (...) {
-      // A failing photo leaves the letter.
-    }
-    if (!alive || image.isNull()) co_return;
-    photo_ = image;
-    update();
-  }
-  QString name_;
-  double tint_;
-  QImage photo_;
-  platform::async::LifetimeGuard lifetime_;
-};
-
-QLabel* styledLabel(int px, QFont::Weight weight, QColor core::AppColors::*role) {
-  auto* label = new QLabel;
-  QFont f = label->font();
-  f.setPixelSize(px);
-  f.setWeight(weight);
-  label->setFont(f);
-  core::followTextColour(label, role);
-  return label;
+// A person's avatar in these lists: 44 px with an 18 px letter.
+core::LetterAvatar* personAvatar(const QString& name, const QString& photoUrl, double tint) {
+  auto* avatar = new core::LetterAvatar(22, tint, 18);
+  avatar->setObjectName(QStringLiteral("personAvatar"));
+  avatar->show(name, photoUrl);
+  return avatar;
 }
 
 void openUser(QWidget* from, const QString& uid) {
@@ -161,7 +105,7 @@ class ClimberTile final : public platform::state::ConsumerWidget {
     }
     shown_ = false;
     if (user.isLoading() && !user.hasValue()) {
-      row_->addWidget(new LetterAvatar(QStringLiteral(" "), QString(), 0.12));
+      row_->addWidget(personAvatar(QStringLiteral(" "), QString(), 0.12));
       row_->addStretch(1);
       return;
     }
@@ -172,7 +116,7 @@ class ClimberTile final : public platform::state::ConsumerWidget {
     const bool online = u.currentlyOnline();
     auto* avatarBox = new QWidget;
     avatarBox->setFixedSize(46, 46);
-    auto* avatar = new LetterAvatar(u.displayName, u.photoUrl.value_or(QString()), 0.12);
+    auto* avatar = personAvatar(u.displayName, u.photoUrl.value_or(QString()), 0.12);
     avatar->setParent(avatarBox);
     avatar->move(0, 0);
     auto* dot = new PresenceDot(online);
@@ -181,7 +125,7 @@ class ClimberTile final : public platform::state::ConsumerWidget {
     auto* avatarTap = new core::KeyTapDetector(avatarBox, [this] { openUser(this, uid_); });
     avatarTap->setFixedSize(46, 46);
     row_->addWidget(avatarTap);
-    QLabel* name = styledLabel(15, QFont::DemiBold, &core::AppColors::text);
+    QLabel* name = core::themedLabel(15, QFont::DemiBold, &core::AppColors::text);
     name->setObjectName(QStringLiteral("climberName"));
     const QString shownName = u.displayName.trimmed().isEmpty() ? core::l10nOf(this).roleClimber() : u.displayName;
     name->setText(core::CensorContext::censor(this, shownName));
@@ -233,6 +177,17 @@ class ClimberTile final : public platform::state::ConsumerWidget {
   QHBoxLayout* row_;
   bool shown_ = false;
 };
+
+// The page's body goes (deleted later) and `next` takes its place.
+void replaceBody(QStackedLayout* stack, QWidget*& current, QWidget* next) {
+  if (current) {
+    stack->removeWidget(current);
+    current->deleteLater();
+  }
+  current = next;
+  stack->addWidget(next);
+  stack->setCurrentWidget(next);
+}
 
 QWidget* centredLoader() {
   auto* box = new QWidget;
@@ -297,13 +252,7 @@ WallClimbersScreen::WallClimbersScreen(QString wallId, QWidget* parent) : Consum
 }
 
 void WallClimbersScreen::show(const QString& state, QWidget* body) {
-  if (body_) {
-    stack_->removeWidget(body_);
-    body_->deleteLater();
-  }
-  body_ = body;
-  stack_->addWidget(body);
-  stack_->setCurrentWidget(body);
+  replaceBody(stack_, body_, body);
   state_ = state;
 }
 
@@ -312,7 +261,7 @@ void WallClimbersScreen::refresh(platform::state::WidgetRef& ref) {
   const auto ids = ref.watch(wallClimberIdsProvider(wallId_));
   if (ids.hasError()) {
     if (state_ == QStringLiteral("error")) return;
-    auto* text = styledLabel(15, QFont::Normal, &core::AppColors::textSecondary);
+    auto* text = core::themedLabel(15, QFont::Normal, &core::AppColors::textSecondary);
     text->setAlignment(Qt::AlignCenter);
     text->setContentsMargins(32, 32, 32, 32);
     core::onLanguageChange(text, [text] { text->setText(core::l10nOf(text).climbersOnThisWallEmpty()); });
@@ -331,7 +280,7 @@ void WallClimbersScreen::refresh(platform::state::WidgetRef& ref) {
     auto* c = new QVBoxLayout(box);
     c->addStretch(1);
     c->addWidget(new core::MaterialIcon(QStringLiteral("group"), 48, core::AppColorsX::col(this).textMuted), 0, Qt::AlignCenter);
-    auto* text = styledLabel(14, QFont::Normal, &core::AppColors::textSecondary);
+    auto* text = core::themedLabel(14, QFont::Normal, &core::AppColors::textSecondary);
     text->setObjectName(QStringLiteral("climbersEmpty"));
     text->setAlignment(Qt::AlignCenter);
     core::onLanguageChange(text, [text] { text->setText(core::l10nOf(text).climbersOnThisWallEmpty()); });
@@ -422,13 +371,7 @@ QString WallLeaderboardScreen::titleText() const {
 }
 
 void WallLeaderboardScreen::show(const QString& state, QWidget* body) {
-  if (body_) {
-    stack_->removeWidget(body_);
-    body_->deleteLater();
-  }
-  body_ = body;
-  stack_->addWidget(body);
-  stack_->setCurrentWidget(body);
+  replaceBody(stack_, body_, body);
   state_ = state;
 }
 
@@ -452,7 +395,7 @@ void WallLeaderboardScreen::refresh(platform::state::WidgetRef& ref) {
     QColor tint = QColor::fromRgba(kBrandBlue);
     tint.setAlphaF(0.2);
     c->addWidget(new core::MaterialIcon(QStringLiteral("emoji_events"), 64, tint), 0, Qt::AlignCenter);
-    auto* text = styledLabel(16, QFont::Normal, &core::AppColors::textSecondary);
+    auto* text = core::themedLabel(16, QFont::Normal, &core::AppColors::textSecondary);
     text->setObjectName(QStringLiteral("leaderboardEmpty"));
     text->setAlignment(Qt::AlignCenter);
     core::onLanguageChange(text, [text] { text->setText(core::l10nOf(text).lbNoData()); });
@@ -474,7 +417,7 @@ void WallLeaderboardScreen::refresh(platform::state::WidgetRef& ref) {
     h->setContentsMargins(0, 0, 0, 0);
     h->setSpacing(0);
     const int place = int(i) + 1;
-    QLabel* mark = styledLabel(place <= 3 ? 28 : 16, place <= 3 ? QFont::Normal : QFont::Bold, &core::AppColors::textSecondary);
+    QLabel* mark = core::themedLabel(place <= 3 ? 28 : 16, place <= 3 ? QFont::Normal : QFont::Bold, &core::AppColors::textSecondary);
     mark->setObjectName(QStringLiteral("leaderboardRank"));
     mark->setText(rankMark(place));
     mark->setAlignment(Qt::AlignCenter);
@@ -482,12 +425,12 @@ void WallLeaderboardScreen::refresh(platform::state::WidgetRef& ref) {
     h->addWidget(mark);
     h->addSpacing(14);
     const QString uid = e.uid;
-    auto* avatar = new core::KeyTapDetector(new LetterAvatar(e.name, e.photoUrl.value_or(QString()), 0.10),
+    auto* avatar = new core::KeyTapDetector(personAvatar(e.name, e.photoUrl.value_or(QString()), 0.10),
                                             [this, uid] { openUser(this, uid); });
     avatar->setFixedSize(44, 44);
     h->addWidget(avatar);
     h->addSpacing(12);
-    QLabel* name = styledLabel(16, QFont::DemiBold, &core::AppColors::accent);
+    QLabel* name = core::themedLabel(16, QFont::DemiBold, &core::AppColors::accent);
     name->setObjectName(QStringLiteral("leaderboardName"));
     QFont nf = name->font();
     nf.setUnderline(true);
@@ -498,12 +441,12 @@ void WallLeaderboardScreen::refresh(platform::state::WidgetRef& ref) {
     h->addWidget(nameTap, 1);
     auto* count = new QVBoxLayout;
     count->setSpacing(0);
-    QLabel* number = styledLabel(24, QFont::ExtraBold, &core::AppColors::accent);
+    QLabel* number = core::themedLabel(24, QFont::ExtraBold, &core::AppColors::accent);
     number->setObjectName(QStringLiteral("leaderboardSends"));
     number->setText(QString::number(e.sends));
     number->setAlignment(Qt::AlignRight);
     count->addWidget(number);
-    QLabel* unit = styledLabel(11, QFont::Normal, &core::AppColors::textMuted);
+    QLabel* unit = core::themedLabel(11, QFont::Normal, &core::AppColors::textMuted);
     core::onLanguageChange(unit, [unit] { unit->setText(core::l10nOf(unit).lbSends()); });
     unit->setAlignment(Qt::AlignRight);
     count->addWidget(unit);
