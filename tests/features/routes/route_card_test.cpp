@@ -25,7 +25,7 @@
 #include "platform/state/provider_container.h"
 #include "platform/state/provider_scope.h"
 #include "platform/ui/animation_driver.h"
-#include "tests/features/auth/accounts_fixture.h"
+#include "tests/features/auth/screen_fixture.h"
 #include "tests/features/routes/route_photo_fixture.h"
 #include "tests/support/render.h"
 #include "tests/support/scoped_language.h"
@@ -114,25 +114,13 @@ TEST(RouteCardStatus, TheDotFollowsTheClimbersRecord) {
   for (const Case& c : cases) EXPECT_EQ(climbStatus(c.attempts, c.sent), c.expected) << c.attempts.value_or(-1);
 }
 
-class RouteCardTest : public auth::test::AccountsTest {
+class RouteCardTest : public auth::test::ScreenTest {
  protected:
   RouteCardTest() {
     core::ImageLoader::setCurrent(&images_);
-    backend_.auth = auth_.get();
-    backend_.db = db_.get();
-    platform::router::RouterConfig config;
-    config.initialLocation = "/walls";
-    config.routes = {platform::router::Route{"/walls", [](const platform::router::RouteState&) -> QWidget* { return new QLabel; }}};
-    router_ = std::make_shared<platform::router::Router>(std::move(config));
-    auth::AuthRepository* repository = repository_.get();
-    auto container = std::make_unique<platform::state::ProviderContainer>(std::vector<platform::state::Override>{
-        auth::accountsBackendProvider.overrideWithValue(&backend_),
-        auth::authRepositoryProvider.overrideWithValue(std::shared_ptr<auth::AuthRepository>(std::shared_ptr<void>(), repository)),
-        core::sharedPreferencesProvider.overrideWithValue(&prefs_), core::routerProvider.overrideWithValue(router_)});
-    scope_ = std::make_unique<platform::state::ProviderScope>(std::move(container));
-    keep_.push_back(scope_->container().listen(auth::currentUserProvider, [](const auto*, const auto&) {}));
   }
   ~RouteCardTest() override {
+    // The screens go before the fake image loader they may still be waiting on.
     keep_.clear();
     scope_.reset();
     core::ImageLoader::setCurrent(nullptr);
@@ -172,14 +160,7 @@ class RouteCardTest : public auth::test::AccountsTest {
     return in;
   }
 
-  const ::dorv::test::ScopedLanguage english_{"en"};
-  platform::ui::ManualAnimationClock clock_;
   test::FakeImageLoader images_;
-  platform::device::MemoryPreferencesStore prefs_;
-  auth::AccountsBackend backend_;
-  std::shared_ptr<platform::router::Router> router_;
-  std::unique_ptr<platform::state::ProviderScope> scope_;
-  std::vector<platform::state::ProviderSubscription> keep_;
 };
 
 TEST_F(RouteCardTest, ASignedOutVisitorGetsAHeartThatDoesNothingAndNoMenu) {

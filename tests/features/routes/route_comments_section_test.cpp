@@ -23,7 +23,7 @@
 #include "platform/state/provider_container.h"
 #include "platform/state/provider_scope.h"
 #include "platform/ui/animation_driver.h"
-#include "tests/features/auth/accounts_fixture.h"
+#include "tests/features/auth/screen_fixture.h"
 #include "tests/support/render.h"
 #include "tests/support/scoped_language.h"
 
@@ -54,29 +54,14 @@ TEST(CommentBadges, TheAuthorsProgressWhenPosting) {
   }
 }
 
-class RouteCommentsTest : public auth::test::AccountsTest {
+class RouteCommentsTest : public auth::test::ScreenTest {
  protected:
   RouteCommentsTest() {
     core::RateLimits::resetForTest();
-    backend_.auth = auth_.get();
-    backend_.db = db_.get();
-    platform::router::RouterConfig config;
-    config.initialLocation = "/walls";
-    config.routes = {platform::router::Route{"/walls", [](const platform::router::RouteState&) -> QWidget* { return new QLabel; }}};
-    router_ = std::make_shared<platform::router::Router>(std::move(config));
-    auth::AuthRepository* repository = repository_.get();
-    auto container = std::make_unique<platform::state::ProviderContainer>(std::vector<platform::state::Override>{
-        auth::accountsBackendProvider.overrideWithValue(&backend_),
-        auth::authRepositoryProvider.overrideWithValue(std::shared_ptr<auth::AuthRepository>(std::shared_ptr<void>(), repository)),
-        core::sharedPreferencesProvider.overrideWithValue(&prefs_), core::routerProvider.overrideWithValue(router_)});
-    scope_ = std::make_unique<platform::state::ProviderScope>(std::move(container));
-    keep_.push_back(scope_->container().listen(auth::currentUserProvider, [](const auto*, const auto&) {}));
     serverWrite({Write::set("walls/w1", Map{{"name", "North"}, {"creatorId", "setter"}, {"hidden", false}}),
                  Write::set("walls/w1/routes/r1", Map{{"name", "Crimp"}, {"creatorId", "setter"}, {"hidden", false}})});
   }
   ~RouteCommentsTest() override {
-    keep_.clear();
-    scope_.reset();
     core::RateLimits::resetForTest();
   }
   RouteCommentsSection* open() {
@@ -106,13 +91,6 @@ class RouteCommentsTest : public auth::test::AccountsTest {
     return int(store_->runQuery(platform::backend::Caller::backendService(), platform::docdb::Query::collection("walls/w1/routes/r1/comments")).documents.size());
   }
 
-  const ::dorv::test::ScopedLanguage english_{"en"};
-  platform::ui::ManualAnimationClock clock_;
-  platform::device::MemoryPreferencesStore prefs_;
-  auth::AccountsBackend backend_;
-  std::shared_ptr<platform::router::Router> router_;
-  std::unique_ptr<platform::state::ProviderScope> scope_;
-  std::vector<platform::state::ProviderSubscription> keep_;
 };
 
 TEST_F(RouteCommentsTest, TheNewestFiftyWithDeleteForTheAuthorAndAMenuForOthers) {

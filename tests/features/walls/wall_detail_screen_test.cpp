@@ -25,7 +25,7 @@
 #include "platform/ui/animation_driver.h"
 #include "platform/ui/lazy_list.h"
 #include "platform/ui/page_view.h"
-#include "tests/features/auth/accounts_fixture.h"
+#include "tests/features/auth/screen_fixture.h"
 #include "tests/features/routes/route_photo_fixture.h"
 #include "tests/support/render.h"
 #include "tests/support/scoped_language.h"
@@ -65,28 +65,13 @@ TEST(WallHeroPhotos, OwnPhotosFirstTopUpToFiveAndFailuresLeave) {
   EXPECT_EQ(heroTitleInset(true), 116);
 }
 
-class WallDetailScreenTest : public auth::test::AccountsTest {
+class WallDetailScreenTest : public auth::test::ScreenTest {
  protected:
   WallDetailScreenTest() {
     core::ImageLoader::setCurrent(&images_);
-    backend_.auth = auth_.get();
-    backend_.db = db_.get();
-    platform::router::RouterConfig config;
-    config.initialLocation = "/walls";
-    const auto stub = [](const QString& name) {
-      return [name](const platform::router::RouteState&) -> QWidget* { return new QLabel(name); };
-    };
-    config.routes = {platform::router::Route{"/walls", stub("walls")}};
-    router_ = std::make_shared<platform::router::Router>(std::move(config));
-    auth::AuthRepository* repository = repository_.get();
-    auto container = std::make_unique<ProviderContainer>(std::vector<platform::state::Override>{
-        auth::accountsBackendProvider.overrideWithValue(&backend_),
-        auth::authRepositoryProvider.overrideWithValue(std::shared_ptr<auth::AuthRepository>(std::shared_ptr<void>(), repository)),
-        core::sharedPreferencesProvider.overrideWithValue(&prefs_), core::routerProvider.overrideWithValue(router_)});
-    scope_ = std::make_unique<platform::state::ProviderScope>(std::move(container));
-    keep_.push_back(scope_->container().listen(auth::currentUserProvider, [](const auto*, const auto&) {}));
   }
   ~WallDetailScreenTest() override {
+    // The screens go before the fake image loader they may still be waiting on.
     keep_.clear();
     scope_.reset();
     core::ImageLoader::setCurrent(nullptr);
@@ -138,13 +123,7 @@ class WallDetailScreenTest : public auth::test::AccountsTest {
   static int builtCards(WallDetailScreen* screen) { return int(screen->findChildren<routes::RouteCard*>().size()); }
 
   const test::ScopedLanguage english_{"en"};
-  platform::ui::ManualAnimationClock clock_;
   routes::test::FakeImageLoader images_;
-  platform::device::MemoryPreferencesStore prefs_;
-  auth::AccountsBackend backend_;
-  std::shared_ptr<platform::router::Router> router_;
-  std::unique_ptr<platform::state::ProviderScope> scope_;
-  std::vector<platform::state::ProviderSubscription> keep_;
 };
 
 TEST_F(WallDetailScreenTest, AMissingWallShowsItsPageAndAFoundWallItsHeader) {

@@ -1,0 +1,56 @@
+// Feature screens over the accounts fixture: a provider scope whose accounts handles are the
+// fixture's database and authentication, a router at "/walls", preferences in memory, the
+// signed-in user kept watched, animations on a manual clock and the English texts.
+#pragma once
+
+#include <QLabel>
+
+#include <memory>
+#include <vector>
+
+#include "core/providers/shared_preferences_provider.h"
+#include "core/router/app_router.h"
+#include "features/auth/accounts_backend.h"
+#include "features/auth/presentation/auth_providers.h"
+#include "platform/device/preferences_store.h"
+#include "platform/router/router.h"
+#include "platform/state/provider_container.h"
+#include "platform/state/provider_scope.h"
+#include "platform/ui/animation_driver.h"
+#include "tests/features/auth/accounts_fixture.h"
+#include "tests/support/scoped_language.h"
+
+namespace dorv::auth::test {
+
+class ScreenTest : public AccountsTest {
+ protected:
+  ScreenTest() {
+    backend_.auth = auth_.get();
+    backend_.db = db_.get();
+    platform::router::RouterConfig config;
+    config.initialLocation = "/walls";
+    config.routes = {platform::router::Route{"/walls", [](const platform::router::RouteState&) -> QWidget* { return new QLabel; }}};
+    router_ = std::make_shared<platform::router::Router>(std::move(config));
+    AuthRepository* repository = repository_.get();
+    auto container = std::make_unique<platform::state::ProviderContainer>(std::vector<platform::state::Override>{
+        accountsBackendProvider.overrideWithValue(&backend_),
+        authRepositoryProvider.overrideWithValue(std::shared_ptr<AuthRepository>(std::shared_ptr<void>(), repository)),
+        core::sharedPreferencesProvider.overrideWithValue(&prefs_), core::routerProvider.overrideWithValue(router_)});
+    scope_ = std::make_unique<platform::state::ProviderScope>(std::move(container));
+    keep_.push_back(scope_->container().listen(currentUserProvider, [](const auto*, const auto&) {}));
+  }
+  ~ScreenTest() override {
+    keep_.clear();
+    scope_.reset();
+  }
+
+  const ::dorv::test::ScopedLanguage english_{"en"};
+  platform::ui::ManualAnimationClock clock_;
+  platform::device::MemoryPreferencesStore prefs_;
+  AccountsBackend backend_;
+  std::shared_ptr<platform::router::Router> router_;
+  std::unique_ptr<platform::state::ProviderScope> scope_;
+  std::vector<platform::state::ProviderSubscription> keep_;
+};
+
+}  // namespace dorv::auth::test
