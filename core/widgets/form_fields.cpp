@@ -3,9 +3,14 @@
 #include "core/widgets/text_styles.h"
 
 #include <QAbstractItemView>
+#include <QFontMetricsF>
 #include <QLabel>
 #include <QPainter>
+#include <QTextDocument>
 #include <QVBoxLayout>
+
+#include <algorithm>
+#include <cmath>
 
 #include "core/theme/app_theme.h"
 #include "core/theme/theme_change.h"
@@ -78,6 +83,16 @@ void DorvTextArea::setError(bool error) {
 }
 
 void DorvTextArea::restyle() { applyFieldLook(this, "QPlainTextEdit", error_); }
+
+int DorvTextArea::heightForLines(int lines) {
+  ensurePolished();
+  // The style sheet's border and padding lie between the widget's edge and its contents; the
+  // document keeps its own margin inside the viewport.
+  const int chrome = height() - contentsRect().height();
+  const int focusedBorder = 2;
+  const double text = std::max(1, lines) * QFontMetricsF(document()->defaultFont()).lineSpacing();
+  return chrome + 2 * (focusedBorder - 1) + int(std::ceil(2 * document()->documentMargin() + text));
+}
 
 DorvSelectField::DorvSelectField(QWidget* parent) : QComboBox(parent) {
   onThemeChange(this, [this] { restyle(); });

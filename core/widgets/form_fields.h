@@ -33,6 +33,9 @@ class DorvTextArea : public QPlainTextEdit {
   Q_OBJECT
  public:
   explicit DorvTextArea(QWidget* parent = nullptr);
+  // The height that shows `lines` lines of text whole inside the field's border and padding, with
+  // room for the thicker border of the focused field.
+  int heightForLines(int lines);
   void setError(bool error);
   bool hasError() const { return error_; }
 

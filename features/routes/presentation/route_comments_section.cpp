@@ -287,9 +287,14 @@ RouteCommentsSection::RouteCommentsSection(QString wallId, QString routeId, QWid
   auto* input = new QHBoxLayout(inputRow_);
   input->setContentsMargins(0, 0, 0, 0);
   input->setSpacing(8);
+  inputAvatar_ = new core::LetterAvatar(16, 0.12, 14);
+  inputAvatar_->setObjectName(QStringLiteral("commentInputAvatar"));
+  inputBadge_ = new QWidget(inputAvatar_);
+  auto* badgeBox = new QHBoxLayout(inputBadge_);
+  badgeBox->setContentsMargins(0, 0, 0, 0);
+  input->addWidget(inputAvatar_, 0, Qt::AlignVCenter);
   field_ = new core::DorvTextArea;
   field_->setObjectName(QStringLiteral("commentField"));
-  field_->setFixedHeight(44);
   connect(field_, &QPlainTextEdit::textChanged, this, [this] {
     // At most 200 characters; the field grows to three lines.
     const QString text = field_->toPlainText();
@@ -300,10 +305,11 @@ RouteCommentsSection::RouteCommentsSection(QString wallId, QString routeId, QWid
       field_->moveCursor(QTextCursor::End);
       return;
     }
-    const int lines = std::clamp(int(field_->document()->lineCount()), 1, 3);
-    field_->setFixedHeight(26 + 18 * lines);
+    fitField();
     updateSendButton();
   });
+  // The field's padding comes from its themed style sheet: measure again when the theme changes.
+  core::onThemeChange(field_, [this] { fitField(); });
   input->addWidget(field_, 1);
   send_ = new QPushButton;
   send_->setObjectName(QStringLiteral("commentSend"));
@@ -328,6 +334,28 @@ RouteCommentsSection::RouteCommentsSection(QString wallId, QString routeId, QWid
 
 RouteCommentsSection::~RouteCommentsSection() { lifetime_.end(); }
 
+void RouteCommentsSection::fitField() {
+  const int lines = std::clamp(int(field_->document()->lineCount()), 1, 3);
+  field_->setFixedHeight(field_->heightForLines(lines));
+}
+
+void RouteCommentsSection::showInputAuthor(const QString& name, const QString& photoUrl,
+                                           const std::optional<core::SupportTier>& tier) {
+  // The first character of the first word, as the avatar shows for every name.
+  inputAvatar_->show(name.trimmed().section(QLatin1Char(' '), 0, 0, QString::SectionSkipEmpty), photoUrl);
+  QLayout* box = inputBadge_->layout();
+  while (QLayoutItem* item = box->takeAt(0)) {
+    if (QWidget* w = item->widget()) w->deleteLater();
+    delete item;
+  }
+  inputBadge_->setVisible(tier.has_value());
+  if (!tier) return;
+  box->addWidget(new core::SupportTierBadge(*tier, 12));
+  inputBadge_->adjustSize();
+  // At the avatar's lower right corner.
+  inputBadge_->move(inputAvatar_->width() - inputBadge_->width() + 2, inputAvatar_->height() - inputBadge_->height() + 2);
+}
+
 void RouteCommentsSection::updateSendButton() { send_->setEnabled(!sending_ && !field_->toPlainText().trimmed().isEmpty()); }
 
 void RouteCommentsSection::refresh(platform::state::WidgetRef& ref) {
@@ -336,6 +364,20 @@ void RouteCommentsSection::refresh(platform::state::WidgetRef& ref) {
   signedIn_ = user.has_value();
   divider_->setVisible(signedIn_);
   inputRow_->setVisible(signedIn_);
+  if (user) {
+    QString name = user->displayName;
+    QString photo = user->photoUrl.value_or(QString());
+    std::optional<core::SupportTier> tier;
+    const auto live = ref.watch(core::userByIdProvider(user->uid));
+    if (const std::optional<core::AvatarUser>* u = live.hasError() ? nullptr : live.valueOrNull(); u && *u) {
+      if (!(*u)->displayName.isEmpty()) name = (*u)->displayName;
+      if (!(*u)->photoUrl.isEmpty()) photo = (*u)->photoUrl;
+      tier = core::supportTierForUser((*u)->supportCents, (*u)->supportTierId.isEmpty()
+                                                             ? std::nullopt
+                                                             : std::optional<QString>((*u)->supportTierId));
+    }
+    showInputAuthor(name, photo, tier);
+  }
   const bool adminMode = ref.watch(core::adminModeEffectiveProvider);
   const core::ContentShield shield = ref.watch(moderation::contentShieldProvider);
   const auto comments = ref.watch(routeCommentsProvider(qMakePair(wallId_, routeId_)));

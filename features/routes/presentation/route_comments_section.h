@@ -5,6 +5,9 @@
 
 #include <QString>
 
+#include <optional>
+
+#include "core/support/support_tiers.h"
 #include "platform/async/lifetime_guard.h"
 #include "platform/async/task.h"
 #include "platform/docdb/value.h"
@@ -16,6 +19,7 @@ class QVBoxLayout;
 
 namespace dorv::core {
 class DorvTextArea;
+class LetterAvatar;
 }
 namespace dorv::l10n {
 class AppLocalizations;
@@ -55,7 +59,11 @@ class RouteCommentsSection final : public platform::state::ConsumerWidget {
   QString wallId_;
   QString routeId_;
   QVBoxLayout* list_;
+  void fitField();
+  void showInputAuthor(const QString& name, const QString& photoUrl, const std::optional<core::SupportTier>& tier);
   QWidget* inputRow_;
+  core::LetterAvatar* inputAvatar_;
+  QWidget* inputBadge_;
   QWidget* divider_;
   core::DorvTextArea* field_;
   QPushButton* send_;

@@ -3,9 +3,11 @@
 // comment per five seconds.
 #include <gtest/gtest.h>
 
+#include <QFontMetricsF>
 #include <QLabel>
 #include <QPushButton>
 #include <QTest>
+#include <QTextDocument>
 #include <QVBoxLayout>
 
 #include "core/localization/app_localizations_x.h"
@@ -140,6 +142,36 @@ TEST_F(RouteCommentsTest, APostGoesInOneBatchWithItsStampAndASecondWithinFiveSec
   EXPECT_EQ(storedComments(), 1) << "a second comment within five seconds writes nothing";
   EXPECT_EQ(field->toPlainText(), "Again");
   (void)uid;
+}
+
+}  // namespace
+}  // namespace dorv::routes
+
+namespace dorv::routes {
+namespace {
+
+// The field shows its hint and up to three lines whole inside its themed padding, and the row
+// starts with the signed-in climber's avatar.
+TEST_F(RouteCommentsTest, TheInputShowsWholeLinesBesideTheClimbersAvatar) {
+  signInAs("Ada Lovelace", "ada@example.org");
+  RouteCommentsSection* section = open();
+  core::DorvTextArea* field = section->field();
+  const double line = QFontMetricsF(field->document()->defaultFont()).lineSpacing();
+  const double margins = 2 * field->document()->documentMargin();
+  struct Case {
+    const char* text;
+    int lines;
+  };
+  const Case cases[] = {{"", 1}, {"one\ntwo", 2}, {"one\ntwo\nthree", 3}, {"1\n2\n3\n4\n5", 3}};
+  for (const Case& c : cases) {
+    field->setPlainText(QString::fromUtf8(c.text));
+    settleUi();
+    EXPECT_GE(field->viewport()->height(), margins + c.lines * line) << c.text;
+    EXPECT_LT(field->viewport()->height(), margins + (c.lines + 1) * line) << c.text << ": no room for a line more";
+  }
+  auto* avatar = section->findChild<QWidget*>("commentInputAvatar");
+  ASSERT_NE(avatar, nullptr);
+  EXPECT_TRUE(avatar->isVisibleTo(section));
 }
 
 }  // namespace

@@ -210,3 +210,36 @@ TEST_F(RoutePhotoWithOverlayTest, ZoomedThroughAContentTransformTheHoldsStayOnTh
 
 }  // namespace
 }  // namespace dorv::routes
+
+namespace dorv::routes {
+namespace {
+
+// A photo that is not at its window's origin, as on the route page: the blurred glow of a focused
+// hold is drawn around the hold, not shifted by where the photo sits.
+TEST_F(RoutePhotoWithOverlayTest, TheGlowOfAFocusedHoldStaysAroundItAwayFromTheWindowOrigin) {
+  auto* frame = new QWidget;
+  auto* photo = new RoutePhotoWithOverlay(inputs({holdAt(0.5, 0.5)}, 0.5, true), frame);
+  photo->setGeometry(60, 40, 320, 180);
+  scope_->setChild(frame);
+  scope_->resize(440, 260);
+  scope_->show();
+  settle();
+  loader_.answer(kUrl, QSize(300, 400), kPhoto);
+  settle();
+  const QImage image = picture();
+  if (qEnvironmentVariableIsSet("DORV_ROUTE_PICTURES")) ::dorv::test::renderToPng(scope_.get(), "route_photo_offset_glow");
+  // The hold's centre (220, 130) lies on a pixel corner: pixels 219 - d and 220 + d are as far
+  // from it.
+  const QPoint centre(60 + 160, 40 + 90);
+  for (int d = 0; d < 30; ++d) {
+    EXPECT_LT(distance(image.pixelColor(centre.x() - 1 - d, centre.y()), image.pixelColor(centre.x() + d, centre.y())),
+              12)
+        << "left and right of the hold at " << d;
+    EXPECT_LT(distance(image.pixelColor(centre.x(), centre.y() - 1 - d), image.pixelColor(centre.x(), centre.y() + d)),
+              12)
+        << "above and below the hold at " << d;
+  }
+}
+
+}  // namespace
+}  // namespace dorv::routes

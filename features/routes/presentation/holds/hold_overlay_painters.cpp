@@ -30,14 +30,26 @@ QColor withOpacity(QColor c, double opacity) {
 
 double deviceScale(const QTransform& t) { return std::sqrt(std::abs(t.determinant())); }
 
+// What the painter adds to its world transform on the way to the device's pixels: the screen's
+// pixel ratio and, for a widget painted into its window's backing store or through
+// QWidget::render, the widget's offset in that window. An identity world transform keeps it, so
+// pictures placed in device pixels are drawn through its inverse.
+QTransform beyondWorld(const QPainter& p) { return p.worldTransform().inverted() * p.deviceTransform(); }
+
+// Draws `image` over `deviceRect`, given in the device's own pixels.
+void drawInDevicePixels(QPainter& p, const QRectF& deviceRect, const QImage& image, bool smooth) {
+  p.save();
+  p.setWorldTransform(beyondWorld(p).inverted());
+  p.setRenderHint(QPainter::SmoothPixmapTransform, smooth);
+  p.drawImage(deviceRect, image);
+  p.restore();
+}
+
 // What of the painter's device can show, in device pixels: its own bounds, the painter's clip and
 // the engine's system clip (a widget's update region).
 QRectF visibleDeviceArea(QPainter& p) {
   QRectF area(-kMaxLayerSide, -kMaxLayerSide, 3.0 * kMaxLayerSide, 3.0 * kMaxLayerSide);
-  if (const QPaintDevice* device = p.device()) {
-    const double dpr = device->devicePixelRatioF();
-    area &= QRectF(0, 0, device->width() * dpr, device->height() * dpr);
-  }
+  if (const QPaintDevice* device = p.device()) area &= beyondWorld(p).mapRect(QRectF(0, 0, device->width(), device->height()));
   if (p.hasClipping()) area &= p.deviceTransform().mapRect(p.clipBoundingRect());
   if (QPaintEngine* engine = p.paintEngine()) {
     const QRegion system = engine->systemClip();
@@ -92,12 +104,7 @@ void paintLayer(QPainter& p, const QRectF& bounds, double sigma, const Draw& dra
     q.setCompositionMode(QPainter::CompositionMode_Clear);
     erase(q);
   }
-  const double dpr = p.device() ? p.device()->devicePixelRatioF() : 1.0;
-  p.save();
-  p.setWorldTransform(QTransform());
-  p.setRenderHint(QPainter::SmoothPixmapTransform);
-  p.drawImage(QRectF(QPointF(area.topLeft()) / dpr, QSizeF(size * reduce) / dpr), layer);
-  p.restore();
+  drawInDevicePixels(p, QRectF(QPointF(area.topLeft()), QSizeF(size * reduce)), layer, true);
 }
 
 QPainterPath circle(QPointF centre, double radius) {
@@ -180,12 +187,7 @@ void blurredCircle(QPainter& p, QPointF centre, double radius, double width, con
     layer = cache.object(key);
     if (!layer) return;
   }
-  const double dpr = p.device() ? p.device()->devicePixelRatioF() : 1.0;
-  p.save();
-  p.setWorldTransform(QTransform());
-  p.setRenderHint(QPainter::SmoothPixmapTransform, reduce > 1);
-  p.drawImage(QRectF((whole - QPointF(pad, pad)) / dpr, QSizeF(side * reduce, side * reduce) / dpr), *layer);
-  p.restore();
+  drawInDevicePixels(p, QRectF(whole - QPointF(pad, pad), QSizeF(side * reduce, side * reduce)), *layer, reduce > 1);
 }
 
 void strokeRing(QPainter& p, const QPainterPath& shape, const QColor& colour, double width) {
