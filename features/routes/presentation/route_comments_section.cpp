@@ -5,6 +5,7 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QPushButton>
+#include <QStackedLayout>
 #include <QVBoxLayout>
 
 #include "core/analytics/analytics.h"
@@ -324,7 +325,20 @@ RouteCommentsSection::RouteCommentsSection(QString wallId, QString routeId, QWid
     field_->setPlaceholderText(core::l10nOf(this).your_thoughts());
     send_->setToolTip(core::l10nOf(this).dojmyAdd());
   });
-  input->addWidget(send_, 0, Qt::AlignBottom);
+  // While a post runs, a small progress circle stands where the send button was.
+  auto* sendBox = new QWidget;
+  sendBox->setFixedSize(40, 40);
+  auto* sendStack = new QStackedLayout(sendBox);
+  sendStack->setStackingMode(QStackedLayout::StackAll);
+  sendStack->addWidget(send_);
+  sendProgress_ = new core::CircularProgressIndicator(18, 2);
+  sendProgress_->setObjectName(QStringLiteral("commentSending"));
+  auto* progressBox = new QWidget;
+  auto* progressCentre = new QVBoxLayout(progressBox);
+  progressCentre->setContentsMargins(0, 0, 0, 0);
+  progressCentre->addWidget(sendProgress_, 0, Qt::AlignCenter);
+  sendStack->addWidget(progressBox);
+  input->addWidget(sendBox, 0, Qt::AlignBottom);
   column->addWidget(inputRow_);
   auto* card = new core::DorvCard(content);
   card->setPadding(QMargins(16, 14, 16, 14));
@@ -356,7 +370,11 @@ void RouteCommentsSection::showInputAuthor(const QString& name, const QString& p
   inputBadge_->move(inputAvatar_->width() - inputBadge_->width() + 2, inputAvatar_->height() - inputBadge_->height() + 2);
 }
 
-void RouteCommentsSection::updateSendButton() { send_->setEnabled(!sending_ && !field_->toPlainText().trimmed().isEmpty()); }
+void RouteCommentsSection::updateSendButton() {
+  send_->setEnabled(!sending_ && !field_->toPlainText().trimmed().isEmpty());
+  send_->setVisible(!sending_);
+  sendProgress_->parentWidget()->setVisible(sending_);
+}
 
 void RouteCommentsSection::refresh(platform::state::WidgetRef& ref) {
   if (!ref.container()) return;

@@ -67,6 +67,7 @@ class RouteCommentsSection final : public platform::state::ConsumerWidget {
   QWidget* divider_;
   core::DorvTextArea* field_;
   QPushButton* send_;
+  QWidget* sendProgress_;
   QStringList shown_;
   QList<platform::docdb::Map> lastDocs_;
   bool sending_ = false;

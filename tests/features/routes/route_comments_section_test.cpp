@@ -127,7 +127,12 @@ TEST_F(RouteCommentsTest, APostGoesInOneBatchWithItsStampAndASecondWithinFiveSec
   field->setPlainText("  Heel hook the arete  ");
   EXPECT_TRUE(send->isEnabled());
   send->click();
+  ASSERT_TRUE(section->isSending());
+  EXPECT_FALSE(send->isVisibleTo(section)) << "a progress circle stands in its place";
+  EXPECT_TRUE(section->findChild<QWidget*>("commentSending")->isVisibleTo(section));
   settleUi();
+  EXPECT_TRUE(send->isVisibleTo(section));
+  EXPECT_FALSE(section->findChild<QWidget*>("commentSending")->isVisibleTo(section));
   ASSERT_EQ(storedComments(), 1);
   ASSERT_EQ(section->shownPaths().size(), 1);
   EXPECT_TRUE(field->toPlainText().isEmpty());
