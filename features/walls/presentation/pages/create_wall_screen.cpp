@@ -84,29 +84,11 @@ CreateWallScreen::CreateWallScreen(QWidget* parent) : QWidget(parent) {
       [this] { clearMapImage(); });
   column->addWidget(mapBox_);
 
-  column->addWidget(internal::sectionHeading(QStringLiteral("openingHoursHeading"),
-                                             [](const l10n::AppLocalizations& l) { return l.openingHours(); },
-                                             [](const l10n::AppLocalizations& l) { return l.openingHoursDescription(); }));
-  for (const QString& key : wallFormDayKeys()) {
-    core::DorvTextField* day = nullptr;
-    column->addWidget(internal::labelledField(&day, QStringLiteral("wallHours_") + key,
-                                              [key](const l10n::AppLocalizations& l) { return internal::dayLabel(l, key); },
-                                              [](const l10n::AppLocalizations& l) { return l.example_hours(); }));
-    days_.insert(key, day);
-  }
+  days_ = internal::addOpeningHours(column);
 
-  create_ = new core::GradientButton(QString());
-  create_->setObjectName(QStringLiteral("wallCreateButton"));
-  create_->setIconName(QStringLiteral("check"));
-  core::bindText(create_, [](const l10n::AppLocalizations& l) { return l.wallCreate(); });
-  column->addSpacing(8);
-  column->addWidget(create_);
+  create_ = internal::addSaveButton(column, QStringLiteral("wallCreateButton"), [](const l10n::AppLocalizations& l) { return l.wallCreate(); });
   setSaving(false);
-
-  guard_ = new core::LeaveGuard(frame, [this] { return isDirty(); }, [this] { return save(); });
-  auto* root = new QVBoxLayout(this);
-  root->setContentsMargins(0, 0, 0, 0);
-  root->addWidget(guard_);
+  guard_ = internal::guardForm(this, frame, [this] { return isDirty(); }, [this] { return save(); });
 }
 
 CreateWallScreen::~CreateWallScreen() { lifetime_.end(); }
@@ -130,15 +112,9 @@ void CreateWallScreen::rebuildHideTile() {
 
 void CreateWallScreen::setSaving(bool saving) {
   saving_ = saving;
-  create_->setBusy(saving);
-  const platform::async::AliveToken alive = lifetime_.token();
-  if (saving) {
-    create_->setOnPressed({});
-  } else {
-    create_->setOnPressed([this, alive] {
-      if (alive && !saving_) platform::async::detach(save());
-    });
-  }
+  internal::setSaveButtonState(create_, saving, [this, alive = lifetime_.token()] {
+    if (alive && !saving_) platform::async::detach(save());
+  });
 }
 
 CreateWallForm CreateWallScreen::formNow() const {
@@ -147,7 +123,7 @@ CreateWallForm CreateWallScreen::formNow() const {
   form.description = description_->toPlainText();
   form.location = location_->text();
   form.country = country_->text();
-  for (auto it = days_.constBegin(); it != days_.constEnd(); ++it) form.hours.insert(it.key(), it.value()->text());
+  form.hours = internal::typedOpeningHours(days_);
   form.mapPicked = mapFile_.has_value();
   if (const std::optional<map::LatLng>& at = position_->value()) {
     form.lat = at->lat;
@@ -161,15 +137,11 @@ bool CreateWallScreen::isDirty() const { return !saving_ && createFormHasInput(f
 void CreateWallScreen::photosChanged() { photosEditor_->setPhotos(form_.photos); }
 
 Task<void> CreateWallScreen::pickWallPhotos() {
-  const int allowed = photosStillAllowed(form_.photos.size());
-  if (allowed <= 0) co_return;
   const platform::async::AliveToken alive = lifetime_.token();
-  Task<QStringList> picking = pickWallPhotoFiles(this, allowed);
-  const QStringList files = co_await picking;
-  if (!alive || files.isEmpty()) co_return;
-  QList<WallPhotoDraft> next = form_.photos;
-  for (const QString& file : files) next.append(WallPhotoDraft::picked(file));
-  form_.photos = next;
+  Task<std::optional<QList<WallPhotoDraft>>> picking = internal::withPickedPhotos(this, form_.photos);
+  const std::optional<QList<WallPhotoDraft>> next = co_await picking;
+  if (!alive || !next) co_return;
+  form_.photos = *next;
   photosChanged();
 }
 

@@ -241,17 +241,7 @@ EditWallScreen::EditWallScreen(WallEntity wall, QWidget* parent)
                                            [](const l10n::AppLocalizations& l) { return l.wallDescriptionHint(); }, 3));
   description_->setPlainText(form_.description);
 
-  column->addWidget(internal::sectionHeading(QStringLiteral("openingHoursHeading"),
-                                             [](const l10n::AppLocalizations& l) { return l.openingHours(); },
-                                             [](const l10n::AppLocalizations& l) { return l.openingHoursDescription(); }));
-  for (const QString& key : wallFormDayKeys()) {
-    core::DorvTextField* day = nullptr;
-    column->addWidget(internal::labelledField(&day, QStringLiteral("wallHours_") + key,
-                                              [key](const l10n::AppLocalizations& l) { return internal::dayLabel(l, key); },
-                                              [](const l10n::AppLocalizations& l) { return l.example_hours(); }));
-    day->setText(form_.hours.value(key));
-    days_.insert(key, day);
-  }
+  days_ = internal::addOpeningHours(column, form_.hours);
 
   column->addWidget(internal::sectionHeading(QStringLiteral("wallMapHeading"), [](const l10n::AppLocalizations& l) { return l.wallMap(); }));
   auto* mapHolder = new QWidget;
@@ -285,18 +275,9 @@ EditWallScreen::EditWallScreen(WallEntity wall, QWidget* parent)
   core::bindText(help, [](const l10n::AppLocalizations& l) { return l.editWallReportHelp(); });
   column->addWidget(help);
 
-  saveButton_ = new core::GradientButton(QString());
-  saveButton_->setObjectName(QStringLiteral("wallSaveButton"));
-  saveButton_->setIconName(QStringLiteral("check"));
-  core::bindText(saveButton_, [](const l10n::AppLocalizations& l) { return l.wallSave(); });
-  column->addSpacing(8);
-  column->addWidget(saveButton_);
+  saveButton_ = internal::addSaveButton(column, QStringLiteral("wallSaveButton"), [](const l10n::AppLocalizations& l) { return l.wallSave(); });
   setSaving(false);
-
-  guard_ = new core::LeaveGuard(frame, [this] { return isDirty(); }, [this] { return save(); });
-  auto* root = new QVBoxLayout(this);
-  root->setContentsMargins(0, 0, 0, 0);
-  root->addWidget(guard_);
+  guard_ = internal::guardForm(this, frame, [this] { return isDirty(); }, [this] { return save(); });
 }
 
 EditWallScreen::~EditWallScreen() { lifetime_.end(); }
@@ -317,15 +298,9 @@ void EditWallScreen::refresh(platform::state::WidgetRef& ref) {
 
 void EditWallScreen::setSaving(bool saving) {
   saving_ = saving;
-  saveButton_->setBusy(saving);
-  const platform::async::AliveToken alive = lifetime_.token();
-  if (saving) {
-    saveButton_->setOnPressed({});
-  } else {
-    saveButton_->setOnPressed([this, alive] {
-      if (alive && !saving_) platform::async::detach(save());
-    });
-  }
+  internal::setSaveButtonState(saveButton_, saving, [this, alive = lifetime_.token()] {
+    if (alive && !saving_) platform::async::detach(save());
+  });
 }
 
 void EditWallScreen::setSearching(bool searching) {
@@ -399,7 +374,7 @@ EditWallForm EditWallScreen::formNow() const {
   form.location = location_->text();
   form.country = country_->text();
   form.placeLink = placeLink_->text();
-  for (auto it = days_.constBegin(); it != days_.constEnd(); ++it) form.hours.insert(it.key(), it.value()->text());
+  form.hours = internal::typedOpeningHours(days_);
   form.mapPicked = mapFile_.has_value();
   form.mapRemoved = mapRemoved_;
   if (const std::optional<map::LatLng>& at = position_->value()) {
@@ -414,15 +389,11 @@ bool EditWallScreen::isDirty() const { return !saving_ && editFormHasChanges(for
 bool EditWallScreen::photosAreDirty() const { return photosDirty(form_.photos, initialPhotoUrls(wall_)); }
 
 Task<void> EditWallScreen::pickWallPhotos() {
-  const int allowed = photosStillAllowed(form_.photos.size());
-  if (allowed <= 0) co_return;
   const platform::async::AliveToken alive = lifetime_.token();
-  Task<QStringList> picking = pickWallPhotoFiles(this, allowed);
-  const QStringList files = co_await picking;
-  if (!alive || files.isEmpty()) co_return;
-  QList<WallPhotoDraft> next = form_.photos;
-  for (const QString& file : files) next.append(WallPhotoDraft::picked(file));
-  form_.photos = next;
+  Task<std::optional<QList<WallPhotoDraft>>> picking = internal::withPickedPhotos(this, form_.photos);
+  const std::optional<QList<WallPhotoDraft>> next = co_await picking;
+  if (!alive || !next) co_return;
+  form_.photos = *next;
   photosEditor_->setPhotos(form_.photos);
 }
 

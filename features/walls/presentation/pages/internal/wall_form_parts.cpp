@@ -14,12 +14,15 @@
 #include "core/theme/app_colors.h"
 #include "core/theme/theme_change.h"
 #include "core/widgets/adaptive.h"
+#include "core/widgets/buttons.h"
+#include "core/widgets/confirm_dialogs.h"
 #include "core/widgets/dorv_card.h"
 #include "core/widgets/form_fields.h"
 #include "core/widgets/material_icon.h"
 #include "core/widgets/network_images.h"
 #include "core/widgets/text_styles.h"
 #include "features/walls/domain/wall_forms.h"
+#include "features/walls/presentation/pages/wall_photos_editor.h"
 #include "l10n/app_localizations.h"
 #include "platform/async/completer.h"
 #include "platform/ui/modal_sheet.h"
@@ -325,6 +328,63 @@ void WallMapBox::showFile(const std::optional<QString>& file) {
 
 void WallMapBox::showUrl(const QString& url) {
   rebuild(new core::AdaptiveAspectRatioImage(core::cachedImageProvider(url), 14));
+}
+
+QMap<QString, core::DorvTextField*> addOpeningHours(QVBoxLayout* column, const QMap<QString, QString>& hours) {
+  column->addWidget(sectionHeading(QStringLiteral("openingHoursHeading"),
+                                   [](const l10n::AppLocalizations& l) { return l.openingHours(); },
+                                   [](const l10n::AppLocalizations& l) { return l.openingHoursDescription(); }));
+  QMap<QString, core::DorvTextField*> days;
+  for (const QString& key : wallFormDayKeys()) {
+    core::DorvTextField* day = nullptr;
+    column->addWidget(labelledField(&day, QStringLiteral("wallHours_") + key,
+                                    [key](const l10n::AppLocalizations& l) { return dayLabel(l, key); },
+                                    [](const l10n::AppLocalizations& l) { return l.example_hours(); }));
+    day->setText(hours.value(key));
+    days.insert(key, day);
+  }
+  return days;
+}
+
+QMap<QString, QString> typedOpeningHours(const QMap<QString, core::DorvTextField*>& days) {
+  QMap<QString, QString> hours;
+  for (auto it = days.constBegin(); it != days.constEnd(); ++it) hours.insert(it.key(), it.value()->text());
+  return hours;
+}
+
+core::GradientButton* addSaveButton(QVBoxLayout* column, const QString& objectName,
+                                    std::function<QString(const l10n::AppLocalizations&)> label) {
+  auto* button = new core::GradientButton(QString());
+  button->setObjectName(objectName);
+  button->setIconName(QStringLiteral("check"));
+  core::bindText(button, std::move(label));
+  column->addSpacing(8);
+  column->addWidget(button);
+  return button;
+}
+
+core::LeaveGuard* guardForm(QWidget* page, QWidget* frame, std::function<bool()> hasChanges,
+                            std::function<platform::async::Task<void>()> save) {
+  auto* guard = new core::LeaveGuard(frame, std::move(hasChanges), std::move(save));
+  auto* root = new QVBoxLayout(page);
+  root->setContentsMargins(0, 0, 0, 0);
+  root->addWidget(guard);
+  return guard;
+}
+
+void setSaveButtonState(core::GradientButton* button, bool saving, std::function<void()> save) {
+  button->setBusy(saving);
+  button->setOnPressed(saving ? std::function<void()>() : std::move(save));
+}
+
+platform::async::Task<std::optional<QList<WallPhotoDraft>>> withPickedPhotos(QWidget* context, QList<WallPhotoDraft> photos) {
+  const int allowed = photosStillAllowed(photos.size());
+  if (allowed <= 0) co_return std::nullopt;
+  platform::async::Task<QStringList> picking = pickWallPhotoFiles(context, allowed);
+  const QStringList files = co_await picking;
+  if (files.isEmpty()) co_return std::nullopt;
+  for (const QString& file : files) photos.append(WallPhotoDraft::picked(file));
+  co_return photos;
 }
 
 }  // namespace dorv::walls::internal

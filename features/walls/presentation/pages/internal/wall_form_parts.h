@@ -5,6 +5,8 @@
 
 #include <QImage>
 #include <QLabel>
+#include <QList>
+#include <QMap>
 #include <QString>
 #include <QWidget>
 
@@ -12,6 +14,7 @@
 #include <optional>
 
 #include "core/widgets/interaction.h"
+#include "features/walls/domain/wall_forms.h"
 #include "platform/async/task.h"
 #include "platform/ui/completion.h"
 
@@ -25,6 +28,8 @@ class DorvFormField;
 class DorvTextField;
 class DorvTextArea;
 class FrostedAppBar;
+class GradientButton;
+class LeaveGuard;
 }  // namespace dorv::core
 namespace dorv::platform::ui {
 class ScrollView;
@@ -99,6 +104,26 @@ core::DorvFormField* labelledArea(core::DorvTextArea** field, const QString& obj
 // A bold heading and, when given, a muted note below it.
 QWidget* sectionHeading(const QString& objectName, std::function<QString(const l10n::AppLocalizations&)> title,
                         std::function<QString(const l10n::AppLocalizations&)> note = {});
+
+// Fills `page` with the form's frame behind a leave guard that offers to save unsaved input.
+core::LeaveGuard* guardForm(QWidget* page, QWidget* frame, std::function<bool()> hasChanges,
+                            std::function<platform::async::Task<void>()> save);
+
+// The opening hours section: its heading and note, then a labelled field a day (object names
+// "wallHours_" + day key) filled from `hours`; the fields by day key.
+QMap<QString, core::DorvTextField*> addOpeningHours(QVBoxLayout* column, const QMap<QString, QString>& hours = {});
+// What the day fields hold now, by day key, as typed.
+QMap<QString, QString> typedOpeningHours(const QMap<QString, core::DorvTextField*>& days);
+
+// The form's last row: its save button with a check mark, 8 below the fields.
+core::GradientButton* addSaveButton(QVBoxLayout* column, const QString& objectName,
+                                    std::function<QString(const l10n::AppLocalizations&)> label);
+// The form's save button: busy and inert while saving, else a press runs `save`.
+void setSaveButtonState(core::GradientButton* button, bool saving, std::function<void()> save);
+
+// The form's photos with as many picked files appended as the form still takes; none when nothing
+// was picked.
+platform::async::Task<std::optional<QList<WallPhotoDraft>>> withPickedPhotos(QWidget* context, QList<WallPhotoDraft> photos);
 
 // The wall-map box of the create form: a 160 high placeholder inviting to add a map, or the
 // picked photo in its own ratio inside an accent outline with a close button that clears it.
