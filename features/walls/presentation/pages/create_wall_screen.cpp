@@ -32,7 +32,8 @@ using platform::async::Task;
 
 CreateWallScreen::CreateWallScreen(QWidget* parent) : QWidget(parent) {
   setObjectName(QStringLiteral("createWallScreen"));
-  auto* frame = new internal::WallFormFrame([](const l10n::AppLocalizations& l) { return l.wallsCreate(); });
+  auto* frame = new core::FormPageFrame([](const l10n::AppLocalizations& l) { return l.wallsCreate(); }, QStringLiteral("wallForm"),
+                                         QMargins(20, 16, 20, 136));
   QVBoxLayout* column = frame->column();
   const platform::async::AliveToken alive = lifetime_.token();
 
@@ -45,27 +46,27 @@ CreateWallScreen::CreateWallScreen(QWidget* parent) : QWidget(parent) {
   photosEditor_->setPhotos({});
   column->addWidget(photosEditor_);
 
-  nameField_ = internal::labelledField(&name_, QStringLiteral("wallNameInput"),
+  nameField_ = core::labelledField(&name_, QStringLiteral("wallNameInput"),
                                        [](const l10n::AppLocalizations& l) { return l.wallName(); },
                                        [](const l10n::AppLocalizations& l) { return l.wallNameHint(); });
   column->addWidget(nameField_);
-  column->addWidget(internal::labelledField(&location_, QStringLiteral("wallLocationInput"),
+  column->addWidget(core::labelledField(&location_, QStringLiteral("wallLocationInput"),
                                             [](const l10n::AppLocalizations& l) { return l.wallLocation(); },
                                             [](const l10n::AppLocalizations& l) { return l.wallLocationHint(); }));
   position_ = new map::LocationFormField(
       [this](map::LatLng picked) {
         form_.lat = picked.lat;
         form_.lng = picked.lng;
-        internal::relayoutUp(position_);
+        core::relayoutUp(position_);
       },
       true);
   position_->setObjectName(QStringLiteral("wallPositionField"));
   column->addWidget(position_);
-  column->addWidget(internal::labelledField(&country_, QStringLiteral("wallCountryInput"),
+  column->addWidget(core::labelledField(&country_, QStringLiteral("wallCountryInput"),
                                             [](const l10n::AppLocalizations& l) { return l.wallCountry(); },
                                             [](const l10n::AppLocalizations& l) { return l.example_country(); }));
   country_->setText(WallEntity::kDefaultCountry);
-  column->addWidget(internal::labelledArea(&description_, QStringLiteral("wallDescriptionInput"),
+  column->addWidget(core::labelledArea(&description_, QStringLiteral("wallDescriptionInput"),
                                            [](const l10n::AppLocalizations& l) { return l.wallDescription(); },
                                            [](const l10n::AppLocalizations& l) { return l.wallDescriptionHint(); }, 3));
 
@@ -75,7 +76,7 @@ CreateWallScreen::CreateWallScreen(QWidget* parent) : QWidget(parent) {
   column->addWidget(hideHolder);
   core::onLanguageChange(hideHolder, [this] { rebuildHideTile(); });
 
-  column->addWidget(internal::sectionHeading(QStringLiteral("wallMapHeading"), [](const l10n::AppLocalizations& l) { return l.wallMap(); },
+  column->addWidget(core::sectionHeading(QStringLiteral("wallMapHeading"), [](const l10n::AppLocalizations& l) { return l.wallMap(); },
                                              [](const l10n::AppLocalizations& l) { return l.wallMapHint(); }));
   mapBox_ = new internal::WallMapBox(
       [this, alive] {
@@ -107,7 +108,7 @@ void CreateWallScreen::rebuildHideTile() {
       true, false, this);
   hideTile_->setObjectName(QStringLiteral("wallHideTile"));
   hideSlot_->addWidget(hideTile_);
-  internal::relayoutUp(hideTile_);
+  core::relayoutUp(hideTile_);
 }
 
 void CreateWallScreen::setSaving(bool saving) {

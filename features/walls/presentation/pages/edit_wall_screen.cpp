@@ -153,7 +153,8 @@ QString wallReportMailAddress() { return QStringLiteral("info@") + core::AppConf
 EditWallScreen::EditWallScreen(WallEntity wall, QWidget* parent)
     : ConsumerWidget(parent), wall_(std::move(wall)), form_(editFormOf(wall_)) {
   setObjectName(QStringLiteral("editWallScreen"));
-  auto* frame = new internal::WallFormFrame([](const l10n::AppLocalizations& l) { return l.wallEdit(); });
+  auto* frame = new core::FormPageFrame([](const l10n::AppLocalizations& l) { return l.wallEdit(); }, QStringLiteral("wallForm"),
+                                         QMargins(20, 16, 20, 136));
   QVBoxLayout* column = frame->column();
   const platform::async::AliveToken alive = lifetime_.token();
 
@@ -166,12 +167,12 @@ EditWallScreen::EditWallScreen(WallEntity wall, QWidget* parent)
   photosEditor_->setPhotos(form_.photos);
   column->addWidget(photosEditor_);
 
-  nameField_ = internal::labelledField(&name_, QStringLiteral("wallNameInput"),
+  nameField_ = core::labelledField(&name_, QStringLiteral("wallNameInput"),
                                        [](const l10n::AppLocalizations& l) { return l.wallName(); },
                                        [](const l10n::AppLocalizations& l) { return l.wallNameHint(); });
   name_->setText(form_.name);
   column->addWidget(nameField_);
-  column->addWidget(internal::labelledField(&location_, QStringLiteral("wallLocationInput"),
+  column->addWidget(core::labelledField(&location_, QStringLiteral("wallLocationInput"),
                                             [](const l10n::AppLocalizations& l) { return l.wallLocation(); },
                                             [](const l10n::AppLocalizations& l) { return l.wallLocationHint(); }));
   location_->setText(form_.location);
@@ -181,12 +182,12 @@ EditWallScreen::EditWallScreen(WallEntity wall, QWidget* parent)
       [this](map::LatLng picked) {
         form_.lat = picked.lat;
         form_.lng = picked.lng;
-        internal::relayoutUp(position_);
+        core::relayoutUp(position_);
       },
       false, start);
   position_->setObjectName(QStringLiteral("wallPositionField"));
   column->addWidget(position_);
-  column->addWidget(internal::labelledField(&country_, QStringLiteral("wallCountryInput"),
+  column->addWidget(core::labelledField(&country_, QStringLiteral("wallCountryInput"),
                                             [](const l10n::AppLocalizations& l) { return l.wallCountry(); },
                                             [](const l10n::AppLocalizations& l) { return l.example_country(); }));
   country_->setText(form_.country);
@@ -199,7 +200,7 @@ EditWallScreen::EditWallScreen(WallEntity wall, QWidget* parent)
   placeColumn->setSpacing(4);
   auto* placeRow = new QHBoxLayout;
   placeRow->setSpacing(8);
-  placeRow->addWidget(internal::labelledField(&placeLink_, QStringLiteral("wallPlaceInput"),
+  placeRow->addWidget(core::labelledField(&placeLink_, QStringLiteral("wallPlaceInput"),
                                               [](const l10n::AppLocalizations& l) { return l.googlePlaceFieldLabel(); },
                                               [](const l10n::AppLocalizations& l) { return l.googlePlaceFieldHint(); }),
                       1);
@@ -236,14 +237,14 @@ EditWallScreen::EditWallScreen(WallEntity wall, QWidget* parent)
   placeBox_->setVisible(false);
   column->addWidget(placeBox_);
 
-  column->addWidget(internal::labelledArea(&description_, QStringLiteral("wallDescriptionInput"),
+  column->addWidget(core::labelledArea(&description_, QStringLiteral("wallDescriptionInput"),
                                            [](const l10n::AppLocalizations& l) { return l.wallDescription(); },
                                            [](const l10n::AppLocalizations& l) { return l.wallDescriptionHint(); }, 3));
   description_->setPlainText(form_.description);
 
   days_ = internal::addOpeningHours(column, form_.hours);
 
-  column->addWidget(internal::sectionHeading(QStringLiteral("wallMapHeading"), [](const l10n::AppLocalizations& l) { return l.wallMap(); }));
+  column->addWidget(core::sectionHeading(QStringLiteral("wallMapHeading"), [](const l10n::AppLocalizations& l) { return l.wallMap(); }));
   auto* mapHolder = new QWidget;
   mapSlot_ = new QVBoxLayout(mapHolder);
   mapSlot_->setContentsMargins(0, 0, 0, 0);
@@ -364,7 +365,7 @@ void EditWallScreen::rebuildMapSection() {
     column->addWidget(note);
   }
   mapSlot_->addWidget(mapSection_);
-  internal::relayoutUp(mapSection_);
+  core::relayoutUp(mapSection_);
 }
 
 EditWallForm EditWallScreen::formNow() const {

@@ -232,7 +232,7 @@ class WallInfoContent final : public platform::state::ConsumerWidget {
       pcol->addWidget(action);
       prow->addLayout(pcol, 1);
       const platform::async::AliveToken alive = lifetime_.token();
-      prompt_ = new internal::OutlinedTapBox(texts, [this, alive] {
+      prompt_ = new core::OutlinedTapBox(texts, [this, alive] {
         if (alive) platform::async::detach(pickAndSaveWallLocation(this, wall_));
       });
       prompt_->setObjectName(QStringLiteral("wallInfoLocationPrompt"));

@@ -117,7 +117,7 @@ QWidget* addPanel(const QString& objectName, const QString& text, int width, int
   label->setMaximumHeight(2 * QFontMetrics(f).lineSpacing() + 2);
   core::followTextColour(label, &core::AppColors::text);
   column->addWidget(label);
-  auto* tap = new internal::OutlinedTapBox(box, std::move(onAdd));
+  auto* tap = new core::OutlinedTapBox(box, std::move(onAdd));
   tap->setObjectName(objectName);
   if (width > 0) tap->setFixedWidth(width);
   tap->setFixedHeight(height);
@@ -364,7 +364,7 @@ void WallPhotosEditor::rebuild() {
     }
   }
   body_->addWidget(content_);
-  internal::relayoutUp(this);
+  core::relayoutUp(this);
 }
 
 }  // namespace dorv::walls

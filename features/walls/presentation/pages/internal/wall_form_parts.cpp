@@ -67,13 +67,6 @@ class LocalImageBox final : public QWidget {
 
 }  // namespace
 
-void relayoutUp(QWidget* widget) {
-  for (QWidget* w = widget; w; w = w->parentWidget()) {
-    if (QLayout* layout = w->layout()) layout->invalidate();
-    w->updateGeometry();
-  }
-}
-
 QImage loadLocalImage(const QString& path, int maxWidth) {
   QImageReader reader(path);
   reader.setAutoTransform(true);
@@ -141,29 +134,6 @@ platform::async::Task<bool> chooseGallerySource(QWidget* context) {
   co_return answer && answer->toBool();
 }
 
-OutlinedTapBox::OutlinedTapBox(QWidget* child, std::function<void()> onTap, QWidget* parent)
-    : core::KeyTapDetector(child, std::move(onTap), parent) {
-  setCursor(Qt::PointingHandCursor);
-  setRingRadius(16);
-}
-
-void OutlinedTapBox::paintEvent(QPaintEvent*) {
-  QPainter p(this);
-  p.setRenderHint(QPainter::Antialiasing);
-  const core::AppColors c = core::AppColorsX::col(this);
-  // A faint accent over the card colour: accent texts inside keep their contrast.
-  QColor tint = c.accent;
-  tint.setAlphaF(0.05);
-  p.setBrush(c.card);
-  p.setPen(Qt::NoPen);
-  p.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 16, 16);
-  const double w = highlighted_ ? 2.0 : 1.0;
-  const QRectF box = QRectF(rect()).adjusted(w / 2, w / 2, -w / 2, -w / 2);
-  p.setBrush(tint);
-  p.setPen(QPen(highlighted_ ? c.accent : c.border, w));
-  p.drawRoundedRect(box, 16, 16);
-}
-
 CounterChip::CounterChip(QWidget* parent) : QLabel(parent) {
   QFont f = font();
   f.setPixelSize(12);
@@ -174,93 +144,6 @@ CounterChip::CounterChip(QWidget* parent) : QLabel(parent) {
     setStyleSheet(QStringLiteral("QLabel { color: %1; background: %2; border-radius: 9px; padding: 2px 8px; }")
                       .arg(c.accent.name(), c.card.name()));
   });
-}
-
-WallFormFrame::WallFormFrame(std::function<QString(const l10n::AppLocalizations&)> title, QWidget* parent) : QWidget(parent) {
-  setAutoFillBackground(true);
-  auto* root = new QVBoxLayout(this);
-  root->setContentsMargins(0, 0, 0, 0);
-  root->setSpacing(0);
-  bar_ = new core::FrostedAppBar(QString(), this);
-  bar_->setObjectName(QStringLiteral("wallFormBar"));
-  core::onLanguageChange(bar_, [this, title] { bar_->setTitle(title(core::l10nOf(bar_))); });
-  root->addWidget(bar_);
-  scroll_ = new platform::ui::ScrollView(Qt::Vertical, this);
-  scroll_->setObjectName(QStringLiteral("wallFormScroll"));
-  auto* content = new QWidget;
-  column_ = new QVBoxLayout(content);
-  column_->setSpacing(16);
-  column_->setContentsMargins(20, 16, 20, 136);
-  auto* side = new core::SidePadding(this, column_);
-  (void)side;
-  scroll_->setWidget(content);
-  root->addWidget(scroll_, 1);
-  core::onThemeChange(this, [this] { core::fillBackground(this, core::AppColorsX::col(this).background); });
-}
-
-core::DorvFormField* labelledField(core::DorvTextField** field, const QString& objectName,
-                                   std::function<QString(const l10n::AppLocalizations&)> label,
-                                   std::function<QString(const l10n::AppLocalizations&)> hint) {
-  auto* edit = new core::DorvTextField;
-  edit->setObjectName(objectName);
-  auto* form = new core::DorvFormField(edit);
-  form->setObjectName(objectName + QStringLiteral("Field"));
-  core::onLanguageChange(form, [form, edit, label, hint] {
-    const l10n::AppLocalizations& l = core::l10nOf(form);
-    form->setLabel(label(l));
-    if (hint) edit->setPlaceholderText(hint(l));
-  });
-  if (field) *field = edit;
-  return form;
-}
-
-core::DorvFormField* labelledArea(core::DorvTextArea** field, const QString& objectName,
-                                  std::function<QString(const l10n::AppLocalizations&)> label,
-                                  std::function<QString(const l10n::AppLocalizations&)> hint, int lines) {
-  auto* edit = new core::DorvTextArea;
-  edit->setObjectName(objectName);
-  const int line = edit->fontMetrics().lineSpacing();
-  edit->setFixedHeight(lines * line + 36);
-  auto* form = new core::DorvFormField(edit);
-  form->setObjectName(objectName + QStringLiteral("Field"));
-  core::onLanguageChange(form, [form, edit, label, hint] {
-    const l10n::AppLocalizations& l = core::l10nOf(form);
-    form->setLabel(label(l));
-    if (hint) edit->setPlaceholderText(hint(l));
-  });
-  if (field) *field = edit;
-  return form;
-}
-
-QWidget* sectionHeading(const QString& objectName, std::function<QString(const l10n::AppLocalizations&)> title,
-                        std::function<QString(const l10n::AppLocalizations&)> note) {
-  auto* box = new QWidget;
-  box->setObjectName(objectName);
-  auto* column = new QVBoxLayout(box);
-  column->setContentsMargins(0, 8, 0, 0);
-  column->setSpacing(4);
-  auto* heading = new QLabel;
-  heading->setObjectName(objectName + QStringLiteral("Title"));
-  heading->setWordWrap(true);
-  QFont hf = heading->font();
-  hf.setPixelSize(17);
-  hf.setWeight(QFont::Bold);
-  heading->setFont(hf);
-  core::followTextColour(heading, &core::AppColors::text);
-  core::bindText(heading, title);
-  column->addWidget(heading);
-  if (note) {
-    auto* muted = new QLabel;
-    muted->setObjectName(objectName + QStringLiteral("Note"));
-    muted->setWordWrap(true);
-    QFont nf = muted->font();
-    nf.setPixelSize(13);
-    muted->setFont(nf);
-    core::followTextColour(muted, &core::AppColors::textSecondary);
-    core::bindText(muted, note);
-    column->addWidget(muted);
-  }
-  return box;
 }
 
 WallMapBox::WallMapBox(std::function<void()> onTap, std::function<void()> onClear, QWidget* parent)
@@ -315,11 +198,11 @@ void WallMapBox::rebuild(QWidget* image) {
     }
     inner = framed;
   }
-  box_ = new OutlinedTapBox(inner, onTap_);
+  box_ = new core::OutlinedTapBox(inner, onTap_);
   box_->setObjectName(QStringLiteral("wallMapPicker"));
   box_->setHighlighted(showsImage_);
   layout_->addWidget(box_);
-  relayoutUp(this);
+  core::relayoutUp(this);
 }
 
 void WallMapBox::showFile(const std::optional<QString>& file) {
@@ -331,13 +214,13 @@ void WallMapBox::showUrl(const QString& url) {
 }
 
 QMap<QString, core::DorvTextField*> addOpeningHours(QVBoxLayout* column, const QMap<QString, QString>& hours) {
-  column->addWidget(sectionHeading(QStringLiteral("openingHoursHeading"),
+  column->addWidget(core::sectionHeading(QStringLiteral("openingHoursHeading"),
                                    [](const l10n::AppLocalizations& l) { return l.openingHours(); },
                                    [](const l10n::AppLocalizations& l) { return l.openingHoursDescription(); }));
   QMap<QString, core::DorvTextField*> days;
   for (const QString& key : wallFormDayKeys()) {
     core::DorvTextField* day = nullptr;
-    column->addWidget(labelledField(&day, QStringLiteral("wallHours_") + key,
+    column->addWidget(core::labelledField(&day, QStringLiteral("wallHours_") + key,
                                     [key](const l10n::AppLocalizations& l) { return dayLabel(l, key); },
                                     [](const l10n::AppLocalizations& l) { return l.example_hours(); }));
     day->setText(hours.value(key));

@@ -1,6 +1,7 @@
-// Pieces the wall forms, the information page and the owner tools are built of: the form page's
-// frame, labelled themed fields, the day labels, the add panels, the wall-map box, the one-source
-// gallery sheet and the image of a picked file.
+// Pieces the wall forms, the information page and the owner tools are built of besides the
+// shared form page pieces of core/widgets/form_page.h: the day labels, the add panels, the
+// wall-map box, the one-source gallery sheet, the image of a picked file, the opening hours and the
+// save button.
 #pragma once
 
 #include <QImage>
@@ -13,7 +14,7 @@
 #include <functional>
 #include <optional>
 
-#include "core/widgets/interaction.h"
+#include "core/widgets/form_page.h"
 #include "features/walls/domain/wall_forms.h"
 #include "platform/async/task.h"
 #include "platform/ui/completion.h"
@@ -37,10 +38,6 @@ class ScrollView;
 
 namespace dorv::walls::internal {
 
-// Asks every layout from the widget up to the window to be made again: a part of a form that
-// changed its height (photos added, a map picked) gets its room in the scrolling column.
-void relayoutUp(QWidget* widget);
-
 // The file's picture reduced to at most `maxWidth` pixels wide; a null image when unreadable.
 QImage loadLocalImage(const QString& path, int maxWidth);
 
@@ -55,55 +52,12 @@ platform::async::Task<std::optional<QVariant>> awaitCompletion(platform::ui::Com
 // A sheet with the one photo source, the gallery; true when it was chosen.
 platform::async::Task<bool> chooseGallerySource(QWidget* context);
 
-// A rounded box with a thin outline on a faint accent tint around the child, run by a tap or by
-// Enter and Space while focused.
-class OutlinedTapBox final : public core::KeyTapDetector {
-  Q_OBJECT
- public:
-  OutlinedTapBox(QWidget* child, std::function<void()> onTap, QWidget* parent = nullptr);
-  void setHighlighted(bool highlighted) { highlighted_ = highlighted; update(); }
-
- protected:
-  void paintEvent(QPaintEvent*) override;
-
- private:
-  bool highlighted_ = false;
-};
-
 // A small rounded chip with bold figures of equal width (the photo counter).
 class CounterChip final : public QLabel {
   Q_OBJECT
  public:
   explicit CounterChip(QWidget* parent = nullptr);
 };
-
-// The frame of the wall forms: the frosted bar with the title over a scrolling column whose side
-// margins follow the content width (at most 1100, at least 16 from each edge) plus 4.
-class WallFormFrame final : public QWidget {
-  Q_OBJECT
- public:
-  explicit WallFormFrame(std::function<QString(const l10n::AppLocalizations&)> title, QWidget* parent = nullptr);
-  QVBoxLayout* column() const { return column_; }
-  core::FrostedAppBar* bar() const { return bar_; }
-  platform::ui::ScrollView* scroll() const { return scroll_; }
-
- private:
-  core::FrostedAppBar* bar_;
-  platform::ui::ScrollView* scroll_;
-  QVBoxLayout* column_;
-};
-
-// A labelled one-line themed field with its hint; the texts follow the language.
-core::DorvFormField* labelledField(core::DorvTextField** field, const QString& objectName,
-                                   std::function<QString(const l10n::AppLocalizations&)> label,
-                                   std::function<QString(const l10n::AppLocalizations&)> hint);
-// The same with a multi-line field of `lines` visible lines.
-core::DorvFormField* labelledArea(core::DorvTextArea** field, const QString& objectName,
-                                  std::function<QString(const l10n::AppLocalizations&)> label,
-                                  std::function<QString(const l10n::AppLocalizations&)> hint, int lines);
-// A bold heading and, when given, a muted note below it.
-QWidget* sectionHeading(const QString& objectName, std::function<QString(const l10n::AppLocalizations&)> title,
-                        std::function<QString(const l10n::AppLocalizations&)> note = {});
 
 // Fills `page` with the form's frame behind a leave guard that offers to save unsaved input.
 core::LeaveGuard* guardForm(QWidget* page, QWidget* frame, std::function<bool()> hasChanges,
@@ -142,7 +96,7 @@ class WallMapBox final : public QWidget {
   void rebuild(QWidget* image);
   std::function<void()> onTap_;
   std::function<void()> onClear_;
-  OutlinedTapBox* box_ = nullptr;
+  core::OutlinedTapBox* box_ = nullptr;
   QVBoxLayout* layout_;
   bool showsImage_ = false;
   bool clearable_ = true;
