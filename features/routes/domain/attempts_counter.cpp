@@ -40,7 +40,8 @@ qint64 AttemptsCounter::takeQueued() {
 }
 
 void AttemptsCounter::failed() {
-  local_ = std::max<qint64>(0, local_.value_or(0) - inFlight_ - queued_);
+  // After a cancel the stored count is shown again; there is nothing to take back.
+  if (local_) local_ = std::max<qint64>(0, *local_ - inFlight_ - queued_);
   inFlight_ = 0;
   queued_ = 0;
 }
