@@ -23,6 +23,7 @@
 #include "features/routes/presentation/route_providers.h"
 #include "features/routes/presentation/send_route_sheet.h"
 #include "l10n/app_localizations.h"
+#include "platform/async/completer.h"
 #include "platform/device/haptics.h"
 #include "platform/docdb/error.h"
 #include "platform/state/provider_container.h"
@@ -51,6 +52,20 @@ bool isPermissionDenied(std::exception_ptr error) {
   } catch (...) {
   }
   return false;
+}
+
+// Keeps the newest widget of that name in the window showing its catalogue text.
+void followLanguage(QWidget* window, const char* name, std::function<QString(const l10n::AppLocalizations&)> text) {
+  const QList<QWidget*> found = window->findChildren<QWidget*>(QString::fromLatin1(name));
+  if (found.isEmpty()) return;
+  QWidget* widget = found.last();
+  core::onLanguageChange(widget, [widget, text] {
+    const QString shown = text(core::l10nOf(widget));
+    if (auto* label = qobject_cast<QLabel*>(widget))
+      core::setLabelText(label, shown);
+    else if (auto* button = qobject_cast<QAbstractButton*>(widget))
+      button->setText(shown);
+  });
 }
 
 // The minus and plus tiles: filled in the accent while they have an action, faint and inert
@@ -362,7 +377,17 @@ Task<void> RouteAttemptsPanel::handleCancelSend() {
   options.confirmLabel = l.yes_cancel();
   options.destructive = true;
   options.icon = QStringLiteral("close");
-  Task<bool> asking = core::showDorvConfirm(this, options);
+  platform::ui::CompletionPtr question = core::openDorvConfirm(this, options);
+  // The standard question takes fixed texts; these follow a change of language while it is open.
+  followLanguage(window(), "confirmTitle", [](const l10n::AppLocalizations& t) { return t.cancel_climb(); });
+  followLanguage(window(), "confirmBody", [](const l10n::AppLocalizations& t) { return t.confirm_cancel_climb(); });
+  followLanguage(window(), "confirmYes", [](const l10n::AppLocalizations& t) { return t.yes_cancel(); });
+  followLanguage(window(), "confirmCancel", [](const l10n::AppLocalizations& t) { return t.commonCancelLabel(); });
+  platform::async::Completer<bool> answered;
+  question->then([answered](const std::optional<QVariant>& value) {
+    answered.tryComplete(value && value->typeId() == QMetaType::Bool && value->toBool());
+  });
+  Task<bool> asking = answered.future();
   const bool yes = co_await asking;
   if (!self || !yes || !user_) co_return;
   platform::state::ProviderContainer* container = widgetRef().container();

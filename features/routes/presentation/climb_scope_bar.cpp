@@ -2,6 +2,8 @@
 
 #include <QVBoxLayout>
 
+#include <iterator>
+
 #include "core/localization/app_localizations_x.h"
 #include "core/localization/language_change.h"
 #include "core/providers/outdoor_switch.h"

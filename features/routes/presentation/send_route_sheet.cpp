@@ -7,6 +7,8 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include <climits>
+
 #include "core/constants/grade_scales.h"
 #include "core/localization/app_localizations_x.h"
 #include "core/localization/language_change.h"

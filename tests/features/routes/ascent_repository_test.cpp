@@ -133,9 +133,10 @@ TEST_F(AscentRepositoryTest, WritesKeepTheKnownCountAndPassTheRules) {
     ASSERT_FALSE(out->error) << c.name;
     const std::optional<Map> now = serverRecord("alice_r1");
     ASSERT_EQ(now.has_value(), c.expected.has_value()) << c.name;
-    if (c.expected)
+    if (c.expected) {
       for (auto it = c.expected->begin(); it != c.expected->end(); ++it)
         EXPECT_EQ(now->value(it.key()), it.value()) << c.name << ": " << it.key().toStdString();
+    }
     for (const QString& key : c.absent) EXPECT_FALSE(now->contains(key)) << c.name << ": " << key.toStdString();
     EXPECT_EQ(events_, c.events) << c.name;
   }

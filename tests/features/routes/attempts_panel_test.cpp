@@ -194,7 +194,7 @@ TEST_F(AttemptsPanelTest, AFailedWriteTakesTheTapsBackAndSaysWhy) {
     const char* note;
   };
   const Case cases[] = {{"refused", ErrorCode::PermissionDenied, "You do not have permission to update attempts."},
-                        {"any other failure", ErrorCode::Internal, "Failed to save attempts."}};
+                        {"any other failure", ErrorCode::Unavailable, "Failed to save attempts."}};
   signInAs("Ada", "ada@example.org");
   for (const Case& c : cases) {
     auto ascents = std::make_shared<HangingAscents>();
@@ -278,7 +278,7 @@ TEST_F(AttemptsPanelTest, ASendThroughTheSheetStoresTheOpinionAndShowsTheSentLoo
     EXPECT_EQ(open->findChild<QWidget*>("sendOpinion_ok") != nullptr, c.grade != "?") << c.name << ": opinions only with a grade";
     if (c.choose) QTest::mouseClick(open->findChild<QWidget*>(c.choose), Qt::LeftButton);
     QTest::mouseClick(open->findChild<QPushButton*>("sendConfirm"), Qt::LeftButton);
-    settleWrites();
+    settleUi();
     const std::optional<Map> record = serverRecord(uid);
     ASSERT_TRUE(record) << c.name;
     EXPECT_EQ(record->value("sent"), Value(true)) << c.name;
@@ -320,7 +320,7 @@ TEST_F(AttemptsPanelTest, DismissingTheSheetOrTheCancelDialogWritesNothingConfir
   tap(panel, "attemptsCancelSend");
   settleUi();
   QTest::mouseClick(panel->window()->findChild<QPushButton*>("confirmYes"), Qt::LeftButton);
-  settleWrites();
+  settleUi();
   const std::optional<Map> record = serverRecord(uid);
   ASSERT_TRUE(record);
   EXPECT_EQ(record->value("sent"), Value(false));
@@ -422,8 +422,7 @@ TEST_F(AttemptsPanelTest, TheScopeBarTakesNoSpaceWhileOutdoorIsOffAndElseStoresT
   scope_->show();
   scope_->setChild(column);
   settleUi();
-  EXPECT_FALSE(bar->isVisible()) << "outdoor areas are off in this build";
-  EXPECT_EQ(bar->sizeHint().height() * int(bar->isVisible()), 0);
+  EXPECT_FALSE(bar->isVisible()) << "outdoor areas are off in this build: the layout gives it no room";
 
   capture(prefs_.setString(ClimbScopeNotifier::kPreferenceKey, QStringLiteral("outdoor")));
   keep_.clear();
@@ -448,7 +447,11 @@ TEST_F(AttemptsPanelTest, TheScopeBarTakesNoSpaceWhileOutdoorIsOffAndElseStoresT
   EXPECT_TRUE(shownBar->chipOf(ClimbScope::indoor)->isChecked());
   EXPECT_FALSE(shownBar->chipOf(ClimbScope::outdoor)->isChecked());
   EXPECT_EQ(prefs_.getString(ClimbScopeNotifier::kPreferenceKey).value_or(QString()), "indoor");
-  EXPECT_EQ(capture(scope_->container().read(outdoorRepairProvider).future())->value, 0);
+  scope_->container().read(outdoorRepairProvider);
+  settleUi();
+  const auto repair = scope_->container().read(outdoorRepairProvider);
+  ASSERT_NE(repair.valueOrNull(), nullptr);
+  EXPECT_EQ(*repair.valueOrNull(), 0);
 }
 
 }  // namespace
