@@ -10,6 +10,7 @@
 #include "features/routes/domain/route_sends.h"
 #include "platform/async/timeout.h"
 #include "platform/docdb/client/database.h"
+#include "platform/docdb/error.h"
 
 namespace dorv::routes {
 
@@ -89,8 +90,12 @@ Task<void> updateAttemptsOn(DocumentReference record, Map identity, qint64 chang
   if (change < 0) {
     Task<std::optional<qint64>> knowing = knownAttemptsOf(record);
     const std::optional<qint64> known = co_await knowing;
-    // Never below 0; with an unknown count nothing can be taken away safely.
-    change = std::max(change, -known.value_or(0));
+    // Never below 0. An unknown count cannot be lowered safely; saying so lets the counter take
+    // the tap back instead of showing a removal that was never written.
+    if (!known)
+      throw platform::docdb::DocdbError(platform::docdb::ErrorCode::Unavailable,
+                                        QStringLiteral("The attempt count of \"%1\" could not be read.").arg(record.path()));
+    change = std::max(change, -*known);
   }
   if (change == 0) co_return;
   Map fields = std::move(identity);

@@ -4,8 +4,9 @@
 // stores the count the device knows.
 //
 // A count that cannot be read (not cached while offline, the 4-second limit, a failed read) is
-// unknown, never 0: a send then leaves the stored count alone and a cancel keeps the record, so
-// logged attempts are never lost by a write made without them.
+// unknown, never 0: a send then leaves the stored count alone, a cancel keeps the record and a
+// removal of attempts fails "unavailable", so logged attempts are never lost by a write made
+// without them.
 //
 //   co_await repository.updateAttempts(uid, route.id, route.wallId, +1);
 //   co_await repository.confirmSend(uid, route.id, route.wallId, "ok", route.grade, route.name, name, photo);

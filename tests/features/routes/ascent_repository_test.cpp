@@ -1,6 +1,6 @@
 // The climber's route records through the embedded backend and the program's own rules: attempts,
 // sends and cancels with the count the device knows (cached, else the server's within 4 s, else
-// unknown and left alone), offline logging that survives a restart, the climber's sends, their
+// unknown: left alone, and a removal refused), offline logging that survives a restart, the climber's sends, their
 // count and a wall's sends, a person's records by climb scope, and publishing a hidden route.
 #include <gtest/gtest.h>
 
@@ -229,8 +229,11 @@ TEST_F(AscentRepositoryTest, ASendOrACancelWithAnUncachedRecordKeepsTheServersAt
     c.offline(*alice_->transport);
     auto send = capture(repository_->confirmSend("alice", "r1", "w1", QStringLiteral("ok"), "6A", "Arete", "Alice", std::nullopt));
     auto cancel = capture(repository_->cancelSend("alice", "r2"));
+    auto removal = capture(repository_->updateAttempts("alice", "r2", "w1", -1));
     backend_.advance(8s);
     EXPECT_TRUE(send->done && cancel->done) << c.name;
+    ASSERT_TRUE(removal->done) << c.name;
+    EXPECT_TRUE(removal->failedWith<platform::docdb::DocdbError>()) << c.name << ": an unknown count is not lowered blindly";
     EXPECT_FALSE(send->error) << c.name;
     EXPECT_FALSE(cancel->error) << c.name;
     EXPECT_EQ(events_, std::vector<Event>{Event("route_send", QStringLiteral("normal"))}) << c.name << ": an unknown count is no flash";
