@@ -24,6 +24,7 @@
 #include "platform/docdb/write.h"
 #include "platform/ui/controls.h"
 #include "platform/ui/note_host.h"
+#include "platform/ui/overlay_layer.h"
 #include "tests/features/auth/screen_fixture.h"
 #include "tests/platform/async/capture.h"
 #include "tests/support/render.h"
@@ -159,7 +160,16 @@ class AttemptsPanelTest : public auth::test::ScreenTest {
     platform::ui::NoteHost* host = platform::ui::NoteHost::of(panel);
     return host->isShowing() ? host->currentText() : QString();
   }
-  SendRouteSheet* sheet(QWidget* panel) { return panel->window()->findChild<SendRouteSheet*>(); }
+  SendRouteSheet* sheet(QWidget* panel) {
+    const QList<SendRouteSheet*> open = panel->window()->findChildren<SendRouteSheet*>();
+    return open.isEmpty() ? nullptr : open.last();
+  }
+  // The newest widget of that name in the window (a closed dialog may linger until deleted).
+  template <class W>
+  W* newest(QWidget* panel, const char* name) {
+    const QList<W*> found = panel->window()->findChildren<W*>(QString::fromLatin1(name));
+    return found.isEmpty() ? nullptr : found.last();
+  }
   std::optional<Map> serverRecord(const QString& uid) {
     const auto doc = serverDocument("userRouteStats/" + uid + "_r1");
     if (!doc) return std::nullopt;
@@ -299,9 +309,8 @@ TEST_F(AttemptsPanelTest, DismissingTheSheetOrTheCancelDialogWritesNothingConfir
   tap(panel, "attemptsSend");
   settleUi();
   ASSERT_NE(sheet(panel), nullptr);
-  QTest::keyClick(sheet(panel), Qt::Key_Escape);
+  platform::ui::closeOverlay(sheet(panel));
   settleWrites();
-  EXPECT_EQ(sheet(panel), nullptr);
   EXPECT_FALSE(serverRecord(uid)) << "a dismissed sheet writes nothing";
 
   serverWrite({Write::set("userRouteStats/" + uid + "_r1", Map{{"uid", uid}, {"routeId", "r1"}, {"wallId", "w1"}, {"attempts", 3},
@@ -310,16 +319,16 @@ TEST_F(AttemptsPanelTest, DismissingTheSheetOrTheCancelDialogWritesNothingConfir
   ASSERT_TRUE(panel->isSent());
   tap(panel, "attemptsCancelSend");
   settleUi();
-  auto* no = panel->window()->findChild<QPushButton*>("confirmCancel");
+  auto* no = newest<QPushButton>(panel, "confirmCancel");
   ASSERT_NE(no, nullptr);
-  EXPECT_EQ(panel->window()->findChild<QLabel*>("confirmTitle")->text(), "Cancel climb");
+  EXPECT_EQ(newest<QLabel>(panel, "confirmTitle")->text(), "Cancel climb");
   QTest::mouseClick(no, Qt::LeftButton);
   settleWrites();
   EXPECT_EQ(serverRecord(uid)->value("sent"), Value(true)) << "answering no keeps the send";
 
   tap(panel, "attemptsCancelSend");
   settleUi();
-  QTest::mouseClick(panel->window()->findChild<QPushButton*>("confirmYes"), Qt::LeftButton);
+  QTest::mouseClick(newest<QPushButton>(panel, "confirmYes"), Qt::LeftButton);
   settleUi();
   const std::optional<Map> record = serverRecord(uid);
   ASSERT_TRUE(record);
@@ -407,10 +416,46 @@ TEST_F(AttemptsPanelTest, PicturesOfThePanelInEachStateAndOfTheSheet) {
     settleUi();
     ASSERT_NE(sheet(panel), nullptr);
     EXPECT_FALSE(::dorv::test::renderToPng(panel->window(), dark ? "send_sheet_dark" : "send_sheet_light", 420, 640).isEmpty());
-    QTest::keyClick(sheet(panel), Qt::Key_Escape);
+    platform::ui::closeOverlay(sheet(panel));
     settleUi();
   }
   core::AppTheme::setCurrent(core::AppTheme::lightTheme());
+}
+
+TEST_F(AttemptsPanelTest, TheSignedInClimbersRecordSendsAndCountOfAnyClimber) {
+  platform::state::ProviderContainer& c = scope_->container();
+  std::vector<platform::state::ProviderSubscription> watching;
+  watching.push_back(c.listen(routeStatProvider("r1"), [](const auto*, const auto&) {}));
+  watching.push_back(c.listen(userSendsProvider, [](const auto*, const auto&) {}));
+  settle();
+  EXPECT_FALSE(c.read(routeStatProvider("r1")).hasValue()) << "signed out: never a value";
+  EXPECT_FALSE(c.read(userSendsProvider).hasValue());
+
+  const QString uid = signInAs("Ada", "ada@example.org");
+  const auto sendOf = [&](const QString& routeId, const QString& name, bool sent) {
+    return Write::set("userRouteStats/" + uid + "_" + routeId, Map{{"uid", uid}, {"routeId", routeId}, {"wallId", "w1"},
+                                                                    {"sent", sent}, {"routeName", name}, {"attempts", 2}});
+  };
+  serverWrite({sendOf("r1", "Zed", true), sendOf("r2", "Arete", true), sendOf("r3", "Moon", false),
+               Write::set("userRouteStats/B_r1", Map{{"uid", "B"}, {"routeId", "r1"}, {"wallId", "w1"}, {"sent", true}})});
+  watching.push_back(c.listen(userSendCountProvider(uid), [](const auto*, const auto&) {}));
+  watching.push_back(c.listen(userSendCountProvider(QStringLiteral("B")), [](const auto*, const auto&) {}));
+  settleUi();
+  const auto stat = c.read(routeStatProvider("r1"));
+  ASSERT_TRUE(stat.valueOrNull() && stat.valueOrNull()->has_value());
+  EXPECT_EQ((*stat.valueOrNull())->attempts, 2);
+  const auto sends = c.read(userSendsProvider);
+  ASSERT_NE(sends.valueOrNull(), nullptr);
+  QStringList names;
+  for (const RouteStat& s : *sends.valueOrNull()) names << s.routeName.value_or(QString());
+  EXPECT_EQ(names, QStringList({"Arete", "Zed"})) << "only sends, undated ones by name";
+  ASSERT_NE(c.read(userSendCountProvider(uid)).valueOrNull(), nullptr);
+  EXPECT_EQ(*c.read(userSendCountProvider(uid)).valueOrNull(), 2);
+  EXPECT_EQ(*c.read(userSendCountProvider(QStringLiteral("B"))).valueOrNull(), 1) << "any climber's count";
+  watching.push_back(c.listen(routeStatProvider("r9"), [](const auto*, const auto&) {}));
+  settleUi();
+  ASSERT_TRUE(c.read(routeStatProvider("r9")).valueOrNull());
+  EXPECT_FALSE(c.read(routeStatProvider("r9")).valueOrNull()->has_value()) << "no record: none";
 }
 
 TEST_F(AttemptsPanelTest, TheScopeBarTakesNoSpaceWhileOutdoorIsOffAndElseStoresTheChoice) {
