@@ -239,6 +239,22 @@ Task<void> RouteRepositoryImpl::setHidden(QString wallId, QString routeId, bool 
   co_await writing;
 }
 
+Task<void> RouteRepositoryImpl::publishIfHidden(QString wallId, QString routeId) {
+  if (!validIds(wallId, routeId)) co_return;
+  const DocumentReference ref = WallSpaceRefs::routeDoc(db_, wallId, routeId);
+  // Decided on the server's copy, not on the page's: a route already public keeps its first
+  // "visibleSince" and costs no write.
+  Task<void> publishing = ChaosMonkey::instance().guardFuture<void>([this, ref]() -> Task<void> {
+    return db_.runTransaction([ref](platform::docdb::ClientTransaction& t) -> Task<void> {
+      Task<DocumentSnapshot> current = t.get(ref);
+      const DocumentSnapshot now = co_await current;
+      if (!now.exists() || !FsParse::boolean(now.data().value(key("hidden")))) co_return;
+      t.update(ref, {{key("hidden"), false}, {key("visibleSince"), Value::serverTimestamp()}});
+    });
+  });
+  co_await publishing;
+}
+
 Task<void> RouteRepositoryImpl::leaveCoAuthorship(QString wallId, QString routeId, bool blockAuthor, QString uid) {
   if (!validIds(wallId, routeId)) routeGone();
   const DocumentReference ref = WallSpaceRefs::routeDoc(db_, wallId, routeId);

@@ -52,6 +52,9 @@ class RouteRepository {
   virtual platform::async::Stream<QList<ClimbingRoute>> watchByWall(QString wallId) = 0;
   // Whether anybody has tried or sent the route.
   virtual platform::async::Stream<bool> watchClimbed(QString wallId, QString routeId) = 0;
+  // Makes a hidden route public for good (the first recorded attempt or send does it); a visible or
+  // missing route stays as it is. Needs the server: offline the transaction fails "unavailable".
+  virtual platform::async::Task<void> publishIfHidden(QString wallId, QString routeId) = 0;
 };
 
 class RouteRepositoryImpl final : public RouteRepository {
@@ -74,6 +77,7 @@ class RouteRepositoryImpl final : public RouteRepository {
   platform::async::Task<bool> refusesCoAuthorship(QString blockerId, QString blockedId) override;
   platform::async::Stream<QList<ClimbingRoute>> watchByWall(QString wallId) override;
   platform::async::Stream<bool> watchClimbed(QString wallId, QString routeId) override;
+  platform::async::Task<void> publishIfHidden(QString wallId, QString routeId) override;
 
   // Whether the counters document allows another route today (a day 24 hours old or older
   // counts as over; no document allows).

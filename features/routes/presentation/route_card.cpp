@@ -365,14 +365,11 @@ void RouteCard::refresh(platform::state::WidgetRef& ref) {
   std::optional<qint64> attempts;
   std::optional<bool> sent;
   if (signedIn_) {
-    const auto stats = ref.watch(userRouteStatsProvider);
-    if (const QList<RouteStat>* mine = stats.valueOrNull())
-      for (const RouteStat& s : *mine)
-        if (s.routeId == input_.routeId) {
-          attempts = s.attempts;
-          sent = s.sent;
-          break;
-        }
+    const auto stat = ref.watch(routeStatProvider(input_.routeId));
+    if (const std::optional<RouteStat>* mine = stat.valueOrNull(); mine && *mine) {
+      attempts = (*mine)->attempts;
+      sent = (*mine)->sent;
+    }
   }
   status_ = climbStatus(attempts, sent);
   dot_->setStatus(status_);

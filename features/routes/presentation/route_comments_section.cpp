@@ -438,16 +438,15 @@ Task<void> RouteCommentsSection::post(QString text) {
   const std::optional<auth::AppUser> user = c->read(auth::currentUserProvider);
   auth::AccountsBackend* backend = c->read(auth::accountsBackendProvider);
   if (!user || !backend || !backend->db) co_return;
-  // The author's progress on the route now, as far as it is known.
+  // The author's progress on the route now, as far as it is known (the page's attempts panel
+  // keeps the record watched).
   bool sent = false;
   qint64 attempts = 0;
-  const auto stats = c->read(userRouteStatsProvider);
-  if (const QList<RouteStat>* mine = stats.valueOrNull())
-    for (const RouteStat& s : *mine)
-      if (s.routeId == routeId_) {
-        sent = s.sent;
-        attempts = s.attempts;
-      }
+  const auto stat = c->read(routeStatProvider(routeId_));
+  if (const std::optional<RouteStat>* mine = stat.valueOrNull(); mine && *mine) {
+    sent = (*mine)->sent;
+    attempts = (*mine)->attempts;
+  }
   if (core::RateLimits::remaining(core::RateLimitedAction::comment) > std::chrono::milliseconds(0)) {
     core::dorvNote(this, core::l10nOf(this).errorTooManyRequests());
     co_return;

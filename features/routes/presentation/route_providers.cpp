@@ -14,6 +14,7 @@
 #include "core/providers/shared_preferences_provider.h"
 #include "core/utils/merge_streams.h"
 #include "core/utils/time_ago.h"
+#include "features/routes/domain/route_sends.h"
 #include "features/auth/presentation/auth_providers.h"
 #include "features/moderation/presentation/moderation_providers.h"
 #include "platform/device/preferences_store.h"
@@ -164,57 +165,93 @@ Stream<QList<DocumentSnapshot>> watchMadeRoutes(platform::docdb::Database& db, Q
   });
 }
 
-Stream<QList<RouteStat>> AscentRepositoryImpl::watchUserStats(QString uid) const {
-  platform::docdb::Database* db = &db_;
-  const QString collection = collection_;
-  return core::ChaosMonkey::instance().guardStream<QList<RouteStat>>([db, collection, uid] {
-    return db->collection(collection).where("uid", "==", uid).snapshots().map([](const QuerySnapshot& snapshot) {
-      QList<RouteStat> stats;
-      for (const DocumentSnapshot& doc : snapshot.docs()) stats.append(RouteStat::fromMap(doc.data()));
-      return stats;
-    });
-  });
+namespace {
+
+// A stream that never speaks: what a signed-in climber's view shows while nobody is signed in.
+template <typename T>
+Stream<T> silentStream() {
+  return Stream<T>::create([](platform::async::Sink<T>) { return typename Stream<T>::Cleanup([] {}); });
 }
 
-Stream<QList<RouteStat>> AscentRepositoryImpl::watchWallSends(QString wallId) const {
-  platform::docdb::Database* db = &db_;
-  return core::ChaosMonkey::instance().guardStream<QList<RouteStat>>([db, wallId] {
-    return core::WallSpaceRefs::statsFor(*db)
-        .where("wallId", "==", wallId)
-        .where("sent", "==", true)
-        .snapshots()
-        .map([](const QuerySnapshot& snapshot) {
-          QList<RouteStat> stats;
-          for (const DocumentSnapshot& doc : snapshot.docs()) stats.append(RouteStat::fromMap(doc.data()));
-          return stats;
+}  // namespace
+
+const platform::state::Provider<std::shared_ptr<AscentRepository>> ascentRepositoryProvider([](Ref& ref) {
+  return std::shared_ptr<AscentRepository>(
+      std::make_shared<AscentRepositoryImpl>(databaseOf(ref), core::WallSpacePaths::stats()));
+});
+
+const platform::state::Provider<std::shared_ptr<AscentRepository>> outdoorAscentRepositoryProvider([](Ref& ref) {
+  return std::shared_ptr<AscentRepository>(
+      std::make_shared<AscentRepositoryImpl>(databaseOf(ref), QStringLiteral("outdoorStats")));
+});
+
+const platform::state::StreamProvider<std::optional<RouteStat>>::family<QString> routeStatProvider =
+    platform::state::StreamProvider<std::optional<RouteStat>>::family<QString>::autoDispose(
+        [](Ref& ref, const QString& routeId) {
+          const std::optional<QString> uid = signedInUid(ref);
+          if (!uid) return silentStream<std::optional<RouteStat>>();
+          return ref.watch(ascentRepositoryProvider)->watchStat(*uid, routeId);
         });
-  });
-}
 
-Task<bool> AscentRepositoryImpl::setProjectHidden(QString uid, QString routeId, bool hidden) const {
-  const auto ref = core::WallSpaceRefs::statsFor(db_).doc(RouteStat::docId(uid, routeId));
-  return core::writeSoon(ref.update({{QStringLiteral("projectHidden"), hidden}}));
-}
+const platform::state::StreamProvider<QList<RouteStat>> userSendsProvider([](Ref& ref) {
+  const std::optional<QString> uid = signedInUid(ref);
+  if (!uid) return silentStream<QList<RouteStat>>();
+  Stream<QList<RouteStat>> sends = ref.watch(ascentRepositoryProvider)->watchUserSends(*uid);
+  if (ref.watch(core::outdoorAllowedProvider))
+    sends = core::mergeListStreams(sends, ref.watch(outdoorAscentRepositoryProvider)->watchUserSends(*uid))
+                .map([](const QList<RouteStat>& both) { return sortSendsNewestFirst(both); });
+  return sends;
+});
 
-const platform::state::Provider<std::shared_ptr<AscentRepositoryImpl>> ascentRepositoryProvider(
-    [](Ref& ref) { return std::make_shared<AscentRepositoryImpl>(databaseOf(ref), core::WallSpacePaths::stats()); });
-
-const platform::state::Provider<std::shared_ptr<AscentRepositoryImpl>> outdoorAscentRepositoryProvider(
-    [](Ref& ref) { return std::make_shared<AscentRepositoryImpl>(databaseOf(ref), QStringLiteral("outdoorStats")); });
+const platform::state::FutureProvider<qint64>::family<QString> userSendCountProvider =
+    platform::state::FutureProvider<qint64>::family<QString>::autoDispose(
+        [](Ref& ref, const QString& uid) { return ref.watch(ascentRepositoryProvider)->countUserSends(uid); });
 
 const platform::state::StreamProvider<QList<RouteStat>>::family<QString> wallSendsProvider(
     [](Ref& ref, const QString& wallId) { return ref.watch(ascentRepositoryProvider)->watchWallSends(wallId); });
 
 const platform::state::StreamProvider<QList<RouteStat>> userRouteStatsProvider([](Ref& ref) {
   const std::optional<QString> uid = signedInUid(ref);
-  if (!uid) return Stream<QList<RouteStat>>::create([](platform::async::Sink<QList<RouteStat>>) {
-    return typename Stream<QList<RouteStat>>::Cleanup([] {});
-  });
+  if (!uid) return silentStream<QList<RouteStat>>();
   Stream<QList<RouteStat>> stats = ref.watch(ascentRepositoryProvider)->watchUserStats(*uid);
   if (ref.watch(core::outdoorAllowedProvider))
     stats = core::mergeListStreams(stats, ref.watch(outdoorAscentRepositoryProvider)->watchUserStats(*uid));
   return stats;
 });
+
+Stream<QList<platform::docdb::Map>> personStatMaps(platform::docdb::Database& db, const QString& uid, bool outdoorAllowed,
+                                                   ClimbScope scope, bool sendsOnly) {
+  using Maps = QList<platform::docdb::Map>;
+  platform::docdb::Database* database = &db;
+  const auto side = [database, uid, sendsOnly](const QString& collection) {
+    platform::docdb::QueryReference query =
+        database->collection(collection).where(QStringLiteral("uid"), QStringLiteral("=="), platform::docdb::Value(uid));
+    if (sendsOnly) query = query.where(QStringLiteral("sent"), QStringLiteral("=="), platform::docdb::Value(true));
+    return core::ChaosMonkey::instance().guardStream<Maps>([query] {
+      return query.snapshots().map([](const QuerySnapshot& snapshot) {
+        Maps maps;
+        maps.reserve(snapshot.docs().size());
+        for (const DocumentSnapshot& doc : snapshot.docs()) maps.append(doc.data());
+        return maps;
+      });
+    });
+  };
+  Stream<Maps> indoor = scope == ClimbScope::outdoor ? Stream<Maps>::value({}) : side(core::WallSpacePaths::stats());
+  if (!outdoorAllowed || scope == ClimbScope::indoor) return indoor;
+  return core::mergeListStreams(indoor, side(QStringLiteral("outdoorStats")));
+}
+
+const platform::state::StreamProvider<QList<platform::docdb::Map>>::family<std::pair<QString, bool>> personStatMapsProvider =
+    platform::state::StreamProvider<QList<platform::docdb::Map>>::family<std::pair<QString, bool>>::autoDispose(
+        [](Ref& ref, const std::pair<QString, bool>& key) {
+          const bool outdoor = ref.watch(core::outdoorAllowedProvider);
+          const ClimbScope scope = ref.watch(effectiveClimbScopeProvider);
+          if (key.first.isEmpty()) return Stream<QList<platform::docdb::Map>>::value({});
+          return personStatMaps(databaseOf(ref), key.first, outdoor, scope, key.second);
+        });
+
+const platform::state::FutureProvider<int> outdoorRepairProvider(
+    [](Ref&) -> Task<int> { return []() -> Task<int> { co_return 0; }(); });
 
 ClimbScope ClimbScopeNotifier::build(Ref& ref) {
   preferences_ = ref.watch(core::sharedPreferencesProvider);

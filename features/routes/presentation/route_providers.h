@@ -1,7 +1,7 @@
 // The state through which screens reach routes: the repository, the daily limit, the routes of a
 // wall the viewer may see, whether a route was climbed, one route by id, the order in which the
-// user last saw a list of routes, the routes a user made, the signed-in climber's records and the
-// climb scope.
+// user last saw a list of routes, the routes a user made, the signed-in climber's records and sends,
+// a person's records for the profiles and the climb scope.
 //
 //   const auto routes = ref.watch(wallRoutesProvider(wallId));   // AsyncValue<QList<ClimbingRoute>>
 //   publishRouteOrder(this, {{route.id, route.wallId}, ...});
@@ -13,7 +13,9 @@
 
 #include <memory>
 #include <optional>
+#include <utility>
 
+#include "features/routes/data/ascent_repository.h"
 #include "features/routes/data/route_repository.h"
 #include "features/routes/domain/route_stat.h"
 #include "platform/docdb/client/snapshots.h"
@@ -63,26 +65,31 @@ platform::async::Stream<QList<platform::docdb::DocumentSnapshot>> watchMadeRoute
                                                                                   QString uid, int limit = 100,
                                                                                   bool outdoor = false);
 
-// One climber's records.
-class AscentRepositoryImpl {
- public:
-  AscentRepositoryImpl(platform::docdb::Database& db, QString collection) : db_(db), collection_(std::move(collection)) {}
-  platform::async::Stream<QList<RouteStat>> watchUserStats(QString uid) const;
-  // Every send on the wall, in the order the query delivers them (by record id).
-  platform::async::Stream<QList<RouteStat>> watchWallSends(QString wallId) const;
-  // True when the write was confirmed within the wait.
-  platform::async::Task<bool> setProjectHidden(QString uid, QString routeId, bool hidden) const;
-
- private:
-  platform::docdb::Database& db_;
-  QString collection_;
-};
-
-extern const platform::state::Provider<std::shared_ptr<AscentRepositoryImpl>> ascentRepositoryProvider;
-extern const platform::state::Provider<std::shared_ptr<AscentRepositoryImpl>> outdoorAscentRepositoryProvider;
+extern const platform::state::Provider<std::shared_ptr<AscentRepository>> ascentRepositoryProvider;
+// The same over "outdoorStats"; read only while outdoor areas are enabled (never, in this build).
+extern const platform::state::Provider<std::shared_ptr<AscentRepository>> outdoorAscentRepositoryProvider;
+// The signed-in climber's record of a route (none: no record), keyed by route id; signed out:
+// never a value. Disposed when nobody watches it.
+extern const platform::state::StreamProvider<std::optional<RouteStat>>::family<QString> routeStatProvider;
+// The signed-in climber's sends, newest first; signed out: never a value.
+extern const platform::state::StreamProvider<QList<RouteStat>> userSendsProvider;
+// How many routes a climber has sent (the server's count), keyed by uid.
+extern const platform::state::FutureProvider<qint64>::family<QString> userSendCountProvider;
 extern const platform::state::StreamProvider<QList<RouteStat>>::family<QString> wallSendsProvider;
 // The signed-in climber's records; signed out: never a value.
 extern const platform::state::StreamProvider<QList<RouteStat>> userRouteStatsProvider;
+
+// A person's records as stored (undecoded maps) for the statistics of a profile: the indoor records
+// unless the scope is outdoor, followed by the outdoor ones while outdoor areas are allowed and the
+// scope takes them in; only sends when `sendsOnly`.
+platform::async::Stream<QList<platform::docdb::Map>> personStatMaps(platform::docdb::Database& db, const QString& uid,
+                                                                   bool outdoorAllowed, ClimbScope scope,
+                                                                   bool sendsOnly);
+// personStatMaps of (uid, sends only) under the effective scope; disposed when nobody watches it.
+extern const platform::state::StreamProvider<QList<platform::docdb::Map>>::family<std::pair<QString, bool>>
+    personStatMapsProvider;
+// The walls screen's repair of outdoor records: nothing to repair in this build, 0 at once.
+extern const platform::state::FutureProvider<int> outdoorRepairProvider;
 
 class ClimbScopeNotifier : public platform::state::Notifier<ClimbScope> {
  public:

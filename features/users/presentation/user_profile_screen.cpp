@@ -29,6 +29,8 @@
 #include "core/widgets/transitional_screens.h"
 #include "features/moderation/presentation/moderation_actions.h"
 #include "features/moderation/presentation/moderation_providers.h"
+#include "features/routes/presentation/climb_scope_bar.h"
+#include "features/routes/presentation/route_providers.h"
 #include "features/users/domain/profile_stats.h"
 #include "features/users/presentation/internal/profile_neighbours.h"
 #include "features/users/presentation/internal/user_avatar.h"
@@ -169,6 +171,7 @@ class OverviewTab final : public platform::state::ConsumerWidget {
     setObjectName(QStringLiteral("profileOverview"));
     auto* outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
+    outer->addWidget(new routes::ClimbScopeBar);
     scroll_ = new QScrollArea(this);
     scroll_->setWidgetResizable(true);
     scroll_->setFrameShape(QFrame::NoFrame);
@@ -177,8 +180,8 @@ class OverviewTab final : public platform::state::ConsumerWidget {
 
  private:
   void refresh(platform::state::WidgetRef& ref) override {
-    const auto all = ref.watch(internal::personStatMapsProvider(std::make_pair(uid_, false)));
-    const auto sent = ref.watch(internal::personStatMapsProvider(std::make_pair(uid_, true)));
+    const auto all = ref.watch(routes::personStatMapsProvider(std::make_pair(uid_, false)));
+    const auto sent = ref.watch(routes::personStatMapsProvider(std::make_pair(uid_, true)));
     const QList<Map> entries = all.valueOrNull() ? *all.valueOrNull() : QList<Map>();
     const QList<Map>* sentEntries = sent.valueOrNull();
     if (built_ && entries == lastAll_ && (sentEntries ? *sentEntries : QList<Map>()) == lastSent_) return;
@@ -333,7 +336,7 @@ class SentTab final : public platform::state::ConsumerWidget {
 
  private:
   void refresh(platform::state::WidgetRef& ref) override {
-    const auto sent = ref.watch(internal::personStatMapsProvider(std::make_pair(uid_, true)));
+    const auto sent = ref.watch(routes::personStatMapsProvider(std::make_pair(uid_, true)));
     const int state = !sent.hasValue() && !sent.hasError() ? 0 : (sent.valueOrNull() && !sent.valueOrNull()->isEmpty()) ? 2 : 1;
     QList<Map> entries = sent.valueOrNull() ? *sent.valueOrNull() : QList<Map>();
     if (state == state_ && entries == entries_) return;

@@ -44,7 +44,9 @@
 #include "l10n/app_localizations_delegate.h"
 #include "platform/async/task.h"
 #include "features/auth/accounts_backend.h"
+#include "features/routes/presentation/attempts_panel.h"
 #include "features/routes/presentation/editor/photo_route_editor.h"
+#include "features/routes/presentation/send_route_sheet.h"
 #include "features/routes/presentation/pages/route_detail_screen.h"
 #include "features/routes/presentation/pages/route_qr_sheet.h"
 #include "features/routes/presentation/widgets/route_fullscreen_photo_viewer.h"
@@ -64,6 +66,7 @@
 #include "platform/async/scheduler.h"
 #include "platform/device/app_lifecycle.h"
 #include "platform/device/preferences_store.h"
+#include "platform/docdb/client/database.h"
 #include "platform/docdb/write.h"
 #include "platform/router/navigator.h"
 #include "platform/router/router.h"
@@ -326,6 +329,48 @@ const std::vector<WalkLocation>& walkLocations() {
          ASSERT_NE(router, nullptr);
          router->rootNavigator()->pushPage(new routes::RouteDetailBody(QStringLiteral("walkA"), route),
                                            platform::router::PageTransition{});
+       }},
+      {"/walls", true, {{"onboarding_seen", true}, {"analytics_consent_v1", true}}, "the send sheet after tries",
+       [](QWidget* shown) { platform::async::detach(routes::SendRouteSheet::show(shown, 3, QStringLiteral("harder"), "6A+")); }},
+      {"/walls", true, {{"onboarding_seen", true}, {"analytics_consent_v1", true}}, "the flash send sheet of an ungraded route",
+       [](QWidget* shown) { platform::async::detach(routes::SendRouteSheet::show(shown, 0, std::nullopt, "?")); }},
+      {"/walls", true, {{"onboarding_seen", true}, {"analytics_consent_v1", true}}, "the attempts panel of a flash and its cancel dialog",
+       [](QWidget* shown) {
+         // The climber's flash of the route, written on this device (it shows at once).
+         platform::state::ProviderContainer* c = platform::state::ProviderScope::containerOf(shown);
+         ASSERT_NE(c, nullptr);
+         const std::optional<auth::AppUser> user = c->read(auth::currentUserProvider);
+         ASSERT_TRUE(user.has_value());
+         platform::async::detach(auth::AccountsBackend::process().db->doc("userRouteStats/" + user->uid + "_walkFlash").set(
+             {{"uid", user->uid}, {"routeId", "walkFlash"}, {"wallId", "walkA"}, {"attempts", 0}, {"sent", true}}));
+         routes::ClimbingRoute route;
+         route.id = QStringLiteral("walkFlash");
+         route.wallId = QStringLiteral("walkA");
+         route.name = QStringLiteral("Žltá hrana");
+         route.grade = QStringLiteral("6A+");
+         QWidget* panel = walkPanel(shown, "walkAttemptsPanel");
+         auto* column = new QVBoxLayout(panel);
+         auto* attempts = new routes::RouteAttemptsPanel(route);
+         column->addWidget(attempts);
+         column->addStretch(1);
+         attempts->widgetRef().refreshNow();
+         attempts->cancelSend();
+       }},
+      {"/walls", true, {{"onboarding_seen", true}, {"analytics_consent_v1", true}}, "the attempts panel after tries",
+       [](QWidget* shown) {
+         routes::ClimbingRoute route;
+         route.id = QStringLiteral("walkTried");
+         route.wallId = QStringLiteral("walkA");
+         route.name = QStringLiteral("Žltá hrana");
+         route.grade = QStringLiteral("6A+");
+         QWidget* panel = walkPanel(shown, "walkAttemptsPanel");
+         auto* column = new QVBoxLayout(panel);
+         auto* attempts = new routes::RouteAttemptsPanel(route);
+         column->addWidget(attempts);
+         column->addStretch(1);
+         attempts->widgetRef().refreshNow();
+         attempts->handleAttemptsTap(+1);
+         attempts->handleAttemptsTap(+1);
        }},
   };
   return locations;

@@ -30,6 +30,7 @@
 #include "features/routes/presentation/pages/route_map_cards.h"
 #include "features/routes/presentation/pages/route_page_kit.h"
 #include "features/routes/presentation/pages/route_panel_slots.h"
+#include "features/routes/presentation/attempts_panel.h"
 #include "features/routes/presentation/route_comments_section.h"
 #include "features/routes/presentation/pages/route_photo_pager.h"
 #include "features/routes/presentation/pages/route_qr_sheet.h"
@@ -768,6 +769,7 @@ void RouteDetailBody::setRoute(ClimbingRoute route) {
   if (photosChanged || (pager_ == nullptr) != route_.imageUrls.isEmpty()) rebuildPhotos();
   rebuildTitle();
   rebuildDescription();
+  if (auto* attempts = findChild<RouteAttemptsPanel*>(QStringLiteral("routeAttemptsPanel"))) attempts->setRoute(route_);
   scheduleRefresh();
 }
 

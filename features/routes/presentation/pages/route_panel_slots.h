@@ -1,5 +1,5 @@
-// The places of the route page's panels that later work fills: the attempts and send panel, the
-// community statistics and the card of the shareable picture. Each is a named widget
+// The places of the route page's panels that later work fills: the community statistics and the
+// card of the shareable picture. Each is a named widget
 // of its own, so the panel replaces it without touching the page; until then it takes no space
 // and shows nothing.
 #pragma once
@@ -15,13 +15,6 @@ class RoutePanelSlot : public QWidget {
  public:
   explicit RoutePanelSlot(const QString& objectName, QWidget* parent = nullptr);
   QSize sizeHint() const override { return {0, 0}; }
-};
-
-class RouteAttemptsPanel final : public RoutePanelSlot {
-  Q_OBJECT
- public:
-  explicit RouteAttemptsPanel(const ClimbingRoute&, QWidget* parent = nullptr)
-      : RoutePanelSlot(QStringLiteral("routeAttemptsPanel"), parent) {}
 };
 
 class RouteCommunityStatsCard final : public RoutePanelSlot {

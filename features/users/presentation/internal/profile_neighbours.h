@@ -1,6 +1,6 @@
-// What another climber's profile reads of the routes-and-sends feature, as raw maps: the
-// statistics entries from `userRouteStats` (indoor only: outdoor data is switched off in this
-// build) and the routes the climber created or co-authors.
+// What another climber's profile reads of the routes-and-sends feature, as raw maps: the routes
+// the climber created or co-authors. Their statistics entries come from the routes feature's
+// personStatMapsProvider.
 #pragma once
 
 #include <QList>
@@ -14,12 +14,6 @@
 #include "platform/state/stream_provider.h"
 
 namespace dorv::users::internal {
-
-// The raw maps of the climber's statistics documents; only sends when `sentOnly`.
-platform::async::Stream<QList<platform::docdb::Map>> personStatMaps(platform::docdb::Database* db, const QString& uid,
-                                                                   bool sentOnly);
-
-extern const platform::state::StreamProvider<QList<platform::docdb::Map>>::family<std::pair<QString, bool>> personStatMapsProvider;
 
 // The routes the climber created or co-authored, newest first (route document maps with "id" and
 // "wallId").
