@@ -32,6 +32,7 @@
 #include "features/routes/presentation/pages/route_panel_slots.h"
 #include "features/routes/presentation/route_comments_section.h"
 #include "features/routes/presentation/pages/route_photo_pager.h"
+#include "features/routes/presentation/pages/route_post_card.h"
 #include "features/routes/presentation/pages/route_qr_sheet.h"
 #include "features/routes/presentation/route_providers.h"
 #include "features/routes/presentation/widgets/route_fullscreen_photo_viewer.h"
