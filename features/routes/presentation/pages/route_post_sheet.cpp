@@ -263,7 +263,6 @@ class RoutePostSheet::SaveButton final : public QAbstractButton {
   void paintEvent(QPaintEvent*) override {
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
-    const core::AppColors c = core::AppColorsX::col(this);
     QColor fill = QColor::fromRgba(core::kBrandBlue);
     if (!isEnabled()) fill = core::AppColorsX::isDark(this) ? fill.darker(150) : fill.lighter(120);
     if (isDown()) fill = fill.darker(115);
@@ -271,9 +270,10 @@ class RoutePostSheet::SaveButton final : public QAbstractButton {
     p.setBrush(fill);
     p.drawRoundedRect(QRectF(rect()), kSaveRadius, kSaveRadius);
     if (hasFocus()) {
-      p.setPen(QPen(c.accent, 2));
+      // The accent would vanish on the blue: a white ring inside the edge.
+      p.setPen(QPen(Qt::white, 2));
       p.setBrush(Qt::NoBrush);
-      p.drawRoundedRect(QRectF(rect()).adjusted(-1, -1, 1, 1), kSaveRadius + 1, kSaveRadius + 1);
+      p.drawRoundedRect(QRectF(rect()).adjusted(2, 2, -2, -2), kSaveRadius - 2, kSaveRadius - 2);
     }
   }
   void keyPressEvent(QKeyEvent* event) override {

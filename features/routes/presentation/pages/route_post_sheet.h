@@ -36,6 +36,7 @@ class SegmentedButtons;
 namespace dorv::core {
 class Analytics;
 class ClimberLoader;
+class MaterialIcon;
 }
 
 namespace dorv::routes {
@@ -120,7 +121,7 @@ class RoutePostSheet final : public QWidget {
   platform::ui::SegmentedButtons* ratios_;
   SaveButton* saveButton_;
   QWidget* messageRow_;
-  QLabel* messageIcon_;
+  core::MaterialIcon* messageIcon_;
   QLabel* messageText_;
   platform::async::LifetimeGuard lifetime_;
 };
