@@ -10,6 +10,8 @@
 #include "core/widgets/text_styles.h"
 #include "features/holddetect/presentation/hold_detect_icon.h"
 #include "platform/router/router.h"
+#include "platform/ui/animation_driver.h"
+#include "platform/ui/ui_settings.h"
 #include "platform/state/provider_container.h"
 
 #include <QHBoxLayout>
@@ -178,15 +180,50 @@ void HoldModuleIllustration::paintEvent(QPaintEvent*) {
 
 // --- progress bar -----------------------------------------------------------------------------
 
-HoldModuleProgressBar::HoldModuleProgressBar(int height, QWidget* parent) : QWidget(parent) {
+HoldModuleProgressBar::HoldModuleProgressBar(int height, QWidget* parent)
+    : QWidget(parent), sweep_(new platform::ui::Animation(this)) {
   setObjectName(QStringLiteral("holdModuleProgress"));
   setFixedHeight(height);
   setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+  connect(sweep_, &platform::ui::Animation::valueChanged, this, [this](double v) {
+    phase_ = v;
+    update();
+  });
+  // One sweep after the other while nothing says stop.
+  connect(sweep_, &platform::ui::Animation::finished, this, [this] { syncSweep(); });
+  connect(&platform::ui::UiSettings::instance(), &platform::ui::UiSettings::changed, this, [this] { syncSweep(); });
+}
+
+bool HoldModuleProgressBar::isSweeping() const { return sweep_->isRunning(); }
+
+void HoldModuleProgressBar::syncSweep() {
+  const bool wanted = isIndeterminate() && isVisible() && platform::ui::AnimationDriver::instance().animationsEnabled() &&
+                      !platform::ui::UiSettings::instance().reduceAnimations();
+  if (!wanted) {
+    sweep_->stop();
+    phase_ = 0;
+    update();
+    return;
+  }
+  if (!sweep_->isRunning()) sweep_->start(0, 1, kSweepMs, QEasingCurve::InOutSine);
 }
 
 void HoldModuleProgressBar::setProgress(double progress) {
   progress_ = progress;
+  syncSweep();
   update();
+}
+
+void HoldModuleProgressBar::showEvent(QShowEvent*) { syncSweep(); }
+
+void HoldModuleProgressBar::hideEvent(QHideEvent*) { sweep_->stop(); }
+
+std::pair<double, double> HoldModuleProgressBar::filledSpan() const {
+  if (!isIndeterminate()) return {0, std::clamp(progress_, 0.0, 1.0)};
+  // Resting: the middle third. Sweeping: the third enters at the left and leaves at the right.
+  if (!sweep_->isRunning()) return {kSegment, 2 * kSegment};
+  const double from = -kSegment + (1 + kSegment) * phase_;
+  return {std::max(0.0, from), std::min(1.0, from + kSegment)};
 }
 
 void HoldModuleProgressBar::paintEvent(QPaintEvent*) {
@@ -194,12 +231,14 @@ void HoldModuleProgressBar::paintEvent(QPaintEvent*) {
   p.setRenderHint(QPainter::Antialiasing);
   p.setPen(Qt::NoPen);
   const QColor blue = QColor::fromRgba(core::kBrandBlue);
-  p.setBrush(core::withOpacity(blue, 0.15));
-  p.drawRoundedRect(QRectF(rect()), 8, 8);
+  QPainterPath track;
+  track.addRoundedRect(QRectF(rect()), 8, 8);
+  p.fillPath(track, core::withOpacity(blue, 0.15));
+  const auto [from, to] = filledSpan();
+  if (to <= from) return;
+  // Clipped to the track, so the sweeping third is cut, not squeezed, at the ends.
+  p.setClipPath(track);
   p.setBrush(blue);
-  // Unknown progress: a third of the bar.
-  const double from = progress_ > 0 ? 0 : 0.33;
-  const double to = progress_ > 0 ? std::clamp(progress_, 0.0, 1.0) : 0.66;
   p.drawRoundedRect(QRectF(width() * from, 0, width() * (to - from), height()), 8, 8);
 }
 

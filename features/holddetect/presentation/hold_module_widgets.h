@@ -14,6 +14,10 @@
 #include <optional>
 
 class QLabel;
+
+namespace dorv::platform::ui {
+class Animation;
+}
 class QPushButton;
 class QVBoxLayout;
 
@@ -44,19 +48,33 @@ class HoldModuleIllustration final : public QWidget {
   void paintEvent(QPaintEvent*) override;
 };
 
-// A progress bar with rounded ends; below 0 it shows a bar of unknown progress.
+// A progress bar with rounded ends. Without a known progress a third of the bar sweeps across it,
+// on the shared animation clock, while the bar is shown; with animation off or turned down the
+// third rests in the middle.
 class HoldModuleProgressBar final : public QWidget {
   Q_OBJECT
  public:
+  static constexpr int kSweepMs = 1500;
+  static constexpr double kSegment = 0.33;
+
   HoldModuleProgressBar(int height, QWidget* parent = nullptr);
   void setProgress(double progress);  // <= 0: indeterminate
   double progress() const { return progress_; }
+  bool isIndeterminate() const { return progress_ <= 0; }
+  bool isSweeping() const;
+  // The painted part of the bar as fractions of its width.
+  std::pair<double, double> filledSpan() const;
 
  protected:
   void paintEvent(QPaintEvent*) override;
+  void showEvent(QShowEvent*) override;
+  void hideEvent(QHideEvent*) override;
 
  private:
+  void syncSweep();
   double progress_ = 0;
+  double phase_ = 0;
+  platform::ui::Animation* sweep_;
 };
 
 class HoldModuleInfoScreen final : public platform::state::ConsumerWidget {

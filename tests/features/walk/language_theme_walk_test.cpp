@@ -49,6 +49,10 @@
 #include "features/routes/presentation/send_route_sheet.h"
 #include "features/routes/presentation/pages/route_detail_screen.h"
 #include "features/routes/presentation/pages/route_qr_sheet.h"
+#include "features/routes/presentation/pages/route_post_card.h"
+#include "features/routes/presentation/pages/route_post_sheet.h"
+#include "platform/docdb/client/database.h"
+#include "platform/docdb/client/references.h"
 #include "features/routes/presentation/widgets/route_fullscreen_photo_viewer.h"
 #include "features/holddetect/data/hold_module_service.h"
 #include "features/holddetect/presentation/hold_module_widgets.h"
@@ -203,6 +207,46 @@ void showHoldEditor(QWidget* shown) {
   auto* editor = new routes::PhotoRouteEditor(params, panel);
   editor->setGeometry(10, 90, shown->width() - 20, (shown->width() - 20) * 3 / 4);
   editor->show();
+}
+
+// A sent route of the walk's first wall, without photos (the picture draws its gradient).
+routes::ClimbingRoute walkSentRoute(const QString& id) {
+  routes::ClimbingRoute route;
+  route.id = id;
+  route.wallId = QStringLiteral("walkA");
+  route.name = QStringLiteral("Žltá hrana");
+  route.grade = QStringLiteral("6A+");
+  route.creatorId = QStringLiteral("setter");
+  route.creatorName = QStringLiteral("Setter Sam");
+  route.coAuthorNames = {QStringLiteral("Jana")};
+  route.coAuthorIds = {QStringLiteral("jana")};
+  return route;
+}
+
+// The share sheet of a send after three attempts, in one of its formats.
+void showRoutePostSheetIn(QWidget* shown, routes::RoutePostRatio ratio) {
+  routes::RoutePostSheet* sheet = routes::showRoutePostSheet(shown, 3, QStringLiteral("Boulder Bar"), walkSentRoute("walkSent"));
+  ASSERT_NE(sheet, nullptr);
+  sheet->setRatio(ratio);
+}
+
+// The route page's picture card twice: for a route the walker has not sent (locked) and for one
+// the walker's own record says sent.
+void showRoutePostCards(QWidget* shown) {
+  platform::state::ProviderContainer* c = platform::state::ProviderScope::containerOf(shown);
+  ASSERT_NE(c, nullptr);
+  const auto user = c->read(auth::currentUserProvider);
+  ASSERT_TRUE(user.has_value());
+  platform::docdb::Database* db = auth::AccountsBackend::process().db;
+  ASSERT_NE(db, nullptr);
+  platform::async::detach(db->doc(QStringLiteral("userRouteStats/") + user->uid + QStringLiteral("_walkSent"))
+                              .set({{"uid", user->uid}, {"routeId", "walkSent"}, {"wallId", "walkA"}, {"attempts", 3}, {"sent", true}}));
+  QWidget* panel = walkPanel(shown, "walkRoutePostPanel");
+  auto* column = new QVBoxLayout(panel);
+  column->setContentsMargins(16, 90, 16, 16);
+  column->addWidget(new routes::RoutePostCard(walkSentRoute("walkUnsent"), panel));
+  column->addWidget(new routes::RoutePostCard(walkSentRoute("walkSent"), panel));
+  column->addStretch(1);
 }
 
 // The route table's locations that open without a signed-in user's data, and the five tabs.
@@ -372,6 +416,14 @@ const std::vector<WalkLocation>& walkLocations() {
          attempts->handleAttemptsTap(+1);
          attempts->handleAttemptsTap(+1);
        }},
+      {"/walls", true, {{"onboarding_seen", true}, {"analytics_consent_v1", true}}, "the send picture sheet, square",
+       [](QWidget* shown) { showRoutePostSheetIn(shown, routes::RoutePostRatio::square); }},
+      {"/walls", true, {{"onboarding_seen", true}, {"analytics_consent_v1", true}}, "the send picture sheet, portrait",
+       [](QWidget* shown) { showRoutePostSheetIn(shown, routes::RoutePostRatio::portrait); }},
+      {"/walls", true, {{"onboarding_seen", true}, {"analytics_consent_v1", true}}, "the send picture sheet, story",
+       [](QWidget* shown) { showRoutePostSheetIn(shown, routes::RoutePostRatio::story); }},
+      {"/walls", true, {{"onboarding_seen", true}, {"analytics_consent_v1", true}}, "the send picture cards, locked and unlocked",
+       showRoutePostCards},
   };
   return locations;
 }

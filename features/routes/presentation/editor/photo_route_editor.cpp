@@ -4,6 +4,7 @@
 
 #include "core/io/image_io.h"
 #include "core/localization/app_localizations_x.h"
+#include "core/photo_look/photo_adjust.h"
 #include "core/photo_look/photo_look_notifier.h"
 #include "core/photo_look/photo_look_panel.h"
 #include "core/widgets/network_images.h"
@@ -12,7 +13,9 @@
 #include "l10n/app_localizations_delegate.h"
 #include "platform/device/haptics.h"
 #include "platform/router/pop_scope.h"
+#include "platform/async/worker.h"
 #include "platform/router/router.h"
+#include "platform/ui/blur.h"
 #include "platform/ui/scrollable.h"
 
 #include <QLayout>
@@ -48,10 +51,14 @@ class PhotoRouteEditor::Magnifier final : public QWidget {
     setObjectName(QStringLiteral("holdMagnifier"));
     setAttribute(Qt::WA_TransparentForMouseEvents);
     const int side = int(editor::kMagnifierSize);
-    setFixedSize(side + 24, side + 24);  // room for the shadow
+    setFixedSize(side + 2 * kShadowPad, side + 2 * kShadowPad);  // room for the shadow
     hide();
   }
-  static constexpr int kShadowPad = 12;
+  // The shadow's blur reaches about three standard deviations (sigma 6.3 for a blur of 10) below
+  // its 4 px offset: the widget leaves that much room around the circle.
+  static constexpr int kShadowPad = 24;
+  static constexpr double kShadowBlur = 10;
+  static constexpr double kShadowOpacity = 0.38;
 
  protected:
   void paintEvent(QPaintEvent*) override {
@@ -60,15 +67,13 @@ class PhotoRouteEditor::Magnifier final : public QWidget {
     p.setRenderHint(QPainter::Antialiasing);
     const double side = editor::kMagnifierSize;
     const QRectF circle(kShadowPad, kShadowPad, side, side);
-    // Shadow: black at 38 %, offset (0, 4), soft edge of about 10.
-    for (int i = 5; i >= 1; --i) {
-      QColor c(0, 0, 0, int(255 * 0.38 / 5));
-      p.setPen(Qt::NoPen);
-      p.setBrush(c);
-      p.drawEllipse(circle.translated(0, 4).adjusted(-i, -i, i, i));
-    }
     QPainterPath clip;
     clip.addEllipse(circle);
+    QColor shade(Qt::black);
+    shade.setAlphaF(kShadowOpacity);
+    // A circle is a square with round corners of half its side: the shadow comes from the cache of
+    // rounded rectangles instead of a blur on every move of the finger.
+    platform::ui::paintShadow(p, circle, side / 2, {shade, QPointF(0, 4), kShadowBlur, 0});
     p.save();
     p.setClipPath(clip);
     p.fillPath(clip, Qt::black);
@@ -284,6 +289,7 @@ void PhotoRouteEditor::resizeEvent(QResizeEvent* event) {
   canvas_->setGeometry(rect());
   canvas_->setContentSize(QSizeF(size()));
   photoPixmap_ = {};
+  applyPhotoLook();
   placeButtons();
   updateOverlaps();
 }
@@ -321,6 +327,8 @@ void PhotoRouteEditor::refresh(platform::state::WidgetRef& ref) {
   const core::PhotoLook look = ref.watch(core::photoLookProvider);
   dim_ = core::PhotoViewX::dimPercent(look.view) / 100.0;
   focus_ = look.focus;
+  look_ = look;
+  applyPhotoLook();
   if (controller_) {
     const auto catalogue = l10n::lookupAppLocalizations(l10n::Locale::fromSubtags(core::l10nOf(this).localeName()));
     controller_->bind(ref.container(), catalogue);
@@ -562,6 +570,57 @@ void PhotoRouteEditor::placeButtons() {
 
 // --- painting ---------------------------------------------------------------------------------
 
+bool PhotoRouteEditor::photoLookShown() const {
+  return lookStarted_ && lookedKey_ == lookStarted_ && pixmapKey_ == lookedKey_ && !photoPixmap_.isNull();
+}
+
+void PhotoRouteEditor::applyPhotoLook() {
+  if (photo_.isNull()) return;
+  const QSize pixels = (laidOut() * canvas_->devicePixelRatioF()).toSize();
+  if (pixels.isEmpty()) return;
+  const LookKey key{pixels, look_.saturation, look_.sharpness, look_.shadows, look_.brightness, loadGeneration_};
+  if (lookStarted_ == key) return;
+  lookStarted_ = key;
+  platform::async::detach(processPhotoLook(key));
+}
+
+platform::async::Task<void> PhotoRouteEditor::processPhotoLook(LookKey key) {
+  std::weak_ptr<bool> alive = alive_;
+  ++lookProcessings_;
+  // The look works on the photo at the size it is drawn: sharpening a large photo that is then
+  // scaled down would be lost in the scaling and cost more. The saturation matrix goes into the
+  // same picture, so a repaint only draws a pixmap.
+  auto work = [photo = photo_, key] {
+    QImage image = photo.scaled(key.pixels, Qt::IgnoreAspectRatio, Qt::SmoothTransformation)
+                       .convertToFormat(QImage::Format_RGBA8888);
+    if (key.sharpness != 0 || key.shadows != 0 || key.brightness != 0) {
+      const int w = image.width(), h = image.height();
+      QByteArray pixels;
+      pixels.reserve(qsizetype(w) * h * 4);
+      for (int y = 0; y < h; ++y) pixels.append(reinterpret_cast<const char*>(image.constScanLine(y)), qsizetype(w) * 4);
+      const QByteArray adjusted =
+          core::adjustPixels(pixels, w, h, key.sharpness / 100.0, key.shadows / 100.0, key.brightness / 100.0);
+      for (int y = 0; y < h; ++y) memcpy(image.scanLine(y), adjusted.constData() + qsizetype(y) * w * 4, size_t(w) * 4);
+    }
+    image = image.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    core::applySaturationMatrix(image, 1 + key.saturation / 100.0);
+    return image;
+  };
+  QImage looked;
+  try {
+    platform::async::Task<QImage> making = platform::async::runOnWorker(std::move(work));
+    looked = co_await making;
+  } catch (...) {
+    co_return;  // the plain photo stays
+  }
+  // A later look, size or photo asked for another picture meanwhile: this one is not shown.
+  if (alive.expired() || lookStarted_ != key) co_return;
+  looked_ = std::move(looked);
+  lookedKey_ = key;
+  canvas_->update();
+  if (magnifier_->isVisible()) magnifier_->update();
+}
+
 const QPicture& PhotoRouteEditor::holdLayer() const {
   HoldLayerKey key{session_.displayPoints(), session_.draggedIndex(),
                    overlapsOn_ ? overlaps_ : std::shared_ptr<const QSet<int>>(), scale(), laidOut()};
@@ -594,12 +653,17 @@ void PhotoRouteEditor::paintContent(QPainter& p) const {
     p.setClipPath(rounded);
     p.setTransform(t);
   }
-  // The photo, drawn from a pixmap of the laid-out size: smooth scaling happens once per size.
+  // The photo, drawn from a pixmap of the laid-out size: smooth scaling happens once per size. The
+  // looked photo takes the plain one's place once a worker has made it for this size; while the
+  // look changes, the previous looked photo stays.
   if (!photo_.isNull()) {
     const QSize pixels = (size * canvas_->devicePixelRatioF()).toSize();
-    if (photoPixmap_.isNull() || photoPixmap_.size() != pixels) {
-      photoPixmap_ = QPixmap::fromImage(photo_.scaled(pixels, Qt::IgnoreAspectRatio, Qt::SmoothTransformation));
+    const bool lookReady = lookedKey_ && lookedKey_->pixels == pixels && lookedKey_->photo == loadGeneration_;
+    const std::optional<LookKey> wanted = lookReady ? lookedKey_ : std::nullopt;
+    if (photoPixmap_.isNull() || photoPixmap_.size() != pixels || pixmapKey_ != wanted) {
+      photoPixmap_ = QPixmap::fromImage(lookReady ? looked_ : photo_.scaled(pixels, Qt::IgnoreAspectRatio, Qt::SmoothTransformation));
       photoPixmap_.setDevicePixelRatio(canvas_->devicePixelRatioF());
+      pixmapKey_ = wanted;
     }
     p.setRenderHint(QPainter::SmoothPixmapTransform);
     p.drawPixmap(box, photoPixmap_, QRectF(QPointF(0, 0), photoPixmap_.size()));

@@ -10,6 +10,7 @@
 // zoomed resets the zoom instead of leaving.
 #pragma once
 
+#include "core/photo_look/photo_look.h"
 #include "features/routes/domain/climbing_route.h"
 #include "features/routes/domain/editor/hold_edit_model.h"
 #include "features/routes/presentation/editor/photo_route_editor_controller.h"
@@ -82,6 +83,10 @@ class PhotoRouteEditor final : public platform::state::ConsumerWidget, private p
   QWidget* magnifier() const;
   // Drawn layer pictures since creation (a repaint that reuses its cached picture adds none).
   int layerRecordings() const { return recordings_; }
+  // How often the photo was put through the photo look (once per photo, size and look: never by a
+  // repaint), and whether the photo on the canvas is the looked one of the current look.
+  int lookProcessings() const { return lookProcessings_; }
+  bool photoLookShown() const;
 
   void stepZoom();
   void resetZoom();
@@ -101,6 +106,13 @@ class PhotoRouteEditor final : public platform::state::ConsumerWidget, private p
  private:
   class Magnifier;
   friend class Magnifier;
+  // What a looked photo was made from.
+  struct LookKey {
+    QSize pixels;
+    int saturation = 0, sharpness = 0, shadows = 0, brightness = 0;
+    std::uint64_t photo = 0;  // the load generation
+    bool operator==(const LookKey&) const = default;
+  };
 
   // PhotoCanvasOwner
   bool canvasPress(const platform::ui::CanvasPointer& p) override;
@@ -136,6 +148,9 @@ class PhotoRouteEditor final : public platform::state::ConsumerWidget, private p
   void rebuildButtons();
   // The content of the canvas in content coordinates (also drawn by the magnifier).
   void paintContent(QPainter& painter) const;
+  // The photo at the laid-out size through the photo look, made on a worker when any of them changed.
+  void applyPhotoLook();
+  platform::async::Task<void> processPhotoLook(LookKey key);
   const QPicture& holdLayer() const;
 
   Params params_;
@@ -166,6 +181,12 @@ class PhotoRouteEditor final : public platform::state::ConsumerWidget, private p
   QSizeF lastLaidOut_;
   double dim_ = 0;
   bool focus_ = false;
+  core::PhotoLook look_;
+  std::optional<LookKey> lookStarted_;  // the latest processing asked for
+  std::optional<LookKey> lookedKey_;    // what looked_ shows
+  QImage looked_;
+  mutable std::optional<LookKey> pixmapKey_;  // what photoPixmap_ shows; none: the plain photo
+  int lookProcessings_ = 0;
   std::optional<QPointF> magnifierAt_;  // the finger in the editor while a hold is dragged
 
   QSet<int> pointers_;

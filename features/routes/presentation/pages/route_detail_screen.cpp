@@ -33,6 +33,7 @@
 #include "features/routes/presentation/attempts_panel.h"
 #include "features/routes/presentation/route_comments_section.h"
 #include "features/routes/presentation/pages/route_photo_pager.h"
+#include "features/routes/presentation/pages/route_post_card.h"
 #include "features/routes/presentation/pages/route_qr_sheet.h"
 #include "features/routes/presentation/route_providers.h"
 #include "features/routes/presentation/widgets/route_fullscreen_photo_viewer.h"

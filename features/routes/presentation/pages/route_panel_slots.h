@@ -25,11 +25,4 @@ class RouteCommunityStatsCard final : public RoutePanelSlot {
       : RoutePanelSlot(QStringLiteral("routeCommunityStatsCard"), parent) {}
 };
 
-class RoutePostCard final : public RoutePanelSlot {
-  Q_OBJECT
- public:
-  explicit RoutePostCard(const ClimbingRoute&, QWidget* parent = nullptr)
-      : RoutePanelSlot(QStringLiteral("routePostCard"), parent) {}
-};
-
 }  // namespace dorv::routes

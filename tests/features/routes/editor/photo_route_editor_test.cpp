@@ -1,9 +1,12 @@
 // The photo route editor driven as a user drives it, with QTest mouse events on its canvas: taps
 // add and remove holds, a lasso replaces the holds it encloses, undo restores, a long press drags
-// under the magnifier, zoom refuses back, and the page scrolls again after a lost release.
+// under the magnifier (with its blurred shadow), zoom refuses back, the page scrolls again after a
+// lost release, and the photo is drawn through the user's photo look.
 #include "features/routes/presentation/editor/photo_route_editor.h"
 
+#include "core/photo_look/photo_adjust.h"
 #include "core/photo_look/photo_enhance.h"
+#include "core/photo_look/photo_look_notifier.h"
 #include "core/providers/shared_preferences_provider.h"
 #include "platform/async/fake_scheduler.h"
 #include "platform/device/haptics.h"
@@ -189,6 +192,19 @@ TEST_F(PhotoRouteEditorTest, ALongPressDragsAHoldUnderTheMagnifier) {
   EXPECT_GT(editor_->magnifier()->geometry().center().y(), 60);
   // DORV_WALK_PICTURES=1: the magnifier during the drag, for a person to look at.
   if (qEnvironmentVariableIsSet("DORV_WALK_PICTURES")) ::dorv::test::renderToPng(scope_.get(), "editor_magnifier");
+  // The shadow is blurred (black at 38 %, 4 px down, blur 10): below the circle it fades out
+  // smoothly, still there 10 px past the offset disc's edge, and it fits the widget.
+  QWidget* loupe = editor_->magnifier();
+  QImage drawn(loupe->size(), QImage::Format_ARGB32_Premultiplied);
+  drawn.fill(Qt::transparent);
+  loupe->render(&drawn, QPoint(), QRegion(), QWidget::DrawChildren);
+  const int cx = loupe->width() / 2;
+  const int bottom = loupe->height() / 2 + 52;  // the circle's lowest row
+  const auto alphaAt = [&](int below) { return qAlpha(drawn.pixel(cx, bottom + below)); };
+  EXPECT_GT(alphaAt(4 + 10), 0) << "a blurred edge, not a few stepped rings";
+  for (int below = 5; below < 20; ++below) EXPECT_GE(alphaAt(below), alphaAt(below + 1)) << below << " px below";
+  EXPECT_LT(alphaAt(6), int(255 * 0.38)) << "never darker than the shadow's colour";
+  EXPECT_LE(qAlpha(drawn.pixel(cx, loupe->height() - 1)), 1) << "the blur ends inside the widget";
   QTest::mouseRelease(canvas(), Qt::LeftButton, {}, QPoint(300, 60));
   settle();
   EXPECT_FALSE(editor_->magnifier()->isVisible());
@@ -234,6 +250,58 @@ TEST_F(PhotoRouteEditorTest, ThePageScrollsAgainAfterALostRelease) {
   QTest::mouseRelease(canvas(), Qt::LeftButton, {}, QPoint(50, 50));
   settle();
   EXPECT_TRUE(scroll_->isUserScrollable());
+}
+
+// The colour the photo look gives the fixture's plain photo.
+QColor lookedColour(QColor plain, int saturation, int sharpness, int shadows, int brightness) {
+  QImage image(8, 8, QImage::Format_RGBA8888);
+  image.fill(plain);
+  const QByteArray pixels(reinterpret_cast<const char*>(image.constBits()), qsizetype(image.sizeInBytes()));
+  const QByteArray adjusted = core::adjustPixels(pixels, 8, 8, sharpness / 100.0, shadows / 100.0, brightness / 100.0);
+  QImage out(reinterpret_cast<const uchar*>(adjusted.constData()), 8, 8, QImage::Format_RGBA8888);
+  QImage argb = out.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+  core::applySaturationMatrix(argb, 1 + saturation / 100.0);
+  return argb.pixelColor(4, 4);
+}
+
+TEST_F(PhotoRouteEditorTest, ThePhotoIsDrawnThroughThePhotoLookAndARepaintDoesNotProcessItAgain) {
+  auto& look = scope_->container().notifier(core::photoLookProvider);
+  struct Case {
+    const char* name;
+    int saturation, sharpness, shadows, brightness;
+  };
+  const Case cases[] = {
+      {"grey and brighter", -100, 0, 0, 40},
+      {"more colour, lifted shadows", 80, 30, 50, 0},
+      {"darker", 0, 0, 0, -60},
+      {"the plain photo", 0, 0, 0, 0},
+  };
+  for (const Case& c : cases) {
+    look.setSaturation(c.saturation);
+    look.setSharpness(c.sharpness);
+    look.setShadows(c.shadows);
+    look.setBrightness(c.brightness);
+    settle();
+    ASSERT_TRUE(editor_->photoLookShown()) << c.name;
+    const QColor expected = lookedColour(QColor(90, 100, 110), c.saturation, c.sharpness, c.shadows, c.brightness);
+    const QColor shown = canvas()->grab().toImage().pixelColor(200, 150);
+    EXPECT_NEAR(shown.red(), expected.red(), 2) << c.name;
+    EXPECT_NEAR(shown.green(), expected.green(), 2) << c.name;
+    EXPECT_NEAR(shown.blue(), expected.blue(), 2) << c.name;
+  }
+  EXPECT_EQ(canvas()->grab().toImage().pixelColor(200, 150), QColor(90, 100, 110)) << "a neutral look leaves the photo";
+  const int processed = editor_->lookProcessings();
+  for (int i = 0; i < 3; ++i) canvas()->repaint();
+  editor_->stepZoom();
+  settle();
+  EXPECT_EQ(editor_->lookProcessings(), processed) << "repaints and zoom draw the looked photo as it is";
+  editor_->resize(360, 270);
+  settle();
+  EXPECT_GT(editor_->lookProcessings(), processed) << "a new size is processed";
+  EXPECT_TRUE(editor_->photoLookShown());
+  const int resized = editor_->lookProcessings();
+  settle();
+  EXPECT_EQ(editor_->lookProcessings(), resized);
 }
 
 }  // namespace
