@@ -1,5 +1,7 @@
 #include "features/routes/domain/landscape_edit.h"
 
+#include "features/routes/domain/route_merge.h"
+
 #include <algorithm>
 
 namespace dorv::routes {
@@ -7,6 +9,10 @@ namespace dorv::routes {
 namespace {
 int clampIndex(int index, int count) { return std::clamp(index, 0, std::max(0, count - 1)); }
 }  // namespace
+
+bool LandscapeResult::operator==(const LandscapeResult& other) const {
+  return addPhoto == other.addPhoto && index == other.index && pointsEqual(points, other.points);
+}
 
 LandscapeEdit::LandscapeEdit(int photoCount, int index, QList<RoutePoint> points, HoldToolChoice tool)
     : photoCount_(std::max(0, photoCount)),

@@ -26,7 +26,8 @@ struct LandscapeResult {
   bool addPhoto = false;     // the user asked to add a photo
   QList<RoutePoint> points;  // the complete hold list, every photo
   int index = 0;             // the photo shown last
-  bool operator==(const LandscapeResult&) const = default;
+  // Holds compared as pointsEqual does (position, type, size and photo).
+  bool operator==(const LandscapeResult& other) const;
 };
 
 class LandscapeEdit {

@@ -251,7 +251,7 @@ CoAuthorPickerSheet::CoAuthorPickerSheet(ProviderContainer* container, QString o
 
 CoAuthorPickerSheet::~CoAuthorPickerSheet() { lifetime_.end(); }
 
-QString CoAuthorPickerSheet::errorText() const { return error_->isVisible() || !error_->isHidden() ? error_->text() : QString(); }
+QString CoAuthorPickerSheet::errorText() const { return error_->isHidden() ? QString() : error_->text(); }
 
 void CoAuthorPickerSheet::setError(std::optional<QString> text) {
   error_->setText(text.value_or(QString()));

@@ -103,14 +103,21 @@ void CoAuthorsEditor::setParams(Params params) {
 void CoAuthorsEditor::rebuild() {
   const l10n::AppLocalizations& l = core::l10nOf(this);
   while (QLayoutItem* item = titleLayout_->takeAt(0)) {
-    delete item->widget();
+    if (QWidget* w = item->widget()) {
+      w->hide();
+      w->deleteLater();
+    }
     delete item;
   }
   titleLayout_->addWidget(new core::InfoTitle(params_.title.value_or(l.coAuthorsTitle()),
                                               params_.info.value_or(l.coAuthorsInfo(params_.maxCoAuthors))));
 
+  // The chips go after this event: the rebuild may come from a chip's own remove or add tap.
   while (QLayoutItem* item = rowLayout_->takeAt(0)) {
-    delete item->widget();
+    if (QWidget* w = item->widget()) {
+      w->hide();
+      w->deleteLater();
+    }
     delete item;
   }
   chips_.clear();

@@ -166,18 +166,6 @@ void paintIcon(QPainter& p, const QRectF& rect, const QString& name, double pixe
   platform::ui::Icon(name, std::max(1, int(std::lround(pixels))), colour).paint(p, rect);
 }
 
-// A painted, focusable chip inside a KeyTapDetector.
-class ChipFace : public QWidget {
- public:
-  explicit ChipFace(int animationMs, QWidget* parent = nullptr) : QWidget(parent), tween_(this, animationMs) {
-    setAttribute(Qt::WA_TransparentForMouseEvents);
-  }
-  Tween& tween() { return tween_; }
-
- private:
-  Tween tween_;
-};
-
 double sizeDot(HoldMarkerSize size) {
   switch (size) {
     case HoldMarkerSize::small: return 5;
@@ -876,7 +864,11 @@ void HoldPhotoRow::setParams(Params params) {
 }
 
 void HoldPhotoRow::rebuild() {
-  for (Chip* chip : chips_) delete chip;
+  // Later, not now: the owner may hand in a new count from a chip's own tap.
+  for (Chip* chip : chips_) {
+    chip->hide();
+    chip->deleteLater();
+  }
   chips_.clear();
   if (params_.count <= 1) return;
   auto* row = static_cast<QHBoxLayout*>(strip_->layout());

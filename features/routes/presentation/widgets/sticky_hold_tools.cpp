@@ -95,13 +95,13 @@ EdgeFade::EdgeFade(QWidget* content, QWidget* parent) : QWidget(parent), content
   auto* layout = new QHBoxLayout(this);
   layout->setContentsMargins(0, 0, 0, 0);
   layout->addWidget(scroll_);
-  connect(scroll_, &platform::ui::Scrollable::positionChanged, this, [this](double) { update(); });
+  connect(scroll_, &platform::ui::Scrollable::positionChanged, this, [this](double) { updateEnds(); });
   if (content_) content_->installEventFilter(this);
 }
 
 EdgeFade::~EdgeFade() { *alive_ = false; }
 
-void EdgeFade::update() {
+void EdgeFade::updateEnds() {
   const EdgeFadeEnds next = edgeFadeEnds(scroll_->position(), scroll_->maxPosition());
   if (next == ends_) return;
   ends_ = next;
@@ -119,7 +119,7 @@ void EdgeFade::updateAfterFrame() {
       [this, alive] {
         if (alive.expired() || !*alive.lock()) return;
         updateQueued_ = false;
-        update();
+        updateEnds();
       },
       Qt::QueuedConnection);
 }

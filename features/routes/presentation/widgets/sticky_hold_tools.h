@@ -51,7 +51,7 @@ class EdgeFade : public QWidget {
 
  private:
   class Mask;
-  void update();
+  void updateEnds();
   void updateAfterFrame();
   platform::ui::ScrollView* scroll_;
   QWidget* content_;
