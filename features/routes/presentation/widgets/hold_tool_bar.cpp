@@ -329,46 +329,36 @@ void HoldDetectToolButton::rebuild() {
   params.tooltip = shown ? l.holdScanHide() : l.holdDetectTooltip();
   QPointer<PhotoRouteEditorController> controller = controller_;
   params.onTap = [controller] {
-    if (controller) controller->detectHolds();
+    if (controller) platform::async::detach(controller->detectHolds());
   };
   if (!tile_) {
-    tile_ = new HoldToolTile(new QWidget, params, this);
+    // The content holds both looks; the run decides which one shows.
+    auto* content = new QWidget;
+    auto* box = new QHBoxLayout(content);
+    box->setContentsMargins(0, 0, 0, 0);
+    auto* spinner = new core::CircularProgressIndicator(kSpinner, 2.2, kBlue);
+    spinner->setObjectName(QStringLiteral("holdDetectSpinner"));
+    box->addWidget(spinner, 0, Qt::AlignCenter);
+    auto* glyph = new Glyph({});
+    glyph->setObjectName(QStringLiteral("holdDetectIcon"));
+    box->addWidget(glyph, 1);
+    tile_ = new HoldToolTile(content, params, this);
     tile_->tapTarget()->setObjectName(QStringLiteral("holdDetectTile"));
     layout()->addWidget(tile_);
   }
-  // The content follows the run: a spinner, or the icon in the colour of the module's state.
-  QWidget* old = tile_->content();
-  const bool wantSpinner = busy;
-  const bool hasSpinner = old && qobject_cast<core::CircularProgressIndicator*>(old->findChild<QWidget*>()) != nullptr;
-  if (old && wantSpinner != hasSpinner) {
-    for (QWidget* child : old->findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) delete child;
-  }
-  if (old) {
-    delete old->layout();
-    if (wantSpinner && !hasSpinner) {
-      auto* box = new QHBoxLayout(old);
-      box->setContentsMargins(0, 0, 0, 0);
-      box->addWidget(new core::CircularProgressIndicator(kSpinner, 2.2, kBlue), 0, Qt::AlignCenter);
-    } else if (!wantSpinner) {
-      const bool isReady = ready_;
-      auto* glyph = old->findChild<Glyph*>();
-      Glyph::Painter painter = [shown, isReady, owner = QPointer<QWidget>(old)](QPainter& p, const QRectF& r, double unit) {
-        const AppColors c = AppColorsX::col(owner);
-        const QColor colour = shown ? c.accent : (isReady ? c.textSecondary : c.textMuted);
-        const double side = kDetectIcon * unit;
-        const QRectF box(r.center().x() - side / 2, r.center().y() - side / 2, side, side);
-        if (const auto& paint = HoldDetection::current().paintIcon) paint(p, box, colour);
-      };
-      if (!glyph) {
-        glyph = new Glyph(painter, old);
-        auto* box = new QHBoxLayout(old);
-        box->setContentsMargins(0, 0, 0, 0);
-        box->addWidget(glyph);
-      } else {
-        glyph->setPainter(painter);
-      }
-    }
-  }
+  QWidget* content = tile_->content();
+  auto* spinner = content->findChild<core::CircularProgressIndicator*>(QStringLiteral("holdDetectSpinner"));
+  auto* glyph = content->findChild<Glyph*>(QStringLiteral("holdDetectIcon"));
+  spinner->setVisible(busy);
+  glyph->setVisible(!busy);
+  const bool isReady = ready_;
+  glyph->setPainter([shown, isReady, owner = QPointer<QWidget>(content)](QPainter& p, const QRectF& r, double unit) {
+    const AppColors c = AppColorsX::col(owner);
+    const QColor colour = shown ? c.accent : (isReady ? c.textSecondary : c.textMuted);
+    const double side = kDetectIcon * unit;
+    const QRectF box(r.center().x() - side / 2, r.center().y() - side / 2, side, side);
+    if (const auto& paint = HoldDetection::current().paintIcon) paint(p, box, colour);
+  });
   tile_->setParams(params);
   tile_->show();
   setFixedSize(tile_->sizeHint());

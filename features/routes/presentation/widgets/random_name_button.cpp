@@ -25,6 +25,8 @@ RandomNameButton::RandomNameButton(QLineEdit* field, std::function<void()> onRol
   core::onLanguageChange(this, [this] { button_->setToolTip(core::l10nOf(this).routeNameRandom()); });
 }
 
+void RandomNameButton::setField(QLineEdit* field) { field_ = field; }
+
 void RandomNameButton::refresh(platform::state::WidgetRef& ref) {
   const auto names = ref.watch(routeNamesProvider);
   ready_ = names.hasValue() && names.value() != nullptr;

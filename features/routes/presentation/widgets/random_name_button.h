@@ -25,7 +25,7 @@ class RandomNameButton : public platform::state::ConsumerWidget {
 
   // `onRolled` runs after a name was written (the forms clear their error line with it).
   RandomNameButton(QLineEdit* field, std::function<void()> onRolled = {}, QWidget* parent = nullptr);
-  void setField(QLineEdit* field) { field_ = field; }
+  void setField(QLineEdit* field);
   void setOnRolled(std::function<void()> onRolled) { onRolled_ = std::move(onRolled); }
   // Replaces the random source (tests draw from a seeded one).
   void setRandom(QRandomGenerator random) { random_ = random; }
