@@ -3,8 +3,10 @@
 #include "core/router/screen_registry.h"
 #include "features/holddetect/data/hold_detect_runner.h"
 #include "features/holddetect/data/hold_module_service.h"
+#include "features/holddetect/presentation/hold_detect_icon.h"
 #include "features/holddetect/presentation/hold_module_widgets.h"
 #include "features/routes/presentation/editor/hold_detection.h"
+#include "platform/state/consumer_widget.h"
 #include "platform/state/provider_container.h"
 
 namespace dorv::holddetect {
@@ -20,6 +22,14 @@ void registerHoldDetect() {
     return HoldDetectRunner::run(std::move(modelPath), std::move(image), std::move(onStage));
   };
   detection.openModuleInfo = [](QWidget* context) { openHoldModuleInfo(context); };
+  detection.watchModuleReady = [](platform::state::WidgetRef& ref) -> std::optional<bool> {
+    const HoldModuleStatus status = ref.watch(holdModuleProvider).status;
+    if (status == HoldModuleStatus::unsupported) return std::nullopt;
+    return status == HoldModuleStatus::ready;
+  };
+  detection.paintIcon = [](QPainter& painter, const QRectF& rect, const QColor& colour) {
+    paintHoldDetectIcon(painter, rect, colour);
+  };
   routes::HoldDetection::setCurrent(std::move(detection));
 }
 

@@ -12,10 +12,14 @@
 #include <functional>
 #include <optional>
 
+class QPainter;
+class QRectF;
+class QColor;
 class QWidget;
 
 namespace dorv::platform::state {
 class ProviderContainer;
+class WidgetRef;
 }
 
 namespace dorv::routes {
@@ -31,6 +35,11 @@ struct HoldDetection {
       run;
   // Opens the module's page over the view.
   std::function<void(QWidget* context)> openModuleInfo;
+  // The module as the detect tool shows it, watched through the tool's ref: none while it cannot
+  // be had on this platform (so without the feature), else whether it is ready.
+  std::function<std::optional<bool>(platform::state::WidgetRef& ref)> watchModuleReady;
+  // Draws the detection icon in one colour.
+  std::function<void(QPainter& painter, const QRectF& rect, const QColor& colour)> paintIcon;
 
   static const HoldDetection& current();
   static void setCurrent(HoldDetection detection);

@@ -1,0 +1,61 @@
+#include "features/routes/domain/landscape_edit.h"
+
+#include "features/routes/domain/route_merge.h"
+
+#include <algorithm>
+
+namespace dorv::routes {
+
+namespace {
+int clampIndex(int index, int count) { return std::clamp(index, 0, std::max(0, count - 1)); }
+}  // namespace
+
+bool LandscapeResult::operator==(const LandscapeResult& other) const {
+  return addPhoto == other.addPhoto && index == other.index && pointsEqual(points, other.points);
+}
+
+LandscapeEdit::LandscapeEdit(int photoCount, int index, QList<RoutePoint> points, HoldToolChoice tool)
+    : photoCount_(std::max(0, photoCount)),
+      openedIndex_(index),
+      index_(clampIndex(index, photoCount)),
+      points_(std::move(points)),
+      tool_(tool) {}
+
+QList<RoutePoint> LandscapeEdit::current() const {
+  QList<RoutePoint> out;
+  for (const RoutePoint& p : points_)
+    if (p.photoIndex == index_) out.append(p);
+  return out;
+}
+
+void LandscapeEdit::selectPhoto(int index) { index_ = clampIndex(index, photoCount_); }
+
+void LandscapeEdit::applyCurrent(const QList<RoutePoint>& holds) {
+  points_ = replacePhotoHolds(points_, index_, holds);
+  changed_ = true;
+}
+
+LandscapeEdit::Leave LandscapeEdit::leave(bool addPhoto) {
+  if (leaving_) return {};
+  leaving_ = true;
+  Leave out;
+  out.proceed = true;
+  // Compared with the index asked for, so that an index beyond the last photo that opened on the
+  // last one counts as a change of photo: the caller then learns which photo is shown.
+  if (addPhoto || changed_ || index_ != openedIndex_) out.result = LandscapeResult{addPhoto, points_, index_};
+  return out;
+}
+
+QList<RoutePoint> replacePhotoHolds(const QList<RoutePoint>& points, int index, const QList<RoutePoint>& holds) {
+  QList<RoutePoint> out;
+  out.reserve(points.size() + holds.size());
+  for (const RoutePoint& p : points)
+    if (p.photoIndex != index) out.append(p);
+  for (RoutePoint p : holds) {
+    p.photoIndex = index;
+    out.append(p);
+  }
+  return out;
+}
+
+}  // namespace dorv::routes
