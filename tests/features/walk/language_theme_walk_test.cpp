@@ -84,6 +84,8 @@
 #include "features/routes/presentation/crop/photo_crop_screen.h"
 #include "platform/router/navigator.h"
 #include "tests/features/routes/crop/photo_crop_jpegs.h"
+#include "features/routes/presentation/pages/co_author_picker.h"
+#include "features/routes/presentation/widgets/landscape_hold_editor.h"
 
 namespace dorv::walk::test {
 namespace {
@@ -424,6 +426,35 @@ const std::vector<WalkLocation>& walkLocations() {
        [](QWidget* shown) { showRoutePostSheetIn(shown, routes::RoutePostRatio::story); }},
       {"/walls", true, {{"onboarding_seen", true}, {"analytics_consent_v1", true}}, "the send picture cards, locked and unlocked",
        showRoutePostCards},
+      {"/home", true, {{"onboarding_seen", true}, {"analytics_consent_v1", true}}, "the landscape hold editor",
+       [](QWidget* shown) {
+         // Two photos of the wall, holds on both, the medium marker chosen.
+         QList<routes::LandscapePhoto> photos;
+         for (int i = 0; i < 2; ++i) {
+           const QString path = QDir::temp().filePath(QStringLiteral("dorv_walk_landscape_%1.png").arg(i));
+           QImage image(800, 600, QImage::Format_RGB32);
+           image.fill(QColor(0x6B + 10 * i, 0x70, 0x78));
+           image.save(path);
+           photos.append({path, std::nullopt});
+         }
+         QList<routes::RoutePoint> points;
+         for (int i = 0; i < 5; ++i) {
+           routes::RoutePoint p;
+           p.x = 0.15 + 0.15 * i;
+           p.y = 0.3 + 0.1 * (i % 3);
+           p.type = routes::HoldType(i % 6);
+           p.photoIndex = i % 2;
+           points.append(p);
+         }
+         platform::async::detach(routes::openLandscapeHoldEditor(
+             shown, photos, 0, points, {routes::HoldType::top, routes::HoldMarkerSize::medium, false}));
+       }},
+      {"/home", true, {{"onboarding_seen", true}, {"analytics_consent_v1", true}}, "the co-author picker",
+       [](QWidget* shown) {
+         const auto user = platform::state::ProviderScope::containerOf(shown)->read(auth::currentUserProvider);
+         const QString me = user ? user->uid : QString();
+         platform::async::detach(routes::showCoAuthorPicker(shown, me, {me}));
+       }},
   };
   return locations;
 }
