@@ -19,6 +19,7 @@
 #include "core/services/rate_limits.h"
 #include "core/theme/app_theme.h"
 #include "core/upload/upload_jobs.h"
+#include "core/widgets/badges.h"
 #include "core/widgets/form_fields.h"
 #include "core/widgets/transitional_screens.h"
 #include "features/auth/accounts_backend.h"
@@ -27,9 +28,9 @@
 #include "features/routes/presentation/crop/edit_photo_crops.h"
 #include "features/routes/presentation/pages/create_route_screen.h"
 #include "features/routes/presentation/pages/edit_route_screen.h"
+#include "features/routes/presentation/pages/route_form_parts.h"
 #include "features/routes/presentation/route_providers.h"
 #include "features/routes/register_routes.h"
-#include "features/walls/presentation/pages/wall_photos_editor.h"
 #include "l10n/app_localizations.h"
 #include "platform/backend/backend_registry.h"
 #include "platform/backend/files/file_service.h"
@@ -49,6 +50,7 @@
 #include "platform/storage/storage.h"
 #include "platform/ui/animation_driver.h"
 #include "tests/features/auth/accounts_fixture.h"
+#include "tests/support/render.h"
 #include "tests/support/scoped_language.h"
 
 namespace dorv::routes {
@@ -75,12 +77,12 @@ class RouteFormScreensTest : public auth::test::AccountsTest {
     backend_.storage = storage_.get();
     directories_ = std::make_unique<platform::device::FolderDirectories>(testBackend_.filePath("device"));
     picker_ = std::make_shared<platform::device::FakeImagePicker>(*directories_);
-    walls::setWallImagePicker(picker_);
+    setRoutePhotoPicker(picker_);
   }
   ~RouteFormScreensTest() override {
     keep_.clear();
     scope_.reset();
-    walls::setWallImagePicker(nullptr);
+    setRoutePhotoPicker(nullptr);
     platform::router::TransitionControl::shared()->setMode(previousTransitions_);
   }
 
@@ -613,6 +615,52 @@ TEST_F(RouteFormScreensTest, ARoutesWholeLife) {
   EXPECT_TRUE(storedFiles("walls/w1/routes/" + id).isEmpty());
   ASSERT_FALSE(results_.isEmpty());
   EXPECT_EQ(std::any_cast<EditRouteResult>(results_.last()), EditRouteResult::deleted);
+}
+
+// Pictures of the two forms in Slovak, narrow and wide, in both themes, for a person to look at.
+TEST_F(RouteFormScreensTest, PicturesOfTheFormsInSlovak) {
+  const ::dorv::test::ScopedLanguage slovak{"sk"};
+  seedWall(false, {Map{{"id", "s1"}, {"name", "Jaskyňa"}}});
+  const QString ada = signInAs("Ada", "ada@example.org");
+  QList<RoutePoint> holds;
+  for (int i = 0; i < 8; ++i) {
+    RoutePoint p = hold(0.15 + 0.09 * i, 0);
+    p.type = i == 0 ? HoldType::start : i == 7 ? HoldType::top : HoldType::movement;
+    holds.append(p);
+  }
+  for (const bool dark : {false, true}) {
+    core::AppTheme::setCurrent(dark ? core::AppTheme::darkTheme() : core::AppTheme::lightTheme());
+    for (const int width : {420, 1280}) {
+      start("/walls/w1/add-route");
+      scope_->resize(width, 1400);
+      auto* create = topScreen<CreateRouteScreen>();
+      ASSERT_NE(create, nullptr);
+      create->setNameText("Žltá hrana");
+      create->setTags({"Crimp", "Previs"});
+      create->addPhotoFile(picture("wall", QColor(0x6B, 0x70, 0x78)));
+      create->applyPointsForCurrentPhoto(holds);
+      settleUi();
+      EXPECT_EQ(find<QLabel>("routeHoldCount")->text(), "8 " + l().routePoints());
+      EXPECT_EQ(find<QLabel>("routeGradeLabel")->text(), l().routeGrade());
+      const QString theme = dark ? "dark" : "light";
+      EXPECT_FALSE(::dorv::test::renderToPng(scope_.get(), QStringLiteral("create_route_%1_%2").arg(width).arg(theme), width, 1400).isEmpty());
+
+      ClimbingRoute route = storedRoute("r1", editableRoute(ada, {{"hidden", true}, {"imageUrls", Array{}}, {"sectorId", "s1"},
+                                                                   {"sectorName", "Jaskyňa"}, {"description", "Sed štart."}}));
+      start("");
+      scope_->resize(width, 1400);
+      push("/walls/w1/route/r1/edit", std::any(route));
+      auto* edit = topScreen<EditRouteScreen>();
+      ASSERT_NE(edit, nullptr);
+      edit->addPhotoFile(picture("wall2", QColor(0x70, 0x6B, 0x60)));
+      edit->applyPointsForCurrentPhoto(holds);
+      settleUi();
+      EXPECT_NE(find<QWidget>("routeVisibilitySection"), nullptr);
+      EXPECT_NE(find<QWidget>("routeDeleteButton"), nullptr);
+      EXPECT_FALSE(::dorv::test::renderToPng(scope_.get(), QStringLiteral("edit_route_%1_%2").arg(width).arg(theme), width, 1400).isEmpty());
+    }
+  }
+  core::AppTheme::setCurrent(core::AppTheme::lightTheme());
 }
 
 }  // namespace

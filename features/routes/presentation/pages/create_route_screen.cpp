@@ -21,7 +21,6 @@
 #include "features/routes/data/route_repository.h"
 #include "features/routes/domain/photo_crop.h"
 #include "features/routes/presentation/route_providers.h"
-#include "features/walls/presentation/pages/internal/wall_form_parts.h"
 #include "l10n/app_localizations.h"
 #include "platform/async/worker.h"
 #include "platform/device/directories.h"
@@ -114,7 +113,7 @@ QWidget* CreateRouteScreen::buildPhotolessSection() {
   text->setWordWrap(true);
   core::bindText(text, [](const l10n::AppLocalizations& l) { return l.routePhotoTheWall(); });
   innerColumn->addWidget(text);
-  auto* box = new walls::internal::OutlinedTapBox(inner, [this, alive] {
+  auto* box = new PhotoTapBox(inner, [this, alive] {
     if (alive) platform::async::detach(pickPhoto());
   });
   box->setObjectName(QStringLiteral("routeAddFirstPhoto"));

@@ -27,13 +27,13 @@
 #include "features/routes/data/route_repository.h"
 #include "features/routes/presentation/crop/edit_photo_crops.h"
 #include "features/routes/presentation/route_providers.h"
-#include "features/walls/presentation/pages/internal/wall_form_parts.h"
 #include "l10n/app_localizations.h"
 #include "platform/router/router.h"
 #include "platform/state/container_handle.h"
 #include "platform/state/provider_container.h"
 #include "platform/state/provider_scope.h"
 #include "platform/ui/controls.h"
+#include "platform/ui/scroll_view.h"
 
 namespace dorv::routes {
 
@@ -167,7 +167,7 @@ QWidget* EditRouteScreen::buildPhotolessSection() {
   text->setAlignment(Qt::AlignCenter);
   core::bindText(text, [](const l10n::AppLocalizations& l) { return l.addPhoto(); });
   column->addWidget(text);
-  auto* box = new walls::internal::OutlinedTapBox(inner, [this, alive] {
+  auto* box = new PhotoTapBox(inner, [this, alive] {
     if (alive) platform::async::detach(pickPhoto());
   });
   box->setObjectName(QStringLiteral("routeAddFirstPhoto"));

@@ -18,6 +18,8 @@
 #include "core/theme/theme_change.h"
 #include "core/utils/route_tag_utils.h"
 #include "core/widgets/badges.h"
+#include "core/widgets/dorv_note.h"
+#include "core/widgets/error_views.h"
 #include "core/widgets/dialog_kit.h"
 #include "core/widgets/form_buttons.h"
 #include "core/widgets/grade_table_sheet.h"
@@ -26,8 +28,13 @@
 #include "core/widgets/material_icon.h"
 #include "core/widgets/text_styles.h"
 #include "features/routes/presentation/pages/route_map_cards.h"
-#include "features/walls/presentation/pages/internal/wall_form_parts.h"
-#include "features/walls/presentation/pages/wall_photos_editor.h"
+#include "core/widgets/adaptive.h"
+#include "core/widgets/dorv_card.h"
+#include "core/widgets/form_fields.h"
+#include "platform/async/completer.h"
+#include "platform/device/directories.h"
+#include "platform/device/image_picker.h"
+#include "platform/ui/scroll_view.h"
 #include "l10n/app_localizations.h"
 #include "platform/ui/completion.h"
 #include "platform/ui/date_time_pickers.h"
@@ -51,7 +58,107 @@ QColor withAlpha(QColor colour, double alpha) {
   return colour;
 }
 
+Task<std::optional<QVariant>> awaitCompletion(platform::ui::CompletionPtr completion) {
+  platform::async::Completer<std::optional<QVariant>> done;
+  completion->then([done](const std::optional<QVariant>& value) { done.tryComplete(value); });
+  Task<std::optional<QVariant>> waiting = done.future();
+  co_return co_await waiting;
+}
+
+std::shared_ptr<platform::device::ImagePicker>& installedPicker() {
+  static std::shared_ptr<platform::device::ImagePicker> picker;
+  return picker;
+}
+
 }  // namespace
+
+std::shared_ptr<platform::device::ImagePicker> routePhotoPicker(QWidget* context) {
+  if (installedPicker()) return installedPicker();
+  static platform::device::SystemDirectories directories;
+  return std::make_shared<platform::device::FileDialogImagePicker>(directories, context ? context->window() : nullptr);
+}
+
+void setRoutePhotoPicker(std::shared_ptr<platform::device::ImagePicker> picker) { installedPicker() = std::move(picker); }
+
+void relayoutRouteForm(QWidget* widget) {
+  for (QWidget* w = widget; w; w = w->parentWidget()) {
+    if (QLayout* layout = w->layout()) layout->invalidate();
+    w->updateGeometry();
+  }
+}
+
+RouteFormFrame::RouteFormFrame(std::function<QString(const l10n::AppLocalizations&)> title, QWidget* parent) : QWidget(parent) {
+  setAutoFillBackground(true);
+  auto* root = new QVBoxLayout(this);
+  root->setContentsMargins(0, 0, 0, 0);
+  root->setSpacing(0);
+  bar_ = new core::FrostedAppBar(QString(), this);
+  bar_->setObjectName(QStringLiteral("routeFormBar"));
+  core::onLanguageChange(bar_, [this, title] { bar_->setTitle(title(core::l10nOf(bar_))); });
+  root->addWidget(bar_);
+  scroll_ = new platform::ui::ScrollView(Qt::Vertical, this);
+  scroll_->setObjectName(QStringLiteral("routeFormScroll"));
+  auto* content = new QWidget;
+  column_ = new QVBoxLayout(content);
+  column_->setSpacing(16);
+  column_->setContentsMargins(20, 8, 20, 80);
+  new core::SidePadding(this, column_);
+  scroll_->setWidget(content);
+  root->addWidget(scroll_, 1);
+  core::onThemeChange(this, [this] { core::fillBackground(this, AppColorsX::col(this).background); });
+}
+
+namespace {
+template <typename Field>
+core::DorvFormField* labelled(Field* edit, const QString& objectName, std::function<QString(const l10n::AppLocalizations&)> label,
+                              std::function<QString(const l10n::AppLocalizations&)> hint) {
+  edit->setObjectName(objectName);
+  auto* form = new core::DorvFormField(edit);
+  form->setObjectName(objectName + QStringLiteral("Field"));
+  core::onLanguageChange(form, [form, edit, label, hint] {
+    const l10n::AppLocalizations& l = core::l10nOf(form);
+    form->setLabel(label(l));
+    if (hint) edit->setPlaceholderText(hint(l));
+  });
+  return form;
+}
+}  // namespace
+
+core::DorvFormField* routeTextField(core::DorvTextField** field, const QString& objectName,
+                                    std::function<QString(const l10n::AppLocalizations&)> label,
+                                    std::function<QString(const l10n::AppLocalizations&)> hint) {
+  auto* edit = new core::DorvTextField;
+  if (field) *field = edit;
+  return labelled(edit, objectName, std::move(label), std::move(hint));
+}
+
+core::DorvFormField* routeTextArea(core::DorvTextArea** field, const QString& objectName,
+                                   std::function<QString(const l10n::AppLocalizations&)> label,
+                                   std::function<QString(const l10n::AppLocalizations&)> hint, int lines) {
+  auto* edit = new core::DorvTextArea;
+  edit->setFixedHeight(lines * edit->fontMetrics().lineSpacing() + 36);
+  if (field) *field = edit;
+  return labelled(edit, objectName, std::move(label), std::move(hint));
+}
+
+PhotoTapBox::PhotoTapBox(QWidget* child, std::function<void()> onTap, QWidget* parent)
+    : core::KeyTapDetector(child, std::move(onTap), parent) {
+  setCursor(Qt::PointingHandCursor);
+  setRingRadius(16);
+}
+
+void PhotoTapBox::paintEvent(QPaintEvent*) {
+  QPainter p(this);
+  p.setRenderHint(QPainter::Antialiasing);
+  const AppColors c = AppColorsX::col(this);
+  // A faint accent over the card colour: accent texts inside keep their contrast.
+  p.setPen(Qt::NoPen);
+  p.setBrush(c.card);
+  p.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 16, 16);
+  p.setBrush(withAlpha(c.accent, 0.05));
+  p.setPen(QPen(c.border, 1));
+  p.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 16, 16);
+}
 
 // ---------------------------------------------------------------------------------------------
 // The scale toggle
@@ -162,10 +269,9 @@ Task<std::optional<QDateTime>> pickRouteDate(QWidget* context, std::optional<QDa
                                            QVariant(true), QStringLiteral("routeDateOk"));
   buttons->addWidget(ok);
   layout->addLayout(buttons);
-  QPointer<platform::ui::DatePicker> wheels(picker);
   std::shared_ptr<QDate> chosen = std::make_shared<QDate>(start);
   QObject::connect(picker, &platform::ui::DatePicker::dateChanged, picker, [chosen](QDate d) { *chosen = d; });
-  Task<std::optional<QVariant>> answering = walls::internal::awaitCompletion(core::showAppDialog(context, content));
+  Task<std::optional<QVariant>> answering = awaitCompletion(core::showAppDialog(context, content));
   const std::optional<QVariant> answer = co_await answering;
   if (!answer || !answer->toBool()) co_return std::nullopt;
   QDateTime picked(*chosen, QTime(12, 0));
@@ -526,11 +632,22 @@ Task<std::optional<QString>> pickRoutePhoto(QWidget* context) {
   platform::ui::SheetOptions options;
   options.maxWidth = 640;
   options.backgroundOf = [](const QWidget* panel) { return AppColorsX::col(panel).card; };
-  Task<std::optional<QVariant>> answering = walls::internal::awaitCompletion(platform::ui::showModalSheet(context, content, options));
+  Task<std::optional<QVariant>> answering = awaitCompletion(platform::ui::showModalSheet(context, content, options));
   const std::optional<QVariant> answer = co_await answering;
   if (!answer || !answer->toBool() || !host) co_return std::nullopt;
-  Task<std::optional<QString>> picking = walls::pickWallMapImage(host, false, kPickSide, kPickQuality);
-  co_return co_await picking;
+  const std::shared_ptr<platform::device::ImagePicker> picker = routePhotoPicker(host);
+  const QString generic = core::l10nOf(host).errorGeneric();
+  QPointer<QWidget> window(host->window());
+  try {
+    Task<std::optional<platform::device::PickedImage>> picking = picker->pickImage({kPickSide, kPickSide, kPickQuality});
+    const std::optional<platform::device::PickedImage> picked = co_await picking;
+    if (!picked || !host) co_return std::nullopt;
+    co_return picked->path;
+  } catch (...) {
+    const std::exception_ptr error = std::current_exception();
+    if (window) core::showDorvNote(window, host ? core::userErrorText(host, error) : generic, core::DorvNoteOptions{.error = true});
+  }
+  co_return std::nullopt;
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -546,7 +663,7 @@ void SectionSlot::setContent(QWidget* content) {
   content_ = content;
   if (content_) layout_->addWidget(content_);
   setVisible(content_ != nullptr);
-  walls::internal::relayoutUp(this);
+  relayoutRouteForm(this);
 }
 
 }  // namespace dorv::routes

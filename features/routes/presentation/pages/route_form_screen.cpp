@@ -1,6 +1,7 @@
 #include "features/routes/presentation/pages/route_form_screen.h"
 
 #include <QHBoxLayout>
+#include <algorithm>
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QVBoxLayout>
@@ -13,13 +14,14 @@
 #include "core/widgets/buttons.h"
 #include "core/widgets/confirm_dialogs.h"
 #include "core/widgets/dorv_card.h"
+#include "core/widgets/form_buttons.h"
 #include "core/widgets/form_fields.h"
 #include "core/widgets/material_icon.h"
 #include "core/widgets/text_styles.h"
 #include "features/routes/presentation/editor/photo_route_editor.h"
 #include "features/routes/presentation/editor/photo_route_editor_controller.h"
+#include "features/routes/presentation/pages/route_map_cards.h"
 #include "features/walls/presentation/outdoor_widgets.h"
-#include "features/walls/presentation/pages/internal/wall_form_parts.h"
 #include "features/walls/presentation/wall_providers.h"
 #include "l10n/app_localizations.h"
 #include "platform/ui/scroll_view.h"
@@ -33,7 +35,7 @@ RouteFormScreen::RouteFormScreen(Setup setup, QWidget* parent)
   setObjectName(setup_.objectName);
   tools_.type = setup_.firstHoldType;
   controller_ = new PhotoRouteEditorController(this);
-  frame_ = new walls::internal::WallFormFrame(setup_.title);
+  frame_ = new RouteFormFrame(setup_.title);
   QVBoxLayout* column = frame_->column();
   const platform::async::AliveToken alive = lifetime_.token();
 
@@ -44,10 +46,9 @@ RouteFormScreen::RouteFormScreen(Setup setup, QWidget* parent)
         column->addWidget(photos_);
         break;
       case Section::name: {
-        nameField_ = walls::internal::labelledField(&name_, QStringLiteral("routeNameInput"),
+        nameField_ = routeTextField(&name_, QStringLiteral("routeNameInput"),
                                                     [](const l10n::AppLocalizations& l) { return l.routeName(); },
                                                     [](const l10n::AppLocalizations& l) { return l.routeNameHint(); });
-        name_->addAction(core::materialIconAction(QStringLiteral("route"), name_), QLineEdit::LeadingPosition);
         connect(name_, &QLineEdit::textChanged, this, [this] {
           nameField_->setErrorText(std::nullopt);
           setError(std::nullopt);
@@ -65,7 +66,7 @@ RouteFormScreen::RouteFormScreen(Setup setup, QWidget* parent)
         column->addWidget(gradeSlot_);
         break;
       case Section::description:
-        column->addWidget(walls::internal::labelledArea(&description_, QStringLiteral("routeDescriptionInput"),
+        column->addWidget(routeTextArea(&description_, QStringLiteral("routeDescriptionInput"),
                                                         [](const l10n::AppLocalizations& l) { return l.routeDescription(); },
                                                         [](const l10n::AppLocalizations& l) { return l.routeDescriptionHint(); }, 3));
         break;
@@ -524,7 +525,7 @@ void RouteFormScreen::setError(std::optional<QString> error) {
   if (!errorLine_) return;
   errorLine_->setText(error_.value_or(QString()));
   errorLine_->setVisible(error_.has_value());
-  walls::internal::relayoutUp(errorLine_);
+  relayoutRouteForm(errorLine_);
 }
 
 bool RouteFormScreen::validateName() {

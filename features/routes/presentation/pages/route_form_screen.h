@@ -29,9 +29,6 @@ class DorvTextField;
 class GradientButton;
 class LeaveGuard;
 }  // namespace dorv::core
-namespace dorv::walls::internal {
-class WallFormFrame;
-}
 
 namespace dorv::routes {
 
@@ -183,7 +180,7 @@ class RouteFormScreen : public platform::state::ConsumerWidget {
 
   Setup setup_;
   core::LeaveGuard* guard_ = nullptr;
-  walls::internal::WallFormFrame* frame_ = nullptr;
+  RouteFormFrame* frame_ = nullptr;
   core::DorvFormField* nameField_ = nullptr;
   core::DorvTextField* name_ = nullptr;
   core::DorvTextArea* description_ = nullptr;
