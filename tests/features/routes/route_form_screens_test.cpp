@@ -24,7 +24,9 @@
 #include "core/widgets/transitional_screens.h"
 #include "features/auth/accounts_backend.h"
 #include "features/auth/presentation/auth_providers.h"
+#include "features/routes/data/route_repository.h"
 #include "features/routes/domain/photo_crop.h"
+#include "platform/async/errors.h"
 #include "features/routes/presentation/crop/edit_photo_crops.h"
 #include "features/routes/presentation/pages/create_route_screen.h"
 #include "features/routes/presentation/pages/edit_route_screen.h"
@@ -35,6 +37,7 @@
 #include "platform/backend/backend_registry.h"
 #include "platform/backend/files/file_service.h"
 #include "platform/device/directories.h"
+#include "platform/device/http_client.h"
 #include "platform/device/image_picker.h"
 #include "platform/backend/caller.h"
 #include "platform/backend/transport/in_process_server.h"
@@ -201,6 +204,7 @@ class RouteFormScreensTest : public auth::test::AccountsTest {
   std::unique_ptr<platform::storage::Storage> storage_;
   std::unique_ptr<platform::device::FolderDirectories> directories_;
   std::shared_ptr<platform::device::FakeImagePicker> picker_;
+  platform::device::FakeHttpClient http_;
   auth::AccountsBackend backend_;
   std::shared_ptr<platform::router::Router> router_;
   std::unique_ptr<platform::state::ProviderScope> scope_;
@@ -580,10 +584,16 @@ TEST_F(RouteFormScreensTest, ARoutesWholeLife) {
   edit->applyPointsForCurrentPhoto(moved);
   edit->chooseGrade("7A");
   const QString firstUrl = edit->existingUrls().first();
+  // The stored photo as the storage's address serves it.
+  QFile stored(picture("wall-a", Qt::darkRed));
+  ASSERT_TRUE(stored.open(QIODevice::ReadOnly));
+  const QByteArray storedBytes = stored.readAll();
+  http_.handler = [storedBytes](const platform::device::HttpRequest&) { return platform::device::HttpResponse{200, {}, storedBytes}; };
   edit->setCropContext([&](EditCropContext& c) {
     c.chooseCrop = [](PhotoCropRequest) -> platform::async::Task<std::optional<CropRect>> { co_return CropRect{0.1, 0.1, 0.9, 0.9}; };
     c.crop = [](QByteArray bytes, CropRect) -> platform::async::Task<QByteArray> { co_return bytes; };
     c.directories = directories_.get();
+    c.http = &http_;
   });
   platform::async::detach(edit->cropCurrent());
   settleUntil([&] { return !edit->newPhotos().isEmpty(); });
@@ -615,6 +625,34 @@ TEST_F(RouteFormScreensTest, ARoutesWholeLife) {
   EXPECT_TRUE(storedFiles("walls/w1/routes/" + id).isEmpty());
   ASSERT_FALSE(results_.isEmpty());
   EXPECT_EQ(std::any_cast<EditRouteResult>(results_.last()), EditRouteResult::deleted);
+}
+
+// Deleting a route removes the originals its photo backups keep, but only files in its own folder.
+TEST_F(RouteFormScreensTest, DeletingARouteTakesItsKeptOriginalsOnly) {
+  const QString uid = signInAs("Ada", "ada@example.org");
+  serverWrite({Write::set("walls/w1", Map{{"name", "W"}, {"creatorId", uid}, {"routeCount", 0}, {"hidden", false}})});
+  auto put = [&](const QString& path) {
+    auto uploading = capture(storage_->ref(path).putData("x", {}).result());
+    settleUntil([&] { return uploading->done; });
+    auto url = capture(storage_->ref(path).getDownloadURL());
+    settle();
+    return url->value.value_or(QString());
+  };
+  const QString photo = put("walls/w1/routes/r1/photo_1.jpg");
+  const QString original = put("walls/w1/routes/r1/photo_0.jpg");
+  const QString shared = put("walls/w1/cover.jpg");
+  const QString otherRoute = put("walls/w1/routes/r2/photo_0.jpg");
+  Map data = editableRoute(uid, {{"imageUrls", Array{photo}}});
+  data.insert("photoBackups", Array{Map{{"url", original}, {"cropped", photo}, {"rect", Map{{"l", 0.1}, {"t", 0.1}, {"r", 0.9}, {"b", 0.9}}},
+                                        {"until", qint64(4102444800000)}},
+                                    Map{{"url", shared}, {"cropped", photo}, {"until", qint64(4102444800000)}},
+                                    Map{{"url", otherRoute}, {"cropped", photo}, {"until", qint64(4102444800000)}}});
+  serverWrite({Write::set("walls/w1/routes/r1", data)});
+  RouteRepositoryImpl repository(*db_, auth_.get(), storage_.get());
+  auto deleting = capture(repository.deleteRoute("w1", "r1"));
+  settleUntil([&] { return deleting->done; });
+  ASSERT_FALSE(deleting->error) << platform::async::describeError(deleting->error).toStdString();
+  EXPECT_EQ(storedFiles("walls/w1"), QStringList({"walls/w1/cover.jpg", "walls/w1/routes/r2/photo_0.jpg"}));
 }
 
 // Pictures of the two forms in Slovak, narrow and wide, in both themes, for a person to look at.

@@ -20,6 +20,7 @@
 #include "core/widgets/dorv_card.h"
 #include "core/widgets/dorv_note.h"
 #include "core/widgets/error_views.h"
+#include "core/widgets/form_fields.h"
 #include "core/widgets/material_icon.h"
 #include "core/widgets/text_styles.h"
 #include "core/widgets/transitional_screens.h"

@@ -234,6 +234,9 @@ void RouteScaleToggle::setUseV(bool useV) {
   v_->setSelected(useV);
 }
 
+QWidget* RouteScaleToggle::fontTab() const { return font_; }
+QWidget* RouteScaleToggle::vTab() const { return v_; }
+
 QSize RouteScaleToggle::sizeHint() const { return {QWidget::sizeHint().width(), 30}; }
 
 void RouteScaleToggle::paintEvent(QPaintEvent*) {

@@ -52,8 +52,8 @@ class RouteScaleToggle final : public QWidget {
   RouteScaleToggle(bool useV, std::function<void(bool useV)> onChanged, Fill fill = Fill::card, QWidget* parent = nullptr);
   void setUseV(bool useV);
   bool useV() const { return useV_; }
-  QWidget* fontTab() const { return font_; }
-  QWidget* vTab() const { return v_; }
+  QWidget* fontTab() const;
+  QWidget* vTab() const;
   QSize sizeHint() const override;
 
  protected:

@@ -38,6 +38,16 @@ class PhotoRouteEditorController;
 class RouteFormScreen : public platform::state::ConsumerWidget {
   Q_OBJECT
  public:
+  enum class Section { photos, name, sector, grade, description, coAuthors, tags, rules, date, map, visibility, extras, save };
+  struct Setup {
+    QString objectName;
+    QString wallId;
+    std::function<QString(const l10n::AppLocalizations&)> title;
+    std::function<QString(const l10n::AppLocalizations&)> saveLabel;
+    QList<Section> order;
+    RouteScaleToggle::Fill toggleFill = RouteScaleToggle::Fill::card;
+    HoldType firstHoldType = HoldType::start;
+  };
   static constexpr int kMaxPhotos = 5;
   static constexpr int kMaxCoAuthors = 3;
 
@@ -102,16 +112,6 @@ class RouteFormScreen : public platform::state::ConsumerWidget {
   const std::optional<walls::WallEntity>& loadedWall() const { return wall_; }
 
  protected:
-  enum class Section { photos, name, sector, grade, description, coAuthors, tags, rules, date, map, visibility, extras, save };
-  struct Setup {
-    QString objectName;
-    QString wallId;
-    std::function<QString(const l10n::AppLocalizations&)> title;
-    std::function<QString(const l10n::AppLocalizations&)> saveLabel;
-    QList<Section> order;
-    RouteScaleToggle::Fill toggleFill = RouteScaleToggle::Fill::card;
-    HoldType firstHoldType = HoldType::start;
-  };
   RouteFormScreen(Setup setup, QWidget* parent = nullptr);
 
   void refresh(platform::state::WidgetRef& ref) override;
