@@ -52,6 +52,26 @@ std::optional<int> GradeUtils::toLevel(const std::optional<QString>& grade) {
   return std::nullopt;
 }
 
+QString GradeUtils::equivalentGradeForScale(const QString& grade, GradeScale target) {
+  const QString trimmed = grade.trimmed();
+  if (GradeScales::isUnknown(trimmed)) return QStringLiteral("?");
+  const QStringList& scale = target == GradeScale::v ? GradeScales::vGrades() : GradeScales::fontGrades();
+  const std::optional<int> level = toLevel(trimmed);
+  if (!level) return scale.first();
+  std::optional<QString> below;
+  std::optional<int> belowLevel;
+  for (const QString& candidate : scale) {
+    const std::optional<int> at = toLevel(candidate);
+    if (!at) continue;
+    if (*at == *level) return candidate;
+    if (*at < *level && (!belowLevel || *at > *belowLevel)) {
+      belowLevel = at;
+      below = candidate;
+    }
+  }
+  return below.value_or(scale.first());
+}
+
 QString GradeUtils::categoryLabel(const l10n::AppLocalizations& l10n, int firstLevel) {
   switch (firstLevel) {
     case 0: return l10n.gradeCategoryBeginner();

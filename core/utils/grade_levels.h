@@ -8,6 +8,8 @@
 
 #include <optional>
 
+#include "core/constants/grade_scales.h"
+
 class QWidget;
 
 namespace dorv::l10n {
@@ -34,6 +36,13 @@ struct GradeUtils {
   // The level of a grade text: upper-cased but not trimmed (callers trim). Font texts are looked
   // up first; "3" has no level; none for texts of neither table and for none.
   static std::optional<int> toLevel(const std::optional<QString>& grade);
+
+  // The grade of `target` that a form shows for `grade` after a change of scale: "?" stays "?";
+  // otherwise the first grade of the scale (in its order) on the grade's level, else the first of
+  // the highest level below it, else the scale's first grade, which is also the answer for a text
+  // without a level. Taking the first of a level makes a switch to the scale already shown lossy
+  // on purpose ("7B+" gives "7B").
+  static QString equivalentGradeForScale(const QString& grade, GradeScale target);
 
   // The catalogue label of the category that starts at `firstLevel`; empty for other values.
   static QString categoryLabel(const l10n::AppLocalizations& l10n, int firstLevel);

@@ -205,7 +205,13 @@ Task<void> RouteRepositoryImpl::deleteRoute(QString wallId, QString routeId) {
   const DocumentSnapshot doc = co_await reading;
   if (doc.exists() && storage_) {
     const QString folder = QStringLiteral("walls/%1/routes/%2/").arg(wallId, routeId);
-    for (const QString& url : FsParse::stringList(doc.data().value(key("imageUrls")))) {
+    // The originals that photo backups keep are listed nowhere else: once the route document is
+    // gone nothing could find them, so they go with the route's photos.
+    QStringList urls = FsParse::stringList(doc.data().value(key("imageUrls")));
+    for (const PhotoBackupInfo& backup : PhotoBackupInfo::listFrom(doc.data().value(key("photoBackups"))))
+      for (const QString& url : {backup.url, backup.cropped})
+        if (!url.isEmpty() && !urls.contains(url)) urls.append(url);
+    for (const QString& url : urls) {
       try {
         const platform::storage::Reference file = storage_->refFromURL(url);
         // Only the route's own photos: shared wall photos and the community photo stay.

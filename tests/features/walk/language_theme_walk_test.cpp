@@ -47,6 +47,8 @@
 #include "features/routes/presentation/attempts_panel.h"
 #include "features/routes/presentation/editor/photo_route_editor.h"
 #include "features/routes/presentation/send_route_sheet.h"
+#include "features/routes/presentation/pages/create_route_screen.h"
+#include "features/routes/presentation/pages/edit_route_screen.h"
 #include "features/routes/presentation/pages/route_detail_screen.h"
 #include "features/routes/presentation/pages/route_qr_sheet.h"
 #include "features/routes/presentation/pages/route_post_card.h"
@@ -249,6 +251,53 @@ void showRoutePostCards(QWidget* shown) {
   column->addWidget(new routes::RoutePostCard(walkSentRoute("walkUnsent"), panel));
   column->addWidget(new routes::RoutePostCard(walkSentRoute("walkSent"), panel));
   column->addStretch(1);
+}
+
+// A plain photo of a wall for the route forms.
+QString walkWallPhoto() {
+  static const QString photo = [] {
+    const QString path = QDir::temp().filePath(QStringLiteral("dorv_walk_route_wall.jpg"));
+    QImage image(600, 800, QImage::Format_RGB32);
+    image.fill(QColor(0x6B, 0x70, 0x78));
+    image.save(path, "JPEG", 88);
+    return path;
+  }();
+  return photo;
+}
+
+QList<routes::RoutePoint> walkHolds() {
+  QList<routes::RoutePoint> holds;
+  for (int i = 0; i < 8; ++i) {
+    routes::RoutePoint p;
+    p.x = 0.15 + 0.1 * i;
+    p.y = 0.85 - 0.1 * i;
+    p.type = i == 0 ? routes::HoldType::start : i == 7 ? routes::HoldType::top : routes::HoldType::movement;
+    holds.append(p);
+  }
+  return holds;
+}
+
+// The edit form of a hidden route of the walker (or, as a co-author, of another setter's route).
+routes::EditRouteScreen* pushWalkRouteEdit(QWidget* shown, bool asCoAuthor) {
+  const auto user = platform::state::ProviderScope::containerOf(shown)->read(auth::currentUserProvider);
+  const QString uid = user ? user->uid : QString();
+  routes::ClimbingRoute route;
+  route.id = QStringLiteral("walkEdit");
+  route.wallId = QStringLiteral("walkA");
+  route.name = QStringLiteral("Žltá hrana");
+  route.grade = QStringLiteral("6A+");
+  route.creatorId = asCoAuthor ? QStringLiteral("setter") : uid;
+  route.creatorName = asCoAuthor ? QStringLiteral("setter sam") : QStringLiteral("Ada Horváth");
+  route.coAuthorIds = asCoAuthor ? QStringList{uid} : QStringList{};
+  route.coAuthorNames = asCoAuthor ? QStringList{QStringLiteral("Ada")} : QStringList{};
+  route.hidden = true;
+  route.tags = {QStringLiteral("Crimp"), QStringLiteral("Pinch")};
+  route.description = QStringLiteral("Sit start, match on the sloper.");
+  route.imageUrls = {QStringLiteral("http://127.0.0.1:9/e-a.jpg")};
+  route.points = walkHolds();
+  route.createdAt = QDateTime(QDate(2026, 3, 14), QTime(10, 0), Qt::UTC);
+  platform::router::Router::of(shown)->push(QStringLiteral("/walls/walkA/route/walkEdit/edit"), route);
+  return shown->window()->findChild<routes::EditRouteScreen*>();
 }
 
 // The route table's locations that open without a signed-in user's data, and the five tabs.
@@ -454,6 +503,23 @@ const std::vector<WalkLocation>& walkLocations() {
          const auto user = platform::state::ProviderScope::containerOf(shown)->read(auth::currentUserProvider);
          const QString me = user ? user->uid : QString();
          platform::async::detach(routes::showCoAuthorPicker(shown, me, {me}));
+       }},
+      {"/walls/walkA/add-route", true, {{"onboarding_seen", true}, {"analytics_consent_v1", true}},
+       "the create route form with a photo and holds", [](QWidget* shown) {
+         auto* form = shown->window()->findChild<routes::CreateRouteScreen*>();
+         ASSERT_NE(form, nullptr);
+         form->setNameText(QStringLiteral("Žltá hrana"));
+         form->setTags({QStringLiteral("Crimp")});
+         form->addPhotoFile(walkWallPhoto());
+         form->applyPointsForCurrentPhoto(walkHolds());
+       }},
+      {"/walls", true, {{"onboarding_seen", true}, {"analytics_consent_v1", true}}, "the edit route form",
+       [](QWidget* shown) { pushWalkRouteEdit(shown, false); }},
+      {"/walls", true, {{"onboarding_seen", true}, {"analytics_consent_v1", true}}, "the give-up question with its countdown",
+       [](QWidget* shown) {
+         routes::EditRouteScreen* form = pushWalkRouteEdit(shown, true);
+         ASSERT_NE(form, nullptr);
+         platform::async::detach(form->leaveCoAuthorship());
        }},
   };
   return locations;

@@ -1,0 +1,537 @@
+#include "features/routes/presentation/pages/route_form_screen.h"
+
+#include <QHBoxLayout>
+#include <algorithm>
+#include <QLabel>
+#include <QPlainTextEdit>
+#include <QVBoxLayout>
+
+#include "core/localization/app_localizations_x.h"
+#include "core/localization/language_change.h"
+#include "core/theme/app_colors.h"
+#include "core/theme/theme_change.h"
+#include "core/utils/grade_levels.h"
+#include "core/widgets/buttons.h"
+#include "core/widgets/confirm_dialogs.h"
+#include "core/widgets/dorv_card.h"
+#include "core/widgets/form_buttons.h"
+#include "core/widgets/form_fields.h"
+#include "core/widgets/material_icon.h"
+#include "core/widgets/text_styles.h"
+#include "features/routes/presentation/editor/photo_route_editor.h"
+#include "features/routes/presentation/editor/photo_route_editor_controller.h"
+#include "features/routes/presentation/pages/route_map_cards.h"
+#include "features/walls/presentation/outdoor_widgets.h"
+#include "features/walls/presentation/wall_providers.h"
+#include "l10n/app_localizations.h"
+#include "platform/ui/scroll_view.h"
+
+namespace dorv::routes {
+
+using platform::async::Task;
+
+RouteFormScreen::RouteFormScreen(Setup setup, QWidget* parent)
+    : ConsumerWidget(parent), wallId_(setup.wallId), setup_(std::move(setup)) {
+  setObjectName(setup_.objectName);
+  tools_.type = setup_.firstHoldType;
+  controller_ = new PhotoRouteEditorController(this);
+  frame_ = new RouteFormFrame(setup_.title);
+  QVBoxLayout* column = frame_->column();
+  const platform::async::AliveToken alive = lifetime_.token();
+
+  for (Section section : setup_.order) {
+    switch (section) {
+      case Section::photos:
+        photos_ = new SectionSlot(QStringLiteral("routePhotosSection"));
+        column->addWidget(photos_);
+        break;
+      case Section::name: {
+        nameField_ = routeTextField(&name_, QStringLiteral("routeNameInput"),
+                                                    [](const l10n::AppLocalizations& l) { return l.routeName(); },
+                                                    [](const l10n::AppLocalizations& l) { return l.routeNameHint(); });
+        connect(name_, &QLineEdit::textChanged, this, [this] {
+          nameField_->setErrorText(std::nullopt);
+          setError(std::nullopt);
+        });
+        column->addWidget(nameField_);
+        break;
+      }
+      case Section::sector:
+        sectorSlot_ = new SectionSlot(QStringLiteral("routeSectorSection"));
+        sectorSlot_->setVisible(false);
+        column->addWidget(sectorSlot_);
+        break;
+      case Section::grade:
+        gradeSlot_ = new SectionSlot(QStringLiteral("routeGradeSlot"));
+        column->addWidget(gradeSlot_);
+        break;
+      case Section::description:
+        column->addWidget(routeTextArea(&description_, QStringLiteral("routeDescriptionInput"),
+                                                        [](const l10n::AppLocalizations& l) { return l.routeDescription(); },
+                                                        [](const l10n::AppLocalizations& l) { return l.routeDescriptionHint(); }, 3));
+        break;
+      case Section::coAuthors:
+        coAuthorsSlot_ = new SectionSlot(QStringLiteral("routeCoAuthorsSection"));
+        column->addWidget(coAuthorsSlot_);
+        break;
+      case Section::tags:
+        tagsSlot_ = new SectionSlot(QStringLiteral("routeTagsSlot"));
+        column->addWidget(tagsSlot_);
+        break;
+      case Section::rules:
+        rulesSlot_ = new SectionSlot(QStringLiteral("routeRulesSlot"));
+        column->addWidget(rulesSlot_);
+        break;
+      case Section::date:
+        dateSlot_ = new SectionSlot(QStringLiteral("routeDateSection"));
+        column->addWidget(dateSlot_);
+        break;
+      case Section::map:
+        mapSlot_ = new SectionSlot(QStringLiteral("routeMapSlot"));
+        column->addWidget(mapSlot_);
+        break;
+      case Section::visibility:
+        visibilitySlot_ = new SectionSlot(QStringLiteral("routeVisibilitySlot"));
+        column->addWidget(visibilitySlot_);
+        break;
+      case Section::extras:
+        extrasSlot_ = new SectionSlot(QStringLiteral("routeActionsSlot"));
+        column->addWidget(extrasSlot_);
+        break;
+      case Section::save: {
+        save_ = new core::GradientButton(QString());
+        save_->setObjectName(QStringLiteral("routeSaveButton"));
+        save_->setIconName(QStringLiteral("check"));
+        save_->setMetrics(56, 16, 16, 22, 8);
+        core::bindText(save_, setup_.saveLabel);
+        column->addSpacing(8);
+        column->addWidget(save_);
+        errorLine_ = core::themedLabel(13, QFont::DemiBold, &core::AppColors::text);
+        errorLine_->setObjectName(QStringLiteral("routeErrorLine"));
+        errorLine_->setWordWrap(true);
+        core::onThemeChange(errorLine_, [this] {
+          QPalette pal = errorLine_->palette();
+          pal.setColor(QPalette::WindowText, QColor::fromRgba(core::kErrorRed));
+          errorLine_->setPalette(pal);
+        });
+        errorLine_->hide();
+        column->addWidget(errorLine_);
+        break;
+      }
+    }
+  }
+  (void)alive;
+  guard_ = new core::LeaveGuard(frame_, [this] { return isDirty(); }, [this] { return save(); });
+  auto* root = new QVBoxLayout(this);
+  root->setContentsMargins(0, 0, 0, 0);
+  root->addWidget(guard_);
+  setSaving(false);
+}
+
+RouteFormScreen::~RouteFormScreen() { lifetime_.end(); }
+
+void RouteFormScreen::rebuildAll() {
+  rebuildPhotos();
+  rebuildGrade();
+  rebuildTags();
+  rebuildRules();
+  rebuildDate();
+  rebuildSector();
+  rebuildMap();
+  rebuildVisibility();
+  rebuildExtras();
+  rebuildCoAuthors();
+  rebuildBarActions();
+}
+
+void RouteFormScreen::refresh(platform::state::WidgetRef& ref) {
+  if (!ref.container()) return;
+  const auto wall = ref.watch(walls::wallByIdProvider(wallId_));
+  wallKnown_ = wall.hasValue() && !wall.isLoading();
+  wall_.reset();
+  if (wallKnown_ && wall.valueOrNull() && wall.valueOrNull()->has_value()) wall_ = **wall.valueOrNull();
+  const QList<walls::WallSector> sectors = wall_ ? wall_->sectors : QList<walls::WallSector>();
+  const bool sectorsChanged = !sectorsShown_ || sectors.size() != shownSectors_.size() ||
+                              !std::equal(sectors.cbegin(), sectors.cend(), shownSectors_.cbegin(),
+                                          [](const walls::WallSector& a, const walls::WallSector& b) { return a.id == b.id && a.name == b.name; });
+  std::optional<QString> map = wall_ ? wall_->mapImageUrl : std::nullopt;
+  if (map && map->isEmpty()) map.reset();
+  const bool wallHidden = wall_ && wall_->hidden;
+  refreshMore(ref);
+  if (sectorsChanged) {
+    shownSectors_ = sectors;
+    sectorsShown_ = true;
+    rebuildSector();
+  }
+  if (!mapShown_ || map != shownMapUrl_) {
+    shownMapUrl_ = map;
+    mapShown_ = true;
+    rebuildMap();
+  }
+  if (wallHidden != wallHiddenShown_) {
+    wallHiddenShown_ = wallHidden;
+    rebuildVisibility();
+    rebuildExtras();
+  }
+}
+
+// --- photos -------------------------------------------------------------------------------------
+
+std::optional<QString> RouteFormScreen::photoFileAt(int index) const {
+  const int stored = existingUrls_.size();
+  if (index < stored || index - stored >= newPhotos_.size()) return std::nullopt;
+  return newPhotos_[index - stored];
+}
+
+std::optional<QString> RouteFormScreen::photoUrlAt(int index) const {
+  if (index < 0 || index >= existingUrls_.size()) return std::nullopt;
+  return existingUrls_[index];
+}
+
+QString RouteFormScreen::currentPhotoKey() const {
+  if (const std::optional<QString> url = photoUrlAt(photoIndex_)) return QStringLiteral("url:") + *url;
+  if (const std::optional<QString> file = photoFileAt(photoIndex_)) return QStringLiteral("file:") + *file;
+  return {};
+}
+
+QList<RoutePoint> RouteFormScreen::currentPoints() const {
+  QList<RoutePoint> out;
+  for (const RoutePoint& p : points_)
+    if (p.photoIndex == photoIndex_) out.append(p);
+  return out;
+}
+
+void RouteFormScreen::applyPointsForCurrentPhoto(const QList<RoutePoint>& points) {
+  points_ = pointsReplacingPhoto(points_, photoIndex_, points);
+  refreshEditorParams();
+  rebuildBarActions();
+}
+
+void RouteFormScreen::setPhotoIndex(int index) {
+  if (index < 0 || index >= totalPhotos() || index == photoIndex_) return;
+  photoIndex_ = index;
+  rebuildPhotos();
+}
+
+Task<void> RouteFormScreen::pickPhoto() {
+  if (totalPhotos() >= kMaxPhotos) co_return;
+  const platform::async::AliveToken alive = lifetime_.token();
+  Task<std::optional<QString>> picking = pickRoutePhoto(this);
+  const std::optional<QString> path = co_await picking;
+  if (!alive || !path) co_return;
+  addPhotoFile(*path);
+}
+
+void RouteFormScreen::addPhotoFile(const QString& path) {
+  if (totalPhotos() >= kMaxPhotos) return;
+  newPhotos_.append(path);
+  if (pickedPhotoBecomesCurrent()) photoIndex_ = totalPhotos() - 1;
+  rebuildPhotos();
+}
+
+void RouteFormScreen::removeCurrentPhoto() {
+  const int total = totalPhotos();
+  if (total == 0) return;
+  const int i = photoIndex_;
+  if (i < existingUrls_.size()) {
+    existingUrls_.removeAt(i);
+  } else {
+    newPhotos_.removeAt(i - existingUrls_.size());
+  }
+  points_ = pointsWithoutPhoto(points_, i);
+  photoIndex_ = photoIndexAfterRemoval(i, totalPhotos());
+  rebuildPhotos();
+  rebuildBarActions();
+}
+
+void RouteFormScreen::refreshEditorParams() {
+  if (!editor_) return;
+  PhotoRouteEditor::Params params = editor_->params();
+  params.points = currentPoints();
+  params.holdType = tools_.type;
+  params.holdSize = tools_.sizeForEditor();
+  params.marking = tools_.marking();
+  params.lasso = tools_.lasso;
+  editor_->setParams(std::move(params));
+}
+
+void RouteFormScreen::rebuildPhotos() {
+  if (!photos_) return;
+  controller_->setPhotos(newPhotos_, existingUrls_);
+  if (totalPhotos() == 0) {
+    editor_ = nullptr;
+    editorKey_.clear();
+    photos_->setContent(buildPhotolessSection());
+    return;
+  }
+  const platform::async::AliveToken alive = lifetime_.token();
+  auto* box = new QWidget;
+  auto* column = new QVBoxLayout(box);
+  column->setContentsMargins(0, 0, 0, 0);
+  column->setSpacing(10);
+
+  PhotoRouteEditor::Params params;
+  if (const std::optional<QString> url = photoUrlAt(photoIndex_)) params.imageUrl = url;
+  else params.file = photoFileAt(photoIndex_);
+  params.controller = controller_;
+  params.points = currentPoints();
+  params.holdType = tools_.type;
+  params.holdSize = tools_.sizeForEditor();
+  params.marking = tools_.marking();
+  params.lasso = tools_.lasso;
+  params.onCrop = [this, alive] {
+    if (alive) platform::async::detach(cropCurrent());
+  };
+  params.onChanged = [this, alive](QList<RoutePoint> next) {
+    if (alive) applyPointsForCurrentPhoto(next);
+  };
+  editorKey_ = currentPhotoKey();
+  editor_ = new PhotoRouteEditor(std::move(params));
+  editor_->setObjectName(QStringLiteral("routePhotoEditor"));
+  column->addWidget(editor_);
+
+  auto* actions = new QHBoxLayout;
+  actions->setSpacing(8);
+  const l10n::AppLocalizations& l = core::l10nOf(this);
+  const bool mayAdd = totalPhotos() < kMaxPhotos;
+  auto* add = new PhotoActionButton(QStringLiteral("add_photo_alternate"), l.routeAddPhoto(),
+                                    mayAdd ? std::function<void()>([this, alive] {
+                                      if (alive) platform::async::detach(pickPhoto());
+                                    })
+                                           : std::function<void()>(),
+                                    core::AppColorsX::col(this).accent);
+  add->setObjectName(QStringLiteral("routeAddPhotoButton"));
+  actions->addWidget(add);
+  actions->addStretch(1);
+  auto* remove = new PhotoActionButton(QStringLiteral("delete_outline"), l.compRemovePhoto(),
+                                       [this, alive]() {
+                                         if (!alive) return;
+                                         platform::async::detach([](RouteFormScreen* self, platform::async::AliveToken alive) -> Task<void> {
+                                           Task<bool> asking = self->confirmRemovePhoto();
+                                           const bool yes = co_await asking;
+                                           if (yes && alive) self->removeCurrentPhoto();
+                                         }(this, alive));
+                                       },
+                                       QColor::fromRgba(core::kErrorRed));
+  remove->setObjectName(QStringLiteral("routeRemovePhotoButton"));
+  actions->addWidget(remove);
+  column->addLayout(actions);
+
+  if (totalPhotos() >= 2) {
+    auto* row = new QHBoxLayout;
+    row->setSpacing(8);
+    for (int i = 0; i < totalPhotos(); ++i) {
+      auto* chip = new core::DorvChip(QString::number(i + 1));
+      chip->setObjectName(QStringLiteral("routePhotoChip_%1").arg(i));
+      chip->setChecked(i == photoIndex_);
+      connect(chip, &QPushButton::clicked, this, [this, i] { setPhotoIndex(i); });
+      row->addWidget(chip);
+    }
+    row->addStretch(1);
+    column->addLayout(row);
+  }
+  if (totalPhotos() >= kMaxPhotos) {
+    QLabel* note = core::themedLabel(13, QFont::Medium, &core::AppColors::textSecondary);
+    note->setObjectName(QStringLiteral("routeMaxPhotosNote"));
+    note->setAlignment(Qt::AlignCenter);
+    core::bindText(note, [](const l10n::AppLocalizations& l) { return l.compMaxPhotos(); });
+    column->addWidget(note);
+  }
+  photos_->setContent(box);
+}
+
+// --- tools --------------------------------------------------------------------------------------
+
+void RouteFormScreen::chooseHoldType(HoldType type) {
+  tools_ = tools_.choosingType(type);
+  refreshEditorParams();
+}
+void RouteFormScreen::chooseSize(HoldMarkerSize size) {
+  tools_ = tools_.choosingSize(size);
+  refreshEditorParams();
+}
+void RouteFormScreen::chooseSizeOnly(HoldMarkerSize size) {
+  tools_ = tools_.choosingSizeOnly(size);
+  refreshEditorParams();
+}
+void RouteFormScreen::chooseLasso() {
+  tools_ = tools_.choosingLasso();
+  refreshEditorParams();
+}
+void RouteFormScreen::chooseLoupe() {
+  tools_ = tools_.choosingLoupe();
+  refreshEditorParams();
+}
+
+// --- grade --------------------------------------------------------------------------------------
+
+bool RouteFormScreen::unknownNoteShown() const { return showUnknownNote_ && core::GradeScales::isUnknown(grade_); }
+
+void RouteFormScreen::chooseGrade(const QString& grade) {
+  grade_ = grade;
+  showUnknownNote_ = core::GradeScales::isUnknown(grade);
+  rebuildGrade();
+}
+
+void RouteFormScreen::switchScale(bool useV) {
+  useV_ = useV;
+  grade_ = core::GradeUtils::equivalentGradeForScale(grade_, useV ? core::GradeScale::v : core::GradeScale::font);
+  rebuildGrade();
+}
+
+void RouteFormScreen::rebuildGrade() {
+  if (!gradeSlot_) return;
+  const platform::async::AliveToken alive = lifetime_.token();
+  gradeSlot_->setContent(routeGradeSection({grade_, useV_, showUnknownNote_},
+                                           {[this, alive](QString g) {
+                                              if (alive) chooseGrade(g);
+                                            },
+                                            [this, alive](bool v) {
+                                              if (alive) switchScale(v);
+                                            },
+                                            [this, alive] {
+                                              if (!alive) return;
+                                              showUnknownNote_ = false;
+                                              rebuildGrade();
+                                            }},
+                                           setup_.toggleFill));
+}
+
+// --- the other fields ---------------------------------------------------------------------------
+
+QString RouteFormScreen::nameText() const { return name_ ? name_->text() : QString(); }
+void RouteFormScreen::setNameText(const QString& name) {
+  if (name_) name_->setText(name);
+}
+QString RouteFormScreen::descriptionText() const { return description_ ? description_->toPlainText() : QString(); }
+void RouteFormScreen::setDescriptionText(const QString& text) {
+  if (description_) description_->setPlainText(text);
+}
+
+void RouteFormScreen::setTags(const QStringList& tags) {
+  tags_ = tags;
+  rebuildTags();
+}
+
+void RouteFormScreen::rebuildTags() {
+  if (!tagsSlot_) return;
+  const platform::async::AliveToken alive = lifetime_.token();
+  tagsSlot_->setContent(routeTagChips(tags_, showsGeneratorChip(), [this, alive](QStringList next) {
+    if (alive) setTags(next);
+  }));
+}
+
+void RouteFormScreen::setRules(const RuleSwitches& rules) {
+  rules_ = rules;
+  rebuildRules();
+}
+
+void RouteFormScreen::rebuildRules() {
+  if (!rulesSlot_) return;
+  const platform::async::AliveToken alive = lifetime_.token();
+  rulesSlot_->setContent(routeRuleCards(rules_, [this, alive](RuleSwitches next) {
+    if (alive) setRules(next);
+  }));
+}
+
+void RouteFormScreen::setRouteDate(std::optional<QDateTime> date) {
+  routeDate_ = std::move(date);
+  if (dateSlot_ && dateSlot_->content())
+    if (auto* tile = dateSlot_->content()->findChild<RouteDatePickerTile*>()) tile->setDate(routeDate_);
+}
+
+void RouteFormScreen::rebuildDate() {
+  if (!dateSlot_) return;
+  auto* box = new QWidget;
+  auto* column = new QVBoxLayout(box);
+  column->setContentsMargins(0, 0, 0, 0);
+  column->setSpacing(8);
+  column->addWidget(routeSectionLabel([](const l10n::AppLocalizations& l) { return l.routeDate(); }, QStringLiteral("routeDateLabel")));
+  const platform::async::AliveToken alive = lifetime_.token();
+  column->addWidget(new RouteDatePickerTile(routeDate_, [this, alive](std::optional<QDateTime> date) {
+    if (alive) routeDate_ = std::move(date);
+  }));
+  dateSlot_->setContent(box);
+}
+
+void RouteFormScreen::setMapPosition(double x, double y) {
+  mapX_ = x;
+  mapY_ = y;
+  if (mapSlot_ && mapSlot_->content())
+    if (auto* image = mapSlot_->content()->findChild<RouteMapPositionImage*>()) image->setPosition(mapX_, mapY_);
+}
+
+void RouteFormScreen::rebuildMap() {
+  if (mapSlot_) mapSlot_->setContent(buildMapSection());
+}
+
+void RouteFormScreen::chooseSector(std::optional<walls::WallSector> sector) {
+  sector_ = std::move(sector);
+  sectorInitialised_ = true;
+}
+
+void RouteFormScreen::rebuildSector() {
+  if (!sectorSlot_) return;
+  if (shownSectors_.isEmpty()) {
+    sectorSlot_->setContent(nullptr);
+    return;
+  }
+  const platform::async::AliveToken alive = lifetime_.token();
+  auto* dropdown = new walls::SectorDropdown(shownSectors_, sector_ ? std::optional<QString>(sector_->id) : std::nullopt,
+                                             [this, alive](std::optional<walls::WallSector> chosen) {
+                                               if (alive) chooseSector(std::move(chosen));
+                                             });
+  sectorSlot_->setContent(dropdown);
+}
+
+void RouteFormScreen::rebuildVisibility() {
+  if (visibilitySlot_) visibilitySlot_->setContent(buildVisibilitySection());
+}
+
+void RouteFormScreen::rebuildExtras() {
+  if (extrasSlot_) extrasSlot_->setContent(buildExtrasSection());
+}
+
+void RouteFormScreen::setCoAuthors(const QStringList& ids, const QStringList& names) {
+  coIds_ = ids;
+  coNames_ = names;
+  rebuildCoAuthors();
+}
+
+void RouteFormScreen::rebuildCoAuthors() {
+  if (coAuthorsSlot_) coAuthorsSlot_->setContent(buildCoAuthorsSection());
+}
+
+// --- saving -------------------------------------------------------------------------------------
+
+void RouteFormScreen::setSaving(bool saving) {
+  saving_ = saving;
+  if (!save_) return;
+  save_->setBusy(saving);
+  const platform::async::AliveToken alive = lifetime_.token();
+  if (saving) {
+    save_->setOnPressed({});
+  } else {
+    save_->setOnPressed([this, alive] {
+      if (alive && !saving_) platform::async::detach(save());
+    });
+  }
+  rebuildExtras();
+}
+
+void RouteFormScreen::setError(std::optional<QString> error) {
+  if (error_ == error) return;
+  error_ = std::move(error);
+  if (!errorLine_) return;
+  errorLine_->setText(error_.value_or(QString()));
+  errorLine_->setVisible(error_.has_value());
+  relayoutRouteForm(errorLine_);
+}
+
+bool RouteFormScreen::validateName() {
+  const bool ok = !nameText().trimmed().isEmpty();
+  if (nameField_) nameField_->setErrorText(ok ? std::nullopt : std::optional<QString>(core::l10nOf(this).commonEnterName()));
+  return ok;
+}
+
+}  // namespace dorv::routes

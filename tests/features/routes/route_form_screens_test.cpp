@@ -1,0 +1,705 @@
+// The create and edit route screens as a setter meets them, over the embedded backend with the
+// program's rules, triggers and file storage, opened through the application's route table: the
+// save's checks and its single upload job, the daily limit, the crop of a new photo from its kept
+// original, the edit form's unsaved-changes rule, who may open the edit location, and a route's
+// whole life (created hidden, published, edited, cropped, deleted with everything it kept).
+#include <gtest/gtest.h>
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QFile>
+#include <QImage>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+
+#include "core/localization/app_localizations_x.h"
+#include "core/providers/shared_preferences_provider.h"
+#include "core/router/app_router.h"
+#include "core/services/rate_limits.h"
+#include "core/theme/app_theme.h"
+#include "core/upload/upload_jobs.h"
+#include "core/widgets/badges.h"
+#include "core/widgets/form_fields.h"
+#include "core/widgets/transitional_screens.h"
+#include "features/auth/accounts_backend.h"
+#include "features/auth/presentation/auth_providers.h"
+#include "features/routes/data/route_repository.h"
+#include "features/routes/domain/photo_crop.h"
+#include "platform/async/errors.h"
+#include "features/routes/presentation/crop/edit_photo_crops.h"
+#include "features/routes/presentation/pages/create_route_screen.h"
+#include "features/routes/presentation/pages/edit_route_screen.h"
+#include "features/routes/presentation/pages/route_form_parts.h"
+#include "features/routes/presentation/route_providers.h"
+#include "features/routes/register_routes.h"
+#include "l10n/app_localizations.h"
+#include "platform/backend/backend_registry.h"
+#include "platform/backend/files/file_service.h"
+#include "platform/device/directories.h"
+#include "platform/device/http_client.h"
+#include "platform/device/image_picker.h"
+#include "platform/backend/caller.h"
+#include "platform/backend/transport/in_process_server.h"
+#include "platform/docdb/client/database.h"
+#include "platform/docdb/timestamp.h"
+#include "platform/docdb/write.h"
+#include "platform/router/navigator.h"
+#include "platform/router/router.h"
+#include "platform/router/transition_control.h"
+#include "platform/state/provider_container.h"
+#include "platform/state/provider_scope.h"
+#include "platform/state/scope.h"
+#include "platform/storage/storage.h"
+#include "platform/ui/animation_driver.h"
+#include "tests/features/auth/accounts_fixture.h"
+#include "tests/support/render.h"
+#include "tests/support/scoped_language.h"
+
+namespace dorv::routes {
+namespace {
+
+using platform::async::test::capture;
+using platform::docdb::Array;
+using platform::docdb::Timestamp;
+using platform::docdb::Write;
+
+class RouteFormScreensTest : public auth::test::AccountsTest {
+ protected:
+  RouteFormScreensTest() {
+    core::RateLimits::resetForTest();
+    registerRoutes();
+    previousTransitions_ = platform::router::TransitionControl::shared()->mode();
+    platform::router::TransitionControl::shared()->setMode(platform::router::TransitionControl::Mode::Instant);
+    files_ = std::make_unique<platform::backend::files::FileService>(testBackend_.filePath("files"), "bucket", *accounts_,
+                                                                     platform::backend::BackendRegistry::storageRules());
+    files_->setDocumentAccess(server_->documentAccess());
+    storage_ = std::make_unique<platform::storage::Storage>(*files_, *auth_, "http://127.0.0.1:9");
+    backend_.auth = auth_.get();
+    backend_.db = db_.get();
+    backend_.storage = storage_.get();
+    directories_ = std::make_unique<platform::device::FolderDirectories>(testBackend_.filePath("device"));
+    picker_ = std::make_shared<platform::device::FakeImagePicker>(*directories_);
+    setRoutePhotoPicker(picker_);
+  }
+  ~RouteFormScreensTest() override {
+    keep_.clear();
+    scope_.reset();
+    setRoutePhotoPicker(nullptr);
+    platform::router::TransitionControl::shared()->setMode(previousTransitions_);
+  }
+
+  void start(const QString& location) {
+    keep_.clear();
+    scope_.reset();
+    platform::router::RouterConfig config;
+    config.initialLocation = QStringLiteral("/walls/w1");
+    config.routes = core::appRoutes();
+    router_ = std::make_shared<platform::router::Router>(std::move(config));
+    auth::AuthRepository* repository = repository_.get();
+    auto container = std::make_unique<platform::state::ProviderContainer>(std::vector<platform::state::Override>{
+        auth::accountsBackendProvider.overrideWithValue(&backend_),
+        auth::authRepositoryProvider.overrideWithValue(std::shared_ptr<auth::AuthRepository>(std::shared_ptr<void>(), repository)),
+        core::sharedPreferencesProvider.overrideWithValue(&prefs_), core::routerProvider.overrideWithValue(router_)});
+    scope_ = std::make_unique<platform::state::ProviderScope>(std::move(container));
+    keep_.push_back(scope_->container().listen(auth::currentUserProvider, [](const auto*, const auto&) {}));
+    keep_.push_back(scope_->container().listen(core::uploadJobsProvider, [](const auto*, const auto&) {}));
+    scope_->setChild(router_->rootNavigator());
+    scope_->resize(480, 900);
+    scope_->show();
+    settleUi();
+    if (!location.isEmpty()) push(location);
+  }
+  void push(const QString& location, std::any extra = {}) {
+    router_->push(location, std::move(extra), [this](const std::any& result) { results_.append(result); });
+    settleUi();
+  }
+  void settleUi() {
+    for (int i = 0; i < 3; ++i) {
+      clock_.advance(500);
+      settle();
+    }
+  }
+  void settleUntil(const std::function<bool()>& done) {
+    platform::async::test::processEventsUntil([&] {
+      advance(std::chrono::milliseconds(1));
+      clock_.advance(16);
+      return done();
+    }, 20000);
+    settleUi();
+  }
+  template <typename W>
+  W* find(const QString& name) {
+    for (W* w : scope_->window()->findChildren<W*>(name))
+      if (w->isVisible()) return w;
+    return nullptr;
+  }
+  void press(const QString& name) {
+    auto* button = find<QAbstractButton>(name);
+    ASSERT_NE(button, nullptr) << name.toStdString();
+    button->click();
+    settleUi();
+  }
+  template <typename S>
+  S* topScreen() {
+    QWidget* top = router_->rootNavigator()->topPage();
+    if (!top) return nullptr;
+    if (auto* s = qobject_cast<S*>(top)) return s;
+    return top->findChild<S*>();
+  }
+  const l10n::AppLocalizations& l() { return core::l10nOf(scope_.get()); }
+  QString picture(const QString& name, QColor colour = Qt::darkGreen) {
+    QImage image(80, 120, QImage::Format_RGB32);
+    image.fill(colour);
+    const QString path = testBackend_.filePath(name + ".jpg");
+    image.save(path, "JPEG", 90);
+    return path;
+  }
+  QStringList storedFiles(const QString& folder) {
+    auto list = capture(storage_->ref(folder).listAll());
+    settle();
+    QStringList paths;
+    if (!list->value) return paths;
+    for (const auto& item : list->value->items) paths.append(item.fullPath());
+    for (const auto& prefix : list->value->prefixes) paths.append(storedFiles(prefix.fullPath()));
+    paths.sort();
+    return paths;
+  }
+  QStringList routeIds(const QString& wallId = "w1") {
+    const platform::docdb::Query q = db_->collection("walls/" + wallId + "/routes").query();
+    QStringList ids;
+    for (const platform::docdb::Document& d : server_->runQuery(platform::backend::Caller::backendService(), q).documents)
+      ids.append(d.id());
+    return ids;
+  }
+  int jobCount() { return scope_->container().read(core::uploadJobsProvider).size(); }
+  void seedWall(bool hidden = false, QList<Map> sectors = {}) {
+    Array list;
+    for (const Map& s : sectors) list.append(s);
+    serverWrite({Write::set("walls/w1", Map{{"name", "Boulder Bar"}, {"creatorId", "owner"}, {"routeCount", 0},
+                                            {"hidden", hidden}, {"sectors", list}})});
+  }
+  RoutePoint hold(double x, int photo) {
+    RoutePoint p;
+    p.x = x;
+    p.y = 1 - x;
+    p.photoIndex = photo;
+    return p;
+  }
+  // The create form with a name, a tag and one photo.
+  CreateRouteScreen* filledCreateForm(const QString& name = "Crimpy") {
+    auto* form = topScreen<CreateRouteScreen>();
+    if (!form) return nullptr;
+    form->setNameText(name);
+    form->setTags({"Crimp"});
+    form->addPhotoFile(picture("first"));
+    settleUi();
+    return form;
+  }
+
+  platform::ui::ManualAnimationClock clock_;
+  platform::router::TransitionControl::Mode previousTransitions_{};
+  platform::device::MemoryPreferencesStore prefs_;
+  std::unique_ptr<platform::backend::files::FileService> files_;
+  std::unique_ptr<platform::storage::Storage> storage_;
+  std::unique_ptr<platform::device::FolderDirectories> directories_;
+  std::shared_ptr<platform::device::FakeImagePicker> picker_;
+  platform::device::FakeHttpClient http_;
+  auth::AccountsBackend backend_;
+  std::shared_ptr<platform::router::Router> router_;
+  std::unique_ptr<platform::state::ProviderScope> scope_;
+  std::vector<platform::state::ProviderSubscription> keep_;
+  QList<std::any> results_;
+  const ::dorv::test::ScopedLanguage english_{"en"};
+};
+
+TEST_F(RouteFormScreensTest, TheCreateFormRefusesInTheOrderOfItsChecks) {
+  signInAs("Ada", "ada@example.org");
+  seedWall();
+  start("/walls/w1/add-route");
+  auto* form = topScreen<CreateRouteScreen>();
+  ASSERT_NE(form, nullptr);
+  EXPECT_FALSE(form->isDirty()) << "an empty form asks nothing";
+  form->setTags({"Crimp"});
+  EXPECT_FALSE(form->isDirty()) << "tags alone ask nothing";
+
+  struct Case {
+    const char* name;
+    QString routeName;
+    QStringList tags;
+    int photos;
+    QString line;
+  };
+  const Case cases[] = {
+      {"blank name", "   ", {"Crimp"}, 0, l().routeSaveNeedName()},
+      {"no photo", "Crimpy", {"Crimp"}, 0, l().routeSaveNeedPhoto()},
+      {"no tag", "Crimpy", {}, 1, l().routeSaveNeedTag()},
+  };
+  for (const Case& c : cases) {
+    form->setNameText(c.routeName);
+    form->setTags(c.tags);
+    while (form->totalPhotos() < c.photos) form->addPhotoFile(picture("p"));
+    platform::async::detach(form->save());
+    settleUi();
+    EXPECT_EQ(form->errorText().value_or(""), c.line) << c.name;
+    EXPECT_FALSE(form->isSaving()) << c.name;
+    EXPECT_EQ(jobCount(), 0) << c.name;
+  }
+  EXPECT_EQ(find<QLabel>("routeErrorLine")->text(), l().routeSaveNeedTag());
+  // A name of blanks: the field says so too; typing clears the line.
+  form->setNameText(" ");
+  platform::async::detach(form->save());
+  settleUi();
+  auto* nameField = form->findChild<core::DorvFormField*>("routeNameInputField");
+  ASSERT_NE(nameField, nullptr);
+  EXPECT_EQ(nameField->errorLine()->text(), l().commonEnterName());
+  form->setNameText("Crimpy");
+  EXPECT_FALSE(form->errorText().has_value());
+  EXPECT_TRUE(form->isDirty()) << "a typed name asks before leaving";
+}
+
+TEST_F(RouteFormScreensTest, PressingSaveTwiceStartsOneJobAndTheLimitLetsTheFormSaveAgain) {
+  const QString uid = signInAs("Ada", "ada@example.org");
+  seedWall();
+  // Today's counter is full.
+  serverWrite({Write::set("userCounters/" + uid,
+                          Map{{"routesCount", 30}, {"routesDayStart", Timestamp::fromDateTime(QDateTime::currentDateTimeUtc())}})});
+  start("/walls/w1/add-route");
+  CreateRouteScreen* form = filledCreateForm();
+  ASSERT_NE(form, nullptr);
+  platform::async::detach(form->save());
+  platform::async::detach(form->save());
+  EXPECT_TRUE(form->isSaving()) << "the flag is set before the limit check";
+  settleUi();
+  EXPECT_EQ(form->errorText().value_or(""), l().routeLimitReached());
+  EXPECT_FALSE(form->isSaving()) << "a refused check lets the form save again";
+  EXPECT_EQ(jobCount(), 0);
+  serverWrite({Write::remove("userCounters/" + uid)});
+  platform::async::detach(form->save());
+  platform::async::detach(form->save());
+  settleUntil([&] { return routeIds().size() == 1; });
+  EXPECT_EQ(routeIds().size(), 1) << "two presses, one route";
+  const QList<core::UploadJob> jobs = scope_->container().read(core::uploadJobsProvider);
+  int routeJobs = 0;
+  for (const core::UploadJob& job : jobs) routeJobs += job.kind() == "route" ? 1 : 0;
+  EXPECT_LE(routeJobs, 1);
+  EXPECT_EQ(topScreen<CreateRouteScreen>(), nullptr) << "the page was left at once";
+}
+
+TEST_F(RouteFormScreensTest, ASignedOutSaveIsRefusedWithANote) {
+  seedWall();
+  start("/walls/w1/add-route");
+  CreateRouteScreen* form = filledCreateForm();
+  ASSERT_NE(form, nullptr);
+  platform::async::detach(form->save());
+  settleUi();
+  EXPECT_EQ(form->errorText().value_or(""), l().routeSaveSignedOut());
+  EXPECT_FALSE(form->isSaving());
+  EXPECT_EQ(jobCount(), 0);
+}
+
+TEST_F(RouteFormScreensTest, TheCreateFormFollowsTheWall) {
+  signInAs("Ada", "ada@example.org");
+  seedWall(true, {Map{{"id", "s1"}, {"name", "Cave"}}, Map{{"id", "s2"}, {"name", "Roof"}}});
+  start("/walls/w1/add-route?sector=s9");
+  auto* form = topScreen<CreateRouteScreen>();
+  ASSERT_NE(form, nullptr);
+  EXPECT_FALSE(form->sector().has_value()) << "a sector id matching no sector leaves it empty";
+  auto* hide = form->findChild<core::HideOnCreateTile*>("routeHideTile");
+  ASSERT_NE(hide, nullptr);
+  EXPECT_TRUE(hide->shownHidden()) << "a hidden wall's routes start hidden";
+  EXPECT_EQ(form->findChild<QWidget*>("routeMapPositionSection"), nullptr) << "no map image, no position";
+
+  start("/walls/w1/add-route?sector=s2");
+  form = topScreen<CreateRouteScreen>();
+  ASSERT_NE(form, nullptr);
+  ASSERT_TRUE(form->sector().has_value());
+  EXPECT_EQ(form->sector()->name, "Roof");
+}
+
+TEST_F(RouteFormScreensTest, TheGradeAndTheScaleToggle) {
+  signInAs("Ada", "ada@example.org");
+  seedWall();
+  start("/walls/w1/add-route");
+  auto* form = topScreen<CreateRouteScreen>();
+  ASSERT_NE(form, nullptr);
+  form->chooseGrade("6A+");
+  press("routeScaleVTab");
+  EXPECT_EQ(form->grade(), "V3");
+  EXPECT_TRUE(form->useV());
+  press("routeScaleFontTab");
+  EXPECT_EQ(form->grade(), "6A");
+  form->chooseGrade("7B+");
+  press("routeScaleFontTab");
+  EXPECT_EQ(form->grade(), "7B") << "a tap on the chosen tab converts too";
+  press("gradeChip_?");
+  EXPECT_EQ(form->grade(), "?");
+  EXPECT_NE(find<QWidget>("routeGradeUnknownNote"), nullptr);
+  press("routeScaleVTab");
+  EXPECT_EQ(form->grade(), "?");
+}
+
+TEST_F(RouteFormScreensTest, ANewPhotoIsCroppedFromItsKeptOriginal) {
+  signInAs("Ada", "ada@example.org");
+  seedWall();
+  start("/walls/w1/add-route");
+  CreateRouteScreen* form = filledCreateForm();
+  ASSERT_NE(form, nullptr);
+  const QString original = form->newPhotos().first();
+  QFile file(original);
+  ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+  const QByteArray originalBytes = file.readAll();
+  form->applyPointsForCurrentPhoto({hold(0.5, 0)});
+  QList<PhotoCropRequest> requests;
+  QList<CropRect> answers{CropRect{0, 0, 1, 1}, CropRect{0.2, 0.2, 0.8, 0.8}, CropRect{0.2, 0.2, 0.8, 0.8}};
+  QList<QByteArray> cropped;
+  form->setCropSteps({[&](PhotoCropRequest r) -> platform::async::Task<std::optional<CropRect>> {
+                        requests.append(r);
+                        co_return answers.takeFirst();
+                      },
+                      [&](QByteArray bytes, CropRect) -> platform::async::Task<QByteArray> {
+                        cropped.append(bytes);
+                        co_return bytes;
+                      }});
+  // The whole photo on a first crop changes nothing.
+  platform::async::detach(form->cropCurrent());
+  settleUi();
+  EXPECT_EQ(form->newPhotos().first(), original);
+  EXPECT_TRUE(cropped.isEmpty());
+  // A real crop replaces the photo; its source keeps the uncropped bytes.
+  platform::async::detach(form->cropCurrent());
+  settleUi();
+  ASSERT_NE(form->newPhotos().first(), original);
+  const auto source = form->cropSourceOf(form->newPhotos().first());
+  ASSERT_TRUE(source.has_value());
+  EXPECT_EQ(source->first, originalBytes);
+  EXPECT_EQ(source->second, (CropRect{0.2, 0.2, 0.8, 0.8}));
+  EXPECT_NEAR(form->points().first().x, 0.5, 1e-9) << "the centre stays the centre";
+  // A re-crop starts from the original with the earlier rectangle; the same one changes nothing.
+  const QString croppedPath = form->newPhotos().first();
+  platform::async::detach(form->cropCurrent());
+  settleUi();
+  ASSERT_EQ(requests.size(), 3);
+  EXPECT_EQ(requests[2].photo, originalBytes);
+  EXPECT_EQ(requests[2].initial, (CropRect{0.2, 0.2, 0.8, 0.8}));
+  EXPECT_EQ(form->newPhotos().first(), croppedPath);
+  EXPECT_EQ(cropped.size(), 1);
+}
+
+TEST_F(RouteFormScreensTest, TheCreateFormsPhotosAndHolds) {
+  signInAs("Ada", "ada@example.org");
+  seedWall();
+  start("/walls/w1/add-route");
+  auto* form = topScreen<CreateRouteScreen>();
+  ASSERT_NE(form, nullptr);
+  for (int i = 0; i < 3; ++i) {
+    form->addPhotoFile(picture(QString("p%1").arg(i)));
+    form->applyPointsForCurrentPhoto({hold(0.1 * (i + 1), i)});
+  }
+  EXPECT_EQ(form->photoIndex(), 2) << "a picked photo becomes current";
+  EXPECT_EQ(find<QLabel>("routeHoldCount")->text(), "3 " + l().routePoints());
+  form->setPhotoIndex(1);
+  form->removeCurrentPhoto();
+  ASSERT_EQ(form->points().size(), 2);
+  EXPECT_EQ(form->points()[1].photoIndex, 1) << "the third photo's holds move to index 1";
+  EXPECT_EQ(form->photoIndex(), 1);
+  for (int i = 0; i < 3; ++i) form->addPhotoFile(picture(QString("q%1").arg(i)));
+  EXPECT_EQ(form->totalPhotos(), 5);
+  form->addPhotoFile(picture("sixth"));
+  EXPECT_EQ(form->totalPhotos(), 5) << "a sixth photo is refused whoever asks";
+  EXPECT_NE(find<QLabel>("routeMaxPhotosNote"), nullptr);
+  auto* add = find<PhotoActionButton>("routeAddPhotoButton");
+  ASSERT_NE(add, nullptr);
+  EXPECT_FALSE(add->isActive());
+  EXPECT_FALSE(add->toolTip().isEmpty());
+}
+
+ClimbingRoute storedRoute(const QString& id, const Map& data) { return ClimbingRoute::fromMap(id, data); }
+
+Map editableRoute(const QString& creator, Map extra = {}) {
+  Map m{{"wallId", "w1"},        {"name", "Arete"},           {"grade", "6a"},
+        {"creatorId", creator},  {"creatorName", "ada"},      {"hidden", false},
+        {"tags", Array{"Crimp"}}, {"coAuthorIds", Array{"co"}}, {"coAuthorNames", Array{"Co"}},
+        {"imageUrls", Array{"https://x/1.jpg", "https://x/2.jpg", "https://x/3.jpg"}},
+        {"createdAt", Timestamp::fromMicros(1)}};
+  for (auto it = extra.begin(); it != extra.end(); ++it) m.insert(it.key(), it.value());
+  return m;
+}
+
+TEST_F(RouteFormScreensTest, OnlyTheRoutesAuthorsAndAdministratorsOpenTheEditLocation) {
+  seedWall();
+  const QString ada = signInAs("Ada", "ada@example.org");
+  const ClimbingRoute route = storedRoute("r1", editableRoute(ada));
+  start("");
+  push("/walls/w1/route/r1/edit", std::any(route));
+  auto* gate = topScreen<EditRouteAccessGate>();
+  ASSERT_NE(gate, nullptr);
+  EXPECT_FALSE(gate->refused()) << "the author";
+  EXPECT_NE(gate->screen(), nullptr);
+
+  const QString bob = signInAs("Bob", "bob@example.org");
+  start("");
+  push("/walls/w1/route/r1/edit", std::any(route));
+  gate = topScreen<EditRouteAccessGate>();
+  ASSERT_NE(gate, nullptr);
+  EXPECT_TRUE(gate->refused()) << "another climber";
+  EXPECT_NE(gate->findChild<core::NotAvailableScaffold*>(), nullptr);
+
+  ClimbingRoute shared = route;
+  shared.coAuthorIds = {bob};
+  start("");
+  push("/walls/w1/route/r1/edit", std::any(shared));
+  gate = topScreen<EditRouteAccessGate>();
+  ASSERT_NE(gate, nullptr);
+  EXPECT_FALSE(gate->refused()) << "a co-author";
+  ASSERT_NE(gate->screen(), nullptr);
+  EXPECT_NE(find<QWidget>("routeLeaveCoAuthorship"), nullptr);
+  EXPECT_EQ(find<QWidget>("routeDeleteButton"), nullptr) << "only the author deletes";
+}
+
+TEST_F(RouteFormScreensTest, TheEditFormsUnsavedChangesAndItsRefusal) {
+  seedWall(false, {Map{{"id", "s1"}, {"name", "Cave"}}, Map{{"id", "s2"}, {"name", "Roof"}}});
+  const QString ada = signInAs("Ada", "ada@example.org");
+  ClimbingRoute route = storedRoute("r1", editableRoute(ada, {{"sectorId", "s1"}, {"sectorName", "Cave"},
+                                                               {"points", Array{Map{{"x", 0.1}, {"y", 0.1}, {"photoIndex", 0}},
+                                                                                Map{{"x", 0.2}, {"y", 0.2}, {"photoIndex", 1}},
+                                                                                Map{{"x", 0.3}, {"y", 0.3}, {"photoIndex", 2}}}}}));
+  start("");
+  push("/walls/w1/route/r1/edit", std::any(route));
+  EditRouteScreen* form = topScreen<EditRouteScreen>();
+  ASSERT_NE(form, nullptr);
+  EXPECT_EQ(form->grade(), "6A") << "\"6a\" opens as the chip 6A";
+  EXPECT_FALSE(form->useV());
+  EXPECT_FALSE(form->isDirty());
+  form->chooseSector(walls::WallSector{"s2", "Roof", std::nullopt});
+  form->setAuthor("u9", "Other");
+  EXPECT_FALSE(form->isDirty()) << "the sector and the author are no unsaved change";
+  // Removing photo 1 of 3.
+  form->setPhotoIndex(1);
+  form->removeCurrentPhoto();
+  EXPECT_EQ(form->existingUrls(), QStringList({"https://x/1.jpg", "https://x/3.jpg"}));
+  ASSERT_EQ(form->points().size(), 2);
+  EXPECT_EQ(form->points()[1].photoIndex, 1);
+  EXPECT_TRUE(form->isDirty());
+  // No tag: refused, the screen stays.
+  form->setTags({});
+  platform::async::detach(form->save());
+  settleUi();
+  EXPECT_EQ(form->errorText().value_or(""), l().routeSaveNeedTag());
+  EXPECT_EQ(jobCount(), 0);
+  // Two presses, one job.
+  form->setTags({"Pinch"});
+  platform::async::detach(form->save());
+  platform::async::detach(form->save());
+  settleUi();
+  int edits = 0;
+  for (const core::UploadJob& job : scope_->container().read(core::uploadJobsProvider)) edits += job.kind() == "route-edit" ? 1 : 0;
+  EXPECT_EQ(edits, 1);
+  ASSERT_FALSE(results_.isEmpty());
+  const auto* answer = std::any_cast<EditRouteResult>(&results_.last());
+  ASSERT_NE(answer, nullptr);
+  EXPECT_EQ(*answer, EditRouteResult::saved);
+}
+
+TEST_F(RouteFormScreensTest, AGeneratedRouteOpensWithItsLockedTag) {
+  seedWall();
+  const QString ada = signInAs("Ada", "ada@example.org");
+  const ClimbingRoute route = storedRoute("r1", editableRoute(ada, {{"generator", true}, {"grade", "V3"}}));
+  start("");
+  push("/walls/w1/route/r1/edit", std::any(route));
+  EditRouteScreen* form = topScreen<EditRouteScreen>();
+  ASSERT_NE(form, nullptr);
+  EXPECT_EQ(form->tags().first(), ClimbingRoute::kGeneratorTag);
+  EXPECT_NE(find<QWidget>("routeGeneratorTagChip"), nullptr);
+  EXPECT_TRUE(form->useV());
+  EXPECT_EQ(form->grade(), "V3");
+  EXPECT_FALSE(form->isDirty()) << "the inserted tag is part of the start";
+}
+
+// A hidden route with two photos and 12 holds, created through the form; another climber does not
+// see it; published, edited and cropped from the edit form; deleted with its photos, the kept
+// original and its comments.
+TEST_F(RouteFormScreensTest, ARoutesWholeLife) {
+  seedWall();
+  const QString ada = signInAs("Ada", "ada@example.org");
+  start("/walls/w1/add-route");
+  auto* create = topScreen<CreateRouteScreen>();
+  ASSERT_NE(create, nullptr);
+  create->setNameText("Twelve");
+  create->setTags({"Crimp", "Pinch"});
+  create->setHideFlag(true);
+  create->addPhotoFile(picture("wall-a", Qt::darkRed));
+  QList<RoutePoint> first, second;
+  for (int i = 0; i < 7; ++i) first.append(hold(0.1 + 0.1 * i, 0));
+  for (int i = 0; i < 5; ++i) second.append(hold(0.15 + 0.1 * i, 1));
+  create->applyPointsForCurrentPhoto(first);
+  create->addPhotoFile(picture("wall-b", Qt::darkBlue));
+  create->applyPointsForCurrentPhoto(second);
+  EXPECT_EQ(create->holdCount(), 12);
+  platform::async::detach(create->save());
+  settleUntil([&] { return routeIds().size() == 1; });
+  ASSERT_EQ(routeIds().size(), 1);
+  const QString id = routeIds().first();
+  const QString path = "walls/w1/routes/" + id;
+  settleUntil([&] { return serverDocument(path) && serverDocument(path)->data.value("imageUrls").toArray().size() == 2; });
+  Map doc = serverDocument(path)->data;
+  EXPECT_EQ(doc.value("hidden"), Value(true));
+  EXPECT_EQ(doc.value("points").toArray().size(), 12);
+  EXPECT_EQ(doc.value("imageUrls").toArray().size(), 2);
+  serverWrite({Write::set(path + "/comments/c1", Map{{"text", "Nice"}, {"userId", ada}, {"createdAt", Timestamp::fromMicros(5)}})});
+
+  // Another climber does not see it.
+  signInAs("Bob", "bob@example.org");
+  start("");
+  keep_.push_back(scope_->container().listen(wallRoutesProvider("w1"), [](const auto*, const auto&) {}));
+  settleUi();
+  auto seen = [&] {
+    QStringList ids;
+    const auto routes = scope_->container().read(wallRoutesProvider("w1"));
+    if (const auto* list = routes.valueOrNull())
+      for (const ClimbingRoute& r : *list) ids.append(r.id);
+    return ids;
+  };
+  EXPECT_FALSE(seen().contains(id));
+
+  // The author publishes it from the edit form, which Bob then sees.
+  signInAs("Ada", "ada@example.org");
+  start("");
+  push(QStringLiteral("/walls/w1/route/%1/edit").arg(id));
+  settleUntil([&] { return topScreen<EditRouteScreen>() != nullptr; });
+  EditRouteScreen* edit = topScreen<EditRouteScreen>();
+  ASSERT_NE(edit, nullptr) << "the loader reads the route by id";
+  ASSERT_NE(find<QWidget>("routeVisibilitySection"), nullptr);
+  platform::async::detach(edit->publish());
+  settleUi();
+  press("confirmYes");
+  settleUntil([&] { return serverDocument(path)->data.value("hidden") == Value(false); });
+  EXPECT_EQ(serverDocument(path)->data.value("hidden"), Value(false));
+  EXPECT_EQ(find<QWidget>("routeVisibilitySection"), nullptr) << "the section is gone at once";
+  EXPECT_FALSE(edit->isDirty()) << "publishing is no unsaved change";
+
+  // A hold and the grade, and a crop of the first stored photo.
+  QList<RoutePoint> moved = edit->currentPoints();
+  moved[0].x = 0.42;
+  edit->applyPointsForCurrentPhoto(moved);
+  edit->chooseGrade("7A");
+  const QString firstUrl = edit->existingUrls().first();
+  // The stored photo as the storage's address serves it.
+  QFile stored(picture("wall-a", Qt::darkRed));
+  ASSERT_TRUE(stored.open(QIODevice::ReadOnly));
+  const QByteArray storedBytes = stored.readAll();
+  http_.handler = [storedBytes](const platform::device::HttpRequest&) { return platform::device::HttpResponse{200, {}, storedBytes}; };
+  edit->setCropContext([&](EditCropContext& c) {
+    c.chooseCrop = [](PhotoCropRequest) -> platform::async::Task<std::optional<CropRect>> { co_return CropRect{0.1, 0.1, 0.9, 0.9}; };
+    c.crop = [](QByteArray bytes, CropRect) -> platform::async::Task<QByteArray> { co_return bytes; };
+    c.directories = directories_.get();
+    c.http = &http_;
+  });
+  platform::async::detach(edit->cropCurrent());
+  settleUntil([&] { return !edit->newPhotos().isEmpty(); });
+  ASSERT_EQ(edit->newPhotos().size(), 1) << "the cropped photo is a new local photo";
+  EXPECT_EQ(edit->cropDrafts().size(), 1);
+  platform::async::detach(edit->save());
+  settleUntil([&] { return serverDocument(path)->data.value("grade") == Value("7A") &&
+                           serverDocument(path)->data.value("photoBackups").toArray().size() == 1; });
+  doc = serverDocument(path)->data;
+  EXPECT_EQ(doc.value("grade"), Value("7A"));
+  ASSERT_EQ(doc.value("photoBackups").toArray().size(), 1);
+  const QString kept = doc.value("photoBackups").toArray()[0].toMap().value("url").toString();
+  EXPECT_EQ(kept, firstUrl);
+  EXPECT_FALSE(doc.value("imageUrls").toArray().contains(Value(firstUrl))) << "the original left the photos";
+  EXPECT_EQ(doc.value("imageUrls").toArray().size(), 2);
+  EXPECT_EQ(storedFiles("walls/w1/routes/" + id).size(), 3) << "two photos and the kept original";
+
+  // Deleted: its photos, the kept original and the comments go.
+  push(QStringLiteral("/walls/w1/route/%1/edit").arg(id));
+  settleUntil([&] { return topScreen<EditRouteScreen>() != nullptr; });
+  edit = topScreen<EditRouteScreen>();
+  ASSERT_NE(edit, nullptr);
+  platform::async::detach(edit->deleteRoute());
+  settleUi();
+  press("confirmYes");
+  settleUntil([&] { return !serverDocument(path).has_value(); });
+  EXPECT_FALSE(serverDocument(path).has_value());
+  EXPECT_FALSE(serverDocument(path + "/comments/c1").has_value());
+  EXPECT_TRUE(storedFiles("walls/w1/routes/" + id).isEmpty());
+  ASSERT_FALSE(results_.isEmpty());
+  EXPECT_EQ(std::any_cast<EditRouteResult>(results_.last()), EditRouteResult::deleted);
+}
+
+// Deleting a route removes the originals its photo backups keep, but only files in its own folder.
+TEST_F(RouteFormScreensTest, DeletingARouteTakesItsKeptOriginalsOnly) {
+  const QString uid = signInAs("Ada", "ada@example.org");
+  serverWrite({Write::set("walls/w1", Map{{"name", "W"}, {"creatorId", uid}, {"routeCount", 0}, {"hidden", false}})});
+  auto put = [&](const QString& path) {
+    auto uploading = capture(storage_->ref(path).putData("x", {}).result());
+    settleUntil([&] { return uploading->done; });
+    auto url = capture(storage_->ref(path).getDownloadURL());
+    settle();
+    return url->value.value_or(QString());
+  };
+  const QString photo = put("walls/w1/routes/r1/photo_1.jpg");
+  const QString original = put("walls/w1/routes/r1/photo_0.jpg");
+  const QString shared = put("walls/w1/cover.jpg");
+  const QString otherRoute = put("walls/w1/routes/r2/photo_0.jpg");
+  Map data = editableRoute(uid, {{"imageUrls", Array{photo}}});
+  data.insert("photoBackups", Array{Map{{"url", original}, {"cropped", photo}, {"rect", Map{{"l", 0.1}, {"t", 0.1}, {"r", 0.9}, {"b", 0.9}}},
+                                        {"until", qint64(4102444800000)}},
+                                    Map{{"url", shared}, {"cropped", photo}, {"until", qint64(4102444800000)}},
+                                    Map{{"url", otherRoute}, {"cropped", photo}, {"until", qint64(4102444800000)}}});
+  serverWrite({Write::set("walls/w1/routes/r1", data)});
+  RouteRepositoryImpl repository(*db_, auth_.get(), storage_.get());
+  auto deleting = capture(repository.deleteRoute("w1", "r1"));
+  settleUntil([&] { return deleting->done; });
+  ASSERT_FALSE(deleting->error) << platform::async::describeError(deleting->error).toStdString();
+  EXPECT_EQ(storedFiles("walls/w1"), QStringList({"walls/w1/cover.jpg", "walls/w1/routes/r2/photo_0.jpg"}));
+}
+
+// Pictures of the two forms in Slovak, narrow and wide, in both themes, for a person to look at.
+TEST_F(RouteFormScreensTest, PicturesOfTheFormsInSlovak) {
+  const ::dorv::test::ScopedLanguage slovak{"sk"};
+  seedWall(false, {Map{{"id", "s1"}, {"name", "Jaskyňa"}}});
+  const QString ada = signInAs("Ada", "ada@example.org");
+  QList<RoutePoint> holds;
+  for (int i = 0; i < 8; ++i) {
+    RoutePoint p = hold(0.15 + 0.09 * i, 0);
+    p.type = i == 0 ? HoldType::start : i == 7 ? HoldType::top : HoldType::movement;
+    holds.append(p);
+  }
+  for (const bool dark : {false, true}) {
+    core::AppTheme::setCurrent(dark ? core::AppTheme::darkTheme() : core::AppTheme::lightTheme());
+    for (const int width : {420, 1280}) {
+      start("/walls/w1/add-route");
+      scope_->resize(width, 1400);
+      auto* create = topScreen<CreateRouteScreen>();
+      ASSERT_NE(create, nullptr);
+      create->setNameText("Žltá hrana");
+      create->setTags({"Crimp", "Previs"});
+      create->addPhotoFile(picture("wall", QColor(0x6B, 0x70, 0x78)));
+      create->applyPointsForCurrentPhoto(holds);
+      settleUi();
+      EXPECT_EQ(find<QLabel>("routeHoldCount")->text(), "8 " + l().routePoints());
+      EXPECT_EQ(find<QLabel>("routeGradeLabel")->text(), l().routeGrade());
+      const QString theme = dark ? "dark" : "light";
+      EXPECT_FALSE(::dorv::test::renderToPng(scope_.get(), QStringLiteral("create_route_%1_%2").arg(width).arg(theme), width, 1400).isEmpty());
+
+      ClimbingRoute route = storedRoute("r1", editableRoute(ada, {{"hidden", true}, {"imageUrls", Array{}}, {"sectorId", "s1"},
+                                                                   {"sectorName", "Jaskyňa"}, {"description", "Sed štart."}}));
+      start("");
+      scope_->resize(width, 1400);
+      push("/walls/w1/route/r1/edit", std::any(route));
+      auto* edit = topScreen<EditRouteScreen>();
+      ASSERT_NE(edit, nullptr);
+      edit->addPhotoFile(picture("wall2", QColor(0x70, 0x6B, 0x60)));
+      edit->applyPointsForCurrentPhoto(holds);
+      settleUi();
+      EXPECT_NE(find<QWidget>("routeVisibilitySection"), nullptr);
+      EXPECT_NE(find<QWidget>("routeDeleteButton"), nullptr);
+      EXPECT_FALSE(::dorv::test::renderToPng(scope_.get(), QStringLiteral("edit_route_%1_%2").arg(width).arg(theme), width, 1400).isEmpty());
+    }
+  }
+  core::AppTheme::setCurrent(core::AppTheme::lightTheme());
+}
+
+}  // namespace
+}  // namespace dorv::routes
