@@ -30,7 +30,12 @@
 #include "features/routes/presentation/crop/edit_photo_crops.h"
 #include "features/routes/presentation/pages/create_route_screen.h"
 #include "features/routes/presentation/pages/edit_route_screen.h"
+#include "features/routes/presentation/pages/co_authors_editor.h"
 #include "features/routes/presentation/pages/route_form_parts.h"
+#include "features/routes/presentation/widgets/hold_tool_bar.h"
+#include "features/routes/presentation/widgets/random_name_button.h"
+#include "features/routes/presentation/widgets/sticky_hold_tools.h"
+#include "platform/ui/scroll_view.h"
 #include "features/routes/presentation/route_providers.h"
 #include "features/routes/register_routes.h"
 #include "l10n/app_localizations.h"
@@ -414,6 +419,75 @@ TEST_F(RouteFormScreensTest, TheCreateFormsPhotosAndHolds) {
   EXPECT_FALSE(add->toolTip().isEmpty());
 }
 
+TEST_F(RouteFormScreensTest, TheCreateFormsHoldToolsCoAuthorsAndRandomName) {
+  signInAs("Ada", "ada@example.org");
+  seedWall();
+  start("/walls/w1/add-route");
+  auto* form = topScreen<CreateRouteScreen>();
+  ASSERT_NE(form, nullptr);
+  EXPECT_EQ(form->toolBar(), nullptr) << "no tools before a photo";
+  EXPECT_EQ(form->stickyTools(), nullptr);
+  form->addPhotoFile(picture("tools"));
+  form->addPhotoFile(picture("tools2"));
+  settleUi();
+  ASSERT_NE(find<HoldToolBar>("routeHoldToolBar"), nullptr);
+  ASSERT_NE(find<HoldTypeSelector>("routeHoldTypes"), nullptr);
+  auto* row = find<HoldPhotoRow>("routePhotoRow");
+  ASSERT_NE(row, nullptr);
+  EXPECT_EQ(row->chipCount(), 2);
+  EXPECT_NE(form->findChild<HoldEditorStatus*>("routeHoldStatus"), nullptr);
+
+  // The tool bar's taps and the type chooser's go to the form's one tool.
+  form->toolBar()->loupeTile()->params().onTap();
+  settleUi();
+  EXPECT_FALSE(form->tools().size.has_value()) << "the loupe";
+  EXPECT_FALSE(form->toolBar()->params().size.has_value()) << "the bar shows the loupe";
+  form->typeChooser()->params().onChanged(HoldType::top);
+  settleUi();
+  EXPECT_EQ(form->tools().type, HoldType::top);
+  EXPECT_EQ(form->tools().size, HoldMarkerSize::medium) << "a type leaves the loupe";
+  EXPECT_EQ(form->typeChooser()->params().type, HoldType::top);
+
+  // The pinned tools show once the form's own type chooser has scrolled up under the bar.
+  StickyHoldTools* sticky = form->stickyTools();
+  ASSERT_NE(sticky, nullptr);
+  EXPECT_FALSE(sticky->show().visible());
+  auto* scroll = form->findChild<platform::ui::ScrollView*>("routeFormScroll");
+  ASSERT_NE(scroll, nullptr);
+  scroll->jumpTo(scroll->offsetOf(form->typeChooser()) + 120);
+  settleUi();
+  EXPECT_TRUE(sticky->show().types);
+  auto* stickyTypes = qobject_cast<HoldTypeSelector*>(sticky->params().typeChooser);
+  ASSERT_NE(stickyTypes, nullptr);
+  stickyTypes->params().onChanged(HoldType::start);
+  settleUi();
+  EXPECT_EQ(form->typeChooser()->params().type, HoldType::start) << "the pinned chooser drives the form's";
+  scroll->jumpTo(0);
+  settleUi();
+  EXPECT_FALSE(sticky->show().visible());
+
+  // The co-authors editor adds a person to the form's lists.
+  auto* editor = form->findChild<CoAuthorsEditor*>("routeCoAuthorsEditor");
+  ASSERT_NE(editor, nullptr);
+  CoAuthorsEditor::Params p = editor->params();
+  EXPECT_EQ(p.ownerName, "Ada");
+  p.picker = [](QWidget*, QString, QSet<QString>) -> platform::async::Task<std::optional<core::AuthorRef>> {
+    co_return core::AuthorRef{"jana", "Jana"};
+  };
+  editor->setParams(std::move(p));
+  platform::async::detach(editor->add());
+  settleUi();
+  EXPECT_EQ(form->coAuthorIds(), QStringList{"jana"});
+  EXPECT_EQ(form->coAuthorNames(), QStringList{"Jana"});
+  EXPECT_EQ(editor->params().coAuthorIds, QStringList{"jana"}) << "the shown editor has the new list";
+
+  // The random name button writes a name into the name field.
+  ASSERT_NE(form->randomNameButton(), nullptr);
+  settleUntil([&] { return form->randomNameButton()->ready(); });
+  form->randomNameButton()->roll();
+  EXPECT_FALSE(form->nameText().trimmed().isEmpty());
+}
+
 ClimbingRoute storedRoute(const QString& id, const Map& data) { return ClimbingRoute::fromMap(id, data); }
 
 Map editableRoute(const QString& creator, Map extra = {}) {
@@ -424,6 +498,29 @@ Map editableRoute(const QString& creator, Map extra = {}) {
         {"createdAt", Timestamp::fromMicros(1)}};
   for (auto it = extra.begin(); it != extra.end(); ++it) m.insert(it.key(), it.value());
   return m;
+}
+
+TEST_F(RouteFormScreensTest, TheEditFormWithoutPhotosChoosesTypeAndSize) {
+  seedWall();
+  const QString ada = signInAs("Ada", "ada@example.org");
+  const ClimbingRoute route = storedRoute("r1", editableRoute(ada, {{"imageUrls", Array{}}}));
+  start("");
+  push("/walls/w1/route/r1/edit", std::any(route));
+  auto* form = topScreen<EditRouteScreen>();
+  ASSERT_NE(form, nullptr);
+  auto* sizes = find<HoldSizeSelector>("routeHoldSizes");
+  ASSERT_NE(sizes, nullptr);
+  ASSERT_NE(find<HoldTypeSelector>("routeHoldTypes"), nullptr);
+  form->chooseLasso();
+  sizes->params().onChanged(HoldMarkerSize::large);
+  settleUi();
+  EXPECT_EQ(form->tools().size, HoldMarkerSize::large);
+  EXPECT_TRUE(form->tools().lasso) << "the photo-less size chooser leaves the lasso";
+  EXPECT_EQ(find<HoldSizeSelector>("routeHoldSizes")->params().size, HoldMarkerSize::large);
+  EXPECT_EQ(form->stickyTools(), nullptr);
+  auto* editor = form->findChild<CoAuthorsEditor*>("routeCoAuthorsEditor");
+  ASSERT_NE(editor, nullptr);
+  EXPECT_TRUE(editor->params().editable) << "the route's author manages its co-authors";
 }
 
 TEST_F(RouteFormScreensTest, OnlyTheRoutesAuthorsAndAdministratorsOpenTheEditLocation) {

@@ -15,11 +15,13 @@
 #include "core/widgets/dorv_card.h"
 #include "core/widgets/dorv_note.h"
 #include "core/widgets/material_icon.h"
+#include "core/widgets/form_page.h"
 #include "core/widgets/text_styles.h"
 #include "features/auth/presentation/auth_providers.h"
 #include "features/routes/data/photo_cropper.h"
 #include "features/routes/data/route_repository.h"
 #include "features/routes/domain/photo_crop.h"
+#include "features/routes/presentation/pages/co_authors_editor.h"
 #include "features/routes/presentation/route_providers.h"
 #include "l10n/app_localizations.h"
 #include "platform/async/worker.h"
@@ -113,7 +115,7 @@ QWidget* CreateRouteScreen::buildPhotolessSection() {
   text->setWordWrap(true);
   core::bindText(text, [](const l10n::AppLocalizations& l) { return l.routePhotoTheWall(); });
   innerColumn->addWidget(text);
-  auto* box = new PhotoTapBox(inner, [this, alive] {
+  auto* box = new core::OutlinedTapBox(inner, [this, alive] {
     if (alive) platform::async::detach(pickPhoto());
   });
   box->setObjectName(QStringLiteral("routeAddFirstPhoto"));
@@ -153,8 +155,19 @@ QWidget* CreateRouteScreen::buildVisibilitySection() {
 }
 
 QWidget* CreateRouteScreen::buildCoAuthorsSection() {
-  // The co-authors editor goes here once it exists; the lists are kept and saved already.
-  return nullptr;
+  const platform::async::AliveToken alive = lifetime_.token();
+  CoAuthorsEditor::Params p;
+  p.ownerId = user_ ? user_->uid : QString();
+  p.ownerName = user_ ? user_->displayName : QString();
+  p.coAuthorIds = coIds_;
+  p.coAuthorNames = coNames_;
+  p.maxCoAuthors = kMaxCoAuthors;
+  p.onChanged = [this, alive](QStringList ids, QStringList names) {
+    if (alive) updateCoAuthors(ids, names);
+  };
+  auto* editor = new CoAuthorsEditor(std::move(p));
+  editor->setObjectName(QStringLiteral("routeCoAuthorsEditor"));
+  return editor;
 }
 
 void CreateRouteScreen::rebuildBarActions() {

@@ -1,4 +1,6 @@
 #include "features/routes/presentation/pages/edit_route_screen.h"
+#include "features/routes/presentation/pages/co_authors_editor.h"
+#include "features/routes/presentation/widgets/hold_tool_bar.h"
 
 #include <QCheckBox>
 #include <QHBoxLayout>
@@ -22,6 +24,7 @@
 #include "core/widgets/error_views.h"
 #include "core/widgets/form_fields.h"
 #include "core/widgets/material_icon.h"
+#include "core/widgets/form_page.h"
 #include "core/widgets/text_styles.h"
 #include "core/widgets/transitional_screens.h"
 #include "features/auth/presentation/auth_providers.h"
@@ -159,6 +162,19 @@ QString EditRouteScreen::prettyError(std::exception_ptr error) const { return co
 
 QWidget* EditRouteScreen::buildPhotolessSection() {
   const platform::async::AliveToken alive = lifetime_.token();
+  // Holds can be chosen before any photo: the type and the size the first marks will get.
+  auto* section = new QWidget;
+  auto* sectionColumn = new QVBoxLayout(section);
+  sectionColumn->setContentsMargins(0, 0, 0, 0);
+  sectionColumn->setSpacing(10);
+  HoldTypeSelector* types = makeTypeChooser(false);
+  types->setObjectName(QStringLiteral("routeHoldTypes"));
+  sectionColumn->addWidget(types);
+  auto* sizes = new HoldSizeSelector({tools_.sizeForEditor(), [this, alive](HoldMarkerSize size) {
+                                        if (alive) chooseSizeOnly(size);
+                                      }});
+  sizes->setObjectName(QStringLiteral("routeHoldSizes"));
+  sectionColumn->addWidget(sizes);
   auto* inner = new QWidget;
   auto* column = new QVBoxLayout(inner);
   column->setAlignment(Qt::AlignCenter);
@@ -168,12 +184,13 @@ QWidget* EditRouteScreen::buildPhotolessSection() {
   text->setAlignment(Qt::AlignCenter);
   core::bindText(text, [](const l10n::AppLocalizations& l) { return l.addPhoto(); });
   column->addWidget(text);
-  auto* box = new PhotoTapBox(inner, [this, alive] {
+  auto* box = new core::OutlinedTapBox(inner, [this, alive] {
     if (alive) platform::async::detach(pickPhoto());
   });
   box->setObjectName(QStringLiteral("routeAddFirstPhoto"));
   box->setFixedHeight(160);
-  return box;
+  sectionColumn->addWidget(box);
+  return section;
 }
 
 QWidget* EditRouteScreen::buildMapSection() {
@@ -256,10 +273,23 @@ QWidget* EditRouteScreen::buildExtrasSection() {
 }
 
 QWidget* EditRouteScreen::buildCoAuthorsSection() {
-  // Generated routes have no co-authors. The co-authors editor goes here once it exists; the
-  // lists are kept and saved already.
+  // Generated routes have no co-authors.
   if (route_.isGenerated()) return nullptr;
-  return nullptr;
+  const platform::async::AliveToken alive = lifetime_.token();
+  CoAuthorsEditor::Params p;
+  p.ownerId = creatorId_;
+  p.ownerName = creatorName_;
+  p.coAuthorIds = coIds_;
+  p.coAuthorNames = coNames_;
+  p.maxCoAuthors = kMaxCoAuthors;
+  // Only the route's author (or an administrator) changes who else is one.
+  p.editable = userIsAuthor() || admin_;
+  p.onChanged = [this, alive](QStringList ids, QStringList names) {
+    if (alive) updateCoAuthors(ids, names);
+  };
+  auto* editor = new CoAuthorsEditor(std::move(p));
+  editor->setObjectName(QStringLiteral("routeCoAuthorsEditor"));
+  return editor;
 }
 
 Task<bool> EditRouteScreen::confirmRemovePhoto() {

@@ -27,6 +27,7 @@
 #include "core/widgets/list_sort_bar.h"
 #include "core/widgets/material_icon.h"
 #include "core/widgets/text_styles.h"
+#include "core/widgets/form_page.h"
 #include "features/routes/presentation/pages/route_map_cards.h"
 #include "core/widgets/adaptive.h"
 #include "core/widgets/dorv_card.h"
@@ -79,86 +80,6 @@ std::shared_ptr<platform::device::ImagePicker> routePhotoPicker(QWidget* context
 }
 
 void setRoutePhotoPicker(std::shared_ptr<platform::device::ImagePicker> picker) { installedPicker() = std::move(picker); }
-
-void relayoutRouteForm(QWidget* widget) {
-  for (QWidget* w = widget; w; w = w->parentWidget()) {
-    if (QLayout* layout = w->layout()) layout->invalidate();
-    w->updateGeometry();
-  }
-}
-
-RouteFormFrame::RouteFormFrame(std::function<QString(const l10n::AppLocalizations&)> title, QWidget* parent) : QWidget(parent) {
-  setAutoFillBackground(true);
-  auto* root = new QVBoxLayout(this);
-  root->setContentsMargins(0, 0, 0, 0);
-  root->setSpacing(0);
-  bar_ = new core::FrostedAppBar(QString(), this);
-  bar_->setObjectName(QStringLiteral("routeFormBar"));
-  core::onLanguageChange(bar_, [this, title] { bar_->setTitle(title(core::l10nOf(bar_))); });
-  root->addWidget(bar_);
-  scroll_ = new platform::ui::ScrollView(Qt::Vertical, this);
-  scroll_->setObjectName(QStringLiteral("routeFormScroll"));
-  auto* content = new QWidget;
-  column_ = new QVBoxLayout(content);
-  column_->setSpacing(16);
-  column_->setContentsMargins(20, 8, 20, 80);
-  new core::SidePadding(this, column_);
-  scroll_->setWidget(content);
-  root->addWidget(scroll_, 1);
-  core::onThemeChange(this, [this] { core::fillBackground(this, AppColorsX::col(this).background); });
-}
-
-namespace {
-template <typename Field>
-core::DorvFormField* labelled(Field* edit, const QString& objectName, std::function<QString(const l10n::AppLocalizations&)> label,
-                              std::function<QString(const l10n::AppLocalizations&)> hint) {
-  edit->setObjectName(objectName);
-  auto* form = new core::DorvFormField(edit);
-  form->setObjectName(objectName + QStringLiteral("Field"));
-  core::onLanguageChange(form, [form, edit, label, hint] {
-    const l10n::AppLocalizations& l = core::l10nOf(form);
-    form->setLabel(label(l));
-    if (hint) edit->setPlaceholderText(hint(l));
-  });
-  return form;
-}
-}  // namespace
-
-core::DorvFormField* routeTextField(core::DorvTextField** field, const QString& objectName,
-                                    std::function<QString(const l10n::AppLocalizations&)> label,
-                                    std::function<QString(const l10n::AppLocalizations&)> hint) {
-  auto* edit = new core::DorvTextField;
-  if (field) *field = edit;
-  return labelled(edit, objectName, std::move(label), std::move(hint));
-}
-
-core::DorvFormField* routeTextArea(core::DorvTextArea** field, const QString& objectName,
-                                   std::function<QString(const l10n::AppLocalizations&)> label,
-                                   std::function<QString(const l10n::AppLocalizations&)> hint, int lines) {
-  auto* edit = new core::DorvTextArea;
-  edit->setFixedHeight(lines * edit->fontMetrics().lineSpacing() + 36);
-  if (field) *field = edit;
-  return labelled(edit, objectName, std::move(label), std::move(hint));
-}
-
-PhotoTapBox::PhotoTapBox(QWidget* child, std::function<void()> onTap, QWidget* parent)
-    : core::KeyTapDetector(child, std::move(onTap), parent) {
-  setCursor(Qt::PointingHandCursor);
-  setRingRadius(16);
-}
-
-void PhotoTapBox::paintEvent(QPaintEvent*) {
-  QPainter p(this);
-  p.setRenderHint(QPainter::Antialiasing);
-  const AppColors c = AppColorsX::col(this);
-  // A faint accent over the card colour: accent texts inside keep their contrast.
-  p.setPen(Qt::NoPen);
-  p.setBrush(c.card);
-  p.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 16, 16);
-  p.setBrush(withAlpha(c.accent, 0.05));
-  p.setPen(QPen(c.border, 1));
-  p.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 16, 16);
-}
 
 // ---------------------------------------------------------------------------------------------
 // The scale toggle
@@ -666,7 +587,7 @@ void SectionSlot::setContent(QWidget* content) {
   content_ = content;
   if (content_) layout_->addWidget(content_);
   setVisible(content_ != nullptr);
-  relayoutRouteForm(this);
+  core::relayoutUp(this);
 }
 
 }  // namespace dorv::routes

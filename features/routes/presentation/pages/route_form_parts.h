@@ -181,44 +181,6 @@ platform::async::Task<std::optional<QString>> pickRoutePhoto(QWidget* context);
 std::shared_ptr<platform::device::ImagePicker> routePhotoPicker(QWidget* context);
 void setRoutePhotoPicker(std::shared_ptr<platform::device::ImagePicker> picker);  // nullptr: the file dialog
 
-// Asks every layout from the widget up to the window to be made again (a section changed height).
-void relayoutRouteForm(QWidget* widget);
-
-// The frame of the route forms: the frosted bar with the title over a scrolling column whose side
-// margins follow the content width.
-class RouteFormFrame final : public QWidget {
-  Q_OBJECT
- public:
-  explicit RouteFormFrame(std::function<QString(const l10n::AppLocalizations&)> title, QWidget* parent = nullptr);
-  QVBoxLayout* column() const { return column_; }
-  core::FrostedAppBar* bar() const { return bar_; }
-  platform::ui::ScrollView* scroll() const { return scroll_; }
-
- private:
-  core::FrostedAppBar* bar_;
-  platform::ui::ScrollView* scroll_;
-  QVBoxLayout* column_;
-};
-
-// A labelled one-line themed field with its hint, and the same with `lines` visible lines.
-core::DorvFormField* routeTextField(core::DorvTextField** field, const QString& objectName,
-                                    std::function<QString(const l10n::AppLocalizations&)> label,
-                                    std::function<QString(const l10n::AppLocalizations&)> hint);
-core::DorvFormField* routeTextArea(core::DorvTextArea** field, const QString& objectName,
-                                   std::function<QString(const l10n::AppLocalizations&)> label,
-                                   std::function<QString(const l10n::AppLocalizations&)> hint, int lines);
-
-// A rounded box with a thin outline on a faint accent tint (the add-a-photo box), run by a tap or
-// by Enter and Space while focused.
-class PhotoTapBox final : public core::KeyTapDetector {
-  Q_OBJECT
- public:
-  PhotoTapBox(QWidget* child, std::function<void()> onTap, QWidget* parent = nullptr);
-
- protected:
-  void paintEvent(QPaintEvent*) override;
-};
-
 // Replaces what a holder shows with a new widget (the sections that are made again on a change).
 class SectionSlot final : public QWidget {
   Q_OBJECT

@@ -1,5 +1,6 @@
 #include "features/routes/presentation/pages/route_form_screen.h"
 
+#include <QEvent>
 #include <QHBoxLayout>
 #include <algorithm>
 #include <QLabel>
@@ -16,11 +17,16 @@
 #include "core/widgets/dorv_card.h"
 #include "core/widgets/form_buttons.h"
 #include "core/widgets/form_fields.h"
+#include "core/widgets/form_page.h"
 #include "core/widgets/material_icon.h"
 #include "core/widgets/text_styles.h"
 #include "features/routes/presentation/editor/photo_route_editor.h"
 #include "features/routes/presentation/editor/photo_route_editor_controller.h"
+#include "features/routes/presentation/pages/co_authors_editor.h"
 #include "features/routes/presentation/pages/route_map_cards.h"
+#include "features/routes/presentation/widgets/hold_tool_bar.h"
+#include "features/routes/presentation/widgets/random_name_button.h"
+#include "features/routes/presentation/widgets/sticky_hold_tools.h"
 #include "features/walls/presentation/outdoor_widgets.h"
 #include "features/walls/presentation/wall_providers.h"
 #include "l10n/app_localizations.h"
@@ -35,7 +41,7 @@ RouteFormScreen::RouteFormScreen(Setup setup, QWidget* parent)
   setObjectName(setup_.objectName);
   tools_.type = setup_.firstHoldType;
   controller_ = new PhotoRouteEditorController(this);
-  frame_ = new RouteFormFrame(setup_.title);
+  frame_ = new core::FormPageFrame(setup_.title, QStringLiteral("routeForm"), QMargins(20, 8, 20, 80));
   QVBoxLayout* column = frame_->column();
   const platform::async::AliveToken alive = lifetime_.token();
 
@@ -46,13 +52,20 @@ RouteFormScreen::RouteFormScreen(Setup setup, QWidget* parent)
         column->addWidget(photos_);
         break;
       case Section::name: {
-        nameField_ = routeTextField(&name_, QStringLiteral("routeNameInput"),
+        nameField_ = core::labelledField(&name_, QStringLiteral("routeNameInput"),
                                                     [](const l10n::AppLocalizations& l) { return l.routeName(); },
                                                     [](const l10n::AppLocalizations& l) { return l.routeNameHint(); });
         connect(name_, &QLineEdit::textChanged, this, [this] {
           nameField_->setErrorText(std::nullopt);
           setError(std::nullopt);
         });
+        // The random name sits inside the field's end; the text stops short of it.
+        randomName_ = new RandomNameButton(name_, [this, alive] {
+          if (alive) setError(std::nullopt);
+        }, name_);
+        randomName_->setObjectName(QStringLiteral("routeRandomName"));
+        name_->setTextMargins(0, 0, RandomNameButton::kSide, 0);
+        name_->installEventFilter(this);
         column->addWidget(nameField_);
         break;
       }
@@ -66,7 +79,7 @@ RouteFormScreen::RouteFormScreen(Setup setup, QWidget* parent)
         column->addWidget(gradeSlot_);
         break;
       case Section::description:
-        column->addWidget(routeTextArea(&description_, QStringLiteral("routeDescriptionInput"),
+        column->addWidget(core::labelledArea(&description_, QStringLiteral("routeDescriptionInput"),
                                                         [](const l10n::AppLocalizations& l) { return l.routeDescription(); },
                                                         [](const l10n::AppLocalizations& l) { return l.routeDescriptionHint(); }, 3));
         break;
@@ -120,7 +133,6 @@ RouteFormScreen::RouteFormScreen(Setup setup, QWidget* parent)
       }
     }
   }
-  (void)alive;
   guard_ = new core::LeaveGuard(frame_, [this] { return isDirty(); }, [this] { return save(); });
   auto* root = new QVBoxLayout(this);
   root->setContentsMargins(0, 0, 0, 0);
@@ -129,6 +141,14 @@ RouteFormScreen::RouteFormScreen(Setup setup, QWidget* parent)
 }
 
 RouteFormScreen::~RouteFormScreen() { lifetime_.end(); }
+
+bool RouteFormScreen::eventFilter(QObject* watched, QEvent* event) {
+  if (watched == name_ && randomName_ && (event->type() == QEvent::Resize || event->type() == QEvent::Show)) {
+    const QSize side = randomName_->sizeHint();
+    randomName_->setGeometry(name_->width() - side.width() - 6, (name_->height() - side.height()) / 2, side.width(), side.height());
+  }
+  return ConsumerWidget::eventFilter(watched, event);
+}
 
 void RouteFormScreen::rebuildAll() {
   rebuildPhotos();
@@ -260,8 +280,11 @@ void RouteFormScreen::rebuildPhotos() {
   controller_->setPhotos(newPhotos_, existingUrls_);
   if (totalPhotos() == 0) {
     editor_ = nullptr;
+    types_ = nullptr;
+    toolBar_ = nullptr;
     editorKey_.clear();
     photos_->setContent(buildPhotolessSection());
+    rebuildSticky();
     return;
   }
   const platform::async::AliveToken alive = lifetime_.token();
@@ -269,6 +292,10 @@ void RouteFormScreen::rebuildPhotos() {
   auto* column = new QVBoxLayout(box);
   column->setContentsMargins(0, 0, 0, 0);
   column->setSpacing(10);
+
+  types_ = makeTypeChooser(false);
+  types_->setObjectName(QStringLiteral("routeHoldTypes"));
+  column->addWidget(types_);
 
   PhotoRouteEditor::Params params;
   if (const std::optional<QString> url = photoUrlAt(photoIndex_)) params.imageUrl = url;
@@ -302,7 +329,9 @@ void RouteFormScreen::rebuildPhotos() {
                                     core::AppColorsX::col(this).accent);
   add->setObjectName(QStringLiteral("routeAddPhotoButton"));
   actions->addWidget(add);
-  actions->addStretch(1);
+  toolBar_ = makeToolBar(true);
+  toolBar_->setObjectName(QStringLiteral("routeHoldToolBar"));
+  actions->addWidget(toolBar_, 1);
   auto* remove = new PhotoActionButton(QStringLiteral("delete_outline"), l.compRemovePhoto(),
                                        [this, alive]() {
                                          if (!alive) return;
@@ -317,19 +346,15 @@ void RouteFormScreen::rebuildPhotos() {
   actions->addWidget(remove);
   column->addLayout(actions);
 
-  if (totalPhotos() >= 2) {
-    auto* row = new QHBoxLayout;
-    row->setSpacing(8);
-    for (int i = 0; i < totalPhotos(); ++i) {
-      auto* chip = new core::DorvChip(QString::number(i + 1));
-      chip->setObjectName(QStringLiteral("routePhotoChip_%1").arg(i));
-      chip->setChecked(i == photoIndex_);
-      connect(chip, &QPushButton::clicked, this, [this, i] { setPhotoIndex(i); });
-      row->addWidget(chip);
-    }
-    row->addStretch(1);
-    column->addLayout(row);
-  }
+  auto* photoRow = new HoldPhotoRow({totalPhotos(), photoIndex_, [this, alive](int i) {
+                                       if (alive) setPhotoIndex(i);
+                                     },
+                                     controller_});
+  photoRow->setObjectName(QStringLiteral("routePhotoRow"));
+  column->addWidget(photoRow);
+  auto* status = new HoldEditorStatus(controller_);
+  status->setObjectName(QStringLiteral("routeHoldStatus"));
+  column->addWidget(status);
   if (totalPhotos() >= kMaxPhotos) {
     QLabel* note = core::themedLabel(13, QFont::Medium, &core::AppColors::textSecondary);
     note->setObjectName(QStringLiteral("routeMaxPhotosNote"));
@@ -338,29 +363,107 @@ void RouteFormScreen::rebuildPhotos() {
     column->addWidget(note);
   }
   photos_->setContent(box);
+  rebuildSticky();
+}
+
+HoldTypeSelector* RouteFormScreen::makeTypeChooser(bool filled) {
+  const platform::async::AliveToken alive = lifetime_.token();
+  return new HoldTypeSelector({tools_.type, [this, alive](HoldType type) {
+                                 if (alive) chooseHoldType(type);
+                               },
+                               false, filled});
+}
+
+HoldToolBar* RouteFormScreen::makeToolBar(bool boxed) {
+  const platform::async::AliveToken alive = lifetime_.token();
+  HoldToolBar::Params p;
+  p.controller = controller_;
+  p.size = tools_.size;
+  p.lasso = tools_.lasso;
+  p.onSize = [this, alive](HoldMarkerSize size) {
+    if (alive) chooseSize(size);
+  };
+  p.onLasso = [this, alive] {
+    if (alive) chooseLasso();
+  };
+  p.onLoupe = [this, alive] {
+    if (alive) chooseLoupe();
+  };
+  p.boxed = boxed;
+  return new HoldToolBar(std::move(p));
+}
+
+void RouteFormScreen::rebuildSticky() {
+  if (!types_ || !toolBar_ || totalPhotos() == 0) {
+    delete sticky_;
+    sticky_ = nullptr;
+    return;
+  }
+  // The pinned tools lie over the scrolling form, under the bar, between the column's side
+  // margins plus 12.
+  StickyHoldTools::Params p;
+  p.scroll = frame_->scroll();
+  p.typesAnchor = types_;
+  p.toolsAnchor = toolBar_;
+  p.topLine = frame_->bar()->sizeHint().height();
+  p.sideInset = frame_->column()->contentsMargins().left() + 12;
+  HoldTypeSelector* chooser = makeTypeChooser(true);
+  chooser->setObjectName(QStringLiteral("stickyHoldTypes"));
+  HoldToolBar* bar = makeToolBar(false);
+  bar->setObjectName(QStringLiteral("stickyHoldToolBar"));
+  p.typeChooser = chooser;
+  p.toolBar = bar;
+  if (sticky_) {
+    sticky_->setParams(std::move(p));
+  } else {
+    sticky_ = new StickyHoldTools(std::move(p), frame_);
+  }
+}
+
+void RouteFormScreen::refreshTools() {
+  refreshEditorParams();
+  const auto typeParams = [this](HoldTypeSelector* chooser) {
+    HoldTypeSelector::Params p = chooser->params();
+    p.type = tools_.type;
+    chooser->setParams(std::move(p));
+  };
+  const auto barParams = [this](HoldToolBar* bar) {
+    HoldToolBar::Params p = bar->params();
+    p.size = tools_.size;
+    p.lasso = tools_.lasso;
+    bar->setParams(std::move(p));
+  };
+  if (types_) typeParams(types_);
+  if (toolBar_) barParams(toolBar_);
+  if (sticky_) {
+    if (auto* chooser = qobject_cast<HoldTypeSelector*>(sticky_->params().typeChooser)) typeParams(chooser);
+    if (auto* bar = qobject_cast<HoldToolBar*>(sticky_->params().toolBar)) barParams(bar);
+  }
+  // The photo-less layout shows its choosers made with the tool.
+  if (totalPhotos() == 0) rebuildPhotos();
 }
 
 // --- tools --------------------------------------------------------------------------------------
 
 void RouteFormScreen::chooseHoldType(HoldType type) {
   tools_ = tools_.choosingType(type);
-  refreshEditorParams();
+  refreshTools();
 }
 void RouteFormScreen::chooseSize(HoldMarkerSize size) {
   tools_ = tools_.choosingSize(size);
-  refreshEditorParams();
+  refreshTools();
 }
 void RouteFormScreen::chooseSizeOnly(HoldMarkerSize size) {
   tools_ = tools_.choosingSizeOnly(size);
-  refreshEditorParams();
+  refreshTools();
 }
 void RouteFormScreen::chooseLasso() {
   tools_ = tools_.choosingLasso();
-  refreshEditorParams();
+  refreshTools();
 }
 void RouteFormScreen::chooseLoupe() {
   tools_ = tools_.choosingLoupe();
-  refreshEditorParams();
+  refreshTools();
 }
 
 // --- grade --------------------------------------------------------------------------------------
@@ -498,6 +601,20 @@ void RouteFormScreen::setCoAuthors(const QStringList& ids, const QStringList& na
   rebuildCoAuthors();
 }
 
+void RouteFormScreen::updateCoAuthors(const QStringList& ids, const QStringList& names) {
+  coIds_ = ids;
+  coNames_ = names;
+  auto* editor = coAuthorsSlot_ ? qobject_cast<CoAuthorsEditor*>(coAuthorsSlot_->content()) : nullptr;
+  if (!editor) {
+    rebuildCoAuthors();
+    return;
+  }
+  CoAuthorsEditor::Params p = editor->params();
+  p.coAuthorIds = coIds_;
+  p.coAuthorNames = coNames_;
+  editor->setParams(std::move(p));
+}
+
 void RouteFormScreen::rebuildCoAuthors() {
   if (coAuthorsSlot_) coAuthorsSlot_->setContent(buildCoAuthorsSection());
 }
@@ -525,7 +642,7 @@ void RouteFormScreen::setError(std::optional<QString> error) {
   if (!errorLine_) return;
   errorLine_->setText(error_.value_or(QString()));
   errorLine_->setVisible(error_.has_value());
-  relayoutRouteForm(errorLine_);
+  core::relayoutUp(errorLine_);
 }
 
 bool RouteFormScreen::validateName() {

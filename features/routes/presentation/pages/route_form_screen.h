@@ -26,14 +26,19 @@ namespace dorv::core {
 class DorvFormField;
 class DorvTextArea;
 class DorvTextField;
+class FormPageFrame;
 class GradientButton;
 class LeaveGuard;
 }  // namespace dorv::core
 
 namespace dorv::routes {
 
+class HoldToolBar;
+class HoldTypeSelector;
 class PhotoRouteEditor;
 class PhotoRouteEditorController;
+class RandomNameButton;
+class StickyHoldTools;
 
 class RouteFormScreen : public platform::state::ConsumerWidget {
   Q_OBJECT
@@ -109,12 +114,19 @@ class RouteFormScreen : public platform::state::ConsumerWidget {
   core::LeaveGuard* leaveGuard() const { return guard_; }
   PhotoRouteEditorController* editorController() const { return controller_; }
   PhotoRouteEditor* photoEditor() const { return editor_; }
+  // The form's own type chooser and tool bar (none without a photo), the tools pinned under the
+  // bar while those scroll away (none without a photo) and the name's random button.
+  HoldTypeSelector* typeChooser() const { return types_; }
+  HoldToolBar* toolBar() const { return toolBar_; }
+  StickyHoldTools* stickyTools() const { return sticky_; }
+  RandomNameButton* randomNameButton() const { return randomName_; }
   const std::optional<walls::WallEntity>& loadedWall() const { return wall_; }
 
  protected:
   RouteFormScreen(Setup setup, QWidget* parent = nullptr);
 
   void refresh(platform::state::WidgetRef& ref) override;
+  bool eventFilter(QObject* watched, QEvent* event) override;
   // What a screen adds to the refresh (the user, admin mode).
   virtual void refreshMore(platform::state::WidgetRef& ref) { (void)ref; }
   // The photo key the hold editor is built for; a new key builds a fresh editor.
@@ -133,6 +145,13 @@ class RouteFormScreen : public platform::state::ConsumerWidget {
   virtual void rebuildBarActions() {}
 
   void rebuildPhotos();
+  // The settings every type chooser and tool bar of the form is built with (all report to the
+  // same handlers).
+  HoldTypeSelector* makeTypeChooser(bool filled);
+  HoldToolBar* makeToolBar(bool boxed);
+  // Hands the current tool to every shown chooser and tool bar.
+  void refreshTools();
+  void rebuildSticky();
   void refreshEditorParams();
   void rebuildGrade();
   void rebuildTags();
@@ -143,6 +162,9 @@ class RouteFormScreen : public platform::state::ConsumerWidget {
   void rebuildVisibility();
   void rebuildExtras();
   void rebuildCoAuthors();
+  // The co-authors editor's change: the lists change and the shown editor gets them (it is not
+  // made again inside its own tap).
+  void updateCoAuthors(const QStringList& ids, const QStringList& names);
   void rebuildAll();
   void setSaving(bool saving);
   void setError(std::optional<QString> error);
@@ -180,7 +202,7 @@ class RouteFormScreen : public platform::state::ConsumerWidget {
 
   Setup setup_;
   core::LeaveGuard* guard_ = nullptr;
-  RouteFormFrame* frame_ = nullptr;
+  core::FormPageFrame* frame_ = nullptr;
   core::DorvFormField* nameField_ = nullptr;
   core::DorvTextField* name_ = nullptr;
   core::DorvTextArea* description_ = nullptr;
@@ -198,6 +220,10 @@ class RouteFormScreen : public platform::state::ConsumerWidget {
   QLabel* errorLine_ = nullptr;
   PhotoRouteEditorController* controller_ = nullptr;
   PhotoRouteEditor* editor_ = nullptr;
+  HoldTypeSelector* types_ = nullptr;
+  HoldToolBar* toolBar_ = nullptr;
+  StickyHoldTools* sticky_ = nullptr;
+  RandomNameButton* randomName_ = nullptr;
   QString editorKey_;
   platform::async::LifetimeGuard lifetime_;
 };
