@@ -65,6 +65,7 @@ class PendingChecks final : public RouteRepository {
   }
   platform::async::Task<void> deleteRoute(QString, QString) override { co_return; }
   platform::async::Task<void> setHidden(QString, QString, bool) override { co_return; }
+  platform::async::Task<void> publishIfHidden(QString, QString) override { co_return; }
   platform::async::Task<void> leaveCoAuthorship(QString, QString, bool, QString) override { co_return; }
   platform::async::Task<bool> canCreateRoute(QString) override { co_return true; }
   platform::async::Stream<QList<ClimbingRoute>> watchByWall(QString) override { return Stream<QList<ClimbingRoute>>::value({}); }

@@ -45,7 +45,7 @@ using platform::docdb::Map;
 using platform::docdb::Write;
 
 const l10n::AppLocalizations& catalogue(const char* language) {
-  static std::map<std::string, std::unique_ptr<l10n::AppLocalizations>> loaded;
+  static std::map<std::string, std::shared_ptr<const l10n::AppLocalizations>> loaded;
   auto& slot = loaded[language];
   if (!slot) slot = l10n::lookupAppLocalizations(l10n::Locale::fromSubtags(QString::fromLatin1(language)));
   return *slot;

@@ -25,6 +25,7 @@
 #include "features/routes/presentation/pages/co_authors_editor.h"
 #include "features/routes/presentation/pages/route_map_cards.h"
 #include "features/routes/presentation/widgets/hold_tool_bar.h"
+#include "features/routes/presentation/widgets/landscape_hold_editor.h"
 #include "features/routes/presentation/widgets/random_name_button.h"
 #include "features/routes/presentation/widgets/sticky_hold_tools.h"
 #include "features/walls/presentation/outdoor_widgets.h"
@@ -41,6 +42,9 @@ RouteFormScreen::RouteFormScreen(Setup setup, QWidget* parent)
   setObjectName(setup_.objectName);
   tools_.type = setup_.firstHoldType;
   controller_ = new PhotoRouteEditorController(this);
+  controller_->onOpenLandscape = [this, alive = lifetime_.token()] {
+    if (alive) platform::async::detach(openLandscape());
+  };
   frame_ = new core::FormPageFrame(setup_.title, QStringLiteral("routeForm"), QMargins(20, 8, 20, 80));
   QVBoxLayout* column = frame_->column();
   const platform::async::AliveToken alive = lifetime_.token();
@@ -441,6 +445,26 @@ void RouteFormScreen::refreshTools() {
   }
   // The photo-less layout shows its choosers made with the tool.
   if (totalPhotos() == 0) rebuildPhotos();
+}
+
+Task<void> RouteFormScreen::openLandscape() {
+  if (totalPhotos() == 0) co_return;
+  const platform::async::AliveToken alive = lifetime_.token();
+  QList<LandscapePhoto> photos;
+  for (const QString& url : existingUrls_) photos.append({std::nullopt, url});
+  for (const QString& file : newPhotos_) photos.append({file, std::nullopt});
+  HoldToolChoice tool;
+  tool.type = tools_.type;
+  tool.size = tools_.size;
+  tool.lasso = tools_.lasso;
+  Task<std::optional<LandscapeResult>> editing = openLandscapeHoldEditor(this, photos, photoIndex_, points_, tool);
+  const std::optional<LandscapeResult> result = co_await editing;
+  if (!alive || !result) co_return;
+  points_ = result->points;
+  photoIndex_ = std::clamp(result->index, 0, std::max(0, totalPhotos() - 1));
+  rebuildPhotos();
+  rebuildBarActions();
+  if (result->addPhoto) co_await pickPhoto();
 }
 
 // --- tools --------------------------------------------------------------------------------------

@@ -76,6 +76,9 @@ class RouteFormScreen : public platform::state::ConsumerWidget {
   void addPhotoFile(const QString& path);
   void removeCurrentPhoto();
   virtual platform::async::Task<void> cropCurrent() = 0;
+  // The hold editor turned sideways over every photo; its answer replaces the holds and the
+  // current photo (the controller runs it when the editor offers it).
+  platform::async::Task<void> openLandscape();
 
   const HoldToolState& tools() const { return tools_; }
   void chooseHoldType(HoldType type);
