@@ -45,7 +45,7 @@ using platform::docdb::Map;
 using platform::docdb::Write;
 
 const l10n::AppLocalizations& catalogue(const char* language) {
-  static std::map<std::string, std::unique_ptr<l10n::AppLocalizations>> loaded;
+  static std::map<std::string, std::shared_ptr<const l10n::AppLocalizations>> loaded;
   auto& slot = loaded[language];
   if (!slot) slot = l10n::lookupAppLocalizations(l10n::Locale::fromSubtags(QString::fromLatin1(language)));
   return *slot;
@@ -198,7 +198,10 @@ TEST_F(RoutePostPhotoTest, OnlyAnAnsweredPictureIsAPhoto) {
     http.handler = [&c](const HttpRequest&) { return c.response; };
     auto image = platform::async::test::capture(loadRoutePostPhoto(http, c.url, clock_));
     ASSERT_TRUE(platform::async::test::processEventsUntil([&] { return image->done; })) << c.name;
-    EXPECT_EQ(image->value->size(), c.expected) << c.name;
+    if (c.expected.isValid())
+      EXPECT_EQ(image->value->size(), c.expected) << c.name;
+    else
+      EXPECT_TRUE(image->value->isNull()) << c.name;
     EXPECT_EQ(http.requests.size(), c.url.isEmpty() ? 0 : 1) << c.name;
   }
 }
