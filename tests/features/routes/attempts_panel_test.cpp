@@ -411,6 +411,8 @@ TEST_F(AttemptsPanelTest, PicturesOfThePanelInEachStateAndOfTheSheet) {
       const QString name = QStringLiteral("attempts_panel_%1_%2").arg(QString::fromLatin1(s.name), dark ? "dark" : "light");
       EXPECT_FALSE(::dorv::test::renderToPng(panel->window(), name, 420, 360).isEmpty()) << name.toStdString();
     }
+    // The send sheet opens from a route not sent yet: the one tried four times.
+    serverWrite({Write::set("userRouteStats/" + uid + "_r1", Map{{"uid", uid}, {"routeId", "r1"}, {"wallId", "w1"}, {"attempts", 4}})});
     RouteAttemptsPanel* panel = show(routeOf("setter"), 420, 640);
     tap(panel, "attemptsSend");
     settleUi();
