@@ -29,6 +29,7 @@
 #include "core/widgets/transitional_screens.h"
 #include "features/moderation/presentation/moderation_actions.h"
 #include "features/moderation/presentation/moderation_providers.h"
+#include "features/routes/presentation/grade_frequency_chart.h"
 #include "features/users/domain/profile_stats.h"
 #include "features/users/presentation/internal/profile_neighbours.h"
 #include "features/users/presentation/internal/user_avatar.h"
@@ -233,8 +234,7 @@ class OverviewTab final : public platform::state::ConsumerWidget {
       gc->addWidget(text(l.profileGradeChart(), 16, QFont::ExtraBold, colors.text));
       gc->addWidget(text(l.profileSentRoutesCount(counts.total), 12, QFont::Normal, colors.textMuted, QStringLiteral("gradeChartCount")));
       gc->addSpacing(8);
-      for (auto it = counts.perGrade.constBegin(); it != counts.perGrade.constEnd(); ++it)
-        gc->addWidget(metricRow(colors, core::gradeLabel(this, it.key()), QString::number(it.value()), QStringLiteral("gradeRow")));
+      gc->addWidget(new routes::GradeFrequencyChart(counts.perGrade));
       column->addSpacing(16);
       core::DorvCard* chart = card(inner, QMargins(16, 16, 16, 16));
       chart->setObjectName(QStringLiteral("profileGradeChart"));

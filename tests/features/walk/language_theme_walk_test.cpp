@@ -47,6 +47,7 @@
 #include "features/routes/presentation/editor/photo_route_editor.h"
 #include "features/routes/presentation/pages/route_detail_screen.h"
 #include "features/routes/presentation/pages/route_qr_sheet.h"
+#include "features/routes/presentation/set_grade_sheet.h"
 #include "features/routes/presentation/widgets/route_fullscreen_photo_viewer.h"
 #include "features/holddetect/data/hold_module_service.h"
 #include "features/holddetect/presentation/hold_module_widgets.h"
@@ -326,6 +327,20 @@ const std::vector<WalkLocation>& walkLocations() {
          ASSERT_NE(router, nullptr);
          router->rootNavigator()->pushPage(new routes::RouteDetailBody(QStringLiteral("walkA"), route),
                                            platform::router::PageTransition{});
+       }},
+      // The sends of a route of the walk's wall: Bea's flash.
+      {"/walls/walkA/route/r1/sends", true, {{"onboarding_seen", true}, {"analytics_consent_v1", true}}},
+      {"/walls/walkA/route/r1", true, {{"onboarding_seen", true}, {"analytics_consent_v1", true}},
+       "the question before grading an unknown grade",
+       [](QWidget* shown) {
+         platform::async::detach(routes::showSetGradeSheet(shown, false, QStringLiteral("?"), std::nullopt,
+                                                           QStringLiteral("r1"), QStringLiteral("walkA")));
+       }},
+      {"/walls/walkA/route/r1", true, {{"onboarding_seen", true}, {"analytics_consent_v1", true}}, "the grade pick",
+       [](QWidget* shown) {
+         platform::async::detach(routes::showSetGradeSheet(shown, true, QStringLiteral("6B"),
+                                                           platform::async::defaultScheduler().now(),
+                                                           QStringLiteral("r1"), QStringLiteral("walkA")));
        }},
   };
   return locations;

@@ -1,5 +1,5 @@
-// The places of the route page's panels that later work fills: the attempts and send panel, the
-// community statistics and the card of the shareable picture. Each is a named widget
+// The places of the route page's panels that later work fills: the attempts and send panel and
+// the card of the shareable picture. Each is a named widget
 // of its own, so the panel replaces it without touching the page; until then it takes no space
 // and shows nothing.
 #pragma once
@@ -22,14 +22,6 @@ class RouteAttemptsPanel final : public RoutePanelSlot {
  public:
   explicit RouteAttemptsPanel(const ClimbingRoute&, QWidget* parent = nullptr)
       : RoutePanelSlot(QStringLiteral("routeAttemptsPanel"), parent) {}
-};
-
-class RouteCommunityStatsCard final : public RoutePanelSlot {
-  Q_OBJECT
- public:
-  RouteCommunityStatsCard(const QString& /*wallId*/, const QString& /*routeId*/, const QString& /*grade*/,
-                          const std::optional<QString>& /*authorGrade*/, QWidget* parent = nullptr)
-      : RoutePanelSlot(QStringLiteral("routeCommunityStatsCard"), parent) {}
 };
 
 class RoutePostCard final : public RoutePanelSlot {
