@@ -21,8 +21,7 @@ std::optional<backend::Caller> fakeTokenCaller(const QString& token) {
 }  // namespace
 
 TestBackend::TestBackend(BackendOptions options) : fake_(options.start) {
-  auto store = std::make_unique<backend::ServerStore>(dir_.filePath(QStringLiteral("server.db")), std::move(options.rules),
-                                                     [this] { return serverClock_ ? serverClock_() : docdb::Timestamp::now(); });
+  auto store = std::make_unique<backend::ServerStore>(dir_.filePath(QStringLiteral("server.db")), std::move(options.rules));
   if (options.triggers) options.triggers(*store);
   store_ = store.get();
   server_ = std::make_unique<backend::InProcessServer>(

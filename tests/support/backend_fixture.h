@@ -104,12 +104,7 @@ class TestBackend {
   // Commits as the backend (no rule applies; triggers run).
   void serverWrite(const QList<platform::docdb::Write>& writes);
 
-  // The server's clock from now on, apart from the clients' fake one (the store's commits still
-  // never go back in time); unset, the system clock.
-  void setServerClock(platform::backend::ServerStore::Clock clock) { serverClock_ = std::move(clock); }
-
  private:
-  platform::backend::ServerStore::Clock serverClock_;
   QTemporaryDir dir_;
   platform::async::FakeScheduler fake_;
   platform::async::ScopedDefaultScheduler useFake_{fake_};

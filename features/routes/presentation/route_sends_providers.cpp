@@ -4,6 +4,7 @@
 #include "core/data/wall_space.h"
 #include "core/utils/dorv_link.h"
 #include "features/auth/accounts_backend.h"
+#include "features/auth/presentation/auth_providers.h"
 #include "platform/docdb/client/database.h"
 #include "platform/docdb/client/references.h"
 #include "platform/docdb/client/snapshots.h"

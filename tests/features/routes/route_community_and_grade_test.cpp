@@ -163,49 +163,52 @@ TEST_F(CommunityCardTest, TheGradeWindowIsTheServersWhateverTheDeviceClockSays) 
     }
     return false;
   };
-  serverWrite({Write::set("walls/w1/routes/u", Map{{"name", "Unknown"}, {"grade", "?"}, {"creatorId", "setter"}, {"hidden", false}})});
+  const auto seed = [&](const QString& id, const QString& grade, std::optional<Timestamp> setAt) {
+    Map data{{"name", "Route " + id}, {"grade", grade}, {"creatorId", "setter"}, {"hidden", false}};
+    if (setAt) data.insert("gradeSetAt", *setAt);
+    serverWrite({Write::set("walls/w1/routes/" + id, data)});
+  };
+  const auto setAt = [&](const QString& id) { return route(id)->value("gradeSetAt"); };
 
   // Another climber grades a route nobody could grade: the window opens at the server's time.
-  const Timestamp opened = serverNow_;
+  seed("u", "?", std::nullopt);
+  const Timestamp before = store_->now();
   EXPECT_FALSE(setGrade("u", "6B", true)->error);
   EXPECT_EQ(route("u")->value("grade"), Value("6B"));
-  ASSERT_EQ(route("u")->value("gradeSetAt").type(), platform::docdb::ValueType::Timestamp);
-  EXPECT_GE(route("u")->value("gradeSetAt").toTimestamp().micros, opened.micros);
-  const Timestamp start = route("u")->value("gradeSetAt").toTimestamp();
+  ASSERT_EQ(setAt("u").type(), platform::docdb::ValueType::Timestamp);
+  EXPECT_GE(setAt("u").toTimestamp().micros, before.micros);
+  EXPECT_LE(setAt("u").toTimestamp().micros, store_->now().micros);
 
-  // 71 hours later by the server's clock a change keeps the window's start.
-  serverHoursPass(71);
-  EXPECT_FALSE(setGrade("u", "7A", false)->error);
-  EXPECT_EQ(route("u")->value("grade"), Value("7A"));
-  EXPECT_EQ(route("u")->value("gradeSetAt").toTimestamp(), start);
+  // Set 71 hours ago by the server's clock: a change keeps the window's start.
+  const Timestamp at71 = serverHoursAgo(71);
+  seed("k", "6A", at71);
+  EXPECT_FALSE(setGrade("k", "7A", false)->error);
+  EXPECT_EQ(route("k")->value("grade"), Value("7A"));
+  EXPECT_EQ(setAt("k").toTimestamp().micros, at71.micros);
+  // A device whose clock calls that window closed restarts it; the server allows that too.
+  EXPECT_FALSE(setGrade("k", "7A+", true)->error);
+  EXPECT_GT(setAt("k").toTimestamp().micros, serverHoursAgo(1).micros);
 
-  // 73 hours after the start it is refused, also when this device's clock (months behind the
-  // server's) still calls the window open, and also with a restart of the window.
-  serverHoursPass(2);
-  EXPECT_TRUE(gradeWindowOpen(start.toDateTime())) << "the device's clock is behind the server's";
-  EXPECT_TRUE(refused(setGrade("u", "7B", false)));
-  EXPECT_TRUE(refused(setGrade("u", "7B", true)));
-  EXPECT_EQ(route("u")->value("grade"), Value("7A"));
-  EXPECT_EQ(route("u")->value("gradeSetAt").toTimestamp(), start);
-
-  // A device whose clock calls a 71-hour-old window closed restarts it; the server allows it.
-  serverWrite({Write::set("walls/w1/routes/k", Map{{"name", "Known"}, {"grade", "6A"}, {"gradeSetAt", serverHoursAgo(71)},
-                                                    {"creatorId", "setter"}, {"hidden", false}})});
-  EXPECT_FALSE(setGrade("k", "6C", true)->error);
-  EXPECT_GT(route("k")->value("gradeSetAt").toTimestamp().micros, serverHoursAgo(1).micros);
+  // Set 73 hours ago: refused, also when this device's clock (months behind the server's) still
+  // calls the window open, and also with a restart of the window.
+  const Timestamp at73 = serverHoursAgo(73);
+  seed("c", "6A", at73);
+  EXPECT_TRUE(gradeWindowOpen(at73.toDateTime())) << "the device's clock is behind the server's";
+  EXPECT_TRUE(refused(setGrade("c", "7B", false)));
+  EXPECT_TRUE(refused(setGrade("c", "7B", true)));
+  EXPECT_EQ(route("c")->value("grade"), Value("6A"));
+  EXPECT_EQ(setAt("c").toTimestamp().micros, at73.micros);
 
   // Back to "?" removes the time; the next grade opens a new window.
-  serverHoursPass(1);
   EXPECT_FALSE(setGrade("k", "?", false)->error);
   EXPECT_EQ(route("k")->value("grade"), Value("?"));
   EXPECT_FALSE(route("k")->contains("gradeSetAt"));
-  serverHoursPass(100);
   EXPECT_FALSE(setGrade("k", "5+", true)->error);
-  EXPECT_GE(route("k")->value("gradeSetAt").toTimestamp().micros, serverHoursAgo(0.01).micros);
+  EXPECT_GT(setAt("k").toTimestamp().micros, serverHoursAgo(1).micros);
   EXPECT_EQ(route("k")->value("updatedBy"), Value(auth_->currentUser()->uid));
 
   // A route graded by its author, never in a window, cannot be changed by another climber.
-  serverWrite({Write::set("walls/w1/routes/a", Map{{"name", "Author's"}, {"grade", "6A"}, {"creatorId", "setter"}, {"hidden", false}})});
+  seed("a", "6A", std::nullopt);
   EXPECT_TRUE(refused(setGrade("a", "6B", true)));
 }
 

@@ -12,6 +12,7 @@
 
 #include "core/providers/shared_preferences_provider.h"
 #include "core/router/app_router.h"
+#include "core/widgets/interaction.h"
 #include "features/auth/accounts_backend.h"
 #include "features/auth/presentation/auth_providers.h"
 #include "features/routes/presentation/pages/route_sends_screen.h"
@@ -34,10 +35,8 @@ namespace dorv::routes::test {
 class RouteSendsTest : public auth::test::AccountsTest {
  protected:
   RouteSendsTest() {
-    // The server keeps its own time, a day ahead of everything committed so far; the devices'
-    // clock is the fixture's fake one, months behind it.
-    serverNow_ = platform::docdb::Timestamp::fromMicros(platform::docdb::Timestamp::now().micros + kHourMicros * 24);
-    testBackend_.setServerClock([this] { return serverNow_; });
+    // Taps of earlier tests were timed by another fake clock.
+    core::TapGuard::reset();
     previousMode_ = platform::router::TransitionControl::shared()->mode();
     platform::router::TransitionControl::shared()->setMode(platform::router::TransitionControl::Mode::Instant);
     backend_.auth = auth_.get();
@@ -86,9 +85,10 @@ class RouteSendsTest : public auth::test::AccountsTest {
   }
 
   static constexpr qint64 kHourMicros = 3'600'000'000;
-  void serverHoursPass(double hours) { serverNow_.micros += qint64(hours * double(kHourMicros)); }
+  // A time `hours` before the server's time, by the store's clock (the system's); the devices'
+  // clock is the fixture's fake one, months behind it.
   platform::docdb::Timestamp serverHoursAgo(double hours) const {
-    return platform::docdb::Timestamp::fromMicros(serverNow_.micros - qint64(hours * double(kHourMicros)));
+    return platform::docdb::Timestamp::fromMicros(store_->now().micros - qint64(hours * double(kHourMicros)));
   }
 
   // A record of `uid` on a route of the wall, sent unless the fields say otherwise.
@@ -131,7 +131,6 @@ class RouteSendsTest : public auth::test::AccountsTest {
     }
   }
 
-  platform::docdb::Timestamp serverNow_;
   const ::dorv::test::ScopedLanguage english_{"en"};
   platform::ui::ManualAnimationClock clock_;
   platform::device::MemoryPreferencesStore prefs_;
