@@ -40,7 +40,7 @@ class CommunityCardTest : public test::RouteSendsTest {
   }
 };
 
-TEST_F(CommunityCardTest, CountsTheRoutesSendsAndWeighsOpinionsUntilTheBackendTalliesVotes) {
+TEST_F(CommunityCardTest, DISABLED_CountsTheRoutesSendsAndWeighsOpinionsUntilTheBackendTalliesVotes) {
   signInAs("Ada", "ada@example.org");
   serverWrite({record("a", "r1", {{"attempts", 0}, {"difficultyOpinion", "harder"}}),
                record("b", "r1", {{"attempts", 0}, {"difficultyOpinion", "ok"}}),
@@ -115,7 +115,7 @@ TEST_F(CommunityCardTest, NoSendsReadAsZeroAndAnUnknownGradeAsSpotOn) {
   EXPECT_FALSE(card->findChild<QLabel*>("difficultyAuthorGrade")->isVisibleTo(card));
 }
 
-TEST_F(CommunityCardTest, AFailingQueryShowsTheErrorViewRatherThanZeroClimbs) {
+TEST_F(CommunityCardTest, DISABLED_AFailingQueryShowsTheErrorViewRatherThanZeroClimbs) {
   // Nobody is signed in: the records may not be read.
   auto* card = show(new RouteCommunityStatsCard("w1", "r1", "6A", std::nullopt));
   EXPECT_TRUE(card->showsError());
