@@ -3,6 +3,7 @@
 #include "core/router/screen_registry.h"
 #include "features/routes/backend/routes_backend.h"
 #include "features/routes/presentation/pages/route_detail_screen.h"
+#include "features/routes/presentation/pages/route_sends_screen.h"
 #include "features/routes/presentation/pages/short_link_resolver_screen.h"
 
 namespace dorv::routes {
@@ -13,6 +14,10 @@ void registerRoutes() {
   core::ScreenRegistry::add(QStringLiteral("RouteDetailScreen"), [](const core::ScreenArguments& a) -> QWidget* {
     return new RouteDetailScreen(a.values.value(QStringLiteral("wallId")).toString(),
                                  a.values.value(QStringLiteral("routeId")).toString());
+  });
+  core::ScreenRegistry::add(QStringLiteral("RouteSendsScreen"), [](const core::ScreenArguments& a) -> QWidget* {
+    return new RouteSendsScreen(a.values.value(QStringLiteral("wallId")).toString(),
+                                a.values.value(QStringLiteral("routeId")).toString());
   });
   core::ScreenRegistry::add(QStringLiteral("ShortLinkResolverScreen"), [](const core::ScreenArguments& a) -> QWidget* {
     return new ShortLinkResolverScreen(a.values.value(QStringLiteral("slug")).toString());

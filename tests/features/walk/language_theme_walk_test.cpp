@@ -53,6 +53,7 @@
 #include "features/routes/presentation/pages/route_post_sheet.h"
 #include "platform/docdb/client/database.h"
 #include "platform/docdb/client/references.h"
+#include "features/routes/presentation/set_grade_sheet.h"
 #include "features/routes/presentation/widgets/route_fullscreen_photo_viewer.h"
 #include "features/holddetect/data/hold_module_service.h"
 #include "features/holddetect/presentation/hold_module_widgets.h"
@@ -424,6 +425,20 @@ const std::vector<WalkLocation>& walkLocations() {
        [](QWidget* shown) { showRoutePostSheetIn(shown, routes::RoutePostRatio::story); }},
       {"/walls", true, {{"onboarding_seen", true}, {"analytics_consent_v1", true}}, "the send picture cards, locked and unlocked",
        showRoutePostCards},
+      // The sends of a route of the walk's wall: Bea's flash.
+      {"/walls/walkA/route/r1/sends", true, {{"onboarding_seen", true}, {"analytics_consent_v1", true}}},
+      {"/walls/walkA/route/r1", true, {{"onboarding_seen", true}, {"analytics_consent_v1", true}},
+       "the question before grading an unknown grade",
+       [](QWidget* shown) {
+         platform::async::detach(routes::showSetGradeSheet(shown, false, QStringLiteral("?"), std::nullopt,
+                                                           QStringLiteral("r1"), QStringLiteral("walkA")));
+       }},
+      {"/walls/walkA/route/r1", true, {{"onboarding_seen", true}, {"analytics_consent_v1", true}}, "the grade pick",
+       [](QWidget* shown) {
+         platform::async::detach(routes::showSetGradeSheet(shown, true, QStringLiteral("6B"),
+                                                           platform::async::defaultScheduler().now(),
+                                                           QStringLiteral("r1"), QStringLiteral("walkA")));
+       }},
   };
   return locations;
 }
