@@ -173,6 +173,32 @@ class ClimberTile final : public platform::state::ConsumerWidget {
   bool shown_ = false;
 };
 
+// A centred icon over a centred text in the secondary colour: the page of an empty list.
+QWidget* emptyListPage(const QString& icon, int iconSize, const QColor& iconColour, int textPixels,
+                       const QString& objectName, QString (*text)(const l10n::AppLocalizations&)) {
+  auto* box = new QWidget;
+  auto* c = new QVBoxLayout(box);
+  c->addStretch(1);
+  c->addWidget(new core::MaterialIcon(icon, iconSize, iconColour), 0, Qt::AlignCenter);
+  auto* label = core::themedLabel(textPixels, QFont::Normal, &core::AppColors::textSecondary);
+  label->setObjectName(objectName);
+  label->setAlignment(Qt::AlignCenter);
+  core::onLanguageChange(label, [label, text] { label->setText(text(core::l10nOf(label))); });
+  c->addWidget(label);
+  c->addStretch(1);
+  return box;
+}
+
+// The scrolling column of a list's rows, with the given margins and no spacing.
+QVBoxLayout* listColumn(platform::ui::ScrollView** scroll, QWidget** content, QMargins margins) {
+  *scroll = new platform::ui::ScrollView;
+  *content = new QWidget;
+  auto* list = new QVBoxLayout(*content);
+  list->setContentsMargins(margins);
+  list->setSpacing(0);
+  return list;
+}
+
 }  // namespace
 
 QSet<QString> idsOfField(const QList<Map>& documents, const QString& field) {
@@ -255,12 +281,10 @@ void WallClimbersScreen::refresh(platform::state::WidgetRef& ref) {
                                                          [](const l10n::AppLocalizations& l) { return l.climbersOnThisWallEmpty(); }));
     return;
   }
-  auto* scroll = new platform::ui::ScrollView;
-  auto* content = new QWidget;
-  auto* list = new QVBoxLayout(content);
+  platform::ui::ScrollView* scroll = nullptr;
+  QWidget* content = nullptr;
   const int side = std::max(0, int(core::contentSidePadding(this)) - 16);
-  list->setContentsMargins(side, 8, side, 8);
-  list->setSpacing(0);
+  QVBoxLayout* list = listColumn(&scroll, &content, QMargins(side, 8, side, 8));
   for (qsizetype i = 0; i < sorted.size(); ++i) {
     if (i > 0) list->addWidget(core::indentedDivider(72));
     list->addWidget(new ClimberTile(sorted[i]));
@@ -344,27 +368,16 @@ void WallLeaderboardScreen::refresh(platform::state::WidgetRef& ref) {
   if (ranking == shown_ && state_ != QStringLiteral("loading")) return;
   shown_ = ranking;
   if (ranking.isEmpty()) {
-    auto* box = new QWidget;
-    auto* c = new QVBoxLayout(box);
-    c->addStretch(1);
     QColor tint = QColor::fromRgba(kBrandBlue);
     tint.setAlphaF(0.2);
-    c->addWidget(new core::MaterialIcon(QStringLiteral("emoji_events"), 64, tint), 0, Qt::AlignCenter);
-    auto* text = core::themedLabel(16, QFont::Normal, &core::AppColors::textSecondary);
-    text->setObjectName(QStringLiteral("leaderboardEmpty"));
-    text->setAlignment(Qt::AlignCenter);
-    core::onLanguageChange(text, [text] { text->setText(core::l10nOf(text).lbNoData()); });
-    c->addWidget(text);
-    c->addStretch(1);
-    show(QStringLiteral("empty"), box);
+    show(QStringLiteral("empty"), emptyListPage(QStringLiteral("emoji_events"), 64, tint, 16, QStringLiteral("leaderboardEmpty"),
+                                                [](const l10n::AppLocalizations& l) { return l.lbNoData(); }));
     return;
   }
-  auto* scroll = new platform::ui::ScrollView;
-  auto* content = new QWidget;
-  auto* list = new QVBoxLayout(content);
+  platform::ui::ScrollView* scroll = nullptr;
+  QWidget* content = nullptr;
   const int side = int(core::contentSidePadding(this));
-  list->setContentsMargins(side, 16, side, 100);
-  list->setSpacing(0);
+  QVBoxLayout* list = listColumn(&scroll, &content, QMargins(side, 16, side, 100));
   for (qsizetype i = 0; i < ranking.size(); ++i) {
     const LeaderboardEntry& e = ranking[i];
     auto* row = new QWidget;
