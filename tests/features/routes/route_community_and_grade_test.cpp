@@ -40,7 +40,7 @@ class CommunityCardTest : public test::RouteSendsTest {
   }
 };
 
-TEST_F(CommunityCardTest, DISABLED_CountsTheRoutesSendsAndWeighsOpinionsUntilTheBackendTalliesVotes) {
+TEST_F(CommunityCardTest, CountsTheRoutesSendsAndWeighsOpinionsUntilTheBackendTalliesVotes) {
   signInAs("Ada", "ada@example.org");
   serverWrite({record("a", "r1", {{"attempts", 0}, {"difficultyOpinion", "harder"}}),
                record("b", "r1", {{"attempts", 0}, {"difficultyOpinion", "ok"}}),
@@ -115,8 +115,9 @@ TEST_F(CommunityCardTest, NoSendsReadAsZeroAndAnUnknownGradeAsSpotOn) {
   EXPECT_FALSE(card->findChild<QLabel*>("difficultyAuthorGrade")->isVisibleTo(card));
 }
 
-TEST_F(CommunityCardTest, DISABLED_AFailingQueryShowsTheErrorViewRatherThanZeroClimbs) {
-  // Nobody is signed in: the records may not be read.
+TEST_F(CommunityCardTest, AFailingQueryShowsTheErrorViewRatherThanZeroClimbs) {
+  signInAs("Ada", "ada@example.org");
+  useOverrides({failingRouteSends()});
   auto* card = show(new RouteCommunityStatsCard("w1", "r1", "6A", std::nullopt));
   EXPECT_TRUE(card->showsError());
   auto* error = card->findChild<core::AsyncErrorView*>();

@@ -17,6 +17,8 @@
 #include "features/auth/presentation/auth_providers.h"
 #include "features/routes/presentation/pages/route_sends_screen.h"
 #include "features/routes/presentation/route_community_stats_card.h"
+#include "features/routes/presentation/route_sends_providers.h"
+#include "platform/docdb/error.h"
 #include "platform/device/preferences_store.h"
 #include "platform/docdb/timestamp.h"
 #include "platform/docdb/write.h"
@@ -66,13 +68,7 @@ class RouteSendsTest : public auth::test::AccountsTest {
                                                return new RouteSendsScreen(s.pathParameter("wallId"), s.pathParameter("routeId"));
                                              }}};
     router_ = std::make_shared<platform::router::Router>(std::move(config));
-    auth::AuthRepository* repository = repository_.get();
-    auto container = std::make_unique<platform::state::ProviderContainer>(std::vector<platform::state::Override>{
-        auth::accountsBackendProvider.overrideWithValue(&backend_),
-        auth::authRepositoryProvider.overrideWithValue(std::shared_ptr<auth::AuthRepository>(std::shared_ptr<void>(), repository)),
-        core::sharedPreferencesProvider.overrideWithValue(&prefs_), core::routerProvider.overrideWithValue(router_)});
-    scope_ = std::make_unique<platform::state::ProviderScope>(std::move(container));
-    keep_.push_back(scope_->container().listen(auth::currentUserProvider, [](const auto*, const auto&) {}));
+    useOverrides({});
     serverWrite({platform::docdb::Write::set("walls/w1", {{"name", "Boulder Bar"}, {"creatorId", "setter"}, {"hidden", false}}),
                  platform::docdb::Write::set("walls/w1/routes/r1", {{"name", "Crimp"}, {"grade", "6A"}, {"creatorId", "setter"},
                                                                    {"hidden", false}})});
@@ -82,6 +78,28 @@ class RouteSendsTest : public auth::test::AccountsTest {
     scope_.reset();
     settle();
     platform::router::TransitionControl::shared()->setMode(previousMode_);
+  }
+
+  // A fresh provider scope with the fixture's overrides followed by `extra` (a query made to fail).
+  void useOverrides(std::vector<platform::state::Override> extra) {
+    keep_.clear();
+    scope_.reset();
+    auth::AuthRepository* repository = repository_.get();
+    std::vector<platform::state::Override> overrides{
+        auth::accountsBackendProvider.overrideWithValue(&backend_),
+        auth::authRepositoryProvider.overrideWithValue(std::shared_ptr<auth::AuthRepository>(std::shared_ptr<void>(), repository)),
+        core::sharedPreferencesProvider.overrideWithValue(&prefs_), core::routerProvider.overrideWithValue(router_)};
+    for (platform::state::Override& o : extra) overrides.push_back(std::move(o));
+    scope_ = std::make_unique<platform::state::ProviderScope>(std::make_unique<platform::state::ProviderContainer>(std::move(overrides)));
+    keep_.push_back(scope_->container().listen(auth::currentUserProvider, [](const auto*, const auto&) {}));
+  }
+
+  // The route's sends as a query the server refuses.
+  static platform::state::Override failingRouteSends() {
+    return routeSendsProvider.overrideWith([](platform::state::Ref&, const QPair<QString, QString>&) {
+      return platform::async::Stream<QList<RouteStat>>::error(std::make_exception_ptr(
+          platform::docdb::DocdbError(platform::docdb::ErrorCode::PermissionDenied, QStringLiteral("Missing or insufficient permissions."))));
+    });
   }
 
   static constexpr qint64 kHourMicros = 3'600'000'000;

@@ -99,8 +99,9 @@ TEST_F(RouteSendsScreenTest, ARecordWithoutAUidCannotBeTappedAndChangesArriveLiv
   EXPECT_EQ(screen->state(), "empty");
 }
 
-TEST_F(RouteSendsScreenTest, DISABLED_AFailingQueryShowsTheErrorViewRatherThanNoClimbs) {
-  // Nobody is signed in: the records may not be read.
+TEST_F(RouteSendsScreenTest, AFailingQueryShowsTheErrorViewRatherThanNoClimbs) {
+  signInAs("Ada", "ada@example.org");
+  useOverrides({failingRouteSends()});
   RouteSendsScreen* screen = open();
   ASSERT_NE(screen, nullptr);
   EXPECT_EQ(screen->state(), "error");
