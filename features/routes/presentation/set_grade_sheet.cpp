@@ -56,10 +56,11 @@ platform::async::Task<void> showSetGradeSheet(QWidget* context, bool windowOpen,
   QPointer<QWidget> alive(context);
   const bool unknown = core::GradeScales::isUnknown(currentGrade);
   if (!windowOpen) {
-    const l10n::AppLocalizations& l = core::l10nOf(context);
     core::ConfirmOptions ask;
-    ask.title = l.gradeAwareTitle();
-    ask.confirmLabel = l.gradeAwareConfirm();
+    ask.texts = [](core::ConfirmOptions& o, const l10n::AppLocalizations& l) {
+      o.title = l.gradeAwareTitle();
+      o.confirmLabel = l.gradeAwareConfirm();
+    };
     ask.bodyWidget = awareBody(context);
     ask.icon = QStringLiteral("help_outline");
     Task<bool> asking = core::showDorvConfirm(context, std::move(ask));
@@ -69,9 +70,10 @@ platform::async::Task<void> showSetGradeSheet(QWidget* context, bool windowOpen,
 
   std::optional<QString> picked;
   {
-    const l10n::AppLocalizations& l = core::l10nOf(context);
     Task<std::optional<QString>> picking = core::showGradeWheelSheet(
-        context, l.gradePickConfirm(), l.gradeSetHintWheel(), windowOpen ? currentGrade : kFirstGuess, l.gradeSetTitle(), true);
+        context, [](const l10n::AppLocalizations& l) { return l.gradePickConfirm(); },
+        [](const l10n::AppLocalizations& l) { return l.gradeSetHintWheel(); }, windowOpen ? currentGrade : kFirstGuess,
+        [](const l10n::AppLocalizations& l) { return l.gradeSetTitle(); }, true);
     picked = co_await picking;
   }
   if (!picked || *picked == currentGrade || !alive) co_return;
