@@ -417,6 +417,12 @@ TEST_F(AttemptsPanelTest, PicturesOfThePanelInEachStateAndOfTheSheet) {
     tap(panel, "attemptsSend");
     settleUi();
     ASSERT_NE(sheet(panel), nullptr);
+    // The opinions stand whole above the confirm button.
+    auto* opinion = sheet(panel)->findChild<QWidget*>("sendOpinion_ok");
+    auto* confirm = sheet(panel)->findChild<QWidget*>("sendConfirm");
+    ASSERT_TRUE(opinion && confirm);
+    EXPECT_LT(opinion->mapTo(sheet(panel), QPoint(0, opinion->height())).y(), confirm->mapTo(sheet(panel), QPoint(0, 0)).y());
+    EXPECT_GE(opinion->height(), 40);
     EXPECT_FALSE(::dorv::test::renderToPng(panel->window(), dark ? "send_sheet_dark" : "send_sheet_light", 420, 640).isEmpty());
     platform::ui::closeOverlay(sheet(panel));
     settleUi();
