@@ -6,28 +6,12 @@
 #include <QImage>
 #include <QPainter>
 
+#include "bench/support/camera_jpeg.h"
 #include "core/io/image_io.h"
 
 namespace {
 
-// A photo-like picture (gradients and noise, so the JPEG is not trivially small).
-QByteArray cameraJpeg(int width, int height) {
-  QImage image(width, height, QImage::Format_RGB32);
-  quint32 seed = 12345;
-  for (int y = 0; y < height; ++y) {
-    auto* line = reinterpret_cast<QRgb*>(image.scanLine(y));
-    for (int x = 0; x < width; ++x) {
-      seed = seed * 1664525u + 1013904223u;
-      const int noise = int(seed >> 28);
-      line[x] = qRgb((x * 255 / width + noise) & 255, (y * 255 / height + noise) & 255, ((x + y) / 16 + noise) & 255);
-    }
-  }
-  QByteArray bytes;
-  QBuffer buffer(&bytes);
-  buffer.open(QIODevice::WriteOnly);
-  image.save(&buffer, "jpeg", 92);
-  return bytes;
-}
+QByteArray cameraJpeg(int width, int height) { return dorv::bench::cameraJpeg(width, height, 12345u); }
 
 void BM_DownscaleToJpeg12MP(benchmark::State& state) {
   static const QByteArray photo = cameraJpeg(4000, 3000);

@@ -110,6 +110,7 @@ bool answeredTrue(const std::optional<QVariant>& v) { return v && v->typeId() ==
 }  // namespace
 
 ui::CompletionPtr openDorvConfirm(QWidget* context, ConfirmOptions o) {
+  if (o.texts) o.texts(o, l10nOf(context));
   const QColor accent = QColor::fromRgba(o.destructive ? kErrorRed : kBrandBlue);
   QVBoxLayout* l = nullptr;
   QWidget* column = confirmColumn(&l);
@@ -117,20 +118,36 @@ ui::CompletionPtr openDorvConfirm(QWidget* context, ConfirmOptions o) {
   const QString icon = !o.icon.isEmpty() ? o.icon : o.destructive ? QStringLiteral("delete") : QStringLiteral("help_outline");
   l->addWidget(new DialogBadge(icon, accent), 0, Qt::AlignHCenter);
   l->addSpacing(16);
-  l->addWidget(centredTitle(context, o.title));
+  QLabel* title = centredTitle(context, o.title);
+  l->addWidget(title);
+  QLabel* body = nullptr;
   if (o.body) {
     l->addSpacing(8);
-    l->addWidget(centredBody(context, *o.body));
+    body = centredBody(context, *o.body);
+    l->addWidget(body);
   }
   if (o.bodyWidget) {
     l->addSpacing(8);
     l->addWidget(o.bodyWidget);
   }
   l->addSpacing(22);
-  l->addWidget(dialogFilledButton(o.confirmLabel, accent, true, QStringLiteral("confirmYes")));
+  QPushButton* yes = dialogFilledButton(o.confirmLabel, accent, true, QStringLiteral("confirmYes"));
+  l->addWidget(yes);
   l->addSpacing(4);
-  l->addWidget(dialogTextButton(o.cancelLabel.value_or(l10nOf(context).commonCancel()), false,
-                                QStringLiteral("confirmCancel")));
+  QPushButton* cancel = dialogTextButton(o.cancelLabel.value_or(l10nOf(context).commonCancel()), false,
+                                         QStringLiteral("confirmCancel"));
+  l->addWidget(cancel);
+  if (o.texts) {
+    onLanguageChange(column, [column, title, body, yes, cancel, texts = o.texts] {
+      const l10n::AppLocalizations& catalogue = l10nOf(column);
+      ConfirmOptions now;
+      texts(now, catalogue);
+      title->setText(now.title);
+      if (body && now.body) body->setText(*now.body);
+      yes->setText(now.confirmLabel);
+      cancel->setText(now.cancelLabel.value_or(catalogue.commonCancel()));
+    });
+  }
   return showAppDialog(context, column, true);
 }
 

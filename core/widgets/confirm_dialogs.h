@@ -33,6 +33,9 @@ struct ConfirmOptions {
   std::optional<QString> cancelLabel;  // default: the catalogue's cancel
   bool destructive = false;            // red with a bin icon; else blue with a question mark
   QString icon;                        // replaces the default icon
+  // When set, it fills the texts above from the catalogue: before the question is built and again
+  // whenever the language changes while it is open.
+  std::function<void(ConfirmOptions&, const l10n::AppLocalizations&)> texts;
 };
 
 // The dialog; its completion answers true for the confirm button, none otherwise.

@@ -70,14 +70,15 @@ FormPageFrame::FormPageFrame(std::function<QString(const l10n::AppLocalizations&
   onThemeChange(this, [this] { fillBackground(this, AppColorsX::col(this).background); });
 }
 
-DorvFormField* labelledField(DorvTextField** field, const QString& objectName,
-                                   std::function<QString(const l10n::AppLocalizations&)> label,
-                                   std::function<QString(const l10n::AppLocalizations&)> hint) {
-  auto* edit = new DorvTextField;
+namespace {
+
+// The field under its label, the label and the hint following the language.
+template <typename Field>
+DorvFormField* labelled(Field* edit, Field** field, const QString& objectName, LocalizedText label, LocalizedText hint) {
   edit->setObjectName(objectName);
   auto* form = new DorvFormField(edit);
   form->setObjectName(objectName + QStringLiteral("Field"));
-  onLanguageChange(form, [form, edit, label, hint] {
+  onLanguageChange(form, [form, edit, label = std::move(label), hint = std::move(hint)] {
     const l10n::AppLocalizations& l = l10nOf(form);
     form->setLabel(label(l));
     if (hint) edit->setPlaceholderText(hint(l));
@@ -86,25 +87,20 @@ DorvFormField* labelledField(DorvTextField** field, const QString& objectName,
   return form;
 }
 
-DorvFormField* labelledArea(DorvTextArea** field, const QString& objectName,
-                                  std::function<QString(const l10n::AppLocalizations&)> label,
-                                  std::function<QString(const l10n::AppLocalizations&)> hint, int lines) {
+}  // namespace
+
+DorvFormField* labelledField(DorvTextField** field, const QString& objectName, LocalizedText label, LocalizedText hint) {
+  return labelled(new DorvTextField, field, objectName, std::move(label), std::move(hint));
+}
+
+DorvFormField* labelledArea(DorvTextArea** field, const QString& objectName, LocalizedText label, LocalizedText hint,
+                            int lines) {
   auto* edit = new DorvTextArea;
-  edit->setObjectName(objectName);
   edit->setFixedHeight(edit->heightForLines(lines));
-  auto* form = new DorvFormField(edit);
-  form->setObjectName(objectName + QStringLiteral("Field"));
-  onLanguageChange(form, [form, edit, label, hint] {
-    const l10n::AppLocalizations& l = l10nOf(form);
-    form->setLabel(label(l));
-    if (hint) edit->setPlaceholderText(hint(l));
-  });
-  if (field) *field = edit;
-  return form;
+  return labelled(edit, field, objectName, std::move(label), std::move(hint));
 }
 
-QWidget* sectionHeading(const QString& objectName, std::function<QString(const l10n::AppLocalizations&)> title,
-                        std::function<QString(const l10n::AppLocalizations&)> note) {
+QWidget* sectionHeading(const QString& objectName, LocalizedText title, LocalizedText note) {
   auto* box = new QWidget;
   box->setObjectName(objectName);
   auto* column = new QVBoxLayout(box);

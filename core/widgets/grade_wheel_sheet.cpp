@@ -2,6 +2,8 @@
 
 #include "core/constants/grade_scales.h"
 #include "core/theme/app_theme.h"
+#include "core/theme/theme_change.h"
+#include "core/localization/app_localizations_x.h"
 #include "core/widgets/buttons.h"
 #include "core/widgets/grade_table_sheet.h"
 #include "platform/async/completer.h"
@@ -12,6 +14,7 @@
 #include "platform/ui/wheel_picker.h"
 
 #include <QEvent>
+#include <array>
 #include <QHBoxLayout>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -24,13 +27,20 @@ namespace {
 
 bool isExactV(const QString& grade) { return GradeScales::vGrades().contains(grade); }
 
-QWidget* wheelColumn(const QString& head, ui::WheelPicker* wheel, const AppTheme& theme, QWidget* parent) {
+LocalText fixedText(QString text) {
+  return [text = std::move(text)](const l10n::AppLocalizations&) { return text; };
+}
+
+QWidget* wheelColumn(const QString& head, ui::WheelPicker* wheel, QWidget* parent) {
   auto* column = new QWidget(parent);
   auto* layout = new QVBoxLayout(column);
   layout->setContentsMargins(0, 0, 0, 0);
   layout->setSpacing(6);
   auto* title = new ui::TextView(head, column);
-  theme.labelLarge.withColour(theme.colors.textSecondary).applyTo(title);
+  onThemeChange(title, [title] {
+    const AppTheme theme = AppTheme::at(title);
+    theme.labelLarge.withColour(theme.colors.textSecondary).applyTo(title);
+  });
   title->setAlignment(Qt::AlignHCenter);
   layout->addWidget(title);
   layout->addWidget(wheel);
@@ -40,6 +50,11 @@ QWidget* wheelColumn(const QString& head, ui::WheelPicker* wheel, const AppTheme
 }  // namespace
 
 GradeWheelSheet::GradeWheelSheet(QString confirmLabel, QString hint, QString initialGrade, QString title,
+                                 bool allowUnknown, QWidget* parent)
+    : GradeWheelSheet(fixedText(std::move(confirmLabel)), fixedText(std::move(hint)), std::move(initialGrade),
+                      fixedText(std::move(title)), allowUnknown, parent) {}
+
+GradeWheelSheet::GradeWheelSheet(LocalText confirmLabel, LocalText hint, QString initialGrade, LocalText title,
                                  bool allowUnknown, QWidget* parent)
     : QWidget(parent) {
   setObjectName(QStringLiteral("gradeWheelSheet"));
@@ -61,28 +76,30 @@ GradeWheelSheet::GradeWheelSheet(QString confirmLabel, QString hint, QString ini
   else
     selectedV_ = initialGrade;
 
-  const AppTheme theme = AppTheme::at(this);
   auto* layout = new QVBoxLayout(this);
   layout->setContentsMargins(20, 4, 20, 20);
   layout->setSpacing(10);
 
   auto* header = new QHBoxLayout;
-  auto* titleView = new ui::TextView(title, this);
-  theme.titleMedium.withWeight(700).withColour(theme.colors.text).applyTo(titleView);
+  auto* titleView = new ui::TextView(QString(), this);
+  titleView->setObjectName(QStringLiteral("gradeWheelTitle"));
   header->addWidget(titleView, 1);
   auto* info = new QToolButton(this);
   info->setObjectName(QStringLiteral("gradeWheelInfo"));
-  info->setIcon(ui::Icon(QStringLiteral("info_outline"), 22, theme.colors.textSecondary).toQIcon());
   info->setAutoRaise(true);
   info->setCursor(Qt::PointingHandCursor);
   connect(info, &QToolButton::clicked, this, [this] { platform::async::detach(showGradeTableSheet(this)); });
   header->addWidget(info);
   layout->addLayout(header);
 
-  auto* hintView = new ui::TextView(hint, this);
-  theme.bodySmall.withColour(theme.colors.textMuted).applyTo(hintView);
+  auto* hintView = new ui::TextView(QString(), this);
+  hintView->setObjectName(QStringLiteral("gradeWheelHint"));
   hintView->setMaxLines(0);
   layout->addWidget(hintView);
+  onLanguageChange(this, [this, titleView, hintView, title, hint] {
+    titleView->setText(title(l10nOf(this)));
+    hintView->setText(hint(l10nOf(this)));
+  });
 
   auto makeWheel = [&](const QStringList& items, const QString& selected, const char* name) {
     auto* wheel = new ui::WheelPicker(this);
@@ -91,7 +108,6 @@ GradeWheelSheet::GradeWheelSheet(QString confirmLabel, QString hint, QString ini
     wheel->setItemHeight(kRowHeight);
     wheel->setVisibleItems(5);
     wheel->setFixedHeight(kWheelHeight);
-    wheel->setColours(theme.colors.textSecondary, withOpacity(theme.colors.accent, 0.12), theme.colors.accent);
     wheel->setCurrentIndex(std::max<int>(0, items.indexOf(selected)));
     wheel->installEventFilter(this);
     return wheel;
@@ -103,11 +119,22 @@ GradeWheelSheet::GradeWheelSheet(QString confirmLabel, QString hint, QString ini
 
   auto* wheels = new QHBoxLayout;
   wheels->setSpacing(12);
-  wheels->addWidget(wheelColumn(QStringLiteral("Font"), fontWheel_, theme, this), 1);
-  wheels->addWidget(wheelColumn(QStringLiteral("V"), vWheel_, theme, this), 1);
+  wheels->addWidget(wheelColumn(QStringLiteral("Font"), fontWheel_, this), 1);
+  wheels->addWidget(wheelColumn(QStringLiteral("V"), vWheel_, this), 1);
   layout->addLayout(wheels);
 
-  auto* confirm = new GradientButton(confirmLabel, this);
+  // The colours of the theme in force, again after every change of it while the sheet is open.
+  onThemeChange(this, [titleView, info, hintView, wheels = std::array{fontWheel_, vWheel_}] {
+    const AppTheme theme = AppTheme::at(titleView);
+    theme.titleMedium.withWeight(700).withColour(theme.colors.text).applyTo(titleView);
+    info->setIcon(ui::Icon(QStringLiteral("info_outline"), 22, theme.colors.textSecondary).toQIcon());
+    theme.bodySmall.withColour(theme.colors.textMuted).applyTo(hintView);
+    for (ui::WheelPicker* wheel : wheels)
+      wheel->setColours(theme.colors.textSecondary, withOpacity(theme.colors.accent, 0.12), theme.colors.accent);
+  });
+
+  auto* confirm = new GradientButton(QString(), this);
+  bindText(confirm, confirmLabel);
   confirm->setObjectName(QStringLiteral("gradeWheelConfirm"));
   confirm->setOnPressed([this] {
     const QString grade = result();
@@ -160,6 +187,13 @@ void GradeWheelSheet::onVChanged(int index) {
 
 platform::async::Task<std::optional<QString>> showGradeWheelSheet(QWidget* context, QString confirmLabel, QString hint,
                                                                   QString initialGrade, QString title,
+                                                                  bool allowUnknown) {
+  return showGradeWheelSheet(context, fixedText(std::move(confirmLabel)), fixedText(std::move(hint)),
+                             std::move(initialGrade), fixedText(std::move(title)), allowUnknown);
+}
+
+platform::async::Task<std::optional<QString>> showGradeWheelSheet(QWidget* context, LocalText confirmLabel, LocalText hint,
+                                                                  QString initialGrade, LocalText title,
                                                                   bool allowUnknown) {
   auto* sheet = new GradeWheelSheet(std::move(confirmLabel), std::move(hint), std::move(initialGrade),
                                     std::move(title), allowUnknown);

@@ -4,6 +4,7 @@
 //   const std::optional<QString> grade = co_await showGradeWheelSheet(this, tr("Save"), hint, "V5", title, true);
 #pragma once
 
+#include "core/localization/language_change.h"
 #include "platform/async/task.h"
 
 #include <QString>
@@ -28,6 +29,9 @@ class GradeWheelSheet final : public QWidget {
   static constexpr int kWheelHeight = 190;
   static constexpr int kLinkMs = 150;
 
+  // The texts are read from the catalogue again whenever the language changes while it is open.
+  GradeWheelSheet(LocalText confirmLabel, LocalText hint, QString initialGrade, LocalText title, bool allowUnknown = false,
+                  QWidget* parent = nullptr);
   GradeWheelSheet(QString confirmLabel, QString hint, QString initialGrade, QString title, bool allowUnknown = false,
                   QWidget* parent = nullptr);
 
@@ -67,6 +71,9 @@ class GradeWheelSheet final : public QWidget {
 };
 
 // Opens the sheet; the chosen grade, or none when it is dismissed without confirming.
+platform::async::Task<std::optional<QString>> showGradeWheelSheet(QWidget* context, LocalText confirmLabel, LocalText hint,
+                                                                  QString initialGrade, LocalText title,
+                                                                  bool allowUnknown = false);
 platform::async::Task<std::optional<QString>> showGradeWheelSheet(QWidget* context, QString confirmLabel, QString hint,
                                                                   QString initialGrade, QString title,
                                                                   bool allowUnknown = false);

@@ -6,6 +6,7 @@
 #include "features/routes/presentation/pages/create_route_screen.h"
 #include "features/routes/presentation/pages/edit_route_screen.h"
 #include "features/routes/presentation/pages/route_detail_screen.h"
+#include "features/routes/presentation/pages/route_sends_screen.h"
 #include "features/routes/presentation/route_providers.h"
 #include "platform/state/consumer_widget.h"
 #include "features/routes/presentation/pages/short_link_resolver_screen.h"
@@ -50,6 +51,10 @@ void registerRoutes() {
   core::ScreenRegistry::add(QStringLiteral("RouteDetailScreen"), [](const core::ScreenArguments& a) -> QWidget* {
     return new RouteDetailScreen(a.values.value(QStringLiteral("wallId")).toString(),
                                  a.values.value(QStringLiteral("routeId")).toString());
+  });
+  core::ScreenRegistry::add(QStringLiteral("RouteSendsScreen"), [](const core::ScreenArguments& a) -> QWidget* {
+    return new RouteSendsScreen(a.values.value(QStringLiteral("wallId")).toString(),
+                                a.values.value(QStringLiteral("routeId")).toString());
   });
   core::ScreenRegistry::add(QStringLiteral("ShortLinkResolverScreen"), [](const core::ScreenArguments& a) -> QWidget* {
     return new ShortLinkResolverScreen(a.values.value(QStringLiteral("slug")).toString());

@@ -1,5 +1,5 @@
 // The routes feature's start-up registration: its backend part, and the screens it serves (the
-// route page and the short-link resolver).
+// route page, the route's sends and the short-link resolver).
 #pragma once
 
 namespace dorv::routes {

@@ -53,8 +53,13 @@ struct ServerStore::Impl {
   Clock clock;
   Timestamp lastCommit;
   QueryStats stats;
+  CommitStats commitStats;
   quint64 nextSubscription = 1;
-  std::map<quint64, std::shared_ptr<ChangeListener>> listeners;
+  struct Subscriber {
+    ChangeListener listener;
+    ChangeInterest interest;
+  };
+  std::map<quint64, std::shared_ptr<Subscriber>> listeners;
   QList<std::pair<PathPattern, Trigger>> triggers;
   std::deque<std::pair<Trigger, TriggerEvent>> triggerQueue;
   bool drainingTriggers = false;
@@ -72,12 +77,28 @@ struct ServerStore::Impl {
     return std::max(t, lastCommit);
   }
 
-  void notify(const ChangeBatch& batch) {
-    std::vector<std::shared_ptr<ChangeListener>> current;
-    for (const auto& [id, listener] : listeners) current.push_back(listener);
-    for (const auto& listener : current) {
+  // Tells each listener that wants it, building the batch once per level of detail asked for.
+  void notify(Timestamp commitTime, const QList<BatchWrite>& written) {
+    std::vector<std::pair<std::shared_ptr<Subscriber>, ChangeDetail>> current;
+    for (const auto& [id, subscriber] : listeners) {
+      const ChangeDetail detail = subscriber->interest ? subscriber->interest() : ChangeDetail::BeforeAndAfter;
+      if (detail != ChangeDetail::None) current.emplace_back(subscriber, detail);
+    }
+    std::optional<ChangeBatch> full, afterOnly;
+    for (const auto& [subscriber, detail] : current) {
+      std::optional<ChangeBatch>& batch = detail == ChangeDetail::After ? afterOnly : full;
+      if (!batch) {
+        batch.emplace();
+        batch->commitTime = commitTime;
+        batch->changes.reserve(written.size());
+        for (const BatchWrite& w : written) {
+          DocumentChange change{w.path, detail == ChangeDetail::After ? std::nullopt : w.before, w.after};
+          commitStats.reportedDocuments += qint64(change.before.has_value()) + qint64(change.after.has_value());
+          batch->changes.append(std::move(change));
+        }
+      }
       try {
-        (*listener)(batch);
+        subscriber->listener(*batch);
       } catch (const std::exception& e) {
         qWarning() << "change feed listener failed:" << e.what();
       }
@@ -100,9 +121,9 @@ void ServerStore::addTrigger(const QString& documentPattern, Trigger trigger) {
   d_->triggers.append({PathPattern(documentPattern), std::move(trigger)});
 }
 
-quint64 ServerStore::subscribe(ChangeListener listener) {
+quint64 ServerStore::subscribe(ChangeListener listener, ChangeInterest interest) {
   const quint64 id = d_->nextSubscription++;
-  d_->listeners.emplace(id, std::make_shared<ChangeListener>(std::move(listener)));
+  d_->listeners.emplace(id, std::make_shared<Impl::Subscriber>(Impl::Subscriber{std::move(listener), std::move(interest)}));
   return id;
 }
 
@@ -111,6 +132,8 @@ void ServerStore::unsubscribe(quint64 subscription) { d_->listeners.erase(subscr
 Timestamp ServerStore::now() const { return d_->serverNow(); }
 
 const QueryStats& ServerStore::lastQueryStats() const { return d_->stats; }
+
+const CommitStats& ServerStore::lastCommitStats() const { return d_->commitStats; }
 
 std::optional<Document> ServerStore::get(const Caller& caller, const QString& documentPath, QSet<QString>* lookedUp) {
   const QString path = ResourcePath::document(documentPath).toString();
@@ -248,16 +271,20 @@ CommitResult ServerStore::commit(const Caller& caller, const QList<Write>& write
   AppliedBatch applied = commitBatch(*d.db, d.tables, d.rules, caller, writes, commitTime, rememberKey);
   d.lastCommit = commitTime;
   const CommitResult& result = applied.result;
-  const QList<DocumentChange>& changes = applied.changes;
+  const QList<BatchWrite>& written = applied.written;
 
-  if (!changes.isEmpty()) {
-    d.notify(ChangeBatch{result.commitTime, changes});
-    for (const DocumentChange& change : std::as_const(changes)) {
+  // A trigger fired from inside another one's commit adds to the counts of the outermost commit.
+  if (!d.drainingTriggers) d.commitStats = CommitStats{};
+  if (!written.isEmpty()) {
+    d.notify(result.commitTime, written);
+    for (const BatchWrite& change : written) {
       if (d.triggers.isEmpty()) break;
-      const QStringList segments = change.path.split(QLatin1Char('/'));
+      const QStringList segments = change.segments.isEmpty() ? change.path.split(QLatin1Char('/')) : change.segments;
       for (const auto& [pattern, trigger] : std::as_const(d.triggers)) {
-        if (std::optional<PathParams> params = pattern.match(segments))
+        if (std::optional<PathParams> params = pattern.match(segments)) {
+          d.commitStats.reportedDocuments += qint64(change.before.has_value()) + qint64(change.after.has_value());
           d.triggerQueue.push_back({trigger, TriggerEvent{change.path, *params, change.before, change.after, result.commitTime}});
+        }
       }
     }
   }

@@ -45,9 +45,13 @@ using docdb::Write;
 
 struct DocumentChange {
   QString path;
-  std::optional<Document> before;
-  std::optional<Document> after;  // nothing after a delete
+  std::optional<Document> before;  // left empty for a listener that asked for ChangeDetail::After
+  std::optional<Document> after;   // nothing after a delete
 };
+
+// How much of a commit a change feed listener wants to be told, asked before each commit's report:
+// a commit nobody wants and no trigger matches builds no report at all.
+enum class ChangeDetail { None, After, BeforeAndAfter };
 
 // One commit as the change feed reports it.
 struct ChangeBatch {
@@ -79,10 +83,17 @@ struct QueryStats {
   qint64 lookupReads = 0;    // other documents the read rules read (each once per request)
 };
 
+// What the last commit told others, for tests that check a commit builds no unwanted documents.
+struct CommitStats {
+  qint64 reportedDocuments = 0;  // before and after documents put in change batches and trigger events
+};
+
 class ServerStore {
  public:
   using Clock = std::function<Timestamp()>;
   using ChangeListener = std::function<void(const ChangeBatch&)>;
+  // Asked on the committing thread before each report; an empty interest wants everything.
+  using ChangeInterest = std::function<ChangeDetail()>;
   // Runs after a commit that changed a matching document; writes through the store with
   // Caller::backendService() take the normal commit path.
   using Trigger = std::function<void(const TriggerEvent&, ServerStore&)>;
@@ -95,7 +106,7 @@ class ServerStore {
 
   AccessRules& rules();
   void addTrigger(const QString& documentPattern, Trigger trigger);
-  quint64 subscribe(ChangeListener listener);
+  quint64 subscribe(ChangeListener listener, ChangeInterest interest = {});
   void unsubscribe(quint64 subscription);
 
   // The document, or nothing when it does not exist; "permission-denied" when the caller may not read it.
@@ -123,6 +134,7 @@ class ServerStore {
   // The server's time: never before the last commit.
   Timestamp now() const;
   const QueryStats& lastQueryStats() const;
+  const CommitStats& lastCommitStats() const;
 
  private:
   struct Impl;

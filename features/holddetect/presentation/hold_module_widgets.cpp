@@ -205,7 +205,8 @@ void HoldModuleProgressBar::syncSweep() {
     update();
     return;
   }
-  if (!sweep_->isRunning()) sweep_->start(0, 1, kSweepMs, QEasingCurve::InOutSine);
+  // Linear: the third crosses at a steady pace, as an indeterminate bar does.
+  if (!sweep_->isRunning()) sweep_->start(0, 1, kSweepMs, QEasingCurve::Linear);
 }
 
 void HoldModuleProgressBar::setProgress(double progress) {

@@ -360,6 +360,10 @@ void addRoutesRules(AccessRules& rules) {
 
   rules.allowReadCollection(QStringLiteral("userRouteStats"), &core::isSignedIn);
   rules.allowWrite(QStringLiteral("userRouteStats/{id}"), &ownStatsRecord);
+  // Outdoor records are only read here: signed-in climbers see them, nobody writes them.
+  rules.allowReadCollection(QStringLiteral("outdoorStats"), &core::isSignedIn);
+  // The backend keeps each route's grade tally; the application only reads it.
+  rules.allowReadCollection(QStringLiteral("gradeVotes"), &core::isSignedIn);
 
   rules.allowRead(QStringLiteral("coAuthorBlocks/{blockId}"), &blockReadable);
   rules.allowWrite(QStringLiteral("coAuthorBlocks/{blockId}"), &blockWrite);

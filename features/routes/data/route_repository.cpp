@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "core/analytics/analytics.h"
+#include "core/constants/grade_scales.h"
 #include "core/data/snapshot_decoding.h"
 #include "core/data/wall_space.h"
 #include "core/io/storage_upload.h"
@@ -339,6 +340,26 @@ Stream<bool> RouteRepositoryImpl::watchClimbed(QString wallId, QString routeId) 
           return false;
         });
   });
+}
+
+// ---- the route's grade ----
+
+Task<void> RouteRepositoryImpl::setGrade(QString wallId, QString routeId, QString grade, bool restartWindow) {
+  if (!validIds(wallId, routeId)) routeGone();
+  const DocumentReference ref = WallSpaceRefs::routeDoc(db_, wallId, routeId);
+  Map fields{{key("grade"), grade},
+             {key("updatedAt"), Value::serverTimestamp()},
+             {key("updatedAtClientMs"), appNow().toMSecsSinceEpoch()},
+             {key("updatedBy"), signedInUid(auth_)}};
+  // The window is the server's to time: the device never writes a clock value into it.
+  if (core::GradeScales::isUnknown(grade))
+    fields.insert(key("gradeSetAt"), Value::deleteField());
+  else if (restartWindow)
+    fields.insert(key("gradeSetAt"), Value::serverTimestamp());
+  Task<bool> writing =
+      ChaosMonkey::instance().guardFuture<bool>([ref, fields] { return core::writeSoon(ref.update(fields)); });
+  co_await writing;
+  core::Analytics::instance().track(QStringLiteral("route_grade_set"));
 }
 
 }  // namespace dorv::routes

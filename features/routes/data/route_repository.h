@@ -55,6 +55,11 @@ class RouteRepository {
   // Makes a hidden route public for good (the first recorded attempt or send does it); a visible or
   // missing route stays as it is. Needs the server: offline the transaction fails "unavailable".
   virtual platform::async::Task<void> publishIfHidden(QString wallId, QString routeId) = 0;
+
+  // The route's grade as any climber sets it: "?" removes `gradeSetAt`; `restartWindow` stamps it
+  // with the server's time (the start of the 72-hour window), otherwise it stays. Completes when
+  // the update is confirmed or write-soon stops waiting; a refusal within the wait passes on.
+  virtual platform::async::Task<void> setGrade(QString wallId, QString routeId, QString grade, bool restartWindow) = 0;
 };
 
 class RouteRepositoryImpl final : public RouteRepository {
@@ -78,6 +83,8 @@ class RouteRepositoryImpl final : public RouteRepository {
   platform::async::Stream<QList<ClimbingRoute>> watchByWall(QString wallId) override;
   platform::async::Stream<bool> watchClimbed(QString wallId, QString routeId) override;
   platform::async::Task<void> publishIfHidden(QString wallId, QString routeId) override;
+
+  platform::async::Task<void> setGrade(QString wallId, QString routeId, QString grade, bool restartWindow) override;
 
   // Whether the counters document allows another route today (a day 24 hours old or older
   // counts as over; no document allows).

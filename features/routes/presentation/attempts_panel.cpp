@@ -54,20 +54,6 @@ bool isPermissionDenied(std::exception_ptr error) {
   return false;
 }
 
-// Keeps the newest widget of that name in the window showing its catalogue text.
-void followLanguage(QWidget* window, const char* name, std::function<QString(const l10n::AppLocalizations&)> text) {
-  const QList<QWidget*> found = window->findChildren<QWidget*>(QString::fromLatin1(name));
-  if (found.isEmpty()) return;
-  QWidget* widget = found.last();
-  core::onLanguageChange(widget, [widget, text] {
-    const QString shown = text(core::l10nOf(widget));
-    if (auto* label = qobject_cast<QLabel*>(widget))
-      core::setLabelText(label, shown);
-    else if (auto* button = qobject_cast<QAbstractButton*>(widget))
-      button->setText(shown);
-  });
-}
-
 // The minus and plus tiles: filled in the accent while they have an action, faint and inert
 // without one.
 class CounterBtn final : public QAbstractButton {
@@ -369,20 +355,16 @@ void RouteAttemptsPanel::cancelSend() {
 Task<void> RouteAttemptsPanel::handleCancelSend() {
   if (!user_) co_return;
   const QPointer<RouteAttemptsPanel> self(this);
-  const l10n::AppLocalizations& l = core::l10nOf(this);
   core::ConfirmOptions options;
-  options.title = l.cancel_climb();
-  options.body = l.confirm_cancel_climb();
-  options.cancelLabel = l.commonCancelLabel();
-  options.confirmLabel = l.yes_cancel();
+  options.texts = [](core::ConfirmOptions& o, const l10n::AppLocalizations& l) {
+    o.title = l.cancel_climb();
+    o.body = l.confirm_cancel_climb();
+    o.cancelLabel = l.commonCancelLabel();
+    o.confirmLabel = l.yes_cancel();
+  };
   options.destructive = true;
   options.icon = QStringLiteral("close");
   platform::ui::CompletionPtr question = core::openDorvConfirm(this, options);
-  // The standard question takes fixed texts; these follow a change of language while it is open.
-  followLanguage(window(), "confirmTitle", [](const l10n::AppLocalizations& t) { return t.cancel_climb(); });
-  followLanguage(window(), "confirmBody", [](const l10n::AppLocalizations& t) { return t.confirm_cancel_climb(); });
-  followLanguage(window(), "confirmYes", [](const l10n::AppLocalizations& t) { return t.yes_cancel(); });
-  followLanguage(window(), "confirmCancel", [](const l10n::AppLocalizations& t) { return t.commonCancelLabel(); });
   platform::async::Completer<bool> answered;
   question->then([answered](const std::optional<QVariant>& value) {
     answered.tryComplete(value && value->typeId() == QMetaType::Bool && value->toBool());

@@ -236,8 +236,10 @@ Stream<QList<platform::docdb::Map>> personStatMaps(platform::docdb::Database& db
       });
     });
   };
+  // With outdoor climbing switched off a stored outdoor scope means nothing: the indoor records show.
+  if (!outdoorAllowed) return side(core::WallSpacePaths::stats());
   Stream<Maps> indoor = scope == ClimbScope::outdoor ? Stream<Maps>::value({}) : side(core::WallSpacePaths::stats());
-  if (!outdoorAllowed || scope == ClimbScope::indoor) return indoor;
+  if (scope == ClimbScope::indoor) return indoor;
   return core::mergeListStreams(indoor, side(QStringLiteral("outdoorStats")));
 }
 

@@ -30,6 +30,7 @@
 #include "features/moderation/presentation/moderation_actions.h"
 #include "features/moderation/presentation/moderation_providers.h"
 #include "features/routes/presentation/climb_scope_bar.h"
+#include "features/routes/presentation/grade_frequency_chart.h"
 #include "features/routes/presentation/route_providers.h"
 #include "features/users/domain/profile_stats.h"
 #include "features/users/presentation/internal/profile_neighbours.h"
@@ -236,8 +237,7 @@ class OverviewTab final : public platform::state::ConsumerWidget {
       gc->addWidget(text(l.profileGradeChart(), 16, QFont::ExtraBold, colors.text));
       gc->addWidget(text(l.profileSentRoutesCount(counts.total), 12, QFont::Normal, colors.textMuted, QStringLiteral("gradeChartCount")));
       gc->addSpacing(8);
-      for (auto it = counts.perGrade.constBegin(); it != counts.perGrade.constEnd(); ++it)
-        gc->addWidget(metricRow(colors, core::gradeLabel(this, it.key()), QString::number(it.value()), QStringLiteral("gradeRow")));
+      gc->addWidget(new routes::GradeFrequencyChart(counts.perGrade));
       column->addSpacing(16);
       core::DorvCard* chart = card(inner, QMargins(16, 16, 16, 16));
       chart->setObjectName(QStringLiteral("profileGradeChart"));

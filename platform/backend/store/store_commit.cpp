@@ -18,7 +18,6 @@ AppliedBatch commitBatch(sqlite::Database& db, CollectionTables& tables, const A
   QList<QString> createdTables;
   AppliedBatch applied;
   CommitResult& result = applied.result;
-  QList<DocumentChange>& changes = applied.changes;
   try {
     result.commitTime = commitTime;
 
@@ -76,29 +75,29 @@ AppliedBatch commitBatch(sqlite::Database& db, CollectionTables& tables, const A
     };
 
     // Every rule sees the whole batch: what it changes, in the order first written.
-    QList<BatchWrite> batch;
+    QList<BatchWrite>& batch = applied.written;
     batch.reserve(touched.size());
     for (const QString& path : touched) {
       std::optional<Document> b = beforeOf(path);
-      const std::optional<Document>& a = after[path];
+      std::optional<Document>& a = after[path];
       if (!b && !a) continue;
       const WriteOp op = !b ? WriteOp::Create : (a ? WriteOp::Update : WriteOp::Delete);
-      // The backend's own batches pass no rule: their paths need no splitting.
-      batch.append(
-          BatchWrite{path, caller.backend ? QStringList() : path.split(QLatin1Char('/')), op, std::move(b), a});
+      // The backend's own batches pass no rule: their paths need no splitting, and nothing reads
+      // `after` again, so its documents move.
+      batch.append(BatchWrite{path, caller.backend ? QStringList() : path.split(QLatin1Char('/')), op, std::move(b),
+                              caller.backend ? std::move(a) : a});
     }
-    for (const BatchWrite& w : std::as_const(batch)) {
-      if (!caller.backend) {
+    if (!caller.backend) {
+      for (const BatchWrite& w : std::as_const(batch)) {
         WriteRequest request{caller, w.path, {}, w.op, w.before, w.after, commitTime, beforeOf, afterOf};
         request.batch = &batch;
         if (!rules.canWrite(request))
           throwError(ErrorCode::PermissionDenied,
                      QStringLiteral("Missing or insufficient permissions to write \"%1\"").arg(w.path));
       }
-      changes.append(DocumentChange{w.path, w.before, w.after});
     }
 
-    for (const DocumentChange& change : std::as_const(changes)) {
+    for (const BatchWrite& change : std::as_const(batch)) {
       const std::optional<StoredDocument>& stored = before[change.path];
       const QString collectionId = collectionIdOf(change.path);
       if (change.after) {

@@ -21,7 +21,9 @@ class CollectionTables;
 
 struct AppliedBatch {
   CommitResult result;
-  QList<DocumentChange> changes;  // what the change feed and the triggers are told
+  // The documents the batch changed, before and after, in the order first written: the store builds
+  // what the change feed and the triggers are told from them, and only when someone is told.
+  QList<BatchWrite> written;
 };
 
 // Throws the refusal ("not-found", "already-exists", "failed-precondition", "permission-denied")

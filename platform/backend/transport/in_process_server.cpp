@@ -198,7 +198,10 @@ InProcessServer::InProcessServer(std::unique_ptr<ServerStore> store, Verifier ve
   d_->store = std::move(store);
   d_->verifier = std::move(verifier);
   Impl* d = d_.get();
-  d_->feed = d_->store->subscribe([d](const ChangeBatch& batch) { d->onChanges(batch); });
+  // Watches and a writer's own answer read only the documents after a commit; with neither, the
+  // store builds no report for this server.
+  d_->feed = d_->store->subscribe([d](const ChangeBatch& batch) { d->onChanges(batch); },
+                                  [d] { return d->buffering || !d->watches.empty() ? ChangeDetail::After : ChangeDetail::None; });
   if (threading == Threading::OwnThread) {
     d_->thread = std::make_unique<QThread>();
     d_->thread->setObjectName(QStringLiteral("docdb-server"));

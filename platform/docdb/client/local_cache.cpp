@@ -46,6 +46,18 @@ struct CompiledQuery {
   bool cursorsInSql = true;
 };
 
+// A query that listened before: its row in `targets`, the cache's sequence number when its members
+// were last stored, and (once a query of it ran) the members themselves.
+struct Target {
+  qint64 row = 0;
+  qint64 seq = 0;
+  std::optional<QSet<QString>> members;
+};
+
+// Member sets kept in memory at most, summed over the targets; past it the others are let go and
+// read again when their query next runs.
+constexpr qsizetype kMaxCachedMembers = 200'000;
+
 }  // namespace
 
 struct LocalCache::Impl {
@@ -80,6 +92,9 @@ struct LocalCache::Impl {
   QSet<QString> indexes;                     // definitions known to exist
   QHash<QString, CompiledQuery> compiled;    // by query shape
   QHash<qsizetype, QString> upsertSql;       // by number of key columns
+  // Targets by id, as this cache (their only writer) stored them.
+  QHash<QString, Target> targets;
+  qsizetype cachedMembers = 0;
 
   qint64 nextSeq() {
     Statement s = prepare(QStringLiteral("UPDATE meta SET value = value + 1 WHERE key = 'seq' RETURNING value"));
@@ -91,10 +106,11 @@ struct LocalCache::Impl {
     return s.step() ? s.int64(0) : 0;
   }
 
-  CachedDocument readRow(Statement& s) {
+  CachedDocument readRow(Statement& s) { return readRow(s, s.text(0)); }
+  CachedDocument readRow(Statement& s, QString path) {
     ++rowsRead;
     CachedDocument c;
-    c.path = s.text(0);
+    c.path = std::move(path);
     c.version = Timestamp{s.int64(5)};
     // Decoded from SQLite's own copy of the bytes, sharing field names between documents.
     if (s.int64(1))
@@ -112,7 +128,64 @@ struct LocalCache::Impl {
   void ensureKeyColumns(const Query& query);
   void ensureIndex(const QStringList& columns);
   const CompiledQuery& compile(const Query& query, bool reversed, bool known, QList<Binding>& bindings);
+  Target* target(const QString& targetId);
+  const QSet<QString>& membersOf(Target& target);
+  void forgetMembers(Target& target);
+  void noteStored(const QString& targetId, qint64 row, qint64 seq, const QStringList& added,
+                  const QStringList& removed, bool replaced);
 };
+
+// Nothing for a query that never listened (such ids are not remembered: there is no end to them).
+Target* LocalCache::Impl::target(const QString& targetId) {
+  auto it = targets.find(targetId);
+  if (it != targets.end()) return &it.value();
+  Statement s = prepare(QStringLiteral("SELECT seq, rowid FROM targets WHERE target_id = ?"));
+  s.bind(1, targetId);
+  if (!s.step()) return nullptr;
+  return &targets.insert(targetId, Target{s.int64(1), s.int64(0), std::nullopt}).value();
+}
+
+// Read once and kept: every row a known query reads is checked against them, and a hash lookup
+// costs a fraction of a probe of the members' table per row.
+const QSet<QString>& LocalCache::Impl::membersOf(Target& t) {
+  if (t.members) return *t.members;
+  QSet<QString> members;
+  Statement s = prepare(QStringLiteral("SELECT path FROM target_members WHERE target = ?"));
+  s.bind(1, t.row);
+  while (s.step()) members.insert(s.text(0));
+  if (cachedMembers + members.size() > kMaxCachedMembers) {
+    for (Target& other : targets) forgetMembers(other);
+  }
+  cachedMembers += members.size();
+  t.members = std::move(members);
+  return *t.members;
+}
+
+void LocalCache::Impl::forgetMembers(Target& t) {
+  if (!t.members) return;
+  cachedMembers -= t.members->size();
+  t.members.reset();
+}
+
+// Follows a committed change of a target's stored members in memory.
+void LocalCache::Impl::noteStored(const QString& targetId, qint64 row, qint64 seq, const QStringList& added,
+                                  const QStringList& removed, bool replaced) {
+  Target& t = targets[targetId];
+  t.row = row;
+  t.seq = seq;
+  if (replaced) {
+    // Read again when the query next runs.
+    forgetMembers(t);
+    return;
+  }
+  if (!t.members) return;
+  for (const QString& p : removed) cachedMembers -= qsizetype(t.members->remove(p));
+  for (const QString& p : added) {
+    if (t.members->contains(p)) continue;
+    t.members->insert(p);
+    ++cachedMembers;
+  }
+}
 
 // Every table and index in one transaction: a fresh file costs one disk sync, not one a statement.
 void LocalCache::Impl::createSchema() {
@@ -320,13 +393,10 @@ const CompiledQuery& LocalCache::Impl::compile(const Query& query, bool reversed
   ensureIndex(indexColumns);
   CompiledQuery c;
   c.cursorsInSql = sql.cursorsInSql;
-  // A query that listened before takes only its members and what changed since (bound after the
-  // query's own values: the target's sequence number, then its id). Each row of the index's order
-  // is checked against the members' primary key, so SQL still stops at the limit.
-  if (known)
-    where += QStringLiteral(" AND (seq > ? OR EXISTS (SELECT 1 FROM target_members m WHERE m.target = ?"
-                            " AND m.path = documents.path))");
-  c.limitInSql = sql.cursorsInSql && query.limitCount().has_value();
+  // A query that listened before takes only its members and what changed since: runQuery checks
+  // each row of the index's order against the member set before decoding it, and stops at the
+  // limit, so SQL takes no limit of its own.
+  c.limitInSql = !known && sql.cursorsInSql && query.limitCount().has_value();
   c.select = QStringLiteral("SELECT %1, seq FROM documents WHERE %2 ORDER BY %3")
                  .arg(QLatin1String(kDocumentColumns), where, sql.orderBy);
   if (c.limitInSql) c.select += QStringLiteral(" LIMIT ?");
@@ -396,22 +466,13 @@ void LocalCache::putDocuments(const std::vector<CachedDocument>& documents) {
 CachedQueryResult LocalCache::runQuery(const Query& query, const QStringList& extraPaths, qsizetype overlays) {
   d_->rowsRead = 0;
   CachedQueryResult result;
-  const QString targetId = query.canonicalId();
-  std::optional<qint64> targetSeq;
-  qint64 targetRow = 0;
-  {
-    Statement s = d_->prepare(QStringLiteral("SELECT seq, rowid FROM targets WHERE target_id = ?"));
-    s.bind(1, targetId);
-    if (s.step()) {
-      targetSeq = s.int64(0);
-      targetRow = s.int64(1);
-    }
-  }
-  result.targetKnown = targetSeq.has_value();
+  Target* target = d_->target(query.canonicalId());
+  result.targetKnown = target != nullptr;
+  const QSet<QString>* members = target ? &d_->membersOf(*target) : nullptr;
+  const qint64 targetSeq = target ? target->seq : 0;
   const bool reversed = query.limitCount() && query.limitType() == LimitType::Last;
   QList<Binding> bindings;
-  const CompiledQuery& compiled = d_->compile(query, reversed, targetSeq.has_value(), bindings);
-  if (targetSeq) bindings << *targetSeq << targetRow;
+  const CompiledQuery& compiled = d_->compile(query, reversed, target != nullptr, bindings);
   // Pending writes may take documents out of the result: as many more as there are of them are read,
   // so that the local view still fills the limit.
   const qint64 limit = query.limitCount() ? *query.limitCount() + qint64(std::max<qsizetype>(overlays, 0)) : -1;
@@ -421,7 +482,9 @@ CachedQueryResult LocalCache::runQuery(const Query& query, const QStringList& ex
   s.takeStatus(SQLITE_STMTSTATUS_FULLSCAN_STEP);
   QHash<QString, qsizetype> found;
   while (s.step()) {
-    CachedDocument c = d_->readRow(s);
+    QString path = s.text(0);
+    if (members && s.int64(6) <= targetSeq && !members->contains(path)) continue;
+    CachedDocument c = d_->readRow(s, std::move(path));
     if (!c.document) continue;
     // Cursors SQL could not take (orderings in mixed directions) are checked here.
     if (!compiled.cursorsInSql && !query.withinBounds(*c.document)) continue;
@@ -451,11 +514,13 @@ CachedQueryResult LocalCache::runQuery(const Query& query, const QStringList& ex
 }
 
 void LocalCache::resetTarget(const QString& targetId, const QStringList& paths) {
+  std::optional<std::pair<qint64, qint64>> stored;  // the target's row and sequence number, once committed
   d_->transaction([&] {
     Statement t = d_->prepare(QStringLiteral("INSERT INTO targets(target_id, seq) VALUES(?, ?) ON CONFLICT(target_id)"
                                              " DO UPDATE SET seq = excluded.seq RETURNING rowid"));
+    const qint64 seq = d_->currentSeq();
     t.bind(1, targetId);
-    t.bind(2, d_->currentSeq());
+    t.bind(2, seq);
     if (!t.step()) return;
     const qint64 target = t.int64(0);
     while (t.step()) {
@@ -469,13 +534,17 @@ void LocalCache::resetTarget(const QString& targetId, const QStringList& paths) 
       ins.bind(2, p);
       ins.step();
     }
+    stored = {target, seq};
   });
+  if (stored) d_->noteStored(targetId, stored->first, stored->second, {}, {}, true);
 }
 
 void LocalCache::updateTarget(const QString& targetId, const QStringList& added, const QStringList& removed) {
+  std::optional<std::pair<qint64, qint64>> stored;  // the target's row and sequence number, once committed
   d_->transaction([&] {
     Statement t = d_->prepare(QStringLiteral("UPDATE targets SET seq = ? WHERE target_id = ? RETURNING rowid"));
-    t.bind(1, d_->currentSeq());
+    const qint64 seq = d_->currentSeq();
+    t.bind(1, seq);
     t.bind(2, targetId);
     // A target that was never reset has no members to change.
     if (!t.step()) return;
@@ -494,7 +563,9 @@ void LocalCache::updateTarget(const QString& targetId, const QStringList& added,
       ins.bind(2, p);
       ins.step();
     }
+    stored = {target, seq};
   });
+  if (stored) d_->noteStored(targetId, stored->first, stored->second, added, removed, false);
 }
 
 qint64 LocalCache::lastQueryRowsRead() const { return d_->rowsRead; }

@@ -38,7 +38,9 @@ TEST(HoldModuleProgressBarTest, AnUnknownProgressSweepsWhileShownAndRestsOtherwi
   EXPECT_LE(start.second, 0.01) << "the third enters from the left";
   clock.advance(HoldModuleProgressBar::kSweepMs / 2);
   const Span middle = bar->filledSpan();
-  EXPECT_NEAR(middle.first, 0.335, 0.01) << "half way through a sweep";
+  // The clock ticks in 16 ms frames: the bar may stand one frame short of the half.
+  const double oneFrame = (1 + HoldModuleProgressBar::kSegment) * 16.0 / HoldModuleProgressBar::kSweepMs;
+  EXPECT_NEAR(middle.first, 0.335, oneFrame) << "half way through a sweep";
   EXPECT_NEAR(middle.second - middle.first, HoldModuleProgressBar::kSegment, 1e-9);
   clock.advance(HoldModuleProgressBar::kSweepMs / 2 + 50);
   EXPECT_TRUE(bar->isSweeping()) << "one sweep follows the other";

@@ -411,10 +411,18 @@ TEST_F(AttemptsPanelTest, PicturesOfThePanelInEachStateAndOfTheSheet) {
       const QString name = QStringLiteral("attempts_panel_%1_%2").arg(QString::fromLatin1(s.name), dark ? "dark" : "light");
       EXPECT_FALSE(::dorv::test::renderToPng(panel->window(), name, 420, 360).isEmpty()) << name.toStdString();
     }
+    // The send sheet opens from a route not sent yet: the one tried four times.
+    serverWrite({Write::set("userRouteStats/" + uid + "_r1", Map{{"uid", uid}, {"routeId", "r1"}, {"wallId", "w1"}, {"attempts", 4}})});
     RouteAttemptsPanel* panel = show(routeOf("setter"), 420, 640);
     tap(panel, "attemptsSend");
     settleUi();
     ASSERT_NE(sheet(panel), nullptr);
+    // The opinions stand whole above the confirm button.
+    auto* opinion = sheet(panel)->findChild<QWidget*>("sendOpinion_ok");
+    auto* confirm = sheet(panel)->findChild<QWidget*>("sendConfirm");
+    ASSERT_TRUE(opinion && confirm);
+    EXPECT_LT(opinion->mapTo(sheet(panel), QPoint(0, opinion->height())).y(), confirm->mapTo(sheet(panel), QPoint(0, 0)).y());
+    EXPECT_GE(opinion->height(), 40);
     EXPECT_FALSE(::dorv::test::renderToPng(panel->window(), dark ? "send_sheet_dark" : "send_sheet_light", 420, 640).isEmpty());
     platform::ui::closeOverlay(sheet(panel));
     settleUi();

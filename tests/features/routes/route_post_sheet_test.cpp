@@ -13,6 +13,7 @@
 #include <QVBoxLayout>
 
 #include "core/analytics/analytics.h"
+#include "core/assets/assets.h"
 #include "core/localization/app_localizations_x.h"
 #include "core/theme/app_theme.h"
 #include "features/routes/presentation/pages/route_post_card.h"
@@ -198,7 +199,10 @@ TEST_F(RoutePostPhotoTest, OnlyAnAnsweredPictureIsAPhoto) {
     http.handler = [&c](const HttpRequest&) { return c.response; };
     auto image = platform::async::test::capture(loadRoutePostPhoto(http, c.url, clock_));
     ASSERT_TRUE(platform::async::test::processEventsUntil([&] { return image->done; })) << c.name;
-    EXPECT_EQ(image->value->size(), c.expected) << c.name;
+    if (c.expected.isValid())
+      EXPECT_EQ(image->value->size(), c.expected) << c.name;
+    else
+      EXPECT_TRUE(image->value->isNull()) << c.name;
     EXPECT_EQ(http.requests.size(), c.url.isEmpty() ? 0 : 1) << c.name;
   }
 }
@@ -217,7 +221,9 @@ TEST_F(RoutePostPhotoTest, APhotoThatDoesNotAnswerIsGivenUpAfter25Seconds) {
 
 class RoutePostSheetTest : public auth::test::ScreenTest {
  protected:
-  RoutePostSheetTest() {
+  RoutePostSheetTest() : assetsBefore_(core::assetDirectory()) {
+    // The logo is read from the bundle's assets, as the program does; here they are the sources'.
+    core::setAssetDirectory(QStringLiteral(DORV_SOURCE_DIR "/assets"));
     directories_ = std::make_shared<platform::device::FolderDirectories>(folder_.path());
     http_ = std::make_shared<platform::device::FakeHttpClient>();
     http_->handler = [this](const HttpRequest&) { return HttpResponse{200, {}, photo_}; };
@@ -259,6 +265,9 @@ class RoutePostSheetTest : public auth::test::ScreenTest {
   }
   RoutePostSheet* shownSheet() const { return scope_->window()->findChild<RoutePostSheet*>(); }
 
+  ~RoutePostSheetTest() override { core::setAssetDirectory(assetsBefore_); }
+
+  const QString assetsBefore_;
   QTemporaryDir folder_;
   std::shared_ptr<platform::device::FolderDirectories> directories_;
   std::shared_ptr<platform::device::FakeHttpClient> http_;

@@ -55,6 +55,7 @@
 #include "features/routes/presentation/pages/route_post_sheet.h"
 #include "platform/docdb/client/database.h"
 #include "platform/docdb/client/references.h"
+#include "features/routes/presentation/set_grade_sheet.h"
 #include "features/routes/presentation/widgets/route_fullscreen_photo_viewer.h"
 #include "features/holddetect/data/hold_module_service.h"
 #include "features/holddetect/presentation/hold_module_widgets.h"
@@ -521,6 +522,20 @@ const std::vector<WalkLocation>& walkLocations() {
          ASSERT_NE(form, nullptr);
          platform::async::detach(form->leaveCoAuthorship());
        }},
+      // The sends of a route of the walk's wall: Bea's flash.
+      {"/walls/walkA/route/r1/sends", true, {{"onboarding_seen", true}, {"analytics_consent_v1", true}}},
+      {"/walls/walkA/route/r1", true, {{"onboarding_seen", true}, {"analytics_consent_v1", true}},
+       "the question before grading an unknown grade",
+       [](QWidget* shown) {
+         platform::async::detach(routes::showSetGradeSheet(shown, false, QStringLiteral("?"), std::nullopt,
+                                                           QStringLiteral("r1"), QStringLiteral("walkA")));
+       }},
+      {"/walls/walkA/route/r1", true, {{"onboarding_seen", true}, {"analytics_consent_v1", true}}, "the grade pick",
+       [](QWidget* shown) {
+         platform::async::detach(routes::showSetGradeSheet(shown, true, QStringLiteral("6B"),
+                                                           platform::async::defaultScheduler().now(),
+                                                           QStringLiteral("r1"), QStringLiteral("walkA")));
+       }},
   };
   return locations;
 }
@@ -689,64 +704,70 @@ int checkShownTexts(QWidget* root, const QString& language, const std::string& w
 
 // Each location is opened fresh in each language in the light theme, then switched to the dark
 // theme and to the next language while it stays open: the start-up and the live changes.
-TEST_F(WalkTest, EveryLocationSpeaksTheLanguageAndReadsInBothThemes) {
+// One case per language, signed out and signed in, so that the walk's steps run side by side.
+class WalkEveryLocation : public WalkTest, public ::testing::WithParamInterface<std::tuple<bool, int>> {};
+
+TEST_P(WalkEveryLocation, SpeaksTheLanguageAndReadsInBothThemes) {
   platform::ui::ManualAnimationClock clock(false);
   const auto finishBlend = [&] {
     // The look's blend runs to its end, as it does on screen within 200 ms.
     clock.advance(400);
     settleAll();
   };
+  const auto [signedIn, index] = GetParam();
   const std::vector<core::SupportedLocale>& languages = core::supportedAppLocales();
+  ASSERT_LT(std::size_t(index), languages.size());
+  const QString language = languages[std::size_t(index)].locale.languageCode();
+  const QString next = languages[(std::size_t(index) + 1) % languages.size()].locale.languageCode();
   int checked = 0;
-  for (const bool signedIn : {false, true}) {
-    QString uid;
-    if (signedIn) {
-      uid = signInAs(QStringLiteral("Ada Horváth"), QStringLiteral("ada@example.com"));
-      // Another climber, so that the users list shows a tile.
-      serverWrite({platform::docdb::Write::set(
-          "users/B",
-          platform::docdb::Map{{"uid", "B"}, {"displayName", "Bea 🧗‍♀️ Nováková 👩‍👩‍👧"}})});
-    }
-    for (std::size_t i = 0; i < languages.size(); ++i) {
-      const QString language = languages[i].locale.languageCode();
-      const QString next = languages[(i + 1) % languages.size()].locale.languageCode();
-      for (const WalkLocation& at : walkLocations()) {
-        if (at.signedIn != signedIn) continue;
-        if (signedIn) {
-          // The account keeps the look chosen last (it follows the user to other devices): each
-          // step starts from the light one, there and on this device.
-          serverWrite({platform::docdb::Write::setMerge(
-              QStringLiteral("userPrefs/") + uid,
-              platform::docdb::Map{{"display", platform::docdb::Map{{"theme", "light"}}}})});
-          settleAll();
-        }
-        App app(at, language, false, [this] { settleAll(); });
-        const std::string shown = at.page ? std::string(at.page) + " over " + at.location : std::string(at.location);
-        const std::string where = shown + " in " + language.toStdString();
-        ASSERT_NE(app.app(), nullptr) << where;
-        if (at.open) {
-          at.open(app.router()->rootNavigator()->topPage());
-          settleAll();
-        }
-        finishBlend();
-        EXPECT_FALSE(core::AppTheme::current().dark) << where << " starts in the light theme";
-        checked += checkShownTexts(app.root.get(), language, where + ", light");
-
-        platform::state::ProviderContainer& container = app.root->container();
-        platform::async::detach(container.notifier(core::themeModeProvider).setMode(core::ThemeMode::dark));
-        finishBlend();
-        checked += checkShownTexts(app.root.get(), language, where + ", switched to dark");
-
-        platform::async::detach(container.notifier(core::localeProvider).setLocale(l10n::Locale::fromSubtags(next)));
-        settleAll();
-        checked += checkShownTexts(app.root.get(), next,
-                                   shown + " switched from " + language.toStdString() + " to " +
-                                       next.toStdString() + ", dark");
-      }
-    }
+  QString uid;
+  if (signedIn) {
+    uid = signInAs(QStringLiteral("Ada Horváth"), QStringLiteral("ada@example.com"));
+    // Another climber, so that the users list shows a tile.
+    serverWrite({platform::docdb::Write::set(
+        "users/B", platform::docdb::Map{{"uid", "B"}, {"displayName", "Bea 🧗‍♀️ Nováková 👩‍👩‍👧"}})});
   }
-  EXPECT_GT(checked, 200) << "the walk saw the texts of the pages";
+  for (const WalkLocation& at : walkLocations()) {
+    if (at.signedIn != signedIn) continue;
+    if (signedIn) {
+      // The account keeps the look chosen last (it follows the user to other devices): each
+      // step starts from the light one, there and on this device.
+      serverWrite({platform::docdb::Write::setMerge(
+          QStringLiteral("userPrefs/") + uid, platform::docdb::Map{{"display", platform::docdb::Map{{"theme", "light"}}}})});
+      settleAll();
+    }
+    App app(at, language, false, [this] { settleAll(); });
+    const std::string shown = at.page ? std::string(at.page) + " over " + at.location : std::string(at.location);
+    const std::string where = shown + " in " + language.toStdString();
+    ASSERT_NE(app.app(), nullptr) << where;
+    if (at.open) {
+      at.open(app.router()->rootNavigator()->topPage());
+      settleAll();
+    }
+    finishBlend();
+    EXPECT_FALSE(core::AppTheme::current().dark) << where << " starts in the light theme";
+    checked += checkShownTexts(app.root.get(), language, where + ", light");
+
+    platform::state::ProviderContainer& container = app.root->container();
+    platform::async::detach(container.notifier(core::themeModeProvider).setMode(core::ThemeMode::dark));
+    finishBlend();
+    checked += checkShownTexts(app.root.get(), language, where + ", switched to dark");
+
+    platform::async::detach(container.notifier(core::localeProvider).setLocale(l10n::Locale::fromSubtags(next)));
+    settleAll();
+    checked += checkShownTexts(app.root.get(), next,
+                               shown + " switched from " + language.toStdString() + " to " + next.toStdString() + ", dark");
+  }
+  EXPECT_GT(checked, signedIn ? 500 : 20) << "the walk saw the texts of the pages";
 }
+
+INSTANTIATE_TEST_SUITE_P(Walk, WalkEveryLocation,
+                         ::testing::Combine(::testing::Bool(), ::testing::Range(0, int(core::supportedAppLocales().size()))),
+                         [](const ::testing::TestParamInfo<std::tuple<bool, int>>& info) {
+                           const QString code =
+                               core::supportedAppLocales()[std::size_t(std::get<1>(info.param))].locale.languageCode();
+                           return std::string(std::get<0>(info.param) ? "signedIn_" : "signedOut_") + code.toStdString();
+                         });
 
 // The open page keeps what was typed while the language and the theme change under it.
 TEST_F(WalkTest, LanguageAndThemeChangeReachAnOpenPageAndKeepTypedText) {

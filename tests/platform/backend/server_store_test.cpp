@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <QDir>
 #include <QTemporaryDir>
 
 #include "platform/backend/server_store.h"
@@ -518,6 +519,58 @@ TEST_F(ServerStoreTest, CollectionGroupQueriesJudgeEachParent) {
   EXPECT_EQ(store_->count(bob_, Query::collectionGroup("items").where("n", ">=", 1)), 4);
   EXPECT_EQ(store_->count(Caller::anonymous(), Query::collectionGroup("items")), 0);
   EXPECT_EQ(codeOf([&] { store_->get(bob_, "shops/alice/items/i0"); }), ErrorCode::PermissionDenied);
+}
+
+// A commit builds the before and after documents of its report only for listeners that want them
+// and for triggers that match; with neither, it builds none.
+TEST_F(ServerStoreTest, ACommitReportsOnlyWhatIsWantedAndBuildsNoDocumentsForNobody) {
+  struct Case {
+    const char* name;
+    std::optional<ChangeDetail> listener;  // nothing: no listener at all
+    const char* trigger;                   // a trigger's pattern, or none
+    qint64 reported;                       // documents built for the update of two stored documents
+    int heard;                             // batches the listener heard
+    bool beforeGiven;
+  };
+  const Case cases[] = {
+      {"nothing listens, no trigger", std::nullopt, nullptr, 0, 0, false},
+      {"a listener that wants nothing now", ChangeDetail::None, nullptr, 0, 0, false},
+      {"a listener of what is after", ChangeDetail::After, nullptr, 2, 1, false},
+      {"a listener of both", ChangeDetail::BeforeAndAfter, nullptr, 4, 1, true},
+      {"a trigger that matches no write", std::nullopt, "routes/{id}", 0, 0, false},
+      {"a trigger that matches both writes", std::nullopt, "walls/{id}", 4, 0, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    store_.reset();
+    dir_.remove();
+    ASSERT_TRUE(QDir().mkpath(dir_.path()));
+    open();
+    store_->commit(backend_, {Write::set("walls/w1", m({{"n", 1}})), Write::set("walls/w2", m({{"n", 1}}))});
+    int heard = 0;
+    bool beforeGiven = false;
+    if (c.listener) {
+      const ChangeDetail detail = *c.listener;
+      store_->subscribe(
+          [&](const ChangeBatch& b) {
+            ++heard;
+            ASSERT_EQ(b.changes.size(), 2);
+            for (const DocumentChange& change : b.changes) {
+              EXPECT_EQ(change.after->data.value("n"), Value(2));
+              beforeGiven = beforeGiven || change.before.has_value();
+            }
+          },
+          [detail] { return detail; });
+    }
+    int fired = 0;
+    if (c.trigger) store_->addTrigger(c.trigger, [&](const TriggerEvent& e, ServerStore&) { fired += e.before && e.after; });
+    store_->commit(backend_, {Write::update("walls/w1", m({{"n", 2}})), Write::update("walls/w2", m({{"n", 2}}))});
+    EXPECT_EQ(store_->lastCommitStats().reportedDocuments, c.reported);
+    EXPECT_EQ(heard, c.heard);
+    EXPECT_EQ(beforeGiven, c.beforeGiven);
+    EXPECT_EQ(fired, c.trigger && QString::fromLatin1(c.trigger).startsWith("walls") ? 2 : 0);
+    EXPECT_EQ(read("walls/w2")->data.value("n"), Value(2)) << "the write is stored whoever listens";
+  }
 }
 
 }  // namespace

@@ -1,8 +1,9 @@
 #include "features/home/presentation/internal/spraywall_icon.h"
 
-#include <QImage>
 #include <QPainter>
 #include <QSvgRenderer>
+
+#include "core/widgets/tinted_svg.h"
 
 static void ensureHomeAssets() {
   static const bool loaded = [] {
@@ -19,25 +20,11 @@ QString spraywallIconPath() { return QStringLiteral(":/dorv/home/icons/spraywall
 void paintSpraywallIcon(QPainter& painter, const QRectF& rect, const QColor& colour) {
   ensureHomeAssets();
   static QSvgRenderer renderer(spraywallIconPath());
-  if (!renderer.isValid() || rect.isEmpty()) return;
-  const qreal dpr = painter.device() ? painter.device()->devicePixelRatioF() : 1.0;
-  const QSize pixels = (rect.size() * dpr).toSize();
-  // Tinting: the drawing is one colour, so it serves as the alpha mask of a plain fill.
-  QImage image(pixels, QImage::Format_ARGB32_Premultiplied);
-  image.fill(Qt::transparent);
-  {
-    QPainter p(&image);
-    p.setRenderHint(QPainter::Antialiasing);
-    renderer.render(&p, QRectF(QPointF(0, 0), QSizeF(pixels)));
-    p.setCompositionMode(QPainter::CompositionMode_SourceIn);
-    p.fillRect(image.rect(), colour);
-  }
-  image.setDevicePixelRatio(dpr);
+  // The drawing leans 10 degrees about its centre.
   painter.save();
-  painter.setRenderHint(QPainter::SmoothPixmapTransform);
   painter.translate(rect.center());
   painter.rotate(10.0);
-  painter.drawImage(QRectF(-rect.width() / 2, -rect.height() / 2, rect.width(), rect.height()), image);
+  core::paintTintedSvg(painter, renderer, QRectF(-rect.width() / 2, -rect.height() / 2, rect.width(), rect.height()), colour);
   painter.restore();
 }
 

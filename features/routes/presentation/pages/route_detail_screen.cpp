@@ -29,9 +29,10 @@
 #include "features/routes/domain/edit_route_result.h"
 #include "features/routes/presentation/pages/route_map_cards.h"
 #include "features/routes/presentation/pages/route_page_kit.h"
-#include "features/routes/presentation/pages/route_panel_slots.h"
 #include "features/routes/presentation/attempts_panel.h"
 #include "features/routes/presentation/route_comments_section.h"
+#include "features/routes/presentation/route_community_stats_card.h"
+#include "features/routes/presentation/tappable_grade.h"
 #include "features/routes/presentation/pages/route_photo_pager.h"
 #include "features/routes/presentation/pages/route_post_card.h"
 #include "features/routes/presentation/pages/route_qr_sheet.h"
@@ -762,6 +763,8 @@ void RouteDetailBody::buildSections() {
 void RouteDetailBody::setRoute(ClimbingRoute route) {
   const bool photosChanged = route.imageUrls != route_.imageUrls || !(route.points.size() == route_.points.size());
   route_ = std::move(route);
+  // A grade set meanwhile reaches the community card's labels.
+  if (auto* community = findChild<RouteCommunityStatsCard*>()) community->setGrade(route_.grade, route_.authorGrade);
   const int count = int(route_.imageUrls.size());
   if (count == 0)
     photoIndex_ = 0;
@@ -886,7 +889,7 @@ void RouteDetailBody::rebuildTitle() {
   row->setSpacing(10);
   auto* grade = new GradeChip;
   grade->setGrade(core::gradeLabel(this, route_.grade), route_.grade == ClimbingRoute::kNoGrade);
-  row->addWidget(grade, 0, Qt::AlignVCenter);
+  row->addWidget(new TappableGrade(route_.grade, wallId_, route_.id, grade, route_.gradeSetAt), 0, Qt::AlignVCenter);
   QLabel* name = pages::themedLabel(QStringLiteral("routeName"),
                                     [](const core::AppTheme& t) { return t.headlineSmall.withWeight(800); });
   name->setWordWrap(true);

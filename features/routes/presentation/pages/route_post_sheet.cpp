@@ -241,6 +241,8 @@ class RoutePostSheet::SaveButton final : public QAbstractButton {
     label = new QLabel(this);
     label->setObjectName(QStringLiteral("routePostSaveLabel"));
     label->setTextFormat(Qt::PlainText);
+    // White on the brand blue in both themes, like the icon and the spinner.
+    label->setStyleSheet(QStringLiteral("color: #ffffff;"));
     QFont f = label->font();
     f.setPixelSize(16);
     f.setWeight(QFont::DemiBold);

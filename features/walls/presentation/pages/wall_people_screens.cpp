@@ -27,6 +27,7 @@
 #include "core/widgets/letter_avatar.h"
 #include "core/widgets/material_icon.h"
 #include "core/widgets/network_images.h"
+#include "core/widgets/person_list.h"
 #include "core/widgets/text_styles.h"
 #include "features/auth/accounts_backend.h"
 #include "features/auth/presentation/auth_providers.h"
@@ -71,17 +72,11 @@ const auto wallClimberIdsProvider = platform::state::StreamProvider<QSet<QString
                           idsOf(core::WallSpaceRefs::routesOf(db, wallId), QStringLiteral("creatorId"))});
     });
 
-// A person's avatar in these lists: 44 px with an 18 px letter.
-core::LetterAvatar* personAvatar(const QString& name, const QString& photoUrl, double tint) {
-  auto* avatar = new core::LetterAvatar(22, tint, 18);
-  avatar->setObjectName(QStringLiteral("personAvatar"));
-  avatar->show(name, photoUrl);
-  return avatar;
-}
+using core::centredLoader;
+using core::personAvatar;
+using core::replaceBody;
 
-void openUser(QWidget* from, const QString& uid) {
-  if (platform::router::Router* router = platform::router::Router::of(from)) router->push(QStringLiteral("/users/") + uid);
-}
+void openUser(QWidget* from, const QString& uid) { core::openUserPage(from, uid); }
 
 // One person: avatar with presence, name and badge, "Online" or a chevron; a tap opens their page.
 class ClimberTile final : public platform::state::ConsumerWidget {
@@ -178,24 +173,30 @@ class ClimberTile final : public platform::state::ConsumerWidget {
   bool shown_ = false;
 };
 
-// The page's body goes (deleted later) and `next` takes its place.
-void replaceBody(QStackedLayout* stack, QWidget*& current, QWidget* next) {
-  if (current) {
-    stack->removeWidget(current);
-    current->deleteLater();
-  }
-  current = next;
-  stack->addWidget(next);
-  stack->setCurrentWidget(next);
+// A centred icon over a centred text in the secondary colour: the page of an empty list.
+QWidget* emptyListPage(const QString& icon, int iconSize, const QColor& iconColour, int textPixels,
+                       const QString& objectName, QString (*text)(const l10n::AppLocalizations&)) {
+  auto* box = new QWidget;
+  auto* c = new QVBoxLayout(box);
+  c->addStretch(1);
+  c->addWidget(new core::MaterialIcon(icon, iconSize, iconColour), 0, Qt::AlignCenter);
+  auto* label = core::themedLabel(textPixels, QFont::Normal, &core::AppColors::textSecondary);
+  label->setObjectName(objectName);
+  label->setAlignment(Qt::AlignCenter);
+  core::onLanguageChange(label, [label, text] { label->setText(text(core::l10nOf(label))); });
+  c->addWidget(label);
+  c->addStretch(1);
+  return box;
 }
 
-QWidget* centredLoader() {
-  auto* box = new QWidget;
-  auto* column = new QVBoxLayout(box);
-  column->addStretch(1);
-  column->addWidget(new core::ClimberLoader(56), 0, Qt::AlignCenter);
-  column->addStretch(1);
-  return box;
+// The scrolling column of a list's rows, with the given margins and no spacing.
+QVBoxLayout* listColumn(platform::ui::ScrollView** scroll, QWidget** content, QMargins margins) {
+  *scroll = new platform::ui::ScrollView;
+  *content = new QWidget;
+  auto* list = new QVBoxLayout(*content);
+  list->setContentsMargins(margins);
+  list->setSpacing(0);
+  return list;
 }
 
 }  // namespace
@@ -276,38 +277,16 @@ void WallClimbersScreen::refresh(platform::state::WidgetRef& ref) {
   if (sorted == listed_ && (state_ == QStringLiteral("list") || state_ == QStringLiteral("empty"))) return;
   listed_ = sorted;
   if (sorted.isEmpty()) {
-    auto* box = new QWidget;
-    auto* c = new QVBoxLayout(box);
-    c->addStretch(1);
-    c->addWidget(new core::MaterialIcon(QStringLiteral("group"), 48, core::AppColorsX::col(this).textMuted), 0, Qt::AlignCenter);
-    auto* text = core::themedLabel(14, QFont::Normal, &core::AppColors::textSecondary);
-    text->setObjectName(QStringLiteral("climbersEmpty"));
-    text->setAlignment(Qt::AlignCenter);
-    core::onLanguageChange(text, [text] { text->setText(core::l10nOf(text).climbersOnThisWallEmpty()); });
-    c->addWidget(text);
-    c->addStretch(1);
-    show(QStringLiteral("empty"), box);
+    show(QStringLiteral("empty"), core::centredEmptyView(QStringLiteral("group"), QStringLiteral("climbersEmpty"),
+                                                         [](const l10n::AppLocalizations& l) { return l.climbersOnThisWallEmpty(); }));
     return;
   }
-  auto* scroll = new platform::ui::ScrollView;
-  auto* content = new QWidget;
-  auto* list = new QVBoxLayout(content);
+  platform::ui::ScrollView* scroll = nullptr;
+  QWidget* content = nullptr;
   const int side = std::max(0, int(core::contentSidePadding(this)) - 16);
-  list->setContentsMargins(side, 8, side, 8);
-  list->setSpacing(0);
+  QVBoxLayout* list = listColumn(&scroll, &content, QMargins(side, 8, side, 8));
   for (qsizetype i = 0; i < sorted.size(); ++i) {
-    if (i > 0) {
-      auto* divider = new QWidget;
-      divider->setFixedHeight(1);
-      core::onThemeChange(divider, [divider] {
-        divider->setStyleSheet(QStringLiteral("background: %1;").arg(core::AppColorsX::col(divider).border.name()));
-      });
-      auto* indent = new QWidget;
-      auto* h = new QHBoxLayout(indent);
-      h->setContentsMargins(72, 0, 0, 0);
-      h->addWidget(divider);
-      list->addWidget(indent);
-    }
+    if (i > 0) list->addWidget(core::indentedDivider(72));
     list->addWidget(new ClimberTile(sorted[i]));
   }
   list->addStretch(1);
@@ -389,27 +368,16 @@ void WallLeaderboardScreen::refresh(platform::state::WidgetRef& ref) {
   if (ranking == shown_ && state_ != QStringLiteral("loading")) return;
   shown_ = ranking;
   if (ranking.isEmpty()) {
-    auto* box = new QWidget;
-    auto* c = new QVBoxLayout(box);
-    c->addStretch(1);
     QColor tint = QColor::fromRgba(kBrandBlue);
     tint.setAlphaF(0.2);
-    c->addWidget(new core::MaterialIcon(QStringLiteral("emoji_events"), 64, tint), 0, Qt::AlignCenter);
-    auto* text = core::themedLabel(16, QFont::Normal, &core::AppColors::textSecondary);
-    text->setObjectName(QStringLiteral("leaderboardEmpty"));
-    text->setAlignment(Qt::AlignCenter);
-    core::onLanguageChange(text, [text] { text->setText(core::l10nOf(text).lbNoData()); });
-    c->addWidget(text);
-    c->addStretch(1);
-    show(QStringLiteral("empty"), box);
+    show(QStringLiteral("empty"), emptyListPage(QStringLiteral("emoji_events"), 64, tint, 16, QStringLiteral("leaderboardEmpty"),
+                                                [](const l10n::AppLocalizations& l) { return l.lbNoData(); }));
     return;
   }
-  auto* scroll = new platform::ui::ScrollView;
-  auto* content = new QWidget;
-  auto* list = new QVBoxLayout(content);
+  platform::ui::ScrollView* scroll = nullptr;
+  QWidget* content = nullptr;
   const int side = int(core::contentSidePadding(this));
-  list->setContentsMargins(side, 16, side, 100);
-  list->setSpacing(0);
+  QVBoxLayout* list = listColumn(&scroll, &content, QMargins(side, 16, side, 100));
   for (qsizetype i = 0; i < ranking.size(); ++i) {
     const LeaderboardEntry& e = ranking[i];
     auto* row = new QWidget;

@@ -416,6 +416,19 @@ TEST_F(RoutesRulesTest, StatisticsRecordsAreTheirClimbersOwn) {
   EXPECT_TRUE(allowed(owner, Write::remove("userRouteStats/u1_r1")));
 }
 
+// The backend's grade tallies and the outdoor records: read by signed-in climbers, written by nobody.
+TEST_F(RoutesRulesTest, GradeTalliesAndOutdoorRecordsAreReadOnly) {
+  seed({Write::set("gradeVotes/r1", {{"votes", Map{{"u2", 1}}}}),
+        Write::set("outdoorStats/u1_p1", {{"uid", "u1"}, {"routeId", "p1"}, {"sent", true}})});
+  for (const QString& path : {QStringLiteral("gradeVotes/r1"), QStringLiteral("outdoorStats/u1_p1")}) {
+    EXPECT_TRUE(readable(other, path)) << path.toStdString();
+    EXPECT_FALSE(readable(signedOut, path)) << path.toStdString();
+    EXPECT_FALSE(allowed(owner, Write::setMerge(path, {{"uid", "u1"}, {"votes", Map{{"u1", 1}}}}))) << path.toStdString();
+    EXPECT_FALSE(allowed(owner, Write::remove(path))) << path.toStdString();
+  }
+  EXPECT_EQ(visible(owner, Query::collection("outdoorStats").where("uid", "==", "u1")), 1);
+}
+
 TEST_F(RoutesRulesTest, ACoAuthorWhoLeavesAndBlocksTheCreatorIsNotAddedAgain) {
   seedRoute(route("r1"), {{"creatorId", "u1"}, {"hidden", false}, {"coAuthorIds", Array{"u3"}}, {"coAuthorNames", Array{"Ann"}}});
   const Map block{{"blockerId", "u3"}, {"blockedId", "u1"}, {"createdAt", Value::serverTimestamp()}};

@@ -93,6 +93,43 @@ QStringList pathsOf(const std::vector<Document>& docs) {
   return out;
 }
 
+// A known query checks the rows of its index order against its members, without decoding the rows
+// that are not members, and follows each change of the members, also after reopening.
+TEST(LocalCacheTest, KnownQueryFollowsItsMembersAndDecodesNoOtherRow) {
+  QTemporaryDir dir;
+  const QString file = dir.filePath("cache.db");
+  const Query query = Query::collection("items").orderBy("n").limit(3);
+  auto idsOf = [](LocalCache& cache, const Query& q) {
+    QStringList ids;
+    for (const Document& d : cache.runQuery(q, {}, 0).documents) ids << d.id();
+    return ids;
+  };
+  {
+    LocalCache cache(file);
+    std::vector<CachedDocument> docs;
+    for (int i = 0; i < 20; ++i) {
+      const QString path = QStringLiteral("items/d%1").arg(i, 2, 10, QLatin1Char('0'));
+      docs.push_back(CachedDocument{path, Document{path, {{"n", i}}, Timestamp{1}, Timestamp{1}}, Timestamp{10}});
+    }
+    cache.putDocuments(docs);
+    cache.resetTarget(query.canonicalId(), {"items/d01", "items/d03", "items/d05", "items/d07"});
+    EXPECT_EQ(idsOf(cache, query), (QStringList{"d01", "d03", "d05"}));
+    EXPECT_EQ(cache.lastQueryRowsRead(), 3) << "d00, d02 and d04 come before in the index and are not decoded";
+    cache.updateTarget(query.canonicalId(), {"items/d00"}, {"items/d03"});
+    EXPECT_EQ(idsOf(cache, query), (QStringList{"d00", "d01", "d05"}));
+    EXPECT_EQ(cache.lastQueryRowsRead(), 3);
+  }
+  LocalCache reopened(file);
+  EXPECT_EQ(idsOf(reopened, query), (QStringList{"d00", "d01", "d05"}));
+  reopened.resetTarget(query.canonicalId(), {"items/d10"});
+  EXPECT_EQ(idsOf(reopened, query), QStringList{"d10"});
+  // Another query of the same shape keeps members of its own.
+  const Query other = Query::collection("items").orderBy("n").limit(2);
+  reopened.resetTarget(other.canonicalId(), {"items/d12", "items/d19"});
+  EXPECT_EQ(idsOf(reopened, other), (QStringList{"d12", "d19"}));
+  EXPECT_EQ(idsOf(reopened, query), QStringList{"d10"});
+}
+
 // Every form of query reads the documents it returns and no more: SQLite applies the filters, the
 // order and the limit (plus one document per pending overlay) through an index of the query's shape.
 // A full scan of the collection reads 2,000 documents and fails every row.
