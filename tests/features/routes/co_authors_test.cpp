@@ -70,6 +70,7 @@ class PendingChecks final : public RouteRepository {
   platform::async::Task<bool> canCreateRoute(QString) override { co_return true; }
   platform::async::Stream<QList<ClimbingRoute>> watchByWall(QString) override { return Stream<QList<ClimbingRoute>>::value({}); }
   platform::async::Stream<bool> watchClimbed(QString, QString) override { return Stream<bool>::value(false); }
+  platform::async::Task<void> setGrade(QString, QString, QString, bool) override { co_return; }
 };
 
 class CoAuthorsTest : public auth::test::AccountsTest {

@@ -32,8 +32,11 @@ platform::async::Task<std::shared_ptr<const RouteNameGenerator>> loadRouteNames(
   // The resources are read on the UI thread; the splitting and gender rules run on a worker.
   const QString adjectives = readTextAsset(kAdjectivesAsset);
   const QString nouns = readTextAsset(kNounsAsset);
-  RouteNameGenerator built = co_await platform::async::runOnWorker(
-      [adjectives, nouns] { return RouteNameGenerator::fromText(adjectives, nouns); });
+  // The task is named before it is awaited: the compiler mishandles a temporary lambda with
+  // captures inside a co_await expression (its texts were freed while the worker's copy lived).
+  platform::async::Task<RouteNameGenerator> building =
+      platform::async::runOnWorker([adjectives, nouns] { return RouteNameGenerator::fromText(adjectives, nouns); });
+  RouteNameGenerator built = co_await building;
   co_return std::make_shared<const RouteNameGenerator>(std::move(built));
 }
 
