@@ -139,10 +139,14 @@ class RouteFormScreensTest : public auth::test::AccountsTest {
       if (w->isVisible()) return w;
     return nullptr;
   }
+  // A button is clicked; a tap target that is not a button is tapped in its middle.
   void press(const QString& name) {
-    auto* button = find<QAbstractButton>(name);
-    ASSERT_NE(button, nullptr) << name.toStdString();
-    button->click();
+    auto* target = find<QWidget>(name);
+    ASSERT_NE(target, nullptr) << name.toStdString();
+    if (auto* button = qobject_cast<QAbstractButton*>(target))
+      button->click();
+    else
+      QTest::mouseClick(target, Qt::LeftButton, {}, target->rect().center());
     settleUi();
   }
   template <typename S>
@@ -178,10 +182,11 @@ class RouteFormScreensTest : public auth::test::AccountsTest {
     return ids;
   }
   int jobCount() { return scope_->container().read(core::uploadJobsProvider).size(); }
-  void seedWall(bool hidden = false, QList<Map> sectors = {}) {
+  // A hidden wall is read only by its creator: `creator` is then the signed-in climber.
+  void seedWall(bool hidden = false, QList<Map> sectors = {}, const QString& creator = "owner") {
     Array list;
     for (const Map& s : sectors) list.append(s);
-    serverWrite({Write::set("walls/w1", Map{{"name", "Boulder Bar"}, {"creatorId", "owner"}, {"routeCount", 0},
+    serverWrite({Write::set("walls/w1", Map{{"name", "Boulder Bar"}, {"creatorId", creator}, {"routeCount", 0},
                                             {"hidden", hidden}, {"sectors", list}})});
   }
   RoutePoint hold(double x, int photo) {
@@ -304,8 +309,8 @@ TEST_F(RouteFormScreensTest, ASignedOutSaveIsRefusedWithANote) {
 }
 
 TEST_F(RouteFormScreensTest, TheCreateFormFollowsTheWall) {
-  signInAs("Ada", "ada@example.org");
-  seedWall(true, {Map{{"id", "s1"}, {"name", "Cave"}}, Map{{"id", "s2"}, {"name", "Roof"}}});
+  const QString me = signInAs("Ada", "ada@example.org");
+  seedWall(true, {Map{{"id", "s1"}, {"name", "Cave"}}, Map{{"id", "s2"}, {"name", "Roof"}}}, me);
   start("/walls/w1/add-route?sector=s9");
   auto* form = topScreen<CreateRouteScreen>();
   ASSERT_NE(form, nullptr);
@@ -402,7 +407,10 @@ TEST_F(RouteFormScreensTest, TheCreateFormsPhotosAndHolds) {
     form->applyPointsForCurrentPhoto({hold(0.1 * (i + 1), i)});
   }
   EXPECT_EQ(form->photoIndex(), 2) << "a picked photo becomes current";
-  EXPECT_EQ(find<QLabel>("routeHoldCount")->text(), "3 " + l().routePoints());
+  settleUi();
+  QLabel* count = find<QLabel>("routeHoldCount");
+  ASSERT_NE(count, nullptr);
+  EXPECT_EQ(count->text(), "3 " + l().routePoints());
   form->setPhotoIndex(1);
   form->removeCurrentPhoto();
   ASSERT_EQ(form->points().size(), 2);

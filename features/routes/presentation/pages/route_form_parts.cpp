@@ -582,10 +582,16 @@ SectionSlot::SectionSlot(const QString& objectName, QWidget* parent) : QWidget(p
 }
 
 void SectionSlot::setContent(QWidget* content) {
-  if (content_) content_->deleteLater();
-  if (content_) content_->hide();
+  if (content_) {
+    content_->hide();
+    content_->deleteLater();
+  }
   content_ = content;
-  if (content_) layout_->addWidget(content_);
+  if (content_) {
+    layout_->addWidget(content_);
+    // Shown at once, not on a later turn: whoever rebuilt the section may look at it now.
+    content_->show();
+  }
   setVisible(content_ != nullptr);
   core::relayoutUp(this);
 }
