@@ -222,7 +222,7 @@ TEST_F(CoAuthorsTest, ThePickerOffersFriendsOnceFindsThemAndRefusesABlock) {
   ASSERT_TRUE(picked->done);
   ASSERT_TRUE(picked->value && *picked->value);
   EXPECT_EQ((*picked->value)->uid, "C");
-  EXPECT_EQ((*picked->value)->name, "cyril") << "the name as stored";
+  EXPECT_EQ((*picked->value)->name, "Cyril") << "the name as the user document decodes it";
 }
 
 // A co-author editing someone else's route may not read that owner's blocks: the check fails, and
@@ -264,7 +264,7 @@ TEST_F(CoAuthorsTest, ASecondTapWhileTheCheckRunsDoesNothing) {
 }
 
 TEST_F(CoAuthorsTest, NobodyToAddAndFailingFollowLists) {
-  signInAs("Ada Bell", "ada@example.com");
+  const QString me = signInAs("Ada Bell", "ada@example.com");
   auto picked = capture(showCoAuthorPicker(scope_.get(), "x", {}));
   settleUi();
   ASSERT_NE(sheet(), nullptr);
@@ -283,6 +283,8 @@ TEST_F(CoAuthorsTest, NobodyToAddAndFailingFollowLists) {
   EXPECT_FALSE(*picked->value) << "dismissed: nobody";
 
   followsFail_ = true;
+  scope_->container().invalidate(followingIdsProvider(me));
+  scope_->container().invalidate(followerIdsProvider(me));
   auto again = capture(showCoAuthorPicker(scope_.get(), "y", {}));
   settleUi();
   ASSERT_NE(sheet(), nullptr);

@@ -316,7 +316,10 @@ TEST_F(HoldToolsTest, TheRotateTileAndTheAddPhotosIcon) {
   AddPhotosIcon icon(Qt::red, 17.6);
   EXPECT_NEAR(icon.artSide(), 25.6, 1e-9);
   icon.resize(icon.sizeHint());
-  const QImage drawn = icon.grab().toImage();
+  // Only what the icon paints, on a transparent ground (no window background).
+  QImage drawn(icon.size(), QImage::Format_ARGB32_Premultiplied);
+  drawn.fill(Qt::transparent);
+  icon.render(&drawn, QPoint(), QRegion(), QWidget::DrawChildren);
   int tinted = 0, other = 0;
   for (int y = 0; y < drawn.height(); ++y)
     for (int x = 0; x < drawn.width(); ++x) {
@@ -423,7 +426,7 @@ TEST_F(StickyToolsTest, TheBarFollowsTheFormsScrolling) {
   };
   for (const Step& s : steps) {
     scrollTopTo(s.anchor, s.top);
-    EXPECT_EQ(sticky_->show(), s.expected) << s.name;
+    EXPECT_EQ(sticky_->showing(), s.expected) << s.name;
     tick();
     EXPECT_EQ(sticky_->isVisible(), s.expected.visible()) << s.name;
   }
@@ -434,7 +437,7 @@ TEST_F(StickyToolsTest, TheBarFollowsTheFormsScrolling) {
 TEST_F(StickyToolsTest, FoldingSurvivesHidingAndAResizeAloneChecksNothing) {
   scrollTopTo(types_, -200);
   tick();
-  ASSERT_TRUE(sticky_->show().tools);
+  ASSERT_TRUE(sticky_->showing().tools);
   pictures(frame_.get(), "sticky_hold_tools", 360, 800, 700);
   click(sticky_->foldButton());
   tick();

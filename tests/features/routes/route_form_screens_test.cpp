@@ -459,12 +459,12 @@ TEST_F(RouteFormScreensTest, TheCreateFormsHoldToolsCoAuthorsAndRandomName) {
   // The pinned tools show once the form's own type chooser has scrolled up under the bar.
   StickyHoldTools* sticky = form->stickyTools();
   ASSERT_NE(sticky, nullptr);
-  EXPECT_FALSE(sticky->show().visible());
+  EXPECT_FALSE(sticky->showing().visible());
   auto* scroll = form->findChild<platform::ui::ScrollView*>("routeFormScroll");
   ASSERT_NE(scroll, nullptr);
   scroll->jumpTo(scroll->offsetOf(form->typeChooser()) + 120);
   settleUi();
-  EXPECT_TRUE(sticky->show().types);
+  EXPECT_TRUE(sticky->showing().types);
   auto* stickyTypes = qobject_cast<HoldTypeSelector*>(sticky->params().typeChooser);
   ASSERT_NE(stickyTypes, nullptr);
   stickyTypes->params().onChanged(HoldType::start);
@@ -472,7 +472,7 @@ TEST_F(RouteFormScreensTest, TheCreateFormsHoldToolsCoAuthorsAndRandomName) {
   EXPECT_EQ(form->typeChooser()->params().type, HoldType::start) << "the pinned chooser drives the form's";
   scroll->jumpTo(0);
   settleUi();
-  EXPECT_FALSE(sticky->show().visible());
+  EXPECT_FALSE(sticky->showing().visible());
 
   // The co-authors editor adds a person to the form's lists.
   auto* editor = form->findChild<CoAuthorsEditor*>("routeCoAuthorsEditor");

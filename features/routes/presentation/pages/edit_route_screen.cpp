@@ -401,7 +401,9 @@ Task<void> EditRouteScreen::save() {
                    if (platform::state::ProviderContainer* c = session.get()) c->invalidate(wallRoutesProvider(wallId));
                  },
                  meta));
+    // The form is closing with its job queued: it stays busy, so a second press queues nothing.
     closeWith(this, EditRouteResult::saved);
+    co_return;
   } catch (...) {
     const std::exception_ptr error = std::current_exception();
     core::CrashReporter::instance().recordError(error, std::nullopt, QStringLiteral("upload_failed"), core::ErrorReportOptions{context});

@@ -318,6 +318,12 @@ void HoldDetectToolButton::rebuild() {
     updateGeometry();
     return;
   }
+  if (maximumWidth() == 0) {
+    // Shown again after it had nothing to show: the bar sizes it when it places the row.
+    setMinimumSize(0, 0);
+    setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
+    updateGeometry();
+  }
   const bool busy = controller_ && controller_->busy();
   const bool shown = controller_ && controller_->detectShown();
   HoldToolTile::Params params;
@@ -369,14 +375,25 @@ QSize HoldDetectToolButton::sizeHint() const { return tile_ ? tile_->sizeHint() 
 
 // ---- HoldToolBar ----
 
+// The tiles' parent, placed by hand: a tile asking for another size (the detection tile showing
+// once the module answers) has the bar place the row again.
 class HoldToolBar::Row final : public QWidget {
  public:
-  explicit Row(QWidget* parent) : QWidget(parent) {}
+  Row(QWidget* parent, std::function<void()> onLayoutRequest) : QWidget(parent), onLayoutRequest_(std::move(onLayoutRequest)) {}
+
+ protected:
+  bool event(QEvent* event) override {
+    if (event->type() == QEvent::LayoutRequest && onLayoutRequest_) onLayoutRequest_();
+    return QWidget::event(event);
+  }
+
+ private:
+  std::function<void()> onLayoutRequest_;
 };
 
 HoldToolBar::HoldToolBar(Params params, QWidget* parent) : QWidget(parent), params_(std::move(params)) {
   setObjectName(QStringLiteral("holdToolBar"));
-  row_ = new Row(this);
+  row_ = new Row(this, [this] { placeRow(); });
   detect_ = new HoldDetectToolButton(params_.controller, !params_.boxed, row_);
   auto makeGlyphTile = [this](Glyph::Painter painter, const char* name) {
     auto* tile = new HoldToolTile(new Glyph(std::move(painter)), {}, row_);

@@ -88,7 +88,8 @@ class StickyHoldTools : public QWidget {
   void setParams(Params params);
   const Params& params() const { return params_; }
 
-  StickyShow show() const { return show_; }
+  // What the bar shows now (not to be confused with QWidget::show).
+  StickyShow showing() const { return show_; }
   bool expanded() const { return expanded_; }
   void setExpanded(bool expanded);
   // Where an anchor stands now (none, not laid out or not shown: in view).
