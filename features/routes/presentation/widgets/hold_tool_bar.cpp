@@ -501,22 +501,24 @@ QSize HoldToolBar::minimumSizeHint() const {
 
 void HoldToolBar::placeRow() {
   const double scale = fitScale();
-  const int side = std::max(1, int(std::lround(HoldToolTile::kSide * scale)));
+  // Sides, margins and insets shrink together and round down, so a packed bar never cuts a tile.
+  const int side = std::max(1, int(std::floor(HoldToolTile::kSide * scale)));
+  const int margin = scale < 1 ? int(std::floor(HoldToolTile::kMargin * scale)) : HoldToolTile::kMargin;
   QList<QWidget*> tiles;
   if (detect_->sizeHint().width() > 0) tiles.append(detect_);
   tiles.append(lasso_);
   for (HoldToolTile* t : sizes_) tiles.append(t);
   tiles.append(loupe_);
-  const int inset = int(std::lround(kInset * scale));
+  const int inset = int(std::floor(kInset * scale));
   row_->setGeometry(rect());
   int natural = 0;
-  for (QWidget* t : tiles) natural += t == detect_ ? side + 2 * HoldToolTile::kMargin : side + 2 * HoldToolTile::kMargin;
+  for (QWidget* t : tiles) natural += t == detect_ ? side + 2 * margin : side + 2 * margin;
   const int available = width() - 2 * inset;
   double x = inset;
   double gap = 0;
   if (params_.spread && tiles.size() > 1) gap = std::max(0.0, double(available - natural) / (tiles.size() - 1));
   for (QWidget* t : tiles) {
-    const int w = side + 2 * HoldToolTile::kMargin;
+    const int w = side + 2 * margin;
     if (t == detect_) {
       if (HoldToolTile* tile = detect_->tile()) {
         HoldToolTile::Params p = tile->params();
