@@ -72,9 +72,12 @@ InfoTitle::InfoTitle(const QString& title, const QString& body, QWidget* parent)
   row->setContentsMargins(0, 0, 0, 0);
   row->setSpacing(0);
   auto* label = new QLabel(title);
-  const TextStyle s = fieldLabelStyle(parent);
-  label->setFont(s.font());
-  label->setStyleSheet(QStringLiteral("color: %1;").arg(s.colour.name(QColor::HexArgb)));
+  // The look of the theme in force, again after every change of it.
+  onThemeChange(label, [label] {
+    const TextStyle s = fieldLabelStyle(label);
+    label->setFont(s.font());
+    label->setStyleSheet(QStringLiteral("color: %1;").arg(s.colour.name(QColor::HexArgb)));
+  });
   row->addWidget(label);
   row->addWidget(new InfoDot(body, title, this));
   row->addStretch(1);

@@ -163,15 +163,18 @@ class TimedConfirmContent final : public QWidget {
  public:
   ~TimedConfirmContent() override { lifetime_.end(); }
   TimedConfirmContent(QWidget* context, TimedConfirmOptions o) : options_(std::move(o)), left_(std::clamp(options_.seconds, 0, 999)) {
+    if (options_.texts) options_.texts(options_, l10nOf(context));
     const QColor red = QColor::fromRgba(kErrorRed);
     auto* l = new QVBoxLayout(this);
     l->setContentsMargins(24, 24, 24, 16);
     l->setSpacing(0);
     l->addWidget(new DialogBadge(options_.icon, red), 0, Qt::AlignHCenter);
     l->addSpacing(16);
-    l->addWidget(centredTitle(context, options_.title));
+    QLabel* title = centredTitle(context, options_.title);
+    l->addWidget(title);
     l->addSpacing(8);
-    l->addWidget(centredBody(context, options_.body));
+    QLabel* body = centredBody(context, options_.body);
+    l->addWidget(body);
     if (options_.extra) {
       l->addSpacing(10);
       extraSlot_ = new QWidget;
@@ -184,8 +187,19 @@ class TimedConfirmContent final : public QWidget {
     confirm_ = dialogFilledButton(options_.confirmLabel, red, true, QStringLiteral("timedConfirm"));
     l->addWidget(confirm_);
     l->addSpacing(4);
-    l->addWidget(dialogTextButton(l10nOf(context).commonCancel(), false, QStringLiteral("timedCancel")));
+    QPushButton* cancel = dialogTextButton(l10nOf(context).commonCancel(), false, QStringLiteral("timedCancel"));
+    l->addWidget(cancel);
     refreshButton();
+    if (options_.texts) {
+      onLanguageChange(this, [this, title, body, cancel] {
+        const l10n::AppLocalizations& catalogue = l10nOf(this);
+        options_.texts(options_, catalogue);
+        title->setText(options_.title);
+        body->setText(options_.body);
+        cancel->setText(catalogue.commonCancel());
+        refreshButton();
+      });
+    }
     if (left_ > 0) {
       auto& s = async::defaultScheduler();
       timer_ = async::ScopedTimer(s, s.every(1s, [this] { tick(); }));

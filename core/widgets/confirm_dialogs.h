@@ -51,6 +51,9 @@ struct TimedConfirmOptions {
   std::function<QWidget*(std::function<void()> rebuild)> extra;
   QString icon = QStringLiteral("warning_amber");
   int seconds = 5;
+  // When set, it fills the title, body and confirm label from the catalogue: before the question
+  // is built and again whenever the language changes while it is open.
+  std::function<void(TimedConfirmOptions&, const l10n::AppLocalizations&)> texts;
 };
 
 // A red confirmation whose button is enabled only after the countdown; not dismissible by the

@@ -156,13 +156,15 @@ namespace {
 
 // Colour pairs the design fixes in both themes, which stay below 4.5:1 for small text but above
 // the 3:1 of large text: white on the error red of destructive buttons, and the light theme's
-// warning orange on the flash badge's 12 % orange tint over the light page.
+// warning orange on the flash badge's 12 % orange tint over the light page, and the accent on the
+// accent tint of the edit form's chosen scale tab (14 % light, 22 % dark).
 bool designFixed(const QColor& text, const QColor& behind) {
   struct Pair {
     QRgb text;
     QRgb behind;
   };
-  static constexpr Pair pairs[] = {{0xFFFFFFFF, 0xFFEF4444}, {0xFFC2410C, 0xFFEDE1E3}};
+  static constexpr Pair pairs[] = {
+      {0xFFFFFFFF, 0xFFEF4444}, {0xFFC2410C, 0xFFEDE1E3}, {0xFF1769CC, 0xFFDEEAF8}, {0xFF6AA6F0, 0xFF2B3C59}};
   for (const Pair& p : pairs)
     if (distance(text, QColor::fromRgba(p.text)) <= 6 && distance(behind, QColor::fromRgba(p.behind)) <= 12) return true;
   return false;

@@ -42,6 +42,7 @@
 #include "core/widgets/adaptive.h"
 #include "core/utils/web_links.h"
 #include "l10n/app_localizations_delegate.h"
+#include "platform/async/fake_scheduler.h"
 #include "platform/async/task.h"
 #include "features/auth/accounts_backend.h"
 #include "features/routes/presentation/attempts_panel.h"
@@ -298,6 +299,9 @@ routes::EditRouteScreen* pushWalkRouteEdit(QWidget* shown, bool asCoAuthor) {
   route.points = walkHolds();
   route.createdAt = QDateTime(QDate(2026, 3, 14), QTime(10, 0), Qt::UTC);
   platform::router::Router::of(shown)->push(QStringLiteral("/walls/walkA/route/walkEdit/edit"), route);
+  // The location checks who may edit before it builds the form.
+  ::dorv::test::settleUntilIdle(
+      {.scheduler = dynamic_cast<platform::async::FakeScheduler*>(&platform::async::defaultScheduler()), .deferredDeletes = true});
   return shown->window()->findChild<routes::EditRouteScreen*>();
 }
 

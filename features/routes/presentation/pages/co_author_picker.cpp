@@ -189,13 +189,13 @@ CoAuthorPickerSheet::CoAuthorPickerSheet(ProviderContainer* container, QString o
 
   auto* title = core::themedLabel(kTitlePixels, QFont::ExtraBold, &AppColors::text);
   title->setObjectName(QStringLiteral("coAuthorPickTitle"));
-  title->setText(l.coAuthorsPickTitle());
+  core::bindText(title, [](const l10n::AppLocalizations& t) { return t.coAuthorsPickTitle(); });
   title->setWordWrap(true);
   column->addWidget(title);
   column->addSpacing(4);
   auto* line = core::themedLabel(kLinePixels, QFont::Normal, &AppColors::textSecondary);
   line->setObjectName(QStringLiteral("coAuthorFriendsOnly"));
-  line->setText(l.coAuthorsFriendsOnly());
+  core::bindText(line, [](const l10n::AppLocalizations& t) { return t.coAuthorsFriendsOnly(); });
   line->setWordWrap(true);
   column->addWidget(line);
   column->addSpacing(14);
@@ -207,6 +207,8 @@ CoAuthorPickerSheet::CoAuthorPickerSheet(ProviderContainer* container, QString o
                                                     QStringLiteral("coAuthorScanQr"));
   auto* qrButton = core::makeThemedOutlinedButton(QStringLiteral("qr_code"), l.coAuthorsShowQr(), &AppColors::accent,
                                                   kButtonRadius, 10, this, QStringLiteral("coAuthorShowQr"));
+  core::bindText(scanButton, [](const l10n::AppLocalizations& t) { return t.coAuthorsScanQr(); });
+  core::bindText(qrButton, [](const l10n::AppLocalizations& t) { return t.coAuthorsShowQr(); });
   connect(scanButton, &QPushButton::clicked, this, [this] { scan(); });
   connect(qrButton, &QPushButton::clicked, this, [this] { showMyQr(); });
   buttons->addWidget(scanButton, 1);
@@ -217,6 +219,7 @@ CoAuthorPickerSheet::CoAuthorPickerSheet(ProviderContainer* container, QString o
   search_ = new QLineEdit;
   search_->setObjectName(QStringLiteral("coAuthorSearch"));
   core::dorvSearchDecoration(search_, l.coAuthorsSearch());
+  core::bindPlaceholder(search_, [](const l10n::AppLocalizations& t) { return t.coAuthorsSearch(); });
   connect(search_, &QLineEdit::textChanged, this, [this] { applySearch(); });
   column->addWidget(search_);
 
@@ -283,7 +286,7 @@ void CoAuthorPickerSheet::sync() {
     loading_ = false;
     offered_.clear();
     auto* label = core::themedLabel(kLinePixels, QFont::Normal, &AppColors::textSecondary);
-    label->setText(core::l10nOf(this).commonUnknownError());
+    core::bindText(label, [](const l10n::AppLocalizations& t) { return t.commonUnknownError(); });
     label->setAlignment(Qt::AlignCenter);
     label->setWordWrap(true);
     label->setContentsMargins(kErrorPadding, kErrorPadding, kErrorPadding, kErrorPadding);
@@ -302,6 +305,11 @@ void CoAuthorPickerSheet::sync() {
   loading_ = false;
   const QStringList candidates = coAuthorCandidates(following.value(), followers.value());
   rebuildRows(offeredCoAuthors(candidates, me->uid, leaveOut_));
+}
+
+QString CoAuthorPickerSheet::placeholderText() const {
+  if (auto* label = qobject_cast<const QLabel*>(placeholder_)) return label->text();
+  return placeholderText_;
 }
 
 void CoAuthorPickerSheet::showPlaceholder(QWidget* placeholder, const QString& text) {
@@ -324,7 +332,7 @@ void CoAuthorPickerSheet::rebuildRows(const QStringList& offered) {
   placeholderText_.clear();
   if (offered_.isEmpty()) {
     auto* label = core::themedLabel(kLinePixels, QFont::Normal, &AppColors::textSecondary);
-    label->setText(core::l10nOf(this).coAuthorsNoFriends());
+    core::bindText(label, [](const l10n::AppLocalizations& t) { return t.coAuthorsNoFriends(); });
     label->setAlignment(Qt::AlignCenter);
     label->setWordWrap(true);
     label->setContentsMargins(kEmptyPadding, kEmptyPadding, kEmptyPadding, kEmptyPadding);

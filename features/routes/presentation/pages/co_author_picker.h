@@ -91,7 +91,8 @@ class CoAuthorPickerSheet : public QWidget {
   const QStringList& offered() const { return offered_; }
   // The text in place of the list: the failure or the empty list (empty when there is a list or
   // while the lists load).
-  QString placeholderText() const { return placeholderText_; }
+  // The text the placeholder shows now (it follows a change of language).
+  QString placeholderText() const;
   bool loading() const { return loading_; }
 
   platform::async::Task<void> choose(QString uid, QString name);

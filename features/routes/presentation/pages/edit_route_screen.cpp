@@ -486,13 +486,15 @@ Task<void> EditRouteScreen::leaveCoAuthorship() {
   auto block = std::make_shared<bool>(false);
 
   core::TimedConfirmOptions first;
-  first.title = l.coAuthorsLeaveTitle();
-  first.body = l.coAuthorsLeaveBody();
-  first.confirmLabel = l.coAuthorsLeaveContinue();
+  first.texts = [](core::TimedConfirmOptions& o, const l10n::AppLocalizations& t) {
+    o.title = t.coAuthorsLeaveTitle();
+    o.body = t.coAuthorsLeaveBody();
+    o.confirmLabel = t.coAuthorsLeaveContinue();
+  };
   first.icon = QStringLiteral("group_remove");
-  const QString blockText = l.coAuthorsBlockOption(author);
-  first.extra = [block, blockText](std::function<void()>) -> QWidget* {
-    auto* box = new QCheckBox(blockText);
+  first.extra = [block, author](std::function<void()>) -> QWidget* {
+    auto* box = new QCheckBox;
+    core::bindText(box, [author](const l10n::AppLocalizations& t) { return t.coAuthorsBlockOption(author); });
     box->setObjectName(QStringLiteral("coAuthorsBlockOption"));
     QFont f = box->font();
     f.setPixelSize(13);
@@ -505,9 +507,11 @@ Task<void> EditRouteScreen::leaveCoAuthorship() {
   const bool goOn = co_await asking;
   if (!goOn || !alive) co_return;
   core::TimedConfirmOptions second;
-  second.title = l.coAuthorsLeaveFinalTitle();
-  second.body = l.coAuthorsLeaveFinalBody();
-  second.confirmLabel = l.coAuthorsLeaveConfirm();
+  second.texts = [](core::TimedConfirmOptions& o, const l10n::AppLocalizations& t) {
+    o.title = t.coAuthorsLeaveFinalTitle();
+    o.body = t.coAuthorsLeaveFinalBody();
+    o.confirmLabel = t.coAuthorsLeaveConfirm();
+  };
   Task<bool> askingAgain = core::showTimedConfirm(this, second);
   const bool sure = co_await askingAgain;
   if (!sure || !alive) co_return;

@@ -432,15 +432,11 @@ QWidget* routeGradeSection(const GradeSectionState& state, const GradeSectionAct
     chips->addWidget(chip);
   }
   chips->addStretch(1);
-  auto* scroll = new QScrollArea;
+  // The chips scroll sideways by wheel or drag, without a scroll bar under them.
+  auto* scroll = new platform::ui::ScrollView(Qt::Horizontal);
   scroll->setObjectName(QStringLiteral("routeGradeChipsScroll"));
   scroll->setWidget(chipsRow);
-  scroll->setWidgetResizable(true);
-  scroll->setFrameShape(QFrame::NoFrame);
-  scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
-  scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
   scroll->setFixedHeight(52);
-  scroll->viewport()->setAutoFillBackground(false);
   chipsRow->setAutoFillBackground(false);
   column->addWidget(scroll);
   if (state.showUnknownNote && core::GradeScales::isUnknown(state.grade)) {
