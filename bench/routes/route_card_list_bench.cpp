@@ -31,6 +31,7 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <malloc.h>
 #include <unistd.h>
 
 #include "bench/support/camera_jpeg.h"
@@ -97,12 +98,19 @@ double residentMB() {
   return fields.size() < 2 ? 0 : fields[1].toDouble() * double(sysconf(_SC_PAGESIZE)) / 1024 / 1024;
 }
 
+// One round of what the application's event loop does. Outside a running loop processEvents()
+// never deletes what was deleteLater()'d (the rows the lazy list drops), so that is done here.
+void pumpEvents(int maxMs = 0) {
+  QCoreApplication::processEvents(QEventLoop::AllEvents, maxMs);
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+}
+
 bool runUntil(const std::function<bool()>& done, int limitMs = 20000) {
   QElapsedTimer t;
   t.start();
   while (!done()) {
     if (t.elapsed() > limitMs) return false;
-    QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    pumpEvents(5);
   }
   return true;
 }
@@ -234,8 +242,10 @@ struct RoutesWorld {
 struct PassFigures {
   int frames = 0;
   double totalMs = 0;
+  double buildMs = 0;
   double renderMs = 0;
   std::vector<double> frameMs;
+  int cardsAliveMax = 0;
 };
 
 // From the top to the end of the list, one viewport per step; each step waits for the thumbnails
@@ -246,10 +256,11 @@ PassFigures scrollThrough(QWidget& window, platform::ui::LazyList& list, const s
   const auto step = [&](double to) {
     QElapsedTimer t;
     t.start();
-    list.jumpTo(to);
+    list.jumpTo(to);  // builds and lays out the rows that come into the cache extent
+    f.buildMs += double(t.nsecsElapsed()) / 1e6;
     // At least one round of events: layouts, posted refreshes and frame callbacks.
     do {
-      QCoreApplication::processEvents(QEventLoop::AllEvents);
+      pumpEvents();
     } while (busy() && t.elapsed() < 20000);
     QElapsedTimer r;
     r.start();
@@ -258,6 +269,7 @@ PassFigures scrollThrough(QWidget& window, platform::ui::LazyList& list, const s
     f.renderMs += double(r.nsecsElapsed()) / 1e6;
     const double ms = double(t.nsecsElapsed()) / 1e6;
     f.frameMs.push_back(ms);
+    f.cardsAliveMax = std::max(f.cardsAliveMax, int(window.findChildren<routes::RouteCard*>().size()));
     f.totalMs += ms;
     ++f.frames;
   };
@@ -277,6 +289,7 @@ void report(benchmark::State& state, PassFigures f) {
   state.counters["ms_per_frame"] = f.totalMs / std::max(1, f.frames);
   state.counters["ms_per_frame_p50"] = f.frameMs.empty() ? 0 : f.frameMs[f.frameMs.size() / 2];
   state.counters["ms_frame_max"] = f.frameMs.empty() ? 0 : f.frameMs.back();
+  state.counters["build_ms"] = f.buildMs / std::max(1, f.frames);
   state.counters["render_ms"] = f.renderMs / std::max(1, f.frames);
 }
 
@@ -340,9 +353,6 @@ void BM_RouteCardList_Scroll(benchmark::State& state) {
       state.SkipWithError("the wall's 500 routes never showed");
       return;
     }
-    runUntil([&] { return images->running() == 0; });
-    cardsBuilt = 0;
-    const int decodesBefore = images->decodes();
     const double rssBefore = residentMB();
     state.ResumeTiming();
 
@@ -351,9 +361,14 @@ void BM_RouteCardList_Scroll(benchmark::State& state) {
     state.PauseTiming();
     report(state, f);
     state.counters["cards_built"] = cardsBuilt;
-    state.counters["thumbs_decoded"] = images->decodes() - decodesBefore;
+    state.counters["cards_alive_max"] = f.cardsAliveMax;
+    state.counters["thumbs_decoded"] = images->decodes();
     state.counters["thumb_MB"] = images->cachedMB();
     state.counters["rss_delta_MB"] = residentMB() - rssBefore;
+    // What the allocator keeps of memory already freed (the decoders' full-size scratch on the
+    // worker threads) is given back first: what is left is held.
+    malloc_trim(0);
+    state.counters["rss_delta_held_MB"] = residentMB() - rssBefore;
     state.counters["rows"] = list->rowCount();
     scope.reset();
     core::ImageLoader::setCurrent(nullptr);
@@ -405,7 +420,6 @@ void BM_RouteCardList_PlainLabels(benchmark::State& state) {
     window.resize(kWindow);
     window.show();
     runUntil([&] { return built > 0; });
-    built = 0;
     const double rssBefore = residentMB();
     state.ResumeTiming();
 
