@@ -9,13 +9,15 @@
 //  - BM_RouteCardList_Scroll: one pass over the 500 cards, signed in (every card watches the
 //    climber's record of its route and the favourites). A step is the jump, the wait until every
 //    thumbnail asked for has been decoded, and the render; ms_per_frame is the mean step,
-//    ms_per_frame_p50 the median, render_ms the render alone.
+//    ms_per_frame_p50 the median, build_ms the jump alone (rows built and laid out), render_ms
+//    the render alone; the rest of a step is the wait for the decodes.
 //  - BM_RouteCardList_PlainLabels: the reference, the same lazy list of 500 plain labels of the
 //    card rows' height, scrolled and rendered the same way.
 // Counters: cards_built (rows are built as they come into the cache extent and dropped behind it,
 // so this counts every construction), thumbs_decoded (image requests answered, one decode each),
 // thumb_MB (the decoded thumbnails the loader's memory cache holds after the pass) and
-// rss_delta_MB (the resident size from before the first frame to after the pass).
+// rss_delta_MB (the resident size from before the first frame to after the pass; _held_ once the
+// allocator has given back what was freed), cards_alive_max (the most cards alive at one step).
 // Run: build/ci/bench/bench --benchmark_filter=RouteCardList
 #include <benchmark/benchmark.h>
 
