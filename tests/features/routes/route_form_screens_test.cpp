@@ -30,6 +30,8 @@
 #include "features/routes/presentation/crop/edit_photo_crops.h"
 #include "features/routes/presentation/pages/create_route_screen.h"
 #include "features/routes/presentation/pages/edit_route_screen.h"
+#include "features/routes/presentation/pages/route_author_picker.h"
+#include "core/providers/admin_provider.h"
 #include "features/routes/presentation/pages/co_authors_editor.h"
 #include "features/routes/presentation/pages/route_form_parts.h"
 #include "features/routes/presentation/widgets/hold_tool_bar.h"
@@ -94,6 +96,9 @@ class RouteFormScreensTest : public auth::test::AccountsTest {
     platform::router::TransitionControl::shared()->setMode(previousTransitions_);
   }
 
+  // An administrator's session in admin mode (this build never starts one).
+  bool adminMode_ = false;
+
   void start(const QString& location) {
     keep_.clear();
     scope_.reset();
@@ -105,7 +110,8 @@ class RouteFormScreensTest : public auth::test::AccountsTest {
     auto container = std::make_unique<platform::state::ProviderContainer>(std::vector<platform::state::Override>{
         auth::accountsBackendProvider.overrideWithValue(&backend_),
         auth::authRepositoryProvider.overrideWithValue(std::shared_ptr<auth::AuthRepository>(std::shared_ptr<void>(), repository)),
-        core::sharedPreferencesProvider.overrideWithValue(&prefs_), core::routerProvider.overrideWithValue(router_)});
+        core::sharedPreferencesProvider.overrideWithValue(&prefs_), core::routerProvider.overrideWithValue(router_),
+        core::adminModeEffectiveProvider.overrideWithValue(adminMode_)});
     scope_ = std::make_unique<platform::state::ProviderScope>(std::move(container));
     keep_.push_back(scope_->container().listen(auth::currentUserProvider, [](const auto*, const auto&) {}));
     keep_.push_back(scope_->container().listen(core::uploadJobsProvider, [](const auto*, const auto&) {}));
@@ -529,6 +535,50 @@ TEST_F(RouteFormScreensTest, TheEditFormWithoutPhotosChoosesTypeAndSize) {
   auto* editor = form->findChild<CoAuthorsEditor*>("routeCoAuthorsEditor");
   ASSERT_NE(editor, nullptr);
   EXPECT_TRUE(editor->params().editable) << "the route's author manages its co-authors";
+}
+
+// In admin mode the edit form carries the author card: the picker lists the users with the author
+// checked, and the chosen one is kept for the save without counting as an unsaved change.
+TEST_F(RouteFormScreensTest, AnAdministratorChoosesAnotherAuthorForTheSave) {
+  seedWall();
+  const QString ada = signInAs("Ada", "ada@example.org");
+  serverWrite({Write::set("users/u2", Map{{"uid", "u2"}, {"displayName", "  "}, {"email", "bea@example.org"}}),
+               Write::set("users/u3", Map{{"uid", "u3"}, {"displayName", "Cyril"}, {"email", "cyril@example.org"}})});
+  const ClimbingRoute route = storedRoute("r1", editableRoute(ada));
+  start("");
+  push("/walls/w1/route/r1/edit", std::any(route));
+  ASSERT_NE(topScreen<EditRouteScreen>(), nullptr);
+  EXPECT_EQ(find<QWidget>("routeAuthorCard"), nullptr) << "without admin mode, no author card";
+
+  adminMode_ = true;
+  start("");
+  push("/walls/w1/route/r1/edit", std::any(route));
+  EditRouteScreen* form = topScreen<EditRouteScreen>();
+  ASSERT_NE(form, nullptr);
+  ASSERT_NE(find<QWidget>("routeAuthorCard"), nullptr);
+  press("routeAuthorChange");
+  auto* sheet = scope_->window()->findChild<RouteAuthorPickerSheet*>();
+  ASSERT_NE(sheet, nullptr);
+  EXPECT_EQ(sheet->state(), "list");
+  EXPECT_TRUE(sheet->listedUids().contains("u2"));
+  EXPECT_TRUE(sheet->listedUids().contains("u3"));
+  QWidget* own = sheet->findChild<QWidget*>("routeAuthorRow_" + ada);
+  ASSERT_NE(own, nullptr);
+  EXPECT_NE(own->findChild<QWidget*>("routeAuthorCurrent"), nullptr) << "the author is checked";
+  EXPECT_EQ(sheet->findChild<QWidget*>("routeAuthorRow_u3")->findChild<QWidget*>("routeAuthorCurrent"), nullptr);
+  ::dorv::test::renderToPng(scope_.get(), "route_author_picker_light", 480, 900);
+  QWidget* cyril = sheet->findChild<QWidget*>("routeAuthorRow_u3");
+  ASSERT_NE(cyril, nullptr);
+  QTest::mouseClick(cyril, Qt::LeftButton, {}, cyril->rect().center());
+  settleUi();
+  EXPECT_EQ(form->creatorId(), "u3");
+  EXPECT_EQ(form->creatorName(), "Cyril");
+  EXPECT_FALSE(form->isDirty()) << "the author is no unsaved change";
+  QLabel* shown = find<QLabel>("routeAuthorShown");
+  ASSERT_NE(shown, nullptr);
+  EXPECT_EQ(shown->text(), "Cyril");
+  auto* open = scope_->window()->findChild<RouteAuthorPickerSheet*>();
+  EXPECT_TRUE(!open || !open->isVisible()) << "the sheet closed";
 }
 
 TEST_F(RouteFormScreensTest, OnlyTheRoutesAuthorsAndAdministratorsOpenTheEditLocation) {

@@ -30,6 +30,7 @@
 #include "features/auth/presentation/auth_providers.h"
 #include "features/routes/data/route_repository.h"
 #include "features/routes/presentation/crop/edit_photo_crops.h"
+#include "features/routes/presentation/pages/route_author_picker.h"
 #include "features/routes/presentation/route_providers.h"
 #include "l10n/app_localizations.h"
 #include "platform/router/router.h"
@@ -204,7 +205,66 @@ QWidget* EditRouteScreen::buildMapSection() {
   });
 }
 
+// The author card (administrators) above the switch of a hidden route.
 QWidget* EditRouteScreen::buildVisibilitySection() {
+  QWidget* card = admin_ ? buildAuthorCard() : nullptr;
+  QWidget* hidden = buildHiddenRouteSection();
+  if (!card) return hidden;
+  if (!hidden) return card;
+  auto* both = new QWidget;
+  auto* column = new QVBoxLayout(both);
+  column->setContentsMargins(0, 0, 0, 0);
+  column->setSpacing(16);
+  column->addWidget(card);
+  column->addWidget(hidden);
+  return both;
+}
+
+QWidget* EditRouteScreen::buildAuthorCard() {
+  const platform::async::AliveToken alive = lifetime_.token();
+  auto* inner = new QWidget;
+  auto* row = new QHBoxLayout(inner);
+  row->setContentsMargins(0, 0, 0, 0);
+  row->setSpacing(12);
+  auto* texts = new QVBoxLayout;
+  texts->setSpacing(2);
+  QLabel* label = core::themedLabel(12, QFont::DemiBold, &core::AppColors::textMuted);
+  core::bindText(label, [](const l10n::AppLocalizations& l) { return l.routeAuthorLabel(); });
+  texts->addWidget(label);
+  QLabel* name = core::themedLabel(14, QFont::Bold, &core::AppColors::text);
+  name->setObjectName(QStringLiteral("routeAuthorShown"));
+  name->setTextFormat(Qt::PlainText);
+  name->setText(creatorName_);
+  name->setMinimumWidth(40);
+  name->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+  texts->addWidget(name);
+  row->addLayout(texts, 1);
+  QPushButton* change = core::makeThemedOutlinedButton(QStringLiteral("swap_horiz"), QString(), &core::AppColors::accent, 12, 8,
+                                                       nullptr, QStringLiteral("routeAuthorChange"));
+  core::bindText(change, [](const l10n::AppLocalizations& l) { return l.routeAuthorChange(); });
+  change->setEnabled(!saving_);
+  QObject::connect(change, &QPushButton::clicked, change, [this, alive] {
+    if (alive) platform::async::detach(pickAuthor());
+  });
+  row->addWidget(change, 0, Qt::AlignVCenter);
+  auto* card = new core::DorvCard(inner);
+  card->setObjectName(QStringLiteral("routeAuthorCard"));
+  card->setPadding(QMargins(16, 12, 12, 12));
+  return card;
+}
+
+Task<void> EditRouteScreen::pickAuthor() {
+  if (saving_ || !admin_) co_return;
+  const platform::async::AliveToken alive = lifetime_.token();
+  Task<std::optional<auth::AppUser>> picking = showRouteAuthorPicker(this, creatorId_);
+  const std::optional<auth::AppUser> picked = co_await picking;
+  if (!picked || !alive || !isVisible()) co_return;
+  const QString name = picked->displayName.trimmed();
+  setAuthor(picked->uid, name.isEmpty() ? picked->email : name);
+  rebuildVisibility();
+}
+
+QWidget* EditRouteScreen::buildHiddenRouteSection() {
   if (!(userIsAuthor() || admin_) || !routeHidden()) return nullptr;
   const bool wallHidden = wall_ && wall_->hidden;
   const l10n::AppLocalizations& l = core::l10nOf(this);

@@ -40,6 +40,8 @@ class EditRouteScreen final : public RouteFormScreen {
   platform::async::Task<void> deleteRoute();
   platform::async::Task<void> leaveCoAuthorship();
   void setAuthor(const QString& uid, const QString& name);
+  // Administrators only: another author from the picker, written by the next save.
+  platform::async::Task<void> pickAuthor();
 
   bool routeHidden() const { return hiddenOverride_.value_or(route_.hidden); }
   bool visibilityBusy() const { return visibilityBusy_; }
@@ -59,6 +61,8 @@ class EditRouteScreen final : public RouteFormScreen {
   bool showsGeneratorChip() const override;
 
  private:
+  QWidget* buildAuthorCard();
+  QWidget* buildHiddenRouteSection();
   void hydrate(const ClimbingRoute& route);
   bool userIsAuthor() const;
   bool userIsCoAuthor() const;
