@@ -566,6 +566,7 @@ TEST_F(RouteFormScreensTest, AnAdministratorChoosesAnotherAuthorForTheSave) {
   ASSERT_NE(own, nullptr);
   EXPECT_NE(own->findChild<QWidget*>("routeAuthorCurrent"), nullptr) << "the author is checked";
   EXPECT_EQ(sheet->findChild<QWidget*>("routeAuthorRow_u3")->findChild<QWidget*>("routeAuthorCurrent"), nullptr);
+  EXPECT_GE(sheet->height(), int(scope_->height() * 0.7) - 48) << "seven tenths of the window";
   ::dorv::test::renderToPng(scope_.get(), "route_author_picker_light", 480, 900);
   QWidget* cyril = sheet->findChild<QWidget*>("routeAuthorRow_u3");
   ASSERT_NE(cyril, nullptr);

@@ -119,6 +119,11 @@ RouteAuthorPickerSheet::RouteAuthorPickerSheet(ProviderContainer* container, QSt
 
 RouteAuthorPickerSheet::~RouteAuthorPickerSheet() = default;
 
+QSize RouteAuthorPickerSheet::sizeHint() const {
+  const QSize natural = QWidget::sizeHint();
+  return {natural.width(), std::max(natural.height(), minimumHeight())};
+}
+
 void RouteAuthorPickerSheet::show(const QString& state, QWidget* body) {
   state_ = state;
   if (body_) {
@@ -229,8 +234,8 @@ async::Task<std::optional<auth::AppUser>> showRouteAuthorPicker(QWidget* context
   auto* sheet = new RouteAuthorPickerSheet(container, std::move(currentAuthorId),
                                            [done](std::optional<auth::AppUser> picked) { done->tryComplete(picked); });
   QPointer<RouteAuthorPickerSheet> guard = sheet;
-  // Seven tenths of the window, whatever the list holds.
-  if (QWidget* window = context->window()) sheet->setMinimumHeight(int(window->height() * kSheetHeight) - 24);
+  // Seven tenths of the window, whatever the list holds (the sheet's handle takes the rest).
+  if (QWidget* window = context->window()) sheet->setMinimumHeight(std::max(0, int(window->height() * kSheetHeight) - 24));
   platform::ui::SheetOptions options;
   options.backgroundOf = [](const QWidget* panel) { return core::AppColorsX::col(panel).background; };
   options.background = core::AppColorsX::col(context).background;

@@ -35,6 +35,9 @@ class RouteAuthorPickerSheet final : public QWidget {
   void retry();
   // Closes the sheet with that user, as a tap on its row does.
   void choose(const auth::AppUser& user);
+  // The sheet keeps the height it is given (seven tenths of the window), whatever the list holds.
+  bool hasHeightForWidth() const override { return false; }
+  QSize sizeHint() const override;
 
  private:
   struct Listening;
