@@ -12,6 +12,7 @@
 #include "features/routes/data/route_repository.h"
 #include "features/routes/domain/co_author_candidates.h"
 #include "features/routes/presentation/pages/co_author_friends.h"
+#include "features/routes/presentation/pages/picker_sheet.h"
 #include "features/routes/presentation/route_providers.h"
 #include "features/users/presentation/user_providers.h"
 #include "features/walls/presentation/pages/qr_scanner_screen.h"
@@ -415,21 +416,8 @@ async::Task<std::optional<core::AuthorRef>> showCoAuthorPicker(QWidget* context,
   ProviderContainer* container = platform::state::ProviderScope::containerOf(context);
   auto* sheet = new CoAuthorPickerSheet(container, std::move(ownerId), std::move(leaveOut),
                                         [done](std::optional<core::AuthorRef> picked) { done->tryComplete(picked); });
-  QPointer<CoAuthorPickerSheet> guard = sheet;
-  platform::ui::SheetOptions options;
-  const AppColors colors = AppColorsX::col(context);
-  options.backgroundOf = [](const QWidget* panel) { return AppColorsX::col(panel).background; };
-  options.background = colors.background;
-  options.handleColour = colors.border;
-  options.maxHeightFraction = kMaxHeight;
-  options.cornerRadius = 24;
-  platform::ui::CompletionPtr completion = platform::ui::showModalSheet(context, sheet, options);
-  // A dismissed sheet answers none; a pick closes the sheet with the person.
-  completion->then([done](const std::optional<QVariant>&) { done->tryComplete(std::nullopt); });
-  async::Task<std::optional<core::AuthorRef>> waiting = done->future();
-  std::optional<core::AuthorRef> picked = co_await waiting;
-  if (guard)
-    if (platform::ui::OverlayLayer* layer = platform::ui::OverlayLayer::enclosing(guard)) layer->close(QVariant());
+  async::Task<std::optional<core::AuthorRef>> picking = awaitPickerSheet(context, sheet, done, kMaxHeight);
+  std::optional<core::AuthorRef> picked = co_await picking;
   co_return picked;
 }
 

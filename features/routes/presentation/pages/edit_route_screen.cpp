@@ -517,13 +517,27 @@ Task<void> EditRouteScreen::deleteRoute() {
   platform::state::ProviderContainer* container = platform::state::ProviderScope::containerOf(this);
   if (!container) co_return;
   setError(std::nullopt);
-  setSaving(true);
+  const QString wallId = route_.wallId;
+  const QString routeId = route_.id;
+  Task<void> running = runClosingWrite(
+      container, [wallId, routeId](RouteRepository& r) { return r.deleteRoute(wallId, routeId); }, {}, {},
+      [](const l10n::AppLocalizations& t, const QString& error) { return t.routeDeleteFailedWith(error); });
+  co_await running;
+}
+
+Task<void> EditRouteScreen::runClosingWrite(platform::state::ProviderContainer* container,
+                                            std::function<Task<void>(RouteRepository&)> write, QPointer<QWidget> window,
+                                            QString doneNote, FailureText failed) {
+  const platform::async::AliveToken alive = lifetime_.token();
   const platform::state::ContainerHandle session(container);
   const QString wallId = route_.wallId;
+  setSaving(true);
   try {
-    Task<void> deleting = container->read(routeRepositoryProvider)->deleteRoute(wallId, route_.id);
-    co_await deleting;
+    const std::shared_ptr<RouteRepository> repository = container->read(routeRepositoryProvider);
+    Task<void> writing = write(*repository);
+    co_await writing;
     if (platform::state::ProviderContainer* c = session.get()) c->invalidate(wallRoutesProvider(wallId));
+    if (window && !doneNote.isEmpty()) core::showDorvNote(window, doneNote);
     if (alive) {
       setSaving(false);
       closeWith(this, EditRouteResult::deleted);
@@ -531,7 +545,7 @@ Task<void> EditRouteScreen::deleteRoute() {
     }
   } catch (...) {
     const std::exception_ptr error = std::current_exception();
-    if (alive) setError(core::l10nOf(this).routeDeleteFailedWith(prettyError(error)));
+    if (alive) setError(failed(core::l10nOf(this), prettyError(error)));
   }
   if (alive) setSaving(false);
 }
@@ -577,25 +591,14 @@ Task<void> EditRouteScreen::leaveCoAuthorship() {
   if (!sure || !alive) co_return;
   platform::state::ProviderContainer* container = platform::state::ProviderScope::containerOf(this);
   if (!container) co_return;
-  const platform::state::ContainerHandle session(container);
   const QString wallId = route_.wallId;
-  const QString left = l.coAuthorsLeft();
-  setSaving(true);
-  try {
-    Task<void> leaving = container->read(routeRepositoryProvider)->leaveCoAuthorship(wallId, route_.id, *block, uid);
-    co_await leaving;
-    if (platform::state::ProviderContainer* c = session.get()) c->invalidate(wallRoutesProvider(wallId));
-    if (window) core::showDorvNote(window, left);
-    if (alive) {
-      setSaving(false);
-      closeWith(this, EditRouteResult::deleted);
-      co_return;
-    }
-  } catch (...) {
-    const std::exception_ptr error = std::current_exception();
-    if (alive) setError(core::l10nOf(this).routeSaveFailedWith(prettyError(error)));
-  }
-  if (alive) setSaving(false);
+  const QString routeId = route_.id;
+  const bool blockAuthor = *block;
+  Task<void> running = runClosingWrite(
+      container,
+      [wallId, routeId, blockAuthor, uid](RouteRepository& r) { return r.leaveCoAuthorship(wallId, routeId, blockAuthor, uid); },
+      window, l.coAuthorsLeft(), [](const l10n::AppLocalizations& t, const QString& error) { return t.routeSaveFailedWith(error); });
+  co_await running;
 }
 
 void EditRouteScreen::setAuthor(const QString& uid, const QString& name) {

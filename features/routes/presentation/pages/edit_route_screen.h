@@ -10,12 +10,17 @@
 #pragma once
 
 #include <QHash>
+#include <QPointer>
+
+#include <functional>
 
 #include "features/auth/domain/app_user.h"
 #include "features/routes/domain/edit_route_result.h"
 #include "features/routes/presentation/pages/route_form_screen.h"
 
 namespace dorv::routes {
+
+class RouteRepository;
 
 struct EditCropContext;
 
@@ -61,6 +66,13 @@ class EditRouteScreen final : public RouteFormScreen {
   bool showsGeneratorChip() const override;
 
  private:
+  using FailureText = std::function<QString(const l10n::AppLocalizations&, const QString& error)>;
+  // A write after which the route is no longer this user's to edit (deleting it, leaving it): the
+  // form is busy meanwhile, the wall's routes are read again, `doneNote` shows in `window`, and the
+  // form closes with `deleted`; a failure leaves it open with `failed`'s line.
+  platform::async::Task<void> runClosingWrite(platform::state::ProviderContainer* container,
+                                              std::function<platform::async::Task<void>(RouteRepository&)> write,
+                                              QPointer<QWidget> window, QString doneNote, FailureText failed);
   QWidget* buildAuthorCard();
   QWidget* buildHiddenRouteSection();
   void hydrate(const ClimbingRoute& route);

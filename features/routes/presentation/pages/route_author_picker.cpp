@@ -10,6 +10,7 @@
 #include "core/widgets/person_list.h"
 #include "core/widgets/progress_indicator.h"
 #include "core/widgets/text_styles.h"
+#include "features/routes/presentation/pages/picker_sheet.h"
 #include "features/routes/presentation/pages/route_form_parts.h"
 #include "features/users/presentation/user_providers.h"
 #include "platform/async/completer.h"
@@ -233,21 +234,10 @@ async::Task<std::optional<auth::AppUser>> showRouteAuthorPicker(QWidget* context
   ProviderContainer* container = platform::state::ProviderScope::containerOf(context);
   auto* sheet = new RouteAuthorPickerSheet(container, std::move(currentAuthorId),
                                            [done](std::optional<auth::AppUser> picked) { done->tryComplete(picked); });
-  QPointer<RouteAuthorPickerSheet> guard = sheet;
   // Seven tenths of the window, whatever the list holds (the sheet's handle takes the rest).
   if (QWidget* window = context->window()) sheet->setMinimumHeight(std::max(0, int(window->height() * kSheetHeight) - 24));
-  platform::ui::SheetOptions options;
-  options.backgroundOf = [](const QWidget* panel) { return core::AppColorsX::col(panel).background; };
-  options.background = core::AppColorsX::col(context).background;
-  options.handleColour = core::AppColorsX::col(context).border;
-  options.maxHeightFraction = kSheetHeight;
-  options.showDragHandle = true;
-  platform::ui::CompletionPtr completion = platform::ui::showModalSheet(context, sheet, options);
-  completion->then([done](const std::optional<QVariant>&) { done->tryComplete(std::nullopt); });
-  async::Task<std::optional<auth::AppUser>> waiting = done->future();
-  std::optional<auth::AppUser> picked = co_await waiting;
-  if (guard)
-    if (platform::ui::OverlayLayer* layer = platform::ui::OverlayLayer::enclosing(guard)) layer->close(QVariant());
+  async::Task<std::optional<auth::AppUser>> picking = awaitPickerSheet(context, sheet, done, kSheetHeight);
+  std::optional<auth::AppUser> picked = co_await picking;
   co_return picked;
 }
 
