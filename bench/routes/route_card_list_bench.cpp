@@ -36,6 +36,7 @@
 #include <malloc.h>
 #include <unistd.h>
 
+#include "bench/support/bench_tokens.h"
 #include "bench/support/camera_jpeg.h"
 #include "core/backend/register_core_backend.h"
 #include "core/moderation/content_shield.h"
@@ -117,20 +118,7 @@ bool runUntil(const std::function<bool()>& done, int limitMs = 20000) {
   return true;
 }
 
-class BenchTokens final : public TokenSource {
- public:
-  explicit BenchTokens(QString uid) : uid_(std::move(uid)) {}
-  QString currentUid() const override { return uid_; }
-  platform::async::Task<IdToken> idToken() override {
-    const QString uid = uid_;
-    co_return IdToken{uid, "token-" + uid};
-  }
-  platform::async::Stream<QString> uidChanges() override { return changes_.stream(); }
-
- private:
-  QString uid_;
-  platform::async::StreamController<QString> changes_ = platform::async::StreamController<QString>::broadcast();
-};
+using bench::BenchTokens;
 
 // The program's image loader over photos answered from memory, counting the loads still running
 // and remembering every address and width asked for (to sum what the memory cache keeps).

@@ -11,6 +11,7 @@
 #include <QElapsedTimer>
 #include <QTemporaryDir>
 
+#include "bench/support/bench_tokens.h"
 #include "core/backend/register_core_backend.h"
 #include "features/auth/presentation/auth_providers.h"
 #include "features/moderation/presentation/moderation_providers.h"
@@ -32,20 +33,7 @@ namespace {
 
 constexpr int kWalls = 2000;
 
-class BenchTokens final : public TokenSource {
- public:
-  explicit BenchTokens(QString uid) : uid_(std::move(uid)) {}
-  QString currentUid() const override { return uid_; }
-  platform::async::Task<IdToken> idToken() override {
-    const QString uid = uid_;
-    co_return IdToken{uid, "token-" + uid};
-  }
-  platform::async::Stream<QString> uidChanges() override { return changes_.stream(); }
-
- private:
-  QString uid_;
-  platform::async::StreamController<QString> changes_ = platform::async::StreamController<QString>::broadcast();
-};
+using bench::BenchTokens;
 
 bool runUntil(const std::function<bool()>& done, int limitMs = 60000) {
   QElapsedTimer t;
