@@ -66,8 +66,6 @@ class OpinionBtn final : public core::KeyTapDetector {
  public:
   OpinionBtn(const QString& value, std::function<void()> onTap) : KeyTapDetector(nullptr, std::move(onTap)) {
     setObjectName(QStringLiteral("sendOpinion_") + value);
-    // The row lays the tap target out at the box's height.
-    setFixedHeight(kOpinionHeight);
     box_ = new RoundedBox;
     box_->setFixedHeight(kOpinionHeight);
     auto* row = new QHBoxLayout(box_);
