@@ -1,6 +1,9 @@
 #include "platform/sqlite/database.h"
 
 #include <QFile>
+#include <QFileInfo>
+
+#include <optional>
 
 #include <sqlite3.h>
 
@@ -8,12 +11,20 @@ namespace dorv::platform::sqlite {
 
 namespace {
 
+bool isFilePath(const QString& path) {
+  return !path.isEmpty() && path != QLatin1String(":memory:") && !path.startsWith(QLatin1String("file:"));
+}
+
+// Whether the file holds no database yet: missing or of no bytes (SQLite reads such a file as an
+// empty database).
+bool holdsNothing(const QString& path) { return isFilePath(path) && QFileInfo(path).size() == 0; }
+
 // A database file holds one user's data: only its owner may read it. The file is made here with
 // that mode before SQLite opens it, since SQLite gives the journal and the WAL files the mode of
 // the database file; a file made with a wider mode before is narrowed (with its journal files).
 void keepForOwnerOnly(const QString& path) {
 #ifndef _WIN32
-  if (path.isEmpty() || path == QLatin1String(":memory:") || path.startsWith(QLatin1String("file:"))) return;
+  if (!isFilePath(path)) return;
   constexpr QFile::Permissions kOwnerOnly = QFile::ReadOwner | QFile::WriteOwner;
   QFile file(path);
   if (!file.exists()) {
@@ -32,6 +43,29 @@ void keepForOwnerOnly(const QString& path) {
 #endif
 }
 
+// The value of a pragma that answers with one integer, read on an open connection.
+std::optional<qint64> integerPragma(sqlite3* db, const char* name) {
+  sqlite3_stmt* stmt = nullptr;
+  const QByteArray sql = QByteArray("PRAGMA ") + name;
+  std::optional<qint64> value;
+  if (sqlite3_prepare_v2(db, sql.constData(), int(sql.size()), &stmt, nullptr) == SQLITE_OK &&
+      sqlite3_step(stmt) == SQLITE_ROW)
+    value = sqlite3_column_int64(stmt, 0);
+  sqlite3_finalize(stmt);
+  return value;
+}
+
+bool isWal(sqlite3* db) {
+  sqlite3_stmt* stmt = nullptr;
+  bool wal = false;
+  if (sqlite3_prepare_v2(db, "PRAGMA journal_mode", -1, &stmt, nullptr) == SQLITE_OK && sqlite3_step(stmt) == SQLITE_ROW) {
+    const auto* mode = reinterpret_cast<const char*>(sqlite3_column_text(stmt, 0));
+    wal = mode && qstricmp(mode, "wal") == 0;
+  }
+  sqlite3_finalize(stmt);
+  return wal;
+}
+
 }  // namespace
 
 Error::Error(const QString& message, int code) : std::runtime_error(message.toStdString()), message_(message), code_(code) {}
@@ -41,6 +75,7 @@ Error::Error(const QString& message, int code) : std::runtime_error(message.toSt
 Database::Database(const QString& path, OpenOptions options) : raise_(std::move(options.raise)) {
   const int threading =
       options.threading == OpenOptions::Threading::Serialized ? SQLITE_OPEN_FULLMUTEX : SQLITE_OPEN_NOMUTEX;
+  const bool empty = holdsNothing(path);
   keepForOwnerOnly(path);
   const QByteArray file = path.toUtf8();
   const int rc = sqlite3_open_v2(file.constData(), &db_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | threading, nullptr);
@@ -52,6 +87,17 @@ Database::Database(const QString& path, OpenOptions options) : raise_(std::move(
   }
   sqlite3_busy_timeout(db_, options.busyTimeoutMs);
   try {
+    // Switching an empty file to WAL writes its header through a rollback journal, synced four
+    // times, though there is nothing yet to keep. The switch is made unsynced and the connection's
+    // syncing put back before anything is written: from its first write the file is in WAL.
+    const bool walFirst = empty && options.pragmas.contains(QStringLiteral("journal_mode=WAL"), Qt::CaseInsensitive);
+    if (walFirst) {
+      const std::optional<qint64> synchronous = integerPragma(db_, "synchronous");
+      if (!synchronous) fail(QStringLiteral("PRAGMA synchronous"));
+      exec(QStringLiteral("PRAGMA synchronous=OFF"));
+      exec(QStringLiteral("PRAGMA journal_mode=WAL"));
+      exec(QStringLiteral("PRAGMA synchronous=") + QString::number(*synchronous));
+    }
     for (const QString& pragma : std::as_const(options.pragmas)) exec(QStringLiteral("PRAGMA ") + pragma);
   } catch (...) {
     sqlite3_close(db_);
@@ -62,7 +108,15 @@ Database::Database(const QString& path, OpenOptions options) : raise_(std::move(
 
 Database::~Database() {
   for (sqlite3_stmt* s : std::as_const(statements_)) sqlite3_finalize(s);
-  if (db_) sqlite3_close(db_);
+  if (!db_) return;
+  // A WAL synced on every commit (synchronous=FULL) already holds each commit durably: the
+  // checkpoint SQLite makes when the last connection closes only moves pages into the main file,
+  // with two more syncs, and the next opening reads the WAL as it is. It is left to the running
+  // program's automatic checkpoints. With less syncing the close still checkpoints, which makes
+  // the last commits durable.
+  if (isWal(db_) && integerPragma(db_, "synchronous").value_or(0) >= 2)
+    sqlite3_db_config(db_, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, static_cast<int*>(nullptr));
+  sqlite3_close(db_);
 }
 
 void Database::fail(const QString& what) const {

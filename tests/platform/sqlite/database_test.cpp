@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <QFile>
+#include <QHash>
 #include <QTemporaryDir>
 
 #include <stdexcept>
@@ -10,6 +11,8 @@
 #endif
 
 #include "platform/sqlite/database.h"
+
+#include <sqlite3.h>
 
 namespace dorv::platform::sqlite {
 namespace {
@@ -155,6 +158,159 @@ TEST_F(DatabaseTest, FailuresBecomeTheOwnersException) {
   // Without a translation the wrapper's own error is thrown.
   EXPECT_THROW(db_.exec(QStringLiteral("NOT SQL")), Error);
   EXPECT_THROW(Database(dir_.filePath("no/such/folder/x.db")), Error);
+}
+
+// Counts the syncs of every file SQLite opens while it is installed as the default file layer.
+class SyncCounter {
+ public:
+  SyncCounter() {
+    base_ = sqlite3_vfs_find(nullptr);
+    vfs_ = *base_;
+    vfs_.zName = "sync_counter";
+    vfs_.szOsFile = base_->szOsFile + int(sizeof(Wrapped) - sizeof(sqlite3_file));
+    vfs_.pAppData = this;
+    vfs_.xOpen = &SyncCounter::open;
+    sqlite3_vfs_register(&vfs_, 1);
+  }
+  ~SyncCounter() { sqlite3_vfs_unregister(&vfs_); }
+  // Per file name suffix: "" for the database, "-journal", "-wal".
+  int syncs(const QString& suffix) const { return syncs_.value(suffix); }
+
+ private:
+  struct Wrapped {
+    sqlite3_file file;  // the methods of the wrapper
+    SyncCounter* counter;
+    QString suffix;
+    sqlite3_file* real;  // the base layer's file, in the bytes that follow
+  };
+  static int open(sqlite3_vfs* vfs, const char* name, sqlite3_file* file, int flags, int* outFlags) {
+    auto* self = static_cast<SyncCounter*>(vfs->pAppData);
+    auto* real = static_cast<sqlite3_file*>(sqlite3_malloc(self->base_->szOsFile));
+    const int rc = self->base_->xOpen(self->base_, name, real, flags, outFlags);
+    if (rc != SQLITE_OK) {
+      sqlite3_free(real);
+      file->pMethods = nullptr;
+      return rc;
+    }
+    const QString path = name ? QString::fromUtf8(name) : QString();
+    QString suffix;
+    for (const char* s : {"-journal", "-wal", "-shm"})
+      if (path.endsWith(QLatin1String(s))) suffix = QLatin1String(s);
+    auto* w = reinterpret_cast<Wrapped*>(file);
+    new (&w->suffix) QString(suffix);
+    w->counter = self;
+    w->real = real;
+    self->methods_ = *real->pMethods;
+    self->methods_.xClose = &SyncCounter::close;
+    self->methods_.xSync = &SyncCounter::sync;
+    self->forward(&self->methods_);
+    file->pMethods = &self->methods_;
+    return rc;
+  }
+  // Every other method goes to the real file.
+  void forward(sqlite3_io_methods* m) {
+    m->xRead = [](sqlite3_file* f, void* b, int n, sqlite3_int64 o) { return real(f)->pMethods->xRead(real(f), b, n, o); };
+    m->xWrite = [](sqlite3_file* f, const void* b, int n, sqlite3_int64 o) {
+      return real(f)->pMethods->xWrite(real(f), b, n, o);
+    };
+    m->xTruncate = [](sqlite3_file* f, sqlite3_int64 n) { return real(f)->pMethods->xTruncate(real(f), n); };
+    m->xFileSize = [](sqlite3_file* f, sqlite3_int64* n) { return real(f)->pMethods->xFileSize(real(f), n); };
+    m->xLock = [](sqlite3_file* f, int l) { return real(f)->pMethods->xLock(real(f), l); };
+    m->xUnlock = [](sqlite3_file* f, int l) { return real(f)->pMethods->xUnlock(real(f), l); };
+    m->xCheckReservedLock = [](sqlite3_file* f, int* r) { return real(f)->pMethods->xCheckReservedLock(real(f), r); };
+    m->xFileControl = [](sqlite3_file* f, int op, void* a) { return real(f)->pMethods->xFileControl(real(f), op, a); };
+    m->xSectorSize = [](sqlite3_file* f) { return real(f)->pMethods->xSectorSize(real(f)); };
+    m->xDeviceCharacteristics = [](sqlite3_file* f) { return real(f)->pMethods->xDeviceCharacteristics(real(f)); };
+    m->xShmMap = [](sqlite3_file* f, int p, int s, int e, void volatile** o) {
+      return real(f)->pMethods->xShmMap(real(f), p, s, e, o);
+    };
+    m->xShmLock = [](sqlite3_file* f, int o, int n, int fl) { return real(f)->pMethods->xShmLock(real(f), o, n, fl); };
+    m->xShmBarrier = [](sqlite3_file* f) { real(f)->pMethods->xShmBarrier(real(f)); };
+    m->xShmUnmap = [](sqlite3_file* f, int d) { return real(f)->pMethods->xShmUnmap(real(f), d); };
+    m->xFetch = [](sqlite3_file* f, sqlite3_int64 o, int n, void** p) { return real(f)->pMethods->xFetch(real(f), o, n, p); };
+    m->xUnfetch = [](sqlite3_file* f, sqlite3_int64 o, void* p) { return real(f)->pMethods->xUnfetch(real(f), o, p); };
+  }
+  static sqlite3_file* real(sqlite3_file* f) { return reinterpret_cast<Wrapped*>(f)->real; }
+  static int sync(sqlite3_file* f, int flags) {
+    auto* w = reinterpret_cast<Wrapped*>(f);
+    ++w->counter->syncs_[w->suffix];
+    return w->real->pMethods->xSync(w->real, flags);
+  }
+  static int close(sqlite3_file* f) {
+    auto* w = reinterpret_cast<Wrapped*>(f);
+    const int rc = w->real->pMethods->xClose(w->real);
+    sqlite3_free(w->real);
+    w->suffix.~QString();
+    return rc;
+  }
+
+  sqlite3_vfs* base_;
+  sqlite3_vfs vfs_;
+  sqlite3_io_methods methods_{};
+  QHash<QString, int> syncs_;
+};
+
+// A new file goes to WAL before its first write: no rollback journal is ever synced, and the
+// connection keeps the syncing it was opened with (as asked, else SQLite's default, FULL). Closing a
+// WAL synced on every commit leaves the main file alone; with less syncing the close checkpoints.
+TEST(DatabaseFiles, ANewFileIsInWalFromItsFirstWrite) {
+  struct Case {
+    const char* name;
+    QStringList pragmas;
+    qint64 synchronous;
+    bool checkpointsOnClose;
+  };
+  const Case cases[] = {
+      {"synchronous=NORMAL", {QStringLiteral("journal_mode=WAL"), QStringLiteral("synchronous=NORMAL")}, 1, true},
+      {"synchronous=FULL", {QStringLiteral("journal_mode=WAL"), QStringLiteral("synchronous=FULL")}, 2, false},
+      {"default synchronous", {QStringLiteral("journal_mode=WAL")}, 2, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    QTemporaryDir dir;
+    const QString path = dir.filePath("new.db");
+    SyncCounter counter;
+    int mainFileSyncsBeforeClose = 0;
+    {
+      OpenOptions options;
+      options.pragmas = c.pragmas;
+      Database db(path, options);
+      db.exec(QStringLiteral("BEGIN; CREATE TABLE a(n INTEGER); CREATE TABLE b(n INTEGER); COMMIT"));
+      db.exec(QStringLiteral("INSERT INTO a(n) VALUES(1)"));
+      EXPECT_EQ(counter.syncs(QStringLiteral("-journal")), 0);
+      Statement mode = db.prepareOnce(QStringLiteral("PRAGMA journal_mode"));
+      ASSERT_TRUE(mode.step());
+      EXPECT_EQ(mode.text(0), QStringLiteral("wal"));
+      Statement sync = db.prepareOnce(QStringLiteral("PRAGMA synchronous"));
+      ASSERT_TRUE(sync.step());
+      EXPECT_EQ(sync.int64(0), c.synchronous);
+      mainFileSyncsBeforeClose = counter.syncs(QString());
+    }
+    EXPECT_EQ(counter.syncs(QString()) > mainFileSyncsBeforeClose, c.checkpointsOnClose);
+    // Whatever the close did, the rows are there for the next opening.
+    Database again(path, OpenOptions{});
+    Statement rows = again.prepareOnce(QStringLiteral("SELECT COUNT(*) FROM a"));
+    ASSERT_TRUE(rows.step());
+    EXPECT_EQ(rows.int64(0), 1);
+  }
+}
+
+// A file that holds a database keeps its syncing throughout: it is opened as it always was.
+TEST(DatabaseFiles, AnExistingFileOpensWithItsPragmasOnly) {
+  QTemporaryDir dir;
+  const QString path = dir.filePath("old.db");
+  {
+    OpenOptions plain;
+    Database made(path, plain);
+    made.exec(QStringLiteral("CREATE TABLE t(n INTEGER); INSERT INTO t(n) VALUES(1)"));
+  }
+  SyncCounter counter;
+  Database db(path, walOptions());
+  // The switch of a file with content goes through its rollback journal, as SQLite does it.
+  EXPECT_GT(counter.syncs(QString()) + counter.syncs(QStringLiteral("-journal")), 0);
+  Statement rows = db.prepareOnce(QStringLiteral("SELECT COUNT(*) FROM t"));
+  ASSERT_TRUE(rows.step());
+  EXPECT_EQ(rows.int64(0), 1);
 }
 
 #ifndef _WIN32
