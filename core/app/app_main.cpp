@@ -141,7 +141,10 @@ platform::async::Task<void> initializeBackend(engine::EngineContext& context) {
   DataBackend& data = DataBackend::process();
   data.auth = std::make_shared<AuthClientSource>(backend.auth());
   if (!data.lifecycle) data.lifecycle = std::make_shared<platform::device::QtAppLifecycle>();
-  SecurityEventReporter::instance().setEndpoint(platform::functions::securityEventsEndpoint(backend.services().baseUrl()));
+  // The embedded web server starts listening when an address on it is first needed.
+  SecurityEventReporter::instance().setEndpoint(std::function<QUrl()>([&backend] {
+    return platform::functions::securityEventsEndpoint(backend.services().baseUrl());
+  }));
 }
 
 int appMain(engine::EngineContext& context) {

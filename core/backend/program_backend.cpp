@@ -42,6 +42,13 @@ std::unique_ptr<ProgramDocuments>& programDocuments() {
   return documents;
 }
 
+// The web server's address, read when first needed, from the backend client of that moment.
+QString servicesBaseUrl() {
+  BackendClient* client = BackendClient::instance();
+  if (!client) throw std::runtime_error("the embedded backend is closed");
+  return client->services().baseUrl();
+}
+
 }  // namespace
 
 backend::AccessRules programAccessRules() { return backend::BackendRegistry::accessRules(); }
@@ -76,11 +83,11 @@ std::optional<ProgramBackend> openProgramBackend(const QString& dataDirectory) {
     settings.tokenSource = documents->tokens.get();
     documents->db = std::make_unique<docdb::Database>(settings);
     documents->storage =
-        std::make_unique<storage::Storage>(client->services().files(), client->auth(), client->services().baseUrl());
+        std::make_unique<storage::Storage>(client->services().files(), client->auth(), std::function<QString()>(servicesBaseUrl));
     programDocuments() = std::move(documents);
   }
   ProgramDocuments& d = *programDocuments();
-  return ProgramBackend{&client->auth(), d.db.get(), d.storage.get(), client->services().baseUrl()};
+  return ProgramBackend{&client->auth(), d.db.get(), d.storage.get(), servicesBaseUrl};
 }
 
 bool programBackendIsOpen() { return programDocuments() != nullptr; }

@@ -4,6 +4,8 @@
 // on first use after start-up has opened the embedded backend (BackendClient).
 #pragma once
 
+#include <functional>
+
 #include <QString>
 
 #include <optional>
@@ -28,7 +30,9 @@ struct ProgramBackend {
   platform::auth::AuthClient* auth = nullptr;
   platform::docdb::Database* db = nullptr;
   platform::storage::Storage* storage = nullptr;
-  QString servicesBaseUrl;  // the embedded backend's web server ("http://127.0.0.1:<port>")
+  // The embedded backend's web server ("http://127.0.0.1:<port>"), which starts listening when
+  // this is first called.
+  std::function<QString()> servicesBaseUrl;
 };
 
 // The rules the program's store starts with: every registered feature's.

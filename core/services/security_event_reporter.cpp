@@ -1,5 +1,7 @@
 #include "core/services/security_event_reporter.h"
 
+#include <utility>
+
 #include "core/data/following_scheduler.h"
 #include "platform/async/timeout.h"
 
@@ -25,6 +27,19 @@ SecurityEventReporter::SecurityEventReporter(DataBackend& backend, Post post, pl
   }
 }
 
+const QUrl& SecurityEventReporter::endpoint() {
+  if (resolveEndpoint_) {
+    // Asked once: a failure leaves no address, and events are then lost as without one.
+    const std::function<QUrl()> resolve = std::exchange(resolveEndpoint_, nullptr);
+    try {
+      endpoint_ = resolve();
+    } catch (...) {
+      endpoint_ = QUrl();
+    }
+  }
+  return endpoint_;
+}
+
 void SecurityEventReporter::recordLoginFailure(const QString& reason, bool highSignal) {
   ++consecutive_;
   if (!highSignal && consecutive_ < 3) return;
@@ -38,7 +53,7 @@ void SecurityEventReporter::recordLoginFailure(const QString& reason, bool highS
 
 Task<void> SecurityEventReporter::sendEvent(QString details) {
   try {
-    const QUrl endpoint = endpoint_;
+    const QUrl endpoint = this->endpoint();
     if (!endpoint.isValid() || endpoint.scheme().isEmpty() || endpoint.host().isEmpty()) co_return;
 
     std::optional<QString> token;

@@ -33,8 +33,14 @@ class SecurityEventReporter {
                         platform::async::Scheduler& scheduler = platform::async::defaultScheduler());
 
   // The recorder's address: the backend's functions host followed by "/recordSecurityEvent".
-  void setEndpoint(const QUrl& endpoint) { endpoint_ = endpoint; }
-  const QUrl& endpoint() const { return endpoint_; }
+  void setEndpoint(const QUrl& endpoint) {
+    endpoint_ = endpoint;
+    resolveEndpoint_ = nullptr;
+  }
+  // The same, asked for when the first event is sent (the recorder's server need not listen
+  // before then).
+  void setEndpoint(std::function<QUrl()> resolve) { resolveEndpoint_ = std::move(resolve); }
+  const QUrl& endpoint();
 
   // Counts a failed sign-in (reason: the failure's type name) and sends
   // "Auth failure (<reason>), consecutive=<count>" when the rules allow. Returns at once.
@@ -51,6 +57,7 @@ class SecurityEventReporter {
   platform::async::Scheduler& scheduler_;
   std::shared_ptr<platform::functions::FunctionsClient> client_;
   QUrl endpoint_;
+  std::function<QUrl()> resolveEndpoint_;
   int consecutive_ = 0;
   std::optional<std::chrono::milliseconds> lastSent_;
 };

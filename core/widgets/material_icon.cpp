@@ -1,30 +1,12 @@
 #include "core/widgets/material_icon.h"
 
-#include <QFontDatabase>
+#include "platform/ui/icon.h"
 
 namespace dorv::core {
 
-namespace {
-QString iconFamily() {
-  static const QString family = [] {
-    const char* const candidates[] = {
-        "/usr/share/fonts/truetype/material-design-icons-iconfont/MaterialIcons-Regular.ttf",
-    };
-    for (const char* path : candidates) {
-      const int id = QFontDatabase::addApplicationFont(QString::fromLatin1(path));
-      if (id >= 0) {
-        const QStringList families = QFontDatabase::applicationFontFamilies(id);
-        if (!families.isEmpty()) return families.first();
-      }
-    }
-    return QStringLiteral("Material Icons");
-  }();
-  return family;
-}
-}  // namespace
-
 QFont materialIconFont(int pixelSize) {
-  QFont font(iconFamily());
+  const QString family = platform::ui::iconFontFamily();
+  QFont font(family.isEmpty() ? QStringLiteral("Material Icons") : family);
   font.setPixelSize(pixelSize);
   return font;
 }

@@ -41,9 +41,15 @@ AuthEnvironment AccountsBackend::environment() const {
   env.auth = auth;
   env.db = db;
   if (launcher) {
-    auto relay = std::make_shared<WindowsGoogleAuth>(relayBase, *launcher,
+    // The relay is made on the first sign-in with Google: its site (by default the embedded web
+    // server, which starts listening when its address is first asked for) is read then.
+    auto relay = std::make_shared<std::shared_ptr<WindowsGoogleAuth>>();
+    env.googleCredential = [relay, site = relayBase, launcher = launcher, scheduler = scheduler] {
+      if (!*relay)
+        *relay = std::make_shared<WindowsGoogleAuth>(site ? site() : QUrl(), *launcher,
                                                      scheduler ? *scheduler : platform::async::defaultScheduler());
-    env.googleCredential = [relay] { return relay->credential(); };
+      return (*relay)->credential();
+    };
   }
   env.noteSignInAttempt = noteSignInAttempt;
   env.markSignedOut = markSignedOut;
@@ -62,9 +68,12 @@ bool connectProgramBackend(AccountsBackend& handles, const QString& dataDirector
   handles.db = program->db;
   handles.storage = program->storage;
   if (!handles.launcher) handles.launcher = &programLauncher();
-  if (handles.relayBase.isEmpty()) {
+  if (!handles.relayBase) {
     const QString relay = qEnvironmentVariable("DORV_SIGN_IN_RELAY_URL");
-    handles.relayBase = QUrl(relay.isEmpty() ? program->servicesBaseUrl : relay);
+    if (relay.isEmpty())
+      handles.relayBase = [site = program->servicesBaseUrl] { return QUrl(site()); };
+    else
+      handles.relayBase = [relay] { return QUrl(relay); };
   }
   if (handles.webSite.isEmpty()) {
     const QString host = qEnvironmentVariable("DORV_WEB_HOST");

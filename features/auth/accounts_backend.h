@@ -26,8 +26,9 @@ struct AccountsBackend {
   platform::storage::Storage* storage = nullptr;
   platform::device::UrlLauncher* launcher = nullptr;
   platform::async::Scheduler* scheduler = nullptr;  // null: the default scheduler
-  // The site of the desktop sign-in relay page (the embedded backend's web server by default).
-  QUrl relayBase;
+  // The site of the desktop sign-in relay page (the embedded backend's web server by default),
+  // asked for on the first sign-in with Google.
+  std::function<QUrl()> relayBase;
   // The product's web site of the terms and the privacy policy ("https://dorv.sk").
   QUrl webSite;
   // Diagnostics hooks handed to the sign-in repository (see AuthEnvironment).

@@ -274,11 +274,22 @@ Task<ListResult> Reference::listAll() const {
 Storage::Storage(files::FileService& files, auth::AuthClient& auth, QString baseUrl)
     : files_(files), auth_(auth), baseUrl_(std::move(baseUrl)), bucket_(files.bucket()) {}
 
+Storage::Storage(files::FileService& files, auth::AuthClient& auth, std::function<QString()> baseUrl)
+    : files_(files), auth_(auth), resolveBaseUrl_(std::move(baseUrl)), bucket_(files.bucket()) {}
+
+const QString& Storage::baseUrl() const {
+  if (resolveBaseUrl_) {
+    baseUrl_ = resolveBaseUrl_();
+    resolveBaseUrl_ = nullptr;
+  }
+  return baseUrl_;
+}
+
 Reference Storage::ref(const QString& path) const { return Reference(this, path); }
 
 Reference Storage::refFromURL(const QString& url) const {
   const QUrl parsed(url, QUrl::StrictMode);
-  const QUrl base(baseUrl_);
+  const QUrl base(baseUrl());
   const QStringList parts = parsed.path(QUrl::FullyEncoded).split(QLatin1Char('/'));
   const bool ours = parsed.isValid() && parsed.scheme() == base.scheme() && parsed.host() == base.host() &&
                     parsed.port() == base.port() && parts.size() == 6 && parts[0].isEmpty() &&

@@ -10,6 +10,8 @@
 //   QString url = co_await ref.getDownloadURL();
 #pragma once
 
+#include <functional>
+
 #include "platform/async/stream.h"
 #include "platform/async/task.h"
 #include "platform/storage/storage_types.h"
@@ -100,6 +102,9 @@ class Storage {
  public:
   // `baseUrl` is the backend web server's address, the host of download URLs.
   Storage(backend::files::FileService& files, auth::AuthClient& auth, QString baseUrl);
+  // The address asked for when a download URL is first made or read, so that the web server
+  // behind it need not listen before then.
+  Storage(backend::files::FileService& files, auth::AuthClient& auth, std::function<QString()> baseUrl);
 
   Reference ref(const QString& path = {}) const;
   // The reference of a download URL of this storage; "invalid-url" for any other URL.
@@ -108,12 +113,13 @@ class Storage {
 
   backend::files::FileService& files() const { return files_; }
   auth::AuthClient& auth() const { return auth_; }
-  const QString& baseUrl() const { return baseUrl_; }
+  const QString& baseUrl() const;
 
  private:
   backend::files::FileService& files_;
   auth::AuthClient& auth_;
-  QString baseUrl_;
+  mutable std::function<QString()> resolveBaseUrl_;  // until the address is first asked for
+  mutable QString baseUrl_;
   QString bucket_;
 };
 

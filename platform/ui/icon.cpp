@@ -14,11 +14,14 @@ namespace dorv::platform::ui {
 
 QString iconFontFamily() {
   static const QString family = [] {
-    QStringList candidates;
     const QString fromEnv = qEnvironmentVariable("DORV_ICON_FONT");
+    // The system's copy needs no registering: adding the same face again costs a parse of the
+    // whole file and a reset of the font caches, while the first screen is being built.
+    const QString systemFamily = QStringLiteral("Material Icons");
+    if (fromEnv.isEmpty() && QFontDatabase::hasFamily(systemFamily)) return systemFamily;
+    QStringList candidates;
     if (!fromEnv.isEmpty()) candidates << fromEnv;
     candidates
-        << QStringLiteral(":/fonts/MaterialIcons-Regular.ttf")
         << QDir(QCoreApplication::applicationDirPath()).filePath("data/app_assets/fonts/MaterialIcons-Regular.ttf")
         << QStringLiteral("/usr/share/fonts/truetype/material-design-icons-iconfont/MaterialIcons-Regular.ttf");
     for (const QString& path : candidates) {

@@ -16,12 +16,22 @@ EmbeddedServices::EmbeddedServices(const QString& backendFolder, Options options
   files_ = std::make_unique<files::FileService>(root.filePath("files"), options.storageBucket, *accounts_,
                                                 std::move(options.storageRules));
   events_ = std::make_unique<SecurityEventLog>(root.filePath("events"));
-  server_ = std::make_unique<WebServer>(*accounts_, *files_, *events_);
-  if (!server_->start()) throw std::runtime_error("the backend's web server cannot listen on 127.0.0.1");
 }
 
-EmbeddedServices::~EmbeddedServices() = default;
+EmbeddedServices::~EmbeddedServices() {
+  // The server answers with the services: it goes first.
+  server_.reset();
+}
 
-QString EmbeddedServices::baseUrl() const { return server_->baseUrl(); }
+WebServer& EmbeddedServices::webServer() const {
+  if (!server_) {
+    auto server = std::make_unique<WebServer>(*accounts_, *files_, *events_);
+    if (!server->start()) throw std::runtime_error("the backend's web server cannot listen on 127.0.0.1");
+    server_ = std::move(server);
+  }
+  return *server_;
+}
+
+QString EmbeddedServices::baseUrl() const { return webServer().baseUrl(); }
 
 }  // namespace dorv::platform::backend::web

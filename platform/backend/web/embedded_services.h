@@ -1,6 +1,8 @@
 // The account, file and function services of the embedded backend with the web server that
-// fronts them, started together. Data lives in the given backend folder: the signing key and
-// account tables in accounts/, the files in files/, the security events in events/.
+// fronts them. Data lives in the given backend folder: the signing key and account tables in
+// accounts/, the files in files/, the security events in events/. The web server is made and
+// starts listening when its address or the server itself is first asked for, so that a start of
+// the program that serves nothing over HTTP binds no port.
 #pragma once
 
 #include <QString>
@@ -31,23 +33,26 @@ class EmbeddedServices {
     files::StorageRules storageRules = files::StorageRules::defaults();
   };
 
-  // Opens (creating) the services' data below `backendFolder` and starts the web server.
-  // Throws std::runtime_error when the data cannot be opened or the server cannot listen.
+  // Opens (creating) the services' data below `backendFolder`. Throws std::runtime_error when the
+  // data cannot be opened.
   EmbeddedServices(const QString& backendFolder, Options options);
   ~EmbeddedServices();
 
   accounts::AccountService& accounts() { return *accounts_; }
   files::FileService& files() { return *files_; }
   SecurityEventLog& securityEvents() { return *events_; }
-  WebServer& webServer() { return *server_; }
-  // "http://127.0.0.1:<port>"
+  // The web server, listening; made on the first call. Throws std::runtime_error when it cannot
+  // listen.
+  WebServer& webServer() const;
+  bool webServerStarted() const { return server_ != nullptr; }
+  // "http://127.0.0.1:<port>", starting the server when it is not yet listening.
   QString baseUrl() const;
 
  private:
   std::unique_ptr<accounts::AccountService> accounts_;
   std::unique_ptr<files::FileService> files_;
   std::unique_ptr<SecurityEventLog> events_;
-  std::unique_ptr<WebServer> server_;
+  mutable std::unique_ptr<WebServer> server_;
 };
 
 }  // namespace dorv::platform::backend::web

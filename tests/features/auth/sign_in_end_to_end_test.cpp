@@ -29,6 +29,7 @@
 #include "features/auth/presentation/trust_disclaimer_screen.h"
 #include "features/auth/register_auth.h"
 #include "platform/auth/auth_client.h"
+#include "platform/backend/web/embedded_services.h"
 #include "platform/device/preferences_store.h"
 #include "platform/device/url_launcher.h"
 #include "platform/docdb/client/database.h"
@@ -118,12 +119,16 @@ TEST(SignInEndToEndTest, GoogleThroughTheRelayPageLandsOnTheTrustDisclaimerThenH
   root.show();
 
   ASSERT_TRUE(processEventsUntil([&] { return visible<LoginScreen>(&root) != nullptr; }, 15000)) << "no login screen";
+  // Nothing on the way to the login screen needed the embedded web server: it listens from the
+  // first sign-in through its relay page.
+  EXPECT_FALSE(backend.services().webServerStarted());
   auto* google = visible<LoginScreen>(&root)->findChild<QPushButton*>("loginGoogleButton");
   ASSERT_TRUE(google);
   google->click();
   google->click();  // a second tap while the first runs starts nothing
   ASSERT_TRUE(processEventsUntil([&] { return QFile(browser.portFile()).size() > 0; }, 30000)) << "Chromium did not start";
   EXPECT_EQ(browser.launched().size(), 1);
+  EXPECT_TRUE(backend.services().webServerStarted());
   EXPECT_EQ(prefs.getBool("trust_disclaimer_pending"), true);
   EXPECT_EQ(prefs.getBool("welcome_pending"), false);
 

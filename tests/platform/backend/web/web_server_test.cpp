@@ -44,6 +44,20 @@ class WebServerTest : public ::testing::Test {
   EmbeddedServices services_;
 };
 
+// The services open without a listening port; the first ask for the address starts the server,
+// which then answers on it.
+TEST(EmbeddedServicesTest, TheWebServerListensFromTheFirstAskForItsAddress) {
+  async::FakeScheduler fake;
+  async::ScopedDefaultScheduler useFake{fake};
+  QTemporaryDir dir;
+  EmbeddedServices services(dir.path(), {"dorv-test", "bucket", {}});
+  EXPECT_FALSE(services.webServerStarted());
+  const QString base = services.baseUrl();
+  EXPECT_TRUE(services.webServerStarted());
+  EXPECT_EQ(services.baseUrl(), base);
+  EXPECT_EQ(httpRequest("GET", QUrl(base + "/no-such-page")).status, 404);
+}
+
 TEST_F(WebServerTest, RelayPageValidatesItsParameters) {
   struct Case {
     const char* name;
