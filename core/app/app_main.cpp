@@ -35,6 +35,7 @@
 #include "platform/async/timeout.h"
 #include "platform/engine/engine_api.h"
 #include "platform/engine/plugin_channels.h"
+#include "platform/ui/icon.h"
 
 namespace dorv::core {
 
@@ -151,6 +152,8 @@ int appMain(engine::EngineContext& context) {
   auto stopwatch = std::make_shared<QElapsedTimer>();
   stopwatch->start();
   gPreviousMessageHandler = qInstallMessageHandler(dropDebugOutput);
+  // Before the first screen looks up its first font.
+  platform::ui::preferUncompressedIconFont();
   installErrorHooks();
   static platform::async::DelegatingFrameHooks hooks(
       [&context](std::function<void()> fn) { context.addPostFrameCallback(std::move(fn)); },

@@ -10,7 +10,30 @@
 #include <QPainterPath>
 #include <QPixmap>
 
+#if defined(DORV_HAS_FONTCONFIG)
+#include <fontconfig/fontconfig.h>
+#endif
+
 namespace dorv::platform::ui {
+
+bool preferUncompressedIconFont() {
+#if defined(DORV_HAS_FONTCONFIG)
+  // The system's configuration with one more rule; its fonts come from fontconfig's caches.
+  static constexpr char kRule[] =
+      "<?xml version=\"1.0\"?><!DOCTYPE fontconfig SYSTEM \"fonts.dtd\"><fontconfig><selectfont><rejectfont>"
+      "<glob>*/material-design-icons-iconfont/*.woff</glob><glob>*/material-design-icons-iconfont/*.woff2</glob>"
+      "</rejectfont></selectfont></fontconfig>";
+  FcConfig* config = FcInitLoadConfig();
+  if (!config) return false;
+  const bool ready = FcConfigParseAndLoadFromMemory(config, reinterpret_cast<const FcChar8*>(kRule), FcFalse) &&
+                     FcConfigBuildFonts(config) && FcConfigSetCurrent(config);
+  // The current configuration holds its own reference.
+  FcConfigDestroy(config);
+  return ready;
+#else
+  return false;
+#endif
+}
 
 QString iconFontFamily() {
   static const QString family = [] {
@@ -18,7 +41,7 @@ QString iconFontFamily() {
     // The system's copy needs no registering: adding the same face again costs a parse of the
     // whole file and a reset of the font caches, while the first screen is being built.
     const QString systemFamily = QStringLiteral("Material Icons");
-    if (fromEnv.isEmpty() && QFontDatabase::hasFamily(systemFamily)) return systemFamily;
+    if (fromEnv.isEmpty() && QFontDatabase::families().contains(systemFamily)) return systemFamily;
     QStringList candidates;
     if (!fromEnv.isEmpty()) candidates << fromEnv;
     candidates

@@ -15,6 +15,12 @@ namespace dorv::platform::ui {
 // Empty when no copy could be loaded (icons then draw nothing).
 QString iconFontFamily();
 
+// Keeps the compressed web copies of the icon font (.woff, .woff2, installed beside the .ttf) out
+// of the system's font list, so that the toolkit opens the plain face instead of inflating the
+// whole font on its first icon. Takes effect when called before the first font is looked up; a
+// no-op where the system has no font configuration library. True when the list was narrowed.
+bool preferUncompressedIconFont();
+
 // One icon: a name of the font's ligatures, a size in logical pixels, a colour and a rotation.
 class Icon {
  public:

@@ -3,9 +3,14 @@
 
 #include <QHBoxLayout>
 #include <QImage>
+#include <QRegularExpression>
 #include <QSignalSpy>
 
 #include <gtest/gtest.h>
+
+#if defined(DORV_HAS_FONTCONFIG)
+#include <fontconfig/fontconfig.h>
+#endif
 
 using namespace dorv::platform::ui;
 
@@ -20,6 +25,40 @@ double inkCoverage(const QImage& image) {
 }
 
 }  // namespace
+
+#if defined(DORV_HAS_FONTCONFIG)
+// The files the system's font configuration offers for a family.
+QStringList fontFilesOf(const char* family) {
+  QStringList files;
+  FcPattern* pattern = FcPatternCreate();
+  FcPatternAddString(pattern, FC_FAMILY, reinterpret_cast<const FcChar8*>(family));
+  FcObjectSet* objects = FcObjectSetBuild(FC_FILE, nullptr);
+  if (FcFontSet* set = FcFontList(nullptr, pattern, objects)) {
+    for (int i = 0; i < set->nfont; ++i) {
+      FcChar8* file = nullptr;
+      if (FcPatternGetString(set->fonts[i], FC_FILE, 0, &file) == FcResultMatch)
+        files << QString::fromUtf8(reinterpret_cast<const char*>(file));
+    }
+    FcFontSetDestroy(set);
+  }
+  FcObjectSetDestroy(objects);
+  FcPatternDestroy(pattern);
+  return files;
+}
+
+// The icon font's compressed web copies lie beside its plain face; once they are kept out, only
+// the plain face is offered (and the other families are all still there).
+TEST(IconTest, OnlyThePlainFaceOfTheIconFontIsOffered) {
+  const QStringList before = fontFilesOf("Material Icons");
+  if (before.filter(QRegularExpression("\\.woff2?$")).isEmpty()) GTEST_SKIP() << "no compressed copy installed";
+  const int familiesBefore = fontFilesOf("Noto Sans").size();
+  ASSERT_TRUE(preferUncompressedIconFont());
+  const QStringList after = fontFilesOf("Material Icons");
+  EXPECT_TRUE(after.filter(QRegularExpression("\\.woff2?$")).isEmpty()) << after.join(", ").toStdString();
+  EXPECT_FALSE(after.filter(QRegularExpression("\\.ttf$")).isEmpty()) << after.join(", ").toStdString();
+  EXPECT_EQ(fontFilesOf("Noto Sans").size(), familiesBefore);
+}
+#endif
 
 TEST(IconTest, LigatureNamesShapeToOneGlyph) {
   ASSERT_FALSE(iconFontFamily().isEmpty()) << "the icon font is installed";
