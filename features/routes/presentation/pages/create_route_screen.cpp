@@ -174,16 +174,13 @@ void CreateRouteScreen::rebuildBarActions() {
   const int holds = points_.size();
   delete holdCount_;
   holdCount_ = nullptr;
-  if (holds > 0) {
-    QLabel* chip = core::themedLabel(13, QFont::Bold, &core::AppColors::accent);
-    chip->setObjectName(QStringLiteral("routeHoldCount"));
-    chip->setContentsMargins(10, 4, 10, 4);
-    chip->setText(QString::number(holds) + QLatin1Char(' ') + core::l10nOf(this).routePoints());
-    holdCount_ = chip;
-    frame_->bar()->setActions({chip});
-  } else {
-    frame_->bar()->setActions({});
-  }
+  if (holds == 0) return;
+  QLabel* chip = core::themedLabel(13, QFont::Bold, &core::AppColors::accent);
+  chip->setObjectName(QStringLiteral("routeHoldCount"));
+  chip->setContentsMargins(10, 4, 10, 4);
+  core::bindText(chip, [holds](const l10n::AppLocalizations& l) { return QString::number(holds) + QLatin1Char(' ') + l.routePoints(); });
+  holdCount_ = chip;
+  barActions_->layout()->addWidget(chip);
 }
 
 Task<void> CreateRouteScreen::cropCurrent() {

@@ -20,6 +20,7 @@
 #include "core/widgets/form_page.h"
 #include "core/widgets/material_icon.h"
 #include "core/widgets/text_styles.h"
+#include "features/routes/presentation/editor/hold_detection.h"
 #include "features/routes/presentation/editor/photo_route_editor.h"
 #include "features/routes/presentation/editor/photo_route_editor_controller.h"
 #include "features/routes/presentation/pages/co_authors_editor.h"
@@ -37,6 +38,12 @@ namespace dorv::routes {
 
 using platform::async::Task;
 
+namespace {
+
+constexpr int kBarActionGap = 8;
+
+}  // namespace
+
 RouteFormScreen::RouteFormScreen(Setup setup, QWidget* parent)
     : ConsumerWidget(parent), wallId_(setup.wallId), setup_(std::move(setup)) {
   setObjectName(setup_.objectName);
@@ -46,6 +53,18 @@ RouteFormScreen::RouteFormScreen(Setup setup, QWidget* parent)
     if (alive) platform::async::detach(openLandscape());
   };
   frame_ = new core::FormPageFrame(setup_.title, QStringLiteral("routeForm"), QMargins(20, 8, 20, 80));
+  // The bar deletes its actions whenever it is given new ones: it is given this one box once, and
+  // the module chip in it stays while only the actions after it are made again.
+  barActions_ = new QWidget;
+  barActions_->setObjectName(QStringLiteral("routeFormBarActions"));
+  auto* barRow = new QHBoxLayout(barActions_);
+  barRow->setContentsMargins(0, 0, 0, 0);
+  barRow->setSpacing(kBarActionGap);
+  if (const auto& makeChip = HoldDetection::current().makeModuleChip) {
+    moduleChip_ = makeChip();
+    barRow->addWidget(moduleChip_, 0, Qt::AlignVCenter);
+  }
+  frame_->bar()->setActions({barActions_});
   QVBoxLayout* column = frame_->column();
   const platform::async::AliveToken alive = lifetime_.token();
 

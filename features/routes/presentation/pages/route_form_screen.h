@@ -123,6 +123,8 @@ class RouteFormScreen : public platform::state::ConsumerWidget {
   HoldToolBar* toolBar() const { return toolBar_; }
   StickyHoldTools* stickyTools() const { return sticky_; }
   RandomNameButton* randomNameButton() const { return randomName_; }
+  // The hold module's chip, first in the app bar's actions (none without hold detection).
+  QWidget* moduleChip() const { return moduleChip_; }
   const std::optional<walls::WallEntity>& loadedWall() const { return wall_; }
 
  protected:
@@ -144,7 +146,7 @@ class RouteFormScreen : public platform::state::ConsumerWidget {
   virtual QWidget* buildExtrasSection() { return nullptr; }
   virtual QWidget* buildCoAuthorsSection() = 0;
   virtual bool showsGeneratorChip() const { return false; }
-  // The app bar's actions (the hold count on create).
+  // The app bar's actions after the module chip (the hold count on create), in barActions_.
   virtual void rebuildBarActions() {}
 
   void rebuildPhotos();
@@ -206,6 +208,9 @@ class RouteFormScreen : public platform::state::ConsumerWidget {
   Setup setup_;
   core::LeaveGuard* guard_ = nullptr;
   core::FormPageFrame* frame_ = nullptr;
+  // The one action of the app bar, made once: the module chip, then what rebuildBarActions adds.
+  QWidget* barActions_ = nullptr;
+  QWidget* moduleChip_ = nullptr;
   core::DorvFormField* nameField_ = nullptr;
   core::DorvTextField* name_ = nullptr;
   core::DorvTextArea* description_ = nullptr;
