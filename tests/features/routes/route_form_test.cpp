@@ -1,11 +1,12 @@
 // The route forms' logic: grade conversion between the two scales, the grade a stored route opens
 // with, moving holds when photos are removed or replaced, the crop that changes nothing, the save
 // refusals in their order, the unsaved-changes text, the refill rule, the generator tag, the tool
-// switches and the routes the two saves build.
+// switches, the routes the two saves build and the name kept for a picked author.
 #include <gtest/gtest.h>
 
 #include "core/utils/grade_levels.h"
 #include "features/routes/domain/route_form.h"
+#include "features/routes/presentation/pages/route_author_picker.h"
 
 namespace dorv::routes {
 namespace {
@@ -324,6 +325,29 @@ TEST(RouteFormSave, TheEditedRouteReplacesTheFormsFields) {
   f.mapX = 0.9;
   EXPECT_EQ(editedRoute(base, f).sectorName, "Roof");
   EXPECT_EQ(editedRoute(base, f).mapX, 0.9);
+}
+
+TEST(RouteFormEdit, APickedAuthorIsKeptByTheTrimmedNameElseTheEmail) {
+  struct Case {
+    const char* name;
+    QString displayName, email;
+    QString expected;
+  };
+  const Case cases[] = {
+      {"a blank name", "", "bea@example.org", "bea@example.org"},
+      {"a name of spaces", "   ", "bea@example.org", "bea@example.org"},
+      {"a name of tabs and line breaks", "\t\n ", "bea@example.org", "bea@example.org"},
+      {"spaces around a name", "  Bea Nováková  ", "bea@example.org", "Bea Nováková"},
+      {"a name as it is", "Cyril", "cyril@example.org", "Cyril"},
+      {"neither name nor e-mail", " ", "", ""},
+  };
+  for (const Case& c : cases) {
+    auth::AppUser user;
+    user.uid = QStringLiteral("u1");
+    user.displayName = c.displayName;
+    user.email = c.email;
+    EXPECT_EQ(pickedAuthorName(user), c.expected) << c.name;
+  }
 }
 
 }  // namespace

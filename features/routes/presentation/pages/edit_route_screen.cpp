@@ -259,8 +259,7 @@ Task<void> EditRouteScreen::pickAuthor() {
   Task<std::optional<auth::AppUser>> picking = showRouteAuthorPicker(this, creatorId_);
   const std::optional<auth::AppUser> picked = co_await picking;
   if (!picked || !alive || !isVisible()) co_return;
-  const QString name = picked->displayName.trimmed();
-  setAuthor(picked->uid, name.isEmpty() ? picked->email : name);
+  setAuthor(picked->uid, pickedAuthorName(*picked));
   rebuildVisibility();
 }
 
