@@ -1,7 +1,7 @@
 // The logic of the create and edit route forms as plain functions over values: moving holds
 // between photos, the crop that changes nothing, the refusal the save line shows, the text that
 // tells whether an edit changed anything, when a new route object refills the edit form, the grade
-// and tags a stored route opens with, the hold tool switches, and the routes the saves write.
+// and tags a stored route opens with, the feet rule switches, and the routes the saves write.
 //
 //   form.points = pointsWithoutPhoto(form.points, current);            // photo removed
 //   const ClimbingRoute local = editedRoute(screenRoute, fields);      // what the edit job writes
@@ -77,24 +77,6 @@ struct FormGrade {
 FormGrade gradeForEdit(const QString& stored);
 // The chips of a scale: "?" and the scale's grades.
 QStringList gradeChips(bool useV);
-
-// The hold tools shared by the in-form and the sticky tool bars. No size is the loupe.
-struct HoldToolState {
-  HoldType type = HoldType::start;
-  std::optional<HoldMarkerSize> size = HoldMarkerSize::medium;
-  bool lasso = false;
-
-  HoldToolState choosingType(HoldType chosen) const;
-  // From a tool bar: the lasso goes off.
-  HoldToolState choosingSize(HoldMarkerSize chosen) const;
-  // From the photo-less size selector: the lasso is left as it is.
-  HoldToolState choosingSizeOnly(HoldMarkerSize chosen) const;
-  HoldToolState choosingLasso() const;
-  HoldToolState choosingLoupe() const;
-  bool marking() const { return size.has_value(); }
-  HoldMarkerSize sizeForEditor() const { return size.value_or(HoldMarkerSize::medium); }
-  bool operator==(const HoldToolState&) const = default;
-};
 
 // The two rule switches that exclude each other: switching one on switches the other off.
 struct FeetRules {

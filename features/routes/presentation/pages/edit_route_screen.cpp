@@ -171,7 +171,7 @@ QWidget* EditRouteScreen::buildPhotolessSection() {
   HoldTypeSelector* types = makeTypeChooser(false);
   types->setObjectName(QStringLiteral("routeHoldTypes"));
   sectionColumn->addWidget(types);
-  auto* sizes = new HoldSizeSelector({tools_.sizeForEditor(), [this, alive](HoldMarkerSize size) {
+  auto* sizes = new HoldSizeSelector({tools_.editorSize(), [this, alive](HoldMarkerSize size) {
                                         if (alive) chooseSizeOnly(size);
                                       }});
   sizes->setObjectName(QStringLiteral("routeHoldSizes"));

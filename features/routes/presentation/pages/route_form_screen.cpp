@@ -42,6 +42,14 @@ namespace {
 
 constexpr int kBarActionGap = 8;
 
+// The hold editor marks with the form's tool.
+void markWith(PhotoRouteEditor::Params& params, const HoldToolChoice& tool) {
+  params.holdType = tool.type;
+  params.holdSize = tool.editorSize();
+  params.marking = tool.marking();
+  params.lasso = tool.lasso;
+}
+
 }  // namespace
 
 RouteFormScreen::RouteFormScreen(Setup setup, QWidget* parent)
@@ -291,10 +299,7 @@ void RouteFormScreen::refreshEditorParams() {
   if (!editor_) return;
   PhotoRouteEditor::Params params = editor_->params();
   params.points = currentPoints();
-  params.holdType = tools_.type;
-  params.holdSize = tools_.sizeForEditor();
-  params.marking = tools_.marking();
-  params.lasso = tools_.lasso;
+  markWith(params, tools_);
   editor_->setParams(std::move(params));
 }
 
@@ -325,10 +330,7 @@ void RouteFormScreen::rebuildPhotos() {
   else params.file = photoFileAt(photoIndex_);
   params.controller = controller_;
   params.points = currentPoints();
-  params.holdType = tools_.type;
-  params.holdSize = tools_.sizeForEditor();
-  params.marking = tools_.marking();
-  params.lasso = tools_.lasso;
+  markWith(params, tools_);
   params.onCrop = [this, alive] {
     if (alive) platform::async::detach(cropCurrent());
   };
@@ -472,11 +474,7 @@ Task<void> RouteFormScreen::openLandscape() {
   QList<LandscapePhoto> photos;
   for (const QString& url : existingUrls_) photos.append({std::nullopt, url});
   for (const QString& file : newPhotos_) photos.append({file, std::nullopt});
-  HoldToolChoice tool;
-  tool.type = tools_.type;
-  tool.size = tools_.size;
-  tool.lasso = tools_.lasso;
-  Task<std::optional<LandscapeResult>> editing = openLandscapeHoldEditor(this, photos, photoIndex_, points_, tool);
+  Task<std::optional<LandscapeResult>> editing = openLandscapeHoldEditor(this, photos, photoIndex_, points_, tools_);
   const std::optional<LandscapeResult> result = co_await editing;
   if (!alive || !result) co_return;
   points_ = result->points;
@@ -489,23 +487,23 @@ Task<void> RouteFormScreen::openLandscape() {
 // --- tools --------------------------------------------------------------------------------------
 
 void RouteFormScreen::chooseHoldType(HoldType type) {
-  tools_ = tools_.choosingType(type);
+  tools_ = tools_.withType(type);
   refreshTools();
 }
 void RouteFormScreen::chooseSize(HoldMarkerSize size) {
-  tools_ = tools_.choosingSize(size);
+  tools_ = tools_.withSize(size);
   refreshTools();
 }
 void RouteFormScreen::chooseSizeOnly(HoldMarkerSize size) {
-  tools_ = tools_.choosingSizeOnly(size);
+  tools_ = tools_.withSizeOnly(size);
   refreshTools();
 }
 void RouteFormScreen::chooseLasso() {
-  tools_ = tools_.choosingLasso();
+  tools_ = tools_.withLasso();
   refreshTools();
 }
 void RouteFormScreen::chooseLoupe() {
-  tools_ = tools_.choosingLoupe();
+  tools_ = tools_.withLoupe();
   refreshTools();
 }
 

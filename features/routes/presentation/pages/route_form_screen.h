@@ -12,6 +12,7 @@
 #include <optional>
 
 #include "features/routes/domain/climbing_route.h"
+#include "features/routes/domain/hold_tool_choice.h"
 #include "features/routes/domain/route_form.h"
 #include "features/routes/presentation/pages/route_form_parts.h"
 #include "features/walls/domain/wall_entity.h"
@@ -80,7 +81,7 @@ class RouteFormScreen : public platform::state::ConsumerWidget {
   // current photo (the controller runs it when the editor offers it).
   platform::async::Task<void> openLandscape();
 
-  const HoldToolState& tools() const { return tools_; }
+  const HoldToolChoice& tools() const { return tools_; }
   void chooseHoldType(HoldType type);
   void chooseSize(HoldMarkerSize size);
   void chooseSizeOnly(HoldMarkerSize size);
@@ -184,7 +185,7 @@ class RouteFormScreen : public platform::state::ConsumerWidget {
   QStringList newPhotos_;
   QList<RoutePoint> points_;
   int photoIndex_ = 0;
-  HoldToolState tools_;
+  HoldToolChoice tools_;
   QString grade_ = QStringLiteral("6A");
   bool useV_ = false;
   bool showUnknownNote_ = false;
