@@ -86,42 +86,35 @@ struct FeetRules {
   bool operator==(const FeetRules&) const = default;
 };
 
-// The create form's fields that go into the new route.
-struct CreateRouteFields {
-  QString wallId;
+// What both forms hand to their save: the fields the climber fills in and the author.
+struct RouteFormFields {
   QString name;
   QString grade;
   QString description;
   QList<RoutePoint> points;
-  std::optional<double> mapX, mapY;
   QStringList tags;
+  QStringList coAuthorIds, coAuthorNames;
   bool noMatching = false, allFeet = false, campus = false;
   std::optional<QDateTime> routeDate;
+  std::optional<double> mapX, mapY;
   QString creatorId, creatorName;
+  std::optional<QString> sectorId, sectorName;
+};
+
+// The create form's fields that go into the new route.
+struct CreateRouteFields : RouteFormFields {
+  QString wallId;
   QDateTime createdAt;
   bool hidden = false;
   bool wallHidden = false;
-  QStringList coAuthorIds, coAuthorNames;
-  std::optional<QString> sectorId, sectorName;
 };
 // The route the create job writes: no id and no photos yet (the job gives both), trimmed texts, a
 // blank description none, hidden when asked or when the wall is hidden.
 ClimbingRoute newRouteFromForm(const CreateRouteFields& fields);
 
 // The edit form's fields that replace the route's.
-struct EditRouteFields {
-  QString name;
-  QString grade;
-  QString description;
-  QList<RoutePoint> points;
+struct EditRouteFields : RouteFormFields {
   QStringList existingUrls;
-  QStringList tags;
-  QStringList coAuthorIds, coAuthorNames;
-  bool noMatching = false, allFeet = false, campus = false;
-  std::optional<QDateTime> routeDate;
-  std::optional<double> mapX, mapY;
-  QString creatorId, creatorName;
-  std::optional<QString> sectorId, sectorName;
 };
 // `base` with the form's fields: a blank description removes it, no date clears the date, a
 // missing map coordinate and a missing sector keep the stored ones.

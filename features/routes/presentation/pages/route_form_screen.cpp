@@ -391,6 +391,23 @@ void RouteFormScreen::rebuildPhotos() {
   rebuildSticky();
 }
 
+QWidget* RouteFormScreen::firstPhotoBox(int iconSize, QLabel* caption, int height) {
+  const platform::async::AliveToken alive = lifetime_.token();
+  auto* inner = new QWidget;
+  auto* column = new QVBoxLayout(inner);
+  column->setAlignment(Qt::AlignCenter);
+  auto* icon = new core::MaterialIcon(QStringLiteral("add_a_photo"), iconSize, core::AppColorsX::col(this).accent);
+  core::onThemeChange(icon, [icon] { icon->setColor(core::AppColorsX::col(icon).accent); });
+  column->addWidget(icon, 0, Qt::AlignHCenter);
+  column->addWidget(caption);
+  auto* box = new core::OutlinedTapBox(inner, [this, alive] {
+    if (alive) platform::async::detach(pickPhoto());
+  });
+  box->setObjectName(QStringLiteral("routeAddFirstPhoto"));
+  box->setFixedHeight(height);
+  return box;
+}
+
 HoldTypeSelector* RouteFormScreen::makeTypeChooser(bool filled) {
   const platform::async::AliveToken alive = lifetime_.token();
   return new HoldTypeSelector({tools_.type, [this, alive](HoldType type) {
@@ -605,6 +622,13 @@ void RouteFormScreen::setMapPosition(double x, double y) {
     if (auto* image = mapSlot_->content()->findChild<RouteMapPositionImage*>()) image->setPosition(mapX_, mapY_);
 }
 
+QWidget* RouteFormScreen::mapPositionSection(const QString& mapUrl) {
+  const platform::async::AliveToken alive = lifetime_.token();
+  return routeMapPositionSection(mapUrl, mapX_, mapY_, [this, alive](double x, double y) {
+    if (alive) setMapPosition(x, y);
+  });
+}
+
 void RouteFormScreen::rebuildMap() {
   if (mapSlot_) mapSlot_->setContent(buildMapSection());
 }
@@ -656,6 +680,23 @@ void RouteFormScreen::updateCoAuthors(const QStringList& ids, const QStringList&
   editor->setParams(std::move(p));
 }
 
+CoAuthorsEditor* RouteFormScreen::makeCoAuthorsEditor(const QString& ownerId, const QString& ownerName, bool editable) {
+  const platform::async::AliveToken alive = lifetime_.token();
+  CoAuthorsEditor::Params p;
+  p.ownerId = ownerId;
+  p.ownerName = ownerName;
+  p.coAuthorIds = coIds_;
+  p.coAuthorNames = coNames_;
+  p.maxCoAuthors = kMaxCoAuthors;
+  p.editable = editable;
+  p.onChanged = [this, alive](QStringList ids, QStringList names) {
+    if (alive) updateCoAuthors(ids, names);
+  };
+  auto* editor = new CoAuthorsEditor(std::move(p));
+  editor->setObjectName(QStringLiteral("routeCoAuthorsEditor"));
+  return editor;
+}
+
 void RouteFormScreen::rebuildCoAuthors() {
   if (coAuthorsSlot_) coAuthorsSlot_->setContent(buildCoAuthorsSection());
 }
@@ -684,6 +725,26 @@ void RouteFormScreen::setError(std::optional<QString> error) {
   errorLine_->setText(error_.value_or(QString()));
   errorLine_->setVisible(error_.has_value());
   core::relayoutUp(errorLine_);
+}
+
+void RouteFormScreen::fillFields(RouteFormFields& f) const {
+  f.name = nameText();
+  f.grade = grade_;
+  f.description = descriptionText();
+  f.points = points_;
+  f.tags = tags_;
+  f.coAuthorIds = coIds_;
+  f.coAuthorNames = coNames_;
+  f.noMatching = rules_.noMatching;
+  f.allFeet = rules_.feet.allFeet;
+  f.campus = rules_.feet.campus;
+  f.routeDate = routeDate_;
+  f.mapX = mapX_;
+  f.mapY = mapY_;
+  if (sector_) {
+    f.sectorId = sector_->id;
+    f.sectorName = sector_->name;
+  }
 }
 
 bool RouteFormScreen::validateName() {

@@ -34,6 +34,7 @@ class LeaveGuard;
 
 namespace dorv::routes {
 
+class CoAuthorsEditor;
 class HoldToolBar;
 class HoldTypeSelector;
 class PhotoRouteEditor;
@@ -151,6 +152,13 @@ class RouteFormScreen : public platform::state::ConsumerWidget {
   virtual void rebuildBarActions() {}
 
   void rebuildPhotos();
+  // The box a tap on which picks the first photo: the add-photo icon of `iconSize` above the
+  // screen's `caption`, `height` high.
+  QWidget* firstPhotoBox(int iconSize, QLabel* caption, int height);
+  // The start position on the map of `mapUrl`, set by a tap.
+  QWidget* mapPositionSection(const QString& mapUrl);
+  // The co-authors of the form beside the author's card; its changes update the form's lists.
+  CoAuthorsEditor* makeCoAuthorsEditor(const QString& ownerId, const QString& ownerName, bool editable);
   // The settings every type chooser and tool bar of the form is built with (all report to the
   // same handlers).
   HoldTypeSelector* makeTypeChooser(bool filled);
@@ -176,6 +184,8 @@ class RouteFormScreen : public platform::state::ConsumerWidget {
   void setError(std::optional<QString> error);
   // The name's check: the field shows "Enter a name" when the trimmed name is empty.
   bool validateName();
+  // The form's fields as the saves pass them on; the author is each screen's own.
+  void fillFields(RouteFormFields& fields) const;
   // The photo the form holds at `index` in the combined order (a URL or a file).
   std::optional<QString> photoFileAt(int index) const;
   std::optional<QString> photoUrlAt(int index) const;
