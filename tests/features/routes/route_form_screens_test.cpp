@@ -34,6 +34,7 @@
 #include "features/routes/domain/photo_crop.h"
 #include "platform/async/errors.h"
 #include "features/routes/presentation/crop/edit_photo_crops.h"
+#include "features/routes/presentation/editor/hold_detection.h"
 #include "features/routes/presentation/pages/create_route_screen.h"
 #include "features/routes/presentation/pages/edit_route_screen.h"
 #include "features/routes/presentation/pages/route_author_picker.h"
@@ -819,12 +820,25 @@ TEST_F(RouteFormScreensTest, DeletingARouteTakesItsKeptOriginalsOnly) {
 }
 
 // Pictures of the two forms in Slovak, narrow and wide, in both themes, for a person to look at.
+// The program's start-up registration for one test; the hold detection it registers goes with
+// the test, so that tests after it in the same process see what they saw before.
+class ProgramRegistration {
+ public:
+  ProgramRegistration() { app::registerProgram(); }
+  ~ProgramRegistration() { HoldDetection::setCurrent(previous_); }
+  ProgramRegistration(const ProgramRegistration&) = delete;
+  ProgramRegistration& operator=(const ProgramRegistration&) = delete;
+
+ private:
+  HoldDetection previous_ = HoldDetection::current();
+};
+
 // The hold module as the program's start-up registers it: its chip leads the app bar of both forms,
 // takes no room there while nothing downloads (always so on this desktop), shows the percent of a
 // running download before the hold count, outlives the hold count's rebuilds, opens the module's
 // page, and goes with its form.
 TEST_F(RouteFormScreensTest, TheHoldModuleChipLeadsBothFormsBars) {
-  app::registerProgram();
+  const ProgramRegistration program;
   seedWall();
   const QString ada = signInAs("Ada", "ada@example.org");
   const auto setModule = [this](holddetect::HoldModuleStatus status, double progress) {
@@ -911,7 +925,7 @@ TEST_F(RouteFormScreensTest, TheHoldModuleChipLeadsBothFormsBars) {
 
 // The create form with a photo and holds while the module downloads, in both themes.
 TEST_F(RouteFormScreensTest, PicturesOfTheCreateFormWhileTheModuleDownloads) {
-  app::registerProgram();
+  const ProgramRegistration program;
   seedWall();
   signInAs("Ada", "ada@example.org");
   QList<RoutePoint> holds;
