@@ -30,6 +30,7 @@ void registerHoldDetect() {
   detection.paintIcon = [](QPainter& painter, const QRectF& rect, const QColor& colour) {
     paintHoldDetectIcon(painter, rect, colour);
   };
+  detection.makeModuleChip = []() -> QWidget* { return new HoldModuleChip; };
   routes::HoldDetection::setCurrent(std::move(detection));
 }
 

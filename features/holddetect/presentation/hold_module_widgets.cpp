@@ -523,6 +523,8 @@ HoldModuleChip::HoldModuleChip(QWidget* parent) : ConsumerWidget(parent) {
   ring_ = new HoldModuleProgressBar(1, this);
   ring_->hide();
   core::onLanguageChange(this, [this] { widgetRef().scheduleRefresh(); });
+  // Hidden until the first refresh has read the status: an app bar never lays out an empty pill.
+  hide();
 }
 
 void HoldModuleChip::refresh(platform::state::WidgetRef& ref) {

@@ -9,6 +9,12 @@ HoldToolChoice HoldToolChoice::withSize(HoldMarkerSize chosen) const {
   return next;
 }
 
+HoldToolChoice HoldToolChoice::withSizeOnly(HoldMarkerSize chosen) const {
+  HoldToolChoice next = *this;
+  next.size = chosen;
+  return next;
+}
+
 HoldToolChoice HoldToolChoice::withLasso() const {
   HoldToolChoice next = *this;
   next.lasso = true;

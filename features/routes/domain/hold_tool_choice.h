@@ -17,6 +17,8 @@ struct HoldToolChoice {
 
   // A size tile: that size, the lasso off.
   HoldToolChoice withSize(HoldMarkerSize chosen) const;
+  // A size chip of the chooser shown before any photo: that size, the lasso as it was.
+  HoldToolChoice withSizeOnly(HoldMarkerSize chosen) const;
   // The lasso tile: the lasso on; coming from the loupe it marks with the medium size.
   HoldToolChoice withLasso() const;
   // The loupe tile: no size, the lasso off.

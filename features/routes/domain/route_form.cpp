@@ -133,40 +133,6 @@ FormGrade gradeForEdit(const QString& stored) {
   return form;
 }
 
-HoldToolState HoldToolState::choosingType(HoldType chosen) const {
-  HoldToolState next = *this;
-  next.type = chosen;
-  if (!next.size) next.size = HoldMarkerSize::medium;
-  return next;
-}
-
-HoldToolState HoldToolState::choosingSize(HoldMarkerSize chosen) const {
-  HoldToolState next = *this;
-  next.size = chosen;
-  next.lasso = false;
-  return next;
-}
-
-HoldToolState HoldToolState::choosingSizeOnly(HoldMarkerSize chosen) const {
-  HoldToolState next = *this;
-  next.size = chosen;
-  return next;
-}
-
-HoldToolState HoldToolState::choosingLasso() const {
-  HoldToolState next = *this;
-  next.lasso = true;
-  if (!next.size) next.size = HoldMarkerSize::medium;
-  return next;
-}
-
-HoldToolState HoldToolState::choosingLoupe() const {
-  HoldToolState next = *this;
-  next.size.reset();
-  next.lasso = false;
-  return next;
-}
-
 namespace {
 std::optional<QString> nonBlank(const QString& text) {
   const QString trimmed = text.trimmed();

@@ -1,7 +1,7 @@
 // The logic of the create and edit route forms as plain functions over values: moving holds
 // between photos, the crop that changes nothing, the refusal the save line shows, the text that
 // tells whether an edit changed anything, when a new route object refills the edit form, the grade
-// and tags a stored route opens with, the hold tool switches, and the routes the saves write.
+// and tags a stored route opens with, the feet rule switches, and the routes the saves write.
 //
 //   form.points = pointsWithoutPhoto(form.points, current);            // photo removed
 //   const ClimbingRoute local = editedRoute(screenRoute, fields);      // what the edit job writes
@@ -78,24 +78,6 @@ FormGrade gradeForEdit(const QString& stored);
 // The chips of a scale: "?" and the scale's grades.
 QStringList gradeChips(bool useV);
 
-// The hold tools shared by the in-form and the sticky tool bars. No size is the loupe.
-struct HoldToolState {
-  HoldType type = HoldType::start;
-  std::optional<HoldMarkerSize> size = HoldMarkerSize::medium;
-  bool lasso = false;
-
-  HoldToolState choosingType(HoldType chosen) const;
-  // From a tool bar: the lasso goes off.
-  HoldToolState choosingSize(HoldMarkerSize chosen) const;
-  // From the photo-less size selector: the lasso is left as it is.
-  HoldToolState choosingSizeOnly(HoldMarkerSize chosen) const;
-  HoldToolState choosingLasso() const;
-  HoldToolState choosingLoupe() const;
-  bool marking() const { return size.has_value(); }
-  HoldMarkerSize sizeForEditor() const { return size.value_or(HoldMarkerSize::medium); }
-  bool operator==(const HoldToolState&) const = default;
-};
-
 // The two rule switches that exclude each other: switching one on switches the other off.
 struct FeetRules {
   bool allFeet = false, campus = false;
@@ -104,42 +86,35 @@ struct FeetRules {
   bool operator==(const FeetRules&) const = default;
 };
 
-// The create form's fields that go into the new route.
-struct CreateRouteFields {
-  QString wallId;
+// What both forms hand to their save: the fields the climber fills in and the author.
+struct RouteFormFields {
   QString name;
   QString grade;
   QString description;
   QList<RoutePoint> points;
-  std::optional<double> mapX, mapY;
   QStringList tags;
+  QStringList coAuthorIds, coAuthorNames;
   bool noMatching = false, allFeet = false, campus = false;
   std::optional<QDateTime> routeDate;
+  std::optional<double> mapX, mapY;
   QString creatorId, creatorName;
+  std::optional<QString> sectorId, sectorName;
+};
+
+// The create form's fields that go into the new route.
+struct CreateRouteFields : RouteFormFields {
+  QString wallId;
   QDateTime createdAt;
   bool hidden = false;
   bool wallHidden = false;
-  QStringList coAuthorIds, coAuthorNames;
-  std::optional<QString> sectorId, sectorName;
 };
 // The route the create job writes: no id and no photos yet (the job gives both), trimmed texts, a
 // blank description none, hidden when asked or when the wall is hidden.
 ClimbingRoute newRouteFromForm(const CreateRouteFields& fields);
 
 // The edit form's fields that replace the route's.
-struct EditRouteFields {
-  QString name;
-  QString grade;
-  QString description;
-  QList<RoutePoint> points;
+struct EditRouteFields : RouteFormFields {
   QStringList existingUrls;
-  QStringList tags;
-  QStringList coAuthorIds, coAuthorNames;
-  bool noMatching = false, allFeet = false, campus = false;
-  std::optional<QDateTime> routeDate;
-  std::optional<double> mapX, mapY;
-  QString creatorId, creatorName;
-  std::optional<QString> sectorId, sectorName;
 };
 // `base` with the form's fields: a blank description removes it, no date clears the date, a
 // missing map coordinate and a missing sector keep the stored ones.

@@ -23,7 +23,7 @@ TEST(HoldToolChoiceTest, TransitionsAsEveryOwnerAppliesThem) {
   const HoldToolChoice loupe{HoldType::top, std::nullopt, false};
   const HoldToolChoice large{HoldType::top, Size::large, false};
   const HoldToolChoice lassoLarge{HoldType::top, Size::large, true};
-  enum class Tap { size, lasso, loupe, type };
+  enum class Tap { size, sizeOnly, lasso, loupe, type };
   struct Case {
     const char* name;
     HoldToolChoice from;
@@ -33,6 +33,8 @@ TEST(HoldToolChoiceTest, TransitionsAsEveryOwnerAppliesThem) {
   const Case cases[] = {
       {"size tile from the loupe", loupe, Tap::size, {HoldType::top, Size::small, false}},
       {"size tile turns the lasso off", lassoLarge, Tap::size, {HoldType::top, Size::small, false}},
+      {"size chip before any photo keeps the lasso", lassoLarge, Tap::sizeOnly, {HoldType::top, Size::small, true}},
+      {"size chip before any photo from the loupe", loupe, Tap::sizeOnly, {HoldType::top, Size::small, false}},
       {"lasso from the loupe marks with medium", loupe, Tap::lasso, {HoldType::top, Size::medium, true}},
       {"lasso keeps a chosen size", large, Tap::lasso, lassoLarge},
       {"loupe drops size and lasso", lassoLarge, Tap::loupe, loupe},
@@ -43,6 +45,7 @@ TEST(HoldToolChoiceTest, TransitionsAsEveryOwnerAppliesThem) {
     HoldToolChoice next;
     switch (c.tap) {
       case Tap::size: next = c.from.withSize(Size::small); break;
+      case Tap::sizeOnly: next = c.from.withSizeOnly(Size::small); break;
       case Tap::lasso: next = c.from.withLasso(); break;
       case Tap::loupe: next = c.from.withLoupe(); break;
       case Tap::type: next = c.from.withType(HoldType::feet); break;

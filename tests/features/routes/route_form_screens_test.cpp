@@ -12,22 +12,29 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QPointer>
 
+#include "app/register_program.h"
 #include "core/localization/app_localizations_x.h"
+#include "core/localization/language_change.h"
 #include "core/providers/shared_preferences_provider.h"
 #include "core/router/app_router.h"
 #include "core/services/rate_limits.h"
 #include "core/theme/app_theme.h"
 #include "core/upload/upload_jobs.h"
 #include "core/widgets/badges.h"
+#include "core/widgets/dorv_card.h"
 #include "core/widgets/form_fields.h"
 #include "core/widgets/transitional_screens.h"
 #include "features/auth/accounts_backend.h"
 #include "features/auth/presentation/auth_providers.h"
+#include "features/holddetect/data/hold_module_service.h"
+#include "features/holddetect/presentation/hold_module_widgets.h"
 #include "features/routes/data/route_repository.h"
 #include "features/routes/domain/photo_crop.h"
 #include "platform/async/errors.h"
 #include "features/routes/presentation/crop/edit_photo_crops.h"
+#include "features/routes/presentation/editor/hold_detection.h"
 #include "features/routes/presentation/pages/create_route_screen.h"
 #include "features/routes/presentation/pages/edit_route_screen.h"
 #include "features/routes/presentation/pages/route_author_picker.h"
@@ -41,6 +48,7 @@
 #include "features/routes/presentation/route_providers.h"
 #include "features/routes/register_routes.h"
 #include "l10n/app_localizations.h"
+#include "l10n/app_localizations_delegate.h"
 #include "platform/backend/backend_registry.h"
 #include "platform/backend/files/file_service.h"
 #include "platform/device/directories.h"
@@ -812,6 +820,139 @@ TEST_F(RouteFormScreensTest, DeletingARouteTakesItsKeptOriginalsOnly) {
 }
 
 // Pictures of the two forms in Slovak, narrow and wide, in both themes, for a person to look at.
+// The program's start-up registration for one test; the hold detection it registers goes with
+// the test, so that tests after it in the same process see what they saw before.
+class ProgramRegistration {
+ public:
+  ProgramRegistration() { app::registerProgram(); }
+  ~ProgramRegistration() { HoldDetection::setCurrent(previous_); }
+  ProgramRegistration(const ProgramRegistration&) = delete;
+  ProgramRegistration& operator=(const ProgramRegistration&) = delete;
+
+ private:
+  HoldDetection previous_ = HoldDetection::current();
+};
+
+// The hold module as the program's start-up registers it: its chip leads the app bar of both forms,
+// takes no room there while nothing downloads (always so on this desktop), shows the percent of a
+// running download before the hold count, outlives the hold count's rebuilds, opens the module's
+// page, and goes with its form.
+TEST_F(RouteFormScreensTest, TheHoldModuleChipLeadsBothFormsBars) {
+  const ProgramRegistration program;
+  seedWall();
+  const QString ada = signInAs("Ada", "ada@example.org");
+  const auto setModule = [this](holddetect::HoldModuleStatus status, double progress) {
+    holddetect::HoldModuleState state;
+    state.status = status;
+    state.progress = progress;
+    scope_->container().notifier(holddetect::holdModuleProvider).setState(state);
+    settleUi();
+  };
+  const auto percentOf = [](QWidget* chip) {
+    auto* percent = chip->findChild<QLabel*>("holdModChipPercent");
+    return percent ? percent->text() : QString();
+  };
+
+  start("/walls/w1/add-route");
+  auto* create = topScreen<CreateRouteScreen>();
+  ASSERT_NE(create, nullptr);
+  auto* chip = qobject_cast<holddetect::HoldModuleChip*>(create->moduleChip());
+  ASSERT_NE(chip, nullptr) << "the registered chip";
+  auto* bar = create->findChild<core::FrostedAppBar*>();
+  ASSERT_NE(bar, nullptr);
+  EXPECT_TRUE(bar->isAncestorOf(chip));
+  EXPECT_FALSE(chip->isVisible()) << "unsupported: no chip";
+  create->addPhotoFile(picture("wall"));
+  create->applyPointsForCurrentPhoto({hold(0.3, 0)});
+  settleUi();
+  QLabel* count = find<QLabel>("routeHoldCount");
+  ASSERT_NE(count, nullptr);
+  EXPECT_TRUE(bar->isAncestorOf(count));
+  EXPECT_EQ(count->parentWidget(), chip->parentWidget()) << "one row of actions";
+  EXPECT_EQ(count->x(), 0) << "the hidden chip takes no room before the count";
+
+  setModule(holddetect::HoldModuleStatus::downloading, 0.456);
+  EXPECT_TRUE(chip->isVisible());
+  EXPECT_EQ(percentOf(chip), "46 %");
+  EXPECT_GT(chip->width(), 0);
+  EXPECT_GT(count->x(), chip->geometry().right()) << "the chip comes first";
+  EXPECT_EQ(chip->height(), chip->sizeHint().height()) << "a pill at its own height, not the bar's";
+
+  create->applyPointsForCurrentPhoto({hold(0.3, 0), hold(0.6, 0)});
+  settleUi();
+  EXPECT_EQ(create->moduleChip(), chip) << "the hold count is made again, the chip is kept";
+  ASSERT_NE(find<QLabel>("routeHoldCount"), nullptr);
+  EXPECT_EQ(find<QLabel>("routeHoldCount")->text(), "2 " + l().routePoints());
+  EXPECT_EQ(scope_->window()->findChildren<holddetect::HoldModuleChip*>().size(), 1);
+  EXPECT_TRUE(chip->isVisible());
+  EXPECT_EQ(chip->toolTip(), l().holdModChipTooltip());
+  {
+    const ::dorv::test::ScopedLanguage slovak{"sk"};
+    core::announceLanguageChange();
+    settleUi();
+    const auto sk = l10n::lookupAppLocalizations(l10n::Locale::fromSubtags("sk"));
+    EXPECT_EQ(find<QLabel>("routeHoldCount")->text(), "2 " + sk->routePoints()) << "the bar follows the language";
+    EXPECT_EQ(chip->toolTip(), sk->holdModChipTooltip());
+  }
+  core::announceLanguageChange();
+  settleUi();
+
+  setModule(holddetect::HoldModuleStatus::unsupported, 0);
+  EXPECT_FALSE(chip->isVisible());
+  EXPECT_EQ(find<QLabel>("routeHoldCount")->x(), 0);
+
+  setModule(holddetect::HoldModuleStatus::downloading, 0.456);
+  QTest::mouseClick(chip, Qt::LeftButton, {}, chip->rect().center());
+  settleUi();
+  EXPECT_NE(topScreen<holddetect::HoldModuleInfoScreen>(), nullptr) << "a tap opens the module's page";
+
+  const QPointer<QWidget> kept = chip;
+  const ClimbingRoute route = storedRoute("r1", editableRoute(ada));
+  start("");
+  EXPECT_TRUE(kept.isNull()) << "the chip went with its form";
+  push("/walls/w1/route/r1/edit", std::any(route));
+  auto* edit = topScreen<EditRouteScreen>();
+  ASSERT_NE(edit, nullptr);
+  auto* editChip = qobject_cast<holddetect::HoldModuleChip*>(edit->moduleChip());
+  ASSERT_NE(editChip, nullptr);
+  EXPECT_TRUE(edit->findChild<core::FrostedAppBar*>()->isAncestorOf(editChip));
+  EXPECT_FALSE(editChip->isVisible());
+  setModule(holddetect::HoldModuleStatus::downloading, 0.456);
+  EXPECT_TRUE(editChip->isVisible());
+  EXPECT_EQ(percentOf(editChip), "46 %");
+  EXPECT_EQ(find<QLabel>("routeHoldCount"), nullptr) << "the edit form shows no hold count";
+}
+
+// The create form with a photo and holds while the module downloads, in both themes.
+TEST_F(RouteFormScreensTest, PicturesOfTheCreateFormWhileTheModuleDownloads) {
+  const ProgramRegistration program;
+  seedWall();
+  signInAs("Ada", "ada@example.org");
+  QList<RoutePoint> holds;
+  for (int i = 0; i < 6; ++i) holds.append(hold(0.2 + 0.1 * i, 0));
+  for (const bool dark : {false, true}) {
+    core::AppTheme::setCurrent(dark ? core::AppTheme::darkTheme() : core::AppTheme::lightTheme());
+    start("/walls/w1/add-route");
+    scope_->resize(420, 900);
+    auto* create = topScreen<CreateRouteScreen>();
+    ASSERT_NE(create, nullptr);
+    create->setNameText("Crimpy");
+    create->addPhotoFile(picture("wall", QColor(0x6B, 0x70, 0x78)));
+    create->applyPointsForCurrentPhoto(holds);
+    holddetect::HoldModuleState downloading;
+    downloading.status = holddetect::HoldModuleStatus::downloading;
+    downloading.progress = 0.456;
+    scope_->container().notifier(holddetect::holdModuleProvider).setState(downloading);
+    settleUi();
+    ASSERT_NE(create->moduleChip(), nullptr);
+    EXPECT_TRUE(create->moduleChip()->isVisible());
+    EXPECT_NE(find<QLabel>("routeHoldCount"), nullptr);
+    const QString theme = dark ? "dark" : "light";
+    EXPECT_FALSE(::dorv::test::renderToPng(scope_.get(), "create_route_module_downloading_" + theme, 420, 900).isEmpty());
+  }
+  core::AppTheme::setCurrent(core::AppTheme::lightTheme());
+}
+
 TEST_F(RouteFormScreensTest, PicturesOfTheFormsInSlovak) {
   const ::dorv::test::ScopedLanguage slovak{"sk"};
   seedWall(false, {Map{{"id", "s1"}, {"name", "Jaskyňa"}}});

@@ -1,11 +1,12 @@
 // The route forms' logic: grade conversion between the two scales, the grade a stored route opens
 // with, moving holds when photos are removed or replaced, the crop that changes nothing, the save
-// refusals in their order, the unsaved-changes text, the refill rule, the generator tag, the tool
-// switches and the routes the two saves build.
+// refusals in their order, the unsaved-changes text, the refill rule, the generator tag, the feet
+// rule switches, the routes the two saves build and the name kept for a picked author.
 #include <gtest/gtest.h>
 
 #include "core/utils/grade_levels.h"
 #include "features/routes/domain/route_form.h"
+#include "features/routes/presentation/pages/route_author_picker.h"
 
 namespace dorv::routes {
 namespace {
@@ -219,28 +220,7 @@ TEST(RouteFormEdit, AGeneratedRouteOpensWithTheGeneratorTagFirst) {
   EXPECT_EQ(tagsForEdit(route), route.tags);
 }
 
-TEST(RouteFormTools, TheToolSwitches) {
-  const HoldToolState medium{HoldType::start, HoldMarkerSize::medium, false};
-  const HoldToolState loupe{HoldType::start, std::nullopt, false};
-  const HoldToolState lasso{HoldType::start, HoldMarkerSize::small, true};
-  struct Case {
-    const char* name;
-    HoldToolState got, expected;
-  };
-  const Case cases[] = {
-      {"a type from the loupe marks medium", loupe.choosingType(HoldType::top), {HoldType::top, HoldMarkerSize::medium, false}},
-      {"a type keeps the size and the lasso", lasso.choosingType(HoldType::feet), {HoldType::feet, HoldMarkerSize::small, true}},
-      {"a size from a tool bar ends the lasso", lasso.choosingSize(HoldMarkerSize::large), {HoldType::start, HoldMarkerSize::large, false}},
-      {"a size from the photo-less selector keeps the lasso", lasso.choosingSizeOnly(HoldMarkerSize::large),
-       {HoldType::start, HoldMarkerSize::large, true}},
-      {"the lasso from the loupe marks medium", loupe.choosingLasso(), {HoldType::start, HoldMarkerSize::medium, true}},
-      {"the lasso keeps a chosen size", medium.choosingSize(HoldMarkerSize::small).choosingLasso(), lasso},
-      {"the loupe clears the size and the lasso", lasso.choosingLoupe(), loupe},
-  };
-  for (const Case& c : cases) EXPECT_EQ(c.got, c.expected) << c.name;
-  EXPECT_FALSE(loupe.marking());
-  EXPECT_EQ(loupe.sizeForEditor(), HoldMarkerSize::medium);
-
+TEST(RouteFormRules, TheFeetRulesExcludeEachOther) {
   const FeetRules none;
   EXPECT_EQ(none.withAllFeet(true).withCampus(true), (FeetRules{false, true}));
   EXPECT_EQ(none.withCampus(true).withAllFeet(true), (FeetRules{true, false}));
@@ -324,6 +304,29 @@ TEST(RouteFormSave, TheEditedRouteReplacesTheFormsFields) {
   f.mapX = 0.9;
   EXPECT_EQ(editedRoute(base, f).sectorName, "Roof");
   EXPECT_EQ(editedRoute(base, f).mapX, 0.9);
+}
+
+TEST(RouteFormEdit, APickedAuthorIsKeptByTheTrimmedNameElseTheEmail) {
+  struct Case {
+    const char* name;
+    QString displayName, email;
+    QString expected;
+  };
+  const Case cases[] = {
+      {"a blank name", "", "bea@example.org", "bea@example.org"},
+      {"a name of spaces", "   ", "bea@example.org", "bea@example.org"},
+      {"a name of tabs and line breaks", "\t\n ", "bea@example.org", "bea@example.org"},
+      {"spaces around a name", "  Bea Nováková  ", "bea@example.org", "Bea Nováková"},
+      {"a name as it is", "Cyril", "cyril@example.org", "Cyril"},
+      {"neither name nor e-mail", " ", "", ""},
+  };
+  for (const Case& c : cases) {
+    auth::AppUser user;
+    user.uid = QStringLiteral("u1");
+    user.displayName = c.displayName;
+    user.email = c.email;
+    EXPECT_EQ(pickedAuthorName(user), c.expected) << c.name;
+  }
 }
 
 }  // namespace

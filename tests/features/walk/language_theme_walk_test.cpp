@@ -510,13 +510,14 @@ const std::vector<WalkLocation>& walkLocations() {
          platform::async::detach(routes::showCoAuthorPicker(shown, me, {me}));
        }},
       {"/walls/walkA/add-route", true, {{"onboarding_seen", true}, {"analytics_consent_v1", true}},
-       "the create route form with a photo and holds", [](QWidget* shown) {
+       "the create route form with a photo and holds while the hold module downloads", [](QWidget* shown) {
          auto* form = shown->window()->findChild<routes::CreateRouteScreen*>();
          ASSERT_NE(form, nullptr);
          form->setNameText(QStringLiteral("Žltá hrana"));
          form->setTags({QStringLiteral("Crimp")});
          form->addPhotoFile(walkWallPhoto());
          form->applyPointsForCurrentPhoto(walkHolds());
+         holdModuleIn(holdModuleState(holddetect::HoldModuleStatus::downloading, 0.456))(shown);
        }},
       {"/walls", true, {{"onboarding_seen", true}, {"analytics_consent_v1", true}}, "the edit route form",
        [](QWidget* shown) { pushWalkRouteEdit(shown, false); }},

@@ -1,6 +1,7 @@
-// What the hold editor needs of hold detection, which the hold-detection feature provides at
-// start-up (it stands above the routes feature: it uses the outlines of the route model). Until it
-// is registered there is no model, so a detect request opens the module page.
+// What the hold editor and the route forms need of hold detection, which the hold-detection
+// feature provides at start-up (it stands above the routes feature: it uses the outlines of the
+// route model). Until it is registered there is no model, so a detect request opens the module
+// page, and the forms' bars have no module chip.
 #pragma once
 
 #include "features/routes/domain/hold_outline.h"
@@ -40,6 +41,9 @@ struct HoldDetection {
   std::function<std::optional<bool>(platform::state::WidgetRef& ref)> watchModuleReady;
   // Draws the detection icon in one colour.
   std::function<void(QPainter& painter, const QRectF& rect, const QColor& colour)> paintIcon;
+  // A new app-bar chip of the module's download, for the editors' bars: it shows only while a
+  // download runs and takes no space otherwise. The caller owns it.
+  std::function<QWidget*()> makeModuleChip;
 
   static const HoldDetection& current();
   static void setCurrent(HoldDetection detection);

@@ -14,8 +14,6 @@
 #include "core/widgets/badges.h"
 #include "core/widgets/dorv_card.h"
 #include "core/widgets/dorv_note.h"
-#include "core/widgets/material_icon.h"
-#include "core/widgets/form_page.h"
 #include "core/widgets/text_styles.h"
 #include "features/auth/presentation/auth_providers.h"
 #include "features/routes/data/photo_cropper.h"
@@ -99,28 +97,16 @@ std::optional<QPair<QByteArray, CropRect>> CreateRouteScreen::cropSourceOf(const
 }
 
 QWidget* CreateRouteScreen::buildPhotolessSection() {
-  const platform::async::AliveToken alive = lifetime_.token();
   auto* section = new QWidget;
   auto* column = new QVBoxLayout(section);
   column->setContentsMargins(0, 0, 0, 0);
   column->setSpacing(8);
-  auto* inner = new QWidget;
-  auto* innerColumn = new QVBoxLayout(inner);
-  innerColumn->setAlignment(Qt::AlignCenter);
-  auto* icon = new core::MaterialIcon(QStringLiteral("add_a_photo"), 40, core::AppColorsX::col(this).accent);
-  innerColumn->addWidget(icon, 0, Qt::AlignHCenter);
   QLabel* text = core::themedLabel(15, QFont::DemiBold, &core::AppColors::text);
   text->setObjectName(QStringLiteral("routePhotoTheWall"));
   text->setAlignment(Qt::AlignCenter);
   text->setWordWrap(true);
   core::bindText(text, [](const l10n::AppLocalizations& l) { return l.routePhotoTheWall(); });
-  innerColumn->addWidget(text);
-  auto* box = new core::OutlinedTapBox(inner, [this, alive] {
-    if (alive) platform::async::detach(pickPhoto());
-  });
-  box->setObjectName(QStringLiteral("routeAddFirstPhoto"));
-  box->setFixedHeight(220);
-  column->addWidget(box);
+  column->addWidget(firstPhotoBox(40, text, 220));
   QLabel* required = core::themedLabel(13, QFont::Medium, &core::AppColors::textSecondary);
   required->setObjectName(QStringLiteral("routePhotoRequired"));
   core::bindText(required, [](const l10n::AppLocalizations& l) { return l.compPhotoRequired(); });
@@ -128,13 +114,7 @@ QWidget* CreateRouteScreen::buildPhotolessSection() {
   return section;
 }
 
-QWidget* CreateRouteScreen::buildMapSection() {
-  if (!shownMapUrl_) return nullptr;
-  const platform::async::AliveToken alive = lifetime_.token();
-  return routeMapPositionSection(*shownMapUrl_, mapX_, mapY_, [this, alive](double x, double y) {
-    if (alive) setMapPosition(x, y);
-  });
-}
+QWidget* CreateRouteScreen::buildMapSection() { return shownMapUrl_ ? mapPositionSection(*shownMapUrl_) : nullptr; }
 
 QWidget* CreateRouteScreen::buildVisibilitySection() {
   const platform::async::AliveToken alive = lifetime_.token();
@@ -155,35 +135,20 @@ QWidget* CreateRouteScreen::buildVisibilitySection() {
 }
 
 QWidget* CreateRouteScreen::buildCoAuthorsSection() {
-  const platform::async::AliveToken alive = lifetime_.token();
-  CoAuthorsEditor::Params p;
-  p.ownerId = user_ ? user_->uid : QString();
-  p.ownerName = user_ ? user_->displayName : QString();
-  p.coAuthorIds = coIds_;
-  p.coAuthorNames = coNames_;
-  p.maxCoAuthors = kMaxCoAuthors;
-  p.onChanged = [this, alive](QStringList ids, QStringList names) {
-    if (alive) updateCoAuthors(ids, names);
-  };
-  auto* editor = new CoAuthorsEditor(std::move(p));
-  editor->setObjectName(QStringLiteral("routeCoAuthorsEditor"));
-  return editor;
+  return makeCoAuthorsEditor(user_ ? user_->uid : QString(), user_ ? user_->displayName : QString(), true);
 }
 
 void CreateRouteScreen::rebuildBarActions() {
   const int holds = points_.size();
   delete holdCount_;
   holdCount_ = nullptr;
-  if (holds > 0) {
-    QLabel* chip = core::themedLabel(13, QFont::Bold, &core::AppColors::accent);
-    chip->setObjectName(QStringLiteral("routeHoldCount"));
-    chip->setContentsMargins(10, 4, 10, 4);
-    chip->setText(QString::number(holds) + QLatin1Char(' ') + core::l10nOf(this).routePoints());
-    holdCount_ = chip;
-    frame_->bar()->setActions({chip});
-  } else {
-    frame_->bar()->setActions({});
-  }
+  if (holds == 0) return;
+  QLabel* chip = core::themedLabel(13, QFont::Bold, &core::AppColors::accent);
+  chip->setObjectName(QStringLiteral("routeHoldCount"));
+  chip->setContentsMargins(10, 4, 10, 4);
+  core::bindText(chip, [holds](const l10n::AppLocalizations& l) { return QString::number(holds) + QLatin1Char(' ') + l.routePoints(); });
+  holdCount_ = chip;
+  barActions_->layout()->addWidget(chip);
 }
 
 Task<void> CreateRouteScreen::cropCurrent() {
@@ -272,29 +237,13 @@ Task<void> CreateRouteScreen::save() {
   }
   setError(std::nullopt);
   CreateRouteFields fields;
+  fillFields(fields);
   fields.wallId = wallId_;
-  fields.name = nameText();
-  fields.grade = grade_;
-  fields.description = descriptionText();
-  fields.points = points_;
-  fields.mapX = mapX_;
-  fields.mapY = mapY_;
-  fields.tags = tags_;
-  fields.noMatching = rules_.noMatching;
-  fields.allFeet = rules_.feet.allFeet;
-  fields.campus = rules_.feet.campus;
-  fields.routeDate = routeDate_;
   fields.creatorId = user->uid;
   fields.creatorName = user->displayName;
   fields.createdAt = QDateTime::currentDateTimeUtc();
   fields.hidden = hide_;
   fields.wallHidden = wall_ && wall_->hidden;
-  fields.coAuthorIds = coIds_;
-  fields.coAuthorNames = coNames_;
-  if (sector_) {
-    fields.sectorId = sector_->id;
-    fields.sectorName = sector_->name;
-  }
   const ClimbingRoute route = newRouteFromForm(fields);
   const QStringList files = newPhotos_;
   // Drawn once, so that a retried job writes the same route document.

@@ -171,26 +171,16 @@ QWidget* EditRouteScreen::buildPhotolessSection() {
   HoldTypeSelector* types = makeTypeChooser(false);
   types->setObjectName(QStringLiteral("routeHoldTypes"));
   sectionColumn->addWidget(types);
-  auto* sizes = new HoldSizeSelector({tools_.sizeForEditor(), [this, alive](HoldMarkerSize size) {
+  auto* sizes = new HoldSizeSelector({tools_.editorSize(), [this, alive](HoldMarkerSize size) {
                                         if (alive) chooseSizeOnly(size);
                                       }});
   sizes->setObjectName(QStringLiteral("routeHoldSizes"));
   sectionColumn->addWidget(sizes);
-  auto* inner = new QWidget;
-  auto* column = new QVBoxLayout(inner);
-  column->setAlignment(Qt::AlignCenter);
-  column->addWidget(new core::MaterialIcon(QStringLiteral("add_a_photo"), 36, core::AppColorsX::col(this).accent), 0, Qt::AlignHCenter);
   QLabel* text = core::themedLabel(15, QFont::DemiBold, &core::AppColors::text);
   text->setObjectName(QStringLiteral("routeAddPhotoText"));
   text->setAlignment(Qt::AlignCenter);
   core::bindText(text, [](const l10n::AppLocalizations& l) { return l.addPhoto(); });
-  column->addWidget(text);
-  auto* box = new core::OutlinedTapBox(inner, [this, alive] {
-    if (alive) platform::async::detach(pickPhoto());
-  });
-  box->setObjectName(QStringLiteral("routeAddFirstPhoto"));
-  box->setFixedHeight(160);
-  sectionColumn->addWidget(box);
+  sectionColumn->addWidget(firstPhotoBox(36, text, 160));
   return section;
 }
 
@@ -198,11 +188,7 @@ QWidget* EditRouteScreen::buildMapSection() {
   std::optional<QString> url = route_.customMapImageUrl;
   if (url && url->isEmpty()) url.reset();
   if (!url) url = shownMapUrl_;
-  if (!url) return nullptr;
-  const platform::async::AliveToken alive = lifetime_.token();
-  return routeMapPositionSection(*url, mapX_, mapY_, [this, alive](double x, double y) {
-    if (alive) setMapPosition(x, y);
-  });
+  return url ? mapPositionSection(*url) : nullptr;
 }
 
 // The author card (administrators) above the switch of a hidden route.
@@ -259,8 +245,7 @@ Task<void> EditRouteScreen::pickAuthor() {
   Task<std::optional<auth::AppUser>> picking = showRouteAuthorPicker(this, creatorId_);
   const std::optional<auth::AppUser> picked = co_await picking;
   if (!picked || !alive || !isVisible()) co_return;
-  const QString name = picked->displayName.trimmed();
-  setAuthor(picked->uid, name.isEmpty() ? picked->email : name);
+  setAuthor(picked->uid, pickedAuthorName(*picked));
   rebuildVisibility();
 }
 
@@ -335,21 +320,8 @@ QWidget* EditRouteScreen::buildExtrasSection() {
 QWidget* EditRouteScreen::buildCoAuthorsSection() {
   // Generated routes have no co-authors.
   if (route_.isGenerated()) return nullptr;
-  const platform::async::AliveToken alive = lifetime_.token();
-  CoAuthorsEditor::Params p;
-  p.ownerId = creatorId_;
-  p.ownerName = creatorName_;
-  p.coAuthorIds = coIds_;
-  p.coAuthorNames = coNames_;
-  p.maxCoAuthors = kMaxCoAuthors;
   // Only the route's author (or an administrator) changes who else is one.
-  p.editable = userIsAuthor() || admin_;
-  p.onChanged = [this, alive](QStringList ids, QStringList names) {
-    if (alive) updateCoAuthors(ids, names);
-  };
-  auto* editor = new CoAuthorsEditor(std::move(p));
-  editor->setObjectName(QStringLiteral("routeCoAuthorsEditor"));
-  return editor;
+  return makeCoAuthorsEditor(creatorId_, creatorName_, userIsAuthor() || admin_);
 }
 
 Task<bool> EditRouteScreen::confirmRemovePhoto() {
@@ -414,26 +386,10 @@ Task<void> EditRouteScreen::save() {
   const QString context = QStringLiteral("route.save %1/%2").arg(route_.wallId, route_.id);
   try {
     EditRouteFields f;
-    f.name = nameText();
-    f.grade = grade_;
-    f.description = descriptionText();
-    f.points = points_;
+    fillFields(f);
     f.existingUrls = existingUrls_;
-    f.tags = tags_;
-    f.coAuthorIds = coIds_;
-    f.coAuthorNames = coNames_;
-    f.noMatching = rules_.noMatching;
-    f.allFeet = rules_.feet.allFeet;
-    f.campus = rules_.feet.campus;
-    f.routeDate = routeDate_;
-    f.mapX = mapX_;
-    f.mapY = mapY_;
     f.creatorId = creatorId_;
     f.creatorName = creatorName_;
-    if (sector_) {
-      f.sectorId = sector_->id;
-      f.sectorName = sector_->name;
-    }
     const ClimbingRoute base = route_;
     const ClimbingRoute local = editedRoute(base, f);
     const QString uid = user->uid;

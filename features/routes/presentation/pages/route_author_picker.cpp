@@ -228,6 +228,11 @@ void RouteAuthorPickerSheet::sync() {
   show(QStringLiteral("list"), scroll);
 }
 
+QString pickedAuthorName(const auth::AppUser& user) {
+  const QString name = user.displayName.trimmed();
+  return name.isEmpty() ? user.email : name;
+}
+
 async::Task<std::optional<auth::AppUser>> showRouteAuthorPicker(QWidget* context, QString currentAuthorId) {
   if (!context) co_return std::nullopt;
   auto done = std::make_shared<async::Completer<std::optional<auth::AppUser>>>();

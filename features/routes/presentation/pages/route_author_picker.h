@@ -57,4 +57,8 @@ class RouteAuthorPickerSheet final : public QWidget {
 
 platform::async::Task<std::optional<auth::AppUser>> showRouteAuthorPicker(QWidget* context, QString currentAuthorId);
 
+// The author's name the form keeps for a picked user: the trimmed display name, or the e-mail
+// when that is blank.
+QString pickedAuthorName(const auth::AppUser& user);
+
 }  // namespace dorv::routes

@@ -20,6 +20,7 @@
 #include "core/widgets/form_page.h"
 #include "core/widgets/material_icon.h"
 #include "core/widgets/text_styles.h"
+#include "features/routes/presentation/editor/hold_detection.h"
 #include "features/routes/presentation/editor/photo_route_editor.h"
 #include "features/routes/presentation/editor/photo_route_editor_controller.h"
 #include "features/routes/presentation/pages/co_authors_editor.h"
@@ -37,6 +38,20 @@ namespace dorv::routes {
 
 using platform::async::Task;
 
+namespace {
+
+constexpr int kBarActionGap = 8;
+
+// The hold editor marks with the form's tool.
+void markWith(PhotoRouteEditor::Params& params, const HoldToolChoice& tool) {
+  params.holdType = tool.type;
+  params.holdSize = tool.editorSize();
+  params.marking = tool.marking();
+  params.lasso = tool.lasso;
+}
+
+}  // namespace
+
 RouteFormScreen::RouteFormScreen(Setup setup, QWidget* parent)
     : ConsumerWidget(parent), wallId_(setup.wallId), setup_(std::move(setup)) {
   setObjectName(setup_.objectName);
@@ -46,6 +61,18 @@ RouteFormScreen::RouteFormScreen(Setup setup, QWidget* parent)
     if (alive) platform::async::detach(openLandscape());
   };
   frame_ = new core::FormPageFrame(setup_.title, QStringLiteral("routeForm"), QMargins(20, 8, 20, 80));
+  // The bar deletes its actions whenever it is given new ones: it is given this one box once, and
+  // the module chip in it stays while only the actions after it are made again.
+  barActions_ = new QWidget;
+  barActions_->setObjectName(QStringLiteral("routeFormBarActions"));
+  auto* barRow = new QHBoxLayout(barActions_);
+  barRow->setContentsMargins(0, 0, 0, 0);
+  barRow->setSpacing(kBarActionGap);
+  if (const auto& makeChip = HoldDetection::current().makeModuleChip) {
+    moduleChip_ = makeChip();
+    barRow->addWidget(moduleChip_, 0, Qt::AlignVCenter);
+  }
+  frame_->bar()->setActions({barActions_});
   QVBoxLayout* column = frame_->column();
   const platform::async::AliveToken alive = lifetime_.token();
 
@@ -272,10 +299,7 @@ void RouteFormScreen::refreshEditorParams() {
   if (!editor_) return;
   PhotoRouteEditor::Params params = editor_->params();
   params.points = currentPoints();
-  params.holdType = tools_.type;
-  params.holdSize = tools_.sizeForEditor();
-  params.marking = tools_.marking();
-  params.lasso = tools_.lasso;
+  markWith(params, tools_);
   editor_->setParams(std::move(params));
 }
 
@@ -306,10 +330,7 @@ void RouteFormScreen::rebuildPhotos() {
   else params.file = photoFileAt(photoIndex_);
   params.controller = controller_;
   params.points = currentPoints();
-  params.holdType = tools_.type;
-  params.holdSize = tools_.sizeForEditor();
-  params.marking = tools_.marking();
-  params.lasso = tools_.lasso;
+  markWith(params, tools_);
   params.onCrop = [this, alive] {
     if (alive) platform::async::detach(cropCurrent());
   };
@@ -368,6 +389,23 @@ void RouteFormScreen::rebuildPhotos() {
   }
   photos_->setContent(box);
   rebuildSticky();
+}
+
+QWidget* RouteFormScreen::firstPhotoBox(int iconSize, QLabel* caption, int height) {
+  const platform::async::AliveToken alive = lifetime_.token();
+  auto* inner = new QWidget;
+  auto* column = new QVBoxLayout(inner);
+  column->setAlignment(Qt::AlignCenter);
+  auto* icon = new core::MaterialIcon(QStringLiteral("add_a_photo"), iconSize, core::AppColorsX::col(this).accent);
+  core::onThemeChange(icon, [icon] { icon->setColor(core::AppColorsX::col(icon).accent); });
+  column->addWidget(icon, 0, Qt::AlignHCenter);
+  column->addWidget(caption);
+  auto* box = new core::OutlinedTapBox(inner, [this, alive] {
+    if (alive) platform::async::detach(pickPhoto());
+  });
+  box->setObjectName(QStringLiteral("routeAddFirstPhoto"));
+  box->setFixedHeight(height);
+  return box;
 }
 
 HoldTypeSelector* RouteFormScreen::makeTypeChooser(bool filled) {
@@ -453,11 +491,7 @@ Task<void> RouteFormScreen::openLandscape() {
   QList<LandscapePhoto> photos;
   for (const QString& url : existingUrls_) photos.append({std::nullopt, url});
   for (const QString& file : newPhotos_) photos.append({file, std::nullopt});
-  HoldToolChoice tool;
-  tool.type = tools_.type;
-  tool.size = tools_.size;
-  tool.lasso = tools_.lasso;
-  Task<std::optional<LandscapeResult>> editing = openLandscapeHoldEditor(this, photos, photoIndex_, points_, tool);
+  Task<std::optional<LandscapeResult>> editing = openLandscapeHoldEditor(this, photos, photoIndex_, points_, tools_);
   const std::optional<LandscapeResult> result = co_await editing;
   if (!alive || !result) co_return;
   points_ = result->points;
@@ -470,23 +504,23 @@ Task<void> RouteFormScreen::openLandscape() {
 // --- tools --------------------------------------------------------------------------------------
 
 void RouteFormScreen::chooseHoldType(HoldType type) {
-  tools_ = tools_.choosingType(type);
+  tools_ = tools_.withType(type);
   refreshTools();
 }
 void RouteFormScreen::chooseSize(HoldMarkerSize size) {
-  tools_ = tools_.choosingSize(size);
+  tools_ = tools_.withSize(size);
   refreshTools();
 }
 void RouteFormScreen::chooseSizeOnly(HoldMarkerSize size) {
-  tools_ = tools_.choosingSizeOnly(size);
+  tools_ = tools_.withSizeOnly(size);
   refreshTools();
 }
 void RouteFormScreen::chooseLasso() {
-  tools_ = tools_.choosingLasso();
+  tools_ = tools_.withLasso();
   refreshTools();
 }
 void RouteFormScreen::chooseLoupe() {
-  tools_ = tools_.choosingLoupe();
+  tools_ = tools_.withLoupe();
   refreshTools();
 }
 
@@ -588,6 +622,13 @@ void RouteFormScreen::setMapPosition(double x, double y) {
     if (auto* image = mapSlot_->content()->findChild<RouteMapPositionImage*>()) image->setPosition(mapX_, mapY_);
 }
 
+QWidget* RouteFormScreen::mapPositionSection(const QString& mapUrl) {
+  const platform::async::AliveToken alive = lifetime_.token();
+  return routeMapPositionSection(mapUrl, mapX_, mapY_, [this, alive](double x, double y) {
+    if (alive) setMapPosition(x, y);
+  });
+}
+
 void RouteFormScreen::rebuildMap() {
   if (mapSlot_) mapSlot_->setContent(buildMapSection());
 }
@@ -639,6 +680,23 @@ void RouteFormScreen::updateCoAuthors(const QStringList& ids, const QStringList&
   editor->setParams(std::move(p));
 }
 
+CoAuthorsEditor* RouteFormScreen::makeCoAuthorsEditor(const QString& ownerId, const QString& ownerName, bool editable) {
+  const platform::async::AliveToken alive = lifetime_.token();
+  CoAuthorsEditor::Params p;
+  p.ownerId = ownerId;
+  p.ownerName = ownerName;
+  p.coAuthorIds = coIds_;
+  p.coAuthorNames = coNames_;
+  p.maxCoAuthors = kMaxCoAuthors;
+  p.editable = editable;
+  p.onChanged = [this, alive](QStringList ids, QStringList names) {
+    if (alive) updateCoAuthors(ids, names);
+  };
+  auto* editor = new CoAuthorsEditor(std::move(p));
+  editor->setObjectName(QStringLiteral("routeCoAuthorsEditor"));
+  return editor;
+}
+
 void RouteFormScreen::rebuildCoAuthors() {
   if (coAuthorsSlot_) coAuthorsSlot_->setContent(buildCoAuthorsSection());
 }
@@ -667,6 +725,26 @@ void RouteFormScreen::setError(std::optional<QString> error) {
   errorLine_->setText(error_.value_or(QString()));
   errorLine_->setVisible(error_.has_value());
   core::relayoutUp(errorLine_);
+}
+
+void RouteFormScreen::fillFields(RouteFormFields& f) const {
+  f.name = nameText();
+  f.grade = grade_;
+  f.description = descriptionText();
+  f.points = points_;
+  f.tags = tags_;
+  f.coAuthorIds = coIds_;
+  f.coAuthorNames = coNames_;
+  f.noMatching = rules_.noMatching;
+  f.allFeet = rules_.feet.allFeet;
+  f.campus = rules_.feet.campus;
+  f.routeDate = routeDate_;
+  f.mapX = mapX_;
+  f.mapY = mapY_;
+  if (sector_) {
+    f.sectorId = sector_->id;
+    f.sectorName = sector_->name;
+  }
 }
 
 bool RouteFormScreen::validateName() {

@@ -12,6 +12,7 @@
 #include <optional>
 
 #include "features/routes/domain/climbing_route.h"
+#include "features/routes/domain/hold_tool_choice.h"
 #include "features/routes/domain/route_form.h"
 #include "features/routes/presentation/pages/route_form_parts.h"
 #include "features/walls/domain/wall_entity.h"
@@ -33,6 +34,7 @@ class LeaveGuard;
 
 namespace dorv::routes {
 
+class CoAuthorsEditor;
 class HoldToolBar;
 class HoldTypeSelector;
 class PhotoRouteEditor;
@@ -80,7 +82,7 @@ class RouteFormScreen : public platform::state::ConsumerWidget {
   // current photo (the controller runs it when the editor offers it).
   platform::async::Task<void> openLandscape();
 
-  const HoldToolState& tools() const { return tools_; }
+  const HoldToolChoice& tools() const { return tools_; }
   void chooseHoldType(HoldType type);
   void chooseSize(HoldMarkerSize size);
   void chooseSizeOnly(HoldMarkerSize size);
@@ -123,6 +125,8 @@ class RouteFormScreen : public platform::state::ConsumerWidget {
   HoldToolBar* toolBar() const { return toolBar_; }
   StickyHoldTools* stickyTools() const { return sticky_; }
   RandomNameButton* randomNameButton() const { return randomName_; }
+  // The hold module's chip, first in the app bar's actions (none without hold detection).
+  QWidget* moduleChip() const { return moduleChip_; }
   const std::optional<walls::WallEntity>& loadedWall() const { return wall_; }
 
  protected:
@@ -144,10 +148,17 @@ class RouteFormScreen : public platform::state::ConsumerWidget {
   virtual QWidget* buildExtrasSection() { return nullptr; }
   virtual QWidget* buildCoAuthorsSection() = 0;
   virtual bool showsGeneratorChip() const { return false; }
-  // The app bar's actions (the hold count on create).
+  // The app bar's actions after the module chip (the hold count on create), in barActions_.
   virtual void rebuildBarActions() {}
 
   void rebuildPhotos();
+  // The box a tap on which picks the first photo: the add-photo icon of `iconSize` above the
+  // screen's `caption`, `height` high.
+  QWidget* firstPhotoBox(int iconSize, QLabel* caption, int height);
+  // The start position on the map of `mapUrl`, set by a tap.
+  QWidget* mapPositionSection(const QString& mapUrl);
+  // The co-authors of the form beside the author's card; its changes update the form's lists.
+  CoAuthorsEditor* makeCoAuthorsEditor(const QString& ownerId, const QString& ownerName, bool editable);
   // The settings every type chooser and tool bar of the form is built with (all report to the
   // same handlers).
   HoldTypeSelector* makeTypeChooser(bool filled);
@@ -173,6 +184,8 @@ class RouteFormScreen : public platform::state::ConsumerWidget {
   void setError(std::optional<QString> error);
   // The name's check: the field shows "Enter a name" when the trimmed name is empty.
   bool validateName();
+  // The form's fields as the saves pass them on; the author is each screen's own.
+  void fillFields(RouteFormFields& fields) const;
   // The photo the form holds at `index` in the combined order (a URL or a file).
   std::optional<QString> photoFileAt(int index) const;
   std::optional<QString> photoUrlAt(int index) const;
@@ -182,7 +195,7 @@ class RouteFormScreen : public platform::state::ConsumerWidget {
   QStringList newPhotos_;
   QList<RoutePoint> points_;
   int photoIndex_ = 0;
-  HoldToolState tools_;
+  HoldToolChoice tools_;
   QString grade_ = QStringLiteral("6A");
   bool useV_ = false;
   bool showUnknownNote_ = false;
@@ -206,6 +219,9 @@ class RouteFormScreen : public platform::state::ConsumerWidget {
   Setup setup_;
   core::LeaveGuard* guard_ = nullptr;
   core::FormPageFrame* frame_ = nullptr;
+  // The one action of the app bar, made once: the module chip, then what rebuildBarActions adds.
+  QWidget* barActions_ = nullptr;
+  QWidget* moduleChip_ = nullptr;
   core::DorvFormField* nameField_ = nullptr;
   core::DorvTextField* name_ = nullptr;
   core::DorvTextArea* description_ = nullptr;

@@ -132,6 +132,48 @@ void paintFace(QPainter& p, const QRectF& rect, double radius, const Tween::Look
   p.drawRoundedRect(r, radius, radius);
 }
 
+// A chip of the choosers and of the photo row: a tap target (Enter and Space too) over a face that
+// glides between looks. Each chip paints its face in paintChip, through the face's tween.
+class TweenChip : public core::KeyTapDetector {
+ public:
+  TweenChip(int ringRadius, const QString& name, std::function<void()> onTap) : KeyTapDetector(nullptr, {}, nullptr) {
+    face_ = new Face(this);
+    setChild(face_);
+    setRingRadius(ringRadius);
+    setOnTap(std::move(onTap));
+    setObjectName(name);
+    setCursor(Qt::PointingHandCursor);
+  }
+
+ protected:
+  void setChipSize(QSize size) {
+    face_->setFixedSize(size);
+    setFixedSize(size);
+    face_->update();
+  }
+  virtual void paintChip(QPainter& p, const QRectF& rect, Tween& tween) = 0;
+
+ private:
+  class Face final : public QWidget {
+   public:
+    explicit Face(TweenChip* chip) : QWidget(chip), chip_(chip), tween_(this, kChipAnimationMs) {
+      setAttribute(Qt::WA_TransparentForMouseEvents);
+    }
+
+   protected:
+    void paintEvent(QPaintEvent*) override {
+      QPainter p(this);
+      p.setRenderHint(QPainter::Antialiasing);
+      chip_->paintChip(p, rect(), tween_);
+    }
+
+   private:
+    TweenChip* chip_;
+    Tween tween_;
+  };
+  Face* face_;
+};
+
 // The painted content of the bar's own tiles, drawn in proportion to the tile so that the packed
 // bar can shrink as a whole.
 class Glyph final : public QWidget {
@@ -442,40 +484,31 @@ void HoldToolBar::apply() {
   const bool loupe = !params_.size && !params_.lasso;
   const int side = std::max(1, int(std::lround(HoldToolTile::kSide * fitScale())));
 
-  HoldToolTile::Params lasso;
-  lasso.selected = params_.lasso;
-  lasso.filled = filled;
-  lasso.side = side;
-  lasso.tooltip = l.holdToolLasso();
-  lasso.onTap = [this] {
-    if (auto f = params_.onLasso) f();
-  };
-  lasso_->setParams(lasso);
-  for (int i = 0; i < 3; ++i) {
-    const HoldMarkerSize size = sizesInOrder()[i];
+  const auto tileParams = [filled, side](bool selected, std::optional<QString> tooltip, std::function<void()> onTap) {
     HoldToolTile::Params p;
-    p.selected = !params_.lasso && params_.size == size;
+    p.selected = selected;
     p.filled = filled;
     p.side = side;
-    p.onTap = [this, size] {
-      if (auto f = params_.onSize) f(size);
-    };
-    sizes_[i]->setParams(p);
-  }
-  HoldToolTile::Params lp;
-  lp.selected = loupe;
-  lp.filled = filled;
-  lp.side = side;
-  lp.tooltip = l.holdToolLoupe();
-  lp.onTap = [this] {
-    if (auto f = params_.onLoupe) f();
+    p.tooltip = std::move(tooltip);
+    p.onTap = std::move(onTap);
+    return p;
   };
-  loupe_->setParams(lp);
-  for (QWidget* w : {static_cast<QWidget*>(lasso_), static_cast<QWidget*>(loupe_)}) w->update();
-  for (HoldToolTile* t : sizes_) t->update();
-  lasso_->content()->update();
-  loupe_->content()->update();
-  for (HoldToolTile* t : sizes_) t->content()->update();
+  lasso_->setParams(tileParams(params_.lasso, l.holdToolLasso(), [this] {
+    if (auto f = params_.onLasso) f();
+  }));
+  for (int i = 0; i < 3; ++i) {
+    const HoldMarkerSize size = sizesInOrder()[i];
+    sizes_[i]->setParams(tileParams(!params_.lasso && params_.size == size, std::nullopt, [this, size] {
+      if (auto f = params_.onSize) f(size);
+    }));
+  }
+  loupe_->setParams(tileParams(loupe, l.holdToolLoupe(), [this] {
+    if (auto f = params_.onLoupe) f();
+  }));
+  for (HoldToolTile* t : {lasso_, sizes_[0], sizes_[1], sizes_[2], loupe_}) {
+    t->update();
+    t->content()->update();
+  }
   updateGeometry();
   placeRow();
   update();
@@ -511,8 +544,7 @@ void HoldToolBar::placeRow() {
   tiles.append(loupe_);
   const int inset = int(std::floor(kInset * scale));
   row_->setGeometry(rect());
-  int natural = 0;
-  for (QWidget* t : tiles) natural += t == detect_ ? side + 2 * margin : side + 2 * margin;
+  const int natural = int(tiles.size()) * (side + 2 * margin);
   const int available = width() - 2 * inset;
   double x = inset;
   double gap = 0;
@@ -546,18 +578,15 @@ void HoldToolBar::paintEvent(QPaintEvent*) {
 
 // ---- HoldTypeSelector ----
 
-class HoldTypeSelector::Chip final : public core::KeyTapDetector {
+class HoldTypeSelector::Chip final : public TweenChip {
  public:
-  Chip(HoldTypeSelector* owner, HoldType type) : KeyTapDetector(nullptr, {}, nullptr), owner_(owner), type_(type) {
-    face_ = new Face(this);
-    setChild(face_);
-    setRingRadius(kTypeChipRadius);
-    setOnTap([this] {
-      if (auto f = owner_->params().onChanged) f(type_);
-    });
-    setObjectName(QStringLiteral("holdTypeChip_") + holdTypeName(type));
-    setCursor(Qt::PointingHandCursor);
-  }
+  Chip(HoldTypeSelector* owner, HoldType type)
+      : TweenChip(kTypeChipRadius, QStringLiteral("holdTypeChip_") + holdTypeName(type),
+                  [this] {
+                    if (auto f = owner_->params().onChanged) f(type_);
+                  }),
+        owner_(owner),
+        type_(type) {}
   QSize chipSize() const {
     const QString label = HoldTypeX::localizedLabel(type_, owner_);
     const QFontMetricsF m(pixelFont(kLabelPixels, QFont::Bold));
@@ -565,57 +594,40 @@ class HoldTypeSelector::Chip final : public core::KeyTapDetector {
     const double h = 2 * kTypeChipPadY + std::max<double>(kTypeDot, m.height()) + 4;
     return {int(std::ceil(w)), int(std::ceil(h))};
   }
-  void relayout() {
-    face_->setFixedSize(chipSize());
-    setFixedSize(chipSize());
-    face_->update();
-  }
+  void relayout() { setChipSize(chipSize()); }
   HoldType type() const { return type_; }
 
+ protected:
+  void paintChip(QPainter& p, const QRectF& rect, Tween& tween) override {
+    const HoldTypeSelector::Params& params = owner_->params();
+    const bool selected = params.type == type_;
+    const AppColors c = AppColorsX::col(this);
+    const QColor colour = holdTypeColour(type_);
+    Tween::Look look;
+    if (selected) {
+      look.fill = params.filled ? over(withOpacity(colour, 0.15), c.card) : withOpacity(colour, 0.15);
+      look.outline = colour;
+      look.width = 2;
+    } else {
+      look.fill = params.filled ? c.card : QColor(Qt::transparent);
+      look.outline = c.border;
+      look.width = 1;
+    }
+    tween.retarget(look);
+    paintFace(p, rect, kTypeChipRadius, tween.current());
+    const QRectF dot(kTypeChipPadX, (rect.height() - kTypeDot) / 2.0, kTypeDot, kTypeDot);
+    p.setBrush(withOpacity(colour, 0.55));
+    p.setPen(QPen(colour, 1.5));
+    p.drawEllipse(dot.adjusted(0.75, 0.75, -0.75, -0.75));
+    p.setFont(pixelFont(kLabelPixels, selected ? QFont::Bold : QFont::Medium));
+    p.setPen(selected ? colour : c.textSecondary);
+    const QRectF text(dot.right() + kTypeDotGap, 0, rect.width() - dot.right() - kTypeDotGap - kTypeChipPadX + 2, rect.height());
+    p.drawText(text, Qt::AlignVCenter | Qt::AlignLeft, HoldTypeX::localizedLabel(type_, owner_));
+  }
+
  private:
-  class Face final : public QWidget {
-   public:
-    explicit Face(Chip* chip) : QWidget(chip), chip_(chip), tween_(this, kChipAnimationMs) {
-      setAttribute(Qt::WA_TransparentForMouseEvents);
-    }
-
-   protected:
-    void paintEvent(QPaintEvent*) override {
-      const HoldTypeSelector::Params& params = chip_->owner_->params();
-      const bool selected = params.type == chip_->type_;
-      const AppColors c = AppColorsX::col(this);
-      const QColor colour = holdTypeColour(chip_->type_);
-      Tween::Look look;
-      if (selected) {
-        look.fill = params.filled ? over(withOpacity(colour, 0.15), c.card) : withOpacity(colour, 0.15);
-        look.outline = colour;
-        look.width = 2;
-      } else {
-        look.fill = params.filled ? c.card : QColor(Qt::transparent);
-        look.outline = c.border;
-        look.width = 1;
-      }
-      tween_.retarget(look);
-      QPainter p(this);
-      paintFace(p, rect(), kTypeChipRadius, tween_.current());
-      const QRectF dot(kTypeChipPadX, (height() - kTypeDot) / 2.0, kTypeDot, kTypeDot);
-      p.setBrush(withOpacity(colour, 0.55));
-      p.setPen(QPen(colour, 1.5));
-      p.drawEllipse(dot.adjusted(0.75, 0.75, -0.75, -0.75));
-      p.setFont(pixelFont(kLabelPixels, selected ? QFont::Bold : QFont::Medium));
-      p.setPen(selected ? colour : c.textSecondary);
-      const QRectF text(dot.right() + kTypeDotGap, 0, width() - dot.right() - kTypeDotGap - kTypeChipPadX + 2, height());
-      p.drawText(text, Qt::AlignVCenter | Qt::AlignLeft, HoldTypeX::localizedLabel(chip_->type_, chip_->owner_));
-    }
-
-   private:
-    Chip* chip_;
-    Tween tween_;
-  };
-  friend class Face;
   HoldTypeSelector* owner_;
   HoldType type_;
-  Face* face_;
 };
 
 HoldTypeSelector::HoldTypeSelector(Params params, QWidget* parent) : QWidget(parent), params_(std::move(params)) {
@@ -700,59 +712,42 @@ QSize HoldTypeSelector::minimumSizeHint() const {
 
 // ---- HoldSizeSelector ----
 
-class HoldSizeSelector::Chip final : public core::KeyTapDetector {
+class HoldSizeSelector::Chip final : public TweenChip {
  public:
-  Chip(HoldSizeSelector* owner, HoldMarkerSize size) : KeyTapDetector(nullptr, {}, nullptr), owner_(owner), size_(size) {
-    face_ = new Face(this);
-    setChild(face_);
-    setRingRadius(kSizeChipRadius);
-    setOnTap([this] {
-      if (auto f = owner_->params().onChanged) f(size_);
-    });
-    setObjectName(QStringLiteral("holdSizeChip_") + holdMarkerSizeName(size));
-    setCursor(Qt::PointingHandCursor);
+  Chip(HoldSizeSelector* owner, HoldMarkerSize size)
+      : TweenChip(kSizeChipRadius, QStringLiteral("holdSizeChip_") + holdMarkerSizeName(size),
+                  [this] {
+                    if (auto f = owner_->params().onChanged) f(size_);
+                  }),
+        owner_(owner),
+        size_(size) {
     const QFontMetricsF m(pixelFont(kLabelPixels, QFont::Bold));
     const double dot = 8 * holdSizeFactor(size_);
-    const QSize s(int(std::ceil(2 * kSizeChipPadX + dot + kSizeDotGap + m.horizontalAdvance(holdSizeLetter(size_)) + 2)),
-                  int(std::ceil(2 * kSizeChipPadY + m.height() + 2)));
-    face_->setFixedSize(s);
-    setFixedSize(s);
+    setChipSize(QSize(int(std::ceil(2 * kSizeChipPadX + dot + kSizeDotGap + m.horizontalAdvance(holdSizeLetter(size_)) + 2)),
+                      int(std::ceil(2 * kSizeChipPadY + m.height() + 2))));
   }
   HoldMarkerSize size() const { return size_; }
 
+ protected:
+  void paintChip(QPainter& p, const QRectF& rect, Tween& tween) override {
+    const bool chosen = owner_->params().size == size_;
+    const AppColors c = AppColorsX::col(this);
+    tween.retarget(chosen ? Tween::Look{withOpacity(kBlue, 0.12), kBlue, 2} : Tween::Look{QColor(Qt::transparent), c.border, 1});
+    paintFace(p, rect, kSizeChipRadius, tween.current());
+    const double d = 8 * holdSizeFactor(size_);
+    const QRectF dot(kSizeChipPadX, (rect.height() - d) / 2.0, d, d);
+    p.setBrush(withOpacity(kBlue, 0.45));
+    p.setPen(QPen(kBlue, 1.5));
+    p.drawEllipse(dot);
+    p.setFont(pixelFont(kLabelPixels, chosen ? QFont::Bold : QFont::Medium));
+    p.setPen(chosen ? c.accent : c.textSecondary);
+    p.drawText(QRectF(dot.right() + kSizeDotGap, 0, rect.width(), rect.height()), Qt::AlignVCenter | Qt::AlignLeft,
+               holdSizeLetter(size_));
+  }
+
  private:
-  class Face final : public QWidget {
-   public:
-    explicit Face(Chip* chip) : QWidget(chip), chip_(chip), tween_(this, kChipAnimationMs) {
-      setAttribute(Qt::WA_TransparentForMouseEvents);
-    }
-
-   protected:
-    void paintEvent(QPaintEvent*) override {
-      const bool chosen = chip_->owner_->params().size == chip_->size_;
-      const AppColors c = AppColorsX::col(this);
-      tween_.retarget(chosen ? Tween::Look{withOpacity(kBlue, 0.12), kBlue, 2}
-                             : Tween::Look{QColor(Qt::transparent), c.border, 1});
-      QPainter p(this);
-      paintFace(p, rect(), kSizeChipRadius, tween_.current());
-      const double d = 8 * holdSizeFactor(chip_->size_);
-      const QRectF dot(kSizeChipPadX, (height() - d) / 2.0, d, d);
-      p.setBrush(withOpacity(kBlue, 0.45));
-      p.setPen(QPen(kBlue, 1.5));
-      p.drawEllipse(dot);
-      p.setFont(pixelFont(kLabelPixels, chosen ? QFont::Bold : QFont::Medium));
-      p.setPen(chosen ? c.accent : c.textSecondary);
-      p.drawText(QRectF(dot.right() + kSizeDotGap, 0, width(), height()), Qt::AlignVCenter | Qt::AlignLeft,
-                 holdSizeLetter(chip_->size_));
-    }
-
-   private:
-    Chip* chip_;
-    Tween tween_;
-  };
   HoldSizeSelector* owner_;
   HoldMarkerSize size_;
-  Face* face_;
 };
 
 HoldSizeSelector::HoldSizeSelector(Params params, QWidget* parent) : QWidget(parent), params_(std::move(params)) {
@@ -790,54 +785,37 @@ QSize HoldSizeSelector::sizeHint() const { return {200, HoldTypeSelector::kStrip
 
 // ---- HoldPhotoRow ----
 
-class HoldPhotoRow::Chip final : public core::KeyTapDetector {
+class HoldPhotoRow::Chip final : public TweenChip {
  public:
-  Chip(HoldPhotoRow* owner, int index) : KeyTapDetector(nullptr, {}, nullptr), owner_(owner), index_(index) {
-    face_ = new Face(this);
-    setChild(face_);
-    setRingRadius(kPhotoChipRadius);
-    setOnTap([this] {
-      if (auto f = owner_->params().onSelect) f(index_);
-    });
-    setObjectName(QStringLiteral("holdPhotoChip_%1").arg(index));
-    setCursor(Qt::PointingHandCursor);
+  Chip(HoldPhotoRow* owner, int index)
+      : TweenChip(kPhotoChipRadius, QStringLiteral("holdPhotoChip_%1").arg(index),
+                  [this] {
+                    if (auto f = owner_->params().onSelect) f(index_);
+                  }),
+        owner_(owner),
+        index_(index) {
     const QFontMetricsF m(pixelFont(kPhotoLabelPixels, QFont::Bold));
-    const QSize s(int(std::ceil(2 * kPhotoChipPadX + m.horizontalAdvance(QString::number(index + 1)))),
-                  int(std::ceil(2 * kPhotoChipPadY + m.height())));
-    face_->setFixedSize(s);
-    setFixedSize(s);
+    setChipSize(QSize(int(std::ceil(2 * kPhotoChipPadX + m.horizontalAdvance(QString::number(index + 1)))),
+                      int(std::ceil(2 * kPhotoChipPadY + m.height()))));
+  }
+
+ protected:
+  void paintChip(QPainter& p, const QRectF& rect, Tween& tween) override {
+    const bool selected = owner_->params().selected == index_;
+    const AppColors c = AppColorsX::col(this);
+    const QColor fill = selected ? kBlue : c.border;
+    tween.retarget({fill, fill, 0});
+    p.setPen(Qt::NoPen);
+    p.setBrush(tween.current().fill);
+    p.drawRoundedRect(rect, kPhotoChipRadius, kPhotoChipRadius);
+    p.setFont(pixelFont(kPhotoLabelPixels, QFont::Bold));
+    p.setPen(selected ? QColor(Qt::white) : c.textSecondary);
+    p.drawText(rect, Qt::AlignCenter, QString::number(index_ + 1));
   }
 
  private:
-  class Face final : public QWidget {
-   public:
-    explicit Face(Chip* chip) : QWidget(chip), chip_(chip), tween_(this, kChipAnimationMs) {
-      setAttribute(Qt::WA_TransparentForMouseEvents);
-    }
-
-   protected:
-    void paintEvent(QPaintEvent*) override {
-      const bool selected = chip_->owner_->params().selected == chip_->index_;
-      const AppColors c = AppColorsX::col(this);
-      const QColor fill = selected ? kBlue : c.border;
-      tween_.retarget({fill, fill, 0});
-      QPainter p(this);
-      p.setRenderHint(QPainter::Antialiasing);
-      p.setPen(Qt::NoPen);
-      p.setBrush(tween_.current().fill);
-      p.drawRoundedRect(rect(), kPhotoChipRadius, kPhotoChipRadius);
-      p.setFont(pixelFont(kPhotoLabelPixels, QFont::Bold));
-      p.setPen(selected ? QColor(Qt::white) : c.textSecondary);
-      p.drawText(rect(), Qt::AlignCenter, QString::number(chip_->index_ + 1));
-    }
-
-   private:
-    Chip* chip_;
-    Tween tween_;
-  };
   HoldPhotoRow* owner_;
   int index_;
-  Face* face_;
 };
 
 HoldPhotoRow::HoldPhotoRow(Params params, QWidget* parent) : QWidget(parent), params_(std::move(params)) {
