@@ -141,7 +141,7 @@ void SessionRoot::resizeEvent(QResizeEvent*) {
 
 // ----- SessionCover -----
 
-SessionCover::SessionCover(QWidget* parent) : QWidget(parent), logo_(loadAssetPixmap(QStringLiteral("assets/images/logo.png"))) {
+SessionCover::SessionCover(QWidget* parent) : QWidget(parent) {
   setObjectName(QStringLiteral("sessionCover"));
   if (parent) setGeometry(parent->rect());
   hide();
@@ -161,14 +161,15 @@ void SessionCover::paintEvent(QPaintEvent*) {
   QPainter painter(this);
   painter.setOpacity(value_);
   painter.fillRect(rect(), color_);
-  if (logo_.isNull()) return;
+  if (!logo_) logo_ = loadAssetPixmap(QStringLiteral("assets/images/logo.png"));
+  if (logo_->isNull()) return;
   painter.setRenderHint(QPainter::Antialiasing);
   painter.setRenderHint(QPainter::SmoothPixmapTransform);
   const QRect box(width() / 2 - 48, height() / 2 - 48, 96, 96);
   QPainterPath clip;
   clip.addRoundedRect(box, 24, 24);
   painter.setClipPath(clip);
-  painter.drawPixmap(box, logo_);
+  painter.drawPixmap(box, *logo_);
 }
 
 void SessionCover::mousePressEvent(QMouseEvent* event) { event->accept(); }

@@ -103,7 +103,8 @@ class SessionCover final : public QWidget {
  private:
   qreal value_ = 0.0;
   QColor color_;
-  QPixmap logo_;
+  // Decoded when the cover first shows: most starts of the program never show it.
+  std::optional<QPixmap> logo_;
 };
 
 }  // namespace dorv::core

@@ -1,5 +1,9 @@
 #include "features/onboarding/presentation/onboarding_screen.h"
 
+#include <QPointer>
+
+#include "platform/async/frame_hooks.h"
+
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLinearGradient>
@@ -186,7 +190,12 @@ OnboardingScreen::OnboardingScreen(QWidget* parent) : ConsumerWidget(parent) {
   pages_ = new platform::ui::PageView(Qt::Horizontal, this);
   pages_->setObjectName(QStringLiteral("onboardingPages"));
   pages_->setBuilder([this](int index) { return buildPage(index, this); });
+  // The first frame shows one page: its neighbour, built ahead for a smooth swipe, follows it.
+  pages_->setKeepNeighbours(0);
   pages_->setPageCount(kPageCount);
+  platform::async::frameHooks().addPostFrameCallback([pages = QPointer<platform::ui::PageView>(pages_)] {
+    if (pages) pages->setKeepNeighbours(1);
+  });
   root->addWidget(pages_, 1);
   connect(pages_, &platform::ui::PageView::currentPageChanged, this, [this](int index) { onPage(index); });
   connect(pages_, &platform::ui::PageView::pageChanged, this, [this](double page) { static_cast<Dots*>(dots_)->setPage(page); });

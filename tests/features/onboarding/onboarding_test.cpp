@@ -14,6 +14,7 @@
 #include "features/auth/presentation/auth_providers.h"
 #include "features/onboarding/presentation/onboarding_screen.h"
 #include "features/onboarding/presentation/welcome_guide_screen.h"
+#include "platform/async/frame_hooks.h"
 #include "platform/docdb/write.h"
 #include "platform/router/navigator.h"
 #include "platform/router/router.h"
@@ -142,6 +143,25 @@ TEST_F(OnboardingTest, MainButtonNamesTheLastPageAlsoWhenSwipedTo) {
   settleUi();
   EXPECT_EQ(prefs_.getBool("onboarding_seen"), true);
   EXPECT_EQ(location(), "/login");
+}
+
+// The first frame holds the page on show only; the page after it is built once that frame is drawn,
+// ready for a swipe.
+TEST_F(OnboardingTest, TheFirstFrameBuildsOnePageAndItsNeighbourFollows) {
+  platform::async::ManualFrameHooks frames;
+  struct Restore {
+    platform::async::FrameHooks* previous;
+    ~Restore() { platform::async::setFrameHooks(previous); }
+  } restore{platform::async::setFrameHooks(&frames)};
+  open("/onboarding", &onboardingPage);
+  auto* pages = find<platform::ui::PageView>("onboardingPages");
+  ASSERT_NE(pages, nullptr);
+  EXPECT_NE(pages->pageWidget(0), nullptr);
+  EXPECT_EQ(pages->pageWidget(1), nullptr);
+  frames.endFrame();
+  EXPECT_NE(pages->pageWidget(0), nullptr);
+  EXPECT_NE(pages->pageWidget(1), nullptr);
+  EXPECT_EQ(pages->pageWidget(2), nullptr);
 }
 
 QWidget* guideAfterSignIn(const RouteState&) { return new WelcomeGuideScreen(false); }
