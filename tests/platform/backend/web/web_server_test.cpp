@@ -1,5 +1,6 @@
 #include "platform/async/fake_scheduler.h"
 #include "platform/backend/accounts/account_service.h"
+#include "platform/backend/accounts/crypto_library.h"
 #include "platform/backend/files/file_service.h"
 #include "platform/backend/files/object_path.h"
 #include "platform/backend/web/embedded_services.h"
@@ -56,6 +57,19 @@ TEST(EmbeddedServicesTest, TheWebServerListensFromTheFirstAskForItsAddress) {
   EXPECT_TRUE(services.webServerStarted());
   EXPECT_EQ(services.baseUrl(), base);
   EXPECT_EQ(httpRequest("GET", QUrl(base + "/no-such-page")).status, 404);
+}
+
+// Opening the services, and serving, signs nothing: the signing library is opened by the first
+// token the accounts issue.
+TEST(EmbeddedServicesTest, TheSigningLibraryOpensWithTheFirstToken) {
+  if (accounts::CryptoLibrary::isOpen()) GTEST_SKIP() << "an earlier test of this process opened it";
+  QTemporaryDir dir;
+  EmbeddedServices services(dir.path(), {"dorv-test", "bucket", {}});
+  services.baseUrl();
+  EXPECT_FALSE(accounts::CryptoLibrary::isOpen());
+  const auto identity = services.accounts().createRelayIdentity("Ada", "ada@example.org");
+  EXPECT_FALSE(services.accounts().issueRelayToken(identity.subject, kState).isEmpty());
+  EXPECT_TRUE(accounts::CryptoLibrary::isOpen());
 }
 
 TEST_F(WebServerTest, RelayPageValidatesItsParameters) {
