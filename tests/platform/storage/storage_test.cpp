@@ -65,6 +65,23 @@ class StorageTest : public ::testing::Test {
   QString uid_;
 };
 
+// A storage given its address lazily asks for it once, when the first download URL is made or
+// read; uploads and references need none.
+TEST_F(StorageTest, ALazyAddressIsAskedForByTheFirstDownloadUrl) {
+  int asked = 0;
+  Storage lazy(services_.files(), auth_, std::function<QString()>([&] {
+    ++asked;
+    return services_.baseUrl();
+  }));
+  const Reference ref = lazy.ref("users/" + uid_ + "/avatar_1700000000001.jpg");
+  ASSERT_TRUE(finish(ref.putData(QByteArray(100, 'x'), {"image/jpeg", {}, {}}))->value);
+  EXPECT_EQ(asked, 0);
+  const QString url = await(ref.getDownloadURL());
+  EXPECT_TRUE(url.startsWith(services_.baseUrl() + "/v0/b/bucket/o/"));
+  EXPECT_EQ(lazy.refFromURL(url), ref);
+  EXPECT_EQ(asked, 1);
+}
+
 TEST_F(StorageTest, UploadReportsMonotonicProgressAndTheURLServesTheBytes) {
   QByteArray bytes(UploadTask::kChunkSize * 2 + 1234, '\0');
   for (int i = 0; i < bytes.size(); ++i) bytes[i] = static_cast<char>((i * 31) & 0xff);
