@@ -32,6 +32,9 @@ constexpr const char* kDocumentColumns = "path, exists_flag, data, create_time, 
 constexpr qint64 kSchemaVersion = 3;
 // Enough shapes for any app; a runaway number of them starts the table afresh.
 constexpr qsizetype kMaxCompiledQueries = 2000;
+// The most result rows made room for before reading: a limited query's own bound, unless it is
+// larger than this (a generous limit over few matching documents would reserve for nothing).
+constexpr qint64 kMaxReservedRows = 1000;
 
 struct KeyColumn {
   QString field;
@@ -477,6 +480,13 @@ CachedQueryResult LocalCache::runQuery(const Query& query, const QStringList& ex
   // so that the local view still fills the limit.
   const qint64 limit = query.limitCount() ? *query.limitCount() + qint64(std::max<qsizetype>(overlays, 0)) : -1;
   if (compiled.limitInSql) bindings << limit;
+  // A limited query usually fills its limit: room for it up front spares the result the moves of
+  // every document at each doubling of the vectors.
+  if (limit >= 0) {
+    const size_t rows = size_t(std::min(limit, kMaxReservedRows));
+    result.documents.reserve(rows);
+    result.versions.reserve(rows);
+  }
   Statement s = d_->prepare(compiled.select);
   s.bindAll(bindings);
   s.takeStatus(SQLITE_STMTSTATUS_FULLSCAN_STEP);

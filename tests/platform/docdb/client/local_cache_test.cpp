@@ -130,6 +130,58 @@ TEST(LocalCacheTest, KnownQueryFollowsItsMembersAndDecodesNoOtherRow) {
   EXPECT_EQ(idsOf(reopened, query), QStringList{"d10"});
 }
 
+// A known query whose members were deleted or left its filter since still fills its limit from the
+// members that remain and the documents changed since, never from documents the server did not give
+// it, and decodes only the rows it returns; also once reopened, with the members read from the file.
+TEST(LocalCacheTest, KnownQueryWithMembersGoneSinceStillFillsItsLimit) {
+  QTemporaryDir dir;
+  const QString file = dir.filePath("cache.db");
+  auto path = [](int i) { return QStringLiteral("items/d%1").arg(i, 2, 10, QLatin1Char('0')); };
+  auto doc = [&](int i, int group, int n, qint64 version) {
+    return CachedDocument{path(i), Document{path(i), {{"group", group}, {"n", n}}, Timestamp{1}, Timestamp{1}}, Timestamp{version}};
+  };
+  const Query base = Query::collection("items").where("group", "==", 0).orderBy("n");
+  struct Case {
+    const char* name;
+    qint64 limit;
+    qsizetype overlays;
+    QStringList ids;
+  };
+  // Left of the members d00..d18 (the even ones): d06 and those after it. d21 joined the filter since;
+  // d20..d38 match too but are not members.
+  const Case cases[] = {
+      {"the limit", 5, 0, {"d06", "d21", "d08", "d10", "d12"}},
+      {"the limit and two overlays", 5, 2, {"d06", "d21", "d08", "d10", "d12", "d14", "d16"}},
+      {"a limit past the members", 20, 0, {"d06", "d21", "d08", "d10", "d12", "d14", "d16", "d18"}},
+  };
+  {
+    LocalCache cache(file);
+    std::vector<CachedDocument> docs;
+    for (int i = 0; i < 40; ++i) docs.push_back(doc(i, i % 2, i, 10));
+    cache.putDocuments(docs);
+    QStringList members;
+    for (int i = 0; i < 20; i += 2) members << path(i);
+    for (const Case& c : cases) cache.resetTarget(base.limit(c.limit).canonicalId(), members);
+    cache.putDocuments({CachedDocument{path(0), std::nullopt, Timestamp{20}}, CachedDocument{path(4), std::nullopt, Timestamp{20}},
+                        doc(2, 1, 2, 20), doc(21, 0, 7, 20)});
+  }
+  LocalCache reopened(file);
+  for (const char* pass : {"members read from the file", "members kept in memory"}) {
+    SCOPED_TRACE(pass);
+    for (const Case& c : cases) {
+      SCOPED_TRACE(c.name);
+      const CachedQueryResult r = reopened.runQuery(base.limit(c.limit), {}, c.overlays);
+      EXPECT_TRUE(r.targetKnown);
+      QStringList ids;
+      for (const Document& d : r.documents) ids << d.id();
+      EXPECT_EQ(ids, c.ids);
+      EXPECT_EQ(reopened.lastQueryRowsRead(), qint64(c.ids.size())) << "rows that are not members are not decoded";
+      EXPECT_LE(reopened.lastQueryRowsRead(), c.limit + c.overlays);
+      EXPECT_EQ(reopened.lastQueryFullScanSteps(), 0);
+    }
+  }
+}
+
 // Every form of query reads the documents it returns and no more: SQLite applies the filters, the
 // order and the limit (plus one document per pending overlay) through an index of the query's shape.
 // A full scan of the collection reads 2,000 documents and fails every row.
