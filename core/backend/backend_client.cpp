@@ -1,4 +1,5 @@
 #include "core/backend/backend_client.h"
+#include "core/backend/program_backend.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -39,9 +40,13 @@ BackendClient& BackendClient::initialize(const QString& dataDirectory, const Bac
   client->auth_ = std::make_unique<platform::auth::AuthClient>(client->services_->accounts(),
                                                                data.filePath(QStringLiteral("auth/session.json")));
   slot() = std::move(client);
-  // Gone with the event loop, while the objects it uses still exist.
+  // Gone with the event loop, while the objects it uses still exist; the program's database stack,
+  // which uses the services, goes first.
   if (QCoreApplication::instance())
-    QObject::connect(QCoreApplication::instance(), &QCoreApplication::aboutToQuit, [] { slot().reset(); });
+    QObject::connect(QCoreApplication::instance(), &QCoreApplication::aboutToQuit, [] {
+      closeProgramBackend();
+      slot().reset();
+    });
   return *slot();
 }
 

@@ -90,6 +90,8 @@ std::optional<ProgramBackend> openProgramBackend(const QString& dataDirectory) {
   return ProgramBackend{&client->auth(), d.db.get(), d.storage.get(), servicesBaseUrl};
 }
 
+QString programServicesBaseUrl() { return servicesBaseUrl(); }
+
 bool programBackendIsOpen() { return programDocuments() != nullptr; }
 
 void closeProgramBackend() { programDocuments().reset(); }

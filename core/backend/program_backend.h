@@ -41,6 +41,9 @@ platform::backend::AccessRules programAccessRules();
 // The stack, created in `dataDirectory`/backend on the first call; none while start-up has not
 // opened the backend yet.
 std::optional<ProgramBackend> openProgramBackend(const QString& dataDirectory);
+// The embedded backend's web server address (see ProgramBackend::servicesBaseUrl), without
+// creating the stack.
+QString programServicesBaseUrl();
 // Whether the stack exists now.
 bool programBackendIsOpen();
 // Ends the stack (the client first, then the server's thread); at the end of the program,

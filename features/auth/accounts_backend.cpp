@@ -6,6 +6,7 @@
 #include <memory>
 
 #include "core/analytics/analytics.h"
+#include "core/backend/backend_client.h"
 #include "core/backend/program_backend.h"
 #include "core/diagnostics/crash_reporter.h"
 #include "core/services/security_event_reporter.h"
@@ -58,20 +59,26 @@ AuthEnvironment AccountsBackend::environment() const {
 }
 
 bool connectProgramBackend(AccountsBackend& handles, const QString& dataDirectory) {
-  const bool opening = !core::programBackendIsOpen();
-  const std::optional<core::ProgramBackend> program = core::openProgramBackend(dataDirectory);
-  if (!program) return false;
-  if (opening && QCoreApplication::instance())
+  core::BackendClient* client = core::BackendClient::instance();
+  if (!client) return false;
+  handles.auth = &client->auth();
+  if (QCoreApplication::instance())
     QObject::connect(QCoreApplication::instance(), &QCoreApplication::aboutToQuit,
                      [] { disconnectProgramBackend(AccountsBackend::process()); });
-  handles.auth = program->auth;
-  handles.db = program->db;
-  handles.storage = program->storage;
+  // The database stack is made on the first read of either handle; both come from that one stack.
+  handles.db = core::OpenedOnFirstUse<platform::docdb::Database>(std::function<platform::docdb::Database*()>([dataDirectory] {
+    const std::optional<core::ProgramBackend> program = core::openProgramBackend(dataDirectory);
+    return program ? program->db : nullptr;
+  }));
+  handles.storage = core::OpenedOnFirstUse<platform::storage::Storage>(std::function<platform::storage::Storage*()>([dataDirectory] {
+    const std::optional<core::ProgramBackend> program = core::openProgramBackend(dataDirectory);
+    return program ? program->storage : nullptr;
+  }));
   if (!handles.launcher) handles.launcher = &programLauncher();
   if (!handles.relayBase) {
     const QString relay = qEnvironmentVariable("DORV_SIGN_IN_RELAY_URL");
     if (relay.isEmpty())
-      handles.relayBase = [site = program->servicesBaseUrl] { return QUrl(site()); };
+      handles.relayBase = [] { return QUrl(core::programServicesBaseUrl()); };
     else
       handles.relayBase = [relay] { return QUrl(relay); };
   }
@@ -95,7 +102,6 @@ bool connectProgramBackend(AccountsBackend& handles, const QString& dataDirector
 }
 
 void disconnectProgramBackend(AccountsBackend& handles) {
-  if (!core::programBackendIsOpen()) return;
   if (handles.launcher == &programLauncher()) handles.launcher = nullptr;
   handles.auth = nullptr;
   handles.db = nullptr;

@@ -6,6 +6,7 @@
 
 #include <functional>
 
+#include "core/utils/opened_on_first_use.h"
 #include "features/auth/data/auth_environment.h"
 
 namespace dorv::platform::async {
@@ -22,8 +23,10 @@ namespace dorv::auth {
 
 struct AccountsBackend {
   platform::auth::AuthClient* auth = nullptr;
-  platform::docdb::Database* db = nullptr;
-  platform::storage::Storage* storage = nullptr;
+  // The program's document database and file storage are opened when first read, so that a
+  // start on the onboarding or login screen opens neither.
+  core::OpenedOnFirstUse<platform::docdb::Database> db;
+  core::OpenedOnFirstUse<platform::storage::Storage> storage;
   platform::device::UrlLauncher* launcher = nullptr;
   platform::async::Scheduler* scheduler = nullptr;  // null: the default scheduler
   // The site of the desktop sign-in relay page (the embedded backend's web server by default),
@@ -49,8 +52,9 @@ struct AccountsBackend {
   AuthEnvironment environment() const;
 };
 
-// Fills `backend` from the program's database stack (core/backend/program_backend.h), creating
-// it in `dataDirectory`/backend; false while start-up has not opened the backend yet.
+// Fills `backend` from the embedded backend; its database and storage handles create the program's
+// database stack (core/backend/program_backend.h) in `dataDirectory`/backend on their first read.
+// False while start-up has not opened the backend yet.
 bool connectProgramBackend(AccountsBackend& backend, const QString& dataDirectory);
 // Empties `backend`'s handles and ends the database stack; at the end of the program, before the
 // embedded backend goes.

@@ -11,6 +11,7 @@
 #include <functional>
 #include <optional>
 
+#include "core/utils/opened_on_first_use.h"
 #include "platform/async/task.h"
 #include "platform/auth/user.h"
 
@@ -25,7 +26,8 @@ namespace dorv::auth {
 
 struct AuthEnvironment {
   platform::auth::AuthClient* auth = nullptr;
-  platform::docdb::Database* db = nullptr;
+  // Opened when first read (see AccountsBackend).
+  core::OpenedOnFirstUse<platform::docdb::Database> db;
   // A Google credential, or none when the user cancelled.
   std::function<platform::async::Task<std::optional<platform::auth::AuthCredential>>()> googleCredential;
 

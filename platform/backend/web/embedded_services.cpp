@@ -13,8 +13,9 @@ EmbeddedServices::EmbeddedServices(const QString& backendFolder, Options options
   const QDir root(backendFolder);
   accounts_ = std::make_unique<accounts::AccountService>(
       root.filePath("accounts"), accounts::AccountService::Options{options.projectId, options.nowMs});
-  files_ = std::make_unique<files::FileService>(root.filePath("files"), options.storageBucket, *accounts_,
-                                                std::move(options.storageRules));
+  filesFolder_ = root.filePath("files");
+  storageBucket_ = options.storageBucket;
+  storageRules_ = std::move(options.storageRules);
   events_ = std::make_unique<SecurityEventLog>(root.filePath("events"));
 }
 
@@ -23,9 +24,14 @@ EmbeddedServices::~EmbeddedServices() {
   server_.reset();
 }
 
+files::FileService& EmbeddedServices::files() const {
+  if (!files_) files_ = std::make_unique<files::FileService>(filesFolder_, storageBucket_, *accounts_, storageRules_);
+  return *files_;
+}
+
 WebServer& EmbeddedServices::webServer() const {
   if (!server_) {
-    auto server = std::make_unique<WebServer>(*accounts_, *files_, *events_);
+    auto server = std::make_unique<WebServer>(*accounts_, files(), *events_);
     if (!server->start()) throw std::runtime_error("the backend's web server cannot listen on 127.0.0.1");
     server_ = std::move(server);
   }

@@ -33,13 +33,14 @@ class EmbeddedServices {
     files::StorageRules storageRules = files::StorageRules::defaults();
   };
 
-  // Opens (creating) the services' data below `backendFolder`. Throws std::runtime_error when the
-  // data cannot be opened.
+  // Opens (creating) the services' data below `backendFolder`: the accounts now, the file
+  // storage's index on its first use. Throws std::runtime_error when the data cannot be opened.
   EmbeddedServices(const QString& backendFolder, Options options);
   ~EmbeddedServices();
 
   accounts::AccountService& accounts() { return *accounts_; }
-  files::FileService& files() { return *files_; }
+  // Opened on the first call (throws std::runtime_error when it cannot be).
+  files::FileService& files() const;
   SecurityEventLog& securityEvents() { return *events_; }
   // The web server, listening; made on the first call. Throws std::runtime_error when it cannot
   // listen.
@@ -50,7 +51,10 @@ class EmbeddedServices {
 
  private:
   std::unique_ptr<accounts::AccountService> accounts_;
-  std::unique_ptr<files::FileService> files_;
+  QString filesFolder_;
+  QString storageBucket_;
+  files::StorageRules storageRules_;
+  mutable std::unique_ptr<files::FileService> files_;
   std::unique_ptr<SecurityEventLog> events_;
   mutable std::unique_ptr<WebServer> server_;
 };

@@ -115,8 +115,11 @@ void SyncEngine::ensureUsable() const {
 void SyncEngine::onOpened(std::vector<PendingBatchRecord> stored) {
   queue_->loaded(std::move(stored));
   status_.opened = true;
+  // The connection is known before what waited for the opening resumes: a read from the server
+  // asked for while the cache was opening goes to the server, and the listeners start watching,
+  // rather than finding the client offline. Later changes come through onConnectivity().
+  status_.online = status_.networkEnabled && settings_.transport->isConnected();
   for (auto& fn : std::exchange(whenOpened_, {})) fn();
-  onConnectivity();
   queries_->refreshAll();
   queue_->pump();
 }

@@ -22,6 +22,7 @@
 #include "core/auth/auth_state.h"
 #include "core/config/app_config.h"
 #include "core/backend/backend_client.h"
+#include "core/backend/program_backend.h"
 #include "core/router/screen_registry.h"
 #include "core/session/session_root.h"
 #include "features/auth/accounts_backend.h"
@@ -106,7 +107,10 @@ TEST(SignInEndToEndTest, GoogleThroughTheRelayPageLandsOnTheTrustDisclaimerThenH
       disconnectProgramBackend(handles);
     }
   } disconnect{handles};
-  ASSERT_TRUE(handles.db) << "the program's document database was not connected";
+  ASSERT_TRUE(handles.auth) << "the embedded backend was not connected";
+  // The document database is made when first read, not by connecting.
+  EXPECT_FALSE(handles.db.opened());
+  EXPECT_FALSE(core::programBackendIsOpen());
   handles.launcher = &browser;
   platform::device::MemoryPreferencesStore prefs({{"onboarding_seen", true}, {"welcome_dismissed", true}});
   handles.grantConsent = [&prefs] { return prefs.setBool("analytics_consent_v1", true); };
@@ -122,6 +126,8 @@ TEST(SignInEndToEndTest, GoogleThroughTheRelayPageLandsOnTheTrustDisclaimerThenH
   // Nothing on the way to the login screen needed the embedded web server: it listens from the
   // first sign-in through its relay page.
   EXPECT_FALSE(backend.services().webServerStarted());
+  // Nor the document database: the signed-out screens read none.
+  EXPECT_FALSE(core::programBackendIsOpen());
   auto* google = visible<LoginScreen>(&root)->findChild<QPushButton*>("loginGoogleButton");
   ASSERT_TRUE(google);
   google->click();

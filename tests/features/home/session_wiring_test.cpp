@@ -135,7 +135,7 @@ class SessionWiringTest : public ::testing::Test {
   Tokens tokens_;
   std::unique_ptr<backend::InProcessTransport> transport_;
   std::unique_ptr<docdb::Database> db_;
-  docdb::Database* previousDb_ = nullptr;
+  core::OpenedOnFirstUse<docdb::Database> previousDb_;
   platform::device::MemoryPreferencesStore prefs_;
   core::AuthSession auth_{true};
   platform::device::FakeAppLifecycle lifecycle_;

@@ -58,5 +58,40 @@ TEST(ThreadedClientTest, WritesAndListenersWorkAcrossThreadsAndTheQueueSurvivesA
   EXPECT_EQ(read->value->data().value("n").toInt(), 2);
 }
 
+// A database is often opened by its first use: a read from the server asked for on that same turn,
+// while the cache is still opening on its thread, is answered by the server, as is a listener's.
+TEST(ThreadedClientTest, AServerReadOnTheTurnTheDatabaseOpensIsAnsweredByTheServer) {
+  QTemporaryDir dir;
+  auto server = std::make_unique<backend::InProcessServer>(
+      std::make_unique<backend::ServerStore>(dir.filePath("server.db"), testRules()),
+      [](const QString& token) -> std::optional<backend::Caller> { return backend::Caller::user(token.mid(6)); });
+  FakeTokenSource tokens(QStringLiteral("alice"));
+  backend::InProcessTransport transport(*server);
+  auto open = [&] {
+    DatabaseSettings s;
+    s.cacheFile = dir.filePath("alice.cache");
+    s.transport = &transport;
+    s.tokenSource = &tokens;
+    return std::make_unique<Database>(s);
+  };
+  {
+    auto db = open();
+    auto write = capture(db->doc(QStringLiteral("items/a")).set({{"n", 1}}));
+    ASSERT_TRUE(processEventsUntil([&] { return write->done; }));
+    ASSERT_FALSE(write->error);
+  }
+
+  auto db = open();
+  auto read = capture(db->doc(QStringLiteral("items/a")).get(Source::Server));
+  auto missing = capture(db->doc(QStringLiteral("items/none")).get(Source::Server));
+  auto listener = record(db->doc(QStringLiteral("items/a")).snapshots(true));
+  ASSERT_TRUE(processEventsUntil([&] { return read->done && missing->done; }));
+  ASSERT_TRUE(read->value) << async::describeError(read->error).toStdString();
+  EXPECT_EQ(read->value->data().value("n").toInt(), 1);
+  ASSERT_TRUE(missing->value) << async::describeError(missing->error).toStdString();
+  EXPECT_FALSE(missing->value->exists());
+  ASSERT_TRUE(processEventsUntil([&] { return !listener->values.empty() && !listener->last().metadata().isFromCache; }));
+}
+
 }  // namespace
 }  // namespace dorv::platform::docdb::test
