@@ -37,8 +37,11 @@ BackendClient& BackendClient::initialize(const QString& dataDirectory, const Bac
       // The file storage judges writes by the storage rules the program's features registered.
       platform::backend::web::EmbeddedServices::Options{options.projectId, options.storageBucket, {},
                                                         platform::backend::BackendRegistry::storageRules()});
-  client->auth_ = std::make_unique<platform::auth::AuthClient>(client->services_->accounts(),
-                                                               data.filePath(QStringLiteral("auth/session.json")));
+  platform::backend::web::EmbeddedServices* services = client->services_.get();
+  client->auth_ = std::make_unique<platform::auth::AuthClient>(
+      std::function<platform::backend::accounts::AccountService&()>(
+          [services]() -> platform::backend::accounts::AccountService& { return services->accounts(); }),
+      data.filePath(QStringLiteral("auth/session.json")));
   slot() = std::move(client);
   // Gone with the event loop, while the objects it uses still exist; the program's database stack,
   // which uses the services, goes first.

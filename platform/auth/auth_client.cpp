@@ -45,7 +45,9 @@ User toUser(const accounts::Account& a) {
 }  // namespace
 
 struct AuthClient::State {
-  accounts::AccountService& service;
+  // The account service is asked for when a call first needs it, not when the client is made.
+  std::function<accounts::AccountService&()> openService;
+  accounts::AccountService& service() const { return openService(); }
   SessionStore store;
   std::optional<StoredSession> session;
   OptionalUser user;
@@ -53,7 +55,7 @@ struct AuthClient::State {
   std::vector<Sink<OptionalUser>> userSinks;
   std::vector<Sink<OptionalUser>> stateSinks;
 
-  State(accounts::AccountService& s, const QString& file) : service(s), store(file) {}
+  State(std::function<accounts::AccountService&()> s, const QString& file) : openService(std::move(s)), store(file) {}
 
   qint64 now() const { return async::defaultScheduler().now().toMSecsSinceEpoch(); }
 
@@ -109,7 +111,7 @@ struct AuthClient::State {
     if (!session) noUser();
     if (!force && session->expiresAtMs - now() > kRefreshMarginMs) return session->idToken;
     try {
-      const accounts::TokenPair pair = call([&] { return service.refresh(session->refreshToken); });
+      const accounts::TokenPair pair = call([&] { return service().refresh(session->refreshToken); });
       StoredSession next = *session;
       next.idToken = pair.idToken;
       next.refreshToken = pair.refreshToken;
@@ -160,7 +162,11 @@ struct AuthClient::State {
 };
 
 AuthClient::AuthClient(accounts::AccountService& service, const QString& sessionFile)
-    : state_(std::make_shared<State>(service, sessionFile)) {
+    : AuthClient(std::function<accounts::AccountService&()>([&service]() -> accounts::AccountService& { return service; }),
+                 sessionFile) {}
+
+AuthClient::AuthClient(std::function<accounts::AccountService&()> service, const QString& sessionFile)
+    : state_(std::make_shared<State>(std::move(service), sessionFile)) {
   state_->session = state_->store.load();
   if (state_->session) state_->user = state_->session->user;
 }
@@ -180,7 +186,7 @@ void AuthClient::setNetworkAvailable(bool available) { state_->networkAvailable 
 async::Task<UserCredential> AuthClient::signInWithCredential(AuthCredential credential) {
   auto state = state_;
   const auto result = state->call(
-      [&] { return state->service.signInWithIdp(credential.providerId, credential.idToken); }, credential);
+      [&] { return state->service().signInWithIdp(credential.providerId, credential.idToken); }, credential);
   state->adopt(result);
   co_return UserCredential{state->user, credential, result.isNewUser};
 }
@@ -193,7 +199,7 @@ async::Task<UserCredential> AuthClient::signInWithProvider(AuthProvider) {
 async::Task<UserCredential> AuthClient::linkWithCredential(AuthCredential credential) {
   auto state = state_;
   const auto result = state->withUser(
-      [&](const QString& token) { return state->service.linkWithIdp(token, credential.providerId, credential.idToken); },
+      [&](const QString& token) { return state->service().linkWithIdp(token, credential.providerId, credential.idToken); },
       credential);
   state->adopt(result);
   co_return UserCredential{state->user, credential, false};
@@ -209,7 +215,7 @@ async::Task<UserCredential> AuthClient::reauthenticateWithCredential(AuthCredent
   auto state = state_;
   const auto result = state->withUser(
       [&](const QString& token) {
-        return state->service.reauthenticateWithIdp(token, credential.providerId, credential.idToken);
+        return state->service().reauthenticateWithIdp(token, credential.providerId, credential.idToken);
       },
       credential);
   state->adopt(result);
@@ -218,14 +224,14 @@ async::Task<UserCredential> AuthClient::reauthenticateWithCredential(AuthCredent
 
 async::Task<User> AuthClient::unlink(QString providerId) {
   auto state = state_;
-  const auto account = state->withUser([&](const QString& token) { return state->service.unlinkProvider(token, providerId); });
+  const auto account = state->withUser([&](const QString& token) { return state->service().unlinkProvider(token, providerId); });
   state->setUser(account);
   co_return *state->user;
 }
 
 async::Task<void> AuthClient::reload() {
   auto state = state_;
-  const auto account = state->withUser([&](const QString& token) { return state->service.lookup(token); });
+  const auto account = state->withUser([&](const QString& token) { return state->service().lookup(token); });
   state->setUser(account);
   co_return;
 }
@@ -233,7 +239,7 @@ async::Task<void> AuthClient::reload() {
 async::Task<void> AuthClient::updateDisplayName(std::optional<QString> displayName) {
   auto state = state_;
   const auto account = state->withUser([&](const QString& token) {
-    return state->service.updateProfile(token, displayName.value_or(QString()), std::nullopt);
+    return state->service().updateProfile(token, displayName.value_or(QString()), std::nullopt);
   });
   state->setUser(account);
   co_return;
@@ -242,7 +248,7 @@ async::Task<void> AuthClient::updateDisplayName(std::optional<QString> displayNa
 async::Task<void> AuthClient::updatePhotoUrl(std::optional<QString> photoUrl) {
   auto state = state_;
   const auto account = state->withUser([&](const QString& token) {
-    return state->service.updateProfile(token, std::nullopt, photoUrl.value_or(QString()));
+    return state->service().updateProfile(token, std::nullopt, photoUrl.value_or(QString()));
   });
   state->setUser(account);
   co_return;
@@ -251,7 +257,7 @@ async::Task<void> AuthClient::updatePhotoUrl(std::optional<QString> photoUrl) {
 async::Task<void> AuthClient::deleteUser() {
   auto state = state_;
   state->withUser([&](const QString& token) {
-    state->service.deleteAccount(token);
+    state->service().deleteAccount(token);
     return 0;
   });
   state->setSession(std::nullopt);

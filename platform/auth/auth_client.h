@@ -15,6 +15,7 @@
 
 #include <QString>
 
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -30,6 +31,9 @@ class AuthClient {
   static constexpr qint64 kRefreshMarginMs = 5 * 60 * 1000;
 
   AuthClient(backend::accounts::AccountService& service, const QString& sessionFile);
+  // The service is asked for on the first call that needs it (a sign-in, a token refresh), so
+  // that a client with no session opens no account store.
+  AuthClient(std::function<backend::accounts::AccountService&()> service, const QString& sessionFile);
   ~AuthClient();
   AuthClient(const AuthClient&) = delete;
   AuthClient& operator=(const AuthClient&) = delete;

@@ -11,8 +11,9 @@ namespace dorv::platform::backend::web {
 
 EmbeddedServices::EmbeddedServices(const QString& backendFolder, Options options) {
   const QDir root(backendFolder);
-  accounts_ = std::make_unique<accounts::AccountService>(
-      root.filePath("accounts"), accounts::AccountService::Options{options.projectId, options.nowMs});
+  accountsFolder_ = root.filePath("accounts");
+  projectId_ = options.projectId;
+  nowMs_ = std::move(options.nowMs);
   filesFolder_ = root.filePath("files");
   storageBucket_ = options.storageBucket;
   storageRules_ = std::move(options.storageRules);
@@ -24,14 +25,20 @@ EmbeddedServices::~EmbeddedServices() {
   server_.reset();
 }
 
+accounts::AccountService& EmbeddedServices::accounts() const {
+  if (!accounts_)
+    accounts_ = std::make_unique<accounts::AccountService>(accountsFolder_, accounts::AccountService::Options{projectId_, nowMs_});
+  return *accounts_;
+}
+
 files::FileService& EmbeddedServices::files() const {
-  if (!files_) files_ = std::make_unique<files::FileService>(filesFolder_, storageBucket_, *accounts_, storageRules_);
+  if (!files_) files_ = std::make_unique<files::FileService>(filesFolder_, storageBucket_, accounts(), storageRules_);
   return *files_;
 }
 
 WebServer& EmbeddedServices::webServer() const {
   if (!server_) {
-    auto server = std::make_unique<WebServer>(*accounts_, files(), *events_);
+    auto server = std::make_unique<WebServer>(accounts(), files(), *events_);
     if (!server->start()) throw std::runtime_error("the backend's web server cannot listen on 127.0.0.1");
     server_ = std::move(server);
   }

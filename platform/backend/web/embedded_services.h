@@ -33,12 +33,13 @@ class EmbeddedServices {
     files::StorageRules storageRules = files::StorageRules::defaults();
   };
 
-  // Opens (creating) the services' data below `backendFolder`: the accounts now, the file
-  // storage's index on its first use. Throws std::runtime_error when the data cannot be opened.
+  // The services' data below `backendFolder`: each store is opened (created) on the first use of
+  // its service, so that a start without a signed-in user opens none.
   EmbeddedServices(const QString& backendFolder, Options options);
   ~EmbeddedServices();
 
-  accounts::AccountService& accounts() { return *accounts_; }
+  // Opened on the first call (throws std::runtime_error when it cannot be).
+  accounts::AccountService& accounts() const;
   // Opened on the first call (throws std::runtime_error when it cannot be).
   files::FileService& files() const;
   SecurityEventLog& securityEvents() { return *events_; }
@@ -50,7 +51,10 @@ class EmbeddedServices {
   QString baseUrl() const;
 
  private:
-  std::unique_ptr<accounts::AccountService> accounts_;
+  QString accountsFolder_;
+  QString projectId_;
+  std::function<qint64()> nowMs_;
+  mutable std::unique_ptr<accounts::AccountService> accounts_;
   QString filesFolder_;
   QString storageBucket_;
   files::StorageRules storageRules_;

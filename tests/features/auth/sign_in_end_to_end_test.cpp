@@ -8,6 +8,7 @@
 
 #include <QCheckBox>
 #include <QFile>
+#include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -126,8 +127,9 @@ TEST(SignInEndToEndTest, GoogleThroughTheRelayPageLandsOnTheTrustDisclaimerThenH
   // Nothing on the way to the login screen needed the embedded web server: it listens from the
   // first sign-in through its relay page.
   EXPECT_FALSE(backend.services().webServerStarted());
-  // Nor the document database: the signed-out screens read none.
+  // Nor the document database, nor the account store: the signed-out screens read neither.
   EXPECT_FALSE(core::programBackendIsOpen());
+  EXPECT_FALSE(QFileInfo::exists(data.filePath("backend/accounts")));
   auto* google = visible<LoginScreen>(&root)->findChild<QPushButton*>("loginGoogleButton");
   ASSERT_TRUE(google);
   google->click();

@@ -1,4 +1,5 @@
 #include "platform/async/fake_scheduler.h"
+#include "platform/auth/auth_client.h"
 #include "platform/backend/accounts/account_service.h"
 #include "platform/backend/accounts/crypto_library.h"
 #include "platform/backend/files/file_service.h"
@@ -6,9 +7,11 @@
 #include "platform/backend/web/embedded_services.h"
 #include "platform/backend/web/security_event_log.h"
 #include "platform/backend/web/web_server.h"
+#include "tests/platform/async/capture.h"
 #include "tests/platform/backend/web/http_test_client.h"
 #include "tests/support/raw_http.h"
 
+#include <QFileInfo>
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTemporaryFile>
@@ -70,6 +73,45 @@ TEST(EmbeddedServicesTest, TheSigningLibraryOpensWithTheFirstToken) {
   const auto identity = services.accounts().createRelayIdentity("Ada", "ada@example.org");
   EXPECT_FALSE(services.accounts().issueRelayToken(identity.subject, kState).isEmpty());
   EXPECT_TRUE(accounts::CryptoLibrary::isOpen());
+}
+
+// A first start, with no stored session, makes no store: the accounts open with the first call
+// that needs them, the file index with the first use of the storage (which checks tokens).
+TEST(EmbeddedServicesTest, EachStoreOpensWithTheFirstUseOfItsService) {
+  QTemporaryDir dir;
+  const QString backend = dir.filePath("backend");
+  EmbeddedServices services(backend, {"dorv-test", "bucket", {}});
+  platform::auth::AuthClient client(
+      [&services]() -> accounts::AccountService& { return services.accounts(); }, dir.filePath("session.json"));
+  EXPECT_FALSE(client.currentUser());
+  EXPECT_FALSE(QFileInfo::exists(backend + "/accounts"));
+  EXPECT_FALSE(QFileInfo::exists(backend + "/files"));
+
+  services.files();
+  EXPECT_TRUE(QFileInfo::exists(backend + "/accounts/accounts.sqlite"));
+  EXPECT_TRUE(QFileInfo::exists(backend + "/files"));
+  EXPECT_EQ(&services.accounts(), &services.accounts());
+}
+
+// An account store that cannot be opened fails the call that needed it, as the service's own
+// failure, not the client's construction.
+TEST(EmbeddedServicesTest, AnAccountStoreThatCannotOpenFailsTheSignIn) {
+  QTemporaryDir dir;
+  QFile blocker(dir.filePath("backend"));
+  ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));  // a file where the folder should be
+  blocker.close();
+  EmbeddedServices services(dir.filePath("backend"), {"dorv-test", "bucket", {}});
+  platform::auth::AuthClient client(
+      [&services]() -> accounts::AccountService& { return services.accounts(); }, dir.filePath("session.json"));
+  auto signingIn = async::test::capture(client.signInWithCredential(platform::auth::AuthCredential{"google.com", "token"}));
+  ASSERT_TRUE(async::test::processEventsUntil([&] { return signingIn->done; }));
+  ASSERT_TRUE(signingIn->failedWith<platform::auth::AuthException>()) << "the sign-in succeeded without an account store";
+  try {
+    std::rethrow_exception(signingIn->error);
+  } catch (const platform::auth::AuthException& e) {
+    EXPECT_EQ(e.code(), QStringLiteral("internal-error"));
+  }
+  EXPECT_FALSE(client.currentUser());
 }
 
 TEST_F(WebServerTest, RelayPageValidatesItsParameters) {
