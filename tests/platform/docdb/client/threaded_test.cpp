@@ -17,20 +17,26 @@ namespace {
 
 using async::test::processEventsUntil;
 
-TEST(ThreadedClientTest, WritesAndListenersWorkAcrossThreadsAndTheQueueSurvivesARestart) {
-  QTemporaryDir dir;
-  auto server = std::make_unique<backend::InProcessServer>(
-      std::make_unique<backend::ServerStore>(dir.filePath("server.db"), testRules()),
-      [](const QString& token) -> std::optional<backend::Caller> { return backend::Caller::user(token.mid(6)); });
-  FakeTokenSource tokens(QStringLiteral("alice"));
-  backend::InProcessTransport transport(*server);
-  auto open = [&] {
+// Alice's client over a server store on its own thread.
+class ThreadedClientTest : public ::testing::Test {
+ protected:
+  std::unique_ptr<Database> open() {
     DatabaseSettings s;
     s.cacheFile = dir.filePath("alice.cache");
     s.transport = &transport;
     s.tokenSource = &tokens;
     return std::make_unique<Database>(s);
-  };
+  }
+
+  QTemporaryDir dir;
+  std::unique_ptr<backend::InProcessServer> server = std::make_unique<backend::InProcessServer>(
+      std::make_unique<backend::ServerStore>(dir.filePath("server.db"), testRules()),
+      [](const QString& token) -> std::optional<backend::Caller> { return backend::Caller::user(token.mid(6)); });
+  FakeTokenSource tokens{QStringLiteral("alice")};
+  backend::InProcessTransport transport{*server};
+};
+
+TEST_F(ThreadedClientTest, WritesAndListenersWorkAcrossThreadsAndTheQueueSurvivesARestart) {
   auto db = open();
   auto listener = record(db->collection(QStringLiteral("items")).orderBy("n").snapshots());
   auto write = capture(db->doc(QStringLiteral("items/a")).set({{"n", 1}}));
@@ -60,20 +66,7 @@ TEST(ThreadedClientTest, WritesAndListenersWorkAcrossThreadsAndTheQueueSurvivesA
 
 // A database is often opened by its first use: a read from the server asked for on that same turn,
 // while the cache is still opening on its thread, is answered by the server, as is a listener's.
-TEST(ThreadedClientTest, AServerReadOnTheTurnTheDatabaseOpensIsAnsweredByTheServer) {
-  QTemporaryDir dir;
-  auto server = std::make_unique<backend::InProcessServer>(
-      std::make_unique<backend::ServerStore>(dir.filePath("server.db"), testRules()),
-      [](const QString& token) -> std::optional<backend::Caller> { return backend::Caller::user(token.mid(6)); });
-  FakeTokenSource tokens(QStringLiteral("alice"));
-  backend::InProcessTransport transport(*server);
-  auto open = [&] {
-    DatabaseSettings s;
-    s.cacheFile = dir.filePath("alice.cache");
-    s.transport = &transport;
-    s.tokenSource = &tokens;
-    return std::make_unique<Database>(s);
-  };
+TEST_F(ThreadedClientTest, AServerReadOnTheTurnTheDatabaseOpensIsAnsweredByTheServer) {
   {
     auto db = open();
     auto write = capture(db->doc(QStringLiteral("items/a")).set({{"n", 1}}));
