@@ -4,11 +4,7 @@
 
 #include <QPainter>
 
-#define ZX_USE_UTF8
-#include <ZXing/ReadBarcode.h>
 #include <qrencode.h>
-// ZXing's error helper macro takes our error type's name.
-#undef UnsupportedError
 
 #include <stdexcept>
 
@@ -59,23 +55,6 @@ QImage renderQr(const QrMatrix& matrix, int modulePixels, int quietModules, QCol
         painter.drawRect((x + quietModules) * modulePixels, (y + quietModules) * modulePixels,
                          modulePixels, modulePixels);
   return image;
-}
-
-QStringList decodeQr(const QImage& image) {
-  if (image.isNull()) return {};
-  const QImage gray = image.convertToFormat(QImage::Format_Grayscale8);
-  const ZXing::ImageView view(gray.constBits(), gray.width(), gray.height(), ZXing::ImageFormat::Lum,
-                              static_cast<int>(gray.bytesPerLine()));
-  ZXing::DecodeHints hints;
-  hints.setFormats(ZXing::BarcodeFormat::QRCode);
-  hints.setTryHarder(true);
-  QStringList texts;
-  for (const ZXing::Result& result : ZXing::ReadBarcodes(view, hints)) {
-    if (!result.isValid()) continue;
-    const ZXing::ByteArray& raw = result.bytes();
-    texts << QString::fromUtf8(reinterpret_cast<const char*>(raw.data()), static_cast<qsizetype>(raw.size()));
-  }
-  return texts;
 }
 
 async::Task<void> UnsupportedQrScanner::start() {
