@@ -23,6 +23,15 @@ std::function<bool(AccountsBackend&)>& connector() {
   return fn;
 }
 
+// One handle of the program's database stack, which it creates on its first read.
+template <class T>
+core::OpenedOnFirstUse<T> partOfProgramBackend(const QString& dataDirectory, T* core::ProgramBackend::*part) {
+  return core::OpenedOnFirstUse<T>(std::function<T*()>([dataDirectory, part]() -> T* {
+    const std::optional<core::ProgramBackend> program = core::openProgramBackend(dataDirectory);
+    return program ? (*program).*part : nullptr;
+  }));
+}
+
 platform::device::SystemUrlLauncher& programLauncher() {
   static platform::device::SystemUrlLauncher launcher;
   return launcher;
@@ -66,14 +75,8 @@ bool connectProgramBackend(AccountsBackend& handles, const QString& dataDirector
     QObject::connect(QCoreApplication::instance(), &QCoreApplication::aboutToQuit,
                      [] { disconnectProgramBackend(AccountsBackend::process()); });
   // The database stack is made on the first read of either handle; both come from that one stack.
-  handles.db = core::OpenedOnFirstUse<platform::docdb::Database>(std::function<platform::docdb::Database*()>([dataDirectory] {
-    const std::optional<core::ProgramBackend> program = core::openProgramBackend(dataDirectory);
-    return program ? program->db : nullptr;
-  }));
-  handles.storage = core::OpenedOnFirstUse<platform::storage::Storage>(std::function<platform::storage::Storage*()>([dataDirectory] {
-    const std::optional<core::ProgramBackend> program = core::openProgramBackend(dataDirectory);
-    return program ? program->storage : nullptr;
-  }));
+  handles.db = partOfProgramBackend(dataDirectory, &core::ProgramBackend::db);
+  handles.storage = partOfProgramBackend(dataDirectory, &core::ProgramBackend::storage);
   if (!handles.launcher) handles.launcher = &programLauncher();
   if (!handles.relayBase) {
     const QString relay = qEnvironmentVariable("DORV_SIGN_IN_RELAY_URL");

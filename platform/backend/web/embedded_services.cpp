@@ -9,15 +9,9 @@
 
 namespace dorv::platform::backend::web {
 
-EmbeddedServices::EmbeddedServices(const QString& backendFolder, Options options) {
-  const QDir root(backendFolder);
-  accountsFolder_ = root.filePath("accounts");
-  projectId_ = options.projectId;
-  nowMs_ = std::move(options.nowMs);
-  filesFolder_ = root.filePath("files");
-  storageBucket_ = options.storageBucket;
-  storageRules_ = std::move(options.storageRules);
-  events_ = std::make_unique<SecurityEventLog>(root.filePath("events"));
+EmbeddedServices::EmbeddedServices(const QString& backendFolder, Options options)
+    : folder_(backendFolder), options_(std::move(options)) {
+  events_ = std::make_unique<SecurityEventLog>(QDir(folder_).filePath("events"));
 }
 
 EmbeddedServices::~EmbeddedServices() {
@@ -27,12 +21,15 @@ EmbeddedServices::~EmbeddedServices() {
 
 accounts::AccountService& EmbeddedServices::accounts() const {
   if (!accounts_)
-    accounts_ = std::make_unique<accounts::AccountService>(accountsFolder_, accounts::AccountService::Options{projectId_, nowMs_});
+    accounts_ = std::make_unique<accounts::AccountService>(
+        QDir(folder_).filePath("accounts"), accounts::AccountService::Options{options_.projectId, options_.nowMs});
   return *accounts_;
 }
 
 files::FileService& EmbeddedServices::files() const {
-  if (!files_) files_ = std::make_unique<files::FileService>(filesFolder_, storageBucket_, accounts(), storageRules_);
+  if (!files_)
+    files_ = std::make_unique<files::FileService>(QDir(folder_).filePath("files"), options_.storageBucket, accounts(),
+                                                  options_.storageRules);
   return *files_;
 }
 

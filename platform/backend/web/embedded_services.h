@@ -51,13 +51,9 @@ class EmbeddedServices {
   QString baseUrl() const;
 
  private:
-  QString accountsFolder_;
-  QString projectId_;
-  std::function<qint64()> nowMs_;
+  QString folder_;
+  Options options_;
   mutable std::unique_ptr<accounts::AccountService> accounts_;
-  QString filesFolder_;
-  QString storageBucket_;
-  files::StorageRules storageRules_;
   mutable std::unique_ptr<files::FileService> files_;
   std::unique_ptr<SecurityEventLog> events_;
   mutable std::unique_ptr<WebServer> server_;
