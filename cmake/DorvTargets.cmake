@@ -1,3 +1,5 @@
+include(${CMAKE_CURRENT_LIST_DIR}/DorvUnitySolo.cmake)
+
 # dorv_add_library(<name> AREA <platform|core|features|l10n> SOURCES ... [DEPS ...] [PUBLIC_DEPS ...])
 #
 # Declares one static library of an area. Every library of an area is remembered in the global
@@ -9,6 +11,21 @@ function(dorv_add_library name)
   target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR} ${PROJECT_BINARY_DIR}/generated)
   target_link_libraries(${name} PUBLIC Qt6::Core ${ARG_PUBLIC_DEPS} PRIVATE ${ARG_DEPS})
   target_precompile_headers(${name} PRIVATE ${PROJECT_SOURCE_DIR}/cmake/pch.h)
+  if(DORV_UNITY_BATCH_SIZE GREATER 0)
+    # File-local names (anonymous namespaces, static functions) must be unique within a library.
+    set_target_properties(${name} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE ${DORV_UNITY_BATCH_SIZE})
+    # In a batch every source but the first counts as a header to GCC, which then warns about each
+    # file-local type that a class of that source uses; the warning means something for real
+    # headers only, and the test executables (not batched) still give it for those.
+    target_compile_options(${name} PRIVATE -Wno-subobject-linkage)
+    foreach(source ${ARG_SOURCES})
+      get_filename_component(absolute ${source} ABSOLUTE)
+      file(RELATIVE_PATH relative ${PROJECT_SOURCE_DIR} ${absolute})
+      if(relative IN_LIST DORV_UNITY_SOLO_SOURCES)
+        set_source_files_properties(${source} PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)
+      endif()
+    endforeach()
+  endif()
   set_property(GLOBAL APPEND PROPERTY DORV_LIBS_${ARG_AREA} ${name})
 endfunction()
 

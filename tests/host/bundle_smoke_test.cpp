@@ -1,6 +1,7 @@
 // Starts the real program from its bundle, headless, and checks that it draws its first frame and
 // exits cleanly, also when started from another working directory.
 #include <gtest/gtest.h>
+#include "dorv/test_paths.h"
 
 #include <QFile>
 #include <QFileInfo>

@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include "dorv/test_paths.h"
 
 #include <QDesktopServices>
 #include <QDir>

@@ -1,4 +1,5 @@
 #include "tests/support/render.h"
+#include "dorv/test_paths.h"
 
 #include <QApplication>
 #include <QDir>

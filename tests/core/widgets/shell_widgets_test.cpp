@@ -1,6 +1,7 @@
 // The transitional screens, the tap breadcrumbs of the application root, the sign-out screen and
 // the start-up error screen; the screens are also rendered to PNG to be looked at.
 #include <gtest/gtest.h>
+#include "dorv/test_paths.h"
 
 #include <QLabel>
 #include <QMouseEvent>

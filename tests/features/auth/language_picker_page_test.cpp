@@ -2,6 +2,7 @@
 // router: from the login screen and from the onboarding, a choice leads back to the screen that
 // opened it, now in the chosen language.
 #include <gtest/gtest.h>
+#include "dorv/test_paths.h"
 
 #include <QLabel>
 #include <QPointer>

@@ -2,6 +2,7 @@
 // progress circle while signing in, the "G" mark apart from its label, and a readable reason in
 // the security event of an error that is no sign-in failure.
 #include <gtest/gtest.h>
+#include "dorv/test_paths.h"
 
 #include <QPushButton>
 #include <QTest>

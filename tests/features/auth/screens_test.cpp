@@ -2,6 +2,7 @@
 // notices, failure notes with their raw text, the offer of the other method, the disclaimer's
 // agreement and the account's earlier dismissals; rendered in both themes.
 #include <gtest/gtest.h>
+#include "dorv/test_paths.h"
 
 #include <QAbstractButton>
 #include <QTest>

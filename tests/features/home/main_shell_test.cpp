@@ -2,6 +2,7 @@
 // one stack per tab, the back request walking the tab history, the leave question, the published
 // tab and the start tasks.
 #include <gtest/gtest.h>
+#include "dorv/test_paths.h"
 
 #include <QAccessible>
 #include <QApplication>

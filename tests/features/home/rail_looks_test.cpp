@@ -1,6 +1,7 @@
 // The rail as it reads in every language: labels of at most two lines that never run out of their
 // item on either side, and the blue wordmark at its top.
 #include <gtest/gtest.h>
+#include "dorv/test_paths.h"
 
 #include <QFontMetrics>
 

@@ -3,6 +3,7 @@
 // downloads folder (and its failure), and the route page's card, locked until the climber's own
 // record says sent.
 #include <gtest/gtest.h>
+#include "dorv/test_paths.h"
 
 #include <QBuffer>
 #include <QDir>

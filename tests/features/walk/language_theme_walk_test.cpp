@@ -4,6 +4,7 @@
 // behind it (4.5:1, 3:1 from 18 px and for icons). A new screen joins by adding its row to
 // kWalkLocations.
 #include <gtest/gtest.h>
+#include "dorv/test_paths.h"
 
 #include <QAbstractButton>
 #include <QAbstractScrollArea>

@@ -1,4 +1,5 @@
 #include "platform/ui/animated.h"
+#include "dorv/test_paths.h"
 #include "platform/ui/animation_driver.h"
 #include "platform/ui/blur.h"
 #include "platform/ui/text.h"

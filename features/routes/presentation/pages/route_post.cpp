@@ -175,9 +175,9 @@ QImage blurredBackdrop(const QImage& photo, QSizeF grown) {
 }
 
 void halo(QPainter& p, const QRectF& box, double radius, double grow, const QColor& colour, double sigma) {
-  QPainterPath path;
-  path.addRoundedRect(box.adjusted(-grow, -grow, grow, grow), radius + grow, radius + grow);
-  platform::ui::paintShadow(p, path, {colour, QPointF(), sigmaToBlurRadius(sigma), 0});
+  // A rounded rectangle's shadow is blurred once per size and kept: the preview repaints often.
+  platform::ui::paintShadow(p, box.adjusted(-grow, -grow, grow, grow), radius + grow,
+                            {colour, QPointF(), sigmaToBlurRadius(sigma), 0});
 }
 
 // `_paintPhotoGlow`: light along the photo's edge and in two corners, screened over it.
@@ -432,7 +432,8 @@ void paintRoutePost(QPainter& p, const RoutePostData& data, RoutePostRatio ratio
   // The grade pill.
   QPainterPath pill;
   pill.addRoundedRect(L.pill, L.pill.height() / 2, L.pill.height() / 2);
-  platform::ui::paintShadow(p, pill, {alpha(kElectric, 0.55), QPointF(0, 8), sigmaToBlurRadius(26), 0});
+  platform::ui::paintShadow(p, L.pill, L.pill.height() / 2,
+                            {alpha(kElectric, 0.55), QPointF(0, 8), sigmaToBlurRadius(26), 0});
   QLinearGradient pillFill(L.pill.topLeft(), L.pill.bottomRight());
   pillFill.setColorAt(0, kSky);
   pillFill.setColorAt(1, kBrand);

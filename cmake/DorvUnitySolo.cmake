@@ -1,0 +1,45 @@
+# Sources that compile on their own rather than in their library's unity batches: each defines a
+# file-local name (in an anonymous namespace) that another source of the same library defines too,
+# so the two cannot share a batch. Folding such copies into one shared definition takes a file off
+# this list. Paths are relative to the project's root.
+set(DORV_UNITY_SOLO_SOURCES
+  # core
+  core/diagnostics/crash_reporter.cpp          # kConsentKey, kQueueKey (analytics.cpp)
+  core/localization/app_strings.cpp            # state() against the state namespace alias
+  core/photo_look/photo_look_notifier.cpp      # storeQuietly (grade_scale_provider.cpp)
+  core/session/session_overrides.cpp           # factories (screen_registry.cpp)
+  core/session/session_rescue.cpp              # integerOf (photo_look.cpp)
+  core/theme/app_theme.cpp                     # current (app_strings.cpp)
+  core/widgets/content_menu_button.cpp         # handler (toolkit_errors.cpp)
+  core/widgets/form_fields.cpp                 # argb (form_buttons.cpp)
+  # platform
+  platform/backend/files/file_service.cpp      # kSchema (account_service.cpp)
+  platform/docdb/write.cpp                     # invalid (query.cpp)
+  # map
+  features/map/presentation/location_widgets.cpp      # retire (dorv_map.cpp)
+  features/map/presentation/pick_location_screen.cpp  # retire
+  features/map/presentation/wall_routes_map.cpp       # retire
+  features/map/presentation/walls_map_screen.cpp      # retire
+  # walls
+  features/walls/domain/wall_entity.cpp                       # key (wall_repository.cpp)
+  features/walls/presentation/outdoor_widgets.cpp             # retire (google_place_link_sheet.cpp)
+  features/walls/presentation/wall_providers.cpp              # signedInUid (favorites.cpp)
+  features/walls/presentation/pages/wall_people_screens.cpp   # kBrandBlue (wall_detail_screen.cpp)
+  # routes
+  features/routes/backend/routes_triggers.cpp                 # kDay (routes_rules.cpp)
+  features/routes/data/ascent_repository.cpp                  # key (climbing_route.cpp)
+  features/routes/data/route_repository.cpp                   # key, signedInUid
+  features/routes/domain/route_form.cpp                       # flag, optionalNumber (climbing_route.cpp)
+  features/routes/presentation/grade_frequency_chart.cpp      # kCountWidth, kTrackHeight
+  features/routes/presentation/internal/hold_editor_painters.cpp  # circle, withOpacity
+  features/routes/presentation/route_community_stats_card.cpp # roundHalfAway, kTrackHeight
+  features/routes/presentation/route_sends_providers.cpp      # databaseOf (route_providers.cpp)
+  features/routes/presentation/widgets/landscape_hold_editor.cpp  # kPanel*, kCountPixels, kTitlePixels
+  features/routes/presentation/widgets/route_fullscreen_photo_viewer.cpp  # kLookButtonSize
+  features/routes/presentation/pages/co_authors_editor.cpp    # kAddIcon (co_author_picker.cpp)
+  features/routes/presentation/pages/route_author_picker.cpp  # kAvatarRadius, kRowPad*
+  features/routes/presentation/pages/route_map_cards.cpp      # kAccent (route_detail_screen.cpp)
+  features/routes/presentation/pages/route_photo_pager.cpp    # kAccent
+  features/routes/presentation/pages/route_post_sheet.cpp     # withAlpha (route_form_parts.cpp)
+  features/routes/presentation/pages/route_qr_sheet.cpp       # kAccent, withAlpha
+)
