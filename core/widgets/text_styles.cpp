@@ -1,6 +1,9 @@
 #include "core/widgets/text_styles.h"
 
+#include <QFontDatabase>
+#include <QGuiApplication>
 #include <QPainter>
+#include <QTextDocument>
 
 #include "core/theme/app_theme.h"
 #include "core/theme/theme_change.h"
@@ -27,8 +30,19 @@ void setLabelText(QLabel* label, const QString& text) {
   }
 }
 
+QString isolatedText(const QString& text) {
+  if (text.isEmpty()) return text;
+  return QChar(0x2068) + text + QChar(0x2069);
+}
+
+QString plainToolTip(const QString& text) {
+  // Text that a tooltip would show as it stands is kept as it is; the rest is escaped.
+  return Qt::mightBeRichText(text) ? Qt::convertFromPlainText(text, Qt::WhiteSpaceNormal) : text;
+}
+
 QLabel* themedLabel(int pixelSize, QFont::Weight weight, QColor AppColors::*role) {
   auto* label = new QLabel;
+  label->setTextFormat(Qt::PlainText);
   QFont font = label->font();
   font.setPixelSize(pixelSize);
   font.setWeight(weight);
@@ -97,8 +111,10 @@ QPushButton* makeFilledButton(const QString& icon, const QString& text, const QC
     button->setIcon(QIcon(glyph));
     button->setIconSize(QSize(18, 18));
   }
+  // The focus ring is a border in the text colour, which stands out from the fill as the text does.
   button->setStyleSheet(QStringLiteral("QPushButton#%1 { background: %2; color: %3; border: none; border-radius: %4px;"
-                                       " padding: %5px %6px; font-weight: 600; font-size: 15px; }")
+                                       " padding: %5px %6px; font-weight: 600; font-size: 15px; }"
+                                       "QPushButton#%1:focus { border: 2px solid %3; }")
                             .arg(objectName, fill.name(), textColor.name())
                             .arg(radius)
                             .arg(padY)
@@ -110,7 +126,8 @@ QPushButton* makeOutlinedButton(const QString& icon, const QString& text, const 
                                 QWidget* parent, const QString& objectName) {
   auto* button = makeFilledButton(icon, text, Qt::transparent, color, radius, 16, padY, parent, objectName);
   button->setStyleSheet(QStringLiteral("QPushButton#%1 { background: transparent; color: %2; border: 1px solid %2;"
-                                       " border-radius: %3px; padding: %4px 16px; font-weight: 600; font-size: 15px; }")
+                                       " border-radius: %3px; padding: %4px 16px; font-weight: 600; font-size: 15px; }"
+                                       "QPushButton#%1:focus { border: 3px solid %2; }")
                             .arg(objectName, color.name())
                             .arg(radius)
                             .arg(padY));
@@ -123,7 +140,8 @@ QPushButton* makeThemedFilledButton(const QString& icon, const QString& text, in
   if (fill) {
     setThemedStyleSheet(button, [objectName, fill, radius, padX, padY](const AppTheme& t) {
       return QStringLiteral("QPushButton#%1 { background: %2; color: white; border: none; border-radius: %3px;"
-                            " padding: %4px %5px; font-weight: 600; font-size: 15px; }")
+                            " padding: %4px %5px; font-weight: 600; font-size: 15px; }"
+                            "QPushButton#%1:focus { border: 2px solid white; }")
           .arg(objectName, (t.colors.*fill).name())
           .arg(radius)
           .arg(padY)
@@ -138,12 +156,27 @@ QPushButton* makeThemedOutlinedButton(const QString& icon, const QString& text, 
   auto* button = makeOutlinedButton(icon, text, AppColorsX::col(parent).*colour, radius, padY, parent, objectName);
   setThemedStyleSheet(button, [objectName, colour, radius, padY](const AppTheme& t) {
     return QStringLiteral("QPushButton#%1 { background: transparent; color: %2; border: 1px solid %2;"
-                          " border-radius: %3px; padding: %4px 16px; font-weight: 600; font-size: 15px; }")
+                          " border-radius: %3px; padding: %4px 16px; font-weight: 600; font-size: 15px; }"
+                          "QPushButton#%1:focus { border: 3px solid %2; }")
         .arg(objectName, (t.colors.*colour).name())
         .arg(radius)
         .arg(padY);
   });
   return button;
+}
+
+void applyFontFallbacks() {
+  QFont font = QGuiApplication::font();
+  QStringList families = font.families();
+  if (families.isEmpty()) families << font.family();
+  const QStringList installed = QFontDatabase::families();
+  for (const char* name : {"Noto Sans", "Noto Sans CJK SC", "Noto Sans CJK JP", "Noto Sans CJK KR", "Noto Color Emoji"}) {
+    const QString family = QString::fromLatin1(name);
+    if (!families.contains(family) && installed.contains(family)) families << family;
+  }
+  if (families == font.families()) return;
+  font.setFamilies(families);
+  QGuiApplication::setFont(font);
 }
 
 void fillBackground(QWidget* widget, const QColor& color) {

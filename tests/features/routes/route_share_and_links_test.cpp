@@ -148,6 +148,17 @@ TEST_F(ShareTest, TheSheetsCodeReadsBackAsTheLinkInBothLooks) {
   }
 }
 
+TEST_F(ShareTest, TheSheetDimsThePageBehindItAsTheOtherSheetsDo) {
+  signInAs("Ada", "ada@example.org");
+  scope_->resize(420, 800);
+  const QColor before = scope_->grab().toImage().pixelColor(10, 10);
+  RouteQrSheet* sheet = openSheet("w1", "r1", "Arete", "6A");
+  ASSERT_NE(sheet, nullptr);
+  const QColor behind = scope_->grab().toImage().pixelColor(10, 10);
+  EXPECT_LT(behind.lightness(), before.lightness() - 20) << "a scrim over the page";
+  closeSheet(sheet);
+}
+
 TEST_F(ShareTest, CopyingShowsCopiedForTwoSecondsAfterTheLastCopy) {
   RouteQrSheet* sheet = openSheet("w1", "r1", "Arete", "6A");
   platform::device::RecordingHaptics haptics;

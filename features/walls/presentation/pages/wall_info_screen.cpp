@@ -102,6 +102,7 @@ namespace {
 QLabel* textLabel(const QString& objectName, const QString& text, int pixels, QColor core::AppColors::*role,
                   QFont::Weight weight = QFont::Normal) {
   auto* label = new QLabel(text);
+  label->setTextFormat(Qt::PlainText);
   label->setObjectName(objectName);
   label->setWordWrap(true);
   QFont f = label->font();

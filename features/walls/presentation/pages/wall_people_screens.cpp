@@ -135,6 +135,7 @@ class ClimberTile final : public platform::state::ConsumerWidget {
     }
     if (online) {
       auto* pill = new QLabel(core::l10nOf(this).presenceOnline());
+      pill->setTextFormat(Qt::PlainText);
       pill->setObjectName(QStringLiteral("climberOnline"));
       QFont f = pill->font();
       f.setPixelSize(11);
