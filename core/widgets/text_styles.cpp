@@ -1,5 +1,7 @@
 #include "core/widgets/text_styles.h"
 
+#include <algorithm>
+
 #include <QFontDatabase>
 #include <QGuiApplication>
 #include <QPainter>
@@ -31,8 +33,11 @@ void setLabelText(QLabel* label, const QString& text) {
 }
 
 QString isolatedText(const QString& text) {
-  if (text.isEmpty()) return text;
-  return QChar(0x2068) + text + QChar(0x2069);
+  const bool rightToLeft = std::any_of(text.cbegin(), text.cend(), [](QChar c) {
+    const QChar::Direction d = c.direction();
+    return d == QChar::DirR || d == QChar::DirAL || d == QChar::DirRLE || d == QChar::DirRLO || d == QChar::DirRLI;
+  });
+  return rightToLeft ? QChar(0x2068) + text + QChar(0x2069) : text;
 }
 
 QString plainToolTip(const QString& text) {

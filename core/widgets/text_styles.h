@@ -21,9 +21,10 @@ void setLabelText(QLabel* label, const QString& text);
 // and after every change of theme.
 void followTextColour(QWidget* widget, QColor AppColors::*role);
 
-// `text` between the first-strong isolate and its closing mark (U+2068, U+2069): a name in Hebrew or
-// Arabic placed beside other text keeps its own direction and does not pull a grade or a number
-// that follows it into its run.
+// `text` between the first-strong isolate and its closing mark (U+2068, U+2069) when it holds a
+// right-to-left letter: a name in Hebrew or Arabic placed beside other text keeps its own direction
+// and does not pull a grade or a number that follows it into its run, nor turn the whole line.
+// Text without such letters needs no isolation and is returned as it is.
 QString isolatedText(const QString& text);
 
 // A tooltip that shows `text` as it stands: tooltips read markup-looking text as rich text, so

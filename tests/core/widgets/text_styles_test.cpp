@@ -43,6 +43,7 @@ TEST(TextStyles, ANameIsIsolatedFromTheTextBesideIt) {
   const QString hebrew = QString::fromUtf8("שלום");
   EXPECT_EQ(isolatedText(hebrew), QChar(0x2068) + hebrew + QChar(0x2069));
   EXPECT_EQ(isolatedText(QString()), QString());
+  EXPECT_EQ(isolatedText("Boulder Bar"), "Boulder Bar") << "left-to-right text needs no marks";
   // Laid out left to right, the grade after an isolated right-to-left name stays after it.
   QTextLayout layout(isolatedText("Route " + hebrew) + " 6A+");
   layout.setTextOption(QTextOption(Qt::AlignLeft));

@@ -12,6 +12,7 @@
 #include <QVBoxLayout>
 
 #include "core/localization/app_localizations_x.h"
+#include "core/localization/language_change.h"
 #include "core/assets/assets.h"
 #include "core/providers/shared_preferences_provider.h"
 #include "core/router/app_router.h"
@@ -343,7 +344,13 @@ TEST_F(ScreensTest, TheFocusRingStandsOutFromTheButtonAndThePageInBothThemes) {
     const QColor ring = pixel(picture, google, {middle, 1});
     EXPECT_GE(test::contrastRatio(ring, pixel(picture, google, {middle, 8})), 3.0) << "against the button";
     EXPECT_GE(test::contrastRatio(ring, pixel(picture, google, {middle, -4})), 3.0) << "against the page";
-    test::renderToPng(window_.get(), QStringLiteral("accounts_login_focused_%1").arg(theme));
+    for (const char* language : {"sk", "ru"}) {
+      core::provideLocalizations(window_.get(), l10n::lookupAppLocalizations(l10n::Locale::parse(language)));
+      core::announceLanguageChange();
+      settle();
+      EXPECT_TRUE(google->hasFocus());
+      test::renderToPng(window_.get(), QStringLiteral("accounts_login_focused_%1_%2").arg(language, theme));
+    }
 
     // The disclaimer's brand-blue button: a ring inside its edge, with the fill on both sides.
     prefs_.setBool("trust_disclaimer_pending", true);

@@ -398,16 +398,22 @@ TEST_F(RouteDetailScreenTest, MarkupTypedByClimbersIsShownAsText) {
     for (const core::ThemeMode mode : {core::ThemeMode::light, core::ThemeMode::dark}) {
       const ::dorv::test::ScopedLanguage scoped(language);
       platform::state::Scope<core::ThemeMode>::provide(scope_.get(), mode);
+      core::AppTheme::setCurrent(core::AppTheme::of(mode));
       router_->go("/home");
       settleUi();
       RouteDetailScreen* page = open("/walls/w1/route/a");
       ASSERT_NE(page, nullptr);
       EXPECT_GE(::dorv::test::labelsShowingMarkupAsText(scope_->window()), 5) << language;
+      // Tall enough to show the comments below the route's panels.
       ::dorv::test::renderToPng(scope_->window(), QStringLiteral("route_page_markup_comment_%1_%2")
                                                       .arg(language, mode == core::ThemeMode::dark ? "dark" : "light"),
-                                420, 800);
+                                420, 2200);
+      if (auto* comments = page->findChild<RouteCommentsSection*>())
+        ::dorv::test::renderToPng(comments, QStringLiteral("route_comments_markup_%1_%2")
+                                                .arg(language, mode == core::ThemeMode::dark ? "dark" : "light"));
     }
   }
+  core::AppTheme::setCurrent(core::AppTheme::lightTheme());
   core::showDorvNote(scope_.get(), markup);
   settleUi();
   QLabel* note = nullptr;

@@ -347,7 +347,7 @@ WallLeaderboardScreen::WallLeaderboardScreen(QString wallId, QString wallName, Q
 }
 
 QString WallLeaderboardScreen::titleText() const {
-  return core::CensorContext::censor(this, wallName_) + QStringLiteral(" — ") + core::l10nOf(this).lbTitle();
+  return core::isolatedText(core::CensorContext::censor(this, wallName_)) + QStringLiteral(" — ") + core::l10nOf(this).lbTitle();
 }
 
 void WallLeaderboardScreen::show(const QString& state, QWidget* body) {

@@ -16,6 +16,7 @@
 #include "core/theme/theme_change.h"
 #include "core/widgets/material_icon.h"
 #include "core/widgets/progress_indicator.h"
+#include "core/widgets/text_styles.h"
 #include "l10n/app_localizations.h"
 #include "platform/async/lifetime_guard.h"
 #include "platform/async/task.h"
@@ -142,7 +143,7 @@ class CreditPill final : public QWidget {
     auto* who = new QLabel(this);
     who->setTextFormat(Qt::PlainText);
     who->setObjectName(QStringLiteral("wallPhotoCreditAuthor"));
-    core::onLanguageChange(who, [who, author] { who->setText(core::l10nOf(who).photoCredit(author)); });
+    core::onLanguageChange(who, [who, author] { who->setText(core::l10nOf(who).photoCredit(core::isolatedText(author))); });
     who->setStyleSheet(QStringLiteral("color: white; font-size: 12px;"));
     row->addWidget(who);
     auto* source = new QLabel(QStringLiteral("· Powered by Google"), this);
