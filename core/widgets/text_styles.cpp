@@ -2,9 +2,11 @@
 
 #include <algorithm>
 
+#include <QEvent>
 #include <QFontDatabase>
 #include <QGuiApplication>
 #include <QPainter>
+#include <QRegularExpression>
 #include <QTextDocument>
 
 #include "core/theme/app_theme.h"
@@ -15,7 +17,64 @@ namespace dorv::core {
 
 namespace {
 constexpr const char* kLineHeightProperty = "dorvLineHeight";
+constexpr const char* kFullTextProperty = "dorvFullText";
+constexpr const char* kShownTextProperty = "dorvShownText";
+
+// The label's full text with its over-wide words elided to the label's width.
+void applyWrappedText(QLabel* label) {
+  // A text set straight with setText (a change of language, say) becomes the whole text.
+  if (label->text() != label->property(kShownTextProperty).toString()) label->setProperty(kFullTextProperty, label->text());
+  const QString text = label->property(kFullTextProperty).toString();
+  const int width = label->contentsRect().width() - 2 * label->margin() - 2 * std::max(0, label->indent());
+  QString shown = text;
+  const QFontMetrics metrics(label->font());
+  // Before the layout gives it its width a label may be a few pixels wide: cutting there would
+  // leave it empty, and an empty label would keep that width.
+  if (label->isVisible() && width >= 8 * metrics.averageCharWidth()) {
+    shown.clear();
+    static const QRegularExpression words(QStringLiteral("\\S+"));
+    qsizetype at = 0;
+    for (QRegularExpressionMatchIterator it = words.globalMatch(text); it.hasNext();) {
+      const QRegularExpressionMatch word = it.next();
+      shown += text.mid(at, word.capturedStart() - at);
+      const QString w = word.captured();
+      shown += metrics.horizontalAdvance(w) > width ? metrics.elidedText(w, Qt::ElideRight, width) : w;
+      at = word.capturedEnd();
+    }
+    shown += text.mid(at);
+  }
+  label->setProperty(kShownTextProperty, shown);
+  if (label->text() != shown) label->setText(shown);
+}
+
+// Elides again when the label's width or font changes.
+class WrappedTextFilter final : public QObject {
+ public:
+  using QObject::QObject;
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (event->type() == QEvent::Resize || event->type() == QEvent::FontChange || event->type() == QEvent::Show)
+      applyWrappedText(static_cast<QLabel*>(watched));
+    return false;
+  }
+};
 }  // namespace
+
+void setWrappedText(QLabel* label, const QString& text) {
+  label->setProperty(kFullTextProperty, text);
+  label->setProperty(kShownTextProperty, label->text());
+  // The width comes from the layout: the whole long word must not widen the label past it.
+  if (label->minimumWidth() <= 0) label->setMinimumWidth(1);
+  if (!label->findChild<WrappedTextFilter*>(QString(), Qt::FindDirectChildrenOnly))
+    label->installEventFilter(new WrappedTextFilter(label));
+  applyWrappedText(label);
+}
+
+QString fullText(const QLabel* label) {
+  if (label->text() != label->property(kShownTextProperty).toString()) return label->text();
+  return label->property(kFullTextProperty).toString();
+}
 
 void setLabelText(QLabel* label, const QString& text) {
   const qreal lineHeight = label->property(kLineHeightProperty).toReal();

@@ -27,6 +27,12 @@ void followTextColour(QWidget* widget, QColor AppColors::*role);
 // Text without such letters needs no isolation and is returned as it is.
 QString isolatedText(const QString& text);
 
+// Sets a word-wrapped label's text with every word wider than the label cut to its width with an
+// ellipsis, again after each resize: Qt's word wrap keeps such a word whole on one line and the
+// label clips it in the middle of a letter. `text()` shows the cut text, `fullText` the whole.
+void setWrappedText(QLabel* label, const QString& text);
+QString fullText(const QLabel* label);
+
 // A tooltip that shows `text` as it stands: tooltips read markup-looking text as rich text, so
 // names and other texts people typed go through this.
 QString plainToolTip(const QString& text);

@@ -39,6 +39,40 @@ TEST(TextStyles, LabelsAndTooltipsShowMarkupAsText) {
   EXPECT_EQ(plainToolTip(QString()), QString());
 }
 
+TEST(TextStyles, AWrappedLabelCutsOnlyWordsWiderThanItselfAndAgainAfterAResize) {
+  QWidget window;
+  auto* column = new QVBoxLayout(&window);
+  column->setContentsMargins(0, 0, 0, 0);
+  auto* label = new QLabel;
+  label->setWordWrap(true);
+  column->addWidget(label);
+  const QString text = "Hall " + QString(10000, QChar('w')) + " near the river";
+  setWrappedText(label, text);
+  window.resize(200, 300);
+  window.show();
+  QCoreApplication::processEvents();
+  const auto cutWord = [label] { return label->text().section(' ', 1, 1); };
+  EXPECT_TRUE(label->text().startsWith("Hall "));
+  EXPECT_TRUE(label->text().endsWith(" near the river")) << "words that fit are kept whole";
+  EXPECT_TRUE(cutWord().endsWith(QChar(0x2026)));
+  EXPECT_LE(label->fontMetrics().horizontalAdvance(cutWord()), label->contentsRect().width());
+  const qsizetype narrow = cutWord().size();
+  window.resize(400, 300);
+  QCoreApplication::processEvents();
+  EXPECT_GT(cutWord().size(), narrow) << "cut again from the whole text at the new width";
+  EXPECT_LE(label->fontMetrics().horizontalAdvance(cutWord()), label->contentsRect().width());
+  EXPECT_EQ(fullText(label), text);
+  setWrappedText(label, "Short words only");
+  EXPECT_EQ(label->text(), "Short words only");
+  // A text set straight on the label (a language change) is kept through later resizes.
+  label->setText("Another " + QString(500, QChar('x')));
+  window.resize(300, 300);
+  QCoreApplication::processEvents();
+  EXPECT_TRUE(label->text().startsWith("Another x"));
+  EXPECT_TRUE(label->text().endsWith(QChar(0x2026)));
+  EXPECT_EQ(fullText(label), "Another " + QString(500, QChar('x')));
+}
+
 TEST(TextStyles, ANameIsIsolatedFromTheTextBesideIt) {
   const QString hebrew = QString::fromUtf8("שלום");
   EXPECT_EQ(isolatedText(hebrew), QChar(0x2068) + hebrew + QChar(0x2069));

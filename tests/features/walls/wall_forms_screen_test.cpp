@@ -22,6 +22,7 @@
 #include "core/widgets/buttons.h"
 #include "core/widgets/confirm_dialogs.h"
 #include "core/widgets/form_fields.h"
+#include "core/widgets/text_styles.h"
 #include "features/auth/accounts_backend.h"
 #include "features/auth/presentation/auth_providers.h"
 #include "features/map/presentation/location_widgets.h"
@@ -414,6 +415,27 @@ TEST_F(WallFormsTest, PhotosThatCannotBeReadAreRefusedWhenPickedByNameAndOnlyThe
   ASSERT_FALSE(id.isEmpty());
   EXPECT_EQ(storedFiles("walls/" + id).size(), good - 1);
   EXPECT_EQ(serverDocument("walls/" + id)->data.value("photoUrls").toArray().size(), good - 1);
+}
+
+// A one-word place of 10,000 letters is cut with an ellipsis at the page's width, not in the middle
+// of a letter at the window's edge.
+TEST_F(WallFormsTest, AnOverlongWordOnTheInformationPageIsCutWithAnEllipsis) {
+  signInAs("Ada Horváth", "ada@example.org");
+  start("/walls");
+  const QString place(10000, QChar('w'));
+  WallEntity wall = WallEntity::fromMap("w9", Map{{"name", "Long"}, {"creatorId", "x"}, {"location", place}});
+  router_->push("/walls/w9/info", wall);
+  settleUi();
+  QLabel* address = find<QLabel>("wallInfoAddressText");
+  ASSERT_NE(address, nullptr);
+  EXPECT_TRUE(address->text().startsWith("www"));
+  EXPECT_TRUE(address->text().contains(QChar(0x2026)));
+  const QString cut = address->text().section(' ', 0, 0);
+  EXPECT_TRUE(cut.endsWith(QChar(0x2026)));
+  EXPECT_LE(address->fontMetrics().horizontalAdvance(cut), address->contentsRect().width());
+  EXPECT_TRUE(address->text().endsWith(" Slovensko")) << "the words after it are kept";
+  EXPECT_TRUE(core::fullText(address).startsWith(place)) << "the whole text is kept";
+  ::dorv::test::renderToPng(scope_->window(), "wall_info_long_place");
 }
 
 TEST_F(WallFormsTest, ARefusedSaveAtTheBottomScrollsBackToTheFieldAndItsMessage) {
