@@ -29,6 +29,7 @@ HostWindow::HostWindow(EngineProject project, QWidget* parent)
   // Activating the window gives the engine's view the keyboard focus.
   setFocusProxy(view_);
   view_->setFocusPolicy(Qt::StrongFocus);
+  setMinimumSize(kMinimumWindowWidth, kMinimumWindowHeight);
 }
 
 HostWindow::~HostWindow() { ReleaseEngineView(); }

@@ -12,6 +12,10 @@ struct WindowGeometry {
 };
 
 inline constexpr WindowGeometry kInitialWindowGeometry{80, 60, 1360, 860};
+// The smallest window the first screens (onboarding, language choice, sign-in) lay out in without
+// overlapping, in device-independent pixels.
+inline constexpr int kMinimumWindowWidth = 360;
+inline constexpr int kMinimumWindowHeight = 600;
 
 // Each coordinate multiplied by dpi / 96 and truncated toward zero (never rounded), as the
 // window manager would place a window asked for in 96-DPI pixels.

@@ -29,6 +29,7 @@
 #include "platform/functions/endpoints.h"
 #include "core/session/session_rescue.h"
 #include "core/session/session_root.h"
+#include "core/widgets/text_styles.h"
 #include "platform/async/completer.h"
 #include "platform/async/frame_hooks.h"
 #include "platform/async/scheduler.h"
@@ -154,6 +155,7 @@ int appMain(engine::EngineContext& context) {
   gPreviousMessageHandler = qInstallMessageHandler(dropDebugOutput);
   // Before the first screen looks up its first font.
   platform::ui::preferUncompressedIconFont();
+  applyFontFallbacks();
   installErrorHooks();
   static platform::async::DelegatingFrameHooks hooks(
       [&context](std::function<void()> fn) { context.addPostFrameCallback(std::move(fn)); },

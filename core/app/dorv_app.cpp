@@ -21,6 +21,7 @@
 #include "core/theme/theme_mode_provider.h"
 #include "core/theme/theme_transition.h"
 #include "core/widgets/adaptive.h"
+#include "core/widgets/buttons.h"
 #include "core/widgets/interaction.h"
 #include "platform/router/navigator.h"
 #include "platform/router/router.h"
@@ -66,6 +67,7 @@ DorvApp::DorvApp(QWidget* parent) : ConsumerWidget(parent) {
   layout->addWidget(gradeScope_);
   new UploadStatusOverlay(this);
   escapeBack_ = new EscapeBack(nullptr, this);
+  new EnterPressesButtons(this);
   new GlobalTapHapticListener({}, this);
 }
 

@@ -5,6 +5,8 @@
 #include "platform/async/worker.h"
 #include "platform/device/device_errors.h"
 #include "platform/device/directories.h"
+#include "platform/device/image_check.h"
+#include "platform/device/image_picker.h"
 
 #include <QBuffer>
 #include <QDir>
@@ -96,6 +98,10 @@ QSize uploadSizeFor(QSize original) {
 }
 
 QByteArray downscaleToJpegNow(const QByteArray& bytes) {
+  // A cut JPEG or PNG would decode to a grey picture without an error and be stored as one.
+  if (!platform::device::imageBytesLookComplete(reinterpret_cast<const unsigned char*>(bytes.constData()),
+                                                std::size_t(bytes.size())))
+    throw ImageDecodeError("the image data is empty or cut short");
   QBuffer input;
   input.setData(bytes);
   input.open(QIODevice::ReadOnly);
@@ -159,15 +165,19 @@ QString fileFromBytes(const QByteArray& bytes, const platform::device::Directori
 
 async::Task<QImage> fileImage(QString path) {
   auto work = [path = std::move(path)] {
-    QImageReader reader(path);
-    reader.setAutoTransform(true);
-    QImage image = reader.read();
-    if (image.isNull()) throw ImageDecodeError(reader.errorString().toStdString());
+    QImage image = platform::device::readPhotoFile(path);
+    if (image.isNull()) throw ImageDecodeError(("not a readable picture: " + path).toStdString());
     return image;
   };
   async::Task<QImage> decoding = async::runOnWorker(std::move(work));
   QImage image = co_await decoding;
   co_return image;
+}
+
+QString unreadablePhotosText(const l10n::AppLocalizations& l10n, const QStringList& names) {
+  if (names.isEmpty()) return {};
+  if (names.size() == 1) return l10n.photoUnreadableNamed(names.first());
+  return l10n.photosUnreadableNamed(names.join(QStringLiteral(", ")));
 }
 
 async::Task<QString> saveExportBytes(QByteArray bytes, QString fileName,

@@ -10,11 +10,15 @@
 #include <QImage>
 #include <QSize>
 #include <QString>
+#include <QStringList>
 
 #include <stdexcept>
 
 namespace dorv::platform::device {
 class Directories;
+}
+namespace dorv::l10n {
+class AppLocalizations;
 }
 
 namespace dorv::core {
@@ -38,7 +42,8 @@ platform::storage::SettableMetadata imageMetadata(const QByteArray& bytes);
 // The size a photo is uploaded at: its longer side at most 1600 pixels, never enlarged.
 QSize uploadSizeFor(QSize original);
 // Decodes the bytes (first frame), scales them to uploadSizeFor with smooth filtering and encodes
-// a JPEG of quality 85. Throws ImageDecodeError for bytes that are not an image. Safe on any
+// a JPEG of quality 85. Throws ImageDecodeError for bytes that are not an image, and before any
+// decoding for empty bytes and a JPEG or PNG cut before its end. Safe on any
 // thread; the photo upload runs it on a worker.
 QByteArray downscaleToJpegNow(const QByteArray& bytes);
 // downscaleToJpegNow on a worker thread.
@@ -48,8 +53,12 @@ platform::async::Task<QByteArray> downscaleToJpeg(QByteArray bytes);
 // can read, under a name no other program can predict ("photo_XXXXXX.jpg"); returns its path.
 QString fileFromBytes(const QByteArray& bytes, const platform::device::Directories& directories);
 // Reads and decodes a local file on a worker, for showing picked photos before they are uploaded.
-// Throws ImageDecodeError when it cannot be read as an image.
+// Throws ImageDecodeError when it cannot be read as an image (platform::device::readPhotoFile).
 platform::async::Task<QImage> fileImage(QString path);
+
+// The note that refuses picked files which are no readable photo, naming them: "photoUnreadableNamed"
+// for one, "photosUnreadableNamed" for several; empty for none.
+QString unreadablePhotosText(const l10n::AppLocalizations& l10n, const QStringList& names);
 
 // Saves an export file into "exports" of the external storage folder when the platform has one
 // (falling back on failure), else of the documents folder; creates the folder when needed and

@@ -26,6 +26,7 @@ namespace dorv::core {
 namespace {
 QLabel* emojiLabel(const QString& text, QWidget* parent) {
   auto* label = new QLabel(text, parent);
+  label->setTextFormat(Qt::PlainText);
   QFont font = label->font();
   font.setPixelSize(28);
   label->setFont(font);

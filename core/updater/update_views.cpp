@@ -38,6 +38,7 @@ class UpdateHeader final : public QWidget {
     l->setSpacing(8);
     l->addWidget(new ui::IconView(ui::Icon(QStringLiteral("system_update"), 40, Qt::white)), 0, Qt::AlignHCenter);
     auto* name = new QLabel(QStringLiteral("Dorv"));
+    name->setTextFormat(Qt::PlainText);
     QFont f;
     f.setPixelSize(20);
     f.setWeight(QFont::ExtraBold);
@@ -117,6 +118,7 @@ ui::CompletionPtr UpdateCheckService::showUpdateDialog(QWidget* context, const Q
   l->setContentsMargins(20, 20, 20, 8);
   l->setSpacing(0);
   auto* title = new QLabel(t.updateAvailableTitle());
+  title->setTextFormat(Qt::PlainText);
   title->setObjectName(QStringLiteral("updateTitle"));
   title->setAlignment(Qt::AlignCenter);
   setThemedStyleSheet(title, [](const AppTheme& th) {
@@ -125,6 +127,7 @@ ui::CompletionPtr UpdateCheckService::showUpdateDialog(QWidget* context, const Q
   l->addWidget(title);
   l->addSpacing(8);
   auto* text = new QLabel(t.updateWindowsBody(latestVersion));
+  text->setTextFormat(Qt::PlainText);
   text->setObjectName(QStringLiteral("updateBody"));
   text->setWordWrap(true);
   text->setAlignment(Qt::AlignCenter);
@@ -178,6 +181,7 @@ UpdateAvailableBanner::UpdateAvailableBanner(QWidget* parent) : ConsumerWidget(p
   row->addWidget(new ui::IconView(ui::Icon(QStringLiteral("system_update"), 24, Qt::white)));
   row->addSpacing(12);
   title_ = new QLabel;
+  title_->setTextFormat(Qt::PlainText);
   title_->setObjectName(QStringLiteral("bannerTitle"));
   title_->setStyleSheet(QStringLiteral("color: white; font-weight: 700;"));
   row->addWidget(title_, 1);
@@ -230,6 +234,7 @@ UpdateAvailableRow::UpdateAvailableRow(QWidget* parent) : ConsumerWidget(parent)
   row->addWidget(icon);
   row->addSpacing(16);
   title_ = new QLabel;
+  title_->setTextFormat(Qt::PlainText);
   title_->setObjectName(QStringLiteral("rowTitle"));
   setThemedStyleSheet(title_, [](const AppTheme& t) {
     return QStringLiteral("color: %1; font-weight: 700;").arg(t.colors.accent.name(QColor::HexArgb));
@@ -288,6 +293,7 @@ UpdateRequiredScaffold::UpdateRequiredScaffold(QWidget* parent) : QWidget(parent
                   0, Qt::AlignHCenter);
   body->addSpacing(16);
   auto* text = new QLabel(l10nOf(parent).compUpdateRequired());
+  text->setTextFormat(Qt::PlainText);
   text->setObjectName(QStringLiteral("updateRequiredText"));
   text->setWordWrap(true);
   text->setAlignment(Qt::AlignCenter);

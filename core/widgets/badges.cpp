@@ -72,6 +72,7 @@ InfoTitle::InfoTitle(const QString& title, const QString& body, QWidget* parent)
   row->setContentsMargins(0, 0, 0, 0);
   row->setSpacing(0);
   auto* label = new QLabel(title);
+  label->setTextFormat(Qt::PlainText);
   // The look of the theme in force, again after every change of it.
   onThemeChange(label, [label] {
     const TextStyle s = fieldLabelStyle(label);
@@ -235,10 +236,12 @@ HideOnCreateTile::HideOnCreateTile(bool hidden, std::function<void(bool)> onChan
   auto* texts = new QVBoxLayout;
   texts->setSpacing(1);
   auto* title = new QLabel(forWall ? t.visHideWallAction() : t.visHideRouteAction());
+  title->setTextFormat(Qt::PlainText);
   setThemedStyleSheet(title, [](const AppTheme& th) {
     return QStringLiteral("color: %1; font-weight: 700; font-size: 14px;").arg(th.colors.text.name(QColor::HexArgb));
   });
   auto* subtitle = new QLabel(subtitle_);
+  subtitle->setTextFormat(Qt::PlainText);
   subtitle->setObjectName(QStringLiteral("hideSubtitle"));
   subtitle->setWordWrap(true);
   setThemedStyleSheet(subtitle, [](const AppTheme& th) {

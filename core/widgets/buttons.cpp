@@ -3,12 +3,44 @@
 #include "core/theme/app_theme.h"
 #include "platform/ui/icon.h"
 
+#include <QAbstractButton>
+#include <QApplication>
+#include <QKeyEvent>
 #include <QPainter>
 #include <QPainterPath>
 
 namespace dorv::core {
 
 namespace ui = platform::ui;
+
+// ---- EnterPressesButtons -----------------------------------------------------------------------
+
+EnterPressesButtons::EnterPressesButtons(QObject* parent) : QObject(parent) {
+  if (qApp) qApp->installEventFilter(this);
+}
+
+EnterPressesButtons::~EnterPressesButtons() {
+  if (qApp) qApp->removeEventFilter(this);
+}
+
+bool EnterPressesButtons::eventFilter(QObject* watched, QEvent* event) {
+  if (event->type() != QEvent::KeyPress) return false;
+  auto* key = static_cast<QKeyEvent*>(event);
+  // Space stays with the button's own handling (pressed on key-down, clicked on key-up).
+  if (key->key() == Qt::Key_Space || !ui::isActivationKey(key)) return false;
+  if (key->modifiers() & ~(Qt::KeypadModifier)) return false;
+  auto* button = qobject_cast<QAbstractButton*>(watched);
+  if (!button || !button->hasFocus() || !button->isEnabled() || !button->isVisible()) return false;
+  button->click();
+  return true;
+}
+
+void paintFilledFocusRing(QPainter& painter, const QRectF& rect, double radius, const QColor& content) {
+  QColor ring = content;
+  ring.setAlpha(255);
+  // 2 pixels of the fill stay outside the ring, so the ring meets the fill on both of its sides.
+  ui::paintFocusRing(painter, rect.adjusted(4, 4, -4, -4), std::max(0.0, radius - 4), ring);
+}
 
 // ---- DorvSoftButton ----------------------------------------------------------------------------
 
@@ -87,7 +119,7 @@ void DorvSoftButton::paintEvent(QPaintEvent*) {
   p.drawText(QRect(x0 + 28, inner.top(), inner.right() - x0 - 28, inner.height()),
              Qt::AlignVCenter | Qt::AlignLeft | Qt::TextWordWrap, text());
   p.setOpacity(1);
-  if (hasFocus()) ui::paintFocusRing(p, QRectF(rect()), 12, AppColorsX::col(this).accent);
+  if (hasFocus()) paintFilledFocusRing(p, QRectF(rect()), 12, content);
 }
 
 // ---- GradientButton ----------------------------------------------------------------------------
@@ -171,7 +203,7 @@ void GradientButton::paintEvent(QPaintEvent*) {
     const QString shown = natural <= room ? text() : fm.elidedText(text(), Qt::ElideRight, room);
     p.drawText(QRectF(x, 0, labelWidth + 2, height()), Qt::AlignVCenter | Qt::AlignLeft | Qt::TextDontClip, shown);
   }
-  if (hasFocus()) ui::paintFocusRing(p, QRectF(rect()), radius_, AppColorsX::col(this).accent);
+  if (hasFocus()) paintFilledFocusRing(p, QRectF(rect()), radius_, action_ ? QColor(Qt::white) : AppColorsX::col(this).text);
 }
 
 }  // namespace dorv::core

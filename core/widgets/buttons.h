@@ -1,4 +1,5 @@
-// The two button kinds of the application: the soft tinted button and the brand-filled button.
+// The two button kinds of the application: the soft tinted button and the brand-filled button;
+// and Enter pressing whichever button has the focus.
 #pragma once
 
 #include "core/theme/app_colors.h"
@@ -10,6 +11,23 @@
 #include <functional>
 
 namespace dorv::core {
+
+// Enter and numpad Enter press the focused button, as Space does: Qt's buttons answer Space, and
+// Enter only as a dialog's default button. One filter on the application for every kind of button
+// (push, tool, check and the painted ones below); the application shell makes it.
+class EnterPressesButtons final : public QObject {
+ public:
+  explicit EnterPressesButtons(QObject* parent = nullptr);
+  ~EnterPressesButtons() override;
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override;
+};
+
+// The focus ring of a filled button: a 2-pixel ring in its content colour 3 pixels inside its edge,
+// which stands out from the fill as the label does (the accent ring of other targets would
+// vanish on a fill of the accent).
+void paintFilledFocusRing(QPainter& painter, const QRectF& rect, double radius, const QColor& content);
 
 // Label and icon on a 12 % tint of its colour (or filled with it); a press action that returns a
 // pending task blocks further presses until it ends. Without an action: half opacity, inert.

@@ -257,6 +257,7 @@ DorvEmptyState::DorvEmptyState(const QString& icon, const QString& message, cons
   layout->addWidget(circle, 0, Qt::AlignHCenter);
   layout->addSpacing(16);
   auto* text = new QLabel(message);
+  text->setTextFormat(Qt::PlainText);
   message_ = text;
   text->setObjectName(QStringLiteral("emptyMessage"));
   text->setWordWrap(true);

@@ -50,6 +50,7 @@ class DialogBadge final : public QWidget {
 
 QLabel* centredTitle(QWidget* context, const QString& text) {
   auto* l = new QLabel(text);
+  l->setTextFormat(Qt::PlainText);
   l->setObjectName(QStringLiteral("confirmTitle"));
   l->setWordWrap(true);
   l->setAlignment(Qt::AlignCenter);
@@ -62,6 +63,7 @@ QLabel* centredTitle(QWidget* context, const QString& text) {
 
 QLabel* centredBody(QWidget* context, const QString& text) {
   auto* l = new QLabel(text);
+  l->setTextFormat(Qt::PlainText);
   l->setObjectName(QStringLiteral("confirmBody"));
   l->setWordWrap(true);
   l->setAlignment(Qt::AlignCenter);
@@ -259,6 +261,7 @@ async::Task<bool> confirmSteps(QWidget* context, QList<ConfirmStep> steps) {
     o.destructive = true;
     if (total >= 2) {
       auto* line = new QLabel(l10nOf(view).confirmStepOf(i + 1, total));
+      line->setTextFormat(Qt::PlainText);
       line->setObjectName(QStringLiteral("confirmStepLine"));
       line->setAlignment(Qt::AlignCenter);
       line->setStyleSheet(QStringLiteral("color: %1; font-size: 12px;")

@@ -24,6 +24,7 @@ QWidget* dialogColumn(QWidget*, QBoxLayout** layout) {
 
 QLabel* dialogTitle(QWidget* context, const QString& text) {
   auto* label = new QLabel(text);
+  label->setTextFormat(Qt::PlainText);
   label->setObjectName(QStringLiteral("dialogTitle"));
   label->setWordWrap(true);
   Q_UNUSED(context);
@@ -35,6 +36,7 @@ QLabel* dialogTitle(QWidget* context, const QString& text) {
 
 QLabel* dialogBody(QWidget* context, const QString& text) {
   auto* label = new QLabel(text);
+  label->setTextFormat(Qt::PlainText);
   label->setObjectName(QStringLiteral("dialogBody"));
   label->setWordWrap(true);
   Q_UNUSED(context);

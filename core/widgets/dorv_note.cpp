@@ -35,6 +35,7 @@ platform::ui::Note dorvNote(const QWidget* context, const QString& message, Dorv
   icon->setObjectName(QStringLiteral("noteIcon"));
   layout->addWidget(icon, 0, Qt::AlignVCenter);
   auto* label = new QLabel(message);
+  label->setTextFormat(Qt::PlainText);
   label->setObjectName(QStringLiteral("noteText"));
   label->setWordWrap(true);
   QFont f = label->font();

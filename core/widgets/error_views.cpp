@@ -96,6 +96,7 @@ AsyncErrorView::AsyncErrorView(std::exception_ptr error, std::function<void()> r
   layout->addWidget(icon, 0, Qt::AlignHCenter);
   layout->addSpacing(12);
   message_ = new QLabel(friendlyErrorMessage(parent ? parent : this, error));
+  message_->setTextFormat(Qt::PlainText);
   message_->setObjectName(QStringLiteral("errorMessage"));
   message_->setWordWrap(true);
   message_->setAlignment(Qt::AlignCenter);
@@ -164,6 +165,7 @@ void FriendlyErrorWidget::build(std::function<void()> onRetry) {
   layout->setSpacing(0);
   layout->addStretch(1);
   messageLabel_ = new QLabel;
+  messageLabel_->setTextFormat(Qt::PlainText);
   messageLabel_->setObjectName(QStringLiteral("failureMessage"));
   messageLabel_->setAlignment(Qt::AlignCenter);
   messageLabel_->setWordWrap(true);
@@ -180,6 +182,7 @@ void FriendlyErrorWidget::build(std::function<void()> onRetry) {
   layout->addWidget(retryButton_, 0, Qt::AlignHCenter);
   if (!detail_.isEmpty()) {
     auto* detail = new QLabel(detail_);
+    detail->setTextFormat(Qt::PlainText);
     detail->setObjectName(QStringLiteral("failureDetail"));
     detail->setAlignment(Qt::AlignCenter);
     detail->setWordWrap(true);

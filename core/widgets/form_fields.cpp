@@ -1,6 +1,7 @@
 #include "core/widgets/form_fields.h"
 
 #include "core/widgets/text_styles.h"
+#include "platform/ui/scroll_view.h"
 
 #include <QAbstractItemView>
 #include <QFontMetricsF>
@@ -135,6 +136,7 @@ DorvFormField::DorvFormField(QWidget* field, QWidget* parent) : QWidget(parent),
   column->setContentsMargins(0, 0, 0, 0);
   column->setSpacing(6);
   label_ = new QLabel(this);
+  label_->setTextFormat(Qt::PlainText);
   label_->setObjectName(QStringLiteral("formFieldLabel"));
   label_->setWordWrap(true);
   label_->hide();
@@ -142,6 +144,7 @@ DorvFormField::DorvFormField(QWidget* field, QWidget* parent) : QWidget(parent),
   field_->setParent(this);
   column->addWidget(field_);
   error_ = new QLabel(this);
+  error_->setTextFormat(Qt::PlainText);
   error_->setObjectName(QStringLiteral("formFieldError"));
   error_->setWordWrap(true);
   QFont f = error_->font();
@@ -174,6 +177,16 @@ void DorvFormField::setErrorText(const std::optional<QString>& error) {
   if (auto* f = qobject_cast<DorvTextField*>(field_)) f->setError(inError);
   if (auto* f = qobject_cast<DorvTextArea*>(field_)) f->setError(inError);
   if (auto* f = qobject_cast<DorvSelectField*>(field_)) f->setError(inError);
+}
+
+void revealField(QWidget* field) {
+  for (QWidget* w = field ? field->parentWidget() : nullptr; w; w = w->parentWidget()) {
+    if (auto* scroll = qobject_cast<platform::ui::ScrollView*>(w)) {
+      // A quarter of the way down: clear of the frosted bar over the column's top.
+      scroll->ensureVisible(field, 0.25);
+      return;
+    }
+  }
 }
 
 }  // namespace dorv::core

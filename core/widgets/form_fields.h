@@ -80,4 +80,9 @@ class DorvFormField : public QWidget {
   QLabel* error_;
 };
 
+// Scrolls the scrolling column that holds `field` (a form field with its error line) until the
+// field lies in its upper part, below the form's bar: a refused save shows the field to mend and
+// its message, however far down the save button sits.
+void revealField(QWidget* field);
+
 }  // namespace dorv::core

@@ -107,6 +107,7 @@ QWidget* sectionHeading(const QString& objectName, LocalizedText title, Localize
   column->setContentsMargins(0, 8, 0, 0);
   column->setSpacing(4);
   auto* heading = new QLabel;
+  heading->setTextFormat(Qt::PlainText);
   heading->setObjectName(objectName + QStringLiteral("Title"));
   heading->setWordWrap(true);
   QFont hf = heading->font();
@@ -118,6 +119,7 @@ QWidget* sectionHeading(const QString& objectName, LocalizedText title, Localize
   column->addWidget(heading);
   if (note) {
     auto* muted = new QLabel;
+    muted->setTextFormat(Qt::PlainText);
     muted->setObjectName(objectName + QStringLiteral("Note"));
     muted->setWordWrap(true);
     QFont nf = muted->font();

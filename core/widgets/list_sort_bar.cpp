@@ -131,10 +131,12 @@ RuleSwitchCard::RuleSwitchCard(const QString& icon, const QString& title, const 
   auto* texts = new QVBoxLayout;
   texts->setSpacing(1);
   auto* t = new QLabel(title);
+  t->setTextFormat(Qt::PlainText);
   setThemedStyleSheet(t, [](const AppTheme& th) {
     return QStringLiteral("color: %1; font-size: 13px; font-weight: 700;").arg(th.colors.text.name(QColor::HexArgb));
   });
   auto* d = new QLabel(description);
+  d->setTextFormat(Qt::PlainText);
   d->setWordWrap(true);
   setThemedStyleSheet(d, [](const AppTheme& th) {
     return QStringLiteral("color: %1; font-size: 12px;").arg(th.colors.textSecondary.name(QColor::HexArgb));

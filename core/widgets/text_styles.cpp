@@ -1,6 +1,13 @@
 #include "core/widgets/text_styles.h"
 
+#include <algorithm>
+
+#include <QEvent>
+#include <QFontDatabase>
+#include <QGuiApplication>
 #include <QPainter>
+#include <QRegularExpression>
+#include <QTextDocument>
 
 #include "core/theme/app_theme.h"
 #include "core/theme/theme_change.h"
@@ -10,7 +17,64 @@ namespace dorv::core {
 
 namespace {
 constexpr const char* kLineHeightProperty = "dorvLineHeight";
+constexpr const char* kFullTextProperty = "dorvFullText";
+constexpr const char* kShownTextProperty = "dorvShownText";
+
+// The label's full text with its over-wide words elided to the label's width.
+void applyWrappedText(QLabel* label) {
+  // A text set straight with setText (a change of language, say) becomes the whole text.
+  if (label->text() != label->property(kShownTextProperty).toString()) label->setProperty(kFullTextProperty, label->text());
+  const QString text = label->property(kFullTextProperty).toString();
+  const int width = label->contentsRect().width() - 2 * label->margin() - 2 * std::max(0, label->indent());
+  QString shown = text;
+  const QFontMetrics metrics(label->font());
+  // Before the layout gives it its width a label may be a few pixels wide: cutting there would
+  // leave it empty, and an empty label would keep that width.
+  if (label->isVisible() && width >= 8 * metrics.averageCharWidth()) {
+    shown.clear();
+    static const QRegularExpression words(QStringLiteral("\\S+"));
+    qsizetype at = 0;
+    for (QRegularExpressionMatchIterator it = words.globalMatch(text); it.hasNext();) {
+      const QRegularExpressionMatch word = it.next();
+      shown += text.mid(at, word.capturedStart() - at);
+      const QString w = word.captured();
+      shown += metrics.horizontalAdvance(w) > width ? metrics.elidedText(w, Qt::ElideRight, width) : w;
+      at = word.capturedEnd();
+    }
+    shown += text.mid(at);
+  }
+  label->setProperty(kShownTextProperty, shown);
+  if (label->text() != shown) label->setText(shown);
+}
+
+// Elides again when the label's width or font changes.
+class WrappedTextFilter final : public QObject {
+ public:
+  using QObject::QObject;
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (event->type() == QEvent::Resize || event->type() == QEvent::FontChange || event->type() == QEvent::Show)
+      applyWrappedText(static_cast<QLabel*>(watched));
+    return false;
+  }
+};
 }  // namespace
+
+void setWrappedText(QLabel* label, const QString& text) {
+  label->setProperty(kFullTextProperty, text);
+  label->setProperty(kShownTextProperty, label->text());
+  // The width comes from the layout: the whole long word must not widen the label past it.
+  if (label->minimumWidth() <= 0) label->setMinimumWidth(1);
+  if (!label->findChild<WrappedTextFilter*>(QString(), Qt::FindDirectChildrenOnly))
+    label->installEventFilter(new WrappedTextFilter(label));
+  applyWrappedText(label);
+}
+
+QString fullText(const QLabel* label) {
+  if (label->text() != label->property(kShownTextProperty).toString()) return label->text();
+  return label->property(kFullTextProperty).toString();
+}
 
 void setLabelText(QLabel* label, const QString& text) {
   const qreal lineHeight = label->property(kLineHeightProperty).toReal();
@@ -27,8 +91,22 @@ void setLabelText(QLabel* label, const QString& text) {
   }
 }
 
+QString isolatedText(const QString& text) {
+  const bool rightToLeft = std::any_of(text.cbegin(), text.cend(), [](QChar c) {
+    const QChar::Direction d = c.direction();
+    return d == QChar::DirR || d == QChar::DirAL || d == QChar::DirRLE || d == QChar::DirRLO || d == QChar::DirRLI;
+  });
+  return rightToLeft ? QChar(0x2068) + text + QChar(0x2069) : text;
+}
+
+QString plainToolTip(const QString& text) {
+  // Text that a tooltip would show as it stands is kept as it is; the rest is escaped.
+  return Qt::mightBeRichText(text) ? Qt::convertFromPlainText(text, Qt::WhiteSpaceNormal) : text;
+}
+
 QLabel* themedLabel(int pixelSize, QFont::Weight weight, QColor AppColors::*role) {
   auto* label = new QLabel;
+  label->setTextFormat(Qt::PlainText);
   QFont font = label->font();
   font.setPixelSize(pixelSize);
   font.setWeight(weight);
@@ -97,8 +175,10 @@ QPushButton* makeFilledButton(const QString& icon, const QString& text, const QC
     button->setIcon(QIcon(glyph));
     button->setIconSize(QSize(18, 18));
   }
+  // The focus ring is a border in the text colour, which stands out from the fill as the text does.
   button->setStyleSheet(QStringLiteral("QPushButton#%1 { background: %2; color: %3; border: none; border-radius: %4px;"
-                                       " padding: %5px %6px; font-weight: 600; font-size: 15px; }")
+                                       " padding: %5px %6px; font-weight: 600; font-size: 15px; }"
+                                       "QPushButton#%1:focus { border: 2px solid %3; }")
                             .arg(objectName, fill.name(), textColor.name())
                             .arg(radius)
                             .arg(padY)
@@ -110,7 +190,8 @@ QPushButton* makeOutlinedButton(const QString& icon, const QString& text, const 
                                 QWidget* parent, const QString& objectName) {
   auto* button = makeFilledButton(icon, text, Qt::transparent, color, radius, 16, padY, parent, objectName);
   button->setStyleSheet(QStringLiteral("QPushButton#%1 { background: transparent; color: %2; border: 1px solid %2;"
-                                       " border-radius: %3px; padding: %4px 16px; font-weight: 600; font-size: 15px; }")
+                                       " border-radius: %3px; padding: %4px 16px; font-weight: 600; font-size: 15px; }"
+                                       "QPushButton#%1:focus { border: 3px solid %2; }")
                             .arg(objectName, color.name())
                             .arg(radius)
                             .arg(padY));
@@ -123,7 +204,8 @@ QPushButton* makeThemedFilledButton(const QString& icon, const QString& text, in
   if (fill) {
     setThemedStyleSheet(button, [objectName, fill, radius, padX, padY](const AppTheme& t) {
       return QStringLiteral("QPushButton#%1 { background: %2; color: white; border: none; border-radius: %3px;"
-                            " padding: %4px %5px; font-weight: 600; font-size: 15px; }")
+                            " padding: %4px %5px; font-weight: 600; font-size: 15px; }"
+                            "QPushButton#%1:focus { border: 2px solid white; }")
           .arg(objectName, (t.colors.*fill).name())
           .arg(radius)
           .arg(padY)
@@ -138,12 +220,27 @@ QPushButton* makeThemedOutlinedButton(const QString& icon, const QString& text, 
   auto* button = makeOutlinedButton(icon, text, AppColorsX::col(parent).*colour, radius, padY, parent, objectName);
   setThemedStyleSheet(button, [objectName, colour, radius, padY](const AppTheme& t) {
     return QStringLiteral("QPushButton#%1 { background: transparent; color: %2; border: 1px solid %2;"
-                          " border-radius: %3px; padding: %4px 16px; font-weight: 600; font-size: 15px; }")
+                          " border-radius: %3px; padding: %4px 16px; font-weight: 600; font-size: 15px; }"
+                          "QPushButton#%1:focus { border: 3px solid %2; }")
         .arg(objectName, (t.colors.*colour).name())
         .arg(radius)
         .arg(padY);
   });
   return button;
+}
+
+void applyFontFallbacks() {
+  QFont font = QGuiApplication::font();
+  QStringList families = font.families();
+  if (families.isEmpty()) families << font.family();
+  const QStringList installed = QFontDatabase::families();
+  for (const char* name : {"Noto Sans", "Noto Sans CJK SC", "Noto Sans CJK JP", "Noto Sans CJK KR", "Noto Color Emoji"}) {
+    const QString family = QString::fromLatin1(name);
+    if (!families.contains(family) && installed.contains(family)) families << family;
+  }
+  if (families == font.families()) return;
+  font.setFamilies(families);
+  QGuiApplication::setFont(font);
 }
 
 void fillBackground(QWidget* widget, const QColor& color) {

@@ -3,6 +3,10 @@
 #include "platform/async/worker.h"
 #include "platform/async/completer.h"
 #include "platform/device/directories.h"
+#include "platform/device/image_check.h"
+
+#include <QBuffer>
+#include <QFile>
 
 #include <QDateTime>
 #include <QFileDialog>
@@ -17,13 +21,31 @@
 
 namespace dorv::platform::device {
 
+QImage readPhotoBytes(const QByteArray& bytes, int maxWidth) {
+  if (!imageBytesLookComplete(reinterpret_cast<const unsigned char*>(bytes.constData()), std::size_t(bytes.size())))
+    return {};
+  QBuffer buffer;
+  buffer.setData(bytes);
+  buffer.open(QIODevice::ReadOnly);
+  QImageReader reader(&buffer);
+  reader.setAutoTransform(true);  // camera photos carry their orientation in EXIF
+  const QSize size = reader.size();
+  if (size.isValid() && maxWidth > 0 && size.width() > maxWidth)
+    reader.setScaledSize(QSize(maxWidth, std::max(1, int(qint64(size.height()) * maxWidth / size.width()))));
+  return reader.read();
+}
+
+QImage readPhotoFile(const QString& path, int maxWidth) {
+  QFile file(path);
+  if (!file.open(QIODevice::ReadOnly)) return {};
+  return readPhotoBytes(file.readAll(), maxWidth);
+}
+
 PickedImage applyPickOptions(const QString& path, const ImagePickOptions& options, const QString& temporaryFolder) {
   const PickedImage original{path, QFileInfo(path).fileName()};
+  QImage image = readPhotoFile(path);
+  if (image.isNull()) return {path, original.name, false};
   if (!options.maxWidth && !options.maxHeight && !options.imageQuality) return original;
-  QImageReader reader(path);
-  reader.setAutoTransform(true);  // camera photos carry their orientation in EXIF
-  QImage image = reader.read();
-  if (image.isNull()) return original;
 
   double scale = 1.0;
   if (options.maxWidth && *options.maxWidth > 0 && image.width() > *options.maxWidth)

@@ -1,4 +1,5 @@
-// Picking photos: a file dialog on the desktop, then each picture reduced to the caller's maximum
+// Picking photos: a file dialog on the desktop, then each picture read whole (a file that is empty,
+// cut or no picture comes back marked unreadable, for the caller to refuse by its name) and reduced to the caller's maximum
 // size and JPEG quality on a worker thread (a copy in the temporary folder; the user's file is
 // never changed).
 //
@@ -30,12 +31,22 @@ struct ImagePickOptions {
 struct PickedImage {
   QString path;
   QString name;  // the file name shown to the user
+  bool readable = true;  // false: the file is empty, cut or not a picture; `path` is the user's file
   bool operator==(const PickedImage&) const = default;
 };
 
-// Reduces one picked file as the options ask and returns the file to use: the original when the
-// options ask for nothing, when it already fits at full quality or when it cannot be decoded;
-// else a JPEG in `temporaryFolder`. Safe on any thread.
+// The picture in the bytes (first frame, turned by its orientation), or a null image when they are
+// empty, a cut JPEG or PNG (imageBytesLookComplete) or do not decode. The format is read from the
+// bytes, so a PNG named ".jpg" is a picture. A `maxWidth` above 0 decodes a wider picture scaled
+// down to that width. Safe on any thread.
+QImage readPhotoBytes(const QByteArray& bytes, int maxWidth = 0);
+// readPhotoBytes of the file's content; a null image when it cannot be opened.
+QImage readPhotoFile(const QString& path, int maxWidth = 0);
+
+// Reads one picked file and reduces it as the options ask; returns the file to use: the original
+// when the options ask for nothing or when it already fits at full quality, else a JPEG in
+// `temporaryFolder`; the original marked unreadable when readPhotoFile finds no picture in it.
+// Safe on any thread.
 PickedImage applyPickOptions(const QString& path, const ImagePickOptions& options, const QString& temporaryFolder);
 
 class ImagePicker {

@@ -3,6 +3,7 @@
 #include "platform/async/worker.h"
 #include "platform/async/completer.h"
 #include "platform/device/http_client.h"
+#include "platform/device/image_check.h"
 
 #include <QAbstractNetworkCache>
 #include <QBuffer>
@@ -60,6 +61,10 @@ void writeDiskCache(QAbstractNetworkCache* cache, const QUrl& url, const HttpRes
 }  // namespace
 
 QImage decodeImage(const QByteArray& bytes, int width) {
+  // A cut JPEG or PNG decodes to a grey picture without an error; it is refused (and so never
+  // cached) like any other unreadable answer.
+  if (!imageBytesLookComplete(reinterpret_cast<const unsigned char*>(bytes.constData()), std::size_t(bytes.size())))
+    throw ImageLoadError("not a whole image");
   QBuffer buffer;
   buffer.setData(bytes);
   buffer.open(QIODevice::ReadOnly);

@@ -42,6 +42,7 @@ QString fillPattern(const PathPattern& pattern, const QHash<QString, QString>& p
 
 QWidget* defaultErrorPage(const RouteState& state) {
   auto* label = new QLabel(QStringLiteral("No page for %1\n%2").arg(state.uri, state.error));
+  label->setTextFormat(Qt::PlainText);
   label->setObjectName(QStringLiteral("routeErrorPage"));
   label->setAlignment(Qt::AlignCenter);
   label->setWordWrap(true);

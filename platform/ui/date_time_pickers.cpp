@@ -84,6 +84,7 @@ TimePicker::TimePicker(QTime initial, int minuteStep, QWidget* parent)
   row->setSpacing(4);
   row->addWidget(hour_);
   auto* colon = new QLabel(":", this);
+  colon->setTextFormat(Qt::PlainText);
   colon->setAlignment(Qt::AlignCenter);
   row->addWidget(colon);
   row->addWidget(minute_);

@@ -84,6 +84,7 @@ void NoteHost::show(Note note) {
     row->addWidget(current_.content, 1);
   } else {
     auto* label = new QLabel(current_.text, panel_);
+    label->setTextFormat(Qt::PlainText);
     label->setObjectName("noteText");
     label->setWordWrap(true);
     QPalette pal = label->palette();

@@ -97,13 +97,17 @@ void drawTabularText(QPainter& painter, const QRectF& rect, int flags, const QSt
 
 QString elideLines(const QString& text, const QFont& font, int width, int maxLines) {
   const QStringList lines = wrappedLines(text, font, width);
-  if (maxLines <= 0) return lines.join('\n');
-  // Word wrapping keeps a word that is longer than the width whole on its line; with a line limit
-  // it is cut with an ellipsis too, so that no line runs out of the box on either side.
+  // Word wrapping keeps a word that is longer than the width whole on its line; it is cut with an
+  // ellipsis, with or without a line limit, so that no line runs out of the box on either side.
   const QFontMetrics metrics(font);
   const auto fit = [&](const QString& line) {
     return metrics.horizontalAdvance(line) > width ? metrics.elidedText(line, Qt::ElideRight, width) : line;
   };
+  if (maxLines <= 0) {
+    QStringList fitted;
+    for (const QString& line : lines) fitted << fit(line);
+    return fitted.join('\n');
+  }
   QStringList kept;
   for (qsizetype i = 0; i < lines.size() && i < maxLines - 1; ++i) kept << fit(lines[i]);
   // The last kept line takes the rest of the text and is cut with an ellipsis.

@@ -24,12 +24,14 @@ AccountLinkDialog::AccountLinkDialog(QWidget* page, const QString& email, const 
   auto* column = new QVBoxLayout(panel_);
   column->setContentsMargins(24, 22, 24, 18);
   auto* title = new QLabel(t.authAccountExistsTitle(), panel_);
+  title->setTextFormat(Qt::PlainText);
   QFont tf = title->font();
   tf.setPixelSize(18);
   tf.setWeight(QFont::Bold);
   title->setFont(tf);
   column->addWidget(title);
   auto* body = new QLabel(t.authAccountExistsBody(email, provider), panel_);
+  body->setTextFormat(Qt::PlainText);
   body->setObjectName(QStringLiteral("accountLinkBody"));
   body->setWordWrap(true);
   column->addWidget(body);

@@ -30,6 +30,7 @@ LinkedAccountsSheet::LinkedAccountsSheet(std::shared_ptr<AuthRepository> reposit
   column->setContentsMargins(20, 4, 20, 24);
   column->setSpacing(8);
   auto* title = new QLabel(t.linkedAccountsTitle(), this);
+  title->setTextFormat(Qt::PlainText);
   QFont tf = title->font();
   tf.setPixelSize(20);
   tf.setWeight(QFont::Bold);
@@ -37,6 +38,7 @@ LinkedAccountsSheet::LinkedAccountsSheet(std::shared_ptr<AuthRepository> reposit
   title->setStyleSheet(QStringLiteral("color:%1").arg(c.text.name()));
   column->addWidget(title);
   auto* hint = new QLabel(t.linkedAccountsHint(), this);
+  hint->setTextFormat(Qt::PlainText);
   hint->setWordWrap(true);
   hint->setStyleSheet(QStringLiteral("color:%1").arg(c.textSecondary.name()));
   column->addWidget(hint);
@@ -70,18 +72,22 @@ void LinkedAccountsSheet::rebuild() {
     auto* line = new QHBoxLayout(row);
     line->setContentsMargins(14, 10, 14, 10);
     auto* mark = new QLabel(row);
+    mark->setTextFormat(Qt::PlainText);
     if (kind == AuthProviderKind::google) {
       mark->setPixmap(googleMarkIcon(22).pixmap(22, 22));
     } else {
       mark->setText(QString::fromUtf8("\uF8FF"));
     }
     line->addWidget(mark);
-    line->addWidget(new QLabel(name, row), 1);
+    auto* nameLabel = new QLabel(name, row);
+    nameLabel->setTextFormat(Qt::PlainText);
+    line->addWidget(nameLabel, 1);
     if (linked.contains(kind)) {
       auto* check = new core::MaterialIcon(QStringLiteral("check_circle"), 20, QColor(0xFF22C55E), row);
       check->setStyleSheet(QStringLiteral("color:#22c55e"));
       line->addWidget(check);
       auto* connected = new QLabel(t.linkedAccountConnected(), row);
+      connected->setTextFormat(Qt::PlainText);
       connected->setObjectName(QStringLiteral("linkedAccountConnected_") + nameOf(kind));
       line->addWidget(connected);
     } else {

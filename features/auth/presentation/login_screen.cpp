@@ -66,6 +66,7 @@ LoginScreen::LoginScreen(QWidget* parent) : ConsumerWidget(parent) {
   column->addSpacing(32);
 
   title_ = new QLabel(content_);
+  title_->setTextFormat(Qt::PlainText);
   title_->setObjectName(QStringLiteral("loginTitle"));
   title_->setAlignment(Qt::AlignCenter);
   title_->setWordWrap(true);
@@ -76,6 +77,7 @@ LoginScreen::LoginScreen(QWidget* parent) : ConsumerWidget(parent) {
   column->addWidget(title_);
   column->addSpacing(10);
   subtitle_ = new QLabel(content_);
+  subtitle_->setTextFormat(Qt::PlainText);
   subtitle_->setObjectName(QStringLiteral("loginSubtitle"));
   subtitle_->setAlignment(Qt::AlignCenter);
   subtitle_->setWordWrap(true);
@@ -106,6 +108,7 @@ LoginScreen::LoginScreen(QWidget* parent) : ConsumerWidget(parent) {
   column->addSpacing(24);
 
   notice_ = new QLabel(content_);
+  notice_->setTextFormat(Qt::PlainText);
   notice_->setObjectName(QStringLiteral("loginEulaNotice"));
   notice_->setAlignment(Qt::AlignCenter);
   notice_->setWordWrap(true);
@@ -166,8 +169,11 @@ void LoginScreen::refresh(platform::state::WidgetRef& ref) {
   const QColor linkColour = core::AppTheme::at(this).dark ? c.accent : c.accent.darker(112);
   for (QPushButton* link : {terms_, privacy_})
     link->setStyleSheet(QStringLiteral("QPushButton{color:%1;border:none;background:transparent;padding:2px}").arg(linkColour.name()));
+  // Focused from the keyboard, the border thickens in the text colour: it stands out from the
+  // card-coloured fill and from the page in both themes (the hover's accent border would not).
   google_->setStyleSheet(QStringLiteral("QPushButton{background:%1;color:%2;border:1px solid %3;border-radius:16px;padding:0 16px}"
-                                        "QPushButton:hover{border-color:%4}QPushButton:disabled{color:%5}")
+                                        "QPushButton:hover{border-color:%4}QPushButton:disabled{color:%5}"
+                                        "QPushButton:focus{border:3px solid %2}")
                              .arg(c.card.name(), textColor, c.divider.name(), c.accent.name(), c.textMuted.name()));
   language_->setStyleSheet(QStringLiteral("QPushButton{background:%1;color:%2;border:1px solid %3;border-radius:22px}")
                                .arg(c.card.name(), c.text.name(), c.divider.name()));

@@ -47,6 +47,7 @@ class TapLabel final : public QLabel {
 
 QLabel* textLabel(QWidget* parent, const QString& name, int px, QFont::Weight weight) {
   auto* l = new QLabel(parent);
+  l->setTextFormat(Qt::PlainText);
   l->setObjectName(name);
   l->setWordWrap(true);
   l->setAlignment(Qt::AlignCenter);
@@ -94,6 +95,7 @@ TrustDisclaimerScreen::TrustDisclaimerScreen(QWidget* parent) : ConsumerWidget(p
   column->setSpacing(12);
   column->addStretch(1);
   badge_ = new QLabel(holder);
+  badge_->setTextFormat(Qt::PlainText);
   badge_->setObjectName(QStringLiteral("trustDisclaimerBadge"));
   badge_->setFont(core::materialIconFont(36));
   badge_->setText(QStringLiteral("info"));

@@ -64,6 +64,7 @@ LocationFormField::LocationFormField(std::function<void(LatLng)> onPicked, bool 
   column->setContentsMargins(0, 0, 0, 0);
   column->setSpacing(8);
   label_ = new QLabel(this);
+  label_->setTextFormat(Qt::PlainText);
   label_->setObjectName(QStringLiteral("locationFieldLabel"));
   column->addWidget(label_);
   previewSlot_ = new QVBoxLayout;
@@ -75,6 +76,7 @@ LocationFormField::LocationFormField(std::function<void(LatLng)> onPicked, bool 
   button_->setMinimumHeight(44);
   column->addWidget(button_);
   errorText_ = new QLabel(this);
+  errorText_->setTextFormat(Qt::PlainText);
   errorText_->setObjectName(QStringLiteral("locationFieldError"));
   errorText_->setWordWrap(true);
   errorText_->hide();
@@ -158,8 +160,10 @@ WallLocationCard::WallLocationCard(QString wallId, LatLng position, int height, 
   chipRow->setContentsMargins(8, 4, 10, 4);
   chipRow->setSpacing(4);
   auto* chipIcon = new QLabel(chip_);
+  chipIcon->setTextFormat(Qt::PlainText);
   chipRow->addWidget(chipIcon);
   chipText_ = new QLabel(chip_);
+  chipText_->setTextFormat(Qt::PlainText);
   chipText_->setObjectName(QStringLiteral("wallLocationOpenMap"));
   chipRow->addWidget(chipText_);
   setPosition(position);

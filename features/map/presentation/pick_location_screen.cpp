@@ -122,6 +122,7 @@ PickLocationScreen::PickLocationScreen(std::optional<LatLng> start, QWidget* par
   bottomLayout->setContentsMargins(16, 12, 16, 16);
   bottomLayout->setSpacing(10);
   hint_ = new QLabel(bottom);
+  hint_->setTextFormat(Qt::PlainText);
   hint_->setObjectName(QStringLiteral("pickLocationHint"));
   hint_->setWordWrap(true);
   bottomLayout->addWidget(hint_);
@@ -231,6 +232,7 @@ void PickLocationScreen::showResults() {
   const core::AppColors colors = core::AppColorsX::col(this);
   if (message_ != Message::none) {
     auto* label = new QLabel(message_ == Message::failed ? t.mapSearchFailed() : t.mapSearchNothing());
+    label->setTextFormat(Qt::PlainText);
     label->setObjectName(QStringLiteral("pickLocationMessage"));
     label->setWordWrap(true);
     label->setContentsMargins(8, 8, 8, 8);
@@ -247,6 +249,7 @@ void PickLocationScreen::showResults() {
       l->setContentsMargins(8, 6, 8, 6);
       l->addWidget(new core::MaterialIcon(QStringLiteral("place"), 20, colors.accent));
       auto* name = new QLabel(hit.displayName);
+      name->setTextFormat(Qt::PlainText);
       name->setWordWrap(true);
       name->setMaximumHeight(name->fontMetrics().lineSpacing() * 2 + 2);
       name->setStyleSheet(QStringLiteral("color:%1;").arg(colors.text.name()));

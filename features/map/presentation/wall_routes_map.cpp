@@ -366,6 +366,7 @@ WallRoutesMap::WallRoutesMap(walls::WallEntity wall, std::optional<QString> high
   column_->setSpacing(10);
   if (showTitle_) {
     title_ = new QLabel(this);
+    title_->setTextFormat(Qt::PlainText);
     title_->setObjectName(QStringLiteral("wallMapTitle"));
     column_->addWidget(title_);
   }
@@ -434,6 +435,7 @@ void WallRoutesMap::rebuildPanel() {
   col->setContentsMargins(0, 0, 0, 0);
   col->setSpacing(8);
   auto* count = new QLabel(t.wallMapRoutesCount(positioned_.size()), panel_);
+  count->setTextFormat(Qt::PlainText);
   count->setObjectName(QStringLiteral("wallMapCount"));
   count->setStyleSheet(QStringLiteral("color:%1;font-size:12px;").arg(colors.textMuted.name()));
   col->addWidget(count);

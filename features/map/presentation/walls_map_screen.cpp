@@ -45,6 +45,7 @@ QWidget* buildPeek(QWidget* context, const walls::WallEntity& wall, std::functio
     thumb = new core::DorvCachedImage(*cover, {}, [] { return new QWidget; }, kThumb * 2);
   } else {
     auto* tile = new QLabel;
+    tile->setTextFormat(Qt::PlainText);
     tile->setAlignment(Qt::AlignCenter);
     tile->setFont(core::materialIconFont(26));
     tile->setText(QStringLiteral("terrain"));
@@ -58,6 +59,7 @@ QWidget* buildPeek(QWidget* context, const walls::WallEntity& wall, std::functio
   auto* texts = new QVBoxLayout;
   texts->setSpacing(2);
   auto* name = new QLabel(core::CensorContext::censor(context, wall.name));
+  name->setTextFormat(Qt::PlainText);
   name->setObjectName(QStringLiteral("wallPeekName"));
   QFont bold = name->font();
   bold.setPixelSize(16);
@@ -67,11 +69,13 @@ QWidget* buildPeek(QWidget* context, const walls::WallEntity& wall, std::functio
   texts->addWidget(name);
   if (wall.location && !wall.location->trimmed().isEmpty()) {
     auto* where = new QLabel(*wall.location);
+    where->setTextFormat(Qt::PlainText);
     where->setObjectName(QStringLiteral("wallPeekLocation"));
     where->setStyleSheet(QStringLiteral("color:%1;").arg(colors.textSecondary.name()));
     texts->addWidget(where);
   }
   auto* openText = new QLabel(core::l10nOf(context).mapOpenWall());
+  openText->setTextFormat(Qt::PlainText);
   openText->setObjectName(QStringLiteral("wallPeekOpen"));
   openText->setStyleSheet(QStringLiteral("color:%1;font-weight:600;").arg(colors.accent.name()));
   texts->addWidget(openText);
@@ -183,6 +187,7 @@ void WallsMapScreen::rebuildPeek() {
   if (!map_) return;
   if (located_.isEmpty()) {
     auto* text = new QLabel(core::l10nOf(this).mapNoWalls());
+    text->setTextFormat(Qt::PlainText);
     text->setObjectName(QStringLiteral("wallsMapEmptyText"));
     text->setWordWrap(true);
     text->setStyleSheet(QStringLiteral("color:%1;").arg(core::AppColorsX::col(this).text.name()));

@@ -78,6 +78,7 @@ class ReportSheet final : public QWidget {
     layout->setContentsMargins(20, 4, 20, 20);
     layout->setSpacing(8);
     auto* title = new QLabel(l.reportTitle());
+    title->setTextFormat(Qt::PlainText);
     QFont titleFont = title->font();
     titleFont.setPixelSize(20);
     titleFont.setWeight(QFont::ExtraBold);
@@ -103,6 +104,7 @@ class ReportSheet final : public QWidget {
                                 .arg(colors.card.name(), colors.text.name(), colors.border.name()));
     layout->addWidget(details_);
     counter_ = new QLabel;
+    counter_->setTextFormat(Qt::PlainText);
     counter_->setAlignment(Qt::AlignRight);
     counter_->setStyleSheet(QStringLiteral("color: %1; font-size: 12px;").arg(colors.textMuted.name()));
     layout->addWidget(counter_);

@@ -119,6 +119,7 @@ class Dots final : public QWidget {
 
 QLabel* centred(const QString& name, int px, QFont::Weight weight, const QColor& colour, double lineHeight = 0) {
   auto* l = new QLabel;
+  l->setTextFormat(Qt::PlainText);
   l->setObjectName(name);
   l->setWordWrap(true);
   l->setAlignment(Qt::AlignCenter);
@@ -153,6 +154,7 @@ QWidget* buildPage(int index, QWidget* context) {
     const QString titles[] = {l.onboardingTitle1(), l.onboardingTitle2(), l.onboardingTitle3()};
     const QString bodies[] = {l.onboardingDesc1(), l.onboardingDesc2(), l.onboardingDesc3()};
     title->setText(titles[index]);
+    body->setTextFormat(Qt::RichText);
     body->setText(QStringLiteral("<p style=\"line-height:160%\">%1</p>").arg(bodies[index].toHtmlEscaped()));
   });
   column->addStretch(1);

@@ -123,6 +123,7 @@ class GuidePainter final : public QWidget {
 
 QLabel* label(const QString& text, int px, QFont::Weight weight, const QColor& colour, const QString& name = {}) {
   auto* l = new QLabel(text);
+  l->setTextFormat(Qt::PlainText);
   if (!name.isEmpty()) l->setObjectName(name);
   l->setWordWrap(true);
   QFont f = l->font();
@@ -151,6 +152,7 @@ QWidget* guideCard(const core::AppColors& colors, int index, const QString& icon
   auto* row = new QHBoxLayout;
   row->setSpacing(12);
   auto* tile = new QLabel(icon);
+  tile->setTextFormat(Qt::PlainText);
   tile->setFixedSize(42, 42);
   tile->setAlignment(Qt::AlignCenter);
   tile->setFont(core::materialIconFont(22));

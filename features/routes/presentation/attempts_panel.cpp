@@ -162,8 +162,10 @@ RouteAttemptsPanel::RouteAttemptsPanel(ClimbingRoute route, QWidget* parent)
   statusRow->setSpacing(8);
   statusRow->addStretch(1);
   statusIcon_ = new QLabel;
+  statusIcon_->setTextFormat(Qt::PlainText);
   statusRow->addWidget(statusIcon_);
   statusText_ = new QLabel;
+  statusText_->setTextFormat(Qt::PlainText);
   statusText_->setObjectName(QStringLiteral("attemptsStatusText"));
   QFont sf = statusText_->font();
   sf.setPixelSize(16);

@@ -127,6 +127,7 @@ QWidget* tagChip(const QString& tag) {
     return chip;
   }
   auto* label = new QLabel;
+  label->setTextFormat(Qt::PlainText);
   QFont f = label->font();
   f.setPixelSize(11);
   f.setWeight(QFont::DemiBold);
@@ -284,6 +285,7 @@ RouteCard::RouteCard(RouteCardInput input, QWidget* parent) : ConsumerWidget(par
                        3);
     if (authors && wall) {
       auto* dotLabel = new QLabel(QStringLiteral("·"));
+      dotLabel->setTextFormat(Qt::PlainText);
       QFont f = dotLabel->font();
       f.setPixelSize(11);
       f.setBold(true);
@@ -430,6 +432,7 @@ class PendingCard final : public QWidget {
     row->setContentsMargins(12, 12, 12, 12);
     row->setSpacing(12);
     photo_ = new QLabel;
+    photo_->setTextFormat(Qt::PlainText);
     photo_->setFixedSize(54, 54);
     photo_->setAlignment(Qt::AlignCenter);
     row->addWidget(photo_, 0, Qt::AlignTop);
@@ -437,6 +440,7 @@ class PendingCard final : public QWidget {
     column->setSpacing(6);
     auto* title = new QHBoxLayout;
     auto* name = new QLabel(job.meta.value(QStringLiteral("name")).toString());
+    name->setTextFormat(Qt::PlainText);
     name->setObjectName(QStringLiteral("pendingRouteName"));
     QFont nf = name->font();
     nf.setPixelSize(15);
@@ -451,6 +455,7 @@ class PendingCard final : public QWidget {
     bar_->setFixedHeight(5);
     column->addWidget(bar_);
     auto* status = new QLabel;
+    status->setTextFormat(Qt::PlainText);
     status->setObjectName(QStringLiteral("pendingRouteStatus"));
     QFont sf = status->font();
     sf.setPixelSize(12);

@@ -124,6 +124,7 @@ class CommentTile final : public platform::state::ConsumerWidget {
     badgeSlot_ = new QHBoxLayout;
     head->addLayout(badgeSlot_);
     auto* badge = new QLabel;
+    badge->setTextFormat(Qt::PlainText);
     badge->setObjectName(QStringLiteral("commentBadge"));
     QFont bf = badge->font();
     bf.setPixelSize(11);

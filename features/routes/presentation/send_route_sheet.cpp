@@ -71,6 +71,7 @@ class OpinionBtn final : public core::KeyTapDetector {
     auto* row = new QHBoxLayout(box_);
     row->setContentsMargins(6, 0, 6, 0);
     label_ = new QLabel;
+    label_->setTextFormat(Qt::PlainText);
     label_->setObjectName(QStringLiteral("sendOpinionLabel"));
     label_->setAlignment(Qt::AlignCenter);
     row->addWidget(label_);
@@ -126,6 +127,7 @@ SendRouteSheet::SendRouteSheet(qint64 attempts, std::optional<QString> currentOp
   auto* messageRow = new QHBoxLayout(message);
   messageRow->setContentsMargins(16, 14, 16, 14);
   auto* messageText = new QLabel;
+  messageText->setTextFormat(Qt::PlainText);
   messageText->setObjectName(QStringLiteral("sendMessage"));
   messageText->setAlignment(Qt::AlignCenter);
   messageText->setWordWrap(true);

@@ -34,6 +34,7 @@ class BlockedTile final : public platform::state::ConsumerWidget {
     avatar_ = new internal::UserAvatar(22, 0.10, 16, this);
     row->addWidget(avatar_);
     name_ = new QLabel(this);
+    name_->setTextFormat(Qt::PlainText);
     name_->setObjectName(QStringLiteral("blockedName"));
     QFont f = name_->font();
     f.setPixelSize(16);

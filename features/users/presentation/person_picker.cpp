@@ -59,6 +59,7 @@ class PersonRow final : public QWidget {
     if (tier) row->addWidget(new core::SupportTierBadge(*tier, 15, this));
     row->addStretch(1);
     auto* add = new QLabel(QStringLiteral("add_circle_outline"));
+    add->setTextFormat(Qt::PlainText);
     add->setFont(core::materialIconFont(22));
     add->setStyleSheet(QStringLiteral("color: %1;").arg(colors.accent.name()));
     row->addWidget(add);
@@ -97,6 +98,7 @@ class PersonPickerSheet final : public QWidget {
     column->setContentsMargins(16, 4, 16, 20);
     column->setSpacing(12);
     auto* title = new QLabel(l.personPickTitle());
+    title->setTextFormat(Qt::PlainText);
     QFont tf = title->font();
     tf.setPixelSize(20);
     tf.setWeight(QFont::ExtraBold);
@@ -150,6 +152,7 @@ class PersonPickerSheet final : public QWidget {
 
   void hint(const QString& text) {
     auto* l = new QLabel(text);
+    l->setTextFormat(Qt::PlainText);
     l->setObjectName(QStringLiteral("personPickHint"));
     l->setAlignment(Qt::AlignCenter);
     l->setWordWrap(true);

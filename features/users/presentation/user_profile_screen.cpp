@@ -52,6 +52,7 @@ using platform::docdb::Map;
 
 QLabel* text(const QString& value, int px, QFont::Weight weight, const QColor& colour, const QString& name = {}) {
   auto* l = new QLabel(value);
+  l->setTextFormat(Qt::PlainText);
   if (!name.isEmpty()) l->setObjectName(name);
   l->setWordWrap(true);
   QFont f = l->font();
@@ -87,6 +88,7 @@ QWidget* statTile(const core::AppColors& colors, const QString& value, const QSt
   column->setContentsMargins(0, 0, 0, 0);
   column->setSpacing(0);
   auto* box = new QLabel(icon);
+  box->setTextFormat(Qt::PlainText);
   box->setFixedSize(44, 44);
   box->setAlignment(Qt::AlignCenter);
   box->setFont(core::materialIconFont(22));
@@ -619,6 +621,7 @@ void UserProfileScreen::refresh(platform::state::WidgetRef& ref) {
   if (!value)
     return setOnce(Shown::notFound, {}, [&] {
       auto* label = new QLabel;
+      label->setTextFormat(Qt::PlainText);
       label->setObjectName(QStringLiteral("userProfileNotFound"));
       label->setAlignment(Qt::AlignCenter);
       core::bindText(label, [](const l10n::AppLocalizations& t) { return t.userProfileNotFound(); });

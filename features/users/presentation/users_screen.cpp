@@ -99,6 +99,7 @@ class UserTile final : public QWidget {
     texts->addWidget(joined);
     row->addLayout(texts, 1);
     auto* chevron = new QLabel(QStringLiteral("chevron_right"));
+    chevron->setTextFormat(Qt::PlainText);
     chevron->setFont(core::materialIconFont(22));
     core::followTextColour(chevron, &core::AppColors::textMuted);
     row->addWidget(chevron);
@@ -199,6 +200,7 @@ UsersScreen::UsersScreen(QWidget* parent) : ConsumerWidget(parent) {
   new QVBoxLayout(errorHolder_);
   stack_->addWidget(errorHolder_);
   empty_ = new QLabel;
+  empty_->setTextFormat(Qt::PlainText);
   empty_->setObjectName(QStringLiteral("usersEmpty"));
   empty_->setAlignment(Qt::AlignCenter);
   empty_->setWordWrap(true);

@@ -92,12 +92,14 @@ GooglePlaceLinkSheet::GooglePlaceLinkSheet(WallEntity wall, std::shared_ptr<Goog
   auto* titles = new QVBoxLayout;
   titles->setSpacing(2);
   title_ = new QLabel(this);
+  title_->setTextFormat(Qt::PlainText);
   title_->setObjectName(QStringLiteral("googlePlaceSheetTitle"));
   QFont titleFont = title_->font();
   titleFont.setPixelSize(18);
   titleFont.setWeight(QFont::Bold);
   title_->setFont(titleFont);
   subtitle_ = new QLabel(this);
+  subtitle_->setTextFormat(Qt::PlainText);
   subtitle_->setObjectName(QStringLiteral("googlePlaceSheetSubtitle"));
   subtitle_->setWordWrap(true);
   titles->addWidget(title_);
@@ -106,6 +108,7 @@ GooglePlaceLinkSheet::GooglePlaceLinkSheet(WallEntity wall, std::shared_ptr<Goog
   column->addLayout(header);
 
   inputLabel_ = new QLabel(this);
+  inputLabel_->setTextFormat(Qt::PlainText);
   inputLabel_->setObjectName(QStringLiteral("googlePlaceInputLabel"));
   inputLabel_->setWordWrap(true);
   column->addWidget(inputLabel_);
@@ -150,12 +153,14 @@ GooglePlaceLinkSheet::GooglePlaceLinkSheet(WallEntity wall, std::shared_ptr<Goog
   column->addWidget(searchButton_);
 
   errorLabel_ = new QLabel(this);
+  errorLabel_->setTextFormat(Qt::PlainText);
   errorLabel_->setObjectName(QStringLiteral("googlePlaceError"));
   errorLabel_->setWordWrap(true);
   errorLabel_->hide();
   column->addWidget(errorLabel_);
 
   candidatesTitle_ = new QLabel(this);
+  candidatesTitle_->setTextFormat(Qt::PlainText);
   candidatesTitle_->setObjectName(QStringLiteral("googlePlaceCandidatesTitle"));
   candidatesTitle_->hide();
   column->addWidget(candidatesTitle_);
@@ -258,6 +263,7 @@ void GooglePlaceLinkSheet::showCandidates() {
     auto* texts = new QVBoxLayout;
     texts->setSpacing(0);
     auto* name = new QLabel(c.name);
+    name->setTextFormat(Qt::PlainText);
     QFont bold = name->font();
     bold.setWeight(QFont::Bold);
     name->setFont(bold);
@@ -265,6 +271,7 @@ void GooglePlaceLinkSheet::showCandidates() {
     texts->addWidget(name);
     if (c.address) {
       auto* address = new QLabel;
+      address->setTextFormat(Qt::PlainText);
       address->setStyleSheet(QStringLiteral("color:%1;").arg(colors.textSecondary.name()));
       address->setText(address->fontMetrics().elidedText(*c.address, Qt::ElideRight, 360));
       texts->addWidget(address);
@@ -405,7 +412,6 @@ platform::async::Task<void> showGooglePlaceLinkSheet(QWidget* context, WallEntit
   platform::ui::SheetOptions options;
   options.maxWidth = 640;
   options.maxHeightFraction = 0.88;
-  options.scrim = Qt::transparent;
   options.backgroundOf = [](const QWidget* panel) { return core::AppColorsX::col(panel).card; };
   const platform::ui::CompletionPtr done = platform::ui::showModalSheet(context, sheet, options);
   platform::async::Completer<void> closed;

@@ -198,9 +198,11 @@ OutdoorSectionHeader::OutdoorSectionHeader(int count, QWidget* parent) : QWidget
   const QColor green = QColor::fromRgba(kOutdoorGreen);
   row->addWidget(new core::MaterialIcon(QStringLiteral("landscape"), 22, green));
   auto* title = new QLabel(this);
+  title->setTextFormat(Qt::PlainText);
   title->setObjectName(QStringLiteral("outdoorSectionTitle"));
   row->addWidget(title, 1);
   auto* countLabel = new QLabel(QString::number(count), this);
+  countLabel->setTextFormat(Qt::PlainText);
   countLabel->setObjectName(QStringLiteral("outdoorSectionCount"));
   row->addWidget(countLabel);
   auto* tag = new QPushButton(this);

@@ -12,6 +12,8 @@
 #include <QTemporaryDir>
 
 #include "core/io/download.h"
+#include "l10n/app_localizations.h"
+#include "l10n/app_localizations_delegate.h"
 #include "platform/async/errors.h"
 #include "platform/device/directories.h"
 #include "platform/device/http_client.h"
@@ -82,6 +84,23 @@ TEST(DownscaleToJpeg, LongerSideAtMost1600AndNeverEnlarged) {
   }
   EXPECT_THROW(downscaleToJpegNow(QByteArray("not a picture at all")), ImageDecodeError);
   EXPECT_THROW(downscaleToJpegNow(encoded(100, 100).left(40)), ImageDecodeError);
+}
+
+TEST(DownscaleToJpeg, CutPhotosAreRefusedRatherThanStoredGrey) {
+  // A decoder fills the missing rows of a cut JPEG with grey and reports success.
+  const QByteArray jpeg = encoded(1200, 800);
+  const QByteArray png = encoded(300, 200, "png");
+  for (const QByteArray& cut : {jpeg.chopped(2), jpeg.left(jpeg.size() / 2), png.chopped(12), QByteArray()})
+    EXPECT_THROW(downscaleToJpegNow(cut), ImageDecodeError) << cut.size();
+  EXPECT_NO_THROW(downscaleToJpegNow(jpeg + QByteArray("trailer")));
+}
+
+TEST(UnreadablePhotosText, NamesEveryRefusedFile) {
+  const std::shared_ptr<const l10n::AppLocalizations> en = l10n::lookupAppLocalizations(l10n::Locale::parse(QStringLiteral("en")));
+  EXPECT_EQ(unreadablePhotosText(*en, {}), QString());
+  EXPECT_EQ(unreadablePhotosText(*en, {"a.jpg"}), en->photoUnreadableNamed("a.jpg"));
+  EXPECT_TRUE(unreadablePhotosText(*en, {"a.jpg"}).contains("a.jpg"));
+  EXPECT_EQ(unreadablePhotosText(*en, {"a.jpg", "b.png"}), en->photosUnreadableNamed("a.jpg, b.png"));
 }
 
 TEST(DownscaleToJpeg, AppliesTheCameraOrientationBeforeDroppingMetadata) {

@@ -13,11 +13,13 @@
 #include <QVBoxLayout>
 
 #include "core/localization/app_localizations_x.h"
+#include "core/localization/language_change.h"
 #include "core/assets/assets.h"
 #include "core/providers/shared_preferences_provider.h"
 #include "core/router/app_router.h"
 #include "core/router/router_session.h"
 #include "core/theme/app_colors.h"
+#include "core/widgets/buttons.h"
 #include "features/auth/presentation/auth_failure_message.h"
 #include "features/auth/presentation/auth_providers.h"
 #include "features/auth/presentation/linked_accounts_sheet.h"
@@ -37,6 +39,7 @@
 #include "tests/platform/async/capture.h"
 #include "tests/support/render.h"
 #include "tests/support/settle.h"
+#include "tests/support/legibility.h"
 
 namespace dorv::auth {
 namespace {
@@ -290,6 +293,83 @@ TEST_F(ScreensTest, LinkedAccountsListGoogleAndAppleOnlyWhenLinked) {
   repository_->linked = {AuthProviderKind::google, AuthProviderKind::apple};
   auto* both = new LinkedAccountsSheet(repository_, screen, window_.get());
   EXPECT_TRUE(both->findChild<QWidget*>("linkedAccountRow_apple"));
+}
+
+TEST_F(ScreensTest, ReturnAndNumpadEnterPressTheFocusedButtonAsSpaceDoes) {
+  prefs_.setBool("trust_disclaimer_dismissed", true);
+  const core::EnterPressesButtons enter;  // as the application shell makes it
+  auto* screen = show<LoginScreen>();
+  QApplication::setActiveWindow(window_.get());  // focus needs an active window, also offscreen
+  auto* google = screen->findChild<QPushButton*>("loginGoogleButton");
+  struct Case {
+    const char* name;
+    Qt::Key key;
+    Qt::KeyboardModifiers modifiers;
+  } cases[] = {{"Return", Qt::Key_Return, Qt::NoModifier},
+               {"numpad Enter", Qt::Key_Enter, Qt::KeypadModifier},
+               {"Space", Qt::Key_Space, Qt::NoModifier}};
+  int expected = 0;
+  for (const Case& c : cases) {
+    google->setFocus(Qt::TabFocusReason);
+    ASSERT_TRUE(google->hasFocus()) << c.name;
+    QTest::keyClick(google, c.key, c.modifiers);
+    settle();
+    EXPECT_EQ(repository_->signIns, ++expected) << c.name << " starts one sign-in";
+    repository_->pending.complete(std::nullopt);
+    settle();
+  }
+  // Enter with Ctrl, or on a button without the focus, presses nothing.
+  google->setFocus(Qt::TabFocusReason);
+  QTest::keyClick(google, Qt::Key_Return, Qt::ControlModifier);
+  screen->findChild<QPushButton*>("loginTermsLink")->setFocus(Qt::TabFocusReason);
+  QTest::keyClick(google, Qt::Key_Return);
+  settle();
+  EXPECT_EQ(repository_->signIns, expected);
+}
+
+TEST_F(ScreensTest, TheFocusRingStandsOutFromTheButtonAndThePageInBothThemes) {
+  const auto pixel = [](const QImage& picture, QWidget* in, QPoint at) {
+    return picture.pixelColor(in->mapTo(in->window(), at));
+  };
+  for (const core::ThemeMode mode : {core::ThemeMode::light, core::ThemeMode::dark}) {
+    const char* theme = mode == core::ThemeMode::dark ? "dark" : "light";
+    SCOPED_TRACE(theme);
+    // The login's Google button: a border at its edge, between its card-coloured fill and the page.
+    auto* login = show<LoginScreen>(mode);
+    QApplication::setActiveWindow(window_.get());
+    auto* google = login->findChild<QPushButton*>("loginGoogleButton");
+    google->setFocus(Qt::TabFocusReason);
+    ASSERT_TRUE(google->hasFocus());
+    QImage picture = window_->grab().toImage();
+    const int middle = google->width() / 2;
+    const QColor ring = pixel(picture, google, {middle, 1});
+    EXPECT_GE(test::contrastRatio(ring, pixel(picture, google, {middle, 8})), 3.0) << "against the button";
+    EXPECT_GE(test::contrastRatio(ring, pixel(picture, google, {middle, -4})), 3.0) << "against the page";
+    for (const char* language : {"sk", "ru"}) {
+      core::provideLocalizations(window_.get(), l10n::lookupAppLocalizations(l10n::Locale::parse(language)));
+      core::announceLanguageChange();
+      settle();
+      EXPECT_TRUE(google->hasFocus());
+      test::renderToPng(window_.get(), QStringLiteral("accounts_login_focused_%1_%2").arg(language, theme));
+    }
+
+    // The disclaimer's brand-blue button: a ring inside its edge, with the fill on both sides.
+    prefs_.setBool("trust_disclaimer_pending", true);
+    auto* disclaimer = show<TrustDisclaimerScreen>(mode);
+    ASSERT_TRUE(processEventsUntil([&] { return !disclaimer->checking(); }, 5000));
+    QApplication::setActiveWindow(window_.get());
+    disclaimer->findChild<QCheckBox*>("trustDisclaimerAgree")->setChecked(true);
+    auto* proceed = disclaimer->findChild<QAbstractButton*>("trustDisclaimerContinue");
+    ASSERT_TRUE(proceed->isEnabled());
+    proceed->setFocus(Qt::TabFocusReason);
+    ASSERT_TRUE(proceed->hasFocus());
+    picture = window_->grab().toImage();
+    const int across = proceed->width() / 3;
+    const QColor inner = pixel(picture, proceed, {across, 4});
+    EXPECT_GE(test::contrastRatio(inner, pixel(picture, proceed, {across, 1})), 3.0) << "against the fill outside it";
+    EXPECT_GE(test::contrastRatio(inner, pixel(picture, proceed, {across, 10})), 3.0) << "against the fill inside it";
+    test::renderToPng(window_.get(), QStringLiteral("accounts_trust_disclaimer_focused_%1").arg(theme));
+  }
 }
 
 TEST_F(ScreensTest, RendersInBothThemes) {

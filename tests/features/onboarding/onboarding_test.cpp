@@ -3,6 +3,7 @@
 #include <QCheckBox>
 #include <QLabel>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -23,7 +24,9 @@
 #include "platform/ui/animation_driver.h"
 #include "platform/ui/page_view.h"
 #include "tests/features/auth/accounts_fixture.h"
+#include "host/window_geometry.h"
 #include "tests/support/render.h"
+#include "tests/support/scoped_language.h"
 
 namespace dorv::onboarding {
 namespace {
@@ -143,6 +146,46 @@ TEST_F(OnboardingTest, MainButtonNamesTheLastPageAlsoWhenSwipedTo) {
   settleUi();
   EXPECT_EQ(prefs_.getBool("onboarding_seen"), true);
   EXPECT_EQ(location(), "/login");
+}
+
+// At the window's minimum size every part of the first page is whole and apart from the others,
+// in the language with the longest texts too.
+TEST_F(OnboardingTest, EveryPartFitsWithoutOverlapAtTheSmallestWindow) {
+  for (const char* language : {"en", "uk"}) {
+    SCOPED_TRACE(language);
+    const ::dorv::test::ScopedLanguage scoped(language);
+    prefs_.remove("onboarding_seen");
+    open("/onboarding", &onboardingPage);
+    scope_->resize(host::kMinimumWindowWidth, host::kMinimumWindowHeight);
+    settleUi();
+    auto* screen = find<OnboardingScreen>("onboardingScreen");
+    ASSERT_NE(screen, nullptr);
+    test::renderToPng(scope_.get(), QStringLiteral("onboarding_minimum_%1").arg(language));
+    const QRect window(QPoint(0, 0), scope_->size());
+    QList<std::pair<QString, QRect>> parts;
+    for (const char* name : {"onboardingLanguage", "onboardingSkip", "onboardingBadge", "onboardingTitle", "onboardingDesc",
+                             "onboardingDots", "onboardingMain"}) {
+      // The page's own parts from the page shown (its neighbour is built beside it, out of view).
+      QWidget* within = QString(name).startsWith("onboarding") && QString(name).contains(QRegularExpression("Badge|Title|Desc"))
+                            ? scope_->findChild<QWidget*>("onboardingPage0")
+                            : scope_.get();
+      ASSERT_NE(within, nullptr);
+      QWidget* part = nullptr;
+      for (QWidget* w : within->findChildren<QWidget*>(name))
+        if (w->isVisible()) part = w;
+      ASSERT_NE(part, nullptr) << name;
+      const QRect at(part->mapTo(scope_.get(), QPoint(0, 0)), part->size());
+      EXPECT_TRUE(window.contains(at)) << name << " lies outside the window";
+      parts.append({QString::fromLatin1(name), at});
+    }
+    // The badge's box holds its soft glow, which may reach under the title: its circle may not.
+    const QRect badge = parts.takeAt(2).second;
+    EXPECT_LT(badge.center().y() + badge.height() / 4, parts.at(2).second.top()) << "the badge's circle reaches the title";
+    for (qsizetype i = 0; i < parts.size(); ++i)
+      for (qsizetype j = i + 1; j < parts.size(); ++j)
+        EXPECT_FALSE(parts[i].second.intersects(parts[j].second))
+            << parts[i].first.toStdString() << " overlaps " << parts[j].first.toStdString();
+  }
 }
 
 // The first frame holds the page on show only; the page after it is built once that frame is drawn,

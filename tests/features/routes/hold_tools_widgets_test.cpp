@@ -462,6 +462,30 @@ TEST_F(StickyToolsTest, FoldingSurvivesHidingAndAResizeAloneChecksNothing) {
   EXPECT_EQ(sticky_->width(), 700 - 56) << "it still takes its new place";
 }
 
+// The bar fades in and out over rows that fade their own ends: each frame of the fade, and the
+// bar at rest, paints every device with one painter (Qt warns for each second one).
+TEST_F(StickyToolsTest, TheFadeAndTheRowsEdgeMasksNeverPaintOneDeviceTwice) {
+  static int warnings = 0;
+  warnings = 0;
+  const QtMessageHandler previous = qInstallMessageHandler([](QtMsgType, const QMessageLogContext&, const QString& message) {
+    if (message.startsWith("QPainter::")) ++warnings;
+  });
+  frame_->resize(260, 700);
+  settle();
+  for (const int top : {-200, 166, -200}) {
+    scrollTopTo(types_, top);
+    for (int step = 0; step < 8; ++step) {
+      clock_.advance(40);
+      settle();
+      frame_->grab();
+    }
+  }
+  ASSERT_TRUE(sticky_->isVisible());
+  EXPECT_TRUE(sticky_->typesRow()->ends().end) << "at rest the row fades its hidden end";
+  qInstallMessageHandler(previous);
+  EXPECT_EQ(warnings, 0);
+}
+
 TEST_F(StickyToolsTest, TheRowFadesTheEndsThatHideContent) {
   scrollTopTo(types_, -200);
   frame_->resize(260, 700);

@@ -30,11 +30,15 @@
 #include "platform/router/transition_control.h"
 #include "platform/state/provider_container.h"
 #include "platform/state/provider_scope.h"
+#include "platform/state/scope.h"
 #include "platform/ui/animation_driver.h"
 #include "platform/ui/page_view.h"
 #include "platform/ui/scroll_view.h"
 #include "tests/features/auth/accounts_fixture.h"
 #include "tests/features/routes/route_photo_fixture.h"
+#include "core/widgets/dorv_note.h"
+#include "platform/docdb/timestamp.h"
+#include "tests/support/plain_text_check.h"
 #include "tests/support/render.h"
 #include "tests/support/scoped_language.h"
 
@@ -346,6 +350,78 @@ TEST_F(RouteDetailScreenTest, TheMapCardsFollowTheRouteAndTheWall) {
   auto* ownCard = own->findChild<RouteDetailPage*>()->body()->findChild<RouteMapCard*>();
   ASSERT_NE(ownCard, nullptr);
   EXPECT_FALSE(ownCard->opens()) << "a route's own map image does not open the wall's viewer";
+}
+
+// What climbers typed, markup included, is shown as the text they typed, to its author and to
+// everyone else: the route's texts, the wall's name, comments and their authors, and a note.
+TEST_F(RouteDetailScreenTest, MarkupTypedByClimbersIsShownAsText) {
+  const QString markup = ::dorv::test::kMarkup;
+  serverWrite({Write::set("walls/w1", Map{{"name", "Wall " + markup}, {"creatorId", "setter"}, {"hidden", false}}),
+               Write::set("walls/w1/routes/a", routeDoc("Arete " + markup, "setter",
+                                                        Map{{"creatorName", markup}, {"description", markup + " sit start"}})),
+               Write::set("users/eva", Map{{"uid", "eva"}, {"displayName", markup}}),
+               Write::set("walls/w1/routes/a/comments/c1",
+                          Map{{"uid", "eva"}, {"userName", markup}, {"text", markup + " heel hook"}, {"sent", true}, {"attempts", 0},
+                              {"createdAt", platform::docdb::Timestamp::fromMicros(1'700'000'000'000'000)}})});
+  for (const char* reader : {"author", "other"}) {
+    SCOPED_TRACE(reader);
+    if (QString(reader) == "author") signInAs(markup, "ada@example.org");
+    else signInAs("Bea", "bea@example.org");
+    RouteDetailScreen* page = open("/walls/w1/route/a");
+    ASSERT_NE(page, nullptr);
+    if (QString(reader) == "author") {
+      auto* comments = page->findChild<RouteCommentsSection*>();
+      ASSERT_NE(comments, nullptr);
+      comments->field()->setPlainText(markup + " crimp");
+      comments->findChild<QPushButton*>("commentSend")->click();
+      settleUi();
+    }
+    QStringList commentTexts;
+    for (QLabel* text : page->findChildren<QLabel*>("commentText")) {
+      EXPECT_EQ(text->textFormat(), Qt::PlainText);
+      commentTexts << text->text();
+    }
+    EXPECT_TRUE(commentTexts.contains(markup + " heel hook")) << commentTexts.join(" | ").toStdString();
+    EXPECT_TRUE(commentTexts.contains(markup + " crimp")) << "the author's own comment, for every reader";
+    EXPECT_EQ(shownName(page).left(5), "Arete");
+    // The route's name and description, the comments, their authors' names.
+    EXPECT_GE(::dorv::test::labelsShowingMarkupAsText(scope_->window()), 5);
+    ::dorv::test::renderToPng(scope_->window(), QStringLiteral("route_page_markup_comment_%1").arg(reader), 420, 800);
+    if (QString(reader) == "author") {
+      router_->go("/home");
+      settleUi();
+      platform::async::detach(repository_->signOut());
+      settleUi();
+    }
+  }
+  for (const char* language : {"sk", "ru"}) {
+    for (const core::ThemeMode mode : {core::ThemeMode::light, core::ThemeMode::dark}) {
+      const ::dorv::test::ScopedLanguage scoped(language);
+      platform::state::Scope<core::ThemeMode>::provide(scope_.get(), mode);
+      core::AppTheme::setCurrent(core::AppTheme::of(mode));
+      router_->go("/home");
+      settleUi();
+      RouteDetailScreen* page = open("/walls/w1/route/a");
+      ASSERT_NE(page, nullptr);
+      EXPECT_GE(::dorv::test::labelsShowingMarkupAsText(scope_->window()), 5) << language;
+      // Tall enough to show the comments below the route's panels.
+      ::dorv::test::renderToPng(scope_->window(), QStringLiteral("route_page_markup_comment_%1_%2")
+                                                      .arg(language, mode == core::ThemeMode::dark ? "dark" : "light"),
+                                420, 2200);
+      if (auto* comments = page->findChild<RouteCommentsSection*>())
+        ::dorv::test::renderToPng(comments, QStringLiteral("route_comments_markup_%1_%2")
+                                                .arg(language, mode == core::ThemeMode::dark ? "dark" : "light"));
+    }
+  }
+  core::AppTheme::setCurrent(core::AppTheme::lightTheme());
+  core::showDorvNote(scope_.get(), markup);
+  settleUi();
+  QLabel* note = nullptr;
+  for (QLabel* label : scope_->window()->findChildren<QLabel*>("noteText"))
+    if (label->isVisible()) note = label;
+  ASSERT_NE(note, nullptr);
+  EXPECT_EQ(note->textFormat(), Qt::PlainText);
+  EXPECT_EQ(note->text(), markup);
 }
 
 TEST_F(RouteDetailScreenTest, PicturesOfARouteWithThreePhotosAndTwentyFiveHolds) {

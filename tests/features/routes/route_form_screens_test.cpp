@@ -68,6 +68,8 @@
 #include "platform/storage/storage.h"
 #include "platform/ui/animation_driver.h"
 #include "tests/features/auth/accounts_fixture.h"
+#include "platform/ui/note_host.h"
+#include "tests/support/pick_check_files.h"
 #include "tests/support/render.h"
 #include "tests/support/scoped_language.h"
 
@@ -439,6 +441,62 @@ TEST_F(RouteFormScreensTest, TheCreateFormsPhotosAndHolds) {
   ASSERT_NE(add, nullptr);
   EXPECT_FALSE(add->isActive());
   EXPECT_FALSE(add->toolTip().isEmpty());
+}
+
+TEST_F(RouteFormScreensTest, APhotoThatCannotBeReadIsRefusedWhenPickedAndAtSaveTheFormKeepsItsContent) {
+  signInAs("Ada", "ada@example.org");
+  seedWall();
+  start("/walls/w1/add-route");
+  auto* form = topScreen<CreateRouteScreen>();
+  ASSERT_NE(form, nullptr);
+  const auto note = [this] { return platform::ui::NoteHost::of(scope_.get())->currentText(); };
+  const QList<::dorv::test::PickCheckFile> files = ::dorv::test::pickCheckFiles();
+  const QStringList paths = ::dorv::test::writePickCheckFiles(testBackend_.filePath("picked"), files);
+  for (qsizetype i = 0; i < files.size(); ++i) {
+    SCOPED_TRACE(files.at(i).name.toStdString());
+    picker_->selections = {{paths.at(i)}};
+    press("routeAddFirstPhoto");
+    press("chooseFromGallery");
+    settleUntil([&] { return form->totalPhotos() > 0 || note() == l().photoUnreadableNamed(files.at(i).name); });
+    if (files.at(i).readable) {
+      EXPECT_EQ(form->totalPhotos(), 1);
+      form->removeCurrentPhoto();
+      settleUi();
+    } else {
+      EXPECT_EQ(form->totalPhotos(), 0);
+      EXPECT_EQ(note(), l().photoUnreadableNamed(files.at(i).name));
+    }
+  }
+
+  // A photo that can no longer be read when the form is saved keeps the form, its holds and texts.
+  picker_->selections = {{paths.at(5)}};
+  press("routeAddFirstPhoto");
+  press("chooseFromGallery");
+  settleUntil([&] { return form->totalPhotos() == 1; });
+  ASSERT_EQ(form->totalPhotos(), 1);
+  form->setNameText("Crimpy");
+  form->setTags({"Crimp"});
+  form->applyPointsForCurrentPhoto({hold(0.2, 0), hold(0.6, 0)});
+  QFile changed(form->newPhotos().first());
+  ASSERT_TRUE(changed.open(QIODevice::WriteOnly | QIODevice::Truncate));
+  changed.write(files.at(3).bytes);
+  changed.close();
+  platform::async::detach(form->save());
+  settleUntil([&] { return !form->isSaving(); });
+  ASSERT_EQ(topScreen<CreateRouteScreen>(), form) << "the form stays open";
+  EXPECT_EQ(form->errorText().value_or(""), l().photoUnreadableNamed("good-1.jpg"));
+  EXPECT_EQ(form->nameText(), "Crimpy");
+  EXPECT_EQ(form->points().size(), 2);
+  EXPECT_EQ(jobCount(), 0);
+  EXPECT_TRUE(routeIds().isEmpty());
+  EXPECT_TRUE(storedFiles("walls/w1").isEmpty()) << "nothing was uploaded";
+  // Another photo in its place, and the same holds are saved.
+  form->removeCurrentPhoto();
+  form->addPhotoFile(paths.at(6));
+  form->applyPointsForCurrentPhoto({hold(0.2, 0), hold(0.6, 0)});
+  platform::async::detach(form->save());
+  settleUntil([&] { return routeIds().size() == 1; });
+  ASSERT_EQ(routeIds().size(), 1);
 }
 
 TEST_F(RouteFormScreensTest, TheCreateFormsHoldToolsCoAuthorsAndRandomName) {

@@ -4,6 +4,8 @@
 // position image and its dot, and the routes feature's registered screens.
 #include <gtest/gtest.h>
 
+#include <QTextDocument>
+
 #include <QClipboard>
 #include <QGuiApplication>
 #include <QLabel>
@@ -146,6 +148,32 @@ TEST_F(ShareTest, TheSheetsCodeReadsBackAsTheLinkInBothLooks) {
     ::dorv::test::renderToPng(scope_.get(), QStringLiteral("route_qr_sheet_%1").arg(dark ? "dark" : "light"), 420, 800);
     closeSheet(sheet);
   }
+}
+
+TEST_F(ShareTest, TheSheetDimsThePageBehindItAsTheOtherSheetsDo) {
+  signInAs("Ada", "ada@example.org");
+  scope_->resize(420, 800);
+  const QColor before = scope_->grab().toImage().pixelColor(10, 10);
+  RouteQrSheet* sheet = openSheet("w1", "r1", "Arete", "6A");
+  ASSERT_NE(sheet, nullptr);
+  const QColor behind = scope_->grab().toImage().pixelColor(10, 10);
+  EXPECT_LT(behind.lightness(), before.lightness() - 20) << "a scrim over the page";
+  closeSheet(sheet);
+}
+
+// A name in Hebrew keeps its own run: the grade after it stays after it, with markup as text.
+TEST_F(ShareTest, TheTitleIsolatesTheNameFromTheGrade) {
+  signInAs("Ada", "ada@example.org");
+  const QString name = QString::fromUtf8("Cesta שלום <b>");
+  RouteQrSheet* sheet = openSheet("w1", "r1", name, "6A+");
+  ASSERT_NE(sheet, nullptr);
+  auto* title = sheet->findChild<QLabel*>("routeQrTitle");
+  ASSERT_NE(title, nullptr);
+  QTextDocument shown;
+  shown.setHtml(title->text());
+  EXPECT_EQ(shown.toPlainText(), QChar(0x2068) + name + QChar(0x2069) + " 6A+");
+  ::dorv::test::renderToPng(scope_.get(), "route_qr_sheet_hebrew_name", 420, 800);
+  closeSheet(sheet);
 }
 
 TEST_F(ShareTest, CopyingShowsCopiedForTwoSecondsAfterTheLastCopy) {

@@ -146,6 +146,14 @@ class PlaceLinkSheetTest : public auth::test::AccountsTest {
   QString uid_;
 };
 
+TEST_F(PlaceLinkSheetTest, TheSheetDimsThePageBehindIt) {
+  const WallEntity w = wall(std::nullopt);
+  const QColor before = scope_->window()->grab().toImage().pixelColor(10, 10);
+  ASSERT_NE(open(w), nullptr);
+  const QColor behind = scope_->window()->grab().toImage().pixelColor(10, 10);
+  EXPECT_LT(behind.lightness(), before.lightness() - 20) << "a scrim over the page";
+}
+
 TEST_F(PlaceLinkSheetTest, RemoveButtonOnlyWhilePhotosAreOnAndAnEmptySaveStoresNone) {
   GooglePlaceLinkSheet* off = open(wall(WallEntity::kNoPlace));
   ASSERT_NE(off, nullptr);

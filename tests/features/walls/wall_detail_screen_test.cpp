@@ -27,6 +27,7 @@
 #include "platform/ui/page_view.h"
 #include "tests/features/auth/screen_fixture.h"
 #include "tests/features/routes/route_photo_fixture.h"
+#include "tests/support/plain_text_check.h"
 #include "tests/support/render.h"
 #include "tests/support/scoped_language.h"
 
@@ -161,6 +162,23 @@ TEST_F(WallDetailScreenTest, AMissingWallShowsItsPageAndAFoundWallItsHeader) {
   EXPECT_TRUE(hero->candidates().isEmpty());
   EXPECT_TRUE(hero->failedPhotos().contains("https://img/one.jpg"));
   EXPECT_TRUE(hero->findChild<QWidget*>("wallHeroPlaceholder")->isVisible());
+}
+
+TEST_F(WallDetailScreenTest, AWallsNameAndPlaceWithMarkupAreShownAsText) {
+  signInAs("Ada", "ada@example.org");
+  const QString markup = ::dorv::test::kMarkup;
+  seedWall("w1", {{"name", markup}, {"location", "Hall " + markup}, {"competitionId", "c1"}});
+  seedRoutes("w1", 1, [&](int, Map& route) {
+    route.insert("name", "Route " + markup);
+    route.insert("creatorName", markup);
+  });
+  WallDetailScreen* screen = open("w1");
+  ASSERT_EQ(screen->state(), "wall");
+  EXPECT_EQ(screen->hero()->findChild<QLabel*>("wallHeroTitle")->text(), markup);
+  EXPECT_EQ(screen->hero()->findChild<QLabel*>("wallHeroTitle")->textFormat(), Qt::PlainText);
+  // The title, the place line, the competition pill and the route card.
+  EXPECT_GE(::dorv::test::labelsShowingMarkupAsText(screen), 3);
+  ::dorv::test::renderToPng(screen, "wall_page_markup_name", 420, 1000);
 }
 
 TEST_F(WallDetailScreenTest, SeveralPhotosSwipeWithChevronsAndASectorPageNarrowsEverything) {

@@ -22,6 +22,7 @@
 #include "core/widgets/buttons.h"
 #include "core/widgets/confirm_dialogs.h"
 #include "core/widgets/form_fields.h"
+#include "core/widgets/text_styles.h"
 #include "features/auth/accounts_backend.h"
 #include "features/auth/presentation/auth_providers.h"
 #include "features/map/presentation/location_widgets.h"
@@ -51,8 +52,10 @@
 #include "platform/storage/storage.h"
 #include "platform/ui/animation_driver.h"
 #include "platform/ui/note_host.h"
+#include "platform/ui/scroll_view.h"
 #include "tests/features/auth/accounts_fixture.h"
 #include "tests/support/legibility.h"
+#include "tests/support/pick_check_files.h"
 #include "tests/support/render.h"
 #include "tests/support/scoped_language.h"
 
@@ -346,6 +349,121 @@ TEST_F(WallFormsTest, AWallIsCreatedWithTwoPhotosEditedHiddenAndDeletedWithItsPh
   EXPECT_FALSE(serverDocument("walls/" + id).has_value());
   EXPECT_TRUE(storedFiles("walls/" + id).isEmpty());
   EXPECT_EQ(router_->location(), "/walls");
+}
+
+TEST_F(WallFormsTest, PhotosThatCannotBeReadAreRefusedWhenPickedByNameAndOnlyTheGoodOnesAreStored) {
+  signInAs("Ada Horváth", "ada@example.org");
+  const QList<::dorv::test::PickCheckFile> files = ::dorv::test::pickCheckFiles();
+  const QStringList paths = ::dorv::test::writePickCheckFiles(testBackend_.filePath("picked"), files);
+  const QStringList refused = ::dorv::test::unreadableNames(files);
+  const qsizetype good = files.size() - refused.size();
+  for (const char* language : {"sk", "ru"}) {
+    for (const core::ThemeMode mode : {core::ThemeMode::light, core::ThemeMode::dark}) {
+      SCOPED_TRACE(std::string(language) + (mode == core::ThemeMode::dark ? " dark" : " light"));
+      const ::dorv::test::ScopedLanguage scoped(language);
+      start("/walls", mode);
+      router_->push("/walls/create");
+      settleUi();
+      auto* form = dynamic_cast<CreateWallScreen*>(top());
+      ASSERT_NE(form, nullptr);
+      picker_->selections = {paths};
+      tapBox("wallPhotosAddPanel");
+      press("chooseFromGallery");
+      settleUntil([&] { return !form->photos().isEmpty() || !note().isEmpty(); });
+      EXPECT_EQ(form->photos().size(), good);
+      EXPECT_EQ(note(), l().photosUnreadableNamed(refused.join(", ")));
+      for (qsizetype i = 0; i < good; ++i) {
+        QWidget* tile = find<QWidget>(QStringLiteral("wallPhotoTile%1").arg(i));
+        ASSERT_NE(tile, nullptr);
+        EXPECT_TRUE(tile->accessibleDescription().isEmpty()) << "tile " << i << " shows its photo";
+      }
+      ::dorv::test::renderToPng(scope_->window(), QStringLiteral("wall_photos_bad_pick_%1_%2")
+                                              .arg(language, mode == core::ThemeMode::dark ? "dark" : "light"));
+    }
+  }
+  // One bad file alone is named in the note of one photo.
+  picker_->selections = {{paths.first()}};
+  press("wallPhotosAddButton");
+  press("chooseFromGallery");
+  settleUntil([&] { return note() == l().photoUnreadableNamed(files.first().name); });
+  EXPECT_EQ(note(), l().photoUnreadableNamed(files.first().name));
+  auto* form = dynamic_cast<CreateWallScreen*>(top());
+  ASSERT_NE(form, nullptr);
+  ASSERT_EQ(form->photos().size(), good);
+
+  // A photo that stops being readable after it was picked shows the broken-image state.
+  QFile changed(*form->photos().at(1).file);
+  ASSERT_TRUE(changed.open(QIODevice::WriteOnly | QIODevice::Truncate));
+  changed.write(files.at(3).bytes);
+  changed.close();
+  press("wallPhotoCover1");
+  QWidget* broken = find<QWidget>("wallPhotoTile0");
+  ASSERT_NE(broken, nullptr);
+  EXPECT_EQ(broken->accessibleDescription(), l().photoLoadFailed());
+  ::dorv::test::renderToPng(broken, "wall_photo_tile_broken");
+  press("wallPhotoRemove0");
+
+  // Created with the readable photos only.
+  fillRequired(form, "Crux Hall");
+  press("wallCreateButton");
+  settleUntil([&] { return dynamic_cast<WallsScreen*>(top()) != nullptr; });
+  ASSERT_NE(dynamic_cast<WallsScreen*>(top()), nullptr) << note().toStdString();
+  QString id;
+  if (const QList<WallEntity>* all = scope_->container().read(allWallsProvider).valueOrNull())
+    for (const WallEntity& w : *all)
+      if (w.name == "Crux Hall") id = w.id;
+  ASSERT_FALSE(id.isEmpty());
+  EXPECT_EQ(storedFiles("walls/" + id).size(), good - 1);
+  EXPECT_EQ(serverDocument("walls/" + id)->data.value("photoUrls").toArray().size(), good - 1);
+}
+
+// A one-word place of 10,000 letters is cut with an ellipsis at the page's width, not in the middle
+// of a letter at the window's edge.
+TEST_F(WallFormsTest, AnOverlongWordOnTheInformationPageIsCutWithAnEllipsis) {
+  signInAs("Ada Horváth", "ada@example.org");
+  start("/walls");
+  const QString place(10000, QChar('w'));
+  WallEntity wall = WallEntity::fromMap("w9", Map{{"name", "Long"}, {"creatorId", "x"}, {"location", place}});
+  router_->push("/walls/w9/info", wall);
+  settleUi();
+  QLabel* address = find<QLabel>("wallInfoAddressText");
+  ASSERT_NE(address, nullptr);
+  EXPECT_TRUE(address->text().startsWith("www"));
+  EXPECT_TRUE(address->text().contains(QChar(0x2026)));
+  const QString cut = address->text().section(' ', 0, 0);
+  EXPECT_TRUE(cut.endsWith(QChar(0x2026)));
+  EXPECT_LE(address->fontMetrics().horizontalAdvance(cut), address->contentsRect().width());
+  EXPECT_TRUE(address->text().endsWith(" Slovensko")) << "the words after it are kept";
+  EXPECT_TRUE(core::fullText(address).startsWith(place)) << "the whole text is kept";
+  ::dorv::test::renderToPng(scope_->window(), "wall_info_long_place");
+}
+
+TEST_F(WallFormsTest, ARefusedSaveAtTheBottomScrollsBackToTheFieldAndItsMessage) {
+  signInAs("Ada Horváth", "ada@example.org");
+  start("/walls");
+  router_->push("/walls/create");
+  settleUi();
+  auto* form = dynamic_cast<CreateWallScreen*>(top());
+  ASSERT_NE(form, nullptr);
+  form->findChild<map::LocationFormField*>("wallPositionField")->setValue({48.15, 17.11});
+  auto* save = find<QWidget>("wallCreateButton");
+  ASSERT_NE(save, nullptr);
+  platform::ui::ScrollView* scroll = nullptr;
+  for (QWidget* w = save->parentWidget(); w && !scroll; w = w->parentWidget()) scroll = qobject_cast<platform::ui::ScrollView*>(w);
+  ASSERT_NE(scroll, nullptr);
+  scroll->ensureVisible(save, 1.0, 0);
+  settleUi();
+  core::DorvFormField* name = nullptr;
+  for (QWidget* w = form->findChild<core::DorvTextField*>("wallNameInput"); w && !name; w = w->parentWidget())
+    name = qobject_cast<core::DorvFormField*>(w);
+  ASSERT_NE(name, nullptr);
+  ASSERT_LT(name->mapTo(scroll, QPoint(0, name->height())).y(), 0) << "the name field starts out of view";
+  press("wallCreateButton");
+  ASSERT_TRUE(name->errorLine()->isVisible());
+  const int top = name->mapTo(scroll, QPoint(0, 0)).y();
+  const int bottom = name->errorLine()->mapTo(scroll, QPoint(0, name->errorLine()->height())).y();
+  EXPECT_GE(top, 56) << "below the form's bar";
+  EXPECT_LE(bottom, scroll->height()) << "the message is in view";
 }
 
 TEST_F(WallFormsTest, TheEditSaveTakesBackItsUploadsOnlyWhenTheWriteFailed) {

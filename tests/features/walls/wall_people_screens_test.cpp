@@ -14,7 +14,9 @@
 #include "platform/state/provider_container.h"
 #include "platform/state/provider_scope.h"
 #include "platform/ui/animation_driver.h"
+#include "platform/ui/text.h"
 #include "tests/features/auth/screen_fixture.h"
+#include "tests/support/plain_text_check.h"
 #include "tests/support/render.h"
 #include "tests/support/scoped_language.h"
 
@@ -137,6 +139,31 @@ TEST_F(WallPeopleTest, TheLeaderboardRanksTheWallsSends) {
   EXPECT_EQ(screen->shown()[0].sends, 5);
   EXPECT_TRUE(screen->titleText().startsWith(" — "));
   ::dorv::test::renderToPng(screen, "wall_leaderboard", 420, 700);
+}
+
+TEST_F(WallPeopleTest, NamesWithMarkupAreShownAsTextOnTheClimbersAndTheLeaderboard) {
+  signInAs("Ada", "ada@example.org");
+  const QString markup = ::dorv::test::kMarkup;
+  serverWrite({Write::set("walls/w1", Map{{"name", markup}, {"creatorId", "b7"}, {"hidden", false}}),
+               Write::set("walls/w1/routes/r1", Map{{"name", "One"}, {"creatorId", "b7"}, {"hidden", false}}),
+               Write::set("userRouteStats/b7_r1",
+                          Map{{"uid", "b7"}, {"routeId", "r1"}, {"wallId", "w1"}, {"sent", true}, {"userName", markup}}),
+               Write::set("users/b7", Map{{"uid", "b7"}, {"displayName", markup}})});
+  WallClimbersScreen* climbers = open(new WallClimbersScreen("w1"));
+  ASSERT_EQ(climbers->state(), "list");
+  QLabel* name = climbers->findChild<QLabel*>("climberName");
+  ASSERT_NE(name, nullptr);
+  EXPECT_EQ(name->textFormat(), Qt::PlainText);
+  EXPECT_TRUE(name->text().contains("<b>")) << name->text().toStdString();
+  EXPECT_GE(::dorv::test::labelsShowingMarkupAsText(climbers), 1);
+  WallLeaderboardScreen* board = open(new WallLeaderboardScreen("w1", markup));
+  ASSERT_EQ(board->state(), "list");
+  // The climber's row, and the title with the wall's name (drawn as text by the app bar).
+  EXPECT_GE(::dorv::test::labelsShowingMarkupAsText(board), 1);
+  auto* title = board->findChild<platform::ui::TextView*>("appBarTitle");
+  ASSERT_NE(title, nullptr);
+  EXPECT_TRUE(title->text().startsWith(markup));
+  ::dorv::test::renderToPng(board, "wall_leaderboard_markup", 420, 700);
 }
 
 }  // namespace

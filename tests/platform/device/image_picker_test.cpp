@@ -1,6 +1,7 @@
 #include "platform/device/directories.h"
 #include "platform/device/image_picker.h"
 #include "tests/platform/device/await_task.h"
+#include "tests/support/pick_check_files.h"
 #include "tests/support/temp_data_dir.h"
 
 #include <QApplication>
@@ -75,6 +76,28 @@ TEST_F(ImagePickerTest, AFileThatIsNotAPictureIsHandedOverUnchanged) {
   const auto picked = awaitValue(picker_.pickImage({1800, 1800, 78}));
   ASSERT_TRUE(picked);
   EXPECT_EQ(picked->path, path);
+  EXPECT_FALSE(picked->readable);
+}
+
+TEST_F(ImagePickerTest, EveryPickedFileIsReadWholeAndTheUnreadableOnesAreMarkedByName) {
+  const QList<::dorv::test::PickCheckFile> files = ::dorv::test::pickCheckFiles();
+  QStringList paths = ::dorv::test::writePickCheckFiles(data_.filePath("picked"), files);
+  paths.append(picture("large.jpg", 4000, 3000, "JPEG"));
+  for (const ImagePickOptions& options : {ImagePickOptions{1800, 1800, 78}, ImagePickOptions{}}) {
+    picker_.selections = {paths};
+    const QList<PickedImage> picked = awaitValue(picker_.pickMultiImage(options, 0));
+    ASSERT_EQ(picked.size(), paths.size());
+    QStringList refused;
+    for (const PickedImage& p : picked) {
+      if (p.readable) {
+        EXPECT_FALSE(readPhotoFile(p.path).isNull()) << p.name.toStdString();
+        continue;
+      }
+      refused.append(p.name);
+      EXPECT_TRUE(paths.contains(p.path)) << "an unreadable file is never copied";
+    }
+    EXPECT_EQ(refused, ::dorv::test::unreadableNames(files));
+  }
 }
 
 TEST_F(ImagePickerTest, SeveralPicturesAreCappedInTheDialogsOrder) {

@@ -129,6 +129,13 @@ TEST(TextTest, ElideAfterLinesAndScaleDownNeverUp) {
   EXPECT_EQ(two.count('\n'), 1);
   EXPECT_TRUE(two.endsWith(QChar(0x2026)));
   EXPECT_EQ(elideLines("Short", font, 200, 2), "Short");
+  // A word longer than the box is cut with an ellipsis, with a line limit or without one.
+  const QString word = "Hall " + QString(10000, QChar('w')) + " end";
+  for (const int maxLines : {0, 1, 3}) {
+    const QStringList lines = elideLines(word, font, 200, maxLines).split('\n');
+    EXPECT_TRUE(lines.value(maxLines == 1 ? 0 : 1).endsWith(QChar(0x2026))) << maxLines;
+    for (const QString& line : lines) EXPECT_LE(QFontMetrics(font).horizontalAdvance(line), 200) << maxLines;
+  }
   struct Case {
     const char* text;
     int boxWidth;

@@ -16,6 +16,7 @@
 #include "platform/async/worker.h"
 #include "platform/router/router.h"
 #include "platform/ui/blur.h"
+#include "platform/ui/icon.h"
 #include "platform/ui/scrollable.h"
 
 #include <QLayout>
@@ -246,7 +247,10 @@ platform::async::Task<void> PhotoRouteEditor::loadPhotoAsync(std::uint64_t gener
   // Loads finish out of order: only the latest one for the photo still shown counts.
   if (alive.expired() || generation != loadGeneration_) co_return;
   if (failed) {
+    // The placeholder turns into the broken-image state; a spinner would wait for good.
     photoSize_.reset();
+    photoFailed_ = true;
+    update();
     co_return;
   }
   if (key != sourceKey()) co_return;
@@ -302,6 +306,10 @@ void PhotoRouteEditor::paintEvent(QPaintEvent*) {
   QPainterPath box;
   box.addRoundedRect(QRectF(rect()), kCornerRadius, kCornerRadius);
   p.fillPath(box, QColor(0, 0, 0, int(255 * 0.12)));
+  if (photoFailed_) {
+    platform::ui::Icon(QStringLiteral("broken_image"), 48, QColor(0, 0, 0, 140)).paint(p, QRectF(rect()));
+    return;
+  }
   p.setPen(QPen(QColor(0, 0, 0, 110), 2, Qt::SolidLine, Qt::RoundCap));
   const QRectF spinner(width() / 2.0 - 12, height() / 2.0 - 12, 24, 24);
   p.drawArc(spinner, 90 * 16, -270 * 16);

@@ -225,6 +225,7 @@ CoAuthorPickerSheet::CoAuthorPickerSheet(ProviderContainer* container, QString o
   column->addWidget(search_);
 
   error_ = new QLabel;
+  error_->setTextFormat(Qt::PlainText);
   error_->setObjectName(QStringLiteral("coAuthorError"));
   error_->setWordWrap(true);
   QFont ef = error_->font();

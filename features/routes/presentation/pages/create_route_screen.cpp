@@ -235,6 +235,15 @@ Task<void> CreateRouteScreen::save() {
     setSaving(false);
     co_return;
   }
+  // The form closes when the job starts: a photo the job could not read would take the holds and
+  // texts with it, so the photos are read once more while the form still holds them.
+  Task<bool> reading = newPhotosReadable();
+  const bool readable = co_await reading;
+  if (!alive) co_return;
+  if (!readable) {
+    setSaving(false);
+    co_return;
+  }
   setError(std::nullopt);
   CreateRouteFields fields;
   fillFields(fields);

@@ -163,6 +163,7 @@ class GradeChip final : public QWidget {
     row->setContentsMargins(12, 5, 10, 5);
     row->setSpacing(4);
     label_ = new QLabel;
+    label_->setTextFormat(Qt::PlainText);
     label_->setObjectName(QStringLiteral("routeGradeLabel"));
     QFont f = label_->font();
     f.setPixelSize(16);

@@ -12,6 +12,7 @@
 #include <QVBoxLayout>
 
 #include "core/constants/grade_scales.h"
+#include "core/io/image_io.h"
 #include "core/localization/app_localizations_x.h"
 #include "core/localization/language_change.h"
 #include "core/theme/app_colors.h"
@@ -89,6 +90,7 @@ class RouteScaleToggle::Tab final : public core::KeyTapDetector {
   Tab(core::LocalText label, std::function<void()> onTap, const RouteScaleToggle* toggle)
       : KeyTapDetector(nullptr, std::move(onTap)), toggle_(toggle), label_(new QLabel) {
     setChild(label_);
+    label_->setTextFormat(Qt::PlainText);
     label_->setAlignment(Qt::AlignCenter);
     label_->setContentsMargins(12, 0, 12, 0);
     core::bindText(label_, std::move(label));
@@ -214,6 +216,7 @@ RouteDatePickerTile::RouteDatePickerTile(std::optional<QDateTime> date, std::fun
   icon_ = new core::MaterialIcon(QStringLiteral("calendar_today"), 18, QColor());
   row->addWidget(icon_);
   text_ = new QLabel;
+  text_->setTextFormat(Qt::PlainText);
   text_->setObjectName(QStringLiteral("routeDateText"));
   QFont f = text_->font();
   f.setPixelSize(16);
@@ -521,7 +524,7 @@ QString routeFormRefusalText(const l10n::AppLocalizations& l, RouteFormRefusal r
   return l.routeSaveCheckFields();
 }
 
-Task<std::optional<QString>> pickRoutePhoto(QWidget* context) {
+Task<std::optional<platform::device::PickedImage>> pickRoutePhoto(QWidget* context) {
   QPointer<QWidget> host(context);
   auto* content = new QWidget;
   content->setObjectName(QStringLiteral("routePhotoSourceSheet"));
@@ -562,7 +565,12 @@ Task<std::optional<QString>> pickRoutePhoto(QWidget* context) {
     Task<std::optional<platform::device::PickedImage>> picking = picker->pickImage({kPickSide, kPickSide, kPickQuality});
     const std::optional<platform::device::PickedImage> picked = co_await picking;
     if (!picked || !host) co_return std::nullopt;
-    co_return picked->path;
+    if (!picked->readable) {
+      // Refused here, named: a file that is empty, cut or no picture never reaches the editor.
+      if (window) core::showDorvNote(window, core::unreadablePhotosText(core::l10nOf(host), {picked->name}), core::DorvNoteOptions{.error = true});
+      co_return std::nullopt;
+    }
+    co_return picked;
   } catch (...) {
     const std::exception_ptr error = std::current_exception();
     if (window) core::showDorvNote(window, host ? core::userErrorText(host, error) : generic, core::DorvNoteOptions{.error = true});

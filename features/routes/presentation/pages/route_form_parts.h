@@ -16,6 +16,7 @@
 #include <memory>
 #include <optional>
 
+#include "platform/device/image_picker.h"
 #include "core/widgets/interaction.h"
 #include "features/routes/domain/route_form.h"
 #include "platform/async/task.h"
@@ -174,8 +175,9 @@ QLabel* routeSectionLabel(std::function<QString(const l10n::AppLocalizations&)> 
 QString routeFormRefusalText(const l10n::AppLocalizations& l10n, RouteFormRefusal refusal);
 
 // The photo source sheet (the portrait hint and the gallery entry), then the gallery: one photo,
-// at most 2400 x 2400 at JPEG quality 88. None when cancelled.
-platform::async::Task<std::optional<QString>> pickRoutePhoto(QWidget* context);
+// at most 2400 x 2400 at JPEG quality 88. None when cancelled, and when the file holds no readable
+// photo (refused in a note that names it).
+platform::async::Task<std::optional<platform::device::PickedImage>> pickRoutePhoto(QWidget* context);
 
 // The picker of route photos: the installed one, else the file dialog over the window.
 std::shared_ptr<platform::device::ImagePicker> routePhotoPicker(QWidget* context);

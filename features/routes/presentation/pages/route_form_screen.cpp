@@ -1,12 +1,14 @@
 #include "features/routes/presentation/pages/route_form_screen.h"
 
 #include <QEvent>
+#include <QFileInfo>
 #include <QHBoxLayout>
 #include <algorithm>
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QVBoxLayout>
 
+#include "core/io/image_io.h"
 #include "core/localization/app_localizations_x.h"
 #include "core/localization/language_change.h"
 #include "core/theme/app_colors.h"
@@ -30,6 +32,8 @@
 #include "features/routes/presentation/widgets/random_name_button.h"
 #include "features/routes/presentation/widgets/sticky_hold_tools.h"
 #include "features/walls/presentation/outdoor_widgets.h"
+#include "platform/async/worker.h"
+#include "platform/device/image_picker.h"
 #include "features/walls/presentation/wall_providers.h"
 #include "l10n/app_localizations.h"
 #include "platform/ui/scroll_view.h"
@@ -267,17 +271,36 @@ void RouteFormScreen::setPhotoIndex(int index) {
 Task<void> RouteFormScreen::pickPhoto() {
   if (totalPhotos() >= kMaxPhotos) co_return;
   const platform::async::AliveToken alive = lifetime_.token();
-  Task<std::optional<QString>> picking = pickRoutePhoto(this);
-  const std::optional<QString> path = co_await picking;
-  if (!alive || !path) co_return;
-  addPhotoFile(*path);
+  Task<std::optional<platform::device::PickedImage>> picking = pickRoutePhoto(this);
+  const std::optional<platform::device::PickedImage> picked = co_await picking;
+  if (!alive || !picked) co_return;
+  addPhotoFile(picked->path, picked->name);
 }
 
-void RouteFormScreen::addPhotoFile(const QString& path) {
+void RouteFormScreen::addPhotoFile(const QString& path, const QString& name) {
   if (totalPhotos() >= kMaxPhotos) return;
   newPhotos_.append(path);
+  if (!name.isEmpty()) newPhotoNames_.insert(path, name);
   if (pickedPhotoBecomesCurrent()) photoIndex_ = totalPhotos() - 1;
   rebuildPhotos();
+}
+
+Task<bool> RouteFormScreen::newPhotosReadable() {
+  const platform::async::AliveToken alive = lifetime_.token();
+  QStringList named;
+  for (const QString& path : newPhotos_) named.append(newPhotoNames_.value(path, QFileInfo(path).fileName()));
+  auto work = [paths = newPhotos_, named] {
+    QStringList unreadable;
+    for (qsizetype i = 0; i < paths.size(); ++i)
+      if (platform::device::readPhotoFile(paths.at(i)).isNull()) unreadable.append(named.at(i));
+    return unreadable;
+  };
+  Task<QStringList> reading = platform::async::runOnWorker(std::move(work));
+  const QStringList unreadable = co_await reading;
+  if (!alive) co_return false;
+  if (unreadable.isEmpty()) co_return true;
+  setError(core::unreadablePhotosText(core::l10nOf(this), unreadable));
+  co_return false;
 }
 
 void RouteFormScreen::removeCurrentPhoto() {
@@ -750,6 +773,7 @@ void RouteFormScreen::fillFields(RouteFormFields& f) const {
 bool RouteFormScreen::validateName() {
   const bool ok = !nameText().trimmed().isEmpty();
   if (nameField_) nameField_->setErrorText(ok ? std::nullopt : std::optional<QString>(core::l10nOf(this).commonEnterName()));
+  if (!ok && nameField_) core::revealField(nameField_);
   return ok;
 }
 

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <QDateTime>
+#include <QHash>
 #include <QList>
 #include <QString>
 #include <QStringList>
@@ -75,7 +76,8 @@ class RouteFormScreen : public platform::state::ConsumerWidget {
   void setPhotoIndex(int index);
   // Appends a photo picked by the user (fewer than 5 only).
   platform::async::Task<void> pickPhoto();
-  void addPhotoFile(const QString& path);
+  // `name`: the user's file name, shown when the photo cannot be read at save (else the path's).
+  void addPhotoFile(const QString& path, const QString& name = {});
   void removeCurrentPhoto();
   virtual platform::async::Task<void> cropCurrent() = 0;
   // The hold editor turned sideways over every photo; its answer replaces the holds and the
@@ -182,6 +184,10 @@ class RouteFormScreen : public platform::state::ConsumerWidget {
   void rebuildAll();
   void setSaving(bool saving);
   void setError(std::optional<QString> error);
+  // Reads every new photo again on a worker before the form lets go of its content: when one can
+  // no longer be read (changed, cut or removed since it was picked) the error names it and the
+  // answer is false, so the form, its holds and texts stay as they are.
+  platform::async::Task<bool> newPhotosReadable();
   // The name's check: the field shows "Enter a name" when the trimmed name is empty.
   bool validateName();
   // The form's fields as the saves pass them on; the author is each screen's own.
@@ -193,6 +199,7 @@ class RouteFormScreen : public platform::state::ConsumerWidget {
   QString wallId_;
   QStringList existingUrls_;
   QStringList newPhotos_;
+  QHash<QString, QString> newPhotoNames_;  // picked file -> the name the user knows it by
   QList<RoutePoint> points_;
   int photoIndex_ = 0;
   HoldToolChoice tools_;

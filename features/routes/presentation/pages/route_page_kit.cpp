@@ -6,6 +6,7 @@ namespace dorv::routes::pages {
 
 QLabel* themedLabel(const QString& objectName, StyleOf style, QWidget* parent) {
   auto* label = new QLabel(parent);
+  label->setTextFormat(Qt::PlainText);
   label->setObjectName(objectName);
   label->setTextFormat(Qt::PlainText);
   core::onThemeChange(label, [label, style = std::move(style)] {

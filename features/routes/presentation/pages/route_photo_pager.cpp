@@ -62,6 +62,7 @@ RoutePhotoPager::RoutePhotoPager(QStringList imageUrls, QList<RoutePoint> points
   lookButton_ = new core::PhotoLookButton(kLookButtonSize, true, true, this);
   lookButton_->setObjectName(QStringLiteral("photoLookButton"));
   counter_ = new QLabel(this);
+  counter_->setTextFormat(Qt::PlainText);
   counter_->setObjectName(QStringLiteral("photoCounter"));
   counter_->setAlignment(Qt::AlignCenter);
   counter_->setContentsMargins(8, 3, 8, 3);

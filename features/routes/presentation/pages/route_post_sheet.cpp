@@ -239,6 +239,7 @@ class RoutePostSheet::SaveButton final : public QAbstractButton {
     spinner->hide();
     row->addWidget(spinner);
     label = new QLabel(this);
+    label->setTextFormat(Qt::PlainText);
     label->setObjectName(QStringLiteral("routePostSaveLabel"));
     label->setTextFormat(Qt::PlainText);
     // White on the brand blue in both themes, like the icon and the spinner.
@@ -303,6 +304,7 @@ RoutePostSheet::RoutePostSheet(ClimbingRoute route, QString wallName, int attemp
   column->setContentsMargins(kSideMargin, 4, kSideMargin, kBottomMargin);
   column->setSpacing(0);
   title_ = new QLabel(this);
+  title_->setTextFormat(Qt::PlainText);
   title_->setObjectName(QStringLiteral("routePostSheetTitle"));
   title_->setWordWrap(true);
   title_->setTextFormat(Qt::PlainText);
@@ -345,6 +347,7 @@ RoutePostSheet::RoutePostSheet(ClimbingRoute route, QString wallName, int attemp
   messageIcon_->setObjectName(QStringLiteral("routePostMessageIcon"));
   messageLayout->addWidget(messageIcon_, 0, Qt::AlignTop);
   messageText_ = new QLabel(messageRow_);
+  messageText_->setTextFormat(Qt::PlainText);
   messageText_->setObjectName(QStringLiteral("routePostMessage"));
   messageText_->setWordWrap(true);
   messageText_->setTextFormat(Qt::PlainText);

@@ -10,6 +10,7 @@
 #include "core/widgets/interaction.h"
 #include "core/widgets/material_icon.h"
 #include "core/widgets/qr_view.h"
+#include "core/widgets/text_styles.h"
 #include "features/auth/accounts_backend.h"
 #include "features/auth/presentation/auth_providers.h"
 #include "l10n/app_localizations.h"
@@ -73,6 +74,7 @@ class RouteQrSheet::LinkPill final : public QWidget {
     icon = new core::MaterialIcon(QStringLiteral("link"), 20, QColor());
     row->addWidget(icon);
     text = new QLabel;
+    text->setTextFormat(Qt::PlainText);
     text->setObjectName(QStringLiteral("routeQrLink"));
     text->setTextFormat(Qt::PlainText);
     text->setMinimumWidth(40);
@@ -91,6 +93,7 @@ class RouteQrSheet::LinkPill final : public QWidget {
     chipIcon = new core::MaterialIcon(QStringLiteral("content_copy"), 15, QColor());
     chipRow->addWidget(chipIcon);
     chipLabel = new QLabel;
+    chipLabel->setTextFormat(Qt::PlainText);
     chipLabel->setObjectName(QStringLiteral("routeQrCopyLabel"));
     QFont cf = chipLabel->font();
     cf.setPixelSize(12);
@@ -177,7 +180,7 @@ class RouteQrSheet::LinkPill final : public QWidget {
   void elide() {
     const int w = std::max(40, text->width());
     text->setText(text->fontMetrics().elidedText(full_, Qt::ElideRight, w));
-    text->setToolTip(full_);
+    text->setToolTip(core::plainToolTip(full_));
   }
   QString full_;
   core::AppColors colors_ = core::AppColors::light();
@@ -196,6 +199,7 @@ RouteQrSheet::RouteQrSheet(QString wallId, QString routeId, QString routeName, Q
   column->setContentsMargins(24, 4, 24, 24);
   column->setSpacing(0);
   title_ = new QLabel;
+  title_->setTextFormat(Qt::PlainText);
   title_->setObjectName(QStringLiteral("routeQrTitle"));
   title_->setAlignment(Qt::AlignCenter);
   title_->setWordWrap(true);
@@ -250,7 +254,7 @@ void RouteQrSheet::applyState() {
   QPalette titlePalette = title_->palette();
   titlePalette.setColor(QPalette::WindowText, c.text);
   title_->setPalette(titlePalette);
-  QString html = routeName_.toHtmlEscaped();
+  QString html = core::isolatedText(routeName_).toHtmlEscaped();
   if (!gradeLabel_.isEmpty())
     html += QStringLiteral(" <span style=\"color:%1; font-weight:700\">%2</span>").arg(c.accent.name(), gradeLabel_.toHtmlEscaped());
   title_->setText(QStringLiteral("<span style=\"color:%1\">%2</span>").arg(c.text.name(), html));
@@ -293,8 +297,7 @@ RouteQrSheet* showRouteQrSheet(QWidget* context, const QString& wallId, const QS
   options.cornerRadius = 24;
   options.backgroundOf = [](const QWidget* panel) { return core::AppColorsX::col(panel).background; };
   options.handleColour = core::AppColorsX::col(context).border;
-  // As the other sheets of the route and wall pages: the page stays undimmed behind it.
-  options.scrim = Qt::transparent;
+  // A modal sheet: the page behind it is dimmed by the theme's scrim, as behind the other sheets.
   // The copy timer belongs to the sheet: it goes with the sheet's content.
   platform::ui::showModalSheet(context, sheet, options);
   return sheet;

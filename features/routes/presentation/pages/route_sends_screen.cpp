@@ -38,6 +38,7 @@ constexpr int kTagRadius = 8;
 // A small rounded tag: 11 px text in the theme's `ink` on `fill`.
 QLabel* smallTag(const QString& objectName, QColor core::AppColors::*ink, QColor fill, QFont::Weight weight) {
   auto* tag = new QLabel;
+  tag->setTextFormat(Qt::PlainText);
   tag->setObjectName(objectName);
   QFont f = tag->font();
   f.setPixelSize(11);

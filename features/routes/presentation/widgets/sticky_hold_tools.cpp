@@ -99,6 +99,10 @@ EdgeFade::EdgeFade(QWidget* content, QWidget* parent) : QWidget(parent), content
   if (content_) content_->installEventFilter(this);
 }
 
+void EdgeFade::setEdgeMaskEnabled(bool enabled) {
+  if (mask_->isEnabled() != enabled) mask_->setEnabled(enabled);
+}
+
 EdgeFade::~EdgeFade() { *alive_ = false; }
 
 void EdgeFade::updateEnds() {
@@ -201,17 +205,15 @@ StickyHoldTools::StickyHoldTools(Params params, QWidget* parent) : QWidget(paren
     place();
   });
   connect(fadeAnimation_, &platform::ui::Animation::valueChanged, this, [this](double v) {
-    opacity_ = v;
-    if (auto* effect = qobject_cast<QGraphicsOpacityEffect*>(graphicsEffect())) effect->setOpacity(v);
+    applyOpacity(v);
     if (v <= 0 && !show_.visible()) hide();
   });
   connect(foldAnimation_, &platform::ui::Animation::valueChanged, this, [this](double v) {
     unfold_t_ = v;
     layoutLayers();
   });
-  auto* effect = new QGraphicsOpacityEffect(this);
-  effect->setOpacity(0);
-  setGraphicsEffect(effect);
+  setGraphicsEffect(new QGraphicsOpacityEffect(this));
+  applyOpacity(0);
   setAttribute(Qt::WA_TransparentForMouseEvents, true);
   hide();
   if (parent) parent->installEventFilter(this);
@@ -233,9 +235,20 @@ void StickyHoldTools::setParams(Params params) {
     if (params.toolBar) row->addWidget(params.toolBar, 0, Qt::AlignVCenter);
   }
   params_ = std::move(params);
+  applyOpacity(opacity_);  // tools just added bring edge masks of their own
   listenTo(params_.scroll);
   applyShow(false);
   place();
+}
+
+void StickyHoldTools::applyOpacity(double opacity) {
+  opacity_ = opacity;
+  auto* effect = qobject_cast<QGraphicsOpacityEffect*>(graphicsEffect());
+  if (effect) {
+    effect->setOpacity(opacity);
+    effect->setEnabled(opacity < 1);
+  }
+  for (EdgeFade* fade : findChildren<EdgeFade*>()) fade->setEdgeMaskEnabled(!effect || !effect->isEnabled());
 }
 
 void StickyHoldTools::listenTo(platform::ui::Scrollable* scroll) {
@@ -280,8 +293,7 @@ void StickyHoldTools::applyShow(bool animate) {
     slideAnimation_->stop();
     fadeAnimation_->stop();
     slide_ = slideTo;
-    opacity_ = fadeTo;
-    if (auto* effect = qobject_cast<QGraphicsOpacityEffect*>(graphicsEffect())) effect->setOpacity(opacity_);
+    applyOpacity(fadeTo);
     if (!visible) hide();
   }
   place();

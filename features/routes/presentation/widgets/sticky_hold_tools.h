@@ -40,6 +40,9 @@ class EdgeFade : public QWidget {
   EdgeFadeEnds ends() const { return ends_; }
   // How many times the fade ends changed (each change redraws once).
   int redraws() const { return redraws_; }
+  // Switches the faded ends off and on: Qt cannot draw this effect inside an ancestor's effect
+  // (each tries to paint the same offscreen picture), so an ancestor that fades switches it off.
+  void setEdgeMaskEnabled(bool enabled);
 
   QSize sizeHint() const override;
   QSize minimumSizeHint() const override;
@@ -114,6 +117,9 @@ class StickyHoldTools : public QWidget {
 
  private:
   class Panel;
+  // The bar's opacity; its fade effect is on only while it is below 1, the tools' edge masks only
+  // while it is off.
+  void applyOpacity(double opacity);
   void listenTo(platform::ui::Scrollable* scroll);
   void applyShow(bool animate);
   void applyFold(bool animate);

@@ -177,6 +177,8 @@ Task<void> CreateWallScreen::save() {
   const bool nameOk = !form.name.trimmed().isEmpty();
   nameField_->setErrorText(nameOk ? std::nullopt : std::optional<QString>(l.commonEnterName()));
   const bool positionOk = position_->validate();
+  if (!nameOk) core::revealField(nameField_);
+  else if (!positionOk) core::revealField(position_);
   if (!nameOk || !positionOk) co_return;
   platform::state::ProviderContainer* container = platform::state::ProviderScope::containerOf(this);
   if (!container) co_return;

@@ -65,6 +65,7 @@ Task<std::optional<QString>> chooseCandidate(QWidget* context, const QList<Googl
   core::onThemeChange(icon, [icon] { icon->setColor(core::AppColorsX::col(icon).accent); });
   head->addWidget(icon);
   auto* title = new QLabel;
+  title->setTextFormat(Qt::PlainText);
   title->setObjectName(QStringLiteral("placeCandidatesTitle"));
   QFont tf = title->font();
   tf.setPixelSize(17);
@@ -92,6 +93,7 @@ Task<std::optional<QString>> chooseCandidate(QWidget* context, const QList<Googl
     rowLayout->addWidget(pin, 0, Qt::AlignTop);
     auto* texts = new QVBoxLayout;
     auto* name = new QLabel(candidate.name.isEmpty() ? candidate.id : candidate.name);
+    name->setTextFormat(Qt::PlainText);
     QFont nf = name->font();
     nf.setPixelSize(15);
     nf.setWeight(QFont::Bold);
@@ -101,6 +103,7 @@ Task<std::optional<QString>> chooseCandidate(QWidget* context, const QList<Googl
     texts->addWidget(name);
     if (candidate.address && !candidate.address->isEmpty()) {
       auto* address = new QLabel(*candidate.address);
+      address->setTextFormat(Qt::PlainText);
       address->setWordWrap(true);
       core::followTextColour(address, &core::AppColors::textSecondary);
       texts->addWidget(address);
@@ -267,6 +270,7 @@ EditWallScreen::EditWallScreen(WallEntity wall, QWidget* parent)
   column->addSpacing(8);
   column->addWidget(report);
   auto* help = new QLabel;
+  help->setTextFormat(Qt::PlainText);
   help->setObjectName(QStringLiteral("wallReportHelp"));
   help->setWordWrap(true);
   QFont hf = help->font();
@@ -356,6 +360,7 @@ void EditWallScreen::rebuildMapSection() {
     column->addLayout(row);
   } else {
     auto* note = new QLabel(l.editWallMapOwnerOnly());
+    note->setTextFormat(Qt::PlainText);
     note->setObjectName(QStringLiteral("wallMapOwnerOnly"));
     note->setWordWrap(true);
     QFont f = note->font();
@@ -490,7 +495,10 @@ Task<void> EditWallScreen::save() {
   EditWallForm form = formNow();
   const bool nameOk = !form.name.trimmed().isEmpty();
   nameField_->setErrorText(nameOk ? std::nullopt : std::optional<QString>(l.commonEnterName()));
-  if (!nameOk) co_return;
+  if (!nameOk) {
+    core::revealField(nameField_);
+    co_return;
+  }
   platform::state::ProviderContainer* container = widgetRef().container();
   if (!container) co_return;
   const platform::async::AliveToken alive = lifetime_.token();

@@ -71,6 +71,7 @@ QrScannerScreen::QrScannerScreen(std::shared_ptr<platform::device::QrScanner> sc
   connect(closeButton_, &QToolButton::clicked, this, [this] { closeScanner(); });
   row->addWidget(closeButton_);
   title_ = new QLabel(bar_);
+  title_->setTextFormat(Qt::PlainText);
   title_->setObjectName(QStringLiteral("qrScannerTitle"));
   QFont tf = title_->font();
   tf.setPixelSize(20);

@@ -205,6 +205,7 @@ void buildSheet(QWidget* sheet, QWidget* context, const QString& icon, SheetText
   auto* header = new QHBoxLayout;
   header->setSpacing(10);
   auto* headerIcon = new QLabel;
+  headerIcon->setTextFormat(Qt::PlainText);
   header->addWidget(headerIcon);
   QLabel* titleLabel = core::makeLabel(QString(), 18, QFont::Bold, QColor(), nullptr, Qt::AlignLeft | Qt::AlignVCenter);
   titleLabel->setObjectName(QStringLiteral("sheetTitle"));
@@ -236,6 +237,7 @@ void buildSheet(QWidget* sheet, QWidget* context, const QString& icon, SheetText
     line->setContentsMargins(12, 0, 12, 0);
     line->setSpacing(14);
     auto* rowIcon = new QLabel;
+    rowIcon->setTextFormat(Qt::PlainText);
     line->addWidget(rowIcon);
     QLabel* text = core::makeLabel(QString(), 15, selected ? QFont::Bold : QFont::Normal, QColor(), nullptr,
                                    Qt::AlignLeft | Qt::AlignVCenter);
@@ -249,6 +251,7 @@ void buildSheet(QWidget* sheet, QWidget* context, const QString& icon, SheetText
     QLabel* check = nullptr;
     if (selected) {
       check = new QLabel;
+      check->setTextFormat(Qt::PlainText);
       check->setObjectName(QStringLiteral("optionSelected"));
       line->addWidget(check);
     }

@@ -197,6 +197,7 @@ WallCard::WallCard(WallCardInput input, QWidget* parent) : QWidget(parent), inpu
   nameRow->addWidget(name, 1);
   if (input_.onToggleFavorite) {
     auto* pinIcon = new QLabel;
+    pinIcon->setTextFormat(Qt::PlainText);
     pinIcon->setAlignment(Qt::AlignCenter);
     const bool fav = input_.favorite;
     core::onThemeChange(pinIcon, [pinIcon, fav] {
@@ -227,6 +228,7 @@ WallCard::WallCard(WallCardInput input, QWidget* parent) : QWidget(parent), inpu
     infoRow->addStretch(1);
   }
   auto* count = new QLabel;
+  count->setTextFormat(Qt::PlainText);
   count->setObjectName(QStringLiteral("wallRouteCount"));
   const qint64 routes = input_.routeCount;
   core::onLanguageChange(count, [count, routes] { count->setText(core::l10nOf(count).routesCount(routes)); });
@@ -264,6 +266,7 @@ WallCard::WallCard(WallCardInput input, QWidget* parent) : QWidget(parent), inpu
   }
   if (input_.onDelete) {
     auto* cross = new QLabel;
+    cross->setTextFormat(Qt::PlainText);
     cross->setFixedSize(28, 28);
     cross->setAlignment(Qt::AlignCenter);
     cross->setPixmap(platform::ui::Icon(QStringLiteral("close"), 18, Qt::white).pixmap(cross->devicePixelRatioF()));
@@ -294,6 +297,7 @@ SprayWallSectionHeader::SprayWallSectionHeader(QWidget* parent) : QWidget(parent
   core::onThemeChange(house, [house] { house->setColor(core::AppColorsX::col(house).accent); });
   row->addWidget(house);
   auto* title = new QLabel;
+  title->setTextFormat(Qt::PlainText);
   title->setObjectName(QStringLiteral("sprayWallSectionTitle"));
   core::onLanguageChange(title, [title] { title->setText(core::l10nOf(title).wallsSpraywallSection()); });
   core::followTextColour(title, &core::AppColors::text);

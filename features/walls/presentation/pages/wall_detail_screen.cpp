@@ -109,6 +109,7 @@ QPushButton* chevronButton(const QString& name, const QString& icon) {
 
 QLabel* whiteLabel(int pixelSize, QFont::Weight weight) {
   auto* label = new QLabel;
+  label->setTextFormat(Qt::PlainText);
   QFont f = label->font();
   f.setPixelSize(pixelSize);
   f.setWeight(weight);
@@ -390,7 +391,7 @@ void WallHeroContent::updateChrome() {
   }
   subtitle = core::CensorContext::censor(this, subtitle);
   subtitle_->setText(subtitle_->fontMetrics().elidedText(subtitle, Qt::ElideRight, std::max(40, width() - titleInset_ - 40)));
-  subtitle_->setToolTip(subtitle);
+  subtitle_->setToolTip(core::plainToolTip(subtitle));
   subtitleRow_->setVisible(!subtitle.isEmpty());
   const QString credit = currentCredit();
   if (credit_) {
@@ -518,6 +519,7 @@ void WallDetailScreen::refresh(platform::state::WidgetRef& ref) {
   if (!found) {
     if (state_ == QStringLiteral("missing")) return;
     auto* text = new QLabel;
+    text->setTextFormat(Qt::PlainText);
     text->setObjectName(QStringLiteral("wallNotFound"));
     text->setAlignment(Qt::AlignCenter);
     core::followTextColour(text, &core::AppColors::textSecondary);
@@ -652,7 +654,7 @@ QWidget* WallDetailScreen::buildTop() {
   if (wall_.competitionId) {
     auto* label = whiteLabel(13, QFont::DemiBold);
     label->setObjectName(QStringLiteral("wallCompetitionLabel"));
-    const QString text = core::l10nOf(this).wallFromCompetitionNamed(core::CensorContext::censor(this, wall_.name));
+    const QString text = core::l10nOf(this).wallFromCompetitionNamed(core::isolatedText(core::CensorContext::censor(this, wall_.name)));
     auto* pill = new QWidget;
     pill->setObjectName(QStringLiteral("wallCompetitionPill"));
     pill->setAttribute(Qt::WA_StyledBackground);
@@ -662,7 +664,7 @@ QWidget* WallDetailScreen::buildTop() {
     auto* trophy = new core::MaterialIcon(QStringLiteral("emoji_events"), 16, QColor(0xB4, 0x53, 0x09));
     row->addWidget(trophy);
     label->setText(label->fontMetrics().elidedText(text, Qt::ElideRight, std::max(60, width() - 2 * side - 60)));
-    label->setToolTip(text);
+    label->setToolTip(core::plainToolTip(text));
     row->addWidget(label, 1);
     // Amber: dark brown ink on a pale amber pill in the light look, pale amber on brown in the dark.
     core::onThemeChange(pill, [pill, label, trophy] {

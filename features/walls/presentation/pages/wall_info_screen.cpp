@@ -101,13 +101,15 @@ namespace {
 
 QLabel* textLabel(const QString& objectName, const QString& text, int pixels, QColor core::AppColors::*role,
                   QFont::Weight weight = QFont::Normal) {
-  auto* label = new QLabel(text);
+  auto* label = new QLabel;
+  label->setTextFormat(Qt::PlainText);
   label->setObjectName(objectName);
   label->setWordWrap(true);
   QFont f = label->font();
   f.setPixelSize(pixels);
   f.setWeight(weight);
   label->setFont(f);
+  core::setWrappedText(label, text);
   core::followTextColour(label, role);
   return label;
 }

@@ -77,6 +77,7 @@ DeletionReasonDialog::DeletionReasonDialog(QWidget* context, QWidget* parent) : 
   core::onLanguageChange(form, [form] { form->setLabel(core::l10nOf(form).woReasonOptional()); });
   column->addWidget(form);
   counter_ = new QLabel;
+  counter_->setTextFormat(Qt::PlainText);
   counter_->setObjectName(QStringLiteral("deletionReasonCounter"));
   counter_->setAlignment(Qt::AlignRight);
   QFont cf = counter_->font();
@@ -136,6 +137,7 @@ core::DorvSoftButton* ownerButton(const QString& objectName, const QString& labe
 
 QLabel* smallText(const QString& objectName, const QString& text) {
   auto* label = new QLabel(text);
+  label->setTextFormat(Qt::PlainText);
   label->setObjectName(objectName);
   label->setWordWrap(true);
   QFont f = label->font();
@@ -232,6 +234,7 @@ void WallOwnerSection::rebuild() {
   core::onThemeChange(eye, [eye] { eye->setColor(core::AppColorsX::col(eye).accent); });
   state->addWidget(eye, 0, Qt::AlignTop);
   auto* stateText = new QLabel(wall_.hidden ? l.woHiddenOnlyYou() : l.woVisibleToAll());
+  stateText->setTextFormat(Qt::PlainText);
   stateText->setObjectName(QStringLiteral("wallOwnerState"));
   stateText->setWordWrap(true);
   QFont bf = stateText->font();

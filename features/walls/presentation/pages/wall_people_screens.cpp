@@ -135,6 +135,7 @@ class ClimberTile final : public platform::state::ConsumerWidget {
     }
     if (online) {
       auto* pill = new QLabel(core::l10nOf(this).presenceOnline());
+      pill->setTextFormat(Qt::PlainText);
       pill->setObjectName(QStringLiteral("climberOnline"));
       QFont f = pill->font();
       f.setPixelSize(11);
@@ -346,7 +347,7 @@ WallLeaderboardScreen::WallLeaderboardScreen(QString wallId, QString wallName, Q
 }
 
 QString WallLeaderboardScreen::titleText() const {
-  return core::CensorContext::censor(this, wallName_) + QStringLiteral(" — ") + core::l10nOf(this).lbTitle();
+  return core::isolatedText(core::CensorContext::censor(this, wallName_)) + QStringLiteral(" — ") + core::l10nOf(this).lbTitle();
 }
 
 void WallLeaderboardScreen::show(const QString& state, QWidget* body) {

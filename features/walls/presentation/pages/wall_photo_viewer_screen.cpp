@@ -16,6 +16,7 @@
 #include "core/theme/theme_change.h"
 #include "core/widgets/material_icon.h"
 #include "core/widgets/progress_indicator.h"
+#include "core/widgets/text_styles.h"
 #include "l10n/app_localizations.h"
 #include "platform/async/lifetime_guard.h"
 #include "platform/async/task.h"
@@ -52,6 +53,7 @@ QWidget* failedView(QWidget* parent) {
   auto* icon = new core::MaterialIcon(QStringLiteral("broken_image"), 64, QColor(), box);
   column->addWidget(icon, 0, Qt::AlignHCenter);
   auto* text = new QLabel(box);
+  text->setTextFormat(Qt::PlainText);
   text->setObjectName(QStringLiteral("photoFailedText"));
   text->setAlignment(Qt::AlignCenter);
   text->setWordWrap(true);
@@ -139,11 +141,13 @@ class CreditPill final : public QWidget {
     row->setContentsMargins(12, 6, 12, 6);
     row->setSpacing(4);
     auto* who = new QLabel(this);
+    who->setTextFormat(Qt::PlainText);
     who->setObjectName(QStringLiteral("wallPhotoCreditAuthor"));
-    core::onLanguageChange(who, [who, author] { who->setText(core::l10nOf(who).photoCredit(author)); });
+    core::onLanguageChange(who, [who, author] { who->setText(core::l10nOf(who).photoCredit(core::isolatedText(author))); });
     who->setStyleSheet(QStringLiteral("color: white; font-size: 12px;"));
     row->addWidget(who);
     auto* source = new QLabel(QStringLiteral("· Powered by Google"), this);
+    source->setTextFormat(Qt::PlainText);
     source->setObjectName(QStringLiteral("wallPhotoCreditSource"));
     source->setStyleSheet(QStringLiteral("color: rgba(255,255,255,179); font-size: 11px;"));
     row->addWidget(source);
@@ -215,6 +219,7 @@ WallPhotoViewerScreen::WallPhotoViewerScreen(QStringList photos, int initialInde
   connect(closeButton, &QPushButton::clicked, this, [this] { close(); });
   row->addWidget(closeButton);
   titleLabel_ = new QLabel;
+  titleLabel_->setTextFormat(Qt::PlainText);
   titleLabel_->setObjectName(QStringLiteral("wallPhotoViewerTitle"));
   QFont tf = titleLabel_->font();
   tf.setPixelSize(18);

@@ -8,6 +8,7 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include "core/io/image_io.h"
 #include "core/localization/app_localizations_x.h"
 #include "core/localization/language_change.h"
 #include "core/theme/app_colors.h"
@@ -27,6 +28,7 @@
 #include "platform/device/image_picker.h"
 #include "platform/state/provider_container.h"
 #include "platform/state/provider_scope.h"
+#include "platform/ui/icon.h"
 #include "platform/ui/scroll_view.h"
 
 namespace dorv::walls {
@@ -38,19 +40,43 @@ std::shared_ptr<platform::device::ImagePicker>& installedPicker() {
   return picker;
 }
 
+// The picked files that hold a readable photo; the others are refused in one note that names them.
+QStringList keepReadablePhotos(QWidget* context, const QList<platform::device::PickedImage>& picked) {
+  QStringList files;
+  QStringList refused;
+  for (const platform::device::PickedImage& image : picked) {
+    if (image.readable)
+      files.append(image.path);
+    else
+      refused.append(image.name);
+  }
+  if (!refused.isEmpty() && context && context->window())
+    core::showDorvNote(context->window(), core::unreadablePhotosText(core::l10nOf(context), refused),
+                       core::DorvNoteOptions{.error = true});
+  return files;
+}
+
 // One photo of the strip: the stored picture by its address or the picked file, cropped to fill
-// the rounded tile, with a shade along the top that keeps the small buttons readable.
+// the rounded tile, with a shade along the top that keeps the small buttons readable. A picture
+// that cannot be read or loaded shows the broken-image symbol.
 class PhotoTile final : public QWidget {
  public:
   PhotoTile(const WallPhotoDraft& draft, QWidget* parent = nullptr) : QWidget(parent) {
     setFixedSize(WallPhotosEditor::kTileWidth, WallPhotosEditor::kStripHeight);
     if (draft.file) {
       image_ = internal::loadLocalImage(*draft.file, 2 * WallPhotosEditor::kTileWidth);
+      failed_ = image_.isNull();
+      describe();
     } else if (draft.url) {
       platform::async::detach(load(core::cachedImageProvider(*draft.url)));
+    } else {
+      failed_ = true;
+      describe();
     }
   }
   ~PhotoTile() override { lifetime_.end(); }
+
+  bool failed() const { return failed_; }
 
  protected:
   void paintEvent(QPaintEvent*) override {
@@ -62,6 +88,7 @@ class PhotoTile final : public QWidget {
     const core::AppColors c = core::AppColorsX::col(this);
     p.fillRect(rect(), c.border);
     if (!image_.isNull()) core::paintImageFitted(p, QRectF(rect()), image_, core::ImageFit::cover);
+    if (failed_) platform::ui::Icon(QStringLiteral("broken_image"), 36, c.textSecondary).paint(p, QRectF(rect()));
     QLinearGradient shade(0, 0, 0, 56);
     shade.setColorAt(0, QColor(0, 0, 0, 140));
     shade.setColorAt(1, QColor(0, 0, 0, 0));
@@ -76,11 +103,20 @@ class PhotoTile final : public QWidget {
       QImage image = co_await loading;
       if (!alive) co_return;
       image_ = std::move(image);
+      failed_ = image_.isNull();
+      describe();
       update();
     } catch (...) {
+      if (!alive) co_return;
+      failed_ = true;
+      describe();
+      update();
     }
   }
+  // A tile without its picture says so to screen readers too.
+  void describe() { setAccessibleDescription(failed_ ? core::l10nOf(this).photoLoadFailed() : QString()); }
   QImage image_;
+  bool failed_ = false;
   platform::async::LifetimeGuard lifetime_;
 };
 
@@ -107,6 +143,7 @@ QWidget* addPanel(const QString& objectName, const QString& text, int width, int
   core::onThemeChange(icon, [icon] { icon->setColor(core::AppColorsX::col(icon).accent); });
   column->addWidget(icon, 0, Qt::AlignHCenter);
   auto* label = new QLabel(text);
+  label->setTextFormat(Qt::PlainText);
   label->setObjectName(objectName + QStringLiteral("Text"));
   label->setWordWrap(true);
   label->setAlignment(Qt::AlignCenter);
@@ -147,18 +184,18 @@ platform::async::Task<QStringList> pickWallPhotoFiles(QWidget* context, int maxC
   if (!gallery || !host) co_return {};
   const platform::device::ImagePickOptions options{kWallPhotoMaxSide, kWallPhotoMaxSide, kWallPhotoQuality};
   const std::shared_ptr<platform::device::ImagePicker> picker = wallImagePicker(host);
+  QPointer<QWidget> window(host->window());
   try {
+    QList<platform::device::PickedImage> picked;
     if (maxCount == 1) {
       platform::async::Task<std::optional<platform::device::PickedImage>> picking = picker->pickImage(options);
       const std::optional<platform::device::PickedImage> one = co_await picking;
-      if (!one) co_return {};
-      co_return QStringList{one->path};
+      if (one) picked.append(*one);
+    } else {
+      platform::async::Task<QList<platform::device::PickedImage>> picking = picker->pickMultiImage(options, maxCount);
+      picked = co_await picking;
     }
-    platform::async::Task<QList<platform::device::PickedImage>> picking = picker->pickMultiImage(options, maxCount);
-    const QList<platform::device::PickedImage> several = co_await picking;
-    QStringList files;
-    for (const platform::device::PickedImage& image : several.mid(0, maxCount)) files.append(image.path);
-    co_return files;
+    co_return keepReadablePhotos(host ? host.data() : window.data(), picked.mid(0, maxCount));
   } catch (...) {
     const std::exception_ptr error = std::current_exception();
     if (host) {
@@ -183,7 +220,9 @@ platform::async::Task<std::optional<QString>> pickWallMapImage(QWidget* context,
         picker->pickImage({maxSide, maxSide, quality});
     const std::optional<platform::device::PickedImage> picked = co_await picking;
     if (!picked || !host) co_return std::nullopt;
-    co_return picked->path;
+    const QStringList readable = keepReadablePhotos(host, {*picked});
+    if (readable.isEmpty()) co_return std::nullopt;
+    co_return readable.first();
   } catch (...) {
     const std::exception_ptr error = std::current_exception();
     if (window) core::showDorvNote(window, host ? core::userErrorText(host, error) : generic, core::DorvNoteOptions{.error = true});
@@ -255,6 +294,7 @@ WallPhotosEditor::WallPhotosEditor(std::function<QString()> title, Actions actio
   column->setSpacing(10);
   auto* head = new QHBoxLayout;
   heading_ = new QLabel;
+  heading_->setTextFormat(Qt::PlainText);
   heading_->setObjectName(QStringLiteral("wallPhotosTitle"));
   QFont hf = heading_->font();
   hf.setPixelSize(17);
@@ -271,6 +311,7 @@ WallPhotosEditor::WallPhotosEditor(std::function<QString()> title, Actions actio
   body_->setSpacing(10);
   column->addLayout(body_);
   hint_ = new QLabel;
+  hint_->setTextFormat(Qt::PlainText);
   hint_->setObjectName(QStringLiteral("wallPhotosHint"));
   hint_->setWordWrap(true);
   QFont sf = hint_->font();
@@ -322,6 +363,7 @@ void WallPhotosEditor::rebuild() {
       corners->setContentsMargins(8, 8, 8, 8);
       if (i == 0) {
         auto* badge = new QLabel(l.wallPhotosCoverBadge(), tile);
+        badge->setTextFormat(Qt::PlainText);
         badge->setObjectName(QStringLiteral("wallPhotosCoverBadge"));
         QFont bf = badge->font();
         bf.setPixelSize(12);

@@ -49,7 +49,8 @@ inline constexpr int kWallPhotoQuality = 78;
 
 // Asks for at most `maxCount` photos from the gallery (a sheet with the one source first); the
 // picked files in the picker's order, empty when nothing was picked. Never fails: a failing
-// picker shows its error in a note.
+// picker shows its error in a note, and files that hold no readable photo (empty, cut, not a
+// picture) are left out with a note that names them.
 platform::async::Task<QStringList> pickWallPhotoFiles(QWidget* context, int maxCount);
 
 // One image for a wall map: through the one-source sheet first (`viaSheet`) or straight from the

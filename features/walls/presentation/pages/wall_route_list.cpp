@@ -117,7 +117,7 @@ class FilterChip final : public QAbstractButton {
         leadingCheck_(leadingCheck) {
     setCursor(Qt::PointingHandCursor);
     setFocusPolicy(Qt::StrongFocus);
-    setToolTip(label_);
+    setToolTip(core::plainToolTip(label_));
     setAccessibleName(label_);
     QFont f = font();
     f.setPixelSize(13);
@@ -552,6 +552,7 @@ QWidget* WallRouteList::buildLoadMore() {
 
 QWidget* WallRouteList::buildEmpty() {
   auto* label = new QLabel;
+  label->setTextFormat(Qt::PlainText);
   label->setObjectName(QStringLiteral("routeListEmpty"));
   label->setAlignment(Qt::AlignCenter);
   label->setWordWrap(true);

@@ -139,6 +139,7 @@ WallsScreen::WallsScreen(QWidget* parent) : ConsumerWidget(parent) {
   auto* errorIcon = new core::MaterialIcon(QStringLiteral("error_outline"), 40, QColor(0xEF, 0x44, 0x44));
   errorColumn->addWidget(errorIcon, 0, Qt::AlignHCenter);
   auto* errorText = new QLabel;
+  errorText->setTextFormat(Qt::PlainText);
   errorText->setObjectName(QStringLiteral("wallsError"));
   errorText->setAlignment(Qt::AlignCenter);
   core::followTextColour(errorText, &core::AppColors::text);

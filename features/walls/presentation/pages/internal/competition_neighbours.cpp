@@ -13,7 +13,9 @@ const platform::state::StreamProvider<QList<ActiveCompetition>> activeCompetitio
 
 PinnedCompCard::PinnedCompCard(const ActiveCompetition& competition, QWidget* parent) : QWidget(parent) {
   setObjectName(QStringLiteral("pinnedCompCard_") + competition.id);
-  (new QVBoxLayout(this))->addWidget(new QLabel(competition.name));
+  auto* name = new QLabel(competition.name);
+  name->setTextFormat(Qt::PlainText);
+  (new QVBoxLayout(this))->addWidget(name);
 }
 
 }  // namespace dorv::walls::internal

@@ -25,6 +25,7 @@
 #include "features/walls/presentation/pages/wall_photos_editor.h"
 #include "l10n/app_localizations.h"
 #include "platform/async/completer.h"
+#include "platform/device/image_picker.h"
 #include "platform/ui/modal_sheet.h"
 #include "platform/ui/overlay_layer.h"
 #include "platform/ui/scroll_view.h"
@@ -67,14 +68,7 @@ class LocalImageBox final : public QWidget {
 
 }  // namespace
 
-QImage loadLocalImage(const QString& path, int maxWidth) {
-  QImageReader reader(path);
-  reader.setAutoTransform(true);
-  const QSize size = reader.size();
-  if (size.isValid() && maxWidth > 0 && size.width() > maxWidth)
-    reader.setScaledSize(QSize(maxWidth, std::max(1, size.height() * maxWidth / size.width())));
-  return reader.read();
-}
+QImage loadLocalImage(const QString& path, int maxWidth) { return platform::device::readPhotoFile(path, maxWidth); }
 
 QString dayLabel(const l10n::AppLocalizations& l, const QString& key) {
   const int index = int(wallFormDayKeys().indexOf(key));
@@ -117,6 +111,7 @@ platform::async::Task<bool> chooseGallerySource(QWidget* context) {
   core::onThemeChange(icon, [icon] { icon->setColor(core::AppColorsX::col(icon).accent); });
   row->addWidget(icon);
   auto* label = new QLabel;
+  label->setTextFormat(Qt::PlainText);
   label->setObjectName(QStringLiteral("chooseFromGalleryText"));
   QFont f = label->font();
   f.setPixelSize(16);
@@ -170,6 +165,7 @@ void WallMapBox::rebuild(QWidget* image) {
     core::onThemeChange(icon, [icon] { icon->setColor(core::AppColorsX::col(icon).textSecondary); });
     column->addWidget(icon, 0, Qt::AlignHCenter);
     auto* text = new QLabel;
+    text->setTextFormat(Qt::PlainText);
     text->setObjectName(QStringLiteral("wallMapBoxText"));
     text->setAlignment(Qt::AlignCenter);
     text->setWordWrap(true);
