@@ -1,0 +1,23 @@
+// The training totals of users/{uid} as server-side increments, each a merge of its one field so
+// that nothing else of the user document is touched.
+#pragma once
+
+#include "features/training/domain/training_engine.h"
+
+namespace dorv::platform::docdb {
+class Database;
+}
+
+namespace dorv::training {
+
+class UserTrainingTotals final : public TrainingTotalsWriter {
+ public:
+  explicit UserTrainingTotals(platform::docdb::Database& db) : db_(db) {}
+  platform::async::Task<void> addCompletedTraining(QString uid) override;
+  platform::async::Task<void> addTrainingSeconds(QString uid, qint64 seconds) override;
+
+ private:
+  platform::docdb::Database& db_;
+};
+
+}  // namespace dorv::training
