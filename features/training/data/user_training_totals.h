@@ -2,6 +2,8 @@
 // that nothing else of the user document is touched.
 #pragma once
 
+#include <functional>
+
 #include "features/training/domain/training_engine.h"
 
 namespace dorv::platform::docdb {
@@ -12,12 +14,13 @@ namespace dorv::training {
 
 class UserTrainingTotals final : public TrainingTotalsWriter {
  public:
-  explicit UserTrainingTotals(platform::docdb::Database& db) : db_(db) {}
+  // The database is asked for at each write, so that making the writer opens nothing.
+  explicit UserTrainingTotals(std::function<platform::docdb::Database*()> db) : db_(std::move(db)) {}
   platform::async::Task<void> addCompletedTraining(QString uid) override;
   platform::async::Task<void> addTrainingSeconds(QString uid, qint64 seconds) override;
 
  private:
-  platform::docdb::Database& db_;
+  std::function<platform::docdb::Database*()> db_;
 };
 
 }  // namespace dorv::training
