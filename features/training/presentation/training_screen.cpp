@@ -90,10 +90,11 @@ void TrainingRing::setState(double fraction, const QColor& colour, const QString
   shortHeight_ = shortHeight;
   hasNext_ = !next.isEmpty();
   const core::AppColors c = core::AppColorsX::col(this);
-  const QColor readable = readableOn(colour, c.card, 4.5);
+  const QColor pillBack = blend(c.card, colour, 0.15);
+  const QColor readable = readableOn(colour, pillBack, 4.5);
   pill_->setText(label);
   pill_->setStyleSheet(QStringLiteral("QLabel { color: %1; background: %2; border-radius: 12px; padding: 3px 12px; }")
-                           .arg(readable.name(), QColor(colour.red(), colour.green(), colour.blue(), 38).name(QColor::HexArgb)));
+                           .arg(readable.name(), pillBack.name()));
   time_->setText(time);
   total_->setText(total);
   next_->setText(next);
@@ -478,10 +479,10 @@ void TrainingScreen::updateView() {
   const bool warn = phase == TrainingPhase::rest && e.presetId() == QLatin1String("hang-max");
   warning_->setVisible(warn);
   warning_->setText(l.trainingMaxHangsWarning());
-  const QColor red = readableOn(kWorkRed, c.card, 4.5);
+  const QColor warningBack = blend(c.card, kWorkRed, 0.1);
+  const QColor red = readableOn(kWorkRed, warningBack, 4.5);
   warning_->setStyleSheet(QStringLiteral("QLabel { color: %1; background: %2; border: 1px solid %3; border-radius: 12px; padding: 10px; }")
-                              .arg(red.name(), QColor(0xEF, 0x44, 0x44, 24).name(QColor::HexArgb),
-                                   QColor(0xEF, 0x44, 0x44, 110).name(QColor::HexArgb)));
+                              .arg(red.name(), warningBack.name(), QColor(0xEF, 0x44, 0x44, 110).name(QColor::HexArgb)));
 
   roundLabel_->setText(l.trainingRoundLabel());
   setLabel_->setText(l.trainingSetLabel());

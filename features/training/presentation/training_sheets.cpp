@@ -11,6 +11,8 @@
 #include <QVBoxLayout>
 
 #include "core/localization/app_localizations_x.h"
+#include "core/localization/language_change.h"
+#include "core/theme/theme_change.h"
 #include "core/theme/app_colors.h"
 #include "core/theme/app_theme.h"
 #include "core/utils/web_links.h"
@@ -20,6 +22,7 @@
 #include "core/widgets/form_fields.h"
 #include "core/widgets/material_icon.h"
 #include "core/widgets/text_styles.h"
+#include "features/training/presentation/internal/readable_colour.h"
 #include "features/training/presentation/training_screen.h"
 #include "l10n/app_localizations.h"
 #include "platform/async/scheduler.h"
@@ -56,16 +59,36 @@ platform::async::Task<void> openResearchLink(QPointer<QWidget> context, QUrl url
 
 TrainingSettingsSheet::TrainingSettingsSheet(QString presetId, TrainingDifficulty difficulty, const CustomValues& custom,
                                              const QString& languageCode, QWidget* parent)
-    : QWidget(parent), presetId_(std::move(presetId)), difficulty_(difficulty), current_(custom) {
+    : QWidget(parent), languageCode_(languageCode), presetId_(std::move(presetId)), difficulty_(difficulty), current_(custom) {
   setObjectName(QStringLiteral("trainingSettingsSheet"));
-  const l10n::AppLocalizations& l = core::l10nOf(parent ? parent : this);
-  const core::AppColors c = core::AppColorsX::col(parent ? parent : this);
-  auto* column = new QVBoxLayout(this);
+  auto* root = new QVBoxLayout(this);
+  root->setContentsMargins(0, 0, 0, 0);
+  for (int i = 0; i < 6; ++i) typed_ << QString::number(custom[std::size_t(i)]);
+  core::onLanguageChange(this, [this] { build(); });
+  core::onThemeChange(this, [this] { build(); });
+}
+
+void TrainingSettingsSheet::build() {
+  if (body_) {
+    for (int i = 0; i < 6; ++i)
+      if (field_[std::size_t(i)]) typed_[i] = field_[std::size_t(i)]->text();
+    body_->hide();
+    body_->deleteLater();
+  }
+  // The plan titles follow the view's language, which a change of language changes too.
+  const QString language = core::l10nOf(this).localeName().section(QLatin1Char('_'), 0, 0).toLower();
+  if (!language.isEmpty()) languageCode_ = language;
+  const QString& languageCode = languageCode_;
+  body_ = new QWidget(this);
+  layout()->addWidget(body_);
+  const l10n::AppLocalizations& l = core::l10nOf(this);
+  const core::AppColors c = core::AppColorsX::col(this);
+  auto* column = new QVBoxLayout(body_);
   column->setContentsMargins(20, 8, 20, 20);
   column->setSpacing(14);
   column->addWidget(text(l.trainingSettingsTitle(), 20, QFont::ExtraBold, c.text, QStringLiteral("trainingSettingsTitle")));
 
-  auto* planField = new core::DorvFormField(plan_ = new core::DorvSelectField, this);
+  auto* planField = new core::DorvFormField(plan_ = new core::DorvSelectField, body_);
   plan_->setObjectName(QStringLiteral("trainingPlanField"));
   planField->setLabel(l.trainingPlanLabel());
   for (const TrainingPreset& preset : trainingPresets()) plan_->addItem(presetCopy(preset, languageCode).title, preset.id);
@@ -76,7 +99,7 @@ TrainingSettingsSheet::TrainingSettingsSheet(QString presetId, TrainingDifficult
   });
   column->addWidget(planField);
 
-  chips_ = new QWidget(this);
+  chips_ = new QWidget(body_);
   auto* chipRow = new QHBoxLayout(chips_);
   chipRow->setContentsMargins(0, 0, 0, 0);
   chipRow->setSpacing(8);
@@ -94,14 +117,14 @@ TrainingSettingsSheet::TrainingSettingsSheet(QString presetId, TrainingDifficult
   chipRow->addStretch(1);
   column->addWidget(chips_);
 
-  fields_ = new QWidget(this);
+  fields_ = new QWidget(body_);
   auto* fieldColumn = new QVBoxLayout(fields_);
   fieldColumn->setContentsMargins(0, 0, 0, 0);
   fieldColumn->setSpacing(8);
   const QString fieldLabels[6] = {l.trainingPrepSeconds(), l.trainingWorkSeconds(), l.trainingRestSeconds(),
                                   l.trainingRounds(),      l.trainingSets(),        l.trainingSetBreakSeconds()};
   for (int i = 0; i < 6; ++i) {
-    auto* field = new core::DorvTextField(QString::number(custom[std::size_t(i)]));
+    auto* field = new core::DorvTextField(typed_[i]);
     field->setObjectName(QStringLiteral("trainingField%1").arg(i));
     field->setValidator(new QRegularExpressionValidator(QRegularExpression(QStringLiteral("\\d*")), field));
     field->setInputMethodHints(Qt::ImhDigitsOnly);
@@ -112,7 +135,7 @@ TrainingSettingsSheet::TrainingSettingsSheet(QString presetId, TrainingDifficult
   }
   column->addWidget(fields_);
 
-  auto* apply = new core::DorvFilledButton(l.apply_setting(), this);
+  auto* apply = new core::DorvFilledButton(l.apply_setting(), body_);
   apply->setObjectName(QStringLiteral("trainingApply"));
   apply->setIconName(QStringLiteral("check"));
   apply->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
@@ -122,6 +145,7 @@ TrainingSettingsSheet::TrainingSettingsSheet(QString presetId, TrainingDifficult
   });
   column->addWidget(apply);
   sync();
+  body_->show();
 }
 
 CustomValues TrainingSettingsSheet::draftCustom() const {
@@ -162,21 +186,38 @@ void openTrainingSettings(TrainingScreen* screen) {
 
 // ---- information --------------------------------------------------------------------------------
 
-TrainingInfoSheet::TrainingInfoSheet(const TrainingPreset& preset, const QString& languageCode, bool showAcknowledgeButton,
-                                     QWidget* parent)
-    : QWidget(parent) {
+TrainingInfoSheet::TrainingInfoSheet(const TrainingPreset& preset, std::function<QString()> languageCode,
+                                     bool showAcknowledgeButton, QWidget* parent)
+    : QWidget(parent), preset_(preset), languageCode_(std::move(languageCode)), acknowledge_(showAcknowledgeButton) {
   setObjectName(QStringLiteral("trainingInfoSheet"));
-  const QWidget* context = parent ? parent : this;
+  auto* root = new QVBoxLayout(this);
+  root->setContentsMargins(0, 0, 0, 0);
+  core::onLanguageChange(this, [this] { build(); });
+  core::onThemeChange(this, [this] { build(); });
+}
+
+void TrainingInfoSheet::build() {
+  if (body_) {
+    body_->hide();
+    body_->deleteLater();
+  }
+  body_ = new QWidget(this);
+  layout()->addWidget(body_);
+  const TrainingPreset& preset = preset_;
+  const bool showAcknowledgeButton = acknowledge_;
+  const QWidget* context = this;
   const l10n::AppLocalizations& l = core::l10nOf(context);
   const core::AppColors c = core::AppColorsX::col(context);
-  const PresetLocalizedCopy copy = presetCopy(preset, languageCode);
-  auto* column = new QVBoxLayout(this);
+  const QString language = core::l10nOf(this).localeName().section(QLatin1Char('_'), 0, 0).toLower();
+  const PresetLocalizedCopy copy = presetCopy(preset, language.isEmpty() ? languageCode_() : language);
+  auto* column = new QVBoxLayout(body_);
   column->setContentsMargins(20, 8, 20, 20);
   column->setSpacing(10);
-  QLabel* pill = text(copy.shortTitle, 13, QFont::Bold, core::AppColorsX::col(context).accent, QStringLiteral("trainingInfoPill"));
+  const QColor pillBack = blend(c.background, c.accent, 0.12);
+  QLabel* pill = text(copy.shortTitle, 13, QFont::Bold, readableOn(c.accent, pillBack, 4.5), QStringLiteral("trainingInfoPill"));
   pill->setWordWrap(false);
   pill->setStyleSheet(QStringLiteral("QLabel { color: %1; background: %2; border-radius: 12px; padding: 4px 12px; }")
-                          .arg(c.accent.name(), QColor(c.accent.red(), c.accent.green(), c.accent.blue(), 30).name(QColor::HexArgb)));
+                          .arg(readableOn(c.accent, pillBack, 4.5).name(), pillBack.name()));
   column->addWidget(pill, 0, Qt::AlignLeft);
   column->addWidget(text(copy.title, 22, QFont::ExtraBold, c.text, QStringLiteral("trainingInfoTitle")));
   column->addWidget(text(copy.description, 15, QFont::Normal, c.textSecondary, QStringLiteral("trainingInfoDescription")));
@@ -217,23 +258,27 @@ TrainingInfoSheet::TrainingInfoSheet(const TrainingPreset& preset, const QString
       innerColumn->addWidget(row);
     }
   }
-  auto* card = new core::DorvCard(inner, this);
+  auto* card = new core::DorvCard(inner, body_);
   card->setObjectName(QStringLiteral("trainingInfoCard"));
   card->setPadding(QMargins(16, 14, 16, 14));
   column->addWidget(card);
   if (showAcknowledgeButton) {
-    auto* understood = new core::DorvFilledButton(l.trainingUnderstood(), this);
+    auto* understood = new core::DorvFilledButton(l.trainingUnderstood(), body_);
     understood->setObjectName(QStringLiteral("trainingUnderstood"));
     understood->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     connect(understood, &QPushButton::clicked, this, [this] { platform::ui::closeOverlay(this); });
     column->addWidget(understood);
   }
+  body_->show();
 }
 
 void openTrainingInfo(TrainingScreen* screen, bool showAcknowledgeButton) {
   TrainingEngine* engine = screen->engine();
   if (!engine) return;
-  auto* sheet = new TrainingInfoSheet(presetById(engine->presetId()), screen->languageCode(), showAcknowledgeButton, screen);
+  QPointer<TrainingScreen> alive(screen);
+  auto* sheet = new TrainingInfoSheet(presetById(engine->presetId()),
+                                      [alive] { return alive ? alive->languageCode() : QStringLiteral("sk"); },
+                                      showAcknowledgeButton, screen);
   platform::ui::SheetOptions options = core::AppTheme::at(screen).sheetOptions();
   options.maxHeightFraction = 0.92;
   platform::ui::showModalSheet(screen, sheet, options);

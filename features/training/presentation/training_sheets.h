@@ -35,7 +35,13 @@ class TrainingSettingsSheet final : public QWidget {
   std::function<void(const QString&, TrainingDifficulty, const CustomValues&)> onApply;
 
  private:
+  // Builds the content in the language and look in force (again after a change of either),
+  // keeping the draft and what was typed.
+  void build();
   void sync();
+  QString languageCode_;
+  QStringList typed_;
+  QWidget* body_ = nullptr;
   QString presetId_;
   TrainingDifficulty difficulty_;
   CustomValues current_;
@@ -49,8 +55,15 @@ class TrainingSettingsSheet final : public QWidget {
 class TrainingInfoSheet final : public QWidget {
   Q_OBJECT
  public:
-  TrainingInfoSheet(const TrainingPreset& preset, const QString& languageCode, bool showAcknowledgeButton,
+  TrainingInfoSheet(const TrainingPreset& preset, std::function<QString()> languageCode, bool showAcknowledgeButton,
                     QWidget* parent = nullptr);
+
+ private:
+  void build();
+  const TrainingPreset& preset_;
+  std::function<QString()> languageCode_;
+  bool acknowledge_;
+  QWidget* body_ = nullptr;
 };
 
 void openTrainingSettings(TrainingScreen* screen);

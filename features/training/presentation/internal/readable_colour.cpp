@@ -30,6 +30,8 @@ QColor readableOn(const QColor& colour, const QColor& background, double minRati
   return toward;
 }
 
+QColor blend(const QColor& base, const QColor& over, double opacity) { return mix(base, over, opacity); }
+
 QColor bestInkOn(const QColor& colour) {
   return contrastRatio(Qt::black, colour) >= contrastRatio(Qt::white, colour) ? QColor(Qt::black) : QColor(Qt::white);
 }

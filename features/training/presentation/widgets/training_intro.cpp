@@ -7,6 +7,8 @@
 #include <QVBoxLayout>
 
 #include "core/localization/app_localizations_x.h"
+#include "core/localization/language_change.h"
+#include "core/theme/theme_change.h"
 #include "core/theme/app_colors.h"
 #include "core/widgets/dialog_kit.h"
 #include "core/widgets/material_icon.h"
@@ -27,7 +29,6 @@ platform::async::Task<void> maybeShowTrainingIntro(QWidget* context, platform::d
   }
   if (!view) co_return;
   const l10n::AppLocalizations& l = core::l10nOf(view);
-  const core::AppColors c = core::AppColorsX::col(view);
   QBoxLayout* column = nullptr;
   QWidget* content = core::dialogColumn(view, &column);
   content->setObjectName(QStringLiteral("trainingIntro"));
@@ -37,8 +38,11 @@ platform::async::Task<void> maybeShowTrainingIntro(QWidget* context, platform::d
   close->setObjectName(QStringLiteral("trainingIntroClose"));
   close->setFont(core::materialIconFont(22));
   close->setFlat(true);
-  close->setToolTip(l.commonClose());
-  close->setStyleSheet(QStringLiteral("QPushButton { color: %1; border: none; padding: 4px; }").arg(c.textSecondary.name()));
+  core::onLanguageChange(close, [close] { close->setToolTip(core::l10nOf(close).commonClose()); });
+  core::onThemeChange(close, [close] {
+    close->setStyleSheet(QStringLiteral("QPushButton { color: %1; border: none; padding: 4px; }")
+                             .arg(core::AppColorsX::col(close).textSecondary.name()));
+  });
   QObject::connect(close, &QPushButton::clicked, close, [close] { platform::ui::closeOverlay(close); });
   top->addWidget(close);
   column->addLayout(top);
@@ -49,15 +53,17 @@ platform::async::Task<void> maybeShowTrainingIntro(QWidget* context, platform::d
   badge->setFixedSize(68, 68);
   badge->setStyleSheet(QStringLiteral("QLabel { color: white; background: #1769CC; border-radius: 34px; }"));
   column->addWidget(badge, 0, Qt::AlignHCenter);
-  QLabel* title = core::dialogTitle(view, l.trainingIntroTitle());
+  QLabel* title = core::dialogTitle(view, [](const l10n::AppLocalizations& t) { return t.trainingIntroTitle(); });
   title->setObjectName(QStringLiteral("trainingIntroTitle"));
   title->setAlignment(Qt::AlignCenter);
   column->addWidget(title);
-  QLabel* body = core::dialogBody(view, l.trainingIntroBody());
+  QLabel* body = core::dialogBody(view, [](const l10n::AppLocalizations& t) { return t.trainingIntroBody(); });
   body->setObjectName(QStringLiteral("trainingIntroBody"));
   body->setAlignment(Qt::AlignCenter);
   column->addWidget(body);
-  column->addWidget(core::dialogFilledButton(l.commonGotIt(), QColor(0x17, 0x69, 0xCC), true, QStringLiteral("trainingIntroGotIt")));
+  QPushButton* gotIt = core::dialogFilledButton(l.commonGotIt(), QColor(0x17, 0x69, 0xCC), true, QStringLiteral("trainingIntroGotIt"));
+  core::bindText(gotIt, [](const l10n::AppLocalizations& t) { return t.commonGotIt(); });
+  column->addWidget(gotIt);
   core::showAppDialog(view, content);
 }
 
