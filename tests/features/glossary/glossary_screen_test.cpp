@@ -17,6 +17,7 @@
 #include "core/localization/app_strings.h"
 #include "core/router/app_router.h"
 #include "core/session/session_root.h"
+#include "core/theme/theme_mode_provider.h"
 #include "core/utils/web_links.h"
 #include "core/widgets/dorv_card.h"
 #include "core/widgets/interaction.h"
@@ -262,6 +263,38 @@ TEST_F(GlossaryScreenTest, OpenedOnACategoryBackLeavesThePage) {
   EXPECT_EQ(find<QLabel>(QStringLiteral("glossaryCategoryHeader"))->text(), QString());
   EXPECT_NE(find(QStringLiteral("glossaryAllCategories")), nullptr);
   EXPECT_NE(find(QStringLiteral("glossaryMissingTerm")), nullptr);
+}
+
+// The page with a search and an open card, in Slovak and Russian, both themes, at a narrow and a
+// wide window, for a person to look at; the chips of the shown languages are filled and the
+// others are not.
+TEST_F(GlossaryScreenTest, PicturesWithASearch) {
+  platform::ui::ManualAnimationClock clock(false);
+  signInAs(QStringLiteral("Ada Horváth"), QStringLiteral("ada@example.com"));
+  for (const char* language : {"sk", "ru"})
+    for (const bool dark : {false, true})
+      for (const int width : {800, 1360}) {
+        open(QString::fromLatin1(language), width);
+        // The account keeps the look chosen last: each opening sets the one it asks for.
+        platform::async::detach(
+            root_->container().notifier(core::themeModeProvider).setMode(dark ? core::ThemeMode::dark : core::ThemeMode::light));
+        settleAll();
+        router()->push(QStringLiteral("/glossary"));
+        settleAll();
+        ASSERT_NE(screen(), nullptr);
+        const QString base = QStringLiteral("glossary_%1_%2_%3").arg(language).arg(dark ? "dark" : "light").arg(width);
+        ::dorv::test::renderToPng(root_.get(), base + "_categories");
+        auto* field = find<QLineEdit>(QStringLiteral("glossarySearch"));
+        QTest::keyClicks(field, QStringLiteral("hook"));
+        settleAll();
+        click(find(QStringLiteral("glossaryTerm_heel-hook")));
+        ::dorv::test::renderToPng(root_.get(), base + "_search");
+        auto* on = find<QPushButton>(QStringLiteral("glossaryChip_") + QString::fromLatin1(language));
+        auto* off = find<QPushButton>(QStringLiteral("glossaryChip_pl"));
+        ASSERT_TRUE(on && off);
+        const QImage a = on->grab().toImage(), b = off->grab().toImage();
+        EXPECT_NE(a.pixelColor(a.width() / 2, 3), b.pixelColor(b.width() / 2, 3)) << base.toStdString();
+      }
 }
 
 }  // namespace

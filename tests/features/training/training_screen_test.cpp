@@ -141,10 +141,10 @@ class TrainingScreenTest : public auth::test::AccountsTest {
     settleAll();
     router()->go(location);
     settleAll();
-    if (dark) {
-      platform::async::detach(root_->container().notifier(core::themeModeProvider).setMode(core::ThemeMode::dark));
-      settleAll();
-    }
+    // The account keeps the look chosen last: each opening sets the one it asks for.
+    platform::async::detach(
+        root_->container().notifier(core::themeModeProvider).setMode(dark ? core::ThemeMode::dark : core::ThemeMode::light));
+    settleAll();
   }
   platform::router::Router* router() const { return root_->container().read(core::routerProvider).get(); }
   TrainingScreen* screen() const { return root_->findChild<TrainingScreen*>(); }
@@ -402,6 +402,12 @@ TEST_F(TrainingScreenTest, PicturesOfEachPhase) {
         settleAll();
         ::dorv::test::renderToPng(root_.get(), base + "finished");
         EXPECT_EQ(e->phase(), TrainingPhase::finished);
+        if (width == 800) {
+          click(find<QPushButton>("trainingSettingsButton"));
+          ::dorv::test::renderToPng(root_.get(), base + "settings");
+          click(find<QPushButton>("trainingApply"));
+          ::dorv::test::renderToPng(root_.get(), base + "information");
+        }
       }
 }
 
