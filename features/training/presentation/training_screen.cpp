@@ -25,6 +25,7 @@
 #include "features/training/presentation/internal/readable_colour.h"
 #include "features/training/presentation/training_providers.h"
 #include "features/training/presentation/training_sheets.h"
+#include "features/training/presentation/widgets/disco.h"
 #include "features/training/presentation/widgets/phase_pulse.h"
 #include "features/training/presentation/widgets/training_intro.h"
 #include "l10n/app_localizations.h"
@@ -245,7 +246,15 @@ TrainingScreen::TrainingScreen(QWidget* parent) : ConsumerWidget(parent) {
   instructionColumn->addWidget(warning_);
   instructionGlow_ = new PhasePulse(card(instructionBox, QMargins(16, 12, 16, 12)), kCardRadius, column_);
   instructionGlow_->setObjectName(QStringLiteral("trainingInstructionCard"));
+  instructionGlow_->hide();
   columnLayout_->addWidget(instructionGlow_);
+  instructionAnimation_ = new platform::ui::Animation(this);
+  connect(instructionAnimation_, &platform::ui::Animation::valueChanged, this,
+          [this](double h) { instructionGlow_->setMaximumHeight(int(std::round(h))); });
+  connect(instructionAnimation_, &platform::ui::Animation::finished, this, [this] {
+    instructionGlow_->setVisible(instructionShown_);
+    instructionGlow_->setMaximumHeight(QWIDGETSIZE_MAX);
+  });
 
   auto* counters = new QHBoxLayout;
   counters->setSpacing(0);
@@ -469,8 +478,7 @@ void TrainingScreen::updateView() {
                   l.trainingTotal() + QStringLiteral(": ") + formatTime(e.totalRemaining()), next, layout_.shortHeight);
 
   // The instruction card, with the shoulder warning in the rest phase of max hangs.
-  const bool showInstruction = !layout_.compact && phase != TrainingPhase::idle;
-  instructionGlow_->setVisible(showInstruction);
+  showInstruction(!layout_.compact && phase != TrainingPhase::idle);
   instruction_->setText(instructionText());
   QPalette ip = instruction_->palette();
   ip.setColor(QPalette::WindowText, c.text);
@@ -510,6 +518,22 @@ void TrainingScreen::updateView() {
   resetButton_->setEnabled(phase != TrainingPhase::idle);
   skipButton_->setEnabled(phase == TrainingPhase::prepare || phase == TrainingPhase::work || phase == TrainingPhase::rest ||
                           phase == TrainingPhase::cycleRest);
+}
+
+void TrainingScreen::showInstruction(bool show) {
+  if (show == instructionShown_) return;
+  instructionShown_ = show;
+  // The card grows to its height and shrinks away; at once when motion is reduced.
+  if (!platform::ui::AnimationDriver::instance().animationsEnabled() || platform::ui::UiSettings::instance().reduceAnimations()) {
+    instructionAnimation_->stop();
+    instructionGlow_->setMaximumHeight(QWIDGETSIZE_MAX);
+    instructionGlow_->setVisible(show);
+    return;
+  }
+  const int from = instructionGlow_->isVisible() ? instructionGlow_->height() : 0;
+  instructionGlow_->setMaximumHeight(from);
+  instructionGlow_->show();
+  instructionAnimation_->start(from, show ? instructionGlow_->sizeHint().height() : 0, 220);
 }
 
 void TrainingScreen::applyLayout() {

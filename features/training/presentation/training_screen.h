@@ -60,6 +60,7 @@ class TrainingScreen final : public platform::state::ConsumerWidget {
   void createEngine(platform::state::WidgetRef& ref);
   void updateView();
   void applyLayout();
+  void showInstruction(bool show);
   QString instructionText() const;
 
   std::unique_ptr<TrainingEngine> engine_;
@@ -80,6 +81,8 @@ class TrainingScreen final : public platform::state::ConsumerWidget {
   PhasePulse* ringPulse_ = nullptr;
   TrainingRing* ring_ = nullptr;
   PhasePulse* instructionGlow_ = nullptr;
+  platform::ui::Animation* instructionAnimation_ = nullptr;
+  bool instructionShown_ = false;
   QLabel* instructionIcon_ = nullptr;
   QLabel* instruction_ = nullptr;
   QLabel* warning_ = nullptr;

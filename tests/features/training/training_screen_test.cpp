@@ -29,6 +29,7 @@
 #include "features/training/presentation/training_screen.h"
 #include "features/training/presentation/training_style.h"
 #include "features/training/presentation/internal/readable_colour.h"
+#include "features/training/presentation/widgets/disco.h"
 #include "features/training/presentation/widgets/phase_pulse.h"
 #include "l10n/app_localizations_delegate.h"
 #include "platform/device/app_lifecycle.h"
@@ -424,9 +425,25 @@ TEST_F(TrainingScreenTest, DecorationsRestUnderReducedMotion) {
   settleAll();
   EXPECT_FALSE(backdrop->isActive());
   EXPECT_FALSE(pulse->isActive());
+  // Reduced, the instruction card comes and goes at once.
+  click(find<core::GradientButton>("trainingMainButton"));
+  auto* card = find("trainingInstructionCard");
+  ASSERT_NE(card, nullptr);
+  EXPECT_EQ(card->maximumHeight(), QWIDGETSIZE_MAX);
+  click(find<QPushButton>("trainingResetButton"));
+  EXPECT_EQ(find("trainingInstructionCard"), nullptr);
   platform::ui::UiSettings::instance().setReduceAnimations(false);
   settleAll();
   EXPECT_TRUE(backdrop->isActive());
+  // Otherwise it grows to its height.
+  click(find<core::GradientButton>("trainingMainButton"));
+  card = find("trainingInstructionCard");
+  ASSERT_NE(card, nullptr);
+  EXPECT_LT(card->maximumHeight(), 20) << "it starts from nothing";
+  clock.advance(400);
+  settleAll();
+  EXPECT_EQ(card->maximumHeight(), QWIDGETSIZE_MAX);
+  EXPECT_GT(card->height(), 30);
   root_.reset();
   settleAll();
 }

@@ -1,8 +1,7 @@
-// The training's two animated decorations: PhasePulse gives its child a glow and a thin rim in the
-// phase colour that swell and fade once per period; DiscoBackdrop paints, beneath its child, a
-// grid in the phase colour that breathes with the same pulse, a band sweeping across it, a few
-// twinkling crossings and a vignette. Both show their child alone when disabled, when animation is
-// off or when the platform asks to reduce animations.
+// The glow of the training's cards: PhasePulse gives its child a glow and a thin rim in the phase
+// colour that swell and fade once per period, and shows its child alone when disabled, when
+// animation is off or when the platform asks to reduce animations. PulseClock is the repeating
+// period it and the backdrop (widgets/disco.h) share.
 #pragma once
 
 #include <QColor>
@@ -55,27 +54,6 @@ class PhasePulse final : public QWidget {
   double intensity_ = 0.5;
   int radius_;
   bool enabled_ = true;
-};
-
-class DiscoBackdrop final : public QWidget {
-  Q_OBJECT
- public:
-  explicit DiscoBackdrop(QWidget* child, QWidget* parent = nullptr);
-  void setPhase(const QColor& colour, int periodMs, double intensity);
-  void setEnabledLook(bool enabled);
-  bool isActive() const { return clock_->active(); }
-
- protected:
-  void paintEvent(QPaintEvent*) override;
-  void showEvent(QShowEvent*) override;
-  void hideEvent(QHideEvent*) override;
-
- private:
-  PulseClock* clock_;
-  QColor colour_;
-  double intensity_ = 0.3;
-  bool enabled_ = true;
-  qint64 createdMs_;
 };
 
 }  // namespace dorv::training
