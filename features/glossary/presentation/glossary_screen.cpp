@@ -313,6 +313,11 @@ void GlossaryScreen::rebuild(const Glossary* glossary, bool loading) {
                                                            : std::nullopt));
   }
   list->addStretch(1);
+  // The old list goes on a later turn: the tap that led here may still be on its way out of it.
+  if (QWidget* old = scroll_->takeWidget()) {
+    old->hide();
+    old->deleteLater();
+  }
   scroll_->setWidget(content);
   const int restore = sameList ? scrollPositions_.value(key, 0) : scrollPositions_.value(key, 0);
   scroll_->verticalScrollBar()->setValue(restore);
