@@ -4,6 +4,7 @@
 #include "app/register_program.h"
 #include "core/app/app_main.h"
 #include "features/holddetect/register_holddetect.h"
+#include "features/training/register_training.h"
 #include "platform/engine/engine_api.h"
 
 extern "C" Q_DECL_EXPORT int dorv_app_main(dorv::platform::engine::EngineContext* context) {
@@ -14,5 +15,6 @@ extern "C" Q_DECL_EXPORT int dorv_app_main(dorv::platform::engine::EngineContext
   // The hold detector calls the native side over the engine's channels, which only the entry
   // point is given.
   dorv::holddetect::setHoldDetectMessenger(&context->messenger());
+  dorv::training::setTrainingChannelMessenger(&context->messenger());
   return dorv::core::appMain(*context);
 }

@@ -2,6 +2,7 @@
 
 #include "app/register_program_backend.h"
 #include "features/auth/register_auth.h"
+#include "features/glossary/register_glossary.h"
 #include "features/holddetect/register_holddetect.h"
 #include "features/home/register_home.h"
 #include "features/map/register_map.h"
@@ -9,6 +10,7 @@
 #include "features/onboarding/register_onboarding.h"
 #include "features/roles/register_roles.h"
 #include "features/routes/register_routes.h"
+#include "features/training/register_training.h"
 #include "features/users/register_users.h"
 #include "features/walls/register_walls.h"
 
@@ -26,6 +28,8 @@ void registerProgram() {
   routes::registerRoutes();
   map::registerMap();
   holddetect::registerHoldDetect();
+  training::registerTraining();
+  glossary::registerGlossary();
 }
 
 }  // namespace dorv::app

@@ -38,6 +38,29 @@ bool presenceFieldsValid(const WriteRequest& r) {
   return true;
 }
 
+// The training totals only grow, and by what one write of the training timer adds: a finished
+// workout counts 1, a flush of trained time at most a week of seconds. Each is a whole number.
+bool trainingTotalsValid(const WriteRequest& r) {
+  if (!r.after) return true;
+  const struct {
+    const char* field;
+    qint64 maxStep;
+  } totals[] = {{"completedTrainings", 1}, {"trainingDurationSeconds", 7 * 24 * 3600}};
+  for (const auto& total : totals) {
+    const QString key = QString::fromLatin1(total.field);
+    if (sameField(r.before, r.after, key) || !r.after->data.contains(key)) continue;
+    const Value& now = r.after->data.value(key);
+    if (now.type() != ValueType::Integer) return false;
+    qint64 was = 0;
+    if (r.before && r.before->data.contains(key)) {
+      const Value& before = r.before->data.value(key);
+      if (before.type() == ValueType::Integer) was = before.toInt();
+    }
+    if (now.toInt() < was || now.toInt() - was > total.maxStep) return false;
+  }
+  return true;
+}
+
 }  // namespace
 
 const QStringList& userBackendOnlyFields() {
@@ -55,7 +78,7 @@ void addUsersRules(AccessRules& rules) {
     if (r.op == WriteOp::Delete) return true;
     for (const QString& key : userBackendOnlyFields())
       if (!sameField(r.before, r.after, key)) return false;
-    return presenceFieldsValid(r);
+    return presenceFieldsValid(r) && trainingTotalsValid(r);
   });
 
   rules.allowRead(QStringLiteral("userCounters/{uid}"),

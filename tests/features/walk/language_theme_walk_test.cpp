@@ -91,6 +91,9 @@
 #include "tests/features/routes/crop/photo_crop_jpegs.h"
 #include "features/routes/presentation/pages/co_author_picker.h"
 #include "features/routes/presentation/widgets/landscape_hold_editor.h"
+#include "core/assets/assets.h"
+#include "features/glossary/data/glossary_provider.h"
+#include "features/training/presentation/training_screen.h"
 
 namespace dorv::walk::test {
 namespace {
@@ -306,6 +309,49 @@ routes::EditRouteScreen* pushWalkRouteEdit(QWidget* shown, bool asCoAuthor) {
   return shown->window()->findChild<routes::EditRouteScreen*>();
 }
 
+// The training tab with the plan chosen and run for `seconds`, then `then` (a sheet to open).
+std::function<void(QWidget*)> trainingAt(const char* presetId, int seconds, std::function<void(training::TrainingScreen*)> then = {}) {
+  return [presetId, seconds, then](QWidget* shown) {
+    auto* screen = shown->window()->findChild<training::TrainingScreen*>();
+    ASSERT_NE(screen, nullptr);
+    ASSERT_NE(screen->engine(), nullptr);
+    training::TrainingEngine* engine = screen->engine();
+    engine->applyChoice(QString::fromLatin1(presetId), training::TrainingDifficulty::medium, training::kDefaultCustomValues);
+    if (seconds >= 0) engine->handleActionClick();
+    auto* fake = dynamic_cast<platform::async::FakeScheduler*>(&platform::async::defaultScheduler());
+    ASSERT_NE(fake, nullptr);
+    for (int i = 0; i < seconds; ++i) fake->advance(std::chrono::seconds(1));
+    if (then) then(screen);
+  };
+}
+
+// The glossary from the shipped asset, with `then` (a category, a card, a search) done on it.
+std::function<void(QWidget*)> glossaryWith(std::function<void(QWidget*)> then = {}) {
+  return [then](QWidget* shown) {
+    // Only the glossary reads the asset folder here; the other pages keep the walk's own.
+    const QString before = core::assetDirectory();
+    core::setAssetDirectory(QStringLiteral(DORV_SOURCE_DIR "/assets"));
+    platform::state::ProviderContainer* c = platform::state::ProviderScope::containerOf(shown);
+    ASSERT_NE(c, nullptr);
+    c->invalidate(glossary::glossaryProvider);
+    ::dorv::test::settleUntilIdle(
+        {.scheduler = dynamic_cast<platform::async::FakeScheduler*>(&platform::async::defaultScheduler()), .deferredDeletes = true});
+    core::setAssetDirectory(before);
+    if (then) then(shown->window());
+  };
+}
+
+void clickNamed(QWidget* window, const char* name) {
+  for (QWidget* w : window->findChildren<QWidget*>(QString::fromLatin1(name)))
+    if (w->isVisible()) {
+      QTest::mouseClick(w, Qt::LeftButton, {}, w->rect().center());
+      ::dorv::test::settleUntilIdle(
+          {.scheduler = dynamic_cast<platform::async::FakeScheduler*>(&platform::async::defaultScheduler()), .deferredDeletes = true});
+      return;
+    }
+  ADD_FAILURE() << "nothing visible is named " << name;
+}
+
 // The route table's locations that open without a signed-in user's data, and the five tabs.
 const std::vector<WalkLocation>& walkLocations() {
   static const std::vector<WalkLocation> locations{
@@ -316,6 +362,43 @@ const std::vector<WalkLocation>& walkLocations() {
       {"/home", true, {{"onboarding_seen", true}, {"analytics_consent_v1", true}}},
       {"/walls", true, {{"onboarding_seen", true}, {"analytics_consent_v1", true}}},
       {"/training", true, {{"onboarding_seen", true}, {"analytics_consent_v1", true}}},
+      {"/training", true, {{"onboarding_seen", true}, {"analytics_consent_v1", true}, {"training_intro_seen_v1", true}},
+       "the training preparing", trainingAt("hang-max", 2)},
+      {"/training", true, {{"onboarding_seen", true}, {"analytics_consent_v1", true}, {"training_intro_seen_v1", true}},
+       "the training in work", trainingAt("hang-max", 8)},
+      {"/training", true, {{"onboarding_seen", true}, {"analytics_consent_v1", true}, {"training_intro_seen_v1", true}},
+       "the training resting after max hangs, paused", trainingAt("hang-max", 20, [](training::TrainingScreen* s) { s->engine()->handleActionClick(); })},
+      {"/training", true, {{"onboarding_seen", true}, {"analytics_consent_v1", true}, {"training_intro_seen_v1", true}},
+       "the training in a set break", trainingAt("hang-max", 5 + 5 * 10 + 4 * 180 + 3)},
+      {"/training", true, {{"onboarding_seen", true}, {"analytics_consent_v1", true}, {"training_intro_seen_v1", true}},
+       "the training finished", trainingAt("warmup", 305)},
+      {"/training", true, {{"onboarding_seen", true}, {"analytics_consent_v1", true}, {"training_intro_seen_v1", true}},
+       "the training settings sheet", trainingAt("hang-max", -1, [](training::TrainingScreen* s) { s->openSettings(); })},
+      {"/training", true, {{"onboarding_seen", true}, {"analytics_consent_v1", true}, {"training_intro_seen_v1", true}},
+       "the training settings of the custom plan", trainingAt("custom", -1, [](training::TrainingScreen* s) { s->openSettings(); })},
+      {"/training", true, {{"onboarding_seen", true}, {"analytics_consent_v1", true}, {"training_intro_seen_v1", true}},
+       "the training information sheet", trainingAt("hang-max", -1, [](training::TrainingScreen* s) { s->openInfo(true); })},
+      {"/glossary", true, {{"onboarding_seen", true}, {"analytics_consent_v1", true}}, "the glossary's categories", glossaryWith()},
+      {"/glossary?category=holds", true, {{"onboarding_seen", true}, {"analytics_consent_v1", true}},
+       "a glossary category with an open card", glossaryWith([](QWidget* w) {
+         clickNamed(w, "glossaryChip_ru");
+         clickNamed(w, "glossaryTerm_crimp");
+       })},
+      {"/glossary", true, {{"onboarding_seen", true}, {"analytics_consent_v1", true}}, "a glossary search",
+       glossaryWith([](QWidget* w) {
+         auto* field = w->findChild<QLineEdit*>(QStringLiteral("glossarySearch"));
+         ASSERT_NE(field, nullptr);
+         QTest::keyClicks(field, QStringLiteral("hook"));
+         ::dorv::test::settleUntilIdle(
+             {.scheduler = dynamic_cast<platform::async::FakeScheduler*>(&platform::async::defaultScheduler()), .deferredDeletes = true});
+         clickNamed(w, "glossaryTerm_heel-hook");
+       })},
+      {"/glossary", true, {{"onboarding_seen", true}, {"analytics_consent_v1", true}}, "a glossary search without results",
+       glossaryWith([](QWidget* w) {
+         auto* field = w->findChild<QLineEdit*>(QStringLiteral("glossarySearch"));
+         ASSERT_NE(field, nullptr);
+         QTest::keyClicks(field, QStringLiteral("zzqx"));
+       })},
       {"/meetups", true, {{"onboarding_seen", true}, {"analytics_consent_v1", true}}},
       {"/profile", true, {{"onboarding_seen", true}, {"analytics_consent_v1", true}}},
       {"/users", true, {{"onboarding_seen", true}, {"analytics_consent_v1", true}}},

@@ -38,6 +38,33 @@ TEST_F(UsersRulesTest, UserDocumentsAreReadByTheSignedInAndWrittenByTheirOwnerOn
   EXPECT_TRUE(allowed(owner_, Write::remove("users/u1")));
 }
 
+// The training timer's totals: its owner adds a finished workout and trained seconds as
+// increments; the totals never shrink, never jump by more than one write adds, and stay numbers.
+TEST_F(UsersRulesTest, TrainingTotalsOnlyGrowByWhatOneWorkoutAdds) {
+  seed({Write::set("users/u1", {{"uid", "u1"}, {"completedTrainings", 4}, {"trainingDurationSeconds", 600}})});
+  const auto add = [](const char* field, qint64 by) {
+    return Write::setMerge("users/u1", {{field, Value::increment(by)}});
+  };
+  EXPECT_FALSE(allowed(other_, add("completedTrainings", 1)));
+  EXPECT_TRUE(allowed(owner_, add("completedTrainings", 1)));
+  EXPECT_TRUE(allowed(owner_, add("trainingDurationSeconds", 1845)));
+  struct Case {
+    const char* name;
+    Write write;
+  } refused[] = {
+      {"two workouts at once", add("completedTrainings", 2)},
+      {"a total that shrinks", add("trainingDurationSeconds", -10)},
+      {"more than a week of seconds", add("trainingDurationSeconds", 7 * 24 * 3600 + 1)},
+      {"a text", Write::update("users/u1", {{"trainingDurationSeconds", "lots"}})},
+      {"a made-up count", Write::update("users/u1", {{"completedTrainings", 999}})},
+  };
+  for (const Case& c : refused) EXPECT_FALSE(allowed(owner_, c.write)) << c.name;
+  const auto user = store().get(Caller::backendService(), "users/u1");
+  ASSERT_TRUE(user.has_value());
+  EXPECT_EQ(user->data.value("completedTrainings").toInt(), 5);
+  EXPECT_EQ(user->data.value("trainingDurationSeconds").toInt(), 2445);
+}
+
 TEST_F(UsersRulesTest, CountersAreCreatedOnceExactlyAndNeverUpdatedByAClient) {
   const Map counters{{"wallsCount", 0}, {"wallsWeekStart", Value::serverTimestamp()},
                      {"routesCount", 0}, {"routesDayStart", Value::serverTimestamp()}};
