@@ -21,6 +21,8 @@
 #include "core/navigation/app_recovery.h"
 #include "core/assets/assets.h"
 #include "core/backend/backend_client.h"
+#include "core/backend/program_backend.h"
+#include "platform/device/http_client.h"
 #include "platform/device/preferences_store.h"
 #include "core/network/firestore_resilience_service.h"
 #include "core/services/security_event_reporter.h"
@@ -137,6 +139,8 @@ platform::async::Task<void> initializeBackend(engine::EngineContext& context) {
                              });
   const QString dataDirectory = co_await platform::async::withTimeout(directory.future(), 10s);
   BackendClient& backend = BackendClient::initialize(dataDirectory, options);
+  // Photos stored by an earlier run name that run's web server: they load from this run's.
+  platform::device::setSharedAddressResolver([](const QUrl& url) { return programDownloadAddress(url); });
   AuthSession::instance().follow(backend.auth());
   // The data services (crash reports, analytics, presence, security events) reach the backend here.
   DataBackend& data = DataBackend::process();
