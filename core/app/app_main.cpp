@@ -1,5 +1,6 @@
 #include "core/app/app_main.h"
 
+#include <QCoreApplication>
 #include <QDir>
 
 #include <cstdio>
@@ -22,6 +23,7 @@
 #include "core/assets/assets.h"
 #include "core/backend/backend_client.h"
 #include "core/backend/program_backend.h"
+#include "platform/device/directories.h"
 #include "platform/device/http_client.h"
 #include "platform/device/preferences_store.h"
 #include "core/network/firestore_resilience_service.h"
@@ -171,6 +173,12 @@ int appMain(engine::EngineContext& context) {
   // Every update of the window is timed for the crash reporter's slow-frame breadcrumb.
   new platform::async::FrameTimingMonitor(context.view()->window(), hooks);
   setAssetDirectory(context.assetDirectory());
+  // Temporary photos of a run that was killed belong to no screen or job of this one; at the end
+  // of this run nothing needs its own any more.
+  platform::device::clearTemporaryFolder(platform::device::SystemDirectories());
+  if (QCoreApplication* app = QCoreApplication::instance())
+    QObject::connect(app, &QCoreApplication::aboutToQuit,
+                     [] { platform::device::clearTemporaryFolder(platform::device::SystemDirectories()); });
   platform::async::detach(runStartUp(context, stopwatch));
   return 0;
 }

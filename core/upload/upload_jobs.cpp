@@ -3,6 +3,7 @@
 #include "core/data/data_backend.h"
 #include "core/diagnostics/crash_reporter.h"
 #include "core/upload/leave_reasons.h"
+#include "platform/device/directories.h"
 
 #include <algorithm>
 
@@ -119,6 +120,7 @@ UploadJobs::~UploadJobs() { disposeAll(); }
 QList<UploadJob> UploadJobs::build(state::Ref& ref) {
   const UploadJobsSettings settings = ref.read(uploadJobsSettingsProvider);
   scheduler_ = settings.scheduler ? settings.scheduler : &async::defaultScheduler();
+  directories_ = settings.directories ? settings.directories : std::make_shared<platform::device::SystemDirectories>();
   diagnostics_ = settings.diagnostics ? settings.diagnostics : std::make_shared<CrashReporterDiagnostics>();
   const auto uid = settings.currentUid ? settings.currentUid() : processUid();
   owner_ = uid.value_or(QString());
@@ -177,6 +179,8 @@ async::Task<void> UploadJobs::run(QString label, UploadTaskFn task, QVariantMap 
   job.id = QStringLiteral("job%1").arg(counter_++);
   job.meta = std::move(meta);
   job.label = std::move(label);
+  const QStringList files = job.meta.value(kTemporaryFilesKey).toStringList();
+  if (!files.isEmpty()) files_.insert(job.id, files);
   tasks_.insert(job.id, std::move(task));
   QList<UploadJob> jobs = state();
   jobs.append(job);
@@ -201,6 +205,12 @@ void UploadJobs::dismiss(const QString& id) {
   QList<UploadJob> jobs = state();
   const auto removed = jobs.removeIf([&id](const UploadJob& j) { return j.id == id; });
   if (removed > 0) publish(std::move(jobs));
+  releaseFiles(id);
+}
+
+void UploadJobs::releaseFiles(const QString& id) {
+  if (running_.contains(id) || jobOf(id) || !directories_) return;
+  for (const QString& path : files_.take(id)) platform::device::removeTemporaryFile(*directories_, path);
 }
 
 void UploadJobs::startWatch() {
@@ -245,6 +255,7 @@ async::Task<void> UploadJobs::execute(QString id) {
     return bool(mounted) && !disposed_ && attempts_.value(id) == attempt && jobOf(id).has_value();
   };
 
+  running_.insert(id);
   auto runState = std::make_shared<detail::UploadRun>();
   runState->report = [this, current, id](double fraction) {
     if (!current()) return;
@@ -269,6 +280,11 @@ async::Task<void> UploadJobs::execute(QString id) {
     failure = std::current_exception();
   }
   runState->report = nullptr;
+  if (mounted && !disposed_) {
+    // A job dismissed while its task ran gives its files back now.
+    running_.remove(id);
+    releaseFiles(id);
+  }
 
   if (aborted) {
     if (current()) dismiss(id);

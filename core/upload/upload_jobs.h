@@ -8,6 +8,10 @@
 // A job belongs to the user who started it: when another user signs in, its task is cancelled
 // (the next progress report or ensureActive() throws UploadCancelled) before it can write under
 // the new account, and the cancellation is recorded as "upload_failed".
+//
+// The program's temporary files a task reads (picked photos made smaller, cropped photos) are
+// listed in the meta under kTemporaryFilesKey: they are kept while the job is listed (a failed job
+// can be retried) and removed when it leaves the list and its task has ended.
 #pragma once
 
 #include "platform/async/scheduler.h"
@@ -17,6 +21,7 @@
 
 #include <QHash>
 #include <QList>
+#include <QSet>
 #include <QString>
 #include <QVariantMap>
 
@@ -26,6 +31,10 @@
 #include <memory>
 #include <optional>
 #include <stdexcept>
+
+namespace dorv::platform::device {
+class Directories;
+}
 
 namespace dorv::core {
 
@@ -95,6 +104,8 @@ struct UploadJobsSettings {
   // The uid signed in when the jobs start, and its changes; both unset: the process's sign-in.
   std::function<std::optional<QString>()> currentUid;
   std::optional<platform::async::Stream<std::optional<QString>>> uidChanges;
+  // Where the temporary files the jobs remove must lie; null: the program's folders.
+  std::shared_ptr<const platform::device::Directories> directories;
 };
 
 class UploadJobs : public platform::state::Notifier<QList<UploadJob>> {
@@ -103,6 +114,8 @@ class UploadJobs : public platform::state::Notifier<QList<UploadJob>> {
   static constexpr std::chrono::milliseconds kStallAfter{8000};
   static constexpr std::chrono::milliseconds kRemoveDoneAfter{3000};
   static inline const QString kLeaveReason = QStringLiteral("uploads");
+  // Meta key of the job's temporary files (a QStringList of paths).
+  static inline const QString kTemporaryFilesKey = QStringLiteral("temporaryFiles");
 
   ~UploadJobs() override;
   QList<UploadJob> build(platform::state::Ref& ref);
@@ -125,8 +138,13 @@ class UploadJobs : public platform::state::Notifier<QList<UploadJob>> {
   void startWatch();
   void watchTick();
   void disposeAll();
+  // Removes the temporary files of a job that has left the list, once its task is not running.
+  void releaseFiles(const QString& id);
 
   platform::async::Scheduler* scheduler_ = nullptr;
+  std::shared_ptr<const platform::device::Directories> directories_;
+  QHash<QString, QStringList> files_;   // by job, until they are removed
+  QSet<QString> running_;               // jobs whose task runs now
   std::shared_ptr<UploadDiagnostics> diagnostics_;
   std::shared_ptr<Owner> ownerWatch_;
   QString owner_;

@@ -2,7 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <QFile>
+#include <QTemporaryDir>
+
 #include "core/upload/leave_reasons.h"
+#include "platform/device/directories.h"
 #include "platform/async/completer.h"
 #include "platform/async/fake_scheduler.h"
 #include "platform/state/provider_container.h"
@@ -230,6 +234,74 @@ TEST_F(UploadJobsTest, ALateResultAfterDisposalTouchesNothing) {
   EXPECT_TRUE(run->done);
   EXPECT_TRUE(diagnostics_->errors.isEmpty());
   EXPECT_FALSE(leaveReasons().contains("uploads"));
+}
+
+// A job's temporary files stay while it is listed (a failed job is retried with them) and go when
+// it leaves the list: 3 s after it is done, when it is dismissed, or, dismissed while its task still
+// ran, once that task has ended. Files outside the temporary folder are never touched.
+TEST(UploadJobFiles, AreRemovedWhenTheJobHasLeftTheListAndItsTaskEnded) {
+  async::FakeScheduler fake;
+  async::ScopedDefaultScheduler use(fake);
+  QTemporaryDir root;
+  auto directories = std::make_shared<platform::device::FolderDirectories>(root.path());
+  auto make = [&](const QString& path) {
+    QFile f(path);
+    EXPECT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write("jpeg");
+    return path;
+  };
+  const QString own = make(root.filePath("own.jpg"));  // the user's own photo, picked as it was
+  UploadJobsSettings settings{&fake, std::make_shared<RecordingDiagnostics>(), [] { return std::optional<QString>("u1"); }};
+  settings.directories = directories;
+  platform::state::ProviderContainer container(
+      std::vector<platform::state::Override>{uploadJobsSettingsProvider.overrideWithValue(settings)});
+  UploadJobs& jobs = container.notifier(uploadJobsProvider);
+  auto filesOf = [&](const char* name) {
+    return QStringList{make(directories->temporary() + "/" + name + "_a.jpg"),
+                       make(directories->temporary() + "/" + name + "_b.jpg"), own};
+  };
+  auto allExist = [](const QStringList& paths, qsizetype count) {
+    for (qsizetype i = 0; i < count; ++i)
+      if (!QFile::exists(paths[i])) return false;
+    return true;
+  };
+
+  // Done: kept for the 3 s it shows, then removed.
+  ControlledTask done;
+  const QStringList doneFiles = filesOf("done");
+  capture(jobs.run("A", done.fn(), {{UploadJobs::kTemporaryFilesKey, doneFiles}}));
+  done.succeed();
+  EXPECT_TRUE(allExist(doneFiles, 2));
+  fake.advance(UploadJobs::kRemoveDoneAfter);
+  EXPECT_FALSE(QFile::exists(doneFiles[0]));
+  EXPECT_FALSE(QFile::exists(doneFiles[1]));
+
+  // Failed: kept for the retry, which reads them again; removed when dismissed.
+  ControlledTask failed;
+  const QStringList failedFiles = filesOf("failed");
+  capture(jobs.run("B", failed.fn(), {{UploadJobs::kTemporaryFilesKey, failedFiles}}));
+  failed.fail("offline");
+  fake.advance(60s);
+  EXPECT_TRUE(allExist(failedFiles, 2));
+  failed.rearm();
+  jobs.retry("job1");
+  failed.fail("still offline");
+  EXPECT_TRUE(allExist(failedFiles, 2));
+  jobs.dismiss("job1");
+  EXPECT_FALSE(QFile::exists(failedFiles[0]));
+  EXPECT_FALSE(QFile::exists(failedFiles[1]));
+
+  // Dismissed while running: the task goes on reading its files until it ends.
+  ControlledTask hidden;
+  const QStringList hiddenFiles = filesOf("hidden");
+  capture(jobs.run("C", hidden.fn(), {{UploadJobs::kTemporaryFilesKey, hiddenFiles}}));
+  jobs.dismiss("job2");
+  EXPECT_TRUE(allExist(hiddenFiles, 2));
+  hidden.succeed();
+  EXPECT_FALSE(QFile::exists(hiddenFiles[0]));
+  EXPECT_FALSE(QFile::exists(hiddenFiles[1]));
+
+  EXPECT_TRUE(QFile::exists(own)) << "a file outside the temporary folder is the user's";
 }
 
 TEST(UploadJob, CopyWithAlwaysReplacesStalled) {

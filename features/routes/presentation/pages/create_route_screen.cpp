@@ -253,7 +253,8 @@ Task<void> CreateRouteScreen::save() {
                          {QStringLiteral("wallId"), wallId},
                          {QStringLiteral("name"), route.name},
                          {QStringLiteral("grade"), route.grade},
-                         {QStringLiteral("photo"), files.first()}};
+                         {QStringLiteral("photo"), files.first()},
+                         {core::UploadJobs::kTemporaryFilesKey, files}};
   platform::async::detach(container->notifier(core::uploadJobsProvider)
                               .run(l.uploadRouteLabel(route.name),
                                    [repository, route, routeId, files, session, wallId](core::UploadProgress progress) -> Task<void> {
