@@ -4,16 +4,12 @@
 // address; the photo must load, resolve, crop and delete by that URL all the same.
 #include "features/routes/presentation/crop/edit_photo_crops.h"
 
-#include "platform/async/fake_scheduler.h"
-#include "platform/auth/auth_client.h"
-#include "platform/backend/accounts/account_service.h"
-#include "platform/backend/web/embedded_services.h"
 #include "platform/device/directories.h"
-#include "platform/device/http_client.h"
 #include "platform/device/network_image_loader.h"
 #include "platform/storage/storage.h"
 #include "tests/features/routes/crop/photo_crop_jpegs.h"
 #include "tests/platform/async/capture.h"
+#include "tests/support/program_run.h"
 #include "tests/support/scoped_language.h"
 
 #include <QDir>
@@ -30,35 +26,7 @@ namespace {
 namespace async = platform::async;
 using async::test::capture;
 
-// One run of the program: its backend services in `folder`, signed in, with its storage client
-// and a network client that sends the program's own download URLs to this run's web server.
-struct ProgramRun {
-  explicit ProgramRun(const QString& folder)
-      : services(folder + "/backend", {"dorv-test", "bucket", {}}),
-        auth(services.accounts(), folder + "/session.json"),
-        storage(services.files(), auth, services.baseUrl()),
-        http(manager, scheduler) {
-    manager.setResolver([this](const QUrl& url) { return storage.currentAddressOf(url); });
-  }
-  template <typename T>
-  std::shared_ptr<async::test::Outcome<T>> run(async::Task<T>&& task) {
-    auto out = capture(std::move(task));
-    async::test::processEventsUntil([&] {
-      scheduler.flush();
-      return out->done;
-    }, 20000);
-    EXPECT_TRUE(out->done);
-    return out;
-  }
-
-  async::FakeScheduler scheduler;
-  async::ScopedDefaultScheduler use{scheduler};
-  platform::backend::web::EmbeddedServices services;
-  platform::auth::AuthClient auth;
-  platform::storage::Storage storage;
-  platform::device::ResolvingNetworkAccessManager manager;
-  platform::device::NetworkHttpClient http;
-};
+using ::dorv::test::ProgramRun;
 
 TEST(StoredPhotoAfterRestart, LoadsResolvesCropsAndDeletesByItsOldUrl) {
   const ::dorv::test::ScopedLanguage slovak{"sk"};
@@ -68,16 +36,10 @@ TEST(StoredPhotoAfterRestart, LoadsResolvesCropsAndDeletesByItsOldUrl) {
   quint16 firstPort = 0;
   {
     ProgramRun first(firstFolder);
-    auto& accounts = first.services.accounts();
-    const auto identity = accounts.createRelayIdentity("A", "a@example.org");
-    auto signIn = first.run(first.auth.signInWithCredential(platform::auth::GoogleAuthProvider::credential(
-        accounts.issueRelayToken(identity.subject, "state-0123456789abcdef"))));
-    ASSERT_TRUE(signIn->value) << async::describeError(signIn->error).toStdString();
-    uid = first.auth.currentUser()->uid;
+    uid = first.signIn("A", "a@example.org");
     path = "users/" + uid + "/photo_0.jpg";
-    auto upload = first.run(first.storage.ref(path).putData(test::markedJpeg(800, 600), {"image/jpeg", {}, {}}).result());
-    ASSERT_TRUE(upload->value) << async::describeError(upload->error).toStdString();
-    url = *first.run(first.storage.ref(path).getDownloadURL())->value;
+    url = first.upload(path, test::markedJpeg(800, 600));
+    ASSERT_FALSE(url.isEmpty());
     firstPort = QUrl(url).port();
   }
 
