@@ -12,6 +12,8 @@
 
 #include "core/theme/app_theme.h"
 #include "core/widgets/network_images.h"
+#include "features/walls/domain/wall_entity.h"
+#include "features/walls/presentation/pages/edit_wall_screen.h"
 #include "features/walls/presentation/pages/wall_detail_screen.h"
 #include "platform/device/network_image_loader.h"
 #include "platform/docdb/write.h"
@@ -100,6 +102,26 @@ TEST_F(WallPhotosAfterRestartTest, TheWallPageShowsPhotosStoredByAnEarlierRunOnA
     }, 15000);
     EXPECT_TRUE(loaded) << "the header shows " << shown.name().toStdString();
     ::dorv::test::renderToPng(screen, QStringLiteral("wall_page_after_restart_%1").arg(dark ? "dark" : "light"), 420, 900);
+
+    // The edit form shows the same photos in its tiles.
+    auto* form = new EditWallScreen(WallEntity::fromMap("w1", serverDocument("walls/w1")->data));
+    scope_->setChild(form);
+    form->resize(scope_->size());
+    int orangeTiles = 0;
+    platform::async::test::processEventsUntil([&] {
+      clock_.advance(100);
+      settle();
+      now.scheduler.flush();
+      const QImage shot = form->grab().toImage();
+      orangeTiles = 0;
+      for (int x = 10; x < shot.width(); x += 4) {
+        const QColor c = shot.pixelColor(x, 200);
+        if (c.red() > 180 && c.green() > 80 && c.green() < 160 && c.blue() < 80) ++orangeTiles;
+      }
+      return orangeTiles > 40;
+    }, 15000);
+    EXPECT_GT(orangeTiles, 40) << "the photo tiles show the stored photos";
+    ::dorv::test::renderToPng(form, QStringLiteral("wall_edit_form_after_restart_%1").arg(dark ? "dark" : "light"), 420, 900);
     scope_->setChild(new QWidget);
   }
 }
