@@ -184,6 +184,8 @@ Task<void> CreateRouteScreen::cropCurrent() {
     // The source keeps the UNCROPPED bytes, so that a re-crop starts from the whole photo.
     cropSources_.insert(file, {uncropped, *chosen});
     newPhotos_[index] = file;
+    // The replaced file is needed no more (the uncropped bytes are kept above).
+    platform::device::removeTemporaryFile(directories, path);
     points_ = pointsAfterCrop(holds, index, *chosen);
     rebuildPhotos();
     rebuildBarActions();
