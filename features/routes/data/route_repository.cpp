@@ -88,6 +88,20 @@ Task<std::optional<ClimbingRoute>> RouteRepositoryImpl::getById(QString wallId, 
 
 Task<QString> RouteRepositoryImpl::create(ClimbingRoute route, ProgressCallback onProgress, std::optional<QString> routeId,
                                           QStringList photos, QStringList sharedPhotoUrls) {
+  return createFrom(std::move(route), std::move(onProgress), std::move(routeId), std::move(photos),
+                    std::move(sharedPhotoUrls), {}, {});
+}
+
+Task<QString> RouteRepositoryImpl::createContinuing(ClimbingRoute route, ProgressCallback onProgress, QString routeId,
+                                                    QStringList photos, QStringList storedUrls,
+                                                    std::function<void(int, QString)> onStored) {
+  return createFrom(std::move(route), std::move(onProgress), std::move(routeId), std::move(photos), {},
+                    std::move(storedUrls), std::move(onStored));
+}
+
+Task<QString> RouteRepositoryImpl::createFrom(ClimbingRoute route, ProgressCallback onProgress, std::optional<QString> routeId,
+                                              QStringList photos, QStringList sharedPhotoUrls, QStringList storedUrls,
+                                              std::function<void(int, QString)> onStored) {
   if (!core::DorvLink::isDocId(route.wallId)) throw StateError("route.wall.notFound");
   const QString id = routeId && core::DorvLink::isDocId(*routeId) ? *routeId : core::newRouteId();
   const DocumentReference ref = WallSpaceRefs::routeDoc(db_, route.wallId, id);
@@ -101,10 +115,17 @@ Task<QString> RouteRepositoryImpl::create(ClimbingRoute route, ProgressCallback 
     for (qsizetype i = 0; i < n; ++i) {
       const QString path = QStringLiteral("walls/%1/routes/%2/photo_%3.jpg").arg(route.wallId, id).arg(i);
       uploaded.append(path);
+      if (i < storedUrls.size()) {
+        // Stored by an earlier attempt: not sent again.
+        urls.append(storedUrls.at(i));
+        report(onProgress, double(i + 1) * 0.92 / double(n));
+        continue;
+      }
       Task<QString> uploading = core::StorageUpload::putPickedForUrl(storage_->ref(path), photos.at(i), [onProgress, i, n](double f) {
         report(onProgress, (double(i) + f) * 0.92 / double(n));
       });
       urls.append(co_await uploading);
+      if (onStored) onStored(int(i), urls.last());
     }
 
     ClimbingRoute stored = route;
