@@ -23,6 +23,7 @@
 #include "core/assets/assets.h"
 #include "core/backend/backend_client.h"
 #include "core/backend/program_backend.h"
+#include "core/upload/close_while_uploading.h"
 #include "platform/device/directories.h"
 #include "platform/device/http_client.h"
 #include "platform/device/preferences_store.h"
@@ -179,6 +180,8 @@ int appMain(engine::EngineContext& context) {
   if (QCoreApplication* app = QCoreApplication::instance())
     QObject::connect(app, &QCoreApplication::aboutToQuit,
                      [] { platform::device::clearTemporaryFolder(platform::device::SystemDirectories()); });
+  // Closing the window while photos upload asks first.
+  new CloseWhileUploading(context.view()->window(), context.view());
   platform::async::detach(runStartUp(context, stopwatch));
   return 0;
 }

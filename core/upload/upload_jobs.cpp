@@ -157,9 +157,10 @@ QList<UploadJob> UploadJobs::build(state::Ref& ref) {
 
 void UploadJobs::registerStoredKind(const QString& kind, StoredTaskFn task) { storedKinds().insert(kind, std::move(task)); }
 
-QString UploadJobs::addJob(QString label, UploadTaskFn task, QVariantMap meta) {
+QString UploadJobs::addJob(QString label, UploadTaskFn task, QVariantMap meta, std::shared_ptr<StoredUploadJob> kept) {
   UploadJob job;
   job.id = QStringLiteral("job%1").arg(counter_++);
+  if (kept && !kept->key.isEmpty()) stored_.insert(job.id, std::move(kept));
   job.meta = std::move(meta);
   job.label = std::move(label);
   const QStringList files = job.meta.value(kTemporaryFilesKey).toStringList();
@@ -215,8 +216,7 @@ async::Task<void> UploadJobs::runStored(QString label, QString kind, QJsonObject
     job->payload = payload;
     job->files = files;
   }
-  const QString id = addJob(std::move(label), storedTask(job, kindTask), std::move(meta));
-  if (!job->key.isEmpty()) stored_.insert(id, job);
+  const QString id = addJob(std::move(label), storedTask(job, kindTask), std::move(meta), job);
   async::Task<void> execution = execute(id);
   co_await execution;
 }
@@ -231,8 +231,7 @@ void UploadJobs::resumeStored() {
     if (!kindTask) continue;  // a kind this build does not know: kept as it is
     auto job = std::make_shared<StoredUploadJob>(kept);
     diagnostics_->breadcrumb(QStringLiteral("upload"), QStringLiteral("resume ") + kept.kind);
-    const QString id = addJob(job->label, storedTask(job, kindTask), job->meta);
-    stored_.insert(id, job);
+    const QString id = addJob(job->label, storedTask(job, kindTask), job->meta, job);
     async::detach(execute(id));
   }
 }
@@ -245,12 +244,17 @@ void UploadJobs::disposeAll() {
     for (async::TimerId id : std::exchange(removals_, {})) scheduler_->cancel(id);
   }
   setLeaveReason(kLeaveReason, false);
+  setLeaveReason(kUnkeptLeaveReason, false);
 }
 
 void UploadJobs::publish(QList<UploadJob> jobs) {
   const bool pending = std::any_of(jobs.begin(), jobs.end(), [](const UploadJob& j) { return j.phase != UploadPhase::done; });
+  const bool unkept = std::any_of(jobs.begin(), jobs.end(), [this](const UploadJob& j) {
+    return j.phase != UploadPhase::done && !stored_.contains(j.id);
+  });
   setState(std::move(jobs));
   setLeaveReason(kLeaveReason, pending);
+  setLeaveReason(kUnkeptLeaveReason, unkept);
 }
 
 std::optional<UploadJob> UploadJobs::jobOf(const QString& id) const {

@@ -136,6 +136,8 @@ class UploadJobs : public platform::state::Notifier<QList<UploadJob>> {
   static constexpr std::chrono::milliseconds kStallAfter{8000};
   static constexpr std::chrono::milliseconds kRemoveDoneAfter{3000};
   static inline const QString kLeaveReason = QStringLiteral("uploads");
+  // Kept while a job that is not done would be lost with the program (it is not kept on disk).
+  static inline const QString kUnkeptLeaveReason = QStringLiteral("uploads-unkept");
   // Meta key of the job's temporary files (a QStringList of paths).
   static inline const QString kTemporaryFilesKey = QStringLiteral("temporaryFiles");
 
@@ -174,7 +176,7 @@ class UploadJobs : public platform::state::Notifier<QList<UploadJob>> {
   // Lists and runs the kept jobs of the signed-in user that no task runs now.
   void resumeStored();
   UploadTaskFn storedTask(const std::shared_ptr<StoredUploadJob>& job, const StoredTaskFn& kindTask);
-  QString addJob(QString label, UploadTaskFn task, QVariantMap meta);
+  QString addJob(QString label, UploadTaskFn task, QVariantMap meta, std::shared_ptr<StoredUploadJob> kept = nullptr);
   // Takes the job off the list; `keepRecord` leaves a kept job on disk (for its user's next start).
   void forget(const QString& id, bool keepRecord);
 

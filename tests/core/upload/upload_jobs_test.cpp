@@ -366,6 +366,14 @@ TEST(KeptUploadJobs, AJobTheProgramDidNotFinishGoesOnAtItsUsersNextStartOnly) {
     capture(first.jobs().runStored("Route A", "test", QJsonObject{{"name", "A"}}, {picked},
                                    {{"kind", "route"}, {"photo", picked}}));
     ASSERT_EQ(first.list().size(), 1);
+    EXPECT_TRUE(leaveReasons().contains(UploadJobs::kLeaveReason));
+    EXPECT_FALSE(leaveReasons().contains(UploadJobs::kUnkeptLeaveReason)) << "closing now loses nothing";
+    ControlledTask plain;
+    capture(first.jobs().run("Feedback", plain.fn()));
+    EXPECT_TRUE(leaveReasons().contains(UploadJobs::kUnkeptLeaveReason)) << "a job of this run only would be lost";
+    plain.succeed();
+    EXPECT_FALSE(leaveReasons().contains(UploadJobs::kUnkeptLeaveReason));
+    first.jobs().dismiss("job1");
     EXPECT_FALSE(QFile::exists(picked)) << "the temporary original is replaced by the kept copy";
     EXPECT_NE(first.list()[0].meta.value("photo").toString(), picked) << "the card shows the copy";
     EXPECT_TRUE(QFile::exists(first.list()[0].meta.value("photo").toString()));
