@@ -1,5 +1,6 @@
 #include "core/app/app_main.h"
 
+#include <QCoreApplication>
 #include <QDir>
 
 #include <cstdio>
@@ -21,6 +22,10 @@
 #include "core/navigation/app_recovery.h"
 #include "core/assets/assets.h"
 #include "core/backend/backend_client.h"
+#include "core/backend/program_backend.h"
+#include "core/upload/close_while_uploading.h"
+#include "platform/device/directories.h"
+#include "platform/device/http_client.h"
 #include "platform/device/preferences_store.h"
 #include "core/network/firestore_resilience_service.h"
 #include "core/services/security_event_reporter.h"
@@ -138,6 +143,8 @@ platform::async::Task<void> initializeBackend(engine::EngineContext& context) {
                              });
   const QString dataDirectory = co_await platform::async::withTimeout(directory.future(), 10s);
   BackendClient& backend = BackendClient::initialize(dataDirectory, options);
+  // Photos stored by an earlier run name that run's web server: they load from this run's.
+  platform::device::setSharedAddressResolver([](const QUrl& url) { return programDownloadAddress(url); });
   AuthSession::instance().follow(backend.auth());
   // The data services (crash reports, analytics, presence, security events) reach the backend here.
   DataBackend& data = DataBackend::process();
@@ -169,6 +176,14 @@ int appMain(engine::EngineContext& context) {
   // Every update of the window is timed for the crash reporter's slow-frame breadcrumb.
   new platform::async::FrameTimingMonitor(context.view()->window(), hooks);
   setAssetDirectory(context.assetDirectory());
+  // Temporary photos of a run that was killed belong to no screen or job of this one; at the end
+  // of this run nothing needs its own any more.
+  platform::device::clearTemporaryFolder(platform::device::SystemDirectories());
+  if (QCoreApplication* app = QCoreApplication::instance())
+    QObject::connect(app, &QCoreApplication::aboutToQuit,
+                     [] { platform::device::clearTemporaryFolder(platform::device::SystemDirectories()); });
+  // Closing the window while photos upload asks first.
+  new CloseWhileUploading(context.view()->window(), context.view());
   platform::async::detach(runStartUp(context, stopwatch));
   return 0;
 }

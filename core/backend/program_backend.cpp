@@ -9,6 +9,7 @@
 #include "platform/backend/accounts/account_service.h"
 #include "platform/backend/backend_registry.h"
 #include "platform/backend/files/file_service.h"
+#include "platform/backend/files/object_path.h"
 #include "platform/backend/server_store.h"
 #include "platform/backend/transport/in_process_server.h"
 #include "platform/backend/transport/in_process_transport.h"
@@ -91,6 +92,14 @@ std::optional<ProgramBackend> openProgramBackend(const QString& dataDirectory) {
 }
 
 QString programServicesBaseUrl() { return servicesBaseUrl(); }
+
+QUrl programDownloadAddress(const QUrl& url) {
+  BackendClient* client = BackendClient::instance();
+  if (!client) return url;
+  const auto parts = backend::files::parseDownloadUrl(url);
+  if (!parts || parts->bucket != client->options().storageBucket) return url;
+  return backend::files::rebaseDownloadUrl(url, QUrl(client->services().baseUrl()));
+}
 
 bool programBackendIsOpen() { return programDocuments() != nullptr; }
 

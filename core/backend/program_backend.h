@@ -7,6 +7,7 @@
 #include <functional>
 
 #include <QString>
+#include <QUrl>
 
 #include <optional>
 
@@ -44,6 +45,10 @@ std::optional<ProgramBackend> openProgramBackend(const QString& dataDirectory);
 // The embedded backend's web server address (see ProgramBackend::servicesBaseUrl), without
 // creating the stack.
 QString programServicesBaseUrl();
+// Where a download URL of the program's bucket loads from in this run: the same object on the
+// embedded web server's current address (a URL stored by an earlier run names that run's port).
+// Any other URL, and every URL while the backend is not open, comes back unchanged.
+QUrl programDownloadAddress(const QUrl& url);
 // Whether the stack exists now.
 bool programBackendIsOpen();
 // Ends the stack (the client first, then the server's thread); at the end of the program,

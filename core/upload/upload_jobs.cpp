@@ -3,6 +3,7 @@
 #include "core/data/data_backend.h"
 #include "core/diagnostics/crash_reporter.h"
 #include "core/upload/leave_reasons.h"
+#include "platform/device/directories.h"
 
 #include <algorithm>
 
@@ -79,6 +80,18 @@ std::optional<async::Stream<std::optional<QString>>> processUidChanges() {
   });
 }
 
+QHash<QString, StoredTaskFn>& storedKinds() {
+  static QHash<QString, StoredTaskFn> kinds;
+  return kinds;
+}
+
+// The kept jobs whose task runs now in this process (by their key): a session that starts while
+// an older one's task still runs does not run the job a second time.
+QSet<QString>& runningRecords() {
+  static QSet<QString> keys;
+  return keys;
+}
+
 }  // namespace
 
 // The user the jobs belong to, watched for as long as any of their tasks runs (also after the
@@ -119,6 +132,9 @@ UploadJobs::~UploadJobs() { disposeAll(); }
 QList<UploadJob> UploadJobs::build(state::Ref& ref) {
   const UploadJobsSettings settings = ref.read(uploadJobsSettingsProvider);
   scheduler_ = settings.scheduler ? settings.scheduler : &async::defaultScheduler();
+  directories_ = settings.directories ? settings.directories : std::make_shared<platform::device::SystemDirectories>();
+  store_ = settings.store ? settings.store : std::make_shared<UploadJobStore>(UploadJobStore::programRoot());
+  container_ = &ref.container();
   diagnostics_ = settings.diagnostics ? settings.diagnostics : std::make_shared<CrashReporterDiagnostics>();
   const auto uid = settings.currentUid ? settings.currentUid() : processUid();
   owner_ = uid.value_or(QString());
@@ -134,7 +150,90 @@ QList<UploadJob> UploadJobs::build(state::Ref& ref) {
         [](std::exception_ptr) {});
   }
   ref.onDispose([this] { disposeAll(); });
+  // The kept jobs of this user come back on the first turn, once the list exists.
+  if (!owner_.isEmpty()) removals_.append(scheduler_->after(std::chrono::milliseconds(0), [this] { resumeStored(); }));
   return {};
+}
+
+void UploadJobs::registerStoredKind(const QString& kind, StoredTaskFn task) { storedKinds().insert(kind, std::move(task)); }
+
+QString UploadJobs::addJob(QString label, UploadTaskFn task, QVariantMap meta, std::shared_ptr<StoredUploadJob> kept) {
+  UploadJob job;
+  job.id = QStringLiteral("job%1").arg(counter_++);
+  if (kept && !kept->key.isEmpty()) stored_.insert(job.id, std::move(kept));
+  job.meta = std::move(meta);
+  job.label = std::move(label);
+  const QStringList files = job.meta.value(kTemporaryFilesKey).toStringList();
+  if (!files.isEmpty()) files_.insert(job.id, files);
+  tasks_.insert(job.id, std::move(task));
+  QList<UploadJob> jobs = state();
+  jobs.append(job);
+  publish(std::move(jobs));
+  return job.id;
+}
+
+UploadTaskFn UploadJobs::storedTask(const std::shared_ptr<StoredUploadJob>& job, const StoredTaskFn& kindTask) {
+  const platform::state::ContainerHandle container(container_);
+  std::shared_ptr<UploadJobStore> store = store_;
+  return [job, kindTask, container, store](UploadProgress progress) -> async::Task<void> {
+    StoredJobContext context{container, job, [job, store] {
+                               if (store) store->save(*job);
+                             }};
+    async::Task<void> running = kindTask(std::move(context), progress);
+    co_await running;
+  };
+}
+
+async::Task<void> UploadJobs::runStored(QString label, QString kind, QJsonObject payload, QStringList files, QVariantMap meta) {
+  if (disposed_) co_return;
+  const StoredTaskFn kindTask = storedKinds().value(kind);
+  if (!kindTask) throw std::logic_error(("no task is registered for kept upload jobs of kind " + kind).toStdString());
+  std::shared_ptr<StoredUploadJob> job;
+  if (!owner_.isEmpty() && store_) {
+    try {
+      job = std::make_shared<StoredUploadJob>(store_->add(owner_, kind, label, meta, payload, files));
+    } catch (const std::exception& e) {
+      diagnostics_->breadcrumb(QStringLiteral("upload"), QStringLiteral("not kept: ") + QString::fromUtf8(e.what()));
+    }
+  }
+  if (job) {
+    // The copies stand for the originals from now on: temporary ones are not needed any more.
+    for (qsizetype i = 0; i < files.size(); ++i) {
+      for (auto it = meta.begin(); it != meta.end(); ++it)
+        if (it.value().typeId() == QMetaType::QString && it.value().toString() == files[i]) it.value() = job->files[i];
+      if (directories_) platform::device::removeTemporaryFile(*directories_, files[i]);
+    }
+    meta.remove(kTemporaryFilesKey);
+    job->meta = meta;
+    store_->save(*job);
+  } else {
+    // A job of this run only: its record lives in memory, its files are the originals.
+    job = std::make_shared<StoredUploadJob>();
+    job->uid = owner_;
+    job->kind = kind;
+    job->label = label;
+    job->meta = meta;
+    job->payload = payload;
+    job->files = files;
+  }
+  const QString id = addJob(std::move(label), storedTask(job, kindTask), std::move(meta), job);
+  async::Task<void> execution = execute(id);
+  co_await execution;
+}
+
+void UploadJobs::resumeStored() {
+  if (disposed_ || owner_.isEmpty() || !store_) return;
+  QSet<QString> listed;
+  for (const auto& job : std::as_const(stored_)) listed.insert(job->key);
+  for (const StoredUploadJob& kept : store_->jobsOf(owner_)) {
+    if (listed.contains(kept.key) || runningRecords().contains(kept.key)) continue;
+    const StoredTaskFn kindTask = storedKinds().value(kept.kind);
+    if (!kindTask) continue;  // a kind this build does not know: kept as it is
+    auto job = std::make_shared<StoredUploadJob>(kept);
+    diagnostics_->breadcrumb(QStringLiteral("upload"), QStringLiteral("resume ") + kept.kind);
+    const QString id = addJob(job->label, storedTask(job, kindTask), job->meta, job);
+    async::detach(execute(id));
+  }
 }
 
 void UploadJobs::disposeAll() {
@@ -145,12 +244,17 @@ void UploadJobs::disposeAll() {
     for (async::TimerId id : std::exchange(removals_, {})) scheduler_->cancel(id);
   }
   setLeaveReason(kLeaveReason, false);
+  setLeaveReason(kUnkeptLeaveReason, false);
 }
 
 void UploadJobs::publish(QList<UploadJob> jobs) {
   const bool pending = std::any_of(jobs.begin(), jobs.end(), [](const UploadJob& j) { return j.phase != UploadPhase::done; });
+  const bool unkept = std::any_of(jobs.begin(), jobs.end(), [this](const UploadJob& j) {
+    return j.phase != UploadPhase::done && !stored_.contains(j.id);
+  });
   setState(std::move(jobs));
   setLeaveReason(kLeaveReason, pending);
+  setLeaveReason(kUnkeptLeaveReason, unkept);
 }
 
 std::optional<UploadJob> UploadJobs::jobOf(const QString& id) const {
@@ -173,15 +277,8 @@ void UploadJobs::replaceJob(const QString& id, const std::function<UploadJob(con
 
 async::Task<void> UploadJobs::run(QString label, UploadTaskFn task, QVariantMap meta) {
   if (disposed_) co_return;
-  UploadJob job;
-  job.id = QStringLiteral("job%1").arg(counter_++);
-  job.meta = std::move(meta);
-  job.label = std::move(label);
-  tasks_.insert(job.id, std::move(task));
-  QList<UploadJob> jobs = state();
-  jobs.append(job);
-  publish(std::move(jobs));
-  async::Task<void> execution = execute(job.id);
+  const QString id = addJob(std::move(label), std::move(task), std::move(meta));
+  async::Task<void> execution = execute(id);
   co_await execution;
 }
 
@@ -194,13 +291,22 @@ void UploadJobs::retry(const QString& id) {
   async::detach(execute(id));
 }
 
-void UploadJobs::dismiss(const QString& id) {
+void UploadJobs::dismiss(const QString& id) { forget(id, false); }
+
+void UploadJobs::forget(const QString& id, bool keepRecord) {
   if (disposed_) return;
+  if (const auto job = stored_.take(id); job && !keepRecord && store_) store_->remove(*job);
   tasks_.remove(id);
   lastProgress_.remove(id);
   QList<UploadJob> jobs = state();
   const auto removed = jobs.removeIf([&id](const UploadJob& j) { return j.id == id; });
   if (removed > 0) publish(std::move(jobs));
+  releaseFiles(id);
+}
+
+void UploadJobs::releaseFiles(const QString& id) {
+  if (running_.contains(id) || jobOf(id) || !directories_) return;
+  for (const QString& path : files_.take(id)) platform::device::removeTemporaryFile(*directories_, path);
 }
 
 void UploadJobs::startWatch() {
@@ -245,6 +351,9 @@ async::Task<void> UploadJobs::execute(QString id) {
     return bool(mounted) && !disposed_ && attempts_.value(id) == attempt && jobOf(id).has_value();
   };
 
+  running_.insert(id);
+  const std::shared_ptr<StoredUploadJob> record = stored_.value(id);
+  if (record) runningRecords().insert(record->key);
   auto runState = std::make_shared<detail::UploadRun>();
   runState->report = [this, current, id](double fraction) {
     if (!current()) return;
@@ -269,9 +378,19 @@ async::Task<void> UploadJobs::execute(QString id) {
     failure = std::current_exception();
   }
   runState->report = nullptr;
+  if (record) runningRecords().remove(record->key);
+  if (mounted && !disposed_) {
+    // A job dismissed while its task ran gives its files back now.
+    running_.remove(id);
+    releaseFiles(id);
+  }
 
   if (aborted) {
-    if (current()) dismiss(id);
+    if (current()) {
+      dismiss(id);
+    } else if (record && store_) {
+      store_->remove(*record);  // dropped by its task: nothing to resume
+    }
     co_return;
   }
   if (failure) {
@@ -280,14 +399,18 @@ async::Task<void> UploadJobs::execute(QString id) {
     diagnostics->recordError(failure, QStringLiteral("upload_failed"), label);
     if (!current()) co_return;
     if (runState->cancelled) {
-      // The job belongs to a user who is gone: it can neither be retried nor shown to the next.
-      dismiss(id);
+      // The job belongs to a user who is gone: it can neither be retried nor shown to the next. A
+      // kept job stays on disk for that user's next start.
+      forget(id, true);
       co_return;
     }
     replaceJob(id, [](const UploadJob& j) { return j.copyWith(std::nullopt, UploadPhase::failed); });
     co_return;
   }
+  // Done: nothing to resume, whether the list still shows the job or not.
+  if (record && store_ && !record->key.isEmpty()) store_->remove(*record);
   if (!current()) co_return;
+  stored_.remove(id);
   tasks_.remove(id);
   replaceJob(id, [](const UploadJob& j) { return j.copyWith(1.0, UploadPhase::done); });
   diagnostics->breadcrumb(QStringLiteral("upload"), QStringLiteral("done"));

@@ -8,6 +8,7 @@
 #include "features/routes/presentation/pages/route_detail_screen.h"
 #include "features/routes/presentation/pages/route_sends_screen.h"
 #include "features/routes/presentation/route_providers.h"
+#include "features/routes/presentation/route_upload_job.h"
 #include "platform/state/consumer_widget.h"
 #include "features/routes/presentation/pages/short_link_resolver_screen.h"
 
@@ -47,6 +48,8 @@ void registerRouteForms() {
 
 void registerRoutes() {
   registerRoutesBackend();
+  // Route saves the program did not finish go on at the next start of their climber.
+  registerRouteJob();
   // The route table hands "wallId" and "routeId", and "slug".
   core::ScreenRegistry::add(QStringLiteral("RouteDetailScreen"), [](const core::ScreenArguments& a) -> QWidget* {
     return new RouteDetailScreen(a.values.value(QStringLiteral("wallId")).toString(),

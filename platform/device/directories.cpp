@@ -3,7 +3,9 @@
 #include "platform/device/device_errors.h"
 
 #include <QDir>
+#include <QDirIterator>
 #include <QFile>
+#include <QFileInfo>
 #include <QStandardPaths>
 
 namespace dorv::platform::device {
@@ -53,7 +55,9 @@ QString SystemDirectories::applicationSupport() const {
 
 QString SystemDirectories::temporary() const {
   if (auto o = overridden()) return o->temporary();
-  return standard(QStandardPaths::TempLocation);
+  const QString data = dataDirectory();
+  if (data.isEmpty()) return standard(QStandardPaths::TempLocation);
+  return ensured(data + QStringLiteral("/tmp"));
 }
 
 QString SystemDirectories::downloads() const {
@@ -71,6 +75,35 @@ QString FolderDirectories::temporary() const { return ensured(root_ + QStringLit
 QString FolderDirectories::downloads() const { return ensured(root_ + QStringLiteral("/downloads")); }
 QString FolderDirectories::externalStorage() const {
   throw UnsupportedError("external storage is not available on this platform");
+}
+
+namespace {
+// The canonical form of an existing folder, with its separator: "/data/tmp/".
+QString folderPrefix(const QString& folder) {
+  const QString canonical = QFileInfo(folder).canonicalFilePath();
+  return canonical.isEmpty() ? QString() : canonical + QLatin1Char('/');
+}
+}  // namespace
+
+int clearTemporaryFolder(const Directories& directories) {
+  const QString folder = directories.temporary();
+  if (folderPrefix(folder).isEmpty()) return 0;
+  int removed = 0;
+  // Links are removed as links, never followed out of the folder.
+  QDirIterator it(folder, QDir::Files | QDir::System | QDir::Hidden | QDir::NoDotAndDotDot, QDirIterator::Subdirectories);
+  while (it.hasNext())
+    if (QFile::remove(it.next())) ++removed;
+  return removed;
+}
+
+bool removeTemporaryFile(const Directories& directories, const QString& path) {
+  const QString prefix = folderPrefix(directories.temporary());
+  const QFileInfo file(path);
+  if (prefix.isEmpty() || path.isEmpty() || !file.exists() || file.isDir()) return false;
+  // The folder the file is in, resolved: "tmp/../photo.jpg" or a linked folder does not count.
+  const QString parent = QFileInfo(file.absolutePath()).canonicalFilePath() + QLatin1Char('/');
+  if (!parent.startsWith(prefix)) return false;
+  return QFile::remove(file.absoluteFilePath());
 }
 
 }  // namespace dorv::platform::device

@@ -25,6 +25,8 @@ class Directories {
 };
 
 // The platform's folders (QStandardPaths), or FolderDirectories below DORV_DATA_DIR when set.
+// The temporary folder is always the program's own, tmp/ in the data folder: what lies there is
+// the program's, so a start can clear it without touching another program's files.
 class SystemDirectories final : public Directories {
  public:
   QString documents() const override;
@@ -48,5 +50,15 @@ class FolderDirectories final : public Directories {
  private:
   QString root_;
 };
+
+// The program's temporary files (picked photos made smaller, cropped photos) live only as long as
+// the screen or job that made them. What is left in the folder when the program starts belongs to
+// no one (a run that was killed), and at the end of a run nothing needs it any more.
+//
+// Removes every file in `directories.temporary()` and in its sub-folders; gives how many it removed.
+int clearTemporaryFolder(const Directories& directories);
+// Removes `path` when it lies in `directories.temporary()`; any other file (a photo the user picked
+// from their own folders) is left alone. False when nothing was removed.
+bool removeTemporaryFile(const Directories& directories, const QString& path);
 
 }  // namespace dorv::platform::device

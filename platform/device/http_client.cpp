@@ -23,6 +23,16 @@ QList<QByteArray> contentTypeParts(const HttpResponse& response) {
   return parts;
 }
 
+QPointer<ResolvingNetworkAccessManager>& sharedManager() {
+  static QPointer<ResolvingNetworkAccessManager> manager;
+  return manager;
+}
+
+AddressResolver& pendingResolver() {
+  static AddressResolver resolver;
+  return resolver;
+}
+
 }  // namespace
 
 QByteArray HttpResponse::header(const QByteArray& name) const {
@@ -76,15 +86,36 @@ async::Task<HttpResponse> HttpClient::post(QUrl url, QByteArray body, HttpHeader
 }
 
 QNetworkAccessManager& sharedNetworkAccessManager() {
-  static QPointer<QNetworkAccessManager> manager;
+  QPointer<ResolvingNetworkAccessManager>& manager = sharedManager();
   if (!manager) {
-    manager = new QNetworkAccessManager(QCoreApplication::instance());
+    manager = new ResolvingNetworkAccessManager(QCoreApplication::instance());
+    manager->setResolver(pendingResolver());
     auto* cache = new QNetworkDiskCache(manager);
     cache->setCacheDirectory(dataDirectory() + QStringLiteral("/image_cache"));
     cache->setMaximumCacheSize(256LL * 1024 * 1024);
     manager->setCache(cache);
   }
   return *manager;
+}
+
+void setSharedAddressResolver(AddressResolver resolver) {
+  pendingResolver() = resolver;
+  if (auto& manager = sharedManager()) manager->setResolver(std::move(resolver));
+}
+
+QNetworkReply* ResolvingNetworkAccessManager::createRequest(Operation op, const QNetworkRequest& request, QIODevice* data) {
+  if (!resolver_) return QNetworkAccessManager::createRequest(op, request, data);
+  QUrl target = request.url();
+  try {
+    target = resolver_(request.url());
+  } catch (...) {
+    // The address as it is named: that request may fail, the others go on.
+    target = request.url();
+  }
+  if (target == request.url()) return QNetworkAccessManager::createRequest(op, request, data);
+  QNetworkRequest resolved(request);
+  resolved.setUrl(target);
+  return QNetworkAccessManager::createRequest(op, resolved, data);
 }
 
 NetworkHttpClient::NetworkHttpClient(QNetworkAccessManager& manager) : manager_(&manager), scheduler_(nullptr) {}

@@ -19,7 +19,7 @@
 #include <functional>
 #include <stdexcept>
 
-class QNetworkAccessManager;
+#include <QNetworkAccessManager>
 
 namespace dorv::platform::async {
 class Scheduler;
@@ -71,9 +71,30 @@ class HttpClient {
                                  std::chrono::milliseconds timeout = kDefaultHttpTimeout);
 };
 
-// The process's QNetworkAccessManager (created on first use, on the UI thread), with the disk
-// cache of network images in the data folder ("image_cache").
+// Where a request for a URL is sent. The program maps its own download URLs, which name the web
+// server of the run that made them, to the server of this run; callers (and the image disk cache)
+// keep the URL as it was stored.
+using AddressResolver = std::function<QUrl(const QUrl&)>;
+
+// A network access manager that sends each request to the address its resolver gives. Without a
+// resolver, and for a request whose resolver throws, the URL's own address is used.
+class ResolvingNetworkAccessManager final : public QNetworkAccessManager {
+ public:
+  using QNetworkAccessManager::QNetworkAccessManager;
+  void setResolver(AddressResolver resolver) { resolver_ = std::move(resolver); }
+
+ protected:
+  QNetworkReply* createRequest(Operation op, const QNetworkRequest& request, QIODevice* data) override;
+
+ private:
+  AddressResolver resolver_;
+};
+
+// The process's network access manager (created on first use, on the UI thread), with the disk
+// cache of network images in the data folder ("image_cache"); its resolver is the one below.
 QNetworkAccessManager& sharedNetworkAccessManager();
+// The resolver of the shared manager (also of one made later); empty: none.
+void setSharedAddressResolver(AddressResolver resolver);
 
 // Requests through a QNetworkAccessManager, timed on the scheduler; they never read or fill the
 // manager's disk cache (that is the image loader's).

@@ -288,18 +288,16 @@ const QString& Storage::baseUrl() const {
 Reference Storage::ref(const QString& path) const { return Reference(this, path); }
 
 Reference Storage::refFromURL(const QString& url) const {
-  const QUrl parsed(url, QUrl::StrictMode);
-  const QUrl base(baseUrl());
-  const QStringList parts = parsed.path(QUrl::FullyEncoded).split(QLatin1Char('/'));
-  const bool ours = parsed.isValid() && parsed.scheme() == base.scheme() && parsed.host() == base.host() &&
-                    parsed.port() == base.port() && parts.size() == 6 && parts[0].isEmpty() &&
-                    parts[1] == QLatin1String("v0") && parts[2] == QLatin1String("b") && parts[4] == QLatin1String("o");
-  if (!ours || QUrl::fromPercentEncoding(parts[3].toLatin1()) != bucket_)
+  const auto parts = files::parseDownloadUrl(QUrl(url, QUrl::StrictMode));
+  if (!parts || parts->bucket != bucket_)
     throw StorageException(QStringLiteral("invalid-url"), QStringLiteral("The URL is not a download URL of this storage."));
-  const QString path = QUrl::fromPercentEncoding(parts[5].toLatin1());
-  if (!files::isValidObjectPath(path))
-    throw StorageException(QStringLiteral("invalid-url"), QStringLiteral("The URL names no valid object."));
-  return Reference(this, path);
+  return Reference(this, parts->path);
+}
+
+QUrl Storage::currentAddressOf(const QUrl& url) const {
+  const auto parts = files::parseDownloadUrl(url);
+  if (!parts || parts->bucket != bucket_) return url;
+  return files::rebaseDownloadUrl(url, QUrl(baseUrl()));
 }
 
 }  // namespace dorv::platform::storage

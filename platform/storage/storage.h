@@ -19,6 +19,7 @@
 #include <QByteArray>
 #include <QList>
 #include <QString>
+#include <QUrl>
 
 #include <memory>
 
@@ -107,8 +108,12 @@ class Storage {
   Storage(backend::files::FileService& files, auth::AuthClient& auth, std::function<QString()> baseUrl);
 
   Reference ref(const QString& path = {}) const;
-  // The reference of a download URL of this storage; "invalid-url" for any other URL.
+  // The reference of a download URL of this storage's bucket, whatever address it names: URLs
+  // stored by an earlier run name the web server of that run. "invalid-url" for any other URL.
   Reference refFromURL(const QString& url) const;
+  // Where a download URL of this storage's bucket is loaded from now: the same URL on the current
+  // address. Any other URL comes back unchanged.
+  QUrl currentAddressOf(const QUrl& url) const;
   const QString& bucket() const { return bucket_; }
 
   backend::files::FileService& files() const { return files_; }

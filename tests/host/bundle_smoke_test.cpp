@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 #include "dorv/test_paths.h"
 
+#include <QDir>
+#include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
 #include <QImage>
@@ -43,6 +45,25 @@ TEST(BundleSmoke, DrawsFirstFrameAndExitsCleanlyFromAnyWorkingDirectory) {
   const BundleRun run = runBundle(env, elsewhere.path());
   ASSERT_TRUE(run.finished) << run.errors.toStdString();
   EXPECT_EQ(run.exitCode, 0) << run.errors.toStdString();
+}
+
+// Photos a killed run left in the temporary folder go at the next start.
+TEST(BundleSmoke, TemporaryFilesOfAnEarlierRunAreRemoved) {
+  QTemporaryDir data;
+  QDir().mkpath(data.filePath("tmp/nested"));
+  for (const char* name : {"tmp/picked_1.jpg", "tmp/photo_2.jpg", "tmp/nested/photo_3.jpg"}) {
+    QFile f(data.filePath(name));
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write("left behind");
+  }
+  QProcessEnvironment env;
+  env.insert("DORV_DATA_DIR", data.path());
+  env.insert("DORV_EXIT_AFTER_FIRST_FRAME", "1");
+  const BundleRun run = runBundle(env, data.path());
+  ASSERT_TRUE(run.finished) << run.errors.toStdString();
+  EXPECT_EQ(run.exitCode, 0) << run.errors.toStdString();
+  QDirIterator left(data.filePath("tmp"), QDir::Files, QDirIterator::Subdirectories);
+  EXPECT_FALSE(left.hasNext()) << left.next().toStdString();
 }
 
 TEST(BundleSmoke, ScreenshotSwitchWritesTheWindow) {

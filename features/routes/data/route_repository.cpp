@@ -60,6 +60,17 @@ QString signedInUid(platform::auth::AuthClient* auth) {
   return auth && auth->currentUser() ? auth->currentUser()->uid : QString();
 }
 
+// Deletes what a failed call uploaded, unawaited; a failing delete is ignored.
+Task<void> deleteQuietly(platform::storage::Storage* storage, QStringList paths) {
+  for (const QString& path : paths) {
+    try {
+      Task<void> removing = storage->ref(path).deleteObject();
+      co_await removing;
+    } catch (...) {
+    }
+  }
+}
+
 }  // namespace
 
 RouteRepositoryImpl::RouteRepositoryImpl(platform::docdb::Database& db, platform::auth::AuthClient* auth,
@@ -77,51 +88,81 @@ Task<std::optional<ClimbingRoute>> RouteRepositoryImpl::getById(QString wallId, 
 
 Task<QString> RouteRepositoryImpl::create(ClimbingRoute route, ProgressCallback onProgress, std::optional<QString> routeId,
                                           QStringList photos, QStringList sharedPhotoUrls) {
+  return createFrom(std::move(route), std::move(onProgress), std::move(routeId), std::move(photos),
+                    std::move(sharedPhotoUrls), {}, {});
+}
+
+Task<QString> RouteRepositoryImpl::createContinuing(ClimbingRoute route, ProgressCallback onProgress, QString routeId,
+                                                    QStringList photos, QStringList storedUrls,
+                                                    std::function<void(int, QString)> onStored) {
+  return createFrom(std::move(route), std::move(onProgress), std::move(routeId), std::move(photos), {},
+                    std::move(storedUrls), std::move(onStored));
+}
+
+Task<QString> RouteRepositoryImpl::createFrom(ClimbingRoute route, ProgressCallback onProgress, std::optional<QString> routeId,
+                                              QStringList photos, QStringList sharedPhotoUrls, QStringList storedUrls,
+                                              std::function<void(int, QString)> onStored) {
   if (!core::DorvLink::isDocId(route.wallId)) throw StateError("route.wall.notFound");
   const QString id = routeId && core::DorvLink::isDocId(*routeId) ? *routeId : core::newRouteId();
   const DocumentReference ref = WallSpaceRefs::routeDoc(db_, route.wallId, id);
   QStringList urls = sharedPhotoUrls;
   if (!photos.isEmpty() && !storage_) throw std::runtime_error("file storage is not available");
-  const qsizetype n = photos.size();
-  for (qsizetype i = 0; i < n; ++i) {
-    const QString path = QStringLiteral("walls/%1/routes/%2/photo_%3.jpg").arg(route.wallId, id).arg(i);
-    Task<QString> uploading = core::StorageUpload::putPickedForUrl(storage_->ref(path), photos.at(i), [onProgress, i, n](double f) {
-      report(onProgress, (double(i) + f) * 0.92 / double(n));
-    });
-    urls.append(co_await uploading);
-  }
+  // What this call uploaded, noted before each upload starts: a creation that fails later takes
+  // its files back instead of leaving them in storage with no route naming them.
+  QStringList uploaded;
+  try {
+    const qsizetype n = photos.size();
+    for (qsizetype i = 0; i < n; ++i) {
+      const QString path = QStringLiteral("walls/%1/routes/%2/photo_%3.jpg").arg(route.wallId, id).arg(i);
+      uploaded.append(path);
+      if (i < storedUrls.size()) {
+        // Stored by an earlier attempt: not sent again.
+        urls.append(storedUrls.at(i));
+        report(onProgress, double(i + 1) * 0.92 / double(n));
+        continue;
+      }
+      Task<QString> uploading = core::StorageUpload::putPickedForUrl(storage_->ref(path), photos.at(i), [onProgress, i, n](double f) {
+        report(onProgress, (double(i) + f) * 0.92 / double(n));
+      });
+      urls.append(co_await uploading);
+      if (onStored) onStored(int(i), urls.last());
+    }
 
-  ClimbingRoute stored = route;
-  stored.id = id;
-  stored.imageUrls = urls;
-  if (stored.generator) {
-    stored.coAuthorIds.clear();
-    stored.coAuthorNames.clear();
-  }
-  stored.order = 0;
-  stored.photoBackups.clear();
-  stored.communityPhotoUrl.reset();
-  stored.customMapImageUrl.reset();
-  stored.visibleSince.reset();
-  stored.authorGrade.reset();
-  stored.gradeSetAt.reset();
+    ClimbingRoute stored = route;
+    stored.id = id;
+    stored.imageUrls = urls;
+    if (stored.generator) {
+      stored.coAuthorIds.clear();
+      stored.coAuthorNames.clear();
+    }
+    stored.order = 0;
+    stored.photoBackups.clear();
+    stored.communityPhotoUrl.reset();
+    stored.customMapImageUrl.reset();
+    stored.visibleSince.reset();
+    stored.authorGrade.reset();
+    stored.gradeSetAt.reset();
 
-  Map data = stored.toMap();
-  data.insert(key("hidden"), route.hidden);
-  if (!route.hidden) data.insert(key("visibleSince"), Value::serverTimestamp());
-  data.insert(key("syncRevision"), 1);
-  data.insert(key("updatedAt"), Value::serverTimestamp());
-  data.insert(key("updatedAtClientMs"), appNow().toMSecsSinceEpoch());
-  data.insert(key("updatedBy"), route.creatorId);
-  data.insert(key("lastConflictFields"), Value(Array()));
-  data.insert(key("lastConflictCount"), 0);
-  // The backend raises the wall's and the creator's route counts when it commits the route.
-  platform::docdb::WriteBatch batch = db_.batch();
-  batch.set(ref, data);
-  core::RateLimits::stamp(batch, db_, route.creatorId, core::RateLimitedAction::route);
-  report(onProgress, 0.95);
-  Task<void> committing = ChaosMonkey::instance().guardFuture<void>([&batch] { return batch.commit(); });
-  co_await committing;
+    Map data = stored.toMap();
+    data.insert(key("hidden"), route.hidden);
+    if (!route.hidden) data.insert(key("visibleSince"), Value::serverTimestamp());
+    data.insert(key("syncRevision"), 1);
+    data.insert(key("updatedAt"), Value::serverTimestamp());
+    data.insert(key("updatedAtClientMs"), appNow().toMSecsSinceEpoch());
+    data.insert(key("updatedBy"), route.creatorId);
+    data.insert(key("lastConflictFields"), Value(Array()));
+    data.insert(key("lastConflictCount"), 0);
+    // The backend raises the wall's and the creator's route counts when it commits the route.
+    platform::docdb::WriteBatch batch = db_.batch();
+    batch.set(ref, data);
+    core::RateLimits::stamp(batch, db_, route.creatorId, core::RateLimitedAction::route);
+    report(onProgress, 0.95);
+    Task<void> committing = ChaosMonkey::instance().guardFuture<void>([&batch] { return batch.commit(); });
+    co_await committing;
+  } catch (...) {
+    if (!uploaded.isEmpty()) platform::async::detach(deleteQuietly(storage_, uploaded));
+    throw;
+  }
   report(onProgress, 1.0);
   core::RateLimits::markPerformed(core::RateLimitedAction::route);
   core::Analytics::instance().track(QStringLiteral("route_create"),

@@ -40,6 +40,17 @@ class RouteRepository {
   virtual platform::async::Task<QString> create(ClimbingRoute route, ProgressCallback onProgress,
                                                 std::optional<QString> routeId, QStringList photos,
                                                 QStringList sharedPhotoUrls) = 0;
+  // create() of a route whose first photos an earlier attempt (an earlier run) stored already at
+  // `storedUrls`, in order: those are not uploaded again. `onStored` hears of each photo stored
+  // now, with its index and URL. A failure deletes every photo of the route, those of the earlier
+  // attempt too. By default the photos are all uploaded again.
+  virtual platform::async::Task<QString> createContinuing(ClimbingRoute route, ProgressCallback onProgress, QString routeId,
+                                                          QStringList photos, QStringList storedUrls,
+                                                          std::function<void(int, QString)> onStored) {
+    (void)storedUrls;
+    (void)onStored;
+    return create(std::move(route), std::move(onProgress), std::move(routeId), std::move(photos), {});
+  }
   virtual platform::async::Task<void> update(ClimbingRoute local, ClimbingRoute base, QString uid,
                                              QList<PhotoBackupDraft> cropBackups, QStringList newPhotos,
                                              ProgressCallback onProgress) = 0;
@@ -72,6 +83,9 @@ class RouteRepositoryImpl final : public RouteRepository {
   platform::async::Task<std::optional<ClimbingRoute>> getById(QString wallId, QString routeId) override;
   platform::async::Task<QString> create(ClimbingRoute route, ProgressCallback onProgress, std::optional<QString> routeId,
                                         QStringList photos, QStringList sharedPhotoUrls) override;
+  platform::async::Task<QString> createContinuing(ClimbingRoute route, ProgressCallback onProgress, QString routeId,
+                                                  QStringList photos, QStringList storedUrls,
+                                                  std::function<void(int, QString)> onStored) override;
   platform::async::Task<void> update(ClimbingRoute local, ClimbingRoute base, QString uid,
                                      QList<PhotoBackupDraft> cropBackups, QStringList newPhotos,
                                      ProgressCallback onProgress) override;
@@ -94,6 +108,9 @@ class RouteRepositoryImpl final : public RouteRepository {
   static bool recordIsClimb(const platform::docdb::Map& record);
 
  private:
+  platform::async::Task<QString> createFrom(ClimbingRoute route, ProgressCallback onProgress, std::optional<QString> routeId,
+                                            QStringList photos, QStringList sharedPhotoUrls, QStringList storedUrls,
+                                            std::function<void(int, QString)> onStored);
   platform::docdb::Database& db_;
   platform::auth::AuthClient* auth_;
   platform::storage::Storage* storage_;

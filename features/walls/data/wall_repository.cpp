@@ -143,45 +143,55 @@ Task<QString> WallRepositoryImpl::create(WallEntity wall, std::optional<QString>
   if (coverPhoto) picked.append(*coverPhoto);
   picked.append(galleryPhotos);
   if ((!picked.isEmpty() || mapPhoto) && !storage_) throw std::runtime_error("file storage is not available");
-  QStringList urls;
-  if (!picked.isEmpty()) {
-    const qint64 ms = appNow().toMSecsSinceEpoch();
-    for (qsizetype i = 0; i < picked.size(); ++i) {
-      const QString path = i == 0 ? photoPath(id, QStringLiteral("cover.jpg"))
-                                  : photoPath(id, QStringLiteral("gallery/%1_%2.jpg").arg(ms).arg(i));
-      Task<QString> uploading = core::StorageUpload::putPickedForUrl(storage_->ref(path), picked.at(i));
-      urls.append(co_await uploading);
+  // What this call uploaded, noted before each upload starts: a creation that fails later takes
+  // its files back instead of leaving them in storage with no wall naming them.
+  QStringList uploaded;
+  try {
+    QStringList urls;
+    if (!picked.isEmpty()) {
+      const qint64 ms = appNow().toMSecsSinceEpoch();
+      for (qsizetype i = 0; i < picked.size(); ++i) {
+        const QString path = i == 0 ? photoPath(id, QStringLiteral("cover.jpg"))
+                                    : photoPath(id, QStringLiteral("gallery/%1_%2.jpg").arg(ms).arg(i));
+        uploaded.append(path);
+        Task<QString> uploading = core::StorageUpload::putPickedForUrl(storage_->ref(path), picked.at(i));
+        urls.append(co_await uploading);
+      }
     }
-  }
-  std::optional<QString> mapUrl;
-  if (mapPhoto) {
-    Task<QString> uploading = core::StorageUpload::putPickedForUrl(storage_->ref(photoPath(id, QStringLiteral("map.jpg"))), *mapPhoto);
-    mapUrl = co_await uploading;
-  }
+    std::optional<QString> mapUrl;
+    if (mapPhoto) {
+      uploaded.append(photoPath(id, QStringLiteral("map.jpg")));
+      Task<QString> uploading = core::StorageUpload::putPickedForUrl(storage_->ref(uploaded.last()), *mapPhoto);
+      mapUrl = co_await uploading;
+    }
 
-  WallEntity stored = wall;
-  stored.id = id;
-  stored.imageUrl = urls.isEmpty() ? wall.coverPhotoUrl() : std::optional<QString>(urls.first());
-  stored.photoUrls = urls.isEmpty() ? wall.photoUrls : urls;
-  stored.mapImageUrl = mapUrl;
-  stored.routeCount = 0;
-  stored.sectorCovers.clear();
-  stored.sectorCommunity.clear();
-  stored.placeId.reset();
-  stored.competitionId.reset();
-  stored.autoImageUrl.reset();
-  stored.communityImageUrl.reset();
-  stored.visibleSince.reset();
+    WallEntity stored = wall;
+    stored.id = id;
+    stored.imageUrl = urls.isEmpty() ? wall.coverPhotoUrl() : std::optional<QString>(urls.first());
+    stored.photoUrls = urls.isEmpty() ? wall.photoUrls : urls;
+    stored.mapImageUrl = mapUrl;
+    stored.routeCount = 0;
+    stored.sectorCovers.clear();
+    stored.sectorCommunity.clear();
+    stored.placeId.reset();
+    stored.competitionId.reset();
+    stored.autoImageUrl.reset();
+    stored.communityImageUrl.reset();
+    stored.visibleSince.reset();
 
-  Map data = stored.toMap();
-  data.insert(key("hidden"), wall.hidden);
-  if (!wall.hidden) data.insert(key("visibleSince"), Value::serverTimestamp());
-  // The backend counts the wall in the creator's weekly counter when it commits the document.
-  platform::docdb::WriteBatch batch = db_.batch();
-  batch.set(ref, data);
-  core::RateLimits::stamp(batch, db_, wall.creatorId, core::RateLimitedAction::wall);
-  Task<void> committing = ChaosMonkey::instance().guardFuture<void>([&batch] { return batch.commit(); });
-  co_await committing;
+    Map data = stored.toMap();
+    data.insert(key("hidden"), wall.hidden);
+    if (!wall.hidden) data.insert(key("visibleSince"), Value::serverTimestamp());
+    // The backend counts the wall in the creator's weekly counter when it commits the document.
+    platform::docdb::WriteBatch batch = db_.batch();
+    batch.set(ref, data);
+    core::RateLimits::stamp(batch, db_, wall.creatorId, core::RateLimitedAction::wall);
+    Task<void> committing = ChaosMonkey::instance().guardFuture<void>([&batch] { return batch.commit(); });
+    co_await committing;
+  } catch (...) {
+    if (!uploaded.isEmpty()) platform::async::detach(deleteQuietly(storage_, uploaded));
+    throw;
+  }
   core::RateLimits::markPerformed(core::RateLimitedAction::wall);
   core::Analytics::instance().track(QStringLiteral("wall_create"));
   co_return id;
@@ -232,10 +242,9 @@ Task<void> WallRepositoryImpl::addPhotos(QString wallId, QStringList photos) {
     QStringList urls;
     for (qsizetype i = 0; i < chosen.size(); ++i) {
       const QString path = photoPath(wallId, QStringLiteral("gallery/%1_%2_%3.jpg").arg(uid).arg(ms).arg(i));
+      uploaded.append(path);  // before the upload: one that fails after storing its file is taken back too
       Task<QString> uploading = core::StorageUpload::putPickedForUrl(storage_->ref(path), chosen.at(i));
-      const QString url = co_await uploading;
-      uploaded.append(path);
-      urls.append(url);
+      urls.append(co_await uploading);
     }
     // The list is merged from a read inside the transaction, so photos another user adds at the
     // same moment are kept.

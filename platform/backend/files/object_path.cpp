@@ -44,3 +44,30 @@ QString downloadUrl(const QString& baseUrl, const QString& bucket, const QString
 }
 
 }  // namespace dorv::platform::backend::files
+
+namespace dorv::platform::backend::files {
+
+std::optional<DownloadUrlParts> parseDownloadUrl(const QUrl& url) {
+  if (!url.isValid() || (url.scheme() != QLatin1String("http") && url.scheme() != QLatin1String("https")) ||
+      url.host().isEmpty())
+    return std::nullopt;
+  // /v0/b/<bucket>/o/<object path, percent-encoded as one segment>
+  const QStringList parts = url.path(QUrl::FullyEncoded).split(QLatin1Char('/'));
+  if (parts.size() != 6 || !parts[0].isEmpty() || parts[1] != QLatin1String("v0") || parts[2] != QLatin1String("b") ||
+      parts[3].isEmpty() || parts[4] != QLatin1String("o"))
+    return std::nullopt;
+  DownloadUrlParts out{QUrl::fromPercentEncoding(parts[3].toLatin1()), QUrl::fromPercentEncoding(parts[5].toLatin1())};
+  if (!isValidObjectPath(out.path)) return std::nullopt;
+  return out;
+}
+
+QUrl rebaseDownloadUrl(const QUrl& url, const QUrl& baseUrl) {
+  QUrl out = url;
+  out.setUserInfo({});
+  out.setScheme(baseUrl.scheme());
+  out.setHost(baseUrl.host());
+  out.setPort(baseUrl.port());
+  return out;
+}
+
+}  // namespace dorv::platform::backend::files

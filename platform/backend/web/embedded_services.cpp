@@ -6,6 +6,8 @@
 #include "platform/backend/web/web_server.h"
 
 #include <QDir>
+#include <QFile>
+#include <QSaveFile>
 
 namespace dorv::platform::backend::web {
 
@@ -33,10 +35,37 @@ files::FileService& EmbeddedServices::files() const {
   return *files_;
 }
 
+namespace {
+
+// The port kept by an earlier run; 0 when none is kept (or the file says nothing sensible).
+quint16 keptPort(const QString& file) {
+  QFile f(file);
+  if (!f.open(QIODevice::ReadOnly)) return 0;
+  bool ok = false;
+  const uint port = f.read(16).trimmed().toUInt(&ok);
+  return ok && port >= 1024 && port <= 65535 ? static_cast<quint16>(port) : 0;
+}
+
+void keepPort(const QString& file, quint16 port) {
+  QSaveFile f(file);
+  if (!f.open(QIODevice::WriteOnly)) return;
+  f.write(QByteArray::number(port) + '\n');
+  f.commit();  // a failure only costs the next run another port
+}
+
+}  // namespace
+
+QString EmbeddedServices::portFile() const { return QDir(folder_).filePath(QStringLiteral("web_port")); }
+
 WebServer& EmbeddedServices::webServer() const {
   if (!server_) {
     auto server = std::make_unique<WebServer>(accounts(), files(), *events_);
-    if (!server->start()) throw std::runtime_error("the backend's web server cannot listen on 127.0.0.1");
+    const quint16 kept = keptPort(portFile());
+    if (!server->start(kept)) throw std::runtime_error("the backend's web server cannot listen on 127.0.0.1");
+    if (server->port() != kept) {
+      QDir().mkpath(folder_);
+      keepPort(portFile(), server->port());
+    }
     server_ = std::move(server);
   }
   return *server_;

@@ -2,7 +2,10 @@
 // fronts them. Data lives in the given backend folder: the signing key and account tables in
 // accounts/, the files in files/, the security events in events/. The web server is made and
 // starts listening when its address or the server itself is first asked for, so that a start of
-// the program that serves nothing over HTTP binds no port.
+// the program that serves nothing over HTTP binds no port. It listens on the port it had the last
+// time (kept in web_port), so the download URLs of one data folder keep naming the same address;
+// only when that port is taken does it get another, which is then kept instead. (Download URLs
+// naming an older address still work: the storage client reads them by bucket and path.)
 #pragma once
 
 #include <QString>
@@ -49,6 +52,8 @@ class EmbeddedServices {
   bool webServerStarted() const { return server_ != nullptr; }
   // "http://127.0.0.1:<port>", starting the server when it is not yet listening.
   QString baseUrl() const;
+  // The file that keeps the web server's port between runs.
+  QString portFile() const;
 
  private:
   QString folder_;

@@ -100,7 +100,10 @@ LoopbackHttpServer::LoopbackHttpServer(async::Scheduler& scheduler, Limits limit
 
 LoopbackHttpServer::~LoopbackHttpServer() { close(); }
 
-bool LoopbackHttpServer::listen() { return server_->listen(QHostAddress(QHostAddress::LocalHost), 0); }
+bool LoopbackHttpServer::listen(quint16 preferredPort) {
+  if (preferredPort != 0 && server_->listen(QHostAddress(QHostAddress::LocalHost), preferredPort)) return true;
+  return server_->listen(QHostAddress(QHostAddress::LocalHost), 0);
+}
 
 quint16 LoopbackHttpServer::port() const { return server_->serverPort(); }
 

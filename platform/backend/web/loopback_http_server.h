@@ -96,8 +96,9 @@ class LoopbackHttpServer final : public QObject {
                      QObject* parent = nullptr);
   ~LoopbackHttpServer() override;
 
-  // Binds to 127.0.0.1 on a system-assigned port; false when binding failed.
-  bool listen();
+  // Binds to 127.0.0.1 on `preferredPort` when it is free, else on a system-assigned port (also
+  // for 0); false when binding failed.
+  bool listen(quint16 preferredPort = 0);
   quint16 port() const;
   QHostAddress address() const;
   bool isListening() const;

@@ -177,8 +177,8 @@ WebServer::WebServer(accounts::AccountService& accounts, files::FileService& fil
 
 WebServer::~WebServer() = default;
 
-bool WebServer::start() {
-  if (!server_->listen()) return false;
+bool WebServer::start(quint16 preferredPort) {
+  if (!server_->listen(preferredPort)) return false;
   port_ = server_->port();
   return port_ != 0;
 }

@@ -1,4 +1,5 @@
-// The embedded backend's web server on 127.0.0.1 (a port the system assigns): the desktop
+// The embedded backend's web server on 127.0.0.1 (the port it is asked for when that is free, else
+// one the system assigns): the desktop
 // sign-in relay page, file downloads by download URL and the HTTPS function
 // "recordSecurityEvent". It serves nothing else: no directory listing, no other paths, and every
 // parameter is checked before use. Requests whose Host is not this loopback address are refused,
@@ -38,8 +39,9 @@ class WebServer final : public QObject {
             QObject* parent = nullptr, async::Scheduler* scheduler = nullptr);
   ~WebServer() override;
 
-  // Binds to 127.0.0.1 on a system-assigned port; false when binding failed.
-  bool start();
+  // Binds to 127.0.0.1 on `preferredPort` when it is free, else on a system-assigned port; false
+  // when binding failed.
+  bool start(quint16 preferredPort = 0);
   quint16 port() const { return port_; }
   // "http://127.0.0.1:<port>"
   QString baseUrl() const;

@@ -314,5 +314,74 @@ TEST_F(RoutesTest, DeletingARouteKeepsSharedPhotosAndLeavingCoAuthorshipBlocks) 
   EXPECT_FALSE(refused->value->has_value());
 }
 
+
+// The photos of a route stored by earlier runs name those runs' ports; deleted after a restart on
+// another port, the route still takes every one of its files.
+TEST_F(RoutesTest, DeletingARouteAfterARestartOnAnotherPortTakesItsFiles) {
+  const QString uid = signInAs("Ada", "ada@example.org");
+  serverWrite({Write::set("walls/w1", {{"name", "W"}, {"creatorId", uid}, {"routeCount", 0}, {"hidden", false}})});
+  auto put = [&](const QString& path) {
+    auto uploading = capture(storage_->ref(path).putData("x", {}).result());
+    finish(uploading);
+    auto url = capture(storage_->ref(path).getDownloadURL());
+    settle();
+    return url->value.value_or(QString());
+  };
+  const QString photo = put("walls/w1/routes/r1/photo_0.jpg");
+  QString original = put("walls/w1/routes/r1/photo_1_0.jpg");
+  const QString cropped = put("walls/w1/routes/r1/photo_1_1.jpg");
+  original.replace("http://127.0.0.1:9/", "http://127.0.0.1:1/");  // kept by a run before that
+  serverWrite({Write::set("walls/w1/routes/r1",
+                          {{"creatorId", uid},
+                           {"imageUrls", Array{photo, cropped}},
+                           {"photoBackups", Array{Map{{"url", original}, {"cropped", cropped}, {"rect", Map{{"l", 0.1}, {"t", 0.1}, {"r", 0.9}, {"b", 0.9}}},
+                                                      {"until", qint64(4102444800000)}}}}})});
+
+  storage_ = std::make_unique<platform::storage::Storage>(*files_, *auth_, "http://127.0.0.1:10");
+  backend_.storage = storage_.get();
+  auto deleting = capture(repository().deleteRoute("w1", "r1"));
+  finish(deleting);
+  ASSERT_FALSE(deleting->error) << platform::async::describeError(deleting->error).toStdString();
+  auto listing = capture(storage_->ref("walls/w1/routes/r1").listAll());
+  settle();
+  ASSERT_TRUE(listing->value);
+  EXPECT_TRUE(listing->value->items.isEmpty());
+}
+
+// A creation whose write the backend refuses (a second route within the rate limit) leaves none
+// of the photos it uploaded.
+TEST_F(RoutesTest, AFailedCreationTakesBackThePhotosItUploaded) {
+  const QString uid = signInAs("Ada", "ada@example.org");
+  serverWrite({Write::set("walls/w1", {{"name", "W"}, {"creatorId", "owner"}, {"routeCount", 0}, {"hidden", false}})});
+  QImage image(40, 30, QImage::Format_RGB32);
+  image.fill(Qt::darkGreen);
+  const QString picked = testBackend_.filePath("picked.png");
+  ASSERT_TRUE(image.save(picked));
+  auto first = capture(repository().create(ClimbingRoute::fromMap("", routeData(uid, "A", 1), kNow), {}, "r1", {picked}, {}));
+  finish(first);
+  ASSERT_FALSE(first->error) << platform::async::describeError(first->error).toStdString();
+
+  auto second = capture(repository().create(ClimbingRoute::fromMap("", routeData(uid, "B", 1), kNow), {}, "r2",
+                                            {picked, picked}, {}));
+  finish(second);
+  ASSERT_TRUE(second->error) << "the backend refuses a second route within seconds";
+  EXPECT_FALSE(serverDocument("walls/w1/routes/r2").has_value());
+  QStringList left;
+  platform::async::test::processEventsUntil([&] {
+    advance(std::chrono::milliseconds(1));
+    auto listing = capture(storage_->ref("walls/w1/routes/r2").listAll());
+    settle();
+    left.clear();
+    if (listing->value)
+      for (const auto& item : listing->value->items) left.append(item.fullPath());
+    return left.isEmpty();
+  }, 5000);
+  EXPECT_EQ(left, QStringList());
+  auto kept = capture(storage_->ref("walls/w1/routes/r1").listAll());
+  settle();
+  ASSERT_TRUE(kept->value);
+  EXPECT_EQ(kept->value->items.size(), 1) << "the first route keeps its photo";
+}
+
 }  // namespace
 }  // namespace dorv::routes

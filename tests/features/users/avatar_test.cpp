@@ -70,5 +70,19 @@ TEST_F(AvatarTest, ReplacingAnOwnAvatarDeletesTheOldFileButNotAProvidersPhoto) {
   EXPECT_EQ(avatarFiles(), 1);
 }
 
+// The avatar stored by an earlier run names that run's port; replaced after a restart on another
+// port, its file still goes.
+TEST_F(AvatarTest, ReplacingAnAvatarAfterARestartOnAnotherPortDeletesTheOldFile) {
+  const QString first = upload();
+  ASSERT_TRUE(first.startsWith("http://127.0.0.1:9/"));
+  EXPECT_EQ(avatarFiles(), 1);
+  storage_ = std::make_unique<platform::storage::Storage>(*files_, *auth_, "http://127.0.0.1:10");
+  repository_ = std::make_unique<UserRepositoryImpl>(*db_, auth_.get(), storage_.get());
+  advance(std::chrono::milliseconds(5));
+  const QString second = upload();
+  EXPECT_TRUE(second.startsWith("http://127.0.0.1:10/"));
+  EXPECT_EQ(avatarFiles(), 1) << "the first avatar's file went";
+}
+
 }  // namespace
 }  // namespace dorv::users

@@ -326,6 +326,57 @@ TEST_F(WallsTest, DeletionCascadeRemovesOnlyTheWallsOwnFiles) {
   EXPECT_EQ(storedFiles("walls/other"), QStringList({"walls/other/cover.jpg"}));
 }
 
+// The program starts again on another port between the upload and the deletion: every stored URL
+// names the old address, and one photo was stored by a run before that (a document as an older
+// run left it). The cascade still finds and deletes every file of the wall and its routes.
+TEST_F(WallsTest, TheCascadeAfterARestartOnAnotherPortTakesTheFilesOfEveryRun) {
+  const QString uid = signInAs("Ada", "ada@example.org");
+  const QString id = created(form(uid, "North"), picture("cover"), {picture("g1"), picture("g2")});
+  auto put = [&](const QString& path) {
+    auto uploading = capture(storage_->ref(path).putData("x", {}).result());
+    finish(uploading);
+    auto url = capture(storage_->ref(path).getDownloadURL());
+    settle();
+    return url->value.value_or(QString());
+  };
+  const QString routePhoto = put("walls/" + id + "/routes/r1/photo_0.jpg");
+  QString olderRun = put("walls/" + id + "/gallery/1_0.jpg");
+  olderRun.replace("http://127.0.0.1:9/", "http://127.0.0.1:1/");
+  ASSERT_TRUE(olderRun.startsWith("http://127.0.0.1:1/v0/b/bucket/o/walls%2F"));
+  Array photos = stored("walls/" + id).value("photoUrls").toArray();
+  photos.append(olderRun);
+  serverWrite({Write::update("walls/" + id, {{"photoUrls", photos}}),
+               Write::set("walls/" + id + "/routes/r1", {{"creatorId", uid}, {"imageUrls", Array{routePhoto}}})});
+  ASSERT_EQ(storedFiles("walls/" + id).size(), 5);
+
+  // The next run: the same files, the web server on another port.
+  storage_ = std::make_unique<platform::storage::Storage>(*files_, *auth_, "http://127.0.0.1:10");
+  backend_.storage = storage_.get();
+  auto deleting = capture(repository().deleteWall(id));
+  finish(deleting);
+  ASSERT_FALSE(deleting->error) << platform::async::describeError(deleting->error).toStdString();
+  EXPECT_FALSE(serverDocument("walls/" + id).has_value());
+  EXPECT_EQ(storedFiles("walls/" + id), QStringList());
+}
+
+// A creation that fails after its uploads (here the backend refuses a second wall within the
+// minute) leaves no file behind.
+TEST_F(WallsTest, AFailedCreationTakesBackWhatItUploaded) {
+  const QString uid = signInAs("Ada", "ada@example.org");
+  auto first = capture(repository().create(form(uid, "First"), picture("a"), {}, std::nullopt, false));
+  finish(first);
+  ASSERT_FALSE(first->error) << platform::async::describeError(first->error).toStdString();
+  const QStringList before = storedFiles("walls");
+
+  auto second = capture(repository().create(form(uid, "Second"), picture("b"), {picture("c")}, picture("map"), false));
+  finish(second);
+  ASSERT_TRUE(second->error) << "the backend refuses a second wall within the minute";
+  settle();
+  for (int i = 0; i < 50; ++i) advance(std::chrono::milliseconds(1));
+  settle();
+  EXPECT_EQ(storedFiles("walls"), before);
+}
+
 TEST_F(WallsTest, DeletionRequestsAreTrimmedAndWatched) {
   const QString uid = signInAs("Ada", "ada@example.org");
   const QString id = created(form(uid, "North"));

@@ -3,6 +3,7 @@
 #include "tests/support/temp_data_dir.h"
 
 #include <QDir>
+#include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
 
@@ -60,6 +61,55 @@ TEST(Directories, TheDataFolderIsForItsOwnerOnly) {
   }
 }
 #endif
+
+// The program's temporary files: cleared as a whole (what a killed run left, and at the end of a
+// run) or one by one, and only ever inside the temporary folder.
+TEST(TemporaryFiles, OnlyFilesInTheTemporaryFolderAreRemoved) {
+  dorv::test::TempDataDir data;
+  SystemDirectories dirs;
+  const QString tmp = dirs.temporary();
+  auto make = [](const QString& path) {
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    QFile f(path);
+    EXPECT_TRUE(f.open(QIODevice::WriteOnly)) << path.toStdString();
+    f.write("x");
+    return path;
+  };
+  const QString outside = make(data.filePath("documents/mine.jpg"));
+  const QString picked = make(tmp + "/picked_1.jpg");
+  struct Case {
+    const char* name;
+    QString path;
+    bool removed;
+  };
+  const Case cases[] = {
+      {"a temporary file", picked, true},
+      {"already gone", picked, false},
+      {"the user's own file", outside, false},
+      {"a way out of the folder", tmp + "/../documents/mine.jpg", false},
+      {"the folder itself", tmp, false},
+      {"no path", QString(), false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(removeTemporaryFile(dirs, c.path), c.removed);
+  }
+  EXPECT_TRUE(QFile::exists(outside));
+
+  make(tmp + "/photo_a.jpg");
+  make(tmp + "/.hidden");
+  make(tmp + "/nested/photo_b.jpg");
+#ifndef _WIN32
+  // A link to the user's file goes as a link; the file stays.
+  ASSERT_TRUE(QFile::link(outside, tmp + "/link.jpg"));
+  ASSERT_TRUE(QFile::link(data.filePath("documents"), tmp + "/linked-folder"));
+#endif
+  EXPECT_GE(clearTemporaryFolder(dirs), 3);
+  QDirIterator left(tmp, QDir::Files | QDir::System | QDir::Hidden, QDirIterator::Subdirectories);
+  EXPECT_FALSE(left.hasNext()) << left.next().toStdString();
+  EXPECT_TRUE(QFile::exists(outside));
+  EXPECT_EQ(clearTemporaryFolder(dirs), 0);
+}
 
 TEST(Directories, ExternalStorageIsNotOfferedOnTheDesktop) {
   dorv::test::TempDataDir data;

@@ -37,6 +37,27 @@ TEST_F(HttpClientTest, GetReturnsStatusHeadersAndBody) {
   EXPECT_EQ(scheduler_.pendingCount(), 0) << "the time limit is cancelled once answered";
 }
 
+// The program's shared manager sends every request (GET and POST alike) where its resolver says;
+// without one, to the address named.
+TEST_F(HttpClientTest, TheSharedManagerSendsRequestsWhereItsResolverSays) {
+  server_.answer("/photo.jpg?token=t", {200, {}, "bytes"});
+  QUrl stored(server_.url("/photo.jpg?token=t"));
+  const int current = stored.port();
+  stored.setPort(1);  // an older run's port
+  NetworkHttpClient shared(sharedNetworkAccessManager(), scheduler_);
+  setSharedAddressResolver([current](const QUrl& url) {
+    QUrl out = url;
+    out.setPort(current);
+    return out;
+  });
+  EXPECT_EQ(awaitValue(shared.get(stored)).body, "bytes");
+  EXPECT_EQ(awaitValue(shared.post(stored, "x")).status, 200) << "POSTs go there too";
+  ASSERT_EQ(server_.requests().size(), 2);
+  EXPECT_EQ(server_.requests()[1].method, "POST");
+  setSharedAddressResolver({});
+  EXPECT_TRUE(awaitTask(shared.get(stored))->failedWith<HttpError>()) << "nothing listens on the named port";
+}
+
 TEST_F(HttpClientTest, PostSendsTheBodyAndHeaders) {
   server_.answer("/placesProxy", {200, {{"Content-Type", "application/json"}}, "{}"});
   const HttpResponse r = awaitValue(http_.post(QUrl(server_.url("/placesProxy")), R"({"action":"search"})",

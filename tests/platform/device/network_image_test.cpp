@@ -11,6 +11,7 @@
 #include <QNetworkAccessManager>
 #include <QNetworkCacheMetaData>
 #include <QNetworkDiskCache>
+#include <QTcpServer>
 
 #include <gtest/gtest.h>
 
@@ -36,7 +37,7 @@ struct Client {
     cache->setCacheDirectory(cacheDir);
     manager.setCache(cache);
   }
-  QNetworkAccessManager manager;
+  ResolvingNetworkAccessManager manager;
   QNetworkDiskCache* cache = new QNetworkDiskCache(&manager);
   async::FakeScheduler scheduler;
   NetworkHttpClient http{manager, scheduler};
@@ -77,6 +78,38 @@ TEST_F(NetworkImageTest, ASecondRequestIsServedFromTheDiskCacheWithTheServerStop
   const QImage image = awaitValue(second.loader.load(photo, 640));
   EXPECT_EQ(image.size(), QSize(400, 200));
   EXPECT_EQ(image.pixelColor(10, 10), QColor(Qt::red));
+}
+
+// A URL stored by an earlier run names an address nobody answers on any more: the manager's
+// resolver sends it to the current one, and the disk cache keeps the image by the stored URL, so a
+// later run finds it there whatever the current address is.
+TEST_F(NetworkImageTest, AStoredUrlLoadsFromTheAddressTheResolverGives) {
+  QTcpServer gone;
+  ASSERT_TRUE(gone.listen(QHostAddress::LocalHost, 0));
+  QUrl stored = url("/photo.png");
+  stored.setPort(gone.serverPort());
+  gone.close();
+  const QUrl current = url("/photo.png");
+  {
+    Client client(cacheDir_);
+    EXPECT_TRUE(awaitTask(client.loader.load(stored, 100))->failedWith<std::exception>()) << "nothing answers there";
+    client.manager.setResolver([&](const QUrl& u) {
+      QUrl out = u;
+      if (u.path() == QLatin1String("/photo.png")) out.setPort(current.port());
+      return out;
+    });
+    const QImage image = awaitValue(client.loader.load(stored, 100));
+    EXPECT_EQ(image.pixelColor(5, 5), QColor(Qt::red));
+    EXPECT_EQ(server_.countFor("/photo.png"), 1);
+    EXPECT_TRUE(client.cache->metaData(stored).isValid()) << "cached by the URL as it was stored";
+
+    // A resolver that throws leaves the address as it is named.
+    client.manager.setResolver([](const QUrl&) -> QUrl { throw std::runtime_error("backend closed"); });
+    EXPECT_EQ(awaitValue(client.loader.load(url("/photo.png"), 50)).width(), 50);
+  }
+  server_.stop();
+  Client later(cacheDir_);
+  EXPECT_EQ(awaitValue(later.loader.load(stored, 100)).size(), QSize(100, 50));
 }
 
 TEST_F(NetworkImageTest, HttpErrorsAndBytesThatAreNotAnImageFail) {

@@ -8,6 +8,8 @@
 
 #include <QDirIterator>
 #include <QFile>
+#include <QHostAddress>
+#include <QTcpServer>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -148,8 +150,10 @@ TEST_F(StorageTest, CancelPutFileListAndRefusals) {
   QDirIterator up(QFileInfo(dir_.path()).absolutePath(), {"escape.txt"}, QDir::Files);
   EXPECT_FALSE(up.hasNext());
 
-  for (const QString& url : {QString("https://example.org/v0/b/bucket/o/users%2Fa?alt=media&token=t"),
+  for (const QString& url : {QString("ftp://127.0.0.1/v0/b/bucket/o/users%2Fa?alt=media&token=t"),
                              services_.baseUrl() + "/v0/b/other/o/users%2Fa?alt=media&token=t",
+                             services_.baseUrl() + "/v0/x/bucket/o/users%2Fa?alt=media&token=t",
+                             services_.baseUrl() + "/v0/b/bucket/o/users%2Fa/b?alt=media&token=t",
                              services_.baseUrl() + "/v0/b/bucket/o/..%2Fx?alt=media", QString("not a url")}) {
     try {
       storage_.refFromURL(url);
@@ -162,6 +166,91 @@ TEST_F(StorageTest, CancelPutFileListAndRefusals) {
   // Signed out, nothing can be written.
   auto out = capture(auth_.signOut());
   EXPECT_TRUE(finish(storage_.ref("users/" + uid_ + "/c.jpg").putData("c"))->failedWith<StorageException>());
+}
+
+// A download URL names the address of the run that made it. Whatever host and port it names, a
+// URL of this bucket is the same object: resolved by refFromURL and loaded from the current
+// address; a URL of another bucket or site is left alone.
+TEST_F(StorageTest, DownloadUrlsOfThisBucketAreReadWhateverAddressTheyName) {
+  const Reference ref = storage_.ref("users/" + uid_ + "/avatar_1700000000002.jpg");
+  ASSERT_TRUE(finish(ref.putData(QByteArray(300, 'p'), {"image/jpeg", {}, {}}))->value);
+  const QString url = await(ref.getDownloadURL());
+  const QString query = url.mid(url.indexOf('?'));
+  const QString encoded = "/v0/b/bucket/o/users%2F" + uid_ + "%2Favatar_1700000000002.jpg" + query;
+  const QString current = services_.baseUrl() + encoded;
+  EXPECT_EQ(url, current);
+
+  struct Case {
+    QString url;
+    bool ours;
+  };
+  const Case cases[] = {
+      {"http://127.0.0.1:1" + encoded, true},          // an older run's port
+      {"http://localhost:40111" + encoded, true},      // another name of this machine
+      {"https://files.example.org" + encoded, true},   // a shared backend's address
+      {"https://files.example.org:8443" + encoded, true},
+      {"https://user:secret@files.example.org" + encoded, true},
+      {"https://files.example.org/v0/b/other/o/users%2Fa.jpg" + query, false},
+      {"https://photos.example.org/place/photo.jpg", false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.url.toStdString());
+    const QUrl loaded = storage_.currentAddressOf(QUrl(c.url));
+    if (c.ours) {
+      EXPECT_EQ(storage_.refFromURL(c.url), ref);
+      EXPECT_EQ(loaded.toString(QUrl::FullyEncoded), current);
+    } else {
+      EXPECT_EQ(loaded, QUrl(c.url));
+      EXPECT_THROW(storage_.refFromURL(c.url), StorageException);
+    }
+  }
+  // An older run's URL loads and deletes through the current address.
+  const QUrl old("http://127.0.0.1:1" + encoded);
+  EXPECT_EQ(backend::web::test::httpRequest("GET", storage_.currentAddressOf(old)).body, QByteArray(300, 'p'));
+  await(storage_.refFromURL(old.toString()).deleteObject());
+  EXPECT_EQ(errorCode(ref.getMetadata()), "object-not-found");
+}
+
+// The web server of one data folder listens on the same port at every start, so stored URLs keep
+// naming it; when that port is taken it listens on another and keeps that one from then on.
+TEST(EmbeddedServicesPort, IsKeptPerDataFolderAndChangedOnlyWhenTaken) {
+  async::FakeScheduler fake;
+  async::ScopedDefaultScheduler use(fake);
+  QTemporaryDir dir;
+  const QString folder = dir.filePath("backend");
+  quint16 first = 0;
+  {
+    backend::web::EmbeddedServices services(folder, {"dorv-test", "bucket", {}});
+    EXPECT_FALSE(QFile::exists(services.portFile())) << "no port is taken before an address is needed";
+    first = QUrl(services.baseUrl()).port();
+    ASSERT_GT(first, 0);
+  }
+  {
+    backend::web::EmbeddedServices again(folder, {"dorv-test", "bucket", {}});
+    EXPECT_EQ(QUrl(again.baseUrl()).port(), first);
+  }
+  QTcpServer squatter;
+  ASSERT_TRUE(squatter.listen(QHostAddress::LocalHost, first));
+  quint16 second = 0;
+  {
+    backend::web::EmbeddedServices taken(folder, {"dorv-test", "bucket", {}});
+    second = QUrl(taken.baseUrl()).port();
+    EXPECT_NE(second, first);
+    EXPECT_GT(second, 0);
+  }
+  squatter.close();
+  backend::web::EmbeddedServices later(folder, {"dorv-test", "bucket", {}});
+  EXPECT_EQ(QUrl(later.baseUrl()).port(), second) << "the port taken last is the one kept";
+
+  // A damaged port file only costs a new port.
+  QTemporaryDir other;
+  QDir().mkpath(other.filePath("backend"));
+  QFile damaged(other.filePath("backend/web_port"));
+  ASSERT_TRUE(damaged.open(QIODevice::WriteOnly));
+  damaged.write("not a port");
+  damaged.close();
+  backend::web::EmbeddedServices fresh(other.filePath("backend"), {"dorv-test", "bucket", {}});
+  EXPECT_GT(QUrl(fresh.baseUrl()).port(), 0);
 }
 
 }  // namespace

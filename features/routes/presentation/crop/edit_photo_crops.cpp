@@ -50,6 +50,15 @@ QString writeCropped(const QByteArray& jpeg, const platform::device::Directories
   return core::fileFromBytes(jpeg, system);
 }
 
+void removeReplaced(const QString& file, const platform::device::Directories* directories) {
+  if (directories) {
+    platform::device::removeTemporaryFile(*directories, file);
+    return;
+  }
+  const platform::device::SystemDirectories system;
+  platform::device::removeTemporaryFile(system, file);
+}
+
 // Where a restore starts from: the original's URL, its rectangle and the backup's end (0: none).
 struct Backup {
   QString url;
@@ -167,6 +176,8 @@ async::Task<EditCropResult> cropCurrentPhoto(EditCropContext context, QList<Phot
       next.photoIndex = last;
     } else {
       next.newPhotos[i - stored] = path;
+      // The photo it replaces is needed no more: a temporary copy goes now, not at the end of the run.
+      removeReplaced(current, context.directories);
       next.cropDrafts.remove(current);
       if (draft) next.cropDrafts.insert(path, *draft);
     }

@@ -21,6 +21,7 @@
 #include "features/routes/domain/photo_crop.h"
 #include "features/routes/presentation/pages/co_authors_editor.h"
 #include "features/routes/presentation/route_providers.h"
+#include "features/routes/presentation/route_upload_job.h"
 #include "l10n/app_localizations.h"
 #include "platform/async/worker.h"
 #include "platform/device/directories.h"
@@ -184,6 +185,8 @@ Task<void> CreateRouteScreen::cropCurrent() {
     // The source keeps the UNCROPPED bytes, so that a re-crop starts from the whole photo.
     cropSources_.insert(file, {uncropped, *chosen});
     newPhotos_[index] = file;
+    // The replaced file is needed no more (the uncropped bytes are kept above).
+    platform::device::removeTemporaryFile(directories, path);
     points_ = pointsAfterCrop(holds, index, *chosen);
     rebuildPhotos();
     rebuildBarActions();
@@ -263,18 +266,8 @@ Task<void> CreateRouteScreen::save() {
                          {QStringLiteral("name"), route.name},
                          {QStringLiteral("grade"), route.grade},
                          {QStringLiteral("photo"), files.first()}};
-  platform::async::detach(container->notifier(core::uploadJobsProvider)
-                              .run(l.uploadRouteLabel(route.name),
-                                   [repository, route, routeId, files, session, wallId](core::UploadProgress progress) -> Task<void> {
-                                     Task<QString> creating =
-                                         repository->create(route, [progress](double f) { progress(f); }, routeId, files, {});
-                                     co_await creating;
-                                     if (platform::state::ProviderContainer* c = session.get()) {
-                                       c->invalidate(wallRoutesProvider(wallId));
-                                       c->invalidate(canCreateRouteProvider);
-                                     }
-                                   },
-                                   meta));
+  // The job is kept on disk: closed or killed halfway, the program finishes it at the next start.
+  startRouteJob(*container, l.uploadRouteLabel(route.name), route, routeId, files, meta);
   // The saving flag stays on: the leave guard sees a clean form and lets the page go.
   core::SafeNavigation::popOrGo(this, QStringLiteral("/walls/") + wallId);
 }

@@ -401,7 +401,8 @@ Task<void> EditRouteScreen::save() {
     const QString wallId = route_.wallId;
     const QVariantMap meta{{QStringLiteral("kind"), QStringLiteral("route-edit")},
                            {QStringLiteral("wallId"), wallId},
-                           {QStringLiteral("name"), local.name}};
+                           {QStringLiteral("name"), local.name},
+                           {core::UploadJobs::kTemporaryFilesKey, photos}};
     platform::async::detach(
         container->notifier(core::uploadJobsProvider)
             .run(l.uploadRouteLabel(local.name),

@@ -297,6 +297,29 @@ TEST_F(EditPhotoCropsTest, APhotoPickedInThisEditIsReplacedInPlaceWithoutADraft)
   EXPECT_DOUBLE_EQ(done.photos.points[0].x, 0.5) << "other photos' holds stay";
 }
 
+// The file a crop replaces is the program's temporary copy (a picked photo made smaller, an earlier
+// crop) or the user's own picked file: the copy goes at once, the user's file stays.
+TEST_F(EditPhotoCropsTest, AReplacedTemporaryPhotoIsRemovedAndTheUsersOwnFileKept) {
+  struct Case {
+    const char* name;
+    bool temporary;
+  };
+  for (const Case c : {Case{"temporary copy", true}, Case{"the user's file", false}}) {
+    SCOPED_TRACE(c.name);
+    const QString file = c.temporary ? directories_.temporary() + "/picked_x.jpg" : folder_.filePath("mine.jpg");
+    QFile out(file);
+    ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+    out.write(test::markedJpeg(800, 600));
+    out.close();
+    EditCropPhotos photos;
+    photos.newPhotos = {file};
+    const EditCropResult done = crop(photos, CropRect{0, 0, 0.5, 0.5});
+    ASSERT_EQ(done.outcome, EditCropOutcome::cropped);
+    EXPECT_NE(done.photos.newPhotos.value(0), file);
+    EXPECT_EQ(QFile::exists(file), !c.temporary);
+  }
+}
+
 TEST_F(EditPhotoCropsTest, FailuresShowCropFailedAndChangeNothing) {
   struct Case {
     const char* name;
