@@ -123,7 +123,9 @@ std::unique_ptr<SharedBackendTest::Client> SharedBackendTest::signUp(const QStri
   const auto identity = service.createRelayIdentity(name, email);
   const auto result = service.signInWithIdp(QString::fromLatin1(backend::accounts::kGoogleProviderId),
                                             service.issueRelayToken(identity.subject, QStringLiteral("state-%1").arg(++signUps_)));
-  return openClient(result.account.uid, result.tokens.idToken, name);
+  auto client = openClient(result.account.uid, result.tokens.idToken, name);
+  client->refreshToken = result.tokens.refreshToken;
+  return client;
 }
 
 std::unique_ptr<SharedBackendTest::Client> SharedBackendTest::anotherClientOf(const Client& user, const QString& cacheName) {

@@ -74,6 +74,7 @@ class SharedBackendTest : public ::testing::TestWithParam<Wire> {
     std::unique_ptr<AccountTokens> tokens;
     std::unique_ptr<platform::docdb::Transport> transport;
     std::unique_ptr<platform::docdb::Database> db;
+    QString refreshToken;
     QString uid() const { return tokens->currentUid(); }
   };
 

@@ -4,7 +4,10 @@
 // re-established after a reconnect, and a batch sent twice applied once.
 #include "tests/core/backend/shared_backend_fixture.h"
 
+#include <QDir>
 #include <QFile>
+
+#include "dorv/build_settings.h"
 
 #include "platform/backend/transport/wire_codec.h"
 #include "platform/docdb/error.h"
@@ -103,13 +106,19 @@ TEST_P(SharedBackendTest, ReadsQueriesCountsAndListenersGoThroughTheRegisteredRu
   EXPECT_EQ(again->value->data().value("n").toInt(), 1) << "Bob's write was taken back";
 }
 
-TEST_P(SharedBackendTest, AForgedOrAnotherBackendsTokenIsRefused) {
+TEST_P(SharedBackendTest, AForgedExpiredOrAnotherBackendsTokenIsRefused) {
   auto alice = signUp(QStringLiteral("Alice"));
   auto transport = makeTransport();
   if (network()) ASSERT_TRUE(waitFor([&] { return transport->isConnected(); }));
   QString forged = alice->tokens->token();
   forged[forged.size() - 3] = forged[forged.size() - 3] == QLatin1Char('A') ? QLatin1Char('B') : QLatin1Char('A');
-  for (const QString& token : {forged, QStringLiteral("token-%1").arg(alice->uid())}) {
+  // A token of the same backend's key, made two hours ago: it ran out an hour ago.
+  const qint64 twoHoursAgo = QDateTime::currentMSecsSinceEpoch() - 2 * 3600 * 1000;
+  platform::backend::accounts::AccountService past(
+      QDir(backendFolder()).filePath(QStringLiteral("accounts")),
+      platform::backend::accounts::AccountService::Options{QString::fromLatin1(build::kBackendProjectId), [twoHoursAgo] { return twoHoursAgo; }});
+  const QString expired = past.refresh(alice->refreshToken).idToken;
+  for (const QString& token : {forged, expired, QStringLiteral("token-%1").arg(alice->uid())}) {
     auto out = capture(transport->getDocument(token, notes(alice->uid()) + "/n1"));
     ASSERT_TRUE(finished(out));
     EXPECT_EQ(codeOf(out->error), "unauthenticated") << token.toStdString();
