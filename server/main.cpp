@@ -101,6 +101,7 @@ int main(int argc, char** argv) {
   networkOptions.port = options->port;
   networkOptions.tls = options->tls;
   networkOptions.log = logLine;
+  networkOptions.accounts = &services->accounts();
   auto network = std::make_unique<NetworkServer>(*server, networkOptions);
   if (!network->listen(&error)) {
     std::fprintf(stderr, "dorv-backend: cannot listen on %s:%u: %s\n", options->address.toString().toUtf8().constData(),

@@ -7,6 +7,7 @@
 #include <map>
 
 #include "platform/async/task.h"
+#include "platform/backend/accounts/account_service.h"
 #include "platform/backend/transport/in_process_server.h"
 #include "platform/backend/transport/in_process_transport.h"
 
@@ -163,6 +164,10 @@ struct NetworkServer::Impl {
     }
     const qint64 id = idValue.toInt();
     const QString token = text(frame, "k");
+    if (kind == QLatin1String("account")) {
+      answerAccount(*c, id, token, frame);
+      return;
+    }
     try {
       if (kind == QLatin1String("get")) {
         const QString path = frame.value(QStringLiteral("p")).toString();
@@ -208,6 +213,63 @@ struct NetworkServer::Impl {
       refused(*c, kind, e.message());
       sendError(*c, id, e.code(), e.message());
     }
+  }
+
+  void answerAccount(Connection& c, qint64 id, const QString& token, const Map& frame) {
+    const QString op = text(frame, "op");
+    Map reply;
+    try {
+      if (!options.accounts) throwError(ErrorCode::Unavailable, QStringLiteral("This server keeps no accounts"));
+      accounts::AccountService& a = *options.accounts;
+      const QString provider = text(frame, "provider");
+      if (op == QLatin1String("signInWithIdp")) {
+        reply = wire::encodeSignIn(a.signInWithIdp(provider, text(frame, "idp")));
+      } else if (op == QLatin1String("linkWithIdp")) {
+        reply = wire::encodeSignIn(a.linkWithIdp(token, provider, text(frame, "idp")));
+      } else if (op == QLatin1String("reauthenticateWithIdp")) {
+        reply = wire::encodeSignIn(a.reauthenticateWithIdp(token, provider, text(frame, "idp")));
+      } else if (op == QLatin1String("unlinkProvider")) {
+        reply.insert(QStringLiteral("account"), wire::encodeAccount(a.unlinkProvider(token, provider)));
+      } else if (op == QLatin1String("refresh")) {
+        reply.insert(QStringLiteral("tokens"), wire::encodeTokens(a.refresh(text(frame, "refresh"))));
+      } else if (op == QLatin1String("lookup")) {
+        reply.insert(QStringLiteral("account"), wire::encodeAccount(a.lookup(token)));
+      } else if (op == QLatin1String("updateProfile")) {
+        const auto optional = [&](const char* key) -> std::optional<QString> {
+          if (!frame.contains(QLatin1String(key))) return std::nullopt;
+          return text(frame, key);
+        };
+        reply.insert(QStringLiteral("account"), wire::encodeAccount(a.updateProfile(token, optional("name"), optional("photo"))));
+      } else if (op == QLatin1String("deleteAccount")) {
+        a.deleteAccount(token);
+      } else {
+        throwError(ErrorCode::InvalidArgument, QStringLiteral("Unknown account operation \"%1\"").arg(op.left(40)));
+      }
+    } catch (const accounts::AccountError& e) {
+      refused(c, QStringLiteral("account %1").arg(op.left(40)), e.code());
+      Map error;
+      error.insert(QStringLiteral("t"), QStringLiteral("error"));
+      error.insert(QStringLiteral("id"), id);
+      wire::encodeAccountError(e, error);
+      send(c, std::move(error));
+      return;
+    } catch (const DocdbError& e) {
+      refused(c, QStringLiteral("account %1").arg(op.left(40)), e.codeName());
+      sendError(c, id, e.code(), e.message());
+      return;
+    } catch (const std::exception& e) {
+      // The service's own failure (its store): logged here, not shown to the caller.
+      log(QStringLiteral("account %1 failed: %2").arg(op.left(40), QString::fromUtf8(e.what())));
+      Map error;
+      error.insert(QStringLiteral("t"), QStringLiteral("error"));
+      error.insert(QStringLiteral("id"), id);
+      wire::encodeAccountError(accounts::AccountError(QStringLiteral("internal-error"), QStringLiteral("The account service failed")), error);
+      send(c, std::move(error));
+      return;
+    }
+    reply.insert(QStringLiteral("t"), QStringLiteral("reply"));
+    reply.insert(QStringLiteral("id"), id);
+    send(c, std::move(reply));
   }
 
   void startWatch(const std::shared_ptr<Connection>& c, qint64 id, const QString& token, const Map& frame) {
@@ -271,7 +333,7 @@ struct NetworkServer::Impl {
     Map frame;
     std::exception_ptr error;
     try {
-      R value = co_await std::move(work);
+      R value = co_await work;
       frame = encode(value);
       frame.insert(QStringLiteral("t"), QStringLiteral("reply"));
     } catch (...) {

@@ -3,6 +3,9 @@
 // its requests run on the server under the caller of the ID token each one carries, verified
 // there like any in-process request, and its watches are pushed to it as events.
 //
+// The account service's operations travel on the same connection ("account" frames), so that a
+// client signs in, refreshes its token and changes its account where its documents are.
+//
 // Limits, so that one client cannot take the server from the others: frames are at most
 // `maxFrameSize` bytes (a larger one closes the connection with "too much data" before it is read
 // whole), a connection has at most `maxWatches` open watches (a further one ends at once with
@@ -26,6 +29,9 @@
 namespace dorv::platform::backend {
 
 class InProcessServer;
+namespace accounts {
+class AccountService;
+}
 
 class NetworkServer {
  public:
@@ -40,6 +46,9 @@ class NetworkServer {
     std::chrono::milliseconds handshakeTimeout = std::chrono::seconds(10);
     // One line per connection and per refused request; never a token.
     std::function<void(const QString&)> log;
+    // The account service that answers "account" requests (sign-in, token refresh, profile,
+    // deletion); none: they are refused "unavailable". Used on this server's thread.
+    accounts::AccountService* accounts = nullptr;
     // The idle timers' clock; default: the default scheduler.
     async::Scheduler* scheduler = nullptr;
   };

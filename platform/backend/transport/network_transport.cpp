@@ -139,10 +139,7 @@ struct NetworkTransport::State : std::enable_shared_from_this<NetworkTransport::
     if (it == pending.end()) return;
     Handler handler = std::move(it->second);
     pending.erase(it);
-    if (kind == QLatin1String("error"))
-      handler(nullptr, std::make_exception_ptr(wire::decodeError(frame)));
-    else
-      handler(&frame, nullptr);
+    handler(&frame, nullptr);
   }
 
   void beat() {
@@ -183,7 +180,8 @@ struct NetworkTransport::State : std::enable_shared_from_this<NetworkTransport::
   }
 
   template <typename R>
-  async::Task<R> request(Map frame, std::function<R(const Map&)> decode) {
+  async::Task<R> request(Map frame, std::function<R(const Map&)> decode,
+                         std::function<std::exception_ptr(const Map&)> refusal = {}) {
     async::Completer<R> done;
     if (!connected) {
       later([done, error = notConnected()] { done.completeError(error); });
@@ -199,9 +197,13 @@ struct NetworkTransport::State : std::enable_shared_from_this<NetworkTransport::
       });
       return done.future();
     }
-    pending[id] = [done, decode = std::move(decode)](const Map* reply, std::exception_ptr error) {
+    pending[id] = [done, decode = std::move(decode), refusal = std::move(refusal)](const Map* reply, std::exception_ptr error) {
       if (error) {
         done.completeError(error);
+        return;
+      }
+      if (reply->value(QStringLiteral("t")).toString() == QLatin1String("error")) {
+        done.completeError(refusal ? refusal(*reply) : std::make_exception_ptr(wire::decodeError(*reply)));
         return;
       }
       try {
@@ -300,6 +302,10 @@ void NetworkTransport::unwatch(WatchId id) {
   frame.insert(QStringLiteral("t"), QStringLiteral("unwatch"));
   frame.insert(QStringLiteral("id"), qint64(id));
   d_->socket->sendBinaryMessage(wire::encodeFrame(frame));
+}
+
+async::Task<Map> NetworkTransport::call(Map frame, std::function<std::exception_ptr(const Map&)> refusal) {
+  return d_->request<Map>(std::move(frame), [](const Map& reply) { return reply; }, std::move(refusal));
 }
 
 bool NetworkTransport::isConnected() const { return d_->connected; }

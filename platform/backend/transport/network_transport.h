@@ -54,6 +54,11 @@ class NetworkTransport final : public docdb::Transport {
   bool isConnected() const override;
   async::Stream<bool> connectionChanges() override;
 
+  // A request of another service on the same connection (the account service's): `frame` with
+  // its kind, answered with the reply frame; it fails like the database's requests, or with the
+  // error frame's own fields read by `refusal`.
+  async::Task<docdb::Map> call(docdb::Map frame, std::function<std::exception_ptr(const docdb::Map& error)> refusal);
+
   // Why the last attempt to connect failed (empty while connected or never tried).
   QString lastError() const;
   // The delay before the next attempt to connect, or zero while connected or connecting.

@@ -302,4 +302,78 @@ DocdbError decodeError(const Map& frame) {
   return DocdbError(code.value_or(ErrorCode::Unavailable), field(frame, "m").toString());
 }
 
+Map encodeAccount(const accounts::Account& a) {
+  Map m;
+  m.insert(QStringLiteral("uid"), a.uid);
+  m.insert(QStringLiteral("email"), a.email);
+  m.insert(QStringLiteral("ev"), a.emailVerified);
+  m.insert(QStringLiteral("name"), a.displayName);
+  m.insert(QStringLiteral("photo"), a.photoUrl);
+  m.insert(QStringLiteral("created"), a.createdAtMs);
+  m.insert(QStringLiteral("last"), a.lastSignInAtMs);
+  m.insert(QStringLiteral("disabled"), a.disabled);
+  Array providers;
+  for (const accounts::ProviderLink& p : a.providers)
+    providers.push_back(Map{{QStringLiteral("id"), p.providerId},
+                            {QStringLiteral("uid"), p.providerUid},
+                            {QStringLiteral("email"), p.email},
+                            {QStringLiteral("name"), p.displayName},
+                            {QStringLiteral("photo"), p.photoUrl}});
+  m.insert(QStringLiteral("providers"), providers);
+  return m;
+}
+
+accounts::Account decodeAccount(const Map& m) {
+  accounts::Account a;
+  a.uid = stringField(m, "uid");
+  a.email = field(m, "email").toString();
+  a.emailVerified = field(m, "ev").toBool();
+  a.displayName = field(m, "name").toString();
+  a.photoUrl = field(m, "photo").toString();
+  a.createdAtMs = field(m, "created").toInt();
+  a.lastSignInAtMs = field(m, "last").toInt();
+  a.disabled = field(m, "disabled").toBool();
+  for (const Value& v : arrayField(m, "providers")) {
+    if (v.type() != ValueType::Map) bad(QStringLiteral("a provider is not a map"));
+    const Map& p = v.toMap();
+    a.providers.push_back(accounts::ProviderLink{stringField(p, "id"), field(p, "uid").toString(), field(p, "email").toString(),
+                                                 field(p, "name").toString(), field(p, "photo").toString()});
+  }
+  return a;
+}
+
+Map encodeTokens(const accounts::TokenPair& t) {
+  return Map{{QStringLiteral("id"), t.idToken}, {QStringLiteral("refresh"), t.refreshToken}, {QStringLiteral("exp"), t.expiresAtMs}};
+}
+
+accounts::TokenPair decodeTokens(const Map& m) {
+  return accounts::TokenPair{stringField(m, "id"), stringField(m, "refresh"), field(m, "exp").toInt()};
+}
+
+Map encodeSignIn(const accounts::SignInResult& r) {
+  return Map{{QStringLiteral("account"), encodeAccount(r.account)},
+             {QStringLiteral("tokens"), encodeTokens(r.tokens)},
+             {QStringLiteral("new"), r.isNewUser}};
+}
+
+accounts::SignInResult decodeSignIn(const Map& frame) {
+  return accounts::SignInResult{decodeAccount(mapField(frame, "account")), decodeTokens(mapField(frame, "tokens")),
+                                field(frame, "new").toBool()};
+}
+
+void encodeAccountError(const accounts::AccountError& error, Map& frame) {
+  frame.insert(QStringLiteral("ac"), error.code());
+  frame.insert(QStringLiteral("m"), QString::fromStdString(error.what()));
+  if (!error.email().isEmpty()) frame.insert(QStringLiteral("em"), error.email());
+}
+
+accounts::AccountError decodeAccountError(const Map& frame) {
+  const QString code = field(frame, "ac").toString();
+  if (code.isEmpty()) {
+    // Not the account service's refusal: the connection's own (a malformed request, a lost server).
+    return accounts::AccountError(QStringLiteral("network-request-failed"), field(frame, "m").toString());
+  }
+  return accounts::AccountError(code, field(frame, "m").toString(), field(frame, "em").toString());
+}
+
 }  // namespace dorv::platform::backend::wire

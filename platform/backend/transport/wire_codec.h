@@ -19,6 +19,7 @@
 #include <QString>
 #include <exception>
 
+#include "platform/backend/accounts/account.h"
 #include "platform/docdb/client/transport.h"
 #include "platform/docdb/error.h"
 #include "platform/docdb/value.h"
@@ -61,5 +62,16 @@ docdb::WatchEvent decodeWatchEvent(const docdb::Map& frame);
 void encodeError(std::exception_ptr error, docdb::Map& frame);
 docdb::DocdbError decodeError(const docdb::Map& frame);
 std::optional<docdb::ErrorCode> errorCodeFromName(const QString& name);
+
+// The account service's answers: an account, a token pair, a sign-in.
+docdb::Map encodeAccount(const accounts::Account& account);
+accounts::Account decodeAccount(const docdb::Map& map);
+docdb::Map encodeTokens(const accounts::TokenPair& tokens);
+accounts::TokenPair decodeTokens(const docdb::Map& map);
+docdb::Map encodeSignIn(const accounts::SignInResult& result);
+accounts::SignInResult decodeSignIn(const docdb::Map& frame);
+// An account refusal travels as the error frame's "ac" (its code), "m" and "em" (the e-mail).
+void encodeAccountError(const accounts::AccountError& error, docdb::Map& frame);
+accounts::AccountError decodeAccountError(const docdb::Map& frame);
 
 }  // namespace dorv::platform::backend::wire

@@ -11,7 +11,9 @@
 #include "core/backend/backend_server.h"
 #include "dorv/build_settings.h"
 #include "platform/backend/accounts/account.h"
+#include "platform/backend/accounts/account_backend.h"
 #include "platform/backend/backend_registry.h"
+#include "platform/backend/transport/network_accounts.h"
 
 namespace dorv::core::test {
 
@@ -144,6 +146,26 @@ std::unique_ptr<SharedBackendTest::Client> SharedBackendTest::openClient(QString
   clients_.push_back(client.get());
   if (network()) EXPECT_TRUE(waitFor([&] { return client->transport->isConnected(); })) << "never connected";
   return client;
+}
+
+SharedBackendTest::Accounts SharedBackendTest::makeAuthClient(const QString& name) {
+  Accounts a;
+  const QString session = dir_.filePath(name + QStringLiteral(".session.json"));
+  if (network()) {
+    a.transport = makeTransport();
+    EXPECT_TRUE(waitFor([&] { return a.transport->isConnected(); }));
+    a.auth = std::make_unique<auth::AuthClient>(
+        std::make_shared<backend::NetworkAccountBackend>(*static_cast<backend::NetworkTransport*>(a.transport.get())), session);
+  } else {
+    a.auth = std::make_unique<auth::AuthClient>(services_->accounts(), session);
+  }
+  return a;
+}
+
+auth::AuthCredential SharedBackendTest::googleCredential(const QString& name) {
+  auto& service = accounts();
+  const auto identity = service.createRelayIdentity(name, name.toLower() + QStringLiteral("@example.org"));
+  return auth::GoogleAuthProvider::credential(service.issueRelayToken(identity.subject, QStringLiteral("state-%1").arg(++signUps_)));
 }
 
 void SharedBackendTest::loseBackend() {

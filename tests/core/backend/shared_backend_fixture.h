@@ -14,6 +14,7 @@
 #include <memory>
 
 #include "platform/async/fake_scheduler.h"
+#include "platform/auth/auth_client.h"
 #include "platform/backend/accounts/account_service.h"
 #include "platform/backend/transport/in_process_server.h"
 #include "platform/backend/transport/in_process_transport.h"
@@ -89,6 +90,16 @@ class SharedBackendTest : public ::testing::TestWithParam<Wire> {
   std::unique_ptr<Client> anotherClientOf(const Client& user, const QString& cacheName);
   // A transport of its own with the user's token, for requests below the client.
   std::unique_ptr<platform::docdb::Transport> makeTransport();
+
+  // An authentication client of the backend (its account service in process, or the server's over
+  // a connection of its own) with its session in the test's folder.
+  struct Accounts {
+    std::unique_ptr<platform::docdb::Transport> transport;
+    std::unique_ptr<platform::auth::AuthClient> auth;
+  };
+  Accounts makeAuthClient(const QString& name);
+  // A Google credential of the sign-in relay for a new identity.
+  platform::auth::AuthCredential googleCredential(const QString& name);
 
   // Takes the backend away (the in-process connection is cut; the process is killed with SIGKILL)
   // and brings it back (the connection restored; the process started again on its port, and the

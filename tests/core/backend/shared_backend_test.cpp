@@ -9,6 +9,8 @@
 
 #include "dorv/build_settings.h"
 
+#include "core/backend/auth_token_source.h"
+#include "platform/auth/auth_exception.h"
 #include "platform/backend/transport/wire_codec.h"
 #include "platform/docdb/error.h"
 #include "tests/platform/async/capture.h"
@@ -179,6 +181,81 @@ TEST_P(SharedBackendTest, ABatchSentAgainUnderItsKeyIsAppliedOnceAndAnsweredWith
   ASSERT_TRUE(finished(read));
   ASSERT_TRUE(read->value && read->value->document);
   EXPECT_EQ(read->value->document->data.value("n").toInt(), 2);
+}
+
+TEST_P(SharedBackendTest, AnAccountSignsInRefreshesItsTokenChangesAndIsDeletedThroughTheBackend) {
+  Accounts alice = makeAuthClient(QStringLiteral("alice"));
+  auto refused = capture(alice.auth->signInWithCredential(auth::GoogleAuthProvider::credential(QStringLiteral("not-a-relay-token"))));
+  ASSERT_TRUE(finished(refused));
+  try {
+    std::rethrow_exception(refused->error);
+  } catch (const auth::AuthException& e) {
+    EXPECT_EQ(e.code(), "invalid-credential");
+  } catch (...) {
+    ADD_FAILURE() << "not refused as a credential";
+  }
+
+  auto signedIn = capture(alice.auth->signInWithCredential(googleCredential(QStringLiteral("Alice"))));
+  ASSERT_TRUE(finished(signedIn));
+  ASSERT_TRUE(signedIn->value) << async::describeError(signedIn->error).toStdString();
+  EXPECT_TRUE(signedIn->value->isNewUser);
+  ASSERT_TRUE(alice.auth->currentUser());
+  const QString uid = alice.auth->currentUser()->uid;
+  EXPECT_EQ(alice.auth->currentUser()->displayName.value_or(QString()), "Alice");
+
+  // The documents take the account's tokens, the first and a refreshed one.
+  AuthTokenSource tokens(*alice.auth);
+  auto transport = makeTransport();
+  if (network()) ASSERT_TRUE(waitFor([&] { return transport->isConnected(); }));
+  docdb::DatabaseSettings settings;
+  settings.cacheFile = dir_.filePath(QStringLiteral("alice-auth.cache"));
+  settings.transport = transport.get();
+  settings.tokenSource = &tokens;
+  auto db = std::make_unique<docdb::Database>(settings);
+  auto first = capture(db->doc(notes(uid) + "/a").set({{"n", 1}}));
+  ASSERT_TRUE(finished(first));
+  EXPECT_FALSE(first->error) << async::describeError(first->error).toStdString();
+  auto before = capture(alice.auth->getIdToken());
+  ASSERT_TRUE(finished(before));
+  auto refreshed = capture(alice.auth->getIdToken(true));
+  ASSERT_TRUE(finished(refreshed));
+  ASSERT_TRUE(refreshed->value && *refreshed->value);
+  EXPECT_NE(**refreshed->value, **before->value);
+  auto second = capture(db->doc(notes(uid) + "/b").set({{"n", 2}}));
+  ASSERT_TRUE(finished(second));
+  EXPECT_FALSE(second->error) << async::describeError(second->error).toStdString();
+
+  auto renamed = capture(alice.auth->updateDisplayName(QStringLiteral("Alice Climbs")));
+  ASSERT_TRUE(finished(renamed));
+  EXPECT_FALSE(renamed->error) << async::describeError(renamed->error).toStdString();
+  EXPECT_EQ(alice.auth->currentUser()->displayName.value_or(QString()), "Alice Climbs");
+  EXPECT_EQ(accounts().accountByUid(uid)->displayName, "Alice Climbs") << "changed in the backend";
+
+  const QString lastToken = **refreshed->value;
+  auto deleted = capture(alice.auth->deleteUser());
+  ASSERT_TRUE(finished(deleted));
+  EXPECT_FALSE(deleted->error) << async::describeError(deleted->error).toStdString();
+  EXPECT_FALSE(alice.auth->currentUser());
+  EXPECT_FALSE(accounts().accountByUid(uid));
+  auto afterwards = capture(transport->getDocument(lastToken, notes(uid) + "/a"));
+  ASSERT_TRUE(finished(afterwards));
+  EXPECT_EQ(codeOf(afterwards->error), "unauthenticated") << "a deleted account's token is refused";
+
+  if (network()) {
+    auto again = capture(alice.auth->signInWithCredential(googleCredential(QStringLiteral("Alice"))));
+    ASSERT_TRUE(finished(again));
+    loseBackend();
+    auto offline = capture(alice.auth->reload());
+    ASSERT_TRUE(finished(offline));
+    try {
+      std::rethrow_exception(offline->error);
+    } catch (const auth::AuthException& e) {
+      EXPECT_EQ(e.code(), "network-request-failed");
+    } catch (...) {
+      ADD_FAILURE() << "not told that the backend cannot be reached";
+    }
+    EXPECT_TRUE(alice.auth->currentUser()) << "still signed in";
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(Transports, SharedBackendTest, ::testing::Values(Wire::InProcess, Wire::Network), wireName);
