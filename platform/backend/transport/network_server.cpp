@@ -211,7 +211,17 @@ struct NetworkServer::Impl {
       }
     } catch (const DocdbError& e) {
       refused(*c, kind, e.message());
-      sendError(*c, id, e.code(), e.message());
+      if (kind == QLatin1String("watch")) {
+        // A watch is answered with events: this one ends at once.
+        Map event;
+        event.insert(QStringLiteral("t"), QStringLiteral("event"));
+        event.insert(QStringLiteral("id"), id);
+        event.insert(QStringLiteral("e"), QStringLiteral("error"));
+        wire::encodeError(std::current_exception(), event);
+        send(*c, std::move(event));
+      } else {
+        sendError(*c, id, e.code(), e.message());
+      }
     }
   }
 

@@ -160,6 +160,15 @@ TEST_F(NetworkWireTest, EachMalformedRequestIsRefusedOnItsConnectionWhichStaysUs
     EXPECT_EQ(answer->value("t").toString(), "error") << c.name;
     EXPECT_EQ(answer->value("c").toString(), c.code) << c.name;
   }
+  // A watch of a query that is no query ends at once, as an event of that watch.
+  const size_t beforeWatch = raw.frames.size();
+  raw.send({{"t", "watch"}, {"id", qint64(7)}, {"k", "token-alice"}, {"q", Map{{"c", "items"}, {"o", "x"}}}});
+  const std::optional<Map> ended = raw.frameAfter(beforeWatch);
+  ASSERT_TRUE(ended);
+  EXPECT_EQ(ended->value("t").toString(), "event");
+  EXPECT_EQ(ended->value("e").toString(), "error");
+  EXPECT_EQ(ended->value("c").toString(), "invalid-argument");
+
   EXPECT_FALSE(raw.closed);
   const size_t seen = raw.frames.size();
   raw.socket.sendBinaryMessage(good);
