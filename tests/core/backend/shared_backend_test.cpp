@@ -6,6 +6,8 @@
 
 #include <QDir>
 #include <QFile>
+#include <QProcess>
+#include <QSslCertificate>
 
 #include "dorv/build_settings.h"
 
@@ -342,6 +344,44 @@ TEST_F(BackendProgramTest, LogsEachConnectionAndRefusalWithoutTokensAndStopsClea
   EXPECT_FALSE(log.contains(QStringLiteral("not-a-real-token"))) << log.toStdString();
   EXPECT_TRUE(log.contains(QStringLiteral("stopped")));
   EXPECT_TRUE(SharedBackendTest::waitFor([&] { return !transport.isConnected(); }));
+}
+
+// A certificate for 127.0.0.1 made for the test (with the openssl tool), and a server that needs
+// it: a client that trusts it is served over wss://, one that does not is not.
+TEST_F(BackendProgramTest, ServesOverTlsWithItsCertificateAndAPlainClientIsNotServed) {
+  const QString cert = dir_.filePath("server.pem");
+  const QString key = dir_.filePath("server.key");
+  QProcess openssl;
+  openssl.start(QStringLiteral("openssl"), {"req", "-x509", "-newkey", "rsa:2048", "-nodes", "-keyout", key, "-out", cert,
+                                            "-days", "2", "-subj", "/CN=127.0.0.1", "-addext", "subjectAltName=IP:127.0.0.1"});
+  ASSERT_TRUE(openssl.waitForFinished(60000) && openssl.exitCode() == 0) << "the openssl tool made no certificate";
+  const QString data = dir_.filePath("backend");
+  ASSERT_TRUE(process_.start(data, {"--listen", "127.0.0.1:0", "--tls-cert", cert, "--tls-key", key})) << process_.output().toStdString();
+  ASSERT_TRUE(process_.url().startsWith("wss://")) << process_.url().toStdString();
+
+  async::FakeScheduler retries{QDateTime::currentDateTimeUtc()};
+  backend::NetworkTransport::Options o;
+  o.url = QUrl(process_.url());
+  o.scheduler = &retries;
+  QSslConfiguration trusted = QSslConfiguration::defaultConfiguration();
+  trusted.setCaCertificates(QSslCertificate::fromPath(cert));
+  o.tls = trusted;
+  backend::NetworkTransport secure(o);
+  ASSERT_TRUE(SharedBackendTest::waitFor([&] { return secure.isConnected(); })) << secure.lastError().toStdString();
+  auto served = capture(secure.getDocument(QString(), QStringLiteral("config/app_version")));
+  ASSERT_TRUE(SharedBackendTest::waitFor([&] { return served->done; }));
+  EXPECT_FALSE(served->error) << async::describeError(served->error).toStdString();
+
+  // Without the certificate among its trusted ones the client refuses the server.
+  o.tls.reset();
+  backend::NetworkTransport untrusting(o);
+  ASSERT_TRUE(SharedBackendTest::waitFor([&] { return !untrusting.lastError().isEmpty(); }));
+  EXPECT_FALSE(untrusting.isConnected());
+  // A plain ws:// client gets no answer from a wss:// server.
+  o.url.setScheme(QStringLiteral("ws"));
+  backend::NetworkTransport plain(o);
+  ASSERT_TRUE(SharedBackendTest::waitFor([&] { return plain.retryDelay() > 0ms; }));
+  EXPECT_FALSE(plain.isConnected());
 }
 
 }  // namespace
