@@ -6,6 +6,7 @@
 
 #include "core/backend/auth_token_source.h"
 #include "core/backend/backend_client.h"
+#include "core/backend/backend_server.h"
 #include "platform/backend/accounts/account_service.h"
 #include "platform/backend/backend_registry.h"
 #include "platform/backend/files/file_service.h"
@@ -61,21 +62,7 @@ std::optional<ProgramBackend> openProgramBackend(const QString& dataDirectory) {
     auto documents = std::make_unique<ProgramDocuments>();
     const QDir folder(QDir(dataDirectory).filePath(QStringLiteral("backend")));
     QDir().mkpath(folder.path());
-    auto store = std::make_unique<backend::ServerStore>(folder.filePath(QStringLiteral("documents.sqlite")), programAccessRules());
-    backend::BackendRegistry::addTriggersTo(*store);
-    backend::accounts::AccountService* accounts = &client->services().accounts();
-    documents->server = std::make_unique<backend::InProcessServer>(
-        std::move(store), [accounts](const QString& token) -> std::optional<backend::Caller> {
-          // Every token is verified; none is trusted because it arrived.
-          try {
-            return backend::Caller::user(accounts->verifyAccountToken(token).uid);
-          } catch (...) {
-            return std::nullopt;
-          }
-        });
-    // Storage rules read documents on the server's thread, where the store lives; once the
-    // server is gone they read none.
-    client->services().files().setDocumentAccess(documents->server->documentAccess());
+    documents->server = openBackendServer(folder.path(), client->services());
     documents->transport = std::make_unique<backend::InProcessTransport>(*documents->server);
     documents->tokens = std::make_unique<AuthTokenSource>(client->auth());
     docdb::DatabaseSettings settings;

@@ -2,7 +2,7 @@
 
 #include "platform/async/scheduler.h"
 #include "platform/auth/session_store.h"
-#include "platform/backend/accounts/account_service.h"
+#include "platform/backend/accounts/account_backend.h"
 
 #include <vector>
 
@@ -45,9 +45,7 @@ User toUser(const accounts::Account& a) {
 }  // namespace
 
 struct AuthClient::State {
-  // The account service is asked for when a call first needs it, not when the client is made.
-  std::function<accounts::AccountService&()> openService;
-  accounts::AccountService& service() const { return openService(); }
+  std::shared_ptr<accounts::AccountBackend> backend;
   SessionStore store;
   std::optional<StoredSession> session;
   OptionalUser user;
@@ -55,23 +53,35 @@ struct AuthClient::State {
   std::vector<Sink<OptionalUser>> userSinks;
   std::vector<Sink<OptionalUser>> stateSinks;
 
-  State(std::function<accounts::AccountService&()> s, const QString& file) : openService(std::move(s)), store(file) {}
+  State(std::shared_ptr<accounts::AccountBackend> b, const QString& file) : backend(std::move(b)), store(file) {}
 
   qint64 now() const { return async::defaultScheduler().now().toMSecsSinceEpoch(); }
 
-  // One call of the account service; its refusals become AuthExceptions with the same code.
-  // `credential` travels with the errors that offer linking it later.
-  template <typename F>
-  auto call(F f, const std::optional<AuthCredential>& credential = std::nullopt) -> decltype(f()) {
+  void ensureReachable() const {
     if (!networkAvailable)
       throw AuthException(QStringLiteral("network-request-failed"), QStringLiteral("The backend cannot be reached."));
+  }
+
+  // Awaits one operation of the account backend; its refusals become AuthExceptions with the same
+  // code. `credential` travels with the errors that offer linking it later. (Tasks are named
+  // before they are awaited: GCC 12 mishandles temporaries in a co_await expression.)
+  template <typename T>
+  static async::Task<T> call(async::Task<T> operation, std::optional<AuthCredential> credential = std::nullopt) {
     try {
-      return f();
+      if constexpr (std::is_void_v<T>) {
+        co_await operation;
+        co_return;
+      } else {
+        T value = co_await operation;
+        co_return value;
+      }
     } catch (const accounts::AccountError& e) {
       const bool offersLink = e.code() == QLatin1String("account-exists-with-different-credential") ||
                               e.code() == QLatin1String("credential-already-in-use");
       throw AuthException(e.code(), QString::fromStdString(e.what()), nonEmpty(e.email()),
                           offersLink ? credential : std::nullopt);
+    } catch (const AuthException&) {
+      throw;
     } catch (const std::exception& e) {
       // The service's own failure (its store), not a refusal.
       throw AuthException(QStringLiteral("internal-error"), QString::fromStdString(e.what()));
@@ -107,29 +117,50 @@ struct AuthClient::State {
   }
 
   // A valid ID token of the current session, refreshed when needed.
-  QString freshIdToken(bool force) {
+  async::Task<QString> freshIdToken(bool force) {
     if (!session) noUser();
-    if (!force && session->expiresAtMs - now() > kRefreshMarginMs) return session->idToken;
+    if (!force && session->expiresAtMs - now() > kRefreshMarginMs) {
+      // A copy: GCC 12 moves from a member named in co_return, which would empty the session's.
+      QString current = session->idToken;
+      co_return current;
+    }
+    const QString uid = session->user.uid;
+    const QString refreshToken = session->refreshToken;
     try {
-      const accounts::TokenPair pair = call([&] { return service().refresh(session->refreshToken); });
+      ensureReachable();
+      async::Task<accounts::TokenPair> operation = backend->refresh(refreshToken);
+      async::Task<accounts::TokenPair> refreshing = call<accounts::TokenPair>(std::move(operation));
+      const accounts::TokenPair pair = co_await refreshing;
+      // Signed out or in as someone else while the answer was on its way: the token is not theirs.
+      if (!session || session->user.uid != uid) noUser();
       StoredSession next = *session;
       next.idToken = pair.idToken;
       next.refreshToken = pair.refreshToken;
       next.expiresAtMs = pair.expiresAtMs;
       setSession(next);
-      return pair.idToken;
+      co_return pair.idToken;
     } catch (const AuthException& e) {
-      signOutOn(e);
+      if (session && session->user.uid == uid) signOutOn(e);
       throw;
     }
   }
 
   // Runs an operation that needs the signed-in user's token.
-  template <typename F>
-  auto withUser(F f, const std::optional<AuthCredential>& credential = std::nullopt) -> decltype(f(QString())) {
-    const QString token = freshIdToken(false);
+  template <typename T>
+  async::Task<T> withUser(std::function<async::Task<T>(QString)> f, std::optional<AuthCredential> credential = std::nullopt) {
+    async::Task<QString> fresh = freshIdToken(false);
+    const QString token = co_await fresh;
     try {
-      return call([&] { return f(token); }, credential);
+      ensureReachable();
+      async::Task<T> operation = f(token);
+      async::Task<T> running = call<T>(std::move(operation), credential);
+      if constexpr (std::is_void_v<T>) {
+        co_await running;
+        co_return;
+      } else {
+        T value = co_await running;
+        co_return value;
+      }
     } catch (const AuthException& e) {
       signOutOn(e);
       throw;
@@ -166,7 +197,10 @@ AuthClient::AuthClient(accounts::AccountService& service, const QString& session
                  sessionFile) {}
 
 AuthClient::AuthClient(std::function<accounts::AccountService&()> service, const QString& sessionFile)
-    : state_(std::make_shared<State>(std::move(service), sessionFile)) {
+    : AuthClient(std::make_shared<accounts::LocalAccountBackend>(std::move(service)), sessionFile) {}
+
+AuthClient::AuthClient(std::shared_ptr<accounts::AccountBackend> backend, const QString& sessionFile)
+    : state_(std::make_shared<State>(std::move(backend), sessionFile)) {
   state_->session = state_->store.load();
   if (state_->session) state_->user = state_->session->user;
 }
@@ -185,8 +219,10 @@ void AuthClient::setNetworkAvailable(bool available) { state_->networkAvailable 
 
 async::Task<UserCredential> AuthClient::signInWithCredential(AuthCredential credential) {
   auto state = state_;
-  const auto result = state->call(
-      [&] { return state->service().signInWithIdp(credential.providerId, credential.idToken); }, credential);
+  state->ensureReachable();
+  async::Task<accounts::SignInResult> operation = state->backend->signInWithIdp(credential.providerId, credential.idToken);
+  async::Task<accounts::SignInResult> running = State::call<accounts::SignInResult>(std::move(operation), credential);
+  const accounts::SignInResult result = co_await running;
   state->adopt(result);
   co_return UserCredential{state->user, credential, result.isNewUser};
 }
@@ -198,9 +234,11 @@ async::Task<UserCredential> AuthClient::signInWithProvider(AuthProvider) {
 
 async::Task<UserCredential> AuthClient::linkWithCredential(AuthCredential credential) {
   auto state = state_;
-  const auto result = state->withUser(
-      [&](const QString& token) { return state->service().linkWithIdp(token, credential.providerId, credential.idToken); },
-      credential);
+  std::function<async::Task<accounts::SignInResult>(QString)> op = [state, credential](QString token) {
+    return state->backend->linkWithIdp(token, credential.providerId, credential.idToken);
+  };
+  async::Task<accounts::SignInResult> running = state->withUser<accounts::SignInResult>(std::move(op), credential);
+  const accounts::SignInResult result = co_await running;
   state->adopt(result);
   co_return UserCredential{state->user, credential, false};
 }
@@ -213,53 +251,63 @@ async::Task<UserCredential> AuthClient::linkWithProvider(AuthProvider) {
 
 async::Task<UserCredential> AuthClient::reauthenticateWithCredential(AuthCredential credential) {
   auto state = state_;
-  const auto result = state->withUser(
-      [&](const QString& token) {
-        return state->service().reauthenticateWithIdp(token, credential.providerId, credential.idToken);
-      },
-      credential);
+  std::function<async::Task<accounts::SignInResult>(QString)> op = [state, credential](QString token) {
+    return state->backend->reauthenticateWithIdp(token, credential.providerId, credential.idToken);
+  };
+  async::Task<accounts::SignInResult> running = state->withUser<accounts::SignInResult>(std::move(op), credential);
+  const accounts::SignInResult result = co_await running;
   state->adopt(result);
   co_return UserCredential{state->user, credential, false};
 }
 
 async::Task<User> AuthClient::unlink(QString providerId) {
   auto state = state_;
-  const auto account = state->withUser([&](const QString& token) { return state->service().unlinkProvider(token, providerId); });
+  std::function<async::Task<accounts::Account>(QString)> op = [state, providerId](QString token) {
+    return state->backend->unlinkProvider(token, providerId);
+  };
+  async::Task<accounts::Account> running = state->withUser<accounts::Account>(std::move(op));
+  const accounts::Account account = co_await running;
   state->setUser(account);
-  co_return *state->user;
+  User user = *state->user;  // a copy: GCC 12 moves from what co_return names
+  co_return user;
 }
 
 async::Task<void> AuthClient::reload() {
   auto state = state_;
-  const auto account = state->withUser([&](const QString& token) { return state->service().lookup(token); });
+  std::function<async::Task<accounts::Account>(QString)> op = [state](QString token) { return state->backend->lookup(token); };
+  async::Task<accounts::Account> running = state->withUser<accounts::Account>(std::move(op));
+  const accounts::Account account = co_await running;
   state->setUser(account);
   co_return;
 }
 
 async::Task<void> AuthClient::updateDisplayName(std::optional<QString> displayName) {
   auto state = state_;
-  const auto account = state->withUser([&](const QString& token) {
-    return state->service().updateProfile(token, displayName.value_or(QString()), std::nullopt);
-  });
+  std::function<async::Task<accounts::Account>(QString)> op = [state, displayName](QString token) {
+    return state->backend->updateProfile(token, displayName.value_or(QString()), std::nullopt);
+  };
+  async::Task<accounts::Account> running = state->withUser<accounts::Account>(std::move(op));
+  const accounts::Account account = co_await running;
   state->setUser(account);
   co_return;
 }
 
 async::Task<void> AuthClient::updatePhotoUrl(std::optional<QString> photoUrl) {
   auto state = state_;
-  const auto account = state->withUser([&](const QString& token) {
-    return state->service().updateProfile(token, std::nullopt, photoUrl.value_or(QString()));
-  });
+  std::function<async::Task<accounts::Account>(QString)> op = [state, photoUrl](QString token) {
+    return state->backend->updateProfile(token, std::nullopt, photoUrl.value_or(QString()));
+  };
+  async::Task<accounts::Account> running = state->withUser<accounts::Account>(std::move(op));
+  const accounts::Account account = co_await running;
   state->setUser(account);
   co_return;
 }
 
 async::Task<void> AuthClient::deleteUser() {
   auto state = state_;
-  state->withUser([&](const QString& token) {
-    state->service().deleteAccount(token);
-    return 0;
-  });
+  std::function<async::Task<void>(QString)> op = [state](QString token) { return state->backend->deleteAccount(token); };
+  async::Task<void> running = state->withUser<void>(std::move(op));
+  co_await running;
   state->setSession(std::nullopt);
   co_return;
 }
@@ -276,7 +324,10 @@ async::Task<void> AuthClient::revokeTokenWithAuthorizationCode(QString) {
 
 async::Task<std::optional<QString>> AuthClient::getIdToken(bool forceRefresh) {
   if (!state_->session) co_return std::nullopt;
-  co_return state_->freshIdToken(forceRefresh);
+  auto state = state_;
+  async::Task<QString> fresh = state->freshIdToken(forceRefresh);
+  std::optional<QString> token = co_await fresh;
+  co_return token;
 }
 
 }  // namespace dorv::platform::auth

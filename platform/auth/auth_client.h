@@ -1,5 +1,5 @@
 // The authentication client: the signed-in user, its streams and every account operation, talking
-// to the embedded backend's account service. The session (user and tokens) survives restarts in
+// to an account backend (the embedded backend's account service, or a backend server's). The session (user and tokens) survives restarts in
 // a private file; ID tokens last an hour and are refreshed here before they run out.
 //
 //   AuthClient auth(accounts, dataDir + "/auth/session.json");
@@ -20,6 +20,7 @@
 #include <optional>
 
 namespace dorv::platform::backend::accounts {
+class AccountBackend;
 class AccountService;
 }
 
@@ -34,6 +35,8 @@ class AuthClient {
   // The service is asked for on the first call that needs it (a sign-in, a token refresh), so
   // that a client with no session opens no account store.
   AuthClient(std::function<backend::accounts::AccountService&()> service, const QString& sessionFile);
+  // Over any account backend: the embedded service's, or a backend server's over the network.
+  AuthClient(std::shared_ptr<backend::accounts::AccountBackend> backend, const QString& sessionFile);
   ~AuthClient();
   AuthClient(const AuthClient&) = delete;
   AuthClient& operator=(const AuthClient&) = delete;

@@ -2,6 +2,7 @@
 // "/glossary?category=grades"), with the shipped asset. The user opens categories and cards,
 // searches, chooses languages with the chips, goes back, and proposes a missing term by mail.
 #include <gtest/gtest.h>
+#include "dorv/test_paths.h"
 
 #include <QApplication>
 #include <QLabel>

@@ -1,6 +1,7 @@
 // Reading the glossary tolerantly and searching it: tiers, typo tolerance by word length, the
 // order of equal ranks, the display texts' fallbacks, and the shipped asset itself.
 #include <gtest/gtest.h>
+#include "dorv/test_paths.h"
 
 #include <QFile>
 

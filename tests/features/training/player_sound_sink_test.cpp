@@ -2,6 +2,7 @@
 // for once more under "assets/", a player without an audio output skipped without a word, and
 // the five shipped sounds found in the bundle's asset folder.
 #include <gtest/gtest.h>
+#include "dorv/test_paths.h"
 
 #include <QFile>
 

@@ -1,0 +1,39 @@
+#include "core/backend/backend_server.h"
+
+#include <QDir>
+
+#include "platform/backend/accounts/account_service.h"
+#include "platform/backend/backend_registry.h"
+#include "platform/backend/files/file_service.h"
+#include "platform/backend/server_store.h"
+#include "platform/backend/transport/in_process_server.h"
+#include "platform/backend/web/embedded_services.h"
+
+namespace dorv::core {
+
+using namespace dorv::platform;
+
+std::unique_ptr<backend::InProcessServer> openBackendServer(const QString& backendFolder,
+                                                            backend::web::EmbeddedServices& services) {
+  QDir().mkpath(backendFolder);
+  auto store = std::make_unique<backend::ServerStore>(QDir(backendFolder).filePath(QStringLiteral("documents.sqlite")),
+                                                      backend::BackendRegistry::accessRules());
+  backend::BackendRegistry::addTriggersTo(*store);
+  // Opened here, on the owner's thread, not by the first request on the server's.
+  backend::accounts::AccountService* accounts = &services.accounts();
+  auto server = std::make_unique<backend::InProcessServer>(
+      std::move(store), [accounts](const QString& token) -> std::optional<backend::Caller> {
+        // Every token is verified; none is trusted because it arrived.
+        try {
+          return backend::Caller::user(accounts->verifyAccountToken(token).uid);
+        } catch (...) {
+          return std::nullopt;
+        }
+      });
+  // Storage rules read documents on the server's thread, where the store lives; once the server
+  // is gone they read none.
+  services.files().setDocumentAccess(server->documentAccess());
+  return server;
+}
+
+}  // namespace dorv::core

@@ -1,0 +1,417 @@
+#include "platform/backend/transport/network_server.h"
+
+#include <QPointer>
+#include <QWebSocket>
+#include <QWebSocketServer>
+
+#include <map>
+
+#include "platform/async/task.h"
+#include "platform/backend/accounts/account_service.h"
+#include "platform/backend/transport/in_process_server.h"
+#include "platform/backend/transport/in_process_transport.h"
+
+namespace dorv::platform::backend {
+
+using namespace docdb;
+
+namespace {
+
+struct Connection {
+  quint64 number = 0;
+  QPointer<QWebSocket> socket;
+  QString peer;
+  std::unique_ptr<InProcessTransport> transport;
+  bool greeted = false;
+  std::map<qint64, WatchId> watches;  // the client's watch id -> the transport's
+  async::ScopedTimer idle;
+};
+
+QString text(const Map& frame, const char* key) { return frame.value(QLatin1String(key)).toString(); }
+
+}  // namespace
+
+struct NetworkServer::Impl {
+  InProcessServer* server = nullptr;
+  Options options;
+  async::Scheduler* scheduler = nullptr;
+  std::unique_ptr<QWebSocketServer> listener;
+  std::map<quint64, std::shared_ptr<Connection>> connections;
+  quint64 nextConnection = 1;
+
+  void log(const QString& line) const {
+    if (options.log) options.log(line);
+  }
+
+  void refused(const Connection& c, const QString& kind, const QString& reason) const {
+    log(QStringLiteral("refused %1 from %2: %3").arg(kind, c.peer, reason));
+  }
+
+  void send(Connection& c, Map frame) {
+    if (!c.socket) return;
+    QByteArray bytes = wire::encodeFrame(frame);
+    if (bytes.size() > options.maxFrameSize) {
+      // Too large to send: the request fails instead (a narrower query can be answered).
+      Map error;
+      error.insert(QStringLiteral("t"), frame.value(QStringLiteral("t")).toString() == QLatin1String("event")
+                                            ? QStringLiteral("event")
+                                            : QStringLiteral("error"));
+      if (frame.contains(QStringLiteral("id"))) error.insert(QStringLiteral("id"), frame.value(QStringLiteral("id")));
+      if (frame.value(QStringLiteral("t")).toString() == QLatin1String("event"))
+        error.insert(QStringLiteral("e"), QStringLiteral("error"));
+      wire::encodeError(std::make_exception_ptr(DocdbError(ErrorCode::ResourceExhausted,
+                                                           QStringLiteral("The answer is larger than a frame may be"))),
+                        error);
+      bytes = wire::encodeFrame(error);
+    }
+    c.socket->sendBinaryMessage(bytes);
+  }
+
+  void sendError(Connection& c, std::optional<qint64> id, ErrorCode code, const QString& message) {
+    Map frame;
+    frame.insert(QStringLiteral("t"), QStringLiteral("error"));
+    if (id) frame.insert(QStringLiteral("id"), *id);
+    frame.insert(QStringLiteral("c"), errorCodeName(code));
+    frame.insert(QStringLiteral("m"), message);
+    send(c, std::move(frame));
+  }
+
+  void armIdle(const std::shared_ptr<Connection>& c) {
+    std::weak_ptr<Connection> weak = c;
+    c->idle = async::ScopedTimer(*scheduler, scheduler->after(options.idleTimeout, [this, weak] {
+      auto c = weak.lock();
+      if (!c || !c->socket) return;
+      log(QStringLiteral("closing idle connection from %1").arg(c->peer));
+      c->socket->close(QWebSocketProtocol::CloseCodeGoingAway, QStringLiteral("idle"));
+    }));
+  }
+
+  void accept() {
+    while (listener && listener->hasPendingConnections()) {
+      QWebSocket* socket = listener->nextPendingConnection();
+      if (!socket) break;
+      socket->setMaxAllowedIncomingFrameSize(quint64(options.maxFrameSize));
+      socket->setMaxAllowedIncomingMessageSize(quint64(options.maxFrameSize));
+      auto c = std::make_shared<Connection>();
+      c->number = nextConnection++;
+      c->socket = socket;
+      c->peer = QStringLiteral("%1:%2").arg(socket->peerAddress().toString()).arg(socket->peerPort());
+      c->transport = std::make_unique<InProcessTransport>(*server);
+      connections[c->number] = c;
+      log(QStringLiteral("connection %1 from %2").arg(c->number).arg(c->peer));
+      armIdle(c);
+      std::weak_ptr<Connection> weak = c;
+      QObject::connect(socket, &QWebSocket::binaryMessageReceived, socket, [this, weak](const QByteArray& bytes) {
+        if (auto c = weak.lock()) onFrame(c, bytes);
+      });
+      QObject::connect(socket, &QWebSocket::textMessageReceived, socket, [this, weak](const QString&) {
+        auto c = weak.lock();
+        if (!c) return;
+        refused(*c, QStringLiteral("frame"), QStringLiteral("a text frame"));
+        sendError(*c, std::nullopt, ErrorCode::InvalidArgument, QStringLiteral("Frames are binary"));
+      });
+      const quint64 number = c->number;
+      QObject::connect(socket, &QWebSocket::disconnected, socket, [this, number, socket] {
+        connections.erase(number);
+        socket->deleteLater();
+      });
+    }
+  }
+
+  void onFrame(const std::shared_ptr<Connection>& c, const QByteArray& bytes) {
+    armIdle(c);
+    Map frame;
+    try {
+      frame = wire::decodeFrame(bytes);
+    } catch (const DocdbError& e) {
+      refused(*c, QStringLiteral("frame"), e.message());
+      sendError(*c, std::nullopt, ErrorCode::InvalidArgument, e.message());
+      return;
+    }
+    const QString kind = text(frame, "t");
+    if (!c->greeted) {
+      if (kind != QLatin1String("hello")) {
+        refused(*c, kind, QStringLiteral("a request before the hello"));
+        sendError(*c, std::nullopt, ErrorCode::FailedPrecondition, QStringLiteral("A connection begins with its hello"));
+        c->socket->close(QWebSocketProtocol::CloseCodeProtocolError, QStringLiteral("no hello"));
+        return;
+      }
+      const Value version = frame.value(QStringLiteral("v"));
+      if (version.type() != ValueType::Integer || version.toInt() != wire::kProtocolVersion) {
+        refused(*c, kind, QStringLiteral("protocol version %1").arg(version.debugString()));
+        Map error;
+        error.insert(QStringLiteral("t"), QStringLiteral("error"));
+        error.insert(QStringLiteral("v"), qint64(wire::kProtocolVersion));
+        error.insert(QStringLiteral("c"), errorCodeName(ErrorCode::FailedPrecondition));
+        error.insert(QStringLiteral("m"), wire::otherProtocolVersionMessage());
+        send(*c, std::move(error));
+        c->socket->close(QWebSocketProtocol::CloseCodeProtocolError, wire::otherProtocolVersionMessage());
+        return;
+      }
+      c->greeted = true;
+      Map hello;
+      hello.insert(QStringLiteral("t"), QStringLiteral("hello"));
+      hello.insert(QStringLiteral("v"), qint64(wire::kProtocolVersion));
+      send(*c, std::move(hello));
+      return;
+    }
+    if (kind == QLatin1String("ping")) return;
+    const Value idValue = frame.value(QStringLiteral("id"));
+    if (idValue.type() != ValueType::Integer) {
+      refused(*c, kind, QStringLiteral("no request id"));
+      sendError(*c, std::nullopt, ErrorCode::InvalidArgument, QStringLiteral("A request has an id"));
+      return;
+    }
+    const qint64 id = idValue.toInt();
+    const QString token = text(frame, "k");
+    if (kind == QLatin1String("account")) {
+      answerAccount(*c, id, token, frame);
+      return;
+    }
+    try {
+      if (kind == QLatin1String("get")) {
+        const QString path = frame.value(QStringLiteral("p")).toString();
+        answer<DocumentResponse>(c, id, kind, c->transport->getDocument(token, path), [](const DocumentResponse& r) {
+          Map m;
+          if (r.document) m.insert(QStringLiteral("d"), wire::encodeDocument(*r.document));
+          m.insert(QStringLiteral("rt"), r.readTime);
+          return m;
+        });
+      } else if (kind == QLatin1String("query")) {
+        const Query query = wire::decodeQuery(frame.value(QStringLiteral("q")));
+        answer<QueryResponse>(c, id, kind, c->transport->runQuery(token, query), [](const QueryResponse& r) {
+          Map m;
+          m.insert(QStringLiteral("docs"), wire::encodeDocuments(r.documents));
+          m.insert(QStringLiteral("rt"), r.readTime);
+          return m;
+        });
+      } else if (kind == QLatin1String("count")) {
+        const Query query = wire::decodeQuery(frame.value(QStringLiteral("q")));
+        answer<qint64>(c, id, kind, c->transport->count(token, query), [](qint64 n) {
+          Map m;
+          m.insert(QStringLiteral("n"), n);
+          return m;
+        });
+      } else if (kind == QLatin1String("commit")) {
+        const QList<Write> writes = wire::decodeWrites(frame.value(QStringLiteral("w")));
+        const QString batchKey = text(frame, "b");
+        answer<CommitResponse>(c, id, kind, c->transport->commit(token, writes, batchKey),
+                               [](const CommitResponse& r) { return wire::encodeCommitResponse(r); });
+      } else if (kind == QLatin1String("watch")) {
+        startWatch(c, id, token, frame);
+      } else if (kind == QLatin1String("unwatch")) {
+        const auto it = c->watches.find(id);
+        if (it != c->watches.end()) {
+          c->transport->unwatch(it->second);
+          c->watches.erase(it);
+        }
+      } else {
+        refused(*c, kind, QStringLiteral("unknown request kind"));
+        sendError(*c, id, ErrorCode::InvalidArgument, QStringLiteral("Unknown request kind \"%1\"").arg(kind.left(40)));
+      }
+    } catch (const DocdbError& e) {
+      refused(*c, kind, e.message());
+      if (kind == QLatin1String("watch")) {
+        // A watch is answered with events: this one ends at once.
+        Map event;
+        event.insert(QStringLiteral("t"), QStringLiteral("event"));
+        event.insert(QStringLiteral("id"), id);
+        event.insert(QStringLiteral("e"), QStringLiteral("error"));
+        wire::encodeError(std::current_exception(), event);
+        send(*c, std::move(event));
+      } else {
+        sendError(*c, id, e.code(), e.message());
+      }
+    }
+  }
+
+  void answerAccount(Connection& c, qint64 id, const QString& token, const Map& frame) {
+    const QString op = text(frame, "op");
+    Map reply;
+    try {
+      if (!options.accounts) throwError(ErrorCode::Unavailable, QStringLiteral("This server keeps no accounts"));
+      accounts::AccountService& a = *options.accounts;
+      const QString provider = text(frame, "provider");
+      if (op == QLatin1String("signInWithIdp")) {
+        reply = wire::encodeSignIn(a.signInWithIdp(provider, text(frame, "idp")));
+      } else if (op == QLatin1String("linkWithIdp")) {
+        reply = wire::encodeSignIn(a.linkWithIdp(token, provider, text(frame, "idp")));
+      } else if (op == QLatin1String("reauthenticateWithIdp")) {
+        reply = wire::encodeSignIn(a.reauthenticateWithIdp(token, provider, text(frame, "idp")));
+      } else if (op == QLatin1String("unlinkProvider")) {
+        reply.insert(QStringLiteral("account"), wire::encodeAccount(a.unlinkProvider(token, provider)));
+      } else if (op == QLatin1String("refresh")) {
+        reply.insert(QStringLiteral("tokens"), wire::encodeTokens(a.refresh(text(frame, "refresh"))));
+      } else if (op == QLatin1String("lookup")) {
+        reply.insert(QStringLiteral("account"), wire::encodeAccount(a.lookup(token)));
+      } else if (op == QLatin1String("updateProfile")) {
+        const auto optional = [&](const char* key) -> std::optional<QString> {
+          if (!frame.contains(QLatin1String(key))) return std::nullopt;
+          return text(frame, key);
+        };
+        reply.insert(QStringLiteral("account"), wire::encodeAccount(a.updateProfile(token, optional("name"), optional("photo"))));
+      } else if (op == QLatin1String("deleteAccount")) {
+        a.deleteAccount(token);
+      } else {
+        throwError(ErrorCode::InvalidArgument, QStringLiteral("Unknown account operation \"%1\"").arg(op.left(40)));
+      }
+    } catch (const accounts::AccountError& e) {
+      refused(c, QStringLiteral("account %1").arg(op.left(40)), e.code());
+      Map error;
+      error.insert(QStringLiteral("t"), QStringLiteral("error"));
+      error.insert(QStringLiteral("id"), id);
+      wire::encodeAccountError(e, error);
+      send(c, std::move(error));
+      return;
+    } catch (const DocdbError& e) {
+      refused(c, QStringLiteral("account %1").arg(op.left(40)), e.codeName());
+      sendError(c, id, e.code(), e.message());
+      return;
+    } catch (const std::exception& e) {
+      // The service's own failure (its store): logged here, not shown to the caller.
+      log(QStringLiteral("account %1 failed: %2").arg(op.left(40), QString::fromUtf8(e.what())));
+      Map error;
+      error.insert(QStringLiteral("t"), QStringLiteral("error"));
+      error.insert(QStringLiteral("id"), id);
+      wire::encodeAccountError(accounts::AccountError(QStringLiteral("internal-error"), QStringLiteral("The account service failed")), error);
+      send(c, std::move(error));
+      return;
+    }
+    reply.insert(QStringLiteral("t"), QStringLiteral("reply"));
+    reply.insert(QStringLiteral("id"), id);
+    send(c, std::move(reply));
+  }
+
+  void startWatch(const std::shared_ptr<Connection>& c, qint64 id, const QString& token, const Map& frame) {
+    WatchTarget target;
+    if (frame.contains(QStringLiteral("q")))
+      target.query = wire::decodeQuery(frame.value(QStringLiteral("q")));
+    else
+      target.documentPath = frame.value(QStringLiteral("p")).toString();
+    auto endWatch = [this, &c, id](ErrorCode code, const QString& message) {
+      Map event;
+      event.insert(QStringLiteral("t"), QStringLiteral("event"));
+      event.insert(QStringLiteral("id"), id);
+      event.insert(QStringLiteral("e"), QStringLiteral("error"));
+      wire::encodeError(std::make_exception_ptr(DocdbError(code, message)), event);
+      send(*c, std::move(event));
+    };
+    if (c->watches.contains(id)) {
+      refused(*c, QStringLiteral("watch"), QStringLiteral("a watch id in use"));
+      endWatch(ErrorCode::InvalidArgument, QStringLiteral("The watch id is in use"));
+      return;
+    }
+    if (int(c->watches.size()) >= options.maxWatches) {
+      refused(*c, QStringLiteral("watch"), QStringLiteral("too many watches"));
+      endWatch(ErrorCode::ResourceExhausted, QStringLiteral("A connection may follow at most %1 watches").arg(options.maxWatches));
+      return;
+    }
+    std::weak_ptr<Connection> weak = c;
+    c->watches[id] = c->transport->watch(token, target, [this, weak, id](const std::shared_ptr<const WatchEvent>& event) {
+      auto c = weak.lock();
+      if (!c) return;
+      if (event->kind == WatchEvent::Kind::Error) {
+        c->watches.erase(id);
+        refused(*c, QStringLiteral("watch"), describeError(event->error));
+      }
+      Map frame;
+      frame.insert(QStringLiteral("t"), QStringLiteral("event"));
+      frame.insert(QStringLiteral("id"), id);
+      wire::encodeWatchEvent(*event, frame);
+      send(*c, std::move(frame));
+    });
+  }
+
+  static QString describeError(std::exception_ptr error) {
+    try {
+      if (error) std::rethrow_exception(error);
+    } catch (const DocdbError& e) {
+      return e.codeName();
+    } catch (...) {
+    }
+    return QStringLiteral("internal");
+  }
+
+  template <typename R, typename Encode>
+  void answer(const std::shared_ptr<Connection>& c, qint64 id, const QString& kind, async::Task<R> work, Encode encode) {
+    async::detach(reply<R, Encode>(this, c, id, kind, std::move(work), std::move(encode)));
+  }
+
+  template <typename R, typename Encode>
+  static async::Task<void> reply(Impl* self, std::weak_ptr<Connection> weak, qint64 id, QString kind,
+                                 async::Task<R> work, Encode encode) {
+    Map frame;
+    std::exception_ptr error;
+    try {
+      R value = co_await work;
+      frame = encode(value);
+      frame.insert(QStringLiteral("t"), QStringLiteral("reply"));
+    } catch (...) {
+      error = std::current_exception();
+    }
+    auto c = weak.lock();
+    if (!c) co_return;
+    if (error) {
+      frame.clear();
+      frame.insert(QStringLiteral("t"), QStringLiteral("error"));
+      wire::encodeError(error, frame);
+      const QString code = frame.value(QStringLiteral("c")).toString();
+      if (code == QLatin1String("permission-denied") || code == QLatin1String("unauthenticated") ||
+          code == QLatin1String("invalid-argument"))
+        self->refused(*c, kind, code);
+    }
+    frame.insert(QStringLiteral("id"), id);
+    self->send(*c, std::move(frame));
+  }
+};
+
+NetworkServer::NetworkServer(InProcessServer& server, Options options) : d_(std::make_unique<Impl>()) {
+  d_->server = &server;
+  d_->options = std::move(options);
+  d_->scheduler = d_->options.scheduler ? d_->options.scheduler : &async::defaultScheduler();
+}
+
+NetworkServer::~NetworkServer() { close(); }
+
+bool NetworkServer::listen(QString* error) {
+  const auto mode = d_->options.tls ? QWebSocketServer::SecureMode : QWebSocketServer::NonSecureMode;
+  d_->listener = std::make_unique<QWebSocketServer>(QStringLiteral("dorv-backend"), mode);
+  if (d_->options.tls) d_->listener->setSslConfiguration(*d_->options.tls);
+  d_->listener->setHandshakeTimeout(int(d_->options.handshakeTimeout.count()));
+  d_->listener->setMaxPendingConnections(1000);
+  QObject::connect(d_->listener.get(), &QWebSocketServer::newConnection, d_->listener.get(), [this] { d_->accept(); });
+  if (!d_->listener->listen(d_->options.address, d_->options.port)) {
+    if (error) *error = d_->listener->errorString();
+    d_->listener.reset();
+    return false;
+  }
+  return true;
+}
+
+quint16 NetworkServer::port() const { return d_->listener ? d_->listener->serverPort() : 0; }
+
+QString NetworkServer::url() const {
+  if (!d_->listener) return {};
+  QHostAddress address = d_->listener->serverAddress();
+  QString host = address.toString();
+  if (address.protocol() == QAbstractSocket::IPv6Protocol) host = QStringLiteral("[%1]").arg(host);
+  return QStringLiteral("%1://%2:%3").arg(d_->options.tls ? QStringLiteral("wss") : QStringLiteral("ws"), host).arg(port());
+}
+
+int NetworkServer::connectionCount() const { return int(d_->connections.size()); }
+
+void NetworkServer::close() {
+  if (d_->listener) d_->listener->close();
+  auto connections = std::exchange(d_->connections, {});
+  for (auto& [number, c] : connections) {
+    if (c->socket) {
+      QWebSocket* socket = c->socket;
+      QObject::disconnect(socket, nullptr, socket, nullptr);
+      socket->close(QWebSocketProtocol::CloseCodeGoingAway, QStringLiteral("the server stops"));
+      socket->deleteLater();
+    }
+  }
+  d_->listener.reset();
+}
+
+}  // namespace dorv::platform::backend

@@ -1,0 +1,76 @@
+// The backend's side of the network transport: a WebSocket server (TLS when it is given a
+// certificate) in front of an InProcessServer. Each connection speaks the frames of wire_codec.h;
+// its requests run on the server under the caller of the ID token each one carries, verified
+// there like any in-process request, and its watches are pushed to it as events.
+//
+// The account service's operations travel on the same connection ("account" frames), so that a
+// client signs in, refreshes its token and changes its account where its documents are.
+//
+// Limits, so that one client cannot take the server from the others: frames are at most
+// `maxFrameSize` bytes (a larger one closes the connection with "too much data" before it is read
+// whole), a connection has at most `maxWatches` open watches (a further one ends at once with
+// "resource-exhausted"), and a connection that sends nothing for `idleTimeout` is closed.
+//
+// Lives on the thread that owns the InProcessServer; the server must outlive it.
+#pragma once
+
+#include <QHostAddress>
+#include <QSslConfiguration>
+#include <QString>
+
+#include <chrono>
+#include <functional>
+#include <memory>
+#include <optional>
+
+#include "platform/async/scheduler.h"
+#include "platform/backend/transport/wire_codec.h"
+
+namespace dorv::platform::backend {
+
+class InProcessServer;
+namespace accounts {
+class AccountService;
+}
+
+class NetworkServer {
+ public:
+  struct Options {
+    QHostAddress address = QHostAddress::LocalHost;
+    quint16 port = 0;  // 0: any free port
+    std::optional<QSslConfiguration> tls;
+    qint64 maxFrameSize = wire::kMaxFrameSize;
+    int maxWatches = 200;
+    std::chrono::milliseconds idleTimeout = std::chrono::minutes(2);
+    // How long a connection may take to finish its WebSocket handshake.
+    std::chrono::milliseconds handshakeTimeout = std::chrono::seconds(10);
+    // One line per connection and per refused request; never a token.
+    std::function<void(const QString&)> log;
+    // The account service that answers "account" requests (sign-in, token refresh, profile,
+    // deletion); none: they are refused "unavailable". Used on this server's thread.
+    accounts::AccountService* accounts = nullptr;
+    // The idle timers' clock; default: the default scheduler.
+    async::Scheduler* scheduler = nullptr;
+  };
+
+  NetworkServer(InProcessServer& server, Options options);
+  ~NetworkServer();
+  NetworkServer(const NetworkServer&) = delete;
+  NetworkServer& operator=(const NetworkServer&) = delete;
+
+  // Starts listening; false with the reason in `error` when it cannot.
+  bool listen(QString* error = nullptr);
+  quint16 port() const;
+  // "ws://127.0.0.1:<port>" (wss with TLS).
+  QString url() const;
+  int connectionCount() const;
+  // Stops accepting connections and closes the open ones; the requests already handed to the
+  // server still run there.
+  void close();
+
+ private:
+  struct Impl;
+  std::unique_ptr<Impl> d_;
+};
+
+}  // namespace dorv::platform::backend

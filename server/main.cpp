@@ -1,0 +1,129 @@
+// dorv-backend: the backend of a whole gym, shared by every copy of the program that is pointed
+// at it. The same store, rules, triggers and services as the embedded backend, over the network.
+//
+//   dorv-backend --data /srv/dorv --listen 127.0.0.1:8787
+//   dorv-backend --data /srv/dorv --listen 0.0.0.0:8787 --tls-cert gym.pem --tls-key gym.key
+//
+// On SIGTERM (or SIGINT) it stops accepting, closes the connections, lets the store finish the
+// commits already handed to it and exits with 0.
+#include <QCoreApplication>
+#include <QDateTime>
+#include <QDir>
+#include <QSocketNotifier>
+
+#include <csignal>
+#include <cstdio>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include "app/register_program_backend.h"
+#include "core/backend/backend_server.h"
+#include "dorv/build_settings.h"
+#include "platform/backend/backend_registry.h"
+#include "platform/backend/transport/in_process_server.h"
+#include "platform/backend/transport/network_server.h"
+#include "platform/backend/web/embedded_services.h"
+#include "server/server_options.h"
+
+namespace {
+
+int signalPipe[2] = {-1, -1};
+
+void onStopSignal(int) {
+  const char byte = 1;
+  [[maybe_unused]] const ssize_t written = ::write(signalPipe[0], &byte, 1);
+}
+
+void logLine(const QString& line) {
+  const QByteArray text =
+      (QDateTime::currentDateTimeUtc().toString(Qt::ISODateWithMs) + QLatin1Char(' ') + line + QLatin1Char('\n')).toUtf8();
+  std::fwrite(text.constData(), 1, size_t(text.size()), stderr);
+  std::fflush(stderr);
+}
+
+// The build's setting, overridden by the same environment variable the program reads.
+QString buildOption(const char* environmentName, const char* builtIn) {
+  const QString fromEnvironment = qEnvironmentVariable(environmentName);
+  return fromEnvironment.isEmpty() ? QString::fromLatin1(builtIn) : fromEnvironment;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  QCoreApplication app(argc, argv);
+  QCoreApplication::setApplicationName(QStringLiteral("dorv-backend"));
+  QCoreApplication::setApplicationVersion(QString::fromLatin1(dorv::build::kVersion));
+
+  QString error;
+  bool help = false;
+  const std::optional<dorv::server::ServerOptions> options = dorv::server::parseServerOptions(app.arguments(), &error, &help);
+  if (!options) {
+    std::fprintf(help ? stdout : stderr, "%s%s\n", help ? "" : "dorv-backend: ", error.toUtf8().constData());
+    return help ? 0 : 2;
+  }
+
+  if (::socketpair(AF_UNIX, SOCK_STREAM, 0, signalPipe) != 0) {
+    std::perror("dorv-backend: socketpair");
+    return 1;
+  }
+  struct sigaction stop = {};
+  stop.sa_handler = onStopSignal;
+  sigemptyset(&stop.sa_mask);
+  stop.sa_flags = SA_RESTART;
+  sigaction(SIGTERM, &stop, nullptr);
+  sigaction(SIGINT, &stop, nullptr);
+  std::signal(SIGPIPE, SIG_IGN);
+
+  using namespace dorv::platform::backend;
+  dorv::app::registerProgramBackend();
+  const QString folder = QDir(options->dataDirectory).absolutePath();
+  if (!QDir().mkpath(folder)) {
+    std::fprintf(stderr, "dorv-backend: cannot create %s\n", folder.toUtf8().constData());
+    return 1;
+  }
+
+  std::unique_ptr<web::EmbeddedServices> services;
+  std::unique_ptr<InProcessServer> server;
+  try {
+    services = std::make_unique<web::EmbeddedServices>(
+        folder, web::EmbeddedServices::Options{buildOption("DORV_BACKEND_PROJECT_ID", dorv::build::kBackendProjectId),
+                                               buildOption("DORV_BACKEND_STORAGE_BUCKET", dorv::build::kBackendStorageBucket),
+                                               {},
+                                               BackendRegistry::storageRules()});
+    server = dorv::core::openBackendServer(folder, *services);
+  } catch (const std::exception& e) {
+    std::fprintf(stderr, "dorv-backend: cannot open the backend in %s: %s\n", folder.toUtf8().constData(), e.what());
+    return 1;
+  }
+
+  NetworkServer::Options networkOptions;
+  networkOptions.address = options->address;
+  networkOptions.port = options->port;
+  networkOptions.tls = options->tls;
+  networkOptions.log = logLine;
+  networkOptions.accounts = &services->accounts();
+  auto network = std::make_unique<NetworkServer>(*server, networkOptions);
+  if (!network->listen(&error)) {
+    std::fprintf(stderr, "dorv-backend: cannot listen on %s:%u: %s\n", options->address.toString().toUtf8().constData(),
+                 unsigned(options->port), error.toUtf8().constData());
+    return 1;
+  }
+  logLine(QStringLiteral("dorv-backend %1 serving %2 on %3").arg(QCoreApplication::applicationVersion(), folder, network->url()));
+
+  QSocketNotifier stopNotifier(signalPipe[1], QSocketNotifier::Read);
+  QObject::connect(&stopNotifier, &QSocketNotifier::activated, &app, [&] {
+    char byte = 0;
+    [[maybe_unused]] const ssize_t read = ::read(signalPipe[1], &byte, 1);
+    logLine(QStringLiteral("stopping"));
+    network->close();
+    QCoreApplication::quit();
+  });
+
+  const int code = app.exec();
+  network.reset();
+  // Finishes the commits already handed to the store, then closes it.
+  server.reset();
+  services.reset();
+  logLine(QStringLiteral("stopped"));
+  return code;
+}

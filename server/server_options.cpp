@@ -1,0 +1,105 @@
+#include "server/server_options.h"
+
+#include <QCommandLineParser>
+#include <QFile>
+#include <QSslCertificate>
+#include <QSslKey>
+
+namespace dorv::server {
+
+namespace {
+
+// "127.0.0.1:8787", "[::1]:8787", "0.0.0.0:8787".
+bool parseListen(const QString& text, QHostAddress* address, quint16* port) {
+  const int colon = text.lastIndexOf(QLatin1Char(':'));
+  if (colon <= 0) return false;
+  QString host = text.left(colon);
+  if (host.startsWith(QLatin1Char('[')) && host.endsWith(QLatin1Char(']'))) host = host.mid(1, host.size() - 2);
+  bool ok = false;
+  const uint number = text.mid(colon + 1).toUInt(&ok);
+  if (!ok || number > 65535) return false;
+  if (host == QLatin1String("localhost")) host = QStringLiteral("127.0.0.1");
+  if (!address->setAddress(host)) return false;
+  *port = quint16(number);
+  return true;
+}
+
+}  // namespace
+
+std::optional<ServerOptions> parseServerOptions(const QStringList& arguments, QString* error, bool* helpShown) {
+  QCommandLineParser parser;
+  parser.setApplicationDescription(QStringLiteral("The shared backend of Dorv: documents, accounts, files and functions."));
+  const QCommandLineOption help = parser.addHelpOption();
+  const QCommandLineOption data(QStringLiteral("data"), QStringLiteral("The backend's folder (store, accounts, files, signing key)."),
+                                QStringLiteral("DIR"));
+  const QCommandLineOption listen(QStringLiteral("listen"), QStringLiteral("The address to listen on (default 127.0.0.1:8787)."),
+                                  QStringLiteral("ADDR:PORT"), QStringLiteral("127.0.0.1:8787"));
+  const QCommandLineOption cert(QStringLiteral("tls-cert"), QStringLiteral("The TLS certificate (PEM); needed for any address but loopback."),
+                                QStringLiteral("FILE"));
+  const QCommandLineOption key(QStringLiteral("tls-key"), QStringLiteral("The TLS private key (PEM)."), QStringLiteral("FILE"));
+  parser.addOptions({data, listen, cert, key});
+  *helpShown = false;
+  if (!parser.parse(arguments)) {
+    *error = parser.errorText();
+    return std::nullopt;
+  }
+  if (parser.isSet(help)) {
+    *helpShown = true;
+    *error = parser.helpText();
+    return std::nullopt;
+  }
+  if (!parser.positionalArguments().isEmpty()) {
+    *error = QStringLiteral("unexpected argument \"%1\"").arg(parser.positionalArguments().first());
+    return std::nullopt;
+  }
+  ServerOptions o;
+  o.dataDirectory = parser.value(data);
+  if (o.dataDirectory.isEmpty()) {
+    *error = QStringLiteral("--data DIR is required: the folder of the backend's store, accounts and files");
+    return std::nullopt;
+  }
+  if (!parseListen(parser.value(listen), &o.address, &o.port)) {
+    *error = QStringLiteral("--listen \"%1\" is not an address and port such as 127.0.0.1:8787").arg(parser.value(listen));
+    return std::nullopt;
+  }
+  o.tlsCertificateFile = parser.value(cert);
+  o.tlsKeyFile = parser.value(key);
+  if (o.tlsCertificateFile.isEmpty() != o.tlsKeyFile.isEmpty()) {
+    *error = QStringLiteral("--tls-cert and --tls-key go together");
+    return std::nullopt;
+  }
+  if (o.tlsCertificateFile.isEmpty()) {
+    if (!o.address.isLoopback()) {
+      *error = QStringLiteral("--listen %1 is not a loopback address: give --tls-cert and --tls-key, so that sign-ins "
+                              "and tokens do not cross the network in the clear")
+                   .arg(parser.value(listen));
+      return std::nullopt;
+    }
+    return o;
+  }
+  const QList<QSslCertificate> chain = QSslCertificate::fromPath(o.tlsCertificateFile, QSsl::Pem);
+  if (chain.isEmpty()) {
+    *error = QStringLiteral("--tls-cert %1 holds no PEM certificate").arg(o.tlsCertificateFile);
+    return std::nullopt;
+  }
+  QFile keyFile(o.tlsKeyFile);
+  if (!keyFile.open(QIODevice::ReadOnly)) {
+    *error = QStringLiteral("--tls-key %1 cannot be read").arg(o.tlsKeyFile);
+    return std::nullopt;
+  }
+  const QByteArray pem = keyFile.readAll();
+  QSslKey privateKey(pem, QSsl::Rsa, QSsl::Pem);
+  if (privateKey.isNull()) privateKey = QSslKey(pem, QSsl::Ec, QSsl::Pem);
+  if (privateKey.isNull()) {
+    *error = QStringLiteral("--tls-key %1 holds no PEM RSA or EC private key").arg(o.tlsKeyFile);
+    return std::nullopt;
+  }
+  QSslConfiguration tls = QSslConfiguration::defaultConfiguration();
+  tls.setLocalCertificateChain(chain);
+  tls.setPrivateKey(privateKey);
+  tls.setPeerVerifyMode(QSslSocket::VerifyNone);  // clients prove who they are with their ID tokens
+  o.tls = tls;
+  return o;
+}
+
+}  // namespace dorv::server

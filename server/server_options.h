@@ -1,0 +1,27 @@
+// The command line of the backend server program.
+#pragma once
+
+#include <QHostAddress>
+#include <QSslConfiguration>
+#include <QString>
+#include <QStringList>
+
+#include <optional>
+
+namespace dorv::server {
+
+struct ServerOptions {
+  QString dataDirectory;
+  QHostAddress address = QHostAddress::LocalHost;
+  quint16 port = 8787;
+  QString tlsCertificateFile;
+  QString tlsKeyFile;
+  std::optional<QSslConfiguration> tls;
+};
+
+// The options of `arguments` (the program's name first), with the certificate and key read;
+// nothing, with the reason in `error`, when they cannot be used. An address that is not loopback
+// needs a certificate and key: the ID tokens would otherwise cross the network in the clear.
+std::optional<ServerOptions> parseServerOptions(const QStringList& arguments, QString* error, bool* helpShown);
+
+}  // namespace dorv::server

@@ -1,0 +1,388 @@
+// The database client against the program's backend over both transports (one suite, run in
+// process and over the network to a dorv-backend process): reads, queries, counts, listeners,
+// refusals by the registered rules, offline writes sent once the backend is back, watches
+// re-established after a reconnect, and a batch sent twice applied once.
+#include "tests/core/backend/shared_backend_fixture.h"
+
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QSslCertificate>
+
+#include "dorv/build_settings.h"
+
+#include "core/backend/auth_token_source.h"
+#include "platform/auth/auth_exception.h"
+#include "platform/backend/transport/wire_codec.h"
+#include "platform/docdb/error.h"
+#include "tests/platform/async/capture.h"
+
+namespace dorv::core::test {
+namespace {
+
+using namespace dorv::platform;
+using namespace std::chrono_literals;
+using async::test::capture;
+using docdb::Value;
+
+template <typename T>
+struct Recorder {
+  std::vector<T> values;
+  std::exception_ptr error;
+  async::Subscription subscription;
+  const T& last() const { return values.back(); }
+};
+
+template <typename T>
+std::shared_ptr<Recorder<T>> record(const async::Stream<T>& stream) {
+  auto r = std::make_shared<Recorder<T>>();
+  std::weak_ptr<Recorder<T>> weak = r;
+  r->subscription = stream.listen([weak](const T& v) { if (auto s = weak.lock()) s->values.push_back(v); },
+                                  [weak](std::exception_ptr e) { if (auto s = weak.lock()) s->error = e; });
+  return r;
+}
+
+QString codeOf(std::exception_ptr error) {
+  try {
+    if (error) std::rethrow_exception(error);
+  } catch (const docdb::DocdbError& e) {
+    return e.codeName();
+  } catch (...) {
+    return QStringLiteral("other");
+  }
+  return {};
+}
+
+QString notes(const QString& uid) { return QStringLiteral("users/%1/notes").arg(uid); }
+
+template <typename T>
+bool finished(const std::shared_ptr<async::test::Outcome<T>>& out) {
+  return async::test::processEventsUntil([&] { return out->done; });
+}
+
+bool settledWith(const std::shared_ptr<Recorder<docdb::QuerySnapshot>>& listener, int size) {
+  return async::test::processEventsUntil([&] {
+    return !listener->values.empty() && listener->last().size() == size && !listener->last().metadata().hasPendingWrites &&
+           !listener->last().metadata().isFromCache;
+  });
+}
+
+TEST_P(SharedBackendTest, ReadsQueriesCountsAndListenersGoThroughTheRegisteredRules) {
+  auto alice = signUp(QStringLiteral("Alice"));
+  auto bob = signUp(QStringLiteral("Bob"));
+  auto listener = record(alice->db->collection(notes(alice->uid())).orderBy("n").snapshots(true));
+
+  for (int n : {1, 2, 3}) {
+    auto write = capture(alice->db->doc(notes(alice->uid()) + QStringLiteral("/n%1").arg(n)).set({{"n", n}, {"text", "ropes"}}));
+    ASSERT_TRUE(finished(write));
+    ASSERT_FALSE(write->error) << async::describeError(write->error).toStdString();
+  }
+  ASSERT_TRUE(settledWith(listener, 3));
+  EXPECT_EQ(listener->last().docs()[2].data().value("n").toInt(), 3);
+
+  auto read = capture(alice->db->doc(notes(alice->uid()) + "/n2").get(docdb::Source::Server));
+  ASSERT_TRUE(finished(read));
+  ASSERT_TRUE(read->value);
+  EXPECT_EQ(read->value->data().value("n").toInt(), 2);
+  auto query = capture(alice->db->collection(notes(alice->uid())).where("n", ">=", 2).orderBy("n", docdb::Direction::Descending).limit(1).get(docdb::Source::Server));
+  ASSERT_TRUE(finished(query));
+  ASSERT_TRUE(query->value);
+  ASSERT_EQ(query->value->size(), 1);
+  EXPECT_EQ(query->value->docs()[0].id(), "n3");
+  auto count = capture(alice->db->collection(notes(alice->uid())).count());
+  ASSERT_TRUE(finished(count));
+  ASSERT_TRUE(count->value);
+  EXPECT_EQ(*count->value, 3);
+
+  // Bob may neither read nor write Alice's notes: the backend refuses, whichever way he comes.
+  auto peek = capture(bob->db->doc(notes(alice->uid()) + "/n1").get(docdb::Source::Server));
+  ASSERT_TRUE(finished(peek));
+  EXPECT_EQ(codeOf(peek->error), "permission-denied");
+  auto scribble = capture(bob->db->doc(notes(alice->uid()) + "/n1").set({{"n", 99}}));
+  ASSERT_TRUE(finished(scribble));
+  EXPECT_EQ(codeOf(scribble->error), "permission-denied");
+  auto bobListens = record(bob->db->doc(notes(alice->uid()) + "/n1").snapshots());
+  ASSERT_TRUE(waitFor([&] { return bobListens->error != nullptr; }));
+  EXPECT_EQ(codeOf(bobListens->error), "permission-denied");
+  auto again = capture(alice->db->doc(notes(alice->uid()) + "/n1").get(docdb::Source::Server));
+  ASSERT_TRUE(finished(again));
+  ASSERT_TRUE(again->value);
+  EXPECT_EQ(again->value->data().value("n").toInt(), 1) << "Bob's write was taken back";
+}
+
+TEST_P(SharedBackendTest, AForgedExpiredOrAnotherBackendsTokenIsRefused) {
+  auto alice = signUp(QStringLiteral("Alice"));
+  auto transport = makeTransport();
+  if (network()) ASSERT_TRUE(waitFor([&] { return transport->isConnected(); }));
+  QString forged = alice->tokens->token();
+  forged[forged.size() - 3] = forged[forged.size() - 3] == QLatin1Char('A') ? QLatin1Char('B') : QLatin1Char('A');
+  // A token of the same backend's key, made two hours ago: it ran out an hour ago.
+  const qint64 twoHoursAgo = QDateTime::currentMSecsSinceEpoch() - 2 * 3600 * 1000;
+  platform::backend::accounts::AccountService past(
+      QDir(backendFolder()).filePath(QStringLiteral("accounts")),
+      platform::backend::accounts::AccountService::Options{QString::fromLatin1(build::kBackendProjectId), [twoHoursAgo] { return twoHoursAgo; }});
+  const QString expired = past.refresh(alice->refreshToken).idToken;
+  for (const QString& token : {forged, expired, QStringLiteral("token-%1").arg(alice->uid())}) {
+    auto out = capture(transport->getDocument(token, notes(alice->uid()) + "/n1"));
+    ASSERT_TRUE(finished(out));
+    EXPECT_EQ(codeOf(out->error), "unauthenticated") << token.toStdString();
+  }
+  auto fine = capture(transport->getDocument(alice->tokens->token(), notes(alice->uid()) + "/n1"));
+  ASSERT_TRUE(finished(fine));
+  EXPECT_FALSE(fine->error) << async::describeError(fine->error).toStdString();
+}
+
+TEST_P(SharedBackendTest, WritesMadeWithoutTheBackendAreAppliedOnceWhenItIsBackAndListenersFollowAgain) {
+  auto alice = signUp(QStringLiteral("Alice"));
+  auto aliceElsewhere = anotherClientOf(*alice, QStringLiteral("alice-elsewhere"));
+
+  auto listener = record(aliceElsewhere->db->collection(notes(alice->uid())).snapshots(true));
+  auto first = capture(alice->db->doc(notes(alice->uid()) + "/a").set({{"n", 1}}));
+  ASSERT_TRUE(finished(first));
+  ASSERT_TRUE(settledWith(listener, 1));
+
+  loseBackend();
+  auto counted = capture(alice->db->doc(notes(alice->uid()) + "/counter").set({{"n", Value::increment(qint64(1))}}, docdb::SetOptions::mergeAll()));
+  auto second = capture(alice->db->doc(notes(alice->uid()) + "/b").set({{"n", 2}}));
+  auto shown = record(alice->db->doc(notes(alice->uid()) + "/b").snapshots(true));
+  ASSERT_TRUE(waitFor([&] { return !shown->values.empty() && shown->last().exists(); })) << "shown at once";
+  EXPECT_TRUE(shown->last().metadata().hasPendingWrites);
+  EXPECT_FALSE(second->done);
+
+  bringBackBackend();
+  ASSERT_TRUE(finished(second));
+  ASSERT_TRUE(finished(counted));
+  EXPECT_FALSE(second->error) << async::describeError(second->error).toStdString();
+  // The other client's listener was ended with the connection and is followed again.
+  ASSERT_TRUE(settledWith(listener, 3));
+  auto counter = capture(aliceElsewhere->db->doc(notes(alice->uid()) + "/counter").get(docdb::Source::Server));
+  ASSERT_TRUE(finished(counter));
+  ASSERT_TRUE(counter->value);
+  EXPECT_EQ(counter->value->data().value("n").toInt(), 1) << "applied once";
+}
+
+TEST_P(SharedBackendTest, ABatchSentAgainUnderItsKeyIsAppliedOnceAndAnsweredWithTheFirstResult) {
+  auto alice = signUp(QStringLiteral("Alice"));
+  auto transport = makeTransport();
+  if (network()) ASSERT_TRUE(waitFor([&] { return transport->isConnected(); }));
+  const QString path = notes(alice->uid()) + "/counter";
+  const QList<docdb::Write> writes{docdb::Write::setMerge(path, {{"n", Value::increment(qint64(1))}})};
+  auto once = capture(transport->commit(alice->tokens->token(), writes, QStringLiteral("batch-1")));
+  ASSERT_TRUE(finished(once));
+  ASSERT_TRUE(once->value) << async::describeError(once->error).toStdString();
+  auto twice = capture(transport->commit(alice->tokens->token(), writes, QStringLiteral("batch-1")));
+  ASSERT_TRUE(finished(twice));
+  ASSERT_TRUE(twice->value) << async::describeError(twice->error).toStdString();
+  EXPECT_EQ(twice->value->result.commitTime, once->value->result.commitTime);
+  ASSERT_EQ(twice->value->documents.size(), 1u);
+  ASSERT_TRUE(twice->value->documents.front().second);
+  EXPECT_EQ(twice->value->documents.front().second->data.value("n").toInt(), 1);
+  auto other = capture(transport->commit(alice->tokens->token(), writes, QStringLiteral("batch-2")));
+  ASSERT_TRUE(finished(other));
+  auto read = capture(transport->getDocument(alice->tokens->token(), path));
+  ASSERT_TRUE(finished(read));
+  ASSERT_TRUE(read->value && read->value->document);
+  EXPECT_EQ(read->value->document->data.value("n").toInt(), 2);
+}
+
+TEST_P(SharedBackendTest, AnAccountSignsInRefreshesItsTokenChangesAndIsDeletedThroughTheBackend) {
+  Accounts alice = makeAuthClient(QStringLiteral("alice"));
+  auto refused = capture(alice.auth->signInWithCredential(auth::GoogleAuthProvider::credential(QStringLiteral("not-a-relay-token"))));
+  ASSERT_TRUE(finished(refused));
+  try {
+    std::rethrow_exception(refused->error);
+  } catch (const auth::AuthException& e) {
+    EXPECT_EQ(e.code(), "invalid-credential");
+  } catch (...) {
+    ADD_FAILURE() << "not refused as a credential";
+  }
+
+  auto signedIn = capture(alice.auth->signInWithCredential(googleCredential(QStringLiteral("Alice"))));
+  ASSERT_TRUE(finished(signedIn));
+  ASSERT_TRUE(signedIn->value) << async::describeError(signedIn->error).toStdString();
+  EXPECT_TRUE(signedIn->value->isNewUser);
+  ASSERT_TRUE(alice.auth->currentUser());
+  const QString uid = alice.auth->currentUser()->uid;
+  EXPECT_EQ(alice.auth->currentUser()->displayName.value_or(QString()), "Alice");
+
+  // The documents take the account's tokens, the first and a refreshed one.
+  AuthTokenSource tokens(*alice.auth);
+  auto transport = makeTransport();
+  if (network()) ASSERT_TRUE(waitFor([&] { return transport->isConnected(); }));
+  docdb::DatabaseSettings settings;
+  settings.cacheFile = dir_.filePath(QStringLiteral("alice-auth.cache"));
+  settings.transport = transport.get();
+  settings.tokenSource = &tokens;
+  auto db = std::make_unique<docdb::Database>(settings);
+  auto first = capture(db->doc(notes(uid) + "/a").set({{"n", 1}}));
+  ASSERT_TRUE(finished(first));
+  EXPECT_FALSE(first->error) << async::describeError(first->error).toStdString();
+  auto before = capture(alice.auth->getIdToken());
+  ASSERT_TRUE(finished(before));
+  auto refreshed = capture(alice.auth->getIdToken(true));
+  ASSERT_TRUE(finished(refreshed));
+  ASSERT_TRUE(refreshed->value && *refreshed->value);
+  EXPECT_NE(**refreshed->value, **before->value);
+  auto second = capture(db->doc(notes(uid) + "/b").set({{"n", 2}}));
+  ASSERT_TRUE(finished(second));
+  EXPECT_FALSE(second->error) << async::describeError(second->error).toStdString();
+
+  auto renamed = capture(alice.auth->updateDisplayName(QStringLiteral("Alice Climbs")));
+  ASSERT_TRUE(finished(renamed));
+  EXPECT_FALSE(renamed->error) << async::describeError(renamed->error).toStdString();
+  EXPECT_EQ(alice.auth->currentUser()->displayName.value_or(QString()), "Alice Climbs");
+  EXPECT_EQ(accounts().accountByUid(uid)->displayName, "Alice Climbs") << "changed in the backend";
+
+  const QString lastToken = **refreshed->value;
+  auto deleted = capture(alice.auth->deleteUser());
+  ASSERT_TRUE(finished(deleted));
+  EXPECT_FALSE(deleted->error) << async::describeError(deleted->error).toStdString();
+  EXPECT_FALSE(alice.auth->currentUser());
+  EXPECT_FALSE(accounts().accountByUid(uid));
+  auto afterwards = capture(transport->getDocument(lastToken, notes(uid) + "/a"));
+  ASSERT_TRUE(finished(afterwards));
+  EXPECT_EQ(codeOf(afterwards->error), "unauthenticated") << "a deleted account's token is refused";
+
+  if (network()) {
+    auto again = capture(alice.auth->signInWithCredential(googleCredential(QStringLiteral("Alice"))));
+    ASSERT_TRUE(finished(again));
+    loseBackend();
+    auto offline = capture(alice.auth->reload());
+    ASSERT_TRUE(finished(offline));
+    try {
+      std::rethrow_exception(offline->error);
+    } catch (const auth::AuthException& e) {
+      EXPECT_EQ(e.code(), "network-request-failed");
+    } catch (...) {
+      ADD_FAILURE() << "not told that the backend cannot be reached";
+    }
+    EXPECT_TRUE(alice.auth->currentUser()) << "still signed in";
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Transports, SharedBackendTest, ::testing::Values(Wire::InProcess, Wire::Network), wireName);
+
+}  // namespace
+}  // namespace dorv::core::test
+
+namespace dorv::core::test {
+namespace {
+
+using namespace dorv::platform;
+using namespace std::chrono_literals;
+using async::test::capture;
+
+class BackendProgramTest : public ::testing::Test {
+ protected:
+  QTemporaryDir dir_;
+  BackendProcess process_;
+};
+
+TEST_F(BackendProgramTest, RefusesToListenBeyondLoopbackWithoutTlsAndLoadsNoWidgets) {
+  EXPECT_FALSE(process_.start(dir_.path(), {QStringLiteral("--listen"), QStringLiteral("0.0.0.0:0")}));
+  EXPECT_TRUE(process_.output().contains("is not a loopback address: give --tls-cert and --tls-key")) << process_.output().toStdString();
+  EXPECT_FALSE(process_.start(dir_.path(), {QStringLiteral("--listen"), QStringLiteral("nowhere")}));
+  EXPECT_TRUE(process_.output().contains("is not an address and port")) << process_.output().toStdString();
+
+  ASSERT_TRUE(process_.start(dir_.path())) << process_.output().toStdString();
+  QFile maps(QStringLiteral("/proc/%1/maps").arg(process_.pid()));
+  ASSERT_TRUE(maps.open(QIODevice::ReadOnly));
+  const QByteArray loaded = maps.readAll();
+  EXPECT_TRUE(loaded.contains("libQt6Core")) << "the map lists the libraries";
+  EXPECT_FALSE(loaded.contains("libQt6Widgets"));
+  EXPECT_FALSE(loaded.contains("libQt6Gui"));
+}
+
+TEST_F(BackendProgramTest, AClientOfAnotherProtocolVersionIsToldSoAndOthersAreStillServed) {
+  ASSERT_TRUE(process_.start(dir_.path())) << process_.output().toStdString();
+  async::FakeScheduler retries{QDateTime::currentDateTimeUtc()};
+  backend::NetworkTransport::Options o;
+  o.url = QUrl(process_.url());
+  o.scheduler = &retries;
+  o.protocolVersion = backend::wire::kProtocolVersion + 1;
+  backend::NetworkTransport other(o);
+  ASSERT_TRUE(SharedBackendTest::waitFor([&] { return !other.lastError().isEmpty() && other.retryDelay() > 0ms; }));
+  EXPECT_FALSE(other.isConnected());
+  auto refused = capture(other.getDocument(QString(), QStringLiteral("config/app_version")));
+  ASSERT_TRUE(SharedBackendTest::waitFor([&] { return refused->done; }));
+  try {
+    std::rethrow_exception(refused->error);
+  } catch (const docdb::DocdbError& e) {
+    EXPECT_EQ(e.message(), "the backend speaks another protocol version");
+  } catch (...) {
+    ADD_FAILURE() << "not a database error";
+  }
+
+  o.protocolVersion = 0;
+  backend::NetworkTransport same(o);
+  ASSERT_TRUE(SharedBackendTest::waitFor([&] { return same.isConnected(); }));
+  auto served = capture(same.getDocument(QString(), QStringLiteral("config/app_version")));
+  ASSERT_TRUE(SharedBackendTest::waitFor([&] { return served->done; }));
+  EXPECT_FALSE(served->error) << async::describeError(served->error).toStdString();
+}
+
+TEST_F(BackendProgramTest, LogsEachConnectionAndRefusalWithoutTokensAndStopsCleanlyOnSigterm) {
+  ASSERT_TRUE(process_.start(dir_.path())) << process_.output().toStdString();
+  async::FakeScheduler retries{QDateTime::currentDateTimeUtc()};
+  backend::NetworkTransport::Options o;
+  o.url = QUrl(process_.url());
+  o.scheduler = &retries;
+  backend::NetworkTransport transport(o);
+  ASSERT_TRUE(SharedBackendTest::waitFor([&] { return transport.isConnected(); }));
+  const QString secret = QStringLiteral("eyJhbGciOiJSUzI1NiJ9.not-a-real-token.signature");
+  auto refused = capture(transport.commit(secret, {docdb::Write::set(QStringLiteral("config/app_version"), {{"v", 1}})}, QString()));
+  ASSERT_TRUE(SharedBackendTest::waitFor([&] { return refused->done; }));
+  auto denied = capture(transport.commit(QString(), {docdb::Write::set(QStringLiteral("config/app_version"), {{"v", 1}})}, QString()));
+  ASSERT_TRUE(SharedBackendTest::waitFor([&] { return denied->done; }));
+
+  EXPECT_EQ(process_.terminate(), 0);
+  const QString log = process_.output();
+  EXPECT_EQ(log.count(QStringLiteral("connection 1 from 127.0.0.1:")), 1) << log.toStdString();
+  EXPECT_TRUE(log.contains(QStringLiteral("refused commit from 127.0.0.1:"))) << log.toStdString();
+  EXPECT_TRUE(log.contains(QStringLiteral("unauthenticated"))) << log.toStdString();
+  EXPECT_TRUE(log.contains(QStringLiteral("permission-denied"))) << log.toStdString();
+  EXPECT_FALSE(log.contains(QStringLiteral("not-a-real-token"))) << log.toStdString();
+  EXPECT_TRUE(log.contains(QStringLiteral("stopped")));
+  EXPECT_TRUE(SharedBackendTest::waitFor([&] { return !transport.isConnected(); }));
+}
+
+// A certificate for 127.0.0.1 made for the test (with the openssl tool), and a server that needs
+// it: a client that trusts it is served over wss://, one that does not is not.
+TEST_F(BackendProgramTest, ServesOverTlsWithItsCertificateAndAPlainClientIsNotServed) {
+  const QString cert = dir_.filePath("server.pem");
+  const QString key = dir_.filePath("server.key");
+  QProcess openssl;
+  openssl.start(QStringLiteral("openssl"), {"req", "-x509", "-newkey", "rsa:2048", "-nodes", "-keyout", key, "-out", cert,
+                                            "-days", "2", "-subj", "/CN=127.0.0.1", "-addext", "subjectAltName=IP:127.0.0.1"});
+  ASSERT_TRUE(openssl.waitForFinished(60000) && openssl.exitCode() == 0) << "the openssl tool made no certificate";
+  const QString data = dir_.filePath("backend");
+  ASSERT_TRUE(process_.start(data, {"--listen", "127.0.0.1:0", "--tls-cert", cert, "--tls-key", key})) << process_.output().toStdString();
+  ASSERT_TRUE(process_.url().startsWith("wss://")) << process_.url().toStdString();
+
+  async::FakeScheduler retries{QDateTime::currentDateTimeUtc()};
+  backend::NetworkTransport::Options o;
+  o.url = QUrl(process_.url());
+  o.scheduler = &retries;
+  QSslConfiguration trusted = QSslConfiguration::defaultConfiguration();
+  trusted.setCaCertificates(QSslCertificate::fromPath(cert));
+  o.tls = trusted;
+  backend::NetworkTransport secure(o);
+  ASSERT_TRUE(SharedBackendTest::waitFor([&] { return secure.isConnected(); })) << secure.lastError().toStdString();
+  auto served = capture(secure.getDocument(QString(), QStringLiteral("config/app_version")));
+  ASSERT_TRUE(SharedBackendTest::waitFor([&] { return served->done; }));
+  EXPECT_FALSE(served->error) << async::describeError(served->error).toStdString();
+
+  // Without the certificate among its trusted ones the client refuses the server.
+  o.tls.reset();
+  backend::NetworkTransport untrusting(o);
+  ASSERT_TRUE(SharedBackendTest::waitFor([&] { return !untrusting.lastError().isEmpty(); }));
+  EXPECT_FALSE(untrusting.isConnected());
+  // A plain ws:// client gets no answer from a wss:// server.
+  o.url.setScheme(QStringLiteral("ws"));
+  backend::NetworkTransport plain(o);
+  ASSERT_TRUE(SharedBackendTest::waitFor([&] { return plain.retryDelay() > 0ms; }));
+  EXPECT_FALSE(plain.isConnected());
+}
+
+}  // namespace
+}  // namespace dorv::core::test
