@@ -1,5 +1,7 @@
 #include "core/localization/language_change.h"
 
+#include "core/theme/theme_change.h"
+
 #include <QAbstractButton>
 #include <QApplication>
 #include <QLabel>
@@ -11,6 +13,7 @@
 #include <QWidget>
 
 #include <memory>
+#include <utility>
 #include <vector>
 
 #include "core/localization/app_localizations_x.h"
@@ -51,6 +54,15 @@ void onLanguageChange(QWidget* owner, std::function<void()> apply) {
   if (!owner || !apply) return;
   apply();
   new LanguageHook(owner, std::move(apply));
+}
+
+void onLanguageOrThemeChange(QWidget* owner, std::function<void()> rebuild) {
+  if (!owner || !rebuild) return;
+  new LanguageHook(owner, rebuild);
+  bool now = true;
+  onThemeChange(owner, [rebuild, now]() mutable {
+    if (!std::exchange(now, false)) rebuild();
+  });
 }
 
 void bindText(QLabel* label, LocalText text) {
