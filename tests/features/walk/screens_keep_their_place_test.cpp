@@ -332,5 +332,50 @@ TEST_F(ScreensKeepTheirPlaceTest, CommentTimesMoveOnWithTheMinute) {
   EXPECT_EQ(when->text(), l.timeAgoMinutes(7));
 }
 
+
+// For a person to look at (DORV_WALK_PICTURES=1, as the walk): at 800 and 1360 px, in both themes,
+// in Slovak and Russian, the route page opened from the third card, the walls tab after a switch
+// and the information page after publish.
+TEST_F(ScreensKeepTheirPlaceTest, PicturesOfThePagesThatKeepTheirPlace) {
+  if (!qEnvironmentVariableIsSet("DORV_WALK_PICTURES")) GTEST_SKIP() << "pictures only on request";
+  const QString uid = signInAs("Ada", "ada@example.org");
+  seedWallWithRoutes(uid);
+  for (const QString& language : {QStringLiteral("sk"), QStringLiteral("ru")})
+    for (const bool dark : {false, true})
+      for (const int width : {800, 1360}) {
+        const QString suffix = QStringLiteral("%1_%2_%3").arg(language, dark ? "dark" : "light").arg(width);
+        // The account keeps the look chosen last: this step's.
+        serverWrite({Write::setMerge("userPrefs/" + uid, Map{{"display", Map{{"theme", dark ? "dark" : "light"}}}})});
+        serverWrite({Write::update("walls/w1", Map{{"hidden", true}})});
+        ProgramWindow window("/walls/w1", width, [this] { settleAll(); }, language, dark);
+        const QStringList order = listedOrder(window);
+        ASSERT_EQ(order.size(), 5);
+        QWidget* name = window.find("routeCard_" + order[2])->findChild<QWidget*>("routeCardName");
+        core::TapGuard::reset();
+        QTest::mouseClick(name, Qt::LeftButton, {}, name->rect().center());
+        window.settle();
+        EXPECT_EQ(routeShownAlone(window), std::optional<QString>(order[2])) << suffix.toStdString();
+        renderToPng(window.root.get(), "kept_route_page_third_card_" + suffix);
+
+        window.router()->go("/walls");
+        window.settle();
+        ASSERT_TRUE(window.press(width >= core::WebFrame::kDesktopWidth ? "railItem:0" : "navItem:0"));
+        ASSERT_TRUE(window.press(width >= core::WebFrame::kDesktopWidth ? "railItem:1" : "navItem:1"));
+        EXPECT_EQ(window.router()->location(), "/walls");
+        renderToPng(window.root.get(), "kept_walls_tab_after_switch_" + suffix);
+
+        window.router()->push("/walls/w1/info");
+        window.settle();
+        auto* scroll = window.find<platform::ui::ScrollView>("wallInfoScroll");
+        ASSERT_NE(scroll, nullptr);
+        scroll->ensureVisible(window.find("wallOwnerPublish"), 0.5, 0);
+        window.settle();
+        ASSERT_TRUE(window.press("wallOwnerPublish"));
+        ASSERT_TRUE(window.press("confirmYes"));
+        EXPECT_EQ(platform::ui::NoteHost::of(window.root.get())->currentText(), core::l10nOf(window.root.get()).woIsPublished());
+        renderToPng(window.root.get(), "kept_wall_info_after_publish_" + suffix);
+      }
+}
+
 }  // namespace
 }  // namespace dorv::test
