@@ -1,11 +1,12 @@
 // Screens that keep their place, met in the whole program at the widths people use: the route page
-// opens on the route that was clicked, tabs keep what was open in them, Escape in another window
-// stays there, the wall information page follows its wall
+// opens on the route that was clicked, tabs keep what was open in them, the tab fade ends on its
+// last frame, Escape in another window stays there, the wall information page follows its wall
 // where it stands, pages are laid out again for a new width, the photo viewers cover the rail, the
 // edit form keeps its photo editor, and comment times move on.
 #include <gtest/gtest.h>
 
 #include <QFileDialog>
+#include <QScreen>
 #include <QImage>
 #include <QLabel>
 #include <QLineEdit>
@@ -29,6 +30,7 @@
 #include "platform/ui/overlay_layer.h"
 #include "platform/ui/page_view.h"
 #include "platform/ui/scroll_view.h"
+#include "platform/ui/text.h"
 #include "tests/features/walk/program_fixture.h"
 #include "tests/support/render.h"
 
@@ -154,6 +156,65 @@ TEST_F(ScreensKeepTheirPlaceTest, AnotherTabsPagesStayWhileTheyAreCoveredAndGoWi
   ASSERT_TRUE(window.press("railItem:0"));
   ASSERT_TRUE(window.press("railItem:1"));
   EXPECT_EQ(window.router()->location(), "/walls");
+}
+
+// The picture of the walls tab's app bar, title and search field, as the window shows it.
+QImage wallsBarPicture(ProgramWindow& window) {
+  const QString title = core::l10nOf(window.root.get()).wallsTitle();
+  for (auto* text : window.root->findChildren<platform::ui::TextView*>())
+    if (text->isVisible() && text->text() == title) {
+      auto* bar = qobject_cast<core::FrostedAppBar*>(text->parentWidget());
+      for (QWidget* at = text; at && !bar; at = at->parentWidget()) bar = qobject_cast<core::FrostedAppBar*>(at);
+      if (!bar) return {};
+      // What the window shows (its backing store), not a fresh rendering of the widgets.
+      const QImage picture = window.root->screen()->grabWindow(window.root->winId()).toImage();
+      return picture.copy(QRect(bar->mapTo(window.root.get(), QPoint(0, 0)), bar->size()));
+    }
+  return {};
+}
+
+TEST_F(ScreensKeepTheirPlaceTest, TheTabFadeEndsOnItsLastFrame) {
+  signInAs("Ada", "ada@example.org");
+  seedWallWithRoutes();
+  // Page transitions run as on screen, on the animation clock.
+  platform::router::TransitionControl::shared()->setMode(platform::router::TransitionControl::Mode::Animated);
+  struct Case {
+    int width;
+    bool covered;  // from a page over the home tab (the rail stays beside it on the desktop)
+  };
+  for (const bool dark : {false, true})
+    for (const auto [width, covered] : {Case{800, false}, Case{1360, false}, Case{1360, true}}) {
+      ProgramWindow window("/home", width, [this] { settleAll(); }, "en", dark);
+      // From the home tab, or from a page over it.
+      if (covered) {
+        window.router()->push("/users");
+        window.settle();
+      }
+      // Clicked, then frame by frame as on screen: every step painted before the next.
+      QWidget* item = window.find(width >= core::WebFrame::kDesktopWidth ? "railItem:1" : "navItem:1");
+      ASSERT_NE(item, nullptr);
+      core::TapGuard::reset();
+      static_cast<QAbstractButton*>(item)->click();
+      for (int frame = 0; frame < 40; ++frame) {
+        clock_.advance(16);
+        QCoreApplication::processEvents();
+        window.root->repaint();
+      }
+      settleUntilIdle({.scheduler = &fake_, .deferredDeletes = true});
+      EXPECT_EQ(window.router()->location(), "/walls");
+      const QImage afterSwitch = wallsBarPicture(window);
+      ASSERT_FALSE(afterSwitch.isNull()) << "the walls tab's bar is shown";
+      window.resize(width + 1);
+      window.resize(width);
+      const QImage afterResize = wallsBarPicture(window);
+      ASSERT_EQ(afterSwitch.size(), afterResize.size());
+      int differing = 0;
+      for (int y = 0; y < afterSwitch.height(); ++y)
+        for (int x = 0; x < afterSwitch.width(); ++x)
+          if (afterSwitch.pixel(x, y) != afterResize.pixel(x, y)) ++differing;
+      EXPECT_EQ(differing, 0) << "the bar after the switch is the bar after a resize, at " << width
+                              << (covered ? ", from a page over the home tab" : "") << (dark ? ", dark" : ", light");
+    }
 }
 
 TEST_F(ScreensKeepTheirPlaceTest, EscapeInAFileDialogClosesOnlyTheDialog) {
