@@ -38,6 +38,23 @@ class LanguageHook final : public QObject {
   std::function<void()> apply_;
 };
 
+class DeferredRebuild final : public QObject {
+ public:
+  DeferredRebuild(QObject* owner, std::function<void()> rebuild) : QObject(owner), rebuild_(std::move(rebuild)) {}
+  void schedule() {
+    if (pending_) return;
+    pending_ = true;
+    QMetaObject::invokeMethod(this, [this] {
+      pending_ = false;
+      rebuild_();
+    }, Qt::QueuedConnection);
+  }
+
+ private:
+  std::function<void()> rebuild_;
+  bool pending_ = false;
+};
+
 struct ToolkitTranslations {
   QString language;
   std::vector<std::unique_ptr<QTranslator>> installed;
@@ -58,10 +75,13 @@ void onLanguageChange(QWidget* owner, std::function<void()> apply) {
 
 void onLanguageOrThemeChange(QWidget* owner, std::function<void()> rebuild) {
   if (!owner || !rebuild) return;
-  new LanguageHook(owner, rebuild);
+  // On a later turn, once per turn: the change reaches the owner's children while it is being
+  // sent, so the owner must not replace them then; the theme's blend steps come together.
+  auto* later = new DeferredRebuild(owner, std::move(rebuild));
+  new LanguageHook(owner, [later] { later->schedule(); });
   bool now = true;
-  onThemeChange(owner, [rebuild, now]() mutable {
-    if (!std::exchange(now, false)) rebuild();
+  onThemeChange(owner, [later, now]() mutable {
+    if (!std::exchange(now, false)) later->schedule();
   });
 }
 

@@ -328,7 +328,6 @@ void RouteFormScreen::rebuildPhotos() {
   if (editor_ && editorKey_ == currentPhotoKey()) {
     // The same photo stays current (another was added): its editor stays, with its undo history
     // and zoom, and moves into the new section.
-    editor_->setParent(nullptr);
     refreshEditorParams();
   } else {
     PhotoRouteEditor::Params params;
