@@ -1,5 +1,7 @@
 #include "core/localization/language_change.h"
 
+#include "core/theme/theme_change.h"
+
 #include <QAbstractButton>
 #include <QApplication>
 #include <QLabel>
@@ -11,6 +13,7 @@
 #include <QWidget>
 
 #include <memory>
+#include <utility>
 #include <vector>
 
 #include "core/localization/app_localizations_x.h"
@@ -35,6 +38,23 @@ class LanguageHook final : public QObject {
   std::function<void()> apply_;
 };
 
+class DeferredRebuild final : public QObject {
+ public:
+  DeferredRebuild(QObject* owner, std::function<void()> rebuild) : QObject(owner), rebuild_(std::move(rebuild)) {}
+  void schedule() {
+    if (pending_) return;
+    pending_ = true;
+    QMetaObject::invokeMethod(this, [this] {
+      pending_ = false;
+      rebuild_();
+    }, Qt::QueuedConnection);
+  }
+
+ private:
+  std::function<void()> rebuild_;
+  bool pending_ = false;
+};
+
 struct ToolkitTranslations {
   QString language;
   std::vector<std::unique_ptr<QTranslator>> installed;
@@ -51,6 +71,18 @@ void onLanguageChange(QWidget* owner, std::function<void()> apply) {
   if (!owner || !apply) return;
   apply();
   new LanguageHook(owner, std::move(apply));
+}
+
+void onLanguageOrThemeChange(QWidget* owner, std::function<void()> rebuild) {
+  if (!owner || !rebuild) return;
+  // On a later turn, once per turn: the change reaches the owner's children while it is being
+  // sent, so the owner must not replace them then; the theme's blend steps come together.
+  auto* later = new DeferredRebuild(owner, std::move(rebuild));
+  new LanguageHook(owner, [later] { later->schedule(); });
+  bool now = true;
+  onThemeChange(owner, [later, now]() mutable {
+    if (!std::exchange(now, false)) later->schedule();
+  });
 }
 
 void bindText(QLabel* label, LocalText text) {

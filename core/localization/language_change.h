@@ -32,6 +32,12 @@ using LocalText = std::function<QString(const l10n::AppLocalizations&)>;
 // Runs `apply` now and after every change of language for as long as `owner` lives.
 void onLanguageChange(QWidget* owner, std::function<void()> apply);
 
+// Runs `rebuild` on the turn after a change of the language or of the theme (not now; once for the
+// steps of a theme blend that come together), for as long as `owner` lives: for parts made whole from
+// texts and colours at once (rows of a list, a tab's content), which make themselves again where
+// they stand.
+void onLanguageOrThemeChange(QWidget* owner, std::function<void()> rebuild);
+
 // The widget's text (a label's, a button's, a field's placeholder) from the catalogue of the
 // language in use, now and after every change.
 void bindText(QLabel* label, LocalText text);

@@ -119,7 +119,32 @@ BackToSiteButton::BackToSiteButton(QWidget* parent) : QWidget(parent) {
   setFixedSize(WebFrame::kRailWidth, kHeight);
 }
 
-int WebFrame::railWidth() const { return desktop_ && navPresent_ ? kRailWidth : 0; }
+int WebFrame::railWidth() const { return desktop_ && navPresent_ && !covered() ? kRailWidth : 0; }
+
+bool WebFrame::covered() const {
+  for (const QPointer<QWidget>& page : covers_)
+    if (page && page->isVisible()) return true;
+  return false;
+}
+
+void WebFrame::coverRailWhileShown(QWidget* page) {
+  if (!page) return;
+  WebFrame* frame = nullptr;
+  for (QWidget* at = page->parentWidget(); at && !frame; at = at->parentWidget()) frame = qobject_cast<WebFrame*>(at);
+  if (!frame) return;
+  frame->covers_.append(page);
+  page->installEventFilter(frame);
+  frame->relayout();
+}
+
+bool WebFrame::eventFilter(QObject* watched, QEvent* event) {
+  if ((event->type() == QEvent::Show || event->type() == QEvent::Hide) && watched->isWidgetType()) {
+    covers_.removeAll(QPointer<QWidget>());
+    // On the next turn: a page being pushed or popped is then where it ends up.
+    QMetaObject::invokeMethod(this, [this] { relayout(); }, Qt::QueuedConnection);
+  }
+  return QWidget::eventFilter(watched, event);
+}
 
 void WebFrame::resizeEvent(QResizeEvent*) { relayout(); }
 
@@ -137,8 +162,7 @@ void WebFrame::relayout() {
     if (auto* consumer = qobject_cast<platform::state::ConsumerWidget*>(rail_)) consumer->widgetRef().refreshNow();
   }
   const int contentWidth = std::max(0, w - r);
-  content_->setGeometry(r, 0, contentWidth, h);
-  if (child_) child_->setGeometry(0, 0, contentWidth, h);
+  // The metrics first: pages measure them in their own resize handling.
   if (desktop_) {
     Scope<ScreenMetrics>::provide(content_, ScreenMetrics{QSizeF(contentWidth, h)});
     Scope<DesktopLayoutMarker>::provide(content_, DesktopLayoutMarker{true});
@@ -147,6 +171,8 @@ void WebFrame::relayout() {
     Scope<ScreenMetrics>::provide(content_, ScreenMetrics{QSizeF(w, h)});
     Scope<DesktopLayoutMarker>::provide(content_, DesktopLayoutMarker{false});
   }
+  content_->setGeometry(r, 0, contentWidth, h);
+  if (child_) child_->setGeometry(0, 0, contentWidth, h);
   if (rail_) {
     rail_->setVisible(r > 0);
     rail_->setGeometry(0, 0, r, h);

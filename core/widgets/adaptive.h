@@ -105,21 +105,29 @@ class WebFrame : public QWidget {
   // Whether the main shell's navigation state is present (shellNavProvider holds a value).
   void setShellNavPresent(bool present);
   bool isDesktop() const { return desktop_; }
+  // The rail's width beside the page: 0 in the phone arrangement, without the main shell, and
+  // while a full-screen page covers the rail.
   int railWidth() const;
+  // While `page` (inside a frame) is shown, it takes the whole window, the rail's strip included:
+  // the full-screen photo viewers. Nothing happens for a page outside any frame.
+  static void coverRailWhileShown(QWidget* page);
   QWidget* contentArea() const { return content_; }
 
  protected:
   void resizeEvent(QResizeEvent*) override;
   void paintEvent(QPaintEvent*) override;
+  bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
   static std::function<QWidget*()>& railFactory();
+  bool covered() const;
   void relayout();
   QWidget* content_;
   QWidget* child_ = nullptr;
   QWidget* rail_ = nullptr;
   bool navPresent_ = false;
   bool desktop_ = false;
+  QList<QPointer<QWidget>> covers_;
 };
 
 // The desktop frame the application root places around every page.

@@ -441,6 +441,9 @@ bool EscapeBack::eventFilter(QObject* watched, QEvent* event) {
   if (key->key() != Qt::Key_Escape || key->isAutoRepeat()) return false;
   auto* widget = qobject_cast<QWidget*>(watched);
   if (!widget) return false;
+  // Escape in another window (a file dialog, a tool window) is that window's own.
+  platform::router::Navigator* root = router_ ? router_->rootNavigator() : nullptr;
+  if (!root || widget->window() != root->window()) return false;
   // Overlays handle Escape themselves (with their own dismiss rules).
   if (platform::ui::OverlayLayer::topmost(widget)) return false;
   if (router_ && router_->canPop()) {

@@ -311,6 +311,42 @@ void Navigator::setStack(std::vector<Page> pages) {
     if (page.onResult) page.onResult(std::any());
 }
 
+std::vector<Navigator::Page> Navigator::setAsidePagesAbove(int id) {
+  const auto found = std::find_if(pages_.begin(), pages_.end(), [id](const Page& page) { return page.id == id; });
+  if (found == pages_.end() || found + 1 == pages_.end()) return {};
+  finishTransition();
+  rememberFocus();
+  std::vector<Page> aside(std::make_move_iterator(found + 1), std::make_move_iterator(pages_.end()));
+  pages_.erase(found + 1, pages_.end());
+  for (Page& page : aside) {
+    const auto barrier =
+        std::find_if(barriers_.begin(), barriers_.end(), [&](const auto& b) { return b.first == page.id; });
+    if (barrier != barriers_.end()) {
+      if (barrier->second) barrier->second->deleteLater();
+      barriers_.erase(barrier);
+    }
+    if (page.widget) page.widget->hide();
+  }
+  arrange();
+  restoreFocus();
+  emit stackChanged();
+  return aside;
+}
+
+void Navigator::restorePages(std::vector<Page> pages) {
+  if (pages.empty()) return;
+  finishTransition();
+  rememberFocus();
+  for (Page& page : pages) {
+    if (!page.widget) continue;
+    pages_.push_back(std::move(page));
+    adopt(pages_.back());
+  }
+  arrange();
+  restoreFocus();
+  emit stackChanged();
+}
+
 void Navigator::adopt(Page& page) {
   if (!page.widget) return;
   if (page.widget->parentWidget() != this) page.widget->setParent(this);

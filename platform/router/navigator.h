@@ -77,6 +77,12 @@ class Navigator : public QWidget {
   // state may be updated); the others are removed. The top change is animated like a push (a
   // new top) or a pop (the old top went away and the new top was below it).
   void setStack(std::vector<Page> pages);
+  // Takes the pages above the page `id` off the stack without closing them (their widgets stay,
+  // hidden, and their result callbacks are kept), for a tab that is left; none when `id` is not
+  // here or is on top.
+  std::vector<Page> setAsidePagesAbove(int id);
+  // Puts pages set aside back on top, as they were, without a transition.
+  void restorePages(std::vector<Page> pages);
   void setObservers(const std::vector<std::shared_ptr<NavigationObserver>>* observers) { observers_ = observers; }
 
   // Transitions. currentFrame() is the frame of the page moving in or out right now.

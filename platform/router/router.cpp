@@ -330,6 +330,8 @@ void Router::apply(const Resolved& resolved) {
     if (shellNode != -1) {
       auto* shell = ensureShell(shellNode);
       const int shownBranch = shell->currentIndex();
+      // A location inside a branch replaces what that branch had set aside.
+      dropAside(branch);
       if (!branchWanted.empty()) {
         auto* navigator = shell->ensureNavigator(branch);
         navigator->setStack(stackFor(navigator, branchWanted));
@@ -350,6 +352,18 @@ void Router::apply(const Resolved& resolved) {
   if (shell_ && !root_->containsPage(shellPageId_)) {
     shell_ = nullptr;
     shellFrame_ = nullptr;
+  }
+  if (!shell_)
+    for (int b = 0; b < int(asideByBranch_.size()); ++b) dropAside(b);
+}
+
+void Router::dropAside(int branch) {
+  if (branch < 0 || branch >= int(asideByBranch_.size())) return;
+  std::vector<Navigator::Page> pages = std::move(asideByBranch_[size_t(branch)]);
+  asideByBranch_[size_t(branch)].clear();
+  for (auto& page : pages) {
+    if (page.widget) page.widget->deleteLater();
+    if (page.onResult) page.onResult(std::any());
   }
 }
 
@@ -425,18 +439,37 @@ void Router::goBranch(int index, bool initialLocation) {
     if (!shell_) throw RouterError(QStringLiteral("no shell is shown"));
     if (index < 0 || index >= shell_->branchCount())
       throw RouterError(QStringLiteral("the shell has no branch %1").arg(index));
+    const int shown = shell_->currentIndex();
+    const bool covered = root_->topEntry() && root_->topEntry()->id != shellPageId_;
+    // The shown tab again, under a page that asks before it goes (unsaved changes): the page is
+    // asked as a back request would ask it, and nothing else happens.
+    if (index == shown && covered && root_->topPageRefusesPop()) {
+      root_->pop();
+      return;
+    }
+    if (asideByBranch_.size() != size_t(shell_->branchCount())) asideByBranch_.resize(size_t(shell_->branchCount()));
+    // The pages over the shell belong to the tab that was shown: kept aside while another tab is.
+    if (index != shown && shown >= 0) {
+      dropAside(shown);
+      asideByBranch_[size_t(shown)] = root_->setAsidePagesAbove(shellPageId_);
+    }
     auto* navigator = shell_->branchNavigator(index);
     if (initialLocation || !navigator || navigator->depth() == 0) {
+      dropAside(index);
       apply(resolve(table_->branchInitialLocation(shell_->shellNode_, index), {}));
       return;
     }
     // The tab's own location must still be allowed.
     const RouteState* top = nullptr;
+    const auto& aside = asideByBranch_[size_t(index)];
+    for (auto it = aside.rbegin(); it != aside.rend() && !top; ++it)
+      if (it->state && it->widget) top = &*it->state;
     for (auto it = navigator->pages().rbegin(); it != navigator->pages().rend() && !top; ++it)
       if (it->state) top = &*it->state;
     if (top) {
       auto resolved = resolve(top->uri, top->extra);
       if (!resolved.match || resolved.state.uri != top->uri) {
+        dropAside(index);
         apply(resolved);
         return;
       }
@@ -449,6 +482,11 @@ void Router::goBranch(int index, bool initialLocation) {
     }
     if (below.size() != root_->pages().size()) root_->setStack(std::move(below));
     shell_->setCurrent(index);
+    if (index != shown) {
+      std::vector<Navigator::Page> back = std::move(asideByBranch_[size_t(index)]);
+      asideByBranch_[size_t(index)].clear();
+      root_->restorePages(std::move(back));
+    }
   });
 }
 

@@ -141,6 +141,10 @@ class Router : public QObject {
   int busy_ = 0;           // > 0 while an operation runs: location updates wait for its end
   bool building_ = false;  // inside redirects and builders: navigation requests are queued
   std::vector<std::function<void()>> queued_;
+  // Per branch of the shown shell: the root navigator's pages that covered the shell while that
+  // branch was shown, set aside while another branch is shown.
+  std::vector<std::vector<Navigator::Page>> asideByBranch_;
+  void dropAside(int branch);
 };
 
 }  // namespace dorv::platform::router

@@ -20,14 +20,16 @@ PageView::PageView(Qt::Orientation axis, QWidget* parent) : Scrollable(axis, par
   connect(this, &Scrollable::userPressReleased, this, [this] {
     if (!isAnimating()) snapToNearest();
   });
-  connect(this, &Scrollable::positionChanged, this, [this] {
-    emit pageChanged(page());
-    const int current = currentPage();
-    if (current != current_) {
-      current_ = current;
-      emit currentPageChanged(current);
-    }
-  });
+  connect(this, &Scrollable::positionChanged, this, &PageView::notifyPage);
+}
+
+void PageView::notifyPage() {
+  emit pageChanged(page());
+  const int current = currentPage();
+  if (current != current_) {
+    current_ = current;
+    emit currentPageChanged(current);
+  }
 }
 
 void PageView::setBuilder(Builder builder) {
@@ -39,7 +41,15 @@ void PageView::setBuilder(Builder builder) {
 void PageView::setPageCount(int count) {
   count_ = std::max(0, count);
   discardBuiltOutside(built_, 0, count_ - 1);
+  applyPending();
   contentChanged();
+}
+
+void PageView::applyPending() {
+  if (!pending_ || !laidOut()) return;
+  const int index = std::clamp(*pending_, 0, count_ - 1);
+  pending_.reset();
+  setPositionSilently(index * laidOutExtent_);
 }
 
 void PageView::setKeepNeighbours(int count) {
@@ -48,8 +58,8 @@ void PageView::setKeepNeighbours(int count) {
 }
 
 double PageView::page() const {
-  const double extent = viewportExtent();
-  return extent > 0 ? position() / extent : 0.0;
+  if (pending_) return count_ > 0 ? std::clamp(*pending_, 0, count_ - 1) : *pending_;
+  return laidOutExtent_ > 0 ? position() / laidOutExtent_ : 0.0;
 }
 
 int PageView::currentPage() const { return count_ == 0 ? 0 : std::clamp(int(std::round(page())), 0, count_ - 1); }
@@ -104,21 +114,34 @@ void PageView::snapToNearest() {
 }
 
 void PageView::animateToPage(int index, int durationMs, QEasingCurve curve) {
-  if (count_ == 0) return;
+  if (!laidOut()) {
+    jumpToPage(index);
+    return;
+  }
   animateTo(std::clamp(index, 0, count_ - 1) * viewportExtent(), durationMs, curve);
 }
 
 void PageView::jumpToPage(int index) {
-  if (count_ == 0) return;
+  if (!laidOut()) {
+    pending_ = std::max(0, index);
+    layoutContent();
+    notifyPage();
+    return;
+  }
+  pending_.reset();
   jumpTo(std::clamp(index, 0, count_ - 1) * viewportExtent());
 }
 
 void PageView::resizeEvent(QResizeEvent* event) {
-  const double oldExtent = axis() == Qt::Horizontal ? event->oldSize().width() : event->oldSize().height();
-  const double p = oldExtent > 0 ? position() / oldExtent : page();
+  // The page stays the one shown (or asked for) at the old width.
+  const double p = page();
+  laidOutExtent_ = viewportExtent();
+  if (pending_ && laidOut()) {
+    applyPending();
+  } else if (!pending_) {
+    setPositionSilently(p * laidOutExtent_);
+  }
   Scrollable::resizeEvent(event);
-  setPositionSilently(p * viewportExtent());
-  layoutContent();
 }
 
 PageController::PageController(QObject* parent) : QObject(parent) {}

@@ -11,6 +11,7 @@
 
 #include <functional>
 #include <map>
+#include <optional>
 
 namespace dorv::platform::ui {
 
@@ -29,11 +30,14 @@ class PageView : public Scrollable {
   // Pages built on each side of the visible ones (default 1).
   void setKeepNeighbours(int count);
 
-  double page() const;  // fractional
+  // Fractional; before the view has its width (or its pages), the page asked for.
+  double page() const;
   int currentPage() const;
   QWidget* pageWidget(int index) const;
   int builtCount() const { return int(built_.size()); }
 
+  // A page asked for before the view is laid out with its pages is kept and shown as soon as it
+  // is, whatever comes first: the page count, the builder or the width.
   void animateToPage(int index, int durationMs = 300, QEasingCurve curve = QEasingCurve::OutCubic);
   void jumpToPage(int index);
 
@@ -51,12 +55,19 @@ class PageView : public Scrollable {
 
  private:
   void snapToNearest();
+  bool laidOut() const { return laidOutExtent_ > 0 && count_ > 0; }
+  void applyPending();
+  void notifyPage();
 
   Builder builder_;
   BuiltWidgets built_;
   int count_ = 0;
   int keep_ = 1;
   int current_ = 0;
+  // The extent the position was last laid out against (0 before the first resize): a hidden view
+  // is resized without an old size, so the page is measured against this one.
+  double laidOutExtent_ = 0;
+  std::optional<int> pending_;
 };
 
 // Reads and moves a page view. Animations stop where they are when the user takes over.

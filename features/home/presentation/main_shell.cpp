@@ -1,7 +1,8 @@
 #include "features/home/presentation/main_shell.h"
 
 #include <QApplication>
-#include <QGraphicsOpacityEffect>
+#include <QPainter>
+#include <QResizeEvent>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QVBoxLayout>
@@ -55,6 +56,40 @@ bool publishedBy(const std::optional<ShellNav>& nav, quint64 id) {
   return tabSwitch && tabSwitch->id == id;
 }
 
+// The page background over the branch at a given opacity, following its size; clicks go through.
+class TabVeil final : public core::DorvBackground {
+ public:
+  explicit TabVeil(QWidget* background) : DorvBackground(nullptr, background) {
+    setObjectName(QStringLiteral("shellTabVeil"));
+    setAttribute(Qt::WA_TransparentForMouseEvents);
+    background->installEventFilter(this);
+    setGeometry(background->rect());
+  }
+  void setAlpha(double alpha) {
+    alpha_ = alpha;
+    update();
+  }
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (watched == parentWidget() && event->type() == QEvent::Resize) setGeometry(parentWidget()->rect());
+    return DorvBackground::eventFilter(watched, event);
+  }
+  void paintEvent(QPaintEvent* event) override {
+    if (drawing_) return DorvBackground::paintEvent(event);
+    drawing_ = true;
+    const QPixmap look = grab();
+    drawing_ = false;
+    QPainter p(this);
+    p.setOpacity(alpha_);
+    p.drawPixmap(0, 0, look);
+  }
+
+ private:
+  double alpha_ = 0;
+  bool drawing_ = false;
+};
+
 bool isBackRequest(QEvent* event) {
   if (event->type() == QEvent::MouseButtonPress) return static_cast<QMouseEvent*>(event)->button() == Qt::BackButton;
   if (event->type() == QEvent::KeyPress) return static_cast<QKeyEvent*>(event)->key() == Qt::Key_Back;
@@ -75,12 +110,13 @@ MainShell::MainShell(platform::router::NavigationShell* shell, QWidget* parent)
   auto* contentLayout = new QVBoxLayout(content_);
   contentLayout->setContentsMargins(0, 0, 0, 0);
   contentLayout->addWidget(shell_);
-  opacity_ = new QGraphicsOpacityEffect(content_);
-  opacity_->setOpacity(1.0);
-  opacity_->setEnabled(false);
-  content_->setGraphicsEffect(opacity_);
-  // The branch fades over the page background, which itself stays put.
-  column->addWidget(new core::DorvBackground(content_, this), 1);
+  // The branch fades in over the page background, which itself stays put: the background is laid
+  // over the branch and fades out. (Drawing the branch through an opacity effect instead left
+  // parts of the window at the fade's first frame.)
+  auto* background = new core::DorvBackground(content_, this);
+  veil_ = new TabVeil(background);
+  veil_->hide();
+  column->addWidget(background, 1);
   bar_ = new BottomBar([this](int index) { onTabTap(index); }, this);
   column->addWidget(bar_);
 
@@ -114,12 +150,13 @@ MainShell::~MainShell() {
 
 bool MainShell::isBottomBarShown() const { return !bar_->isHidden(); }
 
-double MainShell::tabOpacity() const { return opacity_->isEnabled() ? opacity_->opacity() : 1.0; }
+double MainShell::tabOpacity() const { return veil_->isHidden() ? 1.0 : opacity_; }
 
 void MainShell::setTabOpacity(double opacity) {
-  opacity_->setOpacity(opacity);
-  // Drawing through the effect costs a pixmap per frame: only while the branch fades in.
-  opacity_->setEnabled(opacity < 1.0);
+  opacity_ = std::clamp(opacity, 0.0, 1.0);
+  static_cast<TabVeil*>(veil_)->setAlpha(1.0 - opacity_);
+  veil_->setVisible(opacity_ < 1.0);
+  if (!veil_->isHidden()) veil_->raise();
 }
 
 void MainShell::refresh(platform::state::WidgetRef& ref) {

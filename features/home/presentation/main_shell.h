@@ -15,7 +15,6 @@
 #include "platform/state/consumer_widget.h"
 #include "platform/state/container_handle.h"
 
-class QGraphicsOpacityEffect;
 
 namespace dorv::platform::router {
 class NavigationShell;
@@ -66,7 +65,9 @@ class MainShell final : public platform::state::ConsumerWidget {
   const quint64 id_;  // the owner mark of the ShellNav this shell publishes
   platform::router::NavigationShell* shell_;
   QWidget* content_;
-  QGraphicsOpacityEffect* opacity_;
+  // The page background laid over the branch while it fades in; hidden otherwise.
+  QWidget* veil_ = nullptr;
+  double opacity_ = 1.0;
   platform::ui::Animation* tabFade_;
   BottomBar* bar_;
   platform::router::PopScope* popScope_;

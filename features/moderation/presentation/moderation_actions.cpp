@@ -13,6 +13,9 @@
 #include "core/services/rate_limits.h"
 #include "core/theme/app_colors.h"
 #include "core/localization/app_localizations_x.h"
+#include "core/localization/language_change.h"
+#include "core/theme/app_theme.h"
+#include "core/theme/theme_change.h"
 #include "core/widgets/confirm_dialogs.h"
 #include "core/widgets/dorv_note.h"
 #include "core/widgets/error_views.h"
@@ -72,49 +75,58 @@ class ReportSheet final : public QWidget {
         // a session change while the sheet is open disposes it, and the handle then reads null.
         container_(context ? platform::state::ProviderScope::containerOf(context) : nullptr) {
     setObjectName(QStringLiteral("reportSheet"));
-    const l10n::AppLocalizations& l = core::l10nOf(context);
-    const core::AppColors colors = core::AppColorsX::col(context);
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(20, 4, 20, 20);
     layout->setSpacing(8);
-    auto* title = new QLabel(l.reportTitle());
+    auto* title = new QLabel;
     title->setTextFormat(Qt::PlainText);
+    title->setObjectName(QStringLiteral("reportTitle"));
     QFont titleFont = title->font();
     titleFont.setPixelSize(20);
     titleFont.setWeight(QFont::ExtraBold);
     title->setFont(titleFont);
-    title->setStyleSheet(QStringLiteral("color: %1;").arg(colors.text.name()));
+    core::bindText(title, [](const l10n::AppLocalizations& l) { return l.reportTitle(); });
+    core::setThemedStyleSheet(title, [](const core::AppTheme& t) { return QStringLiteral("color: %1;").arg(t.colors.text.name()); });
     layout->addWidget(title);
     reasons_ = new QButtonGroup(this);
-    int index = 0;
-    for (const QString& text : reasonTexts(l)) {
-      auto* row = new QRadioButton(text);
+    for (int index = 0; index < 5; ++index) {
+      auto* row = new QRadioButton;
       row->setObjectName(QStringLiteral("reportReason%1").arg(index));
-      row->setStyleSheet(QStringLiteral("color: %1; padding: 6px 0;").arg(colors.text.name()));
-      reasons_->addButton(row, index++);
+      core::bindText(row, [index](const l10n::AppLocalizations& l) { return reasonTexts(l).value(index); });
+      core::setThemedStyleSheet(row, [](const core::AppTheme& t) {
+        return QStringLiteral("color: %1; padding: 6px 0;").arg(t.colors.text.name());
+      });
+      reasons_->addButton(row, index);
       layout->addWidget(row);
     }
     connect(reasons_, &QButtonGroup::idClicked, this, [this](int) { updateSend(); });
     details_ = new QPlainTextEdit;
     details_->setObjectName(QStringLiteral("reportDetails"));
-    details_->setPlaceholderText(l.reportDetailsHint());
+    core::onLanguageChange(details_, [this] { details_->setPlaceholderText(core::l10nOf(details_).reportDetailsHint()); });
     details_->setFixedHeight(84);  // one to three lines
-    details_->setStyleSheet(QStringLiteral("QPlainTextEdit { background: %1; color: %2; border: 1px solid %3; "
-                                           "border-radius: 16px; padding: 8px; }")
-                                .arg(colors.card.name(), colors.text.name(), colors.border.name()));
+    core::setThemedStyleSheet(details_, [](const core::AppTheme& t) {
+      return QStringLiteral("QPlainTextEdit { background: %1; color: %2; border: 1px solid %3; "
+                            "border-radius: 16px; padding: 8px; }")
+          .arg(t.colors.card.name(), t.colors.text.name(), t.colors.border.name());
+    });
     layout->addWidget(details_);
     counter_ = new QLabel;
     counter_->setTextFormat(Qt::PlainText);
     counter_->setAlignment(Qt::AlignRight);
-    counter_->setStyleSheet(QStringLiteral("color: %1; font-size: 12px;").arg(colors.textMuted.name()));
+    core::setThemedStyleSheet(counter_, [](const core::AppTheme& t) {
+      return QStringLiteral("color: %1; font-size: 12px;").arg(t.colors.textMuted.name());
+    });
     layout->addWidget(counter_);
     connect(details_, &QPlainTextEdit::textChanged, this, [this] { limitDetails(); });
-    send_ = new QPushButton(l.reportAction());
+    send_ = new QPushButton;
     send_->setObjectName(QStringLiteral("reportSend"));
     send_->setMinimumHeight(48);
     send_->setCursor(Qt::PointingHandCursor);
     send_->setStyleSheet(QStringLiteral("QPushButton { background: #EF4444; color: white; border: none; border-radius: 16px; "
                                         "font-weight: 700; } QPushButton:disabled { background: rgba(239,68,68,0.45); }"));
+    core::onLanguageChange(send_, [this] {
+      if (sendProgress_) updateSend();
+    });
     connect(send_, &QPushButton::clicked, this, [this] { async::detach(send()); });
     // While the report is sent, a white progress ring stands in the button instead of its label.
     auto* sendRow = new QHBoxLayout(send_);
@@ -241,6 +253,7 @@ ui::SheetOptions sheetOptions(QWidget* context) {
   options.maxWidth = 420;
   const core::AppColors colors = core::AppColorsX::col(context);
   options.background = colors.background;
+  options.backgroundOf = [](const QWidget* sheet) { return core::AppColorsX::col(sheet).background; };
   options.handleColour = colors.border;
   options.maxHeightFraction = 1.0;
   return options;

@@ -20,6 +20,7 @@
 #include "core/support/support_tiers.h"
 #include "core/theme/app_colors.h"
 #include "core/theme/theme_change.h"
+#include "core/utils/minute_tick.h"
 #include "core/utils/time_ago.h"
 #include "core/widgets/badges.h"
 #include "core/widgets/confirm_dialogs.h"
@@ -174,14 +175,18 @@ class CommentTile final : public platform::state::ConsumerWidget {
       });
       row->addWidget(menu, 0, Qt::AlignTop);
     }
-    core::onLanguageChange(this, [this, badge, when] {
-      const l10n::AppLocalizations& l = core::l10nOf(this);
-      badge->setText(commentBadgeText(doc_.data, l));
+    const auto showWhen = [this, when] {
       const Value created = doc_.data.value(QStringLiteral("createdAt"));
       when->setVisible(created.type() == platform::docdb::ValueType::Timestamp);
-      if (when->isVisibleTo(this) || created.type() == platform::docdb::ValueType::Timestamp)
-        when->setText(core::formatTimeAgo(l, created.toTimestamp().toDateTime()));
+      if (created.type() == platform::docdb::ValueType::Timestamp)
+        when->setText(core::formatTimeAgo(core::l10nOf(this), created.toTimestamp().toDateTime()));
+    };
+    core::onLanguageChange(this, [this, badge, showWhen] {
+      badge->setText(commentBadgeText(doc_.data, core::l10nOf(this)));
+      showWhen();
     });
+    // "5 min" moves on while the page stays open.
+    core::onMinuteTick(when, showWhen);
     core::onThemeChange(badge, [this, badge] {
       const core::AppColors c = core::AppColorsX::col(badge);
       QColor ink, fill;

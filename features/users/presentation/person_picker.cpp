@@ -15,6 +15,9 @@
 #include "core/support/support_tiers.h"
 #include "core/theme/app_colors.h"
 #include "core/localization/app_localizations_x.h"
+#include "core/localization/language_change.h"
+#include "core/theme/app_theme.h"
+#include "core/theme/theme_change.h"
 #include "core/widgets/badges.h"
 #include "core/widgets/climber_loader.h"
 #include "core/widgets/material_icon.h"
@@ -92,25 +95,27 @@ class PersonPickerSheet final : public QWidget {
   PersonPickerSheet(QWidget* context, QSet<QString> excluded)
       : excluded_(std::move(excluded)), container_(platform::state::ProviderScope::containerOf(context)) {
     setObjectName(QStringLiteral("personPicker"));
-    const core::AppColors colors = core::AppColorsX::col(context);
-    const l10n::AppLocalizations& l = core::l10nOf(context);
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(16, 4, 16, 20);
     column->setSpacing(12);
-    auto* title = new QLabel(l.personPickTitle());
+    auto* title = new QLabel;
     title->setTextFormat(Qt::PlainText);
+    title->setObjectName(QStringLiteral("personPickTitle"));
     QFont tf = title->font();
     tf.setPixelSize(20);
     tf.setWeight(QFont::ExtraBold);
     title->setFont(tf);
-    title->setStyleSheet(QStringLiteral("color: %1;").arg(colors.text.name()));
+    core::bindText(title, [](const l10n::AppLocalizations& l) { return l.personPickTitle(); });
+    core::setThemedStyleSheet(title, [](const core::AppTheme& t) { return QStringLiteral("color: %1;").arg(t.colors.text.name()); });
     column->addWidget(title);
     field_ = new QLineEdit;
     field_->setObjectName(QStringLiteral("personPickField"));
-    field_->setPlaceholderText(l.personPickHint());
-    field_->setStyleSheet(QStringLiteral("QLineEdit { background: %1; color: %2; border: 1px solid %3; border-radius: 14px; "
-                                         "padding: 10px 12px; font-size: 15px; }")
-                              .arg(colors.card.name(), colors.text.name(), colors.border.name()));
+    core::bindPlaceholder(field_, [](const l10n::AppLocalizations& l) { return l.personPickHint(); });
+    core::setThemedStyleSheet(field_, [](const core::AppTheme& t) {
+      return QStringLiteral("QLineEdit { background: %1; color: %2; border: 1px solid %3; border-radius: 14px; "
+                            "padding: 10px 12px; font-size: 15px; }")
+          .arg(t.colors.card.name(), t.colors.text.name(), t.colors.border.name());
+    });
     connect(field_, &QLineEdit::textChanged, this, [this](const QString& text) { onChanged(text); });
     column->addWidget(field_);
     results_ = new QWidget;
@@ -127,6 +132,8 @@ class PersonPickerSheet final : public QWidget {
                                     if (alive) rebuild();
                                   });
     }
+    // The hints and rows carry texts and colours: made again in the new language or look.
+    core::onLanguageOrThemeChange(this, [this] { rebuild(); });
     rebuild();
   }
   ~PersonPickerSheet() override { debounce_.cancel(); }
@@ -220,6 +227,7 @@ platform::ui::CompletionPtr openPersonPicker(QWidget* context, QSet<QString> exc
   platform::ui::SheetOptions options;
   const core::AppColors colors = core::AppColorsX::col(context);
   options.background = colors.background;
+  options.backgroundOf = [](const QWidget* sheet) { return core::AppColorsX::col(sheet).background; };
   options.handleColour = colors.border;
   options.maxHeightFraction = 0.85;
   return platform::ui::showModalSheet(context, new PersonPickerSheet(context, std::move(excludedUids)), options);

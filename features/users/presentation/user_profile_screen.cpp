@@ -179,6 +179,10 @@ class OverviewTab final : public platform::state::ConsumerWidget {
     scroll_->setWidgetResizable(true);
     scroll_->setFrameShape(QFrame::NoFrame);
     outer->addWidget(scroll_);
+    core::onLanguageOrThemeChange(this, [this] {
+      built_ = false;
+      widgetRef().refreshNow();
+    });
   }
 
  private:
@@ -334,6 +338,10 @@ class SentTab final : public platform::state::ConsumerWidget {
   explicit SentTab(QString uid, QWidget* parent = nullptr) : ConsumerWidget(parent), uid_(std::move(uid)) {
     setObjectName(QStringLiteral("profileSentTab"));
     new QVBoxLayout(this);
+    core::onLanguageOrThemeChange(this, [this] {
+      state_ = -1;
+      widgetRef().refreshNow();
+    });
   }
 
  private:
@@ -395,6 +403,7 @@ class CreatedTab final : public platform::state::ConsumerWidget {
   explicit CreatedTab(QString uid, QWidget* parent = nullptr) : ConsumerWidget(parent), uid_(std::move(uid)) {
     setObjectName(QStringLiteral("profileCreatedTab"));
     new QVBoxLayout(this);
+    core::onLanguageOrThemeChange(this, [this] { widgetRef().refreshNow(); });
   }
 
  private:
@@ -447,8 +456,6 @@ class ProfilePage final : public platform::state::ConsumerWidget {
   ProfilePage(const QString& uid, const AppUser& user, int initialTab, QWidget* parent = nullptr)
       : ConsumerWidget(parent), uid_(uid) {
     setObjectName(QStringLiteral("profileTabs_") + uid);
-    const core::AppColors colors = core::AppColorsX::col(this);
-    const l10n::AppLocalizations& l = core::l10nOf(this);
     auto* root = new QVBoxLayout(this);
     root->setContentsMargins(0, 0, 0, 0);
     root->setSpacing(0);
@@ -460,14 +467,22 @@ class ProfilePage final : public platform::state::ConsumerWidget {
     menu_->setFont(core::materialIconFont(22));
     menu_->setFlat(true);
     menu_->setCursor(Qt::PointingHandCursor);
-    menu_->setToolTip(l.contentMenuTooltip());
-    menu_->setStyleSheet(QStringLiteral("QPushButton { color: %1; border: none; padding: 8px; }").arg(colors.textSecondary.name()));
+    core::onLanguageChange(menu_, [this] { menu_->setToolTip(core::l10nOf(menu_).contentMenuTooltip()); });
+    core::setThemedStyleSheet(menu_, [](const core::AppTheme& t) {
+      return QStringLiteral("QPushButton { color: %1; border: none; padding: 8px; }").arg(t.colors.textSecondary.name());
+    });
     connect(menu_, &QPushButton::clicked, this, [this] { openMenu(); });
     bar->setActions({menu_});
     tabs_ = new platform::ui::TabBar;
     tabs_->setObjectName(QStringLiteral("profileTabBar"));
-    tabs_->setTabs({l.profileOverview(), l.profileSentRoutes(), l.tabCreated()});
-    tabs_->setColours(colors.accent, colors.textSecondary, QColor::fromRgba(core::kBrandBlue));
+    core::onLanguageChange(tabs_, [this] {
+      const l10n::AppLocalizations& t = core::l10nOf(tabs_);
+      tabs_->setTabs({t.profileOverview(), t.profileSentRoutes(), t.tabCreated()});
+    });
+    core::onThemeChange(tabs_, [this] {
+      const core::AppColors c = core::AppColorsX::col(tabs_);
+      tabs_->setColours(c.accent, c.textSecondary, QColor::fromRgba(core::kBrandBlue));
+    });
     // The tab bar stands in the same column as the tabs' content.
     auto* tabsHolder = new QWidget;
     auto* tabsRow = new QHBoxLayout(tabsHolder);
@@ -550,6 +565,11 @@ UserProfileScreen::UserProfileScreen(QString uid, int initialTab, QWidget* paren
   setAutoFillBackground(true);
   stack_ = new QStackedLayout(this);
   show(Shown::loader, loaderPage());
+  core::onThemeChange(this, [this] {
+    QPalette pal = palette();
+    pal.setColor(QPalette::Window, core::AppColorsX::col(this).background);
+    setPalette(pal);
+  });
 }
 
 UserProfileScreen::~UserProfileScreen() { lifetime_.end(); }

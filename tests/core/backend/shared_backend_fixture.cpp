@@ -145,7 +145,9 @@ std::unique_ptr<SharedBackendTest::Client> SharedBackendTest::openClient(QString
   settings.tokenSource = client->tokens.get();
   client->db = std::make_unique<docdb::Database>(settings);
   clients_.push_back(client.get());
-  if (network()) EXPECT_TRUE(waitFor([&] { return client->transport->isConnected(); })) << "never connected";
+  if (network()) {
+    EXPECT_TRUE(waitFor([&] { return client->transport->isConnected(); })) << "never connected";
+  }
   return client;
 }
 

@@ -113,7 +113,9 @@ TEST_P(SharedBackendTest, ReadsQueriesCountsAndListenersGoThroughTheRegisteredRu
 TEST_P(SharedBackendTest, AForgedExpiredOrAnotherBackendsTokenIsRefused) {
   auto alice = signUp(QStringLiteral("Alice"));
   auto transport = makeTransport();
-  if (network()) ASSERT_TRUE(waitFor([&] { return transport->isConnected(); }));
+  if (network()) {
+    ASSERT_TRUE(waitFor([&] { return transport->isConnected(); }));
+  }
   QString forged = alice->tokens->token();
   forged[forged.size() - 3] = forged[forged.size() - 3] == QLatin1Char('A') ? QLatin1Char('B') : QLatin1Char('A');
   // A token of the same backend's key, made two hours ago: it ran out an hour ago.
@@ -164,7 +166,9 @@ TEST_P(SharedBackendTest, WritesMadeWithoutTheBackendAreAppliedOnceWhenItIsBackA
 TEST_P(SharedBackendTest, ABatchSentAgainUnderItsKeyIsAppliedOnceAndAnsweredWithTheFirstResult) {
   auto alice = signUp(QStringLiteral("Alice"));
   auto transport = makeTransport();
-  if (network()) ASSERT_TRUE(waitFor([&] { return transport->isConnected(); }));
+  if (network()) {
+    ASSERT_TRUE(waitFor([&] { return transport->isConnected(); }));
+  }
   const QString path = notes(alice->uid()) + "/counter";
   const QList<docdb::Write> writes{docdb::Write::setMerge(path, {{"n", Value::increment(qint64(1))}})};
   auto once = capture(transport->commit(alice->tokens->token(), writes, QStringLiteral("batch-1")));
@@ -208,7 +212,9 @@ TEST_P(SharedBackendTest, AnAccountSignsInRefreshesItsTokenChangesAndIsDeletedTh
   // The documents take the account's tokens, the first and a refreshed one.
   AuthTokenSource tokens(*alice.auth);
   auto transport = makeTransport();
-  if (network()) ASSERT_TRUE(waitFor([&] { return transport->isConnected(); }));
+  if (network()) {
+    ASSERT_TRUE(waitFor([&] { return transport->isConnected(); }));
+  }
   docdb::DatabaseSettings settings;
   settings.cacheFile = dir_.filePath(QStringLiteral("alice-auth.cache"));
   settings.transport = transport.get();

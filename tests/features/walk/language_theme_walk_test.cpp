@@ -94,6 +94,8 @@
 #include "core/assets/assets.h"
 #include "features/glossary/data/glossary_provider.h"
 #include "features/training/presentation/training_screen.h"
+#include "features/moderation/presentation/moderation_actions.h"
+#include "features/users/presentation/person_picker.h"
 
 namespace dorv::walk::test {
 namespace {
@@ -624,6 +626,17 @@ const std::vector<WalkLocation>& walkLocations() {
          platform::async::detach(routes::showSetGradeSheet(shown, true, QStringLiteral("6B"),
                                                            platform::async::defaultScheduler().now(),
                                                            QStringLiteral("r1"), QStringLiteral("walkA")));
+       }},
+      // Another climber's profile, with its tabs and the month of joining.
+      {"/users/B", true, {{"onboarding_seen", true}, {"analytics_consent_v1", true}}},
+      {"/walls/walkA", true, {{"onboarding_seen", true}, {"analytics_consent_v1", true}}, "the report sheet",
+       [](QWidget* shown) { moderation::openReportSheet(shown, core::ReportTarget::wall, QStringLiteral("walls/walkA")); }},
+      {"/walls", true, {{"onboarding_seen", true}, {"analytics_consent_v1", true}}, "the person picker with a search",
+       [](QWidget* shown) {
+         users::openPersonPicker(shown, {});
+         auto* field = shown->window()->findChild<QLineEdit*>(QStringLiteral("personPickField"));
+         ASSERT_NE(field, nullptr);
+         QTest::keyClicks(field, QStringLiteral("Be"));
        }},
   };
   return locations;

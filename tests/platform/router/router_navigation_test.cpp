@@ -141,6 +141,45 @@ TEST(RouterNavigation, TabSwitchTakesAwayPagesCoveringTheShell) {
   EXPECT_EQ(h.router->location(), "/home");
 }
 
+// The pages that covered the shell belong to the tab they were opened in: set aside while another
+// tab is shown (not closed), back with their state when the tab is, dropped when a location of that
+// tab is entered.
+TEST(RouterNavigation, PagesCoveringTheShellComeBackWithTheirTab) {
+  RouterHarness h;
+  h.router->go("/walls/w1");
+  h.top()->field->setText("typed on the wall page");
+  QWidget* wallPage = h.router->rootNavigator()->topPage();
+  bool resulted = false;
+  h.router->push("/walls/create", {}, [&](const std::any&) { resulted = true; });
+  QWidget* form = h.router->rootNavigator()->topPage();
+
+  h.router->shell()->goBranch(2);
+  EXPECT_EQ(h.rootUris(), QStringList({"[shell]"}));
+  EXPECT_EQ(h.router->location(), "/profile");
+  EXPECT_FALSE(resulted) << "a page set aside is not closed";
+  h.router->shell()->goBranch(0);
+  EXPECT_EQ(h.rootUris(), QStringList({"[shell]"}));
+
+  h.router->shell()->goBranch(1);
+  EXPECT_EQ(h.rootUris(), QStringList({"[shell]", "/walls/w1", "/walls/create"}));
+  EXPECT_EQ(h.router->location(), "/walls/create");
+  EXPECT_EQ(h.router->rootNavigator()->topPage(), form);
+  EXPECT_FALSE(form->isHidden());
+  h.router->pop();
+  EXPECT_EQ(h.router->rootNavigator()->topPage(), wallPage);
+  EXPECT_EQ(h.top()->field->text(), "typed on the wall page");
+  EXPECT_TRUE(resulted);
+
+  // A location of the walls tab, entered from another tab, replaces what the tab kept.
+  h.router->shell()->goBranch(0);
+  h.router->go("/walls");
+  EXPECT_EQ(h.rootUris(), QStringList({"[shell]"}));
+  h.router->shell()->goBranch(0);
+  h.router->shell()->goBranch(1);
+  EXPECT_EQ(h.rootUris(), QStringList({"[shell]"}));
+  EXPECT_EQ(h.router->location(), "/walls");
+}
+
 TEST(RouterNavigation, AttachedObjectOnlyWithTheCallThatGaveIt) {
   struct Case {
     const char* name;

@@ -10,6 +10,8 @@
 #include <QSignalSpy>
 #include <QVBoxLayout>
 
+#include <vector>
+
 #include <gtest/gtest.h>
 
 using namespace dorv::platform::ui;
@@ -103,6 +105,46 @@ TEST(PageViewTest, SnapsKeepsNeighboursAndControllerStopsWhenUserTakesOver) {
   clock.advance(300);
   EXPECT_EQ(view.currentPage(), 4);
   dorv::test::renderToPng(&dots, "ui_page_dots");
+}
+
+// A page asked for before the view is laid out is the page shown once it is, whatever comes
+// first: the page count, the width (a hidden view is resized without an old size), the showing.
+TEST(PageViewTest, APageAskedForBeforeLayoutIsShownOnceLaidOut) {
+  enum Step { count, jump, show, resize };
+  struct Case {
+    const char* name;
+    std::vector<Step> steps;
+  };
+  const Case cases[] = {
+      {"jump, count, show", {jump, count, resize, show}},
+      {"count, jump, show", {count, jump, resize, show}},
+      {"count, jump at the default size, show", {count, jump, show, resize}},
+      {"jump, show, count", {jump, resize, show, count}},
+      {"shown first", {resize, show, count, jump}},
+  };
+  for (const Case& c : cases) {
+    QWidget host;
+    auto* view = new PageView(Qt::Horizontal, &host);
+    view->setBuilder(page);
+    for (const Step step : c.steps) {
+      switch (step) {
+        case count: view->setPageCount(5); break;
+        case jump: view->jumpToPage(2); break;
+        case show: host.show(); break;
+        case resize:
+          host.resize(640, 200);
+          view->setGeometry(0, 0, 640, 200);
+          break;
+      }
+    }
+    EXPECT_EQ(view->currentPage(), 2) << c.name;
+    EXPECT_DOUBLE_EQ(view->position(), 2 * 640.0) << c.name;
+    ASSERT_NE(view->pageWidget(2), nullptr) << c.name;
+    EXPECT_EQ(view->pageWidget(2)->geometry(), QRect(0, 0, 640, 200)) << c.name << ": the page alone in view";
+    // Later widths keep the page.
+    view->setGeometry(0, 0, 500, 200);
+    EXPECT_DOUBLE_EQ(view->position(), 2 * 500.0) << c.name;
+  }
 }
 
 TEST(ZoomPanViewTest, WheelZoomsAroundPointerWithinLimitsAndDragPans) {

@@ -316,24 +316,14 @@ void RouteDetailScreen::build() {
   qApp->installEventFilter(this);
 }
 
-void RouteDetailScreen::showEvent(QShowEvent* event) {
-  ConsumerWidget::showEvent(event);
-  // The page of the opened route, once the pager has its width.
-  if (view_ && gesture_ && !gesture_->tracking())
-    QMetaObject::invokeMethod(this, [this] {
-      if (view_ && view_->viewportExtent() > 0 && view_->currentPage() != order_.index && view_->position() == 0)
-        view_->jumpToPage(order_.index);
-    }, Qt::QueuedConnection);
-}
-
 QString RouteDetailScreen::currentRouteId() const {
-  if (!order_.hasPager() || !gesture_) return routeId_;
-  return order_.ids.value(gesture_->currentIndex());
+  if (!order_.hasPager() || !view_) return routeId_;
+  return order_.ids.value(view_->currentPage());
 }
 
 QString RouteDetailScreen::currentWallId() const {
-  if (!order_.hasPager() || !gesture_) return wallId_;
-  return order_.wallIds.value(gesture_->currentIndex());
+  if (!order_.hasPager() || !view_) return wallId_;
+  return order_.wallIds.value(view_->currentPage());
 }
 
 bool RouteDetailScreen::eventFilter(QObject* watched, QEvent* event) {

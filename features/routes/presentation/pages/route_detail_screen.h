@@ -66,7 +66,6 @@ class RouteDetailScreen : public platform::state::ConsumerWidget {
  protected:
   void refresh(platform::state::WidgetRef& ref) override;
   bool eventFilter(QObject* watched, QEvent* event) override;
-  void showEvent(QShowEvent*) override;
 
  private:
   class Pager;

@@ -348,21 +348,27 @@ void RouteFormScreen::rebuildPhotos() {
   types_->setObjectName(QStringLiteral("routeHoldTypes"));
   column->addWidget(types_);
 
-  PhotoRouteEditor::Params params;
-  if (const std::optional<QString> url = photoUrlAt(photoIndex_)) params.imageUrl = url;
-  else params.file = photoFileAt(photoIndex_);
-  params.controller = controller_;
-  params.points = currentPoints();
-  markWith(params, tools_);
-  params.onCrop = [this, alive] {
-    if (alive) platform::async::detach(cropCurrent());
-  };
-  params.onChanged = [this, alive](QList<RoutePoint> next) {
-    if (alive) applyPointsForCurrentPhoto(next);
-  };
-  editorKey_ = currentPhotoKey();
-  editor_ = new PhotoRouteEditor(std::move(params));
-  editor_->setObjectName(QStringLiteral("routePhotoEditor"));
+  if (editor_ && editorKey_ == currentPhotoKey()) {
+    // The same photo stays current (another was added): its editor stays, with its undo history
+    // and zoom, and moves into the new section.
+    refreshEditorParams();
+  } else {
+    PhotoRouteEditor::Params params;
+    if (const std::optional<QString> url = photoUrlAt(photoIndex_)) params.imageUrl = url;
+    else params.file = photoFileAt(photoIndex_);
+    params.controller = controller_;
+    params.points = currentPoints();
+    markWith(params, tools_);
+    params.onCrop = [this, alive] {
+      if (alive) platform::async::detach(cropCurrent());
+    };
+    params.onChanged = [this, alive](QList<RoutePoint> next) {
+      if (alive) applyPointsForCurrentPhoto(next);
+    };
+    editorKey_ = currentPhotoKey();
+    editor_ = new PhotoRouteEditor(std::move(params));
+    editor_->setObjectName(QStringLiteral("routePhotoEditor"));
+  }
   column->addWidget(editor_);
 
   auto* actions = new QHBoxLayout;

@@ -1,5 +1,7 @@
 #include "features/routes/presentation/widgets/route_fullscreen_photo_viewer.h"
 
+#include "core/widgets/adaptive.h"
+
 #include "core/localization/app_localizations_x.h"
 #include "core/localization/language_change.h"
 #include "core/photo_look/photo_look_notifier.h"
@@ -163,6 +165,7 @@ RouteFullscreenPhotoViewer* RouteFullscreenPhotoViewer::openOn(platform::router:
                         else
                           onClosed(std::nullopt);
                       });
+  core::WebFrame::coverRailWhileShown(viewer);
   return viewer;
 }
 

@@ -191,6 +191,9 @@ core::DorvSoftButton* softButton(const QString& objectName, const QString& icon,
 }
 
 // The page's content for one wall; the parts that depend on the viewer follow the providers.
+// A change of the wall updates the page where it stands: the parts that show the changed fields
+// are made again in their place, the rest (the owner's tools with their notes and running
+// actions, the buttons) stays, and so does the scroll position.
 class WallInfoContent final : public platform::state::ConsumerWidget {
  public:
   explicit WallInfoContent(WallEntity wall, QWidget* parent = nullptr) : ConsumerWidget(parent), wall_(std::move(wall)) {
@@ -207,17 +210,72 @@ class WallInfoContent final : public platform::state::ConsumerWidget {
     scroll->setObjectName(QStringLiteral("wallInfoScroll"));
     auto* content = new QWidget;
     auto* column = new QVBoxLayout(content);
+    column_ = column;
     column->setContentsMargins(16, 16, 16, 40);
     column->setSpacing(14);
     new core::SidePadding(this, column);
-    const QString id = wall_.id;
-    const auto push = [this](QString location, bool withWall) {
-      return [this, location, withWall] {
-        if (platform::router::Router* router = platform::router::Router::of(this))
-          router->push(location, withWall ? std::any(wall_) : std::any());
-      };
-    };
+    topKey_ = topKey(wall_);
+    top_ = buildTop();
+    column->addWidget(top_);
+    // 10. The owner's tools.
+    column->addWidget(new WallOwnerSection(wall_));
+    buildRest(column);
+    column->addStretch(1);
+    scroll->setWidget(content);
+    root->addWidget(scroll, 1);
+    core::onLanguageChange(this, [this] { applyViewer(); });
+  }
+  ~WallInfoContent() override { lifetime_.end(); }
 
+  const WallEntity& wall() const { return wall_; }
+  // The wall's new state: the parts that show what changed follow it in place.
+  void setWall(const WallEntity& wall) {
+    wall_ = wall;
+    const QString key = topKey(wall_);
+    if (key != topKey_) {
+      topKey_ = key;
+      auto* scroll = findChild<platform::ui::ScrollView*>(QStringLiteral("wallInfoScroll"));
+      const double position = scroll ? scroll->position() : 0;
+      QWidget* old = top_;
+      top_ = buildTop();
+      column_->replaceWidget(old, top_);
+      delete old;
+      column_->activate();
+      if (scroll && scroll->widget()) {
+        scroll->widget()->adjustSize();
+        scroll->jumpTo(position);
+      }
+    }
+    applyViewer();
+  }
+
+ private:
+  // The key of the fields sections 1 to 9 show: they are made again when it changes.
+  static QString topKey(const WallEntity& wall) {
+    QStringList parts{wall.lat ? QString::number(*wall.lat, 'g', 12) : QString(),
+                      wall.lng ? QString::number(*wall.lng, 'g', 12) : QString(),
+                      wall.competitionId.value_or(QString()), addressOf(wall), wall.rock.value_or(QString()),
+                      QString::number(wall.sectors.size()), wall.mapImageUrl.value_or(QString())};
+    for (auto day = wall.openingHours.constBegin(); day != wall.openingHours.constEnd(); ++day) parts << day.key() << day.value();
+    return parts.join(QLatin1Char('\n'));
+  }
+
+  std::function<void()> pushTo(const QString& location, bool withWall) {
+    return [this, location, withWall] {
+      if (platform::router::Router* router = platform::router::Router::of(this))
+        router->push(location, withWall ? std::any(wall_) : std::any());
+    };
+  }
+
+  // Sections 1 to 9: where the wall is, its climbers, statistics, routes map and opening hours.
+  QWidget* buildTop() {
+    auto* topWidget = new QWidget;
+    auto* topColumn = new QVBoxLayout(topWidget);
+    topColumn->setContentsMargins(0, 0, 0, 0);
+    topColumn->setSpacing(14);
+    const QString id = wall_.id;
+    const auto push = [this](QString location, bool withWall) { return pushTo(location, withWall); };
+    prompt_ = nullptr;
     // 1. The owner's prompt to place the wall.
     if (!(wall_.lat && wall_.lng) && !wall_.competitionId) {
       auto* texts = new QWidget;
@@ -239,29 +297,29 @@ class WallInfoContent final : public platform::state::ConsumerWidget {
       });
       prompt_->setObjectName(QStringLiteral("wallInfoLocationPrompt"));
       prompt_->setVisible(false);
-      column->addWidget(prompt_);
+      topColumn->addWidget(prompt_);
     }
     // 2. Where it is.
     if (wall_.lat && wall_.lng) {
       auto* card = new map::WallLocationCard(id, map::LatLng{*wall_.lat, *wall_.lng}, 190);
       card->setObjectName(QStringLiteral("wallInfoLocationCard"));
-      column->addWidget(card);
+      topColumn->addWidget(card);
     }
     // 3-5. Address, rock, sectors.
-    column->addWidget(infoLine(QStringLiteral("wallInfoAddress"), QStringLiteral("location_on"), addressOf(wall_)));
+    topColumn->addWidget(infoLine(QStringLiteral("wallInfoAddress"), QStringLiteral("location_on"), addressOf(wall_)));
     if (wall_.rock && !wall_.rock->isEmpty()) {
       QWidget* rock = infoLine(QStringLiteral("wallInfoRock"), QStringLiteral("landscape"), QString());
       auto* text = rock->findChild<QLabel*>(QStringLiteral("wallInfoRockText"));
       const QString stored = *wall_.rock;
       core::bindText(text, [stored](const l10n::AppLocalizations& l) { return l.outdoorRock() + QStringLiteral(": ") + rockLabel(l, stored); });
-      column->addWidget(rock);
+      topColumn->addWidget(rock);
     }
     if (!wall_.sectors.isEmpty()) {
       QWidget* sectors = infoLine(QStringLiteral("wallInfoSectors"), QStringLiteral("list"), QString());
       const int n = int(wall_.sectors.size());
       core::bindText(sectors->findChild<QLabel*>(QStringLiteral("wallInfoSectorsText")),
                      [n](const l10n::AppLocalizations& l) { return l.outdoorSectorsCount(n); });
-      column->addWidget(sectors);
+      topColumn->addWidget(sectors);
     }
     // 6. Climbers on this wall.
     {
@@ -283,25 +341,30 @@ class WallInfoContent final : public platform::state::ConsumerWidget {
       card->setObjectName(QStringLiteral("wallInfoClimbers"));
       card->setPadding(QMargins(14, 14, 14, 14));
       card->setOnTap(push(QStringLiteral("/walls/%1/climbers").arg(id), false));
-      column->addWidget(card);
+      topColumn->addWidget(card);
     }
     // 7. Statistics.
-    column->addWidget(new WallStatsSection(id));
+    topColumn->addWidget(new WallStatsSection(id));
     // 8. The routes map or the way to add one.
     if (wall_.mapImageUrl && !wall_.mapImageUrl->isEmpty()) {
-      column->addWidget(new map::WallRoutesMap(wall_, std::nullopt, false, true));
+      topColumn->addWidget(new map::WallRoutesMap(wall_, std::nullopt, false, true));
     } else {
       auto* add = new core::DorvTextButton(QString());
       add->setObjectName(QStringLiteral("wallInfoAddMap"));
       add->setIconName(QStringLiteral("add_location_alt"));
       core::bindText(add, [](const l10n::AppLocalizations& l) { return l.wallAddMap(); });
       connect(add, &QPushButton::clicked, this, push(QStringLiteral("/walls/%1/edit").arg(id), true));
-      column->addWidget(add, 0, Qt::AlignLeft);
+      topColumn->addWidget(add, 0, Qt::AlignLeft);
     }
     // 9. Opening hours.
-    if (!wall_.openingHours.isEmpty()) column->addWidget(openingHoursCard(wall_));
-    // 10. The owner's tools.
-    column->addWidget(new WallOwnerSection(wall_));
+    if (!wall_.openingHours.isEmpty()) topColumn->addWidget(openingHoursCard(wall_));
+    return topWidget;
+  }
+
+  // Sections 11 to 16: the actions, the author and the creation date (kept across changes).
+  void buildRest(QVBoxLayout* column) {
+    const QString id = wall_.id;
+    const auto push = [this](QString location, bool withWall) { return pushTo(location, withWall); };
     // 11-14. Actions.
     column->addWidget(softButton(QStringLiteral("wallInfoEdit"), QStringLiteral("edit"),
                                  [](const l10n::AppLocalizations& l) { return l.edit_info(); },
@@ -310,8 +373,8 @@ class WallInfoContent final : public platform::state::ConsumerWidget {
     addPhotos_->setVisible(false);
     column->addWidget(addPhotos_);
     place_ = softButton(QStringLiteral("wallInfoPlace"), QStringLiteral("map"),
-                        [linked = wall_.linkedPlaceId().has_value()](const l10n::AppLocalizations& l) {
-                          return linked ? l.googleMapsPhotosLinked() : l.googleMapsPhotosAdd();
+                        [this](const l10n::AppLocalizations& l) {
+                          return wall_.linkedPlaceId() ? l.googleMapsPhotosLinked() : l.googleMapsPhotosAdd();
                         },
                         [this] { platform::async::detach(showGooglePlaceLinkSheet(this, wall_)); });
     place_->setVisible(false);
@@ -335,21 +398,11 @@ class WallInfoContent final : public platform::state::ConsumerWidget {
     auto* createdRow = new QHBoxLayout;
     createdRow->setSpacing(8);
     createdRow->addWidget(themedIcon(QStringLiteral("calendar_today"), 18, &core::AppColors::textSecondary));
-    auto* created = textLabel(QStringLiteral("wallInfoCreated"), QString(), 14, &core::AppColors::textSecondary);
-    const QDateTime when = wall_.createdAt;
-    core::onLanguageChange(created, [created, when] {
-      created->setText(core::l10nOf(created).wallCreatedDate() + QStringLiteral(": ") + core::shortDate(created, when.toLocalTime()));
-    });
-    createdRow->addWidget(created, 1);
+    created_ = textLabel(QStringLiteral("wallInfoCreated"), QString(), 14, &core::AppColors::textSecondary);
+    createdRow->addWidget(created_, 1);
     column->addLayout(createdRow);
-    column->addStretch(1);
-    scroll->setWidget(content);
-    root->addWidget(scroll, 1);
-    core::onLanguageChange(this, [this] { applyViewer(); });
   }
-  ~WallInfoContent() override { lifetime_.end(); }
 
- private:
   void refresh(platform::state::WidgetRef& ref) override {
     if (!ref.container()) return;
     const std::optional<auth::AppUser> user = ref.watch(auth::currentUserProvider);
@@ -380,6 +433,8 @@ class WallInfoContent final : public platform::state::ConsumerWidget {
     QString name = author_user_ ? author_user_->displayName.trimmed() : QString();
     if (name.isEmpty()) name = wall_.creatorName;
     author_->setText(l.wallAuthor() + QStringLiteral(": ") + core::capitalizeName(name));
+    created_->setText(l.wallCreatedDate() + QStringLiteral(": ") + core::shortDate(created_, wall_.createdAt.toLocalTime()));
+    place_->setText(wall_.linkedPlaceId() ? l.googleMapsPhotosLinked() : l.googleMapsPhotosAdd());
     std::optional<core::SupportTier> tier;
     if (author_user_) {
       const std::optional<int> cents =
@@ -407,6 +462,10 @@ class WallInfoContent final : public platform::state::ConsumerWidget {
   AddIndoorPhotoSoftButton* addPhotos_ = nullptr;
   core::DorvSoftButton* place_ = nullptr;
   QLabel* author_ = nullptr;
+  QLabel* created_ = nullptr;
+  QVBoxLayout* column_ = nullptr;
+  QWidget* top_ = nullptr;
+  QString topKey_;
   QHBoxLayout* badgeSlot_ = nullptr;
   QWidget* badge_ = nullptr;
   QString shownTier_;
@@ -440,8 +499,13 @@ void WallInfoScreen::refresh(platform::state::WidgetRef& ref) {
   const auto walls = ref.watch(allWallsProvider);
   if (const QList<WallEntity>* all = walls.valueOrNull(); all && !walls.hasError()) {
     for (const WallEntity& wall : *all)
-      if (wall.id == wallId_) return showBody(Body::content, wall);
-    if (passed_) return showBody(Body::content, passed_);
+      if (wall.id == wallId_) {
+        listed_ = true;
+        return showBody(Body::content, wall);
+      }
+    // A wall the list held and lost is gone (deleted, or no longer readable): the handed-over
+    // copy would only look alive.
+    if (passed_ && !listed_) return showBody(Body::content, passed_);
     return showBody(Body::notFound, std::nullopt);
   }
   if (walls.hasError()) {
@@ -455,6 +519,12 @@ void WallInfoScreen::refresh(platform::state::WidgetRef& ref) {
 void WallInfoScreen::showBody(Body body, const std::optional<WallEntity>& wall, std::exception_ptr error) {
   if (body == body_ && body != Body::content) return;
   if (body == Body::content && body_ == Body::content && shown_ && wall && wallRevision(*shown_) == wallRevision(*wall)) return;
+  if (body == Body::content && body_ == Body::content && wall)
+    if (auto* content = dynamic_cast<WallInfoContent*>(current_)) {
+      shown_ = wall;
+      content->setWall(*wall);
+      return;
+    }
   body_ = body;
   shown_ = body == Body::content ? wall : std::nullopt;
   delete current_;

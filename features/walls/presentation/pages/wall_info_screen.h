@@ -47,6 +47,7 @@ class WallInfoScreen final : public platform::state::ConsumerWidget {
   std::optional<WallEntity> passed_;
   std::optional<WallEntity> shown_;
   Body body_ = Body::none;
+  bool listed_ = false;  // the loaded list held the wall
   QVBoxLayout* layout_;
   QWidget* current_ = nullptr;
 };

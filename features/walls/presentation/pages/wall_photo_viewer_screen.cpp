@@ -1,5 +1,7 @@
 #include "features/walls/presentation/pages/wall_photo_viewer_screen.h"
 
+#include "core/widgets/adaptive.h"
+
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
@@ -260,6 +262,7 @@ WallPhotoViewerScreen* WallPhotoViewerScreen::open(QWidget* context, QStringList
   auto* viewer = new WallPhotoViewerScreen(std::move(photos), initialIndex, std::move(title), std::move(credits), std::move(actions));
   viewer->navigator_ = router->rootNavigator();
   router->rootNavigator()->pushPage(viewer, core::dorvPageTransition(platform::ui::UiSettings::instance().reduceAnimations()));
+  core::WebFrame::coverRailWhileShown(viewer);
   return viewer;
 }
 
