@@ -59,6 +59,11 @@ bool createdWall(const std::optional<Document>& wall, const QString& uid) {
   return wall && !uid.isEmpty() && text(wall->data, QStringLiteral("creatorId")) == uid;
 }
 
+bool isHiddenWall(const Map& wall) {
+  const Value v = wall.value(QStringLiteral("hidden"));
+  return v.type() == ValueType::Boolean && v.toBool();
+}
+
 // ---- reads ----
 
 // A hidden route (and what hangs below it) is for its authors and whoever may delete its wall.
@@ -77,6 +82,21 @@ bool commentReadable(const ReadRequest& r) {
   if (!r.caller.signedIn()) return false;
   const std::optional<Document>& route = r.get(routePath(r.params));
   return !route || mayReadRoute(r, route->data);
+}
+
+// ---- what a writer may see ----
+
+// The read rules applied to a write: the wall as stored before the batch (a hidden one is its
+// creator's and the administrators'), and the route below it (a hidden one is its authors', the
+// wall's creator's and the administrators'). A write never reaches what its caller may not read.
+bool wallReadableBy(const WriteRequest& r, const std::optional<Document>& wall) {
+  if (!wall || !isHiddenWall(wall->data)) return true;
+  return createdWall(wall, r.caller.uid) || core::isAdministrator(r);
+}
+
+bool routeReadableBy(const WriteRequest& r, const Map& route) {
+  if (!isHidden(route) || isAuthor(route, r.caller.uid)) return true;
+  return createdWall(r.getBefore(wallPath(r.params)), r.caller.uid) || core::isAdministrator(r);
 }
 
 // ---- what an update changes ----
@@ -192,7 +212,10 @@ bool validCreation(const WriteRequest& r) {
   // Routes of a finished competition are not counted against their creator's day; a route the
   // route editor creates never claims that origin.
   if (d.contains(QStringLiteral("sourceCompetitionId"))) return false;
-  if (!r.getAfter(wallPath(r.params))) return false;
+  // On an existing wall the caller may read: a hidden wall takes routes from its creator alone.
+  const std::optional<Document> wallBefore = r.getBefore(wallPath(r.params));
+  const std::optional<Document> wall = wallBefore ? wallBefore : r.getAfter(wallPath(r.params));
+  if (!wall || !r.getAfter(wallPath(r.params)) || !wallReadableBy(r, wall)) return false;
   return coAuthorsAccepted(r) && withinDailyLimit(r);
 }
 
@@ -274,6 +297,10 @@ bool mayDeleteRoute(const WriteRequest& r) {
 
 bool routeWrite(const WriteRequest& r) {
   if (!r.caller.signedIn()) return false;
+  if (r.op != WriteOp::Create) {
+    if (!wallReadableBy(r, r.getBefore(wallPath(r.params)))) return false;
+    if (r.before && !routeReadableBy(r, r.before->data)) return false;
+  }
   switch (r.op) {
     case WriteOp::Create:
       return validCreation(r);
@@ -287,12 +314,11 @@ bool routeWrite(const WriteRequest& r) {
   return fullUpdate(r, changed) || visibilitySet(r, changed) || mapPositionSet(r, changed) || gradeSet(r, changed);
 }
 
-// Comments are written by a later part; until then a client only deletes them, in the clean-up
-// of a route by whoever may delete it or of a wall by whoever may delete that.
 // A comment is its author's: created once with their uid, a trimmed text of 1 to 200 UTF-16
-// units and the commit's time, never changed.
+// units and the commit's time, never changed, on a route that exists before and after the batch.
 bool commentCreate(const WriteRequest& r) {
   if (r.before || !r.after) return false;
+  if (!r.getBefore(routePath(r.params)) || !r.getAfter(routePath(r.params))) return false;
   const Map& d = r.after->data;
   if (text(d, QStringLiteral("uid")) != r.caller.uid) return false;
   const QString body = text(d, QStringLiteral("text"));
@@ -302,6 +328,10 @@ bool commentCreate(const WriteRequest& r) {
 
 bool commentWrite(const WriteRequest& r) {
   if (!r.caller.signedIn()) return false;
+  // The comment's route and wall as they were: what the caller may not read, they do not write below.
+  if (!wallReadableBy(r, r.getBefore(wallPath(r.params)))) return false;
+  if (const std::optional<Document> route = r.getBefore(routePath(r.params)); route && !routeReadableBy(r, route->data))
+    return false;
   if (r.op == WriteOp::Create) return commentCreate(r);
   if (r.op != WriteOp::Delete) return false;
   if (r.before && text(r.before->data, QStringLiteral("uid")) == r.caller.uid) return true;

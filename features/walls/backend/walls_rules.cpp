@@ -173,8 +173,16 @@ bool mayDeleteWall(const WriteRequest& r) {
   return isHidden(r.before->data) || r.time.micros - r.before->createTime.micros < kAuthorWindowMicros;
 }
 
+// The read rule applied to a write: a hidden wall, as stored, is changed and deleted by those
+// who may read it only.
+bool readableBeforeWrite(const WriteRequest& r) {
+  if (!r.before || !isHidden(r.before->data)) return true;
+  return isCreator(r.caller, r.before->data) || isAdministrator(r);
+}
+
 bool mayWriteWall(const WriteRequest& r) {
   if (!r.caller.signedIn()) return false;
+  if (!readableBeforeWrite(r)) return false;
   switch (r.op) {
     case WriteOp::Create:
       return r.after && mayCreateWall(r);
