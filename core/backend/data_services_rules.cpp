@@ -101,8 +101,9 @@ void addDataServicesRules(AccessRules& rules) {
     return ownReport(r, QStringLiteral("reportId")) && docdb::documentSize(r.path, r.after->data) <= kMaxCrashReportSize &&
            r.pattern && r.batchWritesTo(*r.pattern).size() == 1;
   });
-  rules.allowWrite(QStringLiteral("analyticsBatches/{batchId}"),
-                   [](const WriteRequest& r) { return ownReport(r, QStringLiteral("batchId")); });
+  rules.allowWrite(QStringLiteral("analyticsBatches/{batchId}"), [](const WriteRequest& r) {
+    return ownReport(r, QStringLiteral("batchId")) && r.pattern && r.batchWritesTo(*r.pattern).size() == 1;
+  });
   rules.allowWrite(QStringLiteral("rateLimits/{uid}"), validStamps);
   rules.allowWrite(QStringLiteral("users/{uid}"), presenceUpdate);
   // The published version (`config/app_version`) is read by every caller, also before signing in;

@@ -3,6 +3,7 @@
 #include <QSet>
 
 #include "core/backend/rule_helpers.h"
+#include "features/routes/backend/route_fields.h"
 
 namespace dorv::routes {
 
@@ -94,10 +95,11 @@ bool wallReadableBy(const WriteRequest& r, const std::optional<Document>& wall) 
   return createdWall(wall, r.caller.uid) || core::isAdministrator(r);
 }
 
-bool routeReadableBy(const WriteRequest& r, const Map& route) {
+bool routeReadableBy(const WriteRequest& r, const Map& route, const QString& wall) {
   if (!isHidden(route) || isAuthor(route, r.caller.uid)) return true;
-  return createdWall(r.getBefore(wallPath(r.params)), r.caller.uid) || core::isAdministrator(r);
+  return createdWall(r.getBefore(wall), r.caller.uid) || core::isAdministrator(r);
 }
+bool routeReadableBy(const WriteRequest& r, const Map& route) { return routeReadableBy(r, route, wallPath(r.params)); }
 
 // ---- what an update changes ----
 
@@ -204,6 +206,9 @@ bool validCreation(const WriteRequest& r) {
   if (d.contains(QStringLiteral("updatedAt")) && !isServerTime(d.value(QStringLiteral("updatedAt")), r.time)) return false;
   const Value revision = d.value(QStringLiteral("syncRevision"));
   if (!isInteger(revision) || revision.toInt() != 1) return false;
+  if (!core::allFieldsValid(routeFields(), d)) return false;
+  if (d.value(QStringLiteral("wallId")) != Value(r.params.value(QStringLiteral("wallId")))) return false;
+  if (!d.contains(QStringLiteral("name")) || !d.contains(QStringLiteral("grade"))) return false;
   const Value hidden = d.value(QStringLiteral("hidden"));
   if (hidden.type() != ValueType::Boolean) return false;
   if (hidden.toBool() ? d.contains(QStringLiteral("visibleSince"))
@@ -311,6 +316,10 @@ bool routeWrite(const WriteRequest& r) {
   }
   if (!r.before || !r.after) return false;
   const QSet<QString> changed = changedFields(r.before->data, r.after->data);
+  // Whoever writes, what they write has the route's forms; what every route shows stays.
+  if (!core::changedFieldsValid(routeFields(), r.after->data, changed)) return false;
+  for (const char* kept : {"name", "grade", "creatorId", "wallId"})
+    if (changed.contains(QString::fromLatin1(kept)) && !r.after->data.contains(QString::fromLatin1(kept))) return false;
   return fullUpdate(r, changed) || visibilitySet(r, changed) || mapPositionSet(r, changed) || gradeSet(r, changed);
 }
 
@@ -320,6 +329,8 @@ bool commentCreate(const WriteRequest& r) {
   if (r.before || !r.after) return false;
   if (!r.getBefore(routePath(r.params)) || !r.getAfter(routePath(r.params))) return false;
   const Map& d = r.after->data;
+  // Exactly the comment's fields, each in its form.
+  if (d.size() != commentFields().size() || !core::allFieldsValid(commentFields(), d)) return false;
   if (text(d, QStringLiteral("uid")) != r.caller.uid) return false;
   const QString body = text(d, QStringLiteral("text"));
   if (body != body.trimmed() || body.isEmpty() || body.size() > 200) return false;
@@ -343,15 +354,24 @@ bool commentWrite(const WriteRequest& r) {
 
 // ---- statistics records and co-author blocks ----
 
+// A climber's record of one route: under "{uid}_{routeId}", naming them, a route of the wall it
+// names that exists and that they may read, and its counts in their bounds. Deleting their own
+// record needs no route (the orphan clean-up removes those of deleted routes).
 bool ownStatsRecord(const WriteRequest& r) {
   if (!r.caller.signedIn()) return false;
   const Value me(r.caller.uid);
   if (r.before && r.before->data.value(QStringLiteral("uid")) != me) return false;
-  if (r.after) {
-    if (r.after->data.value(QStringLiteral("uid")) != me) return false;
-    if (!core::idNamesCaller(r.caller, r.params.value(QStringLiteral("id")))) return false;
-  }
-  return true;
+  if (!r.after) return r.before || core::idNamesCaller(r.caller, r.params.value(QStringLiteral("id")));
+  const Map& d = r.after->data;
+  if (d.value(QStringLiteral("uid")) != me || !core::allFieldsValid(statsFields(), d)) return false;
+  const QString routeId = text(d, QStringLiteral("routeId"));
+  const QString wallId = text(d, QStringLiteral("wallId"));
+  if (routeId.isEmpty() || wallId.isEmpty()) return false;
+  if (r.params.value(QStringLiteral("id")) != r.caller.uid + QLatin1Char('_') + routeId) return false;
+  const QString wall = QStringLiteral("walls/") + wallId;
+  const std::optional<Document> route = r.getAfter(wall + QStringLiteral("/routes/") + routeId);
+  if (!route || !r.getBefore(wall) || !wallReadableBy(r, r.getBefore(wall))) return false;
+  return routeReadableBy(r, route->data, wall);
 }
 
 bool blockReadable(const ReadRequest& r) {

@@ -3,6 +3,7 @@
 #include <QSet>
 
 #include "core/backend/rule_helpers.h"
+#include "features/walls/backend/wall_fields.h"
 
 namespace dorv::walls {
 
@@ -113,6 +114,7 @@ bool mayCreateWall(const WriteRequest& r) {
   if (wall.value(kCreatedAt).type() != ValueType::Timestamp) return false;
   for (const QString& key : readOnlyFields())
     if (wall.contains(key)) return false;
+  if (!core::allFieldsValid(wallFields(), wall)) return false;
   // The backend counts each wall after its commit (the walls trigger); this batch's walls count here.
   const qint64 earlier = wallsCreatedThisWeek(r.getBefore(counterPath(r.caller.uid)), r.time);
   return earlier + core::creationsInBatch(r, QStringLiteral("walls/{wallId}")) <= kWallsPerWeek;
@@ -142,6 +144,12 @@ bool mayUpdateWall(const WriteRequest& r) {
   const Map& before = r.before->data;
   const Map& after = r.after->data;
   const QSet<QString> changed = changedKeys(before, after);
+  if (!core::changedFieldsValid(wallFields(), after, changed)) return false;
+  // What every wall shows stays: an edit replaces these, never removes them.
+  static const QSet<QString> kept = {QStringLiteral("name"), QStringLiteral("country"), kCreatorId,
+                                     QStringLiteral("creatorName"), kCreatedAt, kHidden};
+  for (const QString& key : kept)
+    if (changed.contains(key) && !after.contains(key)) return false;
   bool needsOwner = false;
   for (const QString& key : changed) {
     if (communityFields().contains(key)) continue;
