@@ -188,7 +188,7 @@ bool coAuthorsAccepted(const WriteRequest& r) {
 // wall's week): it counts as none, and the counters trigger starts a new one with this route.
 bool withinDailyLimit(const WriteRequest& r) {
   qint64 count = 0;
-  if (const std::optional<Document> counters = r.getBefore(QStringLiteral("userCounters/") + r.caller.uid)) {
+  if (const std::optional<Document> counters = core::creationCountsBefore(r, r.caller.uid)) {
     const Value stored = counters->data.value(QStringLiteral("routesCount"));
     if (stored.isNumber()) count = stored.toInt();
     const Value start = counters->data.value(QStringLiteral("routesDayStart"));

@@ -94,8 +94,6 @@ using core::changedKeys;
 
 bool isZero(const Value& v) { return v.type() == ValueType::Integer && v.toInt() == 0; }
 
-QString counterPath(const QString& uid) { return QStringLiteral("userCounters/") + uid; }
-
 bool mayReadWall(const ReadRequest& r) {
   if (!r.caller.signedIn()) return false;
   // A missing wall tells nothing: its get answers "not found", which the orphan clean-up relies on.
@@ -115,8 +113,8 @@ bool mayCreateWall(const WriteRequest& r) {
   for (const QString& key : readOnlyFields())
     if (wall.contains(key)) return false;
   if (!core::allFieldsValid(wallFields(), wall)) return false;
-  // The backend counts each wall after its commit (the walls trigger); this batch's walls count here.
-  const qint64 earlier = wallsCreatedThisWeek(r.getBefore(counterPath(r.caller.uid)), r.time);
+  // The backend counts each wall in its commit (the walls trigger); this batch's walls count here.
+  const qint64 earlier = wallsCreatedThisWeek(core::creationCountsBefore(r, r.caller.uid), r.time);
   return earlier + core::creationsInBatch(r, QStringLiteral("walls/{wallId}")) <= kWallsPerWeek;
 }
 
