@@ -122,6 +122,32 @@ TEST_F(HiddenTargetsRulesTest, AHiddenRouteOrAnyRouteOfAHiddenWallIsWrittenOnlyB
   EXPECT_TRUE(createRoute(owner, "closed"));
 }
 
+// New files go only below a wall and a route the uploader may read.
+TEST_F(HiddenTargetsRulesTest, FilesAreAddedOnlyBelowWallsAndRoutesTheUploaderSees) {
+  using platform::backend::files::StorageOp;
+  const Caller& admin = administrator();
+  struct Case {
+    const char* name;
+    QString path;
+    bool othersMay;
+  } cases[] = {
+      {"a photo of a visible wall", "walls/open/gallery/u_1_0.jpg", true},
+      {"a photo of a hidden wall", "walls/closed/gallery/u_1_0.jpg", false},
+      {"a photo of a visible route", "walls/open/routes/shown/photo_1_0.jpg", true},
+      {"a photo of a hidden route", "walls/open/routes/secret/photo_1_0.jpg", false},
+      {"a photo of a route of the hidden wall", "walls/closed/routes/inside/photo_1_0.jpg", false},
+      {"a route being created on a visible wall", "walls/open/routes/fresh/photo_0.jpg", true},
+      {"a wall being created", "walls/fresh/cover.jpg", true},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(mayStore(other, StorageOp::Upload, c.path), c.othersMay) << c.name;
+    EXPECT_FALSE(mayStore(signedOut, StorageOp::Upload, c.path)) << c.name;
+    EXPECT_TRUE(mayStore(owner, StorageOp::Upload, c.path)) << c.name << ", by the creator";
+    EXPECT_TRUE(mayStore(admin, StorageOp::Upload, c.path)) << c.name << ", by an administrator";
+  }
+  EXPECT_TRUE(mayStore(coAuthor, StorageOp::Upload, "walls/open/routes/secret/photo_2_0.jpg")) << "an author of the route";
+}
+
 TEST_F(HiddenTargetsRulesTest, ACommentNeedsAnExistingRoute) {
   EXPECT_FALSE(post(other, "walls/open/routes/missing"));
   EXPECT_FALSE(post(owner, "walls/missing/routes/shown"));
