@@ -83,6 +83,8 @@ std::optional<qint64> rateLimitIntervalMicros(const QString& action) {
       {QStringLiteral("wall"), 60 * kSecond},    {QStringLiteral("report"), 30 * kSecond},
       {QStringLiteral("invite"), 30 * kSecond},  {QStringLiteral("contactClick"), 2 * kSecond},
       {QStringLiteral("feedback"), 60 * kSecond},
+      // Stamped by the backend itself at each community edit of another's wall (walls_triggers.h).
+      {QStringLiteral("wallEdit"), kWallEditIntervalMicros},
   };
   const auto it = intervals.constFind(action);
   if (it == intervals.constEnd()) return std::nullopt;

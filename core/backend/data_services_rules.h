@@ -15,6 +15,10 @@ namespace dorv::core {
 // name that is no rate-limited action. The server's own copy of the client's intervals.
 std::optional<qint64> rateLimitIntervalMicros(const QString& action);
 
+// The shortest time between two community edits of walls by one climber (of walls they did not
+// create), in microseconds of server time.
+inline constexpr qint64 kWallEditIntervalMicros = 5'000'000;
+
 // The largest crash report the server takes (the database's measure of a document's size); the
 // reporter shortens its reports to fit.
 inline constexpr qint64 kMaxCrashReportSize = 64 * 1024;

@@ -68,7 +68,9 @@ struct ServerStore::Impl {
   // The commits of one transaction, told to the change feed once it is durable.
   QList<std::pair<Timestamp, QList<BatchWrite>>> untold;
 
-  void queueTriggers(const QList<BatchWrite>& written, Timestamp commitTime, bool byClient) {
+  void queueTriggers(const QList<BatchWrite>& written, Timestamp commitTime, const Caller& caller) {
+    const bool byClient = !caller.backend;
+    const QString callerUid = byClient && caller.signedIn() ? caller.uid : QString();
     for (const BatchWrite& change : written) {
       if (triggers.isEmpty()) break;
       const QStringList segments = change.segments.isEmpty() ? change.path.split(QLatin1Char('/')) : change.segments;
@@ -76,7 +78,7 @@ struct ServerStore::Impl {
         if (std::optional<PathParams> params = pattern.match(segments)) {
           commitStats.reportedDocuments += qint64(change.before.has_value()) + qint64(change.after.has_value());
           triggerQueue.push_back(
-              {trigger, TriggerEvent{change.path, *params, change.before, change.after, commitTime, byClient}});
+              {trigger, TriggerEvent{change.path, *params, change.before, change.after, commitTime, byClient, callerUid}});
         }
       }
     }
@@ -322,7 +324,7 @@ CommitResult ServerStore::commit(const Caller& caller, const QList<Write>& write
     d.untold.append({commitTime, {}});
     // The triggers' commits come after this one.
     d.lastCommit = commitTime;
-    d.queueTriggers(batch.written, commitTime, !caller.backend);
+    d.queueTriggers(batch.written, commitTime, caller);
     if (outermost) d.drainTriggers(*this);
   };
   ++d.commitDepth;

@@ -67,6 +67,7 @@ struct TriggerEvent {
   std::optional<Document> after;
   Timestamp commitTime;
   bool byClient = false;  // a client's batch made the change, not the backend's own
+  QString callerUid;      // the signed-in client whose batch it was; empty otherwise
 };
 
 struct QueryResult {

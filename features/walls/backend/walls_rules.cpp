@@ -2,6 +2,7 @@
 
 #include <QSet>
 
+#include "core/backend/data_services_rules.h"
 #include "core/backend/rule_helpers.h"
 #include "features/walls/backend/wall_fields.h"
 
@@ -148,6 +149,13 @@ bool mayUpdateWall(const WriteRequest& r) {
                                      QStringLiteral("creatorName"), kCreatedAt, kHidden};
   for (const QString& key : kept)
     if (changed.contains(key) && !after.contains(key)) return false;
+  // Community edits of another's wall are spaced out by the stamp the backend leaves at each.
+  if (!isCreator(r.caller, before) && !isAdministrator(r)) {
+    const std::optional<Document> stamps = r.getBefore(QStringLiteral("rateLimits/") + r.caller.uid);
+    const Value last = stamps ? stamps->data.value(QStringLiteral("wallEdit")) : Value();
+    if (last.type() == ValueType::Timestamp && r.time.micros - last.toTimestamp().micros < core::kWallEditIntervalMicros)
+      return false;
+  }
   bool needsOwner = false;
   for (const QString& key : changed) {
     if (communityFields().contains(key)) continue;

@@ -106,7 +106,8 @@ TEST(RouteCountersKill, TheWallsAndTheCreatorsCountsEqualTheRoutesAfterEveryKill
     const Caller backend = Caller::backendService();
     const std::vector<docdb::Document> routes = store->runQuery(backend, Query::collection("walls/w1/routes")).documents;
     ASSERT_GE(qsizetype(routes.size()), lastAck + 1) << "an acknowledged route was lost";
-    EXPECT_EQ(store->get(backend, "walls/w1")->data.value("routeCount"), Value(qint64(routes.size())));
+    EXPECT_EQ(store->get(backend, "walls/w1")->data.value("routeCount"), Value(qint64(routes.size())))
+        << "the child said: " << child.readAllStandardError().toStdString();
     const std::optional<docdb::Document> counters = store->get(backend, "userCounters/u1");
     ASSERT_TRUE(counters);
     const Value dayStart = counters->data.value("routesDayStart");

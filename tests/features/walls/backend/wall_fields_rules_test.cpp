@@ -79,6 +79,24 @@ TEST_F(WallFieldsRulesTest, ACommunityEditTakesEachFieldInItsFormOnly) {
   EXPECT_TRUE(allowed(owner, Write::update("walls/w1", {{"description", nullptr}})));
 }
 
+// A climber's community edits of walls they did not create come five seconds apart at least, on
+// any wall; the creator's own edits are not spaced out.
+TEST_F(WallFieldsRulesTest, CommunityEditsAreSpacedOutPerClimber) {
+  seed({Write::set("walls/w2", {{"name", "South"}, {"creatorId", "u4"}, {"hidden", false}})});
+  ASSERT_TRUE(allowed(other, Write::update("walls/w1", {{"description", "one"}})));
+  tick(4);
+  EXPECT_FALSE(allowed(other, Write::update("walls/w1", {{"description", "two"}}))) << "four seconds later";
+  EXPECT_FALSE(allowed(other, Write::update("walls/w2", {{"description", "two"}}))) << "on another wall";
+  EXPECT_TRUE(allowed(owner, Write::update("walls/w1", {{"description", "the creator's"}})));
+  EXPECT_TRUE(allowed(owner, Write::update("walls/w2", {{"description", "another's"}}))) << "another climber's own spacing";
+  // The stamp is the backend's: it is not dropped to start again.
+  EXPECT_FALSE(allowed(other, Write::set("rateLimits/u2", {})));
+  tick(2);
+  EXPECT_TRUE(allowed(other, Write::update("walls/w2", {{"description", "two"}})));
+  EXPECT_EQ(store().get(Caller::backendService(), "rateLimits/u2")->data.value("wallEdit"),
+            Value(store().get(Caller::backendService(), "walls/w2")->updateTime));
+}
+
 TEST_F(WallFieldsRulesTest, ACreationCarriesTheWallsKeysInTheirForms) {
   const auto create = [this](const QString& id, const Map& extra) {
     Map wall{{"name", "South"},      {"description", nullptr}, {"imageUrl", nullptr}, {"photoUrls", Array{}},
