@@ -83,6 +83,8 @@ std::optional<qint64> rateLimitIntervalMicros(const QString& action) {
       {QStringLiteral("wall"), 60 * kSecond},    {QStringLiteral("report"), 30 * kSecond},
       {QStringLiteral("invite"), 30 * kSecond},  {QStringLiteral("contactClick"), 2 * kSecond},
       {QStringLiteral("feedback"), 60 * kSecond},
+      // Stamped by the backend itself at each community edit of another's wall (walls_triggers.h).
+      {QStringLiteral("wallEdit"), kWallEditIntervalMicros},
   };
   const auto it = intervals.constFind(action);
   if (it == intervals.constEnd()) return std::nullopt;
@@ -101,8 +103,9 @@ void addDataServicesRules(AccessRules& rules) {
     return ownReport(r, QStringLiteral("reportId")) && docdb::documentSize(r.path, r.after->data) <= kMaxCrashReportSize &&
            r.pattern && r.batchWritesTo(*r.pattern).size() == 1;
   });
-  rules.allowWrite(QStringLiteral("analyticsBatches/{batchId}"),
-                   [](const WriteRequest& r) { return ownReport(r, QStringLiteral("batchId")); });
+  rules.allowWrite(QStringLiteral("analyticsBatches/{batchId}"), [](const WriteRequest& r) {
+    return ownReport(r, QStringLiteral("batchId")) && r.pattern && r.batchWritesTo(*r.pattern).size() == 1;
+  });
   rules.allowWrite(QStringLiteral("rateLimits/{uid}"), validStamps);
   rules.allowWrite(QStringLiteral("users/{uid}"), presenceUpdate);
   // The published version (`config/app_version`) is read by every caller, also before signing in;

@@ -15,14 +15,18 @@ namespace dorv::core {
 // name that is no rate-limited action. The server's own copy of the client's intervals.
 std::optional<qint64> rateLimitIntervalMicros(const QString& action);
 
+// The shortest time between two community edits of walls by one climber (of walls they did not
+// create), in microseconds of server time.
+inline constexpr qint64 kWallEditIntervalMicros = 5'000'000;
+
 // The largest crash report the server takes (the database's measure of a document's size); the
 // reporter shortens its reports to fit.
 inline constexpr qint64 kMaxCrashReportSize = 64 * 1024;
 
 // crashReports/{id} and analyticsBatches/{id}: set by a signed-in user whose uid the document
 // carries in "uid" and its id begins with ("<uid>_..."), with "createdAt" the server's time;
-// never deleted by a client. A crash report is at most kMaxCrashReportSize, and a batch carries
-// one report at most.
+// never deleted by a client. A crash report is at most kMaxCrashReportSize; a write batch
+// carries one report, or one analytics batch, at most.
 // rateLimits/{uid}: written by its owner only; every field is a rate-limited action, and a field
 // the write sets is the server's time, at least the action's interval after the stamp before.
 // users/{uid}: its owner may update the presence fields alone ("isOnline" a boolean,

@@ -55,6 +55,11 @@ bool isAdministrator(const WriteRequest& r) {
   return r.caller.signedIn() && grantsAdministrator(r.getBefore(rolePath(r.caller)));
 }
 
+std::optional<Document> creationCountsBefore(const WriteRequest& r, const QString& uid) {
+  if (std::optional<Document> counters = r.getBefore(QStringLiteral("userCounters/") + uid)) return counters;
+  return r.getBefore(kCounterArchive + QLatin1Char('/') + uid);
+}
+
 qsizetype creationsInBatch(const WriteRequest& r, const QString& documentPattern) {
   return creationsMatching(r, PathPattern(documentPattern));
 }

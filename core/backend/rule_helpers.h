@@ -41,6 +41,13 @@ QSet<QString> changedKeys(const platform::docdb::Map& before, const platform::do
 // included: what a counter written in the same batch must have counted.
 qsizetype creationsInBatch(const platform::backend::WriteRequest& request, const QString& documentPattern);
 
+// The creation counts of a user (`userCounters/{uid}`) before the batch. Counts deleted with a
+// user document are kept by the backend in `counterArchive/{uid}` (see users_triggers.h) and
+// stand in for them until the counters are made again: deleting them never resets a limit.
+std::optional<platform::docdb::Document> creationCountsBefore(const platform::backend::WriteRequest& request,
+                                                              const QString& uid);
+inline const QString kCounterArchive = QStringLiteral("counterArchive");
+
 // A creation under `rule` is allowed only when the same batch stamps `action` into the caller's
 // `rateLimits/{uid}` (which the data services' rules space out) and creates nothing else the rule
 // guards: one stamp admits exactly one creation. Updates and deletes go to `rule` alone.

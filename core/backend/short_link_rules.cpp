@@ -2,6 +2,7 @@
 
 #include <QRegularExpression>
 #include <QSet>
+#include <optional>
 
 #include "core/backend/rule_helpers.h"
 #include "core/backend/short_slug.h"
@@ -26,6 +27,36 @@ bool isOptionalText(const Map& data, const QString& key, qsizetype maxLength) {
   return it == data.constEnd() || (it->type() == ValueType::String && it->toString().size() <= maxLength);
 }
 
+bool isHidden(const Map& data) {
+  const Value v = data.value(QStringLiteral("hidden"));
+  return v.type() == ValueType::Boolean && v.toBool();
+}
+
+bool names(const Map& data, const QString& key, const QString& uid) {
+  return data.value(key).type() == ValueType::String && data.value(key).toString() == uid;
+}
+
+// The route the link names, as the caller may read it before the batch: a hidden wall is its
+// creator's and the administrators', a hidden route its authors', its wall creator's and the
+// administrators'. None when it does not exist or the caller may not see it.
+std::optional<platform::backend::Document> readableRoute(const WriteRequest& r, const QString& wallId, const QString& routeId) {
+  const QString wallPath = QStringLiteral("walls/") + wallId;
+  const std::optional<platform::backend::Document> wall = r.getBefore(wallPath);
+  std::optional<platform::backend::Document> route = r.getBefore(wallPath + QStringLiteral("/routes/") + routeId);
+  if (!wall || !route) return std::nullopt;
+  const QString& me = r.caller.uid;
+  const bool wallCreator = names(wall->data, QStringLiteral("creatorId"), me);
+  if (isHidden(wall->data) && !wallCreator && !isAdministrator(r)) return std::nullopt;
+  if (isHidden(route->data) && !names(route->data, QStringLiteral("creatorId"), me) && !wallCreator) {
+    bool coAuthor = false;
+    const Value ids = route->data.value(QStringLiteral("coAuthorIds"));
+    if (ids.type() == ValueType::Array)
+      for (const Value& id : ids.toArray()) coAuthor = coAuthor || (id.type() == ValueType::String && id.toString() == me);
+    if (!coAuthor && !isAdministrator(r)) return std::nullopt;
+  }
+  return route;
+}
+
 bool validShortLink(const WriteRequest& r) {
   if (!r.caller.signedIn() || r.op == WriteOp::Delete || !r.after) return false;
   static const QSet<QString> fields = {QStringLiteral("wallId"), QStringLiteral("routeId"), QStringLiteral("updatedAt"),
@@ -43,8 +74,18 @@ bool validShortLink(const WriteRequest& r) {
   if (r.before && (r.before->data.value(QStringLiteral("wallId")) != wallId ||
                    r.before->data.value(QStringLiteral("routeId")) != routeId))
     return false;
-  return isServerTime(d.value(QStringLiteral("updatedAt")), r.time) &&
-         isOptionalText(d, QStringLiteral("routeName"), 200) && isOptionalText(d, QStringLiteral("routeGrade"), 32);
+  if (!isServerTime(d.value(QStringLiteral("updatedAt")), r.time) || !isOptionalText(d, QStringLiteral("routeName"), 200) ||
+      !isOptionalText(d, QStringLiteral("routeGrade"), 32))
+    return false;
+  // A link is made for a route the caller sees, under that route's own name: whoever writes it
+  // again can only restate what the route says.
+  const std::optional<platform::backend::Document> route = readableRoute(r, wallId.toString(), routeId.toString());
+  if (!route) return false;
+  // The name as the share sheet writes it: trimmed, at most 200 characters.
+  const auto name = d.constFind(QStringLiteral("routeName"));
+  if (name == d.cend()) return true;
+  const Value routeName = route->data.value(QStringLiteral("name"));
+  return routeName.type() == ValueType::String && *name == Value(routeName.toString().trimmed().left(200));
 }
 
 }  // namespace

@@ -63,6 +63,51 @@ struct ServerStore::Impl {
   QList<std::pair<PathPattern, Trigger>> triggers;
   std::deque<std::pair<Trigger, TriggerEvent>> triggerQueue;
   bool drainingTriggers = false;
+  // Commits in progress: the client's batch, and the triggers' batches inside its transaction.
+  int commitDepth = 0;
+  // The commits of one transaction, told to the change feed once it is durable.
+  QList<std::pair<Timestamp, QList<BatchWrite>>> untold;
+
+  void queueTriggers(const QList<BatchWrite>& written, Timestamp commitTime, const Caller& caller) {
+    const bool byClient = !caller.backend;
+    const QString callerUid = byClient && caller.signedIn() ? caller.uid : QString();
+    for (const BatchWrite& change : written) {
+      if (triggers.isEmpty()) break;
+      const QStringList segments = change.segments.isEmpty() ? change.path.split(QLatin1Char('/')) : change.segments;
+      for (const auto& [pattern, trigger] : std::as_const(triggers)) {
+        if (std::optional<PathParams> params = pattern.match(segments)) {
+          commitStats.reportedDocuments += qint64(change.before.has_value()) + qint64(change.after.has_value());
+          triggerQueue.push_back(
+              {trigger, TriggerEvent{change.path, *params, change.before, change.after, commitTime, byClient, callerUid}});
+        }
+      }
+    }
+  }
+
+  // Runs the queued triggers (and those their writes fire) inside the open transaction.
+  void drainTriggers(ServerStore& store) {
+    drainingTriggers = true;
+    // Triggers that keep triggering each other would never return to the caller; a generous cap
+    // turns such a loop into a logged fault.
+    constexpr int kMaxTriggerRuns = 10000;
+    int runs = 0;
+    while (!triggerQueue.empty()) {
+      if (++runs > kMaxTriggerRuns) {
+        qWarning() << "backend triggers stopped after" << kMaxTriggerRuns << "runs from one commit;"
+                   << triggerQueue.size() << "left undone";
+        triggerQueue.clear();
+        break;
+      }
+      auto [trigger, event] = std::move(triggerQueue.front());
+      triggerQueue.pop_front();
+      try {
+        trigger(event, store);
+      } catch (const std::exception& e) {
+        qWarning() << "backend trigger failed on" << event.path << ":" << e.what();
+      }
+    }
+    drainingTriggers = false;
+  }
 
   RuleLookups lookups() {
     return RuleLookups([this](const QString& path) -> std::optional<Document> {
@@ -266,50 +311,46 @@ CommitResult ServerStore::commit(const Caller& caller, const QList<Write>& write
   }
   const Timestamp now = d.clock ? d.clock() : Timestamp::now();
   const Timestamp commitTime = now > d.lastCommit ? now : Timestamp{d.lastCommit.micros + 1};
-  std::function<void(const CommitResult&)> rememberKey;
-  if (keyed) rememberKey = [&](const CommitResult& r) { d.committed.remember(caller.uid, batchKey, r); };
-  AppliedBatch applied = commitBatch(*d.db, d.tables, d.rules, caller, writes, commitTime, rememberKey);
-  d.lastCommit = commitTime;
-  const CommitResult& result = applied.result;
-  const QList<BatchWrite>& written = applied.written;
-
-  // A trigger fired from inside another one's commit adds to the counts of the outermost commit.
-  if (!d.drainingTriggers) d.commitStats = CommitStats{};
-  if (!written.isEmpty()) {
-    d.notify(result.commitTime, written);
-    for (const BatchWrite& change : written) {
-      if (d.triggers.isEmpty()) break;
-      const QStringList segments = change.segments.isEmpty() ? change.path.split(QLatin1Char('/')) : change.segments;
-      for (const auto& [pattern, trigger] : std::as_const(d.triggers)) {
-        if (std::optional<PathParams> params = pattern.match(segments)) {
-          d.commitStats.reportedDocuments += qint64(change.before.has_value()) + qint64(change.after.has_value());
-          d.triggerQueue.push_back({trigger, TriggerEvent{change.path, *params, change.before, change.after, result.commitTime}});
-        }
-      }
+  // A client's batch and everything its triggers write are one SQLite transaction: a crash keeps
+  // both or neither, so no counter is ever left behind its documents. A trigger's own batch is a
+  // savepoint inside it (a failed trigger undoes only its writes).
+  const bool outermost = d.commitDepth == 0;
+  if (outermost) d.commitStats = CommitStats{};
+  const Timestamp lastBefore = d.lastCommit;
+  qsizetype toldAt = -1;  // this commit's place among the transaction's reports, ahead of its triggers'
+  auto inTransaction = [&](const AppliedBatch& batch) {
+    if (keyed) d.committed.remember(caller.uid, batchKey, batch.result);
+    toldAt = d.untold.size();
+    d.untold.append({commitTime, {}});
+    // The triggers' commits come after this one.
+    d.lastCommit = commitTime;
+    d.queueTriggers(batch.written, commitTime, caller);
+    if (outermost) d.drainTriggers(*this);
+  };
+  ++d.commitDepth;
+  AppliedBatch applied;
+  try {
+    applied = commitBatch(*d.db, d.tables, d.rules, caller, writes, commitTime, inTransaction, !outermost);
+  } catch (...) {
+    --d.commitDepth;
+    d.lastCommit = lastBefore;
+    if (outermost) {
+      d.triggerQueue.clear();
+      d.untold.clear();
+      d.drainingTriggers = false;
     }
+    throw;
   }
-  if (!d.drainingTriggers) {
-    d.drainingTriggers = true;
-    // Triggers that keep triggering each other would never return to the caller; a generous cap
-    // turns such a loop into a logged fault.
-    constexpr int kMaxTriggerRuns = 10000;
-    int runs = 0;
-    while (!d.triggerQueue.empty()) {
-      if (++runs > kMaxTriggerRuns) {
-        qWarning() << "backend triggers stopped after" << kMaxTriggerRuns << "runs from one commit;"
-                   << d.triggerQueue.size() << "left undone";
-        d.triggerQueue.clear();
-        break;
-      }
-      auto [trigger, event] = std::move(d.triggerQueue.front());
-      d.triggerQueue.pop_front();
-      try {
-        trigger(event, *this);
-      } catch (const std::exception& e) {
-        qWarning() << "backend trigger failed on" << event.path << ":" << e.what();
-      }
-    }
-    d.drainingTriggers = false;
+  --d.commitDepth;
+  d.lastCommit = commitTime;
+  const CommitResult result = applied.result;
+  if (toldAt >= 0) d.untold[toldAt].second = std::move(applied.written);
+  if (outermost) {
+    // Durable now: the change feed hears of the batch and of its triggers' writes, in order.
+    const QList<std::pair<Timestamp, QList<BatchWrite>>> told = std::move(d.untold);
+    d.untold.clear();
+    for (const auto& [time, written] : told)
+      if (!written.isEmpty()) d.notify(time, written);
   }
   return result;
 }

@@ -14,8 +14,9 @@
 //
 // Every call runs on the calling thread; one store object belongs to one thread at a time (no
 // global state, no Qt event loop needed). A commit is one SQLite transaction (synchronous=FULL): all
-// of a batch or nothing, durable once commit() returns. After a commit the change feed is told, then
-// the backend triggers run.
+// of a batch and of what the backend triggers write for it, or nothing, durable once commit()
+// returns. The triggers run inside that transaction, after the batch's documents are written; the
+// change feed is told once it is durable.
 //
 // The pieces: store/collection_tables (tables, key columns, indexes), docdb/query_sql (a query's
 // SQL), store/read_judge (rules applied to reads), store/store_commit (one batch),
@@ -65,6 +66,8 @@ struct TriggerEvent {
   std::optional<Document> before;
   std::optional<Document> after;
   Timestamp commitTime;
+  bool byClient = false;  // a client's batch made the change, not the backend's own
+  QString callerUid;      // the signed-in client whose batch it was; empty otherwise
 };
 
 struct QueryResult {
@@ -94,8 +97,9 @@ class ServerStore {
   using ChangeListener = std::function<void(const ChangeBatch&)>;
   // Asked on the committing thread before each report; an empty interest wants everything.
   using ChangeInterest = std::function<ChangeDetail()>;
-  // Runs after a commit that changed a matching document; writes through the store with
-  // Caller::backendService() take the normal commit path.
+  // Runs for a commit that changed a matching document, inside that commit's transaction (it reads
+  // the batch's documents as written); its writes through the store with Caller::backendService()
+  // become part of the same transaction, and a trigger that throws undoes only its own writes.
   using Trigger = std::function<void(const TriggerEvent&, ServerStore&)>;
 
   // Opens or creates the store; "unavailable" when the file cannot be opened.

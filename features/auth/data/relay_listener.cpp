@@ -15,10 +15,10 @@ using platform::backend::web::LoopbackHttpServer;
 
 namespace {
 
-// A request head larger than this is no answer of the relay page; neither is a body, which is
-// read (up to this size) and ignored.
+// A request head larger than this is no answer of the relay page; neither is a request with a
+// body (the page's answer is a GET), which is refused on its head: a socket that announces a
+// body and never sends it holds no place of the listener.
 constexpr qsizetype kMaxRequestHead = 16 * 1024;
-constexpr qint64 kMaxIgnoredBody = 16 * 1024;
 constexpr int kStartSecretLength = 32;
 
 RelayAnswer queryOf(const QByteArray& target) {
@@ -46,7 +46,7 @@ RelayListener::RelayListener(QString expectedState, platform::async::Scheduler& 
   LoopbackHttpServer::Limits limits;
   limits.maxHeadBytes = kMaxRequestHead;
   server_ = std::make_unique<LoopbackHttpServer>(
-      scheduler, limits, [](const HttpRequest&) { return LoopbackHttpServer::HeadVerdict{kMaxIgnoredBody, std::nullopt}; },
+      scheduler, limits, [](const HttpRequest&) { return LoopbackHttpServer::HeadVerdict{0, std::nullopt}; },
       [this](const HttpRequest& request, HttpResponder responder) {
         queue_.push_back({std::move(responder), request.target});
         serveNext();

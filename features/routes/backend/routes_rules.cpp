@@ -3,6 +3,7 @@
 #include <QSet>
 
 #include "core/backend/rule_helpers.h"
+#include "features/routes/backend/route_fields.h"
 
 namespace dorv::routes {
 
@@ -59,6 +60,11 @@ bool createdWall(const std::optional<Document>& wall, const QString& uid) {
   return wall && !uid.isEmpty() && text(wall->data, QStringLiteral("creatorId")) == uid;
 }
 
+bool isHiddenWall(const Map& wall) {
+  const Value v = wall.value(QStringLiteral("hidden"));
+  return v.type() == ValueType::Boolean && v.toBool();
+}
+
 // ---- reads ----
 
 // A hidden route (and what hangs below it) is for its authors and whoever may delete its wall.
@@ -78,6 +84,22 @@ bool commentReadable(const ReadRequest& r) {
   const std::optional<Document>& route = r.get(routePath(r.params));
   return !route || mayReadRoute(r, route->data);
 }
+
+// ---- what a writer may see ----
+
+// The read rules applied to a write: the wall as stored before the batch (a hidden one is its
+// creator's and the administrators'), and the route below it (a hidden one is its authors', the
+// wall's creator's and the administrators'). A write never reaches what its caller may not read.
+bool wallReadableBy(const WriteRequest& r, const std::optional<Document>& wall) {
+  if (!wall || !isHiddenWall(wall->data)) return true;
+  return createdWall(wall, r.caller.uid) || core::isAdministrator(r);
+}
+
+bool routeReadableBy(const WriteRequest& r, const Map& route, const QString& wall) {
+  if (!isHidden(route) || isAuthor(route, r.caller.uid)) return true;
+  return createdWall(r.getBefore(wall), r.caller.uid) || core::isAdministrator(r);
+}
+bool routeReadableBy(const WriteRequest& r, const Map& route) { return routeReadableBy(r, route, wallPath(r.params)); }
 
 // ---- what an update changes ----
 
@@ -166,7 +188,7 @@ bool coAuthorsAccepted(const WriteRequest& r) {
 // wall's week): it counts as none, and the counters trigger starts a new one with this route.
 bool withinDailyLimit(const WriteRequest& r) {
   qint64 count = 0;
-  if (const std::optional<Document> counters = r.getBefore(QStringLiteral("userCounters/") + r.caller.uid)) {
+  if (const std::optional<Document> counters = core::creationCountsBefore(r, r.caller.uid)) {
     const Value stored = counters->data.value(QStringLiteral("routesCount"));
     if (stored.isNumber()) count = stored.toInt();
     const Value start = counters->data.value(QStringLiteral("routesDayStart"));
@@ -184,6 +206,9 @@ bool validCreation(const WriteRequest& r) {
   if (d.contains(QStringLiteral("updatedAt")) && !isServerTime(d.value(QStringLiteral("updatedAt")), r.time)) return false;
   const Value revision = d.value(QStringLiteral("syncRevision"));
   if (!isInteger(revision) || revision.toInt() != 1) return false;
+  if (!core::allFieldsValid(routeFields(), d)) return false;
+  if (d.value(QStringLiteral("wallId")) != Value(r.params.value(QStringLiteral("wallId")))) return false;
+  if (!d.contains(QStringLiteral("name")) || !d.contains(QStringLiteral("grade"))) return false;
   const Value hidden = d.value(QStringLiteral("hidden"));
   if (hidden.type() != ValueType::Boolean) return false;
   if (hidden.toBool() ? d.contains(QStringLiteral("visibleSince"))
@@ -192,7 +217,10 @@ bool validCreation(const WriteRequest& r) {
   // Routes of a finished competition are not counted against their creator's day; a route the
   // route editor creates never claims that origin.
   if (d.contains(QStringLiteral("sourceCompetitionId"))) return false;
-  if (!r.getAfter(wallPath(r.params))) return false;
+  // On an existing wall the caller may read: a hidden wall takes routes from its creator alone.
+  const std::optional<Document> wallBefore = r.getBefore(wallPath(r.params));
+  const std::optional<Document> wall = wallBefore ? wallBefore : r.getAfter(wallPath(r.params));
+  if (!wall || !r.getAfter(wallPath(r.params)) || !wallReadableBy(r, wall)) return false;
   return coAuthorsAccepted(r) && withinDailyLimit(r);
 }
 
@@ -274,6 +302,10 @@ bool mayDeleteRoute(const WriteRequest& r) {
 
 bool routeWrite(const WriteRequest& r) {
   if (!r.caller.signedIn()) return false;
+  if (r.op != WriteOp::Create) {
+    if (!wallReadableBy(r, r.getBefore(wallPath(r.params)))) return false;
+    if (r.before && !routeReadableBy(r, r.before->data)) return false;
+  }
   switch (r.op) {
     case WriteOp::Create:
       return validCreation(r);
@@ -284,16 +316,21 @@ bool routeWrite(const WriteRequest& r) {
   }
   if (!r.before || !r.after) return false;
   const QSet<QString> changed = changedFields(r.before->data, r.after->data);
+  // Whoever writes, what they write has the route's forms; what every route shows stays.
+  if (!core::changedFieldsValid(routeFields(), r.after->data, changed)) return false;
+  for (const char* kept : {"name", "grade", "creatorId", "wallId"})
+    if (changed.contains(QString::fromLatin1(kept)) && !r.after->data.contains(QString::fromLatin1(kept))) return false;
   return fullUpdate(r, changed) || visibilitySet(r, changed) || mapPositionSet(r, changed) || gradeSet(r, changed);
 }
 
-// Comments are written by a later part; until then a client only deletes them, in the clean-up
-// of a route by whoever may delete it or of a wall by whoever may delete that.
 // A comment is its author's: created once with their uid, a trimmed text of 1 to 200 UTF-16
-// units and the commit's time, never changed.
+// units and the commit's time, never changed, on a route that exists before and after the batch.
 bool commentCreate(const WriteRequest& r) {
   if (r.before || !r.after) return false;
+  if (!r.getBefore(routePath(r.params)) || !r.getAfter(routePath(r.params))) return false;
   const Map& d = r.after->data;
+  // Exactly the comment's fields, each in its form.
+  if (d.size() != commentFields().size() || !core::allFieldsValid(commentFields(), d)) return false;
   if (text(d, QStringLiteral("uid")) != r.caller.uid) return false;
   const QString body = text(d, QStringLiteral("text"));
   if (body != body.trimmed() || body.isEmpty() || body.size() > 200) return false;
@@ -302,6 +339,10 @@ bool commentCreate(const WriteRequest& r) {
 
 bool commentWrite(const WriteRequest& r) {
   if (!r.caller.signedIn()) return false;
+  // The comment's route and wall as they were: what the caller may not read, they do not write below.
+  if (!wallReadableBy(r, r.getBefore(wallPath(r.params)))) return false;
+  if (const std::optional<Document> route = r.getBefore(routePath(r.params)); route && !routeReadableBy(r, route->data))
+    return false;
   if (r.op == WriteOp::Create) return commentCreate(r);
   if (r.op != WriteOp::Delete) return false;
   if (r.before && text(r.before->data, QStringLiteral("uid")) == r.caller.uid) return true;
@@ -313,15 +354,24 @@ bool commentWrite(const WriteRequest& r) {
 
 // ---- statistics records and co-author blocks ----
 
+// A climber's record of one route: under "{uid}_{routeId}", naming them, a route of the wall it
+// names that exists and that they may read, and its counts in their bounds. Deleting their own
+// record needs no route (the orphan clean-up removes those of deleted routes).
 bool ownStatsRecord(const WriteRequest& r) {
   if (!r.caller.signedIn()) return false;
   const Value me(r.caller.uid);
   if (r.before && r.before->data.value(QStringLiteral("uid")) != me) return false;
-  if (r.after) {
-    if (r.after->data.value(QStringLiteral("uid")) != me) return false;
-    if (!core::idNamesCaller(r.caller, r.params.value(QStringLiteral("id")))) return false;
-  }
-  return true;
+  if (!r.after) return r.before || core::idNamesCaller(r.caller, r.params.value(QStringLiteral("id")));
+  const Map& d = r.after->data;
+  if (d.value(QStringLiteral("uid")) != me || !core::allFieldsValid(statsFields(), d)) return false;
+  const QString routeId = text(d, QStringLiteral("routeId"));
+  const QString wallId = text(d, QStringLiteral("wallId"));
+  if (routeId.isEmpty() || wallId.isEmpty()) return false;
+  if (r.params.value(QStringLiteral("id")) != r.caller.uid + QLatin1Char('_') + routeId) return false;
+  const QString wall = QStringLiteral("walls/") + wallId;
+  const std::optional<Document> route = r.getAfter(wall + QStringLiteral("/routes/") + routeId);
+  if (!route || !r.getBefore(wall) || !wallReadableBy(r, r.getBefore(wall))) return false;
+  return routeReadableBy(r, route->data, wall);
 }
 
 bool blockReadable(const ReadRequest& r) {

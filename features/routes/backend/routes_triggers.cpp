@@ -39,8 +39,8 @@ bool fromCompetition(const Document& route) {
   return v.type() == ValueType::String && !v.toString().isEmpty();
 }
 
-// The store runs one commit at a time on its thread and triggers after it, so what is read here
-// stays true until the write below.
+// The store runs one commit at a time on its thread and the triggers inside its transaction, so
+// what is read here stays true until the write below.
 void write(ServerStore& server, const Write& w) {
   try {
     server.commit(Caller::backendService(), {w});

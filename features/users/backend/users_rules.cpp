@@ -81,6 +81,8 @@ void addUsersRules(AccessRules& rules) {
     return presenceFieldsValid(r) && trainingTotalsValid(r);
   });
 
+  // The counts the backend keeps of deleted counters are its own.
+  rules.keepPrivate(core::kCounterArchive);
   rules.allowRead(QStringLiteral("userCounters/{uid}"),
                   [](const ReadRequest& r) { return isOwner(r.caller, r.params); });
   rules.allowWrite(QStringLiteral("userCounters/{uid}"), [](const WriteRequest& r) {

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 
+#include "core/backend/rule_helpers.h"
 #include "platform/backend/server_store.h"
 
 namespace dorv::users {
@@ -63,7 +64,50 @@ QStringList peopleSearchKeysOf(const QString& displayName) {
   return out;
 }
 
+namespace {
+
+namespace docdb = platform::docdb;
+
+constexpr qint64 kWeekMicros = 7LL * 24 * 3'600'000'000;
+constexpr qint64 kDayMicros = 24LL * 3'600'000'000;
+
+// One window of the counts (a week of walls, a day of routes): the archived count goes on while
+// its window is open at `at`, added to what the new counters counted.
+void resumeWindow(docdb::Map& update, const docdb::Map& archived, const docdb::Map& fresh, const QString& countKey,
+                  const QString& startKey, qint64 length, docdb::Timestamp at) {
+  const docdb::Value start = archived.value(startKey);
+  if (start.type() != docdb::ValueType::Timestamp || at.micros - start.toTimestamp().micros >= length) return;
+  const docdb::Value was = archived.value(countKey), now = fresh.value(countKey);
+  update.insert(countKey, (was.isNumber() ? was.toInt() : 0) + (now.isNumber() ? now.toInt() : 0));
+  update.insert(startKey, start);
+}
+
+void keepCountsAcrossDelete(const platform::backend::TriggerEvent& event, platform::backend::ServerStore& server) {
+  using platform::docdb::Write;
+  const QString archive = core::kCounterArchive + QLatin1Char('/') + event.params.value(QStringLiteral("uid"));
+  const platform::backend::Caller backend = platform::backend::Caller::backendService();
+  if (event.before && !event.after) {
+    // The backend's own delete (an administrator's reset) takes the counts with it.
+    if (event.byClient) server.commit(backend, {Write::set(archive, event.before->data)});
+    return;
+  }
+  if (event.before || !event.after) return;
+  const std::optional<docdb::Document> archived = server.get(backend, archive);
+  if (!archived) return;
+  docdb::Map update;
+  resumeWindow(update, archived->data, event.after->data, QStringLiteral("wallsCount"), QStringLiteral("wallsWeekStart"),
+               kWeekMicros, event.commitTime);
+  resumeWindow(update, archived->data, event.after->data, QStringLiteral("routesCount"), QStringLiteral("routesDayStart"),
+               kDayMicros, event.commitTime);
+  QList<Write> writes{Write::remove(archive)};
+  if (!update.isEmpty()) writes.prepend(Write::update(event.path, update));
+  server.commit(backend, writes);
+}
+
+}  // namespace
+
 void addUsersTriggers(platform::backend::ServerStore& store) {
+  store.addTrigger(QStringLiteral("userCounters/{uid}"), &keepCountsAcrossDelete);
   store.addTrigger(QStringLiteral("users/{uid}"), [](const platform::backend::TriggerEvent& event, platform::backend::ServerStore& server) {
     if (!event.after) return;
     const platform::docdb::Value name = event.after->data.value(QStringLiteral("displayName"));

@@ -2,7 +2,9 @@
 
 #include <QSet>
 
+#include "core/backend/data_services_rules.h"
 #include "core/backend/rule_helpers.h"
+#include "features/walls/backend/wall_fields.h"
 
 namespace dorv::walls {
 
@@ -93,8 +95,6 @@ using core::changedKeys;
 
 bool isZero(const Value& v) { return v.type() == ValueType::Integer && v.toInt() == 0; }
 
-QString counterPath(const QString& uid) { return QStringLiteral("userCounters/") + uid; }
-
 bool mayReadWall(const ReadRequest& r) {
   if (!r.caller.signedIn()) return false;
   // A missing wall tells nothing: its get answers "not found", which the orphan clean-up relies on.
@@ -113,8 +113,9 @@ bool mayCreateWall(const WriteRequest& r) {
   if (wall.value(kCreatedAt).type() != ValueType::Timestamp) return false;
   for (const QString& key : readOnlyFields())
     if (wall.contains(key)) return false;
-  // The backend counts each wall after its commit (the walls trigger); this batch's walls count here.
-  const qint64 earlier = wallsCreatedThisWeek(r.getBefore(counterPath(r.caller.uid)), r.time);
+  if (!core::allFieldsValid(wallFields(), wall)) return false;
+  // The backend counts each wall in its commit (the walls trigger); this batch's walls count here.
+  const qint64 earlier = wallsCreatedThisWeek(core::creationCountsBefore(r, r.caller.uid), r.time);
   return earlier + core::creationsInBatch(r, QStringLiteral("walls/{wallId}")) <= kWallsPerWeek;
 }
 
@@ -142,6 +143,19 @@ bool mayUpdateWall(const WriteRequest& r) {
   const Map& before = r.before->data;
   const Map& after = r.after->data;
   const QSet<QString> changed = changedKeys(before, after);
+  if (!core::changedFieldsValid(wallFields(), after, changed)) return false;
+  // What every wall shows stays: an edit replaces these, never removes them.
+  static const QSet<QString> kept = {QStringLiteral("name"), QStringLiteral("country"), kCreatorId,
+                                     QStringLiteral("creatorName"), kCreatedAt, kHidden};
+  for (const QString& key : kept)
+    if (changed.contains(key) && !after.contains(key)) return false;
+  // Community edits of another's wall are spaced out by the stamp the backend leaves at each.
+  if (!isCreator(r.caller, before) && !isAdministrator(r)) {
+    const std::optional<Document> stamps = r.getBefore(QStringLiteral("rateLimits/") + r.caller.uid);
+    const Value last = stamps ? stamps->data.value(QStringLiteral("wallEdit")) : Value();
+    if (last.type() == ValueType::Timestamp && r.time.micros - last.toTimestamp().micros < core::kWallEditIntervalMicros)
+      return false;
+  }
   bool needsOwner = false;
   for (const QString& key : changed) {
     if (communityFields().contains(key)) continue;
@@ -173,8 +187,16 @@ bool mayDeleteWall(const WriteRequest& r) {
   return isHidden(r.before->data) || r.time.micros - r.before->createTime.micros < kAuthorWindowMicros;
 }
 
+// The read rule applied to a write: a hidden wall, as stored, is changed and deleted by those
+// who may read it only.
+bool readableBeforeWrite(const WriteRequest& r) {
+  if (!r.before || !isHidden(r.before->data)) return true;
+  return isCreator(r.caller, r.before->data) || isAdministrator(r);
+}
+
 bool mayWriteWall(const WriteRequest& r) {
   if (!r.caller.signedIn()) return false;
+  if (!readableBeforeWrite(r)) return false;
   switch (r.op) {
     case WriteOp::Create:
       return r.after && mayCreateWall(r);

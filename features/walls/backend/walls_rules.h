@@ -8,7 +8,8 @@
 // creator fields, the visibility, a stored wall map and a place link once set are the creator's
 // or an administrator's; "routeCount" and the read-only keys are the backend's. Hiding is allowed
 // to the creator within 72 hours of "visibleSince", deleting within 72 hours of the document's
-// creation or while hidden (server time both); administrators have no window.
+// creation or while hidden (server time both); administrators have no window. One climber's
+// edits of walls they did not create come at least kWallEditIntervalMicros apart.
 // `deleteRequests/{wallId}`: written by the wall's creator or an administrator as the requester,
 // read and deleted by the requester and the administrators.
 // `favorites/{uid}_{wallId}` and `routeFavorites/{uid}_{routeId}`: set and deleted by their owner

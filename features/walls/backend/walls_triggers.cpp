@@ -37,8 +37,20 @@ void countCreatedWall(const TriggerEvent& event, ServerStore& store) {
   store.commit(backend, {write});
 }
 
+// A climber's edit of a wall they did not create stamps "wallEdit" into their rate limits, in the
+// edit's own transaction: the wall rules space such edits out by it.
+void stampCommunityEdit(const TriggerEvent& event, ServerStore& store) {
+  if (!event.byClient || event.callerUid.isEmpty() || !event.before || !event.after) return;
+  if (event.before->data.value(QStringLiteral("creatorId")) == Value(event.callerUid)) return;
+  store.commit(Caller::backendService(), {Write::setMerge(QStringLiteral("rateLimits/") + event.callerUid,
+                                                          Map{{QStringLiteral("wallEdit"), event.commitTime}})});
+}
+
 }  // namespace
 
-void addWallsTriggers(ServerStore& store) { store.addTrigger(QStringLiteral("walls/{wallId}"), &countCreatedWall); }
+void addWallsTriggers(ServerStore& store) {
+  store.addTrigger(QStringLiteral("walls/{wallId}"), &countCreatedWall);
+  store.addTrigger(QStringLiteral("walls/{wallId}"), &stampCommunityEdit);
+}
 
 }  // namespace dorv::walls

@@ -174,6 +174,11 @@ QString FileService::beginUpload(const QString& idToken, const QString& bucket, 
   const auto uid = callerOf(idToken);
   if (!permitted(uid, path, StorageOp::Upload))
     refuse("unauthorized", QStringLiteral("The user may not write this object."));
+  // Each open upload holds a file of up to kMaxUploadSize: one account cannot hold many.
+  qsizetype open = 0;
+  for (const std::shared_ptr<Upload>& u : std::as_const(uploads_)) open += u->uid == *uid ? 1 : 0;
+  if (open >= kMaxOpenUploadsPerAccount)
+    refuse("quota-exceeded", QStringLiteral("Too many uploads of this user are still open."));
   if (totalSize < 0) refuse("invalid-argument", QStringLiteral("The upload size is negative."));
   if (totalSize > kMaxUploadSize)
     refuse("invalid-argument", QStringLiteral("The file is larger than %1 MB, the most an upload may be.")
@@ -232,6 +237,12 @@ ObjectMetadata FileService::finishUpload(const QString& uploadId) {
   std::optional<QString> oldBlob;
   {
     sqlite::Transaction tx(*db_);
+    // Judged again as the object is stored: another upload to the path may have finished since
+    // this one began, and its uploader's object is not this user's to replace.
+    if (!permitted(upload->uid, upload->path, StorageOp::Upload)) {
+      QFile::remove(blobPath(blob));
+      refuse("unauthorized", QStringLiteral("The user may not write this object."));
+    }
     sqlite::Statement old = db_->query("SELECT blob, created_ms FROM objects WHERE path = ?", {upload->path});
     qint64 created = now;
     if (old.step()) {

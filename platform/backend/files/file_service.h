@@ -77,6 +77,8 @@ struct Download {
 
 // The largest upload accepted: a photo from any camera fits, with room to spare.
 inline constexpr qint64 kMaxUploadSize = 20 * 1024 * 1024;
+// How many uploads one account may have begun and not yet finished or cancelled.
+inline constexpr qsizetype kMaxOpenUploadsPerAccount = 16;
 
 class FileService {
  public:
@@ -92,8 +94,9 @@ class FileService {
   // one refuses. The access must stay valid while it is set.
   void setDocumentAccess(DocumentAccess access);
 
-  // Resumable upload: begin checks the rules and the metadata, append adds the next bytes,
-  // finish stores the object (replacing an older one at the path). `idToken` may be empty
+  // Resumable upload: begin checks the rules, the metadata and the account's open uploads, append
+  // adds the next bytes, finish judges the rules again and stores the object (replacing an older
+  // one at the path) in one transaction. `idToken` may be empty
   // (signed out), which the rules then refuse.
   QString beginUpload(const QString& idToken, const QString& bucket, const QString& path, qint64 totalSize,
                       const UploadMetadata& metadata);

@@ -13,8 +13,8 @@ using namespace docdb;
 
 AppliedBatch commitBatch(sqlite::Database& db, CollectionTables& tables, const AccessRules& rules, const Caller& caller,
                          const QList<Write>& writes, Timestamp commitTime,
-                         const std::function<void(const CommitResult&)>& alsoWrite) {
-  sqlite::Transaction transaction(db);
+                         const std::function<void(const AppliedBatch&)>& alsoWrite, bool nested) {
+  sqlite::Transaction transaction = nested ? sqlite::Transaction(db, QStringLiteral("nested_batch")) : sqlite::Transaction(db);
   QList<QString> createdTables;
   AppliedBatch applied;
   CommitResult& result = applied.result;
@@ -77,10 +77,16 @@ AppliedBatch commitBatch(sqlite::Database& db, CollectionTables& tables, const A
     // Every rule sees the whole batch: what it changes, in the order first written.
     QList<BatchWrite>& batch = applied.written;
     batch.reserve(touched.size());
+    // Writes that leave a missing document missing (a delete of nothing) change nothing, yet are
+    // judged like any other: skipping the rules would tell whether a document exists.
+    QList<QString> unchanged;
     for (const QString& path : touched) {
       std::optional<Document> b = beforeOf(path);
       std::optional<Document>& a = after[path];
-      if (!b && !a) continue;
+      if (!b && !a) {
+        if (!caller.backend) unchanged << path;
+        continue;
+      }
       const WriteOp op = !b ? WriteOp::Create : (a ? WriteOp::Update : WriteOp::Delete);
       // The backend's own batches pass no rule: their paths need no splitting, and nothing reads
       // `after` again, so its documents move.
@@ -94,6 +100,14 @@ AppliedBatch commitBatch(sqlite::Database& db, CollectionTables& tables, const A
         if (!rules.canWrite(request))
           throwError(ErrorCode::PermissionDenied,
                      QStringLiteral("Missing or insufficient permissions to write \"%1\"").arg(w.path));
+      }
+      const std::optional<Document> none;
+      for (const QString& path : std::as_const(unchanged)) {
+        WriteRequest request{caller, path, {}, WriteOp::Delete, none, none, commitTime, beforeOf, afterOf};
+        request.batch = &batch;
+        if (!rules.canWrite(request))
+          throwError(ErrorCode::PermissionDenied,
+                     QStringLiteral("Missing or insufficient permissions to write \"%1\"").arg(path));
       }
     }
 
@@ -115,11 +129,14 @@ AppliedBatch commitBatch(sqlite::Database& db, CollectionTables& tables, const A
         tables.remove(*tables.table(collectionId), stored->rowId);
       }
     }
-    sqlite::Statement meta = db.prepare(QStringLiteral("INSERT INTO meta(key, value) VALUES('last_commit', ?) "
-                                                       "ON CONFLICT(key) DO UPDATE SET value = excluded.value"));
-    meta.bind(1, commitTime.micros);
-    meta.step();
-    if (alsoWrite) alsoWrite(result);
+    {
+      // Done with before the hook runs: the triggers' batches inside it use the same statement.
+      sqlite::Statement meta = db.prepare(QStringLiteral("INSERT INTO meta(key, value) VALUES('last_commit', ?) "
+                                                         "ON CONFLICT(key) DO UPDATE SET value = excluded.value"));
+      meta.bind(1, commitTime.micros);
+      meta.step();
+    }
+    if (alsoWrite) alsoWrite(applied);
     transaction.commit();
   } catch (...) {
     transaction.rollback();

@@ -28,9 +28,11 @@ struct AppliedBatch {
 
 // Throws the refusal ("not-found", "already-exists", "failed-precondition", "permission-denied")
 // or "unavailable"; nothing is written then. `alsoWrite`, when set, runs inside the transaction
-// after the documents are written (the store remembers the batch's key there).
+// after the documents are written (the store remembers the batch's key there, and runs the
+// triggers, whose writes become part of the same transaction). A `nested` batch is a savepoint of
+// a transaction that is already open: it is durable with that one.
 AppliedBatch commitBatch(sqlite::Database& db, CollectionTables& tables, const AccessRules& rules, const Caller& caller,
                          const QList<Write>& writes, Timestamp commitTime,
-                         const std::function<void(const CommitResult&)>& alsoWrite = {});
+                         const std::function<void(const AppliedBatch&)>& alsoWrite = {}, bool nested = false);
 
 }  // namespace dorv::platform::backend

@@ -149,10 +149,12 @@ void LoopbackHttpServer::onNewConnections() {
   while (QTcpSocket* socket = server_->nextPendingConnection()) {
     socket->setParent(nullptr);
     if (connectionCount() >= limits_.maxConnections) {
-      // The place of the connection that has waited longest for its request, if any waits.
+      // The place of the connection that has waited longest, whatever it waits for: a head, a body
+      // that never comes or a reader that does not read, so that no set of sockets can keep the
+      // server from new requests.
       std::shared_ptr<Connection> longest;
       for (const auto& c : connections_)
-        if (c->phase == Connection::Phase::head && (!longest || c->idleSince < longest->idleSince)) longest = c;
+        if (!longest || c->idleSince < longest->idleSince) longest = c;
       if (!longest) {
         socket->abort();
         socket->deleteLater();

@@ -20,7 +20,8 @@ sqlite::Database& SecurityEventLog::db() const {
       "CREATE TABLE IF NOT EXISTS security_events (id INTEGER PRIMARY KEY AUTOINCREMENT, received_ms INTEGER NOT "
       "NULL, uid TEXT NOT NULL, type TEXT NOT NULL, details TEXT NOT NULL);"
       "CREATE INDEX IF NOT EXISTS security_events_anonymous ON security_events(id) WHERE uid = '';"
-      "CREATE INDEX IF NOT EXISTS security_events_signed_in ON security_events(id) WHERE uid <> ''");
+      "CREATE INDEX IF NOT EXISTS security_events_signed_in ON security_events(id) WHERE uid <> '';"
+      "CREATE INDEX IF NOT EXISTS security_events_by_user ON security_events(uid, id)");
   db_ = std::move(db);
   return *db_;
 }
@@ -47,10 +48,14 @@ bool SecurityEventLog::record(const SecurityEvent& event) {
     db.run("DELETE FROM security_events WHERE uid = '' AND id <= (SELECT id FROM security_events WHERE uid = ''"
              " ORDER BY id DESC LIMIT 1 OFFSET ?)",
              {qint64(limits_.keptAnonymous)});
-  else
+  else {
+    db.run("DELETE FROM security_events WHERE uid = ? AND id <= (SELECT id FROM security_events WHERE uid = ?"
+           " ORDER BY id DESC LIMIT 1 OFFSET ?)",
+           {event.uid, event.uid, qint64(limits_.keptPerUser)});
     db.run("DELETE FROM security_events WHERE uid <> '' AND id <= (SELECT id FROM security_events WHERE uid <> ''"
              " ORDER BY id DESC LIMIT 1 OFFSET ?)",
              {qint64(limits_.keptSignedIn)});
+  }
   return true;
 }
 

@@ -7,7 +7,8 @@
 // Anybody on the machine can report an event without signing in, so those reports cannot be
 // allowed to wash out the rest: they have a budget per time window (by the events' receiving
 // time, which comes from the backend's clock) and a pool of their own, apart from the events of
-// signed-in users. Each pool keeps its newest events.
+// signed-in users. Each pool keeps its newest events, and each signed-in account its newest
+// keptPerUser of them: one account's flood of reports never pushes out everyone else's.
 #pragma once
 
 #include <QList>
@@ -33,6 +34,7 @@ struct SecurityEventLimits {
   qint64 anonymousWindowMs = 60 * 1000;
   int keptSignedIn = 10000;
   int keptAnonymous = 1000;
+  int keptPerUser = 100;
 };
 
 class SecurityEventLog {

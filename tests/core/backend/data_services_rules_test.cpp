@@ -144,6 +144,12 @@ TEST_F(DataServicesRulesTest, ACrashReportIsOneBoundedDocumentPerWrite) {
   EXPECT_TRUE(allowed(alice_, {Write::set("crashReports/alice_c_20260101", report("alice")),
                                Write::set("analyticsBatches/alice_k9_abcd", report("alice"))}))
       << "one report beside other documents";
+  // Analytics batches likewise: 400 in one commit were 400 documents for the price of one request.
+  QList<Write> flood;
+  for (int i = 0; i < 400; ++i) flood << Write::set(QStringLiteral("analyticsBatches/alice_f%1_abcd").arg(i), report("alice"));
+  EXPECT_FALSE(allowed(alice_, flood)) << "400 batches in one write";
+  EXPECT_FALSE(allowed(alice_, flood.mid(0, 2))) << "two batches in one write";
+  EXPECT_TRUE(allowed(alice_, flood.mid(0, 1)));
 }
 
 TEST_F(DataServicesRulesTest, PresenceUpdatesOfTheOwnUserDocument) {

@@ -14,6 +14,9 @@ using platform::docdb::Write;
 class OwnerIdRulesTest : public test::RulesFixture {};
 
 TEST_F(OwnerIdRulesTest, OnlyTheOwnerWritesUnderAnIdThatNamesThem) {
+  // A statistics record names a route that exists: the routes its ids name.
+  seed({Write::set("walls/wa", {{"name", "A"}, {"creatorId", "u9"}}), Write::set("walls/wa/routes/w1", {{"name", "1"}}),
+        Write::set("walls/wa/routes/w2", {{"name", "2"}}), Write::set("walls/wa/routes/w3", {{"name", "3"}})});
   struct Collection {
     const char* name;
     const char* ownerField;
@@ -24,6 +27,9 @@ TEST_F(OwnerIdRulesTest, OnlyTheOwnerWritesUnderAnIdThatNamesThem) {
     const QString collection = QString::fromLatin1(c.name);
     const QString field = QString::fromLatin1(c.ownerField);
     const auto doc = [&](const QString& id, const QString& owner) {
+      if (collection == QLatin1String("userRouteStats"))
+        return Write::set(collection + QLatin1Char('/') + id,
+                          Map{{field, owner}, {"routeId", id.section(QLatin1Char('_'), 1)}, {"wallId", "wa"}, {"attempts", 1}});
       return Write::set(collection + QLatin1Char('/') + id, Map{{field, owner}, {"x", 1}});
     };
     SCOPED_TRACE(c.name);

@@ -27,7 +27,17 @@ Map with(Map data, const QString& key, const Value& value) {
   return data;
 }
 
-class ShortLinkRulesTest : public test::RulesFixture {};
+class ShortLinkRulesTest : public test::RulesFixture {
+ protected:
+  // The routes the links name.
+  ShortLinkRulesTest() {
+    seed({Write::set("walls/w1", {{"name", "North"}, {"creatorId", "u4"}, {"hidden", false}}),
+          Write::set("walls/w1/routes/r1", {{"name", "Crimpy"}, {"creatorId", "u4"}, {"hidden", false}}),
+          Write::set("walls/w1/routes/r2", {{"name", "Slab"}, {"creatorId", "u4"}, {"hidden", false}}),
+          Write::set("walls/w9", {{"name", "South"}, {"creatorId", "u4"}, {"hidden", false}}),
+          Write::set("walls/w9/routes/r9", {{"name", "Roof"}, {"creatorId", "u4"}, {"hidden", false}})});
+  }
+};
 
 TEST_F(ShortLinkRulesTest, ASlugNamesItsOwnRouteAndKeepsIt) {
   // Two routes whose slugs coincide: the first keeps the slug.
@@ -69,6 +79,41 @@ TEST_F(ShortLinkRulesTest, ASlugNamesItsOwnRouteAndKeepsIt) {
   EXPECT_EQ(shared->data.value("routeGrade"), Value("6A"));
   EXPECT_TRUE(readable(other, mine));
   EXPECT_FALSE(readable(signedOut, mine));
+}
+
+// A link is made only for a route its maker sees, under the route's own name: nobody points one at
+// a hidden route of another or at a route that does not exist, or renames another's route.
+TEST_F(ShortLinkRulesTest, ALinkNamesARouteItsMakerSeesByTheRoutesOwnName) {
+  const platform::backend::Caller author = platform::backend::Caller::user("u4");
+  seed({Write::set("walls/w1/routes/hr", {{"name", "Secret"}, {"creatorId", "u4"}, {"hidden", true}}),
+        Write::set("walls/hw", {{"name", "Hidden"}, {"creatorId", "u4"}, {"hidden", true}}),
+        Write::set("walls/hw/routes/r5", {{"name", "Inside"}, {"creatorId", "u4"}, {"hidden", false}})});
+  struct Case {
+    const char* name;
+    const platform::backend::Caller& caller;
+    QString wallId, routeId;
+    Map extra;
+    bool allowed;
+  } cases[] = {
+      {"a hidden route of another", other, "w1", "hr", {}, false},
+      {"a route of another's hidden wall", other, "hw", "r5", {}, false},
+      {"a route that does not exist", other, "w1", "nothing", {}, false},
+      {"a wall that does not exist", other, "w0", "r1", {}, false},
+      {"another name for the route", other, "w1", "r1", {{"routeName", "Renamed"}}, false},
+      {"the route's own name", other, "w1", "r1", {{"routeName", "Crimpy"}}, true},
+      {"a hidden route by its author", author, "w1", "hr", {{"routeName", "Secret"}}, true},
+      {"a route of the hidden wall by its creator", author, "hw", "r5", {}, true},
+      {"signed out", signedOut, "w1", "r1", {}, false},
+  };
+  for (const Case& c : cases) {
+    Map data = link(c.wallId, c.routeId);
+    for (auto it = c.extra.cbegin(); it != c.extra.cend(); ++it) data.insert(it.key(), it.value());
+    tick(1);
+    EXPECT_EQ(allowed(c.caller, Write::setMerge(linkPath(c.routeId, c.wallId), data)), c.allowed) << c.name;
+  }
+  const auto stored = store().get(platform::backend::Caller::backendService(), linkPath("r1", "w1"));
+  ASSERT_TRUE(stored);
+  EXPECT_EQ(stored->data.value("routeName"), Value("Crimpy"));
 }
 
 }  // namespace

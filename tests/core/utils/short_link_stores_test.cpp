@@ -29,6 +29,8 @@ class StoreHarness {
   virtual void settle() {}
   // A document for `slug` written by someone else.
   virtual void seed(const QString& slug, const ShortLinkFields& fields) = 0;
+  // The route w1/r1 the links name, under `name` (the server takes links of existing routes only).
+  virtual void route(const QString&) {}
   // The fields of the slug's document as stored, none when there is none.
   virtual std::optional<ShortLinkFields> stored(const QString& slug) = 0;
 };
@@ -60,6 +62,10 @@ class DatabaseHarness final : public StoreHarness {
     if (fields.routeName) data.insert(QStringLiteral("routeName"), *fields.routeName);
     if (fields.routeGrade) data.insert(QStringLiteral("routeGrade"), *fields.routeGrade);
     backend_.serverWrite({docdb::Write::set(QStringLiteral("shortLinks/") + slug, data)});
+  }
+  void route(const QString& name) override {
+    backend_.serverWrite({docdb::Write::set(QStringLiteral("walls/w1"), {{QStringLiteral("name"), QStringLiteral("North")}}),
+                          docdb::Write::set(QStringLiteral("walls/w1/routes/r1"), {{QStringLiteral("name"), name}})});
   }
   std::optional<ShortLinkFields> stored(const QString& slug) override {
     const auto doc = backend_.serverDocument(QStringLiteral("shortLinks/") + slug);
@@ -101,6 +107,7 @@ class ShortLinkStoreSuite : public ::testing::TestWithParam<StoreKind> {
 };
 
 TEST_P(ShortLinkStoreSuite, WritesTrimmedFieldsReadsThemBackAndKeepsEarlierOnes) {
+  harness_->route(QString(250, QLatin1Char('n')));
   run(service_.ensureRouteShortLink(QStringLiteral(" 6A+ "), QStringLiteral(" r1 "), QString(250, QLatin1Char('n')),
                                     QStringLiteral(" w1 ")));
   const QString slug = ShortSlugUtils::forRoute(QStringLiteral("r1"), QStringLiteral("w1"));
@@ -154,6 +161,7 @@ INSTANTIATE_TEST_SUITE_P(Stores, ShortLinkStoreSuite,
 
 TEST(DocdbShortLinkStoreTest, StampsTheServersTime) {
   DatabaseHarness harness;
+  harness.route(QStringLiteral("Arête"));
   ShortLinkService service(harness.store());
   auto out = capture(service.ensureRouteShortLink(QStringLiteral("6A"), QStringLiteral("r1"), QStringLiteral("Arête"),
                                                   QStringLiteral("w1")));
@@ -170,6 +178,7 @@ TEST(DocdbShortLinkStoreTest, StampsTheServersTime) {
 // client's queue, goes out once the connection is back, and then resolves.
 TEST(DocdbShortLinkStoreTest, ALinkSharedOfflineIsSentLaterAndResolves) {
   DatabaseHarness harness;
+  harness.route(QStringLiteral("Arête"));
   ShortLinkService service(harness.store());
   harness.client().transport->cutConnection();
   harness.settle();

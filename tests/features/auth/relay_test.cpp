@@ -241,6 +241,32 @@ TEST_F(RelayTest, TheListenerSurvivesAFloodAndLimitsItsConnections) {
   ASSERT_TRUE(out->value && *out->value);
 }
 
+// The listener takes no body: 100 sockets that announce one are refused on their heads at once,
+// and the real answer still signs in.
+TEST_F(RelayTest, RequestsWithABodyAreRefusedOnTheirHeads) {
+  auto out = capture(relay_.credential());
+  const Opened o = open();
+  std::vector<std::unique_ptr<test::RawConnection>> holders;
+  for (int i = 0; i < 100; ++i) {
+    holders.push_back(std::make_unique<test::RawConnection>(o.port));
+    holders.back()->send("POST / HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Length: 10\r\n\r\n");
+  }
+  // The first one tells (a listener that waited for the body would keep it unanswered).
+  const auto first = holders.front()->responses(1);
+  ASSERT_EQ(first.size(), 1);
+  ASSERT_EQ(first[0].status, 413);
+  int refused = 0;
+  for (const auto& holder : holders) {
+    const auto responses = holder->responses(1);
+    if (responses.size() == 1 && responses[0].status == 413) ++refused;
+  }
+  EXPECT_EQ(refused, 100);
+  EXPECT_FALSE(out->done);
+  EXPECT_EQ(request(o.port, "/?idToken=" + token(o.state) + "&state=" + o.state).status, 200);
+  processEventsUntil([&] { return out->done; });
+  ASSERT_TRUE(out->value && *out->value);
+}
+
 TEST_F(RelayTest, ErrorAnswersOfTheAttempt) {
   struct Case {
     const char* name;

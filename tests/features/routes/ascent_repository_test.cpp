@@ -44,7 +44,13 @@ Map record(const QString& uid, const QString& routeId, Map extra = {}) {
 
 class AscentRepositoryTest : public ::testing::Test {
  protected:
-  AscentRepositoryTest() { connect(); }
+  // The records name routes that exist: the server takes no record of a route it does not hold.
+  AscentRepositoryTest() {
+    backend_.serverWrite({Write::set("walls/w1", {{"name", "North"}, {"creatorId", "carol"}}),
+                          Write::set("walls/w1/routes/r1", {{"name", "Arete"}, {"creatorId", "carol"}}),
+                          Write::set("walls/w1/routes/r2", {{"name", "Slab"}, {"creatorId", "carol"}})});
+    connect();
+  }
 
   // A repository over alice's current database, recording its events.
   void connect() {

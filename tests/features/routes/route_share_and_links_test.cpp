@@ -217,6 +217,11 @@ TEST_F(ShareTest, OpeningTheSheetWritesTheShortLinkInTheBackground) {
     std::optional<QString> storedName, storedGrade;
   };
   const QString longName(250, QLatin1Char('n'));
+  // The links name routes that exist, under their own names.
+  serverWrite({Write::set("walls/w1", {{"name", "North"}, {"creatorId", "u9"}}),
+               Write::set("walls/w1/routes/r1", {{"name", "  Arete "}, {"creatorId", "u9"}}),
+               Write::set("walls/w1/routes/r2", {{"name", "Bulge"}, {"creatorId", "u9"}}),
+               Write::set("walls/w1/routes/r3", {{"name", longName}, {"creatorId", "u9"}})});
   const Case cases[] = {
       {"name and grade", "r1", "  Arete ", " 6A ", QString("Arete"), QString("6A")},
       {"no grade", "r2", "Bulge", "", QString("Bulge"), std::nullopt},

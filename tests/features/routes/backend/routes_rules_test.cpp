@@ -308,7 +308,8 @@ TEST_F(RoutesRulesTest, AHiddenRouteIsPublishedByItsAuthorsOnceTheyClimbedItAndH
   hiddenRoute("p1");
   EXPECT_FALSE(allowed(coAuthor, Write::update(route("p1"), publish))) << "no record of the co-author yet";
   ASSERT_TRUE(allowed(coAuthor, Write::set("userRouteStats/u3_p1", {{"uid", "u3"}, {"routeId", "p1"}, {"wallId", "w1"}, {"attempts", 1}})));
-  ASSERT_TRUE(allowed(other, Write::set("userRouteStats/u2_p1", {{"uid", "u2"}, {"routeId", "p1"}, {"wallId", "w1"}, {"attempts", 1}})));
+  EXPECT_FALSE(allowed(other, Write::set("userRouteStats/u2_p1", {{"uid", "u2"}, {"routeId", "p1"}, {"wallId", "w1"}, {"attempts", 1}})))
+      << "a record of a route the climber may not see";
   EXPECT_FALSE(allowed(other, Write::update(route("p1"), publish))) << "a climber who is no author";
   EXPECT_FALSE(allowed(coAuthor, Write::update(route("p1"), {{"hidden", false}, {"visibleSince", Timestamp{1}}})));
   EXPECT_FALSE(allowed(coAuthor, Write::update(route("p1"), {{"hidden", false}, {"visibleSince", Value::serverTimestamp()}, {"name", "x"}})));
@@ -392,6 +393,7 @@ TEST_F(RoutesRulesTest, AStaleDayCountsAsNone) {
 }
 
 TEST_F(RoutesRulesTest, StatisticsRecordsAreTheirClimbersOwn) {
+  seedRoute(route("r1"), {{"name", "Crimp"}, {"creatorId", "u4"}, {"hidden", false}});
   const Map record{{"uid", "u1"}, {"routeId", "r1"}, {"wallId", "w1"}, {"attempts", 2}};
   struct Case {
     const char* name;

@@ -92,6 +92,45 @@ TEST_F(UsersRulesTest, CountersAreCreatedOnceExactlyAndNeverUpdatedByAClient) {
   EXPECT_TRUE(allowed(owner_, {Write::remove("users/u1"), Write::remove("userCounters/u1")}));
 }
 
+// Deleting the counts with the user document and making them again (as the sign-in bootstrap
+// does) keeps the windows still open: a creator at the weekly wall limit stays at it.
+TEST_F(UsersRulesTest, DeletingAndRemakingTheCountersResetsNoLimit) {
+  const docdb::Timestamp weekStart = now();
+  seed({Write::set("users/u1", {{"uid", "u1"}}),
+        Write::set("userCounters/u1", {{"wallsCount", 30}, {"wallsWeekStart", weekStart}, {"routesCount", 30},
+                                       {"routesDayStart", weekStart}})});
+  tick(3600);
+  const Map zeros{{"wallsCount", 0}, {"wallsWeekStart", Value::serverTimestamp()},
+                  {"routesCount", 0}, {"routesDayStart", Value::serverTimestamp()}};
+  const Map wall{{"name", "North"}, {"creatorId", "u1"}, {"creatorName", "Eva"}, {"createdAt", now()},
+                 {"routeCount", 0}, {"hidden", true}, {"country", "Slovensko"}};
+  const auto createWall = [&](const QString& id) {
+    tick(61);
+    return allowed(owner_, {Write::set("walls/" + id, wall),
+                            Write::setMerge("rateLimits/u1", {{"wall", Value::serverTimestamp()}})});
+  };
+  ASSERT_TRUE(allowed(owner_, {Write::remove("users/u1"), Write::remove("userCounters/u1")}));
+  EXPECT_FALSE(store().get(Caller::backendService(), "userCounters/u1")) << "gone, as the account deletion wants";
+  EXPECT_FALSE(readable(owner_, "counterArchive/u1"));
+  EXPECT_FALSE(allowed(owner_, Write::remove("counterArchive/u1")));
+  EXPECT_FALSE(createWall("w1")) << "the 31st wall of the week, the counters deleted";
+
+  ASSERT_TRUE(allowed(owner_, Write::set("userCounters/u1", zeros)));
+  const Map kept = store().get(Caller::backendService(), "userCounters/u1")->data;
+  EXPECT_EQ(kept.value("wallsCount"), Value(30));
+  EXPECT_EQ(kept.value("wallsWeekStart"), Value(weekStart));
+  EXPECT_EQ(kept.value("routesCount"), Value(30));
+  EXPECT_FALSE(createWall("w2")) << "the 31st wall of the week, the counters made again";
+  EXPECT_FALSE(store().get(Caller::backendService(), "counterArchive/u1"));
+
+  // Once the week is over the archived week counts for nothing: a new one starts.
+  seed({Write::set("users/u1", {{"uid", "u1"}})});
+  ASSERT_TRUE(allowed(owner_, {Write::remove("users/u1"), Write::remove("userCounters/u1")}));
+  tick(7 * 24 * 3600);
+  EXPECT_TRUE(createWall("w3"));
+  EXPECT_EQ(store().get(Caller::backendService(), "userCounters/u1")->data.value("wallsCount"), Value(1));
+}
+
 TEST_F(UsersRulesTest, PreferencesAreTheOwnersAloneAndRolesReadOnly) {
   const Map prefs{{"dismissed", Map{{"trust", true}}}, {"updatedAt", Value::serverTimestamp()}};
   EXPECT_FALSE(allowed(other_, Write::setMerge("userPrefs/u1", prefs)));

@@ -225,6 +225,7 @@ TEST_F(WallsRulesTest, CommunityEditsByAnybodyOwnerFieldsByTheCreatorOrAnAdminis
   };
   int n = 0;
   for (const Case& c : cases) {
+    seed({Write::remove("rateLimits/u2")});  // each case apart from the spacing of one climber's edits
     const QString path = QStringLiteral("walls/e%1").arg(++n);
     Map stored = storedWall("u1");
     for (auto it = c.stored.cbegin(); it != c.stored.cend(); ++it) stored.insert(it.key(), it.value());

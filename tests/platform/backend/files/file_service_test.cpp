@@ -222,6 +222,36 @@ TEST_F(FileServiceTest, RecordsTheUploaderAndHandsItToTheRules) {
   EXPECT_EQ(seen.last(), b.uid) << "the last upload's uploader";
 }
 
+// Two users begin an upload to one new path; the first to finish becomes its uploader, and the
+// second, judged again as it finishes, may no longer replace that object.
+TEST_F(FileServiceTest, PermissionIsJudgedAgainWhenAnUploadFinishes) {
+  StorageRules rules;
+  rules.allowWrite("walls", [](const StorageRequest& r) { return !r.uploader || r.isUploader(); });
+  FileService files(dir_.filePath("race"), "bucket", accounts_, rules);
+  const User b = signIn("B");
+  const QString mine = files.beginUpload(token_, "bucket", "walls/w1/map.jpg", 1, {});
+  const QString theirs = files.beginUpload(b.token, "bucket", "walls/w1/map.jpg", 1, {});
+  files.appendUpload(mine, "A");
+  files.appendUpload(theirs, "B");
+  files.finishUpload(mine);
+  expectCode([&] { files.finishUpload(theirs); }, "unauthorized");
+  EXPECT_EQ(files.data(token_, "bucket", "walls/w1/map.jpg", 10), "A");
+  EXPECT_EQ(QDir(dir_.filePath("race/objects")).entryList(QDir::Files).size(), 1) << "the refused bytes are gone";
+}
+
+// One account holds at most kMaxOpenUploadsPerAccount unfinished uploads; another account is not
+// held back by it, and a finished upload makes room.
+TEST_F(FileServiceTest, AnAccountHoldsABoundedNumberOfOpenUploads) {
+  QStringList open;
+  for (qsizetype i = 0; i < kMaxOpenUploadsPerAccount; ++i)
+    open << files_.beginUpload(token_, "bucket", QStringLiteral("users/%1/p%2.jpg").arg(uid_).arg(i), kMaxUploadSize, {});
+  expectCode([&] { files_.beginUpload(token_, "bucket", "users/" + uid_ + "/more.jpg", 1, {}); }, "quota-exceeded");
+  const User b = signIn("B");
+  EXPECT_NO_THROW(files_.beginUpload(b.token, "bucket", "users/" + b.uid + "/one.jpg", 1, {}));
+  files_.cancelUpload(open.takeFirst());
+  EXPECT_NO_THROW(files_.beginUpload(token_, "bucket", "users/" + uid_ + "/more.jpg", 1, {}));
+}
+
 // "The uploader, whoever may delete the wall (its creator or an administrator), or in a route's
 // folder the route's creator", read from the database on the server's own thread.
 TEST_F(FileServiceTest, StorageRulesReadDocumentsOnTheStoresThread) {

@@ -92,6 +92,21 @@ TEST(SecurityEventLogTest, EachPoolKeepsItsNewestEventsApart) {
   EXPECT_TRUE(log.record({kStartMs - 1000, {}, QStringLiteral("earlier"), {}}));
 }
 
+// One account reporting 1,500 events keeps its newest hundred; the events of the other accounts stay.
+TEST(SecurityEventLogTest, OneAccountsFloodKeepsItsOwnNewestAndPushesOutNoOneElse) {
+  QTemporaryDir dir;
+  const SecurityEventLimits limits{.keptSignedIn = 200, .keptPerUser = 100};
+  SecurityEventLog log(dir.path(), limits);
+  for (int i = 0; i < 50; ++i) ASSERT_TRUE(log.record({kStartMs, QStringLiteral("u%1").arg(i), QStringLiteral("real"), {}}));
+  for (int i = 0; i < 1500; ++i)
+    ASSERT_TRUE(log.record({kStartMs + i, QStringLiteral("mallory"), QStringLiteral("flood.%1").arg(i), {}}));
+  int others = 0, flood = 0;
+  for (const SecurityEvent& e : log.recent(100000)) (e.uid == QLatin1String("mallory") ? flood : others) += 1;
+  EXPECT_EQ(others, 50) << "every other account's event is still there";
+  EXPECT_EQ(flood, limits.keptPerUser);
+  EXPECT_EQ(log.recent(1).value(0).type, QStringLiteral("flood.1499")) << "the flooder keeps its newest";
+}
+
 TEST(SecurityEventLogTest, TheRecorderAnswersTooManyRequestsOnceTheBudgetIsSpent) {
   QTemporaryDir dir;
   qint64 nowMs = kStartMs;

@@ -398,6 +398,23 @@ TEST_F(WebServerTest, AFloodOfConnectionsLeavesRoomToServeAndToOpenFiles) {
   EXPECT_EQ(services_.webServer().connectionCount(), 0);
 }
 
+// Sockets that announce a body and never send it hold the server's places only until new
+// connections need them: every normal request among them is answered.
+TEST_F(WebServerTest, ConnectionsHoldingBackABodyGiveWayToNewRequests) {
+  std::vector<std::unique_ptr<dorv::test::RawConnection>> holders;
+  for (int i = 0; i < 100; ++i) {
+    holders.push_back(std::make_unique<dorv::test::RawConnection>(port()));
+    holders.back()->send("POST /desktop-login/ HTTP/1.1\r\nHost: " + host() +
+                         "\r\nContent-Type: application/x-www-form-urlencoded\r\nContent-Length: 100\r\n\r\n");
+  }
+  holders.back()->settle();
+  int answered = 0;
+  for (int i = 0; i < 100; ++i)
+    if (httpRequest("GET", url("/nothing")).status == 404) ++answered;
+  EXPECT_EQ(answered, 100);
+  EXPECT_LE(services_.webServer().connectionCount(), 64);
+}
+
 // Pending relay forms are bounded per sign-in attempt, so that page requests of one attempt, or of
 // many made-up ones, never push out the form another attempt has open.
 TEST(WebServerRelayFormsTest, AFloodOfPagesKeepsAnotherAttemptsForm) {
