@@ -409,7 +409,8 @@ TEST_F(WallFormsTest, PhotosThatCannotBeReadAreRefusedWhenPickedByNameAndOnlyThe
   settleUntil([&] { return dynamic_cast<WallsScreen*>(top()) != nullptr; });
   ASSERT_NE(dynamic_cast<WallsScreen*>(top()), nullptr) << note().toStdString();
   QString id;
-  if (const QList<WallEntity>* all = scope_->container().read(allWallsProvider).valueOrNull())
+  const auto walls = scope_->container().read(allWallsProvider);
+  if (const QList<WallEntity>* all = walls.valueOrNull())
     for (const WallEntity& w : *all)
       if (w.name == "Crux Hall") id = w.id;
   ASSERT_FALSE(id.isEmpty());
