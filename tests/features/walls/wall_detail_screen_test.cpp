@@ -23,6 +23,8 @@
 #include "platform/state/provider_container.h"
 #include "platform/state/provider_scope.h"
 #include "platform/ui/animation_driver.h"
+#include "platform/ui/collapsing_header.h"
+#include "platform/ui/scrollable.h"
 #include "platform/ui/lazy_list.h"
 #include "platform/ui/page_view.h"
 #include "tests/features/auth/screen_fixture.h"
@@ -347,6 +349,44 @@ TEST_F(WallDetailScreenTest, TheSortPillOpensTheSheetAndItsChoiceReorders) {
   EXPECT_EQ(list->sortMode(), SortMode::oldest);
   EXPECT_EQ(list->shownRouteIds().first(), "r00");
   EXPECT_EQ(list->queryLimit(), kRouteListMaxRoutes);
+}
+
+// Scrolled until the header is at its collapsed height, the name and the location leave with the
+// photo instead of being cut by the bar and running under the back button; scrolled back, they return.
+TEST_F(WallDetailScreenTest, TheCollapsedHeaderShowsNoCutTitle) {
+  signInAs("Ada", "ada@example.org");
+  seedWall("w1", {{"placeId", "none"}, {"name", "Boulder Bar by the old river bridge"}, {"location", "Karadžičova 12, Bratislava"}});
+  seedRoutes("w1", 16);
+  for (const int width : {420, 800, 1360}) {
+    WallDetailScreen* screen = open("w1", width);
+    ASSERT_EQ(screen->state(), "wall");
+    auto* header = screen->findChild<platform::ui::CollapsingHeader*>();
+    ASSERT_NE(header, nullptr);
+    auto* title = screen->hero()->findChild<QLabel*>("wallHeroTitle");
+    auto* location = screen->hero()->findChild<QLabel*>("wallHeroSubtitle");
+    auto* back = screen->findChild<QWidget*>("wallBack");
+    ASSERT_NE(back, nullptr);
+    const auto clearOfTheBar = [&](QLabel* label) {
+      const QRect inHeader(label->mapTo(screen->hero(), QPoint(0, 0)), label->size());
+      return inHeader.top() >= WallDetailScreen::kCollapsedHeader &&
+             !inHeader.intersects(QRect(back->mapTo(screen->hero(), QPoint(0, 0)), back->size()));
+    };
+    ASSERT_TRUE(title->isVisible()) << width;
+    EXPECT_TRUE(clearOfTheBar(title)) << width;
+    EXPECT_TRUE(clearOfTheBar(location)) << width;
+    for (const double offset : {60.0, 120.0, 160.0, 224.0, 600.0}) {
+      header->body()->jumpTo(offset);
+      settleUi();
+      EXPECT_TRUE(!title->isVisible() || clearOfTheBar(title)) << width << " at " << offset;
+      EXPECT_TRUE(!location->isVisible() || clearOfTheBar(location)) << width << " at " << offset;
+    }
+    EXPECT_EQ(header->headerHeight(), WallDetailScreen::kCollapsedHeader);
+    EXPECT_FALSE(title->isVisible()) << width;
+    if (width == 800) test::renderToPng(screen, "wall_page_collapsed_header", width, 1000);
+    header->body()->jumpTo(0);
+    settleUi();
+    EXPECT_TRUE(title->isVisible()) << width;
+  }
 }
 
 }  // namespace

@@ -260,6 +260,39 @@ TEST_F(WallFormsTest, TheCreateFormValidatesAsksBeforeLeavingAndKeepsItsInputWhe
   EXPECT_NE(dynamic_cast<WallsScreen*>(top()), nullptr);
 }
 
+// A second wall within a minute: the rate limit's own text with the seconds still to wait, nothing
+// written and the form kept; after the minute the same form creates it.
+TEST_F(WallFormsTest, ASecondWallWithinAMinuteIsToldToWaitThenCreated) {
+  signInAs("Ada Horváth", "ada@example.org");
+  start("/walls");
+  const auto createWall = [&](const QString& name) {
+    router_->push("/walls/create");
+    settleUi();
+    auto* form = dynamic_cast<CreateWallScreen*>(top());
+    fillRequired(form, name);
+    press("wallCreateButton");
+    settleUntil([&] { return !form->isSaving() || dynamic_cast<WallsScreen*>(top()) != nullptr; });
+  };
+  createWall("Crux");
+  ASSERT_NE(dynamic_cast<WallsScreen*>(top()), nullptr) << note().toStdString();
+  advance(std::chrono::seconds(20));
+  createWall("Slab");
+  auto* form = dynamic_cast<CreateWallScreen*>(top());
+  ASSERT_NE(form, nullptr) << "refused: the page stays";
+  EXPECT_EQ(note(), QStringLiteral("%1 (%2)").arg(l().errorTooManyRequests(), l().unitSecondsShort(40)));
+  EXPECT_NE(note(), l().errorPermission());
+  EXPECT_EQ(form->findChild<core::DorvTextField*>("wallNameInput")->text(), "Slab");
+  EXPECT_FALSE(form->isSaving());
+  const auto walls = scope_->container().read(allWallsProvider);
+  ASSERT_NE(walls.valueOrNull(), nullptr);
+  EXPECT_EQ(walls.valueOrNull()->size(), 1);
+
+  advance(std::chrono::seconds(41));
+  press("wallCreateButton");
+  settleUntil([&] { return !form->isSaving() || dynamic_cast<WallsScreen*>(top()) != nullptr; });
+  EXPECT_NE(dynamic_cast<WallsScreen*>(top()), nullptr) << note().toStdString();
+}
+
 TEST_F(WallFormsTest, AWallIsCreatedWithTwoPhotosEditedHiddenAndDeletedWithItsPhotos) {
   const QString uid = signInAs("Ada Horváth", "ada@example.org");
   start("/walls");
