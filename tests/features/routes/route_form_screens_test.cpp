@@ -5,6 +5,8 @@
 // whole life (created hidden, published, edited, cropped, deleted with everything it kept).
 #include <gtest/gtest.h>
 
+#include <QGraphicsOpacityEffect>
+
 #include <QAbstractButton>
 #include <QApplication>
 #include <QFile>
@@ -14,6 +16,8 @@
 #include <QPlainTextEdit>
 #include <QPointer>
 
+#include "platform/async/completer.h"
+#include "features/routes/presentation/crop/photo_crop_button.h"
 #include "app/register_program.h"
 #include "core/localization/app_localizations_x.h"
 #include "core/localization/language_change.h"
@@ -22,6 +26,8 @@
 #include "core/services/rate_limits.h"
 #include "core/theme/app_theme.h"
 #include "core/upload/upload_jobs.h"
+#include "core/photo_look/photo_look_panel.h"
+#include "core/widgets/interaction.h"
 #include "core/widgets/badges.h"
 #include "core/widgets/dorv_card.h"
 #include "core/widgets/form_fields.h"
@@ -361,6 +367,46 @@ TEST_F(RouteFormScreensTest, TheGradeAndTheScaleToggle) {
   EXPECT_NE(find<QWidget>("routeGradeUnknownNote"), nullptr);
   press("routeScaleVTab");
   EXPECT_EQ(form->grade(), "?");
+}
+
+// The editor's crop button runs one crop at a time: a second tap while the crop screen is open starts
+// nothing, the button is dimmed meanwhile and comes back once the crop has ended.
+TEST_F(RouteFormScreensTest, TheCropButtonStartsOneCropAndDimsUntilItEnds) {
+  signInAs("Ada", "ada@example.org");
+  seedWall();
+  start("/walls/w1/add-route");
+  CreateRouteScreen* form = filledCreateForm();
+  ASSERT_NE(form, nullptr);
+  int asked = 0;
+  platform::async::Completer<std::optional<CropRect>> answer;
+  form->setCropSteps({[&](PhotoCropRequest) -> platform::async::Task<std::optional<CropRect>> {
+                        ++asked;
+                        return answer.future();
+                      },
+                      [](QByteArray bytes, CropRect) -> platform::async::Task<QByteArray> { co_return bytes; }});
+  settleUi();
+  auto* button = form->findChild<PhotoCropButton*>();
+  ASSERT_NE(button, nullptr);
+  ASSERT_TRUE(button->isVisible());
+  const auto tap = [&] {
+    QWidget* tapTarget = button->findChild<core::KeyTapDetector*>();
+    ASSERT_NE(tapTarget, nullptr);
+    QTest::mouseClick(tapTarget, Qt::LeftButton, {}, tapTarget->rect().center());
+    settleUi();
+  };
+  tap();
+  tap();
+  EXPECT_EQ(asked, 1) << "a second tap started a second crop";
+  EXPECT_TRUE(button->isBusy());
+  auto* dim = qobject_cast<QGraphicsOpacityEffect*>(button->findChild<QWidget*>("photoCropOverlayButton")->graphicsEffect());
+  ASSERT_NE(dim, nullptr);
+  EXPECT_TRUE(dim->isEnabled());
+  EXPECT_DOUBLE_EQ(dim->opacity(), PhotoCropButton::kBusyOpacity);
+  answer.complete(std::nullopt);
+  settleUi();
+  EXPECT_FALSE(button->isBusy());
+  tap();
+  EXPECT_EQ(asked, 2) << "after the crop ended the button works again";
 }
 
 TEST_F(RouteFormScreensTest, ANewPhotoIsCroppedFromItsKeptOriginal) {

@@ -208,7 +208,7 @@ void showHoldEditor(QWidget* shown) {
     p.size = routes::HoldMarkerSize(i % 3);
     params.points.append(p);
   }
-  params.onCrop = [] {};
+  params.onCrop = []() -> platform::async::Task<void> { co_return; };
   QWidget* panel = walkPanel(shown, "walkHoldEditorPanel");
   auto* editor = new routes::PhotoRouteEditor(params, panel);
   editor->setGeometry(10, 90, shown->width() - 20, (shown->width() - 20) * 3 / 4);

@@ -533,15 +533,15 @@ void PhotoRouteEditor::rebuildButtons() {
     resetButton_->setObjectName(QStringLiteral("editorZoomResetButton"));
   }
   if (!cropButton_ && params_.onCrop) {
-    auto run = [this] {
-      if (params_.onCrop) params_.onCrop();
+    // By default the crop button, which runs one crop at a time: it is handed the crop itself, so it
+    // stays busy until the crop has ended.
+    auto crop = [this]() -> platform::async::Task<void> {
+      if (!params_.onCrop) co_return;
+      platform::async::Task<void> cropping = params_.onCrop();
+      co_await cropping;
     };
-    // By default the crop button, which runs one crop at a time.
-    cropButton_ = params_.cropButton ? params_.cropButton(run)
-                                     : new PhotoCropButton([run]() -> platform::async::Task<void> {
-                                         run();
-                                         co_return;
-                                       });
+    auto run = [crop] { platform::async::detach(crop()); };
+    cropButton_ = params_.cropButton ? params_.cropButton(run) : new PhotoCropButton(crop);
     cropButton_->setParent(this);
     if (cropButton_->objectName().isEmpty()) cropButton_->setObjectName(QStringLiteral("editorCropButton"));
   }

@@ -55,7 +55,8 @@ class PhotoRouteEditor final : public platform::state::ConsumerWidget, private p
     PhotoRouteEditorController* controller = nullptr;
     bool marking = true;
     bool lasso = false;
-    std::function<void()> onCrop;
+    // The crop of the shown photo; the crop button stays dimmed and ignores taps until it ends.
+    std::function<platform::async::Task<void>()> onCrop;
     QList<RoutePoint> points;
     HoldType holdType = HoldType::movement;
     HoldMarkerSize holdSize = HoldMarkerSize::medium;
