@@ -196,8 +196,11 @@ EditFeedback HoldEditSession::dragStart(QPointF n, QSizeF laidOut, double scale)
 }
 
 void HoldEditSession::dragMove(QPointF p) {
-  if (!draggedIndex_ || !draggedHold_) return;
-  *draggedHold_ = draggedHold_->copyWith({.x = std::clamp(p.x(), 0.0, 1.0), .y = std::clamp(p.y(), 0.0, 1.0)});
+  if (!draggedIndex_ || !draggedHold_ || *draggedIndex_ >= points_.size()) return;
+  // Every move starts from the hold as it was when the drag began: an outline clamped at the photo's
+  // edge on the way out gets its shape back when the hold comes back in.
+  *draggedHold_ =
+      points_[*draggedIndex_].copyWith({.x = std::clamp(p.x(), 0.0, 1.0), .y = std::clamp(p.y(), 0.0, 1.0)});
 }
 
 EditOutcome HoldEditSession::dragEnd() {

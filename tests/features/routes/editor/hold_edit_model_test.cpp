@@ -256,6 +256,28 @@ TEST(HoldEditModelTest, DragMovesAHoldAndCommitsOneStep) {
   EXPECT_EQ(session.history().size(), 2);
 }
 
+// An outline dragged past the photo's edge is clamped there, and has its whole shape again once the
+// hold is dragged back in: the drag keeps the outline of its start, not of its last step.
+TEST(HoldEditModelTest, AnOutlineDraggedPastTheEdgeAndBackKeepsItsSize) {
+  HoldEditSession session;
+  session.setPoints({hold(0.5, 0.5, HoldType::start, HoldMarkerSize::medium, square(0.5, 0.5, 0.05))});
+  session.setTool({true, false, HoldType::start, HoldMarkerSize::medium});
+  ASSERT_EQ(session.dragStart({0.5, 0.5}, kLaidOut, 1), EditFeedback::mediumImpact);
+  const auto width = [](const RoutePoint& p) { return p.outline->at(2) - p.outline->at(0); };
+  session.dragMove({0.98, 0.5});
+  EXPECT_NEAR(width(session.displayPoints()[0]), 0.07, 1e-9) << "clamped at the edge while it is out";
+  session.dragMove({1.4, 0.5});
+  session.dragMove({0.6, 0.5});
+  EXPECT_NEAR(width(session.displayPoints()[0]), 0.1, 1e-9) << "back inside: the whole outline";
+  const EditOutcome out = session.dragEnd();
+  ASSERT_TRUE(out.points);
+  const RoutePoint moved = out.points->at(0);
+  EXPECT_DOUBLE_EQ(moved.x, 0.6);
+  EXPECT_NEAR(width(moved), 0.1, 1e-9);
+  EXPECT_NEAR(moved.outline->at(0), 0.55, 1e-9);
+  EXPECT_NEAR(moved.outline->at(5), 0.55, 1e-9);
+}
+
 // Mended: the drag's commit cannot overwrite the hold a lasso traced in the same gesture.
 TEST(HoldEditModelTest, TheLassoAndADragNeverMix) {
   HoldEditSession session;
