@@ -5,6 +5,8 @@
 // whole life (created hidden, published, edited, cropped, deleted with everything it kept).
 #include <gtest/gtest.h>
 
+#include <QDialogButtonBox>
+#include <QPushButton>
 #include <QGraphicsOpacityEffect>
 
 #include <QAbstractButton>
@@ -407,6 +409,28 @@ TEST_F(RouteFormScreensTest, TheCropButtonStartsOneCropAndDimsUntilItEnds) {
   EXPECT_FALSE(button->isBusy());
   tap();
   EXPECT_EQ(asked, 2) << "after the crop ended the button works again";
+}
+
+// The route date's dialog answers with the toolkit's own OK of the language in use, never with the
+// crop screen's "Done".
+TEST_F(RouteFormScreensTest, TheDateDialogsOkIsTheToolkitsOwn) {
+  signInAs("Ada", "ada@example.org");
+  seedWall();
+  for (const char* language : {"en", "ru"}) {
+    const ::dorv::test::ScopedLanguage chosen{language};
+    core::useToolkitTranslations(QString::fromLatin1(language));
+    start("/walls/w1/add-route");
+    CreateRouteScreen* form = topScreen<CreateRouteScreen>();
+    ASSERT_NE(form, nullptr);
+    press("routeDateTile");
+    auto* ok = find<QPushButton>("routeDateOk");
+    ASSERT_NE(ok, nullptr) << language;
+    QDialogButtonBox standard(QDialogButtonBox::Ok);
+    EXPECT_EQ(ok->text(), standard.button(QDialogButtonBox::Ok)->text()) << language;
+    EXPECT_NE(ok->text(), core::l10nOf(form).cropDone()) << language;
+    press("routeDateCancel");
+  }
+  core::useToolkitTranslations(QString());
 }
 
 TEST_F(RouteFormScreensTest, ANewPhotoIsCroppedFromItsKeptOriginal) {

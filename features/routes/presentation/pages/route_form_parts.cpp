@@ -189,7 +189,8 @@ Task<std::optional<QDateTime>> pickRouteDate(QWidget* context, std::optional<QDa
   buttons->addStretch(1);
   buttons->addWidget(core::dialogTextButton(core::LocalText([](const l10n::AppLocalizations& l) { return l.commonCancel(); }),
                                             QVariant(), QStringLiteral("routeDateCancel")));
-  QPushButton* ok = core::dialogTextButton(core::LocalText([](const l10n::AppLocalizations& l) { return l.cropDone(); }),
+  // The toolkit's date picker answers with the toolkit's own OK.
+  QPushButton* ok = core::dialogTextButton(core::LocalText([](const l10n::AppLocalizations&) { return core::toolkitOkLabel(); }),
                                            QVariant(true), QStringLiteral("routeDateOk"));
   buttons->addWidget(ok);
   layout->addLayout(buttons);
