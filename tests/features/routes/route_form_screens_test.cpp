@@ -691,6 +691,35 @@ TEST_F(RouteFormScreensTest, OnlyTheRoutesAuthorsAndAdministratorsOpenTheEditLoc
   EXPECT_EQ(find<QWidget>("routeDeleteButton"), nullptr) << "only the author deletes";
 }
 
+// The give-up and delete buttons are outlined in red on the page's own ground, not filled; the
+// add-photo button shows the add-photos artwork.
+TEST_F(RouteFormScreensTest, TheRedButtonsAreOutlinedAndAddingAPhotoShowsItsArtwork) {
+  seedWall();
+  const QString ada = signInAs("Ada", "ada@example.org");
+  ClimbingRoute route = storedRoute("r1", editableRoute(ada, {}));
+  start("");
+  push("/walls/w1/route/r1/edit", std::any(route));
+  auto* edit = topScreen<EditRouteScreen>();
+  ASSERT_NE(edit, nullptr);
+  auto* remove = find<QPushButton>("routeDeleteButton");
+  ASSERT_NE(remove, nullptr);
+  const QColor page = core::AppColorsX::col(remove).background;
+  // The button drawn over the page's ground, as the form shows it.
+  QImage shot(remove->size(), QImage::Format_RGB32);
+  shot.fill(page);
+  remove->render(&shot);
+  const QColor inside(shot.pixel(12, shot.height() / 2));
+  const QColor border(shot.pixel(0, shot.height() / 2));
+  EXPECT_LT(std::abs(inside.red() - page.red()) + std::abs(inside.green() - page.green()) + std::abs(inside.blue() - page.blue()), 40)
+      << "filled: " << inside.name().toStdString();
+  EXPECT_GT(border.red(), 150) << border.name().toStdString();
+  EXPECT_LT(border.green(), 140) << border.name().toStdString();
+
+  edit->addPhotoFile(picture("wall2"));
+  settleUi();
+  EXPECT_NE(edit->findChild<QWidget*>("photoActionAddPhotosIcon"), nullptr);
+}
+
 TEST_F(RouteFormScreensTest, TheEditFormsUnsavedChangesAndItsRefusal) {
   seedWall(false, {Map{{"id", "s1"}, {"name", "Cave"}}, Map{{"id", "s2"}, {"name", "Roof"}}});
   const QString ada = signInAs("Ada", "ada@example.org");
