@@ -5,6 +5,7 @@
 // whole life (created hidden, published, edited, cropped, deleted with everything it kept).
 #include <gtest/gtest.h>
 
+#include <QWheelEvent>
 #include <QDialogButtonBox>
 #include <QPushButton>
 #include <QGraphicsOpacityEffect>
@@ -18,6 +19,9 @@
 #include <QPlainTextEdit>
 #include <QPointer>
 
+#include "platform/ui/photo_canvas.h"
+#include "features/routes/presentation/editor/photo_route_editor.h"
+#include "platform/ui/scrollable.h"
 #include "platform/async/completer.h"
 #include "features/routes/presentation/crop/photo_crop_button.h"
 #include "app/register_program.h"
@@ -431,6 +435,44 @@ TEST_F(RouteFormScreensTest, TheDateDialogsOkIsTheToolkitsOwn) {
     press("routeDateCancel");
   }
   core::useToolkitTranslations(QString());
+}
+
+// With a mouse over a portrait photo in the form, the wheel scrolls the form as it does anywhere else
+// on the page, and Ctrl with the wheel zooms the photo.
+TEST_F(RouteFormScreensTest, TheWheelOverThePhotoScrollsTheFormAndCtrlWheelZooms) {
+  signInAs("Ada", "ada@example.org");
+  seedWall();
+  start("/walls/w1/add-route");
+  CreateRouteScreen* form = filledCreateForm();
+  ASSERT_NE(form, nullptr);
+  auto* editor = form->findChild<PhotoRouteEditor*>();
+  ASSERT_NE(editor, nullptr);
+  QWidget* canvas = editor->canvas();
+  platform::ui::Scrollable* page = nullptr;
+  for (QWidget* w = editor->parentWidget(); w && !page; w = w->parentWidget()) page = qobject_cast<platform::ui::Scrollable*>(w);
+  ASSERT_NE(page, nullptr);
+  ASSERT_GT(page->maxPosition(), 0) << "the form is taller than the window";
+  // Qt hands a real (spontaneous) wheel event that a widget ignored on to its parents; a test's
+  // event stays where it was sent, so the page is handed it as Qt would.
+  page->jumpTo(120);
+  settleUi();
+  const QPointF at = QRectF(canvas->rect()).center();
+  QWheelEvent up(at, canvas->mapToGlobal(at), QPoint(), QPoint(0, 120), Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+  QApplication::sendEvent(canvas, &up);
+  EXPECT_FALSE(up.isAccepted()) << "the photo kept the plain wheel";
+  EXPECT_DOUBLE_EQ(editor->scale(), 1.0) << "a plain wheel zoomed the photo";
+  const double before = page->position();
+  up.accept();
+  QApplication::sendEvent(page, &up);
+  settleUi();
+  EXPECT_LT(page->position(), before) << "the wheel did not scroll the form";
+  const double scrolled = page->position();
+  QWheelEvent zoomIn(at, canvas->mapToGlobal(at), QPoint(), QPoint(0, 240), Qt::NoButton, Qt::ControlModifier, Qt::NoScrollPhase, false);
+  QApplication::sendEvent(canvas, &zoomIn);
+  settleUi();
+  EXPECT_TRUE(zoomIn.isAccepted());
+  EXPECT_GT(editor->scale(), 1.0) << "Ctrl with the wheel zooms";
+  EXPECT_DOUBLE_EQ(page->position(), scrolled) << "and leaves the form where it is";
 }
 
 TEST_F(RouteFormScreensTest, ANewPhotoIsCroppedFromItsKeptOriginal) {

@@ -316,6 +316,14 @@ void PhotoRouteEditor::showEvent(QShowEvent* event) {
 }
 
 bool PhotoRouteEditor::eventFilter(QObject* watched, QEvent* event) {
+  if (watched == canvas_ && event->type() == QEvent::Wheel) {
+    // In a scrolling form a mouse's wheel over the photo scrolls the form, as everywhere else on
+    // the page; Ctrl with the wheel zooms the photo.
+    bool inScrollingPage = false;
+    for (QWidget* w = parentWidget(); w && !inScrollingPage; w = w->parentWidget())
+      inScrollingPage = qobject_cast<platform::ui::Scrollable*>(w) != nullptr;
+    canvas_->setPlainWheelPassesOn(inScrollingPage);
+  }
   if (watched == canvas_ && (event->type() == QEvent::MouseButtonPress || event->type() == QEvent::TouchBegin) &&
       pointers_.isEmpty())
     lockPage();
