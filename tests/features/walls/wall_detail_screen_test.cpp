@@ -356,20 +356,26 @@ TEST_F(WallDetailScreenTest, TheSortPillOpensTheSheetAndItsChoiceReorders) {
 TEST_F(WallDetailScreenTest, TheCollapsedHeaderShowsNoCutTitle) {
   signInAs("Ada", "ada@example.org");
   seedWall("w1", {{"placeId", "none"}, {"name", "Boulder Bar by the old river bridge"}, {"location", "Karadžičova 12, Bratislava"}});
-  seedRoutes("w1", 16);
+  seedRoutes("w1", 40);
   for (const int width : {420, 800, 1360}) {
     WallDetailScreen* screen = open("w1", width);
     ASSERT_EQ(screen->state(), "wall");
+    // A window shorter than the routes, so that the page scrolls well past its header.
+    scope_->resize(width, 560);
+    screen->resize(scope_->size());
+    settleUi();
     auto* header = screen->findChild<platform::ui::CollapsingHeader*>();
     ASSERT_NE(header, nullptr);
+    ASSERT_GE(header->body()->maxPosition(), 224) << "the page is too short to collapse its header";
     auto* title = screen->hero()->findChild<QLabel*>("wallHeroTitle");
     auto* location = screen->hero()->findChild<QLabel*>("wallHeroSubtitle");
     auto* back = screen->findChild<QWidget*>("wallBack");
     ASSERT_NE(back, nullptr);
+    // In the screen's coordinates: the header starts at its top.
     const auto clearOfTheBar = [&](QLabel* label) {
-      const QRect inHeader(label->mapTo(screen->hero(), QPoint(0, 0)), label->size());
-      return inHeader.top() >= WallDetailScreen::kCollapsedHeader &&
-             !inHeader.intersects(QRect(back->mapTo(screen->hero(), QPoint(0, 0)), back->size()));
+      const QRect inScreen(label->mapTo(screen, QPoint(0, 0)), label->size());
+      return inScreen.top() >= WallDetailScreen::kCollapsedHeader &&
+             !inScreen.intersects(QRect(back->mapTo(screen, QPoint(0, 0)), back->size()));
     };
     ASSERT_TRUE(title->isVisible()) << width;
     EXPECT_TRUE(clearOfTheBar(title)) << width;
@@ -382,7 +388,8 @@ TEST_F(WallDetailScreenTest, TheCollapsedHeaderShowsNoCutTitle) {
     }
     EXPECT_EQ(header->headerHeight(), WallDetailScreen::kCollapsedHeader);
     EXPECT_FALSE(title->isVisible()) << width;
-    if (width == 800) test::renderToPng(screen, "wall_page_collapsed_header", width, 1000);
+    if (width == 800 || width == 1360)
+      test::renderToPng(screen, QStringLiteral("wall_page_collapsed_header_%1").arg(width), width, 560);
     header->body()->jumpTo(0);
     settleUi();
     EXPECT_TRUE(title->isVisible()) << width;
