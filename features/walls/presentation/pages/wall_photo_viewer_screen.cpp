@@ -242,7 +242,7 @@ WallPhotoViewerScreen::WallPhotoViewerScreen(QStringList photos, int initialInde
     update();
   });
   core::onLanguageChange(this, [this, closeButton] {
-    closeButton->setToolTip(QPushButton::tr("Close"));
+    closeButton->setToolTip(core::l10nOf(this).commonClose());
     showIndex(current_);
   });
   showIndex(current_);
