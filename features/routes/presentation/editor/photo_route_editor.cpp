@@ -454,9 +454,16 @@ std::optional<PhotoRouteEditor::DetailKey> PhotoRouteEditor::wantedDetail() cons
 }
 
 void PhotoRouteEditor::scheduleDetail() {
+  // Unzoomed there is nothing to make and no timer is kept.
+  if (scale() <= editor::kZoomedAbove) {
+    detailTimer_.cancel();
+    return;
+  }
   // While the view moves, the detail waits for it to settle; the laid-out pixmap shows meanwhile.
   platform::async::Scheduler& scheduler = platform::async::defaultScheduler();
-  detailTimer_ = platform::async::ScopedTimer(scheduler, scheduler.after(kDetailDelay, [this] {
+  std::weak_ptr<bool> alive = alive_;
+  detailTimer_ = platform::async::ScopedTimer(scheduler, scheduler.after(kDetailDelay, [this, alive] {
+    if (alive.expired()) return;
     const std::optional<DetailKey> wanted = wantedDetail();
     if (!wanted || wanted == detailKey_ || wanted == detailWanted_) return;
     detailWanted_ = wanted;
