@@ -6,9 +6,11 @@
 #include <QPushButton>
 #include <QTest>
 
+#include "core/theme/app_theme.h"
 #include "core/widgets/network_images.h"
 #include "features/walls/presentation/pages/wall_photo_viewer_screen.h"
 #include "platform/async/completer.h"
+#include "tests/support/render.h"
 #include "tests/support/settle.h"
 #include "l10n/app_localizations_delegate.h"
 #include "core/localization/app_localizations_x.h"
@@ -113,6 +115,23 @@ TEST(WallPhotoViewer, ThePhotoIsPaintedOnceAtItsFittedSize) {
     EXPECT_NE(seen, QColor(Qt::blue)) << "y " << y;
   }
   EXPECT_NE(page, QColor(Qt::red));
+
+  // The same at the desktop widths in both looks: one band of photo, the dots below it.
+  for (const bool dark : {false, true}) {
+    core::AppTheme::setCurrent(dark ? core::AppTheme::darkTheme() : core::AppTheme::lightTheme());
+    for (const int width : {800, 1360}) {
+      WallPhotoViewerScreen wide({kFive[0], kFive[1]}, 0, "Boulder Bar", {});
+      wide.resize(width, 860);
+      wide.show();
+      ::dorv::test::settleUntilIdle({});
+      const QImage picture = wide.grab().toImage();
+      // The photo fits the height: 4:1 in a 804 px high body is at most `width` wide.
+      const int bandTop = 56 + (804 - std::min(804, width / 4)) / 2;
+      EXPECT_NE(QColor(picture.pixel(width / 2, bandTop - 20)), QColor(Qt::red)) << width << (dark ? " dark" : " light");
+      ::dorv::test::renderToPng(&wide, QStringLiteral("wall_photo_viewer_%1_%2").arg(width).arg(dark ? "dark" : "light"));
+    }
+  }
+  core::AppTheme::setCurrent(core::AppTheme::lightTheme());
 }
 
 }  // namespace
