@@ -47,6 +47,15 @@ TEST(RouteEditorMessages, EnglishTextsAsTheScreensShowThem) {
       {en->routeDeleteFailedWith("No connection"), "Route not deleted: No connection"},
       {en->routeSaveFailedWith("No connection"), "Route not saved: No connection"},
       {en->uploadRouteLabel(QVariant(QStringLiteral("Crimp"))), "Route “Crimp”"},
+      // As the route screens quote them.
+      {en->coAuthorsLeave(), "Give up co-authorship"},
+      {en->coAuthorsLeaveConfirm(), "Give up"},
+      {en->coAuthorsLeaveTitle(), "Give up co-authorship?"},
+      {en->coAuthorsLeft(), "You gave up co-authorship."},
+      {en->routeVisToggleTitle(), "Visible to everyone"},
+      {en->routeVisInfoPermanent(), "The route is public for good."},
+      {en->userBlocked(), "User blocked."},
+      {en->routeAuthorLoadingUsers(), "Loading users..."},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(c.actual, QString::fromUtf8(c.expected));
