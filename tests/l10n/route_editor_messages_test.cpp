@@ -56,6 +56,21 @@ TEST(RouteEditorMessages, EnglishTextsAsTheScreensShowThem) {
       {en->routeVisInfoPermanent(), "The route is public for good."},
       {en->userBlocked(), "User blocked."},
       {en->routeAuthorLoadingUsers(), "Loading users..."},
+      {en->allFeetDescription(), "Feet can go anywhere."},
+      {en->coAuthorsLeaveBody(), "The route stays with its author. It disappears from your routes and statistics."},
+      {en->coAuthorsLeaveFinalBody(), "Co-authorship can't be restored by you. Only the Dorv admin can restore it."},
+      {en->coAuthorsLeaveFinalTitle(), "Really? This can't be undone"},
+      {en->deleteRouteContent(), "This action is irreversible. Photos, holds and comments will be deleted."},
+      {en->route_no_matching_description(), "No matching is allowed on this route"},
+      {en->route_start_position_description(), "A rough position sketch is enough for quick orientation."},
+      {en->route_start_position_tap_hint(), "Tap the map and mark where the route starts"},
+      {en->routeAuthorNoUsers(), "No users in the app yet."},
+      {en->routeDescriptionHint(), "How to climb the crux..."},
+      {en->routeNameHint(), "e.g. King of the Rock"},
+      {en->routePublishBody(), "Everyone will see the route."},
+      {en->routeRemovePhotoBody(), "The photo and the holds marked on it are removed from the route when you save."},
+      {en->routeVisInfoClimbed(), "The route already has an attempt or a send, so it stays public for good."},
+      {en->routeVisInfoWallHidden(), "The route is hidden along with its wall. It will be published together with the wall."},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(c.actual, QString::fromUtf8(c.expected));
