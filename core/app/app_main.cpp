@@ -15,8 +15,10 @@
 #include "core/auth/auth_state.h"
 #include "core/config/app_config.h"
 #include "core/analytics/analytics.h"
+#include "core/backend/program_backend.h"
 #include "core/data/auth_client_source.h"
 #include "core/data/data_backend.h"
+#include "core/data/program_document_writer.h"
 #include "core/data/quiet_task.h"
 #include "core/diagnostics/crash_reporter.h"
 #include "core/navigation/app_recovery.h"
@@ -150,6 +152,14 @@ platform::async::Task<void> initializeBackend(engine::EngineContext& context) {
   DataBackend& data = DataBackend::process();
   data.auth = std::make_shared<AuthClientSource>(backend.auth());
   if (!data.lifecycle) data.lifecycle = std::make_shared<platform::device::QtAppLifecycle>();
+  // Presence writes the signed-in user's document through the program's database, which its first
+  // write opens (a start on the sign-in screen writes nothing and opens none).
+  data.documents = std::make_shared<ProgramDocumentWriter>(
+      [dataDirectory]() -> platform::docdb::Database* {
+        const std::optional<ProgramBackend> program = openProgramBackend(dataDirectory);
+        return program ? program->db : nullptr;
+      },
+      [] { return programBackendIsOpen(); });
   // The embedded web server starts listening when an address on it is first needed.
   SecurityEventReporter::instance().setEndpoint(std::function<QUrl()>([&backend] {
     return platform::functions::securityEventsEndpoint(backend.services().baseUrl());

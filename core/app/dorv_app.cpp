@@ -23,6 +23,7 @@
 #include "core/widgets/adaptive.h"
 #include "core/widgets/buttons.h"
 #include "core/widgets/interaction.h"
+#include "platform/device/image_picker.h"
 #include "platform/router/navigator.h"
 #include "platform/router/router.h"
 #include "platform/state/scope.h"
@@ -77,6 +78,7 @@ void DorvApp::applyLanguage(const std::optional<l10n::Locale>& chosen) {
   const std::shared_ptr<const l10n::AppLocalizations> catalogue = AppStrings::currentShared();
   provideLocalizations(this, catalogue);
   useToolkitTranslations(AppStrings::locale().languageCode());
+  platform::device::FileDialogImagePicker::setDialogTitle(catalogue->chooseFromGallery());
   // Widgets built before this (pages are built before they are placed) took AppStrings' language;
   // they and every open screen hear of a switch now, on the turn of the choice.
   if (!(AppStrings::locale() == before)) announceLanguageChange();

@@ -8,6 +8,7 @@
 #include <QLineEdit>
 #include <QEvent>
 #include <QLibraryInfo>
+#include <QLocale>
 #include <QPointer>
 #include <QTranslator>
 #include <QWidget>
@@ -111,6 +112,10 @@ void announceLanguageChange() {
 }
 
 bool useToolkitTranslations(const QString& languageCode) {
+  // The toolkit's own views (the file dialog's dates and sizes, the date fields) format for the
+  // language in use, not for the machine's.
+  const QLocale wanted = languageCode.isEmpty() ? QLocale::system() : QLocale(languageCode);
+  if (QLocale() != wanted) QLocale::setDefault(wanted);
   ToolkitTranslations& t = toolkit();
   if (t.language == languageCode) return !t.installed.empty();
   for (auto& translator : t.installed) QCoreApplication::removeTranslator(translator.get());
@@ -126,6 +131,8 @@ bool useToolkitTranslations(const QString& languageCode) {
   }
   return !t.installed.empty();
 }
+
+QString toolkitOkLabel() { return QCoreApplication::translate("QPlatformTheme", "OK"); }
 
 QString toolkitTranslationsLanguage() { return toolkit().installed.empty() ? QString() : toolkit().language; }
 

@@ -51,6 +51,8 @@ void announceLanguageChange();
 // file dialog) for a language code; English, or a language without translations, uses none.
 // Returns whether translations were found for it.
 bool useToolkitTranslations(const QString& languageCode);
+// The toolkit's own label of an OK button, in the language of its installed translations.
+QString toolkitOkLabel();
 // The language whose toolkit translations are installed (empty: none).
 QString toolkitTranslationsLanguage();
 

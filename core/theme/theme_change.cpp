@@ -1,13 +1,19 @@
 #include "core/theme/theme_change.h"
 
 #include <QApplication>
+#include <QPainter>
+#include <QPainterPath>
 #include <QPalette>
+#include <QProxyStyle>
 #include <QStyle>
 #include <QStyleFactory>
+#include <QStyleOption>
 #include <QToolTip>
 #include <QWidget>
 
 #include "core/theme/app_theme.h"
+
+#include <algorithm>
 
 namespace dorv::core {
 
@@ -60,14 +66,66 @@ QPalette paletteFor(const AppTheme& theme) {
   return p;
 }
 
+// Fusion, with check boxes and radio rings of its own: Fusion outlines them in the window colour
+// made darker, which all but vanishes on the dark theme's cards and reads faintly on the light
+// ones. Their ring is the theme's muted text colour, which stands out from the page and the cards.
+class DorvToolkitStyle final : public QProxyStyle {
+ public:
+  DorvToolkitStyle() : QProxyStyle(QStyleFactory::create(QStringLiteral("Fusion"))) {}
+
+  void drawPrimitive(PrimitiveElement element, const QStyleOption* option, QPainter* painter,
+                     const QWidget* widget) const override {
+    if (element != PE_IndicatorCheckBox && element != PE_IndicatorRadioButton) {
+      QProxyStyle::drawPrimitive(element, option, painter, widget);
+      return;
+    }
+    const AppColors c = AppTheme::at(widget).colors;
+    const bool enabled = option->state & State_Enabled;
+    const bool on = option->state & (State_On | State_NoChange);
+    const QColor accent = option->palette.color(QPalette::Highlight);
+    QColor ring = on ? accent : c.textMuted;
+    if (!enabled) ring.setAlphaF(0.5);
+    const QRectF box = QRectF(option->rect).adjusted(1, 1, -1, -1);
+    painter->save();
+    painter->setRenderHint(QPainter::Antialiasing);
+    painter->setPen(QPen(ring, 1.6));
+    if (element == PE_IndicatorRadioButton) {
+      const double side = std::min(box.width(), box.height());
+      const QRectF circle(box.center() - QPointF(side / 2, side / 2), QSizeF(side, side));
+      painter->setBrush(c.card);
+      painter->drawEllipse(circle);
+      if (on) {
+        painter->setPen(Qt::NoPen);
+        painter->setBrush(ring);
+        painter->drawEllipse(circle.center(), side * 0.27, side * 0.27);
+      }
+    } else {
+      painter->setBrush(on ? ring : c.card);
+      painter->drawRoundedRect(box, 2.5, 2.5);
+      painter->setPen(QPen(Qt::white, 1.8, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+      painter->setBrush(Qt::NoBrush);
+      if (option->state & State_NoChange) {
+        painter->drawLine(QPointF(box.left() + box.width() * 0.25, box.center().y()),
+                          QPointF(box.right() - box.width() * 0.25, box.center().y()));
+      } else if (on) {
+        QPainterPath tick;
+        tick.moveTo(box.left() + box.width() * 0.22, box.top() + box.height() * 0.52);
+        tick.lineTo(box.left() + box.width() * 0.42, box.top() + box.height() * 0.72);
+        tick.lineTo(box.left() + box.width() * 0.78, box.top() + box.height() * 0.30);
+        painter->drawPath(tick);
+      }
+    }
+    painter->restore();
+  }
+};
+
 }  // namespace
 
 void applyToolkitLook(const AppTheme& theme) {
   if (!qApp) return;
   // Fusion draws every control from the palette on every platform; the native styles of some
   // platforms keep their own light colours.
-  if (QApplication::style() && QApplication::style()->name().compare(QLatin1String("fusion"), Qt::CaseInsensitive) != 0)
-    QApplication::setStyle(QStyleFactory::create(QStringLiteral("Fusion")));
+  if (!dynamic_cast<DorvToolkitStyle*>(QApplication::style())) QApplication::setStyle(new DorvToolkitStyle);
   const QPalette palette = paletteFor(theme);
   if (QApplication::palette() != palette) QApplication::setPalette(palette);
   QToolTip::setPalette(palette);

@@ -110,7 +110,12 @@ void DorvNetworkImage::setErrorView(QWidget* errorView) {
   delete errorView_;
   errorView_ = errorView;
   if (errorView_) errorView_->setParent(this);
-  if (state_ == State::failed || url_.trimmed().isEmpty()) start();
+  if (state_ == State::failed || url_.trimmed().isEmpty()) {
+    start();
+    return;
+  }
+  // A photo that came from the memory cache is loaded already: the new view must not stay over it.
+  showChild(nullptr);
 }
 
 bool DorvNetworkImage::showsPlaceholder() const {

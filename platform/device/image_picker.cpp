@@ -104,10 +104,20 @@ async::Task<QList<PickedImage>> ImagePicker::process(QStringList paths, ImagePic
   co_return co_await std::move(running);
 }
 
+namespace {
+QString& storedDialogTitle() {
+  static QString title;
+  return title;
+}
+}  // namespace
+
+void FileDialogImagePicker::setDialogTitle(QString title) { storedDialogTitle() = std::move(title); }
+QString FileDialogImagePicker::dialogTitle() { return storedDialogTitle(); }
+QString FileDialogImagePicker::imageFilter() { return QStringLiteral("*.jpg *.jpeg *.png *.webp *.gif *.bmp"); }
+
 async::Task<QStringList> FileDialogImagePicker::choose(bool multiple) {
-  auto* dialog = new QFileDialog(parent_, multiple ? QObject::tr("Choose photos") : QObject::tr("Choose a photo"),
-                                 QStandardPaths::writableLocation(QStandardPaths::PicturesLocation),
-                                 QObject::tr("Images (*.jpg *.jpeg *.png *.webp *.gif *.bmp)"));
+  auto* dialog = new QFileDialog(parent_, dialogTitle(), QStandardPaths::writableLocation(QStandardPaths::PicturesLocation),
+                                 imageFilter());
   dialog->setFileMode(multiple ? QFileDialog::ExistingFiles : QFileDialog::ExistingFile);
   dialog->setAttribute(Qt::WA_DeleteOnClose);
   async::Completer<QStringList> chosen;

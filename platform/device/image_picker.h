@@ -74,6 +74,12 @@ class FileDialogImagePicker final : public ImagePicker {
   explicit FileDialogImagePicker(Directories& directories, QWidget* parent = nullptr)
       : ImagePicker(directories), parent_(parent) {}
 
+  // The dialog's title in the language in use (the application sets it with its language); the
+  // file type filter lists the patterns alone, so that no word in another language shows.
+  static void setDialogTitle(QString title);
+  static QString dialogTitle();
+  static QString imageFilter();
+
  protected:
   async::Task<QStringList> choose(bool multiple) override;
 

@@ -1,5 +1,7 @@
 #include "platform/ui/note_host.h"
 
+#include <QCoreApplication>
+
 #include "platform/ui/modal_sheet.h"
 
 #include "platform/ui/animation_driver.h"
@@ -111,7 +113,7 @@ void NoteHost::show(Note note) {
     row->addWidget(button);
   }
   if (hasAction || current_.showCloseButton) {
-    auto* close = new IconButton(Icon("close", 18, style.text), tr("Dismiss"), panel_);
+    auto* close = new IconButton(Icon("close", 18, style.text), QCoreApplication::translate("QPlatformTheme", "Close"), panel_);
     close->setObjectName("noteClose");
     close->setBoxSize(32);
     connect(close, &IconButton::clicked, this, &NoteHost::dismiss);

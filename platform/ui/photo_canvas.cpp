@@ -142,6 +142,10 @@ void PhotoCanvas::mouseReleaseEvent(QMouseEvent* event) {
 }
 
 void PhotoCanvas::wheelEvent(QWheelEvent* event) {
+  if (plainWheelPassesOn_ && !(event->modifiers() & Qt::ControlModifier)) {
+    event->ignore();  // the enclosing page scrolls
+    return;
+  }
   if (owner_ && owner_->canvasWheel(pointer(-1, event->position()), event->angleDelta())) {
     event->accept();
     return;

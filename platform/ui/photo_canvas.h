@@ -61,6 +61,10 @@ class PhotoCanvas : public ZoomPanView {
   bool dragToOwner() const { return dragToOwner_; }
   // Off: a pinch does not zoom (a hold being dragged).
   void setPinchEnabled(bool on) { pinchEnabled_ = on; }
+  // Inside a scrolling page a plain wheel turn scrolls the page and only Ctrl with the wheel zooms;
+  // elsewhere the wheel zooms.
+  void setPlainWheelPassesOn(bool on) { plainWheelPassesOn_ = on; }
+  bool plainWheelPassesOn() const { return plainWheelPassesOn_; }
 
   // A handle widget centred on a content point, at its own size whatever the zoom.
   void placeHandle(QWidget* handle, QPointF contentPoint) { placeChild(handle, contentPoint); }
@@ -103,6 +107,7 @@ class PhotoCanvas : public ZoomPanView {
   PhotoCanvasOwner* owner_ = nullptr;
   bool dragToOwner_ = false;
   bool pinchEnabled_ = true;
+  bool plainWheelPassesOn_ = false;
   QHash<int, Down> down_;
   QPointF lastMouse_;
   TimerStarter timerStarter_;

@@ -29,7 +29,7 @@ QMenu* showPopupMenu(QWidget* anchor, QPoint globalPos, const QList<MenuAction>&
   menu->setAttribute(Qt::WA_DeleteOnClose);
   // Qt's menu has no item-height setting; the style sheet's minimum height gives each entry its size.
   menu->setStyleSheet(
-      QStringLiteral("QMenu::item { min-height: %1px; padding: 0 24px 0 16px; }").arg(std::max(0, itemHeight - 8)));
+      QStringLiteral("QMenu::item { min-height: %1px; padding: 0 24px 0 16px; }").arg(std::max(0, itemHeight)));
   for (const MenuAction& entry : actions) {
     QAction* a = menu->addAction(entry.label);
     if (!entry.icon.isNull()) a->setIcon(entry.icon.toQIcon());

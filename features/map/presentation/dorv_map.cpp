@@ -12,6 +12,7 @@
 #include <QSet>
 #include <QWheelEvent>
 
+#include <algorithm>
 #include <cmath>
 
 #include "core/widgets/retire_widget.h"
@@ -280,6 +281,13 @@ void DorvMap::setMarkers(QList<MapMarker> markers) {
   layoutOverlay();
 }
 
+void DorvMap::setBottomInset(int inset) {
+  inset = std::max(0, inset);
+  if (inset == bottomInset_) return;
+  bottomInset_ = inset;
+  layoutOverlay();
+}
+
 void DorvMap::layoutOverlay() {
   for (const MapMarker& m : markers_) {
     if (!m.widget) continue;
@@ -287,11 +295,12 @@ void DorvMap::layoutOverlay() {
     const QSize s = m.widget->size();
     m.widget->move(int(std::lround(at.x() - s.width() / 2.0)), int(std::lround(at.y() - s.height())));
   }
-  state_->info->move(width() - kAttributionHeight - 6, height() - kAttributionHeight - 6);
+  const int bottom = height() - bottomInset_;
+  state_->info->move(width() - kAttributionHeight - 6, bottom - kAttributionHeight - 6);
   state_->info->raise();
   state_->popup->adjustSize();
   const QSize p = state_->popup->sizeHint();
-  state_->popup->setGeometry(width() - p.width() - 6, height() - kAttributionHeight - 10 - p.height(), p.width(),
+  state_->popup->setGeometry(width() - p.width() - 6, bottom - kAttributionHeight - 10 - p.height(), p.width(),
                              p.height());
   state_->popup->raise();
 }

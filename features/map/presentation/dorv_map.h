@@ -69,6 +69,10 @@ class DorvMap : public QWidget {
   void setOnCameraChanged(std::function<void(LatLng, double, bool)> onCamera) { onCamera_ = std::move(onCamera); }
   // Where tiles come from (the application's tiles by default); must outlive the map.
   void setTileImages(TileImages* tiles);
+  // Room at the bottom that a screen covers with its own card: the attribution button and its popup
+  // sit above it, so the card never hides them.
+  void setBottomInset(int inset);
+  int bottomInset() const { return bottomInset_; }
 
   QPointF toView(LatLng position) const;
   LatLng toLatLng(QPointF viewPoint) const;
@@ -97,6 +101,7 @@ class DorvMap : public QWidget {
   LatLng center_;
   double zoom_;
   bool interactive_;
+  int bottomInset_ = 0;
   QList<MapMarker> markers_;
   std::function<void(LatLng)> onTap_;
   std::function<void(LatLng, double, bool)> onCamera_;

@@ -179,7 +179,7 @@ PickLocationScreen::PickLocationScreen(std::optional<LatLng> start, QWidget* par
 void PickLocationScreen::applyTexts() {
   const l10n::AppLocalizations& t = core::l10nOf(this);
   field_->setPlaceholderText(t.mapSearchHint());
-  go_->setToolTip(QLineEdit::tr("Search"));
+  core::onLanguageChange(go_, [this] { go_->setToolTip(core::l10nOf(this).search()); });
   hint_->setText(canConfirm() ? t.mapPickHint() : t.mapPickZoomHint());
   confirm_->setText(t.mapPickConfirm());
   if (canConfirm())

@@ -222,10 +222,11 @@ void WallsMapScreen::layoutOverlays() {
   }
   if (peek_) {
     const int h = peek_->hasHeightForWidth() ? peek_->heightForWidth(width) : peek_->sizeHint().height();
-    // Clear of the attribution button at the bottom right.
-    peek_->setGeometry(side, body_->height() - h - 40, width, h);
+    peek_->setGeometry(side, body_->height() - h - side, width, h);
     peek_->raise();
   }
+  // The map's attribution and its popup stand above the card, where the card cannot cover them.
+  if (map_) map_->setBottomInset(peek_ ? peek_->height() + side : 0);
 }
 
 }  // namespace dorv::map

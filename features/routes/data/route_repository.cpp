@@ -227,6 +227,16 @@ Task<void> RouteRepositoryImpl::update(ClimbingRoute local, ClimbingRoute base, 
     const qint64 storedUntil = FsParse::integer(doc.data().value(key("photoBackupUntil")));
     fields.insert(key("photoBackupUntil"), storedUntil > 0 && storedUntil < expiry ? storedUntil : expiry);
   }
+  if (!server.isAuthor(editor)) {
+    // A climber who is not an author may only place the route on the wall's map. The merged route
+    // re-encodes every field, and decoding normalises some stored values (a lower-case creator
+    // name, whole-number hold coordinates, a timestamp date, a legacy single photo), which would
+    // read as changes the backend refuses: such a climber writes the map position alone.
+    Map placed;
+    for (const char* field : {"mapX", "mapY"})
+      if (fields.contains(key(field))) placed.insert(key(field), fields.value(key(field)));
+    fields = placed;
+  }
   Array conflicts;
   for (const QString& c : merged.conflicts) conflicts.append(c);
   fields.insert(key("syncRevision"), serverRevision + 1);

@@ -19,7 +19,7 @@ const QSet<QString>& feminineExceptions() {
       QStringLiteral("stráž"),  QStringLiteral("tvár"),   QStringLiteral("posteľ"), QStringLiteral("cirkev"),
       QStringLiteral("jeseň"),  QStringLiteral("zem"),    QStringLiteral("smrť"),   QStringLiteral("púť"),
       QStringLiteral("oceľ"),   QStringLiteral("moc"),    QStringLiteral("pomoc"),  QStringLiteral("myseľ"),
-      QStringLiteral("hruď"),   QStringLiteral("čeľusť"), QStringLiteral("loď"),    QStringLiteral("ratolesť")};
+      QStringLiteral("hruď"),   QStringLiteral("čeľusť"), QStringLiteral("loď"),    QStringLiteral("ratolesť"), QStringLiteral("nádej")};
   return words;
 }
 

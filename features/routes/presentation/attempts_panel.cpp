@@ -393,7 +393,11 @@ Task<void> RouteAttemptsPanel::handleCancelSend() {
   }
   counter_.reset();
   updateView();
-  showSnack(now.routeSendCancelled(), core::AppTheme::at(this).noteStyle().background);
+  // The theme's own note, text and ground together: white text belongs only on the coloured fills.
+  platform::ui::Note note;
+  note.text = now.routeSendCancelled();
+  note.style = core::AppTheme::at(this).noteStyle();
+  platform::ui::NoteHost::of(this)->show(note);
 }
 
 void RouteAttemptsPanel::publishAfterClimb() {

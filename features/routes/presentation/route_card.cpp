@@ -31,6 +31,7 @@
 #include "features/routes/domain/authors.h"
 #include "features/routes/presentation/authors_line.h"
 #include "features/routes/presentation/route_providers.h"
+#include "features/routes/presentation/tappable_grade.h"
 #include "features/routes/presentation/widgets/focused_thumb.h"
 #include "features/walls/presentation/favorites.h"
 #include "l10n/app_localizations.h"
@@ -257,7 +258,10 @@ RouteCard::RouteCard(RouteCardInput input, QWidget* parent) : ConsumerWidget(par
   core::onThemeChange(name, [name] { name->setColour(core::AppColorsX::col(name).text); });
   first->addWidget(name, 1);
   if (input_.hidden) first->addWidget(new core::PrivateRouteBadge(16));
-  first->addWidget(new GradePill(input_.grade));
+  // The grade is its own tap target: an unknown grade ("?") or one still in its window opens the
+  // grade question instead of the route page.
+  first->addWidget(new TappableGrade(input_.grade, input_.wallId, input_.routeId, new GradePill(input_.grade),
+                                     input_.gradeSetAt));
   texts->addLayout(first);
 
   const bool anyRule = input_.noMatching || input_.allFeet || input_.campus;

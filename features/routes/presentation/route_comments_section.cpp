@@ -191,8 +191,17 @@ class CommentTile final : public platform::state::ConsumerWidget {
       const core::AppColors c = core::AppColorsX::col(badge);
       QColor ink, fill;
       switch (commentBadge(doc_.data)) {
-        case CommentBadge::flash: ink = c.warning; fill = QColor(0xFF, 0x6B, 0x35, 31); break;
-        case CommentBadge::sent: ink = QColor(0x04, 0x78, 0x57); fill = QColor(0x10, 0xB9, 0x81, 26); break;
+        // The theme's warning orange is made for light grounds: on the dark card a lighter orange reads.
+        case CommentBadge::flash:
+          ink = core::AppColorsX::isDark(badge) ? QColor(0xFB, 0x92, 0x3C) : c.warning;
+          fill = QColor(0xFF, 0x6B, 0x35, 31);
+          break;
+        // The green itself on the dark card; a deeper green of the same hue on the light one, where
+        // the bright green would not read.
+        case CommentBadge::sent:
+          ink = core::AppColorsX::isDark(badge) ? QColor(0x10, 0xB9, 0x81) : QColor(0x04, 0x78, 0x57);
+          fill = QColor(0x10, 0xB9, 0x81, 26);
+          break;
         case CommentBadge::tried: ink = c.textSecondary; fill = c.border; break;
         case CommentBadge::project: ink = c.textMuted; fill = c.border; break;
       }

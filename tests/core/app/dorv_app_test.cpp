@@ -6,6 +6,7 @@
 #include "core/localization/app_strings.h"
 #include "core/session/session_root.h"
 #include "platform/device/app_lifecycle.h"
+#include "platform/device/image_picker.h"
 #include "tests/core/app/shell_fixture.h"
 
 namespace dorv::core::test {
@@ -47,6 +48,31 @@ TEST(DorvAppTest, ShowsTheRouterAndStartsOverAfterSignOut) {
     EXPECT_TRUE(before.isNull()) << "the signed-in user's screens are gone";
     EXPECT_EQ(root.generation(), 1);
     EXPECT_EQ(screenOf(dynamic_cast<DorvApp*>(root.applicationView())), "LoginScreen");
+  }
+  AuthStateNotifier::setSource(nullptr);
+}
+
+// The platform's file dialog takes its title from the catalogue of the language in use.
+TEST(DorvAppTest, TheFileDialogsTitleIsInTheLanguageInUse) {
+  platform::device::FileDialogImagePicker::setDialogTitle(QString());
+  MemoryPreferencesStore store(settledPrefs());
+  AuthSession auth(true);
+  auth.setUser(AppUser{"u1", "Climber"});
+  AuthStateNotifier::setSource(&auth);
+  platform::device::FakeAppLifecycle lifecycle;
+  {
+    SessionRoot::Options options;
+    options.store = &store;
+    options.auth = &auth;
+    options.lifecycle = &lifecycle;
+    options.child = [] { return new DorvApp; };
+    SessionRoot root(std::move(options));
+    root.resize(400, 700);
+    root.show();
+    processEvents();
+    ASSERT_NE(dynamic_cast<DorvApp*>(root.applicationView()), nullptr);
+    EXPECT_EQ(platform::device::FileDialogImagePicker::dialogTitle(), AppStrings::current().chooseFromGallery());
+    EXPECT_FALSE(platform::device::FileDialogImagePicker::dialogTitle().isEmpty());
   }
   AuthStateNotifier::setSource(nullptr);
 }

@@ -4,6 +4,7 @@
 
 #include "core/analytics/analytics.h"
 #include "core/data/database_document_writer.h"
+#include "core/data/program_document_writer.h"
 #include "core/data/wall_space.h"
 #include "core/diagnostics/crash_reporter.h"
 #include "core/network/presence_service.h"
@@ -195,6 +196,46 @@ TEST_F(DataServicesBackendTest, WallSpaceReferences) {
   EXPECT_EQ(WallSpaceRefs::favoritesFor(*db_).path(), QStringLiteral("favorites"));
   EXPECT_EQ(WallSpaceRefs::routeFavoritesFor(*db_).path(), QStringLiteral("routeFavorites"));
   EXPECT_EQ(WallSpaceRefs::wallDoc(*db_, newOutdoorId("x")).path(), QStringLiteral("walls/o-x"));
+}
+
+// The program's writer opens its database only for a write: a network switch before anything was
+// opened opens nothing, presence's first mark opens it, and the heartbeat keeps the user online.
+TEST_F(DataServicesBackendTest, PresenceThroughTheProgramsWriterOpensTheDatabaseForItsFirstWrite) {
+  int opens = 0;
+  bool open = false;
+  fake_.backend.documents = std::make_shared<ProgramDocumentWriter>(
+      [&]() -> docdb::Database* {
+        ++opens;
+        open = true;
+        return db_;
+      },
+      [&] { return open; });
+  auto enabling = capture(fake_.backend.documents->enableNetwork());
+  settle();
+  ASSERT_TRUE(enabling->done);
+  EXPECT_FALSE(enabling->error);
+  EXPECT_EQ(opens, 0) << "switching the network on opened the database";
+
+  store_->commit(backend::Caller::backendService(), {docdb::Write::set("users/alice", {{"displayName", "Alice"}})});
+  PresenceService presence(fake_.backend, clock_);
+  auto started = capture(presence.start());
+  settle();
+  ASSERT_TRUE(started->done);
+  EXPECT_GE(opens, 1);
+  auto user = serverDocument(QStringLiteral("users/alice"));
+  ASSERT_TRUE(user);
+  EXPECT_TRUE(user->data.value("isOnline").toBool()) << "signed in: online at once";
+  const docdb::Value firstSeen = user->data.value("lastSeenAt");
+  ASSERT_EQ(firstSeen.type(), docdb::ValueType::Timestamp);
+
+  clock_.advance(45s);
+  settle();
+  user = serverDocument(QStringLiteral("users/alice"));
+  ASSERT_TRUE(user);
+  EXPECT_TRUE(user->data.value("isOnline").toBool());
+  EXPECT_GT(user->data.value("lastSeenAt").toTimestamp(), firstSeen.toTimestamp()) << "the heartbeat wrote again";
+  capture(presence.stop());
+  settle();
 }
 
 }  // namespace

@@ -2,6 +2,8 @@
 // toolkit's own texts switch with it.
 #include <gtest/gtest.h>
 
+#include <QLocale>
+
 #include <QCoreApplication>
 #include <QLabel>
 #include <QLineEdit>
@@ -61,6 +63,21 @@ TEST(LanguageChangeTest, TheToolkitsOwnTextsSwitchWithTheLanguage) {
   EXPECT_EQ(toolkitTranslationsLanguage(), QString());
   EXPECT_EQ(undo(), QStringLiteral("&Undo"));
   EXPECT_EQ(cancel(), QStringLiteral("Cancel"));
+}
+
+// The toolkit's own dates and numbers (the file dialog's columns, date fields) follow the language
+// in use, and so does the toolkit's OK.
+TEST(LanguageChangeTest, TheToolkitsLocaleAndOkFollowTheLanguage) {
+  ASSERT_TRUE(useToolkitTranslations(QStringLiteral("sk")));
+  EXPECT_EQ(QLocale().language(), QLocale::Slovak);
+  EXPECT_EQ(QLocale().monthName(1, QLocale::LongFormat), QLocale(QLocale::Slovak).monthName(1, QLocale::LongFormat));
+  ASSERT_TRUE(useToolkitTranslations(QStringLiteral("ru")));
+  EXPECT_EQ(QLocale().language(), QLocale::Russian);
+  EXPECT_EQ(toolkitOkLabel(), QCoreApplication::translate("QPlatformTheme", "OK"));
+  EXPECT_FALSE(useToolkitTranslations(QStringLiteral("en")));
+  EXPECT_EQ(QLocale().language(), QLocale::English);
+  EXPECT_EQ(toolkitOkLabel(), QStringLiteral("OK"));
+  useToolkitTranslations(QString());
 }
 
 }  // namespace

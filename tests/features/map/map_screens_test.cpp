@@ -291,6 +291,39 @@ TEST_F(WallsMapTest, PinsOfLocatedWallsAndThePeekOfTheSelectedOne) {
   screen_.reset(screen);
 }
 
+// The attribution and its popup stay above the selected wall's card, so the card never covers the
+// credit; without a card they return to the map's corner.
+TEST_F(WallsMapTest, TheAttributionOpensAboveTheSelectedWallsCard) {
+  openScope();
+  signInAs("Ada", "ada@example.org");
+  located(5);
+  WallsMapScreen* screen = show(QStringLiteral("w3"));
+  ASSERT_NE(screen, nullptr);
+  auto* card = screen->findChild<QWidget*>("wallPeek");
+  ASSERT_NE(card, nullptr);
+  auto* info = screen->findChild<QPushButton*>("mapAttributionButton");
+  auto* link = screen->findChild<QPushButton*>("mapAttributionLink");
+  ASSERT_NE(info, nullptr);
+  ASSERT_NE(link, nullptr);
+  QTest::mouseClick(info, Qt::LeftButton);
+  clock_.advance(300);
+  settle();
+  ASSERT_TRUE(link->isVisible());
+  const auto inScreen = [&](QWidget* w) { return QRect(w->mapTo(screen, QPoint(0, 0)), w->size()); };
+  EXPECT_FALSE(inScreen(link).intersects(inScreen(card))) << "the credit opens under the card";
+  EXPECT_FALSE(inScreen(info).intersects(inScreen(card)));
+  EXPECT_LE(inScreen(link).bottom(), inScreen(card).top());
+  // The credit is what a pointer at its centre reaches.
+  EXPECT_EQ(screen->childAt(screen->mapFromGlobal(link->mapToGlobal(link->rect().center()))), link);
+  ::dorv::test::renderToPng(scope_.get(), "walls_map_attribution_over_card");
+
+  screen->select(std::nullopt);
+  settle();
+  EXPECT_EQ(screen->findChild<QWidget*>("wallPeek"), nullptr);
+  EXPECT_EQ(inScreen(info).bottom(), screen->map()->mapTo(screen, QPoint(0, screen->map()->height())).y() - 7);
+  screen_.reset(screen);
+}
+
 TEST_F(WallsMapTest, AFocusWithoutPositionAndAMapWithoutWalls) {
   openScope();
   signInAs("Ada", "ada@example.org");

@@ -27,6 +27,7 @@
 #include "platform/ui/overlay_layer.h"
 #include "tests/features/auth/screen_fixture.h"
 #include "tests/platform/async/capture.h"
+#include "tests/support/legibility.h"
 #include "tests/support/render.h"
 #include "tests/support/scoped_language.h"
 
@@ -300,6 +301,38 @@ TEST_F(AttemptsPanelTest, ASendThroughTheSheetStoresTheOpinionAndShowsTheSentLoo
     EXPECT_FALSE(panel->findChild<QPushButton*>("attemptsSend")->isVisible()) << c.name;
     EXPECT_EQ(noteText(panel), QString::fromUtf8(c.snack)) << c.name;
   }
+}
+
+// The note of a cancelled climb reads on its ground in both themes.
+TEST_F(AttemptsPanelTest, TheCancelledClimbsNoteReadsInBothThemes) {
+  const QString uid = signInAs("Ada", "ada@example.org");
+  seedRoute("setter", false);
+  for (const bool dark : {false, true}) {
+    core::AppTheme::setCurrent(dark ? core::AppTheme::darkTheme() : core::AppTheme::lightTheme());
+    serverWrite({Write::set("userRouteStats/" + uid + "_r1",
+                            Map{{"uid", uid}, {"routeId", "r1"}, {"wallId", "w1"}, {"attempts", 2}, {"sent", true}})});
+    RouteAttemptsPanel* panel = show(routeOf("setter"));
+    ASSERT_TRUE(panel->isSent());
+    tap(panel, "attemptsCancelSend");
+    settleUi();
+    QTest::mouseClick(newest<QPushButton>(panel, "confirmYes"), Qt::LeftButton);
+    settleUi();
+    ASSERT_EQ(noteText(panel), "Climb was canceled.");
+    QWidget* note = platform::ui::NoteHost::of(panel)->noteWidget();
+    ASSERT_NE(note, nullptr);
+    int texts = 0;
+    for (const ::dorv::test::TextLook& look : ::dorv::test::textLooks(note)) {
+      if (look.text != "Climb was canceled.") continue;
+      ++texts;
+      EXPECT_GE(::dorv::test::contrastRatio(look.colour, look.behind), 4.5)
+          << (dark ? "dark: " : "light: ") << look.colour.name().toStdString() << " on " << look.behind.name().toStdString();
+    }
+    EXPECT_EQ(texts, 1) << (dark ? "dark" : "light");
+    ::dorv::test::renderToPng(panel->window(), dark ? "cancelled_climb_note_dark" : "cancelled_climb_note_light");
+    platform::ui::NoteHost::of(panel)->dismiss();
+    settleUi();
+  }
+  core::AppTheme::setCurrent(core::AppTheme::lightTheme());
 }
 
 TEST_F(AttemptsPanelTest, DismissingTheSheetOrTheCancelDialogWritesNothingConfirmingCancels) {

@@ -5,6 +5,7 @@
 
 #include <QLabel>
 #include <QPushButton>
+#include <QTest>
 #include <QVBoxLayout>
 
 #include "core/providers/shared_preferences_provider.h"
@@ -162,6 +163,30 @@ class RouteCardTest : public auth::test::ScreenTest {
 
   test::FakeImageLoader images_;
 };
+
+// An unknown grade on the card is the grade question's own tap target: a tap on "?" asks how hard
+// the route is (and leaves the list where it is); a grade long set is plain text.
+TEST_F(RouteCardTest, TheCardsUnknownGradeOpensTheGradeQuestion) {
+  signInAs("Ada", "ada@example.org");
+  RouteCardInput unknown = input("setter");
+  unknown.grade = "?";
+  unknown.hidden = false;
+  RouteCard* card = show(new RouteCard(unknown));
+  auto* target = card->findChild<QWidget*>("gradeTapTarget");
+  ASSERT_NE(target, nullptr) << "the pill is not tappable";
+  EXPECT_EQ(target->toolTip(), core::l10nOf(card).gradeSetTooltip());
+  ::dorv::test::renderToPng(card->window(), "route_card_unknown_grade", 420, 300);
+  QTest::mouseClick(target, Qt::LeftButton);
+  settleUi();
+  auto* title = scope_->window()->findChild<QLabel*>("confirmTitle");
+  ASSERT_NE(title, nullptr) << "the grade question opens";
+  EXPECT_EQ(title->text(), "Do you know how hard this route is?");
+  scope_->window()->findChild<QPushButton*>("confirmCancel")->click();
+  settleUi();
+
+  RouteCard* plain = show(new RouteCard(input("setter")));
+  EXPECT_EQ(plain->findChild<QWidget*>("gradeTapTarget"), nullptr);
+}
 
 TEST_F(RouteCardTest, ASignedOutVisitorGetsAHeartThatDoesNothingAndNoMenu) {
   RouteCard* card = show(new RouteCard(input("setter")));

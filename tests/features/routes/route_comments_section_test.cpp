@@ -14,6 +14,7 @@
 #include "core/providers/shared_preferences_provider.h"
 #include "core/router/app_router.h"
 #include "core/services/rate_limits.h"
+#include "core/theme/app_theme.h"
 #include "core/widgets/form_fields.h"
 #include "features/auth/accounts_backend.h"
 #include "features/auth/presentation/auth_providers.h"
@@ -24,8 +25,10 @@
 #include "platform/router/router.h"
 #include "platform/state/provider_container.h"
 #include "platform/state/provider_scope.h"
+#include "platform/state/scope.h"
 #include "platform/ui/animation_driver.h"
 #include "tests/features/auth/screen_fixture.h"
+#include "tests/support/legibility.h"
 #include "tests/support/render.h"
 #include "tests/support/scoped_language.h"
 
@@ -177,6 +180,36 @@ TEST_F(RouteCommentsTest, TheInputShowsWholeLinesBesideTheClimbersAvatar) {
   auto* avatar = section->findChild<QWidget*>("commentInputAvatar");
   ASSERT_NE(avatar, nullptr);
   EXPECT_TRUE(avatar->isVisibleTo(section));
+}
+
+// The flash, sent and tried badges read at 4.5:1 on their tints over the card, in both themes.
+TEST_F(RouteCommentsTest, TheBadgesReadInBothThemes) {
+  signInAs("Ada", "ada@example.org");
+  const auto posted = [](const QString& id, bool sent, int attempts, int minute) {
+    return Write::set("walls/w1/routes/r1/comments/" + id,
+                      Map{{"uid", "bea"}, {"userName", "Bea"}, {"text", "Beta"}, {"sent", sent}, {"attempts", attempts},
+                          {"createdAt", Timestamp::fromMicros(1'700'000'000'000'000 + qint64(minute) * 60'000'000)}});
+  };
+  serverWrite({posted("flash", true, 0, 1), posted("sent", true, 3, 2), posted("tried", false, 2, 3), posted("project", false, 0, 4)});
+  for (const core::ThemeMode mode : {core::ThemeMode::light, core::ThemeMode::dark}) {
+    const bool dark = mode == core::ThemeMode::dark;
+    platform::state::Scope<core::ThemeMode>::provide(scope_.get(), mode);
+    core::AppTheme::setCurrent(dark ? core::AppTheme::darkTheme() : core::AppTheme::lightTheme());
+    RouteCommentsSection* section = open();
+    ASSERT_EQ(section->shownPaths().size(), 4);
+    int badges = 0;
+    for (const ::dorv::test::TextLook& look : ::dorv::test::textLooks(section->window())) {
+      if (look.name != "commentBadge") continue;
+      ++badges;
+      if (look.text == "Project") continue;  // muted on purpose: the theme's muted text on the border
+      EXPECT_GE(::dorv::test::contrastRatio(look.colour, look.behind), 4.5)
+          << (dark ? "dark: " : "light: ") << look.text.toStdString() << " " << look.colour.name().toStdString() << " on "
+          << look.behind.name().toStdString();
+    }
+    EXPECT_EQ(badges, 4) << (dark ? "dark" : "light");
+    ::dorv::test::renderToPng(section->window(), dark ? "comment_badges_dark" : "comment_badges_light", 420, 900);
+  }
+  core::AppTheme::setCurrent(core::AppTheme::lightTheme());
 }
 
 }  // namespace

@@ -46,6 +46,7 @@ namespace dorv::routes {
 namespace {
 
 using platform::docdb::Array;
+using platform::docdb::Timestamp;
 using platform::docdb::Map;
 using platform::docdb::Write;
 using platform::state::ProviderContainer;
@@ -309,6 +310,43 @@ TEST_F(RouteDetailScreenTest, TheTopBarOffersWhatTheViewerMayDo) {
       settleUi();
     }
   }
+}
+
+// An older route, stored as earlier versions wrote it (a lower-case creator name, whole-number hold
+// coordinates, a timestamp date, one legacy photo), is placed on the wall's map by a climber who is
+// not its author: the rules let the position through, and nothing else of the route changes.
+TEST_F(RouteDetailScreenTest, AClimberWhoIsNoAuthorPlacesAnOlderRouteOnTheMap) {
+  signInAs("Ada", "ada@example.org");
+  const Map legacy{{"name", "Old Arete"},
+                   {"grade", "6A"},
+                   {"creatorId", "setter"},
+                   {"creatorName", "setter sam"},
+                   {"hidden", false},
+                   {"imageUrl", "https://files/old.jpg"},
+                   {"routeDate", Timestamp::fromMicros(1'700'000'000'000'000)},
+                   {"points", Array{Map{{"x", 0}, {"y", 1}, {"photoIndex", 0}}, Map{{"x", 1}, {"y", 0}, {"photoIndex", 0}}}}};
+  serverWrite({Write::set("walls/w1", Map{{"name", "Boulder Bar"}, {"creatorId", "setter"}, {"hidden", false},
+                                          {"mapImageUrl", "https://files/map.jpg"}}),
+               Write::set("walls/w1/routes/old", legacy)});
+  RouteDetailScreen* s = open("/walls/w1/route/old");
+  RouteDetailBody* body = s->findChild<RouteDetailPage*>()->body();
+  auto* mark = body->findChild<MarkOnMapCard*>();
+  ASSERT_NE(mark, nullptr);
+  images_.answer("https://files/map.jpg", QSize(1200, 800));
+  settleUi();
+  mark->place(0.4, 0.7);
+  mark->save();
+  advance(std::chrono::milliseconds(100));
+  settleUi();
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  const auto stored = serverDocument("walls/w1/routes/old");
+  ASSERT_TRUE(stored.has_value());
+  EXPECT_DOUBLE_EQ(stored->data.value("mapX").toDouble(), 0.4) << "the rules refused the position";
+  EXPECT_DOUBLE_EQ(stored->data.value("mapY").toDouble(), 0.7);
+  EXPECT_EQ(stored->data.value("syncRevision").toInt(), 1);
+  for (const char* kept : {"name", "grade", "creatorId", "creatorName", "imageUrl", "routeDate", "points"})
+    EXPECT_TRUE(stored->data.value(kept).identical(legacy.value(kept))) << kept;
+  EXPECT_FALSE(stored->data.contains("imageUrls"));
 }
 
 TEST_F(RouteDetailScreenTest, TheMapCardsFollowTheRouteAndTheWall) {

@@ -5,6 +5,11 @@
 // whole life (created hidden, published, edited, cropped, deleted with everything it kept).
 #include <gtest/gtest.h>
 
+#include <QWheelEvent>
+#include <QDialogButtonBox>
+#include <QPushButton>
+#include <QGraphicsOpacityEffect>
+
 #include <QAbstractButton>
 #include <QApplication>
 #include <QFile>
@@ -14,6 +19,11 @@
 #include <QPlainTextEdit>
 #include <QPointer>
 
+#include "platform/ui/photo_canvas.h"
+#include "features/routes/presentation/editor/photo_route_editor.h"
+#include "platform/ui/scrollable.h"
+#include "platform/async/completer.h"
+#include "features/routes/presentation/crop/photo_crop_button.h"
 #include "app/register_program.h"
 #include "core/localization/app_localizations_x.h"
 #include "core/localization/language_change.h"
@@ -22,6 +32,8 @@
 #include "core/services/rate_limits.h"
 #include "core/theme/app_theme.h"
 #include "core/upload/upload_jobs.h"
+#include "core/photo_look/photo_look_panel.h"
+#include "core/widgets/interaction.h"
 #include "core/widgets/badges.h"
 #include "core/widgets/dorv_card.h"
 #include "core/widgets/form_fields.h"
@@ -365,6 +377,106 @@ TEST_F(RouteFormScreensTest, TheGradeAndTheScaleToggle) {
   EXPECT_EQ(form->grade(), "?");
 }
 
+// The editor's crop button runs one crop at a time: a second tap while the crop screen is open starts
+// nothing, the button is dimmed meanwhile and comes back once the crop has ended.
+TEST_F(RouteFormScreensTest, TheCropButtonStartsOneCropAndDimsUntilItEnds) {
+  signInAs("Ada", "ada@example.org");
+  seedWall();
+  start("/walls/w1/add-route");
+  CreateRouteScreen* form = filledCreateForm();
+  ASSERT_NE(form, nullptr);
+  int asked = 0;
+  platform::async::Completer<std::optional<CropRect>> answer;
+  form->setCropSteps({[&](PhotoCropRequest) -> platform::async::Task<std::optional<CropRect>> {
+                        ++asked;
+                        return answer.future();
+                      },
+                      [](QByteArray bytes, CropRect) -> platform::async::Task<QByteArray> { co_return bytes; }});
+  settleUi();
+  auto* button = form->findChild<PhotoCropButton*>();
+  ASSERT_NE(button, nullptr);
+  ASSERT_TRUE(button->isVisible());
+  const auto tap = [&] {
+    QWidget* tapTarget = button->findChild<core::KeyTapDetector*>();
+    ASSERT_NE(tapTarget, nullptr);
+    QTest::mouseClick(tapTarget, Qt::LeftButton, {}, tapTarget->rect().center());
+    settleUi();
+  };
+  tap();
+  tap();
+  EXPECT_EQ(asked, 1) << "a second tap started a second crop";
+  EXPECT_TRUE(button->isBusy());
+  auto* dim = qobject_cast<QGraphicsOpacityEffect*>(button->findChild<QWidget*>("photoCropOverlayButton")->graphicsEffect());
+  ASSERT_NE(dim, nullptr);
+  EXPECT_TRUE(dim->isEnabled());
+  EXPECT_DOUBLE_EQ(dim->opacity(), PhotoCropButton::kBusyOpacity);
+  answer.complete(std::nullopt);
+  settleUi();
+  EXPECT_FALSE(button->isBusy());
+  tap();
+  EXPECT_EQ(asked, 2) << "after the crop ended the button works again";
+}
+
+// The route date's dialog answers with the toolkit's own OK of the language in use, never with the
+// crop screen's "Done".
+TEST_F(RouteFormScreensTest, TheDateDialogsOkIsTheToolkitsOwn) {
+  signInAs("Ada", "ada@example.org");
+  seedWall();
+  for (const char* language : {"en", "ru"}) {
+    const ::dorv::test::ScopedLanguage chosen{language};
+    core::useToolkitTranslations(QString::fromLatin1(language));
+    start("/walls/w1/add-route");
+    CreateRouteScreen* form = topScreen<CreateRouteScreen>();
+    ASSERT_NE(form, nullptr);
+    press("routeDateTile");
+    auto* ok = find<QPushButton>("routeDateOk");
+    ASSERT_NE(ok, nullptr) << language;
+    QDialogButtonBox standard(QDialogButtonBox::Ok);
+    EXPECT_EQ(ok->text(), standard.button(QDialogButtonBox::Ok)->text()) << language;
+    EXPECT_NE(ok->text(), core::l10nOf(form).cropDone()) << language;
+    press("routeDateCancel");
+  }
+  core::useToolkitTranslations(QString());
+}
+
+// With a mouse over a portrait photo in the form, the wheel scrolls the form as it does anywhere else
+// on the page, and Ctrl with the wheel zooms the photo.
+TEST_F(RouteFormScreensTest, TheWheelOverThePhotoScrollsTheFormAndCtrlWheelZooms) {
+  signInAs("Ada", "ada@example.org");
+  seedWall();
+  start("/walls/w1/add-route");
+  CreateRouteScreen* form = filledCreateForm();
+  ASSERT_NE(form, nullptr);
+  auto* editor = form->findChild<PhotoRouteEditor*>();
+  ASSERT_NE(editor, nullptr);
+  QWidget* canvas = editor->canvas();
+  platform::ui::Scrollable* page = nullptr;
+  for (QWidget* w = editor->parentWidget(); w && !page; w = w->parentWidget()) page = qobject_cast<platform::ui::Scrollable*>(w);
+  ASSERT_NE(page, nullptr);
+  ASSERT_GT(page->maxPosition(), 0) << "the form is taller than the window";
+  // Qt hands a real (spontaneous) wheel event that a widget ignored on to its parents; a test's
+  // event stays where it was sent, so the page is handed it as Qt would.
+  page->jumpTo(120);
+  settleUi();
+  const QPointF at = QRectF(canvas->rect()).center();
+  QWheelEvent up(at, canvas->mapToGlobal(at), QPoint(), QPoint(0, 120), Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+  QApplication::sendEvent(canvas, &up);
+  EXPECT_FALSE(up.isAccepted()) << "the photo kept the plain wheel";
+  EXPECT_DOUBLE_EQ(editor->scale(), 1.0) << "a plain wheel zoomed the photo";
+  const double before = page->position();
+  up.accept();
+  QApplication::sendEvent(page, &up);
+  settleUi();
+  EXPECT_LT(page->position(), before) << "the wheel did not scroll the form";
+  const double scrolled = page->position();
+  QWheelEvent zoomIn(at, canvas->mapToGlobal(at), QPoint(), QPoint(0, 240), Qt::NoButton, Qt::ControlModifier, Qt::NoScrollPhase, false);
+  QApplication::sendEvent(canvas, &zoomIn);
+  settleUi();
+  EXPECT_TRUE(zoomIn.isAccepted());
+  EXPECT_GT(editor->scale(), 1.0) << "Ctrl with the wheel zooms";
+  EXPECT_DOUBLE_EQ(page->position(), scrolled) << "and leaves the form where it is";
+}
+
 TEST_F(RouteFormScreensTest, ANewPhotoIsCroppedFromItsKeptOriginal) {
   signInAs("Ada", "ada@example.org");
   seedWall();
@@ -677,6 +789,35 @@ TEST_F(RouteFormScreensTest, OnlyTheRoutesAuthorsAndAdministratorsOpenTheEditLoc
   ASSERT_NE(gate->screen(), nullptr);
   EXPECT_NE(find<QWidget>("routeLeaveCoAuthorship"), nullptr);
   EXPECT_EQ(find<QWidget>("routeDeleteButton"), nullptr) << "only the author deletes";
+}
+
+// The give-up and delete buttons are outlined in red on the page's own ground, not filled; the
+// add-photo button shows the add-photos artwork.
+TEST_F(RouteFormScreensTest, TheRedButtonsAreOutlinedAndAddingAPhotoShowsItsArtwork) {
+  seedWall();
+  const QString ada = signInAs("Ada", "ada@example.org");
+  ClimbingRoute route = storedRoute("r1", editableRoute(ada, {}));
+  start("");
+  push("/walls/w1/route/r1/edit", std::any(route));
+  auto* edit = topScreen<EditRouteScreen>();
+  ASSERT_NE(edit, nullptr);
+  auto* remove = find<QPushButton>("routeDeleteButton");
+  ASSERT_NE(remove, nullptr);
+  const QColor page = core::AppColorsX::col(remove).background;
+  // The button drawn over the page's ground, as the form shows it.
+  QImage shot(remove->size(), QImage::Format_RGB32);
+  shot.fill(page);
+  remove->render(&shot);
+  const QColor inside(shot.pixel(12, shot.height() / 2));
+  const QColor border(shot.pixel(0, shot.height() / 2));
+  EXPECT_LT(std::abs(inside.red() - page.red()) + std::abs(inside.green() - page.green()) + std::abs(inside.blue() - page.blue()), 40)
+      << "filled: " << inside.name().toStdString();
+  EXPECT_GT(border.red(), 150) << border.name().toStdString();
+  EXPECT_LT(border.green(), 140) << border.name().toStdString();
+
+  edit->addPhotoFile(picture("wall2"));
+  settleUi();
+  EXPECT_NE(edit->findChild<QWidget*>("photoActionAddPhotosIcon"), nullptr);
 }
 
 TEST_F(RouteFormScreensTest, TheEditFormsUnsavedChangesAndItsRefusal) {

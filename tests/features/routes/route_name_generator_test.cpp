@@ -45,6 +45,12 @@ TEST(RouteNameGeneratorTest, GenderRules) {
   }
 }
 
+// The feminine nouns of the bundled list that end in a consonant are drawn with feminine adjectives.
+TEST(RouteNameGeneratorTest, TheBundledFeminineNounsInAConsonantAreFeminine) {
+  for (const char* word : {"nádej", "radosť", "pieseň", "báseň", "dlaň", "noc", "zem", "päsť", "krv", "soľ", "tvár", "myš"})
+    EXPECT_EQ(RouteNameGenerator::nounGender(u(word)), G::feminine) << word;
+}
+
 TEST(RouteNameGeneratorTest, BuildingSkipsPhrasesShortLinesAndUnknownGenders) {
   const RouteNameGenerator lf = RouteNameGenerator::fromText(u("modrá\n  rýchly \ndobrý deň\na\nhnedou\n\n"),
                                                              u("skala\nkosť\nsrdce\nlístie\n"));

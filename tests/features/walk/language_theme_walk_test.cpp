@@ -8,6 +8,10 @@
 
 #include <QAbstractButton>
 #include <QAbstractScrollArea>
+#include <QCheckBox>
+#include <QRadioButton>
+#include <QStyle>
+#include <QStyleOptionButton>
 #include <QScrollBar>
 #include <QApplication>
 #include <QDir>
@@ -214,7 +218,7 @@ void showHoldEditor(QWidget* shown) {
     p.size = routes::HoldMarkerSize(i % 3);
     params.points.append(p);
   }
-  params.onCrop = [] {};
+  params.onCrop = []() -> platform::async::Task<void> { co_return; };
   QWidget* panel = walkPanel(shown, "walkHoldEditorPanel");
   auto* editor = new routes::PhotoRouteEditor(params, panel);
   editor->setGeometry(10, 90, shown->width() - 20, (shown->width() - 20) * 3 / 4);
@@ -785,6 +789,26 @@ int checkShownTexts(QWidget* root, const QString& language, const std::string& w
     if (!area->isVisible() || area->horizontalScrollBarPolicy() == Qt::ScrollBarAlwaysOff) continue;
     EXPECT_FALSE(area->horizontalScrollBar()->isVisible())
         << where << ": " << area->objectName().toStdString() << " scrolls sideways";
+  }
+  // Check boxes and radio rings stand out from what lies around them at 3:1.
+  QImage picture;
+  for (QAbstractButton* button : root->findChildren<QAbstractButton*>()) {
+    const bool radio = qobject_cast<QRadioButton*>(button) != nullptr;
+    if (!button->isVisible() || (!radio && !qobject_cast<QCheckBox*>(button))) continue;
+    if (picture.isNull()) picture = root->grab().toImage();
+    QStyleOptionButton option;
+    option.initFrom(button);
+    const QRect local =
+        button->style()->subElementRect(radio ? QStyle::SE_RadioButtonIndicator : QStyle::SE_CheckBoxIndicator, &option, button);
+    const QRect ring(button->mapTo(root, local.topLeft()), local.size());
+    if (!picture.rect().contains(ring.adjusted(-2, -2, 2, 2))) continue;
+    const QColor around(picture.pixel(ring.left() - 2, ring.center().y()));
+    double best = 1;
+    for (int x = ring.left(); x <= ring.right(); ++x)
+      for (int y = ring.top(); y <= ring.bottom(); ++y)
+        best = std::max(best, ::dorv::test::contrastRatio(QColor(picture.pixel(x, y)), around));
+    EXPECT_GE(best, 3.0) << where << ": the " << (radio ? "radio ring " : "check box ") << button->objectName().toStdString()
+                         << " against " << around.name().toStdString();
   }
   static const QHash<QString, QStringList> byText = keysByText();
   const Texts& texts = catalogueTexts();

@@ -23,6 +23,8 @@
 #include "platform/state/provider_container.h"
 #include "platform/state/provider_scope.h"
 #include "platform/ui/animation_driver.h"
+#include "platform/ui/collapsing_header.h"
+#include "platform/ui/scrollable.h"
 #include "platform/ui/lazy_list.h"
 #include "platform/ui/page_view.h"
 #include "tests/features/auth/screen_fixture.h"
@@ -365,6 +367,51 @@ TEST_F(WallDetailScreenTest, TheSortPillOpensTheSheetAndItsChoiceReorders) {
   EXPECT_EQ(list->sortMode(), SortMode::oldest);
   EXPECT_EQ(list->shownRouteIds().first(), "r00");
   EXPECT_EQ(list->queryLimit(), kRouteListMaxRoutes);
+}
+
+// Scrolled until the header is at its collapsed height, the name and the location leave with the
+// photo instead of being cut by the bar and running under the back button; scrolled back, they return.
+TEST_F(WallDetailScreenTest, TheCollapsedHeaderShowsNoCutTitle) {
+  signInAs("Ada", "ada@example.org");
+  seedWall("w1", {{"placeId", "none"}, {"name", "Boulder Bar by the old river bridge"}, {"location", "Karadžičova 12, Bratislava"}});
+  seedRoutes("w1", 40);
+  for (const int width : {420, 800, 1360}) {
+    WallDetailScreen* screen = open("w1", width);
+    ASSERT_EQ(screen->state(), "wall");
+    // A window shorter than the routes, so that the page scrolls well past its header.
+    scope_->resize(width, 560);
+    screen->resize(scope_->size());
+    settleUi();
+    auto* header = screen->findChild<platform::ui::CollapsingHeader*>();
+    ASSERT_NE(header, nullptr);
+    ASSERT_GE(header->body()->maxPosition(), 224) << "the page is too short to collapse its header";
+    auto* title = screen->hero()->findChild<QLabel*>("wallHeroTitle");
+    auto* location = screen->hero()->findChild<QLabel*>("wallHeroSubtitle");
+    auto* back = screen->findChild<QWidget*>("wallBack");
+    ASSERT_NE(back, nullptr);
+    // In the screen's coordinates: the header starts at its top.
+    const auto clearOfTheBar = [&](QLabel* label) {
+      const QRect inScreen(label->mapTo(screen, QPoint(0, 0)), label->size());
+      return inScreen.top() >= WallDetailScreen::kCollapsedHeader &&
+             !inScreen.intersects(QRect(back->mapTo(screen, QPoint(0, 0)), back->size()));
+    };
+    ASSERT_TRUE(title->isVisible()) << width;
+    EXPECT_TRUE(clearOfTheBar(title)) << width;
+    EXPECT_TRUE(clearOfTheBar(location)) << width;
+    for (const double offset : {60.0, 120.0, 160.0, 224.0, 600.0}) {
+      header->body()->jumpTo(offset);
+      settleUi();
+      EXPECT_TRUE(!title->isVisible() || clearOfTheBar(title)) << width << " at " << offset;
+      EXPECT_TRUE(!location->isVisible() || clearOfTheBar(location)) << width << " at " << offset;
+    }
+    EXPECT_EQ(header->headerHeight(), WallDetailScreen::kCollapsedHeader);
+    EXPECT_FALSE(title->isVisible()) << width;
+    if (width == 800 || width == 1360)
+      test::renderToPng(screen, QStringLiteral("wall_page_collapsed_header_%1").arg(width), width, 560);
+    header->body()->jumpTo(0);
+    settleUi();
+    EXPECT_TRUE(title->isVisible()) << width;
+  }
 }
 
 }  // namespace

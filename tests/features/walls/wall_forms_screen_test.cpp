@@ -263,6 +263,42 @@ TEST_F(WallFormsTest, TheCreateFormValidatesAsksBeforeLeavingAndKeepsItsInputWhe
   EXPECT_NE(dynamic_cast<WallsScreen*>(top()), nullptr);
 }
 
+// A second wall within a minute: the rate limit's own text with the seconds still to wait, nothing
+// written and the form kept.
+TEST_F(WallFormsTest, ASecondWallWithinAMinuteIsToldToWaitThenCreated) {
+  const QString uid = signInAs("Ada Horváth", "ada@example.org");
+  start("/walls");
+  // The first sign-in makes the climber's counters; the form reads them before a wall.
+  settleUntil([&] { return serverDocument("userCounters/" + uid).has_value(); });
+  ASSERT_TRUE(serverDocument("userCounters/" + uid).has_value());
+  const auto createWall = [&](const QString& name) {
+    router_->push("/walls/create");
+    settleUi();
+    auto* form = dynamic_cast<CreateWallScreen*>(top());
+    fillRequired(form, name);
+    press("wallCreateButton");
+    settleUntil([&] { return !form->isSaving() || dynamic_cast<WallsScreen*>(top()) != nullptr; });
+  };
+  createWall("Crux");
+  ASSERT_NE(dynamic_cast<WallsScreen*>(top()), nullptr) << note().toStdString();
+  advance(std::chrono::seconds(20));
+  createWall("Slab");
+  auto* form = dynamic_cast<CreateWallScreen*>(top());
+  ASSERT_NE(form, nullptr) << "refused: the page stays";
+  EXPECT_EQ(note(), QStringLiteral("%1 (%2)").arg(l().errorTooManyRequests(), l().unitSecondsShort(40)));
+  EXPECT_NE(note(), l().errorPermission());
+  EXPECT_EQ(form->findChild<core::DorvTextField*>("wallNameInput")->text(), "Slab");
+  EXPECT_FALSE(form->isSaving());
+  const auto walls = scope_->container().read(allWallsProvider);
+  ASSERT_NE(walls.valueOrNull(), nullptr);
+  EXPECT_EQ(walls.valueOrNull()->size(), 1);
+  // The wait counts down with the clock: 25 seconds on, the note tells the seconds that are left.
+  advance(std::chrono::seconds(25));
+  press("wallCreateButton");
+  EXPECT_EQ(note(), QStringLiteral("%1 (%2)").arg(l().errorTooManyRequests(), l().unitSecondsShort(15)));
+  EXPECT_FALSE(form->isSaving());
+}
+
 TEST_F(WallFormsTest, AWallIsCreatedWithTwoPhotosEditedHiddenAndDeletedWithItsPhotos) {
   const QString uid = signInAs("Ada Horváth", "ada@example.org");
   start("/walls");

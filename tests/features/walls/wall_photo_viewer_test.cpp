@@ -6,7 +6,12 @@
 #include <QPushButton>
 #include <QTest>
 
+#include "core/theme/app_theme.h"
+#include "core/widgets/network_images.h"
 #include "features/walls/presentation/pages/wall_photo_viewer_screen.h"
+#include "platform/async/completer.h"
+#include "tests/support/render.h"
+#include "tests/support/settle.h"
 #include "l10n/app_localizations_delegate.h"
 #include "core/localization/app_localizations_x.h"
 #include "platform/router/navigator.h"
@@ -68,6 +73,65 @@ TEST(WallPhotoViewer, TheSourceNoteStaysEnglishAndTheAuthorFollowsTheLanguage) {
   ASSERT_NE(author, nullptr);
   EXPECT_EQ(source->text(), "· Powered by Google");
   EXPECT_EQ(author->text(), core::l10nOf(&host).photoCredit("Eva"));
+}
+
+// Answers every load at once with a plain picture, split red over blue so its two halves show.
+class SplitPhotoLoader final : public core::ImageLoader {
+ public:
+  explicit SplitPhotoLoader(QSize size) : size_(size) { core::ImageLoader::setCurrent(this); }
+  ~SplitPhotoLoader() override { core::ImageLoader::setCurrent(nullptr); }
+  platform::async::Task<QImage> load(const QUrl&, int) override {
+    QImage image(size_, QImage::Format_RGB32);
+    image.fill(Qt::blue);
+    for (int y = 0; y < size_.height() / 2; ++y)
+      for (int x = 0; x < size_.width(); ++x) image.setPixel(x, y, qRgb(255, 0, 0));
+    platform::async::Completer<QImage> done;
+    done.complete(image);
+    return done.future();
+  }
+  void evict(const QUrl&) override {}
+
+ private:
+  QSize size_;
+};
+
+// A wide photo fitted into a tall page fills a band across the middle; above and below it the
+// page's own background shows, even where the photo at full size would reach.
+TEST(WallPhotoViewer, ThePhotoIsPaintedOnceAtItsFittedSize) {
+  SplitPhotoLoader photos(QSize(2000, 500));
+  platform::ui::ManualAnimationClock clock;
+  WallPhotoViewerScreen viewer({kFive[0], kFive[1]}, 0, "Boulder Bar", {});
+  viewer.resize(420, 800);
+  viewer.show();
+  ::dorv::test::settleUntilIdle({});
+  const QImage shot = viewer.grab().toImage();
+  // Body: y 56..800, centre 428; the fitted photo is 420 x 105, so it spans y 376..481.
+  EXPECT_EQ(QColor(shot.pixel(210, 400)), QColor(Qt::red));
+  EXPECT_EQ(QColor(shot.pixel(210, 460)), QColor(Qt::blue));
+  const QColor page = QColor(shot.pixel(210, 70));
+  for (const int y : {300, 360, 500, 560, 700}) {
+    const QColor seen(shot.pixel(210, y));
+    EXPECT_NE(seen, QColor(Qt::red)) << "y " << y;
+    EXPECT_NE(seen, QColor(Qt::blue)) << "y " << y;
+  }
+  EXPECT_NE(page, QColor(Qt::red));
+
+  // The same at the desktop widths in both looks: one band of photo, the dots below it.
+  for (const bool dark : {false, true}) {
+    core::AppTheme::setCurrent(dark ? core::AppTheme::darkTheme() : core::AppTheme::lightTheme());
+    for (const int width : {800, 1360}) {
+      WallPhotoViewerScreen wide({kFive[0], kFive[1]}, 0, "Boulder Bar", {});
+      wide.resize(width, 860);
+      wide.show();
+      ::dorv::test::settleUntilIdle({});
+      const QImage picture = wide.grab().toImage();
+      // The photo fits the height: 4:1 in a 804 px high body is at most `width` wide.
+      const int bandTop = 56 + (804 - std::min(804, width / 4)) / 2;
+      EXPECT_NE(QColor(picture.pixel(width / 2, bandTop - 20)), QColor(Qt::red)) << width << (dark ? " dark" : " light");
+      ::dorv::test::renderToPng(&wide, QStringLiteral("wall_photo_viewer_%1_%2").arg(width).arg(dark ? "dark" : "light"));
+    }
+  }
+  core::AppTheme::setCurrent(core::AppTheme::lightTheme());
 }
 
 }  // namespace

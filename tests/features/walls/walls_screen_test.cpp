@@ -3,13 +3,18 @@
 // painted placeholder's dots.
 #include <gtest/gtest.h>
 
+#include <QApplication>
+#include <QContextMenuEvent>
 #include <QLabel>
+#include <QMenu>
 #include <QLineEdit>
 #include <QPainter>
 #include <QTest>
 
 #include "core/providers/shared_preferences_provider.h"
 #include "core/router/app_router.h"
+#include "core/widgets/network_images.h"
+#include "platform/async/completer.h"
 #include "features/auth/accounts_backend.h"
 #include "features/auth/presentation/auth_providers.h"
 #include "features/walls/presentation/pages/wall_card.h"
@@ -91,6 +96,56 @@ TEST(WallsScreenRules, SearchLayoutAndPlaceholder) {
   EXPECT_EQ(wallCardSubtitle(input), "Bratislava · Granite");
   input.location = "";
   EXPECT_EQ(wallCardSubtitle(input), "Granite");
+}
+
+// Answers at once, as the memory cache does for a cover seen before: a plain red photo.
+class CachedPhotos final : public core::ImageLoader {
+ public:
+  CachedPhotos() { core::ImageLoader::setCurrent(this); }
+  ~CachedPhotos() override { core::ImageLoader::setCurrent(nullptr); }
+  platform::async::Task<QImage> load(const QUrl&, int) override {
+    QImage image(1200, 800, QImage::Format_RGB32);
+    image.fill(Qt::red);
+    platform::async::Completer<QImage> done;
+    done.complete(image);
+    return done.future();
+  }
+  void evict(const QUrl&) override {}
+};
+
+// A cover already in the cache shows the photo alone, with no loading or failed view left over it;
+// the card's menu entries are 48 px high.
+TEST(WallCardLook, ACachedCoverShowsNoPlaceholderAndTheMenuEntriesAre48High) {
+  CachedPhotos photos;
+  WallCardInput input;
+  input.wallId = "w1";
+  input.name = "Boulder Bar";
+  input.coverUrl = "https://img/cover.jpg";
+  input.location = "Bratislava";
+  WallCard card(input);
+  card.resize(400, 280);
+  card.show();
+  QApplication::processEvents();
+  auto* cover = card.findChild<core::DorvNetworkImage*>("wallCover");
+  ASSERT_NE(cover, nullptr);
+  EXPECT_EQ(cover->state(), core::DorvNetworkImage::State::loaded);
+  EXPECT_FALSE(cover->showsPlaceholder());
+  EXPECT_FALSE(cover->showsErrorView());
+  const QImage shot = card.grab().toImage();
+  // The top of the cover, above the gradient and the icon's place: the photo's red.
+  for (const QPoint at : {QPoint(200, 30), QPoint(200, 80), QPoint(60, 40)}) {
+    const QColor seen(shot.pixel(at));
+    EXPECT_GT(seen.red(), 200) << at.x() << "," << at.y();
+    EXPECT_LT(seen.green(), 60) << at.x() << "," << at.y();
+  }
+
+  QContextMenuEvent menuAsked(QContextMenuEvent::Mouse, QPoint(100, 100), card.mapToGlobal(QPoint(100, 100)));
+  QApplication::sendEvent(&card, &menuAsked);
+  auto* menu = card.findChild<QMenu*>("popupMenu");
+  ASSERT_NE(menu, nullptr);
+  ASSERT_FALSE(menu->actions().isEmpty());
+  for (QAction* entry : menu->actions()) EXPECT_EQ(menu->actionGeometry(entry).height(), 48) << entry->text().toStdString();
+  menu->close();
 }
 
 class WallsScreenTest : public auth::test::AccountsTest {

@@ -143,5 +143,24 @@ TEST_F(ImagePickerTest, TheFileDialogReturnsTheChosenFileOrNothing) {
   EXPECT_TRUE(cancelled->value->isEmpty());
 }
 
+// The dialog carries the title it was given in the language in use, and its file filter names no
+// word of its own, only the patterns.
+TEST_F(ImagePickerTest, TheFileDialogShowsTheGivenTitleAndAFilterWithoutWords) {
+  FileDialogImagePicker::setDialogTitle(QStringLiteral("Vybrať z galérie"));
+  FileDialogImagePicker picker(dirs_);
+  auto cancelled = async::test::capture(picker.pickMultiImage({}, 3));
+  QFileDialog* dialog = nullptr;
+  for (QWidget* w : QApplication::topLevelWidgets())
+    if (auto* d = qobject_cast<QFileDialog*>(w); d && d->isVisible()) dialog = d;
+  ASSERT_TRUE(dialog);
+  EXPECT_EQ(dialog->windowTitle(), QStringLiteral("Vybrať z galérie"));
+  ASSERT_EQ(dialog->nameFilters().size(), 1);
+  EXPECT_FALSE(dialog->nameFilters().first().contains(QStringLiteral("Images")));
+  EXPECT_TRUE(dialog->nameFilters().first().contains(QStringLiteral("*.jpg")));
+  dialog->reject();
+  ASSERT_TRUE(async::test::processEventsUntil([&] { return cancelled->done; }));
+  FileDialogImagePicker::setDialogTitle(QString());
+}
+
 }  // namespace
 }  // namespace dorv::platform::device

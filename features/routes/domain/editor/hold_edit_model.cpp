@@ -1,5 +1,11 @@
 #include "features/routes/domain/editor/hold_edit_model.h"
 
+#include <QPainterPath>
+#include <QPolygonF>
+
+#include <algorithm>
+#include <limits>
+
 #include "features/routes/domain/hold_marks.h"
 
 #include <algorithm>
@@ -95,8 +101,61 @@ EditOutcome tapHolds(const QList<RoutePoint>& points, QPointF n, QSizeF laidOut,
   return {std::move(list), EditFeedback::selectionClick};
 }
 
+namespace {
+
+double signedArea(const QPolygonF& ring) {
+  double sum = 0;
+  for (qsizetype i = 0, j = ring.size() - 1; i < ring.size(); j = i++) sum += ring[j].x() * ring[i].y() - ring[i].x() * ring[j].y();
+  return sum / 2;
+}
+
+}  // namespace
+
+QList<double> enclosedOutline(const QList<double>& stroke) {
+  const qsizetype n = stroke.size() / 2;
+  if (n < 3) return stroke;
+  // Worked in ten-thousandths of the photo, where the path arithmetic is exact enough.
+  constexpr double kScale = 10000.0;
+  QPainterPath path;
+  path.moveTo(stroke[0] * kScale, stroke[1] * kScale);
+  for (qsizetype k = 1; k < n; ++k) path.lineTo(stroke[2 * k] * kScale, stroke[2 * k + 1] * kScale);
+  path.closeSubpath();
+  path.setFillRule(Qt::WindingFill);
+  QList<QPolygonF> parts = path.simplified().toSubpathPolygons();
+  for (QPolygonF& part : parts)
+    if (part.size() > 1 && part.first() == part.last()) part.removeLast();
+  parts.erase(std::remove_if(parts.begin(), parts.end(), [](const QPolygonF& p) { return p.size() < 3; }), parts.end());
+  if (parts.isEmpty()) return stroke;
+  std::sort(parts.begin(), parts.end(),
+            [](const QPolygonF& a, const QPolygonF& b) { return std::abs(signedArea(a)) > std::abs(signedArea(b)); });
+  QPolygonF ring = parts.takeFirst();
+  const bool positive = signedArea(ring) > 0;
+  // Every further part joins the ring where the two come closest (a figure of eight's waist),
+  // turning the same way, so that its inside counts once.
+  while (!parts.isEmpty()) {
+    QPolygonF part = parts.takeFirst();
+    if ((signedArea(part) > 0) != positive) std::reverse(part.begin(), part.end());
+    qsizetype at = 0, from = 0;
+    double best = std::numeric_limits<double>::max();
+    for (qsizetype i = 0; i < ring.size(); ++i)
+      for (qsizetype j = 0; j < part.size(); ++j) {
+        const QPointF d = ring[i] - part[j];
+        const double distance = d.x() * d.x() + d.y() * d.y();
+        if (distance < best) best = distance, at = i, from = j;
+      }
+    QPolygonF joined = ring.mid(0, at + 1);
+    for (qsizetype k = 0; k <= part.size(); ++k) joined.append(part[(from + k) % part.size()]);
+    joined += ring.mid(at);
+    ring = joined;
+  }
+  QList<double> out;
+  out.reserve(ring.size() * 2);
+  for (const QPointF& p : ring) out << p.x() / kScale << p.y() / kScale;
+  return out;
+}
+
 EditOutcome lassoHolds(const QList<RoutePoint>& points, const QList<double>& stroke, HoldType type) {
-  const std::optional<QList<double>> outline = closeAndSmooth(stroke, kLassoPoints);
+  const std::optional<QList<double>> outline = closeAndSmooth(enclosedOutline(stroke), kLassoPoints);
   if (!outline || outline->size() < 2) return {};
   double sx = 0, sy = 0;
   const qsizetype count = outline->size() / 2;
@@ -196,8 +255,11 @@ EditFeedback HoldEditSession::dragStart(QPointF n, QSizeF laidOut, double scale)
 }
 
 void HoldEditSession::dragMove(QPointF p) {
-  if (!draggedIndex_ || !draggedHold_) return;
-  *draggedHold_ = draggedHold_->copyWith({.x = std::clamp(p.x(), 0.0, 1.0), .y = std::clamp(p.y(), 0.0, 1.0)});
+  if (!draggedIndex_ || !draggedHold_ || *draggedIndex_ >= points_.size()) return;
+  // Every move starts from the hold as it was when the drag began: an outline clamped at the photo's
+  // edge on the way out gets its shape back when the hold comes back in.
+  *draggedHold_ =
+      points_[*draggedIndex_].copyWith({.x = std::clamp(p.x(), 0.0, 1.0), .y = std::clamp(p.y(), 0.0, 1.0)});
 }
 
 EditOutcome HoldEditSession::dragEnd() {

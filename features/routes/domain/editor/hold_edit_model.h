@@ -47,6 +47,12 @@ inline constexpr double kMagnification = 2;
 // The index of the hold under `n`: the last hold whose outline contains it, else the nearest
 // within its reach (the larger of 22 / scale and its marker radius grown by 1.35), else none.
 // Without a laid-out size no hold is hit.
+// A lasso's stroke as the outline of the area it encloses, each part of it once: a trace that goes
+// round twice becomes its outer ring, a figure of eight its two lobes joined at the waist and
+// turning the same way, so that the even-odd test finds every point inside and the area counts it
+// once. A stroke that encloses nothing comes back as it is.
+QList<double> enclosedOutline(const QList<double>& stroke);
+
 std::optional<int> hitIndex(const QList<RoutePoint>& points, QPointF n, QSizeF laidOut, double scale);
 // The detected hold whose outline contains `n` with the smallest area (the first of equals).
 std::optional<ScannedHold> scannedAt(const QList<ScannedHold>& scans, QPointF n);

@@ -30,6 +30,28 @@ namespace dorv::routes {
 
 namespace {
 
+// A picture at the size it is drawn, through the photo look: sharpness, shadows and brightness,
+// then the saturation matrix.
+QImage lookedImage(QImage scaled, int saturation, int sharpness, int shadows, int brightness) {
+  QImage image = scaled.convertToFormat(QImage::Format_RGBA8888);
+  if (sharpness != 0 || shadows != 0 || brightness != 0) {
+    const int w = image.width(), h = image.height();
+    QByteArray pixels;
+    pixels.reserve(qsizetype(w) * h * 4);
+    for (int y = 0; y < h; ++y) pixels.append(reinterpret_cast<const char*>(image.constScanLine(y)), qsizetype(w) * 4);
+    const QByteArray adjusted = core::adjustPixels(pixels, w, h, sharpness / 100.0, shadows / 100.0, brightness / 100.0);
+    for (int y = 0; y < h; ++y) memcpy(image.scanLine(y), adjusted.constData() + qsizetype(y) * w * 4, size_t(w) * 4);
+  }
+  image = image.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+  core::applySaturationMatrix(image, 1 + saturation / 100.0);
+  return image;
+}
+
+}  // namespace
+
+
+namespace {
+
 constexpr int kLookButtonSize = 36;
 constexpr double kMagnifierBorder = 3;
 constexpr double kFocusRadius = 8;
@@ -324,6 +346,14 @@ void PhotoRouteEditor::showEvent(QShowEvent* event) {
 }
 
 bool PhotoRouteEditor::eventFilter(QObject* watched, QEvent* event) {
+  if (watched == canvas_ && event->type() == QEvent::Wheel) {
+    // In a scrolling form a mouse's wheel over the photo scrolls the form, as everywhere else on
+    // the page; Ctrl with the wheel zooms the photo.
+    bool inScrollingPage = false;
+    for (QWidget* w = parentWidget(); w && !inScrollingPage; w = w->parentWidget())
+      inScrollingPage = qobject_cast<platform::ui::Scrollable*>(w) != nullptr;
+    canvas_->setPlainWheelPassesOn(inScrollingPage);
+  }
   if (watched == canvas_ && (event->type() == QEvent::MouseButtonPress || event->type() == QEvent::TouchBegin) &&
       pointers_.isEmpty())
     lockPage();
@@ -337,6 +367,7 @@ void PhotoRouteEditor::refresh(platform::state::WidgetRef& ref) {
   focus_ = look.focus;
   look_ = look;
   applyPhotoLook();
+  scheduleDetail();
   if (controller_) {
     const auto catalogue = l10n::lookupAppLocalizations(l10n::Locale::fromSubtags(core::l10nOf(this).localeName()));
     controller_->bind(ref.container(), catalogue);
@@ -404,7 +435,72 @@ void PhotoRouteEditor::zoomIntoTap(QPointF view) {
   canvas_->setTransform(t.scale, t.translation);
 }
 
+std::optional<PhotoRouteEditor::DetailKey> PhotoRouteEditor::wantedDetail() const {
+  const QSizeF size = laidOut();
+  if (photo_.isNull() || size.isEmpty() || scale() <= editor::kZoomedAbove) return std::nullopt;
+  const double dpr = canvas_->devicePixelRatioF();
+  // Worth it only where the screen shows more pixels than the laid-out pixmap holds.
+  if (size.width() * scale() * dpr <= size.width() * dpr * 1.01 || photo_.width() <= size.width() * dpr) return std::nullopt;
+  bool invertible = false;
+  const QTransform back = canvas_->transform().inverted(&invertible);
+  if (!invertible) return std::nullopt;
+  const QRectF shown = back.mapRect(QRectF(canvas_->rect())) & QRectF(QPointF(0, 0), size);
+  if (shown.isEmpty()) return std::nullopt;
+  const double fx = photo_.width() / size.width(), fy = photo_.height() / size.height();
+  const QRect source = QRectF(shown.x() * fx, shown.y() * fy, shown.width() * fx, shown.height() * fy).toAlignedRect() &
+                       photo_.rect();
+  if (source.isEmpty()) return std::nullopt;
+  // Never more pixels than the photo has there, nor than the screen shows.
+  const QSize pixels = QSizeF(std::min<double>(source.width(), shown.width() * scale() * dpr),
+                              std::min<double>(source.height(), shown.height() * scale() * dpr))
+                           .toSize()
+                           .expandedTo(QSize(1, 1));
+  const QRectF content(source.x() / fx, source.y() / fy, source.width() / fx, source.height() / fy);
+  const QSize lookPixels = (size * dpr).toSize();
+  return DetailKey{source, pixels, content,
+                   LookKey{lookPixels, look_.saturation, look_.sharpness, look_.shadows, look_.brightness, loadGeneration_}};
+}
+
+void PhotoRouteEditor::scheduleDetail() {
+  // Unzoomed there is nothing to make and no timer is kept.
+  if (scale() <= editor::kZoomedAbove) {
+    detailTimer_.cancel();
+    return;
+  }
+  // While the view moves, the detail waits for it to settle; the laid-out pixmap shows meanwhile.
+  platform::async::Scheduler& scheduler = platform::async::defaultScheduler();
+  std::weak_ptr<bool> alive = alive_;
+  detailTimer_ = platform::async::ScopedTimer(scheduler, scheduler.after(kDetailDelay, [this, alive] {
+    if (alive.expired()) return;
+    const std::optional<DetailKey> wanted = wantedDetail();
+    if (!wanted || wanted == detailKey_ || wanted == detailWanted_) return;
+    detailWanted_ = wanted;
+    platform::async::detach(makeDetail(*wanted));
+  }));
+}
+
+platform::async::Task<void> PhotoRouteEditor::makeDetail(DetailKey key) {
+  std::weak_ptr<bool> alive = alive_;
+  ++detailBuilds_;
+  auto work = [photo = photo_, key] {
+    return lookedImage(photo.copy(key.source).scaled(key.pixels, Qt::IgnoreAspectRatio, Qt::SmoothTransformation),
+                       key.look.saturation, key.look.sharpness, key.look.shadows, key.look.brightness);
+  };
+  QImage made;
+  try {
+    platform::async::Task<QImage> making = platform::async::runOnWorker(std::move(work));
+    made = co_await making;
+  } catch (...) {
+    co_return;  // the laid-out pixmap stays
+  }
+  if (alive.expired() || detailWanted_ != key) co_return;
+  detail_ = std::move(made);
+  detailKey_ = key;
+  canvas_->update();
+}
+
 void PhotoRouteEditor::onTransformChanged() {
+  scheduleDetail();
   const bool zoomed = scale() > editor::kZoomedAbove;
   popScope_->setCanPop(!zoomed);
   if (zoomed == zoomed_) return;
@@ -541,15 +637,15 @@ void PhotoRouteEditor::rebuildButtons() {
     resetButton_->setObjectName(QStringLiteral("editorZoomResetButton"));
   }
   if (!cropButton_ && params_.onCrop) {
-    auto run = [this] {
-      if (params_.onCrop) params_.onCrop();
+    // By default the crop button, which runs one crop at a time: it is handed the crop itself, so it
+    // stays busy until the crop has ended.
+    auto crop = [this]() -> platform::async::Task<void> {
+      if (!params_.onCrop) co_return;
+      platform::async::Task<void> cropping = params_.onCrop();
+      co_await cropping;
     };
-    // By default the crop button, which runs one crop at a time.
-    cropButton_ = params_.cropButton ? params_.cropButton(run)
-                                     : new PhotoCropButton([run]() -> platform::async::Task<void> {
-                                         run();
-                                         co_return;
-                                       });
+    auto run = [crop] { platform::async::detach(crop()); };
+    cropButton_ = params_.cropButton ? params_.cropButton(run) : new PhotoCropButton(crop);
     cropButton_->setParent(this);
     if (cropButton_->objectName().isEmpty()) cropButton_->setObjectName(QStringLiteral("editorCropButton"));
   }
@@ -599,20 +695,8 @@ platform::async::Task<void> PhotoRouteEditor::processPhotoLook(LookKey key) {
   // scaled down would be lost in the scaling and cost more. The saturation matrix goes into the
   // same picture, so a repaint only draws a pixmap.
   auto work = [photo = photo_, key] {
-    QImage image = photo.scaled(key.pixels, Qt::IgnoreAspectRatio, Qt::SmoothTransformation)
-                       .convertToFormat(QImage::Format_RGBA8888);
-    if (key.sharpness != 0 || key.shadows != 0 || key.brightness != 0) {
-      const int w = image.width(), h = image.height();
-      QByteArray pixels;
-      pixels.reserve(qsizetype(w) * h * 4);
-      for (int y = 0; y < h; ++y) pixels.append(reinterpret_cast<const char*>(image.constScanLine(y)), qsizetype(w) * 4);
-      const QByteArray adjusted =
-          core::adjustPixels(pixels, w, h, key.sharpness / 100.0, key.shadows / 100.0, key.brightness / 100.0);
-      for (int y = 0; y < h; ++y) memcpy(image.scanLine(y), adjusted.constData() + qsizetype(y) * w * 4, size_t(w) * 4);
-    }
-    image = image.convertToFormat(QImage::Format_ARGB32_Premultiplied);
-    core::applySaturationMatrix(image, 1 + key.saturation / 100.0);
-    return image;
+    return lookedImage(photo.scaled(key.pixels, Qt::IgnoreAspectRatio, Qt::SmoothTransformation), key.saturation,
+                       key.sharpness, key.shadows, key.brightness);
   };
   QImage looked;
   try {
@@ -675,6 +759,14 @@ void PhotoRouteEditor::paintContent(QPainter& p) const {
     }
     p.setRenderHint(QPainter::SmoothPixmapTransform);
     p.drawPixmap(box, photoPixmap_, QRectF(QPointF(0, 0), photoPixmap_.size()));
+    // Zoomed in, the pixmap of the laid-out size has too few pixels for the screen: the part in
+    // view, made at the zoom's resolution from the decoded photo (and through the same look), is
+    // drawn over it once a worker has made it.
+    const LookKey lookNow{pixels, look_.saturation, look_.sharpness, look_.shadows, look_.brightness, loadGeneration_};
+    if (detailKey_ && !detail_.isNull() && detailKey_->look == lookNow && scale() > editor::kZoomedAbove) {
+      p.drawImage(detailKey_->content, detail_);
+      ++detailDraws_;
+    }
   } else {
     p.fillRect(box, QColor(0, 0, 0, int(255 * 0.12)));
   }

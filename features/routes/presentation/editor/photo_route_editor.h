@@ -55,7 +55,8 @@ class PhotoRouteEditor final : public platform::state::ConsumerWidget, private p
     PhotoRouteEditorController* controller = nullptr;
     bool marking = true;
     bool lasso = false;
-    std::function<void()> onCrop;
+    // The crop of the shown photo; the crop button stays dimmed and ignores taps until it ends.
+    std::function<platform::async::Task<void>()> onCrop;
     QList<RoutePoint> points;
     HoldType holdType = HoldType::movement;
     HoldMarkerSize holdSize = HoldMarkerSize::medium;
@@ -83,6 +84,12 @@ class PhotoRouteEditor final : public platform::state::ConsumerWidget, private p
   QWidget* magnifier() const;
   // Drawn layer pictures since creation (a repaint that reuses its cached picture adds none).
   int layerRecordings() const { return recordings_; }
+  // How often a zoomed paint drew the part in view at the zoom's resolution, and how many of those
+  // parts were made (each from the photo decoded once, on a worker).
+  int detailDraws() const { return detailDraws_; }
+  int detailBuilds() const { return detailBuilds_; }
+  // The zoom waits this long for the view to settle before the detail is made.
+  static constexpr std::chrono::milliseconds kDetailDelay{120};
   // How often the photo was put through the photo look (once per photo, size and look: never by a
   // repaint), and whether the photo on the canvas is the looked one of the current look.
   int lookProcessings() const { return lookProcessings_; }
@@ -114,6 +121,15 @@ class PhotoRouteEditor final : public platform::state::ConsumerWidget, private p
     bool operator==(const LookKey&) const = default;
   };
 
+  // The part of the photo in view at the zoom's resolution, made on a worker from the decoded photo.
+  struct DetailKey {
+    QRect source;    // in photo pixels
+    QSize pixels;    // on the screen
+    QRectF content;  // where it lies, in laid-out coordinates
+    LookKey look;
+    bool operator==(const DetailKey&) const = default;
+  };
+
   // PhotoCanvasOwner
   bool canvasPress(const platform::ui::CanvasPointer& p) override;
   void canvasMove(const platform::ui::CanvasPointer& p) override;
@@ -126,6 +142,9 @@ class PhotoRouteEditor final : public platform::state::ConsumerWidget, private p
 
   void attachController(PhotoRouteEditorController* controller);
   void detachController();
+  void scheduleDetail();
+  std::optional<DetailKey> wantedDetail() const;
+  platform::async::Task<void> makeDetail(DetailKey key);
   void loadPhoto();
   platform::async::Task<void> loadPhotoAsync(std::uint64_t generation, QString key);
   QString sourceKey() const;
@@ -205,6 +224,11 @@ class PhotoRouteEditor final : public platform::state::ConsumerWidget, private p
   mutable std::optional<HoldLayerKey> holdLayerKey_;
   mutable QPicture holdPicture_;
   mutable int recordings_ = 0;
+  mutable int detailDraws_ = 0;
+  int detailBuilds_ = 0;
+  QImage detail_;
+  std::optional<DetailKey> detailKey_, detailWanted_;
+  platform::async::ScopedTimer detailTimer_;
   std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };
 

@@ -1,4 +1,6 @@
 #include "features/routes/presentation/pages/edit_route_screen.h"
+
+#include <QPushButton>
 #include "features/routes/presentation/pages/co_authors_editor.h"
 #include "features/routes/presentation/widgets/hold_tool_bar.h"
 
@@ -299,18 +301,20 @@ QWidget* EditRouteScreen::buildExtrasSection() {
   const l10n::AppLocalizations& l = core::l10nOf(this);
   const QColor red = QColor::fromRgba(core::kErrorRed);
   if (leave) {
-    auto* button = new core::DorvSoftButton(l.coAuthorsLeave(), QStringLiteral("group_remove"), red);
-    button->setObjectName(QStringLiteral("routeLeaveCoAuthorship"));
-    if (!saving_) button->setOnPressed([this, alive] {
-      if (alive) platform::async::detach(leaveCoAuthorship());
+    QPushButton* button = core::makeOutlinedButton(QStringLiteral("group_remove"), l.coAuthorsLeave(), red, 12, 12,
+                                                   nullptr, QStringLiteral("routeLeaveCoAuthorship"));
+    button->setEnabled(!saving_);
+    connect(button, &QPushButton::clicked, this, [this, alive] {
+      if (alive && !saving_) platform::async::detach(leaveCoAuthorship());
     });
     column->addWidget(button);
   }
   if (remove) {
-    auto* button = new core::DorvSoftButton(l.delete_route_menu(), QStringLiteral("delete"), red);
-    button->setObjectName(QStringLiteral("routeDeleteButton"));
-    if (!saving_) button->setOnPressed([this, alive] {
-      if (alive) platform::async::detach(deleteRoute());
+    QPushButton* button = core::makeOutlinedButton(QStringLiteral("delete"), l.delete_route_menu(), red, 12, 12, nullptr,
+                                                   QStringLiteral("routeDeleteButton"));
+    button->setEnabled(!saving_);
+    connect(button, &QPushButton::clicked, this, [this, alive] {
+      if (alive && !saving_) platform::async::detach(deleteRoute());
     });
     column->addWidget(button);
   }

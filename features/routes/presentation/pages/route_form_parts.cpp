@@ -1,5 +1,7 @@
 #include "features/routes/presentation/pages/route_form_parts.h"
 
+#include "features/routes/presentation/widgets/hold_tool_bar.h"
+
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
@@ -191,7 +193,8 @@ Task<std::optional<QDateTime>> pickRouteDate(QWidget* context, std::optional<QDa
   buttons->addStretch(1);
   buttons->addWidget(core::dialogTextButton(core::LocalText([](const l10n::AppLocalizations& l) { return l.commonCancel(); }),
                                             QVariant(), QStringLiteral("routeDateCancel")));
-  QPushButton* ok = core::dialogTextButton(core::LocalText([](const l10n::AppLocalizations& l) { return l.cropDone(); }),
+  // The toolkit's date picker answers with the toolkit's own OK.
+  QPushButton* ok = core::dialogTextButton(core::LocalText([](const l10n::AppLocalizations&) { return core::toolkitOkLabel(); }),
                                            QVariant(true), QStringLiteral("routeDateOk"));
   buttons->addWidget(ok);
   layout->addLayout(buttons);
@@ -294,7 +297,17 @@ PhotoActionButton::PhotoActionButton(const QString& icon, const QString& tooltip
   setFixedSize(44, 44);
   setFocusPolicy(onTap_ ? Qt::StrongFocus : Qt::NoFocus);
   setCursor(onTap_ ? Qt::PointingHandCursor : Qt::ArrowCursor);
-  core::onThemeChange(this, [this] { update(); });
+  if (icon_ == QLatin1String("add_photo_alternate")) {
+    // Adding a photo shows the tool bar's add-photos artwork, not the font's glyph.
+    addPhotos_ = new AddPhotosIcon(colour_, 17.6, this);
+    addPhotos_->setObjectName(QStringLiteral("photoActionAddPhotosIcon"));
+    addPhotos_->setAttribute(Qt::WA_TransparentForMouseEvents);
+    addPhotos_->setGeometry(rect());
+  }
+  core::onThemeChange(this, [this] {
+    if (addPhotos_) addPhotos_->setColour(onTap_ ? colour_ : AppColorsX::col(this).textMuted);
+    update();
+  });
 }
 
 void PhotoActionButton::trigger() {
@@ -308,10 +321,11 @@ void PhotoActionButton::paintEvent(QPaintEvent*) {
   p.setPen(Qt::NoPen);
   p.setBrush(onTap_ ? withAlpha(colour_, 0.09) : withAlpha(c.border, 0.55));
   p.drawRoundedRect(QRectF(rect()), 12, 12);
-  const int size = icon_ == QLatin1String("add_photo_alternate") ? 18 : 24;
-  p.setFont(core::materialIconFont(size));
-  p.setPen(onTap_ ? colour_ : c.textMuted);
-  p.drawText(rect(), Qt::AlignCenter, icon_);
+  if (!addPhotos_) {
+    p.setFont(core::materialIconFont(24));
+    p.setPen(onTap_ ? colour_ : c.textMuted);
+    p.drawText(rect(), Qt::AlignCenter, icon_);
+  }
   if (hasFocus()) {
     p.setPen(QPen(c.accent, 2));
     p.setBrush(Qt::NoBrush);

@@ -97,6 +97,8 @@ class RouteDatePickerTile final : public core::KeyTapDetector {
 
 // A 44 x 44 action under the hold editor: tinted in its colour when it has an action, greyed out
 // (still with its tooltip) without one.
+class AddPhotosIcon;
+
 class PhotoActionButton final : public QWidget {
   Q_OBJECT
  public:
@@ -115,6 +117,7 @@ class PhotoActionButton final : public QWidget {
   QString icon_;
   std::function<void()> onTap_;
   QColor colour_;
+  AddPhotosIcon* addPhotos_ = nullptr;
 };
 
 // The start position on the wall map: the map with the dot (both coordinates set) and the tap

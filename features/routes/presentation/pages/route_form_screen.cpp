@@ -359,8 +359,10 @@ void RouteFormScreen::rebuildPhotos() {
     params.controller = controller_;
     params.points = currentPoints();
     markWith(params, tools_);
-    params.onCrop = [this, alive] {
-      if (alive) platform::async::detach(cropCurrent());
+    params.onCrop = [this, alive]() -> platform::async::Task<void> {
+      if (!alive) co_return;
+      Task<void> cropping = cropCurrent();
+      co_await cropping;
     };
     params.onChanged = [this, alive](QList<RoutePoint> next) {
       if (alive) applyPointsForCurrentPhoto(next);

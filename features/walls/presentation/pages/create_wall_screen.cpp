@@ -5,9 +5,12 @@
 #include <QPointer>
 #include <QVBoxLayout>
 
+#include <chrono>
+
 #include "core/localization/app_localizations_x.h"
 #include "core/localization/language_change.h"
 #include "core/navigation/safe_navigation.h"
+#include "core/services/rate_limits.h"
 #include "core/widgets/badges.h"
 #include "core/widgets/buttons.h"
 #include "core/widgets/confirm_dialogs.h"
@@ -184,6 +187,15 @@ Task<void> CreateWallScreen::save() {
   if (!container) co_return;
   const std::optional<auth::AppUser> user = container->read(auth::currentUserProvider);
   if (!user) co_return;
+  // A wall within a minute of the last one would be refused by the backend's rules, which can only
+  // answer "permission denied": the wait is told here instead, with the seconds that remain.
+  const std::chrono::milliseconds wait = core::RateLimits::remaining(core::RateLimitedAction::wall);
+  if (wait > std::chrono::milliseconds::zero()) {
+    const int seconds = int((wait.count() + 999) / 1000);
+    core::showDorvNote(this, QStringLiteral("%1 (%2)").arg(l.errorTooManyRequests(), l.unitSecondsShort(seconds)),
+                       core::DorvNoteOptions{.error = true});
+    co_return;
+  }
   const platform::async::AliveToken alive = lifetime_.token();
   QPointer<QWidget> window(this->window());
   const QString limitText = l.wallLimitReached();

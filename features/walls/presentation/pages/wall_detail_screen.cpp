@@ -468,8 +468,12 @@ void WallHeroContent::place() {
   const int textWidth = std::max(0, width() - 16 - titleInset_);
   const int textHeight = text_->layout()->heightForWidth(textWidth) > 0 ? text_->layout()->heightForWidth(textWidth)
                                                                         : text_->sizeHint().height();
-  text_->setGeometry(16, height() - 16 - textHeight, textWidth, textHeight);
+  const int textTop = height() - 16 - textHeight;
+  text_->setGeometry(16, textTop, textWidth, textHeight);
   text_->raise();
+  // Once the header has shrunk so far that the block would reach the collapsed bar, the bar would
+  // cut the title and the location would run under the back button: the block leaves instead.
+  text_->setVisible(textTop >= WallDetailScreen::kCollapsedHeader);
 }
 
 WallDetailScreen::WallDetailScreen(QString wallId, std::optional<QString> tag, std::optional<QString> sector, QWidget* parent)

@@ -17,12 +17,12 @@
 #include "core/theme/app_theme.h"
 #include "core/theme/theme_change.h"
 #include "core/widgets/material_icon.h"
+#include "core/widgets/network_images.h"
 #include "core/widgets/progress_indicator.h"
 #include "core/widgets/text_styles.h"
 #include "l10n/app_localizations.h"
 #include "platform/async/lifetime_guard.h"
 #include "platform/async/task.h"
-#include "platform/device/network_image_loader.h"
 #include "platform/router/navigator.h"
 #include "platform/router/router.h"
 #include "platform/ui/page_view.h"
@@ -96,7 +96,7 @@ class PhotoPage final : public QWidget {
   static platform::async::Task<void> load(QString url, platform::async::AliveToken alive, PhotoPage* self) {
     QImage image;
     try {
-      platform::async::Task<QImage> loading = platform::device::NetworkImageLoader::shared().load(QUrl(url));
+      platform::async::Task<QImage> loading = core::ImageLoader::current().load(QUrl(url), 0);
       image = co_await loading;
     } catch (...) {
     }
@@ -108,9 +108,9 @@ class PhotoPage final : public QWidget {
       self->failed_->show();
       co_return;
     }
+    // The content painter draws the photo at its fitted size; the view's own image stays empty, or
+    // the full-size photo would be painted a second time under it.
     self->image_ = image;
-    self->zoom_->setContentSize(image.size());
-    self->zoom_->setImage(image);
     self->zoom_->show();
     self->fit();
   }
@@ -249,7 +249,7 @@ WallPhotoViewerScreen::WallPhotoViewerScreen(QStringList photos, int initialInde
     update();
   });
   core::onLanguageChange(this, [this, closeButton] {
-    closeButton->setToolTip(QPushButton::tr("Close"));
+    closeButton->setToolTip(core::l10nOf(this).commonClose());
     showIndex(current_);
   });
   showIndex(current_);

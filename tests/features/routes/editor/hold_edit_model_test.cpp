@@ -206,6 +206,57 @@ QList<QPointF> circle(double x, double y, double r, int n = 40) {
   return out;
 }
 
+// Crossing strokes: a lasso traced twice round encloses what a single loop would (it replaces the
+// holds inside, and a tap inside its outline finds it), and a figure of eight with equal lobes makes
+// one hold that takes in both lobes.
+TEST(HoldEditModelTest, ALassoTracedTwiceRoundOrAsAFigureOfEightEnclosesItsInside) {
+  const auto trace = [](HoldEditSession& session, const QList<QPointF>& stroke) {
+    session.lassoDown(1, stroke[0], 1);
+    for (const QPointF& p : stroke) session.lassoMove(1, p, 1);
+    return session.lassoUp(1);
+  };
+  {
+    HoldEditSession session;
+    session.setPoints({hold(0.48, 0.5), hold(0.53, 0.52), hold(0.9, 0.9)});
+    session.setTool({true, true, HoldType::feet, HoldMarkerSize::small});
+    QList<QPointF> twice = circle(0.5, 0.5, 0.1, 40);
+    for (const QPointF& p : circle(0.5, 0.5, 0.095, 40)) twice.append(p);
+    const EditOutcome out = trace(session, twice);
+    ASSERT_TRUE(out.points) << "the twice-round lasso made no hold";
+    ASSERT_EQ(out.points->size(), 2) << "the holds inside stay";
+    const RoutePoint& traced = out.points->at(1);
+    ASSERT_TRUE(traced.outline.has_value());
+    EXPECT_TRUE(polygonContains(*traced.outline, 0.5, 0.5)) << "its inside ignores taps";
+    // About the one loop's circle (the smoothing rounds it in a little), counted once, not twice.
+    EXPECT_GT(polygonArea(*traced.outline), 0.6 * std::numbers::pi * 0.01);
+    EXPECT_LT(polygonArea(*traced.outline), 1.1 * std::numbers::pi * 0.01);
+    EXPECT_EQ(hitIndex(*out.points, {0.5, 0.5}, kLaidOut, 1), 1);
+  }
+  {
+    HoldEditSession session;
+    session.setPoints({hold(0.35, 0.5), hold(0.65, 0.5), hold(0.9, 0.9)});
+    session.setTool({true, true, HoldType::top, HoldMarkerSize::small});
+    // Two equal circles, the first turning one way and the second the other, meeting at (0.5, 0.5).
+    QList<QPointF> eight;
+    for (int i = 0; i < 40; ++i) {
+      const double a = 2 * std::numbers::pi * i / 40;
+      eight.append({0.4 + 0.1 * std::cos(a), 0.5 + 0.1 * std::sin(a)});
+    }
+    for (int i = 0; i < 40; ++i) {
+      const double a = std::numbers::pi - 2 * std::numbers::pi * i / 40;
+      eight.append({0.6 + 0.1 * std::cos(a), 0.5 + 0.1 * std::sin(a)});
+    }
+    const EditOutcome out = trace(session, eight);
+    ASSERT_TRUE(out.points) << "the figure of eight made no hold";
+    ASSERT_EQ(out.points->size(), 2) << "one hold in each lobe is replaced";
+    const RoutePoint& traced = out.points->at(1);
+    ASSERT_TRUE(traced.outline.has_value());
+    EXPECT_TRUE(polygonContains(*traced.outline, 0.35, 0.5));
+    EXPECT_TRUE(polygonContains(*traced.outline, 0.65, 0.5));
+    EXPECT_GT(polygonArea(*traced.outline), 1.2 * std::numbers::pi * 0.01) << "both lobes count";
+  }
+}
+
 TEST(HoldEditModelTest, ALassoReplacesTheHoldsItEncloses) {
   HoldEditSession session;
   session.setPoints({hold(0.45, 0.5), hold(0.5, 0.5, HoldType::top), hold(0.55, 0.5), hold(0.9, 0.9)});
@@ -254,6 +305,28 @@ TEST(HoldEditModelTest, DragMovesAHoldAndCommitsOneStep) {
   session.dragStart({0.98, 0.5}, kLaidOut, 1);
   EXPECT_TRUE(session.dragEnd().points.has_value());
   EXPECT_EQ(session.history().size(), 2);
+}
+
+// An outline dragged past the photo's edge is clamped there, and has its whole shape again once the
+// hold is dragged back in: the drag keeps the outline of its start, not of its last step.
+TEST(HoldEditModelTest, AnOutlineDraggedPastTheEdgeAndBackKeepsItsSize) {
+  HoldEditSession session;
+  session.setPoints({hold(0.5, 0.5, HoldType::start, HoldMarkerSize::medium, square(0.5, 0.5, 0.05))});
+  session.setTool({true, false, HoldType::start, HoldMarkerSize::medium});
+  ASSERT_EQ(session.dragStart({0.5, 0.5}, kLaidOut, 1), EditFeedback::mediumImpact);
+  const auto width = [](const RoutePoint& p) { return p.outline->at(2) - p.outline->at(0); };
+  session.dragMove({0.98, 0.5});
+  EXPECT_NEAR(width(session.displayPoints()[0]), 0.07, 1e-9) << "clamped at the edge while it is out";
+  session.dragMove({1.4, 0.5});
+  session.dragMove({0.6, 0.5});
+  EXPECT_NEAR(width(session.displayPoints()[0]), 0.1, 1e-9) << "back inside: the whole outline";
+  const EditOutcome out = session.dragEnd();
+  ASSERT_TRUE(out.points);
+  const RoutePoint moved = out.points->at(0);
+  EXPECT_DOUBLE_EQ(moved.x, 0.6);
+  EXPECT_NEAR(width(moved), 0.1, 1e-9);
+  EXPECT_NEAR(moved.outline->at(0), 0.55, 1e-9);
+  EXPECT_NEAR(moved.outline->at(5), 0.55, 1e-9);
 }
 
 // Mended: the drag's commit cannot overwrite the hold a lasso traced in the same gesture.

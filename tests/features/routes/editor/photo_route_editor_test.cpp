@@ -2,6 +2,7 @@
 // add and remove holds, a lasso replaces the holds it encloses, undo restores, a long press drags
 // under the magnifier (with its blurred shadow), zoom refuses back, the page scrolls again after a
 // lost release, and the photo is drawn through the user's photo look.
+#include "platform/ui/zoom_pan_view.h"
 #include "features/routes/presentation/editor/photo_route_editor.h"
 
 #include "core/photo_look/photo_adjust.h"
@@ -212,6 +213,52 @@ TEST_F(PhotoRouteEditorTest, ALongPressDragsAHoldUnderTheMagnifier) {
   EXPECT_NEAR(points_[0].x, 0.75, 0.005);
   EXPECT_NEAR(points_[0].y, 0.2, 0.005);
   EXPECT_EQ(editor_->session().history().size(), 2);
+}
+
+// Zoomed in to 5x on a 4000-pixel photo, the part in view shows the photo's own detail: stripes 8
+// photo pixels wide, which the laid-out size blurs into greys, stand apart in black and white.
+TEST_F(PhotoRouteEditorTest, ZoomedInThePhotoShowsItsOwnDetail) {
+  QImage photo(4000, 3000, QImage::Format_RGB32);
+  for (int x = 0; x < photo.width(); ++x) {
+    const QRgb shade = (x / 8) % 2 ? qRgb(255, 255, 255) : qRgb(0, 0, 0);
+    for (int y = 0; y < photo.height(); ++y) photo.setPixel(x, y, shade);
+  }
+  path_ = dir_.filePath("stripes.png");
+  ASSERT_TRUE(photo.save(path_));
+  // A neutral look: what the screen shows is the photo's own pixels, sharpened by nothing.
+  auto& look = scope_->container().notifier(core::photoLookProvider);
+  look.setSaturation(0);
+  look.setSharpness(0);
+  editor_->setParams(params());
+  settle();
+  ASSERT_TRUE(editor_->photoSize());
+  ASSERT_EQ(*editor_->photoSize(), QSize(4000, 3000));
+  const auto pureShare = [&] {
+    const QImage shot = canvas()->grab().toImage();
+    int pure = 0, all = 0;
+    const int y = shot.height() / 2;
+    for (int x = 20; x < shot.width() - 20; ++x, ++all) {
+      const int v = qGray(shot.pixel(x, y));
+      pure += v < 25 || v > 230;
+    }
+    return double(pure) / all;
+  };
+  EXPECT_LT(pureShare(), 0.2) << "at the laid-out size the stripes are greys";
+  auto* view = static_cast<platform::ui::ZoomPanView*>(canvas());
+  view->setTransform(5.0, QPointF(-2.0 * canvas()->width(), -2.0 * canvas()->height()));
+  settle();
+  ASSERT_DOUBLE_EQ(editor_->scale(), 5.0);
+  EXPECT_EQ(editor_->detailBuilds(), 0) << "the detail waits for the view to settle";
+  fake_.advance(PhotoRouteEditor::kDetailDelay);
+  settle();
+  EXPECT_EQ(editor_->detailBuilds(), 1) << "one detail for the settled view";
+  const int before = editor_->detailDraws();
+  EXPECT_GT(pureShare(), 0.6) << "at 5x the stripes are still a blur";
+  EXPECT_GT(editor_->detailDraws(), before);
+  // Repaints draw the detail made; they make no other.
+  for (int i = 0; i < 3; ++i) canvas()->repaint();
+  EXPECT_EQ(editor_->detailBuilds(), 1);
+  ::dorv::test::renderToPng(scope_.get(), "editor_zoomed_5x_on_4000px_photo");
 }
 
 TEST_F(PhotoRouteEditorTest, ZoomedTheEditorRefusesBackAndResetsInstead) {
