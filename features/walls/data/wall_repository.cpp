@@ -1,6 +1,7 @@
 #include "features/walls/data/wall_repository.h"
 
 #include <QDateTime>
+#include <QSet>
 
 #include "core/analytics/analytics.h"
 #include "core/data/snapshot_decoding.h"
@@ -62,8 +63,19 @@ Task<void> writeDefaultCountry(DocumentReference ref) {
 // Walls stored before the country was asked for get the default written back, unawaited. The
 // write starts on a later turn: made now, it would show itself to the listeners of the list being
 // decoded before that list is delivered, and the older list would arrive after the newer one.
+// Each wall's default is written back once per database and run: a refused write (another
+// climber's wall within the spacing of community edits, say) is taken back, comes again with the
+// next snapshot, and would otherwise be sent again without end.
+bool firstBackfillOf(const QString& path, const platform::docdb::Database& db) {
+  static QSet<QString> tried;
+  const QString key = QString::number(quintptr(&db), 16) + QLatin1Char('/') + path;
+  if (tried.contains(key)) return false;
+  tried.insert(key);
+  return true;
+}
+
 WallEntity decodeWithBackfill(const DocumentSnapshot& doc, const platform::docdb::Database& db) {
-  if (countryMissing(doc)) {
+  if (countryMissing(doc) && firstBackfillOf(doc.path(), db)) {
     DocumentReference ref = db.doc(doc.path());
     platform::async::defaultScheduler().after(std::chrono::milliseconds(0),
                                               [ref] { platform::async::detach(writeDefaultCountry(ref)); });

@@ -708,6 +708,13 @@ class WalkTest : public auth::test::AccountsTest {
            {"creatorName", "Setter"}, {"hidden", false}, {"order", i}, {"allFeet", i == 3}, {"campus", i == 4},
            {"tags", i == 5 ? platform::docdb::Array{"crimp", "✨"} : platform::docdb::Array{}},
            {"createdAt", platform::docdb::Timestamp::fromMicros(1'700'000'000'000'000 + qint64(i) * 60'000'000)}});
+    // The routes that the walk's own climbing records name (the rules take records of existing
+    // routes only).
+    for (const char* id : {"walkFlash", "walkSent", "walkUnsent", "walkTried"})
+      routes << platform::docdb::Write::set(
+          QStringLiteral("walls/walkA/routes/") + QLatin1String(id),
+          {{"name", QString::fromLatin1(id)}, {"grade", "6B"}, {"creatorId", "setter"}, {"creatorName", "Setter"},
+           {"hidden", false}, {"order", 100}});
     // Sends for the wall's leaderboard.
     routes << platform::docdb::Write::set("userRouteStats/B_r1", {{"uid", "B"}, {"routeId", "r1"}, {"wallId", "walkA"},
                                                                    {"sent", true}, {"userName", "Bea"}});
