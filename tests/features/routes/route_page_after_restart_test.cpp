@@ -28,6 +28,7 @@
 #include "platform/state/provider_scope.h"
 #include "platform/ui/animation_driver.h"
 #include "tests/features/auth/accounts_fixture.h"
+#include "tests/features/stored_photo_views.h"
 #include "tests/support/program_run.h"
 #include "tests/support/render.h"
 #include "tests/support/scoped_language.h"
@@ -39,26 +40,6 @@ using platform::docdb::Array;
 using platform::docdb::Map;
 using platform::docdb::Write;
 
-QByteArray solidJpeg(QColor colour) {
-  QImage image(900, 1200, QImage::Format_RGB32);
-  image.fill(colour);
-  QByteArray bytes;
-  QBuffer buffer(&bytes);
-  buffer.open(QIODevice::WriteOnly);
-  image.save(&buffer, "JPEG", 90);
-  return bytes;
-}
-
-class LoaderOf final : public core::ImageLoader {
- public:
-  explicit LoaderOf(platform::device::NetworkImageLoader& loader) : loader_(loader) {}
-  platform::async::Task<QImage> load(const QUrl& url, int width) override { return loader_.load(url, width); }
-  void evict(const QUrl& url) override { loader_.evict(url); }
-
- private:
-  platform::device::NetworkImageLoader& loader_;
-};
-
 class RoutePageAfterRestartTest : public auth::test::AccountsTest {
  protected:
   RoutePageAfterRestartTest() {
@@ -68,15 +49,17 @@ class RoutePageAfterRestartTest : public auth::test::AccountsTest {
     backend_.db = db_.get();
     platform::router::RouterConfig config;
     config.initialLocation = "/home";
-    config.routes = {platform::router::Route{"/home", [](const platform::router::RouteState&) -> QWidget* { return new QLabel; }},
-                     platform::router::Route{"/walls/:wallId/route/:routeId", [](const platform::router::RouteState& s) -> QWidget* {
-                                               return new RouteDetailScreen(s.pathParameter("wallId"), s.pathParameter("routeId"));
-                                             }}};
+    config.routes = {
+        platform::router::Route{"/home", [](const platform::router::RouteState&) -> QWidget* { return new QLabel; }},
+        platform::router::Route{"/walls/:wallId/route/:routeId", [](const platform::router::RouteState& s) -> QWidget* {
+                                  return new RouteDetailScreen(s.pathParameter("wallId"), s.pathParameter("routeId"));
+                                }}};
     router_ = std::make_shared<platform::router::Router>(std::move(config));
     auth::AuthRepository* repository = repository_.get();
     auto container = std::make_unique<platform::state::ProviderContainer>(std::vector<platform::state::Override>{
         auth::accountsBackendProvider.overrideWithValue(&backend_),
-        auth::authRepositoryProvider.overrideWithValue(std::shared_ptr<auth::AuthRepository>(std::shared_ptr<void>(), repository)),
+        auth::authRepositoryProvider.overrideWithValue(
+            std::shared_ptr<auth::AuthRepository>(std::shared_ptr<void>(), repository)),
         core::sharedPreferencesProvider.overrideWithValue(&prefs_), core::routerProvider.overrideWithValue(router_)});
     scope_ = std::make_unique<platform::state::ProviderScope>(std::move(container));
     keep_.push_back(scope_->container().listen(auth::currentUserProvider, [](const auto*, const auto&) {}));
@@ -109,14 +92,16 @@ TEST_F(RoutePageAfterRestartTest, ThePhotosOfAnEarlierRunShowWithTheirHolds) {
   {
     ::dorv::test::ProgramRun earlier(data.path());
     const QString uid = earlier.signIn("Setter", "setter@example.org");
-    for (int i = 0; i < 2; ++i) urls << earlier.upload(QStringLiteral("users/%1/route_%2.jpg").arg(uid).arg(i), solidJpeg(teal));
+    for (int i = 0; i < 2; ++i)
+      urls << earlier.upload(QStringLiteral("users/%1/route_%2.jpg").arg(uid).arg(i),
+                             ::dorv::test::solidJpeg(QSize(900, 1200), teal));
     oldPort = QUrl(urls.first()).port();
   }
   QTcpServer squatter;
   ASSERT_TRUE(squatter.listen(QHostAddress::LocalHost, oldPort));
   ::dorv::test::ProgramRun now(data.path());
   platform::device::NetworkImageLoader images(now.http, nullptr);
-  LoaderOf views(images);
+  ::dorv::test::DeviceImageLoader views(images);
   core::ImageLoader::setCurrent(&views);
 
   signInAs("Ada", "ada@example.org");
@@ -130,8 +115,11 @@ TEST_F(RoutePageAfterRestartTest, ThePhotosOfAnEarlierRunShowWithTheirHolds) {
   Map doc = route.toMap();
   Array holds;
   for (int i = 0; i < 6; ++i)
-    holds.append(Map{{"x", 0.3 + 0.08 * i}, {"y", 0.8 - 0.12 * i}, {"type", i == 0 ? "start" : (i == 5 ? "top" : "movement")},
-                     {"size", "medium"}, {"photoIndex", 0}});
+    holds.append(Map{{"x", 0.3 + 0.08 * i},
+                     {"y", 0.8 - 0.12 * i},
+                     {"type", i == 0 ? "start" : (i == 5 ? "top" : "movement")},
+                     {"size", "medium"},
+                     {"photoIndex", 0}});
   doc.insert("hidden", false);
   doc.insert("points", holds);
   doc.insert("imageUrls", Array{urls[0], urls[1]});
@@ -145,21 +133,24 @@ TEST_F(RoutePageAfterRestartTest, ThePhotosOfAnEarlierRunShowWithTheirHolds) {
     scope_->show();
     router_->go("/walls/w1/route/a");
     int tealPixels = 0;
-    platform::async::test::processEventsUntil([&] {
-      clock_.advance(100);
-      settle();
-      now.scheduler.flush();
-      const QImage shot = scope_->grab().toImage();
-      tealPixels = 0;
-      for (int y = 0; y < shot.height(); y += 6)
-        for (int x = 0; x < shot.width(); x += 6) {
-          const QColor c = shot.pixelColor(x, y);
-          if (c.green() > 110 && c.blue() > 100 && c.red() < 70) ++tealPixels;
-        }
-      return tealPixels > 500;
-    }, 15000);
+    platform::async::test::processEventsUntil(
+        [&] {
+          clock_.advance(100);
+          settle();
+          now.scheduler.flush();
+          const QImage shot = scope_->grab().toImage();
+          tealPixels = 0;
+          for (int y = 0; y < shot.height(); y += 6)
+            for (int x = 0; x < shot.width(); x += 6) {
+              const QColor c = shot.pixelColor(x, y);
+              if (c.green() > 110 && c.blue() > 100 && c.red() < 70) ++tealPixels;
+            }
+          return tealPixels > 500;
+        },
+        15000);
     EXPECT_GT(tealPixels, 500) << "the page shows the stored photo";
-    ::dorv::test::renderToPng(scope_.get(), QStringLiteral("route_page_after_restart_%1").arg(dark ? "dark" : "light"), 420, 900);
+    ::dorv::test::renderToPng(scope_.get(), QStringLiteral("route_page_after_restart_%1").arg(dark ? "dark" : "light"),
+                              420, 900);
     router_->go("/home");
     clock_.advance(500);
     settle();

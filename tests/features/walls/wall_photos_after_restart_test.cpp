@@ -18,6 +18,7 @@
 #include "platform/device/network_image_loader.h"
 #include "platform/docdb/write.h"
 #include "tests/features/auth/screen_fixture.h"
+#include "tests/features/stored_photo_views.h"
 #include "tests/support/program_run.h"
 #include "tests/support/render.h"
 
@@ -27,27 +28,6 @@ namespace {
 using platform::docdb::Array;
 using platform::docdb::Map;
 using platform::docdb::Write;
-
-QByteArray solidJpeg(QColor colour) {
-  QImage image(1200, 800, QImage::Format_RGB32);
-  image.fill(colour);
-  QByteArray bytes;
-  QBuffer buffer(&bytes);
-  buffer.open(QIODevice::WriteOnly);
-  image.save(&buffer, "JPEG", 90);
-  return bytes;
-}
-
-// The views' image facility over the device layer's real loader.
-class LoaderOf final : public core::ImageLoader {
- public:
-  explicit LoaderOf(platform::device::NetworkImageLoader& loader) : loader_(loader) {}
-  platform::async::Task<QImage> load(const QUrl& url, int width) override { return loader_.load(url, width); }
-  void evict(const QUrl& url) override { loader_.evict(url); }
-
- private:
-  platform::device::NetworkImageLoader& loader_;
-};
 
 class WallPhotosAfterRestartTest : public auth::test::ScreenTest {
  protected:
@@ -67,7 +47,9 @@ TEST_F(WallPhotosAfterRestartTest, TheWallPageShowsPhotosStoredByAnEarlierRunOnA
   {
     ::dorv::test::ProgramRun earlier(data.path());
     const QString uid = earlier.signIn("Setter", "setter@example.org");
-    for (int i = 0; i < 3; ++i) urls << earlier.upload(QStringLiteral("users/%1/wall_%2.jpg").arg(uid).arg(i), solidJpeg(orange));
+    for (int i = 0; i < 3; ++i)
+      urls << earlier.upload(QStringLiteral("users/%1/wall_%2.jpg").arg(uid).arg(i),
+                             ::dorv::test::solidJpeg(QSize(1200, 800), orange));
     oldPort = QUrl(urls.first()).port();
   }
   QTcpServer squatter;
@@ -75,13 +57,18 @@ TEST_F(WallPhotosAfterRestartTest, TheWallPageShowsPhotosStoredByAnEarlierRunOnA
   ::dorv::test::ProgramRun now(data.path());
   ASSERT_NE(QUrl(now.services.baseUrl()).port(), oldPort);
   platform::device::NetworkImageLoader images(now.http, nullptr);
-  LoaderOf views(images);
+  ::dorv::test::DeviceImageLoader views(images);
   core::ImageLoader::setCurrent(&views);
 
   signInAs("Ada", "ada@example.org");
-  serverWrite({Write::set("walls/w1", Map{{"name", "Boulder Bar"}, {"creatorId", "setter"}, {"hidden", false},
-                                          {"location", "Bratislava"}, {"routeCount", 0}, {"placeId", "none"},
-                                          {"imageUrl", urls.first()}, {"photoUrls", Array{urls[0], urls[1], urls[2]}}})});
+  serverWrite({Write::set("walls/w1", Map{{"name", "Boulder Bar"},
+                                          {"creatorId", "setter"},
+                                          {"hidden", false},
+                                          {"location", "Bratislava"},
+                                          {"routeCount", 0},
+                                          {"placeId", "none"},
+                                          {"imageUrl", urls.first()},
+                                          {"photoUrls", Array{urls[0], urls[1], urls[2]}}})});
   for (const bool dark : {false, true}) {
     SCOPED_TRACE(dark ? "dark" : "light");
     core::AppTheme::setCurrent(dark ? core::AppTheme::darkTheme() : core::AppTheme::lightTheme());
@@ -92,36 +79,42 @@ TEST_F(WallPhotosAfterRestartTest, TheWallPageShowsPhotosStoredByAnEarlierRunOnA
     screen->resize(scope_->size());
     // The photo header fills with the stored photo once it has come over HTTP.
     QColor shown;
-    const bool loaded = platform::async::test::processEventsUntil([&] {
-      clock_.advance(100);
-      settle();
-      now.scheduler.flush();
-      // Under the header's shade the orange darkens but stays orange; the placeholder is blue.
-      shown = screen->grab().toImage().pixelColor(210, 120);
-      return shown.red() > 140 && shown.red() > shown.green() && shown.green() > shown.blue() + 40;
-    }, 15000);
+    const bool loaded = platform::async::test::processEventsUntil(
+        [&] {
+          clock_.advance(100);
+          settle();
+          now.scheduler.flush();
+          // Under the header's shade the orange darkens but stays orange; the placeholder is blue.
+          shown = screen->grab().toImage().pixelColor(210, 120);
+          return shown.red() > 140 && shown.red() > shown.green() && shown.green() > shown.blue() + 40;
+        },
+        15000);
     EXPECT_TRUE(loaded) << "the header shows " << shown.name().toStdString();
-    ::dorv::test::renderToPng(screen, QStringLiteral("wall_page_after_restart_%1").arg(dark ? "dark" : "light"), 420, 900);
+    ::dorv::test::renderToPng(screen, QStringLiteral("wall_page_after_restart_%1").arg(dark ? "dark" : "light"), 420,
+                              900);
 
     // The edit form shows the same photos in its tiles.
     auto* form = new EditWallScreen(WallEntity::fromMap("w1", serverDocument("walls/w1")->data));
     scope_->setChild(form);
     form->resize(scope_->size());
     int orangeTiles = 0;
-    platform::async::test::processEventsUntil([&] {
-      clock_.advance(100);
-      settle();
-      now.scheduler.flush();
-      const QImage shot = form->grab().toImage();
-      orangeTiles = 0;
-      for (int x = 10; x < shot.width(); x += 4) {
-        const QColor c = shot.pixelColor(x, 200);
-        if (c.red() > 180 && c.green() > 80 && c.green() < 160 && c.blue() < 80) ++orangeTiles;
-      }
-      return orangeTiles > 40;
-    }, 15000);
+    platform::async::test::processEventsUntil(
+        [&] {
+          clock_.advance(100);
+          settle();
+          now.scheduler.flush();
+          const QImage shot = form->grab().toImage();
+          orangeTiles = 0;
+          for (int x = 10; x < shot.width(); x += 4) {
+            const QColor c = shot.pixelColor(x, 200);
+            if (c.red() > 180 && c.green() > 80 && c.green() < 160 && c.blue() < 80) ++orangeTiles;
+          }
+          return orangeTiles > 40;
+        },
+        15000);
     EXPECT_GT(orangeTiles, 40) << "the photo tiles show the stored photos";
-    ::dorv::test::renderToPng(form, QStringLiteral("wall_edit_form_after_restart_%1").arg(dark ? "dark" : "light"), 420, 900);
+    ::dorv::test::renderToPng(form, QStringLiteral("wall_edit_form_after_restart_%1").arg(dark ? "dark" : "light"), 420,
+                              900);
     scope_->setChild(new QWidget);
   }
 }
