@@ -67,8 +67,7 @@ int runHost(int argc, char** argv, const std::vector<std::string>& arguments) {
   HostWindow window(std::move(project));
   installAutomation(window);
   const auto geometry = dorv::host::kInitialWindowGeometry;
-  if (!window.CreateHostWindow(QStringLiteral("Dorv"), {geometry.x, geometry.y},
-                               {geometry.width, geometry.height})) {
+  if (!window.CreateHostWindow(QStringLiteral("Dorv"), {geometry.x, geometry.y}, {geometry.width, geometry.height})) {
     std::fprintf(stderr, "dorv: %s\n", qPrintable(window.lastError()));
     return 1;
   }

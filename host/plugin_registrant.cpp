@@ -43,7 +43,8 @@ void serveUrlLauncher(platform::engine::ChannelMessenger& messenger, const char*
 void serveFileSelector(platform::engine::ChannelMessenger& messenger, const char* channel) {
   messenger.setHandler(channel, Side::Host, [](const QString& method, const QVariant& args, auto reply) {
     const QVariantMap options = args.toMap();
-    const QString filter = options.value("filter", QStringLiteral("Images (*.png *.jpg *.jpeg *.webp *.heic)")).toString();
+    const QString filter =
+        options.value("filter", QStringLiteral("Images (*.png *.jpg *.jpeg *.webp *.heic)")).toString();
     if (method == "openFile") {
       return reply(ChannelReply::success(QFileDialog::getOpenFileName(nullptr, {}, {}, filter)));
     }
@@ -103,8 +104,7 @@ void serveGallerySaver(platform::engine::ChannelMessenger& messenger, const char
   });
 }
 
-void serveDataDirectory(platform::engine::ChannelMessenger& messenger, const char* channel,
-                        const QString& directory) {
+void serveDataDirectory(platform::engine::ChannelMessenger& messenger, const char* channel, const QString& directory) {
   messenger.setHandler(channel, Side::Host, [directory](const QString& method, const QVariant&, auto reply) {
     if (method == QLatin1String(platform::engine::kDataDirectoryMethod)) {
       QDir().mkpath(directory);
@@ -122,23 +122,31 @@ QString ResolveDataDirectory() {
   return QStandardPaths::writableLocation(QStandardPaths::AppDataLocation);
 }
 
-void RegisterAllPlugins(platform::engine::PluginRegistry& registry,
-                        platform::engine::ChannelMessenger& messenger, QObject* owner,
-                        const QString& dataDirectory, const QString& moduleFolder) {
+void RegisterAllPlugins(platform::engine::PluginRegistry& registry, platform::engine::ChannelMessenger& messenger,
+                        QObject* owner, const QString& dataDirectory, const QString& moduleFolder) {
   const QDir data(dataDirectory);
-  const QString modules =
-      moduleFolder.isEmpty() ? QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("data")) : moduleFolder;
+  const QString modules = moduleFolder.isEmpty()
+                              ? QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("data"))
+                              : moduleFolder;
   for (const auto& info : platform::engine::kHostPlugins) {
     registry.registerPlugin(QString::fromLatin1(info.name), makePlugin(owner, info));
     const QString name = QString::fromLatin1(info.name);
-    if (name == "AudioPlayerPlugin") serveAudioPlayer(messenger, info.channel, modules);
-    else if (name == "FileSelectorPlugin") serveFileSelector(messenger, info.channel);
-    else if (name == "GallerySaverPlugin") serveGallerySaver(messenger, info.channel);
-    else if (name == "UrlLauncherPlugin") serveUrlLauncher(messenger, info.channel);
-    else if (name == "DocumentDatabasePlugin") serveDataDirectory(messenger, info.channel, data.filePath("docdb"));
-    else if (name == "AuthenticationPlugin") serveDataDirectory(messenger, info.channel, data.filePath("auth"));
-    else if (name == "FileStoragePlugin") serveDataDirectory(messenger, info.channel, data.filePath("storage"));
-    else if (name == "BackendCorePlugin") serveDataDirectory(messenger, info.channel, data.absolutePath());
+    if (name == "AudioPlayerPlugin")
+      serveAudioPlayer(messenger, info.channel, modules);
+    else if (name == "FileSelectorPlugin")
+      serveFileSelector(messenger, info.channel);
+    else if (name == "GallerySaverPlugin")
+      serveGallerySaver(messenger, info.channel);
+    else if (name == "UrlLauncherPlugin")
+      serveUrlLauncher(messenger, info.channel);
+    else if (name == "DocumentDatabasePlugin")
+      serveDataDirectory(messenger, info.channel, data.filePath("docdb"));
+    else if (name == "AuthenticationPlugin")
+      serveDataDirectory(messenger, info.channel, data.filePath("auth"));
+    else if (name == "FileStoragePlugin")
+      serveDataDirectory(messenger, info.channel, data.filePath("storage"));
+    else if (name == "BackendCorePlugin")
+      serveDataDirectory(messenger, info.channel, data.absolutePath());
   }
 }
 

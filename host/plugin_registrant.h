@@ -16,9 +16,8 @@ namespace dorv::host {
 // its channel receiver. `dataDirectory` is where the backend services keep their files;
 // `moduleFolder` holds the host's modules that are loaded on first use (the audio check), by
 // default the data folder beside the program.
-void RegisterAllPlugins(platform::engine::PluginRegistry& registry,
-                        platform::engine::ChannelMessenger& messenger, QObject* owner,
-                        const QString& dataDirectory, const QString& moduleFolder = {});
+void RegisterAllPlugins(platform::engine::PluginRegistry& registry, platform::engine::ChannelMessenger& messenger,
+                        QObject* owner, const QString& dataDirectory, const QString& moduleFolder = {});
 
 // The data folder: DORV_DATA_DIR when set, else the platform's application-data folder.
 QString ResolveDataDirectory();

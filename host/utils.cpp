@@ -54,14 +54,12 @@ std::string WideToUtf8(const char16_t* utf16) {
   if (!utf16) return {};
 #if defined(_WIN32)
   const auto* wide = reinterpret_cast<const wchar_t*>(utf16);
-  const int withTerminator =
-      WideCharToMultiByte(CP_UTF8, WC_ERR_INVALID_CHARS, wide, -1, nullptr, 0, nullptr, nullptr);
+  const int withTerminator = WideCharToMultiByte(CP_UTF8, WC_ERR_INVALID_CHARS, wide, -1, nullptr, 0, nullptr, nullptr);
   const int length = withTerminator - 1;
   if (length <= 0) return {};
   std::string out(static_cast<size_t>(length), '\0');
-  const int converted = WideCharToMultiByte(CP_UTF8, WC_ERR_INVALID_CHARS, wide,
-                                            static_cast<int>(wcslen(wide)), out.data(), length,
-                                            nullptr, nullptr);
+  const int converted = WideCharToMultiByte(CP_UTF8, WC_ERR_INVALID_CHARS, wide, static_cast<int>(wcslen(wide)),
+                                            out.data(), length, nullptr, nullptr);
   if (converted == 0) return {};
   return out;
 #else
@@ -75,15 +73,13 @@ std::vector<std::string> ArgumentsAfterProgramName(const std::vector<std::u16str
   return arguments;
 }
 
-std::vector<std::string> CollectEntrypointArguments([[maybe_unused]] int argc,
-                                                    [[maybe_unused]] char** argv) {
+std::vector<std::string> CollectEntrypointArguments([[maybe_unused]] int argc, [[maybe_unused]] char** argv) {
 #if defined(_WIN32)
   std::vector<std::string> arguments;
   int count = 0;
   wchar_t** wideArgv = CommandLineToArgvW(GetCommandLineW(), &count);
   if (!wideArgv) return arguments;
-  for (int i = 1; i < count; ++i)
-    arguments.push_back(WideToUtf8(reinterpret_cast<const char16_t*>(wideArgv[i])));
+  for (int i = 1; i < count; ++i) arguments.push_back(WideToUtf8(reinterpret_cast<const char16_t*>(wideArgv[i])));
   LocalFree(wideArgv);
   return arguments;
 #else

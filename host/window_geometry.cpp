@@ -27,7 +27,8 @@ int DeviceIndependentFor(int physical, double scale) {
   const int first = static_cast<int>(std::floor(physical / scale)) - 1;
   int best = first;
   for (int candidate = first + 1; candidate <= first + 2; ++candidate)
-    if (std::abs(RoundScaled(candidate, scale) - physical) < std::abs(RoundScaled(best, scale) - physical)) best = candidate;
+    if (std::abs(RoundScaled(candidate, scale) - physical) < std::abs(RoundScaled(best, scale) - physical))
+      best = candidate;
   return best;
 }
 

@@ -55,13 +55,10 @@ bool AppLocalizationsDelegate::isSupported(const Locale& locale) const {
   return supportedLanguages().contains(locale.languageCode());
 }
 
-QFuture<std::shared_ptr<const AppLocalizations>> AppLocalizationsDelegate::load(
-    const Locale& locale) const {
+QFuture<std::shared_ptr<const AppLocalizations>> AppLocalizationsDelegate::load(const Locale& locale) const {
   return QtFuture::makeReadyFuture(lookupAppLocalizations(locale));
 }
 
-bool AppLocalizationsDelegate::shouldReload(const AppLocalizationsDelegate& /*old*/) const {
-  return false;
-}
+bool AppLocalizationsDelegate::shouldReload(const AppLocalizationsDelegate& /*old*/) const { return false; }
 
 }  // namespace dorv::l10n

@@ -9,8 +9,7 @@ namespace dorv::l10n {
 class Locale {
  public:
   Locale() = default;
-  static Locale fromSubtags(QString languageCode, QString scriptCode = {},
-                            QString countryCode = {});
+  static Locale fromSubtags(QString languageCode, QString scriptCode = {}, QString countryCode = {});
   // "sk", "sk_SK", "sk-Latn-SK", "sk_Latn_SK": a language, then an optional four-letter script,
   // then an optional country (two letters or three digits).
   static Locale parse(const QString& tag);

@@ -14,8 +14,7 @@ PluralCategory pluralCategory(qint64 n, const QString& language) {
   const quint64 mod100 = abs % 100;
   const bool fewEnding = mod10 >= 2 && mod10 <= 4 && !(mod100 >= 12 && mod100 <= 14);
 
-  if (language == QLatin1String("en"))
-    return abs == 1 ? PluralCategory::One : PluralCategory::Other;
+  if (language == QLatin1String("en")) return abs == 1 ? PluralCategory::One : PluralCategory::Other;
   if (language == QLatin1String("es") || language == QLatin1String("fr")) {
     if (abs == 1 || (abs == 0 && language == QLatin1String("fr"))) return PluralCategory::One;
     if (abs != 0 && abs % 1000000 == 0) return PluralCategory::Many;

@@ -36,7 +36,8 @@ void onStopSignal(int) {
 
 void logLine(const QString& line) {
   const QByteArray text =
-      (QDateTime::currentDateTimeUtc().toString(Qt::ISODateWithMs) + QLatin1Char(' ') + line + QLatin1Char('\n')).toUtf8();
+      (QDateTime::currentDateTimeUtc().toString(Qt::ISODateWithMs) + QLatin1Char(' ') + line + QLatin1Char('\n'))
+          .toUtf8();
   std::fwrite(text.constData(), 1, size_t(text.size()), stderr);
   std::fflush(stderr);
 }
@@ -56,7 +57,8 @@ int main(int argc, char** argv) {
 
   QString error;
   bool help = false;
-  const std::optional<dorv::server::ServerOptions> options = dorv::server::parseServerOptions(app.arguments(), &error, &help);
+  const std::optional<dorv::server::ServerOptions> options =
+      dorv::server::parseServerOptions(app.arguments(), &error, &help);
   if (!options) {
     std::fprintf(help ? stdout : stderr, "%s%s\n", help ? "" : "dorv-backend: ", error.toUtf8().constData());
     return help ? 0 : 2;
@@ -86,10 +88,11 @@ int main(int argc, char** argv) {
   std::unique_ptr<InProcessServer> server;
   try {
     services = std::make_unique<web::EmbeddedServices>(
-        folder, web::EmbeddedServices::Options{buildOption("DORV_BACKEND_PROJECT_ID", dorv::build::kBackendProjectId),
-                                               buildOption("DORV_BACKEND_STORAGE_BUCKET", dorv::build::kBackendStorageBucket),
-                                               {},
-                                               BackendRegistry::storageRules()});
+        folder,
+        web::EmbeddedServices::Options{buildOption("DORV_BACKEND_PROJECT_ID", dorv::build::kBackendProjectId),
+                                       buildOption("DORV_BACKEND_STORAGE_BUCKET", dorv::build::kBackendStorageBucket),
+                                       {},
+                                       BackendRegistry::storageRules()});
     server = dorv::core::openBackendServer(folder, *services);
   } catch (const std::exception& e) {
     std::fprintf(stderr, "dorv-backend: cannot open the backend in %s: %s\n", folder.toUtf8().constData(), e.what());
@@ -108,7 +111,8 @@ int main(int argc, char** argv) {
                  unsigned(options->port), error.toUtf8().constData());
     return 1;
   }
-  logLine(QStringLiteral("dorv-backend %1 serving %2 on %3").arg(QCoreApplication::applicationVersion(), folder, network->url()));
+  logLine(QStringLiteral("dorv-backend %1 serving %2 on %3")
+              .arg(QCoreApplication::applicationVersion(), folder, network->url()));
 
   QSocketNotifier stopNotifier(signalPipe[1], QSocketNotifier::Read);
   QObject::connect(&stopNotifier, &QSocketNotifier::activated, &app, [&] {

@@ -28,15 +28,20 @@ bool parseListen(const QString& text, QHostAddress* address, quint16* port) {
 
 std::optional<ServerOptions> parseServerOptions(const QStringList& arguments, QString* error, bool* helpShown) {
   QCommandLineParser parser;
-  parser.setApplicationDescription(QStringLiteral("The shared backend of Dorv: documents, accounts, files and functions."));
+  parser.setApplicationDescription(
+      QStringLiteral("The shared backend of Dorv: documents, accounts, files and functions."));
   const QCommandLineOption help = parser.addHelpOption();
-  const QCommandLineOption data(QStringLiteral("data"), QStringLiteral("The backend's folder (store, accounts, files, signing key)."),
+  const QCommandLineOption data(QStringLiteral("data"),
+                                QStringLiteral("The backend's folder (store, accounts, files, signing key)."),
                                 QStringLiteral("DIR"));
-  const QCommandLineOption listen(QStringLiteral("listen"), QStringLiteral("The address to listen on (default 127.0.0.1:8787)."),
+  const QCommandLineOption listen(QStringLiteral("listen"),
+                                  QStringLiteral("The address to listen on (default 127.0.0.1:8787)."),
                                   QStringLiteral("ADDR:PORT"), QStringLiteral("127.0.0.1:8787"));
-  const QCommandLineOption cert(QStringLiteral("tls-cert"), QStringLiteral("The TLS certificate (PEM); needed for any address but loopback."),
+  const QCommandLineOption cert(QStringLiteral("tls-cert"),
+                                QStringLiteral("The TLS certificate (PEM); needed for any address but loopback."),
                                 QStringLiteral("FILE"));
-  const QCommandLineOption key(QStringLiteral("tls-key"), QStringLiteral("The TLS private key (PEM)."), QStringLiteral("FILE"));
+  const QCommandLineOption key(QStringLiteral("tls-key"), QStringLiteral("The TLS private key (PEM)."),
+                               QStringLiteral("FILE"));
   parser.addOptions({data, listen, cert, key});
   *helpShown = false;
   if (!parser.parse(arguments)) {
@@ -59,7 +64,8 @@ std::optional<ServerOptions> parseServerOptions(const QStringList& arguments, QS
     return std::nullopt;
   }
   if (!parseListen(parser.value(listen), &o.address, &o.port)) {
-    *error = QStringLiteral("--listen \"%1\" is not an address and port such as 127.0.0.1:8787").arg(parser.value(listen));
+    *error =
+        QStringLiteral("--listen \"%1\" is not an address and port such as 127.0.0.1:8787").arg(parser.value(listen));
     return std::nullopt;
   }
   o.tlsCertificateFile = parser.value(cert);
@@ -70,8 +76,9 @@ std::optional<ServerOptions> parseServerOptions(const QStringList& arguments, QS
   }
   if (o.tlsCertificateFile.isEmpty()) {
     if (!o.address.isLoopback()) {
-      *error = QStringLiteral("--listen %1 is not a loopback address: give --tls-cert and --tls-key, so that sign-ins "
-                              "and tokens do not cross the network in the clear")
+      *error = QStringLiteral(
+                   "--listen %1 is not a loopback address: give --tls-cert and --tls-key, so that sign-ins "
+                   "and tokens do not cross the network in the clear")
                    .arg(parser.value(listen));
       return std::nullopt;
     }

@@ -11,8 +11,8 @@ namespace {
 
 using namespace dorv::platform::backend;
 
-const QJsonObject kClaims{{"typ", "id"}, {"aud", "dorv-local"}, {"sub", "AbCdEfGhIjKlMnOpQrSt"},
-                          {"iat", 1765000000}, {"exp", 1765003600}, {"email", "climber.one@example.org"}};
+const QJsonObject kClaims{{"typ", "id"},       {"aud", "dorv-local"}, {"sub", "AbCdEfGhIjKlMnOpQrSt"},
+                          {"iat", 1765000000}, {"exp", 1765003600},   {"email", "climber.one@example.org"}};
 
 void BM_SignIdToken(benchmark::State& state) {
   const auto key = accounts::SigningKey::generate();

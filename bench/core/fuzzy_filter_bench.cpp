@@ -15,7 +15,7 @@ struct Route {
 
 QList<Route> makeRoutes(int count) {
   static const char* words[] = {"Crimp", "Sloper", "Štefánik", "Blue", "Overhang", "Dyno", "Mantel", "Pinch",
-                                "Roof",  "Arête",  "Traverse", "Jug",  "Pocket",   "Cruz", "Velký", "Malý"};
+                                "Roof",  "Arête",  "Traverse", "Jug",  "Pocket",   "Cruz", "Velký",  "Malý"};
   static const char* grades[] = {"5A", "5C+", "6A", "6B+", "6C", "7A", "7A+", "7B"};
   static const char* setters[] = {"Jana Nováková", "Peter Kováč", "Anna Müller", "Tomás Ruiz"};
   QRandomGenerator rng(42);
@@ -35,8 +35,9 @@ void BM_FuzzyFilter5000Routes(benchmark::State& state) {
   const QString query = QStringLiteral("slop");
   qsizetype kept = 0;
   for (auto _ : state) {
-    const QList<Route> out =
-        dorv::core::fuzzyFilter(routes, query, [](const Route& r) { return QStringList{r.name, r.grade, r.setter}; });
+    const QList<Route> out = dorv::core::fuzzyFilter(routes, query, [](const Route& r) {
+      return QStringList{r.name, r.grade, r.setter};
+    });
     kept = out.size();
     benchmark::DoNotOptimize(kept);
   }

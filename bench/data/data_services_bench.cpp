@@ -49,7 +49,8 @@ void BM_CrashFingerprint(benchmark::State& state) {
       "#3 QApplicationPrivate::notify_helper(QObject*, QEvent*) +0x13e (libQt6Widgets.so.6)\n"
       "#4 QCoreApplication::notifyInternal2(QObject*, QEvent*) +0x118 (libQt6Core.so.6)");
   for (auto _ : state)
-    benchmark::DoNotOptimize(CrashReporter::fingerprint(QStringLiteral("widget_error"), QStringLiteral("std::out_of_range"), stack));
+    benchmark::DoNotOptimize(
+        CrashReporter::fingerprint(QStringLiteral("widget_error"), QStringLiteral("std::out_of_range"), stack));
 }
 BENCHMARK(BM_CrashFingerprint);
 
@@ -59,7 +60,8 @@ void BM_AnalyticsQueueEncodeRestore(benchmark::State& state) {
   EventQueue queue;
   queue.setOwner(QStringLiteral("uid0123456789abcdefghij"));
   for (int i = 0; i < EventQueue::kCapacity; ++i)
-    queue.add(AnalyticsEvent{QStringLiteral("screen"), 1'767'225'600'000 + i, QStringLiteral("walls/:id/routes"), std::nullopt});
+    queue.add(AnalyticsEvent{QStringLiteral("screen"), 1'767'225'600'000 + i, QStringLiteral("walls/:id/routes"),
+                             std::nullopt});
   for (auto _ : state) {
     const QString text = queue.encode();
     EventQueue back;

@@ -16,7 +16,8 @@ using namespace dorv::platform::device;
 // A store of the size the analytics and crash queues give it: `range(0)` keys of ~1 KB each.
 static void BM_PreferencesSerialize(benchmark::State& state) {
   PreferencesStore::Values values;
-  for (int i = 0; i < state.range(0); ++i) values.insert(QStringLiteral("key_%1").arg(i), QString(1000, QLatin1Char('x')));
+  for (int i = 0; i < state.range(0); ++i)
+    values.insert(QStringLiteral("key_%1").arg(i), QString(1000, QLatin1Char('x')));
   for (auto _ : state) benchmark::DoNotOptimize(serializePreferences(values));
   state.SetBytesProcessed(state.iterations() * state.range(0) * 1000);
 }
@@ -37,7 +38,8 @@ static void BM_PreferencesWriteBurst(benchmark::State& state) {
     while (!done) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
   }
   for (auto _ : state) {
-    for (int i = 0; i < state.range(0); ++i) dorv::platform::async::detach(store->setInt(QStringLiteral("k%1").arg(i % 10), i));
+    for (int i = 0; i < state.range(0); ++i)
+      dorv::platform::async::detach(store->setInt(QStringLiteral("k%1").arg(i % 10), i));
     bool done = false;
     auto flushing = store->flush();
     auto wait = [&]() -> dorv::platform::async::Task<void> {

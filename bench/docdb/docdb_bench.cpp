@@ -35,19 +35,28 @@ QString wallOf(int i) { return QStringLiteral("w%1").arg(i % kWalls); }
 qint64 createdOf(int i) { return 1'700'000'000'000'000 + qint64(i) * 1'000'000; }
 QString nameOf(int i) { return QStringLiteral("Route %1").arg(i, 7, 10, QLatin1Char('0')); }
 Map routeData(int i) {
-  return Map{{"wall", Value(wallOf(i))}, {"createdAt", Value(Timestamp{createdOf(i)})}, {"name", Value(nameOf(i))},
+  return Map{{"wall", Value(wallOf(i))},
+             {"createdAt", Value(Timestamp{createdOf(i)})},
+             {"name", Value(nameOf(i))},
              {"grade", Value(i % 17)}};
 }
 
 Query equalityQuery(int wall) {
-  return Query::collection("routes").where("wall", "==", QStringLiteral("w%1").arg(wall)).orderBy("createdAt", Direction::Descending).limit(50);
+  return Query::collection("routes")
+      .where("wall", "==", QStringLiteral("w%1").arg(wall))
+      .orderBy("createdAt", Direction::Descending)
+      .limit(50);
 }
 // Names are "Route " and seven digits: the first five are shared by 100 routes.
 QString prefixOf(int n, int documents) {
   return QStringLiteral("Route %1").arg(n % std::max(1, documents / 100), 5, 10, QLatin1Char('0'));
 }
 Query prefixQuery(const QString& prefix) {
-  return Query::collection("routes").where("name", ">=", prefix).where("name", "<", prefix + kSentinel).orderBy("name").limit(50);
+  return Query::collection("routes")
+      .where("name", ">=", prefix)
+      .where("name", "<", prefix + kSentinel)
+      .orderBy("name")
+      .limit(50);
 }
 
 struct Fixture {
@@ -64,8 +73,9 @@ struct Fixture {
     sqlite3_open(dir.filePath("plain.db").toUtf8().constData(), &db);
     exec("PRAGMA journal_mode=WAL");
     exec("PRAGMA synchronous=FULL");
-    exec("CREATE TABLE routes(id TEXT PRIMARY KEY, wall TEXT NOT NULL, created INTEGER NOT NULL, name TEXT NOT NULL, "
-         "grade INTEGER NOT NULL)");
+    exec(
+        "CREATE TABLE routes(id TEXT PRIMARY KEY, wall TEXT NOT NULL, created INTEGER NOT NULL, name TEXT NOT NULL, "
+        "grade INTEGER NOT NULL)");
     exec("CREATE INDEX routes_wall_created ON routes(wall, created)");
     exec("CREATE INDEX routes_name ON routes(name)");
     sqlite3_stmt* insert = nullptr;
@@ -194,8 +204,10 @@ void paired(benchmark::State& state, A a, B b) {
   state.counters["ratio"] = median(ratios);
 }
 
-const char* kEqualitySql = "SELECT id, wall, created, name, grade FROM routes WHERE wall = ? ORDER BY created DESC LIMIT 50";
-const char* kPrefixSql = "SELECT id, wall, created, name, grade FROM routes WHERE name >= ? AND name < ? ORDER BY name LIMIT 50";
+const char* kEqualitySql =
+    "SELECT id, wall, created, name, grade FROM routes WHERE wall = ? ORDER BY created DESC LIMIT 50";
+const char* kPrefixSql =
+    "SELECT id, wall, created, name, grade FROM routes WHERE name >= ? AND name < ? ORDER BY name LIMIT 50";
 
 std::vector<RouteRow> plainEquality(Plain& p, int wall) {
   p.text(1, QStringLiteral("w%1").arg(wall));
@@ -219,7 +231,8 @@ void BM_Paired_StoreEqualityOrderLimit50(benchmark::State& state) {
   }
   int wall = 0, other = 0;
   paired(
-      state, [&] { benchmark::DoNotOptimize(f.store->runQuery(f.reader, equalityQuery(++wall % kWalls)).documents.data()); },
+      state,
+      [&] { benchmark::DoNotOptimize(f.store->runQuery(f.reader, equalityQuery(++wall % kWalls)).documents.data()); },
       [&] { benchmark::DoNotOptimize(plainEquality(p, ++other % kWalls).data()); });
 }
 
@@ -236,7 +249,9 @@ void BM_Paired_StorePrefixRange(benchmark::State& state) {
   int n = 0, m = 0;
   paired(
       state,
-      [&] { benchmark::DoNotOptimize(f.store->runQuery(f.reader, prefixQuery(prefixOf(++n, f.documents))).documents.data()); },
+      [&] {
+        benchmark::DoNotOptimize(f.store->runQuery(f.reader, prefixQuery(prefixOf(++n, f.documents))).documents.data());
+      },
       [&] { benchmark::DoNotOptimize(plainPrefix(p, prefixOf(++m, f.documents)).data()); });
 }
 
@@ -274,7 +289,8 @@ void BM_Paired_StoreBatch400(benchmark::State& state) {
         const int base = (round++ * 400) % span;
         QList<Write> writes;
         for (int i = 0; i < 400; ++i)
-          writes << Write::update("routes/" + routeId((base + i) % f.documents), Map{{"grade", Value::increment(qint64(1))}});
+          writes << Write::update("routes/" + routeId((base + i) % f.documents),
+                                  Map{{"grade", Value::increment(qint64(1))}});
         benchmark::DoNotOptimize(f.store->commit(Caller::backendService(), writes));
       },
       [&] {

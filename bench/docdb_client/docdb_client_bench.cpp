@@ -56,7 +56,9 @@ backend::AccessRules benchRules() {
 }
 
 QString itemPath(int i) { return QStringLiteral("items/d%1").arg(i, 6, 10, QLatin1Char('0')); }
-Map itemData(int i, int groups) { return Map{{"group", i % groups}, {"n", i}, {"name", QStringLiteral("Item %1").arg(i)}}; }
+Map itemData(int i, int groups) {
+  return Map{{"group", i % groups}, {"n", i}, {"name", QStringLiteral("Item %1").arg(i)}};
+}
 
 void fillServer(backend::ServerStore& store, int documents, int groups) {
   QList<Write> batch;
@@ -87,9 +89,8 @@ struct World {
     auto store = std::make_unique<backend::ServerStore>(dir.filePath("server.db"), benchRules());
     fillServer(*store, documents, groups);
     server = std::make_unique<backend::InProcessServer>(
-        std::move(store), [](const QString& token) -> std::optional<backend::Caller> {
-          return backend::Caller::user(token.mid(6));
-        });
+        std::move(store),
+        [](const QString& token) -> std::optional<backend::Caller> { return backend::Caller::user(token.mid(6)); });
   }
 };
 
@@ -116,11 +117,15 @@ void BM_Client_WriteToListener(benchmark::State& state) {
   std::vector<int> seen(kListeners, 0);
   std::vector<qint64> firstN(kListeners, 0);
   for (int g = 0; g < kListeners; ++g) {
-    subscriptions.push_back(alice.db->collection("items").where("group", "==", g).orderBy("n").limit(50).snapshots().listen(
-        [&, g](const QuerySnapshot& s) {
-          ++seen[g];
-          firstN[g] = s.empty() ? 0 : s.docs()[0].data().value("n").toInt();
-        }));
+    subscriptions.push_back(alice.db->collection("items")
+                                .where("group", "==", g)
+                                .orderBy("n")
+                                .limit(50)
+                                .snapshots()
+                                .listen([&, g](const QuerySnapshot& s) {
+                                  ++seen[g];
+                                  firstN[g] = s.empty() ? 0 : s.docs()[0].data().value("n").toInt();
+                                }));
   }
   if (!runUntil([&] { return std::all_of(seen.begin(), seen.end(), [](int n) { return n > 0; }); })) {
     state.SkipWithError("listeners never got their first snapshot");
@@ -152,7 +157,13 @@ void BM_Client_WriteToListener(benchmark::State& state) {
     ++k;
   }
 }
-BENCHMARK(BM_Client_WriteToListener)->Arg(0)->Arg(1)->ArgNames({"own"})->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(50);
+BENCHMARK(BM_Client_WriteToListener)
+    ->Arg(0)
+    ->Arg(1)
+    ->ArgNames({"own"})
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(50);
 
 void BM_Client_ColdStart(benchmark::State& state) {
   const bool knownQuery = state.range(0) == 1;
@@ -165,7 +176,8 @@ void BM_Client_ColdStart(benchmark::State& state) {
     std::vector<CachedDocument> docs;
     docs.reserve(kCached);
     for (int i = 0; i < kCached; ++i)
-      docs.push_back(CachedDocument{itemPath(i), Document{itemPath(i), itemData(i, 2000), Timestamp{1}, Timestamp{1}}, Timestamp{1}});
+      docs.push_back(CachedDocument{itemPath(i), Document{itemPath(i), itemData(i, 2000), Timestamp{1}, Timestamp{1}},
+                                    Timestamp{1}});
     cache.putDocuments(docs);
     if (knownQuery) {
       QStringList members;
@@ -179,9 +191,10 @@ void BM_Client_ColdStart(benchmark::State& state) {
     BenchClient client(world, "alice", cacheFile);
     client.transport.cutConnection();  // the cache alone answers
     int size = -1;
-    async::Subscription s = QueryReference(client.db->collection("items").where("group", "==", 7).orderBy("n").limit(50))
-                                .snapshots()
-                                .listen([&](const QuerySnapshot& snapshot) { size = int(snapshot.size()); });
+    async::Subscription s =
+        QueryReference(client.db->collection("items").where("group", "==", 7).orderBy("n").limit(50))
+            .snapshots()
+            .listen([&](const QuerySnapshot& snapshot) { size = int(snapshot.size()); });
     if (!runUntil([&] { return size >= 0; })) {
       state.SkipWithError("no first snapshot");
       return;
@@ -190,7 +203,13 @@ void BM_Client_ColdStart(benchmark::State& state) {
     state.counters["results"] = size;
   }
 }
-BENCHMARK(BM_Client_ColdStart)->Arg(1)->Arg(0)->ArgNames({"known"})->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(BM_Client_ColdStart)
+    ->Arg(1)
+    ->Arg(0)
+    ->ArgNames({"known"})
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(5);
 
 qint64 threadCpuNs() {
   timespec t{};
@@ -244,8 +263,12 @@ void BM_Client_WorstUiCall(benchmark::State& state) {
           [&](const QuerySnapshot& s) { allSize = int(s.size()); });
     });
     async::Subscription page = api([&] {
-      return alice.db->collection("items").where("group", "==", 3).orderBy("n").limit(50).snapshots().listen(
-          [&](const QuerySnapshot& s) { pageSize = int(s.size()); });
+      return alice.db->collection("items")
+          .where("group", "==", 3)
+          .orderBy("n")
+          .limit(50)
+          .snapshots()
+          .listen([&](const QuerySnapshot& s) { pageSize = int(s.size()); });
     });
     if (!runUntil([&] { return allSize == documents && pageSize == 50; })) {
       state.SkipWithError("listeners never filled");
@@ -280,7 +303,8 @@ void BM_Client_WorstUiCall(benchmark::State& state) {
     for (Source source : {Source::Server, Source::Cache}) {
       qint64 got = -1;
       auto reading = api([&] { return alice.db->collection("items").orderBy("n").get(source); });
-      auto waiting = [](async::Task<QuerySnapshot> t, qint64* size, std::vector<QuerySnapshot>* keep) -> async::Task<void> {
+      auto waiting = [](async::Task<QuerySnapshot> t, qint64* size,
+                        std::vector<QuerySnapshot>* keep) -> async::Task<void> {
         try {
           QuerySnapshot s = co_await t;
           *size = s.size();
@@ -351,6 +375,11 @@ void BM_Client_ServerGet(benchmark::State& state) {
   state.counters["extra_us"] = median(client) - median(store);
   state.counters["ratio"] = median(ratios);
 }
-BENCHMARK(BM_Client_ServerGet)->Arg(10'000)->Arg(100'000)->ArgNames({"docs"})->Unit(benchmark::kMicrosecond)->Iterations(2000);
+BENCHMARK(BM_Client_ServerGet)
+    ->Arg(10'000)
+    ->Arg(100'000)
+    ->ArgNames({"docs"})
+    ->Unit(benchmark::kMicrosecond)
+    ->Iterations(2000);
 
 }  // namespace

@@ -67,10 +67,9 @@ struct Samples {
 
 struct Stack {
   QTemporaryDir dir;
-  backend::InProcessServer server{std::make_unique<backend::ServerStore>(dir.filePath("server.db"), rules()),
-                                  [](const QString& token) -> std::optional<backend::Caller> {
-                                    return backend::Caller::user(token.mid(6));
-                                  }};
+  backend::InProcessServer server{
+      std::make_unique<backend::ServerStore>(dir.filePath("server.db"), rules()),
+      [](const QString& token) -> std::optional<backend::Caller> { return backend::Caller::user(token.mid(6)); }};
   std::unique_ptr<backend::NetworkServer> network;
 
   Stack() {
@@ -81,7 +80,8 @@ struct Stack {
     server.runAndWait([](backend::ServerStore& store) {
       QList<Write> batch;
       for (int i = 0; i < 1000; ++i) {
-        batch << Write::set(QStringLiteral("items/d%1").arg(i, 4, 10, QLatin1Char('0')), Map{{"group", i % 50}, {"n", i}});
+        batch << Write::set(QStringLiteral("items/d%1").arg(i, 4, 10, QLatin1Char('0')),
+                            Map{{"group", i % 50}, {"n", i}});
         if (batch.size() == 500) {
           store.commit(backend::Caller::backendService(), batch);
           batch.clear();
@@ -111,14 +111,16 @@ void measureQuery(Transport& t, Samples& s) {
 void measureCommit(Transport& t, Samples& s, int n) {
   QElapsedTimer timer;
   timer.start();
-  async::Task<CommitResponse> task = t.commit(kToken, {Write::set(QStringLiteral("items/c%1").arg(n), Map{{"n", n}})}, QString());
+  async::Task<CommitResponse> task =
+      t.commit(kToken, {Write::set(QStringLiteral("items/c%1").arg(n), Map{{"n", n}})}, QString());
   await(task);
   s.add(timer.nsecsElapsed());
 }
 
 void measureListener(Transport& t, Samples& s, int n, const QString& path) {
   int seen = 0;
-  const WatchId id = t.watch(kToken, WatchTarget{path, std::nullopt}, [&](const std::shared_ptr<const WatchEvent>&) { ++seen; });
+  const WatchId id =
+      t.watch(kToken, WatchTarget{path, std::nullopt}, [&](const std::shared_ptr<const WatchEvent>&) { ++seen; });
   runUntil([&] { return seen >= 1; });  // the first state
   QElapsedTimer timer;
   timer.start();
@@ -182,8 +184,8 @@ void BM_Transport_Fanout(benchmark::State& state) {
       const std::vector<int> before = heard;
       QElapsedTimer timer;
       timer.start();
-      async::Task<CommitResponse> task =
-          writer->commit(kToken, {Write::set(QStringLiteral("items/f%1").arg(n), Map{{"group", 1000}, {"n", n}})}, QString());
+      async::Task<CommitResponse> task = writer->commit(
+          kToken, {Write::set(QStringLiteral("items/f%1").arg(n), Map{{"group", 1000}, {"n", n}})}, QString());
       runUntil([&] {
         for (size_t i = 0; i < heard.size(); ++i)
           if (heard[i] <= before[i]) return false;

@@ -22,7 +22,9 @@ namespace {
 QByteArray asset() {
   QString path = qEnvironmentVariable("DORV_GLOSSARY_FILE");
   if (path.isEmpty())
-    path = QFileInfo(QStringLiteral(__FILE__)).absoluteDir().filePath(QStringLiteral("../../assets/glossary/climbing_glossary.json"));
+    path = QFileInfo(QStringLiteral(__FILE__))
+               .absoluteDir()
+               .filePath(QStringLiteral("../../assets/glossary/climbing_glossary.json"));
   QFile file(path);
   if (!file.open(QIODevice::ReadOnly)) qFatal("the glossary asset is not at %s", qPrintable(path));
   return file.readAll();
@@ -35,7 +37,8 @@ void BM_GlossarySearch_Keystrokes(benchmark::State& state) {
   for (auto _ : state)
     for (int n = 1; n <= typed.size(); ++n) found += g.search(typed.left(n)).size();
   state.counters["terms"] = double(g.terms().size());
-  state.counters["keystrokes"] = benchmark::Counter(double(state.iterations()) * typed.size(), benchmark::Counter::kIsRate);
+  state.counters["keystrokes"] =
+      benchmark::Counter(double(state.iterations()) * typed.size(), benchmark::Counter::kIsRate);
   benchmark::DoNotOptimize(found);
 }
 BENCHMARK(BM_GlossarySearch_Keystrokes);

@@ -72,7 +72,8 @@ struct MapWorld {
     view->resize(1024, 768);
     QList<map::MapMarker> pins;
     for (int i = 0; i < 20; ++i)
-      pins.append(map::dorvPin(map::unproject(QPointF((kFirstX + i) * 256.0 + 128, (kFirstY + i % kRows) * 256.0 + 128), kZoom)));
+      pins.append(map::dorvPin(
+          map::unproject(QPointF((kFirstX + i) * 256.0 + 128, (kFirstY + i % kRows) * 256.0 + 128), kZoom)));
     view->setMarkers(pins);
   }
   ~MapWorld() {

@@ -30,7 +30,9 @@ QList<RoutePoint> holds120() {
     p.y = 0.05 + 0.9 * random.generateDouble();
     p.type = HoldType(i % 6);
     p.size = HoldMarkerSize(i % 3);
-    if (i % 3 == 0) p.outline = QList<double>{p.x - 0.01, p.y - 0.01, p.x + 0.01, p.y - 0.012, p.x + 0.012, p.y + 0.01, p.x - 0.01, p.y + 0.011};
+    if (i % 3 == 0)
+      p.outline = QList<double>{p.x - 0.01,  p.y - 0.01, p.x + 0.01, p.y - 0.012,
+                                p.x + 0.012, p.y + 0.01, p.x - 0.01, p.y + 0.011};
     out.append(p);
   }
   return out;
@@ -80,8 +82,8 @@ void EditorTap(benchmark::State& state) {
   for (auto _ : state) {
     QMouseEvent press(QEvent::MouseButtonPress, at, editor->canvas()->mapToGlobal(at), Qt::LeftButton, Qt::LeftButton,
                       Qt::NoModifier);
-    QMouseEvent release(QEvent::MouseButtonRelease, at, editor->canvas()->mapToGlobal(at), Qt::LeftButton,
-                        Qt::NoButton, Qt::NoModifier);
+    QMouseEvent release(QEvent::MouseButtonRelease, at, editor->canvas()->mapToGlobal(at), Qt::LeftButton, Qt::NoButton,
+                        Qt::NoModifier);
     QApplication::sendEvent(editor->canvas(), &press);
     QApplication::sendEvent(editor->canvas(), &release);
     editor->canvas()->repaint();

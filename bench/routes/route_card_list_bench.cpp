@@ -86,7 +86,8 @@ void likeTheWallPage(platform::ui::LazyList& list) {
 const std::vector<QByteArray>& photos() {
   static const std::vector<QByteArray> jpegs = [] {
     std::vector<QByteArray> out;
-    for (int i = 0; i < kPhotos; ++i) out.push_back(bench::cameraJpeg(kPhoto.width(), kPhoto.height(), quint32(11 + i)));
+    for (int i = 0; i < kPhotos; ++i)
+      out.push_back(bench::cameraJpeg(kPhoto.width(), kPhoto.height(), quint32(11 + i)));
     return out;
   }();
   return jpegs;
@@ -176,11 +177,17 @@ struct RoutesWorld {
     moderation::registerModerationBackend();
     walls::registerWallsBackend();
     routes::registerRoutesBackend();
-    auto store = std::make_unique<platform::backend::ServerStore>(dir.filePath("server.db"), platform::backend::BackendRegistry::accessRules());
+    auto store = std::make_unique<platform::backend::ServerStore>(dir.filePath("server.db"),
+                                                                  platform::backend::BackendRegistry::accessRules());
     platform::backend::BackendRegistry::addTriggersTo(*store);
-    const auto commit = [&](const QList<Write>& writes) { store->commit(platform::backend::Caller::backendService(), writes); };
-    commit({Write::set("walls/" + kWallId, Map{{"name", "Boulder Bar"}, {"creatorId", "setter"}, {"hidden", false},
-                                               {"location", "Bratislava"}, {"routeCount", kRoutes}})});
+    const auto commit = [&](const QList<Write>& writes) {
+      store->commit(platform::backend::Caller::backendService(), writes);
+    };
+    commit({Write::set("walls/" + kWallId, Map{{"name", "Boulder Bar"},
+                                               {"creatorId", "setter"},
+                                               {"hidden", false},
+                                               {"location", "Bratislava"},
+                                               {"routeCount", kRoutes}})});
     const QStringList grades = {"5+", "6A", "6A+", "6B", "6B+", "6C", "7A", "7A+"};
     const QStringList tags = {"crimp", "sloper", "pinch", "dyno", "slab", "overhang"};
     QRandomGenerator random(5);
@@ -194,7 +201,9 @@ struct RoutesWorld {
       for (int k = 0; k < 8; ++k)
         points.append(Map{{"x", left + spread * random.generateDouble()},
                           {"y", top + spread * random.generateDouble()},
-                          {"type", k == 0 ? "start" : k == 7 ? "top" : "hand"},
+                          {"type", k == 0   ? "start"
+                                   : k == 7 ? "top"
+                                            : "hand"},
                           {"size", "medium"},
                           {"photoIndex", 0}});
       batch << Write::set(QStringLiteral("walls/%1/routes/r%2").arg(kWallId).arg(i, 3, 10, QChar('0')),
@@ -217,9 +226,10 @@ struct RoutesWorld {
         batch.clear();
       }
     }
-    server = std::make_unique<platform::backend::InProcessServer>(std::move(store), [](const QString& token) -> std::optional<platform::backend::Caller> {
-      return platform::backend::Caller::user(token.mid(6));
-    });
+    server = std::make_unique<platform::backend::InProcessServer>(
+        std::move(store), [](const QString& token) -> std::optional<platform::backend::Caller> {
+          return platform::backend::Caller::user(token.mid(6));
+        });
     transport = std::make_unique<platform::backend::InProcessTransport>(*server);
     DatabaseSettings s;
     s.cacheFile = dir.filePath("alice.cache");
@@ -300,8 +310,8 @@ void BM_RouteCardList_Scroll(benchmark::State& state) {
     auth::AppUser alice;
     alice.uid = "alice";
     platform::device::MemoryPreferencesStore prefs;
-    auto scope = std::make_unique<platform::state::ProviderScope>(std::make_unique<platform::state::ProviderContainer>(
-        std::vector<platform::state::Override>{
+    auto scope = std::make_unique<platform::state::ProviderScope>(
+        std::make_unique<platform::state::ProviderContainer>(std::vector<platform::state::Override>{
             auth::accountsBackendProvider.overrideWithValue(&accounts),
             auth::authStateProvider.overrideWith([alice](platform::state::Ref&) {
               return platform::async::Stream<std::optional<auth::AppUser>>::value(alice);
@@ -325,7 +335,8 @@ void BM_RouteCardList_Scroll(benchmark::State& state) {
     scope->show();
     auto* list = new walls::WallRouteList(page, kWallId, wall, std::nullopt, std::nullopt, controller);
     int cardsBuilt = 0;
-    QObject::connect(scroll, &platform::ui::LazyList::itemBuilt, scroll, [&](int, QWidget* w) { cardsBuilt += cardsIn(w); });
+    QObject::connect(scroll, &platform::ui::LazyList::itemBuilt, scroll,
+                     [&](int, QWidget* w) { cardsBuilt += cardsIn(w); });
     QObject::connect(scroll, &platform::ui::Scrollable::scrollNotification, controller,
                      [controller](const platform::ui::ScrollNotification& n) { controller->onScroll(n); });
     const auto syncItems = [scroll, list] {

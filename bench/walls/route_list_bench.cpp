@@ -40,7 +40,8 @@ struct World {
     }
     for (int i = 0; i < 2000; ++i)
       stats.append({{"routeId", QStringLiteral("r%1").arg(i % 500)}, {"sent", i % 3 == 0}, {"attempts", i % 7}});
-    for (int i = 0; i < 500; i += 4) own[QStringLiteral("r%1").arg(i)] = routes::RouteStat{.routeId = QStringLiteral("r%1").arg(i), .attempts = 2};
+    for (int i = 0; i < 500; i += 4)
+      own[QStringLiteral("r%1").arg(i)] = routes::RouteStat{.routeId = QStringLiteral("r%1").arg(i), .attempts = 2};
   }
 };
 

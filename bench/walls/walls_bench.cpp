@@ -60,7 +60,8 @@ struct WallsWorld {
     core::registerCoreBackend();
     users::registerUsersBackend();
     walls::registerWallsBackend();
-    auto owned = std::make_unique<platform::backend::ServerStore>(dir.filePath("server.db"), platform::backend::BackendRegistry::accessRules());
+    auto owned = std::make_unique<platform::backend::ServerStore>(dir.filePath("server.db"),
+                                                                  platform::backend::BackendRegistry::accessRules());
     platform::backend::BackendRegistry::addTriggersTo(*owned);
     QList<Write> batch;
     for (int i = 0; i < kWalls; ++i) {
@@ -78,9 +79,10 @@ struct WallsWorld {
       }
     }
     store = owned.get();
-    server = std::make_unique<platform::backend::InProcessServer>(std::move(owned), [](const QString& token) -> std::optional<platform::backend::Caller> {
-      return platform::backend::Caller::user(token.mid(6));
-    });
+    server = std::make_unique<platform::backend::InProcessServer>(
+        std::move(owned), [](const QString& token) -> std::optional<platform::backend::Caller> {
+          return platform::backend::Caller::user(token.mid(6));
+        });
     transport = std::make_unique<platform::backend::InProcessTransport>(*server);
     DatabaseSettings s;
     s.cacheFile = dir.filePath("alice.cache");
@@ -118,11 +120,12 @@ void BM_Walls_AllWallsProvider(benchmark::State& state) {
   accounts.db = world.db.get();
   dorv::auth::AppUser alice;
   alice.uid = "alice";
-  dorv::platform::state::ProviderContainer container({dorv::auth::accountsBackendProvider.overrideWithValue(&accounts),
-                                      dorv::auth::authStateProvider.overrideWith([alice](dorv::platform::state::Ref&) {
-                                        return platform::async::Stream<std::optional<dorv::auth::AppUser>>::value(alice);
-                                      }),
-                                      moderation::contentShieldProvider.overrideWithValue(core::ContentShield())});
+  dorv::platform::state::ProviderContainer container(
+      {dorv::auth::accountsBackendProvider.overrideWithValue(&accounts),
+       dorv::auth::authStateProvider.overrideWith([alice](dorv::platform::state::Ref&) {
+         return platform::async::Stream<std::optional<dorv::auth::AppUser>>::value(alice);
+       }),
+       moderation::contentShieldProvider.overrideWithValue(core::ContentShield())});
   // Each rename has a name of its own; earlier renames stay in the list, so the one awaited is
   // looked for by name.
   QString awaited;
@@ -162,12 +165,14 @@ void BM_Walls_RawQuery(benchmark::State& state) {
   QString awaited;
   bool seen = false;
   qsizetype shown = 0;
-  platform::async::Subscription sub =
-      world.db->collection("walls").orderBy("routeCount", Direction::Descending).snapshots().listen([&](const QuerySnapshot& s) {
-        shown = s.size();
-        for (const DocumentSnapshot& doc : s.docs())
-          if (doc.data().value("name").toString() == awaited) seen = true;
-      });
+  platform::async::Subscription sub = world.db->collection("walls")
+                                          .orderBy("routeCount", Direction::Descending)
+                                          .snapshots()
+                                          .listen([&](const QuerySnapshot& s) {
+                                            shown = s.size();
+                                            for (const DocumentSnapshot& doc : s.docs())
+                                              if (doc.data().value("name").toString() == awaited) seen = true;
+                                          });
   if (!runUntil([&] { return shown > 0; })) {
     state.SkipWithError("no first snapshot");
     return;

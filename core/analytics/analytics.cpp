@@ -96,8 +96,10 @@ void Analytics::init(platform::device::PreferencesStore* preferences) {
       authSubscription_ = auth->authStateChanges().listen(
           [this](const std::optional<platform::auth::User>& user) { onUser(user); }, [](std::exception_ptr) {});
     }
-    periodicTimer_ = platform::async::ScopedTimer(scheduler_, scheduler_.every(kFlushPeriod, [this] { runQuietly(flush()); }));
-    firstFlushTimer_ = platform::async::ScopedTimer(scheduler_, scheduler_.after(kFirstFlush, [this] { runQuietly(flush()); }));
+    periodicTimer_ =
+        platform::async::ScopedTimer(scheduler_, scheduler_.every(kFlushPeriod, [this] { runQuietly(flush()); }));
+    firstFlushTimer_ =
+        platform::async::ScopedTimer(scheduler_, scheduler_.after(kFirstFlush, [this] { runQuietly(flush()); }));
   } catch (...) {
   }
 }
@@ -235,7 +237,8 @@ platform::docdb::Map Analytics::batchData(const InflightBatch& batch) const {
   data.insert(QStringLiteral("sessionId"), sessionId_);
   data.insert(QStringLiteral("platform"), platformName());
   data.insert(QStringLiteral("appVersion"), QString::fromLatin1(AppVersion::kName));
-  data.insert(QStringLiteral("locale"), canonicalLanguage(settings_.languageCode ? settings_.languageCode() : QString()));
+  data.insert(QStringLiteral("locale"),
+              canonicalLanguage(settings_.languageCode ? settings_.languageCode() : QString()));
   data.insert(QStringLiteral("events"), platform::docdb::Value(std::move(events)));
   data.insert(QStringLiteral("clientTime"), scheduler_.now().toUTC().toString(Qt::ISODateWithMs));
   data.insert(QStringLiteral("createdAt"), platform::docdb::Value::serverTimestamp());
@@ -273,7 +276,8 @@ Task<void> Analytics::runFlush() {
   } catch (const platform::docdb::DocdbError& e) {
     if (!alive) co_return;
     // Refused batches are dropped; any other database failure keeps the batch in flight.
-    if (e.code() == platform::docdb::ErrorCode::PermissionDenied || e.code() == platform::docdb::ErrorCode::AlreadyExists)
+    if (e.code() == platform::docdb::ErrorCode::PermissionDenied ||
+        e.code() == platform::docdb::ErrorCode::AlreadyExists)
       queue_.sent(batch->id);
   } catch (const platform::async::TimeoutError&) {
     // Stays in flight: the next flush writes it again with the same id.

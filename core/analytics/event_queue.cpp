@@ -127,7 +127,8 @@ void EventQueue::restore(const QString& text) {
   const QJsonValue f = o.value(QStringLiteral("f"));
   if (f.isObject() && f.toObject().value(QStringLiteral("id")).isString()) {
     QList<AnalyticsEvent> events = validEvents(f.toObject().value(QStringLiteral("e")));
-    if (!events.isEmpty()) inflight_ = InflightBatch{f.toObject().value(QStringLiteral("id")).toString(), std::move(events)};
+    if (!events.isEmpty())
+      inflight_ = InflightBatch{f.toObject().value(QStringLiteral("id")).toString(), std::move(events)};
   }
 }
 

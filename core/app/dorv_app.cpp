@@ -47,10 +47,12 @@ bool TapBreadcrumbs::eventFilter(QObject* watched, QEvent* event) {
   if (!widget || !(widget == area_ || area_->isAncestorOf(widget))) return false;
   auto* mouse = static_cast<QMouseEvent*>(event);
   // A press that no widget takes is delivered again to each parent; count it once.
-  if (mouse->timestamp() == lastTimestamp_ && mouse->globalPosition() == lastGlobal_ && lastTimestamp_ != 0) return false;
+  if (mouse->timestamp() == lastTimestamp_ && mouse->globalPosition() == lastGlobal_ && lastTimestamp_ != 0)
+    return false;
   lastTimestamp_ = mouse->timestamp();
   lastGlobal_ = mouse->globalPosition();
-  const QPointF local = widget->mapTo(area_, mouse->position().toPoint()) + (mouse->position() - mouse->position().toPoint());
+  const QPointF local =
+      widget->mapTo(area_, mouse->position().toPoint()) + (mouse->position() - mouse->position().toPoint());
   CrashReporter::instance().breadcrumb(QStringLiteral("tap"), textFor(local));
   return false;
 }

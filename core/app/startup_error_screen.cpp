@@ -18,7 +18,8 @@ StartupErrorScreen::StartupErrorScreen(const QString& reason, QWidget* parent) :
   auto* layout = new QVBoxLayout(this);
   layout->setContentsMargins(32, 32, 32, 32);
   layout->addStretch();
-  layout->addWidget(new MaterialIcon(QStringLiteral("error_outline"), 48, QColor(kErrorRed), this), 0, Qt::AlignHCenter);
+  layout->addWidget(new MaterialIcon(QStringLiteral("error_outline"), 48, QColor(kErrorRed), this), 0,
+                    Qt::AlignHCenter);
   layout->addSpacing(16);
   layout->addWidget(makeLabel(l10n.errorGeneric(), 18, QFont::Bold, colors.text, this));
   layout->addSpacing(8);

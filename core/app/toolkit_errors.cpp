@@ -17,7 +17,9 @@ ToolkitErrorHandler& handler() {
 }
 }  // namespace
 
-ToolkitErrorHandler setToolkitErrorHandler(ToolkitErrorHandler next) { return std::exchange(handler(), std::move(next)); }
+ToolkitErrorHandler setToolkitErrorHandler(ToolkitErrorHandler next) {
+  return std::exchange(handler(), std::move(next));
+}
 
 void reportToolkitError(std::exception_ptr error, const QString& details) noexcept {
   try {
@@ -61,8 +63,9 @@ bool deliverGuarded(void** data) {
     const std::exception_ptr error = std::current_exception();
     QString target = QString::fromLatin1(receiverClass);
     if (!receiverName.isEmpty()) target += QStringLiteral(" \"%1\"").arg(receiverName);
-    reportToolkitError(error, QStringLiteral("delivering %1 to %2: %3")
-                                  .arg(eventName(type), target, platform::async::describeError(error)));
+    reportToolkitError(
+        error,
+        QStringLiteral("delivering %1 to %2: %3").arg(eventName(type), target, platform::async::describeError(error)));
   }
   return true;
 }

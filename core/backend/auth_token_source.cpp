@@ -5,9 +5,8 @@
 namespace dorv::core {
 
 AuthTokenSource::AuthTokenSource(platform::auth::AuthClient& auth) : auth_(auth) {
-  subscription_ = auth_.authStateChanges().listen([this](const std::optional<platform::auth::User>& user) {
-    changes_.add(user ? user->uid : QString());
-  });
+  subscription_ = auth_.authStateChanges().listen(
+      [this](const std::optional<platform::auth::User>& user) { changes_.add(user ? user->uid : QString()); });
 }
 
 QString AuthTokenSource::currentUid() const { return auth_.currentUser() ? auth_.currentUser()->uid : QString(); }

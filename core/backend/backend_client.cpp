@@ -31,12 +31,13 @@ BackendClient& BackendClient::initialize(const QString& dataDirectory, const Bac
   client->options_ = options;
   const QDir data(dataDirectory);
   if (!QDir().mkpath(data.filePath(QStringLiteral("auth"))))
-    throw std::runtime_error(QStringLiteral("cannot create %1").arg(data.filePath(QStringLiteral("auth"))).toStdString());
+    throw std::runtime_error(
+        QStringLiteral("cannot create %1").arg(data.filePath(QStringLiteral("auth"))).toStdString());
   client->services_ = std::make_unique<platform::backend::web::EmbeddedServices>(
       data.filePath(QStringLiteral("backend")),
       // The file storage judges writes by the storage rules the program's features registered.
-      platform::backend::web::EmbeddedServices::Options{options.projectId, options.storageBucket, {},
-                                                        platform::backend::BackendRegistry::storageRules()});
+      platform::backend::web::EmbeddedServices::Options{
+          options.projectId, options.storageBucket, {}, platform::backend::BackendRegistry::storageRules()});
   platform::backend::web::EmbeddedServices* services = client->services_.get();
   client->auth_ = std::make_unique<platform::auth::AuthClient>(
       std::function<platform::backend::accounts::AccountService&()>(

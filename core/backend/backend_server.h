@@ -19,7 +19,7 @@ class EmbeddedServices;
 namespace dorv::core {
 
 // `services` must outlive the server.
-std::unique_ptr<platform::backend::InProcessServer> openBackendServer(const QString& backendFolder,
-                                                                      platform::backend::web::EmbeddedServices& services);
+std::unique_ptr<platform::backend::InProcessServer> openBackendServer(
+    const QString& backendFolder, platform::backend::web::EmbeddedServices& services);
 
 }  // namespace dorv::core

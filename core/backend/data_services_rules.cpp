@@ -10,13 +10,13 @@ namespace dorv::core {
 namespace {
 
 namespace docdb = platform::docdb;
+using docdb::Value;
+using docdb::ValueType;
 using platform::backend::AccessRules;
 using platform::backend::Document;
 using platform::backend::ReadRequest;
 using platform::backend::WriteOp;
 using platform::backend::WriteRequest;
-using docdb::Value;
-using docdb::ValueType;
 
 constexpr qint64 kSecond = 1'000'000;
 
@@ -79,9 +79,12 @@ bool presenceUpdate(const WriteRequest& r) {
 
 std::optional<qint64> rateLimitIntervalMicros(const QString& action) {
   static const QHash<QString, qint64> intervals = {
-      {QStringLiteral("comment"), 5 * kSecond},  {QStringLiteral("route"), 10 * kSecond},
-      {QStringLiteral("wall"), 60 * kSecond},    {QStringLiteral("report"), 30 * kSecond},
-      {QStringLiteral("invite"), 30 * kSecond},  {QStringLiteral("contactClick"), 2 * kSecond},
+      {QStringLiteral("comment"), 5 * kSecond},
+      {QStringLiteral("route"), 10 * kSecond},
+      {QStringLiteral("wall"), 60 * kSecond},
+      {QStringLiteral("report"), 30 * kSecond},
+      {QStringLiteral("invite"), 30 * kSecond},
+      {QStringLiteral("contactClick"), 2 * kSecond},
       {QStringLiteral("feedback"), 60 * kSecond},
       // Stamped by the backend itself at each community edit of another's wall (walls_triggers.h).
       {QStringLiteral("wallEdit"), kWallEditIntervalMicros},
@@ -100,8 +103,9 @@ void addDataServicesRules(AccessRules& rules) {
   rules.allowRead(QStringLiteral("rateLimits/{uid}"), [](const ReadRequest& r) { return isOwner(r.caller, r.params); });
   rules.allowWrite(QStringLiteral("crashReports/{reportId}"), [](const WriteRequest& r) {
     // One write carries one report: a flood of reports takes as many requests.
-    return ownReport(r, QStringLiteral("reportId")) && docdb::documentSize(r.path, r.after->data) <= kMaxCrashReportSize &&
-           r.pattern && r.batchWritesTo(*r.pattern).size() == 1;
+    return ownReport(r, QStringLiteral("reportId")) &&
+           docdb::documentSize(r.path, r.after->data) <= kMaxCrashReportSize && r.pattern &&
+           r.batchWritesTo(*r.pattern).size() == 1;
   });
   rules.allowWrite(QStringLiteral("analyticsBatches/{batchId}"), [](const WriteRequest& r) {
     return ownReport(r, QStringLiteral("batchId")) && r.pattern && r.batchWritesTo(*r.pattern).size() == 1;
@@ -110,7 +114,8 @@ void addDataServicesRules(AccessRules& rules) {
   rules.allowWrite(QStringLiteral("users/{uid}"), presenceUpdate);
   // The published version (`config/app_version`) is read by every caller, also before signing in;
   // only the backend writes it: no write rule lets a client touch `config/`.
-  rules.allowReadCollection(QStringLiteral("config"), [](const platform::backend::Caller&, const platform::backend::PathParams&) { return true; });
+  rules.allowReadCollection(QStringLiteral("config"), [](const platform::backend::Caller&,
+                                                         const platform::backend::PathParams&) { return true; });
 }
 
 }  // namespace dorv::core

@@ -70,8 +70,8 @@ std::optional<ProgramBackend> openProgramBackend(const QString& dataDirectory) {
     settings.transport = documents->transport.get();
     settings.tokenSource = documents->tokens.get();
     documents->db = std::make_unique<docdb::Database>(settings);
-    documents->storage =
-        std::make_unique<storage::Storage>(client->services().files(), client->auth(), std::function<QString()>(servicesBaseUrl));
+    documents->storage = std::make_unique<storage::Storage>(client->services().files(), client->auth(),
+                                                            std::function<QString()>(servicesBaseUrl));
     programDocuments() = std::move(documents);
   }
   ProgramDocuments& d = *programDocuments();

@@ -39,7 +39,8 @@ bool names(const Map& data, const QString& key, const QString& uid) {
 // The route the link names, as the caller may read it before the batch: a hidden wall is its
 // creator's and the administrators', a hidden route its authors', its wall creator's and the
 // administrators'. None when it does not exist or the caller may not see it.
-std::optional<platform::backend::Document> readableRoute(const WriteRequest& r, const QString& wallId, const QString& routeId) {
+std::optional<platform::backend::Document> readableRoute(const WriteRequest& r, const QString& wallId,
+                                                         const QString& routeId) {
   const QString wallPath = QStringLiteral("walls/") + wallId;
   const std::optional<platform::backend::Document> wall = r.getBefore(wallPath);
   std::optional<platform::backend::Document> route = r.getBefore(wallPath + QStringLiteral("/routes/") + routeId);
@@ -51,7 +52,8 @@ std::optional<platform::backend::Document> readableRoute(const WriteRequest& r, 
     bool coAuthor = false;
     const Value ids = route->data.value(QStringLiteral("coAuthorIds"));
     if (ids.type() == ValueType::Array)
-      for (const Value& id : ids.toArray()) coAuthor = coAuthor || (id.type() == ValueType::String && id.toString() == me);
+      for (const Value& id : ids.toArray())
+        coAuthor = coAuthor || (id.type() == ValueType::String && id.toString() == me);
     if (!coAuthor && !isAdministrator(r)) return std::nullopt;
   }
   return route;
@@ -74,8 +76,8 @@ bool validShortLink(const WriteRequest& r) {
   if (r.before && (r.before->data.value(QStringLiteral("wallId")) != wallId ||
                    r.before->data.value(QStringLiteral("routeId")) != routeId))
     return false;
-  if (!isServerTime(d.value(QStringLiteral("updatedAt")), r.time) || !isOptionalText(d, QStringLiteral("routeName"), 200) ||
-      !isOptionalText(d, QStringLiteral("routeGrade"), 32))
+  if (!isServerTime(d.value(QStringLiteral("updatedAt")), r.time) ||
+      !isOptionalText(d, QStringLiteral("routeName"), 200) || !isOptionalText(d, QStringLiteral("routeGrade"), 32))
     return false;
   // A link is made for a route the caller sees, under that route's own name: whoever writes it
   // again can only restate what the route says.

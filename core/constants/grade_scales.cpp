@@ -22,8 +22,8 @@ const QHash<QString, int>& vIndexTable() {
 // Texts of older and French scales that fall between or below the Font grades.
 const QHash<QString, int>& legacyOrders() {
   static const QHash<QString, int> table = {
-      {"1", 10},   {"1+", 15},  {"2", 20},   {"2+", 25},  {"3", 30},   {"3+", 35},
-      {"4-", 40},  {"4", 45},   {"5-", 105}, {"5A", 112}, {"5A+", 114}, {"5B", 116},
+      {"1", 10},    {"1+", 15},  {"2", 20},    {"2+", 25},  {"3", 30},         {"3+", 35},
+      {"4-", 40},   {"4", 45},   {"5-", 105},  {"5A", 112}, {"5A+", 114},      {"5B", 116},
       {"5B+", 118}, {"5C", 122}, {"5C+", 125}, {"P", 9990}, {"PROJECT", 9990},
   };
   return table;
@@ -43,9 +43,9 @@ GradeScale gradeScaleFromId(const std::optional<QString>& id) {
 }
 
 const QStringList& GradeScales::fontGrades() {
-  static const QStringList grades = {"4+",  "5",  "5+",  "6A", "6A+", "6B", "6B+", "6C", "6C+",
-                                     "7A",  "7A+", "7B", "7B+", "7C", "7C+", "8A", "8A+", "8B",
-                                     "8B+", "8C", "8C+", "9A", "9A+", "9B", "9B+", "9C"};
+  static const QStringList grades = {"4+",  "5",   "5+",  "6A",  "6A+", "6B",  "6B+", "6C",  "6C+",
+                                     "7A",  "7A+", "7B",  "7B+", "7C",  "7C+", "8A",  "8A+", "8B",
+                                     "8B+", "8C",  "8C+", "9A",  "9A+", "9B",  "9B+", "9C"};
   return grades;
 }
 

@@ -15,7 +15,8 @@ platform::async::Task<void> notOpen() {
 }
 }  // namespace
 
-ProgramDocumentWriter::ProgramDocumentWriter(std::function<platform::docdb::Database*()> open, std::function<bool()> isOpen)
+ProgramDocumentWriter::ProgramDocumentWriter(std::function<platform::docdb::Database*()> open,
+                                             std::function<bool()> isOpen)
     : open_(std::move(open)), isOpen_(std::move(isOpen)) {}
 
 // Plain forwarding (no coroutine frames of their own, so the arguments are used while the caller

@@ -82,7 +82,8 @@ platform::async::Stream<QList<T>> decodeSnapshots(platform::async::Stream<platfo
   auto make = [snapshots, decode](Sink<QList<T>> sink) -> typename Out::Cleanup {
     auto decoder = std::make_shared<IncrementalDecoder<T>>(decode);
     return snapshots.template forwardTo<QList<T>>(
-        sink, [decoder](const platform::docdb::QuerySnapshot& s, const Sink<QList<T>>& out) { out.add(decoder->apply(s)); });
+        sink,
+        [decoder](const platform::docdb::QuerySnapshot& s, const Sink<QList<T>>& out) { out.add(decoder->apply(s)); });
   };
   return snapshots.isBroadcast() ? Out::createBroadcast(make) : Out::create(make);
 }

@@ -31,7 +31,9 @@ CollectionReference WallSpaceRefs::commentsOf(const Database& db, const QString&
   return db.collection(WallSpacePaths::commentsOf(wallId, routeId));
 }
 CollectionReference WallSpaceRefs::statsFor(const Database& db) { return db.collection(WallSpacePaths::stats()); }
-CollectionReference WallSpaceRefs::favoritesFor(const Database& db) { return db.collection(WallSpacePaths::favorites()); }
+CollectionReference WallSpaceRefs::favoritesFor(const Database& db) {
+  return db.collection(WallSpacePaths::favorites());
+}
 CollectionReference WallSpaceRefs::routeFavoritesFor(const Database& db) {
   return db.collection(WallSpacePaths::routeFavorites());
 }

@@ -77,9 +77,9 @@ QJsonObject screenJson() {
       }
     if (view) {
       const double ratio = view->devicePixelRatio();
-      o.insert(QStringLiteral("physicalPx"), QStringLiteral("%1x%2")
-                                                 .arg(std::lround(view->width() * ratio))
-                                                 .arg(std::lround(view->height() * ratio)));
+      o.insert(
+          QStringLiteral("physicalPx"),
+          QStringLiteral("%1x%2").arg(std::lround(view->width() * ratio)).arg(std::lround(view->height() * ratio)));
       o.insert(QStringLiteral("pixelRatio"), QString::number(ratio, 'f', 2));
       const QScreen* screen = view->screen();
       o.insert(QStringLiteral("padding"),
@@ -92,7 +92,8 @@ QJsonObject screenJson() {
   } else {
     o.insert(QStringLiteral("dark"), QStringLiteral("false"));
   }
-  o.insert(QStringLiteral("textScale"), QString::number(platform::ui::UiSettings::instance().textScaleFactor(), 'f', 2));
+  o.insert(QStringLiteral("textScale"),
+           QString::number(platform::ui::UiSettings::instance().textScaleFactor(), 'f', 2));
   return o;
 }
 
@@ -177,15 +178,14 @@ void CrashReporter::saveSession() {
   dirty_ = false;
   QJsonObject record;
   record.insert(QStringLiteral("id"), sessionId_);
-  record.insert(QStringLiteral("version"),
-                AppVersion::full());
+  record.insert(QStringLiteral("version"), AppVersion::full());
   record.insert(QStringLiteral("startedAt"), isoUtc(startedAt_));
   record.insert(QStringLiteral("savedAt"), isoUtc(scheduler_.now()));
   record.insert(QStringLiteral("route"), route_);
   record.insert(QStringLiteral("clean"), clean_);
   record.insert(QStringLiteral("crumbs"), QJsonArray::fromStringList(breadcrumbs_));
-  runQuietly(preferences_->setString(kSessionKey,
-                                     QString::fromUtf8(QJsonDocument(record).toJson(QJsonDocument::Compact))));
+  runQuietly(
+      preferences_->setString(kSessionKey, QString::fromUtf8(QJsonDocument(record).toJson(QJsonDocument::Compact))));
 }
 
 // --- start-up ---
@@ -213,7 +213,8 @@ Task<void> CrashReporter::init(platform::device::PreferencesStore* preferences) 
     }
     runQuietly(collectDevice());
     lastTick_ = uptime_.elapsed();
-    livenessTimer_ = platform::async::ScopedTimer(scheduler_, scheduler_.every(kLivenessTick, [this] { livenessTick(); }));
+    livenessTimer_ =
+        platform::async::ScopedTimer(scheduler_, scheduler_.every(kLivenessTick, [this] { livenessTick(); }));
     attachFrameHooks(platform::async::frameHooks());
     if (preferences_) {
       const QString last = preferences_->getString(kLastUidKey).value_or(QString());
@@ -270,8 +271,9 @@ void CrashReporter::startLostSessionWatch(const QString& lastUid) {
       options.context = QStringLiteral("platform %1; last uid %2…; previous session %3 bytes")
                             .arg(platformName(), lastUid.left(6))
                             .arg(previousSessionLength_);
-      recordError(ErrorDescription{kStateErrorType, QStringLiteral("Signed out at start although the last run was signed in")},
-                  QString(), QStringLiteral("session_lost"), options);
+      recordError(
+          ErrorDescription{kStateErrorType, QStringLiteral("Signed out at start although the last run was signed in")},
+          QString(), QStringLiteral("session_lost"), options);
     } catch (...) {
     }
   }));
@@ -483,7 +485,8 @@ QJsonArray CrashReporter::readQueue() const {
 void CrashReporter::writeQueue(QJsonArray queue) {
   if (!preferences_) return;
   while (queue.size() > kMaxQueued) queue.removeFirst();
-  runQuietly(preferences_->setString(kQueueKey, QString::fromUtf8(QJsonDocument(queue).toJson(QJsonDocument::Compact))));
+  runQuietly(
+      preferences_->setString(kQueueKey, QString::fromUtf8(QJsonDocument(queue).toJson(QJsonDocument::Compact))));
 }
 
 void CrashReporter::enqueue(const QJsonObject& report) {
@@ -510,9 +513,7 @@ void CrashReporter::increaseTodayCount() {
   runQuietly(preferences_->setString(kDayKey, QStringLiteral("%1:%2").arg(todayUtc()).arg(todayCount() + 1)));
 }
 
-bool CrashReporter::consented() const {
-  return preferences_ && preferences_->getBool(kConsentKey).value_or(false);
-}
+bool CrashReporter::consented() const { return preferences_ && preferences_->getBool(kConsentKey).value_or(false); }
 
 std::optional<QString> CrashReporter::signedInUid() const {
   const std::shared_ptr<AuthSource> auth = backend_.auth;
@@ -561,7 +562,8 @@ Task<void> CrashReporter::runFlush() {
     } catch (const platform::docdb::DocdbError& e) {
       if (!alive) co_return;
       const auto code = e.code();
-      drop = code == platform::docdb::ErrorCode::PermissionDenied || code == platform::docdb::ErrorCode::InvalidArgument;
+      drop =
+          code == platform::docdb::ErrorCode::PermissionDenied || code == platform::docdb::ErrorCode::InvalidArgument;
       stop = !drop;
     } catch (...) {
       // A time-out or a failure of the transport: this and the later reports wait for the next flush.

@@ -140,8 +140,8 @@ class CrashReporter {
  private:
   void record(const QString& typeName, const QString& message, const QString& stack, const QString& kind,
               const ErrorReportOptions& options);
-  QJsonObject buildReport(const QString& typeName, const QString& message, const QString& stack,
-                          const QString& kind, const ErrorReportOptions& options, const QString& fingerprint) const;
+  QJsonObject buildReport(const QString& typeName, const QString& message, const QString& stack, const QString& kind,
+                          const ErrorReportOptions& options, const QString& fingerprint) const;
   void enqueue(const QJsonObject& report);
   QJsonArray readQueue() const;
   void writeQueue(QJsonArray queue);

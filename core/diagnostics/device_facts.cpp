@@ -22,12 +22,24 @@ constexpr int kListElements = 8;
 // them: a description that promises to identify neither must not carry them.
 const QSet<QString>& identifyingKeys() {
   static const QSet<QString> keys = {
-      QStringLiteral("serialNumber"), QStringLiteral("androidId"),      QStringLiteral("identifierForVendor"),
-      QStringLiteral("id"),           QStringLiteral("fingerprint"),    QStringLiteral("systemGUID"),
-      QStringLiteral("deviceId"),     QStringLiteral("userName"),       QStringLiteral("computerName"),
-      QStringLiteral("hostName"),     QStringLiteral("systemFeatures"), QStringLiteral("displayId"),
-      QStringLiteral("tags"),         QStringLiteral("host"),           QStringLiteral("user"),
-      QStringLiteral("registeredOwner"), QStringLiteral("productId"),   QStringLiteral("digitalProductId"),
+      QStringLiteral("serialNumber"),
+      QStringLiteral("androidId"),
+      QStringLiteral("identifierForVendor"),
+      QStringLiteral("id"),
+      QStringLiteral("fingerprint"),
+      QStringLiteral("systemGUID"),
+      QStringLiteral("deviceId"),
+      QStringLiteral("userName"),
+      QStringLiteral("computerName"),
+      QStringLiteral("hostName"),
+      QStringLiteral("systemFeatures"),
+      QStringLiteral("displayId"),
+      QStringLiteral("tags"),
+      QStringLiteral("host"),
+      QStringLiteral("user"),
+      QStringLiteral("registeredOwner"),
+      QStringLiteral("productId"),
+      QStringLiteral("digitalProductId"),
   };
   return keys;
 }

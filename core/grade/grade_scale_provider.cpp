@@ -40,8 +40,7 @@ void GradeScaleNotifier::set(GradeScale scale) {
   }
 }
 
-GradeScaleScope::GradeScaleScope(GradeScale scale, QWidget* child, QWidget* parent)
-    : QWidget(parent), scale_(scale) {
+GradeScaleScope::GradeScaleScope(GradeScale scale, QWidget* child, QWidget* parent) : QWidget(parent), scale_(scale) {
   auto* layout = new QVBoxLayout(this);
   layout->setContentsMargins(0, 0, 0, 0);
   layout->setSpacing(0);

@@ -94,7 +94,8 @@ QSize uploadSizeFor(QSize original) {
   if (longer <= 0) return original;
   const double scale = double(kUploadMaxSide) / longer;
   if (scale >= 1) return original;
-  return {std::max(1, int(std::lround(original.width() * scale))), std::max(1, int(std::lround(original.height() * scale)))};
+  return {std::max(1, int(std::lround(original.width() * scale))),
+          std::max(1, int(std::lround(original.height() * scale)))};
 }
 
 QByteArray downscaleToJpegNow(const QByteArray& bytes) {

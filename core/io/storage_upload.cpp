@@ -33,8 +33,9 @@ async::Task<void> endForwarding(storage::UploadTask task, std::shared_ptr<async:
 }  // namespace
 
 platform::async::Task<QString> StorageUpload::putPickedForUrl(storage::Reference reference, QString pickedPath,
-                                                             std::function<void(double)> onProgress) {
-  platform::async::Task<storage::UploadTask> starting = putPicked(reference, pickedPath, std::nullopt, std::move(onProgress));
+                                                              std::function<void(double)> onProgress) {
+  platform::async::Task<storage::UploadTask> starting =
+      putPicked(reference, pickedPath, std::nullopt, std::move(onProgress));
   const storage::UploadTask upload = co_await starting;
   platform::async::Task<storage::TaskSnapshot> uploading = upload.result();
   co_await uploading;

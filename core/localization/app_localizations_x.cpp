@@ -26,7 +26,8 @@ UDate udateOf(const QDateTime& when) { return static_cast<UDate>(when.toMSecsSin
 QString formatSkeleton(const QString& languageCode, const char* skeleton, const QDateTime& when) {
   UErrorCode status = U_ZERO_ERROR;
   const icu::Locale locale(languageCode.toLatin1().constData());
-  std::unique_ptr<icu::DateTimePatternGenerator> generator(icu::DateTimePatternGenerator::createInstance(locale, status));
+  std::unique_ptr<icu::DateTimePatternGenerator> generator(
+      icu::DateTimePatternGenerator::createInstance(locale, status));
   if (U_FAILURE(status)) return when.toLocalTime().toString(Qt::ISODate);
   const icu::UnicodeString pattern = generator->getBestPattern(icu::UnicodeString(skeleton), status);
   if (U_FAILURE(status)) return when.toLocalTime().toString(Qt::ISODate);
@@ -66,7 +67,9 @@ void provideLocalizations(QWidget* host, std::shared_ptr<const l10n::AppLocaliza
   platform::state::Scope<LocalizationsHandle>::provide(host, std::move(localizations));
 }
 
-QString formatShortDate(const QString& languageCode, const QDateTime& when) { return formatShortDateIcu(languageCode, when); }
+QString formatShortDate(const QString& languageCode, const QDateTime& when) {
+  return formatShortDateIcu(languageCode, when);
+}
 
 bool platformUses24HourTime() {
   const QString format = QLocale::system().timeFormat(QLocale::ShortFormat);
@@ -75,10 +78,13 @@ bool platformUses24HourTime() {
 
 QString formatShortDateTime(const QString& languageCode, const QDateTime& when, std::optional<bool> use24Hour) {
   const bool h24 = use24Hour.value_or(platformUses24HourTime());
-  return formatShortDateIcu(languageCode, when) + QLatin1Char(' ') + formatSkeleton(languageCode, h24 ? "Hm" : "hm", when);
+  return formatShortDateIcu(languageCode, when) + QLatin1Char(' ') +
+         formatSkeleton(languageCode, h24 ? "Hm" : "hm", when);
 }
 
-QString shortDate(const QWidget* widget, const QDateTime& when) { return formatShortDate(l10nOf(widget).localeName(), when); }
+QString shortDate(const QWidget* widget, const QDateTime& when) {
+  return formatShortDate(l10nOf(widget).localeName(), when);
+}
 
 QString shortDateTime(const QWidget* widget, const QDateTime& when) {
   return formatShortDateTime(l10nOf(widget).localeName(), when);

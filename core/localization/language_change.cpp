@@ -45,10 +45,13 @@ class DeferredRebuild final : public QObject {
   void schedule() {
     if (pending_) return;
     pending_ = true;
-    QMetaObject::invokeMethod(this, [this] {
-      pending_ = false;
-      rebuild_();
-    }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+          pending_ = false;
+          rebuild_();
+        },
+        Qt::QueuedConnection);
   }
 
  private:

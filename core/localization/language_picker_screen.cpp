@@ -131,9 +131,11 @@ LanguagePickerScreen::LanguagePickerScreen(QWidget* parent) : ConsumerWidget(par
     row->addWidget(emojiLabel(QStringLiteral("🌐"), systemCard_));
     auto* texts = new QVBoxLayout;
     texts->setSpacing(2);
-    systemCard_->title = makeLabel(QStringLiteral("Systémový jazyk"), 15, QFont::Bold, colors.text, systemCard_, Qt::AlignLeft);
+    systemCard_->title =
+        makeLabel(QStringLiteral("Systémový jazyk"), 15, QFont::Bold, colors.text, systemCard_, Qt::AlignLeft);
     texts->addWidget(systemCard_->title);
-    systemSubtitle_ = makeLabel(QStringLiteral("System language"), 12, QFont::Normal, colors.textSecondary, systemCard_, Qt::AlignLeft);
+    systemSubtitle_ = makeLabel(QStringLiteral("System language"), 12, QFont::Normal, colors.textSecondary, systemCard_,
+                                Qt::AlignLeft);
     texts->addWidget(systemSubtitle_);
     followTextColour(systemSubtitle_, &AppColors::textSecondary);
     row->addLayout(texts, 1);
@@ -144,7 +146,8 @@ LanguagePickerScreen::LanguagePickerScreen(QWidget* parent) : ConsumerWidget(par
   layout->addSpacing(10);
   auto* divider = new QFrame(list);
   divider->setFrameShape(QFrame::HLine);
-  setThemedStyleSheet(divider, [](const AppTheme& theme) { return QStringLiteral("color: %1;").arg(theme.colors.divider.name()); });
+  setThemedStyleSheet(
+      divider, [](const AppTheme& theme) { return QStringLiteral("color: %1;").arg(theme.colors.divider.name()); });
   layout->addWidget(divider);
   layout->addSpacing(10);
 
@@ -172,7 +175,8 @@ LanguagePickerScreen* LanguagePickerScreen::open(QWidget* context) {
   platform::router::Router* router = platform::router::Router::of(context);
   if (!router || !router->rootNavigator()) return nullptr;
   auto* picker = new LanguagePickerScreen;
-  router->rootNavigator()->pushPage(picker, dorvPageTransition(platform::ui::UiSettings::instance().reduceAnimations()));
+  router->rootNavigator()->pushPage(picker,
+                                    dorvPageTransition(platform::ui::UiSettings::instance().reduceAnimations()));
   return picker;
 }
 
@@ -187,8 +191,10 @@ void LanguagePickerScreen::choose(const std::optional<QString>& languageCode) {
   // A second tap while the screen is closing does nothing.
   if (closing_) return;
   closing_ = true;
-  platform::async::detach(widgetRef().notifier(localeProvider).setLocale(
-      languageCode ? std::optional(l10n::Locale::fromSubtags(*languageCode)) : std::nullopt));
+  platform::async::detach(
+      widgetRef()
+          .notifier(localeProvider)
+          .setLocale(languageCode ? std::optional(l10n::Locale::fromSubtags(*languageCode)) : std::nullopt));
   close();
 }
 

@@ -37,7 +37,8 @@ bool ContentShield::hidesRoute(const std::optional<QString>& creatorUid, const Q
 
 bool ContentShield::hidesWall(const QString& wallId) const {
   if (paths_.isEmpty()) return false;
-  return paths_.contains(QStringLiteral("walls/") + wallId) || paths_.contains(QStringLiteral("outdoorAreas/") + wallId);
+  return paths_.contains(QStringLiteral("walls/") + wallId) ||
+         paths_.contains(QStringLiteral("outdoorAreas/") + wallId);
 }
 
 size_t ContentShield::hash() const {

@@ -22,32 +22,65 @@ CharMap makeMap(std::initializer_list<std::pair<const char32_t*, const char*>> g
 }
 
 const CharMap& leet() {
-  static const CharMap m = makeMap({{U"0", "o"}, {U"1", "i"}, {U"3", "e"}, {U"4", "a"}, {U"5", "s"}, {U"7", "t"},
-                                    {U"8", "b"}, {U"@", "a"}, {U"$", "s"}, {U"!", "i"}, {U"|", "i"}, {U"€", "e"}});
+  static const CharMap m = makeMap({{U"0", "o"},
+                                    {U"1", "i"},
+                                    {U"3", "e"},
+                                    {U"4", "a"},
+                                    {U"5", "s"},
+                                    {U"7", "t"},
+                                    {U"8", "b"},
+                                    {U"@", "a"},
+                                    {U"$", "s"},
+                                    {U"!", "i"},
+                                    {U"|", "i"},
+                                    {U"€", "e"}});
   return m;
 }
 
 const CharMap& diacritics() {
-  static const CharMap m = makeMap({{U"áäàâãåą", "a"}, {U"čćç", "c"}, {U"ďđ", "d"}, {U"éěèêëę", "e"},
-                                    {U"íìîï", "i"}, {U"ĺľł", "l"}, {U"ňńñ", "n"}, {U"óôòöõőø", "o"},
-                                    {U"ŕř", "r"}, {U"šśß", "s"}, {U"ť", "t"}, {U"úůùûüű", "u"}, {U"ýÿ", "y"},
+  static const CharMap m = makeMap({{U"áäàâãåą", "a"},
+                                    {U"čćç", "c"},
+                                    {U"ďđ", "d"},
+                                    {U"éěèêëę", "e"},
+                                    {U"íìîï", "i"},
+                                    {U"ĺľł", "l"},
+                                    {U"ňńñ", "n"},
+                                    {U"óôòöõőø", "o"},
+                                    {U"ŕř", "r"},
+                                    {U"šśß", "s"},
+                                    {U"ť", "t"},
+                                    {U"úůùûüű", "u"},
+                                    {U"ýÿ", "y"},
                                     {U"žźż", "z"}});
   return m;
 }
 
 const CharMap& lookalikes() {
-  static const CharMap m = makeMap({{U"а", "a"}, {U"в", "b"}, {U"е", "e"}, {U"ё", "e"}, {U"к", "k"}, {U"м", "m"},
-                                    {U"н", "h"}, {U"о", "o"}, {U"р", "p"}, {U"с", "c"}, {U"т", "t"}, {U"у", "y"},
-                                    {U"х", "x"}, {U"і", "i"}, {U"ј", "j"}, {U"ѕ", "s"}});
+  static const CharMap m = makeMap({{U"а", "a"},
+                                    {U"в", "b"},
+                                    {U"е", "e"},
+                                    {U"ё", "e"},
+                                    {U"к", "k"},
+                                    {U"м", "m"},
+                                    {U"н", "h"},
+                                    {U"о", "o"},
+                                    {U"р", "p"},
+                                    {U"с", "c"},
+                                    {U"т", "t"},
+                                    {U"у", "y"},
+                                    {U"х", "x"},
+                                    {U"і", "i"},
+                                    {U"ј", "j"},
+                                    {U"ѕ", "s"}});
   return m;
 }
 
 const CharMap& transliteration() {
-  static const CharMap m = makeMap(
-      {{U"а", "a"}, {U"б", "b"}, {U"в", "v"}, {U"гґ", "g"}, {U"д", "d"}, {U"её", "e"}, {U"є", "ie"}, {U"жз", "z"},
-       {U"иіїйы", "i"}, {U"к", "k"}, {U"л", "l"}, {U"м", "m"}, {U"н", "n"}, {U"о", "o"}, {U"п", "p"}, {U"р", "r"},
-       {U"с", "s"}, {U"т", "t"}, {U"у", "u"}, {U"ф", "f"}, {U"х", "h"}, {U"цч", "c"}, {U"шщ", "s"}, {U"ъь", ""},
-       {U"э", "e"}, {U"ю", "iu"}, {U"я", "ia"}});
+  static const CharMap m =
+      makeMap({{U"а", "a"},  {U"б", "b"},     {U"в", "v"}, {U"гґ", "g"}, {U"д", "d"},  {U"её", "e"}, {U"є", "ie"},
+               {U"жз", "z"}, {U"иіїйы", "i"}, {U"к", "k"}, {U"л", "l"},  {U"м", "m"},  {U"н", "n"},  {U"о", "o"},
+               {U"п", "p"},  {U"р", "r"},     {U"с", "s"}, {U"т", "t"},  {U"у", "u"},  {U"ф", "f"},  {U"х", "h"},
+               {U"цч", "c"}, {U"шщ", "s"},    {U"ъь", ""}, {U"э", "e"},  {U"ю", "iu"}, {U"я", "ia"}});
   return m;
 }
 
@@ -72,11 +105,16 @@ bool hasCyrillic(const QString& s) {
 
 QChar phonetic(QChar c) {
   switch (c.unicode()) {
-    case u'y': return u'i';
-    case u'w': return u'v';
-    case u'x': return u'h';
-    case u'q': return u'k';
-    default: return c;
+    case u'y':
+      return u'i';
+    case u'w':
+      return u'v';
+    case u'x':
+      return u'h';
+    case u'q':
+      return u'k';
+    default:
+      return c;
   }
 }
 
@@ -230,9 +268,9 @@ QString ProfanityFilter::censor(const QString& text) {
   auto& cache = censorCache();
   if (const auto hit = cache.constFind(text); hit != cache.constEnd()) return *hit;
   static const QRegularExpression chunks(QStringLiteral("\\S+|\\s+"), QRegularExpression::UseUnicodePropertiesOption);
-  static const QRegularExpression parts(QStringLiteral("^([^\\p{L}\\p{N}]*)(.*?)([^\\p{L}\\p{N}]*)$"),
-                                        QRegularExpression::UseUnicodePropertiesOption |
-                                            QRegularExpression::DotMatchesEverythingOption);
+  static const QRegularExpression parts(
+      QStringLiteral("^([^\\p{L}\\p{N}]*)(.*?)([^\\p{L}\\p{N}]*)$"),
+      QRegularExpression::UseUnicodePropertiesOption | QRegularExpression::DotMatchesEverythingOption);
   QString out;
   out.reserve(text.size());
   for (auto it = chunks.globalMatch(text); it.hasNext();) {

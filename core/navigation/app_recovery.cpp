@@ -58,8 +58,6 @@ void AppRecovery::clearResetHook(const void* owner) {
 
 bool AppRecovery::hasResetHook() { return static_cast<bool>(instance().resetHook_); }
 
-void AppRecovery::resetForTests() {
-  instance().lastRecovery_.reset();
-}
+void AppRecovery::resetForTests() { instance().lastRecovery_.reset(); }
 
 }  // namespace dorv::core

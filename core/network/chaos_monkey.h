@@ -18,11 +18,11 @@ namespace dorv::core {
 
 struct ChaosMonkeyConfig {
   bool enabled = false;
-  double packetLoss = 0.8;          // fraction of calls to drop, 0..1
-  int latencyMs = 5000;             // added latency
+  double packetLoss = 0.8;  // fraction of calls to drop, 0..1
+  int latencyMs = 5000;     // added latency
   QList<int> failureStatusCodes = {500, 502};
   int maxBackoffSeconds = 60;
-  double probeFailureRate = 0.8;    // fraction of connectivity probes to fail, 0..1
+  double probeFailureRate = 0.8;  // fraction of connectivity probes to fail, 0..1
 
   // Reads "CHAOS_PACKET_LOSS", "CHAOS_LATENCY_MS", "CHAOS_FAILURE_CODES",
   // "CHAOS_MAX_BACKOFF_SECONDS" and "CHAOS_PROBE_FAILURE_RATE" through `setting` (empty text

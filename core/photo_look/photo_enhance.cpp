@@ -69,8 +69,9 @@ void drawFitted(QPainter& painter, const QRect& box, const QImage& image, PhotoF
     painter.drawImage(box, image);
     return;
   }
-  const QSizeF size = QSizeF(image.size()).scaled(box.size(), fit == PhotoFit::cover ? Qt::KeepAspectRatioByExpanding
-                                                                                      : Qt::KeepAspectRatio);
+  const QSizeF size =
+      QSizeF(image.size())
+          .scaled(box.size(), fit == PhotoFit::cover ? Qt::KeepAspectRatioByExpanding : Qt::KeepAspectRatio);
   const QRectF target(box.x() + (box.width() - size.width()) / 2, box.y() + (box.height() - size.height()) / 2,
                       size.width(), size.height());
   painter.save();

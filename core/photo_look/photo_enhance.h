@@ -33,7 +33,7 @@ class PhotoEnhanceCache {
   static constexpr int kCapacity = 4;
   struct Key {
     QString identity;
-    int sharpness;   // the look's integers: exact, unlike the derived fractions
+    int sharpness;  // the look's integers: exact, unlike the derived fractions
     int shadows;
     int brightness;
     bool operator==(const Key&) const = default;
@@ -57,7 +57,7 @@ namespace detail {
 class SharpImage final : public QWidget {
   Q_OBJECT
  public:
-  static constexpr int kMinSide = 4;     // more than 3 pixels each way
+  static constexpr int kMinSide = 4;  // more than 3 pixels each way
   static constexpr int kMaxSide = 2600;
 
   SharpImage(PhotoImageSource source, PhotoFit fit, QWidget* parent = nullptr);

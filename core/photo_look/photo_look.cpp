@@ -33,20 +33,29 @@ const QList<PhotoView>& PhotoViewX::all() {
 
 int PhotoViewX::dimPercent(PhotoView view) {
   switch (view) {
-    case PhotoView::dim25: return 25;
-    case PhotoView::dim50: return 50;
-    case PhotoView::dim75: return 75;
-    default: return 0;
+    case PhotoView::dim25:
+      return 25;
+    case PhotoView::dim50:
+      return 50;
+    case PhotoView::dim75:
+      return 75;
+    default:
+      return 0;
   }
 }
 
 QString PhotoViewX::name(PhotoView view) {
   switch (view) {
-    case PhotoView::route: return QStringLiteral("route");
-    case PhotoView::dim25: return QStringLiteral("dim25");
-    case PhotoView::dim50: return QStringLiteral("dim50");
-    case PhotoView::dim75: return QStringLiteral("dim75");
-    case PhotoView::plain: return QStringLiteral("plain");
+    case PhotoView::route:
+      return QStringLiteral("route");
+    case PhotoView::dim25:
+      return QStringLiteral("dim25");
+    case PhotoView::dim50:
+      return QStringLiteral("dim50");
+    case PhotoView::dim75:
+      return QStringLiteral("dim75");
+    case PhotoView::plain:
+      return QStringLiteral("plain");
   }
   return {};
 }
@@ -105,7 +114,8 @@ QString PhotoLook::toJsonText() const {
   // Written by hand: QJsonObject would sort the keys.
   QStringList names;
   for (PhotoView v : cycle) names << QLatin1Char('"') + PhotoViewX::name(v) + QLatin1Char('"');
-  return QStringLiteral("{\"cycle\":[%1],\"view\":\"%2\",\"sat\":%3,\"sharp\":%4,\"shadows\":%5,\"bright\":%6,\"focus\":%7}")
+  return QStringLiteral(
+             "{\"cycle\":[%1],\"view\":\"%2\",\"sat\":%3,\"sharp\":%4,\"shadows\":%5,\"bright\":%6,\"focus\":%7}")
       .arg(names.join(QLatin1Char(',')), PhotoViewX::name(view))
       .arg(saturation)
       .arg(sharpness)

@@ -31,10 +31,10 @@ class PhotoLookDecodeError : public std::runtime_error {
 struct PhotoLook {
   QList<PhotoView> cycle{PhotoView::route, PhotoView::dim50, PhotoView::plain};  // always holds route, in order
   PhotoView view = PhotoView::route;
-  int saturation = 10;   // -100..100
-  int sharpness = 30;    // 0..100
-  int shadows = 0;       // -100..100
-  int brightness = 0;    // -100..100
+  int saturation = 10;  // -100..100
+  int sharpness = 30;   // 0..100
+  int shadows = 0;      // -100..100
+  int brightness = 0;   // -100..100
   bool focus = true;
 
   // Fields left out keep their value.

@@ -31,7 +31,8 @@ QString photoLookValueText(int value) {
 
 namespace {
 
-QToolButton* iconButton(const QString& icon, const QString& tooltip, const QString& name, QColor colour, QWidget* parent) {
+QToolButton* iconButton(const QString& icon, const QString& tooltip, const QString& name, QColor colour,
+                        QWidget* parent) {
   auto* button = new QToolButton(parent);
   button->setObjectName(name);
   button->setAutoRaise(true);
@@ -132,7 +133,8 @@ PhotoLookPanel::PhotoLookPanel(bool cycleMode, QWidget* parent) : ConsumerWidget
   auto* arrow = new ui::IconView(ui::Icon(QStringLiteral("expand_more"), 20, theme.colors.textMuted), sectionHead);
   sectionArrow_ = arrow;
   headRow->addWidget(arrow);
-  auto* headTap = new KeyTapDetector(sectionHead, [this] { toggleSection(); }, this);
+  auto* headTap = new KeyTapDetector(
+      sectionHead, [this] { toggleSection(); }, this);
   headTap->setObjectName(QStringLiteral("photoLookSection"));
   layout->addWidget(headTap);
 
@@ -140,8 +142,9 @@ PhotoLookPanel::PhotoLookPanel(bool cycleMode, QWidget* parent) : ConsumerWidget
   auto* entryList = new QVBoxLayout(entries_);
   entryList->setContentsMargins(4, 0, 0, 4);
   entryList->setSpacing(2);
-  QList<PhotoView> views = cycleMode_ ? PhotoViewX::all()
-                                      : QList<PhotoView>{PhotoView::route, PhotoView::dim25, PhotoView::dim50, PhotoView::dim75};
+  QList<PhotoView> views =
+      cycleMode_ ? PhotoViewX::all()
+                 : QList<PhotoView>{PhotoView::route, PhotoView::dim25, PhotoView::dim50, PhotoView::dim75};
   for (PhotoView view : views) {
     QString text;
     if (view == PhotoView::route)
@@ -158,7 +161,8 @@ PhotoLookPanel::PhotoLookPanel(bool cycleMode, QWidget* parent) : ConsumerWidget
     auto* label = new ui::TextView(text, row);
     theme.bodyMedium.withColour(theme.colors.text).applyTo(label);
     r->addWidget(label, 1);
-    auto* tap = new KeyTapDetector(row, [this, view] { onEntry(view); }, entries_);
+    auto* tap = new KeyTapDetector(
+        row, [this, view] { onEntry(view); }, entries_);
     tap->setObjectName(QStringLiteral("photoLookEntry_") + PhotoViewX::name(view));
     if (cycleMode_ && view == PhotoView::route) {
       // Always in the cycle: shown faded and not tappable.
@@ -211,10 +215,14 @@ PhotoLookPanel::PhotoLookPanel(bool cycleMode, QWidget* parent) : ConsumerWidget
       PhotoLookNotifier* n = notifierOf(this);
       if (!n) return;
       const int v = steps * 10;
-      if (field == &PhotoLook::brightness) n->setBrightness(v);
-      else if (field == &PhotoLook::shadows) n->setShadows(v);
-      else if (field == &PhotoLook::saturation) n->setSaturation(v);
-      else n->setSharpness(v);
+      if (field == &PhotoLook::brightness)
+        n->setBrightness(v);
+      else if (field == &PhotoLook::shadows)
+        n->setShadows(v);
+      else if (field == &PhotoLook::saturation)
+        n->setSaturation(v);
+      else
+        n->setSharpness(v);
     });
     sliders_.append({label, slider, value, valueTap, field});
   }
@@ -264,8 +272,8 @@ void PhotoLookPanel::refresh(platform::state::WidgetRef& ref) {
   if (cycleMode_) {
     sectionTitle_->setText(l10n.photoLookCycleTitle() + QStringLiteral(" · ") + QString::number(look.cycle.size()));
   } else {
-    const QString choice = look.view == PhotoView::route ? l10n.photoLookNone()
-                                                         : l10n.photoLookDim(PhotoViewX::dimPercent(look.view));
+    const QString choice =
+        look.view == PhotoView::route ? l10n.photoLookNone() : l10n.photoLookDim(PhotoViewX::dimPercent(look.view));
     sectionTitle_->setText(l10n.photoLookDimTitle() + QStringLiteral(" · ") + choice);
   }
   for (const Entry& e : entryRows_) {
@@ -282,10 +290,14 @@ void PhotoLookPanel::refresh(platform::state::WidgetRef& ref) {
       row.valueTap->setOnTap([this, field] {
         PhotoLookNotifier* n = notifierOf(this);
         if (!n) return;
-        if (field == &PhotoLook::brightness) n->setBrightness(0);
-        else if (field == &PhotoLook::shadows) n->setShadows(0);
-        else if (field == &PhotoLook::saturation) n->setSaturation(0);
-        else n->setSharpness(0);  // to 0, not to the default
+        if (field == &PhotoLook::brightness)
+          n->setBrightness(0);
+        else if (field == &PhotoLook::shadows)
+          n->setShadows(0);
+        else if (field == &PhotoLook::saturation)
+          n->setSaturation(0);
+        else
+          n->setSharpness(0);  // to 0, not to the default
       });
     } else {
       row.valueTap->setOnTap({});
@@ -350,7 +362,8 @@ PhotoLookButton::PhotoLookButton(int size, bool overPhoto, bool cycleMode, QWidg
   setFixedSize(size, size);
   setToolTip(l10nOf(this).photoLookTooltip());
   setCursor(Qt::PointingHandCursor);
-  auto* tap = new KeyTapDetector(nullptr, [this, cycleMode] { showPhotoLookPanel(this, cycleMode); }, this);
+  auto* tap = new KeyTapDetector(
+      nullptr, [this, cycleMode] { showPhotoLookPanel(this, cycleMode); }, this);
   tap->setObjectName(QStringLiteral("photoLookButtonTap"));
   tap->setRingRadius(size / 4.0);
   tap->setGeometry(rect());

@@ -15,7 +15,7 @@ class QAbstractButton;
 namespace dorv::platform::ui {
 class TextView;
 class Switch;
-}
+}  // namespace dorv::platform::ui
 
 namespace dorv::core {
 

@@ -13,7 +13,9 @@ namespace dorv::core {
 struct ShellNav {
   int currentIndex = 0;
   std::function<void(int)> goBranch;
-  bool operator==(const ShellNav& other) const { return currentIndex == other.currentIndex && bool(goBranch) == bool(other.goBranch); }
+  bool operator==(const ShellNav& other) const {
+    return currentIndex == other.currentIndex && bool(goBranch) == bool(other.goBranch);
+  }
 };
 
 class ShellNavNotifier : public platform::state::Notifier<std::optional<ShellNav>> {

@@ -50,8 +50,11 @@ QVariantMap params(const RouteState& s, std::initializer_list<const char*> names
 
 platform::router::PageBuilder screen(const QString& name, ArgsFn args = {}) {
   return [name, args](const RouteState& s) -> QWidget* {
-    return buildOrErrorView([&] { return ScreenRegistry::build(name, {s.uri, args ? args(s) : QVariantMap(), {}}); },
-                            QStringLiteral("building %1 at %2").arg(name, s.uri));
+    return buildOrErrorView(
+        [&] {
+          return ScreenRegistry::build(name, {s.uri, args ? args(s) : QVariantMap(), {}});
+        },
+        QStringLiteral("building %1 at %2").arg(name, s.uri));
   };
 }
 
@@ -68,7 +71,8 @@ PageTransition friendPage() {
   t.forwardMs = 300;
   t.reverseMs = 300;
   t.fade = TransitionCurve{};
-  t.scale = PageTransition::Scale{0.94, TransitionCurve{QEasingCurve(QEasingCurve::OutCubic), QEasingCurve(QEasingCurve::OutCubic)}};
+  t.scale = PageTransition::Scale{
+      0.94, TransitionCurve{QEasingCurve(QEasingCurve::OutCubic), QEasingCurve(QEasingCurve::OutCubic)}};
   t.opaque = false;
   t.barrierColor = QColor(0, 0, 0, 0x8A);
   return t;
@@ -130,18 +134,26 @@ int profileTabIndex(const std::optional<QString>& tab) {
 std::vector<Route> appRoutes() {
   std::vector<Route> routes;
   // Entry pages.
-  routes.push_back(top("/splash", widget([](const RouteState&) { return new SplashScreen; }, "SplashScreen"), fadePage()));
+  routes.push_back(
+      top("/splash", widget([](const RouteState&) { return new SplashScreen; }, "SplashScreen"), fadePage()));
   routes.push_back(top("/onboarding", screen("OnboardingScreen"), fadePage()));
   routes.push_back(top("/login", screen("LoginScreen"), fadePage()));
   routes.push_back(top("/trust-disclaimer", screen("TrustDisclaimerScreen"), fadePage()));
-  routes.push_back(top("/welcome", screen("WelcomeGuideScreen", [](const RouteState&) { return QVariantMap{{"fromSettings", false}}; }),
+  routes.push_back(top("/welcome",
+                       screen("WelcomeGuideScreen",
+                              [](const RouteState&) {
+                                return QVariantMap{{"fromSettings", false}};
+                              }),
                        fadePage()));
   // Links and people.
-  routes.push_back(top("/r/:slug", screen("ShortLinkResolverScreen", [](const RouteState& s) { return params(s, {"slug"}); })));
-  routes.push_back(top("/friend/:token", screen("FriendJoinScreen", [](const RouteState& s) { return params(s, {"token"}); }),
+  routes.push_back(
+      top("/r/:slug", screen("ShortLinkResolverScreen", [](const RouteState& s) { return params(s, {"slug"}); })));
+  routes.push_back(top("/friend/:token",
+                       screen("FriendJoinScreen", [](const RouteState& s) { return params(s, {"token"}); }),
                        friendPage()));
   routes.push_back(top("/users", screen("UsersScreen")));
-  routes.push_back(top("/users/:userId", screen("UserProfileScreen", [](const RouteState& s) { return params(s, {"userId"}); })));
+  routes.push_back(
+      top("/users/:userId", screen("UserProfileScreen", [](const RouteState& s) { return params(s, {"userId"}); })));
   routes.push_back(top("/users/:userId/followers", screen("FollowListScreen", [](const RouteState& s) {
                          QVariantMap m = params(s, {"userId"});
                          m.insert("mode", "followers");
@@ -169,23 +181,27 @@ std::vector<Route> appRoutes() {
   routes.push_back(top("/blocked-users", screen("BlockedUsersScreen")));
   routes.push_back(top("/hold-module", screen("HoldModuleInfoScreen")));
   routes.push_back(keyedByQuery(top("/glossary", screen("GlossaryScreen", [](const RouteState& s) {
-                         return QVariantMap{{"category", optionalValue(s.queryParameter("category"))}};
-                       }))));
+                                      return QVariantMap{{"category", optionalValue(s.queryParameter("category"))}};
+                                    }))));
   // Competitions (the panel's routes pass the competition-panel guard).
   routes.push_back(top("/comp-panel", screen("CompPanelScreen")));
   routes.push_back(keyedByQuery(top("/comp-panel/create", screen("CreateCompWizardScreen", [](const RouteState& s) {
-                         return QVariantMap{{"draftId", optionalValue(s.queryParameter("id"))}};
-                       }))));
-  routes.push_back(top("/comp-panel/:compId", screen("CompOrganizerDetailScreen", [](const RouteState& s) { return params(s, {"compId"}); })));
+                                      return QVariantMap{{"draftId", optionalValue(s.queryParameter("id"))}};
+                                    }))));
+  routes.push_back(top("/comp-panel/:compId",
+                       screen("CompOrganizerDetailScreen", [](const RouteState& s) { return params(s, {"compId"}); })));
   routes.push_back(top("/competitions/:compId/gate", screen("CompGateScreen", [](const RouteState& s) {
                          QVariantMap m = params(s, {"compId"});
                          m.insert("password", QVariant());
                          m.insert("fromLink", false);
                          return m;
                        })));
-  routes.push_back(top("/comp/:token", screen("CompJoinLinkScreen", [](const RouteState& s) { return params(s, {"token"}); })));
-  routes.push_back(top("/competitions/:compId/watch", screen("CompWatchScreen", [](const RouteState& s) { return params(s, {"compId"}); })));
-  routes.push_back(top("/competitions/:compId/live", screen("CompLiveScreen", [](const RouteState& s) { return params(s, {"compId"}); })));
+  routes.push_back(
+      top("/comp/:token", screen("CompJoinLinkScreen", [](const RouteState& s) { return params(s, {"token"}); })));
+  routes.push_back(top("/competitions/:compId/watch",
+                       screen("CompWatchScreen", [](const RouteState& s) { return params(s, {"compId"}); })));
+  routes.push_back(top("/competitions/:compId/live",
+                       screen("CompLiveScreen", [](const RouteState& s) { return params(s, {"compId"}); })));
 
   // The main shell: five tabs, each with its own stack; pages below a tab's root cover the shell.
   const auto wallArgs = [](const RouteState& s) { return params(s, {"wallId"}); };
@@ -206,65 +222,84 @@ std::vector<Route> appRoutes() {
                              return new EditWallLoader(wallId);
                            },
                            "EditWallScreen")),
-      covering("leaderboard", screen("WallLeaderboardScreen", [](const RouteState& s) {
-                 QVariantMap m = params(s, {"wallId"});
-                 m.insert("wallName", attachedText(s).value_or(QString()));
-                 return m;
-               })),
-      keyedByQuery(covering("add-route", screen("CreateRouteScreen", [](const RouteState& s) {
-                 QVariantMap m = params(s, {"wallId"});
-                 m.insert("sector", optionalValue(s.queryParameter("sector")));
-                 return m;
-               }))),
+      covering("leaderboard", screen("WallLeaderboardScreen",
+                                     [](const RouteState& s) {
+                                       QVariantMap m = params(s, {"wallId"});
+                                       m.insert("wallName", attachedText(s).value_or(QString()));
+                                       return m;
+                                     })),
+      keyedByQuery(covering("add-route", screen("CreateRouteScreen",
+                                                [](const RouteState& s) {
+                                                  QVariantMap m = params(s, {"wallId"});
+                                                  m.insert("sector", optionalValue(s.queryParameter("sector")));
+                                                  return m;
+                                                }))),
       covering("generator", screen("GeneratorLibraryScreen", wallArgs),
-               {covering("new", screen("TemplateEditorScreen", [](const RouteState& s) {
-                           QVariantMap m = params(s, {"wallId"});
-                           m.insert("templateId", QVariant());
-                           return m;
-                         })),
-                covering(":templateId", screen("GeneratorScreen", [](const RouteState& s) { return params(s, {"wallId", "templateId"}); }),
-                         {covering("edit", screen("TemplateEditorScreen", [](const RouteState& s) {
-                                     return params(s, {"wallId", "templateId"});
-                                   }))})}),
+               {covering("new", screen("TemplateEditorScreen",
+                                       [](const RouteState& s) {
+                                         QVariantMap m = params(s, {"wallId"});
+                                         m.insert("templateId", QVariant());
+                                         return m;
+                                       })),
+                covering(":templateId",
+                         screen("GeneratorScreen",
+                                [](const RouteState& s) {
+                                  return params(s, {"wallId", "templateId"});
+                                }),
+                         {covering("edit", screen("TemplateEditorScreen",
+                                                  [](const RouteState& s) {
+                                                    return params(s, {"wallId", "templateId"});
+                                                  }))})}),
       checkingIds(covering("route/:routeId", screen("RouteDetailScreen", routeArgs),
-               {covering("edit", widget(
-                                     [](const RouteState& s) -> QWidget* {
-                                       const QString wallId = s.pathParameter("wallId");
-                                       const QString routeId = s.pathParameter("routeId");
-                                       if (attachedObjectHasId(s, "EditRouteScreen", routeId))
-                                         return ScreenRegistry::build("EditRouteScreen",
-                                                                      {s.uri, {{"wallId", wallId}, {"routeId", routeId}}, s.extra});
-                                       return new EditRouteLoader(wallId, routeId);
-                                     },
-                                     "EditRouteScreen")),
-                covering("sends", screen("RouteSendsScreen", routeArgs))}),
+                           {covering("edit", widget(
+                                                 [](const RouteState& s) -> QWidget* {
+                                                   const QString wallId = s.pathParameter("wallId");
+                                                   const QString routeId = s.pathParameter("routeId");
+                                                   if (attachedObjectHasId(s, "EditRouteScreen", routeId))
+                                                     return ScreenRegistry::build(
+                                                         "EditRouteScreen",
+                                                         {s.uri, {{"wallId", wallId}, {"routeId", routeId}}, s.extra});
+                                                   return new EditRouteLoader(wallId, routeId);
+                                                 },
+                                                 "EditRouteScreen")),
+                            covering("sends", screen("RouteSendsScreen", routeArgs))}),
                   {"routeId"}),
   };
   Route walls = top("/walls", screen("WallsScreen"), PageTransition::none());
   walls.routes = {
       covering("create", screen("CreateWallScreen")),
-      keyedByQuery(covering("map", screen("WallsMapScreen", [](const RouteState& s) {
-                 return QVariantMap{{"wallId", optionalValue(s.queryParameter("wall"))}};
-               }))),
-      checkingIds(keyedByQuery(covering(":wallId", screen("WallDetailScreen", [](const RouteState& s) {
-                 QVariantMap m = params(s, {"wallId"});
-                 std::optional<QString> tag = s.queryParameter("tag");
-                 if (!tag) tag = attachedText(s);
-                 m.insert("tag", optionalValue(tag));
-                 m.insert("sector", optionalValue(s.queryParameter("sector")));
-                 return m;
-               }),
-               std::move(wallChildren))), {"wallId"}),
+      keyedByQuery(covering("map", screen("WallsMapScreen",
+                                          [](const RouteState& s) {
+                                            return QVariantMap{{"wallId", optionalValue(s.queryParameter("wall"))}};
+                                          }))),
+      checkingIds(keyedByQuery(covering(":wallId",
+                                        screen("WallDetailScreen",
+                                               [](const RouteState& s) {
+                                                 QVariantMap m = params(s, {"wallId"});
+                                                 std::optional<QString> tag = s.queryParameter("tag");
+                                                 if (!tag) tag = attachedText(s);
+                                                 m.insert("tag", optionalValue(tag));
+                                                 m.insert("sector", optionalValue(s.queryParameter("sector")));
+                                                 return m;
+                                               }),
+                                        std::move(wallChildren))),
+                  {"wallId"}),
   };
   Route meetups = top("/meetups", screen("MeetupsScreen"), PageTransition::none());
   meetups.routes = {
-      covering("new", screen("MeetupEditorScreen", [](const RouteState&) { return QVariantMap{{"inviteId", QVariant()}}; })),
+      covering("new", screen("MeetupEditorScreen",
+                             [](const RouteState&) {
+                               return QVariantMap{{"inviteId", QVariant()}};
+                             })),
       covering(":inviteId", screen("MeetupDetailScreen", [](const RouteState& s) { return params(s, {"inviteId"}); }),
-               {covering("edit", screen("MeetupEditorScreen", [](const RouteState& s) { return params(s, {"inviteId"}); }))}),
+               {covering("edit",
+                         screen("MeetupEditorScreen", [](const RouteState& s) { return params(s, {"inviteId"}); }))}),
   };
-  Route profile = top("/profile", screen("ProfileScreen", [](const RouteState& s) {
-                        return QVariantMap{{"initialTab", profileTabIndex(s.queryParameter("tab"))}};
-                      }),
+  Route profile = top("/profile",
+                      screen("ProfileScreen",
+                             [](const RouteState& s) {
+                               return QVariantMap{{"initialTab", profileTabIndex(s.queryParameter("tab"))}};
+                             }),
                       PageTransition::none());
   profile.pageKey = [](const RouteState& s) {
     return QStringLiteral("profile-tab-%1").arg(profileTabIndex(s.queryParameter("tab")));

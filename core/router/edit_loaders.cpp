@@ -38,14 +38,16 @@ void LoaderPage::showObject(platform::state::WidgetRef& ref, const QString& scre
   const ScreenObjectSource* source = ScreenRegistry::objectSource(screen);
   if (!source || !source->watch) return show(Shown::missing, {}, [] { return new NotAvailableScaffold; });
   const ScreenObjectLookup lookup = source->watch(ref, arguments);
-  if (lookup.state == ScreenObjectLookup::State::missing) return show(Shown::missing, {}, [] { return new NotAvailableScaffold; });
+  if (lookup.state == ScreenObjectLookup::State::missing)
+    return show(Shown::missing, {}, [] { return new NotAvailableScaffold; });
   if (lookup.state == ScreenObjectLookup::State::loading) return show(Shown::loading, {}, loadingBody);
   const ScreenObject object = lookup.object;
-  show(Shown::content, object.id + QLatin1Char('\n') + object.revision, [screen, location, arguments, idArgument, object] {
-    QVariantMap values = arguments;
-    values.insert(idArgument, object.id);
-    return ScreenRegistry::build(screen, {location, values, object.value});
-  });
+  show(Shown::content, object.id + QLatin1Char('\n') + object.revision,
+       [screen, location, arguments, idArgument, object] {
+         QVariantMap values = arguments;
+         values.insert(idArgument, object.id);
+         return ScreenRegistry::build(screen, {location, values, object.value});
+       });
 }
 
 EditWallLoader::EditWallLoader(QString wallId, QWidget* parent) : LoaderPage(parent), wallId_(std::move(wallId)) {
@@ -53,8 +55,8 @@ EditWallLoader::EditWallLoader(QString wallId, QWidget* parent) : LoaderPage(par
 }
 
 void EditWallLoader::refresh(platform::state::WidgetRef& ref) {
-  showObject(ref, QStringLiteral("EditWallScreen"), QStringLiteral("/walls/%1/edit").arg(wallId_), {{"wallId", wallId_}},
-             QStringLiteral("wallId"));
+  showObject(ref, QStringLiteral("EditWallScreen"), QStringLiteral("/walls/%1/edit").arg(wallId_),
+             {{"wallId", wallId_}}, QStringLiteral("wallId"));
 }
 
 EditRouteLoader::EditRouteLoader(QString wallId, QString routeId, QWidget* parent)

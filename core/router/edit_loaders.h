@@ -35,6 +35,7 @@ class LoaderPage : public platform::state::ConsumerWidget {
 class EditWallLoader final : public LoaderPage {
  public:
   explicit EditWallLoader(QString wallId, QWidget* parent = nullptr);
+
  private:
   void refresh(platform::state::WidgetRef& ref) override;
   QString wallId_;
@@ -43,6 +44,7 @@ class EditWallLoader final : public LoaderPage {
 class EditRouteLoader final : public LoaderPage {
  public:
   EditRouteLoader(QString wallId, QString routeId, QWidget* parent = nullptr);
+
  private:
   void refresh(platform::state::WidgetRef& ref) override;
   QString wallId_;

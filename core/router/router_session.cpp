@@ -49,9 +49,11 @@ std::optional<QString> fromOf(const QString& fullLocation) {
 
 RouterSession::RouterSession(platform::state::ProviderContainer& container) : container_(container) {
   authSubscription_ = container_.listen(authStateProvider, [this](const AuthValue* previous, const AuthValue& next) {
-    if (uidOf(previous) != uidOf(&next) || loadingWithoutValue(previous) != loadingWithoutValue(&next)) notifyListeners();
+    if (uidOf(previous) != uidOf(&next) || loadingWithoutValue(previous) != loadingWithoutValue(&next))
+      notifyListeners();
   });
-  rescueConnection_ = QObject::connect(&SessionRescue::active(), &BoolNotifier::changed, this, [this] { notifyListeners(); });
+  rescueConnection_ =
+      QObject::connect(&SessionRescue::active(), &BoolNotifier::changed, this, [this] { notifyListeners(); });
 }
 
 RouterSession::~RouterSession() { QObject::disconnect(rescueConnection_); }
@@ -91,7 +93,9 @@ std::optional<QString> RouterSession::resolveRedirect(const RedirectInputs& in) 
   const QString& path = in.path;
   const bool onEntry = isEntryPage(path);
   // On an entry page the from parameter is kept; from any other page the page itself becomes it.
-  const auto lead = [&](const QString& target) { return onEntry ? carryFrom(target, in.fullLocation) : withFrom(target, in.fullLocation); };
+  const auto lead = [&](const QString& target) {
+    return onEntry ? carryFrom(target, in.fullLocation) : withFrom(target, in.fullLocation);
+  };
 
   if (in.loading) {
     if (path == QLatin1String("/splash")) return std::nullopt;
@@ -100,7 +104,8 @@ std::optional<QString> RouterSession::resolveRedirect(const RedirectInputs& in) 
   if (!in.signedIn) {
     if (path != QLatin1String("/onboarding") && path != QLatin1String("/login"))
       return lead(in.onboardingSeen ? QStringLiteral("/login") : QStringLiteral("/onboarding"));
-    if (path == QLatin1String("/login") && !in.onboardingSeen) return carryFrom(QStringLiteral("/onboarding"), in.fullLocation);
+    if (path == QLatin1String("/login") && !in.onboardingSeen)
+      return carryFrom(QStringLiteral("/onboarding"), in.fullLocation);
     return std::nullopt;
   }
   if (in.trustPending) {

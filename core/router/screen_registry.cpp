@@ -80,7 +80,9 @@ class MainShellPlaceholder final : public QWidget {
 
 }  // namespace
 
-void ScreenRegistry::add(const QString& screen, ScreenFactory factory) { factories().insert(screen, std::move(factory)); }
+void ScreenRegistry::add(const QString& screen, ScreenFactory factory) {
+  factories().insert(screen, std::move(factory));
+}
 
 void ScreenRegistry::remove(const QString& screen) { factories().remove(screen); }
 

@@ -77,9 +77,8 @@ Task<bool> AccountDismissals::applyToDevice(platform::device::PreferencesStore& 
 Task<void> AccountDismissals::uploadDeviceFlags(QString uid, platform::device::PreferencesStore& preferences) {
   Task<QSet<QString>> fetching = fetch(uid);
   const QSet<QString> known = co_await fetching;
-  const std::pair<const char*, const char*> pairs[] = {{"trust_disclaimer_dismissed", "trust"},
-                                                       {"welcome_dismissed", "welcome"},
-                                                       {"analytics_consent_v1", "consent"}};
+  const std::pair<const char*, const char*> pairs[] = {
+      {"trust_disclaimer_dismissed", "trust"}, {"welcome_dismissed", "welcome"}, {"analytics_consent_v1", "consent"}};
   for (const auto& [deviceKey, accountKey] : pairs) {
     if (!flag(preferences, deviceKey) || known.contains(QString::fromLatin1(accountKey))) continue;
     Task<void> saving = save(uid, QString::fromLatin1(accountKey));

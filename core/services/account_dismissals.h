@@ -28,8 +28,7 @@ class AccountDismissals {
   // Merges {"dismissed": {key: true}, "updatedAt": server time}; never fails.
   platform::async::Task<void> save(QString uid, QString key);
   // Copies "trust" and "welcome" to the device's flags; true when a flag changed.
-  static platform::async::Task<bool> applyToDevice(platform::device::PreferencesStore& preferences,
-                                                   QSet<QString> keys);
+  static platform::async::Task<bool> applyToDevice(platform::device::PreferencesStore& preferences, QSet<QString> keys);
   // Records on the account what the device already knows (trust, welcome, consent).
   platform::async::Task<void> uploadDeviceFlags(QString uid, platform::device::PreferencesStore& preferences);
 

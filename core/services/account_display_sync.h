@@ -32,9 +32,9 @@ class DisplaySettings {
   virtual ~DisplaySettings() = default;
   // Finishes when the stored theme has been read from the device.
   virtual platform::async::Task<void> loaded() = 0;
-  virtual QString theme() const = 0;        // "dark" or "light"
-  virtual bool profanity() const = 0;       // rude words masked
-  virtual QString gradeScale() const = 0;   // "v" or "font"
+  virtual QString theme() const = 0;       // "dark" or "light"
+  virtual bool profanity() const = 0;      // rude words masked
+  virtual QString gradeScale() const = 0;  // "v" or "font"
   virtual void setTheme(bool dark) = 0;
   virtual void setProfanity(bool masked) = 0;
   virtual void setGradeScale(const QString& id) = 0;  // GradeScale from the id
@@ -99,7 +99,8 @@ struct AccountDisplaySyncBindings {
   std::function<std::shared_ptr<UserPrefsDocument>(platform::state::Ref&, const QString& uid)> document;
 };
 
-extern const platform::state::Provider<std::shared_ptr<const AccountDisplaySyncBindings>> accountDisplaySyncBindingsProvider;
+extern const platform::state::Provider<std::shared_ptr<const AccountDisplaySyncBindings>>
+    accountDisplaySyncBindingsProvider;
 
 // Watched by the application root so the sync lives as long as the container; true while a user
 // is signed in and the sync runs.

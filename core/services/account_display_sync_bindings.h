@@ -24,7 +24,8 @@ class ContainerDisplaySettings final : public DisplaySettings {
  public:
   using Mode = typename ThemeP::State;
 
-  ContainerDisplaySettings(platform::state::ProviderContainer& container, const ThemeP& theme, const ProfanityP& profanity)
+  ContainerDisplaySettings(platform::state::ProviderContainer& container, const ThemeP& theme,
+                           const ProfanityP& profanity)
       : container_(&container), theme_(&theme), profanity_(&profanity) {}
 
   platform::async::Task<void> loaded() override { return container_->notifier(*theme_).loaded(); }

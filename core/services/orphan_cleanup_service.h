@@ -17,7 +17,7 @@ class Database;
 namespace dorv::core {
 
 struct CleanupResult {
-  int deleted = 0;      // documents removed
+  int deleted = 0;       // documents removed
   bool skipped = false;  // the run stopped at an answer from the cache
 };
 

@@ -33,26 +33,40 @@ QHash<int, LastUse>& lastUses() {
 
 milliseconds minInterval(RateLimitedAction action) {
   switch (action) {
-    case RateLimitedAction::comment: return 5s;
-    case RateLimitedAction::route: return 10s;
-    case RateLimitedAction::wall: return 60s;
-    case RateLimitedAction::report: return 30s;
-    case RateLimitedAction::invite: return 30s;
-    case RateLimitedAction::contactClick: return 2s;
-    case RateLimitedAction::feedback: return 60s;
+    case RateLimitedAction::comment:
+      return 5s;
+    case RateLimitedAction::route:
+      return 10s;
+    case RateLimitedAction::wall:
+      return 60s;
+    case RateLimitedAction::report:
+      return 30s;
+    case RateLimitedAction::invite:
+      return 30s;
+    case RateLimitedAction::contactClick:
+      return 2s;
+    case RateLimitedAction::feedback:
+      return 60s;
   }
   return 0s;
 }
 
 QString rateLimitedActionName(RateLimitedAction action) {
   switch (action) {
-    case RateLimitedAction::comment: return QStringLiteral("comment");
-    case RateLimitedAction::route: return QStringLiteral("route");
-    case RateLimitedAction::wall: return QStringLiteral("wall");
-    case RateLimitedAction::report: return QStringLiteral("report");
-    case RateLimitedAction::invite: return QStringLiteral("invite");
-    case RateLimitedAction::contactClick: return QStringLiteral("contactClick");
-    case RateLimitedAction::feedback: return QStringLiteral("feedback");
+    case RateLimitedAction::comment:
+      return QStringLiteral("comment");
+    case RateLimitedAction::route:
+      return QStringLiteral("route");
+    case RateLimitedAction::wall:
+      return QStringLiteral("wall");
+    case RateLimitedAction::report:
+      return QStringLiteral("report");
+    case RateLimitedAction::invite:
+      return QStringLiteral("invite");
+    case RateLimitedAction::contactClick:
+      return QStringLiteral("contactClick");
+    case RateLimitedAction::feedback:
+      return QStringLiteral("feedback");
   }
   return {};
 }

@@ -28,9 +28,8 @@ namespace dorv::core {
 enum class RateLimitedAction { comment, route, wall, report, invite, contactClick, feedback };
 
 inline constexpr std::array<RateLimitedAction, 7> kRateLimitedActions = {
-    RateLimitedAction::comment, RateLimitedAction::route,        RateLimitedAction::wall,
-    RateLimitedAction::report,  RateLimitedAction::invite,       RateLimitedAction::contactClick,
-    RateLimitedAction::feedback};
+    RateLimitedAction::comment, RateLimitedAction::route,        RateLimitedAction::wall,    RateLimitedAction::report,
+    RateLimitedAction::invite,  RateLimitedAction::contactClick, RateLimitedAction::feedback};
 
 // The shortest time between two performances of the action.
 std::chrono::milliseconds minInterval(RateLimitedAction action);

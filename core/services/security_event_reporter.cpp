@@ -69,7 +69,8 @@ Task<void> SecurityEventReporter::sendEvent(QString details) {
     Headers headers;
     headers.append(qMakePair(QByteArray("Content-Type"), QByteArray("application/json")));
     headers.append(qMakePair(QByteArray("X-Dorv-Client"), QByteArray("1")));
-    if (token && !token->isEmpty()) headers.append(qMakePair(QByteArray("Authorization"), QByteArray("Bearer ") + token->toUtf8()));
+    if (token && !token->isEmpty())
+      headers.append(qMakePair(QByteArray("Authorization"), QByteArray("Bearer ") + token->toUtf8()));
     QJsonObject body;
     body.insert(QStringLiteral("type"), QStringLiteral("app.login_suspicious"));
     body.insert(QStringLiteral("details"), details);

@@ -11,10 +11,9 @@ PresenceLifecycleBridge::PresenceLifecycleBridge(platform::device::AppLifecycle*
     own_ = std::make_unique<platform::device::QtAppLifecycle>();
     lifecycle = own_.get();
   }
-  subscription_ = lifecycle->changes().listen(
-      [](const platform::device::AppLifecycleState& state) {
-        runQuietly(PresenceService::instance().onLifecycleStateChanged(state));
-      });
+  subscription_ = lifecycle->changes().listen([](const platform::device::AppLifecycleState& state) {
+    runQuietly(PresenceService::instance().onLifecycleStateChanged(state));
+  });
   runQuietly(PresenceService::instance().start());
 }
 

@@ -54,8 +54,7 @@ bool SessionRescue::sessionLost(const std::optional<QString>& currentUid, const 
   return isAndroid && !currentUid && lastUid && !lastUid->isEmpty();
 }
 
-void SessionRescue::start(const PreferencesStore* store, const std::optional<QString>& currentUid,
-                          bool isAndroid) {
+void SessionRescue::start(const PreferencesStore* store, const std::optional<QString>& currentUid, bool isAndroid) {
   try {
     const std::optional<QString> last = store ? store->getString(QStringLiteral("cr_last_uid")) : std::nullopt;
     if (!sessionLost(currentUid, last, isAndroid)) return;

@@ -48,15 +48,14 @@ class SessionRescue {
   // signed-in user now.
   static void start(const PreferencesStore* store, const std::optional<QString>& currentUid,
                     bool isAndroid = isAndroidPlatform());
-  static bool sessionLost(const std::optional<QString>& currentUid, const std::optional<QString>& lastUid, bool isAndroid);
+  static bool sessionLost(const std::optional<QString>& currentUid, const std::optional<QString>& lastUid,
+                          bool isAndroid);
   static constexpr bool isAndroidPlatform() { return false; }
 };
 
 // The signing-key fingerprints the facts are compared with (settings of the build).
-inline constexpr const char kStoreSigningSha1[] =
-    "3A:1F:5C:77:09:D2:4B:E1:80:6C:19:AA:F3:52:0E:9B:64:C8:2D:71";
-inline constexpr const char kUploadSigningSha1[] =
-    "B7:40:2E:9A:C1:65:0D:F8:13:7C:A4:5E:92:D0:3B:6F:E8:21:4A:C9";
+inline constexpr const char kStoreSigningSha1[] = "3A:1F:5C:77:09:D2:4B:E1:80:6C:19:AA:F3:52:0E:9B:64:C8:2D:71";
+inline constexpr const char kUploadSigningSha1[] = "B7:40:2E:9A:C1:65:0D:F8:13:7C:A4:5E:92:D0:3B:6F:E8:21:4A:C9";
 
 // The age of a time (milliseconds since 1970) at `now`: "?", "<n> min", "<n> h" or "<n> d".
 QString sessionFactAge(const QVariant& time, const QDateTime& now);

@@ -24,7 +24,7 @@ class ProviderScope;
 namespace dorv::platform::device {
 class AppLifecycle;
 class PreferencesStore;
-}
+}  // namespace dorv::platform::device
 
 namespace dorv::core {
 
@@ -41,7 +41,7 @@ class SessionRoot final : public QWidget {
     std::function<QWidget*()> child;
     std::chrono::milliseconds coverHold{250};
     std::chrono::milliseconds coverFade{350};
-    AuthSession* auth = nullptr;  // null: the process's sign-in state
+    AuthSession* auth = nullptr;                          // null: the process's sign-in state
     platform::device::AppLifecycle* lifecycle = nullptr;  // null: the application's own
   };
 

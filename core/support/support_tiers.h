@@ -12,14 +12,14 @@ namespace dorv::core {
 
 struct SupportTier {
   QString id;
-  QString productId;   // store product; empty for the special tiers
-  int cents = 0;       // the amount that reaches the tier; ranks tiers
+  QString productId;  // store product; empty for the special tiers
+  int cents = 0;      // the amount that reaches the tier; ranks tiers
   QString priceLabel;
-  QString label;       // fixed Slovak display name
-  QString icon;        // Material icon ligature (rounded set)
+  QString label;  // fixed Slovak display name
+  QString icon;   // Material icon ligature (rounded set)
   QColor color;
   bool purchasable = false;
-  QString asset;       // image drawn instead of the icon, or empty
+  QString asset;  // image drawn instead of the icon, or empty
   bool operator==(const SupportTier&) const = default;
 };
 

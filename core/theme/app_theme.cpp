@@ -39,11 +39,16 @@ QColor lerpColour(const QColor& a, const QColor& b, double t) {
 }  // namespace
 
 AppColors AppColors::lerp(const AppColors& o, double t) const {
-  return {lerpColour(background, o.background, t), lerpColour(card, o.card, t),
-          lerpColour(text, o.text, t),             lerpColour(textSecondary, o.textSecondary, t),
-          lerpColour(textMuted, o.textMuted, t),   lerpColour(border, o.border, t),
-          lerpColour(glass, o.glass, t),           lerpColour(accent, o.accent, t),
-          lerpColour(success, o.success, t),       lerpColour(warning, o.warning, t),
+  return {lerpColour(background, o.background, t),
+          lerpColour(card, o.card, t),
+          lerpColour(text, o.text, t),
+          lerpColour(textSecondary, o.textSecondary, t),
+          lerpColour(textMuted, o.textMuted, t),
+          lerpColour(border, o.border, t),
+          lerpColour(glass, o.glass, t),
+          lerpColour(accent, o.accent, t),
+          lerpColour(success, o.success, t),
+          lerpColour(warning, o.warning, t),
           lerpColour(divider, o.divider, t)};
 }
 

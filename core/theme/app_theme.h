@@ -38,9 +38,21 @@ struct TextStyle {
   QColor colour;
 
   QFont font() const;
-  TextStyle withColour(QColor c) const { TextStyle s = *this; s.colour = c; return s; }
-  TextStyle withSize(double px) const { TextStyle s = *this; s.size = px; return s; }
-  TextStyle withWeight(int w) const { TextStyle s = *this; s.weight = w; return s; }
+  TextStyle withColour(QColor c) const {
+    TextStyle s = *this;
+    s.colour = c;
+    return s;
+  }
+  TextStyle withSize(double px) const {
+    TextStyle s = *this;
+    s.size = px;
+    return s;
+  }
+  TextStyle withWeight(int w) const {
+    TextStyle s = *this;
+    s.weight = w;
+    return s;
+  }
   // Applies size, weight and colour to a text view.
   void applyTo(platform::ui::TextView* view) const;
 };

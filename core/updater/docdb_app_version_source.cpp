@@ -13,17 +13,23 @@ namespace {
 // invalid values (read as "another type" where a text is required).
 QVariant toVariant(const docdb::Value& v) {
   switch (v.type()) {
-    case docdb::ValueType::Null: return QVariant::fromValue(nullptr);
-    case docdb::ValueType::Boolean: return v.toBool();
-    case docdb::ValueType::Integer: return v.toInt();
-    case docdb::ValueType::Double: return v.toDouble();
-    case docdb::ValueType::String: return v.toString();
+    case docdb::ValueType::Null:
+      return QVariant::fromValue(nullptr);
+    case docdb::ValueType::Boolean:
+      return v.toBool();
+    case docdb::ValueType::Integer:
+      return v.toInt();
+    case docdb::ValueType::Double:
+      return v.toDouble();
+    case docdb::ValueType::String:
+      return v.toString();
     case docdb::ValueType::Map: {
       QVariantMap m;
       for (auto it = v.toMap().cbegin(); it != v.toMap().cend(); ++it) m.insert(it.key(), toVariant(it.value()));
       return m;
     }
-    default: return QVariant(QMetaType::fromType<QByteArray>(), nullptr);
+    default:
+      return QVariant(QMetaType::fromType<QByteArray>(), nullptr);
   }
 }
 

@@ -65,9 +65,7 @@ class UpdateHeader final : public QWidget {
 };
 
 void openDownloadPage() {
-  async::detach([]() -> async::Task<void> {
-    co_await appUrlLauncher().launch(AppConfig::downloadPageUrl());
-  }());
+  async::detach([]() -> async::Task<void> { co_await appUrlLauncher().launch(AppConfig::downloadPageUrl()); }());
 }
 
 QPushButton* filled(const QString& label, const QString& icon, QColor fill, QColor text, const QString& name) {
@@ -185,8 +183,8 @@ UpdateAvailableBanner::UpdateAvailableBanner(QWidget* parent) : ConsumerWidget(p
   title_->setObjectName(QStringLiteral("bannerTitle"));
   title_->setStyleSheet(QStringLiteral("color: white; font-weight: 700;"));
   row->addWidget(title_, 1);
-  auto* help = new ui::IconButton(ui::Icon(QStringLiteral("help_outline"), 22, Qt::white),
-                                  l10nOf(parent).updateWhatsNewTitle());
+  auto* help =
+      new ui::IconButton(ui::Icon(QStringLiteral("help_outline"), 22, Qt::white), l10nOf(parent).updateWhatsNewTitle());
   help->setObjectName(QStringLiteral("bannerWhatsNew"));
   connect(help, &QAbstractButton::clicked, this, [this] {
     if (info_) showWhatsNew(this, *info_);
@@ -250,8 +248,8 @@ UpdateAvailableRow::UpdateAvailableRow(QWidget* parent) : ConsumerWidget(parent)
     if (info_) showWhatsNew(this, *info_);
   });
   row->addWidget(help);
-  QPushButton* update = filled(l10nOf(parent).updateAction(), {}, QColor::fromRgba(kBrandBlue), Qt::white,
-                               QStringLiteral("rowUpdate"));
+  QPushButton* update =
+      filled(l10nOf(parent).updateAction(), {}, QColor::fromRgba(kBrandBlue), Qt::white, QStringLiteral("rowUpdate"));
   connect(update, &QPushButton::clicked, this, [this] { startUpdate(this); });
   row->addWidget(update);
   column->addWidget(row_);
@@ -289,8 +287,9 @@ UpdateRequiredScaffold::UpdateRequiredScaffold(QWidget* parent) : QWidget(parent
   auto* body = new QVBoxLayout;
   body->setContentsMargins(32, 32, 32, 32);
   body->addStretch(1);
-  body->addWidget(new ui::IconView(ui::Icon(QStringLiteral("system_update"), 56, withOpacity(QColor::fromRgba(kBrandBlue), 0.7))),
-                  0, Qt::AlignHCenter);
+  body->addWidget(
+      new ui::IconView(ui::Icon(QStringLiteral("system_update"), 56, withOpacity(QColor::fromRgba(kBrandBlue), 0.7))),
+      0, Qt::AlignHCenter);
   body->addSpacing(16);
   auto* text = new QLabel(l10nOf(parent).compUpdateRequired());
   text->setTextFormat(Qt::PlainText);

@@ -50,8 +50,8 @@ QString UploadJobStore::folderOf(const QString& uid, const QString& key) const {
   return root_ + QLatin1Char('/') + uid + QLatin1Char('/') + key;
 }
 
-StoredUploadJob UploadJobStore::add(const QString& uid, const QString& kind, const QString& label, const QVariantMap& meta,
-                                    const QJsonObject& payload, const QStringList& files) {
+StoredUploadJob UploadJobStore::add(const QString& uid, const QString& kind, const QString& label,
+                                    const QVariantMap& meta, const QJsonObject& payload, const QStringList& files) {
   if (!isSafeName(uid)) throw std::runtime_error("the upload job's user cannot name a folder");
   StoredUploadJob job;
   job.key = QUuid::createUuid().toString(QUuid::Id128);
@@ -117,7 +117,8 @@ QList<StoredUploadJob> UploadJobStore::jobsOf(const QString& uid) const {
     }
     if (complete) jobs.append(job);
   }
-  std::stable_sort(jobs.begin(), jobs.end(), [](const StoredUploadJob& a, const StoredUploadJob& b) { return a.createdMs < b.createdMs; });
+  std::stable_sort(jobs.begin(), jobs.end(),
+                   [](const StoredUploadJob& a, const StoredUploadJob& b) { return a.createdMs < b.createdMs; });
   return jobs;
 }
 

@@ -18,9 +18,9 @@
 namespace dorv::core {
 
 struct StoredUploadJob {
-  QString key;           // the job's folder name
-  QString uid;           // whose job it is
-  QString kind;          // which task finishes it ("route")
+  QString key;   // the job's folder name
+  QString uid;   // whose job it is
+  QString kind;  // which task finishes it ("route")
   QString label;
   QVariantMap meta;
   QJsonObject payload;   // what the task needs, in the kind's own form

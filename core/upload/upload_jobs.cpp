@@ -155,7 +155,9 @@ QList<UploadJob> UploadJobs::build(state::Ref& ref) {
   return {};
 }
 
-void UploadJobs::registerStoredKind(const QString& kind, StoredTaskFn task) { storedKinds().insert(kind, std::move(task)); }
+void UploadJobs::registerStoredKind(const QString& kind, StoredTaskFn task) {
+  storedKinds().insert(kind, std::move(task));
+}
 
 QString UploadJobs::addJob(QString label, UploadTaskFn task, QVariantMap meta, std::shared_ptr<StoredUploadJob> kept) {
   UploadJob job;
@@ -184,7 +186,8 @@ UploadTaskFn UploadJobs::storedTask(const std::shared_ptr<StoredUploadJob>& job,
   };
 }
 
-async::Task<void> UploadJobs::runStored(QString label, QString kind, QJsonObject payload, QStringList files, QVariantMap meta) {
+async::Task<void> UploadJobs::runStored(QString label, QString kind, QJsonObject payload, QStringList files,
+                                        QVariantMap meta) {
   if (disposed_) co_return;
   const StoredTaskFn kindTask = storedKinds().value(kind);
   if (!kindTask) throw std::logic_error(("no task is registered for kept upload jobs of kind " + kind).toStdString());
@@ -248,7 +251,8 @@ void UploadJobs::disposeAll() {
 }
 
 void UploadJobs::publish(QList<UploadJob> jobs) {
-  const bool pending = std::any_of(jobs.begin(), jobs.end(), [](const UploadJob& j) { return j.phase != UploadPhase::done; });
+  const bool pending =
+      std::any_of(jobs.begin(), jobs.end(), [](const UploadJob& j) { return j.phase != UploadPhase::done; });
   const bool unkept = std::any_of(jobs.begin(), jobs.end(), [this](const UploadJob& j) {
     return j.phase != UploadPhase::done && !stored_.contains(j.id);
   });

@@ -119,8 +119,8 @@ class UploadDiagnostics {
 
 // What the jobs need of their surroundings; tests give a fake scheduler and recorders.
 struct UploadJobsSettings {
-  platform::async::Scheduler* scheduler = nullptr;            // null: the default scheduler
-  std::shared_ptr<UploadDiagnostics> diagnostics;             // null: the crash reporter
+  platform::async::Scheduler* scheduler = nullptr;  // null: the default scheduler
+  std::shared_ptr<UploadDiagnostics> diagnostics;   // null: the crash reporter
   // The uid signed in when the jobs start, and its changes; both unset: the process's sign-in.
   std::function<std::optional<QString>()> currentUid;
   std::optional<platform::async::Stream<std::optional<QString>>> uidChanges;
@@ -182,11 +182,11 @@ class UploadJobs : public platform::state::Notifier<QList<UploadJob>> {
 
   platform::async::Scheduler* scheduler_ = nullptr;
   std::shared_ptr<const platform::device::Directories> directories_;
-  QHash<QString, QStringList> files_;   // by job, until they are removed
+  QHash<QString, QStringList> files_;  // by job, until they are removed
   std::shared_ptr<UploadJobStore> store_;
   QHash<QString, std::shared_ptr<StoredUploadJob>> stored_;  // kept jobs by job id
   platform::state::ProviderContainer* container_ = nullptr;
-  QSet<QString> running_;               // jobs whose task runs now
+  QSet<QString> running_;  // jobs whose task runs now
   std::shared_ptr<UploadDiagnostics> diagnostics_;
   std::shared_ptr<Owner> ownerWatch_;
   QString owner_;

@@ -22,9 +22,12 @@ namespace {
 
 QColor markColour(const UploadJob& job) {
   switch (job.phase) {
-    case UploadPhase::failed: return QColor::fromRgba(kErrorRed);
-    case UploadPhase::done: return QColor(0xFF10B981);
-    case UploadPhase::uploading: return QColor::fromRgba(kBrandBlue);
+    case UploadPhase::failed:
+      return QColor::fromRgba(kErrorRed);
+    case UploadPhase::done:
+      return QColor(0xFF10B981);
+    case UploadPhase::uploading:
+      return QColor::fromRgba(kBrandBlue);
   }
   return QColor::fromRgba(kBrandBlue);
 }
@@ -41,7 +44,8 @@ UploadJobPill::UploadJobPill(const UploadJob& job, QWidget* parent) : QWidget(pa
   retry->setFlat(true);
   retry->setCursor(Qt::PointingHandCursor);
   retry->setFont(theme.labelLarge.withWeight(700).font());
-  retry->setStyleSheet(QStringLiteral("QPushButton{color:%1;border:none;padding:4px 8px;background:transparent;}").arg(theme.colors.accent.name()));
+  retry->setStyleSheet(QStringLiteral("QPushButton{color:%1;border:none;padding:4px 8px;background:transparent;}")
+                           .arg(theme.colors.accent.name()));
   connect(retry, &QPushButton::clicked, this, [this] { emit retryRequested(job_.id); });
   retry_ = retry;
   auto* close = new QToolButton(this);
@@ -56,7 +60,8 @@ UploadJobPill::UploadJobPill(const UploadJob& job, QWidget* parent) : QWidget(pa
   connect(spin_, &ui::Animation::valueChanged, this, qOverload<>(&QWidget::update));
   connect(spin_, &ui::Animation::finished, this, [this] {
     // Without animations a start ends at once; turning again would never return.
-    if (showsSpinner() && ui::AnimationDriver::instance().animationsEnabled()) spin_->start(0, 1, 1000, QEasingCurve::Linear);
+    if (showsSpinner() && ui::AnimationDriver::instance().animationsEnabled())
+      spin_->start(0, 1, 1000, QEasingCurve::Linear);
   });
   setJob(job);
 
@@ -87,8 +92,10 @@ void UploadJobPill::setJob(const UploadJob& job) {
 QString UploadJobPill::statusText() const {
   const auto& l10n = l10nOf(this);
   switch (job_.phase) {
-    case UploadPhase::failed: return l10n.uploadFailed();
-    case UploadPhase::done: return l10n.uploadDone();
+    case UploadPhase::failed:
+      return l10n.uploadFailed();
+    case UploadPhase::done:
+      return l10n.uploadDone();
     case UploadPhase::uploading: {
       const QString status = job_.stalled ? l10n.uploadWaiting() : l10n.uploadSending();
       return status + QStringLiteral(" %1 %").arg(std::lround(job_.progress * 100));
@@ -160,7 +167,8 @@ void UploadJobPill::paintEvent(QPaintEvent*) {
   p.setFont(plain);
   p.setPen(failed ? QColor::fromRgba(kErrorRed) : theme.colors.textMuted);
   const QRect statusBox(textBox.left() + labelWidth, 0, textBox.width() - labelWidth, kHeight);
-  p.drawText(statusBox, Qt::AlignVCenter | Qt::AlignLeft, plainMetrics.elidedText(status, Qt::ElideRight, statusBox.width()));
+  p.drawText(statusBox, Qt::AlignVCenter | Qt::AlignLeft,
+             plainMetrics.elidedText(status, Qt::ElideRight, statusBox.width()));
 }
 
 UploadStatusOverlay::UploadStatusOverlay(QWidget* host) : ConsumerWidget(host), host_(host) {

@@ -12,7 +12,8 @@ platform::async::Task<std::optional<ShortLinkTarget>> DocdbShortLinkStore::read(
   const docdb::DocumentSnapshot snapshot = co_await database_->doc(QStringLiteral("shortLinks/") + slug).get();
   if (!snapshot.exists()) co_return std::nullopt;
   const docdb::Map data = snapshot.data();
-  co_return ShortLinkTarget{data.value(QStringLiteral("wallId")).toString(), data.value(QStringLiteral("routeId")).toString()};
+  co_return ShortLinkTarget{data.value(QStringLiteral("wallId")).toString(),
+                            data.value(QStringLiteral("routeId")).toString()};
 }
 
 platform::async::Task<void> DocdbShortLinkStore::merge(const QString& slug, const ShortLinkFields& fields) {

@@ -36,7 +36,8 @@ std::optional<qint64> parseIntegerText(const QString& raw) {
     text.remove(0, 1);
   }
   int base = 10;
-  if (text.size() > 2 && text.at(0) == QLatin1Char('0') && (text.at(1) == QLatin1Char('x') || text.at(1) == QLatin1Char('X'))) {
+  if (text.size() > 2 && text.at(0) == QLatin1Char('0') &&
+      (text.at(1) == QLatin1Char('x') || text.at(1) == QLatin1Char('X'))) {
     base = 16;
     text.remove(0, 2);
   }

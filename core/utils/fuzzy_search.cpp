@@ -14,11 +14,20 @@ const QHash<char32_t, char16_t>& foldingTable() {
   static const QHash<char32_t, char16_t> table = [] {
     QHash<char32_t, char16_t> t;
     const std::pair<char16_t, const char16_t*> groups[] = {
-        {u'a', u"áàâäãåāăąæÁÀÂÄÃÅĀĂĄÆ"}, {u'c', u"çćčĉċÇĆČĈĊ"},       {u'd', u"ďđĎĐ"},
-        {u'e', u"éèêëēěęėÉÈÊËĒĚĘĖ"},     {u'i', u"íìîïīįıÍÌÎÏĪĮİ"},   {u'l', u"ĺľłļĹĽŁĻ"},
-        {u'n', u"ñńňņÑŃŇŅ"},             {u'o', u"óòôöõőøōÓÒÔÖÕŐØŌ"}, {u'r', u"ŕřŗŔŘŖ"},
-        {u's', u"śšşșŚŠŞȘ"},             {u't', u"ťţțŤŢȚ"},           {u'u', u"úùûüūůűųÚÙÛÜŪŮŰŲ"},
-        {u'y', u"ýÿÝŸ"},                 {u'z', u"źžżŹŽŻ"},
+        {u'a', u"áàâäãåāăąæÁÀÂÄÃÅĀĂĄÆ"},
+        {u'c', u"çćčĉċÇĆČĈĊ"},
+        {u'd', u"ďđĎĐ"},
+        {u'e', u"éèêëēěęėÉÈÊËĒĚĘĖ"},
+        {u'i', u"íìîïīįıÍÌÎÏĪĮİ"},
+        {u'l', u"ĺľłļĹĽŁĻ"},
+        {u'n', u"ñńňņÑŃŇŅ"},
+        {u'o', u"óòôöõőøōÓÒÔÖÕŐØŌ"},
+        {u'r', u"ŕřŗŔŘŖ"},
+        {u's', u"śšşșŚŠŞȘ"},
+        {u't', u"ťţțŤŢȚ"},
+        {u'u', u"úùûüūůűųÚÙÛÜŪŮŰŲ"},
+        {u'y', u"ýÿÝŸ"},
+        {u'z', u"źžżŹŽŻ"},
     };
     for (const auto& [plain, letters] : groups)
       for (const char16_t* p = letters; *p; ++p) t.insert(*p, plain);
@@ -92,7 +101,8 @@ QString normalizeForSearch(const QString& text) {
     }
     // Characters outside the basic plane are folded as whole characters.
     char32_t c = u;
-    if (QChar::isHighSurrogate(u) && i + 1 < n && text[i + 1].isLowSurrogate()) c = QChar::surrogateToUcs4(u, text[++i].unicode());
+    if (QChar::isHighSurrogate(u) && i + 1 < n && text[i + 1].isLowSurrogate())
+      c = QChar::surrogateToUcs4(u, text[++i].unicode());
     const auto it = table.constFind(c);
     if (it != table.constEnd()) {
       out.append(QChar(*it));
@@ -118,8 +128,8 @@ QStringList searchTokens(const QString& text) {
       c = QChar::surrogateToUcs4(u, text[i + 1].unicode());
       width = 2;
     }
-    const bool inToken = u < 0x80 ? ((u >= 'a' && u <= 'z') || (u >= 'A' && u <= 'Z') || (u >= '0' && u <= '9'))
-                                   : isLetterOrNumber(c);
+    const bool inToken =
+        u < 0x80 ? ((u >= 'a' && u <= 'z') || (u >= 'A' && u <= 'Z') || (u >= '0' && u <= '9')) : isLetterOrNumber(c);
     if (inToken) {
       if (start < 0) start = i;
     } else if (start >= 0) {

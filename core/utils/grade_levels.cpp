@@ -11,10 +11,10 @@ namespace {
 
 const QHash<QString, int>& fontLevels() {
   static const QHash<QString, int> table = {
-      {"?", 0},    {"3", -1},   {"4", 0},    {"4+", 0},   {"5", 1},    {"5+", 2},   {"6A", 3},   {"6A+", 3},
-      {"6B", 4},   {"6B+", 4},  {"6C", 5},   {"6C+", 5},  {"7A", 6},   {"7A+", 7},  {"7B", 8},   {"7B+", 8},
-      {"7C", 9},   {"7C+", 10}, {"8A", 11},  {"8A+", 12}, {"8B", 13},  {"8B+", 14}, {"8C", 15},  {"8C+", 16},
-      {"9A", 17},  {"9A+", 17}, {"9B", 17},  {"9B+", 17}, {"9C", 17},
+      {"?", 0},   {"3", -1},   {"4", 0},   {"4+", 0},   {"5", 1},   {"5+", 2},   {"6A", 3},  {"6A+", 3},
+      {"6B", 4},  {"6B+", 4},  {"6C", 5},  {"6C+", 5},  {"7A", 6},  {"7A+", 7},  {"7B", 8},  {"7B+", 8},
+      {"7C", 9},  {"7C+", 10}, {"8A", 11}, {"8A+", 12}, {"8B", 13}, {"8B+", 14}, {"8C", 15}, {"8C+", 16},
+      {"9A", 17}, {"9A+", 17}, {"9B", 17}, {"9B+", 17}, {"9C", 17},
   };
   return table;
 }
@@ -31,8 +31,8 @@ const QHash<QString, int>& vLevels() {
 }  // namespace
 
 const QStringList& GradeUtils::levelLabels() {
-  static const QStringList labels = {"4+",     "5",  "5+",  "6a/6a+", "6b/6b+", "6c/6c+", "7a", "7a+", "7b/7b+",
-                                     "7c",     "7c+", "8a", "8a+",    "8b",     "8b+",    "8c", "8c+", "9a"};
+  static const QStringList labels = {"4+", "5",   "5+", "6a/6a+", "6b/6b+", "6c/6c+", "7a", "7a+", "7b/7b+",
+                                     "7c", "7c+", "8a", "8a+",    "8b",     "8b+",    "8c", "8c+", "9a"};
   return labels;
 }
 
@@ -74,11 +74,16 @@ QString GradeUtils::equivalentGradeForScale(const QString& grade, GradeScale tar
 
 QString GradeUtils::categoryLabel(const l10n::AppLocalizations& l10n, int firstLevel) {
   switch (firstLevel) {
-    case 0: return l10n.gradeCategoryBeginner();
-    case 3: return l10n.gradeCategoryIntermediate();
-    case 7: return l10n.gradeCategoryAdvanced();
-    case 11: return l10n.gradeCategoryPro();
-    default: return {};
+    case 0:
+      return l10n.gradeCategoryBeginner();
+    case 3:
+      return l10n.gradeCategoryIntermediate();
+    case 7:
+      return l10n.gradeCategoryAdvanced();
+    case 11:
+      return l10n.gradeCategoryPro();
+    default:
+      return {};
   }
 }
 

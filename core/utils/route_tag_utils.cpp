@@ -10,13 +10,20 @@ namespace {
 
 const QHash<QString, QString>& cyrillicSynonyms() {
   static const QHash<QString, QString> map = {
-      {QStringLiteral("нависание"), QStringLiteral("Previs")},     {QStringLiteral("нависання"), QStringLiteral("Previs")},
-      {QStringLiteral("кримп"), QStringLiteral("Crimp")},          {QStringLiteral("джаг"), QStringLiteral("Madlo")},
-      {QStringLiteral("слопер"), QStringLiteral("Sloper")},        {QStringLiteral("мантл"), QStringLiteral("Mantel")},
-      {QStringLiteral("динамика"), QStringLiteral("Dynamické")},   {QStringLiteral("динамічне"), QStringLiteral("Dynamické")},
-      {QStringLiteral("пинч"), QStringLiteral("Pinch")},           {QStringLiteral("пінч"), QStringLiteral("Pinch")},
-      {QStringLiteral("дырка"), QStringLiteral("Pocket")},         {QStringLiteral("покет"), QStringLiteral("Pocket")},
-      {QStringLiteral("работа ногами"), QStringLiteral("Práca nôh")}, {QStringLiteral("робота ніг"), QStringLiteral("Práca nôh")},
+      {QStringLiteral("нависание"), QStringLiteral("Previs")},
+      {QStringLiteral("нависання"), QStringLiteral("Previs")},
+      {QStringLiteral("кримп"), QStringLiteral("Crimp")},
+      {QStringLiteral("джаг"), QStringLiteral("Madlo")},
+      {QStringLiteral("слопер"), QStringLiteral("Sloper")},
+      {QStringLiteral("мантл"), QStringLiteral("Mantel")},
+      {QStringLiteral("динамика"), QStringLiteral("Dynamické")},
+      {QStringLiteral("динамічне"), QStringLiteral("Dynamické")},
+      {QStringLiteral("пинч"), QStringLiteral("Pinch")},
+      {QStringLiteral("пінч"), QStringLiteral("Pinch")},
+      {QStringLiteral("дырка"), QStringLiteral("Pocket")},
+      {QStringLiteral("покет"), QStringLiteral("Pocket")},
+      {QStringLiteral("работа ногами"), QStringLiteral("Práca nôh")},
+      {QStringLiteral("робота ніг"), QStringLiteral("Práca nôh")},
   };
   return map;
 }
@@ -61,9 +68,9 @@ QString squeeze(const QString& tag) {
 }  // namespace
 
 const QStringList& RouteTagUtils::canonicalTags() {
-  static const QStringList tags = {QStringLiteral("Previs"), QStringLiteral("Crimp"),     QStringLiteral("Madlo"),
-                                   QStringLiteral("Sloper"), QStringLiteral("Mantel"),    QStringLiteral("Dynamické"),
-                                   QStringLiteral("Pinch"),  QStringLiteral("Pocket"),    QStringLiteral("Práca nôh")};
+  static const QStringList tags = {QStringLiteral("Previs"), QStringLiteral("Crimp"),  QStringLiteral("Madlo"),
+                                   QStringLiteral("Sloper"), QStringLiteral("Mantel"), QStringLiteral("Dynamické"),
+                                   QStringLiteral("Pinch"),  QStringLiteral("Pocket"), QStringLiteral("Práca nôh")};
   return tags;
 }
 

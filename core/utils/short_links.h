@@ -76,7 +76,7 @@ class ShortLinkService {
   // safe; the backend refuses the write ("permission-denied") when the slug already names another
   // route, whose shared links would be redirected. Callers start it and drop its failures.
   platform::async::Task<void> ensureRouteShortLink(const QString& routeGrade, const QString& routeId,
-                                                    const QString& routeName, const QString& wallId);
+                                                   const QString& routeName, const QString& wallId);
 
  private:
   ShortLinkStore* store_;

@@ -9,14 +9,10 @@ namespace dorv::core {
 
 namespace {
 
-QDateTime nowOr(const std::optional<QDateTime>& now) {
-  return now ? *now : platform::async::defaultScheduler().now();
-}
+QDateTime nowOr(const std::optional<QDateTime>& now) { return now ? *now : platform::async::defaultScheduler().now(); }
 
 // Whole elapsed milliseconds from the moment to now (negative for a moment in the future).
-qint64 elapsedMs(const QDateTime& moment, const std::optional<QDateTime>& now) {
-  return moment.msecsTo(nowOr(now));
-}
+qint64 elapsedMs(const QDateTime& moment, const std::optional<QDateTime>& now) { return moment.msecsTo(nowOr(now)); }
 
 }  // namespace
 

@@ -14,8 +14,7 @@ namespace dorv::core {
 // An exception whose message is a catalogue text meant for the user as it stands.
 class UserFacingException : public std::runtime_error {
  public:
-  explicit UserFacingException(const QString& message)
-      : std::runtime_error(message.toStdString()), message_(message) {}
+  explicit UserFacingException(const QString& message) : std::runtime_error(message.toStdString()), message_(message) {}
   const QString& message() const { return message_; }
 
  private:

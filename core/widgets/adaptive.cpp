@@ -141,7 +141,8 @@ bool WebFrame::eventFilter(QObject* watched, QEvent* event) {
   if ((event->type() == QEvent::Show || event->type() == QEvent::Hide) && watched->isWidgetType()) {
     covers_.removeAll(QPointer<QWidget>());
     // On the next turn: a page being pushed or popped is then where it ends up.
-    QMetaObject::invokeMethod(this, [this] { relayout(); }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        this, [this] { relayout(); }, Qt::QueuedConnection);
   }
   return QWidget::eventFilter(watched, event);
 }

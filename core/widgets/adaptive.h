@@ -54,7 +54,9 @@ class SidePadding final : public QObject {
 };
 
 struct AdaptiveContext {
-  static double sideFor(const QWidget* widget, double maxContentWidth) { return contentSidePadding(widget, maxContentWidth); }
+  static double sideFor(const QWidget* widget, double maxContentWidth) {
+    return contentSidePadding(widget, maxContentWidth);
+  }
   // The padding for a content width of 3000: 16 px on any screen narrower than 3032 px.
   static double sideWide(const QWidget* widget) { return contentSidePadding(widget, 3000); }
 };

@@ -185,8 +185,7 @@ void HiddenBadge::paintEvent(QPaintEvent*) {
   ui::Icon(QStringLiteral("visibility_off"), 12, amber).paint(p, QRectF(8, (height() - 12) / 2.0, 12, 12));
   p.setFont(hiddenFont());
   p.setPen(amber);
-  p.drawText(QRect(24, 0, width() - 24, height()), Qt::AlignVCenter | Qt::AlignLeft,
-             l10nOf(this).visHiddenBadge());
+  p.drawText(QRect(24, 0, width() - 24, height()), Qt::AlignVCenter | Qt::AlignLeft, l10nOf(this).visHiddenBadge());
 }
 
 void showVisibilityInfo(QWidget* context, bool wall) {
@@ -199,8 +198,9 @@ void showVisibilityInfo(QWidget* context, bool wall) {
   titleRow->addWidget(dialogTitle(context, wall ? t.visHiddenWall() : t.visHiddenRoute()), 1);
   l->addLayout(titleRow);
   l->addSpacing(16);
-  const QStringList paragraphs = wall ? QStringList{t.visWallDraft(), t.visWallPublish(), t.visWallHideAgain(), t.visWallDelete()}
-                                      : QStringList{t.visRouteDraft(), t.visRoutePublish(), t.visRoutesWithWall()};
+  const QStringList paragraphs =
+      wall ? QStringList{t.visWallDraft(), t.visWallPublish(), t.visWallHideAgain(), t.visWallDelete()}
+           : QStringList{t.visRouteDraft(), t.visRoutePublish(), t.visRoutesWithWall()};
   for (const QString& text : paragraphs) {
     l->addWidget(dialogBody(context, text));
     l->addSpacing(10);
@@ -230,7 +230,8 @@ HideOnCreateTile::HideOnCreateTile(bool hidden, std::function<void(bool)> onChan
   auto* row = new QHBoxLayout(this);
   row->setContentsMargins(12, 8, 12, 8);
   row->setSpacing(0);
-  auto* icon = new ui::IconView(ui::Icon(shown ? QStringLiteral("visibility_off") : QStringLiteral("visibility"), 22, QColor()));
+  auto* icon =
+      new ui::IconView(ui::Icon(shown ? QStringLiteral("visibility_off") : QStringLiteral("visibility"), 22, QColor()));
   row->addWidget(icon);
   row->addSpacing(12);
   auto* texts = new QVBoxLayout;
@@ -307,7 +308,8 @@ void SupportTierBadge::paintEvent(QPaintEvent*) {
   if (!image.isNull()) {
     const QRectF inner = box.adjusted(pad, pad, -pad, -pad);
     const QSizeF fitted = QSizeF(image.size()).scaled(inner.size(), Qt::KeepAspectRatio);
-    p.drawPixmap(QRectF(inner.center() - QPointF(fitted.width() / 2, fitted.height() / 2), fitted), image, image.rect());
+    p.drawPixmap(QRectF(inner.center() - QPointF(fitted.width() / 2, fitted.height() / 2), fitted), image,
+                 image.rect());
   }
 }
 

@@ -203,7 +203,8 @@ void GradientButton::paintEvent(QPaintEvent*) {
     const QString shown = natural <= room ? text() : fm.elidedText(text(), Qt::ElideRight, room);
     p.drawText(QRectF(x, 0, labelWidth + 2, height()), Qt::AlignVCenter | Qt::AlignLeft | Qt::TextDontClip, shown);
   }
-  if (hasFocus()) paintFilledFocusRing(p, QRectF(rect()), radius_, action_ ? QColor(Qt::white) : AppColorsX::col(this).text);
+  if (hasFocus())
+    paintFilledFocusRing(p, QRectF(rect()), radius_, action_ ? QColor(Qt::white) : AppColorsX::col(this).text);
 }
 
 }  // namespace dorv::core

@@ -38,10 +38,19 @@ class DorvSoftButton : public QAbstractButton {
                           QWidget* parent = nullptr);
   void setOnPressed(std::function<void()> action);
   void setOnPressedAsync(std::function<platform::async::Task<void>()> action);
-  void setFilled(bool filled) { filled_ = filled; update(); }
+  void setFilled(bool filled) {
+    filled_ = filled;
+    update();
+  }
   void setFullWidth(bool fullWidth);
-  void setMinimumHeightHint(int height) { minHeight_ = height; updateGeometry(); }
-  void setColour(QColor colour) { colour_ = colour; update(); }
+  void setMinimumHeightHint(int height) {
+    minHeight_ = height;
+    updateGeometry();
+  }
+  void setColour(QColor colour) {
+    colour_ = colour;
+    update();
+  }
   bool isBusy() const { return once_.busy(); }
   bool hasAction() const { return static_cast<bool>(action_); }
   // The colour of the label and icon in the current theme.
@@ -70,9 +79,15 @@ class GradientButton : public QAbstractButton {
  public:
   explicit GradientButton(const QString& label, QWidget* parent = nullptr);
   void setOnPressed(std::function<void()> action);
-  void setBusy(bool busy) { busy_ = busy; update(); }
+  void setBusy(bool busy) {
+    busy_ = busy;
+    update();
+  }
   bool isBusy() const { return busy_; }
-  void setIconName(const QString& icon) { icon_ = icon; update(); }
+  void setIconName(const QString& icon) {
+    icon_ = icon;
+    update();
+  }
   // The compact form: smaller height, radius, font and icon.
   void setMetrics(int height, int radius, int fontSize, int iconSize, int gap);
   bool isEnabledLook() const { return static_cast<bool>(action_); }

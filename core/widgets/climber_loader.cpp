@@ -278,9 +278,11 @@ DorvEmptyState::DorvEmptyState(const QString& icon, const QString& message, cons
     button->setObjectName(QStringLiteral("emptyAction"));
     button->setCursor(Qt::PointingHandCursor);
     setThemedStyleSheet(button, [](const AppTheme& t) {
-      return QStringLiteral("QPushButton { background: %1; color: %2; border: none; border-radius: 20px;"
-                            " padding: 10px 24px; font-size: 14px; font-weight: 600; }")
-          .arg(withOpacity(QColor::fromRgba(kBrandBlue), 0.14).name(QColor::HexArgb), t.colors.accent.name(QColor::HexArgb));
+      return QStringLiteral(
+                 "QPushButton { background: %1; color: %2; border: none; border-radius: 20px;"
+                 " padding: 10px 24px; font-size: 14px; font-weight: 600; }")
+          .arg(withOpacity(QColor::fromRgba(kBrandBlue), 0.14).name(QColor::HexArgb),
+               t.colors.accent.name(QColor::HexArgb));
     });
     connect(button, &QPushButton::clicked, this, [action] { action(); });
     layout->addWidget(button, 0, Qt::AlignHCenter);

@@ -117,7 +117,9 @@ ui::CompletionPtr openDorvConfirm(QWidget* context, ConfirmOptions o) {
   QVBoxLayout* l = nullptr;
   QWidget* column = confirmColumn(&l);
   l->addWidget(closeRow(context, false));
-  const QString icon = !o.icon.isEmpty() ? o.icon : o.destructive ? QStringLiteral("delete") : QStringLiteral("help_outline");
+  const QString icon = !o.icon.isEmpty() ? o.icon
+                       : o.destructive   ? QStringLiteral("delete")
+                                         : QStringLiteral("help_outline");
   l->addWidget(new DialogBadge(icon, accent), 0, Qt::AlignHCenter);
   l->addSpacing(16);
   QLabel* title = centredTitle(context, o.title);
@@ -136,8 +138,8 @@ ui::CompletionPtr openDorvConfirm(QWidget* context, ConfirmOptions o) {
   QPushButton* yes = dialogFilledButton(o.confirmLabel, accent, true, QStringLiteral("confirmYes"));
   l->addWidget(yes);
   l->addSpacing(4);
-  QPushButton* cancel = dialogTextButton(o.cancelLabel.value_or(l10nOf(context).commonCancel()), false,
-                                         QStringLiteral("confirmCancel"));
+  QPushButton* cancel =
+      dialogTextButton(o.cancelLabel.value_or(l10nOf(context).commonCancel()), false, QStringLiteral("confirmCancel"));
   l->addWidget(cancel);
   if (o.texts) {
     onLanguageChange(column, [column, title, body, yes, cancel, texts = o.texts] {
@@ -164,7 +166,8 @@ namespace {
 class TimedConfirmContent final : public QWidget {
  public:
   ~TimedConfirmContent() override { lifetime_.end(); }
-  TimedConfirmContent(QWidget* context, TimedConfirmOptions o) : options_(std::move(o)), left_(std::clamp(options_.seconds, 0, 999)) {
+  TimedConfirmContent(QWidget* context, TimedConfirmOptions o)
+      : options_(std::move(o)), left_(std::clamp(options_.seconds, 0, 999)) {
     if (options_.texts) options_.texts(options_, l10nOf(context));
     const QColor red = QColor::fromRgba(kErrorRed);
     auto* l = new QVBoxLayout(this);
@@ -216,7 +219,8 @@ class TimedConfirmContent final : public QWidget {
   }
   void refreshButton() {
     confirm_->setEnabled(left_ == 0);
-    confirm_->setText(left_ > 0 ? QStringLiteral("%1 (%2)").arg(options_.confirmLabel).arg(left_) : options_.confirmLabel);
+    confirm_->setText(left_ > 0 ? QStringLiteral("%1 (%2)").arg(options_.confirmLabel).arg(left_)
+                                : options_.confirmLabel);
   }
   void rebuildExtra() {
     QLayout* el = extraSlot_->layout();
@@ -264,8 +268,8 @@ async::Task<bool> confirmSteps(QWidget* context, QList<ConfirmStep> steps) {
       line->setTextFormat(Qt::PlainText);
       line->setObjectName(QStringLiteral("confirmStepLine"));
       line->setAlignment(Qt::AlignCenter);
-      line->setStyleSheet(QStringLiteral("color: %1; font-size: 12px;")
-                              .arg(AppColorsX::col(view).textMuted.name(QColor::HexArgb)));
+      line->setStyleSheet(
+          QStringLiteral("color: %1; font-size: 12px;").arg(AppColorsX::col(view).textMuted.name(QColor::HexArgb)));
       o.bodyWidget = line;
     }
     const bool yes = co_await showDorvConfirm(view, std::move(o));
@@ -313,8 +317,9 @@ ui::CompletionPtr openUnsavedChangesDialog(QWidget* context, LocalText body) {
   });
   setThemedStyleSheet(discard, [discardColour](const AppTheme& theme) {
     const QColor red = discardColour(theme.dark);
-    return QStringLiteral("QPushButton { color: %1; background: transparent; border: 1.5px solid %2;"
-                          " border-radius: 16px; padding: 14px 16px; font-size: 15px; font-weight: 700; }")
+    return QStringLiteral(
+               "QPushButton { color: %1; background: transparent; border: 1.5px solid %2;"
+               " border-radius: 16px; padding: 14px 16px; font-size: 15px; font-weight: 700; }")
         .arg(red.name(QColor::HexArgb), withOpacity(red, 0.5).name(QColor::HexArgb));
   });
   QObject::connect(discard, &QPushButton::clicked, discard,

@@ -29,7 +29,7 @@ struct ConfirmOptions {
   QString title;
   QString confirmLabel;
   std::optional<QString> body;
-  QWidget* bodyWidget = nullptr;  // taken by the dialog
+  QWidget* bodyWidget = nullptr;       // taken by the dialog
   std::optional<QString> cancelLabel;  // default: the catalogue's cancel
   bool destructive = false;            // red with a bin icon; else blue with a question mark
   QString icon;                        // replaces the default icon
@@ -74,11 +74,13 @@ enum class LeaveChoice { save, discard, stay };
 
 platform::ui::CompletionPtr openUnsavedChangesDialog(QWidget* context, std::optional<QString> body = std::nullopt);
 // Dismissing answers stay.
-platform::async::Task<LeaveChoice> showUnsavedChangesDialog(QWidget* context, std::optional<QString> body = std::nullopt);
-// The same with a body from the catalogue, which follows a change of language while it is open.
-platform::ui::CompletionPtr openUnsavedChangesDialog(QWidget* context, std::function<QString(const l10n::AppLocalizations&)> body);
 platform::async::Task<LeaveChoice> showUnsavedChangesDialog(QWidget* context,
-                                                           std::function<QString(const l10n::AppLocalizations&)> body);
+                                                            std::optional<QString> body = std::nullopt);
+// The same with a body from the catalogue, which follows a change of language while it is open.
+platform::ui::CompletionPtr openUnsavedChangesDialog(QWidget* context,
+                                                     std::function<QString(const l10n::AppLocalizations&)> body);
+platform::async::Task<LeaveChoice> showUnsavedChangesDialog(QWidget* context,
+                                                            std::function<QString(const l10n::AppLocalizations&)> body);
 LeaveChoice leaveChoiceOf(const platform::ui::Completion& completion);
 
 // Wraps an editor's page: back requests are refused while there are unsaved changes and ask

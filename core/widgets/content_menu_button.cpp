@@ -22,7 +22,8 @@ ContentMenuHandler& handler() {
 
 void setContentMenuHandler(ContentMenuHandler h) { handler() = std::move(h); }
 
-async::Task<ContentMenuResult> showContentMenu(QWidget* context, QString ownerUid, ReportTarget target, QString targetId) {
+async::Task<ContentMenuResult> showContentMenu(QWidget* context, QString ownerUid, ReportTarget target,
+                                               QString targetId) {
   if (!handler()) co_return ContentMenuResult::none;
   co_return co_await handler()(context, std::move(ownerUid), target, std::move(targetId));
 }
@@ -61,7 +62,8 @@ void ContentMenuButton::paintEvent(QPaintEvent*) {
   if (!shown_) return;
   QPainter p(this);
   const QString icon = width_ > size_ ? QStringLiteral("more_horiz") : QStringLiteral("more_vert");
-  platform::ui::Icon(icon, iconSize_, colour_.isValid() ? colour_ : AppColorsX::col(this).textMuted).paint(p, QRectF(rect()));
+  platform::ui::Icon(icon, iconSize_, colour_.isValid() ? colour_ : AppColorsX::col(this).textMuted)
+      .paint(p, QRectF(rect()));
 }
 
 void ContentMenuButton::open() {

@@ -18,8 +18,8 @@ enum class ContentMenuResult { none, reported, blocked };
 
 // The content menu (report, block). The moderation feature installs it at start-up; without it
 // (the app shell's own tests) the menu does nothing. `targetId` is the content's path.
-using ContentMenuHandler =
-    std::function<platform::async::Task<ContentMenuResult>(QWidget* context, QString ownerUid, ReportTarget, QString targetId)>;
+using ContentMenuHandler = std::function<platform::async::Task<ContentMenuResult>(QWidget* context, QString ownerUid,
+                                                                                  ReportTarget, QString targetId)>;
 void setContentMenuHandler(ContentMenuHandler handler);
 platform::async::Task<ContentMenuResult> showContentMenu(QWidget* context, QString ownerUid, ReportTarget target,
                                                          QString targetId);
@@ -30,7 +30,10 @@ class ContentMenuButton : public platform::state::ConsumerWidget {
   Q_OBJECT
  public:
   ContentMenuButton(ReportTarget target, QString targetId, QString ownerUid, QWidget* parent = nullptr);
-  void setIconColour(QColor colour) { colour_ = colour; update(); }
+  void setIconColour(QColor colour) {
+    colour_ = colour;
+    update();
+  }
   void setMetrics(int size, int width, int iconSize);
   void setAfterAction(std::function<void(ContentMenuResult)> after) { after_ = std::move(after); }
   bool isShown() const { return shown_; }

@@ -51,9 +51,10 @@ QPushButton* dialogTextButton(const QString& label, QVariant value, const QStrin
   b->setObjectName(objectName);
   b->setCursor(Qt::PointingHandCursor);
   setThemedStyleSheet(b, [](const AppTheme& t) {
-    return QStringLiteral("QPushButton { color: %1; background: transparent; border: none;"
-                          " padding: 10px 12px; font-size: 14px; font-weight: 600; }"
-                          "QPushButton:disabled { color: %2; }")
+    return QStringLiteral(
+               "QPushButton { color: %1; background: transparent; border: none;"
+               " padding: 10px 12px; font-size: 14px; font-weight: 600; }"
+               "QPushButton:disabled { color: %2; }")
         .arg(t.colors.accent.name(), t.colors.textMuted.name());
   });
   QObject::connect(b, &QPushButton::clicked, b, [b, value] { ui::closeOverlay(b, value); });

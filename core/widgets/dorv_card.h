@@ -25,8 +25,14 @@ class DorvCard : public QWidget {
   void setPadding(QMargins padding);
   void setMargin(QMargins margin);
   void setOnTap(std::function<void()> onTap);
-  void setColour(std::optional<QColor> colour) { colour_ = colour; update(); }
-  void setShadow(bool shadow) { shadow_ = shadow; update(); }
+  void setColour(std::optional<QColor> colour) {
+    colour_ = colour;
+    update();
+  }
+  void setShadow(bool shadow) {
+    shadow_ = shadow;
+    update();
+  }
   void setGuardedTap(bool guarded) { guarded_ = guarded; }
   static constexpr double kRadius = 20;
 

@@ -54,9 +54,7 @@ void showDorvNote(QWidget* context, const QString& message, DorvNoteOptions opti
   platform::ui::NoteHost::of(context)->show(dorvNote(context, message, std::move(options)));
 }
 
-TextStyle sectionTitleStyle(const QWidget* context) {
-  return {20, 700, -0.2, 1.25, AppColorsX::col(context).text};
-}
+TextStyle sectionTitleStyle(const QWidget* context) { return {20, 700, -0.2, 1.25, AppColorsX::col(context).text}; }
 
 TextStyle fieldLabelStyle(const QWidget* context) { return {15, 600, 0, 1.3, AppColorsX::col(context).text}; }
 
@@ -89,15 +87,17 @@ void dorvSearchDecoration(QLineEdit* field, const QString& hint, std::function<v
     QObject::connect(clear, &QAction::triggered, field, [onClear] { onClear(); });
     // The clear button is offered only while there is something to clear.
     clear->setVisible(!field->text().isEmpty());
-    QObject::connect(field, &QLineEdit::textChanged, clear, [clear](const QString& text) { clear->setVisible(!text.isEmpty()); });
+    QObject::connect(field, &QLineEdit::textChanged, clear,
+                     [clear](const QString& text) { clear->setVisible(!text.isEmpty()); });
     onLanguageChange(field, [field, clear] { clear->setToolTip(l10nOf(field).commonClear()); });
   }
   onThemeChange(field, [field, search, clear] {
     const AppColors c = AppColorsX::col(field);
     auto rgba = [](const QColor& col) { return col.name(QColor::HexArgb); };
-    const QString sheet = QStringLiteral("QLineEdit { background: %1; border: 1px solid %2; border-radius: 12px;"
-                                         " padding: 12px 14px; font-size: 15px; }"
-                                         "QLineEdit:focus { border: 1.5px solid %3; }")
+    const QString sheet = QStringLiteral(
+                              "QLineEdit { background: %1; border: 1px solid %2; border-radius: 12px;"
+                              " padding: 12px 14px; font-size: 15px; }"
+                              "QLineEdit:focus { border: 1.5px solid %3; }")
                               .arg(rgba(c.card), rgba(c.border), rgba(QColor::fromRgba(kBrandBlue)));
     if (field->styleSheet() != sheet) field->setStyleSheet(sheet);
     setFieldTextColours(field, c.text, c.textMuted);

@@ -52,12 +52,17 @@ Mapped mapError(std::exception_ptr error, QString* userMessage) {
 
 QString friendlyErrorMessage(const l10n::AppLocalizations& l10n, std::exception_ptr error) {
   switch (mapError(error, nullptr)) {
-    case Mapped::permission: return l10n.errorPermission();
-    case Mapped::offline: return l10n.errorOffline();
-    case Mapped::tooMany: return l10n.errorTooManyRequests();
-    case Mapped::notAvailable: return l10n.navNotAvailable();
+    case Mapped::permission:
+      return l10n.errorPermission();
+    case Mapped::offline:
+      return l10n.errorOffline();
+    case Mapped::tooMany:
+      return l10n.errorTooManyRequests();
+    case Mapped::notAvailable:
+      return l10n.navNotAvailable();
     case Mapped::otherBackend:
-    case Mapped::other: break;
+    case Mapped::other:
+      break;
   }
   return l10n.errorLoadFailed();
 }
@@ -67,12 +72,17 @@ QString userErrorText(const l10n::AppLocalizations& l10n, std::exception_ptr err
   const Mapped mapped = mapError(error, &userMessage);
   if (!userMessage.isNull()) return userMessage;
   switch (mapped) {
-    case Mapped::permission: return l10n.errorPermission();
-    case Mapped::offline: return l10n.errorOffline();
-    case Mapped::tooMany: return l10n.errorTooManyRequests();
-    case Mapped::notAvailable: return l10n.navNotAvailable();
+    case Mapped::permission:
+      return l10n.errorPermission();
+    case Mapped::offline:
+      return l10n.errorOffline();
+    case Mapped::tooMany:
+      return l10n.errorTooManyRequests();
+    case Mapped::notAvailable:
+      return l10n.navNotAvailable();
     case Mapped::otherBackend:
-    case Mapped::other: break;
+    case Mapped::other:
+      break;
   }
   return l10n.errorGeneric();
 }
@@ -101,7 +111,8 @@ AsyncErrorView::AsyncErrorView(std::exception_ptr error, std::function<void()> r
   message_->setWordWrap(true);
   message_->setAlignment(Qt::AlignCenter);
   setThemedStyleSheet(message_, [](const AppTheme& t) {
-    return QStringLiteral("color: %1; font-size: 14px; font-weight: 600;").arg(t.colors.textSecondary.name(QColor::HexArgb));
+    return QStringLiteral("color: %1; font-size: 14px; font-weight: 600;")
+        .arg(t.colors.textSecondary.name(QColor::HexArgb));
   });
   layout->addWidget(message_);
   if (retry) {
@@ -133,7 +144,8 @@ QString failureDetailLine(const QString& errorText) {
 }
 
 FriendlyErrorWidget::FriendlyErrorWidget(const QString& details, QWidget* parent)
-    : FriendlyErrorWidget(FailureDetails{nullptr, details}, [] { AppRecovery::restart(); }, parent) {}
+    : FriendlyErrorWidget(
+          FailureDetails{nullptr, details}, [] { AppRecovery::restart(); }, parent) {}
 
 FriendlyErrorWidget::FriendlyErrorWidget(const FailureDetails& details, std::function<void()> onRetry, QWidget* parent)
     : QWidget(parent), details_(details.text) {
@@ -174,8 +186,9 @@ void FriendlyErrorWidget::build(std::function<void()> onRetry) {
   retryButton_ = new RetryLabelButton;
   retryButton_->setObjectName(QStringLiteral("friendlyErrorRetry"));
   retryButton_->setCursor(Qt::PointingHandCursor);
-  retryButton_->setStyleSheet(QStringLiteral("QPushButton { color: #1769CC; background: transparent; border: none;"
-                                             " font-size: 13px; font-weight: 600; padding: 8px 12px; }"));
+  retryButton_->setStyleSheet(
+      QStringLiteral("QPushButton { color: #1769CC; background: transparent; border: none;"
+                     " font-size: 13px; font-weight: 600; padding: 8px 12px; }"));
   connect(retryButton_, &QPushButton::clicked, this, [onRetry] {
     if (onRetry) onRetry();
   });

@@ -17,30 +17,35 @@ QString sheetFor(DorvButton::Kind kind, const AppColors& c) {
   const QString brand = argb(QColor::fromRgba(kBrandBlue));
   switch (kind) {
     case DorvButton::Kind::filled:
-      return QStringLiteral("QPushButton { background: %1; color: white; border: none; border-radius: 16px;"
-                            " padding: 16px 32px; min-height: 20px; font-size: 16px; font-weight: 600; }"
-                            "QPushButton:disabled { background: %2; color: %3; }")
+      return QStringLiteral(
+                 "QPushButton { background: %1; color: white; border: none; border-radius: 16px;"
+                 " padding: 16px 32px; min-height: 20px; font-size: 16px; font-weight: 600; }"
+                 "QPushButton:disabled { background: %2; color: %3; }")
           .arg(brand, argb(c.border), argb(c.textMuted));
     case DorvButton::Kind::outlined:
-      return QStringLiteral("QPushButton { background: transparent; color: %1; border: 1.5px solid %1; border-radius: 16px;"
-                            " padding: 16px 32px; min-height: 17px; font-size: 16px; font-weight: 600; }"
-                            "QPushButton:disabled { color: %2; border-color: %3; }")
+      return QStringLiteral(
+                 "QPushButton { background: transparent; color: %1; border: 1.5px solid %1; border-radius: 16px;"
+                 " padding: 16px 32px; min-height: 17px; font-size: 16px; font-weight: 600; }"
+                 "QPushButton:disabled { color: %2; border-color: %3; }")
           .arg(argb(c.accent), argb(c.textMuted), argb(c.border));
     case DorvButton::Kind::text:
-      return QStringLiteral("QPushButton { background: transparent; color: %1; border: none; border-radius: 12px;"
-                            " padding: 10px 12px; font-size: 14px; font-weight: 600; }"
-                            "QPushButton:disabled { color: %2; }")
+      return QStringLiteral(
+                 "QPushButton { background: transparent; color: %1; border: none; border-radius: 12px;"
+                 " padding: 10px 12px; font-size: 14px; font-weight: 600; }"
+                 "QPushButton:disabled { color: %2; }")
           .arg(argb(c.accent), argb(c.textMuted));
     case DorvButton::Kind::floatingAction:
-      return QStringLiteral("QPushButton { background: %1; color: white; border: none; border-radius: 20px;"
-                            " padding: 16px; font-size: 16px; font-weight: 600; }")
+      return QStringLiteral(
+                 "QPushButton { background: %1; color: white; border: none; border-radius: 20px;"
+                 " padding: 16px; font-size: 16px; font-weight: 600; }")
           .arg(brand);
     case DorvButton::Kind::chip: {
       QColor selected = QColor::fromRgba(kBrandBlue);
       selected.setAlphaF(0.10f);
-      return QStringLiteral("QPushButton { background: %1; color: %2; border: 1px solid %3; border-radius: 12px;"
-                            " padding: 8px 12px; font-size: 13px; font-weight: 500; }"
-                            "QPushButton:checked { background: %4; border-color: %5; }")
+      return QStringLiteral(
+                 "QPushButton { background: %1; color: %2; border: 1px solid %3; border-radius: 12px;"
+                 " padding: 8px 12px; font-size: 13px; font-weight: 500; }"
+                 "QPushButton:checked { background: %4; border-color: %5; }")
           .arg(argb(c.card), argb(c.text), argb(c.border), argb(selected), argb(c.accent));
     }
   }
@@ -109,6 +114,8 @@ DorvFab::DorvFab(const QString& icon, QWidget* parent) : DorvButton(Kind::floati
   setGraphicsEffect(shadow);
 }
 
-DorvChip::DorvChip(const QString& label, QWidget* parent) : DorvButton(Kind::chip, label, parent) { setCheckable(true); }
+DorvChip::DorvChip(const QString& label, QWidget* parent) : DorvButton(Kind::chip, label, parent) {
+  setCheckable(true);
+}
 
 }  // namespace dorv::core

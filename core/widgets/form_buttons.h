@@ -35,11 +35,13 @@ class DorvButton : public QPushButton {
 // Shorthands for the kinds.
 class DorvFilledButton final : public DorvButton {
  public:
-  explicit DorvFilledButton(const QString& label, QWidget* parent = nullptr) : DorvButton(Kind::filled, label, parent) {}
+  explicit DorvFilledButton(const QString& label, QWidget* parent = nullptr)
+      : DorvButton(Kind::filled, label, parent) {}
 };
 class DorvOutlinedButton final : public DorvButton {
  public:
-  explicit DorvOutlinedButton(const QString& label, QWidget* parent = nullptr) : DorvButton(Kind::outlined, label, parent) {}
+  explicit DorvOutlinedButton(const QString& label, QWidget* parent = nullptr)
+      : DorvButton(Kind::outlined, label, parent) {}
 };
 class DorvTextButton final : public DorvButton {
  public:

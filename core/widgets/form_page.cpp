@@ -74,7 +74,8 @@ namespace {
 
 // The field under its label, the label and the hint following the language.
 template <typename Field>
-DorvFormField* labelled(Field* edit, Field** field, const QString& objectName, LocalizedText label, LocalizedText hint) {
+DorvFormField* labelled(Field* edit, Field** field, const QString& objectName, LocalizedText label,
+                        LocalizedText hint) {
   edit->setObjectName(objectName);
   auto* form = new DorvFormField(edit);
   form->setObjectName(objectName + QStringLiteral("Field"));
@@ -89,7 +90,8 @@ DorvFormField* labelled(Field* edit, Field** field, const QString& objectName, L
 
 }  // namespace
 
-DorvFormField* labelledField(DorvTextField** field, const QString& objectName, LocalizedText label, LocalizedText hint) {
+DorvFormField* labelledField(DorvTextField** field, const QString& objectName, LocalizedText label,
+                             LocalizedText hint) {
   return labelled(new DorvTextField, field, objectName, std::move(label), std::move(hint));
 }
 

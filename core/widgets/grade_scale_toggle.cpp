@@ -52,9 +52,12 @@ GradeScaleToggle::GradeScaleToggle(bool withInfo, QWidget* parent)
   connect(slide_, &ui::Animation::valueChanged, this, qOverload<>(&QWidget::update));
   for (int i = 0; i < 2; ++i) {
     const GradeScale scale = i == 0 ? GradeScale::font : GradeScale::v;
-    auto* tab = new KeyTapDetector(nullptr, [this, scale] {
-      if (auto* c = widgetRef().container()) c->notifier(gradeScaleProvider).set(scale);
-    }, this);
+    auto* tab = new KeyTapDetector(
+        nullptr,
+        [this, scale] {
+          if (auto* c = widgetRef().container()) c->notifier(gradeScaleProvider).set(scale);
+        },
+        this);
     tab->setObjectName(i == 0 ? QStringLiteral("gradeScaleFont") : QStringLiteral("gradeScaleV"));
     tab->setAccessibleName(QString::fromLatin1(kTabTexts[i]));
     tab->setRingRadius(kHeight / 2.0);
@@ -108,7 +111,8 @@ void GradeScaleToggle::paintEvent(QPaintEvent*) {
   p.drawRoundedRect(fill.adjusted(2, 2, -2, -2), (fill.height() - 4) / 2, (fill.height() - 4) / 2);
   for (int i = 0; i < 2; ++i) {
     const bool on = i == selected_;
-    TextStyle style = theme.labelLarge.withWeight(on ? 700 : 500).withColour(on ? theme.colors.accent : theme.colors.textMuted);
+    TextStyle style =
+        theme.labelLarge.withWeight(on ? 700 : 500).withColour(on ? theme.colors.accent : theme.colors.textMuted);
     p.setFont(style.font());
     p.setPen(style.colour);
     p.drawText(tabRect(i), Qt::AlignCenter, QString::fromLatin1(kTabTexts[i]));

@@ -107,8 +107,7 @@ class CategoryCard final : public QWidget {
 }  // namespace
 
 const QList<QColor>& GradeTableSheet::categoryColours() {
-  static const QList<QColor> colours = {QColor(0xFF4CAF50), QColor(0xFF2196F3), QColor(0xFFFF9800),
-                                        QColor(0xFFE53935)};
+  static const QList<QColor> colours = {QColor(0xFF4CAF50), QColor(0xFF2196F3), QColor(0xFFFF9800), QColor(0xFFE53935)};
   return colours;
 }
 
@@ -122,7 +121,8 @@ GradeTableSheet::GradeTableSheet(QWidget* parent) : QWidget(parent) {
 
   auto* handle = new QWidget(this);
   handle->setFixedSize(40, 4);
-  handle->setStyleSheet(QStringLiteral("background:%1;border-radius:2px;").arg(theme.colors.border.name(QColor::HexArgb)));
+  handle->setStyleSheet(
+      QStringLiteral("background:%1;border-radius:2px;").arg(theme.colors.border.name(QColor::HexArgb)));
   layout->addWidget(handle, 0, Qt::AlignHCenter);
 
   auto* header = new QHBoxLayout;
@@ -150,7 +150,8 @@ GradeTableSheet::GradeTableSheet(QWidget* parent) : QWidget(parent) {
   }
   list->addLayout(heads);
   const auto& categories = GradeUtils::categories();
-  for (int i = 0; i < categories.size(); ++i) list->addWidget(new CategoryCard(categories[i], categoryColours()[i], theme, body));
+  for (int i = 0; i < categories.size(); ++i)
+    list->addWidget(new CategoryCard(categories[i], categoryColours()[i], theme, body));
 
   auto* scroll = new ui::ScrollView(Qt::Vertical, this);
   scroll->setObjectName(QStringLiteral("gradeTableList"));

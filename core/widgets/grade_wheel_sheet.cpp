@@ -192,11 +192,11 @@ platform::async::Task<std::optional<QString>> showGradeWheelSheet(QWidget* conte
                              std::move(initialGrade), fixedText(std::move(title)), allowUnknown);
 }
 
-platform::async::Task<std::optional<QString>> showGradeWheelSheet(QWidget* context, LocalText confirmLabel, LocalText hint,
-                                                                  QString initialGrade, LocalText title,
+platform::async::Task<std::optional<QString>> showGradeWheelSheet(QWidget* context, LocalText confirmLabel,
+                                                                  LocalText hint, QString initialGrade, LocalText title,
                                                                   bool allowUnknown) {
-  auto* sheet = new GradeWheelSheet(std::move(confirmLabel), std::move(hint), std::move(initialGrade),
-                                    std::move(title), allowUnknown);
+  auto* sheet = new GradeWheelSheet(std::move(confirmLabel), std::move(hint), std::move(initialGrade), std::move(title),
+                                    allowUnknown);
   ui::SheetOptions options = AppTheme::at(context).sheetOptions();
   options.showDragHandle = true;
   ui::CompletionPtr completion = ui::showModalSheet(context, sheet, options);

@@ -30,8 +30,8 @@ class GradeWheelSheet final : public QWidget {
   static constexpr int kLinkMs = 150;
 
   // The texts are read from the catalogue again whenever the language changes while it is open.
-  GradeWheelSheet(LocalText confirmLabel, LocalText hint, QString initialGrade, LocalText title, bool allowUnknown = false,
-                  QWidget* parent = nullptr);
+  GradeWheelSheet(LocalText confirmLabel, LocalText hint, QString initialGrade, LocalText title,
+                  bool allowUnknown = false, QWidget* parent = nullptr);
   GradeWheelSheet(QString confirmLabel, QString hint, QString initialGrade, QString title, bool allowUnknown = false,
                   QWidget* parent = nullptr);
 
@@ -71,8 +71,8 @@ class GradeWheelSheet final : public QWidget {
 };
 
 // Opens the sheet; the chosen grade, or none when it is dismissed without confirming.
-platform::async::Task<std::optional<QString>> showGradeWheelSheet(QWidget* context, LocalText confirmLabel, LocalText hint,
-                                                                  QString initialGrade, LocalText title,
+platform::async::Task<std::optional<QString>> showGradeWheelSheet(QWidget* context, LocalText confirmLabel,
+                                                                  LocalText hint, QString initialGrade, LocalText title,
                                                                   bool allowUnknown = false);
 platform::async::Task<std::optional<QString>> showGradeWheelSheet(QWidget* context, QString confirmLabel, QString hint,
                                                                   QString initialGrade, QString title,

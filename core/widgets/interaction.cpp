@@ -151,7 +151,9 @@ void KeyTapDetector::setOnTap(std::function<void()> onTap) {
 }
 
 // A child of a fixed size without a layout of its own has no size hint: its minimum size stands in.
-QSize KeyTapDetector::sizeHint() const { return child_ ? child_->sizeHint().expandedTo(child_->minimumSize()) : QSize(0, 0); }
+QSize KeyTapDetector::sizeHint() const {
+  return child_ ? child_->sizeHint().expandedTo(child_->minimumSize()) : QSize(0, 0);
+}
 QSize KeyTapDetector::minimumSizeHint() const {
   return child_ ? child_->minimumSizeHint().expandedTo(child_->minimumSize()) : QSize(0, 0);
 }

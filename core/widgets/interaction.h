@@ -17,7 +17,6 @@
 #include <functional>
 #include <memory>
 
-
 namespace dorv::core {
 
 // Drops taps that come too soon after the last accepted one: within 450 ms always, within 1.8 s
@@ -81,7 +80,10 @@ class KeyTapDetector : public QWidget {
   void setChild(QWidget* child);
   QWidget* child() const { return child_; }
   void setOnTap(std::function<void()> onTap);
-  void setRingRadius(double radius) { ringRadius_ = radius; update(); }
+  void setRingRadius(double radius) {
+    ringRadius_ = radius;
+    update();
+  }
   bool isRingShown() const { return ringShown_; }
   QSize sizeHint() const override;
   QSize minimumSizeHint() const override;
@@ -115,11 +117,17 @@ class HoldToPeekDetector : public QWidget {
 
   explicit HoldToPeekDetector(QWidget* child = nullptr, QWidget* parent = nullptr);
   void setChild(QWidget* child);
-  void setOnTap(std::function<void()> onTap) { onTap_ = std::move(onTap); updateFocus(); }
+  void setOnTap(std::function<void()> onTap) {
+    onTap_ = std::move(onTap);
+    updateFocus();
+  }
   // Called with true when the preview starts and false when it ends.
   void setOnPeekChanged(std::function<void(bool)> onPeek) { onPeek_ = std::move(onPeek); }
   void setEnabledDetector(bool enabled);
-  void setKeyboard(bool keyboard) { keyboard_ = keyboard; updateFocus(); }
+  void setKeyboard(bool keyboard) {
+    keyboard_ = keyboard;
+    updateFocus();
+  }
   bool isPeeking() const { return peeking_; }
 
  protected:

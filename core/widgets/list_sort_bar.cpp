@@ -25,7 +25,10 @@ namespace ui = platform::ui;
 
 ListSortBar::ListSortBar(QList<SortOption> options, QVariant current, std::function<void(const QVariant&)> onSort,
                          std::function<void(const QString&)> onSearch, QList<QWidget*> extras, QWidget* parent)
-    : QWidget(parent), options_(std::move(options)), current_(std::move(current)), onSort_(std::move(onSort)),
+    : QWidget(parent),
+      options_(std::move(options)),
+      current_(std::move(current)),
+      onSort_(std::move(onSort)),
       onSearch_(std::move(onSearch)) {
   auto* column = new QVBoxLayout(this);
   column->setContentsMargins(0, 0, 0, 0);
@@ -41,9 +44,7 @@ ListSortBar::ListSortBar(QList<SortOption> options, QVariant current, std::funct
   clear_->setObjectName(QStringLiteral("sortBarClear"));
   clear_->setVisible(false);
   onLanguageChange(field_, [this] { clear_->setToolTip(l10nOf(this).commonClose()); });
-  connect(clear_, &QAction::triggered, this, [this] {
-    field_->clear();
-  });
+  connect(clear_, &QAction::triggered, this, [this] { field_->clear(); });
   connect(field_, &QLineEdit::textChanged, this, [this](const QString& text) {
     clear_->setVisible(!text.isEmpty());
     if (onSearch_) onSearch_(text);
@@ -185,7 +186,7 @@ void RuleSwitchCard::paintEvent(QPaintEvent*) {
 }
 
 CampusSwitchCard::CampusSwitchCard(bool value, std::function<void(bool)> onChanged, QWidget* parent)
-    : RuleSwitchCard(QStringLiteral("do_not_step"), QStringLiteral("Campus"), l10nOf(parent).campusDescription(),
-                     value, std::move(onChanged), parent) {}
+    : RuleSwitchCard(QStringLiteral("do_not_step"), QStringLiteral("Campus"), l10nOf(parent).campusDescription(), value,
+                     std::move(onChanged), parent) {}
 
 }  // namespace dorv::core

@@ -14,7 +14,7 @@ class QToolButton;
 namespace dorv::platform::ui {
 class Switch;
 class IconView;
-}
+}  // namespace dorv::platform::ui
 
 namespace dorv::core {
 

@@ -56,8 +56,9 @@ CachedImageSource avatarImageProvider(const QString& url) { return {QUrl(url.tri
 
 void paintImageFitted(QPainter& p, const QRectF& box, const QImage& image, ImageFit fit) {
   if (image.isNull() || box.isEmpty()) return;
-  const QSizeF size = QSizeF(image.size()).scaled(box.size(), fit == ImageFit::cover ? Qt::KeepAspectRatioByExpanding
-                                                                                     : Qt::KeepAspectRatio);
+  const QSizeF size =
+      QSizeF(image.size())
+          .scaled(box.size(), fit == ImageFit::cover ? Qt::KeepAspectRatioByExpanding : Qt::KeepAspectRatio);
   const QRectF target(box.center() - QPointF(size.width() / 2, size.height() / 2), size);
   p.save();
   p.setClipRect(box, Qt::IntersectClip);
@@ -342,7 +343,8 @@ void ClickableUserAvatar::refresh(platform::state::WidgetRef& ref) {
     photo_ = QImage();
     if (!url.isEmpty()) async::detach(loadPhoto(url));
   }
-  const std::optional<SupportTier> tier = user ? supportTierForUser(user->supportCents, user->supportTierId) : std::nullopt;
+  const std::optional<SupportTier> tier =
+      user ? supportTierForUser(user->supportCents, user->supportTierId) : std::nullopt;
   const QString tierId = tier ? tier->id : QString();
   if (tierId != badgeTier_) {
     badgeTier_ = tierId;

@@ -62,7 +62,10 @@ class DorvNetworkImage : public QWidget {
   ~DorvNetworkImage() override;
   void setUrl(const QString& url);
   void setMemoryWidth(int width) { memoryWidth_ = width; }
-  void setFit(ImageFit fit) { fit_ = fit; update(); }
+  void setFit(ImageFit fit) {
+    fit_ = fit;
+    update();
+  }
   void setPlaceholder(QWidget* placeholder);
   void setErrorView(QWidget* errorView);
   State state() const { return state_; }

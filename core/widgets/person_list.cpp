@@ -72,7 +72,8 @@ void replaceBody(QStackedLayout* stack, QWidget*& current, QWidget* next) {
 }
 
 void openUserPage(QWidget* from, const QString& uid) {
-  if (platform::router::Router* router = platform::router::Router::of(from)) router->push(QStringLiteral("/users/") + uid);
+  if (platform::router::Router* router = platform::router::Router::of(from))
+    router->push(QStringLiteral("/users/") + uid);
 }
 
 }  // namespace dorv::core

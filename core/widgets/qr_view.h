@@ -27,7 +27,7 @@ struct QrStyle {
   QColor foreground = Qt::black;
   // The tile behind the code and its quiet zone; scanners need it lighter than the foreground.
   QColor background = Qt::white;
-  int quietModules = 2;  // the light margin around the code, in modules
+  int quietModules = 2;     // the light margin around the code, in modules
   double cornerRadius = 0;  // of the tile, in pixels
   bool operator==(const QrStyle&) const = default;
 };

@@ -23,7 +23,8 @@ constexpr const char* kShownTextProperty = "dorvShownText";
 // The label's full text with its over-wide words elided to the label's width.
 void applyWrappedText(QLabel* label) {
   // A text set straight with setText (a change of language, say) becomes the whole text.
-  if (label->text() != label->property(kShownTextProperty).toString()) label->setProperty(kFullTextProperty, label->text());
+  if (label->text() != label->property(kShownTextProperty).toString())
+    label->setProperty(kFullTextProperty, label->text());
   const QString text = label->property(kFullTextProperty).toString();
   const int width = label->contentsRect().width() - 2 * label->margin() - 2 * std::max(0, label->indent());
   QString shown = text;
@@ -200,12 +201,14 @@ QPushButton* makeOutlinedButton(const QString& icon, const QString& text, const 
 
 QPushButton* makeThemedFilledButton(const QString& icon, const QString& text, int radius, int padX, int padY,
                                     QWidget* parent, const QString& objectName, QColor AppColors::*fill) {
-  auto* button = makeFilledButton(icon, text, QColor::fromRgba(kBrandBlue), Qt::white, radius, padX, padY, parent, objectName);
+  auto* button =
+      makeFilledButton(icon, text, QColor::fromRgba(kBrandBlue), Qt::white, radius, padX, padY, parent, objectName);
   if (fill) {
     setThemedStyleSheet(button, [objectName, fill, radius, padX, padY](const AppTheme& t) {
-      return QStringLiteral("QPushButton#%1 { background: %2; color: white; border: none; border-radius: %3px;"
-                            " padding: %4px %5px; font-weight: 600; font-size: 15px; }"
-                            "QPushButton#%1:focus { border: 2px solid white; }")
+      return QStringLiteral(
+                 "QPushButton#%1 { background: %2; color: white; border: none; border-radius: %3px;"
+                 " padding: %4px %5px; font-weight: 600; font-size: 15px; }"
+                 "QPushButton#%1:focus { border: 2px solid white; }")
           .arg(objectName, (t.colors.*fill).name())
           .arg(radius)
           .arg(padY)
@@ -219,9 +222,10 @@ QPushButton* makeThemedOutlinedButton(const QString& icon, const QString& text, 
                                       int padY, QWidget* parent, const QString& objectName) {
   auto* button = makeOutlinedButton(icon, text, AppColorsX::col(parent).*colour, radius, padY, parent, objectName);
   setThemedStyleSheet(button, [objectName, colour, radius, padY](const AppTheme& t) {
-    return QStringLiteral("QPushButton#%1 { background: transparent; color: %2; border: 1px solid %2;"
-                          " border-radius: %3px; padding: %4px 16px; font-weight: 600; font-size: 15px; }"
-                          "QPushButton#%1:focus { border: 3px solid %2; }")
+    return QStringLiteral(
+               "QPushButton#%1 { background: transparent; color: %2; border: 1px solid %2;"
+               " border-radius: %3px; padding: %4px 16px; font-weight: 600; font-size: 15px; }"
+               "QPushButton#%1:focus { border: 3px solid %2; }")
         .arg(objectName, (t.colors.*colour).name())
         .arg(radius)
         .arg(padY);
@@ -234,7 +238,8 @@ void applyFontFallbacks() {
   QStringList families = font.families();
   if (families.isEmpty()) families << font.family();
   const QStringList installed = QFontDatabase::families();
-  for (const char* name : {"Noto Sans", "Noto Sans CJK SC", "Noto Sans CJK JP", "Noto Sans CJK KR", "Noto Color Emoji"}) {
+  for (const char* name :
+       {"Noto Sans", "Noto Sans CJK SC", "Noto Sans CJK JP", "Noto Sans CJK KR", "Noto Color Emoji"}) {
     const QString family = QString::fromLatin1(name);
     if (!families.contains(family) && installed.contains(family)) families << family;
   }

@@ -11,8 +11,8 @@
 namespace dorv::core {
 
 // A label with a pixel size, a weight, a colour and an optional line height (multiple of the size).
-QLabel* makeLabel(const QString& text, int pixelSize, QFont::Weight weight, const QColor& color,
-                  QWidget* parent, Qt::Alignment alignment = Qt::AlignCenter, qreal lineHeight = 0);
+QLabel* makeLabel(const QString& text, int pixelSize, QFont::Weight weight, const QColor& color, QWidget* parent,
+                  Qt::Alignment alignment = Qt::AlignCenter, qreal lineHeight = 0);
 
 // Replaces a label's text, keeping the line height makeLabel gave it.
 void setLabelText(QLabel* label, const QString& text);

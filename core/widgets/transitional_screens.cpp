@@ -97,7 +97,8 @@ RouteErrorScreen::RouteErrorScreen(QWidget* parent) : QWidget(parent) {
   followTextColour(title, &AppColors::text);
   layout->addWidget(title);
   layout->addSpacing(8);
-  auto* body = makeLabel(QString(), 14, QFont::Normal, AppColorsX::col(this).textSecondary, this, Qt::AlignCenter, 1.45);
+  auto* body =
+      makeLabel(QString(), 14, QFont::Normal, AppColorsX::col(this).textSecondary, this, Qt::AlignCenter, 1.45);
   body->setObjectName(QStringLiteral("routeErrorBody"));
   followTextColour(body, &AppColors::textSecondary);
   layout->addWidget(body);
@@ -246,8 +247,8 @@ GoneScreen::GoneScreen(Options options, QWidget* parent) : QWidget(parent) {
   layout->addWidget(primary);
   if (options.secondaryLabel && options.onSecondary) {
     layout->addSpacing(10);
-    auto* secondary = makeThemedOutlinedButton(QStringLiteral("home"), *options.secondaryLabel, &AppColors::accent, 20, 16,
-                                               content_, QStringLiteral("goneSecondary"));
+    auto* secondary = makeThemedOutlinedButton(QStringLiteral("home"), *options.secondaryLabel, &AppColors::accent, 20,
+                                               16, content_, QStringLiteral("goneSecondary"));
     connect(secondary, &QPushButton::clicked, this, [action = options.onSecondary] { action(); });
     layout->addWidget(secondary);
   }

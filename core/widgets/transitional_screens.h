@@ -15,6 +15,7 @@ namespace dorv::core {
 class SplashScreen final : public QWidget {
  public:
   explicit SplashScreen(QWidget* parent = nullptr);
+
  protected:
   void paintEvent(QPaintEvent* event) override;
 };
@@ -23,6 +24,7 @@ class SplashScreen final : public QWidget {
 class RouteErrorScreen final : public QWidget {
  public:
   explicit RouteErrorScreen(QWidget* parent = nullptr);
+
  protected:
   void paintEvent(QPaintEvent* event) override;
 };
@@ -32,6 +34,7 @@ class RouteErrorScreen final : public QWidget {
 class NotAvailableScaffold final : public QWidget {
  public:
   explicit NotAvailableScaffold(QWidget* parent = nullptr);
+
  protected:
   void paintEvent(QPaintEvent* event) override;
 };
@@ -68,6 +71,7 @@ class GoneScreen final : public QWidget {
 class SigningOutScreen final : public QWidget {
  public:
   explicit SigningOutScreen(QWidget* parent = nullptr);
+
  protected:
   void paintEvent(QPaintEvent* event) override;
 };

@@ -4,7 +4,8 @@ namespace dorv::core {
 
 platform::async::Stream<std::optional<AvatarUser>> UserDirectory::watch(const QString& uid) {
   using S = platform::async::Stream<std::optional<AvatarUser>>;
-  if (!changes_.contains(uid)) changes_.insert(uid, platform::async::StreamController<std::optional<AvatarUser>>::broadcast());
+  if (!changes_.contains(uid))
+    changes_.insert(uid, platform::async::StreamController<std::optional<AvatarUser>>::broadcast());
   const std::optional<AvatarUser> current =
       users_.contains(uid) ? std::optional<AvatarUser>(users_.value(uid)) : std::nullopt;
   const auto changes = changes_.value(uid).stream();

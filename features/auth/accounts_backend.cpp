@@ -89,14 +89,16 @@ bool connectProgramBackend(AccountsBackend& handles, const QString& dataDirector
     const QString host = qEnvironmentVariable("DORV_WEB_HOST");
     handles.webSite = QUrl(QStringLiteral("https://") + (host.isEmpty() ? QString::fromLatin1(build::kWebHost) : host));
   }
-  if (!handles.noteSignInAttempt) handles.noteSignInAttempt = [] { core::CrashReporter::instance().noteSignInAttempt(); };
+  if (!handles.noteSignInAttempt)
+    handles.noteSignInAttempt = [] { core::CrashReporter::instance().noteSignInAttempt(); };
   if (!handles.markSignedOut) handles.markSignedOut = [] { return core::CrashReporter::instance().markSignedOut(); };
   if (!handles.track)
     handles.track = [](const QString& event, const QVariantMap& parameters) {
       core::Analytics::instance().track(event, parameters.value(QStringLiteral("key")).toString());
     };
   if (!handles.grantConsent) handles.grantConsent = [] { return core::Analytics::instance().grantConsent(); };
-  if (!handles.recordLoginSuccess) handles.recordLoginSuccess = [] { core::SecurityEventReporter::instance().recordLoginSuccess(); };
+  if (!handles.recordLoginSuccess)
+    handles.recordLoginSuccess = [] { core::SecurityEventReporter::instance().recordLoginSuccess(); };
   if (!handles.recordLoginFailure)
     handles.recordLoginFailure = [](const QString& reason, bool high) {
       core::SecurityEventReporter::instance().recordLoginFailure(reason, high);

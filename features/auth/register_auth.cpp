@@ -28,12 +28,12 @@ const platform::state::Provider<std::optional<QString>> displaySyncUidProvider(
 }  // namespace
 
 void registerAuth() {
-  core::ScreenRegistry::add(QStringLiteral("LoginScreen"), [](const core::ScreenArguments&) -> QWidget* { return new LoginScreen; });
+  core::ScreenRegistry::add(QStringLiteral("LoginScreen"),
+                            [](const core::ScreenArguments&) -> QWidget* { return new LoginScreen; });
   core::ScreenRegistry::add(QStringLiteral("TrustDisclaimerScreen"),
                             [](const core::ScreenArguments&) -> QWidget* { return new TrustDisclaimerScreen; });
-  AccountsBackend::setConnector([](AccountsBackend& backend) {
-    return connectProgramBackend(backend, platform::device::dataDirectory());
-  });
+  AccountsBackend::setConnector(
+      [](AccountsBackend& backend) { return connectProgramBackend(backend, platform::device::dataDirectory()); });
   // The theme, rude-word masking and grade scale of the signed-in user follow their preferences
   // document (userPrefs/{uid}) in every session.
   core::SessionOverrides::add([] {

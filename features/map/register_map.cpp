@@ -8,8 +8,8 @@ namespace dorv::map {
 void registerMap() {
   core::ScreenRegistry::add(QStringLiteral("WallsMapScreen"), [](const core::ScreenArguments& a) -> QWidget* {
     const QVariant wallId = a.values.value(QStringLiteral("wallId"));
-    return new WallsMapScreen(wallId.isNull() || wallId.toString().isEmpty() ? std::nullopt
-                                                                            : std::optional<QString>(wallId.toString()));
+    return new WallsMapScreen(
+        wallId.isNull() || wallId.toString().isEmpty() ? std::nullopt : std::optional<QString>(wallId.toString()));
   });
 }
 

@@ -11,11 +11,12 @@ using platform::async::Task;
 
 void registerModeration() {
   registerModerationBackend();
-  core::setContentMenuHandler([](QWidget* context, QString ownerUid, ReportTarget target, QString path) -> Task<ContentMenuResult> {
-    platform::state::ProviderContainer* container = platform::state::ProviderScope::containerOf(context);
-    if (!container) return []() -> Task<ContentMenuResult> { co_return ContentMenuResult::none; }();
-    return showContentMenu(context, *container, std::move(ownerUid), target, std::move(path));
-  });
+  core::setContentMenuHandler(
+      [](QWidget* context, QString ownerUid, ReportTarget target, QString path) -> Task<ContentMenuResult> {
+        platform::state::ProviderContainer* container = platform::state::ProviderScope::containerOf(context);
+        if (!container) return []() -> Task<ContentMenuResult> { co_return ContentMenuResult::none; }();
+        return showContentMenu(context, *container, std::move(ownerUid), target, std::move(path));
+      });
 }
 
 }  // namespace dorv::moderation

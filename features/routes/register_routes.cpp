@@ -21,8 +21,9 @@ namespace {
 void registerRouteForms() {
   core::ScreenRegistry::add(QStringLiteral("CreateRouteScreen"), [](const core::ScreenArguments& a) -> QWidget* {
     const QVariant sector = a.values.value(QStringLiteral("sector"));
-    return new CreateRouteScreen(a.values.value(QStringLiteral("wallId")).toString(),
-                                 sector.isValid() && !sector.isNull() ? std::optional<QString>(sector.toString()) : std::nullopt);
+    return new CreateRouteScreen(
+        a.values.value(QStringLiteral("wallId")).toString(),
+        sector.isValid() && !sector.isNull() ? std::optional<QString>(sector.toString()) : std::nullopt);
   });
   core::ScreenRegistry::add(QStringLiteral("EditRouteScreen"), [](const core::ScreenArguments& a) -> QWidget* {
     if (const ClimbingRoute* route = std::any_cast<ClimbingRoute>(&a.object)) return new EditRouteAccessGate(*route);
@@ -39,8 +40,9 @@ void registerRouteForms() {
        [](platform::state::WidgetRef& ref, const QVariantMap& arguments) {
          const QPair<QString, QString> ids{arguments.value(QStringLiteral("wallId")).toString(),
                                            arguments.value(QStringLiteral("routeId")).toString()};
-         return core::ScreenObjectLookup::of(ref.watch(routeByIdProvider(ids)),
-                                             [](const ClimbingRoute& route) { return core::ScreenObject{route.id, QString(), route}; });
+         return core::ScreenObjectLookup::of(ref.watch(routeByIdProvider(ids)), [](const ClimbingRoute& route) {
+           return core::ScreenObject{route.id, QString(), route};
+         });
        }});
 }
 

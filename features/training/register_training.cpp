@@ -7,7 +7,8 @@
 namespace dorv::training {
 
 void registerTraining() {
-  core::ScreenRegistry::add(QStringLiteral("TrainingScreen"), [](const core::ScreenArguments&) -> QWidget* { return new TrainingScreen; });
+  core::ScreenRegistry::add(QStringLiteral("TrainingScreen"),
+                            [](const core::ScreenArguments&) -> QWidget* { return new TrainingScreen; });
 }
 
 void setTrainingChannelMessenger(platform::engine::ChannelMessenger* messenger) { setTrainingMessenger(messenger); }

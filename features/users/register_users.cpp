@@ -11,7 +11,8 @@ namespace dorv::users {
 
 void registerUsers() {
   registerUsersBackend();
-  core::ScreenRegistry::add(QStringLiteral("UsersScreen"), [](const core::ScreenArguments&) -> QWidget* { return new UsersScreen; });
+  core::ScreenRegistry::add(QStringLiteral("UsersScreen"),
+                            [](const core::ScreenArguments&) -> QWidget* { return new UsersScreen; });
   core::ScreenRegistry::add(QStringLiteral("UserProfileScreen"), [](const core::ScreenArguments& a) -> QWidget* {
     return new UserProfileScreen(a.values.value(QStringLiteral("userId")).toString(),
                                  a.values.value(QStringLiteral("initialTab"), 0).toInt());

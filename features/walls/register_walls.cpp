@@ -16,14 +16,16 @@ namespace dorv::walls {
 
 void registerWalls() {
   registerWallsBackend();
-  core::ScreenRegistry::add(QStringLiteral("WallsScreen"), [](const core::ScreenArguments&) -> QWidget* { return new WallsScreen; });
+  core::ScreenRegistry::add(QStringLiteral("WallsScreen"),
+                            [](const core::ScreenArguments&) -> QWidget* { return new WallsScreen; });
   core::ScreenRegistry::add(QStringLiteral("WallDetailScreen"), [](const core::ScreenArguments& args) -> QWidget* {
     const auto optional = [&args](const char* name) -> std::optional<QString> {
       const QVariant v = args.values.value(QString::fromLatin1(name));
       if (!v.isValid() || v.isNull()) return std::nullopt;
       return v.toString();
     };
-    return new WallDetailScreen(args.values.value(QStringLiteral("wallId")).toString(), optional("tag"), optional("sector"));
+    return new WallDetailScreen(args.values.value(QStringLiteral("wallId")).toString(), optional("tag"),
+                                optional("sector"));
   });
   core::ScreenRegistry::add(QStringLiteral("WallClimbersScreen"), [](const core::ScreenArguments& args) -> QWidget* {
     return new WallClimbersScreen(args.values.value(QStringLiteral("wallId")).toString());
@@ -32,7 +34,8 @@ void registerWalls() {
     return new WallLeaderboardScreen(args.values.value(QStringLiteral("wallId")).toString(),
                                      args.values.value(QStringLiteral("wallName")).toString());
   });
-  core::ScreenRegistry::add(QStringLiteral("CreateWallScreen"), [](const core::ScreenArguments&) -> QWidget* { return new CreateWallScreen; });
+  core::ScreenRegistry::add(QStringLiteral("CreateWallScreen"),
+                            [](const core::ScreenArguments&) -> QWidget* { return new CreateWallScreen; });
   core::ScreenRegistry::add(QStringLiteral("WallInfoScreen"), [](const core::ScreenArguments& a) -> QWidget* {
     const WallEntity* passed = std::any_cast<WallEntity>(&a.object);
     return new WallInfoScreen(a.values.value(QStringLiteral("wallId")).toString(),
@@ -51,8 +54,11 @@ void registerWalls() {
          return std::nullopt;
        },
        [](platform::state::WidgetRef& ref, const QVariantMap& arguments) {
-         return core::ScreenObjectLookup::of(ref.watch(wallByIdProvider(arguments.value(QStringLiteral("wallId")).toString())),
-                                             [](const WallEntity& wall) { return core::ScreenObject{wall.id, QString(), wall}; });
+         return core::ScreenObjectLookup::of(
+             ref.watch(wallByIdProvider(arguments.value(QStringLiteral("wallId")).toString())),
+             [](const WallEntity& wall) {
+               return core::ScreenObject{wall.id, QString(), wall};
+             });
        }});
 }
 

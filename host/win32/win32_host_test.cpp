@@ -114,7 +114,8 @@ void arguments(bool expectThree) {
   // The first argument is the switch that asked for this check; the three that follow matter.
   const std::vector<std::string> expected{"--expect-three", "a", "two words", "\xC5\xBE"};
   check(args == expected, "three arguments arrive as UTF-8 without the program's own path");
-  for (const auto& a : args) check(a.find("win32_host_test") == std::string::npos, "program path not among the arguments");
+  for (const auto& a : args)
+    check(a.find("win32_host_test") == std::string::npos, "program path not among the arguments");
 }
 
 }  // namespace

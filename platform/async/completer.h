@@ -114,8 +114,7 @@ class Completer {
   // Each completion holds its own reference to the state while the waiters run: a resumed waiter
   // may drop the last other copy of this completer (the object that owned it, say).
   template <typename... A>
-    requires(std::is_void_v<T> ? sizeof...(A) == 0 : sizeof...(A) == 1)
-  void complete(A&&... value) const {
+  requires(std::is_void_v<T> ? sizeof...(A) == 0 : sizeof...(A) == 1) void complete(A&&... value) const {
     const auto keep = state_;
     keep->setValue(std::forward<A>(value)...);
   }

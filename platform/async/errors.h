@@ -12,8 +12,7 @@ namespace dorv::platform::async {
 class TimeoutError : public std::runtime_error {
  public:
   explicit TimeoutError(std::chrono::milliseconds limit)
-      : std::runtime_error("timed out after " + std::to_string(limit.count()) + " ms"),
-        limit_(limit) {}
+      : std::runtime_error("timed out after " + std::to_string(limit.count()) + " ms"), limit_(limit) {}
   std::chrono::milliseconds limit() const { return limit_; }
 
  private:

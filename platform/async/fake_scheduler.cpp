@@ -6,13 +6,11 @@ namespace dorv::platform::async {
 
 using std::chrono::milliseconds;
 
-FakeScheduler::FakeScheduler()
-    : FakeScheduler(QDateTime(QDate(2026, 1, 1), QTime(0, 0), QTimeZone::utc())) {}
+FakeScheduler::FakeScheduler() : FakeScheduler(QDateTime(QDate(2026, 1, 1), QTime(0, 0), QTimeZone::utc())) {}
 
 FakeScheduler::FakeScheduler(QDateTime start) : wallStart_(start.toUTC()) {}
 
-TimerId FakeScheduler::schedule(milliseconds due, milliseconds interval, std::function<void()> fn,
-                                TimerId id) {
+TimerId FakeScheduler::schedule(milliseconds due, milliseconds interval, std::function<void()> fn, TimerId id) {
   const Key key{due, sequence_++};
   queue_.emplace(key, Timer{id, interval, std::move(fn)});
   keys_[id] = key;
@@ -20,8 +18,7 @@ TimerId FakeScheduler::schedule(milliseconds due, milliseconds interval, std::fu
 }
 
 TimerId FakeScheduler::after(milliseconds delay, std::function<void()> fn) {
-  return schedule(elapsed_ + std::max(delay, milliseconds(0)), milliseconds(0), std::move(fn),
-                  nextId_++);
+  return schedule(elapsed_ + std::max(delay, milliseconds(0)), milliseconds(0), std::move(fn), nextId_++);
 }
 
 TimerId FakeScheduler::every(milliseconds interval, std::function<void()> fn) {
@@ -36,13 +33,10 @@ void FakeScheduler::cancel(TimerId id) {
   keys_.erase(it);
 }
 
-QDateTime FakeScheduler::now() const {
-  return wallStart_.addMSecs((elapsed_ + wallOffset_).count());
-}
+QDateTime FakeScheduler::now() const { return wallStart_.addMSecs((elapsed_ + wallOffset_).count()); }
 
 void FakeScheduler::setNow(QDateTime now) {
-  wallOffset_ = milliseconds(now.toUTC().toMSecsSinceEpoch() - wallStart_.toMSecsSinceEpoch()) -
-                elapsed_;
+  wallOffset_ = milliseconds(now.toUTC().toMSecsSinceEpoch() - wallStart_.toMSecsSinceEpoch()) - elapsed_;
 }
 
 void FakeScheduler::advance(milliseconds span) {

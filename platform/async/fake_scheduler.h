@@ -55,8 +55,8 @@ class FakeScheduler final : public Scheduler {
   // Keyed by (due time, sequence number), so equal due times keep their scheduling order.
   using Key = std::pair<std::chrono::milliseconds, std::uint64_t>;
 
-  TimerId schedule(std::chrono::milliseconds due, std::chrono::milliseconds interval,
-                   std::function<void()> fn, TimerId id);
+  TimerId schedule(std::chrono::milliseconds due, std::chrono::milliseconds interval, std::function<void()> fn,
+                   TimerId id);
 
   QDateTime wallStart_;
   std::chrono::milliseconds elapsed_{0};

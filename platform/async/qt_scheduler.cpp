@@ -59,8 +59,6 @@ void QtScheduler::cancel(TimerId id) {
 
 QDateTime QtScheduler::now() const { return QDateTime::currentDateTimeUtc(); }
 
-std::chrono::milliseconds QtScheduler::monotonic() const {
-  return std::chrono::milliseconds(clock_.elapsed());
-}
+std::chrono::milliseconds QtScheduler::monotonic() const { return std::chrono::milliseconds(clock_.elapsed()); }
 
 }  // namespace dorv::platform::async

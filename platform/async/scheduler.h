@@ -49,8 +49,7 @@ class Scheduler {
 // Measures time on a scheduler's monotonic clock.
 class Stopwatch {
  public:
-  explicit Stopwatch(const Scheduler& scheduler)
-      : scheduler_(&scheduler), start_(scheduler.monotonic()) {}
+  explicit Stopwatch(const Scheduler& scheduler) : scheduler_(&scheduler), start_(scheduler.monotonic()) {}
   std::chrono::milliseconds elapsed() const { return scheduler_->monotonic() - start_; }
   void restart() { start_ = scheduler_->monotonic(); }
 
@@ -66,8 +65,7 @@ class ScopedTimer {
  public:
   ScopedTimer() = default;
   ScopedTimer(Scheduler& scheduler, TimerId id) : scheduler_(&scheduler), id_(id) {}
-  ScopedTimer(ScopedTimer&& other) noexcept
-      : scheduler_(other.scheduler_), id_(std::exchange(other.id_, kNoTimer)) {}
+  ScopedTimer(ScopedTimer&& other) noexcept : scheduler_(other.scheduler_), id_(std::exchange(other.id_, kNoTimer)) {}
   ScopedTimer& operator=(ScopedTimer&& other) noexcept {
     if (this != &other) {
       cancel();

@@ -172,8 +172,7 @@ class Stream {
     state->setCleanup(source_(Sink<T>(state)));
     return subscription;
   }
-  Subscription listen(std::function<void(const T&)> onData,
-                      std::function<void(std::exception_ptr)> onError = {},
+  Subscription listen(std::function<void(const T&)> onData, std::function<void(std::exception_ptr)> onError = {},
                       std::function<void()> onDone = {}) const {
     return listen(Observer<T>{std::move(onData), std::move(onError), std::move(onDone)});
   }

@@ -33,8 +33,7 @@ Task<void> forwardToCompleter(Task<T> task, Completer<T> completer) {
 // Awaits `task` for at most `limit` on the scheduler's clock, then raises TimeoutError. The
 // scheduler must outlive the task.
 template <typename T>
-Task<T> withTimeout(Task<T> task, std::chrono::milliseconds limit,
-                    Scheduler& scheduler = defaultScheduler()) {
+Task<T> withTimeout(Task<T> task, std::chrono::milliseconds limit, Scheduler& scheduler = defaultScheduler()) {
   Completer<T> completer;
   const TimerId timer = scheduler.after(
       limit, [completer, limit] { completer.tryCompleteError(std::make_exception_ptr(TimeoutError(limit))); });

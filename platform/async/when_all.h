@@ -42,14 +42,12 @@ Task<void> whenAllMember(Task<T> task, std::shared_ptr<WhenAllState<T>> state, s
 }  // namespace detail
 
 template <typename T>
-  requires(!std::is_void_v<T>)
-Task<std::vector<T>> whenAll(std::vector<Task<T>> tasks) {
+requires(!std::is_void_v<T>) Task<std::vector<T>> whenAll(std::vector<Task<T>> tasks) {
   auto state = std::make_shared<detail::WhenAllState<T>>();
   state->results.resize(tasks.size());
   state->remaining = tasks.size();
   if (tasks.empty()) co_return std::vector<T>{};
-  for (std::size_t i = 0; i < tasks.size(); ++i)
-    detail::whenAllMember<T>(std::move(tasks[i]), state, i);
+  for (std::size_t i = 0; i < tasks.size(); ++i) detail::whenAllMember<T>(std::move(tasks[i]), state, i);
   co_await state->done.future();
   std::vector<T> values;
   values.reserve(state->results.size());

@@ -99,8 +99,10 @@ struct AuthClient::State {
     const QString oldUid = user ? user->uid : QString();
     session = std::move(next);
     user = session ? OptionalUser(session->user) : std::nullopt;
-    if (session) store.save(*session);
-    else store.clear();
+    if (session)
+      store.save(*session);
+    else
+      store.clear();
     deliver(userSinks, user);
     if ((user ? user->uid : QString()) != oldUid) deliver(stateSinks, user);
   }
@@ -147,7 +149,8 @@ struct AuthClient::State {
 
   // Runs an operation that needs the signed-in user's token.
   template <typename T>
-  async::Task<T> withUser(std::function<async::Task<T>(QString)> f, std::optional<AuthCredential> credential = std::nullopt) {
+  async::Task<T> withUser(std::function<async::Task<T>(QString)> f,
+                          std::optional<AuthCredential> credential = std::nullopt) {
     async::Task<QString> fresh = freshIdToken(false);
     const QString token = co_await fresh;
     try {
@@ -174,27 +177,30 @@ struct AuthClient::State {
     setSession(next);
   }
 
-  static Stream<OptionalUser> streamOf(const std::shared_ptr<State>& self, std::vector<Sink<OptionalUser>> State::*sinks) {
+  static Stream<OptionalUser> streamOf(const std::shared_ptr<State>& self,
+                                       std::vector<Sink<OptionalUser>> State::*sinks) {
     std::weak_ptr<State> weak = self;
-    return Stream<OptionalUser>::createBroadcast([weak, sinks](Sink<OptionalUser> sink) -> Stream<OptionalUser>::Cleanup {
-      auto state = weak.lock();
-      if (!state) {
-        sink.close();
-        return {};
-      }
-      sink.add(state->user);
-      ((*state).*sinks).push_back(sink);
-      return [weak, sinks, sink] {
-        if (auto s = weak.lock())
-          std::erase_if((*s).*sinks, [&](const Sink<OptionalUser>& other) { return other.sameAs(sink); });
-      };
-    });
+    return Stream<OptionalUser>::createBroadcast(
+        [weak, sinks](Sink<OptionalUser> sink) -> Stream<OptionalUser>::Cleanup {
+          auto state = weak.lock();
+          if (!state) {
+            sink.close();
+            return {};
+          }
+          sink.add(state->user);
+          ((*state).*sinks).push_back(sink);
+          return [weak, sinks, sink] {
+            if (auto s = weak.lock())
+              std::erase_if((*s).*sinks, [&](const Sink<OptionalUser>& other) { return other.sameAs(sink); });
+          };
+        });
   }
 };
 
 AuthClient::AuthClient(accounts::AccountService& service, const QString& sessionFile)
-    : AuthClient(std::function<accounts::AccountService&()>([&service]() -> accounts::AccountService& { return service; }),
-                 sessionFile) {}
+    : AuthClient(
+          std::function<accounts::AccountService&()>([&service]() -> accounts::AccountService& { return service; }),
+          sessionFile) {}
 
 AuthClient::AuthClient(std::function<accounts::AccountService&()> service, const QString& sessionFile)
     : AuthClient(std::make_shared<accounts::LocalAccountBackend>(std::move(service)), sessionFile) {}
@@ -220,7 +226,8 @@ void AuthClient::setNetworkAvailable(bool available) { state_->networkAvailable 
 async::Task<UserCredential> AuthClient::signInWithCredential(AuthCredential credential) {
   auto state = state_;
   state->ensureReachable();
-  async::Task<accounts::SignInResult> operation = state->backend->signInWithIdp(credential.providerId, credential.idToken);
+  async::Task<accounts::SignInResult> operation =
+      state->backend->signInWithIdp(credential.providerId, credential.idToken);
   async::Task<accounts::SignInResult> running = State::call<accounts::SignInResult>(std::move(operation), credential);
   const accounts::SignInResult result = co_await running;
   state->adopt(result);
@@ -274,7 +281,9 @@ async::Task<User> AuthClient::unlink(QString providerId) {
 
 async::Task<void> AuthClient::reload() {
   auto state = state_;
-  std::function<async::Task<accounts::Account>(QString)> op = [state](QString token) { return state->backend->lookup(token); };
+  std::function<async::Task<accounts::Account>(QString)> op = [state](QString token) {
+    return state->backend->lookup(token);
+  };
   async::Task<accounts::Account> running = state->withUser<accounts::Account>(std::move(op));
   const accounts::Account account = co_await running;
   state->setUser(account);
@@ -305,7 +314,9 @@ async::Task<void> AuthClient::updatePhotoUrl(std::optional<QString> photoUrl) {
 
 async::Task<void> AuthClient::deleteUser() {
   auto state = state_;
-  std::function<async::Task<void>(QString)> op = [state](QString token) { return state->backend->deleteAccount(token); };
+  std::function<async::Task<void>(QString)> op = [state](QString token) {
+    return state->backend->deleteAccount(token);
+  };
   async::Task<void> running = state->withUser<void>(std::move(op));
   co_await running;
   state->setSession(std::nullopt);

@@ -1,6 +1,6 @@
 // The authentication client: the signed-in user, its streams and every account operation, talking
-// to an account backend (the embedded backend's account service, or a backend server's). The session (user and tokens) survives restarts in
-// a private file; ID tokens last an hour and are refreshed here before they run out.
+// to an account backend (the embedded backend's account service, or a backend server's). The session (user and tokens)
+// survives restarts in a private file; ID tokens last an hour and are refreshed here before they run out.
 //
 //   AuthClient auth(accounts, dataDir + "/auth/session.json");
 //   auto sub = auth.userChanges().listen([](const std::optional<User>& u) { ... });
@@ -22,7 +22,7 @@
 namespace dorv::platform::backend::accounts {
 class AccountBackend;
 class AccountService;
-}
+}  // namespace dorv::platform::backend::accounts
 
 namespace dorv::platform::auth {
 

@@ -57,8 +57,11 @@ std::optional<StoredSession> SessionStore::load() const {
 bool SessionStore::save(const StoredSession& s) const {
   QJsonArray providers;
   for (const auto& p : s.user.providerData)
-    providers.append(QJsonObject{{"providerId", p.providerId}, {"uid", p.uid}, {"email", p.email},
-                                 {"displayName", p.displayName}, {"photoUrl", p.photoUrl}});
+    providers.append(QJsonObject{{"providerId", p.providerId},
+                                 {"uid", p.uid},
+                                 {"email", p.email},
+                                 {"displayName", p.displayName},
+                                 {"photoUrl", p.photoUrl}});
   const QJsonObject user{{"uid", s.user.uid},
                          {"email", optionalText(s.user.email)},
                          {"emailVerified", s.user.emailVerified},
@@ -67,8 +70,8 @@ bool SessionStore::save(const StoredSession& s) const {
                          {"creationTime", optionalTime(s.user.metadata.creationTime)},
                          {"lastSignInTime", optionalTime(s.user.metadata.lastSignInTime)},
                          {"providerData", providers}};
-  const QJsonObject o{{"user", user}, {"idToken", s.idToken}, {"refreshToken", s.refreshToken},
-                      {"expiresAtMs", s.expiresAtMs}};
+  const QJsonObject o{
+      {"user", user}, {"idToken", s.idToken}, {"refreshToken", s.refreshToken}, {"expiresAtMs", s.expiresAtMs}};
   return backend::accounts::writePrivateFile(path_, QJsonDocument(o).toJson(QJsonDocument::Compact));
 }
 

@@ -25,7 +25,9 @@ namespace {
 sqlite::OpenOptions storeOptions() {
   sqlite::OpenOptions options;
   options.pragmas = {QStringLiteral("journal_mode=WAL"), QStringLiteral("synchronous=FULL")};
-  options.raise = [](const sqlite::Error& e) { throwError(ErrorCode::Unavailable, QStringLiteral("Store %1").arg(e.message())); };
+  options.raise = [](const sqlite::Error& e) {
+    throwError(ErrorCode::Unavailable, QStringLiteral("Store %1").arg(e.message()));
+  };
   return options;
 }
 
@@ -77,8 +79,8 @@ struct ServerStore::Impl {
       for (const auto& [pattern, trigger] : std::as_const(triggers)) {
         if (std::optional<PathParams> params = pattern.match(segments)) {
           commitStats.reportedDocuments += qint64(change.before.has_value()) + qint64(change.after.has_value());
-          triggerQueue.push_back(
-              {trigger, TriggerEvent{change.path, *params, change.before, change.after, commitTime, byClient, callerUid}});
+          triggerQueue.push_back({trigger, TriggerEvent{change.path, *params, change.before, change.after, commitTime,
+                                                        byClient, callerUid}});
         }
       }
     }
@@ -151,7 +153,8 @@ struct ServerStore::Impl {
   }
 };
 
-ServerStore::ServerStore(const QString& filePath, AccessRules rules, Clock clock) : d_(std::make_unique<Impl>(filePath)) {
+ServerStore::ServerStore(const QString& filePath, AccessRules rules, Clock clock)
+    : d_(std::make_unique<Impl>(filePath)) {
   d_->rules = std::move(rules);
   d_->clock = std::move(clock);
   sqlite::Statement s = d_->db->prepare(QStringLiteral("SELECT value FROM meta WHERE key = 'last_commit'"));
@@ -168,7 +171,8 @@ void ServerStore::addTrigger(const QString& documentPattern, Trigger trigger) {
 
 quint64 ServerStore::subscribe(ChangeListener listener, ChangeInterest interest) {
   const quint64 id = d_->nextSubscription++;
-  d_->listeners.emplace(id, std::make_shared<Impl::Subscriber>(Impl::Subscriber{std::move(listener), std::move(interest)}));
+  d_->listeners.emplace(id,
+                        std::make_shared<Impl::Subscriber>(Impl::Subscriber{std::move(listener), std::move(interest)}));
   return id;
 }
 
@@ -188,7 +192,8 @@ std::optional<Document> ServerStore::get(const Caller& caller, const QString& do
   const bool allowed = d_->rules.canRead(caller, path, resource, d_->serverNow(), &lookups);
   if (lookedUp) *lookedUp = lookups.takeTouched();
   if (!allowed)
-    throwError(ErrorCode::PermissionDenied, QStringLiteral("Missing or insufficient permissions to read \"%1\"").arg(path));
+    throwError(ErrorCode::PermissionDenied,
+               QStringLiteral("Missing or insufficient permissions to read \"%1\"").arg(path));
   if (!stored) return std::nullopt;
   return std::move(stored->document);
 }
@@ -228,7 +233,8 @@ QueryResult ServerStore::runQuery(const Caller& caller, const Query& query) {
   if (limit >= 0) result.documents.reserve(size_t(std::min<qint64>(limit, 1000)));
   while (s.step()) {
     ++d_->stats.rowsRead;
-    Document d{s.text(0), decodeFields(s.blobData(1), s.bytes(1), d_->tables.names()), Timestamp{s.int64(2)}, Timestamp{s.int64(3)}};
+    Document d{s.text(0), decodeFields(s.blobData(1), s.bytes(1), d_->tables.names()), Timestamp{s.int64(2)},
+               Timestamp{s.int64(3)}};
     // SQL applied the filters (the conformance suite holds it to the in-memory semantics); cursors
     // that SQL could not take (mixed directions) are checked here.
     if (checkBounds && !query.withinBounds(d)) continue;
@@ -290,10 +296,12 @@ void ServerStore::prepareIndexes(const Query& query) {
   d_->tables.prepare(table, query);
 }
 
-CommitResult ServerStore::commit(const Caller& caller, const QList<Write>& writes, const QString& batchKey, bool* replayed) {
+CommitResult ServerStore::commit(const Caller& caller, const QList<Write>& writes, const QString& batchKey,
+                                 bool* replayed) {
   if (replayed) *replayed = false;
   if (writes.size() > kMaxBatchWrites)
-    throwError(ErrorCode::InvalidArgument, QStringLiteral("A batch holds at most %1 writes, not %2").arg(kMaxBatchWrites).arg(writes.size()));
+    throwError(ErrorCode::InvalidArgument,
+               QStringLiteral("A batch holds at most %1 writes, not %2").arg(kMaxBatchWrites).arg(writes.size()));
   // A valid path is already in its one normal form (segments joined by single slashes).
   for (const Write& w : writes) validateWrite(w);
   if (batchKey.size() > CommittedBatches::kMaxKeyLength)

@@ -8,11 +8,16 @@ namespace dorv::platform::device {
 
 QString appLifecycleStateName(AppLifecycleState state) {
   switch (state) {
-    case AppLifecycleState::resumed: return QStringLiteral("resumed");
-    case AppLifecycleState::inactive: return QStringLiteral("inactive");
-    case AppLifecycleState::hidden: return QStringLiteral("hidden");
-    case AppLifecycleState::paused: return QStringLiteral("paused");
-    case AppLifecycleState::detached: return QStringLiteral("detached");
+    case AppLifecycleState::resumed:
+      return QStringLiteral("resumed");
+    case AppLifecycleState::inactive:
+      return QStringLiteral("inactive");
+    case AppLifecycleState::hidden:
+      return QStringLiteral("hidden");
+    case AppLifecycleState::paused:
+      return QStringLiteral("paused");
+    case AppLifecycleState::detached:
+      return QStringLiteral("detached");
   }
   return {};
 }
@@ -20,8 +25,10 @@ QString appLifecycleStateName(AppLifecycleState state) {
 AppLifecycleState mapLifecycleState(Qt::ApplicationState state, bool anyWindowShown, bool quitting) {
   if (quitting) return AppLifecycleState::detached;
   switch (state) {
-    case Qt::ApplicationSuspended: return AppLifecycleState::paused;
-    case Qt::ApplicationHidden: return AppLifecycleState::hidden;
+    case Qt::ApplicationSuspended:
+      return AppLifecycleState::paused;
+    case Qt::ApplicationHidden:
+      return AppLifecycleState::hidden;
     case Qt::ApplicationInactive:
       return anyWindowShown ? AppLifecycleState::inactive : AppLifecycleState::hidden;
     case Qt::ApplicationActive:
@@ -66,7 +73,9 @@ bool QtAppLifecycle::eventFilter(QObject* watched, QEvent* event) {
     case QEvent::WindowStateChange:
     case QEvent::Expose:
       // Queued: a window's visibility settles after its own event.
-      if (watched->isWindowType()) QMetaObject::invokeMethod(this, [this] { update(); }, Qt::QueuedConnection);
+      if (watched->isWindowType())
+        QMetaObject::invokeMethod(
+            this, [this] { update(); }, Qt::QueuedConnection);
       break;
     default:
       break;

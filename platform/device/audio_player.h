@@ -61,7 +61,7 @@ class MediaAudioPlayer final : public AudioPlayer {
 class FakeAudioPlayer final : public AudioPlayer {
  public:
   bool available = true;
-  QStringList missing;   // asset paths that raise AudioAssetError
+  QStringList missing;  // asset paths that raise AudioAssetError
   QStringList played;
   int stops = 0;
   double volume = 1.0;

@@ -13,24 +13,24 @@
 namespace dorv::platform::device {
 
 struct ScreenFacts {
-  QSizeF physicalSizeMm;       // of the primary screen
-  QSize pixelSize;             // its size in device-independent pixels
+  QSizeF physicalSizeMm;  // of the primary screen
+  QSize pixelSize;        // its size in device-independent pixels
   double devicePixelRatio = 1.0;
-  bool prefersDark = false;    // the desktop's colour scheme
+  bool prefersDark = false;  // the desktop's colour scheme
   bool operator==(const ScreenFacts&) const = default;
 };
 
 struct DeviceRecord {
-  QString osName;              // "windows", "linux", "macos"
-  QString osVersion;           // as the platform describes it, e.g. "Debian GNU/Linux 12 (bookworm)"
+  QString osName;     // "windows", "linux", "macos"
+  QString osVersion;  // as the platform describes it, e.g. "Debian GNU/Linux 12 (bookworm)"
   QString kernelType;
   QString kernelVersion;
   QString cpuArchitecture;
   int processorCount = 0;
-  qint64 systemMemoryMb = 0;   // 0 when unknown
-  QString localeName;          // e.g. "en_US"
-  QString timeZoneId;          // e.g. "Europe/Bratislava"
-  int utcOffsetSeconds = 0;    // now, daylight saving included
+  qint64 systemMemoryMb = 0;          // 0 when unknown
+  QString localeName;                 // e.g. "en_US"
+  QString timeZoneId;                 // e.g. "Europe/Bratislava"
+  int utcOffsetSeconds = 0;           // now, daylight saving included
   std::optional<ScreenFacts> screen;  // none without a screen
 
   // The record as ordered entries (numbers, booleans and texts), as the crash reporter flattens it.

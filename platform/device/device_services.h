@@ -36,7 +36,7 @@ struct DeviceServices {
   std::shared_ptr<Haptics> haptics;
   std::shared_ptr<OrientationControl> orientation;
   std::shared_ptr<QrScanner> qrScanner;
-  NetworkImageLoader* images = nullptr;     // not owned
+  NetworkImageLoader* images = nullptr;  // not owned
   // A new audio player each call (one per sound).
   std::function<std::unique_ptr<AudioPlayer>()> makeAudioPlayer;
 };

@@ -90,7 +90,8 @@ int clearTemporaryFolder(const Directories& directories) {
   if (folderPrefix(folder).isEmpty()) return 0;
   int removed = 0;
   // Links are removed as links, never followed out of the folder.
-  QDirIterator it(folder, QDir::Files | QDir::System | QDir::Hidden | QDir::NoDotAndDotDot, QDirIterator::Subdirectories);
+  QDirIterator it(folder, QDir::Files | QDir::System | QDir::Hidden | QDir::NoDotAndDotDot,
+                  QDirIterator::Subdirectories);
   while (it.hasNext())
     if (QFile::remove(it.next())) ++removed;
   return removed;

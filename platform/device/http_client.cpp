@@ -41,9 +41,7 @@ QByteArray HttpResponse::header(const QByteArray& name) const {
   return {};
 }
 
-QString HttpResponse::contentType() const {
-  return QString::fromLatin1(contentTypeParts(*this).value(0)).toLower();
-}
+QString HttpResponse::contentType() const { return QString::fromLatin1(contentTypeParts(*this).value(0)).toLower(); }
 
 QString HttpResponse::charset() const {
   const QList<QByteArray> parts = contentTypeParts(*this);
@@ -103,7 +101,8 @@ void setSharedAddressResolver(AddressResolver resolver) {
   if (auto& manager = sharedManager()) manager->setResolver(std::move(resolver));
 }
 
-QNetworkReply* ResolvingNetworkAccessManager::createRequest(Operation op, const QNetworkRequest& request, QIODevice* data) {
+QNetworkReply* ResolvingNetworkAccessManager::createRequest(Operation op, const QNetworkRequest& request,
+                                                            QIODevice* data) {
   if (!resolver_) return QNetworkAccessManager::createRequest(op, request, data);
   QUrl target = request.url();
   try {

@@ -116,12 +116,13 @@ QString FileDialogImagePicker::dialogTitle() { return storedDialogTitle(); }
 QString FileDialogImagePicker::imageFilter() { return QStringLiteral("*.jpg *.jpeg *.png *.webp *.gif *.bmp"); }
 
 async::Task<QStringList> FileDialogImagePicker::choose(bool multiple) {
-  auto* dialog = new QFileDialog(parent_, dialogTitle(), QStandardPaths::writableLocation(QStandardPaths::PicturesLocation),
-                                 imageFilter());
+  auto* dialog = new QFileDialog(parent_, dialogTitle(),
+                                 QStandardPaths::writableLocation(QStandardPaths::PicturesLocation), imageFilter());
   dialog->setFileMode(multiple ? QFileDialog::ExistingFiles : QFileDialog::ExistingFile);
   dialog->setAttribute(Qt::WA_DeleteOnClose);
   async::Completer<QStringList> chosen;
-  QObject::connect(dialog, &QFileDialog::filesSelected, dialog, [chosen](const QStringList& files) { chosen.tryComplete(files); });
+  QObject::connect(dialog, &QFileDialog::filesSelected, dialog,
+                   [chosen](const QStringList& files) { chosen.tryComplete(files); });
   // Cancelled, closed or destroyed with its parent: nothing picked.
   QObject::connect(dialog, &QDialog::finished, dialog, [chosen] { chosen.tryComplete(QStringList()); });
   QObject::connect(dialog, &QObject::destroyed, [chosen] { chosen.tryComplete(QStringList()); });

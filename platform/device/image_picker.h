@@ -1,7 +1,6 @@
 // Picking photos: a file dialog on the desktop, then each picture read whole (a file that is empty,
-// cut or no picture comes back marked unreadable, for the caller to refuse by its name) and reduced to the caller's maximum
-// size and JPEG quality on a worker thread (a copy in the temporary folder; the user's file is
-// never changed).
+// cut or no picture comes back marked unreadable, for the caller to refuse by its name) and reduced to the caller's
+// maximum size and JPEG quality on a worker thread (a copy in the temporary folder; the user's file is never changed).
 //
 //   auto picked = co_await picker.pickImage({.maxWidth = 1800, .maxHeight = 1800, .imageQuality = 78});
 //   auto several = co_await picker.pickMultiImage({...}, 5);   // at most 5, in the dialog's order
@@ -30,7 +29,7 @@ struct ImagePickOptions {
 
 struct PickedImage {
   QString path;
-  QString name;  // the file name shown to the user
+  QString name;          // the file name shown to the user
   bool readable = true;  // false: the file is empty, cut or not a picture; `path` is the user's file
   bool operator==(const PickedImage&) const = default;
 };
@@ -92,7 +91,7 @@ class FakeImagePicker final : public ImagePicker {
  public:
   using ImagePicker::ImagePicker;
   QList<QStringList> selections;
-  QList<bool> requests;  // multiple or not, per call
+  QList<bool> requests;                       // multiple or not, per call
   std::optional<std::exception_ptr> failure;  // raised by the next choice
 
  protected:

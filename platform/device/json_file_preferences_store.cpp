@@ -110,8 +110,8 @@ struct JsonFilePreferencesStore::Core {
       if (error.isEmpty())
         c.tryComplete();
       else
-        c.completeError(std::make_exception_ptr(PreferencesWriteError(
-            QStringLiteral("could not write %1: %2").arg(path, error).toStdString())));
+        c.completeError(std::make_exception_ptr(
+            PreferencesWriteError(QStringLiteral("could not write %1: %2").arg(path, error).toStdString())));
     }
   }
 
@@ -159,8 +159,10 @@ async::Task<std::unique_ptr<JsonFilePreferencesStore>> JsonFilePreferencesStore:
                          QDateTime::currentDateTimeUtc().toString(QStringLiteral("yyyyMMdd-HHmmss"));
     QString aside = base;
     for (int n = 2; QFile::exists(aside); ++n) aside = base + QStringLiteral("-%1").arg(n);
-    if (QFile::rename(filePath, aside)) result.setAside = aside;
-    else QFile::remove(filePath);
+    if (QFile::rename(filePath, aside))
+      result.setAside = aside;
+    else
+      QFile::remove(filePath);
     return result;
   };
   auto reading = async::runOnWorker(std::move(read));
@@ -170,8 +172,7 @@ async::Task<std::unique_ptr<JsonFilePreferencesStore>> JsonFilePreferencesStore:
   auto core = std::make_shared<Core>();
   core->path = filePath;
   core->setAside = loaded.setAside;
-  co_return std::unique_ptr<JsonFilePreferencesStore>(
-      new JsonFilePreferencesStore(std::move(core), loaded.values));
+  co_return std::unique_ptr<JsonFilePreferencesStore>(new JsonFilePreferencesStore(std::move(core), loaded.values));
 }
 
 async::Task<void> JsonFilePreferencesStore::persist() {
@@ -203,10 +204,8 @@ async::Task<void> JsonFilePreferencesStore::writeLoop(std::shared_ptr<Core> core
   while (core->attempted < core->changed) {
     const std::uint64_t upTo = core->changed;
     core->attempted = upTo;
-    QFuture<QString> write =
-        QtConcurrent::run([path = core->path, bytes = serializePreferences(*core->values)] {
-          return writeFileAtomically(path, bytes);
-        });
+    QFuture<QString> write = QtConcurrent::run(
+        [path = core->path, bytes = serializePreferences(*core->values)] { return writeFileAtomically(path, bytes); });
     core->inFlight = write;
     const QString error = co_await write;
     core->inFlight.reset();

@@ -37,8 +37,7 @@ QImage decodeImage(const QByteArray& bytes, int width);
 class NetworkImageLoader {
  public:
   // `diskCache` may be null (no disk cache); both must outlive the loader.
-  NetworkImageLoader(HttpClient& http, QAbstractNetworkCache* diskCache,
-                     qint64 memoryCacheBytes = 96LL * 1024 * 1024);
+  NetworkImageLoader(HttpClient& http, QAbstractNetworkCache* diskCache, qint64 memoryCacheBytes = 96LL * 1024 * 1024);
   ~NetworkImageLoader();
   NetworkImageLoader(const NetworkImageLoader&) = delete;
   NetworkImageLoader& operator=(const NetworkImageLoader&) = delete;

@@ -87,7 +87,8 @@ void NetworkImageView::setState(State state) {
   state_ = state;
   // Without an error view the placeholder stands in for it.
   const bool showError = state == State::failed && errorView_;
-  const bool showPlaceholder = state == State::loading || state == State::empty || (state == State::failed && !errorView_);
+  const bool showPlaceholder =
+      state == State::loading || state == State::empty || (state == State::failed && !errorView_);
   if (placeholder_) placeholder_->setVisible(showPlaceholder);
   if (errorView_) errorView_->setVisible(showError);
   layoutChildren();
@@ -110,7 +111,8 @@ void NetworkImageView::paintEvent(QPaintEvent*) {
   const double scale = fit_ == ImageFit::cover ? std::max(box.width() / source.width(), box.height() / source.height())
                                                : std::min(box.width() / source.width(), box.height() / source.height());
   const QSizeF drawn = source * scale;
-  const QRectF target((box.width() - drawn.width()) / 2, (box.height() - drawn.height()) / 2, drawn.width(), drawn.height());
+  const QRectF target((box.width() - drawn.width()) / 2, (box.height() - drawn.height()) / 2, drawn.width(),
+                      drawn.height());
   painter.setClipRect(rect());
   painter.drawImage(target, image_);
 }

@@ -58,7 +58,7 @@ async::Task<void> MemoryPreferencesStore::flush() { co_return; }
 namespace {
 
 struct ProcessStore {
-  JsonFilePreferencesStore* store = nullptr;   // kept for the life of the process
+  JsonFilePreferencesStore* store = nullptr;  // kept for the life of the process
   std::optional<async::Completer<PreferencesStore*>> opening;
 };
 

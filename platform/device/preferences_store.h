@@ -59,8 +59,7 @@ class PreferencesStore {
   virtual async::Task<void> flush() = 0;
 
  protected:
-  explicit PreferencesStore(Values initial = {})
-      : values_(std::make_shared<Values>(std::move(initial))) {}
+  explicit PreferencesStore(Values initial = {}) : values_(std::make_shared<Values>(std::move(initial))) {}
   // Stores the current values; called after every change, finishes when that change is stored.
   virtual async::Task<void> persist() = 0;
   // Shared so that background writes can outlive the store object.

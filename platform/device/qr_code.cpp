@@ -14,10 +14,14 @@ namespace {
 
 QRecLevel toQrLevel(QrErrorCorrection level) {
   switch (level) {
-    case QrErrorCorrection::low: return QR_ECLEVEL_L;
-    case QrErrorCorrection::medium: return QR_ECLEVEL_M;
-    case QrErrorCorrection::quartile: return QR_ECLEVEL_Q;
-    case QrErrorCorrection::high: return QR_ECLEVEL_H;
+    case QrErrorCorrection::low:
+      return QR_ECLEVEL_L;
+    case QrErrorCorrection::medium:
+      return QR_ECLEVEL_M;
+    case QrErrorCorrection::quartile:
+      return QR_ECLEVEL_Q;
+    case QrErrorCorrection::high:
+      return QR_ECLEVEL_H;
   }
   return QR_ECLEVEL_L;
 }
@@ -29,8 +33,7 @@ QrMatrix encodeQr(const QString& text, QrErrorCorrection level) {
   const QByteArray bytes = text.toUtf8();
   // 8-bit mode over the UTF-8 bytes: every reader gets back exactly these bytes.
   QRcode* code = QRcode_encodeData(static_cast<int>(bytes.size()),
-                                   reinterpret_cast<const unsigned char*>(bytes.constData()), 0,
-                                   toQrLevel(level));
+                                   reinterpret_cast<const unsigned char*>(bytes.constData()), 0, toQrLevel(level));
   if (!code) throw std::invalid_argument("the text does not fit into a QR code");
   QrMatrix matrix;
   matrix.size = code->width;
@@ -52,8 +55,8 @@ QImage renderQr(const QrMatrix& matrix, int modulePixels, int quietModules, QCol
   for (int y = 0; y < matrix.size; ++y)
     for (int x = 0; x < matrix.size; ++x)
       if (matrix.dark(x, y))
-        painter.drawRect((x + quietModules) * modulePixels, (y + quietModules) * modulePixels,
-                         modulePixels, modulePixels);
+        painter.drawRect((x + quietModules) * modulePixels, (y + quietModules) * modulePixels, modulePixels,
+                         modulePixels);
   return image;
 }
 

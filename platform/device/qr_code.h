@@ -27,8 +27,8 @@ struct QrMatrix {
 QrMatrix encodeQr(const QString& text, QrErrorCorrection level = QrErrorCorrection::low);
 
 // Draws the matrix with `modulePixels` per module and a quiet zone of `quietModules` modules.
-QImage renderQr(const QrMatrix& matrix, int modulePixels, int quietModules = 4,
-                QColor dark = Qt::black, QColor light = Qt::white);
+QImage renderQr(const QrMatrix& matrix, int modulePixels, int quietModules = 4, QColor dark = Qt::black,
+                QColor light = Qt::white);
 
 // The texts of every QR code found in the image, in reading order; empty when there is none.
 QStringList decodeQr(const QImage& image);

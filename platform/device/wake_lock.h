@@ -39,7 +39,7 @@ class SystemWakeLock final : public WakeLock {
   QDBusConnection bus_;
   QString applicationName_;
   quint32 cookie_ = 0;
-  bool wanted_ = false;    // the latest request, for an enable whose answer comes after a disable
+  bool wanted_ = false;  // the latest request, for an enable whose answer comes after a disable
   bool requesting_ = false;
   bool windowsHeld_ = false;
 };

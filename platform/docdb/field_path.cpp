@@ -40,9 +40,7 @@ FieldPath FieldPath::documentId() {
   return p;
 }
 
-bool FieldPath::isDocumentId() const {
-  return segments_.size() == 1 && segments_[0] == QLatin1String("__name__");
-}
+bool FieldPath::isDocumentId() const { return segments_.size() == 1 && segments_[0] == QLatin1String("__name__"); }
 
 QString FieldPath::makeCanonical(const QStringList& segments) {
   // The common top-level field is its own canonical form.

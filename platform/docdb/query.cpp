@@ -18,23 +18,32 @@ bool containsTransform(const Value& value) {
   if (value.isTransform()) return true;
   if (value.type() == ValueType::Array)
     return std::any_of(value.toArray().begin(), value.toArray().end(), containsTransform);
-  if (value.type() == ValueType::Map)
-    return std::any_of(value.toMap().begin(), value.toMap().end(), containsTransform);
+  if (value.type() == ValueType::Map) return std::any_of(value.toMap().begin(), value.toMap().end(), containsTransform);
   return false;
 }
 
 QString opText(FilterOp op) {
   switch (op) {
-    case FilterOp::Equal: return QStringLiteral("==");
-    case FilterOp::NotEqual: return QStringLiteral("!=");
-    case FilterOp::Less: return QStringLiteral("<");
-    case FilterOp::LessOrEqual: return QStringLiteral("<=");
-    case FilterOp::Greater: return QStringLiteral(">");
-    case FilterOp::GreaterOrEqual: return QStringLiteral(">=");
-    case FilterOp::ArrayContains: return QStringLiteral("array-contains");
-    case FilterOp::ArrayContainsAny: return QStringLiteral("array-contains-any");
-    case FilterOp::In: return QStringLiteral("in");
-    case FilterOp::NotIn: return QStringLiteral("not-in");
+    case FilterOp::Equal:
+      return QStringLiteral("==");
+    case FilterOp::NotEqual:
+      return QStringLiteral("!=");
+    case FilterOp::Less:
+      return QStringLiteral("<");
+    case FilterOp::LessOrEqual:
+      return QStringLiteral("<=");
+    case FilterOp::Greater:
+      return QStringLiteral(">");
+    case FilterOp::GreaterOrEqual:
+      return QStringLiteral(">=");
+    case FilterOp::ArrayContains:
+      return QStringLiteral("array-contains");
+    case FilterOp::ArrayContainsAny:
+      return QStringLiteral("array-contains-any");
+    case FilterOp::In:
+      return QStringLiteral("in");
+    case FilterOp::NotIn:
+      return QStringLiteral("not-in");
   }
   return {};
 }
@@ -42,9 +51,9 @@ QString opText(FilterOp op) {
 }  // namespace
 
 FilterOp filterOpFromString(const QString& op) {
-  static const FilterOp kAll[] = {FilterOp::Equal,          FilterOp::NotEqual,         FilterOp::Less,
-                                  FilterOp::LessOrEqual,    FilterOp::Greater,          FilterOp::GreaterOrEqual,
-                                  FilterOp::ArrayContains,  FilterOp::ArrayContainsAny, FilterOp::In,
+  static const FilterOp kAll[] = {FilterOp::Equal,         FilterOp::NotEqual,         FilterOp::Less,
+                                  FilterOp::LessOrEqual,   FilterOp::Greater,          FilterOp::GreaterOrEqual,
+                                  FilterOp::ArrayContains, FilterOp::ArrayContainsAny, FilterOp::In,
                                   FilterOp::NotIn};
   for (FilterOp candidate : kAll)
     if (opText(candidate) == op) return candidate;
@@ -58,8 +67,10 @@ bool isInequality(FilterOp op) {
     case FilterOp::LessOrEqual:
     case FilterOp::Greater:
     case FilterOp::GreaterOrEqual:
-    case FilterOp::NotIn: return true;
-    default: return false;
+    case FilterOp::NotIn:
+      return true;
+    default:
+      return false;
   }
 }
 
@@ -145,7 +156,8 @@ Query Query::where(const FieldPath& field, FilterOp op, const Value& value) cons
     case FilterOp::NotEqual:
       if (has(FilterOp::NotIn)) invalid(QStringLiteral("'!=' cannot be combined with 'not-in'"));
       break;
-    default: break;
+    default:
+      break;
   }
   Query q = *this;
   q.filters_.append(Filter{field, op, v});
@@ -260,8 +272,10 @@ bool filterMatches(const Filter& filter, const Document& document) {
   const std::optional<Value> v = document.field(filter.field);
   if (!v) return false;
   switch (filter.op) {
-    case FilterOp::Equal: return *v == filter.value;
-    case FilterOp::NotEqual: return !(*v == filter.value);
+    case FilterOp::Equal:
+      return *v == filter.value;
+    case FilterOp::NotEqual:
+      return !(*v == filter.value);
     case FilterOp::Less:
     case FilterOp::LessOrEqual:
     case FilterOp::Greater:
@@ -273,12 +287,14 @@ bool filterMatches(const Filter& filter, const Document& document) {
       if (filter.op == FilterOp::Greater) return c > 0;
       return c >= 0;
     }
-    case FilterOp::ArrayContains: return v->type() == ValueType::Array && arrayHas(v->toArray(), filter.value);
+    case FilterOp::ArrayContains:
+      return v->type() == ValueType::Array && arrayHas(v->toArray(), filter.value);
     case FilterOp::ArrayContainsAny:
       if (v->type() != ValueType::Array) return false;
       return std::any_of(filter.value.toArray().begin(), filter.value.toArray().end(),
                          [&](const Value& e) { return arrayHas(v->toArray(), e); });
-    case FilterOp::In: return arrayHas(filter.value.toArray(), *v);
+    case FilterOp::In:
+      return arrayHas(filter.value.toArray(), *v);
     case FilterOp::NotIn:
       if (arrayHas(filter.value.toArray(), Value())) return false;
       return !arrayHas(filter.value.toArray(), *v);
@@ -297,9 +313,9 @@ bool Query::matches(const Document& document) const {
 
 int Query::compare(const Document& left, const Document& right) const {
   for (const OrderBy& o : normalizedOrder()) {
-    int c = o.field.isDocumentId() ? comparePaths(left.path, right.path)
-                                   : compareValues(left.field(o.field).value_or(Value()),
-                                                   right.field(o.field).value_or(Value()));
+    int c = o.field.isDocumentId()
+                ? comparePaths(left.path, right.path)
+                : compareValues(left.field(o.field).value_or(Value()), right.field(o.field).value_or(Value()));
     if (c != 0) return o.direction == Direction::Ascending ? c : -c;
   }
   return 0;
@@ -345,7 +361,8 @@ std::vector<Document> Query::run(std::vector<Document> candidates) const {
 QString Query::canonicalId() const {
   QStringList parts;
   parts << (group_ ? QStringLiteral("group:") : QStringLiteral("coll:")) + collection_;
-  for (const Filter& f : filters_) parts << QStringLiteral("f:%1%2%3").arg(f.field.canonical(), opText(f.op), f.value.debugString());
+  for (const Filter& f : filters_)
+    parts << QStringLiteral("f:%1%2%3").arg(f.field.canonical(), opText(f.op), f.value.debugString());
   for (const OrderBy& o : normalizedOrder())
     parts << QStringLiteral("o:%1%2").arg(o.field.canonical(), o.direction == Direction::Ascending ? "+" : "-");
   if (limit_) parts << QStringLiteral("l%1:%2").arg(limitType_ == LimitType::First ? "f" : "l").arg(*limit_);

@@ -58,7 +58,8 @@ SqlQuery translate(const Query& query, const SqlTable* table, bool reversed, boo
   }
   QList<FieldPath> equalityFields;
   for (const Filter& f : query.filters())
-    if ((f.op == FilterOp::Equal || f.op == FilterOp::In) && !f.field.isDocumentId() && !equalityFields.contains(f.field))
+    if ((f.op == FilterOp::Equal || f.op == FilterOp::In) && !f.field.isDocumentId() &&
+        !equalityFields.contains(f.field))
       equalityFields << f.field;
   const QList<OrderBy> order = query.normalizedOrder();
   if (sqlText) {
@@ -141,7 +142,8 @@ SqlQuery translate(const Query& query, const SqlTable* table, bool reversed, boo
       }
       case FilterOp::ArrayContains:
         if (sqlText)
-          where << QStringLiteral("%1 IN (SELECT doc FROM %2 WHERE field = ? AND elem = ?)").arg(table->rowId, table->arrays);
+          where << QStringLiteral("%1 IN (SELECT doc FROM %2 WHERE field = ? AND elem = ?)")
+                       .arg(table->rowId, table->arrays);
         sql.bindings << f.field.canonical() << indexKey(f.value);
         break;
       case FilterOp::ArrayContainsAny: {
@@ -167,8 +169,8 @@ SqlQuery translate(const Query& query, const SqlTable* table, bool reversed, boo
   }
   // Cursors become one row-value comparison over the ordering keys when every ordering runs in one
   // direction, so that a page deep in a collection starts at its place in the index.
-  const bool oneDirection = std::all_of(order.begin(), order.end(),
-                                        [&](const OrderBy& o) { return o.direction == order.first().direction; });
+  const bool oneDirection =
+      std::all_of(order.begin(), order.end(), [&](const OrderBy& o) { return o.direction == order.first().direction; });
   const bool descending = order.first().direction == Direction::Descending;
   auto cursor = [&](const std::optional<Bound>& bound, bool isStart) {
     if (!bound || bound->values.isEmpty()) return;
@@ -292,8 +294,8 @@ QString sqlLiteral(const QString& text) {
 }
 
 void registerKeyFunction(sqlite::Database& db) {
-  if (sqlite3_create_function_v2(db.handle(), "dv_key", 2, SQLITE_UTF8 | SQLITE_DETERMINISTIC | SQLITE_INNOCUOUS, nullptr,
-                                 dvKeyFunction, nullptr, nullptr, nullptr) != SQLITE_OK)
+  if (sqlite3_create_function_v2(db.handle(), "dv_key", 2, SQLITE_UTF8 | SQLITE_DETERMINISTIC | SQLITE_INNOCUOUS,
+                                 nullptr, dvKeyFunction, nullptr, nullptr, nullptr) != SQLITE_OK)
     db.fail(QStringLiteral("create dv_key"));
 }
 

@@ -31,8 +31,8 @@ struct SqlTable {
 };
 
 struct SqlQuery {
-  QString where;    // "1" when nothing is filtered
-  QString orderBy;  // the normalised order (reversed for a limit-to-last read from the end)
+  QString where;                  // "1" when nothing is filtered
+  QString orderBy;                // the normalised order (reversed for a limit-to-last read from the end)
   QList<sqlite::Value> bindings;  // in the order of the `?` in `where`
   QStringList indexColumns;       // of an index that serves the filters' equalities and the order
   bool cursorsInSql = true;       // false when the cursors are left to the row-by-row check

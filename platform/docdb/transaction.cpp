@@ -30,7 +30,8 @@ void Transaction::setMerge(const QString& path, const Map& data) { add(Write::se
 void Transaction::update(const QString& path, const Map& dottedFields) {
   auto it = readVersions_.constFind(path);
   if (it != readVersions_.constEnd() && !it.value())
-    throwError(ErrorCode::InvalidArgument, QStringLiteral("Can't update a document that doesn't exist: \"%1\"").arg(path));
+    throwError(ErrorCode::InvalidArgument,
+               QStringLiteral("Can't update a document that doesn't exist: \"%1\"").arg(path));
   add(Write::update(path, dottedFields));
 }
 void Transaction::remove(const QString& path) { add(Write::remove(path)); }

@@ -88,18 +88,30 @@ Value Value::deleteField() {
 
 ValueType Value::type() const {
   switch (data_.index()) {
-    case 0: return ValueType::Null;
-    case 1: return ValueType::Boolean;
-    case 2: return ValueType::Integer;
-    case 3: return ValueType::Double;
-    case 4: return ValueType::Timestamp;
-    case 5: return ValueType::String;
-    case 6: return ValueType::Bytes;
-    case 7: return ValueType::Reference;
-    case 8: return ValueType::GeoPoint;
-    case 9: return ValueType::Array;
-    case 10: return ValueType::Map;
-    default: return ValueType::Transform;
+    case 0:
+      return ValueType::Null;
+    case 1:
+      return ValueType::Boolean;
+    case 2:
+      return ValueType::Integer;
+    case 3:
+      return ValueType::Double;
+    case 4:
+      return ValueType::Timestamp;
+    case 5:
+      return ValueType::String;
+    case 6:
+      return ValueType::Bytes;
+    case 7:
+      return ValueType::Reference;
+    case 8:
+      return ValueType::GeoPoint;
+    case 9:
+      return ValueType::Array;
+    case 10:
+      return ValueType::Map;
+    default:
+      return ValueType::Transform;
   }
 }
 
@@ -185,21 +197,31 @@ bool Value::identical(const Value& other) const {
       const FieldTransform *a = transform(), *b = other.transform();
       return a->kind == b->kind && a->operand.identical(b->operand);
     }
-    default: return compareValues(*this, other) == 0;
+    default:
+      return compareValues(*this, other) == 0;
   }
 }
 
 QString Value::debugString() const {
   switch (type()) {
-    case ValueType::Null: return QStringLiteral("null");
-    case ValueType::Boolean: return toBool() ? QStringLiteral("true") : QStringLiteral("false");
-    case ValueType::Integer: return QString::number(toInt());
-    case ValueType::Double: return QString::number(toDouble(), 'g', 17) + QStringLiteral("d");
-    case ValueType::Timestamp: return QStringLiteral("time(%1)").arg(toTimestamp().micros);
-    case ValueType::String: return QLatin1Char('"') + toString() + QLatin1Char('"');
-    case ValueType::Bytes: return QStringLiteral("bytes(%1)").arg(QString::fromLatin1(toBytes().toHex()));
-    case ValueType::Reference: return QStringLiteral("ref(%1)").arg(toReference().path);
-    case ValueType::GeoPoint: return QStringLiteral("geo(%1,%2)").arg(toGeoPoint().latitude).arg(toGeoPoint().longitude);
+    case ValueType::Null:
+      return QStringLiteral("null");
+    case ValueType::Boolean:
+      return toBool() ? QStringLiteral("true") : QStringLiteral("false");
+    case ValueType::Integer:
+      return QString::number(toInt());
+    case ValueType::Double:
+      return QString::number(toDouble(), 'g', 17) + QStringLiteral("d");
+    case ValueType::Timestamp:
+      return QStringLiteral("time(%1)").arg(toTimestamp().micros);
+    case ValueType::String:
+      return QLatin1Char('"') + toString() + QLatin1Char('"');
+    case ValueType::Bytes:
+      return QStringLiteral("bytes(%1)").arg(QString::fromLatin1(toBytes().toHex()));
+    case ValueType::Reference:
+      return QStringLiteral("ref(%1)").arg(toReference().path);
+    case ValueType::GeoPoint:
+      return QStringLiteral("geo(%1,%2)").arg(toGeoPoint().latitude).arg(toGeoPoint().longitude);
     case ValueType::Array: {
       QStringList parts;
       for (const Value& v : toArray()) parts << v.debugString();
@@ -211,25 +233,37 @@ QString Value::debugString() const {
       for (auto it = m.begin(); it != m.end(); ++it) parts << it.key() + QLatin1Char(':') + it.value().debugString();
       return QLatin1Char('{') + parts.join(QLatin1Char(',')) + QLatin1Char('}');
     }
-    case ValueType::Transform: return QStringLiteral("transform(%1)").arg(int(transform()->kind));
+    case ValueType::Transform:
+      return QStringLiteral("transform(%1)").arg(int(transform()->kind));
   }
   return {};
 }
 
 int typeOrder(ValueType type) {
   switch (type) {
-    case ValueType::Null: return 0;
-    case ValueType::Boolean: return 1;
+    case ValueType::Null:
+      return 0;
+    case ValueType::Boolean:
+      return 1;
     case ValueType::Integer:
-    case ValueType::Double: return 2;
-    case ValueType::Timestamp: return 3;
-    case ValueType::String: return 4;
-    case ValueType::Bytes: return 5;
-    case ValueType::Reference: return 6;
-    case ValueType::GeoPoint: return 7;
-    case ValueType::Array: return 8;
-    case ValueType::Map: return 9;
-    case ValueType::Transform: return 10;
+    case ValueType::Double:
+      return 2;
+    case ValueType::Timestamp:
+      return 3;
+    case ValueType::String:
+      return 4;
+    case ValueType::Bytes:
+      return 5;
+    case ValueType::Reference:
+      return 6;
+    case ValueType::GeoPoint:
+      return 7;
+    case ValueType::Array:
+      return 8;
+    case ValueType::Map:
+      return 9;
+    case ValueType::Transform:
+      return 10;
   }
   return 10;
 }
@@ -266,22 +300,27 @@ int compareValues(const Value& left, const Value& right) {
   const ValueType lt = left.type(), rt = right.type();
   if (int c = threeWay(typeOrder(lt), typeOrder(rt))) return c;
   switch (lt) {
-    case ValueType::Null: return 0;
-    case ValueType::Boolean: return threeWay(left.toBool(), right.toBool());
+    case ValueType::Null:
+      return 0;
+    case ValueType::Boolean:
+      return threeWay(left.toBool(), right.toBool());
     case ValueType::Integer:
       if (rt == ValueType::Integer) return threeWay(left.toInt(), right.toInt());
       return compareIntDouble(left.toInt(), right.toDouble());
     case ValueType::Double:
       if (rt == ValueType::Integer) return -compareIntDouble(right.toInt(), left.toDouble());
       return compareDoubles(left.toDouble(), right.toDouble());
-    case ValueType::Timestamp: return threeWay(left.toTimestamp(), right.toTimestamp());
-    case ValueType::String: return compareStrings(left.toString(), right.toString());
+    case ValueType::Timestamp:
+      return threeWay(left.toTimestamp(), right.toTimestamp());
+    case ValueType::String:
+      return compareStrings(left.toString(), right.toString());
     case ValueType::Bytes: {
       const QByteArray a = left.toBytes(), b = right.toBytes();
       const int c = memcmp(a.constData(), b.constData(), size_t(std::min(a.size(), b.size())));
       return c != 0 ? (c < 0 ? -1 : 1) : threeWay(a.size(), b.size());
     }
-    case ValueType::Reference: return comparePaths(left.toReference().path, right.toReference().path);
+    case ValueType::Reference:
+      return comparePaths(left.toReference().path, right.toReference().path);
     case ValueType::GeoPoint: {
       const GeoPoint a = left.toGeoPoint(), b = right.toGeoPoint();
       if (int c = compareDoubles(a.latitude, b.latitude)) return c;
@@ -304,7 +343,8 @@ int compareValues(const Value& left, const Value& right) {
       }
       return threeWay(ka.size(), kb.size());
     }
-    case ValueType::Transform: return 0;
+    case ValueType::Transform:
+      return 0;
   }
   return 0;
 }

@@ -86,8 +86,8 @@ class Value {
 
   // Accessors return a neutral value when the type differs (false, 0, empty).
   bool toBool() const;
-  qint64 toInt() const;        // a double is truncated
-  double toDouble() const;     // an integer is converted
+  qint64 toInt() const;     // a double is truncated
+  double toDouble() const;  // an integer is converted
   Timestamp toTimestamp() const;
   QString toString() const;
   QByteArray toBytes() const;
@@ -105,9 +105,9 @@ class Value {
   QString debugString() const;
 
  private:
-  using Storage = std::variant<std::monostate, bool, qint64, double, Timestamp, QString, QByteArray, Reference,
-                               GeoPoint, std::shared_ptr<const Array>, std::shared_ptr<const Map>,
-                               std::shared_ptr<const FieldTransform>>;
+  using Storage =
+      std::variant<std::monostate, bool, qint64, double, Timestamp, QString, QByteArray, Reference, GeoPoint,
+                   std::shared_ptr<const Array>, std::shared_ptr<const Map>, std::shared_ptr<const FieldTransform>>;
   Storage data_;
 };
 

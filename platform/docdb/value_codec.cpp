@@ -136,8 +136,12 @@ void encodeMapBody(EncodeBuffer& out, const Map& map) {
 
 void encodeValue(EncodeBuffer& out, const Value& value) {
   switch (value.type()) {
-    case ValueType::Null: out.append(kNull); break;
-    case ValueType::Boolean: out.append(value.toBool() ? kTrue : kFalse); break;
+    case ValueType::Null:
+      out.append(kNull);
+      break;
+    case ValueType::Boolean:
+      out.append(value.toBool() ? kTrue : kFalse);
+      break;
     case ValueType::Integer:
       out.append(kInt);
       put64(out, quint64(value.toInt()));
@@ -177,7 +181,9 @@ void encodeValue(EncodeBuffer& out, const Value& value) {
       std::memcpy(out.data() + lengthAt, &length, 4);
       break;
     }
-    case ValueType::Map: encodeMapBody(out, value.toMap()); break;
+    case ValueType::Map:
+      encodeMapBody(out, value.toMap());
+      break;
     case ValueType::Transform:
       throwError(ErrorCode::InvalidArgument, QStringLiteral("A field transform cannot be stored as a value"));
   }
@@ -185,7 +191,8 @@ void encodeValue(EncodeBuffer& out, const Value& value) {
 
 class Reader {
  public:
-  Reader(const char* data, qsizetype size, FieldNameCache* names = nullptr) : p_(data), end_(data + size), names_(names) {}
+  Reader(const char* data, qsizetype size, FieldNameCache* names = nullptr)
+      : p_(data), end_(data + size), names_(names) {}
 
   [[noreturn]] static void damaged() {
     throwError(ErrorCode::FailedPrecondition, QStringLiteral("Damaged document data in the store"));
@@ -234,17 +241,24 @@ class Reader {
   Value value() {
     const char t = tag();
     switch (t) {
-      case kNull: return Value();
-      case kFalse: return Value(false);
-      case kTrue: return Value(true);
-      case kInt: return Value(qint64(u64()));
-      case kDouble: return Value(std::bit_cast<double>(u64()));
-      case kTime: return Value(Timestamp{qint64(u64())});
+      case kNull:
+        return Value();
+      case kFalse:
+        return Value(false);
+      case kTrue:
+        return Value(true);
+      case kInt:
+        return Value(qint64(u64()));
+      case kDouble:
+        return Value(std::bit_cast<double>(u64()));
+      case kTime:
+        return Value(Timestamp{qint64(u64())});
       case kString: {
         auto [data, n] = rawBlob();
         return Value(QString::fromUtf8(data, qsizetype(n)));
       }
-      case kBytes: return Value(blob());
+      case kBytes:
+        return Value(blob());
       case kRef: {
         auto [data, n] = rawBlob();
         return Value::reference(QString::fromUtf8(data, qsizetype(n)));
@@ -262,8 +276,10 @@ class Reader {
         for (quint32 i = 0; i < count; ++i) a.append(value());
         return Value(std::move(a));
       }
-      case kMap: return Value(mapBody());
-      default: damaged();
+      case kMap:
+        return Value(mapBody());
+      default:
+        damaged();
     }
   }
 
@@ -288,17 +304,27 @@ class Reader {
     switch (t) {
       case kNull:
       case kFalse:
-      case kTrue: return;
+      case kTrue:
+        return;
       case kInt:
       case kDouble:
-      case kTime: skip(8); return;
+      case kTime:
+        skip(8);
+        return;
       case kString:
       case kBytes:
-      case kRef: skip(qsizetype(u32())); return;
-      case kGeo: skip(16); return;
+      case kRef:
+        skip(qsizetype(u32()));
+        return;
+      case kGeo:
+        skip(16);
+        return;
       case kArray:
-      case kMap: skip(qsizetype(u32())); return;
-      default: damaged();
+      case kMap:
+        skip(qsizetype(u32()));
+        return;
+      default:
+        damaged();
     }
   }
 
@@ -410,18 +436,30 @@ void putPath(QByteArray& out, const QString& path) {
 
 char keyTag(const Value& value) {
   switch (value.type()) {
-    case ValueType::Null: return kKeyNull;
-    case ValueType::Boolean: return kKeyBool;
-    case ValueType::Integer: return kKeyNumber;
-    case ValueType::Double: return value.isNaN() ? kKeyNaN : kKeyNumber;
-    case ValueType::Timestamp: return kKeyTime;
-    case ValueType::String: return kKeyString;
-    case ValueType::Bytes: return kKeyBytes;
-    case ValueType::Reference: return kKeyRef;
-    case ValueType::GeoPoint: return kKeyGeo;
-    case ValueType::Array: return kKeyArray;
-    case ValueType::Map: return kKeyMap;
-    case ValueType::Transform: break;
+    case ValueType::Null:
+      return kKeyNull;
+    case ValueType::Boolean:
+      return kKeyBool;
+    case ValueType::Integer:
+      return kKeyNumber;
+    case ValueType::Double:
+      return value.isNaN() ? kKeyNaN : kKeyNumber;
+    case ValueType::Timestamp:
+      return kKeyTime;
+    case ValueType::String:
+      return kKeyString;
+    case ValueType::Bytes:
+      return kKeyBytes;
+    case ValueType::Reference:
+      return kKeyRef;
+    case ValueType::GeoPoint:
+      return kKeyGeo;
+    case ValueType::Array:
+      return kKeyArray;
+    case ValueType::Map:
+      return kKeyMap;
+    case ValueType::Transform:
+      break;
   }
   throwError(ErrorCode::InvalidArgument, QStringLiteral("A field transform has no order"));
 }
@@ -429,13 +467,18 @@ char keyTag(const Value& value) {
 qint64 valueSize(const Value& value) {
   switch (value.type()) {
     case ValueType::Null:
-    case ValueType::Boolean: return 1;
+    case ValueType::Boolean:
+      return 1;
     case ValueType::Integer:
     case ValueType::Double:
-    case ValueType::Timestamp: return 8;
-    case ValueType::GeoPoint: return 16;
-    case ValueType::String: return utf8Size(value.toString()) + 1;
-    case ValueType::Bytes: return value.toBytes().size();
+    case ValueType::Timestamp:
+      return 8;
+    case ValueType::GeoPoint:
+      return 16;
+    case ValueType::String:
+      return utf8Size(value.toString()) + 1;
+    case ValueType::Bytes:
+      return value.toBytes().size();
     case ValueType::Reference: {
       qint64 n = 16;
       // Each segment and its terminator: the path's bytes with each '/' standing for one terminator.
@@ -452,7 +495,8 @@ qint64 valueSize(const Value& value) {
       for (auto it = m.begin(); it != m.end(); ++it) n += utf8Size(it.key()) + 1 + valueSize(it.value());
       return n;
     }
-    case ValueType::Transform: return 8;
+    case ValueType::Transform:
+      return 8;
   }
   return 0;
 }
@@ -585,8 +629,11 @@ void appendIndexKey(QByteArray& out, const Value& value) {
   const char tag = keyTag(value);
   out.append(tag);
   switch (value.type()) {
-    case ValueType::Null: break;
-    case ValueType::Boolean: out.append(value.toBool() ? char(1) : char(0)); break;
+    case ValueType::Null:
+      break;
+    case ValueType::Boolean:
+      out.append(value.toBool() ? char(1) : char(0));
+      break;
     case ValueType::Integer: {
       const qint64 i = value.toInt();
       double d = double(i);
@@ -604,10 +651,18 @@ void appendIndexKey(QByteArray& out, const Value& value) {
         putOrderedInt(out, 0);
       }
       break;
-    case ValueType::Timestamp: putOrderedInt(out, value.toTimestamp().micros); break;
-    case ValueType::String: putEscaped(out, value.toString().toUtf8()); break;
-    case ValueType::Bytes: putEscaped(out, value.toBytes()); break;
-    case ValueType::Reference: putPath(out, value.toReference().path); break;
+    case ValueType::Timestamp:
+      putOrderedInt(out, value.toTimestamp().micros);
+      break;
+    case ValueType::String:
+      putEscaped(out, value.toString().toUtf8());
+      break;
+    case ValueType::Bytes:
+      putEscaped(out, value.toBytes());
+      break;
+    case ValueType::Reference:
+      putPath(out, value.toReference().path);
+      break;
     case ValueType::GeoPoint:
       putOrderedDouble(out, value.toGeoPoint().latitude);
       putOrderedDouble(out, value.toGeoPoint().longitude);
@@ -627,7 +682,8 @@ void appendIndexKey(QByteArray& out, const Value& value) {
       out.append(kKeyEnd);
       break;
     }
-    case ValueType::Transform: break;
+    case ValueType::Transform:
+      break;
   }
 }
 
@@ -652,18 +708,28 @@ QByteArray typeLowerBound(const Value& value) {
 
 QByteArray typeUpperBound(const Value& value) {
   switch (value.type()) {
-    case ValueType::Null: return QByteArray(1, kKeyBool);
-    case ValueType::Boolean: return QByteArray(1, kKeyNaN);
+    case ValueType::Null:
+      return QByteArray(1, kKeyBool);
+    case ValueType::Boolean:
+      return QByteArray(1, kKeyNaN);
     case ValueType::Integer:
-    case ValueType::Double: return QByteArray(1, kKeyTime);
-    case ValueType::Timestamp: return QByteArray(1, kKeyString);
-    case ValueType::String: return QByteArray(1, kKeyBytes);
-    case ValueType::Bytes: return QByteArray(1, kKeyRef);
-    case ValueType::Reference: return QByteArray(1, kKeyGeo);
-    case ValueType::GeoPoint: return QByteArray(1, kKeyArray);
-    case ValueType::Array: return QByteArray(1, kKeyMap);
+    case ValueType::Double:
+      return QByteArray(1, kKeyTime);
+    case ValueType::Timestamp:
+      return QByteArray(1, kKeyString);
+    case ValueType::String:
+      return QByteArray(1, kKeyBytes);
+    case ValueType::Bytes:
+      return QByteArray(1, kKeyRef);
+    case ValueType::Reference:
+      return QByteArray(1, kKeyGeo);
+    case ValueType::GeoPoint:
+      return QByteArray(1, kKeyArray);
+    case ValueType::Array:
+      return QByteArray(1, kKeyMap);
     case ValueType::Map:
-    case ValueType::Transform: break;
+    case ValueType::Transform:
+      break;
   }
   return QByteArray(1, kKeyAfterMap);
 }

@@ -101,8 +101,7 @@ bool Engine::eventFilter(QObject* watched, QEvent* event) {
       onFramePainted();
       break;
     case QEvent::Expose:
-      if (auto* window = qobject_cast<QWindow*>(watched); window && window->isExposed())
-        onFramePainted();
+      if (auto* window = qobject_cast<QWindow*>(watched); window && window->isExposed()) onFramePainted();
       break;
     case QEvent::Show:
     case QEvent::WinIdChange:

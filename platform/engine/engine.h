@@ -76,7 +76,7 @@ class Engine final : public QObject, public EngineContext {
   Messenger* messenger_;
   std::vector<std::function<void()>> postFrameCallbacks_;
   bool firstFrameProduced_ = false;
-  bool running_ = false;        // the entry point has returned
+  bool running_ = false;  // the entry point has returned
   int firstFrameDeferrals_ = 0;
   bool frameCallbacksQueued_ = false;
 };

@@ -31,8 +31,8 @@ struct ChannelReply {
   bool isNotImplemented() const { return !ok && errorCode == "not-implemented"; }
 };
 
-using ChannelHandler = std::function<void(const QString& method, const QVariant& arguments,
-                                          std::function<void(ChannelReply)> reply)>;
+using ChannelHandler =
+    std::function<void(const QString& method, const QVariant& arguments, std::function<void(ChannelReply)> reply)>;
 
 // Named channels for method calls in both directions. A call to a side that has no receiver on the
 // channel is answered "not implemented" (on a later event-loop turn, never inline).
@@ -41,8 +41,8 @@ class ChannelMessenger {
   virtual ~ChannelMessenger() = default;
   virtual void setHandler(const QString& channel, Side receiver, ChannelHandler handler) = 0;
   virtual void removeHandler(const QString& channel, Side receiver) = 0;
-  virtual void invoke(const QString& channel, Side receiver, const QString& method,
-                      const QVariant& arguments, std::function<void(ChannelReply)> reply) = 0;
+  virtual void invoke(const QString& channel, Side receiver, const QString& method, const QVariant& arguments,
+                      std::function<void(ChannelReply)> reply) = 0;
 };
 
 // Platform services ("plugins") by name, in the order the host registered them.

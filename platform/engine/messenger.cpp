@@ -12,12 +12,10 @@ void Messenger::setHandler(const QString& channel, Side receiver, ChannelHandler
   handlers_.insert(key(channel, receiver), std::move(handler));
 }
 
-void Messenger::removeHandler(const QString& channel, Side receiver) {
-  handlers_.remove(key(channel, receiver));
-}
+void Messenger::removeHandler(const QString& channel, Side receiver) { handlers_.remove(key(channel, receiver)); }
 
-void Messenger::invoke(const QString& channel, Side receiver, const QString& method,
-                       const QVariant& arguments, std::function<void(ChannelReply)> reply) {
+void Messenger::invoke(const QString& channel, Side receiver, const QString& method, const QVariant& arguments,
+                       std::function<void(ChannelReply)> reply) {
   // Calls are always answered on a later event-loop turn, as a real platform channel would be,
   // so a caller never sees its own reply re-entrantly.
   auto handler = handlers_.value(key(channel, receiver));
@@ -26,7 +24,8 @@ void Messenger::invoke(const QString& channel, Side receiver, const QString& met
       if (reply) reply(ChannelReply::notImplemented());
       return;
     }
-    handler(method, arguments, reply ? reply : [](ChannelReply) {});
+    handler(
+        method, arguments, reply ? reply : [](ChannelReply) {});
   });
 }
 

@@ -14,8 +14,8 @@ class Messenger final : public QObject, public ChannelMessenger {
   explicit Messenger(QObject* parent = nullptr) : QObject(parent) {}
   void setHandler(const QString& channel, Side receiver, ChannelHandler handler) override;
   void removeHandler(const QString& channel, Side receiver) override;
-  void invoke(const QString& channel, Side receiver, const QString& method,
-              const QVariant& arguments, std::function<void(ChannelReply)> reply) override;
+  void invoke(const QString& channel, Side receiver, const QString& method, const QVariant& arguments,
+              std::function<void(ChannelReply)> reply) override;
 
  private:
   static QString key(const QString& channel, Side side);

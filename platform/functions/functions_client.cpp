@@ -41,10 +41,10 @@ async::Task<FunctionResponse> FunctionsClient::postJson(QUrl endpoint, QJsonObje
   if (!reply->isFinished()) co_await qCoro(reply.data()).waitForFinished(std::chrono::milliseconds(-1));
   scheduler.cancel(timer);
   if (timedOut)
-    throw FunctionsException(QStringLiteral("deadline-exceeded"), QStringLiteral("The function did not answer in time."));
+    throw FunctionsException(QStringLiteral("deadline-exceeded"),
+                             QStringLiteral("The function did not answer in time."));
   const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
-  if (!status.isValid())
-    throw FunctionsException(QStringLiteral("unavailable"), reply->errorString());
+  if (!status.isValid()) throw FunctionsException(QStringLiteral("unavailable"), reply->errorString());
   co_return FunctionResponse{status.toInt(), reply->readAll()};
 }
 

@@ -58,7 +58,8 @@ std::optional<qint64> integerPragma(sqlite3* db, const char* name) {
 bool isWal(sqlite3* db) {
   sqlite3_stmt* stmt = nullptr;
   bool wal = false;
-  if (sqlite3_prepare_v2(db, "PRAGMA journal_mode", -1, &stmt, nullptr) == SQLITE_OK && sqlite3_step(stmt) == SQLITE_ROW) {
+  if (sqlite3_prepare_v2(db, "PRAGMA journal_mode", -1, &stmt, nullptr) == SQLITE_OK &&
+      sqlite3_step(stmt) == SQLITE_ROW) {
     const auto* mode = reinterpret_cast<const char*>(sqlite3_column_text(stmt, 0));
     wal = mode && qstricmp(mode, "wal") == 0;
   }
@@ -68,7 +69,8 @@ bool isWal(sqlite3* db) {
 
 }  // namespace
 
-Error::Error(const QString& message, int code) : std::runtime_error(message.toStdString()), message_(message), code_(code) {}
+Error::Error(const QString& message, int code)
+    : std::runtime_error(message.toStdString()), message_(message), code_(code) {}
 
 // ---- Database ----
 
@@ -78,7 +80,8 @@ Database::Database(const QString& path, OpenOptions options) : raise_(std::move(
   const bool empty = holdsNothing(path);
   keepForOwnerOnly(path);
   const QByteArray file = path.toUtf8();
-  const int rc = sqlite3_open_v2(file.constData(), &db_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | threading, nullptr);
+  const int rc =
+      sqlite3_open_v2(file.constData(), &db_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | threading, nullptr);
   if (rc != SQLITE_OK) {
     const QString message = db_ ? QString::fromUtf8(sqlite3_errmsg(db_)) : QStringLiteral("out of memory");
     sqlite3_close(db_);
@@ -144,7 +147,8 @@ Statement Database::prepare(const QString& sql) {
   if (it != statements_.constEnd()) return Statement(this, it.value(), false);
   sqlite3_stmt* stmt = nullptr;
   const QByteArray utf8 = sql.toUtf8();
-  if (sqlite3_prepare_v3(db_, utf8.constData(), int(utf8.size()), SQLITE_PREPARE_PERSISTENT, &stmt, nullptr) != SQLITE_OK)
+  if (sqlite3_prepare_v3(db_, utf8.constData(), int(utf8.size()), SQLITE_PREPARE_PERSISTENT, &stmt, nullptr) !=
+      SQLITE_OK)
     fail(QStringLiteral("prepare"));
   statements_.insert(sql, stmt);
   return Statement(this, stmt, false);
@@ -244,7 +248,9 @@ std::optional<QString> Statement::optionalText(int column) const {
 
 QByteArray Statement::blob(int column) const { return QByteArray(blobData(column), bytes(column)); }
 
-const char* Statement::blobData(int column) const { return static_cast<const char*>(sqlite3_column_blob(stmt_, column)); }
+const char* Statement::blobData(int column) const {
+  return static_cast<const char*>(sqlite3_column_blob(stmt_, column));
+}
 
 int Statement::bytes(int column) const { return sqlite3_column_bytes(stmt_, column); }
 
@@ -268,9 +274,8 @@ void Transaction::commit() {
 void Transaction::rollback() noexcept {
   if (done_) return;
   done_ = true;
-  const QByteArray sql = savepoint_.isEmpty()
-                             ? QByteArrayLiteral("ROLLBACK")
-                             : (QStringLiteral("ROLLBACK TO %1; RELEASE %1").arg(savepoint_)).toUtf8();
+  const QByteArray sql = savepoint_.isEmpty() ? QByteArrayLiteral("ROLLBACK")
+                                              : (QStringLiteral("ROLLBACK TO %1; RELEASE %1").arg(savepoint_)).toUtf8();
   sqlite3_exec(db_.handle(), sql.constData(), nullptr, nullptr, nullptr);
 }
 

@@ -17,7 +17,8 @@ class ContainerHandle {
  public:
   ContainerHandle() = default;
   explicit ContainerHandle(ProviderContainer* container)
-      : container_(container), alive_(container ? std::weak_ptr<bool>(container->aliveToken()) : std::weak_ptr<bool>()) {}
+      : container_(container),
+        alive_(container ? std::weak_ptr<bool>(container->aliveToken()) : std::weak_ptr<bool>()) {}
 
   // The container, or null when there was none or it has been disposed (or is being disposed).
   ProviderContainer* get() const {

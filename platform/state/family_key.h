@@ -29,11 +29,13 @@ std::size_t hashKey(const K& key) {
   } else if constexpr (requires { qHash(key, std::size_t(0)); }) {
     return static_cast<std::size_t>(qHash(key, std::size_t(0)));
   } else if constexpr (requires { std::tuple_size<K>::value; }) {
-    return std::apply([](const auto&... e) {
-             std::size_t seed = 0;
-             ((seed = combineHash(seed, hashKey(e))), ...);
-             return seed;
-           }, key);
+    return std::apply(
+        [](const auto&... e) {
+          std::size_t seed = 0;
+          ((seed = combineHash(seed, hashKey(e))), ...);
+          return seed;
+        },
+        key);
   } else {
     static_assert(sizeof(K) == 0, "a family key needs std::hash or qHash");
   }

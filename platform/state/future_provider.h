@@ -95,16 +95,15 @@ async::Task<T> awaitSettled(ProviderContainer& container, ProviderNode& node) {
   async::Completer<T> settled;
   // The listening also keeps an auto-disposing provider alive while it is awaited.
   ProviderSubscription subscription(
-      &container, container.listenNode<AsyncValue<T>>(
-                      node,
-                      [settled](const AsyncValue<T>*, const AsyncValue<T>& next) {
-                        if (next.isLoading()) return;
-                        if (next.hasError())
-                          settled.tryCompleteError(next.error());
-                        else
-                          settled.tryComplete(*next.valueOrNull());
-                      },
-                      false, {}));
+      &container, container.listenNode<AsyncValue<T>>(node,
+                                                      [settled](const AsyncValue<T>*, const AsyncValue<T>& next) {
+                                                        if (next.isLoading()) return;
+                                                        if (next.hasError())
+                                                          settled.tryCompleteError(next.error());
+                                                        else
+                                                          settled.tryComplete(*next.valueOrNull());
+                                                      },
+                                                      false, {}));
   co_return co_await settled.future();
 }
 

@@ -274,7 +274,8 @@ void ProviderContainer::scheduleDisposeCheck(ProviderNode& node) {
   const std::uint64_t order = node.order_;
   // "At the end of the current event": a screen that replaces one listener by another in the same
   // event keeps the state.
-  QMetaObject::invokeMethod(postTarget_.get(), [this, order] { disposeCheck(order); }, Qt::QueuedConnection);
+  QMetaObject::invokeMethod(
+      postTarget_.get(), [this, order] { disposeCheck(order); }, Qt::QueuedConnection);
 }
 
 void ProviderContainer::disposeCheck(std::uint64_t order) {

@@ -115,16 +115,16 @@ Task<void> runUpload(std::shared_ptr<UploadTask::State> s) {
   auto& service = s->storage->files();
   try {
     const QString token = co_await tokenOf(s->storage->auth());
-    s->uploadId = call([&] {
-      return service.beginUpload(token, s->storage->bucket(), s->path, s->snapshot.totalBytes, s->metadata);
-    });
+    s->uploadId = call(
+        [&] { return service.beginUpload(token, s->storage->bucket(), s->path, s->snapshot.totalBytes, s->metadata); });
     s->emitSnapshot();
     while (s->snapshot.bytesTransferred < s->snapshot.totalBytes) {
       co_await NextTurn{};
       if (s->cancelRequested) break;
       const qint64 n = std::min(UploadTask::kChunkSize, s->snapshot.totalBytes - s->snapshot.bytesTransferred);
       QByteArray chunk = s->file ? s->file->read(n) : s->data.mid(s->snapshot.bytesTransferred, n);
-      if (chunk.size() != n) throw StorageException(QStringLiteral("unknown"), QStringLiteral("The file could not be read."));
+      if (chunk.size() != n)
+        throw StorageException(QStringLiteral("unknown"), QStringLiteral("The file could not be read."));
       call([&] { service.appendUpload(s->uploadId, chunk); });
       s->snapshot.bytesTransferred += n;
       s->emitSnapshot();
@@ -225,8 +225,8 @@ UploadTask Reference::putFile(const QString& localFile, const SettableMetadata& 
   s->file = std::make_unique<QFile>(localFile);
   if (!s->file->open(QIODevice::ReadOnly)) {
     s->file.reset();
-    s->finish(TaskState::error, std::make_exception_ptr(StorageException(
-                                    QStringLiteral("invalid-argument"), QStringLiteral("The file cannot be read."))));
+    s->finish(TaskState::error, std::make_exception_ptr(StorageException(QStringLiteral("invalid-argument"),
+                                                                         QStringLiteral("The file cannot be read."))));
     return UploadTask(s);
   }
   s->snapshot.totalBytes = s->file->size();
@@ -290,7 +290,8 @@ Reference Storage::ref(const QString& path) const { return Reference(this, path)
 Reference Storage::refFromURL(const QString& url) const {
   const auto parts = files::parseDownloadUrl(QUrl(url, QUrl::StrictMode));
   if (!parts || parts->bucket != bucket_)
-    throw StorageException(QStringLiteral("invalid-url"), QStringLiteral("The URL is not a download URL of this storage."));
+    throw StorageException(QStringLiteral("invalid-url"),
+                           QStringLiteral("The URL is not a download URL of this storage."));
   return Reference(this, parts->path);
 }
 

@@ -113,7 +113,8 @@ void NoteHost::show(Note note) {
     row->addWidget(button);
   }
   if (hasAction || current_.showCloseButton) {
-    auto* close = new IconButton(Icon("close", 18, style.text), QCoreApplication::translate("QPlatformTheme", "Close"), panel_);
+    auto* close =
+        new IconButton(Icon("close", 18, style.text), QCoreApplication::translate("QPlatformTheme", "Close"), panel_);
     close->setObjectName("noteClose");
     close->setBoxSize(32);
     connect(close, &IconButton::clicked, this, &NoteHost::dismiss);

@@ -164,10 +164,17 @@ bool PhotoCanvas::event(QEvent* event) {
       for (const QEventPoint& point : t->points()) {
         const int id = point.id() + 1;
         switch (point.state()) {
-          case QEventPoint::Pressed: press(id, point.position()); break;
-          case QEventPoint::Updated: move(id, point.position()); break;
-          case QEventPoint::Released: release(id, point.position(), event->type() == QEvent::TouchCancel); break;
-          default: break;
+          case QEventPoint::Pressed:
+            press(id, point.position());
+            break;
+          case QEventPoint::Updated:
+            move(id, point.position());
+            break;
+          case QEventPoint::Released:
+            release(id, point.position(), event->type() == QEvent::TouchCancel);
+            break;
+          default:
+            break;
         }
         const auto it = down_.constFind(id);
         if (it != down_.constEnd() && (it->taken || it->longPress)) ownerDrag = true;

@@ -22,8 +22,8 @@ namespace dorv::platform::ui {
 
 struct CanvasPointer {
   int id = 0;
-  QPointF view;     // in the canvas widget
-  QPointF content;  // through the inverse of the transform
+  QPointF view;          // in the canvas widget
+  QPointF content;       // through the inverse of the transform
   int pointersDown = 0;  // pointers on the canvas, this one included (0 on release of the last)
 };
 

@@ -44,8 +44,7 @@ TEST(EntrypointArguments, SkipsTheProgramAndKeepsEmptyPlaces) {
   char second[] = "two words";
   char third[] = "\xC5\xBE";
   char* posixArgv[] = {program, first, second, third};
-  EXPECT_EQ(CollectEntrypointArguments(4, posixArgv),
-            (std::vector<std::string>{"a", "two words", "\xC5\xBE"}));
+  EXPECT_EQ(CollectEntrypointArguments(4, posixArgv), (std::vector<std::string>{"a", "two words", "\xC5\xBE"}));
   EXPECT_TRUE(CollectEntrypointArguments(1, posixArgv).empty());
 }
 
@@ -60,8 +59,7 @@ TEST(WindowGeometry, ScalesByDpiAndTruncates) {
                         {110, {91, 68, 1558, 985}}};
   for (const auto& c : cases) {
     const auto g = ScaleForDpi(kInitialWindowGeometry, c.dpi);
-    EXPECT_EQ(g, c.expected) << c.dpi << " DPI gave (" << g.x << ", " << g.y << ") " << g.width
-                             << " x " << g.height;
+    EXPECT_EQ(g, c.expected) << c.dpi << " DPI gave (" << g.x << ", " << g.y << ") " << g.width << " x " << g.height;
   }
 }
 
@@ -73,15 +71,9 @@ TEST(WindowGeometry, TheToolkitGetsBackEveryPixelOfTheScaledWindow) {
     unsigned dpi;
     WindowGeometry physical;
   };
-  const Case cases[] = {{96, {80, 60, 1360, 860}},
-                        {110, {91, 68, 1558, 985}},
-                        {120, {100, 75, 1700, 1075}},
-                        {144, {120, 90, 2040, 1290}},
-                        {168, {140, 105, 2380, 1505}},
-                        {192, {160, 120, 2720, 1720}},
-                        {216, {180, 135, 3060, 1935}},
-                        {240, {200, 150, 3400, 2150}},
-                        {288, {240, 180, 4080, 2580}}};
+  const Case cases[] = {{96, {80, 60, 1360, 860}},     {110, {91, 68, 1558, 985}},    {120, {100, 75, 1700, 1075}},
+                        {144, {120, 90, 2040, 1290}},  {168, {140, 105, 2380, 1505}}, {192, {160, 120, 2720, 1720}},
+                        {216, {180, 135, 3060, 1935}}, {240, {200, 150, 3400, 2150}}, {288, {240, 180, 4080, 2580}}};
   for (const auto& c : cases) {
     EXPECT_EQ(ScaleForDpi(kInitialWindowGeometry, c.dpi), c.physical) << c.dpi << " DPI";
     const auto back = ToolkitPhysicalOf(ToolkitGeometryFor(c.physical, c.dpi), c.dpi);

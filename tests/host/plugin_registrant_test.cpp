@@ -36,9 +36,8 @@ TEST(RegisterAllPlugins, RegistersTheEightServicesInOrder) {
   QTemporaryDir data;
   RegisterAllPlugins(registry, messenger, &owner, data.path());
   EXPECT_EQ(registry.pluginNames(),
-            (QStringList{"AudioPlayerPlugin", "DocumentDatabasePlugin", "FileSelectorPlugin",
-                         "AuthenticationPlugin", "BackendCorePlugin", "FileStoragePlugin",
-                         "GallerySaverPlugin", "UrlLauncherPlugin"}));
+            (QStringList{"AudioPlayerPlugin", "DocumentDatabasePlugin", "FileSelectorPlugin", "AuthenticationPlugin",
+                         "BackendCorePlugin", "FileStoragePlugin", "GallerySaverPlugin", "UrlLauncherPlugin"}));
   for (const auto& name : registry.pluginNames()) ASSERT_NE(registry.plugin(name), nullptr) << name.toStdString();
 
   const auto core = call(messenger, "plugins.dorv/backend_core", "dataDirectory", {});

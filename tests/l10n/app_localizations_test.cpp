@@ -20,9 +20,8 @@ TEST(LookupAppLocalizations, SelectsTheLanguageWhateverScriptAndCountry) {
     const char* localeName;
   };
   const Case cases[] = {
-      {"sk", "sk"},    {"sk_SK", "sk"}, {"sk_Latn_SK", "sk"}, {"sk-Latn", "sk"},
-      {"uk_UA", "uk"}, {"cs_CZ", "cs"}, {"cs_SK", "cs"},      {"en_US", "en"},
-      {"es_MX", "es"}, {"fr_CA", "fr"}, {"pl_PL", "pl"},      {"ru_RU", "ru"},
+      {"sk", "sk"},    {"sk_SK", "sk"}, {"sk_Latn_SK", "sk"}, {"sk-Latn", "sk"}, {"uk_UA", "uk"}, {"cs_CZ", "cs"},
+      {"cs_SK", "cs"}, {"en_US", "en"}, {"es_MX", "es"},      {"fr_CA", "fr"},   {"pl_PL", "pl"}, {"ru_RU", "ru"},
   };
   for (const Case& c : cases) {
     const auto l10n = lookupAppLocalizations(Locale::parse(QString::fromLatin1(c.tag)));
@@ -51,9 +50,7 @@ TEST(LookupAppLocalizations, RejectsEveryOtherLanguage) {
       ADD_FAILURE() << c.named << " was accepted";
     } catch (const UnsupportedLocaleError& error) {
       const std::string message = error.what();
-      EXPECT_EQ(message.rfind("AppLocalizations.delegate failed to load unsupported locale ", 0),
-                0u)
-          << message;
+      EXPECT_EQ(message.rfind("AppLocalizations.delegate failed to load unsupported locale ", 0), 0u) << message;
       EXPECT_NE(message.find(std::string(c.named) + ". This is likely an issue with the "
                                                     "localizations generation tool."),
                 std::string::npos)
@@ -183,15 +180,13 @@ TEST(MessagesWithParameters, InsertTheParametersVerbatim) {
     EXPECT_TRUE(step.contains("2") && step.contains("3") && step.indexOf("2") < step.indexOf("3"))
         << language << ": " << step.toStdString();
     for (const int percent : {25, 50, 75}) {
-      EXPECT_TRUE(l10n->photoLookDim(percent).endsWith(QString::number(percent) + " %"))
-          << language;
+      EXPECT_TRUE(l10n->photoLookDim(percent).endsWith(QString::number(percent) + " %")) << language;
     }
     const QString body = l10n->authAccountExistsBody({}, "Apple");
     EXPECT_EQ(body.count("Apple"), 2) << language;
     EXPECT_TRUE(l10n->updateWindowsBody("1.13.0").contains("1.13.0")) << language;
     EXPECT_TRUE(l10n->updateNewVersionTitle(QVariant(qint64(2))).endsWith(" 2")) << language;
-    EXPECT_TRUE(l10n->routePostSavedFile("C:\\Users\\a {b}\\route.png")
-                    .endsWith(": C:\\Users\\a {b}\\route.png"))
+    EXPECT_TRUE(l10n->routePostSavedFile("C:\\Users\\a {b}\\route.png").endsWith(": C:\\Users\\a {b}\\route.png"))
         << language;
   }
   const auto en = catalogue("en");
@@ -202,10 +197,9 @@ TEST(MessagesWithParameters, InsertTheParametersVerbatim) {
   EXPECT_EQ(catalogue("ru")->timeLeftHoursMinutes(3, 5), "3 ч 5 мин");
   EXPECT_EQ(catalogue("uk")->timeLeftDaysHours(1, 23), "1 дн. 23 год");
   EXPECT_EQ(catalogue("pl")->unitSecondsShort(9), "9 s");
-  EXPECT_EQ(
-      catalogue("cs")->authAccountExistsBody("a@b.cz", "Google"),
-      "E-mail a@b.cz už má účet Dorv, který se přihlašuje přes Google. Pokračujte přes Google – "
-      "nový způsob přihlášení se propojí automaticky, takže vám zůstane jediný účet.");
+  EXPECT_EQ(catalogue("cs")->authAccountExistsBody("a@b.cz", "Google"),
+            "E-mail a@b.cz už má účet Dorv, který se přihlašuje přes Google. Pokračujte přes Google – "
+            "nový způsob přihlášení se propojí automaticky, takže vám zůstane jediný účet.");
 }
 
 TEST(MessagesWithParameters, QuoteWithTheMarksOfEachLanguage) {
@@ -224,8 +218,7 @@ TEST(MessagesWithParameters, QuoteWithTheMarksOfEachLanguage) {
       {"fr", "Aucun résultat pour « x »"},
   };
   for (const Case& c : cases) {
-    EXPECT_EQ(catalogue(c.language)->usersNoResult("x"), QString::fromUtf8(c.expected))
-        << c.language;
+    EXPECT_EQ(catalogue(c.language)->usersNoResult("x"), QString::fromUtf8(c.expected)) << c.language;
   }
   EXPECT_EQ(catalogue("fr")->usersNoResult(qint64(1000)), "Aucun résultat pour « 1000 »");
 }

@@ -28,8 +28,7 @@ GenResult runGenerator(const QTemporaryDir& dir, const QStringList& sources) {
 }
 
 // A message in all eight languages; `texts` fills each language's value.
-QString message(const QString& key, const QString& extra, const QString& value,
-                const QString& skipLanguage = {}) {
+QString message(const QString& key, const QString& extra, const QString& value, const QString& skipLanguage = {}) {
   QStringList fields;
   if (!extra.isEmpty()) fields << extra;
   for (const char* language : {"cs", "en", "es", "fr", "pl", "ru", "sk", "uk"}) {
@@ -39,9 +38,7 @@ QString message(const QString& key, const QString& extra, const QString& value,
   return QStringLiteral("\"%1\": {%2}").arg(key, fields.join(", "));
 }
 
-QString source(const QStringList& messages) {
-  return QStringLiteral("{\"messages\": {%1}}").arg(messages.join(", "));
-}
+QString source(const QStringList& messages) { return QStringLiteral("{\"messages\": {%1}}").arg(messages.join(", ")); }
 
 TEST(L10nGen, RefusesIncompleteOrInconsistentSources) {
   struct Case {
@@ -51,9 +48,7 @@ TEST(L10nGen, RefusesIncompleteOrInconsistentSources) {
   };
   const QString plural = R"("params": ["count: int"], "plural": "count")";
   const Case cases[] = {
-      {"a language lacks a key",
-       {source({message("hello", {}, "\"Hi\"", "pl")})},
-       "no text in language \"pl\""},
+      {"a language lacks a key", {source({message("hello", {}, "\"Hi\"", "pl")})}, "no text in language \"pl\""},
       {"an undeclared placeholder",
        {source({message("hello", R"("params": ["name: String"])", "\"Hi {nme}\"")})},
        "placeholder {nme} is not a declared parameter"},
@@ -67,8 +62,7 @@ TEST(L10nGen, RefusesIncompleteOrInconsistentSources) {
        {source({message("days", plural, R"({"one": "a", "several": "b", "other": "c"})")})},
        "unknown plural form \"several\""},
       {"a plural count that is not a whole number",
-       {source({message("days", R"("params": ["count: String"], "plural": "count")",
-                        R"({"other": "x"})")})},
+       {source({message("days", R"("params": ["count: String"], "plural": "count")", R"({"other": "x"})")})},
        "must name a declared int parameter"},
       {"a key in two sources",
        {source({message("hello", {}, "\"Hi\"")}), source({message("hello", {}, "\"Hey\"")})},
@@ -76,9 +70,7 @@ TEST(L10nGen, RefusesIncompleteOrInconsistentSources) {
       {"an unknown language",
        {source({message("hello", R"("de": "Hallo")", "\"Hi\"")})},
        "unknown language or field \"de\""},
-      {"an unclosed placeholder",
-       {source({message("hello", R"("params": ["n: int"])", "\"{n\"")})},
-       "unclosed \"{\""},
+      {"an unclosed placeholder", {source({message("hello", R"("params": ["n: int"])", "\"{n\"")})}, "unclosed \"{\""},
       {"an unknown parameter type",
        {source({message("hello", R"("params": ["n: double"])", "\"x\"")})},
        "unknown parameter type"},
@@ -94,23 +86,20 @@ TEST(L10nGen, RefusesIncompleteOrInconsistentSources) {
     QTemporaryDir dir;
     const GenResult result = runGenerator(dir, c.sources);
     EXPECT_EQ(result.exitCode, 1) << c.what;
-    EXPECT_TRUE(result.errors.contains(QString::fromUtf8(c.reported)))
-        << c.what << ": " << result.errors.toStdString();
+    EXPECT_TRUE(result.errors.contains(QString::fromUtf8(c.reported))) << c.what << ": " << result.errors.toStdString();
     EXPECT_FALSE(QFile::exists(dir.filePath("out/app_localizations.h"))) << c.what;
   }
 }
 
 TEST(L10nGen, AcceptsAParameterMissingFromATextAndWritesEveryLanguage) {
   QTemporaryDir dir;
-  const GenResult result = runGenerator(
-      dir, {source({message("maxHolds", R"("params": ["limit: int"])", "\"At most 800 holds\""),
-                    message("days", R"("params": ["count: int"], "plural": "count")",
-                            R"({"one": "1 day", "other": "{count} days"})")})});
+  const GenResult result =
+      runGenerator(dir, {source({message("maxHolds", R"("params": ["limit: int"])", "\"At most 800 holds\""),
+                                 message("days", R"("params": ["count: int"], "plural": "count")",
+                                         R"({"one": "1 day", "other": "{count} days"})")})});
   ASSERT_EQ(result.exitCode, 0) << result.errors.toStdString();
   for (const char* language : {"cs", "en", "es", "fr", "pl", "ru", "sk", "uk"}) {
-    EXPECT_TRUE(
-        QFile::exists(dir.filePath(QStringLiteral("out/app_localizations_%1.cpp").arg(language))))
-        << language;
+    EXPECT_TRUE(QFile::exists(dir.filePath(QStringLiteral("out/app_localizations_%1.cpp").arg(language)))) << language;
   }
   QFile header(dir.filePath("out/app_localizations.h"));
   ASSERT_TRUE(header.open(QIODevice::ReadOnly));

@@ -58,12 +58,11 @@ TEST(PluralCategory, TeensAndLargerNumbersOfTheSlavicRules) {
     const char* expected;
   };
   const Case cases[] = {
-      {"ru", 11, "many"},       {"ru", 12, "many"},      {"ru", 14, "many"},
-      {"ru", 101, "one"},       {"ru", 111, "many"},     {"ru", 104, "few"},
-      {"uk", 31, "one"},        {"pl", 12, "many"},      {"pl", 24, "few"},
-      {"pl", 101, "many"},      {"cs", 4, "few"},        {"sk", 3, "few"},
-      {"cs", 1000000, "other"}, {"es", 2000000, "many"}, {"fr", 1500000, "other"},
-      {"ru", -21, "one"},       {"de", 1, "other"},
+      {"ru", 11, "many"},       {"ru", 12, "many"},      {"ru", 14, "many"},       {"ru", 101, "one"},
+      {"ru", 111, "many"},      {"ru", 104, "few"},      {"uk", 31, "one"},        {"pl", 12, "many"},
+      {"pl", 24, "few"},        {"pl", 101, "many"},     {"cs", 4, "few"},         {"sk", 3, "few"},
+      {"cs", 1000000, "other"}, {"es", 2000000, "many"}, {"fr", 1500000, "other"}, {"ru", -21, "one"},
+      {"de", 1, "other"},
   };
   for (const Case& c : cases) {
     EXPECT_STREQ(name(pluralCategory(c.count, QString::fromLatin1(c.language))), c.expected)
@@ -93,9 +92,7 @@ TEST(ChoosePluralForm, FallsBackToTheFormsAMessageProvides) {
       {"no two form is ever chosen", 2, "cs", kFormTwo | kFormOther, "other"},
   };
   for (const Case& c : cases) {
-    EXPECT_STREQ(name(choosePluralForm(c.count, QString::fromLatin1(c.language), c.forms)),
-                 c.expected)
-        << c.what;
+    EXPECT_STREQ(name(choosePluralForm(c.count, QString::fromLatin1(c.language), c.forms)), c.expected) << c.what;
   }
 }
 
@@ -120,9 +117,7 @@ TEST(ChoosePluralForm, ZeroFormOnlyForZeroAndOnlyWhereTheMessageHasOne) {
     EXPECT_STREQ(name(choosePluralForm(1, language, f.forms)), "one") << f.language;
     // 10 is many in Polish, which this message does not pass: it falls back to other.
     const char* ten =
-        QString::fromLatin1(f.language) == "ru" || QString::fromLatin1(f.language) == "uk"
-            ? "many"
-            : "other";
+        QString::fromLatin1(f.language) == "ru" || QString::fromLatin1(f.language) == "uk" ? "many" : "other";
     EXPECT_STREQ(name(choosePluralForm(10, language, f.forms)), ten) << f.language;
   }
   EXPECT_STREQ(name(choosePluralForm(0, "fr", kOneOther)), "one") << "no zero form: French rule";

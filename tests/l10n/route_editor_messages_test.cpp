@@ -22,9 +22,11 @@ TEST(RouteEditorMessages, EnglishTextsAsTheScreensShowThem) {
   } cases[] = {
       {en->compMaxPhotos(), "Max 5 photos"},
       {en->routeLimitReached(), "Daily limit of 30 routes reached.\nTry again tomorrow."},
-      {en->cropInfoKept(), "After saving, the original photo is kept for 3 more days, then only the cropped one remains."},
+      {en->cropInfoKept(),
+       "After saving, the original photo is kept for 3 more days, then only the cropped one remains."},
       {en->routeVisInfoCanHide(), "You can hide it again within 3 days of publishing, as long as it has no attempts."},
-      {en->routeVisInfoHidden(), "Only you can see it right now. After the first attempt or send it becomes public for good."},
+      {en->routeVisInfoHidden(),
+       "Only you can see it right now. After the first attempt or send it becomes public for good."},
       {en->routePoints(), "holds"},
       {en->coAuthorsBlockOption("Jana Nová"), "Block: Jana Nová can no longer add me as co-author"},
       {en->coAuthorsInfo(3),
@@ -70,7 +72,8 @@ TEST(RouteEditorMessages, EnglishTextsAsTheScreensShowThem) {
       {en->routePublishBody(), "Everyone will see the route."},
       {en->routeRemovePhotoBody(), "The photo and the holds marked on it are removed from the route when you save."},
       {en->routeVisInfoClimbed(), "The route already has an attempt or a send, so it stays public for good."},
-      {en->routeVisInfoWallHidden(), "The route is hidden along with its wall. It will be published together with the wall."},
+      {en->routeVisInfoWallHidden(),
+       "The route is hidden along with its wall. It will be published together with the wall."},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(c.actual, QString::fromUtf8(c.expected));
@@ -82,8 +85,8 @@ TEST(RouteEditorMessages, TheUploadLabelQuotesTheNameWithTheMarksOfEachLanguage)
     const char* language;
     const char* expected;
   } cases[] = {
-      {"en", "“Crimp”"}, {"cs", "„Crimp“"},   {"sk", "„Crimp“"},   {"pl", "„Crimp”"},
-      {"es", "«Crimp»"}, {"ru", "«Crimp»"},   {"uk", "«Crimp»"},   {"fr", "« Crimp »"},
+      {"en", "“Crimp”"}, {"cs", "„Crimp“"}, {"sk", "„Crimp“"}, {"pl", "„Crimp”"},
+      {"es", "«Crimp»"}, {"ru", "«Crimp»"}, {"uk", "«Crimp»"}, {"fr", "« Crimp »"},
   };
   for (const auto& c : cases) {
     const QString label = catalogue(c.language)->uploadRouteLabel(QVariant(QStringLiteral("Crimp")));

@@ -21,11 +21,13 @@ std::optional<backend::Caller> fakeTokenCaller(const QString& token) {
 }  // namespace
 
 TestBackend::TestBackend(BackendOptions options) : fake_(options.start) {
-  auto store = std::make_unique<backend::ServerStore>(dir_.filePath(QStringLiteral("server.db")), std::move(options.rules));
+  auto store =
+      std::make_unique<backend::ServerStore>(dir_.filePath(QStringLiteral("server.db")), std::move(options.rules));
   if (options.triggers) options.triggers(*store);
   store_ = store.get();
   server_ = std::make_unique<backend::InProcessServer>(
-      std::move(store), options.verifier ? std::move(options.verifier) : backend::InProcessServer::Verifier(fakeTokenCaller),
+      std::move(store),
+      options.verifier ? std::move(options.verifier) : backend::InProcessServer::Verifier(fakeTokenCaller),
       backend::InProcessServer::Threading::CallerThread);
 }
 

@@ -32,7 +32,9 @@ constexpr int kLanes = 3;  // batches under way at once: the queue holds several
 class AliceTokens final : public docdb::TokenSource {
  public:
   QString currentUid() const override { return QStringLiteral("alice"); }
-  async::Task<docdb::IdToken> idToken() override { co_return docdb::IdToken{QStringLiteral("alice"), QStringLiteral("token-alice")}; }
+  async::Task<docdb::IdToken> idToken() override {
+    co_return docdb::IdToken{QStringLiteral("alice"), QStringLiteral("token-alice")};
+  }
   async::Stream<QString> uidChanges() override { return changes_.stream(); }
 
  private:

@@ -18,9 +18,17 @@ namespace dorv::test {
 // Headless, with a fresh profile and a DevTools server on a port of its own choosing; without the
 // background-networking switches Chromium keeps dialling out.
 inline QStringList headlessChromiumArguments(const QString& profileDir, const QString& url) {
-  return {"--headless", "--no-sandbox", "--disable-gpu", "--disable-quic", "--no-first-run",
-          "--disable-background-networking", "--disable-component-update", "--disable-sync",
-          "--user-data-dir=" + profileDir, "--remote-debugging-port=0", url};
+  return {"--headless",
+          "--no-sandbox",
+          "--disable-gpu",
+          "--disable-quic",
+          "--no-first-run",
+          "--disable-background-networking",
+          "--disable-component-update",
+          "--disable-sync",
+          "--user-data-dir=" + profileDir,
+          "--remote-debugging-port=0",
+          url};
 }
 
 // The file in which Chromium writes the DevTools port it chose.
@@ -54,16 +62,19 @@ class DevToolsPage {
       if (o.contains("id")) replies_.insert(o.value("id").toInt(), o);
     });
     socket_.open(QUrl(url));
-    return platform::async::test::processEventsUntil([this] { return socket_.state() == QAbstractSocket::ConnectedState; },
-                                                     15000);
+    return platform::async::test::processEventsUntil(
+        [this] { return socket_.state() == QAbstractSocket::ConnectedState; }, 15000);
   }
   // The value of a JavaScript expression, or an undefined value when it failed or timed out.
   QJsonValue evaluate(const QString& expression) {
     const int id = ++nextId_;
-    socket_.sendTextMessage(QString::fromUtf8(QJsonDocument(QJsonObject{
-        {"id", id}, {"method", "Runtime.evaluate"},
-        {"params", QJsonObject{{"expression", expression}, {"returnByValue", true}}}}).toJson(QJsonDocument::Compact)));
-    if (!platform::async::test::processEventsUntil([&] { return replies_.contains(id); }, 15000)) return QJsonValue::Undefined;
+    socket_.sendTextMessage(QString::fromUtf8(
+        QJsonDocument(QJsonObject{{"id", id},
+                                  {"method", "Runtime.evaluate"},
+                                  {"params", QJsonObject{{"expression", expression}, {"returnByValue", true}}}})
+            .toJson(QJsonDocument::Compact)));
+    if (!platform::async::test::processEventsUntil([&] { return replies_.contains(id); }, 15000))
+      return QJsonValue::Undefined;
     return replies_.take(id).value("result").toObject().value("result").toObject().value("value");
   }
 

@@ -166,7 +166,8 @@ bool designFixed(const QColor& text, const QColor& behind) {
   static constexpr Pair pairs[] = {
       {0xFFFFFFFF, 0xFFEF4444}, {0xFFC2410C, 0xFFEDE1E3}, {0xFF1769CC, 0xFFDEEAF8}, {0xFF6AA6F0, 0xFF2B3C59}};
   for (const Pair& p : pairs)
-    if (distance(text, QColor::fromRgba(p.text)) <= 6 && distance(behind, QColor::fromRgba(p.behind)) <= 12) return true;
+    if (distance(text, QColor::fromRgba(p.text)) <= 6 && distance(behind, QColor::fromRgba(p.behind)) <= 12)
+      return true;
   return false;
 }
 

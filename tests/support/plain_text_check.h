@@ -14,7 +14,8 @@
 
 namespace dorv::test {
 
-inline const QString kMarkup = QStringLiteral("<b>x</b><img src=':/qt-project.org/styles/commonstyle/images/standardbutton-yes-128.png'>");
+inline const QString kMarkup =
+    QStringLiteral("<b>x</b><img src=':/qt-project.org/styles/commonstyle/images/standardbutton-yes-128.png'>");
 
 // The labels below `root` whose shown text holds the markup's first tag; a failure for every
 // label or tooltip that would render it instead.
@@ -23,14 +24,14 @@ inline int labelsShowingMarkupAsText(QWidget* root, const QString& markup = kMar
   int shown = 0;
   for (QLabel* label : root->findChildren<QLabel*>()) {
     const QString text = label->text();
-    const bool rich = label->textFormat() == Qt::RichText ||
-                      (label->textFormat() == Qt::AutoText && Qt::mightBeRichText(text));
+    const bool rich =
+        label->textFormat() == Qt::RichText || (label->textFormat() == Qt::AutoText && Qt::mightBeRichText(text));
     if (!rich) {
       if (text.contains(tag)) ++shown;
       continue;
     }
-    EXPECT_FALSE(text.contains(tag)) << "label " << label->objectName().toStdString() << " renders markup: "
-                                     << text.left(200).toStdString();
+    EXPECT_FALSE(text.contains(tag)) << "label " << label->objectName().toStdString()
+                                     << " renders markup: " << text.left(200).toStdString();
     QTextDocument document;
     document.setHtml(text);
     if (document.toPlainText().contains(tag)) ++shown;

@@ -8,7 +8,9 @@ namespace dorv::test {
 BackendOptions programBackend() {
   BackendOptions options;
   options.rules = programRules();
-  options.triggers = [](platform::backend::ServerStore& store) { platform::backend::BackendRegistry::addTriggersTo(store); };
+  options.triggers = [](platform::backend::ServerStore& store) {
+    platform::backend::BackendRegistry::addTriggersTo(store);
+  };
   return options;
 }
 

@@ -29,10 +29,12 @@ struct ProgramRun {
   template <typename T>
   std::shared_ptr<platform::async::test::Outcome<T>> run(platform::async::Task<T>&& task) {
     auto out = platform::async::test::capture(std::move(task));
-    platform::async::test::processEventsUntil([&] {
-      scheduler.flush();
-      return out->done;
-    }, 20000);
+    platform::async::test::processEventsUntil(
+        [&] {
+          scheduler.flush();
+          return out->done;
+        },
+        20000);
     EXPECT_TRUE(out->done);
     return out;
   }

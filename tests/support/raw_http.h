@@ -43,9 +43,12 @@ class RawConnection {
   explicit RawConnection(quint16 port) {
     socket_.connectToHost(QHostAddress(QHostAddress::LocalHost), port);
     QObject::connect(&socket_, &QTcpSocket::readyRead, [this] { received_ += socket_.readAll(); });
-    platform::async::test::processEventsUntil([this] {
-      return socket_.state() == QAbstractSocket::ConnectedState || socket_.state() == QAbstractSocket::UnconnectedState;
-    }, kHangGuardMs);
+    platform::async::test::processEventsUntil(
+        [this] {
+          return socket_.state() == QAbstractSocket::ConnectedState ||
+                 socket_.state() == QAbstractSocket::UnconnectedState;
+        },
+        kHangGuardMs);
   }
   bool isOpen() const { return socket_.state() == QAbstractSocket::ConnectedState; }
   void send(const QByteArray& bytes) {
@@ -105,12 +108,14 @@ class SocketFlood {
         sockets_.back()->connectToHost(QHostAddress(QHostAddress::LocalHost), port);
         batch.push_back(sockets_.back().get());
       }
-      platform::async::test::processEventsUntil([&] {
-        for (QTcpSocket* s : batch)
-          if (s->state() != QAbstractSocket::ConnectedState && s->state() != QAbstractSocket::UnconnectedState)
-            return false;
-        return true;
-      }, kHangGuardMs);
+      platform::async::test::processEventsUntil(
+          [&] {
+            for (QTcpSocket* s : batch)
+              if (s->state() != QAbstractSocket::ConnectedState && s->state() != QAbstractSocket::UnconnectedState)
+                return false;
+            return true;
+          },
+          kHangGuardMs);
     }
     // The server's closing of the connections it did not keep arrives as events.
     for (int i = 0; i < 20; ++i) QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
@@ -137,7 +142,8 @@ class ScopedFileLimit {
   explicit ScopedFileLimit(int headroom) {
 #if defined(__linux__)
     if (getrlimit(RLIMIT_NOFILE, &previous_) != 0) return;
-    const rlim_t open = static_cast<rlim_t>(QDir(QStringLiteral("/proc/self/fd")).entryList(QDir::Files | QDir::System).size());
+    const rlim_t open =
+        static_cast<rlim_t>(QDir(QStringLiteral("/proc/self/fd")).entryList(QDir::Files | QDir::System).size());
     rlimit lowered = previous_;
     lowered.rlim_cur = open + static_cast<rlim_t>(headroom);
     if (lowered.rlim_cur > previous_.rlim_max) return;

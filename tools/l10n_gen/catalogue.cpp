@@ -15,18 +15,15 @@ namespace {
 // Names that would clash with the generated class's own members or with C++.
 const QSet<QString>& reservedNames() {
   static const QSet<QString> names{
-      "localeName", "delegate",  "localeName_", "alignas",   "alignof",  "and",      "asm",
-      "auto",       "bool",      "break",       "case",      "catch",    "char",     "class",
-      "const",      "constexpr", "continue",    "default",   "delete",   "do",       "double",
-      "else",       "enum",      "explicit",    "export",    "extern",   "false",    "float",
-      "for",        "friend",    "goto",        "if",        "inline",   "int",      "long",
-      "mutable",    "namespace", "new",         "noexcept",  "not",      "nullptr",  "operator",
-      "or",         "private",   "protected",   "public",    "register", "return",   "short",
-      "signed",     "sizeof",    "static",      "struct",    "switch",   "template", "this",
-      "throw",      "true",      "try",         "typedef",   "typeid",   "typename", "union",
-      "unsigned",   "using",     "virtual",     "void",      "volatile", "while",    "xor",
-      "requires",   "concept",   "co_await",    "co_return", "co_yield", "char8_t",  "char16_t",
-      "char32_t",   "consteval", "constinit"};
+      "localeName", "delegate",  "localeName_", "alignas", "alignof",  "and",      "asm",       "auto",     "bool",
+      "break",      "case",      "catch",       "char",    "class",    "const",    "constexpr", "continue", "default",
+      "delete",     "do",        "double",      "else",    "enum",     "explicit", "export",    "extern",   "false",
+      "float",      "for",       "friend",      "goto",    "if",       "inline",   "int",       "long",     "mutable",
+      "namespace",  "new",       "noexcept",    "not",     "nullptr",  "operator", "or",        "private",  "protected",
+      "public",     "register",  "return",      "short",   "signed",   "sizeof",   "static",    "struct",   "switch",
+      "template",   "this",      "throw",       "true",    "try",      "typedef",  "typeid",    "typename", "union",
+      "unsigned",   "using",     "virtual",     "void",    "volatile", "while",    "xor",       "requires", "concept",
+      "co_await",   "co_return", "co_yield",    "char8_t", "char16_t", "char32_t", "consteval", "constinit"};
   return names;
 }
 
@@ -53,13 +50,10 @@ QList<Param> parseParams(const QString& where, const QJsonValue& value) {
   QSet<QString> seen;
   for (const QJsonValue& entry : value.toArray()) {
     const QStringList parts = entry.toString().split(QLatin1Char(':'));
-    if (!entry.isString() || parts.size() != 2)
-      fail(where, QStringLiteral("a parameter is written \"name: type\""));
+    if (!entry.isString() || parts.size() != 2) fail(where, QStringLiteral("a parameter is written \"name: type\""));
     Param param{parts[0].trimmed(), parseType(where, parts[1].trimmed())};
-    if (!isIdentifier(param.name))
-      fail(where, QStringLiteral("\"%1\" is not a usable parameter name").arg(param.name));
-    if (seen.contains(param.name))
-      fail(where, QStringLiteral("parameter \"%1\" is declared twice").arg(param.name));
+    if (!isIdentifier(param.name)) fail(where, QStringLiteral("\"%1\" is not a usable parameter name").arg(param.name));
+    if (seen.contains(param.name)) fail(where, QStringLiteral("parameter \"%1\" is declared twice").arg(param.name));
     seen.insert(param.name);
     params.append(param);
   }
@@ -80,10 +74,8 @@ Text parseText(const QString& where, const QString& text, const QList<Param>& pa
     const qsizetype end = text.indexOf(QLatin1Char('}'), i + 1);
     if (end < 0) fail(where, QStringLiteral("unclosed \"{\" in \"%1\"").arg(text));
     const QString name = text.mid(i + 1, end - i - 1);
-    const bool declared =
-        std::any_of(params.begin(), params.end(), [&](const Param& p) { return p.name == name; });
-    if (!declared)
-      fail(where, QStringLiteral("placeholder {%1} is not a declared parameter").arg(name));
+    const bool declared = std::any_of(params.begin(), params.end(), [&](const Param& p) { return p.name == name; });
+    if (!declared) fail(where, QStringLiteral("placeholder {%1} is not a declared parameter").arg(name));
     if (!literal.isEmpty()) segments.append({false, literal});
     literal.clear();
     segments.append({true, name});
@@ -113,10 +105,8 @@ Message parseMessage(const QString& file, const QString& key, const QJsonValue& 
 
   for (auto it = object.begin(); it != object.end(); ++it) {
     const QString& name = it.key();
-    if (name == QLatin1String("params") || name == QLatin1String("plural") || name.startsWith('@'))
-      continue;
-    if (!catalogueLanguages().contains(name))
-      fail(where, QStringLiteral("unknown language or field \"%1\"").arg(name));
+    if (name == QLatin1String("params") || name == QLatin1String("plural") || name.startsWith('@')) continue;
+    if (!catalogueLanguages().contains(name)) fail(where, QStringLiteral("unknown language or field \"%1\"").arg(name));
   }
 
   for (const QString& language : catalogueLanguages()) {
@@ -135,11 +125,9 @@ Message parseMessage(const QString& file, const QString& key, const QJsonValue& 
       if (!pluralCategories().contains(form.key()))
         fail(at, QStringLiteral("unknown plural form \"%1\"").arg(form.key()));
       if (!form.value().isString()) fail(at, QStringLiteral("a plural form must be a string"));
-      parsed.insert(form.key(), parseText(at + QLatin1Char('.') + form.key(),
-                                          form.value().toString(), message.params));
+      parsed.insert(form.key(), parseText(at + QLatin1Char('.') + form.key(), form.value().toString(), message.params));
     }
-    if (!parsed.contains(QStringLiteral("other")))
-      fail(at, QStringLiteral("the plural text has no \"other\" form"));
+    if (!parsed.contains(QStringLiteral("other"))) fail(at, QStringLiteral("the plural text has no \"other\" form"));
     message.forms.insert(language, parsed);
   }
   return message;
@@ -163,8 +151,7 @@ QString findDuplicateKey(const QByteArray& json) {
       const QString text = QString::fromUtf8(json.mid(i + 1, end - i - 1));
       qsizetype next = end + 1;
       while (next < json.size() && QChar::fromLatin1(json[next]).isSpace()) ++next;
-      const bool isKey =
-          next < json.size() && json[next] == ':' && !isObject.isEmpty() && isObject.last();
+      const bool isKey = next < json.size() && json[next] == ':' && !isObject.isEmpty() && isObject.last();
       if (isKey && !objects.isEmpty()) {
         if (objects.last().contains(text)) return text;
         objects.last().insert(text);
@@ -197,25 +184,20 @@ QList<Message> loadCatalogue(const QStringList& files) {
     QJsonParseError error;
     const QJsonDocument document = QJsonDocument::fromJson(content, &error);
     if (error.error != QJsonParseError::NoError)
-      fail(path, QStringLiteral("not valid JSON at offset %1: %2")
-                     .arg(error.offset)
-                     .arg(error.errorString()));
+      fail(path, QStringLiteral("not valid JSON at offset %1: %2").arg(error.offset).arg(error.errorString()));
     const QString duplicate = findDuplicateKey(content);
-    if (!duplicate.isEmpty())
-      fail(path, QStringLiteral("\"%1\" is written twice in one object").arg(duplicate));
+    if (!duplicate.isEmpty()) fail(path, QStringLiteral("\"%1\" is written twice in one object").arg(duplicate));
     const QJsonValue entries = document.object().value(QLatin1String("messages"));
     if (!entries.isObject()) fail(path, QStringLiteral("has no \"messages\" object"));
     const QJsonObject object = entries.toObject();
     for (auto it = object.begin(); it != object.end(); ++it) {
       if (fileOfKey.contains(it.key()))
-        fail(path, QStringLiteral("key \"%1\" is already defined in %2")
-                       .arg(it.key(), fileOfKey.value(it.key())));
+        fail(path, QStringLiteral("key \"%1\" is already defined in %2").arg(it.key(), fileOfKey.value(it.key())));
       fileOfKey.insert(it.key(), path);
       messages.append(parseMessage(path, it.key(), it.value()));
     }
   }
-  std::sort(messages.begin(), messages.end(),
-            [](const Message& a, const Message& b) { return a.key < b.key; });
+  std::sort(messages.begin(), messages.end(), [](const Message& a, const Message& b) { return a.key < b.key; });
   return messages;
 }
 

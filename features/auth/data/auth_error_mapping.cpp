@@ -15,16 +15,19 @@ std::exception_ptr mapBackendError(const platform::auth::AuthException& error, A
   const QString code = error.code();
   const QString message = code + QStringLiteral(": ") + error.message();
   if (code == QLatin1String("account-exists-with-different-credential")) {
-    const QString existing = providerIdOf(kind == AuthProviderKind::google ? AuthProviderKind::apple : AuthProviderKind::google);
+    const QString existing =
+        providerIdOf(kind == AuthProviderKind::google ? AuthProviderKind::apple : AuthProviderKind::google);
     return std::make_exception_ptr(AuthAccountExistsFailure(message, existing, error.email(), error.credential()));
   }
-  static const QStringList kInUse = {QStringLiteral("credential-already-in-use"), QStringLiteral("provider-already-linked"),
-                                     QStringLiteral("email-already-in-use")};
-  static const QStringList kConfiguration = {
-      QStringLiteral("operation-not-allowed"), QStringLiteral("invalid-credential"),
-      QStringLiteral("app-not-authorized"),    QStringLiteral("invalid-api-key"),
-      QStringLiteral("missing-client-identifier"), QStringLiteral("invalid-cert-hash"),
-      QStringLiteral("internal-error")};
+  static const QStringList kInUse = {QStringLiteral("credential-already-in-use"),
+                                     QStringLiteral("provider-already-linked"), QStringLiteral("email-already-in-use")};
+  static const QStringList kConfiguration = {QStringLiteral("operation-not-allowed"),
+                                             QStringLiteral("invalid-credential"),
+                                             QStringLiteral("app-not-authorized"),
+                                             QStringLiteral("invalid-api-key"),
+                                             QStringLiteral("missing-client-identifier"),
+                                             QStringLiteral("invalid-cert-hash"),
+                                             QStringLiteral("internal-error")};
   if (kInUse.contains(code)) return std::make_exception_ptr(AuthCredentialInUseFailure(message));
   if (code == QLatin1String("network-request-failed")) return std::make_exception_ptr(AuthNetworkFailure(message));
   if (code == QLatin1String("user-disabled")) return std::make_exception_ptr(AuthUserDisabledFailure(message));
@@ -60,8 +63,7 @@ QString bestDisplayName(const platform::auth::User& user, const QString& appleRe
     if (const QString trimmed = candidate.trimmed(); !trimmed.isEmpty()) return trimmed;
   const QString email = user.email.value_or(QString());
   const bool relayed = !appleRelayDomain.isEmpty() && email.endsWith(appleRelayDomain, Qt::CaseInsensitive);
-  if (email.contains(QLatin1Char('@')) && !relayed)
-    return email.left(email.indexOf(QLatin1Char('@')));
+  if (email.contains(QLatin1Char('@')) && !relayed) return email.left(email.indexOf(QLatin1Char('@')));
   return QStringLiteral("Vezad");
 }
 

@@ -29,7 +29,8 @@ QString AuthEnvironment::defaultAppPlatform() {
 #ifdef _WIN32
   return QStringLiteral("windows");
 #else
-  return QSysInfo::productType() == QLatin1String("windows") ? QStringLiteral("windows") : QSysInfo::kernelType().toLower();
+  return QSysInfo::productType() == QLatin1String("windows") ? QStringLiteral("windows")
+                                                             : QSysInfo::kernelType().toLower();
 #endif
 }
 

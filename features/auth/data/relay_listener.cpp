@@ -46,7 +46,10 @@ RelayListener::RelayListener(QString expectedState, platform::async::Scheduler& 
   LoopbackHttpServer::Limits limits;
   limits.maxHeadBytes = kMaxRequestHead;
   server_ = std::make_unique<LoopbackHttpServer>(
-      scheduler, limits, [](const HttpRequest&) { return LoopbackHttpServer::HeadVerdict{0, std::nullopt}; },
+      scheduler, limits,
+      [](const HttpRequest&) {
+        return LoopbackHttpServer::HeadVerdict{0, std::nullopt};
+      },
       [this](const HttpRequest& request, HttpResponder responder) {
         queue_.push_back({std::move(responder), request.target});
         serveNext();
@@ -79,8 +82,8 @@ void RelayListener::close() {
 std::optional<QString> RelayListener::tokenState(const QString& idToken) {
   const QStringList parts = idToken.split(QLatin1Char('.'));
   if (parts.size() != 3) return std::nullopt;
-  const auto payload = QByteArray::fromBase64Encoding(parts[1].toLatin1(), QByteArray::Base64UrlEncoding |
-                                                                                QByteArray::AbortOnBase64DecodingErrors);
+  const auto payload = QByteArray::fromBase64Encoding(
+      parts[1].toLatin1(), QByteArray::Base64UrlEncoding | QByteArray::AbortOnBase64DecodingErrors);
   if (!payload) return std::nullopt;
   const QJsonDocument claims = QJsonDocument::fromJson(*payload);
   const QJsonValue state = claims.object().value(QStringLiteral("state"));
@@ -99,10 +102,10 @@ void RelayListener::serveNext() {
     // token must have been made for this attempt as well; an "error" answer is taken by its error,
     // and an empty token signs nothing in (the attempt fails for it).
     const QString idToken = query.value(QStringLiteral("idToken"));
-    const bool isAnswer =
-        !answered_ && carriesAnswer && constantTimeEquals(query.value(QStringLiteral("state")), expectedState_) &&
-        (query.contains(QStringLiteral("error")) || idToken.isEmpty() ||
-         constantTimeEquals(tokenState(idToken).value_or(QString()), expectedState_));
+    const bool isAnswer = !answered_ && carriesAnswer &&
+                          constantTimeEquals(query.value(QStringLiteral("state")), expectedState_) &&
+                          (query.contains(QStringLiteral("error")) || idToken.isEmpty() ||
+                           constantTimeEquals(tokenState(idToken).value_or(QString()), expectedState_));
     const QString path = QUrl::fromEncoded(next.target).path(QUrl::FullyEncoded);
     const bool isStart = !answered_ && !carriesAnswer && !startPath_.isEmpty() && constantTimeEquals(path, startPath_);
 
@@ -113,7 +116,8 @@ void RelayListener::serveNext() {
     } else if (isStart) {
       // Used once: whoever comes later learns nothing from this address.
       startPath_.clear();
-      response = page(303, {}, {{"Location", relay_.toString(QUrl::FullyEncoded).toLatin1()}, {"Referrer-Policy", "no-referrer"}});
+      response = page(
+          303, {}, {{"Location", relay_.toString(QUrl::FullyEncoded).toLatin1()}, {"Referrer-Policy", "no-referrer"}});
     }
     serving_ = true;
     auto finish = [this, isAnswer, query] {
@@ -123,10 +127,12 @@ void RelayListener::serveNext() {
         // waiting attempt resumes on a later turn, outside this connection's signal, since it
         // releases the listener.
         server_->stopListening();
-        QMetaObject::invokeMethod(this, [this, query] { done_.tryComplete(query); }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            this, [this, query] { done_.tryComplete(query); }, Qt::QueuedConnection);
         return;
       }
-      QMetaObject::invokeMethod(this, [this] { serveNext(); }, Qt::QueuedConnection);
+      QMetaObject::invokeMethod(
+          this, [this] { serveNext(); }, Qt::QueuedConnection);
     };
     if (!next.responder.respond(std::move(response), finish)) {
       serving_ = false;
@@ -137,22 +143,24 @@ void RelayListener::serveNext() {
 
 QByteArray RelayListener::confirmationPage(bool completed) {
   const QString heading = completed ? QStringLiteral("Hotovo") : QStringLiteral("Prihlásenie sa nedokončilo");
-  const QString text = completed ? QStringLiteral("Si prihlásený. Toto okno môžeš zavrieť a vrátiť sa do Dorvu.")
-                                 : QStringLiteral("Prihlásenie sa nedokončilo. Toto okno môžeš zavrieť a vrátiť sa do Dorvu.");
+  const QString text =
+      completed ? QStringLiteral("Si prihlásený. Toto okno môžeš zavrieť a vrátiť sa do Dorvu.")
+                : QStringLiteral("Prihlásenie sa nedokončilo. Toto okno môžeš zavrieť a vrátiť sa do Dorvu.");
   const QString mark = completed ? QStringLiteral("&#10004;") : QStringLiteral("&#10006;");
-  const QString page = QStringLiteral(
-                           "<!DOCTYPE html><html lang=\"sk\"><head><meta charset=\"utf-8\">"
-                           "<meta name=\"viewport\" content=\"width=device-width, initial-scale=1\">"
-                           "<title>Dorv</title>"
-                           "<script>try{history.replaceState(null,'','/');}catch(e){}</script>"
-                           "<style>body{margin:0;min-height:100vh;display:flex;align-items:center;justify-content:center;"
-                           "background:#f7f8fc;font-family:system-ui,sans-serif;color:#1a1c28}"
-                           ".card{background:#fff;border-radius:20px;padding:32px 40px;text-align:center;"
-                           "box-shadow:0 8px 30px rgba(0,0,0,.08);max-width:420px}"
-                           ".mark{font-size:44px;color:%1}h1{margin:8px 0;font-size:24px}p{color:#5a5f73}</style>"
-                           "</head><body><div class=\"card\"><div class=\"mark\">%2</div><h1>%3</h1><p>%4</p></div>"
-                           "</body></html>")
-                           .arg(completed ? QStringLiteral("#1769cc") : QStringLiteral("#ef4444"), mark, heading, text);
+  const QString page =
+      QStringLiteral(
+          "<!DOCTYPE html><html lang=\"sk\"><head><meta charset=\"utf-8\">"
+          "<meta name=\"viewport\" content=\"width=device-width, initial-scale=1\">"
+          "<title>Dorv</title>"
+          "<script>try{history.replaceState(null,'','/');}catch(e){}</script>"
+          "<style>body{margin:0;min-height:100vh;display:flex;align-items:center;justify-content:center;"
+          "background:#f7f8fc;font-family:system-ui,sans-serif;color:#1a1c28}"
+          ".card{background:#fff;border-radius:20px;padding:32px 40px;text-align:center;"
+          "box-shadow:0 8px 30px rgba(0,0,0,.08);max-width:420px}"
+          ".mark{font-size:44px;color:%1}h1{margin:8px 0;font-size:24px}p{color:#5a5f73}</style>"
+          "</head><body><div class=\"card\"><div class=\"mark\">%2</div><h1>%3</h1><p>%4</p></div>"
+          "</body></html>")
+          .arg(completed ? QStringLiteral("#1769cc") : QStringLiteral("#ef4444"), mark, heading, text);
   return page.toUtf8();
 }
 

@@ -47,11 +47,11 @@ QUrl WindowsGoogleAuth::relayUrl(const QUrl& base, quint16 port, const QString& 
 }
 
 QString WindowsGoogleAuth::randomString(int length) {
-  static const QString kAlphabet =
-      QStringLiteral("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789-._~");
+  static const QString kAlphabet = QStringLiteral("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789-._~");
   QString out;
   out.reserve(length);
-  for (int i = 0; i < length; ++i) out.append(kAlphabet[int(QRandomGenerator::system()->bounded(quint32(kAlphabet.size())))]);
+  for (int i = 0; i < length; ++i)
+    out.append(kAlphabet[int(QRandomGenerator::system()->bounded(quint32(kAlphabet.size())))]);
   return out;
 }
 
@@ -86,8 +86,8 @@ Task<std::optional<platform::auth::AuthCredential>> WindowsGoogleAuth::credentia
   if (!opened) throw AuthProviderUnavailableFailure(QStringLiteral("Prehliadač sa nepodarilo otvoriť."));
 
   platform::async::ScopedTimer limit(scheduler_, scheduler_.after(kWaitLimit, [mine] {
-                                       if (mine) mine->close();
-                                     }));
+    if (mine) mine->close();
+  }));
   Task<std::optional<RelayAnswer>> waiting = listener->answer();
   const std::optional<RelayAnswer> answer = co_await waiting;
   if (!answer) co_return std::nullopt;

@@ -93,6 +93,4 @@ inline AppUser AppUser::fromMap(const platform::docdb::Map& data) {
   return fromMap(data, platform::async::defaultScheduler().now(), core::AppStrings::current().roleClimber());
 }
 
-
-
 }  // namespace dorv::auth

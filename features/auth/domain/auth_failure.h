@@ -34,11 +34,11 @@ class AuthFailure : public std::runtime_error {
   QString message_;
 };
 
-#define DORV_AUTH_FAILURE(Name)                                                  \
-  class Name final : public AuthFailure {                                        \
-   public:                                                                       \
-    explicit Name(QString message) : AuthFailure(#Name, std::move(message)) {}   \
-    QString typeName() const override { return QStringLiteral(#Name); }          \
+#define DORV_AUTH_FAILURE(Name)                                                \
+  class Name final : public AuthFailure {                                      \
+   public:                                                                     \
+    explicit Name(QString message) : AuthFailure(#Name, std::move(message)) {} \
+    QString typeName() const override { return QStringLiteral(#Name); }        \
   };
 
 DORV_AUTH_FAILURE(AuthUnknownFailure)

@@ -1,5 +1,6 @@
-// The user decoders' field readers, inline so that every area decoding users carries them: FsParse's tolerant readers by key, and the date rule of the user
-// document (a timestamp or an ISO text; anything else, numbers included, the fallback).
+// The user decoders' field readers, inline so that every area decoding users carries them: FsParse's tolerant readers
+// by key, and the date rule of the user document (a timestamp or an ISO text; anything else, numbers included, the
+// fallback).
 #pragma once
 
 #include <QDateTime>
@@ -18,7 +19,9 @@ using platform::docdb::Map;
 using platform::docdb::Value;
 using platform::docdb::ValueType;
 
-inline QString text(const Map& data, const char* key) { return core::FsParse::string(data.value(QString::fromLatin1(key))); }
+inline QString text(const Map& data, const char* key) {
+  return core::FsParse::string(data.value(QString::fromLatin1(key)));
+}
 
 inline std::optional<QString> textOrNull(const Map& data, const char* key) {
   return core::FsParse::stringOrNull(data.value(QString::fromLatin1(key)));

@@ -20,7 +20,8 @@ AccountLinkDialog::AccountLinkDialog(QWidget* page, const QString& email, const 
   const core::AppColors& c = core::AppColorsX::col(page);
   panel_ = new QWidget(this);
   panel_->setObjectName(QStringLiteral("accountLinkPanel"));
-  panel_->setStyleSheet(QStringLiteral("#accountLinkPanel{background:%1;border-radius:20px}QLabel{color:%2}").arg(c.card.name(), c.text.name()));
+  panel_->setStyleSheet(QStringLiteral("#accountLinkPanel{background:%1;border-radius:20px}QLabel{color:%2}")
+                            .arg(c.card.name(), c.text.name()));
   auto* column = new QVBoxLayout(panel_);
   column->setContentsMargins(24, 22, 24, 18);
   auto* title = new QLabel(t.authAccountExistsTitle(), panel_);
@@ -42,7 +43,8 @@ AccountLinkDialog::AccountLinkDialog(QWidget* page, const QString& email, const 
   cancel->setFlat(true);
   auto* proceed = new QPushButton(t.authContinueWith(provider), panel_);
   proceed->setObjectName(QStringLiteral("accountLinkContinue"));
-  proceed->setStyleSheet(QStringLiteral("QPushButton{background:#1769cc;color:white;border-radius:12px;padding:8px 16px}"));
+  proceed->setStyleSheet(
+      QStringLiteral("QPushButton{background:#1769cc;color:white;border-radius:12px;padding:8px 16px}"));
   row->addWidget(cancel);
   row->addWidget(proceed);
   column->addLayout(row);

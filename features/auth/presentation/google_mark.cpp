@@ -22,7 +22,10 @@ QIcon googleMarkIcon(int size, int trailingSpace) {
   const struct {
     QColor colour;
     int start, span;
-  } arcs[] = {{QColor(0x4285F4), 0, -45}, {QColor(0x34A853), -45, -120}, {QColor(0xFBBC05), -165, -50}, {QColor(0xEA4335), -215, -100}};
+  } arcs[] = {{QColor(0x4285F4), 0, -45},
+              {QColor(0x34A853), -45, -120},
+              {QColor(0xFBBC05), -165, -50},
+              {QColor(0xEA4335), -215, -100}};
   for (const auto& a : arcs) {
     QPen pen(a.colour, w, Qt::SolidLine, Qt::FlatCap);
     p.setPen(pen);

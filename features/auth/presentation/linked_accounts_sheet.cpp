@@ -94,8 +94,10 @@ void LinkedAccountsSheet::rebuild() {
       auto* connect = new QPushButton(linking_ == kind ? QString() : t.linkedAccountConnect(), row);
       connect->setObjectName(QStringLiteral("linkedAccountConnect_") + nameOf(kind));
       connect->setEnabled(!linking_);
-      connect->setStyleSheet(QStringLiteral("QPushButton{background:#1769cc;color:white;border-radius:10px;padding:6px 14px}"
-                                            "QPushButton:disabled{background:%1}").arg(c.divider.name()));
+      connect->setStyleSheet(
+          QStringLiteral("QPushButton{background:#1769cc;color:white;border-radius:10px;padding:6px 14px}"
+                         "QPushButton:disabled{background:%1}")
+              .arg(c.divider.name()));
       if (linking_ == kind) {
         auto* progress = new QHBoxLayout(connect);
         progress->setContentsMargins(0, 0, 0, 0);

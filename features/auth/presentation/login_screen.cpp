@@ -103,7 +103,8 @@ LoginScreen::LoginScreen(QWidget* parent) : ConsumerWidget(parent) {
   googleProgress_->setObjectName(QStringLiteral("loginGoogleProgress"));
   progressRow->addWidget(googleProgress_, 0, Qt::AlignCenter);
   googleProgress_->hide();
-  connect(google_, &QPushButton::clicked, this, [this] { platform::async::detach(signIn(AuthProviderKind::google, std::nullopt)); });
+  connect(google_, &QPushButton::clicked, this,
+          [this] { platform::async::detach(signIn(AuthProviderKind::google, std::nullopt)); });
   column->addWidget(google_);
   column->addSpacing(24);
 
@@ -168,13 +169,15 @@ void LoginScreen::refresh(platform::state::WidgetRef& ref) {
   notice_->setStyleSheet(QStringLiteral("color:%1;background:transparent").arg(c.textSecondary.name()));
   const QColor linkColour = core::AppTheme::at(this).dark ? c.accent : c.accent.darker(112);
   for (QPushButton* link : {terms_, privacy_})
-    link->setStyleSheet(QStringLiteral("QPushButton{color:%1;border:none;background:transparent;padding:2px}").arg(linkColour.name()));
+    link->setStyleSheet(
+        QStringLiteral("QPushButton{color:%1;border:none;background:transparent;padding:2px}").arg(linkColour.name()));
   // Focused from the keyboard, the border thickens in the text colour: it stands out from the
   // card-coloured fill and from the page in both themes (the hover's accent border would not).
-  google_->setStyleSheet(QStringLiteral("QPushButton{background:%1;color:%2;border:1px solid %3;border-radius:16px;padding:0 16px}"
-                                        "QPushButton:hover{border-color:%4}QPushButton:disabled{color:%5}"
-                                        "QPushButton:focus{border:3px solid %2}")
-                             .arg(c.card.name(), textColor, c.divider.name(), c.accent.name(), c.textMuted.name()));
+  google_->setStyleSheet(
+      QStringLiteral("QPushButton{background:%1;color:%2;border:1px solid %3;border-radius:16px;padding:0 16px}"
+                     "QPushButton:hover{border-color:%4}QPushButton:disabled{color:%5}"
+                     "QPushButton:focus{border:3px solid %2}")
+          .arg(c.card.name(), textColor, c.divider.name(), c.accent.name(), c.textMuted.name()));
   language_->setStyleSheet(QStringLiteral("QPushButton{background:%1;color:%2;border:1px solid %3;border-radius:22px}")
                                .arg(c.card.name(), c.text.name(), c.divider.name()));
   updateBusy();
@@ -296,12 +299,14 @@ Task<void> LoginScreen::signIn(AuthProviderKind kind, std::optional<platform::au
     } catch (const AuthAccountExistsFailure& f) {
       exists = f;
     } catch (const AuthFailure& f) {
-      const bool high = dynamic_cast<const AuthTooManyRequestsFailure*>(&f) || dynamic_cast<const AuthUserDisabledFailure*>(&f);
+      const bool high =
+          dynamic_cast<const AuthTooManyRequestsFailure*>(&f) || dynamic_cast<const AuthUserDisabledFailure*>(&f);
       if (backend->recordLoginFailure) backend->recordLoginFailure(f.typeName(), high);
       if (alive) message = authFailureMessage(this, f);
     } catch (const std::exception&) {
       // The readable type name ("std::runtime_error"), not the compiler's mangled one.
-      if (backend->recordLoginFailure) backend->recordLoginFailure(core::exceptionTypeName(std::current_exception()), false);
+      if (backend->recordLoginFailure)
+        backend->recordLoginFailure(core::exceptionTypeName(std::current_exception()), false);
       if (alive) message = core::l10nOf(this).authErrorUnknown();
     } catch (...) {
       if (backend->recordLoginFailure) backend->recordLoginFailure(QStringLiteral("unknown"), false);
@@ -324,7 +329,8 @@ Task<void> LoginScreen::signIn(AuthProviderKind kind, std::optional<platform::au
 }
 
 Task<void> LoginScreen::offerAccountLink(AuthAccountExistsFailure failure) {
-  const AuthProviderKind existing = authProviderKindFromId(failure.existingProviderId).value_or(AuthProviderKind::google);
+  const AuthProviderKind existing =
+      authProviderKindFromId(failure.existingProviderId).value_or(AuthProviderKind::google);
   const QString name = existing == AuthProviderKind::apple ? QStringLiteral("Apple") : QStringLiteral("Google");
   const platform::async::AliveToken alive = lifetime_.token();
   Task<bool> asking = AccountLinkDialog::ask(this, failure.email.value_or(QString()), name);

@@ -135,23 +135,42 @@ class JsonReader {
       if (i_ >= s_.size()) fail("unterminated escape");
       const QChar e = s_[i_++];
       switch (e.unicode()) {
-        case '"': out.append('"'); break;
-        case '\\': out.append('\\'); break;
-        case '/': out.append('/'); break;
-        case 'b': out.append('\b'); break;
-        case 'f': out.append('\f'); break;
-        case 'n': out.append('\n'); break;
-        case 'r': out.append('\r'); break;
-        case 't': out.append('\t'); break;
-        case 'u': out.append(QChar(char16_t(hex4()))); break;  // surrogate pairs arrive as two escapes
-        default: fail("unknown escape");
+        case '"':
+          out.append('"');
+          break;
+        case '\\':
+          out.append('\\');
+          break;
+        case '/':
+          out.append('/');
+          break;
+        case 'b':
+          out.append('\b');
+          break;
+        case 'f':
+          out.append('\f');
+          break;
+        case 'n':
+          out.append('\n');
+          break;
+        case 'r':
+          out.append('\r');
+          break;
+        case 't':
+          out.append('\t');
+          break;
+        case 'u':
+          out.append(QChar(char16_t(hex4())));
+          break;  // surrogate pairs arrive as two escapes
+        default:
+          fail("unknown escape");
       }
     }
   }
   double parseNumber() {
     const qsizetype start = i_;
-    while (i_ < s_.size() && (s_[i_].isDigit() || s_[i_] == '-' || s_[i_] == '+' || s_[i_] == '.' || s_[i_] == 'e' ||
-                              s_[i_] == 'E'))
+    while (i_ < s_.size() &&
+           (s_[i_].isDigit() || s_[i_] == '-' || s_[i_] == '+' || s_[i_] == '.' || s_[i_] == 'e' || s_[i_] == 'E'))
       ++i_;
     bool ok = false;
     const double value = QStringView(s_).mid(start, i_ - start).toDouble(&ok);
@@ -247,7 +266,8 @@ Glossary Glossary::parse(const QByteArray& json) {
       const Json* order = element.member("order");
       if (order && order->number() && std::isfinite(*order->number())) {
         const double truncated = std::trunc(*order->number());
-        category.order = int(std::clamp<double>(truncated, std::numeric_limits<int>::min(), std::numeric_limits<int>::max()));
+        category.order =
+            int(std::clamp<double>(truncated, std::numeric_limits<int>::min(), std::numeric_limits<int>::max()));
       }
       category.labelTexts = textsOf(element.member("label"));
       out.categories_.append(std::move(category));

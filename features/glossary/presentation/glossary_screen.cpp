@@ -35,11 +35,11 @@ constexpr int kMaxWidth = 720;
 
 QString iconOf(const QString& categoryId) {
   static const QHash<QString, QString> icons{
-      {"styles", "emoji_events"},      {"moves", "sports_gymnastics"}, {"holds", "back_hand"},
-      {"training", "fitness_center"},  {"slang", "chat_bubble"},       {"terrain", "terrain"},
-      {"gear", "handyman"},            {"grades", "bar_chart"},        {"rope", "cable"},
-      {"hardware", "link"},            {"protection", "push_pin"},     {"personal", "checkroom"},
-      {"multipitch", "stairs"},        {"knots", "gesture"},           {"ice", "ac_unit"},
+      {"styles", "emoji_events"},     {"moves", "sports_gymnastics"}, {"holds", "back_hand"},
+      {"training", "fitness_center"}, {"slang", "chat_bubble"},       {"terrain", "terrain"},
+      {"gear", "handyman"},           {"grades", "bar_chart"},        {"rope", "cable"},
+      {"hardware", "link"},           {"protection", "push_pin"},     {"personal", "checkroom"},
+      {"multipitch", "stairs"},       {"knots", "gesture"},           {"ice", "ac_unit"},
       {"ferrata", "hiking"},
   };
   return icons.value(categoryId, QStringLiteral("menu_book"));
@@ -224,11 +224,11 @@ void GlossaryScreen::refresh(platform::state::WidgetRef& ref) {
 }
 
 void GlossaryScreen::rebuild(const Glossary* glossary, bool loading) {
-  const QString key = loading  ? QStringLiteral("loading")
-                      : !glossary ? QStringLiteral("failed")
+  const QString key = loading             ? QStringLiteral("loading")
+                      : !glossary         ? QStringLiteral("failed")
                       : !query_.isEmpty() ? QStringLiteral("results:") + query_
-                      : !category_       ? QStringLiteral("glossary-categories")
-                                         : QStringLiteral("glossary-terms-") + *category_;
+                      : !category_        ? QStringLiteral("glossary-categories")
+                                          : QStringLiteral("glossary-terms-") + *category_;
   const QString signature = key + QLatin1Char('|') + shownLanguages().join(',') + QLatin1Char('|') +
                             QStringList(expanded_.values()).join(',');
   if (signature == shownList_) return;
@@ -258,7 +258,8 @@ void GlossaryScreen::rebuild(const Glossary* glossary, bool loading) {
     if (results.isEmpty()) {
       content->setObjectName(QStringLiteral("glossary-empty"));
       list->addSpacing(24);
-      QLabel* none = label(l.glossaryNoResults(), 16, QFont::DemiBold, c.textSecondary, QStringLiteral("glossaryNoResults"));
+      QLabel* none =
+          label(l.glossaryNoResults(), 16, QFont::DemiBold, c.textSecondary, QStringLiteral("glossaryNoResults"));
       none->setAlignment(Qt::AlignCenter);
       list->addWidget(none);
       list->addWidget(missingTermNote(query_, std::nullopt));
@@ -279,9 +280,10 @@ void GlossaryScreen::rebuild(const Glossary* glossary, bool loading) {
       rowLayout->addWidget(new core::MaterialIcon(iconOf(category.id), 26, c.accent, row));
       auto* texts = new QVBoxLayout;
       texts->setSpacing(2);
-      texts->addWidget(label(category.label(language), 16, QFont::Bold, c.text, QStringLiteral("glossaryCategoryLabel")));
-      texts->addWidget(label(QString::number(glossary->inCategory(category.id).size()), 13, QFont::Normal, c.textSecondary,
-                             QStringLiteral("glossaryCategoryCount")));
+      texts->addWidget(
+          label(category.label(language), 16, QFont::Bold, c.text, QStringLiteral("glossaryCategoryLabel")));
+      texts->addWidget(label(QString::number(glossary->inCategory(category.id).size()), 13, QFont::Normal,
+                             c.textSecondary, QStringLiteral("glossaryCategoryCount")));
       rowLayout->addLayout(texts, 1);
       rowLayout->addWidget(new core::MaterialIcon(QStringLiteral("chevron_right"), 24, c.textSecondary, row));
       auto* card = new core::DorvCard(row);
@@ -309,8 +311,8 @@ void GlossaryScreen::rebuild(const Glossary* glossary, bool loading) {
                       1);
     list->addLayout(header);
     for (const GlossaryTerm& term : glossary->inCategory(*category_)) list->addWidget(termCard(term, std::nullopt));
-    list->addWidget(missingTermNote(std::nullopt, category ? std::optional<QString>(category->label(QStringLiteral("sk")))
-                                                           : std::nullopt));
+    list->addWidget(missingTermNote(
+        std::nullopt, category ? std::optional<QString>(category->label(QStringLiteral("sk"))) : std::nullopt));
   }
   list->addStretch(1);
   // The old list goes on a later turn: the tap that led here may still be on its way out of it.
@@ -335,7 +337,9 @@ QWidget* GlossaryScreen::termCard(const GlossaryTerm& term, const std::optional<
   auto* header = new QHBoxLayout;
   auto* names = new QVBoxLayout;
   names->setSpacing(2);
-  if (categoryLabel) names->addWidget(label(*categoryLabel, 12, QFont::DemiBold, c.textSecondary, QStringLiteral("glossaryTermCategory")));
+  if (categoryLabel)
+    names->addWidget(
+        label(*categoryLabel, 12, QFont::DemiBold, c.textSecondary, QStringLiteral("glossaryTermCategory")));
   names->addWidget(label(term.term(language), 16, QFont::Bold, c.text, QStringLiteral("glossaryTermName")));
   header->addLayout(names, 1);
   header->addWidget(new core::MaterialIcon(open ? QStringLiteral("expand_less") : QStringLiteral("expand_more"), 24,
@@ -343,9 +347,11 @@ QWidget* GlossaryScreen::termCard(const GlossaryTerm& term, const std::optional<
                     0, Qt::AlignTop);
   column->addLayout(header);
   if (open) {
-    column->addWidget(label(term.definition(language), 14, QFont::Normal, c.text, QStringLiteral("glossaryDefinition")));
+    column->addWidget(
+        label(term.definition(language), 14, QFont::Normal, c.text, QStringLiteral("glossaryDefinition")));
     if (!term.hasDefinitionIn(language))
-      column->addWidget(label(l.glossarySlovakOnly(), 12, QFont::Normal, c.textSecondary, QStringLiteral("glossarySlovakOnly")));
+      column->addWidget(
+          label(l.glossarySlovakOnly(), 12, QFont::Normal, c.textSecondary, QStringLiteral("glossarySlovakOnly")));
     auto* others = new QWidget;
     others->setObjectName(QStringLiteral("glossaryOtherNames"));
     auto* flow = new platform::ui::FlowLayout(others, 14, 4);
@@ -353,8 +359,8 @@ QWidget* GlossaryScreen::termCard(const GlossaryTerm& term, const std::optional<
     const QStringList shown = shownLanguages();
     for (const QString& other : glossaryLanguages()) {
       if (other == language || !shown.contains(other)) continue;
-      flow->addWidget(label(other.toUpper() + QStringLiteral("  ") + term.term(other), 13, QFont::Normal, c.textSecondary,
-                            QStringLiteral("glossaryOtherName_") + other, false));
+      flow->addWidget(label(other.toUpper() + QStringLiteral("  ") + term.term(other), 13, QFont::Normal,
+                            c.textSecondary, QStringLiteral("glossaryOtherName_") + other, false));
     }
     column->addWidget(others);
   }
@@ -367,7 +373,8 @@ QWidget* GlossaryScreen::termCard(const GlossaryTerm& term, const std::optional<
   return card;
 }
 
-QWidget* GlossaryScreen::missingTermNote(const std::optional<QString>& query, const std::optional<QString>& categoryLabel) {
+QWidget* GlossaryScreen::missingTermNote(const std::optional<QString>& query,
+                                         const std::optional<QString>& categoryLabel) {
   const core::AppColors c = core::AppColorsX::col(this);
   auto* note = new QPushButton(core::l10nOf(this).glossaryMissingTerm());
   note->setObjectName(QStringLiteral("glossaryMissingTerm"));

@@ -9,8 +9,8 @@ namespace dorv::holddetect {
 HoldDetectRunner::ScaledPixels HoldDetectRunner::scaleForDetection(const QImage& image) {
   if (image.isNull()) throw std::runtime_error("the photo has no pixels");
   const QSize size = detectInputSize(image.width(), image.height());
-  const QImage scaled = image.scaled(size, Qt::IgnoreAspectRatio, Qt::SmoothTransformation)
-                            .convertToFormat(QImage::Format_RGBA8888);
+  const QImage scaled =
+      image.scaled(size, Qt::IgnoreAspectRatio, Qt::SmoothTransformation).convertToFormat(QImage::Format_RGBA8888);
   if (scaled.isNull() || scaled.size() != size) throw std::runtime_error("the photo could not be scaled");
   ScaledPixels out;
   out.width = scaled.width();
@@ -18,7 +18,8 @@ HoldDetectRunner::ScaledPixels HoldDetectRunner::scaleForDetection(const QImage&
   const qsizetype row = qsizetype(out.width) * 4;
   out.rgba.resize(row * out.height);
   // QImage pads its rows; the detector reads them back to back.
-  for (int y = 0; y < out.height; ++y) std::memcpy(out.rgba.data() + row * y, scaled.constScanLine(y), std::size_t(row));
+  for (int y = 0; y < out.height; ++y)
+    std::memcpy(out.rgba.data() + row * y, scaled.constScanLine(y), std::size_t(row));
   return out;
 }
 
@@ -36,7 +37,8 @@ platform::async::Task<QList<ScannedHold>> HoldDetectRunner::run(QString modelPat
   auto scale = [photo = std::move(loaded)] { return scaleForDetection(photo); };
   ScaledPixels pixels = co_await platform::async::runOnWorker(std::move(scale));
   std::function<void(int)> detectorStage = [stage](int s) { stage(s + 1); };
-  QList<ScannedHold> holds = co_await HoldDetector::detect(pixels.height, model, detectorStage, pixels.rgba, pixels.width);
+  QList<ScannedHold> holds =
+      co_await HoldDetector::detect(pixels.height, model, detectorStage, pixels.rgba, pixels.width);
   co_return holds;
 }
 

@@ -17,7 +17,7 @@ class HoldDetectRunner {
   // Stages: 0 before the photo is loaded, 1 before the tensor is built, 2 before the detector is
   // asked, 3 before the outlines are computed.
   static platform::async::Task<QList<ScannedHold>> run(QString modelPath, ImageSource image,
-                                                        std::function<void(int)> onStage = {});
+                                                       std::function<void(int)> onStage = {});
   // The photo drawn at the detector's input size, as rows of RGBA bytes without gaps.
   struct ScaledPixels {
     QByteArray rgba;

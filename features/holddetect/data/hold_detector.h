@@ -22,7 +22,7 @@
 namespace dorv::platform::engine {
 class ChannelMessenger;
 struct ChannelReply;
-}
+}  // namespace dorv::platform::engine
 
 namespace dorv::holddetect {
 
@@ -79,8 +79,8 @@ class HoldDetector {
 
   // `onStage` hears 0 before the tensor is built, 1 before the detector is asked and 2 before the
   // outlines are computed.
-  static platform::async::Task<QList<ScannedHold>> detect(int height, QString modelPath, std::function<void(int)> onStage,
-                                                           QByteArray rgba, int width);
+  static platform::async::Task<QList<ScannedHold>> detect(int height, QString modelPath,
+                                                          std::function<void(int)> onStage, QByteArray rgba, int width);
   // Throws the error a reply stands for: a channel error, no answer, or no map.
   static void checkReply(const platform::engine::ChannelReply& reply);
 };

@@ -29,8 +29,9 @@ bool HoldModuleState::updateAvailable() const {
 namespace {
 
 // Only whether somebody is signed in: another user's new name does not make the module again.
-const platform::state::Provider<bool> holdModuleSignedInProvider(
-    [](platform::state::Ref& ref) { return ref.watch(auth::currentUserProvider).has_value(); });
+const platform::state::Provider<bool> holdModuleSignedInProvider([](platform::state::Ref& ref) {
+  return ref.watch(auth::currentUserProvider).has_value();
+});
 
 platform::async::Task<void> storeQuietly(platform::device::PreferencesStore* store) {
   try {

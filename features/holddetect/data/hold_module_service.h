@@ -86,7 +86,8 @@ class HoldModuleNotifier : public platform::state::Notifier<HoldModuleState> {
 };
 
 // The platform's folders the module lives in; tests override them.
-extern const platform::state::Provider<std::shared_ptr<const platform::device::Directories>> holdModuleDirectoriesProvider;
+extern const platform::state::Provider<std::shared_ptr<const platform::device::Directories>>
+    holdModuleDirectoriesProvider;
 // Made again when a user signs in or out.
 extern const platform::state::NotifierProvider<HoldModuleNotifier> holdModuleProvider;
 

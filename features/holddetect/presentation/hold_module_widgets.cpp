@@ -41,7 +41,9 @@ constexpr QRgb kLightPageGreen = 0xFF047857;
 QColor failureRed(const QWidget* w) {
   return QColor::fromRgba(core::AppColorsX::isDark(w) ? core::kErrorRed : kLightPageRed);
 }
-QColor readyGreen(const QWidget* w) { return QColor::fromRgba(core::AppColorsX::isDark(w) ? kReadyGreen : kLightPageGreen); }
+QColor readyGreen(const QWidget* w) {
+  return QColor::fromRgba(core::AppColorsX::isDark(w) ? kReadyGreen : kLightPageGreen);
+}
 constexpr double kAspect = 2.3;
 constexpr double kGapFraction = 0.14;
 
@@ -141,7 +143,8 @@ QString megabytesText(std::optional<qint64> bytes) {
 int percentOf(double progress) { return int(std::lround(progress * 100)); }
 
 void openHoldModuleInfo(QWidget* context) {
-  if (platform::router::Router* router = platform::router::Router::of(context)) router->push(QStringLiteral("/hold-module"));
+  if (platform::router::Router* router = platform::router::Router::of(context))
+    router->push(QStringLiteral("/hold-module"));
 }
 
 // --- illustration -----------------------------------------------------------------------------
@@ -197,7 +200,8 @@ HoldModuleProgressBar::HoldModuleProgressBar(int height, QWidget* parent)
 bool HoldModuleProgressBar::isSweeping() const { return sweep_->isRunning(); }
 
 void HoldModuleProgressBar::syncSweep() {
-  const bool wanted = isIndeterminate() && isVisible() && platform::ui::AnimationDriver::instance().animationsEnabled() &&
+  const bool wanted = isIndeterminate() && isVisible() &&
+                      platform::ui::AnimationDriver::instance().animationsEnabled() &&
                       !platform::ui::UiSettings::instance().reduceAnimations();
   if (!wanted) {
     sweep_->stop();
@@ -351,7 +355,8 @@ void HoldModuleInfoScreen::rebuildActions(const HoldModuleState& state) {
   platform::state::ProviderContainer* container = widgetRef().container();
   switch (state.status) {
     case HoldModuleStatus::unsupported: {
-      QLabel* text = wrapped(QStringLiteral("holdModUnsupported"), 14, QFont::Normal, actions_, &core::AppColors::textSecondary);
+      QLabel* text =
+          wrapped(QStringLiteral("holdModUnsupported"), 14, QFont::Normal, actions_, &core::AppColors::textSecondary);
       core::setLabelText(text, t.holdModUnsupported());
       actionsLayout_->addWidget(text);
       return;
@@ -363,7 +368,8 @@ void HoldModuleInfoScreen::rebuildActions(const HoldModuleState& state) {
       auto* bar = new HoldModuleProgressBar(10, actions_);
       bar->setProgress(state.progress);
       actionsLayout_->addWidget(bar);
-      QLabel* hint = wrapped(QStringLiteral("holdModDownloadingHint"), 13, QFont::Normal, actions_, &core::AppColors::textSecondary);
+      QLabel* hint = wrapped(QStringLiteral("holdModDownloadingHint"), 13, QFont::Normal, actions_,
+                             &core::AppColors::textSecondary);
       core::setLabelText(hint, t.holdModDownloadingHint());
       actionsLayout_->addWidget(hint);
       return;
@@ -386,20 +392,23 @@ void HoldModuleInfoScreen::rebuildActions(const HoldModuleState& state) {
     core::setLabelText(ready, t.holdModReady());
     row->addWidget(ready, 1);
     actionsLayout_->addLayout(row);
-    QLabel* hint = wrapped(QStringLiteral("holdModReadyHint"), 13, QFont::Normal, actions_, &core::AppColors::textSecondary);
+    QLabel* hint =
+        wrapped(QStringLiteral("holdModReadyHint"), 13, QFont::Normal, actions_, &core::AppColors::textSecondary);
     core::setLabelText(hint, t.holdModReadyHint());
     actionsLayout_->addWidget(hint);
   }
   if (state.status != HoldModuleStatus::ready || update) {
     const QString label = state.error ? t.holdModRetry() : update ? t.holdModUpdate(size) : t.holdModDownload(size);
-    QPushButton* button = core::makeThemedFilledButton(state.error ? QStringLiteral("refresh") : QStringLiteral("download"),
-                                                       label, 14, 16, 12, actions_, QStringLiteral("holdModDownloadButton"));
+    QPushButton* button =
+        core::makeThemedFilledButton(state.error ? QStringLiteral("refresh") : QStringLiteral("download"), label, 14,
+                                     16, 12, actions_, QStringLiteral("holdModDownloadButton"));
     button->setEnabled(state.status != HoldModuleStatus::checking);
     connect(button, &QPushButton::clicked, this, [container] {
       if (container) platform::async::detach(container->notifier(holdModuleProvider).start());
     });
     actionsLayout_->addWidget(button);
-    QLabel* wifi = core::makeLabel(t.holdModWifi(), 12, QFont::Normal, core::AppColorsX::col(this).textSecondary, actions_);
+    QLabel* wifi =
+        core::makeLabel(t.holdModWifi(), 12, QFont::Normal, core::AppColorsX::col(this).textSecondary, actions_);
     wifi->setObjectName(QStringLiteral("holdModWifi"));
     core::followTextColour(wifi, &core::AppColors::textSecondary);
     actionsLayout_->addWidget(wifi);
@@ -409,8 +418,9 @@ void HoldModuleInfoScreen::rebuildActions(const HoldModuleState& state) {
     remove->setObjectName(QStringLiteral("holdModRemoveButton"));
     remove->setFlat(true);
     remove->setCursor(Qt::PointingHandCursor);
-    remove->setStyleSheet(QStringLiteral("QPushButton { color: %1; border: none; font-weight: 600; padding: 8px 12px; }")
-                              .arg(failureRed(this).name()));
+    remove->setStyleSheet(
+        QStringLiteral("QPushButton { color: %1; border: none; font-weight: 600; padding: 8px 12px; }")
+            .arg(failureRed(this).name()));
     connect(remove, &QPushButton::clicked, this, [this, container] {
       const l10n::AppLocalizations& t = core::l10nOf(this);
       core::ConfirmOptions options;
@@ -418,8 +428,8 @@ void HoldModuleInfoScreen::rebuildActions(const HoldModuleState& state) {
       options.body = t.holdModRemoveAsk();
       options.confirmLabel = t.holdModRemove();
       options.destructive = true;
-      platform::async::detach([](QWidget* context, core::ConfirmOptions o, platform::state::ProviderContainer* c)
-                                  -> platform::async::Task<void> {
+      platform::async::detach([](QWidget* context, core::ConfirmOptions o,
+                                 platform::state::ProviderContainer* c) -> platform::async::Task<void> {
         QPointer<QWidget> alive(context);
         const bool yes = co_await core::showDorvConfirm(context, std::move(o));
         if (yes && alive && c) co_await c->notifier(holdModuleProvider).remove();
@@ -456,7 +466,8 @@ HoldModuleCard::HoldModuleCard(QWidget* parent) : ConsumerWidget(parent) {
   texts->addWidget(text_);
   texts->addWidget(bar_);
   row->addLayout(texts, 1);
-  chevron_ = new core::MaterialIcon(QStringLiteral("chevron_right"), 22, core::AppColorsX::col(this).textMuted, content);
+  chevron_ =
+      new core::MaterialIcon(QStringLiteral("chevron_right"), 22, core::AppColorsX::col(this).textMuted, content);
   row->addWidget(chevron_);
   close_ = new QPushButton(content);
   close_->setObjectName(QStringLiteral("holdModCardClose"));

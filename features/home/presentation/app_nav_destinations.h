@@ -25,8 +25,8 @@ inline constexpr int kCompPanelEntry = 5;
 
 struct AppNavDestination {
   QString label;
-  QString icon;    // a ligature of the icon font; empty means the spray-wall icon
-  int badge = 0;   // a count on the icon; 0 or less shows none
+  QString icon;   // a ligature of the icon font; empty means the spray-wall icon
+  int badge = 0;  // a count on the icon; 0 or less shows none
   bool operator==(const AppNavDestination&) const = default;
 };
 

@@ -46,8 +46,8 @@ void AppNavIcon::paintEvent(QPaintEvent*) {
   paint(painter, rect(), destination_, colour_, size_);
 }
 
-void AppNavIcon::paint(QPainter& painter, const QRectF& rect, const AppNavDestination& destination, const QColor& colour,
-                       int size) {
+void AppNavIcon::paint(QPainter& painter, const QRectF& rect, const AppNavDestination& destination,
+                       const QColor& colour, int size) {
   painter.save();
   painter.setRenderHint(QPainter::Antialiasing);
   const QRectF iconRect(rect.center().x() - size / 2.0, rect.center().y() - size / 2.0, size, size);

@@ -54,7 +54,8 @@ AppNavRail::AppNavRail(QWidget* parent) : ConsumerWidget(parent) {
   layout->setSpacing(4);
   // The blue wordmark (264 x 88, kept in proportion); the spray wall in the accent colour where the
   // asset cannot be read.
-  auto* image = new core::LogoView(QStringLiteral("assets/images/logo-dorv-blue.png"), kLogoWidth, kLogoWidth / 3, 0, this);
+  auto* image =
+      new core::LogoView(QStringLiteral("assets/images/logo-dorv-blue.png"), kLogoWidth, kLogoWidth / 3, 0, this);
   image->setObjectName(QStringLiteral("railLogo"));
   if (image->hasImage()) {
     logo_ = image;
@@ -108,7 +109,8 @@ AppNavRail::AppNavRail(QWidget* parent) : ConsumerWidget(parent) {
   layout->addLayout(footerSlot_);
   setFooter(new core::BackToSiteButton);
 
-  lit_ = new LitNavBuilder(kHomeTab, [this](int lit) { applyLit(lit); }, this);
+  lit_ = new LitNavBuilder(
+      kHomeTab, [this](int lit) { applyLit(lit); }, this);
 }
 
 void AppNavRail::setFooter(QWidget* footer) {

@@ -37,7 +37,7 @@ class AppNavRail final : public platform::state::ConsumerWidget {
   QWidget* logo_;
   QWidget* column_;
   QVBoxLayout* footerSlot_;
-  QList<RailItem*> items_;   // home, walls, training, meetups, profile
+  QList<RailItem*> items_;  // home, walls, training, meetups, profile
   RailItem* compPanel_;
   LitNavBuilder* lit_;
   bool shown_ = false;

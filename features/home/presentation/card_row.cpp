@@ -4,7 +4,8 @@
 
 namespace dorv::home {
 
-CardRow::CardRow(int columns, QList<QWidget*> cards, QWidget* parent) : QWidget(parent), columns_(std::max(1, columns)) {
+CardRow::CardRow(int columns, QList<QWidget*> cards, QWidget* parent)
+    : QWidget(parent), columns_(std::max(1, columns)) {
   setObjectName(QStringLiteral("cardRow"));
   // Cards beyond the columns have no cell; with one column the row is its first card.
   while (cards.size() > columns_) delete cards.takeLast();

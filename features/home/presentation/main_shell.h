@@ -6,7 +6,6 @@
 // upload of device flags, the update check, the scorecard rescue and the new-friend banner.
 #pragma once
 
-
 #include <memory>
 #include <optional>
 
@@ -14,7 +13,6 @@
 #include "platform/async/lifetime_guard.h"
 #include "platform/state/consumer_widget.h"
 #include "platform/state/container_handle.h"
-
 
 namespace dorv::platform::router {
 class NavigationShell;

@@ -27,8 +27,10 @@ PlaceSearch::ClientFactory& clientFactory() {
 std::optional<double> numberOf(const QJsonValue& v) {
   bool ok = false;
   double d = 0;
-  if (v.isString()) d = v.toString().trimmed().toDouble(&ok);
-  else if (v.isDouble()) return v.toDouble();
+  if (v.isString())
+    d = v.toString().trimmed().toDouble(&ok);
+  else if (v.isDouble())
+    return v.toDouble();
   if (!ok || !std::isfinite(d)) return std::nullopt;
   return d;
 }

@@ -7,8 +7,9 @@
 namespace dorv::map {
 
 platform::async::Task<void> saveWallLocation(platform::docdb::Database& db, QString wallId, LatLng position) {
-  platform::async::Task<void> writing = core::WallSpaceRefs::wallDoc(db, wallId).update(
-      platform::docdb::Map{{QStringLiteral("lat"), position.lat}, {QStringLiteral("lng"), position.lng}});
+  platform::async::Task<void> writing =
+      core::WallSpaceRefs::wallDoc(db, wallId)
+          .update(platform::docdb::Map{{QStringLiteral("lat"), position.lat}, {QStringLiteral("lng"), position.lng}});
   co_await writing;
 }
 

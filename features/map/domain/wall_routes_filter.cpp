@@ -71,14 +71,14 @@ bool statusHolds(std::optional<MapStatus> status, const RouteStat* r) {
 bool markerDrawn(const ClimbingRoute& route, const WallMapFilters& filters,
                  const std::optional<QString>& highlightRouteId, const RouteStat* record) {
   if (highlightRouteId && route.id == *highlightRouteId) return true;
-  const bool generatorExcluded =
-      std::any_of(filters.excluded.begin(), filters.excluded.end(), [](const QString& t) { return RouteTagUtils::isGeneratorTag(t); });
+  const bool generatorExcluded = std::any_of(filters.excluded.begin(), filters.excluded.end(),
+                                             [](const QString& t) { return RouteTagUtils::isGeneratorTag(t); });
   for (const QString& tag : route.tags) {
     if (filters.excluded.contains(tag)) return false;
     if (generatorExcluded && RouteTagUtils::isGeneratorTag(tag)) return false;
   }
-  if (!filters.included.isEmpty() &&
-      std::none_of(route.tags.begin(), route.tags.end(), [&](const QString& t) { return filters.included.contains(t); }))
+  if (!filters.included.isEmpty() && std::none_of(route.tags.begin(), route.tags.end(),
+                                                  [&](const QString& t) { return filters.included.contains(t); }))
     return false;
   return statusHolds(filters.status, record);
 }

@@ -94,8 +94,7 @@ QImage darkTile(const QImage& tile) {
       const QRgb c = line[x];
       const double r = qRed(c), g = qGreen(c), b = qBlue(c);
       const auto channel = [](double v) { return int(std::clamp(v, 0.0, 255.0) + 0.5); };
-      line[x] = qRgba(channel(0.574 * r - 1.43 * g - 0.144 * b + 255),
-                      channel(-0.426 * r - 0.43 * g - 0.144 * b + 255),
+      line[x] = qRgba(channel(0.574 * r - 1.43 * g - 0.144 * b + 255), channel(-0.426 * r - 0.43 * g - 0.144 * b + 255),
                       channel(-0.426 * r - 1.43 * g + 0.856 * b + 255), qAlpha(c));
     }
   }
@@ -104,14 +103,14 @@ QImage darkTile(const QImage& tile) {
 
 struct DorvMap::State {
   TileImages* tiles = nullptr;
-  QHash<QString, qint64> arrivedAt;        // URL -> driver time of arrival, for the fade
+  QHash<QString, qint64> arrivedAt;  // URL -> driver time of arrival, for the fade
   QSet<QString> pending;
-  QHash<QString, qint64> failedAt;         // URL -> monotonic ms of the failure
-  QCache<QString, QImage> dark{160};       // dark copies, by URL
+  QHash<QString, qint64> failedAt;    // URL -> monotonic ms of the failure
+  QCache<QString, QImage> dark{160};  // dark copies, by URL
   platform::ui::Animation* fade = nullptr;
   platform::ui::Animation* fling = nullptr;
   platform::ui::Animation* zoomAnimation = nullptr;
-  QPointF flingVelocity;                   // px per ms
+  QPointF flingVelocity;  // px per ms
   double flingDone = 0;
   double zoomFrom = 0, zoomTo = 0;
   QPointF zoomAnchor;
@@ -189,10 +188,11 @@ DorvMap::DorvMap(Options options, QWidget* parent)
     const core::AppColors colors = core::AppColorsX::col(this);
     const QString fg = colors.text.name(QColor::HexRgb);
     const QString bg = colors.card.name(QColor::HexArgb);
-    state_->info->setStyleSheet(QStringLiteral("QPushButton{border:none;border-radius:12px;color:%1;background:%2;}")
-                                    .arg(fg, bg));
+    state_->info->setStyleSheet(
+        QStringLiteral("QPushButton{border:none;border-radius:12px;color:%1;background:%2;}").arg(fg, bg));
     credit->setStyleSheet(
-        QStringLiteral("QPushButton{color:%1;background:%2;border:none;border-radius:6px;padding:3px 8px;}").arg(fg, bg));
+        QStringLiteral("QPushButton{color:%1;background:%2;border:none;border-radius:6px;padding:3px 8px;}")
+            .arg(fg, bg));
     state_->dark.clear();
     Q_UNUSED(dark);
     update();
@@ -320,24 +320,25 @@ void DorvMap::requestTile(int z, int x, int y) {
     return;
   state_->pending.insert(key);
   QPointer<DorvMap> self(this);
-  platform::async::detach([](QPointer<DorvMap> self, TileImages* tiles, QUrl url, QString key) -> platform::async::Task<void> {
-    bool ok = true;
-    try {
-      platform::async::Task<QImage> loading = tiles->load(url);
-      co_await loading;
-    } catch (...) {
-      ok = false;  // offline or a missing tile: the grey background stays
-    }
-    if (!self) co_return;
-    self->state_->pending.remove(key);
-    if (ok) {
-      self->state_->arrivedAt.insert(key, platform::ui::AnimationDriver::instance().now());
-      self->state_->fade->start(0, 1, kFadeMs, QEasingCurve::Linear);
-    } else {
-      self->state_->failedAt.insert(key, platform::async::defaultScheduler().monotonic().count());
-    }
-    self->update();
-  }(self, state_->tiles, url, key));
+  platform::async::detach(
+      [](QPointer<DorvMap> self, TileImages* tiles, QUrl url, QString key) -> platform::async::Task<void> {
+        bool ok = true;
+        try {
+          platform::async::Task<QImage> loading = tiles->load(url);
+          co_await loading;
+        } catch (...) {
+          ok = false;  // offline or a missing tile: the grey background stays
+        }
+        if (!self) co_return;
+        self->state_->pending.remove(key);
+        if (ok) {
+          self->state_->arrivedAt.insert(key, platform::ui::AnimationDriver::instance().now());
+          self->state_->fade->start(0, 1, kFadeMs, QEasingCurve::Linear);
+        } else {
+          self->state_->failedAt.insert(key, platform::async::defaultScheduler().monotonic().count());
+        }
+        self->update();
+      }(self, state_->tiles, url, key));
 }
 
 void DorvMap::paintEvent(QPaintEvent*) {

@@ -102,11 +102,12 @@ void LocationFormField::setValue(LatLng position) {
 }
 
 void LocationFormField::openPicker() {
-  platform::async::detach([](QPointer<LocationFormField> self, std::optional<LatLng> start) -> platform::async::Task<void> {
-    platform::async::Task<std::optional<LatLng>> picking = PickLocationScreen::open(self, start);
-    const std::optional<LatLng> picked = co_await picking;
-    if (self && picked) self->setValue(*picked);
-  }(QPointer<LocationFormField>(this), value_));
+  platform::async::detach(
+      [](QPointer<LocationFormField> self, std::optional<LatLng> start) -> platform::async::Task<void> {
+        platform::async::Task<std::optional<LatLng>> picking = PickLocationScreen::open(self, start);
+        const std::optional<LatLng> picked = co_await picking;
+        if (self && picked) self->setValue(*picked);
+      }(QPointer<LocationFormField>(this), value_));
 }
 
 void LocationFormField::rebuild() {
@@ -138,9 +139,10 @@ void LocationFormField::rebuild() {
   button_->setIconSize(QSize(20, 20));
   button_->setText(value_ ? t.mapChangeLocation() : t.mapSetLocation());
   const QColor border = error_ ? QColor::fromRgba(core::kErrorRed) : colors.border;
-  button_->setStyleSheet(QStringLiteral("QPushButton{border:1.5px solid %1;border-radius:14px;color:%2;background:transparent;"
-                                        "font-weight:600;padding:8px 14px;}")
-                             .arg(border.name(), colors.accent.name()));
+  button_->setStyleSheet(
+      QStringLiteral("QPushButton{border:1.5px solid %1;border-radius:14px;color:%2;background:transparent;"
+                     "font-weight:600;padding:8px 14px;}")
+          .arg(border.name(), colors.accent.name()));
   errorText_->setText(t.mapLocationRequired());
   errorText_->setStyleSheet(QStringLiteral("color:%1;").arg(QColor::fromRgba(core::kErrorRed).name()));
   errorText_->setVisible(error_);
@@ -174,8 +176,10 @@ WallLocationCard::WallLocationCard(QString wallId, LatLng position, int height, 
   core::onThemeChange(this, [this, chipIcon] {
     const core::AppColors colors = core::AppColorsX::col(this);
     chipIcon->setPixmap(platform::ui::Icon(QStringLiteral("map"), 16, colors.accent).pixmap(devicePixelRatioF()));
-    chip_->setStyleSheet(QStringLiteral("#wallLocationChip{background:%1;border-radius:12px;}").arg(colors.card.name(QColor::HexArgb)));
-    chipText_->setStyleSheet(QStringLiteral("QLabel{color:%1;font-weight:700;background:transparent;}").arg(colors.accent.name()));
+    chip_->setStyleSheet(
+        QStringLiteral("#wallLocationChip{background:%1;border-radius:12px;}").arg(colors.card.name(QColor::HexArgb)));
+    chipText_->setStyleSheet(
+        QStringLiteral("QLabel{color:%1;font-weight:700;background:transparent;}").arg(colors.accent.name()));
     chip_->adjustSize();
   });
 }

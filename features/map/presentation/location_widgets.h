@@ -21,8 +21,8 @@ class LocationFormField final : public QWidget {
  public:
   static constexpr int kPreviewHeight = 150;
 
-  LocationFormField(std::function<void(LatLng)> onPicked, bool required, std::optional<LatLng> initialValue = std::nullopt,
-                    QWidget* parent = nullptr);
+  LocationFormField(std::function<void(LatLng)> onPicked, bool required,
+                    std::optional<LatLng> initialValue = std::nullopt, QWidget* parent = nullptr);
   const std::optional<LatLng>& value() const { return value_; }
   bool hasChanged() const { return changed_; }
   // Shows the error when a required position is missing; whether the field is valid.

@@ -135,7 +135,8 @@ PickLocationScreen::PickLocationScreen(std::optional<LatLng> start, QWidget* par
   // The map fills the body; the pin's tip sits on its centre; the search box lies over the top.
   class BodyLayout final : public QObject {
    public:
-    BodyLayout(QWidget* body, DorvMap* map, QWidget* pin, QWidget* top) : QObject(body), map_(map), pin_(pin), top_(top) {
+    BodyLayout(QWidget* body, DorvMap* map, QWidget* pin, QWidget* top)
+        : QObject(body), map_(map), pin_(pin), top_(top) {
       body->installEventFilter(this);
     }
     bool eventFilter(QObject* watched, QEvent* event) override {
@@ -170,7 +171,8 @@ PickLocationScreen::PickLocationScreen(std::optional<LatLng> start, QWidget* par
     hint_->setStyleSheet(QStringLiteral("color:%1;").arg(colors.textSecondary.name()));
     // The arrow ends the raised field: it stands on the field's own surface, not on the map.
     static_cast<QPushButton*>(go_)->setStyleSheet(
-        QStringLiteral("QPushButton{border:none;border-radius:22px;background:%1;color:%2;}").arg(colors.card.name(), colors.accent.name()));
+        QStringLiteral("QPushButton{border:none;border-radius:22px;background:%1;color:%2;}")
+            .arg(colors.card.name(), colors.accent.name()));
     showResults();
   });
   applyTexts();
@@ -204,23 +206,24 @@ void PickLocationScreen::search() {
   busy_->show();
   go_->hide();
   showResults();
-  platform::async::detach([](PickLocationScreen* self, platform::async::AliveToken alive, QString text) -> platform::async::Task<void> {
-    QList<PlaceHit> hits;
-    bool failed = false;
-    try {
-      platform::async::Task<QList<PlaceHit>> asking = PlaceSearch::search(text);
-      hits = co_await asking;
-    } catch (...) {
-      failed = true;
-    }
-    if (!alive) co_return;
-    self->searching_ = false;
-    self->busy_->hide();
-    self->go_->show();
-    self->hits_ = hits;
-    self->message_ = failed ? Message::failed : hits.isEmpty() ? Message::nothing : Message::none;
-    self->showResults();
-  }(this, lifetime_.token(), text));
+  platform::async::detach(
+      [](PickLocationScreen* self, platform::async::AliveToken alive, QString text) -> platform::async::Task<void> {
+        QList<PlaceHit> hits;
+        bool failed = false;
+        try {
+          platform::async::Task<QList<PlaceHit>> asking = PlaceSearch::search(text);
+          hits = co_await asking;
+        } catch (...) {
+          failed = true;
+        }
+        if (!alive) co_return;
+        self->searching_ = false;
+        self->busy_->hide();
+        self->go_->show();
+        self->hits_ = hits;
+        self->message_ = failed ? Message::failed : hits.isEmpty() ? Message::nothing : Message::none;
+        self->showResults();
+      }(this, lifetime_.token(), text));
 }
 
 void PickLocationScreen::showResults() {

@@ -72,7 +72,6 @@ class RouteMarker final : public core::KeyTapDetector {
   }
 
  protected:
-
   void paintEvent(QPaintEvent*) override {
     QPainter p(this);
     p.setOpacity(opacity_);
@@ -386,19 +385,20 @@ WallRoutesMap::WallRoutesMap(walls::WallEntity wall, std::optional<QString> high
   if (!fullscreen_) column_->addStretch(1);
   rebuildMap();
   // The photo's shape is read once, at first use; a failed decode lays the photo out square.
-  platform::async::detach([](WallRoutesMap* self, platform::async::AliveToken alive, QString url) -> platform::async::Task<void> {
-    QImage image;
-    try {
-      platform::async::Task<QImage> loading = core::ImageLoader::current().load(QUrl(url), 0);
-      image = co_await loading;
-    } catch (...) {
-      image = QImage();
-    }
-    if (!alive) co_return;
-    self->photo_ = image;
-    self->ratio_ = image.isNull() || image.height() == 0 ? 1.0 : double(image.width()) / image.height();
-    self->rebuildMap();
-  }(this, lifetime_.token(), wall_.mapImageUrl.value_or(QString())));
+  platform::async::detach(
+      [](WallRoutesMap* self, platform::async::AliveToken alive, QString url) -> platform::async::Task<void> {
+        QImage image;
+        try {
+          platform::async::Task<QImage> loading = core::ImageLoader::current().load(QUrl(url), 0);
+          image = co_await loading;
+        } catch (...) {
+          image = QImage();
+        }
+        if (!alive) co_return;
+        self->photo_ = image;
+        self->ratio_ = image.isNull() || image.height() == 0 ? 1.0 : double(image.width()) / image.height();
+        self->rebuildMap();
+      }(this, lifetime_.token(), wall_.mapImageUrl.value_or(QString())));
 }
 
 WallRoutesMap::~WallRoutesMap() { lifetime_.end(); }
@@ -441,8 +441,9 @@ void WallRoutesMap::rebuildPanel() {
   col->addWidget(count);
 
   const auto chipStyle = [&](bool chosen, QColor colour, bool strike) {
-    return QStringLiteral("QPushButton{border:1px solid %1;border-radius:16px;padding:4px 12px;color:%2;background:%3;"
-                          "font-weight:%4;text-decoration:%5;}")
+    return QStringLiteral(
+               "QPushButton{border:1px solid %1;border-radius:16px;padding:4px 12px;color:%2;background:%3;"
+               "font-weight:%4;text-decoration:%5;}")
         .arg(chosen ? colour.name() : colors.border.name(), chosen ? colour.name() : colors.textMuted.name(),
              chosen ? core::withOpacity(colour, 0.12).name(QColor::HexArgb) : QStringLiteral("transparent"),
              chosen ? QStringLiteral("700") : QStringLiteral("500"),
@@ -508,7 +509,8 @@ void WallRoutesMap::rebuildMap() {
   // The box keeps the photo's shape (4:3 while it is read), as wide as the view allows.
   class RatioBox final : public QWidget {
    public:
-    RatioBox(double ratio, bool centred, QWidget* parent) : QWidget(parent), ratio_(std::clamp(ratio, 0.4, 3.0)), centred_(centred) {
+    RatioBox(double ratio, bool centred, QWidget* parent)
+        : QWidget(parent), ratio_(std::clamp(ratio, 0.4, 3.0)), centred_(centred) {
       QSizePolicy policy(QSizePolicy::Expanding, centred ? QSizePolicy::Expanding : QSizePolicy::Preferred);
       policy.setHeightForWidth(!centred);
       setSizePolicy(policy);
@@ -582,7 +584,8 @@ platform::async::Task<void> showWallMapViewer(QWidget* context, walls::WallEntit
   inset->addWidget(new WallRoutesMap(std::move(wall), std::move(highlightRouteId), true, false, page), 1);
   root->addLayout(inset, 1);
   platform::async::Completer<void> closed;
-  router->rootNavigator()->pushPage(page, core::dorvPageTransition(platform::ui::UiSettings::instance().reduceAnimations()),
+  router->rootNavigator()->pushPage(page,
+                                    core::dorvPageTransition(platform::ui::UiSettings::instance().reduceAnimations()),
                                     [closed](const std::any&) { closed.tryComplete(); });
   platform::async::Task<void> waiting = closed.future();
   co_await waiting;

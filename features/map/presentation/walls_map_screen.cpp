@@ -42,7 +42,8 @@ QWidget* buildPeek(QWidget* context, const walls::WallEntity& wall, std::functio
   l->setSpacing(12);
   QWidget* thumb;
   if (const std::optional<QString> cover = wall.coverPhotoUrl()) {
-    thumb = new core::DorvCachedImage(*cover, {}, [] { return new QWidget; }, kThumb * 2);
+    thumb = new core::DorvCachedImage(
+        *cover, {}, [] { return new QWidget; }, kThumb * 2);
   } else {
     auto* tile = new QLabel;
     tile->setTextFormat(Qt::PlainText);
@@ -166,9 +167,9 @@ void WallsMapScreen::rebuildPins() {
   for (const walls::WallEntity& wall : located_) {
     const bool chosen = selected_ && *selected_ == wall.id;
     const QString id = wall.id;
-    MapMarker pin = dorvPin({*wall.lat, *wall.lng},
-                            {chosen ? QColor::fromRgba(kSelectedPin) : QColor::fromRgba(core::kBrandBlue), wall.name,
-                             [this, id] { select(id); }, chosen ? 52 : 44});
+    MapMarker pin =
+        dorvPin({*wall.lat, *wall.lng}, {chosen ? QColor::fromRgba(kSelectedPin) : QColor::fromRgba(core::kBrandBlue),
+                                         wall.name, [this, id] { select(id); }, chosen ? 52 : 44});
     pin.widget->setObjectName(QStringLiteral("wallPin_") + wall.id);
     pins.append(pin);
   }

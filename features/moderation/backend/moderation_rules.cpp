@@ -37,8 +37,8 @@ bool validReport(const WriteRequest& r) {
                                         QStringLiteral("wall"), QStringLiteral("invite")};
   const Map& d = r.after->data;
   return d.size() == 5 && isText(d, QStringLiteral("reporterUid")) &&
-         d.value(QStringLiteral("reporterUid")).toString() == r.caller.uid &&
-         isText(d, QStringLiteral("targetType")) && targets.contains(d.value(QStringLiteral("targetType")).toString()) &&
+         d.value(QStringLiteral("reporterUid")).toString() == r.caller.uid && isText(d, QStringLiteral("targetType")) &&
+         targets.contains(d.value(QStringLiteral("targetType")).toString()) &&
          isText(d, QStringLiteral("targetPath")) && isText(d, QStringLiteral("reason")) &&
          d.value(QStringLiteral("reason")).toString().size() <= 500 &&
          isServerTime(d, QStringLiteral("createdAt"), r.time);

@@ -14,11 +14,16 @@ using platform::docdb::Value;
 
 QString reportTargetName(ReportTarget target) {
   switch (target) {
-    case ReportTarget::route: return QStringLiteral("route");
-    case ReportTarget::comment: return QStringLiteral("comment");
-    case ReportTarget::user: return QStringLiteral("user");
-    case ReportTarget::wall: return QStringLiteral("wall");
-    case ReportTarget::invite: return QStringLiteral("invite");
+    case ReportTarget::route:
+      return QStringLiteral("route");
+    case ReportTarget::comment:
+      return QStringLiteral("comment");
+    case ReportTarget::user:
+      return QStringLiteral("user");
+    case ReportTarget::wall:
+      return QStringLiteral("wall");
+    case ReportTarget::invite:
+      return QStringLiteral("invite");
   }
   return QString();
 }
@@ -42,17 +47,23 @@ Task<void> ignoreFailure(Task<void> write) {
 // A blocker stored as another type than text, in its text form.
 QString textOf(const Value& v) {
   switch (v.type()) {
-    case platform::docdb::ValueType::String: return v.toString();
-    case platform::docdb::ValueType::Integer: return QString::number(v.toInt());
-    case platform::docdb::ValueType::Double: return QString::number(v.toDouble());
-    case platform::docdb::ValueType::Boolean: return v.toBool() ? QStringLiteral("true") : QStringLiteral("false");
-    default: return QString();
+    case platform::docdb::ValueType::String:
+      return v.toString();
+    case platform::docdb::ValueType::Integer:
+      return QString::number(v.toInt());
+    case platform::docdb::ValueType::Double:
+      return QString::number(v.toDouble());
+    case platform::docdb::ValueType::Boolean:
+      return v.toBool() ? QStringLiteral("true") : QStringLiteral("false");
+    default:
+      return QString();
   }
 }
 }  // namespace
 
 Task<void> ModerationRepository::block(QString me, QString other) {
-  const Map indexData{{QStringLiteral("blocker"), me}, {QStringLiteral("blocked"), other},
+  const Map indexData{{QStringLiteral("blocker"), me},
+                      {QStringLiteral("blocked"), other},
                       {QStringLiteral("createdAt"), Value::serverTimestamp()}};
   Task<void> indexWrite = index(me, other).set(indexData);
   platform::async::detach(ignoreFailure(std::move(indexWrite)));

@@ -70,7 +70,9 @@ class ReportSheet final : public QWidget {
   static constexpr int kDetailsLimit = 300;
 
   ReportSheet(QWidget* context, ReportTarget target, QString path)
-      : target_(target), path_(std::move(path)), window_(context ? context->window() : nullptr),
+      : target_(target),
+        path_(std::move(path)),
+        window_(context ? context->window() : nullptr),
         // Sheets live above the view tree's provider scope, so the caller's container is taken now;
         // a session change while the sheet is open disposes it, and the handle then reads null.
         container_(context ? platform::state::ProviderScope::containerOf(context) : nullptr) {
@@ -86,7 +88,8 @@ class ReportSheet final : public QWidget {
     titleFont.setWeight(QFont::ExtraBold);
     title->setFont(titleFont);
     core::bindText(title, [](const l10n::AppLocalizations& l) { return l.reportTitle(); });
-    core::setThemedStyleSheet(title, [](const core::AppTheme& t) { return QStringLiteral("color: %1;").arg(t.colors.text.name()); });
+    core::setThemedStyleSheet(
+        title, [](const core::AppTheme& t) { return QStringLiteral("color: %1;").arg(t.colors.text.name()); });
     layout->addWidget(title);
     reasons_ = new QButtonGroup(this);
     for (int index = 0; index < 5; ++index) {
@@ -102,11 +105,13 @@ class ReportSheet final : public QWidget {
     connect(reasons_, &QButtonGroup::idClicked, this, [this](int) { updateSend(); });
     details_ = new QPlainTextEdit;
     details_->setObjectName(QStringLiteral("reportDetails"));
-    core::onLanguageChange(details_, [this] { details_->setPlaceholderText(core::l10nOf(details_).reportDetailsHint()); });
+    core::onLanguageChange(details_,
+                           [this] { details_->setPlaceholderText(core::l10nOf(details_).reportDetailsHint()); });
     details_->setFixedHeight(84);  // one to three lines
     core::setThemedStyleSheet(details_, [](const core::AppTheme& t) {
-      return QStringLiteral("QPlainTextEdit { background: %1; color: %2; border: 1px solid %3; "
-                            "border-radius: 16px; padding: 8px; }")
+      return QStringLiteral(
+                 "QPlainTextEdit { background: %1; color: %2; border: 1px solid %3; "
+                 "border-radius: 16px; padding: 8px; }")
           .arg(t.colors.card.name(), t.colors.text.name(), t.colors.border.name());
     });
     layout->addWidget(details_);
@@ -122,8 +127,9 @@ class ReportSheet final : public QWidget {
     send_->setObjectName(QStringLiteral("reportSend"));
     send_->setMinimumHeight(48);
     send_->setCursor(Qt::PointingHandCursor);
-    send_->setStyleSheet(QStringLiteral("QPushButton { background: #EF4444; color: white; border: none; border-radius: 16px; "
-                                        "font-weight: 700; } QPushButton:disabled { background: rgba(239,68,68,0.45); }"));
+    send_->setStyleSheet(
+        QStringLiteral("QPushButton { background: #EF4444; color: white; border: none; border-radius: 16px; "
+                       "font-weight: 700; } QPushButton:disabled { background: rgba(239,68,68,0.45); }"));
     core::onLanguageChange(send_, [this] {
       if (sendProgress_) updateSend();
     });
@@ -233,9 +239,10 @@ class ContentMenu final : public QWidget {
       button->setIconSize(QSize(20, 20));
       button->setMinimumHeight(52);
       button->setCursor(Qt::PointingHandCursor);
-      button->setStyleSheet(QStringLiteral("QPushButton { text-align: left; padding-left: 16px; border: none; color: %1; "
-                                           "font-size: 15px; } QPushButton:hover { background: %2; border-radius: 12px; }")
-                                .arg(colour, colors.border.name()));
+      button->setStyleSheet(
+          QStringLiteral("QPushButton { text-align: left; padding-left: 16px; border: none; color: %1; "
+                         "font-size: 15px; } QPushButton:hover { background: %2; border-radius: 12px; }")
+              .arg(colour, colors.border.name()));
       connect(button, &QPushButton::clicked, this, [this, value] {
         if (ui::OverlayLayer* layer = ui::OverlayLayer::enclosing(this)) layer->close(QVariant(value));
       });
@@ -244,7 +251,8 @@ class ContentMenu final : public QWidget {
     row(QStringLiteral("contentMenuReport"), QStringLiteral("flag"), l.reportInappropriate(), QStringLiteral("#EF4444"),
         QStringLiteral("report"));
     if (offerBlock)
-      row(QStringLiteral("contentMenuBlock"), QStringLiteral("block"), l.blockUser(), colors.text.name(), QStringLiteral("block"));
+      row(QStringLiteral("contentMenuBlock"), QStringLiteral("block"), l.blockUser(), colors.text.name(),
+          QStringLiteral("block"));
   }
 };
 
@@ -317,13 +325,14 @@ ui::CompletionPtr openContentMenu(QWidget* context, bool offerBlock) {
   return ui::showModalSheet(context, new ContentMenu(context, offerBlock), sheetOptions(context));
 }
 
-Task<ContentMenuResult> showContentMenu(QWidget* context, platform::state::ProviderContainer& container, QString authorUid,
-                                        ReportTarget target, QString path) {
+Task<ContentMenuResult> showContentMenu(QWidget* context, platform::state::ProviderContainer& container,
+                                        QString authorUid, ReportTarget target, QString path) {
   const std::optional<QString> me = signedInUid(container);
   if (!me) co_return ContentMenuResult::none;
   const auto blocked = container.read(blockedUidsProvider);
   const QStringList* blockedList = blocked.valueOrNull();
-  const bool offerBlock = !authorUid.isEmpty() && authorUid != *me && !(blockedList && blockedList->contains(authorUid));
+  const bool offerBlock =
+      !authorUid.isEmpty() && authorUid != *me && !(blockedList && blockedList->contains(authorUid));
   QPointer<QWidget> caller = context;
   const platform::state::ContainerHandle session(&container);
   Task<std::optional<QVariant>> choosing = awaitCompletion(openContentMenu(context, offerBlock));

@@ -37,7 +37,8 @@ platform::async::Task<bool> showReportSheet(QWidget* context, ReportTarget targe
 
 // The menu with the report row and, for another user who is not blocked yet, the block row.
 platform::ui::CompletionPtr openContentMenu(QWidget* context, bool offerBlock);
-platform::async::Task<ContentMenuResult> showContentMenu(QWidget* context, platform::state::ProviderContainer& container,
+platform::async::Task<ContentMenuResult> showContentMenu(QWidget* context,
+                                                         platform::state::ProviderContainer& container,
                                                          QString authorUid, ReportTarget target, QString path);
 
 }  // namespace dorv::moderation

@@ -45,7 +45,8 @@ const PageSpec kPages[OnboardingScreen::kPageCount] = {
 // The gradient circle with the page's icon; it scales in each time its page comes into view.
 class PageBadge final : public QWidget {
  public:
-  PageBadge(const PageSpec& spec, QWidget* parent) : QWidget(parent), spec_(spec), scale_(new platform::ui::Animation(this)) {
+  PageBadge(const PageSpec& spec, QWidget* parent)
+      : QWidget(parent), spec_(spec), scale_(new platform::ui::Animation(this)) {
     setFixedSize(220, 220);  // room for the shadow
     connect(scale_, &platform::ui::Animation::valueChanged, this, [this] { update(); });
   }
@@ -175,7 +176,8 @@ OnboardingScreen::OnboardingScreen(QWidget* parent) : ConsumerWidget(parent) {
   language_->setFont(core::materialIconFont(24));
   language_->setFlat(true);
   language_->setCursor(Qt::PointingHandCursor);
-  language_->setStyleSheet(QStringLiteral("QPushButton { color: %1; border: none; padding: 8px; }").arg(colors.textMuted.name()));
+  language_->setStyleSheet(
+      QStringLiteral("QPushButton { color: %1; border: none; padding: 8px; }").arg(colors.textMuted.name()));
   connect(language_, &QPushButton::clicked, this, [this] { openLanguages(); });
   top->addWidget(language_);
   top->addStretch(1);
@@ -183,8 +185,9 @@ OnboardingScreen::OnboardingScreen(QWidget* parent) : ConsumerWidget(parent) {
   skip_->setObjectName(QStringLiteral("onboardingSkip"));
   skip_->setFlat(true);
   skip_->setCursor(Qt::PointingHandCursor);
-  skip_->setStyleSheet(QStringLiteral("QPushButton { color: %1; border: none; font-weight: 500; padding: 8px 12px; font-size: 15px; }")
-                           .arg(colors.textMuted.name()));
+  skip_->setStyleSheet(
+      QStringLiteral("QPushButton { color: %1; border: none; font-weight: 500; padding: 8px 12px; font-size: 15px; }")
+          .arg(colors.textMuted.name()));
   connect(skip_, &QPushButton::clicked, this, [this] { platform::async::detach(finish()); });
   top->addWidget(skip_);
   root->addLayout(top);
@@ -200,7 +203,8 @@ OnboardingScreen::OnboardingScreen(QWidget* parent) : ConsumerWidget(parent) {
   });
   root->addWidget(pages_, 1);
   connect(pages_, &platform::ui::PageView::currentPageChanged, this, [this](int index) { onPage(index); });
-  connect(pages_, &platform::ui::PageView::pageChanged, this, [this](double page) { static_cast<Dots*>(dots_)->setPage(page); });
+  connect(pages_, &platform::ui::PageView::pageChanged, this,
+          [this](double page) { static_cast<Dots*>(dots_)->setPage(page); });
 
   dots_ = new Dots(this);
   dots_->setObjectName(QStringLiteral("onboardingDots"));
@@ -239,7 +243,8 @@ void OnboardingScreen::paintEvent(QPaintEvent*) {
   QColor tint = QColor::fromRgba(core::kBrandBlue);
   tint.setAlphaF(0.04);
   g.setColorAt(0, Qt::white);
-  g.setColorAt(1, QColor::fromRgbF(1 - 0.04 * (1 - tint.redF()), 1 - 0.04 * (1 - tint.greenF()), 1 - 0.04 * (1 - tint.blueF())));
+  g.setColorAt(
+      1, QColor::fromRgbF(1 - 0.04 * (1 - tint.redF()), 1 - 0.04 * (1 - tint.greenF()), 1 - 0.04 * (1 - tint.blueF())));
   p.fillRect(rect(), g);
 }
 

@@ -57,7 +57,8 @@ class GuidePainter final : public QWidget {
     p.setBrush(accentAt(0.07));
     p.drawRoundedRect(rect(), 12, 12);
     const double w = width(), h = height();
-    const QColor accent = QColor::fromRgba(core::kBrandBlue), amber(0xFF, 0xB3, 0x00), green = QColor::fromRgba(0xFF2E9D4A);
+    const QColor accent = QColor::fromRgba(core::kBrandBlue), amber(0xFF, 0xB3, 0x00),
+                 green = QColor::fromRgba(0xFF2E9D4A);
     const auto dot = [&](double x, double y, double r, const QColor& c) {
       p.setPen(Qt::NoPen);
       p.setBrush(c);
@@ -68,8 +69,8 @@ class GuidePainter final : public QWidget {
         p.setBrush(accentAt(0.16));
         p.drawRoundedRect(QRectF(0.12 * w, 0.22 * h, 0.34 * w, 0.66 * h), 12, 12);
         p.drawRoundedRect(QRectF(0.54 * w, 0.22 * h, 0.34 * w, 0.66 * h), 12, 12);
-        const QPointF holds[] = {{0.2, 0.4}, {0.32, 0.55}, {0.25, 0.75}, {0.38, 0.35},
-                                 {0.62, 0.5}, {0.78, 0.4}, {0.7, 0.72}, {0.82, 0.65}};
+        const QPointF holds[] = {{0.2, 0.4},  {0.32, 0.55}, {0.25, 0.75}, {0.38, 0.35},
+                                 {0.62, 0.5}, {0.78, 0.4},  {0.7, 0.72},  {0.82, 0.65}};
         for (const QPointF& hold : holds) dot(hold.x() * w, hold.y() * h, 5.5, accent);
         dot(0.5 * w, 0.12 * h, 7, amber);
         break;
@@ -95,7 +96,8 @@ class GuidePainter final : public QWidget {
           // Clockwise from the top: Qt counts degrees counter-clockwise from three o'clock.
           const double start = -M_PI / 2 + i * 2 * M_PI / 3 + 0.12;
           p.setPen(QPen(arcs[i], 9, Qt::SolidLine, Qt::FlatCap));
-          p.drawArc(QRectF(c.x() - r, c.y() - r, 2 * r, 2 * r), int(-start * 180 / M_PI * 16), int(-1.854 * 180 / M_PI * 16));
+          p.drawArc(QRectF(c.x() - r, c.y() - r, 2 * r, 2 * r), int(-start * 180 / M_PI * 16),
+                    int(-1.854 * 180 / M_PI * 16));
         }
         p.setPen(QPen(accentAt(0.8), 3, Qt::SolidLine, Qt::RoundCap));
         p.drawLine(c, c + QPointF(0, -0.62 * r));
@@ -142,8 +144,8 @@ QWidget* card(const core::AppColors& colors, const QString& name) {
   return w;
 }
 
-QWidget* guideCard(const core::AppColors& colors, int index, const QString& icon, const QString& title, const QString& body,
-                   GuideArt art) {
+QWidget* guideCard(const core::AppColors& colors, int index, const QString& icon, const QString& title,
+                   const QString& body, GuideArt art) {
   QWidget* w = card(colors, QStringLiteral("welcomeCard%1").arg(index));
   auto* column = new QVBoxLayout(w);
   column->setContentsMargins(14, 14, 14, 14);
@@ -203,7 +205,8 @@ Task<void> keepUntilDone(std::shared_ptr<core::AccountDismissals> keep, Task<voi
 
 }  // namespace
 
-WelcomeGuideScreen::WelcomeGuideScreen(bool fromSettings, QWidget* parent) : ConsumerWidget(parent), fromSettings_(fromSettings) {
+WelcomeGuideScreen::WelcomeGuideScreen(bool fromSettings, QWidget* parent)
+    : ConsumerWidget(parent), fromSettings_(fromSettings) {
   setObjectName(QStringLiteral("welcomeGuideScreen"));
   if (fromSettings_) checking_ = false;
   if (!fromSettings_) new platform::router::PopScope(this, false);  // after a sign-in only its button leaves
@@ -233,7 +236,8 @@ void WelcomeGuideScreen::build() {
     back->setStyleSheet(QStringLiteral("color: %1; border: none; padding: 8px;").arg(colors.text.name()));
     connect(back, &QPushButton::clicked, this, [this] { platform::async::detach(continueOn()); });
     barRow->addWidget(back);
-    barRow->addWidget(label(l.welcomeHowItWorks(), 20, QFont::Bold, colors.text, QStringLiteral("welcomeAppBarTitle")), 1);
+    barRow->addWidget(label(l.welcomeHowItWorks(), 20, QFont::Bold, colors.text, QStringLiteral("welcomeAppBarTitle")),
+                      1);
     root->addWidget(bar);
     bar_ = bar;
   }
@@ -257,12 +261,17 @@ void WelcomeGuideScreen::build() {
   auto* column = new QVBoxLayout(holder);
   column->setContentsMargins(20, 24, 20, 16);
   column->setSpacing(12);
-  if (!fromSettings_) column->addWidget(label(l.welcomeTitle(), 28, QFont::ExtraBold, colors.text, QStringLiteral("welcomeTitle")));
+  if (!fromSettings_)
+    column->addWidget(label(l.welcomeTitle(), 28, QFont::ExtraBold, colors.text, QStringLiteral("welcomeTitle")));
   column->addWidget(label(l.welcomeIntro(), 15, QFont::Normal, colors.textSecondary, QStringLiteral("welcomeIntro")));
-  column->addWidget(guideCard(colors, 1, QStringLiteral("landscape"), l.welcomeWallsTitle(), l.welcomeWallsBody(), GuideArt::walls));
-  column->addWidget(guideCard(colors, 2, QStringLiteral("route"), l.welcomeRoutesTitle(), l.welcomeRoutesBody(), GuideArt::routes));
-  column->addWidget(guideCard(colors, 3, QStringLiteral("timer"), l.welcomeTrainTitle(), l.welcomeTrainBody(), GuideArt::training));
-  column->addWidget(guideCard(colors, 4, QStringLiteral("group"), l.welcomeInviteTitle(), l.welcomeInviteBody(), GuideArt::friends));
+  column->addWidget(
+      guideCard(colors, 1, QStringLiteral("landscape"), l.welcomeWallsTitle(), l.welcomeWallsBody(), GuideArt::walls));
+  column->addWidget(
+      guideCard(colors, 2, QStringLiteral("route"), l.welcomeRoutesTitle(), l.welcomeRoutesBody(), GuideArt::routes));
+  column->addWidget(
+      guideCard(colors, 3, QStringLiteral("timer"), l.welcomeTrainTitle(), l.welcomeTrainBody(), GuideArt::training));
+  column->addWidget(
+      guideCard(colors, 4, QStringLiteral("group"), l.welcomeInviteTitle(), l.welcomeInviteBody(), GuideArt::friends));
   QWidget* legend = card(colors, QStringLiteral("welcomeColors"));
   auto* legendColumn = new QVBoxLayout(legend);
   legendColumn->setContentsMargins(16, 14, 16, 14);
@@ -271,9 +280,9 @@ void WelcomeGuideScreen::build() {
   legendTitle->setStyleSheet(legendTitle->styleSheet() + QStringLiteral(" border: none;"));
   legendColumn->addWidget(legendTitle);
   const std::pair<routes::HoldType, QString> entries[] = {
-      {routes::HoldType::start, l.welcomeColorStart()},   {routes::HoldType::movement, l.welcomeColorMovement()},
-      {routes::HoldType::top, l.welcomeColorTop()},       {routes::HoldType::feet, l.welcomeColorFeet()},
-      {routes::HoldType::zone, l.welcomeColorZone()},     {routes::HoldType::forbidden, l.welcomeColorForbidden()}};
+      {routes::HoldType::start, l.welcomeColorStart()}, {routes::HoldType::movement, l.welcomeColorMovement()},
+      {routes::HoldType::top, l.welcomeColorTop()},     {routes::HoldType::feet, l.welcomeColorFeet()},
+      {routes::HoldType::zone, l.welcomeColorZone()},   {routes::HoldType::forbidden, l.welcomeColorForbidden()}};
   for (const auto& [kind, text] : entries) {
     auto* row = new QHBoxLayout;
     row->setSpacing(12);

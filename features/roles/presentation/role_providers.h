@@ -22,11 +22,11 @@ struct User;
 
 namespace dorv::roles {
 
+using core::adminSessionActiveProvider;
 using core::currentRoleProvider;
 using core::isAdminProvider;
 using core::isOrganizerProvider;
 using core::isOwnerAccountProvider;
-using core::adminSessionActiveProvider;
 
 extern const platform::state::Provider<std::shared_ptr<RolesRepository>> rolesRepositoryProvider;
 

@@ -18,7 +18,9 @@ constexpr qsizetype kPersonNameMaxLength = 100;
 
 // A document id or uid: one path segment.
 core::FieldCheck id() {
-  return [text = field::text(1, kIdMaxLength)](const Value& v) { return text(v) && !v.toString().contains(QLatin1Char('/')); };
+  return [text = field::text(1, kIdMaxLength)](const Value& v) {
+    return text(v) && !v.toString().contains(QLatin1Char('/'));
+  };
 }
 
 core::FieldCheck grade() {
@@ -28,14 +30,13 @@ core::FieldCheck grade() {
 // A hold: its place on the photo (a little beyond the edges after a crop), kind, size, photo and outline.
 core::FieldCheck hold() {
   const core::FieldCheck coordinate = field::number(-1, 2);
-  return field::mapWith(
-      {{QStringLiteral("x"), coordinate},
-       {QStringLiteral("y"), coordinate},
-       {QStringLiteral("type"), field::text(1, 32)},
-       {QStringLiteral("size"), field::text(1, 32)},
-       {QStringLiteral("photoIndex"), field::integer(0, kRouteMaxPhotos)},
-       {QStringLiteral("outline"), field::arrayOf(coordinate, RoutePoint::kMaxOutlineNumbers)}},
-      {QStringLiteral("x"), QStringLiteral("y")});
+  return field::mapWith({{QStringLiteral("x"), coordinate},
+                         {QStringLiteral("y"), coordinate},
+                         {QStringLiteral("type"), field::text(1, 32)},
+                         {QStringLiteral("size"), field::text(1, 32)},
+                         {QStringLiteral("photoIndex"), field::integer(0, kRouteMaxPhotos)},
+                         {QStringLiteral("outline"), field::arrayOf(coordinate, RoutePoint::kMaxOutlineNumbers)}},
+                        {QStringLiteral("x"), QStringLiteral("y")});
 }
 
 core::FieldCheck photoBackup() {
@@ -51,8 +52,8 @@ core::FieldCheck photoBackup() {
 bool isRouteGrade(const QString& grade) {
   static const QSet<QString> grades = [] {
     QSet<QString> all{QStringLiteral("?")};
-    for (const char* g : {"4+", "5", "5+", "6A", "6A+", "6B", "6B+", "6C", "6C+", "7A", "7A+", "7B", "7B+",
-                          "7C", "7C+", "8A", "8A+", "8B", "8B+", "8C", "8C+", "9A", "9A+", "9B", "9B+", "9C"})
+    for (const char* g : {"4+", "5",   "5+", "6A",  "6A+", "6B",  "6B+", "6C",  "6C+", "7A",  "7A+", "7B",  "7B+",
+                          "7C", "7C+", "8A", "8A+", "8B",  "8B+", "8C",  "8C+", "9A",  "9A+", "9B",  "9B+", "9C"})
       all.insert(QString::fromLatin1(g));
     for (int v = 0; v <= 17; ++v) all.insert(QStringLiteral("V%1").arg(v));
     return all;

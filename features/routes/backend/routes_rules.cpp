@@ -117,7 +117,9 @@ bool sameField(const Map& before, const Map& after, const QString& key) {
   return a != before.cend() && b != after.cend() && a->identical(*b);
 }
 
-QSet<QString> changedFields(const Map& before, const Map& after) { return core::changedKeys(before, after, &sameField); }
+QSet<QString> changedFields(const Map& before, const Map& after) {
+  return core::changedKeys(before, after, &sameField);
+}
 
 // Every write that sets them names its caller as the editor and the commit as its time.
 bool editorFieldsValid(const WriteRequest& r, const QSet<QString>& changed) {
@@ -153,9 +155,11 @@ bool changesOnly(const WriteRequest& r, const QSet<QString>& changed, const QSet
     const Value is = after.value(QStringLiteral("syncRevision"));
     if (!isInteger(is) || is.toInt() != (isInteger(was) ? was.toInt() : 0) + 1) return false;
   }
-  if (changed.contains(QStringLiteral("updatedAtClientMs")) && !isInteger(after.value(QStringLiteral("updatedAtClientMs"))))
+  if (changed.contains(QStringLiteral("updatedAtClientMs")) &&
+      !isInteger(after.value(QStringLiteral("updatedAtClientMs"))))
     return false;
-  if (changed.contains(QStringLiteral("lastConflictCount")) && !isInteger(after.value(QStringLiteral("lastConflictCount"))))
+  if (changed.contains(QStringLiteral("lastConflictCount")) &&
+      !isInteger(after.value(QStringLiteral("lastConflictCount"))))
     return false;
   if (changed.contains(QStringLiteral("lastConflictFields")) &&
       !saysNothing(after, QStringLiteral("lastConflictFields")) &&
@@ -203,7 +207,8 @@ bool validCreation(const WriteRequest& r) {
   const Value me(r.caller.uid);
   if (d.value(QStringLiteral("creatorId")) != me) return false;
   if (d.contains(QStringLiteral("updatedBy")) && d.value(QStringLiteral("updatedBy")) != me) return false;
-  if (d.contains(QStringLiteral("updatedAt")) && !isServerTime(d.value(QStringLiteral("updatedAt")), r.time)) return false;
+  if (d.contains(QStringLiteral("updatedAt")) && !isServerTime(d.value(QStringLiteral("updatedAt")), r.time))
+    return false;
   const Value revision = d.value(QStringLiteral("syncRevision"));
   if (!isInteger(revision) || revision.toInt() != 1) return false;
   if (!core::allFieldsValid(routeFields(), d)) return false;
@@ -287,7 +292,8 @@ bool visibilitySet(const WriteRequest& r, const QSet<QString>& changed) {
   if (!isServerTime(after.value(QStringLiteral("visibleSince")), r.time)) return false;
   if (isCreator(before, me)) return true;
   return isHidden(before) && isCoAuthor(before, me) &&
-         r.getBefore(QStringLiteral("userRouteStats/") + me + QLatin1Char('_') + r.params.value(QStringLiteral("routeId")))
+         r.getBefore(QStringLiteral("userRouteStats/") + me + QLatin1Char('_') +
+                     r.params.value(QStringLiteral("routeId")))
              .has_value();
 }
 
@@ -346,7 +352,8 @@ bool commentWrite(const WriteRequest& r) {
   if (r.op == WriteOp::Create) return commentCreate(r);
   if (r.op != WriteOp::Delete) return false;
   if (r.before && text(r.before->data, QStringLiteral("uid")) == r.caller.uid) return true;
-  if (const std::optional<Document> route = r.getBefore(routePath(r.params)); route && isCreator(route->data, r.caller.uid))
+  if (const std::optional<Document> route = r.getBefore(routePath(r.params));
+      route && isCreator(route->data, r.caller.uid))
     return true;
   if (createdWall(r.getBefore(wallPath(r.params)), r.caller.uid)) return true;
   return core::isAdministrator(r);

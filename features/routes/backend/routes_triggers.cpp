@@ -71,9 +71,11 @@ void countForCreator(ServerStore& server, const QString& uid, Timestamp time) {
   // A day that never started is over, as the daily limit's rule judges it (and as a wall's week).
   const Value start = counters->data.value(QStringLiteral("routesDayStart"));
   if (start.type() != ValueType::Timestamp || time.micros - start.toTimestamp().micros >= kDay) {
-    write(server, Write::update(path, Map{{QStringLiteral("routesCount"), 1}, {QStringLiteral("routesDayStart"), time}}));
+    write(server,
+          Write::update(path, Map{{QStringLiteral("routesCount"), 1}, {QStringLiteral("routesDayStart"), time}}));
   } else {
-    write(server, Write::update(path, Map{{QStringLiteral("routesCount"), integer(counters->data, QStringLiteral("routesCount")) + 1}}));
+    write(server, Write::update(path, Map{{QStringLiteral("routesCount"),
+                                           integer(counters->data, QStringLiteral("routesCount")) + 1}}));
   }
 }
 
@@ -106,6 +108,8 @@ void countRoutes(const TriggerEvent& event, ServerStore& server) {
 
 }  // namespace
 
-void addRoutesTriggers(ServerStore& store) { store.addTrigger(QStringLiteral("walls/{wallId}/routes/{routeId}"), &countRoutes); }
+void addRoutesTriggers(ServerStore& store) {
+  store.addTrigger(QStringLiteral("walls/{wallId}/routes/{routeId}"), &countRoutes);
+}
 
 }  // namespace dorv::routes

@@ -49,8 +49,7 @@ Task<std::optional<qint64>> knownAttemptsOf(DocumentReference record) {
     // Not cached, or the cache failed: ask the server.
   }
   try {
-    Task<DocumentSnapshot> reading =
-        platform::async::withTimeout(record.get(), AscentRepositoryImpl::kReadLimit);
+    Task<DocumentSnapshot> reading = platform::async::withTimeout(record.get(), AscentRepositoryImpl::kReadLimit);
     const DocumentSnapshot doc = co_await reading;
     co_return doc.exists() ? FsParse::integer(doc.data().value(key("attempts"))) : 0;
   } catch (...) {
@@ -79,9 +78,8 @@ Task<void> cancelSendOn(DocumentReference record) {
                    {key("sentAt"), Value::deleteField()},
                    {key("userGrade"), Value::deleteField()},
                    {key("difficultyOpinion"), Value::deleteField()}};
-  Task<bool> writing = ChaosMonkey::instance().guardFuture<bool>([record, fields, remove] {
-    return core::writeSoon(remove ? record.remove() : record.update(fields));
-  });
+  Task<bool> writing = ChaosMonkey::instance().guardFuture<bool>(
+      [record, fields, remove] { return core::writeSoon(remove ? record.remove() : record.update(fields)); });
   co_await writing;
 }
 
@@ -93,8 +91,9 @@ Task<void> updateAttemptsOn(DocumentReference record, Map identity, qint64 chang
     // Never below 0. An unknown count cannot be lowered safely; saying so lets the counter take
     // the tap back instead of showing a removal that was never written.
     if (!known)
-      throw platform::docdb::DocdbError(platform::docdb::ErrorCode::Unavailable,
-                                        QStringLiteral("The attempt count of \"%1\" could not be read.").arg(record.path()));
+      throw platform::docdb::DocdbError(
+          platform::docdb::ErrorCode::Unavailable,
+          QStringLiteral("The attempt count of \"%1\" could not be read.").arg(record.path()));
     change = std::max(change, -*known);
   }
   if (change == 0) co_return;
@@ -130,8 +129,7 @@ Task<std::optional<qint64>> AscentRepositoryImpl::_knownAttempts(DocumentReferen
 
 Task<void> AscentRepositoryImpl::confirmSend(QString uid, QString routeId, QString wallId,
                                              std::optional<QString> difficultyOpinion, QString routeGrade,
-                                             QString routeName, QString userName,
-                                             std::optional<QString> userPhotoUrl) {
+                                             QString routeName, QString userName, std::optional<QString> userPhotoUrl) {
   const auto orNull = [](const std::optional<QString>& text) { return text ? Value(*text) : Value(); };
   Map fields{{key("uid"), uid},
              {key("routeId"), routeId},
@@ -147,7 +145,9 @@ Task<void> AscentRepositoryImpl::confirmSend(QString uid, QString routeId, QStri
   return confirmSendOn(recordOf(uid, routeId), std::move(fields), track_);
 }
 
-Task<void> AscentRepositoryImpl::cancelSend(QString uid, QString routeId) { return cancelSendOn(recordOf(uid, routeId)); }
+Task<void> AscentRepositoryImpl::cancelSend(QString uid, QString routeId) {
+  return cancelSendOn(recordOf(uid, routeId));
+}
 
 Task<void> AscentRepositoryImpl::updateAttempts(QString uid, QString routeId, QString wallId, qint64 change) {
   Map identity{{key("uid"), uid}, {key("routeId"), routeId}, {key("wallId"), wallId}};
@@ -165,14 +165,18 @@ Stream<std::optional<RouteStat>> AscentRepositoryImpl::watchStat(QString uid, QS
 }
 
 Stream<QList<RouteStat>> AscentRepositoryImpl::watchUserSends(QString uid) const {
-  const auto query = db_.collection(collection_).where(key("uid"), key("=="), Value(uid)).where(key("sent"), key("=="), Value(true));
+  const auto query =
+      db_.collection(collection_).where(key("uid"), key("=="), Value(uid)).where(key("sent"), key("=="), Value(true));
   return ChaosMonkey::instance().guardStream<QList<RouteStat>>([query] {
     return query.snapshots().map([](const QuerySnapshot& snapshot) { return sortSendsNewestFirst(decode(snapshot)); });
   });
 }
 
 Task<qint64> AscentRepositoryImpl::countUserSends(QString uid) const {
-  return db_.collection(collection_).where(key("uid"), key("=="), Value(uid)).where(key("sent"), key("=="), Value(true)).count();
+  return db_.collection(collection_)
+      .where(key("uid"), key("=="), Value(uid))
+      .where(key("sent"), key("=="), Value(true))
+      .count();
 }
 
 Stream<QList<RouteStat>> AscentRepositoryImpl::watchUserStats(QString uid) const {
@@ -181,14 +185,17 @@ Stream<QList<RouteStat>> AscentRepositoryImpl::watchUserStats(QString uid) const
 }
 
 Stream<QList<RouteStat>> AscentRepositoryImpl::watchWallSends(QString wallId) const {
-  const auto query = WallSpaceRefs::statsFor(db_).where(key("wallId"), key("=="), Value(wallId)).where(key("sent"), key("=="), Value(true));
+  const auto query = WallSpaceRefs::statsFor(db_)
+                         .where(key("wallId"), key("=="), Value(wallId))
+                         .where(key("sent"), key("=="), Value(true));
   return ChaosMonkey::instance().guardStream<QList<RouteStat>>([query] { return query.snapshots().map(&decode); });
 }
 
 Task<bool> AscentRepositoryImpl::setProjectHidden(QString uid, QString routeId, bool hidden) const {
   const DocumentReference record = recordOf(uid, routeId);
-  return ChaosMonkey::instance().guardFuture<bool>(
-      [record, hidden] { return core::writeSoon(record.update({{key("projectHidden"), hidden}})); });
+  return ChaosMonkey::instance().guardFuture<bool>([record, hidden] {
+    return core::writeSoon(record.update({{key("projectHidden"), hidden}}));
+  });
 }
 
 }  // namespace dorv::routes

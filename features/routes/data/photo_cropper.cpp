@@ -125,7 +125,8 @@ QImage decodeForCrop(const QByteArray& bytes, QSize size) {
 }
 
 QImage boxResize(const QImage& source, QSize size) {
-  const QImage rgba = source.format() == QImage::Format_RGBA8888 ? source : source.convertToFormat(QImage::Format_RGBA8888);
+  const QImage rgba =
+      source.format() == QImage::Format_RGBA8888 ? source : source.convertToFormat(QImage::Format_RGBA8888);
   const int sw = rgba.width(), sh = rgba.height();
   const int ow = size.width(), oh = size.height();
   QImage out(size, QImage::Format_RGBA8888);

@@ -51,7 +51,6 @@ QDateTime appNow() { return platform::async::defaultScheduler().now(); }
 
 [[noreturn]] void routeGone() { throw core::UserFacingException(core::AppStrings::current().routeNoLongerExists()); }
 
-
 void report(const ProgressCallback& onProgress, double fraction) {
   if (onProgress) onProgress(std::clamp(fraction, 0.0, 1.0));
 }
@@ -86,8 +85,9 @@ Task<std::optional<ClimbingRoute>> RouteRepositoryImpl::getById(QString wallId, 
   co_return ClimbingRoute::fromMap(doc.id(), doc.data());
 }
 
-Task<QString> RouteRepositoryImpl::create(ClimbingRoute route, ProgressCallback onProgress, std::optional<QString> routeId,
-                                          QStringList photos, QStringList sharedPhotoUrls) {
+Task<QString> RouteRepositoryImpl::create(ClimbingRoute route, ProgressCallback onProgress,
+                                          std::optional<QString> routeId, QStringList photos,
+                                          QStringList sharedPhotoUrls) {
   return createFrom(std::move(route), std::move(onProgress), std::move(routeId), std::move(photos),
                     std::move(sharedPhotoUrls), {}, {});
 }
@@ -99,8 +99,9 @@ Task<QString> RouteRepositoryImpl::createContinuing(ClimbingRoute route, Progres
                     std::move(storedUrls), std::move(onStored));
 }
 
-Task<QString> RouteRepositoryImpl::createFrom(ClimbingRoute route, ProgressCallback onProgress, std::optional<QString> routeId,
-                                              QStringList photos, QStringList sharedPhotoUrls, QStringList storedUrls,
+Task<QString> RouteRepositoryImpl::createFrom(ClimbingRoute route, ProgressCallback onProgress,
+                                              std::optional<QString> routeId, QStringList photos,
+                                              QStringList sharedPhotoUrls, QStringList storedUrls,
                                               std::function<void(int, QString)> onStored) {
   if (!core::DorvLink::isDocId(route.wallId)) throw StateError("route.wall.notFound");
   const QString id = routeId && core::DorvLink::isDocId(*routeId) ? *routeId : core::newRouteId();
@@ -121,9 +122,9 @@ Task<QString> RouteRepositoryImpl::createFrom(ClimbingRoute route, ProgressCallb
         report(onProgress, double(i + 1) * 0.92 / double(n));
         continue;
       }
-      Task<QString> uploading = core::StorageUpload::putPickedForUrl(storage_->ref(path), photos.at(i), [onProgress, i, n](double f) {
-        report(onProgress, (double(i) + f) * 0.92 / double(n));
-      });
+      Task<QString> uploading = core::StorageUpload::putPickedForUrl(
+          storage_->ref(path), photos.at(i),
+          [onProgress, i, n](double f) { report(onProgress, (double(i) + f) * 0.92 / double(n)); });
       urls.append(co_await uploading);
       if (onStored) onStored(int(i), urls.last());
     }
@@ -185,17 +186,19 @@ Task<void> RouteRepositoryImpl::update(ClimbingRoute local, ClimbingRoute base, 
     const qint64 ms = appNow().toMSecsSinceEpoch();
     const qsizetype n = newPhotos.size();
     for (qsizetype i = 0; i < n; ++i) {
-      const QString path = QStringLiteral("walls/%1/routes/%2/photo_%3_%4.jpg").arg(local.wallId, local.id).arg(ms).arg(i);
-      Task<QString> uploading = core::StorageUpload::putPickedForUrl(storage_->ref(path), newPhotos.at(i), [onProgress, i, n](double f) {
-        report(onProgress, (double(i) + f) / double(n));
-      });
+      const QString path =
+          QStringLiteral("walls/%1/routes/%2/photo_%3_%4.jpg").arg(local.wallId, local.id).arg(ms).arg(i);
+      Task<QString> uploading = core::StorageUpload::putPickedForUrl(
+          storage_->ref(path), newPhotos.at(i),
+          [onProgress, i, n](double f) { report(onProgress, (double(i) + f) / double(n)); });
       uploaded.append({newPhotos.at(i), co_await uploading});
     }
   }
   const qint64 expiry = appNow().toMSecsSinceEpoch() + kBackupDays * 86'400'000;
   Array backups;
   for (const PhotoBackupDraft& draft : cropBackups) {
-    const auto found = std::find_if(uploaded.begin(), uploaded.end(), [&](const auto& u) { return u.first == draft.croppedPath; });
+    const auto found =
+        std::find_if(uploaded.begin(), uploaded.end(), [&](const auto& u) { return u.first == draft.croppedPath; });
     if (found == uploaded.end() || found->second.isEmpty()) continue;
     PhotoBackupInfo info{draft.url, found->second, draft.rect, draft.until > 0 ? draft.until : expiry};
     backups.append(Value(info.toMap()));
@@ -213,7 +216,8 @@ Task<void> RouteRepositoryImpl::update(ClimbingRoute local, ClimbingRoute base, 
   const QString serverEditor = FsParse::nonEmpty(doc.data().value(key("updatedBy"))).value_or(server.creatorId);
   const qint64 localMs = appNow().toMSecsSinceEpoch();
 
-  const RouteMerge merged = mergeRouteWithConflictResolution(base, withPhotos, server, {localMs, editor}, {serverMs, serverEditor});
+  const RouteMerge merged =
+      mergeRouteWithConflictResolution(base, withPhotos, server, {localMs, editor}, {serverMs, serverEditor});
   Map fields = merged.route.toMap();
   // Never rewritten: the creation time stays as first stored (a document without one keeps none).
   fields.remove(key("createdAt"));
@@ -333,8 +337,9 @@ Task<void> RouteRepositoryImpl::leaveCoAuthorship(QString wallId, QString routeI
                      {key("updatedAtClientMs"), appNow().toMSecsSinceEpoch()},
                      {key("updatedBy"), uid}});
   if (blockAuthor && !route.creatorId.isEmpty())
-    batch.set(db_.doc(QStringLiteral("coAuthorBlocks/%1_%2").arg(uid, route.creatorId)),
-              {{key("blockerId"), uid}, {key("blockedId"), route.creatorId}, {key("createdAt"), Value::serverTimestamp()}});
+    batch.set(
+        db_.doc(QStringLiteral("coAuthorBlocks/%1_%2").arg(uid, route.creatorId)),
+        {{key("blockerId"), uid}, {key("blockedId"), route.creatorId}, {key("createdAt"), Value::serverTimestamp()}});
   Task<bool> writing = core::writeSoon(batch.commit(), core::kWriteSoonLongWait);
   co_await writing;
 }

@@ -44,8 +44,8 @@ class RouteRepository {
   // `storedUrls`, in order: those are not uploaded again. `onStored` hears of each photo stored
   // now, with its index and URL. A failure deletes every photo of the route, those of the earlier
   // attempt too. By default the photos are all uploaded again.
-  virtual platform::async::Task<QString> createContinuing(ClimbingRoute route, ProgressCallback onProgress, QString routeId,
-                                                          QStringList photos, QStringList storedUrls,
+  virtual platform::async::Task<QString> createContinuing(ClimbingRoute route, ProgressCallback onProgress,
+                                                          QString routeId, QStringList photos, QStringList storedUrls,
                                                           std::function<void(int, QString)> onStored) {
     (void)storedUrls;
     (void)onStored;
@@ -56,7 +56,8 @@ class RouteRepository {
                                              ProgressCallback onProgress) = 0;
   virtual platform::async::Task<void> deleteRoute(QString wallId, QString routeId) = 0;
   virtual platform::async::Task<void> setHidden(QString wallId, QString routeId, bool hidden) = 0;
-  virtual platform::async::Task<void> leaveCoAuthorship(QString wallId, QString routeId, bool blockAuthor, QString uid) = 0;
+  virtual platform::async::Task<void> leaveCoAuthorship(QString wallId, QString routeId, bool blockAuthor,
+                                                        QString uid) = 0;
   virtual platform::async::Task<bool> canCreateRoute(QString uid) = 0;
   virtual platform::async::Task<bool> refusesCoAuthorship(QString blockerId, QString blockedId) = 0;
   // Newest first, the whole wall.
@@ -78,11 +79,13 @@ class RouteRepositoryImpl final : public RouteRepository {
   static constexpr int kDailyRouteLimit = 30;
   static constexpr qint64 kBackupDays = 3;
 
-  RouteRepositoryImpl(platform::docdb::Database& db, platform::auth::AuthClient* auth, platform::storage::Storage* storage);
+  RouteRepositoryImpl(platform::docdb::Database& db, platform::auth::AuthClient* auth,
+                      platform::storage::Storage* storage);
 
   platform::async::Task<std::optional<ClimbingRoute>> getById(QString wallId, QString routeId) override;
-  platform::async::Task<QString> create(ClimbingRoute route, ProgressCallback onProgress, std::optional<QString> routeId,
-                                        QStringList photos, QStringList sharedPhotoUrls) override;
+  platform::async::Task<QString> create(ClimbingRoute route, ProgressCallback onProgress,
+                                        std::optional<QString> routeId, QStringList photos,
+                                        QStringList sharedPhotoUrls) override;
   platform::async::Task<QString> createContinuing(ClimbingRoute route, ProgressCallback onProgress, QString routeId,
                                                   QStringList photos, QStringList storedUrls,
                                                   std::function<void(int, QString)> onStored) override;
@@ -91,7 +94,8 @@ class RouteRepositoryImpl final : public RouteRepository {
                                      ProgressCallback onProgress) override;
   platform::async::Task<void> deleteRoute(QString wallId, QString routeId) override;
   platform::async::Task<void> setHidden(QString wallId, QString routeId, bool hidden) override;
-  platform::async::Task<void> leaveCoAuthorship(QString wallId, QString routeId, bool blockAuthor, QString uid) override;
+  platform::async::Task<void> leaveCoAuthorship(QString wallId, QString routeId, bool blockAuthor,
+                                                QString uid) override;
   platform::async::Task<bool> canCreateRoute(QString uid) override;
   platform::async::Task<bool> refusesCoAuthorship(QString blockerId, QString blockedId) override;
   platform::async::Stream<QList<ClimbingRoute>> watchByWall(QString wallId) override;
@@ -108,8 +112,9 @@ class RouteRepositoryImpl final : public RouteRepository {
   static bool recordIsClimb(const platform::docdb::Map& record);
 
  private:
-  platform::async::Task<QString> createFrom(ClimbingRoute route, ProgressCallback onProgress, std::optional<QString> routeId,
-                                            QStringList photos, QStringList sharedPhotoUrls, QStringList storedUrls,
+  platform::async::Task<QString> createFrom(ClimbingRoute route, ProgressCallback onProgress,
+                                            std::optional<QString> routeId, QStringList photos,
+                                            QStringList sharedPhotoUrls, QStringList storedUrls,
                                             std::function<void(int, QString)> onStored);
   platform::docdb::Database& db_;
   platform::auth::AuthClient* auth_;

@@ -77,8 +77,8 @@ QString holdTypeName(HoldType type) { return QString::fromLatin1(kHoldTypeNames[
 QString holdMarkerSizeName(HoldMarkerSize size) { return QString::fromLatin1(kSizeNames[size_t(size)]); }
 
 CropRect CropRect::fromMap(const Map& data) {
-  return CropRect{numberOr(data.value(key("l")), 0), numberOr(data.value(key("t")), 0), numberOr(data.value(key("r")), 1),
-                  numberOr(data.value(key("b")), 1)};
+  return CropRect{numberOr(data.value(key("l")), 0), numberOr(data.value(key("t")), 0),
+                  numberOr(data.value(key("r")), 1), numberOr(data.value(key("b")), 1)};
 }
 
 Map CropRect::toMap() const { return Map{{key("l"), l}, {key("t"), t}, {key("r"), r}, {key("b"), b}}; }
@@ -92,7 +92,8 @@ CropRect CropRect::fromJson(const QJsonObject& json) {
 }
 
 QJsonObject CropRect::toJson() const {
-  return QJsonObject{{QStringLiteral("l"), l}, {QStringLiteral("t"), t}, {QStringLiteral("r"), r}, {QStringLiteral("b"), b}};
+  return QJsonObject{
+      {QStringLiteral("l"), l}, {QStringLiteral("t"), t}, {QStringLiteral("r"), r}, {QStringLiteral("b"), b}};
 }
 
 CropRect CropRect::copyWith(const Changes& c) const {
@@ -258,8 +259,8 @@ Map ClimbingRoute::toMap() const {
   m.insert(key("points"), Value(holds));
   // The community photo is stored in the route only when holds are marked on it as its first photo.
   Array urls;
-  const bool keepCommunity = communityPhotoUrl && !points.isEmpty() && !imageUrls.isEmpty() &&
-                             imageUrls.first() == *communityPhotoUrl;
+  const bool keepCommunity =
+      communityPhotoUrl && !points.isEmpty() && !imageUrls.isEmpty() && imageUrls.first() == *communityPhotoUrl;
   for (const QString& url : imageUrls)
     if (keepCommunity || !communityPhotoUrl || url != *communityPhotoUrl) urls.append(url);
   m.insert(key("imageUrls"), Value(urls));

@@ -11,9 +11,12 @@ namespace dorv::routes {
 // The marker radius unit is multiplied by this: small 0.45, medium 0.75, large 1.5.
 constexpr double holdSizeFactor(HoldMarkerSize size) {
   switch (size) {
-    case HoldMarkerSize::small: return 0.45;
-    case HoldMarkerSize::large: return 1.5;
-    case HoldMarkerSize::medium: break;
+    case HoldMarkerSize::small:
+      return 0.45;
+    case HoldMarkerSize::large:
+      return 1.5;
+    case HoldMarkerSize::medium:
+      break;
   }
   return 0.75;
 }

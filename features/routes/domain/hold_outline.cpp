@@ -159,8 +159,7 @@ QList<double> smoothRing(const std::vector<QPointF>& ring, int gridWidth, int gr
   return out;
 }
 
-std::vector<QPoint> traceBoundary(const std::vector<int>& labels, int label, int gridWidth, int gridHeight,
-                                  int start) {
+std::vector<QPoint> traceBoundary(const std::vector<int>& labels, int label, int gridWidth, int gridHeight, int start) {
   // 0 west, then clockwise on screen (y grows downwards).
   static constexpr int dx[8] = {-1, -1, 0, 1, 1, 1, 0, -1};
   static constexpr int dy[8] = {0, -1, -1, -1, 0, 1, 1, 1};
@@ -187,8 +186,7 @@ std::vector<QPoint> traceBoundary(const std::vector<int>& labels, int label, int
   return ring;
 }
 
-std::optional<QList<double>> maskOutline(std::span<const float> masks, int offset, double boxWidth,
-                                         double boxHeight) {
+std::optional<QList<double>> maskOutline(std::span<const float> masks, int offset, double boxWidth, double boxHeight) {
   if (offset < 0 || size_t(offset) + kMaskSide * kMaskSide > masks.size()) return std::nullopt;
   const int cols = std::clamp(roundHalfAway(boxWidth), 8, 96);
   const int rows = std::clamp(roundHalfAway(boxHeight), 8, 96);

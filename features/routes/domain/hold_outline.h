@@ -43,11 +43,9 @@ QList<double> smoothRing(const std::vector<QPointF>& ring, int gridWidth, int gr
                          double centreY);
 // The outline of one detection's 28 x 28 mask (masks[offset .. offset + 784)) sampled over a box
 // of bw x bh pixels, in fractions of the box; none when no component of 4 cells or more is found.
-std::optional<QList<double>> maskOutline(std::span<const float> masks, int offset, double boxWidth,
-                                         double boxHeight);
+std::optional<QList<double>> maskOutline(std::span<const float> masks, int offset, double boxWidth, double boxHeight);
 // Moore-neighbour tracing of the boundary of the component `label` from its first cell in scan
 // order (`start` = y * gridWidth + x), in grid cells.
-std::vector<QPoint> traceBoundary(const std::vector<int>& labels, int label, int gridWidth, int gridHeight,
-                                  int start);
+std::vector<QPoint> traceBoundary(const std::vector<int>& labels, int label, int gridWidth, int gridHeight, int start);
 
 }  // namespace dorv::routes

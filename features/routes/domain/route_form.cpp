@@ -10,13 +10,14 @@
 namespace dorv::routes {
 
 const QStringList& routeFormTagKeys() {
-  static const QStringList keys = {QStringLiteral("Previs"),    QStringLiteral("Crimp"),  QStringLiteral("Madlo"),
-                                   QStringLiteral("Sloper"),    QStringLiteral("Mantel"), QStringLiteral("Dynamické"),
-                                   QStringLiteral("Pinch"),     QStringLiteral("Pocket"), QStringLiteral("Práca nôh")};
+  static const QStringList keys = {QStringLiteral("Previs"), QStringLiteral("Crimp"),  QStringLiteral("Madlo"),
+                                   QStringLiteral("Sloper"), QStringLiteral("Mantel"), QStringLiteral("Dynamické"),
+                                   QStringLiteral("Pinch"),  QStringLiteral("Pocket"), QStringLiteral("Práca nôh")};
   return keys;
 }
 
-QList<RoutePoint> pointsReplacingPhoto(const QList<RoutePoint>& points, int photoIndex, const QList<RoutePoint>& current) {
+QList<RoutePoint> pointsReplacingPhoto(const QList<RoutePoint>& points, int photoIndex,
+                                       const QList<RoutePoint>& current) {
   QList<RoutePoint> next;
   for (const RoutePoint& p : points)
     if (p.photoIndex != photoIndex) next.append(p);
@@ -67,7 +68,9 @@ QString fourDecimals(double value) {
   return QString::number(value, 'f', 4);
 }
 
-QString optionalNumber(const std::optional<double>& value) { return value ? QString::number(*value) : QStringLiteral("null"); }
+QString optionalNumber(const std::optional<double>& value) {
+  return value ? QString::number(*value) : QStringLiteral("null");
+}
 
 QString flag(bool value) { return value ? QStringLiteral("true") : QStringLiteral("false"); }
 
@@ -106,15 +109,16 @@ bool sameListObject(const QList<T>& a, const QList<T>& b) {
 
 bool routeNeedsRefill(const ClimbingRoute& previous, const ClimbingRoute& next) {
   return previous.id != next.id || previous.name != next.name || previous.grade != next.grade ||
-         previous.description != next.description || previous.routeDate != next.routeDate || previous.mapX != next.mapX ||
-         previous.mapY != next.mapY || !sameListObject(previous.points, next.points) ||
+         previous.description != next.description || previous.routeDate != next.routeDate ||
+         previous.mapX != next.mapX || previous.mapY != next.mapY || !sameListObject(previous.points, next.points) ||
          !sameListObject(previous.imageUrls, next.imageUrls) || !sameListObject(previous.tags, next.tags) ||
          !sameListObject(previous.coAuthorIds, next.coAuthorIds) || previous.noMatching != next.noMatching;
 }
 
 QStringList tagsForEdit(const ClimbingRoute& route) {
   QStringList tags = route.tags;
-  if (route.isGenerated() && std::none_of(tags.cbegin(), tags.cend(), [](const QString& t) { return core::RouteTagUtils::isGeneratorTag(t); }))
+  if (route.isGenerated() &&
+      std::none_of(tags.cbegin(), tags.cend(), [](const QString& t) { return core::RouteTagUtils::isGeneratorTag(t); }))
     tags.prepend(ClimbingRoute::kGeneratorTag);
   return tags;
 }
@@ -127,7 +131,8 @@ FormGrade gradeForEdit(const QString& stored) {
   FormGrade form{core::GradeScales::vGrades().contains(stored), stored};
   const QStringList chips = gradeChips(form.useV);
   if (!chips.contains(form.grade)) {
-    form.grade = core::GradeUtils::equivalentGradeForScale(form.grade, form.useV ? core::GradeScale::v : core::GradeScale::font);
+    form.grade =
+        core::GradeUtils::equivalentGradeForScale(form.grade, form.useV ? core::GradeScale::v : core::GradeScale::font);
     if (!chips.contains(form.grade)) form.grade = chips.first();
   }
   return form;

@@ -23,7 +23,8 @@ const QStringList& routeFormTagKeys();
 
 // The holds of the other photos first, in their order, then `current` with their photo index set
 // to `photoIndex`.
-QList<RoutePoint> pointsReplacingPhoto(const QList<RoutePoint>& points, int photoIndex, const QList<RoutePoint>& current);
+QList<RoutePoint> pointsReplacingPhoto(const QList<RoutePoint>& points, int photoIndex,
+                                       const QList<RoutePoint>& current);
 // The holds of photo `photoIndex` dropped and those of later photos moved down by one.
 QList<RoutePoint> pointsWithoutPhoto(const QList<RoutePoint>& points, int photoIndex);
 // The current photo after one of `countAfter` photos was removed at `removed`: the same index

@@ -49,7 +49,8 @@ struct Merger {
   }
 
   template <typename T>
-  T field(const char* name, const T& base, const T& local, const T& server, const std::function<bool(const T&, const T&)>& equal) {
+  T field(const char* name, const T& base, const T& local, const T& server,
+          const std::function<bool(const T&, const T&)>& equal) {
     const bool localChanged = !equal(local, base);
     const bool serverChanged = !equal(server, base);
     if (!localChanged) return server;
@@ -103,7 +104,8 @@ RouteMerge mergeRouteWithConflictResolution(const ClimbingRoute& base, const Cli
   const auto optTexts = std::function<bool(const OptText&, const OptText&)>(&plainEqual<OptText>);
   const auto flags = std::function<bool(const bool&, const bool&)>(&plainEqual<bool>);
   const auto holds = std::function<bool(const QList<RoutePoint>&, const QList<RoutePoint>&)>(&pointsEqual);
-  const auto moments = std::function<bool(const std::optional<QDateTime>&, const std::optional<QDateTime>&)>(&sameMoment);
+  const auto moments =
+      std::function<bool(const std::optional<QDateTime>&, const std::optional<QDateTime>&)>(&sameMoment);
   const auto coordinates = std::function<bool(const std::optional<double>&, const std::optional<double>&)>(&sameNumber);
 
   const QString name = m.field("name", base.name, local.name, server.name, texts);
@@ -115,7 +117,8 @@ RouteMerge mergeRouteWithConflictResolution(const ClimbingRoute& base, const Cli
   const bool noMatching = m.field("noMatching", base.noMatching, local.noMatching, server.noMatching, flags);
   const bool allFeet = m.field("allFeet", base.allFeet, local.allFeet, server.allFeet, flags);
   const bool campus = m.field("campus", base.campus, local.campus, server.campus, flags);
-  const std::optional<QDateTime> routeDate = m.field("routeDate", base.routeDate, local.routeDate, server.routeDate, moments);
+  const std::optional<QDateTime> routeDate =
+      m.field("routeDate", base.routeDate, local.routeDate, server.routeDate, moments);
   const std::optional<double> mapX = m.field("mapX", base.mapX, local.mapX, server.mapX, coordinates);
   const std::optional<double> mapY = m.field("mapY", base.mapY, local.mapY, server.mapY, coordinates);
 

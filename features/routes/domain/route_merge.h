@@ -3,7 +3,8 @@
 // field differently the later write wins (the device times of the two writes, then the editors'
 // ids), and the field is recorded as a conflict.
 //
-//   const RouteMerge m = mergeRouteWithConflictResolution(base, local, server, {localMs, uid}, {serverMs, serverEditor});
+//   const RouteMerge m = mergeRouteWithConflictResolution(base, local, server, {localMs, uid}, {serverMs,
+//   serverEditor});
 #pragma once
 
 #include <QString>

@@ -12,36 +12,37 @@ namespace {
 // Whole lower-cased words whose ending would tell the wrong gender.
 const QSet<QString>& feminineExceptions() {
   static const QSet<QString> words{
-      QStringLiteral("báseň"),  QStringLiteral("pieseň"), QStringLiteral("dlaň"),   QStringLiteral("myš"),
-      QStringLiteral("noc"),    QStringLiteral("reč"),    QStringLiteral("vec"),    QStringLiteral("sieť"),
-      QStringLiteral("soľ"),    QStringLiteral("kosť"),   QStringLiteral("krv"),    QStringLiteral("lož"),
-      QStringLiteral("obuv"),   QStringLiteral("jar"),    QStringLiteral("zver"),   QStringLiteral("chuť"),
-      QStringLiteral("stráž"),  QStringLiteral("tvár"),   QStringLiteral("posteľ"), QStringLiteral("cirkev"),
-      QStringLiteral("jeseň"),  QStringLiteral("zem"),    QStringLiteral("smrť"),   QStringLiteral("púť"),
-      QStringLiteral("oceľ"),   QStringLiteral("moc"),    QStringLiteral("pomoc"),  QStringLiteral("myseľ"),
-      QStringLiteral("hruď"),   QStringLiteral("čeľusť"), QStringLiteral("loď"),    QStringLiteral("ratolesť"), QStringLiteral("nádej")};
+      QStringLiteral("báseň"), QStringLiteral("pieseň"), QStringLiteral("dlaň"),   QStringLiteral("myš"),
+      QStringLiteral("noc"),   QStringLiteral("reč"),    QStringLiteral("vec"),    QStringLiteral("sieť"),
+      QStringLiteral("soľ"),   QStringLiteral("kosť"),   QStringLiteral("krv"),    QStringLiteral("lož"),
+      QStringLiteral("obuv"),  QStringLiteral("jar"),    QStringLiteral("zver"),   QStringLiteral("chuť"),
+      QStringLiteral("stráž"), QStringLiteral("tvár"),   QStringLiteral("posteľ"), QStringLiteral("cirkev"),
+      QStringLiteral("jeseň"), QStringLiteral("zem"),    QStringLiteral("smrť"),   QStringLiteral("púť"),
+      QStringLiteral("oceľ"),  QStringLiteral("moc"),    QStringLiteral("pomoc"),  QStringLiteral("myseľ"),
+      QStringLiteral("hruď"),  QStringLiteral("čeľusť"), QStringLiteral("loď"),    QStringLiteral("ratolesť"),
+      QStringLiteral("nádej")};
   return words;
 }
 
 const QSet<QString>& masculineInA() {
-  static const QSet<QString> words{
-      QStringLiteral("bača"),    QStringLiteral("baca"),     QStringLiteral("hrdina"), QStringLiteral("sluha"),
-      QStringLiteral("kolega"),  QStringLiteral("vladyka"),  QStringLiteral("paša"),   QStringLiteral("starosta"),
-      QStringLiteral("sudca"),   QStringLiteral("vodca"),    QStringLiteral("zradca"), QStringLiteral("správca"),
-      QStringLiteral("tata"),    QStringLiteral("satana")};
+  static const QSet<QString> words{QStringLiteral("bača"),  QStringLiteral("baca"),     QStringLiteral("hrdina"),
+                                   QStringLiteral("sluha"), QStringLiteral("kolega"),   QStringLiteral("vladyka"),
+                                   QStringLiteral("paša"),  QStringLiteral("starosta"), QStringLiteral("sudca"),
+                                   QStringLiteral("vodca"), QStringLiteral("zradca"),   QStringLiteral("správca"),
+                                   QStringLiteral("tata"),  QStringLiteral("satana")};
   return words;
 }
 
 const QSet<QString>& masculineInO() {
   static const QSet<QString> words{
-      QStringLiteral("dedo"),     QStringLiteral("dzedo"),    QStringLiteral("dezo"),     QStringLiteral("bruno"),
-      QStringLiteral("dodo"),     QStringLiteral("apollo"),   QStringLiteral("apolo"),    QStringLiteral("bobo"),
-      QStringLiteral("bimbo"),    QStringLiteral("dino"),     QStringLiteral("diego"),    QStringLiteral("amigo"),
-      QStringLiteral("antónio"),  QStringLiteral("antonio"),  QStringLiteral("django"),   QStringLiteral("dumbo"),
-      QStringLiteral("capo"),     QStringLiteral("cappo"),    QStringLiteral("bandero"),  QStringLiteral("bandolero"),
+      QStringLiteral("dedo"),      QStringLiteral("dzedo"),    QStringLiteral("dezo"),    QStringLiteral("bruno"),
+      QStringLiteral("dodo"),      QStringLiteral("apollo"),   QStringLiteral("apolo"),   QStringLiteral("bobo"),
+      QStringLiteral("bimbo"),     QStringLiteral("dino"),     QStringLiteral("diego"),   QStringLiteral("amigo"),
+      QStringLiteral("antónio"),   QStringLiteral("antonio"),  QStringLiteral("django"),  QStringLiteral("dumbo"),
+      QStringLiteral("capo"),      QStringLiteral("cappo"),    QStringLiteral("bandero"), QStringLiteral("bandolero"),
       QStringLiteral("desperado"), QStringLiteral("bastardo"), QStringLiteral("hugo"),    QStringLiteral("rambo"),
-      QStringLiteral("ringo"),    QStringLiteral("pablo"),    QStringLiteral("marco"),    QStringLiteral("romeo"),
-      QStringLiteral("otto"),     QStringLiteral("leo"),      QStringLiteral("nero"),     QStringLiteral("dedko"),
+      QStringLiteral("ringo"),     QStringLiteral("pablo"),    QStringLiteral("marco"),   QStringLiteral("romeo"),
+      QStringLiteral("otto"),      QStringLiteral("leo"),      QStringLiteral("nero"),    QStringLiteral("dedko"),
       QStringLiteral("strýko")};
   return words;
 }
@@ -114,7 +115,8 @@ QString RouteNameGenerator::next(QRandomGenerator& random, const QString& emptyN
     if (count(static_cast<WordGender>(g)) > 0) usable.append(g);
   if (usable.isEmpty()) return emptyName;
   const int g = usable[static_cast<int>(random.bounded(static_cast<quint32>(usable.size())))];
-  const QString& adjective = adjectives_[g][static_cast<int>(random.bounded(static_cast<quint32>(adjectives_[g].size())))];
+  const QString& adjective =
+      adjectives_[g][static_cast<int>(random.bounded(static_cast<quint32>(adjectives_[g].size())))];
   const QString& noun = nouns_[g][static_cast<int>(random.bounded(static_cast<quint32>(nouns_[g].size())))];
   return adjective + QLatin1Char(' ') + noun;
 }

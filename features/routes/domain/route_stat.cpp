@@ -33,9 +33,12 @@ RouteStat RouteStat::fromMap(const Map& data) {
 
 QString climbScopeName(ClimbScope scope) {
   switch (scope) {
-    case ClimbScope::indoor: return QStringLiteral("indoor");
-    case ClimbScope::outdoor: return QStringLiteral("outdoor");
-    case ClimbScope::all: break;
+    case ClimbScope::indoor:
+      return QStringLiteral("indoor");
+    case ClimbScope::outdoor:
+      return QStringLiteral("outdoor");
+    case ClimbScope::all:
+      break;
   }
   return QStringLiteral("all");
 }

@@ -253,16 +253,18 @@ void RouteAttemptsPanel::updateView() {
     cancel_->setIcon(platform::ui::Icon(QStringLiteral("close"), 16, c.textMuted).toQIcon());
     cancel_->setEnabled(signedIn);
     cancel_->setCursor(signedIn ? Qt::PointingHandCursor : Qt::ArrowCursor);
-    cancel_->setStyleSheet(QStringLiteral("QPushButton { color: %1; background: transparent; border: none; padding: 4px 8px; }")
-                               .arg(c.textMuted.name()));
+    cancel_->setStyleSheet(
+        QStringLiteral("QPushButton { color: %1; background: transparent; border: none; padding: 4px 8px; }")
+            .arg(c.textMuted.name()));
   } else {
     const QColor fill = shown > 0 ? kSendBlue : kFlashButton;
     send_->setText(shown > 0 ? l.ascentSend() : l.ascentFlash());
     send_->setEnabled(signedIn);
     send_->setCursor(signedIn ? Qt::PointingHandCursor : Qt::ArrowCursor);
-    send_->setStyleSheet(QStringLiteral("QPushButton { background: %1; color: white; border: none; border-radius: 14px; }"
-                                        "QPushButton:disabled { background: %2; color: white; }")
-                             .arg(fill.name(), core::withOpacity(fill, 0.45).name(QColor::HexArgb)));
+    send_->setStyleSheet(
+        QStringLiteral("QPushButton { background: %1; color: white; border: none; border-radius: 14px; }"
+                       "QPushButton:disabled { background: %2; color: white; }")
+            .arg(fill.name(), core::withOpacity(fill, 0.45).name(QColor::HexArgb)));
   }
 }
 
@@ -318,8 +320,8 @@ void RouteAttemptsPanel::send() {
 Task<void> RouteAttemptsPanel::handleSend(qint64 shown, std::optional<RouteStat> record) {
   if (!user_ || (record && record->sent)) co_return;
   const QPointer<RouteAttemptsPanel> self(this);
-  Task<std::optional<QString>> asking = SendRouteSheet::show(
-      this, shown, record ? record->difficultyOpinion : std::nullopt, route_.grade, haptics_);
+  Task<std::optional<QString>> asking =
+      SendRouteSheet::show(this, shown, record ? record->difficultyOpinion : std::nullopt, route_.grade, haptics_);
   const std::optional<QString> result = co_await asking;
   if (!self || !result || !user_) co_return;
   platform::state::ProviderContainer* container = widgetRef().container();

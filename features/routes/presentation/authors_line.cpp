@@ -21,7 +21,10 @@ namespace dorv::routes {
 
 AuthorsLine::AuthorsLine(QList<core::AuthorRef> authors, core::TextStyle style, QString suffix,
                          QColor core::AppColors::*colour, QWidget* parent)
-    : ConsumerWidget(parent), authors_(std::move(authors)), style_(std::move(style)), suffix_(std::move(suffix)),
+    : ConsumerWidget(parent),
+      authors_(std::move(authors)),
+      style_(std::move(style)),
+      suffix_(std::move(suffix)),
       colour_(colour) {
   setObjectName(QStringLiteral("authorsLine"));
   for (const core::AuthorRef& a : authors_) names_.append(firstName(a.name));
@@ -41,8 +44,9 @@ void AuthorsLine::refresh(platform::state::WidgetRef& ref) {
     if (!uid.isEmpty()) {
       const auto user = ref.watch(core::userByIdProvider(uid));
       if (const std::optional<core::AvatarUser>* u = user.valueOrNull(); u && *u)
-        tier = core::supportTierForUser((*u)->supportCents,
-                                        (*u)->supportTierId.isEmpty() ? std::nullopt : std::optional<QString>((*u)->supportTierId));
+        tier = core::supportTierForUser((*u)->supportCents, (*u)->supportTierId.isEmpty()
+                                                                ? std::nullopt
+                                                                : std::optional<QString>((*u)->supportTierId));
     }
     if (tier.has_value() != tiers_[i].has_value() || (tier && tier->id != tiers_[i]->id)) changed = true;
     tiers_[i] = tier;
@@ -81,7 +85,8 @@ double AuthorsLine::widthFor(int n) const {
 
 int AuthorsLine::shownNames() const {
   if (authors_.isEmpty()) return 0;
-  return namesThatFit(int(names_.size()), [this](int n) { return widthFor(n); }, width());
+  return namesThatFit(
+      int(names_.size()), [this](int n) { return widthFor(n); }, width());
 }
 
 QString AuthorsLine::shownText() const {

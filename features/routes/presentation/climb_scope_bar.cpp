@@ -26,9 +26,12 @@ constexpr int kIconSize = 18;
 
 QString iconOf(ClimbScope scope) {
   switch (scope) {
-    case ClimbScope::indoor: return QStringLiteral("business");
-    case ClimbScope::outdoor: return QStringLiteral("landscape");
-    case ClimbScope::all: break;
+    case ClimbScope::indoor:
+      return QStringLiteral("business");
+    case ClimbScope::outdoor:
+      return QStringLiteral("landscape");
+    case ClimbScope::all:
+      break;
   }
   return QStringLiteral("all_inclusive");
 }

@@ -134,9 +134,11 @@ QWidget* tagChip(const QString& tag) {
   f.setWeight(QFont::DemiBold);
   label->setFont(f);
   row->addWidget(label);
-  core::onLanguageChange(label, [label, tag] { label->setText(core::RouteTagUtils::localizedLabel(core::l10nOf(label), tag)); });
+  core::onLanguageChange(
+      label, [label, tag] { label->setText(core::RouteTagUtils::localizedLabel(core::l10nOf(label), tag)); });
   core::onThemeChange(label, [label] {
-    label->setStyleSheet(QStringLiteral("color: %1; background: transparent;").arg(core::AppColorsX::col(label).accent.name()));
+    label->setStyleSheet(
+        QStringLiteral("color: %1; background: transparent;").arg(core::AppColorsX::col(label).accent.name()));
   });
   return chip;
 }
@@ -214,7 +216,8 @@ class RouteCard::StatusDot final : public QWidget {
       p.setPen(Qt::white);
       p.drawText(rect(), Qt::AlignCenter, QStringLiteral("~"));
     } else {
-      platform::ui::Icon(QStringLiteral("check"), 13, Qt::white).paint(p, QRectF((width() - 13) / 2.0, (height() - 13) / 2.0, 13, 13));
+      platform::ui::Icon(QStringLiteral("check"), 13, Qt::white)
+          .paint(p, QRectF((width() - 13) / 2.0, (height() - 13) / 2.0, 13, 13));
     }
   }
 
@@ -260,8 +263,8 @@ RouteCard::RouteCard(RouteCardInput input, QWidget* parent) : ConsumerWidget(par
   if (input_.hidden) first->addWidget(new core::PrivateRouteBadge(16));
   // The grade is its own tap target: an unknown grade ("?") or one still in its window opens the
   // grade question instead of the route page.
-  first->addWidget(new TappableGrade(input_.grade, input_.wallId, input_.routeId, new GradePill(input_.grade),
-                                     input_.gradeSetAt));
+  first->addWidget(
+      new TappableGrade(input_.grade, input_.wallId, input_.routeId, new GradePill(input_.grade), input_.gradeSetAt));
   texts->addLayout(first);
 
   const bool anyRule = input_.noMatching || input_.allFeet || input_.campus;
@@ -284,9 +287,10 @@ RouteCard::RouteCard(RouteCardInput input, QWidget* parent) : ConsumerWidget(par
     core::TextStyle small;
     small.size = 11;
     if (authors)
-      third->addWidget(new AuthorsLine(authorsFrom(input_.coAuthorIds, input_.coAuthorNames, input_.creatorId, input_.creatorName),
-                                       small, QString(), &core::AppColors::textMuted),
-                       3);
+      third->addWidget(
+          new AuthorsLine(authorsFrom(input_.coAuthorIds, input_.coAuthorNames, input_.creatorId, input_.creatorName),
+                          small, QString(), &core::AppColors::textMuted),
+          3);
     if (authors && wall) {
       auto* dotLabel = new QLabel(QStringLiteral("·"));
       dotLabel->setTextFormat(Qt::PlainText);
@@ -326,8 +330,8 @@ RouteCard::RouteCard(RouteCardInput input, QWidget* parent) : ConsumerWidget(par
   connect(heartButton_, &QPushButton::clicked, this, [this] { toggleFavorite(); });
   heart_ = heartButton_;
   side->addWidget(heartButton_);
-  auto* menu = new core::ContentMenuButton(core::ReportTarget::route, core::ContentShield::routePath(input_.wallId, input_.routeId),
-                                           input_.creatorId);
+  auto* menu = new core::ContentMenuButton(
+      core::ReportTarget::route, core::ContentShield::routePath(input_.wallId, input_.routeId), input_.creatorId);
   menu->setMetrics(kSide, kSide, 18);
   menu->setIconColour(core::AppColorsX::col(this).textSecondary);
   menu_ = menu;
@@ -352,8 +356,8 @@ RouteCard::RouteCard(RouteCardInput input, QWidget* parent) : ConsumerWidget(par
   });
   core::onThemeChange(this, [this] {
     const core::AppColors c = core::AppColorsX::col(this);
-    heartButton_->setIcon(platform::ui::Icon(favorite_ ? QStringLiteral("favorite") : QStringLiteral("favorite_border"), 20,
-                                             favorite_ ? QColor::fromRgba(kErrorRed) : c.textMuted)
+    heartButton_->setIcon(platform::ui::Icon(favorite_ ? QStringLiteral("favorite") : QStringLiteral("favorite_border"),
+                                             20, favorite_ ? QColor::fromRgba(kErrorRed) : c.textMuted)
                               .toQIcon());
   });
   const QString openLabel = core::l10nOf(this).routeOpenRoute();
@@ -383,8 +387,8 @@ void RouteCard::refresh(platform::state::WidgetRef& ref) {
   if (favorite != favorite_) {
     favorite_ = favorite;
     const core::AppColors c = core::AppColorsX::col(this);
-    heartButton_->setIcon(platform::ui::Icon(favorite_ ? QStringLiteral("favorite") : QStringLiteral("favorite_border"), 20,
-                                             favorite_ ? QColor::fromRgba(kErrorRed) : c.textMuted)
+    heartButton_->setIcon(platform::ui::Icon(favorite_ ? QStringLiteral("favorite") : QStringLiteral("favorite_border"),
+                                             20, favorite_ ? QColor::fromRgba(kErrorRed) : c.textMuted)
                               .toQIcon());
     const l10n::AppLocalizations& l = core::l10nOf(this);
     heartButton_->setToolTip(favorite_ ? l.wallRemoveFavourite() : l.wallAddFavourite());
@@ -402,7 +406,8 @@ void RouteCard::open() {
 void RouteCard::copyLink() {
   platform::state::ProviderContainer* c = widgetRef().container();
   auth::AccountsBackend* backend = c ? c->read(auth::accountsBackendProvider) : nullptr;
-  platform::async::detach(writeShortLink(backend ? backend->db : nullptr, input_.grade, input_.routeId, input_.name, input_.wallId));
+  platform::async::detach(
+      writeShortLink(backend ? backend->db : nullptr, input_.grade, input_.routeId, input_.name, input_.wallId));
   core::copyLinkWithNotice(this, core::ShortLinkService::routeUrl(input_.routeId, input_.wallId));
 }
 
@@ -480,8 +485,9 @@ class PendingCard final : public QWidget {
       again->setCursor(Qt::PointingHandCursor);
       connect(again, &QPushButton::clicked, this, [retry] { retry(); });
       core::onThemeChange(again, [again] {
-        again->setStyleSheet(QStringLiteral("QPushButton { color: %1; border: none; font-weight: 600; padding: 6px 8px; }")
-                                 .arg(core::AppColorsX::col(again).accent.name()));
+        again->setStyleSheet(
+            QStringLiteral("QPushButton { color: %1; border: none; font-weight: 600; padding: 6px 8px; }")
+                .arg(core::AppColorsX::col(again).accent.name()));
       });
       core::onLanguageChange(again, [again] { again->setText(core::l10nOf(again).uploadRetry()); });
       row->addWidget(again, 0, Qt::AlignVCenter);
@@ -536,8 +542,8 @@ class PendingCard final : public QWidget {
       photo_->setPixmap(platform::ui::Icon(QStringLiteral("cloud_upload"), 24, tone_).pixmap(devicePixelRatioF()));
       co_return;
     }
-    QPixmap cover = QPixmap::fromImage(image.scaled(QSize(54, 54) * devicePixelRatioF(), Qt::KeepAspectRatioByExpanding,
-                                                    Qt::SmoothTransformation));
+    QPixmap cover = QPixmap::fromImage(
+        image.scaled(QSize(54, 54) * devicePixelRatioF(), Qt::KeepAspectRatioByExpanding, Qt::SmoothTransformation));
     cover.setDevicePixelRatio(devicePixelRatioF());
     QPixmap rounded(cover.size());
     rounded.setDevicePixelRatio(devicePixelRatioF());
@@ -589,7 +595,8 @@ void PendingRouteCards::refresh(platform::state::WidgetRef& ref) {
     const QString id = job.id;
     rows_->addWidget(new PendingCard(job, [self, id] {
       if (!self) return;
-      if (platform::state::ProviderContainer* c = self->widgetRef().container()) c->notifier(core::uploadJobsProvider).retry(id);
+      if (platform::state::ProviderContainer* c = self->widgetRef().container())
+        c->notifier(core::uploadJobsProvider).retry(id);
     }));
     ++shown_;
   }

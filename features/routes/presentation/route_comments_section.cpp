@@ -65,20 +65,22 @@ struct CommentDoc {
 };
 
 // The newest 50 comments of a route, live, while a section shows them.
-const auto routeCommentsProvider = platform::state::StreamProvider<QList<CommentDoc>>::family<QPair<QString, QString>>::autoDispose(
-    [](platform::state::Ref& ref, const QPair<QString, QString>& ids) -> Stream<QList<CommentDoc>> {
-      auth::AccountsBackend* backend = ref.watch(auth::accountsBackendProvider);
-      if (!backend || !backend->db) return Stream<QList<CommentDoc>>::value({});
-      return core::WallSpaceRefs::commentsOf(*backend->db, ids.first, ids.second)
-          .orderBy("createdAt", platform::docdb::Direction::Descending)
-          .limit(RouteCommentsSection::kLimit)
-          .snapshots()
-          .map([](const platform::docdb::QuerySnapshot& snapshot) {
-            QList<CommentDoc> out;
-            for (const platform::docdb::DocumentSnapshot& doc : snapshot.docs()) out.append({doc.path(), doc.data()});
-            return out;
-          });
-    });
+const auto routeCommentsProvider =
+    platform::state::StreamProvider<QList<CommentDoc>>::family<QPair<QString, QString>>::autoDispose(
+        [](platform::state::Ref& ref, const QPair<QString, QString>& ids) -> Stream<QList<CommentDoc>> {
+          auth::AccountsBackend* backend = ref.watch(auth::accountsBackendProvider);
+          if (!backend || !backend->db) return Stream<QList<CommentDoc>>::value({});
+          return core::WallSpaceRefs::commentsOf(*backend->db, ids.first, ids.second)
+              .orderBy("createdAt", platform::docdb::Direction::Descending)
+              .limit(RouteCommentsSection::kLimit)
+              .snapshots()
+              .map([](const platform::docdb::QuerySnapshot& snapshot) {
+                QList<CommentDoc> out;
+                for (const platform::docdb::DocumentSnapshot& doc : snapshot.docs())
+                  out.append({doc.path(), doc.data()});
+                return out;
+              });
+        });
 
 QString textOf(const Map& m, const char* key) {
   const Value v = m.value(QString::fromLatin1(key));
@@ -153,9 +155,12 @@ class CommentTile final : public platform::state::ConsumerWidget {
       connect(remove, &QPushButton::clicked, this, [onDelete, adminStyle] { onDelete(!adminStyle); });
       core::onThemeChange(remove, [remove, adminStyle] {
         const core::AppColors c = core::AppColorsX::col(remove);
-        remove->setIcon(platform::ui::Icon(QStringLiteral("close"), adminStyle ? 16 : 18, adminStyle ? QColor(Qt::white) : c.textMuted).toQIcon());
-        remove->setStyleSheet(adminStyle ? QStringLiteral("QPushButton { background: #E53935; border: none; border-radius: 14px; }")
-                                         : QStringLiteral("QPushButton { background: transparent; border: none; }"));
+        remove->setIcon(platform::ui::Icon(QStringLiteral("close"), adminStyle ? 16 : 18,
+                                           adminStyle ? QColor(Qt::white) : c.textMuted)
+                            .toQIcon());
+        remove->setStyleSheet(
+            adminStyle ? QStringLiteral("QPushButton { background: #E53935; border: none; border-radius: 14px; }")
+                       : QStringLiteral("QPushButton { background: transparent; border: none; }"));
       });
       core::onLanguageChange(remove, [remove] { remove->setToolTip(core::l10nOf(remove).delete_comment_button()); });
       row->addWidget(remove, 0, Qt::AlignTop);
@@ -166,12 +171,14 @@ class CommentTile final : public platform::state::ConsumerWidget {
       menu->setCursor(Qt::PointingHandCursor);
       menu->setFixedSize(28, 28);
       core::onThemeChange(menu, [menu] {
-        menu->setIcon(platform::ui::Icon(QStringLiteral("more_horiz"), 18, core::AppColorsX::col(menu).textSecondary).toQIcon());
+        menu->setIcon(
+            platform::ui::Icon(QStringLiteral("more_horiz"), 18, core::AppColorsX::col(menu).textSecondary).toQIcon());
         menu->setStyleSheet(QStringLiteral("QPushButton { background: transparent; border: none; }"));
       });
       connect(menu, &QPushButton::clicked, this, [this] {
         platform::state::ProviderContainer* c = widgetRef().container();
-        if (c) platform::async::detach(moderation::showContentMenu(this, *c, uid_, core::ReportTarget::comment, doc_.path));
+        if (c)
+          platform::async::detach(moderation::showContentMenu(this, *c, uid_, core::ReportTarget::comment, doc_.path));
       });
       row->addWidget(menu, 0, Qt::AlignTop);
     }
@@ -202,8 +209,14 @@ class CommentTile final : public platform::state::ConsumerWidget {
           ink = core::AppColorsX::isDark(badge) ? QColor(0x10, 0xB9, 0x81) : QColor(0x04, 0x78, 0x57);
           fill = QColor(0x10, 0xB9, 0x81, 26);
           break;
-        case CommentBadge::tried: ink = c.textSecondary; fill = c.border; break;
-        case CommentBadge::project: ink = c.textMuted; fill = c.border; break;
+        case CommentBadge::tried:
+          ink = c.textSecondary;
+          fill = c.border;
+          break;
+        case CommentBadge::project:
+          ink = c.textMuted;
+          fill = c.border;
+          break;
       }
       badge->setStyleSheet(QStringLiteral("color: %1; background: %2; border-radius: 8px; padding: 1px 8px;")
                                .arg(ink.name(), fill.name(QColor::HexArgb)));
@@ -228,8 +241,9 @@ class CommentTile final : public platform::state::ConsumerWidget {
     if (live) {
       if (!live->displayName.isEmpty()) name = live->displayName;
       if (!live->photoUrl.isEmpty()) photo = live->photoUrl;
-      tier = core::supportTierForUser(live->supportCents,
-                                      live->supportTierId.isEmpty() ? std::nullopt : std::optional<QString>(live->supportTierId));
+      tier = core::supportTierForUser(live->supportCents, live->supportTierId.isEmpty()
+                                                              ? std::nullopt
+                                                              : std::optional<QString>(live->supportTierId));
     }
     name_->setText(core::CensorContext::censor(this, name));
     avatar_->show(name, photo);
@@ -240,7 +254,8 @@ class CommentTile final : public platform::state::ConsumerWidget {
     if (tier) badgeSlot_->addWidget(new core::SupportTierBadge(*tier, 13));
   }
   void openAuthor() {
-    if (platform::router::Router* router = platform::router::Router::of(this)) router->push(QStringLiteral("/users/") + uid_);
+    if (platform::router::Router* router = platform::router::Router::of(this))
+      router->push(QStringLiteral("/users/") + uid_);
   }
 
   CommentDoc doc_;
@@ -262,13 +277,16 @@ CommentBadge commentBadge(const Map& comment) {
 
 QString commentBadgeText(const Map& comment, const l10n::AppLocalizations& l) {
   switch (commentBadge(comment)) {
-    case CommentBadge::flash: return l.commentBadgeFlash();
+    case CommentBadge::flash:
+      return l.commentBadgeFlash();
     case CommentBadge::sent: {
       const qint64 attempts = attemptsOf(comment);
       return attempts >= 1 ? l.ascentSend() + QStringLiteral(" (%1×)").arg(attempts) : l.ascentSend();
     }
-    case CommentBadge::tried: return l.commentBadgeTried();
-    case CommentBadge::project: break;
+    case CommentBadge::tried:
+      return l.commentBadgeTried();
+    case CommentBadge::project:
+      break;
   }
   return l.dojmyNotSent();
 }
@@ -297,7 +315,9 @@ RouteCommentsSection::RouteCommentsSection(QString wallId, QString routeId, QWid
 
   divider_ = new QWidget;
   divider_->setFixedHeight(1);
-  core::onThemeChange(divider_, [this] { divider_->setStyleSheet(QStringLiteral("background: %1;").arg(core::AppColorsX::col(divider_).border.name())); });
+  core::onThemeChange(divider_, [this] {
+    divider_->setStyleSheet(QStringLiteral("background: %1;").arg(core::AppColorsX::col(divider_).border.name()));
+  });
   column->addWidget(divider_);
   inputRow_ = new QWidget;
   auto* input = new QHBoxLayout(inputRow_);
@@ -382,7 +402,8 @@ void RouteCommentsSection::showInputAuthor(const QString& name, const QString& p
   box->addWidget(new core::SupportTierBadge(*tier, 12));
   inputBadge_->adjustSize();
   // At the avatar's lower right corner.
-  inputBadge_->move(inputAvatar_->width() - inputBadge_->width() + 2, inputAvatar_->height() - inputBadge_->height() + 2);
+  inputBadge_->move(inputAvatar_->width() - inputBadge_->width() + 2,
+                    inputAvatar_->height() - inputBadge_->height() + 2);
 }
 
 void RouteCommentsSection::updateSendButton() {
@@ -406,8 +427,8 @@ void RouteCommentsSection::refresh(platform::state::WidgetRef& ref) {
       if (!(*u)->displayName.isEmpty()) name = (*u)->displayName;
       if (!(*u)->photoUrl.isEmpty()) photo = (*u)->photoUrl;
       tier = core::supportTierForUser((*u)->supportCents, (*u)->supportTierId.isEmpty()
-                                                             ? std::nullopt
-                                                             : std::optional<QString>((*u)->supportTierId));
+                                                              ? std::nullopt
+                                                              : std::optional<QString>((*u)->supportTierId));
     }
     showInputAuthor(name, photo, tier);
   }
@@ -435,7 +456,8 @@ void RouteCommentsSection::refresh(platform::state::WidgetRef& ref) {
     if (uid.type() == platform::docdb::ValueType::String && shield.hidesUser(uid.toString())) continue;
     if (shield.hidesPath(doc.path)) continue;
     const QString path = doc.path;
-    list_->addWidget(new CommentTile(doc, viewer, adminMode, [this, path](bool ask) { platform::async::detach(removeComment(path, ask)); }));
+    list_->addWidget(new CommentTile(doc, viewer, adminMode,
+                                     [this, path](bool ask) { platform::async::detach(removeComment(path, ask)); }));
     shown_.append(doc.path);
   }
 }
@@ -529,8 +551,10 @@ Task<void> RouteCommentsSection::removeComment(QString path, bool ask) {
     co_await backend->db->doc(path).remove();
   } catch (const platform::docdb::DocdbError& e) {
     if (self)
-      core::dorvNote(self, e.code() == platform::docdb::ErrorCode::PermissionDenied ? core::l10nOf(self).no_permission_delete_comment()
-                                                                                     : core::l10nOf(self).comment_delete_failed(),
+      core::dorvNote(self,
+                     e.code() == platform::docdb::ErrorCode::PermissionDenied
+                         ? core::l10nOf(self).no_permission_delete_comment()
+                         : core::l10nOf(self).comment_delete_failed(),
                      {.error = true});
   } catch (...) {
     if (self) core::dorvNote(self, core::l10nOf(self).comment_delete_failed(), {.error = true});

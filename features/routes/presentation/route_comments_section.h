@@ -20,7 +20,7 @@ class QVBoxLayout;
 namespace dorv::core {
 class DorvTextArea;
 class LetterAvatar;
-}
+}  // namespace dorv::core
 namespace dorv::l10n {
 class AppLocalizations;
 }

@@ -141,7 +141,11 @@ class DifficultyAverageSlider::Bar final : public QWidget {
 
 DifficultyAverageSlider::DifficultyAverageSlider(double average, int votes, QString grade,
                                                  std::optional<QString> authorGrade, QWidget* parent)
-    : QWidget(parent), average_(average), votes_(votes), grade_(std::move(grade)), authorGrade_(std::move(authorGrade)) {
+    : QWidget(parent),
+      average_(average),
+      votes_(votes),
+      grade_(std::move(grade)),
+      authorGrade_(std::move(authorGrade)) {
   setObjectName(QStringLiteral("difficultyAverageSlider"));
   auto* column = new QVBoxLayout(this);
   column->setContentsMargins(0, 0, 0, 0);

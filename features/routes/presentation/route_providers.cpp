@@ -114,7 +114,8 @@ void publishRouteOrder(QWidget* context, const QList<QPair<QString, QString>>& r
 
 Stream<QList<DocumentSnapshot>> watchMadeRoutes(platform::docdb::Database& db, QString uid, int limit, bool outdoor) {
   platform::docdb::Database* database = &db;
-  return Stream<QList<DocumentSnapshot>>::create([database, uid, limit, outdoor](platform::async::Sink<QList<DocumentSnapshot>> sink) {
+  return Stream<QList<DocumentSnapshot>>::create([database, uid, limit,
+                                                  outdoor](platform::async::Sink<QList<DocumentSnapshot>> sink) {
     struct State {
       std::vector<std::optional<QuerySnapshot>> latest;
       std::vector<platform::async::Subscription> subscriptions;
@@ -125,9 +126,11 @@ Stream<QList<DocumentSnapshot>> watchMadeRoutes(platform::docdb::Database& db, Q
     for (const QString& group : outdoor ? QStringList{QStringLiteral("routes"), QStringLiteral("problems")}
                                         : QStringList{QStringLiteral("routes")}) {
       const auto base = database->collectionGroup(group);
-      queries.push_back(base.where("creatorId", "==", uid).orderBy("createdAt", platform::docdb::Direction::Descending).limit(limit));
       queries.push_back(
-          base.where("coAuthorIds", "array-contains", uid).orderBy("createdAt", platform::docdb::Direction::Descending).limit(limit));
+          base.where("creatorId", "==", uid).orderBy("createdAt", platform::docdb::Direction::Descending).limit(limit));
+      queries.push_back(base.where("coAuthorIds", "array-contains", uid)
+                            .orderBy("createdAt", platform::docdb::Direction::Descending)
+                            .limit(limit));
     }
     state->latest.resize(queries.size());
     auto publish = [state, sink, limit] {
@@ -143,7 +146,9 @@ Stream<QList<DocumentSnapshot>> watchMadeRoutes(platform::docdb::Database& db, Q
       }
       QList<DocumentSnapshot> docs;
       for (const QString& path : order) docs.append(byPath.value(path));
-      std::stable_sort(docs.begin(), docs.end(), [](const DocumentSnapshot& a, const DocumentSnapshot& b) { return createdMs(a) > createdMs(b); });
+      std::stable_sort(docs.begin(), docs.end(), [](const DocumentSnapshot& a, const DocumentSnapshot& b) {
+        return createdMs(a) > createdMs(b);
+      });
       sink.add(docs.mid(0, limit));
     };
     for (size_t i = 0; i < queries.size(); ++i) {
@@ -207,8 +212,10 @@ const platform::state::FutureProvider<qint64>::family<QString> userSendCountProv
     platform::state::FutureProvider<qint64>::family<QString>::autoDispose(
         [](Ref& ref, const QString& uid) { return ref.watch(ascentRepositoryProvider)->countUserSends(uid); });
 
-const platform::state::StreamProvider<QList<RouteStat>>::family<QString> wallSendsProvider(
-    [](Ref& ref, const QString& wallId) { return ref.watch(ascentRepositoryProvider)->watchWallSends(wallId); });
+const platform::state::StreamProvider<QList<RouteStat>>::family<QString> wallSendsProvider([](Ref& ref,
+                                                                                              const QString& wallId) {
+  return ref.watch(ascentRepositoryProvider)->watchWallSends(wallId);
+});
 
 const platform::state::StreamProvider<QList<RouteStat>> userRouteStatsProvider([](Ref& ref) {
   const std::optional<QString> uid = signedInUid(ref);
@@ -219,13 +226,14 @@ const platform::state::StreamProvider<QList<RouteStat>> userRouteStatsProvider([
   return stats;
 });
 
-Stream<QList<platform::docdb::Map>> personStatMaps(platform::docdb::Database& db, const QString& uid, bool outdoorAllowed,
-                                                   ClimbScope scope, bool sendsOnly) {
+Stream<QList<platform::docdb::Map>> personStatMaps(platform::docdb::Database& db, const QString& uid,
+                                                   bool outdoorAllowed, ClimbScope scope, bool sendsOnly) {
   using Maps = QList<platform::docdb::Map>;
   platform::docdb::Database* database = &db;
   const auto side = [database, uid, sendsOnly](const QString& collection) {
     platform::docdb::QueryReference query =
-        database->collection(collection).where(QStringLiteral("uid"), QStringLiteral("=="), platform::docdb::Value(uid));
+        database->collection(collection)
+            .where(QStringLiteral("uid"), QStringLiteral("=="), platform::docdb::Value(uid));
     if (sendsOnly) query = query.where(QStringLiteral("sent"), QStringLiteral("=="), platform::docdb::Value(true));
     return core::ChaosMonkey::instance().guardStream<Maps>([query] {
       return query.snapshots().map([](const QuerySnapshot& snapshot) {
@@ -243,17 +251,19 @@ Stream<QList<platform::docdb::Map>> personStatMaps(platform::docdb::Database& db
   return core::mergeListStreams(indoor, side(QStringLiteral("outdoorStats")));
 }
 
-const platform::state::StreamProvider<QList<platform::docdb::Map>>::family<std::pair<QString, bool>> personStatMapsProvider =
-    platform::state::StreamProvider<QList<platform::docdb::Map>>::family<std::pair<QString, bool>>::autoDispose(
-        [](Ref& ref, const std::pair<QString, bool>& key) {
-          const bool outdoor = ref.watch(core::outdoorAllowedProvider);
-          const ClimbScope scope = ref.watch(effectiveClimbScopeProvider);
-          if (key.first.isEmpty()) return Stream<QList<platform::docdb::Map>>::value({});
-          return personStatMaps(databaseOf(ref), key.first, outdoor, scope, key.second);
-        });
+const platform::state::StreamProvider<QList<platform::docdb::Map>>::family<std::pair<QString, bool>>
+    personStatMapsProvider =
+        platform::state::StreamProvider<QList<platform::docdb::Map>>::family<std::pair<QString, bool>>::autoDispose(
+            [](Ref& ref, const std::pair<QString, bool>& key) {
+              const bool outdoor = ref.watch(core::outdoorAllowedProvider);
+              const ClimbScope scope = ref.watch(effectiveClimbScopeProvider);
+              if (key.first.isEmpty()) return Stream<QList<platform::docdb::Map>>::value({});
+              return personStatMaps(databaseOf(ref), key.first, outdoor, scope, key.second);
+            });
 
-const platform::state::FutureProvider<int> outdoorRepairProvider(
-    [](Ref&) -> Task<int> { return []() -> Task<int> { co_return 0; }(); });
+const platform::state::FutureProvider<int> outdoorRepairProvider([](Ref&) -> Task<int> {
+  return []() -> Task<int> { co_return 0; }();
+});
 
 ClimbScope ClimbScopeNotifier::build(Ref& ref) {
   preferences_ = ref.watch(core::sharedPreferencesProvider);

@@ -83,8 +83,8 @@ extern const platform::state::StreamProvider<QList<RouteStat>> userRouteStatsPro
 // unless the scope is outdoor, followed by the outdoor ones while outdoor areas are allowed and the
 // scope takes them in; only sends when `sendsOnly`.
 platform::async::Stream<QList<platform::docdb::Map>> personStatMaps(platform::docdb::Database& db, const QString& uid,
-                                                                   bool outdoorAllowed, ClimbScope scope,
-                                                                   bool sendsOnly);
+                                                                    bool outdoorAllowed, ClimbScope scope,
+                                                                    bool sendsOnly);
 // personStatMaps of (uid, sends only) under the effective scope; disposed when nobody watches it.
 extern const platform::state::StreamProvider<QList<platform::docdb::Map>>::family<std::pair<QString, bool>>
     personStatMapsProvider;

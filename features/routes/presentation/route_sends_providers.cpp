@@ -30,12 +30,13 @@ const platform::state::StreamProvider<QList<RouteStat>>::family<QPair<QString, Q
     platform::state::StreamProvider<QList<RouteStat>>::family<QPair<QString, QString>>::autoDispose(
         [](Ref& ref, const QPair<QString, QString>& key) -> Stream<QList<RouteStat>> {
           const platform::docdb::Database& db = databaseOf(ref);
-          return core::decodeSnapshots<RouteStat>(core::WallSpaceRefs::statsFor(db)
-                                                      .where("wallId", "==", key.first)
-                                                      .where("routeId", "==", key.second)
-                                                      .where("sent", "==", true)
-                                                      .snapshots(),
-                                                  [](const DocumentSnapshot& doc) { return RouteStat::fromMap(doc.data()); });
+          return core::decodeSnapshots<RouteStat>(
+              core::WallSpaceRefs::statsFor(db)
+                  .where("wallId", "==", key.first)
+                  .where("routeId", "==", key.second)
+                  .where("sent", "==", true)
+                  .snapshots(),
+              [](const DocumentSnapshot& doc) { return RouteStat::fromMap(doc.data()); });
         });
 
 const platform::state::StreamProvider<std::optional<Map>>::family<QString> gradeVotesProvider =
@@ -46,7 +47,9 @@ const platform::state::StreamProvider<std::optional<Map>>::family<QString> grade
           return databaseOf(ref)
               .doc(QStringLiteral("gradeVotes/") + routeId)
               .snapshots()
-              .map([](const DocumentSnapshot& doc) { return doc.exists() ? std::optional<Map>(doc.data()) : std::nullopt; });
+              .map([](const DocumentSnapshot& doc) {
+                return doc.exists() ? std::optional<Map>(doc.data()) : std::nullopt;
+              });
         });
 
 }  // namespace dorv::routes

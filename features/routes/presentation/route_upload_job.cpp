@@ -27,7 +27,8 @@ platform::async::Task<void> runRouteJob(core::StoredJobContext context, core::Up
   const std::shared_ptr<core::StoredUploadJob> job = context.job;
   const QString routeId = job->payload.value(kRouteId).toString();
   ClimbingRoute route = ClimbingRoute::fromMap(
-      QString(), platform::docdb::decodeFields(QByteArray::fromBase64(job->payload.value(kRoute).toString().toLatin1())));
+      QString(),
+      platform::docdb::decodeFields(QByteArray::fromBase64(job->payload.value(kRoute).toString().toLatin1())));
   route.hidden = job->payload.value(QStringLiteral("hidden")).toBool();
   platform::state::ProviderContainer* session = context.container.get();
   if (!session) throw core::UploadCancelled();
@@ -79,9 +80,9 @@ void registerRouteJob() { core::UploadJobs::registerStoredKind(kRouteJobKind, ru
 void startRouteJob(platform::state::ProviderContainer& container, QString label, const ClimbingRoute& route,
                    const QString& routeId, const QStringList& photos, QVariantMap meta) {
   registerRouteJob();
-  platform::async::detach(container.notifier(core::uploadJobsProvider)
-                              .runStored(std::move(label), kRouteJobKind, routeJobPayload(route, routeId), photos,
-                                         std::move(meta)));
+  platform::async::detach(
+      container.notifier(core::uploadJobsProvider)
+          .runStored(std::move(label), kRouteJobKind, routeJobPayload(route, routeId), photos, std::move(meta)));
 }
 
 }  // namespace dorv::routes

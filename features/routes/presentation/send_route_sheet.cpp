@@ -139,7 +139,8 @@ SendRouteSheet::SendRouteSheet(qint64 attempts, std::optional<QString> currentOp
   column->addWidget(message);
   core::onThemeChange(message, [this, message, messageText] {
     const QColor ink = isFlash_ ? core::AppColorsX::col(message).warning : sendAccent(message);
-    message->setLook(isFlash_ ? core::withOpacity(kFlashOrange, 0.08) : core::withOpacity(kSendBlue, 0.07), Qt::transparent, 0);
+    message->setLook(isFlash_ ? core::withOpacity(kFlashOrange, 0.08) : core::withOpacity(kSendBlue, 0.07),
+                     Qt::transparent, 0);
     QPalette pal = messageText->palette();
     pal.setColor(QPalette::WindowText, ink);
     messageText->setPalette(pal);
@@ -171,17 +172,20 @@ SendRouteSheet::SendRouteSheet(qint64 attempts, std::optional<QString> currentOp
   confirmButton->setFont(cf);
   const QColor fill = isFlash_ ? kFlashButton : kSendBlue;
   confirmButton->setIcon(platform::ui::Icon(QStringLiteral("flag"), 20, Qt::white).toQIcon());
-  confirmButton->setStyleSheet(QStringLiteral("QPushButton { background: %1; color: white; border: none; border-radius: 14px; }")
-                                   .arg(fill.name()));
+  confirmButton->setStyleSheet(
+      QStringLiteral("QPushButton { background: %1; color: white; border: none; border-radius: 14px; }")
+          .arg(fill.name()));
   connect(confirmButton, &QPushButton::clicked, this, [this] { confirm(); });
   column->addWidget(confirmButton);
 
   core::onLanguageChange(this, [this, messageText, voteLabel, confirmButton] {
     const l10n::AppLocalizations& l = core::l10nOf(this);
-    messageText->setText(attempts_ > 0 ? l.ascentSentAfter(int(std::min<qint64>(attempts_, INT_MAX))) : l.ascentFlashMessage());
+    messageText->setText(attempts_ > 0 ? l.ascentSentAfter(int(std::min<qint64>(attempts_, INT_MAX)))
+                                       : l.ascentFlashMessage());
     if (voteLabel) voteLabel->setText(l.ascentGradeVote());
     const QStringList labels{l.ascentEasier(), l.ascentJustRight(), l.ascentHarder()};
-    for (int i = 0; i < opinionButtons_.size(); ++i) static_cast<OpinionBtn*>(opinionButtons_.at(i))->setLabel(labels.at(i));
+    for (int i = 0; i < opinionButtons_.size(); ++i)
+      static_cast<OpinionBtn*>(opinionButtons_.at(i))->setLabel(labels.at(i));
     confirmButton->setText(isFlash_ ? l.ascentFlash() : l.ascentSend());
   });
 }

@@ -84,7 +84,8 @@ platform::async::Task<void> showSetGradeSheet(QWidget* context, bool windowOpen,
   const bool restartWindow = unknown || !gradeWindowOpen(gradeSetAt);
   // What the notes need is taken now: the page may be gone once the write is done.
   QPointer<platform::ui::NoteHost> notes = platform::ui::NoteHost::of(context);
-  const QString done = pickedUnknown ? core::l10nOf(context).gradeSetBackUnknown() : core::l10nOf(context).gradeSetDone(*picked);
+  const QString done =
+      pickedUnknown ? core::l10nOf(context).gradeSetBackUnknown() : core::l10nOf(context).gradeSetDone(*picked);
   platform::state::ProviderContainer* container = platform::state::ProviderScope::containerOf(context);
   std::exception_ptr failure;
   try {

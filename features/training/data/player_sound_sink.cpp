@@ -37,7 +37,8 @@ void PlayerSoundSink::play(const QString& key) {
   platform::async::detach(playAsset(*player, *asset));
 }
 
-platform::async::Task<void> PlayerSoundSink::playAsset(std::shared_ptr<platform::device::AudioPlayer> player, QString path) {
+platform::async::Task<void> PlayerSoundSink::playAsset(std::shared_ptr<platform::device::AudioPlayer> player,
+                                                       QString path) {
   const platform::async::AliveToken alive = lifetime_.token();
   bool failed = false;
   try {

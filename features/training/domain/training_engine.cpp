@@ -36,7 +36,8 @@ platform::async::Task<void> quietlyBool(platform::async::Task<bool> task) {
 }  // namespace
 
 TrainingEngine::TrainingEngine(TrainingEngineDevices devices)
-    : scheduler_(devices.scheduler ? *devices.scheduler : platform::async::defaultScheduler()), devices_(std::move(devices)) {
+    : scheduler_(devices.scheduler ? *devices.scheduler : platform::async::defaultScheduler()),
+      devices_(std::move(devices)) {
   if (devices_.channel) {
     const platform::async::AliveToken alive = lifetime_.token();
     devices_.channel->setHandler(kTrainingChannel, platform::engine::Side::App,
@@ -125,11 +126,20 @@ void TrainingEngine::setPhase(TrainingPhase phase, bool silent) {
   tickTimer_.cancel();
   int d = 0;
   switch (phase) {
-    case TrainingPhase::prepare: d = config_.prepSeconds; break;
-    case TrainingPhase::work: d = config_.workSeconds; break;
-    case TrainingPhase::rest: d = config_.restSeconds; break;
-    case TrainingPhase::cycleRest: d = config_.setBreakSeconds; break;
-    default: break;
+    case TrainingPhase::prepare:
+      d = config_.prepSeconds;
+      break;
+    case TrainingPhase::work:
+      d = config_.workSeconds;
+      break;
+    case TrainingPhase::rest:
+      d = config_.restSeconds;
+      break;
+    case TrainingPhase::cycleRest:
+      d = config_.setBreakSeconds;
+      break;
+    default:
+      break;
   }
   phase_ = phase;
   remaining_ = d;
@@ -148,9 +158,9 @@ void TrainingEngine::setPhase(TrainingPhase phase, bool silent) {
     tickTimer_ = platform::async::ScopedTimer(scheduler_, scheduler_.every(1s, [this] { tick(); }));
   else
     zeroLengthTimer_ = platform::async::ScopedTimer(scheduler_, scheduler_.after(0ms, [this, silent] {
-                                                      zeroLengthTimer_ = {};
-                                                      nextPhase(silent);
-                                                    }));
+      zeroLengthTimer_ = {};
+      nextPhase(silent);
+    }));
 }
 
 void TrainingEngine::nextPhase(bool silent) {
@@ -205,9 +215,9 @@ void TrainingEngine::tick() {
     countdownCued_ = true;
     if (devices_.haptics) devices_.haptics->perform(HapticCue::selectionClick);
     countdownTimer_ = platform::async::ScopedTimer(scheduler_, scheduler_.after(500ms, [this] {
-                                                     countdownTimer_ = {};
-                                                     playSound(kCountdown);
-                                                   }));
+      countdownTimer_ = {};
+      playSound(kCountdown);
+    }));
   }
   remaining_ = std::max(remaining_ - 1, 0);
   totalRemaining_ = std::max(totalRemaining_ - 1, 0);
@@ -280,12 +290,12 @@ void TrainingEngine::scheduleTransitionSoundsEarly() {
   const QStringList keys = soundKeysForTransition(*next);
   if (keys.isEmpty()) return;
   earlySoundTimer_ = platform::async::ScopedTimer(scheduler_, scheduler_.after(500ms, [this, keys] {
-                                                    earlySoundTimer_ = {};
-                                                    for (const QString& key : keys) {
-                                                      scheduledSkips_.insert(key);
-                                                      playSound(key, false, false);
-                                                    }
-                                                  }));
+    earlySoundTimer_ = {};
+    for (const QString& key : keys) {
+      scheduledSkips_.insert(key);
+      playSound(key, false, false);
+    }
+  }));
 }
 
 QStringList TrainingEngine::soundKeysForTransition(TrainingPhase next) const {
@@ -299,13 +309,15 @@ QStringList TrainingEngine::soundKeysForTransition(TrainingPhase next) const {
 std::optional<PhasePreview> TrainingEngine::upcomingPhasePreview() const {
   const TrainingConfig& c = config_;
   switch (phase_) {
-    case TrainingPhase::finished: return std::nullopt;
+    case TrainingPhase::finished:
+      return std::nullopt;
     case TrainingPhase::idle:
       if (c.prepSeconds > 0) return PhasePreview{TrainingPhase::prepare, c.prepSeconds};
       return PhasePreview{TrainingPhase::work, c.workSeconds};
     case TrainingPhase::prepare:
     case TrainingPhase::rest:
-    case TrainingPhase::cycleRest: return PhasePreview{TrainingPhase::work, c.workSeconds};
+    case TrainingPhase::cycleRest:
+      return PhasePreview{TrainingPhase::work, c.workSeconds};
     case TrainingPhase::work:
       if (round_ < c.rounds) {
         if (c.restSeconds > 0) return PhasePreview{TrainingPhase::rest, c.restSeconds};
@@ -339,11 +351,20 @@ void TrainingEngine::stopAllSounds() {
 void TrainingEngine::triggerPhaseHaptic(TrainingPhase phase) {
   if (!devices_.haptics) return;
   switch (phase) {
-    case TrainingPhase::prepare: devices_.haptics->perform(HapticCue::selectionClick); break;
-    case TrainingPhase::work: devices_.haptics->perform(HapticCue::mediumImpact); break;
-    case TrainingPhase::rest: devices_.haptics->perform(HapticCue::heavyImpact); break;
-    case TrainingPhase::cycleRest: devices_.haptics->perform(HapticCue::lightImpact); break;
-    default: break;
+    case TrainingPhase::prepare:
+      devices_.haptics->perform(HapticCue::selectionClick);
+      break;
+    case TrainingPhase::work:
+      devices_.haptics->perform(HapticCue::mediumImpact);
+      break;
+    case TrainingPhase::rest:
+      devices_.haptics->perform(HapticCue::heavyImpact);
+      break;
+    case TrainingPhase::cycleRest:
+      devices_.haptics->perform(HapticCue::lightImpact);
+      break;
+    default:
+      break;
   }
 }
 

@@ -108,7 +108,8 @@ void TrainingRing::setState(double fraction, const QColor& colour, const QString
   pal.setColor(QPalette::WindowText, c.text);
   time_->setPalette(pal);
   const double target = std::clamp(fraction, 0.0, 1.0);
-  if (!platform::ui::AnimationDriver::instance().animationsEnabled() || platform::ui::UiSettings::instance().reduceAnimations())
+  if (!platform::ui::AnimationDriver::instance().animationsEnabled() ||
+      platform::ui::UiSettings::instance().reduceAnimations())
     animation_->start(target, target, 0);
   else if (std::abs(animation_->target() - target) > 1e-9 || !animation_->isRunning())
     animation_->start(animation_->value(), target, kRingAnimationMs, QEasingCurve::Linear);
@@ -174,7 +175,8 @@ void TrainingRing::paintEvent(QPaintEvent*) {
   const int lineRoom = layout_.nextLine ? (shortHeight_ ? 34 : 42) : 0;
   const int top = std::max(0, (height() - size - lineRoom) / 2);
   const double stroke = std::max(6.0, size / 22.0);
-  const QRectF ring = QRectF((width() - size) / 2.0, top, size, size).adjusted(stroke / 2, stroke / 2, -stroke / 2, -stroke / 2);
+  const QRectF ring =
+      QRectF((width() - size) / 2.0, top, size, size).adjusted(stroke / 2, stroke / 2, -stroke / 2, -stroke / 2);
   painter.setPen(QPen(core::AppColorsX::col(this).border, stroke, Qt::SolidLine, Qt::RoundCap));
   painter.drawEllipse(ring);
   const double fraction = animation_->value();
@@ -273,8 +275,10 @@ TrainingScreen::TrainingScreen(QWidget* parent) : ConsumerWidget(parent) {
     column->addWidget(*value);
     return box;
   };
-  roundGlow_ = new PhasePulse(card(counter(&roundLabel_, &roundValue_, "trainingRound"), QMargins(12, 10, 12, 10)), kCardRadius, column_);
-  setGlow_ = new PhasePulse(card(counter(&setLabel_, &setValue_, "trainingSet"), QMargins(12, 10, 12, 10)), kCardRadius, column_);
+  roundGlow_ = new PhasePulse(card(counter(&roundLabel_, &roundValue_, "trainingRound"), QMargins(12, 10, 12, 10)),
+                              kCardRadius, column_);
+  setGlow_ = new PhasePulse(card(counter(&setLabel_, &setValue_, "trainingSet"), QMargins(12, 10, 12, 10)), kCardRadius,
+                            column_);
   counters->addWidget(roundGlow_, 1);
   counters->addWidget(setGlow_, 1);
   columnLayout_->addLayout(counters);
@@ -343,7 +347,9 @@ TrainingScreen::~TrainingScreen() {
   }
 }
 
-QString TrainingScreen::languageCode() const { return core::l10nOf(this).localeName().section(QLatin1Char('_'), 0, 0).toLower(); }
+QString TrainingScreen::languageCode() const {
+  return core::l10nOf(this).localeName().section(QLatin1Char('_'), 0, 0).toLower();
+}
 
 void TrainingScreen::createEngine(platform::state::WidgetRef& ref) {
   const std::shared_ptr<TrainingServices> services = ref.read(trainingServicesProvider);
@@ -370,7 +376,8 @@ void TrainingScreen::createEngine(platform::state::WidgetRef& ref) {
     if (engine_) engine_->onTabIndexChanged(index);
   });
   // The introduction, once per installation, after the first frame.
-  platform::async::Scheduler& scheduler = services->scheduler ? *services->scheduler : platform::async::defaultScheduler();
+  platform::async::Scheduler& scheduler =
+      services->scheduler ? *services->scheduler : platform::async::defaultScheduler();
   const platform::async::AliveToken alive = lifetime_.token();
   platform::device::PreferencesStore* prefs = ref.read(core::sharedPreferencesProvider);
   scheduler.after(0ms, [this, alive, prefs] {
@@ -401,12 +408,18 @@ QString TrainingScreen::instructionText() const {
   const l10n::AppLocalizations& l = core::l10nOf(this);
   const PresetLocalizedCopy copy = presetCopy(presetById(engine_->presetId()), languageCode());
   switch (engine_->phase()) {
-    case TrainingPhase::idle: return l.trainingPressStart();
-    case TrainingPhase::prepare: return l.trainingGetReady();
-    case TrainingPhase::work: return copy.workCue;
-    case TrainingPhase::rest: return copy.restCue;
-    case TrainingPhase::cycleRest: return copy.setBreakCue;
-    case TrainingPhase::finished: return l.trainingCompleteMsg();
+    case TrainingPhase::idle:
+      return l.trainingPressStart();
+    case TrainingPhase::prepare:
+      return l.trainingGetReady();
+    case TrainingPhase::work:
+      return copy.workCue;
+    case TrainingPhase::rest:
+      return copy.restCue;
+    case TrainingPhase::cycleRest:
+      return copy.setBreakCue;
+    case TrainingPhase::finished:
+      return l.trainingCompleteMsg();
   }
   return {};
 }
@@ -471,8 +484,8 @@ void TrainingScreen::updateView() {
 
   const QString label = phase == TrainingPhase::idle ? shortPresetName(e.presetId(), l) : phaseLabel(phase, l);
   const std::optional<PhasePreview> preview = e.upcomingPhasePreview();
-  const QString next = preview ? l.trainingNext() + QStringLiteral(": ") + formatTime(preview->seconds) + QStringLiteral(" - ") +
-                                     phaseLabel(preview->phase, l).toLower()
+  const QString next = preview ? l.trainingNext() + QStringLiteral(": ") + formatTime(preview->seconds) +
+                                     QStringLiteral(" - ") + phaseLabel(preview->phase, l).toLower()
                                : QString();
   ring_->setState(double(e.remaining()) / double(std::max(e.phaseTotal(), 1)), colour, label, formatTime(e.remaining()),
                   l.trainingTotal() + QStringLiteral(": ") + formatTime(e.totalRemaining()), next, layout_.shortHeight);
@@ -489,8 +502,9 @@ void TrainingScreen::updateView() {
   warning_->setText(l.trainingMaxHangsWarning());
   const QColor warningBack = blend(c.card, kWorkRed, 0.1);
   const QColor red = readableOn(kWorkRed, warningBack, 4.5);
-  warning_->setStyleSheet(QStringLiteral("QLabel { color: %1; background: %2; border: 1px solid %3; border-radius: 12px; padding: 10px; }")
-                              .arg(red.name(), warningBack.name(), QColor(0xEF, 0x44, 0x44, 110).name(QColor::HexArgb)));
+  warning_->setStyleSheet(
+      QStringLiteral("QLabel { color: %1; background: %2; border: 1px solid %3; border-radius: 12px; padding: 10px; }")
+          .arg(red.name(), warningBack.name(), QColor(0xEF, 0x44, 0x44, 110).name(QColor::HexArgb)));
 
   roundLabel_->setText(l.trainingRoundLabel());
   setLabel_->setText(l.trainingSetLabel());
@@ -516,15 +530,16 @@ void TrainingScreen::updateView() {
                            : e.running()                    ? QStringLiteral("pause")
                                                             : QStringLiteral("play_arrow"));
   resetButton_->setEnabled(phase != TrainingPhase::idle);
-  skipButton_->setEnabled(phase == TrainingPhase::prepare || phase == TrainingPhase::work || phase == TrainingPhase::rest ||
-                          phase == TrainingPhase::cycleRest);
+  skipButton_->setEnabled(phase == TrainingPhase::prepare || phase == TrainingPhase::work ||
+                          phase == TrainingPhase::rest || phase == TrainingPhase::cycleRest);
 }
 
 void TrainingScreen::showInstruction(bool show) {
   if (show == instructionShown_) return;
   instructionShown_ = show;
   // The card grows to its height and shrinks away; at once when motion is reduced.
-  if (!platform::ui::AnimationDriver::instance().animationsEnabled() || platform::ui::UiSettings::instance().reduceAnimations()) {
+  if (!platform::ui::AnimationDriver::instance().animationsEnabled() ||
+      platform::ui::UiSettings::instance().reduceAnimations()) {
     instructionAnimation_->stop();
     instructionGlow_->setMaximumHeight(QWIDGETSIZE_MAX);
     instructionGlow_->setVisible(show);

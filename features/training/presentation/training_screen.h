@@ -105,8 +105,8 @@ class TrainingRing final : public QWidget {
   Q_OBJECT
  public:
   explicit TrainingRing(QWidget* parent = nullptr);
-  void setState(double fraction, const QColor& colour, const QString& label, const QString& time,
-                const QString& total, const QString& next, bool shortHeight);
+  void setState(double fraction, const QColor& colour, const QString& label, const QString& time, const QString& total,
+                const QString& next, bool shortHeight);
   const RingLayout& ringLayout() const { return layout_; }
   double shownFraction() const;
 

@@ -57,9 +57,13 @@ platform::async::Task<void> openResearchLink(QPointer<QWidget> context, QUrl url
 
 // ---- settings ----------------------------------------------------------------------------------
 
-TrainingSettingsSheet::TrainingSettingsSheet(QString presetId, TrainingDifficulty difficulty, const CustomValues& custom,
-                                             const QString& languageCode, QWidget* parent)
-    : QWidget(parent), languageCode_(languageCode), presetId_(std::move(presetId)), difficulty_(difficulty), current_(custom) {
+TrainingSettingsSheet::TrainingSettingsSheet(QString presetId, TrainingDifficulty difficulty,
+                                             const CustomValues& custom, const QString& languageCode, QWidget* parent)
+    : QWidget(parent),
+      languageCode_(languageCode),
+      presetId_(std::move(presetId)),
+      difficulty_(difficulty),
+      current_(custom) {
   setObjectName(QStringLiteral("trainingSettingsSheet"));
   auto* root = new QVBoxLayout(this);
   root->setContentsMargins(0, 0, 0, 0);
@@ -86,12 +90,14 @@ void TrainingSettingsSheet::build() {
   auto* column = new QVBoxLayout(body_);
   column->setContentsMargins(20, 8, 20, 20);
   column->setSpacing(14);
-  column->addWidget(text(l.trainingSettingsTitle(), 20, QFont::ExtraBold, c.text, QStringLiteral("trainingSettingsTitle")));
+  column->addWidget(
+      text(l.trainingSettingsTitle(), 20, QFont::ExtraBold, c.text, QStringLiteral("trainingSettingsTitle")));
 
   auto* planField = new core::DorvFormField(plan_ = new core::DorvSelectField, body_);
   plan_->setObjectName(QStringLiteral("trainingPlanField"));
   planField->setLabel(l.trainingPlanLabel());
-  for (const TrainingPreset& preset : trainingPresets()) plan_->addItem(presetCopy(preset, languageCode).title, preset.id);
+  for (const TrainingPreset& preset : trainingPresets())
+    plan_->addItem(presetCopy(preset, languageCode).title, preset.id);
   plan_->setCurrentIndex(std::max(0, plan_->findData(presetById(presetId_).id)));
   connect(plan_, &QComboBox::currentIndexChanged, this, [this](int index) {
     presetId_ = plan_->itemData(index).toString();
@@ -150,7 +156,8 @@ void TrainingSettingsSheet::build() {
 
 CustomValues TrainingSettingsSheet::draftCustom() const {
   CustomValues out = current_;
-  for (std::size_t i = 0; i < out.size(); ++i) out[i] = safeInt(field_[i]->text(), current_[i], i == 3 || i == 4 ? 1 : 0);
+  for (std::size_t i = 0; i < out.size(); ++i)
+    out[i] = safeInt(field_[i]->text(), current_[i], i == 3 || i == 4 ? 1 : 0);
   return out;
 }
 
@@ -214,28 +221,34 @@ void TrainingInfoSheet::build() {
   column->setContentsMargins(20, 8, 20, 20);
   column->setSpacing(10);
   const QColor pillBack = blend(c.background, c.accent, 0.12);
-  QLabel* pill = text(copy.shortTitle, 13, QFont::Bold, readableOn(c.accent, pillBack, 4.5), QStringLiteral("trainingInfoPill"));
+  QLabel* pill =
+      text(copy.shortTitle, 13, QFont::Bold, readableOn(c.accent, pillBack, 4.5), QStringLiteral("trainingInfoPill"));
   pill->setWordWrap(false);
   pill->setStyleSheet(QStringLiteral("QLabel { color: %1; background: %2; border-radius: 12px; padding: 4px 12px; }")
                           .arg(readableOn(c.accent, pillBack, 4.5).name(), pillBack.name()));
   column->addWidget(pill, 0, Qt::AlignLeft);
   column->addWidget(text(copy.title, 22, QFont::ExtraBold, c.text, QStringLiteral("trainingInfoTitle")));
-  column->addWidget(text(copy.description, 15, QFont::Normal, c.textSecondary, QStringLiteral("trainingInfoDescription")));
+  column->addWidget(
+      text(copy.description, 15, QFont::Normal, c.textSecondary, QStringLiteral("trainingInfoDescription")));
 
   auto* inner = new QWidget;
   auto* innerColumn = new QVBoxLayout(inner);
   innerColumn->setContentsMargins(0, 0, 0, 0);
   innerColumn->setSpacing(8);
-  innerColumn->addWidget(text(l.trainingQuickGuide(), 16, QFont::Bold, c.text, QStringLiteral("trainingQuickGuideHeading")));
-  innerColumn->addWidget(text(copy.quickGuide, 14, QFont::Normal, c.textSecondary, QStringLiteral("trainingQuickGuide")));
+  innerColumn->addWidget(
+      text(l.trainingQuickGuide(), 16, QFont::Bold, c.text, QStringLiteral("trainingQuickGuideHeading")));
+  innerColumn->addWidget(
+      text(copy.quickGuide, 14, QFont::Normal, c.textSecondary, QStringLiteral("trainingQuickGuide")));
   if (!copy.details.isEmpty()) {
     innerColumn->addSpacing(6);
-    innerColumn->addWidget(text(l.trainingDetails(), 16, QFont::Bold, c.text, QStringLiteral("trainingDetailsHeading")));
+    innerColumn->addWidget(
+        text(l.trainingDetails(), 16, QFont::Bold, c.text, QStringLiteral("trainingDetailsHeading")));
     innerColumn->addWidget(text(copy.details, 14, QFont::Normal, c.textSecondary, QStringLiteral("trainingDetails")));
   }
   if (!preset.researchLinks.isEmpty()) {
     innerColumn->addSpacing(6);
-    innerColumn->addWidget(text(l.trainingResearch(), 16, QFont::Bold, c.text, QStringLiteral("trainingResearchHeading")));
+    innerColumn->addWidget(
+        text(l.trainingResearch(), 16, QFont::Bold, c.text, QStringLiteral("trainingResearchHeading")));
     int i = 0;
     for (const TrainingResearchLink& link : preset.researchLinks) {
       auto* row = new QPushButton;
@@ -254,7 +267,8 @@ void TrainingInfoSheet::build() {
       row->setMinimumHeight(36);
       row->setStyleSheet(QStringLiteral("QPushButton { border: none; background: transparent; text-align: left; }"));
       const QUrl url(link.url);
-      connect(row, &QPushButton::clicked, this, [this, url] { platform::async::detach(openResearchLink(QPointer<QWidget>(this), url)); });
+      connect(row, &QPushButton::clicked, this,
+              [this, url] { platform::async::detach(openResearchLink(QPointer<QWidget>(this), url)); });
       innerColumn->addWidget(row);
     }
   }
@@ -276,9 +290,9 @@ void openTrainingInfo(TrainingScreen* screen, bool showAcknowledgeButton) {
   TrainingEngine* engine = screen->engine();
   if (!engine) return;
   QPointer<TrainingScreen> alive(screen);
-  auto* sheet = new TrainingInfoSheet(presetById(engine->presetId()),
-                                      [alive] { return alive ? alive->languageCode() : QStringLiteral("sk"); },
-                                      showAcknowledgeButton, screen);
+  auto* sheet = new TrainingInfoSheet(
+      presetById(engine->presetId()), [alive] { return alive ? alive->languageCode() : QStringLiteral("sk"); },
+      showAcknowledgeButton, screen);
   platform::ui::SheetOptions options = core::AppTheme::at(screen).sheetOptions();
   options.maxHeightFraction = 0.92;
   platform::ui::showModalSheet(screen, sheet, options);

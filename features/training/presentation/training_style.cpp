@@ -8,36 +8,53 @@ namespace dorv::training {
 
 PhaseTempo phaseTempo(TrainingPhase phase) {
   switch (phase) {
-    case TrainingPhase::idle: return {5200, 0.3};
-    case TrainingPhase::prepare: return {1100, 0.8};
-    case TrainingPhase::work: return {1600, 1.0};
-    case TrainingPhase::rest: return {3600, 0.55};
-    case TrainingPhase::cycleRest: return {4400, 0.5};
-    case TrainingPhase::finished: return {3000, 0.7};
+    case TrainingPhase::idle:
+      return {5200, 0.3};
+    case TrainingPhase::prepare:
+      return {1100, 0.8};
+    case TrainingPhase::work:
+      return {1600, 1.0};
+    case TrainingPhase::rest:
+      return {3600, 0.55};
+    case TrainingPhase::cycleRest:
+      return {4400, 0.5};
+    case TrainingPhase::finished:
+      return {3000, 0.7};
   }
   return {5200, 0.3};
 }
 
 QColor phaseColor(TrainingPhase phase, const QColor& mutedText) {
   switch (phase) {
-    case TrainingPhase::idle: return mutedText;
-    case TrainingPhase::prepare: return kPrepareAmber;
-    case TrainingPhase::work: return kWorkRed;
+    case TrainingPhase::idle:
+      return mutedText;
+    case TrainingPhase::prepare:
+      return kPrepareAmber;
+    case TrainingPhase::work:
+      return kWorkRed;
     case TrainingPhase::rest:
-    case TrainingPhase::finished: return kRestGreen;
-    case TrainingPhase::cycleRest: return kSetBreakBlue;
+    case TrainingPhase::finished:
+      return kRestGreen;
+    case TrainingPhase::cycleRest:
+      return kSetBreakBlue;
   }
   return mutedText;
 }
 
 QString phaseLabel(TrainingPhase phase, const l10n::AppLocalizations& l) {
   switch (phase) {
-    case TrainingPhase::idle: return l.trainingPipWaiting();
-    case TrainingPhase::prepare: return l.trainingPhasePrepare();
-    case TrainingPhase::work: return l.trainingPhaseWork();
-    case TrainingPhase::rest: return l.trainingPhaseRest();
-    case TrainingPhase::cycleRest: return l.trainingPhaseCycleRest();
-    case TrainingPhase::finished: return l.trainingPhaseDone();
+    case TrainingPhase::idle:
+      return l.trainingPipWaiting();
+    case TrainingPhase::prepare:
+      return l.trainingPhasePrepare();
+    case TrainingPhase::work:
+      return l.trainingPhaseWork();
+    case TrainingPhase::rest:
+      return l.trainingPhaseRest();
+    case TrainingPhase::cycleRest:
+      return l.trainingPhaseCycleRest();
+    case TrainingPhase::finished:
+      return l.trainingPhaseDone();
   }
   return {};
 }

@@ -16,7 +16,9 @@ void registerUsersBackend() {
   };
   part.triggers = &addUsersTriggers;
   // Avatars: below users/{uid}/ only that user writes.
-  part.storageRules = [](files::StorageRules& rules) { rules.allowWrite(QStringLiteral("users"), files::StorageRules::ownFolder()); };
+  part.storageRules = [](files::StorageRules& rules) {
+    rules.allowWrite(QStringLiteral("users"), files::StorageRules::ownFolder());
+  };
   BackendRegistry::add(QStringLiteral("users"), std::move(part));
 }
 

@@ -16,12 +16,20 @@ namespace {
 QString fold(const QString& text) {
   static const QHash<QChar, QChar> table = [] {
     QHash<QChar, QChar> t;
-    const std::pair<char16_t, const char16_t*> rows[] = {
-        {u'a', u"áàâäãåāăąæÁÀÂÄÃÅĀĂĄÆ"}, {u'c', u"çćčĉċÇĆČĈĊ"},       {u'd', u"ďđĎĐ"},
-        {u'e', u"éèêëēěęėÉÈÊËĒĚĘĖ"},     {u'i', u"íìîïīįıÍÌÎÏĪĮİ"},   {u'l', u"ĺľłļĹĽŁĻ"},
-        {u'n', u"ñńňņÑŃŇŅ"},             {u'o', u"óòôöõőøōÓÒÔÖÕŐØŌ"}, {u'r', u"ŕřŗŔŘŖ"},
-        {u's', u"śšşșŚŠŞȘ"},             {u't', u"ťţțŤŢȚ"},           {u'u', u"úùûüūůűųÚÙÛÜŪŮŰŲ"},
-        {u'y', u"ýÿÝŸ"},                 {u'z', u"źžżŹŽŻ"}};
+    const std::pair<char16_t, const char16_t*> rows[] = {{u'a', u"áàâäãåāăąæÁÀÂÄÃÅĀĂĄÆ"},
+                                                         {u'c', u"çćčĉċÇĆČĈĊ"},
+                                                         {u'd', u"ďđĎĐ"},
+                                                         {u'e', u"éèêëēěęėÉÈÊËĒĚĘĖ"},
+                                                         {u'i', u"íìîïīįıÍÌÎÏĪĮİ"},
+                                                         {u'l', u"ĺľłļĹĽŁĻ"},
+                                                         {u'n', u"ñńňņÑŃŇŅ"},
+                                                         {u'o', u"óòôöõőøōÓÒÔÖÕŐØŌ"},
+                                                         {u'r', u"ŕřŗŔŘŖ"},
+                                                         {u's', u"śšşșŚŠŞȘ"},
+                                                         {u't', u"ťţțŤŢȚ"},
+                                                         {u'u', u"úùûüūůűųÚÙÛÜŪŮŰŲ"},
+                                                         {u'y', u"ýÿÝŸ"},
+                                                         {u'z', u"źžżŹŽŻ"}};
     for (const auto& [to, from] : rows)
       for (const char16_t* c = from; *c; ++c) t.insert(QChar(*c), QChar(to));
     return t;
@@ -46,7 +54,8 @@ QStringList peopleSearchKeysOf(const QString& displayName) {
   const QString folded = fold(displayName) + QLatin1Char(' ');
   for (qsizetype i = 0; i < folded.size(); ++i) {
     const QChar c = folded.at(i);
-    if (c.isHighSurrogate() && i + 1 < folded.size() && QChar::isLetterOrNumber(QChar::surrogateToUcs4(c, folded.at(i + 1)))) {
+    if (c.isHighSurrogate() && i + 1 < folded.size() &&
+        QChar::isLetterOrNumber(QChar::surrogateToUcs4(c, folded.at(i + 1)))) {
       word += folded.mid(i, 2);
       ++i;
       continue;
@@ -95,10 +104,10 @@ void keepCountsAcrossDelete(const platform::backend::TriggerEvent& event, platfo
   const std::optional<docdb::Document> archived = server.get(backend, archive);
   if (!archived) return;
   docdb::Map update;
-  resumeWindow(update, archived->data, event.after->data, QStringLiteral("wallsCount"), QStringLiteral("wallsWeekStart"),
-               kWeekMicros, event.commitTime);
-  resumeWindow(update, archived->data, event.after->data, QStringLiteral("routesCount"), QStringLiteral("routesDayStart"),
-               kDayMicros, event.commitTime);
+  resumeWindow(update, archived->data, event.after->data, QStringLiteral("wallsCount"),
+               QStringLiteral("wallsWeekStart"), kWeekMicros, event.commitTime);
+  resumeWindow(update, archived->data, event.after->data, QStringLiteral("routesCount"),
+               QStringLiteral("routesDayStart"), kDayMicros, event.commitTime);
   QList<Write> writes{Write::remove(archive)};
   if (!update.isEmpty()) writes.prepend(Write::update(event.path, update));
   server.commit(backend, writes);
@@ -108,18 +117,22 @@ void keepCountsAcrossDelete(const platform::backend::TriggerEvent& event, platfo
 
 void addUsersTriggers(platform::backend::ServerStore& store) {
   store.addTrigger(QStringLiteral("userCounters/{uid}"), &keepCountsAcrossDelete);
-  store.addTrigger(QStringLiteral("users/{uid}"), [](const platform::backend::TriggerEvent& event, platform::backend::ServerStore& server) {
+  store.addTrigger(QStringLiteral("users/{uid}"), [](const platform::backend::TriggerEvent& event,
+                                                     platform::backend::ServerStore& server) {
     if (!event.after) return;
     const platform::docdb::Value name = event.after->data.value(QStringLiteral("displayName"));
-    const QStringList keys = peopleSearchKeysOf(name.type() == platform::docdb::ValueType::String ? name.toString() : QString());
+    const QStringList keys =
+        peopleSearchKeysOf(name.type() == platform::docdb::ValueType::String ? name.toString() : QString());
     platform::docdb::Array wanted;
     for (const QString& key : keys) wanted.append(key);
     const platform::docdb::Value stored = event.after->data.value(QStringLiteral("searchKeys"));
     // Unchanged keys write nothing, which also ends the chain this trigger's own write starts.
     if (stored.type() == platform::docdb::ValueType::Array && stored.toArray() == wanted) return;
     try {
-      server.commit(platform::backend::Caller::backendService(),
-                    {platform::docdb::Write::update(event.path, platform::docdb::Map{{QStringLiteral("searchKeys"), platform::docdb::Value(wanted)}})});
+      server.commit(
+          platform::backend::Caller::backendService(),
+          {platform::docdb::Write::update(
+              event.path, platform::docdb::Map{{QStringLiteral("searchKeys"), platform::docdb::Value(wanted)}})});
     } catch (...) {
       // The document went away meanwhile; nothing to keep.
     }

@@ -22,7 +22,8 @@ UserRepositoryImpl::UserRepositoryImpl(platform::docdb::Database& db, platform::
 
 platform::async::Stream<std::optional<AppUser>> UserRepositoryImpl::watchUser(const QString& uid) {
   if (uid.isEmpty()) return platform::async::Stream<std::optional<AppUser>>::empty();
-  const platform::async::Stream<platform::docdb::DocumentSnapshot> snapshots = db_.doc(QStringLiteral("users/") + uid).snapshots();
+  const platform::async::Stream<platform::docdb::DocumentSnapshot> snapshots =
+      db_.doc(QStringLiteral("users/") + uid).snapshots();
   return platform::async::Stream<std::optional<AppUser>>::create(
       [snapshots, uid](platform::async::Sink<std::optional<AppUser>> sink) -> std::function<void()> {
         sink.add(std::nullopt);
@@ -63,7 +64,8 @@ Map UserRepositoryImpl::profileFields(const ProfileUpdate& u) {
 Task<void> UserRepositoryImpl::updateProfile(ProfileUpdate update) {
   const Map fields = profileFields(update);
   // After 3 s the screen goes on and the database client finishes the write later.
-  Task<bool> writing = core::writeSoon(db_.doc(QStringLiteral("users/") + update.uid).set(fields, platform::docdb::SetOptions::mergeAll()));
+  Task<bool> writing = core::writeSoon(
+      db_.doc(QStringLiteral("users/") + update.uid).set(fields, platform::docdb::SetOptions::mergeAll()));
   co_await writing;
   const QString name = update.displayName.trimmed();
   if (auth_ && auth_->currentUser() && auth_->currentUser()->uid == update.uid && !name.isEmpty() &&
@@ -79,8 +81,7 @@ Task<void> UserRepositoryImpl::updateProfile(ProfileUpdate update) {
 Task<QString> UserRepositoryImpl::uploadAvatar(QString uid, QString imageFile) {
   if (!storage_) throw std::runtime_error("file storage is not available");
   const qint64 ms = platform::async::defaultScheduler().now().toMSecsSinceEpoch();
-  const platform::storage::Reference ref =
-      storage_->ref(QStringLiteral("users/%1/avatar_%2.jpg").arg(uid).arg(ms));
+  const platform::storage::Reference ref = storage_->ref(QStringLiteral("users/%1/avatar_%2.jpg").arg(uid).arg(ms));
   platform::storage::SettableMetadata metadata;
   metadata.contentType = QStringLiteral("image/jpeg");
   metadata.cacheControl = QStringLiteral("public, max-age=31536000, immutable");
@@ -115,8 +116,9 @@ Task<QString> UserRepositoryImpl::uploadAvatar(QString uid, QString imageFile) {
 }
 
 Task<void> UserRepositoryImpl::removeAvatar(QString uid) {
-  Task<void> writing = db_.doc(QStringLiteral("users/") + uid)
-                           .set({{QStringLiteral("photoUrl"), Value::deleteField()}}, platform::docdb::SetOptions::mergeAll());
+  Task<void> writing =
+      db_.doc(QStringLiteral("users/") + uid)
+          .set({{QStringLiteral("photoUrl"), Value::deleteField()}}, platform::docdb::SetOptions::mergeAll());
   co_await writing;
   if (auth_ && auth_->currentUser()) {
     Task<void> clearing = auth_->updatePhotoUrl(QString());

@@ -65,5 +65,4 @@ class UserRepositoryImpl final : public UserRepository {
   platform::storage::Storage* storage_;
 };
 
-
 }  // namespace dorv::users

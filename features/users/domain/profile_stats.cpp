@@ -27,10 +27,14 @@ std::optional<QString> gradeText(const Map& entry, const QString& key) {
   const auto it = entry.constFind(key);
   if (it == entry.constEnd() || it->type() == ValueType::Null) return std::nullopt;
   switch (it->type()) {
-    case ValueType::String: return it->toString();
-    case ValueType::Integer: return QString::number(it->toInt());
-    case ValueType::Double: return QString::number(it->toDouble());
-    default: return QString();
+    case ValueType::String:
+      return it->toString();
+    case ValueType::Integer:
+      return QString::number(it->toInt());
+    case ValueType::Double:
+      return QString::number(it->toDouble());
+    default:
+      return QString();
   }
 }
 

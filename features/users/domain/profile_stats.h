@@ -18,7 +18,7 @@ struct ProfileStats {
   int sends = 0;
   qint64 attempts = 0;
   int flashes = 0;
-  int flashRate = 0;                 // percent, rounded half away from zero
+  int flashRate = 0;                              // percent, rounded half away from zero
   QString averageAttempts = QStringLiteral("0");  // one decimal when there are sends
   std::optional<int> averageLevel;
   std::optional<int> hardestLevel;

@@ -72,8 +72,9 @@ class BlockedTile final : public platform::state::ConsumerWidget {
     // The colours of the theme where the row stands (it is made before it joins the page).
     const core::AppColors colors = core::AppColorsX::col(this);
     name_->setStyleSheet(QStringLiteral("color: %1;").arg(colors.text.name()));
-    unblock_->setStyleSheet(QStringLiteral("QPushButton { color: %1; border: none; font-weight: 600; padding: 8px 12px; }")
-                                .arg(colors.accent.name()));
+    unblock_->setStyleSheet(
+        QStringLiteral("QPushButton { color: %1; border: none; font-weight: 600; padding: 8px 12px; }")
+            .arg(colors.accent.name()));
     const auto user = ref.watch(userByIdProvider(uid_));
     QString name;
     QString photo;
@@ -81,7 +82,8 @@ class BlockedTile final : public platform::state::ConsumerWidget {
       name = (*u)->displayName.trimmed();
       photo = (*u)->photoUrl.value_or(QString());
     }
-    if (name.isEmpty()) name = user.hasValue() || user.hasError() ? core::l10nOf(this).blockedUserGone() : QStringLiteral("…");
+    if (name.isEmpty())
+      name = user.hasValue() || user.hasError() ? core::l10nOf(this).blockedUserGone() : QStringLiteral("…");
     name_->setText(name);
     avatar_->setUser(photo, internal::avatarInitial(name));
   }

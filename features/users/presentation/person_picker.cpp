@@ -106,14 +106,16 @@ class PersonPickerSheet final : public QWidget {
     tf.setWeight(QFont::ExtraBold);
     title->setFont(tf);
     core::bindText(title, [](const l10n::AppLocalizations& l) { return l.personPickTitle(); });
-    core::setThemedStyleSheet(title, [](const core::AppTheme& t) { return QStringLiteral("color: %1;").arg(t.colors.text.name()); });
+    core::setThemedStyleSheet(
+        title, [](const core::AppTheme& t) { return QStringLiteral("color: %1;").arg(t.colors.text.name()); });
     column->addWidget(title);
     field_ = new QLineEdit;
     field_->setObjectName(QStringLiteral("personPickField"));
     core::bindPlaceholder(field_, [](const l10n::AppLocalizations& l) { return l.personPickHint(); });
     core::setThemedStyleSheet(field_, [](const core::AppTheme& t) {
-      return QStringLiteral("QLineEdit { background: %1; color: %2; border: 1px solid %3; border-radius: 14px; "
-                            "padding: 10px 12px; font-size: 15px; }")
+      return QStringLiteral(
+                 "QLineEdit { background: %1; color: %2; border: 1px solid %3; border-radius: 14px; "
+                 "padding: 10px 12px; font-size: 15px; }")
           .arg(t.colors.card.name(), t.colors.text.name(), t.colors.border.name());
     });
     connect(field_, &QLineEdit::textChanged, this, [this](const QString& text) { onChanged(text); });
@@ -142,19 +144,19 @@ class PersonPickerSheet final : public QWidget {
  private:
   void onChanged(const QString& text) {
     platform::async::Scheduler& s = platform::async::defaultScheduler();
-    debounce_ = platform::async::ScopedTimer(s, s.after(std::chrono::milliseconds(kPersonPickerDebounceMs), [this, text] {
-                                              searchQuery_ = text.trimmed();
-                                              search_ = {};
-                                              platform::state::ProviderContainer* container = container_.get();
-                                              if (container && searchQuery_.size() >= 2) {
-                                                search_ = container->listen(
-                                                    peopleSearchProvider(searchQuery_),
-                                                    [this, alive = lifetime_.token()](const auto*, const auto&) {
-                                                      if (alive) rebuild();
-                                                    });
-                                              }
-                                              rebuild();
-                                            }));
+    debounce_ =
+        platform::async::ScopedTimer(s, s.after(std::chrono::milliseconds(kPersonPickerDebounceMs), [this, text] {
+          searchQuery_ = text.trimmed();
+          search_ = {};
+          platform::state::ProviderContainer* container = container_.get();
+          if (container && searchQuery_.size() >= 2) {
+            search_ = container->listen(peopleSearchProvider(searchQuery_),
+                                        [this, alive = lifetime_.token()](const auto*, const auto&) {
+                                          if (alive) rebuild();
+                                        });
+          }
+          rebuild();
+        }));
   }
 
   void hint(const QString& text) {
@@ -188,7 +190,8 @@ class PersonPickerSheet final : public QWidget {
     const core::ContentShield shield = container->read(moderation::contentShieldProvider);
     QList<AppUser> kept;
     for (const AppUser& user : *found.valueOrNull())
-      if ((!me || user.uid != me->uid) && !excluded_.contains(user.uid) && !shield.hidesUser(user.uid)) kept.append(user);
+      if ((!me || user.uid != me->uid) && !excluded_.contains(user.uid) && !shield.hidesUser(user.uid))
+        kept.append(user);
     if (kept.isEmpty()) return hint(l.personPickNone());
     for (const AppUser& user : kept) {
       const core::AuthorRef picked{user.uid, user.displayName};
@@ -234,7 +237,8 @@ platform::ui::CompletionPtr openPersonPicker(QWidget* context, QSet<QString> exc
 }
 
 platform::async::Task<std::optional<core::AuthorRef>> showPersonPicker(QWidget* context, QSet<QString> excludedUids) {
-  platform::async::Task<std::optional<QVariant>> waiting = awaitCompletion(openPersonPicker(context, std::move(excludedUids)));
+  platform::async::Task<std::optional<QVariant>> waiting =
+      awaitCompletion(openPersonPicker(context, std::move(excludedUids)));
   const std::optional<QVariant> answer = co_await waiting;
   if (!answer) co_return std::nullopt;
   const QStringList pair = answer->toStringList();

@@ -24,10 +24,11 @@ void registerUserLookup() {
     return std::vector<platform::state::Override>{core::userByIdProvider.overrideWith(
         [](platform::state::Ref& ref, const QString& uid) -> platform::async::Stream<std::optional<core::AvatarUser>> {
           // The same live document the users feature's own screens follow (userByIdProvider).
-          return detail::userById(ref, uid).map([](const std::optional<AppUser>& user) -> std::optional<core::AvatarUser> {
-            if (!user) return std::nullopt;
-            return avatarUserOf(*user);
-          });
+          return detail::userById(ref, uid).map(
+              [](const std::optional<AppUser>& user) -> std::optional<core::AvatarUser> {
+                if (!user) return std::nullopt;
+                return avatarUserOf(*user);
+              });
         })};
   });
 }

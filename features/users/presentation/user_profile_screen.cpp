@@ -94,7 +94,8 @@ QWidget* statTile(const core::AppColors& colors, const QString& value, const QSt
   box->setFont(core::materialIconFont(22));
   QColor tint = colour;
   tint.setAlphaF(0.08);
-  box->setStyleSheet(QStringLiteral("background: %1; color: %2; border-radius: 12px;").arg(tint.name(QColor::HexArgb), colour.name()));
+  box->setStyleSheet(
+      QStringLiteral("background: %1; color: %2; border-radius: 12px;").arg(tint.name(QColor::HexArgb), colour.name()));
   column->addWidget(box, 0, Qt::AlignHCenter);
   column->addSpacing(8);
   QLabel* v = text(value, 26, QFont::ExtraBold, colors.text, QStringLiteral("statValue"));
@@ -220,14 +221,15 @@ class OverviewTab final : public platform::state::ConsumerWidget {
     name->setAlignment(Qt::AlignCenter);
     hc->addWidget(name);
     const QLocale locale(l.localeName());
-    QLabel* joined = text(l.profileJoined() + QLatin1Char(' ') + locale.standaloneMonthName(user_.createdAt.date().month()) +
-                              QLatin1Char(' ') + QString::number(user_.createdAt.date().year()),
-                          13, QFont::Normal, colors.textMuted);
+    QLabel* joined =
+        text(l.profileJoined() + QLatin1Char(' ') + locale.standaloneMonthName(user_.createdAt.date().month()) +
+                 QLatin1Char(' ') + QString::number(user_.createdAt.date().year()),
+             13, QFont::Normal, colors.textMuted);
     joined->setAlignment(Qt::AlignCenter);
     hc->addWidget(joined);
     if (user_.bio && !user_.bio->trimmed().isEmpty()) {
-      QLabel* bio = text(core::CensorContext::censor(this, user_.bio->trimmed()), 14, QFont::Normal, colors.textSecondary,
-                         QStringLiteral("profileBio"));
+      QLabel* bio = text(core::CensorContext::censor(this, user_.bio->trimmed()), 14, QFont::Normal,
+                         colors.textSecondary, QStringLiteral("profileBio"));
       bio->setAlignment(Qt::AlignCenter);
       hc->addWidget(bio);
     }
@@ -241,7 +243,8 @@ class OverviewTab final : public platform::state::ConsumerWidget {
       gc->setContentsMargins(0, 0, 0, 0);
       gc->setSpacing(4);
       gc->addWidget(text(l.profileGradeChart(), 16, QFont::ExtraBold, colors.text));
-      gc->addWidget(text(l.profileSentRoutesCount(counts.total), 12, QFont::Normal, colors.textMuted, QStringLiteral("gradeChartCount")));
+      gc->addWidget(text(l.profileSentRoutesCount(counts.total), 12, QFont::Normal, colors.textMuted,
+                         QStringLiteral("gradeChartCount")));
       gc->addSpacing(8);
       gc->addWidget(new routes::GradeFrequencyChart(counts.perGrade));
       column->addSpacing(16);
@@ -259,12 +262,15 @@ class OverviewTab final : public platform::state::ConsumerWidget {
     }
     auto* tiles = new QHBoxLayout;
     tiles->setSpacing(8);
-    tiles->addWidget(statTile(colors, QString::number(stats.sends), l.profileSends(), QStringLiteral("check_circle"), colors.success,
-                              QStringLiteral("statSends"), toSends_), 1);
-    tiles->addWidget(statTile(colors, QString::number(stats.attempts), l.profileAttempts(), QStringLiteral("repeat"), colors.accent,
-                              QStringLiteral("statAttempts"), {}), 1);
-    tiles->addWidget(statTile(colors, QString::number(stats.flashes), l.profileFlashes(), QStringLiteral("flash_on"), colors.warning,
-                              QStringLiteral("statFlashes"), {}), 1);
+    tiles->addWidget(statTile(colors, QString::number(stats.sends), l.profileSends(), QStringLiteral("check_circle"),
+                              colors.success, QStringLiteral("statSends"), toSends_),
+                     1);
+    tiles->addWidget(statTile(colors, QString::number(stats.attempts), l.profileAttempts(), QStringLiteral("repeat"),
+                              colors.accent, QStringLiteral("statAttempts"), {}),
+                     1);
+    tiles->addWidget(statTile(colors, QString::number(stats.flashes), l.profileFlashes(), QStringLiteral("flash_on"),
+                              colors.warning, QStringLiteral("statFlashes"), {}),
+                     1);
     column->addLayout(tiles);
     column->addSpacing(12);
     auto* metrics = new QWidget;
@@ -275,13 +281,16 @@ class OverviewTab final : public platform::state::ConsumerWidget {
     mc->addSpacing(10);
     mc->addWidget(metricRow(colors, l.flash_rate_profile(), QString::number(stats.flashRate) + QStringLiteral(" %"),
                             QStringLiteral("metricFlashRate")));
-    mc->addWidget(metricRow(colors, l.profileAvgAttempts(), stats.averageAttempts, QStringLiteral("metricAverageAttempts")));
+    mc->addWidget(
+        metricRow(colors, l.profileAvgAttempts(), stats.averageAttempts, QStringLiteral("metricAverageAttempts")));
     const core::GradeScale scale = core::GradeScaleScope::of(this);
     if (stats.averageLevel)
-      mc->addWidget(metricRow(colors, l.average_difficulty_profile(), core::GradeFormat::levelLabel(*stats.averageLevel, scale),
+      mc->addWidget(metricRow(colors, l.average_difficulty_profile(),
+                              core::GradeFormat::levelLabel(*stats.averageLevel, scale),
                               QStringLiteral("metricAverageLevel")));
     if (stats.hardestLevel)
-      mc->addWidget(metricRow(colors, l.hardest_route_profile(), core::GradeFormat::levelLabel(*stats.hardestLevel, scale),
+      mc->addWidget(metricRow(colors, l.hardest_route_profile(),
+                              core::GradeFormat::levelLabel(*stats.hardestLevel, scale),
                               QStringLiteral("metricHardest")));
     column->addWidget(card(metrics, QMargins(18, 18, 18, 18)));
     if (!stats.levelCounts.isEmpty()) {
@@ -314,8 +323,10 @@ class OverviewTab final : public platform::state::ConsumerWidget {
       head->addWidget(text(l.training_section(), 16, QFont::ExtraBold, colors.text), 1);
       tc->addLayout(head);
       tc->addSpacing(10);
-      tc->addWidget(metricRow(colors, l.profileTrainingTotalTime(), formatTrainingDuration(seconds), QStringLiteral("metricTrainingTime")));
-      tc->addWidget(metricRow(colors, l.profileTrainingCompleted(), QString::number(completed), QStringLiteral("metricTrainings")));
+      tc->addWidget(metricRow(colors, l.profileTrainingTotalTime(), formatTrainingDuration(seconds),
+                              QStringLiteral("metricTrainingTime")));
+      tc->addWidget(metricRow(colors, l.profileTrainingCompleted(), QString::number(completed),
+                              QStringLiteral("metricTrainings")));
       core::DorvCard* training = card(inner, QMargins(18, 18, 18, 18));
       training->setObjectName(QStringLiteral("profileTraining"));
       column->addWidget(training);
@@ -347,7 +358,9 @@ class SentTab final : public platform::state::ConsumerWidget {
  private:
   void refresh(platform::state::WidgetRef& ref) override {
     const auto sent = ref.watch(routes::personStatMapsProvider(std::make_pair(uid_, true)));
-    const int state = !sent.hasValue() && !sent.hasError() ? 0 : (sent.valueOrNull() && !sent.valueOrNull()->isEmpty()) ? 2 : 1;
+    const int state = !sent.hasValue() && !sent.hasError()                     ? 0
+                      : (sent.valueOrNull() && !sent.valueOrNull()->isEmpty()) ? 2
+                                                                               : 1;
     QList<Map> entries = sent.valueOrNull() ? *sent.valueOrNull() : QList<Map>();
     if (state == state_ && entries == entries_) return;
     state_ = state;
@@ -364,13 +377,15 @@ class SentTab final : public platform::state::ConsumerWidget {
       return;
     }
     if (state == 1) {
-      QLabel* empty = text(core::l10nOf(this).userNoSends(), 16, QFont::Normal, colors.textSecondary, QStringLiteral("userNoSends"));
+      QLabel* empty = text(core::l10nOf(this).userNoSends(), 16, QFont::Normal, colors.textSecondary,
+                           QStringLiteral("userNoSends"));
       empty->setAlignment(Qt::AlignCenter);
       l->addWidget(empty);
       return;
     }
     std::stable_sort(entries.begin(), entries.end(), [](const Map& a, const Map& b) {
-      return a.value(QStringLiteral("sentAt")).toTimestamp().micros > b.value(QStringLiteral("sentAt")).toTimestamp().micros;
+      return a.value(QStringLiteral("sentAt")).toTimestamp().micros >
+             b.value(QStringLiteral("sentAt")).toTimestamp().micros;
     });
     auto* scroll = new QScrollArea(this);
     scroll->setWidgetResizable(true);
@@ -384,7 +399,8 @@ class SentTab final : public platform::state::ConsumerWidget {
       const QString grade = entry.value(QStringLiteral("userGrade")).toString().isEmpty()
                                 ? entry.value(QStringLiteral("originalGrade")).toString()
                                 : entry.value(QStringLiteral("userGrade")).toString();
-      auto* inner = metricRow(colors, core::CensorContext::censor(this, name), core::gradeLabel(this, grade), QStringLiteral("sentRow"));
+      auto* inner = metricRow(colors, core::CensorContext::censor(this, name), core::gradeLabel(this, grade),
+                              QStringLiteral("sentRow"));
       rows->addWidget(card(inner, QMargins(16, 10, 16, 10)));
     }
     rows->addStretch(1);
@@ -416,7 +432,8 @@ class CreatedTab final : public platform::state::ConsumerWidget {
         if (route.value(QStringLiteral("hidden")).toBool()) continue;
         QStringList coAuthors;
         for (const auto& v : route.value(QStringLiteral("coAuthorIds")).toArray()) coAuthors << v.toString();
-        if (shield.hidesRoute(route.value(QStringLiteral("creatorId")).toString(), route.value(QStringLiteral("id")).toString(),
+        if (shield.hidesRoute(route.value(QStringLiteral("creatorId")).toString(),
+                              route.value(QStringLiteral("id")).toString(),
                               route.value(QStringLiteral("wallId")).toString(), coAuthors))
           continue;
         shown.append(route);
@@ -432,7 +449,8 @@ class CreatedTab final : public platform::state::ConsumerWidget {
       return;
     }
     if (shown.isEmpty()) {
-      QLabel* empty = text(core::l10nOf(this).userNoCreated(), 16, QFont::Normal, colors.textSecondary, QStringLiteral("userNoCreated"));
+      QLabel* empty = text(core::l10nOf(this).userNoCreated(), 16, QFont::Normal, colors.textSecondary,
+                           QStringLiteral("userNoCreated"));
       empty->setAlignment(Qt::AlignCenter);
       l->addWidget(empty);
       return;
@@ -440,9 +458,11 @@ class CreatedTab final : public platform::state::ConsumerWidget {
     auto* content = new QWidget;
     auto* rows = new QVBoxLayout(content);
     for (const Map& route : shown)
-      rows->addWidget(card(metricRow(colors, core::CensorContext::censor(this, route.value(QStringLiteral("name")).toString()),
-                                     core::gradeLabel(this, route.value(QStringLiteral("grade")).toString()), QStringLiteral("createdRow")),
-                           QMargins(16, 10, 16, 10)));
+      rows->addWidget(
+          card(metricRow(colors, core::CensorContext::censor(this, route.value(QStringLiteral("name")).toString()),
+                         core::gradeLabel(this, route.value(QStringLiteral("grade")).toString()),
+                         QStringLiteral("createdRow")),
+               QMargins(16, 10, 16, 10)));
     rows->addStretch(1);
     l->addWidget(content);
   }
@@ -469,7 +489,8 @@ class ProfilePage final : public platform::state::ConsumerWidget {
     menu_->setCursor(Qt::PointingHandCursor);
     core::onLanguageChange(menu_, [this] { menu_->setToolTip(core::l10nOf(menu_).contentMenuTooltip()); });
     core::setThemedStyleSheet(menu_, [](const core::AppTheme& t) {
-      return QStringLiteral("QPushButton { color: %1; border: none; padding: 8px; }").arg(t.colors.textSecondary.name());
+      return QStringLiteral("QPushButton { color: %1; border: none; padding: 8px; }")
+          .arg(t.colors.textSecondary.name());
     });
     connect(menu_, &QPushButton::clicked, this, [this] { openMenu(); });
     bar->setActions({menu_});
@@ -514,18 +535,20 @@ class ProfilePage final : public platform::state::ConsumerWidget {
     actions.append({l.reportAction(),
                     [this, alive, uid] {
                       if (alive)
-                        platform::async::detach(moderation::showReportSheet(this, core::ReportTarget::user, QStringLiteral("users/") + uid));
+                        platform::async::detach(moderation::showReportSheet(this, core::ReportTarget::user,
+                                                                            QStringLiteral("users/") + uid));
                     },
                     platform::ui::Icon(QStringLiteral("flag"), 20, core::AppColorsX::col(this).text)});
-    actions.append({isBlocked ? l.unblockUser() : l.blockUser(),
-                    // The menu stays open over a session change; a disposed container blocks nothing.
-                    [this, alive, session = platform::state::ContainerHandle(c), uid, isBlocked] {
-                      platform::state::ProviderContainer* live = session.get();
-                      if (alive && live) platform::async::detach(moderation::toggleBlockUser(this, *live, isBlocked, uid));
-                    },
-                    platform::ui::Icon(isBlocked ? QStringLiteral("lock_open") : QStringLiteral("block"), 20,
-                                       isBlocked ? core::AppColorsX::col(this).text : QColor::fromRgba(core::kErrorRed)),
-                    !isBlocked});
+    actions.append(
+        {isBlocked ? l.unblockUser() : l.blockUser(),
+         // The menu stays open over a session change; a disposed container blocks nothing.
+         [this, alive, session = platform::state::ContainerHandle(c), uid, isBlocked] {
+           platform::state::ProviderContainer* live = session.get();
+           if (alive && live) platform::async::detach(moderation::toggleBlockUser(this, *live, isBlocked, uid));
+         },
+         platform::ui::Icon(isBlocked ? QStringLiteral("lock_open") : QStringLiteral("block"), 20,
+                            isBlocked ? core::AppColorsX::col(this).text : QColor::fromRgba(core::kErrorRed)),
+         !isBlocked});
     platform::ui::showPopupMenu(menu_, menu_->mapToGlobal(QPoint(0, menu_->height())), actions);
   }
 
@@ -652,8 +675,9 @@ void UserProfileScreen::refresh(platform::state::WidgetRef& ref) {
     });
   // A new document of the same climber rebuilds the page (its header shows the user's fields).
   const QString key = value->displayName + QLatin1Char('|') + value->photoUrl.value_or(QString()) + QLatin1Char('|') +
-                      value->bio.value_or(QString()) + QLatin1Char('|') + QString::number(value->trainingDurationSeconds.value_or(0)) +
-                      QLatin1Char('|') + QString::number(value->completedTrainings.value_or(0));
+                      value->bio.value_or(QString()) + QLatin1Char('|') +
+                      QString::number(value->trainingDurationSeconds.value_or(0)) + QLatin1Char('|') +
+                      QString::number(value->completedTrainings.value_or(0));
   setOnce(Shown::profile, key, [&] { return new ProfilePage(uid_, *value, initialTab_, this); });
 }
 

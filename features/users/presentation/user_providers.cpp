@@ -104,7 +104,8 @@ Task<QList<AppUser>> allUsersForPicker(Database* db, bool signedIn) {
   // The ordinary read for at most 8 seconds; the read itself may finish later, unheard.
   platform::async::Completer<PickerRead> done;
   platform::async::Scheduler& scheduler = platform::async::defaultScheduler();
-  const platform::async::ScopedTimer limit(scheduler, scheduler.after(kPickerReadLimit, [done] { done.tryComplete(PickerRead{}); }));
+  const platform::async::ScopedTimer limit(
+      scheduler, scheduler.after(kPickerReadLimit, [done] { done.tryComplete(PickerRead{}); }));
   platform::async::detach(readInto(query, done));
   Task<PickerRead> waiting = done.future();
   const PickerRead read = co_await waiting;
@@ -133,7 +134,8 @@ Task<QList<AppUser>> usersSearch(Database* db, bool signedIn, QString query) {
   QSet<QString> seen;
   // The reads run together; any failure fails the provider.
   std::vector<Task<QuerySnapshot>> reads;
-  for (const QString& form : searchForms(q)) reads.push_back(prefixRead(*db, QStringLiteral("displayName"), form, 30).get());
+  for (const QString& form : searchForms(q))
+    reads.push_back(prefixRead(*db, QStringLiteral("displayName"), form, 30).get());
   for (Task<QuerySnapshot>& read : reads) {
     const QuerySnapshot snapshot = co_await read;
     for (const DocumentSnapshot& doc : snapshot.docs()) {
@@ -151,11 +153,11 @@ Task<QList<AppUser>> peopleSearch(Database* db, bool signedIn, QString query) {
   const QStringList words = peopleSearchWords(q);
   const QString lower = q.toLower();
   std::vector<Task<std::optional<QuerySnapshot>>> reads;
-  for (const QString& form : searchForms(q)) reads.push_back(quietly(prefixRead(*db, QStringLiteral("displayName"), form, 15)));
+  for (const QString& form : searchForms(q))
+    reads.push_back(quietly(prefixRead(*db, QStringLiteral("displayName"), form, 15)));
   if (!words.isEmpty())
-    reads.push_back(quietly(db->collection(QStringLiteral("users"))
-                             .where("searchKeys", "array-contains", longestKey(words))
-                             .limit(20)));
+    reads.push_back(quietly(
+        db->collection(QStringLiteral("users")).where("searchKeys", "array-contains", longestKey(words)).limit(20)));
   if (lower.size() >= 3 && !lower.contains(QLatin1Char(' ')))
     reads.push_back(quietly(prefixRead(*db, QStringLiteral("email"), lower, 10)));
 

@@ -46,7 +46,8 @@ namespace {
 // The month's own name (as in a calendar heading) and the year.
 QString monthAndYear(const QLocale& locale, const QDate& date) {
   if (!date.isValid()) return QString();
-  return locale.standaloneMonthName(date.month(), QLocale::LongFormat) + QLatin1Char(' ') + QString::number(date.year());
+  return locale.standaloneMonthName(date.month(), QLocale::LongFormat) + QLatin1Char(' ') +
+         QString::number(date.year());
 }
 
 bool matches(const AppUser& user, const QString& q) {
@@ -62,14 +63,14 @@ class UserTile final : public QWidget {
     auto* row = new QHBoxLayout(this);
     row->setContentsMargins(16, 10, 12, 10);
     row->setSpacing(14);
-    const std::optional<core::SupportTier> tier =
-        core::supportTierForUser(user.supportTierCents ? std::optional<int>(int(*user.supportTierCents)) : std::nullopt,
-                                 user.supportTierId);
+    const std::optional<core::SupportTier> tier = core::supportTierForUser(
+        user.supportTierCents ? std::optional<int>(int(*user.supportTierCents)) : std::nullopt, user.supportTierId);
     auto* avatarBox = new QWidget(this);
     avatarBox->setFixedSize(52, 52);
     auto* avatar = new internal::UserAvatar(24, 0.10, 18, avatarBox);
     avatar->move(2, 2);
-    avatar->setUser(user.photoUrl.value_or(QString()), internal::avatarInitial(user.displayName.section(QLatin1Char(' '), 0, 0, QString::SectionSkipEmpty)));
+    avatar->setUser(user.photoUrl.value_or(QString()), internal::avatarInitial(user.displayName.section(
+                                                           QLatin1Char(' '), 0, 0, QString::SectionSkipEmpty)));
     if (tier) (new core::SupportTierBadge(*tier, 16, avatarBox))->move(0, 0);
     row->addWidget(avatarBox);
     auto* texts = new QVBoxLayout;
@@ -243,7 +244,8 @@ QStringList UsersScreen::listedUids() const {
 }
 
 void UsersScreen::onText(const QString& text) {
-  if (query_.isEmpty() && !text.isEmpty()) core::Analytics::instance().track(QStringLiteral("search"), QStringLiteral("users"));
+  if (query_.isEmpty() && !text.isEmpty())
+    core::Analytics::instance().track(QStringLiteral("search"), QStringLiteral("users"));
   setQuery(text);
 }
 
@@ -251,10 +253,11 @@ void UsersScreen::setQuery(const QString& text) {
   query_ = text;
   platform::async::Scheduler& scheduler = platform::async::defaultScheduler();
   // Cancelled with the screen, so a late tick finds nothing to change.
-  debounce_ = platform::async::ScopedTimer(scheduler, scheduler.after(std::chrono::milliseconds(kDebounceMs), [this, text] {
-                                              searchQuery_ = text.trimmed();
-                                              scheduleRefresh();
-                                            }));
+  debounce_ =
+      platform::async::ScopedTimer(scheduler, scheduler.after(std::chrono::milliseconds(kDebounceMs), [this, text] {
+        searchQuery_ = text.trimmed();
+        scheduleRefresh();
+      }));
   scheduleRefresh();
 }
 

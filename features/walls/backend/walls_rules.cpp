@@ -89,7 +89,9 @@ bool isText(const Map& data, const QString& key) {
   return it != data.constEnd() && it->type() == ValueType::String;
 }
 
-bool sameField(const Map& before, const Map& after, const QString& key) { return core::identicalField(before, after, key); }
+bool sameField(const Map& before, const Map& after, const QString& key) {
+  return core::identicalField(before, after, key);
+}
 
 using core::changedKeys;
 
@@ -145,15 +147,20 @@ bool mayUpdateWall(const WriteRequest& r) {
   const QSet<QString> changed = changedKeys(before, after);
   if (!core::changedFieldsValid(wallFields(), after, changed)) return false;
   // What every wall shows stays: an edit replaces these, never removes them.
-  static const QSet<QString> kept = {QStringLiteral("name"), QStringLiteral("country"), kCreatorId,
-                                     QStringLiteral("creatorName"), kCreatedAt, kHidden};
+  static const QSet<QString> kept = {QStringLiteral("name"),
+                                     QStringLiteral("country"),
+                                     kCreatorId,
+                                     QStringLiteral("creatorName"),
+                                     kCreatedAt,
+                                     kHidden};
   for (const QString& key : kept)
     if (changed.contains(key) && !after.contains(key)) return false;
   // Community edits of another's wall are spaced out by the stamp the backend leaves at each.
   if (!isCreator(r.caller, before) && !isAdministrator(r)) {
     const std::optional<Document> stamps = r.getBefore(QStringLiteral("rateLimits/") + r.caller.uid);
     const Value last = stamps ? stamps->data.value(QStringLiteral("wallEdit")) : Value();
-    if (last.type() == ValueType::Timestamp && r.time.micros - last.toTimestamp().micros < core::kWallEditIntervalMicros)
+    if (last.type() == ValueType::Timestamp &&
+        r.time.micros - last.toTimestamp().micros < core::kWallEditIntervalMicros)
       return false;
   }
   bool needsOwner = false;

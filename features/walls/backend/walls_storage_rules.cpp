@@ -14,9 +14,7 @@ bool holds(const std::optional<Document>& d, const QString& field, const QString
   return d && d->data.value(field) == Value(value);
 }
 
-bool isHidden(const std::optional<Document>& d) {
-  return d && d->data.value(QStringLiteral("hidden")) == Value(true);
-}
+bool isHidden(const std::optional<Document>& d) { return d && d->data.value(QStringLiteral("hidden")) == Value(true); }
 
 bool isAdministrator(const files::StorageRequest& r) {
   return holds(r.get(QStringLiteral("roles/") + r.uid), QStringLiteral("role"), QStringLiteral("admin"));

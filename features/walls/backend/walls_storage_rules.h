@@ -1,7 +1,7 @@
 // Who writes the files below walls/{wallId}/: any signed-in user who may read the wall (and the
 // route of a route's folder) adds a new object (wall photos, the wall map, route photos), also for
-// a wall or route not written yet, whose creation uploads its photos first; replacing or deleting one is for its uploader, for whoever may
-// delete the wall (its creator or an administrator), and in a route's folder
+// a wall or route not written yet, whose creation uploads its photos first; replacing or deleting one is for its
+// uploader, for whoever may delete the wall (its creator or an administrator), and in a route's folder
 // walls/{wallId}/routes/{routeId}/ for the route's creator. The generator's folder
 // walls/{wallId}/generator/ keeps its own rule: new objects by anybody signed in, existing ones
 // replaced or deleted by their uploader.

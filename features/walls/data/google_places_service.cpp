@@ -118,8 +118,7 @@ QString GooglePlacePhoto::toString() const {
 }
 
 GooglePlacesException::GooglePlacesException(int statusCode, QString message, std::optional<QString> reason)
-    : std::runtime_error(
-          (QStringLiteral("GooglePlacesException(%1): ").arg(statusCode) + message).toStdString()),
+    : std::runtime_error((QStringLiteral("GooglePlacesException(%1): ").arg(statusCode) + message).toStdString()),
       statusCode_(statusCode),
       message_(std::move(message)),
       reason_(std::move(reason)) {}
@@ -146,9 +145,7 @@ Task<std::optional<QString>> askToken(const GooglePlacesService::IdTokenGetter& 
 }
 
 platform::functions::Headers proxyHeaders(const QString& token) {
-  return {{"Content-Type", "application/json"},
-          {"Authorization", "Bearer " + token.toUtf8()},
-          {"X-Dorv-Client", "1"}};
+  return {{"Content-Type", "application/json"}, {"Authorization", "Bearer " + token.toUtf8()}, {"X-Dorv-Client", "1"}};
 }
 
 }  // namespace
@@ -175,7 +172,8 @@ Task<QList<GooglePlaceCandidate>> GooglePlacesService::searchPlaces(GooglePlaceQ
   Task<FunctionResponse> posting = client_->postJson(*endpoint, body, proxyHeaders(*token), kSearchTimeLimit);
   const FunctionResponse answer = co_await posting;
   if (answer.status != 200)
-    throw GooglePlacesException(answer.status, QStringLiteral("Places proxy search returned HTTP %1").arg(answer.status),
+    throw GooglePlacesException(answer.status,
+                                QStringLiteral("Places proxy search returned HTTP %1").arg(answer.status),
                                 reasonOf(answer.body));
 
   const std::optional<QJsonDocument> doc = parseJson(answer.body);
@@ -200,7 +198,8 @@ Task<QList<GooglePlaceCandidate>> GooglePlacesService::searchPlaces(GooglePlaceQ
 Task<std::optional<GooglePlaceCandidate>> GooglePlacesService::resolveInput(QString input, QString languageCode) {
   const QString trimmed = input.trimmed();
   if (trimmed.isEmpty()) co_return std::nullopt;
-  if (const std::optional<QString> id = extractPlaceId(trimmed)) co_return GooglePlaceCandidate{*id, QString(), std::nullopt};
+  if (const std::optional<QString> id = extractPlaceId(trimmed))
+    co_return GooglePlaceCandidate{*id, QString(), std::nullopt};
 
   Task<std::optional<QString>> asking = askToken(idToken_);
   const std::optional<QString> token = co_await asking;
@@ -215,7 +214,8 @@ Task<std::optional<GooglePlaceCandidate>> GooglePlacesService::resolveInput(QStr
   Task<FunctionResponse> posting = client_->postJson(*endpoint, body, proxyHeaders(*token), kResolveTimeLimit);
   const FunctionResponse answer = co_await posting;
   if (answer.status != 200)
-    throw GooglePlacesException(answer.status, QStringLiteral("Places proxy resolve returned HTTP %1").arg(answer.status),
+    throw GooglePlacesException(answer.status,
+                                QStringLiteral("Places proxy resolve returned HTTP %1").arg(answer.status),
                                 reasonOf(answer.body));
   const std::optional<QJsonDocument> doc = parseJson(answer.body);
   if (!doc) throw GooglePlacesFormatException("the places proxy's resolve answer is not JSON");
@@ -289,7 +289,8 @@ Task<QList<GooglePlacePhoto>> GooglePlacesService::requestPhotos(QString placeId
     const QString scheme = url.scheme();
     if (!url.isValid() || (scheme != QLatin1String("https") && scheme != QLatin1String("http")) || url.host().isEmpty())
       continue;
-    photos.append(GooglePlacePhoto{uri, blankTo(textMember(p, "authorName").value_or(QString()), QStringLiteral("Google"))});
+    photos.append(
+        GooglePlacePhoto{uri, blankTo(textMember(p, "authorName").value_or(QString()), QStringLiteral("Google"))});
   }
   // A list whose every photo was unusable is not kept, so the next call asks again.
   if (!photos.isEmpty() || list.toArray().isEmpty()) photoCache().store(key, photos);

@@ -41,7 +41,7 @@ struct GooglePlaceCandidate {
 
 // One photo of a place; the image itself is loaded by the caller's network image view.
 struct GooglePlacePhoto {
-  QString photoUri;                         // http(s) with a host
+  QString photoUri;  // http(s) with a host
   QString authorName = QStringLiteral("Google");
   QString toString() const;
   bool operator==(const GooglePlacePhoto&) const = default;

@@ -83,7 +83,9 @@ WallEntity decodeWithBackfill(const DocumentSnapshot& doc, const platform::docdb
   return WallEntity::fromMap(doc.id(), doc.data());
 }
 
-QString photoPath(const QString& wallId, const QString& file) { return QStringLiteral("walls/%1/%2").arg(wallId, file); }
+QString photoPath(const QString& wallId, const QString& file) {
+  return QStringLiteral("walls/%1/%2").arg(wallId, file);
+}
 
 // Deletes what a failed call uploaded, unawaited and ignoring failures.
 Task<void> deleteQuietly(platform::storage::Storage* storage, QStringList paths) {
@@ -95,7 +97,6 @@ Task<void> deleteQuietly(platform::storage::Storage* storage, QStringList paths)
     }
   }
 }
-
 
 QDateTime appNow() { return platform::async::defaultScheduler().now(); }
 
@@ -118,7 +119,9 @@ Stream<QList<WallEntity>> WallRepositoryImpl::watchAll() {
   platform::docdb::Database* db = &db_;
   return ChaosMonkey::instance().guardStream<QList<WallEntity>>([db] {
     return core::decodeSnapshots<WallEntity>(
-        db->collection(QStringLiteral("walls")).orderBy("routeCount", platform::docdb::Direction::Descending).snapshots(),
+        db->collection(QStringLiteral("walls"))
+            .orderBy("routeCount", platform::docdb::Direction::Descending)
+            .snapshots(),
         [db](const DocumentSnapshot& doc) { return decodeWithBackfill(doc, *db); });
   });
 }
@@ -126,11 +129,12 @@ Stream<QList<WallEntity>> WallRepositoryImpl::watchAll() {
 Stream<QList<WallEntity>> WallRepositoryImpl::watchByCreator(QString uid) {
   platform::docdb::Database* db = &db_;
   return ChaosMonkey::instance().guardStream<QList<WallEntity>>([db, uid] {
-    return core::decodeSnapshots<WallEntity>(db->collection(QStringLiteral("walls"))
-                                                 .where("creatorId", "==", uid)
-                                                 .orderBy("createdAt", platform::docdb::Direction::Descending)
-                                                 .snapshots(),
-                                             [db](const DocumentSnapshot& doc) { return decodeWithBackfill(doc, *db); });
+    return core::decodeSnapshots<WallEntity>(
+        db->collection(QStringLiteral("walls"))
+            .where("creatorId", "==", uid)
+            .orderBy("createdAt", platform::docdb::Direction::Descending)
+            .snapshots(),
+        [db](const DocumentSnapshot& doc) { return decodeWithBackfill(doc, *db); });
   });
 }
 
@@ -241,8 +245,7 @@ Task<void> WallRepositoryImpl::addPhotos(QString wallId, QStringList photos) {
   for (const QString& url : stored)
     if (url.contains(own)) ++mine;
   const qsizetype allowance = kPhotosPerPerson - mine;
-  if (allowance <= 0)
-    throw core::UserFacingException(core::l10nOf(nullptr).wallPhotosPersonLimit(kPhotosPerPerson));
+  if (allowance <= 0) throw core::UserFacingException(core::l10nOf(nullptr).wallPhotosPersonLimit(kPhotosPerPerson));
   // A wall whose list is full keeps it: nothing is uploaded that could not be stored.
   if (stored.size() >= kStoredPhotoCap) throw StateError("wall.photos.full");
   const QStringList chosen = photos.mid(0, std::min(allowance, kStoredPhotoCap - stored.size()));

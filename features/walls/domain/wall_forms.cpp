@@ -12,10 +12,13 @@ const QStringList& wallFormDayKeys() {
 }
 
 const QStringList& openingDayKeys(int weekday) {
-  static const QList<QStringList> days{
-      {QStringLiteral("Pondelok")}, {QStringLiteral("Utorok")}, {QStringLiteral("Streda")},
-      {QStringLiteral("Štvrtok"), QStringLiteral("Stvrtok")},  {QStringLiteral("Piatok")},
-      {QStringLiteral("Sobota")},   {QStringLiteral("Nedeľa"), QStringLiteral("Nedela")}};
+  static const QList<QStringList> days{{QStringLiteral("Pondelok")},
+                                       {QStringLiteral("Utorok")},
+                                       {QStringLiteral("Streda")},
+                                       {QStringLiteral("Štvrtok"), QStringLiteral("Stvrtok")},
+                                       {QStringLiteral("Piatok")},
+                                       {QStringLiteral("Sobota")},
+                                       {QStringLiteral("Nedeľa"), QStringLiteral("Nedela")}};
   return days.at(weekday >= 1 && weekday <= 6 ? weekday - 1 : 6);
 }
 
@@ -71,7 +74,8 @@ bool createFormHasInput(const CreateWallForm& form) {
          (form.lat.has_value() && form.lng.has_value());
 }
 
-WallEntity newWallFrom(const CreateWallForm& form, const QString& uid, const QString& displayName, const QDateTime& now) {
+WallEntity newWallFrom(const CreateWallForm& form, const QString& uid, const QString& displayName,
+                       const QDateTime& now) {
   WallEntity wall;
   wall.name = form.name.trimmed();
   wall.description = form.description.trimmed();
@@ -128,7 +132,8 @@ bool editFormHasChanges(const EditWallForm& form, const WallEntity& wall) {
     return typed.trimmed() != stored.value_or(QString());
   };
   if (form.name.trimmed() != wall.name) return true;
-  if (differs(form.description, wall.description) || differs(form.location, wall.location) || differs(form.rock, wall.rock))
+  if (differs(form.description, wall.description) || differs(form.location, wall.location) ||
+      differs(form.rock, wall.rock))
     return true;
   if (form.country.trimmed() != wall.country) return true;
   if (differs(form.placeLink, wall.linkedPlaceId())) return true;
@@ -181,7 +186,9 @@ QString editGalleryPath(const QString& wallId, qint64 millis, int n) {
   return QStringLiteral("walls/%1/gallery/%2_%3.jpg").arg(wallId).arg(millis).arg(n);
 }
 
-QString editMapPath(const QString& wallId, qint64 millis) { return QStringLiteral("walls/%1/map_%2.jpg").arg(wallId).arg(millis); }
+QString editMapPath(const QString& wallId, qint64 millis) {
+  return QStringLiteral("walls/%1/map_%2.jpg").arg(wallId).arg(millis);
+}
 
 QUrl spraywallReportMail(const QString& address, const std::optional<QString>& userName, const QString& wallName) {
   const QString user = userName && !userName->trimmed().isEmpty() ? *userName : QStringLiteral("Neznámy používateľ");

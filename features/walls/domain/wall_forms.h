@@ -76,7 +76,8 @@ struct CreateWallForm {
 // position. The country, the hours and the hide switch do not count.
 bool createFormHasInput(const CreateWallForm& form);
 // The wall handed to the repository's create (its id empty; photos are passed beside it).
-WallEntity newWallFrom(const CreateWallForm& form, const QString& uid, const QString& displayName, const QDateTime& now);
+WallEntity newWallFrom(const CreateWallForm& form, const QString& uid, const QString& displayName,
+                       const QDateTime& now);
 
 // What the edit form holds.
 struct EditWallForm {

@@ -51,8 +51,6 @@ std::optional<QString> scannedInAppPath(const QString& raw) {
   return path.isEmpty() ? QStringLiteral("/") : path;
 }
 
-bool scannerMayStayAt(const QString& location) {
-  return QUrl(location).path().startsWith(QLatin1String("/walls"));
-}
+bool scannerMayStayAt(const QString& location) { return QUrl(location).path().startsWith(QLatin1String("/walls")); }
 
 }  // namespace dorv::walls

@@ -77,8 +77,7 @@ QList<QPointF> glidePositions(const QList<QPointF>& from, const QList<QPointF>& 
   const double e = easeOutCubic(t);
   QList<QPointF> out;
   out.reserve(to.size());
-  for (qsizetype i = 0; i < to.size(); ++i)
-    out.append(i < from.size() ? from[i] + (to[i] - from[i]) * e : to[i]);
+  for (qsizetype i = 0; i < to.size(); ++i) out.append(i < from.size() ? from[i] + (to[i] - from[i]) * e : to[i]);
   return out;
 }
 

@@ -18,7 +18,7 @@ namespace dorv::walls {
 struct MarkerSpread {
   double minDistanceFactor = 0.85;  // of the marker diameter
   int maxPasses = 60;
-  double extraPush = 0.2;           // beyond half the overlap, so that a pass always separates
+  double extraPush = 0.2;  // beyond half the overlap, so that a pass always separates
 };
 
 // Positions (same unit as the size and the diameter) pushed apart until no two are closer than

@@ -54,7 +54,8 @@ Stream<QSet<QString>> favoriteIds(Ref& ref, const QString& collection, const QSt
   platform::docdb::Database* db = databaseOf(ref);
   if (!uid || !db) return Stream<QSet<QString>>::empty();
   Stream<QStringList> ids = idsOf(*db, collection, *uid, idKey);
-  if (ref.watch(core::outdoorAllowedProvider)) ids = core::mergeListStreams(ids, idsOf(*db, outdoorCollection, *uid, idKey));
+  if (ref.watch(core::outdoorAllowedProvider))
+    ids = core::mergeListStreams(ids, idsOf(*db, outdoorCollection, *uid, idKey));
   return ids.map([](const QStringList& list) { return QSet<QString>(list.begin(), list.end()); });
 }
 
@@ -77,7 +78,8 @@ void offerUndo(QWidget* context, std::function<void()> undo) {
 }  // namespace
 
 const platform::state::StreamProvider<QSet<QString>> wallFavoriteIdsProvider([](Ref& ref) {
-  return favoriteIds(ref, core::WallSpacePaths::favorites(), QStringLiteral("outdoorFavorites"), QStringLiteral("wallId"));
+  return favoriteIds(ref, core::WallSpacePaths::favorites(), QStringLiteral("outdoorFavorites"),
+                     QStringLiteral("wallId"));
 });
 
 const platform::state::StreamProvider<QSet<QString>> routeFavoriteIdsProvider([](Ref& ref) {
@@ -85,11 +87,13 @@ const platform::state::StreamProvider<QSet<QString>> routeFavoriteIdsProvider([]
                      QStringLiteral("routeId"));
 });
 
-const platform::state::Provider<bool>::family<QString> isWallFavoriteProvider(
-    [](Ref& ref, const QString& wallId) { return contains(ref, wallFavoriteIdsProvider, wallId); });
+const platform::state::Provider<bool>::family<QString> isWallFavoriteProvider([](Ref& ref, const QString& wallId) {
+  return contains(ref, wallFavoriteIdsProvider, wallId);
+});
 
-const platform::state::Provider<bool>::family<QString> isRouteFavoriteProvider(
-    [](Ref& ref, const QString& routeId) { return contains(ref, routeFavoriteIdsProvider, routeId); });
+const platform::state::Provider<bool>::family<QString> isRouteFavoriteProvider([](Ref& ref, const QString& routeId) {
+  return contains(ref, routeFavoriteIdsProvider, routeId);
+});
 
 const platform::state::StreamProvider<QList<Map>> pinnedWallDocsProvider([](Ref& ref) {
   const std::optional<QString> uid = signedInUid(ref);
@@ -103,7 +107,8 @@ const platform::state::StreamProvider<QList<Map>> pinnedWallDocsProvider([](Ref&
     });
   };
   Stream<QList<Map>> docs = docsOf(core::WallSpacePaths::favorites());
-  if (ref.watch(core::outdoorAllowedProvider)) docs = core::mergeListStreams(docs, docsOf(QStringLiteral("outdoorFavorites")));
+  if (ref.watch(core::outdoorAllowedProvider))
+    docs = core::mergeListStreams(docs, docsOf(QStringLiteral("outdoorFavorites")));
   return docs;
 });
 

@@ -41,8 +41,8 @@ extern const platform::state::FutureProvider<qint64>::family<QString> wallPinCou
 // the window of `context` (none: no note) before the deletion is sent. Completes when the
 // database has confirmed the write.
 platform::async::Task<void> toggleWallFavorite(platform::docdb::Database& db, QString uid, QString wallId,
-                                               bool isFavorite, std::optional<QString> wallImageUrl,
-                                               QString wallName, QWidget* context = nullptr);
+                                               bool isFavorite, std::optional<QString> wallImageUrl, QString wallName,
+                                               QWidget* context = nullptr);
 platform::async::Task<void> toggleRouteFavorite(platform::docdb::Database& db, QString uid, QString routeId,
                                                 bool isFavorite, QString routeName, QString wallId,
                                                 QWidget* context = nullptr);

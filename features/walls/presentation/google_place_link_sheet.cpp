@@ -64,7 +64,8 @@ QString placeLinkErrorText(const QWidget* context, std::exception_ptr error) {
   } catch (const GooglePlacesException& e) {
     if (e.statusCode() == 429) return t.errorTooManyRequests();
     if (e.statusCode() == 401) return t.errorPermission();
-    if (e.statusCode() == 503 || e.reason() == QStringLiteral("places-not-configured")) return t.googlePlaceNotConfigured();
+    if (e.statusCode() == 503 || e.reason() == QStringLiteral("places-not-configured"))
+      return t.googlePlaceNotConfigured();
     if (e.statusCode() == 502) return t.googlePlaceKeyRefused(e.reason().value_or(QStringLiteral("502")));
     return t.googlePlaceSearchFailed() + QStringLiteral(" (%1)").arg(e.statusCode());
   } catch (const platform::docdb::DocdbError&) {
@@ -88,7 +89,8 @@ GooglePlaceLinkSheet::GooglePlaceLinkSheet(WallEntity wall, std::shared_ptr<Goog
 
   auto* header = new QHBoxLayout;
   header->setSpacing(12);
-  header->addWidget(new core::MaterialIcon(QStringLiteral("map"), 26, QColor::fromRgba(core::kBrandBlue)), 0, Qt::AlignTop);
+  header->addWidget(new core::MaterialIcon(QStringLiteral("map"), 26, QColor::fromRgba(core::kBrandBlue)), 0,
+                    Qt::AlignTop);
   auto* titles = new QVBoxLayout;
   titles->setSpacing(2);
   title_ = new QLabel(this);
@@ -214,12 +216,14 @@ void GooglePlaceLinkSheet::applyTexts() {
   pasteButton_->setStyleSheet(iconStyle);
   clearButton_->setStyleSheet(iconStyle);
   searchButton_->setText(searching_ ? t.googlePlaceSearching() : t.googlePlaceAutoFindButton());
-  searchButton_->setIcon(searching_ ? QIcon() : platform::ui::Icon(QStringLiteral("search"), 20, colors.accent).toQIcon());
+  searchButton_->setIcon(searching_ ? QIcon()
+                                    : platform::ui::Icon(QStringLiteral("search"), 20, colors.accent).toQIcon());
   searchButton_->setIconSize(QSize(20, 20));
   searchButton_->setEnabled(!searching_);
   searchButton_->setStyleSheet(
-      QStringLiteral("QPushButton{border:1.5px solid %1;border-radius:14px;color:%1;background:transparent;font-weight:600;"
-                     "padding:8px 14px;}")
+      QStringLiteral(
+          "QPushButton{border:1.5px solid %1;border-radius:14px;color:%1;background:transparent;font-weight:600;"
+          "padding:8px 14px;}")
           .arg(colors.accent.name()));
   errorLabel_->setStyleSheet(QStringLiteral("color:%1;").arg(QColor::fromRgba(kErrorText).name()));
   errorLabel_->setText(error_.value_or(QString()));
@@ -252,11 +256,12 @@ void GooglePlaceLinkSheet::showCandidates() {
     row->setObjectName(QStringLiteral("googlePlaceCandidate_%1").arg(i));
     row->setCursor(Qt::PointingHandCursor);
     row->setMinimumHeight(52);
-    row->setStyleSheet(QStringLiteral("QPushButton{border:%1px solid %2;border-radius:12px;background:%3;text-align:left;}")
-                           .arg(chosen ? 2 : 1)
-                           .arg(chosen ? colors.accent.name() : colors.border.name(),
-                                chosen ? core::withOpacity(colors.accent, 0.10).name(QColor::HexArgb)
-                                       : QStringLiteral("transparent")));
+    row->setStyleSheet(
+        QStringLiteral("QPushButton{border:%1px solid %2;border-radius:12px;background:%3;text-align:left;}")
+            .arg(chosen ? 2 : 1)
+            .arg(
+                chosen ? colors.accent.name() : colors.border.name(),
+                chosen ? core::withOpacity(colors.accent, 0.10).name(QColor::HexArgb) : QStringLiteral("transparent")));
     auto* l = new QHBoxLayout(row);
     l->setContentsMargins(10, 6, 10, 6);
     l->addWidget(new core::MaterialIcon(QStringLiteral("place"), 20, colors.accent));
@@ -304,7 +309,8 @@ void GooglePlaceLinkSheet::autoSearch() {
   candidates_.clear();
   applyTexts();
   platform::async::detach([](GooglePlaceLinkSheet* self, platform::async::AliveToken alive,
-                             std::shared_ptr<GooglePlacesService> places, GooglePlaceQuery query) -> platform::async::Task<void> {
+                             std::shared_ptr<GooglePlacesService> places,
+                             GooglePlaceQuery query) -> platform::async::Task<void> {
     QList<GooglePlaceCandidate> found;
     std::exception_ptr failure;
     try {
@@ -384,7 +390,7 @@ platform::async::Task<void> GooglePlaceLinkSheet::runSave(QString text, QString 
   if (!alive) co_return;
   saving_ = false;
   const QString note = value == WallEntity::kNoPlace ? core::l10nOf(this).googlePlaceLinkRemoved()
-                                                      : core::l10nOf(this).googlePlaceLinkSaved();
+                                                     : core::l10nOf(this).googlePlaceLinkSaved();
   QWidget* window = this->window();
   platform::ui::closeOverlay(this);
   core::showDorvNote(window, note);
@@ -393,16 +399,18 @@ platform::async::Task<void> GooglePlaceLinkSheet::runSave(QString text, QString 
 void GooglePlaceLinkSheet::removeLink() {
   if (saving_) return;
   const l10n::AppLocalizations& t = core::l10nOf(this);
-  platform::async::detach([](GooglePlaceLinkSheet* self, platform::async::AliveToken alive,
-                             core::ConfirmOptions options) -> platform::async::Task<void> {
-    platform::async::Task<bool> asking = core::showDorvConfirm(self, std::move(options));
-    const bool confirmed = co_await asking;
-    if (!confirmed || !alive) co_return;
-    self->field_->clear();
-    self->save();
-  }(this, lifetime_.token(),
-    core::ConfirmOptions{t.googlePlaceRemoveAction(), t.googlePlaceRemoveAction(), t.googlePlaceRemoveConfirm(), nullptr,
-                         std::nullopt, true, QString()}));
+  platform::async::detach(
+      [](GooglePlaceLinkSheet* self, platform::async::AliveToken alive,
+         core::ConfirmOptions options) -> platform::async::Task<void> {
+        platform::async::Task<bool> asking = core::showDorvConfirm(self, std::move(options));
+        const bool confirmed = co_await asking;
+        if (!confirmed || !alive) co_return;
+        self->field_->clear();
+        self->save();
+      }(this, lifetime_.token(),
+                                       core::ConfirmOptions{t.googlePlaceRemoveAction(), t.googlePlaceRemoveAction(),
+                                                            t.googlePlaceRemoveConfirm(), nullptr, std::nullopt, true,
+                                                            QString()}));
 }
 
 platform::async::Task<void> showGooglePlaceLinkSheet(QWidget* context, WallEntity wall) {
@@ -440,7 +448,8 @@ void paintGoogleMark(QPainter& p, QPointF topLeft, double s) {
   p.restore();
 }
 
-GooglePhotoCredit::GooglePhotoCredit(QString authorName, QWidget* parent) : QWidget(parent), author_(std::move(authorName)) {
+GooglePhotoCredit::GooglePhotoCredit(QString authorName, QWidget* parent)
+    : QWidget(parent), author_(std::move(authorName)) {
   setObjectName(QStringLiteral("googlePhotoCredit"));
   setAccessibleName(QStringLiteral("Google Maps · ") + author_);
   QFont f = font();

@@ -45,7 +45,8 @@ std::optional<QList<WallSector>> withAddedSector(const QList<WallSector>& sector
   return out;
 }
 
-SectorsEditor::SectorsEditor(QList<WallSector> sectors, std::function<void(QList<WallSector>)> onChanged, QWidget* parent)
+SectorsEditor::SectorsEditor(QList<WallSector> sectors, std::function<void(QList<WallSector>)> onChanged,
+                             QWidget* parent)
     : QWidget(parent), sectors_(std::move(sectors)), onChanged_(std::move(onChanged)) {
   setObjectName(QStringLiteral("sectorsEditor"));
   auto* column = new QVBoxLayout(this);
@@ -94,8 +95,9 @@ void SectorsEditor::add() {
       core::showDorvNote(this, t.outdoorSectorExists(name), {.error = true});
       return;
     }
-  core::ConfirmOptions options{t.outdoorSectorAddConfirm(name), t.outdoorSectorAdd(), std::nullopt, nullptr, std::nullopt,
-                               false, QStringLiteral("list")};
+  core::ConfirmOptions options{
+      t.outdoorSectorAddConfirm(name), t.outdoorSectorAdd(), std::nullopt, nullptr, std::nullopt, false,
+      QStringLiteral("list")};
   platform::async::detach([](SectorsEditor* self, platform::async::AliveToken alive, core::ConfirmOptions options,
                              QString name) -> platform::async::Task<void> {
     platform::async::Task<bool> asking = core::showDorvConfirm(self, std::move(options));
@@ -116,9 +118,13 @@ void SectorsEditor::remove(const QString& sectorId) {
     if (s.id == sectorId) name = s.name;
   const l10n::AppLocalizations& t = core::l10nOf(this);
   const int routes = routesInSector(sectorId);
-  core::ConfirmOptions options{t.outdoorSectorRemoveConfirm(name), t.outdoorSectorRemove(),
+  core::ConfirmOptions options{t.outdoorSectorRemoveConfirm(name),
+                               t.outdoorSectorRemove(),
                                routes > 0 ? std::optional<QString>(t.outdoorSectorRemoveRoutes(routes)) : std::nullopt,
-                               nullptr, std::nullopt, true, QString()};
+                               nullptr,
+                               std::nullopt,
+                               true,
+                               QString()};
   platform::async::detach([](SectorsEditor* self, platform::async::AliveToken alive, core::ConfirmOptions options,
                              QString sectorId) -> platform::async::Task<void> {
     platform::async::Task<bool> asking = core::showDorvConfirm(self, std::move(options));
@@ -213,9 +219,11 @@ OutdoorSectionHeader::OutdoorSectionHeader(int count, QWidget* parent) : QWidget
   import->setObjectName(QStringLiteral("outdoorImport"));
   import->setCursor(Qt::PointingHandCursor);
   row->addWidget(import);
-  connect(tag, &QPushButton::clicked, tag, [tag] { QToolTip::showText(tag->mapToGlobal(QPoint(0, tag->height())), tag->toolTip(), tag); });
+  connect(tag, &QPushButton::clicked, tag,
+          [tag] { QToolTip::showText(tag->mapToGlobal(QPoint(0, tag->height())), tag->toolTip(), tag); });
   connect(import, &QPushButton::clicked, this, [this] {
-    if (platform::router::Router* router = platform::router::Router::of(this)) router->push(QStringLiteral("/logbook-import"));
+    if (platform::router::Router* router = platform::router::Router::of(this))
+      router->push(QStringLiteral("/logbook-import"));
   });
   const auto apply = [this, title, countLabel, tag, import] {
     const l10n::AppLocalizations& t = core::l10nOf(this);
@@ -226,18 +234,21 @@ OutdoorSectionHeader::OutdoorSectionHeader(int count, QWidget* parent) : QWidget
     f.setPixelSize(16);
     f.setWeight(QFont::DemiBold);
     title->setFont(f);
-    title->setText(title->fontMetrics().elidedText(t.outdoorAreasTitle(), Qt::ElideRight, std::max(40, title->width())));
+    title->setText(
+        title->fontMetrics().elidedText(t.outdoorAreasTitle(), Qt::ElideRight, std::max(40, title->width())));
     title->setStyleSheet(QStringLiteral("color:%1;").arg(colors.text.name()));
     countLabel->setStyleSheet(QStringLiteral("color:%1;font-weight:600;").arg(colors.textMuted.name()));
     tag->setText(t.outdoorTestTag().toUpper());
     tag->setToolTip(t.outdoorPreviewNote());
-    tag->setStyleSheet(QStringLiteral("QPushButton{color:%1;background:%2;border:none;border-radius:8px;padding:2px 7px;"
-                                      "font-size:10px;font-weight:800;letter-spacing:0.6px;}")
-                           .arg(greenName, soft));
+    tag->setStyleSheet(
+        QStringLiteral("QPushButton{color:%1;background:%2;border:none;border-radius:8px;padding:2px 7px;"
+                       "font-size:10px;font-weight:800;letter-spacing:0.6px;}")
+            .arg(greenName, soft));
     import->setText(QStringLiteral("⇥ ") + t.csImportShort());
-    import->setStyleSheet(QStringLiteral("QPushButton{color:%1;background:%2;border:none;border-radius:8px;padding:3px 8px;"
-                                         "font-size:12px;font-weight:700;}")
-                              .arg(greenName, soft));
+    import->setStyleSheet(
+        QStringLiteral("QPushButton{color:%1;background:%2;border:none;border-radius:8px;padding:3px 8px;"
+                       "font-size:12px;font-weight:700;}")
+            .arg(greenName, soft));
   };
   core::onLanguageChange(this, apply);
   core::onThemeChange(this, apply);

@@ -77,8 +77,8 @@ Task<void> searchPlace(std::shared_ptr<GooglePlacesService> places, platform::do
   AutoPlaceLookups& lookups = AutoPlaceLookups::instance();
   lookups.countSearch();
   try {
-    Task<QList<GooglePlaceCandidate>> searching =
-        places->searchPlaces(GooglePlaceQuery{query.wallName, query.location, query.lat, query.lng, QStringLiteral("sk")});
+    Task<QList<GooglePlaceCandidate>> searching = places->searchPlaces(
+        GooglePlaceQuery{query.wallName, query.location, query.lat, query.lng, QStringLiteral("sk")});
     const QList<GooglePlaceCandidate> candidates = co_await searching;
     if (candidates.isEmpty()) {
       lookups.record(query.wallId, std::nullopt);
@@ -159,8 +159,9 @@ std::optional<QString> signedInUid(Ref& ref) {
 
 }  // namespace
 
-const platform::state::Provider<std::shared_ptr<WallRepository>> wallRepositoryProvider(
-    [](Ref& ref) { return makeRepository(*ref.watch(auth::accountsBackendProvider)); });
+const platform::state::Provider<std::shared_ptr<WallRepository>> wallRepositoryProvider([](Ref& ref) {
+  return makeRepository(*ref.watch(auth::accountsBackendProvider));
+});
 
 const platform::state::FutureProvider<std::optional<WallEntity>>::family<QString> wallByIdProvider(
     [](Ref& ref, const QString& wallId) { return ref.watch(wallRepositoryProvider)->getById(wallId); });

@@ -92,8 +92,7 @@ extern const platform::state::FutureProvider<QList<GooglePlacePhoto>>::family<Wa
 
 namespace detail {
 platform::async::Task<QList<GooglePlacePhoto>> resolvedPlacePhotos(std::shared_ptr<GooglePlacesService> places,
-                                                                   platform::docdb::Database* db,
-                                                                   WallPlaceQuery query);
+                                                                   platform::docdb::Database* db, WallPlaceQuery query);
 }  // namespace detail
 
 }  // namespace dorv::walls

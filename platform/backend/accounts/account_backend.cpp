@@ -12,7 +12,8 @@ async::Task<SignInResult> LocalAccountBackend::linkWithIdp(QString idToken, QStr
   co_return service_().linkWithIdp(idToken, providerId, idpToken);
 }
 
-async::Task<SignInResult> LocalAccountBackend::reauthenticateWithIdp(QString idToken, QString providerId, QString idpToken) {
+async::Task<SignInResult> LocalAccountBackend::reauthenticateWithIdp(QString idToken, QString providerId,
+                                                                     QString idpToken) {
   co_return service_().reauthenticateWithIdp(idToken, providerId, idpToken);
 }
 
@@ -20,7 +21,9 @@ async::Task<Account> LocalAccountBackend::unlinkProvider(QString idToken, QStrin
   co_return service_().unlinkProvider(idToken, providerId);
 }
 
-async::Task<TokenPair> LocalAccountBackend::refresh(QString refreshToken) { co_return service_().refresh(refreshToken); }
+async::Task<TokenPair> LocalAccountBackend::refresh(QString refreshToken) {
+  co_return service_().refresh(refreshToken);
+}
 
 async::Task<Account> LocalAccountBackend::lookup(QString idToken) { co_return service_().lookup(idToken); }
 

@@ -20,7 +20,8 @@ CryptoLibrary open() {
   static QLibrary library(QStringLiteral("crypto"), 3);
 #endif
   if (!library.load())
-    throw std::runtime_error("the signing library (libcrypto) cannot be opened: " + library.errorString().toStdString());
+    throw std::runtime_error("the signing library (libcrypto) cannot be opened: " +
+                             library.errorString().toStdString());
   CryptoLibrary c{};
   auto resolve = [](auto& slot, const char* name) {
     auto* fn = library.resolve(name);

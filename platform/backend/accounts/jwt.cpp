@@ -43,8 +43,7 @@ std::optional<QJsonObject> decodeVerifiedJwt(const QString& token, const Signing
   if (!header || header->value("alg").toString() != QLatin1String("ES256") ||
       header->value("kid").toString() != key.keyId())
     return std::nullopt;
-  const auto signature =
-      QByteArray::fromBase64Encoding(parts[2], kBase64 | QByteArray::AbortOnBase64DecodingErrors);
+  const auto signature = QByteArray::fromBase64Encoding(parts[2], kBase64 | QByteArray::AbortOnBase64DecodingErrors);
   if (!signature) return std::nullopt;
   if (!key.verify(parts[0] + '.' + parts[1], *signature)) return std::nullopt;
   return parsePart(parts[1]);

@@ -14,8 +14,7 @@ constexpr QFileDevice::Permissions kOwnerOnly = QFileDevice::ReadOwner | QFileDe
 bool writePrivateFile(const QString& path, const QByteArray& data) {
   const QFileInfo info(path);
   if (!QDir().mkpath(info.absolutePath())) return false;
-  const QString temp = path + QStringLiteral(".tmp-") +
-                       QString::number(QRandomGenerator::system()->generate64(), 16);
+  const QString temp = path + QStringLiteral(".tmp-") + QString::number(QRandomGenerator::system()->generate64(), 16);
   {
     QFile file(temp);
     // NewOnly with explicit permissions: the file never exists with wider rights, not even briefly.

@@ -14,8 +14,7 @@ QString randomText(int length, const QString& alphabet) {
 }
 
 QString newUid() {
-  static const QString kAlphabet =
-      QStringLiteral("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789");
+  static const QString kAlphabet = QStringLiteral("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789");
   return randomText(20, kAlphabet);
 }
 

@@ -94,11 +94,11 @@ QByteArray SigningKey::sign(const QByteArray& data) const {
   size_t size = 0;
   if (c.EVP_DigestSignInit(ctx, nullptr, c.EVP_sha256(), nullptr, impl_->key) == 1 &&
       c.EVP_DigestSign(ctx, nullptr, &size, reinterpret_cast<const unsigned char*>(data.constData()),
-                     static_cast<size_t>(data.size())) == 1) {
+                       static_cast<size_t>(data.size())) == 1) {
     der.resize(static_cast<qsizetype>(size));
     if (c.EVP_DigestSign(ctx, reinterpret_cast<unsigned char*>(der.data()), &size,
-                       reinterpret_cast<const unsigned char*>(data.constData()),
-                       static_cast<size_t>(data.size())) == 1)
+                         reinterpret_cast<const unsigned char*>(data.constData()),
+                         static_cast<size_t>(data.size())) == 1)
       der.resize(static_cast<qsizetype>(size));
     else
       der.clear();
@@ -136,11 +136,10 @@ bool SigningKey::verify(const QByteArray& data, const QByteArray& signature) con
   if (derSize <= 0) return false;
 
   EVP_MD_CTX* ctx = c.EVP_MD_CTX_new();
-  const bool ok =
-      c.EVP_DigestVerifyInit(ctx, nullptr, c.EVP_sha256(), nullptr, impl_->key) == 1 &&
-      c.EVP_DigestVerify(ctx, der, static_cast<size_t>(derSize),
-                       reinterpret_cast<const unsigned char*>(data.constData()),
-                       static_cast<size_t>(data.size())) == 1;
+  const bool ok = c.EVP_DigestVerifyInit(ctx, nullptr, c.EVP_sha256(), nullptr, impl_->key) == 1 &&
+                  c.EVP_DigestVerify(ctx, der, static_cast<size_t>(derSize),
+                                     reinterpret_cast<const unsigned char*>(data.constData()),
+                                     static_cast<size_t>(data.size())) == 1;
   c.EVP_MD_CTX_free(ctx);
   c.CRYPTO_free(der, OPENSSL_FILE, OPENSSL_LINE);
   return ok;

@@ -150,9 +150,10 @@ bool FileService::permitted(const RequestUid& uid, const QString& path, StorageO
 }
 
 std::optional<ObjectMetadata> FileService::find(const QString& path) const {
-  sqlite::Statement q = db_->query("SELECT size, content_type, cache_control, custom_metadata, md5, created_ms, updated_ms "
-                "FROM objects WHERE path = ?",
-                {path});
+  sqlite::Statement q = db_->query(
+      "SELECT size, content_type, cache_control, custom_metadata, md5, created_ms, updated_ms "
+      "FROM objects WHERE path = ?",
+      {path});
   if (!q.step()) return std::nullopt;
   ObjectMetadata m;
   m.bucket = bucket_;
@@ -168,8 +169,8 @@ std::optional<ObjectMetadata> FileService::find(const QString& path) const {
   return m;
 }
 
-QString FileService::beginUpload(const QString& idToken, const QString& bucket, const QString& path,
-                                 qint64 totalSize, const UploadMetadata& metadata) {
+QString FileService::beginUpload(const QString& idToken, const QString& bucket, const QString& path, qint64 totalSize,
+                                 const UploadMetadata& metadata) {
   checkBucketAndPath(bucket, path);
   const auto uid = callerOf(idToken);
   if (!permitted(uid, path, StorageOp::Upload))
@@ -277,8 +278,7 @@ ObjectMetadata FileService::metadata(const QString& idToken, const QString& buck
   return *m;
 }
 
-QByteArray FileService::data(const QString& idToken, const QString& bucket, const QString& path,
-                             qint64 maxSize) const {
+QByteArray FileService::data(const QString& idToken, const QString& bucket, const QString& path, qint64 maxSize) const {
   const ObjectMetadata m = metadata(idToken, bucket, path);
   if (m.size > maxSize) refuse("download-size-exceeded", QStringLiteral("The object is larger than the allowed size."));
   sqlite::Statement q = db_->query("SELECT blob FROM objects WHERE path = ?", {path});
@@ -311,7 +311,8 @@ ListResult FileService::list(const QString& idToken, const QString& bucket, cons
   const QString prefix = folder.isEmpty() ? QString() : folder + QLatin1Char('/');
   ListResult out;
   // substr() compares the prefix exactly; LIKE would treat "%" and "_" in names as wildcards.
-  sqlite::Statement q = db_->query("SELECT path FROM objects WHERE substr(path, 1, length(?1)) = ?1 ORDER BY path", {prefix});
+  sqlite::Statement q =
+      db_->query("SELECT path FROM objects WHERE substr(path, 1, length(?1)) = ?1 ORDER BY path", {prefix});
   while (q.step()) {
     const QString rest = q.text(0).mid(prefix.size());
     const qsizetype slash = rest.indexOf(QLatin1Char('/'));
@@ -334,8 +335,8 @@ QString FileService::downloadToken(const QString& idToken, const QString& bucket
 
 std::optional<Download> FileService::download(const QString& bucket, const QString& path, const QString& token) const {
   if (bucket != bucket_ || !isValidObjectPath(path) || token.isEmpty()) return std::nullopt;
-  sqlite::Statement q = db_->query("SELECT blob, content_type, cache_control, size, download_token FROM objects WHERE path = ?",
-                {path});
+  sqlite::Statement q =
+      db_->query("SELECT blob, content_type, cache_control, size, download_token FROM objects WHERE path = ?", {path});
   if (!q.step()) return std::nullopt;
   if (!constantTimeEquals(q.text(4).toLatin1(), token.toLatin1())) return std::nullopt;
   return Download{blobPath(q.text(0)), q.text(1), q.text(2), q.int64(3)};

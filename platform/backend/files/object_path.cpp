@@ -39,8 +39,8 @@ QString encodeObjectPath(const QString& path) { return QString::fromLatin1(QUrl:
 namespace dorv::platform::backend::files {
 
 QString downloadUrl(const QString& baseUrl, const QString& bucket, const QString& path, const QString& token) {
-  return baseUrl + QStringLiteral("/v0/b/") + encodeObjectPath(bucket) + QStringLiteral("/o/") + encodeObjectPath(path) +
-         QStringLiteral("?alt=media&token=") + encodeObjectPath(token);
+  return baseUrl + QStringLiteral("/v0/b/") + encodeObjectPath(bucket) + QStringLiteral("/o/") +
+         encodeObjectPath(path) + QStringLiteral("?alt=media&token=") + encodeObjectPath(token);
 }
 
 }  // namespace dorv::platform::backend::files

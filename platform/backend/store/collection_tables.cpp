@@ -56,14 +56,17 @@ struct CollectionTables::TableSql {
 };
 
 void CollectionTables::createSchema(sqlite::Database& db) {
-  db.exec(QStringLiteral("CREATE TABLE IF NOT EXISTS collections(collection_id TEXT PRIMARY KEY, table_no INTEGER NOT NULL UNIQUE)"));
-  db.exec(QStringLiteral("CREATE TABLE IF NOT EXISTS key_columns(table_no INTEGER NOT NULL, field TEXT NOT NULL, "
-                         "column_name TEXT NOT NULL, PRIMARY KEY(table_no, field))"));
+  db.exec(QStringLiteral(
+      "CREATE TABLE IF NOT EXISTS collections(collection_id TEXT PRIMARY KEY, table_no INTEGER NOT NULL UNIQUE)"));
+  db.exec(
+      QStringLiteral("CREATE TABLE IF NOT EXISTS key_columns(table_no INTEGER NOT NULL, field TEXT NOT NULL, "
+                     "column_name TEXT NOT NULL, PRIMARY KEY(table_no, field))"));
 }
 
 CollectionTables::CollectionTables(sqlite::Database& db) : db_(db) {
   {
-    sqlite::Statement s = db_.prepare(QStringLiteral("SELECT table_no, field, column_name FROM key_columns ORDER BY table_no, rowid"));
+    sqlite::Statement s =
+        db_.prepare(QStringLiteral("SELECT table_no, field, column_name FROM key_columns ORDER BY table_no, rowid"));
     while (s.step()) {
       const QString field = s.text(1);
       keyColumns_[int(s.int64(0))].append(KeyColumn{field, s.text(2), field.toUtf8()});
@@ -91,16 +94,18 @@ int CollectionTables::createTable(const QString& collectionId, QList<QString>& c
   next.step();
   const int number = int(next.int64(0));
   const QString t = QStringLiteral("c%1").arg(number);
-  db_.exec(QStringLiteral("CREATE TABLE %1(id INTEGER PRIMARY KEY, path_key BLOB NOT NULL UNIQUE, parent TEXT NOT NULL, "
-                          "path TEXT NOT NULL, data BLOB NOT NULL, create_time INTEGER NOT NULL, "
-                          "update_time INTEGER NOT NULL)")
-               .arg(t));
+  db_.exec(
+      QStringLiteral("CREATE TABLE %1(id INTEGER PRIMARY KEY, path_key BLOB NOT NULL UNIQUE, parent TEXT NOT NULL, "
+                     "path TEXT NOT NULL, data BLOB NOT NULL, create_time INTEGER NOT NULL, "
+                     "update_time INTEGER NOT NULL)")
+          .arg(t));
   db_.exec(QStringLiteral("CREATE INDEX %1_parent ON %1(parent, path_key)").arg(t));
   db_.exec(QStringLiteral("CREATE TABLE %1_a(field TEXT NOT NULL, elem BLOB NOT NULL, doc INTEGER NOT NULL, "
                           "PRIMARY KEY(field, elem, doc)) WITHOUT ROWID")
                .arg(t));
   db_.exec(QStringLiteral("CREATE INDEX %1_a_doc ON %1_a(doc)").arg(t));
-  sqlite::Statement insert = db_.prepare(QStringLiteral("INSERT INTO collections(collection_id, table_no) VALUES(?, ?)"));
+  sqlite::Statement insert =
+      db_.prepare(QStringLiteral("INSERT INTO collections(collection_id, table_no) VALUES(?, ?)"));
   insert.bind(1, collectionId);
   insert.bind(2, qint64(number));
   insert.step();
@@ -163,7 +168,8 @@ void CollectionTables::loadMany(const QList<Write>& writes, QHash<QString, std::
         StoredDocument stored;
         stored.rowId = s.int64(1);
         stored.blob = s.blob(2);
-        stored.document = Document{s.text(0), storedFields(s, 2, &names_), Timestamp{s.int64(3)}, Timestamp{s.int64(4)}};
+        stored.document =
+            Document{s.text(0), storedFields(s, 2, &names_), Timestamp{s.int64(3)}, Timestamp{s.int64(4)}};
         const QString path = stored.document.path;
         out.insert(path, std::move(stored));
       }
@@ -183,7 +189,8 @@ qint64 CollectionTables::insert(int t, const QString& path, const QByteArray& da
     }
     text += QStringLiteral(") VALUES(") + marks + QLatin1Char(')');
   }
-  QList<Binding> bindings{pathKey(path), parentOf(path), path, data, document.createTime.micros, document.updateTime.micros};
+  QList<Binding> bindings{
+      pathKey(path), parentOf(path), path, data, document.createTime.micros, document.updateTime.micros};
   for (const std::optional<QByteArray>& key : columnKeys(data, columns)) bindings << keyBinding(key);
   sqlite::Statement s = db_.prepare(text);
   s.bindAll(bindings, true);
@@ -204,8 +211,8 @@ void CollectionTables::update(int t, const StoredDocument& stored, const QByteAr
     qsizetype oldLength = 0, newLength = 0;
     const FieldBytes was = findFieldBytes(stored.blob.constData(), stored.blob.size(), c.fieldUtf8.constData(),
                                           c.fieldUtf8.size(), &oldStart, &oldLength);
-    const FieldBytes is =
-        findFieldBytes(data.constData(), data.size(), c.fieldUtf8.constData(), c.fieldUtf8.size(), &newStart, &newLength);
+    const FieldBytes is = findFieldBytes(data.constData(), data.size(), c.fieldUtf8.constData(), c.fieldUtf8.size(),
+                                         &newStart, &newLength);
     if (was == FieldBytes::Absent && is == FieldBytes::Absent) continue;
     if (was == FieldBytes::Found && is == FieldBytes::Found && oldLength == newLength &&
         std::memcmp(oldStart, newStart, size_t(newLength)) == 0)
@@ -222,9 +229,10 @@ void CollectionTables::update(int t, const StoredDocument& stored, const QByteAr
     bindings << (present ? Binding(key) : Binding(std::monostate{}));
   }
   bindings << stored.rowId;
-  sqlite::Statement s = db_.prepare(changed.isEmpty() ? sql(t).update
-                                                      : QStringLiteral("UPDATE c%1 SET data = ?, update_time = ?%2 WHERE id = ?")
-                                                            .arg(QString::number(t), changed));
+  sqlite::Statement s = db_.prepare(
+      changed.isEmpty()
+          ? sql(t).update
+          : QStringLiteral("UPDATE c%1 SET data = ?, update_time = ?%2 WHERE id = ?").arg(QString::number(t), changed));
   s.bindAll(bindings, true);
   s.step();
 }
@@ -263,11 +271,12 @@ void CollectionTables::writeArrays(int t, qint64 rowId, const Map& fields, const
 void CollectionTables::ensureIndex(int t, const QStringList& columns) {
   const QString definition = QString::number(t) + QLatin1Char(':') + columns.join(QLatin1String(", "));
   if (indexes_.contains(definition)) return;
-  const QString name =
-      QStringLiteral("c%1_x%2")
-          .arg(t)
-          .arg(QString::fromLatin1(QCryptographicHash::hash(definition.toUtf8(), QCryptographicHash::Sha1).toHex().left(16)));
-  db_.exec(QStringLiteral("CREATE INDEX IF NOT EXISTS %1 ON c%2(%3)").arg(name).arg(t).arg(columns.join(QLatin1String(", "))));
+  const QString name = QStringLiteral("c%1_x%2").arg(t).arg(
+      QString::fromLatin1(QCryptographicHash::hash(definition.toUtf8(), QCryptographicHash::Sha1).toHex().left(16)));
+  db_.exec(QStringLiteral("CREATE INDEX IF NOT EXISTS %1 ON c%2(%3)")
+               .arg(name)
+               .arg(t)
+               .arg(columns.join(QLatin1String(", "))));
   indexes_.insert(definition);
 }
 

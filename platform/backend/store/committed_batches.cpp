@@ -40,8 +40,8 @@ CommittedBatches::CommittedBatches(sqlite::Database& db) : db_(db) {
 }
 
 std::optional<CommitResult> CommittedBatches::find(const QString& uid, const QString& key) {
-  sqlite::Statement s =
-      db_.prepare(QStringLiteral("SELECT commit_time, update_times FROM committed_batches WHERE uid = ? AND batch_key = ?"));
+  sqlite::Statement s = db_.prepare(
+      QStringLiteral("SELECT commit_time, update_times FROM committed_batches WHERE uid = ? AND batch_key = ?"));
   s.bind(1, uid);
   s.bind(2, key);
   if (!s.step()) return std::nullopt;
@@ -49,8 +49,8 @@ std::optional<CommitResult> CommittedBatches::find(const QString& uid, const QSt
 }
 
 void CommittedBatches::remember(const QString& uid, const QString& key, const CommitResult& result) {
-  sqlite::Statement insert = db_.prepare(QStringLiteral(
-      "INSERT INTO committed_batches(uid, batch_key, commit_time, update_times) VALUES(?, ?, ?, ?)"));
+  sqlite::Statement insert = db_.prepare(
+      QStringLiteral("INSERT INTO committed_batches(uid, batch_key, commit_time, update_times) VALUES(?, ?, ?, ?)"));
   insert.bind(1, uid);
   insert.bind(2, key);
   insert.bind(3, result.commitTime.micros);

@@ -14,7 +14,8 @@ using namespace docdb;
 AppliedBatch commitBatch(sqlite::Database& db, CollectionTables& tables, const AccessRules& rules, const Caller& caller,
                          const QList<Write>& writes, Timestamp commitTime,
                          const std::function<void(const AppliedBatch&)>& alsoWrite, bool nested) {
-  sqlite::Transaction transaction = nested ? sqlite::Transaction(db, QStringLiteral("nested_batch")) : sqlite::Transaction(db);
+  sqlite::Transaction transaction =
+      nested ? sqlite::Transaction(db, QStringLiteral("nested_batch")) : sqlite::Transaction(db);
   QList<QString> createdTables;
   AppliedBatch applied;
   CommitResult& result = applied.result;
@@ -47,7 +48,8 @@ AppliedBatch commitBatch(sqlite::Database& db, CollectionTables& tables, const A
       if (p.exists && !*p.exists && cur)
         throwError(ErrorCode::AlreadyExists, QStringLiteral("Document already exists: \"%1\"").arg(w.path));
       if (p.updateTime && (!cur || cur->updateTime != *p.updateTime))
-        throwError(ErrorCode::FailedPrecondition, QStringLiteral("Document \"%1\" changed since it was read").arg(w.path));
+        throwError(ErrorCode::FailedPrecondition,
+                   QStringLiteral("Document \"%1\" changed since it was read").arg(w.path));
       result.updateTimes << commitTime;
       if (w.kind == WriteKind::Verify) continue;
       std::optional<Map> fields = applyWrite(w, cur ? std::optional<Map>(cur->data) : std::nullopt, commitTime);
@@ -131,8 +133,9 @@ AppliedBatch commitBatch(sqlite::Database& db, CollectionTables& tables, const A
     }
     {
       // Done with before the hook runs: the triggers' batches inside it use the same statement.
-      sqlite::Statement meta = db.prepare(QStringLiteral("INSERT INTO meta(key, value) VALUES('last_commit', ?) "
-                                                         "ON CONFLICT(key) DO UPDATE SET value = excluded.value"));
+      sqlite::Statement meta =
+          db.prepare(QStringLiteral("INSERT INTO meta(key, value) VALUES('last_commit', ?) "
+                                    "ON CONFLICT(key) DO UPDATE SET value = excluded.value"));
       meta.bind(1, commitTime.micros);
       meta.step();
     }

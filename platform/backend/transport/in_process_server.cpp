@@ -200,8 +200,9 @@ InProcessServer::InProcessServer(std::unique_ptr<ServerStore> store, Verifier ve
   Impl* d = d_.get();
   // Watches and a writer's own answer read only the documents after a commit; with neither, the
   // store builds no report for this server.
-  d_->feed = d_->store->subscribe([d](const ChangeBatch& batch) { d->onChanges(batch); },
-                                  [d] { return d->buffering || !d->watches.empty() ? ChangeDetail::After : ChangeDetail::None; });
+  d_->feed = d_->store->subscribe(
+      [d](const ChangeBatch& batch) { d->onChanges(batch); },
+      [d] { return d->buffering || !d->watches.empty() ? ChangeDetail::After : ChangeDetail::None; });
   if (threading == Threading::OwnThread) {
     d_->thread = std::make_unique<QThread>();
     d_->thread->setObjectName(QStringLiteral("docdb-server"));
@@ -215,7 +216,8 @@ InProcessServer::~InProcessServer() {
   d_->alive.reset();
   if (d_->thread) {
     QThread* thread = d_->thread.get();
-    QMetaObject::invokeMethod(d_->context.get(), [thread] { thread->quit(); }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        d_->context.get(), [thread] { thread->quit(); }, Qt::QueuedConnection);
     d_->thread->wait();
     d_->context.reset();
   }

@@ -72,8 +72,9 @@ struct InProcessTransport::State {
   // Runs `work` on the server under the verified caller of `token` and completes `done` with its
   // result on the client's thread.
   template <typename R>
-  async::Task<R> request(const std::shared_ptr<State>& self, const QString& token,
-                         std::function<void(InProcessServer&, const Caller&, std::function<void(std::exception_ptr, R)>)> work) {
+  async::Task<R> request(
+      const std::shared_ptr<State>& self, const QString& token,
+      std::function<void(InProcessServer&, const Caller&, std::function<void(std::exception_ptr, R)>)> work) {
     async::Completer<R> done;
     if (!connected) {
       failLater(done, unavailable());
@@ -158,19 +159,19 @@ InProcessTransport::~InProcessTransport() {
 }
 
 async::Task<DocumentResponse> InProcessTransport::getDocument(const QString& idToken, const QString& path) {
-  return d_->request<DocumentResponse>(
-      d_, idToken,
-      [path](InProcessServer& server, const Caller& caller, std::function<void(std::exception_ptr, DocumentResponse)> reply) {
-        reply(nullptr, server.getDocument(caller, path));
-      });
+  return d_->request<DocumentResponse>(d_, idToken,
+                                       [path](InProcessServer& server, const Caller& caller,
+                                              std::function<void(std::exception_ptr, DocumentResponse)> reply) {
+                                         reply(nullptr, server.getDocument(caller, path));
+                                       });
 }
 
 async::Task<QueryResponse> InProcessTransport::runQuery(const QString& idToken, const Query& query) {
-  return d_->request<QueryResponse>(
-      d_, idToken,
-      [query](InProcessServer& server, const Caller& caller, std::function<void(std::exception_ptr, QueryResponse)> reply) {
-        reply(nullptr, server.runQuery(caller, query));
-      });
+  return d_->request<QueryResponse>(d_, idToken,
+                                    [query](InProcessServer& server, const Caller& caller,
+                                            std::function<void(std::exception_ptr, QueryResponse)> reply) {
+                                      reply(nullptr, server.runQuery(caller, query));
+                                    });
 }
 
 async::Task<qint64> InProcessTransport::count(const QString& idToken, const Query& query) {

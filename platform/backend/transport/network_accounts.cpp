@@ -44,7 +44,8 @@ async::Task<accounts::SignInResult> NetworkAccountBackend::signInWithIdp(QString
   co_return wire::decodeSignIn(reply);
 }
 
-async::Task<accounts::SignInResult> NetworkAccountBackend::linkWithIdp(QString idToken, QString providerId, QString idpToken) {
+async::Task<accounts::SignInResult> NetworkAccountBackend::linkWithIdp(QString idToken, QString providerId,
+                                                                       QString idpToken) {
   Map frame = operation("linkWithIdp", idToken);
   frame.insert(QStringLiteral("provider"), providerId);
   frame.insert(QStringLiteral("idp"), idpToken);

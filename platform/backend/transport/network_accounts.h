@@ -18,7 +18,8 @@ class NetworkAccountBackend final : public accounts::AccountBackend {
 
   async::Task<accounts::SignInResult> signInWithIdp(QString providerId, QString idpToken) override;
   async::Task<accounts::SignInResult> linkWithIdp(QString idToken, QString providerId, QString idpToken) override;
-  async::Task<accounts::SignInResult> reauthenticateWithIdp(QString idToken, QString providerId, QString idpToken) override;
+  async::Task<accounts::SignInResult> reauthenticateWithIdp(QString idToken, QString providerId,
+                                                            QString idpToken) override;
   async::Task<accounts::Account> unlinkProvider(QString idToken, QString providerId) override;
   async::Task<accounts::TokenPair> refresh(QString refreshToken) override;
   async::Task<accounts::Account> lookup(QString idToken) override;

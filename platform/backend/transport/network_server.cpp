@@ -132,7 +132,8 @@ struct NetworkServer::Impl {
     if (!c->greeted) {
       if (kind != QLatin1String("hello")) {
         refused(*c, kind, QStringLiteral("a request before the hello"));
-        sendError(*c, std::nullopt, ErrorCode::FailedPrecondition, QStringLiteral("A connection begins with its hello"));
+        sendError(*c, std::nullopt, ErrorCode::FailedPrecondition,
+                  QStringLiteral("A connection begins with its hello"));
         c->socket->close(QWebSocketProtocol::CloseCodeProtocolError, QStringLiteral("no hello"));
         return;
       }
@@ -249,7 +250,8 @@ struct NetworkServer::Impl {
           if (!frame.contains(QLatin1String(key))) return std::nullopt;
           return text(frame, key);
         };
-        reply.insert(QStringLiteral("account"), wire::encodeAccount(a.updateProfile(token, optional("name"), optional("photo"))));
+        reply.insert(QStringLiteral("account"),
+                     wire::encodeAccount(a.updateProfile(token, optional("name"), optional("photo"))));
       } else if (op == QLatin1String("deleteAccount")) {
         a.deleteAccount(token);
       } else {
@@ -273,7 +275,9 @@ struct NetworkServer::Impl {
       Map error;
       error.insert(QStringLiteral("t"), QStringLiteral("error"));
       error.insert(QStringLiteral("id"), id);
-      wire::encodeAccountError(accounts::AccountError(QStringLiteral("internal-error"), QStringLiteral("The account service failed")), error);
+      wire::encodeAccountError(
+          accounts::AccountError(QStringLiteral("internal-error"), QStringLiteral("The account service failed")),
+          error);
       send(c, std::move(error));
       return;
     }
@@ -303,23 +307,25 @@ struct NetworkServer::Impl {
     }
     if (int(c->watches.size()) >= options.maxWatches) {
       refused(*c, QStringLiteral("watch"), QStringLiteral("too many watches"));
-      endWatch(ErrorCode::ResourceExhausted, QStringLiteral("A connection may follow at most %1 watches").arg(options.maxWatches));
+      endWatch(ErrorCode::ResourceExhausted,
+               QStringLiteral("A connection may follow at most %1 watches").arg(options.maxWatches));
       return;
     }
     std::weak_ptr<Connection> weak = c;
-    c->watches[id] = c->transport->watch(token, target, [this, weak, id](const std::shared_ptr<const WatchEvent>& event) {
-      auto c = weak.lock();
-      if (!c) return;
-      if (event->kind == WatchEvent::Kind::Error) {
-        c->watches.erase(id);
-        refused(*c, QStringLiteral("watch"), describeError(event->error));
-      }
-      Map frame;
-      frame.insert(QStringLiteral("t"), QStringLiteral("event"));
-      frame.insert(QStringLiteral("id"), id);
-      wire::encodeWatchEvent(*event, frame);
-      send(*c, std::move(frame));
-    });
+    c->watches[id] =
+        c->transport->watch(token, target, [this, weak, id](const std::shared_ptr<const WatchEvent>& event) {
+          auto c = weak.lock();
+          if (!c) return;
+          if (event->kind == WatchEvent::Kind::Error) {
+            c->watches.erase(id);
+            refused(*c, QStringLiteral("watch"), describeError(event->error));
+          }
+          Map frame;
+          frame.insert(QStringLiteral("t"), QStringLiteral("event"));
+          frame.insert(QStringLiteral("id"), id);
+          wire::encodeWatchEvent(*event, frame);
+          send(*c, std::move(frame));
+        });
   }
 
   static QString describeError(std::exception_ptr error) {
@@ -333,7 +339,8 @@ struct NetworkServer::Impl {
   }
 
   template <typename R, typename Encode>
-  void answer(const std::shared_ptr<Connection>& c, qint64 id, const QString& kind, async::Task<R> work, Encode encode) {
+  void answer(const std::shared_ptr<Connection>& c, qint64 id, const QString& kind, async::Task<R> work,
+              Encode encode) {
     async::detach(reply<R, Encode>(this, c, id, kind, std::move(work), std::move(encode)));
   }
 
@@ -395,7 +402,9 @@ QString NetworkServer::url() const {
   QHostAddress address = d_->listener->serverAddress();
   QString host = address.toString();
   if (address.protocol() == QAbstractSocket::IPv6Protocol) host = QStringLiteral("[%1]").arg(host);
-  return QStringLiteral("%1://%2:%3").arg(d_->options.tls ? QStringLiteral("wss") : QStringLiteral("ws"), host).arg(port());
+  return QStringLiteral("%1://%2:%3")
+      .arg(d_->options.tls ? QStringLiteral("wss") : QStringLiteral("ws"), host)
+      .arg(port());
 }
 
 int NetworkServer::connectionCount() const { return int(d_->connections.size()); }

@@ -55,7 +55,9 @@ struct NetworkTransport::State : std::enable_shared_from_this<NetworkTransport::
     return std::make_exception_ptr(DocdbError(ErrorCode::Unavailable, QStringLiteral("The server cannot be reached")));
   }
 
-  void later(std::function<void()> fn) { QMetaObject::invokeMethod(context.get(), std::move(fn), Qt::QueuedConnection); }
+  void later(std::function<void()> fn) {
+    QMetaObject::invokeMethod(context.get(), std::move(fn), Qt::QueuedConnection);
+  }
 
   void open() {
     retry.cancel();
@@ -78,10 +80,11 @@ struct NetworkTransport::State : std::enable_shared_from_this<NetworkTransport::
     QObject::connect(s, &QWebSocket::binaryMessageReceived, s, [weak](const QByteArray& bytes) {
       if (auto st = weak.lock()) st->onFrame(bytes);
     });
-    QObject::connect(s, qOverload<QAbstractSocket::SocketError>(&QWebSocket::error), s, [weak, s](QAbstractSocket::SocketError) {
-      auto st = weak.lock();
-      if (st && !st->otherVersion) st->lastError = s->errorString();
-    });
+    QObject::connect(s, qOverload<QAbstractSocket::SocketError>(&QWebSocket::error), s,
+                     [weak, s](QAbstractSocket::SocketError) {
+                       auto st = weak.lock();
+                       if (st && !st->otherVersion) st->lastError = s->errorString();
+                     });
     QObject::connect(s, &QWebSocket::disconnected, s, [weak, s] {
       auto st = weak.lock();
       if (st && st->socket.get() == s) st->onLost();
@@ -197,7 +200,8 @@ struct NetworkTransport::State : std::enable_shared_from_this<NetworkTransport::
       });
       return done.future();
     }
-    pending[id] = [done, decode = std::move(decode), refusal = std::move(refusal)](const Map* reply, std::exception_ptr error) {
+    pending[id] = [done, decode = std::move(decode), refusal = std::move(refusal)](const Map* reply,
+                                                                                   std::exception_ptr error) {
       if (error) {
         done.completeError(error);
         return;
@@ -271,7 +275,8 @@ async::Task<QueryResponse> NetworkTransport::runQuery(const QString& idToken, co
 async::Task<qint64> NetworkTransport::count(const QString& idToken, const Query& query) {
   Map frame = State::requestFrame("count", idToken);
   frame.insert(QStringLiteral("q"), wire::encodeQuery(query));
-  return d_->request<qint64>(std::move(frame), [](const Map& reply) { return reply.value(QStringLiteral("n")).toInt(); });
+  return d_->request<qint64>(std::move(frame),
+                             [](const Map& reply) { return reply.value(QStringLiteral("n")).toInt(); });
 }
 
 async::Task<CommitResponse> NetworkTransport::commit(const QString& idToken, const QList<Write>& writes,
@@ -279,7 +284,8 @@ async::Task<CommitResponse> NetworkTransport::commit(const QString& idToken, con
   Map frame = State::requestFrame("commit", idToken);
   frame.insert(QStringLiteral("w"), wire::encodeWrites(writes));
   if (!batchKey.isEmpty()) frame.insert(QStringLiteral("b"), batchKey);
-  return d_->request<CommitResponse>(std::move(frame), [](const Map& reply) { return wire::decodeCommitResponse(reply); });
+  return d_->request<CommitResponse>(std::move(frame),
+                                     [](const Map& reply) { return wire::decodeCommitResponse(reply); });
 }
 
 WatchId NetworkTransport::watch(const QString& idToken, const WatchTarget& target, WatchCallback onEvent) {
@@ -305,7 +311,8 @@ void NetworkTransport::unwatch(WatchId id) {
 }
 
 async::Task<Map> NetworkTransport::call(Map frame, std::function<std::exception_ptr(const Map&)> refusal) {
-  return d_->request<Map>(std::move(frame), [](const Map& reply) { return reply; }, std::move(refusal));
+  return d_->request<Map>(
+      std::move(frame), [](const Map& reply) { return reply; }, std::move(refusal));
 }
 
 bool NetworkTransport::isConnected() const { return d_->connected; }

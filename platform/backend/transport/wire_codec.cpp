@@ -9,7 +9,9 @@ using namespace docdb;
 
 namespace {
 
-[[noreturn]] void bad(const QString& what) { throwError(ErrorCode::InvalidArgument, QStringLiteral("Malformed frame: %1").arg(what)); }
+[[noreturn]] void bad(const QString& what) {
+  throwError(ErrorCode::InvalidArgument, QStringLiteral("Malformed frame: %1").arg(what));
+}
 
 const Value& field(const Map& map, const char* key) {
   static const Value none;
@@ -243,8 +245,12 @@ CommitResponse decodeCommitResponse(const Map& frame) {
 
 void encodeWatchEvent(const WatchEvent& event, Map& frame) {
   switch (event.kind) {
-    case WatchEvent::Kind::Reset: frame.insert(QStringLiteral("e"), QStringLiteral("reset")); break;
-    case WatchEvent::Kind::Changes: frame.insert(QStringLiteral("e"), QStringLiteral("changes")); break;
+    case WatchEvent::Kind::Reset:
+      frame.insert(QStringLiteral("e"), QStringLiteral("reset"));
+      break;
+    case WatchEvent::Kind::Changes:
+      frame.insert(QStringLiteral("e"), QStringLiteral("changes"));
+      break;
     case WatchEvent::Kind::Error:
       frame.insert(QStringLiteral("e"), QStringLiteral("error"));
       encodeError(event.error, frame);
@@ -336,14 +342,17 @@ accounts::Account decodeAccount(const Map& m) {
   for (const Value& v : arrayField(m, "providers")) {
     if (v.type() != ValueType::Map) bad(QStringLiteral("a provider is not a map"));
     const Map& p = v.toMap();
-    a.providers.push_back(accounts::ProviderLink{stringField(p, "id"), field(p, "uid").toString(), field(p, "email").toString(),
-                                                 field(p, "name").toString(), field(p, "photo").toString()});
+    a.providers.push_back(accounts::ProviderLink{stringField(p, "id"), field(p, "uid").toString(),
+                                                 field(p, "email").toString(), field(p, "name").toString(),
+                                                 field(p, "photo").toString()});
   }
   return a;
 }
 
 Map encodeTokens(const accounts::TokenPair& t) {
-  return Map{{QStringLiteral("id"), t.idToken}, {QStringLiteral("refresh"), t.refreshToken}, {QStringLiteral("exp"), t.expiresAtMs}};
+  return Map{{QStringLiteral("id"), t.idToken},
+             {QStringLiteral("refresh"), t.refreshToken},
+             {QStringLiteral("exp"), t.expiresAtMs}};
 }
 
 accounts::TokenPair decodeTokens(const Map& m) {

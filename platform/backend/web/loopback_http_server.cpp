@@ -87,8 +87,8 @@ bool HttpResponder::respond(HttpResponse response, std::function<void()> sent) {
   return true;
 }
 
-LoopbackHttpServer::LoopbackHttpServer(async::Scheduler& scheduler, Limits limits, HeadCheck checkHead,
-                                       Handler handle, QObject* parent)
+LoopbackHttpServer::LoopbackHttpServer(async::Scheduler& scheduler, Limits limits, HeadCheck checkHead, Handler handle,
+                                       QObject* parent)
     : QObject(parent),
       scheduler_(scheduler),
       limits_(limits),
@@ -123,25 +123,44 @@ int LoopbackHttpServer::connectionCount() const { return static_cast<int>(connec
 
 QByteArray LoopbackHttpServer::reasonPhrase(int status) {
   switch (status) {
-    case 200: return "OK";
-    case 302: return "Found";
-    case 303: return "See Other";
-    case 400: return "Bad Request";
-    case 401: return "Unauthorized";
-    case 403: return "Forbidden";
-    case 404: return "Not Found";
-    case 405: return "Method Not Allowed";
-    case 408: return "Request Timeout";
-    case 413: return "Request Entity Too Large";
-    case 415: return "Unsupported Media Type";
-    case 421: return "Misdirected Request";
-    case 429: return "Too Many Requests";
-    case 431: return "Request Header Fields Too Large";
-    case 500: return "Internal Server Error";
-    case 501: return "Not Implemented";
-    case 503: return "Service Unavailable";
-    case 505: return "HTTP Version Not Supported";
-    default: return status < 400 ? "OK" : "Error";
+    case 200:
+      return "OK";
+    case 302:
+      return "Found";
+    case 303:
+      return "See Other";
+    case 400:
+      return "Bad Request";
+    case 401:
+      return "Unauthorized";
+    case 403:
+      return "Forbidden";
+    case 404:
+      return "Not Found";
+    case 405:
+      return "Method Not Allowed";
+    case 408:
+      return "Request Timeout";
+    case 413:
+      return "Request Entity Too Large";
+    case 415:
+      return "Unsupported Media Type";
+    case 421:
+      return "Misdirected Request";
+    case 429:
+      return "Too Many Requests";
+    case 431:
+      return "Request Header Fields Too Large";
+    case 500:
+      return "Internal Server Error";
+    case 501:
+      return "Not Implemented";
+    case 503:
+      return "Service Unavailable";
+    case 505:
+      return "HTTP Version Not Supported";
+    default:
+      return status < 400 ? "OK" : "Error";
   }
 }
 
@@ -198,8 +217,8 @@ void LoopbackHttpServer::waitForRequest(const std::shared_ptr<Connection>& conne
 void LoopbackHttpServer::armTimer(const std::shared_ptr<Connection>& connection) {
   const std::weak_ptr<Connection> weak = connection;
   connection->timer = async::ScopedTimer(scheduler_, scheduler_.after(limits_.idleTimeout, [this, weak] {
-                                           if (const auto c = weak.lock()) drop(c, true);
-                                         }));
+    if (const auto c = weak.lock()) drop(c, true);
+  }));
 }
 
 void LoopbackHttpServer::onReadable(const std::shared_ptr<Connection>& connection) {
@@ -368,7 +387,8 @@ void LoopbackHttpServer::onWritten(const std::shared_ptr<Connection>& connection
     // A request that came while this one was answered waits in the buffer or the socket.
     if (!connection->buffer.isEmpty() || connection->socket->bytesAvailable() > 0)
       QMetaObject::invokeMethod(
-          this, [this, weak = std::weak_ptr<Connection>(connection)] {
+          this,
+          [this, weak = std::weak_ptr<Connection>(connection)] {
             if (const auto c = weak.lock()) onReadable(c);
           },
           Qt::QueuedConnection);

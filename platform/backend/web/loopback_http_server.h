@@ -35,8 +35,8 @@ class Scheduler;
 namespace dorv::platform::backend::web {
 
 struct HttpRequest {
-  QByteArray method;  // as sent ("GET")
-  QByteArray target;  // as sent ("/path?query")
+  QByteArray method;     // as sent ("GET")
+  QByteArray target;     // as sent ("/path?query")
   int minorVersion = 1;  // HTTP/1.<minorVersion>
   QList<QPair<QByteArray, QByteArray>> headers;
   qint64 contentLength = 0;

@@ -38,27 +38,32 @@ QByteArray page(const QString& body) {
 QByteArray relayPageHtml(const QList<accounts::RelayIdentity>& identities, const QString& formNonce,
                          const QString& error, const QString& typedName, const QString& typedEmail) {
   QString body = QStringLiteral("<h1>Prihlásenie do Dorvu</h1><p>Vyber si miestny účet alebo si vytvor nový.</p>");
-  if (!error.isEmpty()) body += QStringLiteral("<p class=\"error\" id=\"error\">") + esc(error) + QStringLiteral("</p>");
-  body += QStringLiteral("<form method=\"post\" action=\"/desktop-login/\" id=\"relay\">"
-                         "<input type=\"hidden\" name=\"form\" value=\"") +
+  if (!error.isEmpty())
+    body += QStringLiteral("<p class=\"error\" id=\"error\">") + esc(error) + QStringLiteral("</p>");
+  body += QStringLiteral(
+              "<form method=\"post\" action=\"/desktop-login/\" id=\"relay\">"
+              "<input type=\"hidden\" name=\"form\" value=\"") +
           esc(formNonce) + QStringLiteral("\">");
   for (const auto& identity : identities) {
-    body += QStringLiteral("<button class=\"account\" type=\"submit\" name=\"account\" value=\"") + esc(identity.subject) +
-            QStringLiteral("\" id=\"account-") + esc(identity.subject) + QStringLiteral("\">") + esc(identity.name) +
-            QStringLiteral("<small>") + esc(identity.email) + QStringLiteral("</small></button>");
+    body += QStringLiteral("<button class=\"account\" type=\"submit\" name=\"account\" value=\"") +
+            esc(identity.subject) + QStringLiteral("\" id=\"account-") + esc(identity.subject) + QStringLiteral("\">") +
+            esc(identity.name) + QStringLiteral("<small>") + esc(identity.email) + QStringLiteral("</small></button>");
   }
   body += QStringLiteral(
               "<h2 style=\"font-size:17px;margin-top:20px\">Nový účet</h2>"
-              "<label for=\"name\">Meno</label><input id=\"name\" name=\"name\" maxlength=\"100\" autocomplete=\"name\" value=\"") +
+              "<label for=\"name\">Meno</label><input id=\"name\" name=\"name\" maxlength=\"100\" "
+              "autocomplete=\"name\" value=\"") +
           esc(typedName) +
-          QStringLiteral("\"><label for=\"email\">E-mail</label>"
-                         "<input id=\"email\" name=\"email\" type=\"email\" maxlength=\"254\" autocomplete=\"email\" value=\"") +
+          QStringLiteral(
+              "\"><label for=\"email\">E-mail</label>"
+              "<input id=\"email\" name=\"email\" type=\"email\" maxlength=\"254\" autocomplete=\"email\" value=\"") +
           esc(typedEmail) +
-          QStringLiteral("\"><p class=\"note\">E-mail tu nikto neoveruje; účet existuje len v tomto počítači.</p>"
-                         "<button class=\"primary\" type=\"submit\" name=\"account\" value=\"new\" id=\"create\">"
-                         "Vytvoriť a prihlásiť</button>"
-                         "<button class=\"deny\" type=\"submit\" name=\"account\" value=\"deny\" id=\"deny\">Zrušiť</button>"
-                         "</form>");
+          QStringLiteral(
+              "\"><p class=\"note\">E-mail tu nikto neoveruje; účet existuje len v tomto počítači.</p>"
+              "<button class=\"primary\" type=\"submit\" name=\"account\" value=\"new\" id=\"create\">"
+              "Vytvoriť a prihlásiť</button>"
+              "<button class=\"deny\" type=\"submit\" name=\"account\" value=\"deny\" id=\"deny\">Zrušiť</button>"
+              "</form>");
   return page(body);
 }
 

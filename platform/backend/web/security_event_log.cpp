@@ -8,8 +8,8 @@
 
 namespace dorv::platform::backend::web {
 
-
-SecurityEventLog::SecurityEventLog(const QString& folder, SecurityEventLimits limits) : folder_(folder), limits_(limits) {}
+SecurityEventLog::SecurityEventLog(const QString& folder, SecurityEventLimits limits)
+    : folder_(folder), limits_(limits) {}
 
 // Events are rare: the file is opened (and made) with the first one, not at start-up.
 sqlite::Database& SecurityEventLog::db() const {
@@ -42,26 +42,30 @@ bool SecurityEventLog::record(const SecurityEvent& event) {
   }
   sqlite::Database& db = this->db();
   db.run("INSERT INTO security_events(received_ms, uid, type, details) VALUES (?, ?, ?, ?)",
-           {event.receivedAtMs, event.uid, event.type, event.details});
+         {event.receivedAtMs, event.uid, event.type, event.details});
   // The log is a recent history, not an archive: each pool keeps its newest events.
   if (anonymous)
-    db.run("DELETE FROM security_events WHERE uid = '' AND id <= (SELECT id FROM security_events WHERE uid = ''"
-             " ORDER BY id DESC LIMIT 1 OFFSET ?)",
-             {qint64(limits_.keptAnonymous)});
+    db.run(
+        "DELETE FROM security_events WHERE uid = '' AND id <= (SELECT id FROM security_events WHERE uid = ''"
+        " ORDER BY id DESC LIMIT 1 OFFSET ?)",
+        {qint64(limits_.keptAnonymous)});
   else {
-    db.run("DELETE FROM security_events WHERE uid = ? AND id <= (SELECT id FROM security_events WHERE uid = ?"
-           " ORDER BY id DESC LIMIT 1 OFFSET ?)",
-           {event.uid, event.uid, qint64(limits_.keptPerUser)});
-    db.run("DELETE FROM security_events WHERE uid <> '' AND id <= (SELECT id FROM security_events WHERE uid <> ''"
-             " ORDER BY id DESC LIMIT 1 OFFSET ?)",
-             {qint64(limits_.keptSignedIn)});
+    db.run(
+        "DELETE FROM security_events WHERE uid = ? AND id <= (SELECT id FROM security_events WHERE uid = ?"
+        " ORDER BY id DESC LIMIT 1 OFFSET ?)",
+        {event.uid, event.uid, qint64(limits_.keptPerUser)});
+    db.run(
+        "DELETE FROM security_events WHERE uid <> '' AND id <= (SELECT id FROM security_events WHERE uid <> ''"
+        " ORDER BY id DESC LIMIT 1 OFFSET ?)",
+        {qint64(limits_.keptSignedIn)});
   }
   return true;
 }
 
 QList<SecurityEvent> SecurityEventLog::recent(int limit) const {
   QList<SecurityEvent> out;
-  sqlite::Statement q = db().query("SELECT received_ms, uid, type, details FROM security_events ORDER BY id DESC LIMIT ?", {limit});
+  sqlite::Statement q =
+      db().query("SELECT received_ms, uid, type, details FROM security_events ORDER BY id DESC LIMIT ?", {limit});
   while (q.step()) out.append({q.int64(0), q.text(1), q.text(2), q.text(3)});
   return out;
 }

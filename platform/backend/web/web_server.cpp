@@ -136,9 +136,10 @@ bool isValidRelayPort(const QString& text) {
 bool isValidRelayState(const QString& text) {
   if (text.size() < 16 || text.size() > 128) return false;
   for (const QChar c : text) {
-    const bool ok = (c >= QLatin1Char('A') && c <= QLatin1Char('Z')) || (c >= QLatin1Char('a') && c <= QLatin1Char('z')) ||
-                    (c >= QLatin1Char('0') && c <= QLatin1Char('9')) || c == QLatin1Char('-') || c == QLatin1Char('.') ||
-                    c == QLatin1Char('_') || c == QLatin1Char('~');
+    const bool ok = (c >= QLatin1Char('A') && c <= QLatin1Char('Z')) ||
+                    (c >= QLatin1Char('a') && c <= QLatin1Char('z')) ||
+                    (c >= QLatin1Char('0') && c <= QLatin1Char('9')) || c == QLatin1Char('-') ||
+                    c == QLatin1Char('.') || c == QLatin1Char('_') || c == QLatin1Char('~');
     if (!ok) return false;
   }
   return true;
@@ -151,14 +152,18 @@ WebServer::WebServer(accounts::AccountService& accounts, files::FileService& fil
     // Before any body: a request that is not for this loopback address, or whose body is larger
     // than its route takes, gets its answer from the head alone.
     if (!head.peer.isLoopback() || !hostIsOurs(head))
-      return {0, Reply::error(Status::MisdirectedRequest, QStringLiteral("This server only answers on its loopback address."))
+      return {0, Reply::error(Status::MisdirectedRequest,
+                              QStringLiteral("This server only answers on its loopback address."))
                      .toResponse()};
     const bool relayForm = head.method == "POST" && isRelayPath(head.url().path(QUrl::FullyEncoded));
-    const bool event = head.method == "POST" && head.url().path(QUrl::FullyEncoded) == QLatin1String("/recordSecurityEvent");
+    const bool event =
+        head.method == "POST" && head.url().path(QUrl::FullyEncoded) == QLatin1String("/recordSecurityEvent");
     const qint64 limit = relayForm ? kMaxFormBody : event ? kMaxEventBody : kMaxIgnoredBody;
     if (head.contentLength <= limit) return {limit, std::nullopt};
     if (relayForm)
-      return {0, Reply::html(Status::PayloadTooLarge, relayErrorHtml(QStringLiteral("Príliš veľká žiadosť."))).toResponse()};
+      return {
+          0,
+          Reply::html(Status::PayloadTooLarge, relayErrorHtml(QStringLiteral("Príliš veľká žiadosť."))).toResponse()};
     return {0, Reply::error(Status::PayloadTooLarge, QStringLiteral("Too large.")).toResponse()};
   };
   auto handle = [this](const HttpRequest& request, HttpResponder responder) {
@@ -256,8 +261,9 @@ WebServer::Reply WebServer::relayGet(const HttpRequest& request) {
     return Reply::html(Status::BadRequest, relayErrorHtml(QStringLiteral("Neplatná žiadosť o prihlásenie.")));
   const std::optional<QString> form = newRelayForm(static_cast<quint16>(port->toUInt()), *state);
   if (!form)
-    return Reply::html(Status::ServiceUnavailable,
-                       relayErrorHtml(QStringLiteral("Práve prebieha priveľa prihlásení. Skús to znova o niekoľko minút.")));
+    return Reply::html(
+        Status::ServiceUnavailable,
+        relayErrorHtml(QStringLiteral("Práve prebieha priveľa prihlásení. Skús to znova o niekoľko minút.")));
   return Reply::html(Status::Ok, relayPageHtml(accounts_.relayIdentities(), *form, {}, {}, {}));
 }
 
@@ -286,9 +292,10 @@ WebServer::Reply WebServer::relayPost(const HttpRequest& request) {
         subject = accounts_.createRelayIdentity(name, email).subject;
       } catch (const accounts::AccountError& error) {
         // The same form stays usable, so the person can correct what they typed.
-        const QString message = error.code() == QLatin1String("invalid-argument") && !accounts::isPlausibleEmail(email.trimmed())
-                                    ? QStringLiteral("Zadaj platný e-mail.")
-                                    : QStringLiteral("Zadaj meno (najviac 100 znakov).");
+        const QString message =
+            error.code() == QLatin1String("invalid-argument") && !accounts::isPlausibleEmail(email.trimmed())
+                ? QStringLiteral("Zadaj platný e-mail.")
+                : QStringLiteral("Zadaj meno (najviac 100 znakov).");
         return Reply::html(Status::BadRequest,
                            relayPageHtml(accounts_.relayIdentities(), *nonce, message, name, email));
       }
@@ -330,7 +337,8 @@ WebServer::Reply WebServer::download(const HttpRequest& request, bool headOnly) 
   const auto token = single(query, QStringLiteral("token"));
   if (!alt || *alt != QLatin1String("media") || !token)
     return Reply::error(Status::BadRequest, QStringLiteral("Only media downloads with a token are served."));
-  if (!files::isValidObjectPath(objectPath)) return Reply::error(Status::BadRequest, QStringLiteral("Invalid object path."));
+  if (!files::isValidObjectPath(objectPath))
+    return Reply::error(Status::BadRequest, QStringLiteral("Invalid object path."));
   const auto found = files_.download(bucket, objectPath, *token);
   if (!found) return Reply::error(Status::NotFound, QStringLiteral("Not found"));
   QFile file(found->filePath);

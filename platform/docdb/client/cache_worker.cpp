@@ -14,7 +14,8 @@ struct CacheWorker::Impl {
   std::unique_ptr<QObject> ownerContext;   // lives on the owner's thread
 };
 
-CacheWorker::CacheWorker(bool ownThread, async::Scheduler& scheduler, const char* threadName) : d_(std::make_unique<Impl>()) {
+CacheWorker::CacheWorker(bool ownThread, async::Scheduler& scheduler, const char* threadName)
+    : d_(std::make_unique<Impl>()) {
   d_->scheduler = &scheduler;
   if (!ownThread) return;
   d_->ownerContext = std::make_unique<QObject>();
@@ -29,7 +30,8 @@ CacheWorker::~CacheWorker() {
   if (!d_->thread) return;
   // Queued after every job, so the jobs already posted (pending writes among them) still run.
   QThread* thread = d_->thread.get();
-  QMetaObject::invokeMethod(d_->workerContext.get(), [thread] { thread->quit(); }, Qt::QueuedConnection);
+  QMetaObject::invokeMethod(
+      d_->workerContext.get(), [thread] { thread->quit(); }, Qt::QueuedConnection);
   d_->thread->wait();
   d_->workerContext.reset();
   d_->ownerContext.reset();

@@ -13,13 +13,15 @@ async::Task<DocumentSnapshot> ClientTransaction::get(const DocumentReference& re
   const QString path = reference.path();
   async::Task<DocumentResponse> reading = engine_->serverGet(path);
   const DocumentResponse response = co_await reading;
-  readVersions_.insert(path, response.document ? std::optional<Timestamp>(response.document->updateTime) : std::nullopt);
+  readVersions_.insert(path,
+                       response.document ? std::optional<Timestamp>(response.document->updateTime) : std::nullopt);
   std::optional<LocalDocument> local;
   if (response.document) local = LocalDocument{*response.document, false, nullptr};
   co_return DocumentSnapshot(path, std::move(local), false);
 }
 
-ClientTransaction& ClientTransaction::set(const DocumentReference& reference, const Map& data, const SetOptions& options) {
+ClientTransaction& ClientTransaction::set(const DocumentReference& reference, const Map& data,
+                                          const SetOptions& options) {
   add(makeSetWrite(reference.path(), data, options));
   return *this;
 }
@@ -27,7 +29,8 @@ ClientTransaction& ClientTransaction::set(const DocumentReference& reference, co
 ClientTransaction& ClientTransaction::update(const DocumentReference& reference, const Map& dottedFields) {
   auto it = readVersions_.constFind(reference.path());
   if (it != readVersions_.constEnd() && !it.value())
-    throwError(ErrorCode::InvalidArgument, QStringLiteral("Cannot update \"%1\": it was read as missing").arg(reference.path()));
+    throwError(ErrorCode::InvalidArgument,
+               QStringLiteral("Cannot update \"%1\": it was read as missing").arg(reference.path()));
   add(Write::update(reference.path(), dottedFields));
   return *this;
 }
@@ -58,7 +61,8 @@ QList<Write> ClientTransaction::commitWrites() const {
   }
   for (auto it = readVersions_.constBegin(); it != readVersions_.constEnd(); ++it) {
     if (written.contains(it.key())) continue;
-    out.append(Write::verify(it.key(), it.value() ? Precondition{std::nullopt, *it.value()} : Precondition{false, std::nullopt}));
+    out.append(Write::verify(it.key(),
+                             it.value() ? Precondition{std::nullopt, *it.value()} : Precondition{false, std::nullopt}));
   }
   return out;
 }

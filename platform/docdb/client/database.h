@@ -38,7 +38,8 @@ class Database {
   template <typename T>
   async::Task<T> runTransaction(std::function<async::Task<T>(ClientTransaction&)> body) const {
     auto result = std::make_shared<std::optional<T>>();
-    std::function<async::Task<void>(ClientTransaction&)> inner = [body, result](ClientTransaction& t) -> async::Task<void> {
+    std::function<async::Task<void>(ClientTransaction&)> inner = [body,
+                                                                  result](ClientTransaction& t) -> async::Task<void> {
       async::Task<T> value = body(t);
       result->emplace(co_await value);
     };

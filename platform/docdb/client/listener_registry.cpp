@@ -55,9 +55,10 @@ void ListenerRegistry::watch(int listenerId, const QString& token, quint64 epoch
   else
     target.documentPath = l->documentPath;
   std::weak_ptr<void> owner = owner_;
-  l->watch = transport_.watch(token, target, [this, owner, listenerId, epoch](const std::shared_ptr<const WatchEvent>& event) {
-    if (const std::shared_ptr<void> alive = owner.lock()) onWatchEvent(listenerId, epoch, event);
-  });
+  l->watch =
+      transport_.watch(token, target, [this, owner, listenerId, epoch](const std::shared_ptr<const WatchEvent>& event) {
+        if (const std::shared_ptr<void> alive = owner.lock()) onWatchEvent(listenerId, epoch, event);
+      });
 }
 
 void ListenerRegistry::onWatchEvent(int listenerId, quint64 epoch, const std::shared_ptr<const WatchEvent>& shared) {

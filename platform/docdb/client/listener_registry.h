@@ -41,7 +41,7 @@ struct Listener {
   std::optional<async::Sink<DocumentSnapshot>> documentSink;
   std::optional<async::Sink<QuerySnapshot>> querySink;
 
-  QSet<QString> members;     // the server's result (or the cache's until the server answers)
+  QSet<QString> members;  // the server's result (or the cache's until the server answers)
   bool cacheLoaded = false;
   // A limited query's cache read stopped at its cap (the limit plus the pending overlays it knew
   // of): more documents may be cached, and the cache is read again once more pending writes cover
@@ -52,7 +52,7 @@ struct Listener {
   bool targetKnown = false;  // the cache knew this document or query
   bool current = false;      // the server has answered since the last (re)connect
   WatchId watch = 0;
-  Timestamp readTime;        // the server's state as of the watch's latest event
+  Timestamp readTime;  // the server's state as of the watch's latest event
   // Documents this client wrote that match the query, confirmed by the server but not yet
   // reported by the watch (the commit's reply comes first), with the commit's time. They count as
   // members until the watch has caught up past that time, so a confirmed write never blinks out
@@ -82,11 +82,12 @@ struct ResetApply {
   std::shared_ptr<const WatchEvent> event;
   quint64 epoch = 0;  // of the watch that sent it
   size_t applied = 0;
-  bool diffed = false;  // the documents that left the result are known
+  bool diffed = false;      // the documents that left the result are known
   bool othersTold = false;  // the other listeners were told of the changed documents
   QSet<QString> members;
   QSet<QString> changed;
-  std::deque<std::pair<quint64, std::shared_ptr<const WatchEvent>>> later;  // watch events that came in meanwhile, in order
+  std::deque<std::pair<quint64, std::shared_ptr<const WatchEvent>>>
+      later;  // watch events that came in meanwhile, in order
 };
 
 class ListenerRegistry {

@@ -91,10 +91,10 @@ struct LocalCache::Impl {
   qint64 rowsRead = 0;
   qint64 fullScanSteps = 0;
   FieldNameCache names;
-  QList<KeyColumn> keyColumns;               // in column order
-  QSet<QString> indexes;                     // definitions known to exist
-  QHash<QString, CompiledQuery> compiled;    // by query shape
-  QHash<qsizetype, QString> upsertSql;       // by number of key columns
+  QList<KeyColumn> keyColumns;             // in column order
+  QSet<QString> indexes;                   // definitions known to exist
+  QHash<QString, CompiledQuery> compiled;  // by query shape
+  QHash<qsizetype, QString> upsertSql;     // by number of key columns
   // Targets by id, as this cache (their only writer) stored them.
   QHash<QString, Target> targets;
   qsizetype cachedMembers = 0;
@@ -117,7 +117,8 @@ struct LocalCache::Impl {
     c.version = Timestamp{s.int64(5)};
     // Decoded from SQLite's own copy of the bytes, sharing field names between documents.
     if (s.int64(1))
-      c.document = Document{c.path, decodeFields(s.blobData(2), s.bytes(2), &names), Timestamp{s.int64(3)}, Timestamp{s.int64(4)}};
+      c.document = Document{c.path, decodeFields(s.blobData(2), s.bytes(2), &names), Timestamp{s.int64(3)},
+                            Timestamp{s.int64(4)}};
     return c;
   }
 
@@ -134,8 +135,8 @@ struct LocalCache::Impl {
   Target* target(const QString& targetId);
   const QSet<QString>& membersOf(Target& target);
   void forgetMembers(Target& target);
-  void noteStored(const QString& targetId, qint64 row, qint64 seq, const QStringList& added,
-                  const QStringList& removed, bool replaced);
+  void noteStored(const QString& targetId, qint64 row, qint64 seq, const QStringList& added, const QStringList& removed,
+                  bool replaced);
 };
 
 // Nothing for a query that never listened (such ids are not remembered: there is no end to them).
@@ -193,8 +194,9 @@ void LocalCache::Impl::noteStored(const QString& targetId, qint64 row, qint64 se
 // Every table and index in one transaction: a fresh file costs one disk sync, not one a statement.
 void LocalCache::Impl::createSchema() {
   transaction([&] {
-    exec("CREATE TABLE IF NOT EXISTS meta(key TEXT PRIMARY KEY, value INTEGER NOT NULL);"
-         "INSERT OR IGNORE INTO meta(key, value) VALUES('seq', 0);");
+    exec(
+        "CREATE TABLE IF NOT EXISTS meta(key TEXT PRIMARY KEY, value INTEGER NOT NULL);"
+        "INSERT OR IGNORE INTO meta(key, value) VALUES('seq', 0);");
     bool hadDocuments = false;
     {
       Statement s = prepare(QStringLiteral("SELECT 1 FROM sqlite_master WHERE type = 'table' AND name = 'documents'"));
@@ -207,24 +209,27 @@ void LocalCache::Impl::createSchema() {
     }
     // Documents keep their parent collection and order-preserving path key, and one key column per
     // field a query filtered or ordered on (listed in key_columns), as the server store's tables do.
-    exec("CREATE TABLE IF NOT EXISTS documents(path TEXT PRIMARY KEY, parent TEXT NOT NULL, collection_id TEXT NOT NULL,"
-         " exists_flag INTEGER NOT NULL, data BLOB, create_time INTEGER NOT NULL, update_time INTEGER NOT NULL,"
-         " version INTEGER NOT NULL, seq INTEGER NOT NULL, path_key BLOB);"
-         "CREATE TABLE IF NOT EXISTS key_columns(field TEXT PRIMARY KEY, column_name TEXT NOT NULL);"
-         "CREATE TABLE IF NOT EXISTS document_arrays(field TEXT NOT NULL, elem BLOB NOT NULL, doc TEXT NOT NULL,"
-         " PRIMARY KEY(field, elem, doc)) WITHOUT ROWID;"
-         "CREATE INDEX IF NOT EXISTS document_arrays_doc ON document_arrays(doc);"
-         "CREATE TABLE IF NOT EXISTS targets(target_id TEXT PRIMARY KEY, seq INTEGER NOT NULL);"
-         // A target's members are keyed by the target's row number: every row a known query reads is
-         // checked against them, and a number compares faster than the long canonical query id.
-         "CREATE TABLE IF NOT EXISTS target_members(target INTEGER NOT NULL, path TEXT NOT NULL,"
-         " PRIMARY KEY(target, path)) WITHOUT ROWID;"
-         "CREATE TABLE IF NOT EXISTS batches(id INTEGER PRIMARY KEY AUTOINCREMENT, batch_key TEXT NOT NULL UNIQUE,"
-         " uid TEXT NOT NULL, local_time INTEGER NOT NULL, writes BLOB NOT NULL);");
+    exec(
+        "CREATE TABLE IF NOT EXISTS documents(path TEXT PRIMARY KEY, parent TEXT NOT NULL, collection_id TEXT NOT NULL,"
+        " exists_flag INTEGER NOT NULL, data BLOB, create_time INTEGER NOT NULL, update_time INTEGER NOT NULL,"
+        " version INTEGER NOT NULL, seq INTEGER NOT NULL, path_key BLOB);"
+        "CREATE TABLE IF NOT EXISTS key_columns(field TEXT PRIMARY KEY, column_name TEXT NOT NULL);"
+        "CREATE TABLE IF NOT EXISTS document_arrays(field TEXT NOT NULL, elem BLOB NOT NULL, doc TEXT NOT NULL,"
+        " PRIMARY KEY(field, elem, doc)) WITHOUT ROWID;"
+        "CREATE INDEX IF NOT EXISTS document_arrays_doc ON document_arrays(doc);"
+        "CREATE TABLE IF NOT EXISTS targets(target_id TEXT PRIMARY KEY, seq INTEGER NOT NULL);"
+        // A target's members are keyed by the target's row number: every row a known query reads is
+        // checked against them, and a number compares faster than the long canonical query id.
+        "CREATE TABLE IF NOT EXISTS target_members(target INTEGER NOT NULL, path TEXT NOT NULL,"
+        " PRIMARY KEY(target, path)) WITHOUT ROWID;"
+        "CREATE TABLE IF NOT EXISTS batches(id INTEGER PRIMARY KEY AUTOINCREMENT, batch_key TEXT NOT NULL UNIQUE,"
+        " uid TEXT NOT NULL, local_time INTEGER NOT NULL, writes BLOB NOT NULL);");
     if (version < kSchemaVersion) upgradeFrom(version);
-    exec("CREATE INDEX IF NOT EXISTS documents_parent ON documents(parent, seq);"
-         "CREATE INDEX IF NOT EXISTS documents_group ON documents(collection_id, seq);");
-    Statement v = prepare(QStringLiteral("INSERT INTO meta(key, value) VALUES('schema', ?) ON CONFLICT(key) DO UPDATE SET value = excluded.value"));
+    exec(
+        "CREATE INDEX IF NOT EXISTS documents_parent ON documents(parent, seq);"
+        "CREATE INDEX IF NOT EXISTS documents_group ON documents(collection_id, seq);");
+    Statement v = prepare(QStringLiteral(
+        "INSERT INTO meta(key, value) VALUES('schema', ?) ON CONFLICT(key) DO UPDATE SET value = excluded.value"));
     v.bind(1, kSchemaVersion);
     v.step();
   });
@@ -243,13 +248,15 @@ void LocalCache::Impl::upgradeFrom(qint64 version) {
     // Members were kept under the query's text id.
     bool hadMembers = false;
     {
-      Statement old = prepare(QStringLiteral("SELECT 1 FROM sqlite_master WHERE type = 'table' AND name = 'target_documents'"));
+      Statement old =
+          prepare(QStringLiteral("SELECT 1 FROM sqlite_master WHERE type = 'table' AND name = 'target_documents'"));
       hadMembers = old.step();
     }
     if (hadMembers) {
-      exec("INSERT OR IGNORE INTO target_members(target, path) SELECT t.rowid, d.path FROM target_documents d"
-           " JOIN targets t ON t.target_id = d.target_id;"
-           "DROP TABLE target_documents;");
+      exec(
+          "INSERT OR IGNORE INTO target_members(target, path) SELECT t.rowid, d.path FROM target_documents d"
+          " JOIN targets t ON t.target_id = d.target_id;"
+          "DROP TABLE target_documents;");
     }
   }
 }
@@ -309,8 +316,10 @@ const QString& LocalCache::Impl::upsert() {
     updates += QStringLiteral(", %1 = excluded.%1").arg(c.column);
   }
   text = QStringLiteral(
-             "INSERT INTO documents(path, parent, collection_id, exists_flag, data, create_time, update_time, version, seq,"
-             " path_key%1) VALUES(?, ?, ?, ?, ?, ?, ?, ?, ?, ?%2) ON CONFLICT(path) DO UPDATE SET exists_flag = excluded.exists_flag,"
+             "INSERT INTO documents(path, parent, collection_id, exists_flag, data, create_time, update_time, version, "
+             "seq,"
+             " path_key%1) VALUES(?, ?, ?, ?, ?, ?, ?, ?, ?, ?%2) ON CONFLICT(path) DO UPDATE SET exists_flag = "
+             "excluded.exists_flag,"
              " data = excluded.data, create_time = excluded.create_time, update_time = excluded.update_time,"
              " version = excluded.version, seq = excluded.seq%3 WHERE excluded.version >= documents.version")
              .arg(columns, marks, updates);
@@ -365,8 +374,10 @@ void LocalCache::Impl::ensureKeyColumns(const Query& query) {
 void LocalCache::Impl::ensureIndex(const QStringList& columns) {
   const QString definition = columns.join(QLatin1String(", "));
   if (indexes.contains(definition)) return;
-  const QString name = QStringLiteral("documents_x%1").arg(
-      QString::fromLatin1(QCryptographicHash::hash(definition.toUtf8(), QCryptographicHash::Sha1).toHex().left(16)));
+  const QString name =
+      QStringLiteral("documents_x%1")
+          .arg(QString::fromLatin1(
+              QCryptographicHash::hash(definition.toUtf8(), QCryptographicHash::Sha1).toHex().left(16)));
   db.exec(QStringLiteral("CREATE INDEX IF NOT EXISTS %1 ON documents(%2)").arg(name, definition));
   indexes.insert(definition);
 }
@@ -374,7 +385,8 @@ void LocalCache::Impl::ensureIndex(const QStringList& columns) {
 // The SQL of a query over the cached documents: the shared translation of its filters, order and
 // cursors, scoped to existing documents (and for a group query to its collection id), and for a
 // query that listened before to its remembered members and the documents changed since.
-const CompiledQuery& LocalCache::Impl::compile(const Query& query, bool reversed, bool known, QList<Binding>& bindings) {
+const CompiledQuery& LocalCache::Impl::compile(const Query& query, bool reversed, bool known,
+                                               QList<Binding>& bindings) {
   const QString shape = (known ? QLatin1Char('k') : QLatin1Char('u')) + queryShape(query, reversed);
   QList<Binding> prefix;
   if (query.isCollectionGroup()) prefix << query.collectionId();
@@ -384,9 +396,10 @@ const CompiledQuery& LocalCache::Impl::compile(const Query& query, bool reversed
     return it.value();
   }
   ensureKeyColumns(query);
-  SqlQuery sql = translateQuery(
-      query, SqlTable{QStringLiteral("document_arrays"), [this](const FieldPath& f) { return keyColumn(f); }, QStringLiteral("path")},
-      reversed);
+  SqlQuery sql = translateQuery(query,
+                                SqlTable{QStringLiteral("document_arrays"),
+                                         [this](const FieldPath& f) { return keyColumn(f); }, QStringLiteral("path")},
+                                reversed);
   QStringList indexColumns = sql.indexColumns;
   QString where = QStringLiteral("exists_flag = 1 AND ") + sql.where;
   if (query.isCollectionGroup()) {
@@ -413,7 +426,8 @@ LocalCache::LocalCache(const QString& filePath) : d_(std::make_unique<Impl>(file
 LocalCache::~LocalCache() = default;
 
 std::optional<CachedDocument> LocalCache::document(const QString& path) {
-  Statement s = d_->prepare(QStringLiteral("SELECT %1 FROM documents WHERE path = ?").arg(QLatin1String(kDocumentColumns)));
+  Statement s =
+      d_->prepare(QStringLiteral("SELECT %1 FROM documents WHERE path = ?").arg(QLatin1String(kDocumentColumns)));
   s.bind(1, path);
   if (!s.step()) return std::nullopt;
   return d_->readRow(s);
@@ -452,7 +466,8 @@ void LocalCache::putDocuments(const std::vector<CachedDocument>& documents) {
       s.bind(10, pathKey(c.path));
       int at = 11;
       for (const KeyColumn& k : std::as_const(d_->keyColumns)) {
-        if (c.document && fieldIndexKey(data.constData(), data.size(), k.fieldUtf8.constData(), k.fieldUtf8.size(), key))
+        if (c.document &&
+            fieldIndexKey(data.constData(), data.size(), k.fieldUtf8.constData(), k.fieldUtf8.size(), key))
           s.bind(at, key);
         else
           s.bind(at, std::monostate{});
@@ -526,8 +541,9 @@ CachedQueryResult LocalCache::runQuery(const Query& query, const QStringList& ex
 void LocalCache::resetTarget(const QString& targetId, const QStringList& paths) {
   std::optional<std::pair<qint64, qint64>> stored;  // the target's row and sequence number, once committed
   d_->transaction([&] {
-    Statement t = d_->prepare(QStringLiteral("INSERT INTO targets(target_id, seq) VALUES(?, ?) ON CONFLICT(target_id)"
-                                             " DO UPDATE SET seq = excluded.seq RETURNING rowid"));
+    Statement t =
+        d_->prepare(QStringLiteral("INSERT INTO targets(target_id, seq) VALUES(?, ?) ON CONFLICT(target_id)"
+                                   " DO UPDATE SET seq = excluded.seq RETURNING rowid"));
     const qint64 seq = d_->currentSeq();
     t.bind(1, targetId);
     t.bind(2, seq);
@@ -583,7 +599,8 @@ qint64 LocalCache::lastQueryRowsRead() const { return d_->rowsRead; }
 qint64 LocalCache::lastQueryFullScanSteps() const { return d_->fullScanSteps; }
 
 void LocalCache::addBatch(const PendingBatchRecord& batch) {
-  Statement s = d_->prepare(QStringLiteral("INSERT INTO batches(batch_key, uid, local_time, writes) VALUES(?, ?, ?, ?)"));
+  Statement s =
+      d_->prepare(QStringLiteral("INSERT INTO batches(batch_key, uid, local_time, writes) VALUES(?, ?, ?, ?)"));
   s.bind(1, batch.key);
   s.bind(2, batch.uid);
   s.bind(3, batch.localTime.micros);

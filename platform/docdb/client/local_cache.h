@@ -38,10 +38,10 @@ struct PendingBatchRecord {
 };
 
 struct CachedQueryResult {
-  std::vector<Document> documents;  // matching, ordered, at most the limit plus the overlays
-  std::vector<Timestamp> versions;  // the cached version of each of `documents`
+  std::vector<Document> documents;    // matching, ordered, at most the limit plus the overlays
+  std::vector<Timestamp> versions;    // the cached version of each of `documents`
   std::vector<CachedDocument> extra;  // the cached state of the extra paths asked for
-  bool targetKnown = false;            // the query listened before and its membership is cached
+  bool targetKnown = false;           // the query listened before and its membership is cached
 };
 
 class LocalCache {

@@ -5,7 +5,9 @@
 namespace dorv::platform::docdb {
 
 LocalQuery::LocalQuery(const Query& query)
-    : query_(query), order_(query.normalizedOrder()), hasBounds_(query.start().has_value() || query.end().has_value()) {}
+    : query_(query),
+      order_(query.normalizedOrder()),
+      hasBounds_(query.start().has_value() || query.end().has_value()) {}
 
 bool LocalQuery::matches(const Document& document) const {
   if (!query_.matches(document)) return false;

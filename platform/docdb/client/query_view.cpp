@@ -27,8 +27,9 @@ QueryResult computeQueryResult(const LocalQuery& query, LocalEntries candidates,
   next.reserve(candidates.size());
   for (LocalEntry& e : candidates)
     if (query.matches(e.second.document)) next.push_back(std::move(e));
-  std::sort(next.begin(), next.end(),
-            [&](const LocalEntry& a, const LocalEntry& b) { return query.compare(a.second.document, b.second.document) < 0; });
+  std::sort(next.begin(), next.end(), [&](const LocalEntry& a, const LocalEntry& b) {
+    return query.compare(a.second.document, b.second.document) < 0;
+  });
   if (const auto limit = query.query().limitCount(); limit && qint64(next.size()) > *limit) {
     if (query.query().limitType() == LimitType::First)
       next.erase(next.begin() + *limit, next.end());
@@ -45,8 +46,8 @@ QueryResult computeQueryResult(const LocalQuery& query, LocalEntries candidates,
   if (last.empty()) {
     changes.reserve(next.size());
     for (size_t i = 0; i < next.size(); ++i)
-      changes.push_back(DocumentChange{DocumentChange::Type::Added, DocumentSnapshot(next[i].first, next[i].second, fromCache),
-                                       -1, int(i)});
+      changes.push_back(DocumentChange{DocumentChange::Type::Added,
+                                       DocumentSnapshot(next[i].first, next[i].second, fromCache), -1, int(i)});
   } else {
     QHash<QString, const LocalDocument*> oldByPath;
     for (const auto& [p, d] : last) oldByPath.insert(p, &d);
@@ -58,8 +59,8 @@ QueryResult computeQueryResult(const LocalQuery& query, LocalEntries candidates,
         current << p;
         continue;
       }
-      changes.push_back(DocumentChange{DocumentChange::Type::Removed, DocumentSnapshot(p, *oldByPath.value(p), fromCache),
-                                       int(current.size()), -1});
+      changes.push_back(DocumentChange{DocumentChange::Type::Removed,
+                                       DocumentSnapshot(p, *oldByPath.value(p), fromCache), int(current.size()), -1});
     }
     for (qsizetype i = 0; i < qsizetype(next.size()); ++i) {
       const auto& [p, d] = next[size_t(i)];
@@ -78,7 +79,8 @@ QueryResult computeQueryResult(const LocalQuery& query, LocalEntries candidates,
       const int oldIndex = int(current.indexOf(p));
       current.removeAt(oldIndex);
       current.insert(i, p);
-      changes.push_back(DocumentChange{DocumentChange::Type::Modified, DocumentSnapshot(p, d, fromCache), oldIndex, int(i)});
+      changes.push_back(
+          DocumentChange{DocumentChange::Type::Modified, DocumentSnapshot(p, d, fromCache), oldIndex, int(i)});
     }
   }
   if (emitted) {
@@ -99,8 +101,9 @@ QueryResult computeQueryResult(const LocalQuery& query, LocalEntries candidates,
   return r;
 }
 
-QueryView::QueryView(const SyncStatus& status, ListenerRegistry& listeners, const LocalView& view, const WriteQueue& pending,
-                     CacheWorker* computeWorker, TurnSlicer& slicer, std::weak_ptr<void> owner)
+QueryView::QueryView(const SyncStatus& status, ListenerRegistry& listeners, const LocalView& view,
+                     const WriteQueue& pending, CacheWorker* computeWorker, TurnSlicer& slicer,
+                     std::weak_ptr<void> owner)
     : status_(status),
       listeners_(listeners),
       view_(view),
@@ -178,7 +181,8 @@ void QueryView::recomputeChanged(Listener& l, const QSet<QString>& changedPaths)
   if (l.fill || l.applying) {
     // Until the new result is ready the listener keeps its last one, with these changes shown at
     // once where that can be done in place.
-    if ((l.fill && l.fill->frozen) || !l.emitted || l.query->limitCount() || !l.cacheLoaded || changedPaths.size() > 64) return;
+    if ((l.fill && l.fill->frozen) || !l.emitted || l.query->limitCount() || !l.cacheLoaded || changedPaths.size() > 64)
+      return;
   } else if (!l.query || !l.emitted || l.query->limitCount() || !l.cacheLoaded || changedPaths.size() > 64) {
     // Limited results are small and may need documents from beyond their end: computed whole.
     recompute(l);
@@ -225,20 +229,23 @@ void QueryView::recomputeChanged(Listener& l, const QSet<QString>& changedPaths)
     if (!query.coversPath(p)) continue;
     const qsizetype oldIndex = indexOf(p);
     std::optional<LocalDocument> local;
-    if (l.members.contains(p) || pending_.pendingByPath().contains(p) || l.acknowledged.contains(p) || (interim && oldIndex >= 0)) {
+    if (l.members.contains(p) || pending_.pendingByPath().contains(p) || l.acknowledged.contains(p) ||
+        (interim && oldIndex >= 0)) {
       local = view_.view(p);
       if (local && !l.local->matches(local->document)) local.reset();
     }
     if (oldIndex < 0 && !local) continue;
     if (oldIndex >= 0 && !local) {
-      changes.push_back(DocumentChange{DocumentChange::Type::Removed, DocumentSnapshot(p, list[size_t(oldIndex)].second, fromCache),
-                                       int(oldIndex), -1});
+      changes.push_back(DocumentChange{DocumentChange::Type::Removed,
+                                       DocumentSnapshot(p, list[size_t(oldIndex)].second, fromCache), int(oldIndex),
+                                       -1});
       eraseAt(oldIndex);
       continue;
     }
     if (oldIndex < 0) {
       const qsizetype at = qsizetype(placeOf(local->document));
-      changes.push_back(DocumentChange{DocumentChange::Type::Added, DocumentSnapshot(p, *local, fromCache), -1, int(at)});
+      changes.push_back(
+          DocumentChange{DocumentChange::Type::Added, DocumentSnapshot(p, *local, fromCache), -1, int(at)});
       insertAt(at, p, std::move(*local), changes.back().document);
       continue;
     }
@@ -258,7 +265,8 @@ void QueryView::recomputeChanged(Listener& l, const QSet<QString>& changedPaths)
     }
     eraseAt(oldIndex);
     const qsizetype at = qsizetype(placeOf(local->document));
-    changes.push_back(DocumentChange{DocumentChange::Type::Modified, DocumentSnapshot(p, *local, fromCache), int(oldIndex), int(at)});
+    changes.push_back(
+        DocumentChange{DocumentChange::Type::Modified, DocumentSnapshot(p, *local, fromCache), int(oldIndex), int(at)});
     insertAt(at, p, std::move(*local), changes.back().document);
   }
   const SnapshotMetadata metadata{l.lastPending > 0, fromCache};
@@ -288,8 +296,8 @@ void QueryView::recompute(Listener& l) {
     if (!known && !l.current && status_.online) return;
     const SnapshotMetadata metadata{local && local->hasPendingWrites, fromCache};
     if (l.emitted) {
-      const bool dataChanged = local.has_value() != l.lastDocument.has_value() ||
-                               (local && !sameLocal(*local, *l.lastDocument));
+      const bool dataChanged =
+          local.has_value() != l.lastDocument.has_value() || (local && !sameLocal(*local, *l.lastDocument));
       const bool metadataChanged = metadata != l.lastMetadata;
       if (!dataChanged && !(l.includeMetadata && metadataChanged)) {
         l.lastDocument = local;
@@ -349,8 +357,9 @@ void QueryView::installResult(Listener& l, QueryResult result) {
   ++l.lastVersion;
   // The replaced state may be large: it is freed on the worker.
   if (computeWorker_ && l.last.size() >= kBackgroundResultSize) {
-    auto old = std::make_shared<std::tuple<ResultList, QHash<QString, Document>, std::optional<QuerySnapshot::DocumentList>>>(
-        std::move(l.last), std::move(l.lastByPath), std::move(l.shown));
+    auto old =
+        std::make_shared<std::tuple<ResultList, QHash<QString, Document>, std::optional<QuerySnapshot::DocumentList>>>(
+            std::move(l.last), std::move(l.lastByPath), std::move(l.shown));
     letGo(computeWorker_, std::move(old));
   }
   l.last = std::move(result.next);
@@ -418,8 +427,8 @@ LocalEntries QueryView::retake(const Listener& l, const QSet<QString>& changed) 
   return add;
 }
 
-void QueryView::postCompute(Listener& l, const std::shared_ptr<QueryFill>& fill, LocalEntries candidates, ResultList base,
-                            QSet<QString> drop, LocalEntries add) {
+void QueryView::postCompute(Listener& l, const std::shared_ptr<QueryFill>& fill, LocalEntries candidates,
+                            ResultList base, QSet<QString> drop, LocalEntries add) {
   // From here on, changes are noted for the next round.
   fill->dirty.clear();
   fill->lastVersion = l.lastVersion;
@@ -453,7 +462,8 @@ void QueryView::postCompute(Listener& l, const std::shared_ptr<QueryFill>& fill,
                            candidates.end());
         for (LocalEntry& e : input->add) candidates.push_back(std::move(e));
         *input = {};
-        *result = computeQueryResult(query, std::move(candidates), *last, fromCache, includeMetadata, emitted, lastMetadata);
+        *result =
+            computeQueryResult(query, std::move(candidates), *last, fromCache, includeMetadata, emitted, lastMetadata);
       },
       [this, owner, listenerId, weakFill, result, last]() mutable {
         // The last holder of the earlier list may be this: it is freed on the worker.
@@ -501,7 +511,8 @@ void QueryView::computed(int listenerId, const std::weak_ptr<QueryFill>& weakFil
 void QueryView::showConfirmed(Listener& l, const QSet<QString>& caughtUp) {
   if (caughtUp.isEmpty() || l.includeMetadata || !l.shownPending || l.lastMetadata.hasPendingWrites) return;
   if (l.fill || l.applying || !l.emitted || status_.shutDown || !registered(l)) return;
-  const bool shown = std::any_of(caughtUp.begin(), caughtUp.end(), [&](const QString& p) { return l.lastByPath.contains(p); });
+  const bool shown =
+      std::any_of(caughtUp.begin(), caughtUp.end(), [&](const QString& p) { return l.lastByPath.contains(p); });
   if (!shown) return;
   const bool fromCache = l.lastMetadata.isFromCache;
   if (!l.shown || l.shownFromCache != fromCache) {

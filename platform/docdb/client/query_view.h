@@ -51,7 +51,8 @@ struct QueryResult {
 
 // `forListener` false: a one-off read, which keeps only the snapshot (no `next`, `nextByPath`).
 QueryResult computeQueryResult(const LocalQuery& query, LocalEntries candidates, const ResultList& last, bool fromCache,
-                               bool includeMetadata, bool emitted, SnapshotMetadata lastMetadata, bool forListener = true);
+                               bool includeMetadata, bool emitted, SnapshotMetadata lastMetadata,
+                               bool forListener = true);
 
 // A query result computed over several turns: its candidates are read from the local view in
 // slices, then sorted and diffed on the compute worker. The documents that change meanwhile are

@@ -26,7 +26,9 @@ CollectionReference DocumentReference::collection(const QString& collectionPath)
   return CollectionReference(engine_, path_ + QLatin1Char('/') + collectionPath);
 }
 
-async::Task<DocumentSnapshot> DocumentReference::get(Source source) const { return engine_->getDocument(path_, source); }
+async::Task<DocumentSnapshot> DocumentReference::get(Source source) const {
+  return engine_->getDocument(path_, source);
+}
 
 async::Stream<DocumentSnapshot> DocumentReference::snapshots(bool includeMetadataChanges) const {
   return engine_->watchDocument(path_, includeMetadataChanges);
@@ -58,18 +60,30 @@ QueryReference QueryReference::orderBy(const FieldPath& field, Direction directi
   return QueryReference(engine_, query_.orderBy(field, direction));
 }
 QueryReference QueryReference::limit(qint64 count) const { return QueryReference(engine_, query_.limit(count)); }
-QueryReference QueryReference::limitToLast(qint64 count) const { return QueryReference(engine_, query_.limitToLast(count)); }
-QueryReference QueryReference::startAt(const Array& values) const { return QueryReference(engine_, query_.startAt(values)); }
-QueryReference QueryReference::startAfter(const Array& values) const { return QueryReference(engine_, query_.startAfter(values)); }
-QueryReference QueryReference::endAt(const Array& values) const { return QueryReference(engine_, query_.endAt(values)); }
-QueryReference QueryReference::endBefore(const Array& values) const { return QueryReference(engine_, query_.endBefore(values)); }
+QueryReference QueryReference::limitToLast(qint64 count) const {
+  return QueryReference(engine_, query_.limitToLast(count));
+}
+QueryReference QueryReference::startAt(const Array& values) const {
+  return QueryReference(engine_, query_.startAt(values));
+}
+QueryReference QueryReference::startAfter(const Array& values) const {
+  return QueryReference(engine_, query_.startAfter(values));
+}
+QueryReference QueryReference::endAt(const Array& values) const {
+  return QueryReference(engine_, query_.endAt(values));
+}
+QueryReference QueryReference::endBefore(const Array& values) const {
+  return QueryReference(engine_, query_.endBefore(values));
+}
 QueryReference QueryReference::startAt(const DocumentSnapshot& s) const {
   return QueryReference(engine_, query_.startAt(s.document()));
 }
 QueryReference QueryReference::startAfter(const DocumentSnapshot& s) const {
   return QueryReference(engine_, query_.startAfter(s.document()));
 }
-QueryReference QueryReference::endAt(const DocumentSnapshot& s) const { return QueryReference(engine_, query_.endAt(s.document())); }
+QueryReference QueryReference::endAt(const DocumentSnapshot& s) const {
+  return QueryReference(engine_, query_.endAt(s.document()));
+}
 QueryReference QueryReference::endBefore(const DocumentSnapshot& s) const {
   return QueryReference(engine_, query_.endBefore(s.document()));
 }

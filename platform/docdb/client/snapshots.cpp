@@ -7,8 +7,10 @@ namespace {
 Value resolvePending(const Value& v, const FieldPath& path, ServerTimestampBehavior behavior,
                      const QHash<QString, Value>* previous) {
   switch (behavior) {
-    case ServerTimestampBehavior::None: return Value();
-    case ServerTimestampBehavior::Estimate: return Value(Timestamp{v.toTimestamp().micros - kPendingTimestampBase});
+    case ServerTimestampBehavior::None:
+      return Value();
+    case ServerTimestampBehavior::Estimate:
+      return Value(Timestamp{v.toTimestamp().micros - kPendingTimestampBase});
     case ServerTimestampBehavior::Previous: {
       if (!previous) return Value();
       return previous->value(path.canonical(), Value());

@@ -55,7 +55,8 @@ class DocumentSnapshot {
   // The fields (empty when the document does not exist).
   Map data(ServerTimestampBehavior behavior = ServerTimestampBehavior::None) const;
   // One field by dotted path; nothing when absent.
-  std::optional<Value> get(const QString& dottedField, ServerTimestampBehavior behavior = ServerTimestampBehavior::None) const;
+  std::optional<Value> get(const QString& dottedField,
+                           ServerTimestampBehavior behavior = ServerTimestampBehavior::None) const;
   SnapshotMetadata metadata() const;
   // The document for query cursors (startAfter(snapshot.document())); pending timestamps as estimates.
   Document document() const;

@@ -39,7 +39,8 @@ qsizetype overlaysOf(const WriteQueue& queue, const Query& query) {
 }  // namespace
 
 SyncEngine::SyncEngine(DatabaseSettings settings)
-    : settings_(std::move(settings)), scheduler_(settings_.scheduler ? settings_.scheduler : &async::defaultScheduler()) {
+    : settings_(std::move(settings)),
+      scheduler_(settings_.scheduler ? settings_.scheduler : &async::defaultScheduler()) {
   if (!settings_.transport) throwError(ErrorCode::InvalidArgument, QStringLiteral("The database needs a transport"));
 }
 
@@ -170,23 +171,24 @@ void SyncEngine::onUidChanged(const QString& uid) {
 async::Stream<DocumentSnapshot> SyncEngine::watchDocument(QString path, bool includeMetadataChanges) {
   path = ResourcePath::document(path).toString();
   std::weak_ptr<SyncEngine> weak = weak_from_this();
-  return async::Stream<DocumentSnapshot>::create([weak, path, includeMetadataChanges](async::Sink<DocumentSnapshot> sink) {
-    auto self = weak.lock();
-    if (!self || self->status_.shutDown) {
-      sink.addError(DocdbError(ErrorCode::Cancelled, QStringLiteral("The database was closed")));
-      sink.close();
-      return async::Stream<DocumentSnapshot>::Cleanup();
-    }
-    auto l = std::make_shared<Listener>();
-    l->documentPath = path;
-    l->includeMetadata = includeMetadataChanges;
-    l->documentSink = sink;
-    self->addListener(l);
-    const int id = l->id;
-    return async::Stream<DocumentSnapshot>::Cleanup([weak, id] {
-      if (auto s = weak.lock()) s->removeListener(id);
-    });
-  });
+  return async::Stream<DocumentSnapshot>::create(
+      [weak, path, includeMetadataChanges](async::Sink<DocumentSnapshot> sink) {
+        auto self = weak.lock();
+        if (!self || self->status_.shutDown) {
+          sink.addError(DocdbError(ErrorCode::Cancelled, QStringLiteral("The database was closed")));
+          sink.close();
+          return async::Stream<DocumentSnapshot>::Cleanup();
+        }
+        auto l = std::make_shared<Listener>();
+        l->documentPath = path;
+        l->includeMetadata = includeMetadataChanges;
+        l->documentSink = sink;
+        self->addListener(l);
+        const int id = l->id;
+        return async::Stream<DocumentSnapshot>::Cleanup([weak, id] {
+          if (auto s = weak.lock()) s->removeListener(id);
+        });
+      });
 }
 
 async::Stream<QuerySnapshot> SyncEngine::watchQuery(Query query, bool includeMetadataChanges) {
@@ -286,7 +288,8 @@ void SyncEngine::loadListenerFromCache(std::shared_ptr<Listener> listener) {
                  l.targetKnown = result->targetKnown;
                  l.cacheLoaded = true;
                  l.refilling = false;
-                 l.cacheCapped = query.limitCount() && qint64(result->documents.size()) >= *query.limitCount() + overlays;
+                 l.cacheCapped =
+                     query.limitCount() && qint64(result->documents.size()) >= *query.limitCount() + overlays;
                  l.cacheOverlays = overlays;
                  self->queries_->recompute(l);
                  self->queries_->refresh(changed);
@@ -360,7 +363,8 @@ Task<DocumentSnapshot> SyncEngine::getDocument(QString path, Source source) {
   }
   if (!view_->hasRemote(path) && cache_->available()) {
     // Named job and task: GCC 12 mishandles temporaries that live across a co_await.
-    std::function<std::optional<CachedDocument>(LocalCache*)> job = [path](LocalCache* c) -> std::optional<CachedDocument> {
+    std::function<std::optional<CachedDocument>(LocalCache*)> job =
+        [path](LocalCache* c) -> std::optional<CachedDocument> {
       if (!c) return std::nullopt;
       return c->document(path);
     };
@@ -372,7 +376,8 @@ Task<DocumentSnapshot> SyncEngine::getDocument(QString path, Source source) {
   std::optional<LocalDocument> local = view_->view(path, &known);
   if (!known)
     throwError(ErrorCode::Unavailable,
-               QStringLiteral("Failed to get document from cache: \"%1\" is not cached and the server was not asked.").arg(path));
+               QStringLiteral("Failed to get document from cache: \"%1\" is not cached and the server was not asked.")
+                   .arg(path));
   co_return DocumentSnapshot(path, std::move(local), true);
 }
 
@@ -498,9 +503,9 @@ Task<QuerySnapshot> SyncEngine::getQuery(Query query, Source source) {
   }
   if (!seen->isEmpty()) {
     const QSet<QString>& changed = *seen;
-    candidates.erase(
-        std::remove_if(candidates.begin(), candidates.end(), [&](const LocalEntry& e) { return changed.contains(e.first); }),
-        candidates.end());
+    candidates.erase(std::remove_if(candidates.begin(), candidates.end(),
+                                    [&](const LocalEntry& e) { return changed.contains(e.first); }),
+                     candidates.end());
     for (const QString& p : changed) {
       if (!members.contains(p) && !(queue_->hasPending(p) && query.coversPath(p))) continue;
       std::optional<LocalDocument> local = view_->view(p);
@@ -512,7 +517,8 @@ Task<QuerySnapshot> SyncEngine::getQuery(Query query, Source source) {
   if (large) {
     const LocalQuery prepared(query);
     auto input = std::make_shared<LocalEntries>(std::move(candidates));
-    letGo(computeWorker_.get(), std::make_shared<std::pair<QSet<QString>, std::vector<QString>>>(std::move(members), std::move(others)));
+    letGo(computeWorker_.get(),
+          std::make_shared<std::pair<QSet<QString>, std::vector<QString>>>(std::move(members), std::move(others)));
     std::function<QueryResult()> job = [prepared, input, fromCache]() {
       QueryResult r = computeQueryResult(prepared, std::move(*input), {}, fromCache, false, false, {}, false);
       // A read keeps only the snapshot: the rest is freed here.
@@ -614,9 +620,7 @@ void SyncEngine::onBatchFinished(const QSet<QString>& paths, bool refused) {
   for (const auto& [id, l] : listeners_->all()) {
     if (l->acknowledged.isEmpty() || l->fill || l->applying) continue;
     for (const QString& p : std::as_const(paths))
-      if (l->acknowledged.contains(p) &&
-          !l->lastByPath.contains(p))
-        l->acknowledged.remove(p);
+      if (l->acknowledged.contains(p) && !l->lastByPath.contains(p)) l->acknowledged.remove(p);
   }
 }
 

@@ -52,11 +52,11 @@ class WriteQueue;
 struct Listener;
 
 struct DatabaseSettings {
-  QString cacheFile;                       // the local cache's SQLite file
-  Transport* transport = nullptr;          // not owned; must outlive the database
-  TokenSource* tokenSource = nullptr;      // not owned; nullptr: nobody is ever signed in
-  async::Scheduler* scheduler = nullptr;   // nullptr: the default scheduler
-  bool cacheOnWorkerThread = true;         // false: cache jobs run inline (tests)
+  QString cacheFile;                      // the local cache's SQLite file
+  Transport* transport = nullptr;         // not owned; must outlive the database
+  TokenSource* tokenSource = nullptr;     // not owned; nullptr: nobody is ever signed in
+  async::Scheduler* scheduler = nullptr;  // nullptr: the default scheduler
+  bool cacheOnWorkerThread = true;        // false: cache jobs run inline (tests)
 };
 
 class SyncEngine : public std::enable_shared_from_this<SyncEngine> {

@@ -40,8 +40,8 @@ struct CommitResponse {
 
 // What a watch follows: one document, or the result of a query.
 struct WatchTarget {
-  QString documentPath;          // set for a document watch
-  std::optional<Query> query;    // set for a query watch
+  QString documentPath;        // set for a document watch
+  std::optional<Query> query;  // set for a query watch
 };
 
 struct WatchEvent {

@@ -41,12 +41,17 @@ Value strip(const Value& value, const QStringList& prefix, Array& transforms) {
 
 Value transformValue(TransformKind kind, const Value& operand) {
   switch (kind) {
-    case TransformKind::ServerTimestamp: return Value::serverTimestamp();
+    case TransformKind::ServerTimestamp:
+      return Value::serverTimestamp();
     case TransformKind::Increment:
-      return operand.type() == ValueType::Double ? Value::increment(operand.toDouble()) : Value::increment(operand.toInt());
-    case TransformKind::ArrayUnion: return Value::arrayUnion(operand.toArray());
-    case TransformKind::ArrayRemove: return Value::arrayRemove(operand.toArray());
-    case TransformKind::Delete: return Value::deleteField();
+      return operand.type() == ValueType::Double ? Value::increment(operand.toDouble())
+                                                 : Value::increment(operand.toInt());
+    case TransformKind::ArrayUnion:
+      return Value::arrayUnion(operand.toArray());
+    case TransformKind::ArrayRemove:
+      return Value::arrayRemove(operand.toArray());
+    case TransformKind::Delete:
+      return Value::deleteField();
   }
   throwError(ErrorCode::FailedPrecondition, QStringLiteral("Unknown field transform in the write queue"));
 }
@@ -55,7 +60,8 @@ Value transformValue(TransformKind kind, const Value& operand) {
 Value restore(Value value, const Array& transforms) {
   for (const Value& entry : transforms) {
     const Array& parts = entry.toArray();
-    if (parts.size() != 3) throwError(ErrorCode::FailedPrecondition, QStringLiteral("Damaged write in the write queue"));
+    if (parts.size() != 3)
+      throwError(ErrorCode::FailedPrecondition, QStringLiteral("Damaged write in the write queue"));
     const QStringList path = segmentsOf(parts[0]);
     const Value t = transformValue(TransformKind(parts[1].toInt()), parts[2]);
     if (path.isEmpty()) {
@@ -101,7 +107,8 @@ Write decodeWrite(const Map& m) {
   w.data = restore(m.value(QStringLiteral("d")), m.value(QStringLiteral("dt")).toArray()).toMap();
   for (const Value& u : m.value(QStringLiteral("u")).toArray()) {
     const Array& parts = u.toArray();
-    if (parts.size() != 3) throwError(ErrorCode::FailedPrecondition, QStringLiteral("Damaged update in the write queue"));
+    if (parts.size() != 3)
+      throwError(ErrorCode::FailedPrecondition, QStringLiteral("Damaged update in the write queue"));
     w.updates.append({FieldPath(segmentsOf(parts[0])), restore(parts[1], parts[2].toArray())});
   }
   if (m.contains(QStringLiteral("pe"))) w.precondition.exists = m.value(QStringLiteral("pe")).toBool();

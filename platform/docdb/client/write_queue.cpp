@@ -17,8 +17,10 @@ bool isTransient(ErrorCode code) {
     case ErrorCode::ResourceExhausted:
     case ErrorCode::Unauthenticated:
     case ErrorCode::Cancelled:
-    case ErrorCode::Aborted: return true;
-    default: return false;
+    case ErrorCode::Aborted:
+      return true;
+    default:
+      return false;
   }
 }
 
@@ -78,9 +80,13 @@ void WriteQueue::setUid(const QString& uid) {
 
 async::Completer<void> WriteQueue::add(QList<Write> writes, Timestamp localTime) {
   // Pending server timestamps order by the time of their write, so every batch gets its own time.
-  if (!batches_.empty() && localTime <= batches_.back().localTime) localTime = Timestamp{batches_.back().localTime.micros + 1};
+  if (!batches_.empty() && localTime <= batches_.back().localTime)
+    localTime = Timestamp{batches_.back().localTime.micros + 1};
   PendingBatch batch{QStringLiteral("%1-%2").arg(QUuid::createUuid().toString(QUuid::WithoutBraces)).arg(nextBatch_++),
-                     uid_, localTime, std::move(writes), {}};
+                     uid_,
+                     localTime,
+                     std::move(writes),
+                     {}};
   for (const Write& w : batch.writes) ++pendingByPath_[w.path];
   const PendingBatchRecord record{batch.key, batch.uid, batch.localTime, batch.writes};
   cache_.post([record](LocalCache& c) { c.addBatch(record); }, "pending write could not be stored:");

@@ -169,7 +169,9 @@ TEST_F(AnalyticsTest, TwoHundredFiftyEventsGoAsHundredHundredFiftyTheSecondTwent
   EXPECT_TRUE(analytics_->queue().isEmpty());
 
   const auto& first = fake_.documents->calls.front();
-  EXPECT_TRUE(QRegularExpression(QStringLiteral("^analyticsBatches/alice_[0-9a-z]+_[0-9a-z]{4}$")).match(first->path).hasMatch())
+  EXPECT_TRUE(QRegularExpression(QStringLiteral("^analyticsBatches/alice_[0-9a-z]+_[0-9a-z]{4}$"))
+                  .match(first->path)
+                  .hasMatch())
       << first->path.toStdString();
   EXPECT_EQ(first->kind, QStringLiteral("set"));
   EXPECT_EQ(first->data.value("uid").toString(), QStringLiteral("alice"));
@@ -263,9 +265,7 @@ TEST_F(AnalyticsTest, ForegroundPeriods) {
   consent();
   signIn(QStringLiteral("alice"));
   // The last event of the last written batch: leaving the application flushes at once.
-  auto lastWritten = [this] {
-    return fake_.documents->calls.back()->data.value("events").toArray().last().toMap();
-  };
+  auto lastWritten = [this] { return fake_.documents->calls.back()->data.value("events").toArray().last().toMap(); };
   clock_.advance(10min);
   const size_t before = fake_.documents->calls.size();
   fake_.lifecycle->set(AppLifecycleState::paused);

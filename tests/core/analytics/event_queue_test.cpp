@@ -9,7 +9,9 @@
 namespace dorv::core {
 namespace {
 
-AnalyticsEvent event(int i) { return AnalyticsEvent{QStringLiteral("e%1").arg(i), 1000 + i, std::nullopt, std::nullopt}; }
+AnalyticsEvent event(int i) {
+  return AnalyticsEvent{QStringLiteral("e%1").arg(i), 1000 + i, std::nullopt, std::nullopt};
+}
 
 TEST(EventQueueTest, CapacityBatchesAndTheBatchInFlight) {
   EventQueue q;
@@ -73,8 +75,8 @@ TEST(EventQueueTest, RestoreKeepsOnlyValidEvents) {
       {"a list", "[1,2]", 0, false, ""},
       {"owner not a text", R"({"u":5,"e":[{"n":"a","t":1}]})", 1, false, ""},
       {"invalid entries skipped",
-       R"({"u":"a","e":[{"n":"a","t":1},{"n":1,"t":1},{"n":"b"},{"n":"c","t":1.5},"x",{"n":"d","t":2,"k":3,"v":"x"}]})", 2,
-       false, "a"},
+       R"({"u":"a","e":[{"n":"a","t":1},{"n":1,"t":1},{"n":"b"},{"n":"c","t":1.5},"x",{"n":"d","t":2,"k":3,"v":"x"}]})",
+       2, false, "a"},
       {"batch without valid events is dropped", R"({"u":"a","e":[],"f":{"id":"b","e":[{"n":1}]}})", 0, false, "a"},
       {"batch id not a text", R"({"u":"a","e":[],"f":{"id":3,"e":[{"n":"a","t":1}]}})", 0, false, "a"},
       {"valid batch", R"({"u":"a","e":[],"f":{"id":"b","e":[{"n":"a","t":1}]}})", 0, true, "a"},

@@ -90,7 +90,8 @@ TEST_F(EventErrorsTest, AClickThatThrowsIsReportedAndNavigationRecoveryRuns) {
   EXPECT_EQ(r->value("message").toString(), "Navigator error (Router): the page is gone");
   EXPECT_EQ(r->value("kind").toString(), "widget_error");
   EXPECT_FALSE(r->value("fatal").toBool());
-  EXPECT_TRUE(r->value("context").toString().contains("MouseButtonRelease")) << r->value("context").toString().toStdString();
+  EXPECT_TRUE(r->value("context").toString().contains("MouseButtonRelease"))
+      << r->value("context").toString().toStdString();
   EXPECT_TRUE(r->value("context").toString().contains("thrower"));
   EXPECT_EQ(homes, 1) << "a navigation error returns home";
 
@@ -121,7 +122,8 @@ TEST_F(EventErrorsTest, PaintsSlotsAndTimersThatThrowAreReportedToo) {
        "the paint failed", "Paint"},
       {"queued slot",
        [](ThrowingWidget* w) {
-         QMetaObject::invokeMethod(w, [] { throw std::out_of_range("the slot failed"); }, Qt::QueuedConnection);
+         QMetaObject::invokeMethod(
+             w, [] { throw std::out_of_range("the slot failed"); }, Qt::QueuedConnection);
          QCoreApplication::processEvents();
        },
        "the slot failed", "MetaCall"},

@@ -18,9 +18,9 @@ TEST(FirstScreenTest, OnlyTheSplashPageStandsIn) {
     bool standIn;
   };
   const Case cases[] = {
-      {"/splash", true},           {"/splash?from=%2Fhome", true}, {"", true},
-      {"/onboarding", false},      {"/login?from=%2Fhome", false}, {"/home", false},
-      {"/walls/w1?tag=x", false},  {"/not-found", false},
+      {"/splash", true},          {"/splash?from=%2Fhome", true}, {"", true},
+      {"/onboarding", false},     {"/login?from=%2Fhome", false}, {"/home", false},
+      {"/walls/w1?tag=x", false}, {"/not-found", false},
   };
   for (const Case& c : cases) EXPECT_EQ(FirstScreen::isStandIn(c.location), c.standIn) << c.location;
 }
@@ -61,7 +61,8 @@ TEST(FirstScreenTest, ReleasedOnceWhenTheRouterLeavesTheSplashPage) {
       FirstScreen::expect([&] {
         ++released;
         auto* app = shown ? dynamic_cast<DorvApp*>(shown->applicationView()) : nullptr;
-        platform::router::Router* router = app && app->navigator() ? platform::router::Router::of(app->navigator()->topPage()) : nullptr;
+        platform::router::Router* router =
+            app && app->navigator() ? platform::router::Router::of(app->navigator()->topPage()) : nullptr;
         QWidget* top = router ? router->currentNavigator()->topPage() : nullptr;
         if (auto* p = dynamic_cast<PlaceholderScreen*>(top))
           screenAtRelease = p->screen();
@@ -117,7 +118,8 @@ TEST(FirstScreenTest, TheEntryPagesBuildNothingOfTheMainShell) {
     MemoryPreferencesStore::Values prefs;
     const char* screen;
   };
-  const Case cases[] = {{"first run", {}, "OnboardingScreen"}, {"onboarding seen", {{"onboarding_seen", true}}, "LoginScreen"}};
+  const Case cases[] = {{"first run", {}, "OnboardingScreen"},
+                        {"onboarding seen", {{"onboarding_seen", true}}, "LoginScreen"}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     MemoryPreferencesStore store(c.prefs);

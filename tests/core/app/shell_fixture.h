@@ -45,7 +45,8 @@ class ShellFixture {
     AuthStateNotifier::setSource(&auth);
     previousTransitions = platform::router::TransitionControl::shared()->mode();
     platform::router::TransitionControl::shared()->setMode(platform::router::TransitionControl::Mode::Instant);
-    std::vector<Override> overrides{sharedPreferencesProvider.overrideWithValue(static_cast<PreferencesStore*>(&store))};
+    std::vector<Override> overrides{
+        sharedPreferencesProvider.overrideWithValue(static_cast<PreferencesStore*>(&store))};
     for (auto& o : extra) overrides.push_back(std::move(o));
     scope = std::make_unique<platform::state::ProviderScope>(std::make_unique<ProviderContainer>(std::move(overrides)));
     scope->resize(400, 700);

@@ -14,14 +14,15 @@ using namespace platform::docdb;
 using platform::backend::AccessRules;
 using platform::backend::Caller;
 using platform::backend::PathParams;
-using platform::backend::WriteRequest;
 using platform::backend::ServerStore;
+using platform::backend::WriteRequest;
 
 // The data services' rules on their own with one stamped collection (comments): the program's
 // other rules would let the owner write more of `users/{uid}` than the presence fields.
 AccessRules dataServicesWithComments() {
   AccessRules rules;
-  rules.allowReadCollection(QStringLiteral("{path=**}"), [](const Caller& c, const PathParams&) { return c.signedIn(); });
+  rules.allowReadCollection(QStringLiteral("{path=**}"),
+                            [](const Caller& c, const PathParams&) { return c.signedIn(); });
   addDataServicesRules(rules);
   rules.allowWrite(QStringLiteral("walls/{wallId}/routes/{routeId}/comments/{commentId}"),
                    requireRateLimitStamp(QStringLiteral("comment"), [](const WriteRequest& r) {
@@ -146,7 +147,8 @@ TEST_F(DataServicesRulesTest, ACrashReportIsOneBoundedDocumentPerWrite) {
       << "one report beside other documents";
   // Analytics batches likewise: 400 in one commit were 400 documents for the price of one request.
   QList<Write> flood;
-  for (int i = 0; i < 400; ++i) flood << Write::set(QStringLiteral("analyticsBatches/alice_f%1_abcd").arg(i), report("alice"));
+  for (int i = 0; i < 400; ++i)
+    flood << Write::set(QStringLiteral("analyticsBatches/alice_f%1_abcd").arg(i), report("alice"));
   EXPECT_FALSE(allowed(alice_, flood)) << "400 batches in one write";
   EXPECT_FALSE(allowed(alice_, flood.mid(0, 2))) << "two batches in one write";
   EXPECT_TRUE(allowed(alice_, flood.mid(0, 1)));
@@ -179,11 +181,10 @@ class DataServicesPrivateCollections : public test::RulesFixture {
 TEST_F(DataServicesPrivateCollections, ReportsBatchesAndStampsAreNotReadableByOtherUsers) {
   const Caller& alice = owner;
   const Caller& bob = other;
-  store().commit(alice, {Write::set("crashReports/alice_fp_20260101",
-                                    {{"uid", "alice"}, {"createdAt", Value::serverTimestamp()}}),
-                         Write::set("analyticsBatches/alice_k1_abcd",
-                                    {{"uid", "alice"}, {"createdAt", Value::serverTimestamp()}}),
-                         Write::setMerge("rateLimits/alice", {{"report", Value::serverTimestamp()}})});
+  store().commit(
+      alice, {Write::set("crashReports/alice_fp_20260101", {{"uid", "alice"}, {"createdAt", Value::serverTimestamp()}}),
+              Write::set("analyticsBatches/alice_k1_abcd", {{"uid", "alice"}, {"createdAt", Value::serverTimestamp()}}),
+              Write::setMerge("rateLimits/alice", {{"report", Value::serverTimestamp()}})});
   seed({Write::set("walls/w1", {{"name", "Wall"}})});
 
   struct Case {

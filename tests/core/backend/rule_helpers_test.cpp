@@ -74,7 +74,8 @@ TEST_F(RuleHelpersTest, OwnerSignedInAndAdministratorChecks) {
 
 TEST_F(RuleHelpersTest, ABatchCannotMakeItsOwnCallerAnAdministrator) {
   // The role is judged as it was before the batch, so granting it in the same batch counts for nothing.
-  EXPECT_FALSE(allowed(owner, {Write::set("roles/u1", {{"role", Value("admin")}}), Write::set("admin/a", {{"x", Value(1)}})}));
+  EXPECT_FALSE(
+      allowed(owner, {Write::set("roles/u1", {{"role", Value("admin")}}), Write::set("admin/a", {{"x", Value(1)}})}));
   EXPECT_TRUE(allowed(owner, Write::set("roles/u1", {{"role", Value("admin")}})));
   EXPECT_TRUE(allowed(owner, Write::set("admin/a", {{"x", Value(1)}}))) << "once granted before the batch";
 }

@@ -90,7 +90,8 @@ SharedBackendTest::SharedBackendTest() {
     accounts_ = std::make_unique<backend::accounts::AccountService>(
         QDir(backendFolder()).filePath(QStringLiteral("accounts")),
         backend::accounts::AccountService::Options{QString::fromLatin1(build::kBackendProjectId), {}});
-    if (!process_.start(backendFolder())) ADD_FAILURE() << "dorv-backend did not start: " << process_.output().toStdString();
+    if (!process_.start(backendFolder()))
+      ADD_FAILURE() << "dorv-backend did not start: " << process_.output().toStdString();
     port_ = process_.port();
   } else {
     services_ = std::make_unique<backend::web::EmbeddedServices>(
@@ -108,7 +109,9 @@ SharedBackendTest::~SharedBackendTest() {
   services_.reset();
 }
 
-backend::accounts::AccountService& SharedBackendTest::accounts() { return network() ? *accounts_ : services_->accounts(); }
+backend::accounts::AccountService& SharedBackendTest::accounts() {
+  return network() ? *accounts_ : services_->accounts();
+}
 
 std::unique_ptr<docdb::Transport> SharedBackendTest::makeTransport() {
   if (!network()) return std::make_unique<backend::InProcessTransport>(*server_);
@@ -124,18 +127,21 @@ std::unique_ptr<SharedBackendTest::Client> SharedBackendTest::signUp(const QStri
   auto& service = accounts();
   const QString email = name.toLower() + QStringLiteral("@example.org");
   const auto identity = service.createRelayIdentity(name, email);
-  const auto result = service.signInWithIdp(QString::fromLatin1(backend::accounts::kGoogleProviderId),
-                                            service.issueRelayToken(identity.subject, QStringLiteral("state-%1").arg(++signUps_)));
+  const auto result =
+      service.signInWithIdp(QString::fromLatin1(backend::accounts::kGoogleProviderId),
+                            service.issueRelayToken(identity.subject, QStringLiteral("state-%1").arg(++signUps_)));
   auto client = openClient(result.account.uid, result.tokens.idToken, name);
   client->refreshToken = result.tokens.refreshToken;
   return client;
 }
 
-std::unique_ptr<SharedBackendTest::Client> SharedBackendTest::anotherClientOf(const Client& user, const QString& cacheName) {
+std::unique_ptr<SharedBackendTest::Client> SharedBackendTest::anotherClientOf(const Client& user,
+                                                                              const QString& cacheName) {
   return openClient(user.uid(), user.tokens->token(), cacheName);
 }
 
-std::unique_ptr<SharedBackendTest::Client> SharedBackendTest::openClient(QString uid, QString token, const QString& cacheName) {
+std::unique_ptr<SharedBackendTest::Client> SharedBackendTest::openClient(QString uid, QString token,
+                                                                         const QString& cacheName) {
   auto client = std::make_unique<Client>();
   client->tokens = std::make_unique<AccountTokens>(std::move(uid), std::move(token));
   client->transport = makeTransport();
@@ -158,7 +164,8 @@ SharedBackendTest::Accounts SharedBackendTest::makeAuthClient(const QString& nam
     a.transport = makeTransport();
     EXPECT_TRUE(waitFor([&] { return a.transport->isConnected(); }));
     a.auth = std::make_unique<auth::AuthClient>(
-        std::make_shared<backend::NetworkAccountBackend>(*static_cast<backend::NetworkTransport*>(a.transport.get())), session);
+        std::make_shared<backend::NetworkAccountBackend>(*static_cast<backend::NetworkTransport*>(a.transport.get())),
+        session);
   } else {
     a.auth = std::make_unique<auth::AuthClient>(services_->accounts(), session);
   }
@@ -168,7 +175,8 @@ SharedBackendTest::Accounts SharedBackendTest::makeAuthClient(const QString& nam
 auth::AuthCredential SharedBackendTest::googleCredential(const QString& name) {
   auto& service = accounts();
   const auto identity = service.createRelayIdentity(name, name.toLower() + QStringLiteral("@example.org"));
-  return auth::GoogleAuthProvider::credential(service.issueRelayToken(identity.subject, QStringLiteral("state-%1").arg(++signUps_)));
+  return auth::GoogleAuthProvider::credential(
+      service.issueRelayToken(identity.subject, QStringLiteral("state-%1").arg(++signUps_)));
 }
 
 void SharedBackendTest::loseBackend() {

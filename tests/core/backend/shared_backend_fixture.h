@@ -31,7 +31,8 @@ class BackendProcess {
   ~BackendProcess();
   // Starts it with these arguments after --data; true once it listens ("ws://127.0.0.1:<port>" in
   // url()), false with its output in output() when it exits or does not listen in time.
-  bool start(const QString& dataDirectory, const QStringList& arguments = {QStringLiteral("--listen"), QStringLiteral("127.0.0.1:0")});
+  bool start(const QString& dataDirectory,
+             const QStringList& arguments = {QStringLiteral("--listen"), QStringLiteral("127.0.0.1:0")});
   void kill();  // SIGKILL, and waits for the end
   // SIGTERM; the exit code (-1 when it did not end in time or crashed).
   int terminate();
@@ -112,7 +113,6 @@ class SharedBackendTest : public ::testing::TestWithParam<Wire> {
   static bool waitFor(const std::function<bool()>& done);
 
  protected:
-
   platform::backend::accounts::AccountService& accounts();
 
   QTemporaryDir dir_;

@@ -37,8 +37,13 @@ template <typename T>
 std::shared_ptr<Recorder<T>> record(const async::Stream<T>& stream) {
   auto r = std::make_shared<Recorder<T>>();
   std::weak_ptr<Recorder<T>> weak = r;
-  r->subscription = stream.listen([weak](const T& v) { if (auto s = weak.lock()) s->values.push_back(v); },
-                                  [weak](std::exception_ptr e) { if (auto s = weak.lock()) s->error = e; });
+  r->subscription = stream.listen(
+      [weak](const T& v) {
+        if (auto s = weak.lock()) s->values.push_back(v);
+      },
+      [weak](std::exception_ptr e) {
+        if (auto s = weak.lock()) s->error = e;
+      });
   return r;
 }
 
@@ -62,8 +67,8 @@ bool finished(const std::shared_ptr<async::test::Outcome<T>>& out) {
 
 bool settledWith(const std::shared_ptr<Recorder<docdb::QuerySnapshot>>& listener, int size) {
   return async::test::processEventsUntil([&] {
-    return !listener->values.empty() && listener->last().size() == size && !listener->last().metadata().hasPendingWrites &&
-           !listener->last().metadata().isFromCache;
+    return !listener->values.empty() && listener->last().size() == size &&
+           !listener->last().metadata().hasPendingWrites && !listener->last().metadata().isFromCache;
   });
 }
 
@@ -73,7 +78,8 @@ TEST_P(SharedBackendTest, ReadsQueriesCountsAndListenersGoThroughTheRegisteredRu
   auto listener = record(alice->db->collection(notes(alice->uid())).orderBy("n").snapshots(true));
 
   for (int n : {1, 2, 3}) {
-    auto write = capture(alice->db->doc(notes(alice->uid()) + QStringLiteral("/n%1").arg(n)).set({{"n", n}, {"text", "ropes"}}));
+    auto write =
+        capture(alice->db->doc(notes(alice->uid()) + QStringLiteral("/n%1").arg(n)).set({{"n", n}, {"text", "ropes"}}));
     ASSERT_TRUE(finished(write));
     ASSERT_FALSE(write->error) << async::describeError(write->error).toStdString();
   }
@@ -84,7 +90,11 @@ TEST_P(SharedBackendTest, ReadsQueriesCountsAndListenersGoThroughTheRegisteredRu
   ASSERT_TRUE(finished(read));
   ASSERT_TRUE(read->value);
   EXPECT_EQ(read->value->data().value("n").toInt(), 2);
-  auto query = capture(alice->db->collection(notes(alice->uid())).where("n", ">=", 2).orderBy("n", docdb::Direction::Descending).limit(1).get(docdb::Source::Server));
+  auto query = capture(alice->db->collection(notes(alice->uid()))
+                           .where("n", ">=", 2)
+                           .orderBy("n", docdb::Direction::Descending)
+                           .limit(1)
+                           .get(docdb::Source::Server));
   ASSERT_TRUE(finished(query));
   ASSERT_TRUE(query->value);
   ASSERT_EQ(query->value->size(), 1);
@@ -122,7 +132,8 @@ TEST_P(SharedBackendTest, AForgedExpiredOrAnotherBackendsTokenIsRefused) {
   const qint64 twoHoursAgo = QDateTime::currentMSecsSinceEpoch() - 2 * 3600 * 1000;
   platform::backend::accounts::AccountService past(
       QDir(backendFolder()).filePath(QStringLiteral("accounts")),
-      platform::backend::accounts::AccountService::Options{QString::fromLatin1(build::kBackendProjectId), [twoHoursAgo] { return twoHoursAgo; }});
+      platform::backend::accounts::AccountService::Options{QString::fromLatin1(build::kBackendProjectId),
+                                                           [twoHoursAgo] { return twoHoursAgo; }});
   const QString expired = past.refresh(alice->refreshToken).idToken;
   for (const QString& token : {forged, expired, QStringLiteral("token-%1").arg(alice->uid())}) {
     auto out = capture(transport->getDocument(token, notes(alice->uid()) + "/n1"));
@@ -144,7 +155,8 @@ TEST_P(SharedBackendTest, WritesMadeWithoutTheBackendAreAppliedOnceWhenItIsBackA
   ASSERT_TRUE(settledWith(listener, 1));
 
   loseBackend();
-  auto counted = capture(alice->db->doc(notes(alice->uid()) + "/counter").set({{"n", Value::increment(qint64(1))}}, docdb::SetOptions::mergeAll()));
+  auto counted = capture(alice->db->doc(notes(alice->uid()) + "/counter")
+                             .set({{"n", Value::increment(qint64(1))}}, docdb::SetOptions::mergeAll()));
   auto second = capture(alice->db->doc(notes(alice->uid()) + "/b").set({{"n", 2}}));
   auto shown = record(alice->db->doc(notes(alice->uid()) + "/b").snapshots(true));
   ASSERT_TRUE(waitFor([&] { return !shown->values.empty() && shown->last().exists(); })) << "shown at once";
@@ -191,7 +203,8 @@ TEST_P(SharedBackendTest, ABatchSentAgainUnderItsKeyIsAppliedOnceAndAnsweredWith
 
 TEST_P(SharedBackendTest, AnAccountSignsInRefreshesItsTokenChangesAndIsDeletedThroughTheBackend) {
   Accounts alice = makeAuthClient(QStringLiteral("alice"));
-  auto refused = capture(alice.auth->signInWithCredential(auth::GoogleAuthProvider::credential(QStringLiteral("not-a-relay-token"))));
+  auto refused = capture(
+      alice.auth->signInWithCredential(auth::GoogleAuthProvider::credential(QStringLiteral("not-a-relay-token"))));
   ASSERT_TRUE(finished(refused));
   try {
     std::rethrow_exception(refused->error);
@@ -286,7 +299,8 @@ class BackendProgramTest : public ::testing::Test {
 
 TEST_F(BackendProgramTest, RefusesToListenBeyondLoopbackWithoutTlsAndLoadsNoWidgets) {
   EXPECT_FALSE(process_.start(dir_.path(), {QStringLiteral("--listen"), QStringLiteral("0.0.0.0:0")}));
-  EXPECT_TRUE(process_.output().contains("is not a loopback address: give --tls-cert and --tls-key")) << process_.output().toStdString();
+  EXPECT_TRUE(process_.output().contains("is not a loopback address: give --tls-cert and --tls-key"))
+      << process_.output().toStdString();
   EXPECT_FALSE(process_.start(dir_.path(), {QStringLiteral("--listen"), QStringLiteral("nowhere")}));
   EXPECT_TRUE(process_.output().contains("is not an address and port")) << process_.output().toStdString();
 
@@ -336,9 +350,11 @@ TEST_F(BackendProgramTest, LogsEachConnectionAndRefusalWithoutTokensAndStopsClea
   backend::NetworkTransport transport(o);
   ASSERT_TRUE(SharedBackendTest::waitFor([&] { return transport.isConnected(); }));
   const QString secret = QStringLiteral("eyJhbGciOiJSUzI1NiJ9.not-a-real-token.signature");
-  auto refused = capture(transport.commit(secret, {docdb::Write::set(QStringLiteral("config/app_version"), {{"v", 1}})}, QString()));
+  auto refused = capture(
+      transport.commit(secret, {docdb::Write::set(QStringLiteral("config/app_version"), {{"v", 1}})}, QString()));
   ASSERT_TRUE(SharedBackendTest::waitFor([&] { return refused->done; }));
-  auto denied = capture(transport.commit(QString(), {docdb::Write::set(QStringLiteral("config/app_version"), {{"v", 1}})}, QString()));
+  auto denied = capture(
+      transport.commit(QString(), {docdb::Write::set(QStringLiteral("config/app_version"), {{"v", 1}})}, QString()));
   ASSERT_TRUE(SharedBackendTest::waitFor([&] { return denied->done; }));
 
   EXPECT_EQ(process_.terminate(), 0);
@@ -358,11 +374,13 @@ TEST_F(BackendProgramTest, ServesOverTlsWithItsCertificateAndAPlainClientIsNotSe
   const QString cert = dir_.filePath("server.pem");
   const QString key = dir_.filePath("server.key");
   QProcess openssl;
-  openssl.start(QStringLiteral("openssl"), {"req", "-x509", "-newkey", "rsa:2048", "-nodes", "-keyout", key, "-out", cert,
-                                            "-days", "2", "-subj", "/CN=127.0.0.1", "-addext", "subjectAltName=IP:127.0.0.1"});
+  openssl.start(QStringLiteral("openssl"),
+                {"req", "-x509", "-newkey", "rsa:2048", "-nodes", "-keyout", key, "-out", cert, "-days", "2", "-subj",
+                 "/CN=127.0.0.1", "-addext", "subjectAltName=IP:127.0.0.1"});
   ASSERT_TRUE(openssl.waitForFinished(60000) && openssl.exitCode() == 0) << "the openssl tool made no certificate";
   const QString data = dir_.filePath("backend");
-  ASSERT_TRUE(process_.start(data, {"--listen", "127.0.0.1:0", "--tls-cert", cert, "--tls-key", key})) << process_.output().toStdString();
+  ASSERT_TRUE(process_.start(data, {"--listen", "127.0.0.1:0", "--tls-cert", cert, "--tls-key", key}))
+      << process_.output().toStdString();
   ASSERT_TRUE(process_.url().startsWith("wss://")) << process_.url().toStdString();
 
   async::FakeScheduler retries{QDateTime::currentDateTimeUtc()};

@@ -32,7 +32,8 @@ class DataServicesBackendTest : public ::testing::Test {
     // Comments have no rules of their own in the program yet: the stamped creation stands in.
     backend_.store().rules().allowWrite(
         QStringLiteral("walls/{wallId}/routes/{routeId}/comments/{commentId}"),
-        core::requireRateLimitStamp(QStringLiteral("comment"), [](const backend::WriteRequest& r) { return r.caller.signedIn(); }));
+        core::requireRateLimitStamp(QStringLiteral("comment"),
+                                    [](const backend::WriteRequest& r) { return r.caller.signedIn(); }));
     fake_.auth->setUser(test::userOf(QStringLiteral("alice")));
     fake_.backend.documents = std::make_shared<DatabaseDocumentWriter>(*db_);
     settle();
@@ -49,7 +50,8 @@ class DataServicesBackendTest : public ::testing::Test {
   dorv::test::TestBackend backend_;
   platform::async::FakeScheduler& clock_ = backend_.scheduler();
   backend::ServerStore* store_ = &backend_.store();
-  std::unique_ptr<dorv::test::BackendClient> client_ = backend_.makeClient(QStringLiteral("alice"), QStringLiteral("cache.db"));
+  std::unique_ptr<dorv::test::BackendClient> client_ =
+      backend_.makeClient(QStringLiteral("alice"), QStringLiteral("cache.db"));
   docdb::Database* db_ = client_->db.get();
   test::FakeDataBackend fake_;
   platform::device::MemoryPreferencesStore prefs_;
@@ -59,7 +61,8 @@ TEST_F(DataServicesBackendTest, AStampedCommentIsAcceptedAndOneTooSoonIsRefusedB
   auto post = [&](const QString& id) {
     ASSERT_EQ(RateLimits::remaining(RateLimitedAction::comment), 0ms);
     docdb::WriteBatch batch = db_->batch();
-    batch.set(db_->doc(QStringLiteral("walls/w/routes/r/comments/") + id), {{QStringLiteral("text"), QStringLiteral("hi")}});
+    batch.set(db_->doc(QStringLiteral("walls/w/routes/r/comments/") + id),
+              {{QStringLiteral("text"), QStringLiteral("hi")}});
     RateLimits::stamp(batch, *db_, QStringLiteral("alice"), RateLimitedAction::comment);
     auto out = capture(batch.commit());
     settle();
@@ -78,7 +81,8 @@ TEST_F(DataServicesBackendTest, AStampedCommentIsAcceptedAndOneTooSoonIsRefusedB
   EXPECT_EQ(RateLimits::remaining(RateLimitedAction::comment), 0ms) << "a failed commit leaves no local record";
 
   // And one that skips the stamp altogether.
-  auto unstamped = capture(db_->doc(QStringLiteral("walls/w/routes/r/comments/c3")).set({{QStringLiteral("text"), QStringLiteral("x")}}));
+  auto unstamped = capture(
+      db_->doc(QStringLiteral("walls/w/routes/r/comments/c3")).set({{QStringLiteral("text"), QStringLiteral("x")}}));
   settle();
   ASSERT_TRUE(unstamped->done);
   EXPECT_TRUE(unstamped->error);
@@ -153,14 +157,16 @@ TEST_F(DataServicesBackendTest, AnalyticsBatchesAndCrashReportsReachTheServer) {
   settle();
   ASSERT_TRUE(flushed->done);
   EXPECT_TRUE(analytics.queue().isEmpty()) << "the batch was accepted";
-  const auto batches = store_->runQuery(backend::Caller::backendService(), docdb::Query::collection("analyticsBatches"));
+  const auto batches =
+      store_->runQuery(backend::Caller::backendService(), docdb::Query::collection("analyticsBatches"));
   ASSERT_EQ(batches.documents.size(), 1u);
   EXPECT_EQ(batches.documents[0].data.value("events").toArray().size(), 2) << "session_start and wall_create";
 
   CrashReporter reporter(fake_.backend, clock_, std::make_shared<platform::device::FakeDeviceInfo>());
   capture(reporter.init(&prefs_));
   settle();
-  reporter.recordError(std::make_exception_ptr(std::runtime_error("x")), QStringLiteral("frame"), QStringLiteral("upload_failed"));
+  reporter.recordError(std::make_exception_ptr(std::runtime_error("x")), QStringLiteral("frame"),
+                       QStringLiteral("upload_failed"));
   settle();
   const auto reports = store_->runQuery(backend::Caller::backendService(), docdb::Query::collection("crashReports"));
   ASSERT_EQ(reports.documents.size(), 1u);

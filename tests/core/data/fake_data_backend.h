@@ -131,7 +131,8 @@ struct FakeDataBackend {
   }
   std::shared_ptr<FakeAuthSource> auth = std::make_shared<FakeAuthSource>();
   std::shared_ptr<FakeDocumentWriter> documents = std::make_shared<FakeDocumentWriter>();
-  std::shared_ptr<platform::device::FakeAppLifecycle> lifecycle = std::make_shared<platform::device::FakeAppLifecycle>();
+  std::shared_ptr<platform::device::FakeAppLifecycle> lifecycle =
+      std::make_shared<platform::device::FakeAppLifecycle>();
   DataBackend backend;
 };
 

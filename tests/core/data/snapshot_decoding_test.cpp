@@ -47,8 +47,9 @@ class SnapshotDecodingTest : public ::testing::Test {
   // snapshots, whose whole decode is what each decoded list must be.
   void listen() {
     QueryReference q = alice_->db->collection("items").orderBy("rank", Direction::Descending);
-    decodedSub_ = decodeSnapshots<Item>(q.snapshots(), [this](const DocumentSnapshot& d) { return decode(d); })
-                      .listen([this](const QList<Item>& items) { lists_.push_back(items); });
+    decodedSub_ = decodeSnapshots<Item>(q.snapshots(), [this](const DocumentSnapshot& d) {
+                    return decode(d);
+                  }).listen([this](const QList<Item>& items) { lists_.push_back(items); });
     rawSub_ = q.snapshots().listen([this](const QuerySnapshot& s) {
       QList<Item> whole;
       for (const DocumentSnapshot& d : s.docs())
@@ -80,13 +81,26 @@ TEST_F(SnapshotDecodingTest, EachChangeDecodesOnlyTheDocumentsItTouches) {
   };
   const std::vector<Case> cases = {
       {"another user's rename, in place",
-       [&] { bob_->db->doc("items/i010").update({{"name", QStringLiteral("Renamed")}}); }, 1, 300},
+       [&] {
+         bob_->db->doc("items/i010").update({{"name", QStringLiteral("Renamed")}});
+       },
+       1, 300},
       {"a new rank moves a document to the top",
-       [&] { bob_->db->doc("items/i020").update({{"rank", 1000}}); }, 1, 300},
+       [&] {
+         bob_->db->doc("items/i020").update({{"rank", 1000}});
+       },
+       1, 300},
       {"a removal decodes nothing", [&] { bob_->db->doc("items/i030").remove(); }, 0, 299},
-      {"an addition in the middle", [&] { bob_->db->doc("items/new").set({{"name", "New"}, {"rank", 150.5}}); }, 1, 300},
+      {"an addition in the middle",
+       [&] {
+         bob_->db->doc("items/new").set({{"name", "New"}, {"rank", 150.5}});
+       },
+       1, 300},
       {"the listener's own write, shown at once and then confirmed",
-       [&] { alice_->db->doc("items/i040").update({{"name", QStringLiteral("Mine")}}); }, 1, 300},
+       [&] {
+         alice_->db->doc("items/i040").update({{"name", QStringLiteral("Mine")}});
+       },
+       1, 300},
   };
   for (const Case& c : cases) {
     const int before = decoded_;
@@ -104,8 +118,8 @@ TEST_F(SnapshotDecodingTest, EachChangeDecodesOnlyTheDocumentsItTouches) {
 TEST_F(SnapshotDecodingTest, AChangeThatDoesNotFitIsDecodedWhole) {
   IncrementalDecoder<Item> decoder([this](const DocumentSnapshot& d) { return decode(d); });
   std::vector<QuerySnapshot> snapshots;
-  platform::async::Subscription sub =
-      alice_->db->collection("items").orderBy("rank").snapshots().listen([&](const QuerySnapshot& s) { snapshots.push_back(s); });
+  platform::async::Subscription sub = alice_->db->collection("items").orderBy("rank").snapshots().listen(
+      [&](const QuerySnapshot& s) { snapshots.push_back(s); });
   backend_.settle();
   bob_->db->doc("items/i000").remove();
   backend_.settle();

@@ -80,7 +80,9 @@ class CrashReporterTest : public ::testing::Test {
   }
   void consent() { capture(prefs_.setBool(QStringLiteral("analytics_consent_v1"), true)); }
   void signIn(const QString& uid) { fake_.auth->setUser(userOf(uid)); }
-  QJsonArray queue() const { return QJsonDocument::fromJson(prefs_.getString("cr_queue").value_or("[]").toUtf8()).array(); }
+  QJsonArray queue() const {
+    return QJsonDocument::fromJson(prefs_.getString("cr_queue").value_or("[]").toUtf8()).array();
+  }
   int written() const { return static_cast<int>(fake_.documents->calls.size()); }
   const platform::docdb::Map& lastReport() const { return fake_.documents->calls.back()->data; }
   // A distinct error each call: the stack given makes the fingerprint.
@@ -124,12 +126,14 @@ TEST(CrashReporterStaticsTest, FingerprintsClipsAndMasks) {
     const char* out;
   };
   const Case cases[] = {
-      {"GET https://h/o/a.jpg?alt=media&token=abc-123&x=1 failed", "GET https://h/o/a.jpg?alt=media&token=\u2026&x=1 failed"},
+      {"GET https://h/o/a.jpg?alt=media&token=abc-123&x=1 failed",
+       "GET https://h/o/a.jpg?alt=media&token=\u2026&x=1 failed"},
       {"url(\"https://h/p?token=s3cr3t\")", "url(\"https://h/p?token=\u2026\")"},
       {"https://h/p?token= x", "https://h/p?token= x"},
       {"mytoken=abc", "mytoken=abc"},
   };
-  for (const Case& c : cases) EXPECT_EQ(CrashReporter::maskTokens(QString::fromUtf8(c.in)), QString::fromUtf8(c.out)) << c.in;
+  for (const Case& c : cases)
+    EXPECT_EQ(CrashReporter::maskTokens(QString::fromUtf8(c.in)), QString::fromUtf8(c.out)) << c.in;
 }
 
 TEST(CrashReporterStaticsTest, ToolkitContextLinesWithTokensMasked) {
@@ -182,7 +186,8 @@ TEST_F(CrashReporterTest, AReportCarriesItsFieldsAndLandsOnOneDocumentPerUserErr
   EXPECT_FALSE(r.value("stack").toString().isEmpty()) << "the stack of the call is taken";
   EXPECT_FALSE(r.contains("library"));
   EXPECT_FALSE(r.contains("context"));
-  EXPECT_TRUE(r.value("breadcrumbs").toArray().last().toString().endsWith(QStringLiteral("error: std::runtime_error: boom")));
+  EXPECT_TRUE(
+      r.value("breadcrumbs").toArray().last().toString().endsWith(QStringLiteral("error: std::runtime_error: boom")));
   EXPECT_EQ(r.value("appVersion").toString(), QStringLiteral("1.12.25"));
   EXPECT_EQ(r.value("build").toInt(), 121);
   EXPECT_EQ(r.value("build").type(), platform::docdb::ValueType::Integer);
@@ -195,7 +200,9 @@ TEST_F(CrashReporterTest, AReportCarriesItsFieldsAndLandsOnOneDocumentPerUserErr
   EXPECT_EQ(r.value("memory").toMap().value("rssMb").toString(), QStringLiteral("300"));
   EXPECT_EQ(r.value("device").toMap().value("cpuCores").toString(), QStringLiteral("4"));
   EXPECT_TRUE(r.value("screen").toMap().contains("textScale"));
-  EXPECT_TRUE(QRegularExpression(QStringLiteral("^\\S* -?\\d+:\\d\\d:\\d\\d\\.000000$")).match(r.value("timezone").toString()).hasMatch())
+  EXPECT_TRUE(QRegularExpression(QStringLiteral("^\\S* -?\\d+:\\d\\d:\\d\\d\\.000000$"))
+                  .match(r.value("timezone").toString())
+                  .hasMatch())
       << r.value("timezone").toString().toStdString();
   EXPECT_FALSE(r.value("runtimeVersion").toString().isEmpty());
   EXPECT_EQ(r.value("clientTime").toString(), QStringLiteral("2026-01-01T00:00:03.000Z"));
@@ -220,7 +227,8 @@ TEST_F(CrashReporterTest, AReportTooLargeForTheServerIsShortenedToFit) {
   consent();
   signIn(QStringLiteral("alice"));
   const QChar wide(0x4E2D);
-  for (int i = 0; i < CrashReporter::kMaxBreadcrumbs; ++i) reporter_->breadcrumb(QStringLiteral("tap"), QString(300, wide));
+  for (int i = 0; i < CrashReporter::kMaxBreadcrumbs; ++i)
+    reporter_->breadcrumb(QStringLiteral("tap"), QString(300, wide));
   reporter_->breadcrumb(QStringLiteral("tap"), QStringLiteral("the newest"));
   const QString stack = QStringLiteral("top frame\n") + QString(20000, wide);
   reporter_->recordError(ErrorDescription{QStringLiteral("WideError"), QString(3000, wide)}, stack,
@@ -229,7 +237,8 @@ TEST_F(CrashReporterTest, AReportTooLargeForTheServerIsShortenedToFit) {
   const auto& call = *fake_.documents->calls.back();
   const platform::docdb::Map& r = call.data;
   EXPECT_LE(platform::docdb::documentSize(call.path, r), kMaxCrashReportSize);
-  EXPECT_GT(platform::docdb::documentSize(call.path, r), kMaxCrashReportSize * 3 / 4) << "no more was taken than needed";
+  EXPECT_GT(platform::docdb::documentSize(call.path, r), kMaxCrashReportSize * 3 / 4)
+      << "no more was taken than needed";
   EXPECT_EQ(r.value("exceptionType").toString(), QStringLiteral("WideError"));
   EXPECT_TRUE(r.value("stack").toString().startsWith(QStringLiteral("top frame")));
   EXPECT_FALSE(r.value("message").toString().isEmpty());
@@ -275,7 +284,8 @@ TEST_F(CrashReporterTest, TheScreenFactsAreTheRealOnes) {
   ASSERT_TRUE(view && view->screen());
   if (QGuiApplication::topLevelWindows().size() == 1) {
     EXPECT_EQ(screen.value("padding").toString(),
-              screenPaddingText(view->geometry(), view->screen()->geometry(), view->screen()->availableGeometry(), view->devicePixelRatio()));
+              screenPaddingText(view->geometry(), view->screen()->geometry(), view->screen()->availableGeometry(),
+                                view->devicePixelRatio()));
   }
 }
 
@@ -283,7 +293,8 @@ TEST_F(CrashReporterTest, WithoutConsentOrSignedOutReportsWaitAtMostTheSixNewest
   for (int i = 0; i < 8; ++i) fail(i);
   EXPECT_EQ(written(), 0);
   ASSERT_EQ(queue().size(), 6);
-  EXPECT_TRUE(queue()[0].toObject().value("stack").toString().startsWith(QStringLiteral("framec"))) << "the oldest went";
+  EXPECT_TRUE(queue()[0].toObject().value("stack").toString().startsWith(QStringLiteral("framec")))
+      << "the oldest went";
   signIn(QStringLiteral("alice"));
   EXPECT_EQ(written(), 0) << "no consent yet";
   consent();

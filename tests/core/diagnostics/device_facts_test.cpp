@@ -47,7 +47,8 @@ TEST(DeviceFactsTest, FlatteningKeepsFortyEntriesOfScalarsAndShortLists) {
       {"empty", QString()},
       {"none", QVariant()},
   });
-  EXPECT_EQ(keysOf(facts), (QStringList{"numberOfCores", "systemMemoryInMegabytes", "ratio", "wide", "digits", "buildLab"}));
+  EXPECT_EQ(keysOf(facts),
+            (QStringList{"numberOfCores", "systemMemoryInMegabytes", "ratio", "wide", "digits", "buildLab"}));
   EXPECT_EQ(valueOf(facts, "numberOfCores"), QStringLiteral("8"));
   EXPECT_EQ(valueOf(facts, "ratio"), QStringLiteral("1.5"));
   EXPECT_EQ(valueOf(facts, "wide"), QStringLiteral("true"));
@@ -57,11 +58,20 @@ TEST(DeviceFactsTest, FlatteningKeepsFortyEntriesOfScalarsAndShortLists) {
 
 TEST(DeviceFactsTest, IdentifyingEntriesNeverLeave) {
   Record windows = {
-      {"computerName", "DESK-42"},   {"numberOfCores", 4},      {"userName", "anna"},
-      {"majorVersion", 10},          {"digitalProductId", QVariantList{1, 2, 3}},
-      {"productId", "00330-80000"},  {"productName", "Windows 10 Pro"},
-      {"registeredOwner", "Anna Novak"}, {"deviceId", "{ABC}"}, {"hostName", "desk"}, {"user", "anna"},
-      {"serialNumber", "S1"},        {"id", "x"},               {"systemGUID", "g"},
+      {"computerName", "DESK-42"},
+      {"numberOfCores", 4},
+      {"userName", "anna"},
+      {"majorVersion", 10},
+      {"digitalProductId", QVariantList{1, 2, 3}},
+      {"productId", "00330-80000"},
+      {"productName", "Windows 10 Pro"},
+      {"registeredOwner", "Anna Novak"},
+      {"deviceId", "{ABC}"},
+      {"hostName", "desk"},
+      {"user", "anna"},
+      {"serialNumber", "S1"},
+      {"id", "x"},
+      {"systemGUID", "g"},
   };
   EXPECT_EQ(keysOf(flattenDeviceData(windows)), (QStringList{"numberOfCores", "majorVersion", "productName"}));
   EXPECT_TRUE(flattenDeviceData({{"userName", "anna"}, {"computerName", "DESK"}}).isEmpty());

@@ -15,13 +15,12 @@ TEST(GradeScales, OrderPlacesEveryKindOfTextOnOneAxis) {
     int order;
   };
   const Case cases[] = {
-      {"", -1},       {"   ", -1},     {"?", -1},      {" ? ", -1},     {" 6a+ ", 140},  {"v4", 150},
-      {"VB", 100},    {"V0+", 100},    {"V0-", 100},   {"5c", 122},     {"p", 9990},     {"Project", 9990},
-      {"abc", 50},    {"10", 200},     {"6A-", 120},   {"4+", 100},     {"5", 110},      {"6A", 130},
-      {"7A", 190},    {"8A", 250},     {"9C", 350},    {"V0", 100},     {"V3", 130},     {"V10", 240},
-      {"V17", 310},   {"1", 10},       {"1+", 15},     {"2", 20},       {"2+", 25},      {"3", 30},
-      {"3+", 35},     {"4-", 40},      {"4", 45},      {"5-", 105},     {"5A", 112},     {"5A+", 114},
-      {"5B", 116},    {"5B+", 118},    {"5C+", 125},   {"6A/6A+", 130}, {"7B+ hard", 220}, {"7", 140},
+      {"", -1},           {"   ", -1},  {"?", -1},    {" ? ", -1},  {" 6a+ ", 140},    {"v4", 150},       {"VB", 100},
+      {"V0+", 100},       {"V0-", 100}, {"5c", 122},  {"p", 9990},  {"Project", 9990}, {"abc", 50},       {"10", 200},
+      {"6A-", 120},       {"4+", 100},  {"5", 110},   {"6A", 130},  {"7A", 190},       {"8A", 250},       {"9C", 350},
+      {"V0", 100},        {"V3", 130},  {"V10", 240}, {"V17", 310}, {"1", 10},         {"1+", 15},        {"2", 20},
+      {"2+", 25},         {"3", 30},    {"3+", 35},   {"4-", 40},   {"4", 45},         {"5-", 105},       {"5A", 112},
+      {"5A+", 114},       {"5B", 116},  {"5B+", 118}, {"5C+", 125}, {"6A/6A+", 130},   {"7B+ hard", 220}, {"7", 140},
       {"99999999999", 0},
   };
   for (const Case& c : cases) EXPECT_EQ(GradeScales::order(c.grade), c.order) << '"' << c.grade << '"';
@@ -32,10 +31,10 @@ TEST(GradeScales, EveryVGradeSitsOnItsFontGrade) {
     const char* v;
     const char* font;
   };
-  const Case cases[] = {{"VB", "4+"},  {"V0", "4+"},   {"V1", "5"},    {"V2", "5+"},   {"V3", "6A"},   {"V4", "6B"},
-                        {"V5", "6C"},  {"V6", "7A"},   {"V7", "7A+"},  {"V8", "7B"},   {"V9", "7C"},   {"V10", "7C+"},
-                        {"V11", "8A"}, {"V12", "8A+"}, {"V13", "8B"},  {"V14", "8B+"}, {"V15", "8C"},  {"V16", "8C+"},
-                        {"V17", "9A"}, {"V0+", "4+"},  {"x", "4+"},    {" v4 ", "6B"}};
+  const Case cases[] = {{"VB", "4+"},  {"V0", "4+"},   {"V1", "5"},   {"V2", "5+"},   {"V3", "6A"},  {"V4", "6B"},
+                        {"V5", "6C"},  {"V6", "7A"},   {"V7", "7A+"}, {"V8", "7B"},   {"V9", "7C"},  {"V10", "7C+"},
+                        {"V11", "8A"}, {"V12", "8A+"}, {"V13", "8B"}, {"V14", "8B+"}, {"V15", "8C"}, {"V16", "8C+"},
+                        {"V17", "9A"}, {"V0+", "4+"},  {"x", "4+"},   {" v4 ", "6B"}};
   for (const Case& c : cases) EXPECT_EQ(s(GradeScales::fontFor(c.v)), c.font) << c.v;
   EXPECT_EQ(GradeScales::fontGrades().size(), 26);
   EXPECT_EQ(GradeScales::vGrades().size(), 18);
@@ -46,7 +45,8 @@ TEST(GradeScales, VForTakesTheHighestVGradeNotAbove) {
     const char* grade;
     const char* v;
   };
-  const Case cases[] = {{"6A+", "V3"}, {"4", "V0"}, {"9C", "V17"}, {"6B+", "V4"}, {"7A", "V6"}, {"?", "V0"}, {"P", "V17"}};
+  const Case cases[] = {{"6A+", "V3"}, {"4", "V0"}, {"9C", "V17"}, {"6B+", "V4"},
+                        {"7A", "V6"},  {"?", "V0"}, {"P", "V17"}};
   for (const Case& c : cases) EXPECT_EQ(s(GradeScales::vFor(c.grade)), c.v) << c.grade;
 }
 
@@ -83,13 +83,26 @@ TEST(GradeFormat, LabelInEachScale) {
     const char* label;
   };
   const Case cases[] = {
-      {"V4", GradeScale::font, "6B/6B+"}, {" 6a ", GradeScale::font, " 6A "}, {"6a+", GradeScale::font, "6A+"},
-      {"V0+", GradeScale::font, "4+"},    {"VB", GradeScale::font, "4+"},     {"V18", GradeScale::font, "V18"},
-      {"V8", GradeScale::font, "7B/7B+"}, {"?", GradeScale::font, "?"},       {"P", GradeScale::font, "P"},
-      {"", GradeScale::font, ""},         {"6b+", GradeScale::v, "V4"},       {"VB", GradeScale::v, "V0"},
-      {"v5", GradeScale::v, "V5"},        {"?", GradeScale::v, "?"},          {"P", GradeScale::v, "P"},
-      {"3", GradeScale::v, "3"},          {"5c", GradeScale::v, "V2"},        {"6A/6A+", GradeScale::v, "V3"},
-      {" project ", GradeScale::v, " project "}, {"V0+", GradeScale::v, "V0+"},
+      {"V4", GradeScale::font, "6B/6B+"},
+      {" 6a ", GradeScale::font, " 6A "},
+      {"6a+", GradeScale::font, "6A+"},
+      {"V0+", GradeScale::font, "4+"},
+      {"VB", GradeScale::font, "4+"},
+      {"V18", GradeScale::font, "V18"},
+      {"V8", GradeScale::font, "7B/7B+"},
+      {"?", GradeScale::font, "?"},
+      {"P", GradeScale::font, "P"},
+      {"", GradeScale::font, ""},
+      {"6b+", GradeScale::v, "V4"},
+      {"VB", GradeScale::v, "V0"},
+      {"v5", GradeScale::v, "V5"},
+      {"?", GradeScale::v, "?"},
+      {"P", GradeScale::v, "P"},
+      {"3", GradeScale::v, "3"},
+      {"5c", GradeScale::v, "V2"},
+      {"6A/6A+", GradeScale::v, "V3"},
+      {" project ", GradeScale::v, " project "},
+      {"V0+", GradeScale::v, "V0+"},
   };
   for (const Case& c : cases)
     EXPECT_EQ(s(GradeFormat::label(c.grade, c.scale)), c.label)
@@ -102,9 +115,9 @@ TEST(GradeFormat, BucketCountsUnderOneGrade) {
     GradeScale scale;
     const char* bucket;
   };
-  const Case cases[] = {{"V4", GradeScale::font, "6B"}, {"7A+", GradeScale::v, "V7"}, {"   ", GradeScale::v, ""},
+  const Case cases[] = {{"V4", GradeScale::font, "6B"}, {"7A+", GradeScale::v, "V7"},   {"   ", GradeScale::v, ""},
                         {"6a", GradeScale::font, "6A"}, {" ? ", GradeScale::font, "?"}, {"P", GradeScale::font, "P"},
-                        {"P", GradeScale::v, "V17"},   {"VB", GradeScale::v, "V0"},   {"3", GradeScale::v, "3"}};
+                        {"P", GradeScale::v, "V17"},    {"VB", GradeScale::v, "V0"},    {"3", GradeScale::v, "3"}};
   for (const Case& c : cases)
     EXPECT_EQ(s(GradeFormat::bucket(c.grade, c.scale)), c.bucket)
         << '"' << c.grade << "\" in " << s(gradeScaleId(c.scale));
@@ -132,10 +145,18 @@ TEST(GradeUtils, ToLevelReadsBothTablesWithoutTrimming) {
     std::optional<QString> grade;
     std::optional<int> level;
   };
-  const Case cases[] = {{QString("3"), std::nullopt},  {QString("4"), 0},           {QString("?"), 0},
-                        {QString("v5"), 5},            {QString(" 6A"), std::nullopt}, {QString("9B+"), 17},
-                        {QString("6a+"), 3},           {QString("VB"), 0},          {QString("V0+"), 0},
-                        {QString("7B+"), 8},           {QString("V17"), 17},        {QString("V18"), std::nullopt},
+  const Case cases[] = {{QString("3"), std::nullopt},
+                        {QString("4"), 0},
+                        {QString("?"), 0},
+                        {QString("v5"), 5},
+                        {QString(" 6A"), std::nullopt},
+                        {QString("9B+"), 17},
+                        {QString("6a+"), 3},
+                        {QString("VB"), 0},
+                        {QString("V0+"), 0},
+                        {QString("7B+"), 8},
+                        {QString("V17"), 17},
+                        {QString("V18"), std::nullopt},
                         {std::nullopt, std::nullopt}};
   for (const Case& c : cases) EXPECT_EQ(GradeUtils::toLevel(c.grade), c.level) << s(c.grade.value_or("null"));
   EXPECT_EQ(GradeUtils::levelLabels().size(), 18);

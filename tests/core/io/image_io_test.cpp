@@ -96,7 +96,8 @@ TEST(DownscaleToJpeg, CutPhotosAreRefusedRatherThanStoredGrey) {
 }
 
 TEST(UnreadablePhotosText, NamesEveryRefusedFile) {
-  const std::shared_ptr<const l10n::AppLocalizations> en = l10n::lookupAppLocalizations(l10n::Locale::parse(QStringLiteral("en")));
+  const std::shared_ptr<const l10n::AppLocalizations> en =
+      l10n::lookupAppLocalizations(l10n::Locale::parse(QStringLiteral("en")));
   EXPECT_EQ(unreadablePhotosText(*en, {}), QString());
   EXPECT_EQ(unreadablePhotosText(*en, {"a.jpg"}), en->photoUnreadableNamed("a.jpg"));
   EXPECT_TRUE(unreadablePhotosText(*en, {"a.jpg"}).contains("a.jpg"));

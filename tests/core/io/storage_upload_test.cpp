@@ -33,8 +33,8 @@ class StorageUploadTest : public ::testing::Test {
         storage_(services_.files(), auth_, services_.baseUrl()) {
     auto& a = services_.accounts();
     const auto identity = a.createRelayIdentity("A", "a@example.org");
-    capture(auth_.signInWithCredential(platform::auth::GoogleAuthProvider::credential(
-        a.issueRelayToken(identity.subject, "state-0123456789abcdef"))));
+    capture(auth_.signInWithCredential(
+        platform::auth::GoogleAuthProvider::credential(a.issueRelayToken(identity.subject, "state-0123456789abcdef"))));
     uid_ = auth_.currentUser()->uid;
   }
 
@@ -47,7 +47,8 @@ class StorageUploadTest : public ::testing::Test {
   }
 
   // The upload task once the worker has encoded the photo.
-  std::shared_ptr<async::test::Outcome<storage::UploadTask>> start(const QString& path, std::function<void(double)> progress) {
+  std::shared_ptr<async::test::Outcome<storage::UploadTask>> start(const QString& path,
+                                                                   std::function<void(double)> progress) {
     auto out = capture(StorageUpload::putPicked(storage_.ref("users/" + uid_ + "/photo.jpg"), path, std::nullopt,
                                                 std::move(progress)));
     EXPECT_TRUE(processEventsUntil([&] { return out->done; }));

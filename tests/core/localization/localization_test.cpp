@@ -36,8 +36,8 @@ TEST(LocalizationTest, ResolvesTheChoiceThenThePlatformThenSlovak) {
     const char* platform;
     const char* expected;
   } cases[] = {
-      {"", "cs_CZ", "cs"}, {"", "de_DE", "sk"}, {"en", "cs_CZ", "en"}, {"", "en_US", "en"},
-      {"", "pt_BR", "sk"}, {"de", "pl_PL", "pl"}, {"", "", "sk"},      {"uk", "", "uk"},
+      {"", "cs_CZ", "cs"}, {"", "de_DE", "sk"},   {"en", "cs_CZ", "en"}, {"", "en_US", "en"},
+      {"", "pt_BR", "sk"}, {"de", "pl_PL", "pl"}, {"", "", "sk"},        {"uk", "", "uk"},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(resolveAppLocale(loc(c.chosen), loc(c.platform)).languageCode(), c.expected)
@@ -76,8 +76,10 @@ TEST(LocalizationTest, ShortDatesUseTheLanguagesForms) {
   const QDateTime when(QDate(2026, 3, 7), QTime(18, 5), Qt::LocalTime);
   EXPECT_TRUE(formatShortDate("en", when).contains("3/7/26")) << formatShortDate("en", when).toStdString();
   EXPECT_TRUE(formatShortDate("sk", when).contains("7. 3. 2026")) << formatShortDate("sk", when).toStdString();
-  EXPECT_TRUE(formatShortDateTime("sk", when, true).endsWith("18:05")) << formatShortDateTime("sk", when, true).toStdString();
-  EXPECT_TRUE(formatShortDateTime("en", when, false).contains("6:05")) << formatShortDateTime("en", when, false).toStdString();
+  EXPECT_TRUE(formatShortDateTime("sk", when, true).endsWith("18:05"))
+      << formatShortDateTime("sk", when, true).toStdString();
+  EXPECT_TRUE(formatShortDateTime("en", when, false).contains("6:05"))
+      << formatShortDateTime("en", when, false).toStdString();
   // A time stored in UTC shows the device's local date and time.
   const QDateTime utc = when.toUTC();
   EXPECT_EQ(formatShortDateTime("sk", utc, true), formatShortDateTime("sk", when, true));

@@ -108,7 +108,8 @@ TEST(SafeNavigationTest, PopOrGoGoesBackOrToTheFallback) {
 
 TEST(SafeNavigationTest, BackOnTheNotAvailablePageOpenedByUrlGoesHome) {
   // A join link that does not parse shows the not-available page.
-  ScreenRegistry::add("CompJoinLinkScreen", [](const ScreenArguments&) -> QWidget* { return new NotAvailableScaffold; });
+  ScreenRegistry::add("CompJoinLinkScreen",
+                      [](const ScreenArguments&) -> QWidget* { return new NotAvailableScaffold; });
   {
     ShellFixture f;
     f.router().go("/comp/not-a-token");
@@ -123,7 +124,8 @@ TEST(SafeNavigationTest, BackOnTheNotAvailablePageOpenedByUrlGoesHome) {
 TEST(ToolkitErrorsTest, APageThatThrowsIsReplacedByTheFriendlyErrorView) {
   QStringList reported;
   setToolkitErrorHandler([&reported](std::exception_ptr, const QString& details) { reported << details; });
-  ScreenRegistry::add("UsersScreen", [](const ScreenArguments&) -> QWidget* { throw std::runtime_error("broken list"); });
+  ScreenRegistry::add("UsersScreen",
+                      [](const ScreenArguments&) -> QWidget* { throw std::runtime_error("broken list"); });
   {
     ShellFixture f;
     f.router().go("/users");

@@ -25,8 +25,10 @@ TEST(ChaosMonkeyTest, ConfigurationDefaultsAndParsing) {
   EXPECT_DOUBLE_EQ(none.probeFailureRate, 0.8);
 
   const QHash<QString, QString> settings = {
-      {"CHAOS_PACKET_LOSS", "1.7"},           {"CHAOS_LATENCY_MS", "250"},
-      {"CHAOS_FAILURE_CODES", " 503, x, 99, 503,429 "}, {"CHAOS_MAX_BACKOFF_SECONDS", "nope"},
+      {"CHAOS_PACKET_LOSS", "1.7"},
+      {"CHAOS_LATENCY_MS", "250"},
+      {"CHAOS_FAILURE_CODES", " 503, x, 99, 503,429 "},
+      {"CHAOS_MAX_BACKOFF_SECONDS", "nope"},
       {"CHAOS_PROBE_FAILURE_RATE", "inf"},
   };
   const ChaosMonkeyConfig c =

@@ -136,12 +136,8 @@ TEST(ServerClockTest, OffsetRules) {
     std::chrono::milliseconds offsetAfter;
   };
   const Step steps[] = {
-      {"2 s ahead is noise", 2s, 0ms},
-      {"5 s ahead", 5s, 5s},
-      {"13 h ahead is ignored", 13h, 5s},
-      {"12 h exactly is accepted", 12h, 12h},
-      {"5 s behind", -5s, -5s},
-      {"2.9 s behind is noise", -2900ms, 0ms},
+      {"2 s ahead is noise", 2s, 0ms},        {"5 s ahead", 5s, 5s},    {"13 h ahead is ignored", 13h, 5s},
+      {"12 h exactly is accepted", 12h, 12h}, {"5 s behind", -5s, -5s}, {"2.9 s behind is noise", -2900ms, 0ms},
   };
   for (const Step& s : steps) {
     ServerClock::observe(device.addMSecs(s.ahead.count()), device);

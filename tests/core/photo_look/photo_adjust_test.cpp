@@ -70,8 +70,7 @@ TEST(AdjustPixels, RoundsHalvesAwayFromZeroAndClamps) {
       {"+0.5 rounds up", 1, 2, 0.3125, 2},     // 4 − 2 = 2 → +0.5 → +1
       {"-0.5 rounds down", 5, 22, 0.3125, 4},  // 20 − 22 = −2 → −0.5 → −1
       {"+0.25 rounds to 0", 1, 3, 0.3125, 1},  // 4 − 3 = 1 → +0.25 → 0
-      {"clamped at 0", 0, 200, 1, 0},
-      {"clamped at 255", 250, 0, 1, 255},
+      {"clamped at 0", 0, 200, 1, 0},         {"clamped at 255", 250, 0, 1, 255},
   };
   for (const Case& c : cases) {
     const QByteArray in = picture({0, c.above, 0, 0, c.centre, 0, 0, 0, 0});

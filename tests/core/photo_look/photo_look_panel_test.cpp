@@ -32,9 +32,9 @@ class PanelTest : public ::testing::Test {
   const ::dorv::test::ScopedLanguage english_{"en"};
   PanelTest() {
     platform::ui::AnimationDriver::instance().setAnimationsEnabled(false);
-    scope_ = new platform::state::ProviderScope(std::make_unique<platform::state::ProviderContainer>(
-        std::vector<platform::state::Override>{sharedPreferencesProvider.overrideWithValue(
-            static_cast<platform::device::PreferencesStore*>(&prefs_))}));
+    scope_ = new platform::state::ProviderScope(
+        std::make_unique<platform::state::ProviderContainer>(std::vector<platform::state::Override>{
+            sharedPreferencesProvider.overrideWithValue(static_cast<platform::device::PreferencesStore*>(&prefs_))}));
     page_ = new QWidget;
     page_->setStyleSheet("background:#3b4a5a;");
     scope_->setChild(page_);
@@ -194,8 +194,9 @@ TEST_F(PanelTest, EnhanceProcessesOnlyWhatTheLookAsksForAndCaches) {
 TEST_F(PanelTest, PicturesOutsideTheSizeLimitsGetOnlyTheMatrix) {
   PhotoEnhanceCache::instance().clear();
   for (const QSize& size : {QSize(2601, 10), QSize(3, 3)}) {
-    auto* enhance = new PhotoEnhance(new QLabel, sourceOf(QStringLiteral("big-%1").arg(size.width()), photo(size.width(), size.height())),
-                                     PhotoFit::contain, page_);
+    auto* enhance = new PhotoEnhance(
+        new QLabel, sourceOf(QStringLiteral("big-%1").arg(size.width()), photo(size.width(), size.height())),
+        PhotoFit::contain, page_);
     enhance->resize(100, 100);
     enhance->show();
     settle();
@@ -211,7 +212,8 @@ TEST_F(PanelTest, PicturesOutsideTheSizeLimitsGetOnlyTheMatrix) {
 TEST(PhotoEnhanceCache, FirstInFirstOutByFullIdentity) {
   auto& cache = PhotoEnhanceCache::instance();
   cache.clear();
-  for (int i = 0; i < 5; ++i) cache.insert({QStringLiteral("p%1").arg(i), 30, 0, 0}, QImage(1, 1, QImage::Format_RGB32));
+  for (int i = 0; i < 5; ++i)
+    cache.insert({QStringLiteral("p%1").arg(i), 30, 0, 0}, QImage(1, 1, QImage::Format_RGB32));
   EXPECT_EQ(cache.size(), 4);
   EXPECT_FALSE(cache.find({"p0", 30, 0, 0}));
   EXPECT_TRUE(cache.find({"p1", 30, 0, 0}));  // a hit does not refresh p1 ...

@@ -16,9 +16,7 @@ namespace {
 using platform::device::MemoryPreferencesStore;
 using platform::state::ProviderContainer;
 
-PhotoLook parse(const char* json) {
-  return PhotoLook::fromJson(QJsonDocument::fromJson(QByteArray(json)).object());
-}
+PhotoLook parse(const char* json) { return PhotoLook::fromJson(QJsonDocument::fromJson(QByteArray(json)).object()); }
 
 TEST(PhotoLook, FromJsonIsTolerant) {
   const PhotoLook defaults;
@@ -38,7 +36,8 @@ TEST(PhotoLook, FromJsonIsTolerant) {
       {"sat not whole", R"({"sat":50.5})", defaults},
       {"focus as a text", R"({"focus":"yes"})", defaults},
       {"focus false", R"({"focus":false})", defaults.copyWith({.focus = false})},
-      {"every field", R"({"cycle":["dim25"],"view":"dim25","sat":-100,"sharp":0,"shadows":40,"bright":-100,"focus":false})",
+      {"every field",
+       R"({"cycle":["dim25"],"view":"dim25","sat":-100,"sharp":0,"shadows":40,"bright":-100,"focus":false})",
        PhotoLook{{PhotoView::route, PhotoView::dim25}, PhotoView::dim25, -100, 0, 40, -100, false}},
       {"unknown view", R"({"view":"wide"})", defaults},
       {"shadows clamped", R"({"shadows":-300,"bright":300})", defaults.copyWith({.shadows = -100, .brightness = 100})},
@@ -51,8 +50,9 @@ TEST(PhotoLook, FromJsonIsTolerant) {
 
 TEST(PhotoLook, StoredFormKeepsItsKeyOrderAndReadsBack) {
   const PhotoLook look{{PhotoView::route, PhotoView::dim75}, PhotoView::dim75, -30, 50, 20, 10, false};
-  EXPECT_EQ(look.toJsonText().toStdString(),
-            R"({"cycle":["route","dim75"],"view":"dim75","sat":-30,"sharp":50,"shadows":20,"bright":10,"focus":false})");
+  EXPECT_EQ(
+      look.toJsonText().toStdString(),
+      R"({"cycle":["route","dim75"],"view":"dim75","sat":-30,"sharp":50,"shadows":20,"bright":10,"focus":false})");
   EXPECT_EQ(PhotoLook::fromJson(QJsonDocument::fromJson(look.toJsonText().toUtf8()).object()), look);
 }
 
@@ -66,7 +66,8 @@ TEST(PhotoView, DimPercents) {
 
 struct NotifierFixture {
   explicit NotifierFixture(std::optional<QString> stored = std::nullopt)
-      : prefs(stored ? MemoryPreferencesStore::Values{{kPhotoLookPreference, *stored}} : MemoryPreferencesStore::Values{}),
+      : prefs(stored ? MemoryPreferencesStore::Values{{kPhotoLookPreference, *stored}}
+                     : MemoryPreferencesStore::Values{}),
         container({sharedPreferencesProvider.overrideWithValue(&prefs)}) {}
   PhotoLookNotifier& notifier() { return container.notifier(photoLookProvider); }
   PhotoLook look() { return container.read(photoLookProvider); }

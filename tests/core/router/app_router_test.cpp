@@ -41,28 +41,32 @@ const auto routeByIdProvider =
 class WallAndRouteSources {
  public:
   WallAndRouteSources() {
-    ScreenRegistry::setObjectSource(
-        "EditWallScreen",
-        {[](const std::any& attached) -> std::optional<QString> {
-           if (const auto* wall = std::any_cast<WallEntity>(&attached)) return wall->id;
-           return std::nullopt;
-         },
-         [](platform::state::WidgetRef& ref, const QVariantMap& arguments) {
-           return ScreenObjectLookup::of(ref.watch(wallByIdProvider(arguments.value("wallId").toString())),
-                                         [](const WallEntity& wall) { return ScreenObject{wall.id, wall.name, wall}; });
-         }});
-    ScreenRegistry::setObjectSource(
-        "EditRouteScreen",
-        {[](const std::any& attached) -> std::optional<QString> {
-           if (const auto* route = std::any_cast<ClimbingRoute>(&attached)) return route->id;
-           return std::nullopt;
-         },
-         [](platform::state::WidgetRef& ref, const QVariantMap& arguments) {
-           const std::pair<QString, QString> key{arguments.value("wallId").toString(), arguments.value("routeId").toString()};
-           return ScreenObjectLookup::of(ref.watch(routeByIdProvider(key)), [](const ClimbingRoute& route) {
-             return ScreenObject{route.id, route.name, route};
-           });
-         }});
+    ScreenRegistry::setObjectSource("EditWallScreen",
+                                    {[](const std::any& attached) -> std::optional<QString> {
+                                       if (const auto* wall = std::any_cast<WallEntity>(&attached)) return wall->id;
+                                       return std::nullopt;
+                                     },
+                                     [](platform::state::WidgetRef& ref, const QVariantMap& arguments) {
+                                       return ScreenObjectLookup::of(
+                                           ref.watch(wallByIdProvider(arguments.value("wallId").toString())),
+                                           [](const WallEntity& wall) {
+                                             return ScreenObject{wall.id, wall.name, wall};
+                                           });
+                                     }});
+    ScreenRegistry::setObjectSource("EditRouteScreen",
+                                    {[](const std::any& attached) -> std::optional<QString> {
+                                       if (const auto* route = std::any_cast<ClimbingRoute>(&attached))
+                                         return route->id;
+                                       return std::nullopt;
+                                     },
+                                     [](platform::state::WidgetRef& ref, const QVariantMap& arguments) {
+                                       const std::pair<QString, QString> key{arguments.value("wallId").toString(),
+                                                                             arguments.value("routeId").toString()};
+                                       return ScreenObjectLookup::of(ref.watch(routeByIdProvider(key)),
+                                                                     [](const ClimbingRoute& route) {
+                                                                       return ScreenObject{route.id, route.name, route};
+                                                                     });
+                                     }});
   }
   ~WallAndRouteSources() {
     ScreenRegistry::removeObjectSource("EditWallScreen");
@@ -123,11 +127,13 @@ TEST(AppRouterTest, EveryLocationOpensItsScreen) {
   for (const auto& c : cases) {
     f.router().go(QString::fromUtf8(c.location));
     processEvents();
-    ASSERT_EQ(f.topScreen(), QString::fromUtf8(c.screen)) << c.location << " shows " << f.topScreen().toStdString() << " at " << f.router().location().toStdString();
+    ASSERT_EQ(f.topScreen(), QString::fromUtf8(c.screen))
+        << c.location << " shows " << f.topScreen().toStdString() << " at " << f.router().location().toStdString();
     const QString argument = QString::fromUtf8(c.argument);
     if (argument.isEmpty()) continue;
     const QString name = argument.section('=', 0, 0);
-    EXPECT_EQ(f.placeholder()->arguments().values.value(name).toString().toStdString(), argument.section('=', 1).toStdString())
+    EXPECT_EQ(f.placeholder()->arguments().values.value(name).toString().toStdString(),
+              argument.section('=', 1).toStdString())
         << c.location;
   }
 }
@@ -157,8 +163,8 @@ TEST(AppRouterTest, ProfileTabComesFromTheQueryCaseSensitively) {
   const struct {
     const char* tab;
     int index;
-  } cases[] = {{"moje-cesty", 1}, {"cesty", 1}, {"Cesty", 0}, {"prelezene", 2}, {"statistiky", 2}, {"istic", 3},
-               {"podpora", 3},    {"dorv", 4},  {"nastavenia", 4}, {"", 0}, {"settings", 0}};
+  } cases[] = {{"moje-cesty", 1}, {"cesty", 1}, {"Cesty", 0},      {"prelezene", 2}, {"statistiky", 2}, {"istic", 3},
+               {"podpora", 3},    {"dorv", 4},  {"nastavenia", 4}, {"", 0},          {"settings", 0}};
   for (const auto& c : cases) EXPECT_EQ(profileTabIndex(QString::fromUtf8(c.tab)), c.index) << c.tab;
   EXPECT_EQ(profileTabIndex(std::nullopt), 0);
 
@@ -226,8 +232,8 @@ TEST(AppRouterTest, UnknownLocationsShowTheRouteErrorPage) {
 
 TEST(AppRouterTest, IdsThatAreNotOnePathSegmentShowTheRouteErrorPage) {
   ShellFixture f;
-  for (const char* location : {"/walls/a%2Froutes%2Fb", "/walls/a%2Fb/info", "/walls/w1/route/r%2F1", "/walls/..%2Fx/edit",
-                               "/walls/w1/route/a%2Fcomments%2Fc/sends"}) {
+  for (const char* location : {"/walls/a%2Froutes%2Fb", "/walls/a%2Fb/info", "/walls/w1/route/r%2F1",
+                               "/walls/..%2Fx/edit", "/walls/w1/route/a%2Fcomments%2Fc/sends"}) {
     f.router().go(QString::fromUtf8(location));
     EXPECT_EQ(f.topPage()->objectName(), "routeErrorScreen") << location;
   }
@@ -257,7 +263,8 @@ TEST(AppRouterTest, JoinTokensAreMaskedInReports) {
       {"/comp-panel/x.y", "/comp-panel/x.y"},
       {"/walls/w.1", "/walls/w.1"},
   };
-  for (const auto& c : cases) EXPECT_EQ(maskJoinTokens(QString::fromUtf8(c.location)), QString::fromUtf8(c.reported)) << c.location;
+  for (const auto& c : cases)
+    EXPECT_EQ(maskJoinTokens(QString::fromUtf8(c.location)), QString::fromUtf8(c.reported)) << c.location;
 
   ShellFixture f;
   f.router().go("/comp/id.pass");

@@ -45,7 +45,8 @@ RedirectInputs at(const char* location, bool signedIn, bool onboardingSeen = tru
 
 TEST(RouterSessionTest, ResolveRedirectFollowsTheEntryRules) {
   const RedirectCase cases[] = {
-      {"loading elsewhere goes to the splash with from", at("/home", false, false, false, false, true), "/splash?from=%2Fhome"},
+      {"loading elsewhere goes to the splash with from", at("/home", false, false, false, false, true),
+       "/splash?from=%2Fhome"},
       {"loading on the splash stays", at("/splash?from=%2Fhome", false, false, false, false, true), std::nullopt},
       {"signed out first run: splash leads to onboarding keeping from", at("/splash?from=%2Fhome", false, false),
        "/onboarding?from=%2Fhome"},
@@ -185,19 +186,19 @@ TEST(RouterSessionTest, CompetitionPanelGuardSendsOthersToTheProfile) {
   }
   const CoAuthoredLookup lookup;
   {
-    ShellFixture f(settledPrefs(), true,
-                   {coAuthoredCompetitionsProvider.overrideWith(
-                       [](platform::state::Ref&) { return platform::async::Stream<QStringList>::value({"c1"}); })});
+    ShellFixture f(settledPrefs(), true, {coAuthoredCompetitionsProvider.overrideWith([](platform::state::Ref&) {
+                     return platform::async::Stream<QStringList>::value({"c1"});
+                   })});
     f.container->read(coAuthoredCompetitionsProvider);
     processEvents();
     f.router().go("/comp-panel/abc");
     EXPECT_EQ(f.router().location(), "/comp-panel/abc");
   }
   {
-    ShellFixture f(settledPrefs(), true,
-                   {coAuthoredCompetitionsProvider.overrideWith([](platform::state::Ref&) {
-                     return platform::async::Stream<QStringList>::error(std::make_exception_ptr(std::runtime_error("denied")));
-                   })});
+    ShellFixture f(
+        settledPrefs(), true, {coAuthoredCompetitionsProvider.overrideWith([](platform::state::Ref&) {
+          return platform::async::Stream<QStringList>::error(std::make_exception_ptr(std::runtime_error("denied")));
+        })});
     f.container->read(coAuthoredCompetitionsProvider);
     processEvents();
     f.router().go("/comp-panel/abc");

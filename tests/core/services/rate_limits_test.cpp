@@ -25,9 +25,9 @@ TEST_F(RateLimitsTest, IntervalsAndNames) {
     std::chrono::milliseconds interval;
   };
   const Case cases[] = {
-      {RateLimitedAction::comment, "comment", 5s},   {RateLimitedAction::route, "route", 10s},
-      {RateLimitedAction::wall, "wall", 60s},        {RateLimitedAction::report, "report", 30s},
-      {RateLimitedAction::invite, "invite", 30s},    {RateLimitedAction::contactClick, "contactClick", 2s},
+      {RateLimitedAction::comment, "comment", 5s},    {RateLimitedAction::route, "route", 10s},
+      {RateLimitedAction::wall, "wall", 60s},         {RateLimitedAction::report, "report", 30s},
+      {RateLimitedAction::invite, "invite", 30s},     {RateLimitedAction::contactClick, "contactClick", 2s},
       {RateLimitedAction::feedback, "feedback", 60s},
   };
   for (const Case& c : cases) {
@@ -65,7 +65,8 @@ TEST_F(RateLimitsTest, AClockSetBackAllowsTheActionOneIntervalLater) {
     RateLimitedAction action;
     int setBackSeconds;
   };
-  const Case cases[] = {{RateLimitedAction::comment, 3600}, {RateLimitedAction::feedback, 86400}, {RateLimitedAction::contactClick, 3}};
+  const Case cases[] = {
+      {RateLimitedAction::comment, 3600}, {RateLimitedAction::feedback, 86400}, {RateLimitedAction::contactClick, 3}};
   for (const Case& c : cases) {
     const QString name = rateLimitedActionName(c.action);
     const auto interval = minInterval(c.action);
@@ -75,12 +76,15 @@ TEST_F(RateLimitsTest, AClockSetBackAllowsTheActionOneIntervalLater) {
     clock_.advance(interval / 2);
     EXPECT_EQ(RateLimits::remaining(c.action), interval - interval / 2) << name.toStdString() << ": counts down";
     clock_.setNow(clock_.now().addSecs(-c.setBackSeconds));
-    EXPECT_EQ(RateLimits::remaining(c.action), interval) << name.toStdString() << ": set back again, one interval from now";
+    EXPECT_EQ(RateLimits::remaining(c.action), interval)
+        << name.toStdString() << ": set back again, one interval from now";
     clock_.advance(interval);
-    EXPECT_EQ(RateLimits::remaining(c.action), 0ms) << name.toStdString() << ": allowed though the clock is still behind";
+    EXPECT_EQ(RateLimits::remaining(c.action), 0ms)
+        << name.toStdString() << ": allowed though the clock is still behind";
     RateLimits::markPerformed(c.action);
     clock_.advance(1ms);
-    EXPECT_EQ(RateLimits::remaining(c.action), interval - 1ms) << name.toStdString() << ": the next action waits as usual";
+    EXPECT_EQ(RateLimits::remaining(c.action), interval - 1ms)
+        << name.toStdString() << ": the next action waits as usual";
   }
 }
 

@@ -49,8 +49,8 @@ class SecurityEventReporterTest : public ::testing::Test {
   std::vector<Sent> sent_;
   bool answer_ = true;
   SecurityEventReporter reporter_{fake_.backend,
-                                  [this](QUrl url, QJsonObject body, Headers headers, std::chrono::milliseconds limit)
-                                      -> platform::async::Task<FunctionResponse> {
+                                  [this](QUrl url, QJsonObject body, Headers headers,
+                                         std::chrono::milliseconds limit) -> platform::async::Task<FunctionResponse> {
                                     sent_.push_back({url, body, headers, limit});
                                     Completer<FunctionResponse> reply;
                                     if (answer_) reply.complete(FunctionResponse{200, {}});

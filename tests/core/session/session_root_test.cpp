@@ -15,7 +15,6 @@ namespace {
 
 using namespace std::chrono_literals;
 
-
 class SessionRootTest : public ::testing::Test {
  protected:
   SessionRootTest() : useScheduler(fake) { previousHooks = platform::async::setFrameHooks(&frames); }

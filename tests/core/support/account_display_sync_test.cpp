@@ -122,10 +122,18 @@ TEST(AccountDisplaySync, FirstSnapshotFillsInWhatTheDocumentLacks) {
   const Case cases[] = {
       {"new account, server snapshot", std::nullopt, false, false, {allFromDevice}, {}},
       {"new account, cached snapshot", std::nullopt, true, false, {}, {}},
-      {"theme of the wrong type", display({{"theme", 1}, {"profanity", true}, {"gradeScale", "font"}}), false, true,
-       {display({{"theme", "dark"}})}, {}},
+      {"theme of the wrong type",
+       display({{"theme", 1}, {"profanity", true}, {"gradeScale", "font"}}),
+       false,
+       true,
+       {display({{"theme", "dark"}})},
+       {}},
       {"display not a map", std::nullopt, false, true, {allFromDevice}, {}},
-      {"complete document", display({{"theme", "dark"}, {"profanity", false}, {"gradeScale", "v"}}), false, true, {},
+      {"complete document",
+       display({{"theme", "dark"}, {"profanity", false}, {"gradeScale", "v"}}),
+       false,
+       true,
+       {},
        {"profanity=false", "gradeScale=v"}},
   };
   for (const Case& c : cases) {
@@ -191,7 +199,8 @@ TEST(AccountDisplaySyncProvider, RunsOnlyWhileSomeoneIsSignedIn) {
   auto document = std::make_shared<FakeDocument>();
   settings->loadedSignal.complete();
   auto uid = std::make_shared<std::optional<QString>>();
-  const auto uidProvider = platform::state::Provider<std::optional<QString>>([uid](platform::state::Ref&) { return *uid; });
+  const auto uidProvider =
+      platform::state::Provider<std::optional<QString>>([uid](platform::state::Ref&) { return *uid; });
   auto bindings = std::make_shared<AccountDisplaySyncBindings>();
   bindings->watchUid = [&uidProvider](platform::state::Ref& ref) { return ref.watch(uidProvider); };
   bindings->settings = [settings](platform::state::Ref&) { return settings; };
@@ -200,8 +209,8 @@ TEST(AccountDisplaySyncProvider, RunsOnlyWhileSomeoneIsSignedIn) {
     documents << u;
     return document;
   };
-  platform::state::ProviderContainer container(
-      {accountDisplaySyncBindingsProvider.overrideWithValue(std::shared_ptr<const AccountDisplaySyncBindings>(bindings))});
+  platform::state::ProviderContainer container({accountDisplaySyncBindingsProvider.overrideWithValue(
+      std::shared_ptr<const AccountDisplaySyncBindings>(bindings))});
   auto listening = container.listen(accountDisplaySyncProvider, [](const bool*, const bool&) {});
   EXPECT_FALSE(container.read(accountDisplaySyncProvider));
   *uid = "u1";
@@ -224,8 +233,8 @@ TEST(DismissedInProgress, LoadsTheStoredSetAndKeepsOneEntryPerRoute) {
   async::FakeScheduler fake;
   async::ScopedDefaultScheduler use(fake);
   platform::device::MemoryPreferencesStore prefs({{kDismissedInProgressPreference, QStringList{"r1"}}});
-  platform::state::ProviderContainer container({sharedPreferencesProvider.overrideWithValue(
-      static_cast<platform::device::PreferencesStore*>(&prefs))});
+  platform::state::ProviderContainer container(
+      {sharedPreferencesProvider.overrideWithValue(static_cast<platform::device::PreferencesStore*>(&prefs))});
   EXPECT_TRUE(container.read(dismissedInProgressProvider).isEmpty());
   fake.flush();
   EXPECT_EQ(container.read(dismissedInProgressProvider), QSet<QString>({"r1"}));
@@ -270,7 +279,9 @@ TEST(AccountDisplaySyncBindings, TheSyncDrivesTheContainersSettingsBothWays) {
   auto document = std::make_shared<FakeDocument>();
   std::shared_ptr<const AccountDisplaySyncBindings> bindings = makeAccountDisplaySyncBindings(
       testThemeProvider, testProfanityProvider, [](platform::state::Ref&) { return std::optional<QString>("u1"); },
-      [document](platform::state::Ref&, const QString&) { return std::static_pointer_cast<UserPrefsDocument>(document); });
+      [document](platform::state::Ref&, const QString&) {
+        return std::static_pointer_cast<UserPrefsDocument>(document);
+      });
   platform::state::ProviderContainer container(
       {accountDisplaySyncBindingsProvider.overrideWithValue(bindings),
        sharedPreferencesProvider.overrideWithValue(static_cast<platform::device::PreferencesStore*>(&prefs))});

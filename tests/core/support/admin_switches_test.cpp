@@ -14,8 +14,8 @@ TEST(AdminSwitches, CombineTheRoleFlags) {
   };
   const Case cases[] = {
       {{false, false, false}, false, false, false},
-      {{false, true, false}, false, false, true},   // an administrator outside the session
-      {{false, false, true}, false, false, true},   // the owner account
+      {{false, true, false}, false, false, true},  // an administrator outside the session
+      {{false, false, true}, false, false, true},  // the owner account
       {{true, false, false}, false, true, false},
       {{true, true, false}, true, true, true},
   };

@@ -30,7 +30,8 @@ TEST(ThemeModeTest, StoredWordsAndToggling) {
   for (const Case& c : cases) {
     dorv::platform::device::MemoryPreferencesStore prefs;
     if (c.stored) dorv::platform::async::detach(prefs.setString(QStringLiteral("dorv_theme_mode"), *c.stored));
-    state::ProviderContainer container({sharedPreferencesProvider.overrideWithValue(static_cast<PreferencesStore*>(&prefs))});
+    state::ProviderContainer container(
+        {sharedPreferencesProvider.overrideWithValue(static_cast<PreferencesStore*>(&prefs))});
     EXPECT_EQ(container.read(themeModeProvider), c.mode) << c.stored.value_or("none").toStdString();
     EXPECT_TRUE(container.notifier(themeModeProvider).isLoaded());
   }

@@ -58,9 +58,12 @@ TEST(ToolkitLookTest, CheckBoxesAndRadioRingsStandOutInBothThemes) {
         return QRect(button->mapTo(&host, local.topLeft()), local.size());
       };
       const std::string where = std::string(dark ? "dark" : "light") + " on " + ground.name().toStdString();
-      EXPECT_GE(ringContrast(shot, indicatorOf(box, QStyle::SE_CheckBoxIndicator), ground), 3.0) << "check box, " << where;
-      EXPECT_GE(ringContrast(shot, indicatorOf(ticked, QStyle::SE_CheckBoxIndicator), ground), 3.0) << "ticked, " << where;
-      EXPECT_GE(ringContrast(shot, indicatorOf(ring, QStyle::SE_RadioButtonIndicator), ground), 3.0) << "radio, " << where;
+      EXPECT_GE(ringContrast(shot, indicatorOf(box, QStyle::SE_CheckBoxIndicator), ground), 3.0)
+          << "check box, " << where;
+      EXPECT_GE(ringContrast(shot, indicatorOf(ticked, QStyle::SE_CheckBoxIndicator), ground), 3.0)
+          << "ticked, " << where;
+      EXPECT_GE(ringContrast(shot, indicatorOf(ring, QStyle::SE_RadioButtonIndicator), ground), 3.0)
+          << "radio, " << where;
     }
   }
   applyToolkitLook(AppTheme::lightTheme());

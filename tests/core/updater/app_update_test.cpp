@@ -34,13 +34,15 @@ TEST(UpdateCheckTest, MandatoryAndOptional) {
   };
   const Case cases[] = {
       {"newer patch, no minimum", doc({{"latestVersion", "1.12.26"}, {"minimumVersion", ""}}), std::nullopt, "1.12.26"},
-      {"minimum above the running version", doc({{"latestVersion", "1.13.0"}, {"minimumVersion", "1.12.30"}}), "1.13.0", "1.13.0"},
+      {"minimum above the running version", doc({{"latestVersion", "1.13.0"}, {"minimumVersion", "1.12.30"}}), "1.13.0",
+       "1.13.0"},
       {"same version", doc({{"latestVersion", "1.12.25"}, {"minimumVersion", "1.12.30"}}), std::nullopt, std::nullopt},
       {"spaces around", doc({{"latestVersion", " 1.13 "}}), std::nullopt, "1.13"},
       {"minimum 0", doc({{"latestVersion", "1.13.0"}, {"minimumVersion", "0"}}), std::nullopt, "1.13.0"},
       {"empty latest", doc({{"latestVersion", ""}, {"minimumVersion", "9.0.0"}}), std::nullopt, std::nullopt},
       {"part of 100 or more", doc({{"latestVersion", "1.12.100"}}), std::nullopt, "1.12.100"},
-      {"older with a big patch", doc({{"latestVersion", "1.11.999"}, {"minimumVersion", "1.11.999"}}), std::nullopt, std::nullopt},
+      {"older with a big patch", doc({{"latestVersion", "1.11.999"}, {"minimumVersion", "1.11.999"}}), std::nullopt,
+       std::nullopt},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(mandatoryUpdateFrom(c.document), c.dialog) << c.name;
@@ -57,7 +59,8 @@ TEST(UpdateCheckTest, ReleaseNotesInTheUsersLanguage) {
   const QVariantMap d = doc({{"latestVersion", "1.13.0"}, {"whatsNew", notes}});
   EXPECT_EQ(appUpdateInfoFrom(d, QStringLiteral("cs"))->whatsNew, QStringList{QStringLiteral("jedna")});
   // Following the system language gives "sk", which has no entry: English.
-  EXPECT_EQ(appUpdateInfoFrom(d, QStringLiteral("sk"))->whatsNew, (QStringList{QStringLiteral("one"), QStringLiteral("two")}));
+  EXPECT_EQ(appUpdateInfoFrom(d, QStringLiteral("sk"))->whatsNew,
+            (QStringList{QStringLiteral("one"), QStringLiteral("two")}));
   EXPECT_EQ(releaseNoteLines(QStringLiteral("- one\n\n • two\n*three")),
             (QStringList{QStringLiteral("one"), QStringLiteral("two"), QStringLiteral("three")}));
   const QVariantMap plain = doc({{"latestVersion", "1.13.0"}, {"whatsNew", 5}});

@@ -64,7 +64,8 @@ class DatabaseHarness final : public SourceHarness {
 
  private:
   dorv::test::TestBackend backend_;
-  std::unique_ptr<dorv::test::BackendClient> client_ = backend_.makeClient(QStringLiteral("u1"), QStringLiteral("client.cache"));
+  std::unique_ptr<dorv::test::BackendClient> client_ =
+      backend_.makeClient(QStringLiteral("u1"), QStringLiteral("client.cache"));
   DocdbAppVersionSource source_{*client_->db};
 };
 

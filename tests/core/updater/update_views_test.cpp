@@ -81,7 +81,8 @@ TEST(ContentMenuButtonTest, HiddenWhenSignedOutOrOnOwnContent) {
   for (const Case& c : cases) {
     session.setUser(c.user);
     state::ProviderScope scope;
-    auto* button = new ContentMenuButton(ReportTarget::route, QStringLiteral("walls/w/routes/r"), QStringLiteral("owner"));
+    auto* button =
+        new ContentMenuButton(ReportTarget::route, QStringLiteral("walls/w/routes/r"), QStringLiteral("owner"));
     scope.setChild(button);
     button->widgetRef().refreshNow();
     EXPECT_EQ(button->isShown(), c.shown) << c.name;

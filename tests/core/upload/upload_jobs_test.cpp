@@ -63,8 +63,8 @@ class UploadJobsTest : public ::testing::Test {
   UploadJobsTest()
       : use_(fake_),
         uids_(async::StreamController<std::optional<QString>>::broadcast()),
-        container_(std::make_unique<platform::state::ProviderContainer>(std::vector<platform::state::Override>{
-            uploadJobsSettingsProvider.overrideWithValue(UploadJobsSettings{
+        container_(std::make_unique<platform::state::ProviderContainer>(
+            std::vector<platform::state::Override>{uploadJobsSettingsProvider.overrideWithValue(UploadJobsSettings{
                 &fake_, diagnostics_, [] { return std::optional<QString>("u1"); }, uids_.stream()})})) {}
 
   UploadJobs& jobs() { return container_->notifier(uploadJobsProvider); }
@@ -253,7 +253,8 @@ TEST(UploadJobFiles, AreRemovedWhenTheJobHasLeftTheListAndItsTaskEnded) {
     return path;
   };
   const QString own = make(root.filePath("own.jpg"));  // the user's own photo, picked as it was
-  UploadJobsSettings settings{&fake, std::make_shared<RecordingDiagnostics>(), [] { return std::optional<QString>("u1"); }};
+  UploadJobsSettings settings{&fake, std::make_shared<RecordingDiagnostics>(),
+                              [] { return std::optional<QString>("u1"); }};
   settings.directories = directories;
   platform::state::ProviderContainer container(
       std::vector<platform::state::Override>{uploadJobsSettingsProvider.overrideWithValue(settings)});
@@ -314,16 +315,17 @@ struct KeptKind {
   void install() const {
     auto gate = this->gate;
     auto runs = this->runs;
-    UploadJobs::registerStoredKind("test", [gate, runs](StoredJobContext context, UploadProgress progress) -> async::Task<void> {
-      const int step = context.job->progress.value("step").toInt();
-      runs->append(context.job->label + " from " + QString::number(step));
-      EXPECT_TRUE(QFile::exists(context.job->files.value(0))) << "the task reads the kept copy";
-      context.job->progress.insert("step", step + 1);
-      context.save();
-      progress(0.5);
-      async::Task<void> waiting = gate->future();
-      co_await waiting;
-    });
+    UploadJobs::registerStoredKind(
+        "test", [gate, runs](StoredJobContext context, UploadProgress progress) -> async::Task<void> {
+          const int step = context.job->progress.value("step").toInt();
+          runs->append(context.job->label + " from " + QString::number(step));
+          EXPECT_TRUE(QFile::exists(context.job->files.value(0))) << "the task reads the kept copy";
+          context.job->progress.insert("step", step + 1);
+          context.save();
+          progress(0.5);
+          async::Task<void> waiting = gate->future();
+          co_await waiting;
+        });
   }
 };
 

@@ -48,8 +48,9 @@ class UploadOverlayTest : public ::testing::Test {
   UploadOverlayTest() : use_(fake_) {
     platform::ui::AnimationDriver::instance().setAnimationsEnabled(false);
     scope_ = new platform::state::ProviderScope(std::make_unique<platform::state::ProviderContainer>(
-        std::vector<platform::state::Override>{uploadJobsSettingsProvider.overrideWithValue(UploadJobsSettings{
-            &fake_, std::make_shared<QuietDiagnostics>(), [] { return std::optional<QString>("u1"); }, std::nullopt})}));
+        std::vector<platform::state::Override>{uploadJobsSettingsProvider.overrideWithValue(
+            UploadJobsSettings{&fake_, std::make_shared<QuietDiagnostics>(),
+                               [] { return std::optional<QString>("u1"); }, std::nullopt})}));
     page_ = new QWidget;
     page_->setStyleSheet("background:#eef2f8;");
     scope_->setChild(page_);

@@ -16,8 +16,8 @@ TEST(AppConfigTest, OwnHostsWithAndWithoutWwwOnly) {
     bool own;
   };
   const Case cases[] = {
-      {"dorv.sk", true},      {"DORV.SK", true},        {"www.dorv.sk", true}, {"WWW.Dorv.Sk", true},
-      {"dorv.app", true},     {"www.dorv.app", true},   {"m.dorv.sk", false},  {"dorv.sk.", false},
+      {"dorv.sk", true},       {"DORV.SK", true},           {"www.dorv.sk", true},      {"WWW.Dorv.Sk", true},
+      {"dorv.app", true},      {"www.dorv.app", true},      {"m.dorv.sk", false},       {"dorv.sk.", false},
       {"evil-dorv.sk", false}, {"dorv.sk.evil.com", false}, {"www.www.dorv.sk", false}, {"", false},
   };
   for (const Case& c : cases) EXPECT_EQ(AppConfig::isOwnHost(QString::fromUtf8(c.host)), c.own) << c.host;
@@ -30,20 +30,30 @@ TEST(DorvLinkTest, ParsesEveryAcceptedFormAndRejectsTheRest) {
     std::optional<QString> path;
   };
   const Case cases[] = {
-      {"bare friend token with blanks", QStringLiteral("  ") + kFriend + QStringLiteral(" \n"), QStringLiteral("/friend/") + kFriend},
+      {"bare friend token with blanks", QStringLiteral("  ") + kFriend + QStringLiteral(" \n"),
+       QStringLiteral("/friend/") + kFriend},
       {"friend token with a 15-character code", QStringLiteral("abc_DE.0123456789abcde"), std::nullopt},
-      {"short link, www in upper case, slug in mixed case", QStringLiteral("https://WWW.dorv.sk/r/AbCdEf"), QStringLiteral("/r/abcdef")},
+      {"short link, www in upper case, slug in mixed case", QStringLiteral("https://WWW.dorv.sk/r/AbCdEf"),
+       QStringLiteral("/r/abcdef")},
       {"short slug of three characters", QStringLiteral("https://www.dorv.sk/r/abc"), std::nullopt},
-      {"short slug of 33 characters", QStringLiteral("https://dorv.sk/r/") + QString(33, QLatin1Char('a')), std::nullopt},
+      {"short slug of 33 characters", QStringLiteral("https://dorv.sk/r/") + QString(33, QLatin1Char('a')),
+       std::nullopt},
       {"segment names are exact", QStringLiteral("https://dorv.sk/R/abcdef"), std::nullopt},
-      {"friend link on the second host", QStringLiteral("https://dorv.app/friend/") + kFriend, QStringLiteral("/friend/") + kFriend},
-      {"route page in a fragment", QStringLiteral("http://dorv.sk#/walls/w1/route/r_2"), QStringLiteral("/walls/w1/route/r_2")},
-      {"fragment without its leading slash is ignored", QStringLiteral("http://dorv.sk#walls/w1/route/r_2"), std::nullopt},
-      {"fragment replaces the path", QStringLiteral("https://dorv.sk/windows/#/r/slug1234"), QStringLiteral("/r/slug1234")},
-      {"competition password with a plus", QStringLiteral("https://dorv.sk/comp/cup-1.pa+ss"), QStringLiteral("/comp/cup-1.pa%2Bss")},
-      {"competition password with a percent sign", QStringLiteral("https://dorv.sk/comp/cup.a%25b"), QStringLiteral("/comp/cup.a%25b")},
+      {"friend link on the second host", QStringLiteral("https://dorv.app/friend/") + kFriend,
+       QStringLiteral("/friend/") + kFriend},
+      {"route page in a fragment", QStringLiteral("http://dorv.sk#/walls/w1/route/r_2"),
+       QStringLiteral("/walls/w1/route/r_2")},
+      {"fragment without its leading slash is ignored", QStringLiteral("http://dorv.sk#walls/w1/route/r_2"),
+       std::nullopt},
+      {"fragment replaces the path", QStringLiteral("https://dorv.sk/windows/#/r/slug1234"),
+       QStringLiteral("/r/slug1234")},
+      {"competition password with a plus", QStringLiteral("https://dorv.sk/comp/cup-1.pa+ss"),
+       QStringLiteral("/comp/cup-1.pa%2Bss")},
+      {"competition password with a percent sign", QStringLiteral("https://dorv.sk/comp/cup.a%25b"),
+       QStringLiteral("/comp/cup.a%25b")},
       {"competition token with nothing after its dot", QStringLiteral("https://dorv.sk/comp/cup."), std::nullopt},
-      {"wall page with a trailing slash", QStringLiteral("https://dorv.sk/walls/wall_1/"), QStringLiteral("/walls/wall_1")},
+      {"wall page with a trailing slash", QStringLiteral("https://dorv.sk/walls/wall_1/"),
+       QStringLiteral("/walls/wall_1")},
       {"doubled slashes", QStringLiteral("https://dorv.sk//walls//wall_1"), QStringLiteral("/walls/wall_1")},
       {"three segments", QStringLiteral("https://dorv.sk/walls/wall_1/route"), std::nullopt},
       {"query is ignored", QStringLiteral("https://dorv.sk/walls/w1?x=1"), QStringLiteral("/walls/w1")},

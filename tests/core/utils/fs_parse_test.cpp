@@ -79,11 +79,16 @@ TEST(FsParseTest, Boolean) {
     bool expected;  // with the fallback true
   };
   const Case cases[] = {
-      {"true", Value(true), true},          {"false", Value(false), false},
-      {"TRUE", Value("TRUE"), true},        {"yes is false, not the fallback", Value("yes"), false},
-      {"blank before true", Value(" true"), false}, {"text 1", Value("1"), false},
-      {"0.0", Value(0.0), false},           {"2", Value(2), true},
-      {"0", Value(0), false},               {"null gives the fallback", Value(), true},
+      {"true", Value(true), true},
+      {"false", Value(false), false},
+      {"TRUE", Value("TRUE"), true},
+      {"yes is false, not the fallback", Value("yes"), false},
+      {"blank before true", Value(" true"), false},
+      {"text 1", Value("1"), false},
+      {"0.0", Value(0.0), false},
+      {"2", Value(2), true},
+      {"0", Value(0), false},
+      {"null gives the fallback", Value(), true},
       {"map gives the fallback", Value(Map{}), true},
   };
   for (const Case& c : cases) EXPECT_EQ(FsParse::boolean(c.value, true), c.expected) << c.name;

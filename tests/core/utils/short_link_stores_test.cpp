@@ -64,8 +64,9 @@ class DatabaseHarness final : public StoreHarness {
     backend_.serverWrite({docdb::Write::set(QStringLiteral("shortLinks/") + slug, data)});
   }
   void route(const QString& name) override {
-    backend_.serverWrite({docdb::Write::set(QStringLiteral("walls/w1"), {{QStringLiteral("name"), QStringLiteral("North")}}),
-                          docdb::Write::set(QStringLiteral("walls/w1/routes/r1"), {{QStringLiteral("name"), name}})});
+    backend_.serverWrite(
+        {docdb::Write::set(QStringLiteral("walls/w1"), {{QStringLiteral("name"), QStringLiteral("North")}}),
+         docdb::Write::set(QStringLiteral("walls/w1/routes/r1"), {{QStringLiteral("name"), name}})});
   }
   std::optional<ShortLinkFields> stored(const QString& slug) override {
     const auto doc = backend_.serverDocument(QStringLiteral("shortLinks/") + slug);
@@ -79,7 +80,8 @@ class DatabaseHarness final : public StoreHarness {
 
  private:
   dorv::test::TestBackend backend_;
-  std::unique_ptr<dorv::test::BackendClient> client_ = backend_.makeClient(QStringLiteral("u1"), QStringLiteral("client.cache"));
+  std::unique_ptr<dorv::test::BackendClient> client_ =
+      backend_.makeClient(QStringLiteral("u1"), QStringLiteral("client.cache"));
   DocdbShortLinkStore store_{*client_->db};
 };
 
@@ -121,7 +123,8 @@ TEST_P(ShortLinkStoreSuite, WritesTrimmedFieldsReadsThemBackAndKeepsEarlierOnes)
   auto read = capture(harness_->store().read(slug));
   harness_->settle();
   ASSERT_TRUE(read->done && read->value);
-  EXPECT_EQ(*read->value, (std::optional<ShortLinkTarget>(ShortLinkTarget{QStringLiteral("w1"), QStringLiteral("r1")})));
+  EXPECT_EQ(*read->value,
+            (std::optional<ShortLinkTarget>(ShortLinkTarget{QStringLiteral("w1"), QStringLiteral("r1")})));
 
   // A name of blanks leaves the field out of the merge: the stored name stays.
   run(service_.ensureRouteShortLink(QString(40, QLatin1Char('g')), QStringLiteral("r1"), QStringLiteral("   "),
@@ -167,8 +170,8 @@ TEST(DocdbShortLinkStoreTest, StampsTheServersTime) {
                                                   QStringLiteral("w1")));
   harness.settle();
   ASSERT_TRUE(out->done);
-  const auto doc = harness.backend().serverDocument(QStringLiteral("shortLinks/") +
-                                                    ShortSlugUtils::forRoute(QStringLiteral("r1"), QStringLiteral("w1")));
+  const auto doc = harness.backend().serverDocument(
+      QStringLiteral("shortLinks/") + ShortSlugUtils::forRoute(QStringLiteral("r1"), QStringLiteral("w1")));
   ASSERT_TRUE(doc);
   EXPECT_EQ(doc->data.value(QStringLiteral("routeName")).toString(), QStringLiteral("Arête"));
   EXPECT_EQ(doc->data.value(QStringLiteral("updatedAt")).type(), docdb::ValueType::Timestamp);

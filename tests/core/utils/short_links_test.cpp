@@ -38,7 +38,8 @@ TEST(ShortLinkServiceTest, EveryEnsureMergesOnceAndNeverOverAnotherRoutesSlug) {
   MemoryShortLinkStore store;
   ShortLinkService service(store);
   const QString slug = ShortSlugUtils::forRoute(QStringLiteral("r1"), QStringLiteral("w1"));
-  run(service.ensureRouteShortLink(QStringLiteral(" 6A+ "), QStringLiteral(" r1 "), QStringLiteral("n"), QStringLiteral(" w1 ")));
+  run(service.ensureRouteShortLink(QStringLiteral(" 6A+ "), QStringLiteral(" r1 "), QStringLiteral("n"),
+                                   QStringLiteral(" w1 ")));
   run(service.ensureRouteShortLink(QString(40, QLatin1Char('g')), QStringLiteral("r1"), QStringLiteral("   "),
                                    QStringLiteral("w1")));
   EXPECT_EQ(store.documents[slug].writes, 2);

@@ -37,8 +37,7 @@ TEST(TimeAgoTest, Boundaries) {
       {"365 d", 365 * 24h, t.timeAgoYears(1)},
       {"800 d", 800 * 24h, t.timeAgoYears(2)},
   };
-  for (const Case& c : cases)
-    EXPECT_EQ(formatTimeAgo(t, kNow.addSecs(-c.ago.count()), kNow), c.label) << c.name;
+  for (const Case& c : cases) EXPECT_EQ(formatTimeAgo(t, kNow.addSecs(-c.ago.count()), kNow), c.label) << c.name;
 }
 
 TEST(TimeAgoTest, AddedAgo) {
@@ -88,11 +87,16 @@ TEST(RouteTagTest, LabelsAndSynonyms) {
     QString label;
   };
   const Case cases[] = {
-      {QStringLiteral("Dynamické"), t.tagDynamic()},   {QStringLiteral("DYNO"), t.tagDynamic()},
-      {QStringLiteral("dynamic "), t.tagDynamic()},    {QStringLiteral("Динамика"), t.tagDynamic()},
-      {QStringLiteral("Práca nôh"), t.tagFootwork()},  {QStringLiteral("práca nôh"), t.tagFootwork()},
-      {QStringLiteral("Footwork"), t.tagFootwork()},   {QStringLiteral("робота ніг"), t.tagFootwork()},
-      {QStringLiteral("Travail des pieds"), t.tagFootwork()}, {QStringLiteral("Previs"), t.tagOverhang()},
+      {QStringLiteral("Dynamické"), t.tagDynamic()},
+      {QStringLiteral("DYNO"), t.tagDynamic()},
+      {QStringLiteral("dynamic "), t.tagDynamic()},
+      {QStringLiteral("Динамика"), t.tagDynamic()},
+      {QStringLiteral("Práca nôh"), t.tagFootwork()},
+      {QStringLiteral("práca nôh"), t.tagFootwork()},
+      {QStringLiteral("Footwork"), t.tagFootwork()},
+      {QStringLiteral("робота ніг"), t.tagFootwork()},
+      {QStringLiteral("Travail des pieds"), t.tagFootwork()},
+      {QStringLiteral("Previs"), t.tagOverhang()},
       {QStringLiteral("Krawędziówka"), QStringLiteral("Krawędziówka")},
       {QStringLiteral("Fero's line"), QStringLiteral("Fero's line")},
       {QStringLiteral(" ✨ "), t.routeGeneratorTag()},
@@ -101,7 +105,8 @@ TEST(RouteTagTest, LabelsAndSynonyms) {
 }
 
 TEST(RouteTagTest, GeneratorTagsGoLast) {
-  EXPECT_EQ(RouteTagUtils::ordered({QStringLiteral("✨"), QStringLiteral("Crimp"), QStringLiteral(" ✨ "), QStringLiteral("x")}),
+  EXPECT_EQ(RouteTagUtils::ordered(
+                {QStringLiteral("✨"), QStringLiteral("Crimp"), QStringLiteral(" ✨ "), QStringLiteral("x")}),
             (QStringList{QStringLiteral("Crimp"), QStringLiteral("x"), QStringLiteral("✨"), QStringLiteral(" ✨ ")}));
 }
 

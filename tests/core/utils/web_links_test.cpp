@@ -76,8 +76,8 @@ class SystemHandlers : public QObject {
 TEST(OpenWebLinkTest, OnlyWebPagesReachTheSystemThroughTheProgramsLauncher) {
   const ::dorv::test::ScopedLanguage english("en");
   ui::ManualAnimationClock clock;
-  SystemHandlers system({"http", "https", "file", "smb", "ms-settings", "javascript", "mailto", "tel", "ftp",
-                         "data", "dorv"});
+  SystemHandlers system(
+      {"http", "https", "file", "smb", "ms-settings", "javascript", "mailto", "tel", "ftp", "data", "dorv"});
   QWidget window;
   window.resize(400, 300);
   window.show();
@@ -111,9 +111,8 @@ TEST(OpenWebLinkTest, OnlyWebPagesReachTheSystemThroughTheProgramsLauncher) {
     system.opened.clear();
     ui::NoteHost::of(&window)->dismiss();
     bool opened = !c.opens;
-    async::detach([](QWidget* w, QString link, bool& out) -> async::Task<void> {
-      out = co_await openWebLink(w, link);
-    }(&window, QString::fromUtf8(c.link), opened));
+    async::detach([](QWidget* w, QString link, bool& out) -> async::Task<void> { out = co_await openWebLink(w, link); }(
+                                                              &window, QString::fromUtf8(c.link), opened));
     EXPECT_EQ(opened, c.opens);
     if (c.opens) {
       ASSERT_EQ(system.opened.size(), 1);
@@ -174,7 +173,8 @@ TEST(OpenLinkDialogTest, PrefillsOnlyProductLinksAndKeepsTheDialogForOthers) {
   layer->findChild<QPushButton*>(QStringLiteral("openLinkOpen"))->click();
   clock.advance(300);
   EXPECT_FALSE(*path);
-  EXPECT_EQ(layer->findChild<QLabel*>(QStringLiteral("openLinkError"))->text(), QStringLiteral("This is not a Dorv link."));
+  EXPECT_EQ(layer->findChild<QLabel*>(QStringLiteral("openLinkError"))->text(),
+            QStringLiteral("This is not a Dorv link."));
   field->setText(QStringLiteral(" https://dorv.sk/walls/w1 "));
   layer->findChild<QPushButton*>(QStringLiteral("openLinkOpen"))->click();
   clock.advance(300);

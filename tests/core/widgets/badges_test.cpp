@@ -24,7 +24,11 @@ TEST(BadgeRingTest, AnglesAndCounts) {
   const Case cases[] = {
       {"rope twice and a heart", {"rope", "rope", "heart"}, {"heart", "rope"}, {-150, -30}, {1, 2}},
       {"one badge straight above", {"heart"}, {"heart"}, {-90}, {1}},
-      {"three spread over 120 degrees", {"rope", "heart", "dorv"}, {"dorv", "heart", "rope"}, {-150, -90, -30}, {1, 1, 1}},
+      {"three spread over 120 degrees",
+       {"rope", "heart", "dorv"},
+       {"dorv", "heart", "rope"},
+       {-150, -90, -30},
+       {1, 1, 1}},
       {"unknown ids", {"nope", "none"}, {}, {}, {}},
   };
   for (const Case& c : cases) {
@@ -56,11 +60,13 @@ TEST(BadgeRingTest, NoTierLeavesTheAvatarAlone) {
 
 TEST(VisibilityTest, ForcedByTheWallIsOnAndFixed) {
   int changes = 0;
-  HideOnCreateTile forced(false, [&](bool) { ++changes; }, false, true);
+  HideOnCreateTile forced(
+      false, [&](bool) { ++changes; }, false, true);
   EXPECT_TRUE(forced.shownHidden());
   EXPECT_TRUE(forced.switchControl()->isChecked());
   EXPECT_FALSE(forced.switchControl()->isEnabled());
-  HideOnCreateTile visible(false, [&](bool) { ++changes; }, true, false);
+  HideOnCreateTile visible(
+      false, [&](bool) { ++changes; }, true, false);
   EXPECT_FALSE(visible.shownHidden());
   visible.switchControl()->click();
   EXPECT_EQ(changes, 1);

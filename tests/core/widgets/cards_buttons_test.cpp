@@ -114,8 +114,10 @@ TEST(GradientButtonTest, BusyAndIconOnly) {
 TEST(ListSortBarTest, CurrentOptionAndClearButton) {
   QStringList searches;
   QList<QVariant> sorts;
-  ListSortBar bar({{1, QStringLiteral("Newest"), QStringLiteral("schedule")}, {2, QStringLiteral("Grade"), QStringLiteral("trending_up")}},
-                  QVariant(9), [&](const QVariant& v) { sorts.append(v); }, [&](const QString& q) { searches.append(q); });
+  ListSortBar bar(
+      {{1, QStringLiteral("Newest"), QStringLiteral("schedule")},
+       {2, QStringLiteral("Grade"), QStringLiteral("trending_up")}},
+      QVariant(9), [&](const QVariant& v) { sorts.append(v); }, [&](const QString& q) { searches.append(q); });
   EXPECT_EQ(bar.currentOption().label, QStringLiteral("Newest"));
   bar.setCurrent(2);
   EXPECT_EQ(bar.currentOption().label, QStringLiteral("Grade"));

@@ -60,8 +60,10 @@ TEST(DorvConfirmTest, AnswersTrueOnlyForTheConfirmButton) {
   for (const Case& c : cases) {
     Window w;
     auto result = std::make_shared<Result<bool>>();
-    async::detach(capture(showDorvConfirm(&w.widget, {.title = QStringLiteral("Delete?"), .confirmLabel = QStringLiteral("Delete"),
-                                                      .body = QStringLiteral("Gone for good"), .destructive = true}),
+    async::detach(capture(showDorvConfirm(&w.widget, {.title = QStringLiteral("Delete?"),
+                                                      .confirmLabel = QStringLiteral("Delete"),
+                                                      .body = QStringLiteral("Gone for good"),
+                                                      .destructive = true}),
                           result));
     w.settle();
     ASSERT_NE(w.top(), nullptr) << c.name;
@@ -77,7 +79,8 @@ TEST(TimedConfirmTest, ButtonUnlocksAfterTheCountdown) {
   async::ScopedDefaultScheduler use(fake);
   Window w;
   auto result = std::make_shared<Result<bool>>();
-  async::detach(capture(showTimedConfirm(&w.widget, {.title = QStringLiteral("Leave?"), .body = QStringLiteral("Sure?"),
+  async::detach(capture(showTimedConfirm(&w.widget, {.title = QStringLiteral("Leave?"),
+                                                     .body = QStringLiteral("Sure?"),
                                                      .confirmLabel = QStringLiteral("Leave")}),
                         result));
   w.settle();
@@ -107,8 +110,9 @@ TEST(TimedConfirmTest, ZeroSecondsIsEnabledAtOnce) {
   async::FakeScheduler fake;
   async::ScopedDefaultScheduler use(fake);
   Window w;
-  openTimedConfirm(&w.widget, {.title = QStringLiteral("t"), .body = QStringLiteral("b"),
-                               .confirmLabel = QStringLiteral("Go"), .seconds = 0});
+  openTimedConfirm(
+      &w.widget,
+      {.title = QStringLiteral("t"), .body = QStringLiteral("b"), .confirmLabel = QStringLiteral("Go"), .seconds = 0});
   w.settle();
   EXPECT_TRUE(w.button("timedConfirm")->isEnabled());
   EXPECT_EQ(w.button("timedConfirm")->text(), QStringLiteral("Go"));
@@ -148,12 +152,13 @@ TEST(UnsavedChangesTest, AnswersAndOneDialogAtATime) {
   Window w;
   int saves = 0;
   bool changes = true;
-  auto* guard = new LeaveGuard(new QLabel(QStringLiteral("editor")), [&] { return changes; },
-                               [&]() -> async::Task<void> {
-                                 ++saves;
-                                 co_return;
-                               },
-                               &w.widget);
+  auto* guard = new LeaveGuard(
+      new QLabel(QStringLiteral("editor")), [&] { return changes; },
+      [&]() -> async::Task<void> {
+        ++saves;
+        co_return;
+      },
+      &w.widget);
   guard->show();
   guard->onBackRequested();
   w.settle();

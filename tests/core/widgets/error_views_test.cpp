@@ -58,9 +58,11 @@ TEST(ErrorMappingTest, KindsAndCodes) {
       {"not-found", coded("not-found"), t.navNotAvailable(), t.navNotAvailable()},
       {"object-not-found", coded("object-not-found"), t.navNotAvailable(), t.navNotAvailable()},
       {"other code", coded("aborted"), t.errorLoadFailed(), t.errorGeneric()},
-      {"code of a registered family", std::make_exception_ptr(ForeignError{"unavailable"}), t.errorOffline(), t.errorOffline()},
+      {"code of a registered family", std::make_exception_ptr(ForeignError{"unavailable"}), t.errorOffline(),
+       t.errorOffline()},
       {"socket error", std::make_exception_ptr(SocketError("refused")), t.errorOffline(), t.errorOffline()},
-      {"time-out", std::make_exception_ptr(dorv::platform::async::TimeoutError(4000ms)), t.errorOffline(), t.errorOffline()},
+      {"time-out", std::make_exception_ptr(dorv::platform::async::TimeoutError(4000ms)), t.errorOffline(),
+       t.errorOffline()},
       {"anything else", std::make_exception_ptr(std::logic_error("x")), t.errorLoadFailed(), t.errorGeneric()},
       {"no error", nullptr, t.errorLoadFailed(), t.errorGeneric()},
   };

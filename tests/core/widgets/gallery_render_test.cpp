@@ -279,7 +279,8 @@ TEST(GalleryRender, OpenDialogsFollowALiveThemeChange) {
     switched.transition.setMode(ThemeMode::dark);
     clock.advance(400);
     EXPECT_FALSE(expected.empty()) << d.name;
-    dorv::test::expectSameLooks(dorv::test::textLooks(&switched.window), expected, std::string("the ") + d.name + " dialog");
+    dorv::test::expectSameLooks(dorv::test::textLooks(&switched.window), expected,
+                                std::string("the ") + d.name + " dialog");
   }
   AppTheme::setCurrent(AppTheme::lightTheme());
 }

@@ -155,9 +155,9 @@ TEST(GradeUnknownNote, CloseRunsTheEditorsAction) {
 TEST(GradeScaleToggle, SwitchesTheScaleAndWritesOnlyChanges) {
   NoAnimations still;
   platform::device::MemoryPreferencesStore prefs;
-  auto* scope = new platform::state::ProviderScope(std::make_unique<platform::state::ProviderContainer>(
-      std::vector<platform::state::Override>{sharedPreferencesProvider.overrideWithValue(
-          static_cast<platform::device::PreferencesStore*>(&prefs))}));
+  auto* scope = new platform::state::ProviderScope(
+      std::make_unique<platform::state::ProviderContainer>(std::vector<platform::state::Override>{
+          sharedPreferencesProvider.overrideWithValue(static_cast<platform::device::PreferencesStore*>(&prefs))}));
   auto* toggle = new GradeScaleToggle(true);
   scope->setChild(toggle);
   scope->resize(200, 40);

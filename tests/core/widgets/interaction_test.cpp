@@ -62,12 +62,8 @@ TEST(TapGuardTest, TwoDifferentCardsCountAsOneDoubleTap) {
   EXPECT_EQ(b, 0);
 }
 
-void press(QWidget* w, QPoint at, Qt::MouseButton button = Qt::LeftButton) {
-  QTest::mousePress(w, button, {}, at);
-}
-void release(QWidget* w, QPoint at, Qt::MouseButton button = Qt::LeftButton) {
-  QTest::mouseRelease(w, button, {}, at);
-}
+void press(QWidget* w, QPoint at, Qt::MouseButton button = Qt::LeftButton) { QTest::mousePress(w, button, {}, at); }
+void release(QWidget* w, QPoint at, Qt::MouseButton button = Qt::LeftButton) { QTest::mouseRelease(w, button, {}, at); }
 void moveTo(QWidget* w, QPoint at) {
   QMouseEvent move(QEvent::MouseMove, QPointF(at), w->mapToGlobal(QPointF(at)), Qt::NoButton, Qt::LeftButton,
                    Qt::NoModifier);
@@ -133,7 +129,8 @@ TEST(KeyTapDetectorTest, EnterAndSpaceOnlyWithAnAction) {
   QWidget window;
   auto* without = new KeyTapDetector(new QLabel(QStringLiteral("a")), {}, &window);
   int taps = 0;
-  auto* with = new KeyTapDetector(new QLabel(QStringLiteral("b")), [&] { ++taps; }, &window);
+  auto* with = new KeyTapDetector(
+      new QLabel(QStringLiteral("b")), [&] { ++taps; }, &window);
   window.show();
   EXPECT_EQ(without->focusPolicy(), Qt::NoFocus);
   QTest::keyClick(without, Qt::Key_Return);
@@ -224,7 +221,8 @@ TEST(EscapeBackTest, ClosesTheDialogFirstThenPopsThenPassesOn) {
   dorv::platform::ui::ManualAnimationClock clock;
   namespace router = dorv::platform::router;
   router::RouterConfig config;
-  config.routes = {router::Route{.path = QStringLiteral("/"), .builder = [](const router::RouteState&) -> QWidget* {
+  config.routes = {router::Route{.path = QStringLiteral("/"),
+                                 .builder = [](const router::RouteState&) -> QWidget* {
                                    return new QLabel(QStringLiteral("home"));
                                  }},
                    router::Route{.path = QStringLiteral("/a"), .builder = [](const router::RouteState&) -> QWidget* {

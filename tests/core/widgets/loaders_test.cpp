@@ -59,8 +59,10 @@ TEST(ClimberLoaderTest, ReducedAnimationsHalveTheSpeedAndDefaultColourIsBrandBlu
 }
 
 TEST(EmptyStateTest, ButtonNeedsLabelAndAction) {
-  EXPECT_TRUE(DorvEmptyState(QStringLiteral("search_off"), QStringLiteral("Nothing"), QStringLiteral("Add"), [] {}).hasButton());
-  EXPECT_FALSE(DorvEmptyState(QStringLiteral("search_off"), QStringLiteral("Nothing"), QStringLiteral("Add")).hasButton());
+  EXPECT_TRUE(DorvEmptyState(QStringLiteral("search_off"), QStringLiteral("Nothing"), QStringLiteral("Add"), [] {
+              }).hasButton());
+  EXPECT_FALSE(
+      DorvEmptyState(QStringLiteral("search_off"), QStringLiteral("Nothing"), QStringLiteral("Add")).hasButton());
   EXPECT_FALSE(DorvEmptyState(QStringLiteral("search_off"), QStringLiteral("Nothing"), QString(), [] {}).hasButton());
 }
 

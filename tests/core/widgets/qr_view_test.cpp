@@ -24,7 +24,8 @@ TEST(QrViewTest, EveryShapeAndColourDecodesBackToItsText) {
     int pixels;
   };
   const QString link = QStringLiteral("https://dorv.sk/r/k3x9q2mw7a");
-  const QString longText = QStringLiteral("https://dorv.sk/friend/%1.%2").arg(QString(40, QLatin1Char('u')), QString(24, QLatin1Char('c')));
+  const QString longText =
+      QStringLiteral("https://dorv.sk/friend/%1.%2").arg(QString(40, QLatin1Char('u')), QString(24, QLatin1Char('c')));
   const Case cases[] = {
       {"square on white", link, {QrShape::square, QrShape::square, Qt::black, Qt::white}, 220},
       {"round accent on white", link, {QrShape::round, QrShape::round, accent, Qt::white}, 220},
@@ -32,7 +33,10 @@ TEST(QrViewTest, EveryShapeAndColourDecodesBackToItsText) {
       {"round eyes, square modules", link, {QrShape::round, QrShape::square, accent, Qt::white}, 220},
       {"round at twice the density", link, {QrShape::round, QrShape::round, accent, Qt::white}, 440},
       {"a longer text, round, small", longText, {QrShape::round, QrShape::round, accent, Qt::white}, 180},
-      {"text with letters beyond ASCII", QStringLiteral("Žltá cesta · 6A+"), {QrShape::round, QrShape::round, night, Qt::white}, 220},
+      {"text with letters beyond ASCII",
+       QStringLiteral("Žltá cesta · 6A+"),
+       {QrShape::round, QrShape::round, night, Qt::white},
+       220},
   };
   for (const Case& c : cases) {
     const QImage image = renderQrImage(encodeQr(c.text), c.pixels, c.style);
@@ -62,9 +66,9 @@ TEST(QrViewTest, FinderModulesAreTheThreeCornerSquares) {
     bool finder;
   };
   const int size = 25;
-  const Case cases[] = {{0, 0, true},   {6, 6, true},   {7, 0, false},  {18, 0, true}, {24, 6, true},
-                        {17, 3, false}, {0, 18, true},  {6, 24, true},  {0, 17, false}, {18, 18, false},
-                        {24, 24, false}, {12, 12, false}};
+  const Case cases[] = {{0, 0, true},   {6, 6, true},    {7, 0, false},   {18, 0, true},
+                        {24, 6, true},  {17, 3, false},  {0, 18, true},   {6, 24, true},
+                        {0, 17, false}, {18, 18, false}, {24, 24, false}, {12, 12, false}};
   for (const Case& c : cases) EXPECT_EQ(isFinderModule(size, c.x, c.y), c.finder) << c.x << "," << c.y;
 }
 

@@ -24,7 +24,9 @@ namespace dorv::core::test {
 namespace {
 
 // Presses and releases a mouse button on the widget's centre, as a user's click does.
-void clickWith(QWidget* widget, Qt::MouseButton button) { QTest::mouseClick(widget, button, {}, widget->rect().center()); }
+void clickWith(QWidget* widget, Qt::MouseButton button) {
+  QTest::mouseClick(widget, button, {}, widget->rect().center());
+}
 
 LanguagePickerScreen* openPicker(ShellFixture& f) {
   auto* picker = LanguagePickerScreen::open(f.topPage());
@@ -82,14 +84,18 @@ TEST(StartLocationTest, ALocationThatIsNotAPathShowsTheRouteErrorPage) {
   struct Case {
     std::optional<QString> start;
     bool error;
-  } cases[] = {{QStringLiteral("walls"), true}, {QStringLiteral("//walls"), true}, {QStringLiteral("/walls"), false}, {std::nullopt, false}};
+  } cases[] = {{QStringLiteral("walls"), true},
+               {QStringLiteral("//walls"), true},
+               {QStringLiteral("/walls"), false},
+               {std::nullopt, false}};
   for (const Case& c : cases) {
     setPlatformStartLocation(c.start);
     ShellFixture f;
     setPlatformStartLocation(std::nullopt);
     const std::string name = c.start.value_or("<none>").toStdString();
     ASSERT_NE(f.topPage(), nullptr) << name << ": the window is never empty";
-    EXPECT_EQ(dynamic_cast<RouteErrorScreen*>(f.topPage()) != nullptr, c.error) << name << " shows " << f.topScreen().toStdString();
+    EXPECT_EQ(dynamic_cast<RouteErrorScreen*>(f.topPage()) != nullptr, c.error)
+        << name << " shows " << f.topScreen().toStdString();
   }
 }
 
@@ -122,7 +128,8 @@ TEST(ProgressAndEmptyStatesTest, TheEmptyStateMessageStands16BelowTheCircleAtEve
     const std::string name = std::to_string(size.width()) + "x" + std::to_string(size.height());
     EXPECT_EQ(circle->size(), QSize(88, 88)) << name;
     EXPECT_EQ(message->geometry().top() - circle->geometry().bottom() - 1, 16) << name;
-    EXPECT_LE(message->height(), message->heightForWidth(message->width()) + 1) << name << ": no empty room around the text";
+    EXPECT_LE(message->height(), message->heightForWidth(message->width()) + 1)
+        << name << ": no empty room around the text";
     // The group is centred on the page.
     const int above = circle->geometry().top();
     const int below = empty->height() - message->geometry().bottom() - 1;

@@ -65,9 +65,11 @@ TEST(ShellWidgetsTest, GoneScreenShowsTheSecondaryButtonOnlyWithLabelAndAction) 
     std::optional<QString> label;
     bool withAction;
     bool shown;
-  } cases[] = {{std::nullopt, true, false}, {QStringLiteral("Home"), false, false}, {QStringLiteral("Home"), true, true}};
+  } cases[] = {
+      {std::nullopt, true, false}, {QStringLiteral("Home"), false, false}, {QStringLiteral("Home"), true, true}};
   for (const auto& c : cases) {
-    GoneScreen::Options options{"Route removed", "The author deleted it.", "Back", [&primary] { ++primary; }, c.label, {}};
+    GoneScreen::Options options{
+        "Route removed", "The author deleted it.", "Back", [&primary] { ++primary; }, c.label, {}};
     if (c.withAction) options.onSecondary = [] {};
     GoneScreen gone(std::move(options));
     EXPECT_EQ(gone.findChild<QPushButton*>("goneSecondary") != nullptr, c.shown);
@@ -84,7 +86,7 @@ TEST(ShellWidgetsTest, GoneScreenEntersOnTheAnimationDriversClock) {
   struct Case {
     const char* name;
     bool animationsEnabled;
-    int stepMs;           // a whole number of 16 ms frames
+    int stepMs;  // a whole number of 16 ms frames
     qreal afterShow;
     qreal afterStep;
   };
@@ -123,8 +125,10 @@ TEST(ShellWidgetsTest, ATapLeavesABreadcrumbInWholePixels) {
   area.show();
   const qsizetype crumbsBefore = CrashReporter::instance().breadcrumbs().size();
   const QPointF at(10.5, 20.4);
-  QMouseEvent press(QEvent::MouseButtonPress, at, button->mapToGlobal(at), Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
-  QMouseEvent release(QEvent::MouseButtonRelease, at, button->mapToGlobal(at), Qt::LeftButton, Qt::NoButton, Qt::NoModifier);
+  QMouseEvent press(QEvent::MouseButtonPress, at, button->mapToGlobal(at), Qt::LeftButton, Qt::LeftButton,
+                    Qt::NoModifier);
+  QMouseEvent release(QEvent::MouseButtonRelease, at, button->mapToGlobal(at), Qt::LeftButton, Qt::NoButton,
+                      Qt::NoModifier);
   QApplication::sendEvent(button, &press);
   QApplication::sendEvent(button, &release);
   const QStringList& crumbs = CrashReporter::instance().breadcrumbs();

@@ -70,12 +70,15 @@ TEST_F(DeletionTest, TheFollowedUserMayRemoveAFollowAndNothingElse) {
   const QString me = signInAs("Climber One", "climber.one@example.org");
   struct Case {
     const char* name;
-    Map before;  // empty: no document yet
+    Map before;                // empty: no document yet
     std::optional<Map> after;  // none: deleted
     bool allowed;
   } cases[] = {
       {"the followed user deletes it", {{"followerId", "x"}, {"followedId", me}}, std::nullopt, true},
-      {"the followed user changes it", {{"followerId", "x"}, {"followedId", me}}, Map{{"followerId", "x"}, {"followedId", "y"}}, false},
+      {"the followed user changes it",
+       {{"followerId", "x"}, {"followedId", me}},
+       Map{{"followerId", "x"}, {"followedId", "y"}},
+       false},
       {"the followed user makes one for another follower", {}, Map{{"followerId", "x"}, {"followedId", me}}, false},
       {"a third user's follow is deleted", {{"followerId", "x"}, {"followedId", "y"}}, std::nullopt, false},
       {"the follower deletes theirs", {{"followerId", me}, {"followedId", "y"}}, std::nullopt, true},

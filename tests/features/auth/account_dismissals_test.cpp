@@ -14,7 +14,8 @@ using platform::docdb::Write;
 
 TEST_F(AccountsTest, DismissalsCountOnlyTrueValuesAndReachTheDevice) {
   const QString uid = signInAs("Climber One", "climber.one@example.org");
-  serverWrite({Write::set("userPrefs/" + uid, {{"dismissed", Map{{"trust", true}, {"welcome", false}, {"consent", "true"}}}})});
+  serverWrite(
+      {Write::set("userPrefs/" + uid, {{"dismissed", Map{{"trust", true}, {"welcome", false}, {"consent", "true"}}}})});
   core::AccountDismissals dismissals(*db_);
   auto fetched = capture(dismissals.fetch(uid));
   settle();

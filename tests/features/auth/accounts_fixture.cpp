@@ -73,7 +73,8 @@ std::optional<docdb::Document> AccountsTest::serverDocument(const QString& path)
 }
 
 void AccountsTest::serverWrite(const QList<docdb::Write>& writes) {
-  server_->commit(backend::Caller::backendService(), writes, QString(), [](std::exception_ptr, const docdb::CommitResponse&) {});
+  server_->commit(backend::Caller::backendService(), writes, QString(),
+                  [](std::exception_ptr, const docdb::CommitResponse&) {});
   settle();
 }
 

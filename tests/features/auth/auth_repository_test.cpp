@@ -28,10 +28,14 @@ TEST(AuthErrorMappingTest, BackendCodesMapToTheirKinds) {
     const char* code;
     const char* expected;
   } cases[] = {
-      {"provider-already-linked", "AuthCredentialInUseFailure"}, {"credential-already-in-use", "AuthCredentialInUseFailure"},
-      {"email-already-in-use", "AuthCredentialInUseFailure"},    {"network-request-failed", "AuthNetworkFailure"},
-      {"user-disabled", "AuthUserDisabledFailure"},              {"too-many-requests", "AuthTooManyRequestsFailure"},
-      {"invalid-credential", "AuthConfigurationFailure"},        {"internal-error", "AuthConfigurationFailure"},
+      {"provider-already-linked", "AuthCredentialInUseFailure"},
+      {"credential-already-in-use", "AuthCredentialInUseFailure"},
+      {"email-already-in-use", "AuthCredentialInUseFailure"},
+      {"network-request-failed", "AuthNetworkFailure"},
+      {"user-disabled", "AuthUserDisabledFailure"},
+      {"too-many-requests", "AuthTooManyRequestsFailure"},
+      {"invalid-credential", "AuthConfigurationFailure"},
+      {"internal-error", "AuthConfigurationFailure"},
       {"something-new", "AuthUnknownFailure"},
   };
   for (const Case& c : cases) {
@@ -80,7 +84,8 @@ TEST(AuthErrorMappingTest, PlatformErrorsByTheirText) {
   }
   const auto same = std::make_exception_ptr(AuthNetworkFailure("kept"));
   EXPECT_EQ(mapOtherError(same), same);
-  EXPECT_TRUE(failureType(mapOtherError(std::make_exception_ptr(std::runtime_error("boom")))).startsWith("AuthUnknownFailure|"));
+  EXPECT_TRUE(failureType(mapOtherError(std::make_exception_ptr(std::runtime_error("boom"))))
+                  .startsWith("AuthUnknownFailure|"));
 }
 
 TEST(BestDisplayNameTest, FirstNonBlankNameElseTheEmailElseVezad) {
@@ -91,9 +96,12 @@ TEST(BestDisplayNameTest, FirstNonBlankNameElseTheEmailElseVezad) {
     User user;
     const char* expected;
   } cases[] = {
-      {"own name trimmed", User{.email = "x@y.sk", .displayName = QStringLiteral("  Ján Nový "), .providerData = {}}, "Ján Nový"},
-      {"blank own name, provider's", User{.email = "x@y.sk", .displayName = QStringLiteral("   "),
-                                          .providerData = {UserInfo{.displayName = " "}, UserInfo{.displayName = "Eva"}}},
+      {"own name trimmed", User{.email = "x@y.sk", .displayName = QStringLiteral("  Ján Nový "), .providerData = {}},
+       "Ján Nový"},
+      {"blank own name, provider's",
+       User{.email = "x@y.sk",
+            .displayName = QStringLiteral("   "),
+            .providerData = {UserInfo{.displayName = " "}, UserInfo{.displayName = "Eva"}}},
        "Eva"},
       {"the e-mail's local part", User{.email = QStringLiteral("climber.one@example.org")}, "climber.one"},
       {"Apple's relay address", User{.email = QStringLiteral("abc123@privaterelay.appleid.com")}, "Vezad"},
@@ -112,8 +120,12 @@ TEST(AppUserTest, CurrentlyOnlineWithinTwoMinutesOfTheLastHeartbeat) {
     std::optional<int> secondsAgo;
     bool expected;
   } cases[] = {
-      {"119 s ago", true, 119, true},        {"120 s ago", true, 120, false},     {"119.9 s rounds down", true, 119, true},
-      {"in the future", true, -30, true},     {"offline", false, 10, false},        {"\"true\" as text", "true", 10, false},
+      {"119 s ago", true, 119, true},
+      {"120 s ago", true, 120, false},
+      {"119.9 s rounds down", true, 119, true},
+      {"in the future", true, -30, true},
+      {"offline", false, 10, false},
+      {"\"true\" as text", "true", 10, false},
       {"no heartbeat", true, std::nullopt, false},
   };
   for (const Case& c : cases) {
@@ -127,9 +139,14 @@ TEST(AppUserTest, CurrentlyOnlineWithinTwoMinutesOfTheLastHeartbeat) {
 
 TEST(AppUserTest, DecodesTolerantly) {
   const QDateTime now(QDate(2026, 3, 2), QTime(10, 0), Qt::UTC);
-  const AppUser u = AppUser::fromMap({{"uid", "u1"}, {"displayName", "  ján nováková "}, {"photoUrl", "  "},
-                                      {"climbProfile2", "   "}, {"climbProfile3", " https://x "}, {"isOnline", 1},
-                                      {"supportBadgeIds", platform::docdb::Array{"a", 2, "b"}}, {"createdAt", 17}},
+  const AppUser u = AppUser::fromMap({{"uid", "u1"},
+                                      {"displayName", "  ján nováková "},
+                                      {"photoUrl", "  "},
+                                      {"climbProfile2", "   "},
+                                      {"climbProfile3", " https://x "},
+                                      {"isOnline", 1},
+                                      {"supportBadgeIds", platform::docdb::Array{"a", 2, "b"}},
+                                      {"createdAt", 17}},
                                      now, "Climber");
   EXPECT_EQ(u.displayName, QString::fromUtf8("Ján Nováková"));
   EXPECT_EQ(u.photoUrl, std::nullopt);
@@ -171,10 +188,19 @@ TEST_F(AccountsTest, LaterSignInsRepairButNeverOverwriteWhatTheUserSet) {
     const char* displayName;
     const char* email;
   } cases[] = {
-      {"\"Vezad\" is replaced", {{"displayName", "Vezad"}, {"email", "climber.one@example.org"}}, "Climber One", "climber.one@example.org"},
-      {"an edited name is kept", {{"displayName", "Kamzík"}, {"email", "climber.one@example.org"}}, "Kamzík", "climber.one@example.org"},
+      {"\"Vezad\" is replaced",
+       {{"displayName", "Vezad"}, {"email", "climber.one@example.org"}},
+       "Climber One",
+       "climber.one@example.org"},
+      {"an edited name is kept",
+       {{"displayName", "Kamzík"}, {"email", "climber.one@example.org"}},
+       "Kamzík",
+       "climber.one@example.org"},
       {"a blank name is repaired", {{"displayName", "  "}}, "Climber One", "climber.one@example.org"},
-      {"another e-mail is replaced", {{"displayName", "Kamzík"}, {"email", "old@example.org"}}, "Kamzík", "climber.one@example.org"},
+      {"another e-mail is replaced",
+       {{"displayName", "Kamzík"}, {"email", "old@example.org"}},
+       "Kamzík",
+       "climber.one@example.org"},
   };
   for (const Case& c : cases) {
     serverWrite({Write::set("users/" + uid, c.stored)});
@@ -253,8 +279,9 @@ namespace dorv::auth::test {
 namespace {
 
 TEST_F(AccountsTest, AGoogleSignInForAnAppleAccountsEmailOffersAppleWithTheCredential) {
-  accounts_->importAccount("eva@example.org", "Eva",
-                           platform::backend::accounts::ProviderLink{"apple.com", "apple-sub-1", "eva@example.org", "Eva", {}});
+  accounts_->importAccount(
+      "eva@example.org", "Eva",
+      platform::backend::accounts::ProviderLink{"apple.com", "apple-sub-1", "eva@example.org", "Eva", {}});
   const platform::auth::AuthCredential google = googleCredentialFor("Eva", "eva@example.org");
   nextCredential_ = google;
   auto out = capture(repository_->signIn(AuthProviderKind::google));
@@ -268,7 +295,8 @@ TEST_F(AccountsTest, AGoogleSignInForAnAppleAccountsEmailOffersAppleWithTheCrede
     EXPECT_EQ(f.pendingCredential, google);
     EXPECT_TRUE(f.message().startsWith("account-exists-with-different-credential: "));
   } catch (...) {
-    ADD_FAILURE() << "expected AuthAccountExistsFailure, got " << platform::async::describeError(out->error).toStdString();
+    ADD_FAILURE() << "expected AuthAccountExistsFailure, got "
+                  << platform::async::describeError(out->error).toStdString();
   }
   EXPECT_FALSE(auth_->currentUser());
 }

@@ -50,7 +50,8 @@ class LanguagePickerPageTest : public ::testing::Test {
     savedLocale_ = core::AppStrings::locale();
     // The login page as the accounts feature registers it.
     if (!core::ScreenRegistry::has(QStringLiteral("LoginScreen")))
-      core::ScreenRegistry::add(QStringLiteral("LoginScreen"), [](const core::ScreenArguments&) -> QWidget* { return new LoginScreen; });
+      core::ScreenRegistry::add(QStringLiteral("LoginScreen"),
+                                [](const core::ScreenArguments&) -> QWidget* { return new LoginScreen; });
     onboarding::registerOnboarding();
     core::AuthStateNotifier::setSource(&auth_);
     previousTransitions_ = platform::router::TransitionControl::shared()->mode();
@@ -66,9 +67,10 @@ class LanguagePickerPageTest : public ::testing::Test {
 
   void start(MemoryPreferencesStore::Values prefs, int width) {
     store_ = std::make_unique<MemoryPreferencesStore>(std::move(prefs));
-    std::vector<platform::state::Override> overrides{
-        core::sharedPreferencesProvider.overrideWithValue(static_cast<platform::device::PreferencesStore*>(store_.get()))};
-    scope_ = std::make_unique<platform::state::ProviderScope>(std::make_unique<platform::state::ProviderContainer>(std::move(overrides)));
+    std::vector<platform::state::Override> overrides{core::sharedPreferencesProvider.overrideWithValue(
+        static_cast<platform::device::PreferencesStore*>(store_.get()))};
+    scope_ = std::make_unique<platform::state::ProviderScope>(
+        std::make_unique<platform::state::ProviderContainer>(std::move(overrides)));
     scope_->setChild(new core::DorvApp);
     scope_->resize(width, 760);
     scope_->show();
@@ -92,7 +94,9 @@ class LanguagePickerPageTest : public ::testing::Test {
   platform::router::TransitionControl::Mode previousTransitions_{};
 };
 
-std::shared_ptr<const l10n::AppLocalizations> catalogue(const char* code) { return l10n::lookupAppLocalizations(l10n::Locale::parse(code)); }
+std::shared_ptr<const l10n::AppLocalizations> catalogue(const char* code) {
+  return l10n::lookupAppLocalizations(l10n::Locale::parse(code));
+}
 
 TEST_F(LanguagePickerPageTest, FromTheLoginAPickLeadsBackToTheLoginInTheNewLanguage) {
   start({{"onboarding_seen", true}, {"app_locale", QStringLiteral("sk")}}, 1360);
@@ -161,7 +165,10 @@ TEST_F(LanguagePickerPageTest, FromTheOnboardingAPickLeadsBackToTheOnboarding) {
 TEST_F(LanguagePickerPageTest, Screenshots) {
   for (const char* theme : {"light", "dark"}) {
     for (int width : {800, 1360}) {
-      start({{"onboarding_seen", true}, {"app_locale", QStringLiteral("sk")}, {"dorv_theme_mode", QString::fromLatin1(theme)}}, width);
+      start({{"onboarding_seen", true},
+             {"app_locale", QStringLiteral("sk")},
+             {"dorv_theme_mode", QString::fromLatin1(theme)}},
+            width);
       auto* login = shown<LoginScreen>(scope_.get());
       ASSERT_NE(login, nullptr);
       dorv::test::renderToPng(scope_.get(), QStringLiteral("s27_login_%1_%2").arg(theme).arg(width));

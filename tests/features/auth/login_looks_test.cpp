@@ -55,10 +55,13 @@ class LoginLooksTest : public ::testing::Test {
     core::setAssetDirectory(QStringLiteral(DORV_SOURCE_DIR "/assets"));
     backend_.recordLoginFailure = [this](const QString& reason, bool high) { failures_.append({reason, high}); };
     std::vector<platform::state::Override> overrides;
-    overrides.push_back(core::sharedPreferencesProvider.overrideWithValue(static_cast<platform::device::PreferencesStore*>(&prefs_)));
+    overrides.push_back(
+        core::sharedPreferencesProvider.overrideWithValue(static_cast<platform::device::PreferencesStore*>(&prefs_)));
     overrides.push_back(accountsBackendProvider.overrideWithValue(&backend_));
-    overrides.push_back(authRepositoryProvider.overrideWithValue(std::static_pointer_cast<AuthRepository>(repository_)));
-    scope_ = std::make_unique<platform::state::ProviderScope>(std::make_unique<platform::state::ProviderContainer>(overrides));
+    overrides.push_back(
+        authRepositoryProvider.overrideWithValue(std::static_pointer_cast<AuthRepository>(repository_)));
+    scope_ = std::make_unique<platform::state::ProviderScope>(
+        std::make_unique<platform::state::ProviderContainer>(overrides));
     core::provideLocalizations(scope_.get(), l10n::lookupAppLocalizations(l10n::Locale::parse("en")));
     screen_ = new LoginScreen;
     scope_->setChild(screen_);

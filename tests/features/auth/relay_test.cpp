@@ -38,7 +38,8 @@ Reply request(quint16 port, const QByteArray& target, const QByteArray& method =
   if (!connection.isOpen()) return {};
   QByteArray head = method + " " + target + " HTTP/1.1\r\nHost: 127.0.0.1:" + QByteArray::number(port) + "\r\n";
   if (!body.isEmpty())
-    head += "Content-Type: application/x-www-form-urlencoded\r\nContent-Length: " + QByteArray::number(body.size()) + "\r\n";
+    head += "Content-Type: application/x-www-form-urlencoded\r\nContent-Length: " + QByteArray::number(body.size()) +
+            "\r\n";
   connection.send(head + "\r\n" + body);
   const auto responses = connection.responses(1);
   if (responses.isEmpty()) return {};
@@ -79,7 +80,8 @@ class RelayTest : public ::testing::Test {
   }
   // An identity token of the embedded backend made for the attempt of `state`.
   QByteArray token(const QByteArray& state) {
-    if (subject_.isEmpty()) subject_ = services_.accounts().createRelayIdentity("Climber One", "climber@example.org").subject;
+    if (subject_.isEmpty())
+      subject_ = services_.accounts().createRelayIdentity("Climber One", "climber@example.org").subject;
     return services_.accounts().issueRelayToken(subject_, QString::fromUtf8(state)).toUtf8();
   }
   // The relay page filled in as a person would: the loopback address it sends the browser to.
@@ -88,7 +90,8 @@ class RelayTest : public ::testing::Test {
     const Reply page = request(web, pathAndQuery(o.relayPage));
     const auto m = QRegularExpression(R"re(name="form" value="([^"]+)")re").match(QString::fromUtf8(page.body));
     EXPECT_TRUE(m.hasMatch());
-    const Reply posted = request(web, "/desktop-login/", "POST", "form=" + m.captured(1).toUtf8() + "&account=" + account);
+    const Reply posted =
+        request(web, "/desktop-login/", "POST", "form=" + m.captured(1).toUtf8() + "&account=" + account);
     EXPECT_EQ(posted.status, 303);
     const QUrl target = QUrl::fromEncoded(posted.location);
     EXPECT_EQ(target.port(), o.port);
@@ -199,8 +202,8 @@ TEST_F(RelayTest, ATokenMadeForAnotherAttemptIsRefused) {
   EXPECT_EQ(request(b.port, own).status, 200);
   processEventsUntil([&] { return second->done; });
   ASSERT_TRUE(second->value && *second->value) << failureOf(second->error).toStdString();
-  const auto signedIn = services_.accounts().signInWithIdp(platform::backend::accounts::kGoogleProviderId,
-                                                           (*second->value)->idToken);
+  const auto signedIn =
+      services_.accounts().signInWithIdp(platform::backend::accounts::kGoogleProviderId, (*second->value)->idToken);
   EXPECT_EQ(signedIn.account.displayName, "Climber Three");
 }
 
@@ -332,7 +335,8 @@ TEST_F(RelayTest, NoBrowserIsAProviderUnavailableFailure) {
   launcher_.succeed = false;
   auto out = capture(relay_.credential());
   ASSERT_TRUE(out->done);
-  EXPECT_EQ(failureOf(out->error), QString::fromUtf8("AuthProviderUnavailableFailure|Prehliadač sa nepodarilo otvoriť."));
+  EXPECT_EQ(failureOf(out->error),
+            QString::fromUtf8("AuthProviderUnavailableFailure|Prehliadač sa nepodarilo otvoriť."));
   EXPECT_FALSE(WindowsGoogleAuth::currentListener());
 }
 

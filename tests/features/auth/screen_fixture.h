@@ -29,7 +29,8 @@ class ScreenTest : public AccountsTest {
     backend_.db = db_.get();
     platform::router::RouterConfig config;
     config.initialLocation = "/walls";
-    config.routes = {platform::router::Route{"/walls", [](const platform::router::RouteState&) -> QWidget* { return new QLabel; }}};
+    config.routes = {
+        platform::router::Route{"/walls", [](const platform::router::RouteState&) -> QWidget* { return new QLabel; }}};
     router_ = std::make_shared<platform::router::Router>(std::move(config));
     AuthRepository* repository = repository_.get();
     auto container = std::make_unique<platform::state::ProviderContainer>(std::vector<platform::state::Override>{

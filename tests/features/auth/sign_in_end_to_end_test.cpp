@@ -86,7 +86,8 @@ W* visible(QWidget* root) {
 
 TEST(SignInEndToEndTest, GoogleThroughTheRelayPageLandsOnTheTrustDisclaimerThenHome) {
   const QString chromium = QStandardPaths::findExecutable("chromium");
-  if (chromium.isEmpty()) GTEST_SKIP() << "Chromium is not installed (apt-get install chromium); the end-to-end sign-in test is skipped.";
+  if (chromium.isEmpty())
+    GTEST_SKIP() << "Chromium is not installed (apt-get install chromium); the end-to-end sign-in test is skipped.";
 
   QTemporaryDir data;
   qputenv("DORV_DATA_DIR", data.path().toUtf8());
@@ -134,7 +135,8 @@ TEST(SignInEndToEndTest, GoogleThroughTheRelayPageLandsOnTheTrustDisclaimerThenH
   ASSERT_TRUE(google);
   google->click();
   google->click();  // a second tap while the first runs starts nothing
-  ASSERT_TRUE(processEventsUntil([&] { return QFile(browser.portFile()).size() > 0; }, 30000)) << "Chromium did not start";
+  ASSERT_TRUE(processEventsUntil([&] { return QFile(browser.portFile()).size() > 0; }, 30000))
+      << "Chromium did not start";
   EXPECT_EQ(browser.launched().size(), 1);
   EXPECT_TRUE(backend.services().webServerStarted());
   EXPECT_EQ(prefs.getBool("trust_disclaimer_pending"), true);
@@ -143,29 +145,41 @@ TEST(SignInEndToEndTest, GoogleThroughTheRelayPageLandsOnTheTrustDisclaimerThenH
   const QByteArray devtoolsPort = dorv::test::devToolsPort(browser.profile());
   ASSERT_FALSE(devtoolsPort.isEmpty());
   QString pageSocket;
-  ASSERT_TRUE(processEventsUntil([&] {
-    pageSocket = dorv::test::devToolsPageSocket(devtoolsPort);
-    return !pageSocket.isEmpty();
-  }, 30000));
+  ASSERT_TRUE(processEventsUntil(
+      [&] {
+        pageSocket = dorv::test::devToolsPageSocket(devtoolsPort);
+        return !pageSocket.isEmpty();
+      },
+      30000));
   dorv::test::DevToolsPage page;
   ASSERT_TRUE(page.connect(pageSocket));
-  ASSERT_TRUE(processEventsUntil([&] {
-    return page.evaluate("document.readyState === 'complete' && !!document.getElementById('create')").toBool();
-  }, 30000)) << "the relay page did not load";
+  ASSERT_TRUE(processEventsUntil(
+      [&] {
+        return page.evaluate("document.readyState === 'complete' && !!document.getElementById('create')").toBool();
+      },
+      30000))
+      << "the relay page did not load";
   EXPECT_TRUE(page.evaluate("document.getElementById('name').value = 'Climber One';"
                             "document.getElementById('email').value = 'climber.one@example.org';"
                             "document.getElementById('create').click(); true")
                   .toBool());
 
-  ASSERT_TRUE(processEventsUntil([&] {
-    auto* screen = visible<TrustDisclaimerScreen>(&root);
-    return screen && !screen->checking();
-  }, 30000)) << "the trust disclaimer did not show";
+  ASSERT_TRUE(processEventsUntil(
+      [&] {
+        auto* screen = visible<TrustDisclaimerScreen>(&root);
+        return screen && !screen->checking();
+      },
+      30000))
+      << "the trust disclaimer did not show";
   ASSERT_TRUE(backend.auth().currentUser());
   EXPECT_EQ(backend.auth().currentUser()->displayName, QStringLiteral("Climber One"));
   // The browser got the confirmation page and dropped the tokens from its address.
-  EXPECT_TRUE(processEventsUntil([&] { return page.evaluate("document.title").toString() == "Dorv" &&
-                                              page.evaluate("location.search").toString().isEmpty(); }, 15000));
+  EXPECT_TRUE(processEventsUntil(
+      [&] {
+        return page.evaluate("document.title").toString() == "Dorv" &&
+               page.evaluate("location.search").toString().isEmpty();
+      },
+      15000));
   EXPECT_TRUE(page.evaluate("document.body.innerText").toString().contains(QString::fromUtf8("Si prihlásený")));
 
   const QString uid = backend.auth().currentUser()->uid;
@@ -173,7 +187,8 @@ TEST(SignInEndToEndTest, GoogleThroughTheRelayPageLandsOnTheTrustDisclaimerThenH
   ASSERT_TRUE(processEventsUntil([&] { return userDoc->done; }, 15000));
   ASSERT_TRUE(userDoc->value) << platform::async::describeError(userDoc->error).toStdString();
   EXPECT_EQ(userDoc->value->get("displayName"), std::optional<platform::docdb::Value>("Climber One"));
-  auto counters = platform::async::test::capture(handles.db->doc("userCounters/" + uid).get(platform::docdb::Source::Server));
+  auto counters =
+      platform::async::test::capture(handles.db->doc("userCounters/" + uid).get(platform::docdb::Source::Server));
   ASSERT_TRUE(processEventsUntil([&] { return counters->done; }, 15000));
   ASSERT_TRUE(counters->value);
   EXPECT_TRUE(counters->value->exists());
@@ -186,18 +201,23 @@ TEST(SignInEndToEndTest, GoogleThroughTheRelayPageLandsOnTheTrustDisclaimerThenH
   processEventsUntil([&] { return root.coverValue() == 0; }, 5000);
   test::renderToPng(&root, "accounts_end_to_end_trust_disclaimer");
   proceed->click();
-  ASSERT_TRUE(processEventsUntil([&] {
-    auto* home = visible<core::PlaceholderScreen>(&root);
-    return home && home->screen() == "HomeScreen" && !visible<TrustDisclaimerScreen>(&root);
-  }, 15000)) << "home did not show";
+  ASSERT_TRUE(processEventsUntil(
+      [&] {
+        auto* home = visible<core::PlaceholderScreen>(&root);
+        return home && home->screen() == "HomeScreen" && !visible<TrustDisclaimerScreen>(&root);
+      },
+      15000))
+      << "home did not show";
   EXPECT_EQ(prefs.getBool("analytics_consent_v1"), true);
   EXPECT_EQ(prefs.getBool("trust_disclaimer_pending"), false);
   // The page transition and the cover finish before the picture is taken.
-  processEventsUntil([&] {
-    QWidget* transition = root.findChild<QWidget*>("navigatorTransition");
-    return root.coverValue() == 0 && platform::ui::AnimationDriver::instance().runningAnimations() == 0 &&
-           !(transition && transition->isVisible());
-  }, 5000);
+  processEventsUntil(
+      [&] {
+        QWidget* transition = root.findChild<QWidget*>("navigatorTransition");
+        return root.coverValue() == 0 && platform::ui::AnimationDriver::instance().runningAnimations() == 0 &&
+               !(transition && transition->isVisible());
+      },
+      5000);
   test::renderToPng(&root, "accounts_end_to_end_home");
 }
 

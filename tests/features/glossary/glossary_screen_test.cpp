@@ -59,8 +59,9 @@ TEST(GlossaryLanguagesTest, TheMissingTermMail) {
   const QUrlQuery query(QUrl::fromEncoded(link.toUtf8()).query(QUrl::FullyEncoded));
   EXPECT_EQ(query.queryItemValue("subject", QUrl::FullyDecoded), QStringLiteral("Slovník – chýba pojem"));
   EXPECT_EQ(query.queryItemValue("body", QUrl::FullyDecoded),
-            QStringLiteral("Ahoj,\nposielam námet na doplnenie pojmu do slovníka\n\nHľadal som: slopr & co\nKategória: Chyty\n"
-                           "Pojem:\nJazyk:\nVysvetlenie (nepovinné):\n"));
+            QStringLiteral(
+                "Ahoj,\nposielam námet na doplnenie pojmu do slovníka\n\nHľadal som: slopr & co\nKategória: Chyty\n"
+                "Pojem:\nJazyk:\nVysvetlenie (nepovinné):\n"));
   EXPECT_FALSE(link.contains(' '));
   EXPECT_FALSE(link.mid(link.indexOf('?')).contains('&' + QStringLiteral(" co")));
   const QString plain = missingTermMailLink("a@b.c", std::nullopt, std::nullopt);
@@ -99,8 +100,10 @@ class GlossaryScreenTest : public auth::test::AccountsTest {
   void open(const QString& language, int width = 420) {
     root_.reset();
     settleAll();
-    store_ = std::make_unique<MemoryPreferencesStore>(MemoryPreferencesStore::Values{
-        {"onboarding_seen", true}, {"analytics_consent_v1", true}, {"app_locale", language}, {"dorv_theme_mode", "light"}});
+    store_ = std::make_unique<MemoryPreferencesStore>(MemoryPreferencesStore::Values{{"onboarding_seen", true},
+                                                                                     {"analytics_consent_v1", true},
+                                                                                     {"app_locale", language},
+                                                                                     {"dorv_theme_mode", "light"}});
     session_ = std::make_unique<core::AuthSession>(false);
     session_->follow(*auth::AccountsBackend::process().auth);
     core::AuthStateNotifier::setSource(session_.get());
@@ -140,7 +143,8 @@ class GlossaryScreenTest : public auth::test::AccountsTest {
   QStringList selectedChips() const {
     QStringList out;
     for (const QString& l : glossaryLanguages())
-      if (auto* chip = find<QPushButton>(QStringLiteral("glossaryChip_") + l); chip && chip->isChecked()) out << l.toUpper();
+      if (auto* chip = find<QPushButton>(QStringLiteral("glossaryChip_") + l); chip && chip->isChecked())
+        out << l.toUpper();
     return out;
   }
 
@@ -179,7 +183,8 @@ TEST_F(GlossaryScreenTest, CategoriesCardsAndTheBackRuleWithoutACategoryInTheLoc
   // The mail of the category's note carries its Slovak label.
   click(find(QStringLiteral("glossaryMissingTerm")));
   ASSERT_EQ(launcher_.launched.size(), 1);
-  EXPECT_TRUE(QUrl::fromPercentEncoding(launcher_.launched[0].toEncoded()).contains(QStringLiteral("Kategória: Chyty")));
+  EXPECT_TRUE(
+      QUrl::fromPercentEncoding(launcher_.launched[0].toEncoded()).contains(QStringLiteral("Kategória: Chyty")));
   // Back closes the category and stays; a second back leaves the page.
   back();
   ASSERT_NE(screen(), nullptr);
@@ -211,8 +216,9 @@ TEST_F(GlossaryScreenTest, SearchChipsAndTheSlovakOnlyHint) {
   QWidget* card = find(QStringLiteral("glossaryTerm_crimp"));
   EXPECT_EQ(card->findChild<QLabel*>(QStringLiteral("glossaryTermName"))->text(), QStringLiteral("crimp"));
   EXPECT_EQ(card->findChild<QLabel*>(QStringLiteral("glossaryTermCategory"))->text(), QStringLiteral("Holds"));
-  EXPECT_EQ(card->findChild<QLabel*>(QStringLiteral("glossaryDefinition"))->text(),
-            QStringLiteral("A narrow edge that only takes the finger tips, held with the fingers bent at the first joint."));
+  EXPECT_EQ(
+      card->findChild<QLabel*>(QStringLiteral("glossaryDefinition"))->text(),
+      QStringLiteral("A narrow edge that only takes the finger tips, held with the fingers bent at the first joint."));
   EXPECT_EQ(card->findChild<QLabel*>(QStringLiteral("glossarySlovakOnly")), nullptr);
   EXPECT_EQ(card->findChild<QLabel*>(QStringLiteral("glossaryOtherName_ru"))->text(), QStringLiteral("RU  лист"));
   EXPECT_EQ(card->findChild<QLabel*>(QStringLiteral("glossaryOtherName_sk")), nullptr);
@@ -221,7 +227,8 @@ TEST_F(GlossaryScreenTest, SearchChipsAndTheSlovakOnlyHint) {
   EXPECT_EQ(screen()->displayLanguage(), QStringLiteral("ru"));
   card = find(QStringLiteral("glossaryTerm_crimp"));
   EXPECT_EQ(card->findChild<QLabel*>(QStringLiteral("glossaryTermName"))->text(), QStringLiteral("лист"));
-  EXPECT_TRUE(card->findChild<QLabel*>(QStringLiteral("glossaryDefinition"))->text().startsWith(QStringLiteral("Úzka")));
+  EXPECT_TRUE(
+      card->findChild<QLabel*>(QStringLiteral("glossaryDefinition"))->text().startsWith(QStringLiteral("Úzka")));
   EXPECT_NE(card->findChild<QLabel*>(QStringLiteral("glossarySlovakOnly")), nullptr);
   // A search without results offers the mail with the query; clearing returns to the category.
   field->clear();
@@ -231,7 +238,8 @@ TEST_F(GlossaryScreenTest, SearchChipsAndTheSlovakOnlyHint) {
   EXPECT_NE(find(QStringLiteral("glossaryNoResults")), nullptr);
   click(find(QStringLiteral("glossaryMissingTerm")));
   ASSERT_EQ(launcher_.launched.size(), 1);
-  EXPECT_TRUE(QUrl::fromPercentEncoding(launcher_.launched[0].toEncoded()).contains(QStringLiteral("Hľadal som: zzqx")));
+  EXPECT_TRUE(
+      QUrl::fromPercentEncoding(launcher_.launched[0].toEncoded()).contains(QStringLiteral("Hľadal som: zzqx")));
   launcher_.succeed = false;
   click(find(QStringLiteral("glossaryMissingTerm")));
   bool noted = false;
@@ -277,8 +285,9 @@ TEST_F(GlossaryScreenTest, PicturesWithASearch) {
       for (const int width : {800, 1360}) {
         open(QString::fromLatin1(language), width);
         // The account keeps the look chosen last: each opening sets the one it asks for.
-        platform::async::detach(
-            root_->container().notifier(core::themeModeProvider).setMode(dark ? core::ThemeMode::dark : core::ThemeMode::light));
+        platform::async::detach(root_->container()
+                                    .notifier(core::themeModeProvider)
+                                    .setMode(dark ? core::ThemeMode::dark : core::ThemeMode::light));
         settleAll();
         router()->push(QStringLiteral("/glossary"));
         settleAll();

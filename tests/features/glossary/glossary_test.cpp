@@ -95,20 +95,20 @@ TEST(GlossaryTest, SearchRanksByTierAndToleratesTyposByWordLength) {
   } cases[] = {
       {"   ", {}},
       {"?!, -", {}},
-      {"LISTA", {"crimp"}},               // case and accents do not matter
+      {"LISTA", {"crimp"}},                 // case and accents do not matter
       {"heel hook", {"heel-hook", "toe"}},  // names first (tier 0), then the explanation (tier 2)
       {"hook heel", {"heel-hook", "toe"}},
       {"pin", {"pinch"}},
-      {"pni", {}},                        // three letters must match exactly
-      {"slopr", {"sloper"}},             // five letters, one missing
-      {"sloepr", {"sloper"}},            // one swap
-      {"sxoper", {"sloper"}},            // one wrong
-      {"sslopper", {"sloper"}},          // eight letters tolerate two
-      {"sxxper", {}},                    // six letters do not tolerate two
-      {"campsu", {"campus"}},            // a mistyped beginning of a longer word
-      {"narow", {"crimp"}},              // near a word of an explanation (tier 4)
-      {"crimp", {"crimp"}},              // the ghost of an unknown category never appears
-      {"heel pinch", {}},                 // every word must match
+      {"pni", {}},               // three letters must match exactly
+      {"slopr", {"sloper"}},     // five letters, one missing
+      {"sloepr", {"sloper"}},    // one swap
+      {"sxoper", {"sloper"}},    // one wrong
+      {"sslopper", {"sloper"}},  // eight letters tolerate two
+      {"sxxper", {}},            // six letters do not tolerate two
+      {"campsu", {"campus"}},    // a mistyped beginning of a longer word
+      {"narow", {"crimp"}},      // near a word of an explanation (tier 4)
+      {"crimp", {"crimp"}},      // the ghost of an unknown category never appears
+      {"heel pinch", {}},        // every word must match
   };
   for (const Case& c : cases) EXPECT_EQ(ids(g.search(QString::fromUtf8(c.query))), c.found) << c.query;
   // Equal ranks keep the file's order: "p" starts a name of both (tier 0), "a" is only inside names.
@@ -135,8 +135,8 @@ TEST(GlossaryTest, NearMatchesWholeWordsAndMistypedBeginnings) {
     int k;
     bool near;
   } cases[] = {
-      {"slopr", "sloper", 1, true},  {"slopr", "slope", 1, true},       {"crmp", "crimp", 1, true},
-      {"krmp", "crimp", 1, false},   {"overhnag", "overhang", 2, true}, {"camp", "campusboard", 1, true},
+      {"slopr", "sloper", 1, true},     {"slopr", "slope", 1, true},       {"crmp", "crimp", 1, true},
+      {"krmp", "crimp", 1, false},      {"overhnag", "overhang", 2, true}, {"camp", "campusboard", 1, true},
       {"cmap", "campusboard", 1, true}, {"xxmp", "campusboard", 1, false}, {"longer", "long", 1, false},
   };
   for (const Case& c : cases) EXPECT_EQ(nearWord(c.q, c.w, c.k), c.near) << c.q << " ~ " << c.w;
@@ -147,8 +147,8 @@ TEST(GlossaryTest, TheShippedGlossary) {
   ASSERT_TRUE(file.open(QIODevice::ReadOnly));
   const Glossary g = Glossary::parse(file.readAll());
   ASSERT_NE(g.category("grades"), nullptr) << "the grade table sheet opens this category";
-  const QStringList iconIds{"styles", "moves", "holds", "training", "slang", "terrain", "gear", "grades", "rope",
-                            "hardware", "protection", "personal", "multipitch", "knots", "ice", "ferrata"};
+  const QStringList iconIds{"styles", "moves",    "holds",      "training", "slang",      "terrain", "gear", "grades",
+                            "rope",   "hardware", "protection", "personal", "multipitch", "knots",   "ice",  "ferrata"};
   for (const GlossaryCategory& c : g.categories()) {
     EXPECT_TRUE(iconIds.contains(c.id)) << c.id.toStdString() << " has no icon of its own";
     EXPECT_FALSE(g.inCategory(c.id).isEmpty()) << c.id.toStdString();

@@ -37,8 +37,7 @@ void addDetection(DetectionOutput& o, int cls, double score, QRectF box, float m
   o.classes.push_back(cls);
   o.scores.push_back(score);
   for (int y = 0; y < kMaskSide; ++y)
-    for (int x = 0; x < kMaskSide; ++x)
-      o.masks.push_back(x >= 6 && x < 22 && y >= 6 && y < 22 ? maskValue : 0.0f);
+    for (int x = 0; x < kMaskSide; ++x) o.masks.push_back(x >= 6 && x < 22 && y >= 6 && y < 22 ? maskValue : 0.0f);
 }
 
 TEST(HoldDetectorTest, DetectionsBecomeHoldsWhenTheyPassTheFilters) {
@@ -121,7 +120,8 @@ class FakeMessenger final : public platform::engine::ChannelMessenger {
     lastChannel = channel;
     lastMethod = method;
     lastArguments = arguments.toMap();
-    const platform::engine::ChannelReply r = answer ? answer(arguments) : platform::engine::ChannelReply::notImplemented();
+    const platform::engine::ChannelReply r =
+        answer ? answer(arguments) : platform::engine::ChannelReply::notImplemented();
     QTimer::singleShot(0, [reply, r] { reply(r); });
   }
 };

@@ -58,12 +58,15 @@ TEST(HoldModuleProgressBarTest, AnUnknownProgressSweepsWhileShownAndRestsOtherwi
       {"shown again", [&] { bar->show(); }, true, {}},
       {"a known progress", [&] { bar->setProgress(0.42); }, false, {0, 0.42}},
       {"unknown again", [&] { bar->setProgress(0); }, true, {}},
-      {"animations turned down", [&] { platform::ui::UiSettings::instance().setReduceAnimations(true); }, false, resting},
+      {"animations turned down", [&] { platform::ui::UiSettings::instance().setReduceAnimations(true); }, false,
+       resting},
       {"turned up again", [&] { platform::ui::UiSettings::instance().setReduceAnimations(false); }, true, {}},
-      {"animation off", [&] {
+      {"animation off",
+       [&] {
          platform::ui::AnimationDriver::instance().setAnimationsEnabled(false);
          bar->setProgress(-1);
-       }, false, resting},
+       },
+       false, resting},
   };
   for (const Step& s : steps) {
     s.act();
@@ -91,10 +94,12 @@ TEST(HoldModuleProgressBarTest, TheCardsBarSweepsUntilTheDownloadReportsAndStops
   QTemporaryDir dir;
   platform::device::MemoryPreferencesStore prefs;
   auto directories = std::make_shared<platform::device::FolderDirectories>(dir.path());
-  platform::state::ProviderScope scope(std::make_unique<platform::state::ProviderContainer>(std::vector<platform::state::Override>{
-      core::sharedPreferencesProvider.overrideWithValue(static_cast<platform::device::PreferencesStore*>(&prefs)),
-      auth::currentUserProvider.overrideWithValue(std::optional<auth::AppUser>()),
-      holdModuleDirectoriesProvider.overrideWithValue(std::shared_ptr<const platform::device::Directories>(directories))}));
+  platform::state::ProviderScope scope(
+      std::make_unique<platform::state::ProviderContainer>(std::vector<platform::state::Override>{
+          core::sharedPreferencesProvider.overrideWithValue(static_cast<platform::device::PreferencesStore*>(&prefs)),
+          auth::currentUserProvider.overrideWithValue(std::optional<auth::AppUser>()),
+          holdModuleDirectoriesProvider.overrideWithValue(
+              std::shared_ptr<const platform::device::Directories>(directories))}));
   scope.resize(420, 300);
   auto* card = new HoldModuleCard(&scope);
   card->setGeometry(0, 0, 420, 200);

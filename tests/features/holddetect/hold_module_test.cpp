@@ -172,8 +172,10 @@ TEST_F(HoldModuleTest, ModelPathOfAReadyModule) {
 }
 
 TEST_F(HoldModuleTest, RemoveDeletesTheFolderAndKeepsTheLatestRelease) {
-  module().setState(module().state().copyWith(
-      {.status = HoldModuleStatus::ready, .installedVersion = 2, .latest = HoldModuleRelease{3, 9}, .error = QString("x")}));
+  module().setState(module().state().copyWith({.status = HoldModuleStatus::ready,
+                                               .installedVersion = 2,
+                                               .latest = HoldModuleRelease{3, 9},
+                                               .error = QString("x")}));
   writeInstalled(R"({"file": "holds.bin"})");
   platform::async::detach(module().remove());
   settle();
@@ -228,12 +230,28 @@ TEST_F(HoldModuleTest, ThePageShowsEachStatus) {
   ready.status = HoldModuleStatus::ready;
   ready.installedVersion = 3;
   const Case cases[] = {
-      {"unsupported", unsupported, {en->holdModUnsupported(), en->holdModWhyBody("176")}, {en->holdModDownload("176")}, false},
+      {"unsupported",
+       unsupported,
+       {en->holdModUnsupported(), en->holdModWhyBody("176")},
+       {en->holdModDownload("176")},
+       false},
       {"checking", checking, {en->holdModDownload("176"), en->holdModWifi()}, {en->holdModUnsupported()}, false},
-      {"an update", update, {en->holdModUpdate("48"), en->holdModRemove(), en->holdModWhyBody("48")}, {en->holdModReady()}, true},
+      {"an update",
+       update,
+       {en->holdModUpdate("48"), en->holdModRemove(), en->holdModWhyBody("48")},
+       {en->holdModReady()},
+       true},
       {"a failed download", failed, {en->holdModFailed(), en->holdModRetry()}, {en->holdModRemove()}, true},
-      {"downloading", downloading, {en->holdModDownloading(46), en->holdModDownloadingHint()}, {en->holdModWifi()}, false},
-      {"installed", ready, {en->holdModReady(), en->holdModReadyHint(), en->holdModRemove()}, {en->holdModWifi()}, false},
+      {"downloading",
+       downloading,
+       {en->holdModDownloading(46), en->holdModDownloadingHint()},
+       {en->holdModWifi()},
+       false},
+      {"installed",
+       ready,
+       {en->holdModReady(), en->holdModReadyHint(), en->holdModRemove()},
+       {en->holdModWifi()},
+       false},
   };
   for (const Case& c : cases) {
     module().setState(c.state);

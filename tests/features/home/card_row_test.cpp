@@ -43,9 +43,9 @@ TEST(CardRow, CellsAndHeights) {
       EXPECT_EQ(kept[i]->geometry().x(), c.cells[i].x()) << c.name << " cell " << i;
       EXPECT_EQ(kept[i]->geometry().width(), c.cells[i].width()) << c.name << " cell " << i;
     }
-    EXPECT_EQ(height, std::max_element(c.cells.begin(), c.cells.end(), [](const QRect& a, const QRect& b) {
-                        return a.height() < b.height();
-                      })->height())
+    EXPECT_EQ(height, std::max_element(c.cells.begin(), c.cells.end(),
+                                       [](const QRect& a, const QRect& b) { return a.height() < b.height(); })
+                          ->height())
         << c.name;
     if (c.columns == 1) {
       EXPECT_TRUE(second.isNull()) << c.name;

@@ -81,16 +81,19 @@ QWidget* page(const RouteState& state) {
 
 std::vector<Route> shellRoutes() {
   auto tab = [](const char* path, std::vector<Route> children = {}) {
-    return ShellBranch{{Route{.path = path, .builder = page, .transition = PageTransition::none(), .routes = std::move(children)}}, {}};
+    return ShellBranch{
+        {Route{.path = path, .builder = page, .transition = PageTransition::none(), .routes = std::move(children)}},
+        {}};
   };
   std::vector<Route> routes;
   routes.push_back(Route{.path = "/comp-panel", .builder = page});
   routes.push_back(Route{.path = "/signed-out", .builder = page});
-  routes.push_back(Route::shell(
-      {tab("/home"),
-       tab("/walls", {Route{.path = "list/:page", .builder = page}, Route{.path = ":wallId", .builder = page, .onRootNavigator = true}}),
-       tab("/training"), tab("/meetups"), tab("/profile")},
-      [](platform::router::NavigationShell* shell) -> QWidget* { return new MainShell(shell); }));
+  routes.push_back(
+      Route::shell({tab("/home"),
+                    tab("/walls", {Route{.path = "list/:page", .builder = page},
+                                   Route{.path = ":wallId", .builder = page, .onRootNavigator = true}}),
+                    tab("/training"), tab("/meetups"), tab("/profile")},
+                   [](platform::router::NavigationShell* shell) -> QWidget* { return new MainShell(shell); }));
   return routes;
 }
 
@@ -109,15 +112,15 @@ struct Shell {
 
   explicit Shell(int width, bool dark = false, std::optional<QString> uid = QStringLiteral("u1")) {
     auto stream = notices.stream();
-    scope = new platform::state::ProviderScope(std::make_unique<platform::state::ProviderContainer>(std::vector<platform::state::Override>{
-        shellServicesProvider.overrideWithValue(std::static_pointer_cast<ShellServices>(services)),
-        appRouterProvider.overrideWith([this](platform::state::Ref&) { return router.get(); }),
-        currentUserIdProvider.overrideWithValue(uid),
-        friendNoticeProvider.overrideWith([stream](platform::state::Ref&) { return stream; }),
-        unseenInvitesCountProvider.overrideWith([](platform::state::Ref& ref) {
-          return ref.watch(invitesSeenAtProvider) <= kStart ? 3 : 0;
-        }),
-    }));
+    scope = new platform::state::ProviderScope(
+        std::make_unique<platform::state::ProviderContainer>(std::vector<platform::state::Override>{
+            shellServicesProvider.overrideWithValue(std::static_pointer_cast<ShellServices>(services)),
+            appRouterProvider.overrideWith([this](platform::state::Ref&) { return router.get(); }),
+            currentUserIdProvider.overrideWithValue(uid),
+            friendNoticeProvider.overrideWith([stream](platform::state::Ref&) { return stream; }),
+            unseenInvitesCountProvider.overrideWith(
+                [](platform::state::Ref& ref) { return ref.watch(invitesSeenAtProvider) <= kStart ? 3 : 0; }),
+        }));
     platform::router::RouterConfig config;
     config.routes = shellRoutes();
     config.initialLocation = "/home";
@@ -194,8 +197,10 @@ TEST(MainShell, RailFromNineHundredPixelsBottomBarBelow) {
     // Competition organizing sits before profile.
     auto* column = wide.rail->findChild<RailItem*>("railItem:compPanel")->parentWidget();
     QStringList order;
-    for (auto* item : column->findChildren<RailItem*>(QString(), Qt::FindDirectChildrenOnly)) order << item->objectName();
-    EXPECT_EQ(order, (QStringList{"railItem:0", "railItem:1", "railItem:2", "railItem:3", "railItem:compPanel", "railItem:4"}));
+    for (auto* item : column->findChildren<RailItem*>(QString(), Qt::FindDirectChildrenOnly))
+      order << item->objectName();
+    EXPECT_EQ(order, (QStringList{"railItem:0", "railItem:1", "railItem:2", "railItem:3", "railItem:compPanel",
+                                  "railItem:4"}));
     EXPECT_EQ(wide.rail->findChild<RailItem*>("railItem:compPanel")->shownLabel(), "Competition\norganizing")
         << "rail labels take up to two lines";
   }
@@ -389,7 +394,8 @@ TEST(MainShell, ShowingMeetupsMarksThemSeen) {
   EXPECT_EQ(meetups->destination().badge, 0);
   EXPECT_EQ(meetups->accessibleName(), "Meetups");
   EXPECT_TRUE(meetups->isLit());
-  EXPECT_TRUE(QAccessible::queryAccessibleInterface(meetups)->state().selected) << "the lit item is the selected button";
+  EXPECT_TRUE(QAccessible::queryAccessibleInterface(meetups)->state().selected)
+      << "the lit item is the selected button";
 }
 
 TEST(MainShell, TheRailFollowsTheLocationAndGoesWithTheShell) {
@@ -482,7 +488,8 @@ TEST(MainShell, Screenshots) {
   board.setStyleSheet("background: white;");
   auto* row = new QHBoxLayout(&board);
   for (const int size : {24, 48, 96}) {
-    auto* icon = new AppNavIcon(AppNavDestination{"Walls", QString(), size == 96 ? 12 : 0}, QColor(0x17, 0x69, 0xCC), size, &board);
+    auto* icon = new AppNavIcon(AppNavDestination{"Walls", QString(), size == 96 ? 12 : 0}, QColor(0x17, 0x69, 0xCC),
+                                size, &board);
     icon->setFixedSize(size + 24, size + 24);
     row->addWidget(icon);
   }

@@ -49,9 +49,8 @@ TEST(AppNavDestination, BadgeAndSemanticLabel) {
     const char* label;
   };
   const Case cases[] = {
-      {0, "", "Meetups"},     {-2, "", "Meetups"},      {1, "1", "Meetups, 1"},
-      {3, "3", "Meetups, 3"}, {9, "9", "Meetups, 9"},   {10, "9+", "Meetups, 10"},
-      {12, "9+", "Meetups, 12"}, {250, "9+", "Meetups, 250"},
+      {0, "", "Meetups"},     {-2, "", "Meetups"},       {1, "1", "Meetups, 1"},    {3, "3", "Meetups, 3"},
+      {9, "9", "Meetups, 9"}, {10, "9+", "Meetups, 10"}, {12, "9+", "Meetups, 12"}, {250, "9+", "Meetups, 250"},
   };
   for (const auto& c : cases) {
     const AppNavDestination destination{QStringLiteral("Meetups"), QStringLiteral("event_available"), c.badge};

@@ -20,8 +20,8 @@ TEST(RailLooksTest, LabelsTakeAtMostTwoLinesCutWithAnEllipsisInEveryLanguage) {
   const char* languages[] = {"sk", "cs", "en", "uk", "pl", "ru", "fr", "es"};
   for (const char* code : languages) {
     const auto l10n = l10n::lookupAppLocalizations(l10n::Locale::parse(code));
-    const QString labels[] = {compPanelDestination(*l10n).label, l10n->navHome(), l10n->navWalls(), l10n->training_section(),
-                              l10n->navMeetups(), l10n->navProfile()};
+    const QString labels[] = {compPanelDestination(*l10n).label, l10n->navHome(),    l10n->navWalls(),
+                              l10n->training_section(),          l10n->navMeetups(), l10n->navProfile()};
     for (const QString& label : labels) {
       RailItem item(AppNavDestination{label, QStringLiteral("home"), 0});
       item.resize(76, item.heightForWidth(76));
@@ -33,7 +33,8 @@ TEST(RailLooksTest, LabelsTakeAtMostTwoLinesCutWithAnEllipsisInEveryLanguage) {
       font.setPixelSize(11);
       font.setWeight(QFont::Medium);
       for (const QString& line : lines)
-        EXPECT_LE(QFontMetrics(font).horizontalAdvance(line), item.width() - 8) << name << " runs out of its item: " << line.toStdString();
+        EXPECT_LE(QFontMetrics(font).horizontalAdvance(line), item.width() - 8)
+            << name << " runs out of its item: " << line.toStdString();
     }
   }
   // The Slovak label that used to be clipped on both sides.

@@ -44,7 +44,9 @@ namespace docdb = platform::docdb;
 class Tokens final : public docdb::TokenSource {
  public:
   QString currentUid() const override { return QStringLiteral("u1"); }
-  async::Task<docdb::IdToken> idToken() override { co_return docdb::IdToken{QStringLiteral("u1"), QStringLiteral("token-u1")}; }
+  async::Task<docdb::IdToken> idToken() override {
+    co_return docdb::IdToken{QStringLiteral("u1"), QStringLiteral("token-u1")};
+  }
   async::Stream<QString> uidChanges() override { return changes_.stream(); }
 
  private:

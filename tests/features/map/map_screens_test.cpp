@@ -55,7 +55,9 @@ class OfflineTiles {
  public:
   OfflineTiles() {
     auto http = std::make_unique<platform::device::FakeHttpClient>();
-    http->handler = [](const platform::device::HttpRequest&) { return platform::device::HttpResponse{404, {}, "no tiles"}; };
+    http->handler = [](const platform::device::HttpRequest&) {
+      return platform::device::HttpResponse{404, {}, "no tiles"};
+    };
     tiles_ = std::make_unique<TileImages>(std::move(http), nullptr);
     TileImages::setShared(tiles_.get());
   }
@@ -77,7 +79,9 @@ class PickerTest : public ::testing::Test {
     return screen;
   }
   static QString hint(QWidget* screen) { return screen->findChild<QLabel*>("pickLocationHint")->text(); }
-  static core::GradientButton* confirm(QWidget* screen) { return screen->findChild<core::GradientButton*>("pickLocationConfirm"); }
+  static core::GradientButton* confirm(QWidget* screen) {
+    return screen->findChild<core::GradientButton*>("pickLocationConfirm");
+  }
 
   const ::dorv::test::ScopedLanguage english_{"en"};
   platform::ui::ManualAnimationClock clock_{false};
@@ -123,7 +127,9 @@ TEST_F(PickerTest, StartsWhereItIsToldAndConfirmsOnlyCloseEnough) {
   EXPECT_DOUBLE_EQ(screen->map()->zoom(), 15);
   screen->map()->moveTo({48.2, 17.2}, 13);
   std::optional<LatLng> confirmed;
-  QObject::connect(screen.get(), &PickLocationScreen::confirmed, [&](double lat, double lng) { confirmed = LatLng{lat, lng}; });
+  QObject::connect(screen.get(), &PickLocationScreen::confirmed, [&](double lat, double lng) {
+    confirmed = LatLng{lat, lng};
+  });
   QTest::mouseClick(confirm(screen.get()), Qt::LeftButton);
   ASSERT_TRUE(confirmed);
   EXPECT_NEAR(confirmed->lat, 48.2, 1e-9);
@@ -134,7 +140,8 @@ TEST_F(PickerTest, SearchShowsHitsOrItsMessages) {
   search_.setHandler([](const FakeRequest& r) -> std::optional<FakeAnswer> {
     if (r.target.contains("slow")) return std::nullopt;
     if (r.target.contains("none")) return FakeAnswer{200, {}, "[]"};
-    return FakeAnswer{200, {}, QStringLiteral(R"([{"lat":"49.22","lon":"18.74","display_name":"Žilina, Slovensko"}])").toUtf8()};
+    return FakeAnswer{
+        200, {}, QStringLiteral(R"([{"lat":"49.22","lon":"18.74","display_name":"Žilina, Slovensko"}])").toUtf8()};
   });
   auto screen = open(std::nullopt);
   auto* field = screen->findChild<QLineEdit*>("pickLocationSearchField");
@@ -234,10 +241,13 @@ class WallsMapTest : public auth::test::AccountsTest {
   void located(int count) {
     QList<Write> writes;
     for (int i = 0; i < count; ++i)
-      writes.append(Write::set(QStringLiteral("walls/w%1").arg(i),
-                               Map{{"name", QStringLiteral("Wall %1").arg(i)}, {"creatorId", "other"}, {"routeCount", i},
-                                   {"location", QStringLiteral("Town %1").arg(i % 7)},
-                                   {"lat", 47.9 + (i % 10) * 0.18}, {"lng", 17.2 + (i / 10) * 0.9 + (i % 3) * 0.1}}));
+      writes.append(
+          Write::set(QStringLiteral("walls/w%1").arg(i), Map{{"name", QStringLiteral("Wall %1").arg(i)},
+                                                             {"creatorId", "other"},
+                                                             {"routeCount", i},
+                                                             {"location", QStringLiteral("Town %1").arg(i % 7)},
+                                                             {"lat", 47.9 + (i % 10) * 0.18},
+                                                             {"lng", 17.2 + (i / 10) * 0.9 + (i % 3) * 0.1}}));
     writes.append(Write::set("walls/nowhere", Map{{"name", "Nowhere"}, {"creatorId", "other"}, {"routeCount", 0}}));
     serverWrite(writes);
   }

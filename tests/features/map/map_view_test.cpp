@@ -92,7 +92,8 @@ class MapViewTest : public ::testing::Test {
  protected:
   MapViewTest() {
     qputenv("DORV_TILE_URL", (tiles_.base() + "/{z}/{x}/{y}.png").toUtf8());
-    tileImages_ = std::make_unique<TileImages>(std::make_unique<platform::device::NetworkHttpClient>(network_), nullptr);
+    tileImages_ =
+        std::make_unique<TileImages>(std::make_unique<platform::device::NetworkHttpClient>(network_), nullptr);
   }
   ~MapViewTest() override { qunsetenv("DORV_TILE_URL"); }
 
@@ -119,7 +120,9 @@ class MapViewTest : public ::testing::Test {
 };
 
 TEST_F(MapViewTest, TilesComeFromTheTileHostWithTheMapsUserAgent) {
-  tiles_.setHandler([](const FakeRequest&) { return FakeAnswer{200, {{"Content-Type", "image/png"}}, png(QColor(200, 10, 10))}; });
+  tiles_.setHandler([](const FakeRequest&) {
+    return FakeAnswer{200, {{"Content-Type", "image/png"}}, png(QColor(200, 10, 10))};
+  });
   DorvMap* map = makeMap({{48.9, 19.5}, 6, true});
   const QImage picture = settledPicture(map);
   ASSERT_FALSE(tiles_.requests().isEmpty());
@@ -132,7 +135,8 @@ TEST_F(MapViewTest, TilesComeFromTheTileHostWithTheMapsUserAgent) {
   EXPECT_EQ(picture.pixelColor(150, 100).rgb(), QColor(200, 10, 10).rgb());
   // The centre tile of the camera is among those asked for.
   const QPointF centre = project({48.9, 19.5}, 6) / kTileSize;
-  const QByteArray centreTile = "/6/" + QByteArray::number(int(centre.x())) + "/" + QByteArray::number(int(centre.y())) + ".png";
+  const QByteArray centreTile =
+      "/6/" + QByteArray::number(int(centre.x())) + "/" + QByteArray::number(int(centre.y())) + ".png";
   EXPECT_TRUE(std::any_of(tiles_.requests().begin(), tiles_.requests().end(),
                           [&](const FakeRequest& r) { return r.target == centreTile; }));
 }
@@ -209,18 +213,20 @@ TEST_F(MapViewTest, ADoubleClickHeldAndDraggedZoomsWithThePointer) {
     const char* name;
     int dragY;  // after the second press, before its release
     double zoom;
-  } cases[] = {{"a plain double click zooms in by one", 0, 11}, {"dragged 200 px down: two levels in", 200, 12},
+  } cases[] = {{"a plain double click zooms in by one", 0, 11},
+               {"dragged 200 px down: two levels in", 200, 12},
                {"dragged 100 px up: one level out", -100, 9}};
   for (const Case& c : cases) {
     DorvMap* map = makeMap({{48.9, 19.5}, 10, true});
     const QPoint at(150, 100);
     QTest::mousePress(map, Qt::LeftButton, {}, at);
     QTest::mouseRelease(map, Qt::LeftButton, {}, at);
-    QMouseEvent second(QEvent::MouseButtonDblClick, QPointF(at), map->mapToGlobal(QPointF(at)), Qt::LeftButton, Qt::LeftButton, {});
+    QMouseEvent second(QEvent::MouseButtonDblClick, QPointF(at), map->mapToGlobal(QPointF(at)), Qt::LeftButton,
+                       Qt::LeftButton, {});
     QCoreApplication::sendEvent(map, &second);
     if (c.dragY != 0) {
-      QMouseEvent move(QEvent::MouseMove, QPointF(at.x(), at.y() + c.dragY), map->mapToGlobal(QPointF(at.x(), at.y() + c.dragY)),
-                       Qt::NoButton, Qt::LeftButton, {});
+      QMouseEvent move(QEvent::MouseMove, QPointF(at.x(), at.y() + c.dragY),
+                       map->mapToGlobal(QPointF(at.x(), at.y() + c.dragY)), Qt::NoButton, Qt::LeftButton, {});
       QCoreApplication::sendEvent(map, &move);
     }
     QTest::mouseRelease(map, Qt::LeftButton, {}, QPoint(at.x(), at.y() + c.dragY));
@@ -302,7 +308,9 @@ TEST_F(PlaceSearchTest, ParseKeepsUsableHitsInOrder) {
 
 TEST_F(PlaceSearchTest, SearchesTwoCharactersOrMoreAndFailsInTime) {
   search_.setHandler([](const FakeRequest&) {
-    return FakeAnswer{200, {{"Content-Type", "application/json"}}, QStringLiteral(R"([{"lat":"49.2","lon":"18.7","display_name":"Žilina"}])").toUtf8()};
+    return FakeAnswer{200,
+                      {{"Content-Type", "application/json"}},
+                      QStringLiteral(R"([{"lat":"49.2","lon":"18.7","display_name":"Žilina"}])").toUtf8()};
   });
   auto one = capture(PlaceSearch::search(QStringLiteral(" Ž ")));
   ASSERT_TRUE(one->done);
@@ -336,7 +344,8 @@ TEST_F(PlaceSearchTest, SearchesTwoCharactersOrMoreAndFailsInTime) {
   EXPECT_FALSE(slow->done);
   fake_.advance(1ms);
   ASSERT_TRUE(processEventsUntil([&] { return slow->done; }));
-  EXPECT_TRUE(slow->failedWith<platform::async::TimeoutError>()) << platform::async::describeError(slow->error).toStdString();
+  EXPECT_TRUE(slow->failedWith<platform::async::TimeoutError>())
+      << platform::async::describeError(slow->error).toStdString();
 
   search_.stop();
   auto offline = capture(PlaceSearch::search(QStringLiteral("Žilina")));

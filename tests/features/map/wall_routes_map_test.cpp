@@ -50,7 +50,7 @@ RouteStat record(const QString& routeId, qint64 attempts, bool sent, const QStri
 }
 
 TEST(WallRoutesFilter, PositionedRoutesAreInBoundsAndSortedById) {
-  const QList<ClimbingRoute> all{route("c", 0.5, 0.5), route("a", 0, 1),      route("b", 1.01, 0.5),
+  const QList<ClimbingRoute> all{route("c", 0.5, 0.5),          route("a", 0, 1),      route("b", 1.01, 0.5),
                                  route("d", std::nullopt, 0.5), route("e", 0.2, -0.1), route("f", 1, 0)};
   QStringList ids;
   for (const ClimbingRoute& r : positionedRoutes(all)) ids.append(r.id);
@@ -116,7 +116,8 @@ TEST(WallRoutesFilter, TagsCycleAndTheHighlightedRouteAlwaysShows) {
     EXPECT_EQ(markerDrawn(generated, c.filters, c.highlight, nullptr), c.generated) << c.name;
     EXPECT_EQ(markerDrawn(plain, c.filters, c.highlight, nullptr), c.plain) << c.name;
   }
-  EXPECT_EQ(mapTags({generated, crimpy, route("z", 0, 0, {"crimp", "slab"})}), QStringList({"crimp", "slab", QStringLiteral("✨")}));
+  EXPECT_EQ(mapTags({generated, crimpy, route("z", 0, 0, {"crimp", "slab"})}),
+            QStringList({"crimp", "slab", QStringLiteral("✨")}));
 }
 
 // A photo loader the test answers.
@@ -137,13 +138,14 @@ class WallRoutesMapTest : public ::testing::Test {
     scope_.reset();
     core::ImageLoader::setCurrent(nullptr);
   }
-  WallRoutesMap* open(QList<ClimbingRoute> list, QList<RouteStat> stats, std::optional<QString> highlight, bool fullscreen) {
+  WallRoutesMap* open(QList<ClimbingRoute> list, QList<RouteStat> stats, std::optional<QString> highlight,
+                      bool fullscreen) {
     walls::WallEntity wall;
     wall.id = "w";
     wall.name = "North";
     wall.mapImageUrl = "https://photos.example.org/map.jpg";
-    scope_ = std::make_unique<platform::state::ProviderScope>(std::make_unique<platform::state::ProviderContainer>(
-        std::vector<platform::state::Override>{
+    scope_ = std::make_unique<platform::state::ProviderScope>(
+        std::make_unique<platform::state::ProviderContainer>(std::vector<platform::state::Override>{
             routes::wallRoutesProvider.overrideWith([list](platform::state::Ref&, const QString&) {
               return platform::async::Stream<QList<ClimbingRoute>>::value(list);
             }),
@@ -175,7 +177,8 @@ TEST_F(WallRoutesMapTest, PlotsPositionedRoutesAndCountsThemWhateverTheFilters) 
   QList<ClimbingRoute> list;
   for (int i = 0; i < 40; ++i)
     list.append(route(QStringLiteral("r%1").arg(i, 2, 10, QChar('0')), 0.1 + (i % 8) * 0.11, 0.15 + (i / 8) * 0.17,
-                      i % 3 == 0 ? QStringList{"crimp"} : QStringList{}, QStringList{"5", "6A", "7A+", "8A", "?"}[i % 5]));
+                      i % 3 == 0 ? QStringList{"crimp"} : QStringList{},
+                      QStringList{"5", "6A", "7A+", "8A", "?"}[i % 5]));
   list.append(route("off", std::nullopt, 0.5));
   WallRoutesMap* map = open(list, {record("r00", 2, true)}, std::nullopt, false);
   EXPECT_FALSE(map->ratio()) << "the shape is read once the photo comes";
@@ -233,7 +236,8 @@ TEST_F(WallRoutesMapTest, AZoomOfEightPercentSpreadsAgainAndTheMarkersGlide) {
   clock_.advance(17);
   EXPECT_FALSE(stack->isGliding());
   const QList<QPointF> after = stack->currentPositions();
-  EXPECT_LT(QLineF(after[0], after[1]).length(), QLineF(first[0], first[1]).length()) << "zoomed in, the spread relaxes";
+  EXPECT_LT(QLineF(after[0], after[1]).length(), QLineF(first[0], first[1]).length())
+      << "zoomed in, the spread relaxes";
 }
 
 TEST_F(WallRoutesMapTest, HoldingThePhotoHidesTheMarkersUntilRelease) {

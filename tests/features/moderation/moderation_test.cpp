@@ -25,12 +25,12 @@
 namespace dorv::moderation {
 namespace {
 
+using platform::async::test::capture;
 using platform::docdb::Map;
 using platform::docdb::Value;
 using platform::docdb::ValueType;
 using platform::docdb::Write;
 using platform::state::ProviderContainer;
-using platform::async::test::capture;
 
 class ModerationTest : public auth::test::AccountsTest {
  protected:
@@ -42,7 +42,8 @@ class ModerationTest : public auth::test::AccountsTest {
     auth::AuthRepository* repository = repository_.get();
     auto container = std::make_unique<ProviderContainer>(std::vector<platform::state::Override>{
         auth::accountsBackendProvider.overrideWithValue(&backend_),
-        auth::authRepositoryProvider.overrideWithValue(std::shared_ptr<auth::AuthRepository>(std::shared_ptr<void>(), repository)),
+        auth::authRepositoryProvider.overrideWithValue(
+            std::shared_ptr<auth::AuthRepository>(std::shared_ptr<void>(), repository)),
         core::sharedPreferencesProvider.overrideWithValue(&prefs_)});
     scope_ = new platform::state::ProviderScope(std::move(container));
     scope_->resize(480, 800);
@@ -60,7 +61,8 @@ class ModerationTest : public auth::test::AccountsTest {
     settle();
   }
   std::vector<platform::docdb::Document> serverQuery(const QString& collection) {
-    return store_->runQuery(platform::backend::Caller::backendService(), platform::docdb::Query::collection(collection)).documents;
+    return store_->runQuery(platform::backend::Caller::backendService(), platform::docdb::Query::collection(collection))
+        .documents;
   }
   platform::ui::OverlayLayer* top() { return platform::ui::OverlayLayer::topmost(scope_); }
   template <typename W>

@@ -56,7 +56,8 @@ class OnboardingTest : public auth::test::AccountsTest {
     auth::AuthRepository* repository = repository_.get();
     auto container = std::make_unique<ProviderContainer>(std::vector<platform::state::Override>{
         auth::accountsBackendProvider.overrideWithValue(&backend_),
-        auth::authRepositoryProvider.overrideWithValue(std::shared_ptr<auth::AuthRepository>(std::shared_ptr<void>(), repository)),
+        auth::authRepositoryProvider.overrideWithValue(
+            std::shared_ptr<auth::AuthRepository>(std::shared_ptr<void>(), repository)),
         core::sharedPreferencesProvider.overrideWithValue(&prefs_), core::routerProvider.overrideWithValue(router_)});
     scope_ = std::make_unique<platform::state::ProviderScope>(std::move(container));
     keep_.push_back(scope_->container().listen(auth::currentUserProvider, [](const auto*, const auto&) {}));
@@ -108,7 +109,8 @@ TEST_F(OnboardingTest, FinishingGoesToLoginWithOrWithoutFrom) {
   };
   const Case cases[] = {
       {"skip without from", "/onboarding", "onboardingSkip", "/login", std::nullopt},
-      {"skip with a short route link", "/onboarding?from=%2Fr%2Fabc", "onboardingSkip", "/login?from=%2Fr%2Fabc", "/r/abc"},
+      {"skip with a short route link", "/onboarding?from=%2Fr%2Fabc", "onboardingSkip", "/login?from=%2Fr%2Fabc",
+       "/r/abc"},
   };
   for (const Case& c : cases) {
     prefs_.remove("onboarding_seen");
@@ -163,12 +165,13 @@ TEST_F(OnboardingTest, EveryPartFitsWithoutOverlapAtTheSmallestWindow) {
     test::renderToPng(scope_.get(), QStringLiteral("onboarding_minimum_%1").arg(language));
     const QRect window(QPoint(0, 0), scope_->size());
     QList<std::pair<QString, QRect>> parts;
-    for (const char* name : {"onboardingLanguage", "onboardingSkip", "onboardingBadge", "onboardingTitle", "onboardingDesc",
-                             "onboardingDots", "onboardingMain"}) {
+    for (const char* name : {"onboardingLanguage", "onboardingSkip", "onboardingBadge", "onboardingTitle",
+                             "onboardingDesc", "onboardingDots", "onboardingMain"}) {
       // The page's own parts from the page shown (its neighbour is built beside it, out of view).
-      QWidget* within = QString(name).startsWith("onboarding") && QString(name).contains(QRegularExpression("Badge|Title|Desc"))
-                            ? scope_->findChild<QWidget*>("onboardingPage0")
-                            : scope_.get();
+      QWidget* within =
+          QString(name).startsWith("onboarding") && QString(name).contains(QRegularExpression("Badge|Title|Desc"))
+              ? scope_->findChild<QWidget*>("onboardingPage0")
+              : scope_.get();
       ASSERT_NE(within, nullptr);
       QWidget* part = nullptr;
       for (QWidget* w : within->findChildren<QWidget*>(name))
@@ -180,7 +183,8 @@ TEST_F(OnboardingTest, EveryPartFitsWithoutOverlapAtTheSmallestWindow) {
     }
     // The badge's box holds its soft glow, which may reach under the title: its circle may not.
     const QRect badge = parts.takeAt(2).second;
-    EXPECT_LT(badge.center().y() + badge.height() / 4, parts.at(2).second.top()) << "the badge's circle reaches the title";
+    EXPECT_LT(badge.center().y() + badge.height() / 4, parts.at(2).second.top())
+        << "the badge's circle reaches the title";
     for (qsizetype i = 0; i < parts.size(); ++i)
       for (qsizetype j = i + 1; j < parts.size(); ++j)
         EXPECT_FALSE(parts[i].second.intersects(parts[j].second))
@@ -236,7 +240,8 @@ TEST_F(OnboardingTest, GuideContinueClearsPendingAndTheTickDismissesForTheAccoun
 
 TEST_F(OnboardingTest, AccountThatDismissedTheGuideNeverSeesIt) {
   const QString uid = signInAs("Ada", "ada@example.com");
-  serverWrite({platform::docdb::Write::set("userPrefs/" + uid, {{"dismissed", platform::docdb::Map{{"welcome", true}}}})});
+  serverWrite(
+      {platform::docdb::Write::set("userPrefs/" + uid, {{"dismissed", platform::docdb::Map{{"welcome", true}}}})});
   prefs_.setBool("welcome_pending", true);
   open("/welcome", &guideAfterSignIn);
   auto* guide = find<WelcomeGuideScreen>("welcomeGuideScreen");

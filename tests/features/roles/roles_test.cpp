@@ -73,7 +73,8 @@ class RoleProvidersTest : public auth::test::AccountsTest {
     auth::AuthRepository* repository = repository_.get();
     return std::make_unique<ProviderContainer>(std::vector<platform::state::Override>{
         auth::accountsBackendProvider.overrideWithValue(&backend_),
-        auth::authRepositoryProvider.overrideWithValue(std::shared_ptr<auth::AuthRepository>(std::shared_ptr<void>(), repository)),
+        auth::authRepositoryProvider.overrideWithValue(
+            std::shared_ptr<auth::AuthRepository>(std::shared_ptr<void>(), repository)),
         ownerAccountsProvider.overrideWithValue(owners)});
   }
   auth::AccountsBackend backend_;

@@ -55,11 +55,13 @@ class AscentRepositoryTest : public ::testing::Test {
   // A repository over alice's current database, recording its events.
   void connect() {
     repository_ = std::make_unique<AscentRepositoryImpl>(
-        *alice_->db, QStringLiteral("userRouteStats"),
-        [this](const QString& name, const std::optional<QString>& key) { events_.push_back({name, key}); });
+        *alice_->db, QStringLiteral("userRouteStats"), [this](const QString& name, const std::optional<QString>& key) {
+          events_.push_back({name, key});
+        });
   }
   std::optional<Map> serverRecord(const QString& id) {
-    const std::optional<platform::docdb::Document> doc = backend_.serverDocument(QStringLiteral("userRouteStats/") + id);
+    const std::optional<platform::docdb::Document> doc =
+        backend_.serverDocument(QStringLiteral("userRouteStats/") + id);
     if (!doc) return std::nullopt;
     return doc->data;
   }
@@ -73,7 +75,8 @@ class AscentRepositoryTest : public ::testing::Test {
   }
   std::optional<RouteStat> watched(const QString& routeId, std::vector<Subscription>& keep) {
     auto latest = std::make_shared<std::optional<std::optional<RouteStat>>>();
-    keep.push_back(repository_->watchStat("alice", routeId).listen([latest](const std::optional<RouteStat>& s) { *latest = s; }));
+    keep.push_back(
+        repository_->watchStat("alice", routeId).listen([latest](const std::optional<RouteStat>& s) { *latest = s; }));
     backend_.settle();
     return latest->value_or(std::nullopt);
   }
@@ -101,37 +104,84 @@ TEST_F(AscentRepositoryTest, WritesKeepTheKnownCountAndPassTheRules) {
     QStringList absent;
     std::vector<Event> events;
   };
-  const Map sentAfterThree{{"sent", true}, {"attempts", 3}, {"sentAt", kMorning}, {"userGrade", "6A"},
-                           {"difficultyOpinion", "ok"}, {"routeName", "Arete"}, {"lastTryAt", kMorning},
-                           {"projectHidden", true}, {"userName", "Alice"}};
+  const Map sentAfterThree{{"sent", true},
+                           {"attempts", 3},
+                           {"sentAt", kMorning},
+                           {"userGrade", "6A"},
+                           {"difficultyOpinion", "ok"},
+                           {"routeName", "Arete"},
+                           {"lastTryAt", kMorning},
+                           {"projectHidden", true},
+                           {"userName", "Alice"}};
   const Case cases[] = {
-      {"cancelling a flash deletes the record", record("alice", "r1", {{"sent", true}, {"attempts", 0}, {"sentAt", kMorning}}),
-       cancel, std::nullopt, {}, {}},
-      {"cancelling after 3 attempts keeps them and undoes the send", record("alice", "r1", sentAfterThree), cancel,
-       Map{{"attempts", 3}, {"sent", false}, {"routeName", "Arete"}, {"lastTryAt", kMorning}, {"projectHidden", true},
+      {"cancelling a flash deletes the record",
+       record("alice", "r1", {{"sent", true}, {"attempts", 0}, {"sentAt", kMorning}}),
+       cancel,
+       std::nullopt,
+       {},
+       {}},
+      {"cancelling after 3 attempts keeps them and undoes the send",
+       record("alice", "r1", sentAfterThree),
+       cancel,
+       Map{{"attempts", 3},
+           {"sent", false},
+           {"routeName", "Arete"},
+           {"lastTryAt", kMorning},
+           {"projectHidden", true},
            {"userName", "Alice"}},
-       {"sentAt", "userGrade", "difficultyOpinion"}, {}},
-      {"removing 5 of 2 attempts removes 2", record("alice", "r1", {{"attempts", 2}}), attempts(-5), Map{{"attempts", 0}}, {}, {}},
+       {"sentAt", "userGrade", "difficultyOpinion"},
+       {}},
+      {"removing 5 of 2 attempts removes 2",
+       record("alice", "r1", {{"attempts", 2}}),
+       attempts(-5),
+       Map{{"attempts", 0}},
+       {},
+       {}},
       {"removing attempts from a missing record writes nothing", std::nullopt, attempts(-5), std::nullopt, {}, {}},
-      {"adding attempts creates the record", std::nullopt, attempts(+2),
-       Map{{"attempts", 2}, {"uid", "alice"}, {"routeId", "r1"}, {"wallId", "w1"}, {"projectHidden", false}}, {},
+      {"adding attempts creates the record",
+       std::nullopt,
+       attempts(+2),
+       Map{{"attempts", 2}, {"uid", "alice"}, {"routeId", "r1"}, {"wallId", "w1"}, {"projectHidden", false}},
+       {},
        {{"route_try", std::nullopt}}},
-      {"a send after 1 attempt counts as a flash for the statistics", record("alice", "r1", {{"attempts", 1}}), send,
-       Map{{"attempts", 1}, {"sent", true}, {"difficultyOpinion", "harder"}, {"userGrade", Value()}, {"originalGrade", "6B"},
-           {"routeName", "Arete"}, {"userName", "Alice"}, {"userPhotoUrl", Value()}},
-       {}, {{"route_send", QStringLiteral("flash")}}},
-      {"a send after 2 attempts is a normal one", record("alice", "r1", {{"attempts", 2}}), send,
-       Map{{"attempts", 2}, {"sent", true}}, {}, {{"route_send", QStringLiteral("normal")}}},
-      {"a send without a record stores 0 attempts", std::nullopt, send, Map{{"attempts", 0}, {"sent", true}}, {},
+      {"a send after 1 attempt counts as a flash for the statistics",
+       record("alice", "r1", {{"attempts", 1}}),
+       send,
+       Map{{"attempts", 1},
+           {"sent", true},
+           {"difficultyOpinion", "harder"},
+           {"userGrade", Value()},
+           {"originalGrade", "6B"},
+           {"routeName", "Arete"},
+           {"userName", "Alice"},
+           {"userPhotoUrl", Value()}},
+       {},
        {{"route_send", QStringLiteral("flash")}}},
-      {"a stored count above 9999 is written back as 9999", record("alice", "r1", {{"attempts", 12000}}), send,
-       Map{{"attempts", 9999}, {"sent", true}}, {}, {{"route_send", QStringLiteral("normal")}}},
+      {"a send after 2 attempts is a normal one",
+       record("alice", "r1", {{"attempts", 2}}),
+       send,
+       Map{{"attempts", 2}, {"sent", true}},
+       {},
+       {{"route_send", QStringLiteral("normal")}}},
+      {"a send without a record stores 0 attempts",
+       std::nullopt,
+       send,
+       Map{{"attempts", 0}, {"sent", true}},
+       {},
+       {{"route_send", QStringLiteral("flash")}}},
+      {"a stored count above 9999 is written back as 9999",
+       record("alice", "r1", {{"attempts", 12000}}),
+       send,
+       Map{{"attempts", 9999}, {"sent", true}},
+       {},
+       {{"route_send", QStringLiteral("normal")}}},
   };
   // The device follows the record, so its cache holds the server's copy of each case.
   std::vector<Subscription> keep;
   watched("r1", keep);
   for (const Case& c : cases) {
-    backend_.serverWrite({c.stored ? Write::set("userRouteStats/alice_r1", *c.stored) : Write::remove("userRouteStats/alice_r1")});
+    backend_.serverWrite(
+        {c.stored ? Write::set("userRouteStats/alice_r1", *c.stored) : Write::remove("userRouteStats/alice_r1")});
     backend_.settle();
     events_.clear();
     auto out = run(c.op(*repository_));
@@ -173,7 +223,8 @@ TEST_F(AscentRepositoryTest, TriesAndASendLoggedOfflineShowAtOnceSurviveARestart
   std::vector<Subscription> keep;
   auto latest = std::make_shared<std::optional<RouteStat>>();
   const auto follow = [&] {
-    keep.push_back(repository_->watchStat("alice", "r1").listen([latest](const std::optional<RouteStat>& s) { *latest = s; }));
+    keep.push_back(
+        repository_->watchStat("alice", "r1").listen([latest](const std::optional<RouteStat>& s) { *latest = s; }));
     backend_.settle();
   };
   follow();  // the record is known to be missing
@@ -185,7 +236,8 @@ TEST_F(AscentRepositoryTest, TriesAndASendLoggedOfflineShowAtOnceSurviveARestart
   EXPECT_EQ((*latest)->attempts, 2) << "the tries show at once";
   backend_.advance(3s);
   EXPECT_TRUE(first->done && second->done) << "write-soon stops waiting";
-  auto send = capture(repository_->confirmSend("alice", "r1", "w1", QStringLiteral("ok"), "6A", "Arete", "Alice", std::nullopt));
+  auto send = capture(
+      repository_->confirmSend("alice", "r1", "w1", QStringLiteral("ok"), "6A", "Arete", "Alice", std::nullopt));
   backend_.settle();
   EXPECT_TRUE((*latest)->sent);
   EXPECT_EQ((*latest)->attempts, 2);
@@ -221,28 +273,33 @@ TEST_F(AscentRepositoryTest, ASendOrACancelWithAnUncachedRecordKeepsTheServersAt
   };
   const Case cases[] = {
       {"the connection is cut", [](auto& t) { t.cutConnection(); }, [](auto& t) { t.restoreConnection(); }},
-      {"the server answers after the 4-second limit", [](auto& t) { t.setLatency(6s); }, [](auto& t) { t.setLatency(0ms); }},
+      {"the server answers after the 4-second limit", [](auto& t) { t.setLatency(6s); },
+       [](auto& t) { t.setLatency(0ms); }},
   };
   int device = 0;
   for (const Case& c : cases) {
     backend_.serverWrite({Write::set("userRouteStats/alice_r1", record("alice", "r1", {{"attempts", 3}})),
-                          Write::set("userRouteStats/alice_r2", record("alice", "r2", {{"attempts", 3}, {"sent", true}, {"sentAt", kMorning}}))});
+                          Write::set("userRouteStats/alice_r2",
+                                     record("alice", "r2", {{"attempts", 3}, {"sent", true}, {"sentAt", kMorning}}))});
     // A device that has never seen either record.
     repository_.reset();
     alice_ = backend_.makeClient("alice", QStringLiteral("fresh-%1.cache").arg(++device));
     connect();
     events_.clear();
     c.offline(*alice_->transport);
-    auto send = capture(repository_->confirmSend("alice", "r1", "w1", QStringLiteral("ok"), "6A", "Arete", "Alice", std::nullopt));
+    auto send = capture(
+        repository_->confirmSend("alice", "r1", "w1", QStringLiteral("ok"), "6A", "Arete", "Alice", std::nullopt));
     auto cancel = capture(repository_->cancelSend("alice", "r2"));
     auto removal = capture(repository_->updateAttempts("alice", "r2", "w1", -1));
     backend_.advance(8s);
     EXPECT_TRUE(send->done && cancel->done) << c.name;
     ASSERT_TRUE(removal->done) << c.name;
-    EXPECT_TRUE(removal->failedWith<platform::docdb::DocdbError>()) << c.name << ": an unknown count is not lowered blindly";
+    EXPECT_TRUE(removal->failedWith<platform::docdb::DocdbError>())
+        << c.name << ": an unknown count is not lowered blindly";
     EXPECT_FALSE(send->error) << c.name;
     EXPECT_FALSE(cancel->error) << c.name;
-    EXPECT_EQ(events_, std::vector<Event>{Event("route_send", QStringLiteral("normal"))}) << c.name << ": an unknown count is no flash";
+    EXPECT_EQ(events_, std::vector<Event>{Event("route_send", QStringLiteral("normal"))})
+        << c.name << ": an unknown count is no flash";
     c.online(*alice_->transport);
     backend_.advance(30s);
     const std::optional<Map> sent = serverRecord("alice_r1");
@@ -259,11 +316,15 @@ TEST_F(AscentRepositoryTest, ASendOrACancelWithAnUncachedRecordKeepsTheServersAt
 
 TEST_F(AscentRepositoryTest, TheClimbersSendsTheirCountAndTheSendsOfAWall) {
   backend_.serverWrite({
-      Write::set("userRouteStats/alice_r1", record("alice", "r1", {{"sent", true}, {"sentAt", kMorning}, {"routeName", "Arete"}})),
-      Write::set("userRouteStats/alice_r2",
-                 record("alice", "r2", {{"sent", true}, {"sentAt", Timestamp::fromMicros(kMorning.micros + 60'000'000)}, {"routeName", "Bulge"}})),
+      Write::set("userRouteStats/alice_r1",
+                 record("alice", "r1", {{"sent", true}, {"sentAt", kMorning}, {"routeName", "Arete"}})),
+      Write::set("userRouteStats/alice_r2", record("alice", "r2",
+                                                   {{"sent", true},
+                                                    {"sentAt", Timestamp::fromMicros(kMorning.micros + 60'000'000)},
+                                                    {"routeName", "Bulge"}})),
       Write::set("userRouteStats/alice_r3", record("alice", "r3", {{"sent", false}, {"attempts", 4}})),
-      Write::set("userRouteStats/alice_r4", record("alice", "r4", {{"sent", true}, {"routeName", "Crimps"}, {"wallId", "w2"}})),
+      Write::set("userRouteStats/alice_r4",
+                 record("alice", "r4", {{"sent", true}, {"routeName", "Crimps"}, {"wallId", "w2"}})),
       Write::set("userRouteStats/bob_r1", record("bob", "r1", {{"sent", true}, {"sentAt", kMorning}})),
   });
   std::vector<Subscription> keep;
@@ -279,13 +340,15 @@ TEST_F(AscentRepositoryTest, TheClimbersSendsTheirCountAndTheSendsOfAWall) {
   EXPECT_EQ(*count->value, 3);
   QStringList onWall;
   for (const RouteStat& s : wall) onWall << s.uid + "/" + s.routeId;
-  EXPECT_EQ(onWall, QStringList({"alice/r1", "alice/r2", "bob/r1"})) << "every climber's sends on the wall, by record id";
+  EXPECT_EQ(onWall, QStringList({"alice/r1", "alice/r2", "bob/r1"}))
+      << "every climber's sends on the wall, by record id";
 }
 
 TEST_F(AscentRepositoryTest, APersonsRecordsFollowTheClimbScope) {
-  backend_.serverWrite({Write::set("userRouteStats/alice_r1", record("alice", "r1", {{"sent", true}})),
-                        Write::set("userRouteStats/alice_r2", record("alice", "r2", {{"sent", false}, {"attempts", 2}})),
-                        Write::set("outdoorStats/alice_p1", record("alice", "p1", {{"sent", true}}))});
+  backend_.serverWrite(
+      {Write::set("userRouteStats/alice_r1", record("alice", "r1", {{"sent", true}})),
+       Write::set("userRouteStats/alice_r2", record("alice", "r2", {{"sent", false}, {"attempts", 2}})),
+       Write::set("outdoorStats/alice_p1", record("alice", "p1", {{"sent", true}}))});
   struct Case {
     const char* name;
     bool outdoorAllowed;
@@ -302,11 +365,12 @@ TEST_F(AscentRepositoryTest, APersonsRecordsFollowTheClimbScope) {
   };
   for (const Case& c : cases) {
     std::optional<QStringList> ids;
-    Subscription s = personStatMaps(*alice_->db, "alice", c.outdoorAllowed, c.scope, c.sendsOnly).listen([&](const QList<Map>& maps) {
-      QStringList out;
-      for (const Map& m : maps) out << m.value("routeId").toString();
-      ids = out;
-    });
+    Subscription s = personStatMaps(*alice_->db, "alice", c.outdoorAllowed, c.scope, c.sendsOnly)
+                         .listen([&](const QList<Map>& maps) {
+                           QStringList out;
+                           for (const Map& m : maps) out << m.value("routeId").toString();
+                           ids = out;
+                         });
     backend_.settle();
     ASSERT_TRUE(ids) << c.name;
     EXPECT_EQ(*ids, c.expected) << c.name;
@@ -328,10 +392,13 @@ class PublishIfHiddenTest : public AscentRepositoryTest {
     m.insert("hidden", hidden);
     m.insert("coAuthorIds", Array{});
     m.insert("coAuthorNames", Array{});
-    backend_.serverWrite({Write::set("walls/w1", Map{{"name", "Boulder Bar"}, {"creatorId", "setter"}, {"hidden", false}}),
-                          Write::set("walls/w1/routes/" + id, m)});
+    backend_.serverWrite(
+        {Write::set("walls/w1", Map{{"name", "Boulder Bar"}, {"creatorId", "setter"}, {"hidden", false}}),
+         Write::set("walls/w1/routes/" + id, m)});
   }
-  std::optional<platform::docdb::Document> routeDoc(const QString& id) { return backend_.serverDocument("walls/w1/routes/" + id); }
+  std::optional<platform::docdb::Document> routeDoc(const QString& id) {
+    return backend_.serverDocument("walls/w1/routes/" + id);
+  }
 };
 
 TEST_F(PublishIfHiddenTest, AHiddenRouteBecomesPublicForGoodAVisibleOneIsLeftAsItIs) {

@@ -63,10 +63,14 @@ class HangingAscents final : public AscentRepository {
   }
   Stream<std::optional<RouteStat>> watchStat(QString, QString) const override { return stat.stream(); }
   Stream<QList<RouteStat>> watchUserSends(QString) const override { return Stream<QList<RouteStat>>::value({}); }
-  Task<qint64> countUserSends(QString) const override { return []() -> Task<qint64> { co_return 0; }(); }
+  Task<qint64> countUserSends(QString) const override {
+    return []() -> Task<qint64> { co_return 0; }();
+  }
   Stream<QList<RouteStat>> watchUserStats(QString) const override { return Stream<QList<RouteStat>>::value({}); }
   Stream<QList<RouteStat>> watchWallSends(QString) const override { return Stream<QList<RouteStat>>::value({}); }
-  Task<bool> setProjectHidden(QString, QString, bool) const override { return []() -> Task<bool> { co_return true; }(); }
+  Task<bool> setProjectHidden(QString, QString, bool) const override {
+    return []() -> Task<bool> { co_return true; }();
+  }
 
   std::vector<qint64> changes;
   std::vector<Completer<void>> writes;
@@ -109,7 +113,8 @@ class AttemptsPanelTest : public auth::test::ScreenTest {
     auth::AuthRepository* repository = repository_.get();
     auto container = std::make_unique<platform::state::ProviderContainer>(std::vector<platform::state::Override>{
         auth::accountsBackendProvider.overrideWithValue(&backend_),
-        auth::authRepositoryProvider.overrideWithValue(std::shared_ptr<auth::AuthRepository>(std::shared_ptr<void>(), repository)),
+        auth::authRepositoryProvider.overrideWithValue(
+            std::shared_ptr<auth::AuthRepository>(std::shared_ptr<void>(), repository)),
         core::sharedPreferencesProvider.overrideWithValue(&prefs_), core::routerProvider.overrideWithValue(router_),
         ascentRepositoryProvider.overrideWithValue(std::move(ascents))});
     scope_ = std::make_unique<platform::state::ProviderScope>(std::move(container));
@@ -286,7 +291,8 @@ TEST_F(AttemptsPanelTest, ASendThroughTheSheetStoresTheOpinionAndShowsTheSentLoo
     settleUi();
     SendRouteSheet* open = sheet(panel);
     ASSERT_NE(open, nullptr) << c.name;
-    EXPECT_EQ(open->findChild<QWidget*>("sendOpinion_ok") != nullptr, c.grade != "?") << c.name << ": opinions only with a grade";
+    EXPECT_EQ(open->findChild<QWidget*>("sendOpinion_ok") != nullptr, c.grade != "?")
+        << c.name << ": opinions only with a grade";
     if (c.choose) QTest::mouseClick(open->findChild<QWidget*>(c.choose), Qt::LeftButton);
     QTest::mouseClick(open->findChild<QPushButton*>("sendConfirm"), Qt::LeftButton);
     settleUi();
@@ -325,7 +331,8 @@ TEST_F(AttemptsPanelTest, TheCancelledClimbsNoteReadsInBothThemes) {
       if (look.text != "Climb was canceled.") continue;
       ++texts;
       EXPECT_GE(::dorv::test::contrastRatio(look.colour, look.behind), 4.5)
-          << (dark ? "dark: " : "light: ") << look.colour.name().toStdString() << " on " << look.behind.name().toStdString();
+          << (dark ? "dark: " : "light: ") << look.colour.name().toStdString() << " on "
+          << look.behind.name().toStdString();
     }
     EXPECT_EQ(texts, 1) << (dark ? "dark" : "light");
     ::dorv::test::renderToPng(panel->window(), dark ? "cancelled_climb_note_dark" : "cancelled_climb_note_light");
@@ -346,8 +353,13 @@ TEST_F(AttemptsPanelTest, DismissingTheSheetOrTheCancelDialogWritesNothingConfir
   settleWrites();
   EXPECT_FALSE(serverRecord(uid)) << "a dismissed sheet writes nothing";
 
-  serverWrite({Write::set("userRouteStats/" + uid + "_r1", Map{{"uid", uid}, {"routeId", "r1"}, {"wallId", "w1"}, {"attempts", 3},
-                                                               {"sent", true}, {"difficultyOpinion", "ok"}, {"userGrade", Value()}})});
+  serverWrite({Write::set("userRouteStats/" + uid + "_r1", Map{{"uid", uid},
+                                                               {"routeId", "r1"},
+                                                               {"wallId", "w1"},
+                                                               {"attempts", 3},
+                                                               {"sent", true},
+                                                               {"difficultyOpinion", "ok"},
+                                                               {"userGrade", Value()}})});
   settleUi();
   ASSERT_TRUE(panel->isSent());
   tap(panel, "attemptsCancelSend");
@@ -376,7 +388,8 @@ TEST_F(AttemptsPanelTest, DismissingTheSheetOrTheCancelDialogWritesNothingConfir
 TEST_F(AttemptsPanelTest, AnAddedAttemptPublishesTheAuthorsHiddenRouteARemovedOneDoesNot) {
   const QString uid = signInAs("Ada", "ada@example.org");
   seedRoute(uid, true);
-  serverWrite({Write::set("userRouteStats/" + uid + "_r1", Map{{"uid", uid}, {"routeId", "r1"}, {"wallId", "w1"}, {"attempts", 1}})});
+  serverWrite({Write::set("userRouteStats/" + uid + "_r1",
+                          Map{{"uid", uid}, {"routeId", "r1"}, {"wallId", "w1"}, {"attempts", 1}})});
   RouteAttemptsPanel* panel = show(routeOf(uid, "6A", true));
   tap(panel, "attemptsMinus");
   settleWrites();
@@ -439,13 +452,16 @@ TEST_F(AttemptsPanelTest, PicturesOfThePanelInEachStateAndOfTheSheet) {
       Map m{{"uid", uid}, {"routeId", "r1"}, {"wallId", "w1"}};
       if (s.record)
         for (auto it = s.record->begin(); it != s.record->end(); ++it) m.insert(it.key(), it.value());
-      serverWrite({s.record ? Write::set("userRouteStats/" + uid + "_r1", m) : Write::remove("userRouteStats/" + uid + "_r1")});
+      serverWrite(
+          {s.record ? Write::set("userRouteStats/" + uid + "_r1", m) : Write::remove("userRouteStats/" + uid + "_r1")});
       RouteAttemptsPanel* panel = show(routeOf("setter"), 420, 360);
-      const QString name = QStringLiteral("attempts_panel_%1_%2").arg(QString::fromLatin1(s.name), dark ? "dark" : "light");
+      const QString name =
+          QStringLiteral("attempts_panel_%1_%2").arg(QString::fromLatin1(s.name), dark ? "dark" : "light");
       EXPECT_FALSE(::dorv::test::renderToPng(panel->window(), name, 420, 360).isEmpty()) << name.toStdString();
     }
     // The send sheet opens from a route not sent yet: the one tried four times.
-    serverWrite({Write::set("userRouteStats/" + uid + "_r1", Map{{"uid", uid}, {"routeId", "r1"}, {"wallId", "w1"}, {"attempts", 4}})});
+    serverWrite({Write::set("userRouteStats/" + uid + "_r1",
+                            Map{{"uid", uid}, {"routeId", "r1"}, {"wallId", "w1"}, {"attempts", 4}})});
     RouteAttemptsPanel* panel = show(routeOf("setter"), 420, 640);
     tap(panel, "attemptsSend");
     settleUi();
@@ -454,9 +470,11 @@ TEST_F(AttemptsPanelTest, PicturesOfThePanelInEachStateAndOfTheSheet) {
     auto* opinion = sheet(panel)->findChild<QWidget*>("sendOpinion_ok");
     auto* confirm = sheet(panel)->findChild<QWidget*>("sendConfirm");
     ASSERT_TRUE(opinion && confirm);
-    EXPECT_LT(opinion->mapTo(sheet(panel), QPoint(0, opinion->height())).y(), confirm->mapTo(sheet(panel), QPoint(0, 0)).y());
+    EXPECT_LT(opinion->mapTo(sheet(panel), QPoint(0, opinion->height())).y(),
+              confirm->mapTo(sheet(panel), QPoint(0, 0)).y());
     EXPECT_GE(opinion->height(), 40);
-    EXPECT_FALSE(::dorv::test::renderToPng(panel->window(), dark ? "send_sheet_dark" : "send_sheet_light", 420, 640).isEmpty());
+    EXPECT_FALSE(
+        ::dorv::test::renderToPng(panel->window(), dark ? "send_sheet_dark" : "send_sheet_light", 420, 640).isEmpty());
     platform::ui::closeOverlay(sheet(panel));
     settleUi();
   }
@@ -474,11 +492,16 @@ TEST_F(AttemptsPanelTest, TheSignedInClimbersRecordSendsAndCountOfAnyClimber) {
 
   const QString uid = signInAs("Ada", "ada@example.org");
   const auto sendOf = [&](const QString& routeId, const QString& name, bool sent) {
-    return Write::set("userRouteStats/" + uid + "_" + routeId, Map{{"uid", uid}, {"routeId", routeId}, {"wallId", "w1"},
-                                                                    {"sent", sent}, {"routeName", name}, {"attempts", 2}});
+    return Write::set("userRouteStats/" + uid + "_" + routeId, Map{{"uid", uid},
+                                                                   {"routeId", routeId},
+                                                                   {"wallId", "w1"},
+                                                                   {"sent", sent},
+                                                                   {"routeName", name},
+                                                                   {"attempts", 2}});
   };
-  serverWrite({sendOf("r1", "Zed", true), sendOf("r2", "Arete", true), sendOf("r3", "Moon", false),
-               Write::set("userRouteStats/B_r1", Map{{"uid", "B"}, {"routeId", "r1"}, {"wallId", "w1"}, {"sent", true}})});
+  serverWrite(
+      {sendOf("r1", "Zed", true), sendOf("r2", "Arete", true), sendOf("r3", "Moon", false),
+       Write::set("userRouteStats/B_r1", Map{{"uid", "B"}, {"routeId", "r1"}, {"wallId", "w1"}, {"sent", true}})});
   watching.push_back(c.listen(userSendCountProvider(uid), [](const auto*, const auto&) {}));
   watching.push_back(c.listen(userSendCountProvider(QStringLiteral("B")), [](const auto*, const auto&) {}));
   settleUi();
@@ -516,8 +539,10 @@ TEST_F(AttemptsPanelTest, TheScopeBarTakesNoSpaceWhileOutdoorIsOffAndElseStoresT
   auth::AuthRepository* repository = repository_.get();
   auto container = std::make_unique<platform::state::ProviderContainer>(std::vector<platform::state::Override>{
       auth::accountsBackendProvider.overrideWithValue(&backend_),
-      auth::authRepositoryProvider.overrideWithValue(std::shared_ptr<auth::AuthRepository>(std::shared_ptr<void>(), repository)),
-      core::sharedPreferencesProvider.overrideWithValue(&prefs_), core::outdoorAllowedProvider.overrideWithValue(true)});
+      auth::authRepositoryProvider.overrideWithValue(
+          std::shared_ptr<auth::AuthRepository>(std::shared_ptr<void>(), repository)),
+      core::sharedPreferencesProvider.overrideWithValue(&prefs_),
+      core::outdoorAllowedProvider.overrideWithValue(true)});
   scope_ = std::make_unique<platform::state::ProviderScope>(std::move(container));
   auto* shownBar = new ClimbScopeBar;
   scope_->resize(420, 200);

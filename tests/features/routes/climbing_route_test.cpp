@@ -18,10 +18,9 @@ ClimbingRoute read(const Map& data) { return ClimbingRoute::fromMap(QStringLiter
 Array numbers(std::initializer_list<Value> values) { return Array(values); }
 
 TEST(ClimbingRouteTest, HoldsReadTolerantly) {
-  const ClimbingRoute r = read({{"points", Array{Map{{"x", "0,5"}, {"y", 0.25}, {"type", "top"}, {"size", "large"}, {"photoIndex", 2}},
-                                                 Map{{"x", 0.3}},
-                                                 Map{{"x", 1.4}, {"y", -0.1}, {"type", "Top"}, {"size", "xl"}},
-                                                 "not a map"}}});
+  const ClimbingRoute r = read(
+      {{"points", Array{Map{{"x", "0,5"}, {"y", 0.25}, {"type", "top"}, {"size", "large"}, {"photoIndex", 2}},
+                        Map{{"x", 0.3}}, Map{{"x", 1.4}, {"y", -0.1}, {"type", "Top"}, {"size", "xl"}}, "not a map"}}});
   ASSERT_EQ(r.points.size(), 2);
   EXPECT_DOUBLE_EQ(r.points[0].x, 0.5);
   EXPECT_EQ(r.points[0].type, HoldType::top);
@@ -65,8 +64,9 @@ TEST(ClimbingRouteTest, OutlinesNeedAnEvenCountOfThreeToOneHundredTwentyVertices
   const RoutePoint moved = p.copyWith({.x = 0.6});
   EXPECT_NEAR(moved.outline->at(0), 0.2, 1e-12);
   EXPECT_NEAR(moved.outline->at(1), 0.1, 1e-12);
-  const RoutePoint edge = RoutePoint::fromMap({{"x", 0.5}, {"y", 0.5}, {"outline", numbers({0.95, 0.1, 0.9, 0.2, 0.85, 0.3})}})
-                              .copyWith({.x = 0.6});
+  const RoutePoint edge =
+      RoutePoint::fromMap({{"x", 0.5}, {"y", 0.5}, {"outline", numbers({0.95, 0.1, 0.9, 0.2, 0.85, 0.3})}})
+          .copyWith({.x = 0.6});
   EXPECT_DOUBLE_EQ(edge.outline->at(0), 1.0);
   EXPECT_EQ(p.copyWith({.type = HoldType::feet}).outline, p.outline);
 }
@@ -132,8 +132,8 @@ TEST(ClimbingRouteTest, FlagsTimesGradesAndAuthors) {
 TEST(ClimbingRouteTest, WrittenMapCarriesOnlyWhatIsSet) {
   ClimbingRoute r = read({{"name", "Crimpy"}, {"grade", "6A"}, {"creatorId", "me"}});
   Map m = r.toMap();
-  for (const char* absent : {"generator", "templateId", "coAuthorIds", "coAuthorNames", "sectorId", "sectorName", "hidden",
-                             "visibleSince", "order", "photoBackups"})
+  for (const char* absent : {"generator", "templateId", "coAuthorIds", "coAuthorNames", "sectorId", "sectorName",
+                             "hidden", "visibleSince", "order", "photoBackups"})
     EXPECT_FALSE(m.contains(absent)) << absent;
   EXPECT_TRUE(m.value("description").isNull());
   EXPECT_TRUE(m.value("routeDate").isNull());
@@ -161,10 +161,11 @@ TEST(ClimbingRouteTest, CopyWithKeepsWhatIsNotGiven) {
 }
 
 TEST(ClimbingRouteTest, CropBackups) {
-  const ClimbingRoute r = read({{"photoBackups", Array{Map{{"url", "u1"}, {"cropped", "c1"}, {"rect", Map{}}, {"until", 99}},
-                                                     Map{{"url", "u2"}, {"cropped", ""}, {"rect", Map{}}},
-                                                     Map{{"url", "u3"}, {"cropped", "c3"}},
-                                                     Map{{"url", "u4"}, {"cropped", "c4"}, {"rect", Map{{"l", 0.1}, {"b", "x"}}}}}}});
+  const ClimbingRoute r =
+      read({{"photoBackups",
+             Array{Map{{"url", "u1"}, {"cropped", "c1"}, {"rect", Map{}}, {"until", 99}},
+                   Map{{"url", "u2"}, {"cropped", ""}, {"rect", Map{}}}, Map{{"url", "u3"}, {"cropped", "c3"}},
+                   Map{{"url", "u4"}, {"cropped", "c4"}, {"rect", Map{{"l", 0.1}, {"b", "x"}}}}}}});
   ASSERT_EQ(r.photoBackups.size(), 2);
   EXPECT_EQ(r.photoBackups[0].until, 99);
   EXPECT_DOUBLE_EQ(r.photoBackups[0].rect.r, 1.0);

@@ -68,7 +68,9 @@ class PendingChecks final : public RouteRepository {
   platform::async::Task<void> publishIfHidden(QString, QString) override { co_return; }
   platform::async::Task<void> leaveCoAuthorship(QString, QString, bool, QString) override { co_return; }
   platform::async::Task<bool> canCreateRoute(QString) override { co_return true; }
-  platform::async::Stream<QList<ClimbingRoute>> watchByWall(QString) override { return Stream<QList<ClimbingRoute>>::value({}); }
+  platform::async::Stream<QList<ClimbingRoute>> watchByWall(QString) override {
+    return Stream<QList<ClimbingRoute>>::value({});
+  }
   platform::async::Stream<bool> watchClimbed(QString, QString) override { return Stream<bool>::value(false); }
   platform::async::Task<void> setGrade(QString, QString, QString, bool) override { co_return; }
 };
@@ -81,7 +83,8 @@ class CoAuthorsTest : public auth::test::AccountsTest {
     backend_.db = db_.get();
     platform::router::RouterConfig config;
     config.initialLocation = "/home";
-    config.routes = {platform::router::Route{"/home", [](const platform::router::RouteState&) -> QWidget* { return new QLabel; }}};
+    config.routes = {
+        platform::router::Route{"/home", [](const platform::router::RouteState&) -> QWidget* { return new QLabel; }}};
     router_ = std::make_shared<platform::router::Router>(std::move(config));
     auth::AuthRepository* repository = repository_.get();
     auto follows = [this](bool following) {
@@ -92,7 +95,8 @@ class CoAuthorsTest : public auth::test::AccountsTest {
     };
     auto container = std::make_unique<ProviderContainer>(std::vector<platform::state::Override>{
         auth::accountsBackendProvider.overrideWithValue(&backend_),
-        auth::authRepositoryProvider.overrideWithValue(std::shared_ptr<auth::AuthRepository>(std::shared_ptr<void>(), repository)),
+        auth::authRepositoryProvider.overrideWithValue(
+            std::shared_ptr<auth::AuthRepository>(std::shared_ptr<void>(), repository)),
         core::sharedPreferencesProvider.overrideWithValue(&prefs_), core::routerProvider.overrideWithValue(router_),
         followingIdsProvider.overrideWith(follows(true)), followerIdsProvider.overrideWith(follows(false))});
     scope_ = std::make_unique<platform::state::ProviderScope>(std::move(container));
@@ -153,7 +157,8 @@ TEST_F(CoAuthorsTest, TheEditorShowsTheOwnerAndAtMostThreeCoAuthors) {
   params.coAuthorNames = {"Ann", "Ben"};  // shorter: the third has no name
   params.onChanged = [&](QStringList ids, QStringList names) { changes.append({ids, names}); };
   std::optional<core::AuthorRef> next;
-  params.picker = [&](QWidget*, QString ownerId, QSet<QString> leaveOut) -> platform::async::Task<std::optional<core::AuthorRef>> {
+  params.picker = [&](QWidget*, QString ownerId,
+                      QSet<QString> leaveOut) -> platform::async::Task<std::optional<core::AuthorRef>> {
     EXPECT_EQ(ownerId, "owner");
     EXPECT_EQ(leaveOut, (QSet<QString>{"owner", "a", "b"}));
     co_return next;
@@ -192,7 +197,9 @@ TEST_F(CoAuthorsTest, ThePickerOffersFriendsOnceFindsThemAndRefusesABlock) {
   followers_ = {"C", "D", "E"};
   // B has refused co-authorship with the owner (the signed-in user).
   serverWrite({Write::set("coAuthorBlocks/B_" + me,
-                          Map{{"blockerId", "B"}, {"blockedId", me}, {"createdAt", platform::docdb::Timestamp::fromMicros(1'767'000'000'000'000)}})});
+                          Map{{"blockerId", "B"},
+                              {"blockedId", me},
+                              {"createdAt", platform::docdb::Timestamp::fromMicros(1'767'000'000'000'000)}})});
   auto picked = capture(showCoAuthorPicker(scope_.get(), me, {me, "E"}));
   settleUi();
   ASSERT_NE(sheet(), nullptr);
@@ -273,7 +280,8 @@ TEST_F(CoAuthorsTest, NobodyToAddAndFailingFollowLists) {
     core::AppTheme::setCurrent(dark ? core::AppTheme::darkTheme() : core::AppTheme::lightTheme());
     settleUi();
     for (const int width : {360, 900})
-      ::dorv::test::renderToPng(scope_.get(), QStringLiteral("co_author_picker_empty_%1_%2").arg(dark ? "dark" : "light").arg(width),
+      ::dorv::test::renderToPng(scope_.get(),
+                                QStringLiteral("co_author_picker_empty_%1_%2").arg(dark ? "dark" : "light").arg(width),
                                 width, 760);
   }
   core::AppTheme::setCurrent(core::AppTheme::lightTheme());

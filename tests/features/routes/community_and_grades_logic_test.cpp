@@ -30,9 +30,20 @@ TEST(DifficultyOpinion, EnglishAndTheOlderSlovakFormsInAnyCase) {
     std::optional<QString> opinion;
     std::optional<int> score;
   } cases[] = {
-      {std::nullopt, std::nullopt}, {"", std::nullopt},       {"   ", std::nullopt}, {"easier", -1}, {" Lahsie ", -1},
-      {"ĽAHŠIE", -1},               {"ok", 0},                {"Akurat", 0},         {"akurát", 0},  {"harder", 1},
-      {"tazsie", 1},                {"Ťažšie", 1},            {"medium", std::nullopt}, {"1", std::nullopt},
+      {std::nullopt, std::nullopt},
+      {"", std::nullopt},
+      {"   ", std::nullopt},
+      {"easier", -1},
+      {" Lahsie ", -1},
+      {"ĽAHŠIE", -1},
+      {"ok", 0},
+      {"Akurat", 0},
+      {"akurát", 0},
+      {"harder", 1},
+      {"tazsie", 1},
+      {"Ťažšie", 1},
+      {"medium", std::nullopt},
+      {"1", std::nullopt},
   };
   for (const Case& c : cases)
     EXPECT_EQ(difficultyOpinionToScore(c.opinion), c.score) << c.opinion.value_or("<none>").toStdString();
@@ -50,8 +61,12 @@ TEST(CommunityStats, FlashRateAverageAttemptsAndTheOpinionAverage) {
       {"one flash of three rounds to 33", {sendWith(0), sendWith(2), sendWith(2)}, {3, 33, "1.3", 0, 0}},
       {"two flashes of three round to 67", {sendWith(0), sendWith(0), sendWith(5)}, {3, 67, "1.7", 0, 0}},
       {"an exact half rounds up", {sendWith(1), sendWith(1), sendWith(1), sendWith(2)}, {4, 0, "1.3", 0, 0}},
-      {"opinions in both languages", {sendWith(1, "harder"), sendWith(2, "ok"), sendWith(3, "ťažšie")}, {3, 0, "2.0", 2.0 / 3, 3}},
-      {"unknown opinions are no votes", {sendWith(0, "medium"), sendWith(0, "easier"), sendWith(0)}, {3, 100, "0.0", -1, 1}},
+      {"opinions in both languages",
+       {sendWith(1, "harder"), sendWith(2, "ok"), sendWith(3, "ťažšie")},
+       {3, 0, "2.0", 2.0 / 3, 3}},
+      {"unknown opinions are no votes",
+       {sendWith(0, "medium"), sendWith(0, "easier"), sendWith(0)},
+       {3, 100, "0.0", -1, 1}},
   };
   for (const Case& c : cases) {
     const CommunityStats s = communityStatsOf(c.sends);
@@ -104,13 +119,21 @@ TEST(GradeFrequencyChartRows, BucketsInTheViewersScaleLowestFirst) {
     core::GradeScale scale;
     QList<Row> rows;
   } cases[] = {
-      {"one grade written two ways, unknown left out", {{"6A", 2}, {"6a", 1}, {"?", 5}}, core::GradeScale::font, {{"6A", 3, 1.0}}},
+      {"one grade written two ways, unknown left out",
+       {{"6A", 2}, {"6a", 1}, {"?", 5}},
+       core::GradeScale::font,
+       {{"6A", 3, 1.0}}},
       {"only unknown", {{"?", 4}, {" ? ", 1}}, core::GradeScale::font, {}},
       {"nothing", {}, core::GradeScale::font, {}},
-      {"a V grade counted under its Font grade", {{"V3", 1}, {"6A+", 1}, {"6B", 2}}, core::GradeScale::font,
+      {"a V grade counted under its Font grade",
+       {{"V3", 1}, {"6A+", 1}, {"6B", 2}},
+       core::GradeScale::font,
        {{"6A", 1, 0.5}, {"6A+", 1, 0.5}, {"6B", 2, 1.0}}},
       {"a Font grade counted under its V grade", {{"6A+", 1}, {"V3", 1}}, core::GradeScale::v, {{"V3", 2, 1.0}}},
-      {"a sliver beside a long bar", {{"7A", 100}, {"5", 1}}, core::GradeScale::font, {{"5", 1, 0.02}, {"7A", 100, 1.0}}},
+      {"a sliver beside a long bar",
+       {{"7A", 100}, {"5", 1}},
+       core::GradeScale::font,
+       {{"5", 1, 0.02}, {"7A", 100, 1.0}}},
   };
   for (const Case& c : cases) {
     const QList<Row> rows = GradeFrequencyChart::rowsFor(c.counts, c.scale);
@@ -136,8 +159,12 @@ TEST(RouteSendsOrder, DatedNewestFirstThenTheUndatedInTheirOrder) {
     QList<RouteStat> sends;
     QStringList order;
   } cases[] = {
-      {"3 May, 1 May and none", {send("first", at(1)), send("none", std::nullopt), send("third", at(3))}, {"third", "first", "none"}},
-      {"two undated keep their order", {send("b", std::nullopt), send("a", std::nullopt), send("c", at(2))}, {"c", "b", "a"}},
+      {"3 May, 1 May and none",
+       {send("first", at(1)), send("none", std::nullopt), send("third", at(3))},
+       {"third", "first", "none"}},
+      {"two undated keep their order",
+       {send("b", std::nullopt), send("a", std::nullopt), send("c", at(2))},
+       {"c", "b", "a"}},
       {"nothing", {}, {}},
   };
   for (const Case& c : cases) {
@@ -154,12 +181,16 @@ TEST(RouteSendsOpinionLabel, TheCataloguesWordOrTheStoredText) {
     std::optional<QString> opinion;
     const char* label;
   } cases[] = {
-      {std::nullopt, ""},   {"", ""},         {" Ľahšie ", "Easier"}, {"lahsie", "Easier"},   {"EASIER", "Easier"},
-      {"ok", "Spot on"},    {"akurát", "Spot on"}, {"Akurat ", "Spot on"}, {"harder", "Harder"}, {"ťažšie", "Harder"},
-      {"medium", "medium"}, {" Medium ", " Medium "},
+      {std::nullopt, ""},     {"", ""},
+      {" Ľahšie ", "Easier"}, {"lahsie", "Easier"},
+      {"EASIER", "Easier"},   {"ok", "Spot on"},
+      {"akurát", "Spot on"},  {"Akurat ", "Spot on"},
+      {"harder", "Harder"},   {"ťažšie", "Harder"},
+      {"medium", "medium"},   {" Medium ", " Medium "},
   };
   for (const Case& c : cases)
-    EXPECT_EQ(RouteSendsScreen::difficultyLabel(l, c.opinion).toStdString(), c.label) << c.opinion.value_or("<none>").toStdString();
+    EXPECT_EQ(RouteSendsScreen::difficultyLabel(l, c.opinion).toStdString(), c.label)
+        << c.opinion.value_or("<none>").toStdString();
 }
 
 }  // namespace

@@ -101,8 +101,8 @@ TEST(HoldMarks, SizeAndStrokeFactors) {
     HoldMarkerSize size;
     double factor, stroke;
   };
-  const Case cases[] = {{HoldMarkerSize::small, 0.45, 0.85}, {HoldMarkerSize::medium, 0.75, 0.85},
-                        {HoldMarkerSize::large, 1.5, 1.2}};
+  const Case cases[] = {
+      {HoldMarkerSize::small, 0.45, 0.85}, {HoldMarkerSize::medium, 0.75, 0.85}, {HoldMarkerSize::large, 1.5, 1.2}};
   for (const Case& c : cases) {
     EXPECT_DOUBLE_EQ(holdSizeFactor(c.size), c.factor) << holdMarkerSizeName(c.size).toStdString();
     EXPECT_DOUBLE_EQ(holdStrokeFactor(c.size), c.stroke) << holdMarkerSizeName(c.size).toStdString();
@@ -125,7 +125,8 @@ ReadOnlyHoldOverlayPainter readOnly(QList<RoutePoint> points, bool focus = false
 }
 
 TEST(ReadOnlyHoldOverlayPainter, RingFillAndShadowOfEveryType) {
-  for (const HoldType type : {HoldType::start, HoldType::movement, HoldType::top, HoldType::zone, HoldType::forbidden}) {
+  for (const HoldType type :
+       {HoldType::start, HoldType::movement, HoldType::top, HoldType::zone, HoldType::forbidden}) {
     const auto painter = readOnly({hold(0.5, 0.5, type)});
     const QImage image = render(QSize(100, 100), [&](QPainter& p, QSizeF s) { painter.paint(p, s); });
     const std::string name = holdTypeName(type).toStdString();
@@ -208,7 +209,8 @@ TEST(ReadOnlyHoldOverlayPainter, MarkerShadowsAreMadeOnceAndHiddenOutlinesCostNo
   // Outlined holds are blurred one by one, and only those that can show: at zoom 4 the view
   // shows a 100 x 100 quarter of the canvas.
   QList<RoutePoint> outlined;
-  for (int i = 0; i < 81; ++i) outlined.append(outlinedHold(0.05 + 0.9 * (i % 9) / 8.0, 0.05 + 0.9 * (i / 9) / 8.0, 0.02));
+  for (int i = 0; i < 81; ++i)
+    outlined.append(outlinedHold(0.05 + 0.9 * (i % 9) / 8.0, 0.05 + 0.9 * (i / 9) / 8.0, 0.02));
   const auto outlines = readOnly(outlined);
   resetOverlayLayerStats();
   render(QSize(400, 400), [&](QPainter& p, QSizeF) { outlines.paint(p, QSizeF(400, 400)); });

@@ -44,11 +44,21 @@ TEST(HoldToolChoiceTest, TransitionsAsEveryOwnerAppliesThem) {
   for (const Case& c : cases) {
     HoldToolChoice next;
     switch (c.tap) {
-      case Tap::size: next = c.from.withSize(Size::small); break;
-      case Tap::sizeOnly: next = c.from.withSizeOnly(Size::small); break;
-      case Tap::lasso: next = c.from.withLasso(); break;
-      case Tap::loupe: next = c.from.withLoupe(); break;
-      case Tap::type: next = c.from.withType(HoldType::feet); break;
+      case Tap::size:
+        next = c.from.withSize(Size::small);
+        break;
+      case Tap::sizeOnly:
+        next = c.from.withSizeOnly(Size::small);
+        break;
+      case Tap::lasso:
+        next = c.from.withLasso();
+        break;
+      case Tap::loupe:
+        next = c.from.withLoupe();
+        break;
+      case Tap::type:
+        next = c.from.withType(HoldType::feet);
+        break;
     }
     EXPECT_EQ(next, c.expected) << c.name << ": got " << describe(next);
   }
@@ -198,7 +208,12 @@ TEST(CoAuthorCandidatesTest, FollowedFirstThenFollowersEachOnce) {
   const Case cases[] = {
       {"no follows at all", {}, {}, "me", {}, {}},
       {"followed and following offered once, in the followed order", {"b", "a"}, {"a", "c"}, "me", {}, {"b", "a", "c"}},
-      {"never the user, the owner or a present co-author", {"me", "owner", "x"}, {"y", "co"}, "me", {"owner", "co"}, {"x", "y"}},
+      {"never the user, the owner or a present co-author",
+       {"me", "owner", "x"},
+       {"y", "co"},
+       "me",
+       {"owner", "co"},
+       {"x", "y"}},
       {"duplicates inside one list", {"a", "a"}, {"b", "b"}, "me", {}, {"a", "b"}},
   };
   for (const Case& c : cases)

@@ -113,7 +113,8 @@ TEST_F(HoldToolsTest, TheToolBarSelectsOneToolAndStartsWithTheLassoOnThisDesktop
   BarOwner owner;
   owner.bar = new HoldToolBar(owner.params(&controller_));
   shown(owner.bar, 400);
-  EXPECT_EQ(owner.bar->detectButton()->width(), 0) << "no hold module on this desktop: the detection tile takes no room";
+  EXPECT_EQ(owner.bar->detectButton()->width(), 0)
+      << "no hold module on this desktop: the detection tile takes no room";
   EXPECT_EQ(owner.bar->lassoTile()->x(), HoldToolBar::kInset) << "the bar starts with the lasso";
   const auto selected = [&] {
     QStringList out;
@@ -150,7 +151,8 @@ TEST_F(HoldToolsTest, WithAModuleTheDetectionTileLeadsAndIgnoresTapsWhileARunGoe
   detection.modelPath = [](platform::state::ProviderContainer&) -> platform::async::Task<std::optional<QString>> {
     co_return QStringLiteral("model.bin");
   };
-  detection.run = [&runs, answer](QString, DetectImageSource, std::function<void(int)>) -> platform::async::Task<QList<ScannedHold>> {
+  detection.run = [&runs, answer](QString, DetectImageSource,
+                                  std::function<void(int)>) -> platform::async::Task<QList<ScannedHold>> {
     ++runs;
     co_return co_await answer->future();
   };
@@ -259,7 +261,8 @@ TEST_F(HoldToolsTest, TheTypeChooserReportsEveryTapAlsoOfTheChosenType) {
 
 TEST_F(HoldToolsTest, ThePhotoRowShowsForTwoPhotosOrMore) {
   int selected = -1;
-  auto* row = new HoldPhotoRow({.count = 1, .selected = 0, .onSelect = [&](int i) { selected = i; }, .controller = &controller_});
+  auto* row = new HoldPhotoRow(
+      {.count = 1, .selected = 0, .onSelect = [&](int i) { selected = i; }, .controller = &controller_});
   shown(row, 400);
   EXPECT_FALSE(row->isVisible()) << "one photo: no row";
   EXPECT_EQ(row->chipCount(), 0);
@@ -287,7 +290,9 @@ TEST_F(HoldToolsTest, TheStatusShowsTheDoneCardAndTheOverlapNote) {
   EXPECT_FALSE(card->progressShown());
   EXPECT_EQ(card->lineText(), "Hotovo");
   EXPECT_EQ(card->elapsedText(), "");
-  card->setParams({.stageText = QStringLiteral("Hľadám chyty"), .doneText = QStringLiteral("Hotovo"), .progress = 0.4,
+  card->setParams({.stageText = QStringLiteral("Hľadám chyty"),
+                   .doneText = QStringLiteral("Hotovo"),
+                   .progress = 0.4,
                    .elapsed = 12.34});
   EXPECT_TRUE(card->progressShown());
   EXPECT_EQ(card->lineText(), QString::fromUtf8("Hľadám chyty")) << "the stage wins over the done text";
@@ -344,7 +349,8 @@ TEST_F(HoldToolsTest, PicturesOfTheToolBarAndTheChoosers) {
   column->addWidget(new HoldPhotoRow({.count = 4, .selected = 1, .controller = &controller_}));
   controller_.updateStatus(3, true);
   column->addWidget(new HoldEditorStatus(&controller_));
-  column->addWidget(new ScanStatusCard({.stageText = QStringLiteral("Hľadám obrysy chytov…"), .progress = 0.6, .elapsed = 12.34}));
+  column->addWidget(
+      new ScanStatusCard({.stageText = QStringLiteral("Hľadám obrysy chytov…"), .progress = 0.6, .elapsed = 12.34}));
   column->addStretch(1);
   shown(root, 360, 520);
   core::onThemeChange(root, [root] {
@@ -467,9 +473,10 @@ TEST_F(StickyToolsTest, FoldingSurvivesHidingAndAResizeAloneChecksNothing) {
 TEST_F(StickyToolsTest, TheFadeAndTheRowsEdgeMasksNeverPaintOneDeviceTwice) {
   static int warnings = 0;
   warnings = 0;
-  const QtMessageHandler previous = qInstallMessageHandler([](QtMsgType, const QMessageLogContext&, const QString& message) {
-    if (message.startsWith("QPainter::")) ++warnings;
-  });
+  const QtMessageHandler previous =
+      qInstallMessageHandler([](QtMsgType, const QMessageLogContext&, const QString& message) {
+        if (message.startsWith("QPainter::")) ++warnings;
+      });
   frame_->resize(260, 700);
   settle();
   for (const int top : {-200, 166, -200}) {
@@ -609,9 +616,9 @@ TEST_F(HoldToolsTest, TheRandomNameButtonWaitsForTheListsAndReplacesTheName) {
   const auto generator = std::make_shared<const RouteNameGenerator>(
       RouteNameGenerator::fromText(QString::fromUtf8("modrá\nbiela"), QString::fromUtf8("skala\nstena")));
   auto pending = std::make_shared<platform::async::Completer<std::shared_ptr<const RouteNameGenerator>>>();
-  platform::state::ProviderScope scope(std::make_unique<platform::state::ProviderContainer>(
-      std::vector<platform::state::Override>{routeNamesProvider.overrideWith(
-          [pending](platform::state::Ref&) { return pending->future(); })}));
+  platform::state::ProviderScope scope(
+      std::make_unique<platform::state::ProviderContainer>(std::vector<platform::state::Override>{
+          routeNamesProvider.overrideWith([pending](platform::state::Ref&) { return pending->future(); })}));
   auto* holder = new QWidget;
   auto* row = new QHBoxLayout(holder);
   auto* field = new QLineEdit(QStringLiteral("My own name"));
@@ -632,7 +639,8 @@ TEST_F(HoldToolsTest, TheRandomNameButtonWaitsForTheListsAndReplacesTheName) {
   EXPECT_EQ(button->button()->toolTip(), core::l10nOf(button).routeNameRandom());
   click(button->button());
   const QString first = field->text();
-  EXPECT_TRUE(first.endsWith(QString::fromUtf8("Skala")) || first.endsWith(QString::fromUtf8("Stena"))) << first.toStdString();
+  EXPECT_TRUE(first.endsWith(QString::fromUtf8("Skala")) || first.endsWith(QString::fromUtf8("Stena")))
+      << first.toStdString();
   EXPECT_EQ(field->cursorPosition(), first.size());
   EXPECT_FALSE(field->hasSelectedText());
   EXPECT_EQ(rolled, 1);

@@ -15,14 +15,15 @@ TEST(HoldTypeLabels, EveryTypeHasItsOwnLabelInEachLanguage) {
     const char* label;
   };
   const Case cases[] = {
-      {"en", HoldType::start, "Start"},      {"en", HoldType::movement, "Mid"},  {"en", HoldType::top, "Top"},
-      {"en", HoldType::feet, "Feet"},        {"en", HoldType::zone, "Zone"},     {"en", HoldType::forbidden, "Forbidden"},
-      {"sk", HoldType::start, "Štart"},      {"sk", HoldType::movement, "Chyty"}, {"ru", HoldType::start, "Старт"},
+      {"en", HoldType::start, "Start"},  {"en", HoldType::movement, "Mid"},   {"en", HoldType::top, "Top"},
+      {"en", HoldType::feet, "Feet"},    {"en", HoldType::zone, "Zone"},      {"en", HoldType::forbidden, "Forbidden"},
+      {"sk", HoldType::start, "Štart"},  {"sk", HoldType::movement, "Chyty"}, {"ru", HoldType::start, "Старт"},
       {"fr", HoldType::start, "Départ"},
   };
   for (const Case& c : cases) {
     const auto l = l10n::lookupAppLocalizations(l10n::Locale::fromSubtags(QString::fromLatin1(c.language)));
-    EXPECT_EQ(HoldTypeX::localizedLabel(c.type, *l), QString::fromUtf8(c.label)) << c.language << " " << holdTypeName(c.type).toStdString();
+    EXPECT_EQ(HoldTypeX::localizedLabel(c.type, *l), QString::fromUtf8(c.label))
+        << c.language << " " << holdTypeName(c.type).toStdString();
   }
 }
 

@@ -79,8 +79,12 @@ TEST(RouteAuthors, ListsComposedTextsAndTheNamesThatFit) {
     double room;
     int expected;
   };
-  for (const Fit& f : {Fit{100, 3}, Fit{99, 2}, Fit{70, 2}, Fit{69, 1}, Fit{5, 1}}) EXPECT_EQ(namesThatFit(3, width, f.room), f.expected) << f.room;
-  EXPECT_EQ(namesThatFit(3, [](int) { return std::nan(""); }, 1000), 1) << "a width that is not a number never fits";
+  for (const Fit& f : {Fit{100, 3}, Fit{99, 2}, Fit{70, 2}, Fit{69, 1}, Fit{5, 1}})
+    EXPECT_EQ(namesThatFit(3, width, f.room), f.expected) << f.room;
+  EXPECT_EQ(namesThatFit(
+                3, [](int) { return std::nan(""); }, 1000),
+            1)
+      << "a width that is not a number never fits";
 }
 
 TEST(RouteAuthors, TheLineShowsAsManyNamesAsFitThenTheCountOfTheOthers) {
@@ -95,8 +99,8 @@ TEST(RouteAuthors, TheLineShowsAsManyNamesAsFitThenTheCountOfTheOthers) {
     const char* expected;
   };
   ASSERT_LT(two, all);
-  for (const Case& c : {Case{all + 2, "Peter, Jana and Bartholomew-Alexander · 2 h"}, Case{two + 1, "Peter, Jana and 1 more · 2 h"},
-                        Case{20, "Peter and 2 more · 2 h"}}) {
+  for (const Case& c : {Case{all + 2, "Peter, Jana and Bartholomew-Alexander · 2 h"},
+                        Case{two + 1, "Peter, Jana and 1 more · 2 h"}, Case{20, "Peter and 2 more · 2 h"}}) {
     line.resize(c.width, 20);
     EXPECT_EQ(line.shownText(), QString::fromUtf8(c.expected)) << c.width;
   }
@@ -110,16 +114,15 @@ TEST(RouteCardStatus, TheDotFollowsTheClimbersRecord) {
     std::optional<bool> sent;
     ClimbStatus expected;
   };
-  const Case cases[] = {{0, true, ClimbStatus::flash}, {std::nullopt, true, ClimbStatus::flash}, {3, true, ClimbStatus::sent},
-                        {2, false, ClimbStatus::tried}, {0, false, ClimbStatus::none}, {std::nullopt, std::nullopt, ClimbStatus::none}};
+  const Case cases[] = {{0, true, ClimbStatus::flash}, {std::nullopt, true, ClimbStatus::flash},
+                        {3, true, ClimbStatus::sent},  {2, false, ClimbStatus::tried},
+                        {0, false, ClimbStatus::none}, {std::nullopt, std::nullopt, ClimbStatus::none}};
   for (const Case& c : cases) EXPECT_EQ(climbStatus(c.attempts, c.sent), c.expected) << c.attempts.value_or(-1);
 }
 
 class RouteCardTest : public auth::test::ScreenTest {
  protected:
-  RouteCardTest() {
-    core::ImageLoader::setCurrent(&images_);
-  }
+  RouteCardTest() { core::ImageLoader::setCurrent(&images_); }
   ~RouteCardTest() override {
     // The screens go before the fake image loader they may still be waiting on.
     keep_.clear();
@@ -201,7 +204,8 @@ TEST_F(RouteCardTest, ASignedOutVisitorGetsAHeartThatDoesNothingAndNoMenu) {
 
 TEST_F(RouteCardTest, TheClimbersRecordGivesTheDotAndTheHeartPinsTheRoute) {
   const QString uid = signInAs("Ada", "ada@example.org");
-  serverWrite({Write::set("userRouteStats/" + uid + "_r1", Map{{"uid", uid}, {"routeId", "r1"}, {"wallId", "w1"}, {"attempts", 0}, {"sent", true}})});
+  serverWrite({Write::set("userRouteStats/" + uid + "_r1",
+                          Map{{"uid", uid}, {"routeId", "r1"}, {"wallId", "w1"}, {"attempts", 0}, {"sent", true}})});
   RouteCard* card = show(new RouteCard(input("setter")));
   EXPECT_EQ(card->status(), ClimbStatus::flash);
   EXPECT_TRUE(card->findChild<QWidget*>("routeStatusDot")->isVisible());
@@ -213,7 +217,8 @@ TEST_F(RouteCardTest, TheClimbersRecordGivesTheDotAndTheHeartPinsTheRoute) {
   EXPECT_EQ(heart->toolTip(), "Remove from favourites");
   auto* authors = card->findChild<AuthorsLine*>();
   ASSERT_NE(authors, nullptr);
-  EXPECT_TRUE(authors->shownText().startsWith("Setter")) << authors->shownText().toStdString() << " at " << authors->width();
+  EXPECT_TRUE(authors->shownText().startsWith("Setter"))
+      << authors->shownText().toStdString() << " at " << authors->width();
   ::dorv::test::renderToPng(card->window(), "route_card", 420, 300);
 }
 
@@ -228,10 +233,14 @@ TEST_F(RouteCardTest, UploadsOfTheWallsNewRoutesShowUntilDoneAndAFailedOneOffers
       co_await done->future();
     };
   };
-  platform::async::detach(jobs.run("Route A", task(running, 0.424), {{"kind", "route"}, {"wallId", "w1"}, {"name", "Arete"}, {"grade", "6A"}}));
-  platform::async::detach(jobs.run("Route B", task(failing, 0.1), {{"kind", "route"}, {"wallId", "w1"}, {"name", "Bulge"}}));
-  platform::async::detach(jobs.run("Other wall", task(std::make_shared<platform::async::Completer<void>>(), 0), {{"kind", "route"}, {"wallId", "w2"}}));
-  platform::async::detach(jobs.run("Feedback", task(std::make_shared<platform::async::Completer<void>>(), 0), {{"kind", "feedback"}, {"wallId", "w1"}}));
+  platform::async::detach(jobs.run("Route A", task(running, 0.424),
+                                   {{"kind", "route"}, {"wallId", "w1"}, {"name", "Arete"}, {"grade", "6A"}}));
+  platform::async::detach(
+      jobs.run("Route B", task(failing, 0.1), {{"kind", "route"}, {"wallId", "w1"}, {"name", "Bulge"}}));
+  platform::async::detach(jobs.run("Other wall", task(std::make_shared<platform::async::Completer<void>>(), 0),
+                                   {{"kind", "route"}, {"wallId", "w2"}}));
+  platform::async::detach(jobs.run("Feedback", task(std::make_shared<platform::async::Completer<void>>(), 0),
+                                   {{"kind", "feedback"}, {"wallId", "w1"}}));
   PendingRouteCards* cards = show(new PendingRouteCards("w1"));
   EXPECT_EQ(cards->shownJobs(), 2);
   QStringList statuses;

@@ -66,9 +66,7 @@ class RouteCommentsTest : public auth::test::ScreenTest {
     serverWrite({Write::set("walls/w1", Map{{"name", "North"}, {"creatorId", "setter"}, {"hidden", false}}),
                  Write::set("walls/w1/routes/r1", Map{{"name", "Crimp"}, {"creatorId", "setter"}, {"hidden", false}})});
   }
-  ~RouteCommentsTest() override {
-    core::RateLimits::resetForTest();
-  }
+  ~RouteCommentsTest() override { core::RateLimits::resetForTest(); }
   RouteCommentsSection* open() {
     auto* column = new QWidget;
     auto* layout = new QVBoxLayout(column);
@@ -89,19 +87,26 @@ class RouteCommentsTest : public auth::test::ScreenTest {
   }
   static Write comment(const QString& id, const QString& uid, int minute) {
     return Write::set("walls/w1/routes/r1/comments/" + id,
-                      Map{{"uid", uid}, {"userName", "Eva"}, {"text", QStringLiteral("Beta %1").arg(minute)}, {"sent", true},
-                          {"attempts", 0}, {"createdAt", Timestamp::fromMicros(1'700'000'000'000'000 + qint64(minute) * 60'000'000)}});
+                      Map{{"uid", uid},
+                          {"userName", "Eva"},
+                          {"text", QStringLiteral("Beta %1").arg(minute)},
+                          {"sent", true},
+                          {"attempts", 0},
+                          {"createdAt", Timestamp::fromMicros(1'700'000'000'000'000 + qint64(minute) * 60'000'000)}});
   }
   int storedComments() {
-    return int(store_->runQuery(platform::backend::Caller::backendService(), platform::docdb::Query::collection("walls/w1/routes/r1/comments")).documents.size());
+    return int(store_
+                   ->runQuery(platform::backend::Caller::backendService(),
+                              platform::docdb::Query::collection("walls/w1/routes/r1/comments"))
+                   .documents.size());
   }
-
 };
 
 TEST_F(RouteCommentsTest, TheNewestFiftyWithDeleteForTheAuthorAndAMenuForOthers) {
   const QString uid = signInAs("Ada", "ada@example.org");
   QList<Write> writes;
-  for (int i = 0; i < 60; ++i) writes << comment(QStringLiteral("c%1").arg(i, 2, 10, QChar('0')), i == 59 ? uid : "bea", i);
+  for (int i = 0; i < 60; ++i)
+    writes << comment(QStringLiteral("c%1").arg(i, 2, 10, QChar('0')), i == 59 ? uid : "bea", i);
   serverWrite(writes);
   RouteCommentsSection* section = open();
   ASSERT_EQ(section->shownPaths().size(), 50);
@@ -187,10 +192,15 @@ TEST_F(RouteCommentsTest, TheBadgesReadInBothThemes) {
   signInAs("Ada", "ada@example.org");
   const auto posted = [](const QString& id, bool sent, int attempts, int minute) {
     return Write::set("walls/w1/routes/r1/comments/" + id,
-                      Map{{"uid", "bea"}, {"userName", "Bea"}, {"text", "Beta"}, {"sent", sent}, {"attempts", attempts},
+                      Map{{"uid", "bea"},
+                          {"userName", "Bea"},
+                          {"text", "Beta"},
+                          {"sent", sent},
+                          {"attempts", attempts},
                           {"createdAt", Timestamp::fromMicros(1'700'000'000'000'000 + qint64(minute) * 60'000'000)}});
   };
-  serverWrite({posted("flash", true, 0, 1), posted("sent", true, 3, 2), posted("tried", false, 2, 3), posted("project", false, 0, 4)});
+  serverWrite({posted("flash", true, 0, 1), posted("sent", true, 3, 2), posted("tried", false, 2, 3),
+               posted("project", false, 0, 4)});
   for (const core::ThemeMode mode : {core::ThemeMode::light, core::ThemeMode::dark}) {
     const bool dark = mode == core::ThemeMode::dark;
     platform::state::Scope<core::ThemeMode>::provide(scope_.get(), mode);
@@ -203,8 +213,8 @@ TEST_F(RouteCommentsTest, TheBadgesReadInBothThemes) {
       ++badges;
       if (look.text == "Project") continue;  // muted on purpose: the theme's muted text on the border
       EXPECT_GE(::dorv::test::contrastRatio(look.colour, look.behind), 4.5)
-          << (dark ? "dark: " : "light: ") << look.text.toStdString() << " " << look.colour.name().toStdString() << " on "
-          << look.behind.name().toStdString();
+          << (dark ? "dark: " : "light: ") << look.text.toStdString() << " " << look.colour.name().toStdString()
+          << " on " << look.behind.name().toStdString();
     }
     EXPECT_EQ(badges, 4) << (dark ? "dark" : "light");
     ::dorv::test::renderToPng(section->window(), dark ? "comment_badges_dark" : "comment_badges_light", 420, 900);

@@ -240,7 +240,8 @@ TEST_F(CommunityCardTest, TheGradeBadgeIsATapTargetWhileTheGradeIsUnknownOrItsWi
 
 TEST_F(CommunityCardTest, AnUnknownGradeAsksFirstStartsTheWheelAtSixAAndIgnoresAQuestionMark) {
   signInAs("Ada", "ada@example.org");
-  serverWrite({Write::set("walls/w1/routes/u", Map{{"name", "Unknown"}, {"grade", "?"}, {"creatorId", "setter"}, {"hidden", false}})});
+  serverWrite({Write::set("walls/w1/routes/u",
+                          Map{{"name", "Unknown"}, {"grade", "?"}, {"creatorId", "setter"}, {"hidden", false}})});
   auto* grade = show(new TappableGrade("?", "w1", "u", new QLabel("?"), std::nullopt));
   ASSERT_TRUE(grade->isTappable());
   const auto pick = [&](const QString& picked, bool confirmQuestion) {
@@ -280,10 +281,16 @@ TEST_F(CommunityCardTest, AnUnknownGradeAsksFirstStartsTheWheelAtSixAAndIgnoresA
 TEST_F(CommunityCardTest, AnOpenWindowStartsAtTheGradeAndTheServersRefusalIsTold) {
   signInAs("Ada", "ada@example.org");
   // Both set within 72 hours by this device's clock; by the server's, one window is long closed.
-  serverWrite({Write::set("walls/w1/routes/o", Map{{"name", "Open"}, {"grade", "6A"}, {"gradeSetAt", serverHoursAgo(1)},
-                                                    {"creatorId", "setter"}, {"hidden", false}}),
-               Write::set("walls/w1/routes/c", Map{{"name", "Closed"}, {"grade", "6A"}, {"gradeSetAt", serverHoursAgo(73)},
-                                                    {"creatorId", "setter"}, {"hidden", false}})});
+  serverWrite({Write::set("walls/w1/routes/o", Map{{"name", "Open"},
+                                                   {"grade", "6A"},
+                                                   {"gradeSetAt", serverHoursAgo(1)},
+                                                   {"creatorId", "setter"},
+                                                   {"hidden", false}}),
+               Write::set("walls/w1/routes/c", Map{{"name", "Closed"},
+                                                   {"grade", "6A"},
+                                                   {"gradeSetAt", serverHoursAgo(73)},
+                                                   {"creatorId", "setter"},
+                                                   {"hidden", false}})});
   const auto change = [&](const QString& routeId, const QString& to) {
     const Timestamp setAt = route(routeId)->value("gradeSetAt").toTimestamp();
     auto* grade = show(new TappableGrade("6A", "w1", routeId, new QLabel("6A"), setAt.toDateTime()));
@@ -309,7 +316,8 @@ TEST_F(CommunityCardTest, AnOpenWindowStartsAtTheGradeAndTheServersRefusalIsTold
   change("c", "7A");
   EXPECT_EQ(route("c")->value("grade"), Value("6A")) << "the route keeps its grade";
   const QString denied = core::userErrorText(
-      scope_.get(), std::make_exception_ptr(platform::docdb::DocdbError(platform::docdb::ErrorCode::PermissionDenied, "denied")));
+      scope_.get(),
+      std::make_exception_ptr(platform::docdb::DocdbError(platform::docdb::ErrorCode::PermissionDenied, "denied")));
   EXPECT_EQ(platform::ui::NoteHost::of(scope_.get())->currentText(), denied);
 }
 

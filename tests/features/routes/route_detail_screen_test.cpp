@@ -46,8 +46,8 @@ namespace dorv::routes {
 namespace {
 
 using platform::docdb::Array;
-using platform::docdb::Timestamp;
 using platform::docdb::Map;
+using platform::docdb::Timestamp;
 using platform::docdb::Write;
 using platform::state::ProviderContainer;
 
@@ -82,16 +82,18 @@ class RouteDetailScreenTest : public auth::test::AccountsTest {
     const auto stub = [](const QString& name) {
       return [name](const platform::router::RouteState&) -> QWidget* { return new QLabel(name); };
     };
-    platform::router::Route route{"/walls/:wallId/route/:routeId", [](const platform::router::RouteState& s) -> QWidget* {
+    platform::router::Route route{"/walls/:wallId/route/:routeId",
+                                  [](const platform::router::RouteState& s) -> QWidget* {
                                     return new RouteDetailScreen(s.pathParameter("wallId"), s.pathParameter("routeId"));
                                   }};
-    config.routes = {platform::router::Route{"/home", stub("home")}, platform::router::Route{"/walls/:wallId", stub("wall")},
-                     route};
+    config.routes = {platform::router::Route{"/home", stub("home")},
+                     platform::router::Route{"/walls/:wallId", stub("wall")}, route};
     router_ = std::make_shared<platform::router::Router>(std::move(config));
     auth::AuthRepository* repository = repository_.get();
     auto container = std::make_unique<ProviderContainer>(std::vector<platform::state::Override>{
         auth::accountsBackendProvider.overrideWithValue(&backend_),
-        auth::authRepositoryProvider.overrideWithValue(std::shared_ptr<auth::AuthRepository>(std::shared_ptr<void>(), repository)),
+        auth::authRepositoryProvider.overrideWithValue(
+            std::shared_ptr<auth::AuthRepository>(std::shared_ptr<void>(), repository)),
         core::sharedPreferencesProvider.overrideWithValue(&prefs_), core::routerProvider.overrideWithValue(router_)});
     scope_ = std::make_unique<platform::state::ProviderScope>(std::move(container));
     keep_.push_back(scope_->container().listen(auth::currentUserProvider, [](const auto*, const auto&) {}));
@@ -147,13 +149,14 @@ class RouteDetailScreenTest : public auth::test::AccountsTest {
       t += ulong(msPerStep);
       // Moves go to the pressed widget, as a grab does.
       const QPointF local = pressed->mapFrom(window, QPointF(at));
-      QMouseEvent move(QEvent::MouseMove, local, window->mapToGlobal(QPointF(at)), Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
+      QMouseEvent move(QEvent::MouseMove, local, window->mapToGlobal(QPointF(at)), Qt::NoButton, Qt::LeftButton,
+                       Qt::NoModifier);
       move.setTimestamp(t);
       QApplication::sendEvent(pressed, &move);
     }
     const QPointF local = pressed->mapFrom(window, QPointF(at));
-    QMouseEvent release(QEvent::MouseButtonRelease, local, window->mapToGlobal(QPointF(at)), Qt::LeftButton, Qt::NoButton,
-                        Qt::NoModifier);
+    QMouseEvent release(QEvent::MouseButtonRelease, local, window->mapToGlobal(QPointF(at)), Qt::LeftButton,
+                        Qt::NoButton, Qt::NoModifier);
     release.setTimestamp(t);
     QApplication::sendEvent(pressed, &release);
     settleUi();
@@ -317,15 +320,18 @@ TEST_F(RouteDetailScreenTest, TheTopBarOffersWhatTheViewerMayDo) {
 // not its author: the rules let the position through, and nothing else of the route changes.
 TEST_F(RouteDetailScreenTest, AClimberWhoIsNoAuthorPlacesAnOlderRouteOnTheMap) {
   signInAs("Ada", "ada@example.org");
-  const Map legacy{{"name", "Old Arete"},
-                   {"grade", "6A"},
-                   {"creatorId", "setter"},
-                   {"creatorName", "setter sam"},
-                   {"hidden", false},
-                   {"imageUrl", "https://files/old.jpg"},
-                   {"routeDate", Timestamp::fromMicros(1'700'000'000'000'000)},
-                   {"points", Array{Map{{"x", 0}, {"y", 1}, {"photoIndex", 0}}, Map{{"x", 1}, {"y", 0}, {"photoIndex", 0}}}}};
-  serverWrite({Write::set("walls/w1", Map{{"name", "Boulder Bar"}, {"creatorId", "setter"}, {"hidden", false},
+  const Map legacy{
+      {"name", "Old Arete"},
+      {"grade", "6A"},
+      {"creatorId", "setter"},
+      {"creatorName", "setter sam"},
+      {"hidden", false},
+      {"imageUrl", "https://files/old.jpg"},
+      {"routeDate", Timestamp::fromMicros(1'700'000'000'000'000)},
+      {"points", Array{Map{{"x", 0}, {"y", 1}, {"photoIndex", 0}}, Map{{"x", 1}, {"y", 0}, {"photoIndex", 0}}}}};
+  serverWrite({Write::set("walls/w1", Map{{"name", "Boulder Bar"},
+                                          {"creatorId", "setter"},
+                                          {"hidden", false},
                                           {"mapImageUrl", "https://files/map.jpg"}}),
                Write::set("walls/w1/routes/old", legacy)});
   RouteDetailScreen* s = open("/walls/w1/route/old");
@@ -351,12 +357,15 @@ TEST_F(RouteDetailScreenTest, AClimberWhoIsNoAuthorPlacesAnOlderRouteOnTheMap) {
 
 TEST_F(RouteDetailScreenTest, TheMapCardsFollowTheRouteAndTheWall) {
   signInAs("Ada", "ada@example.org");
-  serverWrite({Write::set("walls/w1", Map{{"name", "Boulder Bar"}, {"creatorId", "setter"}, {"hidden", false},
+  serverWrite({Write::set("walls/w1", Map{{"name", "Boulder Bar"},
+                                          {"creatorId", "setter"},
+                                          {"hidden", false},
                                           {"mapImageUrl", "https://files/map.jpg"}}),
                Write::set("walls/w1/routes/a", routeDoc("Arete", "setter")),
                Write::set("walls/w1/routes/p", routeDoc("Placed", "setter", {{"mapX", 0.25}, {"mapY", 0.75}})),
-               Write::set("walls/w1/routes/own", routeDoc("Own map", "setter", {{"mapX", 0.5}, {"mapY", 0.5},
-                                                                               {"customMapImageUrl", "https://files/own.jpg"}}))});
+               Write::set("walls/w1/routes/own",
+                          routeDoc("Own map", "setter",
+                                   {{"mapX", 0.5}, {"mapY", 0.5}, {"customMapImageUrl", "https://files/own.jpg"}}))});
   RouteDetailScreen* s = open("/walls/w1/route/a");
   RouteDetailBody* body = s->findChild<RouteDetailPage*>()->body();
   auto* mark = body->findChild<MarkOnMapCard*>();
@@ -394,17 +403,24 @@ TEST_F(RouteDetailScreenTest, TheMapCardsFollowTheRouteAndTheWall) {
 // everyone else: the route's texts, the wall's name, comments and their authors, and a note.
 TEST_F(RouteDetailScreenTest, MarkupTypedByClimbersIsShownAsText) {
   const QString markup = ::dorv::test::kMarkup;
-  serverWrite({Write::set("walls/w1", Map{{"name", "Wall " + markup}, {"creatorId", "setter"}, {"hidden", false}}),
-               Write::set("walls/w1/routes/a", routeDoc("Arete " + markup, "setter",
-                                                        Map{{"creatorName", markup}, {"description", markup + " sit start"}})),
-               Write::set("users/eva", Map{{"uid", "eva"}, {"displayName", markup}}),
-               Write::set("walls/w1/routes/a/comments/c1",
-                          Map{{"uid", "eva"}, {"userName", markup}, {"text", markup + " heel hook"}, {"sent", true}, {"attempts", 0},
-                              {"createdAt", platform::docdb::Timestamp::fromMicros(1'700'000'000'000'000)}})});
+  serverWrite(
+      {Write::set("walls/w1", Map{{"name", "Wall " + markup}, {"creatorId", "setter"}, {"hidden", false}}),
+       Write::set("walls/w1/routes/a", routeDoc("Arete " + markup, "setter",
+                                                Map{{"creatorName", markup}, {"description", markup + " sit start"}})),
+       Write::set("users/eva", Map{{"uid", "eva"}, {"displayName", markup}}),
+       Write::set("walls/w1/routes/a/comments/c1",
+                  Map{{"uid", "eva"},
+                      {"userName", markup},
+                      {"text", markup + " heel hook"},
+                      {"sent", true},
+                      {"attempts", 0},
+                      {"createdAt", platform::docdb::Timestamp::fromMicros(1'700'000'000'000'000)}})});
   for (const char* reader : {"author", "other"}) {
     SCOPED_TRACE(reader);
-    if (QString(reader) == "author") signInAs(markup, "ada@example.org");
-    else signInAs("Bea", "bea@example.org");
+    if (QString(reader) == "author")
+      signInAs(markup, "ada@example.org");
+    else
+      signInAs("Bea", "bea@example.org");
     RouteDetailScreen* page = open("/walls/w1/route/a");
     ASSERT_NE(page, nullptr);
     if (QString(reader) == "author") {
@@ -443,8 +459,9 @@ TEST_F(RouteDetailScreenTest, MarkupTypedByClimbersIsShownAsText) {
       ASSERT_NE(page, nullptr);
       EXPECT_GE(::dorv::test::labelsShowingMarkupAsText(scope_->window()), 5) << language;
       // Tall enough to show the comments below the route's panels.
-      ::dorv::test::renderToPng(scope_->window(), QStringLiteral("route_page_markup_comment_%1_%2")
-                                                      .arg(language, mode == core::ThemeMode::dark ? "dark" : "light"),
+      ::dorv::test::renderToPng(scope_->window(),
+                                QStringLiteral("route_page_markup_comment_%1_%2")
+                                    .arg(language, mode == core::ThemeMode::dark ? "dark" : "light"),
                                 420, 2200);
       if (auto* comments = page->findChild<RouteCommentsSection*>())
         ::dorv::test::renderToPng(comments, QStringLiteral("route_comments_markup_%1_%2")
@@ -468,30 +485,41 @@ TEST_F(RouteDetailScreenTest, PicturesOfARouteWithThreePhotosAndTwentyFiveHolds)
   Array holds;
   for (int i = 0; i < 25; ++i) {
     const char* type = i < 2 ? "start" : (i == 24 ? "top" : (i % 7 == 0 ? "feet" : "movement"));
-    holds.append(Map{{"x", 0.2 + 0.6 * ((i * 37) % 25) / 25.0}, {"y", 0.9 - 0.8 * i / 25.0}, {"type", type},
-                     {"size", "medium"}, {"photoIndex", i < 20 ? 0 : (i < 23 ? 1 : 2)}});
+    holds.append(Map{{"x", 0.2 + 0.6 * ((i * 37) % 25) / 25.0},
+                     {"y", 0.9 - 0.8 * i / 25.0},
+                     {"type", type},
+                     {"size", "medium"},
+                     {"photoIndex", i < 20 ? 0 : (i < 23 ? 1 : 2)}});
   }
-  serverWrite({Write::set("walls/w1", Map{{"name", "Boulder Bar"}, {"creatorId", "setter"}, {"hidden", false},
-                                          {"mapImageUrl", "https://files/map.jpg"}}),
-               Write::set("walls/w1/routes/a",
-                          routeDoc("Žltá hrana", "setter",
-                                   {{"points", holds}, {"tags", Array{"crimpy", "overhang"}}, {"noMatching", true},
-                                    {"mapX", 0.4}, {"mapY", 0.3}, {"sectorName", "Cave"},
-                                    {"imageUrls", Array{"https://files/p0.jpg", "https://files/p1.jpg", "https://files/p2.jpg"}}}))});
+  serverWrite(
+      {Write::set("walls/w1", Map{{"name", "Boulder Bar"},
+                                  {"creatorId", "setter"},
+                                  {"hidden", false},
+                                  {"mapImageUrl", "https://files/map.jpg"}}),
+       Write::set("walls/w1/routes/a", routeDoc("Žltá hrana", "setter",
+                                                {{"points", holds},
+                                                 {"tags", Array{"crimpy", "overhang"}},
+                                                 {"noMatching", true},
+                                                 {"mapX", 0.4},
+                                                 {"mapY", 0.3},
+                                                 {"sectorName", "Cave"},
+                                                 {"imageUrls", Array{"https://files/p0.jpg", "https://files/p1.jpg",
+                                                                     "https://files/p2.jpg"}}}))});
   for (const bool dark : {false, true}) {
     core::AppTheme::setCurrent(dark ? core::AppTheme::darkTheme() : core::AppTheme::lightTheme());
     for (const int width : {420, 1280}) {
       RouteDetailScreen* s = open("/walls/w1/route/a", width, 900);
       for (int round = 0; round < 3; ++round) {
-        images_.settle(QString(), [](const test::FakeImageLoader::Pending& p, const platform::async::Completer<QImage>& c) {
-          QImage image(p.url.path().contains("map") ? QSize(1400, 700) : QSize(900, 1200), QImage::Format_ARGB32);
-          QLinearGradient g(0, 0, image.width(), image.height());
-          g.setColorAt(0, QColor(96, 84, 72));
-          g.setColorAt(1, QColor(180, 160, 130));
-          QPainter painter(&image);
-          painter.fillRect(image.rect(), g);
-          c.complete(image);
-        });
+        images_.settle(
+            QString(), [](const test::FakeImageLoader::Pending& p, const platform::async::Completer<QImage>& c) {
+              QImage image(p.url.path().contains("map") ? QSize(1400, 700) : QSize(900, 1200), QImage::Format_ARGB32);
+              QLinearGradient g(0, 0, image.width(), image.height());
+              g.setColorAt(0, QColor(96, 84, 72));
+              g.setColorAt(1, QColor(180, 160, 130));
+              QPainter painter(&image);
+              painter.fillRect(image.rect(), g);
+              c.complete(image);
+            });
         settleUi();
       }
       RouteDetailBody* body = s->findChild<RouteDetailPage*>()->body();
@@ -499,7 +527,8 @@ TEST_F(RouteDetailScreenTest, PicturesOfARouteWithThreePhotosAndTwentyFiveHolds)
       EXPECT_EQ(body->twoColumns(), width >= 1100);
       ASSERT_NE(body->photoPager(), nullptr);
       EXPECT_EQ(body->findChildren<QPushButton*>(QRegularExpression("^routePhotoChip")).size(), 3);
-      ::dorv::test::renderToPng(s, QStringLiteral("route_page_%1_%2").arg(width).arg(dark ? "dark" : "light"), width, 900);
+      ::dorv::test::renderToPng(s, QStringLiteral("route_page_%1_%2").arg(width).arg(dark ? "dark" : "light"), width,
+                                900);
       router_->go("/home");
       settleUi();
     }

@@ -100,8 +100,8 @@ class RouteFormScreensTest : public auth::test::AccountsTest {
     registerRoutes();
     previousTransitions_ = platform::router::TransitionControl::shared()->mode();
     platform::router::TransitionControl::shared()->setMode(platform::router::TransitionControl::Mode::Instant);
-    files_ = std::make_unique<platform::backend::files::FileService>(testBackend_.filePath("files"), "bucket", *accounts_,
-                                                                     platform::backend::BackendRegistry::storageRules());
+    files_ = std::make_unique<platform::backend::files::FileService>(
+        testBackend_.filePath("files"), "bucket", *accounts_, platform::backend::BackendRegistry::storageRules());
     files_->setDocumentAccess(server_->documentAccess());
     storage_ = std::make_unique<platform::storage::Storage>(*files_, *auth_, "http://127.0.0.1:9");
     backend_.auth = auth_.get();
@@ -131,7 +131,8 @@ class RouteFormScreensTest : public auth::test::AccountsTest {
     auth::AuthRepository* repository = repository_.get();
     auto container = std::make_unique<platform::state::ProviderContainer>(std::vector<platform::state::Override>{
         auth::accountsBackendProvider.overrideWithValue(&backend_),
-        auth::authRepositoryProvider.overrideWithValue(std::shared_ptr<auth::AuthRepository>(std::shared_ptr<void>(), repository)),
+        auth::authRepositoryProvider.overrideWithValue(
+            std::shared_ptr<auth::AuthRepository>(std::shared_ptr<void>(), repository)),
         core::sharedPreferencesProvider.overrideWithValue(&prefs_), core::routerProvider.overrideWithValue(router_),
         core::adminModeEffectiveProvider.overrideWithValue(adminMode_)});
     scope_ = std::make_unique<platform::state::ProviderScope>(std::move(container));
@@ -154,11 +155,13 @@ class RouteFormScreensTest : public auth::test::AccountsTest {
     }
   }
   void settleUntil(const std::function<bool()>& done) {
-    platform::async::test::processEventsUntil([&] {
-      advance(std::chrono::milliseconds(1));
-      clock_.advance(16);
-      return done();
-    }, 20000);
+    platform::async::test::processEventsUntil(
+        [&] {
+          advance(std::chrono::milliseconds(1));
+          clock_.advance(16);
+          return done();
+        },
+        20000);
     settleUi();
   }
   template <typename W>
@@ -205,7 +208,8 @@ class RouteFormScreensTest : public auth::test::AccountsTest {
   QStringList routeIds(const QString& wallId = "w1") {
     const platform::docdb::Query q = db_->collection("walls/" + wallId + "/routes").query();
     QStringList ids;
-    for (const platform::docdb::Document& d : server_->runQuery(platform::backend::Caller::backendService(), q).documents)
+    for (const platform::docdb::Document& d :
+         server_->runQuery(platform::backend::Caller::backendService(), q).documents)
       ids.append(d.id());
     return ids;
   }
@@ -214,8 +218,11 @@ class RouteFormScreensTest : public auth::test::AccountsTest {
   void seedWall(bool hidden = false, QList<Map> sectors = {}, const QString& creator = "owner") {
     Array list;
     for (const Map& s : sectors) list.append(s);
-    serverWrite({Write::set("walls/w1", Map{{"name", "Boulder Bar"}, {"creatorId", creator}, {"routeCount", 0},
-                                            {"hidden", hidden}, {"sectors", list}})});
+    serverWrite({Write::set("walls/w1", Map{{"name", "Boulder Bar"},
+                                            {"creatorId", creator},
+                                            {"routeCount", 0},
+                                            {"hidden", hidden},
+                                            {"sectors", list}})});
   }
   RoutePoint hold(double x, int photo) {
     RoutePoint p;
@@ -300,8 +307,9 @@ TEST_F(RouteFormScreensTest, PressingSaveTwiceStartsOneJobAndTheLimitLetsTheForm
   const QString uid = signInAs("Ada", "ada@example.org");
   seedWall();
   // Today's counter is full.
-  serverWrite({Write::set("userCounters/" + uid,
-                          Map{{"routesCount", 30}, {"routesDayStart", Timestamp::fromDateTime(QDateTime::currentDateTimeUtc())}})});
+  serverWrite({Write::set(
+      "userCounters/" + uid,
+      Map{{"routesCount", 30}, {"routesDayStart", Timestamp::fromDateTime(QDateTime::currentDateTimeUtc())}})});
   start("/walls/w1/add-route");
   CreateRouteScreen* form = filledCreateForm();
   ASSERT_NE(form, nullptr);
@@ -406,7 +414,8 @@ TEST_F(RouteFormScreensTest, TheCropButtonStartsOneCropAndDimsUntilItEnds) {
   tap();
   EXPECT_EQ(asked, 1) << "a second tap started a second crop";
   EXPECT_TRUE(button->isBusy());
-  auto* dim = qobject_cast<QGraphicsOpacityEffect*>(button->findChild<QWidget*>("photoCropOverlayButton")->graphicsEffect());
+  auto* dim =
+      qobject_cast<QGraphicsOpacityEffect*>(button->findChild<QWidget*>("photoCropOverlayButton")->graphicsEffect());
   ASSERT_NE(dim, nullptr);
   EXPECT_TRUE(dim->isEnabled());
   EXPECT_DOUBLE_EQ(dim->opacity(), PhotoCropButton::kBusyOpacity);
@@ -451,7 +460,8 @@ TEST_F(RouteFormScreensTest, TheWheelOverThePhotoScrollsTheFormAndCtrlWheelZooms
   ASSERT_NE(editor, nullptr);
   QWidget* canvas = editor->canvas();
   platform::ui::Scrollable* page = nullptr;
-  for (QWidget* w = editor->parentWidget(); w && !page; w = w->parentWidget()) page = qobject_cast<platform::ui::Scrollable*>(w);
+  for (QWidget* w = editor->parentWidget(); w && !page; w = w->parentWidget())
+    page = qobject_cast<platform::ui::Scrollable*>(w);
   ASSERT_NE(page, nullptr);
   ASSERT_GT(page->maxPosition(), 0) << "the form is taller than the window";
   // Qt hands a real (spontaneous) wheel event that a widget ignored on to its parents; a test's
@@ -459,7 +469,8 @@ TEST_F(RouteFormScreensTest, TheWheelOverThePhotoScrollsTheFormAndCtrlWheelZooms
   page->jumpTo(120);
   settleUi();
   const QPointF at = QRectF(canvas->rect()).center();
-  QWheelEvent up(at, canvas->mapToGlobal(at), QPoint(), QPoint(0, 120), Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+  QWheelEvent up(at, canvas->mapToGlobal(at), QPoint(), QPoint(0, 120), Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase,
+                 false);
   QApplication::sendEvent(canvas, &up);
   EXPECT_FALSE(up.isAccepted()) << "the photo kept the plain wheel";
   EXPECT_DOUBLE_EQ(editor->scale(), 1.0) << "a plain wheel zoomed the photo";
@@ -469,7 +480,8 @@ TEST_F(RouteFormScreensTest, TheWheelOverThePhotoScrollsTheFormAndCtrlWheelZooms
   settleUi();
   EXPECT_LT(page->position(), before) << "the wheel did not scroll the form";
   const double scrolled = page->position();
-  QWheelEvent zoomIn(at, canvas->mapToGlobal(at), QPoint(), QPoint(0, 240), Qt::NoButton, Qt::ControlModifier, Qt::NoScrollPhase, false);
+  QWheelEvent zoomIn(at, canvas->mapToGlobal(at), QPoint(), QPoint(0, 240), Qt::NoButton, Qt::ControlModifier,
+                     Qt::NoScrollPhase, false);
   QApplication::sendEvent(canvas, &zoomIn);
   settleUi();
   EXPECT_TRUE(zoomIn.isAccepted());
@@ -683,9 +695,15 @@ TEST_F(RouteFormScreensTest, TheCreateFormsHoldToolsCoAuthorsAndRandomName) {
 ClimbingRoute storedRoute(const QString& id, const Map& data) { return ClimbingRoute::fromMap(id, data); }
 
 Map editableRoute(const QString& creator, Map extra = {}) {
-  Map m{{"wallId", "w1"},        {"name", "Arete"},           {"grade", "6a"},
-        {"creatorId", creator},  {"creatorName", "ada"},      {"hidden", false},
-        {"tags", Array{"Crimp"}}, {"coAuthorIds", Array{"co"}}, {"coAuthorNames", Array{"Co"}},
+  Map m{{"wallId", "w1"},
+        {"name", "Arete"},
+        {"grade", "6a"},
+        {"creatorId", creator},
+        {"creatorName", "ada"},
+        {"hidden", false},
+        {"tags", Array{"Crimp"}},
+        {"coAuthorIds", Array{"co"}},
+        {"coAuthorNames", Array{"Co"}},
         {"imageUrls", Array{"https://x/1.jpg", "https://x/2.jpg", "https://x/3.jpg"}},
         {"createdAt", Timestamp::fromMicros(1)}};
   for (auto it = extra.begin(); it != extra.end(); ++it) m.insert(it.key(), it.value());
@@ -810,7 +828,9 @@ TEST_F(RouteFormScreensTest, TheRedButtonsAreOutlinedAndAddingAPhotoShowsItsArtw
   remove->render(&shot);
   const QColor inside(shot.pixel(12, shot.height() / 2));
   const QColor border(shot.pixel(0, shot.height() / 2));
-  EXPECT_LT(std::abs(inside.red() - page.red()) + std::abs(inside.green() - page.green()) + std::abs(inside.blue() - page.blue()), 40)
+  EXPECT_LT(std::abs(inside.red() - page.red()) + std::abs(inside.green() - page.green()) +
+                std::abs(inside.blue() - page.blue()),
+            40)
       << "filled: " << inside.name().toStdString();
   EXPECT_GT(border.red(), 150) << border.name().toStdString();
   EXPECT_LT(border.green(), 140) << border.name().toStdString();
@@ -823,10 +843,12 @@ TEST_F(RouteFormScreensTest, TheRedButtonsAreOutlinedAndAddingAPhotoShowsItsArtw
 TEST_F(RouteFormScreensTest, TheEditFormsUnsavedChangesAndItsRefusal) {
   seedWall(false, {Map{{"id", "s1"}, {"name", "Cave"}}, Map{{"id", "s2"}, {"name", "Roof"}}});
   const QString ada = signInAs("Ada", "ada@example.org");
-  ClimbingRoute route = storedRoute("r1", editableRoute(ada, {{"sectorId", "s1"}, {"sectorName", "Cave"},
-                                                               {"points", Array{Map{{"x", 0.1}, {"y", 0.1}, {"photoIndex", 0}},
-                                                                                Map{{"x", 0.2}, {"y", 0.2}, {"photoIndex", 1}},
-                                                                                Map{{"x", 0.3}, {"y", 0.3}, {"photoIndex", 2}}}}}));
+  ClimbingRoute route =
+      storedRoute("r1", editableRoute(ada, {{"sectorId", "s1"},
+                                            {"sectorName", "Cave"},
+                                            {"points", Array{Map{{"x", 0.1}, {"y", 0.1}, {"photoIndex", 0}},
+                                                             Map{{"x", 0.2}, {"y", 0.2}, {"photoIndex", 1}},
+                                                             Map{{"x", 0.3}, {"y", 0.3}, {"photoIndex", 2}}}}}));
   start("");
   push("/walls/w1/route/r1/edit", std::any(route));
   EditRouteScreen* form = topScreen<EditRouteScreen>();
@@ -856,7 +878,8 @@ TEST_F(RouteFormScreensTest, TheEditFormsUnsavedChangesAndItsRefusal) {
   platform::async::detach(form->save());
   settleUi();
   int edits = 0;
-  for (const core::UploadJob& job : scope_->container().read(core::uploadJobsProvider)) edits += job.kind() == "route-edit" ? 1 : 0;
+  for (const core::UploadJob& job : scope_->container().read(core::uploadJobsProvider))
+    edits += job.kind() == "route-edit" ? 1 : 0;
   EXPECT_EQ(edits, 1);
   ASSERT_FALSE(results_.isEmpty());
   const auto* answer = std::any_cast<EditRouteResult>(&results_.last());
@@ -904,12 +927,14 @@ TEST_F(RouteFormScreensTest, ARoutesWholeLife) {
   ASSERT_EQ(routeIds().size(), 1);
   const QString id = routeIds().first();
   const QString path = "walls/w1/routes/" + id;
-  settleUntil([&] { return serverDocument(path) && serverDocument(path)->data.value("imageUrls").toArray().size() == 2; });
+  settleUntil(
+      [&] { return serverDocument(path) && serverDocument(path)->data.value("imageUrls").toArray().size() == 2; });
   Map doc = serverDocument(path)->data;
   EXPECT_EQ(doc.value("hidden"), Value(true));
   EXPECT_EQ(doc.value("points").toArray().size(), 12);
   EXPECT_EQ(doc.value("imageUrls").toArray().size(), 2);
-  serverWrite({Write::set(path + "/comments/c1", Map{{"text", "Nice"}, {"userId", ada}, {"createdAt", Timestamp::fromMicros(5)}})});
+  serverWrite({Write::set(path + "/comments/c1",
+                          Map{{"text", "Nice"}, {"userId", ada}, {"createdAt", Timestamp::fromMicros(5)}})});
 
   // Another climber does not see it.
   signInAs("Bob", "bob@example.org");
@@ -951,9 +976,13 @@ TEST_F(RouteFormScreensTest, ARoutesWholeLife) {
   QFile stored(picture("wall-a", Qt::darkRed));
   ASSERT_TRUE(stored.open(QIODevice::ReadOnly));
   const QByteArray storedBytes = stored.readAll();
-  http_.handler = [storedBytes](const platform::device::HttpRequest&) { return platform::device::HttpResponse{200, {}, storedBytes}; };
+  http_.handler = [storedBytes](const platform::device::HttpRequest&) {
+    return platform::device::HttpResponse{200, {}, storedBytes};
+  };
   edit->setCropContext([&](EditCropContext& c) {
-    c.chooseCrop = [](PhotoCropRequest) -> platform::async::Task<std::optional<CropRect>> { co_return CropRect{0.1, 0.1, 0.9, 0.9}; };
+    c.chooseCrop = [](PhotoCropRequest) -> platform::async::Task<std::optional<CropRect>> {
+      co_return CropRect{0.1, 0.1, 0.9, 0.9};
+    };
     c.crop = [](QByteArray bytes, CropRect) -> platform::async::Task<QByteArray> { co_return bytes; };
     c.directories = directories_.get();
     c.http = &http_;
@@ -963,8 +992,10 @@ TEST_F(RouteFormScreensTest, ARoutesWholeLife) {
   ASSERT_EQ(edit->newPhotos().size(), 1) << "the cropped photo is a new local photo";
   EXPECT_EQ(edit->cropDrafts().size(), 1);
   platform::async::detach(edit->save());
-  settleUntil([&] { return serverDocument(path)->data.value("grade") == Value("7A") &&
-                           serverDocument(path)->data.value("photoBackups").toArray().size() == 1; });
+  settleUntil([&] {
+    return serverDocument(path)->data.value("grade") == Value("7A") &&
+           serverDocument(path)->data.value("photoBackups").toArray().size() == 1;
+  });
   doc = serverDocument(path)->data;
   EXPECT_EQ(doc.value("grade"), Value("7A"));
   ASSERT_EQ(doc.value("photoBackups").toArray().size(), 1);
@@ -1006,7 +1037,9 @@ TEST_F(RouteFormScreensTest, DeletingARouteTakesItsKeptOriginalsOnly) {
   const QString shared = put("walls/w1/cover.jpg");
   const QString otherRoute = put("walls/w1/routes/r2/photo_0.jpg");
   Map data = editableRoute(uid, {{"imageUrls", Array{photo}}});
-  data.insert("photoBackups", Array{Map{{"url", original}, {"cropped", photo}, {"rect", Map{{"l", 0.1}, {"t", 0.1}, {"r", 0.9}, {"b", 0.9}}},
+  data.insert("photoBackups", Array{Map{{"url", original},
+                                        {"cropped", photo},
+                                        {"rect", Map{{"l", 0.1}, {"t", 0.1}, {"r", 0.9}, {"b", 0.9}}},
                                         {"until", qint64(4102444800000)}},
                                     Map{{"url", shared}, {"cropped", photo}, {"until", qint64(4102444800000)}},
                                     Map{{"url", otherRoute}, {"cropped", photo}, {"until", qint64(4102444800000)}}});
@@ -1147,7 +1180,8 @@ TEST_F(RouteFormScreensTest, PicturesOfTheCreateFormWhileTheModuleDownloads) {
     EXPECT_TRUE(create->moduleChip()->isVisible());
     EXPECT_NE(find<QLabel>("routeHoldCount"), nullptr);
     const QString theme = dark ? "dark" : "light";
-    EXPECT_FALSE(::dorv::test::renderToPng(scope_.get(), "create_route_module_downloading_" + theme, 420, 900).isEmpty());
+    EXPECT_FALSE(
+        ::dorv::test::renderToPng(scope_.get(), "create_route_module_downloading_" + theme, 420, 900).isEmpty());
   }
   core::AppTheme::setCurrent(core::AppTheme::lightTheme());
 }
@@ -1177,10 +1211,15 @@ TEST_F(RouteFormScreensTest, PicturesOfTheFormsInSlovak) {
       EXPECT_EQ(find<QLabel>("routeHoldCount")->text(), "8 " + l().routePoints());
       EXPECT_EQ(find<QLabel>("routeGradeLabel")->text(), l().routeGrade());
       const QString theme = dark ? "dark" : "light";
-      EXPECT_FALSE(::dorv::test::renderToPng(scope_.get(), QStringLiteral("create_route_%1_%2").arg(width).arg(theme), width, 1400).isEmpty());
+      EXPECT_FALSE(::dorv::test::renderToPng(scope_.get(), QStringLiteral("create_route_%1_%2").arg(width).arg(theme),
+                                             width, 1400)
+                       .isEmpty());
 
-      ClimbingRoute route = storedRoute("r1", editableRoute(ada, {{"hidden", true}, {"imageUrls", Array{}}, {"sectorId", "s1"},
-                                                                   {"sectorName", "Jaskyňa"}, {"description", "Sed štart."}}));
+      ClimbingRoute route = storedRoute("r1", editableRoute(ada, {{"hidden", true},
+                                                                  {"imageUrls", Array{}},
+                                                                  {"sectorId", "s1"},
+                                                                  {"sectorName", "Jaskyňa"},
+                                                                  {"description", "Sed štart."}}));
       start("");
       scope_->resize(width, 1400);
       push("/walls/w1/route/r1/edit", std::any(route));
@@ -1191,7 +1230,9 @@ TEST_F(RouteFormScreensTest, PicturesOfTheFormsInSlovak) {
       settleUi();
       EXPECT_NE(find<QWidget>("routeVisibilitySection"), nullptr);
       EXPECT_NE(find<QWidget>("routeDeleteButton"), nullptr);
-      EXPECT_FALSE(::dorv::test::renderToPng(scope_.get(), QStringLiteral("edit_route_%1_%2").arg(width).arg(theme), width, 1400).isEmpty());
+      EXPECT_FALSE(
+          ::dorv::test::renderToPng(scope_.get(), QStringLiteral("edit_route_%1_%2").arg(width).arg(theme), width, 1400)
+              .isEmpty());
     }
   }
   core::AppTheme::setCurrent(core::AppTheme::lightTheme());

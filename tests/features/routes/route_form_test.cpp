@@ -42,11 +42,11 @@ TEST(RouteFormGrades, EquivalentGradeOnTheOtherOrTheSameScale) {
     const char* expected;
   };
   const Case cases[] = {
-      {"6A+", GradeScale::v, "V3"},   {"V3", GradeScale::font, "6A"}, {"?", GradeScale::v, "?"},
-      {" ? ", GradeScale::font, "?"}, {"7B+", GradeScale::font, "7B"}, {"9B", GradeScale::font, "9A"},
-      {"6A", GradeScale::font, "6A"}, {"4+", GradeScale::v, "V0"},     {"9C", GradeScale::v, "V17"},
-      {"V17", GradeScale::font, "9A"}, {"V7", GradeScale::font, "7A+"}, {"7A+", GradeScale::v, "V7"},
-      {" 6a+ ", GradeScale::v, "V3"}, {"Project", GradeScale::font, "4+"}, {"Project", GradeScale::v, "V0"},
+      {"6A+", GradeScale::v, "V3"},    {"V3", GradeScale::font, "6A"},      {"?", GradeScale::v, "?"},
+      {" ? ", GradeScale::font, "?"},  {"7B+", GradeScale::font, "7B"},     {"9B", GradeScale::font, "9A"},
+      {"6A", GradeScale::font, "6A"},  {"4+", GradeScale::v, "V0"},         {"9C", GradeScale::v, "V17"},
+      {"V17", GradeScale::font, "9A"}, {"V7", GradeScale::font, "7A+"},     {"7A+", GradeScale::v, "V7"},
+      {" 6a+ ", GradeScale::v, "V3"},  {"Project", GradeScale::font, "4+"}, {"Project", GradeScale::v, "V0"},
       {"", GradeScale::v, "V0"},
   };
   for (const Case& c : cases)
@@ -60,8 +60,8 @@ TEST(RouteFormGrades, AStoredGradeOpensOnItsScaleAsAChip) {
     FormGrade expected;
   };
   const Case cases[] = {
-      {"6a", {false, "6A"}},  {"v3", {false, "6A"}},   {"crimpy", {false, "4+"}}, {"V3", {true, "V3"}},
-      {"?", {false, "?"}},    {"7B+", {false, "7B+"}}, {"V0+", {false, "4+"}},    {"VB", {false, "4+"}},
+      {"6a", {false, "6A"}}, {"v3", {false, "6A"}},   {"crimpy", {false, "4+"}}, {"V3", {true, "V3"}},
+      {"?", {false, "?"}},   {"7B+", {false, "7B+"}}, {"V0+", {false, "4+"}},    {"VB", {false, "4+"}},
   };
   for (const Case& c : cases) {
     const FormGrade got = gradeForEdit(c.stored);
@@ -177,8 +177,12 @@ TEST(RouteFormSave, TheSnapshotWritesEveryComparedField) {
 }
 
 TEST(RouteFormEdit, ANewRouteObjectRefillsTheFormOnlyForTheComparedFields) {
-  const Map data{{"wallId", "w1"}, {"name", "A"}, {"grade", "6A"}, {"tags", platform::docdb::Array({"Crimp"})},
-                 {"imageUrls", platform::docdb::Array({"u"})}, {"points", platform::docdb::Array({Map{{"x", 0.5}, {"y", 0.5}}})},
+  const Map data{{"wallId", "w1"},
+                 {"name", "A"},
+                 {"grade", "6A"},
+                 {"tags", platform::docdb::Array({"Crimp"})},
+                 {"imageUrls", platform::docdb::Array({"u"})},
+                 {"points", platform::docdb::Array({Map{{"x", 0.5}, {"y", 0.5}}})},
                  {"coAuthorIds", platform::docdb::Array({"c"})}};
   const ClimbingRoute route = ClimbingRoute::fromMap("r1", data);
   struct Case {
@@ -200,12 +204,9 @@ TEST(RouteFormEdit, ANewRouteObjectRefillsTheFormOnlyForTheComparedFields) {
   ClimbingRoute placed = route;
   placed.mapX = 0.2;
   const Case cases[] = {
-      {"the same object", route, false},
-      {"feet rules, author, sector, co-author names, visibility", feet, false},
-      {"another name", named, true},
-      {"no matching", matching, true},
-      {"a map position", placed, true},
-      {"the same route read again", ClimbingRoute::fromMap("r1", data), true},
+      {"the same object", route, false}, {"feet rules, author, sector, co-author names, visibility", feet, false},
+      {"another name", named, true},     {"no matching", matching, true},
+      {"a map position", placed, true},  {"the same route read again", ClimbingRoute::fromMap("r1", data), true},
   };
   for (const Case& c : cases) EXPECT_EQ(routeNeedsRefill(route, c.next), c.refill) << c.name;
 }

@@ -76,8 +76,8 @@ TEST_F(ViewerTest, StartsOnTheClampedPhotoWithItsCounterAndChevrons) {
     QString counter;
     bool previous, next;
   };
-  const Case cases[] = {{0, 0, "1/3", false, true}, {1, 1, "2/3", true, true}, {7, 2, "3/3", true, false},
-                        {-2, 0, "1/3", false, true}};
+  const Case cases[] = {
+      {0, 0, "1/3", false, true}, {1, 1, "2/3", true, true}, {7, 2, "3/3", true, false}, {-2, 0, "1/3", false, true}};
   for (const Case& c : cases) {
     open(kUrls, {holdOn(0), holdOn(1)}, c.initial);
     EXPECT_EQ(viewer_->photoIndex(), c.shown) << c.initial;
@@ -237,8 +237,9 @@ TEST_F(RoutePhotoTest, ThroughARouterEscapeClosesWithoutAnswerAndTheBackButtonWi
   settle();
   viewer->findChild<FsOverlayBtn*>(QStringLiteral("fsNextPhoto"))->activate();
   // A click on the button's tap target, as a pointer gets there.
-  QTest::mouseClick(viewer->findChild<FsOverlayBtn*>(QStringLiteral("fsBackButton"))->findChild<core::KeyTapDetector*>(),
-                    Qt::LeftButton, {}, QPoint(18, 18));
+  QTest::mouseClick(
+      viewer->findChild<FsOverlayBtn*>(QStringLiteral("fsBackButton"))->findChild<core::KeyTapDetector*>(),
+      Qt::LeftButton, {}, QPoint(18, 18));
   settle();
   ASSERT_EQ(results.size(), 2);
   EXPECT_EQ(results[1], std::optional<int>(2));

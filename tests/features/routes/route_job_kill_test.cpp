@@ -91,8 +91,9 @@ struct ChildProgram {
     handles.storage = core::OpenedOnFirstUse<platform::storage::Storage>(program->storage);
   }
   void openSession() {
-    container = std::make_unique<platform::state::ProviderContainer>(std::vector<platform::state::Override>{
-        auth::accountsBackendProvider.overrideWithValue(&handles), core::sharedPreferencesProvider.overrideWithValue(&prefs)});
+    container = std::make_unique<platform::state::ProviderContainer>(
+        std::vector<platform::state::Override>{auth::accountsBackendProvider.overrideWithValue(&handles),
+                                               core::sharedPreferencesProvider.overrideWithValue(&prefs)});
     container->read(core::uploadJobsProvider);
   }
   template <typename T>
@@ -129,9 +130,10 @@ TEST(RouteJobChild, RunsAsTheParentSays) {
     auth::AuthEnvironment environment;
     environment.auth = program.handles.auth;
     environment.db = program.handles.db;
-    const platform::auth::AuthCredential credential =
-        platform::auth::GoogleAuthProvider::credential(accounts.issueRelayToken(identity.subject, "state-of-the-kill-test-0001"));
-    environment.googleCredential = [credential]() -> platform::async::Task<std::optional<platform::auth::AuthCredential>> {
+    const platform::auth::AuthCredential credential = platform::auth::GoogleAuthProvider::credential(
+        accounts.issueRelayToken(identity.subject, "state-of-the-kill-test-0001"));
+    environment.googleCredential =
+        [credential]() -> platform::async::Task<std::optional<platform::auth::AuthCredential>> {
       co_return credential;
     };
     auth::AuthRepositoryImpl repository(environment);
@@ -165,21 +167,24 @@ TEST(RouteJobChild, RunsAsTheParentSays) {
       route.points.append(hold);
     }
     QStringList photos;
-    for (int i = 0; i < kPhotos; ++i) photos << writePhoto(QDir(folder).filePath(QStringLiteral("picked_%1.png").arg(i)), i + 1);
+    for (int i = 0; i < kPhotos; ++i)
+      photos << writePhoto(QDir(folder).filePath(QStringLiteral("picked_%1.png").arg(i)), i + 1);
     const QString routeId = QStringLiteral("killedRoute0000000001");
     program.openSession();
     startRouteJob(*program.container, "Route", route, routeId, photos, {{"kind", "route"}, {"wallId", wallId}});
 
     // Once the first photo is stored, the program stops answering until it is killed.
     const core::UploadJobStore store(core::UploadJobStore::programRoot());
-    processEventsUntil([&] {
-      const auto kept = store.jobsOf(uid);
-      return !kept.isEmpty() && kept.first().progress.value("stored").toArray().size() >= 1;
-    }, 60000);
+    processEventsUntil(
+        [&] {
+          const auto kept = store.jobsOf(uid);
+          return !kept.isEmpty() && kept.first().progress.value("stored").toArray().size() >= 1;
+        },
+        60000);
     const QString first = QStringLiteral("walls/%1/routes/%2/photo_0.jpg").arg(wallId, routeId);
     const auto kept = store.jobsOf(uid);
-    auto written = program.await(
-        program.program->db->doc(QStringLiteral("walls/%1/routes/%2").arg(wallId, routeId)).get(platform::docdb::Source::Server));
+    auto written = program.await(program.program->db->doc(QStringLiteral("walls/%1/routes/%2").arg(wallId, routeId))
+                                     .get(platform::docdb::Source::Server));
     const bool routeWritten = written->value && written->value->exists();
     say(QStringLiteral("stored %1 %2 %3 %4 %5 %6")
             .arg(uid, wallId, routeId)
@@ -197,8 +202,10 @@ TEST(RouteJobChild, RunsAsTheParentSays) {
   program.openSession();
   const core::UploadJobStore store(core::UploadJobStore::programRoot());
   const bool finished = processEventsUntil([&] { return store.jobsOf(uid).isEmpty(); }, 60000);
-  auto doc = program.await(program.program->db->doc(QStringLiteral("walls/%1/routes/%2").arg(wallId, routeId)).get(platform::docdb::Source::Server));
-  auto routes = program.await(program.program->db->collection(QStringLiteral("walls/%1/routes").arg(wallId)).get(platform::docdb::Source::Server));
+  auto doc = program.await(program.program->db->doc(QStringLiteral("walls/%1/routes/%2").arg(wallId, routeId))
+                               .get(platform::docdb::Source::Server));
+  auto routes = program.await(program.program->db->collection(QStringLiteral("walls/%1/routes").arg(wallId))
+                                  .get(platform::docdb::Source::Server));
   auto files = program.await(storage.ref(QStringLiteral("walls/%1/routes/%2").arg(wallId, routeId)).listAll());
   QJsonArray urls, paths;
   int holds = -1;
@@ -209,15 +216,15 @@ TEST(RouteJobChild, RunsAsTheParentSays) {
   if (files->value)
     for (const auto& item : files->value->items) paths.append(item.fullPath());
   const QString first = QStringLiteral("walls/%1/routes/%2/photo_0.jpg").arg(wallId, routeId);
-  const QJsonObject report{{"finished", finished},
-                           {"routes", routes->value ? int(routes->value->size()) : -1},
-                           {"urls", urls},
-                           {"holds", holds},
-                           {"files", paths},
-                           {"firstUpdatedMs", QString::number(updatedMs(storage, first, program))},
-                           {"jobFolders", int(QDir(core::UploadJobStore::programRoot() + "/" + uid)
-                                                  .entryList(QDir::Dirs | QDir::NoDotAndDotDot)
-                                                  .size())}};
+  const QJsonObject report{
+      {"finished", finished},
+      {"routes", routes->value ? int(routes->value->size()) : -1},
+      {"urls", urls},
+      {"holds", holds},
+      {"files", paths},
+      {"firstUpdatedMs", QString::number(updatedMs(storage, first, program))},
+      {"jobFolders",
+       int(QDir(core::UploadJobStore::programRoot() + "/" + uid).entryList(QDir::Dirs | QDir::NoDotAndDotDot).size())}};
   say(QStringLiteral("report ") + QString::fromUtf8(QJsonDocument(report).toJson(QJsonDocument::Compact)));
   program.container.reset();
   core::closeProgramBackend();
@@ -238,14 +245,16 @@ struct Child {
   // The first line of stdout that starts with `prefix` (waiting for it).
   QString lineStartingWith(const QString& prefix, int limitMs = 90000) {
     QString found;
-    processEventsUntil([&] {
-      process.waitForReadyRead(50);
-      while (process.canReadLine()) {
-        const QString line = QString::fromUtf8(process.readLine()).trimmed();
-        if (line.startsWith(prefix)) found = line.mid(prefix.size());
-      }
-      return !found.isEmpty() || process.state() == QProcess::NotRunning;
-    }, limitMs);
+    processEventsUntil(
+        [&] {
+          process.waitForReadyRead(50);
+          while (process.canReadLine()) {
+            const QString line = QString::fromUtf8(process.readLine()).trimmed();
+            if (line.startsWith(prefix)) found = line.mid(prefix.size());
+          }
+          return !found.isEmpty() || process.state() == QProcess::NotRunning;
+        },
+        limitMs);
     return found;
   }
   QProcess process;
@@ -286,7 +295,8 @@ TEST(RouteJobKill, ARouteKilledDuringItsUploadIsFinishedOnceByTheNextStart) {
     EXPECT_EQ(files[i], QStringLiteral("walls/%1/routes/%2/photo_%3.jpg").arg(wallId, routeId).arg(i));
     EXPECT_TRUE(urls[i].toString().contains(QStringLiteral("photo_%1.jpg").arg(i)));
   }
-  EXPECT_EQ(report.value("firstUpdatedMs").toString(), firstUpdated) << "the photo stored before the kill was not sent again";
+  EXPECT_EQ(report.value("firstUpdatedMs").toString(), firstUpdated)
+      << "the photo stored before the kill was not sent again";
   EXPECT_EQ(report.value("jobFolders").toInt(), 0) << "the finished job keeps nothing";
 }
 

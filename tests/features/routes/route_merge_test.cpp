@@ -12,16 +12,17 @@ using platform::docdb::Array;
 const QDateTime kNow(QDate(2026, 3, 1), QTime(12, 0), Qt::UTC);
 
 ClimbingRoute baseRoute() {
-  return ClimbingRoute::fromMap("r1", {{"wallId", "w1"},
-                                       {"name", "Base"},
-                                       {"grade", "6A"},
-                                       {"tags", Array{"crimp"}},
-                                       {"imageUrls", Array{"a.jpg"}},
-                                       {"creatorId", "setter"},
-                                       {"creatorName", "Setter"},
-                                       {"sectorId", "s1"},
-                                       {"sectorName", "Left"},
-                                       {"points", Array{Map{{"x", 0.5}, {"y", 0.5}}}}},
+  return ClimbingRoute::fromMap("r1",
+                                {{"wallId", "w1"},
+                                 {"name", "Base"},
+                                 {"grade", "6A"},
+                                 {"tags", Array{"crimp"}},
+                                 {"imageUrls", Array{"a.jpg"}},
+                                 {"creatorId", "setter"},
+                                 {"creatorName", "Setter"},
+                                 {"sectorId", "s1"},
+                                 {"sectorName", "Left"},
+                                 {"points", Array{Map{{"x", 0.5}, {"y", 0.5}}}}},
                                 kNow);
 }
 
@@ -65,7 +66,8 @@ TEST(RouteMergeTest, ListsAreMergedAsAUnionOnAConflict) {
   EXPECT_EQ(both.route.tags, QStringList({"crimp", "dyno", "sloper"}));
   EXPECT_EQ(both.conflicts, QStringList({"tags"}));
   // A tag removed on one side comes back when the other side changed the tags too.
-  const RouteMerge removed = merge(base.copyWith({.tags = QStringList{}}), base.copyWith({.tags = QStringList{"crimp", "dyno"}}));
+  const RouteMerge removed =
+      merge(base.copyWith({.tags = QStringList{}}), base.copyWith({.tags = QStringList{"crimp", "dyno"}}));
   EXPECT_EQ(removed.route.tags, QStringList({"crimp", "dyno"}));
   // One side only: that side's list, untouched.
   EXPECT_EQ(merge(base.copyWith({.tags = QStringList{" x "}}), base).route.tags, QStringList({" x "}));
@@ -76,8 +78,8 @@ TEST(RouteMergeTest, ListsAreMergedAsAUnionOnAConflict) {
 TEST(RouteMergeTest, CreatorSectorCoAuthorsAndRules) {
   const ClimbingRoute base = baseRoute();
   // The creator pair is taken whole.
-  const RouteMerge creator = merge(base.copyWith({.creatorName = "Renamed"}), base.copyWith({.creatorId = "other"}),
-                                   {1, "a"}, {2, "b"});
+  const RouteMerge creator =
+      merge(base.copyWith({.creatorName = "Renamed"}), base.copyWith({.creatorId = "other"}), {1, "a"}, {2, "b"});
   EXPECT_EQ(creator.route.creatorId, "other");
   EXPECT_EQ(creator.route.creatorName, "Setter");
   EXPECT_EQ(creator.conflicts, QStringList({"creator"}));
@@ -88,9 +90,9 @@ TEST(RouteMergeTest, CreatorSectorCoAuthorsAndRules) {
   EXPECT_EQ(sector.route.sectorId, "s2");
   EXPECT_EQ(sector.route.sectorName, "Right");
   EXPECT_TRUE(sector.conflicts.isEmpty());
-  const RouteMerge coAuthors = merge(base.copyWith({.coAuthorIds = QStringList{"c1"}, .coAuthorNames = QStringList{"Cy"}}),
-                                     base.copyWith({.coAuthorIds = QStringList{"c2"}, .coAuthorNames = QStringList{"Di"}}),
-                                     {1, "a"}, {2, "b"});
+  const RouteMerge coAuthors =
+      merge(base.copyWith({.coAuthorIds = QStringList{"c1"}, .coAuthorNames = QStringList{"Cy"}}),
+            base.copyWith({.coAuthorIds = QStringList{"c2"}, .coAuthorNames = QStringList{"Di"}}), {1, "a"}, {2, "b"});
   EXPECT_EQ(coAuthors.route.coAuthorIds, QStringList({"c1"}));
   EXPECT_TRUE(coAuthors.conflicts.isEmpty());
 
@@ -100,8 +102,9 @@ TEST(RouteMergeTest, CreatorSectorCoAuthorsAndRules) {
   EXPECT_FALSE(rules.route.campus);
   ClimbingRoute dated = base;
   dated.routeDate = kNow;
-  EXPECT_FALSE(mergeRouteWithConflictResolution(dated, dated.copyWith({.clearRouteDate = true}), dated, {2, "a"}, {1, "b"})
-                   .route.routeDate);
+  EXPECT_FALSE(
+      mergeRouteWithConflictResolution(dated, dated.copyWith({.clearRouteDate = true}), dated, {2, "a"}, {1, "b"})
+          .route.routeDate);
 }
 
 TEST(RouteMergeTest, HoldsWithinAMillionthAreEqual) {

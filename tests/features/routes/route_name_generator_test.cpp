@@ -47,15 +47,16 @@ TEST(RouteNameGeneratorTest, GenderRules) {
 
 // The feminine nouns of the bundled list that end in a consonant are drawn with feminine adjectives.
 TEST(RouteNameGeneratorTest, TheBundledFeminineNounsInAConsonantAreFeminine) {
-  for (const char* word : {"nádej", "radosť", "pieseň", "báseň", "dlaň", "noc", "zem", "päsť", "krv", "soľ", "tvár", "myš"})
+  for (const char* word :
+       {"nádej", "radosť", "pieseň", "báseň", "dlaň", "noc", "zem", "päsť", "krv", "soľ", "tvár", "myš"})
     EXPECT_EQ(RouteNameGenerator::nounGender(u(word)), G::feminine) << word;
 }
 
 TEST(RouteNameGeneratorTest, BuildingSkipsPhrasesShortLinesAndUnknownGenders) {
-  const RouteNameGenerator lf = RouteNameGenerator::fromText(u("modrá\n  rýchly \ndobrý deň\na\nhnedou\n\n"),
-                                                             u("skala\nkosť\nsrdce\nlístie\n"));
-  const RouteNameGenerator crlf = RouteNameGenerator::fromText(u("modrá\r\n  rýchly \r\ndobrý deň\r\na\r\nhnedou\r\n\r\n"),
-                                                               u("skala\r\nkosť\r\nsrdce\r\nlístie\r\n"));
+  const RouteNameGenerator lf =
+      RouteNameGenerator::fromText(u("modrá\n  rýchly \ndobrý deň\na\nhnedou\n\n"), u("skala\nkosť\nsrdce\nlístie\n"));
+  const RouteNameGenerator crlf = RouteNameGenerator::fromText(
+      u("modrá\r\n  rýchly \r\ndobrý deň\r\na\r\nhnedou\r\n\r\n"), u("skala\r\nkosť\r\nsrdce\r\nlístie\r\n"));
   for (G g : {G::masculine, G::feminine, G::neuter}) {
     EXPECT_EQ(lf.adjectives(g), crlf.adjectives(g)) << int(g);
     EXPECT_EQ(lf.nouns(g), crlf.nouns(g)) << int(g);
@@ -135,7 +136,8 @@ TEST(RouteNameGeneratorTest, TheBundledWordListsGiveTwoCapitalisedWordsOfOneGend
     const QStringList words = name.split(QLatin1Char(' '));
     ASSERT_EQ(words.size(), 2) << name.toStdString();
     for (const QString& w : words) EXPECT_TRUE(w.front().isUpper()) << name.toStdString();
-    EXPECT_EQ(RouteNameGenerator::adjectiveGender(words[0]), RouteNameGenerator::nounGender(words[1])) << name.toStdString();
+    EXPECT_EQ(RouteNameGenerator::adjectiveGender(words[0]), RouteNameGenerator::nounGender(words[1]))
+        << name.toStdString();
   }
 }
 

@@ -56,11 +56,23 @@ TEST(RouteSwipeGestureTest, DecidesBetweenScrollClaimFlingAndSettle) {
       {"28 px against 11 down is not 2.6 times", 1, {{-28, 11, 20}}, false, false, {}, 0},
       {"mostly vertical scrolls and never swipes", 1, {{-10, 13, 20}, {-200, 13, 40}}, false, false, {}, 0},
       {"13 down and 20 across waits, then claims", 1, {{-20, 13, 20}, {-40, 13, 40}}, false, true, {1}, 0},
-      {"a slow drag over 20 % turns to the next", 1, {{-28, 0, 0}, {-60, 0, 1000}, {-109, 0, 2000}}, false, true, {2}, 1},
+      {"a slow drag over 20 % turns to the next",
+       1,
+       {{-28, 0, 0}, {-60, 0, 1000}, {-109, 0, 2000}},
+       false,
+       true,
+       {2},
+       1},
       {"20 % exactly stays", 1, {{-28, 0, 0}, {-60, 0, 1000}, {-108, 0, 2000}}, false, true, {1}, 0},
       {"a slow drag to the right goes back", 1, {{28, 0, 0}, {60, 0, 1000}, {110, 0, 2000}}, false, true, {0}, 1},
       {"a quick flick turns after a short drag", 1, {{-28, 0, 0}, {-40, 0, 10}}, false, true, {2}, 1},
-      {"a fast flick right after dragging left goes back", 1, {{-28, 0, 0}, {-150, 0, 500}, {-120, 0, 510}}, false, true, {0}, 1},
+      {"a fast flick right after dragging left goes back",
+       1,
+       {{-28, 0, 0}, {-150, 0, 500}, {-120, 0, 510}},
+       false,
+       true,
+       {0},
+       1},
       {"a cancelled pointer is never a flick", 1, {{-28, 0, 0}, {-40, 0, 10}}, true, true, {1}, 0},
       {"right on the first route stays without a click", 0, {{28, 0, 0}, {300, 0, 1000}}, false, true, {0}, 0},
       {"left on the last route stays without a click", 2, {{-28, 0, 0}, {-300, 0, 1000}}, false, true, {2}, 0},
@@ -212,13 +224,14 @@ TEST(RouteDetailLayoutTest, ThePhotoAreaHeightFollowsTheWindowAndTheAspect) {
       {390, 0.75, 520},
       {1280, 1.2, (1280 - 48) * 0.56 / 1.2},
       {390, 4.0 / 3, 292.5},
-      {390, 3.0, 240},       // clamped below
-      {900, 0.5, 620},       // clamped above
-      {1099, 4.0 / 3, 620},  // 900 / (4/3) = 675, clamped
+      {390, 3.0, 240},                        // clamped below
+      {900, 0.5, 620},                        // clamped above
+      {1099, 4.0 / 3, 620},                   // 900 / (4/3) = 675, clamped
       {2400, 1.6, (1480 - 48) * 0.56 / 1.6},  // the wide base stops at 1480
-      {390, 0, 292.5},       // an unusable aspect counts as 4:3
+      {390, 0, 292.5},                        // an unusable aspect counts as 4:3
   };
-  for (const Case& c : cases) EXPECT_NEAR(mainPhotoHeight(c.width, c.aspect), c.height, 0.01) << c.width << " / " << c.aspect;
+  for (const Case& c : cases)
+    EXPECT_NEAR(mainPhotoHeight(c.width, c.aspect), c.height, 0.01) << c.width << " / " << c.aspect;
   EXPECT_NEAR(mainPhotoHeight(1280, 1.2), 574.93, 0.01);
 }
 
@@ -227,7 +240,8 @@ TEST(RouteDetailLayoutTest, PhotoIndexTitleThresholdAndColumns) {
     int index, count, shown;
   };
   const IndexCase indexes[] = {{0, 0, 0}, {3, 0, 0}, {5, 3, 2}, {-1, 3, 0}, {1, 3, 1}};
-  for (const IndexCase& c : indexes) EXPECT_EQ(shownPhotoIndex(c.index, c.count), c.shown) << c.index << " of " << c.count;
+  for (const IndexCase& c : indexes)
+    EXPECT_EQ(shownPhotoIndex(c.index, c.count), c.shown) << c.index << " of " << c.count;
 
   EXPECT_EQ(titleRevealThreshold(1200, 520), 60);
   EXPECT_EQ(titleRevealThreshold(390, 520), 560);

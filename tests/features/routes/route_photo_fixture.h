@@ -79,9 +79,9 @@ class RoutePhotoTest : public ::testing::Test {
     // Processed photos of earlier tests would show before this test's photo loads.
     core::PhotoEnhanceCache::instance().clear();
     platform::ui::AnimationDriver::instance().setAnimationsEnabled(false);
-    scope_ = std::make_unique<platform::state::ProviderScope>(std::make_unique<platform::state::ProviderContainer>(
-        std::vector<platform::state::Override>{sharedPreferencesProvider().overrideWithValue(
-            static_cast<platform::device::PreferencesStore*>(&prefs_))}));
+    scope_ = std::make_unique<platform::state::ProviderScope>(
+        std::make_unique<platform::state::ProviderContainer>(std::vector<platform::state::Override>{
+            sharedPreferencesProvider().overrideWithValue(static_cast<platform::device::PreferencesStore*>(&prefs_))}));
   }
   ~RoutePhotoTest() override {
     scope_.reset();

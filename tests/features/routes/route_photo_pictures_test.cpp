@@ -117,9 +117,10 @@ TEST_F(RoutePhotoPictures, TheViewerAtZoom1And4InBothThemes) {
     if (qEnvironmentVariableIsSet("DORV_ROUTE_PICTURES"))
       ::dorv::test::renderToPng(scope_.get(), QStringLiteral("viewer_40_holds_zoom4_") + theme);
     // The hold's ring lands on the same photo spot at zoom 4: 4 x its radius right of its centre.
-    const double ring = 4 * 9 * (target.size == HoldMarkerSize::small    ? 0.45
-                                 : target.size == HoldMarkerSize::medium ? 0.75
-                                                                         : 1.5);
+    const double ring = 4 * 9 *
+                        (target.size == HoldMarkerSize::small    ? 0.45
+                         : target.size == HoldMarkerSize::medium ? 0.75
+                                                                 : 1.5);
     ASSERT_FALSE(target.outline.has_value());
     EXPECT_LT(distance(image.pixelColor(int(500 + ring), 350), holdTypeColour(target.type)), 60) << theme.toStdString();
     scope_->setChild(new QWidget);

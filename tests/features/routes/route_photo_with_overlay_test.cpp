@@ -227,7 +227,8 @@ TEST_F(RoutePhotoWithOverlayTest, TheGlowOfAFocusedHoldStaysAroundItAwayFromTheW
   loader_.answer(kUrl, QSize(300, 400), kPhoto);
   settle();
   const QImage image = picture();
-  if (qEnvironmentVariableIsSet("DORV_ROUTE_PICTURES")) ::dorv::test::renderToPng(scope_.get(), "route_photo_offset_glow");
+  if (qEnvironmentVariableIsSet("DORV_ROUTE_PICTURES"))
+    ::dorv::test::renderToPng(scope_.get(), "route_photo_offset_glow");
   // The hold's centre (220, 130) lies on a pixel corner: pixels 219 - d and 220 + d are as far
   // from it.
   const QPoint centre(60 + 160, 40 + 90);

@@ -94,7 +94,8 @@ TEST(RoutePostSlug, SpellsNamesInAsciiAndCutsThem) {
       {"ligatures", QStringLiteral("Æble Œuvre"), 36, "aeble-oeuvre"},
       {"Polish letters", QStringLiteral("Łódź Żółć"), 36, "lodz-zolc"},
       {"runs of other characters", QStringLiteral("--Ça  va?!--"), 36, "ca-va"},
-      {"cut at 36 without a trailing dash", "Boulder Bar and the Big Old Climbin Hall", 36, "boulder-bar-and-the-big-old-climbin"},
+      {"cut at 36 without a trailing dash", "Boulder Bar and the Big Old Climbin Hall", 36,
+       "boulder-bar-and-the-big-old-climbin"},
       {"exactly 36", "Boulder Bar and the Big Old Climbing Hall", 36, "boulder-bar-and-the-big-old-climbing"},
       {"digits stay", "Route 66", 36, "route-66"},
   };
@@ -150,7 +151,8 @@ TEST(RoutePostPng, EachFormatHasItsSizeAndReadsBack) {
     EXPECT_EQ(back.size(), c.size) << routePostFormat(c.ratio).label.toStdString();
   }
   data.photo = QImage();
-  EXPECT_EQ(QImage::fromData(renderRoutePostPng(data, RoutePostRatio::portrait, catalogue("en"))).size(), QSize(1080, 1350))
+  EXPECT_EQ(QImage::fromData(renderRoutePostPng(data, RoutePostRatio::portrait, catalogue("en"))).size(),
+            QSize(1080, 1350))
       << "a route without a photo renders too";
 }
 
@@ -397,8 +399,10 @@ TEST_F(RoutePostSheetTest, TheCardStaysLockedUntilTheClimbersOwnRecordSaysSent) 
 
   const QString uid = signInAs("Ada", "ada@example.org");
   // Another climber's send and the climber's own tries do not unlock it.
-  serverWrite({Write::set("userRouteStats/other_r1", Map{{"uid", "other"}, {"routeId", "r1"}, {"wallId", "w1"}, {"attempts", 1}, {"sent", true}}),
-               Write::set("userRouteStats/" + uid + "_r1", Map{{"uid", uid}, {"routeId", "r1"}, {"wallId", "w1"}, {"attempts", 2}, {"sent", false}})});
+  serverWrite({Write::set("userRouteStats/other_r1",
+                          Map{{"uid", "other"}, {"routeId", "r1"}, {"wallId", "w1"}, {"attempts", 1}, {"sent", true}}),
+               Write::set("userRouteStats/" + uid + "_r1",
+                          Map{{"uid", uid}, {"routeId", "r1"}, {"wallId", "w1"}, {"attempts", 2}, {"sent", false}})});
   settleUi();
   ASSERT_TRUE(card->isVisible());
   EXPECT_FALSE(card->isUnlocked());
@@ -410,7 +414,8 @@ TEST_F(RoutePostSheetTest, TheCardStaysLockedUntilTheClimbersOwnRecordSaysSent) 
   settleUi();
   EXPECT_EQ(shownSheet(), nullptr) << "a locked card does not react";
 
-  serverWrite({Write::set("userRouteStats/" + uid + "_r1", Map{{"uid", uid}, {"routeId", "r1"}, {"wallId", "w1"}, {"attempts", 3}, {"sent", true}})});
+  serverWrite({Write::set("userRouteStats/" + uid + "_r1",
+                          Map{{"uid", uid}, {"routeId", "r1"}, {"wallId", "w1"}, {"attempts", 3}, {"sent", true}})});
   settleUi();
   EXPECT_TRUE(card->isUnlocked()) << "the send unlocks it on the same page";
   EXPECT_EQ(card->findChild<QLabel*>("routePostCardHint")->text(), "Download a post for social media.");
@@ -430,7 +435,8 @@ TEST_F(RoutePostSheetTest, InSlovakTheSheetInEachFormatAndBothCardsReadInBothThe
   const ::dorv::test::ScopedLanguage slovak("sk");
   const QString uid = signInAs("Ada", "ada@example.org");
   serverWrite({Write::set("walls/w1", Map{{"name", "Boulder Bar"}, {"creatorId", "setter"}, {"hidden", false}}),
-               Write::set("userRouteStats/" + uid + "_r1", Map{{"uid", uid}, {"routeId", "r1"}, {"wallId", "w1"}, {"attempts", 0}, {"sent", true}})});
+               Write::set("userRouteStats/" + uid + "_r1",
+                          Map{{"uid", uid}, {"routeId", "r1"}, {"wallId", "w1"}, {"attempts", 0}, {"sent", true}})});
   host_->layout()->addWidget(new RoutePostCard(route("r1")));
   host_->layout()->addWidget(new RoutePostCard(route("r2")));
   for (const bool dark : {false, true}) {
@@ -445,9 +451,11 @@ TEST_F(RoutePostSheetTest, InSlovakTheSheetInEachFormatAndBothCardsReadInBothThe
       sheet->setRatio(ratio);
       settleUi();
       const std::string where = routePostFormat(ratio).fileTag.toStdString() + ", " + theme.toStdString();
-      EXPECT_EQ(sheet->findChild<QLabel*>("routePostSheetTitle")->text(), QStringLiteral("Obrázok vášho prelezu")) << where;
+      EXPECT_EQ(sheet->findChild<QLabel*>("routePostSheetTitle")->text(), QStringLiteral("Obrázok vášho prelezu"))
+          << where;
       EXPECT_GT(::dorv::test::expectLegibleTexts(scope_.get(), "the sheet, " + where), 0);
-      ::dorv::test::renderToPng(scope_.get(), "route_post_sheet_sk_" + routePostFormat(ratio).fileTag + "_" + theme, 420, 860);
+      ::dorv::test::renderToPng(scope_.get(), "route_post_sheet_sk_" + routePostFormat(ratio).fileTag + "_" + theme,
+                                420, 860);
     }
     platform::ui::closeOverlay(sheet);
     settleUi();

@@ -31,7 +31,8 @@ TEST(RoutePostTest, AttemptsTagAndByline) {
     int attempts;
     QString line, tag;
   };
-  const AttemptsCase attempts[] = {{0, "Flashed", "FLASH"}, {1, "Sent after 1 attempt", "SENT"}, {5, "Sent after 5 attempts", "SENT"}};
+  const AttemptsCase attempts[] = {
+      {0, "Flashed", "FLASH"}, {1, "Sent after 1 attempt", "SENT"}, {5, "Sent after 5 attempts", "SENT"}};
   for (const AttemptsCase& c : attempts) {
     EXPECT_EQ(routePostAttemptsText(en(), c.attempts), c.line) << c.attempts;
     RoutePostData data;
@@ -45,7 +46,8 @@ TEST(RoutePostTest, AttemptsTagAndByline) {
                                 {"  ", " Boulder Bar ", "Boulder Bar"},
                                 {" Ada ", "", "by Ada"},
                                 {" ", " ", ""}};
-  for (const BylineCase& c : bylines) EXPECT_EQ(routePostByline(en(), c.authors, c.wall), c.byline) << c.authors.toStdString();
+  for (const BylineCase& c : bylines)
+    EXPECT_EQ(routePostByline(en(), c.authors, c.wall), c.byline) << c.authors.toStdString();
 }
 
 TEST(RoutePostTest, TheFrameOfEachFormat) {
@@ -201,8 +203,10 @@ TEST(RoutePostTest, ThePreviewIsThePictureScaled) {
   RoutePostData slovak = data;
   slovak.name = QStringLiteral("Žltá hrana nad jaskyňou");
   slovak.authors = QStringLiteral("Ľuboš, Šárka");
-  renderRoutePost(slovak, RoutePostRatio::portrait, *sk).save(QStringLiteral(DORV_TEST_OUTPUT_DIR "/route_post_portrait_sk.png"));
-  renderRoutePost(data, RoutePostRatio::square, en()).save(QStringLiteral(DORV_TEST_OUTPUT_DIR "/route_post_square.png"));
+  renderRoutePost(slovak, RoutePostRatio::portrait, *sk)
+      .save(QStringLiteral(DORV_TEST_OUTPUT_DIR "/route_post_portrait_sk.png"));
+  renderRoutePost(data, RoutePostRatio::square, en())
+      .save(QStringLiteral(DORV_TEST_OUTPUT_DIR "/route_post_square.png"));
   renderRoutePost(RoutePostData{"5C", "", "", "", 0, {}, {}, {}}, RoutePostRatio::story, en())
       .save(QStringLiteral(DORV_TEST_OUTPUT_DIR "/route_post_story_no_photo.png"));
 }

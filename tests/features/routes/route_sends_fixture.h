@@ -52,26 +52,29 @@ class RouteSendsTest : public auth::test::AccountsTest {
     };
     platform::router::RouterConfig config;
     config.initialLocation = "/home";
-    config.routes = {platform::router::Route{"/home", stub("home")},
-                     platform::router::Route{"/users/:uid", stub("userPage")},
-                     // The route page stands in with its community card of the route as graded "6A".
-                     platform::router::Route{"/walls/:wallId/route/:routeId", [](const platform::router::RouteState& s) -> QWidget* {
-                                               auto* page = new QWidget;
-                                               page->setObjectName("routePage");
-                                               auto* column = new QVBoxLayout(page);
-                                               column->addWidget(new RouteCommunityStatsCard(s.pathParameter("wallId"),
-                                                                                             s.pathParameter("routeId"), "6A", std::nullopt));
-                                               column->addStretch(1);
-                                               return page;
-                                             }},
-                     platform::router::Route{"/walls/:wallId/route/:routeId/sends", [](const platform::router::RouteState& s) -> QWidget* {
-                                               return new RouteSendsScreen(s.pathParameter("wallId"), s.pathParameter("routeId"));
-                                             }}};
+    config.routes = {
+        platform::router::Route{"/home", stub("home")}, platform::router::Route{"/users/:uid", stub("userPage")},
+        // The route page stands in with its community card of the route as graded "6A".
+        platform::router::Route{"/walls/:wallId/route/:routeId",
+                                [](const platform::router::RouteState& s) -> QWidget* {
+                                  auto* page = new QWidget;
+                                  page->setObjectName("routePage");
+                                  auto* column = new QVBoxLayout(page);
+                                  column->addWidget(new RouteCommunityStatsCard(
+                                      s.pathParameter("wallId"), s.pathParameter("routeId"), "6A", std::nullopt));
+                                  column->addStretch(1);
+                                  return page;
+                                }},
+        platform::router::Route{"/walls/:wallId/route/:routeId/sends",
+                                [](const platform::router::RouteState& s) -> QWidget* {
+                                  return new RouteSendsScreen(s.pathParameter("wallId"), s.pathParameter("routeId"));
+                                }}};
     router_ = std::make_shared<platform::router::Router>(std::move(config));
     useOverrides({});
-    serverWrite({platform::docdb::Write::set("walls/w1", {{"name", "Boulder Bar"}, {"creatorId", "setter"}, {"hidden", false}}),
-                 platform::docdb::Write::set("walls/w1/routes/r1", {{"name", "Crimp"}, {"grade", "6A"}, {"creatorId", "setter"},
-                                                                   {"hidden", false}})});
+    serverWrite(
+        {platform::docdb::Write::set("walls/w1", {{"name", "Boulder Bar"}, {"creatorId", "setter"}, {"hidden", false}}),
+         platform::docdb::Write::set(
+             "walls/w1/routes/r1", {{"name", "Crimp"}, {"grade", "6A"}, {"creatorId", "setter"}, {"hidden", false}})});
   }
   ~RouteSendsTest() override {
     keep_.clear();
@@ -87,18 +90,20 @@ class RouteSendsTest : public auth::test::AccountsTest {
     auth::AuthRepository* repository = repository_.get();
     std::vector<platform::state::Override> overrides{
         auth::accountsBackendProvider.overrideWithValue(&backend_),
-        auth::authRepositoryProvider.overrideWithValue(std::shared_ptr<auth::AuthRepository>(std::shared_ptr<void>(), repository)),
+        auth::authRepositoryProvider.overrideWithValue(
+            std::shared_ptr<auth::AuthRepository>(std::shared_ptr<void>(), repository)),
         core::sharedPreferencesProvider.overrideWithValue(&prefs_), core::routerProvider.overrideWithValue(router_)};
     for (platform::state::Override& o : extra) overrides.push_back(std::move(o));
-    scope_ = std::make_unique<platform::state::ProviderScope>(std::make_unique<platform::state::ProviderContainer>(std::move(overrides)));
+    scope_ = std::make_unique<platform::state::ProviderScope>(
+        std::make_unique<platform::state::ProviderContainer>(std::move(overrides)));
     keep_.push_back(scope_->container().listen(auth::currentUserProvider, [](const auto*, const auto&) {}));
   }
 
   // The route's sends as a query the server refuses.
   static platform::state::Override failingRouteSends() {
     return routeSendsProvider.overrideWith([](platform::state::Ref&, const QPair<QString, QString>&) {
-      return platform::async::Stream<QList<RouteStat>>::error(std::make_exception_ptr(
-          platform::docdb::DocdbError(platform::docdb::ErrorCode::PermissionDenied, QStringLiteral("Missing or insufficient permissions."))));
+      return platform::async::Stream<QList<RouteStat>>::error(std::make_exception_ptr(platform::docdb::DocdbError(
+          platform::docdb::ErrorCode::PermissionDenied, QStringLiteral("Missing or insufficient permissions."))));
     });
   }
 
@@ -116,7 +121,8 @@ class RouteSendsTest : public auth::test::AccountsTest {
     return platform::docdb::Write::set(QStringLiteral("userRouteStats/%1_%2").arg(uid, routeId), data);
   }
   static platform::docdb::Timestamp onDay(int day) {
-    return platform::docdb::Timestamp::fromMicros(QDateTime(QDate(2026, 5, day), QTime(17, 30), Qt::UTC).toMSecsSinceEpoch() * 1000);
+    return platform::docdb::Timestamp::fromMicros(
+        QDateTime(QDate(2026, 5, day), QTime(17, 30), Qt::UTC).toMSecsSinceEpoch() * 1000);
   }
 
   // Shows the widget in a column under the scope, at the top.

@@ -37,12 +37,15 @@ class RouteSendsScreenTest : public test::RouteSendsTest {
 
 TEST_F(RouteSendsScreenTest, TheRoutesSendsNewestFirstWithWhatEachRowShows) {
   signInAs("Ada", "ada@example.org");
-  serverWrite({record("may1", "r1", {{"sentAt", onDay(1)}, {"attempts", 4}, {"userName", "Eva"}, {"difficultyOpinion", " Ľahšie "}}),
-               record("may3", "r1", {{"sentAt", onDay(3)}, {"attempts", 0}, {"userName", "  Bea  "}, {"difficultyOpinion", "medium"}}),
-               record("undated", "r1", {{"attempts", 4}, {"triesUnknown", true}, {"difficultyOpinion", "harder"}}),
-               // Not listed: a project of the route, and a send of another route on the wall.
-               record("project", "r1", {{"sent", false}, {"attempts", 3}, {"userName", "Pat"}}),
-               record("other", "r2", {{"sentAt", onDay(4)}, {"userName", "Olga"}})});
+  serverWrite(
+      {record("may1", "r1",
+              {{"sentAt", onDay(1)}, {"attempts", 4}, {"userName", "Eva"}, {"difficultyOpinion", " Ľahšie "}}),
+       record("may3", "r1",
+              {{"sentAt", onDay(3)}, {"attempts", 0}, {"userName", "  Bea  "}, {"difficultyOpinion", "medium"}}),
+       record("undated", "r1", {{"attempts", 4}, {"triesUnknown", true}, {"difficultyOpinion", "harder"}}),
+       // Not listed: a project of the route, and a send of another route on the wall.
+       record("project", "r1", {{"sent", false}, {"attempts", 3}, {"userName", "Pat"}}),
+       record("other", "r2", {{"sentAt", onDay(4)}, {"userName", "Olga"}})});
   RouteSendsScreen* screen = open();
   ASSERT_NE(screen, nullptr);
   ASSERT_EQ(screen->state(), "list");
@@ -82,7 +85,8 @@ TEST_F(RouteSendsScreenTest, ARecordWithoutAUidCannotBeTappedAndChangesArriveLiv
   EXPECT_EQ(empty->text(), "No climbs yet");
 
   // Written by an older device: no uid and no name.
-  serverWrite({Write::set("userRouteStats/legacy_r1", Map{{"routeId", "r1"}, {"wallId", "w1"}, {"sent", true}, {"attempts", 1}})});
+  serverWrite({Write::set("userRouteStats/legacy_r1",
+                          Map{{"routeId", "r1"}, {"wallId", "w1"}, {"sent", true}, {"attempts", 1}})});
   settleUi();
   ASSERT_EQ(screen->state(), "list");
   QWidget* tile = screen->findChild<QWidget*>("sendTile_");
@@ -94,7 +98,8 @@ TEST_F(RouteSendsScreenTest, ARecordWithoutAUidCannotBeTappedAndChangesArriveLiv
   EXPECT_EQ(router_->location(), "/walls/w1/route/r1/sends") << "the row does not react";
 
   // A cancelled send leaves the list.
-  serverWrite({Write::set("userRouteStats/legacy_r1", Map{{"routeId", "r1"}, {"wallId", "w1"}, {"sent", false}, {"attempts", 1}})});
+  serverWrite({Write::set("userRouteStats/legacy_r1",
+                          Map{{"routeId", "r1"}, {"wallId", "w1"}, {"sent", false}, {"attempts", 1}})});
   settleUi();
   EXPECT_EQ(screen->state(), "empty");
 }
@@ -111,17 +116,23 @@ TEST_F(RouteSendsScreenTest, AFailingQueryShowsTheErrorViewRatherThanNoClimbs) {
 
 TEST_F(RouteSendsScreenTest, TheProgramRegistersTheScreenForItsLocation) {
   registerRoutes();
-  QWidget* built = core::ScreenRegistry::build("RouteSendsScreen", {"/walls/w1/route/r1/sends", {{"wallId", "w1"}, {"routeId", "r1"}}, {}});
+  QWidget* built = core::ScreenRegistry::build("RouteSendsScreen",
+                                               {"/walls/w1/route/r1/sends", {{"wallId", "w1"}, {"routeId", "r1"}}, {}});
   EXPECT_NE(qobject_cast<RouteSendsScreen*>(built), nullptr);
   delete built;
 }
 
 TEST_F(RouteSendsScreenTest, PicturesOfTheListInRussianInBothThemes) {
   signInAs("Ada", "ada@example.org");
-  serverWrite({record("a", "r1", {{"sentAt", onDay(3)}, {"attempts", 0}, {"userName", "Eva Nováková"}, {"difficultyOpinion", "harder"}}),
-               record("b", "r1", {{"sentAt", onDay(2)}, {"attempts", 12}, {"userName", "Бея Смирнова с очень длинным именем"},
-                                  {"difficultyOpinion", "ok"}}),
-               record("c", "r1", {{"attempts", 3}, {"difficultyOpinion", "easier"}})});
+  serverWrite(
+      {record("a", "r1",
+              {{"sentAt", onDay(3)}, {"attempts", 0}, {"userName", "Eva Nováková"}, {"difficultyOpinion", "harder"}}),
+       record("b", "r1",
+              {{"sentAt", onDay(2)},
+               {"attempts", 12},
+               {"userName", "Бея Смирнова с очень длинным именем"},
+               {"difficultyOpinion", "ok"}}),
+       record("c", "r1", {{"attempts", 3}, {"difficultyOpinion", "easier"}})});
   const ::dorv::test::ScopedLanguage russian("ru");
   for (const bool dark : {false, true}) {
     core::AppTheme::setCurrent(dark ? core::AppTheme::darkTheme() : core::AppTheme::lightTheme());

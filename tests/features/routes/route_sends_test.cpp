@@ -32,12 +32,15 @@ TEST(SortSendsNewestFirst, DatedNewestFirstThenUndatedByNameAMissingNameFirst) {
   const Case cases[] = {
       {"dated, newest first", {sendOf("a", "A", 1), sendOf("b", "B", 30), sendOf("c", "C", 5)}, {"b", "c", "a"}},
       {"a send the server has not dated yet goes after every dated one",
-       {sendOf("pending", "Aardvark", std::nullopt), sendOf("old", "Zed", 0)}, {"old", "pending"}},
+       {sendOf("pending", "Aardvark", std::nullopt), sendOf("old", "Zed", 0)},
+       {"old", "pending"}},
       {"undated ones by route name", {sendOf("z", "Zed", std::nullopt), sendOf("m", "Moon", std::nullopt)}, {"m", "z"}},
       {"a missing name counts as empty and comes first",
-       {sendOf("named", "Alpha", std::nullopt), sendOf("nameless", std::nullopt, std::nullopt)}, {"nameless", "named"}},
+       {sendOf("named", "Alpha", std::nullopt), sendOf("nameless", std::nullopt, std::nullopt)},
+       {"nameless", "named"}},
       {"plain text comparison: capitals before small letters",
-       {sendOf("small", "alpha", std::nullopt), sendOf("capital", "Beta", std::nullopt)}, {"capital", "small"}},
+       {sendOf("small", "alpha", std::nullopt), sendOf("capital", "Beta", std::nullopt)},
+       {"capital", "small"}},
       {"nothing", {}, {}},
   };
   for (const Case& c : cases) EXPECT_EQ(idsOf(sortSendsNewestFirst(c.sends)), c.expected) << c.name;

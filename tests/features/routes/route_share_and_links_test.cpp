@@ -75,7 +75,8 @@ class ShareTest : public auth::test::AccountsTest {
     auth::AuthRepository* repository = repository_.get();
     auto container = std::make_unique<ProviderContainer>(std::vector<platform::state::Override>{
         auth::accountsBackendProvider.overrideWithValue(&backend_),
-        auth::authRepositoryProvider.overrideWithValue(std::shared_ptr<auth::AuthRepository>(std::shared_ptr<void>(), repository)),
+        auth::authRepositoryProvider.overrideWithValue(
+            std::shared_ptr<auth::AuthRepository>(std::shared_ptr<void>(), repository)),
         core::sharedPreferencesProvider.overrideWithValue(&prefs_), core::routerProvider.overrideWithValue(router_)});
     scope_ = std::make_unique<platform::state::ProviderScope>(std::move(container));
     scope_->setChild(router_->rootNavigator());
@@ -234,10 +235,14 @@ TEST_F(ShareTest, OpeningTheSheetWritesTheShortLinkInTheBackground) {
     ASSERT_TRUE(doc.has_value()) << c.name;
     EXPECT_EQ(doc->data.value("wallId").toString(), "w1") << c.name;
     EXPECT_EQ(doc->data.value("routeId").toString(), c.routeId) << c.name;
-    EXPECT_EQ(doc->data.contains("routeName") ? std::optional<QString>(doc->data.value("routeName").toString()) : std::nullopt,
-              c.storedName) << c.name;
-    EXPECT_EQ(doc->data.contains("routeGrade") ? std::optional<QString>(doc->data.value("routeGrade").toString()) : std::nullopt,
-              c.storedGrade) << c.name;
+    EXPECT_EQ(doc->data.contains("routeName") ? std::optional<QString>(doc->data.value("routeName").toString())
+                                              : std::nullopt,
+              c.storedName)
+        << c.name;
+    EXPECT_EQ(doc->data.contains("routeGrade") ? std::optional<QString>(doc->data.value("routeGrade").toString())
+                                               : std::nullopt,
+              c.storedGrade)
+        << c.name;
     auto* title = sheet->findChild<QLabel*>("routeQrTitle");
     EXPECT_TRUE(title->text().contains(c.routeName.toHtmlEscaped())) << c.name << ": the title shows the whole name";
     closeSheet(sheet);
@@ -258,14 +263,16 @@ TEST_F(ShareTest, TheResolverChecksTheSlugAndTheStoredIds) {
   };
   using Kind = ShortLinkResolverScreen::ErrorKind;
   const Case cases[] = {
-      {"trimmed and lower case", " AbC ", Map{{"wallId", "w1"}, {"routeId", "r1"}}, "abc", std::nullopt, "/walls/w1/route/r1"},
+      {"trimmed and lower case", " AbC ", Map{{"wallId", "w1"}, {"routeId", "r1"}}, "abc", std::nullopt,
+       "/walls/w1/route/r1"},
       {"too short", "ab", std::nullopt, "", Kind::invalid, ""},
       {"too long", QString(81, QLatin1Char('a')), std::nullopt, "", Kind::invalid, ""},
       {"a dot", "a.b", std::nullopt, "", Kind::invalid, ""},
       {"a stored id with a slash", "slash1", Map{{"wallId", "w1"}, {"routeId", "r/1"}}, "slash1", Kind::invalid, ""},
       {"an empty stored id", "empty1", Map{{"wallId", "w1"}, {"routeId", "  "}}, "empty1", Kind::invalid, ""},
       {"no such link", "nothing", std::nullopt, "", Kind::notFound, ""},
-      {"a stored id that is not a text", "number1", Map{{"wallId", "w1"}, {"routeId", 42}}, "number1", Kind::loadFailed, ""},
+      {"a stored id that is not a text", "number1", Map{{"wallId", "w1"}, {"routeId", 42}}, "number1", Kind::loadFailed,
+       ""},
   };
   for (const Case& c : cases) {
     if (c.stored) serverWrite({Write::set("shortLinks/" + c.storedAs, *c.stored)});
@@ -287,9 +294,11 @@ TEST_F(ShareTest, TheResolverChecksTheSlugAndTheStoredIds) {
     QString slug;
     std::optional<QString> normalized;
   };
-  const SlugCase slugs[] = {{" AbC ", QString("abc")}, {"ab", std::nullopt}, {QString(80, 'z'), QString(80, 'z')},
-                            {QString(81, 'z'), std::nullopt}, {"a.b", std::nullopt}, {"a_b-9", QString("a_b-9")}};
-  for (const SlugCase& c : slugs) EXPECT_EQ(ShortLinkResolverScreen::normalizedSlug(c.slug), c.normalized) << c.slug.toStdString();
+  const SlugCase slugs[] = {
+      {" AbC ", QString("abc")},        {"ab", std::nullopt},  {QString(80, 'z'), QString(80, 'z')},
+      {QString(81, 'z'), std::nullopt}, {"a.b", std::nullopt}, {"a_b-9", QString("a_b-9")}};
+  for (const SlugCase& c : slugs)
+    EXPECT_EQ(ShortLinkResolverScreen::normalizedSlug(c.slug), c.normalized) << c.slug.toStdString();
   EXPECT_FALSE(ShortLinkResolverScreen::safeTarget("w1", "r/1"));
   EXPECT_FALSE(ShortLinkResolverScreen::safeTarget("", "r1"));
   EXPECT_TRUE(ShortLinkResolverScreen::safeTarget("w_1", "R-1"));
@@ -328,7 +337,9 @@ TEST(RouteMapPositionImageTest, TheDotAndTheTouchedPosition) {
     QSizeF area;
     QPointF centre;
   };
-  const DotCase dots[] = {{0, 0, {300, 200}, {0, 0}}, {1, 1, {300, 200}, {300, 200}}, {0.5, 0.25, {640, 320}, {320, 80}},
+  const DotCase dots[] = {{0, 0, {300, 200}, {0, 0}},
+                          {1, 1, {300, 200}, {300, 200}},
+                          {0.5, 0.25, {640, 320}, {320, 80}},
                           {1.2, -0.1, {100, 100}, {120, -10}}};
   for (const DotCase& c : dots) {
     const RouteMapDotPainter dot{c.x, c.y};
@@ -352,7 +363,9 @@ TEST(RouteMapPositionImageTest, TheDotAndTheTouchedPosition) {
                         {"a broken map is square", {}, 1.0}};
   for (const Case& c : cases) {
     QList<QPointF> taps;
-    RouteMapPositionImage view("https://files/map.jpg", 0.5, std::nullopt, [&](double x, double y) { taps.append({x, y}); });
+    RouteMapPositionImage view("https://files/map.jpg", 0.5, std::nullopt, [&](double x, double y) {
+      taps.append({x, y});
+    });
     EXPECT_EQ(view.heightForWidth(300), RouteMapPositionImage::kLoadingHeight) << c.name << ": loading";
     if (c.image.isEmpty())
       images.fail("https://files/map.jpg");
@@ -364,7 +377,8 @@ TEST(RouteMapPositionImageTest, TheDotAndTheTouchedPosition) {
     EXPECT_FALSE(view.dotPainter().has_value()) << c.name << ": an x without a y shows no dot";
     view.resize(300, view.heightForWidth(300));
     QTest::mousePress(&view, Qt::LeftButton, {}, QPoint(299, 10));
-    QMouseEvent outside(QEvent::MouseButtonPress, QPointF(320, -5), QPointF(320, -5), Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
+    QMouseEvent outside(QEvent::MouseButtonPress, QPointF(320, -5), QPointF(320, -5), Qt::LeftButton, Qt::LeftButton,
+                        Qt::NoModifier);
     QApplication::sendEvent(&view, &outside);
     ASSERT_EQ(taps.size(), 2) << c.name << ": reported on touch-down";
     EXPECT_NEAR(taps[0].x(), 299.0 / 300, 1e-9) << c.name;
@@ -376,13 +390,15 @@ TEST(RouteMapPositionImageTest, TheDotAndTheTouchedPosition) {
 
 TEST(RoutesRegistrationTest, TheRoutePageAndTheResolverAreRegistered) {
   app::registerProgram();
-  for (const char* name : {"RouteDetailScreen", "ShortLinkResolverScreen"}) EXPECT_TRUE(core::ScreenRegistry::has(name)) << name;
+  for (const char* name : {"RouteDetailScreen", "ShortLinkResolverScreen"})
+    EXPECT_TRUE(core::ScreenRegistry::has(name)) << name;
   std::unique_ptr<QWidget> page(core::ScreenRegistry::build(
       "RouteDetailScreen", {"/walls/w1/route/r1", {{"wallId", "w1"}, {"routeId", "r1"}}, {}}));
   auto* route = qobject_cast<RouteDetailScreen*>(page.get());
   ASSERT_NE(route, nullptr) << "no placeholder any more";
   EXPECT_EQ(route->currentRouteId(), "r1");
-  std::unique_ptr<QWidget> resolverPage(core::ScreenRegistry::build("ShortLinkResolverScreen", {"/r/abc", {{"slug", "abc"}}, {}}));
+  std::unique_ptr<QWidget> resolverPage(
+      core::ScreenRegistry::build("ShortLinkResolverScreen", {"/r/abc", {{"slug", "abc"}}, {}}));
   EXPECT_NE(qobject_cast<ShortLinkResolverScreen*>(resolverPage.get()), nullptr);
 }
 

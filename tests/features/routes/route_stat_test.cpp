@@ -25,7 +25,10 @@ TEST(RouteStatTest, SentAndTriesUnknownReadTolerantly) {
       {"sent as yes", {{"sent", "yes"}}, false, false},
       {"imported with tries", {{"source", marker}, {"attempts", 3}}, false, true},
       {"imported without tries", {{"source", marker}, {"attempts", 0}}, false, false},
-      {"stored flag wins over the marker", {{"source", marker}, {"attempts", 3}, {"triesUnknown", false}}, false, false},
+      {"stored flag wins over the marker",
+       {{"source", marker}, {"attempts", 3}, {"triesUnknown", false}},
+       false,
+       false},
       {"another source", {{"source", "app"}, {"attempts", 3}}, false, false},
   };
   for (const Case& c : cases) {

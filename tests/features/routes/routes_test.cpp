@@ -64,8 +64,8 @@ class RoutesTest : public auth::test::AccountsTest {
   RoutesTest() {
     core::RateLimits::resetForTest();
     // The program's registered storage rules, reading the test backend's documents.
-    files_ = std::make_unique<platform::backend::files::FileService>(testBackend_.filePath("files"), "bucket", *accounts_,
-                                                                     platform::backend::BackendRegistry::storageRules());
+    files_ = std::make_unique<platform::backend::files::FileService>(
+        testBackend_.filePath("files"), "bucket", *accounts_, platform::backend::BackendRegistry::storageRules());
     files_->setDocumentAccess(server_->documentAccess());
     storage_ = std::make_unique<platform::storage::Storage>(*files_, *auth_, "http://127.0.0.1:9");
     backend_.auth = auth_.get();
@@ -93,15 +93,17 @@ class RoutesTest : public auth::test::AccountsTest {
     return doc ? doc->data : Map();
   }
   Map routeData(const QString& creator, const QString& name, qint64 createdMicros, bool hidden = false) {
-    return Map{{"wallId", "w1"},  {"name", name},       {"grade", "6A"},
+    return Map{{"wallId", "w1"},       {"name", name},     {"grade", "6A"},
                {"creatorId", creator}, {"hidden", hidden}, {"createdAt", Timestamp::fromMicros(createdMicros)}};
   }
   template <typename T>
   void finish(const T& out) {
-    platform::async::test::processEventsUntil([&] {
-      advance(std::chrono::milliseconds(1));
-      return out->done;
-    }, 20000);
+    platform::async::test::processEventsUntil(
+        [&] {
+          advance(std::chrono::milliseconds(1));
+          return out->done;
+        },
+        20000);
     ASSERT_TRUE(out->done);
   }
 
@@ -114,17 +116,17 @@ class RoutesTest : public auth::test::AccountsTest {
 };
 
 TEST_F(RoutesTest, WallRoutesShowWhatTheViewerMaySee) {
-  openScope({moderation::contentShieldProvider.overrideWithValue(core::ContentShield({QStringLiteral("blocked")}, {}))});
+  openScope(
+      {moderation::contentShieldProvider.overrideWithValue(core::ContentShield({QStringLiteral("blocked")}, {}))});
   const QString uid = signInAs("Ada", "ada@example.org");
   serverWrite({Write::set("walls/w1", {{"name", "W"}, {"creatorId", "owner"}, {"routeCount", 0}, {"hidden", false}}),
                Write::set("walls/w1/routes/mine", routeData(uid, "Mine", 3, true)),
                Write::set("walls/w1/routes/visible", routeData("other", "Visible", 2)),
-               Write::set("walls/w1/routes/withBlocked",
-                          [&] {
-                            Map m = routeData("other", "Co", 1);
-                            m.insert("coAuthorIds", Array{"blocked"});
-                            return m;
-                          }())});
+               Write::set("walls/w1/routes/withBlocked", [&] {
+                 Map m = routeData("other", "Co", 1);
+                 m.insert("coAuthorIds", Array{"blocked"});
+                 return m;
+               }())});
   keep_.push_back(c().listen(wallRoutesProvider("w1"), [](const auto*, const auto&) {}));
   settle();
   const auto value = c().read(wallRoutesProvider("w1"));
@@ -139,7 +141,8 @@ TEST_F(RoutesTest, MadeRoutesMergeTheCreatorAndCoAuthorQueries) {
   serverWrite({Write::set("walls/w1", {{"name", "W"}, {"creatorId", "owner"}, {"routeCount", 0}, {"hidden", false}}),
                Write::set("walls/w2", {{"name", "W2"}, {"creatorId", "owner"}, {"routeCount", 0}, {"hidden", false}})});
   QList<Write> seed;
-  for (int i = 0; i < 3; ++i) seed << Write::set(QStringLiteral("walls/w1/routes/own%1").arg(i), routeData(uid, "Own", (100 + i) * 1000));
+  for (int i = 0; i < 3; ++i)
+    seed << Write::set(QStringLiteral("walls/w1/routes/own%1").arg(i), routeData(uid, "Own", (100 + i) * 1000));
   Map both = routeData(uid, "Both", 50'000);
   both.insert("coAuthorIds", Array{uid});
   seed << Write::set("walls/w2/routes/both", both);
@@ -189,7 +192,8 @@ TEST_F(RoutesTest, CreateWritesTheRouteOnceAndReportsProgress) {
   route.coAuthorIds = {"c1"};
   route.coAuthorNames = {"Cy"};
   QList<double> progress;
-  auto out = capture(repository().create(route, [&](double f) { progress.append(f); }, std::nullopt, {}, {"shared.jpg"}));
+  auto out =
+      capture(repository().create(route, [&](double f) { progress.append(f); }, std::nullopt, {}, {"shared.jpg"}));
   finish(out);
   ASSERT_FALSE(out->error) << platform::async::describeError(out->error).toStdString();
   EXPECT_EQ(progress, QList<double>({0.95, 1.0}));
@@ -204,17 +208,20 @@ TEST_F(RoutesTest, CreateWritesTheRouteOnceAndReportsProgress) {
 TEST_F(RoutesTest, TwoEditorsFromOneBaseLoseNoChange) {
   const QString uid = signInAs("Ada", "ada@example.org");
   serverWrite({Write::set("walls/w1", {{"name", "W"}, {"creatorId", uid}, {"routeCount", 0}, {"hidden", false}})});
-  auto created = capture(repository().create(ClimbingRoute::fromMap("", routeData(uid, "Base", 1), kNow), {}, "r1", {}, {}));
+  auto created =
+      capture(repository().create(ClimbingRoute::fromMap("", routeData(uid, "Base", 1), kNow), {}, "r1", {}, {}));
   finish(created);
   ASSERT_FALSE(created->error) << platform::async::describeError(created->error).toStdString();
   const ClimbingRoute base = ClimbingRoute::fromMap("r1", stored("walls/w1/routes/r1"), kNow);
 
   // The first editor renames and tags; the second, from the same base, regrades and tags too.
-  auto first = capture(repository().update(base.copyWith({.name = "Renamed", .tags = QStringList{"crimp"}}), base, uid, {}, {}, {}));
+  auto first = capture(
+      repository().update(base.copyWith({.name = "Renamed", .tags = QStringList{"crimp"}}), base, uid, {}, {}, {}));
   finish(first);
   ASSERT_FALSE(first->error) << platform::async::describeError(first->error).toStdString();
   advance(std::chrono::seconds(1));
-  auto second = capture(repository().update(base.copyWith({.grade = "7A", .tags = QStringList{"sloper"}}), base, uid, {}, {}, {}));
+  auto second = capture(
+      repository().update(base.copyWith({.grade = "7A", .tags = QStringList{"sloper"}}), base, uid, {}, {}, {}));
   finish(second);
   ASSERT_FALSE(second->error) << platform::async::describeError(second->error).toStdString();
   const Map doc = stored("walls/w1/routes/r1");
@@ -253,7 +260,8 @@ TEST_F(RoutesTest, ACoAuthorsEditOnAnotherDeviceMergesWithTheCreatorsEdit) {
   // Bob's device reads the route and keeps listening to the wall's routes.
   RouteRepositoryImpl bobs(*bob->db, &bobAuth, nullptr);
   QList<ClimbingRoute> bobSees;
-  platform::async::Subscription listening = bobs.watchByWall("w1").listen([&](const QList<ClimbingRoute>& r) { bobSees = r; });
+  platform::async::Subscription listening =
+      bobs.watchByWall("w1").listen([&](const QList<ClimbingRoute>& r) { bobSees = r; });
   testBackend_.settle();
   ASSERT_EQ(bobSees.size(), 1);
   const ClimbingRoute bobBase = bobSees.front();
@@ -261,12 +269,14 @@ TEST_F(RoutesTest, ACoAuthorsEditOnAnotherDeviceMergesWithTheCreatorsEdit) {
   // Ada renames and tags on her device; then Bob, still editing from what he read, regrades,
   // describes and tags.
   const ClimbingRoute adaBase = ClimbingRoute::fromMap("r1", stored("walls/w1/routes/r1"), kNow);
-  auto first = capture(repository().update(adaBase.copyWith({.name = "Renamed", .tags = QStringList{"crimp"}}), adaBase, uid, {}, {}, {}));
+  auto first = capture(repository().update(adaBase.copyWith({.name = "Renamed", .tags = QStringList{"crimp"}}), adaBase,
+                                           uid, {}, {}, {}));
   finish(first);
   ASSERT_FALSE(first->error) << platform::async::describeError(first->error).toStdString();
   advance(std::chrono::seconds(1));
-  auto second = capture(bobs.update(bobBase.copyWith({.grade = "7A", .description = "Sit start", .tags = QStringList{"sloper"}}),
-                                    bobBase, bobUid, {}, {}, {}));
+  auto second =
+      capture(bobs.update(bobBase.copyWith({.grade = "7A", .description = "Sit start", .tags = QStringList{"sloper"}}),
+                          bobBase, bobUid, {}, {}, {}));
   finish(second);
   ASSERT_FALSE(second->error) << platform::async::describeError(second->error).toStdString();
 
@@ -296,7 +306,8 @@ TEST_F(RoutesTest, DeletingARouteKeepsSharedPhotosAndLeavingCoAuthorshipBlocks) 
   };
   const QString own = put("walls/w1/routes/r1/photo_0.jpg");
   const QString shared = put("walls/w1/cover.jpg");
-  auto created = capture(repository().create(ClimbingRoute::fromMap("", routeData(uid, "R", 1), kNow), {}, "r1", {}, {own, shared}));
+  auto created = capture(
+      repository().create(ClimbingRoute::fromMap("", routeData(uid, "R", 1), kNow), {}, "r1", {}, {own, shared}));
   finish(created);
   ASSERT_FALSE(created->error) << platform::async::describeError(created->error).toStdString();
   auto deleting = capture(repository().deleteRoute("w1", "r1"));
@@ -313,7 +324,6 @@ TEST_F(RoutesTest, DeletingARouteKeepsSharedPhotosAndLeavingCoAuthorshipBlocks) 
   settle();
   EXPECT_FALSE(refused->value->has_value());
 }
-
 
 // The photos of a route stored by earlier runs name those runs' ports; deleted after a restart on
 // another port, the route still takes every one of its files.
@@ -334,7 +344,9 @@ TEST_F(RoutesTest, DeletingARouteAfterARestartOnAnotherPortTakesItsFiles) {
   serverWrite({Write::set("walls/w1/routes/r1",
                           {{"creatorId", uid},
                            {"imageUrls", Array{photo, cropped}},
-                           {"photoBackups", Array{Map{{"url", original}, {"cropped", cropped}, {"rect", Map{{"l", 0.1}, {"t", 0.1}, {"r", 0.9}, {"b", 0.9}}},
+                           {"photoBackups", Array{Map{{"url", original},
+                                                      {"cropped", cropped},
+                                                      {"rect", Map{{"l", 0.1}, {"t", 0.1}, {"r", 0.9}, {"b", 0.9}}},
                                                       {"until", qint64(4102444800000)}}}}})});
 
   storage_ = std::make_unique<platform::storage::Storage>(*files_, *auth_, "http://127.0.0.1:10");
@@ -357,25 +369,28 @@ TEST_F(RoutesTest, AFailedCreationTakesBackThePhotosItUploaded) {
   image.fill(Qt::darkGreen);
   const QString picked = testBackend_.filePath("picked.png");
   ASSERT_TRUE(image.save(picked));
-  auto first = capture(repository().create(ClimbingRoute::fromMap("", routeData(uid, "A", 1), kNow), {}, "r1", {picked}, {}));
+  auto first =
+      capture(repository().create(ClimbingRoute::fromMap("", routeData(uid, "A", 1), kNow), {}, "r1", {picked}, {}));
   finish(first);
   ASSERT_FALSE(first->error) << platform::async::describeError(first->error).toStdString();
 
-  auto second = capture(repository().create(ClimbingRoute::fromMap("", routeData(uid, "B", 1), kNow), {}, "r2",
-                                            {picked, picked}, {}));
+  auto second = capture(
+      repository().create(ClimbingRoute::fromMap("", routeData(uid, "B", 1), kNow), {}, "r2", {picked, picked}, {}));
   finish(second);
   ASSERT_TRUE(second->error) << "the backend refuses a second route within seconds";
   EXPECT_FALSE(serverDocument("walls/w1/routes/r2").has_value());
   QStringList left;
-  platform::async::test::processEventsUntil([&] {
-    advance(std::chrono::milliseconds(1));
-    auto listing = capture(storage_->ref("walls/w1/routes/r2").listAll());
-    settle();
-    left.clear();
-    if (listing->value)
-      for (const auto& item : listing->value->items) left.append(item.fullPath());
-    return left.isEmpty();
-  }, 5000);
+  platform::async::test::processEventsUntil(
+      [&] {
+        advance(std::chrono::milliseconds(1));
+        auto listing = capture(storage_->ref("walls/w1/routes/r2").listAll());
+        settle();
+        left.clear();
+        if (listing->value)
+          for (const auto& item : listing->value->items) left.append(item.fullPath());
+        return left.isEmpty();
+      },
+      5000);
   EXPECT_EQ(left, QStringList());
   auto kept = capture(storage_->ref("walls/w1/routes/r1").listAll());
   settle();

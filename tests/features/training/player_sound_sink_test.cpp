@@ -15,7 +15,8 @@ namespace {
 
 struct Players {
   QList<platform::device::FakeAudioPlayer*> made;
-  std::function<std::unique_ptr<platform::device::AudioPlayer>()> factory(std::function<void(platform::device::FakeAudioPlayer&)> setUp = {}) {
+  std::function<std::unique_ptr<platform::device::AudioPlayer>()> factory(
+      std::function<void(platform::device::FakeAudioPlayer&)> setUp = {}) {
     return [this, setUp] {
       auto player = std::make_unique<platform::device::FakeAudioPlayer>();
       player->volume = 0.3;
@@ -64,7 +65,8 @@ TEST(PlayerSoundSinkTest, TheFiveSoundsShipWithTheAssets) {
     QFile file(QStringLiteral(DORV_SOURCE_DIR "/assets/") + path);
     ASSERT_TRUE(file.open(QIODevice::ReadOnly)) << path.toStdString();
     const QByteArray head = file.read(3);
-    EXPECT_TRUE(head == "ID3" || (uchar(head[0]) == 0xFF && (uchar(head[1]) & 0xE0) == 0xE0)) << path.toStdString() << " is no MP3";
+    EXPECT_TRUE(head == "ID3" || (uchar(head[0]) == 0xFF && (uchar(head[1]) & 0xE0) == 0xE0))
+        << path.toStdString() << " is no MP3";
     const auto resolved = platform::device::resolveSoundAsset(path, {QStringLiteral(DORV_SOURCE_DIR "/assets")});
     ASSERT_TRUE(resolved.has_value()) << path.toStdString();
     EXPECT_TRUE(resolved->isLocalFile());

@@ -11,7 +11,12 @@ namespace {
 
 std::string str(const TrainingConfig& c) {
   return QStringLiteral("(%1, %2, %3, %4, %5, %6)")
-      .arg(c.prepSeconds).arg(c.workSeconds).arg(c.restSeconds).arg(c.rounds).arg(c.sets).arg(c.setBreakSeconds)
+      .arg(c.prepSeconds)
+      .arg(c.workSeconds)
+      .arg(c.restSeconds)
+      .arg(c.rounds)
+      .arg(c.sets)
+      .arg(c.setBreakSeconds)
       .toStdString();
 }
 
@@ -56,7 +61,8 @@ TEST(TrainingConfigTest, TheTenPresetsInPickerOrderAndAnUnknownIdFallsBackToTheW
   EXPECT_EQ(presetById(QStringLiteral("no-such")).title, QStringLiteral("Warm-up (Rozcvička)"));
   for (const TrainingPreset& p : trainingPresets())
     for (const TrainingResearchLink& link : p.researchLinks)
-      EXPECT_TRUE(link.url.startsWith(QLatin1String("https://"))) << p.id.toStdString() << ": " << link.url.toStdString();
+      EXPECT_TRUE(link.url.startsWith(QLatin1String("https://")))
+          << p.id.toStdString() << ": " << link.url.toStdString();
   EXPECT_TRUE(presetById(QStringLiteral("custom")).researchLinks.isEmpty());
 }
 
@@ -66,24 +72,29 @@ TEST(TrainingConfigTest, TextsFollowTheLanguageWithTheSlovakOnesWhereThereIsNoTa
     const char* language;
     const char* title;
   } cases[] = {
-      {"en", "Max Hangs (Finger strength)"}, {"EN", "Max Hangs (Finger strength)"}, {"cs", "Max Hangs (Síla prstů)"},
-      {"fr", "Max Hangs (Force des doigts)"}, {"sk", "Max Hangs (Sila prstov)"},    {"de", "Max Hangs (Sila prstov)"},
+      {"en", "Max Hangs (Finger strength)"},  {"EN", "Max Hangs (Finger strength)"}, {"cs", "Max Hangs (Síla prstů)"},
+      {"fr", "Max Hangs (Force des doigts)"}, {"sk", "Max Hangs (Sila prstov)"},     {"de", "Max Hangs (Sila prstov)"},
   };
   for (const Case& c : cases)
     EXPECT_EQ(presetCopy(hang, QString::fromLatin1(c.language)).title, QString::fromUtf8(c.title)) << c.language;
   EXPECT_EQ(presetCopy(presetById(QStringLiteral("asymetric-core")), QStringLiteral("es")).title,
             QStringLiteral("Core Asimétrico (Tensión diagonal)"));
-  EXPECT_EQ(presetCopy(presetById(QStringLiteral("warmup")), QStringLiteral("pl")).title, QStringLiteral("Rozgrzewka (Warm-up)"));
+  EXPECT_EQ(presetCopy(presetById(QStringLiteral("warmup")), QStringLiteral("pl")).title,
+            QStringLiteral("Rozgrzewka (Warm-up)"));
   // Every table covers every preset with a title and the cues; the warm-up has no set-break cue
   // and the custom plan no details in any language.
   for (const QString& language : presetCopiesByLanguage().keys())
     for (const TrainingPreset& p : trainingPresets()) {
-      ASSERT_TRUE(presetCopiesByLanguage()[language].contains(p.id)) << language.toStdString() << " " << p.id.toStdString();
-      const PresetLocalizedCopy copy = presetCopy(p, language);
-      EXPECT_FALSE(copy.title.isEmpty() || copy.workCue.isEmpty() || copy.restCue.isEmpty() || copy.quickGuide.isEmpty())
+      ASSERT_TRUE(presetCopiesByLanguage()[language].contains(p.id))
           << language.toStdString() << " " << p.id.toStdString();
-      EXPECT_EQ(copy.setBreakCue.isEmpty(), p.id == QLatin1String("warmup")) << language.toStdString() << " " << p.id.toStdString();
-      EXPECT_EQ(copy.details.isEmpty(), p.id == QLatin1String("custom")) << language.toStdString() << " " << p.id.toStdString();
+      const PresetLocalizedCopy copy = presetCopy(p, language);
+      EXPECT_FALSE(copy.title.isEmpty() || copy.workCue.isEmpty() || copy.restCue.isEmpty() ||
+                   copy.quickGuide.isEmpty())
+          << language.toStdString() << " " << p.id.toStdString();
+      EXPECT_EQ(copy.setBreakCue.isEmpty(), p.id == QLatin1String("warmup"))
+          << language.toStdString() << " " << p.id.toStdString();
+      EXPECT_EQ(copy.details.isEmpty(), p.id == QLatin1String("custom"))
+          << language.toStdString() << " " << p.id.toStdString();
       if (p.id == QLatin1String("frenchies")) {
         EXPECT_EQ(copy.title, QStringLiteral("Frenchies"));
       }
@@ -94,7 +105,8 @@ TEST(TrainingConfigTest, TheCustomPlanIgnoresTheDifficulty) {
   const CustomValues custom{0, 20, 5, 0, 3, 60};
   for (TrainingDifficulty d : {TrainingDifficulty::easy, TrainingDifficulty::medium, TrainingDifficulty::hard})
     EXPECT_EQ(activeConfig(kCustomPresetId, d, custom), (TrainingConfig{0, 20, 5, 1, 3, 60}));
-  EXPECT_EQ(activeConfig(QStringLiteral("hang-max"), TrainingDifficulty::easy, custom), (TrainingConfig{5, 10, 180, 3, 1, 300}));
+  EXPECT_EQ(activeConfig(QStringLiteral("hang-max"), TrainingDifficulty::easy, custom),
+            (TrainingConfig{5, 10, 180, 3, 1, 300}));
 }
 
 TEST(TrainingConfigTest, TotalLengthAndItsSaturation) {
@@ -125,8 +137,13 @@ TEST(TrainingConfigTest, TimesAndNumberFields) {
     int minimum;
     int expected;
   } fields[] = {
-      {" 12 ", 5, 0, 12}, {"", 5, 0, 5},          {"abc", 7, 1, 7}, {"0", 5, 1, 1},
-      {"-4", 5, 0, 0},    {"99999999999", 9, 0, 9}, {"2147483647", 1, 1, 2147483647},
+      {" 12 ", 5, 0, 12},
+      {"", 5, 0, 5},
+      {"abc", 7, 1, 7},
+      {"0", 5, 1, 1},
+      {"-4", 5, 0, 0},
+      {"99999999999", 9, 0, 9},
+      {"2147483647", 1, 1, 2147483647},
   };
   for (const Field& f : fields)
     EXPECT_EQ(safeInt(QString::fromLatin1(f.text), f.current, f.minimum), f.expected) << '"' << f.text << '"';

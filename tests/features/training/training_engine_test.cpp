@@ -79,7 +79,8 @@ class RecordingChannel final : public platform::engine::ChannelMessenger {
  public:
   QList<bool> active;
   platform::engine::ChannelHandler appHandler;
-  void setHandler(const QString& channel, platform::engine::Side side, platform::engine::ChannelHandler handler) override {
+  void setHandler(const QString& channel, platform::engine::Side side,
+                  platform::engine::ChannelHandler handler) override {
     if (channel == kTrainingChannel && side == platform::engine::Side::App) appHandler = std::move(handler);
   }
   void removeHandler(const QString&, platform::engine::Side side) override {
@@ -87,7 +88,8 @@ class RecordingChannel final : public platform::engine::ChannelMessenger {
   }
   void invoke(const QString& channel, platform::engine::Side side, const QString& method, const QVariant& arguments,
               std::function<void(platform::engine::ChannelReply)> reply) override {
-    if (channel == kTrainingChannel && side == platform::engine::Side::Host && method == QLatin1String("setTrainingActive"))
+    if (channel == kTrainingChannel && side == platform::engine::Side::Host &&
+        method == QLatin1String("setTrainingActive"))
       active.append(arguments.toBool());
     if (reply) reply(platform::engine::ChannelReply::notImplemented());
   }
@@ -159,7 +161,9 @@ TEST(TrainingEngineTest, MaxHangsAtMediumRunsItsPhasesInOrderFor1845Seconds) {
   ASSERT_EQ(rig.e().phase(), TrainingPhase::prepare);
   QStringList expected{"prepare 5"};
   for (int set = 0; set < 2; ++set) {
-    for (int round = 0; round < 4; ++round) expected << "work 10" << "rest 180";
+    for (int round = 0; round < 4; ++round)
+      expected << "work 10"
+               << "rest 180";
     expected << "work 10";
     if (set == 0) expected << "cycleRest 300";
   }

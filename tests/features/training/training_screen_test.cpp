@@ -54,8 +54,8 @@ TEST(TrainingLayoutTest, CompactShortAndTheRing) {
     int width, height;
     BodyLayout expected;
   } bodies[] = {
-      {400, 500, {true, true}},  {400, 700, {false, true}}, {800, 800, {true, false}},
-      {400, 900, {false, false}}, {0, 900, {false, false}}, {600, 630, {true, true}},
+      {400, 500, {true, true}},   {400, 700, {false, true}}, {800, 800, {true, false}},
+      {400, 900, {false, false}}, {0, 900, {false, false}},  {600, 630, {true, true}},
   };
   for (const Body& b : bodies) {
     const BodyLayout got = bodyLayoutFor(b.width, b.height);
@@ -143,8 +143,9 @@ class TrainingScreenTest : public auth::test::AccountsTest {
     router()->go(location);
     settleAll();
     // The account keeps the look chosen last: each opening sets the one it asks for.
-    platform::async::detach(
-        root_->container().notifier(core::themeModeProvider).setMode(dark ? core::ThemeMode::dark : core::ThemeMode::light));
+    platform::async::detach(root_->container()
+                                .notifier(core::themeModeProvider)
+                                .setMode(dark ? core::ThemeMode::dark : core::ThemeMode::light));
     settleAll();
   }
   platform::router::Router* router() const { return root_->container().read(core::routerProvider).get(); }
@@ -313,7 +314,8 @@ TEST_F(TrainingScreenTest, TheIntroductionShowsOnceAndASourceThatCannotOpenSaysS
   click(find<QPushButton>("trainingIntroClose"));
   EXPECT_EQ(find("trainingIntroTitle"), nullptr);
   // The same store on the next visit: no introduction.
-  extraPrefs_ = store_->keys().isEmpty() ? MemoryPreferencesStore::Values{} : MemoryPreferencesStore::Values{{"training_intro_seen_v1", true}};
+  extraPrefs_ = store_->keys().isEmpty() ? MemoryPreferencesStore::Values{}
+                                         : MemoryPreferencesStore::Values{{"training_intro_seen_v1", true}};
   open(QStringLiteral("/training"));
   EXPECT_EQ(find("trainingIntroTitle"), nullptr);
 

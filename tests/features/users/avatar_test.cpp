@@ -19,7 +19,8 @@ using platform::docdb::Write;
 class AvatarTest : public AccountsTest {
  protected:
   void SetUp() override {
-    files_ = std::make_unique<platform::backend::files::FileService>(testBackend_.filePath("files"), "bucket", *accounts_);
+    files_ =
+        std::make_unique<platform::backend::files::FileService>(testBackend_.filePath("files"), "bucket", *accounts_);
     storage_ = std::make_unique<platform::storage::Storage>(*files_, *auth_, "http://127.0.0.1:9");
     uid_ = signInAs("Climber One", "climber.one@example.org");
     QImage image(64, 64, QImage::Format_RGB32);
@@ -31,10 +32,12 @@ class AvatarTest : public AccountsTest {
   QString upload() {
     auto out = capture(repository_->uploadAvatar(uid_, picked_));
     // The photo is re-encoded on a worker thread: wait for its result, stepping the fake clock.
-    platform::async::test::processEventsUntil([&] {
-      advance(std::chrono::milliseconds(1));
-      return out->done;
-    }, 10000);
+    platform::async::test::processEventsUntil(
+        [&] {
+          advance(std::chrono::milliseconds(1));
+          return out->done;
+        },
+        10000);
     EXPECT_TRUE(out->done);
     EXPECT_FALSE(out->error) << platform::async::describeError(out->error).toStdString();
     return out->value.value_or(QString());

@@ -32,12 +32,12 @@
 namespace dorv::users {
 namespace {
 
+using platform::async::test::capture;
 using platform::docdb::Array;
 using platform::docdb::Map;
 using platform::docdb::Timestamp;
 using platform::docdb::Write;
 using platform::state::ProviderContainer;
-using platform::async::test::capture;
 
 class OtherUsersScreensTest : public auth::test::AccountsTest {
  protected:
@@ -50,12 +50,14 @@ class OtherUsersScreensTest : public auth::test::AccountsTest {
     const auto stub = [](const QString& name) {
       return [name](const platform::router::RouteState&) -> QWidget* { return new QLabel(name); };
     };
-    config.routes = {platform::router::Route{"/home", stub("home")}, platform::router::Route{"/profile", stub("profile")}};
+    config.routes = {platform::router::Route{"/home", stub("home")},
+                     platform::router::Route{"/profile", stub("profile")}};
     router_ = std::make_shared<platform::router::Router>(std::move(config));
     auth::AuthRepository* repository = repository_.get();
     auto container = std::make_unique<ProviderContainer>(std::vector<platform::state::Override>{
         auth::accountsBackendProvider.overrideWithValue(&backend_),
-        auth::authRepositoryProvider.overrideWithValue(std::shared_ptr<auth::AuthRepository>(std::shared_ptr<void>(), repository)),
+        auth::authRepositoryProvider.overrideWithValue(
+            std::shared_ptr<auth::AuthRepository>(std::shared_ptr<void>(), repository)),
         core::sharedPreferencesProvider.overrideWithValue(&prefs_), core::routerProvider.overrideWithValue(router_)});
     scope_ = std::make_unique<platform::state::ProviderScope>(std::move(container));
     keep_.push_back(scope_->container().listen(auth::currentUserProvider, [](const auto*, const auto&) {}));
@@ -159,8 +161,8 @@ QStringList uidsOf(const QList<AppUser>& users) {
 }
 
 TEST(UsersFilterTest, FiltersTheDirectoryAndAddsRemoteUsers) {
-  const QList<AppUser> directory = {person("z", "Zuzana"), person("a", "Anna Kova", "ak@x.sk"), person("m", "Marek", "ANN@x.sk"),
-                                    person("a", "Anna Nová")};
+  const QList<AppUser> directory = {person("z", "Zuzana"), person("a", "Anna Kova", "ak@x.sk"),
+                                    person("m", "Marek", "ANN@x.sk"), person("a", "Anna Nová")};
   const QList<AppUser> remote = {person("b", "Annabel"), person("a", "Anna Old"), person("c", "Cyril")};
   struct Case {
     const char* name;
@@ -175,7 +177,8 @@ TEST(UsersFilterTest, FiltersTheDirectoryAndAddsRemoteUsers) {
       {"nobody", "qq", {}},
   };
   for (const Case& c : cases) EXPECT_EQ(uidsOf(filterUsers(directory, remote, c.query)), c.uids) << c.name;
-  EXPECT_EQ(filterUsers(directory, remote, "ann").front().displayName, "Anna Nová") << "the later copy replaces the earlier";
+  EXPECT_EQ(filterUsers(directory, remote, "ann").front().displayName, "Anna Nová")
+      << "the later copy replaces the earlier";
 }
 
 TEST_F(OtherUsersScreensTest, UsersScreenListsEveryoneButTheHiddenAndSearchesAfterAPause) {
@@ -239,17 +242,23 @@ TEST_F(OtherUsersScreensTest, BlockedEitherWayShowsTheGonePage) {
 
 TEST_F(OtherUsersScreensTest, ProfileShowsTheClimbersStatistics) {
   signInAs("Ada", "ada@example.com");
-  QList<platform::docdb::Write> writes = {Write::set(
-      "users/B", Map{{"uid", "B"}, {"displayName", "Bea Nováková"}, {"bio", "Crimps and coffee"}, {"trainingDurationSeconds", 3725},
-                     {"completedTrainings", 4}})};
+  QList<platform::docdb::Write> writes = {Write::set("users/B", Map{{"uid", "B"},
+                                                                    {"displayName", "Bea Nováková"},
+                                                                    {"bio", "Crimps and coffee"},
+                                                                    {"trainingDurationSeconds", 3725},
+                                                                    {"completedTrainings", 4}})};
   const int attempts[] = {0, 2, 3, 5};
   const char* grades[] = {"6A", "6B", "6B", "7A"};
   for (int i = 0; i < 4; ++i)
     writes.append(Write::set(QStringLiteral("userRouteStats/B_r%1").arg(i),
-                             Map{{"uid", "B"}, {"sent", true}, {"attempts", attempts[i]}, {"originalGrade", grades[i]},
+                             Map{{"uid", "B"},
+                                 {"sent", true},
+                                 {"attempts", attempts[i]},
+                                 {"originalGrade", grades[i]},
                                  {"routeName", QStringLiteral("Route %1").arg(i + 1)}}));
   for (int i = 4; i < 6; ++i)
-    writes.append(Write::set(QStringLiteral("userRouteStats/B_r%1").arg(i), Map{{"uid", "B"}, {"sent", false}, {"attempts", 1}}));
+    writes.append(
+        Write::set(QStringLiteral("userRouteStats/B_r%1").arg(i), Map{{"uid", "B"}, {"sent", false}, {"attempts", 1}}));
   serverWrite(writes);
   auto* screen = new UserProfileScreen("B");
   show(screen);
@@ -282,17 +291,22 @@ TEST_F(OtherUsersScreensTest, ProfileShowsTheClimbersStatistics) {
 TEST_F(OtherUsersScreensTest, CreatedTabListsTheRoutesTheClimberMadeOrCoAuthors) {
   signInAs("Ada", "ada@example.com");
   const auto route = [](const char* name, Map extra) {
-    Map m{{"name", name}, {"creatorId", "B"}, {"grade", "6A"}, {"hidden", false},
-          {"createdAt", Timestamp::fromMicros(1'767'000'000'000'000)}, {"holds", Array{}}};
+    Map m{{"name", name},
+          {"creatorId", "B"},
+          {"grade", "6A"},
+          {"hidden", false},
+          {"createdAt", Timestamp::fromMicros(1'767'000'000'000'000)},
+          {"holds", Array{}}};
     for (auto it = extra.begin(); it != extra.end(); ++it) m.insert(it.key(), it.value());
     return m;
   };
-  serverWrite({Write::set("users/B", Map{{"uid", "B"}, {"displayName", "Bea"}}),
-               Write::set("walls/w1", Map{{"name", "North"}, {"creatorId", "B"}, {"routeCount", 3}, {"hidden", false}}),
-               Write::set("walls/w1/routes/r1", route("Crimp Line", {})),
-               Write::set("walls/w1/routes/r2", route("Shared Arete", {{"creatorId", "C"}, {"coAuthorIds", Array{"B"}}})),
-               Write::set("walls/w1/routes/r3", route("Secret", {{"hidden", true}})),
-               Write::set("walls/w1/routes/r4", route("Someone Else's", {{"creatorId", "C"}}))});
+  serverWrite(
+      {Write::set("users/B", Map{{"uid", "B"}, {"displayName", "Bea"}}),
+       Write::set("walls/w1", Map{{"name", "North"}, {"creatorId", "B"}, {"routeCount", 3}, {"hidden", false}}),
+       Write::set("walls/w1/routes/r1", route("Crimp Line", {})),
+       Write::set("walls/w1/routes/r2", route("Shared Arete", {{"creatorId", "C"}, {"coAuthorIds", Array{"B"}}})),
+       Write::set("walls/w1/routes/r3", route("Secret", {{"hidden", true}})),
+       Write::set("walls/w1/routes/r4", route("Someone Else's", {{"creatorId", "C"}}))});
   auto* screen = new UserProfileScreen("B", 2);
   show(screen);
   QWidget* tab = screen->findChild<QWidget*>("profileCreatedTab");
@@ -354,7 +368,8 @@ TEST_F(OtherUsersScreensTest, PersonPickerOffersOnlyOthersNotExcludedNorHidden) 
   ASSERT_TRUE(picked->done);
   ASSERT_TRUE(picked->value && *picked->value);
   EXPECT_EQ((*picked->value)->uid, "B");
-  EXPECT_EQ((*picked->value)->name.toLower(), QString::fromUtf8("bea nováková")) << "the name as the user document gives it";
+  EXPECT_EQ((*picked->value)->name.toLower(), QString::fromUtf8("bea nováková"))
+      << "the name as the user document gives it";
 
   auto dismissed = capture(showPersonPicker(scope_.get(), excluded));
   settleUi();

@@ -15,9 +15,12 @@ TEST(PeopleSearchTest, PersonMatchesByTheBeginningsOfWords) {
     const char* query;
     bool expected;
   } cases[] = {
-      {"Ján Nováková", "", "jan nov", true},  {"Ján Nováková", "", "ova", false},
-      {"Ján Nováková", "", "n n", true},      {"Ján Nováková", "", "  ", true},
-      {"Eva", "Climber.One@x.sk", "CLIMBER", true}, {"Eva", "", "climber", false},
+      {"Ján Nováková", "", "jan nov", true},
+      {"Ján Nováková", "", "ova", false},
+      {"Ján Nováková", "", "n n", true},
+      {"Ján Nováková", "", "  ", true},
+      {"Eva", "Climber.One@x.sk", "CLIMBER", true},
+      {"Eva", "", "climber", false},
       {"Eva", "", "--", true},
   };
   for (const Case& c : cases)
@@ -32,7 +35,8 @@ TEST(PeopleSearchTest, SearchWordsFormsAndKeys) {
   struct Case {
     const char* query;
     QStringList forms;
-  } cases[] = {{"anna", {"anna", "Anna"}}, {"Anna", {"Anna"}}, {"ádam", {QString::fromUtf8("ádam"), QString::fromUtf8("Ádam")}}};
+  } cases[] = {
+      {"anna", {"anna", "Anna"}}, {"Anna", {"Anna"}}, {"ádam", {QString::fromUtf8("ádam"), QString::fromUtf8("Ádam")}}};
   for (const Case& c : cases) EXPECT_EQ(searchForms(QString::fromUtf8(c.query)), c.forms) << c.query;
   EXPECT_EQ(prefixEnd("an"), QString("an") + QChar(0xF8FF));
 }

@@ -73,14 +73,16 @@ class UsersPagesTest : public auth::test::AccountsTest {
         Route{"/home", [](const RouteState&) -> QWidget* { return new QLabel("home"); }},
         Route{"/profile", [](const RouteState&) -> QWidget* { return new QLabel("profile"); }},
         Route{"/users", [](const RouteState&) -> QWidget* { return new UsersScreen; }},
-        Route{"/users/:userId", [](const RouteState& s) -> QWidget* { return new UserProfileScreen(s.pathParameters.value("userId")); }},
+        Route{"/users/:userId",
+              [](const RouteState& s) -> QWidget* { return new UserProfileScreen(s.pathParameters.value("userId")); }},
         Route{"/blocked-users", [](const RouteState&) -> QWidget* { return new BlockedUsersScreen; }},
     };
     router_ = std::make_shared<platform::router::Router>(std::move(config));
     auth::AuthRepository* repository = repository_.get();
     auto container = std::make_unique<platform::state::ProviderContainer>(std::vector<platform::state::Override>{
         auth::accountsBackendProvider.overrideWithValue(&backend_),
-        auth::authRepositoryProvider.overrideWithValue(std::shared_ptr<auth::AuthRepository>(std::shared_ptr<void>(), repository)),
+        auth::authRepositoryProvider.overrideWithValue(
+            std::shared_ptr<auth::AuthRepository>(std::shared_ptr<void>(), repository)),
         core::sharedPreferencesProvider.overrideWithValue(&prefs_), core::routerProvider.overrideWithValue(router_)});
     scope_ = std::make_unique<platform::state::ProviderScope>(std::move(container));
     platform::state::Scope<core::ThemeMode>::provide(scope_.get(), mode);
@@ -103,7 +105,9 @@ class UsersPagesTest : public auth::test::AccountsTest {
   }
   QWidget* top() { return router_->rootNavigator()->topPage(); }
   template <typename W>
-  W* topAs() { return dynamic_cast<W*>(top()); }
+  W* topAs() {
+    return dynamic_cast<W*>(top());
+  }
   QAbstractButton* backOf(QWidget* page) {
     for (auto* b : page->findChildren<QAbstractButton*>("appBarBack"))
       if (b->isVisibleTo(page)) return b;
@@ -160,8 +164,8 @@ TEST_F(UsersPagesTest, ATileOpensWithThePrimaryButtonOnlyAndBackReturnsToTheList
 
 TEST_F(UsersPagesTest, TheListMeasuresItsSidesOnEveryLayoutAndCutsLongNames) {
   signInAs("Ada", "ada@example.com");
-  const QString longName =
-      QStringLiteral("Bartholomew Maximilian Alexander Ferdinand von Hohenzollern-Sigmaringen und Habsburg-Lothringen the Younger 😀");
+  const QString longName = QStringLiteral(
+      "Bartholomew Maximilian Alexander Ferdinand von Hohenzollern-Sigmaringen und Habsburg-Lothringen the Younger 😀");
   serverWrite({Write::set("users/B", Map{{"uid", "B"}, {"displayName", longName}})});
   start("/users", 1360);
   auto* screen = topAs<UsersScreen>();
@@ -180,7 +184,8 @@ TEST_F(UsersPagesTest, TheListMeasuresItsSidesOnEveryLayoutAndCutsLongNames) {
     const QRect inList(tile->mapTo(list, QPoint(0, 0)), tile->size());
     EXPECT_EQ(inList.left(), side) << c.width;
     EXPECT_EQ(list->width() - inList.right() - 1, side) << c.width << ": the tile runs off the edge";
-    EXPECT_EQ(search->mapTo(screen, QPoint(0, 0)).x(), side) << c.width << ": the search band keeps the content's inset";
+    EXPECT_EQ(search->mapTo(screen, QPoint(0, 0)).x(), side)
+        << c.width << ": the search band keeps the content's inset";
     auto* name = tile->findChild<platform::ui::TextView*>("userName");
     ASSERT_NE(name, nullptr);
     EXPECT_FALSE(name->displayedText().contains('\n')) << c.width;

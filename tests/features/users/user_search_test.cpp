@@ -44,7 +44,8 @@ TEST_F(UserSearchTest, DirectorySearchReadsTheQueryAndItsCapitalForm) {
 TEST_F(UserSearchTest, PeopleSearchFindsByWordBeginningsKeysAndEmail) {
   EXPECT_EQ(names(detail::peopleSearch(db_.get(), true, "jan nov")), QStringList{QString::fromUtf8("Ján Nováková")});
   // The e-mail prefix read finds Peter too: his e-mail begins with the query.
-  EXPECT_EQ(names(detail::peopleSearch(db_.get(), true, "nova")), (QStringList{QString::fromUtf8("Ján Nováková"), "Peter"}));
+  EXPECT_EQ(names(detail::peopleSearch(db_.get(), true, "nova")),
+            (QStringList{QString::fromUtf8("Ján Nováková"), "Peter"}));
   EXPECT_EQ(names(detail::peopleSearch(db_.get(), true, "nov j")), QStringList{QString::fromUtf8("Ján Nováková")});
   EXPECT_EQ(names(detail::peopleSearch(db_.get(), true, "novak.p")), QStringList{"Peter"});
   EXPECT_TRUE(names(detail::peopleSearch(db_.get(), true, "ova")).isEmpty());
@@ -53,7 +54,8 @@ TEST_F(UserSearchTest, PeopleSearchFindsByWordBeginningsKeysAndEmail) {
 
 TEST_F(UserSearchTest, PickerListIsSortedAndFallsBackToTheCacheOffline) {
   const QStringList online = names(detail::allUsersForPicker(db_.get(), true));
-  EXPECT_EQ(online, (QStringList{"Anna Malá", "Anna Veľká", "Climber One", QString::fromUtf8("Ján Nováková"), "Peter"}));
+  EXPECT_EQ(online,
+            (QStringList{"Anna Malá", "Anna Veľká", "Climber One", QString::fromUtf8("Ján Nováková"), "Peter"}));
   transport_->cutConnection();
   settle();
   EXPECT_EQ(names(detail::allUsersForPicker(db_.get(), true)), online);

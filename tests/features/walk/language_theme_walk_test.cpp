@@ -138,7 +138,8 @@ void walkCropScreen(QWidget* shown, bool leave) {
   top.y = 0.1;
   top.type = routes::HoldType::top;
   platform::router::Navigator* navigator = platform::router::Router::of(shown)->rootNavigator();
-  platform::async::detach(routes::PhotoCropScreen::openOn(navigator, {routes::test::markedJpeg(1200, 900), {near, top}}));
+  platform::async::detach(
+      routes::PhotoCropScreen::openOn(navigator, {routes::test::markedJpeg(1200, 900), {near, top}}));
   auto* screen = dynamic_cast<routes::PhotoCropScreen*>(navigator->topPage());
   ASSERT_NE(screen, nullptr);
   screen->drag(routes::CropSide::left, leave ? 0.01 : -0.1);
@@ -241,7 +242,8 @@ routes::ClimbingRoute walkSentRoute(const QString& id) {
 
 // The share sheet of a send after three attempts, in one of its formats.
 void showRoutePostSheetIn(QWidget* shown, routes::RoutePostRatio ratio) {
-  routes::RoutePostSheet* sheet = routes::showRoutePostSheet(shown, 3, QStringLiteral("Boulder Bar"), walkSentRoute("walkSent"));
+  routes::RoutePostSheet* sheet =
+      routes::showRoutePostSheet(shown, 3, QStringLiteral("Boulder Bar"), walkSentRoute("walkSent"));
   ASSERT_NE(sheet, nullptr);
   sheet->setRatio(ratio);
 }
@@ -255,8 +257,9 @@ void showRoutePostCards(QWidget* shown) {
   ASSERT_TRUE(user.has_value());
   platform::docdb::Database* db = auth::AccountsBackend::process().db;
   ASSERT_NE(db, nullptr);
-  platform::async::detach(db->doc(QStringLiteral("userRouteStats/") + user->uid + QStringLiteral("_walkSent"))
-                              .set({{"uid", user->uid}, {"routeId", "walkSent"}, {"wallId", "walkA"}, {"attempts", 3}, {"sent", true}}));
+  platform::async::detach(
+      db->doc(QStringLiteral("userRouteStats/") + user->uid + QStringLiteral("_walkSent"))
+          .set({{"uid", user->uid}, {"routeId", "walkSent"}, {"wallId", "walkA"}, {"attempts", 3}, {"sent", true}}));
   QWidget* panel = walkPanel(shown, "walkRoutePostPanel");
   auto* column = new QVBoxLayout(panel);
   column->setContentsMargins(16, 90, 16, 16);
@@ -311,18 +314,21 @@ routes::EditRouteScreen* pushWalkRouteEdit(QWidget* shown, bool asCoAuthor) {
   platform::router::Router::of(shown)->push(QStringLiteral("/walls/walkA/route/walkEdit/edit"), route);
   // The location checks who may edit before it builds the form.
   ::dorv::test::settleUntilIdle(
-      {.scheduler = dynamic_cast<platform::async::FakeScheduler*>(&platform::async::defaultScheduler()), .deferredDeletes = true});
+      {.scheduler = dynamic_cast<platform::async::FakeScheduler*>(&platform::async::defaultScheduler()),
+       .deferredDeletes = true});
   return shown->window()->findChild<routes::EditRouteScreen*>();
 }
 
 // The training tab with the plan chosen and run for `seconds`, then `then` (a sheet to open).
-std::function<void(QWidget*)> trainingAt(const char* presetId, int seconds, std::function<void(training::TrainingScreen*)> then = {}) {
+std::function<void(QWidget*)> trainingAt(const char* presetId, int seconds,
+                                         std::function<void(training::TrainingScreen*)> then = {}) {
   return [presetId, seconds, then](QWidget* shown) {
     auto* screen = shown->window()->findChild<training::TrainingScreen*>();
     ASSERT_NE(screen, nullptr);
     ASSERT_NE(screen->engine(), nullptr);
     training::TrainingEngine* engine = screen->engine();
-    engine->applyChoice(QString::fromLatin1(presetId), training::TrainingDifficulty::medium, training::kDefaultCustomValues);
+    engine->applyChoice(QString::fromLatin1(presetId), training::TrainingDifficulty::medium,
+                        training::kDefaultCustomValues);
     if (seconds >= 0) engine->handleActionClick();
     auto* fake = dynamic_cast<platform::async::FakeScheduler*>(&platform::async::defaultScheduler());
     ASSERT_NE(fake, nullptr);
@@ -341,7 +347,8 @@ std::function<void(QWidget*)> glossaryWith(std::function<void(QWidget*)> then = 
     ASSERT_NE(c, nullptr);
     c->invalidate(glossary::glossaryProvider);
     ::dorv::test::settleUntilIdle(
-        {.scheduler = dynamic_cast<platform::async::FakeScheduler*>(&platform::async::defaultScheduler()), .deferredDeletes = true});
+        {.scheduler = dynamic_cast<platform::async::FakeScheduler*>(&platform::async::defaultScheduler()),
+         .deferredDeletes = true});
     core::setAssetDirectory(before);
     if (then) then(shown->window());
   };
@@ -352,7 +359,8 @@ void clickNamed(QWidget* window, const char* name) {
     if (w->isVisible()) {
       QTest::mouseClick(w, Qt::LeftButton, {}, w->rect().center());
       ::dorv::test::settleUntilIdle(
-          {.scheduler = dynamic_cast<platform::async::FakeScheduler*>(&platform::async::defaultScheduler()), .deferredDeletes = true});
+          {.scheduler = dynamic_cast<platform::async::FakeScheduler*>(&platform::async::defaultScheduler()),
+           .deferredDeletes = true});
       return;
     }
   ADD_FAILURE() << "nothing visible is named " << name;
@@ -368,38 +376,76 @@ const std::vector<WalkLocation>& walkLocations() {
       {"/home", true, {{"onboarding_seen", true}, {"analytics_consent_v1", true}}},
       {"/walls", true, {{"onboarding_seen", true}, {"analytics_consent_v1", true}}},
       {"/training", true, {{"onboarding_seen", true}, {"analytics_consent_v1", true}}},
-      {"/training", true, {{"onboarding_seen", true}, {"analytics_consent_v1", true}, {"training_intro_seen_v1", true}},
-       "the training preparing", trainingAt("hang-max", 2)},
-      {"/training", true, {{"onboarding_seen", true}, {"analytics_consent_v1", true}, {"training_intro_seen_v1", true}},
-       "the training in work", trainingAt("hang-max", 8)},
-      {"/training", true, {{"onboarding_seen", true}, {"analytics_consent_v1", true}, {"training_intro_seen_v1", true}},
-       "the training resting after max hangs, paused", trainingAt("hang-max", 20, [](training::TrainingScreen* s) { s->engine()->handleActionClick(); })},
-      {"/training", true, {{"onboarding_seen", true}, {"analytics_consent_v1", true}, {"training_intro_seen_v1", true}},
-       "the training in a set break", trainingAt("hang-max", 5 + 5 * 10 + 4 * 180 + 3)},
-      {"/training", true, {{"onboarding_seen", true}, {"analytics_consent_v1", true}, {"training_intro_seen_v1", true}},
-       "the training finished", trainingAt("warmup", 305)},
-      {"/training", true, {{"onboarding_seen", true}, {"analytics_consent_v1", true}, {"training_intro_seen_v1", true}},
-       "the training settings sheet", trainingAt("hang-max", -1, [](training::TrainingScreen* s) { s->openSettings(); })},
-      {"/training", true, {{"onboarding_seen", true}, {"analytics_consent_v1", true}, {"training_intro_seen_v1", true}},
-       "the training settings of the custom plan", trainingAt("custom", -1, [](training::TrainingScreen* s) { s->openSettings(); })},
-      {"/training", true, {{"onboarding_seen", true}, {"analytics_consent_v1", true}, {"training_intro_seen_v1", true}},
-       "the training information sheet", trainingAt("hang-max", -1, [](training::TrainingScreen* s) { s->openInfo(true); })},
-      {"/glossary", true, {{"onboarding_seen", true}, {"analytics_consent_v1", true}}, "the glossary's categories", glossaryWith()},
-      {"/glossary?category=holds", true, {{"onboarding_seen", true}, {"analytics_consent_v1", true}},
-       "a glossary category with an open card", glossaryWith([](QWidget* w) {
+      {"/training",
+       true,
+       {{"onboarding_seen", true}, {"analytics_consent_v1", true}, {"training_intro_seen_v1", true}},
+       "the training preparing",
+       trainingAt("hang-max", 2)},
+      {"/training",
+       true,
+       {{"onboarding_seen", true}, {"analytics_consent_v1", true}, {"training_intro_seen_v1", true}},
+       "the training in work",
+       trainingAt("hang-max", 8)},
+      {"/training",
+       true,
+       {{"onboarding_seen", true}, {"analytics_consent_v1", true}, {"training_intro_seen_v1", true}},
+       "the training resting after max hangs, paused",
+       trainingAt("hang-max", 20, [](training::TrainingScreen* s) { s->engine()->handleActionClick(); })},
+      {"/training",
+       true,
+       {{"onboarding_seen", true}, {"analytics_consent_v1", true}, {"training_intro_seen_v1", true}},
+       "the training in a set break",
+       trainingAt("hang-max", 5 + 5 * 10 + 4 * 180 + 3)},
+      {"/training",
+       true,
+       {{"onboarding_seen", true}, {"analytics_consent_v1", true}, {"training_intro_seen_v1", true}},
+       "the training finished",
+       trainingAt("warmup", 305)},
+      {"/training",
+       true,
+       {{"onboarding_seen", true}, {"analytics_consent_v1", true}, {"training_intro_seen_v1", true}},
+       "the training settings sheet",
+       trainingAt("hang-max", -1, [](training::TrainingScreen* s) { s->openSettings(); })},
+      {"/training",
+       true,
+       {{"onboarding_seen", true}, {"analytics_consent_v1", true}, {"training_intro_seen_v1", true}},
+       "the training settings of the custom plan",
+       trainingAt("custom", -1, [](training::TrainingScreen* s) { s->openSettings(); })},
+      {"/training",
+       true,
+       {{"onboarding_seen", true}, {"analytics_consent_v1", true}, {"training_intro_seen_v1", true}},
+       "the training information sheet",
+       trainingAt("hang-max", -1, [](training::TrainingScreen* s) { s->openInfo(true); })},
+      {"/glossary",
+       true,
+       {{"onboarding_seen", true}, {"analytics_consent_v1", true}},
+       "the glossary's categories",
+       glossaryWith()},
+      {"/glossary?category=holds",
+       true,
+       {{"onboarding_seen", true}, {"analytics_consent_v1", true}},
+       "a glossary category with an open card",
+       glossaryWith([](QWidget* w) {
          clickNamed(w, "glossaryChip_ru");
          clickNamed(w, "glossaryTerm_crimp");
        })},
-      {"/glossary", true, {{"onboarding_seen", true}, {"analytics_consent_v1", true}}, "a glossary search",
+      {"/glossary",
+       true,
+       {{"onboarding_seen", true}, {"analytics_consent_v1", true}},
+       "a glossary search",
        glossaryWith([](QWidget* w) {
          auto* field = w->findChild<QLineEdit*>(QStringLiteral("glossarySearch"));
          ASSERT_NE(field, nullptr);
          QTest::keyClicks(field, QStringLiteral("hook"));
          ::dorv::test::settleUntilIdle(
-             {.scheduler = dynamic_cast<platform::async::FakeScheduler*>(&platform::async::defaultScheduler()), .deferredDeletes = true});
+             {.scheduler = dynamic_cast<platform::async::FakeScheduler*>(&platform::async::defaultScheduler()),
+              .deferredDeletes = true});
          clickNamed(w, "glossaryTerm_heel-hook");
        })},
-      {"/glossary", true, {{"onboarding_seen", true}, {"analytics_consent_v1", true}}, "a glossary search without results",
+      {"/glossary",
+       true,
+       {{"onboarding_seen", true}, {"analytics_consent_v1", true}},
+       "a glossary search without results",
        glossaryWith([](QWidget* w) {
          auto* field = w->findChild<QLineEdit*>(QStringLiteral("glossarySearch"));
          ASSERT_NE(field, nullptr);
@@ -410,7 +456,10 @@ const std::vector<WalkLocation>& walkLocations() {
       {"/users", true, {{"onboarding_seen", true}, {"analytics_consent_v1", true}}},
       {"/blocked-users", true, {{"onboarding_seen", true}, {"analytics_consent_v1", true}}},
       {"/users/nobody", true, {{"onboarding_seen", true}, {"analytics_consent_v1", true}}},
-      {"/home", true, {{"onboarding_seen", true}, {"analytics_consent_v1", true}}, "the full-screen photo viewer",
+      {"/home",
+       true,
+       {{"onboarding_seen", true}, {"analytics_consent_v1", true}},
+       "the full-screen photo viewer",
        [](QWidget* shown) {
          // Two photos that do not load (the broken-image view), holds on the first.
          routes::RoutePoint hold;
@@ -421,50 +470,82 @@ const std::vector<WalkLocation>& walkLocations() {
                                                             {hold}, 0),
                    nullptr);
        }},
-      {"/walls", true, {{"onboarding_seen", true}, {"analytics_consent_v1", true}}, "the wall photo viewer",
+      {"/walls",
+       true,
+       {{"onboarding_seen", true}, {"analytics_consent_v1", true}},
+       "the wall photo viewer",
        [](QWidget* shown) {
          // Two photos that do not load; the first one from the wall's place, with its author.
-         ASSERT_NE(walls::WallPhotoViewerScreen::open(shown, {QStringLiteral("http://127.0.0.1:9/w-a.jpg"), QStringLiteral("http://127.0.0.1:9/w-b.jpg")},
-                                                      0, QStringLiteral("Boulder Bar"), {{QStringLiteral("http://127.0.0.1:9/w-a.jpg"), QStringLiteral("Eva")}}),
-                   nullptr);
+         ASSERT_NE(
+             walls::WallPhotoViewerScreen::open(
+                 shown, {QStringLiteral("http://127.0.0.1:9/w-a.jpg"), QStringLiteral("http://127.0.0.1:9/w-b.jpg")}, 0,
+                 QStringLiteral("Boulder Bar"),
+                 {{QStringLiteral("http://127.0.0.1:9/w-a.jpg"), QStringLiteral("Eva")}}),
+             nullptr);
        }},
       {"/walls/map", true, {{"onboarding_seen", true}, {"analytics_consent_v1", true}}},
-      {"/walls/map", true, {{"onboarding_seen", true}, {"analytics_consent_v1", true}},
-       "the location picker", [](QWidget* app) { platform::async::detach(map::PickLocationScreen::open(app, std::nullopt)); }},
-      {"/walls/map", true, {{"onboarding_seen", true}, {"analytics_consent_v1", true}},
-       "the wall-map viewer", [](QWidget* app) { platform::async::detach(map::showWallMapViewer(app, walkWall())); }},
-      {"/walls/map", true, {{"onboarding_seen", true}, {"analytics_consent_v1", true}},
-       "the place link sheet", [](QWidget* app) { platform::async::detach(walls::showGooglePlaceLinkSheet(app, walkWall())); }},
+      {"/walls/map",
+       true,
+       {{"onboarding_seen", true}, {"analytics_consent_v1", true}},
+       "the location picker",
+       [](QWidget* app) { platform::async::detach(map::PickLocationScreen::open(app, std::nullopt)); }},
+      {"/walls/map",
+       true,
+       {{"onboarding_seen", true}, {"analytics_consent_v1", true}},
+       "the wall-map viewer",
+       [](QWidget* app) { platform::async::detach(map::showWallMapViewer(app, walkWall())); }},
+      {"/walls/map",
+       true,
+       {{"onboarding_seen", true}, {"analytics_consent_v1", true}},
+       "the place link sheet",
+       [](QWidget* app) { platform::async::detach(walls::showGooglePlaceLinkSheet(app, walkWall())); }},
       {"/walls/walkA", true, {{"onboarding_seen", true}, {"analytics_consent_v1", true}}},
       {"/walls/walkA/climbers", true, {{"onboarding_seen", true}, {"analytics_consent_v1", true}}},
       {"/walls/walkA/leaderboard", true, {{"onboarding_seen", true}, {"analytics_consent_v1", true}}},
-      {"/walls/walkA", true, {{"onboarding_seen", true}, {"analytics_consent_v1", true}}, "the route sort sheet",
+      {"/walls/walkA",
+       true,
+       {{"onboarding_seen", true}, {"analytics_consent_v1", true}},
+       "the route sort sheet",
        [](QWidget* shown) {
          auto* pill = shown->findChild<QPushButton*>(QStringLiteral("sortPill"));
          ASSERT_NE(pill, nullptr);
          pill->click();
        }},
-      {"/walls/walkA", true, {{"onboarding_seen", true}, {"analytics_consent_v1", true}}, "the route filter sheet",
+      {"/walls/walkA",
+       true,
+       {{"onboarding_seen", true}, {"analytics_consent_v1", true}},
+       "the route filter sheet",
        [](QWidget* shown) {
          auto* pill = shown->findChild<QPushButton*>(QStringLiteral("filterPill"));
          ASSERT_NE(pill, nullptr);
          pill->click();
        }},
-      {"/home", true, {{"onboarding_seen", true}, {"analytics_consent_v1", true}},
+      {"/home",
+       true,
+       {{"onboarding_seen", true}, {"analytics_consent_v1", true}},
        "the photo crop screen held back at a hold near its edge",
        [](QWidget* shown) { walkCropScreen(shown, false); }},
-      {"/home", true, {{"onboarding_seen", true}, {"analytics_consent_v1", true}},
-       "the photo crop screen's leave question", [](QWidget* shown) { walkCropScreen(shown, true); }},
+      {"/home",
+       true,
+       {{"onboarding_seen", true}, {"analytics_consent_v1", true}},
+       "the photo crop screen's leave question",
+       [](QWidget* shown) { walkCropScreen(shown, true); }},
       {"/walls/create", true, {{"onboarding_seen", true}, {"analytics_consent_v1", true}}},
-      {"/walls", true, {{"onboarding_seen", true}, {"analytics_consent_v1", true}}, "the wall edit form",
+      {"/walls",
+       true,
+       {{"onboarding_seen", true}, {"analytics_consent_v1", true}},
+       "the wall edit form",
        [](QWidget* shown) {
          walls::WallEntity wall = walkWall();
          wall.photoUrls = {QStringLiteral("http://127.0.0.1:9/w-a.jpg"), QStringLiteral("http://127.0.0.1:9/w-b.jpg")};
          wall.openingHours = {{QStringLiteral("Pondelok"), QStringLiteral("16:00 - 22:00")}};
          platform::router::Router::of(shown)->push(QStringLiteral("/walls/walkWall/edit"), wall);
        }},
-      {"/walls", true, {{"onboarding_seen", true}, {"analytics_consent_v1", true}},
-       "the wall information page with the owner tools", [](QWidget* shown) {
+      {"/walls",
+       true,
+       {{"onboarding_seen", true}, {"analytics_consent_v1", true}},
+       "the wall information page with the owner tools",
+       [](QWidget* shown) {
          // The walker's own wall, so that the owner tools show.
          walls::WallEntity wall = walkWall();
          const auto user = platform::state::ProviderScope::containerOf(shown)->read(auth::currentUserProvider);
@@ -475,28 +556,59 @@ const std::vector<WalkLocation>& walkLocations() {
          wall.openingHours = {{QStringLiteral("Pondelok"), QStringLiteral("16:00 - 22:00")}};
          platform::router::Router::of(shown)->push(QStringLiteral("/walls/walkWall/info"), wall);
        }},
-      {"/walls", true, {{"onboarding_seen", true}, {"analytics_consent_v1", true}}, "the link scanner",
+      {"/walls",
+       true,
+       {{"onboarding_seen", true}, {"analytics_consent_v1", true}},
+       "the link scanner",
        [](QWidget* shown) { ASSERT_NE(walls::QrScannerScreen::open(shown), nullptr); }},
       {"/hold-module", true, {{"onboarding_seen", true}, {"analytics_consent_v1", true}}},
-      {"/hold-module", true, {{"onboarding_seen", true}, {"analytics_consent_v1", true}}, "the module still checking",
+      {"/hold-module",
+       true,
+       {{"onboarding_seen", true}, {"analytics_consent_v1", true}},
+       "the module still checking",
        holdModuleIn(holdModuleState(holddetect::HoldModuleStatus::checking))},
-      {"/hold-module", true, {{"onboarding_seen", true}, {"analytics_consent_v1", true}}, "the module downloading",
+      {"/hold-module",
+       true,
+       {{"onboarding_seen", true}, {"analytics_consent_v1", true}},
+       "the module downloading",
        holdModuleIn(holdModuleState(holddetect::HoldModuleStatus::downloading, 0.456))},
-      {"/hold-module", true, {{"onboarding_seen", true}, {"analytics_consent_v1", true}}, "the module with an update",
-       holdModuleIn(holdModuleState(holddetect::HoldModuleStatus::ready, 0, 2, holddetect::HoldModuleRelease{3, 50'000'000}))},
-      {"/hold-module", true, {{"onboarding_seen", true}, {"analytics_consent_v1", true}}, "the module installed",
+      {"/hold-module",
+       true,
+       {{"onboarding_seen", true}, {"analytics_consent_v1", true}},
+       "the module with an update",
+       holdModuleIn(
+           holdModuleState(holddetect::HoldModuleStatus::ready, 0, 2, holddetect::HoldModuleRelease{3, 50'000'000}))},
+      {"/hold-module",
+       true,
+       {{"onboarding_seen", true}, {"analytics_consent_v1", true}},
+       "the module installed",
        holdModuleIn(holdModuleState(holddetect::HoldModuleStatus::ready, 0, 3))},
-      {"/hold-module", true, {{"onboarding_seen", true}, {"analytics_consent_v1", true}}, "the module's failed download",
-       holdModuleIn(holdModuleState(holddetect::HoldModuleStatus::notInstalled, 0, std::nullopt, std::nullopt, QStringLiteral("offline")))},
-      {"/home", true, {{"onboarding_seen", true}, {"analytics_consent_v1", true}}, "the hold module card and chip",
+      {"/hold-module",
+       true,
+       {{"onboarding_seen", true}, {"analytics_consent_v1", true}},
+       "the module's failed download",
+       holdModuleIn(holdModuleState(holddetect::HoldModuleStatus::notInstalled, 0, std::nullopt, std::nullopt,
+                                    QStringLiteral("offline")))},
+      {"/home",
+       true,
+       {{"onboarding_seen", true}, {"analytics_consent_v1", true}},
+       "the hold module card and chip",
        showModuleCardAndChip},
       {"/home", true, {{"onboarding_seen", true}, {"analytics_consent_v1", true}}, "the hold editor", showHoldEditor},
       {"/walls/walkA/route/gone", true, {{"onboarding_seen", true}, {"analytics_consent_v1", true}}},
       {"/r/no-such-link", true, {{"onboarding_seen", true}, {"analytics_consent_v1", true}}},
       {"/r/a.b", true, {{"onboarding_seen", true}, {"analytics_consent_v1", true}}},
-      {"/walls/map", true, {{"onboarding_seen", true}, {"analytics_consent_v1", true}}, "the route QR sheet",
-       [](QWidget* shown) { routes::showRouteQrSheet(shown, "walkA", "walkRoute", QStringLiteral("Žltá hrana"), "6A+"); }},
-      {"/walls", true, {{"onboarding_seen", true}, {"analytics_consent_v1", true}}, "a route page",
+      {"/walls/map",
+       true,
+       {{"onboarding_seen", true}, {"analytics_consent_v1", true}},
+       "the route QR sheet",
+       [](QWidget* shown) {
+         routes::showRouteQrSheet(shown, "walkA", "walkRoute", QStringLiteral("Žltá hrana"), "6A+");
+       }},
+      {"/walls",
+       true,
+       {{"onboarding_seen", true}, {"analytics_consent_v1", true}},
+       "a route page",
        [](QWidget* shown) {
          // A route with every section: photos that do not load, holds, rules, tags, a description
          // and its own map image; the wall is one of the walk's.
@@ -520,19 +632,35 @@ const std::vector<WalkLocation>& walkLocations() {
          router->rootNavigator()->pushPage(new routes::RouteDetailBody(QStringLiteral("walkA"), route),
                                            platform::router::PageTransition{});
        }},
-      {"/walls", true, {{"onboarding_seen", true}, {"analytics_consent_v1", true}}, "the send sheet after tries",
-       [](QWidget* shown) { platform::async::detach(routes::SendRouteSheet::show(shown, 3, QStringLiteral("harder"), "6A+")); }},
-      {"/walls", true, {{"onboarding_seen", true}, {"analytics_consent_v1", true}}, "the flash send sheet of an ungraded route",
+      {"/walls",
+       true,
+       {{"onboarding_seen", true}, {"analytics_consent_v1", true}},
+       "the send sheet after tries",
+       [](QWidget* shown) {
+         platform::async::detach(routes::SendRouteSheet::show(shown, 3, QStringLiteral("harder"), "6A+"));
+       }},
+      {"/walls",
+       true,
+       {{"onboarding_seen", true}, {"analytics_consent_v1", true}},
+       "the flash send sheet of an ungraded route",
        [](QWidget* shown) { platform::async::detach(routes::SendRouteSheet::show(shown, 0, std::nullopt, "?")); }},
-      {"/walls", true, {{"onboarding_seen", true}, {"analytics_consent_v1", true}}, "the attempts panel of a flash and its cancel dialog",
+      {"/walls",
+       true,
+       {{"onboarding_seen", true}, {"analytics_consent_v1", true}},
+       "the attempts panel of a flash and its cancel dialog",
        [](QWidget* shown) {
          // The climber's flash of the route, written on this device (it shows at once).
          platform::state::ProviderContainer* c = platform::state::ProviderScope::containerOf(shown);
          ASSERT_NE(c, nullptr);
          const std::optional<auth::AppUser> user = c->read(auth::currentUserProvider);
          ASSERT_TRUE(user.has_value());
-         platform::async::detach(auth::AccountsBackend::process().db->doc("userRouteStats/" + user->uid + "_walkFlash").set(
-             {{"uid", user->uid}, {"routeId", "walkFlash"}, {"wallId", "walkA"}, {"attempts", 0}, {"sent", true}}));
+         platform::async::detach(auth::AccountsBackend::process()
+                                     .db->doc("userRouteStats/" + user->uid + "_walkFlash")
+                                     .set({{"uid", user->uid},
+                                           {"routeId", "walkFlash"},
+                                           {"wallId", "walkA"},
+                                           {"attempts", 0},
+                                           {"sent", true}}));
          routes::ClimbingRoute route;
          route.id = QStringLiteral("walkFlash");
          route.wallId = QStringLiteral("walkA");
@@ -546,7 +674,10 @@ const std::vector<WalkLocation>& walkLocations() {
          attempts->widgetRef().refreshNow();
          attempts->cancelSend();
        }},
-      {"/walls", true, {{"onboarding_seen", true}, {"analytics_consent_v1", true}}, "the attempts panel after tries",
+      {"/walls",
+       true,
+       {{"onboarding_seen", true}, {"analytics_consent_v1", true}},
+       "the attempts panel after tries",
        [](QWidget* shown) {
          routes::ClimbingRoute route;
          route.id = QStringLiteral("walkTried");
@@ -562,15 +693,30 @@ const std::vector<WalkLocation>& walkLocations() {
          attempts->handleAttemptsTap(+1);
          attempts->handleAttemptsTap(+1);
        }},
-      {"/walls", true, {{"onboarding_seen", true}, {"analytics_consent_v1", true}}, "the send picture sheet, square",
+      {"/walls",
+       true,
+       {{"onboarding_seen", true}, {"analytics_consent_v1", true}},
+       "the send picture sheet, square",
        [](QWidget* shown) { showRoutePostSheetIn(shown, routes::RoutePostRatio::square); }},
-      {"/walls", true, {{"onboarding_seen", true}, {"analytics_consent_v1", true}}, "the send picture sheet, portrait",
+      {"/walls",
+       true,
+       {{"onboarding_seen", true}, {"analytics_consent_v1", true}},
+       "the send picture sheet, portrait",
        [](QWidget* shown) { showRoutePostSheetIn(shown, routes::RoutePostRatio::portrait); }},
-      {"/walls", true, {{"onboarding_seen", true}, {"analytics_consent_v1", true}}, "the send picture sheet, story",
+      {"/walls",
+       true,
+       {{"onboarding_seen", true}, {"analytics_consent_v1", true}},
+       "the send picture sheet, story",
        [](QWidget* shown) { showRoutePostSheetIn(shown, routes::RoutePostRatio::story); }},
-      {"/walls", true, {{"onboarding_seen", true}, {"analytics_consent_v1", true}}, "the send picture cards, locked and unlocked",
+      {"/walls",
+       true,
+       {{"onboarding_seen", true}, {"analytics_consent_v1", true}},
+       "the send picture cards, locked and unlocked",
        showRoutePostCards},
-      {"/home", true, {{"onboarding_seen", true}, {"analytics_consent_v1", true}}, "the landscape hold editor",
+      {"/home",
+       true,
+       {{"onboarding_seen", true}, {"analytics_consent_v1", true}},
+       "the landscape hold editor",
        [](QWidget* shown) {
          // Two photos of the wall, holds on both, the medium marker chosen.
          QList<routes::LandscapePhoto> photos;
@@ -593,14 +739,20 @@ const std::vector<WalkLocation>& walkLocations() {
          platform::async::detach(routes::openLandscapeHoldEditor(
              shown, photos, 0, points, {routes::HoldType::top, routes::HoldMarkerSize::medium, false}));
        }},
-      {"/home", true, {{"onboarding_seen", true}, {"analytics_consent_v1", true}}, "the co-author picker",
+      {"/home",
+       true,
+       {{"onboarding_seen", true}, {"analytics_consent_v1", true}},
+       "the co-author picker",
        [](QWidget* shown) {
          const auto user = platform::state::ProviderScope::containerOf(shown)->read(auth::currentUserProvider);
          const QString me = user ? user->uid : QString();
          platform::async::detach(routes::showCoAuthorPicker(shown, me, {me}));
        }},
-      {"/walls/walkA/add-route", true, {{"onboarding_seen", true}, {"analytics_consent_v1", true}},
-       "the create route form with a photo and holds while the hold module downloads", [](QWidget* shown) {
+      {"/walls/walkA/add-route",
+       true,
+       {{"onboarding_seen", true}, {"analytics_consent_v1", true}},
+       "the create route form with a photo and holds while the hold module downloads",
+       [](QWidget* shown) {
          auto* form = shown->window()->findChild<routes::CreateRouteScreen*>();
          ASSERT_NE(form, nullptr);
          form->setNameText(QStringLiteral("Žltá hrana"));
@@ -609,9 +761,15 @@ const std::vector<WalkLocation>& walkLocations() {
          form->applyPointsForCurrentPhoto(walkHolds());
          holdModuleIn(holdModuleState(holddetect::HoldModuleStatus::downloading, 0.456))(shown);
        }},
-      {"/walls", true, {{"onboarding_seen", true}, {"analytics_consent_v1", true}}, "the edit route form",
+      {"/walls",
+       true,
+       {{"onboarding_seen", true}, {"analytics_consent_v1", true}},
+       "the edit route form",
        [](QWidget* shown) { pushWalkRouteEdit(shown, false); }},
-      {"/walls", true, {{"onboarding_seen", true}, {"analytics_consent_v1", true}}, "the give-up question with its countdown",
+      {"/walls",
+       true,
+       {{"onboarding_seen", true}, {"analytics_consent_v1", true}},
+       "the give-up question with its countdown",
        [](QWidget* shown) {
          routes::EditRouteScreen* form = pushWalkRouteEdit(shown, true);
          ASSERT_NE(form, nullptr);
@@ -619,13 +777,18 @@ const std::vector<WalkLocation>& walkLocations() {
        }},
       // The sends of a route of the walk's wall: Bea's flash.
       {"/walls/walkA/route/r1/sends", true, {{"onboarding_seen", true}, {"analytics_consent_v1", true}}},
-      {"/walls/walkA/route/r1", true, {{"onboarding_seen", true}, {"analytics_consent_v1", true}},
+      {"/walls/walkA/route/r1",
+       true,
+       {{"onboarding_seen", true}, {"analytics_consent_v1", true}},
        "the question before grading an unknown grade",
        [](QWidget* shown) {
          platform::async::detach(routes::showSetGradeSheet(shown, false, QStringLiteral("?"), std::nullopt,
                                                            QStringLiteral("r1"), QStringLiteral("walkA")));
        }},
-      {"/walls/walkA/route/r1", true, {{"onboarding_seen", true}, {"analytics_consent_v1", true}}, "the grade pick",
+      {"/walls/walkA/route/r1",
+       true,
+       {{"onboarding_seen", true}, {"analytics_consent_v1", true}},
+       "the grade pick",
        [](QWidget* shown) {
          platform::async::detach(routes::showSetGradeSheet(shown, true, QStringLiteral("6B"),
                                                            platform::async::defaultScheduler().now(),
@@ -633,9 +796,17 @@ const std::vector<WalkLocation>& walkLocations() {
        }},
       // Another climber's profile, with its tabs and the month of joining.
       {"/users/B", true, {{"onboarding_seen", true}, {"analytics_consent_v1", true}}},
-      {"/walls/walkA", true, {{"onboarding_seen", true}, {"analytics_consent_v1", true}}, "the report sheet",
-       [](QWidget* shown) { moderation::openReportSheet(shown, core::ReportTarget::wall, QStringLiteral("walls/walkA")); }},
-      {"/walls", true, {{"onboarding_seen", true}, {"analytics_consent_v1", true}}, "the person picker with a search",
+      {"/walls/walkA",
+       true,
+       {{"onboarding_seen", true}, {"analytics_consent_v1", true}},
+       "the report sheet",
+       [](QWidget* shown) {
+         moderation::openReportSheet(shown, core::ReportTarget::wall, QStringLiteral("walls/walkA"));
+       }},
+      {"/walls",
+       true,
+       {{"onboarding_seen", true}, {"analytics_consent_v1", true}},
+       "the person picker with a search",
        [](QWidget* shown) {
          users::openPersonPicker(shown, {});
          auto* field = shown->window()->findChild<QLineEdit*>(QStringLiteral("personPickField"));
@@ -693,31 +864,49 @@ class WalkTest : public auth::test::AccountsTest {
     platform::router::TransitionControl::shared()->setMode(platform::router::TransitionControl::Mode::Instant);
     core::AppStrings::setPlatformLocaleSource([] { return l10n::Locale::parse("de_DE"); });
     // Walls for the walls tab and the map: one with a photo that does not load, one without.
-    serverWrite({platform::docdb::Write::set("walls/walkA", {{"name", "Boulder Bar"}, {"creatorId", "setter"}, {"routeCount", 12},
-                                                             {"hidden", false}, {"location", "Bratislava"},
-                                                             {"photoUrls", platform::docdb::Array{"http://127.0.0.1:9/a.jpg"}},
-                                                             {"placeId", "none"}, {"competitionId", "walkComp"}}),
-                 platform::docdb::Write::set("walls/walkB", {{"name", "Crux Hall"}, {"creatorId", "setter"}, {"routeCount", 1},
-                                                             {"hidden", false}, {"location", "Košice"}})});
+    serverWrite(
+        {platform::docdb::Write::set("walls/walkA", {{"name", "Boulder Bar"},
+                                                     {"creatorId", "setter"},
+                                                     {"routeCount", 12},
+                                                     {"hidden", false},
+                                                     {"location", "Bratislava"},
+                                                     {"photoUrls", platform::docdb::Array{"http://127.0.0.1:9/a.jpg"}},
+                                                     {"placeId", "none"},
+                                                     {"competitionId", "walkComp"}}),
+         platform::docdb::Write::set("walls/walkB", {{"name", "Crux Hall"},
+                                                     {"creatorId", "setter"},
+                                                     {"routeCount", 1},
+                                                     {"hidden", false},
+                                                     {"location", "Košice"}})});
     // Enough routes on the first wall for the sort and filter controls, with rules and tags for chips.
     QList<platform::docdb::Write> routes;
     for (int i = 0; i < 16; ++i)
       routes << platform::docdb::Write::set(
           QStringLiteral("walls/walkA/routes/r%1").arg(i),
-          {{"name", QStringLiteral("Route %1").arg(i)}, {"grade", i % 2 ? "6B" : "7A"}, {"creatorId", "setter"},
-           {"creatorName", "Setter"}, {"hidden", false}, {"order", i}, {"allFeet", i == 3}, {"campus", i == 4},
+          {{"name", QStringLiteral("Route %1").arg(i)},
+           {"grade", i % 2 ? "6B" : "7A"},
+           {"creatorId", "setter"},
+           {"creatorName", "Setter"},
+           {"hidden", false},
+           {"order", i},
+           {"allFeet", i == 3},
+           {"campus", i == 4},
            {"tags", i == 5 ? platform::docdb::Array{"crimp", "✨"} : platform::docdb::Array{}},
            {"createdAt", platform::docdb::Timestamp::fromMicros(1'700'000'000'000'000 + qint64(i) * 60'000'000)}});
     // The routes that the walk's own climbing records name (the rules take records of existing
     // routes only).
     for (const char* id : {"walkFlash", "walkSent", "walkUnsent", "walkTried"})
-      routes << platform::docdb::Write::set(
-          QStringLiteral("walls/walkA/routes/") + QLatin1String(id),
-          {{"name", QString::fromLatin1(id)}, {"grade", "6B"}, {"creatorId", "setter"}, {"creatorName", "Setter"},
-           {"hidden", false}, {"order", 100}});
+      routes << platform::docdb::Write::set(QStringLiteral("walls/walkA/routes/") + QLatin1String(id),
+                                            {{"name", QString::fromLatin1(id)},
+                                             {"grade", "6B"},
+                                             {"creatorId", "setter"},
+                                             {"creatorName", "Setter"},
+                                             {"hidden", false},
+                                             {"order", 100}});
     // Sends for the wall's leaderboard.
-    routes << platform::docdb::Write::set("userRouteStats/B_r1", {{"uid", "B"}, {"routeId", "r1"}, {"wallId", "walkA"},
-                                                                   {"sent", true}, {"userName", "Bea"}});
+    routes << platform::docdb::Write::set(
+        "userRouteStats/B_r1",
+        {{"uid", "B"}, {"routeId", "r1"}, {"wallId", "walkA"}, {"sent", true}, {"userName", "Bea"}});
     serverWrite(routes);
     // Maps draw from tiles that answer at once that there are none: the walk never leaves this
     // machine and no download outlives it.
@@ -805,8 +994,8 @@ int checkShownTexts(QWidget* root, const QString& language, const std::string& w
     if (picture.isNull()) picture = root->grab().toImage();
     QStyleOptionButton option;
     option.initFrom(button);
-    const QRect local =
-        button->style()->subElementRect(radio ? QStyle::SE_RadioButtonIndicator : QStyle::SE_CheckBoxIndicator, &option, button);
+    const QRect local = button->style()->subElementRect(
+        radio ? QStyle::SE_RadioButtonIndicator : QStyle::SE_CheckBoxIndicator, &option, button);
     const QRect ring(button->mapTo(root, local.topLeft()), local.size());
     if (!picture.rect().contains(ring.adjusted(-2, -2, 2, 2))) continue;
     const QColor around(picture.pixel(ring.left() - 2, ring.center().y()));
@@ -814,8 +1003,8 @@ int checkShownTexts(QWidget* root, const QString& language, const std::string& w
     for (int x = ring.left(); x <= ring.right(); ++x)
       for (int y = ring.top(); y <= ring.bottom(); ++y)
         best = std::max(best, ::dorv::test::contrastRatio(QColor(picture.pixel(x, y)), around));
-    EXPECT_GE(best, 3.0) << where << ": the " << (radio ? "radio ring " : "check box ") << button->objectName().toStdString()
-                         << " against " << around.name().toStdString();
+    EXPECT_GE(best, 3.0) << where << ": the " << (radio ? "radio ring " : "check box ")
+                         << button->objectName().toStdString() << " against " << around.name().toStdString();
   }
   static const QHash<QString, QStringList> byText = keysByText();
   const Texts& texts = catalogueTexts();
@@ -858,7 +1047,8 @@ TEST_P(WalkEveryLocation, SpeaksTheLanguageAndReadsInBothThemes) {
     uid = signInAs(QStringLiteral("Ada Horváth"), QStringLiteral("ada@example.com"));
     // Another climber, so that the users list shows a tile.
     serverWrite({platform::docdb::Write::set(
-        "users/B", platform::docdb::Map{{"uid", "B"}, {"displayName", "Bea 🧗‍♀️ Nováková 👩‍👩‍👧"}})});
+        "users/B",
+        platform::docdb::Map{{"uid", "B"}, {"displayName", "Bea 🧗‍♀️ Nováková 👩‍👩‍👧"}})});
   }
   for (const WalkLocation& at : walkLocations()) {
     if (at.signedIn != signedIn) continue;
@@ -866,7 +1056,8 @@ TEST_P(WalkEveryLocation, SpeaksTheLanguageAndReadsInBothThemes) {
       // The account keeps the look chosen last (it follows the user to other devices): each
       // step starts from the light one, there and on this device.
       serverWrite({platform::docdb::Write::setMerge(
-          QStringLiteral("userPrefs/") + uid, platform::docdb::Map{{"display", platform::docdb::Map{{"theme", "light"}}}})});
+          QStringLiteral("userPrefs/") + uid,
+          platform::docdb::Map{{"display", platform::docdb::Map{{"theme", "light"}}}})});
       settleAll();
     }
     App app(at, language, false, [this] { settleAll(); });
@@ -888,19 +1079,20 @@ TEST_P(WalkEveryLocation, SpeaksTheLanguageAndReadsInBothThemes) {
 
     platform::async::detach(container.notifier(core::localeProvider).setLocale(l10n::Locale::fromSubtags(next)));
     settleAll();
-    checked += checkShownTexts(app.root.get(), next,
-                               shown + " switched from " + language.toStdString() + " to " + next.toStdString() + ", dark");
+    checked +=
+        checkShownTexts(app.root.get(), next,
+                        shown + " switched from " + language.toStdString() + " to " + next.toStdString() + ", dark");
   }
   EXPECT_GT(checked, signedIn ? 500 : 20) << "the walk saw the texts of the pages";
 }
 
-INSTANTIATE_TEST_SUITE_P(Walk, WalkEveryLocation,
-                         ::testing::Combine(::testing::Bool(), ::testing::Range(0, int(core::supportedAppLocales().size()))),
-                         [](const ::testing::TestParamInfo<std::tuple<bool, int>>& info) {
-                           const QString code =
-                               core::supportedAppLocales()[std::size_t(std::get<1>(info.param))].locale.languageCode();
-                           return std::string(std::get<0>(info.param) ? "signedIn_" : "signedOut_") + code.toStdString();
-                         });
+INSTANTIATE_TEST_SUITE_P(
+    Walk, WalkEveryLocation,
+    ::testing::Combine(::testing::Bool(), ::testing::Range(0, int(core::supportedAppLocales().size()))),
+    [](const ::testing::TestParamInfo<std::tuple<bool, int>>& info) {
+      const QString code = core::supportedAppLocales()[std::size_t(std::get<1>(info.param))].locale.languageCode();
+      return std::string(std::get<0>(info.param) ? "signedIn_" : "signedOut_") + code.toStdString();
+    });
 
 // The open page keeps what was typed while the language and the theme change under it.
 TEST_F(WalkTest, LanguageAndThemeChangeReachAnOpenPageAndKeepTypedText) {

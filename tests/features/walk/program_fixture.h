@@ -79,9 +79,9 @@ struct ProgramWindow {
   ProgramWindow(const QString& location, int width, std::function<void()> settleAll, const QString& language = "en",
                 bool dark = false)
       : store(platform::device::MemoryPreferencesStore::Values{{"onboarding_seen", true},
-                                                             {"analytics_consent_v1", true},
-                                                             {"app_locale", language},
-                                                             {"dorv_theme_mode", dark ? "dark" : "light"}}),
+                                                               {"analytics_consent_v1", true},
+                                                               {"app_locale", language},
+                                                               {"dorv_theme_mode", dark ? "dark" : "light"}}),
         auth(false),
         settle(std::move(settleAll)) {
     auth.follow(*auth::AccountsBackend::process().auth);

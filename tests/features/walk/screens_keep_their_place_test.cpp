@@ -45,12 +45,20 @@ class ScreensKeepTheirPlaceTest : public ProgramTest {
  protected:
   // A wall with five routes, the newest first in its list.
   void seedWallWithRoutes(const QString& creator = "setter") {
-    QList<Write> writes{Write::set("walls/w1", Map{{"name", "Boulder Bar"}, {"creatorId", creator}, {"routeCount", 5},
-                                                   {"hidden", false}, {"location", "Bratislava"}})};
+    QList<Write> writes{Write::set("walls/w1", Map{{"name", "Boulder Bar"},
+                                                   {"creatorId", creator},
+                                                   {"routeCount", 5},
+                                                   {"hidden", false},
+                                                   {"location", "Bratislava"}})};
     for (int i = 0; i < 5; ++i)
       writes << Write::set(QStringLiteral("walls/w1/routes/r%1").arg(i),
-                           Map{{"name", QStringLiteral("Route %1").arg(i)}, {"wallId", "w1"}, {"grade", "6B"}, {"creatorId", "setter"},
-                               {"creatorName", "Setter"}, {"hidden", false}, {"order", i},
+                           Map{{"name", QStringLiteral("Route %1").arg(i)},
+                               {"wallId", "w1"},
+                               {"grade", "6B"},
+                               {"creatorId", "setter"},
+                               {"creatorName", "Setter"},
+                               {"hidden", false},
+                               {"order", i},
                                {"createdAt", Timestamp::fromMicros(1'700'000'000'000'000 - qint64(i) * 60'000'000)}});
     serverWrite(writes);
   }
@@ -66,7 +74,9 @@ class ScreensKeepTheirPlaceTest : public ProgramTest {
       qWarning() << "top" << window.topPage() << (screen ? screen->pager() : nullptr) << window.router()->location();
       if (screen && screen->pager())
         for (int i = 0; i < screen->pager()->pageCount(); ++i)
-          qWarning() << i << screen->pager()->pageWidget(i) << (screen->pager()->pageWidget(i) ? screen->pager()->pageWidget(i)->geometry() : QRect()) << screen->pager()->rect() << screen->currentRouteId();
+          qWarning() << i << screen->pager()->pageWidget(i)
+                     << (screen->pager()->pageWidget(i) ? screen->pager()->pageWidget(i)->geometry() : QRect())
+                     << screen->pager()->rect() << screen->currentRouteId();
     }
     if (!screen || !screen->pager()) return std::nullopt;
     platform::ui::PageView* pager = screen->pager();
@@ -184,7 +194,8 @@ TEST_F(ScreensKeepTheirPlaceTest, TheTabFadeEndsOnItsLastFrame) {
   };
   for (const bool dark : {false, true})
     for (const auto [width, covered] : {Case{800, false}, Case{1360, false}, Case{1360, true}}) {
-      ProgramWindow window("/home", width, [this] { settleAll(); }, "en", dark);
+      ProgramWindow window(
+          "/home", width, [this] { settleAll(); }, "en", dark);
       // From the home tab, or from a page over it.
       if (covered) {
         window.router()->push("/users");
@@ -245,10 +256,14 @@ TEST_F(ScreensKeepTheirPlaceTest, EscapeInAFileDialogClosesOnlyTheDialog) {
 
 TEST_F(ScreensKeepTheirPlaceTest, TheWallInformationPageFollowsItsWallWhereItStands) {
   const QString uid = signInAs("Ada", "ada@example.org");
-  serverWrite({Write::set("walls/w1", Map{{"name", "Boulder Bar"}, {"creatorId", uid}, {"routeCount", 0}, {"hidden", true},
-                                          {"location", "Bratislava"},
-                                          {"createdAt", Timestamp::fromDateTime(fake_.now())},
-                                          {"openingHours", Map{{"Pondelok", "16-22"}, {"Utorok", "16-22"}, {"Streda", "16-22"}}}})});
+  serverWrite({Write::set(
+      "walls/w1", Map{{"name", "Boulder Bar"},
+                      {"creatorId", uid},
+                      {"routeCount", 0},
+                      {"hidden", true},
+                      {"location", "Bratislava"},
+                      {"createdAt", Timestamp::fromDateTime(fake_.now())},
+                      {"openingHours", Map{{"Pondelok", "16-22"}, {"Utorok", "16-22"}, {"Streda", "16-22"}}}})});
   ProgramWindow window("/walls", 800, [this] { settleAll(); });
   window.root->resize(800, 560);
   window.router()->push("/walls/w1/info");
@@ -270,7 +285,8 @@ TEST_F(ScreensKeepTheirPlaceTest, TheWallInformationPageFollowsItsWallWhereItSta
   EXPECT_EQ(serverDocument("walls/w1")->data.value("hidden"), platform::docdb::Value(false));
   const auto& l = core::l10nOf(window.root.get());
   EXPECT_EQ(platform::ui::NoteHost::of(window.root.get())->currentText(), l.woIsPublished()) << "the note shows";
-  ASSERT_TRUE(scroll && window.find<platform::ui::ScrollView>("wallInfoScroll") == scroll) << "the page was not made again";
+  ASSERT_TRUE(scroll && window.find<platform::ui::ScrollView>("wallInfoScroll") == scroll)
+      << "the page was not made again";
   EXPECT_EQ(scroll->position(), position) << "the page keeps its place";
   EXPECT_NE(window.find("wallOwnerHide"), nullptr) << "the owner's tools show the published wall";
 
@@ -379,9 +395,13 @@ TEST_F(ScreensKeepTheirPlaceTest, CommentTimesMoveOnWithTheMinute) {
   signInAs("Ada", "ada@example.org");
   seedWallWithRoutes();
   const qint64 fiveMinutesAgo = fake_.now().toMSecsSinceEpoch() * 1000 - 5 * 60'000'000LL;
-  serverWrite({Write::set("walls/w1/routes/r0/comments/c1",
-                          Map{{"uid", "B"}, {"userName", "Eva"}, {"text", "Nice beta"}, {"sent", true}, {"attempts", 0},
-                              {"createdAt", Timestamp::fromMicros(fiveMinutesAgo)}})});
+  serverWrite(
+      {Write::set("walls/w1/routes/r0/comments/c1", Map{{"uid", "B"},
+                                                        {"userName", "Eva"},
+                                                        {"text", "Nice beta"},
+                                                        {"sent", true},
+                                                        {"attempts", 0},
+                                                        {"createdAt", Timestamp::fromMicros(fiveMinutesAgo)}})});
   ProgramWindow window("/walls/w1/route/r0", 800, [this] { settleAll(); });
   const auto& l = core::l10nOf(window.root.get());
   QLabel* when = nullptr;
@@ -392,7 +412,6 @@ TEST_F(ScreensKeepTheirPlaceTest, CommentTimesMoveOnWithTheMinute) {
   window.settle();
   EXPECT_EQ(when->text(), l.timeAgoMinutes(7));
 }
-
 
 // For a person to look at (DORV_WALK_PICTURES=1, as the walk): at 800 and 1360 px, in both themes,
 // in Slovak and Russian, the route page opened from the third card, the walls tab after a switch
@@ -408,7 +427,8 @@ TEST_F(ScreensKeepTheirPlaceTest, PicturesOfThePagesThatKeepTheirPlace) {
         // The account keeps the look chosen last: this step's.
         serverWrite({Write::setMerge("userPrefs/" + uid, Map{{"display", Map{{"theme", dark ? "dark" : "light"}}}})});
         serverWrite({Write::update("walls/w1", Map{{"hidden", true}})});
-        ProgramWindow window("/walls/w1", width, [this] { settleAll(); }, language, dark);
+        ProgramWindow window(
+            "/walls/w1", width, [this] { settleAll(); }, language, dark);
         const QStringList order = listedOrder(window);
         ASSERT_EQ(order.size(), 5);
         QWidget* name = window.find("routeCard_" + order[2])->findChild<QWidget*>("routeCardName");
@@ -433,7 +453,8 @@ TEST_F(ScreensKeepTheirPlaceTest, PicturesOfThePagesThatKeepTheirPlace) {
         window.settle();
         ASSERT_TRUE(window.press("wallOwnerPublish"));
         ASSERT_TRUE(window.press("confirmYes"));
-        EXPECT_EQ(platform::ui::NoteHost::of(window.root.get())->currentText(), core::l10nOf(window.root.get()).woIsPublished());
+        EXPECT_EQ(platform::ui::NoteHost::of(window.root.get())->currentText(),
+                  core::l10nOf(window.root.get()).woIsPublished());
         renderToPng(window.root.get(), "kept_wall_info_after_publish_" + suffix);
       }
 }

@@ -114,9 +114,9 @@ TEST(WallMapMarkers, GradeColoursByLevel) {
     QString grade;
     QRgb colour;
   } cases[] = {
-      {"?", 0xFF7A869A}, {" ? ", 0xFF7A869A}, {"Z9", 0xFF7A869A}, {"", 0xFF7A869A},
-      {"V2", 0xFF1FA463}, {"V3", 0xFF1769CC}, {"V10", 0xFFF08A24}, {"V11", 0xFFD64550},
-      {"5", 0xFF1FA463}, {"7A", 0xFF1769CC}, {"7A+", 0xFFF08A24}, {" 8A ", 0xFFD64550},
+      {"?", 0xFF7A869A},  {" ? ", 0xFF7A869A}, {"Z9", 0xFF7A869A},  {"", 0xFF7A869A},
+      {"V2", 0xFF1FA463}, {"V3", 0xFF1769CC},  {"V10", 0xFFF08A24}, {"V11", 0xFFD64550},
+      {"5", 0xFF1FA463},  {"7A", 0xFF1769CC},  {"7A+", 0xFFF08A24}, {" 8A ", 0xFFD64550},
   };
   for (const Case& c : cases) EXPECT_EQ(gradeMarkerColor(c.grade).rgba(), c.colour) << c.grade.toStdString();
 }
@@ -126,7 +126,8 @@ TEST(WallMapMarkers, RespreadGlideAndLeaders) {
     double zoom, spreadScale;
     bool respread;
   } zooms[] = {{1.07, 1, false}, {1.08, 1, true}, {0.92, 1, true}, {0.93, 1, false}, {6, 5.6, false}, {6, 5.5, true}};
-  for (const Zoom& z : zooms) EXPECT_EQ(needsRespread(z.zoom, z.spreadScale), z.respread) << z.zoom << " from " << z.spreadScale;
+  for (const Zoom& z : zooms)
+    EXPECT_EQ(needsRespread(z.zoom, z.spreadScale), z.respread) << z.zoom << " from " << z.spreadScale;
   MarkerMotion loose;
   loose.respreadThreshold = 0.2;
   EXPECT_FALSE(needsRespread(1.15, 1, loose));
@@ -144,8 +145,10 @@ TEST(WallMapMarkers, RespreadGlideAndLeaders) {
     QPointF marker;
     double zoom;
     bool drawn;
-  } leaders[] = {{{5.9, 0}, 1, false}, {{6, 0}, 1, true}, {{3, 0}, 2, true}, {{2.9, 0}, 2, false}, {{0, 0}, 1, false}, {{6, 0}, 0, true}};
-  for (const Leader& l : leaders) EXPECT_EQ(drawsLeader({0, 0}, l.marker, l.zoom), l.drawn) << l.marker.x() << " at " << l.zoom;
+  } leaders[] = {{{5.9, 0}, 1, false}, {{6, 0}, 1, true},  {{3, 0}, 2, true},
+                 {{2.9, 0}, 2, false}, {{0, 0}, 1, false}, {{6, 0}, 0, true}};
+  for (const Leader& l : leaders)
+    EXPECT_EQ(drawsLeader({0, 0}, l.marker, l.zoom), l.drawn) << l.marker.x() << " at " << l.zoom;
 }
 
 }  // namespace
@@ -166,7 +169,10 @@ TEST(OutdoorPieces, AddedSectorsGetUniqueIdsAndNamesStayDistinct) {
       {"the same name with blanks", area, QStringLiteral("  Západ "), std::nullopt},
       {"an empty name", area, QStringLiteral("   "), std::nullopt},
       {"another name with the same slug", area, QStringLiteral("Zapad"), QString("zapad-2")},
-      {"a slug taken by a suffix", {area[0], {"zapad-2", "Zapad", std::nullopt}}, QStringLiteral("Západ 2"), QString("zapad-2-2")},
+      {"a slug taken by a suffix",
+       {area[0], {"zapad-2", "Zapad", std::nullopt}},
+       QStringLiteral("Západ 2"),
+       QString("zapad-2-2")},
       {"a first sector", {}, QStringLiteral("Horný Sektor"), QString("horny-sektor")},
   };
   for (const Case& c : cases) {

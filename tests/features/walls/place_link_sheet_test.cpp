@@ -57,14 +57,16 @@ TEST(PlaceLinkErrors, EachFailureHasItsText) {
        en().googlePlaceNotConfigured()},
       {"502 with reason", std::make_exception_ptr(GooglePlacesException(502, "x", QString("REQUEST_DENIED"))),
        en().googlePlaceKeyRefused("REQUEST_DENIED")},
-      {"502 without reason", std::make_exception_ptr(GooglePlacesException(502, "x")), en().googlePlaceKeyRefused("502")},
+      {"502 without reason", std::make_exception_ptr(GooglePlacesException(502, "x")),
+       en().googlePlaceKeyRefused("502")},
       {"500", std::make_exception_ptr(GooglePlacesException(500, "x")), en().googlePlaceSearchFailed() + " (500)"},
       {"time-out", std::make_exception_ptr(platform::functions::FunctionsException("deadline-exceeded", "late")),
        en().googlePlaceServerDown()},
       {"not JSON", std::make_exception_ptr(GooglePlacesFormatException("nope")), en().googlePlaceServerDown()},
   };
   for (const Case& c : cases) EXPECT_EQ(placeLinkErrorText(&context, c.error), c.text) << c.name;
-  const auto denied = std::make_exception_ptr(platform::docdb::DocdbError(platform::docdb::ErrorCode::PermissionDenied, "no"));
+  const auto denied =
+      std::make_exception_ptr(platform::docdb::DocdbError(platform::docdb::ErrorCode::PermissionDenied, "no"));
   EXPECT_NE(placeLinkErrorText(&context, denied), en().googlePlaceServerDown());
 }
 
@@ -72,7 +74,10 @@ TEST(PhotoCredit, NamesTheAuthorUnlessItIsGoogle) {
   struct Case {
     QString author;
     QString text;
-  } cases[] = {{"Google", "Google Maps"}, {"  ", "Google Maps"}, {"", "Google Maps"}, {QStringLiteral("Eva Nová"), QStringLiteral("Google Maps · Eva Nová")}};
+  } cases[] = {{"Google", "Google Maps"},
+               {"  ", "Google Maps"},
+               {"", "Google Maps"},
+               {QStringLiteral("Eva Nová"), QStringLiteral("Google Maps · Eva Nová")}};
   for (const Case& c : cases) {
     GooglePhotoCredit credit(c.author);
     EXPECT_EQ(credit.text(), c.text) << c.author.toStdString();
@@ -202,7 +207,11 @@ TEST_F(PlaceLinkSheetTest, ANameIsResolvedAndNothingFoundWritesNothing) {
 TEST_F(PlaceLinkSheetTest, TheSearchListsCandidatesAndATapOnlyFillsTheField) {
   proxy_.setHandler([](const FakeRequest& r) -> std::optional<FakeAnswer> {
     if (r.body.contains("\"search\""))
-      return FakeAnswer{200, {}, QStringLiteral(R"({"candidates":[{"id":"ChIJfirstplace01","name":"Boulder Bar","address":"Pražská 1"}]})").toUtf8()};
+      return FakeAnswer{
+          200,
+          {},
+          QStringLiteral(R"({"candidates":[{"id":"ChIJfirstplace01","name":"Boulder Bar","address":"Pražská 1"}]})")
+              .toUtf8()};
     return FakeAnswer{502, {}, R"({"reason":"REQUEST_DENIED"})"};
   });
   GooglePlaceLinkSheet* sheet = open(wall(std::nullopt));

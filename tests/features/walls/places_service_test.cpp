@@ -36,8 +36,10 @@ TEST(PlaceIdRules, ExtractAndValidateWhatOwnersPaste) {
       {"share link with query_place_id",
        "https://www.google.com/maps/search/?api=1&query=Gym&query_place_id=" + id + "&place_id=OtherPlace1234", id},
       {"short query_place_id falls to place_id",
-       "https://www.google.com/maps/search/?api=1&query_place_id=short&place_id=Abcdefghijkl_-", QString("Abcdefghijkl_-")},
-      {"short ids fall to a ChIJ in the path", "https://maps.google.com/place/" + id + "?query_place_id=x&place_id=y", id},
+       "https://www.google.com/maps/search/?api=1&query_place_id=short&place_id=Abcdefghijkl_-",
+       QString("Abcdefghijkl_-")},
+      {"short ids fall to a ChIJ in the path", "https://maps.google.com/place/" + id + "?query_place_id=x&place_id=y",
+       id},
       {"google host without a scheme", "maps.google.com/x/" + id + "/y", id},
       {"no scheme, no google: no embedded search", "see " + id + " here", std::nullopt},
       {"bare id of other letters", "Abcdefghijkl", QString("Abcdefghijkl")},
@@ -94,15 +96,19 @@ class PlacesServiceTest : public ::testing::Test {
 TEST_F(PlacesServiceTest, SearchSendsTheProxyProtocolAndKeepsUsableCandidates) {
   // The proxy names no charset: the UTF-8 of the names must still come through as UTF-8.
   proxy_.setHandler([](const FakeRequest&) {
-    return FakeAnswer{200, {{"Content-Type", "application/json"}},
+    return FakeAnswer{200,
+                      {{"Content-Type", "application/json"}},
                       QStringLiteral(R"({"candidates":[{"id":"ChIJshortid0001","name":"Horný Žľab","address":"Nám. 1"},
-                        {"id":"abc","name":"too short"},{"id":" ChIJnoname00001 "},"junk"]})").toUtf8()};
+                        {"id":"abc","name":"too short"},{"id":" ChIJnoname00001 "},"junk"]})")
+                          .toUtf8()};
   });
-  auto out = capture(service_->searchPlaces({QStringLiteral(" Boulder "), QStringLiteral(" Košice "), 48.7, 21.2, QStringLiteral(" en ")}));
+  auto out = capture(service_->searchPlaces(
+      {QStringLiteral(" Boulder "), QStringLiteral(" Košice "), 48.7, 21.2, QStringLiteral(" en ")}));
   finish(out);
   ASSERT_TRUE(out->value) << platform::async::describeError(out->error).toStdString();
   ASSERT_EQ(out->value->size(), 2);
-  EXPECT_EQ(out->value->at(0), (GooglePlaceCandidate{"ChIJshortid0001", QStringLiteral("Horný Žľab"), QStringLiteral("Nám. 1")}));
+  EXPECT_EQ(out->value->at(0),
+            (GooglePlaceCandidate{"ChIJshortid0001", QStringLiteral("Horný Žľab"), QStringLiteral("Nám. 1")}));
   EXPECT_EQ(out->value->at(1), (GooglePlaceCandidate{"ChIJnoname00001", "Boulder", std::nullopt}));
 
   ASSERT_EQ(proxy_.requests().size(), 1);
@@ -113,8 +119,12 @@ TEST_F(PlacesServiceTest, SearchSendsTheProxyProtocolAndKeepsUsableCandidates) {
   EXPECT_EQ(r.header("X-Dorv-Client"), "1");
   EXPECT_EQ(r.header("Content-Type"), "application/json");
   const QJsonObject body = bodyOf(r);
-  EXPECT_EQ(body, (QJsonObject{{"action", "search"}, {"name", "Boulder"}, {"location", QStringLiteral("Košice")},
-                               {"lat", 48.7}, {"lng", 21.2}, {"languageCode", "en"}}));
+  EXPECT_EQ(body, (QJsonObject{{"action", "search"},
+                               {"name", "Boulder"},
+                               {"location", QStringLiteral("Košice")},
+                               {"lat", 48.7},
+                               {"lng", 21.2},
+                               {"languageCode", "en"}}));
 }
 
 TEST_F(PlacesServiceTest, SearchAndResolveFailuresCarryStatusAndReason) {
@@ -153,7 +163,9 @@ TEST_F(PlacesServiceTest, SearchAndResolveFailuresCarryStatusAndReason) {
   auto notJson = capture(service_->searchPlaces({QStringLiteral("Gym")}));
   finish(notJson);
   EXPECT_TRUE(notJson->failedWith<GooglePlacesFormatException>());
-  proxy_.setHandler([](const FakeRequest&) { return FakeAnswer{200, {}, R"({"candidates":[{"id":"ChIJshortid0001","name":3}]})"}; });
+  proxy_.setHandler([](const FakeRequest&) {
+    return FakeAnswer{200, {}, R"({"candidates":[{"id":"ChIJshortid0001","name":3}]})"};
+  });
   auto wrongType = capture(service_->searchPlaces({QStringLiteral("Gym")}));
   finish(wrongType);
   EXPECT_TRUE(wrongType->failedWith<GooglePlacesFormatException>());
@@ -271,7 +283,8 @@ TEST_F(PlacesServiceTest, PhotosAreCachedSharedAndReusedFromLargerEntries) {
   auto five = capture(service_->fetchPlacePhotos(kPlace, 9));
   finish(five);
   EXPECT_EQ(GooglePlacesService::cachedPhotoKeys(), (QStringList{kPlace + "#1", kPlace + "#5"}));
-  EXPECT_EQ(bodyOf(proxy_.requests().last()), (QJsonObject{{"action", "photos"}, {"placeId", kPlace}, {"maxPhotos", 5}}));
+  EXPECT_EQ(bodyOf(proxy_.requests().last()),
+            (QJsonObject{{"action", "photos"}, {"placeId", kPlace}, {"maxPhotos", 5}}));
 
   // Three from the entry of five, without a request.
   const qsizetype sent = proxy_.requests().size();
@@ -317,8 +330,10 @@ TEST_F(PlacesServiceTest, PhotoAnswersDecideWhatIsCached) {
   } cases[] = {
       {"not found", 200, R"({"notFound":true})", 0, true},
       {"empty photos", 200, R"({"photos":[]})", 0, true},
-      {"no usable photo", 200, R"({"photos":[{"photoUri":"ftp://x/y"},{"photoUri":"https://"},{"photoUri":"nope"}]})", 0, false},
-      {"one usable of two", 200, R"({"photos":[{"photoUri":"http://h/p","authorName":" Eva "},{"photoUri":"file:///etc/passwd"}]})", 1, true},
+      {"no usable photo", 200, R"({"photos":[{"photoUri":"ftp://x/y"},{"photoUri":"https://"},{"photoUri":"nope"}]})",
+       0, false},
+      {"one usable of two", 200,
+       R"({"photos":[{"photoUri":"http://h/p","authorName":" Eva "},{"photoUri":"file:///etc/passwd"}]})", 1, true},
       {"photos not a list", 200, R"({"photos":{}})", 0, false},
       {"not JSON", 200, "nope", 0, false},
       {"status 500", 500, R"({"photos":[{"photoUri":"http://h/p"}]})", 0, false},
@@ -356,8 +371,9 @@ TEST_F(PlacesServiceTest, ThePhotoCacheEvictsTheOldestPastEighty) {
 }
 
 TEST_F(PlacesServiceTest, UnconfiguredOrUnreachableProxyFails) {
-  GooglePlacesService unconfigured([] { return []() -> platform::async::Task<std::optional<QString>> { co_return "t"; }(); },
-                                   [] { return std::optional<QUrl>(); });
+  GooglePlacesService unconfigured(
+      [] { return []() -> platform::async::Task<std::optional<QString>> { co_return "t"; }(); },
+      [] { return std::optional<QUrl>(); });
   auto search = capture(unconfigured.searchPlaces({QStringLiteral("Gym")}));
   finish(search);
   EXPECT_TRUE(search->failedWith<platform::functions::FunctionsException>());

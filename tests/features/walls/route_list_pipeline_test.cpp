@@ -38,7 +38,10 @@ TEST(RouteListPipeline, ChipsNarrowByRulesAndTags) {
       route("campus", [](ClimbingRoute& r) { r.campus = true; }),
       route("both", [](ClimbingRoute& r) { r.allFeet = r.campus = true; }),
       route("plain", [](ClimbingRoute& r) { r.tags = {"crimp"}; }),
-      route("generated", [](ClimbingRoute& r) { r.tags = {" ✨ ", "crimp"}; }),
+      route("generated",
+            [](ClimbingRoute& r) {
+              r.tags = {" ✨ ", "crimp"};
+            }),
       route("generatedExact", [](ClimbingRoute& r) { r.tags = {"✨"}; }),
   };
   struct Case {
@@ -48,10 +51,14 @@ TEST(RouteListPipeline, ChipsNarrowByRulesAndTags) {
   };
   const Case cases[] = {
       {"nothing chosen", {}, {"feet", "campus", "both", "plain", "generated", "generatedExact"}},
-      {"all feet and campus required: either flag", {.requiredRules = {"allFeet", "campus"}}, {"feet", "campus", "both"}},
+      {"all feet and campus required: either flag",
+       {.requiredRules = {"allFeet", "campus"}},
+       {"feet", "campus", "both"}},
       {"all feet required, campus excluded", {.requiredRules = {"allFeet"}, .excludedRules = {"campus"}}, {"feet"}},
       {"a selected tag", {.selectedTags = {"crimp"}}, {"plain", "generated"}},
-      {"the generator excluded also drops it with spaces", {.excludedTags = {"✨"}}, {"feet", "campus", "both", "plain"}},
+      {"the generator excluded also drops it with spaces",
+       {.excludedTags = {"✨"}},
+       {"feet", "campus", "both", "plain"}},
       {"a tag no route carries", {.selectedTags = {"sloper"}}, {}},
   };
   for (const Case& c : cases) EXPECT_EQ(ids(applyTagFilter(routes, c.filter)), c.expected) << c.name;
@@ -66,7 +73,8 @@ TEST(RouteListPipeline, ChipsNarrowByRulesAndTags) {
 }
 
 TEST(RouteListPipeline, ProgressFiltersSignedInAndWithoutRecords) {
-  const QList<ClimbingRoute> routes = {route("untried"), route("fresh"), route("trying"), route("sent"), route("noRecord")};
+  const QList<ClimbingRoute> routes = {route("untried"), route("fresh"), route("trying"), route("sent"),
+                                       route("noRecord")};
   QHash<QString, RouteStat> own;
   own["fresh"] = RouteStat{.routeId = "fresh", .attempts = 0, .sent = false};
   own["trying"] = RouteStat{.routeId = "trying", .attempts = 3, .sent = false};
@@ -85,26 +93,69 @@ TEST(RouteListPipeline, ProgressFiltersSignedInAndWithoutRecords) {
       {"not sent", {FilterMode::notSent}, true, {"untried", "fresh", "trying", "noRecord"}},
       {"sent", {FilterMode::sent}, true, {"sent"}},
       {"either of two modes", {FilterMode::inProgress, FilterMode::sent}, true, {"trying", "sent"}},
-      {"signed out: never tried is everything", {FilterMode::notTried}, false, {"untried", "fresh", "trying", "sent", "noRecord"}},
-      {"signed out: not sent is everything", {FilterMode::notSent}, false, {"untried", "fresh", "trying", "sent", "noRecord"}},
+      {"signed out: never tried is everything",
+       {FilterMode::notTried},
+       false,
+       {"untried", "fresh", "trying", "sent", "noRecord"}},
+      {"signed out: not sent is everything",
+       {FilterMode::notSent},
+       false,
+       {"untried", "fresh", "trying", "sent", "noRecord"}},
       {"signed out: in progress is nothing", {FilterMode::inProgress}, false, {}},
       {"signed out: sent is nothing", {FilterMode::sent}, false, {}},
   };
   for (const Case& c : cases)
-    EXPECT_EQ(ids(applyFilterModes(routes, c.modes, c.signedIn ? own : QHash<QString, RouteStat>())), c.expected) << c.name;
+    EXPECT_EQ(ids(applyFilterModes(routes, c.modes, c.signedIn ? own : QHash<QString, RouteStat>())), c.expected)
+        << c.name;
 }
 
 TEST(RouteListPipeline, EveryOrderWithItsTies) {
   const QDateTime day(QDate(2026, 3, 1), QTime(12, 0), Qt::UTC);
   const QList<WallSector> sectors = {{"s1", "Cave", std::nullopt}, {"s2", "Slab", std::nullopt}};
   const QList<ClimbingRoute> routes = {
-      route("a", [&](ClimbingRoute& r) { r.grade = "7A"; r.createdAt = day; r.order = 2; r.sectorId = "s2"; }),
+      route("a",
+            [&](ClimbingRoute& r) {
+              r.grade = "7A";
+              r.createdAt = day;
+              r.order = 2;
+              r.sectorId = "s2";
+            }),
       // No route date: the creation date counts (and equals a's).
-      route("b", [&](ClimbingRoute& r) { r.grade = "?"; r.createdAt = day; r.order = 1; r.sectorId = "s1"; }),
-      route("c", [&](ClimbingRoute& r) { r.grade = "5+"; r.createdAt = day.addDays(-30); r.routeDate = day.addDays(5); r.order = 3; }),
-      route("d", [&](ClimbingRoute& r) { r.grade = ""; r.createdAt = day.addDays(-2); r.order = 0; r.sectorId = "s2"; }),
-      route("e", [&](ClimbingRoute& r) { r.grade = "P"; r.createdAt = day.addDays(-1); r.order = 4; r.sectorId = "s1"; }),
-      route("f", [&](ClimbingRoute& r) { r.grade = "7A"; r.createdAt = day.addDays(-3); r.order = 1; r.sectorId = "gone"; }),
+      route("b",
+            [&](ClimbingRoute& r) {
+              r.grade = "?";
+              r.createdAt = day;
+              r.order = 1;
+              r.sectorId = "s1";
+            }),
+      route("c",
+            [&](ClimbingRoute& r) {
+              r.grade = "5+";
+              r.createdAt = day.addDays(-30);
+              r.routeDate = day.addDays(5);
+              r.order = 3;
+            }),
+      route("d",
+            [&](ClimbingRoute& r) {
+              r.grade = "";
+              r.createdAt = day.addDays(-2);
+              r.order = 0;
+              r.sectorId = "s2";
+            }),
+      route("e",
+            [&](ClimbingRoute& r) {
+              r.grade = "P";
+              r.createdAt = day.addDays(-1);
+              r.order = 4;
+              r.sectorId = "s1";
+            }),
+      route("f",
+            [&](ClimbingRoute& r) {
+              r.grade = "7A";
+              r.createdAt = day.addDays(-3);
+              r.order = 1;
+              r.sectorId = "gone";
+            }),
   };
   RouteActivity activity;
   activity.sends = {{"a", 1}, {"c", 2}};
@@ -124,7 +175,8 @@ TEST(RouteListPipeline, EveryOrderWithItsTies) {
       {SortMode::mostPopular, {"c", "a", "d", "b", "e", "f"}},
       {SortMode::mostAttempted, {"d", "a", "c", "b", "e", "f"}},
   };
-  for (const Case& c : cases) EXPECT_EQ(ids(applySortMode(routes, c.mode, activity, sectors)), c.expected) << int(c.mode);
+  for (const Case& c : cases)
+    EXPECT_EQ(ids(applySortMode(routes, c.mode, activity, sectors)), c.expected) << int(c.mode);
   // Until the statistics arrive the activity orders see 0 everywhere: the list stays as it is.
   EXPECT_EQ(ids(applySortMode(routes, SortMode::mostPopular, {}, sectors)), ids(routes));
 }
@@ -136,7 +188,7 @@ TEST(RouteListPipeline, StatisticsCountSendsAndAttemptsPerRoute) {
       {{"routeId", "r1"}, {"sent", "TRUE"}, {"attempts", 0}},
       {{"routeId", "r1"}, {"sent", "yes"}, {"attempts", 2}},
       {{"routeId", "r1"}, {"sent", 0}},
-      {{"routeId", 7}, {"sent", true}},  // an id stored as a number
+      {{"routeId", 7}, {"sent", true}},   // an id stored as a number
       {{"sent", true}, {"attempts", 9}},  // no route: skipped
   };
   const RouteActivity a = countRouteActivity(docs);
@@ -150,18 +202,38 @@ TEST(RouteListPipeline, StatisticsCountSendsAndAttemptsPerRoute) {
 
 TEST(RouteListPipeline, VisibilitySectorAndSearch) {
   const QList<ClimbingRoute> routes = {
-      route("mine", [](ClimbingRoute& r) { r.creatorId = "me"; r.hidden = true; r.sectorId = "s1"; }),
+      route("mine",
+            [](ClimbingRoute& r) {
+              r.creatorId = "me";
+              r.hidden = true;
+              r.sectorId = "s1";
+            }),
       route("theirsHidden", [](ClimbingRoute& r) { r.hidden = true; }),
-      route("blocked", [](ClimbingRoute& r) { r.creatorId = "blocker"; r.name = "Crimp Fest"; }),
+      route("blocked",
+            [](ClimbingRoute& r) {
+              r.creatorId = "blocker";
+              r.name = "Crimp Fest";
+            }),
       route("reported", [](ClimbingRoute& r) { r.name = "Crimp Reported"; }),
-      route("crimpy", [](ClimbingRoute& r) { r.name = "Little Crimp"; r.tags = {"Crimp"}; r.sectorId = "s1"; }),
-      route("slab", [](ClimbingRoute& r) { r.name = "Grey Slab"; r.description = "crimps at the top"; }),
+      route("crimpy",
+            [](ClimbingRoute& r) {
+              r.name = "Little Crimp";
+              r.tags = {"Crimp"};
+              r.sectorId = "s1";
+            }),
+      route("slab",
+            [](ClimbingRoute& r) {
+              r.name = "Grey Slab";
+              r.description = "crimps at the top";
+            }),
   };
   const core::ContentShield shield({"blocker"}, {"walls/w1/routes/reported"});
   const QList<ClimbingRoute> base = visibleWallRoutes(routes, "w1", std::nullopt, false, QString("me"), shield);
   EXPECT_EQ(ids(base), QStringList({"mine", "crimpy", "slab"}));
-  EXPECT_EQ(ids(visibleWallRoutes(routes, "w1", QString("s1"), false, QString("me"), shield)), QStringList({"mine", "crimpy"}));
-  EXPECT_EQ(ids(visibleWallRoutes(routes, "w1", std::nullopt, false, std::nullopt, shield)), QStringList({"crimpy", "slab"}));
+  EXPECT_EQ(ids(visibleWallRoutes(routes, "w1", QString("s1"), false, QString("me"), shield)),
+            QStringList({"mine", "crimpy"}));
+  EXPECT_EQ(ids(visibleWallRoutes(routes, "w1", std::nullopt, false, std::nullopt, shield)),
+            QStringList({"crimpy", "slab"}));
 
   const auto l = l10n::lookupAppLocalizations(l10n::Locale::fromSubtags("en"));
   EXPECT_EQ(ids(applySearch(base, "crimp", *l)), QStringList({"crimpy", "slab"}));

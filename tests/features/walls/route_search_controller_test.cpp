@@ -74,9 +74,13 @@ TEST(RouteSearchController, PullPastTheTopShowsTheBar) {
     bool shown;
   };
   const Case cases[] = {
-      {"56 px pulled in one drag", {scroll(Kind::Overscroll, 0, 2000, 0, -30), scroll(Kind::Overscroll, 0, 2000, 0, -26)}, true},
-      {"55 px, released, then 10 px", {scroll(Kind::Overscroll, 0, 2000, 0, -55), scroll(Kind::End, 0, 2000),
-                                       scroll(Kind::Start, 0, 2000), scroll(Kind::Overscroll, 0, 2000, 0, -10)}, false},
+      {"56 px pulled in one drag",
+       {scroll(Kind::Overscroll, 0, 2000, 0, -30), scroll(Kind::Overscroll, 0, 2000, 0, -26)},
+       true},
+      {"55 px, released, then 10 px",
+       {scroll(Kind::Overscroll, 0, 2000, 0, -55), scroll(Kind::End, 0, 2000), scroll(Kind::Start, 0, 2000),
+        scroll(Kind::Overscroll, 0, 2000, 0, -10)},
+       false},
       {"not dragging (a fling)", {scroll(Kind::Overscroll, 0, 2000, 0, -80, false)}, false},
       {"a bouncing pull 56 px before the top", {scroll(Kind::Update, -56, 2000, -56)}, true},
   };
@@ -134,7 +138,8 @@ TEST(RouteSearchController, ColumnsAndSideInsetByWidth) {
     int columns;
     double side;
   };
-  const Case cases[] = {{600, 1, 16}, {887, 1, 33.5}, {888, 2, 16}, {1323, 2, 16}, {1324, 3, 16}, {1760, 4, 16}, {0, 1, 16}};
+  const Case cases[] = {{600, 1, 16},  {887, 1, 33.5}, {888, 2, 16}, {1323, 2, 16},
+                        {1324, 3, 16}, {1760, 4, 16},  {0, 1, 16}};
   for (const Case& c : cases) {
     EXPECT_EQ(wallColumns(c.width), c.columns) << c.width;
     EXPECT_DOUBLE_EQ(wallSide(c.width), c.side) << c.width;

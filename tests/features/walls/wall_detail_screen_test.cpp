@@ -55,24 +55,29 @@ TEST(WallHeroPhotos, OwnPhotosFirstTopUpToFiveAndFailuresLeave) {
        {"https://own/a", "https://own/b"},
        {},
        {"https://own/a", "https://own/b", "https://p/1", "https://p/2"}},
-      {"failed photos leave", {"https://own/a", "https://own/b"}, {"https://own/a", "https://p/1"}, {"https://own/b", "https://p/2"}},
-      {"duplicates and empties dropped", {"https://own/a", "", "https://own/a"}, {}, {"https://own/a", "https://p/1", "https://own/b", "https://p/2"}},
+      {"failed photos leave",
+       {"https://own/a", "https://own/b"},
+       {"https://own/a", "https://p/1"},
+       {"https://own/b", "https://p/2"}},
+      {"duplicates and empties dropped",
+       {"https://own/a", "", "https://own/a"},
+       {},
+       {"https://own/a", "https://p/1", "https://own/b", "https://p/2"}},
   };
   for (const Case& c : cases) EXPECT_EQ(heroPhotos(c.own, place, c.failed).candidates, c.expected) << c.name;
   EXPECT_EQ(heroPhotos({}, place, {}).credits.value("https://p/2"), "Cy");
   struct Wanted {
     int own, wanted;
   };
-  for (const Wanted& w : {Wanted{0, 5}, Wanted{2, 3}, Wanted{5, 0}, Wanted{9, 0}}) EXPECT_EQ(placePhotosWanted(w.own), w.wanted) << w.own;
+  for (const Wanted& w : {Wanted{0, 5}, Wanted{2, 3}, Wanted{5, 0}, Wanted{9, 0}})
+    EXPECT_EQ(placePhotosWanted(w.own), w.wanted) << w.own;
   EXPECT_EQ(heroTitleInset(false), 68);
   EXPECT_EQ(heroTitleInset(true), 116);
 }
 
 class WallDetailScreenTest : public auth::test::ScreenTest {
  protected:
-  WallDetailScreenTest() {
-    core::ImageLoader::setCurrent(&images_);
-  }
+  WallDetailScreenTest() { core::ImageLoader::setCurrent(&images_); }
   ~WallDetailScreenTest() override {
     // The screens go before the fake image loader they may still be waiting on.
     keep_.clear();
@@ -81,7 +86,11 @@ class WallDetailScreenTest : public auth::test::ScreenTest {
   }
 
   void seedWall(const QString& id, Map extra = {}) {
-    Map wall{{"name", "Boulder Bar"}, {"creatorId", "setter"}, {"hidden", false}, {"location", "Bratislava"}, {"routeCount", 0}};
+    Map wall{{"name", "Boulder Bar"},
+             {"creatorId", "setter"},
+             {"hidden", false},
+             {"location", "Bratislava"},
+             {"routeCount", 0}};
     for (auto it = extra.begin(); it != extra.end(); ++it) wall.insert(it.key(), it.value());
     serverWrite({Write::set("walls/" + id, wall)});
   }
@@ -137,7 +146,9 @@ TEST_F(WallDetailScreenTest, AMissingWallShowsItsPageAndAFoundWallItsHeader) {
   ASSERT_NE(text, nullptr);
   EXPECT_EQ(text->text(), "Wall not found");
 
-  seedWall("w1", {{"photoUrls", Array{"https://img/one.jpg"}}, {"competitionId", "c1"}, {"mapImageUrl", "https://img/map.jpg"},
+  seedWall("w1", {{"photoUrls", Array{"https://img/one.jpg"}},
+                  {"competitionId", "c1"},
+                  {"mapImageUrl", "https://img/map.jpg"},
                   {"placeId", "none"}});
   WallDetailScreen* screen = open("w1");
   ASSERT_EQ(screen->state(), "wall");
@@ -373,7 +384,9 @@ TEST_F(WallDetailScreenTest, TheSortPillOpensTheSheetAndItsChoiceReorders) {
 // photo instead of being cut by the bar and running under the back button; scrolled back, they return.
 TEST_F(WallDetailScreenTest, TheCollapsedHeaderShowsNoCutTitle) {
   signInAs("Ada", "ada@example.org");
-  seedWall("w1", {{"placeId", "none"}, {"name", "Boulder Bar by the old river bridge"}, {"location", "Karadžičova 12, Bratislava"}});
+  seedWall("w1", {{"placeId", "none"},
+                  {"name", "Boulder Bar by the old river bridge"},
+                  {"location", "Karadžičova 12, Bratislava"}});
   seedRoutes("w1", 40);
   for (const int width : {420, 800, 1360}) {
     WallDetailScreen* screen = open("w1", width);

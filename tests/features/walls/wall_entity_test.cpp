@@ -116,7 +116,8 @@ TEST(WallEntityTest, CreationTimeAndItsRoundTrip) {
   const Timestamp stored = Timestamp::fromMicros(1'767'225'600'123'456);
   const WallEntity w = read({{"createdAt", stored}});
   EXPECT_EQ(w.toMap().value("createdAt").toTimestamp().micros / 1000, stored.micros / 1000);
-  EXPECT_EQ(read({{"createdAt", "2026-02-03T04:05:06Z"}}).createdAt, QDateTime(QDate(2026, 2, 3), QTime(4, 5, 6), Qt::UTC));
+  EXPECT_EQ(read({{"createdAt", "2026-02-03T04:05:06Z"}}).createdAt,
+            QDateTime(QDate(2026, 2, 3), QTime(4, 5, 6), Qt::UTC));
   // Unreadable or missing: the current time, so two reads can differ.
   EXPECT_EQ(read({{"createdAt", "yesterday"}}).createdAt, kNow);
   EXPECT_EQ(read({{"createdAt", 5}}).createdAt, kNow);

@@ -74,8 +74,8 @@ class WallFormsTest : public auth::test::AccountsTest {
     core::RateLimits::resetForTest();
     previousTransitions_ = platform::router::TransitionControl::shared()->mode();
     platform::router::TransitionControl::shared()->setMode(platform::router::TransitionControl::Mode::Instant);
-    files_ = std::make_unique<platform::backend::files::FileService>(testBackend_.filePath("files"), "bucket", *accounts_,
-                                                                     platform::backend::BackendRegistry::storageRules());
+    files_ = std::make_unique<platform::backend::files::FileService>(
+        testBackend_.filePath("files"), "bucket", *accounts_, platform::backend::BackendRegistry::storageRules());
     files_->setDocumentAccess(server_->documentAccess());
     storage_ = std::make_unique<platform::storage::Storage>(*files_, *auth_, "http://127.0.0.1:9");
     backend_.auth = auth_.get();
@@ -102,19 +102,23 @@ class WallFormsTest : public auth::test::AccountsTest {
         Route{"/home", [](const RouteState&) -> QWidget* { return new QLabel("home"); }},
         Route{"/walls", [](const RouteState&) -> QWidget* { return new WallsScreen; }},
         Route{"/walls/create", [](const RouteState&) -> QWidget* { return new CreateWallScreen; }},
-        Route{"/walls/:wallId", [](const RouteState& s) -> QWidget* { return new QLabel("wall " + s.pathParameter("wallId")); }},
+        Route{"/walls/:wallId",
+              [](const RouteState& s) -> QWidget* { return new QLabel("wall " + s.pathParameter("wallId")); }},
         Route{"/walls/:wallId/edit",
               [](const RouteState& s) -> QWidget* { return new EditWallScreen(std::any_cast<WallEntity>(s.extra)); }},
-        Route{"/walls/:wallId/info", [](const RouteState& s) -> QWidget* {
+        Route{"/walls/:wallId/info",
+              [](const RouteState& s) -> QWidget* {
                 const WallEntity* passed = std::any_cast<WallEntity>(&s.extra);
-                return new WallInfoScreen(s.pathParameter("wallId"), passed ? std::optional<WallEntity>(*passed) : std::nullopt);
+                return new WallInfoScreen(s.pathParameter("wallId"),
+                                          passed ? std::optional<WallEntity>(*passed) : std::nullopt);
               }},
     };
     router_ = std::make_shared<platform::router::Router>(std::move(config));
     auth::AuthRepository* repository = repository_.get();
     auto container = std::make_unique<platform::state::ProviderContainer>(std::vector<platform::state::Override>{
         auth::accountsBackendProvider.overrideWithValue(&backend_),
-        auth::authRepositoryProvider.overrideWithValue(std::shared_ptr<auth::AuthRepository>(std::shared_ptr<void>(), repository)),
+        auth::authRepositoryProvider.overrideWithValue(
+            std::shared_ptr<auth::AuthRepository>(std::shared_ptr<void>(), repository)),
         core::sharedPreferencesProvider.overrideWithValue(&prefs_), core::routerProvider.overrideWithValue(router_)});
     scope_ = std::make_unique<platform::state::ProviderScope>(std::move(container));
     platform::state::Scope<core::ThemeMode>::provide(scope_.get(), mode);
@@ -133,11 +137,13 @@ class WallFormsTest : public auth::test::AccountsTest {
   }
   // Picked photos are re-encoded on worker threads: step the fake clock until `done`.
   void settleUntil(const std::function<bool()>& done) {
-    platform::async::test::processEventsUntil([&] {
-      advance(std::chrono::milliseconds(1));
-      clock_.advance(16);
-      return done();
-    }, 20000);
+    platform::async::test::processEventsUntil(
+        [&] {
+          advance(std::chrono::milliseconds(1));
+          clock_.advance(16);
+          return done();
+        },
+        20000);
     settleUi();
   }
   QWidget* top() { return router_->rootNavigator()->topPage(); }
@@ -236,8 +242,9 @@ TEST_F(WallFormsTest, TheCreateFormValidatesAsksBeforeLeavingAndKeepsItsInputWhe
 
   // The weekly limit: the note, the input kept, the button enabled again.
   fillRequired(form, "Crux");
-  serverWrite({Write::set("userCounters/" + uid, Map{{"wallsCount", 30},
-                                                     {"wallsWeekStart", platform::docdb::Timestamp::fromDateTime(fake_.now())}})});
+  serverWrite(
+      {Write::set("userCounters/" + uid,
+                  Map{{"wallsCount", 30}, {"wallsWeekStart", platform::docdb::Timestamp::fromDateTime(fake_.now())}})});
   press("wallCreateButton");
   settleUntil([&] { return !form->isSaving(); });
   EXPECT_EQ(note(), l().wallLimitReached());
@@ -413,8 +420,9 @@ TEST_F(WallFormsTest, PhotosThatCannotBeReadAreRefusedWhenPickedByNameAndOnlyThe
         ASSERT_NE(tile, nullptr);
         EXPECT_TRUE(tile->accessibleDescription().isEmpty()) << "tile " << i << " shows its photo";
       }
-      ::dorv::test::renderToPng(scope_->window(), QStringLiteral("wall_photos_bad_pick_%1_%2")
-                                              .arg(language, mode == core::ThemeMode::dark ? "dark" : "light"));
+      ::dorv::test::renderToPng(
+          scope_->window(),
+          QStringLiteral("wall_photos_bad_pick_%1_%2").arg(language, mode == core::ThemeMode::dark ? "dark" : "light"));
     }
   }
   // One bad file alone is named in the note of one photo.
@@ -486,7 +494,8 @@ TEST_F(WallFormsTest, ARefusedSaveAtTheBottomScrollsBackToTheFieldAndItsMessage)
   auto* save = find<QWidget>("wallCreateButton");
   ASSERT_NE(save, nullptr);
   platform::ui::ScrollView* scroll = nullptr;
-  for (QWidget* w = save->parentWidget(); w && !scroll; w = w->parentWidget()) scroll = qobject_cast<platform::ui::ScrollView*>(w);
+  for (QWidget* w = save->parentWidget(); w && !scroll; w = w->parentWidget())
+    scroll = qobject_cast<platform::ui::ScrollView*>(w);
   ASSERT_NE(scroll, nullptr);
   scroll->ensureVisible(save, 1.0, 0);
   settleUi();
@@ -505,7 +514,10 @@ TEST_F(WallFormsTest, ARefusedSaveAtTheBottomScrollsBackToTheFieldAndItsMessage)
 
 TEST_F(WallFormsTest, TheEditSaveTakesBackItsUploadsOnlyWhenTheWriteFailed) {
   const QString uid = signInAs("Ada Horváth", "ada@example.org");
-  serverWrite({Write::set("walls/w1", Map{{"name", "North"}, {"creatorId", uid}, {"routeCount", 0}, {"hidden", false},
+  serverWrite({Write::set("walls/w1", Map{{"name", "North"},
+                                          {"creatorId", uid},
+                                          {"routeCount", 0},
+                                          {"hidden", false},
                                           {"openingHours", Map{{"Stvrtok", "16-22"}}}})});
   start("/walls");
   std::optional<WallEntity> wall = listedWall("w1");
@@ -532,11 +544,14 @@ TEST_F(WallFormsTest, TheEditSaveTakesBackItsUploadsOnlyWhenTheWriteFailed) {
   EXPECT_EQ(top(), edit) << "the form stays";
   EXPECT_EQ(note(), l().navNotAvailable());
   settleUntil([&] { return storedFiles("walls/w1").isEmpty(); });
-  EXPECT_TRUE(storedFiles("walls/w1").isEmpty()) << "this save's three uploads are taken back: "
-                                                 << storedFiles("walls/w1").join(", ").toStdString();
+  EXPECT_TRUE(storedFiles("walls/w1").isEmpty())
+      << "this save's three uploads are taken back: " << storedFiles("walls/w1").join(", ").toStdString();
 
   // Written: the uploads stay, Thursday's hours are kept under the form's key.
-  serverWrite({Write::set("walls/w1", Map{{"name", "North"}, {"creatorId", uid}, {"routeCount", 0}, {"hidden", false},
+  serverWrite({Write::set("walls/w1", Map{{"name", "North"},
+                                          {"creatorId", uid},
+                                          {"routeCount", 0},
+                                          {"hidden", false},
                                           {"openingHours", Map{{"Stvrtok", "16-22"}}}})});
   press("wallSaveButton");
   settleUntil([&] { return top() != edit; });
@@ -576,12 +591,17 @@ TEST_F(WallFormsTest, ADeletionRequestAsksForAReasonOfAtMost500CharactersInTheLa
   const QString uid = signInAs("Ada Horváth", "ada@example.org");
   // Visible for a week: the author may only ask for its deletion.
   const auto weekAgo = platform::docdb::Timestamp::fromDateTime(fake_.now().addDays(-7));
-  serverWrite({Write::set("walls/w1", Map{{"name", "North"}, {"creatorId", uid}, {"routeCount", 0}, {"hidden", false},
-                                          {"createdAt", weekAgo}, {"visibleSince", weekAgo}})});
+  serverWrite({Write::set("walls/w1", Map{{"name", "North"},
+                                          {"creatorId", uid},
+                                          {"routeCount", 0},
+                                          {"hidden", false},
+                                          {"createdAt", weekAgo},
+                                          {"visibleSince", weekAgo}})});
   const auto ru = l10n::lookupAppLocalizations(l10n::Locale::fromSubtags("ru"));
   for (const core::ThemeMode mode : {core::ThemeMode::light, core::ThemeMode::dark}) {
     // The look of the whole program, as the theme switch sets it (dialogs lie over the window).
-    core::AppTheme::setCurrent(mode == core::ThemeMode::dark ? core::AppTheme::darkTheme() : core::AppTheme::lightTheme());
+    core::AppTheme::setCurrent(mode == core::ThemeMode::dark ? core::AppTheme::darkTheme()
+                                                             : core::AppTheme::lightTheme());
     start("/walls", mode);
     std::optional<WallEntity> wall = listedWall("w1");
     ASSERT_TRUE(wall);
@@ -589,8 +609,10 @@ TEST_F(WallFormsTest, ADeletionRequestAsksForAReasonOfAtMost500CharactersInTheLa
     settleUi();
     EXPECT_EQ(find<QLabel>("wallOwnerCannotHide")->text(), ru->woCannotHideLater());
     EXPECT_EQ(find<QLabel>("wallOwnerRemovalText")->text(), ru->woCannotDeleteYourself());
-    dorv::test::renderToPng(top(), mode == core::ThemeMode::dark ? "wall_owner_tools_ru_dark" : "wall_owner_tools_ru_light");
-    const std::string where = mode == core::ThemeMode::dark ? "the deletion reason dialog, dark" : "the deletion reason dialog, light";
+    dorv::test::renderToPng(top(),
+                            mode == core::ThemeMode::dark ? "wall_owner_tools_ru_dark" : "wall_owner_tools_ru_light");
+    const std::string where =
+        mode == core::ThemeMode::dark ? "the deletion reason dialog, dark" : "the deletion reason dialog, light";
 
     // Cancelling sends nothing.
     press("wallOwnerRequestDeletion");
@@ -601,17 +623,22 @@ TEST_F(WallFormsTest, ADeletionRequestAsksForAReasonOfAtMost500CharactersInTheLa
     press("wallOwnerRequestDeletion");
     QWidget* dialog = find<QWidget>("deletionReasonDialog");
     ASSERT_NE(dialog, nullptr);
-    EXPECT_GT(dorv::test::expectLegibleTexts(dialog, where, [&](const dorv::test::ShownText& shown) {
-                EXPECT_FALSE(shown.text == l10n::lookupAppLocalizations(l10n::Locale::fromSubtags("en"))->woSendRequest())
-                    << where << ": English text";
-              }),
-              3);
-    EXPECT_EQ(find<QLabel>("dialogTitle") ? find<QLabel>("dialogTitle")->text() : ru->woRequestDeletion(), ru->woRequestDeletion());
+    EXPECT_GT(
+        dorv::test::expectLegibleTexts(
+            dialog, where,
+            [&](const dorv::test::ShownText& shown) {
+              EXPECT_FALSE(shown.text == l10n::lookupAppLocalizations(l10n::Locale::fromSubtags("en"))->woSendRequest())
+                  << where << ": English text";
+            }),
+        3);
+    EXPECT_EQ(find<QLabel>("dialogTitle") ? find<QLabel>("dialogTitle")->text() : ru->woRequestDeletion(),
+              ru->woRequestDeletion());
     auto* field = dialog->findChild<QPlainTextEdit*>("deletionReasonField");
     field->setPlainText(QString(501, QLatin1Char('x')));
     EXPECT_EQ(field->toPlainText().size(), 500) << "at most 500 characters";
     EXPECT_EQ(dialog->findChild<QLabel*>("deletionReasonCounter")->text(), "500/500");
-    dorv::test::renderToPng(router_->rootNavigator()->window(), mode == core::ThemeMode::dark ? "deletion_reason_ru_dark" : "deletion_reason_ru_light");
+    dorv::test::renderToPng(router_->rootNavigator()->window(),
+                            mode == core::ThemeMode::dark ? "deletion_reason_ru_dark" : "deletion_reason_ru_light");
     field->clear();
     // An empty reason is sent as it is.
     press("deletionReasonSend");

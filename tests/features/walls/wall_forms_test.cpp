@@ -44,12 +44,14 @@ TEST(WallFormRules, OpeningHoursAreWrittenTrimmedAndReadFromEitherSpelling) {
   for (const Case& c : cases) EXPECT_EQ(openingHoursOfDay(c.stored, c.weekday), c.shown) << c.name;
 
   // The edit form starts with the hours of either spelling, so that saving keeps them.
-  const QMap<QString, QString> form = editFormHours({{"Stvrtok", "16-22"}, {"Nedela", "10-14"}, {"Pondelok", "8-20"}, {"Monday", "x"}});
+  const QMap<QString, QString> form =
+      editFormHours({{"Stvrtok", "16-22"}, {"Nedela", "10-14"}, {"Pondelok", "8-20"}, {"Monday", "x"}});
   EXPECT_EQ(form.value("Štvrtok"), "16-22");
   EXPECT_EQ(form.value("Nedeľa"), "10-14");
   EXPECT_EQ(form.value("Pondelok"), "8-20");
   EXPECT_EQ(form.size(), 7);
-  EXPECT_EQ(openingHoursToWrite(form), (QMap<QString, QString>{{"Pondelok", "8-20"}, {"Štvrtok", "16-22"}, {"Nedeľa", "10-14"}}));
+  EXPECT_EQ(openingHoursToWrite(form),
+            (QMap<QString, QString>{{"Pondelok", "8-20"}, {"Štvrtok", "16-22"}, {"Nedeľa", "10-14"}}));
 }
 
 TEST(WallFormRules, PhotoListOperations) {
@@ -103,7 +105,11 @@ TEST(WallFormRules, TheCreateFormsInputAndItsWall) {
       {"a location", with([](CreateWallForm& f) { f.location = "Žilina"; }), true},
       {"a photo", with([](CreateWallForm& f) { f.photos.append(WallPhotoDraft::picked("p")); }), true},
       {"a wall map", with([](CreateWallForm& f) { f.mapPicked = true; }), true},
-      {"a position", with([](CreateWallForm& f) { f.lat = 48.1; f.lng = 17.1; }), true},
+      {"a position", with([](CreateWallForm& f) {
+         f.lat = 48.1;
+         f.lng = 17.1;
+       }),
+       true},
   };
   for (const Case& c : cases) EXPECT_EQ(createFormHasInput(c.form), c.dirty) << c.name;
 
@@ -157,7 +163,8 @@ TEST(WallFormRules, TheEditFormAgainstTheStoredWall) {
       {"blanks around the name", [](EditWallForm& f) { f.name = " North "; }, false},
       {"another name", [](EditWallForm& f) { f.name = "South"; }, true},
       {"the description emptied", [](EditWallForm& f) { f.description.clear(); }, true},
-      {"the photos reordered", [](EditWallForm& f) { f.photos.prepend(WallPhotoDraft::stored("https://x/b.jpg")); }, true},
+      {"the photos reordered", [](EditWallForm& f) { f.photos.prepend(WallPhotoDraft::stored("https://x/b.jpg")); },
+       true},
       {"a picked photo", [](EditWallForm& f) { f.photos[0] = WallPhotoDraft::picked("p"); }, true},
       {"the map removed", [](EditWallForm& f) { f.mapRemoved = true; }, true},
       {"Thursday changed", [](EditWallForm& f) { f.hours["Štvrtok"] = "10-20"; }, true},
@@ -185,7 +192,8 @@ TEST(WallFormRules, TheEditFormAgainstTheStoredWall) {
   EXPECT_EQ(written.country, "Slovensko");
   EXPECT_EQ(written.imageUrl, QString("https://x/cover.jpg"));
   EXPECT_EQ(written.photoUrls, QStringList({"https://x/cover.jpg"}));
-  EXPECT_EQ(written.openingHours, (QMap<QString, QString>{{"Štvrtok", "16-22"}})) << "Thursday's hours survive the edit";
+  EXPECT_EQ(written.openingHours, (QMap<QString, QString>{{"Štvrtok", "16-22"}}))
+      << "Thursday's hours survive the edit";
   EXPECT_EQ(written.routeCount, 12);
   EXPECT_EQ(written.sectors.size(), 1);
   EXPECT_EQ(written.rock, QString("Granite"));
@@ -209,11 +217,15 @@ TEST(WallFormRules, TheSpraywallReportIsASlovakMail) {
             "Používateľ Ada & Bea nahlásil, že na stene Crux?Hall, je už zmenený spraywall a žiada o archiváciu.");
   EXPECT_FALSE(mail.toString(QUrl::FullyEncoded).contains("Ada & Bea")) << "the body is percent-encoded";
   for (const std::optional<QString>& nobody : {std::optional<QString>(), std::optional<QString>("  ")})
-    EXPECT_TRUE(QUrlQuery(spraywallReportMail("a@b", nobody, "W")).queryItemValue("body", QUrl::FullyDecoded).startsWith("Používateľ Neznámy používateľ nahlásil"));
+    EXPECT_TRUE(QUrlQuery(spraywallReportMail("a@b", nobody, "W"))
+                    .queryItemValue("body", QUrl::FullyDecoded)
+                    .startsWith("Používateľ Neznámy používateľ nahlásil"));
 }
 
 TEST(WallInfoRules, StatisticsAndTheAverageGrade) {
-  const QList<Map> records{{{"sent", true}, {"attempts", 0}}, {{"sent", true}, {"attempts", 3}}, {{"sent", false}, {"attempts", 2}},
+  const QList<Map> records{{{"sent", true}, {"attempts", 0}},
+                           {{"sent", true}, {"attempts", 3}},
+                           {{"sent", false}, {"attempts", 2}},
                            {{"sent", "true"}, {"attempts", "x"}}};
   EXPECT_EQ(countWallClimbs(records), (WallClimbCounts{2, 1, 5}));
   EXPECT_EQ(countWallClimbs({}), (WallClimbCounts{}));
@@ -268,7 +280,8 @@ TEST(WallOwnerRules, RefusalsAreExplained) {
   const Case cases[] = {
       {"foreign routes", of(platform::async::StateError("wall.hide.foreignRoutes")), en->woCannotHide()},
       {"the window closed", of(platform::async::StateError("wall.delete.window")), en->woCannotDelete()},
-      {"the backend refused", of(platform::docdb::DocdbError(platform::docdb::ErrorCode::PermissionDenied, "no")), en->woServerRefused()},
+      {"the backend refused", of(platform::docdb::DocdbError(platform::docdb::ErrorCode::PermissionDenied, "no")),
+       en->woServerRefused()},
       {"a user-facing message", of(core::UserFacingException("Exactly this")), QString("Exactly this")},
       {"offline", of(platform::docdb::DocdbError(platform::docdb::ErrorCode::Unavailable, "x")), en->errorOffline()},
       {"another state error", of(platform::async::StateError("wall.notFound")), en->errorGeneric()},

@@ -35,8 +35,9 @@ routes::RouteStat send(const QString& uid, std::optional<QString> name = std::nu
 }
 
 TEST(WallLeaderboardRanking, MostSendsFirstEqualCountsInTheOrderMet) {
-  const QList<routes::RouteStat> sends = {send("u1", "Ann"), send("u1"), send("u1", "Anna"), send("u2"), send("u2"), send("u2"),
-                                          send("u2"), send("u2"), send("u3", "Cy"), send("u3"), send("u3"), send("u4")};
+  const QList<routes::RouteStat> sends = {send("u1", "Ann"), send("u1"), send("u1", "Anna"), send("u2"),
+                                          send("u2"),        send("u2"), send("u2"),         send("u2"),
+                                          send("u3", "Cy"),  send("u3"), send("u3"),         send("u4")};
   const QList<LeaderboardEntry> ranking = WallLeaderboardScreen::buildRanking(sends);
   ASSERT_EQ(ranking.size(), 4);
   QStringList order;
@@ -60,8 +61,9 @@ TEST(WallClimberIds, FieldsAndTheUnionOfTheSources) {
   auto second = platform::async::StreamController<QSet<QString>>::broadcast();
   QList<QSet<QString>> seen;
   bool failed = false;
-  auto sub = combineSets({first.stream(), second.stream()})
-                 .listen([&](const QSet<QString>& s) { seen.append(s); }, [&](std::exception_ptr) { failed = true; }, [] {});
+  auto sub =
+      combineSets({first.stream(), second.stream()})
+          .listen([&](const QSet<QString>& s) { seen.append(s); }, [&](std::exception_ptr) { failed = true; }, [] {});
   first.add({"a", "b"});
   second.add({"b", "c"});
   first.add({"d"});
@@ -76,10 +78,8 @@ TEST(WallClimberIds, FieldsAndTheUnionOfTheSources) {
 
 class WallPeopleTest : public auth::test::ScreenTest {
  protected:
-  WallPeopleTest() {
-  }
-  ~WallPeopleTest() override {
-  }
+  WallPeopleTest() {}
+  ~WallPeopleTest() override {}
   template <class W>
   W* open(W* screen) {
     scope_->resize(420, 700);
@@ -91,22 +91,22 @@ class WallPeopleTest : public auth::test::ScreenTest {
     }
     return screen;
   }
-
 };
 
 TEST_F(WallPeopleTest, EverybodyConnectedWithTheWallOnceInTheOrderOfTheirIds) {
   signInAs("Ada", "ada@example.org");
   EXPECT_EQ(open(new WallClimbersScreen("w1"))->state(), "empty");
-  serverWrite({Write::set("walls/w1", Map{{"name", "Boulder Bar"}, {"creatorId", "b7"}, {"hidden", false}}),
-               Write::set("favorites/b7_w1", Map{{"userId", "b7"}, {"wallId", "w1"}}),
-               Write::set("favorites/z_w2", Map{{"userId", "z"}, {"wallId", "w2"}}),
-               Write::set("userRouteStats/b7_r1", Map{{"uid", "b7"}, {"routeId", "r1"}, {"wallId", "w1"}, {"sent", true}}),
-               Write::set("userRouteStats/A9_r1", Map{{"uid", "A9"}, {"routeId", "r1"}, {"wallId", "w1"}, {"attempts", 2}}),
-               Write::set("walls/w1/routes/r1", Map{{"name", "One"}, {"creatorId", "b7"}, {"hidden", false}}),
-               Write::set("walls/w1/routes/r2", Map{{"name", "Two"}, {"creatorId", "a1"}, {"hidden", false}}),
-               Write::set("walls/w1/routes/r3", Map{{"name", "Three"}, {"hidden", false}}),
-               Write::set("users/A9", Map{{"uid", "A9"}, {"displayName", "Anna Nová"}}),
-               Write::set("users/b7", Map{{"uid", "b7"}, {"displayName", "Boris"}})});
+  serverWrite(
+      {Write::set("walls/w1", Map{{"name", "Boulder Bar"}, {"creatorId", "b7"}, {"hidden", false}}),
+       Write::set("favorites/b7_w1", Map{{"userId", "b7"}, {"wallId", "w1"}}),
+       Write::set("favorites/z_w2", Map{{"userId", "z"}, {"wallId", "w2"}}),
+       Write::set("userRouteStats/b7_r1", Map{{"uid", "b7"}, {"routeId", "r1"}, {"wallId", "w1"}, {"sent", true}}),
+       Write::set("userRouteStats/A9_r1", Map{{"uid", "A9"}, {"routeId", "r1"}, {"wallId", "w1"}, {"attempts", 2}}),
+       Write::set("walls/w1/routes/r1", Map{{"name", "One"}, {"creatorId", "b7"}, {"hidden", false}}),
+       Write::set("walls/w1/routes/r2", Map{{"name", "Two"}, {"creatorId", "a1"}, {"hidden", false}}),
+       Write::set("walls/w1/routes/r3", Map{{"name", "Three"}, {"hidden", false}}),
+       Write::set("users/A9", Map{{"uid", "A9"}, {"displayName", "Anna Nová"}}),
+       Write::set("users/b7", Map{{"uid", "b7"}, {"displayName", "Boris"}})});
   WallClimbersScreen* screen = open(new WallClimbersScreen("w1"));
   ASSERT_EQ(screen->state(), "list");
   EXPECT_EQ(screen->listedIds(), QStringList({"A9", "a1", "b7"}));
@@ -125,12 +125,19 @@ TEST_F(WallPeopleTest, TheLeaderboardRanksTheWallsSends) {
   EXPECT_EQ(empty->titleText(), "Boulder Bar — Wall leaderboard");
   QList<Write> writes;
   for (int i = 0; i < 3; ++i)
-    writes << Write::set(QStringLiteral("userRouteStats/u1_r%1").arg(i),
-                         Map{{"uid", "u1"}, {"routeId", QStringLiteral("r%1").arg(i)}, {"wallId", "w1"}, {"sent", true}, {"userName", "Ann"}});
+    writes << Write::set(QStringLiteral("userRouteStats/u1_r%1").arg(i), Map{{"uid", "u1"},
+                                                                             {"routeId", QStringLiteral("r%1").arg(i)},
+                                                                             {"wallId", "w1"},
+                                                                             {"sent", true},
+                                                                             {"userName", "Ann"}});
   for (int i = 0; i < 5; ++i)
-    writes << Write::set(QStringLiteral("userRouteStats/u2_r%1").arg(i),
-                         Map{{"uid", "u2"}, {"routeId", QStringLiteral("r%1").arg(i)}, {"wallId", "w1"}, {"sent", true}, {"userName", "Bo"}});
-  writes << Write::set("userRouteStats/u3_r1", Map{{"uid", "u3"}, {"routeId", "r1"}, {"wallId", "w1"}, {"sent", false}, {"attempts", 9}});
+    writes << Write::set(QStringLiteral("userRouteStats/u2_r%1").arg(i), Map{{"uid", "u2"},
+                                                                             {"routeId", QStringLiteral("r%1").arg(i)},
+                                                                             {"wallId", "w1"},
+                                                                             {"sent", true},
+                                                                             {"userName", "Bo"}});
+  writes << Write::set("userRouteStats/u3_r1",
+                       Map{{"uid", "u3"}, {"routeId", "r1"}, {"wallId", "w1"}, {"sent", false}, {"attempts", 9}});
   serverWrite(writes);
   WallLeaderboardScreen* screen = open(new WallLeaderboardScreen("w1", ""));
   ASSERT_EQ(screen->state(), "list");
@@ -144,11 +151,12 @@ TEST_F(WallPeopleTest, TheLeaderboardRanksTheWallsSends) {
 TEST_F(WallPeopleTest, NamesWithMarkupAreShownAsTextOnTheClimbersAndTheLeaderboard) {
   signInAs("Ada", "ada@example.org");
   const QString markup = ::dorv::test::kMarkup;
-  serverWrite({Write::set("walls/w1", Map{{"name", markup}, {"creatorId", "b7"}, {"hidden", false}}),
-               Write::set("walls/w1/routes/r1", Map{{"name", "One"}, {"creatorId", "b7"}, {"hidden", false}}),
-               Write::set("userRouteStats/b7_r1",
-                          Map{{"uid", "b7"}, {"routeId", "r1"}, {"wallId", "w1"}, {"sent", true}, {"userName", markup}}),
-               Write::set("users/b7", Map{{"uid", "b7"}, {"displayName", markup}})});
+  serverWrite(
+      {Write::set("walls/w1", Map{{"name", markup}, {"creatorId", "b7"}, {"hidden", false}}),
+       Write::set("walls/w1/routes/r1", Map{{"name", "One"}, {"creatorId", "b7"}, {"hidden", false}}),
+       Write::set("userRouteStats/b7_r1",
+                  Map{{"uid", "b7"}, {"routeId", "r1"}, {"wallId", "w1"}, {"sent", true}, {"userName", markup}}),
+       Write::set("users/b7", Map{{"uid", "b7"}, {"displayName", markup}})});
   WallClimbersScreen* climbers = open(new WallClimbersScreen("w1"));
   ASSERT_EQ(climbers->state(), "list");
   QLabel* name = climbers->findChild<QLabel*>("climberName");

@@ -127,8 +127,10 @@ TEST(WallPhotoViewer, ThePhotoIsPaintedOnceAtItsFittedSize) {
       const QImage picture = wide.grab().toImage();
       // The photo fits the height: 4:1 in a 804 px high body is at most `width` wide.
       const int bandTop = 56 + (804 - std::min(804, width / 4)) / 2;
-      EXPECT_NE(QColor(picture.pixel(width / 2, bandTop - 20)), QColor(Qt::red)) << width << (dark ? " dark" : " light");
-      ::dorv::test::renderToPng(&wide, QStringLiteral("wall_photo_viewer_%1_%2").arg(width).arg(dark ? "dark" : "light"));
+      EXPECT_NE(QColor(picture.pixel(width / 2, bandTop - 20)), QColor(Qt::red))
+          << width << (dark ? " dark" : " light");
+      ::dorv::test::renderToPng(&wide,
+                                QStringLiteral("wall_photo_viewer_%1_%2").arg(width).arg(dark ? "dark" : "light"));
     }
   }
   core::AppTheme::setCurrent(core::AppTheme::lightTheme());

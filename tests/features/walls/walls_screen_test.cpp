@@ -51,8 +51,8 @@ QStringList idsOf(const QList<WallEntity>& walls) {
 }
 
 TEST(WallsScreenRules, SearchLayoutAndPlaceholder) {
-  const QList<WallEntity> walls = {wall("a", "Boulderbar Žilina", QString("Žilina")), wall("b", "Crux  Hall", std::nullopt, QString("Petržalka")),
-                                   wall("c", "Nameless")};
+  const QList<WallEntity> walls = {wall("a", "Boulderbar Žilina", QString("Žilina")),
+                                   wall("b", "Crux  Hall", std::nullopt, QString("Petržalka")), wall("c", "Nameless")};
   struct Case {
     const char* name;
     QString query;
@@ -144,7 +144,8 @@ TEST(WallCardLook, ACachedCoverShowsNoPlaceholderAndTheMenuEntriesAre48High) {
   auto* menu = card.findChild<QMenu*>("popupMenu");
   ASSERT_NE(menu, nullptr);
   ASSERT_FALSE(menu->actions().isEmpty());
-  for (QAction* entry : menu->actions()) EXPECT_EQ(menu->actionGeometry(entry).height(), 48) << entry->text().toStdString();
+  for (QAction* entry : menu->actions())
+    EXPECT_EQ(menu->actionGeometry(entry).height(), 48) << entry->text().toStdString();
   menu->close();
 }
 
@@ -158,12 +159,14 @@ class WallsScreenTest : public auth::test::AccountsTest {
     const auto stub = [](const QString& name) {
       return [name](const platform::router::RouteState&) -> QWidget* { return new QLabel(name); };
     };
-    config.routes = {platform::router::Route{"/walls", stub("walls")}, platform::router::Route{"/walls/:wallId", stub("wall")}};
+    config.routes = {platform::router::Route{"/walls", stub("walls")},
+                     platform::router::Route{"/walls/:wallId", stub("wall")}};
     router_ = std::make_shared<platform::router::Router>(std::move(config));
     auth::AuthRepository* repository = repository_.get();
     auto container = std::make_unique<ProviderContainer>(std::vector<platform::state::Override>{
         auth::accountsBackendProvider.overrideWithValue(&backend_),
-        auth::authRepositoryProvider.overrideWithValue(std::shared_ptr<auth::AuthRepository>(std::shared_ptr<void>(), repository)),
+        auth::authRepositoryProvider.overrideWithValue(
+            std::shared_ptr<auth::AuthRepository>(std::shared_ptr<void>(), repository)),
         core::sharedPreferencesProvider.overrideWithValue(&prefs_), core::routerProvider.overrideWithValue(router_)});
     scope_ = std::make_unique<platform::state::ProviderScope>(std::move(container));
     keep_.push_back(scope_->container().listen(auth::currentUserProvider, [](const auto*, const auto&) {}));
@@ -201,11 +204,16 @@ TEST_F(WallsScreenTest, ListsTheVisibleWallsFiltersAsTypedAndLaysOutByWidth) {
   QList<Write> writes;
   for (int i = 0; i < 7; ++i)
     writes << Write::set(QStringLiteral("walls/w%1").arg(i),
-                         Map{{"name", QStringLiteral("Wall %1").arg(i)}, {"creatorId", "setter"}, {"routeCount", 10 - i},
-                             {"hidden", false}, {"location", i == 2 ? "Košice" : "Bratislava"},
+                         Map{{"name", QStringLiteral("Wall %1").arg(i)},
+                             {"creatorId", "setter"},
+                             {"routeCount", 10 - i},
+                             {"hidden", false},
+                             {"location", i == 2 ? "Košice" : "Bratislava"},
                              {"photoUrls", i == 0 ? platform::docdb::Array{"   "} : platform::docdb::Array{}}});
-  writes << Write::set("walls/hiddenOther", Map{{"name", "Secret"}, {"creatorId", "setter"}, {"routeCount", 50}, {"hidden", true}});
-  writes << Write::set("walls/mine", Map{{"name", "My Draft"}, {"creatorId", uid}, {"routeCount", 0}, {"hidden", true}});
+  writes << Write::set("walls/hiddenOther",
+                       Map{{"name", "Secret"}, {"creatorId", "setter"}, {"routeCount", 50}, {"hidden", true}});
+  writes << Write::set("walls/mine",
+                       Map{{"name", "My Draft"}, {"creatorId", uid}, {"routeCount", 0}, {"hidden", true}});
   serverWrite(writes);
 
   WallsScreen* screen = open(420);

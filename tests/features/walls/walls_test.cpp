@@ -69,12 +69,15 @@ TEST(WallRulesOfTheClient, HideChunksWeeklyLimitAndTheAuthorsWindow) {
   };
   const DeleteCase deletes[] = {
       {"hidden, a year old", {{"hidden", true}, {"createdAt", Timestamp::fromDateTime(kNow.addDays(-365))}}, true},
-      {"visible, 71 hours", {{"hidden", false}, {"createdAt", Timestamp::fromDateTime(kNow.addSecs(-71 * 3600))}}, true},
+      {"visible, 71 hours",
+       {{"hidden", false}, {"createdAt", Timestamp::fromDateTime(kNow.addSecs(-71 * 3600))}},
+       true},
       {"visible, 73 hours", {{"createdAt", Timestamp::fromDateTime(kNow.addSecs(-73 * 3600))}}, false},
       {"creation time as text", {{"createdAt", "2026-05-04T09:00:00Z"}}, false},
       {"hidden as text", {{"hidden", "true"}, {"createdAt", Timestamp::fromDateTime(kNow.addDays(-5))}}, false},
   };
-  for (const DeleteCase& c : deletes) EXPECT_EQ(WallRepositoryImpl::authorMayDeleteWall(c.data, kNow), c.allowed) << c.name;
+  for (const DeleteCase& c : deletes)
+    EXPECT_EQ(WallRepositoryImpl::authorMayDeleteWall(c.data, kNow), c.allowed) << c.name;
 }
 
 TEST(WallRulesOfTheClient, UpdateNeverRewritesTheCreationTimeOrTheRouteCount) {
@@ -83,7 +86,8 @@ TEST(WallRulesOfTheClient, UpdateNeverRewritesTheCreationTimeOrTheRouteCount) {
   EXPECT_FALSE(fields.contains("createdAt"));
   EXPECT_FALSE(fields.contains("routeCount"));
   EXPECT_EQ(fields.value("name"), Value("North"));
-  for (const char* retired : {"wallType", "sectorName", "rockBio"}) EXPECT_TRUE(fields.value(retired).isTransform()) << retired;
+  for (const char* retired : {"wallType", "sectorName", "rockBio"})
+    EXPECT_TRUE(fields.value(retired).isTransform()) << retired;
 }
 
 // A places client whose searches the test answers.
@@ -110,8 +114,8 @@ class WallsTest : public auth::test::AccountsTest {
     core::RateLimits::resetForTest();
     AutoPlaceLookups::instance().reset();
     // The program's registered storage rules, reading the test backend's documents.
-    files_ = std::make_unique<platform::backend::files::FileService>(testBackend_.filePath("files"), "bucket", *accounts_,
-                                                                     platform::backend::BackendRegistry::storageRules());
+    files_ = std::make_unique<platform::backend::files::FileService>(
+        testBackend_.filePath("files"), "bucket", *accounts_, platform::backend::BackendRegistry::storageRules());
     files_->setDocumentAccess(server_->documentAccess());
     storage_ = std::make_unique<platform::storage::Storage>(*files_, *auth_, "http://127.0.0.1:9");
     backend_.auth = auth_.get();
@@ -148,10 +152,12 @@ class WallsTest : public auth::test::AccountsTest {
   // Photos are re-encoded on a worker thread: wait for the task, stepping the fake clock.
   template <typename T>
   void finish(const T& out) {
-    platform::async::test::processEventsUntil([&] {
-      advance(std::chrono::milliseconds(1));
-      return out->done;
-    }, 20000);
+    platform::async::test::processEventsUntil(
+        [&] {
+          advance(std::chrono::milliseconds(1));
+          return out->done;
+        },
+        20000);
     ASSERT_TRUE(out->done);
   }
   QStringList storedFiles(const QString& folder) {
@@ -233,8 +239,11 @@ TEST_F(WallsTest, CreateUploadsCoverAndGalleryAndWritesTheWallOnce) {
 TEST_F(WallsTest, AddPhotosKeepsThePersonLimitAndTheCapBeforeUploading) {
   const QString uid = signInAs("Ada", "ada@example.org");
   const QString own = "http://127.0.0.1:9/v0/b/bucket/o/walls%2Fw1%2Fgallery%2F" + uid + "_1_";
-  serverWrite({Write::set("walls/w1", {{"name", "W"}, {"creatorId", "someone"}, {"routeCount", 0},
-                                       {"hidden", false}, {"imageUrl", "main.jpg"},
+  serverWrite({Write::set("walls/w1", {{"name", "W"},
+                                       {"creatorId", "someone"},
+                                       {"routeCount", 0},
+                                       {"hidden", false},
+                                       {"imageUrl", "main.jpg"},
                                        {"photoUrls", Array{own + "0.jpg", own + "1.jpg", own + "2.jpg"}}})});
   auto adding = capture(repository().addPhotos("w1", {picture("a"), picture("b"), picture("c"), picture("d")}));
   finish(adding);
@@ -253,7 +262,8 @@ TEST_F(WallsTest, AddPhotosKeepsThePersonLimitAndTheCapBeforeUploading) {
 
   Array full;
   for (int i = 0; i < WallRepositoryImpl::kStoredPhotoCap; ++i) full.append(QStringLiteral("p%1.jpg").arg(i));
-  serverWrite({Write::set("walls/w2", {{"name", "Full"}, {"creatorId", "someone"}, {"routeCount", 0}, {"photoUrls", full}})});
+  serverWrite(
+      {Write::set("walls/w2", {{"name", "Full"}, {"creatorId", "someone"}, {"routeCount", 0}, {"photoUrls", full}})});
   auto capped = capture(repository().addPhotos("w2", {picture("f")}));
   finish(capped);
   EXPECT_TRUE(capped->error);
@@ -314,7 +324,8 @@ TEST_F(WallsTest, DeletionCascadeRemovesOnlyTheWallsOwnFiles) {
   auto foreignUrl = put("walls/other/cover.jpg");
   settle();
   serverWrite({Write::set("walls/" + id + "/routes/r1",
-                          {{"creatorId", uid}, {"imageUrls", Array{*routeUrl->value, *foreignUrl->value, *generatorUrl->value}}}),
+                          {{"creatorId", uid},
+                           {"imageUrls", Array{*routeUrl->value, *foreignUrl->value, *generatorUrl->value}}}),
                Write::set("walls/" + id + "/routes/r1/comments/c1", {{"text", "nice"}})});
   auto deleting = capture(repository().deleteWall(id));
   finish(deleting);
@@ -410,12 +421,13 @@ TEST_F(WallsTest, AllWallsShowsWhatTheViewerMaySee) {
   EXPECT_EQ(canCreate->value, false);  // signed out
 
   const QString uid = signInAs("Ada", "ada@example.org");
-  serverWrite({Write::set("walls/a", {{"name", "A"}, {"creatorId", "other"}, {"routeCount", 5}, {"hidden", false}}),
-               Write::set("walls/mine", {{"name", "Mine"}, {"creatorId", uid}, {"routeCount", 1}, {"hidden", true}}),
-               Write::set("walls/hiddenOther", {{"name", "H"}, {"creatorId", "other"}, {"routeCount", 9}, {"hidden", true}}),
-               Write::set("walls/reported", {{"name", "R"}, {"creatorId", "other"}, {"routeCount", 3}}),
-               Write::set("walls/byBlocked", {{"name", "B"}, {"creatorId", "blocked"}, {"routeCount", 2}}),
-               Write::set("walls/noCount", {{"name", "N"}, {"creatorId", "other"}})});
+  serverWrite(
+      {Write::set("walls/a", {{"name", "A"}, {"creatorId", "other"}, {"routeCount", 5}, {"hidden", false}}),
+       Write::set("walls/mine", {{"name", "Mine"}, {"creatorId", uid}, {"routeCount", 1}, {"hidden", true}}),
+       Write::set("walls/hiddenOther", {{"name", "H"}, {"creatorId", "other"}, {"routeCount", 9}, {"hidden", true}}),
+       Write::set("walls/reported", {{"name", "R"}, {"creatorId", "other"}, {"routeCount", 3}}),
+       Write::set("walls/byBlocked", {{"name", "B"}, {"creatorId", "blocked"}, {"routeCount", 2}}),
+       Write::set("walls/noCount", {{"name", "N"}, {"creatorId", "other"}})});
   keep_.push_back(c().listen(allWallsProvider, [](const auto*, const auto&) {}));
   settle();
   const auto value = c().read(allWallsProvider);
@@ -429,14 +441,16 @@ TEST_F(WallsTest, PlacePhotosLookUpAnIndoorWallOnceAndShareTheSearch) {
   openScope();
   signInAs("Ada", "ada@example.org");
   serverWrite({Write::set("walls/w1", {{"name", "North"}, {"creatorId", "someone"}, {"routeCount", 0}})});
-  WallPlaceQuery query{false, 48.1, 17.1, QStringLiteral("Bratislava"), 9, std::nullopt, QStringLiteral("w1"), QStringLiteral("North")};
+  WallPlaceQuery query{
+      false, 48.1, 17.1, QStringLiteral("Bratislava"), 9, std::nullopt, QStringLiteral("w1"), QStringLiteral("North")};
   WallPlaceQuery fewer = query;
   fewer.maxPhotos = 0;
   auto first = capture(detail::resolvedPlacePhotos(places_, db_.get(), query));
   auto second = capture(detail::resolvedPlacePhotos(places_, db_.get(), fewer));
   settle();
   ASSERT_EQ(places_->searched, QStringList({"North"}));  // one search for both
-  places_->answers.first().complete(QList<GooglePlaceCandidate>{{"ChIJfirst", "North gym", std::nullopt}, {"ChIJsecond", "", std::nullopt}});
+  places_->answers.first().complete(
+      QList<GooglePlaceCandidate>{{"ChIJfirst", "North gym", std::nullopt}, {"ChIJsecond", "", std::nullopt}});
   settle();
   ASSERT_TRUE(first->done && second->done);
   EXPECT_EQ(places_->fetched, (QList<QPair<QString, int>>{{"ChIJfirst", 5}, {"ChIJfirst", 1}}));
@@ -482,7 +496,8 @@ TEST_F(WallsTest, PlacePhotosLookUpAnIndoorWallOnceAndShareTheSearch) {
 TEST_F(WallsTest, FavouritesToggleWithAnUndoNote) {
   openScope();
   const QString uid = signInAs("Ada", "ada@example.org");
-  serverWrite({Write::set("walls/w1", {{"name", "North"}, {"creatorId", "someone"}, {"routeCount", 0}, {"hidden", false}})});
+  serverWrite(
+      {Write::set("walls/w1", {{"name", "North"}, {"creatorId", "someone"}, {"routeCount", 0}, {"hidden", false}})});
   keep_.push_back(c().listen(isWallFavoriteProvider("w1"), [](const auto*, const auto&) {}));
   keep_.push_back(c().listen(wallFavoriteIdsProvider, [](const auto*, const auto&) {}));
   settle();

@@ -81,10 +81,13 @@ TEST(Stream, DistinctLeavesOutRepeatsOnly) {
 TEST(Stream, ErrorsInOperatorsAndSourcesReachTheListener) {
   std::vector<QString> errors;
   bool done = false;
-  auto sub = Stream<int>::fromList({1, 2}).map([](int v) -> int {
-    if (v == 2) throw CustomError("bad value");
-    return v;
-  }).listen([](const int&) {}, [&](std::exception_ptr e) { errors.push_back(describeError(e)); }, [&] { done = true; });
+  auto sub = Stream<int>::fromList({1, 2})
+                 .map([](int v) -> int {
+                   if (v == 2) throw CustomError("bad value");
+                   return v;
+                 })
+                 .listen([](const int&) {}, [&](std::exception_ptr e) { errors.push_back(describeError(e)); },
+                         [&] { done = true; });
   EXPECT_EQ(errors, std::vector<QString>{"bad value"});
   EXPECT_TRUE(done);
 }
@@ -140,8 +143,7 @@ TEST(StreamController, SingleBuffersUntilListenedAndCallsListenHooks) {
   QStringList log;
   bool done = false;
   auto sub = c.stream().listen([&](const QString& v) { log << v; },
-                               [&](std::exception_ptr e) { log << "error:" + describeError(e); },
-                               [&] { done = true; });
+                               [&](std::exception_ptr e) { log << "error:" + describeError(e); }, [&] { done = true; });
   EXPECT_EQ(log, (QStringList{"a", "error:e", "b"}));
   EXPECT_EQ(onListen, 1);
   c.add("c");

@@ -23,7 +23,8 @@ class AuthClientTest : public ::testing::Test {
   QString sessionFile() const { return dir_.filePath("auth/session.json"); }
   AuthCredential googleCredential(const QString& name, const QString& email) {
     const auto identity = service_.createRelayIdentity(name, email);
-    return GoogleAuthProvider::credential(service_.issueRelayToken(identity.subject, QString("state-%1-0123456789abcdef").arg(++n_)), "");
+    return GoogleAuthProvider::credential(
+        service_.issueRelayToken(identity.subject, QString("state-%1-0123456789abcdef").arg(++n_)), "");
   }
   template <typename T>
   T await(async::Task<T>&& task) {
@@ -77,7 +78,8 @@ TEST_F(AuthClientTest, SignInStreamsAndSessionAcrossRestarts) {
   EXPECT_EQ(states.size(), 2u);
 
   // The session file is private and holds the session for the next start.
-  EXPECT_EQ(QFile(sessionFile()).permissions() & (QFile::ReadGroup | QFile::ReadOther | QFile::WriteGroup | QFile::WriteOther),
+  EXPECT_EQ(QFile(sessionFile()).permissions() &
+                (QFile::ReadGroup | QFile::ReadOther | QFile::WriteGroup | QFile::WriteOther),
             QFileDevice::Permissions());
   client_.reset();
   client_ = std::make_unique<AuthClient>(service_, sessionFile());
@@ -117,7 +119,8 @@ TEST_F(AuthClientTest, ProfileUpdatesReloadAndLinking) {
 
 TEST_F(AuthClientTest, ErrorsCarryTheirCodes) {
   // An e-mail that already has an Apple account: the error names it and carries the credential.
-  service_.importAccount("shared@example.org", "S", {accounts::kAppleProviderId, "apple-1", "shared@example.org", "", ""});
+  service_.importAccount("shared@example.org", "S",
+                         {accounts::kAppleProviderId, "apple-1", "shared@example.org", "", ""});
   const AuthCredential google = googleCredential("G", "shared@example.org");
   auto out = capture(client_->signInWithCredential(google));
   try {

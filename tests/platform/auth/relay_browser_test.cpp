@@ -63,14 +63,16 @@ class TestLoopbackListener {
 
 TEST(RelayBrowserTest, ChromiumSignsInThroughTheRelayPage) {
   const QString chromium = QStandardPaths::findExecutable("chromium");
-  if (chromium.isEmpty()) GTEST_SKIP() << "Chromium is not installed (apt-get install chromium); the browser relay test is skipped.";
+  if (chromium.isEmpty())
+    GTEST_SKIP() << "Chromium is not installed (apt-get install chromium); the browser relay test is skipped.";
 
   QTemporaryDir dir;
   backend::web::EmbeddedServices services(dir.filePath("backend"), {"dorv-test", "bucket", {}});
   AuthClient auth(services.accounts(), dir.filePath("session.json"));
   TestLoopbackListener listener;
   const QString state = "Zq3-._~Aa0Bb1Cc2Dd3Ee4Ff5Gg6Hh7I";
-  const QString relay = services.baseUrl() + "/desktop-login/?port=" + QString::number(listener.port()) + "&state=" + state;
+  const QString relay =
+      services.baseUrl() + "/desktop-login/?port=" + QString::number(listener.port()) + "&state=" + state;
 
   QTemporaryDir profile;
   QProcess browser;
@@ -89,20 +91,26 @@ TEST(RelayBrowserTest, ChromiumSignsInThroughTheRelayPage) {
 
   // Chromium writes the port it chose into its profile folder.
   const QString portFile = dorv::test::devToolsPortFile(profile.path());
-  ASSERT_TRUE(processEventsUntil([&] { return QFile(portFile).size() > 0; }, 30000)) << "Chromium did not start its DevTools server";
+  ASSERT_TRUE(processEventsUntil([&] { return QFile(portFile).size() > 0; }, 30000))
+      << "Chromium did not start its DevTools server";
   const QByteArray devtoolsPort = dorv::test::devToolsPort(profile.path());
   ASSERT_FALSE(devtoolsPort.isEmpty());
 
   QString pageSocket;
-  ASSERT_TRUE(processEventsUntil([&] {
-    pageSocket = dorv::test::devToolsPageSocket(devtoolsPort);
-    return !pageSocket.isEmpty();
-  }, 30000));
+  ASSERT_TRUE(processEventsUntil(
+      [&] {
+        pageSocket = dorv::test::devToolsPageSocket(devtoolsPort);
+        return !pageSocket.isEmpty();
+      },
+      30000));
   dorv::test::DevToolsPage page;
   ASSERT_TRUE(page.connect(pageSocket));
-  ASSERT_TRUE(processEventsUntil([&] {
-    return page.evaluate("document.readyState === 'complete' && !!document.getElementById('create')").toBool();
-  }, 30000)) << "the relay page did not load";
+  ASSERT_TRUE(processEventsUntil(
+      [&] {
+        return page.evaluate("document.readyState === 'complete' && !!document.getElementById('create')").toBool();
+      },
+      30000))
+      << "the relay page did not load";
 
   EXPECT_TRUE(page.evaluate("document.getElementById('name').value = 'Climber One';"
                             "document.getElementById('email').value = 'climber.one@example.org';"

@@ -58,8 +58,8 @@ TEST(StoreDurability, AcknowledgedBatchesSurviveSigkill) {
     int lastAck = -1, acks = 0;
     QByteArray pending;
     while (acks < acksWanted) {
-      ASSERT_TRUE(child.waitForReadyRead(30000)) << "the child stopped acknowledging: "
-                                                   << child.readAllStandardError().toStdString();
+      ASSERT_TRUE(child.waitForReadyRead(30000))
+          << "the child stopped acknowledging: " << child.readAllStandardError().toStdString();
       pending += child.readAllStandardOutput();
       qsizetype newline;
       while ((newline = pending.indexOf('\n')) >= 0) {

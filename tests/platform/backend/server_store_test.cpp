@@ -81,7 +81,8 @@ TEST_F(ServerStoreTest, BatchLimitsAndEmptyBatch) {
 }
 
 TEST_F(ServerStoreTest, KeepsCreateAndUpdateTimesAndResolvesTransformsAtCommit) {
-  const CommitResult first = store_->commit(backend_, {Write::set("c/d", m({{"n", 1}, {"at", Value::serverTimestamp()}}))});
+  const CommitResult first =
+      store_->commit(backend_, {Write::set("c/d", m({{"n", 1}, {"at", Value::serverTimestamp()}}))});
   const CommitResult second = store_->commit(backend_, {Write::update("c/d", m({{"n", Value::increment(qint64(2))}}))});
   // The clock did not move: commit times still increase.
   EXPECT_LT(first.commitTime, second.commitTime);
@@ -90,9 +91,13 @@ TEST_F(ServerStoreTest, KeepsCreateAndUpdateTimesAndResolvesTransformsAtCommit) 
   EXPECT_EQ(d.updateTime, second.commitTime);
   EXPECT_EQ(d.data.value("at"), Value(first.commitTime));
   EXPECT_TRUE(d.data.value("n").identical(Value(3)));
-  EXPECT_EQ(codeOf([&] { store_->commit(backend_, {Write::verify("c/d", Precondition{std::nullopt, first.commitTime})}); }),
+  EXPECT_EQ(codeOf([&] {
+              store_->commit(backend_, {Write::verify("c/d", Precondition{std::nullopt, first.commitTime})});
+            }),
             ErrorCode::FailedPrecondition);
-  EXPECT_EQ(codeOf([&] { store_->commit(backend_, {Write::verify("c/d", Precondition{false, std::nullopt})}); }),
+  EXPECT_EQ(codeOf([&] {
+              store_->commit(backend_, {Write::verify("c/d", Precondition{false, std::nullopt})});
+            }),
             ErrorCode::AlreadyExists);
 }
 
@@ -107,8 +112,9 @@ TEST_F(ServerStoreTest, RefusesBadInputWithoutTouchingTheStore) {
   const Case cases[] = {
       {"oversized", {Write::set("c/d", m({{"big", Value(QByteArray(kMaxDocumentSize, 'x'))}}))}},
       {"too deep", {Write::update("c/d", m({{"deep", deep}}))}},
-      {"grown too big by a merge", {Write::setMerge("c/d", m({{"a", Value(QByteArray(600'000, 'x'))}})),
-                                    Write::setMerge("c/d", m({{"b", Value(QByteArray(600'000, 'x'))}}))}},
+      {"grown too big by a merge",
+       {Write::setMerge("c/d", m({{"a", Value(QByteArray(600'000, 'x'))}})),
+        Write::setMerge("c/d", m({{"b", Value(QByteArray(600'000, 'x'))}}))}},
       {"invalid path", {Write::set("c//d", Map{})}},
       {"collection path", {Write::set("c", Map{})}},
   };
@@ -135,7 +141,8 @@ TEST_F(ServerStoreTest, ChangeFeedReportsBeforeAndAfter) {
   QList<ChangeBatch> batches;
   const quint64 subscription = store_->subscribe([&](const ChangeBatch& b) { batches << b; });
   store_->commit(backend_, {Write::set("c/a", m({{"n", 1}}))});
-  const CommitResult second = store_->commit(backend_, {Write::update("c/a", m({{"n", 2}})), Write::remove("c/b"), Write::remove("c/a")});
+  const CommitResult second =
+      store_->commit(backend_, {Write::update("c/a", m({{"n", 2}})), Write::remove("c/b"), Write::remove("c/a")});
   ASSERT_EQ(batches.size(), 2);
   EXPECT_FALSE(batches[0].changes[0].before);
   EXPECT_EQ(batches[0].changes[0].after->data.value("n"), Value(1));
@@ -153,7 +160,8 @@ TEST_F(ServerStoreTest, ChangeFeedReportsBeforeAndAfter) {
 TEST_F(ServerStoreTest, LargeBatchesSeeEveryDocumentAsItWas) {
   QList<Write> setup;
   for (int i = 0; i < 150; ++i) setup << Write::set(QStringLiteral("items/i%1").arg(i), m({{"n", i}, {"tag", "old"}}));
-  setup << Write::set("walls/w1", m({{"name", "A"}})) << Write::set("walls/w1/items/i0", m({{"n", -1}, {"tag", "old"}}));
+  setup << Write::set("walls/w1", m({{"name", "A"}}))
+        << Write::set("walls/w1/items/i0", m({{"n", -1}, {"tag", "old"}}));
   store_->commit(backend_, setup);
   // An index on "tag" exists before the batch, so the batch has a key column to keep up to date.
   ASSERT_EQ(store_->count(backend_, Query::collection("items").where("tag", "==", "old")), 150);
@@ -161,7 +169,8 @@ TEST_F(ServerStoreTest, LargeBatchesSeeEveryDocumentAsItWas) {
   QList<ChangeBatch> batches;
   store_->subscribe([&](const ChangeBatch& b) { batches << b; });
   QList<Write> writes;
-  for (int i = 0; i < 140; i += 2) writes << Write::update(QStringLiteral("items/i%1").arg(i), m({{"n", Value::increment(qint64(100))}}));
+  for (int i = 0; i < 140; i += 2)
+    writes << Write::update(QStringLiteral("items/i%1").arg(i), m({{"n", Value::increment(qint64(100))}}));
   for (int i = 1; i < 140; i += 10) writes << Write::update(QStringLiteral("items/i%1").arg(i), m({{"tag", "new"}}));
   writes << Write::remove("items/i149") << Write::remove("items/missing")
          << Write::set("items/fresh", m({{"n", 0}, {"tag", "new"}}))
@@ -206,7 +215,8 @@ TEST_F(ServerStoreTest, LargeBatchesSeeEveryDocumentAsItWas) {
 
 TEST_F(ServerStoreTest, TriggersRunAfterCommitWithBackendRights) {
   AccessRules rules = AccessRules::defaults();
-  rules.allowWrite("polls/{pollId}/votes/{uid}", [](const WriteRequest& r) { return r.caller.uid == r.params.value("uid"); });
+  rules.allowWrite("polls/{pollId}/votes/{uid}",
+                   [](const WriteRequest& r) { return r.caller.uid == r.params.value("uid"); });
   open(std::move(rules));
   store_->addTrigger("polls/{pollId}/votes/{uid}", [](const TriggerEvent& e, ServerStore& store) {
     const qint64 delta = (e.after ? 1 : 0) - (e.before ? 1 : 0);
@@ -225,7 +235,9 @@ TEST_F(ServerStoreTest, TriggersRunAfterCommitWithBackendRights) {
   EXPECT_EQ(fed, QStringList({"polls/p1/votes/alice", "polls/p1", "polls/p1/votes/bob", "polls/p1",
                               "polls/p1/votes/bob", "polls/p1"}));
   // The client itself may not write the count.
-  EXPECT_EQ(codeOf([&] { store_->commit(alice_, {Write::set("polls/p1", m({{"votes", 99}}))}); }),
+  EXPECT_EQ(codeOf([&] {
+              store_->commit(alice_, {Write::set("polls/p1", m({{"votes", 99}}))});
+            }),
             ErrorCode::PermissionDenied);
 }
 
@@ -234,10 +246,14 @@ TEST_F(ServerStoreTest, DefaultRules) {
   EXPECT_TRUE(store_->get(alice_, "walls/w1"));
   EXPECT_EQ(codeOf([&] { store_->get(Caller::anonymous(), "walls/w1"); }), ErrorCode::PermissionDenied);
   EXPECT_TRUE(store_->runQuery(Caller::anonymous(), Query::collection("walls")).documents.empty());
-  store_->commit(alice_, {Write::set("users/alice", m({{"name", "Alice"}})), Write::set("users/alice/blocks/bob", Map{})});
-  EXPECT_EQ(codeOf([&] { store_->commit(bob_, {Write::update("users/alice", m({{"name", "Mallory"}}))}); }),
+  store_->commit(alice_,
+                 {Write::set("users/alice", m({{"name", "Alice"}})), Write::set("users/alice/blocks/bob", Map{})});
+  EXPECT_EQ(codeOf([&] {
+              store_->commit(bob_, {Write::update("users/alice", m({{"name", "Mallory"}}))});
+            }),
             ErrorCode::PermissionDenied);
-  EXPECT_EQ(codeOf([&] { store_->commit(bob_, {Write::remove("users/alice/blocks/bob")}); }), ErrorCode::PermissionDenied);
+  EXPECT_EQ(codeOf([&] { store_->commit(bob_, {Write::remove("users/alice/blocks/bob")}); }),
+            ErrorCode::PermissionDenied);
   EXPECT_EQ(codeOf([&] { store_->commit(alice_, {Write::set("walls/w2", Map{})}); }), ErrorCode::PermissionDenied);
   EXPECT_EQ(read("users/alice")->data.value("name"), Value("Alice"));
   EXPECT_TRUE(read("users/alice/blocks/bob"));
@@ -277,7 +293,8 @@ TEST_F(ServerStoreTest, WriteRulesSeeTheWholeBatch) {
   rules.allowWrite("posts/{id}", [](const WriteRequest& r) {
     if (r.op != WriteOp::Create) return false;
     const auto stamp = r.getAfter("rateLimits/" + r.caller.uid);
-    return stamp && stamp->data.value("lastPost") == Value(r.time) && r.after->data.value("author") == Value(r.caller.uid);
+    return stamp && stamp->data.value("lastPost") == Value(r.time) &&
+           r.after->data.value("author") == Value(r.caller.uid);
   });
   rules.allowWrite("rateLimits/{uid}", [](const WriteRequest& r) {
     const auto previous = r.getBefore(r.path);
@@ -299,7 +316,9 @@ TEST_F(ServerStoreTest, WriteRulesSeeTheWholeBatch) {
   EXPECT_FALSE(read("posts/p2"));
   clock_.micros += 60'000'000;
   post("p2", true);
-  EXPECT_EQ(codeOf([&] { store_->commit(alice_, {Write::update("posts/p1", m({{"author", "alice"}}))}); }),
+  EXPECT_EQ(codeOf([&] {
+              store_->commit(alice_, {Write::update("posts/p1", m({{"author", "alice"}}))});
+            }),
             ErrorCode::PermissionDenied);
 }
 
@@ -309,7 +328,8 @@ TEST_F(ServerStoreTest, TransactionsRetryUnderContention) {
   store_->runTransaction(backend_, [&](Transaction& t) {
     ++attempts;
     const qint64 n = t.get("counters/c")->data.value("n").toInt();
-    if (attempts == 1) store_->commit(backend_, {Write::update("counters/c", m({{"n", Value::increment(qint64(10))}}))});
+    if (attempts == 1)
+      store_->commit(backend_, {Write::update("counters/c", m({{"n", Value::increment(qint64(10))}}))});
     t.update("counters/c", m({{"n", n + 1}}));
   });
   EXPECT_EQ(attempts, 2);
@@ -372,7 +392,8 @@ TEST_F(ServerStoreTest, TransactionRulesOfUse) {
 }
 
 TEST_F(ServerStoreTest, SurvivesReopening) {
-  const CommitResult written = store_->commit(backend_, {Write::set("walls/w1/routes/r1", m({{"g", "6A"}, {"tags", Value(Array{"crimp"})}}))});
+  const CommitResult written =
+      store_->commit(backend_, {Write::set("walls/w1/routes/r1", m({{"g", "6A"}, {"tags", Value(Array{"crimp"})}}))});
   const Query sixA = Query::collection("walls/w1/routes").where("g", "==", "6A");
   EXPECT_EQ(store_->runQuery(backend_, sixA).documents.size(), 1u);  // creates the key column of "g"
   clock_.micros -= 1'000'000;  // a clock that went back does not make commit times go back
@@ -382,7 +403,9 @@ TEST_F(ServerStoreTest, SurvivesReopening) {
   const Document d = *read("walls/w1/routes/r1");
   EXPECT_EQ(d.data.value("g"), Value("6A"));
   EXPECT_EQ(d.updateTime, written.commitTime);
-  EXPECT_EQ(store_->runQuery(backend_, Query::collectionGroup("routes").where("tags", "array-contains", "crimp")).documents.size(), 1u);
+  EXPECT_EQ(store_->runQuery(backend_, Query::collectionGroup("routes").where("tags", "array-contains", "crimp"))
+                .documents.size(),
+            1u);
   EXPECT_GT(store_->commit(backend_, {}).commitTime, written.commitTime);
 }
 
@@ -423,7 +446,9 @@ TEST_F(ServerStoreTest, AKeyedBatchIsAppliedOnceAndItsReplayGetsTheFirstResult) 
   EXPECT_EQ(read("counters/c")->data.value("n"), Value(qint64(4)));
 
   // A refused batch leaves no key behind: sent again once it can pass, it is applied.
-  EXPECT_EQ(codeOf([&] { store_->commit(alice_, {Write::update("counters/missing", m({{"n", 1}}))}, "k-2"); }),
+  EXPECT_EQ(codeOf([&] {
+              store_->commit(alice_, {Write::update("counters/missing", m({{"n", 1}}))}, "k-2");
+            }),
             ErrorCode::NotFound);
   store_->commit(alice_, {Write::set("counters/missing", m({{"n", 1}}))}, "k-2", &replayed);
   EXPECT_FALSE(replayed);
@@ -458,7 +483,9 @@ TEST_F(ServerStoreTest, IndexedQueriesReadOnlyWhatTheyReturn) {
   QList<Write> writes;
   for (int i = 0; i < 2000; ++i) {
     writes << Write::set(QStringLiteral("routes/r%1").arg(i, 4, 10, QLatin1Char('0')),
-                         m({{"wall", QStringLiteral("w%1").arg(i % 20)}, {"t", i}, {"name", QStringLiteral("Route %1").arg(i)},
+                         m({{"wall", QStringLiteral("w%1").arg(i % 20)},
+                            {"t", i},
+                            {"name", QStringLiteral("Route %1").arg(i)},
                             {"tags", Value(Array{QStringLiteral("t%1").arg(i % 100)})}}));
     if (writes.size() == kMaxBatchWrites) {
       store_->commit(backend_, writes);
@@ -473,7 +500,9 @@ TEST_F(ServerStoreTest, IndexedQueriesReadOnlyWhatTheyReturn) {
   };
   const Case cases[] = {
       {"equality, order, limit", routes.where("wall", "==", "w3").orderBy("t", Direction::Descending).limit(5), 5},
-      {"prefix range", routes.where("name", ">=", "Route 12").where("name", "<", QString::fromUtf8("Route 12\xef\xa3\xbf")).limit(50), 50},
+      {"prefix range",
+       routes.where("name", ">=", "Route 12").where("name", "<", QString::fromUtf8("Route 12\xef\xa3\xbf")).limit(50),
+       50},
       {"array-contains", routes.where("tags", "array-contains", "t7"), 20},
       {"order by id with a cursor", routes.startAfter(Array{"r1990"}), 9},
   };
@@ -501,11 +530,13 @@ TEST_F(ServerStoreTest, CollectionGroupQueriesJudgeEachParent) {
   rules.allowReadCollection("shops/{shopId}/items", [](const Caller& caller, const PathParams& p) {
     return caller.signedIn() && p.value("shopId") == "public";
   });
-  rules.allowRead("shops/{shopId}/items/{id}", [](const ReadRequest& r) { return r.params.value("shopId") == r.caller.uid; });
+  rules.allowRead("shops/{shopId}/items/{id}",
+                  [](const ReadRequest& r) { return r.params.value("shopId") == r.caller.uid; });
   open(std::move(rules));
   QList<Write> writes;
   for (const char* shop : {"alice", "bob", "public"})
-    for (int i = 0; i < 3; ++i) writes << Write::set(QStringLiteral("shops/%1/items/i%2").arg(shop).arg(i), m({{"n", i}}));
+    for (int i = 0; i < 3; ++i)
+      writes << Write::set(QStringLiteral("shops/%1/items/i%2").arg(shop).arg(i), m({{"n", i}}));
   store_->commit(backend_, writes);
   auto paths = [](const QueryResult& r) {
     QStringList out;
@@ -563,7 +594,8 @@ TEST_F(ServerStoreTest, ACommitReportsOnlyWhatIsWantedAndBuildsNoDocumentsForNob
           [detail] { return detail; });
     }
     int fired = 0;
-    if (c.trigger) store_->addTrigger(c.trigger, [&](const TriggerEvent& e, ServerStore&) { fired += e.before && e.after; });
+    if (c.trigger)
+      store_->addTrigger(c.trigger, [&](const TriggerEvent& e, ServerStore&) { fired += e.before && e.after; });
     store_->commit(backend_, {Write::update("walls/w1", m({{"n", 2}})), Write::update("walls/w2", m({{"n", 2}}))});
     EXPECT_EQ(store_->lastCommitStats().reportedDocuments, c.reported);
     EXPECT_EQ(heard, c.heard);

@@ -18,12 +18,9 @@ TEST(AppLifecycle, MapsQtStatesOnce) {
     S expected;
   };
   const Case cases[] = {
-      {Qt::ApplicationActive, true, false, S::resumed},
-      {Qt::ApplicationInactive, true, false, S::inactive},
-      {Qt::ApplicationInactive, false, false, S::hidden},
-      {Qt::ApplicationActive, false, false, S::hidden},
-      {Qt::ApplicationHidden, true, false, S::hidden},
-      {Qt::ApplicationSuspended, false, false, S::paused},
+      {Qt::ApplicationActive, true, false, S::resumed},   {Qt::ApplicationInactive, true, false, S::inactive},
+      {Qt::ApplicationInactive, false, false, S::hidden}, {Qt::ApplicationActive, false, false, S::hidden},
+      {Qt::ApplicationHidden, true, false, S::hidden},    {Qt::ApplicationSuspended, false, false, S::paused},
       {Qt::ApplicationActive, true, true, S::detached},
   };
   for (const Case& c : cases) {

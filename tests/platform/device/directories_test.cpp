@@ -83,12 +83,9 @@ TEST(TemporaryFiles, OnlyFilesInTheTemporaryFolderAreRemoved) {
     bool removed;
   };
   const Case cases[] = {
-      {"a temporary file", picked, true},
-      {"already gone", picked, false},
-      {"the user's own file", outside, false},
-      {"a way out of the folder", tmp + "/../documents/mine.jpg", false},
-      {"the folder itself", tmp, false},
-      {"no path", QString(), false},
+      {"a temporary file", picked, true},      {"already gone", picked, false},
+      {"the user's own file", outside, false}, {"a way out of the folder", tmp + "/../documents/mine.jpg", false},
+      {"the folder itself", tmp, false},       {"no path", QString(), false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

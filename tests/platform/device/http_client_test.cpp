@@ -25,8 +25,8 @@ class HttpClientTest : public ::testing::Test {
 
 TEST_F(HttpClientTest, GetReturnsStatusHeadersAndBody) {
   server_.answer("/search?q=stena", {200, {{"Content-Type", "application/json; charset=UTF-8"}}, R"({"ok":true})"});
-  const HttpResponse r = awaitValue(http_.get(QUrl(server_.url("/search?q=stena")),
-                                              {{"User-Agent", "dorv test (com.dorv.sk)"}}, 45s));
+  const HttpResponse r =
+      awaitValue(http_.get(QUrl(server_.url("/search?q=stena")), {{"User-Agent", "dorv test (com.dorv.sk)"}}, 45s));
   EXPECT_EQ(r.status, 200);
   EXPECT_EQ(r.body, R"({"ok":true})");
   EXPECT_EQ(r.contentType(), "application/json");

@@ -213,7 +213,8 @@ TEST_F(NetworkImageTest, AResultForAnEarlierSourceIsDropped) {
   NetworkImageView view(nullptr, &client.loader);
   view.setSource(url("/photo.png"));
   view.setSource(url("/blue.png"));
-  ASSERT_TRUE(async::test::processEventsUntil([&] { return server_.requests().size() == 2 && view.state() == NetworkImageView::State::loaded; }));
+  ASSERT_TRUE(async::test::processEventsUntil(
+      [&] { return server_.requests().size() == 2 && view.state() == NetworkImageView::State::loaded; }));
   // Let the first answer arrive too.
   ASSERT_TRUE(async::test::processEventsUntil([&] { return client.loader.cached(url("/photo.png")).has_value(); }));
   EXPECT_EQ(view.image().pixelColor(1, 1), QColor(Qt::blue));

@@ -84,14 +84,16 @@ TEST_P(PreferencesStoreSuite, RemoveAndClear) {
   EXPECT_TRUE(store_->keys().isEmpty());
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Stores, PreferencesStoreSuite,
-    ::testing::Values(
-        StoreKind{"JsonFile", [](const QString& path) -> std::unique_ptr<PreferencesStore> { return openFile(path); }},
-        StoreKind{"Memory", [](const QString&) -> std::unique_ptr<PreferencesStore> {
-                    return std::make_unique<MemoryPreferencesStore>();
-                  }}),
-    [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Stores, PreferencesStoreSuite,
+                         ::testing::Values(StoreKind{"JsonFile",
+                                                     [](const QString& path) -> std::unique_ptr<PreferencesStore> {
+                                                       return openFile(path);
+                                                     }},
+                                           StoreKind{"Memory",
+                                                     [](const QString&) -> std::unique_ptr<PreferencesStore> {
+                                                       return std::make_unique<MemoryPreferencesStore>();
+                                                     }}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 class JsonFilePreferences : public ::testing::Test {
  protected:
@@ -119,9 +121,8 @@ TEST_F(JsonFilePreferences, QuickSuccessiveWritesAreAllStoredInOrder) {
     writes.push_back(async::test::capture(store->setInt(QStringLiteral("k%1").arg(i % 20), i)));
   }
   writes.push_back(async::test::capture(store->remove("k0")));
-  ASSERT_TRUE(async::test::processEventsUntil([&] {
-    return std::all_of(writes.begin(), writes.end(), [](const auto& w) { return w->done; });
-  }));
+  ASSERT_TRUE(async::test::processEventsUntil(
+      [&] { return std::all_of(writes.begin(), writes.end(), [](const auto& w) { return w->done; }); }));
   for (const auto& w : writes) EXPECT_FALSE(w->error);
 
   const auto onDisk = parsePreferences(readFile(path_));

@@ -23,12 +23,9 @@ TEST(UrlLauncher, OnlyCompleteAddressesCanBeLaunched) {
     bool launchable;
   };
   const Case cases[] = {
-      {"https://dorv.sk/windows/", true},
-      {"mailto:info@dorv.sk?subject=Zmena%20spraywallu", true},
-      {"tel:+421900123456", true},
-      {"https://", false},
-      {"dorv.sk/r/abc", false},
-      {"", false},
+      {"https://dorv.sk/windows/", true}, {"mailto:info@dorv.sk?subject=Zmena%20spraywallu", true},
+      {"tel:+421900123456", true},        {"https://", false},
+      {"dorv.sk/r/abc", false},           {"", false},
   };
   FakeUrlLauncher launcher;
   SystemUrlLauncher system;

@@ -198,8 +198,8 @@ TEST(Paths, InvalidPathsAreRefused) {
     bool document;
   };
   const Case cases[] = {
-      {"", true},          {"a", true},  {"a/b/c", true}, {"a//b", true},     {"/a/b", true},
-      {"a/b/", true},      {"a/b", false}, {"a/./c", false}, {"a/__x__", true}, {"a/b/..", false},
+      {"", true},     {"a", true},    {"a/b/c", true},  {"a//b", true},    {"/a/b", true},
+      {"a/b/", true}, {"a/b", false}, {"a/./c", false}, {"a/__x__", true}, {"a/b/..", false},
   };
   for (const Case& c : cases) {
     try {

@@ -11,8 +11,8 @@
 namespace dorv::platform::engine {
 namespace {
 
-ChannelReply callAndWait(Messenger& messenger, const QString& channel, Side side,
-                         const QString& method, const QVariant& args) {
+ChannelReply callAndWait(Messenger& messenger, const QString& channel, Side side, const QString& method,
+                         const QVariant& args) {
   ChannelReply result;
   bool answered = false;
   QEventLoop loop;

@@ -24,7 +24,8 @@ TEST(FunctionsClientTest, PostsToTheEmbeddedSecurityEventRecorder) {
   const QUrl endpoint = securityEventsEndpoint(services.baseUrl());
   EXPECT_EQ(endpoint.toString(), services.baseUrl() + "/recordSecurityEvent");
   FunctionsClient client;
-  auto out = capture(client.postJson(endpoint, {{"type", "app.login_suspicious"}, {"details", "Auth failure (X), consecutive=3"}},
+  auto out = capture(client.postJson(endpoint,
+                                     {{"type", "app.login_suspicious"}, {"details", "Auth failure (X), consecutive=3"}},
                                      {{"X-Dorv-Client", "1"}}, 5s));
   ASSERT_TRUE(processEventsUntil([&] { return out->done; }));
   ASSERT_TRUE(out->value) << async::describeError(out->error).toStdString();
@@ -44,7 +45,8 @@ TEST(FunctionsClientTest, TimeLimitAndUnreachableEndpoints) {
   QTcpServer silent;  // accepts the connection and never answers
   ASSERT_TRUE(silent.listen(QHostAddress(QHostAddress::LocalHost), 0));
   FunctionsClient client;
-  auto slow = capture(client.postJson(QUrl("http://127.0.0.1:" + QString::number(silent.serverPort()) + "/f"), {}, {}, 5s));
+  auto slow =
+      capture(client.postJson(QUrl("http://127.0.0.1:" + QString::number(silent.serverPort()) + "/f"), {}, {}, 5s));
   ASSERT_TRUE(processEventsUntil([&] { return silent.hasPendingConnections(); }));
   fake.advance(4999ms);
   EXPECT_FALSE(slow->done);
@@ -61,7 +63,8 @@ TEST(FunctionsClientTest, TimeLimitAndUnreachableEndpoints) {
   auto closed = capture(client.postJson(QUrl("http://127.0.0.1:" + QString::number(closedPort) + "/f"), {}, {}, 5s));
   ASSERT_TRUE(processEventsUntil([&] { return closed->done; }));
   EXPECT_TRUE(closed->failedWith<FunctionsException>())
-      << (closed->value ? "status " + std::to_string(closed->value->status) : async::describeError(closed->error).toStdString());
+      << (closed->value ? "status " + std::to_string(closed->value->status)
+                        : async::describeError(closed->error).toStdString());
 
   auto bad = capture(client.postJson(QUrl("embedded"), {}, {}, 5s));
   EXPECT_TRUE(bad->failedWith<FunctionsException>());

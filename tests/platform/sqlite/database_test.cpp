@@ -148,7 +148,8 @@ TEST_F(DatabaseTest, FailuresBecomeTheOwnersException) {
   const Case cases[] = {
       {"exec", [&] { own.exec(QStringLiteral("NOT SQL")); }},
       {"prepare", [&] { own.prepare(QStringLiteral("SELECT * FROM missing")); }},
-      {"step", [&] {
+      {"step",
+       [&] {
          own.exec(QStringLiteral("CREATE TABLE IF NOT EXISTS u(id INTEGER PRIMARY KEY)"));
          own.run(QStringLiteral("INSERT OR REPLACE INTO u(id) VALUES(1)"), {});
          own.run(QStringLiteral("INSERT INTO u(id) VALUES(1)"), {});
@@ -209,7 +210,9 @@ class SyncCounter {
   }
   // Every other method goes to the real file.
   void forward(sqlite3_io_methods* m) {
-    m->xRead = [](sqlite3_file* f, void* b, int n, sqlite3_int64 o) { return real(f)->pMethods->xRead(real(f), b, n, o); };
+    m->xRead = [](sqlite3_file* f, void* b, int n, sqlite3_int64 o) {
+      return real(f)->pMethods->xRead(real(f), b, n, o);
+    };
     m->xWrite = [](sqlite3_file* f, const void* b, int n, sqlite3_int64 o) {
       return real(f)->pMethods->xWrite(real(f), b, n, o);
     };
@@ -227,7 +230,9 @@ class SyncCounter {
     m->xShmLock = [](sqlite3_file* f, int o, int n, int fl) { return real(f)->pMethods->xShmLock(real(f), o, n, fl); };
     m->xShmBarrier = [](sqlite3_file* f) { real(f)->pMethods->xShmBarrier(real(f)); };
     m->xShmUnmap = [](sqlite3_file* f, int d) { return real(f)->pMethods->xShmUnmap(real(f), d); };
-    m->xFetch = [](sqlite3_file* f, sqlite3_int64 o, int n, void** p) { return real(f)->pMethods->xFetch(real(f), o, n, p); };
+    m->xFetch = [](sqlite3_file* f, sqlite3_int64 o, int n, void** p) {
+      return real(f)->pMethods->xFetch(real(f), o, n, p);
+    };
     m->xUnfetch = [](sqlite3_file* f, sqlite3_int64 o, void* p) { return real(f)->pMethods->xUnfetch(real(f), o, p); };
   }
   static sqlite3_file* real(sqlite3_file* f) { return reinterpret_cast<Wrapped*>(f)->real; }

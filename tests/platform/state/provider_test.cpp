@@ -136,7 +136,8 @@ TEST(ProviderContainer, DisposesInReverseOrderOfCreation) {
 }
 
 TEST(ProviderContainer, OverridesReplaceProvidersAndFamilies) {
-  static const auto nameFamily = Provider<QString>::family<int>([](Ref&, const int& id) { return QString::number(id); });
+  static const auto nameFamily =
+      Provider<QString>::family<int>([](Ref&, const int& id) { return QString::number(id); });
   ProviderContainer container({
       thirdProvider.overrideWithValue(30),
       aProvider.overrideWith([] {
@@ -160,8 +161,9 @@ TEST(ProviderContainer, AFailingBuildRethrowsOnReadAndRecoversOnRebuild) {
   });
   ProviderContainer container;
   std::vector<QString> errors;
-  auto sub = container.listen(flaky, [](const int*, const int&) {}, false,
-                              [&](std::exception_ptr e) { errors.push_back(async::describeError(e)); });
+  auto sub = container.listen(
+      flaky, [](const int*, const int&) {}, false,
+      [&](std::exception_ptr e) { errors.push_back(async::describeError(e)); });
   EXPECT_THROW(container.read(flaky), CustomError);
   fail = false;
   container.notifier(aProvider).set(9);
@@ -304,8 +306,9 @@ TEST(FutureProvider, ErrorsSurfaceAsAsyncValueErrorsKeepingPreviousData) {
   EXPECT_FALSE(v.isLoading());
   EXPECT_EQ(*v.valueOrNull(), "good");
   EXPECT_THROW(v.value(), CustomError);
-  const QString shown = v.when([](const QString&) { return QStringLiteral("data"); }, [] { return QStringLiteral("loading"); },
-                               [](std::exception_ptr e) { return async::describeError(e); });
+  const QString shown =
+      v.when([](const QString&) { return QStringLiteral("data"); }, [] { return QStringLiteral("loading"); },
+             [](std::exception_ptr e) { return async::describeError(e); });
   EXPECT_EQ(shown, "unavailable");
 }
 
@@ -324,9 +327,8 @@ TEST(FutureProvider, ResultsAfterDisposalHaveNoEffect) {
 TEST(FutureProvider, FutureOfAwaitsTheSettledValueAndWatchFutureChainsLoads) {
   static Completer<int> base;
   static const auto baseProvider = FutureProvider<int>([](Ref&) { return base.future(); });
-  static const auto doubledProvider = FutureProvider<int>([](Ref& ref) -> Task<int> {
-    co_return 2 * co_await watchFuture(ref, baseProvider);
-  });
+  static const auto doubledProvider =
+      FutureProvider<int>([](Ref& ref) -> Task<int> { co_return 2 * co_await watchFuture(ref, baseProvider); });
   base = Completer<int>();
   ProviderContainer container;
   auto doubled = async::test::capture(futureOf(container, doubledProvider));
@@ -436,8 +438,10 @@ class TallyNotifier : public Notifier<int> {
   void bump() { setState(state() + 1); }
 };
 inline const auto tallyProvider = NotifierProvider<TallyNotifier>::family<QString>();
-inline const auto optionalNameProvider = StreamProvider<std::optional<QString>>::family<QString>::autoDispose(
-    [](Ref&, const QString& id) { return async::Stream<std::optional<QString>>::value(id == "none" ? std::nullopt : std::optional(id)); });
+inline const auto optionalNameProvider =
+    StreamProvider<std::optional<QString>>::family<QString>::autoDispose([](Ref&, const QString& id) {
+      return async::Stream<std::optional<QString>>::value(id == "none" ? std::nullopt : std::optional(id));
+    });
 inline const auto pairFutureProvider = FutureProvider<int>::family<std::pair<int, int>>(
     [](Ref&, const std::pair<int, int>& k) -> Task<int> { co_return k.first + k.second; });
 
@@ -452,7 +456,9 @@ TEST(Family, EveryKindCanBeAFamily) {
   EXPECT_EQ(container.read(pairFutureProvider({2, 3})).value(), 5);
 }
 
-const Provider<int>::family<int> cycleProvider([](Ref& ref, const int& k) { return ref.watch(cycleProvider(1 - k)) + 1; });
+const Provider<int>::family<int> cycleProvider([](Ref& ref, const int& k) {
+  return ref.watch(cycleProvider(1 - k)) + 1;
+});
 
 TEST(ProviderGraph, ACycleIsAnErrorNotACrash) {
   ProviderContainer container;
@@ -478,7 +484,8 @@ TEST(ProviderGraph, AChangeUndoneWithinOneUpdateIsNotHeard) {
 TEST(ProviderGraph, ListenersMayChangeOtherStatesWhileNotified) {
   static const auto mirror = NotifierProvider<CounterNotifier>();
   ProviderContainer container;
-  auto copy = container.listen(aProvider, [&](const int*, const int& next) { container.notifier(mirror).set(next * 2); });
+  auto copy =
+      container.listen(aProvider, [&](const int*, const int& next) { container.notifier(mirror).set(next * 2); });
   std::vector<int> mirrored;
   auto watchMirror = container.listen(mirror, [&](const int*, const int& next) { mirrored.push_back(next); });
   container.notifier(aProvider).set(21);

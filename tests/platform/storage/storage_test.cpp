@@ -72,9 +72,9 @@ class StorageTest : public ::testing::Test {
 TEST_F(StorageTest, ALazyAddressIsAskedForByTheFirstDownloadUrl) {
   int asked = 0;
   Storage lazy(services_.files(), auth_, std::function<QString()>([&] {
-    ++asked;
-    return services_.baseUrl();
-  }));
+                 ++asked;
+                 return services_.baseUrl();
+               }));
   const Reference ref = lazy.ref("users/" + uid_ + "/avatar_1700000000001.jpg");
   ASSERT_TRUE(finish(ref.putData(QByteArray(100, 'x'), {"image/jpeg", {}, {}}))->value);
   EXPECT_EQ(asked, 0);
@@ -104,7 +104,8 @@ TEST_F(StorageTest, UploadReportsMonotonicProgressAndTheURLServesTheBytes) {
   EXPECT_EQ(out->value->metadata->contentType, "image/jpeg");
 
   const QString url = await(ref.getDownloadURL());
-  EXPECT_TRUE(url.startsWith(services_.baseUrl() + "/v0/b/bucket/o/users%2F" + uid_ + "%2Favatar_1700000000000.jpg?alt=media&token="));
+  EXPECT_TRUE(url.startsWith(services_.baseUrl() + "/v0/b/bucket/o/users%2F" + uid_ +
+                             "%2Favatar_1700000000000.jpg?alt=media&token="));
   const auto http = backend::web::test::httpRequest("GET", QUrl(url));
   EXPECT_EQ(http.status, 200);
   EXPECT_EQ(http.body, bytes);
@@ -185,9 +186,9 @@ TEST_F(StorageTest, DownloadUrlsOfThisBucketAreReadWhateverAddressTheyName) {
     bool ours;
   };
   const Case cases[] = {
-      {"http://127.0.0.1:1" + encoded, true},          // an older run's port
-      {"http://localhost:40111" + encoded, true},      // another name of this machine
-      {"https://files.example.org" + encoded, true},   // a shared backend's address
+      {"http://127.0.0.1:1" + encoded, true},         // an older run's port
+      {"http://localhost:40111" + encoded, true},     // another name of this machine
+      {"https://files.example.org" + encoded, true},  // a shared backend's address
       {"https://files.example.org:8443" + encoded, true},
       {"https://user:secret@files.example.org" + encoded, true},
       {"https://files.example.org/v0/b/other/o/users%2Fa.jpg" + query, false},

@@ -128,9 +128,15 @@ TEST(PageViewTest, APageAskedForBeforeLayoutIsShownOnceLaidOut) {
     view->setBuilder(page);
     for (const Step step : c.steps) {
       switch (step) {
-        case count: view->setPageCount(5); break;
-        case jump: view->jumpToPage(2); break;
-        case show: host.show(); break;
+        case count:
+          view->setPageCount(5);
+          break;
+        case jump:
+          view->jumpToPage(2);
+          break;
+        case show:
+          host.show();
+          break;
         case resize:
           host.resize(640, 200);
           view->setGeometry(0, 0, 640, 200);

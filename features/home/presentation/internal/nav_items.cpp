@@ -145,7 +145,8 @@ void NavEntryButton::keyPressEvent(QKeyEvent* event) {
 
 void NavEntryButton::focusInEvent(QFocusEvent* event) {
   const auto reason = event->reason();
-  keyboardFocus_ = reason == Qt::TabFocusReason || reason == Qt::BacktabFocusReason || reason == Qt::ShortcutFocusReason;
+  keyboardFocus_ =
+      reason == Qt::TabFocusReason || reason == Qt::BacktabFocusReason || reason == Qt::ShortcutFocusReason;
   QAbstractButton::focusInEvent(event);
   update();
 }

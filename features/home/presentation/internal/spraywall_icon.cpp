@@ -24,7 +24,8 @@ void paintSpraywallIcon(QPainter& painter, const QRectF& rect, const QColor& col
   painter.save();
   painter.translate(rect.center());
   painter.rotate(10.0);
-  core::paintTintedSvg(painter, renderer, QRectF(-rect.width() / 2, -rect.height() / 2, rect.width(), rect.height()), colour);
+  core::paintTintedSvg(painter, renderer, QRectF(-rect.width() / 2, -rect.height() / 2, rect.width(), rect.height()),
+                       colour);
   painter.restore();
 }
 

@@ -105,7 +105,8 @@ namespace {
 
 double signedArea(const QPolygonF& ring) {
   double sum = 0;
-  for (qsizetype i = 0, j = ring.size() - 1; i < ring.size(); j = i++) sum += ring[j].x() * ring[i].y() - ring[i].x() * ring[j].y();
+  for (qsizetype i = 0, j = ring.size() - 1; i < ring.size(); j = i++)
+    sum += ring[j].x() * ring[i].y() - ring[i].x() * ring[j].y();
   return sum / 2;
 }
 

@@ -21,10 +21,14 @@ CropStageGeometry cropStageGeometry(QSizeF space, QSizeF photoPixels, const Crop
 QRectF cropBandRect(CropSide side, const QRectF& crop) {
   const double half = kCropBandThickness / 2;
   switch (side) {
-    case CropSide::left: return QRectF(crop.left() - half, crop.top(), kCropBandThickness, crop.height());
-    case CropSide::top: return QRectF(crop.left(), crop.top() - half, crop.width(), kCropBandThickness);
-    case CropSide::right: return QRectF(crop.right() - half, crop.top(), kCropBandThickness, crop.height());
-    case CropSide::bottom: return QRectF(crop.left(), crop.bottom() - half, crop.width(), kCropBandThickness);
+    case CropSide::left:
+      return QRectF(crop.left() - half, crop.top(), kCropBandThickness, crop.height());
+    case CropSide::top:
+      return QRectF(crop.left(), crop.top() - half, crop.width(), kCropBandThickness);
+    case CropSide::right:
+      return QRectF(crop.right() - half, crop.top(), kCropBandThickness, crop.height());
+    case CropSide::bottom:
+      return QRectF(crop.left(), crop.bottom() - half, crop.width(), kCropBandThickness);
   }
   return {};
 }
@@ -32,10 +36,14 @@ QRectF cropBandRect(CropSide side, const QRectF& crop) {
 QPointF cropKnobCentre(CropSide side, const QRectF& crop) {
   const QPointF c = crop.center();
   switch (side) {
-    case CropSide::left: return {std::min(crop.left() + kCropKnobInset, c.x()), c.y()};
-    case CropSide::top: return {c.x(), std::min(crop.top() + kCropKnobInset, c.y())};
-    case CropSide::right: return {std::max(crop.right() - kCropKnobInset, c.x()), c.y()};
-    case CropSide::bottom: return {c.x(), std::max(crop.bottom() - kCropKnobInset, c.y())};
+    case CropSide::left:
+      return {std::min(crop.left() + kCropKnobInset, c.x()), c.y()};
+    case CropSide::top:
+      return {c.x(), std::min(crop.top() + kCropKnobInset, c.y())};
+    case CropSide::right:
+      return {std::max(crop.right() - kCropKnobInset, c.x()), c.y()};
+    case CropSide::bottom:
+      return {c.x(), std::max(crop.bottom() - kCropKnobInset, c.y())};
   }
   return c;
 }

@@ -13,10 +13,10 @@ class QPainter;
 
 namespace dorv::routes {
 
-inline constexpr double kCropStageInset = 28;   // the least space around the photo
+inline constexpr double kCropStageInset = 28;  // the least space around the photo
 inline constexpr double kCropBandThickness = 30;
 inline constexpr double kCropKnobSize = 36;
-inline constexpr double kCropKnobInset = 26;    // knob centres inside their edge
+inline constexpr double kCropKnobInset = 26;  // knob centres inside their edge
 inline constexpr QRgb kCropHeldBackColour = 0xFFFFB300;
 
 struct CropStageGeometry {

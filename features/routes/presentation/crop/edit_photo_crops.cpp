@@ -137,8 +137,8 @@ async::Task<EditCropResult> cropCurrentPhoto(EditCropContext context, QList<Phot
 
     // 5.-7. The user's choice, over the holds in the frame of the bytes shown.
     const QList<RoutePoint> shownHolds = restoring ? pointsToOriginal(photos.points, i, backup->rect) : photos.points;
-    PhotoCropRequest request{bytes, shownHolds, restoring ? std::optional(backup->rect) : std::nullopt,
-                             std::nullopt, i};
+    PhotoCropRequest request{bytes, shownHolds, restoring ? std::optional(backup->rect) : std::nullopt, std::nullopt,
+                             i};
     if (restoring || isStored) request.note = core::l10nOf(context.screen).cropInfoKept();
     async::Task<std::optional<CropRect>> choosing =
         context.chooseCrop ? context.chooseCrop(std::move(request)) : openPhotoCrop(context.screen, std::move(request));
@@ -185,8 +185,7 @@ async::Task<EditCropResult> cropCurrentPhoto(EditCropContext context, QList<Phot
   } catch (...) {
     // 10. Anything else that failed: the photo, its holds and drafts stay as they were.
   }
-  if (context.screen)
-    core::showDorvNote(context.screen, core::l10nOf(context.screen).cropFailed(), {.error = true});
+  if (context.screen) core::showDorvNote(context.screen, core::l10nOf(context.screen).cropFailed(), {.error = true});
   co_return EditCropResult{EditCropOutcome::failed, photos};
 }
 

@@ -12,7 +12,8 @@ namespace dorv::routes {
 PhotoCropButton::PhotoCropButton(Action action, QWidget* parent) : QWidget(parent) {
   setObjectName(QStringLiteral("photoCropButton"));
   setFixedSize(36, 36);
-  button_ = new core::PhotoOverlayButton(QStringLiteral("crop"), [this] { activate(); }, this);
+  button_ = new core::PhotoOverlayButton(
+      QStringLiteral("crop"), [this] { activate(); }, this);
   button_->setObjectName(QStringLiteral("photoCropOverlayButton"));
   opacity_ = new QGraphicsOpacityEffect(button_);
   opacity_->setOpacity(1);

@@ -53,10 +53,14 @@ constexpr double kSoftTextOpacity = 0.70;
 
 const char* sideName(CropSide side) {
   switch (side) {
-    case CropSide::left: return "Left";
-    case CropSide::top: return "Top";
-    case CropSide::right: return "Right";
-    case CropSide::bottom: return "Bottom";
+    case CropSide::left:
+      return "Left";
+    case CropSide::top:
+      return "Top";
+    case CropSide::right:
+      return "Right";
+    case CropSide::bottom:
+      return "Bottom";
   }
   return "";
 }
@@ -83,8 +87,8 @@ class CropHandle final : public QWidget {
  public:
   CropHandle(CropSide side, bool knob, std::function<void(CropSide, QPointF)> onMove, QWidget* parent)
       : QWidget(parent), side_(side), knob_(knob), onMove_(std::move(onMove)) {
-    setObjectName(QStringLiteral("crop%1%2").arg(knob ? QStringLiteral("Knob") : QStringLiteral("Band"),
-                                                   QLatin1String(sideName(side))));
+    setObjectName(QStringLiteral("crop%1%2")
+                      .arg(knob ? QStringLiteral("Knob") : QStringLiteral("Band"), QLatin1String(sideName(side))));
     setCursor(horizontal(side) ? Qt::SizeHorCursor : Qt::SizeVerCursor);
     if (!knob) setAttribute(Qt::WA_TranslucentBackground);
   }
@@ -237,8 +241,9 @@ PhotoCropScreen::PhotoCropScreen(PhotoCropRequest request, QWidget* parent)
   connect(backButton_, &QToolButton::clicked, this, [this] { back(); });
   // The app bar's buttons are drawn on the page's own dark colour in every theme, never on the
   // theme's button panel.
-  const QString flat = QStringLiteral("QToolButton { background: transparent; border: none; border-radius: 8px; }"
-                                      "QToolButton:hover { background: rgba(255, 255, 255, 20); }");
+  const QString flat = QStringLiteral(
+      "QToolButton { background: transparent; border: none; border-radius: 8px; }"
+      "QToolButton:hover { background: rgba(255, 255, 255, 20); }");
   backButton_->setStyleSheet(flat);
   title_ = core::makeLabel(QString(), kTitlePixels, QFont::DemiBold, Qt::white, bar, Qt::AlignLeft | Qt::AlignVCenter);
   title_->setObjectName(QStringLiteral("cropScreenTitle"));
@@ -286,7 +291,10 @@ PhotoCropScreen::PhotoCropScreen(PhotoCropRequest request, QWidget* parent)
     if (!didPop) back();
   });
   core::onLanguageChange(this, [this] { applyTexts(); });
-  core::onThemeChange(this, [this] { update(); stage_->update(); });
+  core::onThemeChange(this, [this] {
+    update();
+    stage_->update();
+  });
   applyState();
   async::detach(load());
 }
@@ -325,7 +333,8 @@ async::Task<void> PhotoCropScreen::load() {
     if (!alive) co_return;
     const QSize full(int(std::lround(size.width())), int(std::lround(size.height())));
     const QSize shownAt = cropOutputSize(full, kShownMaxSide);
-    async::Task<QImage> decoding = async::runOnWorker([bytes = photo_, shownAt] { return decodeForCrop(bytes, shownAt); });
+    async::Task<QImage> decoding =
+        async::runOnWorker([bytes = photo_, shownAt] { return decodeForCrop(bytes, shownAt); });
     QImage shown = co_await decoding;
     if (!alive) co_return;
     shown_ = std::move(shown);
@@ -357,15 +366,20 @@ void PhotoCropScreen::back() {
 async::Task<void> PhotoCropScreen::ask() {
   const async::AliveToken alive = lifetime_.token();
   asking_ = true;
-  async::Task<core::LeaveChoice> asking = core::showUnsavedChangesDialog(
-      this, [](const l10n::AppLocalizations& t) { return t.cropSaveQuestion(); });
+  async::Task<core::LeaveChoice> asking =
+      core::showUnsavedChangesDialog(this, [](const l10n::AppLocalizations& t) { return t.cropSaveQuestion(); });
   const core::LeaveChoice choice = co_await asking;
   if (!alive) co_return;
   asking_ = false;
   switch (choice) {
-    case core::LeaveChoice::save: close(rect_); break;
-    case core::LeaveChoice::discard: close(std::nullopt); break;
-    case core::LeaveChoice::stay: break;
+    case core::LeaveChoice::save:
+      close(rect_);
+      break;
+    case core::LeaveChoice::discard:
+      close(std::nullopt);
+      break;
+    case core::LeaveChoice::stay:
+      break;
   }
 }
 

@@ -21,7 +21,7 @@ class QWidget;
 namespace dorv::platform::state {
 class ProviderContainer;
 class WidgetRef;
-}
+}  // namespace dorv::platform::state
 
 namespace dorv::routes {
 

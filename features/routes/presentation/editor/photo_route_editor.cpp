@@ -39,7 +39,8 @@ QImage lookedImage(QImage scaled, int saturation, int sharpness, int shadows, in
     QByteArray pixels;
     pixels.reserve(qsizetype(w) * h * 4);
     for (int y = 0; y < h; ++y) pixels.append(reinterpret_cast<const char*>(image.constScanLine(y)), qsizetype(w) * 4);
-    const QByteArray adjusted = core::adjustPixels(pixels, w, h, sharpness / 100.0, shadows / 100.0, brightness / 100.0);
+    const QByteArray adjusted =
+        core::adjustPixels(pixels, w, h, sharpness / 100.0, shadows / 100.0, brightness / 100.0);
     for (int y = 0; y < h; ++y) memcpy(image.scanLine(y), adjusted.constData() + qsizetype(y) * w * 4, size_t(w) * 4);
   }
   image = image.convertToFormat(QImage::Format_ARGB32_Premultiplied);
@@ -48,7 +49,6 @@ QImage lookedImage(QImage scaled, int saturation, int sharpness, int shadows, in
 }
 
 }  // namespace
-
 
 namespace {
 
@@ -59,9 +59,12 @@ constexpr double kFocusGrow = 1.35;
 
 platform::device::HapticCue cueOf(editor::EditFeedback f) {
   switch (f) {
-    case editor::EditFeedback::lightImpact: return platform::device::HapticCue::lightImpact;
-    case editor::EditFeedback::mediumImpact: return platform::device::HapticCue::mediumImpact;
-    default: return platform::device::HapticCue::selectionClick;
+    case editor::EditFeedback::lightImpact:
+      return platform::device::HapticCue::lightImpact;
+    case editor::EditFeedback::mediumImpact:
+      return platform::device::HapticCue::mediumImpact;
+    default:
+      return platform::device::HapticCue::selectionClick;
   }
 }
 
@@ -111,7 +114,8 @@ class PhotoRouteEditor::Magnifier final : public QWidget {
     p.restore();
     p.setBrush(Qt::NoBrush);
     p.setPen(QPen(Qt::white, kMagnifierBorder));
-    p.drawEllipse(circle.adjusted(kMagnifierBorder / 2, kMagnifierBorder / 2, -kMagnifierBorder / 2, -kMagnifierBorder / 2));
+    p.drawEllipse(
+        circle.adjusted(kMagnifierBorder / 2, kMagnifierBorder / 2, -kMagnifierBorder / 2, -kMagnifierBorder / 2));
   }
 
  private:
@@ -224,7 +228,8 @@ void PhotoRouteEditor::attachController(PhotoRouteEditorController* controller) 
   controller_->onOpenModuleInfo = [this, alive] {
     if (alive.expired() || !isVisible()) return;
     if (const auto& open = HoldDetection::current().openModuleInfo) return open(this);
-    if (platform::router::Router* router = platform::router::Router::of(this)) router->push(QStringLiteral("/hold-module"));
+    if (platform::router::Router* router = platform::router::Router::of(this))
+      router->push(QStringLiteral("/hold-module"));
   };
   controller_->attach(
       [this] {
@@ -440,15 +445,16 @@ std::optional<PhotoRouteEditor::DetailKey> PhotoRouteEditor::wantedDetail() cons
   if (photo_.isNull() || size.isEmpty() || scale() <= editor::kZoomedAbove) return std::nullopt;
   const double dpr = canvas_->devicePixelRatioF();
   // Worth it only where the screen shows more pixels than the laid-out pixmap holds.
-  if (size.width() * scale() * dpr <= size.width() * dpr * 1.01 || photo_.width() <= size.width() * dpr) return std::nullopt;
+  if (size.width() * scale() * dpr <= size.width() * dpr * 1.01 || photo_.width() <= size.width() * dpr)
+    return std::nullopt;
   bool invertible = false;
   const QTransform back = canvas_->transform().inverted(&invertible);
   if (!invertible) return std::nullopt;
   const QRectF shown = back.mapRect(QRectF(canvas_->rect())) & QRectF(QPointF(0, 0), size);
   if (shown.isEmpty()) return std::nullopt;
   const double fx = photo_.width() / size.width(), fy = photo_.height() / size.height();
-  const QRect source = QRectF(shown.x() * fx, shown.y() * fy, shown.width() * fx, shown.height() * fy).toAlignedRect() &
-                       photo_.rect();
+  const QRect source =
+      QRectF(shown.x() * fx, shown.y() * fy, shown.width() * fx, shown.height() * fy).toAlignedRect() & photo_.rect();
   if (source.isEmpty()) return std::nullopt;
   // Never more pixels than the photo has there, nor than the screen shows.
   const QSize pixels = QSizeF(std::min<double>(source.width(), shown.width() * scale() * dpr),
@@ -457,8 +463,9 @@ std::optional<PhotoRouteEditor::DetailKey> PhotoRouteEditor::wantedDetail() cons
                            .expandedTo(QSize(1, 1));
   const QRectF content(source.x() / fx, source.y() / fy, source.width() / fx, source.height() / fy);
   const QSize lookPixels = (size * dpr).toSize();
-  return DetailKey{source, pixels, content,
-                   LookKey{lookPixels, look_.saturation, look_.sharpness, look_.shadows, look_.brightness, loadGeneration_}};
+  return DetailKey{
+      source, pixels, content,
+      LookKey{lookPixels, look_.saturation, look_.sharpness, look_.shadows, look_.brightness, loadGeneration_}};
 }
 
 void PhotoRouteEditor::scheduleDetail() {
@@ -523,7 +530,8 @@ bool PhotoRouteEditor::canvasPress(const platform::ui::CanvasPointer& p) {
 void PhotoRouteEditor::canvasMove(const platform::ui::CanvasPointer& p) {
   if (pointers_.isEmpty()) return;
   armWatchdog();
-  if (session_.lassoMove(p.id, normalizedClamped(p.content), int(pointers_.size()))) stroke_->setValue(session_.stroke());
+  if (session_.lassoMove(p.id, normalizedClamped(p.content), int(pointers_.size())))
+    stroke_->setValue(session_.stroke());
 }
 
 void PhotoRouteEditor::canvasRelease(const platform::ui::CanvasPointer& p) {
@@ -546,7 +554,8 @@ void PhotoRouteEditor::canvasTap(const platform::ui::CanvasPointer& p) {
   if (!n) return;
   static const QList<ScannedHold> kNone;
   const QList<ScannedHold>* scans = scan();
-  editor::EditOutcome outcome = editor::tapHolds(params_.points, *n, laidOut(), scale(), scans ? *scans : kNone, tool());
+  editor::EditOutcome outcome =
+      editor::tapHolds(params_.points, *n, laidOut(), scale(), scans ? *scans : kNone, tool());
   if (!outcome.points) return;
   commit(session_.commit(std::move(*outcome.points)), outcome.feedback);
 }
@@ -629,11 +638,13 @@ void PhotoRouteEditor::rebuildButtons() {
     lookButton_->setObjectName(QStringLiteral("editorLookButton"));
   }
   if (!undoButton_) {
-    undoButton_ = new core::PhotoOverlayButton(QStringLiteral("undo"), [this] { undo(); }, this);
+    undoButton_ = new core::PhotoOverlayButton(
+        QStringLiteral("undo"), [this] { undo(); }, this);
     undoButton_->setObjectName(QStringLiteral("editorUndoButton"));
   }
   if (!resetButton_) {
-    resetButton_ = new core::PhotoOverlayButton(QStringLiteral("zoom_out_map"), [this] { resetZoom(); }, this);
+    resetButton_ = new core::PhotoOverlayButton(
+        QStringLiteral("zoom_out_map"), [this] { resetZoom(); }, this);
     resetButton_->setObjectName(QStringLiteral("editorZoomResetButton"));
   }
   if (!cropButton_ && params_.onCrop) {
@@ -662,7 +673,8 @@ void PhotoRouteEditor::placeButtons() {
     if (!w) return;
     const QSize s = w->size().isEmpty() ? w->sizeHint() : w->size();
     w->resize(s);
-    w->move(right ? width() - kButtonInset - s.width() : kButtonInset, bottom ? height() - kButtonInset - s.height() : kButtonInset);
+    w->move(right ? width() - kButtonInset - s.width() : kButtonInset,
+            bottom ? height() - kButtonInset - s.height() : kButtonInset);
     w->raise();
   };
   place(lookButton_, false, false);
@@ -753,7 +765,8 @@ void PhotoRouteEditor::paintContent(QPainter& p) const {
     const bool lookReady = lookedKey_ && lookedKey_->pixels == pixels && lookedKey_->photo == loadGeneration_;
     const std::optional<LookKey> wanted = lookReady ? lookedKey_ : std::nullopt;
     if (photoPixmap_.isNull() || photoPixmap_.size() != pixels || pixmapKey_ != wanted) {
-      photoPixmap_ = QPixmap::fromImage(lookReady ? looked_ : photo_.scaled(pixels, Qt::IgnoreAspectRatio, Qt::SmoothTransformation));
+      photoPixmap_ = QPixmap::fromImage(
+          lookReady ? looked_ : photo_.scaled(pixels, Qt::IgnoreAspectRatio, Qt::SmoothTransformation));
       photoPixmap_.setDevicePixelRatio(canvas_->devicePixelRatioF());
       pixmapKey_ = wanted;
     }

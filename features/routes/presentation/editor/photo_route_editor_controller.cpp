@@ -222,8 +222,8 @@ platform::async::Task<void> PhotoRouteEditorController::detectHolds() {
   stopTicker();
   busy_ = false;
   stageText_.reset();
-  const QString done = failed ? l10n->holdScanFailed()
-                              : l10n->holdScanDone(found, QString::number(double(ms) / 1000.0, 'f', 1));
+  const QString done =
+      failed ? l10n->holdScanFailed() : l10n->holdScanDone(found, QString::number(double(ms) / 1000.0, 'f', 1));
   doneText_ = done;
   notifySafely();
   scheduler.cancel(doneTimer_);

@@ -10,12 +10,18 @@ namespace dorv::routes {
 
 constexpr QRgb holdTypeRgb(HoldType type) {
   switch (type) {
-    case HoldType::start: return 0xFF00C853;
-    case HoldType::movement: return 0xFF1A73E8;
-    case HoldType::top: return 0xFFFFB300;
-    case HoldType::feet: return 0xFF546E7A;
-    case HoldType::zone: return 0xFF9C27B0;
-    case HoldType::forbidden: return 0xFFE53935;
+    case HoldType::start:
+      return 0xFF00C853;
+    case HoldType::movement:
+      return 0xFF1A73E8;
+    case HoldType::top:
+      return 0xFFFFB300;
+    case HoldType::feet:
+      return 0xFF546E7A;
+    case HoldType::zone:
+      return 0xFF9C27B0;
+    case HoldType::forbidden:
+      return 0xFFE53935;
   }
   return 0xFF1A73E8;
 }

@@ -49,7 +49,8 @@ void drawInDevicePixels(QPainter& p, const QRectF& deviceRect, const QImage& ima
 // the engine's system clip (a widget's update region).
 QRectF visibleDeviceArea(QPainter& p) {
   QRectF area(-kMaxLayerSide, -kMaxLayerSide, 3.0 * kMaxLayerSide, 3.0 * kMaxLayerSide);
-  if (const QPaintDevice* device = p.device()) area &= beyondWorld(p).mapRect(QRectF(0, 0, device->width(), device->height()));
+  if (const QPaintDevice* device = p.device())
+    area &= beyondWorld(p).mapRect(QRectF(0, 0, device->width(), device->height()));
   if (p.hasClipping()) area &= p.deviceTransform().mapRect(p.clipBoundingRect());
   if (QPaintEngine* engine = p.paintEngine()) {
     const QRegion system = engine->systemClip();

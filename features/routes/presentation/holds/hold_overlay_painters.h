@@ -51,9 +51,9 @@ bool sameList(const QList<T>& a, const QList<T>& b) {
 // Holds with a soft shadow: the shareable route image and the focused thumbnails.
 struct HoldOverlayPainter {
   QList<RoutePoint> points;
-  double radius = 9;        // marker radius unit
-  double strokeWidth = 2;   // stroke unit
-  double shadowBlur = 3;    // blur sigma unit
+  double radius = 9;       // marker radius unit
+  double strokeWidth = 2;  // stroke unit
+  double shadowBlur = 3;   // blur sigma unit
   double shadowOpacity = 0.22;
   double fillOpacity = 0.45;
 
@@ -81,8 +81,8 @@ struct ReadOnlyHoldOverlayPainter {
 // in an off-screen layer (so the photo underneath shows through them untouched).
 struct FocusDimPainter {
   QList<RoutePoint> points;
-  double dim = 0.5;    // opacity of the black cover
-  double radius = 9;   // marker radius unit
+  double dim = 0.5;   // opacity of the black cover
+  double radius = 9;  // marker radius unit
   double grow = 1.35;
 
   void paint(QPainter& painter, QSizeF size) const;

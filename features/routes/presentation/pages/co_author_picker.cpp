@@ -83,9 +83,10 @@ CoAuthorFriendRow::CoAuthorFriendRow(ProviderContainer* container, QString uid, 
   auto* layout = new QHBoxLayout(this);
   layout->setContentsMargins(0, 0, 0, 0);
   if (ProviderContainer* c = container_.get())
-    listening_->user = c->listen(users::userByIdProvider(uid_), [this, alive = lifetime_.token()](const auto*, const auto&) {
-      if (alive) sync();
-    });
+    listening_->user =
+        c->listen(users::userByIdProvider(uid_), [this, alive = lifetime_.token()](const auto*, const auto&) {
+          if (alive) sync();
+        });
   sync();
 }
 
@@ -93,7 +94,8 @@ CoAuthorFriendRow::~CoAuthorFriendRow() { lifetime_.end(); }
 
 void CoAuthorFriendRow::sync() {
   ProviderContainer* c = container_.get();
-  const auto value = c ? c->read(users::userByIdProvider(uid_)) : platform::state::AsyncValue<std::optional<auth::AppUser>>::loading();
+  const auto value =
+      c ? c->read(users::userByIdProvider(uid_)) : platform::state::AsyncValue<std::optional<auth::AppUser>>::loading();
   const std::optional<auth::AppUser>* user = value.valueOrNull();
   delete body_;
   body_ = nullptr;
@@ -122,8 +124,8 @@ void CoAuthorFriendRow::sync() {
   const std::optional<core::SupportTier> tier = core::supportTierForUser(
       u.supportTierCents ? std::optional<int>(int(*u.supportTierCents)) : std::nullopt, u.supportTierId);
   if (tier) row->addWidget(new core::SupportTierBadge(*tier, kBadgeSize, body_));
-  row->addWidget(new platform::ui::IconView(platform::ui::Icon(QStringLiteral("add_circle_outline"), kAddIcon,
-                                                               AppColorsX::col(this).accent)));
+  row->addWidget(new platform::ui::IconView(
+      platform::ui::Icon(QStringLiteral("add_circle_outline"), kAddIcon, AppColorsX::col(this).accent)));
   layout()->addWidget(body_);
   applySearch();
 }
@@ -203,9 +205,9 @@ CoAuthorPickerSheet::CoAuthorPickerSheet(ProviderContainer* container, QString o
 
   auto* buttons = new QHBoxLayout;
   buttons->setSpacing(10);
-  auto* scanButton = core::makeThemedOutlinedButton(QStringLiteral("qr_code_scanner"), l.coAuthorsScanQr(),
-                                                    &AppColors::accent, kButtonRadius, 10, this,
-                                                    QStringLiteral("coAuthorScanQr"));
+  auto* scanButton =
+      core::makeThemedOutlinedButton(QStringLiteral("qr_code_scanner"), l.coAuthorsScanQr(), &AppColors::accent,
+                                     kButtonRadius, 10, this, QStringLiteral("coAuthorScanQr"));
   auto* qrButton = core::makeThemedOutlinedButton(QStringLiteral("qr_code"), l.coAuthorsShowQr(), &AppColors::accent,
                                                   kButtonRadius, 10, this, QStringLiteral("coAuthorShowQr"));
   core::bindText(scanButton, [](const l10n::AppLocalizations& t) { return t.coAuthorsScanQr(); });
@@ -248,9 +250,10 @@ CoAuthorPickerSheet::CoAuthorPickerSheet(ProviderContainer* container, QString o
   column->addWidget(listHost_, 1);
 
   if (ProviderContainer* c = container_.get())
-    listening_->user = c->listen(auth::currentUserProvider, [this, alive = lifetime_.token()](const auto*, const auto&) {
-      if (alive) sync();
-    });
+    listening_->user =
+        c->listen(auth::currentUserProvider, [this, alive = lifetime_.token()](const auto*, const auto&) {
+          if (alive) sync();
+        });
   sync();
 }
 
@@ -411,7 +414,8 @@ void CoAuthorPickerSheet::scan() {
 
 // ---- showCoAuthorPicker ----
 
-async::Task<std::optional<core::AuthorRef>> showCoAuthorPicker(QWidget* context, QString ownerId, QSet<QString> leaveOut) {
+async::Task<std::optional<core::AuthorRef>> showCoAuthorPicker(QWidget* context, QString ownerId,
+                                                               QSet<QString> leaveOut) {
   if (!context) co_return std::nullopt;
   auto done = std::make_shared<async::Completer<std::optional<core::AuthorRef>>>();
   ProviderContainer* container = platform::state::ProviderScope::containerOf(context);

@@ -130,6 +130,6 @@ class CoAuthorPickerSheet : public QWidget {
 
 // Opens the picker as a bottom sheet over `context`; completes with the picked person, or none.
 platform::async::Task<std::optional<core::AuthorRef>> showCoAuthorPicker(QWidget* context, QString ownerId,
-                                                                       QSet<QString> leaveOut);
+                                                                         QSet<QString> leaveOut);
 
 }  // namespace dorv::routes

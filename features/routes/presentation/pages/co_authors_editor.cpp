@@ -142,10 +142,10 @@ void CoAuthorsEditor::rebuild() {
     rowLayout_->addWidget(chip, 0, Qt::AlignVCenter);
   }
   if (params_.editable && params_.coAuthorIds.size() < params_.maxCoAuthors) {
-    auto* tap = new core::KeyTapDetector(new AddChipFace(params_.addLabel.value_or(l.coAuthorsAdd())), [this,
-                                                                                                      alive = lifetime_.token()] {
-      if (alive) async::detach(add());
-    });
+    auto* tap = new core::KeyTapDetector(new AddChipFace(params_.addLabel.value_or(l.coAuthorsAdd())),
+                                         [this, alive = lifetime_.token()] {
+                                           if (alive) async::detach(add());
+                                         });
     tap->setObjectName(QStringLiteral("coAuthorsAdd"));
     tap->setRingRadius(kAddRadius);
     tap->setCursor(Qt::PointingHandCursor);

@@ -27,8 +27,8 @@ namespace dorv::routes {
 class CoAuthorsEditor : public QWidget {
   Q_OBJECT
  public:
-  using Picker = std::function<platform::async::Task<std::optional<core::AuthorRef>>(
-      QWidget* context, QString ownerId, QSet<QString> leaveOut)>;
+  using Picker = std::function<platform::async::Task<std::optional<core::AuthorRef>>(QWidget* context, QString ownerId,
+                                                                                     QSet<QString> leaveOut)>;
 
   struct Params {
     QString ownerId;

@@ -84,7 +84,8 @@ void CreateRouteScreen::refreshMore(platform::state::WidgetRef& ref) {
 
 bool CreateRouteScreen::isDirty() const {
   if (saving_) return false;
-  return totalPhotos() > 0 || !points_.isEmpty() || !nameText().trimmed().isEmpty() || !descriptionText().trimmed().isEmpty();
+  return totalPhotos() > 0 || !points_.isEmpty() || !nameText().trimmed().isEmpty() ||
+         !descriptionText().trimmed().isEmpty();
 }
 
 void CreateRouteScreen::setHideFlag(bool hide) {
@@ -147,7 +148,9 @@ void CreateRouteScreen::rebuildBarActions() {
   QLabel* chip = core::themedLabel(13, QFont::Bold, &core::AppColors::accent);
   chip->setObjectName(QStringLiteral("routeHoldCount"));
   chip->setContentsMargins(10, 4, 10, 4);
-  core::bindText(chip, [holds](const l10n::AppLocalizations& l) { return QString::number(holds) + QLatin1Char(' ') + l.routePoints(); });
+  core::bindText(chip, [holds](const l10n::AppLocalizations& l) {
+    return QString::number(holds) + QLatin1Char(' ') + l.routePoints();
+  });
   holdCount_ = chip;
   barActions_->layout()->addWidget(chip);
 }
@@ -170,12 +173,15 @@ Task<void> CreateRouteScreen::cropCurrent() {
     }
     // With a source the current photo's holds go back into the uncropped frame.
     const QList<RoutePoint> holds = source ? pointsToOriginal(points_, index, source->second) : points_;
-    PhotoCropRequest request{uncropped, holds, source ? std::optional<CropRect>(source->second) : std::nullopt, std::nullopt, index};
-    Task<std::optional<CropRect>> choosing = cropSteps_.choose ? cropSteps_.choose(request) : openPhotoCrop(this, request);
+    PhotoCropRequest request{uncropped, holds, source ? std::optional<CropRect>(source->second) : std::nullopt,
+                             std::nullopt, index};
+    Task<std::optional<CropRect>> choosing =
+        cropSteps_.choose ? cropSteps_.choose(request) : openPhotoCrop(this, request);
     const std::optional<CropRect> chosen = co_await choosing;
     if (!alive || !chosen) co_return;
     if (cropChangesNothing(*chosen, source ? std::optional<CropRect>(source->second) : std::nullopt)) co_return;
-    Task<QByteArray> cropping = cropSteps_.crop ? cropSteps_.crop(uncropped, *chosen) : cropPhotoJpeg(uncropped, *chosen);
+    Task<QByteArray> cropping =
+        cropSteps_.crop ? cropSteps_.crop(uncropped, *chosen) : cropPhotoJpeg(uncropped, *chosen);
     const QByteArray jpeg = co_await cropping;
     if (!alive) co_return;
     const platform::device::SystemDirectories directories;

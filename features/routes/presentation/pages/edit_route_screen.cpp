@@ -74,7 +74,8 @@ EditRouteScreen::EditRouteScreen(ClimbingRoute route, QWidget* parent)
 
 void EditRouteScreen::hydrate(const ClimbingRoute& route) {
   setNameText(route.name);
-  sector_ = route.sectorId ? std::optional<walls::WallSector>(walls::WallSector{*route.sectorId, route.sectorName.value_or(QString()), std::nullopt})
+  sector_ = route.sectorId ? std::optional<walls::WallSector>(
+                                 walls::WallSector{*route.sectorId, route.sectorName.value_or(QString()), std::nullopt})
                            : std::nullopt;
   setDescriptionText(route.description.value_or(QString()));
   points_ = route.points;
@@ -156,7 +157,8 @@ bool EditRouteScreen::userIsCoAuthor() const {
 }
 
 bool EditRouteScreen::showsGeneratorChip() const {
-  return std::any_of(tags_.cbegin(), tags_.cend(), [](const QString& t) { return core::RouteTagUtils::isGeneratorTag(t); });
+  return std::any_of(tags_.cbegin(), tags_.cend(),
+                     [](const QString& t) { return core::RouteTagUtils::isGeneratorTag(t); });
 }
 
 QString EditRouteScreen::prettyError(std::exception_ptr error) const { return core::userErrorText(this, error); }
@@ -227,8 +229,9 @@ QWidget* EditRouteScreen::buildAuthorCard() {
   name->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
   texts->addWidget(name);
   row->addLayout(texts, 1);
-  QPushButton* change = core::makeThemedOutlinedButton(QStringLiteral("swap_horiz"), QString(), &core::AppColors::accent, 12, 8,
-                                                       nullptr, QStringLiteral("routeAuthorChange"));
+  QPushButton* change =
+      core::makeThemedOutlinedButton(QStringLiteral("swap_horiz"), QString(), &core::AppColors::accent, 12, 8, nullptr,
+                                     QStringLiteral("routeAuthorChange"));
   core::bindText(change, [](const l10n::AppLocalizations& l) { return l.routeAuthorChange(); });
   change->setEnabled(!saving_);
   QObject::connect(change, &QPushButton::clicked, change, [this, alive] {
@@ -259,7 +262,8 @@ QWidget* EditRouteScreen::buildHiddenRouteSection() {
   auto* row = new QHBoxLayout(body);
   row->setContentsMargins(0, 0, 0, 0);
   row->setSpacing(12);
-  row->addWidget(new core::MaterialIcon(QStringLiteral("visibility_off"), 24, QColor::fromRgba(0xFFF59E0B)), 0, Qt::AlignTop);
+  row->addWidget(new core::MaterialIcon(QStringLiteral("visibility_off"), 24, QColor::fromRgba(0xFFF59E0B)), 0,
+                 Qt::AlignTop);
   auto* texts = new QVBoxLayout;
   QLabel* title = core::themedLabel(15, QFont::Bold, &core::AppColors::text);
   title->setObjectName(QStringLiteral("routeVisibilityTitle"));
@@ -310,8 +314,8 @@ QWidget* EditRouteScreen::buildExtrasSection() {
     column->addWidget(button);
   }
   if (remove) {
-    QPushButton* button = core::makeOutlinedButton(QStringLiteral("delete"), l.delete_route_menu(), red, 12, 12, nullptr,
-                                                   QStringLiteral("routeDeleteButton"));
+    QPushButton* button = core::makeOutlinedButton(QStringLiteral("delete"), l.delete_route_menu(), red, 12, 12,
+                                                   nullptr, QStringLiteral("routeDeleteButton"));
     button->setEnabled(!saving_);
     connect(button, &QPushButton::clicked, this, [this, alive] {
       if (alive && !saving_) platform::async::detach(deleteRoute());
@@ -407,27 +411,32 @@ Task<void> EditRouteScreen::save() {
                            {QStringLiteral("wallId"), wallId},
                            {QStringLiteral("name"), local.name},
                            {core::UploadJobs::kTemporaryFilesKey, photos}};
-    platform::async::detach(
-        container->notifier(core::uploadJobsProvider)
-            .run(l.uploadRouteLabel(local.name),
-                 [repository, local, base, uid, photos, drafts, session, wallId, context](core::UploadProgress progress) -> Task<void> {
-                   try {
-                     Task<void> updating = repository->update(local, base, uid, drafts, photos, [progress](double f) { progress(f); });
-                     co_await updating;
-                   } catch (...) {
-                     core::CrashReporter::instance().recordError(std::current_exception(), std::nullopt, QStringLiteral("upload_failed"),
-                                                                 core::ErrorReportOptions{context});
-                     throw;
-                   }
-                   if (platform::state::ProviderContainer* c = session.get()) c->invalidate(wallRoutesProvider(wallId));
-                 },
-                 meta));
+    platform::async::detach(container->notifier(core::uploadJobsProvider)
+                                .run(
+                                    l.uploadRouteLabel(local.name),
+                                    [repository, local, base, uid, photos, drafts, session, wallId,
+                                     context](core::UploadProgress progress) -> Task<void> {
+                                      try {
+                                        Task<void> updating = repository->update(local, base, uid, drafts, photos,
+                                                                                 [progress](double f) { progress(f); });
+                                        co_await updating;
+                                      } catch (...) {
+                                        core::CrashReporter::instance().recordError(
+                                            std::current_exception(), std::nullopt, QStringLiteral("upload_failed"),
+                                            core::ErrorReportOptions{context});
+                                        throw;
+                                      }
+                                      if (platform::state::ProviderContainer* c = session.get())
+                                        c->invalidate(wallRoutesProvider(wallId));
+                                    },
+                                    meta));
     // The form is closing with its job queued: it stays busy, so a second press queues nothing.
     closeWith(this, EditRouteResult::saved);
     co_return;
   } catch (...) {
     const std::exception_ptr error = std::current_exception();
-    core::CrashReporter::instance().recordError(error, std::nullopt, QStringLiteral("upload_failed"), core::ErrorReportOptions{context});
+    core::CrashReporter::instance().recordError(error, std::nullopt, QStringLiteral("upload_failed"),
+                                                core::ErrorReportOptions{context});
     if (alive) setError(l.routeSaveFailedWith(prettyError(error)));
   }
   if (alive) setSaving(false);
@@ -456,7 +465,9 @@ Task<void> EditRouteScreen::publish() {
     if (alive) hiddenOverride_ = false;
   } catch (...) {
     const std::exception_ptr error = std::current_exception();
-    if (alive) core::showDorvNote(this, core::l10nOf(this).commonFailed(prettyError(error)), core::DorvNoteOptions{.error = true});
+    if (alive)
+      core::showDorvNote(this, core::l10nOf(this).commonFailed(prettyError(error)),
+                         core::DorvNoteOptions{.error = true});
   }
   if (!alive) co_return;
   visibilityBusy_ = false;
@@ -557,8 +568,11 @@ Task<void> EditRouteScreen::leaveCoAuthorship() {
   const bool blockAuthor = *block;
   Task<void> running = runClosingWrite(
       container,
-      [wallId, routeId, blockAuthor, uid](RouteRepository& r) { return r.leaveCoAuthorship(wallId, routeId, blockAuthor, uid); },
-      window, l.coAuthorsLeft(), [](const l10n::AppLocalizations& t, const QString& error) { return t.routeSaveFailedWith(error); });
+      [wallId, routeId, blockAuthor, uid](RouteRepository& r) {
+        return r.leaveCoAuthorship(wallId, routeId, blockAuthor, uid);
+      },
+      window, l.coAuthorsLeft(),
+      [](const l10n::AppLocalizations& t, const QString& error) { return t.routeSaveFailedWith(error); });
   co_await running;
 }
 
@@ -571,7 +585,8 @@ void EditRouteScreen::setAuthor(const QString& uid, const QString& name) {
 
 // --- the access gate ----------------------------------------------------------------------------
 
-EditRouteAccessGate::EditRouteAccessGate(ClimbingRoute route, QWidget* parent) : ConsumerWidget(parent), route_(std::move(route)) {
+EditRouteAccessGate::EditRouteAccessGate(ClimbingRoute route, QWidget* parent)
+    : ConsumerWidget(parent), route_(std::move(route)) {
   setObjectName(QStringLiteral("editRouteAccessGate"));
   auto* layout = new QVBoxLayout(this);
   layout->setContentsMargins(0, 0, 0, 0);

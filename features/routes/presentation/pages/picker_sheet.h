@@ -23,9 +23,9 @@
 namespace dorv::routes {
 
 template <typename T>
-platform::async::Task<std::optional<T>> awaitPickerSheet(QWidget* context, QWidget* sheet,
-                                                         std::shared_ptr<platform::async::Completer<std::optional<T>>> done,
-                                                         double maxHeightFraction) {
+platform::async::Task<std::optional<T>> awaitPickerSheet(
+    QWidget* context, QWidget* sheet, std::shared_ptr<platform::async::Completer<std::optional<T>>> done,
+    double maxHeightFraction) {
   QPointer<QWidget> guard = sheet;
   platform::ui::SheetOptions options;
   const core::AppColors colors = core::AppColorsX::col(context);

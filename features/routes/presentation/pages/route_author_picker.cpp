@@ -96,7 +96,8 @@ struct RouteAuthorPickerSheet::Listening {
 };
 
 RouteAuthorPickerSheet::RouteAuthorPickerSheet(ProviderContainer* container, QString currentAuthorId,
-                                               std::function<void(std::optional<auth::AppUser>)> onClose, QWidget* parent)
+                                               std::function<void(std::optional<auth::AppUser>)> onClose,
+                                               QWidget* parent)
     : QWidget(parent),
       container_(container),
       currentAuthorId_(std::move(currentAuthorId)),
@@ -112,8 +113,8 @@ RouteAuthorPickerSheet::RouteAuthorPickerSheet(ProviderContainer* container, QSt
   core::bindText(title, [](const l10n::AppLocalizations& l) { return l.routeAuthorChange(); });
   column_->addWidget(title);
   if (container) {
-    listening_->users = container->listen(users::allUsersForPickerProvider,
-                                          [this](const auto*, const auto&) { sync(); });
+    listening_->users =
+        container->listen(users::allUsersForPickerProvider, [this](const auto*, const auto&) { sync(); });
   }
   sync();
 }
@@ -152,8 +153,8 @@ void RouteAuthorPickerSheet::sync() {
   if (!c) return;
   const auto users = c->read(users::allUsersForPickerProvider);
   const auto withRetry = [this](QWidget* box, QVBoxLayout* layout) {
-    QPushButton* again = core::makeThemedOutlinedButton(QStringLiteral("refresh"), QString(), &AppColors::accent, 14, 8, box,
-                                                        QStringLiteral("routeAuthorRetry"));
+    QPushButton* again = core::makeThemedOutlinedButton(QStringLiteral("refresh"), QString(), &AppColors::accent, 14, 8,
+                                                        box, QStringLiteral("routeAuthorRetry"));
     core::bindText(again, [](const l10n::AppLocalizations& l) { return l.commonRetry(); });
     QObject::connect(again, &QPushButton::clicked, this, [this] { retry(); });
     layout->addWidget(again, 0, Qt::AlignHCenter);
@@ -178,7 +179,8 @@ void RouteAuthorPickerSheet::sync() {
     if (state_ == QLatin1String("error")) return;
     QVBoxLayout* layout = nullptr;
     QWidget* box = centred(&layout);
-    message(layout, QStringLiteral("routeAuthorLoadFailed"), [](const l10n::AppLocalizations& l) { return l.routeAuthorLoadFailed(); });
+    message(layout, QStringLiteral("routeAuthorLoadFailed"),
+            [](const l10n::AppLocalizations& l) { return l.routeAuthorLoadFailed(); });
     withRetry(box, layout);
     layout->addStretch(1);
     listed_.clear();
@@ -190,7 +192,8 @@ void RouteAuthorPickerSheet::sync() {
     QVBoxLayout* layout = nullptr;
     QWidget* box = centred(&layout);
     layout->addWidget(new core::CircularProgressIndicator(28, 2.6), 0, Qt::AlignHCenter);
-    message(layout, QStringLiteral("routeAuthorLoading"), [](const l10n::AppLocalizations& l) { return l.routeAuthorLoadingUsers(); });
+    message(layout, QStringLiteral("routeAuthorLoading"),
+            [](const l10n::AppLocalizations& l) { return l.routeAuthorLoadingUsers(); });
     withRetry(box, layout);
     layout->addStretch(1);
     listed_.clear();
@@ -207,7 +210,8 @@ void RouteAuthorPickerSheet::sync() {
   if (shown.isEmpty()) {
     QVBoxLayout* layout = nullptr;
     QWidget* box = centred(&layout);
-    message(layout, QStringLiteral("routeAuthorNoUsers"), [](const l10n::AppLocalizations& l) { return l.routeAuthorNoUsers(); });
+    message(layout, QStringLiteral("routeAuthorNoUsers"),
+            [](const l10n::AppLocalizations& l) { return l.routeAuthorNoUsers(); });
     layout->addStretch(1);
     show(QStringLiteral("empty"), box);
     return;
@@ -240,7 +244,8 @@ async::Task<std::optional<auth::AppUser>> showRouteAuthorPicker(QWidget* context
   auto* sheet = new RouteAuthorPickerSheet(container, std::move(currentAuthorId),
                                            [done](std::optional<auth::AppUser> picked) { done->tryComplete(picked); });
   // Seven tenths of the window, whatever the list holds (the sheet's handle takes the rest).
-  if (QWidget* window = context->window()) sheet->setMinimumHeight(std::max(0, int(window->height() * kSheetHeight) - 24));
+  if (QWidget* window = context->window())
+    sheet->setMinimumHeight(std::max(0, int(window->height() * kSheetHeight) - 24));
   async::Task<std::optional<auth::AppUser>> picking = awaitPickerSheet(context, sheet, done, kSheetHeight);
   std::optional<auth::AppUser> picked = co_await picking;
   co_return picked;

@@ -20,9 +20,8 @@ RouteSwipeOrder routeSwipeOrder(const std::optional<RouteOrder>& order, const QS
 int shownPhotoIndex(int index, int photoCount) { return photoCount <= 0 ? 0 : std::clamp(index, 0, photoCount - 1); }
 
 double mainPhotoHeight(double windowWidth, double aspect) {
-  const double base = windowWidth >= kRouteTwoColumnWidth
-                          ? (std::min(windowWidth, kRouteWideMaxWidth) - 48) * 0.56
-                          : std::min(windowWidth, kRouteContentMaxWidth);
+  const double base = windowWidth >= kRouteTwoColumnWidth ? (std::min(windowWidth, kRouteWideMaxWidth) - 48) * 0.56
+                                                          : std::min(windowWidth, kRouteContentMaxWidth);
   const double a = aspect > 0 ? aspect : 4.0 / 3;
   return std::clamp(base / a, 240.0, 620.0);
 }
@@ -39,6 +38,8 @@ TwoColumnWidths twoColumnWidths(double availableWidth) {
   return w;
 }
 
-bool usesTwoColumns(double windowWidth, int sectionCount) { return windowWidth >= kRouteTwoColumnWidth && sectionCount > 2; }
+bool usesTwoColumns(double windowWidth, int sectionCount) {
+  return windowWidth >= kRouteTwoColumnWidth && sectionCount > 2;
+}
 
 }  // namespace dorv::routes

@@ -113,8 +113,8 @@ QPushButton* barButton(const QString& name, const QString& icon, QColor core::Ap
   button->setCursor(Qt::PointingHandCursor);
   button->setFixedSize(44, 44);
   core::onThemeChange(button, [button, colour] {
-    button->setStyleSheet(QStringLiteral("QPushButton { color: %1; border: none; }")
-                              .arg((core::AppColorsX::col(button).*colour).name()));
+    button->setStyleSheet(
+        QStringLiteral("QPushButton { color: %1; border: none; }").arg((core::AppColorsX::col(button).*colour).name()));
   });
   return button;
 }
@@ -233,7 +233,8 @@ class NoPhotoBox final : public QWidget {
   }
   void resizeEvent(QResizeEvent*) override {
     // The heart sits at the top right, as over a photo.
-    for (QWidget* child : findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) child->move(width() - 12 - child->width(), 10);
+    for (QWidget* child : findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
+      child->move(width() - 12 - child->width(), 10);
   }
 };
 
@@ -278,9 +279,7 @@ RouteDetailScreen::RouteDetailScreen(QString wallId, QString routeId, QWidget* p
   });
 }
 
-RouteDetailScreen::~RouteDetailScreen() {
-  qApp->removeEventFilter(this);
-}
+RouteDetailScreen::~RouteDetailScreen() { qApp->removeEventFilter(this); }
 
 void RouteDetailScreen::refresh(platform::state::WidgetRef& ref) {
   if (built_ || !ref.container()) return;
@@ -300,7 +299,8 @@ void RouteDetailScreen::build() {
   // Only the gesture below moves the pager; its own dragging would fight the page's scrolling.
   view_->setUserScrollable(false);
   view_->setKeepNeighbours(1);
-  view_->setBuilder([this](int i) -> QWidget* { return new RouteDetailPage(order_.wallIds.value(i), order_.ids.value(i)); });
+  view_->setBuilder(
+      [this](int i) -> QWidget* { return new RouteDetailPage(order_.wallIds.value(i), order_.ids.value(i)); });
   view_->setPageCount(int(order_.ids.size()));
   controller_ = new platform::ui::PageController(this);
   controller_->attach(view_);
@@ -485,7 +485,8 @@ void RouteDetailPage::refresh(platform::state::WidgetRef& ref) {
 
 void RouteDetailPage::show(Shown what, QWidget* widget) {
   if (what == Shown::gone || what == Shown::unavailable) {
-    const bool same = shown_ == what && other_ && (what != Shown::unavailable || other_->property("blocked").toBool() == shownBlocked_);
+    const bool same = shown_ == what && other_ &&
+                      (what != Shown::unavailable || other_->property("blocked").toBool() == shownBlocked_);
     if (!same) {
       if (other_) other_->deleteLater();
       other_ = what == Shown::gone ? goneScreen() : unavailableScreen(shownBlocked_);
@@ -505,7 +506,8 @@ QWidget* RouteDetailPage::goneScreen() {
   o.body = l.goneRouteBody();
   o.primaryLabel = l.goneToWall();
   o.onPrimary = [this] {
-    if (platform::router::Router* router = platform::router::Router::of(this)) router->go(QStringLiteral("/walls/") + wallId_);
+    if (platform::router::Router* router = platform::router::Router::of(this))
+      router->go(QStringLiteral("/walls/") + wallId_);
   };
   o.secondaryLabel = l.goneToHome();
   o.onSecondary = [this] {
@@ -529,7 +531,8 @@ QWidget* RouteDetailPage::unavailableScreen(bool blocked) {
   if (blocked) {
     o.secondaryLabel = l.blockedUsersTitle();
     o.onSecondary = [this] {
-      if (platform::router::Router* router = platform::router::Router::of(this)) router->push(QStringLiteral("/blocked-users"));
+      if (platform::router::Router* router = platform::router::Router::of(this))
+        router->push(QStringLiteral("/blocked-users"));
     };
   }
   auto* screen = new core::GoneScreen(std::move(o));
@@ -624,14 +627,15 @@ RouteDetailBody::RouteDetailBody(QString wallId, ClimbingRoute route, QWidget* p
   bar_->setObjectName(QStringLiteral("routeDetailBar"));
   bar_->setToolbarHeight(kTopBar);
   bar_->setBackFallback(QStringLiteral("/walls"));
-  barTitle_ = pages::themedLabel(QStringLiteral("routeBarTitle"), [](const core::AppTheme& t) { return t.titleMedium; });
+  barTitle_ =
+      pages::themedLabel(QStringLiteral("routeBarTitle"), [](const core::AppTheme& t) { return t.titleMedium; });
   barTitleFade_ = new platform::ui::AnimatedOpacity(barTitle_, 0);
   bar_->setTitleWidget(barTitleFade_);
   menuSlot_ = new QWidget;
   auto* menuRow = new QHBoxLayout(menuSlot_);
   menuRow->setContentsMargins(0, 0, 0, 0);
-  auto* menu = new core::ContentMenuButton(core::ReportTarget::route, core::WallSpacePaths::routeDoc(wallId_, route_.id),
-                                           route_.creatorId);
+  auto* menu = new core::ContentMenuButton(core::ReportTarget::route,
+                                           core::WallSpacePaths::routeDoc(wallId_, route_.id), route_.creatorId);
   menu->setObjectName(QStringLiteral("routeContentMenu"));
   menu->setMetrics(44, 44, 22);
   menu->setAfterAction([this](core::ContentMenuResult result) {
@@ -640,9 +644,8 @@ RouteDetailBody::RouteDetailBody(QString wallId, ClimbingRoute route, QWidget* p
   });
   menuRow->addWidget(menu);
   auto* qr = barButton(QStringLiteral("routeQrButton"), QStringLiteral("qr_code_2"), &core::AppColors::textSecondary);
-  connect(qr, &QPushButton::clicked, this, [this] {
-    showRouteQrSheet(this, wallId_, route_.id, route_.name, core::gradeLabel(this, route_.grade));
-  });
+  connect(qr, &QPushButton::clicked, this,
+          [this] { showRouteQrSheet(this, wallId_, route_.id, route_.name, core::gradeLabel(this, route_.grade)); });
   qrButton_ = qr;
   auto* edit = barButton(QStringLiteral("routeEditButton"), QStringLiteral("edit"), &core::AppColors::accent);
   connect(edit, &QPushButton::clicked, this, [this] {
@@ -665,10 +668,11 @@ RouteDetailBody::RouteDetailBody(QString wallId, ClimbingRoute route, QWidget* p
   scroll_->setObjectName(QStringLiteral("routeDetailScroll"));
   sections_ = new Sections(this);
   scroll_->setWidget(sections_);
-  connect(scroll_, &platform::ui::Scrollable::scrollNotification, this, [this](const platform::ui::ScrollNotification& n) {
-    if (n.depth != 0 || n.metrics.axis != Qt::Vertical) return;
-    setTitleVisible(n.metrics.pixels > titleRevealThreshold(windowWidth(), mainPhotoHeight()));
-  });
+  connect(scroll_, &platform::ui::Scrollable::scrollNotification, this,
+          [this](const platform::ui::ScrollNotification& n) {
+            if (n.depth != 0 || n.metrics.axis != Qt::Vertical) return;
+            setTitleVisible(n.metrics.pixels > titleRevealThreshold(windowWidth(), mainPhotoHeight()));
+          });
   root->addWidget(scroll_, 1);
   buildSections();
 
@@ -743,7 +747,8 @@ void RouteDetailBody::buildSections() {
   mapSection_->layout()->setContentsMargins(0, 0, 0, 0);
   mapSection_->hide();
 
-  sections_->setSections({photosSection_, titleSection_, new RouteAttemptsPanel(route_), descriptionSection_, mapSection_,
+  sections_->setSections({photosSection_, titleSection_, new RouteAttemptsPanel(route_), descriptionSection_,
+                          mapSection_,
                           new RouteCommunityStatsCard(wallId_, route_.id, route_.grade, route_.authorGrade),
                           new RouteCommentsSection(wallId_, route_.id), new RoutePostCard(route_)});
   rebuildPhotos();
@@ -811,9 +816,12 @@ void RouteDetailBody::rebuildPhotos() {
     if (pager_->index() != photoIndex_) {
       // After the next frame, as the pager then has its pages.
       const platform::async::AliveToken alive = lifetime_.token();
-      QMetaObject::invokeMethod(this, [this, alive] {
-        if (alive && pager_) pager_->setIndex(photoIndex_, false);
-      }, Qt::QueuedConnection);
+      QMetaObject::invokeMethod(
+          this,
+          [this, alive] {
+            if (alive && pager_) pager_->setIndex(photoIndex_, false);
+          },
+          Qt::QueuedConnection);
     }
   }
   auto* heart = static_cast<HeartButton*>(heart_);
@@ -850,10 +858,11 @@ void RouteDetailBody::updateChips() {
     // The brand blue in both looks: white figures stay readable on it (the dark look's accent is
     // too light for them).
     const QColor fill = QColor::fromRgba(kAccent);
-    chip->setStyleSheet(QStringLiteral("QPushButton { background: %1; color: %2; border: 1px solid %3; border-radius: 10px;"
-                                       " font-weight: 700; font-size: 13px; }")
-                            .arg(selected ? fill.name() : c.card.name(), selected ? QStringLiteral("#ffffff") : c.text.name(),
-                                 selected ? fill.name() : c.border.name()));
+    chip->setStyleSheet(
+        QStringLiteral("QPushButton { background: %1; color: %2; border: 1px solid %3; border-radius: 10px;"
+                       " font-weight: 700; font-size: 13px; }")
+            .arg(selected ? fill.name() : c.card.name(), selected ? QStringLiteral("#ffffff") : c.text.name(),
+                 selected ? fill.name() : c.border.name()));
     QPalette pal = chip->palette();
     pal.setColor(QPalette::ButtonText, selected ? QColor(Qt::white) : c.text);
     pal.setColor(QPalette::Button, selected ? fill : c.card);
@@ -905,19 +914,22 @@ void RouteDetailBody::rebuildTitle() {
   meta->setSpacing(0);
   if (wallName_ && !wallName_->trimmed().isEmpty()) {
     QString wallText = *wallName_;
-    if (route_.sectorName && !route_.sectorName->trimmed().isEmpty()) wallText += QStringLiteral(" · ") + *route_.sectorName;
+    if (route_.sectorName && !route_.sectorName->trimmed().isEmpty())
+      wallText += QStringLiteral(" · ") + *route_.sectorName;
     QLabel* wall = pages::themedLabel(QStringLiteral("routeWallName"), [](const core::AppTheme& t) {
       return t.bodyMedium.withWeight(600).withColour(t.colors.accent);
     });
     wall->setText(wallText);
     meta->addWidget(new core::WallLink(wallId_, wall));
-    QLabel* dot = pages::themedLabel(QStringLiteral("routeMetaDot"),
-                                     [](const core::AppTheme& t) { return t.bodyMedium.withColour(t.colors.textSecondary); });
+    QLabel* dot = pages::themedLabel(QStringLiteral("routeMetaDot"), [](const core::AppTheme& t) {
+      return t.bodyMedium.withColour(t.colors.textSecondary);
+    });
     dot->setText(QStringLiteral("  ·  "));
     meta->addWidget(dot);
   }
-  QLabel* date = pages::themedLabel(QStringLiteral("routeDate"),
-                                    [](const core::AppTheme& t) { return t.bodyMedium.withColour(t.colors.textSecondary); });
+  QLabel* date = pages::themedLabel(QStringLiteral("routeDate"), [](const core::AppTheme& t) {
+    return t.bodyMedium.withColour(t.colors.textSecondary);
+  });
   date->setText(core::shortDate(this, route_.createdAt));
   meta->addWidget(date);
   meta->addStretch(1);
@@ -929,13 +941,15 @@ void RouteDetailBody::rebuildTitle() {
     rules->setObjectName(QStringLiteral("routeRules"));
     auto* flow = new platform::ui::FlowLayout(rules, 5, 4);
     flow->setContentsMargins(0, 0, 0, 0);
-    if (route_.noMatching) flow->addWidget(new core::RuleBadge(QStringLiteral("do_not_touch"), l.compBoulderNoMatching()));
+    if (route_.noMatching)
+      flow->addWidget(new core::RuleBadge(QStringLiteral("do_not_touch"), l.compBoulderNoMatching()));
     if (route_.campus) flow->addWidget(new core::RuleBadge(QStringLiteral("fitness_center"), QStringLiteral("Campus")));
     if (route_.allFeet) flow->addWidget(new core::RuleBadge(QStringLiteral("directions_walk"), l.allFeetLabel()));
     for (const QString& tag : tags)
       flow->addWidget(new TagChip(tag, [this, tag] {
         if (platform::router::Router* router = platform::router::Router::of(this))
-          router->push(QStringLiteral("/walls/%1?tag=%2").arg(wallId_, QString::fromUtf8(QUrl::toPercentEncoding(tag))));
+          router->push(
+              QStringLiteral("/walls/%1?tag=%2").arg(wallId_, QString::fromUtf8(QUrl::toPercentEncoding(tag))));
       }));
     column->addWidget(rules);
   }
@@ -952,10 +966,12 @@ void RouteDetailBody::rebuildDescription() {
   auto* v = new QVBoxLayout(inner);
   v->setContentsMargins(0, 0, 0, 0);
   v->setSpacing(8);
-  QLabel* heading = pages::themedLabel(QStringLiteral("routeDescriptionHeading"), [](const core::AppTheme& t) { return t.titleMedium; });
+  QLabel* heading = pages::themedLabel(QStringLiteral("routeDescriptionHeading"),
+                                       [](const core::AppTheme& t) { return t.titleMedium; });
   heading->setText(core::l10nOf(this).routeDescription());
   v->addWidget(heading);
-  QLabel* body = pages::themedLabel(QStringLiteral("routeDescriptionText"), [](const core::AppTheme& t) { return t.bodyMedium; });
+  QLabel* body =
+      pages::themedLabel(QStringLiteral("routeDescriptionText"), [](const core::AppTheme& t) { return t.bodyMedium; });
   body->setWordWrap(true);
   body->setText(core::CensorContext::censor(this, *route_.description));
   v->addWidget(body);
@@ -975,7 +991,11 @@ void RouteDetailBody::rebuildMap() {
   }
   const bool placed = route_.mapX && route_.mapY;
   const QString key = image.isEmpty() ? QString()
-                                      : QStringLiteral("%1|%2|%3|%4").arg(image).arg(placed).arg(route_.mapX.value_or(-1)).arg(route_.mapY.value_or(-1));
+                                      : QStringLiteral("%1|%2|%3|%4")
+                                            .arg(image)
+                                            .arg(placed)
+                                            .arg(route_.mapX.value_or(-1))
+                                            .arg(route_.mapY.value_or(-1));
   if (key == mapKey_) return;
   mapKey_ = key;
   QLayout* column = mapSection_->layout();

@@ -82,7 +82,9 @@ std::shared_ptr<platform::device::ImagePicker> routePhotoPicker(QWidget* context
   return std::make_shared<platform::device::FileDialogImagePicker>(directories, context ? context->window() : nullptr);
 }
 
-void setRoutePhotoPicker(std::shared_ptr<platform::device::ImagePicker> picker) { installedPicker() = std::move(picker); }
+void setRoutePhotoPicker(std::shared_ptr<platform::device::ImagePicker> picker) {
+  installedPicker() = std::move(picker);
+}
 
 // ---------------------------------------------------------------------------------------------
 // The scale toggle
@@ -110,7 +112,8 @@ class RouteScaleToggle::Tab final : public core::KeyTapDetector {
       QPainter p(this);
       p.setRenderHint(QPainter::Antialiasing);
       const AppColors c = AppColorsX::col(this);
-      const QColor fill = toggle_->fill_ == Fill::card ? c.card : withAlpha(c.accent, AppColorsX::isDark(this) ? 0.22 : 0.14);
+      const QColor fill =
+          toggle_->fill_ == Fill::card ? c.card : withAlpha(c.accent, AppColorsX::isDark(this) ? 0.22 : 0.14);
       p.setPen(Qt::NoPen);
       p.setBrush(fill);
       p.drawRoundedRect(QRectF(rect()), 8, 8);
@@ -142,9 +145,17 @@ RouteScaleToggle::RouteScaleToggle(bool useV, std::function<void(bool)> onChange
   row->setContentsMargins(2, 2, 2, 2);
   row->setSpacing(0);
   auto report = std::make_shared<std::function<void(bool)>>(std::move(onChanged));
-  font_ = new Tab([](const l10n::AppLocalizations& l) { return l.routeScaleFont(); }, [report] { if (*report) (*report)(false); }, this);
+  font_ = new Tab([](const l10n::AppLocalizations& l) { return l.routeScaleFont(); },
+                  [report] {
+                    if (*report) (*report)(false);
+                  },
+                  this);
   font_->setObjectName(QStringLiteral("routeScaleFontTab"));
-  v_ = new Tab([](const l10n::AppLocalizations& l) { return l.routeScaleV(); }, [report] { if (*report) (*report)(true); }, this);
+  v_ = new Tab([](const l10n::AppLocalizations& l) { return l.routeScaleV(); },
+               [report] {
+                 if (*report) (*report)(true);
+               },
+               this);
   v_->setObjectName(QStringLiteral("routeScaleVTab"));
   row->addWidget(font_);
   row->addWidget(v_);
@@ -185,17 +196,20 @@ Task<std::optional<QDateTime>> pickRouteDate(QWidget* context, std::optional<QDa
   QBoxLayout* layout = nullptr;
   QWidget* content = core::dialogColumn(context, &layout);
   content->setObjectName(QStringLiteral("routeDateDialog"));
-  layout->addWidget(core::dialogBody(context, core::LocalText([](const l10n::AppLocalizations& l) { return l.routeDateHint(); })));
+  layout->addWidget(
+      core::dialogBody(context, core::LocalText([](const l10n::AppLocalizations& l) { return l.routeDateHint(); })));
   auto* picker = new platform::ui::DatePicker(first, now.date(), start);
   picker->setObjectName(QStringLiteral("routeDateWheels"));
   layout->addWidget(picker);
   auto* buttons = new QHBoxLayout;
   buttons->addStretch(1);
-  buttons->addWidget(core::dialogTextButton(core::LocalText([](const l10n::AppLocalizations& l) { return l.commonCancel(); }),
-                                            QVariant(), QStringLiteral("routeDateCancel")));
+  buttons->addWidget(
+      core::dialogTextButton(core::LocalText([](const l10n::AppLocalizations& l) { return l.commonCancel(); }),
+                             QVariant(), QStringLiteral("routeDateCancel")));
   // The toolkit's date picker answers with the toolkit's own OK.
-  QPushButton* ok = core::dialogTextButton(core::LocalText([](const l10n::AppLocalizations&) { return core::toolkitOkLabel(); }),
-                                           QVariant(true), QStringLiteral("routeDateOk"));
+  QPushButton* ok =
+      core::dialogTextButton(core::LocalText([](const l10n::AppLocalizations&) { return core::toolkitOkLabel(); }),
+                             QVariant(true), QStringLiteral("routeDateOk"));
   buttons->addWidget(ok);
   layout->addLayout(buttons);
   std::shared_ptr<QDate> chosen = std::make_shared<QDate>(start);
@@ -209,8 +223,8 @@ Task<std::optional<QDateTime>> pickRouteDate(QWidget* context, std::optional<QDa
   co_return picked;
 }
 
-RouteDatePickerTile::RouteDatePickerTile(std::optional<QDateTime> date, std::function<void(std::optional<QDateTime>)> onChanged,
-                                         QWidget* parent)
+RouteDatePickerTile::RouteDatePickerTile(std::optional<QDateTime> date,
+                                         std::function<void(std::optional<QDateTime>)> onChanged, QWidget* parent)
     : KeyTapDetector(nullptr, {}, parent), date_(std::move(date)), onChanged_(std::move(onChanged)) {
   setObjectName(QStringLiteral("routeDateTile"));
   auto* body = new QWidget;
@@ -271,7 +285,8 @@ void RouteDatePickerTile::apply() {
   text_->setPalette(pal);
   clear_->setVisible(date_.has_value());
   clear_->setToolTip(core::l10nOf(this).routeDateClear());
-  if (QLayout* l = child() ? child()->layout() : nullptr) l->setContentsMargins(16, date_ ? 4 : 14, date_ ? 4 : 16, date_ ? 4 : 14);
+  if (QLayout* l = child() ? child()->layout() : nullptr)
+    l->setContentsMargins(16, date_ ? 4 : 14, date_ ? 4 : 16, date_ ? 4 : 14);
   update();
 }
 
@@ -289,8 +304,8 @@ void RouteDatePickerTile::paintEvent(QPaintEvent* event) {
 // ---------------------------------------------------------------------------------------------
 // Photo action button
 
-PhotoActionButton::PhotoActionButton(const QString& icon, const QString& tooltip, std::function<void()> onTap, QColor colour,
-                                     QWidget* parent)
+PhotoActionButton::PhotoActionButton(const QString& icon, const QString& tooltip, std::function<void()> onTap,
+                                     QColor colour, QWidget* parent)
     : QWidget(parent), icon_(icon), onTap_(std::move(onTap)), colour_(std::move(colour)) {
   setToolTip(tooltip);
   setAccessibleName(tooltip);
@@ -370,8 +385,9 @@ QWidget* routeMapPositionSection(const QString& mapImageUrl, std::optional<doubl
   core::onLanguageChange(section, [section, titleSlot, title]() mutable {
     delete title;
     const l10n::AppLocalizations& l = core::l10nOf(section);
-    title = new core::InfoTitle(l.route_start_position_on_wall(),
-                                l.route_start_position_description() + QStringLiteral("\n\n") + l.route_start_position_tap_hint());
+    title = new core::InfoTitle(
+        l.route_start_position_on_wall(),
+        l.route_start_position_description() + QStringLiteral("\n\n") + l.route_start_position_tap_hint());
     title->setObjectName(QStringLiteral("routeMapPositionTitle"));
     titleSlot->addWidget(title);
   });
@@ -417,14 +433,16 @@ QLabel* routeSectionLabel(std::function<QString(const l10n::AppLocalizations&)> 
   return label;
 }
 
-QWidget* routeGradeSection(const GradeSectionState& state, const GradeSectionActions& actions, RouteScaleToggle::Fill fill) {
+QWidget* routeGradeSection(const GradeSectionState& state, const GradeSectionActions& actions,
+                           RouteScaleToggle::Fill fill) {
   auto* section = new QWidget;
   section->setObjectName(QStringLiteral("routeGradeSection"));
   auto* column = new QVBoxLayout(section);
   column->setContentsMargins(0, 0, 0, 0);
   column->setSpacing(8);
   auto* head = new QHBoxLayout;
-  head->addWidget(routeSectionLabel([](const l10n::AppLocalizations& l) { return l.routeGrade(); }, QStringLiteral("routeGradeLabel")));
+  head->addWidget(routeSectionLabel([](const l10n::AppLocalizations& l) { return l.routeGrade(); },
+                                    QStringLiteral("routeGradeLabel")));
   head->addStretch(1);
   auto* info = new core::InfoDotButton([section] { platform::async::detach(core::showGradeTableSheet(section)); });
   info->setObjectName(QStringLiteral("routeGradeInfo"));
@@ -470,7 +488,8 @@ QWidget* routeTagChips(const QStringList& tags, bool withGenerator, std::functio
   auto* column = new QVBoxLayout(section);
   column->setContentsMargins(0, 0, 0, 0);
   column->setSpacing(8);
-  column->addWidget(routeSectionLabel([](const l10n::AppLocalizations& l) { return l.routeTags(); }, QStringLiteral("routeTagsLabel")));
+  column->addWidget(routeSectionLabel([](const l10n::AppLocalizations& l) { return l.routeTags(); },
+                                      QStringLiteral("routeTagsLabel")));
   auto* wrap = new QWidget;
   auto* flow = new platform::ui::FlowLayout(wrap, 8, 6);
   flow->setContentsMargins(0, 0, 0, 0);
@@ -478,7 +497,8 @@ QWidget* routeTagChips(const QStringList& tags, bool withGenerator, std::functio
     auto* chip = new core::DorvChip(QString());
     chip->setObjectName(QStringLiteral("routeTag_") + key);
     chip->setChecked(tags.contains(key));
-    core::bindText(chip, [key](const l10n::AppLocalizations& l) { return core::RouteTagUtils::localizedLabel(l, key); });
+    core::bindText(chip,
+                   [key](const l10n::AppLocalizations& l) { return core::RouteTagUtils::localizedLabel(l, key); });
     QObject::connect(chip, &QPushButton::clicked, chip, [tags, key, onChanged](bool checked) {
       QStringList next = tags;
       if (checked) {
@@ -502,15 +522,16 @@ QWidget* routeRuleCards(const RuleSwitches& rules, std::function<void(RuleSwitch
   column->setContentsMargins(0, 0, 0, 0);
   column->setSpacing(8);
   const l10n::AppLocalizations& l = core::l10nOf(section);
-  auto* matching = new core::RuleSwitchCard(QStringLiteral("back_hand"), l.compBoulderNoMatching(), l.route_no_matching_description(),
-                                            rules.noMatching, [rules, onChanged](bool on) {
-                                              RuleSwitches next = rules;
-                                              next.noMatching = on;
-                                              onChanged(next);
-                                            });
+  auto* matching =
+      new core::RuleSwitchCard(QStringLiteral("back_hand"), l.compBoulderNoMatching(),
+                               l.route_no_matching_description(), rules.noMatching, [rules, onChanged](bool on) {
+                                 RuleSwitches next = rules;
+                                 next.noMatching = on;
+                                 onChanged(next);
+                               });
   matching->setObjectName(QStringLiteral("routeRuleNoMatching"));
-  auto* feet = new core::RuleSwitchCard(QStringLiteral("directions_walk"), l.allFeetLabel(), l.allFeetDescription(), rules.feet.allFeet,
-                                        [rules, onChanged](bool on) {
+  auto* feet = new core::RuleSwitchCard(QStringLiteral("directions_walk"), l.allFeetLabel(), l.allFeetDescription(),
+                                        rules.feet.allFeet, [rules, onChanged](bool on) {
                                           RuleSwitches next = rules;
                                           next.feet = rules.feet.withAllFeet(on);
                                           onChanged(next);
@@ -530,10 +551,14 @@ QWidget* routeRuleCards(const RuleSwitches& rules, std::function<void(RuleSwitch
 
 QString routeFormRefusalText(const l10n::AppLocalizations& l, RouteFormRefusal refusal) {
   switch (refusal) {
-    case RouteFormRefusal::needName: return l.routeSaveNeedName();
-    case RouteFormRefusal::needTag: return l.routeSaveNeedTag();
-    case RouteFormRefusal::checkFields: return l.routeSaveCheckFields();
-    case RouteFormRefusal::needPhoto: return l.routeSaveNeedPhoto();
+    case RouteFormRefusal::needName:
+      return l.routeSaveNeedName();
+    case RouteFormRefusal::needTag:
+      return l.routeSaveNeedTag();
+    case RouteFormRefusal::checkFields:
+      return l.routeSaveCheckFields();
+    case RouteFormRefusal::needPhoto:
+      return l.routeSaveNeedPhoto();
   }
   return l.routeSaveCheckFields();
 }
@@ -576,18 +601,23 @@ Task<std::optional<platform::device::PickedImage>> pickRoutePhoto(QWidget* conte
   const QString generic = core::l10nOf(host).errorGeneric();
   QPointer<QWidget> window(host->window());
   try {
-    Task<std::optional<platform::device::PickedImage>> picking = picker->pickImage({kPickSide, kPickSide, kPickQuality});
+    Task<std::optional<platform::device::PickedImage>> picking =
+        picker->pickImage({kPickSide, kPickSide, kPickQuality});
     const std::optional<platform::device::PickedImage> picked = co_await picking;
     if (!picked || !host) co_return std::nullopt;
     if (!picked->readable) {
       // Refused here, named: a file that is empty, cut or no picture never reaches the editor.
-      if (window) core::showDorvNote(window, core::unreadablePhotosText(core::l10nOf(host), {picked->name}), core::DorvNoteOptions{.error = true});
+      if (window)
+        core::showDorvNote(window, core::unreadablePhotosText(core::l10nOf(host), {picked->name}),
+                           core::DorvNoteOptions{.error = true});
       co_return std::nullopt;
     }
     co_return picked;
   } catch (...) {
     const std::exception_ptr error = std::current_exception();
-    if (window) core::showDorvNote(window, host ? core::userErrorText(host, error) : generic, core::DorvNoteOptions{.error = true});
+    if (window)
+      core::showDorvNote(window, host ? core::userErrorText(host, error) : generic,
+                         core::DorvNoteOptions{.error = true});
   }
   co_return std::nullopt;
 }

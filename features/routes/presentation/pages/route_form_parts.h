@@ -50,7 +50,8 @@ class RouteScaleToggle final : public QWidget {
  public:
   // How the chosen tab is filled: with the card colour, or with the accent at 22 % (dark) / 14 %.
   enum class Fill { card, accentTint };
-  RouteScaleToggle(bool useV, std::function<void(bool useV)> onChanged, Fill fill = Fill::card, QWidget* parent = nullptr);
+  RouteScaleToggle(bool useV, std::function<void(bool useV)> onChanged, Fill fill = Fill::card,
+                   QWidget* parent = nullptr);
   void setUseV(bool useV);
   bool useV() const { return useV_; }
   QWidget* fontTab() const;
@@ -158,7 +159,8 @@ struct GradeSectionActions {
   std::function<void(bool useV)> switchScale;
   std::function<void()> closeNote;
 };
-QWidget* routeGradeSection(const GradeSectionState& state, const GradeSectionActions& actions, RouteScaleToggle::Fill fill);
+QWidget* routeGradeSection(const GradeSectionState& state, const GradeSectionActions& actions,
+                           RouteScaleToggle::Fill fill);
 
 // The tag chips of the form's keys; `withGenerator` adds the locked generator chip. A toggle hands
 // back the whole new list (unknown tags kept in place, a chosen one appended).

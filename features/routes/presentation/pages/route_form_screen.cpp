@@ -87,17 +87,20 @@ RouteFormScreen::RouteFormScreen(Setup setup, QWidget* parent)
         column->addWidget(photos_);
         break;
       case Section::name: {
-        nameField_ = core::labelledField(&name_, QStringLiteral("routeNameInput"),
-                                                    [](const l10n::AppLocalizations& l) { return l.routeName(); },
-                                                    [](const l10n::AppLocalizations& l) { return l.routeNameHint(); });
+        nameField_ = core::labelledField(
+            &name_, QStringLiteral("routeNameInput"), [](const l10n::AppLocalizations& l) { return l.routeName(); },
+            [](const l10n::AppLocalizations& l) { return l.routeNameHint(); });
         connect(name_, &QLineEdit::textChanged, this, [this] {
           nameField_->setErrorText(std::nullopt);
           setError(std::nullopt);
         });
         // The random name sits inside the field's end; the text stops short of it.
-        randomName_ = new RandomNameButton(name_, [this, alive] {
-          if (alive) setError(std::nullopt);
-        }, name_);
+        randomName_ = new RandomNameButton(
+            name_,
+            [this, alive] {
+              if (alive) setError(std::nullopt);
+            },
+            name_);
         randomName_->setObjectName(QStringLiteral("routeRandomName"));
         name_->setTextMargins(0, 0, RandomNameButton::kSide, 0);
         name_->installEventFilter(this);
@@ -114,9 +117,10 @@ RouteFormScreen::RouteFormScreen(Setup setup, QWidget* parent)
         column->addWidget(gradeSlot_);
         break;
       case Section::description:
-        column->addWidget(core::labelledArea(&description_, QStringLiteral("routeDescriptionInput"),
-                                                        [](const l10n::AppLocalizations& l) { return l.routeDescription(); },
-                                                        [](const l10n::AppLocalizations& l) { return l.routeDescriptionHint(); }, 3));
+        column->addWidget(core::labelledArea(
+            &description_, QStringLiteral("routeDescriptionInput"),
+            [](const l10n::AppLocalizations& l) { return l.routeDescription(); },
+            [](const l10n::AppLocalizations& l) { return l.routeDescriptionHint(); }, 3));
         break;
       case Section::coAuthors:
         coAuthorsSlot_ = new SectionSlot(QStringLiteral("routeCoAuthorsSection"));
@@ -168,7 +172,8 @@ RouteFormScreen::RouteFormScreen(Setup setup, QWidget* parent)
       }
     }
   }
-  guard_ = new core::LeaveGuard(frame_, [this] { return isDirty(); }, [this] { return save(); });
+  guard_ = new core::LeaveGuard(
+      frame_, [this] { return isDirty(); }, [this] { return save(); });
   auto* root = new QVBoxLayout(this);
   root->setContentsMargins(0, 0, 0, 0);
   root->addWidget(guard_);
@@ -180,7 +185,8 @@ RouteFormScreen::~RouteFormScreen() { lifetime_.end(); }
 bool RouteFormScreen::eventFilter(QObject* watched, QEvent* event) {
   if (watched == name_ && randomName_ && (event->type() == QEvent::Resize || event->type() == QEvent::Show)) {
     const QSize side = randomName_->sizeHint();
-    randomName_->setGeometry(name_->width() - side.width() - 6, (name_->height() - side.height()) / 2, side.width(), side.height());
+    randomName_->setGeometry(name_->width() - side.width() - 6, (name_->height() - side.height()) / 2, side.width(),
+                             side.height());
   }
   return ConsumerWidget::eventFilter(watched, event);
 }
@@ -208,7 +214,9 @@ void RouteFormScreen::refresh(platform::state::WidgetRef& ref) {
   const QList<walls::WallSector> sectors = wall_ ? wall_->sectors : QList<walls::WallSector>();
   const bool sectorsChanged = !sectorsShown_ || sectors.size() != shownSectors_.size() ||
                               !std::equal(sectors.cbegin(), sectors.cend(), shownSectors_.cbegin(),
-                                          [](const walls::WallSector& a, const walls::WallSector& b) { return a.id == b.id && a.name == b.name; });
+                                          [](const walls::WallSector& a, const walls::WallSector& b) {
+                                            return a.id == b.id && a.name == b.name;
+                                          });
   std::optional<QString> map = wall_ ? wall_->mapImageUrl : std::nullopt;
   if (map && map->isEmpty()) map.reset();
   const bool wallHidden = wall_ && wall_->hidden;
@@ -354,8 +362,10 @@ void RouteFormScreen::rebuildPhotos() {
     refreshEditorParams();
   } else {
     PhotoRouteEditor::Params params;
-    if (const std::optional<QString> url = photoUrlAt(photoIndex_)) params.imageUrl = url;
-    else params.file = photoFileAt(photoIndex_);
+    if (const std::optional<QString> url = photoUrlAt(photoIndex_))
+      params.imageUrl = url;
+    else
+      params.file = photoFileAt(photoIndex_);
     params.controller = controller_;
     params.points = currentPoints();
     markWith(params, tools_);
@@ -388,21 +398,23 @@ void RouteFormScreen::rebuildPhotos() {
   toolBar_ = makeToolBar(true);
   toolBar_->setObjectName(QStringLiteral("routeHoldToolBar"));
   actions->addWidget(toolBar_, 1);
-  auto* remove = new PhotoActionButton(QStringLiteral("delete_outline"), l.compRemovePhoto(),
-                                       [this, alive]() {
-                                         if (!alive) return;
-                                         platform::async::detach([](RouteFormScreen* self, platform::async::AliveToken alive) -> Task<void> {
-                                           Task<bool> asking = self->confirmRemovePhoto();
-                                           const bool yes = co_await asking;
-                                           if (yes && alive) self->removeCurrentPhoto();
-                                         }(this, alive));
-                                       },
-                                       QColor::fromRgba(core::kErrorRed));
+  auto* remove = new PhotoActionButton(
+      QStringLiteral("delete_outline"), l.compRemovePhoto(),
+      [this, alive]() {
+        if (!alive) return;
+        platform::async::detach([](RouteFormScreen* self, platform::async::AliveToken alive) -> Task<void> {
+          Task<bool> asking = self->confirmRemovePhoto();
+          const bool yes = co_await asking;
+          if (yes && alive) self->removeCurrentPhoto();
+        }(this, alive));
+      },
+      QColor::fromRgba(core::kErrorRed));
   remove->setObjectName(QStringLiteral("routeRemovePhotoButton"));
   actions->addWidget(remove);
   column->addLayout(actions);
 
-  auto* photoRow = new HoldPhotoRow({totalPhotos(), photoIndex_, [this, alive](int i) {
+  auto* photoRow = new HoldPhotoRow({totalPhotos(), photoIndex_,
+                                     [this, alive](int i) {
                                        if (alive) setPhotoIndex(i);
                                      },
                                      controller_});
@@ -441,7 +453,8 @@ QWidget* RouteFormScreen::firstPhotoBox(int iconSize, QLabel* caption, int heigh
 
 HoldTypeSelector* RouteFormScreen::makeTypeChooser(bool filled) {
   const platform::async::AliveToken alive = lifetime_.token();
-  return new HoldTypeSelector({tools_.type, [this, alive](HoldType type) {
+  return new HoldTypeSelector({tools_.type,
+                               [this, alive](HoldType type) {
                                  if (alive) chooseHoldType(type);
                                },
                                false, filled});
@@ -638,7 +651,8 @@ void RouteFormScreen::rebuildDate() {
   auto* column = new QVBoxLayout(box);
   column->setContentsMargins(0, 0, 0, 0);
   column->setSpacing(8);
-  column->addWidget(routeSectionLabel([](const l10n::AppLocalizations& l) { return l.routeDate(); }, QStringLiteral("routeDateLabel")));
+  column->addWidget(routeSectionLabel([](const l10n::AppLocalizations& l) { return l.routeDate(); },
+                                      QStringLiteral("routeDateLabel")));
   const platform::async::AliveToken alive = lifetime_.token();
   column->addWidget(new RouteDatePickerTile(routeDate_, [this, alive](std::optional<QDateTime> date) {
     if (alive) routeDate_ = std::move(date);
@@ -676,10 +690,11 @@ void RouteFormScreen::rebuildSector() {
     return;
   }
   const platform::async::AliveToken alive = lifetime_.token();
-  auto* dropdown = new walls::SectorDropdown(shownSectors_, sector_ ? std::optional<QString>(sector_->id) : std::nullopt,
-                                             [this, alive](std::optional<walls::WallSector> chosen) {
-                                               if (alive) chooseSector(std::move(chosen));
-                                             });
+  auto* dropdown =
+      new walls::SectorDropdown(shownSectors_, sector_ ? std::optional<QString>(sector_->id) : std::nullopt,
+                                [this, alive](std::optional<walls::WallSector> chosen) {
+                                  if (alive) chooseSector(std::move(chosen));
+                                });
   sectorSlot_->setContent(dropdown);
 }
 
@@ -780,7 +795,8 @@ void RouteFormScreen::fillFields(RouteFormFields& f) const {
 
 bool RouteFormScreen::validateName() {
   const bool ok = !nameText().trimmed().isEmpty();
-  if (nameField_) nameField_->setErrorText(ok ? std::nullopt : std::optional<QString>(core::l10nOf(this).commonEnterName()));
+  if (nameField_)
+    nameField_->setErrorText(ok ? std::nullopt : std::optional<QString>(core::l10nOf(this).commonEnterName()));
   if (!ok && nameField_) core::revealField(nameField_);
   return ok;
 }

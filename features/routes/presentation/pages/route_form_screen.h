@@ -46,7 +46,21 @@ class StickyHoldTools;
 class RouteFormScreen : public platform::state::ConsumerWidget {
   Q_OBJECT
  public:
-  enum class Section { photos, name, sector, grade, description, coAuthors, tags, rules, date, map, visibility, extras, save };
+  enum class Section {
+    photos,
+    name,
+    sector,
+    grade,
+    description,
+    coAuthors,
+    tags,
+    rules,
+    date,
+    map,
+    visibility,
+    extras,
+    save
+  };
   struct Setup {
     QString objectName;
     QString wallId;

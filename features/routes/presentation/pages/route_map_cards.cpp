@@ -207,7 +207,8 @@ RouteMapCard::RouteMapCard(const QString& imageUrl, double x, double y, std::fun
   auto* header = new QWidget;
   auto* row = new QHBoxLayout(header);
   row->setContentsMargins(16, 12, 12, 8);
-  QLabel* title = pages::themedLabel(QStringLiteral("routeMapCardTitle"), [](const core::AppTheme& t) { return t.titleMedium; });
+  QLabel* title =
+      pages::themedLabel(QStringLiteral("routeMapCardTitle"), [](const core::AppTheme& t) { return t.titleMedium; });
   title->setWordWrap(true);
   row->addWidget(title, 1);
   if (opens_) {
@@ -241,9 +242,11 @@ MarkOnMapCard::MarkOnMapCard(const QString& imageUrl, OnSave onSave, QWidget* pa
   auto* column = new QVBoxLayout(inner);
   column->setContentsMargins(0, 0, 0, 0);
   column->setSpacing(6);
-  QLabel* title = pages::themedLabel(QStringLiteral("markOnMapTitle"), [](const core::AppTheme& t) { return t.titleMedium; });
+  QLabel* title =
+      pages::themedLabel(QStringLiteral("markOnMapTitle"), [](const core::AppTheme& t) { return t.titleMedium; });
   title->setWordWrap(true);
-  QLabel* hint = pages::themedLabel(QStringLiteral("markOnMapHint"), [](const core::AppTheme& t) { return t.bodySmall; });
+  QLabel* hint =
+      pages::themedLabel(QStringLiteral("markOnMapHint"), [](const core::AppTheme& t) { return t.bodySmall; });
   hint->setWordWrap(true);
   column->addWidget(title);
   column->addWidget(hint);

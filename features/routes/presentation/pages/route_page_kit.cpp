@@ -85,11 +85,16 @@ void OverlayIconButton::keyPressEvent(QKeyEvent* event) {
 
 QString photoViewIcon(int view) {
   switch (view) {
-    case 1: return QStringLiteral("brightness_7");
-    case 2: return QStringLiteral("brightness_6");
-    case 3: return QStringLiteral("brightness_3");
-    case 4: return QStringLiteral("visibility_off");
-    default: return QStringLiteral("visibility");
+    case 1:
+      return QStringLiteral("brightness_7");
+    case 2:
+      return QStringLiteral("brightness_6");
+    case 3:
+      return QStringLiteral("brightness_3");
+    case 4:
+      return QStringLiteral("visibility_off");
+    default:
+      return QStringLiteral("visibility");
   }
 }
 

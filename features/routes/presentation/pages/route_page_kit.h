@@ -28,8 +28,14 @@ class OverlayIconButton : public QWidget {
   void setIcon(const QString& icon);
   const QString& icon() const { return icon_; }
   void setOnTap(std::function<void()> onTap) { onTap_ = std::move(onTap); }
-  void setBackground(QColor colour) { background_ = colour; update(); }
-  void setIconColour(QColor colour) { iconColour_ = colour; update(); }
+  void setBackground(QColor colour) {
+    background_ = colour;
+    update();
+  }
+  void setIconColour(QColor colour) {
+    iconColour_ = colour;
+    update();
+  }
   void activate();
   QSize sizeHint() const override { return {size_, size_}; }
 

@@ -55,9 +55,13 @@ RoutePhotoPager::RoutePhotoPager(QStringList imageUrls, QList<RoutePoint> points
     if (onIndex_) onIndex_(page);
   });
 
-  viewButton_ = new pages::OverlayIconButton(pages::photoViewIcon(0), kViewButtonSize, 22, [this] {
-    if (platform::state::ProviderContainer* c = widgetRef().container()) c->notifier(core::photoLookProvider).next();
-  }, this);
+  viewButton_ = new pages::OverlayIconButton(
+      pages::photoViewIcon(0), kViewButtonSize, 22,
+      [this] {
+        if (platform::state::ProviderContainer* c = widgetRef().container())
+          c->notifier(core::photoLookProvider).next();
+      },
+      this);
   viewButton_->setObjectName(QStringLiteral("photoViewCycle"));
   lookButton_ = new core::PhotoLookButton(kLookButtonSize, true, true, this);
   lookButton_->setObjectName(QStringLiteral("photoLookButton"));
@@ -186,7 +190,8 @@ QWidget* RoutePhotoPager::buildPage(int i) {
   detector->setOnPeekChanged([this](bool peek) { setPeek(peek); });
   detector->setKeyboard(true);
   // Filled in by applyLook, which knows the look and the colours.
-  QMetaObject::invokeMethod(this, [this] { applyLook(); }, Qt::QueuedConnection);
+  QMetaObject::invokeMethod(
+      this, [this] { applyLook(); }, Qt::QueuedConnection);
   return detector;
 }
 
@@ -258,8 +263,9 @@ void RoutePhotoPager::applyLook() {
     in.placeholderColor = placeholder;
     in.errorColor = QColor::fromRgba(kAccent);
     const auto& current = photo->inputs();
-    if (current.imageUrl != in.imageUrl || current.holds.size() != in.holds.size() || current.focusMode != in.focusMode ||
-        current.aspectRatio != in.aspectRatio || current.showOverlay != in.showOverlay || current.dim != in.dim ||
+    if (current.imageUrl != in.imageUrl || current.holds.size() != in.holds.size() ||
+        current.focusMode != in.focusMode || current.aspectRatio != in.aspectRatio ||
+        current.showOverlay != in.showOverlay || current.dim != in.dim ||
         current.backgroundColor != in.backgroundColor || current.focusRect != in.focusRect ||
         current.placeholderColor != in.placeholderColor)
       photo->setInputs(in);

@@ -82,7 +82,8 @@ RoutePostText layoutText(const QString& text, const PostStyle& style, double wid
   }
   if (lines.size() > maxLines) {
     QString rest;
-    for (int i = maxLines - 1; i < lines.size(); ++i) rest += (rest.isEmpty() ? QString() : QStringLiteral(" ")) + lines[i];
+    for (int i = maxLines - 1; i < lines.size(); ++i)
+      rest += (rest.isEmpty() ? QString() : QStringLiteral(" ")) + lines[i];
     lines = lines.mid(0, maxLines);
     const double room = width > 0 ? width : metrics.horizontalAdvance(rest);
     QString last = metrics.elidedText(rest + QStringLiteral(" …"), Qt::ElideRight, room);
@@ -208,9 +209,12 @@ void paintPhotoGlow(QPainter& p, const QRectF& box, double radius) {
 
 RoutePostFormat routePostFormat(RoutePostRatio ratio) {
   switch (ratio) {
-    case RoutePostRatio::square: return {1080, 1080, QStringLiteral("1:1"), QStringLiteral("1x1")};
-    case RoutePostRatio::portrait: return {1080, 1350, QStringLiteral("4:5"), QStringLiteral("4x5")};
-    case RoutePostRatio::story: return {1080, 1920, QStringLiteral("9:16"), QStringLiteral("9x16")};
+    case RoutePostRatio::square:
+      return {1080, 1080, QStringLiteral("1:1"), QStringLiteral("1x1")};
+    case RoutePostRatio::portrait:
+      return {1080, 1350, QStringLiteral("4:5"), QStringLiteral("4x5")};
+    case RoutePostRatio::story:
+      return {1080, 1920, QStringLiteral("9:16"), QStringLiteral("9x16")};
   }
   return {};
 }

@@ -59,23 +59,24 @@ struct RoutePostText {
 struct RoutePostLayout {
   int width = 1080, height = 1080;
   bool tall = false;
-  double bandY = 0;        // centre line of the top band
-  double footerTop = 0;    // Z
-  double contentTop = 0;   // A
+  double bandY = 0;          // centre line of the top band
+  double footerTop = 0;      // Z
+  double contentTop = 0;     // A
   double contentHeight = 0;  // B
-  double aspect = 0.75;    // of the photo box
+  double aspect = 0.75;      // of the photo box
   QRectF photo;
   QRectF pill;
   RoutePostText grade, name, byline, attempts;
-  QPointF attemptsDot;     // centre of the dot before the attempts line
-  QString tag;             // "SENT" or "FLASH"
+  QPointF attemptsDot;  // centre of the dot before the attempts line
+  QString tag;          // "SENT" or "FLASH"
   QString footer;
 };
 
 RoutePostLayout routePostLayout(const RoutePostData& data, RoutePostRatio ratio, const l10n::AppLocalizations& l10n);
 
 // Draws the whole picture into (0, 0)..(1080, height) of the painter.
-void paintRoutePost(QPainter& painter, const RoutePostData& data, RoutePostRatio ratio, const l10n::AppLocalizations& l10n);
+void paintRoutePost(QPainter& painter, const RoutePostData& data, RoutePostRatio ratio,
+                    const l10n::AppLocalizations& l10n);
 // The picture at its full size.
 QImage renderRoutePost(const RoutePostData& data, RoutePostRatio ratio, const l10n::AppLocalizations& l10n);
 
@@ -84,7 +85,9 @@ struct RoutePostPainter {
   const RoutePostData* data = nullptr;
   RoutePostRatio ratio = RoutePostRatio::portrait;
   void paint(QPainter& painter, QSizeF size, const l10n::AppLocalizations& l10n) const;
-  bool shouldRepaint(const RoutePostPainter& previous) const { return data != previous.data || ratio != previous.ratio; }
+  bool shouldRepaint(const RoutePostPainter& previous) const {
+    return data != previous.data || ratio != previous.ratio;
+  }
 };
 
 }  // namespace dorv::routes

@@ -64,7 +64,7 @@ RoutePostCard::RoutePostCard(ClimbingRoute route, QWidget* parent) : ConsumerWid
   texts->setSpacing(3);
   // The title's colour says whether the card is locked: set with the state, not by the theme alone.
   title_ = core::makeLabel(QString(), 15, QFont::DemiBold, core::AppColorsX::col(this).text, content,
-                            Qt::AlignLeft | Qt::AlignVCenter);
+                           Qt::AlignLeft | Qt::AlignVCenter);
   title_->setObjectName(QStringLiteral("routePostCardTitle"));
   title_->setWordWrap(true);
   hint_ = core::themedLabel(13, QFont::Normal, &core::AppColors::textSecondary);

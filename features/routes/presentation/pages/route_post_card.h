@@ -12,7 +12,7 @@ class QLabel;
 namespace dorv::core {
 class DorvCard;
 class MaterialIcon;
-}
+}  // namespace dorv::core
 
 namespace dorv::routes {
 

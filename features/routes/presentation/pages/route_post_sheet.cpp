@@ -74,9 +74,9 @@ const QHash<QChar, QString>& transliteration() {
     add(QStringLiteral("æ"), QStringLiteral("ae"));
     add(QStringLiteral("œ"), QStringLiteral("oe"));
     const QString cyrillic = QStringLiteral("абвгґдеєжзиіїйклмнопрстуфхцчшщъыьэюяё");
-    const QStringList latin = {"a", "b", "v", "h", "g", "d", "e", "ye", "zh", "z", "y", "i", "yi",
-                               "y", "k", "l", "m", "n", "o", "p", "r", "s", "t", "u", "f", "kh",
-                               "ts", "ch", "sh", "shch", "", "y", "", "e", "yu", "ya", "e"};
+    const QStringList latin = {"a",  "b",  "v",  "h",    "g", "d", "e", "ye", "zh", "z",  "y", "i", "yi",
+                               "y",  "k",  "l",  "m",    "n", "o", "p", "r",  "s",  "t",  "u", "f", "kh",
+                               "ts", "ch", "sh", "shch", "",  "y", "",  "e",  "yu", "ya", "e"};
     Q_ASSERT(cyrillic.size() == latin.size());
     for (qsizetype i = 0; i < cyrillic.size(); ++i) t.insert(cyrillic[i], latin[i]);
     return t;
@@ -130,7 +130,7 @@ QString routePostSlug(const QString& text, int maxLength) {
 
 QString routePostFileName(const l10n::AppLocalizations& l10n, const QString& gradeText, const QString& routeName,
                           const QString& wallName, RoutePostRatio ratio) {
-  QStringList parts{QStringLiteral("dorv"), l10n.routePostFileWord(), routePostSlug(routeName, 36),
+  QStringList parts{QStringLiteral("dorv"),      l10n.routePostFileWord(),    routePostSlug(routeName, 36),
                     routePostSlug(gradeText, 8), routePostSlug(wallName, 36), routePostFormat(ratio).fileTag};
   parts.removeAll(QString());
   return parts.join(u'-');
@@ -200,7 +200,9 @@ QSizeF routePostPreviewSize(QSizeF screen, RoutePostRatio ratio) {
 // the logo load.
 class RoutePostSheet::Preview final : public QWidget {
  public:
-  explicit Preview(RoutePostSheet* sheet) : QWidget(sheet), sheet_(sheet) { setObjectName(QStringLiteral("routePostPreview")); }
+  explicit Preview(RoutePostSheet* sheet) : QWidget(sheet), sheet_(sheet) {
+    setObjectName(QStringLiteral("routePostPreview"));
+  }
 
  protected:
   void paintEvent(QPaintEvent*) override {
@@ -290,7 +292,11 @@ class RoutePostSheet::SaveButton final : public QAbstractButton {
 
 RoutePostSheet::RoutePostSheet(ClimbingRoute route, QString wallName, int attempts, QSizeF screen,
                                RoutePostServices services, QWidget* parent)
-    : QWidget(parent), route_(std::move(route)), wallName_(std::move(wallName)), screen_(screen), services_(std::move(services)) {
+    : QWidget(parent),
+      route_(std::move(route)),
+      wallName_(std::move(wallName)),
+      screen_(screen),
+      services_(std::move(services)) {
   setObjectName(QStringLiteral("routePostSheet"));
   if (!services_.http) services_.http = std::make_shared<platform::device::NetworkHttpClient>();
   if (!services_.directories) services_.directories = std::make_shared<platform::device::SystemDirectories>();
@@ -343,7 +349,8 @@ RoutePostSheet::RoutePostSheet(ClimbingRoute route, QString wallName, int attemp
   auto* messageLayout = new QHBoxLayout(messageRow_);
   messageLayout->setContentsMargins(0, 12, 0, 0);
   messageLayout->setSpacing(8);
-  messageIcon_ = new core::MaterialIcon(QStringLiteral("check_circle"), 18, QColor::fromRgba(kSuccessGreen), messageRow_);
+  messageIcon_ =
+      new core::MaterialIcon(QStringLiteral("check_circle"), 18, QColor::fromRgba(kSuccessGreen), messageRow_);
   messageIcon_->setObjectName(QStringLiteral("routePostMessageIcon"));
   messageLayout->addWidget(messageIcon_, 0, Qt::AlignTop);
   messageText_ = new QLabel(messageRow_);
@@ -467,7 +474,8 @@ void RoutePostSheet::applyState() {
   QStringList names;
   for (const core::AuthorRef& author : authorsOf(route_)) names.append(firstName(author.name));
   names.removeAll(QString());
-  data_.authors = composeAuthors(names, l.authorsAnd(), [](int) { return QString(); }, int(names.size()));
+  data_.authors = composeAuthors(
+      names, l.authorsAnd(), [](int) { return QString(); }, int(names.size()));
   data_.grade = core::gradeLabel(this, route_.grade);
   const QSizeF box = previewSize();
   preview_->setFixedSize(int(std::round(box.width())), int(std::round(box.height())));

@@ -29,7 +29,7 @@ class Scheduler;
 namespace dorv::platform::device {
 class Directories;
 class HttpClient;
-}
+}  // namespace dorv::platform::device
 namespace dorv::platform::ui {
 class SegmentedButtons;
 }
@@ -37,7 +37,7 @@ namespace dorv::core {
 class Analytics;
 class ClimberLoader;
 class MaterialIcon;
-}
+}  // namespace dorv::core
 
 namespace dorv::routes {
 

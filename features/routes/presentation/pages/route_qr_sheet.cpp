@@ -256,7 +256,8 @@ void RouteQrSheet::applyState() {
   title_->setPalette(titlePalette);
   QString html = core::isolatedText(routeName_).toHtmlEscaped();
   if (!gradeLabel_.isEmpty())
-    html += QStringLiteral(" <span style=\"color:%1; font-weight:700\">%2</span>").arg(c.accent.name(), gradeLabel_.toHtmlEscaped());
+    html += QStringLiteral(" <span style=\"color:%1; font-weight:700\">%2</span>")
+                .arg(c.accent.name(), gradeLabel_.toHtmlEscaped());
   title_->setText(QStringLiteral("<span style=\"color:%1\">%2</span>").arg(c.text.name(), html));
   const l10n::AppLocalizations& l = core::l10nOf(this);
   pill_->chipLabel->setText(copied_ ? l.commonCopiedShort() : l.routeQrCopy());
@@ -272,17 +273,17 @@ void RouteQrSheet::copyLink() {
   applyState();
   platform::async::Scheduler& scheduler = platform::async::defaultScheduler();
   copyTimer_ = platform::async::ScopedTimer(scheduler, scheduler.after(kCopiedFor, [this] {
-                                              copied_ = false;
-                                              applyState();
-                                            }));
+    copied_ = false;
+    applyState();
+  }));
 }
 
 void RouteQrSheet::paintEvent(QPaintEvent*) {
   // The drag handle of the sheet is drawn by the sheet; the content has no background of its own.
 }
 
-RouteQrSheet* showRouteQrSheet(QWidget* context, const QString& wallId, const QString& routeId, const QString& routeName,
-                               const QString& gradeLabel) {
+RouteQrSheet* showRouteQrSheet(QWidget* context, const QString& wallId, const QString& routeId,
+                               const QString& routeName, const QString& gradeLabel) {
   if (!context) return nullptr;
   if (platform::state::ProviderContainer* container = platform::state::ProviderScope::containerOf(context)) {
     const auth::AccountsBackend* backend = container->read(auth::accountsBackendProvider);

@@ -59,7 +59,7 @@ class RouteQrSheet : public QWidget {
 
 // Opens the sheet over the window of `context` and starts the short-link write. The grade label is
 // the grade in the user's scale; the name is the stored one.
-RouteQrSheet* showRouteQrSheet(QWidget* context, const QString& wallId, const QString& routeId, const QString& routeName,
-                               const QString& gradeLabel);
+RouteQrSheet* showRouteQrSheet(QWidget* context, const QString& wallId, const QString& routeId,
+                               const QString& routeName, const QString& gradeLabel);
 
 }  // namespace dorv::routes

@@ -182,10 +182,14 @@ QString RouteSendsScreen::difficultyLabel(const l10n::AppLocalizations& l, const
   if (!opinion || opinion->isEmpty()) return {};
   // The same words as the community card's opinion scores.
   switch (difficultyOpinionToScore(opinion).value_or(2)) {
-    case -1: return l.ascentEasier();
-    case 0: return l.ascentJustRight();
-    case 1: return l.ascentHarder();
-    default: return *opinion;
+    case -1:
+      return l.ascentEasier();
+    case 0:
+      return l.ascentJustRight();
+    case 1:
+      return l.ascentHarder();
+    default:
+      return *opinion;
   }
 }
 
@@ -231,8 +235,9 @@ void RouteSendsScreen::refresh(platform::state::WidgetRef& ref) {
   listed_.clear();
   for (const RouteStat& s : ordered) listed_.append(s.uid);
   if (ordered.isEmpty()) {
-    show(QStringLiteral("empty"), core::centredEmptyView(QStringLiteral("outlined_flag"), QStringLiteral("noClimbsYet"),
-                                                         [](const l10n::AppLocalizations& l) { return l.no_climbs_yet(); }));
+    show(QStringLiteral("empty"),
+         core::centredEmptyView(QStringLiteral("outlined_flag"), QStringLiteral("noClimbsYet"),
+                                [](const l10n::AppLocalizations& l) { return l.no_climbs_yet(); }));
     return;
   }
   auto* scroll = new platform::ui::ScrollView;

@@ -37,12 +37,12 @@ struct PointerSample {
 
 class RouteSwipeGesture {
  public:
-  static constexpr double kVerticalSlop = 12;      // |dy| beyond it, a mostly vertical drag scrolls
+  static constexpr double kVerticalSlop = 12;  // |dy| beyond it, a mostly vertical drag scrolls
   static constexpr double kVerticalRatio = 1.4;
-  static constexpr double kClaimDistance = 28;     // |dx| from which a sideways drag is claimed
+  static constexpr double kClaimDistance = 28;  // |dx| from which a sideways drag is claimed
   static constexpr double kClaimRatio = 2.6;
-  static constexpr double kFlingVelocity = 450;    // logical pixels per second
-  static constexpr double kPageShare = 0.2;        // of the page width, beyond it a slow drag turns
+  static constexpr double kFlingVelocity = 450;  // logical pixels per second
+  static constexpr double kPageShare = 0.2;      // of the page width, beyond it a slow drag turns
   static constexpr double kMinSampleMs = 4;
 
   explicit RouteSwipeGesture(SwipePager& pager) : pager_(pager) {}

@@ -109,8 +109,9 @@ ShortLinkResolverScreen::ShortLinkResolverScreen(QString slug, QWidget* parent)
   loadingColumn->addStretch(1);
   loadingColumn->addWidget(new core::ClimberLoader(56), 0, Qt::AlignHCenter);
   loadingColumn->addSpacing(16);
-  QLabel* opening = pages::themedLabel(QStringLiteral("shortLinkOpening"),
-                                       [](const core::AppTheme& t) { return t.bodyMedium.withColour(t.colors.textSecondary); });
+  QLabel* opening = pages::themedLabel(QStringLiteral("shortLinkOpening"), [](const core::AppTheme& t) {
+    return t.bodyMedium.withColour(t.colors.textSecondary);
+  });
   opening->setAlignment(Qt::AlignCenter);
   loadingColumn->addWidget(opening, 0, Qt::AlignHCenter);
   loadingColumn->addStretch(1);
@@ -136,8 +137,9 @@ ShortLinkResolverScreen::ShortLinkResolverScreen(QString slug, QWidget* parent)
   badge_ = badge;
   column->addWidget(badge_, 0, Qt::AlignHCenter);
   column->addSpacing(20);
-  message_ = pages::themedLabel(QStringLiteral("shortLinkMessage"),
-                                [](const core::AppTheme& t) { return t.titleMedium.withWeight(700).withColour(t.colors.text); });
+  message_ = pages::themedLabel(QStringLiteral("shortLinkMessage"), [](const core::AppTheme& t) {
+    return t.titleMedium.withWeight(700).withColour(t.colors.text);
+  });
   message_->setAlignment(Qt::AlignCenter);
   message_->setWordWrap(true);
   column->addWidget(message_);
@@ -205,8 +207,8 @@ platform::async::Task<void> ShortLinkResolverScreen::run(QString slug) {
     platform::state::ProviderContainer* container = widgetRef().container();
     const auth::AccountsBackend* backend = container ? container->read(auth::accountsBackendProvider) : nullptr;
     if (!backend || !backend->db) throw std::runtime_error("no database");
-    const platform::docdb::DocumentSnapshot doc = co_await platform::async::withTimeout(
-        backend->db->doc(QStringLiteral("shortLinks/") + slug).get(), kReadLimit);
+    const platform::docdb::DocumentSnapshot doc =
+        co_await platform::async::withTimeout(backend->db->doc(QStringLiteral("shortLinks/") + slug).get(), kReadLimit);
     if (!alive) co_return;
     if (!doc.exists()) {
       kind = ErrorKind::notFound;
@@ -258,9 +260,15 @@ void ShortLinkResolverScreen::applyState() {
     // On the light page the red is a shade deeper, so that the broken link reads on its tint.
     badge->showIcon(QStringLiteral("link_off"), QColor::fromRgba(core::AppColorsX::isDark(this) ? kRed : kDeepRed));
   switch (*errorKind_) {
-    case ErrorKind::notFound: message_->setText(l.shortLinkNotFound()); break;
-    case ErrorKind::invalid: message_->setText(l.shortLinkInvalid()); break;
-    case ErrorKind::loadFailed: message_->setText(core::friendlyErrorMessage(l, error_)); break;
+    case ErrorKind::notFound:
+      message_->setText(l.shortLinkNotFound());
+      break;
+    case ErrorKind::invalid:
+      message_->setText(l.shortLinkInvalid());
+      break;
+    case ErrorKind::loadFailed:
+      message_->setText(core::friendlyErrorMessage(l, error_));
+      break;
   }
   if (failed) {
     primary_->setText(l.errorRetry());

@@ -15,8 +15,8 @@ class FocusedThumb::Marks final : public QWidget {
  public:
   explicit Marks(QWidget* parent) : QWidget(parent) { setAttribute(Qt::WA_TransparentForMouseEvents); }
   void set(std::optional<HoldOverlayPainter> painter, QRectF rect) {
-    const bool changed = painter.has_value() != painter_.has_value() || rect != rect_ ||
-                         (painter && painter->shouldRepaint(*painter_));
+    const bool changed =
+        painter.has_value() != painter_.has_value() || rect != rect_ || (painter && painter->shouldRepaint(*painter_));
     painter_ = std::move(painter);
     rect_ = rect;
     if (changed) update();

@@ -88,7 +88,8 @@ QFont pixelFont(int pixels, QFont::Weight weight) {
 // A face whose fill and outline glide to new values over a fixed duration.
 class Tween {
  public:
-  Tween(QWidget* owner, int durationMs) : owner_(owner), duration_(durationMs), animation_(new platform::ui::Animation(owner)) {
+  Tween(QWidget* owner, int durationMs)
+      : owner_(owner), duration_(durationMs), animation_(new platform::ui::Animation(owner)) {
     QObject::connect(animation_, &platform::ui::Animation::valueChanged, owner, [this](double) { owner_->update(); });
   }
   struct Look {
@@ -112,7 +113,8 @@ class Tween {
   Look current() const {
     if (!animation_->isRunning()) return to_;
     const double t = animation_->value();
-    return {lerp(from_.fill, to_.fill, t), lerp(from_.outline, to_.outline, t), from_.width + (to_.width - from_.width) * t};
+    return {lerp(from_.fill, to_.fill, t), lerp(from_.outline, to_.outline, t),
+            from_.width + (to_.width - from_.width) * t};
   }
   const Look& target() const { return to_; }
 
@@ -210,9 +212,12 @@ void paintIcon(QPainter& p, const QRectF& rect, const QString& name, double pixe
 
 double sizeDot(HoldMarkerSize size) {
   switch (size) {
-    case HoldMarkerSize::small: return 5;
-    case HoldMarkerSize::large: return 17;
-    case HoldMarkerSize::medium: break;
+    case HoldMarkerSize::small:
+      return 5;
+    case HoldMarkerSize::large:
+      return 17;
+    case HoldMarkerSize::medium:
+      break;
   }
   return 9;
 }
@@ -232,9 +237,12 @@ const QList<HoldType>& holdTypesInOrder() {
 
 QString holdSizeLetter(HoldMarkerSize size) {
   switch (size) {
-    case HoldMarkerSize::small: return QStringLiteral("S");
-    case HoldMarkerSize::large: return QStringLiteral("L");
-    case HoldMarkerSize::medium: break;
+    case HoldMarkerSize::small:
+      return QStringLiteral("S");
+    case HoldMarkerSize::large:
+      return QStringLiteral("L");
+    case HoldMarkerSize::medium:
+      break;
   }
   return QStringLiteral("M");
 }
@@ -281,7 +289,8 @@ HoldToolTile::HoldToolTile(QWidget* content, Params params, QWidget* parent)
     : QWidget(parent), params_(std::move(params)), content_(content) {
   face_ = new Face(this);
   if (content_) content_->setParent(face_);
-  tap_ = new core::KeyTapDetector(face_, [this] { tapped(); }, this);
+  tap_ = new core::KeyTapDetector(
+      face_, [this] { tapped(); }, this);
   tap_->setObjectName(QStringLiteral("holdToolTileTap"));
   tap_->setRingRadius(kRadius);
   auto* layout = new QHBoxLayout(this);
@@ -331,7 +340,8 @@ void HoldDetectToolButton::setController(PhotoRouteEditorController* controller)
   if (controller_ == controller) return;
   QObject::disconnect(connection_);
   controller_ = controller;
-  if (controller_) connection_ = connect(controller_, &PhotoRouteEditorController::changed, this, [this] { rebuild(); });
+  if (controller_)
+    connection_ = connect(controller_, &PhotoRouteEditorController::changed, this, [this] { rebuild(); });
   rebuild();
 }
 
@@ -421,7 +431,8 @@ QSize HoldDetectToolButton::sizeHint() const { return tile_ ? tile_->sizeHint() 
 // once the module answers) has the bar place the row again.
 class HoldToolBar::Row final : public QWidget {
  public:
-  Row(QWidget* parent, std::function<void()> onLayoutRequest) : QWidget(parent), onLayoutRequest_(std::move(onLayoutRequest)) {}
+  Row(QWidget* parent, std::function<void()> onLayoutRequest)
+      : QWidget(parent), onLayoutRequest_(std::move(onLayoutRequest)) {}
 
  protected:
   bool event(QEvent* event) override {
@@ -621,7 +632,8 @@ class HoldTypeSelector::Chip final : public TweenChip {
     p.drawEllipse(dot.adjusted(0.75, 0.75, -0.75, -0.75));
     p.setFont(pixelFont(kLabelPixels, selected ? QFont::Bold : QFont::Medium));
     p.setPen(selected ? colour : c.textSecondary);
-    const QRectF text(dot.right() + kTypeDotGap, 0, rect.width() - dot.right() - kTypeDotGap - kTypeChipPadX + 2, rect.height());
+    const QRectF text(dot.right() + kTypeDotGap, 0, rect.width() - dot.right() - kTypeDotGap - kTypeChipPadX + 2,
+                      rect.height());
     p.drawText(text, Qt::AlignVCenter | Qt::AlignLeft, HoldTypeX::localizedLabel(type_, owner_));
   }
 
@@ -723,8 +735,9 @@ class HoldSizeSelector::Chip final : public TweenChip {
         size_(size) {
     const QFontMetricsF m(pixelFont(kLabelPixels, QFont::Bold));
     const double dot = 8 * holdSizeFactor(size_);
-    setChipSize(QSize(int(std::ceil(2 * kSizeChipPadX + dot + kSizeDotGap + m.horizontalAdvance(holdSizeLetter(size_)) + 2)),
-                      int(std::ceil(2 * kSizeChipPadY + m.height() + 2))));
+    setChipSize(
+        QSize(int(std::ceil(2 * kSizeChipPadX + dot + kSizeDotGap + m.horizontalAdvance(holdSizeLetter(size_)) + 2)),
+              int(std::ceil(2 * kSizeChipPadY + m.height() + 2))));
   }
   HoldMarkerSize size() const { return size_; }
 
@@ -732,7 +745,8 @@ class HoldSizeSelector::Chip final : public TweenChip {
   void paintChip(QPainter& p, const QRectF& rect, Tween& tween) override {
     const bool chosen = owner_->params().size == size_;
     const AppColors c = AppColorsX::col(this);
-    tween.retarget(chosen ? Tween::Look{withOpacity(kBlue, 0.12), kBlue, 2} : Tween::Look{QColor(Qt::transparent), c.border, 1});
+    tween.retarget(chosen ? Tween::Look{withOpacity(kBlue, 0.12), kBlue, 2}
+                          : Tween::Look{QColor(Qt::transparent), c.border, 1});
     paintFace(p, rect, kSizeChipRadius, tween.current());
     const double d = 8 * holdSizeFactor(size_);
     const QRectF dot(kSizeChipPadX, (rect.height() - d) / 2.0, d, d);
@@ -951,8 +965,9 @@ bool ScanStatusCard::progressShown() const { return running(); }
 int ScanStatusCard::heightForWidth(int width) const {
   const QFontMetricsF m(pixelFont(kLinePixels, QFont::DemiBold));
   const double lead = running() ? kSpinner : kCheckIcon;
-  const double textWidth = std::max(
-      20.0, width - 2 * kCardPadX - lead - kLineGap - (running() ? tabularWidth(pixelFont(kTimePixels, QFont::Normal), elapsedText()) + 8 : 0));
+  const double textWidth =
+      std::max(20.0, width - 2 * kCardPadX - lead - kLineGap -
+                         (running() ? tabularWidth(pixelFont(kTimePixels, QFont::Normal), elapsedText()) + 8 : 0));
   const QRectF text = m.boundingRect(QRectF(0, 0, textWidth, 10000), Qt::TextWordWrap, lineText());
   double h = std::max(lead, text.height());
   if (running()) h += kBarGap + kBarHeight;
@@ -968,7 +983,8 @@ void ScanStatusCard::paintEvent(QPaintEvent*) {
   paintFace(p, rect(), kCardRadius, {withOpacity(kBlue, 0.08), withOpacity(kBlue, 0.25), 1});
   const double lead = running() ? kSpinner : kCheckIcon;
   if (!running())
-    paintIcon(p, QRectF(kCardPadX, kCardPadY, kCheckIcon, kCheckIcon), QStringLiteral("check_circle"), kCheckIcon, c.accent);
+    paintIcon(p, QRectF(kCardPadX, kCardPadY, kCheckIcon, kCheckIcon), QStringLiteral("check_circle"), kCheckIcon,
+              c.accent);
   const QFont timeFont = pixelFont(kTimePixels, QFont::Normal);
   double right = width() - kCardPadX;
   if (running()) {
@@ -1053,8 +1069,8 @@ void OverlapNoteChip::paintEvent(QPaintEvent*) {
   const double t = tween && tween->isRunning() ? tween->value() : (params_.highlighted ? 1 : 0);
   const QColor fill = lerp(c.card, withOpacity(red, 0.10), t);
   paintFace(p, rect(), kCardRadius, {fill, params_.highlighted ? red : c.border, 1});
-  paintIcon(p, QRectF(kNotePadX, (height() - kNoteIcon) / 2.0, kNoteIcon, kNoteIcon), QStringLiteral("layers"), kNoteIcon,
-            params_.highlighted ? red : c.textSecondary);
+  paintIcon(p, QRectF(kNotePadX, (height() - kNoteIcon) / 2.0, kNoteIcon, kNoteIcon), QStringLiteral("layers"),
+            kNoteIcon, params_.highlighted ? red : c.textSecondary);
   p.setFont(pixelFont(kNotePixels, QFont::DemiBold));
   p.setPen(c.text);
   const double left = kNotePadX + kNoteIcon + kNoteGap;
@@ -1157,7 +1173,8 @@ QSize RotateScreenTile::sizeHint() const { return tile_->sizeHint(); }
 
 // ---- AddPhotosIcon ----
 
-AddPhotosIcon::AddPhotosIcon(QColor colour, double size, QWidget* parent) : QWidget(parent), colour_(colour), size_(size) {
+AddPhotosIcon::AddPhotosIcon(QColor colour, double size, QWidget* parent)
+    : QWidget(parent), colour_(colour), size_(size) {
   setAttribute(Qt::WA_TransparentForMouseEvents);
   const int side = int(std::ceil(artSide()));
   setFixedSize(side, side);
@@ -1183,7 +1200,8 @@ void AddPhotosIcon::paintEvent(QPaintEvent*) {
   const QRectF target((width() - side) / 2, (height() - side) / 2, side, side);
   // Drawn on its own layer and tinted where the artwork is opaque, whatever its own colours.
   const qreal dpr = devicePixelRatioF();
-  QImage layer(QSize(int(std::ceil(width() * dpr)), int(std::ceil(height() * dpr))), QImage::Format_ARGB32_Premultiplied);
+  QImage layer(QSize(int(std::ceil(width() * dpr)), int(std::ceil(height() * dpr))),
+               QImage::Format_ARGB32_Premultiplied);
   layer.setDevicePixelRatio(dpr);
   layer.fill(Qt::transparent);
   {

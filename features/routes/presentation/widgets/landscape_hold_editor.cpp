@@ -155,10 +155,11 @@ LandscapeHoldEditor::LandscapeHoldEditor(QList<LandscapePhoto> photos, int index
   bottom->addSpacing(kAddTileGap);
   photoRow_ = new HoldPhotoRow({.count = int(photos_.size()),
                                 .selected = edit_.index(),
-                                .onSelect = [this](int i) {
-                                  edit_.selectPhoto(i);
-                                  rebuild();
-                                },
+                                .onSelect =
+                                    [this](int i) {
+                                      edit_.selectPhoto(i);
+                                      rebuild();
+                                    },
                                 .controller = controller_,
                                 .topGap = 0});
   bottom->addWidget(photoRow_, 1, Qt::AlignVCenter);
@@ -250,13 +251,15 @@ void LandscapeHoldEditor::rebuild() {
   auto* count = static_cast<QLabel*>(count_);
   count->setText(countText());
   count->setVisible(!count->text().isEmpty());
-  rotate_->setParams({.scale = kRotateScale, .onTap = [this] { back(); }, .label = core::l10nOf(this).routeLandscapeBack()});
+  rotate_->setParams(
+      {.scale = kRotateScale, .onTap = [this] { back(); }, .label = core::l10nOf(this).routeLandscapeBack()});
   photoRow_->setParams({.count = int(photos_.size()),
                         .selected = edit_.index(),
-                        .onSelect = [this](int i) {
-                          edit_.selectPhoto(i);
-                          rebuild();
-                        },
+                        .onSelect =
+                            [this](int i) {
+                              edit_.selectPhoto(i);
+                              rebuild();
+                            },
                         .controller = controller_,
                         .topGap = 0});
 }
@@ -271,8 +274,8 @@ void LandscapeHoldEditor::back(bool addPhoto) {
 }
 
 async::Task<std::optional<LandscapeResult>> openLandscapeHoldEditor(QWidget* context, QList<LandscapePhoto> photos,
-                                                                   int index, QList<RoutePoint> points,
-                                                                   HoldToolChoice tool) {
+                                                                    int index, QList<RoutePoint> points,
+                                                                    HoldToolChoice tool) {
   platform::router::Router* router = platform::router::Router::of(context);
   if (!router || photos.isEmpty()) co_return std::nullopt;
   platform::router::Navigator* navigator = router->rootNavigator();

@@ -61,8 +61,9 @@ class LandscapeHoldEditor : public QWidget {
   std::function<void(std::optional<LandscapeResult>)> onClosed;
 
  private:
-  friend platform::async::Task<std::optional<LandscapeResult>> openLandscapeHoldEditor(
-      QWidget*, QList<LandscapePhoto>, int, QList<RoutePoint>, HoldToolChoice);
+  friend platform::async::Task<std::optional<LandscapeResult>> openLandscapeHoldEditor(QWidget*, QList<LandscapePhoto>,
+                                                                                       int, QList<RoutePoint>,
+                                                                                       HoldToolChoice);
   void rebuild();
   void setTool(HoldToolChoice tool);
   void applyCurrent(QList<RoutePoint> holds);
@@ -91,8 +92,8 @@ void setLandscapeOrientationControl(std::shared_ptr<platform::device::Orientatio
 // Pushes the editor as a full-screen page over the root navigator of `context`; completes with the
 // answer when the page closes (none: nothing to hand back).
 platform::async::Task<std::optional<LandscapeResult>> openLandscapeHoldEditor(QWidget* context,
-                                                                             QList<LandscapePhoto> photos, int index,
-                                                                             QList<RoutePoint> points,
-                                                                             HoldToolChoice tool);
+                                                                              QList<LandscapePhoto> photos, int index,
+                                                                              QList<RoutePoint> points,
+                                                                              HoldToolChoice tool);
 
 }  // namespace dorv::routes

@@ -13,7 +13,10 @@
 namespace dorv::routes {
 
 RandomNameButton::RandomNameButton(QLineEdit* field, std::function<void()> onRolled, QWidget* parent)
-    : ConsumerWidget(parent), field_(field), onRolled_(std::move(onRolled)), random_(QRandomGenerator::securelySeeded()) {
+    : ConsumerWidget(parent),
+      field_(field),
+      onRolled_(std::move(onRolled)),
+      random_(QRandomGenerator::securelySeeded()) {
   button_ = new platform::ui::IconButton(platform::ui::Icon(QStringLiteral("auto_awesome"), kIconSize), {}, this);
   button_->setObjectName(QStringLiteral("randomNameButton"));
   button_->setBoxSize(kSide);

@@ -30,21 +30,26 @@
 namespace dorv::routes {
 namespace {
 
-constexpr int kEdge = 12;          // buttons from the left and right edges
-constexpr int kTop = 8;            // below the top inset
-constexpr int kBottom = 12;        // above the bottom inset
-constexpr int kBarSide = 16;       // the bottom bar from either side
-constexpr int kGap = 12;           // between the bottom bar's parts
-constexpr int kTopGap = 8;         // between the view button and the look button
+constexpr int kEdge = 12;     // buttons from the left and right edges
+constexpr int kTop = 8;       // below the top inset
+constexpr int kBottom = 12;   // above the bottom inset
+constexpr int kBarSide = 16;  // the bottom bar from either side
+constexpr int kGap = 12;      // between the bottom bar's parts
+constexpr int kTopGap = 8;    // between the view button and the look button
 constexpr int kLookButtonSize = 36;
 
 QString viewIcon(core::PhotoView view) {
   switch (view) {
-    case core::PhotoView::route: return QStringLiteral("visibility");
-    case core::PhotoView::dim25: return QStringLiteral("brightness_7");
-    case core::PhotoView::dim50: return QStringLiteral("brightness_6");
-    case core::PhotoView::dim75: return QStringLiteral("brightness_3");
-    case core::PhotoView::plain: return QStringLiteral("visibility_off");
+    case core::PhotoView::route:
+      return QStringLiteral("visibility");
+    case core::PhotoView::dim25:
+      return QStringLiteral("brightness_7");
+    case core::PhotoView::dim50:
+      return QStringLiteral("brightness_6");
+    case core::PhotoView::dim75:
+      return QStringLiteral("brightness_3");
+    case core::PhotoView::plain:
+      return QStringLiteral("visibility_off");
   }
   return QStringLiteral("visibility");
 }
@@ -109,9 +114,11 @@ RouteFullscreenPhotoViewer::RouteFullscreenPhotoViewer(QStringList imageUrls, QL
   connect(zoom_, &platform::ui::ZoomPanView::transformChanged, this,
           [this](const QTransform& t) { photo_->setContentTransform(t); });
 
-  back_ = new detail::FsOverlayBtn(QStringLiteral("arrow_back"), [this] { close(); }, {}, this);
+  back_ = new detail::FsOverlayBtn(
+      QStringLiteral("arrow_back"), [this] { close(); }, {}, this);
   back_->setObjectName(QStringLiteral("fsBackButton"));
-  overlayButton_ = new detail::FsOverlayBtn(viewIcon(core::PhotoView::route), [this] { toggleOverlay(); }, {}, this);
+  overlayButton_ = new detail::FsOverlayBtn(
+      viewIcon(core::PhotoView::route), [this] { toggleOverlay(); }, {}, this);
   overlayButton_->setObjectName(QStringLiteral("fsOverlayButton"));
   lookButton_ = new core::PhotoLookButton(kLookButtonSize, true, true, this);
 
@@ -228,8 +235,7 @@ void RouteFullscreenPhotoViewer::refresh(platform::state::WidgetRef& ref) {
 
 void RouteFullscreenPhotoViewer::applyState() {
   const platform::state::ProviderContainer* container = widgetRef().container();
-  const core::PhotoLook look =
-      container ? widgetRef().read(core::photoLookProvider) : core::PhotoLook{};
+  const core::PhotoLook look = container ? widgetRef().read(core::photoLookProvider) : core::PhotoLook{};
   if (shownHoldsOf_ != photoIdx_) {
     // One list object per shown photo, so the overlay repaints only when the photo changes.
     shownHolds_.clear();

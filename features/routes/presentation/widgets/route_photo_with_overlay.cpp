@@ -20,8 +20,9 @@ class PhotoPlaceholder final : public QWidget {
   explicit PhotoPlaceholder(QColor colour) : colour_(colour) {
     setObjectName(QStringLiteral("routePhotoPlaceholder"));
     auto* layout = new QVBoxLayout(this);
-    layout->addWidget(new core::CircularProgressIndicator(28, 3, QColor::fromRgba(RoutePhotoWithOverlay::kProgressAccent)),
-                      0, Qt::AlignCenter);
+    layout->addWidget(
+        new core::CircularProgressIndicator(28, 3, QColor::fromRgba(RoutePhotoWithOverlay::kProgressAccent)), 0,
+        Qt::AlignCenter);
   }
   void setColour(QColor colour) {
     colour_ = colour;
@@ -100,8 +101,7 @@ RoutePhotoWithOverlay::RoutePhotoWithOverlay(Inputs inputs, QWidget* parent)
 
 void RoutePhotoWithOverlay::setInputs(Inputs inputs) {
   const bool newPhoto = inputs.imageUrl != inputs_.imageUrl;
-  const bool recolour =
-      inputs.placeholderColor != inputs_.placeholderColor || inputs.errorColor != inputs_.errorColor;
+  const bool recolour = inputs.placeholderColor != inputs_.placeholderColor || inputs.errorColor != inputs_.errorColor;
   inputs_ = std::move(inputs);
   if (newPhoto)
     buildPhoto();

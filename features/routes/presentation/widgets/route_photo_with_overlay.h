@@ -29,10 +29,10 @@ namespace dorv::routes {
 struct RoutePhotoInputs {
   bool focusMode = false;  // the user's PhotoLook.focus
   QString imageUrl;
-  QList<RoutePoint> holds;  // of this photo only
-  double aspectRatio = 4.0 / 3;  // width / height; 4/3 while the size is being resolved
+  QList<RoutePoint> holds;                     // of this photo only
+  double aspectRatio = 4.0 / 3;                // width / height; 4/3 while the size is being resolved
   core::ImageFit fit = core::ImageFit::cover;  // without a focus rectangle
-  std::optional<QRectF> focusRect;  // the region to fill the box with (normalised)
+  std::optional<QRectF> focusRect;             // the region to fill the box with (normalised)
   double borderRadius = 0;
   bool showOverlay = true;
   double dim = 0;  // 0..1

@@ -255,7 +255,8 @@ void StickyHoldTools::listenTo(platform::ui::Scrollable* scroll) {
   if (listened_ == scroll) return;
   QObject::disconnect(scrollConnection_);
   listened_ = scroll;
-  if (scroll) scrollConnection_ = connect(scroll, &platform::ui::Scrollable::positionChanged, this, [this](double) { check(); });
+  if (scroll)
+    scrollConnection_ = connect(scroll, &platform::ui::Scrollable::positionChanged, this, [this](double) { check(); });
 }
 
 AnchorPlace StickyHoldTools::where(QWidget* anchor) const {

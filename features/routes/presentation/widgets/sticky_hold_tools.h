@@ -131,9 +131,9 @@ class StickyHoldTools : public QWidget {
   StickyShow show_;
   bool expanded_ = true;
   int checks_ = 0;
-  double slide_ = 1;    // 0 at its place, 1 hidden above
-  double opacity_ = 0;  // 0 hidden
-  double unfold_t_ = 1; // 1 expanded, 0 folded
+  double slide_ = 1;     // 0 at its place, 1 hidden above
+  double opacity_ = 0;   // 0 hidden
+  double unfold_t_ = 1;  // 1 expanded, 0 folded
   Panel* panel_;
   QWidget* panelClip_;
   EdgeFade* typesRow_;

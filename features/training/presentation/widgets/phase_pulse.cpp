@@ -28,7 +28,8 @@ PulseClock::PulseClock(QWidget* owner) : QObject(owner), owner_(owner), animatio
 void PulseClock::setPeriod(int periodMs) {
   if (periodMs == periodMs_) return;
   periodMs_ = std::max(periodMs, 1);
-  if (active_) animation_->start(animation_->value(), 1, int((1 - animation_->value()) * periodMs_) + 1, QEasingCurve::Linear);
+  if (active_)
+    animation_->start(animation_->value(), 1, int((1 - animation_->value()) * periodMs_) + 1, QEasingCurve::Linear);
 }
 
 void PulseClock::setWanted(bool wanted) {

@@ -61,7 +61,8 @@ platform::async::Task<void> maybeShowTrainingIntro(QWidget* context, platform::d
   body->setObjectName(QStringLiteral("trainingIntroBody"));
   body->setAlignment(Qt::AlignCenter);
   column->addWidget(body);
-  QPushButton* gotIt = core::dialogFilledButton(l.commonGotIt(), QColor(0x17, 0x69, 0xCC), true, QStringLiteral("trainingIntroGotIt"));
+  QPushButton* gotIt =
+      core::dialogFilledButton(l.commonGotIt(), QColor(0x17, 0x69, 0xCC), true, QStringLiteral("trainingIntroGotIt"));
   core::bindText(gotIt, [](const l10n::AppLocalizations& t) { return t.commonGotIt(); });
   column->addWidget(gotIt);
   core::showAppDialog(view, content);

@@ -24,8 +24,8 @@ UserAvatar::UserAvatar(int radius, double backgroundAlpha, int letterSize, QWidg
 UserAvatar::~UserAvatar() { lifetime_.end(); }
 
 namespace {
-platform::async::Task<void> loadInto(UserAvatar* avatar, platform::async::AliveToken alive, core::CachedImageSource source,
-                                     QImage* target) {
+platform::async::Task<void> loadInto(UserAvatar* avatar, platform::async::AliveToken alive,
+                                     core::CachedImageSource source, QImage* target) {
   try {
     platform::async::Task<QImage> loading = source.load();
     QImage image = co_await loading;
@@ -43,7 +43,8 @@ void UserAvatar::setUser(const QString& photoUrl, const QString& letter) {
   if (photoUrl != url_) {
     url_ = photoUrl;
     image_ = QImage();
-    if (!url_.isEmpty()) platform::async::detach(loadInto(this, lifetime_.token(), core::avatarImageProvider(url_), &image_));
+    if (!url_.isEmpty())
+      platform::async::detach(loadInto(this, lifetime_.token(), core::avatarImageProvider(url_), &image_));
   }
   update();
 }

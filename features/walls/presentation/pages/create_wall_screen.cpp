@@ -35,27 +35,27 @@ using platform::async::Task;
 
 CreateWallScreen::CreateWallScreen(QWidget* parent) : QWidget(parent) {
   setObjectName(QStringLiteral("createWallScreen"));
-  auto* frame = new core::FormPageFrame([](const l10n::AppLocalizations& l) { return l.wallsCreate(); }, QStringLiteral("wallForm"),
-                                         QMargins(20, 16, 20, 136));
+  auto* frame = new core::FormPageFrame([](const l10n::AppLocalizations& l) { return l.wallsCreate(); },
+                                        QStringLiteral("wallForm"), QMargins(20, 16, 20, 136));
   QVBoxLayout* column = frame->column();
   const platform::async::AliveToken alive = lifetime_.token();
 
-  photosEditor_ = new WallPhotosEditor(
-      [this] { return core::l10nOf(this).wallPhotosTitle(); },
-      {[this, alive] {
-         if (alive) platform::async::detach(pickWallPhotos());
-       },
-       [this](int index) { removePhotoAt(index); }, [this](int index) { makeCoverAt(index); }});
+  photosEditor_ =
+      new WallPhotosEditor([this] { return core::l10nOf(this).wallPhotosTitle(); },
+                           {[this, alive] {
+                              if (alive) platform::async::detach(pickWallPhotos());
+                            },
+                            [this](int index) { removePhotoAt(index); }, [this](int index) { makeCoverAt(index); }});
   photosEditor_->setPhotos({});
   column->addWidget(photosEditor_);
 
-  nameField_ = core::labelledField(&name_, QStringLiteral("wallNameInput"),
-                                       [](const l10n::AppLocalizations& l) { return l.wallName(); },
-                                       [](const l10n::AppLocalizations& l) { return l.wallNameHint(); });
+  nameField_ = core::labelledField(
+      &name_, QStringLiteral("wallNameInput"), [](const l10n::AppLocalizations& l) { return l.wallName(); },
+      [](const l10n::AppLocalizations& l) { return l.wallNameHint(); });
   column->addWidget(nameField_);
-  column->addWidget(core::labelledField(&location_, QStringLiteral("wallLocationInput"),
-                                            [](const l10n::AppLocalizations& l) { return l.wallLocation(); },
-                                            [](const l10n::AppLocalizations& l) { return l.wallLocationHint(); }));
+  column->addWidget(core::labelledField(
+      &location_, QStringLiteral("wallLocationInput"), [](const l10n::AppLocalizations& l) { return l.wallLocation(); },
+      [](const l10n::AppLocalizations& l) { return l.wallLocationHint(); }));
   position_ = new map::LocationFormField(
       [this](map::LatLng picked) {
         form_.lat = picked.lat;
@@ -65,13 +65,14 @@ CreateWallScreen::CreateWallScreen(QWidget* parent) : QWidget(parent) {
       true);
   position_->setObjectName(QStringLiteral("wallPositionField"));
   column->addWidget(position_);
-  column->addWidget(core::labelledField(&country_, QStringLiteral("wallCountryInput"),
-                                            [](const l10n::AppLocalizations& l) { return l.wallCountry(); },
-                                            [](const l10n::AppLocalizations& l) { return l.example_country(); }));
+  column->addWidget(core::labelledField(
+      &country_, QStringLiteral("wallCountryInput"), [](const l10n::AppLocalizations& l) { return l.wallCountry(); },
+      [](const l10n::AppLocalizations& l) { return l.example_country(); }));
   country_->setText(WallEntity::kDefaultCountry);
-  column->addWidget(core::labelledArea(&description_, QStringLiteral("wallDescriptionInput"),
-                                           [](const l10n::AppLocalizations& l) { return l.wallDescription(); },
-                                           [](const l10n::AppLocalizations& l) { return l.wallDescriptionHint(); }, 3));
+  column->addWidget(core::labelledArea(
+      &description_, QStringLiteral("wallDescriptionInput"),
+      [](const l10n::AppLocalizations& l) { return l.wallDescription(); },
+      [](const l10n::AppLocalizations& l) { return l.wallDescriptionHint(); }, 3));
 
   auto* hideHolder = new QWidget;
   hideSlot_ = new QVBoxLayout(hideHolder);
@@ -79,8 +80,9 @@ CreateWallScreen::CreateWallScreen(QWidget* parent) : QWidget(parent) {
   column->addWidget(hideHolder);
   core::onLanguageChange(hideHolder, [this] { rebuildHideTile(); });
 
-  column->addWidget(core::sectionHeading(QStringLiteral("wallMapHeading"), [](const l10n::AppLocalizations& l) { return l.wallMap(); },
-                                             [](const l10n::AppLocalizations& l) { return l.wallMapHint(); }));
+  column->addWidget(core::sectionHeading(
+      QStringLiteral("wallMapHeading"), [](const l10n::AppLocalizations& l) { return l.wallMap(); },
+      [](const l10n::AppLocalizations& l) { return l.wallMapHint(); }));
   mapBox_ = new internal::WallMapBox(
       [this, alive] {
         if (alive) platform::async::detach(pickMapImage());
@@ -90,9 +92,11 @@ CreateWallScreen::CreateWallScreen(QWidget* parent) : QWidget(parent) {
 
   days_ = internal::addOpeningHours(column);
 
-  create_ = internal::addSaveButton(column, QStringLiteral("wallCreateButton"), [](const l10n::AppLocalizations& l) { return l.wallCreate(); });
+  create_ = internal::addSaveButton(column, QStringLiteral("wallCreateButton"),
+                                    [](const l10n::AppLocalizations& l) { return l.wallCreate(); });
   setSaving(false);
-  guard_ = internal::guardForm(this, frame, [this] { return isDirty(); }, [this] { return save(); });
+  guard_ = internal::guardForm(
+      this, frame, [this] { return isDirty(); }, [this] { return save(); });
 }
 
 CreateWallScreen::~CreateWallScreen() { lifetime_.end(); }
@@ -180,8 +184,10 @@ Task<void> CreateWallScreen::save() {
   const bool nameOk = !form.name.trimmed().isEmpty();
   nameField_->setErrorText(nameOk ? std::nullopt : std::optional<QString>(l.commonEnterName()));
   const bool positionOk = position_->validate();
-  if (!nameOk) core::revealField(nameField_);
-  else if (!positionOk) core::revealField(position_);
+  if (!nameOk)
+    core::revealField(nameField_);
+  else if (!positionOk)
+    core::revealField(position_);
   if (!nameOk || !positionOk) co_return;
   platform::state::ProviderContainer* container = platform::state::ProviderScope::containerOf(this);
   if (!container) co_return;
@@ -208,7 +214,8 @@ Task<void> CreateWallScreen::save() {
     if (!allowed) {
       if (alive) core::showDorvNote(this, limitText, core::DorvNoteOptions{.error = true});
     } else {
-      const WallEntity wall = newWallFrom(form, user->uid, user->displayName, platform::async::defaultScheduler().now());
+      const WallEntity wall =
+          newWallFrom(form, user->uid, user->displayName, platform::async::defaultScheduler().now());
       const QStringList files = pickedFiles(form.photos);
       const std::optional<QString> cover = files.isEmpty() ? std::nullopt : std::optional<QString>(files.first());
       const QStringList gallery = files.size() < 2 ? QStringList() : files.mid(1);

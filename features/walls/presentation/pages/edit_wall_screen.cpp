@@ -110,14 +110,16 @@ Task<std::optional<QString>> chooseCandidate(QWidget* context, const QList<Googl
     }
     rowLayout->addLayout(texts, 1);
     row->setMinimumHeight(row->sizeHint().height() + 8);
-    QObject::connect(row, &QPushButton::clicked, row, [row, id = candidate.id] { platform::ui::closeOverlay(row, QVariant(id)); });
+    QObject::connect(row, &QPushButton::clicked, row,
+                     [row, id = candidate.id] { platform::ui::closeOverlay(row, QVariant(id)); });
     column->addWidget(row);
   }
   platform::ui::SheetOptions options;
   options.maxWidth = 640;
   options.maxHeightFraction = 0.72;
   options.backgroundOf = [](const QWidget* panel) { return core::AppColorsX::col(panel).card; };
-  Task<std::optional<QVariant>> answering = internal::awaitCompletion(platform::ui::showModalSheet(context, content, options));
+  Task<std::optional<QVariant>> answering =
+      internal::awaitCompletion(platform::ui::showModalSheet(context, content, options));
   const std::optional<QVariant> answer = co_await answering;
   if (!answer || answer->typeId() != QMetaType::QString) co_return std::nullopt;
   co_return answer->toString();
@@ -156,28 +158,28 @@ QString wallReportMailAddress() { return QStringLiteral("info@") + core::AppConf
 EditWallScreen::EditWallScreen(WallEntity wall, QWidget* parent)
     : ConsumerWidget(parent), wall_(std::move(wall)), form_(editFormOf(wall_)) {
   setObjectName(QStringLiteral("editWallScreen"));
-  auto* frame = new core::FormPageFrame([](const l10n::AppLocalizations& l) { return l.wallEdit(); }, QStringLiteral("wallForm"),
-                                         QMargins(20, 16, 20, 136));
+  auto* frame = new core::FormPageFrame([](const l10n::AppLocalizations& l) { return l.wallEdit(); },
+                                        QStringLiteral("wallForm"), QMargins(20, 16, 20, 136));
   QVBoxLayout* column = frame->column();
   const platform::async::AliveToken alive = lifetime_.token();
 
-  photosEditor_ = new WallPhotosEditor(
-      [this] { return core::l10nOf(this).wallPhotosTitle(); },
-      {[this, alive] {
-         if (alive) platform::async::detach(pickWallPhotos());
-       },
-       [this](int index) { removePhotoAt(index); }, [this](int index) { makeCoverAt(index); }});
+  photosEditor_ =
+      new WallPhotosEditor([this] { return core::l10nOf(this).wallPhotosTitle(); },
+                           {[this, alive] {
+                              if (alive) platform::async::detach(pickWallPhotos());
+                            },
+                            [this](int index) { removePhotoAt(index); }, [this](int index) { makeCoverAt(index); }});
   photosEditor_->setPhotos(form_.photos);
   column->addWidget(photosEditor_);
 
-  nameField_ = core::labelledField(&name_, QStringLiteral("wallNameInput"),
-                                       [](const l10n::AppLocalizations& l) { return l.wallName(); },
-                                       [](const l10n::AppLocalizations& l) { return l.wallNameHint(); });
+  nameField_ = core::labelledField(
+      &name_, QStringLiteral("wallNameInput"), [](const l10n::AppLocalizations& l) { return l.wallName(); },
+      [](const l10n::AppLocalizations& l) { return l.wallNameHint(); });
   name_->setText(form_.name);
   column->addWidget(nameField_);
-  column->addWidget(core::labelledField(&location_, QStringLiteral("wallLocationInput"),
-                                            [](const l10n::AppLocalizations& l) { return l.wallLocation(); },
-                                            [](const l10n::AppLocalizations& l) { return l.wallLocationHint(); }));
+  column->addWidget(core::labelledField(
+      &location_, QStringLiteral("wallLocationInput"), [](const l10n::AppLocalizations& l) { return l.wallLocation(); },
+      [](const l10n::AppLocalizations& l) { return l.wallLocationHint(); }));
   location_->setText(form_.location);
   std::optional<map::LatLng> start;
   if (form_.lat && form_.lng) start = map::LatLng{*form_.lat, *form_.lng};
@@ -190,9 +192,9 @@ EditWallScreen::EditWallScreen(WallEntity wall, QWidget* parent)
       false, start);
   position_->setObjectName(QStringLiteral("wallPositionField"));
   column->addWidget(position_);
-  column->addWidget(core::labelledField(&country_, QStringLiteral("wallCountryInput"),
-                                            [](const l10n::AppLocalizations& l) { return l.wallCountry(); },
-                                            [](const l10n::AppLocalizations& l) { return l.example_country(); }));
+  column->addWidget(core::labelledField(
+      &country_, QStringLiteral("wallCountryInput"), [](const l10n::AppLocalizations& l) { return l.wallCountry(); },
+      [](const l10n::AppLocalizations& l) { return l.example_country(); }));
   country_->setText(form_.country);
 
   // The place link: shown once the permissions are known (refresh).
@@ -203,9 +205,10 @@ EditWallScreen::EditWallScreen(WallEntity wall, QWidget* parent)
   placeColumn->setSpacing(4);
   auto* placeRow = new QHBoxLayout;
   placeRow->setSpacing(8);
-  placeRow->addWidget(core::labelledField(&placeLink_, QStringLiteral("wallPlaceInput"),
-                                              [](const l10n::AppLocalizations& l) { return l.googlePlaceFieldLabel(); },
-                                              [](const l10n::AppLocalizations& l) { return l.googlePlaceFieldHint(); }),
+  placeRow->addWidget(core::labelledField(
+                          &placeLink_, QStringLiteral("wallPlaceInput"),
+                          [](const l10n::AppLocalizations& l) { return l.googlePlaceFieldLabel(); },
+                          [](const l10n::AppLocalizations& l) { return l.googlePlaceFieldHint(); }),
                       1);
   placeLink_->setText(form_.placeLink);
   auto* search = new QToolButton;
@@ -240,14 +243,16 @@ EditWallScreen::EditWallScreen(WallEntity wall, QWidget* parent)
   placeBox_->setVisible(false);
   column->addWidget(placeBox_);
 
-  column->addWidget(core::labelledArea(&description_, QStringLiteral("wallDescriptionInput"),
-                                           [](const l10n::AppLocalizations& l) { return l.wallDescription(); },
-                                           [](const l10n::AppLocalizations& l) { return l.wallDescriptionHint(); }, 3));
+  column->addWidget(core::labelledArea(
+      &description_, QStringLiteral("wallDescriptionInput"),
+      [](const l10n::AppLocalizations& l) { return l.wallDescription(); },
+      [](const l10n::AppLocalizations& l) { return l.wallDescriptionHint(); }, 3));
   description_->setPlainText(form_.description);
 
   days_ = internal::addOpeningHours(column, form_.hours);
 
-  column->addWidget(core::sectionHeading(QStringLiteral("wallMapHeading"), [](const l10n::AppLocalizations& l) { return l.wallMap(); }));
+  column->addWidget(core::sectionHeading(QStringLiteral("wallMapHeading"),
+                                         [](const l10n::AppLocalizations& l) { return l.wallMap(); }));
   auto* mapHolder = new QWidget;
   mapSlot_ = new QVBoxLayout(mapHolder);
   mapSlot_->setContentsMargins(0, 0, 0, 0);
@@ -260,9 +265,10 @@ EditWallScreen::EditWallScreen(WallEntity wall, QWidget* parent)
   core::bindText(report, [](const l10n::AppLocalizations& l) { return l.editWallReportChanged(); });
   core::onThemeChange(report, [report] {
     const QColor amber = core::AppColorsX::col(report).warning;
-    report->setStyleSheet(QStringLiteral("QPushButton { color: %1; border: 1.5px solid %1; border-radius: 16px; padding: 14px 16px;"
-                                         " background: transparent; font-size: 15px; font-weight: 600; }")
-                              .arg(amber.name()));
+    report->setStyleSheet(
+        QStringLiteral("QPushButton { color: %1; border: 1.5px solid %1; border-radius: 16px; padding: 14px 16px;"
+                       " background: transparent; font-size: 15px; font-weight: 600; }")
+            .arg(amber.name()));
   });
   connect(report, &QPushButton::clicked, this, [this, alive] {
     if (alive) platform::async::detach(reportSpraywallChanged());
@@ -280,9 +286,11 @@ EditWallScreen::EditWallScreen(WallEntity wall, QWidget* parent)
   core::bindText(help, [](const l10n::AppLocalizations& l) { return l.editWallReportHelp(); });
   column->addWidget(help);
 
-  saveButton_ = internal::addSaveButton(column, QStringLiteral("wallSaveButton"), [](const l10n::AppLocalizations& l) { return l.wallSave(); });
+  saveButton_ = internal::addSaveButton(column, QStringLiteral("wallSaveButton"),
+                                        [](const l10n::AppLocalizations& l) { return l.wallSave(); });
   setSaving(false);
-  guard_ = internal::guardForm(this, frame, [this] { return isDirty(); }, [this] { return save(); });
+  guard_ = internal::guardForm(
+      this, frame, [this] { return isDirty(); }, [this] { return save(); });
 }
 
 EditWallScreen::~EditWallScreen() { lifetime_.end(); }
@@ -345,7 +353,8 @@ void EditWallScreen::rebuildMapSection() {
     });
     row->addWidget(pick, 2);
     if (showsImage && (mayMap_ || fresh)) {
-      auto* remove = new core::DorvSoftButton(l.removeMapImage(), QStringLiteral("delete_outline"), QColor::fromRgba(core::kErrorRed));
+      auto* remove = new core::DorvSoftButton(l.removeMapImage(), QStringLiteral("delete_outline"),
+                                              QColor::fromRgba(core::kErrorRed));
       remove->setObjectName(QStringLiteral("wallMapRemove"));
       remove->setOnPressed([this] {
         if (mayMap_) {

@@ -48,7 +48,8 @@ class CameraArea final : public QWidget {
 }  // namespace
 
 QrScannerScreen::QrScannerScreen(std::shared_ptr<platform::device::QrScanner> scanner, QWidget* parent)
-    : QWidget(parent), scanner_(scanner ? std::move(scanner) : std::make_shared<platform::device::UnsupportedQrScanner>()) {
+    : QWidget(parent),
+      scanner_(scanner ? std::move(scanner) : std::make_shared<platform::device::UnsupportedQrScanner>()) {
   setObjectName(QStringLiteral("qrScannerScreen"));
   setAutoFillBackground(true);
   auto* root = new QVBoxLayout(this);
@@ -117,7 +118,8 @@ QrScannerScreen* QrScannerScreen::open(QWidget* context, std::shared_ptr<platfor
   screen->router_ = router;
   screen->navigator_ = router->rootNavigator();
   screen->attachRouter();
-  router->rootNavigator()->pushPage(screen, core::dorvPageTransition(platform::ui::UiSettings::instance().reduceAnimations()));
+  router->rootNavigator()->pushPage(screen,
+                                    core::dorvPageTransition(platform::ui::UiSettings::instance().reduceAnimations()));
   return screen;
 }
 
@@ -148,7 +150,9 @@ void QrScannerScreen::showEvent(QShowEvent* event) {
 
 void QrScannerScreen::attachRouter() {
   if (locationWatch_) disconnect(locationWatch_);
-  if (router_) locationWatch_ = connect(router_, &platform::router::Router::locationChanged, this, [this] { onLocationChanged(); });
+  if (router_)
+    locationWatch_ =
+        connect(router_, &platform::router::Router::locationChanged, this, [this] { onLocationChanged(); });
 }
 
 void QrScannerScreen::onLocationChanged() {
@@ -182,7 +186,8 @@ void QrScannerScreen::stopCamera() {
 }
 
 void QrScannerScreen::closeScanner() {
-  if (!navigator_) navigator_ = platform::router::Router::of(this) ? platform::router::Router::of(this)->rootNavigator() : nullptr;
+  if (!navigator_)
+    navigator_ = platform::router::Router::of(this) ? platform::router::Router::of(this)->rootNavigator() : nullptr;
   if (navigator_ && navigator_->topPage() == this && navigator_->canPop()) navigator_->forcePop();
 }
 

@@ -23,46 +23,68 @@ namespace ui = platform::ui;
 
 QString sortModeLabel(SortMode mode, const l10n::AppLocalizations& l) {
   switch (mode) {
-    case SortMode::bySector: return l.sortBySector();
-    case SortMode::newest: return l.sortNewest();
-    case SortMode::oldest: return l.sortOldest();
-    case SortMode::hardest: return l.sortHardest();
-    case SortMode::easiest: return l.sortEasiest();
-    case SortMode::mostPopular: return l.wallSortMostPopular();
-    case SortMode::mostAttempted: return l.wallSortMostAttempts();
+    case SortMode::bySector:
+      return l.sortBySector();
+    case SortMode::newest:
+      return l.sortNewest();
+    case SortMode::oldest:
+      return l.sortOldest();
+    case SortMode::hardest:
+      return l.sortHardest();
+    case SortMode::easiest:
+      return l.sortEasiest();
+    case SortMode::mostPopular:
+      return l.wallSortMostPopular();
+    case SortMode::mostAttempted:
+      return l.wallSortMostAttempts();
   }
   return l.sortNewest();
 }
 
 QString sortModeIcon(SortMode mode) {
   switch (mode) {
-    case SortMode::bySector: return QStringLiteral("view_agenda");
-    case SortMode::newest: return QStringLiteral("fiber_new");
-    case SortMode::oldest: return QStringLiteral("history");
-    case SortMode::hardest: return QStringLiteral("arrow_upward");
-    case SortMode::easiest: return QStringLiteral("arrow_downward");
-    case SortMode::mostPopular: return QStringLiteral("whatshot");
-    case SortMode::mostAttempted: return QStringLiteral("repeat");
+    case SortMode::bySector:
+      return QStringLiteral("view_agenda");
+    case SortMode::newest:
+      return QStringLiteral("fiber_new");
+    case SortMode::oldest:
+      return QStringLiteral("history");
+    case SortMode::hardest:
+      return QStringLiteral("arrow_upward");
+    case SortMode::easiest:
+      return QStringLiteral("arrow_downward");
+    case SortMode::mostPopular:
+      return QStringLiteral("whatshot");
+    case SortMode::mostAttempted:
+      return QStringLiteral("repeat");
   }
   return QStringLiteral("sort");
 }
 
 QString filterModeLabel(FilterMode mode, const l10n::AppLocalizations& l) {
   switch (mode) {
-    case FilterMode::notTried: return l.wallFilterNeverTried();
-    case FilterMode::inProgress: return l.wallFilterInProgress();
-    case FilterMode::notSent: return l.wallFilterNotSent();
-    case FilterMode::sent: return l.wallFilterSent();
+    case FilterMode::notTried:
+      return l.wallFilterNeverTried();
+    case FilterMode::inProgress:
+      return l.wallFilterInProgress();
+    case FilterMode::notSent:
+      return l.wallFilterNotSent();
+    case FilterMode::sent:
+      return l.wallFilterSent();
   }
   return l.wallFilterSent();
 }
 
 QString filterModeIcon(FilterMode mode) {
   switch (mode) {
-    case FilterMode::notTried: return QStringLiteral("dnd_forwardslash");
-    case FilterMode::inProgress: return QStringLiteral("pending");
-    case FilterMode::notSent: return QStringLiteral("outlined_flag");
-    case FilterMode::sent: return QStringLiteral("check_circle_outline");
+    case FilterMode::notTried:
+      return QStringLiteral("dnd_forwardslash");
+    case FilterMode::inProgress:
+      return QStringLiteral("pending");
+    case FilterMode::notSent:
+      return QStringLiteral("outlined_flag");
+    case FilterMode::sent:
+      return QStringLiteral("check_circle_outline");
   }
   return QStringLiteral("tune");
 }
@@ -88,7 +110,8 @@ void paintPill(QPainter& p, const QRectF& r, const core::AppColors& c, bool high
 }
 
 // Icon, label cut with an ellipsis, then what follows it (a chevron or a badge) in `tail` pixels.
-void paintPillContent(QPainter& p, QWidget* w, const QString& icon, const QString& label, const QColor& colour, int tail) {
+void paintPillContent(QPainter& p, QWidget* w, const QString& icon, const QString& label, const QColor& colour,
+                      int tail) {
   const QRectF r = w->rect();
   const ui::Icon leading(icon, 18, colour);
   leading.paint(p, QRectF(12, (r.height() - 18) / 2, 18, 18));
@@ -98,7 +121,8 @@ void paintPillContent(QPainter& p, QWidget* w, const QString& icon, const QStrin
   p.setFont(f);
   p.setPen(colour);
   const QRectF text(36, 0, std::max(0.0, r.width() - 36 - 12 - tail), r.height());
-  p.drawText(text, Qt::AlignVCenter | Qt::AlignLeft, QFontMetrics(f).elidedText(label, Qt::ElideRight, int(text.width())));
+  p.drawText(text, Qt::AlignVCenter | Qt::AlignLeft,
+             QFontMetrics(f).elidedText(label, Qt::ElideRight, int(text.width())));
 }
 
 void setUpPill(QPushButton* pill, const QString& name) {
@@ -130,7 +154,8 @@ void SortPill::paintEvent(QPaintEvent*) {
   paintPill(p, rect(), c, !default_);
   const QColor colour = default_ ? c.textSecondary : c.accent;
   paintPillContent(p, this, QStringLiteral("sort"), core::l10nOf(this).wallSortLabel(), colour, 22);
-  ui::Icon(QStringLiteral("keyboard_arrow_down"), 18, colour).paint(p, QRectF(width() - 30, (height() - 18) / 2.0, 18, 18));
+  ui::Icon(QStringLiteral("keyboard_arrow_down"), 18, colour)
+      .paint(p, QRectF(width() - 30, (height() - 18) / 2.0, 18, 18));
   if (hasFocus()) {
     p.setBrush(Qt::NoBrush);
     p.setPen(QPen(c.accent, 2));
@@ -265,7 +290,10 @@ void buildSheet(QWidget* sheet, QWidget* context, const QString& icon, SheetText
       if (check) check->setPixmap(ui::Icon(QStringLiteral("check_circle"), 22, c.accent).pixmap(dpr));
       row->setStyleSheet(QStringLiteral("QPushButton { border: none; border-radius: 12px; background: %1; } "
                                         "QPushButton:hover, QPushButton:focus { background: %2; }")
-                             .arg(selected ? QStringLiteral("rgba(%1,%2,%3,26)").arg(c.accent.red()).arg(c.accent.green()).arg(c.accent.blue())
+                             .arg(selected ? QStringLiteral("rgba(%1,%2,%3,26)")
+                                                 .arg(c.accent.red())
+                                                 .arg(c.accent.green())
+                                                 .arg(c.accent.blue())
                                            : QStringLiteral("transparent"),
                                   c.border.name()));
     });
@@ -295,9 +323,11 @@ SortPickerSheet::SortPickerSheet(QWidget* context, SortMode current, bool offerB
     const auto mode = SortMode(i);
     if (mode == SortMode::bySector && !offerBySector) continue;
     rows.append({QStringLiteral("sortOption") + modeName(i),
-                 [mode](const l10n::AppLocalizations& t) { return sortModeLabel(mode, t); }, sortModeIcon(mode), mode == current, i});
+                 [mode](const l10n::AppLocalizations& t) { return sortModeLabel(mode, t); }, sortModeIcon(mode),
+                 mode == current, i});
   }
-  buildSheet(this, context, QStringLiteral("sort"), [](const l10n::AppLocalizations& t) { return t.wallSortRoutes(); }, rows);
+  buildSheet(
+      this, context, QStringLiteral("sort"), [](const l10n::AppLocalizations& t) { return t.wallSortRoutes(); }, rows);
 }
 
 void SortPickerSheet::paintEvent(QPaintEvent*) { paintSheetPanel(this); }
@@ -311,7 +341,9 @@ FilterPickerSheet::FilterPickerSheet(QWidget* context, QSet<FilterMode> selected
                  [mode](const l10n::AppLocalizations& t) { return filterModeLabel(mode, t); }, filterModeIcon(mode),
                  selected.contains(mode), i});
   }
-  buildSheet(this, context, QStringLiteral("tune"), [](const l10n::AppLocalizations& t) { return t.wallFilterRoutes(); }, rows);
+  buildSheet(
+      this, context, QStringLiteral("tune"), [](const l10n::AppLocalizations& t) { return t.wallFilterRoutes(); },
+      rows);
 }
 
 void FilterPickerSheet::paintEvent(QPaintEvent*) { paintSheetPanel(this); }
@@ -336,7 +368,8 @@ platform::async::Task<std::optional<QVariant>> answerOf(ui::CompletionPtr comple
 }  // namespace
 
 platform::async::Task<std::optional<SortMode>> showSortSheet(QWidget* context, SortMode current) {
-  platform::async::Task<std::optional<QVariant>> waiting = answerOf(ui::showModalSheet(context, new SortPickerSheet(context, current), controlSheetOptions(context)));
+  platform::async::Task<std::optional<QVariant>> waiting =
+      answerOf(ui::showModalSheet(context, new SortPickerSheet(context, current), controlSheetOptions(context)));
   const std::optional<QVariant> answer = co_await waiting;
   if (!answer || !answer->canConvert<int>()) co_return std::nullopt;
   co_return SortMode(answer->toInt());

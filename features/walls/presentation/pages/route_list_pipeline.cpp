@@ -81,11 +81,13 @@ QList<ClimbingRoute> applyTagFilter(QList<ClimbingRoute> routes, const RouteChip
   };
   if (!filter.excludedRules.isEmpty())
     dropIf([&](const ClimbingRoute& r) {
-      return std::any_of(filter.excludedRules.begin(), filter.excludedRules.end(), [&](const QString& k) { return hasRule(r, k); });
+      return std::any_of(filter.excludedRules.begin(), filter.excludedRules.end(),
+                         [&](const QString& k) { return hasRule(r, k); });
     });
   if (!filter.requiredRules.isEmpty())
     dropIf([&](const ClimbingRoute& r) {
-      return std::none_of(filter.requiredRules.begin(), filter.requiredRules.end(), [&](const QString& k) { return hasRule(r, k); });
+      return std::none_of(filter.requiredRules.begin(), filter.requiredRules.end(),
+                          [&](const QString& k) { return hasRule(r, k); });
     });
   if (!filter.excludedTags.isEmpty()) {
     // The generator's mark is sometimes stored with white space around it; excluding it drops
@@ -102,7 +104,8 @@ QList<ClimbingRoute> applyTagFilter(QList<ClimbingRoute> routes, const RouteChip
   }
   if (!filter.selectedTags.isEmpty())
     dropIf([&](const ClimbingRoute& r) {
-      return std::none_of(r.tags.begin(), r.tags.end(), [&](const QString& t) { return filter.selectedTags.contains(t); });
+      return std::none_of(r.tags.begin(), r.tags.end(),
+                          [&](const QString& t) { return filter.selectedTags.contains(t); });
     });
   return routes;
 }
@@ -111,10 +114,14 @@ namespace {
 
 bool matchesMode(FilterMode mode, const routes::RouteStat* stat) {
   switch (mode) {
-    case FilterMode::notTried: return !stat || (stat->attempts == 0 && !stat->sent);
-    case FilterMode::inProgress: return stat && stat->attempts >= 1 && !stat->sent;
-    case FilterMode::notSent: return !stat || !stat->sent;
-    case FilterMode::sent: return stat && stat->sent;
+    case FilterMode::notTried:
+      return !stat || (stat->attempts == 0 && !stat->sent);
+    case FilterMode::inProgress:
+      return stat && stat->attempts >= 1 && !stat->sent;
+    case FilterMode::notSent:
+      return !stat || !stat->sent;
+    case FilterMode::sent:
+      return stat && stat->sent;
   }
   return false;
 }
@@ -128,7 +135,8 @@ QList<ClimbingRoute> applyFilterModes(QList<ClimbingRoute> routes, const QSet<Fi
                               [&](const ClimbingRoute& r) {
                                 const auto it = own.constFind(r.id);
                                 const routes::RouteStat* stat = it == own.constEnd() ? nullptr : &*it;
-                                return std::none_of(modes.begin(), modes.end(), [&](FilterMode m) { return matchesMode(m, stat); });
+                                return std::none_of(modes.begin(), modes.end(),
+                                                    [&](FilterMode m) { return matchesMode(m, stat); });
                               }),
                routes.end());
   return routes;
@@ -136,11 +144,15 @@ QList<ClimbingRoute> applyFilterModes(QList<ClimbingRoute> routes, const QSet<Fi
 
 bool sentValue(const Value& value) {
   switch (value.type()) {
-    case ValueType::Boolean: return value.toBool();
+    case ValueType::Boolean:
+      return value.toBool();
     case ValueType::Integer:
-    case ValueType::Double: return value.toDouble() != 0;
-    case ValueType::String: return value.toString().compare(QLatin1String("true"), Qt::CaseInsensitive) == 0;
-    default: return false;
+    case ValueType::Double:
+      return value.toDouble() != 0;
+    case ValueType::String:
+      return value.toString().compare(QLatin1String("true"), Qt::CaseInsensitive) == 0;
+    default:
+      return false;
   }
 }
 
@@ -174,13 +186,20 @@ QList<ClimbingRoute> applySortMode(QList<ClimbingRoute> routes, SortMode mode, c
   // Negative when a comes first.
   const auto primary = [&](const ClimbingRoute& a, const ClimbingRoute& b) -> qint64 {
     switch (mode) {
-      case SortMode::bySector: return sectorIndex(a, sectors) - sectorIndex(b, sectors);
-      case SortMode::newest: return dateOf(b).toMSecsSinceEpoch() - dateOf(a).toMSecsSinceEpoch();
-      case SortMode::oldest: return dateOf(a).toMSecsSinceEpoch() - dateOf(b).toMSecsSinceEpoch();
-      case SortMode::hardest: return core::GradeScales::compareForSort(a.grade, b.grade, true);
-      case SortMode::easiest: return core::GradeScales::compareForSort(a.grade, b.grade, false);
-      case SortMode::mostPopular: return routePopularity(b.id, activity) - routePopularity(a.id, activity);
-      case SortMode::mostAttempted: return activity.attempts.value(b.id) - activity.attempts.value(a.id);
+      case SortMode::bySector:
+        return sectorIndex(a, sectors) - sectorIndex(b, sectors);
+      case SortMode::newest:
+        return dateOf(b).toMSecsSinceEpoch() - dateOf(a).toMSecsSinceEpoch();
+      case SortMode::oldest:
+        return dateOf(a).toMSecsSinceEpoch() - dateOf(b).toMSecsSinceEpoch();
+      case SortMode::hardest:
+        return core::GradeScales::compareForSort(a.grade, b.grade, true);
+      case SortMode::easiest:
+        return core::GradeScales::compareForSort(a.grade, b.grade, false);
+      case SortMode::mostPopular:
+        return routePopularity(b.id, activity) - routePopularity(a.id, activity);
+      case SortMode::mostAttempted:
+        return activity.attempts.value(b.id) - activity.attempts.value(a.id);
     }
     return 0;
   };
@@ -201,7 +220,8 @@ QStringList routeSearchTexts(const ClimbingRoute& route, const l10n::AppLocaliza
   return texts;
 }
 
-QList<ClimbingRoute> applySearch(const QList<ClimbingRoute>& routes, const QString& query, const l10n::AppLocalizations& l) {
+QList<ClimbingRoute> applySearch(const QList<ClimbingRoute>& routes, const QString& query,
+                                 const l10n::AppLocalizations& l) {
   return core::fuzzyFilter(routes, query, [&l](const ClimbingRoute& r) { return routeSearchTexts(r, l); });
 }
 

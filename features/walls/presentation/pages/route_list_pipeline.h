@@ -49,7 +49,8 @@ struct RouteChipFilter {
 // Routes of a sector (when one is given) that the viewer may see, in the given order.
 QList<routes::ClimbingRoute> visibleWallRoutes(const QList<routes::ClimbingRoute>& routes, const QString& wallId,
                                                const std::optional<QString>& sectorId, bool adminMode,
-                                               const std::optional<QString>& viewerUid, const core::ContentShield& shield);
+                                               const std::optional<QString>& viewerUid,
+                                               const core::ContentShield& shield);
 
 // Every tag of the routes once, in the order they first occur. Tags chosen on a chip that no route
 // carries follow, so that their chips stay on show and can be cleared.
@@ -78,8 +79,8 @@ qint64 routePopularity(const QString& routeId, const RouteActivity& activity);
 // The position of the route's sector among the wall's sectors; after all of them when it has none.
 int sectorIndex(const routes::ClimbingRoute& route, const QList<WallSector>& sectors);
 // A sorted copy; ties are broken by the route's `order` except under the two activity orders.
-QList<routes::ClimbingRoute> applySortMode(QList<routes::ClimbingRoute> routes, SortMode mode, const RouteActivity& activity,
-                                           const QList<WallSector>& sectors);
+QList<routes::ClimbingRoute> applySortMode(QList<routes::ClimbingRoute> routes, SortMode mode,
+                                           const RouteActivity& activity, const QList<WallSector>& sectors);
 
 // The texts a search matches a route by: name, grade, creator, co-authors, description, and each
 // tag with its label.

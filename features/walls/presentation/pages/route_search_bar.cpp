@@ -56,7 +56,8 @@ RouteSearchBar::RouteSearchBar(RouteSearchController* controller, QWidget* paren
     updateTrailing();
   });
   core::onThemeChange(this, [this] {
-    trailing_->setIcon(platform::ui::Icon(QStringLiteral("close"), 18, core::AppColorsX::col(this).textMuted).toQIcon());
+    trailing_->setIcon(
+        platform::ui::Icon(QStringLiteral("close"), 18, core::AppColorsX::col(this).textMuted).toQIcon());
   });
 
   size_ = new platform::ui::Animation(this);

@@ -76,7 +76,8 @@ bool RouteSearchController::onScroll(const ScrollNotification& n) {
       topPull_ = 0;
       show();
     }
-  } else if (n.kind == ScrollNotification::Kind::Update && n.dragging && n.metrics.pixels <= n.metrics.minExtent - kShowPull) {
+  } else if (n.kind == ScrollNotification::Kind::Update && n.dragging &&
+             n.metrics.pixels <= n.metrics.minExtent - kShowPull) {
     show();
   }
   return false;
@@ -124,8 +125,12 @@ int wallColumns(double w) {
 
 double wallSide(double w) { return wallColumns(w) < 2 ? core::contentSidePadding(w, 820) : sideWideFor(w); }
 
-int wallColumns(const QWidget* context) { return wallColumns(context && context->window() ? context->window()->width() : 0); }
+int wallColumns(const QWidget* context) {
+  return wallColumns(context && context->window() ? context->window()->width() : 0);
+}
 
-double wallSide(const QWidget* context) { return wallSide(context && context->window() ? context->window()->width() : 0); }
+double wallSide(const QWidget* context) {
+  return wallSide(context && context->window() ? context->window()->width() : 0);
+}
 
 }  // namespace dorv::walls

@@ -206,7 +206,8 @@ WallCard::WallCard(WallCardInput input, QWidget* parent) : QWidget(parent), inpu
                              .pixmap(pinIcon->devicePixelRatioF()));
     });
     const l10n::AppLocalizations& l = core::l10nOf(this);
-    auto* pin = new core::HitArea(pinIcon, input_.onToggleFavorite, fav ? l.wallRemoveFavourite() : l.wallPinTooltip(), 40);
+    auto* pin =
+        new core::HitArea(pinIcon, input_.onToggleFavorite, fav ? l.wallRemoveFavourite() : l.wallPinTooltip(), 40);
     pin->setObjectName(QStringLiteral("wallPin"));
     nameRow->addWidget(pin);
   }
@@ -236,13 +237,14 @@ WallCard::WallCard(WallCardInput input, QWidget* parent) : QWidget(parent), inpu
     const core::AppColors c = core::AppColorsX::col(count);
     QColor fill = c.accent;
     fill.setAlphaF(0.12);
-    count->setStyleSheet(QStringLiteral("QLabel { color: %1; background: rgba(%2,%3,%4,%5); border-radius: 10px; padding: 2px 10px; "
-                                        "font-size: 12px; font-weight: 600; }")
-                             .arg(c.accent.name())
-                             .arg(fill.red())
-                             .arg(fill.green())
-                             .arg(fill.blue())
-                             .arg(fill.alpha()));
+    count->setStyleSheet(
+        QStringLiteral("QLabel { color: %1; background: rgba(%2,%3,%4,%5); border-radius: 10px; padding: 2px 10px; "
+                       "font-size: 12px; font-weight: 600; }")
+            .arg(c.accent.name())
+            .arg(fill.red())
+            .arg(fill.green())
+            .arg(fill.blue())
+            .arg(fill.alpha()));
   });
   count->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
   infoRow->addWidget(count, 0, Qt::AlignVCenter);
@@ -277,15 +279,17 @@ WallCard::WallCard(WallCardInput input, QWidget* parent) : QWidget(parent), inpu
   }
 
   const l10n::AppLocalizations& l = core::l10nOf(this);
-  QList<core::ContextMenuAction> menu{{l.mapOpenWall(), [this] { open(); }},
-                                      {l.commonCopyLink(), [this] { core::copyLinkWithNotice(this, wallWebLink(input_.wallId)); }}};
+  QList<core::ContextMenuAction> menu{
+      {l.mapOpenWall(), [this] { open(); }},
+      {l.commonCopyLink(), [this] { core::copyLinkWithNotice(this, wallWebLink(input_.wallId)); }}};
   if (input_.onToggleFavorite)
     menu.append({input_.favorite ? l.wallRemoveFavourite() : l.wallAddFavourite(), input_.onToggleFavorite});
   core::installContextMenuRegion(this, menu);
 }
 
 void WallCard::open() {
-  if (platform::router::Router* router = platform::router::Router::of(this)) router->push(QStringLiteral("/walls/") + input_.wallId);
+  if (platform::router::Router* router = platform::router::Router::of(this))
+    router->push(QStringLiteral("/walls/") + input_.wallId);
 }
 
 SprayWallSectionHeader::SprayWallSectionHeader(QWidget* parent) : QWidget(parent) {

@@ -88,9 +88,10 @@ QPushButton* chromeButton(const QString& name, const QString& icon, double rotat
   button->setFlat(true);
   button->setIcon(platform::ui::Icon(icon, 22, Qt::white, rotation).toQIcon());
   button->setIconSize(QSize(22, 22));
-  button->setStyleSheet(QStringLiteral("QPushButton { background: rgba(0,0,0,97); border: none; border-radius: 12px; }"
-                                       "QPushButton:focus { border: 2px solid white; }"
-                                       "QPushButton:disabled { background: rgba(0,0,0,60); }"));
+  button->setStyleSheet(
+      QStringLiteral("QPushButton { background: rgba(0,0,0,97); border: none; border-radius: 12px; }"
+                     "QPushButton:focus { border: 2px solid white; }"
+                     "QPushButton:disabled { background: rgba(0,0,0,60); }"));
   return button;
 }
 
@@ -102,8 +103,9 @@ QPushButton* chevronButton(const QString& name, const QString& icon) {
   button->setFlat(true);
   button->setIcon(platform::ui::Icon(icon, 24, Qt::white).toQIcon());
   button->setIconSize(QSize(24, 24));
-  button->setStyleSheet(QStringLiteral("QPushButton { background: rgba(0,0,0,90); border: none; border-radius: 18px; }"
-                                       "QPushButton:focus { border: 2px solid white; }"));
+  button->setStyleSheet(
+      QStringLiteral("QPushButton { background: rgba(0,0,0,90); border: none; border-radius: 18px; }"
+                     "QPushButton:focus { border: 2px solid white; }"));
   return button;
 }
 
@@ -128,7 +130,8 @@ QString heroTag(const QString& wallId, const std::optional<WallSector>& sector) 
 
 int placePhotosWanted(int ownPhotos) { return std::clamp(kMaxHeroPhotos - ownPhotos, 0, kMaxHeroPhotos); }
 
-HeroPhotos heroPhotos(const QStringList& ownPhotos, const QList<GooglePlacePhoto>& placePhotos, const QSet<QString>& failed) {
+HeroPhotos heroPhotos(const QStringList& ownPhotos, const QList<GooglePlacePhoto>& placePhotos,
+                      const QSet<QString>& failed) {
   HeroPhotos out;
   QSet<QString> seen;
   for (const QString& url : ownPhotos) {
@@ -390,7 +393,8 @@ void WallHeroContent::updateChrome() {
     subtitle = parts.join(QStringLiteral(" · "));
   }
   subtitle = core::CensorContext::censor(this, subtitle);
-  subtitle_->setText(subtitle_->fontMetrics().elidedText(subtitle, Qt::ElideRight, std::max(40, width() - titleInset_ - 40)));
+  subtitle_->setText(
+      subtitle_->fontMetrics().elidedText(subtitle, Qt::ElideRight, std::max(40, width() - titleInset_ - 40)));
   subtitle_->setToolTip(core::plainToolTip(subtitle));
   subtitleRow_->setVisible(!subtitle.isEmpty());
   const QString credit = currentCredit();
@@ -426,11 +430,12 @@ void WallHeroContent::photoFailed(const QString& url) {
 void WallHeroContent::openFullscreen(int index) {
   const int count = int(photos_.candidates.size());
   if (count == 0) return;
-  auto* menu = new core::ContentMenuButton(core::ReportTarget::wall, QStringLiteral("walls/") + wall_.id, wall_.creatorId);
+  auto* menu =
+      new core::ContentMenuButton(core::ReportTarget::wall, QStringLiteral("walls/") + wall_.id, wall_.creatorId);
   menu->setIconColour(core::AppColorsX::col(this).textSecondary);
   menu->setMetrics(44, 44, 22);
-  WallPhotoViewerScreen* viewer =
-      WallPhotoViewerScreen::open(this, photos_.candidates, std::clamp(index, 0, count - 1), wall_.name, photos_.credits, {menu});
+  WallPhotoViewerScreen* viewer = WallPhotoViewerScreen::open(this, photos_.candidates, std::clamp(index, 0, count - 1),
+                                                              wall_.name, photos_.credits, {menu});
   if (!viewer) {
     delete menu;
     return;
@@ -476,7 +481,8 @@ void WallHeroContent::place() {
   text_->setVisible(textTop >= WallDetailScreen::kCollapsedHeader);
 }
 
-WallDetailScreen::WallDetailScreen(QString wallId, std::optional<QString> tag, std::optional<QString> sector, QWidget* parent)
+WallDetailScreen::WallDetailScreen(QString wallId, std::optional<QString> tag, std::optional<QString> sector,
+                                   QWidget* parent)
     : ConsumerWidget(parent), wallId_(std::move(wallId)), tag_(std::move(tag)), sectorQuery_(std::move(sector)) {
   setObjectName(QStringLiteral("wallDetailScreen"));
   setAutoFillBackground(true);
@@ -536,11 +542,12 @@ void WallDetailScreen::refresh(platform::state::WidgetRef& ref) {
   if (!page_) {
     build(*found, sector);
   } else {
-    const bool changed = !(found->id == wall_.id && found->name == wall_.name && found->photoUrls == wall_.photoUrls &&
-                           found->imageUrl == wall_.imageUrl && found->communityImageUrl == wall_.communityImageUrl &&
-                           found->autoImageUrl == wall_.autoImageUrl && found->location == wall_.location &&
-                           found->rock == wall_.rock && found->mapImageUrl == wall_.mapImageUrl &&
-                           found->competitionId == wall_.competitionId && found->sectors.size() == wall_.sectors.size());
+    const bool changed =
+        !(found->id == wall_.id && found->name == wall_.name && found->photoUrls == wall_.photoUrls &&
+          found->imageUrl == wall_.imageUrl && found->communityImageUrl == wall_.communityImageUrl &&
+          found->autoImageUrl == wall_.autoImageUrl && found->location == wall_.location && found->rock == wall_.rock &&
+          found->mapImageUrl == wall_.mapImageUrl && found->competitionId == wall_.competitionId &&
+          found->sectors.size() == wall_.sectors.size());
     wall_ = *found;
     sector_ = sector ? std::optional<WallSector>(*sector) : std::nullopt;
     if (changed) {
@@ -557,7 +564,8 @@ void WallDetailScreen::refresh(platform::state::WidgetRef& ref) {
   topo_->setVisible(topo);
   hero_->setTitleInset(heroTitleInset(topo));
   pin_->setEnabled(signedIn_);
-  pin_->setIcon(platform::ui::Icon(QStringLiteral("push_pin"), 22, pinned_ ? QColor::fromRgba(kPinnedBlue) : QColor(Qt::white), 0.35)
+  pin_->setIcon(platform::ui::Icon(QStringLiteral("push_pin"), 22,
+                                   pinned_ ? QColor::fromRgba(kPinnedBlue) : QColor(Qt::white), 0.35)
                     .toQIcon());
   pin_->setProperty("pinned", pinned_);
   placeChrome();
@@ -589,11 +597,13 @@ void WallDetailScreen::build(const WallEntity& wall, const WallSector* sector) {
 
   headerStack_ = new QWidget;
   headerStack_->setObjectName(QStringLiteral("wallHeader"));
-  hero_ = new WallHeroContent(wall_, sector_, [this] { backToArea(); }, headerStack_);
+  hero_ = new WallHeroContent(
+      wall_, sector_, [this] { backToArea(); }, headerStack_);
   platform::router::setSharedElementTag(hero_, heroTag(wallId_, sector_));
   back_ = chromeButton(QStringLiteral("wallBack"), QStringLiteral("arrow_back"));
   back_->setParent(headerStack_);
-  connect(back_, &QPushButton::clicked, this, [this] { core::SafeNavigation::popOrGo(this, QStringLiteral("/walls")); });
+  connect(back_, &QPushButton::clicked, this,
+          [this] { core::SafeNavigation::popOrGo(this, QStringLiteral("/walls")); });
   pin_ = chromeButton(QStringLiteral("wallPin"), QStringLiteral("push_pin"), 0.35);
   pin_->setParent(headerStack_);
   connect(pin_, &QPushButton::clicked, this, [this] { togglePin(); });
@@ -628,7 +638,8 @@ void WallDetailScreen::build(const WallEntity& wall, const WallSector* sector) {
   page_->setBody(scroll_);
   stack_->addWidget(page_);
 
-  list_ = new WallRouteList(this, wallId_, wall_, sector_ ? std::optional<QString>(sector_->id) : std::nullopt, tag_, controller_);
+  list_ = new WallRouteList(this, wallId_, wall_, sector_ ? std::optional<QString>(sector_->id) : std::nullopt, tag_,
+                            controller_);
   connect(list_, &WallRouteList::itemsChanged, this, [this] { syncItems(); });
   syncItems();
 }
@@ -658,7 +669,8 @@ QWidget* WallDetailScreen::buildTop() {
   if (wall_.competitionId) {
     auto* label = whiteLabel(13, QFont::DemiBold);
     label->setObjectName(QStringLiteral("wallCompetitionLabel"));
-    const QString text = core::l10nOf(this).wallFromCompetitionNamed(core::isolatedText(core::CensorContext::censor(this, wall_.name)));
+    const QString text =
+        core::l10nOf(this).wallFromCompetitionNamed(core::isolatedText(core::CensorContext::censor(this, wall_.name)));
     auto* pill = new QWidget;
     pill->setObjectName(QStringLiteral("wallCompetitionPill"));
     pill->setAttribute(Qt::WA_StyledBackground);
@@ -674,8 +686,9 @@ QWidget* WallDetailScreen::buildTop() {
     core::onThemeChange(pill, [pill, label, trophy] {
       const bool dark = core::AppColorsX::col(pill).background.lightness() < 128;
       const QColor ink = dark ? QColor(0xFD, 0xE6, 0x8A) : QColor(0x78, 0x35, 0x0F);
-      pill->setStyleSheet(QStringLiteral("QWidget#wallCompetitionPill { background: %1; border-radius: 12px; }")
-                              .arg(dark ? QStringLiteral("rgba(245,158,11,46)") : QStringLiteral("rgba(245,158,11,56)")));
+      pill->setStyleSheet(
+          QStringLiteral("QWidget#wallCompetitionPill { background: %1; border-radius: 12px; }")
+              .arg(dark ? QStringLiteral("rgba(245,158,11,46)") : QStringLiteral("rgba(245,158,11,56)")));
       QPalette pal = label->palette();
       pal.setColor(QPalette::WindowText, ink);
       label->setPalette(pal);
@@ -722,13 +735,14 @@ QWidget* WallDetailScreen::buildTop() {
   });
   row->addWidget(search);
 
-  QPushButton* create = core::makeThemedFilledButton(QStringLiteral("add"), QString(), 12, 14, 8, header,
-                                                     QStringLiteral("wallNewRoute"));
+  QPushButton* create =
+      core::makeThemedFilledButton(QStringLiteral("add"), QString(), 12, 14, 8, header, QStringLiteral("wallNewRoute"));
   create->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
   connect(create, &QPushButton::clicked, this, [this] {
     platform::router::Router* router = platform::router::Router::of(this);
     if (!router) return;
-    router->push(sector_ ? QStringLiteral("/walls/%1/add-route?sector=%2").arg(wallId_, QString::fromUtf8(QUrl::toPercentEncoding(sector_->id)))
+    router->push(sector_ ? QStringLiteral("/walls/%1/add-route?sector=%2")
+                               .arg(wallId_, QString::fromUtf8(QUrl::toPercentEncoding(sector_->id)))
                          : QStringLiteral("/walls/%1/add-route").arg(wallId_));
   });
   row->addWidget(create);

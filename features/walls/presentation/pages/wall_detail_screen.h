@@ -110,7 +110,8 @@ class WallDetailScreen final : public platform::state::ConsumerWidget {
   static constexpr int kCollapsedHeader = 56;
   static constexpr int kBottomSpace = 100;
 
-  WallDetailScreen(QString wallId, std::optional<QString> tag, std::optional<QString> sector, QWidget* parent = nullptr);
+  WallDetailScreen(QString wallId, std::optional<QString> tag, std::optional<QString> sector,
+                   QWidget* parent = nullptr);
   ~WallDetailScreen() override;
 
   RouteSearchController* searchController() const { return controller_; }

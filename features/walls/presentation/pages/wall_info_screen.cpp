@@ -144,8 +144,10 @@ QString addressOf(const WallEntity& wall) {
 QString wallRevision(const WallEntity& wall) {
   QStringList parts;
   const platform::docdb::Map data = wall.toMap();
-  for (auto it = data.constBegin(); it != data.constEnd(); ++it) parts << it.key() + QLatin1Char('=') + it.value().toString();
-  parts << QString::number(wall.hidden) << (wall.visibleSince ? wall.visibleSince->toString(Qt::ISODateWithMs) : QString())
+  for (auto it = data.constBegin(); it != data.constEnd(); ++it)
+    parts << it.key() + QLatin1Char('=') + it.value().toString();
+  parts << QString::number(wall.hidden)
+        << (wall.visibleSince ? wall.visibleSince->toString(Qt::ISODateWithMs) : QString())
         << QString::number(wall.routeCount) << wall.createdAt.toString(Qt::ISODateWithMs)
         << QString::number(wall.lat.value_or(1000)) << QString::number(wall.lng.value_or(1000));
   return parts.join(QLatin1Char('\n'));
@@ -162,7 +164,8 @@ QWidget* openingHoursCard(const WallEntity& wall) {
   column->addWidget(title);
   for (int weekday = 1; weekday <= 7; ++weekday) {
     auto* row = new QHBoxLayout;
-    auto* day = textLabel(QStringLiteral("openingDay%1").arg(weekday), QString(), 14, &core::AppColors::textSecondary, QFont::DemiBold);
+    auto* day = textLabel(QStringLiteral("openingDay%1").arg(weekday), QString(), 14, &core::AppColors::textSecondary,
+                          QFont::DemiBold);
     day->setWordWrap(false);
     core::bindText(day, [weekday](const l10n::AppLocalizations& l) { return internal::weekdayLabel(l, weekday); });
     row->addWidget(day);
@@ -196,7 +199,8 @@ core::DorvSoftButton* softButton(const QString& objectName, const QString& icon,
 // actions, the buttons) stays, and so does the scroll position.
 class WallInfoContent final : public platform::state::ConsumerWidget {
  public:
-  explicit WallInfoContent(WallEntity wall, QWidget* parent = nullptr) : ConsumerWidget(parent), wall_(std::move(wall)) {
+  explicit WallInfoContent(WallEntity wall, QWidget* parent = nullptr)
+      : ConsumerWidget(parent), wall_(std::move(wall)) {
     setObjectName(QStringLiteral("wallInfoContent"));
     auto* root = new QVBoxLayout(this);
     root->setContentsMargins(0, 0, 0, 0);
@@ -254,9 +258,13 @@ class WallInfoContent final : public platform::state::ConsumerWidget {
   static QString topKey(const WallEntity& wall) {
     QStringList parts{wall.lat ? QString::number(*wall.lat, 'g', 12) : QString(),
                       wall.lng ? QString::number(*wall.lng, 'g', 12) : QString(),
-                      wall.competitionId.value_or(QString()), addressOf(wall), wall.rock.value_or(QString()),
-                      QString::number(wall.sectors.size()), wall.mapImageUrl.value_or(QString())};
-    for (auto day = wall.openingHours.constBegin(); day != wall.openingHours.constEnd(); ++day) parts << day.key() << day.value();
+                      wall.competitionId.value_or(QString()),
+                      addressOf(wall),
+                      wall.rock.value_or(QString()),
+                      QString::number(wall.sectors.size()),
+                      wall.mapImageUrl.value_or(QString())};
+    for (auto day = wall.openingHours.constBegin(); day != wall.openingHours.constEnd(); ++day)
+      parts << day.key() << day.value();
     return parts.join(QLatin1Char('\n'));
   }
 
@@ -287,7 +295,8 @@ class WallInfoContent final : public platform::state::ConsumerWidget {
       auto* banner = textLabel(QStringLiteral("wallInfoLocationBanner"), QString(), 14, &core::AppColors::text);
       core::bindText(banner, [](const l10n::AppLocalizations& l) { return l.mapAddLocationBanner(); });
       pcol->addWidget(banner);
-      auto* action = textLabel(QStringLiteral("wallInfoLocationAction"), QString(), 14, &core::AppColors::accent, QFont::Bold);
+      auto* action =
+          textLabel(QStringLiteral("wallInfoLocationAction"), QString(), 14, &core::AppColors::accent, QFont::Bold);
       core::bindText(action, [](const l10n::AppLocalizations& l) { return l.mapSetLocation(); });
       pcol->addWidget(action);
       prow->addLayout(pcol, 1);
@@ -311,7 +320,9 @@ class WallInfoContent final : public platform::state::ConsumerWidget {
       QWidget* rock = infoLine(QStringLiteral("wallInfoRock"), QStringLiteral("landscape"), QString());
       auto* text = rock->findChild<QLabel*>(QStringLiteral("wallInfoRockText"));
       const QString stored = *wall_.rock;
-      core::bindText(text, [stored](const l10n::AppLocalizations& l) { return l.outdoorRock() + QStringLiteral(": ") + rockLabel(l, stored); });
+      core::bindText(text, [stored](const l10n::AppLocalizations& l) {
+        return l.outdoorRock() + QStringLiteral(": ") + rockLabel(l, stored);
+      });
       topColumn->addWidget(rock);
     }
     if (!wall_.sectors.isEmpty()) {
@@ -329,7 +340,8 @@ class WallInfoContent final : public platform::state::ConsumerWidget {
       row->setSpacing(12);
       row->addWidget(themedIcon(QStringLiteral("groups"), 26, &core::AppColors::accent));
       auto* texts = new QVBoxLayout;
-      climbersTitle_ = textLabel(QStringLiteral("wallInfoClimbersTitle"), QString(), 15, &core::AppColors::text, QFont::DemiBold);
+      climbersTitle_ =
+          textLabel(QStringLiteral("wallInfoClimbersTitle"), QString(), 15, &core::AppColors::text, QFont::DemiBold);
       climbersTitle_->setTextFormat(Qt::RichText);
       texts->addWidget(climbersTitle_);
       auto* desc = textLabel(QStringLiteral("wallInfoClimbersText"), QString(), 13, &core::AppColors::textSecondary);
@@ -366,24 +378,28 @@ class WallInfoContent final : public platform::state::ConsumerWidget {
     const QString id = wall_.id;
     const auto push = [this](QString location, bool withWall) { return pushTo(location, withWall); };
     // 11-14. Actions.
-    column->addWidget(softButton(QStringLiteral("wallInfoEdit"), QStringLiteral("edit"),
-                                 [](const l10n::AppLocalizations& l) { return l.edit_info(); },
-                                 push(QStringLiteral("/walls/%1/edit").arg(id), true)));
+    column->addWidget(softButton(
+        QStringLiteral("wallInfoEdit"), QStringLiteral("edit"),
+        [](const l10n::AppLocalizations& l) { return l.edit_info(); },
+        push(QStringLiteral("/walls/%1/edit").arg(id), true)));
     addPhotos_ = new AddIndoorPhotoSoftButton(wall_);
     addPhotos_->setVisible(false);
     column->addWidget(addPhotos_);
-    place_ = softButton(QStringLiteral("wallInfoPlace"), QStringLiteral("map"),
-                        [this](const l10n::AppLocalizations& l) {
-                          return wall_.linkedPlaceId() ? l.googleMapsPhotosLinked() : l.googleMapsPhotosAdd();
-                        },
-                        [this] { platform::async::detach(showGooglePlaceLinkSheet(this, wall_)); });
+    place_ = softButton(
+        QStringLiteral("wallInfoPlace"), QStringLiteral("map"),
+        [this](const l10n::AppLocalizations& l) {
+          return wall_.linkedPlaceId() ? l.googleMapsPhotosLinked() : l.googleMapsPhotosAdd();
+        },
+        [this] { platform::async::detach(showGooglePlaceLinkSheet(this, wall_)); });
     place_->setVisible(false);
     column->addWidget(place_);
-    column->addWidget(softButton(QStringLiteral("wallInfoReport"), QStringLiteral("flag"),
-                                 [](const l10n::AppLocalizations& l) { return l.reportAction(); }, [this, id] {
-                                   platform::async::detach(
-                                       moderation::showReportSheet(this, core::ReportTarget::wall, QStringLiteral("walls/") + id));
-                                 }));
+    column->addWidget(softButton(
+        QStringLiteral("wallInfoReport"), QStringLiteral("flag"),
+        [](const l10n::AppLocalizations& l) { return l.reportAction(); },
+        [this, id] {
+          platform::async::detach(
+              moderation::showReportSheet(this, core::ReportTarget::wall, QStringLiteral("walls/") + id));
+        }));
     // 15-16. Author and creation.
     auto* authorRow = new QHBoxLayout;
     authorRow->setSpacing(8);
@@ -433,7 +449,8 @@ class WallInfoContent final : public platform::state::ConsumerWidget {
     QString name = author_user_ ? author_user_->displayName.trimmed() : QString();
     if (name.isEmpty()) name = wall_.creatorName;
     author_->setText(l.wallAuthor() + QStringLiteral(": ") + core::capitalizeName(name));
-    created_->setText(l.wallCreatedDate() + QStringLiteral(": ") + core::shortDate(created_, wall_.createdAt.toLocalTime()));
+    created_->setText(l.wallCreatedDate() + QStringLiteral(": ") +
+                      core::shortDate(created_, wall_.createdAt.toLocalTime()));
     place_->setText(wall_.linkedPlaceId() ? l.googleMapsPhotosLinked() : l.googleMapsPhotosAdd());
     std::optional<core::SupportTier> tier;
     if (author_user_) {
@@ -518,7 +535,8 @@ void WallInfoScreen::refresh(platform::state::WidgetRef& ref) {
 
 void WallInfoScreen::showBody(Body body, const std::optional<WallEntity>& wall, std::exception_ptr error) {
   if (body == body_ && body != Body::content) return;
-  if (body == Body::content && body_ == Body::content && shown_ && wall && wallRevision(*shown_) == wallRevision(*wall)) return;
+  if (body == Body::content && body_ == Body::content && shown_ && wall && wallRevision(*shown_) == wallRevision(*wall))
+    return;
   if (body == Body::content && body_ == Body::content && wall)
     if (auto* content = dynamic_cast<WallInfoContent*>(current_)) {
       shown_ = wall;
@@ -555,7 +573,8 @@ void WallInfoScreen::showBody(Body body, const std::optional<WallEntity>& wall, 
 
 // ---------------------------------------------------------------------------------------------
 
-WallStatsSection::WallStatsSection(QString wallId, QWidget* parent) : ConsumerWidget(parent), wallId_(std::move(wallId)) {
+WallStatsSection::WallStatsSection(QString wallId, QWidget* parent)
+    : ConsumerWidget(parent), wallId_(std::move(wallId)) {
   setObjectName(QStringLiteral("wallStatsSection"));
   auto* body = new QWidget;
   auto* column = new QVBoxLayout(body);
@@ -576,7 +595,8 @@ WallStatsSection::WallStatsSection(QString wallId, QWidget* parent) : ConsumerWi
     QLabel* label = textLabel(QStringLiteral("wallStatLabel%1").arg(i), QString(), 14, &core::AppColors::textSecondary);
     core::bindText(label, names.at(i));
     row->addWidget(label, 1);
-    QLabel* value = textLabel(QStringLiteral("wallStatValue%1").arg(i), QStringLiteral("-"), 14, &core::AppColors::text, QFont::DemiBold);
+    QLabel* value = textLabel(QStringLiteral("wallStatValue%1").arg(i), QStringLiteral("-"), 14, &core::AppColors::text,
+                              QFont::DemiBold);
     value->setWordWrap(false);
     row->addWidget(value);
     column->addLayout(row);
@@ -590,7 +610,9 @@ WallStatsSection::WallStatsSection(QString wallId, QWidget* parent) : ConsumerWi
   root->addWidget(card);
 }
 
-QString WallStatsSection::valueText(int row) const { return row >= 0 && row < values_.size() ? values_.at(row)->text() : QString(); }
+QString WallStatsSection::valueText(int row) const {
+  return row >= 0 && row < values_.size() ? values_.at(row)->text() : QString();
+}
 
 void WallStatsSection::refresh(platform::state::WidgetRef& ref) {
   if (!ref.container()) return;
@@ -616,7 +638,9 @@ void WallStatsSection::refresh(platform::state::WidgetRef& ref) {
 // ---------------------------------------------------------------------------------------------
 
 AddIndoorPhotoSoftButton::AddIndoorPhotoSoftButton(WallEntity wall, QWidget* parent)
-    : QWidget(parent), wall_(std::move(wall)), button_(new core::DorvSoftButton(QString(), QStringLiteral("add_a_photo"))) {
+    : QWidget(parent),
+      wall_(std::move(wall)),
+      button_(new core::DorvSoftButton(QString(), QStringLiteral("add_a_photo"))) {
   setObjectName(QStringLiteral("wallInfoAddPhotos"));
   button_->setObjectName(QStringLiteral("wallInfoAddPhotosButton"));
   auto* layout = new QVBoxLayout(this);

@@ -56,7 +56,8 @@ QString explainWallRefusal(const l10n::AppLocalizations& l, std::exception_ptr e
   } catch (...) {
   }
   const core::ErrorKind kind = core::classifyError(error);
-  if (kind.type == core::ErrorKind::Type::backend && kind.code == QLatin1String("permission-denied")) return l.woServerRefused();
+  if (kind.type == core::ErrorKind::Type::backend && kind.code == QLatin1String("permission-denied"))
+    return l.woServerRefused();
   return core::userErrorText(l, error);
 }
 
@@ -102,8 +103,8 @@ DeletionReasonDialog::DeletionReasonDialog(QWidget* context, QWidget* parent) : 
   count();
   auto* buttons = new QHBoxLayout;
   buttons->addStretch(1);
-  buttons->addWidget(core::dialogTextButton([](const l10n::AppLocalizations& l) { return l.commonCancel(); }, QVariant(),
-                                            QStringLiteral("deletionReasonCancel")));
+  buttons->addWidget(core::dialogTextButton([](const l10n::AppLocalizations& l) { return l.commonCancel(); },
+                                            QVariant(), QStringLiteral("deletionReasonCancel")));
   auto* send = new core::DorvFilledButton(QString());
   send->setObjectName(QStringLiteral("deletionReasonSend"));
   core::bindText(send, [](const l10n::AppLocalizations& l) { return l.woSendRequest(); });
@@ -174,7 +175,8 @@ void WallOwnerSection::refresh(platform::state::WidgetRef& ref) {
   request_.reset();
   if (owner_) {
     const auto request = ref.watch(wallDeletionRequestProvider(wall_.id));
-    if (const std::optional<DeletionRequest>* value = request.valueOrNull(); value && !request.hasError()) request_ = *value;
+    if (const std::optional<DeletionRequest>* value = request.valueOrNull(); value && !request.hasError())
+      request_ = *value;
   }
   rebuild();
 }
@@ -230,7 +232,8 @@ void WallOwnerSection::rebuild() {
   vcol->setSpacing(12);
   auto* state = new QHBoxLayout;
   state->setSpacing(10);
-  auto* eye = new core::MaterialIcon(wall_.hidden ? QStringLiteral("visibility_off") : QStringLiteral("visibility"), 22, QColor());
+  auto* eye = new core::MaterialIcon(wall_.hidden ? QStringLiteral("visibility_off") : QStringLiteral("visibility"), 22,
+                                     QColor());
   core::onThemeChange(eye, [eye] { eye->setColor(core::AppColorsX::col(eye).accent); });
   state->addWidget(eye, 0, Qt::AlignTop);
   auto* stateText = new QLabel(wall_.hidden ? l.woHiddenOnlyYou() : l.woVisibleToAll());
@@ -246,12 +249,14 @@ void WallOwnerSection::rebuild() {
   state->addWidget(new core::VisibilityInfoButton(true), 0, Qt::AlignTop);
   vcol->addLayout(state);
   if (wall_.hidden) {
-    core::DorvSoftButton* publish = ownerButton(QStringLiteral("wallOwnerPublish"), l.woPublishWall(), QStringLiteral("visibility"), accent, true);
+    core::DorvSoftButton* publish =
+        ownerButton(QStringLiteral("wallOwnerPublish"), l.woPublishWall(), QStringLiteral("visibility"), accent, true);
     if (!busy_) publish->setOnPressed(run([this] { return publishOrHide(false); }));
     vcol->addWidget(publish);
   } else if (hideLeft) {
-    core::DorvSoftButton* hide = ownerButton(QStringLiteral("wallOwnerHide"), l.woHideAgain(core::formatTimeLeft(l, *hideLeft)),
-                                             QStringLiteral("visibility_off"), accent, false);
+    core::DorvSoftButton* hide =
+        ownerButton(QStringLiteral("wallOwnerHide"), l.woHideAgain(core::formatTimeLeft(l, *hideLeft)),
+                    QStringLiteral("visibility_off"), accent, false);
     if (!busy_) hide->setOnPressed(run([this] { return publishOrHide(true); }));
     vcol->addWidget(hide);
   } else {
@@ -268,10 +273,12 @@ void WallOwnerSection::rebuild() {
   rcol->setContentsMargins(0, 0, 0, 0);
   rcol->setSpacing(12);
   if (deleteAllowed) {
-    const QString text = wall_.hidden ? l.woDeleteHiddenAnytime()
-                                      : l.woDeleteYourself(core::formatTimeLeft(l, std::chrono::milliseconds(deleteLeftMs)));
+    const QString text = wall_.hidden
+                             ? l.woDeleteHiddenAnytime()
+                             : l.woDeleteYourself(core::formatTimeLeft(l, std::chrono::milliseconds(deleteLeftMs)));
     rcol->addWidget(smallText(QStringLiteral("wallOwnerRemovalText"), text));
-    core::DorvSoftButton* remove = ownerButton(QStringLiteral("wallOwnerDelete"), l.woDeleteWall(), QStringLiteral("delete_outline"), red, false);
+    core::DorvSoftButton* remove =
+        ownerButton(QStringLiteral("wallOwnerDelete"), l.woDeleteWall(), QStringLiteral("delete_outline"), red, false);
     if (!busy_) remove->setOnPressed(run([this] { return deleteWall(); }));
     rcol->addWidget(remove);
   } else {
@@ -385,7 +392,8 @@ Task<void> WallOwnerSection::requestDeletion(bool existed) {
     if (alive) core::showDorvNote(this, core::l10nOf(this).woRequestSent());
   } catch (...) {
     const std::exception_ptr error = std::current_exception();
-    if (alive) core::showDorvNote(this, explainWallRefusal(core::l10nOf(this), error), core::DorvNoteOptions{.error = true});
+    if (alive)
+      core::showDorvNote(this, explainWallRefusal(core::l10nOf(this), error), core::DorvNoteOptions{.error = true});
   }
   if (alive) setBusy(false);
 }

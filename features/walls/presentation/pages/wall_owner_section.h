@@ -27,7 +27,8 @@ class AppLocalizations;
 namespace dorv::walls {
 
 // The wall's deletion request, or none (also when the stream fails).
-extern const platform::state::StreamProvider<std::optional<DeletionRequest>>::family<QString> wallDeletionRequestProvider;
+extern const platform::state::StreamProvider<std::optional<DeletionRequest>>::family<QString>
+    wallDeletionRequestProvider;
 
 // The text of an owner action's failure: the repository's two refusal codes and the backend's
 // "permission-denied" by their own texts, anything else as userErrorText.

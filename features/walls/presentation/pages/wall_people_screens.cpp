@@ -67,9 +67,10 @@ const auto wallClimberIdsProvider = platform::state::StreamProvider<QSet<QString
       auth::AccountsBackend* backend = ref.watch(auth::accountsBackendProvider);
       if (!backend || !backend->db) return Stream<QSet<QString>>::value({});
       const platform::docdb::Database& db = *backend->db;
-      return combineSets({idsOf(core::WallSpaceRefs::favoritesFor(db).where("wallId", "==", wallId), QStringLiteral("userId")),
-                          idsOf(core::WallSpaceRefs::statsFor(db).where("wallId", "==", wallId), QStringLiteral("uid")),
-                          idsOf(core::WallSpaceRefs::routesOf(db, wallId), QStringLiteral("creatorId"))});
+      return combineSets(
+          {idsOf(core::WallSpaceRefs::favoritesFor(db).where("wallId", "==", wallId), QStringLiteral("userId")),
+           idsOf(core::WallSpaceRefs::statsFor(db).where("wallId", "==", wallId), QStringLiteral("uid")),
+           idsOf(core::WallSpaceRefs::routesOf(db, wallId), QStringLiteral("creatorId"))});
     });
 
 using core::centredLoader;
@@ -141,10 +142,12 @@ class ClimberTile final : public platform::state::ConsumerWidget {
       f.setPixelSize(11);
       f.setBold(true);
       pill->setFont(f);
-      pill->setStyleSheet(QStringLiteral("color: #047857; background: rgba(16,185,129,38); border-radius: 8px; padding: 2px 8px;"));
+      pill->setStyleSheet(
+          QStringLiteral("color: #047857; background: rgba(16,185,129,38); border-radius: 8px; padding: 2px 8px;"));
       row_->addWidget(pill);
     } else {
-      row_->addWidget(new core::MaterialIcon(QStringLiteral("chevron_right"), 20, core::AppColorsX::col(this).textMuted));
+      row_->addWidget(
+          new core::MaterialIcon(QStringLiteral("chevron_right"), 20, core::AppColorsX::col(this).textMuted));
     }
   }
   void mouseReleaseEvent(QMouseEvent*) override {
@@ -232,7 +235,8 @@ Stream<QSet<QString>> combineSets(QList<Stream<QSet<QString>>> sources) {
   });
 }
 
-WallClimbersScreen::WallClimbersScreen(QString wallId, QWidget* parent) : ConsumerWidget(parent), wallId_(std::move(wallId)) {
+WallClimbersScreen::WallClimbersScreen(QString wallId, QWidget* parent)
+    : ConsumerWidget(parent), wallId_(std::move(wallId)) {
   setObjectName(QStringLiteral("wallClimbersScreen"));
   setAutoFillBackground(true);
   auto* column = new QVBoxLayout(this);
@@ -278,8 +282,9 @@ void WallClimbersScreen::refresh(platform::state::WidgetRef& ref) {
   if (sorted == listed_ && (state_ == QStringLiteral("list") || state_ == QStringLiteral("empty"))) return;
   listed_ = sorted;
   if (sorted.isEmpty()) {
-    show(QStringLiteral("empty"), core::centredEmptyView(QStringLiteral("group"), QStringLiteral("climbersEmpty"),
-                                                         [](const l10n::AppLocalizations& l) { return l.climbersOnThisWallEmpty(); }));
+    show(QStringLiteral("empty"),
+         core::centredEmptyView(QStringLiteral("group"), QStringLiteral("climbersEmpty"),
+                                [](const l10n::AppLocalizations& l) { return l.climbersOnThisWallEmpty(); }));
     return;
   }
   platform::ui::ScrollView* scroll = nullptr;
@@ -311,16 +316,21 @@ QList<LeaderboardEntry> WallLeaderboardScreen::buildRanking(const QList<routes::
   }
   for (LeaderboardEntry& e : entries)
     if (e.name.isNull()) e.name = e.uid;
-  std::stable_sort(entries.begin(), entries.end(), [](const LeaderboardEntry& a, const LeaderboardEntry& b) { return a.sends > b.sends; });
+  std::stable_sort(entries.begin(), entries.end(),
+                   [](const LeaderboardEntry& a, const LeaderboardEntry& b) { return a.sends > b.sends; });
   return entries;
 }
 
 QString WallLeaderboardScreen::rankMark(int place) {
   switch (place) {
-    case 1: return QStringLiteral("🥇");
-    case 2: return QStringLiteral("🥈");
-    case 3: return QStringLiteral("🥉");
-    default: return QStringLiteral("#%1").arg(place);
+    case 1:
+      return QStringLiteral("🥇");
+    case 2:
+      return QStringLiteral("🥈");
+    case 3:
+      return QStringLiteral("🥉");
+    default:
+      return QStringLiteral("#%1").arg(place);
   }
 }
 
@@ -347,7 +357,8 @@ WallLeaderboardScreen::WallLeaderboardScreen(QString wallId, QString wallName, Q
 }
 
 QString WallLeaderboardScreen::titleText() const {
-  return core::isolatedText(core::CensorContext::censor(this, wallName_)) + QStringLiteral(" — ") + core::l10nOf(this).lbTitle();
+  return core::isolatedText(core::CensorContext::censor(this, wallName_)) + QStringLiteral(" — ") +
+         core::l10nOf(this).lbTitle();
 }
 
 void WallLeaderboardScreen::show(const QString& state, QWidget* body) {
@@ -371,8 +382,9 @@ void WallLeaderboardScreen::refresh(platform::state::WidgetRef& ref) {
   if (ranking.isEmpty()) {
     QColor tint = QColor::fromRgba(kBrandBlue);
     tint.setAlphaF(0.2);
-    show(QStringLiteral("empty"), emptyListPage(QStringLiteral("emoji_events"), 64, tint, 16, QStringLiteral("leaderboardEmpty"),
-                                                [](const l10n::AppLocalizations& l) { return l.lbNoData(); }));
+    show(QStringLiteral("empty"),
+         emptyListPage(QStringLiteral("emoji_events"), 64, tint, 16, QStringLiteral("leaderboardEmpty"),
+                       [](const l10n::AppLocalizations& l) { return l.lbNoData(); }));
     return;
   }
   platform::ui::ScrollView* scroll = nullptr;
@@ -386,7 +398,8 @@ void WallLeaderboardScreen::refresh(platform::state::WidgetRef& ref) {
     h->setContentsMargins(0, 0, 0, 0);
     h->setSpacing(0);
     const int place = int(i) + 1;
-    QLabel* mark = core::themedLabel(place <= 3 ? 28 : 16, place <= 3 ? QFont::Normal : QFont::Bold, &core::AppColors::textSecondary);
+    QLabel* mark = core::themedLabel(place <= 3 ? 28 : 16, place <= 3 ? QFont::Normal : QFont::Bold,
+                                     &core::AppColors::textSecondary);
     mark->setObjectName(QStringLiteral("leaderboardRank"));
     mark->setText(rankMark(place));
     mark->setAlignment(Qt::AlignCenter);

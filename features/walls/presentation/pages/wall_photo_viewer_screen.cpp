@@ -42,7 +42,8 @@ struct ViewerLook {
 
 ViewerLook lookOf(const QWidget* w) {
   const core::AppColors c = core::AppColorsX::col(w);
-  if (core::AppTheme::at(w).dark) return {QColor::fromRgba(kDarkBackground), Qt::white, QColor(255, 255, 255, 138), QColor(255, 255, 255, 179)};
+  if (core::AppTheme::at(w).dark)
+    return {QColor::fromRgba(kDarkBackground), Qt::white, QColor(255, 255, 255, 138), QColor(255, 255, 255, 179)};
   return {c.background, c.text, c.textMuted, c.textSecondary};
 }
 
@@ -79,7 +80,8 @@ class PhotoPage final : public QWidget {
     zoom_->setScaleLimits(WallPhotoViewerScreen::kMinScale, WallPhotoViewerScreen::kMaxScale);
     zoom_->hide();
     const bool dark = core::AppTheme::at(context).dark;
-    spinner_ = new core::CircularProgressIndicator(32, 2, dark ? QColor(255, 255, 255, 179) : core::AppColorsX::col(context).accent, this);
+    spinner_ = new core::CircularProgressIndicator(
+        32, 2, dark ? QColor(255, 255, 255, 179) : core::AppColorsX::col(context).accent, this);
     platform::async::detach(load(url, alive_.token(), this));
   }
   ~PhotoPage() override { alive_.end(); }
@@ -145,7 +147,8 @@ class CreditPill final : public QWidget {
     auto* who = new QLabel(this);
     who->setTextFormat(Qt::PlainText);
     who->setObjectName(QStringLiteral("wallPhotoCreditAuthor"));
-    core::onLanguageChange(who, [who, author] { who->setText(core::l10nOf(who).photoCredit(core::isolatedText(author))); });
+    core::onLanguageChange(who,
+                           [who, author] { who->setText(core::l10nOf(who).photoCredit(core::isolatedText(author))); });
     who->setStyleSheet(QStringLiteral("color: white; font-size: 12px;"));
     row->addWidget(who);
     auto* source = new QLabel(QStringLiteral("· Powered by Google"), this);
@@ -244,7 +247,8 @@ WallPhotoViewerScreen::WallPhotoViewerScreen(QStringList photos, int initialInde
   }
   core::onThemeChange(this, [this, closeButton] {
     const ViewerLook look = lookOf(this);
-    closeButton->setStyleSheet(QStringLiteral("QPushButton { color: %1; border: none; padding: 8px; }").arg(look.foreground.name()));
+    closeButton->setStyleSheet(
+        QStringLiteral("QPushButton { color: %1; border: none; padding: 8px; }").arg(look.foreground.name()));
     titleLabel_->setStyleSheet(QStringLiteral("color: %1;").arg(look.foreground.name()));
     update();
   });
@@ -255,13 +259,16 @@ WallPhotoViewerScreen::WallPhotoViewerScreen(QStringList photos, int initialInde
   showIndex(current_);
 }
 
-WallPhotoViewerScreen* WallPhotoViewerScreen::open(QWidget* context, QStringList photos, int initialIndex, QString title,
-                                                   QHash<QString, QString> credits, QList<QWidget*> actions) {
+WallPhotoViewerScreen* WallPhotoViewerScreen::open(QWidget* context, QStringList photos, int initialIndex,
+                                                   QString title, QHash<QString, QString> credits,
+                                                   QList<QWidget*> actions) {
   platform::router::Router* router = platform::router::Router::of(context);
   if (!router || !router->rootNavigator()) return nullptr;
-  auto* viewer = new WallPhotoViewerScreen(std::move(photos), initialIndex, std::move(title), std::move(credits), std::move(actions));
+  auto* viewer = new WallPhotoViewerScreen(std::move(photos), initialIndex, std::move(title), std::move(credits),
+                                           std::move(actions));
   viewer->navigator_ = router->rootNavigator();
-  router->rootNavigator()->pushPage(viewer, core::dorvPageTransition(platform::ui::UiSettings::instance().reduceAnimations()));
+  router->rootNavigator()->pushPage(viewer,
+                                    core::dorvPageTransition(platform::ui::UiSettings::instance().reduceAnimations()));
   core::WebFrame::coverRailWhileShown(viewer);
   return viewer;
 }

@@ -128,8 +128,9 @@ QToolButton* cornerButton(const QString& icon, const QString& objectName, QWidge
   button->setFont(core::materialIconFont(18));
   button->setFixedSize(30, 30);
   button->setCursor(Qt::PointingHandCursor);
-  button->setStyleSheet(QStringLiteral("QToolButton { color: white; background: rgba(0,0,0,110); border: none; border-radius: 15px; }"
-                                       "QToolButton:focus { border: 2px solid white; }"));
+  button->setStyleSheet(
+      QStringLiteral("QToolButton { color: white; background: rgba(0,0,0,110); border: none; border-radius: 15px; }"
+                     "QToolButton:focus { border: 2px solid white; }"));
   return button;
 }
 
@@ -169,7 +170,9 @@ std::shared_ptr<platform::device::ImagePicker> wallImagePicker(QWidget* context)
   return std::make_shared<platform::device::FileDialogImagePicker>(directories, context ? context->window() : nullptr);
 }
 
-void setWallImagePicker(std::shared_ptr<platform::device::ImagePicker> picker) { installedPicker() = std::move(picker); }
+void setWallImagePicker(std::shared_ptr<platform::device::ImagePicker> picker) {
+  installedPicker() = std::move(picker);
+}
 
 QSet<QString>& activeWallPhotoUploads() {
   static QSet<QString> uploads;
@@ -205,7 +208,8 @@ platform::async::Task<QStringList> pickWallPhotoFiles(QWidget* context, int maxC
   co_return {};
 }
 
-platform::async::Task<std::optional<QString>> pickWallMapImage(QWidget* context, bool viaSheet, int maxSide, int quality) {
+platform::async::Task<std::optional<QString>> pickWallMapImage(QWidget* context, bool viaSheet, int maxSide,
+                                                               int quality) {
   QPointer<QWidget> host(context);
   if (viaSheet) {
     platform::async::Task<bool> choosing = internal::chooseGallerySource(context);
@@ -225,7 +229,9 @@ platform::async::Task<std::optional<QString>> pickWallMapImage(QWidget* context,
     co_return readable.first();
   } catch (...) {
     const std::exception_ptr error = std::current_exception();
-    if (window) core::showDorvNote(window, host ? core::userErrorText(host, error) : generic, core::DorvNoteOptions{.error = true});
+    if (window)
+      core::showDorvNote(window, host ? core::userErrorText(host, error) : generic,
+                         core::DorvNoteOptions{.error = true});
   }
   co_return std::nullopt;
 }
@@ -279,7 +285,8 @@ platform::async::Task<bool> pickAndUploadWallPhotos(QWidget* context, WallEntity
     }
     if (window) core::showDorvNote(window, added);
   } else if (window) {
-    core::showDorvNote(window, host ? core::userErrorText(host, failure) : generic, core::DorvNoteOptions{.error = true});
+    core::showDorvNote(window, host ? core::userErrorText(host, failure) : generic,
+                       core::DorvNoteOptions{.error = true});
   }
   activeWallPhotoUploads().remove(wall.id);
   if (busy) busy(false);
@@ -369,10 +376,12 @@ void WallPhotosEditor::rebuild() {
         bf.setPixelSize(12);
         bf.setWeight(QFont::Bold);
         badge->setFont(bf);
-        badge->setStyleSheet(QStringLiteral("QLabel { color: white; background: #1769CC; border-radius: 8px; padding: 3px 8px; }"));
+        badge->setStyleSheet(
+            QStringLiteral("QLabel { color: white; background: #1769CC; border-radius: 8px; padding: 3px 8px; }"));
         corners->addWidget(badge, 0, Qt::AlignLeft | Qt::AlignTop);
       } else {
-        QToolButton* star = cornerButton(QStringLiteral("star_border"), QStringLiteral("wallPhotoCover%1").arg(i), tile);
+        QToolButton* star =
+            cornerButton(QStringLiteral("star_border"), QStringLiteral("wallPhotoCover%1").arg(i), tile);
         star->setToolTip(l.wallPhotosSetAsCover());
         star->setAccessibleName(l.wallPhotosSetAsCover());
         connect(star, &QToolButton::clicked, this, [this, i] {
@@ -391,7 +400,8 @@ void WallPhotosEditor::rebuild() {
       row->addWidget(tile);
     }
     const bool room = photos_.size() < maxPhotos_;
-    if (room) row->addWidget(addPanel(QStringLiteral("wallPhotosAddTile"), l.addPhoto(), kAddTileWidth, kStripHeight, add));
+    if (room)
+      row->addWidget(addPanel(QStringLiteral("wallPhotosAddTile"), l.addPhoto(), kAddTileWidth, kStripHeight, add));
     row->addStretch(1);
     auto* scroll = new platform::ui::ScrollView(Qt::Horizontal);
     scroll->setObjectName(QStringLiteral("wallPhotosStrip"));

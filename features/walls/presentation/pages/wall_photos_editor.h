@@ -56,7 +56,8 @@ platform::async::Task<QStringList> pickWallPhotoFiles(QWidget* context, int maxC
 // One image for a wall map: through the one-source sheet first (`viaSheet`) or straight from the
 // picker, at most `maxSide` pixels on a side at `quality`; none when nothing was picked. A failing
 // picker shows its error in a note.
-platform::async::Task<std::optional<QString>> pickWallMapImage(QWidget* context, bool viaSheet, int maxSide, int quality);
+platform::async::Task<std::optional<QString>> pickWallMapImage(QWidget* context, bool viaSheet, int maxSide,
+                                                               int quality);
 
 // Adds photos to an existing wall; true when some were added. `busy` hears true when the upload
 // starts and false when it has ended.

@@ -72,18 +72,19 @@ platform::docdb::Database* databaseOf(Ref& ref) {
 
 // The wall's routes, newest created first, at most `limit` of them: a query of its own per limit,
 // so that a larger limit leaves the rows of the smaller one on show until it answers.
-const auto wallRouteQueryProvider = platform::state::StreamProvider<QList<ClimbingRoute>>::family<QPair<QString, int>>::autoDispose(
-    [](Ref& ref, const QPair<QString, int>& key) -> Stream<QList<ClimbingRoute>> {
-      platform::docdb::Database* db = databaseOf(ref);
-      if (!db || !core::DorvLink::isDocId(key.first)) return Stream<QList<ClimbingRoute>>::value({});
-      return core::decodeSnapshots<ClimbingRoute>(core::WallSpaceRefs::routesOf(*db, key.first)
-                                                      .orderBy("createdAt", platform::docdb::Direction::Descending)
-                                                      .limit(key.second)
-                                                      .snapshots(),
-                                                  [](const platform::docdb::DocumentSnapshot& doc) {
-                                                    return ClimbingRoute::fromMap(doc.id(), doc.data());
-                                                  });
-    });
+const auto wallRouteQueryProvider =
+    platform::state::StreamProvider<QList<ClimbingRoute>>::family<QPair<QString, int>>::autoDispose(
+        [](Ref& ref, const QPair<QString, int>& key) -> Stream<QList<ClimbingRoute>> {
+          platform::docdb::Database* db = databaseOf(ref);
+          if (!db || !core::DorvLink::isDocId(key.first)) return Stream<QList<ClimbingRoute>>::value({});
+          return core::decodeSnapshots<ClimbingRoute>(core::WallSpaceRefs::routesOf(*db, key.first)
+                                                          .orderBy("createdAt", platform::docdb::Direction::Descending)
+                                                          .limit(key.second)
+                                                          .snapshots(),
+                                                      [](const platform::docdb::DocumentSnapshot& doc) {
+                                                        return ClimbingRoute::fromMap(doc.id(), doc.data());
+                                                      });
+        });
 
 Task<QList<Map>> readWallStatistics(platform::docdb::Database* db, QString wallId) {
   QList<Map> out;
@@ -101,9 +102,12 @@ const auto wallStatisticsProvider = platform::state::FutureProvider<QList<Map>>:
 
 QColor chipColour(ChipState state, const core::AppColors& c) {
   switch (state) {
-    case ChipState::included: return c.accent;
-    case ChipState::excluded: return QColor::fromRgba(kExcludedColour);
-    case ChipState::neutral: break;
+    case ChipState::included:
+      return c.accent;
+    case ChipState::excluded:
+      return QColor::fromRgba(kExcludedColour);
+    case ChipState::neutral:
+      break;
   }
   return c.textSecondary;
 }
@@ -113,7 +117,10 @@ QColor chipColour(ChipState state, const core::AppColors& c) {
 class FilterChip final : public QAbstractButton {
  public:
   FilterChip(QString icon, QString label, ChipState state, bool labelOnlyWhenActive, bool leadingCheck)
-      : icon_(std::move(icon)), label_(std::move(label)), state_(state), labelOnlyWhenActive_(labelOnlyWhenActive),
+      : icon_(std::move(icon)),
+        label_(std::move(label)),
+        state_(state),
+        labelOnlyWhenActive_(labelOnlyWhenActive),
         leadingCheck_(leadingCheck) {
     setCursor(Qt::PointingHandCursor);
     setFocusPolicy(Qt::StrongFocus);
@@ -283,7 +290,11 @@ class CornerButtonHost final : public QWidget {
 
 WallRouteList::WallRouteList(QWidget* host, QString wallId, WallEntity wall, std::optional<QString> sectorId,
                              std::optional<QString> startTag, RouteSearchController* controller)
-    : QObject(host), host_(host), wallId_(std::move(wallId)), wall_(std::move(wall)), sectorId_(std::move(sectorId)),
+    : QObject(host),
+      host_(host),
+      wallId_(std::move(wallId)),
+      wall_(std::move(wall)),
+      sectorId_(std::move(sectorId)),
       controller_(controller) {
   if (startTag && !startTag->isEmpty()) chips_.selectedTags.insert(*startTag);
   ref_ = std::make_unique<platform::state::WidgetRef>(host, [this] { refresh(*ref_); });
@@ -308,7 +319,9 @@ QStringList WallRouteList::shownRouteIds() const {
   return ids;
 }
 
-ChipState WallRouteList::tagState(const QString& tag) const { return stateIn(chips_.selectedTags, chips_.excludedTags, tag); }
+ChipState WallRouteList::tagState(const QString& tag) const {
+  return stateIn(chips_.selectedTags, chips_.excludedTags, tag);
+}
 
 ChipState WallRouteList::ruleState(const QString& rule) const {
   return stateIn(chips_.requiredRules, chips_.excludedRules, rule);
@@ -443,18 +456,24 @@ QWidget* WallRouteList::buildItem(int index) {
   if (index < 0 || index >= items_.size()) return new QWidget;
   const Item item = items_[index];
   switch (item.kind) {
-    case ItemKind::loading: return inset(new core::SkeletonWallCard);
-    case ItemKind::controls: return buildControls();
-    case ItemKind::chips: return buildChips();
+    case ItemKind::loading:
+      return inset(new core::SkeletonWallCard);
+    case ItemKind::controls:
+      return buildControls();
+    case ItemKind::chips:
+      return buildChips();
     case ItemKind::pending: {
       QWidget* holder = inset(new routes::PendingRouteCards(wallId_));
       holder->layout()->setContentsMargins(holder->layout()->contentsMargins().left(), 0,
                                            holder->layout()->contentsMargins().right(), 0);
       return holder;
     }
-    case ItemKind::row: return buildRow(item.row);
-    case ItemKind::loadMore: return buildLoadMore();
-    case ItemKind::empty: return buildEmpty();
+    case ItemKind::row:
+      return buildRow(item.row);
+    case ItemKind::loadMore:
+      return buildLoadMore();
+    case ItemKind::empty:
+      return buildEmpty();
   }
   return new QWidget;
 }
@@ -513,7 +532,8 @@ QWidget* WallRouteList::buildRow(int row) {
       remove->setFont(core::materialIconFont(16));
       remove->setFixedSize(28, 28);
       remove->setCursor(Qt::PointingHandCursor);
-      remove->setStyleSheet(QStringLiteral("QPushButton { background: #EF4444; color: white; border: none; border-radius: 14px; }"));
+      remove->setStyleSheet(
+          QStringLiteral("QPushButton { background: #EF4444; color: white; border: none; border-radius: 14px; }"));
       const QString routeId = route.id;
       connect(remove, &QPushButton::clicked, this, [this, routeId] { deleteRoute(routeId); });
       card = new CornerButtonHost(card, remove);
@@ -538,8 +558,10 @@ QWidget* WallRouteList::buildLoadMore() {
   core::onThemeChange(button, [button] {
     const QColor accent = core::AppColorsX::col(button).accent;
     button->setIcon(platform::ui::Icon(QStringLiteral("expand_more"), 20, accent).toQIcon());
-    button->setStyleSheet(QStringLiteral("QPushButton { color: %1; border: none; font-size: 15px; font-weight: 600; padding: 10px 16px; }")
-                              .arg(accent.name()));
+    button->setStyleSheet(
+        QStringLiteral(
+            "QPushButton { color: %1; border: none; font-size: 15px; font-weight: 600; padding: 10px 16px; }")
+            .arg(accent.name()));
   });
   auto* holder = new QWidget;
   auto* row = new QHBoxLayout(holder);
@@ -583,8 +605,8 @@ Task<void> pickFilter(QPointer<QWidget> host, platform::async::AliveToken alive,
   list->setFilterModes(answer->filters);
 }
 
-Task<void> confirmAndDelete(QPointer<QWidget> host, std::shared_ptr<routes::RouteRepository> repository,
-                            QString wallId, QString routeId) {
+Task<void> confirmAndDelete(QPointer<QWidget> host, std::shared_ptr<routes::RouteRepository> repository, QString wallId,
+                            QString routeId) {
   core::ConfirmOptions options;
   const l10n::AppLocalizations& l = core::l10nOf(host);
   options.title = l.delete_route_confirmation();

@@ -88,12 +88,12 @@ WallsScreen::WallsScreen(QWidget* parent) : ConsumerWidget(parent) {
   };
   const auto push = [this](const char* location) {
     return [this, location] {
-      if (platform::router::Router* router = platform::router::Router::of(this)) router->push(QString::fromLatin1(location));
+      if (platform::router::Router* router = platform::router::Router::of(this))
+        router->push(QString::fromLatin1(location));
     };
   };
-  QPushButton* openLink = action(QStringLiteral("wallsOpenLink"), QStringLiteral("link"), [this] {
-    platform::async::detach(core::showOpenLinkDialog(this));
-  });
+  QPushButton* openLink = action(QStringLiteral("wallsOpenLink"), QStringLiteral("link"),
+                                 [this] { platform::async::detach(core::showOpenLinkDialog(this)); });
   QPushButton* map = action(QStringLiteral("wallsMap"), QStringLiteral("map"), push("/walls/map"));
   QPushButton* create = action(QStringLiteral("wallsCreate"), QStringLiteral("add"), push("/walls/create"));
   bar->setActions({openLink, map, create});
@@ -197,7 +197,8 @@ QStringList WallsScreen::listedWallIds() const {
 }
 
 void WallsScreen::onText(const QString& text) {
-  if (query_.isEmpty() && !text.isEmpty()) core::Analytics::instance().track(QStringLiteral("search"), QStringLiteral("walls"));
+  if (query_.isEmpty() && !text.isEmpty())
+    core::Analytics::instance().track(QStringLiteral("search"), QStringLiteral("walls"));
   query_ = text;
   scheduleRefresh();
 }

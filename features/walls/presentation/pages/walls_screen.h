@@ -20,7 +20,7 @@ class QLabel;
 namespace dorv::platform::ui {
 class LazyList;
 class PullToRefresh;
-}
+}  // namespace dorv::platform::ui
 
 namespace dorv::walls {
 

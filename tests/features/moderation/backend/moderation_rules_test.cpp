@@ -33,8 +33,11 @@ class ModerationRulesTest : public test::RulesFixture {
     return Write::setMerge(QStringLiteral("rateLimits/") + uid, {{QStringLiteral("report"), Value::serverTimestamp()}});
   }
   static Map report(const QString& reporter) {
-    return {{"reporterUid", reporter}, {"targetType", "comment"}, {"targetPath", "walls/w/routes/r/comments/c"},
-            {"reason", "Spam"}, {"createdAt", Value::serverTimestamp()}};
+    return {{"reporterUid", reporter},
+            {"targetType", "comment"},
+            {"targetPath", "walls/w/routes/r/comments/c"},
+            {"reason", "Spam"},
+            {"createdAt", Value::serverTimestamp()}};
   }
   static Map index(const QString& blocker, const QString& blocked) {
     return {{"blocker", blocker}, {"blocked", blocked}, {"createdAt", Value::serverTimestamp()}};

@@ -20,15 +20,15 @@ class HiddenTargetsRulesTest : public test::RulesFixture {
  protected:
   HiddenTargetsRulesTest() {
     const auto wall = [this](bool hidden) {
-      Map w{{"name", "North"}, {"creatorId", owner.uid}, {"routeCount", 1}, {"hidden", hidden}, {"photoUrls", Array{}},
-            {"createdAt", now()}};
+      Map w{{"name", "North"},  {"creatorId", owner.uid}, {"routeCount", 1},
+            {"hidden", hidden}, {"photoUrls", Array{}},   {"createdAt", now()}};
       if (!hidden) w.insert("visibleSince", now());
       return w;
     };
     const auto route = [this](bool hidden) {
-      Map r{{"name", "Crimp"},     {"grade", "?"},        {"creatorId", owner.uid}, {"hidden", hidden},
-            {"mapX", nullptr},     {"mapY", nullptr},     {"syncRevision", 1},      {"coAuthorIds", Array{coAuthor.uid}},
-            {"createdAt", now()},  {"points", Array{}}};
+      Map r{{"name", "Crimp"},    {"grade", "?"},     {"creatorId", owner.uid}, {"hidden", hidden},
+            {"mapX", nullptr},    {"mapY", nullptr},  {"syncRevision", 1},      {"coAuthorIds", Array{coAuthor.uid}},
+            {"createdAt", now()}, {"points", Array{}}};
       if (!hidden) r.insert("visibleSince", now());
       return r;
     };
@@ -38,8 +38,13 @@ class HiddenTargetsRulesTest : public test::RulesFixture {
   }
 
   static Map comment(const QString& uid) {
-    return {{"uid", uid},  {"userName", "Eva"}, {"userPhotoUrl", nullptr},         {"text", "Nice"},
-            {"sent", false}, {"attempts", 0},   {"createdAt", Value::serverTimestamp()}};
+    return {{"uid", uid},
+            {"userName", "Eva"},
+            {"userPhotoUrl", nullptr},
+            {"text", "Nice"},
+            {"sent", false},
+            {"attempts", 0},
+            {"createdAt", Value::serverTimestamp()}};
   }
   // A comment with its stamp, the stamps spaced past their interval.
   bool post(const Caller& caller, const QString& routePath) {
@@ -51,15 +56,20 @@ class HiddenTargetsRulesTest : public test::RulesFixture {
   bool createRoute(const Caller& caller, const QString& wallId) {
     tick(11);
     const QString uid = caller.signedIn() ? caller.uid : QStringLiteral("u1");
-    Map r{{"wallId", wallId},   {"name", "New"},       {"grade", "6A"},       {"points", Array{}},
-          {"imageUrls", Array{}}, {"creatorId", uid},  {"creatorName", "Eva"}, {"createdAt", Value::serverTimestamp()},
-          {"hidden", false},     {"visibleSince", Value::serverTimestamp()}, {"syncRevision", 1},
-          {"updatedAt", Value::serverTimestamp()},     {"updatedBy", uid}};
+    Map r{{"wallId", wallId},     {"name", "New"},
+          {"grade", "6A"},        {"points", Array{}},
+          {"imageUrls", Array{}}, {"creatorId", uid},
+          {"creatorName", "Eva"}, {"createdAt", Value::serverTimestamp()},
+          {"hidden", false},      {"visibleSince", Value::serverTimestamp()},
+          {"syncRevision", 1},    {"updatedAt", Value::serverTimestamp()},
+          {"updatedBy", uid}};
     return allowed(caller, {Write::set("walls/" + wallId + "/routes/n" + QString::number(++created_), r),
                             Write::setMerge("rateLimits/" + uid, {{"route", Value::serverTimestamp()}})});
   }
   // The narrow community writes of a route: a map position while it has none, a grade while "?".
-  static Write mapPosition(const QString& routePath) { return Write::update(routePath, {{"mapX", 0.5}, {"mapY", 0.25}}); }
+  static Write mapPosition(const QString& routePath) {
+    return Write::update(routePath, {{"mapX", 0.5}, {"mapY", 0.25}});
+  }
   Write grade(const QString& routePath) const {
     return Write::update(routePath, {{"grade", "6B"}, {"gradeSetAt", Value::serverTimestamp()}});
   }
@@ -145,7 +155,8 @@ TEST_F(HiddenTargetsRulesTest, FilesAreAddedOnlyBelowWallsAndRoutesTheUploaderSe
     EXPECT_TRUE(mayStore(owner, StorageOp::Upload, c.path)) << c.name << ", by the creator";
     EXPECT_TRUE(mayStore(admin, StorageOp::Upload, c.path)) << c.name << ", by an administrator";
   }
-  EXPECT_TRUE(mayStore(coAuthor, StorageOp::Upload, "walls/open/routes/secret/photo_2_0.jpg")) << "an author of the route";
+  EXPECT_TRUE(mayStore(coAuthor, StorageOp::Upload, "walls/open/routes/secret/photo_2_0.jpg"))
+      << "an author of the route";
 }
 
 TEST_F(HiddenTargetsRulesTest, ACommentNeedsAnExistingRoute) {

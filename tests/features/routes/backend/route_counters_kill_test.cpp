@@ -49,10 +49,12 @@ TEST(RouteCountersKillChild, DISABLED_CreateRoutesUntilKilled) {
   const Caller climber = Caller::user("u1");
   for (int n = qEnvironmentVariableIntValue(kStartVariable);; ++n) {
     clock = store->now().micros + kStepMicros;
-    const Map route{{"wallId", "w1"},       {"name", QStringLiteral("R%1").arg(n)}, {"grade", "6A"},
-                    {"points", Array{}},    {"imageUrls", Array{}},               {"creatorId", "u1"},
-                    {"creatorName", "Eva"}, {"createdAt", Value::serverTimestamp()}, {"hidden", false},
-                    {"visibleSince", Value::serverTimestamp()},                    {"syncRevision", 1}};
+    const Map route{{"wallId", "w1"},       {"name", QStringLiteral("R%1").arg(n)},
+                    {"grade", "6A"},        {"points", Array{}},
+                    {"imageUrls", Array{}}, {"creatorId", "u1"},
+                    {"creatorName", "Eva"}, {"createdAt", Value::serverTimestamp()},
+                    {"hidden", false},      {"visibleSince", Value::serverTimestamp()},
+                    {"syncRevision", 1}};
     store->commit(climber, {Write::set(QStringLiteral("walls/w1/routes/r%1").arg(n), route),
                             Write::setMerge("rateLimits/u1", {{"route", Value::serverTimestamp()}})});
     std::printf("ack %d\n", n);
@@ -66,7 +68,8 @@ TEST(RouteCountersKill, TheWallsAndTheCreatorsCountsEqualTheRoutesAfterEveryKill
   {
     qint64 clock = 1'700'000'000'000'000;
     std::unique_ptr<ServerStore> store = openStore(file, &clock);
-    store->commit(Caller::backendService(), {Write::set("walls/w1", {{"name", "North"}, {"creatorId", "u4"}, {"routeCount", 0}})});
+    store->commit(Caller::backendService(),
+                  {Write::set("walls/w1", {{"name", "North"}, {"creatorId", "u4"}, {"routeCount", 0}})});
   }
   std::mt19937 random(20261217);
   int next = 0;
@@ -104,7 +107,8 @@ TEST(RouteCountersKill, TheWallsAndTheCreatorsCountsEqualTheRoutesAfterEveryKill
     qint64 clock = 0;
     std::unique_ptr<ServerStore> store = openStore(file, &clock);
     const Caller backend = Caller::backendService();
-    const std::vector<docdb::Document> routes = store->runQuery(backend, Query::collection("walls/w1/routes")).documents;
+    const std::vector<docdb::Document> routes =
+        store->runQuery(backend, Query::collection("walls/w1/routes")).documents;
     ASSERT_GE(qsizetype(routes.size()), lastAck + 1) << "an acknowledged route was lost";
     EXPECT_EQ(store->get(backend, "walls/w1")->data.value("routeCount"), Value(qint64(routes.size())))
         << "the child said: " << child.readAllStandardError().toStdString();

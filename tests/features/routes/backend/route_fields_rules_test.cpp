@@ -38,12 +38,26 @@ class RouteFieldsRulesTest : public test::RulesFixture {
                                             {"syncRevision", 1}})});
   }
   static Map creation(const QString& creator) {
-    return {{"wallId", "w1"},          {"name", "Crimp"},        {"grade", "6A"},        {"description", nullptr},
-            {"points", Array{}},       {"imageUrls", Array{}},   {"mapX", nullptr},      {"mapY", nullptr},
-            {"tags", Array{}},         {"creatorId", creator},   {"creatorName", "Eva"}, {"createdAt", Value::serverTimestamp()},
-            {"hidden", false},         {"visibleSince", Value::serverTimestamp()},       {"syncRevision", 1},
-            {"updatedAt", Value::serverTimestamp()},             {"updatedAtClientMs", 1'700'000'000'000LL},
-            {"updatedBy", creator},    {"lastConflictFields", Array{}},                  {"lastConflictCount", 0}};
+    return {{"wallId", "w1"},
+            {"name", "Crimp"},
+            {"grade", "6A"},
+            {"description", nullptr},
+            {"points", Array{}},
+            {"imageUrls", Array{}},
+            {"mapX", nullptr},
+            {"mapY", nullptr},
+            {"tags", Array{}},
+            {"creatorId", creator},
+            {"creatorName", "Eva"},
+            {"createdAt", Value::serverTimestamp()},
+            {"hidden", false},
+            {"visibleSince", Value::serverTimestamp()},
+            {"syncRevision", 1},
+            {"updatedAt", Value::serverTimestamp()},
+            {"updatedAtClientMs", 1'700'000'000'000LL},
+            {"updatedBy", creator},
+            {"lastConflictFields", Array{}},
+            {"lastConflictCount", 0}};
   }
   bool create(const QString& id, const Map& data) {
     tick(11);
@@ -51,8 +65,13 @@ class RouteFieldsRulesTest : public test::RulesFixture {
                            Write::setMerge("rateLimits/" + owner.uid, {{"route", Value::serverTimestamp()}})});
   }
   static Map comment(const QString& uid) {
-    return {{"uid", uid},    {"userName", "Eva"}, {"userPhotoUrl", nullptr},         {"text", "Nice"},
-            {"sent", false}, {"attempts", 0},     {"createdAt", Value::serverTimestamp()}};
+    return {{"uid", uid},
+            {"userName", "Eva"},
+            {"userPhotoUrl", nullptr},
+            {"text", "Nice"},
+            {"sent", false},
+            {"attempts", 0},
+            {"createdAt", Value::serverTimestamp()}};
   }
   bool post(const Caller& caller, const Map& data) {
     tick(6);
@@ -71,7 +90,8 @@ class RouteFieldsRulesTest : public test::RulesFixture {
 };
 
 TEST_F(RouteFieldsRulesTest, TheGradesAreThoseOfTheApplicationsScales) {
-  for (const QString& g : core::GradeScales::withUnknown(core::GradeScales::fontGrades())) EXPECT_TRUE(isRouteGrade(g)) << g.toStdString();
+  for (const QString& g : core::GradeScales::withUnknown(core::GradeScales::fontGrades()))
+    EXPECT_TRUE(isRouteGrade(g)) << g.toStdString();
   for (const QString& g : core::GradeScales::vGrades()) EXPECT_TRUE(isRouteGrade(g)) << g.toStdString();
   for (const char* g : {"", "6a", "10A", "<b>7A</b>", "V18", "6A "}) EXPECT_FALSE(isRouteGrade(g)) << g;
 }
@@ -124,7 +144,13 @@ TEST_F(RouteFieldsRulesTest, ACommentHoldsExactlyItsFields) {
       {"the comment", comment("u2"), true},
       {"an extra field of 900 KiB", with(comment("u2"), {{"padding", big}}), false},
       {"a hundred thousand likes", with(comment("u2"), {{"likes", 100000}}), false},
-      {"without its attempts", [] { Map m = comment("u2"); m.remove("attempts"); return m; }(), false},
+      {"without its attempts",
+       [] {
+         Map m = comment("u2");
+         m.remove("attempts");
+         return m;
+       }(),
+       false},
       {"attempts below zero", with(comment("u2"), {{"attempts", -1}}), false},
       {"sent as text", with(comment("u2"), {{"sent", "yes"}}), false},
       {"a name of 900 KiB", with(comment("u2"), {{"userName", big}}), false},
@@ -147,8 +173,14 @@ TEST_F(RouteFieldsRulesTest, AStatisticsRecordNamesAnExistingRouteOfItsWallWithA
       {"a million attempts", "u2_r1", with(record, {{"attempts", 1'000'000}}), false},
       {"9999 attempts", "u2_r1", with(record, {{"attempts", 9999}}), true},
       {"a send with its fields", "u2_r1",
-       with(record, {{"sent", true}, {"sentAt", Value::serverTimestamp()}, {"difficultyOpinion", "ok"}, {"userGrade", nullptr},
-                     {"routeName", "Crimp"}, {"originalGrade", "?"}, {"userName", "Bo"}, {"userPhotoUrl", nullptr}}),
+       with(record, {{"sent", true},
+                     {"sentAt", Value::serverTimestamp()},
+                     {"difficultyOpinion", "ok"},
+                     {"userGrade", nullptr},
+                     {"routeName", "Crimp"},
+                     {"originalGrade", "?"},
+                     {"userName", "Bo"},
+                     {"userPhotoUrl", nullptr}}),
        true},
       {"an opinion off the list", "u2_r1", with(record, {{"difficultyOpinion", "trivial"}}), false},
       {"a route that does not exist", "u2_zz", with(record, {{"routeId", "zz"}, {"sent", true}}), false},
@@ -169,7 +201,8 @@ TEST_F(RouteFieldsRulesTest, AStatisticsRecordNamesAnExistingRouteOfItsWallWithA
   EXPECT_FALSE(allowed(signedOut, Write::set("userRouteStats/u2_r1", record)));
   EXPECT_FALSE(allowed(owner, Write::set("userRouteStats/u2_r1", record)));
   // Its own record of the hidden route, for its creator; deleting one's own record needs no route.
-  EXPECT_TRUE(allowed(owner, Write::set("userRouteStats/u1_secret", with(record, {{"uid", "u1"}, {"routeId", "secret"}}))));
+  EXPECT_TRUE(
+      allowed(owner, Write::set("userRouteStats/u1_secret", with(record, {{"uid", "u1"}, {"routeId", "secret"}}))));
   seed({Write::remove("walls/w1/routes/r1")});
   EXPECT_FALSE(allowed(other, Write::update("userRouteStats/u2_r1", {{"sent", true}})));
   EXPECT_TRUE(allowed(other, Write::remove("userRouteStats/u2_r1")));

@@ -50,7 +50,9 @@ class RoutesRulesTest : public test::RulesFixture {
     if (!hidden) d.insert("visibleSince", Value::serverTimestamp());
     return d;
   }
-  static Write stamp(const QString& uid) { return Write::setMerge("rateLimits/" + uid, {{"route", Value::serverTimestamp()}}); }
+  static Write stamp(const QString& uid) {
+    return Write::setMerge("rateLimits/" + uid, {{"route", Value::serverTimestamp()}});
+  }
   static QString route(const QString& id, const QString& wall = "w1") { return "walls/" + wall + "/routes/" + id; }
 
   // A creation batch as the application commits it, the stamps spaced past their interval.
@@ -86,20 +88,92 @@ TEST_F(RoutesRulesTest, ARouteIsCreatedByItsCreatorWithTheEditorsFormsAndAStamp)
   } cases[] = {
       {"a visible route", &owner, creation("u1"), true},
       {"a hidden route", &owner, creation("u1", true), true},
-      {"with a co-author", &owner, [] { Map d = creation("u1"); d.insert("coAuthorIds", Array{"u3"}); return d; }(), true},
+      {"with a co-author", &owner,
+       [] {
+         Map d = creation("u1");
+         d.insert("coAuthorIds", Array{"u3"});
+         return d;
+       }(),
+       true},
       {"another climber's name as creator", &other, creation("u1"), false},
       {"signed out", &signedOut, creation(""), false},
-      {"another editor", &owner, [] { Map d = creation("u1"); d.insert("updatedBy", "u3"); return d; }(), false},
-      {"the creator left out as editor", &owner, [] { Map d = creation("u1"); d.insert("updatedBy", ""); return d; }(), false},
-      {"a client time of writing", &owner, [] { Map d = creation("u1"); d.insert("updatedAt", Timestamp{1}); return d; }(), false},
-      {"revision 2", &owner, [] { Map d = creation("u1"); d.insert("syncRevision", 2); return d; }(), false},
-      {"no revision", &owner, [] { Map d = creation("u1"); d.remove("syncRevision"); return d; }(), false},
-      {"hidden as a text", &owner, [] { Map d = creation("u1"); d.insert("hidden", "false"); return d; }(), false},
-      {"hidden yet visible since", &owner, [] { Map d = creation("u1", true); d.insert("visibleSince", Value::serverTimestamp()); return d; }(), false},
-      {"visible without visible-since", &owner, [] { Map d = creation("u1"); d.remove("visibleSince"); return d; }(), false},
-      {"visible since a client time", &owner, [] { Map d = creation("u1"); d.insert("visibleSince", Timestamp{1}); return d; }(), false},
-      {"claiming a competition", &owner, [] { Map d = creation("u1"); d.insert("sourceCompetitionId", "c1"); return d; }(), false},
-      {"a co-author who refused the creator", &owner, [] { Map d = creation("u1"); d.insert("coAuthorIds", Array{"u3", "u5"}); return d; }(), false},
+      {"another editor", &owner,
+       [] {
+         Map d = creation("u1");
+         d.insert("updatedBy", "u3");
+         return d;
+       }(),
+       false},
+      {"the creator left out as editor", &owner,
+       [] {
+         Map d = creation("u1");
+         d.insert("updatedBy", "");
+         return d;
+       }(),
+       false},
+      {"a client time of writing", &owner,
+       [] {
+         Map d = creation("u1");
+         d.insert("updatedAt", Timestamp{1});
+         return d;
+       }(),
+       false},
+      {"revision 2", &owner,
+       [] {
+         Map d = creation("u1");
+         d.insert("syncRevision", 2);
+         return d;
+       }(),
+       false},
+      {"no revision", &owner,
+       [] {
+         Map d = creation("u1");
+         d.remove("syncRevision");
+         return d;
+       }(),
+       false},
+      {"hidden as a text", &owner,
+       [] {
+         Map d = creation("u1");
+         d.insert("hidden", "false");
+         return d;
+       }(),
+       false},
+      {"hidden yet visible since", &owner,
+       [] {
+         Map d = creation("u1", true);
+         d.insert("visibleSince", Value::serverTimestamp());
+         return d;
+       }(),
+       false},
+      {"visible without visible-since", &owner,
+       [] {
+         Map d = creation("u1");
+         d.remove("visibleSince");
+         return d;
+       }(),
+       false},
+      {"visible since a client time", &owner,
+       [] {
+         Map d = creation("u1");
+         d.insert("visibleSince", Timestamp{1});
+         return d;
+       }(),
+       false},
+      {"claiming a competition", &owner,
+       [] {
+         Map d = creation("u1");
+         d.insert("sourceCompetitionId", "c1");
+         return d;
+       }(),
+       false},
+      {"a co-author who refused the creator", &owner,
+       [] {
+         Map d = creation("u1");
+         d.insert("coAuthorIds", Array{"u3", "u5"});
+         return d;
+       }(),
+       false},
   };
   int n = 0;
   for (const Case& c : cases)
@@ -107,8 +181,10 @@ TEST_F(RoutesRulesTest, ARouteIsCreatedByItsCreatorWithTheEditorsFormsAndAStamp)
 
   tick(11);
   EXPECT_FALSE(allowed(owner, {Write::set(route("x1", "missing"), creation("u1"))})) << "without a stamp";
-  EXPECT_FALSE(allowed(owner, {Write::set(route("x1", "missing"), creation("u1")), stamp("u1")})) << "on a missing wall";
-  EXPECT_FALSE(allowed(owner, {Write::set(route("x1"), creation("u1")), Write::set(route("x2"), creation("u1")), stamp("u1")}))
+  EXPECT_FALSE(allowed(owner, {Write::set(route("x1", "missing"), creation("u1")), stamp("u1")}))
+      << "on a missing wall";
+  EXPECT_FALSE(
+      allowed(owner, {Write::set(route("x1"), creation("u1")), Write::set(route("x2"), creation("u1")), stamp("u1")}))
       << "two routes under one stamp";
   EXPECT_FALSE(allowed(owner, Write::set(route("x1"), creation("u1")))) << "the stamp of an earlier batch";
   EXPECT_TRUE(allowed(owner, {Write::set(route("x1"), creation("u1")), stamp("u1")}));
@@ -122,8 +198,10 @@ TEST_F(RoutesRulesTest, HiddenRoutesAndTheirCommentsAreListedOnlyForTheirAuthors
   seedRoute(route("b"), {{"name", "b"}, {"creatorId", "u1"}, {"hidden", true}, {"coAuthorIds", Array{"u3"}}});
   seedRoute(route("c"), {{"name", "c"}, {"creatorId", "u1"}, {"hidden", false}});
   seedRoute(route("d"), {{"name", "d"}, {"creatorId", "u2"}});
-  seed({Write::set("walls/w2", {{"creatorId", "u2"}}), Write::set("walls/w2/routes/e", {{"name", "e"}, {"creatorId", "u1"}, {"hidden", true}})});
-  seed({Write::set(route("a") + "/comments/k1", {{"text", "hi"}}), Write::set(route("c") + "/comments/k2", {{"text", "hi"}})});
+  seed({Write::set("walls/w2", {{"creatorId", "u2"}}),
+        Write::set("walls/w2/routes/e", {{"name", "e"}, {"creatorId", "u1"}, {"hidden", true}})});
+  seed({Write::set(route("a") + "/comments/k1", {{"text", "hi"}}),
+        Write::set(route("c") + "/comments/k2", {{"text", "hi"}})});
 
   struct Case {
     const char* name;
@@ -155,7 +233,9 @@ TEST_F(RoutesRulesTest, HiddenRoutesAndTheirCommentsAreListedOnlyForTheirAuthors
 
   // The limit counts what the caller sees, and the wall and the role are read once for the lot.
   EXPECT_EQ(visible(other, Query::collection("walls/w1/routes").orderBy("name").limit(2)), 2);
-  EXPECT_EQ(store().runQuery(other, Query::collection("walls/w1/routes").orderBy("name").limit(1)).documents.front().id(), "c");
+  EXPECT_EQ(
+      store().runQuery(other, Query::collection("walls/w1/routes").orderBy("name").limit(1)).documents.front().id(),
+      "c");
   EXPECT_EQ(store().lastQueryStats().lookupReads, 2);
 }
 
@@ -172,11 +252,14 @@ TEST_F(RoutesRulesTest, TheWallsCreatorAndAnAdministratorClearAWallOfAnotherSett
     EXPECT_FALSE(allowed(*stranger, Write::remove(route("h") + "/comments/k1")));
     EXPECT_FALSE(allowed(*stranger, Write::remove(route("h"))));
   }
-  for (const auto& [deleter, wall] : {std::pair{&wallOwner, QStringLiteral("w1")}, std::pair{&admin, QStringLiteral("w2")}}) {
+  for (const auto& [deleter, wall] :
+       {std::pair{&wallOwner, QStringLiteral("w1")}, std::pair{&admin, QStringLiteral("w2")}}) {
     SCOPED_TRACE(wall.toStdString());
-    const std::vector<docdb::Document> routes = store().runQuery(*deleter, Query::collection("walls/" + wall + "/routes")).documents;
+    const std::vector<docdb::Document> routes =
+        store().runQuery(*deleter, Query::collection("walls/" + wall + "/routes")).documents;
     ASSERT_EQ(routes.size(), 1u);
-    const std::vector<docdb::Document> comments = store().runQuery(*deleter, Query::collection(routes.front().path + "/comments")).documents;
+    const std::vector<docdb::Document> comments =
+        store().runQuery(*deleter, Query::collection(routes.front().path + "/comments")).documents;
     EXPECT_EQ(comments.size(), 2u);
     for (const docdb::Document& comment : comments) EXPECT_TRUE(allowed(*deleter, Write::remove(comment.path)));
     EXPECT_TRUE(allowed(*deleter, Write::remove(routes.front().path)));
@@ -211,8 +294,11 @@ TEST_F(RoutesRulesTest, AWholeUpdateIsTheAuthorsOrAnAdministrators) {
   const Caller& admin = administrator();
   seed({Write::set("coAuthorBlocks/u5_u1", {{"blockerId", "u5"}, {"blockedId", "u1"}, {"createdAt", now()}})});
   const auto edit = [](const Caller& by, Map more = {}) {
-    Map d{{"name", "Renamed"}, {"syncRevision", 2}, {"updatedAt", Value::serverTimestamp()},
-          {"updatedAtClientMs", 1'700'000'000'001LL}, {"updatedBy", by.uid}};
+    Map d{{"name", "Renamed"},
+          {"syncRevision", 2},
+          {"updatedAt", Value::serverTimestamp()},
+          {"updatedAtClientMs", 1'700'000'000'001LL},
+          {"updatedBy", by.uid}};
     for (auto it = more.cbegin(); it != more.cend(); ++it) d.insert(it.key(), it.value());
     return d;
   };
@@ -240,14 +326,16 @@ TEST_F(RoutesRulesTest, AWholeUpdateIsTheAuthorsOrAnAdministrators) {
   int n = 0;
   for (const Case& c : cases) {
     const QString path = route(QStringLiteral("e%1").arg(++n));
-    seedRoute(path, {{"name", "Crimp"}, {"creatorId", "u1"}, {"hidden", false}, {"coAuthorIds", Array{"u3"}}, {"syncRevision", 1}});
+    seedRoute(
+        path,
+        {{"name", "Crimp"}, {"creatorId", "u1"}, {"hidden", false}, {"coAuthorIds", Array{"u3"}}, {"syncRevision", 1}});
     EXPECT_EQ(allowed(*c.caller, Write::update(path, c.update)), c.allowed) << c.name;
   }
 }
 
 TEST_F(RoutesRulesTest, AnyClimberPutsARouteOnTheMapOnceAndGradesItWhileTheWindowIsOpen) {
-  const Map sync{{"syncRevision", 2}, {"updatedAt", Value::serverTimestamp()}, {"updatedAtClientMs", 5}, {"updatedBy", "u2"},
-                 {"lastConflictFields", Array{}}, {"lastConflictCount", 0}};
+  const Map sync{{"syncRevision", 2}, {"updatedAt", Value::serverTimestamp()}, {"updatedAtClientMs", 5},
+                 {"updatedBy", "u2"}, {"lastConflictFields", Array{}},         {"lastConflictCount", 0}};
   const auto with = [](Map a, const Map& b) {
     for (auto it = b.cbegin(); it != b.cend(); ++it) a.insert(it.key(), it.value());
     return a;
@@ -271,13 +359,16 @@ TEST_F(RoutesRulesTest, AnyClimberPutsARouteOnTheMapOnceAndGradesItWhileTheWindo
       {"a position and a name", unplaced, with(sync, {{"mapX", 0.25}, {"mapY", 0.75}, {"name", "Mine"}}), false},
       {"half a position", unplaced, with(sync, {{"mapX", 0.25}}), false},
       {"a position as text", unplaced, with(sync, {{"mapX", "0.25"}, {"mapY", 0.75}}), false},
-      {"a position under another editor", unplaced, with(sync, {{"mapX", 0.25}, {"mapY", 0.75}, {"updatedBy", "u1"}}), false},
+      {"a position under another editor", unplaced, with(sync, {{"mapX", 0.25}, {"mapY", 0.75}, {"updatedBy", "u1"}}),
+       false},
       {"a skipped revision", unplaced, with(sync, {{"mapX", 0.25}, {"mapY", 0.75}, {"syncRevision", 5}}), false},
       {"a first grade", ungraded, with(gradeSync, {{"grade", "6B"}, {"gradeSetAt", Value::serverTimestamp()}}), true},
       {"a first grade without its time", ungraded, with(gradeSync, {{"grade", "6B"}}), false},
-      {"a first grade at a client time", ungraded, with(gradeSync, {{"grade", "6B"}, {"gradeSetAt", Timestamp{1}}}), false},
+      {"a first grade at a client time", ungraded, with(gradeSync, {{"grade", "6B"}, {"gradeSetAt", Timestamp{1}}}),
+       false},
       {"a change inside the window", graded, with(gradeSync, {{"grade", "7A"}}), true},
-      {"a change restarting the window", graded, with(gradeSync, {{"grade", "7A"}, {"gradeSetAt", Value::serverTimestamp()}}), true},
+      {"a change restarting the window", graded,
+       with(gradeSync, {{"grade", "7A"}, {"gradeSetAt", Value::serverTimestamp()}}), true},
       {"back to unknown", graded, with(gradeSync, {{"grade", "?"}, {"gradeSetAt", Value::deleteField()}}), true},
       {"back to unknown keeping the time", graded, with(gradeSync, {{"grade", "?"}}), false},
       {"a grade and a name", graded, with(gradeSync, {{"grade", "7A"}, {"name", "Mine"}}), false},
@@ -307,12 +398,16 @@ TEST_F(RoutesRulesTest, AHiddenRouteIsPublishedByItsAuthorsOnceTheyClimbedItAndH
   };
   hiddenRoute("p1");
   EXPECT_FALSE(allowed(coAuthor, Write::update(route("p1"), publish))) << "no record of the co-author yet";
-  ASSERT_TRUE(allowed(coAuthor, Write::set("userRouteStats/u3_p1", {{"uid", "u3"}, {"routeId", "p1"}, {"wallId", "w1"}, {"attempts", 1}})));
-  EXPECT_FALSE(allowed(other, Write::set("userRouteStats/u2_p1", {{"uid", "u2"}, {"routeId", "p1"}, {"wallId", "w1"}, {"attempts", 1}})))
+  ASSERT_TRUE(allowed(coAuthor, Write::set("userRouteStats/u3_p1",
+                                           {{"uid", "u3"}, {"routeId", "p1"}, {"wallId", "w1"}, {"attempts", 1}})));
+  EXPECT_FALSE(allowed(
+      other, Write::set("userRouteStats/u2_p1", {{"uid", "u2"}, {"routeId", "p1"}, {"wallId", "w1"}, {"attempts", 1}})))
       << "a record of a route the climber may not see";
   EXPECT_FALSE(allowed(other, Write::update(route("p1"), publish))) << "a climber who is no author";
   EXPECT_FALSE(allowed(coAuthor, Write::update(route("p1"), {{"hidden", false}, {"visibleSince", Timestamp{1}}})));
-  EXPECT_FALSE(allowed(coAuthor, Write::update(route("p1"), {{"hidden", false}, {"visibleSince", Value::serverTimestamp()}, {"name", "x"}})));
+  EXPECT_FALSE(allowed(
+      coAuthor,
+      Write::update(route("p1"), {{"hidden", false}, {"visibleSince", Value::serverTimestamp()}, {"name", "x"}})));
   EXPECT_TRUE(allowed(coAuthor, Write::update(route("p1"), publish)));
   EXPECT_FALSE(allowed(coAuthor, Write::update(route("p1"), {{"hidden", true}}))) << "hiding is the creator's";
 
@@ -320,10 +415,12 @@ TEST_F(RoutesRulesTest, AHiddenRouteIsPublishedByItsAuthorsOnceTheyClimbedItAndH
   EXPECT_TRUE(allowed(owner, Write::update(route("p2"), publish))) << "the creator shows it without a record";
   const Value since = stored(route("p2"))->data.value("visibleSince");
   tick(60);
-  EXPECT_FALSE(allowed(owner, Write::update(route("p2"), {{"hidden", true}, {"visibleSince", Value::serverTimestamp()}})));
+  EXPECT_FALSE(
+      allowed(owner, Write::update(route("p2"), {{"hidden", true}, {"visibleSince", Value::serverTimestamp()}})));
   EXPECT_TRUE(allowed(owner, Write::update(route("p2"), {{"hidden", true}})));
   EXPECT_TRUE(stored(route("p2"))->data.value("visibleSince").identical(since)) << "hiding keeps the visible-since";
-  EXPECT_FALSE(allowed(other, Write::update(route("p2"), {{"hidden", false}, {"visibleSince", Value::serverTimestamp()}})));
+  EXPECT_FALSE(
+      allowed(other, Write::update(route("p2"), {{"hidden", false}, {"visibleSince", Value::serverTimestamp()}})));
 }
 
 TEST_F(RoutesRulesTest, TheTriggerCountsRoutesOnTheirWallAndTheirCreatorsDay) {
@@ -350,7 +447,9 @@ TEST_F(RoutesRulesTest, TheTriggerCountsRoutesOnTheirWallAndTheirCreatorsDay) {
   EXPECT_FALSE(stored("userCounters/u2")) << "nor are they moved with a new creator";
 
   // Handing a route over moves its count.
-  ASSERT_TRUE(allowed(owner, Write::update(route("r1"), {{"creatorId", "u2"}, {"updatedBy", "u1"}, {"updatedAt", Value::serverTimestamp()}})));
+  ASSERT_TRUE(allowed(
+      owner,
+      Write::update(route("r1"), {{"creatorId", "u2"}, {"updatedBy", "u1"}, {"updatedAt", Value::serverTimestamp()}})));
   EXPECT_EQ(field("userCounters/u1", "routesCount"), 1);
   EXPECT_EQ(field("userCounters/u2", "routesCount"), 1);
   EXPECT_EQ(field("walls/w1", "routeCount"), 3);
@@ -359,7 +458,8 @@ TEST_F(RoutesRulesTest, TheTriggerCountsRoutesOnTheirWallAndTheirCreatorsDay) {
   tick(24 * kHourSeconds);
   ASSERT_TRUE(create(owner, route("r3"), creation("u1")));
   EXPECT_EQ(field("userCounters/u1", "routesCount"), 1);
-  EXPECT_EQ(stored("userCounters/u1")->data.value("routesDayStart").toTimestamp(), store().get(owner, route("r3"))->createTime);
+  EXPECT_EQ(stored("userCounters/u1")->data.value("routesDayStart").toTimestamp(),
+            store().get(owner, route("r3"))->createTime);
   // No client writes the counts.
   EXPECT_FALSE(allowed(owner, Write::update("userCounters/u1", {{"routesCount", 0}})));
 }
@@ -380,16 +480,19 @@ TEST_F(RoutesRulesTest, ThirtyRoutesADay) {
 
 TEST_F(RoutesRulesTest, AStaleDayCountsAsNone) {
   const Timestamp dayAgo{now().micros - 24 * kHourSeconds * 1'000'000};
-  seed({Write::set("userCounters/u1", {{"wallsCount", 0}, {"wallsWeekStart", dayAgo}, {"routesCount", 30}, {"routesDayStart", dayAgo}})});
+  seed({Write::set("userCounters/u1",
+                   {{"wallsCount", 0}, {"wallsWeekStart", dayAgo}, {"routesCount", 30}, {"routesDayStart", dayAgo}})});
   EXPECT_TRUE(create(owner, route("s1"), creation("u1")));
   EXPECT_EQ(field("userCounters/u1", "routesCount"), 1);
-  seed({Write::set("userCounters/u2", {{"wallsCount", 0}, {"wallsWeekStart", now()}, {"routesCount", 30}, {"routesDayStart", now()}})});
+  seed({Write::set("userCounters/u2",
+                   {{"wallsCount", 0}, {"wallsWeekStart", now()}, {"routesCount", 30}, {"routesDayStart", now()}})});
   EXPECT_FALSE(create(other, route("s2"), creation("u2")));
   // A day that never started, like a wall's week, is over.
   seed({Write::set("userCounters/u3", {{"wallsCount", 0}, {"routesCount", 30}})});
   EXPECT_TRUE(create(coAuthor, route("s3"), creation("u3")));
   EXPECT_EQ(field("userCounters/u3", "routesCount"), 1);
-  EXPECT_EQ(stored("userCounters/u3")->data.value("routesDayStart").toTimestamp(), store().get(coAuthor, route("s3"))->createTime);
+  EXPECT_EQ(stored("userCounters/u3")->data.value("routesDayStart").toTimestamp(),
+            store().get(coAuthor, route("s3"))->createTime);
 }
 
 TEST_F(RoutesRulesTest, StatisticsRecordsAreTheirClimbersOwn) {
@@ -408,7 +511,8 @@ TEST_F(RoutesRulesTest, StatisticsRecordsAreTheirClimbersOwn) {
       {"naming another climber", &owner, "u1_r2", Map{{"uid", "u2"}, {"routeId", "r2"}}, false},
       {"signed out", &signedOut, "u1_r3", record, false},
   };
-  for (const Case& c : cases) EXPECT_EQ(allowed(*c.caller, Write::setMerge("userRouteStats/" + c.id, c.data)), c.allowed) << c.name;
+  for (const Case& c : cases)
+    EXPECT_EQ(allowed(*c.caller, Write::setMerge("userRouteStats/" + c.id, c.data)), c.allowed) << c.name;
   EXPECT_FALSE(allowed(owner, Write::update("userRouteStats/u1_r1", {{"uid", "u2"}}))) << "giving it away";
   EXPECT_TRUE(allowed(owner, Write::update("userRouteStats/u1_r1", {{"projectHidden", true}})));
   EXPECT_EQ(visible(other, Query::collection("userRouteStats").where("routeId", "==", "r1")), 1);
@@ -425,14 +529,16 @@ TEST_F(RoutesRulesTest, GradeTalliesAndOutdoorRecordsAreReadOnly) {
   for (const QString& path : {QStringLiteral("gradeVotes/r1"), QStringLiteral("outdoorStats/u1_p1")}) {
     EXPECT_TRUE(readable(other, path)) << path.toStdString();
     EXPECT_FALSE(readable(signedOut, path)) << path.toStdString();
-    EXPECT_FALSE(allowed(owner, Write::setMerge(path, {{"uid", "u1"}, {"votes", Map{{"u1", 1}}}}))) << path.toStdString();
+    EXPECT_FALSE(allowed(owner, Write::setMerge(path, {{"uid", "u1"}, {"votes", Map{{"u1", 1}}}})))
+        << path.toStdString();
     EXPECT_FALSE(allowed(owner, Write::remove(path))) << path.toStdString();
   }
   EXPECT_EQ(visible(owner, Query::collection("outdoorStats").where("uid", "==", "u1")), 1);
 }
 
 TEST_F(RoutesRulesTest, ACoAuthorWhoLeavesAndBlocksTheCreatorIsNotAddedAgain) {
-  seedRoute(route("r1"), {{"creatorId", "u1"}, {"hidden", false}, {"coAuthorIds", Array{"u3"}}, {"coAuthorNames", Array{"Ann"}}});
+  seedRoute(route("r1"),
+            {{"creatorId", "u1"}, {"hidden", false}, {"coAuthorIds", Array{"u3"}}, {"coAuthorNames", Array{"Ann"}}});
   const Map block{{"blockerId", "u3"}, {"blockedId", "u1"}, {"createdAt", Value::serverTimestamp()}};
   struct Case {
     const char* name;
@@ -443,11 +549,13 @@ TEST_F(RoutesRulesTest, ACoAuthorWhoLeavesAndBlocksTheCreatorIsNotAddedAgain) {
       {"by the blocked", &owner, "u3_u1", block},
       {"by a third climber", &other, "u3_u1", block},
       {"under another id", &coAuthor, "u3_u2", block},
-      {"an extra field", &coAuthor, "u3_u1", Map{{"blockerId", "u3"}, {"blockedId", "u1"}, {"createdAt", Value::serverTimestamp()}, {"note", "x"}}},
+      {"an extra field", &coAuthor, "u3_u1",
+       Map{{"blockerId", "u3"}, {"blockedId", "u1"}, {"createdAt", Value::serverTimestamp()}, {"note", "x"}}},
       {"a client time", &coAuthor, "u3_u1", Map{{"blockerId", "u3"}, {"blockedId", "u1"}, {"createdAt", Timestamp{1}}}},
       {"signed out", &signedOut, "u3_u1", block},
   };
-  for (const Case& c : refused) EXPECT_FALSE(allowed(*c.caller, Write::set("coAuthorBlocks/" + c.id, c.data))) << c.name;
+  for (const Case& c : refused)
+    EXPECT_FALSE(allowed(*c.caller, Write::set("coAuthorBlocks/" + c.id, c.data))) << c.name;
 
   // Before there is a block, both sides may ask whether there is one.
   EXPECT_TRUE(readable(owner, "coAuthorBlocks/u3_u1"));
@@ -455,17 +563,22 @@ TEST_F(RoutesRulesTest, ACoAuthorWhoLeavesAndBlocksTheCreatorIsNotAddedAgain) {
   EXPECT_FALSE(readable(other, "coAuthorBlocks/u3_u1"));
 
   // Leaving the route and refusing its creator, in one batch.
-  EXPECT_TRUE(allowed(coAuthor, {Write::update(route("r1"), {{"coAuthorIds", Array{}}, {"coAuthorNames", Array{}}, {"updatedAt", Value::serverTimestamp()},
-                                                            {"updatedAtClientMs", 5}, {"updatedBy", "u3"}}),
+  EXPECT_TRUE(allowed(coAuthor, {Write::update(route("r1"), {{"coAuthorIds", Array{}},
+                                                             {"coAuthorNames", Array{}},
+                                                             {"updatedAt", Value::serverTimestamp()},
+                                                             {"updatedAtClientMs", 5},
+                                                             {"updatedBy", "u3"}}),
                                  Write::set("coAuthorBlocks/u3_u1", block)}));
   EXPECT_TRUE(readable(owner, "coAuthorBlocks/u3_u1")) << "the co-author picker asks it as the creator";
   EXPECT_TRUE(readable(coAuthor, "coAuthorBlocks/u3_u1"));
   EXPECT_FALSE(readable(other, "coAuthorBlocks/u3_u1"));
   EXPECT_EQ(visible(other, Query::collection("coAuthorBlocks")), 0);
-  EXPECT_FALSE(allowed(owner, Write::update(route("r1"), {{"coAuthorIds", Array{"u3"}}, {"coAuthorNames", Array{"Ann"}}})));
+  EXPECT_FALSE(
+      allowed(owner, Write::update(route("r1"), {{"coAuthorIds", Array{"u3"}}, {"coAuthorNames", Array{"Ann"}}})));
   EXPECT_FALSE(allowed(owner, Write::remove("coAuthorBlocks/u3_u1")));
   EXPECT_TRUE(allowed(coAuthor, Write::remove("coAuthorBlocks/u3_u1")));
-  EXPECT_TRUE(allowed(owner, Write::update(route("r1"), {{"coAuthorIds", Array{"u3"}}, {"coAuthorNames", Array{"Ann"}}})));
+  EXPECT_TRUE(
+      allowed(owner, Write::update(route("r1"), {{"coAuthorIds", Array{"u3"}}, {"coAuthorNames", Array{"Ann"}}})));
 }
 
 }  // namespace
@@ -483,10 +596,17 @@ class CommentRulesTest : public test::RulesFixture {
           Write::set("walls/w1/routes/r1", {{"name", "Crimp"}, {"creatorId", owner.uid}, {"hidden", false}})});
   }
   static Map comment(const QString& uid, const QString& text) {
-    return {{"uid", uid}, {"userName", "Eva"}, {"userPhotoUrl", nullptr}, {"text", text}, {"sent", false}, {"attempts", 0},
+    return {{"uid", uid},
+            {"userName", "Eva"},
+            {"userPhotoUrl", nullptr},
+            {"text", text},
+            {"sent", false},
+            {"attempts", 0},
             {"createdAt", Value::serverTimestamp()}};
   }
-  static Write stamp(const QString& uid) { return Write::setMerge("rateLimits/" + uid, {{"comment", Value::serverTimestamp()}}); }
+  static Write stamp(const QString& uid) {
+    return Write::setMerge("rateLimits/" + uid, {{"comment", Value::serverTimestamp()}});
+  }
   bool post(const Caller& caller, const QString& id, const Map& data, bool stamped = true) {
     const Write write = Write::set("walls/w1/routes/r1/comments/" + id, data);
     return stamped ? allowed(caller, {write, stamp(caller.uid)}) : allowed(caller, write);

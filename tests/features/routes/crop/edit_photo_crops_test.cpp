@@ -228,16 +228,19 @@ TEST_F(EditPhotoCropsTest, AStoredBackupRestoresUntilItExpires) {
     QStringList downloads;
   };
   const Case cases[] = {
-      {"unexpired: the original with its rectangle",
-       {{kOriginal, kA, stored, until}}, true, {kOriginal}},
+      {"unexpired: the original with its rectangle", {{kOriginal, kA, stored, until}}, true, {kOriginal}},
       {"the last unexpired one wins",
-       {{kC, kA, CropRect{0, 0, 0.5, 0.5}, until}, {kOriginal, kA, stored, until},
+       {{kC, kA, CropRect{0, 0, 0.5, 0.5}, until},
+        {kOriginal, kA, stored, until},
         {kC, kA, CropRect{0, 0, 0.5, 0.5}, kNow.toMSecsSinceEpoch() - 1}},
-       true, {kOriginal}},
+       true,
+       {kOriginal}},
       {"expired: the current photo", {{kOriginal, kA, stored, kNow.toMSecsSinceEpoch()}}, false, {kA}},
       {"of another photo", {{kOriginal, kB, stored, until}}, false, {kA}},
-      {"the original is gone: the current photo", {{QStringLiteral("https://files.test/gone.jpg"), kA, stored, until}},
-       false, {QStringLiteral("https://files.test/gone.jpg"), kA}},
+      {"the original is gone: the current photo",
+       {{QStringLiteral("https://files.test/gone.jpg"), kA, stored, until}},
+       false,
+       {QStringLiteral("https://files.test/gone.jpg"), kA}},
   };
   for (const Case& c : cases) {
     http_.requests.clear();

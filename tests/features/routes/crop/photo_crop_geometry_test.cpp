@@ -146,8 +146,8 @@ TEST(HoldMappingTest, OtherPhotosKeepTheirHoldsAndPlacesAndOutlinesMapInPairs) {
 }
 
 TEST(HoldMappingTest, AnUnnormalisedRectangleNeverYieldsNaN) {
-  const QList<RoutePoint> out = pointsAfterCrop({hold(0.5, 0.5, 0, QList<double>{0.4, 0.4, 0.6, 0.4, 0.6, 0.6})}, 0,
-                                                {0.5, 0.5, 0.5, 0.5});
+  const QList<RoutePoint> out =
+      pointsAfterCrop({hold(0.5, 0.5, 0, QList<double>{0.4, 0.4, 0.6, 0.4, 0.6, 0.6})}, 0, {0.5, 0.5, 0.5, 0.5});
   EXPECT_FALSE(std::isnan(out[0].x));
   EXPECT_FALSE(std::isnan(out[0].y));
   for (const double v : *out[0].outline) EXPECT_FALSE(std::isnan(v));
@@ -164,9 +164,11 @@ TEST(HoldsBoundsTest, BoundingBoxOfThePhotosHoldsWithMargin) {
       {"holds only on another photo", {hold(0.5, 0.5, 1)}, std::nullopt},
       {"one hold in the middle", {hold(0.5, 0.5)}, CropRect{0.488, 0.488, 0.512, 0.512}},
       {"clamped at the photo's border", {hold(0.005, 0.995)}, CropRect{0, 0.983, 0.017, 1}},
-      {"an outline reaching x 0.7", {hold(0.5, 0.5, 0, QList<double>{0.45, 0.45, 0.7, 0.5, 0.5, 0.55})},
+      {"an outline reaching x 0.7",
+       {hold(0.5, 0.5, 0, QList<double>{0.45, 0.45, 0.7, 0.5, 0.5, 0.55})},
        CropRect{0.438, 0.438, 0.712, 0.562}},
-      {"two holds, another photo ignored", {hold(0.2, 0.3), hold(0.9, 0.1, 2), hold(0.6, 0.8)},
+      {"two holds, another photo ignored",
+       {hold(0.2, 0.3), hold(0.9, 0.1, 2), hold(0.6, 0.8)},
        CropRect{0.188, 0.288, 0.612, 0.812}},
   };
   for (const Case& c : cases) {
@@ -192,18 +194,38 @@ TEST(CropDragTest, EdgesStopAtTheHoldsTheMinimumSpanAndThePhoto) {
   const Case cases[] = {
       {"left stops at the hold", whole, oneHold, CropSide::left, 0.7, {0.488, 0, 1, 1}, true},
       {"right stops at the hold", whole, oneHold, CropSide::right, -0.9, {0, 0, 0.512, 1}, true},
-      {"right stops at the minimum once left is at the hold", leftAtHold, oneHold, CropSide::right, -0.9,
-       {0.488, 0, 0.588, 1}, true},
+      {"right stops at the minimum once left is at the hold",
+       leftAtHold,
+       oneHold,
+       CropSide::right,
+       -0.9,
+       {0.488, 0, 0.588, 1},
+       true},
       {"top stops at the hold", whole, oneHold, CropSide::top, 0.6, {0, 0.488, 1, 1}, true},
       {"bottom within the rules", whole, oneHold, CropSide::bottom, -0.2, {0, 0, 1, 0.8}, false},
       {"against the photo's own border, with holds", {0.1, 0, 1, 1}, oneHold, CropSide::left, -0.3, {0, 0, 1, 1}, true},
-      {"a push within the tolerance is not held back", {0.001, 0, 1, 1}, oneHold, CropSide::left, -0.002,
-       {0, 0, 1, 1}, false},
-      {"without holds left stops 0.1 short of right", whole, std::nullopt, CropSide::left, 2, {0.9, 0, 1, 1}, false},
-      {"without holds never held back at the border", {0.2, 0, 1, 1}, std::nullopt, CropSide::left, -1, {0, 0, 1, 1},
+      {"a push within the tolerance is not held back",
+       {0.001, 0, 1, 1},
+       oneHold,
+       CropSide::left,
+       -0.002,
+       {0, 0, 1, 1},
        false},
-      {"without holds bottom stops 0.1 below top", {0, 0.3, 1, 1}, std::nullopt, CropSide::bottom, -1,
-       {0, 0.3, 1, 0.4}, false},
+      {"without holds left stops 0.1 short of right", whole, std::nullopt, CropSide::left, 2, {0.9, 0, 1, 1}, false},
+      {"without holds never held back at the border",
+       {0.2, 0, 1, 1},
+       std::nullopt,
+       CropSide::left,
+       -1,
+       {0, 0, 1, 1},
+       false},
+      {"without holds bottom stops 0.1 below top",
+       {0, 0.3, 1, 1},
+       std::nullopt,
+       CropSide::bottom,
+       -1,
+       {0, 0.3, 1, 0.4},
+       false},
   };
   for (const Case& c : cases) {
     const CropDrag d = dragCropEdge(c.from, c.needed, c.side, c.delta);
@@ -226,9 +248,18 @@ TEST(CropStageTest, PhotoFitsCentredAndKnobsNeverPassTheCentre) {
     QPointF left, top, right, bottom;
   };
   const Case cases[] = {
-      {"a wide crop: 26 px inside each edge", QRectF(100, 100, 200, 100), {126, 150}, {200, 126}, {274, 150}, {200, 174}},
-      {"narrower than 52 px: left and right meet on the centre line", QRectF(100, 100, 40, 200), {120, 200}, {120, 126},
-       {120, 200}, {120, 274}},
+      {"a wide crop: 26 px inside each edge",
+       QRectF(100, 100, 200, 100),
+       {126, 150},
+       {200, 126},
+       {274, 150},
+       {200, 174}},
+      {"narrower than 52 px: left and right meet on the centre line",
+       QRectF(100, 100, 40, 200),
+       {120, 200},
+       {120, 126},
+       {120, 200},
+       {120, 274}},
       {"lower than 52 px: top and bottom meet", QRectF(0, 0, 300, 30), {26, 15}, {150, 15}, {274, 15}, {150, 15}},
   };
   for (const Case& c : cases) {

@@ -256,7 +256,8 @@ TEST_F(PhotoCropScreenTest, APhotoThatCannotBeReadShowsTheFailureAndLeavesWithNo
     const char* name;
     QByteArray bytes;
   };
-  const Case cases[] = {{"empty bytes", {}}, {"cut before its image data", test::truncatedJpeg(test::markedJpeg(400, 300))}};
+  const Case cases[] = {{"empty bytes", {}},
+                        {"cut before its image data", test::truncatedJpeg(test::markedJpeg(400, 300))}};
   for (const Case& c : cases) {
     results_.clear();
     PhotoCropScreen* screen = open({c.bytes, {}, std::nullopt, std::nullopt, 0});

@@ -105,7 +105,11 @@ TEST_F(PhotoCropperTest, CropsAreWrittenAtTheirSizeAndShrunkOnlyAboveTheBound) {
   };
   const Case cases[] = {
       {"the whole of 5000 x 3000", {5000, 3000}, CropRect::full(), kCropMaxSide, kCropJpegQuality, {2400, 1440}},
-      {"the centre half of 2000 x 1500", {2000, 1500}, {0.25, 0.25, 0.75, 0.75}, kCropMaxSide, kCropJpegQuality,
+      {"the centre half of 2000 x 1500",
+       {2000, 1500},
+       {0.25, 0.25, 0.75, 0.75},
+       kCropMaxSide,
+       kCropJpegQuality,
        {1000, 750}},
       {"r equal to l", {2000, 1500}, {0.3, 0.2, 0.3, 0.8}, kCropMaxSide, kCropJpegQuality, {1, 900}},
       {"the template editor's bound", {3000, 2000}, CropRect::full(), 2048, 82, {2048, 1365}},

@@ -46,17 +46,47 @@ TEST(HoldEditModelTest, TapDecisionTable) {
   RoutePoint retypedOutline = outlined;
   retypedOutline.type = HoldType::top;
   const Case cases[] = {
-      {"an empty spot adds a medium start", {}, {0.2, 0.2}, startMedium, QList<RoutePoint>{added}, EditFeedback::selectionClick},
-      {"the same type and size removes", {hold(0.5, 0.5)}, {0.5, 0.5}, startMedium, QList<RoutePoint>{}, EditFeedback::lightImpact},
-      {"another size resizes", {hold(0.5, 0.5)}, {0.5, 0.5}, startLarge,
-       QList<RoutePoint>{hold(0.5, 0.5, HoldType::start, HoldMarkerSize::large)}, EditFeedback::selectionClick},
-      {"another type retypes and resizes", {hold(0.5, 0.5)}, {0.5, 0.5}, topLarge,
-       QList<RoutePoint>{hold(0.5, 0.5, HoldType::top, HoldMarkerSize::large)}, EditFeedback::selectionClick},
-      {"an outlined hold of another type keeps its size", {outlined}, {0.52, 0.52}, topLarge,
-       QList<RoutePoint>{retypedOutline}, EditFeedback::selectionClick},
-      {"an outlined hold of the same type goes, whatever the size", {outlined}, {0.52, 0.52}, startLarge,
-       QList<RoutePoint>{}, EditFeedback::lightImpact},
-      {"with the lasso an empty tap does nothing", {hold(0.8, 0.8)}, {0.2, 0.2}, lassoStart, std::nullopt,
+      {"an empty spot adds a medium start",
+       {},
+       {0.2, 0.2},
+       startMedium,
+       QList<RoutePoint>{added},
+       EditFeedback::selectionClick},
+      {"the same type and size removes",
+       {hold(0.5, 0.5)},
+       {0.5, 0.5},
+       startMedium,
+       QList<RoutePoint>{},
+       EditFeedback::lightImpact},
+      {"another size resizes",
+       {hold(0.5, 0.5)},
+       {0.5, 0.5},
+       startLarge,
+       QList<RoutePoint>{hold(0.5, 0.5, HoldType::start, HoldMarkerSize::large)},
+       EditFeedback::selectionClick},
+      {"another type retypes and resizes",
+       {hold(0.5, 0.5)},
+       {0.5, 0.5},
+       topLarge,
+       QList<RoutePoint>{hold(0.5, 0.5, HoldType::top, HoldMarkerSize::large)},
+       EditFeedback::selectionClick},
+      {"an outlined hold of another type keeps its size",
+       {outlined},
+       {0.52, 0.52},
+       topLarge,
+       QList<RoutePoint>{retypedOutline},
+       EditFeedback::selectionClick},
+      {"an outlined hold of the same type goes, whatever the size",
+       {outlined},
+       {0.52, 0.52},
+       startLarge,
+       QList<RoutePoint>{},
+       EditFeedback::lightImpact},
+      {"with the lasso an empty tap does nothing",
+       {hold(0.8, 0.8)},
+       {0.2, 0.2},
+       lassoStart,
+       std::nullopt,
        EditFeedback::none},
   };
   for (const Case& c : cases) {
@@ -90,18 +120,30 @@ TEST(HoldEditModelTest, HitIndexTakesTheTopOutlineThenTheNearestWithinReach) {
       {"two overlapping outlines: the later wins",
        {hold(0.5, 0.5, HoldType::start, HoldMarkerSize::medium, square(0.5, 0.5, 0.1)),
         hold(0.55, 0.55, HoldType::top, HoldMarkerSize::medium, square(0.55, 0.55, 0.1))},
-       {0.52, 0.52}, 1, 1},
+       {0.52, 0.52},
+       1,
+       1},
       {"21 px away at zoom 1 is within 22 px", {hold(0.5, 0.5)}, centre + QPointF(21 * px.x(), 0), 1, 0},
       {"23 px away at zoom 1 is out of reach", {hold(0.5, 0.5)}, centre + QPointF(23 * px.x(), 0), 1, std::nullopt},
       {"at zoom 4 the marker's grown radius is the reach", {hold(0.5, 0.5)}, centre + QPointF(8 * px.x(), 0), 4, 0},
       {"at zoom 4, 9 px misses a medium marker", {hold(0.5, 0.5)}, centre + QPointF(9 * px.x(), 0), 4, std::nullopt},
-      {"a large marker reaches 16.2 px at any zoom", {hold(0.5, 0.5, HoldType::start, HoldMarkerSize::large)},
-       centre + QPointF(16 * px.x(), 0), 6, 0},
-      {"the nearer of two markers", {hold(0.5, 0.5), hold(0.5 + 10 * px.x(), 0.5)}, centre + QPointF(6 * px.x(), 0), 1, 1},
+      {"a large marker reaches 16.2 px at any zoom",
+       {hold(0.5, 0.5, HoldType::start, HoldMarkerSize::large)},
+       centre + QPointF(16 * px.x(), 0),
+       6,
+       0},
+      {"the nearer of two markers",
+       {hold(0.5, 0.5), hold(0.5 + 10 * px.x(), 0.5)},
+       centre + QPointF(6 * px.x(), 0),
+       1,
+       1},
       // 1/64 of the width on each side: exactly 6.25 px both.
       {"an equal distance keeps the earlier", {hold(0.5 - 0.015625, 0.5), hold(0.5 + 0.015625, 0.5)}, centre, 1, 0},
       {"an outlined hold counts by its centre too",
-       {hold(0.5, 0.5, HoldType::start, HoldMarkerSize::medium, square(0.8, 0.8, 0.01))}, centre + QPointF(3 * px.x(), 0), 1, 0},
+       {hold(0.5, 0.5, HoldType::start, HoldMarkerSize::medium, square(0.8, 0.8, 0.01))},
+       centre + QPointF(3 * px.x(), 0),
+       1,
+       0},
   };
   for (const Case& c : cases) EXPECT_EQ(hitIndex(c.points, c.at, kLaidOut, c.scale), c.expected) << c.name;
   EXPECT_EQ(hitIndex({hold(0.5, 0.5)}, centre, QSizeF(), 1), std::nullopt) << "nothing before the photo is laid out";
@@ -112,8 +154,12 @@ TEST(HoldEditModelTest, SizeForAreaThresholds) {
   struct Case {
     double area;
     HoldMarkerSize expected;
-  } cases[] = {{0, HoldMarkerSize::small},        {area(0.0119), HoldMarkerSize::small}, {area(0.0121), HoldMarkerSize::medium},
-               {area(0.0279), HoldMarkerSize::medium}, {area(0.0281), HoldMarkerSize::large}, {0.5, HoldMarkerSize::large}};
+  } cases[] = {{0, HoldMarkerSize::small},
+               {area(0.0119), HoldMarkerSize::small},
+               {area(0.0121), HoldMarkerSize::medium},
+               {area(0.0279), HoldMarkerSize::medium},
+               {area(0.0281), HoldMarkerSize::large},
+               {0.5, HoldMarkerSize::large}};
   for (const Case& c : cases) EXPECT_EQ(sizeForArea(c.area), c.expected) << c.area;
 }
 
@@ -129,8 +175,8 @@ TEST(HoldEditModelTest, ATapInADetectedOutlineAdoptsTheSmallestOneUnlessAHoldIsH
   EXPECT_EQ(adopted.points->at(0).size, sizeForArea(0.01)) << "sized by its area, not by the tool";
   EXPECT_EQ(adopted.points->at(0).type, HoldType::top);
   // A marked hold under the tap is edited instead.
-  const EditOutcome edited = tapHolds({hold(0.53, 0.53, HoldType::top, HoldMarkerSize::large)}, {0.53, 0.53}, kLaidOut, 1,
-                                      {big, small}, tool);
+  const EditOutcome edited =
+      tapHolds({hold(0.53, 0.53, HoldType::top, HoldMarkerSize::large)}, {0.53, 0.53}, kLaidOut, 1, {big, small}, tool);
   ASSERT_TRUE(edited.points);
   EXPECT_TRUE(edited.points->isEmpty());
 }
@@ -139,7 +185,8 @@ TEST(HoldEditModelTest, ZoomStepsAndTheTappedPointStaysPut) {
   struct Case {
     double scale;
     double next;
-  } cases[] = {{1.0, 1.5}, {1.5, 2.1}, {1.48, 2.1}, {2.1, 2.8}, {2.8, 3.7}, {3.7, 5.0}, {4.94, 5.0}, {4.95, 1.0}, {5.0, 1.0}, {6.0, 1.0}};
+  } cases[] = {{1.0, 1.5}, {1.5, 2.1},  {1.48, 2.1}, {2.1, 2.8}, {2.8, 3.7},
+               {3.7, 5.0}, {4.94, 5.0}, {4.95, 1.0}, {5.0, 1.0}, {6.0, 1.0}};
   for (const Case& c : cases) EXPECT_DOUBLE_EQ(nextZoomStep(c.scale), c.next) << c.scale;
 
   struct Tap {

@@ -30,8 +30,8 @@ class ControllerTest : public ::testing::Test {
     detection.modelPath = [this](platform::state::ProviderContainer&) -> platform::async::Task<std::optional<QString>> {
       co_return modelPath_;
     };
-    detection.run = [this](QString, DetectImageSource, std::function<void(int)> onStage)
-        -> platform::async::Task<QList<ScannedHold>> {
+    detection.run = [this](QString, DetectImageSource,
+                           std::function<void(int)> onStage) -> platform::async::Task<QList<ScannedHold>> {
       auto answer = std::make_shared<platform::async::Completer<QList<ScannedHold>>>();
       runs_.push_back({answer, onStage});
       co_return co_await answer->future();
@@ -39,7 +39,8 @@ class ControllerTest : public ::testing::Test {
     controller_ = std::make_unique<PhotoRouteEditorController>(detection);
     QObject::connect(controller_.get(), &PhotoRouteEditorController::changed, [this] {
       ++notifications_;
-      if (controller_->stageText()) stages_.append(*controller_->stageText() + QStringLiteral(" @%1").arg(controller_->progress(), 0, 'f', 4));
+      if (controller_->stageText())
+        stages_.append(*controller_->stageText() + QStringLiteral(" @%1").arg(controller_->progress(), 0, 'f', 4));
     });
     controller_->bind(&container_, l10n_);
   }
@@ -161,11 +162,13 @@ TEST_F(ControllerTest, TheTickerTheDoneTextAndRepeatedTaps) {
 }
 
 TEST_F(ControllerTest, SourcesAndRenamedScans) {
-  controller_->setPhotos({QStringLiteral("/f.jpg")}, {QStringLiteral("http://x/a.jpg"), QStringLiteral("http://x/b.jpg")});
+  controller_->setPhotos({QStringLiteral("/f.jpg")},
+                         {QStringLiteral("http://x/a.jpg"), QStringLiteral("http://x/b.jpg")});
   QStringList keys;
   for (const DetectSource& s : controller_->sources()) keys << s.key;
   EXPECT_EQ(keys, (QStringList{"http://x/a.jpg", "http://x/b.jpg", "/f.jpg"}));
-  controller_->setPhotos({QStringLiteral("/f.jpg")}, {QStringLiteral("http://x/b.jpg"), QStringLiteral("http://x/a.jpg")});
+  controller_->setPhotos({QStringLiteral("/f.jpg")},
+                         {QStringLiteral("http://x/b.jpg"), QStringLiteral("http://x/a.jpg")});
   EXPECT_EQ(controller_->sources()[0].key, QStringLiteral("http://x/b.jpg"));
   EXPECT_EQ(notifications_, 0) << "setPhotos does not notify";
   controller_->renameScan(QStringLiteral("/unknown"), QStringLiteral("/x"));
@@ -200,10 +203,12 @@ TEST_F(ControllerTest, StatusDuringABuildWaitsForTheEndOfTheFrame) {
 TEST_F(ControllerTest, AttachAndTheLateDetachOfThePreviousEditor) {
   QObject first, second;
   int zooms = 0;
-  controller_->attach({}, {}, [&] { ++zooms; }, true, &first);
+  controller_->attach(
+      {}, {}, [&] { ++zooms; }, true, &first);
   EXPECT_TRUE(controller_->attached());
   EXPECT_EQ(notifications_, 1);
-  controller_->attach({}, {}, [&] { zooms += 10; }, true, &second);
+  controller_->attach(
+      {}, {}, [&] { zooms += 10; }, true, &second);
   EXPECT_EQ(notifications_, 1) << "already attached, same visibility";
   controller_->detach(&first);
   EXPECT_TRUE(controller_->attached()) << "the previous editor's late detach is ignored";

@@ -135,7 +135,7 @@ TEST_F(PhotoRouteEditorTest, ATapAddsAHoldAndASecondTapRemovesItAndUndoBringsItB
   tap(QPoint(102, 151));
   EXPECT_TRUE(points_.isEmpty()) << "the same tool removes it";
   EXPECT_EQ(haptics_.performed, (QList<platform::device::HapticCue>{platform::device::HapticCue::selectionClick,
-                                                                     platform::device::HapticCue::lightImpact}));
+                                                                    platform::device::HapticCue::lightImpact}));
   auto* undo = editor_->findChild<QWidget*>(QStringLiteral("editorUndoButton"));
   ASSERT_NE(undo, nullptr);
   ASSERT_TRUE(undo->isVisible());
@@ -187,7 +187,8 @@ TEST_F(PhotoRouteEditorTest, ALongPressDragsAHoldUnderTheMagnifier) {
   settle();
   ASSERT_TRUE(editor_->session().draggedIndex().has_value());
   EXPECT_TRUE(editor_->magnifier()->isVisible());
-  EXPECT_FALSE(editor_->findChild<QWidget*>(QStringLiteral("editorUndoButton"))->isVisible()) << "no undo while dragging";
+  EXPECT_FALSE(editor_->findChild<QWidget*>(QStringLiteral("editorUndoButton"))->isVisible())
+      << "no undo while dragging";
   dragTo(canvas(), QPoint(300, 60));
   // Near the top the magnifier moves below the finger.
   EXPECT_GT(editor_->magnifier()->geometry().center().y(), 60);

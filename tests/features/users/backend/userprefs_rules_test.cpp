@@ -32,7 +32,13 @@ TEST(UserPrefsRules, OnlyTheOwnerWritesTheirPreferences) {
     const std::optional<docdb::Document> after = c.op == WriteOp::Delete ? std::nullopt : std::optional(doc);
     PathParams params;
     params.insert(QStringLiteral("uid"), QStringLiteral("u1"));
-    const WriteRequest request{c.caller, QString::fromLatin1(c.path), params, c.op, before, after, docdb::Timestamp{},
+    const WriteRequest request{c.caller,
+                               QString::fromLatin1(c.path),
+                               params,
+                               c.op,
+                               before,
+                               after,
+                               docdb::Timestamp{},
                                [](const QString&) { return std::optional<docdb::Document>(); },
                                [](const QString&) { return std::optional<docdb::Document>(); }};
     EXPECT_EQ(rules.canWrite(request), c.allowed) << c.name;

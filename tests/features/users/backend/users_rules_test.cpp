@@ -32,8 +32,10 @@ TEST_F(UsersRulesTest, UserDocumentsAreReadByTheSignedInAndWrittenByTheirOwnerOn
   EXPECT_FALSE(allowed(other_, Write::remove("users/u1")));
   EXPECT_TRUE(allowed(owner_, Write::update("users/u1", {{"bio", "hi"}})));
   // The trigger's search keys are the backend's: the owner may keep them but never set them.
-  EXPECT_TRUE(store().get(Caller::backendService(), "users/u1")->data.value("searchKeys").toArray().contains(Value("ev")));
-  for (const char* field : {"supportTierId", "supportTierCents", "supportTierUpdatedAt", "supportBadgeIds", "searchKeys"})
+  EXPECT_TRUE(
+      store().get(Caller::backendService(), "users/u1")->data.value("searchKeys").toArray().contains(Value("ev")));
+  for (const char* field :
+       {"supportTierId", "supportTierCents", "supportTierUpdatedAt", "supportBadgeIds", "searchKeys"})
     EXPECT_FALSE(allowed(owner_, Write::update("users/u1", {{field, "x"}}))) << field;
   EXPECT_TRUE(allowed(owner_, Write::remove("users/u1")));
 }
@@ -66,15 +68,30 @@ TEST_F(UsersRulesTest, TrainingTotalsOnlyGrowByWhatOneWorkoutAdds) {
 }
 
 TEST_F(UsersRulesTest, CountersAreCreatedOnceExactlyAndNeverUpdatedByAClient) {
-  const Map counters{{"wallsCount", 0}, {"wallsWeekStart", Value::serverTimestamp()},
-                     {"routesCount", 0}, {"routesDayStart", Value::serverTimestamp()}};
+  const Map counters{{"wallsCount", 0},
+                     {"wallsWeekStart", Value::serverTimestamp()},
+                     {"routesCount", 0},
+                     {"routesDayStart", Value::serverTimestamp()}};
   struct Case {
     const char* name;
     Map data;
   } refused[] = {
-      {"a count above 0", {{"wallsCount", 5}, {"wallsWeekStart", Value::serverTimestamp()}, {"routesCount", 0}, {"routesDayStart", Value::serverTimestamp()}}},
-      {"a client time", {{"wallsCount", 0}, {"wallsWeekStart", docdb::Timestamp::fromMicros(1)}, {"routesCount", 0}, {"routesDayStart", Value::serverTimestamp()}}},
-      {"an extra field", {{"wallsCount", 0}, {"wallsWeekStart", Value::serverTimestamp()}, {"routesCount", 0}, {"routesDayStart", Value::serverTimestamp()}, {"x", 1}}},
+      {"a count above 0",
+       {{"wallsCount", 5},
+        {"wallsWeekStart", Value::serverTimestamp()},
+        {"routesCount", 0},
+        {"routesDayStart", Value::serverTimestamp()}}},
+      {"a client time",
+       {{"wallsCount", 0},
+        {"wallsWeekStart", docdb::Timestamp::fromMicros(1)},
+        {"routesCount", 0},
+        {"routesDayStart", Value::serverTimestamp()}}},
+      {"an extra field",
+       {{"wallsCount", 0},
+        {"wallsWeekStart", Value::serverTimestamp()},
+        {"routesCount", 0},
+        {"routesDayStart", Value::serverTimestamp()},
+        {"x", 1}}},
       {"a missing field", {{"wallsCount", 0}, {"wallsWeekStart", Value::serverTimestamp()}, {"routesCount", 0}}},
   };
   for (const Case& c : refused) EXPECT_FALSE(allowed(owner_, Write::set("userCounters/u1", c.data))) << c.name;
@@ -97,13 +114,16 @@ TEST_F(UsersRulesTest, CountersAreCreatedOnceExactlyAndNeverUpdatedByAClient) {
 TEST_F(UsersRulesTest, DeletingAndRemakingTheCountersResetsNoLimit) {
   const docdb::Timestamp weekStart = now();
   seed({Write::set("users/u1", {{"uid", "u1"}}),
-        Write::set("userCounters/u1", {{"wallsCount", 30}, {"wallsWeekStart", weekStart}, {"routesCount", 30},
-                                       {"routesDayStart", weekStart}})});
+        Write::set(
+            "userCounters/u1",
+            {{"wallsCount", 30}, {"wallsWeekStart", weekStart}, {"routesCount", 30}, {"routesDayStart", weekStart}})});
   tick(3600);
-  const Map zeros{{"wallsCount", 0}, {"wallsWeekStart", Value::serverTimestamp()},
-                  {"routesCount", 0}, {"routesDayStart", Value::serverTimestamp()}};
-  const Map wall{{"name", "North"}, {"creatorId", "u1"}, {"creatorName", "Eva"}, {"createdAt", now()},
-                 {"routeCount", 0}, {"hidden", true}, {"country", "Slovensko"}};
+  const Map zeros{{"wallsCount", 0},
+                  {"wallsWeekStart", Value::serverTimestamp()},
+                  {"routesCount", 0},
+                  {"routesDayStart", Value::serverTimestamp()}};
+  const Map wall{{"name", "North"}, {"creatorId", "u1"}, {"creatorName", "Eva"},  {"createdAt", now()},
+                 {"routeCount", 0}, {"hidden", true},    {"country", "Slovensko"}};
   const auto createWall = [&](const QString& id) {
     tick(61);
     return allowed(owner_, {Write::set("walls/" + id, wall),

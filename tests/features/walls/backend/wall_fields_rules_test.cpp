@@ -40,10 +40,15 @@ TEST_F(WallFieldsRulesTest, ACommunityEditTakesEachFieldInItsFormOnly) {
     Map fields;
     bool allowed;
   } cases[] = {
-      {"the edit page's fields", {{"name", "North face"}, {"description", "Steep"}, {"location", "Bratislava"},
-                                  {"lat", 48.1}, {"lng", 17.1}, {"openingHours", Map{{"mon", "9-22"}, {"sun", nullptr}}},
-                                  {"imageUrl", "https://example.org/a.jpg"},
-                                  {"photoUrls", Array{"https://example.org/a.jpg", "http://127.0.0.1:9/o/b.jpg"}}},
+      {"the edit page's fields",
+       {{"name", "North face"},
+        {"description", "Steep"},
+        {"location", "Bratislava"},
+        {"lat", 48.1},
+        {"lng", 17.1},
+        {"openingHours", Map{{"mon", "9-22"}, {"sun", nullptr}}},
+        {"imageUrl", "https://example.org/a.jpg"},
+        {"photoUrls", Array{"https://example.org/a.jpg", "http://127.0.0.1:9/o/b.jpg"}}},
        true},
       {"a name of 900 KiB", {{"name", big}}, false},
       {"a name of 101 units", {{"name", QString(kWallNameMaxLength + 1, QLatin1Char('n'))}}, false},
@@ -58,11 +63,13 @@ TEST_F(WallFieldsRulesTest, ACommunityEditTakesEachFieldInItsFormOnly) {
       {"a local file in the list", {{"photoUrls", Array{"file:///etc/passwd"}}}, false},
       {"another scheme", {{"mapImageUrl", "javascript:alert(1)"}}, false},
       {"opening hours as text", {{"openingHours", "always"}}, false},
-      {"opening hours of 15 days", {{"openingHours", [] {
-                                       Map m;
-                                       for (int i = 0; i < 15; ++i) m.insert(QStringLiteral("d%1").arg(i), "9-5");
-                                       return m;
-                                     }()}},
+      {"opening hours of 15 days",
+       {{"openingHours",
+         [] {
+           Map m;
+           for (int i = 0; i < 15; ++i) m.insert(QStringLiteral("d%1").arg(i), "9-5");
+           return m;
+         }()}},
        false},
       {"the name deleted", {{"name", Value::deleteField()}}, false},
       {"the country deleted", {{"country", Value::deleteField()}}, false},
@@ -88,7 +95,8 @@ TEST_F(WallFieldsRulesTest, CommunityEditsAreSpacedOutPerClimber) {
   EXPECT_FALSE(allowed(other, Write::update("walls/w1", {{"description", "two"}}))) << "four seconds later";
   EXPECT_FALSE(allowed(other, Write::update("walls/w2", {{"description", "two"}}))) << "on another wall";
   EXPECT_TRUE(allowed(owner, Write::update("walls/w1", {{"description", "the creator's"}})));
-  EXPECT_TRUE(allowed(owner, Write::update("walls/w2", {{"description", "another's"}}))) << "another climber's own spacing";
+  EXPECT_TRUE(allowed(owner, Write::update("walls/w2", {{"description", "another's"}})))
+      << "another climber's own spacing";
   // The stamp is the backend's: it is not dropped to start again.
   EXPECT_FALSE(allowed(other, Write::set("rateLimits/u2", {})));
   tick(2);
@@ -99,10 +107,20 @@ TEST_F(WallFieldsRulesTest, CommunityEditsAreSpacedOutPerClimber) {
 
 TEST_F(WallFieldsRulesTest, ACreationCarriesTheWallsKeysInTheirForms) {
   const auto create = [this](const QString& id, const Map& extra) {
-    Map wall{{"name", "South"},      {"description", nullptr}, {"imageUrl", nullptr}, {"photoUrls", Array{}},
-             {"mapImageUrl", nullptr}, {"openingHours", Map{}}, {"location", nullptr}, {"country", "Slovensko"},
-             {"creatorId", owner.uid}, {"creatorName", "Eva"},  {"createdAt", Timestamp{123}}, {"routeCount", 0},
-             {"hidden", false},      {"visibleSince", Value::serverTimestamp()}};
+    Map wall{{"name", "South"},
+             {"description", nullptr},
+             {"imageUrl", nullptr},
+             {"photoUrls", Array{}},
+             {"mapImageUrl", nullptr},
+             {"openingHours", Map{}},
+             {"location", nullptr},
+             {"country", "Slovensko"},
+             {"creatorId", owner.uid},
+             {"creatorName", "Eva"},
+             {"createdAt", Timestamp{123}},
+             {"routeCount", 0},
+             {"hidden", false},
+             {"visibleSince", Value::serverTimestamp()}};
     for (auto it = extra.begin(); it != extra.end(); ++it) wall.insert(it.key(), it.value());
     tick(61);
     return allowed(owner, {Write::set("walls/" + id, wall),

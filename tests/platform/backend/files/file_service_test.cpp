@@ -244,7 +244,8 @@ TEST_F(FileServiceTest, PermissionIsJudgedAgainWhenAnUploadFinishes) {
 TEST_F(FileServiceTest, AnAccountHoldsABoundedNumberOfOpenUploads) {
   QStringList open;
   for (qsizetype i = 0; i < kMaxOpenUploadsPerAccount; ++i)
-    open << files_.beginUpload(token_, "bucket", QStringLiteral("users/%1/p%2.jpg").arg(uid_).arg(i), kMaxUploadSize, {});
+    open << files_.beginUpload(token_, "bucket", QStringLiteral("users/%1/p%2.jpg").arg(uid_).arg(i), kMaxUploadSize,
+                               {});
   expectCode([&] { files_.beginUpload(token_, "bucket", "users/" + uid_ + "/more.jpg", 1, {}); }, "quota-exceeded");
   const User b = signIn("B");
   EXPECT_NO_THROW(files_.beginUpload(b.token, "bucket", "users/" + b.uid + "/one.jpg", 1, {}));

@@ -28,8 +28,8 @@ TEST(InProcessServerTest, ACommitBuildsTheDocumentsOfItsReportOnlyWhileSomeoneWa
   EXPECT_EQ(writeBoth(1), 0) << "nothing watches";
 
   std::vector<WatchEvent> heard;
-  const quint64 watch =
-      server.addWatch(backend, WatchTarget{{}, Query::collection("walls")}, [&](const WatchEvent& e) { heard.push_back(e); });
+  const quint64 watch = server.addWatch(backend, WatchTarget{{}, Query::collection("walls")},
+                                        [&](const WatchEvent& e) { heard.push_back(e); });
   heard.clear();
   EXPECT_EQ(writeBoth(2), 2) << "a watch reads the two documents after the write, never before it";
   ASSERT_EQ(heard.size(), 1u);

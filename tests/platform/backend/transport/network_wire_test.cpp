@@ -41,7 +41,9 @@ struct RawClient {
     });
     socket.open(QUrl(url));
   }
-  bool open() { return processEventsUntil([&] { return socket.state() == QAbstractSocket::ConnectedState; }); }
+  bool open() {
+    return processEventsUntil([&] { return socket.state() == QAbstractSocket::ConnectedState; });
+  }
   void send(const Map& frame) { socket.sendBinaryMessage(wire::encodeFrame(frame)); }
   bool hello() {
     send({{"t", "hello"}, {"v", qint64(wire::kProtocolVersion)}});
@@ -49,7 +51,8 @@ struct RawClient {
   }
   // The next frame after `seen` frames, waited for.
   std::optional<Map> frameAfter(size_t seen) {
-    if (!processEventsUntil([&] { return frames.size() > seen || closed; }) || frames.size() <= seen) return std::nullopt;
+    if (!processEventsUntil([&] { return frames.size() > seen || closed; }) || frames.size() <= seen)
+      return std::nullopt;
     return frames[seen];
   }
 
@@ -86,7 +89,8 @@ class NetworkWireTest : public ::testing::Test {
     o.scheduler = &clock;
     NetworkTransport good(o);
     ASSERT_TRUE(processEventsUntil([&] { return good.isConnected(); }));
-    auto read = capture(good.commit(QStringLiteral("token-alice"), {Write::set(QStringLiteral("items/a"), {{"n", 1}})}, QString()));
+    auto read = capture(
+        good.commit(QStringLiteral("token-alice"), {Write::set(QStringLiteral("items/a"), {{"n", 1}})}, QString()));
     ASSERT_TRUE(processEventsUntil([&] { return read->done; }));
     EXPECT_FALSE(read->error) << async::describeError(read->error).toStdString();
   }
@@ -148,9 +152,13 @@ TEST_F(NetworkWireTest, EachMalformedRequestIsRefusedOnItsConnectionWhichStaysUs
       {"nested 100000 deep", deeplyNested(100000), "invalid-argument"},
       {"unknown kind", wire::encodeFrame({{"t", "drop-tables"}, {"id", qint64(3)}}), "invalid-argument"},
       {"no id", wire::encodeFrame({{"t", "get"}, {"p", "items/a"}}), "invalid-argument"},
-      {"a query that is no query", wire::encodeFrame({{"t", "query"}, {"id", qint64(4)}, {"q", Map{{"c", "items"}, {"w", "x"}}}}), "invalid-argument"},
-      {"writes that are no writes", wire::encodeFrame({{"t", "commit"}, {"id", qint64(5)}, {"w", QByteArray("junk")}}), "invalid-argument"},
-      {"a forged token", wire::encodeFrame({{"t", "get"}, {"id", qint64(6)}, {"k", "forged"}, {"p", "items/a"}}), "unauthenticated"},
+      {"a query that is no query",
+       wire::encodeFrame({{"t", "query"}, {"id", qint64(4)}, {"q", Map{{"c", "items"}, {"w", "x"}}}}),
+       "invalid-argument"},
+      {"writes that are no writes", wire::encodeFrame({{"t", "commit"}, {"id", qint64(5)}, {"w", QByteArray("junk")}}),
+       "invalid-argument"},
+      {"a forged token", wire::encodeFrame({{"t", "get"}, {"id", qint64(6)}, {"k", "forged"}, {"p", "items/a"}}),
+       "unauthenticated"},
   };
   for (const Case& c : cases) {
     const size_t seen = raw.frames.size();
@@ -225,13 +233,13 @@ TEST_F(NetworkWireTest, AWatchFloodEndsTheWatchesOverTheCapAndUnwatchingMakesRoo
 TEST_F(NetworkWireTest, AThousandIdleConnectionsDoNotKeepOthersOutAndAreClosedAfterTheTimeout) {
   std::vector<std::unique_ptr<RawClient>> idle;
   for (int i = 0; i < 1000; ++i) idle.push_back(std::make_unique<RawClient>(network->url()));
-  ASSERT_TRUE(processEventsUntil([&] { return network->connectionCount() == 1000; }, 30000)) << network->connectionCount();
+  ASSERT_TRUE(processEventsUntil([&] { return network->connectionCount() == 1000; }, 30000))
+      << network->connectionCount();
   expectOthersAreServed();
 
   clock.advance(2min);
-  ASSERT_TRUE(processEventsUntil([&] {
-    return std::all_of(idle.begin(), idle.end(), [](const auto& c) { return c->closed; });
-  }, 30000));
+  ASSERT_TRUE(processEventsUntil(
+      [&] { return std::all_of(idle.begin(), idle.end(), [](const auto& c) { return c->closed; }); }, 30000));
   EXPECT_EQ(network->connectionCount(), 0);
   expectOthersAreServed();
 }

@@ -75,7 +75,8 @@ TEST(SecurityEventLogTest, TheFileIsMadeWithTheFirstEventAndKeptForTheNext) {
 
 TEST(SecurityEventLogTest, EachPoolKeepsItsNewestEventsApart) {
   QTemporaryDir dir;
-  const SecurityEventLimits limits{.anonymousBudget = 2, .anonymousWindowMs = 10, .keptSignedIn = 3, .keptAnonymous = 4};
+  const SecurityEventLimits limits{
+      .anonymousBudget = 2, .anonymousWindowMs = 10, .keptSignedIn = 3, .keptAnonymous = 4};
   SecurityEventLog log(dir.path(), limits);
   for (int i = 0; i < 5; ++i) log.record({kStartMs, QStringLiteral("u"), QStringLiteral("signed.%1").arg(i), {}});
   // Over many windows the budget lets many through; they only ever push out their own kind.
@@ -97,7 +98,8 @@ TEST(SecurityEventLogTest, OneAccountsFloodKeepsItsOwnNewestAndPushesOutNoOneEls
   QTemporaryDir dir;
   const SecurityEventLimits limits{.keptSignedIn = 200, .keptPerUser = 100};
   SecurityEventLog log(dir.path(), limits);
-  for (int i = 0; i < 50; ++i) ASSERT_TRUE(log.record({kStartMs, QStringLiteral("u%1").arg(i), QStringLiteral("real"), {}}));
+  for (int i = 0; i < 50; ++i)
+    ASSERT_TRUE(log.record({kStartMs, QStringLiteral("u%1").arg(i), QStringLiteral("real"), {}}));
   for (int i = 0; i < 1500; ++i)
     ASSERT_TRUE(log.record({kStartMs + i, QStringLiteral("mallory"), QStringLiteral("flood.%1").arg(i), {}}));
   int others = 0, flood = 0;
@@ -115,7 +117,8 @@ TEST(SecurityEventLogTest, TheRecorderAnswersTooManyRequestsOnceTheBudgetIsSpent
   const QByteArray body = R"({"type":"app.login_suspicious","details":"flood"})";
   const QList<QPair<QByteArray, QByteArray>> json{{"Content-Type", "application/json"}, {"X-Dorv-Client", "1"}};
   const SecurityEventLimits limits;
-  for (int i = 0; i < limits.anonymousBudget; ++i) ASSERT_EQ(test::httpRequest("POST", url, body, json).status, 200) << i;
+  for (int i = 0; i < limits.anonymousBudget; ++i)
+    ASSERT_EQ(test::httpRequest("POST", url, body, json).status, 200) << i;
   EXPECT_EQ(test::httpRequest("POST", url, body, json).status, 429);
   nowMs += limits.anonymousWindowMs;
   EXPECT_EQ(test::httpRequest("POST", url, body, json).status, 200);

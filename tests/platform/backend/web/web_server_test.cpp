@@ -81,8 +81,8 @@ TEST(EmbeddedServicesTest, EachStoreOpensWithTheFirstUseOfItsService) {
   QTemporaryDir dir;
   const QString backend = dir.filePath("backend");
   EmbeddedServices services(backend, {"dorv-test", "bucket", {}});
-  platform::auth::AuthClient client(
-      [&services]() -> accounts::AccountService& { return services.accounts(); }, dir.filePath("session.json"));
+  platform::auth::AuthClient client([&services]() -> accounts::AccountService& { return services.accounts(); },
+                                    dir.filePath("session.json"));
   EXPECT_FALSE(client.currentUser());
   EXPECT_FALSE(QFileInfo::exists(backend + "/accounts"));
   EXPECT_FALSE(QFileInfo::exists(backend + "/files"));
@@ -101,11 +101,13 @@ TEST(EmbeddedServicesTest, AnAccountStoreThatCannotOpenFailsTheSignIn) {
   ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));  // a file where the folder should be
   blocker.close();
   EmbeddedServices services(dir.filePath("backend"), {"dorv-test", "bucket", {}});
-  platform::auth::AuthClient client(
-      [&services]() -> accounts::AccountService& { return services.accounts(); }, dir.filePath("session.json"));
-  auto signingIn = async::test::capture(client.signInWithCredential(platform::auth::AuthCredential{"google.com", "token"}));
+  platform::auth::AuthClient client([&services]() -> accounts::AccountService& { return services.accounts(); },
+                                    dir.filePath("session.json"));
+  auto signingIn =
+      async::test::capture(client.signInWithCredential(platform::auth::AuthCredential{"google.com", "token"}));
   ASSERT_TRUE(async::test::processEventsUntil([&] { return signingIn->done; }));
-  ASSERT_TRUE(signingIn->failedWith<platform::auth::AuthException>()) << "the sign-in succeeded without an account store";
+  ASSERT_TRUE(signingIn->failedWith<platform::auth::AuthException>())
+      << "the sign-in succeeded without an account store";
   try {
     std::rethrow_exception(signingIn->error);
   } catch (const platform::auth::AuthException& e) {
@@ -179,12 +181,14 @@ TEST_F(WebServerTest, RelayFormRedirectsToTheLoopbackListenerOnce) {
 TEST_F(WebServerTest, ServesDownloadsAndNothingElse) {
   auto& accounts = services_.accounts();
   const auto identity = accounts.createRelayIdentity("A", "a@example.org");
-  const auto r = accounts.signInWithIdp(accounts::kGoogleProviderId, accounts.issueRelayToken(identity.subject, kState));
+  const auto r =
+      accounts.signInWithIdp(accounts::kGoogleProviderId, accounts.issueRelayToken(identity.subject, kState));
   const QString path = "users/" + r.account.uid + "/photo 1.png";
   QByteArray bytes;
   for (int i = 0; i < 3000; ++i) bytes.append(static_cast<char>(i * 7));
   auto& files = services_.files();
-  const QString upload = files.beginUpload(r.tokens.idToken, "bucket", path, bytes.size(), {"image/png", "public, max-age=60", {}});
+  const QString upload =
+      files.beginUpload(r.tokens.idToken, "bucket", path, bytes.size(), {"image/png", "public, max-age=60", {}});
   files.appendUpload(upload, bytes);
   files.finishUpload(upload);
   const QString token = files.downloadToken(r.tokens.idToken, "bucket", path);
@@ -296,8 +300,9 @@ TEST_F(WebServerTest, RequestsAreRefusedOnTheirHeadBeforeAnyBody) {
     int status;
     QByteArray contentType;  // empty: no body expected
   } cases[] = {
-      {"an event of 400 MB", "POST /recordSecurityEvent HTTP/1.1\r\nHost: HOST\r\nContent-Type: application/json\r\n"
-                             "X-Dorv-Client: 1\r\nContent-Length: 400000000\r\n\r\n",
+      {"an event of 400 MB",
+       "POST /recordSecurityEvent HTTP/1.1\r\nHost: HOST\r\nContent-Type: application/json\r\n"
+       "X-Dorv-Client: 1\r\nContent-Length: 400000000\r\n\r\n",
        413, "application/json; charset=utf-8"},
       {"a relay form of 9 KB", "POST /desktop-login/ HTTP/1.1\r\nHost: HOST\r\nContent-Length: 9000\r\n\r\n", 413,
        "text/html; charset=utf-8"},
@@ -306,10 +311,18 @@ TEST_F(WebServerTest, RequestsAreRefusedOnTheirHeadBeforeAnyBody) {
       {"a foreign host before a large body",
        "POST /recordSecurityEvent HTTP/1.1\r\nHost: attacker.example\r\nContent-Length: 400000000\r\n\r\n", 421,
        "application/json; charset=utf-8"},
-      {"a chunked body", "POST /recordSecurityEvent HTTP/1.1\r\nHost: HOST\r\nTransfer-Encoding: chunked\r\n\r\n", 501, {}},
-      {"two lengths", "POST /recordSecurityEvent HTTP/1.1\r\nHost: HOST\r\nContent-Length: 5\r\nContent-Length: 6\r\n\r\n",
-       400, {}},
-      {"a length that is no number", "POST /recordSecurityEvent HTTP/1.1\r\nHost: HOST\r\nContent-Length: -1\r\n\r\n", 400, {}},
+      {"a chunked body",
+       "POST /recordSecurityEvent HTTP/1.1\r\nHost: HOST\r\nTransfer-Encoding: chunked\r\n\r\n",
+       501,
+       {}},
+      {"two lengths",
+       "POST /recordSecurityEvent HTTP/1.1\r\nHost: HOST\r\nContent-Length: 5\r\nContent-Length: 6\r\n\r\n",
+       400,
+       {}},
+      {"a length that is no number",
+       "POST /recordSecurityEvent HTTP/1.1\r\nHost: HOST\r\nContent-Length: -1\r\n\r\n",
+       400,
+       {}},
       {"no request line", "GARBAGE\r\n\r\n", 400, {}},
       {"another protocol", "GET / HTTP/2.0\r\nHost: HOST\r\n\r\n", 505, {}},
       {"a head of 20 KB", "GET / HTTP/1.1\r\nHost: HOST\r\nX-Pad: " + QByteArray(20 * 1024, 'a') + "\r\n\r\n", 431, {}},
@@ -345,10 +358,11 @@ TEST_F(WebServerTest, ConnectionsEndWhenAskedOrIdle) {
   } cases[] = {
       {"keep-alive, two pipelined requests", get + get, 2, false},
       {"Connection: close", "GET /nothing HTTP/1.1\r\nHost: " + host() + "\r\nConnection: close\r\n\r\n", 1, true},
-      {"close among other tokens", "GET /nothing HTTP/1.1\r\nHost: " + host() + "\r\nConnection: TE, Close\r\n\r\n", 1, true},
+      {"close among other tokens", "GET /nothing HTTP/1.1\r\nHost: " + host() + "\r\nConnection: TE, Close\r\n\r\n", 1,
+       true},
       {"HTTP/1.0", "GET /nothing HTTP/1.0\r\nHost: " + host() + "\r\n\r\n", 1, true},
-      {"a body, then the next request", "POST /nothing HTTP/1.1\r\nHost: " + host() + "\r\nContent-Length: 3\r\n\r\nabc" + get, 2,
-       false},
+      {"a body, then the next request",
+       "POST /nothing HTTP/1.1\r\nHost: " + host() + "\r\nContent-Length: 3\r\n\r\nabc" + get, 2, false},
       {"nothing sent", {}, 0, false},
       {"half a head", "GET /nothing HTTP/1.1\r\nHo", 0, false},
   };
@@ -429,7 +443,8 @@ TEST(WebServerRelayFormsTest, AFloodOfPagesKeepsAnotherAttemptsForm) {
     QTemporaryDir dir;
     EmbeddedServices services(dir.path(), {"dorv-test", "bucket", {}});
     const auto pageOf = [&](int port, const QString& state) {
-      return httpRequest("GET", QUrl(services.baseUrl() + "/desktop-login/?port=" + QString::number(port) + "&state=" + state));
+      return httpRequest(
+          "GET", QUrl(services.baseUrl() + "/desktop-login/?port=" + QString::number(port) + "&state=" + state));
     };
     const auto nonceOf = [](const QByteArray& html) {
       const auto m = QRegularExpression(R"re(name="form" value="([^"]+)")re").match(QString::fromUtf8(html));
@@ -442,7 +457,8 @@ TEST(WebServerRelayFormsTest, AFloodOfPagesKeepsAnotherAttemptsForm) {
     int refused = 0;
     QStringList floodForms;
     for (int i = 0; i < kFlood; ++i) {
-      const QString state = c.distinctAttempts ? QString("FloodFloodFlood-%1").arg(i, 4, 10, QChar('0')) : "FloodFloodFloodFlood";
+      const QString state =
+          c.distinctAttempts ? QString("FloodFloodFlood-%1").arg(i, 4, 10, QChar('0')) : "FloodFloodFloodFlood";
       const auto r = pageOf(40000, state);
       if (r.status == 503) {
         ++refused;

@@ -32,8 +32,13 @@ template <typename T>
 std::shared_ptr<Recorder<T>> record(const async::Stream<T>& stream) {
   auto r = std::make_shared<Recorder<T>>();
   std::weak_ptr<Recorder<T>> weak = r;
-  r->subscription = stream.listen([weak](const T& v) { if (auto s = weak.lock()) s->values.push_back(v); },
-                                  [weak](std::exception_ptr e) { if (auto s = weak.lock()) s->error = e; });
+  r->subscription = stream.listen(
+      [weak](const T& v) {
+        if (auto s = weak.lock()) s->values.push_back(v);
+      },
+      [weak](std::exception_ptr e) {
+        if (auto s = weak.lock()) s->error = e;
+      });
   return r;
 }
 

@@ -150,7 +150,8 @@ TEST_F(ConfirmWithoutFlickerTest, RefusedWriteRollsBack) {
 }
 
 TEST_F(ConfirmWithoutFlickerTest, ConfirmedDocumentBeyondALimitedResultIsLeftToTheWatch) {
-  serverWrite({Write::set(QStringLiteral("items/a"), {{"rank", 1}}), Write::set(QStringLiteral("items/b"), {{"rank", 2}})});
+  serverWrite(
+      {Write::set(QStringLiteral("items/a"), {{"rank", 1}}), Write::set(QStringLiteral("items/b"), {{"rank", 2}})});
   auto alice = makeClient(QStringLiteral("alice"));
   auto listener = record(alice->db->collection(QStringLiteral("items")).orderBy("rank").limit(2).snapshots());
   settle();

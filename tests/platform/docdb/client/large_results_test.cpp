@@ -65,7 +65,8 @@ TEST_F(LargeResultsTest, WritesMadeWhileALargeResultIsPreparedShowWithTheirMetad
   auto alice = makeClient(QStringLiteral("alice"));
   auto all = record(alice->db->collection(QStringLiteral("items")).orderBy(QStringLiteral("n")).snapshots(true));
   auto fromServer = [&] {
-    return std::any_of(all->values.begin(), all->values.end(), [](const QuerySnapshot& s) { return !s.metadata().isFromCache; });
+    return std::any_of(all->values.begin(), all->values.end(),
+                       [](const QuerySnapshot& s) { return !s.metadata().isFromCache; });
   };
   // A write on every turn until the server's answer is shown: they land while the answer is taken
   // in, while its documents are read and while it is sorted; their confirmations too.

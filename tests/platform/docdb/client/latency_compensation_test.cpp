@@ -40,7 +40,8 @@ TEST_F(LatencyCompensationTest, PendingTimestampsSortAfterRealOnesInLocalResults
   serverWrite({Write::set(QStringLiteral("items/old"), {{"at", Timestamp{1'000}}}),
                Write::set(QStringLiteral("items/future"), {{"at", Timestamp{4'000'000'000'000'000}}})});
   auto alice = makeClient(QStringLiteral("alice"));
-  auto listener = record(alice->db->collection(QStringLiteral("items")).orderBy("at", Direction::Descending).snapshots());
+  auto listener =
+      record(alice->db->collection(QStringLiteral("items")).orderBy("at", Direction::Descending).snapshots());
   settle();
   alice->transport->cutConnection();
   capture(alice->db->doc(QStringLiteral("items/new1")).set({{"at", Value::serverTimestamp()}}));
@@ -59,11 +60,12 @@ TEST_F(LatencyCompensationTest, TransformsApplyOnTopOfTheCachedValue) {
   auto listener = record(alice->db->doc(QStringLiteral("items/a")).snapshots());
   settle();
   alice->transport->cutConnection();
-  capture(alice->db->doc(QStringLiteral("items/a")).update({{"count", Value::increment(qint64(2))},
-                                                           {"ratio", Value::increment(0.25)},
-                                                           {"tags", Value::arrayUnion({"z", "x"})}}));
-  capture(alice->db->doc(QStringLiteral("items/a")).update({{"count", Value::increment(qint64(1))},
-                                                           {"tags", Value::arrayRemove({"y"})}}));
+  capture(alice->db->doc(QStringLiteral("items/a"))
+              .update({{"count", Value::increment(qint64(2))},
+                       {"ratio", Value::increment(0.25)},
+                       {"tags", Value::arrayUnion({"z", "x"})}}));
+  capture(alice->db->doc(QStringLiteral("items/a"))
+              .update({{"count", Value::increment(qint64(1))}, {"tags", Value::arrayRemove({"y"})}}));
   settle();
   const Map local = listener->last().data();
   EXPECT_EQ(local.value("count").toInt(), 8);

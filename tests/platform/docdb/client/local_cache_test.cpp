@@ -16,10 +16,13 @@ namespace {
 
 TEST(WriteCodecTest, RoundTripKeepsEveryKindOfWriteAndTransform) {
   QList<Write> writes;
-  writes << Write::set("a/1", {{"plain", 1}, {"at", Value::serverTimestamp()}, {"nested", Map{{"n", Value::increment(2.5)}}}});
-  writes << Write::setMerge("a/2", {{"gone", Value::deleteField()}, {"m", Map{{"tags", Value::arrayUnion({"x", Map{{"k", 1}}})}}}});
+  writes << Write::set("a/1",
+                       {{"plain", 1}, {"at", Value::serverTimestamp()}, {"nested", Map{{"n", Value::increment(2.5)}}}});
+  writes << Write::setMerge(
+      "a/2", {{"gone", Value::deleteField()}, {"m", Map{{"tags", Value::arrayUnion({"x", Map{{"k", 1}}})}}}});
   writes << Write::setMergeFields("a/3", {{"x", 1}, {"y", 2}}, {FieldPath::fromDotted("x")});
-  writes << Write::update("a/4", {{"count", Value::increment(qint64(3))}, {"odd.path", Value::arrayRemove({1, 2})}, {"m", Map{}}});
+  writes << Write::update(
+      "a/4", {{"count", Value::increment(qint64(3))}, {"odd.path", Value::arrayRemove({1, 2})}, {"m", Map{}}});
   writes << Write::remove("a/5");
   writes << Write::verify("a/6", Precondition{std::nullopt, Timestamp{42}});
   writes << Write::verify("a/7", Precondition{false, std::nullopt});
@@ -63,7 +66,9 @@ TEST(LocalCacheTest, KnownQueryReadsItsMembersAndWhatChangedSince) {
     for (int i = 0; i < 200; ++i)
       docs.push_back(CachedDocument{QStringLiteral("items/d%1").arg(i, 3, 10, QLatin1Char('0')),
                                     Document{QStringLiteral("items/d%1").arg(i, 3, 10, QLatin1Char('0')),
-                                             {{"group", i % 2}, {"n", i}}, Timestamp{1}, Timestamp{1}},
+                                             {{"group", i % 2}, {"n", i}},
+                                             Timestamp{1},
+                                             Timestamp{1}},
                                     Timestamp{10}});
     cache.putDocuments(docs);
     const CachedQueryResult unknown = cache.runQuery(query, {}, 0);
@@ -71,7 +76,8 @@ TEST(LocalCacheTest, KnownQueryReadsItsMembersAndWhatChangedSince) {
     EXPECT_EQ(cache.lastQueryRowsRead(), 3) << "an unknown query reads what it returns";
     cache.resetTarget(query.canonicalId(), {"items/d001", "items/d003", "items/d005"});
     // A document changed after the target was stored is found as well.
-    cache.putDocuments({CachedDocument{"items/d199", Document{"items/d199", {{"group", 1}, {"n", -1}}, {}, {}}, Timestamp{20}}});
+    cache.putDocuments(
+        {CachedDocument{"items/d199", Document{"items/d199", {{"group", 1}, {"n", -1}}, {}, {}}, Timestamp{20}}});
     // An older state never replaces a newer one.
     cache.putDocuments({CachedDocument{"items/d003", std::nullopt, Timestamp{5}}});
   }
@@ -138,7 +144,8 @@ TEST(LocalCacheTest, KnownQueryWithMembersGoneSinceStillFillsItsLimit) {
   const QString file = dir.filePath("cache.db");
   auto path = [](int i) { return QStringLiteral("items/d%1").arg(i, 2, 10, QLatin1Char('0')); };
   auto doc = [&](int i, int group, int n, qint64 version) {
-    return CachedDocument{path(i), Document{path(i), {{"group", group}, {"n", n}}, Timestamp{1}, Timestamp{1}}, Timestamp{version}};
+    return CachedDocument{path(i), Document{path(i), {{"group", group}, {"n", n}}, Timestamp{1}, Timestamp{1}},
+                          Timestamp{version}};
   };
   const Query base = Query::collection("items").where("group", "==", 0).orderBy("n");
   struct Case {
@@ -162,8 +169,8 @@ TEST(LocalCacheTest, KnownQueryWithMembersGoneSinceStillFillsItsLimit) {
     QStringList members;
     for (int i = 0; i < 20; i += 2) members << path(i);
     for (const Case& c : cases) cache.resetTarget(base.limit(c.limit).canonicalId(), members);
-    cache.putDocuments({CachedDocument{path(0), std::nullopt, Timestamp{20}}, CachedDocument{path(4), std::nullopt, Timestamp{20}},
-                        doc(2, 1, 2, 20), doc(21, 0, 7, 20)});
+    cache.putDocuments({CachedDocument{path(0), std::nullopt, Timestamp{20}},
+                        CachedDocument{path(4), std::nullopt, Timestamp{20}}, doc(2, 1, 2, 20), doc(21, 0, 7, 20)});
   }
   LocalCache reopened(file);
   for (const char* pass : {"members read from the file", "members kept in memory"}) {
@@ -231,8 +238,9 @@ TEST(LocalCacheTest, EachQueryFormReadsOnlyWhatItReturns) {
     // The query's own answer in memory, with the limit widened by the overlays.
     std::vector<Document> expected = Query(c.query).run(all);
     if (c.query.limitCount()) {
-      const Query widened = c.query.limitType() == LimitType::Last ? c.query.limitToLast(*c.query.limitCount() + c.overlays)
-                                                                   : c.query.limit(*c.query.limitCount() + c.overlays);
+      const Query widened = c.query.limitType() == LimitType::Last
+                                ? c.query.limitToLast(*c.query.limitCount() + c.overlays)
+                                : c.query.limit(*c.query.limitCount() + c.overlays);
       expected = widened.run(all);
     }
     EXPECT_EQ(pathsOf(r.documents), pathsOf(expected));
@@ -260,21 +268,24 @@ TEST(LocalCacheTest, AFileOfTheEarlierLayoutIsUpgradedInPlace) {
   const QString file = dir.filePath("cache.db");
   {
     sqlite::Database db(file);
-    db.exec("CREATE TABLE meta(key TEXT PRIMARY KEY, value INTEGER NOT NULL);"
-            "INSERT INTO meta(key, value) VALUES('seq', 2);"
-            "CREATE TABLE documents(path TEXT PRIMARY KEY, parent TEXT NOT NULL, collection_id TEXT NOT NULL,"
-            " exists_flag INTEGER NOT NULL, data BLOB, create_time INTEGER NOT NULL, update_time INTEGER NOT NULL,"
-            " version INTEGER NOT NULL, seq INTEGER NOT NULL);"
-            "CREATE TABLE batches(id INTEGER PRIMARY KEY AUTOINCREMENT, batch_key TEXT NOT NULL UNIQUE,"
-            " uid TEXT NOT NULL, local_time INTEGER NOT NULL, writes BLOB NOT NULL);");
+    db.exec(
+        "CREATE TABLE meta(key TEXT PRIMARY KEY, value INTEGER NOT NULL);"
+        "INSERT INTO meta(key, value) VALUES('seq', 2);"
+        "CREATE TABLE documents(path TEXT PRIMARY KEY, parent TEXT NOT NULL, collection_id TEXT NOT NULL,"
+        " exists_flag INTEGER NOT NULL, data BLOB, create_time INTEGER NOT NULL, update_time INTEGER NOT NULL,"
+        " version INTEGER NOT NULL, seq INTEGER NOT NULL);"
+        "CREATE TABLE batches(id INTEGER PRIMARY KEY AUTOINCREMENT, batch_key TEXT NOT NULL UNIQUE,"
+        " uid TEXT NOT NULL, local_time INTEGER NOT NULL, writes BLOB NOT NULL);");
     db.run("INSERT INTO documents VALUES('items/a', 'items', 'items', 1, ?, 1, 1, 10, 1)",
            {encodeFields(Map{{"n", 2}, {"tags", Array{"x"}}})});
-    db.run("INSERT INTO documents VALUES('items/b', 'items', 'items', 1, ?, 1, 1, 10, 2)", {encodeFields(Map{{"n", 1}})});
+    db.run("INSERT INTO documents VALUES('items/b', 'items', 'items', 1, ?, 1, 1, 10, 2)",
+           {encodeFields(Map{{"n", 1}})});
     db.run("INSERT INTO batches(batch_key, uid, local_time, writes) VALUES('k', 'u', 1, ?)",
            {encodeWrites({Write::remove("items/c")})});
   }
   LocalCache cache(file);
-  EXPECT_EQ(pathsOf(cache.runQuery(Query::collection("items").orderBy("n"), {}, 0).documents), (QStringList{"items/b", "items/a"}));
+  EXPECT_EQ(pathsOf(cache.runQuery(Query::collection("items").orderBy("n"), {}, 0).documents),
+            (QStringList{"items/b", "items/a"}));
   EXPECT_EQ(pathsOf(cache.runQuery(Query::collection("items").where("tags", "array-contains", "x"), {}, 0).documents),
             QStringList{"items/a"});
   ASSERT_EQ(cache.batches().size(), 1u) << "pending writes survive the upgrade";
@@ -291,16 +302,19 @@ TEST(LocalCacheTest, TargetMembersOfTheSecondLayoutAreCarriedOver) {
     std::vector<CachedDocument> docs;
     for (int i = 0; i < 20; ++i) {
       const QString path = QStringLiteral("items/d%1").arg(i, 3, 10, QLatin1Char('0'));
-      docs.push_back(CachedDocument{path, Document{path, {{"group", i % 2}, {"n", i}}, Timestamp{1}, Timestamp{1}}, Timestamp{10}});
+      docs.push_back(CachedDocument{path, Document{path, {{"group", i % 2}, {"n", i}}, Timestamp{1}, Timestamp{1}},
+                                    Timestamp{10}});
     }
     cache.putDocuments(docs);
     cache.resetTarget(query.canonicalId(), {});
   }
   {
     sqlite::Database db(file);
-    db.exec("DROP TABLE target_members;"
-            "CREATE TABLE target_documents(target_id TEXT NOT NULL, path TEXT NOT NULL, PRIMARY KEY(target_id, path)) WITHOUT ROWID;"
-            "UPDATE meta SET value = 2 WHERE key = 'schema';");
+    db.exec(
+        "DROP TABLE target_members;"
+        "CREATE TABLE target_documents(target_id TEXT NOT NULL, path TEXT NOT NULL, PRIMARY KEY(target_id, path)) "
+        "WITHOUT ROWID;"
+        "UPDATE meta SET value = 2 WHERE key = 'schema';");
     for (const char* member : {"items/d003", "items/d007", "items/d011"})
       db.run("INSERT INTO target_documents VALUES(?, ?)", {query.canonicalId(), QString::fromLatin1(member)});
   }

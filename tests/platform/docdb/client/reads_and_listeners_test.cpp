@@ -37,7 +37,8 @@ TEST_F(ReadsAndListenersTest, GetWithSource) {
       {"cache of a document cached as missing", true, "items/missing", Source::Cache, {}, false, true},
       {"cache of an uncached document", true, "items/unknown", Source::Cache, ErrorCode::Unavailable, false, false},
       {"offline default of a cached document", false, "items/present", Source::Default, {}, true, true},
-      {"offline default of an uncached document", false, "items/unknown", Source::Default, ErrorCode::Unavailable, false, false},
+      {"offline default of an uncached document", false, "items/unknown", Source::Default, ErrorCode::Unavailable,
+       false, false},
       {"offline default of a document cached as missing", false, "items/missing", Source::Default, {}, false, true},
       {"offline server", false, "items/present", Source::Server, ErrorCode::Unavailable, false, false},
   };
@@ -94,7 +95,7 @@ TEST_F(ReadsAndListenersTest, QueryGetFromServerThenFromCache) {
 TEST_F(ReadsAndListenersTest, QueryListenerGoesFromCacheToServerAndFromPendingToConfirmed) {
   serverWrite({Write::set(QStringLiteral("items/a"), {{"n", 1}}), Write::set(QStringLiteral("items/b"), {{"n", 2}})});
   auto alice = makeClient(QStringLiteral("alice"));
-  { // Once listened, the result is cached.
+  {  // Once listened, the result is cached.
     auto first = record(alice->db->collection(QStringLiteral("items")).orderBy("n").snapshots());
     settle();
     ASSERT_EQ(first->values.size(), 1u) << (first->error ? async::describeError(first->error).toStdString() : "");
@@ -265,7 +266,8 @@ namespace {
 TEST_F(ReadsAndListenersTest, CollectionGroupListenerSeesSubCollectionsOfEveryParent) {
   serverWrite({Write::set(QStringLiteral("items/a/notes/n1"), {{"rank", 2}})});
   auto alice = makeClient(QStringLiteral("alice"));
-  auto listener = record(alice->db->collectionGroup(QStringLiteral("notes")).orderBy("rank").limitToLast(2).snapshots());
+  auto listener =
+      record(alice->db->collectionGroup(QStringLiteral("notes")).orderBy("rank").limitToLast(2).snapshots());
   settle();
   ASSERT_EQ(listener->values.size(), 1u);
   capture(alice->db->doc(QStringLiteral("items/b/notes/n2")).set({{"rank", 3}}));

@@ -23,8 +23,11 @@ class AnswerLosingTransport final : public Transport {
   async::Task<QueryResponse> runQuery(const QString& idToken, const Query& query) override {
     return inner_.runQuery(idToken, query);
   }
-  async::Task<qint64> count(const QString& idToken, const Query& query) override { return inner_.count(idToken, query); }
-  async::Task<CommitResponse> commit(const QString& idToken, const QList<Write>& writes, const QString& batchKey) override {
+  async::Task<qint64> count(const QString& idToken, const Query& query) override {
+    return inner_.count(idToken, query);
+  }
+  async::Task<CommitResponse> commit(const QString& idToken, const QList<Write>& writes,
+                                     const QString& batchKey) override {
     ++commits_;
     CommitResponse response = co_await inner_.commit(idToken, writes, batchKey);
     if (toLose_ > 0) {
@@ -144,8 +147,9 @@ TEST_F(ReplayedBatchesTest, EqualBatchesOfDifferentKeysAreEachApplied) {
   auto second = capture(db_->engine().write({Write::setMerge("items/counter", {{"n", Value::increment(qint64(1))}})}));
   settle();
   EXPECT_TRUE(first->done && second->done);
-  auto unkeyed = capture(inner_.commit(QStringLiteral("token-alice"),
-                                       {Write::setMerge("items/counter", {{"n", Value::increment(qint64(1))}})}, QString()));
+  auto unkeyed =
+      capture(inner_.commit(QStringLiteral("token-alice"),
+                            {Write::setMerge("items/counter", {{"n", Value::increment(qint64(1))}})}, QString()));
   settle();
   EXPECT_TRUE(unkeyed->done);
   EXPECT_EQ(serverCount(), 3);

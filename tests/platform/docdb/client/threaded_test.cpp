@@ -83,7 +83,8 @@ TEST_F(ThreadedClientTest, AServerReadOnTheTurnTheDatabaseOpensIsAnsweredByTheSe
   EXPECT_EQ(read->value->data().value("n").toInt(), 1);
   ASSERT_TRUE(missing->value) << async::describeError(missing->error).toStdString();
   EXPECT_FALSE(missing->value->exists());
-  ASSERT_TRUE(processEventsUntil([&] { return !listener->values.empty() && !listener->last().metadata().isFromCache; }));
+  ASSERT_TRUE(
+      processEventsUntil([&] { return !listener->values.empty() && !listener->last().metadata().isFromCache; }));
 }
 
 }  // namespace

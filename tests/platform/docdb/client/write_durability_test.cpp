@@ -103,8 +103,8 @@ TEST(ClientWriteDurability, NoBatchIsAppliedTwiceOrLostAcrossSigkills) {
   qsizetype lost = 0;
   for (const QString& mark : std::as_const(acknowledged))
     if (!marks.contains(mark)) ++lost;
-  std::printf("%d kills, %lld batches committed, %lld acknowledged, %lld applied twice, %lld acknowledged lost\n", kKills,
-              qint64(marks.size()), qint64(acknowledged.size()), doubles, qint64(lost));
+  std::printf("%d kills, %lld batches committed, %lld acknowledged, %lld applied twice, %lld acknowledged lost\n",
+              kKills, qint64(marks.size()), qint64(acknowledged.size()), doubles, qint64(lost));
   EXPECT_EQ(doubles, 0) << "batches applied more than once";
   EXPECT_EQ(lost, 0) << "acknowledged batches missing";
   EXPECT_TRUE(marks.contains(QStringLiteral("r%1_drain").arg(kKills)));

@@ -77,13 +77,20 @@ QString dayLabel(const l10n::AppLocalizations& l, const QString& key) {
 
 QString weekdayLabel(const l10n::AppLocalizations& l, int weekday) {
   switch (weekday) {
-    case 1: return l.dayMonday();
-    case 2: return l.dayTuesday();
-    case 3: return l.dayWednesday();
-    case 4: return l.dayThursday();
-    case 5: return l.dayFriday();
-    case 6: return l.daySaturday();
-    default: return l.daySunday();
+    case 1:
+      return l.dayMonday();
+    case 2:
+      return l.dayTuesday();
+    case 3:
+      return l.dayWednesday();
+    case 4:
+      return l.dayThursday();
+    case 5:
+      return l.dayFriday();
+    case 6:
+      return l.daySaturday();
+    default:
+      return l.daySunday();
   }
 }
 
@@ -124,7 +131,8 @@ platform::async::Task<bool> chooseGallerySource(QWidget* context) {
   platform::ui::SheetOptions options;
   options.maxWidth = 640;
   options.backgroundOf = [](const QWidget* panel) { return core::AppColorsX::col(panel).card; };
-  platform::async::Task<std::optional<QVariant>> answering = awaitCompletion(platform::ui::showModalSheet(context, content, options));
+  platform::async::Task<std::optional<QVariant>> answering =
+      awaitCompletion(platform::ui::showModalSheet(context, content, options));
   const std::optional<QVariant> answer = co_await answering;
   co_return answer && answer->toBool();
 }
@@ -148,9 +156,7 @@ WallMapBox::WallMapBox(std::function<void()> onTap, std::function<void()> onClea
   showNothing();
 }
 
-void WallMapBox::setClearable(bool clearable) {
-  clearable_ = clearable;
-}
+void WallMapBox::setClearable(bool clearable) { clearable_ = clearable; }
 
 void WallMapBox::rebuild(QWidget* image) {
   delete box_;
@@ -184,8 +190,8 @@ void WallMapBox::rebuild(QWidget* image) {
       clear->setFont(core::materialIconFont(18));
       clear->setFixedSize(30, 30);
       clear->setCursor(Qt::PointingHandCursor);
-      clear->setStyleSheet(
-          QStringLiteral("QToolButton { color: white; background: rgba(0,0,0,120); border: none; border-radius: 15px; }"));
+      clear->setStyleSheet(QStringLiteral(
+          "QToolButton { color: white; background: rgba(0,0,0,120); border: none; border-radius: 15px; }"));
       core::onLanguageChange(clear, [clear] { clear->setToolTip(core::l10nOf(clear).removeMapImage()); });
       QObject::connect(clear, &QToolButton::clicked, this, [this] {
         if (onClear_) onClear_();
@@ -210,15 +216,15 @@ void WallMapBox::showUrl(const QString& url) {
 }
 
 QMap<QString, core::DorvTextField*> addOpeningHours(QVBoxLayout* column, const QMap<QString, QString>& hours) {
-  column->addWidget(core::sectionHeading(QStringLiteral("openingHoursHeading"),
-                                   [](const l10n::AppLocalizations& l) { return l.openingHours(); },
-                                   [](const l10n::AppLocalizations& l) { return l.openingHoursDescription(); }));
+  column->addWidget(core::sectionHeading(
+      QStringLiteral("openingHoursHeading"), [](const l10n::AppLocalizations& l) { return l.openingHours(); },
+      [](const l10n::AppLocalizations& l) { return l.openingHoursDescription(); }));
   QMap<QString, core::DorvTextField*> days;
   for (const QString& key : wallFormDayKeys()) {
     core::DorvTextField* day = nullptr;
-    column->addWidget(core::labelledField(&day, QStringLiteral("wallHours_") + key,
-                                    [key](const l10n::AppLocalizations& l) { return dayLabel(l, key); },
-                                    [](const l10n::AppLocalizations& l) { return l.example_hours(); }));
+    column->addWidget(core::labelledField(
+        &day, QStringLiteral("wallHours_") + key, [key](const l10n::AppLocalizations& l) { return dayLabel(l, key); },
+        [](const l10n::AppLocalizations& l) { return l.example_hours(); }));
     day->setText(hours.value(key));
     days.insert(key, day);
   }
@@ -256,7 +262,8 @@ void setSaveButtonState(core::GradientButton* button, bool saving, std::function
   button->setOnPressed(saving ? std::function<void()>() : std::move(save));
 }
 
-platform::async::Task<std::optional<QList<WallPhotoDraft>>> withPickedPhotos(QWidget* context, QList<WallPhotoDraft> photos) {
+platform::async::Task<std::optional<QList<WallPhotoDraft>>> withPickedPhotos(QWidget* context,
+                                                                             QList<WallPhotoDraft> photos) {
   const int allowed = photosStillAllowed(photos.size());
   if (allowed <= 0) co_return std::nullopt;
   platform::async::Task<QStringList> picking = pickWallPhotoFiles(context, allowed);

@@ -77,7 +77,8 @@ void setSaveButtonState(core::GradientButton* button, bool saving, std::function
 
 // The form's photos with as many picked files appended as the form still takes; none when nothing
 // was picked.
-platform::async::Task<std::optional<QList<WallPhotoDraft>>> withPickedPhotos(QWidget* context, QList<WallPhotoDraft> photos);
+platform::async::Task<std::optional<QList<WallPhotoDraft>>> withPickedPhotos(QWidget* context,
+                                                                             QList<WallPhotoDraft> photos);
 
 // The wall-map box of the create form: a 160 high placeholder inviting to add a map, or the
 // picked photo in its own ratio inside an accent outline with a close button that clears it.
