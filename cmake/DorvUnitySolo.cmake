@@ -22,24 +22,25 @@ set(DORV_UNITY_SOLO_SOURCES
   features/map/presentation/walls_map_screen.cpp      # retire
   # walls
   features/walls/domain/wall_entity.cpp                       # key (wall_repository.cpp)
-  features/walls/presentation/outdoor_widgets.cpp             # retire (google_place_link_sheet.cpp)
-  features/walls/presentation/wall_providers.cpp              # signedInUid (favorites.cpp)
-  features/walls/presentation/pages/wall_people_screens.cpp   # kBrandBlue (wall_detail_screen.cpp)
+  features/outdoor/presentation/widgets/outdoor_widgets.cpp             # retire (google_place_link_sheet.cpp)
+  features/walls/presentation/providers/wall_providers.cpp              # signedInUid (favorites.cpp)
+  features/walls/presentation/screens/wall_people_screens.cpp   # kBrandBlue (wall_detail_screen.cpp)
   # routes
   features/routes/backend/routes_triggers.cpp                 # kDay (routes_rules.cpp)
-  features/routes/data/ascent_repository.cpp                  # key (climbing_route.cpp)
-  features/routes/data/route_repository.cpp                   # key, signedInUid
+  features/ascents/data/ascent_repository_impl.cpp                  # key (climbing_route.cpp)
+  features/routes/data/route_repository_impl.cpp                   # key, signedInUid
   features/routes/domain/route_form.cpp                       # flag, optionalNumber (climbing_route.cpp)
-  features/routes/presentation/grade_frequency_chart.cpp      # kCountWidth, kTrackHeight
-  features/routes/presentation/internal/hold_editor_painters.cpp  # circle, withOpacity
-  features/routes/presentation/route_community_stats_card.cpp # roundHalfAway, kTrackHeight
-  features/routes/presentation/route_sends_providers.cpp      # databaseOf (route_providers.cpp)
+  features/ascents/presentation/widgets/grade_frequency_chart.cpp      # kCountWidth, kTrackHeight
+  features/routes/presentation/editor/hold_editor_painters.cpp  # circle, withOpacity
+  features/routes/presentation/widgets/route_community_stats_card.cpp # roundHalfAway, kTrackHeight
+  features/routes/presentation/providers/route_sends_providers.cpp      # databaseOf (route_providers.cpp)
+  features/routes/presentation/widgets/hold_overlay_painters.cpp  # withOpacity (hold_tool_bar.cpp)
   features/routes/presentation/widgets/landscape_hold_editor.cpp  # kPanel*, kCountPixels, kTitlePixels
   features/routes/presentation/widgets/route_fullscreen_photo_viewer.cpp  # kLookButtonSize
-  features/routes/presentation/pages/co_authors_editor.cpp    # kAddIcon (co_author_picker.cpp)
-  features/routes/presentation/pages/route_author_picker.cpp  # kAvatarRadius, kRowPad*
-  features/routes/presentation/pages/route_map_cards.cpp      # kAccent (route_detail_screen.cpp)
-  features/routes/presentation/pages/route_photo_pager.cpp    # kAccent
-  features/routes/presentation/pages/route_post_sheet.cpp     # withAlpha (route_form_parts.cpp)
-  features/routes/presentation/pages/route_qr_sheet.cpp       # kAccent, withAlpha
+  features/routes/presentation/widgets/co_authors_editor.cpp    # kAddIcon (co_author_picker.cpp)
+  features/routes/presentation/widgets/route_author_picker.cpp  # kAvatarRadius, kRowPad*
+  features/routes/presentation/widgets/route_map_cards.cpp      # kAccent (route_detail_screen.cpp)
+  features/routes/presentation/widgets/route_photo_pager.cpp    # kAccent
+  features/routes/presentation/share/route_post_sheet.cpp     # withAlpha (route_form_parts.cpp)
+  features/routes/presentation/share/route_qr_sheet.cpp       # kAccent, withAlpha
 )

@@ -11,8 +11,8 @@
 #include <cmath>
 
 #include "features/routes/domain/hold_focus.h"
-#include "features/routes/domain/hold_outline.h"
-#include "features/routes/presentation/holds/hold_overlay_painters.h"
+#include "features/holddetect/domain/hold_outline.h"
+#include "features/routes/presentation/widgets/hold_overlay_painters.h"
 #include "platform/device/network_image_loader.h"
 
 namespace {

@@ -8,7 +8,7 @@
 // Run: build/ci/bench/bench --benchmark_filter=RouteList
 #include <benchmark/benchmark.h>
 
-#include "features/walls/presentation/pages/route_list_pipeline.h"
+#include "features/walls/domain/route_list_pipeline.h"
 #include "l10n/app_localizations.h"
 #include "l10n/app_localizations_delegate.h"
 

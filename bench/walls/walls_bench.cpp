@@ -17,7 +17,7 @@
 #include "features/moderation/presentation/moderation_providers.h"
 #include "features/users/backend/users_backend.h"
 #include "features/walls/backend/walls_backend.h"
-#include "features/walls/presentation/wall_providers.h"
+#include "features/walls/presentation/providers/wall_providers.h"
 #include "platform/backend/backend_registry.h"
 #include "platform/backend/server_store.h"
 #include "platform/backend/transport/in_process_server.h"

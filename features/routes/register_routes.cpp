@@ -3,14 +3,14 @@
 #include "core/router/screen_registry.h"
 #include "features/routes/backend/routes_backend.h"
 #include "core/widgets/transitional_screens.h"
-#include "features/routes/presentation/pages/create_route_screen.h"
-#include "features/routes/presentation/pages/edit_route_screen.h"
-#include "features/routes/presentation/pages/route_detail_screen.h"
-#include "features/routes/presentation/pages/route_sends_screen.h"
-#include "features/routes/presentation/route_providers.h"
-#include "features/routes/presentation/route_upload_job.h"
+#include "features/routes/presentation/screens/create_route_screen.h"
+#include "features/routes/presentation/screens/edit_route_screen.h"
+#include "features/routes/presentation/screens/route_detail_screen.h"
+#include "features/routes/presentation/screens/route_sends_screen.h"
+#include "features/routes/presentation/providers/route_providers.h"
+#include "features/routes/presentation/providers/route_upload_job.h"
 #include "platform/state/consumer_widget.h"
-#include "features/routes/presentation/pages/short_link_resolver_screen.h"
+#include "features/routes/presentation/screens/short_link_resolver_screen.h"
 
 namespace dorv::routes {
 

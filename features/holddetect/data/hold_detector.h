@@ -6,7 +6,7 @@
 // the channel's "not implemented" error; callers only call it with an installed model.
 #pragma once
 
-#include "features/routes/domain/hold_outline.h"
+#include "features/holddetect/domain/hold_outline.h"
 #include "platform/async/task.h"
 
 #include <QByteArray>

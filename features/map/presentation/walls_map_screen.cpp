@@ -18,7 +18,7 @@
 #include "core/widgets/text_styles.h"
 #include "features/map/presentation/dorv_map.h"
 #include "features/map/presentation/pick_location_screen.h"
-#include "features/walls/presentation/wall_providers.h"
+#include "features/walls/presentation/providers/wall_providers.h"
 #include "l10n/app_localizations.h"
 #include "platform/router/router.h"
 #include "platform/state/provider_container.h"

@@ -26,7 +26,7 @@
 #include "core/widgets/climber_loader.h"
 #include "core/widgets/material_icon.h"
 #include "features/auth/presentation/auth_providers.h"
-#include "features/routes/presentation/holds/hold_colours.h"
+#include "features/routes/domain/hold_colours.h"
 #include "platform/router/pop_scope.h"
 #include "platform/router/router.h"
 

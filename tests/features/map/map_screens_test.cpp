@@ -21,7 +21,7 @@
 #include "features/map/presentation/pick_location_screen.h"
 #include "features/map/presentation/walls_map_screen.h"
 #include "features/map/register_map.h"
-#include "features/walls/presentation/wall_providers.h"
+#include "features/walls/presentation/providers/wall_providers.h"
 #include "l10n/app_localizations_delegate.h"
 #include "platform/docdb/write.h"
 #include "platform/state/provider_container.h"

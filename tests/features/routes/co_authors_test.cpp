@@ -1,9 +1,9 @@
 // The authors row of the route forms and its friends picker over the embedded backend: chips, the
 // add chip's limit, removal, whom the picker offers and finds, a refused person, a refusal check
 // that cannot be made (nobody added), and pictures of the sheet.
-#include "features/routes/presentation/pages/co_author_friends.h"
-#include "features/routes/presentation/pages/co_author_picker.h"
-#include "features/routes/presentation/pages/co_authors_editor.h"
+#include "features/routes/presentation/widgets/co_author_friends.h"
+#include "features/routes/presentation/widgets/co_author_picker.h"
+#include "features/routes/presentation/widgets/co_authors_editor.h"
 
 #include "core/localization/app_localizations_x.h"
 #include "core/providers/shared_preferences_provider.h"
@@ -12,7 +12,7 @@
 #include "features/auth/accounts_backend.h"
 #include "features/auth/presentation/auth_providers.h"
 #include "features/roles/register_roles.h"
-#include "features/routes/data/route_repository.h"
+#include "features/routes/domain/route_repository.h"
 #include "platform/async/completer.h"
 #include "platform/device/preferences_store.h"
 #include "platform/docdb/timestamp.h"

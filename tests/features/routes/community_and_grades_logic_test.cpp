@@ -4,10 +4,10 @@
 #include <gtest/gtest.h>
 
 #include "core/localization/app_localizations_x.h"
-#include "features/routes/presentation/grade_frequency_chart.h"
-#include "features/routes/presentation/pages/route_sends_screen.h"
-#include "features/routes/presentation/route_community_stats_card.h"
-#include "features/routes/presentation/tappable_grade.h"
+#include "features/ascents/presentation/widgets/grade_frequency_chart.h"
+#include "features/routes/presentation/screens/route_sends_screen.h"
+#include "features/routes/presentation/widgets/route_community_stats_card.h"
+#include "features/routes/presentation/widgets/tappable_grade.h"
 #include "l10n/app_localizations.h"
 #include "tests/support/scoped_language.h"
 

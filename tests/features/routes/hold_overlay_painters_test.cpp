@@ -1,8 +1,8 @@
-#include "features/routes/presentation/holds/hold_overlay_painters.h"
+#include "features/routes/presentation/widgets/hold_overlay_painters.h"
 
 #include "features/routes/domain/hold_marks.h"
-#include "features/routes/presentation/holds/hold_colours.h"
-#include "features/routes/presentation/internal/hold_editor_painters.h"
+#include "features/routes/domain/hold_colours.h"
+#include "features/routes/presentation/editor/hold_editor_painters.h"
 #include "platform/ui/zoom_pan_view.h"
 
 #include <gtest/gtest.h>

@@ -1,7 +1,7 @@
 // Each hold type names itself with its own catalogue text, in the language asked for.
 #include <gtest/gtest.h>
 
-#include "features/routes/presentation/hold_type_labels.h"
+#include "features/routes/presentation/widgets/hold_type_labels.h"
 #include "l10n/app_localizations.h"
 #include "l10n/app_localizations_delegate.h"
 

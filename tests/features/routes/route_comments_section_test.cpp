@@ -18,7 +18,7 @@
 #include "core/widgets/form_fields.h"
 #include "features/auth/accounts_backend.h"
 #include "features/auth/presentation/auth_providers.h"
-#include "features/routes/presentation/route_comments_section.h"
+#include "features/routes/presentation/widgets/route_comments_section.h"
 #include "l10n/app_localizations.h"
 #include "platform/docdb/timestamp.h"
 #include "platform/docdb/write.h"

@@ -6,7 +6,7 @@
 
 #include "core/utils/grade_levels.h"
 #include "features/routes/domain/route_form.h"
-#include "features/routes/presentation/pages/route_author_picker.h"
+#include "features/routes/presentation/widgets/route_author_picker.h"
 
 namespace dorv::routes {
 namespace {

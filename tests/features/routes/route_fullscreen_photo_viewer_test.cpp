@@ -1,6 +1,6 @@
 #include "features/routes/presentation/widgets/route_fullscreen_photo_viewer.h"
 
-#include "features/routes/presentation/internal/fs_overlay_button.h"
+#include "features/routes/presentation/widgets/fs_overlay_button.h"
 #include "features/routes/presentation/widgets/route_photo_with_overlay.h"
 #include "core/widgets/interaction.h"
 #include "platform/router/navigator.h"

@@ -17,7 +17,7 @@
 #include "features/auth/accounts_backend.h"
 #include "features/auth/presentation/auth_providers.h"
 #include "features/routes/domain/climbing_route.h"
-#include "features/routes/presentation/pages/route_detail_screen.h"
+#include "features/routes/presentation/screens/route_detail_screen.h"
 #include "platform/device/network_image_loader.h"
 #include "platform/device/preferences_store.h"
 #include "platform/docdb/write.h"

@@ -1,8 +1,8 @@
 // The route page's decisions without widgets: which list it swipes through, the swipe gesture
 // against a pager it drives, the height of the photo area, the photo index, the title threshold
 // and the two columns of wide windows.
-#include "features/routes/presentation/pages/route_detail_layout.h"
-#include "features/routes/presentation/pages/route_swipe_gesture.h"
+#include "features/routes/presentation/screens/route_detail_layout.h"
+#include "features/routes/presentation/screens/route_swipe_gesture.h"
 
 #include <gtest/gtest.h>
 

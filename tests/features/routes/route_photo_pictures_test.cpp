@@ -1,11 +1,11 @@
 // A wall photo with 40 holds of every type and size, in the full-screen viewer at zoom 1 and 4 in
 // both themes, and its focused thumbnail. DORV_ROUTE_PICTURES=1 writes the pictures to the test
 // output folder for a person to look at.
-#include "features/routes/presentation/holds/hold_colours.h"
+#include "features/routes/domain/hold_colours.h"
 #include "features/routes/presentation/widgets/focused_thumb.h"
 #include "features/routes/presentation/widgets/route_fullscreen_photo_viewer.h"
 #include "features/routes/presentation/widgets/route_photo_with_overlay.h"
-#include "features/routes/domain/hold_outline.h"
+#include "features/holddetect/domain/hold_outline.h"
 #include "core/theme/app_theme.h"
 #include "platform/router/navigator.h"
 #include "platform/router/transition_control.h"

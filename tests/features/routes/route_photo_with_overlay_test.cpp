@@ -1,7 +1,7 @@
 #include "features/routes/presentation/widgets/route_photo_with_overlay.h"
 
 #include "features/routes/domain/hold_focus.h"
-#include "features/routes/presentation/holds/hold_colours.h"
+#include "features/routes/domain/hold_colours.h"
 #include "tests/features/routes/route_photo_fixture.h"
 #include "tests/support/render.h"
 

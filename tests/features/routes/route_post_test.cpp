@@ -1,6 +1,6 @@
 // The shareable route picture: its words, and where every part goes in the three formats (a pure
 // function of the content), and that the preview draws the same picture scaled.
-#include "features/routes/presentation/pages/route_post.h"
+#include "features/routes/presentation/share/route_post.h"
 #include "dorv/test_paths.h"
 
 #include "l10n/app_localizations.h"

@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "features/routes/domain/attempts_counter.h"
-#include "features/routes/domain/route_sends.h"
+#include "features/ascents/domain/route_sends.h"
 
 namespace dorv::routes {
 namespace {

@@ -9,8 +9,8 @@
 
 #include "core/widgets/buttons.h"
 #include "features/auth/presentation/auth_providers.h"
-#include "features/walls/presentation/google_place_link_sheet.h"
-#include "features/walls/presentation/wall_providers.h"
+#include "features/walls/presentation/widgets/google_place_link_sheet.h"
+#include "features/walls/presentation/providers/wall_providers.h"
 #include "l10n/app_localizations_delegate.h"
 #include "platform/device/clipboard.h"
 #include "platform/docdb/error.h"

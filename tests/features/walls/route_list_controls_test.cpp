@@ -4,7 +4,7 @@
 
 #include <QPushButton>
 
-#include "features/walls/presentation/pages/route_list_controls.h"
+#include "features/walls/presentation/widgets/route_list_controls.h"
 #include "platform/ui/overlay_layer.h"
 #include "tests/platform/async/capture.h"
 

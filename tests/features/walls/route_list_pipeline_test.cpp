@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "core/moderation/content_shield.h"
-#include "features/walls/presentation/pages/route_list_pipeline.h"
+#include "features/walls/domain/route_list_pipeline.h"
 #include "l10n/app_localizations.h"
 #include "l10n/app_localizations_delegate.h"
 

@@ -6,7 +6,7 @@
 #include <QLineEdit>
 #include <QSignalSpy>
 
-#include "features/walls/presentation/pages/route_search_controller.h"
+#include "features/walls/presentation/widgets/route_search_controller.h"
 #include "platform/device/haptics.h"
 #include "platform/ui/scrollable.h"
 

@@ -9,7 +9,7 @@
 #include "core/utils/user_facing_exception.h"
 #include "features/walls/domain/wall_forms.h"
 #include "features/walls/domain/wall_info_rules.h"
-#include "features/walls/presentation/pages/wall_owner_section.h"
+#include "features/walls/presentation/widgets/wall_owner_section.h"
 #include "l10n/app_localizations.h"
 #include "l10n/app_localizations_delegate.h"
 #include "platform/async/errors.h"

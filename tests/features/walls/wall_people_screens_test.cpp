@@ -8,7 +8,7 @@
 #include "core/router/app_router.h"
 #include "features/auth/accounts_backend.h"
 #include "features/auth/presentation/auth_providers.h"
-#include "features/walls/presentation/pages/wall_people_screens.h"
+#include "features/walls/presentation/screens/wall_people_screens.h"
 #include "platform/docdb/write.h"
 #include "platform/router/router.h"
 #include "platform/state/provider_container.h"

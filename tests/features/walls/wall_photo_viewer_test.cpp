@@ -8,7 +8,7 @@
 
 #include "core/theme/app_theme.h"
 #include "core/widgets/network_images.h"
-#include "features/walls/presentation/pages/wall_photo_viewer_screen.h"
+#include "features/walls/presentation/screens/wall_photo_viewer_screen.h"
 #include "platform/async/completer.h"
 #include "tests/support/render.h"
 #include "tests/support/settle.h"

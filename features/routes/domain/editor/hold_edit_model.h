@@ -6,7 +6,7 @@
 #pragma once
 
 #include "features/routes/domain/climbing_route.h"
-#include "features/routes/domain/hold_outline.h"
+#include "features/holddetect/domain/hold_outline.h"
 
 #include <QList>
 #include <QPointF>

@@ -4,7 +4,7 @@
 // page, and the forms' bars have no module chip.
 #pragma once
 
-#include "features/routes/domain/hold_outline.h"
+#include "features/holddetect/domain/hold_outline.h"
 #include "platform/async/task.h"
 
 #include <QImage>

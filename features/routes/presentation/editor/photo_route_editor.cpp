@@ -1,6 +1,6 @@
 #include "features/routes/presentation/editor/photo_route_editor.h"
 
-#include "features/routes/presentation/crop/photo_crop_button.h"
+#include "features/routes/presentation/widgets/photo_crop_button.h"
 
 #include "core/io/image_io.h"
 #include "core/localization/app_localizations_x.h"
@@ -9,7 +9,7 @@
 #include "core/photo_look/photo_look_panel.h"
 #include "core/widgets/network_images.h"
 #include "features/routes/domain/overlapping_holds.h"
-#include "features/routes/presentation/holds/hold_overlay_painters.h"
+#include "features/routes/presentation/widgets/hold_overlay_painters.h"
 #include "l10n/app_localizations_delegate.h"
 #include "platform/device/haptics.h"
 #include "platform/router/pop_scope.h"

@@ -14,7 +14,7 @@
 #include "features/routes/domain/climbing_route.h"
 #include "features/routes/domain/editor/hold_edit_model.h"
 #include "features/routes/presentation/editor/photo_route_editor_controller.h"
-#include "features/routes/presentation/internal/hold_editor_painters.h"
+#include "features/routes/presentation/editor/hold_editor_painters.h"
 #include "platform/async/scheduler.h"
 #include "platform/async/task.h"
 #include "platform/state/consumer_widget.h"

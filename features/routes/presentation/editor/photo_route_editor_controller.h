@@ -6,7 +6,7 @@
 // handed on after the frame (see BuildScope), so that other controls are not rebuilt mid-frame.
 #pragma once
 
-#include "features/routes/domain/hold_outline.h"
+#include "features/holddetect/domain/hold_outline.h"
 #include "features/routes/presentation/editor/hold_detection.h"
 #include "platform/async/scheduler.h"
 #include "platform/async/task.h"

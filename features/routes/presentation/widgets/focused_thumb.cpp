@@ -2,7 +2,7 @@
 
 #include "core/widgets/network_images.h"
 #include "features/routes/domain/hold_focus.h"
-#include "features/routes/presentation/holds/hold_overlay_painters.h"
+#include "features/routes/presentation/widgets/hold_overlay_painters.h"
 
 #include <QPainter>
 

@@ -7,7 +7,7 @@
 #include "core/widgets/progress_indicator.h"
 #include "features/routes/domain/hold_marks.h"
 #include "features/routes/presentation/editor/hold_detection.h"
-#include "features/routes/presentation/hold_type_labels.h"
+#include "features/routes/presentation/widgets/hold_type_labels.h"
 #include "features/routes/presentation/widgets/route_names_provider.h"
 #include "platform/ui/animation_driver.h"
 #include "platform/ui/flow_layout.h"

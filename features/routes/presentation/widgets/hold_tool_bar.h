@@ -11,7 +11,7 @@
 
 #include "features/routes/domain/climbing_route.h"
 #include "features/routes/presentation/editor/photo_route_editor_controller.h"
-#include "features/routes/presentation/holds/hold_colours.h"
+#include "features/routes/domain/hold_colours.h"
 #include "platform/state/consumer_widget.h"
 
 #include <QColor>

@@ -11,7 +11,7 @@
 #include "core/theme/theme_change.h"
 #include "core/widgets/interaction.h"
 #include "core/widgets/network_images.h"
-#include "features/routes/presentation/internal/fs_overlay_button.h"
+#include "features/routes/presentation/widgets/fs_overlay_button.h"
 #include "features/routes/presentation/widgets/route_photo_with_overlay.h"
 #include "l10n/app_localizations_delegate.h"
 #include "platform/router/navigator.h"

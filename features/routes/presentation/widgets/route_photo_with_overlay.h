@@ -9,7 +9,7 @@
 
 #include "core/widgets/network_images.h"
 #include "features/routes/domain/climbing_route.h"
-#include "features/routes/presentation/holds/hold_overlay_painters.h"
+#include "features/routes/presentation/widgets/hold_overlay_painters.h"
 
 #include <QColor>
 #include <QPointer>

@@ -1,7 +1,7 @@
 #include "features/users/presentation/internal/profile_neighbours.h"
 
 #include "core/network/chaos_monkey.h"
-#include "features/routes/presentation/route_providers.h"
+#include "features/routes/domain/made_routes.h"
 #include "platform/docdb/client/database.h"
 
 namespace dorv::users::internal {

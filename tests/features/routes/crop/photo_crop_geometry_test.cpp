@@ -1,6 +1,6 @@
 // The crop rectangle, the hold mappings, the holds' bounds, one edge drag and the stage geometry.
 #include "features/routes/domain/photo_crop.h"
-#include "features/routes/presentation/crop/crop_painter.h"
+#include "features/routes/presentation/widgets/crop_painter.h"
 
 #include <QJsonDocument>
 

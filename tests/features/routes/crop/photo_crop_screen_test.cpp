@@ -1,9 +1,9 @@
 // The crop screen as a user meets it: opened on a navigator, dragged, left with and without a
 // change, and the crop button's one-at-a-time taps.
-#include "features/routes/presentation/crop/photo_crop_screen.h"
+#include "features/routes/presentation/screens/photo_crop_screen.h"
 
-#include "features/routes/presentation/crop/crop_painter.h"
-#include "features/routes/presentation/crop/photo_crop_button.h"
+#include "features/routes/presentation/widgets/crop_painter.h"
+#include "features/routes/presentation/widgets/photo_crop_button.h"
 #include "l10n/app_localizations.h"
 #include "l10n/app_localizations_delegate.h"
 #include "platform/async/completer.h"

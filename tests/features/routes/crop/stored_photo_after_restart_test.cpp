@@ -2,7 +2,7 @@
 // service and web server: the next run opens the same data folder, moved elsewhere, and its web
 // server listens on another port because the old one is taken. The stored URL still names the old
 // address; the photo must load, resolve, crop and delete by that URL all the same.
-#include "features/routes/presentation/crop/edit_photo_crops.h"
+#include "features/routes/presentation/screens/edit_photo_crops.h"
 
 #include "platform/device/directories.h"
 #include "platform/device/network_image_loader.h"

@@ -1,0 +1,154 @@
+#include "features/ascents/presentation/providers/ascent_provider.h"
+
+#include "core/data/wall_space.h"
+#include "core/network/chaos_monkey.h"
+#include "core/providers/outdoor_switch.h"
+#include "core/providers/shared_preferences_provider.h"
+#include "core/utils/merge_streams.h"
+#include "features/ascents/data/ascent_repository_impl.h"
+#include "features/ascents/domain/route_sends.h"
+#include "features/auth/presentation/auth_providers.h"
+#include "platform/device/preferences_store.h"
+#include "platform/docdb/client/database.h"
+
+namespace dorv::routes {
+
+using platform::async::Stream;
+using platform::async::Task;
+using platform::docdb::DocumentSnapshot;
+using platform::docdb::QuerySnapshot;
+using platform::state::Ref;
+
+namespace {
+
+std::optional<QString> signedInUid(Ref& ref) {
+  const std::optional<auth::AppUser> user = ref.watch(auth::currentUserProvider);
+  if (!user) return std::nullopt;
+  return user->uid;
+}
+
+platform::docdb::Database& databaseOf(Ref& ref) {
+  auth::AccountsBackend* backend = ref.watch(auth::accountsBackendProvider);
+  if (!backend || !backend->db) throw std::logic_error("the document database is not available");
+  return *backend->db;
+}
+
+}  // namespace
+
+namespace {
+
+// A stream that never speaks: what a signed-in climber's view shows while nobody is signed in.
+template <typename T>
+Stream<T> silentStream() {
+  return Stream<T>::create([](platform::async::Sink<T>) { return typename Stream<T>::Cleanup([] {}); });
+}
+
+}  // namespace
+
+const platform::state::Provider<std::shared_ptr<AscentRepository>> ascentRepositoryProvider([](Ref& ref) {
+  return std::shared_ptr<AscentRepository>(
+      std::make_shared<AscentRepositoryImpl>(databaseOf(ref), core::WallSpacePaths::stats()));
+});
+
+const platform::state::Provider<std::shared_ptr<AscentRepository>> outdoorAscentRepositoryProvider([](Ref& ref) {
+  return std::shared_ptr<AscentRepository>(
+      std::make_shared<AscentRepositoryImpl>(databaseOf(ref), QStringLiteral("outdoorStats")));
+});
+
+const platform::state::StreamProvider<std::optional<RouteStat>>::family<QString> routeStatProvider =
+    platform::state::StreamProvider<std::optional<RouteStat>>::family<QString>::autoDispose(
+        [](Ref& ref, const QString& routeId) {
+          const std::optional<QString> uid = signedInUid(ref);
+          if (!uid) return silentStream<std::optional<RouteStat>>();
+          return ref.watch(ascentRepositoryProvider)->watchStat(*uid, routeId);
+        });
+
+const platform::state::StreamProvider<QList<RouteStat>> userSendsProvider([](Ref& ref) {
+  const std::optional<QString> uid = signedInUid(ref);
+  if (!uid) return silentStream<QList<RouteStat>>();
+  Stream<QList<RouteStat>> sends = ref.watch(ascentRepositoryProvider)->watchUserSends(*uid);
+  if (ref.watch(core::outdoorAllowedProvider))
+    sends = core::mergeListStreams(sends, ref.watch(outdoorAscentRepositoryProvider)->watchUserSends(*uid))
+                .map([](const QList<RouteStat>& both) { return sortSendsNewestFirst(both); });
+  return sends;
+});
+
+const platform::state::FutureProvider<qint64>::family<QString> userSendCountProvider =
+    platform::state::FutureProvider<qint64>::family<QString>::autoDispose(
+        [](Ref& ref, const QString& uid) { return ref.watch(ascentRepositoryProvider)->countUserSends(uid); });
+
+const platform::state::StreamProvider<QList<RouteStat>>::family<QString> wallSendsProvider([](Ref& ref,
+                                                                                              const QString& wallId) {
+  return ref.watch(ascentRepositoryProvider)->watchWallSends(wallId);
+});
+
+const platform::state::StreamProvider<QList<RouteStat>> userRouteStatsProvider([](Ref& ref) {
+  const std::optional<QString> uid = signedInUid(ref);
+  if (!uid) return silentStream<QList<RouteStat>>();
+  Stream<QList<RouteStat>> stats = ref.watch(ascentRepositoryProvider)->watchUserStats(*uid);
+  if (ref.watch(core::outdoorAllowedProvider))
+    stats = core::mergeListStreams(stats, ref.watch(outdoorAscentRepositoryProvider)->watchUserStats(*uid));
+  return stats;
+});
+
+Stream<QList<platform::docdb::Map>> personStatMaps(platform::docdb::Database& db, const QString& uid,
+                                                   bool outdoorAllowed, ClimbScope scope, bool sendsOnly) {
+  using Maps = QList<platform::docdb::Map>;
+  platform::docdb::Database* database = &db;
+  const auto side = [database, uid, sendsOnly](const QString& collection) {
+    platform::docdb::QueryReference query =
+        database->collection(collection)
+            .where(QStringLiteral("uid"), QStringLiteral("=="), platform::docdb::Value(uid));
+    if (sendsOnly) query = query.where(QStringLiteral("sent"), QStringLiteral("=="), platform::docdb::Value(true));
+    return core::ChaosMonkey::instance().guardStream<Maps>([query] {
+      return query.snapshots().map([](const QuerySnapshot& snapshot) {
+        Maps maps;
+        maps.reserve(snapshot.docs().size());
+        for (const DocumentSnapshot& doc : snapshot.docs()) maps.append(doc.data());
+        return maps;
+      });
+    });
+  };
+  // With outdoor climbing switched off a stored outdoor scope means nothing: the indoor records show.
+  if (!outdoorAllowed) return side(core::WallSpacePaths::stats());
+  Stream<Maps> indoor = scope == ClimbScope::outdoor ? Stream<Maps>::value({}) : side(core::WallSpacePaths::stats());
+  if (scope == ClimbScope::indoor) return indoor;
+  return core::mergeListStreams(indoor, side(QStringLiteral("outdoorStats")));
+}
+
+const platform::state::StreamProvider<QList<platform::docdb::Map>>::family<std::pair<QString, bool>>
+    personStatMapsProvider =
+        platform::state::StreamProvider<QList<platform::docdb::Map>>::family<std::pair<QString, bool>>::autoDispose(
+            [](Ref& ref, const std::pair<QString, bool>& key) {
+              const bool outdoor = ref.watch(core::outdoorAllowedProvider);
+              const ClimbScope scope = ref.watch(effectiveClimbScopeProvider);
+              if (key.first.isEmpty()) return Stream<QList<platform::docdb::Map>>::value({});
+              return personStatMaps(databaseOf(ref), key.first, outdoor, scope, key.second);
+            });
+
+const platform::state::FutureProvider<int> outdoorRepairProvider([](Ref&) -> Task<int> {
+  return []() -> Task<int> { co_return 0; }();
+});
+
+ClimbScope ClimbScopeNotifier::build(Ref& ref) {
+  preferences_ = ref.watch(core::sharedPreferencesProvider);
+  if (!preferences_) return ClimbScope::all;
+  try {
+    return climbScopeFromName(preferences_->getString(kPreferenceKey).value_or(QString()));
+  } catch (...) {
+    return ClimbScope::all;
+  }
+}
+
+void ClimbScopeNotifier::set(ClimbScope scope) {
+  setState(scope);
+  if (preferences_) platform::async::detach(preferences_->setString(kPreferenceKey, climbScopeName(scope)));
+}
+
+const platform::state::NotifierProvider<ClimbScopeNotifier> climbScopeProvider;
+
+const platform::state::Provider<ClimbScope> effectiveClimbScopeProvider([](Ref& ref) {
+  return ref.watch(core::outdoorAllowedProvider) ? ref.watch(climbScopeProvider) : ClimbScope::all;
+});
+
+}  // namespace dorv::routes

@@ -1,0 +1,110 @@
+#include "features/routes/presentation/providers/route_providers.h"
+
+#include <QHash>
+#include <QWidget>
+
+#include <algorithm>
+#include <vector>
+
+#include "core/data/wall_space.h"
+#include "core/network/chaos_monkey.h"
+#include "core/network/write_soon.h"
+#include "core/providers/admin_provider.h"
+#include "core/providers/outdoor_switch.h"
+#include "core/providers/shared_preferences_provider.h"
+#include "core/utils/merge_streams.h"
+#include "core/utils/time_ago.h"
+#include "features/auth/presentation/auth_providers.h"
+#include "features/routes/data/route_repository_impl.h"
+#include "features/moderation/presentation/moderation_providers.h"
+#include "platform/device/preferences_store.h"
+#include "platform/docdb/client/database.h"
+#include "platform/state/provider_container.h"
+#include "platform/state/provider_scope.h"
+
+namespace dorv::routes {
+
+using platform::async::Stream;
+using platform::async::Task;
+using platform::docdb::DocumentSnapshot;
+using platform::docdb::QuerySnapshot;
+using platform::state::Ref;
+
+namespace {
+
+std::optional<QString> signedInUid(Ref& ref) {
+  const std::optional<auth::AppUser> user = ref.watch(auth::currentUserProvider);
+  if (!user) return std::nullopt;
+  return user->uid;
+}
+
+platform::docdb::Database& databaseOf(Ref& ref) {
+  auth::AccountsBackend* backend = ref.watch(auth::accountsBackendProvider);
+  if (!backend || !backend->db) throw std::logic_error("the document database is not available");
+  return *backend->db;
+}
+
+}  // namespace
+
+const platform::state::Provider<std::shared_ptr<RouteRepository>> routeRepositoryProvider([](Ref& ref) {
+  auth::AccountsBackend* backend = ref.watch(auth::accountsBackendProvider);
+  return std::shared_ptr<RouteRepository>(
+      std::make_shared<RouteRepositoryImpl>(databaseOf(ref), backend->auth, backend->storage));
+});
+
+const platform::state::FutureProvider<bool> canCreateRouteProvider([](Ref& ref) -> Task<bool> {
+  const std::optional<QString> uid = signedInUid(ref);
+  if (!uid) return []() -> Task<bool> { co_return false; }();
+  return ref.watch(routeRepositoryProvider)->canCreateRoute(*uid);
+});
+
+const platform::state::StreamProvider<QList<ClimbingRoute>>::family<QString> wallRoutesProvider(
+    [](Ref& ref, const QString& wallId) {
+      const std::optional<QString> viewer = signedInUid(ref);
+      const bool adminMode = ref.watch(core::adminModeEffectiveProvider);
+      const core::ContentShield shield = ref.watch(moderation::contentShieldProvider);
+      return ref.watch(routeRepositoryProvider)->watchByWall(wallId).map([=](const QList<ClimbingRoute>& routes) {
+        QList<ClimbingRoute> shown;
+        for (const ClimbingRoute& r : routes) {
+          if (!core::isVisibleTo(r.creatorId, r.hidden, adminMode, viewer)) continue;
+          if (shield.hidesRoute(r.creatorId, r.id, wallId, r.coAuthorIds)) continue;
+          shown.append(r);
+        }
+        return shown;
+      });
+    });
+
+const platform::state::StreamProvider<bool>::family<QPair<QString, QString>> routeClimbedProvider =
+    platform::state::StreamProvider<bool>::family<QPair<QString, QString>>::autoDispose(
+        [](Ref& ref, const QPair<QString, QString>& key) {
+          return ref.watch(routeRepositoryProvider)->watchClimbed(key.second, key.first);
+        });
+
+const platform::state::FutureProvider<std::optional<ClimbingRoute>>::family<QPair<QString, QString>> routeByIdProvider =
+    platform::state::FutureProvider<std::optional<ClimbingRoute>>::family<QPair<QString, QString>>::autoDispose(
+        [](Ref& ref, const QPair<QString, QString>& key) {
+          return ref.watch(routeRepositoryProvider)->getById(key.first, key.second);
+        });
+
+void RouteOrderNotifier::set(std::optional<RouteOrder> order) {
+  if (order == order_) return;
+  order_ = order;
+  setState(std::move(order));
+}
+
+const platform::state::NotifierProvider<RouteOrderNotifier> routeOrderProvider;
+
+void publishRouteOrder(QWidget* context, const QList<QPair<QString, QString>>& routeAndWallIds) {
+  platform::state::ProviderContainer* container = platform::state::ProviderScope::containerOf(context);
+  if (!container) return;
+  RouteOrder order;
+  order.wallIds = QStringList();
+  for (const auto& [routeId, wallId] : routeAndWallIds) {
+    if (routeId.trimmed().isEmpty() || wallId.trimmed().isEmpty()) continue;
+    order.routeIds.append(routeId);
+    order.wallIds->append(wallId);
+  }
+  container->notifier(routeOrderProvider).set(order);
+}
+
+}  // namespace dorv::routes

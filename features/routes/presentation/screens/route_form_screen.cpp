@@ -1,0 +1,804 @@
+#include "features/routes/presentation/screens/route_form_screen.h"
+
+#include <QEvent>
+#include <QFileInfo>
+#include <QHBoxLayout>
+#include <algorithm>
+#include <QLabel>
+#include <QPlainTextEdit>
+#include <QVBoxLayout>
+
+#include "core/io/image_io.h"
+#include "core/localization/app_localizations_x.h"
+#include "core/localization/language_change.h"
+#include "core/theme/app_colors.h"
+#include "core/theme/theme_change.h"
+#include "core/utils/grade_levels.h"
+#include "core/widgets/buttons.h"
+#include "core/widgets/confirm_dialogs.h"
+#include "core/widgets/dorv_card.h"
+#include "core/widgets/form_buttons.h"
+#include "core/widgets/form_fields.h"
+#include "core/widgets/form_page.h"
+#include "core/widgets/material_icon.h"
+#include "core/widgets/text_styles.h"
+#include "features/routes/presentation/editor/hold_detection.h"
+#include "features/routes/presentation/editor/photo_route_editor.h"
+#include "features/routes/presentation/editor/photo_route_editor_controller.h"
+#include "features/routes/presentation/widgets/co_authors_editor.h"
+#include "features/routes/presentation/widgets/route_map_cards.h"
+#include "features/routes/presentation/widgets/hold_tool_bar.h"
+#include "features/routes/presentation/widgets/landscape_hold_editor.h"
+#include "features/routes/presentation/widgets/random_name_button.h"
+#include "features/routes/presentation/widgets/sticky_hold_tools.h"
+#include "features/outdoor/presentation/widgets/outdoor_widgets.h"
+#include "platform/async/worker.h"
+#include "platform/device/image_picker.h"
+#include "features/walls/presentation/providers/wall_providers.h"
+#include "l10n/app_localizations.h"
+#include "platform/ui/scroll_view.h"
+
+namespace dorv::routes {
+
+using platform::async::Task;
+
+namespace {
+
+constexpr int kBarActionGap = 8;
+
+// The hold editor marks with the form's tool.
+void markWith(PhotoRouteEditor::Params& params, const HoldToolChoice& tool) {
+  params.holdType = tool.type;
+  params.holdSize = tool.editorSize();
+  params.marking = tool.marking();
+  params.lasso = tool.lasso;
+}
+
+}  // namespace
+
+RouteFormScreen::RouteFormScreen(Setup setup, QWidget* parent)
+    : ConsumerWidget(parent), wallId_(setup.wallId), setup_(std::move(setup)) {
+  setObjectName(setup_.objectName);
+  tools_.type = setup_.firstHoldType;
+  controller_ = new PhotoRouteEditorController(this);
+  controller_->onOpenLandscape = [this, alive = lifetime_.token()] {
+    if (alive) platform::async::detach(openLandscape());
+  };
+  frame_ = new core::FormPageFrame(setup_.title, QStringLiteral("routeForm"), QMargins(20, 8, 20, 80));
+  // The bar deletes its actions whenever it is given new ones: it is given this one box once, and
+  // the module chip in it stays while only the actions after it are made again.
+  barActions_ = new QWidget;
+  barActions_->setObjectName(QStringLiteral("routeFormBarActions"));
+  auto* barRow = new QHBoxLayout(barActions_);
+  barRow->setContentsMargins(0, 0, 0, 0);
+  barRow->setSpacing(kBarActionGap);
+  if (const auto& makeChip = HoldDetection::current().makeModuleChip) {
+    moduleChip_ = makeChip();
+    barRow->addWidget(moduleChip_, 0, Qt::AlignVCenter);
+  }
+  frame_->bar()->setActions({barActions_});
+  QVBoxLayout* column = frame_->column();
+  const platform::async::AliveToken alive = lifetime_.token();
+
+  for (Section section : setup_.order) {
+    switch (section) {
+      case Section::photos:
+        photos_ = new SectionSlot(QStringLiteral("routePhotosSection"));
+        column->addWidget(photos_);
+        break;
+      case Section::name: {
+        nameField_ = core::labelledField(
+            &name_, QStringLiteral("routeNameInput"), [](const l10n::AppLocalizations& l) { return l.routeName(); },
+            [](const l10n::AppLocalizations& l) { return l.routeNameHint(); });
+        connect(name_, &QLineEdit::textChanged, this, [this] {
+          nameField_->setErrorText(std::nullopt);
+          setError(std::nullopt);
+        });
+        // The random name sits inside the field's end; the text stops short of it.
+        randomName_ = new RandomNameButton(
+            name_,
+            [this, alive] {
+              if (alive) setError(std::nullopt);
+            },
+            name_);
+        randomName_->setObjectName(QStringLiteral("routeRandomName"));
+        name_->setTextMargins(0, 0, RandomNameButton::kSide, 0);
+        name_->installEventFilter(this);
+        column->addWidget(nameField_);
+        break;
+      }
+      case Section::sector:
+        sectorSlot_ = new SectionSlot(QStringLiteral("routeSectorSection"));
+        sectorSlot_->setVisible(false);
+        column->addWidget(sectorSlot_);
+        break;
+      case Section::grade:
+        gradeSlot_ = new SectionSlot(QStringLiteral("routeGradeSlot"));
+        column->addWidget(gradeSlot_);
+        break;
+      case Section::description:
+        column->addWidget(core::labelledArea(
+            &description_, QStringLiteral("routeDescriptionInput"),
+            [](const l10n::AppLocalizations& l) { return l.routeDescription(); },
+            [](const l10n::AppLocalizations& l) { return l.routeDescriptionHint(); }, 3));
+        break;
+      case Section::coAuthors:
+        coAuthorsSlot_ = new SectionSlot(QStringLiteral("routeCoAuthorsSection"));
+        column->addWidget(coAuthorsSlot_);
+        break;
+      case Section::tags:
+        tagsSlot_ = new SectionSlot(QStringLiteral("routeTagsSlot"));
+        column->addWidget(tagsSlot_);
+        break;
+      case Section::rules:
+        rulesSlot_ = new SectionSlot(QStringLiteral("routeRulesSlot"));
+        column->addWidget(rulesSlot_);
+        break;
+      case Section::date:
+        dateSlot_ = new SectionSlot(QStringLiteral("routeDateSection"));
+        column->addWidget(dateSlot_);
+        break;
+      case Section::map:
+        mapSlot_ = new SectionSlot(QStringLiteral("routeMapSlot"));
+        column->addWidget(mapSlot_);
+        break;
+      case Section::visibility:
+        visibilitySlot_ = new SectionSlot(QStringLiteral("routeVisibilitySlot"));
+        column->addWidget(visibilitySlot_);
+        break;
+      case Section::extras:
+        extrasSlot_ = new SectionSlot(QStringLiteral("routeActionsSlot"));
+        column->addWidget(extrasSlot_);
+        break;
+      case Section::save: {
+        save_ = new core::GradientButton(QString());
+        save_->setObjectName(QStringLiteral("routeSaveButton"));
+        save_->setIconName(QStringLiteral("check"));
+        save_->setMetrics(56, 16, 16, 22, 8);
+        core::bindText(save_, setup_.saveLabel);
+        column->addSpacing(8);
+        column->addWidget(save_);
+        errorLine_ = core::themedLabel(13, QFont::DemiBold, &core::AppColors::text);
+        errorLine_->setObjectName(QStringLiteral("routeErrorLine"));
+        errorLine_->setWordWrap(true);
+        core::onThemeChange(errorLine_, [this] {
+          QPalette pal = errorLine_->palette();
+          pal.setColor(QPalette::WindowText, QColor::fromRgba(core::kErrorRed));
+          errorLine_->setPalette(pal);
+        });
+        errorLine_->hide();
+        column->addWidget(errorLine_);
+        break;
+      }
+    }
+  }
+  guard_ = new core::LeaveGuard(
+      frame_, [this] { return isDirty(); }, [this] { return save(); });
+  auto* root = new QVBoxLayout(this);
+  root->setContentsMargins(0, 0, 0, 0);
+  root->addWidget(guard_);
+  setSaving(false);
+}
+
+RouteFormScreen::~RouteFormScreen() { lifetime_.end(); }
+
+bool RouteFormScreen::eventFilter(QObject* watched, QEvent* event) {
+  if (watched == name_ && randomName_ && (event->type() == QEvent::Resize || event->type() == QEvent::Show)) {
+    const QSize side = randomName_->sizeHint();
+    randomName_->setGeometry(name_->width() - side.width() - 6, (name_->height() - side.height()) / 2, side.width(),
+                             side.height());
+  }
+  return ConsumerWidget::eventFilter(watched, event);
+}
+
+void RouteFormScreen::rebuildAll() {
+  rebuildPhotos();
+  rebuildGrade();
+  rebuildTags();
+  rebuildRules();
+  rebuildDate();
+  rebuildSector();
+  rebuildMap();
+  rebuildVisibility();
+  rebuildExtras();
+  rebuildCoAuthors();
+  rebuildBarActions();
+}
+
+void RouteFormScreen::refresh(platform::state::WidgetRef& ref) {
+  if (!ref.container()) return;
+  const auto wall = ref.watch(walls::wallByIdProvider(wallId_));
+  wallKnown_ = wall.hasValue() && !wall.isLoading();
+  wall_.reset();
+  if (wallKnown_ && wall.valueOrNull() && wall.valueOrNull()->has_value()) wall_ = **wall.valueOrNull();
+  const QList<walls::WallSector> sectors = wall_ ? wall_->sectors : QList<walls::WallSector>();
+  const bool sectorsChanged = !sectorsShown_ || sectors.size() != shownSectors_.size() ||
+                              !std::equal(sectors.cbegin(), sectors.cend(), shownSectors_.cbegin(),
+                                          [](const walls::WallSector& a, const walls::WallSector& b) {
+                                            return a.id == b.id && a.name == b.name;
+                                          });
+  std::optional<QString> map = wall_ ? wall_->mapImageUrl : std::nullopt;
+  if (map && map->isEmpty()) map.reset();
+  const bool wallHidden = wall_ && wall_->hidden;
+  refreshMore(ref);
+  if (sectorsChanged) {
+    shownSectors_ = sectors;
+    sectorsShown_ = true;
+    rebuildSector();
+  }
+  if (!mapShown_ || map != shownMapUrl_) {
+    shownMapUrl_ = map;
+    mapShown_ = true;
+    rebuildMap();
+  }
+  if (wallHidden != wallHiddenShown_) {
+    wallHiddenShown_ = wallHidden;
+    rebuildVisibility();
+    rebuildExtras();
+  }
+}
+
+// --- photos -------------------------------------------------------------------------------------
+
+std::optional<QString> RouteFormScreen::photoFileAt(int index) const {
+  const int stored = existingUrls_.size();
+  if (index < stored || index - stored >= newPhotos_.size()) return std::nullopt;
+  return newPhotos_[index - stored];
+}
+
+std::optional<QString> RouteFormScreen::photoUrlAt(int index) const {
+  if (index < 0 || index >= existingUrls_.size()) return std::nullopt;
+  return existingUrls_[index];
+}
+
+QString RouteFormScreen::currentPhotoKey() const {
+  if (const std::optional<QString> url = photoUrlAt(photoIndex_)) return QStringLiteral("url:") + *url;
+  if (const std::optional<QString> file = photoFileAt(photoIndex_)) return QStringLiteral("file:") + *file;
+  return {};
+}
+
+QList<RoutePoint> RouteFormScreen::currentPoints() const {
+  QList<RoutePoint> out;
+  for (const RoutePoint& p : points_)
+    if (p.photoIndex == photoIndex_) out.append(p);
+  return out;
+}
+
+void RouteFormScreen::applyPointsForCurrentPhoto(const QList<RoutePoint>& points) {
+  points_ = pointsReplacingPhoto(points_, photoIndex_, points);
+  refreshEditorParams();
+  rebuildBarActions();
+}
+
+void RouteFormScreen::setPhotoIndex(int index) {
+  if (index < 0 || index >= totalPhotos() || index == photoIndex_) return;
+  photoIndex_ = index;
+  rebuildPhotos();
+}
+
+Task<void> RouteFormScreen::pickPhoto() {
+  if (totalPhotos() >= kMaxPhotos) co_return;
+  const platform::async::AliveToken alive = lifetime_.token();
+  Task<std::optional<platform::device::PickedImage>> picking = pickRoutePhoto(this);
+  const std::optional<platform::device::PickedImage> picked = co_await picking;
+  if (!alive || !picked) co_return;
+  addPhotoFile(picked->path, picked->name);
+}
+
+void RouteFormScreen::addPhotoFile(const QString& path, const QString& name) {
+  if (totalPhotos() >= kMaxPhotos) return;
+  newPhotos_.append(path);
+  if (!name.isEmpty()) newPhotoNames_.insert(path, name);
+  if (pickedPhotoBecomesCurrent()) photoIndex_ = totalPhotos() - 1;
+  rebuildPhotos();
+}
+
+Task<bool> RouteFormScreen::newPhotosReadable() {
+  const platform::async::AliveToken alive = lifetime_.token();
+  QStringList named;
+  for (const QString& path : newPhotos_) named.append(newPhotoNames_.value(path, QFileInfo(path).fileName()));
+  auto work = [paths = newPhotos_, named] {
+    QStringList unreadable;
+    for (qsizetype i = 0; i < paths.size(); ++i)
+      if (platform::device::readPhotoFile(paths.at(i)).isNull()) unreadable.append(named.at(i));
+    return unreadable;
+  };
+  Task<QStringList> reading = platform::async::runOnWorker(std::move(work));
+  const QStringList unreadable = co_await reading;
+  if (!alive) co_return false;
+  if (unreadable.isEmpty()) co_return true;
+  setError(core::unreadablePhotosText(core::l10nOf(this), unreadable));
+  co_return false;
+}
+
+void RouteFormScreen::removeCurrentPhoto() {
+  const int total = totalPhotos();
+  if (total == 0) return;
+  const int i = photoIndex_;
+  if (i < existingUrls_.size()) {
+    existingUrls_.removeAt(i);
+  } else {
+    newPhotos_.removeAt(i - existingUrls_.size());
+  }
+  points_ = pointsWithoutPhoto(points_, i);
+  photoIndex_ = photoIndexAfterRemoval(i, totalPhotos());
+  rebuildPhotos();
+  rebuildBarActions();
+}
+
+void RouteFormScreen::refreshEditorParams() {
+  if (!editor_) return;
+  PhotoRouteEditor::Params params = editor_->params();
+  params.points = currentPoints();
+  markWith(params, tools_);
+  editor_->setParams(std::move(params));
+}
+
+void RouteFormScreen::rebuildPhotos() {
+  if (!photos_) return;
+  controller_->setPhotos(newPhotos_, existingUrls_);
+  if (totalPhotos() == 0) {
+    editor_ = nullptr;
+    types_ = nullptr;
+    toolBar_ = nullptr;
+    editorKey_.clear();
+    photos_->setContent(buildPhotolessSection());
+    rebuildSticky();
+    return;
+  }
+  const platform::async::AliveToken alive = lifetime_.token();
+  auto* box = new QWidget;
+  auto* column = new QVBoxLayout(box);
+  column->setContentsMargins(0, 0, 0, 0);
+  column->setSpacing(10);
+
+  types_ = makeTypeChooser(false);
+  types_->setObjectName(QStringLiteral("routeHoldTypes"));
+  column->addWidget(types_);
+
+  if (editor_ && editorKey_ == currentPhotoKey()) {
+    // The same photo stays current (another was added): its editor stays, with its undo history
+    // and zoom, and moves into the new section.
+    refreshEditorParams();
+  } else {
+    PhotoRouteEditor::Params params;
+    if (const std::optional<QString> url = photoUrlAt(photoIndex_))
+      params.imageUrl = url;
+    else
+      params.file = photoFileAt(photoIndex_);
+    params.controller = controller_;
+    params.points = currentPoints();
+    markWith(params, tools_);
+    params.onCrop = [this, alive]() -> platform::async::Task<void> {
+      if (!alive) co_return;
+      Task<void> cropping = cropCurrent();
+      co_await cropping;
+    };
+    params.onChanged = [this, alive](QList<RoutePoint> next) {
+      if (alive) applyPointsForCurrentPhoto(next);
+    };
+    editorKey_ = currentPhotoKey();
+    editor_ = new PhotoRouteEditor(std::move(params));
+    editor_->setObjectName(QStringLiteral("routePhotoEditor"));
+  }
+  column->addWidget(editor_);
+
+  auto* actions = new QHBoxLayout;
+  actions->setSpacing(8);
+  const l10n::AppLocalizations& l = core::l10nOf(this);
+  const bool mayAdd = totalPhotos() < kMaxPhotos;
+  auto* add = new PhotoActionButton(QStringLiteral("add_photo_alternate"), l.routeAddPhoto(),
+                                    mayAdd ? std::function<void()>([this, alive] {
+                                      if (alive) platform::async::detach(pickPhoto());
+                                    })
+                                           : std::function<void()>(),
+                                    core::AppColorsX::col(this).accent);
+  add->setObjectName(QStringLiteral("routeAddPhotoButton"));
+  actions->addWidget(add);
+  toolBar_ = makeToolBar(true);
+  toolBar_->setObjectName(QStringLiteral("routeHoldToolBar"));
+  actions->addWidget(toolBar_, 1);
+  auto* remove = new PhotoActionButton(
+      QStringLiteral("delete_outline"), l.compRemovePhoto(),
+      [this, alive]() {
+        if (!alive) return;
+        platform::async::detach([](RouteFormScreen* self, platform::async::AliveToken alive) -> Task<void> {
+          Task<bool> asking = self->confirmRemovePhoto();
+          const bool yes = co_await asking;
+          if (yes && alive) self->removeCurrentPhoto();
+        }(this, alive));
+      },
+      QColor::fromRgba(core::kErrorRed));
+  remove->setObjectName(QStringLiteral("routeRemovePhotoButton"));
+  actions->addWidget(remove);
+  column->addLayout(actions);
+
+  auto* photoRow = new HoldPhotoRow({totalPhotos(), photoIndex_,
+                                     [this, alive](int i) {
+                                       if (alive) setPhotoIndex(i);
+                                     },
+                                     controller_});
+  photoRow->setObjectName(QStringLiteral("routePhotoRow"));
+  column->addWidget(photoRow);
+  auto* status = new HoldEditorStatus(controller_);
+  status->setObjectName(QStringLiteral("routeHoldStatus"));
+  column->addWidget(status);
+  if (totalPhotos() >= kMaxPhotos) {
+    QLabel* note = core::themedLabel(13, QFont::Medium, &core::AppColors::textSecondary);
+    note->setObjectName(QStringLiteral("routeMaxPhotosNote"));
+    note->setAlignment(Qt::AlignCenter);
+    core::bindText(note, [](const l10n::AppLocalizations& l) { return l.compMaxPhotos(); });
+    column->addWidget(note);
+  }
+  photos_->setContent(box);
+  rebuildSticky();
+}
+
+QWidget* RouteFormScreen::firstPhotoBox(int iconSize, QLabel* caption, int height) {
+  const platform::async::AliveToken alive = lifetime_.token();
+  auto* inner = new QWidget;
+  auto* column = new QVBoxLayout(inner);
+  column->setAlignment(Qt::AlignCenter);
+  auto* icon = new core::MaterialIcon(QStringLiteral("add_a_photo"), iconSize, core::AppColorsX::col(this).accent);
+  core::onThemeChange(icon, [icon] { icon->setColor(core::AppColorsX::col(icon).accent); });
+  column->addWidget(icon, 0, Qt::AlignHCenter);
+  column->addWidget(caption);
+  auto* box = new core::OutlinedTapBox(inner, [this, alive] {
+    if (alive) platform::async::detach(pickPhoto());
+  });
+  box->setObjectName(QStringLiteral("routeAddFirstPhoto"));
+  box->setFixedHeight(height);
+  return box;
+}
+
+HoldTypeSelector* RouteFormScreen::makeTypeChooser(bool filled) {
+  const platform::async::AliveToken alive = lifetime_.token();
+  return new HoldTypeSelector({tools_.type,
+                               [this, alive](HoldType type) {
+                                 if (alive) chooseHoldType(type);
+                               },
+                               false, filled});
+}
+
+HoldToolBar* RouteFormScreen::makeToolBar(bool boxed) {
+  const platform::async::AliveToken alive = lifetime_.token();
+  HoldToolBar::Params p;
+  p.controller = controller_;
+  p.size = tools_.size;
+  p.lasso = tools_.lasso;
+  p.onSize = [this, alive](HoldMarkerSize size) {
+    if (alive) chooseSize(size);
+  };
+  p.onLasso = [this, alive] {
+    if (alive) chooseLasso();
+  };
+  p.onLoupe = [this, alive] {
+    if (alive) chooseLoupe();
+  };
+  p.boxed = boxed;
+  return new HoldToolBar(std::move(p));
+}
+
+void RouteFormScreen::rebuildSticky() {
+  if (!types_ || !toolBar_ || totalPhotos() == 0) {
+    delete sticky_;
+    sticky_ = nullptr;
+    return;
+  }
+  // The pinned tools lie over the scrolling form, under the bar, between the column's side
+  // margins plus 12.
+  StickyHoldTools::Params p;
+  p.scroll = frame_->scroll();
+  p.typesAnchor = types_;
+  p.toolsAnchor = toolBar_;
+  p.topLine = frame_->bar()->sizeHint().height();
+  p.sideInset = frame_->column()->contentsMargins().left() + 12;
+  HoldTypeSelector* chooser = makeTypeChooser(true);
+  chooser->setObjectName(QStringLiteral("stickyHoldTypes"));
+  HoldToolBar* bar = makeToolBar(false);
+  bar->setObjectName(QStringLiteral("stickyHoldToolBar"));
+  p.typeChooser = chooser;
+  p.toolBar = bar;
+  if (sticky_) {
+    sticky_->setParams(std::move(p));
+  } else {
+    sticky_ = new StickyHoldTools(std::move(p), frame_);
+  }
+}
+
+void RouteFormScreen::refreshTools() {
+  refreshEditorParams();
+  const auto typeParams = [this](HoldTypeSelector* chooser) {
+    HoldTypeSelector::Params p = chooser->params();
+    p.type = tools_.type;
+    chooser->setParams(std::move(p));
+  };
+  const auto barParams = [this](HoldToolBar* bar) {
+    HoldToolBar::Params p = bar->params();
+    p.size = tools_.size;
+    p.lasso = tools_.lasso;
+    bar->setParams(std::move(p));
+  };
+  if (types_) typeParams(types_);
+  if (toolBar_) barParams(toolBar_);
+  if (sticky_) {
+    if (auto* chooser = qobject_cast<HoldTypeSelector*>(sticky_->params().typeChooser)) typeParams(chooser);
+    if (auto* bar = qobject_cast<HoldToolBar*>(sticky_->params().toolBar)) barParams(bar);
+  }
+  // The photo-less layout shows its choosers made with the tool.
+  if (totalPhotos() == 0) rebuildPhotos();
+}
+
+Task<void> RouteFormScreen::openLandscape() {
+  if (totalPhotos() == 0) co_return;
+  const platform::async::AliveToken alive = lifetime_.token();
+  QList<LandscapePhoto> photos;
+  for (const QString& url : existingUrls_) photos.append({std::nullopt, url});
+  for (const QString& file : newPhotos_) photos.append({file, std::nullopt});
+  Task<std::optional<LandscapeResult>> editing = openLandscapeHoldEditor(this, photos, photoIndex_, points_, tools_);
+  const std::optional<LandscapeResult> result = co_await editing;
+  if (!alive || !result) co_return;
+  points_ = result->points;
+  photoIndex_ = std::clamp(result->index, 0, std::max(0, totalPhotos() - 1));
+  rebuildPhotos();
+  rebuildBarActions();
+  if (result->addPhoto) co_await pickPhoto();
+}
+
+// --- tools --------------------------------------------------------------------------------------
+
+void RouteFormScreen::chooseHoldType(HoldType type) {
+  tools_ = tools_.withType(type);
+  refreshTools();
+}
+void RouteFormScreen::chooseSize(HoldMarkerSize size) {
+  tools_ = tools_.withSize(size);
+  refreshTools();
+}
+void RouteFormScreen::chooseSizeOnly(HoldMarkerSize size) {
+  tools_ = tools_.withSizeOnly(size);
+  refreshTools();
+}
+void RouteFormScreen::chooseLasso() {
+  tools_ = tools_.withLasso();
+  refreshTools();
+}
+void RouteFormScreen::chooseLoupe() {
+  tools_ = tools_.withLoupe();
+  refreshTools();
+}
+
+// --- grade --------------------------------------------------------------------------------------
+
+bool RouteFormScreen::unknownNoteShown() const { return showUnknownNote_ && core::GradeScales::isUnknown(grade_); }
+
+void RouteFormScreen::chooseGrade(const QString& grade) {
+  grade_ = grade;
+  showUnknownNote_ = core::GradeScales::isUnknown(grade);
+  rebuildGrade();
+}
+
+void RouteFormScreen::switchScale(bool useV) {
+  useV_ = useV;
+  grade_ = core::GradeUtils::equivalentGradeForScale(grade_, useV ? core::GradeScale::v : core::GradeScale::font);
+  rebuildGrade();
+}
+
+void RouteFormScreen::rebuildGrade() {
+  if (!gradeSlot_) return;
+  const platform::async::AliveToken alive = lifetime_.token();
+  gradeSlot_->setContent(routeGradeSection({grade_, useV_, showUnknownNote_},
+                                           {[this, alive](QString g) {
+                                              if (alive) chooseGrade(g);
+                                            },
+                                            [this, alive](bool v) {
+                                              if (alive) switchScale(v);
+                                            },
+                                            [this, alive] {
+                                              if (!alive) return;
+                                              showUnknownNote_ = false;
+                                              rebuildGrade();
+                                            }},
+                                           setup_.toggleFill));
+}
+
+// --- the other fields ---------------------------------------------------------------------------
+
+QString RouteFormScreen::nameText() const { return name_ ? name_->text() : QString(); }
+void RouteFormScreen::setNameText(const QString& name) {
+  if (name_) name_->setText(name);
+}
+QString RouteFormScreen::descriptionText() const { return description_ ? description_->toPlainText() : QString(); }
+void RouteFormScreen::setDescriptionText(const QString& text) {
+  if (description_) description_->setPlainText(text);
+}
+
+void RouteFormScreen::setTags(const QStringList& tags) {
+  tags_ = tags;
+  rebuildTags();
+}
+
+void RouteFormScreen::rebuildTags() {
+  if (!tagsSlot_) return;
+  const platform::async::AliveToken alive = lifetime_.token();
+  tagsSlot_->setContent(routeTagChips(tags_, showsGeneratorChip(), [this, alive](QStringList next) {
+    if (alive) setTags(next);
+  }));
+}
+
+void RouteFormScreen::setRules(const RuleSwitches& rules) {
+  rules_ = rules;
+  rebuildRules();
+}
+
+void RouteFormScreen::rebuildRules() {
+  if (!rulesSlot_) return;
+  const platform::async::AliveToken alive = lifetime_.token();
+  rulesSlot_->setContent(routeRuleCards(rules_, [this, alive](RuleSwitches next) {
+    if (alive) setRules(next);
+  }));
+}
+
+void RouteFormScreen::setRouteDate(std::optional<QDateTime> date) {
+  routeDate_ = std::move(date);
+  if (dateSlot_ && dateSlot_->content())
+    if (auto* tile = dateSlot_->content()->findChild<RouteDatePickerTile*>()) tile->setDate(routeDate_);
+}
+
+void RouteFormScreen::rebuildDate() {
+  if (!dateSlot_) return;
+  auto* box = new QWidget;
+  auto* column = new QVBoxLayout(box);
+  column->setContentsMargins(0, 0, 0, 0);
+  column->setSpacing(8);
+  column->addWidget(routeSectionLabel([](const l10n::AppLocalizations& l) { return l.routeDate(); },
+                                      QStringLiteral("routeDateLabel")));
+  const platform::async::AliveToken alive = lifetime_.token();
+  column->addWidget(new RouteDatePickerTile(routeDate_, [this, alive](std::optional<QDateTime> date) {
+    if (alive) routeDate_ = std::move(date);
+  }));
+  dateSlot_->setContent(box);
+}
+
+void RouteFormScreen::setMapPosition(double x, double y) {
+  mapX_ = x;
+  mapY_ = y;
+  if (mapSlot_ && mapSlot_->content())
+    if (auto* image = mapSlot_->content()->findChild<RouteMapPositionImage*>()) image->setPosition(mapX_, mapY_);
+}
+
+QWidget* RouteFormScreen::mapPositionSection(const QString& mapUrl) {
+  const platform::async::AliveToken alive = lifetime_.token();
+  return routeMapPositionSection(mapUrl, mapX_, mapY_, [this, alive](double x, double y) {
+    if (alive) setMapPosition(x, y);
+  });
+}
+
+void RouteFormScreen::rebuildMap() {
+  if (mapSlot_) mapSlot_->setContent(buildMapSection());
+}
+
+void RouteFormScreen::chooseSector(std::optional<walls::WallSector> sector) {
+  sector_ = std::move(sector);
+  sectorInitialised_ = true;
+}
+
+void RouteFormScreen::rebuildSector() {
+  if (!sectorSlot_) return;
+  if (shownSectors_.isEmpty()) {
+    sectorSlot_->setContent(nullptr);
+    return;
+  }
+  const platform::async::AliveToken alive = lifetime_.token();
+  auto* dropdown =
+      new walls::SectorDropdown(shownSectors_, sector_ ? std::optional<QString>(sector_->id) : std::nullopt,
+                                [this, alive](std::optional<walls::WallSector> chosen) {
+                                  if (alive) chooseSector(std::move(chosen));
+                                });
+  sectorSlot_->setContent(dropdown);
+}
+
+void RouteFormScreen::rebuildVisibility() {
+  if (visibilitySlot_) visibilitySlot_->setContent(buildVisibilitySection());
+}
+
+void RouteFormScreen::rebuildExtras() {
+  if (extrasSlot_) extrasSlot_->setContent(buildExtrasSection());
+}
+
+void RouteFormScreen::setCoAuthors(const QStringList& ids, const QStringList& names) {
+  coIds_ = ids;
+  coNames_ = names;
+  rebuildCoAuthors();
+}
+
+void RouteFormScreen::updateCoAuthors(const QStringList& ids, const QStringList& names) {
+  coIds_ = ids;
+  coNames_ = names;
+  auto* editor = coAuthorsSlot_ ? qobject_cast<CoAuthorsEditor*>(coAuthorsSlot_->content()) : nullptr;
+  if (!editor) {
+    rebuildCoAuthors();
+    return;
+  }
+  CoAuthorsEditor::Params p = editor->params();
+  p.coAuthorIds = coIds_;
+  p.coAuthorNames = coNames_;
+  editor->setParams(std::move(p));
+}
+
+CoAuthorsEditor* RouteFormScreen::makeCoAuthorsEditor(const QString& ownerId, const QString& ownerName, bool editable) {
+  const platform::async::AliveToken alive = lifetime_.token();
+  CoAuthorsEditor::Params p;
+  p.ownerId = ownerId;
+  p.ownerName = ownerName;
+  p.coAuthorIds = coIds_;
+  p.coAuthorNames = coNames_;
+  p.maxCoAuthors = kMaxCoAuthors;
+  p.editable = editable;
+  p.onChanged = [this, alive](QStringList ids, QStringList names) {
+    if (alive) updateCoAuthors(ids, names);
+  };
+  auto* editor = new CoAuthorsEditor(std::move(p));
+  editor->setObjectName(QStringLiteral("routeCoAuthorsEditor"));
+  return editor;
+}
+
+void RouteFormScreen::rebuildCoAuthors() {
+  if (coAuthorsSlot_) coAuthorsSlot_->setContent(buildCoAuthorsSection());
+}
+
+// --- saving -------------------------------------------------------------------------------------
+
+void RouteFormScreen::setSaving(bool saving) {
+  saving_ = saving;
+  if (!save_) return;
+  save_->setBusy(saving);
+  const platform::async::AliveToken alive = lifetime_.token();
+  if (saving) {
+    save_->setOnPressed({});
+  } else {
+    save_->setOnPressed([this, alive] {
+      if (alive && !saving_) platform::async::detach(save());
+    });
+  }
+  rebuildExtras();
+}
+
+void RouteFormScreen::setError(std::optional<QString> error) {
+  if (error_ == error) return;
+  error_ = std::move(error);
+  if (!errorLine_) return;
+  errorLine_->setText(error_.value_or(QString()));
+  errorLine_->setVisible(error_.has_value());
+  core::relayoutUp(errorLine_);
+}
+
+void RouteFormScreen::fillFields(RouteFormFields& f) const {
+  f.name = nameText();
+  f.grade = grade_;
+  f.description = descriptionText();
+  f.points = points_;
+  f.tags = tags_;
+  f.coAuthorIds = coIds_;
+  f.coAuthorNames = coNames_;
+  f.noMatching = rules_.noMatching;
+  f.allFeet = rules_.feet.allFeet;
+  f.campus = rules_.feet.campus;
+  f.routeDate = routeDate_;
+  f.mapX = mapX_;
+  f.mapY = mapY_;
+  if (sector_) {
+    f.sectorId = sector_->id;
+    f.sectorName = sector_->name;
+  }
+}
+
+bool RouteFormScreen::validateName() {
+  const bool ok = !nameText().trimmed().isEmpty();
+  if (nameField_)
+    nameField_->setErrorText(ok ? std::nullopt : std::optional<QString>(core::l10nOf(this).commonEnterName()));
+  if (!ok && nameField_) core::revealField(nameField_);
+  return ok;
+}
+
+}  // namespace dorv::routes

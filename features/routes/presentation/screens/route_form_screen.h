@@ -1,0 +1,271 @@
+// What the create and the edit route screens share: the form's state (photos and holds, the hold
+// tools, name, sector, grade, description, co-authors, tags, rules, date, start position), its
+// sections in the frame of the route forms, and the photo, grade and tool handlers. Each screen
+// orders the sections, fills the form and saves in its own way.
+#pragma once
+
+#include <QDateTime>
+#include <QHash>
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+#include <optional>
+
+#include "features/routes/domain/climbing_route.h"
+#include "features/routes/domain/hold_tool_choice.h"
+#include "features/routes/domain/route_form.h"
+#include "features/routes/presentation/widgets/route_form_parts.h"
+#include "features/walls/domain/wall_entity.h"
+#include "platform/async/lifetime_guard.h"
+#include "platform/async/task.h"
+#include "platform/state/consumer_widget.h"
+
+class QLabel;
+class QVBoxLayout;
+
+namespace dorv::core {
+class DorvFormField;
+class DorvTextArea;
+class DorvTextField;
+class FormPageFrame;
+class GradientButton;
+class LeaveGuard;
+}  // namespace dorv::core
+
+namespace dorv::routes {
+
+class CoAuthorsEditor;
+class HoldToolBar;
+class HoldTypeSelector;
+class PhotoRouteEditor;
+class PhotoRouteEditorController;
+class RandomNameButton;
+class StickyHoldTools;
+
+class RouteFormScreen : public platform::state::ConsumerWidget {
+  Q_OBJECT
+ public:
+  enum class Section {
+    photos,
+    name,
+    sector,
+    grade,
+    description,
+    coAuthors,
+    tags,
+    rules,
+    date,
+    map,
+    visibility,
+    extras,
+    save
+  };
+  struct Setup {
+    QString objectName;
+    QString wallId;
+    std::function<QString(const l10n::AppLocalizations&)> title;
+    std::function<QString(const l10n::AppLocalizations&)> saveLabel;
+    QList<Section> order;
+    RouteScaleToggle::Fill toggleFill = RouteScaleToggle::Fill::card;
+    HoldType firstHoldType = HoldType::start;
+  };
+  static constexpr int kMaxPhotos = 5;
+  static constexpr int kMaxCoAuthors = 3;
+
+  ~RouteFormScreen() override;
+
+  // The whole save, as the save button and the leave guard's save choice run it.
+  virtual platform::async::Task<void> save() = 0;
+  virtual bool isDirty() const = 0;
+
+  // The photos in their combined order: the stored ones the form keeps, then the new files.
+  const QStringList& existingUrls() const { return existingUrls_; }
+  const QStringList& newPhotos() const { return newPhotos_; }
+  int totalPhotos() const { return existingUrls_.size() + newPhotos_.size(); }
+  int photoIndex() const { return photoIndex_; }
+  const QList<RoutePoint>& points() const { return points_; }
+  QList<RoutePoint> currentPoints() const;
+  void applyPointsForCurrentPhoto(const QList<RoutePoint>& points);
+  void setPhotoIndex(int index);
+  // Appends a photo picked by the user (fewer than 5 only).
+  platform::async::Task<void> pickPhoto();
+  // `name`: the user's file name, shown when the photo cannot be read at save (else the path's).
+  void addPhotoFile(const QString& path, const QString& name = {});
+  void removeCurrentPhoto();
+  virtual platform::async::Task<void> cropCurrent() = 0;
+  // The hold editor turned sideways over every photo; its answer replaces the holds and the
+  // current photo (the controller runs it when the editor offers it).
+  platform::async::Task<void> openLandscape();
+
+  const HoldToolChoice& tools() const { return tools_; }
+  void chooseHoldType(HoldType type);
+  void chooseSize(HoldMarkerSize size);
+  void chooseSizeOnly(HoldMarkerSize size);
+  void chooseLasso();
+  void chooseLoupe();
+
+  const QString& grade() const { return grade_; }
+  bool useV() const { return useV_; }
+  bool unknownNoteShown() const;
+  void chooseGrade(const QString& grade);
+  void switchScale(bool useV);
+
+  QString nameText() const;
+  void setNameText(const QString& name);
+  QString descriptionText() const;
+  void setDescriptionText(const QString& text);
+  const QStringList& tags() const { return tags_; }
+  void setTags(const QStringList& tags);
+  const RuleSwitches& rules() const { return rules_; }
+  void setRules(const RuleSwitches& rules);
+  const std::optional<QDateTime>& routeDate() const { return routeDate_; }
+  void setRouteDate(std::optional<QDateTime> date);
+  std::optional<double> mapX() const { return mapX_; }
+  std::optional<double> mapY() const { return mapY_; }
+  void setMapPosition(double x, double y);
+  const std::optional<walls::WallSector>& sector() const { return sector_; }
+  void chooseSector(std::optional<walls::WallSector> sector);
+  const QStringList& coAuthorIds() const { return coIds_; }
+  const QStringList& coAuthorNames() const { return coNames_; }
+  void setCoAuthors(const QStringList& ids, const QStringList& names);
+
+  bool isSaving() const { return saving_; }
+  const std::optional<QString>& errorText() const { return error_; }
+  core::LeaveGuard* leaveGuard() const { return guard_; }
+  PhotoRouteEditorController* editorController() const { return controller_; }
+  PhotoRouteEditor* photoEditor() const { return editor_; }
+  // The form's own type chooser and tool bar (none without a photo), the tools pinned under the
+  // bar while those scroll away (none without a photo) and the name's random button.
+  HoldTypeSelector* typeChooser() const { return types_; }
+  HoldToolBar* toolBar() const { return toolBar_; }
+  StickyHoldTools* stickyTools() const { return sticky_; }
+  RandomNameButton* randomNameButton() const { return randomName_; }
+  // The hold module's chip, first in the app bar's actions (none without hold detection).
+  QWidget* moduleChip() const { return moduleChip_; }
+  const std::optional<walls::WallEntity>& loadedWall() const { return wall_; }
+
+ protected:
+  RouteFormScreen(Setup setup, QWidget* parent = nullptr);
+
+  void refresh(platform::state::WidgetRef& ref) override;
+  bool eventFilter(QObject* watched, QEvent* event) override;
+  // What a screen adds to the refresh (the user, admin mode).
+  virtual void refreshMore(platform::state::WidgetRef& ref) { (void)ref; }
+  // The photo key the hold editor is built for; a new key builds a fresh editor.
+  QString currentPhotoKey() const;
+  // The photo picked: create makes it current, edit leaves the current photo.
+  virtual bool pickedPhotoBecomesCurrent() const = 0;
+  // Asks before a photo is removed (edit only).
+  virtual platform::async::Task<bool> confirmRemovePhoto() { co_return true; }
+  virtual QWidget* buildPhotolessSection() = 0;
+  virtual QWidget* buildMapSection() = 0;
+  virtual QWidget* buildVisibilitySection() = 0;
+  virtual QWidget* buildExtrasSection() { return nullptr; }
+  virtual QWidget* buildCoAuthorsSection() = 0;
+  virtual bool showsGeneratorChip() const { return false; }
+  // The app bar's actions after the module chip (the hold count on create), in barActions_.
+  virtual void rebuildBarActions() {}
+
+  void rebuildPhotos();
+  // The box a tap on which picks the first photo: the add-photo icon of `iconSize` above the
+  // screen's `caption`, `height` high.
+  QWidget* firstPhotoBox(int iconSize, QLabel* caption, int height);
+  // The start position on the map of `mapUrl`, set by a tap.
+  QWidget* mapPositionSection(const QString& mapUrl);
+  // The co-authors of the form beside the author's card; its changes update the form's lists.
+  CoAuthorsEditor* makeCoAuthorsEditor(const QString& ownerId, const QString& ownerName, bool editable);
+  // The settings every type chooser and tool bar of the form is built with (all report to the
+  // same handlers).
+  HoldTypeSelector* makeTypeChooser(bool filled);
+  HoldToolBar* makeToolBar(bool boxed);
+  // Hands the current tool to every shown chooser and tool bar.
+  void refreshTools();
+  void rebuildSticky();
+  void refreshEditorParams();
+  void rebuildGrade();
+  void rebuildTags();
+  void rebuildRules();
+  void rebuildDate();
+  void rebuildSector();
+  void rebuildMap();
+  void rebuildVisibility();
+  void rebuildExtras();
+  void rebuildCoAuthors();
+  // The co-authors editor's change: the lists change and the shown editor gets them (it is not
+  // made again inside its own tap).
+  void updateCoAuthors(const QStringList& ids, const QStringList& names);
+  void rebuildAll();
+  void setSaving(bool saving);
+  void setError(std::optional<QString> error);
+  // Reads every new photo again on a worker before the form lets go of its content: when one can
+  // no longer be read (changed, cut or removed since it was picked) the error names it and the
+  // answer is false, so the form, its holds and texts stay as they are.
+  platform::async::Task<bool> newPhotosReadable();
+  // The name's check: the field shows "Enter a name" when the trimmed name is empty.
+  bool validateName();
+  // The form's fields as the saves pass them on; the author is each screen's own.
+  void fillFields(RouteFormFields& fields) const;
+  // The photo the form holds at `index` in the combined order (a URL or a file).
+  std::optional<QString> photoFileAt(int index) const;
+  std::optional<QString> photoUrlAt(int index) const;
+
+  QString wallId_;
+  QStringList existingUrls_;
+  QStringList newPhotos_;
+  QHash<QString, QString> newPhotoNames_;  // picked file -> the name the user knows it by
+  QList<RoutePoint> points_;
+  int photoIndex_ = 0;
+  HoldToolChoice tools_;
+  QString grade_ = QStringLiteral("6A");
+  bool useV_ = false;
+  bool showUnknownNote_ = false;
+  std::optional<walls::WallSector> sector_;
+  bool sectorInitialised_ = false;
+  QStringList tags_;
+  RuleSwitches rules_;
+  std::optional<QDateTime> routeDate_;
+  std::optional<double> mapX_, mapY_;
+  QStringList coIds_, coNames_;
+  bool saving_ = false;
+  std::optional<QString> error_;
+  std::optional<walls::WallEntity> wall_;
+  bool wallKnown_ = false;
+  QList<walls::WallSector> shownSectors_;
+  bool sectorsShown_ = false;
+  std::optional<QString> shownMapUrl_;
+  bool mapShown_ = false;
+  bool wallHiddenShown_ = false;
+
+  Setup setup_;
+  core::LeaveGuard* guard_ = nullptr;
+  core::FormPageFrame* frame_ = nullptr;
+  // The one action of the app bar, made once: the module chip, then what rebuildBarActions adds.
+  QWidget* barActions_ = nullptr;
+  QWidget* moduleChip_ = nullptr;
+  core::DorvFormField* nameField_ = nullptr;
+  core::DorvTextField* name_ = nullptr;
+  core::DorvTextArea* description_ = nullptr;
+  SectionSlot* photos_ = nullptr;
+  SectionSlot* sectorSlot_ = nullptr;
+  SectionSlot* gradeSlot_ = nullptr;
+  SectionSlot* coAuthorsSlot_ = nullptr;
+  SectionSlot* tagsSlot_ = nullptr;
+  SectionSlot* rulesSlot_ = nullptr;
+  SectionSlot* dateSlot_ = nullptr;
+  SectionSlot* mapSlot_ = nullptr;
+  SectionSlot* visibilitySlot_ = nullptr;
+  SectionSlot* extrasSlot_ = nullptr;
+  core::GradientButton* save_ = nullptr;
+  QLabel* errorLine_ = nullptr;
+  PhotoRouteEditorController* controller_ = nullptr;
+  PhotoRouteEditor* editor_ = nullptr;
+  HoldTypeSelector* types_ = nullptr;
+  HoldToolBar* toolBar_ = nullptr;
+  StickyHoldTools* sticky_ = nullptr;
+  RandomNameButton* randomName_ = nullptr;
+  QString editorKey_;
+  platform::async::LifetimeGuard lifetime_;
+};
+
+}  // namespace dorv::routes

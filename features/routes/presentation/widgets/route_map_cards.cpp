@@ -1,0 +1,308 @@
+#include "features/routes/presentation/widgets/route_map_cards.h"
+
+#include "core/localization/app_localizations_x.h"
+#include "core/localization/language_change.h"
+#include "core/theme/app_colors.h"
+#include "core/theme/theme_change.h"
+#include "core/widgets/dorv_card.h"
+#include "core/widgets/material_icon.h"
+#include "core/widgets/network_images.h"
+#include "core/widgets/progress_indicator.h"
+#include "core/widgets/text_styles.h"
+#include "features/routes/presentation/widgets/route_page_kit.h"
+#include "l10n/app_localizations.h"
+#include "platform/ui/blur.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPainterPath>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+#include <algorithm>
+#include <cmath>
+
+namespace dorv::routes {
+
+namespace {
+
+constexpr QRgb kAccent = 0xFF1769CC;
+
+QColor accentAt(double alpha) {
+  QColor c = QColor::fromRgba(kAccent);
+  c.setAlphaF(alpha);
+  return c;
+}
+
+QPainterPath cornerPath(const QRectF& r, double top, double bottom) {
+  QPainterPath path;
+  top = std::min({top, r.width() / 2, r.height() / 2});
+  bottom = std::min({bottom, r.width() / 2, r.height() / 2});
+  path.moveTo(r.left() + top, r.top());
+  path.lineTo(r.right() - top, r.top());
+  path.arcTo(QRectF(r.right() - 2 * top, r.top(), 2 * top, 2 * top), 90, -90);
+  path.lineTo(r.right(), r.bottom() - bottom);
+  path.arcTo(QRectF(r.right() - 2 * bottom, r.bottom() - 2 * bottom, 2 * bottom, 2 * bottom), 0, -90);
+  path.lineTo(r.left() + bottom, r.bottom());
+  path.arcTo(QRectF(r.left(), r.bottom() - 2 * bottom, 2 * bottom, 2 * bottom), 270, -90);
+  path.lineTo(r.left(), r.top() + top);
+  path.arcTo(QRectF(r.left(), r.top(), 2 * top, 2 * top), 180, -90);
+  path.closeSubpath();
+  return path;
+}
+
+}  // namespace
+
+void RouteMapDotPainter::paint(QPainter& p, QSizeF area) const {
+  const QPointF c = centre(area);
+  p.save();
+  p.setRenderHint(QPainter::Antialiasing);
+  QPainterPath shadow;
+  shadow.addEllipse(c + QPointF(0, 1), kShadowRadius, kShadowRadius);
+  // A normal blur of sigma 3 expressed as the shadow helper's blur radius.
+  platform::ui::paintShadow(p, shadow, {QColor(0, 0, 0, 77), QPointF(), (3 - 0.5) / 0.57735, 0});
+  p.setPen(Qt::NoPen);
+  QColor blue = QColor::fromRgba(kBlue);
+  blue.setAlphaF(0.9);
+  p.setBrush(blue);
+  p.drawEllipse(c, kRadius, kRadius);
+  p.setBrush(Qt::NoBrush);
+  p.setPen(QPen(Qt::white, kRing));
+  p.drawEllipse(c, kRadius, kRadius);
+  p.restore();
+}
+
+// ---------------------------------------------------------------------------------------------
+
+RouteMapPositionImage::RouteMapPositionImage(QString imageUrl, std::optional<double> x, std::optional<double> y,
+                                             OnTap onTap, QWidget* parent)
+    : QWidget(parent), x_(x), y_(y), onTap_(std::move(onTap)) {
+  setObjectName(QStringLiteral("routeMapPositionImage"));
+  QSizePolicy policy(QSizePolicy::Expanding, QSizePolicy::Preferred);
+  policy.setHeightForWidth(true);
+  setSizePolicy(policy);
+  if (onTap_) setCursor(Qt::CrossCursor);
+  spinner_ = new core::CircularProgressIndicator(22, 2, QColor::fromRgba(kAccent), this);
+  setImageUrl(imageUrl);
+}
+
+RouteMapPositionImage::~RouteMapPositionImage() { lifetime_.end(); }
+
+void RouteMapPositionImage::setImageUrl(const QString& url) {
+  if (url == url_ && generation_ > 0) return;
+  url_ = url;
+  ratio_.reset();
+  image_ = QImage();
+  failed_ = false;
+  spinner_->show();
+  platform::async::detach(resolve(url, ++generation_));
+  updateGeometry();
+  update();
+}
+
+platform::async::Task<void> RouteMapPositionImage::resolve(QString url, quint64 generation) {
+  const platform::async::AliveToken alive = lifetime_.token();
+  QImage image;
+  bool failed = false;
+  try {
+    // One load through the disk cache gives both the proportions and the picture.
+    image = co_await core::cachedImageProvider(url).load();
+  } catch (...) {
+    failed = true;
+  }
+  if (!alive || generation != generation_) co_return;
+  failed_ = failed || image.isNull();
+  image_ = image;
+  ratio_ = (!failed_ && image.height() > 0) ? double(image.width()) / image.height() : 1.0;
+  spinner_->hide();
+  updateGeometry();
+  update();
+}
+
+void RouteMapPositionImage::setPosition(std::optional<double> x, std::optional<double> y) {
+  const auto before = dotPainter();
+  x_ = x;
+  y_ = y;
+  const auto after = dotPainter();
+  if (before.has_value() != after.has_value() || (after && after->shouldRepaint(*before))) update();
+}
+
+void RouteMapPositionImage::setCornerRadii(double top, double bottom) {
+  topRadius_ = top;
+  bottomRadius_ = bottom;
+  update();
+}
+
+void RouteMapPositionImage::setAspectLimits(double minRatio, double maxRatio) {
+  minRatio_ = minRatio;
+  maxRatio_ = maxRatio;
+  updateGeometry();
+}
+
+double RouteMapPositionImage::shownRatio() const { return std::clamp(ratio_.value_or(1.0), minRatio_, maxRatio_); }
+
+std::optional<RouteMapDotPainter> RouteMapPositionImage::dotPainter() const {
+  if (!x_ || !y_) return std::nullopt;
+  return RouteMapDotPainter{*x_, *y_};
+}
+
+QPointF RouteMapPositionImage::positionAt(QPointF local) const {
+  const double w = std::max(1, width()), h = std::max(1, height());
+  return {std::clamp(local.x() / w, 0.0, 1.0), std::clamp(local.y() / h, 0.0, 1.0)};
+}
+
+int RouteMapPositionImage::heightForWidth(int width) const {
+  if (!ratio_) return kLoadingHeight;
+  return int(std::lround(width / shownRatio()));
+}
+
+QSize RouteMapPositionImage::sizeHint() const {
+  const int w = std::max(200, width());
+  return {w, heightForWidth(w)};
+}
+
+void RouteMapPositionImage::paintEvent(QPaintEvent*) {
+  QPainter p(this);
+  p.setRenderHint(QPainter::Antialiasing);
+  p.setRenderHint(QPainter::SmoothPixmapTransform);
+  const QRectF box(rect());
+  p.setClipPath(cornerPath(box, topRadius_, bottomRadius_));
+  if (!ratio_ || failed_ || image_.isNull()) {
+    p.fillRect(box, accentAt(0.06));
+    spinner_->move((width() - spinner_->width()) / 2, (height() - spinner_->height()) / 2);
+    if (ratio_) {
+      // The broken map: a square box with the icon; the dot and the taps still work on it.
+      QFont f = core::materialIconFont(36);
+      p.setFont(f);
+      p.setPen(QColor::fromRgba(kAccent));
+      p.drawText(box, Qt::AlignCenter, QStringLiteral("broken_image"));
+    }
+  } else {
+    core::paintImageFitted(p, box, image_, core::ImageFit::cover);
+  }
+  if (const auto dot = dotPainter(); dot && ratio_) dot->paint(p, box.size());
+}
+
+void RouteMapPositionImage::mousePressEvent(QMouseEvent* event) {
+  if (!onTap_ || event->button() != Qt::LeftButton) return QWidget::mousePressEvent(event);
+  // Reported on touch-down, without waiting for the release.
+  const QPointF at = positionAt(event->position());
+  event->accept();
+  onTap_(at.x(), at.y());
+}
+
+// ---------------------------------------------------------------------------------------------
+
+RouteMapCard::RouteMapCard(const QString& imageUrl, double x, double y, std::function<void()> onOpen, QWidget* parent)
+    : QWidget(parent), opens_(static_cast<bool>(onOpen)) {
+  setObjectName(QStringLiteral("routeMapCard"));
+  auto* outer = new QVBoxLayout(this);
+  outer->setContentsMargins(0, 0, 0, 0);
+  auto* inner = new QWidget;
+  auto* column = new QVBoxLayout(inner);
+  column->setContentsMargins(0, 0, 0, 0);
+  column->setSpacing(0);
+  auto* header = new QWidget;
+  auto* row = new QHBoxLayout(header);
+  row->setContentsMargins(16, 12, 12, 8);
+  QLabel* title =
+      pages::themedLabel(QStringLiteral("routeMapCardTitle"), [](const core::AppTheme& t) { return t.titleMedium; });
+  title->setWordWrap(true);
+  row->addWidget(title, 1);
+  if (opens_) {
+    auto* open = new core::MaterialIcon(QStringLiteral("open_in_full"), 18, QColor());
+    open->setObjectName(QStringLiteral("routeMapCardOpen"));
+    core::onThemeChange(open, [open] { open->setColor(core::AppColorsX::col(open).textMuted); });
+    row->addWidget(open, 0, Qt::AlignVCenter);
+  }
+  column->addWidget(header);
+  image_ = new RouteMapPositionImage(imageUrl, x, y);
+  image_->setCornerRadii(0, 16);
+  column->addWidget(image_);
+  auto* card = new core::DorvCard(inner);
+  card->setPadding(QMargins());
+  if (opens_) {
+    card->setOnTap(std::move(onOpen));
+    card->setCursor(Qt::PointingHandCursor);
+  }
+  outer->addWidget(card);
+  core::onLanguageChange(this, [title] { title->setText(core::l10nOf(title).route_start_position_on_wall()); });
+}
+
+// ---------------------------------------------------------------------------------------------
+
+MarkOnMapCard::MarkOnMapCard(const QString& imageUrl, OnSave onSave, QWidget* parent)
+    : QWidget(parent), onSave_(std::move(onSave)) {
+  setObjectName(QStringLiteral("markOnMapCard"));
+  auto* outer = new QVBoxLayout(this);
+  outer->setContentsMargins(0, 0, 0, 0);
+  auto* inner = new QWidget;
+  auto* column = new QVBoxLayout(inner);
+  column->setContentsMargins(0, 0, 0, 0);
+  column->setSpacing(6);
+  QLabel* title =
+      pages::themedLabel(QStringLiteral("markOnMapTitle"), [](const core::AppTheme& t) { return t.titleMedium; });
+  title->setWordWrap(true);
+  QLabel* hint =
+      pages::themedLabel(QStringLiteral("markOnMapHint"), [](const core::AppTheme& t) { return t.bodySmall; });
+  hint->setWordWrap(true);
+  column->addWidget(title);
+  column->addWidget(hint);
+  column->addSpacing(6);
+  image_ = new RouteMapPositionImage(imageUrl, std::nullopt, std::nullopt, [this](double x, double y) { place(x, y); });
+  image_->setCornerRadii(12, 12);
+  column->addWidget(image_);
+  save_ = core::makeThemedFilledButton(QString(), QString(), 12, 20, 10, nullptr, QStringLiteral("markOnMapSave"));
+  connect(save_, &QPushButton::clicked, this, [this] { save(); });
+  auto* saveRow = new QHBoxLayout;
+  saveRow->setContentsMargins(0, 6, 0, 0);
+  saveRow->addStretch(1);
+  saveRow->addWidget(save_);
+  column->addLayout(saveRow);
+  auto* card = new core::DorvCard(inner);
+  card->setPadding(QMargins(16, 16, 16, 16));
+  outer->addWidget(card);
+  core::onLanguageChange(this, [this, title, hint] {
+    const l10n::AppLocalizations& l = core::l10nOf(this);
+    title->setText(l.routeMarkOnMap());
+    hint->setText(l.routeMapTapStart());
+    save_->setText(l.commonSave());
+  });
+  applyState();
+}
+
+MarkOnMapCard::~MarkOnMapCard() { lifetime_.end(); }
+
+void MarkOnMapCard::place(double x, double y) {
+  spot_ = QPointF(x, y);
+  image_->setPosition(x, y);
+  applyState();
+}
+
+void MarkOnMapCard::save() {
+  if (!spot_ || saving_ || !onSave_) return;
+  saving_ = true;
+  applyState();
+  platform::async::detach(runSave(*spot_));
+}
+
+platform::async::Task<void> MarkOnMapCard::runSave(QPointF spot) {
+  const platform::async::AliveToken alive = lifetime_.token();
+  try {
+    co_await onSave_(spot.x(), spot.y());
+  } catch (...) {
+    // The save action tells the user how it went; the card only becomes usable again.
+  }
+  if (!alive) co_return;
+  saving_ = false;
+  applyState();
+}
+
+void MarkOnMapCard::applyState() {
+  save_->setVisible(spot_.has_value());
+  save_->setEnabled(!saving_);
+}
+
+}  // namespace dorv::routes

@@ -1,0 +1,843 @@
+#include "features/walls/presentation/screens/wall_detail_screen.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPainter>
+#include <QPushButton>
+#include <QResizeEvent>
+#include <QStackedLayout>
+#include <QUrl>
+#include <QVBoxLayout>
+
+#include <algorithm>
+#include <cmath>
+
+#include "core/localization/app_localizations_x.h"
+#include "core/localization/language_change.h"
+#include "core/moderation/profanity_setting.h"
+#include "core/navigation/safe_navigation.h"
+#include "core/theme/app_colors.h"
+#include "core/theme/theme_change.h"
+#include "core/widgets/climber_loader.h"
+#include "core/widgets/content_menu_button.h"
+#include "core/widgets/dorv_card.h"
+#include "core/widgets/error_views.h"
+#include "core/widgets/interaction.h"
+#include "core/widgets/material_icon.h"
+#include "core/widgets/network_images.h"
+#include "core/widgets/page_peek_hint.h"
+#include "core/widgets/text_styles.h"
+#include "features/auth/accounts_backend.h"
+#include "features/auth/presentation/auth_providers.h"
+#include "features/home/presentation/generator_tried.h"
+#include "features/map/presentation/wall_routes_map.h"
+#include "features/outdoor/domain/outdoor_pieces.h"
+#include "features/walls/presentation/providers/favorites.h"
+#include "features/walls/presentation/widgets/google_place_link_sheet.h"
+#include "features/walls/presentation/widgets/route_search_bar.h"
+#include "features/walls/presentation/widgets/route_search_controller.h"
+#include "features/walls/presentation/screens/wall_photo_viewer_screen.h"
+#include "features/walls/presentation/widgets/wall_route_list.h"
+#include "features/walls/presentation/providers/wall_providers.h"
+#include "l10n/app_localizations.h"
+#include "platform/async/frame_hooks.h"
+#include "platform/async/task.h"
+#include "platform/router/navigator.h"
+#include "platform/router/router.h"
+#include "platform/router/shared_element.h"
+#include "platform/state/provider_container.h"
+#include "platform/ui/animation_driver.h"
+#include "platform/ui/collapsing_header.h"
+#include "platform/ui/icon.h"
+#include "platform/ui/lazy_list.h"
+#include "platform/ui/page_view.h"
+#include "platform/ui/text.h"
+
+namespace dorv::walls {
+
+namespace {
+
+constexpr QRgb kBrandBlue = 0xFF1769CC;
+constexpr QRgb kPinnedBlue = 0xFF4490E0;
+constexpr int kMaxHeroPhotos = 5;
+constexpr int kChrome = 40;
+
+// The header's stand-in for a missing or failed photo: the brand blue with a mountain.
+class HeroPlaceholder final : public QWidget {
+ public:
+  HeroPlaceholder() { setObjectName(QStringLiteral("wallHeroPlaceholder")); }
+
+ protected:
+  void paintEvent(QPaintEvent*) override {
+    QPainter p(this);
+    QColor tint = QColor::fromRgba(kBrandBlue);
+    tint.setAlphaF(0.85);
+    p.fillRect(rect(), tint);
+    const int size = std::min(96, height() / 2);
+    platform::ui::Icon(QStringLiteral("landscape"), size, QColor(255, 255, 255, 150))
+        .paint(p, QRectF((width() - size) / 2.0, (height() - size) / 2.0, size, size));
+  }
+};
+
+// 40 x 40 dark translucent rounded box with a white icon: the header's buttons over the photo.
+QPushButton* chromeButton(const QString& name, const QString& icon, double rotation = 0) {
+  auto* button = new QPushButton;
+  button->setObjectName(name);
+  button->setFixedSize(kChrome, kChrome);
+  button->setCursor(Qt::PointingHandCursor);
+  button->setFlat(true);
+  button->setIcon(platform::ui::Icon(icon, 22, Qt::white, rotation).toQIcon());
+  button->setIconSize(QSize(22, 22));
+  button->setStyleSheet(
+      QStringLiteral("QPushButton { background: rgba(0,0,0,97); border: none; border-radius: 12px; }"
+                     "QPushButton:focus { border: 2px solid white; }"
+                     "QPushButton:disabled { background: rgba(0,0,0,60); }"));
+  return button;
+}
+
+QPushButton* chevronButton(const QString& name, const QString& icon) {
+  auto* button = new QPushButton;
+  button->setObjectName(name);
+  button->setFixedSize(36, 36);
+  button->setCursor(Qt::PointingHandCursor);
+  button->setFlat(true);
+  button->setIcon(platform::ui::Icon(icon, 24, Qt::white).toQIcon());
+  button->setIconSize(QSize(24, 24));
+  button->setStyleSheet(
+      QStringLiteral("QPushButton { background: rgba(0,0,0,90); border: none; border-radius: 18px; }"
+                     "QPushButton:focus { border: 2px solid white; }"));
+  return button;
+}
+
+QLabel* whiteLabel(int pixelSize, QFont::Weight weight) {
+  auto* label = new QLabel;
+  label->setTextFormat(Qt::PlainText);
+  QFont f = label->font();
+  f.setPixelSize(pixelSize);
+  f.setWeight(weight);
+  label->setFont(f);
+  QPalette pal = label->palette();
+  pal.setColor(QPalette::WindowText, Qt::white);
+  label->setPalette(pal);
+  return label;
+}
+
+QString heroTag(const QString& wallId, const std::optional<WallSector>& sector) {
+  return sector ? QStringLiteral("wall-%1-%2").arg(wallId, sector->id) : QStringLiteral("wall-") + wallId;
+}
+
+}  // namespace
+
+int placePhotosWanted(int ownPhotos) { return std::clamp(kMaxHeroPhotos - ownPhotos, 0, kMaxHeroPhotos); }
+
+HeroPhotos heroPhotos(const QStringList& ownPhotos, const QList<GooglePlacePhoto>& placePhotos,
+                      const QSet<QString>& failed) {
+  HeroPhotos out;
+  QSet<QString> seen;
+  for (const QString& url : ownPhotos) {
+    if (url.isEmpty() || failed.contains(url) || seen.contains(url)) continue;
+    seen.insert(url);
+    out.candidates.append(url);
+  }
+  for (const GooglePlacePhoto& photo : placePhotos) {
+    out.credits.insert(photo.photoUri, photo.authorName);
+    if (failed.contains(photo.photoUri) || seen.contains(photo.photoUri)) continue;
+    seen.insert(photo.photoUri);
+    out.candidates.append(photo.photoUri);
+  }
+  return out;
+}
+
+int heroTitleInset(bool topoShown) { return topoShown ? 116 : 68; }
+
+// The shade, the page dots and nothing that takes a pointer.
+class WallHeroContent::Overlay final : public QWidget {
+ public:
+  explicit Overlay(WallHeroContent* hero) : QWidget(hero), hero_(hero) {
+    setAttribute(Qt::WA_TransparentForMouseEvents);
+    dots_ = new platform::ui::Animation(this);
+    connect(dots_, &platform::ui::Animation::valueChanged, this, [this] { update(); });
+  }
+  void setCurrent(int index) {
+    if (index == current_) return;
+    previous_ = current_;
+    current_ = index;
+    dots_->start(0, 1, 200, QEasingCurve::InOutQuad);
+  }
+
+ protected:
+  void paintEvent(QPaintEvent*) override {
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    QLinearGradient shade(0, 0, 0, height());
+    shade.setColorAt(0, QColor(0, 0, 0, 0));
+    shade.setColorAt(1, QColor(0, 0, 0, int(255 * 0.54)));
+    p.fillRect(rect(), shade);
+    const int count = int(hero_->candidates().size());
+    if (count < 2) return;
+    const double t = dots_->isRunning() ? dots_->value() : 1.0;
+    auto widthOf = [&](int i) {
+      const double now = i == current_ ? 8 : 4;
+      const double before = i == previous_ ? 8 : 4;
+      return before + (now - before) * t;
+    };
+    double total = 0;
+    for (int i = 0; i < count; ++i) total += widthOf(i) + (i ? 4 : 0);
+    const QRectF pill((width() - total) / 2.0 - 8, 12, total + 16, 14);
+    p.setPen(Qt::NoPen);
+    p.setBrush(QColor(0, 0, 0, 90));
+    p.drawRoundedRect(pill, 7, 7);
+    double x = pill.left() + 8;
+    for (int i = 0; i < count; ++i) {
+      const double w = widthOf(i);
+      const double on = i == current_ ? t : (i == previous_ ? 1 - t : 0);
+      p.setBrush(QColor(255, 255, 255, int(255 * (0.40 + 0.45 * on))));
+      p.drawRoundedRect(QRectF(x, pill.top() + 5, w, 4), 2, 2);
+      x += w + 4;
+    }
+  }
+
+ private:
+  WallHeroContent* hero_;
+  platform::ui::Animation* dots_;
+  int current_ = 0;
+  int previous_ = -1;
+};
+
+WallHeroContent::WallHeroContent(WallEntity wall, std::optional<WallSector> sector, std::function<void()> backToArea,
+                                 QWidget* parent)
+    : ConsumerWidget(parent), wall_(std::move(wall)), sector_(std::move(sector)), backToArea_(std::move(backToArea)) {
+  setObjectName(QStringLiteral("wallHero"));
+  controller_ = new platform::ui::PageController(this);
+  pager_ = new platform::ui::PageView(Qt::Horizontal);
+  pager_->setObjectName(QStringLiteral("wallHeroPager"));
+  pager_->setBuilder([this](int index) -> QWidget* {
+    if (index < 0 || index >= photos_.candidates.size()) return new QWidget;
+    const QString url = photos_.candidates[index];
+    QPointer<WallHeroContent> self(this);
+    auto* image = new core::DorvCachedImage(
+        url, [] { return new QWidget; },
+        [self, url]() -> QWidget* {
+          if (self) self->photoFailed(url);
+          return new HeroPlaceholder;
+        },
+        1600);
+    auto* tap = new core::KeyTapDetector(image, [this, index] { openFullscreen(index); });
+    tap->setObjectName(QStringLiteral("wallHeroPhoto_%1").arg(index));
+    tap->setAccessibleName(wall_.name);
+    return tap;
+  });
+  controller_->attach(pager_);
+  peek_ = new core::PagePeekHint(controller_, pager_, this);
+  connect(pager_, &platform::ui::PageView::currentPageChanged, this, [this](int page) {
+    if (page == index_) return;
+    index_ = page;
+    updateChrome();
+  });
+  placeholder_ = new HeroPlaceholder;
+  placeholder_->setParent(this);
+  overlay_ = new Overlay(this);
+
+  previous_ = chevronButton(QStringLiteral("wallHeroPrevious"), QStringLiteral("chevron_left"));
+  previous_->setParent(this);
+  next_ = chevronButton(QStringLiteral("wallHeroNext"), QStringLiteral("chevron_right"));
+  next_->setParent(this);
+  connect(previous_, &QPushButton::clicked, this, [this] { goToPage(index_ - 1); });
+  connect(next_, &QPushButton::clicked, this, [this] { goToPage(index_ + 1); });
+
+  text_ = new QWidget(this);
+  text_->setObjectName(QStringLiteral("wallHeroText"));
+  auto* column = new QVBoxLayout(text_);
+  column->setContentsMargins(0, 0, 0, 0);
+  column->setSpacing(4);
+  if (sector_) {
+    // The crumb back to the whole wall.
+    auto* crumbRow = new QWidget;
+    auto* row = new QHBoxLayout(crumbRow);
+    row->setContentsMargins(10, 4, 8, 4);
+    row->setSpacing(4);
+    row->addWidget(new core::MaterialIcon(QStringLiteral("landscape"), 16, Qt::white));
+    QLabel* name = whiteLabel(13, QFont::Bold);
+    name->setText(core::CensorContext::censor(this, wall_.name));
+    row->addWidget(name);
+    row->addWidget(new core::MaterialIcon(QStringLiteral("chevron_right"), 16, Qt::white));
+    crumbRow->setStyleSheet(QStringLiteral("background: rgba(0,0,0,100); border-radius: 12px;"));
+    crumbRow->setAttribute(Qt::WA_StyledBackground);
+    auto* crumb = new core::KeyTapDetector(crumbRow, [this] {
+      if (backToArea_) backToArea_();
+    });
+    crumb->setObjectName(QStringLiteral("wallAreaCrumb"));
+    crumb_ = crumb;
+    column->addWidget(crumb, 0, Qt::AlignLeft);
+  }
+  title_ = whiteLabel(28, QFont::ExtraBold);
+  title_->setObjectName(QStringLiteral("wallHeroTitle"));
+  title_->setWordWrap(true);
+  column->addWidget(title_);
+  subtitleRow_ = new QWidget;
+  auto* sub = new QHBoxLayout(subtitleRow_);
+  sub->setContentsMargins(0, 0, 0, 0);
+  sub->setSpacing(4);
+  sub->addWidget(new core::MaterialIcon(QStringLiteral("location_on"), 16, QColor(255, 255, 255, 220)));
+  subtitle_ = whiteLabel(14, QFont::Medium);
+  subtitle_->setObjectName(QStringLiteral("wallHeroSubtitle"));
+  subtitle_->setMinimumWidth(0);
+  sub->addWidget(subtitle_, 1);
+  column->addWidget(subtitleRow_);
+  // On a wall page swipes and taps go through the texts to the photos; a sector page's crumb takes them.
+  if (!sector_) text_->setAttribute(Qt::WA_TransparentForMouseEvents);
+  core::onLanguageChange(this, [this] { updateChrome(); });
+  rebuildPager();
+}
+
+QStringList WallHeroContent::ownPhotos() const {
+  if (sector_) {
+    const std::optional<QString> cover = wall_.sectorCoverUrl(*sector_);
+    return cover ? QStringList{*cover} : QStringList{};
+  }
+  return wall_.coverPhotoCandidates();
+}
+
+void WallHeroContent::setWall(WallEntity wall, std::optional<WallSector> sector) {
+  const bool sameWall = wall.id == wall_.id;
+  const qsizetype oldCount = wall_.coverPhotoCandidates().size();
+  wall_ = std::move(wall);
+  sector_ = std::move(sector);
+  const platform::async::AliveToken alive = lifetime_.token();
+  if (!sameWall) {
+    failed_.clear();
+    index_ = 0;
+    platform::async::frameHooks().addPostFrameCallback([this, alive] {
+      if (alive && controller_->isAttached()) controller_->jumpToPage(0);
+    });
+  } else if (wall_.coverPhotoCandidates().size() != oldCount) {
+    // Photos were added or removed: keep the current page inside the photos that remain.
+    platform::async::frameHooks().addPostFrameCallback([this, alive] {
+      if (!alive || !controller_->isAttached()) return;
+      const int count = int(photos_.candidates.size());
+      if (count == 0) {
+        index_ = 0;
+      } else if (index_ >= count) {
+        index_ = count - 1;
+        controller_->jumpToPage(index_);
+      }
+      updateChrome();
+    });
+  }
+  scheduleRefresh();
+}
+
+void WallHeroContent::setTitleInset(int inset) {
+  titleInset_ = inset;
+  place();
+}
+
+QString WallHeroContent::currentCredit() const {
+  if (photos_.candidates.isEmpty()) return {};
+  return photos_.credits.value(photos_.candidates.value(index_));
+}
+
+void WallHeroContent::refresh(platform::state::WidgetRef& ref) {
+  if (!ref.container()) return;
+  QList<GooglePlacePhoto> place;
+  if (!sector_) {
+    QStringList own = ownPhotos();
+    own.removeDuplicates();
+    int n = 0;
+    for (const QString& url : own)
+      if (!url.isEmpty() && !failed_.contains(url)) ++n;
+    const int wanted = placePhotosWanted(n);
+    if (wanted > 0) {
+      const auto photos = ref.watch(wallResolvedPlacePhotosProvider(WallPlaceQuery::of(wall_, wanted)));
+      if (!photos.hasError())
+        if (const QList<GooglePlacePhoto>* value = photos.valueOrNull()) place = value->mid(0, wanted);
+    }
+  }
+  const HeroPhotos next = heroPhotos(ownPhotos(), place, failed_);
+  const bool changed = next.candidates != photos_.candidates;
+  photos_ = next;
+  if (changed) rebuildPager();
+  updateChrome();
+}
+
+void WallHeroContent::rebuildPager() {
+  const int count = int(photos_.candidates.size());
+  index_ = count == 0 ? 0 : std::clamp(index_, 0, count - 1);
+  pager_->setPageCount(count);
+  pager_->setUserScrollable(count >= 2);
+  peek_->setPageCount(count);
+  peek_->setVisible(count > 0);
+  placeholder_->setVisible(count == 0);
+  if (count > 0 && pager_->currentPage() != index_) pager_->jumpToPage(index_);
+  place();
+}
+
+void WallHeroContent::updateChrome() {
+  const int count = int(photos_.candidates.size());
+  index_ = count == 0 ? 0 : std::clamp(index_, 0, count - 1);
+  overlay_->setCurrent(index_);
+  overlay_->update();
+  previous_->setVisible(count >= 2 && index_ > 0);
+  next_->setVisible(count >= 2 && index_ < count - 1);
+  const l10n::AppLocalizations& l = core::l10nOf(this);
+  QString title = sector_ ? sector_->name : wall_.name;
+  title_->setText(core::CensorContext::censor(this, title));
+  QString subtitle;
+  const QString rock = wall_.rock && !wall_.rock->isEmpty() ? rockLabel(l, *wall_.rock) : QString();
+  if (sector_) {
+    subtitle = rock;
+  } else {
+    QStringList parts;
+    if (wall_.location && !wall_.location->isEmpty()) parts << *wall_.location;
+    if (!rock.isEmpty()) parts << rock;
+    subtitle = parts.join(QStringLiteral(" · "));
+  }
+  subtitle = core::CensorContext::censor(this, subtitle);
+  subtitle_->setText(
+      subtitle_->fontMetrics().elidedText(subtitle, Qt::ElideRight, std::max(40, width() - titleInset_ - 40)));
+  subtitle_->setToolTip(core::plainToolTip(subtitle));
+  subtitleRow_->setVisible(!subtitle.isEmpty());
+  const QString credit = currentCredit();
+  if (credit_) {
+    credit_->deleteLater();
+    credit_ = nullptr;
+  }
+  if (!credit.isEmpty()) {
+    credit_ = new GooglePhotoCredit(credit);
+    credit_->setObjectName(QStringLiteral("wallHeroCredit"));
+    static_cast<QVBoxLayout*>(text_->layout())->insertWidget(crumb_ ? 1 : 0, credit_, 0, Qt::AlignLeft);
+  }
+  place();
+}
+
+void WallHeroContent::goToPage(int index) {
+  const int count = int(photos_.candidates.size());
+  if (!controller_->isAttached() || count <= 1) return;
+  controller_->animateToPage(std::clamp(index, 0, count - 1), kPageMs, QEasingCurve::OutCubic);
+}
+
+void WallHeroContent::photoFailed(const QString& url) {
+  core::ImageLoader::current().evict(QUrl(url));
+  const platform::async::AliveToken alive = lifetime_.token();
+  platform::async::frameHooks().addPostFrameCallback([this, alive, url] {
+    if (!alive || failed_.contains(url)) return;
+    failed_.insert(url);
+    scheduleRefresh();
+  });
+  platform::async::frameHooks().scheduleFrame();
+}
+
+void WallHeroContent::openFullscreen(int index) {
+  const int count = int(photos_.candidates.size());
+  if (count == 0) return;
+  auto* menu =
+      new core::ContentMenuButton(core::ReportTarget::wall, QStringLiteral("walls/") + wall_.id, wall_.creatorId);
+  menu->setIconColour(core::AppColorsX::col(this).textSecondary);
+  menu->setMetrics(44, 44, 22);
+  WallPhotoViewerScreen* viewer = WallPhotoViewerScreen::open(this, photos_.candidates, std::clamp(index, 0, count - 1),
+                                                              wall_.name, photos_.credits, {menu});
+  if (!viewer) {
+    delete menu;
+    return;
+  }
+  QPointer<WallPhotoViewerScreen> guarded(viewer);
+  menu->setAfterAction([guarded](core::ContentMenuResult result) {
+    if (result != core::ContentMenuResult::none && guarded) guarded->close();
+  });
+}
+
+void WallHeroContent::resizeEvent(QResizeEvent* event) {
+  ConsumerWidget::resizeEvent(event);
+  place();
+}
+
+void WallHeroContent::paintEvent(QPaintEvent*) {
+  QPainter p(this);
+  p.fillRect(rect(), QColor(0x10, 0x14, 0x1c));
+}
+
+void WallHeroContent::place() {
+  const QRect all = rect();
+  peek_->setGeometry(all);
+  placeholder_->setGeometry(all);
+  overlay_->setGeometry(all);
+  overlay_->raise();
+  // The chevrons sit midway in the band between the collapsed bar and the text block.
+  const int bandTop = WallDetailScreen::kCollapsedHeader;
+  const int bandBottom = std::max(bandTop, height() - 72);
+  const int y = (bandTop + bandBottom) / 2 - previous_->height() / 2;
+  previous_->move(8, y);
+  next_->move(width() - next_->width() - 8, y);
+  previous_->raise();
+  next_->raise();
+  const int textWidth = std::max(0, width() - 16 - titleInset_);
+  const int textHeight = text_->layout()->heightForWidth(textWidth) > 0 ? text_->layout()->heightForWidth(textWidth)
+                                                                        : text_->sizeHint().height();
+  const int textTop = height() - 16 - textHeight;
+  text_->setGeometry(16, textTop, textWidth, textHeight);
+  text_->raise();
+  // Once the header has shrunk so far that the block would reach the collapsed bar, the bar would
+  // cut the title and the location would run under the back button: the block leaves instead.
+  text_->setVisible(textTop >= WallDetailScreen::kCollapsedHeader);
+}
+
+WallDetailScreen::WallDetailScreen(QString wallId, std::optional<QString> tag, std::optional<QString> sector,
+                                   QWidget* parent)
+    : ConsumerWidget(parent), wallId_(std::move(wallId)), tag_(std::move(tag)), sectorQuery_(std::move(sector)) {
+  setObjectName(QStringLiteral("wallDetailScreen"));
+  setAutoFillBackground(true);
+  controller_ = new RouteSearchController(this);
+  stack_ = new QStackedLayout(this);
+  stack_->setContentsMargins(0, 0, 0, 0);
+  auto* loading = new QWidget;
+  auto* column = new QVBoxLayout(loading);
+  column->addStretch(1);
+  column->addWidget(new core::ClimberLoader(56), 0, Qt::AlignCenter);
+  column->addStretch(1);
+  stack_->addWidget(loading);
+  state_ = QStringLiteral("loading");
+  core::onThemeChange(this, [this] {
+    QPalette pal = palette();
+    pal.setColor(QPalette::Window, core::AppColorsX::col(this).background);
+    setPalette(pal);
+  });
+  connect(&core::MacActions::instance(), &core::MacActions::findChanged, this, [this] { onFindRequested(); });
+}
+
+WallDetailScreen::~WallDetailScreen() { lifetime_.end(); }
+
+void WallDetailScreen::refresh(platform::state::WidgetRef& ref) {
+  if (!ref.container()) return;
+  const auto walls = ref.watch(allWallsProvider);
+  const std::optional<auth::AppUser> user = ref.watch(auth::currentUserProvider);
+  signedIn_ = user.has_value();
+  if (walls.hasError() && !page_) {
+    auto* body = new core::AsyncErrorView(walls.error(), [this] {
+      if (platform::state::ProviderContainer* c = widgetRef().container()) c->invalidate(allWallsProvider);
+    });
+    showPlainPage(QStringLiteral("error"), body);
+    return;
+  }
+  const QList<WallEntity>* all = walls.valueOrNull();
+  if (!all) return;  // the loading figure stays
+  const WallEntity* found = nullptr;
+  for (const WallEntity& w : *all)
+    if (w.id == wallId_) {
+      found = &w;
+      break;
+    }
+  if (!found) {
+    if (state_ == QStringLiteral("missing")) return;
+    auto* text = new QLabel;
+    text->setTextFormat(Qt::PlainText);
+    text->setObjectName(QStringLiteral("wallNotFound"));
+    text->setAlignment(Qt::AlignCenter);
+    core::followTextColour(text, &core::AppColors::textSecondary);
+    core::onLanguageChange(text, [text] { text->setText(core::l10nOf(text).wallNotFound()); });
+    showPlainPage(QStringLiteral("missing"), text);
+    return;
+  }
+  pinned_ = signedIn_ && ref.watch(isWallFavoriteProvider(wallId_));
+  const WallSector* sector = found->sectorById(sectorQuery_);
+  if (!page_) {
+    build(*found, sector);
+  } else {
+    const bool changed =
+        !(found->id == wall_.id && found->name == wall_.name && found->photoUrls == wall_.photoUrls &&
+          found->imageUrl == wall_.imageUrl && found->communityImageUrl == wall_.communityImageUrl &&
+          found->autoImageUrl == wall_.autoImageUrl && found->location == wall_.location && found->rock == wall_.rock &&
+          found->mapImageUrl == wall_.mapImageUrl && found->competitionId == wall_.competitionId &&
+          found->sectors.size() == wall_.sectors.size());
+    wall_ = *found;
+    sector_ = sector ? std::optional<WallSector>(*sector) : std::nullopt;
+    if (changed) {
+      hero_->setWall(wall_, sector_);
+      list_->setWall(wall_);
+      if (scroll_->itemWidget(0)) scroll_->refreshItem(0);
+    }
+  }
+  if (state_ != QStringLiteral("wall")) {
+    stack_->setCurrentWidget(page_);
+    state_ = QStringLiteral("wall");
+  }
+  const bool topo = wall_.mapImageUrl && !wall_.mapImageUrl->isEmpty();
+  topo_->setVisible(topo);
+  hero_->setTitleInset(heroTitleInset(topo));
+  pin_->setEnabled(signedIn_);
+  pin_->setIcon(platform::ui::Icon(QStringLiteral("push_pin"), 22,
+                                   pinned_ ? QColor::fromRgba(kPinnedBlue) : QColor(Qt::white), 0.35)
+                    .toQIcon());
+  pin_->setProperty("pinned", pinned_);
+  placeChrome();
+}
+
+void WallDetailScreen::showPlainPage(const QString& state, QWidget* body) {
+  if (plain_) {
+    stack_->removeWidget(plain_);
+    plain_->deleteLater();
+  }
+  plain_ = new QWidget;
+  auto* column = new QVBoxLayout(plain_);
+  column->setContentsMargins(0, 0, 0, 0);
+  column->setSpacing(0);
+  auto* bar = new core::FrostedAppBar;
+  bar->setBackFallback(QStringLiteral("/walls"));
+  column->addWidget(bar);
+  column->addWidget(body, 1);
+  stack_->addWidget(plain_);
+  stack_->setCurrentWidget(plain_);
+  state_ = state;
+}
+
+void WallDetailScreen::build(const WallEntity& wall, const WallSector* sector) {
+  wall_ = wall;
+  sector_ = sector ? std::optional<WallSector>(*sector) : std::nullopt;
+  page_ = new platform::ui::CollapsingHeader(kExpandedHeader, kCollapsedHeader);
+  page_->setObjectName(QStringLiteral("wallPage"));
+
+  headerStack_ = new QWidget;
+  headerStack_->setObjectName(QStringLiteral("wallHeader"));
+  hero_ = new WallHeroContent(
+      wall_, sector_, [this] { backToArea(); }, headerStack_);
+  platform::router::setSharedElementTag(hero_, heroTag(wallId_, sector_));
+  back_ = chromeButton(QStringLiteral("wallBack"), QStringLiteral("arrow_back"));
+  back_->setParent(headerStack_);
+  connect(back_, &QPushButton::clicked, this,
+          [this] { core::SafeNavigation::popOrGo(this, QStringLiteral("/walls")); });
+  pin_ = chromeButton(QStringLiteral("wallPin"), QStringLiteral("push_pin"), 0.35);
+  pin_->setParent(headerStack_);
+  connect(pin_, &QPushButton::clicked, this, [this] { togglePin(); });
+  topo_ = chromeButton(QStringLiteral("wallTopo"), QStringLiteral("map"));
+  topo_->setParent(headerStack_);
+  connect(topo_, &QPushButton::clicked, this, [this] { platform::async::detach(map::showWallMapViewer(this, wall_)); });
+  info_ = chromeButton(QStringLiteral("wallInfo"), QStringLiteral("info"));
+  info_->setParent(headerStack_);
+  connect(info_, &QPushButton::clicked, this, [this] { openInfo(); });
+  core::onLanguageChange(headerStack_, [this] {
+    const l10n::AppLocalizations& l = core::l10nOf(this);
+    back_->setToolTip(l.commonBack());
+    back_->setAccessibleName(l.commonBack());
+    pin_->setToolTip(l.wallPinTooltip());
+    pin_->setAccessibleName(l.wallPinTooltip());
+    topo_->setToolTip(l.wallMap());
+    topo_->setAccessibleName(l.wallMap());
+    info_->setToolTip(l.wallInfoButton());
+    info_->setAccessibleName(l.wallInfoButton());
+  });
+  page_->setHeader(headerStack_);
+  connect(page_, &platform::ui::CollapsingHeader::headerChanged, this, [this] { placeChrome(); });
+
+  scroll_ = new platform::ui::LazyList;
+  scroll_->setObjectName(QStringLiteral("wallScroll"));
+  scroll_->setTrailingPadding(kBottomSpace);
+  scroll_->setEstimatedItemExtent(140);
+  scroll_->setCacheExtent(600);
+  scroll_->setBuilder([this](int index) { return buildItem(index); });
+  connect(scroll_, &platform::ui::Scrollable::scrollNotification, controller_,
+          [this](const platform::ui::ScrollNotification& n) { controller_->onScroll(n); });
+  page_->setBody(scroll_);
+  stack_->addWidget(page_);
+
+  list_ = new WallRouteList(this, wallId_, wall_, sector_ ? std::optional<QString>(sector_->id) : std::nullopt, tag_,
+                            controller_);
+  connect(list_, &WallRouteList::itemsChanged, this, [this] { syncItems(); });
+  syncItems();
+}
+
+void WallDetailScreen::syncItems() {
+  if (!scroll_) return;
+  const int count = 1 + int(list_->items().size());
+  const int first = scroll_->firstBuiltIndex();
+  const int last = scroll_->lastBuiltIndex();
+  scroll_->setItemCount(count);
+  // The page's own section (search field included) stays; the list's items are built again.
+  for (int i = std::max(1, first); first >= 0 && i <= std::min(last, count - 1); ++i) scroll_->refreshItem(i);
+}
+
+QWidget* WallDetailScreen::buildItem(int index) {
+  if (index == 0) return buildTop();
+  return list_->buildItem(index - 1);
+}
+
+QWidget* WallDetailScreen::buildTop() {
+  auto* top = new QWidget;
+  top->setObjectName(QStringLiteral("wallPageTop"));
+  auto* column = new QVBoxLayout(top);
+  column->setContentsMargins(0, 12, 0, 8);
+  column->setSpacing(8);
+  const int side = int(std::round(wallSide(this)));
+  if (wall_.competitionId) {
+    auto* label = whiteLabel(13, QFont::DemiBold);
+    label->setObjectName(QStringLiteral("wallCompetitionLabel"));
+    const QString text =
+        core::l10nOf(this).wallFromCompetitionNamed(core::isolatedText(core::CensorContext::censor(this, wall_.name)));
+    auto* pill = new QWidget;
+    pill->setObjectName(QStringLiteral("wallCompetitionPill"));
+    pill->setAttribute(Qt::WA_StyledBackground);
+    auto* row = new QHBoxLayout(pill);
+    row->setContentsMargins(10, 6, 12, 6);
+    row->setSpacing(6);
+    auto* trophy = new core::MaterialIcon(QStringLiteral("emoji_events"), 16, QColor(0xB4, 0x53, 0x09));
+    row->addWidget(trophy);
+    label->setText(label->fontMetrics().elidedText(text, Qt::ElideRight, std::max(60, width() - 2 * side - 60)));
+    label->setToolTip(core::plainToolTip(text));
+    row->addWidget(label, 1);
+    // Amber: dark brown ink on a pale amber pill in the light look, pale amber on brown in the dark.
+    core::onThemeChange(pill, [pill, label, trophy] {
+      const bool dark = core::AppColorsX::col(pill).background.lightness() < 128;
+      const QColor ink = dark ? QColor(0xFD, 0xE6, 0x8A) : QColor(0x78, 0x35, 0x0F);
+      pill->setStyleSheet(
+          QStringLiteral("QWidget#wallCompetitionPill { background: %1; border-radius: 12px; }")
+              .arg(dark ? QStringLiteral("rgba(245,158,11,46)") : QStringLiteral("rgba(245,158,11,56)")));
+      QPalette pal = label->palette();
+      pal.setColor(QPalette::WindowText, ink);
+      label->setPalette(pal);
+      trophy->setColor(ink);
+    });
+    auto* holder = new QWidget;
+    auto* h = new QHBoxLayout(holder);
+    h->setContentsMargins(side, 0, side, 0);
+    h->addWidget(pill, 0, Qt::AlignLeft);
+    column->addWidget(holder);
+  }
+  column->addWidget(new RouteSearchBar(controller_));
+
+  auto* header = new QWidget;
+  auto* row = new QHBoxLayout(header);
+  row->setContentsMargins(side, 0, side, 0);
+  row->setSpacing(8);
+  // The title gives way (cut with an ellipsis) before the buttons do.
+  auto* title = new platform::ui::TextView;
+  title->setObjectName(QStringLiteral("wallRoutesTitle"));
+  title->setPixelSize(20);
+  title->setWeight(QFont::ExtraBold);
+  title->setMaxLines(1);
+  title->setMinimumWidth(24);
+  title->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+  core::onThemeChange(title, [title] { title->setColour(core::AppColorsX::col(title).text); });
+  row->addWidget(title, 1);
+
+  auto* search = new QPushButton;
+  search->setObjectName(QStringLiteral("wallSearchButton"));
+  search->setFlat(true);
+  search->setCursor(Qt::PointingHandCursor);
+  search->setFixedSize(40, 40);
+  core::onThemeChange(search, [search] {
+    search->setIcon(platform::ui::Icon(QStringLiteral("search"), 24, core::AppColorsX::col(search).text).toQIcon());
+    search->setIconSize(QSize(24, 24));
+  });
+  connect(search, &QPushButton::clicked, this, [this] {
+    if (controller_->visible()) {
+      controller_->hide();
+    } else {
+      controller_->showAndFocus();
+    }
+  });
+  row->addWidget(search);
+
+  QPushButton* create =
+      core::makeThemedFilledButton(QStringLiteral("add"), QString(), 12, 14, 8, header, QStringLiteral("wallNewRoute"));
+  create->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+  connect(create, &QPushButton::clicked, this, [this] {
+    platform::router::Router* router = platform::router::Router::of(this);
+    if (!router) return;
+    router->push(sector_ ? QStringLiteral("/walls/%1/add-route?sector=%2")
+                               .arg(wallId_, QString::fromUtf8(QUrl::toPercentEncoding(sector_->id)))
+                         : QStringLiteral("/walls/%1/add-route").arg(wallId_));
+  });
+  row->addWidget(create);
+
+  auto* generator = new QPushButton;
+  generator->setObjectName(QStringLiteral("wallGenerator"));
+  generator->setFixedSize(40, 40);
+  generator->setCursor(Qt::PointingHandCursor);
+  core::onThemeChange(generator, [generator] {
+    const core::AppColors c = core::AppColorsX::col(generator);
+    QColor tonal = c.accent;
+    tonal.setAlphaF(0.16);
+    generator->setIcon(platform::ui::Icon(QStringLiteral("auto_awesome"), 22, c.accent).toQIcon());
+    generator->setIconSize(QSize(22, 22));
+    generator->setStyleSheet(QStringLiteral("QPushButton { background: %1; border: none; border-radius: 20px; }"
+                                            "QPushButton:focus { border: 2px solid %2; }")
+                                 .arg(tonal.name(QColor::HexArgb), c.accent.name()));
+  });
+  connect(generator, &QPushButton::clicked, this, [this] {
+    home::markGeneratorTried(widgetRef().container());
+    if (platform::router::Router* router = platform::router::Router::of(this))
+      router->push(QStringLiteral("/walls/%1/generator").arg(wallId_));
+  });
+  row->addWidget(generator);
+  column->addWidget(header);
+  core::onLanguageChange(top, [this, title, search, create, generator] {
+    const l10n::AppLocalizations& l = core::l10nOf(this);
+    title->setText(l.wallRoutesTitle());
+    search->setToolTip(l.wallSearchHint());
+    search->setAccessibleName(l.wallSearchHint());
+    create->setText(l.routeCreate());
+    generator->setToolTip(l.genTitle());
+    generator->setAccessibleName(l.genTitle());
+  });
+  return top;
+}
+
+void WallDetailScreen::placeChrome() {
+  if (!headerStack_) return;
+  const QRect all = headerStack_->rect();
+  hero_->setGeometry(all);
+  back_->move(8, 8);
+  pin_->move(all.width() - kChrome - 8, 8);
+  // Topo and info sit over the header's bottom right corner and fade away as it collapses.
+  int x = all.width() - 8 - kChrome;
+  info_->move(x, all.height() - 12 - kChrome);
+  x -= kChrome + 8;
+  topo_->move(x, all.height() - 12 - kChrome);
+  const bool expanded = page_->collapseProgress() < 0.6;
+  info_->setVisible(expanded);
+  topo_->setVisible(expanded && wall_.mapImageUrl && !wall_.mapImageUrl->isEmpty());
+  for (QWidget* w : {static_cast<QWidget*>(back_), static_cast<QWidget*>(pin_), static_cast<QWidget*>(topo_),
+                     static_cast<QWidget*>(info_)})
+    w->raise();
+}
+
+void WallDetailScreen::resizeEvent(QResizeEvent* event) {
+  ConsumerWidget::resizeEvent(event);
+  if (list_) list_->relayout();
+  placeChrome();
+}
+
+void WallDetailScreen::togglePin() {
+  platform::state::ProviderContainer* c = widgetRef().container();
+  if (!c || !signedIn_) return;
+  const auto user = c->read(auth::currentUserProvider);
+  auth::AccountsBackend* backend = c->read(auth::accountsBackendProvider);
+  if (!user || !backend || !backend->db) return;
+  platform::async::detach(
+      toggleWallFavorite(*backend->db, user->uid, wallId_, pinned_, wall_.coverPhotoUrl(), wall_.name, this));
+}
+
+void WallDetailScreen::openInfo() {
+  if (platform::router::Router* router = platform::router::Router::of(this))
+    router->push(QStringLiteral("/walls/%1/info").arg(wallId_), wall_);
+}
+
+void WallDetailScreen::backToArea() {
+  platform::router::Router* router = platform::router::Router::of(this);
+  if (!router) return;
+  if (router->currentState().queryParameter(QStringLiteral("from")) == QStringLiteral("area") && router->canPop()) {
+    router->pop();
+    return;
+  }
+  router->pushReplacement(QStringLiteral("/walls/") + wallId_);
+}
+
+void WallDetailScreen::onFindRequested() {
+  if (state_ != QStringLiteral("wall")) return;
+  platform::router::Router* router = platform::router::Router::of(this);
+  if (router) {
+    QWidget* top = router->rootNavigator()->topPage();
+    if (!top || !(top == this || top->isAncestorOf(this))) return;
+  }
+  controller_->showAndFocus();
+}
+
+}  // namespace dorv::walls

@@ -1,0 +1,344 @@
+#include "features/walls/presentation/screens/wall_photo_viewer_screen.h"
+
+#include "core/widgets/adaptive.h"
+
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QPainter>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+#include <algorithm>
+
+#include "core/localization/app_localizations_x.h"
+#include "core/localization/language_change.h"
+#include "core/theme/app_colors.h"
+#include "core/theme/app_theme.h"
+#include "core/theme/theme_change.h"
+#include "core/widgets/material_icon.h"
+#include "core/widgets/network_images.h"
+#include "core/widgets/progress_indicator.h"
+#include "core/widgets/text_styles.h"
+#include "l10n/app_localizations.h"
+#include "platform/async/lifetime_guard.h"
+#include "platform/async/task.h"
+#include "platform/router/navigator.h"
+#include "platform/router/router.h"
+#include "platform/ui/page_view.h"
+#include "platform/ui/ui_settings.h"
+#include "platform/ui/zoom_pan_view.h"
+
+namespace dorv::walls {
+
+namespace {
+
+constexpr QRgb kDarkBackground = 0xFF111A28;
+constexpr QRgb kLightCurrentDot = 0xFF1769CC;
+
+struct ViewerLook {
+  QColor background, foreground, muted, secondary;
+};
+
+ViewerLook lookOf(const QWidget* w) {
+  const core::AppColors c = core::AppColorsX::col(w);
+  if (core::AppTheme::at(w).dark)
+    return {QColor::fromRgba(kDarkBackground), Qt::white, QColor(255, 255, 255, 138), QColor(255, 255, 255, 179)};
+  return {c.background, c.text, c.textMuted, c.textSecondary};
+}
+
+// The broken-image symbol over "The photo could not be loaded", following the language and look.
+QWidget* failedView(QWidget* parent) {
+  auto* box = new QWidget(parent);  // parented first: its hooks read the parent's language and look
+  box->setObjectName(QStringLiteral("photoFailed"));
+  auto* column = new QVBoxLayout(box);
+  column->addStretch(1);
+  auto* icon = new core::MaterialIcon(QStringLiteral("broken_image"), 64, QColor(), box);
+  column->addWidget(icon, 0, Qt::AlignHCenter);
+  auto* text = new QLabel(box);
+  text->setTextFormat(Qt::PlainText);
+  text->setObjectName(QStringLiteral("photoFailedText"));
+  text->setAlignment(Qt::AlignCenter);
+  text->setWordWrap(true);
+  column->addWidget(text);
+  column->addStretch(1);
+  core::onThemeChange(box, [icon, text] {
+    const ViewerLook look = lookOf(text);
+    icon->setColor(look.muted);
+    text->setStyleSheet(QStringLiteral("color: %1; font-size: 15px;").arg(look.secondary.name(QColor::HexArgb)));
+  });
+  core::onLanguageChange(text, [text] { text->setText(core::l10nOf(text).photoLoadFailed()); });
+  return box;
+}
+
+// One photo: loaded through the shared image loader, shown whole and centred, zoomable.
+class PhotoPage final : public QWidget {
+ public:
+  PhotoPage(const QString& url, QWidget* context) {
+    setObjectName(QStringLiteral("wallPhotoPage"));
+    zoom_ = new platform::ui::ZoomPanView(this);
+    zoom_->setScaleLimits(WallPhotoViewerScreen::kMinScale, WallPhotoViewerScreen::kMaxScale);
+    zoom_->hide();
+    const bool dark = core::AppTheme::at(context).dark;
+    spinner_ = new core::CircularProgressIndicator(
+        32, 2, dark ? QColor(255, 255, 255, 179) : core::AppColorsX::col(context).accent, this);
+    platform::async::detach(load(url, alive_.token(), this));
+  }
+  ~PhotoPage() override { alive_.end(); }
+
+ protected:
+  void resizeEvent(QResizeEvent*) override {
+    zoom_->setGeometry(rect());
+    if (failed_) failed_->setGeometry(rect());
+    spinner_->move((width() - spinner_->width()) / 2, (height() - spinner_->height()) / 2);
+    fit();
+  }
+
+ private:
+  static platform::async::Task<void> load(QString url, platform::async::AliveToken alive, PhotoPage* self) {
+    QImage image;
+    try {
+      platform::async::Task<QImage> loading = core::ImageLoader::current().load(QUrl(url), 0);
+      image = co_await loading;
+    } catch (...) {
+    }
+    if (!alive) co_return;
+    self->spinner_->hide();
+    if (image.isNull()) {
+      self->failed_ = failedView(self);
+      self->failed_->setGeometry(self->rect());
+      self->failed_->show();
+      co_return;
+    }
+    // The content painter draws the photo at its fitted size; the view's own image stays empty, or
+    // the full-size photo would be painted a second time under it.
+    self->image_ = image;
+    self->zoom_->show();
+    self->fit();
+  }
+  // Scale 1 shows the whole photo centred: the content is the photo scaled to fit the page.
+  void fit() {
+    if (image_.isNull() || width() <= 0 || height() <= 0) return;
+    const QSizeF fitted = QSizeF(image_.size()).scaled(size(), Qt::KeepAspectRatio);
+    zoom_->setContentSize(fitted);
+    zoom_->setContentPainter([image = image_, fitted](QPainter& p) {
+      p.setRenderHint(QPainter::SmoothPixmapTransform);
+      p.drawImage(QRectF(QPointF(0, 0), fitted), image);
+    });
+    zoom_->reset();
+  }
+
+  platform::ui::ZoomPanView* zoom_;
+  core::CircularProgressIndicator* spinner_;
+  QWidget* failed_ = nullptr;
+  QImage image_;
+  platform::async::LifetimeGuard alive_;
+};
+
+// The author of a place photo, and the fixed note of the photo's source.
+class CreditPill final : public QWidget {
+ public:
+  CreditPill(const QString& author, QWidget* parent) : QWidget(parent) {
+    setObjectName(QStringLiteral("wallPhotoCredit"));
+    setAttribute(Qt::WA_TransparentForMouseEvents);
+    auto* row = new QHBoxLayout(this);
+    row->setContentsMargins(12, 6, 12, 6);
+    row->setSpacing(4);
+    auto* who = new QLabel(this);
+    who->setTextFormat(Qt::PlainText);
+    who->setObjectName(QStringLiteral("wallPhotoCreditAuthor"));
+    core::onLanguageChange(who,
+                           [who, author] { who->setText(core::l10nOf(who).photoCredit(core::isolatedText(author))); });
+    who->setStyleSheet(QStringLiteral("color: white; font-size: 12px;"));
+    row->addWidget(who);
+    auto* source = new QLabel(QStringLiteral("· Powered by Google"), this);
+    source->setTextFormat(Qt::PlainText);
+    source->setObjectName(QStringLiteral("wallPhotoCreditSource"));
+    source->setStyleSheet(QStringLiteral("color: rgba(255,255,255,179); font-size: 11px;"));
+    row->addWidget(source);
+  }
+
+ protected:
+  void paintEvent(QPaintEvent*) override {
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setPen(Qt::NoPen);
+    p.setBrush(QColor(0, 0, 0, 200));  // dark enough for its white text over a light photo
+    p.drawRoundedRect(rect(), height() / 2.0, height() / 2.0);
+  }
+};
+
+// One dot per photo, the current one wider.
+class Dots final : public QWidget {
+ public:
+  Dots(int count, QWidget* parent) : QWidget(parent), count_(count) {
+    setObjectName(QStringLiteral("wallPhotoDots"));
+    setAttribute(Qt::WA_TransparentForMouseEvents);
+    setFixedSize(count * 8 + 4 + (count - 1) * 6, 8);
+  }
+  void setCurrent(int index) {
+    current_ = index;
+    update();
+  }
+
+ protected:
+  void paintEvent(QPaintEvent*) override {
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setPen(Qt::NoPen);
+    const bool dark = core::AppTheme::at(this).dark;
+    QColor other = dark ? QColor(255, 255, 255, 102) : core::AppColorsX::col(this).textMuted;
+    if (!dark) other.setAlphaF(0.35);
+    double x = 0;
+    for (int i = 0; i < count_; ++i) {
+      const double w = i == current_ ? 12 : 8;
+      p.setBrush(i == current_ ? (dark ? QColor(Qt::white) : QColor::fromRgba(kLightCurrentDot)) : other);
+      p.drawRoundedRect(QRectF(x, 0, w, 8), 4, 4);
+      x += w + 6;
+    }
+  }
+
+ private:
+  int count_;
+  int current_ = 0;
+};
+
+}  // namespace
+
+WallPhotoViewerScreen::WallPhotoViewerScreen(QStringList photos, int initialIndex, QString title,
+                                             QHash<QString, QString> credits, QList<QWidget*> actions, QWidget* parent)
+    : QWidget(parent), photos_(std::move(photos)), title_(std::move(title)), credits_(std::move(credits)) {
+  setObjectName(QStringLiteral("wallPhotoViewer"));
+  setFocusPolicy(Qt::StrongFocus);
+  current_ = photos_.isEmpty() ? 0 : std::clamp(initialIndex, 0, int(photos_.size()) - 1);
+
+  bar_ = new QWidget(this);
+  bar_->setObjectName(QStringLiteral("wallPhotoViewerBar"));
+  auto* row = new QHBoxLayout(bar_);
+  row->setContentsMargins(4, 0, 8, 0);
+  auto* closeButton = new QPushButton(QStringLiteral("close"));
+  closeButton->setObjectName(QStringLiteral("wallPhotoViewerClose"));
+  closeButton->setFont(core::materialIconFont(24));
+  closeButton->setFlat(true);
+  closeButton->setCursor(Qt::PointingHandCursor);
+  connect(closeButton, &QPushButton::clicked, this, [this] { close(); });
+  row->addWidget(closeButton);
+  titleLabel_ = new QLabel;
+  titleLabel_->setTextFormat(Qt::PlainText);
+  titleLabel_->setObjectName(QStringLiteral("wallPhotoViewerTitle"));
+  QFont tf = titleLabel_->font();
+  tf.setPixelSize(18);
+  tf.setWeight(QFont::DemiBold);
+  titleLabel_->setFont(tf);
+  row->addWidget(titleLabel_, 1);
+  for (QWidget* action : actions) row->addWidget(action);
+
+  if (photos_.isEmpty()) {
+    empty_ = failedView(this);
+  } else {
+    pager_ = new platform::ui::PageView(Qt::Horizontal, this);
+    pager_->setObjectName(QStringLiteral("wallPhotoPager"));
+    pager_->setKeepNeighbours(1);
+    pager_->setBuilder([this](int index) { return buildPage(index); });
+    pager_->setPageCount(int(photos_.size()));
+    pager_->jumpToPage(current_);
+    connect(pager_, &platform::ui::PageView::currentPageChanged, this, [this](int index) { showIndex(index); });
+    if (photos_.size() >= 2) dots_ = new Dots(int(photos_.size()), this);
+  }
+  core::onThemeChange(this, [this, closeButton] {
+    const ViewerLook look = lookOf(this);
+    closeButton->setStyleSheet(
+        QStringLiteral("QPushButton { color: %1; border: none; padding: 8px; }").arg(look.foreground.name()));
+    titleLabel_->setStyleSheet(QStringLiteral("color: %1;").arg(look.foreground.name()));
+    update();
+  });
+  core::onLanguageChange(this, [this, closeButton] {
+    closeButton->setToolTip(core::l10nOf(this).commonClose());
+    showIndex(current_);
+  });
+  showIndex(current_);
+}
+
+WallPhotoViewerScreen* WallPhotoViewerScreen::open(QWidget* context, QStringList photos, int initialIndex,
+                                                   QString title, QHash<QString, QString> credits,
+                                                   QList<QWidget*> actions) {
+  platform::router::Router* router = platform::router::Router::of(context);
+  if (!router || !router->rootNavigator()) return nullptr;
+  auto* viewer = new WallPhotoViewerScreen(std::move(photos), initialIndex, std::move(title), std::move(credits),
+                                           std::move(actions));
+  viewer->navigator_ = router->rootNavigator();
+  router->rootNavigator()->pushPage(viewer,
+                                    core::dorvPageTransition(platform::ui::UiSettings::instance().reduceAnimations()));
+  core::WebFrame::coverRailWhileShown(viewer);
+  return viewer;
+}
+
+void WallPhotoViewerScreen::close() {
+  if (navigator_ && navigator_->topPage() == this) navigator_->pop();
+}
+
+QString WallPhotoViewerScreen::titleText() const {
+  if (photos_.size() < 2) return title_;
+  return QStringLiteral("%1 / %2").arg(current_ + 1).arg(photos_.size());
+}
+
+QString WallPhotoViewerScreen::shownCredit() const {
+  if (current_ < 0 || current_ >= photos_.size()) return {};
+  return credits_.value(photos_.at(current_));
+}
+
+void WallPhotoViewerScreen::showIndex(int index) {
+  if (!photos_.isEmpty()) current_ = std::clamp(index, 0, int(photos_.size()) - 1);
+  titleLabel_->setText(titleText());
+  delete credit_;
+  credit_ = nullptr;
+  const QString author = shownCredit();
+  if (!author.isEmpty()) {
+    credit_ = new CreditPill(author, this);
+    credit_->show();
+  }
+  if (dots_) static_cast<Dots*>(dots_)->setCurrent(current_);
+  place();
+}
+
+QWidget* WallPhotoViewerScreen::buildPage(int index) { return new PhotoPage(photos_.value(index), this); }
+
+void WallPhotoViewerScreen::place() {
+  constexpr int kBar = 56;
+  bar_->setGeometry(0, 0, width(), kBar);
+  const QRect body(0, kBar, width(), height() - kBar);
+  if (pager_) pager_->setGeometry(body);
+  if (empty_) empty_->setGeometry(body);
+  if (dots_) {
+    dots_->move((width() - dots_->width()) / 2, height() - 20 - dots_->height());
+    dots_->raise();
+  }
+  if (credit_) {
+    credit_->adjustSize();
+    credit_->resize(std::min(credit_->width(), width() - 32), credit_->height());
+    credit_->move(16, height() - (photos_.size() < 2 ? 20 : 52) - credit_->height());
+    credit_->raise();
+  }
+}
+
+void WallPhotoViewerScreen::resizeEvent(QResizeEvent*) { place(); }
+
+void WallPhotoViewerScreen::paintEvent(QPaintEvent*) {
+  QPainter p(this);
+  p.fillRect(rect(), lookOf(this).background);
+}
+
+void WallPhotoViewerScreen::keyPressEvent(QKeyEvent* event) {
+  if (event->key() == Qt::Key_Escape) {
+    close();
+    return;
+  }
+  if (pager_ && (event->key() == Qt::Key_Right || event->key() == Qt::Key_Left)) {
+    const int next = current_ + (event->key() == Qt::Key_Right ? 1 : -1);
+    if (next >= 0 && next < photos_.size()) pager_->animateToPage(next);
+    return;
+  }
+  QWidget::keyPressEvent(event);
+}
+
+}  // namespace dorv::walls
