@@ -141,8 +141,8 @@ bool FileService::permitted(const RequestUid& uid, const QString& path, StorageO
   if (!uid || uid->isEmpty()) return false;
   const bool reading = op == StorageOp::Read || op == StorageOp::List;
   if (reading ? !rules_.hasReadRulesFor(path) : !rules_.hasRulesFor(path)) return reading;
-  StorageRequest request{*uid, path, path.split(QLatin1Char('/')), op,
-                         op == StorageOp::List ? std::nullopt : uploaderOf(path), nullptr};
+  StorageRequest request{
+      *uid, path, path.split(QLatin1Char('/')), op, op == StorageOp::List ? std::nullopt : uploaderOf(path), nullptr};
   auto judge = [&] { return reading ? rules_.mayRead(request) : rules_.allows(request); };
   if (!documents_) return judge();
   bool allowed = false;

@@ -49,7 +49,7 @@ struct StorageRequest {
   // Who uploaded the object stored at the path now: none when there is no object there (an upload
   // creates it), empty when it was stored before uploaders were recorded. None for a List.
   std::optional<QString> uploader;
-  RuleLookups* documents = nullptr;  // none: a rule that reads a document refuses
+  RuleLookups* documents = nullptr;                 // none: a rule that reads a document refuses
   const DocumentReadRule* documentReads = nullptr;  // none: a rule that asks refuses
 
   // A document of the database as it is now (none when it does not exist), read once per request.

@@ -10,7 +10,8 @@
 // is closed at once. A connection is closed when its request is not complete within the idle
 // limit, or when an answer makes no progress for as long (the client does not read). The idle
 // timers run on the Scheduler. A large answer (a download) is streamed from its file in chunks as
-// the client reads, so a slow reader costs the server two chunks, not the file. "Connection: close" and HTTP/1.0 end the connection after the answer.
+// the client reads, so a slow reader costs the server two chunks, not the file. "Connection: close" and HTTP/1.0 end
+// the connection after the answer.
 //
 // Everything runs on the thread that owns the server (the UI thread).
 #pragma once

@@ -1,9 +1,8 @@
 // Whose is the other end of a loopback connection: the system names the user that owns each TCP
 // socket (Linux: the socket diagnostics asked for the one socket, else the tables /proc/net/tcp and
-// /proc/net/tcp6, readable by everybody), as the identification service of old answered it. The program's sign-in pages use it to serve the
-// browser of the user the program runs as and no other user of the same machine, who can read
-// the addresses a browser is opened on (every command line is readable) but cannot own a socket
-// in another user's name.
+// /proc/net/tcp6, readable by everybody), as the identification service of old answered it. The program's sign-in pages
+// use it to serve the browser of the user the program runs as and no other user of the same machine, who can read the
+// addresses a browser is opened on (every command line is readable) but cannot own a socket in another user's name.
 #pragma once
 
 #include <QByteArray>

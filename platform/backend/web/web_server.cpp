@@ -89,7 +89,7 @@ struct WebServer::Reply {
   QByteArray body;
   std::vector<std::pair<QByteArray, QByteArray>> headers;
   bool omitBody = false;
-  qint64 contentLength = -1;  // when it differs from the body (HEAD, a stream)
+  qint64 contentLength = -1;          // when it differs from the body (HEAD, a stream)
   std::shared_ptr<QIODevice> stream;  // the body, read as the client takes it
 
   static Reply html(Status status, QByteArray body) {
@@ -304,8 +304,9 @@ WebServer::Reply WebServer::relayGet(const HttpRequest& request) {
     return Reply::html(Status::BadRequest, relayErrorHtml(QStringLiteral("Neplatná žiadosť o prihlásenie.")));
   // Only attempts this program began: any other request makes no form and holds no place.
   if (!isRegisteredAttempt(static_cast<quint16>(port->toUInt()), *state))
-    return Reply::html(Status::NotFound,
-                       relayErrorHtml(QStringLiteral("Táto žiadosť o prihlásenie neexistuje alebo jej platnosť vypršala.")));
+    return Reply::html(
+        Status::NotFound,
+        relayErrorHtml(QStringLiteral("Táto žiadosť o prihlásenie neexistuje alebo jej platnosť vypršala.")));
   if (!isFromThisUser(request)) return otherUsersRelay();
   const std::optional<QString> form = newRelayForm(static_cast<quint16>(port->toUInt()), *state);
   if (!form)

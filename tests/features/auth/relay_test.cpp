@@ -105,8 +105,8 @@ class RelayTest : public ::testing::Test {
   platform::backend::web::EmbeddedServices services_{dir_.path(), {"dorv-test", "bucket", {}}};
   RecordingLauncher launcher_;
   WindowsGoogleAuth relay_{QUrl(services_.baseUrl()), launcher_, fake_, [this](quint16 port, const QString& state) {
-                              services_.webServer().registerRelayAttempt(port, state);
-                            }};
+                             services_.webServer().registerRelayAttempt(port, state);
+                           }};
   QString subject_;
 };
 

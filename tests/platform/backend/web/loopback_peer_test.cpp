@@ -62,7 +62,8 @@ TEST(LoopbackPeerTest, TheOwnerIsReadFromTheRowOfTheClientsSocket) {
   const QByteArray header = "  sl  local_address rem_address   st tx_queue rx_queue tr tm->when retrnsmt   uid\n";
   const QByteArray table = header + row(0, loopback, 8080, QHostAddress::AnyIPv4, 0, 0) +
                            row(1, loopback, 8080, loopback, 40001, 0) +  // the server's end of the connection
-                           row(2, loopback, 40001, loopback, 8080, 1000) + row(3, loopback, 40002, loopback, 8080, 1001) +
+                           row(2, loopback, 40001, loopback, 8080, 1000) +
+                           row(3, loopback, 40002, loopback, 8080, 1001) +
                            row(4, loopback, 40005, loopback, 8080, 0, "06");  // closed: the system's, not a user's
   const QByteArray table6 = header + row(0, mapped, 40003, mapped, 8080, 1002);
   struct Case {
@@ -143,18 +144,18 @@ TEST(LoopbackPeerTest, AnotherUsersBrowserIsNotServedTheRelayPage) {
   services.webServer().registerRelayAttempt(53123, state);
   const quint16 port = services.webServer().port();
   const QByteArray host = "Host: 127.0.0.1:" + QByteArray::number(port) + "\r\n";
-  const QByteArray page = "GET /desktop-login/?port=53123&state=" + state.toLatin1() + " HTTP/1.1\r\n" + host +
-                          "Connection: close\r\n\r\n";
+  const QByteArray page =
+      "GET /desktop-login/?port=53123&state=" + state.toLatin1() + " HTTP/1.1\r\n" + host + "Connection: close\r\n\r\n";
   // The program's own user opens the page; the other user tries the page and that user's form.
-  const auto mine =
-      test::httpRequest("GET", QUrl(services.baseUrl() + "/desktop-login/?port=53123&state=" + state));
+  const auto mine = test::httpRequest("GET", QUrl(services.baseUrl() + "/desktop-login/?port=53123&state=" + state));
   ASSERT_EQ(mine.status, 200);
   const auto nonce = QRegularExpression(R"re(name="form" value="([^"]+)")re").match(QString::fromUtf8(mine.body));
   ASSERT_TRUE(nonce.hasMatch());
   const QByteArray form = "form=" + nonce.captured(1).toLatin1() + "&account=new&name=Mallory&email=m%40example.org";
-  const QByteArray post = "POST /desktop-login/ HTTP/1.1\r\n" + host +
-                          "Content-Type: application/x-www-form-urlencoded\r\nContent-Length: " +
-                          QByteArray::number(form.size()) + "\r\nConnection: close\r\n\r\n" + form;
+  const QByteArray post =
+      "POST /desktop-login/ HTTP/1.1\r\n" + host +
+      "Content-Type: application/x-www-form-urlencoded\r\nContent-Length: " + QByteArray::number(form.size()) +
+      "\r\nConnection: close\r\n\r\n" + form;
 
   const pid_t child = fork();
   ASSERT_GE(child, 0);
@@ -171,9 +172,10 @@ TEST(LoopbackPeerTest, AnotherUsersBrowserIsNotServedTheRelayPage) {
   EXPECT_EQ(WEXITSTATUS(status), 0) << "91: the other user got the form; 92: another answer";
 
   // The form is still the program's user's to send.
-  const auto sent = test::httpRequest("POST", QUrl(services.baseUrl() + "/desktop-login/"),
-                                      "form=" + nonce.captured(1).toLatin1() + "&account=new&name=Ada&email=a%40example.org",
-                                      {{"Content-Type", "application/x-www-form-urlencoded"}});
+  const auto sent =
+      test::httpRequest("POST", QUrl(services.baseUrl() + "/desktop-login/"),
+                        "form=" + nonce.captured(1).toLatin1() + "&account=new&name=Ada&email=a%40example.org",
+                        {{"Content-Type", "application/x-www-form-urlencoded"}});
   EXPECT_EQ(sent.status, 303);
 }
 

@@ -455,8 +455,8 @@ TEST_F(WebServerTest, SlowReadersOfALargePhotoHoldAFewChunksEach) {
   const QString upload = files.beginUpload(r.tokens.idToken, "bucket", path, kPhoto, {"image/jpeg", {}, {}});
   for (qint64 at = 0; at < kPhoto; at += 1 << 20) files.appendUpload(upload, bytes.mid(at, 1 << 20));
   files.finishUpload(upload);
-  const QUrl download(files::downloadUrl(services_.baseUrl(), "bucket", path,
-                                         files.downloadToken(r.tokens.idToken, "bucket", path)));
+  const QUrl download(
+      files::downloadUrl(services_.baseUrl(), "bucket", path, files.downloadToken(r.tokens.idToken, "bucket", path)));
   const QByteArray request = "GET " + download.toEncoded(QUrl::RemoveScheme | QUrl::RemoveAuthority) +
                              " HTTP/1.1\r\nHost: " + host() + "\r\n\r\n";
 
@@ -575,8 +575,8 @@ TEST(WebServerRelayFormsTest, RegisteredAttemptsAreBoundedAndExpire) {
   QTemporaryDir dir;
   EmbeddedServices services(dir.path(), {"dorv-test", "bucket", [&nowMs] { return nowMs; }});
   const auto status = [&](int port) {
-    return httpRequest("GET", QUrl(services.baseUrl() + "/desktop-login/?port=" + QString::number(port) +
-                                   "&state=" + kState))
+    return httpRequest("GET",
+                       QUrl(services.baseUrl() + "/desktop-login/?port=" + QString::number(port) + "&state=" + kState))
         .status;
   };
   for (int i = 0; i <= WebServer::kMaxRelayAttempts; ++i) services.webServer().registerRelayAttempt(50000 + i, kState);
