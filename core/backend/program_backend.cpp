@@ -15,6 +15,7 @@
 #include "platform/backend/transport/in_process_server.h"
 #include "platform/backend/transport/in_process_transport.h"
 #include "platform/backend/web/embedded_services.h"
+#include "platform/backend/web/web_server.h"
 #include "platform/docdb/client/database.h"
 #include "platform/storage/storage.h"
 
@@ -79,6 +80,12 @@ std::optional<ProgramBackend> openProgramBackend(const QString& dataDirectory) {
 }
 
 QString programServicesBaseUrl() { return servicesBaseUrl(); }
+
+void registerProgramRelayAttempt(quint16 port, const QString& state) {
+  BackendClient* client = BackendClient::instance();
+  if (!client) throw std::runtime_error("the embedded backend is closed");
+  client->services().webServer().registerRelayAttempt(port, state);
+}
 
 QUrl programDownloadAddress(const QUrl& url) {
   BackendClient* client = BackendClient::instance();

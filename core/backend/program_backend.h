@@ -45,6 +45,9 @@ std::optional<ProgramBackend> openProgramBackend(const QString& dataDirectory);
 // The embedded backend's web server address (see ProgramBackend::servicesBaseUrl), without
 // creating the stack.
 QString programServicesBaseUrl();
+// Tells the embedded web server of a desktop sign-in attempt before the browser is opened on its
+// relay page, which serves registered attempts only.
+void registerProgramRelayAttempt(quint16 port, const QString& state);
 // Where a download URL of the program's bucket loads from in this run: the same object on the
 // embedded web server's current address (a URL stored by an earlier run names that run's port).
 // Any other URL, and every URL while the backend is not open, comes back unchanged.

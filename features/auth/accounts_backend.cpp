@@ -54,10 +54,12 @@ AuthEnvironment AccountsBackend::environment() const {
     // The relay is made on the first sign-in with Google: its site (by default the embedded web
     // server, which starts listening when its address is first asked for) is read then.
     auto relay = std::make_shared<std::shared_ptr<WindowsGoogleAuth>>();
-    env.googleCredential = [relay, site = relayBase, launcher = launcher, scheduler = scheduler] {
+    env.googleCredential = [relay, site = relayBase, launcher = launcher, scheduler = scheduler,
+                            registerAttempt = registerRelayAttempt] {
       if (!*relay)
         *relay = std::make_shared<WindowsGoogleAuth>(site ? site() : QUrl(), *launcher,
-                                                     scheduler ? *scheduler : platform::async::defaultScheduler());
+                                                     scheduler ? *scheduler : platform::async::defaultScheduler(),
+                                                     registerAttempt);
       return (*relay)->credential();
     };
   }
@@ -80,10 +82,12 @@ bool connectProgramBackend(AccountsBackend& handles, const QString& dataDirector
   if (!handles.launcher) handles.launcher = &programLauncher();
   if (!handles.relayBase) {
     const QString relay = qEnvironmentVariable("DORV_SIGN_IN_RELAY_URL");
-    if (relay.isEmpty())
+    if (relay.isEmpty()) {
       handles.relayBase = [] { return QUrl(core::programServicesBaseUrl()); };
-    else
+      if (!handles.registerRelayAttempt) handles.registerRelayAttempt = &core::registerProgramRelayAttempt;
+    } else {
       handles.relayBase = [relay] { return QUrl(relay); };
+    }
   }
   if (handles.webSite.isEmpty()) {
     const QString host = qEnvironmentVariable("DORV_WEB_HOST");

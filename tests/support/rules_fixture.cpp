@@ -78,8 +78,29 @@ bool RulesFixture::mayStore(const Caller& caller, platform::backend::files::Stor
     storageRules_ = BackendRegistry::storageRules();
   }
   platform::backend::RuleLookups lookups = store_->lookups();
+  const files::DocumentReadRule reads = documentReads(lookups);
   return storageRules_->allows(
-      files::StorageRequest{caller.uid, path, path.split(QLatin1Char('/')), op, uploader, &lookups});
+      files::StorageRequest{caller.uid, path, path.split(QLatin1Char('/')), op, uploader, &lookups, &reads});
+}
+
+bool RulesFixture::mayReadFile(const Caller& caller, platform::backend::files::StorageOp op, const QString& path) {
+  namespace files = platform::backend::files;
+  if (!storageRules_) {
+    app::registerProgramBackend();
+    storageRules_ = BackendRegistry::storageRules();
+  }
+  platform::backend::RuleLookups lookups = store_->lookups();
+  const files::DocumentReadRule reads = documentReads(lookups);
+  return storageRules_->mayRead(
+      files::StorageRequest{caller.uid, path, path.split(QLatin1Char('/')), op, std::nullopt, &lookups, &reads});
+}
+
+platform::backend::files::DocumentReadRule RulesFixture::documentReads(platform::backend::RuleLookups& lookups) {
+  // As the program's file service asks them: the store's read rules on the stored document.
+  return [this, &lookups](const QString& uid, const QString& path) {
+    const std::optional<platform::docdb::Document>& stored = lookups.get(path);
+    return store_->canRead(Caller::user(uid), path, stored ? &*stored : nullptr, lookups);
+  };
 }
 
 }  // namespace dorv::test

@@ -63,6 +63,11 @@ class RulesFixture : public ::testing::Test {
   // The program's registered storage rules, unless a test gave its own.
   bool mayStore(const platform::backend::Caller& caller, platform::backend::files::StorageOp op, const QString& path,
                 const std::optional<QString>& uploader = std::nullopt);
+  // Whether the storage rules let the caller read the object at `path` (StorageOp::Read: contents,
+  // metadata, a download URL) or list the folder `path` (StorageOp::List), the rules reading the
+  // fixture's store and asking its read rules.
+  bool mayReadFile(const platform::backend::Caller& caller, platform::backend::files::StorageOp op,
+                   const QString& path);
   void useStorageRules(platform::backend::files::StorageRules rules) { storageRules_ = std::move(rules); }
 
   void tick(qint64 seconds) { clock_.micros += seconds * 1'000'000; }
@@ -82,6 +87,7 @@ class RulesFixture : public ::testing::Test {
   bool adminGranted_ = false;
   std::unique_ptr<platform::backend::ServerStore> store_;
   std::optional<platform::backend::files::StorageRules> storageRules_;
+  platform::backend::files::DocumentReadRule documentReads(platform::backend::RuleLookups& lookups);
 };
 
 }  // namespace dorv::test

@@ -5,6 +5,7 @@
 #include <QUrlQuery>
 
 #include "features/auth/data/windows_google_auth.h"
+#include "platform/backend/web/loopback_peer.h"
 
 namespace dorv::auth {
 
@@ -47,7 +48,10 @@ RelayListener::RelayListener(QString expectedState, platform::async::Scheduler& 
   limits.maxHeadBytes = kMaxRequestHead;
   server_ = std::make_unique<LoopbackHttpServer>(
       scheduler, limits,
-      [](const HttpRequest&) {
+      [](const HttpRequest& head) {
+        // Only the browser of the user this program runs as: another user of the machine, who
+        // can read the address the browser was opened on, neither takes it nor answers.
+        if (!platform::backend::web::isFromThisUser(head)) return LoopbackHttpServer::HeadVerdict{0, page(403, {})};
         return LoopbackHttpServer::HeadVerdict{0, std::nullopt};
       },
       [this](const HttpRequest& request, HttpResponder responder) {

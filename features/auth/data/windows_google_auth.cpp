@@ -33,8 +33,11 @@ bool constantTimeEquals(const QString& a, const QString& b) {
 }
 
 WindowsGoogleAuth::WindowsGoogleAuth(QUrl relayBase, platform::device::UrlLauncher& launcher,
-                                     platform::async::Scheduler& scheduler)
-    : relayBase_(std::move(relayBase)), launcher_(launcher), scheduler_(scheduler) {}
+                                     platform::async::Scheduler& scheduler, RegisterAttempt registerAttempt)
+    : relayBase_(std::move(relayBase)),
+      launcher_(launcher),
+      scheduler_(scheduler),
+      registerAttempt_(std::move(registerAttempt)) {}
 
 QUrl WindowsGoogleAuth::relayUrl(const QUrl& base, quint16 port, const QString& state) {
   QUrl url = base;
@@ -80,6 +83,7 @@ Task<std::optional<platform::auth::AuthCredential>> WindowsGoogleAuth::credentia
     }
   } release{listener};
 
+  if (registerAttempt_) registerAttempt_(listener->port(), state);
   // The browser's command line shows only the listener's one-time address, never the state.
   Task<bool> launching = launcher_.launch(listener->startUrl(relayUrl(relayBase_, listener->port(), state)));
   const bool opened = co_await launching;

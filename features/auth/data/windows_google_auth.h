@@ -12,6 +12,7 @@
 #include <QUrl>
 
 #include <chrono>
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -34,8 +35,13 @@ class WindowsGoogleAuth {
   static constexpr std::chrono::seconds kWaitLimit{240};
   static constexpr int kStateLength = 32;
 
+  // Tells the relay site of an attempt (its listener's port and state) before the browser opens:
+  // the program's own relay page serves registered attempts only.
+  using RegisterAttempt = std::function<void(quint16 port, const QString& state)>;
+
   // `relayBase` is the web site that serves "/desktop-login/" (its scheme, host and port).
-  WindowsGoogleAuth(QUrl relayBase, platform::device::UrlLauncher& launcher, platform::async::Scheduler& scheduler);
+  WindowsGoogleAuth(QUrl relayBase, platform::device::UrlLauncher& launcher, platform::async::Scheduler& scheduler,
+                    RegisterAttempt registerAttempt = {});
 
   // The Google credential of one attempt, or none when the user refused or the wait ended.
   // Throws AuthProviderUnavailableFailure (no browser), AuthUnknownFailure ("error" answers) or
@@ -53,6 +59,7 @@ class WindowsGoogleAuth {
   QUrl relayBase_;
   platform::device::UrlLauncher& launcher_;
   platform::async::Scheduler& scheduler_;
+  RegisterAttempt registerAttempt_;
 };
 
 // Whether two texts are equal, in time that depends only on their lengths.

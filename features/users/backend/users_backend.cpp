@@ -15,9 +15,11 @@ void registerUsersBackend() {
     addUserPrefsRules(rules);
   };
   part.triggers = &addUsersTriggers;
-  // Avatars: below users/{uid}/ only that user writes.
+  // Avatars: below users/{uid}/ only that user writes, reads and lists; others see an avatar by the
+  // download URL its profile names.
   part.storageRules = [](files::StorageRules& rules) {
     rules.allowWrite(QStringLiteral("users"), files::StorageRules::ownFolder());
+    rules.allowRead(QStringLiteral("users"), files::StorageRules::ownFolderRead());
   };
   BackendRegistry::add(QStringLiteral("users"), std::move(part));
 }

@@ -53,8 +53,23 @@ bool mayWriteWallFile(const files::StorageRequest& r) {
   return false;
 }
 
+// A file below walls/{wallId}/ is read (and a folder there listed) by whoever may read the wall,
+// one below walls/{wallId}/routes/{routeId}/ only by whoever may also read the route: the store's
+// read rules of those documents judge, as they judge a get of them.
+bool mayReadWallFile(const files::StorageRequest& r) {
+  if (r.segments.size() < 2 || r.segments.at(1).isEmpty()) return false;
+  const QString wall = QStringLiteral("walls/") + r.segments.at(1);
+  if (!r.mayReadDocument(wall)) return false;
+  if (r.segments.size() >= 4 && r.segments.at(2) == QLatin1String("routes") && !r.segments.at(3).isEmpty())
+    return r.mayReadDocument(wall + QStringLiteral("/routes/") + r.segments.at(3));
+  return true;
+}
+
 }  // namespace
 
-void addWallsStorageRules(files::StorageRules& rules) { rules.allowWrite(QStringLiteral("walls"), &mayWriteWallFile); }
+void addWallsStorageRules(files::StorageRules& rules) {
+  rules.allowWrite(QStringLiteral("walls"), &mayWriteWallFile);
+  rules.allowRead(QStringLiteral("walls"), &mayReadWallFile);
+}
 
 }  // namespace dorv::walls

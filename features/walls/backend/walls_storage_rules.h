@@ -4,7 +4,8 @@
 // uploader, for whoever may delete the wall (its creator or an administrator), and in a route's folder
 // walls/{wallId}/routes/{routeId}/ for the route's creator. The generator's folder
 // walls/{wallId}/generator/ keeps its own rule: new objects by anybody signed in, existing ones
-// replaced or deleted by their uploader.
+// replaced or deleted by their uploader. Reading follows the documents: a file below walls/{wallId}/
+// is read by whoever may read the wall, one in a route's folder by whoever may read the route too.
 #pragma once
 
 namespace dorv::platform::backend::files {

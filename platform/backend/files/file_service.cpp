@@ -138,13 +138,18 @@ std::optional<QString> FileService::uploaderOf(const QString& path) const {
 }
 
 bool FileService::permitted(const RequestUid& uid, const QString& path, StorageOp op) const {
-  if (!uid || uid->isEmpty() || !rules_.hasRulesFor(path)) return false;
-  StorageRequest request{*uid, path, path.split(QLatin1Char('/')), op, uploaderOf(path), nullptr};
-  if (!documents_) return rules_.allows(request);
+  if (!uid || uid->isEmpty()) return false;
+  const bool reading = op == StorageOp::Read || op == StorageOp::List;
+  if (reading ? !rules_.hasReadRulesFor(path) : !rules_.hasRulesFor(path)) return reading;
+  StorageRequest request{
+      *uid, path, path.split(QLatin1Char('/')), op, op == StorageOp::List ? std::nullopt : uploaderOf(path), nullptr};
+  auto judge = [&] { return reading ? rules_.mayRead(request) : rules_.allows(request); };
+  if (!documents_) return judge();
   bool allowed = false;
-  documents_([&](RuleLookups& lookups) {
+  documents_([&](RuleLookups& lookups, const DocumentReadRule& documentReads) {
     request.documents = &lookups;
-    allowed = rules_.allows(request);
+    request.documentReads = &documentReads;
+    allowed = judge();
   });
   return allowed;
 }
@@ -272,7 +277,10 @@ void FileService::cancelUpload(const QString& uploadId) {
 
 ObjectMetadata FileService::metadata(const QString& idToken, const QString& bucket, const QString& path) const {
   checkBucketAndPath(bucket, path);
-  if (!mayRead(callerOf(idToken), path)) refuse("unauthorized", QStringLiteral("The user may not read this object."));
+  // The rules before the object: a refused caller learns nothing of whether it exists.
+  const auto uid = callerOf(idToken);
+  if (!mayRead(uid, path) || !permitted(uid, path, StorageOp::Read))
+    refuse("unauthorized", QStringLiteral("The user may not read this object."));
   const auto m = find(path);
   if (!m) refuse("object-not-found", QStringLiteral("No object exists at the desired reference."));
   return *m;
@@ -307,7 +315,11 @@ void FileService::remove(const QString& idToken, const QString& bucket, const QS
 ListResult FileService::list(const QString& idToken, const QString& bucket, const QString& folder) const {
   if (bucket != bucket_) refuse("bucket-not-found", QStringLiteral("No such bucket."));
   if (!isValidFolderPath(folder)) refuse("invalid-argument", QStringLiteral("The folder path is not valid."));
-  if (!mayRead(callerOf(idToken), folder)) refuse("unauthorized", QStringLiteral("The user may not list this folder."));
+  const auto uid = callerOf(idToken);
+  // Never the whole storage or a top folder: those lists would name every wall and user with files.
+  if (!mayRead(uid, folder) || folder.isEmpty() || !folder.contains(QLatin1Char('/')) ||
+      !permitted(uid, folder, StorageOp::List))
+    refuse("unauthorized", QStringLiteral("The user may not list this folder."));
   const QString prefix = folder.isEmpty() ? QString() : folder + QLatin1Char('/');
   ListResult out;
   // substr() compares the prefix exactly; LIKE would treat "%" and "_" in names as wildcards.
@@ -327,6 +339,9 @@ ListResult FileService::list(const QString& idToken, const QString& bucket, cons
 }
 
 QString FileService::downloadToken(const QString& idToken, const QString& bucket, const QString& path) {
+  // The token is handed out only to a caller the read rules let read the object. It is the
+  // object's own (made with the object, new with each replacement), so the URL opens that object
+  // alone; whoever holds it may pass it on, as a document that names the photo does.
   metadata(idToken, bucket, path);  // rules and existence
   sqlite::Statement q = db_->query("SELECT download_token FROM objects WHERE path = ?", {path});
   if (!q.step()) refuse("object-not-found", QStringLiteral("No object exists at the desired reference."));

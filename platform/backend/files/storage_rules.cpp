@@ -14,7 +14,31 @@ const std::optional<docdb::Document>& StorageRequest::get(const QString& documen
   return documents->get(documentPath);
 }
 
+bool StorageRequest::mayReadDocument(const QString& documentPath) const {
+  if (!documentReads || !*documentReads)
+    throw std::logic_error("this storage rule needs the document rules, but none can be asked here");
+  return (*documentReads)(uid, documentPath);
+}
+
 void StorageRules::allowWrite(const QString& topFolder, WriteRule rule) { writes_[topFolder].append(std::move(rule)); }
+
+void StorageRules::allowRead(const QString& topFolder, ReadRule rule) { reads_[topFolder].append(std::move(rule)); }
+
+bool StorageRules::mayRead(const StorageRequest& request) const {
+  if (!files::mayRead(request.uid, request.path)) return false;
+  // Lists of the whole storage or of a top folder would name every wall and user with files.
+  if (request.op == StorageOp::List && request.segments.size() < 2) return false;
+  const auto rules = reads_.constFind(request.segments.value(0));
+  if (rules == reads_.constEnd()) return true;
+  for (const ReadRule& rule : *rules) {
+    try {
+      if (rule(request)) return true;
+    } catch (const std::exception& e) {
+      qWarning() << "storage read rule failed:" << e.what();
+    }
+  }
+  return false;
+}
 
 bool StorageRules::allows(const StorageRequest& request) const {
   if (request.uid.isEmpty()) return false;
@@ -41,13 +65,22 @@ bool StorageRules::hasRulesFor(const QString& path) const {
   return writes_.contains(path.section(QLatin1Char('/'), 0, 0));
 }
 
+bool StorageRules::hasReadRulesFor(const QString& path) const {
+  return reads_.contains(path.section(QLatin1Char('/'), 0, 0));
+}
+
 StorageRules::WriteRule StorageRules::ownFolder() {
   return [](const StorageRequest& r) { return r.segments.size() >= 3 && r.segments.at(1) == r.uid; };
+}
+
+StorageRules::ReadRule StorageRules::ownFolderRead() {
+  return [](const StorageRequest& r) { return r.segments.size() >= 2 && r.segments.at(1) == r.uid; };
 }
 
 StorageRules StorageRules::defaults() {
   StorageRules rules;
   rules.allowWrite(QStringLiteral("users"), ownFolder());
+  rules.allowRead(QStringLiteral("users"), ownFolderRead());
   return rules;
 }
 

@@ -265,17 +265,26 @@ void InProcessServer::runAndWait(const std::function<void(ServerStore&)>& fn) {
 files::DocumentAccess InProcessServer::documentAccess() {
   // The file service calls it on the thread that owns the server, which is also where the server
   // is destroyed: the check cannot race with the destruction.
-  return [this, alive = std::weak_ptr<int>(d_->alive)](const std::function<void(RuleLookups&)>& judge) {
+  using Judge = std::function<void(RuleLookups&, const files::DocumentReadRule&)>;
+  return [this, alive = std::weak_ptr<int>(d_->alive)](const Judge& judge) {
     if (alive.expired()) {
       RuleLookups none([](const QString&) -> std::optional<Document> {
         throwError(ErrorCode::Unavailable, QStringLiteral("The document store is closed"));
       });
-      judge(none);
+      const files::DocumentReadRule closed = [](const QString&, const QString&) -> bool {
+        throwError(ErrorCode::Unavailable, QStringLiteral("The document store is closed"));
+      };
+      judge(none, closed);
       return;
     }
     runAndWait([&judge](ServerStore& store) {
       RuleLookups lookups = store.lookups();
-      judge(lookups);
+      // The store's own read rules, on the document as stored, with the request's lookups.
+      const files::DocumentReadRule reads = [&store, &lookups](const QString& uid, const QString& path) {
+        const std::optional<Document>& stored = lookups.get(path);
+        return store.canRead(Caller::user(uid), path, stored ? &*stored : nullptr, lookups);
+      };
+      judge(lookups, reads);
     });
   };
 }

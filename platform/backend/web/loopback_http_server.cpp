@@ -2,6 +2,7 @@
 
 #include "platform/async/scheduler.h"
 
+#include <QIODevice>
 #include <QPointer>
 #include <QTcpServer>
 #include <QTcpSocket>
@@ -24,6 +25,8 @@ struct HttpConnection {
   async::ScopedTimer timer;
   std::function<void()> sent;
   bool ended = false;
+  std::shared_ptr<QIODevice> stream;  // the rest of the answer's body, while it is being sent
+  qint64 streamLeft = 0;
 };
 
 }  // namespace detail
@@ -121,6 +124,36 @@ void LoopbackHttpServer::close() {
 
 int LoopbackHttpServer::connectionCount() const { return static_cast<int>(connections_.size()); }
 
+qint64 LoopbackHttpServer::queuedBytes() const {
+  qint64 total = 0;
+  for (const auto& c : connections_) total += c->socket->bytesToWrite();
+  return total;
+}
+
+void LoopbackHttpServer::write(const std::shared_ptr<Connection>& connection, const QByteArray& bytes) {
+  connection->socket->write(bytes);
+  peakQueued_ = std::max(peakQueued_, queuedBytes());
+}
+
+bool LoopbackHttpServer::feed(const std::shared_ptr<Connection>& connection) {
+  // Below one chunk waiting, the next is read: at most two are held at any time.
+  while (connection->stream && connection->socket->bytesToWrite() < kStreamChunk) {
+    if (connection->streamLeft == 0) {
+      connection->stream.reset();
+      break;
+    }
+    const QByteArray chunk = connection->stream->read(std::min(kStreamChunk, connection->streamLeft));
+    if (chunk.isEmpty()) {
+      // The file ended (or failed) before the length the head announced.
+      drop(connection, true);
+      return false;
+    }
+    connection->streamLeft -= chunk.size();
+    write(connection, chunk);
+  }
+  return true;
+}
+
 QByteArray LoopbackHttpServer::reasonPhrase(int status) {
   switch (status) {
     case 200:
@@ -184,7 +217,6 @@ void LoopbackHttpServer::onNewConnections() {
     auto connection = std::make_shared<Connection>();
     connection->socket = socket;
     connection->server = this;
-    connection->request.peer = socket->peerAddress();
     socket->setReadBufferSize(kSocketReadBuffer);
     connections_.append(connection);
     const std::weak_ptr<Connection> weak = connection;
@@ -209,6 +241,9 @@ void LoopbackHttpServer::waitForRequest(const std::shared_ptr<Connection>& conne
   connection->phase = Connection::Phase::head;
   connection->request = HttpRequest{};
   connection->request.peer = connection->socket->peerAddress();
+  connection->request.peerPort = connection->socket->peerPort();
+  connection->request.local = connection->socket->localAddress();
+  connection->request.localPort = connection->socket->localPort();
   connection->idleSince = scheduler_.monotonic();
   // One deadline for the whole request: bytes trickling in do not extend it.
   armTimer(connection);
@@ -368,12 +403,16 @@ void LoopbackHttpServer::send(const std::shared_ptr<Connection>& connection, Htt
   connection->phase = Connection::Phase::writing;
   connection->closeAfterAnswer = close;
   connection->sent = std::move(sent);
+  connection->stream = std::move(response.stream);
+  connection->streamLeft = connection->stream ? response.streamLength : 0;
   armTimer(connection);
-  connection->socket->write(out);
+  write(connection, out);
+  feed(connection);
 }
 
 void LoopbackHttpServer::onWritten(const std::shared_ptr<Connection>& connection) {
   if (connection->ended || connection->phase != Connection::Phase::writing) return;
+  if (!feed(connection)) return;
   if (connection->socket->bytesToWrite() > 0) {
     // Progress: the client reads, so it gets another idle span.
     armTimer(connection);
@@ -411,6 +450,7 @@ void LoopbackHttpServer::drop(const std::shared_ptr<Connection>& connection, boo
   }
   socket->abort();
   socket->deleteLater();
+  connection->stream.reset();
   std::function<void()> sent = std::exchange(connection->sent, {});
   if (notify && sent) sent();
 }

@@ -9,7 +9,9 @@
 // that has waited longest for its request, and when every connection is being answered the new one
 // is closed at once. A connection is closed when its request is not complete within the idle
 // limit, or when an answer makes no progress for as long (the client does not read). The idle
-// timers run on the Scheduler. "Connection: close" and HTTP/1.0 end the connection after the answer.
+// timers run on the Scheduler. A large answer (a download) is streamed from its file in chunks as
+// the client reads, so a slow reader costs the server two chunks, not the file. "Connection: close" and HTTP/1.0 end
+// the connection after the answer.
 //
 // Everything runs on the thread that owns the server (the UI thread).
 #pragma once
@@ -26,6 +28,7 @@
 #include <memory>
 #include <optional>
 
+class QIODevice;
 class QTcpServer;
 
 namespace dorv::platform::async {
@@ -42,6 +45,9 @@ struct HttpRequest {
   qint64 contentLength = 0;
   QByteArray body;  // empty while the head is checked
   QHostAddress peer;
+  quint16 peerPort = 0;
+  QHostAddress local;  // this server's end of the connection
+  quint16 localPort = 0;
 
   // The first header of that name (case-insensitive), or empty.
   QByteArray header(const QByteArray& name) const;
@@ -55,6 +61,11 @@ struct HttpResponse {
   // when it closes the connection after this answer.
   QList<QPair<QByteArray, QByteArray>> headers;
   QByteArray body;
+  // A body read from a device after `body`, `streamLength` bytes of it, a chunk at a time as the
+  // client takes them: the server never holds more than two chunks of it. A device that ends
+  // early ends the connection (the client sees the answer cut short, never a wrong one).
+  std::shared_ptr<QIODevice> stream;
+  qint64 streamLength = 0;
 };
 
 namespace detail {
@@ -108,6 +119,13 @@ class LoopbackHttpServer final : public QObject {
   void close();
   // The connections held now.
   int connectionCount() const;
+  // The answer bytes the server holds for its connections now (written, not yet taken by the
+  // system), and the most it held at once since it was made.
+  qint64 queuedBytes() const;
+  qint64 peakQueuedBytes() const { return peakQueued_; }
+
+  // How much of a streamed body is read at a time.
+  static constexpr qint64 kStreamChunk = 64 * 1024;
 
   // The status line's reason phrase of a status code.
   static QByteArray reasonPhrase(int status);
@@ -126,6 +144,9 @@ class LoopbackHttpServer final : public QObject {
   // Answers with an empty body and closes; false, for the parser's early returns.
   bool refuse(const std::shared_ptr<Connection>& connection, int status);
   void onWritten(const std::shared_ptr<Connection>& connection);
+  // Tops up the socket from the answer's stream; false when the stream ended early (dropped).
+  bool feed(const std::shared_ptr<Connection>& connection);
+  void write(const std::shared_ptr<Connection>& connection, const QByteArray& bytes);
   void waitForRequest(const std::shared_ptr<Connection>& connection);
   void armTimer(const std::shared_ptr<Connection>& connection);
   // Ends the connection; runs a pending `sent` when `notify`.
@@ -137,6 +158,7 @@ class LoopbackHttpServer final : public QObject {
   Handler handle_;
   std::unique_ptr<QTcpServer> server_;
   QList<std::shared_ptr<Connection>> connections_;  // in order of acceptance
+  qint64 peakQueued_ = 0;
 };
 
 }  // namespace dorv::platform::backend::web

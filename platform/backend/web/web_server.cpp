@@ -6,6 +6,7 @@
 #include "platform/backend/files/file_service.h"
 #include "platform/backend/files/object_path.h"
 #include "platform/backend/web/loopback_http_server.h"
+#include "platform/backend/web/loopback_peer.h"
 #include "platform/backend/web/relay_page.h"
 #include "platform/backend/web/security_event_log.h"
 
@@ -27,6 +28,7 @@ enum class Status : int {
   SeeOther = 303,
   BadRequest = 400,
   Unauthorized = 401,
+  Forbidden = 403,
   NotFound = 404,
   MethodNotAllowed = 405,
   PayloadTooLarge = 413,
@@ -87,7 +89,8 @@ struct WebServer::Reply {
   QByteArray body;
   std::vector<std::pair<QByteArray, QByteArray>> headers;
   bool omitBody = false;
-  qint64 contentLength = -1;  // when it differs from the body (HEAD)
+  qint64 contentLength = -1;          // when it differs from the body (HEAD, a stream)
+  std::shared_ptr<QIODevice> stream;  // the body, read as the client takes it
 
   static Reply html(Status status, QByteArray body) {
     Reply r;
@@ -120,7 +123,11 @@ struct WebServer::Reply {
                    {"Content-Length", QByteArray::number(contentLength >= 0 ? contentLength : body.size())},
                    {"X-Content-Type-Options", "nosniff"}};
     for (const auto& [key, value] : headers) out.headers.append({key, value});
-    if (!omitBody) out.body = body;
+    if (!omitBody) {
+      out.body = body;
+      out.stream = stream;
+      out.streamLength = stream ? contentLength : 0;
+    }
     return out;
   }
 };
@@ -192,6 +199,10 @@ QString WebServer::baseUrl() const { return QStringLiteral("http://127.0.0.1:") 
 
 int WebServer::connectionCount() const { return server_->connectionCount(); }
 
+qint64 WebServer::peakQueuedBytes() const { return server_->peakQueuedBytes(); }
+
+qint64 WebServer::queuedBytes() const { return server_->queuedBytes(); }
+
 bool WebServer::hostIsOurs(const HttpRequest& request) const {
   const QByteArray host = headerOf(request, "Host").toLower();
   const QByteArray port = QByteArray::number(port_);
@@ -228,6 +239,38 @@ WebServer::Reply WebServer::route(const HttpRequest& request) {
 
 // --- the sign-in relay ---------------------------------------------------------------------------
 
+// The sign-in pages serve the browser of the user this program runs as: another user of the
+// machine, who can read the address the browser was opened on, gets no form and posts none. Asked
+// only of requests that name a registered attempt or a pending form, so that made-up requests
+// cost no look at the system's tables.
+WebServer::Reply WebServer::otherUsersRelay() {
+  return Reply::html(Status::Forbidden,
+                     relayErrorHtml(QStringLiteral("Toto prihlásenie patrí inému používateľovi počítača.")));
+}
+
+void WebServer::registerRelayAttempt(quint16 port, const QString& state) {
+  const qint64 now = accounts_.nowMs();
+  relayAttempts_.removeIf([&](const RelayAttempt& a) { return a.expiresAtMs <= now || a.port == port; });
+  while (relayAttempts_.size() >= kMaxRelayAttempts) relayAttempts_.removeFirst();
+  relayAttempts_.append(RelayAttempt{port, state, now + kRelayFormLifetimeMs});
+}
+
+bool WebServer::isRegisteredAttempt(quint16 port, const QString& state) {
+  const qint64 now = accounts_.nowMs();
+  relayAttempts_.removeIf([&](const RelayAttempt& a) { return a.expiresAtMs <= now; });
+  // Compared in full, in time that does not depend on where a guessed state differs.
+  bool found = false;
+  for (const RelayAttempt& a : std::as_const(relayAttempts_)) {
+    const QByteArray mine = a.state.toUtf8();
+    const QByteArray theirs = state.toUtf8();
+    unsigned char diff = mine.size() == theirs.size() ? 0 : 1;
+    for (qsizetype i = 0; i < std::min(mine.size(), theirs.size()); ++i)
+      diff |= static_cast<unsigned char>(mine[i] ^ theirs[i]);
+    found = found || (a.port == port && diff == 0);
+  }
+  return found;
+}
+
 std::optional<QString> WebServer::newRelayForm(quint16 port, const QString& state) {
   const qint64 now = accounts_.nowMs();
   auto oldestOfAttempt = relayForms_.end();
@@ -259,6 +302,12 @@ WebServer::Reply WebServer::relayGet(const HttpRequest& request) {
   const auto state = single(query, QStringLiteral("state"));
   if (!port || !state || !isValidRelayPort(*port) || !isValidRelayState(*state))
     return Reply::html(Status::BadRequest, relayErrorHtml(QStringLiteral("Neplatná žiadosť o prihlásenie.")));
+  // Only attempts this program began: any other request makes no form and holds no place.
+  if (!isRegisteredAttempt(static_cast<quint16>(port->toUInt()), *state))
+    return Reply::html(
+        Status::NotFound,
+        relayErrorHtml(QStringLiteral("Táto žiadosť o prihlásenie neexistuje alebo jej platnosť vypršala.")));
+  if (!isFromThisUser(request)) return otherUsersRelay();
   const std::optional<QString> form = newRelayForm(static_cast<quint16>(port->toUInt()), *state);
   if (!form)
     return Reply::html(
@@ -276,6 +325,7 @@ WebServer::Reply WebServer::relayPost(const HttpRequest& request) {
   if (!nonce || !choice || !relayForms_.contains(*nonce) || relayForms_.value(*nonce).expiresAtMs <= accounts_.nowMs())
     return Reply::html(Status::BadRequest,
                        relayErrorHtml(QStringLiteral("Platnosť tohto formulára vypršala alebo už bol odoslaný.")));
+  if (!isFromThisUser(request)) return otherUsersRelay();
   const PendingRelay pending = relayForms_.value(*nonce);
 
   QUrlQuery answer;
@@ -341,11 +391,14 @@ WebServer::Reply WebServer::download(const HttpRequest& request, bool headOnly) 
     return Reply::error(Status::BadRequest, QStringLiteral("Invalid object path."));
   const auto found = files_.download(bucket, objectPath, *token);
   if (!found) return Reply::error(Status::NotFound, QStringLiteral("Not found"));
-  QFile file(found->filePath);
-  if (!file.open(QIODevice::ReadOnly)) return Reply::error(Status::NotFound, QStringLiteral("Not found"));
+  auto file = std::make_shared<QFile>(found->filePath);
+  if (!file->open(QIODevice::ReadOnly)) return Reply::error(Status::NotFound, QStringLiteral("Not found"));
   Reply reply;
   reply.contentType = found->contentType.toLatin1();
-  reply.body = headOnly ? QByteArray() : file.readAll();
+  // Never read whole: the server sends the file a chunk at a time as the client takes it, so
+  // readers of a large photo cost it a few chunks each, however slowly they read.
+  reply.contentLength = found->size;
+  if (!headOnly) reply.stream = std::move(file);
   if (!found->cacheControl.isEmpty()) reply.headers.emplace_back("Cache-Control", found->cacheControl.toLatin1());
   // The uploader chose the type: whatever it is, the file is never a page of this origin.
   reply.headers.emplace_back("Content-Disposition", isShownInline(reply.contentType) ? "inline" : "attachment");

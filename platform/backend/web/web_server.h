@@ -9,6 +9,7 @@
 #pragma once
 
 #include <QHash>
+#include <QList>
 #include <QObject>
 #include <QString>
 
@@ -48,13 +49,24 @@ class WebServer final : public QObject {
 
   // The connections held now (tests count them).
   int connectionCount() const;
+  // The most answer bytes the server held at once for its connections (downloads are streamed,
+  // so this stays a few chunks per reader however large the files and slow the readers).
+  qint64 peakQueuedBytes() const;
+  qint64 queuedBytes() const;
+
+  // A sign-in attempt of this program (its listener's port and its state), registered before the
+  // browser is opened on the relay page: the page makes forms only for registered attempts and
+  // answers any other with 404, so that made-up page requests hold no place at all. An attempt
+  // stays registered for kRelayFormLifetimeMs; the newest kMaxRelayAttempts are kept.
+  void registerRelayAttempt(quint16 port, const QString& state);
 
   // Pending relay forms: at most this many in all, and at most kMaxRelayFormsPerAttempt for one
-  // sign-in attempt (its port and state). A new form of an attempt replaces that attempt's oldest
-  // one; when all places are taken by other attempts' forms the page is refused instead, so that
-  // a flood of page requests never pushes out the form someone is filling in.
+  // sign-in attempt. A new form of an attempt replaces that attempt's oldest one; when all places
+  // are taken by other attempts' forms the page is refused instead, so that page requests never
+  // push out the form someone is filling in.
   static constexpr int kMaxPendingRelayForms = 256;
   static constexpr int kMaxRelayFormsPerAttempt = 8;
+  static constexpr int kMaxRelayAttempts = 16;
   static constexpr qint64 kRelayFormLifetimeMs = 15 * 60 * 1000;
 
  private:
@@ -64,22 +76,30 @@ class WebServer final : public QObject {
     qint64 expiresAtMs = 0;
     quint64 serial = 0;  // order of making
   };
+  struct RelayAttempt {
+    quint16 port = 0;
+    QString state;
+    qint64 expiresAtMs = 0;
+  };
   struct Reply;
 
   Reply route(const HttpRequest& request);
   Reply relayGet(const HttpRequest& request);
   Reply relayPost(const HttpRequest& request);
+  static Reply otherUsersRelay();
   Reply download(const HttpRequest& request, bool headOnly);
   Reply recordSecurityEvent(const HttpRequest& request);
   // A new form's nonce, or none when the pending forms of other attempts fill every place.
   std::optional<QString> newRelayForm(quint16 port, const QString& state);
   bool hostIsOurs(const HttpRequest& request) const;
+  bool isRegisteredAttempt(quint16 port, const QString& state);
 
   accounts::AccountService& accounts_;
   files::FileService& files_;
   SecurityEventLog& events_;
   std::unique_ptr<LoopbackHttpServer> server_;
   quint16 port_ = 0;
+  QList<RelayAttempt> relayAttempts_;  // oldest first
   QHash<QString, PendingRelay> relayForms_;
   quint64 nextFormSerial_ = 0;
 };

@@ -16,6 +16,7 @@
 #include "platform/async/fake_scheduler.h"
 #include "platform/backend/accounts/account_service.h"
 #include "platform/backend/web/embedded_services.h"
+#include "platform/backend/web/web_server.h"
 #include "platform/device/url_launcher.h"
 #include "tests/platform/async/capture.h"
 #include "tests/support/raw_http.h"
@@ -103,7 +104,9 @@ class RelayTest : public ::testing::Test {
   QTemporaryDir dir_;
   platform::backend::web::EmbeddedServices services_{dir_.path(), {"dorv-test", "bucket", {}}};
   RecordingLauncher launcher_;
-  WindowsGoogleAuth relay_{QUrl(services_.baseUrl()), launcher_, fake_};
+  WindowsGoogleAuth relay_{QUrl(services_.baseUrl()), launcher_, fake_, [this](quint16 port, const QString& state) {
+                             services_.webServer().registerRelayAttempt(port, state);
+                           }};
   QString subject_;
 };
 

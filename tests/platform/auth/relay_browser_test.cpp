@@ -4,6 +4,7 @@
 #include "platform/auth/auth_client.h"
 #include "platform/backend/accounts/account_service.h"
 #include "platform/backend/web/embedded_services.h"
+#include "platform/backend/web/web_server.h"
 #include "tests/platform/async/capture.h"
 #include "tests/support/headless_chromium.h"
 
@@ -71,6 +72,7 @@ TEST(RelayBrowserTest, ChromiumSignsInThroughTheRelayPage) {
   AuthClient auth(services.accounts(), dir.filePath("session.json"));
   TestLoopbackListener listener;
   const QString state = "Zq3-._~Aa0Bb1Cc2Dd3Ee4Ff5Gg6Hh7I";
+  services.webServer().registerRelayAttempt(listener.port(), state);
   const QString relay =
       services.baseUrl() + "/desktop-login/?port=" + QString::number(listener.port()) + "&state=" + state;
 

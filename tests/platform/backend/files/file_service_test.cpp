@@ -325,3 +325,78 @@ TEST_F(FileServiceTest, StorageRulesReadDocumentsOnTheStoresThread) {
 
 }  // namespace
 }  // namespace dorv::platform::backend::files
+
+namespace dorv::platform::backend::files {
+namespace {
+
+// Reads follow the documents: a rule of the walls folder asks the store's own read rules about the
+// wall, so the files of a hidden wall are read, listed and addressed only by whoever may read the
+// wall. A refused caller learns nothing of whether an object exists, and a download URL handed to
+// a reader opens its object for anybody holding it (the token is the object's own).
+TEST_F(FileServiceTest, ReadsAndListsFollowTheDocumentsReadRules) {
+  const User creator = signIn("Creator");
+  const User stranger = signIn("Stranger");
+  AccessRules documents;
+  documents.allowRead("walls/{wallId}", [](const ReadRequest& r) {
+    if (!r.caller.signedIn()) return false;
+    return !r.resource || r.resource->data.value("hidden") != docdb::Value(true) ||
+           r.resource->data.value("creatorId") == docdb::Value(r.caller.uid);
+  });
+  InProcessServer server(std::make_unique<ServerStore>(dir_.filePath("store.db"), std::move(documents)), {});
+  server.runAndWait([&](ServerStore& store) {
+    store.commit(Caller::backendService(),
+                 {docdb::Write::set("walls/open", {{"creatorId", creator.uid}, {"hidden", false}}),
+                  docdb::Write::set("walls/closed", {{"creatorId", creator.uid}, {"hidden", true}})});
+  });
+  StorageRules rules = StorageRules::defaults();
+  rules.allowWrite("walls", [](const StorageRequest& r) { return r.segments.size() >= 3; });
+  rules.allowRead("walls", [](const StorageRequest& r) { return r.mayReadDocument("walls/" + r.segments.at(1)); });
+  FileService files(dir_.filePath("read-files"), "bucket", accounts_, rules);
+  files.setDocumentAccess(server.documentAccess());
+  put(files, creator.token, "walls/open/a.jpg", "OPEN");
+  put(files, creator.token, "walls/closed/a.jpg", "CLOSED");
+  put(files, creator.token, "users/" + creator.uid + "/avatar.jpg", "ME");
+
+  struct Case {
+    const char* name;
+    QString path;
+    bool strangerReads;
+  } cases[] = {
+      {"a file of a visible wall", "walls/open/a.jpg", true},
+      {"a file of a hidden wall", "walls/closed/a.jpg", false},
+      {"another user's avatar", "users/" + creator.uid + "/avatar.jpg", false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const QString folder = c.path.section('/', 0, 1);
+    EXPECT_EQ(files.metadata(creator.token, "bucket", c.path).fullPath, c.path);
+    EXPECT_FALSE(files.data(creator.token, "bucket", c.path, 100).isEmpty());
+    EXPECT_EQ(files.list(creator.token, "bucket", folder).items, QStringList{c.path});
+    const QString download = files.downloadToken(creator.token, "bucket", c.path);
+    EXPECT_TRUE(files.download("bucket", c.path, download)) << "the URL a reader was handed opens the file";
+    if (c.strangerReads) {
+      EXPECT_EQ(files.data(stranger.token, "bucket", c.path, 100), files.data(creator.token, "bucket", c.path, 100));
+      EXPECT_EQ(files.list(stranger.token, "bucket", folder).items, QStringList{c.path});
+      EXPECT_EQ(files.downloadToken(stranger.token, "bucket", c.path), download);
+    } else {
+      expectCode([&] { files.metadata(stranger.token, "bucket", c.path); }, "unauthorized");
+      expectCode([&] { files.data(stranger.token, "bucket", c.path, 100); }, "unauthorized");
+      expectCode([&] { files.downloadToken(stranger.token, "bucket", c.path); }, "unauthorized");
+      expectCode([&] { files.list(stranger.token, "bucket", folder); }, "unauthorized");
+      expectCode([&] { files.metadata(stranger.token, "bucket", folder + "/missing.jpg"); }, "unauthorized");
+    }
+    expectCode([&] { files.metadata("", "bucket", c.path); }, "unauthorized");
+    expectCode([&] { files.list("", "bucket", folder); }, "unauthorized");
+  }
+  for (const QString& above : {QString(), QString("walls"), QString("users")}) {
+    expectCode([&] { files.list(creator.token, "bucket", above); }, "unauthorized");
+    expectCode([&] { files.list(stranger.token, "bucket", above); }, "unauthorized");
+  }
+  // A replaced file gets a token of its own: the earlier URL opens nothing.
+  const QString before = files.downloadToken(creator.token, "bucket", "walls/open/a.jpg");
+  put(files, creator.token, "walls/open/a.jpg", "NEW");
+  EXPECT_FALSE(files.download("bucket", "walls/open/a.jpg", before));
+}
+
+}  // namespace
+}  // namespace dorv::platform::backend::files

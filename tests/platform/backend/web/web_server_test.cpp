@@ -5,6 +5,7 @@
 #include "platform/backend/files/file_service.h"
 #include "platform/backend/files/object_path.h"
 #include "platform/backend/web/embedded_services.h"
+#include "platform/backend/web/loopback_http_server.h"
 #include "platform/backend/web/security_event_log.h"
 #include "platform/backend/web/web_server.h"
 #include "tests/platform/async/capture.h"
@@ -14,8 +15,11 @@
 #include <QFileInfo>
 #include <QRegularExpression>
 #include <QTemporaryDir>
+#include <QTcpSocket>
 #include <QTemporaryFile>
 #include <QUrlQuery>
+
+#include <algorithm>
 
 #include <gtest/gtest.h>
 
@@ -117,11 +121,14 @@ TEST(EmbeddedServicesTest, AnAccountStoreThatCannotOpenFailsTheSignIn) {
 }
 
 TEST_F(WebServerTest, RelayPageValidatesItsParameters) {
+  services_.webServer().registerRelayAttempt(53123, kState);
   struct Case {
     const char* name;
     QString query;
     int status;
   } cases[] = {{"valid", QString("?port=53123&state=") + kState, 200},
+               {"an attempt the program did not begin", QString("?port=53124&state=") + kState, 404},
+               {"another state of the attempt's port", "?port=53123&state=ZZZZZZZZZZZZZZZZZZZZ", 404},
                {"no port", QString("?state=") + kState, 400},
                {"no state", "?port=53123", 400},
                {"port zero", QString("?port=0&state=") + kState, 400},
@@ -142,6 +149,8 @@ TEST_F(WebServerTest, RelayPageValidatesItsParameters) {
 }
 
 TEST_F(WebServerTest, RelayFormRedirectsToTheLoopbackListenerOnce) {
+  services_.webServer().registerRelayAttempt(53123, kState);
+  services_.webServer().registerRelayAttempt(53124, "ZZZZZZZZZZZZZZZZZZZZ");
   const auto page = httpRequest("GET", url(QString("/desktop-login/?port=53123&state=") + kState));
   const QString nonce = formNonce(page.body);
   ASSERT_FALSE(nonce.isEmpty());
@@ -402,6 +411,7 @@ TEST_F(WebServerTest, AFloodOfConnectionsLeavesRoomToServeAndToOpenFiles) {
   EXPECT_LE(flood.openCount(), 64);
 
   // While the flood holds its connections, a request is served and files open.
+  services_.webServer().registerRelayAttempt(53123, kState);
   const auto page = httpRequest("GET", url(QString("/desktop-login/?port=53123&state=") + kState));
   EXPECT_EQ(page.status, 200);
   QTemporaryFile file(dir_.filePath("while-flooded-XXXXXX"));
@@ -429,13 +439,78 @@ TEST_F(WebServerTest, ConnectionsHoldingBackABodyGiveWayToNewRequests) {
   EXPECT_LE(services_.webServer().connectionCount(), 64);
 }
 
-// Pending relay forms are bounded per sign-in attempt, so that page requests of one attempt, or of
-// many made-up ones, never push out the form another attempt has open.
+// Downloads are streamed: 64 readers of a 20 MB photo that stop reading cost the server a few
+// chunks each, not the photo, and a reader that reads on gets every byte.
+TEST_F(WebServerTest, SlowReadersOfALargePhotoHoldAFewChunksEach) {
+  constexpr int kReaders = 64;
+  constexpr qint64 kPhoto = 20 * 1000 * 1000;
+  auto& accounts = services_.accounts();
+  const auto identity = accounts.createRelayIdentity("A", "a@example.org");
+  const auto r =
+      accounts.signInWithIdp(accounts::kGoogleProviderId, accounts.issueRelayToken(identity.subject, kState));
+  const QString path = "users/" + r.account.uid + "/large.jpg";
+  QByteArray bytes(kPhoto, Qt::Uninitialized);
+  for (qint64 i = 0; i < kPhoto; ++i) bytes[i] = static_cast<char>((i * 131) >> 7);
+  auto& files = services_.files();
+  const QString upload = files.beginUpload(r.tokens.idToken, "bucket", path, kPhoto, {"image/jpeg", {}, {}});
+  for (qint64 at = 0; at < kPhoto; at += 1 << 20) files.appendUpload(upload, bytes.mid(at, 1 << 20));
+  files.finishUpload(upload);
+  const QUrl download(
+      files::downloadUrl(services_.baseUrl(), "bucket", path, files.downloadToken(r.tokens.idToken, "bucket", path)));
+  const QByteArray request = "GET " + download.toEncoded(QUrl::RemoveScheme | QUrl::RemoveAuthority) +
+                             " HTTP/1.1\r\nHost: " + host() + "\r\n\r\n";
+
+  // Readers that take a few kilobytes and then nothing more.
+  std::vector<std::unique_ptr<QTcpSocket>> readers;
+  for (int i = 0; i < kReaders; ++i) {
+    readers.push_back(std::make_unique<QTcpSocket>());
+    readers.back()->setReadBufferSize(4096);
+    readers.back()->connectToHost(QHostAddress(QHostAddress::LocalHost), port());
+  }
+  ASSERT_TRUE(platform::async::test::processEventsUntil(
+      [&] {
+        return std::all_of(readers.begin(), readers.end(),
+                           [](const auto& s) { return s->state() == QAbstractSocket::ConnectedState; });
+      },
+      dorv::test::kHangGuardMs));
+  for (const auto& reader : readers) {
+    reader->write(request);
+    reader->flush();
+  }
+  // Every answer stalls once the system's buffers are full; the server then holds at least a
+  // chunk of each.
+  const WebServer& server = services_.webServer();
+  constexpr qint64 kChunk = LoopbackHttpServer::kStreamChunk;
+  ASSERT_TRUE(platform::async::test::processEventsUntil([&] { return server.queuedBytes() >= kReaders * kChunk; },
+                                                        dorv::test::kHangGuardMs));
+  EXPECT_EQ(server.connectionCount(), kReaders);
+  // At most two chunks and a head each, where reading the photo whole would hold 20 MB each.
+  EXPECT_LE(server.peakQueuedBytes(), kReaders * (2 * kChunk + 1024));
+
+  // One of them reads on to the end and gets the photo.
+  QTcpSocket& first = *readers.front();
+  QByteArray received;
+  const auto take = [&] { received += first.readAll(); };
+  QObject::connect(&first, &QTcpSocket::readyRead, take);
+  take();
+  const auto bodyStart = [&] { return received.indexOf("\r\n\r\n"); };
+  ASSERT_TRUE(platform::async::test::processEventsUntil(
+      [&] { return bodyStart() >= 0 && received.size() - (bodyStart() + 4) >= kPhoto; }, dorv::test::kHangGuardMs));
+  EXPECT_TRUE(received.startsWith("HTTP/1.1 200"));
+  EXPECT_TRUE(received.left(bodyStart()).contains("Content-Length: " + QByteArray::number(kPhoto)));
+  EXPECT_TRUE(received.mid(bodyStart() + 4) == bytes) << "the streamed photo is the stored one";
+  EXPECT_LE(server.peakQueuedBytes(), kReaders * (2 * kChunk + 1024));
+}
+
+// Relay forms are made only for the attempts the program registered, and bounded per attempt, so
+// that page requests of one attempt, or of many made-up ones, never push out the form another
+// attempt has open: made-up attempts are answered 404 and hold no place.
 TEST(WebServerRelayFormsTest, AFloodOfPagesKeepsAnotherAttemptsForm) {
   struct Case {
     const char* name;
     bool distinctAttempts;
-  } cases[] = {{"one attempt", false}, {"made-up attempts", true}};
+    int flood;
+  } cases[] = {{"one attempt", false, 300}, {"made-up attempts", true, 1000}};
   async::FakeScheduler fake;
   async::ScopedDefaultScheduler useFake(fake);
   for (const Case& c : cases) {
@@ -450,32 +525,37 @@ TEST(WebServerRelayFormsTest, AFloodOfPagesKeepsAnotherAttemptsForm) {
       const auto m = QRegularExpression(R"re(name="form" value="([^"]+)")re").match(QString::fromUtf8(html));
       return m.hasMatch() ? m.captured(1) : QString();
     };
+    services.webServer().registerRelayAttempt(53123, kState);
+    // The flooding attempt of the first case is one the program began too.
+    if (!c.distinctAttempts) services.webServer().registerRelayAttempt(40000, "FloodFloodFloodFlood");
     const QString mine = nonceOf(pageOf(53123, kState).body);
     ASSERT_FALSE(mine.isEmpty());
 
-    constexpr int kFlood = 300;
     int refused = 0;
     QStringList floodForms;
-    for (int i = 0; i < kFlood; ++i) {
+    for (int i = 0; i < c.flood; ++i) {
       const QString state =
           c.distinctAttempts ? QString("FloodFloodFlood-%1").arg(i, 4, 10, QChar('0')) : "FloodFloodFloodFlood";
-      const auto r = pageOf(40000, state);
-      if (r.status == 503) {
+      const auto r = pageOf(c.distinctAttempts ? 40000 + i % 1000 : 40000, state);
+      if (r.status == 404) {
         ++refused;
         EXPECT_TRUE(r.header("Content-Type").startsWith("text/html"));
+        EXPECT_TRUE(nonceOf(r.body).isEmpty());
       } else {
         ASSERT_EQ(r.status, 200) << i;
         floodForms.append(nonceOf(r.body));
       }
     }
-    // Made-up attempts fill the places left and are then refused; one attempt only replaces its own.
-    EXPECT_EQ(refused, c.distinctAttempts ? kFlood - (WebServer::kMaxPendingRelayForms - 1) : 0);
+    // Made-up attempts get no form at all; one attempt only replaces its own.
+    EXPECT_EQ(refused, c.distinctAttempts ? c.flood : 0);
 
     const auto post = [&](const QString& nonce) {
       return httpRequest("POST", QUrl(services.baseUrl() + "/desktop-login/"),
                          ("form=" + nonce + "&account=new&name=Climber&email=climber%40example.org").toUtf8(),
                          {{"Content-Type", "application/x-www-form-urlencoded"}});
     };
+    // The real sign-in is still served: its page made now, and the form it had open.
+    EXPECT_FALSE(nonceOf(pageOf(53123, kState).body).isEmpty());
     const auto answer = post(mine);
     ASSERT_EQ(answer.status, 303);
     EXPECT_EQ(QUrlQuery(QUrl(QString::fromLatin1(answer.header("Location")))).queryItemValue("state"), kState);
@@ -485,6 +565,26 @@ TEST(WebServerRelayFormsTest, AFloodOfPagesKeepsAnotherAttemptsForm) {
       EXPECT_EQ(post(floodForms.last()).status, 303);
     }
   }
+}
+
+// The program keeps its newest attempts only, and each for the forms' lifetime.
+TEST(WebServerRelayFormsTest, RegisteredAttemptsAreBoundedAndExpire) {
+  qint64 nowMs = 1'700'000'000'000;
+  async::FakeScheduler fake;
+  async::ScopedDefaultScheduler useFake(fake);
+  QTemporaryDir dir;
+  EmbeddedServices services(dir.path(), {"dorv-test", "bucket", [&nowMs] { return nowMs; }});
+  const auto status = [&](int port) {
+    return httpRequest("GET",
+                       QUrl(services.baseUrl() + "/desktop-login/?port=" + QString::number(port) + "&state=" + kState))
+        .status;
+  };
+  for (int i = 0; i <= WebServer::kMaxRelayAttempts; ++i) services.webServer().registerRelayAttempt(50000 + i, kState);
+  EXPECT_EQ(status(50000), 404) << "the oldest gave its place to the newest";
+  EXPECT_EQ(status(50001), 200);
+  EXPECT_EQ(status(50000 + WebServer::kMaxRelayAttempts), 200);
+  nowMs += WebServer::kRelayFormLifetimeMs;
+  EXPECT_EQ(status(50001), 404) << "expired";
 }
 
 }  // namespace
