@@ -372,9 +372,9 @@ TEST_F(SharedBackendEndToEnd, TwoClimbersShareWallsRoutesPhotosAndSendsAndSurviv
     return record.set({{QStringLiteral("uid"), bob->uid()},
                        {QStringLiteral("routeId"), routeId},
                        {QStringLiteral("wallId"), wallId},
-                       {QStringLiteral("attempts"), Value::increment(1)},
+                       {QStringLiteral("attempts"), Value::increment(qint64(1))},
                        {QStringLiteral("lastTryAt"), Value::serverTimestamp()},
-                       {QStringLiteral("projectHidden"), false}},
+                       {QStringLiteral("projectHidden"), Value(false)}},
                       platform::docdb::SetOptions::mergeAll());
   };
   auto before = await(record.get(platform::docdb::Source::Server));
