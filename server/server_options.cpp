@@ -89,7 +89,7 @@ std::optional<ServerOptions> parseServerOptions(const QStringList& arguments, QS
     }
     o.publicUrl = url.adjusted(QUrl::RemovePath);
   } else if (parser.isSet(cert) && (o.address == QHostAddress::Any || o.address == QHostAddress::AnyIPv4 ||
-             o.address == QHostAddress::AnyIPv6)) {
+                                    o.address == QHostAddress::AnyIPv6)) {
     // (Without TLS such an address is refused below.)
     *error = QStringLiteral(
                  "--listen %1 is every address of this machine: give --public-url with the one clients use, "

@@ -45,8 +45,9 @@ QString BackendClient::sharedBackendWebUrl(const QString& backendUrl, QString* e
   const QHostAddress address(url.host());
   const bool loopback = url.host() == QLatin1String("localhost") || (!address.isNull() && address.isLoopback());
   if (plain && !loopback)
-    return refuse(QStringLiteral("names another machine without TLS: use https:// (wss://) so that sign-ins and "
-                                 "tokens do not cross the network in the clear"));
+    return refuse(
+        QStringLiteral("names another machine without TLS: use https:// (wss://) so that sign-ins and "
+                       "tokens do not cross the network in the clear"));
   QUrl web;
   web.setScheme(secure ? QStringLiteral("https") : QStringLiteral("http"));
   web.setHost(url.host());
@@ -88,17 +89,17 @@ BackendClient& BackendClient::initialize(const QString& dataDirectory, const Bac
         std::make_shared<platform::backend::NetworkAccountBackend>(*client->network_),
         QDir(client->clientFolder_).filePath(QStringLiteral("session.json")));
   } else {
-  client->clientFolder_ = data.filePath(QStringLiteral("backend"));
-  client->services_ = std::make_unique<platform::backend::web::EmbeddedServices>(
-      data.filePath(QStringLiteral("backend")),
-      // The file storage judges writes by the storage rules the program's features registered.
-      platform::backend::web::EmbeddedServices::Options{
-          options.projectId, options.storageBucket, {}, platform::backend::BackendRegistry::storageRules()});
-  platform::backend::web::EmbeddedServices* services = client->services_.get();
-  client->auth_ = std::make_unique<platform::auth::AuthClient>(
-      std::function<platform::backend::accounts::AccountService&()>(
-          [services]() -> platform::backend::accounts::AccountService& { return services->accounts(); }),
-      data.filePath(QStringLiteral("auth/session.json")));
+    client->clientFolder_ = data.filePath(QStringLiteral("backend"));
+    client->services_ = std::make_unique<platform::backend::web::EmbeddedServices>(
+        data.filePath(QStringLiteral("backend")),
+        // The file storage judges writes by the storage rules the program's features registered.
+        platform::backend::web::EmbeddedServices::Options{
+            options.projectId, options.storageBucket, {}, platform::backend::BackendRegistry::storageRules()});
+    platform::backend::web::EmbeddedServices* services = client->services_.get();
+    client->auth_ = std::make_unique<platform::auth::AuthClient>(
+        std::function<platform::backend::accounts::AccountService&()>(
+            [services]() -> platform::backend::accounts::AccountService& { return services->accounts(); }),
+        data.filePath(QStringLiteral("auth/session.json")));
   }
   slot() = std::move(client);
   // Gone with the event loop, while the objects it uses still exist; the program's database stack,

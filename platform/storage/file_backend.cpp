@@ -156,29 +156,33 @@ Task<QString> NetworkFileBackend::beginUpload(QString idToken, QString path, qin
   QJsonObject custom;
   for (auto it = metadata.customMetadata.begin(); it != metadata.customMetadata.end(); ++it)
     custom.insert(it.key(), it.value());
-  const QJsonObject body{{QStringLiteral("bucket"), options_.bucket},         {QStringLiteral("path"), path},
-                         {"size", double(totalSize)},         {"contentType", metadata.contentType},
-                         {"cacheControl", metadata.cacheControl}, {"customMetadata", custom}};
-  const Answer answer = co_await send(QByteArray("POST"), QStringLiteral("uploads"), Query(), idToken,
-                                      QJsonDocument(body).toJson(QJsonDocument::Compact), QByteArray("application/json"));
+  const QJsonObject body{
+      {QStringLiteral("bucket"), options_.bucket}, {QStringLiteral("path"), path},          {"size", double(totalSize)},
+      {"contentType", metadata.contentType},       {"cacheControl", metadata.cacheControl}, {"customMetadata", custom}};
+  const Answer answer =
+      co_await send(QByteArray("POST"), QStringLiteral("uploads"), Query(), idToken,
+                    QJsonDocument(body).toJson(QJsonDocument::Compact), QByteArray("application/json"));
   const QString id = jsonOf(answer.body).value("uploadId").toString();
   if (id.isEmpty()) throw StorageException(QStringLiteral("unknown"), QStringLiteral("The backend named no upload."));
   co_return id;
 }
 
 Task<void> NetworkFileBackend::appendUpload(QString idToken, QString uploadId, QByteArray chunk) {
-  co_await send(QByteArray("PUT"), QStringLiteral("uploads/") + uploadId, Query(), idToken, chunk, QByteArray("application/octet-stream"));
+  co_await send(QByteArray("PUT"), QStringLiteral("uploads/") + uploadId, Query(), idToken, chunk,
+                QByteArray("application/octet-stream"));
 }
 
 Task<files::ObjectMetadata> NetworkFileBackend::finishUpload(QString idToken, QString uploadId) {
   const Answer answer =
-      co_await send(QByteArray("POST"), QStringLiteral("uploads/") + uploadId + QStringLiteral("/finish"), Query(), idToken, QByteArray(), QByteArray());
+      co_await send(QByteArray("POST"), QStringLiteral("uploads/") + uploadId + QStringLiteral("/finish"), Query(),
+                    idToken, QByteArray(), QByteArray());
   co_return backend::web::objectMetadataFromJson(jsonOf(answer.body));
 }
 
 Task<void> NetworkFileBackend::cancelUpload(QString idToken, QString uploadId) {
   try {
-    co_await send(QByteArray("DELETE"), QStringLiteral("uploads/") + uploadId, Query(), idToken, QByteArray(), QByteArray());
+    co_await send(QByteArray("DELETE"), QStringLiteral("uploads/") + uploadId, Query(), idToken, QByteArray(),
+                  QByteArray());
   } catch (const StorageException&) {
     // Already gone, or the server is away: it drops an upload nobody finishes.
   }
@@ -188,7 +192,8 @@ Task<files::ObjectMetadata> NetworkFileBackend::metadata(QString idToken, QStrin
   const Query query{{QStringLiteral("bucket"), options_.bucket},
                     {QStringLiteral("path"), path},
                     {QStringLiteral("alt"), QStringLiteral("metadata")}};
-  const Answer answer = co_await send(QByteArray("GET"), QStringLiteral("object"), query, idToken, QByteArray(), QByteArray());
+  const Answer answer =
+      co_await send(QByteArray("GET"), QStringLiteral("object"), query, idToken, QByteArray(), QByteArray());
   co_return backend::web::objectMetadataFromJson(jsonOf(answer.body));
 }
 
@@ -197,7 +202,8 @@ Task<QByteArray> NetworkFileBackend::data(QString idToken, QString path, qint64 
                     {QStringLiteral("path"), path},
                     {QStringLiteral("alt"), QStringLiteral("media")},
                     {QStringLiteral("max"), QString::number(maxSize)}};
-  const Answer answer = co_await send(QByteArray("GET"), QStringLiteral("object"), query, idToken, QByteArray(), QByteArray());
+  const Answer answer =
+      co_await send(QByteArray("GET"), QStringLiteral("object"), query, idToken, QByteArray(), QByteArray());
   co_return answer.body;
 }
 
@@ -208,7 +214,8 @@ Task<void> NetworkFileBackend::remove(QString idToken, QString path) {
 
 Task<files::ListResult> NetworkFileBackend::list(QString idToken, QString folder) {
   const Query query{{QStringLiteral("bucket"), options_.bucket}, {QStringLiteral("folder"), folder}};
-  const Answer answer = co_await send(QByteArray("GET"), QStringLiteral("list"), query, idToken, QByteArray(), QByteArray());
+  const Answer answer =
+      co_await send(QByteArray("GET"), QStringLiteral("list"), query, idToken, QByteArray(), QByteArray());
   const QJsonObject o = jsonOf(answer.body);
   files::ListResult out;
   for (const QJsonValue& v : o.value("items").toArray()) out.items.append(v.toString());

@@ -98,11 +98,11 @@ struct NetworkServer::Impl {
     socket->setParent(nullptr);
     QPointer<QTcpSocket> guarded(socket);
     atDoor.emplace(socket, async::ScopedTimer(*scheduler, scheduler->after(options.handshakeTimeout, [this, guarded] {
-      if (!guarded) return;
-      atDoor.erase(guarded.data());
-      guarded->abort();
-      guarded->deleteLater();
-    })));
+                     if (!guarded) return;
+                     atDoor.erase(guarded.data());
+                     guarded->abort();
+                     guarded->deleteLater();
+                   })));
     QObject::connect(socket, &QTcpSocket::readyRead, socket, [this, socket] { sort(socket); });
     QObject::connect(socket, &QTcpSocket::disconnected, socket, [this, socket] {
       if (atDoor.erase(socket)) socket->deleteLater();

@@ -200,7 +200,7 @@ HttpResponse FileHttpApi::route(const HttpRequest& request, const QString& token
     if (method != "GET") return methodNotAllowed();
     const files::ListResult listed = files_.list(token, bucket, onlyValue(query, QStringLiteral("folder")));
     return fileJson(200, QJsonObject{{"items", QJsonArray::fromStringList(listed.items)},
-                                         {"prefixes", QJsonArray::fromStringList(listed.prefixes)}});
+                                     {"prefixes", QJsonArray::fromStringList(listed.prefixes)}});
   }
   if (path == QLatin1String("download-token")) {
     if (method != "POST") return methodNotAllowed();

@@ -415,8 +415,9 @@ TEST_F(BackendProgramTest, ServesOverTlsWithItsCertificateAndAPlainClientIsNotSe
   // with a refusal of the storage rules, for nobody is signed in), and a client that does not
   // trust it cannot reach it.
   for (const bool trusts : {true, false}) {
-    storage::NetworkFileBackend::Options files{[&] { return QStringLiteral("https://127.0.0.1:%1").arg(process_.port()); },
-                                               QString::fromLatin1(build::kBackendStorageBucket)};
+    storage::NetworkFileBackend::Options files{
+        [&] { return QStringLiteral("https://127.0.0.1:%1").arg(process_.port()); },
+        QString::fromLatin1(build::kBackendStorageBucket)};
     if (trusts) files.tls = trusted;
     storage::NetworkFileBackend web(files);
     auto listed = capture(web.list(QString(), QStringLiteral("users/nobody")));
@@ -438,15 +439,14 @@ TEST_F(BackendProgramTest, ServesOverTlsWithItsCertificateAndAPlainClientIsNotSe
 // address (or its loopback one); clients learn the public address from the hello.
 TEST_F(BackendProgramTest, TheWebServerOnTheSamePortAnswersOnlyItsPublicAddress) {
   for (const char* wrong : {"ftp://gym.example", "http://gym.example/path", "http://user@gym.example", "gym"}) {
-    EXPECT_FALSE(process_.start(dir_.filePath("backend"), {"--listen", "127.0.0.1:0", "--public-url", wrong}))
-        << wrong;
+    EXPECT_FALSE(process_.start(dir_.filePath("backend"), {"--listen", "127.0.0.1:0", "--public-url", wrong})) << wrong;
     EXPECT_TRUE(process_.output().contains("--public-url")) << process_.output().toStdString();
   }
-  ASSERT_TRUE(process_.start(dir_.filePath("backend"),
-                             {"--listen", "127.0.0.1:0", "--public-url", "http://gym.example:9999"}))
+  ASSERT_TRUE(
+      process_.start(dir_.filePath("backend"), {"--listen", "127.0.0.1:0", "--public-url", "http://gym.example:9999"}))
       << process_.output().toStdString();
-  const QString page = QStringLiteral("http://127.0.0.1:%1/desktop-login/?port=50123&state=state-of-the-host-test")
-                           .arg(process_.port());
+  const QString page =
+      QStringLiteral("http://127.0.0.1:%1/desktop-login/?port=50123&state=state-of-the-host-test").arg(process_.port());
   const QList<std::pair<QByteArray, int>> hosts = {
       {"gym.example:9999", 200},
       {QByteArray("127.0.0.1:") + QByteArray::number(process_.port()), 200},

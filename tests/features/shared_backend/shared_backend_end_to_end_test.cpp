@@ -62,9 +62,9 @@ class ServerProcess {
     output_.clear();
     process_ = std::make_unique<QProcess>();
     process_->setProcessChannelMode(QProcess::MergedChannels);
-    process_->start(QStringLiteral(DORV_BUNDLE_DIR "/dorv-backend"),
-                    {QStringLiteral("--data"), folder, QStringLiteral("--listen"),
-                     QStringLiteral("127.0.0.1:%1").arg(port)});
+    process_->start(
+        QStringLiteral(DORV_BUNDLE_DIR "/dorv-backend"),
+        {QStringLiteral("--data"), folder, QStringLiteral("--listen"), QStringLiteral("127.0.0.1:%1").arg(port)});
     if (!process_->waitForStarted(10000)) return false;
     static const QRegularExpression serving(QStringLiteral(" on ws://127\\.0\\.0\\.1:(\\d+)"));
     QDeadlineTimer deadline(15000);
@@ -398,11 +398,14 @@ TEST_F(SharedBackendEndToEnd, TwoClimbersShareWallsRoutesPhotosAndSendsAndSurviv
     retryClock_.advance(1s);
     return bob->transport->isConnected() && alice->transport->isConnected();
   })) << "the clients did not come back";
-  ASSERT_TRUE(processEventsUntil([&] {
-    for (const auto& w : underWay)
-      if (!w->done) return false;
-    return true;
-  }, 30000)) << "Bob's pending batches were never answered";
+  ASSERT_TRUE(processEventsUntil(
+      [&] {
+        for (const auto& w : underWay)
+          if (!w->done) return false;
+        return true;
+      },
+      30000))
+      << "Bob's pending batches were never answered";
   for (const auto& w : underWay) EXPECT_FALSE(w->error) << platform::async::describeError(w->error).toStdString();
 
   auto after = await(alice->db->collection(QStringLiteral("userRouteStats"))

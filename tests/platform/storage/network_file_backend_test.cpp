@@ -50,8 +50,7 @@ class NetworkFileBackendTest : public ::testing::Test {
     c.idToken = token->value && *token->value ? **token->value : QString();
     const QString base = baseUrl.isEmpty() ? services_.baseUrl() : baseUrl;
     c.storage = std::make_unique<Storage>(
-        std::make_shared<NetworkFileBackend>(NetworkFileBackend::Options{[base] { return base; }, "bucket"}),
-        *c.auth);
+        std::make_shared<NetworkFileBackend>(NetworkFileBackend::Options{[base] { return base; }, "bucket"}), *c.auth);
     return c;
   }
   template <typename T>
@@ -149,16 +148,18 @@ TEST_F(NetworkFileBackendTest, TheServerJudgesEveryRequestByItsVerifiedToken) {
 
   // An upload begun by Ada cannot be fed or finished with Bo's token, nor with a forged one.
   const QUrl begin(services_.baseUrl() + "/files/v1/uploads");
-  const QByteArray body = QJsonDocument(QJsonObject{{"bucket", "bucket"}, {"path", "users/" + a.uid + "/c.jpg"},
-                                                    {"size", 3}, {"contentType", "image/jpeg"}})
-                              .toJson();
+  const QByteArray body =
+      QJsonDocument(
+          QJsonObject{
+              {"bucket", "bucket"}, {"path", "users/" + a.uid + "/c.jpg"}, {"size", 3}, {"contentType", "image/jpeg"}})
+          .toJson();
   const auto started = httpRequest("POST", begin, body, {{"Authorization", "Bearer " + a.idToken.toLatin1()}});
   ASSERT_EQ(started.status, 200) << started.body.toStdString();
   const QString id = QJsonDocument::fromJson(started.body).object().value("uploadId").toString();
   ASSERT_FALSE(id.isEmpty());
   const QUrl chunk(services_.baseUrl() + "/files/v1/uploads/" + id);
-  for (const QByteArray& token : {"Bearer " + b.idToken.toLatin1(), QByteArray("Bearer forged.token.value"),
-                                  QByteArray()}) {
+  for (const QByteArray& token :
+       {"Bearer " + b.idToken.toLatin1(), QByteArray("Bearer forged.token.value"), QByteArray()}) {
     QList<QPair<QByteArray, QByteArray>> headers;
     if (!token.isEmpty()) headers.append({"Authorization", token});
     const auto fed = httpRequest("PUT", chunk, "bo!", headers);
