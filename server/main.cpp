@@ -133,7 +133,7 @@ int main(int argc, char** argv) {
       publicUrl.setScheme(options->tls ? QStringLiteral("https") : QStringLiteral("http"));
     }
     try {
-      webServer = &services->startPublicWebServer(publicUrl, network->port());
+      webServer = &services->startPublicWebServer(publicUrl, network->port(), logLine);
     } catch (const std::exception& e) {
       std::fprintf(stderr, "dorv-backend: %s\n", e.what());
       return 1;

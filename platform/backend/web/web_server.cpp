@@ -178,7 +178,12 @@ WebServer::WebServer(accounts::AccountService& accounts, files::FileService& fil
   auto handle = [this](const HttpRequest& request, HttpResponder responder) {
     if (FileHttpApi::handles(request.url().path(QUrl::FullyEncoded))) {
       try {
-        responder.respond(fileApi_->handle(request));
+        HttpResponse response = fileApi_->handle(request);
+        if (log_ && response.status >= 400)
+          log_(QStringLiteral("refused %1 %2 from %3: %4")
+                   .arg(QString::fromLatin1(request.method), request.url().path(), request.peer.toString())
+                   .arg(response.status));
+        responder.respond(std::move(response));
       } catch (const std::exception&) {
         responder.respond(Reply::error(Status::InternalServerError, QStringLiteral("Internal error")).toResponse());
       }
@@ -205,7 +210,8 @@ bool WebServer::start(quint16 preferredPort) {
   return port_ != 0;
 }
 
-void WebServer::servePublic(const QUrl& publicUrl, quint16 listenPort) {
+void WebServer::servePublic(const QUrl& publicUrl, quint16 listenPort, std::function<void(const QString&)> log) {
+  log_ = std::move(log);
   QUrl url = publicUrl;
   url.setPath({});
   url.setQuery(QString());

@@ -14,6 +14,7 @@
 #include <QString>
 #include <QUrl>
 
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -50,7 +51,8 @@ class WebServer final : public QObject {
   // The web server of a backend server program: it does not listen itself but serves the
   // connections handed to it (adopt), from any peer, and answers requests whose Host is the
   // authority of `publicUrl` (the address its clients use) or 127.0.0.1:`listenPort`.
-  void servePublic(const QUrl& publicUrl, quint16 listenPort);
+  // `log` hears one line per refused file request (never a token).
+  void servePublic(const QUrl& publicUrl, quint16 listenPort, std::function<void(const QString&)> log = {});
   // Serves a connection accepted by the backend server program's listener; takes ownership.
   void adopt(QTcpSocket* socket);
   quint16 port() const { return port_; }
@@ -93,6 +95,7 @@ class WebServer final : public QObject {
   std::unique_ptr<FileHttpApi> fileApi_;
   quint16 port_ = 0;
   std::optional<QUrl> publicUrl_;
+  std::function<void(const QString&)> log_;
   QHash<QString, PendingRelay> relayForms_;
   quint64 nextFormSerial_ = 0;
 };

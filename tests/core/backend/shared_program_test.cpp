@@ -7,6 +7,7 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QJsonObject>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QProcess>
@@ -24,6 +25,8 @@
 #include "platform/docdb/client/database.h"
 #include "platform/docdb/client/references.h"
 #include "platform/docdb/client/snapshots.h"
+#include "platform/functions/endpoints.h"
+#include "platform/functions/functions_client.h"
 #include "platform/storage/storage.h"
 #include "tests/core/backend/shared_backend_fixture.h"
 #include "tests/platform/async/capture.h"
@@ -107,6 +110,21 @@ TEST(SharedProgramChild, RunsAsTheParentSays) {
   auto url = capture(ref.getDownloadURL());
   ASSERT_TRUE(processEventsUntil([&] { return url->done; }));
   ASSERT_TRUE(url->value) << async::describeError(url->error).toStdString();
+  // The functions are the server's too: a security event is recorded there.
+  functions::FunctionsClient functionsClient;
+  auto idToken = capture(client.auth().getIdToken());
+  ASSERT_TRUE(processEventsUntil([&] { return idToken->done; }));
+  ASSERT_TRUE(idToken->value && *idToken->value);
+  const QUrl endpoint = functions::securityEventsEndpoint(client.servicesBaseUrl());
+  EXPECT_EQ(endpoint.toString(), client.servicesBaseUrl() + "/recordSecurityEvent");
+  auto recorded = capture(
+      functionsClient.postJson(endpoint, QJsonObject{{"type", "test_event"}, {"details", "shared"}},
+                               {{"X-Dorv-Client", "1"}, {"Authorization", "Bearer " + (**idToken->value).toLatin1()}},
+                               std::chrono::seconds(10)));
+  ASSERT_TRUE(processEventsUntil([&] { return recorded->done; }));
+  ASSERT_TRUE(recorded->value) << async::describeError(recorded->error).toStdString();
+  EXPECT_EQ(recorded->value->status, 200) << recorded->value->body.toStdString();
+
   say(QStringLiteral("shared %1 %2 %3").arg(uid, *url->value, programServicesBaseUrl()));
   // As the end of the event loop does at the end of the program.
   closeProgramBackend();

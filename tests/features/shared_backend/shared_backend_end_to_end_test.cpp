@@ -364,6 +364,10 @@ TEST_F(SharedBackendEndToEnd, TwoClimbersShareWallsRoutesPhotosAndSendsAndSurviv
   ASSERT_TRUE(wallNow->value);
   EXPECT_EQ(wallNow->value->data().value(QStringLiteral("creatorId")).toString(), alice->uid());
 
+  auto token = await(bob->auth->getIdToken());
+  ASSERT_TRUE(token->value && *token->value);
+  const QString bobsToken = **token->value;
+
   // Bob's attempts, one batch each: four acknowledged, then two under way when the server is
   // killed.
   const auto record =
@@ -391,6 +395,10 @@ TEST_F(SharedBackendEndToEnd, TwoClimbersShareWallsRoutesPhotosAndSendsAndSurviv
   for (int i = 0; i < 2; ++i) underWay.push_back(capture(attempt()));
   QCoreApplication::processEvents();
   server_.kill();
+  // The server logged the refused upload, and never a token.
+  EXPECT_TRUE(server_.output().contains(QStringLiteral("refused POST /files/v1/uploads")))
+      << server_.output().toStdString();
+  EXPECT_FALSE(server_.output().contains(bobsToken));
   ASSERT_TRUE(processEventsUntil([&] { return !bob->transport->isConnected() && !alice->transport->isConnected(); }));
 
   ASSERT_TRUE(server_.start(dir_.filePath(QStringLiteral("server")), server_.port())) << server_.output().toStdString();
