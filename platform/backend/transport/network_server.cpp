@@ -447,6 +447,9 @@ bool NetworkServer::listen(QString* error) {
     if (d_->options.tls) {
       auto secure = std::make_unique<QSslServer>();
       secure->setSslConfiguration(*d_->options.tls);
+      // A client that never finishes its TLS handshake is dropped too (on the system clock: the
+      // handshake happens before the connection reaches the door).
+      secure->setHandshakeTimeout(int(d_->options.handshakeTimeout.count()));
       d_->door = std::move(secure);
     } else {
       d_->door = std::make_unique<QTcpServer>();
