@@ -8,6 +8,7 @@ set(DORV_SETTING_BACKEND_SENDER_ID "000000000000" CACHE STRING "Backend messagin
 set(DORV_SETTING_BACKEND_PROJECT_ID "dorv-local" CACHE STRING "Backend project id")
 set(DORV_SETTING_BACKEND_AUTH_DOMAIN "auth.dorv.local" CACHE STRING "Backend authentication domain")
 set(DORV_SETTING_BACKEND_STORAGE_BUCKET "dorv-local-files" CACHE STRING "Backend storage bucket")
+set(DORV_SETTING_BACKEND_URL "" CACHE STRING "A shared backend server (dorv-backend) the program uses, ws(s):// or http(s)://; empty: the embedded backend")
 set(DORV_SETTING_WEB_HOST "dorv.sk" CACHE STRING "The product's first web host")
 set(DORV_SETTING_LINK_HOST "dorv.app" CACHE STRING "The product's second web host (friend and competition links)")
 set(DORV_SETTING_TILE_URL "https://tile.openstreetmap.org/{z}/{x}/{y}.png" CACHE STRING "Map tile URL template")

@@ -10,6 +10,8 @@
 #include <QDateTime>
 #include <QDir>
 #include <QSocketNotifier>
+#include <QTcpSocket>
+#include <QUrl>
 
 #include <csignal>
 #include <cstdio>
@@ -23,6 +25,7 @@
 #include "platform/backend/transport/in_process_server.h"
 #include "platform/backend/transport/network_server.h"
 #include "platform/backend/web/embedded_services.h"
+#include "platform/backend/web/web_server.h"
 #include "server/server_options.h"
 
 namespace {
@@ -105,12 +108,39 @@ int main(int argc, char** argv) {
   networkOptions.tls = options->tls;
   networkOptions.log = logLine;
   networkOptions.accounts = &services->accounts();
+  // The web server (files, download URLs, the sign-in relay page, functions) answers on the same
+  // port: the connections that are not WebSocket handshakes are handed to it.
+  web::WebServer* webServer = nullptr;
+  networkOptions.plainHttp = [&webServer](QTcpSocket* socket) {
+    if (webServer)
+      webServer->adopt(socket);
+    else
+      socket->deleteLater();
+  };
+  networkOptions.webUrl = options->publicUrl.toString();
+
   auto network = std::make_unique<NetworkServer>(*server, networkOptions);
   if (!network->listen(&error)) {
     std::fprintf(stderr, "dorv-backend: cannot listen on %s:%u: %s\n", options->address.toString().toUtf8().constData(),
                  unsigned(options->port), error.toUtf8().constData());
     return 1;
   }
+  // The address clients use: as given, else the listening one.
+  {
+    QUrl publicUrl = options->publicUrl;
+    if (publicUrl.isEmpty()) {
+      publicUrl = QUrl(network->url());
+      publicUrl.setScheme(options->tls ? QStringLiteral("https") : QStringLiteral("http"));
+    }
+    try {
+      webServer = &services->startPublicWebServer(publicUrl, network->port(), logLine);
+    } catch (const std::exception& e) {
+      std::fprintf(stderr, "dorv-backend: %s\n", e.what());
+      return 1;
+    }
+    logLine(QStringLiteral("clients use %1").arg(webServer->baseUrl()));
+  }
+
   logLine(QStringLiteral("dorv-backend %1 serving %2 on %3")
               .arg(QCoreApplication::applicationVersion(), folder, network->url()));
 

@@ -43,6 +43,15 @@ std::optional<ServerOptions> parseServerOptions(const QStringList& arguments, QS
   const QCommandLineOption key(QStringLiteral("tls-key"), QStringLiteral("The TLS private key (PEM)."),
                                QStringLiteral("FILE"));
   parser.addOptions({data, listen, cert, key});
+
+  // The address clients use.
+  const QCommandLineOption publicUrl(
+      QStringLiteral("public-url"),
+      QStringLiteral("The address clients use (DORV_BACKEND_URL) and download URLs name, such as "
+                     "https://gym.example:8787 (default: the listening address)."),
+      QStringLiteral("URL"));
+  parser.addOption(publicUrl);
+
   *helpShown = false;
   if (!parser.parse(arguments)) {
     *error = parser.errorText();
@@ -68,6 +77,27 @@ std::optional<ServerOptions> parseServerOptions(const QStringList& arguments, QS
         QStringLiteral("--listen \"%1\" is not an address and port such as 127.0.0.1:8787").arg(parser.value(listen));
     return std::nullopt;
   }
+  // The address clients use.
+  if (parser.isSet(publicUrl)) {
+    const QUrl url(parser.value(publicUrl), QUrl::StrictMode);
+    const bool web = url.scheme() == QLatin1String("http") || url.scheme() == QLatin1String("https");
+    if (!url.isValid() || !web || url.host().isEmpty() || !url.userInfo().isEmpty() ||
+        (!url.path().isEmpty() && url.path() != QLatin1String("/")) || url.hasQuery() || url.hasFragment()) {
+      *error = QStringLiteral("--public-url \"%1\" is not an address such as https://gym.example:8787")
+                   .arg(parser.value(publicUrl));
+      return std::nullopt;
+    }
+    o.publicUrl = url.adjusted(QUrl::RemovePath);
+  } else if (parser.isSet(cert) && (o.address == QHostAddress::Any || o.address == QHostAddress::AnyIPv4 ||
+                                    o.address == QHostAddress::AnyIPv6)) {
+    // (Without TLS such an address is refused below.)
+    *error = QStringLiteral(
+                 "--listen %1 is every address of this machine: give --public-url with the one clients use, "
+                 "such as https://gym.example:8787")
+                 .arg(parser.value(listen));
+    return std::nullopt;
+  }
+
   o.tlsCertificateFile = parser.value(cert);
   o.tlsKeyFile = parser.value(key);
   if (o.tlsCertificateFile.isEmpty() != o.tlsKeyFile.isEmpty()) {

@@ -5,6 +5,7 @@
 #include <QSslConfiguration>
 #include <QString>
 #include <QStringList>
+#include <QUrl>
 
 #include <optional>
 
@@ -17,6 +18,11 @@ struct ServerOptions {
   QString tlsCertificateFile;
   QString tlsKeyFile;
   std::optional<QSslConfiguration> tls;
+
+  // The address clients use for this server (DORV_BACKEND_URL), "https://gym.example:8787":
+  // download URLs, the sign-in relay page and the files name it, and the web server answers
+  // requests addressed to it. Default: the listening address and port (http, or https with TLS).
+  QUrl publicUrl;
 };
 
 // The options of `arguments` (the program's name first), with the certificate and key read;

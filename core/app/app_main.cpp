@@ -162,7 +162,7 @@ platform::async::Task<void> initializeBackend(engine::EngineContext& context) {
       [] { return programBackendIsOpen(); });
   // The embedded web server starts listening when an address on it is first needed.
   SecurityEventReporter::instance().setEndpoint(std::function<QUrl()>(
-      [&backend] { return platform::functions::securityEventsEndpoint(backend.services().baseUrl()); }));
+      [&backend] { return platform::functions::securityEventsEndpoint(backend.servicesBaseUrl()); }));
 }
 
 int appMain(engine::EngineContext& context) {

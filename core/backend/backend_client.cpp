@@ -4,8 +4,14 @@
 #include <QCoreApplication>
 #include <QDir>
 
+#include <QCryptographicHash>
+#include <QHostAddress>
+#include <QUrl>
+
 #include "platform/auth/auth_client.h"
 #include "platform/backend/backend_registry.h"
+#include "platform/backend/transport/network_accounts.h"
+#include "platform/backend/transport/network_transport.h"
 #include "platform/backend/web/embedded_services.h"
 
 namespace dorv::core {
@@ -20,7 +26,39 @@ std::unique_ptr<BackendClient>& slot() {
 BackendClient::~BackendClient() {
   // The client talks to the services: it goes first.
   auth_.reset();
+  network_.reset();
   services_.reset();
+}
+
+QString BackendClient::sharedBackendWebUrl(const QString& backendUrl, QString* error) {
+  const QUrl url(backendUrl, QUrl::StrictMode);
+  const QString scheme = url.scheme();
+  const bool secure = scheme == QLatin1String("https") || scheme == QLatin1String("wss");
+  const bool plain = scheme == QLatin1String("http") || scheme == QLatin1String("ws");
+  const auto refuse = [&](const QString& why) {
+    if (error) *error = QStringLiteral("DORV_BACKEND_URL \"%1\" %2").arg(backendUrl, why);
+    return QString();
+  };
+  if (!url.isValid() || url.host().isEmpty() || (!secure && !plain) || !url.userInfo().isEmpty() || url.hasQuery() ||
+      url.hasFragment() || (!url.path().isEmpty() && url.path() != QLatin1String("/")))
+    return refuse(QStringLiteral("is not a backend address such as https://gym.example:8787"));
+  const QHostAddress address(url.host());
+  const bool loopback = url.host() == QLatin1String("localhost") || (!address.isNull() && address.isLoopback());
+  if (plain && !loopback)
+    return refuse(
+        QStringLiteral("names another machine without TLS: use https:// (wss://) so that sign-ins and "
+                       "tokens do not cross the network in the clear"));
+  QUrl web;
+  web.setScheme(secure ? QStringLiteral("https") : QStringLiteral("http"));
+  web.setHost(url.host());
+  if (url.port() != -1) web.setPort(url.port());
+  return web.toString();
+}
+
+QString BackendClient::servicesBaseUrl() const {
+  if (!network_) return services_->baseUrl();
+  const QString named = network_->webUrl();
+  return named.isEmpty() ? sharedWebUrl_ : named;
 }
 
 BackendClient* BackendClient::instance() { return slot().get(); }
@@ -33,16 +71,36 @@ BackendClient& BackendClient::initialize(const QString& dataDirectory, const Bac
   if (!QDir().mkpath(data.filePath(QStringLiteral("auth"))))
     throw std::runtime_error(
         QStringLiteral("cannot create %1").arg(data.filePath(QStringLiteral("auth"))).toStdString());
-  client->services_ = std::make_unique<platform::backend::web::EmbeddedServices>(
-      data.filePath(QStringLiteral("backend")),
-      // The file storage judges writes by the storage rules the program's features registered.
-      platform::backend::web::EmbeddedServices::Options{
-          options.projectId, options.storageBucket, {}, platform::backend::BackendRegistry::storageRules()});
-  platform::backend::web::EmbeddedServices* services = client->services_.get();
-  client->auth_ = std::make_unique<platform::auth::AuthClient>(
-      std::function<platform::backend::accounts::AccountService&()>(
-          [services]() -> platform::backend::accounts::AccountService& { return services->accounts(); }),
-      data.filePath(QStringLiteral("auth/session.json")));
+  if (!options.backendUrl.isEmpty()) {
+    // A shared backend server: documents and accounts over one connection, files over its web
+    // server; what this client keeps of it in a folder of that address.
+    QString error;
+    client->sharedWebUrl_ = sharedBackendWebUrl(options.backendUrl, &error);
+    if (client->sharedWebUrl_.isEmpty()) throw std::runtime_error(error.toStdString());
+    const QString digest = QString::fromLatin1(
+        QCryptographicHash::hash(client->sharedWebUrl_.toUtf8(), QCryptographicHash::Sha256).toHex().left(16));
+    client->clientFolder_ = data.filePath(QStringLiteral("shared-") + digest);
+    if (!QDir().mkpath(client->clientFolder_))
+      throw std::runtime_error(QStringLiteral("cannot create %1").arg(client->clientFolder_).toStdString());
+    platform::backend::NetworkTransport::Options transport;
+    transport.url = QUrl(client->sharedWebUrl_);
+    client->network_ = std::make_unique<platform::backend::NetworkTransport>(transport);
+    client->auth_ = std::make_unique<platform::auth::AuthClient>(
+        std::make_shared<platform::backend::NetworkAccountBackend>(*client->network_),
+        QDir(client->clientFolder_).filePath(QStringLiteral("session.json")));
+  } else {
+    client->clientFolder_ = data.filePath(QStringLiteral("backend"));
+    client->services_ = std::make_unique<platform::backend::web::EmbeddedServices>(
+        data.filePath(QStringLiteral("backend")),
+        // The file storage judges writes by the storage rules the program's features registered.
+        platform::backend::web::EmbeddedServices::Options{
+            options.projectId, options.storageBucket, {}, platform::backend::BackendRegistry::storageRules()});
+    platform::backend::web::EmbeddedServices* services = client->services_.get();
+    client->auth_ = std::make_unique<platform::auth::AuthClient>(
+        std::function<platform::backend::accounts::AccountService&()>(
+            [services]() -> platform::backend::accounts::AccountService& { return services->accounts(); }),
+        data.filePath(QStringLiteral("auth/session.json")));
+  }
   slot() = std::move(client);
   // Gone with the event loop, while the objects it uses still exist; the program's database stack,
   // which uses the services, goes first.

@@ -17,6 +17,8 @@
 #include "platform/backend/web/embedded_services.h"
 #include "platform/backend/web/web_server.h"
 #include "platform/docdb/client/database.h"
+#include "platform/backend/transport/network_transport.h"
+#include "platform/storage/file_backend.h"
 #include "platform/storage/storage.h"
 
 namespace dorv::core {
@@ -49,30 +51,39 @@ std::unique_ptr<ProgramDocuments>& programDocuments() {
 QString servicesBaseUrl() {
   BackendClient* client = BackendClient::instance();
   if (!client) throw std::runtime_error("the embedded backend is closed");
-  return client->services().baseUrl();
+  return client->servicesBaseUrl();
 }
 
 }  // namespace
 
 backend::AccessRules programAccessRules() { return backend::BackendRegistry::accessRules(); }
 
-std::optional<ProgramBackend> openProgramBackend(const QString& dataDirectory) {
+std::optional<ProgramBackend> openProgramBackend(const QString& /*dataDirectory: the backend client's own*/) {
   BackendClient* client = BackendClient::instance();
   if (!client) return std::nullopt;
   if (!programDocuments()) {
     auto documents = std::make_unique<ProgramDocuments>();
-    const QDir folder(QDir(dataDirectory).filePath(QStringLiteral("backend")));
+    const QDir folder(client->clientFolder());
     QDir().mkpath(folder.path());
-    documents->server = openBackendServer(folder.path(), client->services());
-    documents->transport = std::make_unique<backend::InProcessTransport>(*documents->server);
-    documents->tokens = std::make_unique<AuthTokenSource>(client->auth());
     docdb::DatabaseSettings settings;
+    if (backend::NetworkTransport* shared = client->shared()) {
+      // The shared backend's store, rules and files are the server's; this side keeps its cache.
+      settings.transport = shared;
+      documents->storage = std::make_unique<storage::Storage>(
+          std::make_shared<storage::NetworkFileBackend>(
+              storage::NetworkFileBackend::Options{servicesBaseUrl, client->options().storageBucket}),
+          client->auth());
+    } else {
+      documents->server = openBackendServer(folder.path(), client->services());
+      documents->transport = std::make_unique<backend::InProcessTransport>(*documents->server);
+      settings.transport = documents->transport.get();
+      documents->storage = std::make_unique<storage::Storage>(client->services().files(), client->auth(),
+                                                              std::function<QString()>(servicesBaseUrl));
+    }
+    documents->tokens = std::make_unique<AuthTokenSource>(client->auth());
     settings.cacheFile = folder.filePath(QStringLiteral("client_cache.sqlite"));
-    settings.transport = documents->transport.get();
     settings.tokenSource = documents->tokens.get();
     documents->db = std::make_unique<docdb::Database>(settings);
-    documents->storage = std::make_unique<storage::Storage>(client->services().files(), client->auth(),
-                                                            std::function<QString()>(servicesBaseUrl));
     programDocuments() = std::move(documents);
   }
   ProgramDocuments& d = *programDocuments();
@@ -92,7 +103,9 @@ QUrl programDownloadAddress(const QUrl& url) {
   if (!client) return url;
   const auto parts = backend::files::parseDownloadUrl(url);
   if (!parts || parts->bucket != client->options().storageBucket) return url;
-  return backend::files::rebaseDownloadUrl(url, QUrl(client->services().baseUrl()));
+  const QString base = client->servicesBaseUrl();
+  if (base.isEmpty()) return url;
+  return backend::files::rebaseDownloadUrl(url, QUrl(base));
 }
 
 bool programBackendIsOpen() { return programDocuments() != nullptr; }

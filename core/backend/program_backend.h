@@ -1,7 +1,9 @@
-// The document database of the running program over the embedded backend: the server store with
-// every access rule and backend trigger the features registered (BackendRegistry), the
-// in-process transport, the client with its local cache, and the file storage client. Made once,
-// on first use after start-up has opened the embedded backend (BackendClient).
+// The document database of the running program over its backend: with the embedded backend, the
+// server store with every access rule and backend trigger the features registered
+// (BackendRegistry) and the in-process transport; with a shared backend server, the connection
+// to it (BackendClient::shared). Either way the client with its local cache (its persistent
+// queue of pending writes, latency compensation) and the file storage client. Made once, on first
+// use after start-up has opened the backend (BackendClient).
 #pragma once
 
 #include <functional>
@@ -31,16 +33,16 @@ struct ProgramBackend {
   platform::auth::AuthClient* auth = nullptr;
   platform::docdb::Database* db = nullptr;
   platform::storage::Storage* storage = nullptr;
-  // The embedded backend's web server ("http://127.0.0.1:<port>"), which starts listening when
-  // this is first called.
+  // The backend's web server: the embedded one ("http://127.0.0.1:<port>"), which starts listening
+  // when this is first called, or the shared server's.
   std::function<QString()> servicesBaseUrl;
 };
 
 // The rules the program's store starts with: every registered feature's.
 platform::backend::AccessRules programAccessRules();
 
-// The stack, created in `dataDirectory`/backend on the first call; none while start-up has not
-// opened the backend yet.
+// The stack, created in the backend client's folder (BackendClient::clientFolder) on the first
+// call; none while start-up has not opened the backend yet.
 std::optional<ProgramBackend> openProgramBackend(const QString& dataDirectory);
 // The embedded backend's web server address (see ProgramBackend::servicesBaseUrl), without
 // creating the stack.

@@ -25,6 +25,7 @@ BackendOptions BackendOptions::ofBuild() {
   o.projectId = option("DORV_BACKEND_PROJECT_ID", build::kBackendProjectId);
   o.authDomain = option("DORV_BACKEND_AUTH_DOMAIN", build::kBackendAuthDomain);
   o.storageBucket = option("DORV_BACKEND_STORAGE_BUCKET", build::kBackendStorageBucket);
+  o.backendUrl = option("DORV_BACKEND_URL", build::kBackendUrl).trimmed();
   return o;
 }
 

@@ -24,6 +24,8 @@ struct BackendOptions {
   QString projectId;
   QString authDomain;
   QString storageBucket;
+  // The shared backend server the program uses (DORV_BACKEND_URL); empty: the embedded backend.
+  QString backendUrl;
 
   // The options of this build, each overridable by DORV_BACKEND_<NAME> (for instance
   // DORV_BACKEND_PROJECT_ID).

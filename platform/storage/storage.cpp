@@ -4,6 +4,7 @@
 #include "platform/auth/auth_client.h"
 #include "platform/backend/files/file_service.h"
 #include "platform/backend/files/object_path.h"
+#include "platform/storage/file_backend.h"
 
 #include <QFile>
 #include <QUrl>
@@ -30,20 +31,6 @@ FullMetadata toFull(const files::ObjectMetadata& m) {
                       QDateTime::fromMSecsSinceEpoch(m.timeCreatedMs, Qt::UTC),
                       QDateTime::fromMSecsSinceEpoch(m.updatedMs, Qt::UTC),
                       m.md5Hash};
-}
-
-// One request to the file service; its refusals become StorageExceptions with the same code.
-template <typename F>
-auto call(F f) -> decltype(f()) {
-  try {
-    return f();
-  } catch (const files::StorageServerError& e) {
-    throw StorageException(e.code(), QString::fromStdString(e.what()));
-  } catch (const StorageException&) {
-    throw;
-  } catch (const std::exception& e) {
-    throw StorageException(QStringLiteral("unknown"), QString::fromStdString(e.what()));
-  }
 }
 
 Task<QString> tokenOf(auth::AuthClient& auth) {
@@ -112,11 +99,12 @@ struct NextTurn {
 };
 
 Task<void> runUpload(std::shared_ptr<UploadTask::State> s) {
-  auto& service = s->storage->files();
+  FileBackend& service = s->storage->backend();
+  QString token;
+  std::exception_ptr failure;
   try {
-    const QString token = co_await tokenOf(s->storage->auth());
-    s->uploadId = call(
-        [&] { return service.beginUpload(token, s->storage->bucket(), s->path, s->snapshot.totalBytes, s->metadata); });
+    token = co_await tokenOf(s->storage->auth());
+    s->uploadId = co_await service.beginUpload(token, s->path, s->snapshot.totalBytes, s->metadata);
     s->emitSnapshot();
     while (s->snapshot.bytesTransferred < s->snapshot.totalBytes) {
       co_await NextTurn{};
@@ -125,23 +113,26 @@ Task<void> runUpload(std::shared_ptr<UploadTask::State> s) {
       QByteArray chunk = s->file ? s->file->read(n) : s->data.mid(s->snapshot.bytesTransferred, n);
       if (chunk.size() != n)
         throw StorageException(QStringLiteral("unknown"), QStringLiteral("The file could not be read."));
-      call([&] { service.appendUpload(s->uploadId, chunk); });
+      co_await service.appendUpload(token, s->uploadId, std::move(chunk));
       s->snapshot.bytesTransferred += n;
       s->emitSnapshot();
     }
-    if (s->cancelRequested) {
-      service.cancelUpload(s->uploadId);
-      s->finish(TaskState::canceled, std::make_exception_ptr(StorageException(
-                                         QStringLiteral("canceled"), QStringLiteral("The upload was cancelled."))));
-    } else {
-      const auto metadata = call([&] { return service.finishUpload(s->uploadId); });
+    if (!s->cancelRequested) {
+      const files::ObjectMetadata metadata = co_await service.finishUpload(token, s->uploadId);
       s->snapshot.metadata = toFull(metadata);
       s->finish(TaskState::success, nullptr);
+      co_return;
     }
   } catch (...) {
-    if (!s->uploadId.isEmpty()) service.cancelUpload(s->uploadId);
-    s->finish(TaskState::error, std::current_exception());
+    failure = std::current_exception();
   }
+  // A coroutine cannot wait inside a handler: the upload is let go of here.
+  if (!s->uploadId.isEmpty()) co_await service.cancelUpload(token, s->uploadId);
+  if (failure)
+    s->finish(TaskState::error, failure);
+  else
+    s->finish(TaskState::canceled, std::make_exception_ptr(StorageException(
+                                       QStringLiteral("canceled"), QStringLiteral("The upload was cancelled."))));
 }
 
 }  // namespace
@@ -237,32 +228,34 @@ UploadTask Reference::putFile(const QString& localFile, const SettableMetadata& 
 Task<QByteArray> Reference::getData(qint64 maxSize) const {
   const Reference self = *this;
   const QString token = co_await tokenOf(self.storage_->auth());
-  co_return call([&] { return self.storage_->files().data(token, self.bucket(), self.path_, maxSize); });
+  QByteArray data = co_await self.storage_->backend().data(token, self.path_, maxSize);
+  co_return data;
 }
 
 Task<QString> Reference::getDownloadURL() const {
   const Reference self = *this;
   const QString token = co_await tokenOf(self.storage_->auth());
-  const QString download = call([&] { return self.storage_->files().downloadToken(token, self.bucket(), self.path_); });
+  const QString download = co_await self.storage_->backend().downloadToken(token, self.path_);
   co_return files::downloadUrl(self.storage_->baseUrl(), self.bucket(), self.path_, download);
 }
 
 Task<FullMetadata> Reference::getMetadata() const {
   const Reference self = *this;
   const QString token = co_await tokenOf(self.storage_->auth());
-  co_return toFull(call([&] { return self.storage_->files().metadata(token, self.bucket(), self.path_); }));
+  const files::ObjectMetadata metadata = co_await self.storage_->backend().metadata(token, self.path_);
+  co_return toFull(metadata);
 }
 
 Task<void> Reference::deleteObject() const {
   const Reference self = *this;
   const QString token = co_await tokenOf(self.storage_->auth());
-  call([&] { self.storage_->files().remove(token, self.bucket(), self.path_); });
+  co_await self.storage_->backend().remove(token, self.path_);
 }
 
 Task<ListResult> Reference::listAll() const {
   const Reference self = *this;
   const QString token = co_await tokenOf(self.storage_->auth());
-  const auto listed = call([&] { return self.storage_->files().list(token, self.bucket(), self.path_); });
+  const files::ListResult listed = co_await self.storage_->backend().list(token, self.path_);
   ListResult out;
   for (const QString& p : listed.items) out.items.append(Reference(self.storage_, p));
   for (const QString& p : listed.prefixes) out.prefixes.append(Reference(self.storage_, p));
@@ -272,18 +265,17 @@ Task<ListResult> Reference::listAll() const {
 // --- the storage ------------------------------------------------------------------------------
 
 Storage::Storage(files::FileService& files, auth::AuthClient& auth, QString baseUrl)
-    : files_(files), auth_(auth), baseUrl_(std::move(baseUrl)), bucket_(files.bucket()) {}
+    : Storage(std::make_shared<LocalFileBackend>(files, [baseUrl] { return baseUrl; }), auth) {}
 
 Storage::Storage(files::FileService& files, auth::AuthClient& auth, std::function<QString()> baseUrl)
-    : files_(files), auth_(auth), resolveBaseUrl_(std::move(baseUrl)), bucket_(files.bucket()) {}
+    : Storage(std::make_shared<LocalFileBackend>(files, std::move(baseUrl)), auth) {}
 
-const QString& Storage::baseUrl() const {
-  if (resolveBaseUrl_) {
-    baseUrl_ = resolveBaseUrl_();
-    resolveBaseUrl_ = nullptr;
-  }
-  return baseUrl_;
-}
+Storage::Storage(std::shared_ptr<FileBackend> backend, auth::AuthClient& auth)
+    : backend_(std::move(backend)), auth_(auth), bucket_(backend_->bucket()) {}
+
+Storage::~Storage() = default;
+
+QString Storage::baseUrl() const { return backend_->baseUrl(); }
 
 Reference Storage::ref(const QString& path) const { return Reference(this, path); }
 
@@ -298,7 +290,9 @@ Reference Storage::refFromURL(const QString& url) const {
 QUrl Storage::currentAddressOf(const QUrl& url) const {
   const auto parts = files::parseDownloadUrl(url);
   if (!parts || parts->bucket != bucket_) return url;
-  return files::rebaseDownloadUrl(url, QUrl(baseUrl()));
+  const QString base = baseUrl();
+  if (base.isEmpty()) return url;
+  return files::rebaseDownloadUrl(url, QUrl(base));
 }
 
 }  // namespace dorv::platform::storage

@@ -1,6 +1,7 @@
 // The file storage client: references by path, uploads with progress and cancel, downloads,
-// download URLs in the cloud service's form, deletion and listing, against the embedded
-// backend's file service. Every request carries the signed-in user's ID token.
+// download URLs in the cloud service's form, deletion and listing, against a file backend (the
+// embedded backend's file service, or a backend server's over HTTP(S): file_backend.h). Every
+// request carries the signed-in user's ID token.
 //
 //   Storage storage(files, auth, backendBaseUrl);
 //   Reference ref = storage.ref("users/" + uid + "/avatar_1.jpg");
@@ -32,6 +33,7 @@ class AuthClient;
 
 namespace dorv::platform::storage {
 
+class FileBackend;
 class Storage;
 class UploadTask;
 struct ListResult;
@@ -106,6 +108,9 @@ class Storage {
   // The address asked for when a download URL is first made or read, so that the web server
   // behind it need not listen before then.
   Storage(backend::files::FileService& files, auth::AuthClient& auth, std::function<QString()> baseUrl);
+  // Over any file backend: the embedded service in process, or a backend server's over HTTP(S).
+  Storage(std::shared_ptr<FileBackend> backend, auth::AuthClient& auth);
+  ~Storage();
 
   Reference ref(const QString& path = {}) const;
   // The reference of a download URL of this storage's bucket, whatever address it names: URLs
@@ -116,15 +121,15 @@ class Storage {
   QUrl currentAddressOf(const QUrl& url) const;
   const QString& bucket() const { return bucket_; }
 
-  backend::files::FileService& files() const { return files_; }
+  FileBackend& backend() const { return *backend_; }
   auth::AuthClient& auth() const { return auth_; }
-  const QString& baseUrl() const;
+  // The address download URLs name (the web server of the backend); empty while a backend server
+  // has not been reached yet.
+  QString baseUrl() const;
 
  private:
-  backend::files::FileService& files_;
+  std::shared_ptr<FileBackend> backend_;
   auth::AuthClient& auth_;
-  mutable std::function<QString()> resolveBaseUrl_;  // until the address is first asked for
-  mutable QString baseUrl_;
   QString bucket_;
 };
 

@@ -1,6 +1,9 @@
 #include "platform/backend/transport/network_server.h"
 
 #include <QPointer>
+#include <QSslServer>
+#include <QSslSocket>
+#include <QTcpServer>
 #include <QWebSocket>
 #include <QWebSocketServer>
 
@@ -36,6 +39,9 @@ struct NetworkServer::Impl {
   Options options;
   async::Scheduler* scheduler = nullptr;
   std::unique_ptr<QWebSocketServer> listener;
+  // With `plainHttp`: the one port, whose connections are sorted by their first request.
+  std::unique_ptr<QTcpServer> door;
+  std::map<QTcpSocket*, async::ScopedTimer> atDoor;
   std::map<quint64, std::shared_ptr<Connection>> connections;
   quint64 nextConnection = 1;
 
@@ -84,6 +90,55 @@ struct NetworkServer::Impl {
       log(QStringLiteral("closing idle connection from %1").arg(c->peer));
       c->socket->close(QWebSocketProtocol::CloseCodeGoingAway, QStringLiteral("idle"));
     }));
+  }
+
+  // A connection at the door: once its head is complete, a WebSocket handshake goes to the
+  // WebSocket server and anything else to the web server, unread.
+  void admit(QTcpSocket* socket) {
+    socket->setParent(nullptr);
+    QPointer<QTcpSocket> guarded(socket);
+    atDoor.emplace(socket, async::ScopedTimer(*scheduler, scheduler->after(options.handshakeTimeout, [this, guarded] {
+                     if (!guarded) return;
+                     atDoor.erase(guarded.data());
+                     guarded->abort();
+                     guarded->deleteLater();
+                   })));
+    QObject::connect(socket, &QTcpSocket::readyRead, socket, [this, socket] { sort(socket); });
+    QObject::connect(socket, &QTcpSocket::disconnected, socket, [this, socket] {
+      if (atDoor.erase(socket)) socket->deleteLater();
+    });
+    if (socket->bytesAvailable() > 0) sort(socket);
+  }
+
+  void sort(QTcpSocket* socket) {
+    if (!atDoor.count(socket)) return;
+    constexpr qint64 kMaxHead = 16 * 1024;
+    const QByteArray head = socket->peek(kMaxHead);
+    const qsizetype end = head.indexOf("\r\n\r\n");
+    if (end < 0) {
+      if (head.size() >= kMaxHead) {
+        atDoor.erase(socket);
+        socket->abort();
+        socket->deleteLater();
+      }
+      return;
+    }
+    atDoor.erase(socket);
+    QObject::disconnect(socket, nullptr, socket, nullptr);
+    bool upgrade = false;
+    for (const QByteArray& line : head.left(end).split('\n')) {
+      const qsizetype colon = line.indexOf(':');
+      if (colon > 0 && line.left(colon).trimmed().toLower() == "upgrade" &&
+          line.mid(colon + 1).trimmed().toLower() == "websocket")
+        upgrade = true;
+    }
+    if (upgrade) {
+      listener->handleConnection(socket);
+      // The handshake is already in the socket: the WebSocket server reads it on this signal.
+      QMetaObject::invokeMethod(socket, "readyRead", Qt::QueuedConnection);
+    } else {
+      options.plainHttp(socket);
+    }
   }
 
   void accept() {
@@ -153,6 +208,7 @@ struct NetworkServer::Impl {
       Map hello;
       hello.insert(QStringLiteral("t"), QStringLiteral("hello"));
       hello.insert(QStringLiteral("v"), qint64(wire::kProtocolVersion));
+      if (!options.webUrl.isEmpty()) hello.insert(QStringLiteral("w"), options.webUrl);
       send(*c, std::move(hello));
       return;
     }
@@ -381,6 +437,35 @@ NetworkServer::NetworkServer(InProcessServer& server, Options options) : d_(std:
 NetworkServer::~NetworkServer() { close(); }
 
 bool NetworkServer::listen(QString* error) {
+  if (d_->options.plainHttp) {
+    // One port for both: the door does TLS, the WebSocket server only handshakes.
+    d_->listener = std::make_unique<QWebSocketServer>(QStringLiteral("dorv-backend"), QWebSocketServer::NonSecureMode);
+    d_->listener->setHandshakeTimeout(int(d_->options.handshakeTimeout.count()));
+    d_->listener->setMaxPendingConnections(1000);
+    QObject::connect(d_->listener.get(), &QWebSocketServer::newConnection, d_->listener.get(),
+                     [this] { d_->accept(); });
+    if (d_->options.tls) {
+      auto secure = std::make_unique<QSslServer>();
+      secure->setSslConfiguration(*d_->options.tls);
+      // A client that never finishes its TLS handshake is dropped too (on the system clock: the
+      // handshake happens before the connection reaches the door).
+      secure->setHandshakeTimeout(int(d_->options.handshakeTimeout.count()));
+      d_->door = std::move(secure);
+    } else {
+      d_->door = std::make_unique<QTcpServer>();
+    }
+    d_->door->setMaxPendingConnections(1000);
+    QObject::connect(d_->door.get(), &QTcpServer::pendingConnectionAvailable, d_->door.get(), [this] {
+      while (QTcpSocket* socket = d_->door->nextPendingConnection()) d_->admit(socket);
+    });
+    if (!d_->door->listen(d_->options.address, d_->options.port)) {
+      if (error) *error = d_->door->errorString();
+      d_->door.reset();
+      d_->listener.reset();
+      return false;
+    }
+    return true;
+  }
   const auto mode = d_->options.tls ? QWebSocketServer::SecureMode : QWebSocketServer::NonSecureMode;
   d_->listener = std::make_unique<QWebSocketServer>(QStringLiteral("dorv-backend"), mode);
   if (d_->options.tls) d_->listener->setSslConfiguration(*d_->options.tls);
@@ -395,11 +480,14 @@ bool NetworkServer::listen(QString* error) {
   return true;
 }
 
-quint16 NetworkServer::port() const { return d_->listener ? d_->listener->serverPort() : 0; }
+quint16 NetworkServer::port() const {
+  if (d_->door) return d_->door->serverPort();
+  return d_->listener ? d_->listener->serverPort() : 0;
+}
 
 QString NetworkServer::url() const {
   if (!d_->listener) return {};
-  QHostAddress address = d_->listener->serverAddress();
+  QHostAddress address = d_->door ? d_->door->serverAddress() : d_->listener->serverAddress();
   QString host = address.toString();
   if (address.protocol() == QAbstractSocket::IPv6Protocol) host = QStringLiteral("[%1]").arg(host);
   return QStringLiteral("%1://%2:%3")
@@ -410,6 +498,13 @@ QString NetworkServer::url() const {
 int NetworkServer::connectionCount() const { return int(d_->connections.size()); }
 
 void NetworkServer::close() {
+  if (d_->door) d_->door->close();
+  for (auto& [socket, timer] : std::exchange(d_->atDoor, {})) {
+    QObject::disconnect(socket, nullptr, socket, nullptr);
+    socket->abort();
+    socket->deleteLater();
+  }
+  d_->door.reset();
   if (d_->listener) d_->listener->close();
   auto connections = std::exchange(d_->connections, {});
   for (auto& [number, c] : connections) {

@@ -26,6 +26,8 @@
 #include "platform/async/scheduler.h"
 #include "platform/backend/transport/wire_codec.h"
 
+class QTcpSocket;
+
 namespace dorv::platform::backend {
 
 class InProcessServer;
@@ -51,6 +53,14 @@ class NetworkServer {
     accounts::AccountService* accounts = nullptr;
     // The idle timers' clock; default: the default scheduler.
     async::Scheduler* scheduler = nullptr;
+    // Plain HTTP requests on the same port (the backend's web server): when set, the server
+    // listens itself and reads the head of each new connection (within `handshakeTimeout`),
+    // hands WebSocket handshakes to the WebSocket server and every other connection here, with
+    // the head still unread in the socket. Unset: only WebSocket handshakes are answered.
+    std::function<void(QTcpSocket*)> plainHttp;
+    // The address of the backend's web server as clients reach it (files, download URLs, the
+    // sign-in relay page, functions), named in the answer to each hello; empty: none is named.
+    QString webUrl;
   };
 
   NetworkServer(InProcessServer& server, Options options);

@@ -36,6 +36,7 @@ struct NetworkTransport::State : std::enable_shared_from_this<NetworkTransport::
   bool connected = false;
   bool otherVersion = false;
   QString lastError;
+  QString webUrl;
   int attempts = 0;
   std::chrono::milliseconds backoff{0};
   std::chrono::milliseconds nextDelay{0};
@@ -105,6 +106,9 @@ struct NetworkTransport::State : std::enable_shared_from_this<NetworkTransport::
       if (kind == QLatin1String("hello") && frame.value(QStringLiteral("v")).toInt() == version()) {
         connected = true;
         otherVersion = false;
+        webUrl = frame.value(QStringLiteral("w")).type() == docdb::ValueType::String
+                     ? frame.value(QStringLiteral("w")).toString()
+                     : QString();
         lastError.clear();
         backoff = 0ms;
         beat();
@@ -320,6 +324,8 @@ bool NetworkTransport::isConnected() const { return d_->connected; }
 async::Stream<bool> NetworkTransport::connectionChanges() { return d_->connection.stream(); }
 
 QString NetworkTransport::lastError() const { return d_->lastError; }
+
+QString NetworkTransport::webUrl() const { return d_->webUrl; }
 
 std::chrono::milliseconds NetworkTransport::retryDelay() const { return d_->nextDelay; }
 

@@ -59,6 +59,9 @@ class NetworkTransport final : public docdb::Transport {
   // error frame's own fields read by `refusal`.
   async::Task<docdb::Map> call(docdb::Map frame, std::function<std::exception_ptr(const docdb::Map& error)> refusal);
 
+  // The address of the server's web server (files, download URLs, the sign-in relay page,
+  // functions) as its last hello named it; empty before the first connection.
+  QString webUrl() const;
   // Why the last attempt to connect failed (empty while connected or never tried).
   QString lastError() const;
   // The delay before the next attempt to connect, or zero while connected or connecting.

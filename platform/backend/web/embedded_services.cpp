@@ -71,6 +71,15 @@ WebServer& EmbeddedServices::webServer() const {
   return *server_;
 }
 
+WebServer& EmbeddedServices::startPublicWebServer(const QUrl& publicUrl, quint16 listenPort,
+                                                  std::function<void(const QString&)> log) {
+  if (server_) throw std::runtime_error("the backend's web server is already listening");
+  auto server = std::make_unique<WebServer>(accounts(), files(), *events_);
+  server->servePublic(publicUrl, listenPort, std::move(log));
+  server_ = std::move(server);
+  return *server_;
+}
+
 QString EmbeddedServices::baseUrl() const { return webServer().baseUrl(); }
 
 }  // namespace dorv::platform::backend::web

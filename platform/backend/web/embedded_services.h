@@ -9,6 +9,7 @@
 #pragma once
 
 #include <QString>
+#include <QUrl>
 
 #include <functional>
 #include <memory>
@@ -49,6 +50,10 @@ class EmbeddedServices {
   // The web server, listening; made on the first call. Throws std::runtime_error when it cannot
   // listen.
   WebServer& webServer() const;
+  // The web server of a backend server program instead of the loopback one: it serves the
+  // connections the program's listener hands it (see WebServer::servePublic).
+  WebServer& startPublicWebServer(const QUrl& publicUrl, quint16 listenPort,
+                                  std::function<void(const QString&)> log = {});
   bool webServerStarted() const { return server_ != nullptr; }
   // "http://127.0.0.1:<port>", starting the server when it is not yet listening.
   QString baseUrl() const;

@@ -198,7 +198,11 @@ QByteArray LoopbackHttpServer::reasonPhrase(int status) {
 }
 
 void LoopbackHttpServer::onNewConnections() {
-  while (QTcpSocket* socket = server_->nextPendingConnection()) {
+  while (QTcpSocket* socket = server_->nextPendingConnection()) adopt(socket);
+}
+
+void LoopbackHttpServer::adopt(QTcpSocket* socket) {
+  {
     socket->setParent(nullptr);
     if (connectionCount() >= limits_.maxConnections) {
       // The place of the connection that has waited longest, whatever it waits for: a head, a body
@@ -210,7 +214,7 @@ void LoopbackHttpServer::onNewConnections() {
       if (!longest) {
         socket->abort();
         socket->deleteLater();
-        continue;
+        return;
       }
       drop(longest, true);
     }

@@ -30,6 +30,7 @@
 
 class QIODevice;
 class QTcpServer;
+class QTcpSocket;
 
 namespace dorv::platform::async {
 class Scheduler;
@@ -110,6 +111,10 @@ class LoopbackHttpServer final : public QObject {
   // Binds to 127.0.0.1 on `preferredPort` when it is free, else on a system-assigned port (also
   // for 0); false when binding failed.
   bool listen(quint16 preferredPort = 0);
+  // Serves a connection accepted elsewhere (the backend server program's one port, which hands
+  // over the requests that are not WebSocket handshakes), under the same limits as its own; takes
+  // ownership. Unread bytes already in the socket are its first request.
+  void adopt(QTcpSocket* socket);
   quint16 port() const;
   QHostAddress address() const;
   bool isListening() const;

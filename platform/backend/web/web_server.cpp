@@ -5,6 +5,7 @@
 #include "platform/backend/accounts/random_text.h"
 #include "platform/backend/files/file_service.h"
 #include "platform/backend/files/object_path.h"
+#include "platform/backend/web/file_api.h"
 #include "platform/backend/web/loopback_http_server.h"
 #include "platform/backend/web/loopback_peer.h"
 #include "platform/backend/web/relay_page.h"
@@ -154,18 +155,26 @@ bool isValidRelayState(const QString& text) {
 
 WebServer::WebServer(accounts::AccountService& accounts, files::FileService& files, SecurityEventLog& events,
                      QObject* parent, async::Scheduler* scheduler)
-    : QObject(parent), accounts_(accounts), files_(files), events_(events) {
+    : QObject(parent),
+      accounts_(accounts),
+      files_(files),
+      events_(events),
+      fileApi_(std::make_unique<FileHttpApi>(accounts, files)) {
   auto checkHead = [this](const HttpRequest& head) -> LoopbackHttpServer::HeadVerdict {
     // Before any body: a request that is not for this loopback address, or whose body is larger
     // than its route takes, gets its answer from the head alone.
-    if (!head.peer.isLoopback() || !hostIsOurs(head))
+    if ((!publicUrl_ && !head.peer.isLoopback()) || !hostIsOurs(head))
       return {0, Reply::error(Status::MisdirectedRequest,
                               QStringLiteral("This server only answers on its loopback address."))
                      .toResponse()};
     const bool relayForm = head.method == "POST" && isRelayPath(head.url().path(QUrl::FullyEncoded));
     const bool event =
         head.method == "POST" && head.url().path(QUrl::FullyEncoded) == QLatin1String("/recordSecurityEvent");
-    const qint64 limit = relayForm ? kMaxFormBody : event ? kMaxEventBody : kMaxIgnoredBody;
+    const bool file = FileHttpApi::handles(head.url().path(QUrl::FullyEncoded));
+    const qint64 limit = relayForm ? kMaxFormBody
+                         : event   ? kMaxEventBody
+                         : file    ? FileHttpApi::kMaxBody
+                                   : kMaxIgnoredBody;
     if (head.contentLength <= limit) return {limit, std::nullopt};
     if (relayForm)
       return {
@@ -174,6 +183,19 @@ WebServer::WebServer(accounts::AccountService& accounts, files::FileService& fil
     return {0, Reply::error(Status::PayloadTooLarge, QStringLiteral("Too large.")).toResponse()};
   };
   auto handle = [this](const HttpRequest& request, HttpResponder responder) {
+    if (FileHttpApi::handles(request.url().path(QUrl::FullyEncoded))) {
+      try {
+        HttpResponse response = fileApi_->handle(request);
+        if (log_ && response.status >= 400)
+          log_(QStringLiteral("refused %1 %2 from %3: %4")
+                   .arg(QString::fromLatin1(request.method), request.url().path(), request.peer.toString())
+                   .arg(response.status));
+        responder.respond(std::move(response));
+      } catch (const std::exception&) {
+        responder.respond(Reply::error(Status::InternalServerError, QStringLiteral("Internal error")).toResponse());
+      }
+      return;
+    }
     Reply reply;
     try {
       reply = route(request);
@@ -195,7 +217,22 @@ bool WebServer::start(quint16 preferredPort) {
   return port_ != 0;
 }
 
-QString WebServer::baseUrl() const { return QStringLiteral("http://127.0.0.1:") + QString::number(port_); }
+void WebServer::servePublic(const QUrl& publicUrl, quint16 listenPort, std::function<void(const QString&)> log) {
+  log_ = std::move(log);
+  QUrl url = publicUrl;
+  url.setPath({});
+  url.setQuery(QString());
+  url.setFragment({});
+  publicUrl_ = url;
+  port_ = listenPort;
+}
+
+void WebServer::adopt(QTcpSocket* socket) { server_->adopt(socket); }
+
+QString WebServer::baseUrl() const {
+  if (publicUrl_) return publicUrl_->toString(QUrl::RemovePath | QUrl::StripTrailingSlash);
+  return QStringLiteral("http://127.0.0.1:") + QString::number(port_);
+}
 
 int WebServer::connectionCount() const { return server_->connectionCount(); }
 
@@ -206,7 +243,14 @@ qint64 WebServer::queuedBytes() const { return server_->queuedBytes(); }
 bool WebServer::hostIsOurs(const HttpRequest& request) const {
   const QByteArray host = headerOf(request, "Host").toLower();
   const QByteArray port = QByteArray::number(port_);
-  return host == "127.0.0.1:" + port || host == "localhost:" + port;
+  if (host == "127.0.0.1:" + port || host == "localhost:" + port) return true;
+  if (!publicUrl_) return false;
+  // The public address as clients name it: its host, with its port unless it is the scheme's own.
+  const QByteArray publicHost = publicUrl_->host(QUrl::EncodeUnicode).toLower().toLatin1();
+  const int defaultPort = publicUrl_->scheme() == QLatin1String("https") ? 443 : 80;
+  const int publicPort = publicUrl_->port(defaultPort);
+  const QByteArray bracketed = publicHost.contains(':') ? "[" + publicHost + "]" : publicHost;
+  return host == bracketed + ":" + QByteArray::number(publicPort) || (publicPort == defaultPort && host == bracketed);
 }
 
 WebServer::Reply WebServer::route(const HttpRequest& request) {

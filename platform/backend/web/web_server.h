@@ -1,6 +1,7 @@
 // The embedded backend's web server on 127.0.0.1 (the port it is asked for when that is free, else
 // one the system assigns): the desktop
-// sign-in relay page, file downloads by download URL and the HTTPS function
+// sign-in relay page, file downloads by download URL, the file service for storage clients of
+// other machines (file_api.h) and the HTTPS function
 // "recordSecurityEvent". It serves nothing else: no directory listing, no other paths, and every
 // parameter is checked before use. Requests whose Host is not this loopback address are refused,
 // so that a web page cannot reach the server through a rebound DNS name; that, and the size of a
@@ -12,9 +13,13 @@
 #include <QList>
 #include <QObject>
 #include <QString>
+#include <QUrl>
 
+#include <functional>
 #include <memory>
 #include <optional>
+
+class QTcpSocket;
 
 namespace dorv::platform::backend::accounts {
 class AccountService;
@@ -29,6 +34,7 @@ class Scheduler;
 
 namespace dorv::platform::backend::web {
 
+class FileHttpApi;
 class LoopbackHttpServer;
 class SecurityEventLog;
 struct HttpRequest;
@@ -43,8 +49,15 @@ class WebServer final : public QObject {
   // Binds to 127.0.0.1 on `preferredPort` when it is free, else on a system-assigned port; false
   // when binding failed.
   bool start(quint16 preferredPort = 0);
+  // The web server of a backend server program: it does not listen itself but serves the
+  // connections handed to it (adopt), from any peer, and answers requests whose Host is the
+  // authority of `publicUrl` (the address its clients use) or 127.0.0.1:`listenPort`.
+  // `log` hears one line per refused file request (never a token).
+  void servePublic(const QUrl& publicUrl, quint16 listenPort, std::function<void(const QString&)> log = {});
+  // Serves a connection accepted by the backend server program's listener; takes ownership.
+  void adopt(QTcpSocket* socket);
   quint16 port() const { return port_; }
-  // "http://127.0.0.1:<port>"
+  // "http://127.0.0.1:<port>", or the public address of a server started with one.
   QString baseUrl() const;
 
   // The connections held now (tests count them).
@@ -98,8 +111,11 @@ class WebServer final : public QObject {
   files::FileService& files_;
   SecurityEventLog& events_;
   std::unique_ptr<LoopbackHttpServer> server_;
+  std::unique_ptr<FileHttpApi> fileApi_;
   quint16 port_ = 0;
   QList<RelayAttempt> relayAttempts_;  // oldest first
+  std::optional<QUrl> publicUrl_;
+  std::function<void(const QString&)> log_;
   QHash<QString, PendingRelay> relayForms_;
   quint64 nextFormSerial_ = 0;
 };

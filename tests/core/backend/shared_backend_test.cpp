@@ -6,6 +6,8 @@
 
 #include <QDir>
 #include <QFile>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
 #include <QProcess>
 #include <QSslCertificate>
 
@@ -14,6 +16,8 @@
 #include "core/backend/auth_token_source.h"
 #include "platform/auth/auth_exception.h"
 #include "platform/backend/transport/wire_codec.h"
+#include "platform/storage/file_backend.h"
+#include "platform/storage/storage_types.h"
 #include "platform/docdb/error.h"
 #include "tests/platform/async/capture.h"
 
@@ -406,6 +410,66 @@ TEST_F(BackendProgramTest, ServesOverTlsWithItsCertificateAndAPlainClientIsNotSe
   backend::NetworkTransport plain(o);
   ASSERT_TRUE(SharedBackendTest::waitFor([&] { return plain.retryDelay() > 0ms; }));
   EXPECT_FALSE(plain.isConnected());
+
+  // The files on the same port, over HTTPS: the server answers a client that trusts it (here
+  // with a refusal of the storage rules, for nobody is signed in), and a client that does not
+  // trust it cannot reach it.
+  for (const bool trusts : {true, false}) {
+    storage::NetworkFileBackend::Options files{
+        [&] { return QStringLiteral("https://127.0.0.1:%1").arg(process_.port()); },
+        QString::fromLatin1(build::kBackendStorageBucket)};
+    if (trusts) files.tls = trusted;
+    storage::NetworkFileBackend web(files);
+    auto listed = capture(web.list(QString(), QStringLiteral("users/nobody")));
+    ASSERT_TRUE(SharedBackendTest::waitFor([&] { return listed->done; }));
+    QString code;
+    try {
+      if (listed->error) std::rethrow_exception(listed->error);
+    } catch (const storage::StorageException& e) {
+      code = e.code();
+    }
+    if (trusts)
+      EXPECT_NE(code, QStringLiteral("retry-limit-exceeded")) << "the server answered over HTTPS";
+    else
+      EXPECT_EQ(code, QStringLiteral("retry-limit-exceeded"));
+  }
+}
+
+// The web server shares the WebSocket's port and answers only requests addressed to the public
+// address (or its loopback one); clients learn the public address from the hello.
+TEST_F(BackendProgramTest, TheWebServerOnTheSamePortAnswersOnlyItsPublicAddress) {
+  for (const char* wrong : {"ftp://gym.example", "http://gym.example/path", "http://user@gym.example", "gym"}) {
+    EXPECT_FALSE(process_.start(dir_.filePath("backend"), {"--listen", "127.0.0.1:0", "--public-url", wrong})) << wrong;
+    EXPECT_TRUE(process_.output().contains("--public-url")) << process_.output().toStdString();
+  }
+  ASSERT_TRUE(
+      process_.start(dir_.filePath("backend"), {"--listen", "127.0.0.1:0", "--public-url", "http://gym.example:9999"}))
+      << process_.output().toStdString();
+  const QString page =
+      QStringLiteral("http://127.0.0.1:%1/desktop-login/?port=50123&state=state-of-the-host-test").arg(process_.port());
+  const QList<std::pair<QByteArray, int>> hosts = {
+      {"gym.example:9999", 200},
+      {QByteArray("127.0.0.1:") + QByteArray::number(process_.port()), 200},
+      {"evil.example", 421},
+      {"gym.example:8787", 421},
+  };
+  for (const auto& [host, status] : hosts) {
+    QNetworkAccessManager network;
+    QNetworkRequest request{QUrl(page)};
+    request.setRawHeader("Host", host);
+    QNetworkReply* reply = network.get(request);
+    ASSERT_TRUE(SharedBackendTest::waitFor([&] { return reply->isFinished(); }));
+    EXPECT_EQ(reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt(), status) << host.toStdString();
+    delete reply;
+  }
+
+  async::FakeScheduler retries{QDateTime::currentDateTimeUtc()};
+  backend::NetworkTransport::Options o;
+  o.url = QUrl(process_.url());
+  o.scheduler = &retries;
+  backend::NetworkTransport client(o);
+  ASSERT_TRUE(SharedBackendTest::waitFor([&] { return client.isConnected(); }));
+  EXPECT_EQ(client.webUrl(), QStringLiteral("http://gym.example:9999"));
 }
 
 }  // namespace

@@ -3,6 +3,8 @@
 // limits so that the cases stay small; its idle timers run on a fake clock.
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
+#include <QTcpSocket>
 #include <QTemporaryDir>
 #include <QWebSocket>
 
@@ -242,6 +244,70 @@ TEST_F(NetworkWireTest, AThousandIdleConnectionsDoNotKeepOthersOutAndAreClosedAf
       [&] { return std::all_of(idle.begin(), idle.end(), [](const auto& c) { return c->closed; }); }, 30000));
   EXPECT_EQ(network->connectionCount(), 0);
   expectOthersAreServed();
+}
+
+// With a web server on the same port, each connection is sorted by its first request: WebSocket
+// handshakes go on as before, anything else reaches the web server with its request unread, and a
+// connection that never completes its first request is closed after the handshake timeout.
+TEST(NetworkDoorTest, SortsConnectionsByTheirFirstRequestAndClosesSilentOnes) {
+  QTemporaryDir dir;
+  async::FakeScheduler clock{QDateTime::currentDateTimeUtc()};
+  InProcessServer server{std::make_unique<ServerStore>(dir.filePath("server.db"), openRules()),
+                         [](const QString& token) -> std::optional<Caller> {
+                           if (!token.startsWith(QLatin1String("token-"))) return std::nullopt;
+                           return Caller::user(token.mid(6));
+                         }};
+  QByteArrayList webRequests;
+  NetworkServer::Options o;
+  o.scheduler = &clock;
+  o.handshakeTimeout = 10s;
+  o.plainHttp = [&](QTcpSocket* socket) {
+    webRequests << socket->readAll();
+    socket->write("HTTP/1.1 204 No Content\r\nContent-Length: 0\r\nConnection: close\r\n\r\n");
+    socket->disconnectFromHost();
+    QObject::connect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater);
+  };
+  NetworkServer network(server, o);
+  ASSERT_TRUE(network.listen());
+
+  // A plain request, sent in two pieces: handed over once its head is complete, whole (the web
+  // server reads what the socket holds when it gets it).
+  QTcpSocket web;
+  web.connectToHost(QHostAddress::LocalHost, network.port());
+  ASSERT_TRUE(processEventsUntil([&] { return web.state() == QAbstractSocket::ConnectedState; }));
+  web.write("GET /desktop-login/ HTTP/1.1\r\nHost: 127.0.0.1\r\n");
+  web.flush();
+  QCoreApplication::processEvents();
+  web.write("Accept: */*\r\n\r\n");
+  ASSERT_TRUE(processEventsUntil([&] { return !webRequests.isEmpty(); }));
+  EXPECT_EQ(webRequests.first(), "GET /desktop-login/ HTTP/1.1\r\nHost: 127.0.0.1\r\nAccept: */*\r\n\r\n");
+  ASSERT_TRUE(
+      processEventsUntil([&] { return web.bytesAvailable() > 0 || web.state() != QAbstractSocket::ConnectedState; }));
+  EXPECT_TRUE(web.readAll().startsWith("HTTP/1.1 204"));
+
+  // A WebSocket client on the same port is served.
+  NetworkTransport::Options t;
+  t.url = QUrl(network.url());
+  t.scheduler = &clock;
+  NetworkTransport client(t);
+  ASSERT_TRUE(processEventsUntil([&] { return client.isConnected(); }));
+  auto written =
+      capture(client.commit(QStringLiteral("token-alice"), {Write::set(QStringLiteral("items/a"), {{"n", 1}})}, {}));
+  ASSERT_TRUE(processEventsUntil([&] { return written->done; }));
+  EXPECT_FALSE(written->error) << async::describeError(written->error).toStdString();
+
+  // A connection that says nothing is closed once the handshake timeout has passed.
+  QTcpSocket silent;
+  silent.connectToHost(QHostAddress::LocalHost, network.port());
+  ASSERT_TRUE(processEventsUntil([&] { return silent.state() == QAbstractSocket::ConnectedState; }));
+  QCoreApplication::processEvents();
+  clock.advance(5s);
+  QCoreApplication::processEvents();
+  EXPECT_EQ(silent.state(), QAbstractSocket::ConnectedState) << "closed before its time";
+  clock.advance(6s);
+  EXPECT_TRUE(processEventsUntil([&] { return silent.state() != QAbstractSocket::ConnectedState; }));
+  EXPECT_EQ(webRequests.size(), 1);
+  EXPECT_TRUE(client.isConnected());
 }
 
 }  // namespace

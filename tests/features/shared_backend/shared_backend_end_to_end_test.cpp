@@ -1,0 +1,439 @@
+// Two climbers on two computers sharing one gym backend: two real client stacks of the program
+// (Database + AuthClient + Storage each, with the features' own repositories on top, each over
+// its own sockets) and one `dorv-backend` process that this test starts on 127.0.0.1 on a fresh
+// folder, with the program's registered rules, triggers and storage rules. Nothing here is a test
+// rule: the climbers sign in through the server's own sign-in relay page, the photos go to its
+// web server and the documents over its WebSocket.
+//
+// Alice creates a wall with a photo and a route with a photo; Bob, following the wall's routes,
+// sees the route arrive and logs a send; Alice, following the wall's sends, sees it; Bob's edits of
+// Alice's wall are refused. Then the server is killed (SIGKILL) while Bob's batches are under way
+// and started again: every acknowledged write is there once and the pending ones are applied once.
+#include <gtest/gtest.h>
+
+#include <QCoreApplication>
+#include <QDeadlineTimer>
+#include <QDir>
+#include <QImage>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QPainter>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+#include <QUrlQuery>
+
+#include <csignal>
+
+#include "core/backend/auth_token_source.h"
+#include "dorv/build_settings.h"
+#include "dorv/test_paths.h"
+#include "features/routes/data/ascent_repository.h"
+#include "features/routes/data/route_repository.h"
+#include "features/routes/domain/climbing_route.h"
+#include "features/routes/domain/route_stat.h"
+#include "features/walls/data/wall_repository.h"
+#include "platform/async/fake_scheduler.h"
+#include "platform/auth/auth_client.h"
+#include "platform/backend/transport/network_accounts.h"
+#include "platform/backend/transport/network_transport.h"
+#include "platform/docdb/client/database.h"
+#include "platform/docdb/client/references.h"
+#include "platform/docdb/client/snapshots.h"
+#include "platform/docdb/error.h"
+#include "platform/storage/file_backend.h"
+#include "platform/storage/storage.h"
+#include "tests/platform/async/capture.h"
+
+namespace dorv {
+namespace {
+
+using namespace std::chrono_literals;
+using platform::async::test::capture;
+using platform::async::test::processEventsUntil;
+using platform::docdb::Value;
+
+// The backend server program on a folder, on 127.0.0.1.
+class ServerProcess {
+ public:
+  ~ServerProcess() { kill(); }
+  bool start(const QString& folder, quint16 port) {
+    kill();
+    output_.clear();
+    process_ = std::make_unique<QProcess>();
+    process_->setProcessChannelMode(QProcess::MergedChannels);
+    process_->start(
+        QStringLiteral(DORV_BUNDLE_DIR "/dorv-backend"),
+        {QStringLiteral("--data"), folder, QStringLiteral("--listen"), QStringLiteral("127.0.0.1:%1").arg(port)});
+    if (!process_->waitForStarted(10000)) return false;
+    static const QRegularExpression serving(QStringLiteral(" on ws://127\\.0\\.0\\.1:(\\d+)"));
+    QDeadlineTimer deadline(15000);
+    while (!deadline.hasExpired() && process_->state() != QProcess::NotRunning) {
+      output_ += QString::fromUtf8(process_->readAll());
+      const QRegularExpressionMatch m = serving.match(output_);
+      if (m.hasMatch()) {
+        port_ = quint16(m.captured(1).toUInt());
+        return true;
+      }
+      process_->waitForReadyRead(200);
+    }
+    return false;
+  }
+  void kill() {
+    if (!process_) return;
+    if (process_->state() != QProcess::NotRunning) {
+      ::kill(pid_t(process_->processId()), SIGKILL);
+      process_->waitForFinished(10000);
+    }
+    output_ += QString::fromUtf8(process_->readAll());
+    process_.reset();
+  }
+  quint16 port() const { return port_; }
+  QString webUrl() const { return QStringLiteral("http://127.0.0.1:%1").arg(port_); }
+  const QString& output() const { return output_; }
+
+ private:
+  std::unique_ptr<QProcess> process_;
+  quint16 port_ = 0;
+  QString output_;
+};
+
+// One computer's program stack against the shared backend.
+struct ClientStack {
+  ClientStack(const QString& url, const QString& folder, platform::async::Scheduler& retryClock) {
+    platform::backend::NetworkTransport::Options o;
+    o.url = QUrl(url);
+    o.scheduler = &retryClock;
+    o.firstRetry = 100ms;
+    o.maxRetry = 1s;
+    transport = std::make_unique<platform::backend::NetworkTransport>(o);
+    auth = std::make_unique<platform::auth::AuthClient>(
+        std::make_shared<platform::backend::NetworkAccountBackend>(*transport),
+        QDir(folder).filePath(QStringLiteral("session.json")));
+    tokens = std::make_unique<core::AuthTokenSource>(*auth);
+    platform::docdb::DatabaseSettings settings;
+    settings.cacheFile = QDir(folder).filePath(QStringLiteral("client_cache.sqlite"));
+    settings.transport = transport.get();
+    settings.tokenSource = tokens.get();
+    db = std::make_unique<platform::docdb::Database>(settings);
+    platform::backend::NetworkTransport* t = transport.get();
+    storage = std::make_unique<platform::storage::Storage>(
+        std::make_shared<platform::storage::NetworkFileBackend>(platform::storage::NetworkFileBackend::Options{
+            [t, url] { return t->webUrl().isEmpty() ? url : t->webUrl(); },
+            QString::fromLatin1(build::kBackendStorageBucket)}),
+        *auth);
+    walls = std::make_unique<walls::WallRepositoryImpl>(*db, auth.get(), storage.get());
+    routes = std::make_unique<routes::RouteRepositoryImpl>(*db, auth.get(), storage.get());
+    ascents = std::make_unique<routes::AscentRepositoryImpl>(*db, QStringLiteral("userRouteStats"),
+                                                             [](const QString&, const std::optional<QString>&) {});
+  }
+  ~ClientStack() {
+    ascents.reset();
+    routes.reset();
+    walls.reset();
+    storage.reset();
+    db.reset();
+    tokens.reset();
+    auth.reset();
+    transport.reset();
+  }
+  QString uid() const { return auth->currentUser() ? auth->currentUser()->uid : QString(); }
+
+  std::unique_ptr<platform::backend::NetworkTransport> transport;
+  std::unique_ptr<platform::auth::AuthClient> auth;
+  std::unique_ptr<core::AuthTokenSource> tokens;
+  std::unique_ptr<platform::docdb::Database> db;
+  std::unique_ptr<platform::storage::Storage> storage;
+  std::unique_ptr<walls::WallRepositoryImpl> walls;
+  std::unique_ptr<routes::RouteRepositoryImpl> routes;
+  std::unique_ptr<routes::AscentRepositoryImpl> ascents;
+};
+
+struct HttpAnswer {
+  int status = 0;
+  QByteArray body;
+  QByteArray location;
+};
+
+HttpAnswer http(QNetworkAccessManager& network, const QByteArray& method, const QUrl& url, const QByteArray& body = {},
+                const QByteArray& contentType = {}) {
+  QNetworkRequest request(url);
+  request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
+  if (!contentType.isEmpty()) request.setHeader(QNetworkRequest::ContentTypeHeader, contentType);
+  QNetworkReply* reply = network.sendCustomRequest(request, method, body);
+  processEventsUntil([&] { return reply->isFinished(); });
+  HttpAnswer answer{reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt(), reply->readAll(),
+                    reply->rawHeader("Location")};
+  reply->deleteLater();
+  return answer;
+}
+
+// A climber's Google credential as the desktop sign-in gets it: the server's relay page, a new
+// account typed into its form, and the ID token of the answer's redirect to the loopback listener.
+std::optional<QString> relayIdToken(const QString& webUrl, const QString& name) {
+  QNetworkAccessManager network;
+  const QString state = QStringLiteral("state-of-%1-0123456789").arg(name);
+  const HttpAnswer page =
+      http(network, "GET", QUrl(webUrl + QStringLiteral("/desktop-login/?port=53123&state=") + state));
+  if (page.status != 200) return std::nullopt;
+  static const QRegularExpression nonce(QStringLiteral("name=\"form\" value=\"([^\"]+)\""));
+  const QRegularExpressionMatch m = nonce.match(QString::fromUtf8(page.body));
+  if (!m.hasMatch()) return std::nullopt;
+  QUrlQuery form;
+  form.addQueryItem(QStringLiteral("form"), m.captured(1));
+  form.addQueryItem(QStringLiteral("account"), QStringLiteral("new"));
+  form.addQueryItem(QStringLiteral("name"), name);
+  form.addQueryItem(QStringLiteral("email"), name.toLower() + QStringLiteral("@example.org"));
+  const HttpAnswer answer = http(network, "POST", QUrl(webUrl + QStringLiteral("/desktop-login/")),
+                                 form.toString(QUrl::FullyEncoded).toUtf8(), "application/x-www-form-urlencoded");
+  if (answer.status != 303) return std::nullopt;
+  const QUrl target(QString::fromLatin1(answer.location));
+  if (target.host() != QLatin1String("127.0.0.1") || target.port() != 53123) return std::nullopt;
+  const QUrlQuery back(target);
+  if (back.queryItemValue(QStringLiteral("state")) != state) return std::nullopt;
+  return back.queryItemValue(QStringLiteral("idToken"), QUrl::FullyDecoded);
+}
+
+QString photoFile(const QString& path, QColor colour) {
+  QImage image(800, 600, QImage::Format_RGB32);
+  image.fill(colour);
+  QPainter(&image).fillRect(100, 100, 300, 200, Qt::white);
+  image.save(path, "PNG");
+  return path;
+}
+
+QString codeOf(std::exception_ptr error) {
+  try {
+    if (error) std::rethrow_exception(error);
+  } catch (const platform::docdb::DocdbError& e) {
+    return e.codeName();
+  } catch (const std::exception& e) {
+    return QString::fromUtf8(e.what());
+  }
+  return {};
+}
+
+template <typename T>
+struct Follower {
+  std::vector<T> values;
+  std::exception_ptr error;
+  platform::async::Subscription subscription;
+};
+
+template <typename T>
+std::shared_ptr<Follower<T>> follow(const platform::async::Stream<T>& stream) {
+  auto f = std::make_shared<Follower<T>>();
+  std::weak_ptr<Follower<T>> weak = f;
+  f->subscription = stream.listen(
+      [weak](const T& v) {
+        if (auto s = weak.lock()) s->values.push_back(v);
+      },
+      [weak](std::exception_ptr e) {
+        if (auto s = weak.lock()) s->error = e;
+      });
+  return f;
+}
+
+class SharedBackendEndToEnd : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(dir_.isValid());
+    ASSERT_TRUE(server_.start(dir_.filePath(QStringLiteral("server")), 0)) << server_.output().toStdString();
+  }
+
+  std::unique_ptr<ClientStack> signedIn(const QString& name) {
+    QDir().mkpath(dir_.filePath(name));
+    auto stack = std::make_unique<ClientStack>(server_.webUrl(), dir_.filePath(name), retryClock_);
+    EXPECT_TRUE(processEventsUntil([&] { return stack->transport->isConnected(); })) << "never connected";
+    const std::optional<QString> idToken = relayIdToken(server_.webUrl(), name);
+    EXPECT_TRUE(idToken && !idToken->isEmpty()) << "the relay page gave no token";
+    if (!idToken) return stack;
+    auto signIn = capture(stack->auth->signInWithCredential(platform::auth::GoogleAuthProvider::credential(*idToken)));
+    EXPECT_TRUE(processEventsUntil([&] { return signIn->done; }));
+    EXPECT_FALSE(signIn->error) << platform::async::describeError(signIn->error).toStdString();
+    return stack;
+  }
+
+  template <typename T>
+  std::shared_ptr<platform::async::test::Outcome<T>> await(platform::async::Task<T>&& task) {
+    auto out = capture(std::move(task));
+    EXPECT_TRUE(processEventsUntil([&] { return out->done; }, 30000)) << "no answer in time";
+    return out;
+  }
+
+  QTemporaryDir dir_;
+  platform::async::FakeScheduler retryClock_{QDateTime::currentDateTimeUtc()};
+  ServerProcess server_;
+};
+
+TEST_F(SharedBackendEndToEnd, TwoClimbersShareWallsRoutesPhotosAndSendsAndSurviveAKilledServer) {
+  auto alice = signedIn(QStringLiteral("Alice"));
+  auto bob = signedIn(QStringLiteral("Bob"));
+  ASSERT_FALSE(alice->uid().isEmpty());
+  ASSERT_FALSE(bob->uid().isEmpty());
+  ASSERT_NE(alice->uid(), bob->uid());
+
+  // Alice's wall with a photo.
+  walls::WallEntity wall;
+  wall.name = QStringLiteral("Shared Boulder Bar");
+  wall.creatorId = alice->uid();
+  wall.creatorName = QStringLiteral("Alice");
+  wall.createdAt = QDateTime::currentDateTimeUtc();
+  const QString cover = photoFile(dir_.filePath(QStringLiteral("cover.png")), Qt::darkGreen);
+  auto made = await(alice->walls->create(wall, cover, {}, std::nullopt, false));
+  ASSERT_TRUE(made->value) << platform::async::describeError(made->error).toStdString();
+  const QString wallId = *made->value;
+  auto stored = await(alice->walls->getById(wallId));
+  ASSERT_TRUE(stored->value && *stored->value);
+  const std::optional<QString> coverUrl = (*stored->value)->coverPhotoUrl();
+  ASSERT_TRUE(coverUrl);
+  EXPECT_TRUE(coverUrl->startsWith(server_.webUrl() + QStringLiteral("/v0/b/"))) << coverUrl->toStdString();
+
+  // Bob follows the wall's routes before Alice makes one.
+  auto bobsRoutes = follow(bob->routes->watchByWall(wallId));
+  routes::ClimbingRoute route;
+  route.wallId = wallId;
+  route.name = QStringLiteral("Over The Wire");
+  route.grade = QStringLiteral("6A");
+  route.creatorId = alice->uid();
+  route.creatorName = QStringLiteral("Alice");
+  route.createdAt = QDateTime::currentDateTimeUtc();
+  for (int i = 0; i < 4; ++i) {
+    routes::RoutePoint hold;
+    hold.x = 0.2 * (i + 1);
+    hold.y = 0.5;
+    hold.photoIndex = 0;
+    route.points.append(hold);
+  }
+  const QString routePhoto = photoFile(dir_.filePath(QStringLiteral("route.png")), Qt::darkBlue);
+  auto created = await(alice->routes->create(route, [](double) {}, std::nullopt, {routePhoto}, {}));
+  ASSERT_TRUE(created->value) << platform::async::describeError(created->error).toStdString();
+  const QString routeId = *created->value;
+
+  ASSERT_TRUE(processEventsUntil([&] {
+    return !bobsRoutes->values.empty() && bobsRoutes->values.back().size() == 1 &&
+           bobsRoutes->values.back().first().id == routeId;
+  })) << "Bob never saw the route";
+  const routes::ClimbingRoute seen = bobsRoutes->values.back().first();
+  EXPECT_EQ(seen.name, route.name);
+  ASSERT_EQ(seen.imageUrls.size(), 1);
+
+  // Bob loads the route's photo by its download URL from the server's web server, and the wall's.
+  {
+    QNetworkAccessManager network;
+    for (const QString& url : {seen.imageUrls.first(), *coverUrl}) {
+      const HttpAnswer photo = http(network, "GET", QUrl(url));
+      EXPECT_EQ(photo.status, 200) << url.toStdString();
+      EXPECT_FALSE(QImage::fromData(photo.body).isNull()) << url.toStdString();
+    }
+  }
+  // Uploads are judged by the storage rules on the server, with the uploader: Bob cannot write
+  // Alice's files.
+  auto intrusion = await(bob->storage->ref(QStringLiteral("users/%1/avatar_1.jpg").arg(alice->uid()))
+                             .putData(QByteArray(64, 'x'), {QStringLiteral("image/jpeg"), {}, {}})
+                             .result());
+  ASSERT_TRUE(intrusion->error);
+  try {
+    std::rethrow_exception(intrusion->error);
+  } catch (const platform::storage::StorageException& e) {
+    EXPECT_EQ(e.code(), QStringLiteral("unauthorized"));
+  } catch (...) {
+    ADD_FAILURE() << "not a storage refusal: " << platform::async::describeError(intrusion->error).toStdString();
+  }
+
+  // Alice follows the wall's sends; Bob logs his.
+  auto alicesSends = follow(alice->ascents->watchWallSends(wallId));
+  auto sent = await(bob->ascents->confirmSend(bob->uid(), routeId, wallId, std::nullopt, QStringLiteral("6A"),
+                                              route.name, QStringLiteral("Bob"), std::nullopt));
+  ASSERT_FALSE(sent->error) << platform::async::describeError(sent->error).toStdString();
+  ASSERT_TRUE(processEventsUntil([&] {
+    return !alicesSends->values.empty() && alicesSends->values.back().size() == 1 &&
+           alicesSends->values.back().first().uid == bob->uid();
+  })) << "Alice never saw Bob's send";
+
+  // Bob cannot edit Alice's wall: the server's rules refuse him, through the network.
+  const auto wallRef = bob->db->doc(QStringLiteral("walls/") + wallId);
+  for (const auto& [key, value] :
+       std::vector<std::pair<QString, Value>>{{QStringLiteral("creatorId"), Value(bob->uid())},
+                                              {QStringLiteral("hidden"), Value(true)},
+                                              {QStringLiteral("routeCount"), Value(qint64(99))}}) {
+    auto edit = await(wallRef.update({{key, value}}));
+    EXPECT_EQ(codeOf(edit->error), QStringLiteral("permission-denied")) << key.toStdString();
+  }
+  auto wallNow = await(alice->db->doc(QStringLiteral("walls/") + wallId).get(platform::docdb::Source::Server));
+  ASSERT_TRUE(wallNow->value);
+  EXPECT_EQ(wallNow->value->data().value(QStringLiteral("creatorId")).toString(), alice->uid());
+
+  auto token = await(bob->auth->getIdToken());
+  ASSERT_TRUE(token->value && *token->value);
+  const QString bobsToken = **token->value;
+
+  // Bob's attempts, one batch each: four acknowledged, then two under way when the server is
+  // killed.
+  const auto record =
+      bob->db->collection(QStringLiteral("userRouteStats")).doc(routes::RouteStat::docId(bob->uid(), routeId));
+  const auto attempt = [&] {
+    return record.set({{QStringLiteral("uid"), bob->uid()},
+                       {QStringLiteral("routeId"), routeId},
+                       {QStringLiteral("wallId"), wallId},
+                       {QStringLiteral("attempts"), Value::increment(qint64(1))},
+                       {QStringLiteral("lastTryAt"), Value::serverTimestamp()},
+                       {QStringLiteral("projectHidden"), Value(false)}},
+                      platform::docdb::SetOptions::mergeAll());
+  };
+  auto before = await(record.get(platform::docdb::Source::Server));
+  ASSERT_TRUE(before->value);
+  const qint64 startAttempts = before->value->data().value(QStringLiteral("attempts")).toInt();
+  for (int i = 0; i < 3; ++i) {
+    auto acknowledged = await(attempt());
+    ASSERT_FALSE(acknowledged->error) << platform::async::describeError(acknowledged->error).toStdString();
+  }
+  // One more acknowledged, then two handed to the socket as the server goes without a word.
+  auto fourth = await(attempt());
+  ASSERT_FALSE(fourth->error) << platform::async::describeError(fourth->error).toStdString();
+  std::vector<std::shared_ptr<platform::async::test::Outcome<void>>> underWay;
+  for (int i = 0; i < 2; ++i) underWay.push_back(capture(attempt()));
+  QCoreApplication::processEvents();
+  server_.kill();
+  // The server logged the refused upload, and never a token.
+  EXPECT_TRUE(server_.output().contains(QStringLiteral("refused POST /files/v1/uploads")))
+      << server_.output().toStdString();
+  EXPECT_FALSE(server_.output().contains(bobsToken));
+  ASSERT_TRUE(processEventsUntil([&] { return !bob->transport->isConnected() && !alice->transport->isConnected(); }));
+
+  ASSERT_TRUE(server_.start(dir_.filePath(QStringLiteral("server")), server_.port())) << server_.output().toStdString();
+  ASSERT_TRUE(processEventsUntil([&] {
+    retryClock_.advance(1s);
+    return bob->transport->isConnected() && alice->transport->isConnected();
+  })) << "the clients did not come back";
+  ASSERT_TRUE(processEventsUntil(
+      [&] {
+        for (const auto& w : underWay)
+          if (!w->done) return false;
+        return true;
+      },
+      30000))
+      << "Bob's pending batches were never answered";
+  for (const auto& w : underWay) EXPECT_FALSE(w->error) << platform::async::describeError(w->error).toStdString();
+
+  auto after = await(alice->db->collection(QStringLiteral("userRouteStats"))
+                         .where(QStringLiteral("wallId"), QStringLiteral("=="), Value(wallId))
+                         .get(platform::docdb::Source::Server));
+  ASSERT_TRUE(after->value);
+  ASSERT_EQ(after->value->size(), 1) << "one record of Bob's on the route";
+  const platform::docdb::Map data = after->value->docs()[0].data();
+  EXPECT_EQ(data.value(QStringLiteral("attempts")).toInt(), startAttempts + 6) << "each batch applied once";
+  EXPECT_TRUE(data.value(QStringLiteral("sent")).toBool());
+
+  // And the shared data is still as it was: one wall of Alice's with one route, Bob's send listed.
+  auto wallsNow = await(bob->db->collection(QStringLiteral("walls")).get(platform::docdb::Source::Server));
+  ASSERT_TRUE(wallsNow->value);
+  EXPECT_EQ(wallsNow->value->size(), 1);
+  ASSERT_TRUE(processEventsUntil([&] {
+    return !bobsRoutes->values.empty() && bobsRoutes->values.back().size() == 1 && !alicesSends->values.empty() &&
+           alicesSends->values.back().size() == 1;
+  }));
+}
+
+}  // namespace
+}  // namespace dorv
