@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <vector>
 
+#include "core/data/database_provider.h"
 #include "core/data/wall_space.h"
 #include "core/network/chaos_monkey.h"
 #include "core/network/write_soon.h"
@@ -38,12 +39,6 @@ std::optional<QString> signedInUid(Ref& ref) {
   return user->uid;
 }
 
-platform::docdb::Database& databaseOf(Ref& ref) {
-  auth::AccountsBackend* backend = ref.watch(auth::accountsBackendProvider);
-  if (!backend || !backend->db) throw std::logic_error("the document database is not available");
-  return *backend->db;
-}
-
 qint64 createdMs(const DocumentSnapshot& doc) {
   const platform::docdb::Value v = doc.data().value(QStringLiteral("createdAt"));
   return v.type() == platform::docdb::ValueType::Timestamp ? v.toTimestamp().micros / 1000 : 0;
@@ -52,9 +47,8 @@ qint64 createdMs(const DocumentSnapshot& doc) {
 }  // namespace
 
 const platform::state::Provider<std::shared_ptr<RouteRepository>> routeRepositoryProvider([](Ref& ref) {
-  auth::AccountsBackend* backend = ref.watch(auth::accountsBackendProvider);
-  return std::shared_ptr<RouteRepository>(
-      std::make_shared<RouteRepositoryImpl>(databaseOf(ref), backend->auth, backend->storage));
+  return std::shared_ptr<RouteRepository>(std::make_shared<RouteRepositoryImpl>(
+      core::requireDatabase(ref), ref.watch(auth::accountsBackendProvider)->auth, ref.watch(core::storageProvider)));
 });
 
 const platform::state::FutureProvider<bool> canCreateRouteProvider([](Ref& ref) -> Task<bool> {
@@ -79,16 +73,10 @@ const platform::state::StreamProvider<QList<ClimbingRoute>>::family<QString> wal
       });
     });
 
-const platform::state::StreamProvider<bool>::family<QPair<QString, QString>> routeClimbedProvider =
-    platform::state::StreamProvider<bool>::family<QPair<QString, QString>>::autoDispose(
-        [](Ref& ref, const QPair<QString, QString>& key) {
-          return ref.watch(routeRepositoryProvider)->watchClimbed(key.second, key.first);
-        });
-
-const platform::state::FutureProvider<std::optional<ClimbingRoute>>::family<QPair<QString, QString>> routeByIdProvider =
-    platform::state::FutureProvider<std::optional<ClimbingRoute>>::family<QPair<QString, QString>>::autoDispose(
-        [](Ref& ref, const QPair<QString, QString>& key) {
-          return ref.watch(routeRepositoryProvider)->getById(key.first, key.second);
+const platform::state::StreamProvider<std::optional<ClimbingRoute>>::family<RouteKey> routeByIdProvider =
+    platform::state::StreamProvider<std::optional<ClimbingRoute>>::family<RouteKey>::autoDispose(
+        [](Ref& ref, const RouteKey& key) {
+          return ref.watch(routeRepositoryProvider)->watchById(key.wallId, key.routeId);
         });
 
 void RouteOrderNotifier::set(std::optional<RouteOrder> order) {
@@ -99,12 +87,12 @@ void RouteOrderNotifier::set(std::optional<RouteOrder> order) {
 
 const platform::state::NotifierProvider<RouteOrderNotifier> routeOrderProvider;
 
-void publishRouteOrder(QWidget* context, const QList<QPair<QString, QString>>& routeAndWallIds) {
+void publishRouteOrder(QWidget* context, const QList<RouteKey>& routes) {
   platform::state::ProviderContainer* container = platform::state::ProviderScope::containerOf(context);
   if (!container) return;
   RouteOrder order;
   order.wallIds = QStringList();
-  for (const auto& [routeId, wallId] : routeAndWallIds) {
+  for (const auto& [wallId, routeId] : routes) {
     if (routeId.trimmed().isEmpty() || wallId.trimmed().isEmpty()) continue;
     order.routeIds.append(routeId);
     order.wallIds->append(wallId);
@@ -182,12 +170,12 @@ Stream<T> silentStream() {
 
 const platform::state::Provider<std::shared_ptr<AscentRepository>> ascentRepositoryProvider([](Ref& ref) {
   return std::shared_ptr<AscentRepository>(
-      std::make_shared<AscentRepositoryImpl>(databaseOf(ref), core::WallSpacePaths::stats()));
+      std::make_shared<AscentRepositoryImpl>(core::requireDatabase(ref), core::WallSpacePaths::stats()));
 });
 
 const platform::state::Provider<std::shared_ptr<AscentRepository>> outdoorAscentRepositoryProvider([](Ref& ref) {
   return std::shared_ptr<AscentRepository>(
-      std::make_shared<AscentRepositoryImpl>(databaseOf(ref), QStringLiteral("outdoorStats")));
+      std::make_shared<AscentRepositoryImpl>(core::requireDatabase(ref), QStringLiteral("outdoorStats")));
 });
 
 const platform::state::StreamProvider<std::optional<RouteStat>>::family<QString> routeStatProvider =
@@ -216,6 +204,21 @@ const platform::state::StreamProvider<QList<RouteStat>>::family<QString> wallSen
                                                                                               const QString& wallId) {
   return ref.watch(ascentRepositoryProvider)->watchWallSends(wallId);
 });
+
+const platform::state::StreamProvider<QList<platform::docdb::Map>>::family<QString> wallClimbRecordsProvider =
+    platform::state::StreamProvider<QList<platform::docdb::Map>>::family<QString>::autoDispose(
+        [](Ref& ref, const QString& wallId) {
+          const platform::docdb::Database* db = ref.watch(core::databaseProvider);
+          if (!db) return Stream<QList<platform::docdb::Map>>::value({});
+          return core::WallSpaceRefs::statsFor(*db)
+              .where("wallId", "==", wallId)
+              .snapshots()
+              .map([](const QuerySnapshot& snapshot) {
+                QList<platform::docdb::Map> records;
+                for (const DocumentSnapshot& doc : snapshot.docs()) records.append(doc.data());
+                return records;
+              });
+        });
 
 const platform::state::StreamProvider<QList<RouteStat>> userRouteStatsProvider([](Ref& ref) {
   const std::optional<QString> uid = signedInUid(ref);
@@ -258,7 +261,7 @@ const platform::state::StreamProvider<QList<platform::docdb::Map>>::family<std::
               const bool outdoor = ref.watch(core::outdoorAllowedProvider);
               const ClimbScope scope = ref.watch(effectiveClimbScopeProvider);
               if (key.first.isEmpty()) return Stream<QList<platform::docdb::Map>>::value({});
-              return personStatMaps(databaseOf(ref), key.first, outdoor, scope, key.second);
+              return personStatMaps(core::requireDatabase(ref), key.first, outdoor, scope, key.second);
             });
 
 const platform::state::FutureProvider<int> outdoorRepairProvider([](Ref&) -> Task<int> {

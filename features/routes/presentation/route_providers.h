@@ -1,10 +1,10 @@
 // The state through which screens reach routes: the repository, the daily limit, the routes of a
-// wall the viewer may see, whether a route was climbed, one route by id, the order in which the
+// wall the viewer may see, one route by its key, the order in which the
 // user last saw a list of routes, the routes a user made, the signed-in climber's records and sends,
 // a person's records for the profiles and the climb scope.
 //
 //   const auto routes = ref.watch(wallRoutesProvider(wallId));   // AsyncValue<QList<ClimbingRoute>>
-//   publishRouteOrder(this, {{route.id, route.wallId}, ...});
+//   publishRouteOrder(this, {{route.wallId, route.id}, ...});
 #pragma once
 
 #include <QList>
@@ -17,6 +17,7 @@
 
 #include "features/routes/data/ascent_repository.h"
 #include "features/routes/data/route_repository.h"
+#include "features/routes/domain/route_key.h"
 #include "features/routes/domain/route_stat.h"
 #include "platform/docdb/client/snapshots.h"
 #include "platform/state/future_provider.h"
@@ -38,11 +39,9 @@ extern const platform::state::FutureProvider<bool> canCreateRouteProvider;
 // Newest first; hidden routes only for their creator (everybody in administrator mode); shielded
 // routes left out.
 extern const platform::state::StreamProvider<QList<ClimbingRoute>>::family<QString> wallRoutesProvider;
-// Keyed by (routeId, wallId).
-extern const platform::state::StreamProvider<bool>::family<QPair<QString, QString>> routeClimbedProvider;
-// Keyed by (wallId, routeId): the whole route, or none for a missing one.
-extern const platform::state::FutureProvider<std::optional<ClimbingRoute>>::family<QPair<QString, QString>>
-    routeByIdProvider;
+// The whole route, live from its document, or none for a missing one; what the route page shows and
+// the edit page's loader opens. Disposed when nobody watches it.
+extern const platform::state::StreamProvider<std::optional<ClimbingRoute>>::family<RouteKey> routeByIdProvider;
 
 class RouteOrderNotifier : public platform::state::Notifier<std::optional<RouteOrder>> {
  public:
@@ -57,7 +56,7 @@ extern const platform::state::NotifierProvider<RouteOrderNotifier> routeOrderPro
 
 // Stores the order of a list across walls: entries with a blank id are skipped, the others keep
 // their order and their values.
-void publishRouteOrder(QWidget* context, const QList<QPair<QString, QString>>& routeAndWallIds);
+void publishRouteOrder(QWidget* context, const QList<RouteKey>& routes);
 
 // The routes a user created or co-authors, newest first (by the server time of "createdAt"; none
 // sorts last), at most `limit`; nothing until the creator query has answered.
@@ -76,6 +75,9 @@ extern const platform::state::StreamProvider<QList<RouteStat>> userSendsProvider
 // How many routes a climber has sent (the server's count), keyed by uid.
 extern const platform::state::FutureProvider<qint64>::family<QString> userSendCountProvider;
 extern const platform::state::StreamProvider<QList<RouteStat>>::family<QString> wallSendsProvider;
+// Every climber's record of a wall's routes (sends and attempts), as stored, keyed by wall id; none
+// without a database. Disposed when nobody watches it.
+extern const platform::state::StreamProvider<QList<platform::docdb::Map>>::family<QString> wallClimbRecordsProvider;
 // The signed-in climber's records; signed out: never a value.
 extern const platform::state::StreamProvider<QList<RouteStat>> userRouteStatsProvider;
 
