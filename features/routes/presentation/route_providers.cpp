@@ -76,6 +76,8 @@ const platform::state::StreamProvider<QList<ClimbingRoute>>::family<QString> wal
 const platform::state::StreamProvider<std::optional<ClimbingRoute>>::family<RouteKey> routeByIdProvider =
     platform::state::StreamProvider<std::optional<ClimbingRoute>>::family<RouteKey>::autoDispose(
         [](Ref& ref, const RouteKey& key) {
+          // Who may read the route depends on who is signed in: a new user listens anew.
+          signedInUid(ref);
           return ref.watch(routeRepositoryProvider)->watchById(key.wallId, key.routeId);
         });
 
