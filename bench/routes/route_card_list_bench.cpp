@@ -36,6 +36,7 @@
 #include <malloc.h>
 #include <unistd.h>
 
+#include "core/data/database_provider.h"
 #include "bench/support/bench_tokens.h"
 #include "bench/support/camera_jpeg.h"
 #include "core/backend/register_core_backend.h"
@@ -306,13 +307,13 @@ void BM_RouteCardList_Scroll(benchmark::State& state) {
     // The photo shapes are remembered for the whole run; each pass starts from none.
     routes::FocusedThumb::aspects().clear();
     auth::AccountsBackend accounts;
-    accounts.db = world->db.get();
     auth::AppUser alice;
     alice.uid = "alice";
     platform::device::MemoryPreferencesStore prefs;
     auto scope = std::make_unique<platform::state::ProviderScope>(
         std::make_unique<platform::state::ProviderContainer>(std::vector<platform::state::Override>{
             auth::accountsBackendProvider.overrideWithValue(&accounts),
+            core::databaseProvider.overrideWithValue(world->db.get()),
             auth::authStateProvider.overrideWith([alice](platform::state::Ref&) {
               return platform::async::Stream<std::optional<auth::AppUser>>::value(alice);
             }),

@@ -11,6 +11,7 @@
 #include <QElapsedTimer>
 #include <QTemporaryDir>
 
+#include "core/data/database_provider.h"
 #include "bench/support/bench_tokens.h"
 #include "core/backend/register_core_backend.h"
 #include "features/auth/presentation/auth_providers.h"
@@ -117,11 +118,11 @@ struct WallsWorld {
 void BM_Walls_AllWallsProvider(benchmark::State& state) {
   WallsWorld world;
   dorv::auth::AccountsBackend accounts;
-  accounts.db = world.db.get();
   dorv::auth::AppUser alice;
   alice.uid = "alice";
   dorv::platform::state::ProviderContainer container(
       {dorv::auth::accountsBackendProvider.overrideWithValue(&accounts),
+       core::databaseProvider.overrideWithValue(world.db.get()),
        dorv::auth::authStateProvider.overrideWith([alice](dorv::platform::state::Ref&) {
          return platform::async::Stream<std::optional<dorv::auth::AppUser>>::value(alice);
        }),

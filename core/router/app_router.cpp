@@ -1,4 +1,5 @@
 #include "core/theme/app_theme.h"
+#include "core/router/locations.h"
 #include "core/widgets/interaction.h"
 #include "platform/ui/ui_settings.h"
 #include "core/router/app_router.h"
@@ -170,11 +171,10 @@ std::vector<Route> appRoutes() {
   routes.push_back(top("/home-sends", screen("HomeLatestSendsScreen")));
   // Outdoor areas are walls now; their old links lead to the walls.
   routes.push_back(redirectOnly("/outdoor/:areaId", [](const RouteState& s) -> std::optional<QString> {
-    return QStringLiteral("/walls/") + QString::fromUtf8(QUrl::toPercentEncoding(s.pathParameter("areaId")));
+    return wallLocation(s.pathParameter("areaId"));
   }));
   routes.push_back(redirectOnly("/outdoor/:areaId/:problemId", [](const RouteState& s) -> std::optional<QString> {
-    return QStringLiteral("/walls/") + QString::fromUtf8(QUrl::toPercentEncoding(s.pathParameter("areaId"))) +
-           QStringLiteral("/route/") + QString::fromUtf8(QUrl::toPercentEncoding(s.pathParameter("problemId")));
+    return routeLocation({s.pathParameter("areaId"), s.pathParameter("problemId")});
   }));
   routes.push_back(top("/notifications", screen("NotificationsScreen")));
   routes.push_back(top("/notification-settings", screen("NotificationSettingsScreen")));

@@ -3,6 +3,7 @@
 #include <QPainter>
 #include <QVBoxLayout>
 
+#include "core/router/locations.h"
 #include "core/router/screen_registry.h"
 #include "core/widgets/climber_loader.h"
 #include "core/widgets/transitional_screens.h"
@@ -55,8 +56,8 @@ EditWallLoader::EditWallLoader(QString wallId, QWidget* parent) : LoaderPage(par
 }
 
 void EditWallLoader::refresh(platform::state::WidgetRef& ref) {
-  showObject(ref, QStringLiteral("EditWallScreen"), QStringLiteral("/walls/%1/edit").arg(wallId_),
-             {{"wallId", wallId_}}, QStringLiteral("wallId"));
+  showObject(ref, QStringLiteral("EditWallScreen"), wallEditLocation(wallId_), {{"wallId", wallId_}},
+             QStringLiteral("wallId"));
 }
 
 EditRouteLoader::EditRouteLoader(QString wallId, QString routeId, QWidget* parent)
@@ -65,7 +66,7 @@ EditRouteLoader::EditRouteLoader(QString wallId, QString routeId, QWidget* paren
 }
 
 void EditRouteLoader::refresh(platform::state::WidgetRef& ref) {
-  showObject(ref, QStringLiteral("EditRouteScreen"), QStringLiteral("/walls/%1/route/%2/edit").arg(wallId_, routeId_),
+  showObject(ref, QStringLiteral("EditRouteScreen"), routeEditLocation({wallId_, routeId_}),
              {{"wallId", wallId_}, {"routeId", routeId_}}, QStringLiteral("routeId"));
 }
 

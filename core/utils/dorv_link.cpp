@@ -1,6 +1,7 @@
 #include "core/utils/dorv_link.h"
 
 #include "core/config/app_hosts.h"
+#include "core/router/locations.h"
 
 #include <QRegularExpression>
 #include <QStringList>
@@ -79,11 +80,11 @@ std::optional<QString> DorvLink::parse(const QString& text) {
     if (kind == QLatin1String("friend") && isFriendToken(value)) return QStringLiteral("/friend/") + value;
     if (kind == QLatin1String("comp") && isCompetitionToken(value))
       return QStringLiteral("/comp/") + encodeComponent(value);
-    if (kind == QLatin1String("walls") && isDocId(value)) return QStringLiteral("/walls/") + value;
+    if (kind == QLatin1String("walls") && isDocId(value)) return wallLocation(value);
   }
   if (segments.size() == 4 && segments[0] == QLatin1String("walls") && segments[2] == QLatin1String("route") &&
       isDocId(segments[1]) && isDocId(segments[3])) {
-    return QStringLiteral("/walls/%1/route/%2").arg(segments[1], segments[3]);
+    return routeLocation({segments[1], segments[3]});
   }
   return std::nullopt;
 }

@@ -1,6 +1,7 @@
 #include "core/widgets/author_chip.h"
 
 #include "core/localization/app_localizations_x.h"
+#include "core/router/locations.h"
 #include "core/utils/route_tag_utils.h"
 #include "core/widgets/network_images.h"
 #include "core/widgets/support_tier.h"
@@ -151,7 +152,7 @@ void AuthorChip::mouseReleaseEvent(QMouseEvent* event) {
     return;
   }
   if (!author_.uid.isEmpty()) {
-    if (auto* router = platform::router::Router::of(this)) router->push(QStringLiteral("/users/") + author_.uid);
+    if (auto* router = platform::router::Router::of(this)) router->push(userLocation(author_.uid));
   }
 }
 

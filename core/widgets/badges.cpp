@@ -1,5 +1,6 @@
 #include "core/widgets/badges.h"
 
+#include "core/router/locations.h"
 #include "core/theme/app_theme.h"
 #include "core/theme/theme_change.h"
 #include "core/localization/app_localizations_x.h"
@@ -382,7 +383,7 @@ WallLink::WallLink(const QString& wallId, QWidget* child, QWidget* parent) : Key
   setCursor(Qt::PointingHandCursor);
   setAccessibleDescription(QStringLiteral("link"));
   setOnTap([this, id] {
-    if (auto* router = platform::router::Router::of(this)) router->push(QStringLiteral("/walls/") + id);
+    if (auto* router = platform::router::Router::of(this)) router->push(wallLocation(id));
   });
 }
 

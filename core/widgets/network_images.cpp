@@ -1,5 +1,6 @@
 #include "core/widgets/network_images.h"
 
+#include "core/router/locations.h"
 #include "core/theme/app_theme.h"
 #include "core/widgets/badges.h"
 #include "core/widgets/interaction.h"
@@ -393,7 +394,7 @@ void ClickableUserAvatar::paintEvent(QPaintEvent*) {
 
 void ClickableUserAvatar::open() {
   if (uid_.isEmpty()) return;
-  if (auto* router = platform::router::Router::of(this)) router->push(QStringLiteral("/users/") + uid_);
+  if (auto* router = platform::router::Router::of(this)) router->push(userLocation(uid_));
 }
 
 void ClickableUserAvatar::mouseReleaseEvent(QMouseEvent* event) {

@@ -5,6 +5,7 @@
 #include <QStackedLayout>
 #include <QVBoxLayout>
 
+#include "core/router/locations.h"
 #include "core/theme/app_colors.h"
 #include "core/theme/theme_change.h"
 #include "core/widgets/climber_loader.h"
@@ -72,8 +73,7 @@ void replaceBody(QStackedLayout* stack, QWidget*& current, QWidget* next) {
 }
 
 void openUserPage(QWidget* from, const QString& uid) {
-  if (platform::router::Router* router = platform::router::Router::of(from))
-    router->push(QStringLiteral("/users/") + uid);
+  if (platform::router::Router* router = platform::router::Router::of(from)) router->push(userLocation(uid));
 }
 
 }  // namespace dorv::core

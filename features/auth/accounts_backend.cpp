@@ -8,6 +8,7 @@
 #include "core/analytics/analytics.h"
 #include "core/backend/backend_client.h"
 #include "core/backend/program_backend.h"
+#include "core/data/database_provider.h"
 #include "core/diagnostics/crash_reporter.h"
 #include "core/services/security_event_reporter.h"
 #include "dorv/build_settings.h"
@@ -21,15 +22,6 @@ namespace {
 std::function<bool(AccountsBackend&)>& connector() {
   static std::function<bool(AccountsBackend&)> fn;
   return fn;
-}
-
-// One handle of the program's database stack, which it creates on its first read.
-template <class T>
-core::OpenedOnFirstUse<T> partOfProgramBackend(const QString& dataDirectory, T* core::ProgramBackend::*part) {
-  return core::OpenedOnFirstUse<T>(std::function<T*()>([dataDirectory, part]() -> T* {
-    const std::optional<core::ProgramBackend> program = core::openProgramBackend(dataDirectory);
-    return program ? (*program).*part : nullptr;
-  }));
 }
 
 platform::device::SystemUrlLauncher& programLauncher() {
@@ -46,10 +38,10 @@ AccountsBackend& AccountsBackend::process() {
 
 void AccountsBackend::setConnector(std::function<bool(AccountsBackend&)> fn) { connector() = std::move(fn); }
 
-AuthEnvironment AccountsBackend::environment() const {
+AuthEnvironment AccountsBackend::environment(core::OpenedOnFirstUse<platform::docdb::Database> db) const {
   AuthEnvironment env;
   env.auth = auth;
-  env.db = db;
+  env.db = std::move(db);
   if (launcher) {
     // The relay is made on the first sign-in with Google: its site (by default the embedded web
     // server, which starts listening when its address is first asked for) is read then.
@@ -69,16 +61,13 @@ AuthEnvironment AccountsBackend::environment() const {
   return env;
 }
 
-bool connectProgramBackend(AccountsBackend& handles, const QString& dataDirectory) {
+bool connectProgramBackend(AccountsBackend& handles) {
   core::BackendClient* client = core::BackendClient::instance();
   if (!client) return false;
   handles.auth = &client->auth();
   if (QCoreApplication::instance())
     QObject::connect(QCoreApplication::instance(), &QCoreApplication::aboutToQuit,
                      [] { disconnectProgramBackend(AccountsBackend::process()); });
-  // The database stack is made on the first read of either handle; both come from that one stack.
-  handles.db = partOfProgramBackend(dataDirectory, &core::ProgramBackend::db);
-  handles.storage = partOfProgramBackend(dataDirectory, &core::ProgramBackend::storage);
   if (!handles.launcher) handles.launcher = &programLauncher();
   if (!handles.relayBase) {
     const QString relay = qEnvironmentVariable("DORV_SIGN_IN_RELAY_URL");
@@ -113,9 +102,7 @@ bool connectProgramBackend(AccountsBackend& handles, const QString& dataDirector
 void disconnectProgramBackend(AccountsBackend& handles) {
   if (handles.launcher == &programLauncher()) handles.launcher = nullptr;
   handles.auth = nullptr;
-  handles.db = nullptr;
-  handles.storage = nullptr;
-  core::closeProgramBackend();
+  core::ProgramHandles::disconnect();
 }
 
 }  // namespace dorv::auth

@@ -1,5 +1,6 @@
-// The backend handles and device services the accounts screens work with, one set per process:
-// start-up fills it (registerAuth), tests hand their own through accountsBackendProvider.
+// The authentication client and the device services the accounts screens work with, one set per
+// process: start-up fills it (registerAuth), tests hand their own through accountsBackendProvider.
+// The document database and the file storage are core's (core/data/database_provider.h).
 #pragma once
 
 #include <QUrl>
@@ -23,10 +24,6 @@ namespace dorv::auth {
 
 struct AccountsBackend {
   platform::auth::AuthClient* auth = nullptr;
-  // The program's document database and file storage are opened when first read, so that a
-  // start on the onboarding or login screen opens neither.
-  core::OpenedOnFirstUse<platform::docdb::Database> db;
-  core::OpenedOnFirstUse<platform::storage::Storage> storage;
   platform::device::UrlLauncher* launcher = nullptr;
   platform::async::Scheduler* scheduler = nullptr;  // null: the default scheduler
   // The site of the desktop sign-in relay page (the embedded backend's web server by default),
@@ -51,14 +48,13 @@ struct AccountsBackend {
   // start-up has opened the backend.
   static AccountsBackend& process();
   static void setConnector(std::function<bool(AccountsBackend&)> connector);
-  // The repository's environment built from these handles (the Google step through the relay).
-  AuthEnvironment environment() const;
+  // The repository's environment built from these handles and the database (the Google step
+  // through the relay).
+  AuthEnvironment environment(core::OpenedOnFirstUse<platform::docdb::Database> db) const;
 };
 
-// Fills `backend` from the embedded backend; its database and storage handles create the program's
-// database stack (core/backend/program_backend.h) in `dataDirectory`/backend on their first read.
-// False while start-up has not opened the backend yet.
-bool connectProgramBackend(AccountsBackend& backend, const QString& dataDirectory);
+// Fills `backend` from the embedded backend. False while start-up has not opened the backend yet.
+bool connectProgramBackend(AccountsBackend& backend);
 // Empties `backend`'s handles and ends the database stack; at the end of the program, before the
 // embedded backend goes.
 void disconnectProgramBackend(AccountsBackend& backend);

@@ -1,5 +1,6 @@
 #include "features/auth/register_auth.h"
 
+#include "core/data/database_provider.h"
 #include "core/moderation/profanity_setting.h"
 #include "core/providers/theme_provider.h"
 #include "core/router/screen_registry.h"
@@ -32,8 +33,7 @@ void registerAuth() {
                             [](const core::ScreenArguments&) -> QWidget* { return new LoginScreen; });
   core::ScreenRegistry::add(QStringLiteral("TrustDisclaimerScreen"),
                             [](const core::ScreenArguments&) -> QWidget* { return new TrustDisclaimerScreen; });
-  AccountsBackend::setConnector(
-      [](AccountsBackend& backend) { return connectProgramBackend(backend, platform::device::dataDirectory()); });
+  AccountsBackend::setConnector([](AccountsBackend& backend) { return connectProgramBackend(backend); });
   // The theme, rude-word masking and grade scale of the signed-in user follow their preferences
   // document (userPrefs/{uid}) in every session.
   core::SessionOverrides::add([] {
@@ -41,7 +41,7 @@ void registerAuth() {
         core::themeModeProvider, core::profanityFilterProvider,
         [](platform::state::Ref& ref) { return ref.watch(displaySyncUidProvider); },
         [](platform::state::Ref&, const QString& uid) -> std::shared_ptr<core::UserPrefsDocument> {
-          platform::docdb::Database* db = AccountsBackend::process().db;
+          platform::docdb::Database* db = core::ProgramHandles::process().db;
           if (!db) return nullptr;
           return core::databaseUserPrefsDocument(*db, uid);
         });
@@ -51,7 +51,7 @@ void registerAuth() {
   core::SessionOverrides::add([] {
     return std::vector<platform::state::Override>{core::appVersionSourceProvider.overrideWith(
         [](platform::state::Ref& ref) -> std::shared_ptr<core::AppVersionSource> {
-          platform::docdb::Database* db = ref.watch(accountsBackendProvider)->db;
+          platform::docdb::Database* db = ref.watch(core::databaseProvider);
           if (!db) return std::make_shared<core::MemoryAppVersionSource>();
           return std::make_shared<core::DocdbAppVersionSource>(*db);
         })};

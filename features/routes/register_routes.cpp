@@ -31,19 +31,20 @@ void registerRouteForms() {
   });
   // The edit location's loader reads the route by id when the location came without it. The form
   // is built once: a change of the stored route while it is open does not replace what was typed.
-  core::ScreenRegistry::setObjectSource(
-      QStringLiteral("EditRouteScreen"),
-      {[](const std::any& attached) -> std::optional<QString> {
-         if (const ClimbingRoute* route = std::any_cast<ClimbingRoute>(&attached)) return route->id;
-         return std::nullopt;
-       },
-       [](platform::state::WidgetRef& ref, const QVariantMap& arguments) {
-         const QPair<QString, QString> ids{arguments.value(QStringLiteral("wallId")).toString(),
-                                           arguments.value(QStringLiteral("routeId")).toString()};
-         return core::ScreenObjectLookup::of(ref.watch(routeByIdProvider(ids)), [](const ClimbingRoute& route) {
-           return core::ScreenObject{route.id, QString(), route};
-         });
-       }});
+  core::ScreenRegistry::setObjectSource(QStringLiteral("EditRouteScreen"),
+                                        {[](const std::any& attached) -> std::optional<QString> {
+                                           if (const ClimbingRoute* route = std::any_cast<ClimbingRoute>(&attached))
+                                             return route->id;
+                                           return std::nullopt;
+                                         },
+                                         [](platform::state::WidgetRef& ref, const QVariantMap& arguments) {
+                                           const RouteKey key{arguments.value(QStringLiteral("wallId")).toString(),
+                                                              arguments.value(QStringLiteral("routeId")).toString()};
+                                           return core::ScreenObjectLookup::of(
+                                               ref.watch(routeByIdProvider(key)), [](const ClimbingRoute& route) {
+                                                 return core::ScreenObject{route.id, QString(), route};
+                                               });
+                                         }});
 }
 
 }  // namespace
@@ -54,12 +55,12 @@ void registerRoutes() {
   registerRouteJob();
   // The route table hands "wallId" and "routeId", and "slug".
   core::ScreenRegistry::add(QStringLiteral("RouteDetailScreen"), [](const core::ScreenArguments& a) -> QWidget* {
-    return new RouteDetailScreen(a.values.value(QStringLiteral("wallId")).toString(),
-                                 a.values.value(QStringLiteral("routeId")).toString());
+    return new RouteDetailScreen(
+        {a.values.value(QStringLiteral("wallId")).toString(), a.values.value(QStringLiteral("routeId")).toString()});
   });
   core::ScreenRegistry::add(QStringLiteral("RouteSendsScreen"), [](const core::ScreenArguments& a) -> QWidget* {
-    return new RouteSendsScreen(a.values.value(QStringLiteral("wallId")).toString(),
-                                a.values.value(QStringLiteral("routeId")).toString());
+    return new RouteSendsScreen(
+        {a.values.value(QStringLiteral("wallId")).toString(), a.values.value(QStringLiteral("routeId")).toString()});
   });
   core::ScreenRegistry::add(QStringLiteral("ShortLinkResolverScreen"), [](const core::ScreenArguments& a) -> QWidget* {
     return new ShortLinkResolverScreen(a.values.value(QStringLiteral("slug")).toString());

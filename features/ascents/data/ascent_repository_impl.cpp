@@ -127,13 +127,13 @@ Task<std::optional<qint64>> AscentRepositoryImpl::_knownAttempts(DocumentReferen
   return knownAttemptsOf(std::move(record));
 }
 
-Task<void> AscentRepositoryImpl::confirmSend(QString uid, QString routeId, QString wallId,
-                                             std::optional<QString> difficultyOpinion, QString routeGrade,
-                                             QString routeName, QString userName, std::optional<QString> userPhotoUrl) {
+Task<void> AscentRepositoryImpl::confirmSend(QString uid, RouteKey route, std::optional<QString> difficultyOpinion,
+                                             QString routeGrade, QString routeName, QString userName,
+                                             std::optional<QString> userPhotoUrl) {
   const auto orNull = [](const std::optional<QString>& text) { return text ? Value(*text) : Value(); };
   Map fields{{key("uid"), uid},
-             {key("routeId"), routeId},
-             {key("wallId"), wallId},
+             {key("routeId"), route.routeId},
+             {key("wallId"), route.wallId},
              {key("sent"), true},
              {key("userGrade"), Value()},
              {key("difficultyOpinion"), orNull(difficultyOpinion)},
@@ -142,16 +142,16 @@ Task<void> AscentRepositoryImpl::confirmSend(QString uid, QString routeId, QStri
              {key("userName"), userName},
              {key("userPhotoUrl"), orNull(userPhotoUrl)},
              {key("sentAt"), Value::serverTimestamp()}};
-  return confirmSendOn(recordOf(uid, routeId), std::move(fields), track_);
+  return confirmSendOn(recordOf(uid, route.routeId), std::move(fields), track_);
 }
 
 Task<void> AscentRepositoryImpl::cancelSend(QString uid, QString routeId) {
   return cancelSendOn(recordOf(uid, routeId));
 }
 
-Task<void> AscentRepositoryImpl::updateAttempts(QString uid, QString routeId, QString wallId, qint64 change) {
-  Map identity{{key("uid"), uid}, {key("routeId"), routeId}, {key("wallId"), wallId}};
-  return updateAttemptsOn(recordOf(uid, routeId), std::move(identity), change, track_);
+Task<void> AscentRepositoryImpl::updateAttempts(QString uid, RouteKey route, qint64 change) {
+  Map identity{{key("uid"), uid}, {key("routeId"), route.routeId}, {key("wallId"), route.wallId}};
+  return updateAttemptsOn(recordOf(uid, route.routeId), std::move(identity), change, track_);
 }
 
 Stream<std::optional<RouteStat>> AscentRepositoryImpl::watchStat(QString uid, QString routeId) const {

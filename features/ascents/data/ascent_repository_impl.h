@@ -35,12 +35,11 @@ class AscentRepositoryImpl final : public AscentRepository {
   // outdoor twin); the record operations and the wall query always address "userRouteStats".
   AscentRepositoryImpl(platform::docdb::Database& db, QString collection, Track track = {});
 
-  platform::async::Task<void> confirmSend(QString uid, QString routeId, QString wallId,
-                                          std::optional<QString> difficultyOpinion, QString routeGrade,
-                                          QString routeName, QString userName,
+  platform::async::Task<void> confirmSend(QString uid, RouteKey route, std::optional<QString> difficultyOpinion,
+                                          QString routeGrade, QString routeName, QString userName,
                                           std::optional<QString> userPhotoUrl) override;
   platform::async::Task<void> cancelSend(QString uid, QString routeId) override;
-  platform::async::Task<void> updateAttempts(QString uid, QString routeId, QString wallId, qint64 change) override;
+  platform::async::Task<void> updateAttempts(QString uid, RouteKey route, qint64 change) override;
   platform::async::Stream<std::optional<RouteStat>> watchStat(QString uid, QString routeId) const override;
   platform::async::Stream<QList<RouteStat>> watchUserSends(QString uid) const override;
   platform::async::Task<qint64> countUserSends(QString uid) const override;

@@ -8,8 +8,8 @@
 // removal of attempts fails "unavailable", so logged attempts are never lost by a write made
 // without them.
 //
-//   co_await repository.updateAttempts(uid, route.id, route.wallId, +1);
-//   co_await repository.confirmSend(uid, route.id, route.wallId, "ok", route.grade, route.name, name, photo);
+//   co_await repository.updateAttempts(uid, {route.wallId, route.id}, +1);
+//   co_await repository.confirmSend(uid, {route.wallId, route.id}, "ok", route.grade, route.name, name, photo);
 #pragma once
 
 #include <QList>
@@ -17,6 +17,7 @@
 
 #include <optional>
 
+#include "features/routes/domain/route_key.h"
 #include "features/routes/domain/route_stat.h"
 #include "platform/async/stream.h"
 #include "platform/async/task.h"
@@ -28,12 +29,11 @@ class AscentRepository {
   virtual ~AscentRepository() = default;
   // Each write completes when the database confirmed it or write-soon stopped waiting (offline
   // writes stay queued); a refusal within the wait reaches the caller.
-  virtual platform::async::Task<void> confirmSend(QString uid, QString routeId, QString wallId,
-                                                  std::optional<QString> difficultyOpinion, QString routeGrade,
-                                                  QString routeName, QString userName,
+  virtual platform::async::Task<void> confirmSend(QString uid, RouteKey route, std::optional<QString> difficultyOpinion,
+                                                  QString routeGrade, QString routeName, QString userName,
                                                   std::optional<QString> userPhotoUrl) = 0;
   virtual platform::async::Task<void> cancelSend(QString uid, QString routeId) = 0;
-  virtual platform::async::Task<void> updateAttempts(QString uid, QString routeId, QString wallId, qint64 change) = 0;
+  virtual platform::async::Task<void> updateAttempts(QString uid, RouteKey route, qint64 change) = 0;
   // None while there is no record.
   virtual platform::async::Stream<std::optional<RouteStat>> watchStat(QString uid, QString routeId) const = 0;
   virtual platform::async::Stream<QList<RouteStat>> watchUserSends(QString uid) const = 0;

@@ -1,5 +1,6 @@
 #include "features/auth/presentation/auth_providers.h"
 
+#include "core/data/database_provider.h"
 #include "features/auth/data/auth_repository_impl.h"
 
 namespace dorv::auth {
@@ -10,7 +11,8 @@ const platform::state::Provider<AccountsBackend*> accountsBackendProvider([](pla
 
 const platform::state::Provider<std::shared_ptr<AuthRepository>> authRepositoryProvider(
     [](platform::state::Ref& ref) -> std::shared_ptr<AuthRepository> {
-      return std::make_shared<AuthRepositoryImpl>(ref.watch(accountsBackendProvider)->environment());
+      return std::make_shared<AuthRepositoryImpl>(
+          ref.watch(accountsBackendProvider)->environment(ref.watch(core::databaseProvider)));
     });
 
 const platform::state::StreamProvider<std::optional<AppUser>> authStateProvider([](platform::state::Ref& ref) {

@@ -1,4 +1,5 @@
 #include "features/auth/presentation/trust_disclaimer_screen.h"
+#include "core/data/database_provider.h"
 #include "core/widgets/buttons.h"
 
 #include <QCheckBox>
@@ -224,9 +225,10 @@ Task<void> TrustDisclaimerScreen::checkAccount() {
   const platform::async::AliveToken alive = lifetime_.token();
   const std::optional<AppUser> user = c->read(currentUserProvider);
   AccountsBackend* backend = c->read(accountsBackendProvider);
+  platform::docdb::Database* db = c->read(core::databaseProvider);
   platform::device::PreferencesStore* prefs = c->read(core::sharedPreferencesProvider);
-  if (user && backend->db) {
-    core::AccountDismissals dismissals(*backend->db);
+  if (user && db) {
+    core::AccountDismissals dismissals(*db);
     Task<QSet<QString>> fetching = dismissals.fetch(user->uid);
     const QSet<QString> keys = co_await fetching;
     if (!alive) co_return;
@@ -263,6 +265,7 @@ Task<void> TrustDisclaimerScreen::confirmAndContinue() {
   try {
     platform::device::PreferencesStore* prefs = c->read(core::sharedPreferencesProvider);
     AccountsBackend* backend = c->read(accountsBackendProvider);
+    platform::docdb::Database* db = c->read(core::databaseProvider);
     const std::optional<AppUser> user = c->read(currentUserProvider);
     const bool dontShow = dontShow_->isChecked();
     Task<void> clearing = prefs->setBool(QStringLiteral("trust_disclaimer_pending"), false);
@@ -275,8 +278,7 @@ Task<void> TrustDisclaimerScreen::confirmAndContinue() {
       co_await consenting;
     }
     // The account's copies are written in the background; a lost one is repaired later.
-    std::shared_ptr<core::AccountDismissals> dismissals =
-        backend->db ? std::make_shared<core::AccountDismissals>(*backend->db) : nullptr;
+    std::shared_ptr<core::AccountDismissals> dismissals = db ? std::make_shared<core::AccountDismissals>(*db) : nullptr;
     if (user && dismissals) platform::async::detach(dismissals->save(user->uid, QStringLiteral("consent")));
     if (dontShow) {
       Task<void> dismissing = prefs->setBool(QStringLiteral("trust_disclaimer_dismissed"), true);

@@ -1,6 +1,7 @@
 #include "features/home/presentation/shell_neighbours.h"
 
 #include "core/auth/auth_state.h"
+#include "core/data/database_provider.h"
 #include "core/providers/shared_preferences_provider.h"
 #include "core/services/account_dismissals.h"
 #include "features/auth/presentation/auth_providers.h"
@@ -29,7 +30,7 @@ std::shared_ptr<ShellServices> sessionShellServices(platform::state::Ref& ref) {
   } catch (const core::UnimplementedError&) {
     // A container without the start-up's store (a test of the shell alone): the flags stay here.
   }
-  return std::make_shared<DefaultShellServices>(ref.watch(auth::accountsBackendProvider)->db, preferences);
+  return std::make_shared<DefaultShellServices>(ref.watch(core::databaseProvider), preferences);
 }
 
 platform::async::Task<void> DefaultShellServices::uploadDeviceFlags(const QString& uid) {

@@ -8,6 +8,7 @@
 #include <QHBoxLayout>
 #include <QPushButton>
 
+#include "core/router/locations.h"
 #include "platform/ui/icon.h"
 #include <QVBoxLayout>
 
@@ -201,7 +202,7 @@ void WallLocationCard::resizeEvent(QResizeEvent*) {
 
 void WallLocationCard::open() {
   if (platform::router::Router* router = platform::router::Router::of(this))
-    router->push(QStringLiteral("/walls/map?wall=") + wallId_);
+    router->push(core::wallsMapLocation(wallId_));
 }
 
 void WallLocationCard::mouseReleaseEvent(QMouseEvent* event) {

@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "core/router/locations.h"
 #include "core/widgets/retire_widget.h"
 #include "core/grade/grade_scale_provider.h"
 #include "core/localization/app_localizations_x.h"
@@ -192,7 +193,7 @@ void WallMapStack::rebuildMarkers() {
     const QString wallId = wallId_;
     auto* marker = new RouteMarker(routes_[i], highlight_ && routeId == *highlight_, [this, wallId, routeId] {
       if (platform::router::Router* router = platform::router::Router::of(this))
-        router->push(QStringLiteral("/walls/") + wallId + QStringLiteral("/route/") + routeId);
+        router->push(core::routeLocation({wallId, routeId}));
     });
     marker->setParent(view_);
     marker->setOpacity(markerOpacity());

@@ -5,6 +5,7 @@
 #include <QLabel>
 #include <QVBoxLayout>
 
+#include "core/router/locations.h"
 #include "core/widgets/retire_widget.h"
 #include "core/localization/app_localizations_x.h"
 #include "core/localization/language_change.h"
@@ -204,7 +205,7 @@ void WallsMapScreen::rebuildPeek() {
     const QString id = wall.id;
     peek_ = buildPeek(this, wall, [this, id] {
       if (platform::state::ProviderContainer* c = widgetRef().container())
-        c->read(core::routerProvider)->push(QStringLiteral("/walls/") + id);
+        c->read(core::routerProvider)->push(core::wallLocation(id));
     });
     peek_->setParent(body_);
     peek_->show();

@@ -1,5 +1,6 @@
 #include "features/moderation/presentation/moderation_providers.h"
 
+#include "core/data/database_provider.h"
 #include "core/providers/shared_preferences_provider.h"
 #include "platform/async/task.h"
 
@@ -61,9 +62,7 @@ void HiddenContentNotifier::hide(const QString& path) {
 }
 
 const platform::state::Provider<std::shared_ptr<ModerationRepository>> moderationRepositoryProvider(
-    [](platform::state::Ref& ref) {
-      return std::make_shared<ModerationRepository>(*ref.watch(auth::accountsBackendProvider)->db);
-    });
+    [](platform::state::Ref& ref) { return std::make_shared<ModerationRepository>(core::requireDatabase(ref)); });
 
 const platform::state::StreamProvider<QStringList> blockedUidsProvider([](platform::state::Ref& ref) {
   const std::optional<QString> uid = ref.watch(roles::signedInUidProvider);

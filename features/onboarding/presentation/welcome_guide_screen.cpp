@@ -15,6 +15,7 @@
 
 #include <algorithm>
 
+#include "core/data/database_provider.h"
 #include "core/providers/shared_preferences_provider.h"
 #include "core/router/app_router.h"
 #include "core/router/router_session.h"
@@ -369,9 +370,9 @@ Task<void> WelcomeGuideScreen::checkAccount() {
   if (!c) co_return;
   const platform::async::AliveToken alive = lifetime_.token();
   const std::optional<auth::AppUser> user = c->read(auth::currentUserProvider);
-  auth::AccountsBackend* backend = c->read(auth::accountsBackendProvider);
-  if (user && backend && backend->db) {
-    core::AccountDismissals dismissals(*backend->db);
+  platform::docdb::Database* db = c->read(core::databaseProvider);
+  if (user && db) {
+    core::AccountDismissals dismissals(*db);
     const QString uid = user->uid;
     Task<QSet<QString>> fetching = dismissals.fetch(uid);
     const QSet<QString> keys = co_await fetching;
@@ -416,9 +417,9 @@ Task<void> WelcomeGuideScreen::continueOn() {
       Task<void> dismissing = prefs->setBool(dismissedKey, true);
       co_await dismissing;
       const std::optional<auth::AppUser> user = c->read(auth::currentUserProvider);
-      auth::AccountsBackend* backend = c->read(auth::accountsBackendProvider);
-      if (user && backend && backend->db) {
-        auto dismissals = std::make_shared<core::AccountDismissals>(*backend->db);
+      platform::docdb::Database* db = c->read(core::databaseProvider);
+      if (user && db) {
+        auto dismissals = std::make_shared<core::AccountDismissals>(*db);
         const QString uid = user->uid;
         const QString key = QStringLiteral("welcome");
         Task<void> saving = dismissals->save(uid, key);

@@ -1,5 +1,6 @@
 #include "features/roles/presentation/role_providers.h"
 
+#include "core/data/database_provider.h"
 #include "platform/auth/auth_client.h"
 
 namespace dorv::roles {
@@ -19,9 +20,7 @@ bool isOwnerAccount(const std::optional<platform::auth::User>& user, const QStri
 }
 
 const platform::state::Provider<std::shared_ptr<RolesRepository>> rolesRepositoryProvider(
-    [](platform::state::Ref& ref) {
-      return std::make_shared<RolesRepository>(*ref.watch(auth::accountsBackendProvider)->db);
-    });
+    [](platform::state::Ref& ref) { return std::make_shared<RolesRepository>(core::requireDatabase(ref)); });
 
 const platform::state::Provider<std::optional<QString>> signedInUidProvider(
     [](platform::state::Ref& ref) -> std::optional<QString> {

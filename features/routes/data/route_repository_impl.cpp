@@ -85,6 +85,19 @@ Task<std::optional<ClimbingRoute>> RouteRepositoryImpl::getById(QString wallId, 
   co_return ClimbingRoute::fromMap(doc.id(), doc.data());
 }
 
+Stream<std::optional<ClimbingRoute>> RouteRepositoryImpl::watchById(QString wallId, QString routeId) {
+  if (!validIds(wallId, routeId)) return Stream<std::optional<ClimbingRoute>>::value(std::nullopt);
+  const DocumentReference ref = WallSpaceRefs::routeDoc(db_, wallId, routeId);
+  return ChaosMonkey::instance().guardStream<std::optional<ClimbingRoute>>([ref, wallId, routeId] {
+    return ref.snapshots().map([wallId, routeId](const DocumentSnapshot& doc) -> std::optional<ClimbingRoute> {
+      if (!doc.exists() || doc.data().isEmpty()) return std::nullopt;
+      ClimbingRoute route = ClimbingRoute::fromMap(routeId, doc.data());
+      if (route.wallId.isEmpty()) route.wallId = wallId;
+      return route;
+    });
+  });
+}
+
 Task<QString> RouteRepositoryImpl::create(ClimbingRoute route, ProgressCallback onProgress,
                                           std::optional<QString> routeId, QStringList photos,
                                           QStringList sharedPhotoUrls) {

@@ -36,6 +36,7 @@ class RouteRepositoryImpl final : public RouteRepository {
                       platform::storage::Storage* storage);
 
   platform::async::Task<std::optional<ClimbingRoute>> getById(QString wallId, QString routeId) override;
+  platform::async::Stream<std::optional<ClimbingRoute>> watchById(QString wallId, QString routeId) override;
   platform::async::Task<QString> create(ClimbingRoute route, ProgressCallback onProgress,
                                         std::optional<QString> routeId, QStringList photos,
                                         QStringList sharedPhotoUrls) override;

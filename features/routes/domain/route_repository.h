@@ -27,6 +27,9 @@ class RouteRepository {
   virtual ~RouteRepository() = default;
   // None for a missing route or ids that cannot name one.
   virtual platform::async::Task<std::optional<ClimbingRoute>> getById(QString wallId, QString routeId) = 0;
+  // The route live from its document: none while the document is missing or empty and for ids
+  // that cannot name one; a stored route without a wall id takes `wallId`.
+  virtual platform::async::Stream<std::optional<ClimbingRoute>> watchById(QString wallId, QString routeId) = 0;
   virtual platform::async::Task<QString> create(ClimbingRoute route, ProgressCallback onProgress,
                                                 std::optional<QString> routeId, QStringList photos,
                                                 QStringList sharedPhotoUrls) = 0;

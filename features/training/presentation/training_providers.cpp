@@ -1,6 +1,7 @@
 #include "features/training/presentation/training_providers.h"
 
 #include "core/analytics/analytics.h"
+#include "core/data/database_provider.h"
 #include "features/auth/accounts_backend.h"
 #include "features/auth/presentation/auth_providers.h"
 #include "features/training/data/player_sound_sink.h"
@@ -23,8 +24,7 @@ const platform::state::Provider<std::shared_ptr<TrainingServices>> trainingServi
       services->haptics = std::make_shared<platform::device::NoHaptics>();
       services->wakeLock = std::make_shared<platform::device::SystemWakeLock>();
       services->channel = gMessenger;
-      auth::AccountsBackend* backend = ref.watch(auth::accountsBackendProvider);
-      core::OpenedOnFirstUse<platform::docdb::Database> db = backend ? backend->db : nullptr;
+      const core::DatabaseHandle db = ref.watch(core::databaseProvider);
       services->totals = std::make_shared<UserTrainingTotals>([db] { return db.get(); });
       services->track = [](const QString& name, const QString& key, qint64 value) {
         core::Analytics::instance().track(name, key, value);

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <vector>
 
+#include "core/data/database_provider.h"
 #include "features/users/domain/people_search.h"
 #include "platform/async/completer.h"
 #include "platform/async/scheduler.h"
@@ -80,11 +81,6 @@ Task<void> readInto(QueryReference query, platform::async::Completer<PickerRead>
 }
 
 }  // namespace
-
-std::shared_ptr<UserRepository> makeUserRepository(const auth::AccountsBackend& backend) {
-  if (!backend.db) throw std::logic_error("the document database is not available");
-  return std::make_shared<UserRepositoryImpl>(*backend.db, backend.auth, backend.storage);
-}
 
 platform::async::Stream<std::optional<AppUser>> userById(platform::state::Ref& ref, const QString& uid) {
   if (uid.trimmed().isEmpty()) return platform::async::Stream<std::optional<AppUser>>::value(std::nullopt);
@@ -186,7 +182,8 @@ Task<QList<AppUser>> peopleSearch(Database* db, bool signedIn, QString query) {
 namespace dorv::users {
 
 const platform::state::Provider<std::shared_ptr<UserRepository>> userRepositoryProvider([](platform::state::Ref& ref) {
-  return detail::makeUserRepository(*ref.watch(auth::accountsBackendProvider));
+  return std::shared_ptr<UserRepository>(std::make_shared<UserRepositoryImpl>(
+      core::requireDatabase(ref), ref.watch(auth::accountsBackendProvider)->auth, ref.watch(core::storageProvider)));
 });
 
 const platform::state::StreamProvider<std::optional<AppUser>>::family<QString> userByIdProvider =
@@ -195,26 +192,26 @@ const platform::state::StreamProvider<std::optional<AppUser>>::family<QString> u
 const platform::state::FutureProvider<QList<AppUser>> allUsersProvider =
     platform::state::FutureProvider<QList<AppUser>>::autoDispose([](platform::state::Ref& ref) {
       const bool signedIn = ref.watch(auth::currentUserProvider).has_value();
-      return detail::allUsers(ref.watch(auth::accountsBackendProvider)->db, signedIn);
+      return detail::allUsers(ref.watch(core::databaseProvider), signedIn);
     });
 
 const platform::state::FutureProvider<QList<AppUser>> allUsersForPickerProvider([](platform::state::Ref& ref) {
   const bool signedIn = ref.watch(auth::currentUserProvider).has_value();
-  return detail::allUsersForPicker(ref.watch(auth::accountsBackendProvider)->db, signedIn);
+  return detail::allUsersForPicker(ref.watch(core::databaseProvider), signedIn);
 });
 
 const platform::state::FutureProvider<QList<AppUser>>::family<QString> usersSearchProvider =
     platform::state::FutureProvider<QList<AppUser>>::family<QString>::autoDispose(
         [](platform::state::Ref& ref, const QString& query) {
           const bool signedIn = ref.watch(auth::currentUserProvider).has_value();
-          return detail::usersSearch(ref.watch(auth::accountsBackendProvider)->db, signedIn, query);
+          return detail::usersSearch(ref.watch(core::databaseProvider), signedIn, query);
         });
 
 const platform::state::FutureProvider<QList<AppUser>>::family<QString> peopleSearchProvider =
     platform::state::FutureProvider<QList<AppUser>>::family<QString>::autoDispose(
         [](platform::state::Ref& ref, const QString& query) {
           const bool signedIn = ref.watch(auth::currentUserProvider).has_value();
-          return detail::peopleSearch(ref.watch(auth::accountsBackendProvider)->db, signedIn, query);
+          return detail::peopleSearch(ref.watch(core::databaseProvider), signedIn, query);
         });
 
 }  // namespace dorv::users

@@ -18,7 +18,6 @@
 namespace dorv::users {
 
 namespace detail {
-std::shared_ptr<UserRepository> makeUserRepository(const auth::AccountsBackend& backend);
 platform::async::Stream<std::optional<AppUser>> userById(platform::state::Ref& ref, const QString& uid);
 platform::async::Task<QList<AppUser>> allUsers(platform::docdb::Database* db, bool signedIn);
 platform::async::Task<QList<AppUser>> allUsersForPicker(platform::docdb::Database* db, bool signedIn);

@@ -16,6 +16,7 @@
 
 #include "core/analytics/analytics.h"
 #include "core/moderation/profanity_setting.h"
+#include "core/router/locations.h"
 #include "core/support/support_tiers.h"
 #include "core/theme/app_colors.h"
 #include "core/localization/app_localizations_x.h"
@@ -224,7 +225,7 @@ UsersScreen::UsersScreen(QWidget* parent) : ConsumerWidget(parent) {
     l->addWidget(new UserTile(shown_[index], this, [this, alive = lifetime_.token(), uid] {
       if (!alive) return;
       if (platform::state::ProviderContainer* c = widgetRef().container())
-        c->read(core::routerProvider)->push(QStringLiteral("/users/") + uid);
+        c->read(core::routerProvider)->push(core::userLocation(uid));
     }));
     return holder;
   });

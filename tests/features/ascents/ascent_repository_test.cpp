@@ -91,10 +91,10 @@ TEST_F(AscentRepositoryTest, WritesKeepTheKnownCountAndPassTheRules) {
   using Op = std::function<Task<void>(AscentRepositoryImpl&)>;
   const Op cancel = [](AscentRepositoryImpl& r) { return r.cancelSend("alice", "r1"); };
   const Op send = [](AscentRepositoryImpl& r) {
-    return r.confirmSend("alice", "r1", "w1", QStringLiteral("harder"), "6B", "Arete", "Alice", std::nullopt);
+    return r.confirmSend("alice", {"w1", "r1"}, QStringLiteral("harder"), "6B", "Arete", "Alice", std::nullopt);
   };
   const auto attempts = [](qint64 change) {
-    return Op([change](AscentRepositoryImpl& r) { return r.updateAttempts("alice", "r1", "w1", change); });
+    return Op([change](AscentRepositoryImpl& r) { return r.updateAttempts("alice", {"w1", "r1"}, change); });
   };
   struct Case {
     const char* name;
@@ -197,17 +197,18 @@ TEST_F(AscentRepositoryTest, WritesKeepTheKnownCountAndPassTheRules) {
     EXPECT_EQ(events_, c.events) << c.name;
   }
   // The server's times, never the device's.
-  auto added = run(repository_->updateAttempts("alice", "r2", "w1", 1));
+  auto added = run(repository_->updateAttempts("alice", {"w1", "r2"}, 1));
   ASSERT_TRUE(added->done);
   EXPECT_EQ(serverRecord("alice_r2")->value("lastTryAt").type(), ValueType::Timestamp);
-  auto sent = run(repository_->confirmSend("alice", "r2", "w1", std::nullopt, "?", "Slab", "Alice", "http://p/a.jpg"));
+  auto sent =
+      run(repository_->confirmSend("alice", {"w1", "r2"}, std::nullopt, "?", "Slab", "Alice", "http://p/a.jpg"));
   ASSERT_TRUE(sent->done);
   EXPECT_EQ(serverRecord("alice_r2")->value("sentAt").type(), ValueType::Timestamp);
   EXPECT_EQ(serverRecord("alice_r2")->value("difficultyOpinion"), Value()) << "no opinion on a route without a grade";
 }
 
 TEST_F(AscentRepositoryTest, AnotherClimbersRecordIsRefusedWithinTheWait) {
-  auto out = run(repository_->confirmSend("bob", "r1", "w1", std::nullopt, "6A", "Arete", "Alice", std::nullopt));
+  auto out = run(repository_->confirmSend("bob", {"w1", "r1"}, std::nullopt, "6A", "Arete", "Alice", std::nullopt));
   ASSERT_TRUE(out->done);
   ASSERT_TRUE(out->failedWith<platform::docdb::DocdbError>());
   try {
@@ -229,15 +230,15 @@ TEST_F(AscentRepositoryTest, TriesAndASendLoggedOfflineShowAtOnceSurviveARestart
   };
   follow();  // the record is known to be missing
   alice_->transport->cutConnection();
-  auto first = capture(repository_->updateAttempts("alice", "r1", "w1", 1));
-  auto second = capture(repository_->updateAttempts("alice", "r1", "w1", 1));
+  auto first = capture(repository_->updateAttempts("alice", {"w1", "r1"}, 1));
+  auto second = capture(repository_->updateAttempts("alice", {"w1", "r1"}, 1));
   backend_.settle();
   ASSERT_TRUE(latest->has_value());
   EXPECT_EQ((*latest)->attempts, 2) << "the tries show at once";
   backend_.advance(3s);
   EXPECT_TRUE(first->done && second->done) << "write-soon stops waiting";
   auto send = capture(
-      repository_->confirmSend("alice", "r1", "w1", QStringLiteral("ok"), "6A", "Arete", "Alice", std::nullopt));
+      repository_->confirmSend("alice", {"w1", "r1"}, QStringLiteral("ok"), "6A", "Arete", "Alice", std::nullopt));
   backend_.settle();
   EXPECT_TRUE((*latest)->sent);
   EXPECT_EQ((*latest)->attempts, 2);
@@ -288,9 +289,9 @@ TEST_F(AscentRepositoryTest, ASendOrACancelWithAnUncachedRecordKeepsTheServersAt
     events_.clear();
     c.offline(*alice_->transport);
     auto send = capture(
-        repository_->confirmSend("alice", "r1", "w1", QStringLiteral("ok"), "6A", "Arete", "Alice", std::nullopt));
+        repository_->confirmSend("alice", {"w1", "r1"}, QStringLiteral("ok"), "6A", "Arete", "Alice", std::nullopt));
     auto cancel = capture(repository_->cancelSend("alice", "r2"));
-    auto removal = capture(repository_->updateAttempts("alice", "r2", "w1", -1));
+    auto removal = capture(repository_->updateAttempts("alice", {"w1", "r2"}, -1));
     backend_.advance(8s);
     EXPECT_TRUE(send->done && cancel->done) << c.name;
     ASSERT_TRUE(removal->done) << c.name;

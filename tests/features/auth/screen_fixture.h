@@ -8,6 +8,7 @@
 #include <memory>
 #include <vector>
 
+#include "core/data/database_provider.h"
 #include "core/providers/shared_preferences_provider.h"
 #include "core/router/app_router.h"
 #include "features/auth/accounts_backend.h"
@@ -26,7 +27,6 @@ class ScreenTest : public AccountsTest {
  protected:
   ScreenTest() {
     backend_.auth = auth_.get();
-    backend_.db = db_.get();
     platform::router::RouterConfig config;
     config.initialLocation = "/walls";
     config.routes = {
@@ -34,7 +34,7 @@ class ScreenTest : public AccountsTest {
     router_ = std::make_shared<platform::router::Router>(std::move(config));
     AuthRepository* repository = repository_.get();
     auto container = std::make_unique<platform::state::ProviderContainer>(std::vector<platform::state::Override>{
-        accountsBackendProvider.overrideWithValue(&backend_),
+        accountsBackendProvider.overrideWithValue(&backend_), core::databaseProvider.overrideWithValue(db_.get()),
         authRepositoryProvider.overrideWithValue(std::shared_ptr<AuthRepository>(std::shared_ptr<void>(), repository)),
         core::sharedPreferencesProvider.overrideWithValue(&prefs_), core::routerProvider.overrideWithValue(router_)});
     scope_ = std::make_unique<platform::state::ProviderScope>(std::move(container));

@@ -24,6 +24,7 @@
 #include "core/config/app_config.h"
 #include "core/backend/backend_client.h"
 #include "core/backend/program_backend.h"
+#include "core/data/database_provider.h"
 #include "core/router/screen_registry.h"
 #include "core/session/session_root.h"
 #include "features/auth/accounts_backend.h"
@@ -111,7 +112,7 @@ TEST(SignInEndToEndTest, GoogleThroughTheRelayPageLandsOnTheTrustDisclaimerThenH
   } disconnect{handles};
   ASSERT_TRUE(handles.auth) << "the embedded backend was not connected";
   // The document database is made when first read, not by connecting.
-  EXPECT_FALSE(handles.db.opened());
+  EXPECT_FALSE(core::ProgramHandles::process().db.opened());
   EXPECT_FALSE(core::programBackendIsOpen());
   handles.launcher = &browser;
   platform::device::MemoryPreferencesStore prefs({{"onboarding_seen", true}, {"welcome_dismissed", true}});
@@ -183,12 +184,13 @@ TEST(SignInEndToEndTest, GoogleThroughTheRelayPageLandsOnTheTrustDisclaimerThenH
   EXPECT_TRUE(page.evaluate("document.body.innerText").toString().contains(QString::fromUtf8("Si prihlásený")));
 
   const QString uid = backend.auth().currentUser()->uid;
-  auto userDoc = platform::async::test::capture(handles.db->doc("users/" + uid).get(platform::docdb::Source::Server));
+  auto userDoc = platform::async::test::capture(
+      core::ProgramHandles::process().db->doc("users/" + uid).get(platform::docdb::Source::Server));
   ASSERT_TRUE(processEventsUntil([&] { return userDoc->done; }, 15000));
   ASSERT_TRUE(userDoc->value) << platform::async::describeError(userDoc->error).toStdString();
   EXPECT_EQ(userDoc->value->get("displayName"), std::optional<platform::docdb::Value>("Climber One"));
-  auto counters =
-      platform::async::test::capture(handles.db->doc("userCounters/" + uid).get(platform::docdb::Source::Server));
+  auto counters = platform::async::test::capture(
+      core::ProgramHandles::process().db->doc("userCounters/" + uid).get(platform::docdb::Source::Server));
   ASSERT_TRUE(processEventsUntil([&] { return counters->done; }, 15000));
   ASSERT_TRUE(counters->value);
   EXPECT_TRUE(counters->value->exists());

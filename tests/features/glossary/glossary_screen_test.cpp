@@ -15,6 +15,7 @@
 #include "core/app/dorv_app.h"
 #include "core/assets/assets.h"
 #include "core/auth/auth_state.h"
+#include "core/data/database_provider.h"
 #include "core/localization/app_strings.h"
 #include "core/router/app_router.h"
 #include "core/session/session_root.h"
@@ -78,7 +79,7 @@ class GlossaryScreenTest : public auth::test::AccountsTest {
     auth::AccountsBackend& handles = auth::AccountsBackend::process();
     previousHandles_ = handles;
     handles.auth = auth_.get();
-    handles.db = db_.get();
+    previousProgramHandles_ = std::exchange(core::ProgramHandles::process(), core::ProgramHandles(db_.get()));
     previousTransitions_ = platform::router::TransitionControl::shared()->mode();
     platform::router::TransitionControl::shared()->setMode(platform::router::TransitionControl::Mode::Instant);
     core::AppStrings::setPlatformLocaleSource([] { return l10n::Locale::parse("en_GB"); });
@@ -95,6 +96,7 @@ class GlossaryScreenTest : public auth::test::AccountsTest {
     core::AppStrings::setPlatformLocaleSource({});
     core::AppStrings::update(std::nullopt);
     auth::AccountsBackend::process() = previousHandles_;
+    core::ProgramHandles::process() = previousProgramHandles_;
   }
   void settleAll() { ::dorv::test::settleUntilIdle({.scheduler = &fake_, .deferredDeletes = true}); }
   void open(const QString& language, int width = 420) {
@@ -155,6 +157,7 @@ class GlossaryScreenTest : public auth::test::AccountsTest {
   platform::device::FakeAppLifecycle lifecycle_;
   std::unique_ptr<core::SessionRoot> root_;
   auth::AccountsBackend previousHandles_;
+  core::ProgramHandles previousProgramHandles_;
   platform::router::TransitionControl::Mode previousTransitions_{};
 };
 

@@ -11,6 +11,7 @@
 
 #include "app/register_program.h"
 #include "core/auth/auth_state.h"
+#include "core/data/database_provider.h"
 #include "core/localization/locale_notifier.h"
 #include "core/session/session_root.h"
 #include "core/updater/app_update.h"
@@ -76,13 +77,13 @@ class SessionWiringTest : public ::testing::Test {
     settings.cacheOnWorkerThread = false;
     db_ = std::make_unique<docdb::Database>(settings);
     // The program's accounts handles, with this test's database in place of the process's.
-    previousDb_ = std::exchange(auth::AccountsBackend::process().db, db_.get());
+    previousHandles_ = std::exchange(core::ProgramHandles::process(), core::ProgramHandles(db_.get()));
     auth_.setUser(core::AppUser{"u1", "Climber One"});
   }
   ~SessionWiringTest() override {
     root_.reset();
     settle();
-    auth::AccountsBackend::process().db = previousDb_;
+    core::ProgramHandles::process() = previousHandles_;
     db_.reset();
     async::setFrameHooks(previousHooks_);
   }
@@ -137,7 +138,7 @@ class SessionWiringTest : public ::testing::Test {
   Tokens tokens_;
   std::unique_ptr<backend::InProcessTransport> transport_;
   std::unique_ptr<docdb::Database> db_;
-  core::OpenedOnFirstUse<docdb::Database> previousDb_;
+  core::ProgramHandles previousHandles_;
   platform::device::MemoryPreferencesStore prefs_;
   core::AuthSession auth_{true};
   platform::device::FakeAppLifecycle lifecycle_;

@@ -9,6 +9,7 @@
 #include <QPushButton>
 #include <QTest>
 
+#include "core/data/database_provider.h"
 #include "core/router/screen_registry.h"
 #include "core/widgets/buttons.h"
 #include "features/auth/presentation/auth_providers.h"
@@ -212,7 +213,6 @@ class WallsMapTest : public auth::test::AccountsTest {
  protected:
   WallsMapTest() {
     backend_.auth = auth_.get();
-    backend_.db = db_.get();
     registerMap();
   }
   ~WallsMapTest() override {
@@ -222,7 +222,8 @@ class WallsMapTest : public auth::test::AccountsTest {
   }
   void openScope() {
     scope_ = std::make_unique<platform::state::ProviderScope>(std::make_unique<platform::state::ProviderContainer>(
-        std::vector<platform::state::Override>{auth::accountsBackendProvider.overrideWithValue(&backend_)}));
+        std::vector<platform::state::Override>{auth::accountsBackendProvider.overrideWithValue(&backend_),
+                                               core::databaseProvider.overrideWithValue(db_.get())}));
     scope_->resize(420, 760);
     scope_->show();
   }

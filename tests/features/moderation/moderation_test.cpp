@@ -6,6 +6,7 @@
 #include <QRadioButton>
 #include <QTest>
 
+#include "core/data/database_provider.h"
 #include "core/providers/shared_preferences_provider.h"
 #include "core/services/rate_limits.h"
 #include "core/localization/app_localizations_x.h"
@@ -38,10 +39,9 @@ class ModerationTest : public auth::test::AccountsTest {
     roles::registerRoles();
     core::RateLimits::resetForTest();
     backend_.auth = auth_.get();
-    backend_.db = db_.get();
     auth::AuthRepository* repository = repository_.get();
     auto container = std::make_unique<ProviderContainer>(std::vector<platform::state::Override>{
-        auth::accountsBackendProvider.overrideWithValue(&backend_),
+        auth::accountsBackendProvider.overrideWithValue(&backend_), core::databaseProvider.overrideWithValue(db_.get()),
         auth::authRepositoryProvider.overrideWithValue(
             std::shared_ptr<auth::AuthRepository>(std::shared_ptr<void>(), repository)),
         core::sharedPreferencesProvider.overrideWithValue(&prefs_)});

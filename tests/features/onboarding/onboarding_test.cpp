@@ -7,6 +7,7 @@
 #include <QSignalSpy>
 #include <QTest>
 
+#include "core/data/database_provider.h"
 #include "core/providers/shared_preferences_provider.h"
 #include "core/router/app_router.h"
 #include "core/router/router_session.h"
@@ -52,10 +53,9 @@ class OnboardingTest : public auth::test::AccountsTest {
                      Route{"/profile", stub("profile")}, Route{"/home", stub("home")}};
     router_ = std::make_shared<platform::router::Router>(std::move(config));
     backend_.auth = auth_.get();
-    backend_.db = db_.get();
     auth::AuthRepository* repository = repository_.get();
     auto container = std::make_unique<ProviderContainer>(std::vector<platform::state::Override>{
-        auth::accountsBackendProvider.overrideWithValue(&backend_),
+        auth::accountsBackendProvider.overrideWithValue(&backend_), core::databaseProvider.overrideWithValue(db_.get()),
         auth::authRepositoryProvider.overrideWithValue(
             std::shared_ptr<auth::AuthRepository>(std::shared_ptr<void>(), repository)),
         core::sharedPreferencesProvider.overrideWithValue(&prefs_), core::routerProvider.overrideWithValue(router_)});

@@ -5,6 +5,7 @@
 #include <QCheckBox>
 #include <QLabel>
 
+#include "core/data/database_provider.h"
 #include "core/providers/shared_preferences_provider.h"
 #include "core/router/app_router.h"
 #include "core/widgets/buttons.h"
@@ -37,10 +38,9 @@ class WelcomeColumnTest : public auth::test::AccountsTest {
                      Route{"/home", [](const RouteState&) -> QWidget* { return new QLabel("home"); }}};
     router_ = std::make_shared<platform::router::Router>(std::move(config));
     backend_.auth = auth_.get();
-    backend_.db = db_.get();
     auth::AuthRepository* repository = repository_.get();
     auto container = std::make_unique<platform::state::ProviderContainer>(std::vector<platform::state::Override>{
-        auth::accountsBackendProvider.overrideWithValue(&backend_),
+        auth::accountsBackendProvider.overrideWithValue(&backend_), core::databaseProvider.overrideWithValue(db_.get()),
         auth::authRepositoryProvider.overrideWithValue(
             std::shared_ptr<auth::AuthRepository>(std::shared_ptr<void>(), repository)),
         core::sharedPreferencesProvider.overrideWithValue(&prefs_), core::routerProvider.overrideWithValue(router_)});

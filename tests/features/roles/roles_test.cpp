@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "core/data/database_provider.h"
 #include "features/auth/presentation/auth_providers.h"
 #include "core/providers/admin_provider.h"
 #include "features/roles/presentation/role_providers.h"
@@ -67,12 +68,11 @@ class RoleProvidersTest : public auth::test::AccountsTest {
   RoleProvidersTest() {
     registerRoles();
     backend_.auth = auth_.get();
-    backend_.db = db_.get();
   }
   std::unique_ptr<ProviderContainer> container(QStringList owners = {}) {
     auth::AuthRepository* repository = repository_.get();
     return std::make_unique<ProviderContainer>(std::vector<platform::state::Override>{
-        auth::accountsBackendProvider.overrideWithValue(&backend_),
+        auth::accountsBackendProvider.overrideWithValue(&backend_), core::databaseProvider.overrideWithValue(db_.get()),
         auth::authRepositoryProvider.overrideWithValue(
             std::shared_ptr<auth::AuthRepository>(std::shared_ptr<void>(), repository)),
         ownerAccountsProvider.overrideWithValue(owners)});

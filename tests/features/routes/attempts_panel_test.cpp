@@ -49,14 +49,14 @@ using platform::docdb::Write;
 // Writes that wait for the test: each attempts change hangs until the test completes it.
 class HangingAscents final : public AscentRepository {
  public:
-  Task<void> confirmSend(QString, QString, QString, std::optional<QString>, QString, QString, QString,
+  Task<void> confirmSend(QString, RouteKey, std::optional<QString>, QString, QString, QString,
                          std::optional<QString>) override {
     ++sends;
     if (sendError) return failWith(sendError);
     return done();
   }
   Task<void> cancelSend(QString, QString) override { return done(); }
-  Task<void> updateAttempts(QString, QString, QString, qint64 change) override {
+  Task<void> updateAttempts(QString, RouteKey, qint64 change) override {
     changes.push_back(change);
     writes.emplace_back();
     return writes.back().future();

@@ -1,6 +1,7 @@
 // The authors row of the route forms and its friends picker over the embedded backend: chips, the
 // add chip's limit, removal, whom the picker offers and finds, a refused person, a refusal check
 // that cannot be made (nobody added), and pictures of the sheet.
+#include "core/data/database_provider.h"
 #include "features/routes/presentation/widgets/co_author_friends.h"
 #include "features/routes/presentation/widgets/co_author_picker.h"
 #include "features/routes/presentation/widgets/co_authors_editor.h"
@@ -55,6 +56,9 @@ class PendingChecks final : public RouteRepository {
     co_return co_await answer->future();
   }
   platform::async::Task<std::optional<ClimbingRoute>> getById(QString, QString) override { co_return std::nullopt; }
+  platform::async::Stream<std::optional<ClimbingRoute>> watchById(QString, QString) override {
+    return Stream<std::optional<ClimbingRoute>>::value(std::nullopt);
+  }
   platform::async::Task<QString> create(ClimbingRoute, ProgressCallback, std::optional<QString>, QStringList,
                                         QStringList) override {
     co_return QString();
@@ -80,7 +84,6 @@ class CoAuthorsTest : public auth::test::AccountsTest {
   CoAuthorsTest() {
     roles::registerRoles();
     backend_.auth = auth_.get();
-    backend_.db = db_.get();
     platform::router::RouterConfig config;
     config.initialLocation = "/home";
     config.routes = {
@@ -94,7 +97,7 @@ class CoAuthorsTest : public auth::test::AccountsTest {
       };
     };
     auto container = std::make_unique<ProviderContainer>(std::vector<platform::state::Override>{
-        auth::accountsBackendProvider.overrideWithValue(&backend_),
+        auth::accountsBackendProvider.overrideWithValue(&backend_), core::databaseProvider.overrideWithValue(db_.get()),
         auth::authRepositoryProvider.overrideWithValue(
             std::shared_ptr<auth::AuthRepository>(std::shared_ptr<void>(), repository)),
         core::sharedPreferencesProvider.overrideWithValue(&prefs_), core::routerProvider.overrideWithValue(router_),

@@ -12,6 +12,7 @@
 #include <QRegularExpression>
 #include <QTest>
 
+#include "core/data/database_provider.h"
 #include "core/providers/shared_preferences_provider.h"
 #include "core/router/app_router.h"
 #include "core/widgets/author_chip.h"
@@ -76,22 +77,21 @@ class RouteDetailScreenTest : public auth::test::AccountsTest {
     previousMode_ = platform::router::TransitionControl::shared()->mode();
     platform::router::TransitionControl::shared()->setMode(platform::router::TransitionControl::Mode::Instant);
     backend_.auth = auth_.get();
-    backend_.db = db_.get();
     platform::router::RouterConfig config;
     config.initialLocation = "/home";
     const auto stub = [](const QString& name) {
       return [name](const platform::router::RouteState&) -> QWidget* { return new QLabel(name); };
     };
-    platform::router::Route route{"/walls/:wallId/route/:routeId",
-                                  [](const platform::router::RouteState& s) -> QWidget* {
-                                    return new RouteDetailScreen(s.pathParameter("wallId"), s.pathParameter("routeId"));
-                                  }};
+    platform::router::Route route{
+        "/walls/:wallId/route/:routeId", [](const platform::router::RouteState& s) -> QWidget* {
+          return new RouteDetailScreen({s.pathParameter("wallId"), s.pathParameter("routeId")});
+        }};
     config.routes = {platform::router::Route{"/home", stub("home")},
                      platform::router::Route{"/walls/:wallId", stub("wall")}, route};
     router_ = std::make_shared<platform::router::Router>(std::move(config));
     auth::AuthRepository* repository = repository_.get();
     auto container = std::make_unique<ProviderContainer>(std::vector<platform::state::Override>{
-        auth::accountsBackendProvider.overrideWithValue(&backend_),
+        auth::accountsBackendProvider.overrideWithValue(&backend_), core::databaseProvider.overrideWithValue(db_.get()),
         auth::authRepositoryProvider.overrideWithValue(
             std::shared_ptr<auth::AuthRepository>(std::shared_ptr<void>(), repository)),
         core::sharedPreferencesProvider.overrideWithValue(&prefs_), core::routerProvider.overrideWithValue(router_)});

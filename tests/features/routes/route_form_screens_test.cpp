@@ -19,6 +19,7 @@
 #include <QPlainTextEdit>
 #include <QPointer>
 
+#include "core/data/database_provider.h"
 #include "platform/ui/photo_canvas.h"
 #include "features/routes/presentation/editor/photo_route_editor.h"
 #include "platform/ui/scrollable.h"
@@ -105,8 +106,6 @@ class RouteFormScreensTest : public auth::test::AccountsTest {
     files_->setDocumentAccess(server_->documentAccess());
     storage_ = std::make_unique<platform::storage::Storage>(*files_, *auth_, "http://127.0.0.1:9");
     backend_.auth = auth_.get();
-    backend_.db = db_.get();
-    backend_.storage = storage_.get();
     directories_ = std::make_unique<platform::device::FolderDirectories>(testBackend_.filePath("device"));
     picker_ = std::make_shared<platform::device::FakeImagePicker>(*directories_);
     setRoutePhotoPicker(picker_);
@@ -130,7 +129,8 @@ class RouteFormScreensTest : public auth::test::AccountsTest {
     router_ = std::make_shared<platform::router::Router>(std::move(config));
     auth::AuthRepository* repository = repository_.get();
     auto container = std::make_unique<platform::state::ProviderContainer>(std::vector<platform::state::Override>{
-        auth::accountsBackendProvider.overrideWithValue(&backend_),
+        auth::accountsBackendProvider.overrideWithValue(&backend_), core::databaseProvider.overrideWithValue(db_.get()),
+        core::storageProvider.overrideWithValue(storage_.get()),
         auth::authRepositoryProvider.overrideWithValue(
             std::shared_ptr<auth::AuthRepository>(std::shared_ptr<void>(), repository)),
         core::sharedPreferencesProvider.overrideWithValue(&prefs_), core::routerProvider.overrideWithValue(router_),

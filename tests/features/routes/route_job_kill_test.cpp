@@ -29,6 +29,7 @@
 #include "core/config/app_config.h"
 #include "core/data/auth_client_source.h"
 #include "core/data/data_backend.h"
+#include "core/data/database_provider.h"
 #include "core/providers/shared_preferences_provider.h"
 #include "core/upload/upload_job_store.h"
 #include "core/upload/upload_jobs.h"
@@ -87,12 +88,12 @@ struct ChildProgram {
     core::DataBackend::process().auth = std::make_shared<core::AuthClientSource>(backend->auth());
     program = core::openProgramBackend(folder);
     handles.auth = program->auth;
-    handles.db = core::OpenedOnFirstUse<platform::docdb::Database>(program->db);
-    handles.storage = core::OpenedOnFirstUse<platform::storage::Storage>(program->storage);
   }
   void openSession() {
     container = std::make_unique<platform::state::ProviderContainer>(
         std::vector<platform::state::Override>{auth::accountsBackendProvider.overrideWithValue(&handles),
+                                               core::databaseProvider.overrideWithValue(program->db),
+                                               core::storageProvider.overrideWithValue(program->storage),
                                                core::sharedPreferencesProvider.overrideWithValue(&prefs)});
     container->read(core::uploadJobsProvider);
   }
@@ -129,7 +130,7 @@ TEST(RouteJobChild, RunsAsTheParentSays) {
     const auto identity = accounts.createRelayIdentity("Ada", "ada@example.org");
     auth::AuthEnvironment environment;
     environment.auth = program.handles.auth;
-    environment.db = program.handles.db;
+    environment.db = program.program->db;
     const platform::auth::AuthCredential credential = platform::auth::GoogleAuthProvider::credential(
         accounts.issueRelayToken(identity.subject, "state-of-the-kill-test-0001"));
     environment.googleCredential =

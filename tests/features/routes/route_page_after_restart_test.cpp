@@ -10,6 +10,7 @@
 #include <QTcpServer>
 #include <QTemporaryDir>
 
+#include "core/data/database_provider.h"
 #include "core/providers/shared_preferences_provider.h"
 #include "core/router/app_router.h"
 #include "core/theme/app_theme.h"
@@ -46,18 +47,17 @@ class RoutePageAfterRestartTest : public auth::test::AccountsTest {
     previousMode_ = platform::router::TransitionControl::shared()->mode();
     platform::router::TransitionControl::shared()->setMode(platform::router::TransitionControl::Mode::Instant);
     backend_.auth = auth_.get();
-    backend_.db = db_.get();
     platform::router::RouterConfig config;
     config.initialLocation = "/home";
     config.routes = {
         platform::router::Route{"/home", [](const platform::router::RouteState&) -> QWidget* { return new QLabel; }},
         platform::router::Route{"/walls/:wallId/route/:routeId", [](const platform::router::RouteState& s) -> QWidget* {
-                                  return new RouteDetailScreen(s.pathParameter("wallId"), s.pathParameter("routeId"));
+                                  return new RouteDetailScreen({s.pathParameter("wallId"), s.pathParameter("routeId")});
                                 }}};
     router_ = std::make_shared<platform::router::Router>(std::move(config));
     auth::AuthRepository* repository = repository_.get();
     auto container = std::make_unique<platform::state::ProviderContainer>(std::vector<platform::state::Override>{
-        auth::accountsBackendProvider.overrideWithValue(&backend_),
+        auth::accountsBackendProvider.overrideWithValue(&backend_), core::databaseProvider.overrideWithValue(db_.get()),
         auth::authRepositoryProvider.overrideWithValue(
             std::shared_ptr<auth::AuthRepository>(std::shared_ptr<void>(), repository)),
         core::sharedPreferencesProvider.overrideWithValue(&prefs_), core::routerProvider.overrideWithValue(router_)});

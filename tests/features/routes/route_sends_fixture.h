@@ -10,6 +10,7 @@
 #include <memory>
 #include <vector>
 
+#include "core/data/database_provider.h"
 #include "core/providers/shared_preferences_provider.h"
 #include "core/router/app_router.h"
 #include "core/widgets/interaction.h"
@@ -42,7 +43,6 @@ class RouteSendsTest : public auth::test::AccountsTest {
     previousMode_ = platform::router::TransitionControl::shared()->mode();
     platform::router::TransitionControl::shared()->setMode(platform::router::TransitionControl::Mode::Instant);
     backend_.auth = auth_.get();
-    backend_.db = db_.get();
     const auto stub = [](const QString& name) {
       return [name](const platform::router::RouteState&) -> QWidget* {
         auto* label = new QLabel(name);
@@ -67,7 +67,7 @@ class RouteSendsTest : public auth::test::AccountsTest {
                                 }},
         platform::router::Route{"/walls/:wallId/route/:routeId/sends",
                                 [](const platform::router::RouteState& s) -> QWidget* {
-                                  return new RouteSendsScreen(s.pathParameter("wallId"), s.pathParameter("routeId"));
+                                  return new RouteSendsScreen({s.pathParameter("wallId"), s.pathParameter("routeId")});
                                 }}};
     router_ = std::make_shared<platform::router::Router>(std::move(config));
     useOverrides({});
@@ -89,7 +89,7 @@ class RouteSendsTest : public auth::test::AccountsTest {
     scope_.reset();
     auth::AuthRepository* repository = repository_.get();
     std::vector<platform::state::Override> overrides{
-        auth::accountsBackendProvider.overrideWithValue(&backend_),
+        auth::accountsBackendProvider.overrideWithValue(&backend_), core::databaseProvider.overrideWithValue(db_.get()),
         auth::authRepositoryProvider.overrideWithValue(
             std::shared_ptr<auth::AuthRepository>(std::shared_ptr<void>(), repository)),
         core::sharedPreferencesProvider.overrideWithValue(&prefs_), core::routerProvider.overrideWithValue(router_)};
@@ -101,7 +101,7 @@ class RouteSendsTest : public auth::test::AccountsTest {
 
   // The route's sends as a query the server refuses.
   static platform::state::Override failingRouteSends() {
-    return routeSendsProvider.overrideWith([](platform::state::Ref&, const QPair<QString, QString>&) {
+    return routeSendsProvider.overrideWith([](platform::state::Ref&, const RouteKey&) {
       return platform::async::Stream<QList<RouteStat>>::error(std::make_exception_ptr(platform::docdb::DocdbError(
           platform::docdb::ErrorCode::PermissionDenied, QStringLiteral("Missing or insufficient permissions."))));
     });

@@ -13,6 +13,7 @@
 #include <QPainter>
 #include <QTest>
 
+#include "core/data/database_provider.h"
 #include "app/register_program.h"
 #include "core/localization/app_localizations_x.h"
 #include "core/providers/shared_preferences_provider.h"
@@ -60,7 +61,6 @@ class ShareTest : public auth::test::AccountsTest {
     previousMode_ = platform::router::TransitionControl::shared()->mode();
     platform::router::TransitionControl::shared()->setMode(platform::router::TransitionControl::Mode::Instant);
     backend_.auth = auth_.get();
-    backend_.db = db_.get();
     platform::router::RouterConfig config;
     config.initialLocation = "/home";
     const auto stub = [](const QString& name) {
@@ -74,7 +74,7 @@ class ShareTest : public auth::test::AccountsTest {
     router_ = std::make_shared<platform::router::Router>(std::move(config));
     auth::AuthRepository* repository = repository_.get();
     auto container = std::make_unique<ProviderContainer>(std::vector<platform::state::Override>{
-        auth::accountsBackendProvider.overrideWithValue(&backend_),
+        auth::accountsBackendProvider.overrideWithValue(&backend_), core::databaseProvider.overrideWithValue(db_.get()),
         auth::authRepositoryProvider.overrideWithValue(
             std::shared_ptr<auth::AuthRepository>(std::shared_ptr<void>(), repository)),
         core::sharedPreferencesProvider.overrideWithValue(&prefs_), core::routerProvider.overrideWithValue(router_)});

@@ -4,6 +4,7 @@
 
 #include <QImage>
 
+#include "core/data/database_provider.h"
 #include "core/moderation/content_shield.h"
 #include "core/providers/shared_preferences_provider.h"
 #include "core/services/rate_limits.h"
@@ -70,8 +71,6 @@ class RoutesTest : public auth::test::AccountsTest {
     files_->setDocumentAccess(server_->documentAccess());
     storage_ = std::make_unique<platform::storage::Storage>(*files_, *auth_, "http://127.0.0.1:9");
     backend_.auth = auth_.get();
-    backend_.db = db_.get();
-    backend_.storage = storage_.get();
   }
   ~RoutesTest() override {
     keep_.clear();
@@ -79,7 +78,8 @@ class RoutesTest : public auth::test::AccountsTest {
   }
   void openScope(std::vector<platform::state::Override> extra = {}) {
     std::vector<platform::state::Override> overrides{
-        auth::accountsBackendProvider.overrideWithValue(&backend_),
+        auth::accountsBackendProvider.overrideWithValue(&backend_), core::databaseProvider.overrideWithValue(db_.get()),
+        core::storageProvider.overrideWithValue(storage_.get()),
         auth::authRepositoryProvider.overrideWithValue(
             std::shared_ptr<auth::AuthRepository>(std::shared_ptr<void>(), repository_.get())),
         core::sharedPreferencesProvider.overrideWithValue(&prefs_)};
@@ -167,7 +167,7 @@ TEST_F(RoutesTest, MadeRoutesMergeTheCreatorAndCoAuthorQueries) {
 TEST_F(RoutesTest, RouteOrdersAndTheClimbScope) {
   openScope();
   platform::state::ProviderScope* scope = scope_;
-  publishRouteOrder(scope, {{"r1", "w1"}, {"r2", "  "}, {"", "w2"}, {"r3", "w3"}});
+  publishRouteOrder(scope, {{"w1", "r1"}, {"  ", "r2"}, {"w2", ""}, {"w3", "r3"}});
   const std::optional<RouteOrder> order = c().read(routeOrderProvider);
   ASSERT_TRUE(order.has_value());
   EXPECT_EQ(order->wallId, "");
@@ -351,7 +351,6 @@ TEST_F(RoutesTest, DeletingARouteAfterARestartOnAnotherPortTakesItsFiles) {
                                                       {"until", qint64(4102444800000)}}}}})});
 
   storage_ = std::make_unique<platform::storage::Storage>(*files_, *auth_, "http://127.0.0.1:10");
-  backend_.storage = storage_.get();
   auto deleting = capture(repository().deleteRoute("w1", "r1"));
   finish(deleting);
   ASSERT_FALSE(deleting->error) << platform::async::describeError(deleting->error).toStdString();

@@ -15,6 +15,7 @@
 #include "app/register_program.h"
 #include "core/app/dorv_app.h"
 #include "core/auth/auth_state.h"
+#include "core/data/database_provider.h"
 #include "core/localization/app_strings.h"
 #include "core/localization/locale_notifier.h"
 #include "core/router/app_router.h"
@@ -101,7 +102,7 @@ class TrainingScreenTest : public auth::test::AccountsTest {
     auth::AccountsBackend& handles = auth::AccountsBackend::process();
     previousHandles_ = handles;
     handles.auth = auth_.get();
-    handles.db = db_.get();
+    previousProgramHandles_ = std::exchange(core::ProgramHandles::process(), core::ProgramHandles(db_.get()));
     previousTransitions_ = platform::router::TransitionControl::shared()->mode();
     platform::router::TransitionControl::shared()->setMode(platform::router::TransitionControl::Mode::Instant);
     core::AppStrings::setPlatformLocaleSource([] { return l10n::Locale::parse("en_GB"); });
@@ -114,6 +115,7 @@ class TrainingScreenTest : public auth::test::AccountsTest {
     core::AppStrings::setPlatformLocaleSource({});
     core::AppStrings::update(std::nullopt);
     auth::AccountsBackend::process() = previousHandles_;
+    core::ProgramHandles::process() = previousProgramHandles_;
   }
   void settleAll() { ::dorv::test::settleUntilIdle({.scheduler = &fake_, .deferredDeletes = true}); }
 
@@ -180,6 +182,7 @@ class TrainingScreenTest : public auth::test::AccountsTest {
   platform::device::FakeAppLifecycle lifecycle_;
   std::unique_ptr<core::SessionRoot> root_;
   auth::AccountsBackend previousHandles_;
+  core::ProgramHandles previousProgramHandles_;
   platform::router::TransitionControl::Mode previousTransitions_{};
 };
 

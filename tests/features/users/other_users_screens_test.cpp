@@ -4,6 +4,7 @@
 #include <QLabel>
 #include <QPushButton>
 
+#include "core/data/database_provider.h"
 #include "core/providers/shared_preferences_provider.h"
 #include "core/localization/app_localizations_x.h"
 #include "features/moderation/presentation/moderation_providers.h"
@@ -44,7 +45,6 @@ class OtherUsersScreensTest : public auth::test::AccountsTest {
   OtherUsersScreensTest() {
     roles::registerRoles();
     backend_.auth = auth_.get();
-    backend_.db = db_.get();
     platform::router::RouterConfig config;
     config.initialLocation = "/home";
     const auto stub = [](const QString& name) {
@@ -55,7 +55,7 @@ class OtherUsersScreensTest : public auth::test::AccountsTest {
     router_ = std::make_shared<platform::router::Router>(std::move(config));
     auth::AuthRepository* repository = repository_.get();
     auto container = std::make_unique<ProviderContainer>(std::vector<platform::state::Override>{
-        auth::accountsBackendProvider.overrideWithValue(&backend_),
+        auth::accountsBackendProvider.overrideWithValue(&backend_), core::databaseProvider.overrideWithValue(db_.get()),
         auth::authRepositoryProvider.overrideWithValue(
             std::shared_ptr<auth::AuthRepository>(std::shared_ptr<void>(), repository)),
         core::sharedPreferencesProvider.overrideWithValue(&prefs_), core::routerProvider.overrideWithValue(router_)});

@@ -12,6 +12,7 @@
 #include <QStyle>
 #include <QTest>
 
+#include "core/data/database_provider.h"
 #include "core/providers/shared_preferences_provider.h"
 #include "core/router/app_router.h"
 #include "core/widgets/adaptive.h"
@@ -50,7 +51,6 @@ class UsersPagesTest : public auth::test::AccountsTest {
   UsersPagesTest() {
     roles::registerRoles();
     backend_.auth = auth_.get();
-    backend_.db = db_.get();
     previousTransitions_ = platform::router::TransitionControl::shared()->mode();
     platform::router::TransitionControl::shared()->setMode(platform::router::TransitionControl::Mode::Instant);
   }
@@ -80,7 +80,7 @@ class UsersPagesTest : public auth::test::AccountsTest {
     router_ = std::make_shared<platform::router::Router>(std::move(config));
     auth::AuthRepository* repository = repository_.get();
     auto container = std::make_unique<platform::state::ProviderContainer>(std::vector<platform::state::Override>{
-        auth::accountsBackendProvider.overrideWithValue(&backend_),
+        auth::accountsBackendProvider.overrideWithValue(&backend_), core::databaseProvider.overrideWithValue(db_.get()),
         auth::authRepositoryProvider.overrideWithValue(
             std::shared_ptr<auth::AuthRepository>(std::shared_ptr<void>(), repository)),
         core::sharedPreferencesProvider.overrideWithValue(&prefs_), core::routerProvider.overrideWithValue(router_)});

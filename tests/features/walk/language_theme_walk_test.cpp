@@ -34,6 +34,7 @@
 #include "app/register_program.h"
 #include "core/app/dorv_app.h"
 #include "core/auth/auth_state.h"
+#include "core/data/database_provider.h"
 #include "core/localization/app_localizations_x.h"
 #include "core/localization/app_strings.h"
 #include "core/localization/locale_notifier.h"
@@ -255,7 +256,7 @@ void showRoutePostCards(QWidget* shown) {
   ASSERT_NE(c, nullptr);
   const auto user = c->read(auth::currentUserProvider);
   ASSERT_TRUE(user.has_value());
-  platform::docdb::Database* db = auth::AccountsBackend::process().db;
+  platform::docdb::Database* db = core::ProgramHandles::process().db;
   ASSERT_NE(db, nullptr);
   platform::async::detach(
       db->doc(QStringLiteral("userRouteStats/") + user->uid + QStringLiteral("_walkSent"))
@@ -654,7 +655,7 @@ const std::vector<WalkLocation>& walkLocations() {
          ASSERT_NE(c, nullptr);
          const std::optional<auth::AppUser> user = c->read(auth::currentUserProvider);
          ASSERT_TRUE(user.has_value());
-         platform::async::detach(auth::AccountsBackend::process()
+         platform::async::detach(core::ProgramHandles::process()
                                      .db->doc("userRouteStats/" + user->uid + "_walkFlash")
                                      .set({{"uid", user->uid},
                                            {"routeId", "walkFlash"},
@@ -859,7 +860,7 @@ class WalkTest : public auth::test::AccountsTest {
     auth::AccountsBackend& handles = auth::AccountsBackend::process();
     previousHandles_ = handles;
     handles.auth = auth_.get();
-    handles.db = db_.get();
+    previousProgramHandles_ = std::exchange(core::ProgramHandles::process(), core::ProgramHandles(db_.get()));
     previousTransitions_ = platform::router::TransitionControl::shared()->mode();
     platform::router::TransitionControl::shared()->setMode(platform::router::TransitionControl::Mode::Instant);
     core::AppStrings::setPlatformLocaleSource([] { return l10n::Locale::parse("de_DE"); });
@@ -922,11 +923,13 @@ class WalkTest : public auth::test::AccountsTest {
     core::AppStrings::setPlatformLocaleSource({});
     core::AppStrings::update(std::nullopt);
     auth::AccountsBackend::process() = previousHandles_;
+    core::ProgramHandles::process() = previousProgramHandles_;
   }
   // Events, due fake timers and pending deletions, until nothing is left to do now.
   void settleAll() { ::dorv::test::settleUntilIdle({.scheduler = &fake_, .deferredDeletes = true}); }
 
   auth::AccountsBackend previousHandles_;
+  core::ProgramHandles previousProgramHandles_;
   platform::router::TransitionControl::Mode previousTransitions_{};
   std::unique_ptr<map::TileImages> tiles_;
 };

@@ -16,6 +16,7 @@
 #include "app/register_program.h"
 #include "core/app/dorv_app.h"
 #include "core/auth/auth_state.h"
+#include "core/data/database_provider.h"
 #include "core/localization/app_strings.h"
 #include "core/router/app_router.h"
 #include "core/session/session_root.h"
@@ -42,7 +43,7 @@ class ProgramTest : public auth::test::AccountsTest {
     auth::AccountsBackend& handles = auth::AccountsBackend::process();
     previousHandles_ = handles;
     handles.auth = auth_.get();
-    handles.db = db_.get();
+    previousProgramHandles_ = std::exchange(core::ProgramHandles::process(), core::ProgramHandles(db_.get()));
     previousTransitions_ = platform::router::TransitionControl::shared()->mode();
     platform::router::TransitionControl::shared()->setMode(platform::router::TransitionControl::Mode::Instant);
     // Maps draw from tiles that answer at once that there are none.
@@ -57,6 +58,7 @@ class ProgramTest : public auth::test::AccountsTest {
     core::AuthStateNotifier::setSource(nullptr);
     core::AppStrings::update(std::nullopt);
     auth::AccountsBackend::process() = previousHandles_;
+    core::ProgramHandles::process() = previousProgramHandles_;
   }
   // Animations run to their end, then events, due fake timers and pending deletions, until nothing
   // is left to do now.
@@ -68,6 +70,7 @@ class ProgramTest : public auth::test::AccountsTest {
   }
 
   auth::AccountsBackend previousHandles_;
+  core::ProgramHandles previousProgramHandles_;
   platform::router::TransitionControl::Mode previousTransitions_{};
   std::unique_ptr<map::TileImages> tiles_;
   platform::ui::ManualAnimationClock clock_;

@@ -7,6 +7,7 @@
 #include <QPushButton>
 #include <QTest>
 
+#include "core/data/database_provider.h"
 #include "core/widgets/buttons.h"
 #include "features/auth/presentation/auth_providers.h"
 #include "features/walls/presentation/widgets/google_place_link_sheet.h"
@@ -90,11 +91,11 @@ class PlaceLinkSheetTest : public auth::test::AccountsTest {
   PlaceLinkSheetTest() {
     GooglePlacesService::resetPhotoCache();
     backend_.auth = auth_.get();
-    backend_.db = db_.get();
     GooglePlaceLinkSheet::setClipboard(&clipboard_);
     qputenv("DORV_PLACES_PROXY_URL", (proxy_.base() + "/placesProxy").toUtf8());
     scope_ = std::make_unique<platform::state::ProviderScope>(std::make_unique<platform::state::ProviderContainer>(
-        std::vector<platform::state::Override>{auth::accountsBackendProvider.overrideWithValue(&backend_)}));
+        std::vector<platform::state::Override>{auth::accountsBackendProvider.overrideWithValue(&backend_),
+                                               core::databaseProvider.overrideWithValue(db_.get())}));
     scope_->resize(480, 820);
     scope_->show();
     uid_ = signInAs("Ada", "ada@example.org");

@@ -13,6 +13,7 @@
 #include <QPushButton>
 #include <QTest>
 
+#include "core/data/database_provider.h"
 #include "core/localization/app_localizations_x.h"
 #include "core/providers/shared_preferences_provider.h"
 #include "core/router/app_router.h"
@@ -79,8 +80,6 @@ class WallFormsTest : public auth::test::AccountsTest {
     files_->setDocumentAccess(server_->documentAccess());
     storage_ = std::make_unique<platform::storage::Storage>(*files_, *auth_, "http://127.0.0.1:9");
     backend_.auth = auth_.get();
-    backend_.db = db_.get();
-    backend_.storage = storage_.get();
     directories_ = std::make_unique<platform::device::FolderDirectories>(testBackend_.filePath("device"));
     picker_ = std::make_shared<platform::device::FakeImagePicker>(*directories_);
     setWallImagePicker(picker_);
@@ -116,7 +115,8 @@ class WallFormsTest : public auth::test::AccountsTest {
     router_ = std::make_shared<platform::router::Router>(std::move(config));
     auth::AuthRepository* repository = repository_.get();
     auto container = std::make_unique<platform::state::ProviderContainer>(std::vector<platform::state::Override>{
-        auth::accountsBackendProvider.overrideWithValue(&backend_),
+        auth::accountsBackendProvider.overrideWithValue(&backend_), core::databaseProvider.overrideWithValue(db_.get()),
+        core::storageProvider.overrideWithValue(storage_.get()),
         auth::authRepositoryProvider.overrideWithValue(
             std::shared_ptr<auth::AuthRepository>(std::shared_ptr<void>(), repository)),
         core::sharedPreferencesProvider.overrideWithValue(&prefs_), core::routerProvider.overrideWithValue(router_)});

@@ -11,6 +11,7 @@
 #include <QPainter>
 #include <QTest>
 
+#include "core/data/database_provider.h"
 #include "core/providers/shared_preferences_provider.h"
 #include "core/router/app_router.h"
 #include "core/widgets/network_images.h"
@@ -153,7 +154,6 @@ class WallsScreenTest : public auth::test::AccountsTest {
  protected:
   WallsScreenTest() {
     backend_.auth = auth_.get();
-    backend_.db = db_.get();
     platform::router::RouterConfig config;
     config.initialLocation = "/walls";
     const auto stub = [](const QString& name) {
@@ -164,7 +164,7 @@ class WallsScreenTest : public auth::test::AccountsTest {
     router_ = std::make_shared<platform::router::Router>(std::move(config));
     auth::AuthRepository* repository = repository_.get();
     auto container = std::make_unique<ProviderContainer>(std::vector<platform::state::Override>{
-        auth::accountsBackendProvider.overrideWithValue(&backend_),
+        auth::accountsBackendProvider.overrideWithValue(&backend_), core::databaseProvider.overrideWithValue(db_.get()),
         auth::authRepositoryProvider.overrideWithValue(
             std::shared_ptr<auth::AuthRepository>(std::shared_ptr<void>(), repository)),
         core::sharedPreferencesProvider.overrideWithValue(&prefs_), core::routerProvider.overrideWithValue(router_)});

@@ -6,6 +6,7 @@
 #include <QImage>
 #include <QPushButton>
 
+#include "core/data/database_provider.h"
 #include "core/localization/app_localizations_x.h"
 #include "core/moderation/content_shield.h"
 #include "core/services/rate_limits.h"
@@ -119,8 +120,6 @@ class WallsTest : public auth::test::AccountsTest {
     files_->setDocumentAccess(server_->documentAccess());
     storage_ = std::make_unique<platform::storage::Storage>(*files_, *auth_, "http://127.0.0.1:9");
     backend_.auth = auth_.get();
-    backend_.db = db_.get();
-    backend_.storage = storage_.get();
     places_ = std::make_shared<FakePlaces>();
   }
   ~WallsTest() override {
@@ -129,7 +128,8 @@ class WallsTest : public auth::test::AccountsTest {
   }
   void openScope(std::vector<platform::state::Override> extra = {}) {
     std::vector<platform::state::Override> overrides{
-        auth::accountsBackendProvider.overrideWithValue(&backend_),
+        auth::accountsBackendProvider.overrideWithValue(&backend_), core::databaseProvider.overrideWithValue(db_.get()),
+        core::storageProvider.overrideWithValue(storage_.get()),
         auth::authRepositoryProvider.overrideWithValue(
             std::shared_ptr<auth::AuthRepository>(std::shared_ptr<void>(), repository_.get())),
         googlePlacesServiceProvider.overrideWithValue(std::shared_ptr<GooglePlacesService>(places_))};
@@ -362,7 +362,6 @@ TEST_F(WallsTest, TheCascadeAfterARestartOnAnotherPortTakesTheFilesOfEveryRun) {
 
   // The next run: the same files, the web server on another port.
   storage_ = std::make_unique<platform::storage::Storage>(*files_, *auth_, "http://127.0.0.1:10");
-  backend_.storage = storage_.get();
   auto deleting = capture(repository().deleteWall(id));
   finish(deleting);
   ASSERT_FALSE(deleting->error) << platform::async::describeError(deleting->error).toStdString();

@@ -1,5 +1,6 @@
 #include "features/ascents/presentation/providers/ascent_provider.h"
 
+#include "core/data/database_provider.h"
 #include "core/data/wall_space.h"
 #include "core/network/chaos_monkey.h"
 #include "core/providers/outdoor_switch.h"
@@ -27,11 +28,6 @@ std::optional<QString> signedInUid(Ref& ref) {
   return user->uid;
 }
 
-platform::docdb::Database& databaseOf(Ref& ref) {
-  auth::AccountsBackend* backend = ref.watch(auth::accountsBackendProvider);
-  if (!backend || !backend->db) throw std::logic_error("the document database is not available");
-  return *backend->db;
-}
 
 }  // namespace
 
@@ -47,12 +43,12 @@ Stream<T> silentStream() {
 
 const platform::state::Provider<std::shared_ptr<AscentRepository>> ascentRepositoryProvider([](Ref& ref) {
   return std::shared_ptr<AscentRepository>(
-      std::make_shared<AscentRepositoryImpl>(databaseOf(ref), core::WallSpacePaths::stats()));
+      std::make_shared<AscentRepositoryImpl>(core::requireDatabase(ref), core::WallSpacePaths::stats()));
 });
 
 const platform::state::Provider<std::shared_ptr<AscentRepository>> outdoorAscentRepositoryProvider([](Ref& ref) {
   return std::shared_ptr<AscentRepository>(
-      std::make_shared<AscentRepositoryImpl>(databaseOf(ref), QStringLiteral("outdoorStats")));
+      std::make_shared<AscentRepositoryImpl>(core::requireDatabase(ref), QStringLiteral("outdoorStats")));
 });
 
 const platform::state::StreamProvider<std::optional<RouteStat>>::family<QString> routeStatProvider =
@@ -81,6 +77,21 @@ const platform::state::StreamProvider<QList<RouteStat>>::family<QString> wallSen
                                                                                               const QString& wallId) {
   return ref.watch(ascentRepositoryProvider)->watchWallSends(wallId);
 });
+
+const platform::state::StreamProvider<QList<platform::docdb::Map>>::family<QString> wallClimbRecordsProvider =
+    platform::state::StreamProvider<QList<platform::docdb::Map>>::family<QString>::autoDispose(
+        [](Ref& ref, const QString& wallId) {
+          const platform::docdb::Database* db = ref.watch(core::databaseProvider);
+          if (!db) return Stream<QList<platform::docdb::Map>>::value({});
+          return core::WallSpaceRefs::statsFor(*db)
+              .where("wallId", "==", wallId)
+              .snapshots()
+              .map([](const QuerySnapshot& snapshot) {
+                QList<platform::docdb::Map> records;
+                for (const DocumentSnapshot& doc : snapshot.docs()) records.append(doc.data());
+                return records;
+              });
+        });
 
 const platform::state::StreamProvider<QList<RouteStat>> userRouteStatsProvider([](Ref& ref) {
   const std::optional<QString> uid = signedInUid(ref);
@@ -123,7 +134,7 @@ const platform::state::StreamProvider<QList<platform::docdb::Map>>::family<std::
               const bool outdoor = ref.watch(core::outdoorAllowedProvider);
               const ClimbScope scope = ref.watch(effectiveClimbScopeProvider);
               if (key.first.isEmpty()) return Stream<QList<platform::docdb::Map>>::value({});
-              return personStatMaps(databaseOf(ref), key.first, outdoor, scope, key.second);
+              return personStatMaps(core::requireDatabase(ref), key.first, outdoor, scope, key.second);
             });
 
 const platform::state::FutureProvider<int> outdoorRepairProvider([](Ref&) -> Task<int> {

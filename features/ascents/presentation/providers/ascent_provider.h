@@ -41,6 +41,9 @@ extern const platform::state::StreamProvider<QList<RouteStat>> userSendsProvider
 // How many routes a climber has sent (the server's count), keyed by uid.
 extern const platform::state::FutureProvider<qint64>::family<QString> userSendCountProvider;
 extern const platform::state::StreamProvider<QList<RouteStat>>::family<QString> wallSendsProvider;
+// Every climber's record of a wall's routes (sends and attempts), as stored, keyed by wall id; none
+// without a database. Disposed when nobody watches it.
+extern const platform::state::StreamProvider<QList<platform::docdb::Map>>::family<QString> wallClimbRecordsProvider;
 // The signed-in climber's records; signed out: never a value.
 extern const platform::state::StreamProvider<QList<RouteStat>> userRouteStatsProvider;
 

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <vector>
 
+#include "core/data/database_provider.h"
 #include "core/data/wall_space.h"
 #include "core/network/chaos_monkey.h"
 #include "core/network/write_soon.h"
@@ -38,18 +39,11 @@ std::optional<QString> signedInUid(Ref& ref) {
   return user->uid;
 }
 
-platform::docdb::Database& databaseOf(Ref& ref) {
-  auth::AccountsBackend* backend = ref.watch(auth::accountsBackendProvider);
-  if (!backend || !backend->db) throw std::logic_error("the document database is not available");
-  return *backend->db;
-}
-
 }  // namespace
 
 const platform::state::Provider<std::shared_ptr<RouteRepository>> routeRepositoryProvider([](Ref& ref) {
-  auth::AccountsBackend* backend = ref.watch(auth::accountsBackendProvider);
-  return std::shared_ptr<RouteRepository>(
-      std::make_shared<RouteRepositoryImpl>(databaseOf(ref), backend->auth, backend->storage));
+  return std::shared_ptr<RouteRepository>(std::make_shared<RouteRepositoryImpl>(
+      core::requireDatabase(ref), ref.watch(auth::accountsBackendProvider)->auth, ref.watch(core::storageProvider)));
 });
 
 const platform::state::FutureProvider<bool> canCreateRouteProvider([](Ref& ref) -> Task<bool> {
@@ -74,16 +68,12 @@ const platform::state::StreamProvider<QList<ClimbingRoute>>::family<QString> wal
       });
     });
 
-const platform::state::StreamProvider<bool>::family<QPair<QString, QString>> routeClimbedProvider =
-    platform::state::StreamProvider<bool>::family<QPair<QString, QString>>::autoDispose(
-        [](Ref& ref, const QPair<QString, QString>& key) {
-          return ref.watch(routeRepositoryProvider)->watchClimbed(key.second, key.first);
-        });
-
-const platform::state::FutureProvider<std::optional<ClimbingRoute>>::family<QPair<QString, QString>> routeByIdProvider =
-    platform::state::FutureProvider<std::optional<ClimbingRoute>>::family<QPair<QString, QString>>::autoDispose(
-        [](Ref& ref, const QPair<QString, QString>& key) {
-          return ref.watch(routeRepositoryProvider)->getById(key.first, key.second);
+const platform::state::StreamProvider<std::optional<ClimbingRoute>>::family<RouteKey> routeByIdProvider =
+    platform::state::StreamProvider<std::optional<ClimbingRoute>>::family<RouteKey>::autoDispose(
+        [](Ref& ref, const RouteKey& key) {
+          // Who may read the route depends on who is signed in: a new user listens anew.
+          signedInUid(ref);
+          return ref.watch(routeRepositoryProvider)->watchById(key.wallId, key.routeId);
         });
 
 void RouteOrderNotifier::set(std::optional<RouteOrder> order) {
@@ -94,12 +84,12 @@ void RouteOrderNotifier::set(std::optional<RouteOrder> order) {
 
 const platform::state::NotifierProvider<RouteOrderNotifier> routeOrderProvider;
 
-void publishRouteOrder(QWidget* context, const QList<QPair<QString, QString>>& routeAndWallIds) {
+void publishRouteOrder(QWidget* context, const QList<RouteKey>& routes) {
   platform::state::ProviderContainer* container = platform::state::ProviderScope::containerOf(context);
   if (!container) return;
   RouteOrder order;
   order.wallIds = QStringList();
-  for (const auto& [routeId, wallId] : routeAndWallIds) {
+  for (const auto& [wallId, routeId] : routes) {
     if (routeId.trimmed().isEmpty() || wallId.trimmed().isEmpty()) continue;
     order.routeIds.append(routeId);
     order.wallIds->append(wallId);

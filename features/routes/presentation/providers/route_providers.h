@@ -1,14 +1,13 @@
 // The state through which screens reach routes: the repository, the daily limit, the routes of a
-// wall the viewer may see, whether a route was climbed, one route by id, the order in which the
+// wall the viewer may see, one route by its key, the order in which the
 // user last saw a list of routes and the routes a user made. The climbers' records and sends and
 // the climb scope are the ascents feature's (features/ascents/presentation/providers/ascent_provider.h).
 //
 //   const auto routes = ref.watch(wallRoutesProvider(wallId));   // AsyncValue<QList<ClimbingRoute>>
-//   publishRouteOrder(this, {{route.id, route.wallId}, ...});
+//   publishRouteOrder(this, {{route.wallId, route.id}, ...});
 #pragma once
 
 #include <QList>
-#include <QPair>
 #include <QString>
 
 #include <memory>
@@ -16,6 +15,7 @@
 #include <utility>
 
 #include "features/routes/domain/made_routes.h"
+#include "features/routes/domain/route_key.h"
 #include "features/routes/domain/route_repository.h"
 #include "features/routes/domain/route_stat.h"
 #include "platform/docdb/client/snapshots.h"
@@ -34,11 +34,9 @@ extern const platform::state::FutureProvider<bool> canCreateRouteProvider;
 // Newest first; hidden routes only for their creator (everybody in administrator mode); shielded
 // routes left out.
 extern const platform::state::StreamProvider<QList<ClimbingRoute>>::family<QString> wallRoutesProvider;
-// Keyed by (routeId, wallId).
-extern const platform::state::StreamProvider<bool>::family<QPair<QString, QString>> routeClimbedProvider;
-// Keyed by (wallId, routeId): the whole route, or none for a missing one.
-extern const platform::state::FutureProvider<std::optional<ClimbingRoute>>::family<QPair<QString, QString>>
-    routeByIdProvider;
+// The whole route, live from its document, or none for a missing one; what the route page shows and
+// the edit page's loader opens. Disposed when nobody watches it.
+extern const platform::state::StreamProvider<std::optional<ClimbingRoute>>::family<RouteKey> routeByIdProvider;
 
 class RouteOrderNotifier : public platform::state::Notifier<std::optional<RouteOrder>> {
  public:
@@ -53,6 +51,6 @@ extern const platform::state::NotifierProvider<RouteOrderNotifier> routeOrderPro
 
 // Stores the order of a list across walls: entries with a blank id are skipped, the others keep
 // their order and their values.
-void publishRouteOrder(QWidget* context, const QList<QPair<QString, QString>>& routeAndWallIds);
+void publishRouteOrder(QWidget* context, const QList<RouteKey>& routes);
 
 }  // namespace dorv::routes

@@ -10,15 +10,16 @@
 
 #include <optional>
 
+#include "features/routes/domain/route_key.h"
 #include "features/routes/domain/route_stat.h"
 #include "platform/docdb/value.h"
 #include "platform/state/stream_provider.h"
 
 namespace dorv::routes {
 
-// Keyed by (wallId, routeId): every record of the route with `sent` true, decoded, in the order
-// the query delivers them; disposed when no view watches it.
-extern const platform::state::StreamProvider<QList<RouteStat>>::family<QPair<QString, QString>> routeSendsProvider;
+// Every record of the route with `sent` true, decoded, in the order the query delivers them;
+// disposed when no view watches it.
+extern const platform::state::StreamProvider<QList<RouteStat>>::family<RouteKey> routeSendsProvider;
 
 // Keyed by route id: the data of `gradeVotes/{routeId}`, none while the document does not exist.
 extern const platform::state::StreamProvider<std::optional<platform::docdb::Map>>::family<QString> gradeVotesProvider;

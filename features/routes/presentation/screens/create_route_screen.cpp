@@ -8,6 +8,7 @@
 #include "core/localization/app_localizations_x.h"
 #include "core/localization/language_change.h"
 #include "core/navigation/safe_navigation.h"
+#include "core/router/locations.h"
 #include "core/theme/app_colors.h"
 #include "core/upload/upload_jobs.h"
 #include "core/utils/doc_ids.h"
@@ -275,7 +276,7 @@ Task<void> CreateRouteScreen::save() {
   // The job is kept on disk: closed or killed halfway, the program finishes it at the next start.
   startRouteJob(*container, l.uploadRouteLabel(route.name), route, routeId, files, meta);
   // The saving flag stays on: the leave guard sees a clean form and lets the page go.
-  core::SafeNavigation::popOrGo(this, QStringLiteral("/walls/") + wallId);
+  core::SafeNavigation::popOrGo(this, core::wallLocation(wallId));
 }
 
 }  // namespace dorv::routes

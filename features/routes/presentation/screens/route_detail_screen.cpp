@@ -1,5 +1,6 @@
 #include "features/routes/presentation/screens/route_detail_screen.h"
 
+#include "core/data/database_provider.h"
 #include "core/data/wall_space.h"
 #include "core/grade/grade_scale_provider.h"
 #include "core/localization/app_localizations_x.h"
@@ -7,6 +8,7 @@
 #include "core/moderation/profanity_setting.h"
 #include "core/navigation/safe_navigation.h"
 #include "core/providers/admin_provider.h"
+#include "core/router/locations.h"
 #include "core/theme/app_colors.h"
 #include "core/theme/app_theme.h"
 #include "core/theme/theme_change.h"
@@ -96,12 +98,6 @@ void clearLayout(QLayout* layout) {
       delete item;
     }
   }
-}
-
-platform::docdb::Database* databaseOf(platform::state::ProviderContainer* container) {
-  if (!container) return nullptr;
-  const auth::AccountsBackend* backend = container->read(auth::accountsBackendProvider);
-  return backend ? backend->db : nullptr;
 }
 
 // A round icon button of the top bar.
@@ -266,8 +262,8 @@ class RouteDetailScreen::Pager final : public SwipePager {
   RouteDetailScreen& screen_;
 };
 
-RouteDetailScreen::RouteDetailScreen(QString wallId, QString routeId, QWidget* parent)
-    : ConsumerWidget(parent), wallId_(std::move(wallId)), routeId_(std::move(routeId)) {
+RouteDetailScreen::RouteDetailScreen(RouteKey route, QWidget* parent)
+    : ConsumerWidget(parent), wallId_(std::move(route.wallId)), routeId_(std::move(route.routeId)) {
   setObjectName(QStringLiteral("routeDetailScreen"));
   setAutoFillBackground(true);
   auto* layout = new QVBoxLayout(this);
@@ -291,7 +287,7 @@ void RouteDetailScreen::refresh(platform::state::WidgetRef& ref) {
 
 void RouteDetailScreen::build() {
   if (!order_.hasPager()) {
-    layout()->addWidget(new RouteDetailPage(wallId_, routeId_));
+    layout()->addWidget(new RouteDetailPage({wallId_, routeId_}));
     return;
   }
   view_ = new platform::ui::PageView(Qt::Horizontal);
@@ -299,8 +295,9 @@ void RouteDetailScreen::build() {
   // Only the gesture below moves the pager; its own dragging would fight the page's scrolling.
   view_->setUserScrollable(false);
   view_->setKeepNeighbours(1);
-  view_->setBuilder(
-      [this](int i) -> QWidget* { return new RouteDetailPage(order_.wallIds.value(i), order_.ids.value(i)); });
+  view_->setBuilder([this](int i) -> QWidget* {
+    return new RouteDetailPage({order_.wallIds.value(i), order_.ids.value(i)});
+  });
   view_->setPageCount(int(order_.ids.size()));
   controller_ = new platform::ui::PageController(this);
   controller_->attach(view_);
@@ -402,8 +399,8 @@ bool RouteDetailScreen::handlePointer(QObject* watched, QEvent* event) {
 
 // ---------------------------------------------------------------------------------------------
 
-RouteDetailPage::RouteDetailPage(QString wallId, QString routeId, QWidget* parent)
-    : ConsumerWidget(parent), wallId_(std::move(wallId)), routeId_(std::move(routeId)) {
+RouteDetailPage::RouteDetailPage(RouteKey route, QWidget* parent)
+    : ConsumerWidget(parent), wallId_(std::move(route.wallId)), routeId_(std::move(route.routeId)) {
   setObjectName(QStringLiteral("routeDetailPage"));
   stack_ = new QStackedLayout(this);
   loader_ = new QWidget;
@@ -425,45 +422,27 @@ RouteDetailPage::RouteDetailPage(QString wallId, QString routeId, QWidget* paren
   });
 }
 
-RouteDetailPage::~RouteDetailPage() { subscription_.cancel(); }
+RouteDetailPage::~RouteDetailPage() = default;
 
 void RouteDetailPage::refresh(platform::state::WidgetRef& ref) {
   if (!ref.container()) return;
-  if (!subscribed_) {
-    subscribed_ = true;
-    if (platform::docdb::Database* db = databaseOf(ref.container())) {
-      subscription_ = core::WallSpaceRefs::routeDoc(*db, wallId_, routeId_)
-                          .snapshots()
-                          .listen(
-                              [this](const platform::docdb::DocumentSnapshot& snapshot) {
-                                waiting_ = false;
-                                failed_ = false;
-                                snapshot_ = snapshot;
-                                scheduleRefresh();
-                              },
-                              [this](std::exception_ptr) {
-                                waiting_ = false;
-                                failed_ = true;
-                                scheduleRefresh();
-                              });
-    } else {
-      waiting_ = false;
-      failed_ = true;
-    }
-  }
+  const platform::state::AsyncValue<std::optional<ClimbingRoute>> stored =
+      ref.watch(routeByIdProvider({wallId_, routeId_}));
   const auto user = ref.watch(auth::currentUserProvider);
   const bool admin = ref.watch(core::adminModeEffectiveProvider);
   const core::ContentShield shield = ref.watch(moderation::contentShieldProvider);
-  if (waiting_) {
+  // A failed read (also a missing database) shows the route as gone, as a missing document does.
+  const bool failed = stored.hasError() && !stored.isLoading();
+  const std::optional<ClimbingRoute>* found = failed ? nullptr : stored.valueOrNull();
+  if (!failed && !found) {
     show(Shown::loading, loader_);
     return;
   }
-  if (failed_ || !snapshot_ || !snapshot_->exists() || snapshot_->data().isEmpty()) {
+  if (!found || !*found) {
     show(Shown::gone, nullptr);
     return;
   }
-  ClimbingRoute route = ClimbingRoute::fromMap(routeId_, snapshot_->data());
-  if (route.wallId.isEmpty()) route.wallId = wallId_;
+  ClimbingRoute route = **found;
   const std::optional<QString> viewer = user ? std::optional<QString>(user->uid) : std::nullopt;
   if (!core::isVisibleTo(route.creatorId, route.hidden, admin, viewer)) {
     show(Shown::gone, nullptr);
@@ -506,8 +485,7 @@ QWidget* RouteDetailPage::goneScreen() {
   o.body = l.goneRouteBody();
   o.primaryLabel = l.goneToWall();
   o.onPrimary = [this] {
-    if (platform::router::Router* router = platform::router::Router::of(this))
-      router->go(QStringLiteral("/walls/") + wallId_);
+    if (platform::router::Router* router = platform::router::Router::of(this)) router->go(core::wallLocation(wallId_));
   };
   o.secondaryLabel = l.goneToHome();
   o.onSecondary = [this] {
@@ -652,12 +630,12 @@ RouteDetailBody::RouteDetailBody(QString wallId, ClimbingRoute route, QWidget* p
     platform::router::Router* router = platform::router::Router::of(this);
     if (!router) return;
     const platform::async::AliveToken alive = lifetime_.token();
-    router->push(QStringLiteral("/walls/%1/route/%2/edit").arg(wallId_, route_.id), std::any(route_),
+    router->push(core::routeEditLocation({wallId_, route_.id}), std::any(route_),
                  [this, alive](const std::any& result) {
                    if (!alive) return;
                    const auto* answer = std::any_cast<EditRouteResult>(&result);
                    if (answer && *answer == EditRouteResult::deleted)
-                     core::SafeNavigation::popOrGo(this, QStringLiteral("/walls/") + wallId_);
+                     core::SafeNavigation::popOrGo(this, core::wallLocation(wallId_));
                  });
   });
   editButton_ = edit;
@@ -827,7 +805,7 @@ void RouteDetailBody::rebuildPhotos() {
   auto* heart = static_cast<HeartButton*>(heart_);
   heart->setOnTap([this] {
     platform::state::ProviderContainer* c = widgetRef().container();
-    platform::docdb::Database* db = databaseOf(c);
+    platform::docdb::Database* db = c ? c->read(core::databaseProvider).get() : nullptr;
     if (!uid_ || !db) return;  // nobody signed in: the heart does nothing
     platform::async::detach(walls::toggleRouteFavorite(*db, *uid_, route_.id, favourite_, route_.name, wallId_, this));
   });
@@ -948,8 +926,7 @@ void RouteDetailBody::rebuildTitle() {
     for (const QString& tag : tags)
       flow->addWidget(new TagChip(tag, [this, tag] {
         if (platform::router::Router* router = platform::router::Router::of(this))
-          router->push(
-              QStringLiteral("/walls/%1?tag=%2").arg(wallId_, QString::fromUtf8(QUrl::toPercentEncoding(tag))));
+          router->push(core::wallLocation(wallId_, tag));
       }));
     column->addWidget(rules);
   }

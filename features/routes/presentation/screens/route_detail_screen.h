@@ -10,6 +10,7 @@
 #pragma once
 
 #include "features/routes/domain/climbing_route.h"
+#include "features/routes/domain/route_key.h"
 #include "features/walls/domain/wall_entity.h"
 #include "features/routes/presentation/screens/route_detail_layout.h"
 #include "features/routes/presentation/screens/route_swipe_gesture.h"
@@ -51,7 +52,7 @@ class RouteDetailScreen : public platform::state::ConsumerWidget {
  public:
   static constexpr int kSettleMs = 150;
 
-  RouteDetailScreen(QString wallId, QString routeId, QWidget* parent = nullptr);
+  explicit RouteDetailScreen(RouteKey route, QWidget* parent = nullptr);
   ~RouteDetailScreen() override;
   void setHaptics(platform::device::Haptics* haptics) { haptics_ = haptics; }
 
@@ -92,7 +93,7 @@ class RouteDetailPage : public platform::state::ConsumerWidget {
   Q_OBJECT
  public:
   enum class Shown { loading, body, gone, unavailable };
-  RouteDetailPage(QString wallId, QString routeId, QWidget* parent = nullptr);
+  explicit RouteDetailPage(RouteKey route, QWidget* parent = nullptr);
   ~RouteDetailPage() override;
   const QString& wallId() const { return wallId_; }
   const QString& routeId() const { return routeId_; }
@@ -108,11 +109,6 @@ class RouteDetailPage : public platform::state::ConsumerWidget {
   QWidget* unavailableScreen(bool blocked);
 
   QString wallId_, routeId_;
-  bool subscribed_ = false;
-  bool waiting_ = true;
-  std::optional<platform::docdb::DocumentSnapshot> snapshot_;
-  bool failed_ = false;
-  platform::async::Subscription subscription_;
   Shown shown_ = Shown::loading;
   bool shownBlocked_ = false;
   QStackedLayout* stack_;

@@ -193,8 +193,8 @@ QString RouteSendsScreen::difficultyLabel(const l10n::AppLocalizations& l, const
   }
 }
 
-RouteSendsScreen::RouteSendsScreen(QString wallId, QString routeId, QWidget* parent)
-    : ConsumerWidget(parent), wallId_(std::move(wallId)), routeId_(std::move(routeId)) {
+RouteSendsScreen::RouteSendsScreen(RouteKey route, QWidget* parent)
+    : ConsumerWidget(parent), wallId_(std::move(route.wallId)), routeId_(std::move(route.routeId)) {
   setObjectName(QStringLiteral("routeSendsScreen"));
   setAutoFillBackground(true);
   auto* column = new QVBoxLayout(this);

@@ -10,6 +10,7 @@
 #include <optional>
 
 #include "features/routes/domain/route_stat.h"
+#include "features/routes/domain/route_key.h"
 #include "platform/state/consumer_widget.h"
 
 class QStackedLayout;
@@ -23,7 +24,7 @@ namespace dorv::routes {
 class RouteSendsScreen final : public platform::state::ConsumerWidget {
   Q_OBJECT
  public:
-  RouteSendsScreen(QString wallId, QString routeId, QWidget* parent = nullptr);
+  explicit RouteSendsScreen(RouteKey route, QWidget* parent = nullptr);
 
   // Dated sends newest first, then the undated ones in the order given.
   static QList<RouteStat> orderSends(QList<RouteStat> sends);

@@ -1,7 +1,9 @@
 #include "features/routes/presentation/screens/short_link_resolver_screen.h"
 
+#include "core/data/database_provider.h"
 #include "core/localization/app_localizations_x.h"
 #include "core/localization/language_change.h"
+#include "core/router/locations.h"
 #include "core/theme/app_colors.h"
 #include "core/theme/app_theme.h"
 #include "core/theme/theme_change.h"
@@ -205,10 +207,10 @@ platform::async::Task<void> ShortLinkResolverScreen::run(QString slug) {
   QString target;
   try {
     platform::state::ProviderContainer* container = widgetRef().container();
-    const auth::AccountsBackend* backend = container ? container->read(auth::accountsBackendProvider) : nullptr;
-    if (!backend || !backend->db) throw std::runtime_error("no database");
+    platform::docdb::Database* db = container ? container->read(core::databaseProvider).get() : nullptr;
+    if (!db) throw std::runtime_error("no database");
     const platform::docdb::DocumentSnapshot doc =
-        co_await platform::async::withTimeout(backend->db->doc(QStringLiteral("shortLinks/") + slug).get(), kReadLimit);
+        co_await platform::async::withTimeout(db->doc(QStringLiteral("shortLinks/") + slug).get(), kReadLimit);
     if (!alive) co_return;
     if (!doc.exists()) {
       kind = ErrorKind::notFound;
@@ -224,7 +226,7 @@ platform::async::Task<void> ShortLinkResolverScreen::run(QString slug) {
       const QString wallId = text("wallId");
       const QString routeId = text("routeId");
       if (safeTarget(wallId, routeId))
-        target = QStringLiteral("/walls/%1/route/%2").arg(wallId, routeId);
+        target = core::routeLocation({wallId, routeId});
       else
         kind = ErrorKind::invalid;
     }

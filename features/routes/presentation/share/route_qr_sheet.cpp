@@ -1,5 +1,6 @@
 #include "features/routes/presentation/share/route_qr_sheet.h"
 
+#include "core/data/database_provider.h"
 #include "core/localization/app_localizations_x.h"
 #include "core/localization/language_change.h"
 #include "core/theme/app_colors.h"
@@ -286,10 +287,9 @@ RouteQrSheet* showRouteQrSheet(QWidget* context, const QString& wallId, const QS
                                const QString& routeName, const QString& gradeLabel) {
   if (!context) return nullptr;
   if (platform::state::ProviderContainer* container = platform::state::ProviderScope::containerOf(context)) {
-    const auth::AccountsBackend* backend = container->read(auth::accountsBackendProvider);
-    if (backend && backend->db)
-      platform::async::detach(writeShortLink(std::make_shared<core::DocdbShortLinkStore>(*backend->db), gradeLabel,
-                                             routeId, routeName, wallId));
+    if (platform::docdb::Database* db = container->read(core::databaseProvider))
+      platform::async::detach(
+          writeShortLink(std::make_shared<core::DocdbShortLinkStore>(*db), gradeLabel, routeId, routeName, wallId));
   }
   auto* sheet = new RouteQrSheet(wallId, routeId, routeName, gradeLabel);
   platform::ui::SheetOptions options = core::AppTheme::at(context).sheetOptions();

@@ -284,14 +284,13 @@ Task<void> RouteAttemptsPanel::flushPending() {
   const QPointer<RouteAttemptsPanel> self(this);
   const std::shared_ptr<AscentRepository> repository = container->read(ascentRepositoryProvider);
   const QString uid = user_->uid;
-  const QString routeId = route_.id;
-  const QString wallId = route_.wallId;
+  const RouteKey route{route_.wallId, route_.id};
   while (true) {
     const qint64 change = counter_.takeQueued();
     if (change == 0) break;
     std::exception_ptr failure;
     try {
-      Task<void> writing = repository->updateAttempts(uid, routeId, wallId, change);
+      Task<void> writing = repository->updateAttempts(uid, route, change);
       co_await writing;
     } catch (...) {
       failure = std::current_exception();
@@ -332,8 +331,8 @@ Task<void> RouteAttemptsPanel::handleSend(qint64 shown, std::optional<RouteStat>
   const auth::AppUser user = *user_;
   std::exception_ptr failure;
   try {
-    Task<void> writing = repository->confirmSend(user.uid, route_.id, route_.wallId, opinion, route_.grade, route_.name,
-                                                 user.displayName, user.photoUrl);
+    Task<void> writing = repository->confirmSend(user.uid, {route_.wallId, route_.id}, opinion, route_.grade,
+                                                 route_.name, user.displayName, user.photoUrl);
     co_await writing;
   } catch (...) {
     failure = std::current_exception();

@@ -9,11 +9,13 @@
 
 #include <cmath>
 
+#include "core/data/database_provider.h"
 #include "core/io/image_io.h"
 #include "core/localization/app_localizations_x.h"
 #include "core/localization/language_change.h"
 #include "core/moderation/content_shield.h"
 #include "core/moderation/profanity_setting.h"
+#include "core/router/locations.h"
 #include "core/theme/app_colors.h"
 #include "core/theme/theme_change.h"
 #include "core/grade/grade_scale_provider.h"
@@ -401,14 +403,13 @@ void RouteCard::refresh(platform::state::WidgetRef& ref) {
 void RouteCard::open() {
   if (input_.onOpen) input_.onOpen();
   if (platform::router::Router* router = platform::router::Router::of(this))
-    router->push(QStringLiteral("/walls/%1/route/%2").arg(input_.wallId, input_.routeId));
+    router->push(core::routeLocation({input_.wallId, input_.routeId}));
 }
 
 void RouteCard::copyLink() {
   platform::state::ProviderContainer* c = widgetRef().container();
-  auth::AccountsBackend* backend = c ? c->read(auth::accountsBackendProvider) : nullptr;
-  platform::async::detach(
-      writeShortLink(backend ? backend->db : nullptr, input_.grade, input_.routeId, input_.name, input_.wallId));
+  platform::docdb::Database* db = c ? c->read(core::databaseProvider).get() : nullptr;
+  platform::async::detach(writeShortLink(db, input_.grade, input_.routeId, input_.name, input_.wallId));
   core::copyLinkWithNotice(this, core::ShortLinkService::routeUrl(input_.routeId, input_.wallId));
 }
 
@@ -416,10 +417,10 @@ void RouteCard::toggleFavorite() {
   // Signed out, the heart does nothing.
   if (!signedIn_) return;
   platform::state::ProviderContainer* c = widgetRef().container();
-  auth::AccountsBackend* backend = c ? c->read(auth::accountsBackendProvider) : nullptr;
-  if (!backend || !backend->db) return;
+  platform::docdb::Database* db = c ? c->read(core::databaseProvider).get() : nullptr;
+  if (!db) return;
   platform::async::detach(
-      walls::toggleRouteFavorite(*backend->db, uid_, input_.routeId, favorite_, input_.name, input_.wallId, this));
+      walls::toggleRouteFavorite(*db, uid_, input_.routeId, favorite_, input_.name, input_.wallId, this));
 }
 
 QString pendingRouteStatusText(const core::UploadJob& job, const l10n::AppLocalizations& l) {

@@ -9,6 +9,7 @@
 #include <QVBoxLayout>
 
 #include "core/analytics/analytics.h"
+#include "core/data/database_provider.h"
 #include "core/data/wall_space.h"
 #include "core/localization/app_localizations_x.h"
 #include "core/localization/language_change.h"
@@ -16,6 +17,7 @@
 #include "core/moderation/profanity_setting.h"
 #include "core/network/write_soon.h"
 #include "core/providers/admin_provider.h"
+#include "core/router/locations.h"
 #include "core/services/rate_limits.h"
 #include "core/support/support_tiers.h"
 #include "core/theme/app_colors.h"
@@ -69,9 +71,9 @@ struct CommentDoc {
 const auto routeCommentsProvider =
     platform::state::StreamProvider<QList<CommentDoc>>::family<QPair<QString, QString>>::autoDispose(
         [](platform::state::Ref& ref, const QPair<QString, QString>& ids) -> Stream<QList<CommentDoc>> {
-          auth::AccountsBackend* backend = ref.watch(auth::accountsBackendProvider);
-          if (!backend || !backend->db) return Stream<QList<CommentDoc>>::value({});
-          return core::WallSpaceRefs::commentsOf(*backend->db, ids.first, ids.second)
+          const platform::docdb::Database* db = ref.watch(core::databaseProvider);
+          if (!db) return Stream<QList<CommentDoc>>::value({});
+          return core::WallSpaceRefs::commentsOf(*db, ids.first, ids.second)
               .orderBy("createdAt", platform::docdb::Direction::Descending)
               .limit(RouteCommentsSection::kLimit)
               .snapshots()
@@ -255,8 +257,7 @@ class CommentTile final : public platform::state::ConsumerWidget {
     if (tier) badgeSlot_->addWidget(new core::SupportTierBadge(*tier, 13));
   }
   void openAuthor() {
-    if (platform::router::Router* router = platform::router::Router::of(this))
-      router->push(QStringLiteral("/users/") + uid_);
+    if (platform::router::Router* router = platform::router::Router::of(this)) router->push(core::userLocation(uid_));
   }
 
   CommentDoc doc_;
@@ -474,8 +475,8 @@ Task<void> RouteCommentsSection::post(QString text) {
   platform::state::ProviderContainer* c = widgetRef().container();
   if (!c) co_return;
   const std::optional<auth::AppUser> user = c->read(auth::currentUserProvider);
-  auth::AccountsBackend* backend = c->read(auth::accountsBackendProvider);
-  if (!user || !backend || !backend->db) co_return;
+  platform::docdb::Database* database = c->read(core::databaseProvider);
+  if (!user || !database) co_return;
   // The author's progress on the route now, as far as it is known (the page's attempts panel
   // keeps the record watched).
   bool sent = false;
@@ -492,7 +493,7 @@ Task<void> RouteCommentsSection::post(QString text) {
   sending_ = true;
   updateSendButton();
   const platform::async::AliveToken alive = lifetime_.token();
-  platform::docdb::Database& db = *backend->db;
+  platform::docdb::Database& db = *database;
   platform::docdb::WriteBatch batch = db.batch();
   batch.set(core::WallSpaceRefs::commentsOf(db, wallId_, routeId_).doc(),
             Map{{"uid", user->uid},
@@ -546,10 +547,10 @@ Task<void> RouteCommentsSection::removeComment(QString path, bool ask) {
   }
   if (!self) co_return;
   platform::state::ProviderContainer* c = widgetRef().container();
-  auth::AccountsBackend* backend = c ? c->read(auth::accountsBackendProvider) : nullptr;
-  if (!backend || !backend->db) co_return;
+  platform::docdb::Database* db = c ? c->read(core::databaseProvider).get() : nullptr;
+  if (!db) co_return;
   try {
-    co_await backend->db->doc(path).remove();
+    co_await db->doc(path).remove();
   } catch (const platform::docdb::DocdbError& e) {
     if (self)
       core::dorvNote(self,

@@ -14,6 +14,7 @@
 #include "core/grade/grade_scale_provider.h"
 #include "core/localization/app_localizations_x.h"
 #include "core/localization/language_change.h"
+#include "core/router/locations.h"
 #include "core/theme/app_colors.h"
 #include "core/theme/theme_change.h"
 #include "core/widgets/badges.h"
@@ -293,7 +294,7 @@ bool RouteCommunityStatsCard::showsError() const { return error_ && rowsStack_->
 
 void RouteCommunityStatsCard::openSends() {
   if (platform::router::Router* router = platform::router::Router::of(this))
-    router->push(QStringLiteral("/walls/%1/route/%2/sends").arg(wallId_, routeId_), QString());
+    router->push(core::routeSendsLocation({wallId_, routeId_}), QString());
 }
 
 void RouteCommunityStatsCard::refresh(platform::state::WidgetRef& ref) {

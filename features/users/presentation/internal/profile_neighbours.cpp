@@ -1,5 +1,6 @@
 #include "features/users/presentation/internal/profile_neighbours.h"
 
+#include "core/data/database_provider.h"
 #include "core/network/chaos_monkey.h"
 #include "features/routes/domain/made_routes.h"
 #include "platform/docdb/client/database.h"
@@ -10,7 +11,7 @@ const platform::state::StreamProvider<QList<platform::docdb::Map>>::family<QStri
     platform::state::StreamProvider<QList<platform::docdb::Map>>::family<QString>::autoDispose(
         [](platform::state::Ref& ref, const QString& uid) {
           using Maps = QList<platform::docdb::Map>;
-          platform::docdb::Database* db = ref.watch(auth::accountsBackendProvider)->db;
+          platform::docdb::Database* db = ref.watch(core::databaseProvider);
           if (!db || uid.isEmpty()) return platform::async::Stream<Maps>::value({});
           return routes::watchMadeRoutes(*db, uid).map([](const QList<platform::docdb::DocumentSnapshot>& docs) {
             Maps maps;

@@ -4,6 +4,7 @@
 #include <QWidget>
 
 #include "core/analytics/analytics.h"
+#include "core/data/database_provider.h"
 #include "core/data/wall_space.h"
 #include "core/localization/app_localizations_x.h"
 #include "core/providers/outdoor_switch.h"
@@ -33,8 +34,6 @@ std::optional<QString> signedInUid(Ref& ref) {
   return user->uid;
 }
 
-platform::docdb::Database* databaseOf(Ref& ref) { return ref.watch(auth::accountsBackendProvider)->db; }
-
 // The values of `idKey` of the user's documents, without empty ones, in the query's order.
 Stream<QStringList> idsOf(platform::docdb::Database& db, const QString& collection, const QString& uid,
                           const QString& idKey) {
@@ -51,7 +50,7 @@ Stream<QStringList> idsOf(platform::docdb::Database& db, const QString& collecti
 Stream<QSet<QString>> favoriteIds(Ref& ref, const QString& collection, const QString& outdoorCollection,
                                   const QString& idKey) {
   const std::optional<QString> uid = signedInUid(ref);
-  platform::docdb::Database* db = databaseOf(ref);
+  platform::docdb::Database* db = ref.watch(core::databaseProvider).get();
   if (!uid || !db) return Stream<QSet<QString>>::empty();
   Stream<QStringList> ids = idsOf(*db, collection, *uid, idKey);
   if (ref.watch(core::outdoorAllowedProvider))
@@ -97,7 +96,7 @@ const platform::state::Provider<bool>::family<QString> isRouteFavoriteProvider([
 
 const platform::state::StreamProvider<QList<Map>> pinnedWallDocsProvider([](Ref& ref) {
   const std::optional<QString> uid = signedInUid(ref);
-  platform::docdb::Database* db = databaseOf(ref);
+  platform::docdb::Database* db = ref.watch(core::databaseProvider).get();
   if (!uid || !db) return Stream<QList<Map>>::empty();
   auto docsOf = [db, uid](const QString& collection) {
     return db->collection(collection).where("userId", "==", *uid).snapshots().map([](const QuerySnapshot& snapshot) {
@@ -126,7 +125,7 @@ Task<qint64> pinCount(platform::docdb::Database* db, QString wallId) {
 
 const platform::state::FutureProvider<qint64>::family<QString> wallPinCountProvider =
     platform::state::FutureProvider<qint64>::family<QString>::autoDispose(
-        [](Ref& ref, const QString& wallId) { return pinCount(databaseOf(ref), wallId); });
+        [](Ref& ref, const QString& wallId) { return pinCount(ref.watch(core::databaseProvider).get(), wallId); });
 
 Task<void> toggleWallFavorite(platform::docdb::Database& db, QString uid, QString wallId, bool isFavorite,
                               std::optional<QString> wallImageUrl, QString wallName, QWidget* context) {

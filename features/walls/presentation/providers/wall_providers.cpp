@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "core/data/database_provider.h"
 #include "core/providers/admin_provider.h"
 #include "core/providers/outdoor_switch.h"
 #include "core/utils/merge_streams.h"
@@ -147,11 +148,6 @@ Task<QList<GooglePlacePhoto>> resolvedPlacePhotos(std::shared_ptr<GooglePlacesSe
 
 namespace {
 
-std::shared_ptr<WallRepository> makeRepository(const auth::AccountsBackend& backend) {
-  if (!backend.db) throw std::logic_error("the document database is not available");
-  return std::make_shared<WallRepositoryImpl>(*backend.db, backend.auth, backend.storage);
-}
-
 std::optional<QString> signedInUid(Ref& ref) {
   const std::optional<auth::AppUser> user = ref.watch(auth::currentUserProvider);
   if (!user) return std::nullopt;
@@ -161,7 +157,8 @@ std::optional<QString> signedInUid(Ref& ref) {
 }  // namespace
 
 const platform::state::Provider<std::shared_ptr<WallRepository>> wallRepositoryProvider([](Ref& ref) {
-  return makeRepository(*ref.watch(auth::accountsBackendProvider));
+  return std::shared_ptr<WallRepository>(std::make_shared<WallRepositoryImpl>(
+      core::requireDatabase(ref), ref.watch(auth::accountsBackendProvider)->auth, ref.watch(core::storageProvider)));
 });
 
 const platform::state::FutureProvider<std::optional<WallEntity>>::family<QString> wallByIdProvider(
@@ -222,8 +219,8 @@ const platform::state::FutureProvider<QList<GooglePlacePhoto>>::family<QString> 
 const platform::state::FutureProvider<QList<GooglePlacePhoto>>::family<WallPlaceQuery> wallResolvedPlacePhotosProvider(
     [](Ref& ref, const WallPlaceQuery& query) {
       signedInUid(ref);
-      return detail::resolvedPlacePhotos(ref.watch(googlePlacesServiceProvider),
-                                         ref.watch(auth::accountsBackendProvider)->db, query);
+      return detail::resolvedPlacePhotos(ref.watch(googlePlacesServiceProvider), ref.watch(core::databaseProvider),
+                                         query);
     });
 
 }  // namespace dorv::walls

@@ -10,12 +10,14 @@
 
 #include "core/auth/user_role.h"
 #include "core/config/app_hosts.h"
+#include "core/data/database_provider.h"
 #include "core/diagnostics/crash_reporter.h"
 #include "core/io/storage_upload.h"
 #include "core/localization/app_localizations_x.h"
 #include "core/localization/language_change.h"
 #include "core/navigation/safe_navigation.h"
 #include "core/providers/admin_provider.h"
+#include "core/router/locations.h"
 #include "core/theme/app_colors.h"
 #include "core/theme/theme_change.h"
 #include "core/utils/web_links.h"
@@ -539,8 +541,7 @@ Task<void> EditWallScreen::save() {
   }
 
   setSaving(true);
-  auth::AccountsBackend* backend = container->read(auth::accountsBackendProvider);
-  platform::storage::Storage* storage = backend ? backend->storage : nullptr;
+  platform::storage::Storage* storage = container->read(core::storageProvider);
   const std::shared_ptr<WallRepository> repository = container->read(wallRepositoryProvider);
   const QString wallId = wall_.id;
   QList<platform::storage::Reference> uploaded;
@@ -583,7 +584,7 @@ Task<void> EditWallScreen::save() {
       invalidateWallPlacePhotos(*c, wall_);
       c->invalidate(allWallsProvider);
     }
-    if (alive) core::SafeNavigation::popOrGo(this, QStringLiteral("/walls/") + wallId);
+    if (alive) core::SafeNavigation::popOrGo(this, core::wallLocation(wallId));
   } else {
     if (!uploaded.isEmpty()) platform::async::detach(deleteUploads(uploaded));
     core::CrashReporter::instance().recordError(failure, std::nullopt, QStringLiteral("upload_failed"),

@@ -12,10 +12,12 @@
 #include <algorithm>
 #include <cmath>
 
+#include "core/data/database_provider.h"
 #include "core/localization/app_localizations_x.h"
 #include "core/localization/language_change.h"
 #include "core/moderation/profanity_setting.h"
 #include "core/navigation/safe_navigation.h"
+#include "core/router/locations.h"
 #include "core/theme/app_colors.h"
 #include "core/theme/theme_change.h"
 #include "core/widgets/climber_loader.h"
@@ -741,9 +743,7 @@ QWidget* WallDetailScreen::buildTop() {
   connect(create, &QPushButton::clicked, this, [this] {
     platform::router::Router* router = platform::router::Router::of(this);
     if (!router) return;
-    router->push(sector_ ? QStringLiteral("/walls/%1/add-route?sector=%2")
-                               .arg(wallId_, QString::fromUtf8(QUrl::toPercentEncoding(sector_->id)))
-                         : QStringLiteral("/walls/%1/add-route").arg(wallId_));
+    router->push(core::addRouteLocation(wallId_, sector_ ? std::optional<QString>(sector_->id) : std::nullopt));
   });
   row->addWidget(create);
 
@@ -764,7 +764,7 @@ QWidget* WallDetailScreen::buildTop() {
   connect(generator, &QPushButton::clicked, this, [this] {
     home::markGeneratorTried(widgetRef().container());
     if (platform::router::Router* router = platform::router::Router::of(this))
-      router->push(QStringLiteral("/walls/%1/generator").arg(wallId_));
+      router->push(core::wallGeneratorLocation(wallId_));
   });
   row->addWidget(generator);
   column->addWidget(header);
@@ -809,15 +809,15 @@ void WallDetailScreen::togglePin() {
   platform::state::ProviderContainer* c = widgetRef().container();
   if (!c || !signedIn_) return;
   const auto user = c->read(auth::currentUserProvider);
-  auth::AccountsBackend* backend = c->read(auth::accountsBackendProvider);
-  if (!user || !backend || !backend->db) return;
+  platform::docdb::Database* db = c->read(core::databaseProvider);
+  if (!user || !db) return;
   platform::async::detach(
-      toggleWallFavorite(*backend->db, user->uid, wallId_, pinned_, wall_.coverPhotoUrl(), wall_.name, this));
+      toggleWallFavorite(*db, user->uid, wallId_, pinned_, wall_.coverPhotoUrl(), wall_.name, this));
 }
 
 void WallDetailScreen::openInfo() {
   if (platform::router::Router* router = platform::router::Router::of(this))
-    router->push(QStringLiteral("/walls/%1/info").arg(wallId_), wall_);
+    router->push(core::wallInfoLocation(wallId_), wall_);
 }
 
 void WallDetailScreen::backToArea() {
@@ -827,7 +827,7 @@ void WallDetailScreen::backToArea() {
     router->pop();
     return;
   }
-  router->pushReplacement(QStringLiteral("/walls/") + wallId_);
+  router->pushReplacement(core::wallLocation(wallId_));
 }
 
 void WallDetailScreen::onFindRequested() {

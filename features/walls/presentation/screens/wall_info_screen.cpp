@@ -5,11 +5,13 @@
 #include <QPointer>
 #include <QVBoxLayout>
 
+#include "core/data/database_provider.h"
 #include "core/grade/grade_scale_provider.h"
 #include "core/localization/app_localizations_x.h"
 #include "core/localization/language_change.h"
 #include "core/navigation/safe_navigation.h"
 #include "core/providers/admin_provider.h"
+#include "core/router/locations.h"
 #include "core/support/support_tiers.h"
 #include "core/theme/app_colors.h"
 #include "core/theme/theme_change.h"
@@ -55,21 +57,6 @@ namespace dorv::walls {
 
 using platform::async::Task;
 
-const platform::state::StreamProvider<QList<platform::docdb::Map>>::family<QString> wallClimbRecordsProvider =
-    platform::state::StreamProvider<QList<platform::docdb::Map>>::family<QString>::autoDispose(
-        [](platform::state::Ref& ref, const QString& wallId) {
-          auth::AccountsBackend* backend = ref.watch(auth::accountsBackendProvider);
-          if (!backend || !backend->db) return platform::async::Stream<QList<platform::docdb::Map>>::value({});
-          return backend->db->collection(QStringLiteral("userRouteStats"))
-              .where("wallId", "==", wallId)
-              .snapshots()
-              .map([](const platform::docdb::QuerySnapshot& snapshot) {
-                QList<platform::docdb::Map> records;
-                for (const platform::docdb::DocumentSnapshot& doc : snapshot.docs()) records.append(doc.data());
-                return records;
-              });
-        });
-
 Task<void> pickAndSaveWallLocation(QWidget* context, WallEntity wall) {
   // Taken before any waiting: the page may be gone when the position is stored.
   QPointer<QWidget> host(context);
@@ -85,9 +72,9 @@ Task<void> pickAndSaveWallLocation(QWidget* context, WallEntity wall) {
   if (!picked) co_return;
   try {
     platform::state::ProviderContainer* c = session.get();
-    auth::AccountsBackend* backend = c ? c->read(auth::accountsBackendProvider) : nullptr;
-    if (!backend || !backend->db) throw std::runtime_error("the database is not available");
-    Task<void> saving = map::saveWallLocation(*backend->db, wall.id, *picked);
+    platform::docdb::Database* db = c ? c->read(core::databaseProvider).get() : nullptr;
+    if (!db) throw std::runtime_error("the database is not available");
+    Task<void> saving = map::saveWallLocation(*db, wall.id, *picked);
     co_await saving;
     if (platform::state::ProviderContainer* again = session.get()) again->invalidate(allWallsProvider);
     if (window) core::showDorvNote(window, saved);
@@ -352,7 +339,7 @@ class WallInfoContent final : public platform::state::ConsumerWidget {
       auto* card = new core::DorvCard(body);
       card->setObjectName(QStringLiteral("wallInfoClimbers"));
       card->setPadding(QMargins(14, 14, 14, 14));
-      card->setOnTap(push(QStringLiteral("/walls/%1/climbers").arg(id), false));
+      card->setOnTap(push(core::wallClimbersLocation(id), false));
       topColumn->addWidget(card);
     }
     // 7. Statistics.
@@ -365,7 +352,7 @@ class WallInfoContent final : public platform::state::ConsumerWidget {
       add->setObjectName(QStringLiteral("wallInfoAddMap"));
       add->setIconName(QStringLiteral("add_location_alt"));
       core::bindText(add, [](const l10n::AppLocalizations& l) { return l.wallAddMap(); });
-      connect(add, &QPushButton::clicked, this, push(QStringLiteral("/walls/%1/edit").arg(id), true));
+      connect(add, &QPushButton::clicked, this, push(core::wallEditLocation(id), true));
       topColumn->addWidget(add, 0, Qt::AlignLeft);
     }
     // 9. Opening hours.
@@ -380,8 +367,7 @@ class WallInfoContent final : public platform::state::ConsumerWidget {
     // 11-14. Actions.
     column->addWidget(softButton(
         QStringLiteral("wallInfoEdit"), QStringLiteral("edit"),
-        [](const l10n::AppLocalizations& l) { return l.edit_info(); },
-        push(QStringLiteral("/walls/%1/edit").arg(id), true)));
+        [](const l10n::AppLocalizations& l) { return l.edit_info(); }, push(core::wallEditLocation(id), true)));
     addPhotos_ = new AddIndoorPhotoSoftButton(wall_);
     addPhotos_->setVisible(false);
     column->addWidget(addPhotos_);
@@ -617,7 +603,7 @@ QString WallStatsSection::valueText(int row) const {
 void WallStatsSection::refresh(platform::state::WidgetRef& ref) {
   if (!ref.container()) return;
   const auto routes = ref.watch(routes::wallRoutesProvider(wallId_));
-  const auto records = ref.watch(wallClimbRecordsProvider(wallId_));
+  const auto records = ref.watch(routes::wallClimbRecordsProvider(wallId_));
   qint64 routeCount = 0;
   QString average = QStringLiteral("-");
   if (const QList<routes::ClimbingRoute>* list = routes.valueOrNull()) {

@@ -25,9 +25,6 @@ class DorvSoftButton;
 
 namespace dorv::walls {
 
-// The climbers' records of one wall (`userRouteStats` whose "wallId" is the wall), as stored.
-extern const platform::state::StreamProvider<QList<platform::docdb::Map>>::family<QString> wallClimbRecordsProvider;
-
 // Lets the user place the wall on the map and stores the position.
 platform::async::Task<void> pickAndSaveWallLocation(QWidget* context, WallEntity wall);
 

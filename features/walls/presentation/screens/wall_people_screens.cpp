@@ -10,11 +10,13 @@
 
 #include <algorithm>
 
+#include "core/data/database_provider.h"
 #include "core/data/wall_space.h"
 #include "core/localization/app_localizations_x.h"
 #include "core/localization/language_change.h"
 #include "core/moderation/profanity_setting.h"
 #include "core/navigation/safe_navigation.h"
+#include "core/router/locations.h"
 #include "core/support/support_tiers.h"
 #include "core/theme/app_colors.h"
 #include "core/theme/theme_change.h"
@@ -64,9 +66,9 @@ Stream<QSet<QString>> idsOf(platform::docdb::QueryReference query, QString field
 // The ids of the wall's people, live, while a page shows them.
 const auto wallClimberIdsProvider = platform::state::StreamProvider<QSet<QString>>::family<QString>::autoDispose(
     [](platform::state::Ref& ref, const QString& wallId) -> Stream<QSet<QString>> {
-      auth::AccountsBackend* backend = ref.watch(auth::accountsBackendProvider);
-      if (!backend || !backend->db) return Stream<QSet<QString>>::value({});
-      const platform::docdb::Database& db = *backend->db;
+      const platform::docdb::Database* database = ref.watch(core::databaseProvider);
+      if (!database) return Stream<QSet<QString>>::value({});
+      const platform::docdb::Database& db = *database;
       return combineSets(
           {idsOf(core::WallSpaceRefs::favoritesFor(db).where("wallId", "==", wallId), QStringLiteral("userId")),
            idsOf(core::WallSpaceRefs::statsFor(db).where("wallId", "==", wallId), QStringLiteral("uid")),
@@ -243,7 +245,7 @@ WallClimbersScreen::WallClimbersScreen(QString wallId, QWidget* parent)
   column->setContentsMargins(0, 0, 0, 0);
   column->setSpacing(0);
   auto* bar = new core::FrostedAppBar;
-  bar->setBackFallback(QStringLiteral("/walls/") + wallId_);
+  bar->setBackFallback(core::wallLocation(wallId_));
   core::onLanguageChange(bar, [bar] { bar->setTitle(core::l10nOf(bar).climbersOnThisWall()); });
   column->addWidget(bar);
   auto* holder = new QWidget;
@@ -342,7 +344,7 @@ WallLeaderboardScreen::WallLeaderboardScreen(QString wallId, QString wallName, Q
   column->setContentsMargins(0, 0, 0, 0);
   column->setSpacing(0);
   auto* bar = new core::FrostedAppBar;
-  bar->setBackFallback(QStringLiteral("/walls/") + wallId_);
+  bar->setBackFallback(core::wallLocation(wallId_));
   core::onLanguageChange(bar, [this, bar] { bar->setTitle(titleText()); });
   column->addWidget(bar);
   auto* holder = new QWidget;

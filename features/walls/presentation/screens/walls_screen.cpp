@@ -12,6 +12,7 @@
 #include <cmath>
 
 #include "core/analytics/analytics.h"
+#include "core/data/database_provider.h"
 #include "core/localization/app_localizations_x.h"
 #include "core/localization/language_change.h"
 #include "core/providers/admin_provider.h"
@@ -320,10 +321,10 @@ QWidget* WallsScreen::cardFor(const WallEntity& wall, bool inGrid) {
       platform::state::ProviderContainer* c = widgetRef().container();
       if (!c) return;
       const auto user = c->read(auth::currentUserProvider);
-      auth::AccountsBackend* backend = c->read(auth::accountsBackendProvider);
-      if (!user || !backend || !backend->db) return;
+      platform::docdb::Database* db = c->read(core::databaseProvider);
+      if (!user || !db) return;
       platform::async::detach(
-          toggleWallFavorite(*backend->db, user->uid, wall.id, favorite, wall.coverPhotoUrl(), wall.name, this));
+          toggleWallFavorite(*db, user->uid, wall.id, favorite, wall.coverPhotoUrl(), wall.name, this));
     };
   }
   auto* card = new WallCard(std::move(input));

@@ -9,6 +9,7 @@
 #include <QScrollArea>
 #include <QVBoxLayout>
 
+#include "core/data/database_provider.h"
 #include "core/widgets/retire_widget.h"
 #include "core/localization/app_localizations_x.h"
 #include "core/localization/language_change.h"
@@ -362,7 +363,7 @@ platform::async::Task<void> GooglePlaceLinkSheet::runSave(QString text, QString 
       value = place->id;
     }
     platform::state::ProviderContainer* c = container.get();
-    platform::docdb::Database* db = c ? c->read(auth::accountsBackendProvider)->db : nullptr;
+    platform::docdb::Database* db = c ? c->read(core::databaseProvider).get() : nullptr;
     if (!db) throw core::UserFacingException(core::l10nOf(this).googlePlaceServerDown());
     platform::async::Task<void> writing = platform::async::withTimeout(
         db->doc(QStringLiteral("walls/") + wallId)

@@ -15,6 +15,7 @@
 #include "core/localization/app_localizations_x.h"
 #include "core/localization/language_change.h"
 #include "core/moderation/profanity_setting.h"
+#include "core/router/locations.h"
 #include "core/theme/app_colors.h"
 #include "core/theme/app_theme.h"
 #include "core/theme/theme_change.h"
@@ -289,7 +290,7 @@ WallCard::WallCard(WallCardInput input, QWidget* parent) : QWidget(parent), inpu
 
 void WallCard::open() {
   if (platform::router::Router* router = platform::router::Router::of(this))
-    router->push(QStringLiteral("/walls/") + input_.wallId);
+    router->push(core::wallLocation(input_.wallId));
 }
 
 SprayWallSectionHeader::SprayWallSectionHeader(QWidget* parent) : QWidget(parent) {

@@ -13,6 +13,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "core/data/database_provider.h"
 #include "core/data/snapshot_decoding.h"
 #include "core/data/wall_space.h"
 #include "core/localization/app_localizations_x.h"
@@ -66,17 +67,12 @@ using routes::ClimbingRoute;
 constexpr QRgb kExcludedColour = 0xFFEF4444;
 constexpr int kRowGap = 12;
 
-platform::docdb::Database* databaseOf(Ref& ref) {
-  auth::AccountsBackend* backend = ref.watch(auth::accountsBackendProvider);
-  return backend ? backend->db : nullptr;
-}
-
 // The wall's routes, newest created first, at most `limit` of them: a query of its own per limit,
 // so that a larger limit leaves the rows of the smaller one on show until it answers.
 const auto wallRouteQueryProvider =
     platform::state::StreamProvider<QList<ClimbingRoute>>::family<QPair<QString, int>>::autoDispose(
         [](Ref& ref, const QPair<QString, int>& key) -> Stream<QList<ClimbingRoute>> {
-          platform::docdb::Database* db = databaseOf(ref);
+          platform::docdb::Database* db = ref.watch(core::databaseProvider).get();
           if (!db || !core::DorvLink::isDocId(key.first)) return Stream<QList<ClimbingRoute>>::value({});
           return core::decodeSnapshots<ClimbingRoute>(core::WallSpaceRefs::routesOf(*db, key.first)
                                                           .orderBy("createdAt", platform::docdb::Direction::Descending)
@@ -98,8 +94,10 @@ Task<QList<Map>> readWallStatistics(platform::docdb::Database* db, QString wallI
 
 // Every climber's records of the wall, read once for the two activity orders; switching to one of
 // them from another order reads them again (the read goes when nobody watches it).
-const auto wallStatisticsProvider = platform::state::FutureProvider<QList<Map>>::family<QString>::autoDispose(
-    [](Ref& ref, const QString& wallId) { return readWallStatistics(databaseOf(ref), wallId); });
+const auto wallStatisticsProvider =
+    platform::state::FutureProvider<QList<Map>>::family<QString>::autoDispose([](Ref& ref, const QString& wallId) {
+      return readWallStatistics(ref.watch(core::databaseProvider).get(), wallId);
+    });
 
 QColor chipColour(ChipState state, const core::AppColors& c) {
   switch (state) {

@@ -1,0 +1,38 @@
+// The application's locations that name a document, built from typed ids: every id is
+// percent-encoded as one path segment (or one query value), so an id with a "/", a "%", a space or
+// a letter outside ASCII still reaches the page as the same id (the router decodes each segment).
+// Pages name their locations here instead of formatting strings by hand.
+//
+//   router->push(core::routeLocation({route.wallId, route.id}));   // "/walls/w1/route/r1"
+#pragma once
+
+#include <QString>
+
+#include <optional>
+
+#include "core/data/route_key.h"
+
+namespace dorv::core {
+
+// One id as a path segment: percent-encoded, "/" included.
+QString locationSegment(const QString& id);
+
+// "/walls/{wallId}"; with a tag, "?tag=" and the tag, which the wall's route list then filters by.
+QString wallLocation(const QString& wallId, const std::optional<QString>& tag = std::nullopt);
+QString wallInfoLocation(const QString& wallId);
+QString wallClimbersLocation(const QString& wallId);
+QString wallEditLocation(const QString& wallId);
+QString wallLeaderboardLocation(const QString& wallId);
+QString wallGeneratorLocation(const QString& wallId);
+// "/walls/{wallId}/add-route", with "?sector=" when a sector is chosen.
+QString addRouteLocation(const QString& wallId, const std::optional<QString>& sectorId = std::nullopt);
+// "/walls/map", focused on one wall with "?wall=".
+QString wallsMapLocation(const std::optional<QString>& wallId = std::nullopt);
+
+QString routeLocation(const RouteKey& route);
+QString routeEditLocation(const RouteKey& route);
+QString routeSendsLocation(const RouteKey& route);
+
+QString userLocation(const QString& uid);
+
+}  // namespace dorv::core
