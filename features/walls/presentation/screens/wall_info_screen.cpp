@@ -28,6 +28,7 @@
 #include "core/widgets/interaction.h"
 #include "core/widgets/material_icon.h"
 #include "core/widgets/text_styles.h"
+#include "features/ascents/presentation/providers/ascent_provider.h"
 #include "features/auth/accounts_backend.h"
 #include "features/auth/presentation/auth_providers.h"
 #include "features/map/data/save_wall_location.h"
