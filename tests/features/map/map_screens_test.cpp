@@ -59,9 +59,9 @@ class OfflineTiles {
       return platform::device::HttpResponse{404, {}, "no tiles"};
     };
     tiles_ = std::make_unique<TileImages>(std::move(http), nullptr);
-    TileImages::setShared(tiles_.get());
   }
-  ~OfflineTiles() { TileImages::setShared(nullptr); }
+  // The maps of a container with this override draw from these tiles.
+  platform::state::Override override() const { return tileImagesProvider.overrideWithValue(tiles_.get()); }
 
  private:
   std::unique_ptr<TileImages> tiles_;
@@ -71,8 +71,12 @@ class PickerTest : public ::testing::Test {
  protected:
   PickerTest() { qputenv("DORV_PLACE_SEARCH_URL", search_.base().toUtf8()); }
   ~PickerTest() override { qunsetenv("DORV_PLACE_SEARCH_URL"); }
+  // The screen in a window of the scope, whose maps draw from the offline tiles.
   std::unique_ptr<PickLocationScreen> open(std::optional<LatLng> start) {
     auto screen = std::make_unique<PickLocationScreen>(start);
+    screen->setParent(&scope_);
+    scope_.resize(420, 760);
+    scope_.show();
     screen->resize(420, 760);
     screen->show();
     QCoreApplication::processEvents();
@@ -88,6 +92,8 @@ class PickerTest : public ::testing::Test {
   platform::async::FakeScheduler fake_;
   platform::async::ScopedDefaultScheduler use_{fake_};
   OfflineTiles tiles_;
+  platform::state::ProviderScope scope_{
+      std::make_unique<platform::state::ProviderContainer>(std::vector<platform::state::Override>{tiles_.override()})};
   LoopbackHttpFake search_;
 };
 
@@ -182,6 +188,8 @@ TEST_F(PickerTest, SearchShowsHitsOrItsMessages) {
 
 TEST_F(PickerTest, TheLocationFieldValidatesAndShowsItsPreview) {
   LocationFormField required({}, true);
+  required.setParent(&scope_);
+  scope_.show();
   required.resize(400, 300);
   required.show();
   EXPECT_FALSE(required.validate());
@@ -193,6 +201,7 @@ TEST_F(PickerTest, TheLocationFieldValidatesAndShowsItsPreview) {
 
   std::optional<LatLng> told;
   LocationFormField optional([&](LatLng at) { told = at; }, false, LatLng{48.1, 17.1});
+  optional.setParent(&scope_);
   EXPECT_TRUE(optional.validate());
   EXPECT_NE(optional.findChild<QWidget*>("locationFieldPreview"), nullptr);
   EXPECT_EQ(optional.findChild<QPushButton*>("locationFieldButton")->text(), en().mapChangeLocation());
@@ -221,8 +230,9 @@ class WallsMapTest : public auth::test::AccountsTest {
     scope_.reset();
   }
   void openScope() {
-    scope_ = std::make_unique<platform::state::ProviderScope>(std::make_unique<platform::state::ProviderContainer>(
-        std::vector<platform::state::Override>{auth::accountsBackendProvider.overrideWithValue(&backend_)}));
+    scope_ = std::make_unique<platform::state::ProviderScope>(
+        std::make_unique<platform::state::ProviderContainer>(std::vector<platform::state::Override>{
+            auth::accountsBackendProvider.overrideWithValue(&backend_), tiles_.override()}));
     scope_->resize(420, 760);
     scope_->show();
   }

@@ -27,6 +27,7 @@
 #include "app/register_program.h"
 #include "core/localization/app_localizations_x.h"
 #include "core/localization/language_change.h"
+#include "core/providers/device_providers.h"
 #include "core/providers/shared_preferences_provider.h"
 #include "core/router/app_router.h"
 #include "core/services/rate_limits.h"
@@ -42,6 +43,7 @@
 #include "features/auth/presentation/auth_providers.h"
 #include "features/holddetect/data/hold_module_service.h"
 #include "features/holddetect/presentation/hold_module_widgets.h"
+#include "features/holddetect/register_holddetect.h"
 #include "features/routes/data/route_repository.h"
 #include "features/routes/domain/photo_crop.h"
 #include "platform/async/errors.h"
@@ -109,17 +111,17 @@ class RouteFormScreensTest : public auth::test::AccountsTest {
     backend_.storage = storage_.get();
     directories_ = std::make_unique<platform::device::FolderDirectories>(testBackend_.filePath("device"));
     picker_ = std::make_shared<platform::device::FakeImagePicker>(*directories_);
-    setRoutePhotoPicker(picker_);
   }
   ~RouteFormScreensTest() override {
     keep_.clear();
     scope_.reset();
-    setRoutePhotoPicker(nullptr);
     platform::router::TransitionControl::shared()->setMode(previousTransitions_);
   }
 
   // An administrator's session in admin mode (this build never starts one).
   bool adminMode_ = false;
+  // The hold detection the program binds into its sessions, while a test registers the program.
+  std::optional<HoldDetection> programDetection_;
 
   void start(const QString& location) {
     keep_.clear();
@@ -134,7 +136,9 @@ class RouteFormScreensTest : public auth::test::AccountsTest {
         auth::authRepositoryProvider.overrideWithValue(
             std::shared_ptr<auth::AuthRepository>(std::shared_ptr<void>(), repository)),
         core::sharedPreferencesProvider.overrideWithValue(&prefs_), core::routerProvider.overrideWithValue(router_),
-        core::adminModeEffectiveProvider.overrideWithValue(adminMode_)});
+        core::adminModeEffectiveProvider.overrideWithValue(adminMode_),
+        core::imagePickerProvider.overrideWithValue(core::pickingWith(picker_)),
+        holdDetectionProvider.overrideWithValue(programDetection_.value_or(HoldDetection{}))});
     scope_ = std::make_unique<platform::state::ProviderScope>(std::move(container));
     keep_.push_back(scope_->container().listen(auth::currentUserProvider, [](const auto*, const auto&) {}));
     keep_.push_back(scope_->container().listen(core::uploadJobsProvider, [](const auto*, const auto&) {}));
@@ -1052,17 +1056,20 @@ TEST_F(RouteFormScreensTest, DeletingARouteTakesItsKeptOriginalsOnly) {
 }
 
 // Pictures of the two forms in Slovak, narrow and wide, in both themes, for a person to look at.
-// The program's start-up registration for one test; the hold detection it registers goes with
-// the test, so that tests after it in the same process see what they saw before.
+// The program's start-up registration for one test, with the hold detection it binds into the
+// program's sessions given to the test's sessions; it goes with the test.
 class ProgramRegistration {
  public:
-  ProgramRegistration() { app::registerProgram(); }
-  ~ProgramRegistration() { HoldDetection::setCurrent(previous_); }
+  explicit ProgramRegistration(std::optional<HoldDetection>& detection) : detection_(detection) {
+    app::registerProgram();
+    detection_ = holddetect::holdDetection();
+  }
+  ~ProgramRegistration() { detection_.reset(); }
   ProgramRegistration(const ProgramRegistration&) = delete;
   ProgramRegistration& operator=(const ProgramRegistration&) = delete;
 
  private:
-  HoldDetection previous_ = HoldDetection::current();
+  std::optional<HoldDetection>& detection_;
 };
 
 // The hold module as the program's start-up registers it: its chip leads the app bar of both forms,
@@ -1070,7 +1077,7 @@ class ProgramRegistration {
 // running download before the hold count, outlives the hold count's rebuilds, opens the module's
 // page, and goes with its form.
 TEST_F(RouteFormScreensTest, TheHoldModuleChipLeadsBothFormsBars) {
-  const ProgramRegistration program;
+  const ProgramRegistration program(programDetection_);
   seedWall();
   const QString ada = signInAs("Ada", "ada@example.org");
   const auto setModule = [this](holddetect::HoldModuleStatus status, double progress) {
@@ -1157,7 +1164,7 @@ TEST_F(RouteFormScreensTest, TheHoldModuleChipLeadsBothFormsBars) {
 
 // The create form with a photo and holds while the module downloads, in both themes.
 TEST_F(RouteFormScreensTest, PicturesOfTheCreateFormWhileTheModuleDownloads) {
-  const ProgramRegistration program;
+  const ProgramRegistration program(programDetection_);
   seedWall();
   signInAs("Ada", "ada@example.org");
   QList<RoutePoint> holds;

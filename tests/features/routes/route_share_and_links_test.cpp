@@ -15,6 +15,7 @@
 
 #include "app/register_program.h"
 #include "core/localization/app_localizations_x.h"
+#include "core/providers/device_providers.h"
 #include "core/providers/shared_preferences_provider.h"
 #include "core/router/app_router.h"
 #include "core/router/screen_registry.h"
@@ -77,7 +78,9 @@ class ShareTest : public auth::test::AccountsTest {
         auth::accountsBackendProvider.overrideWithValue(&backend_),
         auth::authRepositoryProvider.overrideWithValue(
             std::shared_ptr<auth::AuthRepository>(std::shared_ptr<void>(), repository)),
-        core::sharedPreferencesProvider.overrideWithValue(&prefs_), core::routerProvider.overrideWithValue(router_)});
+        core::sharedPreferencesProvider.overrideWithValue(&prefs_), core::routerProvider.overrideWithValue(router_),
+        core::hapticsProvider.overrideWithValue(
+            std::shared_ptr<platform::device::Haptics>(std::shared_ptr<void>(), &haptics_))});
     scope_ = std::make_unique<platform::state::ProviderScope>(std::move(container));
     scope_->setChild(router_->rootNavigator());
     scope_->resize(420, 800);
@@ -119,6 +122,7 @@ class ShareTest : public auth::test::AccountsTest {
   platform::router::TransitionControl::Mode previousMode_{};
   platform::ui::ManualAnimationClock clock_;
   platform::device::MemoryPreferencesStore prefs_;
+  platform::device::RecordingHaptics haptics_;
   auth::AccountsBackend backend_;
   std::shared_ptr<platform::router::Router> router_;
   std::unique_ptr<platform::state::ProviderScope> scope_;
@@ -179,8 +183,7 @@ TEST_F(ShareTest, TheTitleIsolatesTheNameFromTheGrade) {
 
 TEST_F(ShareTest, CopyingShowsCopiedForTwoSecondsAfterTheLastCopy) {
   RouteQrSheet* sheet = openSheet("w1", "r1", "Arete", "6A");
-  platform::device::RecordingHaptics haptics;
-  sheet->setHaptics(&haptics);
+  platform::device::RecordingHaptics& haptics = haptics_;
   auto* chip = sheet->findChild<QLabel*>("routeQrCopyLabel");
   ASSERT_NE(chip, nullptr);
   const auto en = l10n::lookupAppLocalizations(l10n::Locale::fromSubtags(core::l10nOf(sheet).localeName()));

@@ -49,10 +49,8 @@ class ProgramTest : public auth::test::AccountsTest {
     auto http = std::make_unique<platform::device::FakeHttpClient>();
     http->handler = [](const platform::device::HttpRequest&) { return platform::device::HttpResponse{404, {}, {}}; };
     tiles_ = std::make_unique<map::TileImages>(std::move(http), nullptr);
-    map::TileImages::setShared(tiles_.get());
   }
   ~ProgramTest() override {
-    map::TileImages::setShared(nullptr);
     platform::router::TransitionControl::shared()->setMode(previousTransitions_);
     core::AuthStateNotifier::setSource(nullptr);
     core::AppStrings::update(std::nullopt);
@@ -67,6 +65,11 @@ class ProgramTest : public auth::test::AccountsTest {
     }
   }
 
+  // What the program's sessions get in place of this desktop's services.
+  std::vector<platform::state::Override> deviceOverrides() const {
+    return {map::tileImagesProvider.overrideWithValue(tiles_.get())};
+  }
+
   auth::AccountsBackend previousHandles_;
   platform::router::TransitionControl::Mode previousTransitions_{};
   std::unique_ptr<map::TileImages> tiles_;
@@ -76,8 +79,8 @@ class ProgramTest : public auth::test::AccountsTest {
 // The program's window: the session root with the application root, in the language and theme
 // stored as the user chose, following the fixture's sign-in state.
 struct ProgramWindow {
-  ProgramWindow(const QString& location, int width, std::function<void()> settleAll, const QString& language = "en",
-                bool dark = false)
+  ProgramWindow(const QString& location, int width, std::function<void()> settleAll,
+                std::vector<platform::state::Override> overrides, const QString& language = "en", bool dark = false)
       : store(platform::device::MemoryPreferencesStore::Values{{"onboarding_seen", true},
                                                                {"analytics_consent_v1", true},
                                                                {"app_locale", language},
@@ -91,6 +94,7 @@ struct ProgramWindow {
     options.auth = &auth;
     options.lifecycle = &lifecycle;
     options.child = [] { return new core::DorvApp; };
+    options.overrides = std::move(overrides);
     root = std::make_unique<core::SessionRoot>(std::move(options));
     root->resize(width, 860);
     root->show();

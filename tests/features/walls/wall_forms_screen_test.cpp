@@ -14,6 +14,7 @@
 #include <QTest>
 
 #include "core/localization/app_localizations_x.h"
+#include "core/providers/device_providers.h"
 #include "core/providers/shared_preferences_provider.h"
 #include "core/router/app_router.h"
 #include "core/services/rate_limits.h"
@@ -83,12 +84,10 @@ class WallFormsTest : public auth::test::AccountsTest {
     backend_.storage = storage_.get();
     directories_ = std::make_unique<platform::device::FolderDirectories>(testBackend_.filePath("device"));
     picker_ = std::make_shared<platform::device::FakeImagePicker>(*directories_);
-    setWallImagePicker(picker_);
   }
   ~WallFormsTest() override {
     keep_.clear();
     scope_.reset();
-    setWallImagePicker(nullptr);
     activeWallPhotoUploads().clear();
     platform::router::TransitionControl::shared()->setMode(previousTransitions_);
   }
@@ -119,7 +118,8 @@ class WallFormsTest : public auth::test::AccountsTest {
         auth::accountsBackendProvider.overrideWithValue(&backend_),
         auth::authRepositoryProvider.overrideWithValue(
             std::shared_ptr<auth::AuthRepository>(std::shared_ptr<void>(), repository)),
-        core::sharedPreferencesProvider.overrideWithValue(&prefs_), core::routerProvider.overrideWithValue(router_)});
+        core::sharedPreferencesProvider.overrideWithValue(&prefs_), core::routerProvider.overrideWithValue(router_),
+        core::imagePickerProvider.overrideWithValue(core::pickingWith(picker_))});
     scope_ = std::make_unique<platform::state::ProviderScope>(std::move(container));
     platform::state::Scope<core::ThemeMode>::provide(scope_.get(), mode);
     keep_.push_back(scope_->container().listen(auth::currentUserProvider, [](const auto*, const auto&) {}));

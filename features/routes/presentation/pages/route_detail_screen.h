@@ -53,7 +53,6 @@ class RouteDetailScreen : public platform::state::ConsumerWidget {
 
   RouteDetailScreen(QString wallId, QString routeId, QWidget* parent = nullptr);
   ~RouteDetailScreen() override;
-  void setHaptics(platform::device::Haptics* haptics) { haptics_ = haptics; }
 
   const RouteSwipeOrder& order() const { return order_; }
   bool hasPager() const { return order_.hasPager(); }
@@ -79,7 +78,6 @@ class RouteDetailScreen : public platform::state::ConsumerWidget {
   platform::ui::PageView* view_ = nullptr;
   std::unique_ptr<Pager> pagerAdapter_;
   std::unique_ptr<RouteSwipeGesture> gesture_;
-  platform::device::Haptics* haptics_ = nullptr;
   QPointer<QWidget> pressTarget_;
   QEvent::Type lastType_ = QEvent::None;
   qint64 lastStamp_ = -1;
