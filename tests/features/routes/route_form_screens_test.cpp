@@ -86,6 +86,7 @@
 #include "tests/support/pick_check_files.h"
 #include "tests/support/render.h"
 #include "tests/support/scoped_language.h"
+#include "tests/support/screen_fixture.h"
 
 namespace dorv::routes {
 namespace {
@@ -95,27 +96,16 @@ using platform::docdb::Array;
 using platform::docdb::Timestamp;
 using platform::docdb::Write;
 
-class RouteFormScreensTest : public auth::test::AccountsTest {
+class RouteFormScreensTest : public ::dorv::test::ScreenTest {
  protected:
   RouteFormScreensTest() {
-    core::RateLimits::resetForTest();
-    registerRoutes();
-    previousTransitions_ = platform::router::TransitionControl::shared()->mode();
-    platform::router::TransitionControl::shared()->setMode(platform::router::TransitionControl::Mode::Instant);
-    files_ = std::make_unique<platform::backend::files::FileService>(
-        testBackend_.filePath("files"), "bucket", *accounts_, platform::backend::BackendRegistry::storageRules());
-    files_->setDocumentAccess(server_->documentAccess());
-    storage_ = std::make_unique<platform::storage::Storage>(*files_, *auth_, "http://127.0.0.1:9");
     backend_.auth = auth_.get();
     backend_.db = db_.get();
     backend_.storage = storage_.get();
-    directories_ = std::make_unique<platform::device::FolderDirectories>(testBackend_.filePath("device"));
-    picker_ = std::make_shared<platform::device::FakeImagePicker>(*directories_);
   }
   ~RouteFormScreensTest() override {
     keep_.clear();
     scope_.reset();
-    platform::router::TransitionControl::shared()->setMode(previousTransitions_);
   }
 
   // An administrator's session in admin mode (this build never starts one).
@@ -150,22 +140,6 @@ class RouteFormScreensTest : public auth::test::AccountsTest {
   }
   void push(const QString& location, std::any extra = {}) {
     router_->push(location, std::move(extra), [this](const std::any& result) { results_.append(result); });
-    settleUi();
-  }
-  void settleUi() {
-    for (int i = 0; i < 3; ++i) {
-      clock_.advance(500);
-      settle();
-    }
-  }
-  void settleUntil(const std::function<bool()>& done) {
-    platform::async::test::processEventsUntil(
-        [&] {
-          advance(std::chrono::milliseconds(1));
-          clock_.advance(16);
-          return done();
-        },
-        20000);
     settleUi();
   }
   template <typename W>
@@ -246,13 +220,9 @@ class RouteFormScreensTest : public auth::test::AccountsTest {
     return form;
   }
 
-  platform::ui::ManualAnimationClock clock_;
-  platform::router::TransitionControl::Mode previousTransitions_{};
   platform::device::MemoryPreferencesStore prefs_;
-  std::unique_ptr<platform::backend::files::FileService> files_;
-  std::unique_ptr<platform::storage::Storage> storage_;
-  std::unique_ptr<platform::device::FolderDirectories> directories_;
-  std::shared_ptr<platform::device::FakeImagePicker> picker_;
+  platform::device::FolderDirectories* directories_ = &devices_.directories;
+  std::shared_ptr<platform::device::FakeImagePicker>& picker_ = devices_.picker;
   platform::device::FakeHttpClient http_;
   auth::AccountsBackend backend_;
   std::shared_ptr<platform::router::Router> router_;
@@ -327,7 +297,7 @@ TEST_F(RouteFormScreensTest, PressingSaveTwiceStartsOneJobAndTheLimitLetsTheForm
   serverWrite({Write::remove("userCounters/" + uid)});
   platform::async::detach(form->save());
   platform::async::detach(form->save());
-  settleUntil([&] { return routeIds().size() == 1; });
+  settleUi();
   EXPECT_EQ(routeIds().size(), 1) << "two presses, one route";
   const QList<core::UploadJob> jobs = scope_->container().read(core::uploadJobsProvider);
   int routeJobs = 0;
@@ -585,7 +555,7 @@ TEST_F(RouteFormScreensTest, APhotoThatCannotBeReadIsRefusedWhenPickedAndAtSaveT
     picker_->selections = {{paths.at(i)}};
     press("routeAddFirstPhoto");
     press("chooseFromGallery");
-    settleUntil([&] { return form->totalPhotos() > 0 || note() == l().photoUnreadableNamed(files.at(i).name); });
+    settleUi();
     if (files.at(i).readable) {
       EXPECT_EQ(form->totalPhotos(), 1);
       form->removeCurrentPhoto();
@@ -600,7 +570,7 @@ TEST_F(RouteFormScreensTest, APhotoThatCannotBeReadIsRefusedWhenPickedAndAtSaveT
   picker_->selections = {{paths.at(5)}};
   press("routeAddFirstPhoto");
   press("chooseFromGallery");
-  settleUntil([&] { return form->totalPhotos() == 1; });
+  settleUi();
   ASSERT_EQ(form->totalPhotos(), 1);
   form->setNameText("Crimpy");
   form->setTags({"Crimp"});
@@ -610,7 +580,7 @@ TEST_F(RouteFormScreensTest, APhotoThatCannotBeReadIsRefusedWhenPickedAndAtSaveT
   changed.write(files.at(3).bytes);
   changed.close();
   platform::async::detach(form->save());
-  settleUntil([&] { return !form->isSaving(); });
+  settleUi();
   ASSERT_EQ(topScreen<CreateRouteScreen>(), form) << "the form stays open";
   EXPECT_EQ(form->errorText().value_or(""), l().photoUnreadableNamed("good-1.jpg"));
   EXPECT_EQ(form->nameText(), "Crimpy");
@@ -623,7 +593,7 @@ TEST_F(RouteFormScreensTest, APhotoThatCannotBeReadIsRefusedWhenPickedAndAtSaveT
   form->addPhotoFile(paths.at(6));
   form->applyPointsForCurrentPhoto({hold(0.2, 0), hold(0.6, 0)});
   platform::async::detach(form->save());
-  settleUntil([&] { return routeIds().size() == 1; });
+  settleUi();
   ASSERT_EQ(routeIds().size(), 1);
 }
 
@@ -691,7 +661,7 @@ TEST_F(RouteFormScreensTest, TheCreateFormsHoldToolsCoAuthorsAndRandomName) {
 
   // The random name button writes a name into the name field.
   ASSERT_NE(form->randomNameButton(), nullptr);
-  settleUntil([&] { return form->randomNameButton()->ready(); });
+  settleUi();
   form->randomNameButton()->roll();
   EXPECT_FALSE(form->nameText().trimmed().isEmpty());
 }
@@ -927,12 +897,11 @@ TEST_F(RouteFormScreensTest, ARoutesWholeLife) {
   create->applyPointsForCurrentPhoto(second);
   EXPECT_EQ(create->holdCount(), 12);
   platform::async::detach(create->save());
-  settleUntil([&] { return routeIds().size() == 1; });
+  settleUi();
   ASSERT_EQ(routeIds().size(), 1);
   const QString id = routeIds().first();
   const QString path = "walls/w1/routes/" + id;
-  settleUntil(
-      [&] { return serverDocument(path) && serverDocument(path)->data.value("imageUrls").toArray().size() == 2; });
+  settleUi();
   Map doc = serverDocument(path)->data;
   EXPECT_EQ(doc.value("hidden"), Value(true));
   EXPECT_EQ(doc.value("points").toArray().size(), 12);
@@ -958,14 +927,14 @@ TEST_F(RouteFormScreensTest, ARoutesWholeLife) {
   signInAs("Ada", "ada@example.org");
   start("");
   push(QStringLiteral("/walls/w1/route/%1/edit").arg(id));
-  settleUntil([&] { return topScreen<EditRouteScreen>() != nullptr; });
+  settleUi();
   EditRouteScreen* edit = topScreen<EditRouteScreen>();
   ASSERT_NE(edit, nullptr) << "the loader reads the route by id";
   ASSERT_NE(find<QWidget>("routeVisibilitySection"), nullptr);
   platform::async::detach(edit->publish());
   settleUi();
   press("confirmYes");
-  settleUntil([&] { return serverDocument(path)->data.value("hidden") == Value(false); });
+  settleUi();
   EXPECT_EQ(serverDocument(path)->data.value("hidden"), Value(false));
   EXPECT_EQ(find<QWidget>("routeVisibilitySection"), nullptr) << "the section is gone at once";
   EXPECT_FALSE(edit->isDirty()) << "publishing is no unsaved change";
@@ -988,18 +957,15 @@ TEST_F(RouteFormScreensTest, ARoutesWholeLife) {
       co_return CropRect{0.1, 0.1, 0.9, 0.9};
     };
     c.crop = [](QByteArray bytes, CropRect) -> platform::async::Task<QByteArray> { co_return bytes; };
-    c.directories = directories_.get();
+    c.directories = directories_;
     c.http = &http_;
   });
   platform::async::detach(edit->cropCurrent());
-  settleUntil([&] { return !edit->newPhotos().isEmpty(); });
+  settleUi();
   ASSERT_EQ(edit->newPhotos().size(), 1) << "the cropped photo is a new local photo";
   EXPECT_EQ(edit->cropDrafts().size(), 1);
   platform::async::detach(edit->save());
-  settleUntil([&] {
-    return serverDocument(path)->data.value("grade") == Value("7A") &&
-           serverDocument(path)->data.value("photoBackups").toArray().size() == 1;
-  });
+  settleUi();
   doc = serverDocument(path)->data;
   EXPECT_EQ(doc.value("grade"), Value("7A"));
   ASSERT_EQ(doc.value("photoBackups").toArray().size(), 1);
@@ -1011,13 +977,13 @@ TEST_F(RouteFormScreensTest, ARoutesWholeLife) {
 
   // Deleted: its photos, the kept original and the comments go.
   push(QStringLiteral("/walls/w1/route/%1/edit").arg(id));
-  settleUntil([&] { return topScreen<EditRouteScreen>() != nullptr; });
+  settleUi();
   edit = topScreen<EditRouteScreen>();
   ASSERT_NE(edit, nullptr);
   platform::async::detach(edit->deleteRoute());
   settleUi();
   press("confirmYes");
-  settleUntil([&] { return !serverDocument(path).has_value(); });
+  settleUi();
   EXPECT_FALSE(serverDocument(path).has_value());
   EXPECT_FALSE(serverDocument(path + "/comments/c1").has_value());
   EXPECT_TRUE(storedFiles("walls/w1/routes/" + id).isEmpty());
@@ -1031,7 +997,7 @@ TEST_F(RouteFormScreensTest, DeletingARouteTakesItsKeptOriginalsOnly) {
   serverWrite({Write::set("walls/w1", Map{{"name", "W"}, {"creatorId", uid}, {"routeCount", 0}, {"hidden", false}})});
   auto put = [&](const QString& path) {
     auto uploading = capture(storage_->ref(path).putData("x", {}).result());
-    settleUntil([&] { return uploading->done; });
+    settleUi();
     auto url = capture(storage_->ref(path).getDownloadURL());
     settle();
     return url->value.value_or(QString());
@@ -1050,7 +1016,7 @@ TEST_F(RouteFormScreensTest, DeletingARouteTakesItsKeptOriginalsOnly) {
   serverWrite({Write::set("walls/w1/routes/r1", data)});
   RouteRepositoryImpl repository(*db_, auth_.get(), storage_.get());
   auto deleting = capture(repository.deleteRoute("w1", "r1"));
-  settleUntil([&] { return deleting->done; });
+  settleUi();
   ASSERT_FALSE(deleting->error) << platform::async::describeError(deleting->error).toStdString();
   EXPECT_EQ(storedFiles("walls/w1"), QStringList({"walls/w1/cover.jpg", "walls/w1/routes/r2/photo_0.jpg"}));
 }
