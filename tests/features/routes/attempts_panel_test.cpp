@@ -140,12 +140,6 @@ class AttemptsPanelTest : public auth::test::ScreenTest {
     settleUi();
     return panel;
   }
-  void settleUi() {
-    for (int i = 0; i < 3; ++i) {
-      clock_.advance(300);
-      settle();
-    }
-  }
   // Runs the writes to their end (write-soon waits at most 3 s).
   void settleWrites() {
     settleUi();
