@@ -42,6 +42,7 @@
 #include "platform/ui/animation_driver.h"
 #include "platform/ui/overlay_layer.h"
 #include "tests/features/auth/accounts_fixture.h"
+#include "tests/support/screen_fixture.h"
 #include "tests/features/routes/route_photo_fixture.h"
 #include "tests/support/render.h"
 #include "tests/support/scoped_language.h"
@@ -54,12 +55,10 @@ using platform::docdb::Map;
 using platform::docdb::Write;
 using platform::state::ProviderContainer;
 
-class ShareTest : public auth::test::AccountsTest {
+class ShareTest : public ::dorv::test::ScreenTest {
  protected:
   ShareTest() {
     core::ImageLoader::setCurrent(&images_);
-    previousMode_ = platform::router::TransitionControl::shared()->mode();
-    platform::router::TransitionControl::shared()->setMode(platform::router::TransitionControl::Mode::Instant);
     backend_.auth = auth_.get();
     backend_.db = db_.get();
     platform::router::RouterConfig config;
@@ -93,14 +92,7 @@ class ShareTest : public auth::test::AccountsTest {
     scope_.reset();
     settle();
     core::ImageLoader::setCurrent(nullptr);
-    platform::router::TransitionControl::shared()->setMode(previousMode_);
     core::AppTheme::setCurrent(core::AppTheme::lightTheme());
-  }
-  void settleUi() {
-    for (int i = 0; i < 3; ++i) {
-      clock_.advance(300);
-      settle();
-    }
   }
   RouteQrSheet* openSheet(const QString& wallId, const QString& routeId, const QString& name, const QString& grade) {
     RouteQrSheet* sheet = showRouteQrSheet(router_->rootNavigator()->topPage(), wallId, routeId, name, grade);
@@ -119,8 +111,6 @@ class ShareTest : public auth::test::AccountsTest {
 
   QString clipboardBefore_ = QGuiApplication::clipboard()->text();
   test::FakeImageLoader images_;
-  platform::router::TransitionControl::Mode previousMode_{};
-  platform::ui::ManualAnimationClock clock_;
   platform::device::MemoryPreferencesStore prefs_;
   platform::device::RecordingHaptics haptics_;
   auth::AccountsBackend backend_;
