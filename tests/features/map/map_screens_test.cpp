@@ -28,6 +28,7 @@
 #include "platform/state/provider_scope.h"
 #include "platform/ui/animation_driver.h"
 #include "tests/features/auth/accounts_fixture.h"
+#include "tests/support/screen_fixture.h"
 #include "tests/features/map/loopback_http_fake.h"
 #include "tests/support/render.h"
 #include "tests/support/scoped_language.h"
@@ -217,7 +218,7 @@ TEST_F(PickerTest, TheLocationFieldValidatesAndShowsItsPreview) {
 }
 
 // The walls map over the program's wall providers, fed by the embedded backend.
-class WallsMapTest : public auth::test::AccountsTest {
+class WallsMapTest : public ::dorv::test::ScreenTest {
  protected:
   WallsMapTest() {
     backend_.auth = auth_.get();
@@ -230,9 +231,12 @@ class WallsMapTest : public auth::test::AccountsTest {
     scope_.reset();
   }
   void openScope() {
-    scope_ = std::make_unique<platform::state::ProviderScope>(
-        std::make_unique<platform::state::ProviderContainer>(std::vector<platform::state::Override>{
-            auth::accountsBackendProvider.overrideWithValue(&backend_), tiles_.override()}));
+    scope_ =
+        std::make_unique<platform::state::ProviderScope>(std::make_unique<platform::state::ProviderContainer>([this] {
+          std::vector<platform::state::Override> overrides = deviceOverrides();
+          overrides.push_back(auth::accountsBackendProvider.overrideWithValue(&backend_));
+          return overrides;
+        }()));
     scope_->resize(420, 760);
     scope_->show();
   }
@@ -268,8 +272,6 @@ class WallsMapTest : public auth::test::AccountsTest {
   }
 
   const ::dorv::test::ScopedLanguage english_{"en"};
-  platform::ui::ManualAnimationClock clock_{false};
-  OfflineTiles tiles_;
   auth::AccountsBackend backend_;
   std::unique_ptr<platform::state::ProviderScope> scope_;
   std::unique_ptr<QWidget> screen_;
