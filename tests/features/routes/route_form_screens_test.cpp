@@ -1153,8 +1153,11 @@ TEST_F(RouteFormScreensTest, PicturesOfTheCreateFormWhileTheModuleDownloads) {
     EXPECT_TRUE(create->moduleChip()->isVisible());
     EXPECT_NE(find<QLabel>("routeHoldCount"), nullptr);
     const QString theme = dark ? "dark" : "light";
-    EXPECT_FALSE(
-        ::dorv::test::renderToPng(scope_.get(), "create_route_module_downloading_" + theme, 420, 900).isEmpty());
+    const QString shot = ::dorv::test::renderToPng(scope_.get(), "create_route_module_downloading_" + theme, 420, 900);
+    EXPECT_FALSE(shot.isEmpty());
+    // The picked photo fills most of the form.
+    EXPECT_TRUE(::dorv::test::coloursNear(::dorv::test::mostFrequentColour(shot), QColor(0x6B, 0x70, 0x78)))
+        << ::dorv::test::mostFrequentColour(shot).name().toStdString();
   }
   core::AppTheme::setCurrent(core::AppTheme::lightTheme());
 }
@@ -1184,9 +1187,11 @@ TEST_F(RouteFormScreensTest, PicturesOfTheFormsInSlovak) {
       EXPECT_EQ(find<QLabel>("routeHoldCount")->text(), "8 " + l().routePoints());
       EXPECT_EQ(find<QLabel>("routeGradeLabel")->text(), l().routeGrade());
       const QString theme = dark ? "dark" : "light";
-      EXPECT_FALSE(::dorv::test::renderToPng(scope_.get(), QStringLiteral("create_route_%1_%2").arg(width).arg(theme),
-                                             width, 1400)
-                       .isEmpty());
+      const QString shot = ::dorv::test::renderToPng(
+          scope_.get(), QStringLiteral("create_route_%1_%2").arg(width).arg(theme), width, 1400);
+      EXPECT_FALSE(shot.isEmpty());
+      EXPECT_TRUE(::dorv::test::coloursNear(::dorv::test::mostFrequentColour(shot), QColor(0x6B, 0x70, 0x78)))
+          << "the picked photo fills most of the form: " << ::dorv::test::mostFrequentColour(shot).name().toStdString();
 
       ClimbingRoute route = storedRoute("r1", editableRoute(ada, {{"hidden", true},
                                                                   {"imageUrls", Array{}},
@@ -1203,9 +1208,12 @@ TEST_F(RouteFormScreensTest, PicturesOfTheFormsInSlovak) {
       settleUi();
       EXPECT_NE(find<QWidget>("routeVisibilitySection"), nullptr);
       EXPECT_NE(find<QWidget>("routeDeleteButton"), nullptr);
-      EXPECT_FALSE(
-          ::dorv::test::renderToPng(scope_.get(), QStringLiteral("edit_route_%1_%2").arg(width).arg(theme), width, 1400)
-              .isEmpty());
+      const QString editPicture = ::dorv::test::renderToPng(
+          scope_.get(), QStringLiteral("edit_route_%1_%2").arg(width).arg(theme), width, 1400);
+      EXPECT_FALSE(editPicture.isEmpty());
+      EXPECT_TRUE(::dorv::test::coloursNear(::dorv::test::mostFrequentColour(editPicture), QColor(0x70, 0x6B, 0x60)))
+          << "the added photo fills most of the form: "
+          << ::dorv::test::mostFrequentColour(editPicture).name().toStdString();
     }
   }
   core::AppTheme::setCurrent(core::AppTheme::lightTheme());
