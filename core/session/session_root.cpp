@@ -55,7 +55,9 @@ SessionRoot::~SessionRoot() {
 }
 
 std::unique_ptr<ProviderContainer> SessionRoot::newContainer() const {
-  std::vector<platform::state::Override> overrides{sharedPreferencesProvider.overrideWithValue(options_.store)};
+  // The first override of a provider counts: the caller's own come before the registered ones.
+  std::vector<platform::state::Override> overrides = options_.overrides;
+  overrides.push_back(sharedPreferencesProvider.overrideWithValue(options_.store));
   for (auto& o : SessionOverrides::collect()) overrides.push_back(std::move(o));
   return std::make_unique<ProviderContainer>(std::move(overrides));
 }

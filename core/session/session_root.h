@@ -13,8 +13,10 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <vector>
 
 #include "platform/async/scheduler.h"
+#include "platform/state/provider_container.h"
 
 namespace dorv::platform::state {
 class ProviderContainer;
@@ -43,6 +45,8 @@ class SessionRoot final : public QWidget {
     std::chrono::milliseconds coverFade{350};
     AuthSession* auth = nullptr;                          // null: the process's sign-in state
     platform::device::AppLifecycle* lifecycle = nullptr;  // null: the application's own
+    // Given to every generation's container before the registered ones (a test's device services).
+    std::vector<platform::state::Override> overrides;
   };
 
   explicit SessionRoot(Options options, QWidget* parent = nullptr);

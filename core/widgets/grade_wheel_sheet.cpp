@@ -7,6 +7,7 @@
 #include "core/widgets/buttons.h"
 #include "core/widgets/grade_table_sheet.h"
 #include "platform/async/completer.h"
+#include "core/providers/device_providers.h"
 #include "platform/device/haptics.h"
 #include "platform/ui/icon.h"
 #include "platform/ui/modal_sheet.h"
@@ -197,6 +198,7 @@ platform::async::Task<std::optional<QString>> showGradeWheelSheet(QWidget* conte
                                                                   bool allowUnknown) {
   auto* sheet = new GradeWheelSheet(std::move(confirmLabel), std::move(hint), std::move(initialGrade), std::move(title),
                                     allowUnknown);
+  sheet->haptics_ = hapticsOf(context);
   ui::SheetOptions options = AppTheme::at(context).sheetOptions();
   options.showDragHandle = true;
   ui::CompletionPtr completion = ui::showModalSheet(context, sheet, options);

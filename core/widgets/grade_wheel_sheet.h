@@ -11,6 +11,7 @@
 #include <QStringList>
 #include <QWidget>
 
+#include <memory>
 #include <optional>
 
 namespace dorv::platform::ui {
@@ -46,7 +47,6 @@ class GradeWheelSheet final : public QWidget {
   platform::ui::WheelPicker* fontWheel() const { return fontWheel_; }
   platform::ui::WheelPicker* vWheel() const { return vWheel_; }
   // Selection clicks go here (none on the desktop by default).
-  void setHaptics(platform::device::Haptics* haptics) { haptics_ = haptics; }
 
  signals:
   void confirmed(const QString& grade);
@@ -55,6 +55,9 @@ class GradeWheelSheet final : public QWidget {
   bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
+  friend platform::async::Task<std::optional<QString>> showGradeWheelSheet(QWidget* context, LocalText confirmLabel,
+                                                                           LocalText hint, QString initialGrade,
+                                                                           LocalText title, bool allowUnknown);
   void onFontChanged(int index);
   void onVChanged(int index);
 
@@ -67,7 +70,8 @@ class GradeWheelSheet final : public QWidget {
   bool draggingV_ = false;
   platform::ui::WheelPicker* fontWheel_;
   platform::ui::WheelPicker* vWheel_;
-  platform::device::Haptics* haptics_ = nullptr;
+  // The haptics of the screen that opened the sheet (none when built on its own).
+  std::shared_ptr<platform::device::Haptics> haptics_;
 };
 
 // Opens the sheet; the chosen grade, or none when it is dismissed without confirming.

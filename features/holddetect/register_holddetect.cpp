@@ -1,6 +1,7 @@
 #include "features/holddetect/register_holddetect.h"
 
 #include "core/router/screen_registry.h"
+#include "core/session/session_overrides.h"
 #include "features/holddetect/data/hold_detect_runner.h"
 #include "features/holddetect/data/hold_module_service.h"
 #include "features/holddetect/presentation/hold_detect_icon.h"
@@ -11,9 +12,7 @@
 
 namespace dorv::holddetect {
 
-void registerHoldDetect() {
-  core::ScreenRegistry::add(QStringLiteral("HoldModuleInfoScreen"),
-                            [](const core::ScreenArguments&) -> QWidget* { return new HoldModuleInfoScreen; });
+routes::HoldDetection holdDetection() {
   routes::HoldDetection detection;
   detection.modelPath = [](platform::state::ProviderContainer& container) {
     return container.notifier(holdModuleProvider).modelPath();
@@ -31,7 +30,15 @@ void registerHoldDetect() {
     paintHoldDetectIcon(painter, rect, colour);
   };
   detection.makeModuleChip = []() -> QWidget* { return new HoldModuleChip; };
-  routes::HoldDetection::setCurrent(std::move(detection));
+  return detection;
+}
+
+void registerHoldDetect() {
+  core::ScreenRegistry::add(QStringLiteral("HoldModuleInfoScreen"),
+                            [](const core::ScreenArguments&) -> QWidget* { return new HoldModuleInfoScreen; });
+  core::SessionOverrides::add([] {
+    return std::vector<platform::state::Override>{routes::holdDetectionProvider.overrideWithValue(holdDetection())};
+  });
 }
 
 void setHoldDetectMessenger(platform::engine::ChannelMessenger* messenger) { HoldDetector::setMessenger(messenger); }

@@ -45,18 +45,15 @@ platform::async::Task<QImage> TileImages::load(QUrl url) {
   co_return co_await loading;
 }
 
-namespace {
-TileImages* replacement = nullptr;
-}  // namespace
-
-void TileImages::setShared(TileImages* tiles) { replacement = tiles; }
-
 TileImages& TileImages::shared() {
-  if (replacement) return *replacement;
   static TileImages* tiles = new TileImages(
       std::make_unique<platform::device::NetworkHttpClient>(platform::device::sharedNetworkAccessManager()),
       platform::device::sharedNetworkAccessManager().cache());
   return *tiles;
 }
+
+const platform::state::Provider<TileImages*> tileImagesProvider([](platform::state::Ref&) {
+  return &TileImages::shared();
+});
 
 }  // namespace dorv::map

@@ -9,6 +9,7 @@
 #include <optional>
 
 #include "platform/async/task.h"
+#include "platform/state/provider.h"
 
 class QAbstractNetworkCache;
 
@@ -31,16 +32,17 @@ class TileImages {
   // Loads not finished yet; whoever destroys a TileImages waits for none to be left.
   int inFlight() const { return inFlight_; }
 
-  // The application's tiles: the shared network access manager and its disk cache (or the
-  // tiles a test set in their place).
+  // The application's tiles: the shared network access manager and its disk cache.
   static TileImages& shared();
-  // Tests: the tiles every map uses while set; nullptr restores the application's.
-  static void setShared(TileImages* tiles);
 
  private:
   std::unique_ptr<platform::device::HttpClient> http_;
   std::unique_ptr<platform::device::NetworkImageLoader> loader_;
   int inFlight_ = 0;
 };
+
+// The tiles the maps of a session draw from: the application's (TileImages::shared()) unless a
+// test hands its own.
+extern const platform::state::Provider<TileImages*> tileImagesProvider;
 
 }  // namespace dorv::map

@@ -26,6 +26,8 @@
 #include "platform/async/scheduler.h"
 #include "platform/async/task.h"
 #include "platform/device/url_launcher.h"
+#include "platform/state/provider_container.h"
+#include "platform/state/provider_scope.h"
 #include "platform/ui/animated.h"
 #include "platform/ui/animation_driver.h"
 #include "platform/ui/blur.h"
@@ -137,7 +139,6 @@ DorvMap::DorvMap(Options options, QWidget* parent)
       state_(std::make_unique<State>()) {
   setObjectName(QStringLiteral("dorvMap"));
   setAttribute(Qt::WA_OpaquePaintEvent);
-  state_->tiles = &TileImages::shared();
   state_->fade = new platform::ui::Animation(this);
   connect(state_->fade, &platform::ui::Animation::valueChanged, this, [this] { update(); });
 
@@ -220,8 +221,15 @@ bool DorvMap::event(QEvent* event) {
 int DorvMap::pendingTiles() const { return int(state_->pending.size()); }
 
 void DorvMap::setTileImages(TileImages* tiles) {
-  state_->tiles = tiles ? tiles : &TileImages::shared();
+  state_->tiles = tiles;
   update();
+}
+
+TileImages& DorvMap::tileImages() const {
+  if (state_->tiles) return *state_->tiles;
+  if (platform::state::ProviderContainer* c = platform::state::ProviderScope::containerOf(this))
+    return *c->read(tileImagesProvider);
+  return TileImages::shared();
 }
 
 void DorvMap::moveTo(LatLng center, double zoom) {
@@ -338,7 +346,7 @@ void DorvMap::requestTile(int z, int x, int y) {
           self->state_->failedAt.insert(key, platform::async::defaultScheduler().monotonic().count());
         }
         self->update();
-      }(self, state_->tiles, url, key));
+      }(self, &tileImages(), url, key));
 }
 
 void DorvMap::paintEvent(QPaintEvent*) {
@@ -359,12 +367,13 @@ void DorvMap::paintEvent(QPaintEvent*) {
   const qint64 now = platform::ui::AnimationDriver::instance().now();
   p.setRenderHint(QPainter::SmoothPixmapTransform, scale != 1.0);
   int drawn = 0;
+  TileImages& tiles = tileImages();
   for (qint64 ty = std::max<qint64>(0, firstY); ty <= std::min(rows - 1, lastY); ++ty) {
     for (qint64 tx = firstX; tx <= lastX; ++tx) {
       const int wrapped = wrapTileX(tx, tz);
       const QUrl url = tileUrl(tz, wrapped, int(ty));
       const QString key = url.toString();
-      std::optional<QImage> image = state_->tiles->cached(url);
+      std::optional<QImage> image = tiles.cached(url);
       if (!image) {
         requestTile(tz, wrapped, int(ty));
         continue;

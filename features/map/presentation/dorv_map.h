@@ -67,7 +67,7 @@ class DorvMap : public QWidget {
   void setOnTap(std::function<void(LatLng)> onTap) { onTap_ = std::move(onTap); }
   // The new centre, the new zoom and whether a user gesture moved the camera.
   void setOnCameraChanged(std::function<void(LatLng, double, bool)> onCamera) { onCamera_ = std::move(onCamera); }
-  // Where tiles come from (the application's tiles by default); must outlive the map.
+  // Where tiles come from (null: the session's tileImagesProvider); must outlive the map.
   void setTileImages(TileImages* tiles);
   // Room at the bottom that a screen covers with its own card: the attribution button and its popup
   // sit above it, so the card never hides them.
@@ -92,6 +92,8 @@ class DorvMap : public QWidget {
 
  private:
   struct State;
+  // The tiles set on this map, else those of its session.
+  TileImages& tileImages() const;
   void setCamera(LatLng center, double zoom, bool byGesture);
   void panBy(QPointF viewDelta, bool byGesture);
   void zoomAround(QPointF viewPoint, double newZoom, bool byGesture);

@@ -1,6 +1,7 @@
-// Feature screens over the accounts fixture: a provider scope whose accounts handles are the
-// fixture's database and authentication, a router at "/walls", preferences in memory, the
-// signed-in user kept watched, animations on a manual clock and the English texts.
+// Feature screens on their own over the screen fixture (tests/support/screen_fixture.h): a provider
+// scope whose accounts handles are the fixture's database and authentication, a router at
+// "/walls", preferences in memory, the signed-in user kept watched and the English texts; the
+// fixture's settleUi() settles them.
 #pragma once
 
 #include <QLabel>
@@ -17,13 +18,12 @@
 #include "platform/router/router.h"
 #include "platform/state/provider_container.h"
 #include "platform/state/provider_scope.h"
-#include "platform/ui/animation_driver.h"
-#include "tests/features/auth/accounts_fixture.h"
 #include "tests/support/scoped_language.h"
+#include "tests/support/screen_fixture.h"
 
 namespace dorv::auth::test {
 
-class ScreenTest : public AccountsTest {
+class ScreenTest : public ::dorv::test::ScreenTest {
  protected:
   ScreenTest() {
     backend_.auth = auth_.get();
@@ -46,7 +46,6 @@ class ScreenTest : public AccountsTest {
   }
 
   const ::dorv::test::ScopedLanguage english_{"en"};
-  platform::ui::ManualAnimationClock clock_;
   platform::device::MemoryPreferencesStore prefs_;
   AccountsBackend backend_;
   std::shared_ptr<platform::router::Router> router_;

@@ -29,6 +29,7 @@
 #include "platform/state/provider_scope.h"
 #include "platform/ui/animation_driver.h"
 #include "tests/features/auth/accounts_fixture.h"
+#include "tests/support/screen_fixture.h"
 #include "tests/features/map/loopback_http_fake.h"
 #include "tests/support/render.h"
 #include "tests/support/scoped_language.h"
@@ -60,9 +61,9 @@ class OfflineTiles {
       return platform::device::HttpResponse{404, {}, "no tiles"};
     };
     tiles_ = std::make_unique<TileImages>(std::move(http), nullptr);
-    TileImages::setShared(tiles_.get());
   }
-  ~OfflineTiles() { TileImages::setShared(nullptr); }
+  // The maps of a container with this override draw from these tiles.
+  platform::state::Override override() const { return tileImagesProvider.overrideWithValue(tiles_.get()); }
 
  private:
   std::unique_ptr<TileImages> tiles_;
@@ -72,8 +73,12 @@ class PickerTest : public ::testing::Test {
  protected:
   PickerTest() { qputenv("DORV_PLACE_SEARCH_URL", search_.base().toUtf8()); }
   ~PickerTest() override { qunsetenv("DORV_PLACE_SEARCH_URL"); }
+  // The screen in a window of the scope, whose maps draw from the offline tiles.
   std::unique_ptr<PickLocationScreen> open(std::optional<LatLng> start) {
     auto screen = std::make_unique<PickLocationScreen>(start);
+    screen->setParent(&scope_);
+    scope_.resize(420, 760);
+    scope_.show();
     screen->resize(420, 760);
     screen->show();
     QCoreApplication::processEvents();
@@ -89,6 +94,8 @@ class PickerTest : public ::testing::Test {
   platform::async::FakeScheduler fake_;
   platform::async::ScopedDefaultScheduler use_{fake_};
   OfflineTiles tiles_;
+  platform::state::ProviderScope scope_{
+      std::make_unique<platform::state::ProviderContainer>(std::vector<platform::state::Override>{tiles_.override()})};
   LoopbackHttpFake search_;
 };
 
@@ -183,6 +190,8 @@ TEST_F(PickerTest, SearchShowsHitsOrItsMessages) {
 
 TEST_F(PickerTest, TheLocationFieldValidatesAndShowsItsPreview) {
   LocationFormField required({}, true);
+  required.setParent(&scope_);
+  scope_.show();
   required.resize(400, 300);
   required.show();
   EXPECT_FALSE(required.validate());
@@ -194,6 +203,7 @@ TEST_F(PickerTest, TheLocationFieldValidatesAndShowsItsPreview) {
 
   std::optional<LatLng> told;
   LocationFormField optional([&](LatLng at) { told = at; }, false, LatLng{48.1, 17.1});
+  optional.setParent(&scope_);
   EXPECT_TRUE(optional.validate());
   EXPECT_NE(optional.findChild<QWidget*>("locationFieldPreview"), nullptr);
   EXPECT_EQ(optional.findChild<QPushButton*>("locationFieldButton")->text(), en().mapChangeLocation());
@@ -209,7 +219,7 @@ TEST_F(PickerTest, TheLocationFieldValidatesAndShowsItsPreview) {
 }
 
 // The walls map over the program's wall providers, fed by the embedded backend.
-class WallsMapTest : public auth::test::AccountsTest {
+class WallsMapTest : public ::dorv::test::ScreenTest {
  protected:
   WallsMapTest() {
     backend_.auth = auth_.get();
@@ -221,9 +231,13 @@ class WallsMapTest : public auth::test::AccountsTest {
     scope_.reset();
   }
   void openScope() {
-    scope_ = std::make_unique<platform::state::ProviderScope>(std::make_unique<platform::state::ProviderContainer>(
-        std::vector<platform::state::Override>{auth::accountsBackendProvider.overrideWithValue(&backend_),
-                                               core::databaseProvider.overrideWithValue(db_.get())}));
+    scope_ =
+        std::make_unique<platform::state::ProviderScope>(std::make_unique<platform::state::ProviderContainer>([this] {
+          std::vector<platform::state::Override> overrides = deviceOverrides();
+          overrides.push_back(auth::accountsBackendProvider.overrideWithValue(&backend_));
+          overrides.push_back(core::databaseProvider.overrideWithValue(db_.get()));
+          return overrides;
+        }()));
     scope_->resize(420, 760);
     scope_->show();
   }
@@ -259,8 +273,6 @@ class WallsMapTest : public auth::test::AccountsTest {
   }
 
   const ::dorv::test::ScopedLanguage english_{"en"};
-  platform::ui::ManualAnimationClock clock_{false};
-  OfflineTiles tiles_;
   auth::AccountsBackend backend_;
   std::unique_ptr<platform::state::ProviderScope> scope_;
   std::unique_ptr<QWidget> screen_;

@@ -22,6 +22,7 @@
 #include "platform/ui/note_host.h"
 #include "platform/ui/overlay_layer.h"
 #include "tests/features/auth/accounts_fixture.h"
+#include "tests/support/screen_fixture.h"
 
 namespace dorv::moderation {
 namespace {
@@ -33,7 +34,7 @@ using platform::docdb::ValueType;
 using platform::docdb::Write;
 using platform::state::ProviderContainer;
 
-class ModerationTest : public auth::test::AccountsTest {
+class ModerationTest : public ::dorv::test::ScreenTest {
  protected:
   ModerationTest() {
     roles::registerRoles();
@@ -56,10 +57,6 @@ class ModerationTest : public auth::test::AccountsTest {
     delete scope_;
   }
   ProviderContainer& c() { return scope_->container(); }
-  void settleUi() {
-    clock_.advance(400);
-    settle();
-  }
   std::vector<platform::docdb::Document> serverQuery(const QString& collection) {
     return store_->runQuery(platform::backend::Caller::backendService(), platform::docdb::Query::collection(collection))
         .documents;
@@ -72,7 +69,6 @@ class ModerationTest : public auth::test::AccountsTest {
   QString note() { return platform::ui::NoteHost::of(scope_)->currentText(); }
   const l10n::AppLocalizations& l10n() { return core::l10nOf(scope_); }
 
-  platform::ui::ManualAnimationClock clock_;
   platform::device::MemoryPreferencesStore prefs_;
   auth::AccountsBackend backend_;
   platform::state::ProviderScope* scope_;

@@ -25,6 +25,7 @@
 #include "platform/ui/animation_driver.h"
 #include "platform/ui/page_view.h"
 #include "tests/features/auth/accounts_fixture.h"
+#include "tests/support/screen_fixture.h"
 #include "host/window_geometry.h"
 #include "tests/support/render.h"
 #include "tests/support/scoped_language.h"
@@ -37,7 +38,7 @@ using platform::router::RouteState;
 using platform::state::ProviderContainer;
 
 // A router with the entry pages, inside a provider scope over the accounts fixture's backend.
-class OnboardingTest : public auth::test::AccountsTest {
+class OnboardingTest : public ::dorv::test::ScreenTest {
  protected:
   void open(const QString& location, std::function<QWidget*(const RouteState&)> page) {
     platform::router::RouterConfig config;
@@ -72,10 +73,6 @@ class OnboardingTest : public auth::test::AccountsTest {
     keep_.clear();
     scope_.reset();
   }
-  void settleUi() {
-    clock_.advance(800);
-    settle();
-  }
   template <typename W>
   W* find(const char* name) {
     return scope_->findChild<W*>(QString::fromLatin1(name));
@@ -83,7 +80,6 @@ class OnboardingTest : public auth::test::AccountsTest {
   QString location() const { return router_->location(); }
   const l10n::AppLocalizations& l10n() { return core::l10nOf(scope_.get()); }
 
-  platform::ui::ManualAnimationClock clock_;
   platform::device::MemoryPreferencesStore prefs_;
   auth::AccountsBackend backend_;
   std::shared_ptr<platform::router::Router> router_;

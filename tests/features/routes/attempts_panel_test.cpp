@@ -140,12 +140,6 @@ class AttemptsPanelTest : public auth::test::ScreenTest {
     settleUi();
     return panel;
   }
-  void settleUi() {
-    for (int i = 0; i < 3; ++i) {
-      clock_.advance(300);
-      settle();
-    }
-  }
   // Runs the writes to their end (write-soon waits at most 3 s).
   void settleWrites() {
     settleUi();
@@ -457,7 +451,13 @@ TEST_F(AttemptsPanelTest, PicturesOfThePanelInEachStateAndOfTheSheet) {
       RouteAttemptsPanel* panel = show(routeOf("setter"), 420, 360);
       const QString name =
           QStringLiteral("attempts_panel_%1_%2").arg(QString::fromLatin1(s.name), dark ? "dark" : "light");
-      EXPECT_FALSE(::dorv::test::renderToPng(panel->window(), name, 420, 360).isEmpty()) << name.toStdString();
+      const QString picture = ::dorv::test::renderToPng(panel->window(), name, 420, 360);
+      EXPECT_FALSE(picture.isEmpty()) << name.toStdString();
+      // The panel is drawn on the card colour of the theme.
+      EXPECT_EQ(
+          ::dorv::test::mostFrequentColour(picture, QRect(panel->mapTo(panel->window(), QPoint(0, 0)), panel->size())),
+          core::AppColorsX::col(panel).card)
+          << name.toStdString();
     }
     // The send sheet opens from a route not sent yet: the one tried four times.
     serverWrite({Write::set("userRouteStats/" + uid + "_r1",
@@ -473,8 +473,13 @@ TEST_F(AttemptsPanelTest, PicturesOfThePanelInEachStateAndOfTheSheet) {
     EXPECT_LT(opinion->mapTo(sheet(panel), QPoint(0, opinion->height())).y(),
               confirm->mapTo(sheet(panel), QPoint(0, 0)).y());
     EXPECT_GE(opinion->height(), 40);
-    EXPECT_FALSE(
-        ::dorv::test::renderToPng(panel->window(), dark ? "send_sheet_dark" : "send_sheet_light", 420, 640).isEmpty());
+    const QString picture =
+        ::dorv::test::renderToPng(panel->window(), dark ? "send_sheet_dark" : "send_sheet_light", 420, 640);
+    EXPECT_FALSE(picture.isEmpty());
+    // The sheet lies on the card colour of the theme.
+    EXPECT_EQ(::dorv::test::mostFrequentColour(
+                  picture, QRect(sheet(panel)->mapTo(panel->window(), QPoint(0, 0)), sheet(panel)->size())),
+              core::AppColorsX::col(panel).card);
     platform::ui::closeOverlay(sheet(panel));
     settleUi();
   }

@@ -24,6 +24,7 @@
 #include "platform/ui/animation_driver.h"
 #include "platform/ui/overlay_layer.h"
 #include "tests/features/auth/accounts_fixture.h"
+#include "tests/support/screen_fixture.h"
 #include "tests/support/render.h"
 #include "tests/support/scoped_language.h"
 
@@ -79,7 +80,7 @@ class PendingChecks final : public RouteRepository {
   platform::async::Task<void> setGrade(QString, QString, QString, bool) override { co_return; }
 };
 
-class CoAuthorsTest : public auth::test::AccountsTest {
+class CoAuthorsTest : public ::dorv::test::ScreenTest {
  protected:
   CoAuthorsTest() {
     roles::registerRoles();
@@ -111,12 +112,6 @@ class CoAuthorsTest : public auth::test::AccountsTest {
     keep_.clear();
     scope_.reset();
   }
-  void settleUi() {
-    clock_.advance(500);
-    settle();
-    clock_.advance(500);
-    settle();
-  }
   void users(const QList<std::pair<QString, QString>>& people) {
     QList<Write> writes;
     for (const auto& [uid, name] : people)
@@ -141,7 +136,6 @@ class CoAuthorsTest : public auth::test::AccountsTest {
   const l10n::AppLocalizations& l10n() { return core::l10nOf(scope_.get()); }
 
   const ::dorv::test::ScopedLanguage english_{"en"};
-  platform::ui::ManualAnimationClock clock_;
   platform::device::MemoryPreferencesStore prefs_;
   auth::AccountsBackend backend_;
   std::shared_ptr<platform::router::Router> router_;

@@ -8,6 +8,7 @@
 #include "features/routes/presentation/widgets/sticky_hold_tools.h"
 
 #include "core/localization/app_localizations_x.h"
+#include "core/providers/device_providers.h"
 #include "core/theme/app_theme.h"
 #include "core/theme/theme_change.h"
 #include "features/routes/domain/route_merge.h"
@@ -142,7 +143,6 @@ TEST_F(HoldToolsTest, TheToolBarSelectsOneToolAndStartsWithTheLassoOnThisDesktop
 // Where the hold module can be had, the detection tile leads the bar; while a run goes on it shows
 // the spinner, is disabled and starts nothing more.
 TEST_F(HoldToolsTest, WithAModuleTheDetectionTileLeadsAndIgnoresTapsWhileARunGoes) {
-  const HoldDetection previous = HoldDetection::current();
   auto answer = std::make_shared<platform::async::Completer<QList<ScannedHold>>>();
   int runs = 0;
   HoldDetection detection;
@@ -156,9 +156,9 @@ TEST_F(HoldToolsTest, WithAModuleTheDetectionTileLeadsAndIgnoresTapsWhileARunGoe
     ++runs;
     co_return co_await answer->future();
   };
-  HoldDetection::setCurrent(detection);
   {
-    platform::state::ProviderScope scope;
+    platform::state::ProviderScope scope(std::make_unique<platform::state::ProviderContainer>(
+        std::vector<platform::state::Override>{holdDetectionProvider.overrideWithValue(detection)}));
     PhotoRouteEditorController controller(detection);
     controller.bind(&scope.container(), l10n::lookupAppLocalizations(l10n::Locale::fromSubtags("sk")));
     controller.setPhotos({QStringLiteral("/nowhere/a.jpg")});
@@ -191,7 +191,6 @@ TEST_F(HoldToolsTest, WithAModuleTheDetectionTileLeadsAndIgnoresTapsWhileARunGoe
     scope.setChild(nullptr);
     settle();
   }
-  HoldDetection::setCurrent(previous);
 }
 
 TEST_F(HoldToolsTest, ADisabledTileIgnoresTapsAndKeys) {
@@ -524,11 +523,11 @@ class LandscapeEditorTest : public HoldToolsTest {
       image.save(path);
       photos_.append({path, std::nullopt});
     }
-    setLandscapeOrientationControl(orientation_);
   }
-  ~LandscapeEditorTest() override { setLandscapeOrientationControl(nullptr); }
   LandscapeHoldEditor* open(int index, QList<RoutePoint> points, HoldToolChoice tool = {}) {
-    scope_ = std::make_unique<platform::state::ProviderScope>();
+    scope_ = std::make_unique<platform::state::ProviderScope>(std::make_unique<platform::state::ProviderContainer>(
+        std::vector<platform::state::Override>{core::orientationControlProvider.overrideWithValue(
+            std::shared_ptr<platform::device::OrientationControl>(orientation_))}));
     auto* editor = new LandscapeHoldEditor(photos_, index, std::move(points), tool);
     editor->onClosed = [this](std::optional<LandscapeResult> r) {
       ++closes_;

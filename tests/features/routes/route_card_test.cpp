@@ -141,12 +141,6 @@ class RouteCardTest : public auth::test::ScreenTest {
     settleUi();
     return widget;
   }
-  void settleUi() {
-    for (int i = 0; i < 3; ++i) {
-      clock_.advance(300);
-      settle();
-    }
-  }
   static RouteCardInput input(const QString& creatorId) {
     RouteCardInput in;
     in.wallId = "w1";

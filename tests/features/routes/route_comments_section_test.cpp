@@ -79,12 +79,6 @@ class RouteCommentsTest : public auth::test::ScreenTest {
     settleUi();
     return section;
   }
-  void settleUi() {
-    for (int i = 0; i < 4; ++i) {
-      clock_.advance(300);
-      settle();
-    }
-  }
   static Write comment(const QString& id, const QString& uid, int minute) {
     return Write::set("walls/w1/routes/r1/comments/" + id,
                       Map{{"uid", uid},

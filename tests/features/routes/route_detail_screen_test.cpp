@@ -36,6 +36,7 @@
 #include "platform/ui/page_view.h"
 #include "platform/ui/scroll_view.h"
 #include "tests/features/auth/accounts_fixture.h"
+#include "tests/support/screen_fixture.h"
 #include "tests/features/routes/route_photo_fixture.h"
 #include "core/widgets/dorv_note.h"
 #include "platform/docdb/timestamp.h"
@@ -70,12 +71,10 @@ Map routeDoc(const QString& name, const QString& creator, Map extra = {}) {
   return m;
 }
 
-class RouteDetailScreenTest : public auth::test::AccountsTest {
+class RouteDetailScreenTest : public ::dorv::test::ScreenTest {
  protected:
   RouteDetailScreenTest() {
     core::ImageLoader::setCurrent(&images_);
-    previousMode_ = platform::router::TransitionControl::shared()->mode();
-    platform::router::TransitionControl::shared()->setMode(platform::router::TransitionControl::Mode::Instant);
     backend_.auth = auth_.get();
     platform::router::RouterConfig config;
     config.initialLocation = "/home";
@@ -104,7 +103,6 @@ class RouteDetailScreenTest : public auth::test::AccountsTest {
     scope_.reset();
     settle();
     core::ImageLoader::setCurrent(nullptr);
-    platform::router::TransitionControl::shared()->setMode(previousMode_);
   }
   void seed(const QString& creator) {
     serverWrite({Write::set("walls/w1", Map{{"name", "Boulder Bar"}, {"creatorId", "setter"}, {"hidden", false}}),
@@ -120,12 +118,6 @@ class RouteDetailScreenTest : public auth::test::AccountsTest {
     return screen();
   }
   RouteDetailScreen* screen() const { return qobject_cast<RouteDetailScreen*>(router_->rootNavigator()->topPage()); }
-  void settleUi() {
-    for (int i = 0; i < 4; ++i) {
-      clock_.advance(400);
-      settle();
-    }
-  }
   // A press, moves and a release as the window delivers them, with event times in milliseconds.
   void drag(QWidget* within, QPoint from, const QList<QPoint>& steps, int msPerStep) {
     QWidget* window = within->window();
@@ -169,8 +161,6 @@ class RouteDetailScreenTest : public auth::test::AccountsTest {
   }
 
   test::FakeImageLoader images_;
-  platform::router::TransitionControl::Mode previousMode_{};
-  platform::ui::ManualAnimationClock clock_;
   qint64 clockMs_ = 0;
   platform::device::MemoryPreferencesStore prefs_;
   auth::AccountsBackend backend_;

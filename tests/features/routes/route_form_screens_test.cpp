@@ -28,6 +28,7 @@
 #include "app/register_program.h"
 #include "core/localization/app_localizations_x.h"
 #include "core/localization/language_change.h"
+#include "core/providers/device_providers.h"
 #include "core/providers/shared_preferences_provider.h"
 #include "core/router/app_router.h"
 #include "core/services/rate_limits.h"
@@ -44,6 +45,7 @@
 #include "features/holddetect/data/hold_module_service.h"
 #include "features/holddetect/presentation/hold_module_widgets.h"
 #include "features/routes/data/route_repository_impl.h"
+#include "features/holddetect/register_holddetect.h"
 #include "features/routes/domain/photo_crop.h"
 #include "platform/async/errors.h"
 #include "features/routes/presentation/screens/edit_photo_crops.h"
@@ -85,6 +87,7 @@
 #include "tests/support/pick_check_files.h"
 #include "tests/support/render.h"
 #include "tests/support/scoped_language.h"
+#include "tests/support/screen_fixture.h"
 
 namespace dorv::routes {
 namespace {
@@ -94,31 +97,20 @@ using platform::docdb::Array;
 using platform::docdb::Timestamp;
 using platform::docdb::Write;
 
-class RouteFormScreensTest : public auth::test::AccountsTest {
+class RouteFormScreensTest : public ::dorv::test::ScreenTest {
  protected:
   RouteFormScreensTest() {
-    core::RateLimits::resetForTest();
-    registerRoutes();
-    previousTransitions_ = platform::router::TransitionControl::shared()->mode();
-    platform::router::TransitionControl::shared()->setMode(platform::router::TransitionControl::Mode::Instant);
-    files_ = std::make_unique<platform::backend::files::FileService>(
-        testBackend_.filePath("files"), "bucket", *accounts_, platform::backend::BackendRegistry::storageRules());
-    files_->setDocumentAccess(server_->documentAccess());
-    storage_ = std::make_unique<platform::storage::Storage>(*files_, *auth_, "http://127.0.0.1:9");
     backend_.auth = auth_.get();
-    directories_ = std::make_unique<platform::device::FolderDirectories>(testBackend_.filePath("device"));
-    picker_ = std::make_shared<platform::device::FakeImagePicker>(*directories_);
-    setRoutePhotoPicker(picker_);
   }
   ~RouteFormScreensTest() override {
     keep_.clear();
     scope_.reset();
-    setRoutePhotoPicker(nullptr);
-    platform::router::TransitionControl::shared()->setMode(previousTransitions_);
   }
 
   // An administrator's session in admin mode (this build never starts one).
   bool adminMode_ = false;
+  // The hold detection the program binds into its sessions, while a test registers the program.
+  std::optional<HoldDetection> programDetection_;
 
   void start(const QString& location) {
     keep_.clear();
@@ -134,7 +126,9 @@ class RouteFormScreensTest : public auth::test::AccountsTest {
         auth::authRepositoryProvider.overrideWithValue(
             std::shared_ptr<auth::AuthRepository>(std::shared_ptr<void>(), repository)),
         core::sharedPreferencesProvider.overrideWithValue(&prefs_), core::routerProvider.overrideWithValue(router_),
-        core::adminModeEffectiveProvider.overrideWithValue(adminMode_)});
+        core::adminModeEffectiveProvider.overrideWithValue(adminMode_),
+        core::imagePickerProvider.overrideWithValue(core::pickingWith(picker_)),
+        holdDetectionProvider.overrideWithValue(programDetection_.value_or(HoldDetection{}))});
     scope_ = std::make_unique<platform::state::ProviderScope>(std::move(container));
     keep_.push_back(scope_->container().listen(auth::currentUserProvider, [](const auto*, const auto&) {}));
     keep_.push_back(scope_->container().listen(core::uploadJobsProvider, [](const auto*, const auto&) {}));
@@ -146,22 +140,6 @@ class RouteFormScreensTest : public auth::test::AccountsTest {
   }
   void push(const QString& location, std::any extra = {}) {
     router_->push(location, std::move(extra), [this](const std::any& result) { results_.append(result); });
-    settleUi();
-  }
-  void settleUi() {
-    for (int i = 0; i < 3; ++i) {
-      clock_.advance(500);
-      settle();
-    }
-  }
-  void settleUntil(const std::function<bool()>& done) {
-    platform::async::test::processEventsUntil(
-        [&] {
-          advance(std::chrono::milliseconds(1));
-          clock_.advance(16);
-          return done();
-        },
-        20000);
     settleUi();
   }
   template <typename W>
@@ -242,13 +220,9 @@ class RouteFormScreensTest : public auth::test::AccountsTest {
     return form;
   }
 
-  platform::ui::ManualAnimationClock clock_;
-  platform::router::TransitionControl::Mode previousTransitions_{};
   platform::device::MemoryPreferencesStore prefs_;
-  std::unique_ptr<platform::backend::files::FileService> files_;
-  std::unique_ptr<platform::storage::Storage> storage_;
-  std::unique_ptr<platform::device::FolderDirectories> directories_;
-  std::shared_ptr<platform::device::FakeImagePicker> picker_;
+  platform::device::FolderDirectories* directories_ = &devices_.directories;
+  std::shared_ptr<platform::device::FakeImagePicker>& picker_ = devices_.picker;
   platform::device::FakeHttpClient http_;
   auth::AccountsBackend backend_;
   std::shared_ptr<platform::router::Router> router_;
@@ -323,7 +297,7 @@ TEST_F(RouteFormScreensTest, PressingSaveTwiceStartsOneJobAndTheLimitLetsTheForm
   serverWrite({Write::remove("userCounters/" + uid)});
   platform::async::detach(form->save());
   platform::async::detach(form->save());
-  settleUntil([&] { return routeIds().size() == 1; });
+  settleUi();
   EXPECT_EQ(routeIds().size(), 1) << "two presses, one route";
   const QList<core::UploadJob> jobs = scope_->container().read(core::uploadJobsProvider);
   int routeJobs = 0;
@@ -581,7 +555,7 @@ TEST_F(RouteFormScreensTest, APhotoThatCannotBeReadIsRefusedWhenPickedAndAtSaveT
     picker_->selections = {{paths.at(i)}};
     press("routeAddFirstPhoto");
     press("chooseFromGallery");
-    settleUntil([&] { return form->totalPhotos() > 0 || note() == l().photoUnreadableNamed(files.at(i).name); });
+    settleUi();
     if (files.at(i).readable) {
       EXPECT_EQ(form->totalPhotos(), 1);
       form->removeCurrentPhoto();
@@ -596,7 +570,7 @@ TEST_F(RouteFormScreensTest, APhotoThatCannotBeReadIsRefusedWhenPickedAndAtSaveT
   picker_->selections = {{paths.at(5)}};
   press("routeAddFirstPhoto");
   press("chooseFromGallery");
-  settleUntil([&] { return form->totalPhotos() == 1; });
+  settleUi();
   ASSERT_EQ(form->totalPhotos(), 1);
   form->setNameText("Crimpy");
   form->setTags({"Crimp"});
@@ -606,7 +580,7 @@ TEST_F(RouteFormScreensTest, APhotoThatCannotBeReadIsRefusedWhenPickedAndAtSaveT
   changed.write(files.at(3).bytes);
   changed.close();
   platform::async::detach(form->save());
-  settleUntil([&] { return !form->isSaving(); });
+  settleUi();
   ASSERT_EQ(topScreen<CreateRouteScreen>(), form) << "the form stays open";
   EXPECT_EQ(form->errorText().value_or(""), l().photoUnreadableNamed("good-1.jpg"));
   EXPECT_EQ(form->nameText(), "Crimpy");
@@ -619,7 +593,7 @@ TEST_F(RouteFormScreensTest, APhotoThatCannotBeReadIsRefusedWhenPickedAndAtSaveT
   form->addPhotoFile(paths.at(6));
   form->applyPointsForCurrentPhoto({hold(0.2, 0), hold(0.6, 0)});
   platform::async::detach(form->save());
-  settleUntil([&] { return routeIds().size() == 1; });
+  settleUi();
   ASSERT_EQ(routeIds().size(), 1);
 }
 
@@ -687,7 +661,7 @@ TEST_F(RouteFormScreensTest, TheCreateFormsHoldToolsCoAuthorsAndRandomName) {
 
   // The random name button writes a name into the name field.
   ASSERT_NE(form->randomNameButton(), nullptr);
-  settleUntil([&] { return form->randomNameButton()->ready(); });
+  settleUi();
   form->randomNameButton()->roll();
   EXPECT_FALSE(form->nameText().trimmed().isEmpty());
 }
@@ -923,12 +897,11 @@ TEST_F(RouteFormScreensTest, ARoutesWholeLife) {
   create->applyPointsForCurrentPhoto(second);
   EXPECT_EQ(create->holdCount(), 12);
   platform::async::detach(create->save());
-  settleUntil([&] { return routeIds().size() == 1; });
+  settleUi();
   ASSERT_EQ(routeIds().size(), 1);
   const QString id = routeIds().first();
   const QString path = "walls/w1/routes/" + id;
-  settleUntil(
-      [&] { return serverDocument(path) && serverDocument(path)->data.value("imageUrls").toArray().size() == 2; });
+  settleUi();
   Map doc = serverDocument(path)->data;
   EXPECT_EQ(doc.value("hidden"), Value(true));
   EXPECT_EQ(doc.value("points").toArray().size(), 12);
@@ -954,14 +927,14 @@ TEST_F(RouteFormScreensTest, ARoutesWholeLife) {
   signInAs("Ada", "ada@example.org");
   start("");
   push(QStringLiteral("/walls/w1/route/%1/edit").arg(id));
-  settleUntil([&] { return topScreen<EditRouteScreen>() != nullptr; });
+  settleUi();
   EditRouteScreen* edit = topScreen<EditRouteScreen>();
   ASSERT_NE(edit, nullptr) << "the loader reads the route by id";
   ASSERT_NE(find<QWidget>("routeVisibilitySection"), nullptr);
   platform::async::detach(edit->publish());
   settleUi();
   press("confirmYes");
-  settleUntil([&] { return serverDocument(path)->data.value("hidden") == Value(false); });
+  settleUi();
   EXPECT_EQ(serverDocument(path)->data.value("hidden"), Value(false));
   EXPECT_EQ(find<QWidget>("routeVisibilitySection"), nullptr) << "the section is gone at once";
   EXPECT_FALSE(edit->isDirty()) << "publishing is no unsaved change";
@@ -984,18 +957,15 @@ TEST_F(RouteFormScreensTest, ARoutesWholeLife) {
       co_return CropRect{0.1, 0.1, 0.9, 0.9};
     };
     c.crop = [](QByteArray bytes, CropRect) -> platform::async::Task<QByteArray> { co_return bytes; };
-    c.directories = directories_.get();
+    c.directories = directories_;
     c.http = &http_;
   });
   platform::async::detach(edit->cropCurrent());
-  settleUntil([&] { return !edit->newPhotos().isEmpty(); });
+  settleUi();
   ASSERT_EQ(edit->newPhotos().size(), 1) << "the cropped photo is a new local photo";
   EXPECT_EQ(edit->cropDrafts().size(), 1);
   platform::async::detach(edit->save());
-  settleUntil([&] {
-    return serverDocument(path)->data.value("grade") == Value("7A") &&
-           serverDocument(path)->data.value("photoBackups").toArray().size() == 1;
-  });
+  settleUi();
   doc = serverDocument(path)->data;
   EXPECT_EQ(doc.value("grade"), Value("7A"));
   ASSERT_EQ(doc.value("photoBackups").toArray().size(), 1);
@@ -1007,13 +977,13 @@ TEST_F(RouteFormScreensTest, ARoutesWholeLife) {
 
   // Deleted: its photos, the kept original and the comments go.
   push(QStringLiteral("/walls/w1/route/%1/edit").arg(id));
-  settleUntil([&] { return topScreen<EditRouteScreen>() != nullptr; });
+  settleUi();
   edit = topScreen<EditRouteScreen>();
   ASSERT_NE(edit, nullptr);
   platform::async::detach(edit->deleteRoute());
   settleUi();
   press("confirmYes");
-  settleUntil([&] { return !serverDocument(path).has_value(); });
+  settleUi();
   EXPECT_FALSE(serverDocument(path).has_value());
   EXPECT_FALSE(serverDocument(path + "/comments/c1").has_value());
   EXPECT_TRUE(storedFiles("walls/w1/routes/" + id).isEmpty());
@@ -1027,7 +997,7 @@ TEST_F(RouteFormScreensTest, DeletingARouteTakesItsKeptOriginalsOnly) {
   serverWrite({Write::set("walls/w1", Map{{"name", "W"}, {"creatorId", uid}, {"routeCount", 0}, {"hidden", false}})});
   auto put = [&](const QString& path) {
     auto uploading = capture(storage_->ref(path).putData("x", {}).result());
-    settleUntil([&] { return uploading->done; });
+    settleUi();
     auto url = capture(storage_->ref(path).getDownloadURL());
     settle();
     return url->value.value_or(QString());
@@ -1046,23 +1016,26 @@ TEST_F(RouteFormScreensTest, DeletingARouteTakesItsKeptOriginalsOnly) {
   serverWrite({Write::set("walls/w1/routes/r1", data)});
   RouteRepositoryImpl repository(*db_, auth_.get(), storage_.get());
   auto deleting = capture(repository.deleteRoute("w1", "r1"));
-  settleUntil([&] { return deleting->done; });
+  settleUi();
   ASSERT_FALSE(deleting->error) << platform::async::describeError(deleting->error).toStdString();
   EXPECT_EQ(storedFiles("walls/w1"), QStringList({"walls/w1/cover.jpg", "walls/w1/routes/r2/photo_0.jpg"}));
 }
 
 // Pictures of the two forms in Slovak, narrow and wide, in both themes, for a person to look at.
-// The program's start-up registration for one test; the hold detection it registers goes with
-// the test, so that tests after it in the same process see what they saw before.
+// The program's start-up registration for one test, with the hold detection it binds into the
+// program's sessions given to the test's sessions; it goes with the test.
 class ProgramRegistration {
  public:
-  ProgramRegistration() { app::registerProgram(); }
-  ~ProgramRegistration() { HoldDetection::setCurrent(previous_); }
+  explicit ProgramRegistration(std::optional<HoldDetection>& detection) : detection_(detection) {
+    app::registerProgram();
+    detection_ = holddetect::holdDetection();
+  }
+  ~ProgramRegistration() { detection_.reset(); }
   ProgramRegistration(const ProgramRegistration&) = delete;
   ProgramRegistration& operator=(const ProgramRegistration&) = delete;
 
  private:
-  HoldDetection previous_ = HoldDetection::current();
+  std::optional<HoldDetection>& detection_;
 };
 
 // The hold module as the program's start-up registers it: its chip leads the app bar of both forms,
@@ -1070,7 +1043,7 @@ class ProgramRegistration {
 // running download before the hold count, outlives the hold count's rebuilds, opens the module's
 // page, and goes with its form.
 TEST_F(RouteFormScreensTest, TheHoldModuleChipLeadsBothFormsBars) {
-  const ProgramRegistration program;
+  const ProgramRegistration program(programDetection_);
   seedWall();
   const QString ada = signInAs("Ada", "ada@example.org");
   const auto setModule = [this](holddetect::HoldModuleStatus status, double progress) {
@@ -1157,7 +1130,7 @@ TEST_F(RouteFormScreensTest, TheHoldModuleChipLeadsBothFormsBars) {
 
 // The create form with a photo and holds while the module downloads, in both themes.
 TEST_F(RouteFormScreensTest, PicturesOfTheCreateFormWhileTheModuleDownloads) {
-  const ProgramRegistration program;
+  const ProgramRegistration program(programDetection_);
   seedWall();
   signInAs("Ada", "ada@example.org");
   QList<RoutePoint> holds;
@@ -1180,8 +1153,11 @@ TEST_F(RouteFormScreensTest, PicturesOfTheCreateFormWhileTheModuleDownloads) {
     EXPECT_TRUE(create->moduleChip()->isVisible());
     EXPECT_NE(find<QLabel>("routeHoldCount"), nullptr);
     const QString theme = dark ? "dark" : "light";
-    EXPECT_FALSE(
-        ::dorv::test::renderToPng(scope_.get(), "create_route_module_downloading_" + theme, 420, 900).isEmpty());
+    const QString shot = ::dorv::test::renderToPng(scope_.get(), "create_route_module_downloading_" + theme, 420, 900);
+    EXPECT_FALSE(shot.isEmpty());
+    // The picked photo fills most of the form.
+    EXPECT_TRUE(::dorv::test::coloursNear(::dorv::test::mostFrequentColour(shot), QColor(0x6B, 0x70, 0x78)))
+        << ::dorv::test::mostFrequentColour(shot).name().toStdString();
   }
   core::AppTheme::setCurrent(core::AppTheme::lightTheme());
 }
@@ -1211,9 +1187,11 @@ TEST_F(RouteFormScreensTest, PicturesOfTheFormsInSlovak) {
       EXPECT_EQ(find<QLabel>("routeHoldCount")->text(), "8 " + l().routePoints());
       EXPECT_EQ(find<QLabel>("routeGradeLabel")->text(), l().routeGrade());
       const QString theme = dark ? "dark" : "light";
-      EXPECT_FALSE(::dorv::test::renderToPng(scope_.get(), QStringLiteral("create_route_%1_%2").arg(width).arg(theme),
-                                             width, 1400)
-                       .isEmpty());
+      const QString shot = ::dorv::test::renderToPng(
+          scope_.get(), QStringLiteral("create_route_%1_%2").arg(width).arg(theme), width, 1400);
+      EXPECT_FALSE(shot.isEmpty());
+      EXPECT_TRUE(::dorv::test::coloursNear(::dorv::test::mostFrequentColour(shot), QColor(0x6B, 0x70, 0x78)))
+          << "the picked photo fills most of the form: " << ::dorv::test::mostFrequentColour(shot).name().toStdString();
 
       ClimbingRoute route = storedRoute("r1", editableRoute(ada, {{"hidden", true},
                                                                   {"imageUrls", Array{}},
@@ -1230,9 +1208,12 @@ TEST_F(RouteFormScreensTest, PicturesOfTheFormsInSlovak) {
       settleUi();
       EXPECT_NE(find<QWidget>("routeVisibilitySection"), nullptr);
       EXPECT_NE(find<QWidget>("routeDeleteButton"), nullptr);
-      EXPECT_FALSE(
-          ::dorv::test::renderToPng(scope_.get(), QStringLiteral("edit_route_%1_%2").arg(width).arg(theme), width, 1400)
-              .isEmpty());
+      const QString editPicture = ::dorv::test::renderToPng(
+          scope_.get(), QStringLiteral("edit_route_%1_%2").arg(width).arg(theme), width, 1400);
+      EXPECT_FALSE(editPicture.isEmpty());
+      EXPECT_TRUE(::dorv::test::coloursNear(::dorv::test::mostFrequentColour(editPicture), QColor(0x70, 0x6B, 0x60)))
+          << "the added photo fills most of the form: "
+          << ::dorv::test::mostFrequentColour(editPicture).name().toStdString();
     }
   }
   core::AppTheme::setCurrent(core::AppTheme::lightTheme());

@@ -255,12 +255,6 @@ class RoutePostSheetTest : public auth::test::ScreenTest {
   RoutePostServices services(core::Analytics* analytics = nullptr) {
     return RoutePostServices{http_, directories_, analytics ? analytics : &analytics_};
   }
-  void settleUi() {
-    for (int i = 0; i < 4; ++i) {
-      clock_.advance(300);
-      settle();
-    }
-  }
   RoutePostSheet* openSheet(int attempts, const QString& wall = "Boulder Bar", ClimbingRoute r = route()) {
     RoutePostSheet* sheet = showRoutePostSheet(host_, attempts, wall, r, services());
     settleUi();

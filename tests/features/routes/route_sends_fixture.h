@@ -30,18 +30,17 @@
 #include "platform/state/provider_scope.h"
 #include "platform/ui/animation_driver.h"
 #include "tests/features/auth/accounts_fixture.h"
+#include "tests/support/screen_fixture.h"
 #include "tests/support/scoped_language.h"
 #include "tests/support/settle.h"
 
 namespace dorv::routes::test {
 
-class RouteSendsTest : public auth::test::AccountsTest {
+class RouteSendsTest : public ::dorv::test::ScreenTest {
  protected:
   RouteSendsTest() {
     // Taps of earlier tests were timed by another fake clock.
     core::TapGuard::reset();
-    previousMode_ = platform::router::TransitionControl::shared()->mode();
-    platform::router::TransitionControl::shared()->setMode(platform::router::TransitionControl::Mode::Instant);
     backend_.auth = auth_.get();
     const auto stub = [](const QString& name) {
       return [name](const platform::router::RouteState&) -> QWidget* {
@@ -80,7 +79,6 @@ class RouteSendsTest : public auth::test::AccountsTest {
     keep_.clear();
     scope_.reset();
     settle();
-    platform::router::TransitionControl::shared()->setMode(previousMode_);
   }
 
   // A fresh provider scope with the fixture's overrides followed by `extra` (a query made to fail).
@@ -148,21 +146,13 @@ class RouteSendsTest : public auth::test::AccountsTest {
     return router_->rootNavigator()->topPage();
   }
   // Animations to their end, everything due now, and the widgets closed meanwhile gone.
-  void settleUi() {
-    for (int i = 0; i < 4; ++i) {
-      clock_.advance(300);
-      ::dorv::test::settleUntilIdle({.scheduler = &fake_, .deferredDeletes = true});
-    }
-  }
 
   const ::dorv::test::ScopedLanguage english_{"en"};
-  platform::ui::ManualAnimationClock clock_;
   platform::device::MemoryPreferencesStore prefs_;
   auth::AccountsBackend backend_;
   std::shared_ptr<platform::router::Router> router_;
   std::unique_ptr<platform::state::ProviderScope> scope_;
   std::vector<platform::state::ProviderSubscription> keep_;
-  platform::router::TransitionControl::Mode previousMode_{};
 };
 
 }  // namespace dorv::routes::test

@@ -16,6 +16,7 @@
 #include "core/data/database_provider.h"
 #include "app/register_program.h"
 #include "core/localization/app_localizations_x.h"
+#include "core/providers/device_providers.h"
 #include "core/providers/shared_preferences_provider.h"
 #include "core/router/app_router.h"
 #include "core/router/screen_registry.h"
@@ -42,6 +43,7 @@
 #include "platform/ui/animation_driver.h"
 #include "platform/ui/overlay_layer.h"
 #include "tests/features/auth/accounts_fixture.h"
+#include "tests/support/screen_fixture.h"
 #include "tests/features/routes/route_photo_fixture.h"
 #include "tests/support/render.h"
 #include "tests/support/scoped_language.h"
@@ -54,12 +56,10 @@ using platform::docdb::Map;
 using platform::docdb::Write;
 using platform::state::ProviderContainer;
 
-class ShareTest : public auth::test::AccountsTest {
+class ShareTest : public ::dorv::test::ScreenTest {
  protected:
   ShareTest() {
     core::ImageLoader::setCurrent(&images_);
-    previousMode_ = platform::router::TransitionControl::shared()->mode();
-    platform::router::TransitionControl::shared()->setMode(platform::router::TransitionControl::Mode::Instant);
     backend_.auth = auth_.get();
     platform::router::RouterConfig config;
     config.initialLocation = "/home";
@@ -77,7 +77,9 @@ class ShareTest : public auth::test::AccountsTest {
         auth::accountsBackendProvider.overrideWithValue(&backend_), core::databaseProvider.overrideWithValue(db_.get()),
         auth::authRepositoryProvider.overrideWithValue(
             std::shared_ptr<auth::AuthRepository>(std::shared_ptr<void>(), repository)),
-        core::sharedPreferencesProvider.overrideWithValue(&prefs_), core::routerProvider.overrideWithValue(router_)});
+        core::sharedPreferencesProvider.overrideWithValue(&prefs_), core::routerProvider.overrideWithValue(router_),
+        core::hapticsProvider.overrideWithValue(
+            std::shared_ptr<platform::device::Haptics>(std::shared_ptr<void>(), &haptics_))});
     scope_ = std::make_unique<platform::state::ProviderScope>(std::move(container));
     scope_->setChild(router_->rootNavigator());
     scope_->resize(420, 800);
@@ -90,14 +92,7 @@ class ShareTest : public auth::test::AccountsTest {
     scope_.reset();
     settle();
     core::ImageLoader::setCurrent(nullptr);
-    platform::router::TransitionControl::shared()->setMode(previousMode_);
     core::AppTheme::setCurrent(core::AppTheme::lightTheme());
-  }
-  void settleUi() {
-    for (int i = 0; i < 3; ++i) {
-      clock_.advance(300);
-      settle();
-    }
   }
   RouteQrSheet* openSheet(const QString& wallId, const QString& routeId, const QString& name, const QString& grade) {
     RouteQrSheet* sheet = showRouteQrSheet(router_->rootNavigator()->topPage(), wallId, routeId, name, grade);
@@ -116,9 +111,8 @@ class ShareTest : public auth::test::AccountsTest {
 
   QString clipboardBefore_ = QGuiApplication::clipboard()->text();
   test::FakeImageLoader images_;
-  platform::router::TransitionControl::Mode previousMode_{};
-  platform::ui::ManualAnimationClock clock_;
   platform::device::MemoryPreferencesStore prefs_;
+  platform::device::RecordingHaptics haptics_;
   auth::AccountsBackend backend_;
   std::shared_ptr<platform::router::Router> router_;
   std::unique_ptr<platform::state::ProviderScope> scope_;
@@ -179,8 +173,7 @@ TEST_F(ShareTest, TheTitleIsolatesTheNameFromTheGrade) {
 
 TEST_F(ShareTest, CopyingShowsCopiedForTwoSecondsAfterTheLastCopy) {
   RouteQrSheet* sheet = openSheet("w1", "r1", "Arete", "6A");
-  platform::device::RecordingHaptics haptics;
-  sheet->setHaptics(&haptics);
+  platform::device::RecordingHaptics& haptics = haptics_;
   auto* chip = sheet->findChild<QLabel*>("routeQrCopyLabel");
   ASSERT_NE(chip, nullptr);
   const auto en = l10n::lookupAppLocalizations(l10n::Locale::fromSubtags(core::l10nOf(sheet).localeName()));

@@ -28,6 +28,7 @@
 #include "platform/ui/animation_driver.h"
 #include "platform/ui/note_host.h"
 #include "tests/features/auth/accounts_fixture.h"
+#include "tests/support/screen_fixture.h"
 #include "tests/support/render.h"
 
 namespace dorv::users {
@@ -40,7 +41,7 @@ using platform::docdb::Timestamp;
 using platform::docdb::Write;
 using platform::state::ProviderContainer;
 
-class OtherUsersScreensTest : public auth::test::AccountsTest {
+class OtherUsersScreensTest : public ::dorv::test::ScreenTest {
  protected:
   OtherUsersScreensTest() {
     roles::registerRoles();
@@ -73,12 +74,6 @@ class OtherUsersScreensTest : public auth::test::AccountsTest {
     screen->resize(scope_->size());
     settleUi();
   }
-  void settleUi() {
-    clock_.advance(500);
-    settle();
-    clock_.advance(500);
-    settle();
-  }
   void block(const QString& me, const QString& other) {
     const auto repository = scope_->container().read(moderation::moderationRepositoryProvider);
     auto out = capture(repository->block(me, other));
@@ -89,7 +84,6 @@ class OtherUsersScreensTest : public auth::test::AccountsTest {
   ProviderContainer& c() { return scope_->container(); }
   const l10n::AppLocalizations& l10n() { return core::l10nOf(scope_.get()); }
 
-  platform::ui::ManualAnimationClock clock_;
   platform::device::MemoryPreferencesStore prefs_;
   auth::AccountsBackend backend_;
   std::shared_ptr<platform::router::Router> router_;

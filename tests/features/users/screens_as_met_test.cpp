@@ -36,6 +36,7 @@
 #include "platform/ui/tab_bar.h"
 #include "platform/ui/text.h"
 #include "tests/features/auth/accounts_fixture.h"
+#include "tests/support/screen_fixture.h"
 #include "tests/support/render.h"
 
 namespace dorv::users {
@@ -46,19 +47,16 @@ using platform::docdb::Write;
 using platform::router::Route;
 using platform::router::RouteState;
 
-class UsersPagesTest : public auth::test::AccountsTest {
+class UsersPagesTest : public ::dorv::test::ScreenTest {
  protected:
   UsersPagesTest() {
     roles::registerRoles();
     backend_.auth = auth_.get();
-    previousTransitions_ = platform::router::TransitionControl::shared()->mode();
-    platform::router::TransitionControl::shared()->setMode(platform::router::TransitionControl::Mode::Instant);
   }
   ~UsersPagesTest() override {
     keep_.clear();
     escape_.reset();
     scope_.reset();
-    platform::router::TransitionControl::shared()->setMode(previousTransitions_);
   }
 
   // The router starts at `location`, as when the page is opened by its address.
@@ -93,12 +91,6 @@ class UsersPagesTest : public auth::test::AccountsTest {
     scope_->show();
     settleUi();
   }
-  void settleUi() {
-    for (int i = 0; i < 2; ++i) {
-      clock_.advance(500);
-      settle();
-    }
-  }
   void resizeTo(int width) {
     scope_->resize(width, 760);
     settleUi();
@@ -114,14 +106,12 @@ class UsersPagesTest : public auth::test::AccountsTest {
     return nullptr;
   }
 
-  platform::ui::ManualAnimationClock clock_;
   platform::device::MemoryPreferencesStore prefs_;
   auth::AccountsBackend backend_;
   std::shared_ptr<platform::router::Router> router_;
   std::unique_ptr<platform::state::ProviderScope> scope_;
   std::unique_ptr<core::EscapeBack> escape_;
   std::vector<platform::state::ProviderSubscription> keep_;
-  platform::router::TransitionControl::Mode previousTransitions_{};
 };
 
 TEST_F(UsersPagesTest, PagesOpenedByTheirLocationGoHomeFromTheirBackArrow) {

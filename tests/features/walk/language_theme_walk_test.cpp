@@ -914,10 +914,8 @@ class WalkTest : public auth::test::AccountsTest {
     auto http = std::make_unique<platform::device::FakeHttpClient>();
     http->handler = [](const platform::device::HttpRequest&) { return platform::device::HttpResponse{404, {}, {}}; };
     tiles_ = std::make_unique<map::TileImages>(std::move(http), nullptr);
-    map::TileImages::setShared(tiles_.get());
   }
   ~WalkTest() override {
-    map::TileImages::setShared(nullptr);
     platform::router::TransitionControl::shared()->setMode(previousTransitions_);
     core::AuthStateNotifier::setSource(nullptr);
     core::AppStrings::setPlatformLocaleSource({});
@@ -928,6 +926,11 @@ class WalkTest : public auth::test::AccountsTest {
   // Events, due fake timers and pending deletions, until nothing is left to do now.
   void settleAll() { ::dorv::test::settleUntilIdle({.scheduler = &fake_, .deferredDeletes = true}); }
 
+  // What the program's sessions get in place of this desktop's services.
+  std::vector<platform::state::Override> deviceOverrides() const {
+    return {map::tileImagesProvider.overrideWithValue(tiles_.get())};
+  }
+
   auth::AccountsBackend previousHandles_;
   core::ProgramHandles previousProgramHandles_;
   platform::router::TransitionControl::Mode previousTransitions_{};
@@ -937,7 +940,8 @@ class WalkTest : public auth::test::AccountsTest {
 // The session root with the application root, the language and theme stored as the user chose,
 // following the fixture's sign-in state.
 struct App {
-  App(const WalkLocation& at, const QString& language, bool dark, std::function<void()> settleAll, int width = 420)
+  App(const WalkLocation& at, const QString& language, bool dark, std::function<void()> settleAll,
+      std::vector<platform::state::Override> overrides, int width = 420)
       : store([&] {
           MemoryPreferencesStore::Values values = at.prefs;
           values["app_locale"] = language;
@@ -953,6 +957,7 @@ struct App {
     options.auth = &auth;
     options.lifecycle = &lifecycle;
     options.child = [] { return new core::DorvApp; };
+    options.overrides = std::move(overrides);
     root = std::make_unique<core::SessionRoot>(std::move(options));
     root->resize(width, 760);
     root->show();
@@ -1063,7 +1068,8 @@ TEST_P(WalkEveryLocation, SpeaksTheLanguageAndReadsInBothThemes) {
           platform::docdb::Map{{"display", platform::docdb::Map{{"theme", "light"}}}})});
       settleAll();
     }
-    App app(at, language, false, [this] { settleAll(); });
+    App app(
+        at, language, false, [this] { settleAll(); }, deviceOverrides());
     const std::string shown = at.page ? std::string(at.page) + " over " + at.location : std::string(at.location);
     const std::string where = shown + " in " + language.toStdString();
     ASSERT_NE(app.app(), nullptr) << where;
@@ -1102,7 +1108,8 @@ TEST_F(WalkTest, LanguageAndThemeChangeReachAnOpenPageAndKeepTypedText) {
   platform::ui::ManualAnimationClock clock(false);
   const WalkLocation at{"/no-such-page", true, {{"onboarding_seen", true}, {"analytics_consent_v1", true}}};
   signInAs(QStringLiteral("Ada Horváth"), QStringLiteral("ada@example.com"));
-  App app(at, QStringLiteral("sk"), false, [this] { settleAll(); });
+  App app(
+      at, QStringLiteral("sk"), false, [this] { settleAll(); }, deviceOverrides());
   auto* title = app.root->findChild<QLabel*>(QStringLiteral("routeErrorTitle"));
   ASSERT_NE(title, nullptr);
   const auto sk = l10n::lookupAppLocalizations(l10n::Locale::fromSubtags("sk"));
@@ -1144,7 +1151,8 @@ TEST_F(WalkTest, TheLeaveQuestionDimsTheWholeShellOverThePage) {
   signInAs(QStringLiteral("Ada Horváth"), QStringLiteral("ada@example.com"));
   for (const int width : {800, 1360}) {
     const WalkLocation at{"/home", true, {{"onboarding_seen", true}, {"analytics_consent_v1", true}}};
-    App app(at, QStringLiteral("sk"), false, [this] { settleAll(); });
+    App app(
+        at, QStringLiteral("sk"), false, [this] { settleAll(); }, deviceOverrides());
     app.root->resize(width, 760);
     clock.advance(400);
     settleAll();
@@ -1208,7 +1216,7 @@ TEST_F(WalkTest, ASignedInStartHasTheRailInTheShellsFirstFrame) {
   FirstShellPaint first;
   const WalkLocation at{"/home", true, {{"onboarding_seen", true}, {"analytics_consent_v1", true}}};
   App app(
-      at, QStringLiteral("sk"), false, [this] { settleAll(); }, 1360);
+      at, QStringLiteral("sk"), false, [this] { settleAll(); }, deviceOverrides(), 1360);
   ASSERT_TRUE(first.x.has_value()) << "the shell was never painted";
   if (qEnvironmentVariableIsSet("DORV_WALK_PICTURES")) ::dorv::test::renderToPng(app.root.get(), "walk_home_1360");
   EXPECT_TRUE(first.railShown);

@@ -97,7 +97,8 @@ TEST_F(ScreensKeepTheirPlaceTest, TheRoutePageOpensOnTheClickedRouteAtEveryWidth
   seedWallWithRoutes();
   serverWrite({Write::set("shortLinks/third", Map{{"wallId", "w1"}, {"routeId", "r2"}})});
   for (const int width : {800, 1268, 1360}) {
-    ProgramWindow window("/walls/w1", width, [this] { settleAll(); });
+    ProgramWindow window(
+        "/walls/w1", width, [this] { settleAll(); }, deviceOverrides());
     const QStringList order = listedOrder(window);
     ASSERT_EQ(order.size(), 5) << "the wall's list was shown at " << width;
     QWidget* card = window.find("routeCard_" + order[2]);
@@ -121,7 +122,8 @@ TEST_F(ScreensKeepTheirPlaceTest, TheRoutePageOpensOnTheClickedRouteAtEveryWidth
 TEST_F(ScreensKeepTheirPlaceTest, ATabSwitchKeepsTheFormOfEachTabAndAsksBeforeTheTabIsReset) {
   signInAs("Ada", "ada@example.org");
   seedWallWithRoutes();
-  ProgramWindow window("/walls", 1360, [this] { settleAll(); });
+  ProgramWindow window(
+      "/walls", 1360, [this] { settleAll(); }, deviceOverrides());
   window.router()->push("/walls/create");
   window.settle();
   QWidget* form = window.topPage();
@@ -151,7 +153,8 @@ TEST_F(ScreensKeepTheirPlaceTest, ATabSwitchKeepsTheFormOfEachTabAndAsksBeforeTh
 TEST_F(ScreensKeepTheirPlaceTest, AnotherTabsPagesStayWhileTheyAreCoveredAndGoWithTheirTab) {
   signInAs("Ada", "ada@example.org");
   seedWallWithRoutes();
-  ProgramWindow window("/walls/w1", 1360, [this] { settleAll(); });
+  ProgramWindow window(
+      "/walls/w1", 1360, [this] { settleAll(); }, deviceOverrides());
   QWidget* wall = window.topPage();
   ASSERT_TRUE(window.press("railItem:4"));
   EXPECT_EQ(window.router()->location(), "/profile");
@@ -195,7 +198,7 @@ TEST_F(ScreensKeepTheirPlaceTest, TheTabFadeEndsOnItsLastFrame) {
   for (const bool dark : {false, true})
     for (const auto [width, covered] : {Case{800, false}, Case{1360, false}, Case{1360, true}}) {
       ProgramWindow window(
-          "/home", width, [this] { settleAll(); }, "en", dark);
+          "/home", width, [this] { settleAll(); }, deviceOverrides(), "en", dark);
       // From the home tab, or from a page over it.
       if (covered) {
         window.router()->push("/users");
@@ -230,7 +233,8 @@ TEST_F(ScreensKeepTheirPlaceTest, TheTabFadeEndsOnItsLastFrame) {
 
 TEST_F(ScreensKeepTheirPlaceTest, EscapeInAFileDialogClosesOnlyTheDialog) {
   signInAs("Ada", "ada@example.org");
-  ProgramWindow window("/walls", 1360, [this] { settleAll(); });
+  ProgramWindow window(
+      "/walls", 1360, [this] { settleAll(); }, deviceOverrides());
   for (const bool typed : {false, true}) {
     window.router()->push("/walls/create");
     window.settle();
@@ -264,7 +268,8 @@ TEST_F(ScreensKeepTheirPlaceTest, TheWallInformationPageFollowsItsWallWhereItSta
                       {"location", "Bratislava"},
                       {"createdAt", Timestamp::fromDateTime(fake_.now())},
                       {"openingHours", Map{{"Pondelok", "16-22"}, {"Utorok", "16-22"}, {"Streda", "16-22"}}}})});
-  ProgramWindow window("/walls", 800, [this] { settleAll(); });
+  ProgramWindow window(
+      "/walls", 800, [this] { settleAll(); }, deviceOverrides());
   window.root->resize(800, 560);
   window.router()->push("/walls/w1/info");
   window.settle();
@@ -304,7 +309,8 @@ TEST_F(ScreensKeepTheirPlaceTest, TheWallInformationPageFollowsItsWallWhereItSta
 TEST_F(ScreensKeepTheirPlaceTest, AWallThatGoesWhileItsPageIsOpenIsNotShownAsIfItLived) {
   signInAs("Ada", "ada@example.org");
   seedWallWithRoutes();
-  ProgramWindow window("/walls", 800, [this] { settleAll(); });
+  ProgramWindow window(
+      "/walls", 800, [this] { settleAll(); }, deviceOverrides());
   walls::WallEntity wall;
   wall.id = "w1";
   wall.name = "Boulder Bar";
@@ -321,7 +327,8 @@ TEST_F(ScreensKeepTheirPlaceTest, AWallThatGoesWhileItsPageIsOpenIsNotShownAsIfI
 TEST_F(ScreensKeepTheirPlaceTest, ANarrowerWindowLaysTheUsersListOutAgain) {
   signInAs("Ada", "ada@example.org");
   serverWrite({Write::set("users/B", Map{{"uid", "B"}, {"displayName", "Bea"}})});
-  ProgramWindow window("/users", 1360, [this] { settleAll(); });
+  ProgramWindow window(
+      "/users", 1360, [this] { settleAll(); }, deviceOverrides());
   QWidget* tile = window.find("userTile_B");
   ASSERT_NE(tile, nullptr);
   const auto inset = [&] { return tile->mapTo(window.find("usersList"), QPoint(0, 0)).x(); };
@@ -335,7 +342,8 @@ TEST_F(ScreensKeepTheirPlaceTest, ANarrowerWindowLaysTheUsersListOutAgain) {
 
 TEST_F(ScreensKeepTheirPlaceTest, TheFullScreenViewerCoversTheRail) {
   signInAs("Ada", "ada@example.org");
-  ProgramWindow window("/home", 1360, [this] { settleAll(); });
+  ProgramWindow window(
+      "/home", 1360, [this] { settleAll(); }, deviceOverrides());
   QWidget* rail = window.find("appNavRail");
   ASSERT_NE(rail, nullptr);
   auto* viewer = routes::RouteFullscreenPhotoViewer::open(window.topPage(), {"http://127.0.0.1:9/a.jpg"}, {}, 0);
@@ -352,7 +360,8 @@ TEST_F(ScreensKeepTheirPlaceTest, TheFullScreenViewerCoversTheRail) {
 TEST_F(ScreensKeepTheirPlaceTest, AddingAPhotoKeepsTheEditorOfTheShownPhoto) {
   const QString uid = signInAs("Ada", "ada@example.org");
   seedWallWithRoutes();
-  ProgramWindow window("/walls", 800, [this] { settleAll(); });
+  ProgramWindow window(
+      "/walls", 800, [this] { settleAll(); }, deviceOverrides());
   const QString first = testBackend_.filePath("first.jpg"), second = testBackend_.filePath("second.jpg");
   for (const QString& path : {first, second}) {
     QImage image(600, 800, QImage::Format_RGB32);
@@ -402,7 +411,8 @@ TEST_F(ScreensKeepTheirPlaceTest, CommentTimesMoveOnWithTheMinute) {
                                                         {"sent", true},
                                                         {"attempts", 0},
                                                         {"createdAt", Timestamp::fromMicros(fiveMinutesAgo)}})});
-  ProgramWindow window("/walls/w1/route/r0", 800, [this] { settleAll(); });
+  ProgramWindow window(
+      "/walls/w1/route/r0", 800, [this] { settleAll(); }, deviceOverrides());
   const auto& l = core::l10nOf(window.root.get());
   QLabel* when = nullptr;
   for (QLabel* label : window.root->findChildren<QLabel*>())
@@ -428,7 +438,7 @@ TEST_F(ScreensKeepTheirPlaceTest, PicturesOfThePagesThatKeepTheirPlace) {
         serverWrite({Write::setMerge("userPrefs/" + uid, Map{{"display", Map{{"theme", dark ? "dark" : "light"}}}})});
         serverWrite({Write::update("walls/w1", Map{{"hidden", true}})});
         ProgramWindow window(
-            "/walls/w1", width, [this] { settleAll(); }, language, dark);
+            "/walls/w1", width, [this] { settleAll(); }, deviceOverrides(), language, dark);
         const QStringList order = listedOrder(window);
         ASSERT_EQ(order.size(), 5);
         QWidget* name = window.find("routeCard_" + order[2])->findChild<QWidget*>("routeCardName");

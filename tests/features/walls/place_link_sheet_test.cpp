@@ -8,6 +8,7 @@
 #include <QTest>
 
 #include "core/data/database_provider.h"
+#include "core/providers/device_providers.h"
 #include "core/widgets/buttons.h"
 #include "features/auth/presentation/auth_providers.h"
 #include "features/walls/presentation/widgets/google_place_link_sheet.h"
@@ -91,11 +92,12 @@ class PlaceLinkSheetTest : public auth::test::AccountsTest {
   PlaceLinkSheetTest() {
     GooglePlacesService::resetPhotoCache();
     backend_.auth = auth_.get();
-    GooglePlaceLinkSheet::setClipboard(&clipboard_);
     qputenv("DORV_PLACES_PROXY_URL", (proxy_.base() + "/placesProxy").toUtf8());
-    scope_ = std::make_unique<platform::state::ProviderScope>(std::make_unique<platform::state::ProviderContainer>(
-        std::vector<platform::state::Override>{auth::accountsBackendProvider.overrideWithValue(&backend_),
-                                               core::databaseProvider.overrideWithValue(db_.get())}));
+    scope_ = std::make_unique<platform::state::ProviderScope>(
+        std::make_unique<platform::state::ProviderContainer>(std::vector<platform::state::Override>{
+            auth::accountsBackendProvider.overrideWithValue(&backend_), core::databaseProvider.overrideWithValue(db_.get()),
+            core::clipboardProvider.overrideWithValue(
+                std::shared_ptr<platform::device::Clipboard>(std::shared_ptr<void>(), &clipboard_))}));
     scope_->resize(480, 820);
     scope_->show();
     uid_ = signInAs("Ada", "ada@example.org");
@@ -103,7 +105,6 @@ class PlaceLinkSheetTest : public auth::test::AccountsTest {
   ~PlaceLinkSheetTest() override {
     scope_.reset();
     settle();
-    GooglePlaceLinkSheet::setClipboard(nullptr);
     qunsetenv("DORV_PLACES_PROXY_URL");
   }
   WallEntity wall(std::optional<QString> placeId) {

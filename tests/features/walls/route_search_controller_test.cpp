@@ -7,7 +7,11 @@
 #include <QSignalSpy>
 
 #include "features/walls/presentation/widgets/route_search_controller.h"
+
+#include "core/providers/device_providers.h"
 #include "platform/device/haptics.h"
+#include "platform/state/provider_container.h"
+#include "platform/state/provider_scope.h"
 #include "platform/ui/scrollable.h"
 
 namespace dorv::walls {
@@ -30,9 +34,11 @@ ScrollNotification scroll(Kind kind, double pixels, double maxExtent, double del
 }
 
 TEST(RouteSearchController, ShowHideAndQuery) {
-  RouteSearchController c;
   platform::device::RecordingHaptics haptics;
-  c.setHaptics(&haptics);
+  platform::state::ProviderScope page(std::make_unique<platform::state::ProviderContainer>(
+      std::vector<platform::state::Override>{core::hapticsProvider.overrideWithValue(
+          std::shared_ptr<platform::device::Haptics>(std::shared_ptr<void>(), &haptics))}));
+  RouteSearchController c(&page);
   QLineEdit field;
   c.attachField(&field);
   QSignalSpy changed(&c, &RouteSearchController::changed);

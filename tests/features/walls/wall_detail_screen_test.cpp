@@ -120,12 +120,6 @@ class WallDetailScreenTest : public auth::test::ScreenTest {
     settleUi();
     return screen;
   }
-  void settleUi() {
-    for (int i = 0; i < 4; ++i) {
-      clock_.advance(500);
-      settle();
-    }
-  }
   static QStringList ids(std::initializer_list<int> numbers) {
     QStringList out;
     for (int n : numbers) out << QStringLiteral("r%1").arg(n, 2, 10, QChar('0'));

@@ -15,6 +15,7 @@
 
 #include "core/data/database_provider.h"
 #include "core/localization/app_localizations_x.h"
+#include "core/providers/device_providers.h"
 #include "core/providers/shared_preferences_provider.h"
 #include "core/router/app_router.h"
 #include "core/services/rate_limits.h"
@@ -54,11 +55,11 @@
 #include "platform/ui/animation_driver.h"
 #include "platform/ui/note_host.h"
 #include "platform/ui/scroll_view.h"
-#include "tests/features/auth/accounts_fixture.h"
 #include "tests/support/legibility.h"
 #include "tests/support/pick_check_files.h"
 #include "tests/support/render.h"
 #include "tests/support/scoped_language.h"
+#include "tests/support/screen_fixture.h"
 
 namespace dorv::walls {
 namespace {
@@ -69,27 +70,15 @@ using platform::docdb::Write;
 using platform::router::Route;
 using platform::router::RouteState;
 
-class WallFormsTest : public auth::test::AccountsTest {
+class WallFormsTest : public ::dorv::test::ScreenTest {
  protected:
   WallFormsTest() {
-    core::RateLimits::resetForTest();
-    previousTransitions_ = platform::router::TransitionControl::shared()->mode();
-    platform::router::TransitionControl::shared()->setMode(platform::router::TransitionControl::Mode::Instant);
-    files_ = std::make_unique<platform::backend::files::FileService>(
-        testBackend_.filePath("files"), "bucket", *accounts_, platform::backend::BackendRegistry::storageRules());
-    files_->setDocumentAccess(server_->documentAccess());
-    storage_ = std::make_unique<platform::storage::Storage>(*files_, *auth_, "http://127.0.0.1:9");
     backend_.auth = auth_.get();
-    directories_ = std::make_unique<platform::device::FolderDirectories>(testBackend_.filePath("device"));
-    picker_ = std::make_shared<platform::device::FakeImagePicker>(*directories_);
-    setWallImagePicker(picker_);
   }
   ~WallFormsTest() override {
     keep_.clear();
     scope_.reset();
-    setWallImagePicker(nullptr);
     activeWallPhotoUploads().clear();
-    platform::router::TransitionControl::shared()->setMode(previousTransitions_);
   }
 
   void start(const QString& location, core::ThemeMode mode = core::ThemeMode::light) {
@@ -119,7 +108,8 @@ class WallFormsTest : public auth::test::AccountsTest {
         core::storageProvider.overrideWithValue(storage_.get()),
         auth::authRepositoryProvider.overrideWithValue(
             std::shared_ptr<auth::AuthRepository>(std::shared_ptr<void>(), repository)),
-        core::sharedPreferencesProvider.overrideWithValue(&prefs_), core::routerProvider.overrideWithValue(router_)});
+        core::sharedPreferencesProvider.overrideWithValue(&prefs_), core::routerProvider.overrideWithValue(router_),
+        core::imagePickerProvider.overrideWithValue(core::pickingWith(picker_))});
     scope_ = std::make_unique<platform::state::ProviderScope>(std::move(container));
     platform::state::Scope<core::ThemeMode>::provide(scope_.get(), mode);
     keep_.push_back(scope_->container().listen(auth::currentUserProvider, [](const auto*, const auto&) {}));
@@ -127,23 +117,6 @@ class WallFormsTest : public auth::test::AccountsTest {
     scope_->setChild(router_->rootNavigator());
     scope_->resize(480, 900);
     scope_->show();
-    settleUi();
-  }
-  void settleUi() {
-    for (int i = 0; i < 3; ++i) {
-      clock_.advance(500);
-      settle();
-    }
-  }
-  // Picked photos are re-encoded on worker threads: step the fake clock until `done`.
-  void settleUntil(const std::function<bool()>& done) {
-    platform::async::test::processEventsUntil(
-        [&] {
-          advance(std::chrono::milliseconds(1));
-          clock_.advance(16);
-          return done();
-        },
-        20000);
     settleUi();
   }
   QWidget* top() { return router_->rootNavigator()->topPage(); }
@@ -198,13 +171,8 @@ class WallFormsTest : public auth::test::AccountsTest {
     form->findChild<map::LocationFormField*>("wallPositionField")->setValue({48.15, 17.11});
   }
 
-  platform::ui::ManualAnimationClock clock_;
-  platform::router::TransitionControl::Mode previousTransitions_{};
   platform::device::MemoryPreferencesStore prefs_;
-  std::unique_ptr<platform::backend::files::FileService> files_;
-  std::unique_ptr<platform::storage::Storage> storage_;
-  std::unique_ptr<platform::device::FolderDirectories> directories_;
-  std::shared_ptr<platform::device::FakeImagePicker> picker_;
+  std::shared_ptr<platform::device::FakeImagePicker>& picker_ = devices_.picker;
   auth::AccountsBackend backend_;
   std::shared_ptr<platform::router::Router> router_;
   std::unique_ptr<platform::state::ProviderScope> scope_;
@@ -246,7 +214,7 @@ TEST_F(WallFormsTest, TheCreateFormValidatesAsksBeforeLeavingAndKeepsItsInputWhe
       {Write::set("userCounters/" + uid,
                   Map{{"wallsCount", 30}, {"wallsWeekStart", platform::docdb::Timestamp::fromDateTime(fake_.now())}})});
   press("wallCreateButton");
-  settleUntil([&] { return !form->isSaving(); });
+  settleUi();
   EXPECT_EQ(note(), l().wallLimitReached());
   EXPECT_EQ(top(), form);
   EXPECT_TRUE(form->findChild<core::GradientButton*>("wallCreateButton")->isEnabledLook());
@@ -257,7 +225,7 @@ TEST_F(WallFormsTest, TheCreateFormValidatesAsksBeforeLeavingAndKeepsItsInputWhe
   serverWrite({Write::remove("userCounters/" + uid)});
   transport_->failNextCalls(1, platform::docdb::ErrorCode::PermissionDenied);
   press("wallCreateButton");
-  settleUntil([&] { return !form->isSaving(); });
+  settleUi();
   EXPECT_EQ(note(), l().errorPermission());
   EXPECT_EQ(top(), form);
   EXPECT_TRUE(form->findChild<core::GradientButton*>("wallCreateButton")->isEnabledLook());
@@ -276,7 +244,7 @@ TEST_F(WallFormsTest, ASecondWallWithinAMinuteIsToldToWaitThenCreated) {
   const QString uid = signInAs("Ada Horváth", "ada@example.org");
   start("/walls");
   // The first sign-in makes the climber's counters; the form reads them before a wall.
-  settleUntil([&] { return serverDocument("userCounters/" + uid).has_value(); });
+  settleUi();
   ASSERT_TRUE(serverDocument("userCounters/" + uid).has_value());
   const auto createWall = [&](const QString& name) {
     router_->push("/walls/create");
@@ -284,7 +252,7 @@ TEST_F(WallFormsTest, ASecondWallWithinAMinuteIsToldToWaitThenCreated) {
     auto* form = dynamic_cast<CreateWallScreen*>(top());
     fillRequired(form, name);
     press("wallCreateButton");
-    settleUntil([&] { return !form->isSaving() || dynamic_cast<WallsScreen*>(top()) != nullptr; });
+    settleUi();
   };
   createWall("Crux");
   ASSERT_NE(dynamic_cast<WallsScreen*>(top()), nullptr) << note().toStdString();
@@ -318,7 +286,7 @@ TEST_F(WallFormsTest, AWallIsCreatedWithTwoPhotosEditedHiddenAndDeletedWithItsPh
   picker_->selections = {{picture("first", Qt::darkGreen), picture("second", Qt::darkRed)}};
   tapBox("wallPhotosAddPanel");
   press("chooseFromGallery");
-  settleUntil([&] { return form->photos().size() == 2; });
+  settleUi();
   ASSERT_EQ(form->photos().size(), 2);
   EXPECT_EQ(picker_->requests, QList<bool>({true})) << "more than one photo may be picked";
   const QString secondFile = *form->photos().at(1).file;
@@ -330,7 +298,7 @@ TEST_F(WallFormsTest, AWallIsCreatedWithTwoPhotosEditedHiddenAndDeletedWithItsPh
   dorv::test::renderToPng(form, "create_wall_filled");
 
   press("wallCreateButton");
-  settleUntil([&] { return !form->isSaving() || dynamic_cast<WallsScreen*>(top()) != nullptr; });
+  settleUi();
   ASSERT_NE(dynamic_cast<WallsScreen*>(top()), nullptr) << "the page closed after creating: " << note().toStdString();
   QString id;
   const auto walls = scope_->container().read(allWallsProvider);
@@ -361,7 +329,7 @@ TEST_F(WallFormsTest, AWallIsCreatedWithTwoPhotosEditedHiddenAndDeletedWithItsPh
   edit->findChild<core::DorvTextField*>("wallNameInput")->setText("Crux South");
   EXPECT_TRUE(edit->isDirty());
   press("wallSaveButton");
-  settleUntil([&] { return dynamic_cast<WallsScreen*>(top()) != nullptr; });
+  settleUi();
   EXPECT_EQ(serverDocument("walls/" + id)->data.value("name"), platform::docdb::Value("Crux South"));
   EXPECT_EQ(serverDocument("walls/" + id)->data.value("photoUrls"), stored.value("photoUrls"));
 
@@ -376,7 +344,7 @@ TEST_F(WallFormsTest, AWallIsCreatedWithTwoPhotosEditedHiddenAndDeletedWithItsPh
   dorv::test::renderToPng(info, "wall_info_owner");
   press("wallOwnerHide");
   press("confirmYes");
-  settleUntil([&] { return serverDocument("walls/" + id)->data.value("hidden") == platform::docdb::Value(true); });
+  settleUi();
   EXPECT_EQ(note(), l().woIsHidden());
   std::unique_ptr<dorv::test::BackendClient> bea = testBackend_.makeClient("bea");
   auto reading = capture(bea->db->doc("walls/" + id).get());
@@ -388,7 +356,7 @@ TEST_F(WallFormsTest, AWallIsCreatedWithTwoPhotosEditedHiddenAndDeletedWithItsPh
   // Delete it: four confirmations, then the photos are gone from the storage.
   press("wallOwnerDelete");
   for (int i = 0; i < 4; ++i) press("confirmYes");
-  settleUntil([&] { return !serverDocument("walls/" + id).has_value(); });
+  settleUi();
   EXPECT_FALSE(serverDocument("walls/" + id).has_value());
   EXPECT_TRUE(storedFiles("walls/" + id).isEmpty());
   EXPECT_EQ(router_->location(), "/walls");
@@ -412,7 +380,7 @@ TEST_F(WallFormsTest, PhotosThatCannotBeReadAreRefusedWhenPickedByNameAndOnlyThe
       picker_->selections = {paths};
       tapBox("wallPhotosAddPanel");
       press("chooseFromGallery");
-      settleUntil([&] { return !form->photos().isEmpty() || !note().isEmpty(); });
+      settleUi();
       EXPECT_EQ(form->photos().size(), good);
       EXPECT_EQ(note(), l().photosUnreadableNamed(refused.join(", ")));
       for (qsizetype i = 0; i < good; ++i) {
@@ -429,7 +397,7 @@ TEST_F(WallFormsTest, PhotosThatCannotBeReadAreRefusedWhenPickedByNameAndOnlyThe
   picker_->selections = {{paths.first()}};
   press("wallPhotosAddButton");
   press("chooseFromGallery");
-  settleUntil([&] { return note() == l().photoUnreadableNamed(files.first().name); });
+  settleUi();
   EXPECT_EQ(note(), l().photoUnreadableNamed(files.first().name));
   auto* form = dynamic_cast<CreateWallScreen*>(top());
   ASSERT_NE(form, nullptr);
@@ -450,7 +418,7 @@ TEST_F(WallFormsTest, PhotosThatCannotBeReadAreRefusedWhenPickedByNameAndOnlyThe
   // Created with the readable photos only.
   fillRequired(form, "Crux Hall");
   press("wallCreateButton");
-  settleUntil([&] { return dynamic_cast<WallsScreen*>(top()) != nullptr; });
+  settleUi();
   ASSERT_NE(dynamic_cast<WallsScreen*>(top()), nullptr) << note().toStdString();
   QString id;
   const auto walls = scope_->container().read(allWallsProvider);
@@ -532,18 +500,18 @@ TEST_F(WallFormsTest, TheEditSaveTakesBackItsUploadsOnlyWhenTheWriteFailed) {
   picker_->selections = {{picture("a")}, {picture("b")}, {picture("map")}};
   tapBox("wallPhotosAddPanel");
   press("chooseFromGallery");
-  settleUntil([&] { return edit->photos().size() == 1; });
+  settleUi();
   press("wallPhotosAddButton");
   press("chooseFromGallery");
-  settleUntil([&] { return edit->photos().size() == 2; });
+  settleUi();
   press("wallMapPick");
-  settleUntil([&] { return find<QWidget>("wallMapRemove") != nullptr; });
+  settleUi();
   serverWrite({Write::remove("walls/w1")});
   press("wallSaveButton");
-  settleUntil([&] { return !edit->isSaving(); });
+  settleUi();
   EXPECT_EQ(top(), edit) << "the form stays";
   EXPECT_EQ(note(), l().navNotAvailable());
-  settleUntil([&] { return storedFiles("walls/w1").isEmpty(); });
+  settleUi();
   EXPECT_TRUE(storedFiles("walls/w1").isEmpty())
       << "this save's three uploads are taken back: " << storedFiles("walls/w1").join(", ").toStdString();
 
@@ -554,7 +522,7 @@ TEST_F(WallFormsTest, TheEditSaveTakesBackItsUploadsOnlyWhenTheWriteFailed) {
                                           {"hidden", false},
                                           {"openingHours", Map{{"Stvrtok", "16-22"}}}})});
   press("wallSaveButton");
-  settleUntil([&] { return top() != edit; });
+  settleUi();
   const Map stored = serverDocument("walls/w1")->data;
   EXPECT_EQ(stored.value("openingHours"), platform::docdb::Value(Map{{"Štvrtok", "16-22"}}));
   EXPECT_EQ(stored.value("photoUrls").toArray().size(), 2);
@@ -642,7 +610,7 @@ TEST_F(WallFormsTest, ADeletionRequestAsksForAReasonOfAtMost500CharactersInTheLa
     field->clear();
     // An empty reason is sent as it is.
     press("deletionReasonSend");
-    settleUntil([&] { return serverDocument("deleteRequests/w1").has_value(); });
+    settleUi();
     const Map request = serverDocument("deleteRequests/w1")->data;
     EXPECT_EQ(request.value("status"), platform::docdb::Value("pending"));
     EXPECT_EQ(request.value("reason"), platform::docdb::Value(""));
@@ -681,7 +649,7 @@ TEST_F(WallFormsTest, AddingPhotosToAWallStopsBeforeTheDialogWhenFullOrAlreadyUp
   settleUi();
   ASSERT_NE(find<QWidget>("wallPhotoSourceSheet"), nullptr) << "another wall asks for photos";
   press("chooseFromGallery");
-  settleUntil([&] { return third->done; });
+  settleUi();
   EXPECT_EQ(third->value, false) << "nothing picked";
   EXPECT_TRUE(busyCalls.isEmpty()) << "no upload started";
   activeWallPhotoUploads().clear();

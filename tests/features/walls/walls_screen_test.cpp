@@ -21,19 +21,14 @@
 #include "features/walls/presentation/widgets/wall_card.h"
 #include "features/walls/presentation/screens/walls_screen.h"
 #include "platform/docdb/write.h"
-#include "platform/router/router.h"
-#include "platform/state/provider_container.h"
-#include "platform/state/provider_scope.h"
-#include "platform/ui/animation_driver.h"
-#include "tests/features/auth/accounts_fixture.h"
 #include "tests/support/render.h"
+#include "tests/support/screen_fixture.h"
 
 namespace dorv::walls {
 namespace {
 
 using platform::docdb::Map;
 using platform::docdb::Write;
-using platform::state::ProviderContainer;
 
 WallEntity wall(const QString& id, const QString& name, std::optional<QString> location = std::nullopt,
                 std::optional<QString> district = std::nullopt) {
@@ -150,53 +145,19 @@ TEST(WallCardLook, ACachedCoverShowsNoPlaceholderAndTheMenuEntriesAre48High) {
   menu->close();
 }
 
-class WallsScreenTest : public auth::test::AccountsTest {
+// The walls tab of the signed-in program, the tab itself `width` wide (the window adds the room of
+// its navigation).
+class WallsScreenTest : public test::ScreenTest {
  protected:
-  WallsScreenTest() {
-    backend_.auth = auth_.get();
-    platform::router::RouterConfig config;
-    config.initialLocation = "/walls";
-    const auto stub = [](const QString& name) {
-      return [name](const platform::router::RouteState&) -> QWidget* { return new QLabel(name); };
-    };
-    config.routes = {platform::router::Route{"/walls", stub("walls")},
-                     platform::router::Route{"/walls/:wallId", stub("wall")}};
-    router_ = std::make_shared<platform::router::Router>(std::move(config));
-    auth::AuthRepository* repository = repository_.get();
-    auto container = std::make_unique<ProviderContainer>(std::vector<platform::state::Override>{
-        auth::accountsBackendProvider.overrideWithValue(&backend_), core::databaseProvider.overrideWithValue(db_.get()),
-        auth::authRepositoryProvider.overrideWithValue(
-            std::shared_ptr<auth::AuthRepository>(std::shared_ptr<void>(), repository)),
-        core::sharedPreferencesProvider.overrideWithValue(&prefs_), core::routerProvider.overrideWithValue(router_)});
-    scope_ = std::make_unique<platform::state::ProviderScope>(std::move(container));
-    keep_.push_back(scope_->container().listen(auth::currentUserProvider, [](const auto*, const auto&) {}));
-  }
-  ~WallsScreenTest() override {
-    keep_.clear();
-    scope_.reset();
-  }
   WallsScreen* open(int width) {
-    auto* screen = new WallsScreen;
-    scope_->resize(width, 900);
-    scope_->show();
-    scope_->setChild(screen);
-    screen->resize(scope_->size());
-    settleUi();
+    window_.reset();
+    window_ = std::make_unique<test::ProgramWindow>(*this, "/walls", width);
+    WallsScreen* screen = window_->first<WallsScreen>();
+    if (screen && screen->width() < width) window_->resize(2 * width - screen->width());
     return screen;
   }
-  void settleUi() {
-    for (int i = 0; i < 3; ++i) {
-      clock_.advance(500);
-      settle();
-    }
-  }
 
-  platform::ui::ManualAnimationClock clock_;
-  platform::device::MemoryPreferencesStore prefs_;
-  auth::AccountsBackend backend_;
-  std::shared_ptr<platform::router::Router> router_;
-  std::unique_ptr<platform::state::ProviderScope> scope_;
-  std::vector<platform::state::ProviderSubscription> keep_;
+  std::unique_ptr<test::ProgramWindow> window_;
 };
 
 TEST_F(WallsScreenTest, ListsTheVisibleWallsFiltersAsTypedAndLaysOutByWidth) {
@@ -217,6 +178,7 @@ TEST_F(WallsScreenTest, ListsTheVisibleWallsFiltersAsTypedAndLaysOutByWidth) {
   serverWrite(writes);
 
   WallsScreen* screen = open(420);
+  ASSERT_NE(screen, nullptr);
   EXPECT_EQ(screen->listedWallIds(), QStringList({"w0", "w1", "w2", "w3", "w4", "w5", "w6", "mine"}));
   EXPECT_EQ(screen->columns(), 1);
   // A cover of spaces shows the painted placeholder; the hidden own wall carries its badge.
@@ -242,6 +204,7 @@ TEST_F(WallsScreenTest, ListsTheVisibleWallsFiltersAsTypedAndLaysOutByWidth) {
 
   // Wide: the grid.
   WallsScreen* wide = open(1200);
+  ASSERT_NE(wide, nullptr);
   EXPECT_EQ(wide->columns(), 3);
   test::renderToPng(wide, "walls_screen_grid", 1200, 900);
 }

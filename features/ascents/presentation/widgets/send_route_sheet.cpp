@@ -20,6 +20,7 @@
 #include "features/ascents/presentation/widgets/send_colours.h"
 #include "l10n/app_localizations.h"
 #include "platform/async/completer.h"
+#include "core/providers/device_providers.h"
 #include "platform/device/haptics.h"
 #include "platform/ui/icon.h"
 #include "platform/ui/modal_sheet.h"
@@ -202,10 +203,10 @@ void SendRouteSheet::confirm() {
 }
 
 platform::async::Task<std::optional<QString>> SendRouteSheet::show(QWidget* context, qint64 attempts,
-                                                                   std::optional<QString> currentOpinion, QString grade,
-                                                                   platform::device::Haptics* haptics) {
+                                                                   std::optional<QString> currentOpinion,
+                                                                   QString grade) {
   auto* sheet = new SendRouteSheet(attempts, std::move(currentOpinion), std::move(grade));
-  sheet->setHaptics(haptics);
+  sheet->haptics_ = core::hapticsOf(context);
   platform::ui::SheetOptions options = core::AppTheme::at(context).sheetOptions();
   options.showDragHandle = true;
   platform::ui::CompletionPtr completion = platform::ui::showModalSheet(context, sheet, options);

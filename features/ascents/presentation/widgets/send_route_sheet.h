@@ -8,6 +8,7 @@
 #include <QString>
 #include <QWidget>
 
+#include <memory>
 #include <optional>
 
 #include "platform/async/task.h"
@@ -27,15 +28,13 @@ class SendRouteSheet final : public QWidget {
   SendRouteSheet(qint64 attempts, std::optional<QString> currentOpinion, QString grade, QWidget* parent = nullptr);
 
   static platform::async::Task<std::optional<QString>> show(QWidget* context, qint64 attempts,
-                                                            std::optional<QString> currentOpinion, QString grade,
-                                                            platform::device::Haptics* haptics = nullptr);
+                                                            std::optional<QString> currentOpinion, QString grade);
 
   const QString& selectedOpinion() const { return selectedOpinion_; }
   bool isFlash() const { return isFlash_; }
   bool hasGrade() const { return hasGrade_; }
   // What the confirm button closes the sheet with.
   QString result() const { return hasGrade_ ? selectedOpinion_ : QString(); }
-  void setHaptics(platform::device::Haptics* haptics) { haptics_ = haptics; }
 
  private:
   void select(const QString& opinion);
@@ -46,7 +45,8 @@ class SendRouteSheet final : public QWidget {
   bool isFlash_;
   bool hasGrade_;
   QList<QWidget*> opinionButtons_;
-  platform::device::Haptics* haptics_ = nullptr;
+  // The haptics of the screen that opened the sheet (none when built on its own).
+  std::shared_ptr<platform::device::Haptics> haptics_;
 };
 
 }  // namespace dorv::routes

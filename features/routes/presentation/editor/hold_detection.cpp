@@ -1,15 +1,18 @@
 #include "features/routes/presentation/editor/hold_detection.h"
 
+#include "platform/state/provider_container.h"
+#include "platform/state/provider_scope.h"
+
 namespace dorv::routes {
 
-namespace {
-HoldDetection& registered() {
-  static HoldDetection detection;
-  return detection;
-}
-}  // namespace
+const platform::state::Provider<HoldDetection> holdDetectionProvider([](platform::state::Ref&) {
+  return HoldDetection{};
+});
 
-const HoldDetection& HoldDetection::current() { return registered(); }
-void HoldDetection::setCurrent(HoldDetection detection) { registered() = std::move(detection); }
+HoldDetection holdDetectionOf(const QWidget* context) {
+  if (platform::state::ProviderContainer* c = platform::state::ProviderScope::containerOf(context))
+    return c->read(holdDetectionProvider);
+  return {};
+}
 
 }  // namespace dorv::routes

@@ -1,11 +1,12 @@
 // What the hold editor and the route forms need of hold detection, which the hold-detection
-// feature provides at start-up (it stands above the routes feature: it uses the outlines of the
-// route model). Until it is registered there is no model, so a detect request opens the module
+// feature binds into every session at start-up (it stands above the routes feature: it uses the
+// outlines of the route model). Without it there is no model, so a detect request opens the module
 // page, and the forms' bars have no module chip.
 #pragma once
 
 #include "features/holddetect/domain/hold_outline.h"
 #include "platform/async/task.h"
+#include "platform/state/provider.h"
 
 #include <QImage>
 #include <QString>
@@ -44,9 +45,11 @@ struct HoldDetection {
   // A new app-bar chip of the module's download, for the editors' bars: it shows only while a
   // download runs and takes no space otherwise. The caller owns it.
   std::function<QWidget*()> makeModuleChip;
-
-  static const HoldDetection& current();
-  static void setCurrent(HoldDetection detection);
 };
+
+// The session's hold detection: empty until the hold-detection feature overrides it.
+extern const platform::state::Provider<HoldDetection> holdDetectionProvider;
+// The hold detection of the container above `context`; empty outside any provider scope.
+HoldDetection holdDetectionOf(const QWidget* context);
 
 }  // namespace dorv::routes

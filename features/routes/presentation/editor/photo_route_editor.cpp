@@ -11,6 +11,7 @@
 #include "features/routes/domain/overlapping_holds.h"
 #include "features/routes/presentation/widgets/hold_overlay_painters.h"
 #include "l10n/app_localizations_delegate.h"
+#include "core/providers/device_providers.h"
 #include "platform/device/haptics.h"
 #include "platform/router/pop_scope.h"
 #include "platform/async/worker.h"
@@ -227,7 +228,7 @@ void PhotoRouteEditor::attachController(PhotoRouteEditorController* controller) 
   std::weak_ptr<bool> alive = alive_;
   controller_->onOpenModuleInfo = [this, alive] {
     if (alive.expired() || !isVisible()) return;
-    if (const auto& open = HoldDetection::current().openModuleInfo) return open(this);
+    if (const auto open = holdDetectionOf(this).openModuleInfo) return open(this);
     if (platform::router::Router* router = platform::router::Router::of(this))
       router->push(QStringLiteral("/hold-module"));
   };
@@ -403,8 +404,8 @@ void PhotoRouteEditor::reportStatus() {
 }
 
 void PhotoRouteEditor::feedback(editor::EditFeedback cue) {
-  if (cue == editor::EditFeedback::none || !haptics_) return;
-  haptics_->perform(cueOf(cue));
+  if (cue == editor::EditFeedback::none) return;
+  core::hapticsOf(this)->perform(cueOf(cue));
 }
 
 void PhotoRouteEditor::commit(QList<RoutePoint> next, editor::EditFeedback cue) {

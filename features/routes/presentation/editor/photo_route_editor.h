@@ -71,7 +71,6 @@ class PhotoRouteEditor final : public platform::state::ConsumerWidget, private p
   // The owner's new parameters (its next build).
   void setParams(Params params);
   const Params& params() const { return params_; }
-  void setHaptics(platform::device::Haptics* haptics) { haptics_ = haptics; }
 
   platform::ui::PhotoCanvas* canvas() const { return canvas_; }
   // The loaded photo's pixel size, none while it loads.
@@ -183,7 +182,6 @@ class PhotoRouteEditor final : public platform::state::ConsumerWidget, private p
   QWidget* resetButton_ = nullptr;
   QWidget* cropButton_ = nullptr;
   platform::router::PopScope* popScope_;
-  platform::device::Haptics* haptics_ = nullptr;
 
   std::optional<QSize> photoSize_;
   QImage photo_;

@@ -172,7 +172,7 @@ platform::async::Task<void> PhotoRouteEditorController::detectHolds() {
   }
   if (!container_ || !l10n_) co_return;
   std::weak_ptr<bool> alive = alive_;
-  const HoldDetection detection = ownDetection_ ? detection_ : HoldDetection::current();
+  const HoldDetection detection = ownDetection_ ? detection_ : container_->read(holdDetectionProvider);
   std::optional<QString> modelPath;
   if (detection.modelPath) modelPath = co_await detection.modelPath(*container_);
   if (alive.expired()) co_return;

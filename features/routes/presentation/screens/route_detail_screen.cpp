@@ -43,6 +43,7 @@
 #include "features/walls/presentation/providers/favorites.h"
 #include "features/walls/presentation/providers/wall_providers.h"
 #include "l10n/app_localizations.h"
+#include "core/providers/device_providers.h"
 #include "platform/device/haptics.h"
 #include "platform/docdb/client/database.h"
 #include "platform/docdb/client/references.h"
@@ -254,9 +255,7 @@ class RouteDetailScreen::Pager final : public SwipePager {
     if (!(w > 0)) return;
     screen_.controller_->animateTo(index * w, kSettleMs, QEasingCurve::OutCubic);
   }
-  void selectionClick() override {
-    if (screen_.haptics_) screen_.haptics_->perform(platform::device::HapticCue::selectionClick);
-  }
+  void selectionClick() override { core::hapticsOf(&screen_)->perform(platform::device::HapticCue::selectionClick); }
 
  private:
   RouteDetailScreen& screen_;

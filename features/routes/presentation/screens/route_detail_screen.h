@@ -54,7 +54,6 @@ class RouteDetailScreen : public platform::state::ConsumerWidget {
 
   explicit RouteDetailScreen(RouteKey route, QWidget* parent = nullptr);
   ~RouteDetailScreen() override;
-  void setHaptics(platform::device::Haptics* haptics) { haptics_ = haptics; }
 
   const RouteSwipeOrder& order() const { return order_; }
   bool hasPager() const { return order_.hasPager(); }
@@ -80,7 +79,6 @@ class RouteDetailScreen : public platform::state::ConsumerWidget {
   platform::ui::PageView* view_ = nullptr;
   std::unique_ptr<Pager> pagerAdapter_;
   std::unique_ptr<RouteSwipeGesture> gesture_;
-  platform::device::Haptics* haptics_ = nullptr;
   QPointer<QWidget> pressTarget_;
   QEvent::Type lastType_ = QEvent::None;
   qint64 lastStamp_ = -1;

@@ -72,10 +72,6 @@ RouteFormScreen::RouteFormScreen(Setup setup, QWidget* parent)
   auto* barRow = new QHBoxLayout(barActions_);
   barRow->setContentsMargins(0, 0, 0, 0);
   barRow->setSpacing(kBarActionGap);
-  if (const auto& makeChip = HoldDetection::current().makeModuleChip) {
-    moduleChip_ = makeChip();
-    barRow->addWidget(moduleChip_, 0, Qt::AlignVCenter);
-  }
   frame_->bar()->setActions({barActions_});
   QVBoxLayout* column = frame_->column();
   const platform::async::AliveToken alive = lifetime_.token();
@@ -207,6 +203,14 @@ void RouteFormScreen::rebuildAll() {
 
 void RouteFormScreen::refresh(platform::state::WidgetRef& ref) {
   if (!ref.container()) return;
+  if (!moduleChipAsked_) {
+    // The chip comes from the session's hold detection, known once the form is in a scope.
+    moduleChipAsked_ = true;
+    if (const auto makeChip = ref.read(holdDetectionProvider).makeModuleChip) {
+      moduleChip_ = makeChip();
+      static_cast<QHBoxLayout*>(barActions_->layout())->insertWidget(0, moduleChip_, 0, Qt::AlignVCenter);
+    }
+  }
   const auto wall = ref.watch(walls::wallByIdProvider(wallId_));
   wallKnown_ = wall.hasValue() && !wall.isLoading();
   wall_.reset();

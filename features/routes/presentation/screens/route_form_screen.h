@@ -243,6 +243,7 @@ class RouteFormScreen : public platform::state::ConsumerWidget {
   // The one action of the app bar, made once: the module chip, then what rebuildBarActions adds.
   QWidget* barActions_ = nullptr;
   QWidget* moduleChip_ = nullptr;
+  bool moduleChipAsked_ = false;
   core::DorvFormField* nameField_ = nullptr;
   core::DorvTextField* name_ = nullptr;
   core::DorvTextArea* description_ = nullptr;

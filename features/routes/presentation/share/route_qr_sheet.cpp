@@ -15,6 +15,7 @@
 #include "features/auth/accounts_backend.h"
 #include "features/auth/presentation/auth_providers.h"
 #include "l10n/app_localizations.h"
+#include "core/providers/device_providers.h"
 #include "platform/device/haptics.h"
 #include "platform/state/provider_container.h"
 #include "platform/state/provider_scope.h"
@@ -292,6 +293,7 @@ RouteQrSheet* showRouteQrSheet(QWidget* context, const QString& wallId, const QS
           writeShortLink(std::make_shared<core::DocdbShortLinkStore>(*db), gradeLabel, routeId, routeName, wallId));
   }
   auto* sheet = new RouteQrSheet(wallId, routeId, routeName, gradeLabel);
+  sheet->haptics_ = core::hapticsOf(context);
   platform::ui::SheetOptions options = core::AppTheme::at(context).sheetOptions();
   options.maxWidth = 640;
   options.maxHeightFraction = 0.9;

@@ -8,6 +8,8 @@
 
 #include <QWidget>
 
+#include <memory>
+
 class QLabel;
 
 namespace dorv::platform::device {
@@ -31,7 +33,6 @@ class RouteQrSheet : public QWidget {
 
   RouteQrSheet(QString wallId, QString routeId, QString routeName, QString gradeLabel, QWidget* parent = nullptr);
   ~RouteQrSheet() override;
-  void setHaptics(platform::device::Haptics* haptics) { haptics_ = haptics; }
 
   const QString& link() const { return link_; }
   const QString& displayLink() const { return displayLink_; }
@@ -44,6 +45,8 @@ class RouteQrSheet : public QWidget {
   void paintEvent(QPaintEvent*) override;
 
  private:
+  friend RouteQrSheet* showRouteQrSheet(QWidget* context, const QString& wallId, const QString& routeId,
+                                        const QString& routeName, const QString& gradeLabel);
   class LinkPill;
   void applyState();
   void applyQrStyle();
@@ -53,7 +56,8 @@ class RouteQrSheet : public QWidget {
   QLabel* title_;
   LinkPill* pill_;
   core::QrView* qr_;
-  platform::device::Haptics* haptics_ = nullptr;
+  // The haptics of the screen that opened the sheet (none when built on its own).
+  std::shared_ptr<platform::device::Haptics> haptics_;
   platform::async::ScopedTimer copyTimer_;
 };
 

@@ -25,6 +25,7 @@
 #include "features/ascents/presentation/widgets/send_route_sheet.h"
 #include "l10n/app_localizations.h"
 #include "platform/async/completer.h"
+#include "core/providers/device_providers.h"
 #include "platform/device/haptics.h"
 #include "platform/docdb/error.h"
 #include "platform/state/provider_container.h"
@@ -313,7 +314,7 @@ Task<void> RouteAttemptsPanel::flushPending() {
 
 void RouteAttemptsPanel::send() {
   if (!user_ || isSent()) return;
-  if (haptics_) haptics_->perform(platform::device::HapticCue::mediumImpact);
+  core::hapticsOf(this)->perform(platform::device::HapticCue::mediumImpact);
   platform::async::detach(handleSend(shownCount(), record_));
 }
 
@@ -321,7 +322,7 @@ Task<void> RouteAttemptsPanel::handleSend(qint64 shown, std::optional<RouteStat>
   if (!user_ || (record && record->sent)) co_return;
   const QPointer<RouteAttemptsPanel> self(this);
   Task<std::optional<QString>> asking =
-      SendRouteSheet::show(this, shown, record ? record->difficultyOpinion : std::nullopt, route_.grade, haptics_);
+      SendRouteSheet::show(this, shown, record ? record->difficultyOpinion : std::nullopt, route_.grade);
   const std::optional<QString> result = co_await asking;
   if (!self || !result || !user_) co_return;
   platform::state::ProviderContainer* container = widgetRef().container();

@@ -33,7 +33,6 @@ class RouteAttemptsPanel final : public platform::state::ConsumerWidget {
 
   // The page's route changed (its grade, its visibility).
   void setRoute(ClimbingRoute route);
-  void setHaptics(platform::device::Haptics* haptics) { haptics_ = haptics; }
 
   qint64 shownCount() const { return counter_.shown(storedCount()); }
   const AttemptsCounter& counter() const { return counter_; }
@@ -60,7 +59,6 @@ class RouteAttemptsPanel final : public platform::state::ConsumerWidget {
   std::optional<RouteStat> record_;
   std::optional<auth::AppUser> user_;
   AttemptsCounter counter_;
-  platform::device::Haptics* haptics_ = nullptr;
 
   QAbstractButton* minus_;
   QAbstractButton* plus_;

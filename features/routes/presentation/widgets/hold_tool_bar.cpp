@@ -352,7 +352,8 @@ void HoldDetectToolButton::setFilled(bool filled) {
 }
 
 void HoldDetectToolButton::refresh(platform::state::WidgetRef& ref) {
-  const HoldDetection& detection = HoldDetection::current();
+  const HoldDetection detection = ref.read(holdDetectionProvider);
+  paintIcon_ = detection.paintIcon;
   const std::optional<bool> ready = detection.watchModuleReady ? detection.watchModuleReady(ref) : std::nullopt;
   supported_ = ready.has_value();
   ready_ = ready.value_or(false);
@@ -410,12 +411,13 @@ void HoldDetectToolButton::rebuild() {
   spinner->setVisible(busy);
   glyph->setVisible(!busy);
   const bool isReady = ready_;
-  glyph->setPainter([shown, isReady, owner = QPointer<QWidget>(content)](QPainter& p, const QRectF& r, double unit) {
+  glyph->setPainter([shown, isReady, paint = paintIcon_, owner = QPointer<QWidget>(content)](
+                        QPainter& p, const QRectF& r, double unit) {
     const AppColors c = AppColorsX::col(owner);
     const QColor colour = shown ? c.accent : (isReady ? c.textSecondary : c.textMuted);
     const double side = kDetectIcon * unit;
     const QRectF box(r.center().x() - side / 2, r.center().y() - side / 2, side, side);
-    if (const auto& paint = HoldDetection::current().paintIcon) paint(p, box, colour);
+    if (paint) paint(p, box, colour);
   });
   tile_->setParams(params);
   tile_->show();

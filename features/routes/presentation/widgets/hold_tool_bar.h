@@ -22,6 +22,8 @@
 #include <optional>
 
 class QHBoxLayout;
+class QPainter;
+class QRectF;
 class QLabel;
 class QVBoxLayout;
 
@@ -107,6 +109,8 @@ class HoldDetectToolButton : public platform::state::ConsumerWidget {
   bool filled_;
   bool supported_ = false;
   bool ready_ = false;
+  // The session's icon of hold detection, taken on each refresh.
+  std::function<void(QPainter&, const QRectF&, const QColor&)> paintIcon_;
   HoldToolTile* tile_ = nullptr;
 };
 

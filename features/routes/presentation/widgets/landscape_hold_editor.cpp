@@ -2,6 +2,7 @@
 
 #include "core/localization/app_localizations_x.h"
 #include "core/localization/language_change.h"
+#include "core/providers/device_providers.h"
 #include "core/theme/app_colors.h"
 #include "core/theme/app_theme.h"
 #include "core/theme/theme_change.h"
@@ -44,12 +45,6 @@ constexpr int kAddTileRadius = 12;
 constexpr double kRotateScale = 1.2;
 constexpr double kAddIconSize = 17.6;
 
-std::shared_ptr<platform::device::OrientationControl>& orientationSlot() {
-  static std::shared_ptr<platform::device::OrientationControl> control =
-      std::make_shared<platform::device::NoOrientationControl>();
-  return control;
-}
-
 // The add-photos tile's face: the brand blue at 10 % under the icon.
 class AddPhotosFace final : public QWidget {
  public:
@@ -75,17 +70,11 @@ class AddPhotosFace final : public QWidget {
 };
 }  // namespace
 
-void setLandscapeOrientationControl(std::shared_ptr<platform::device::OrientationControl> control) {
-  orientationSlot() = control ? std::move(control) : std::make_shared<platform::device::NoOrientationControl>();
-}
-
 LandscapeHoldEditor::LandscapeHoldEditor(QList<LandscapePhoto> photos, int index, QList<RoutePoint> points,
                                          HoldToolChoice tool, QWidget* parent)
     : QWidget(parent), photos_(std::move(photos)), edit_(int(photos_.size()), index, std::move(points), tool) {
   setObjectName(QStringLiteral("landscapeHoldEditor"));
   setAutoFillBackground(true);
-  orientation_ = orientationSlot();
-  orientation_->setPreferredOrientations({ScreenOrientation::landscapeLeft, ScreenOrientation::landscapeRight});
   controller_ = new PhotoRouteEditorController(this);
 
   auto* row = new QHBoxLayout(this);
@@ -179,12 +168,20 @@ LandscapeHoldEditor::LandscapeHoldEditor(QList<LandscapePhoto> photos, int index
 }
 
 LandscapeHoldEditor::~LandscapeHoldEditor() {
-  orientation_->setPreferredOrientations({ScreenOrientation::portraitUp});
+  if (orientation_) orientation_->setPreferredOrientations({ScreenOrientation::portraitUp});
   // The editor detaches from the controller before the controller goes.
   delete editor_;
   editor_ = nullptr;
   delete controller_;
   controller_ = nullptr;
+}
+
+void LandscapeHoldEditor::showEvent(QShowEvent* event) {
+  QWidget::showEvent(event);
+  if (orientation_) return;
+  // Asked of the session once the page is shown in it (landscape while open, portrait after).
+  orientation_ = core::orientationControlOf(this);
+  orientation_->setPreferredOrientations({ScreenOrientation::landscapeLeft, ScreenOrientation::landscapeRight});
 }
 
 QString LandscapeHoldEditor::countText() const {

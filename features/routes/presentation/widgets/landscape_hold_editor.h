@@ -60,6 +60,9 @@ class LandscapeHoldEditor : public QWidget {
   // Called with the answer once, when the page closes.
   std::function<void(std::optional<LandscapeResult>)> onClosed;
 
+ protected:
+  void showEvent(QShowEvent* event) override;
+
  private:
   friend platform::async::Task<std::optional<LandscapeResult>> openLandscapeHoldEditor(QWidget*, QList<LandscapePhoto>,
                                                                                        int, QList<RoutePoint>,
@@ -84,10 +87,6 @@ class LandscapeHoldEditor : public QWidget {
   QPointer<platform::router::Navigator> navigator_;
   std::shared_ptr<platform::device::OrientationControl> orientation_;
 };
-
-// Where the editor asks for its screen orientations (landscape while open, portrait after); by
-// default nowhere, as this desktop turns no screen.
-void setLandscapeOrientationControl(std::shared_ptr<platform::device::OrientationControl> control);
 
 // Pushes the editor as a full-screen page over the root navigator of `context`; completes with the
 // answer when the page closes (none: nothing to hand back).

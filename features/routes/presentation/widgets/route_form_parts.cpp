@@ -17,6 +17,7 @@
 #include "core/io/image_io.h"
 #include "core/localization/app_localizations_x.h"
 #include "core/localization/language_change.h"
+#include "core/providers/device_providers.h"
 #include "core/theme/app_colors.h"
 #include "core/theme/theme_change.h"
 #include "core/utils/route_tag_utils.h"
@@ -36,7 +37,6 @@
 #include "core/widgets/dorv_card.h"
 #include "core/widgets/form_fields.h"
 #include "platform/async/completer.h"
-#include "platform/device/directories.h"
 #include "platform/device/image_picker.h"
 #include "platform/ui/scroll_view.h"
 #include "l10n/app_localizations.h"
@@ -69,22 +69,7 @@ Task<std::optional<QVariant>> awaitCompletion(platform::ui::CompletionPtr comple
   co_return co_await waiting;
 }
 
-std::shared_ptr<platform::device::ImagePicker>& installedPicker() {
-  static std::shared_ptr<platform::device::ImagePicker> picker;
-  return picker;
-}
-
 }  // namespace
-
-std::shared_ptr<platform::device::ImagePicker> routePhotoPicker(QWidget* context) {
-  if (installedPicker()) return installedPicker();
-  static platform::device::SystemDirectories directories;
-  return std::make_shared<platform::device::FileDialogImagePicker>(directories, context ? context->window() : nullptr);
-}
-
-void setRoutePhotoPicker(std::shared_ptr<platform::device::ImagePicker> picker) {
-  installedPicker() = std::move(picker);
-}
 
 // ---------------------------------------------------------------------------------------------
 // The scale toggle
@@ -597,7 +582,7 @@ Task<std::optional<platform::device::PickedImage>> pickRoutePhoto(QWidget* conte
   Task<std::optional<QVariant>> answering = awaitCompletion(platform::ui::showModalSheet(context, content, options));
   const std::optional<QVariant> answer = co_await answering;
   if (!answer || !answer->toBool() || !host) co_return std::nullopt;
-  const std::shared_ptr<platform::device::ImagePicker> picker = routePhotoPicker(host);
+  const std::shared_ptr<platform::device::ImagePicker> picker = core::imagePickerFor(host);
   const QString generic = core::l10nOf(host).errorGeneric();
   QPointer<QWidget> window(host->window());
   try {

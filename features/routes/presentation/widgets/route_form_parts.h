@@ -184,10 +184,6 @@ QString routeFormRefusalText(const l10n::AppLocalizations& l10n, RouteFormRefusa
 // photo (refused in a note that names it).
 platform::async::Task<std::optional<platform::device::PickedImage>> pickRoutePhoto(QWidget* context);
 
-// The picker of route photos: the installed one, else the file dialog over the window.
-std::shared_ptr<platform::device::ImagePicker> routePhotoPicker(QWidget* context);
-void setRoutePhotoPicker(std::shared_ptr<platform::device::ImagePicker> picker);  // nullptr: the file dialog
-
 // Replaces what a holder shows with a new widget (the sections that are made again on a change).
 class SectionSlot final : public QWidget {
   Q_OBJECT

@@ -13,6 +13,7 @@
 #include "core/widgets/retire_widget.h"
 #include "core/localization/app_localizations_x.h"
 #include "core/localization/language_change.h"
+#include "core/providers/device_providers.h"
 #include "core/theme/app_colors.h"
 #include "core/theme/theme_change.h"
 #include "core/utils/user_facing_exception.h"
@@ -46,16 +47,6 @@ void retire(QWidget* widget) { core::retireWidget(widget); }
 constexpr int kCandidatesMaxHeight = 220;
 constexpr QRgb kErrorText = 0xFFEF4444;
 
-platform::device::Clipboard*& clipboardSlot() {
-  static platform::device::Clipboard* clipboard = nullptr;
-  return clipboard;
-}
-
-platform::device::Clipboard& clipboard() {
-  static platform::device::SystemClipboard system;
-  return clipboardSlot() ? *clipboardSlot() : system;
-}
-
 }  // namespace
 
 QString placeLinkErrorText(const QWidget* context, std::exception_ptr error) {
@@ -77,8 +68,6 @@ QString placeLinkErrorText(const QWidget* context, std::exception_ptr error) {
     return t.googlePlaceServerDown();
   }
 }
-
-void GooglePlaceLinkSheet::setClipboard(platform::device::Clipboard* clipboard) { clipboardSlot() = clipboard; }
 
 GooglePlaceLinkSheet::GooglePlaceLinkSheet(WallEntity wall, std::shared_ptr<GooglePlacesService> places,
                                            platform::state::ProviderContainer* container, QWidget* parent)
@@ -296,7 +285,7 @@ void GooglePlaceLinkSheet::showCandidates() {
 }
 
 void GooglePlaceLinkSheet::paste() {
-  const std::optional<QString> text = clipboard().readText();
+  const std::optional<QString> text = core::clipboardOf(container_.get())->readText();
   if (!text || text->trimmed().isEmpty()) return;
   field_->setText(text->trimmed());
   setError(std::nullopt);

@@ -21,9 +21,6 @@ class QLineEdit;
 class QPushButton;
 class QVBoxLayout;
 
-namespace dorv::platform::device {
-class Clipboard;
-}
 namespace dorv::l10n {
 class AppLocalizations;
 }
@@ -56,9 +53,6 @@ class GooglePlaceLinkSheet final : public QWidget {
   bool isSaving() const { return saving_; }
   bool isSearching() const { return searching_; }
   const QList<GooglePlaceCandidate>& candidates() const { return candidates_; }
-
-  // The clipboard the paste button reads (the system's by default); must outlive the sheet.
-  static void setClipboard(platform::device::Clipboard* clipboard);
 
  private:
   void applyTexts();

@@ -2,12 +2,14 @@
 
 #include <QLineEdit>
 #include <QSignalBlocker>
+#include <QWidget>
 
 #include <algorithm>
 #include <cmath>
 
 #include "core/widgets/adaptive.h"
 #include "platform/async/frame_hooks.h"
+#include "core/providers/device_providers.h"
 #include "platform/device/haptics.h"
 #include "platform/ui/scrollable.h"
 
@@ -22,7 +24,7 @@ void RouteSearchController::attachField(QLineEdit* field) { field_ = field; }
 void RouteSearchController::show() {
   if (visible_) return;
   visible_ = true;
-  if (haptics_) haptics_->perform(platform::device::HapticCue::selectionClick);
+  core::hapticsOf(qobject_cast<QWidget*>(parent()))->perform(platform::device::HapticCue::selectionClick);
   emit changed();
 }
 

@@ -10,9 +10,6 @@
 
 class QWidget;
 
-namespace dorv::platform::device {
-class Haptics;
-}
 namespace dorv::platform::ui {
 struct ScrollNotification;
 }
@@ -28,6 +25,7 @@ class RouteSearchController final : public QObject {
   // Content left after the viewport below which scrolling on asks for more routes.
   static constexpr double kNearEnd = 260;
 
+  // A page as `parent` gives the controller the haptics of its session.
   explicit RouteSearchController(QObject* parent = nullptr);
 
   bool visible() const { return visible_; }
@@ -39,7 +37,6 @@ class RouteSearchController final : public QObject {
   // The search bar's field: the controller clears it and takes its focus away on hide.
   void attachField(QLineEdit* field);
   QLineEdit* field() const { return field_; }
-  void setHaptics(platform::device::Haptics* haptics) { haptics_ = haptics; }
 
   void show();
   // Shows the bar and, once the next frame has been drawn, gives its field the keyboard focus.
@@ -67,7 +64,6 @@ class RouteSearchController final : public QObject {
   double bottomPull_ = 0;
   double lastLoadExtent_ = -1;
   QPointer<QLineEdit> field_;
-  platform::device::Haptics* haptics_ = nullptr;
 };
 
 // Route-card columns of the wall page for a window width: one up to 887, two from 888, three

@@ -11,6 +11,7 @@
 #include "core/io/image_io.h"
 #include "core/localization/app_localizations_x.h"
 #include "core/localization/language_change.h"
+#include "core/providers/device_providers.h"
 #include "core/theme/app_colors.h"
 #include "core/theme/theme_change.h"
 #include "core/widgets/buttons.h"
@@ -24,7 +25,6 @@
 #include "features/walls/presentation/providers/wall_providers.h"
 #include "l10n/app_localizations.h"
 #include "platform/async/lifetime_guard.h"
-#include "platform/device/directories.h"
 #include "platform/device/image_picker.h"
 #include "platform/state/provider_container.h"
 #include "platform/state/provider_scope.h"
@@ -34,11 +34,6 @@
 namespace dorv::walls {
 
 namespace {
-
-std::shared_ptr<platform::device::ImagePicker>& installedPicker() {
-  static std::shared_ptr<platform::device::ImagePicker> picker;
-  return picker;
-}
 
 // The picked files that hold a readable photo; the others are refused in one note that names them.
 QStringList keepReadablePhotos(QWidget* context, const QList<platform::device::PickedImage>& picked) {
@@ -164,16 +159,6 @@ QWidget* addPanel(const QString& objectName, const QString& text, int width, int
 
 }  // namespace
 
-std::shared_ptr<platform::device::ImagePicker> wallImagePicker(QWidget* context) {
-  if (installedPicker()) return installedPicker();
-  static platform::device::SystemDirectories directories;
-  return std::make_shared<platform::device::FileDialogImagePicker>(directories, context ? context->window() : nullptr);
-}
-
-void setWallImagePicker(std::shared_ptr<platform::device::ImagePicker> picker) {
-  installedPicker() = std::move(picker);
-}
-
 QSet<QString>& activeWallPhotoUploads() {
   static QSet<QString> uploads;
   return uploads;
@@ -186,7 +171,7 @@ platform::async::Task<QStringList> pickWallPhotoFiles(QWidget* context, int maxC
   const bool gallery = co_await choosing;
   if (!gallery || !host) co_return {};
   const platform::device::ImagePickOptions options{kWallPhotoMaxSide, kWallPhotoMaxSide, kWallPhotoQuality};
-  const std::shared_ptr<platform::device::ImagePicker> picker = wallImagePicker(host);
+  const std::shared_ptr<platform::device::ImagePicker> picker = core::imagePickerFor(host);
   QPointer<QWidget> window(host->window());
   try {
     QList<platform::device::PickedImage> picked;
@@ -216,7 +201,7 @@ platform::async::Task<std::optional<QString>> pickWallMapImage(QWidget* context,
     const bool gallery = co_await choosing;
     if (!gallery || !host) co_return std::nullopt;
   }
-  const std::shared_ptr<platform::device::ImagePicker> picker = wallImagePicker(host);
+  const std::shared_ptr<platform::device::ImagePicker> picker = core::imagePickerFor(host);
   QPointer<QWidget> window(host ? host->window() : nullptr);
   const QString generic = core::l10nOf(host).errorGeneric();
   try {

@@ -25,19 +25,11 @@ class QHBoxLayout;
 class QLabel;
 class QVBoxLayout;
 
-namespace dorv::platform::device {
-class ImagePicker;
-}
 namespace dorv::platform::state {
 class ProviderContainer;
 }
 
 namespace dorv::walls {
-
-// The picker the wall screens pick photos with: the desktop file dialog over the window of
-// `context`, unless a test installed another one.
-std::shared_ptr<platform::device::ImagePicker> wallImagePicker(QWidget* context);
-void setWallImagePicker(std::shared_ptr<platform::device::ImagePicker> picker);  // nullptr: the file dialog
 
 // The walls whose photo upload runs, for the whole process: one upload per wall at a time, from
 // any page of it.

@@ -3,6 +3,7 @@
 #include "features/routes/presentation/editor/photo_route_editor_controller.h"
 
 #include "app/register_program.h"
+#include "features/holddetect/register_holddetect.h"
 #include "core/providers/shared_preferences_provider.h"
 #include "features/auth/presentation/auth_providers.h"
 #include "l10n/app_localizations_delegate.h"
@@ -227,7 +228,8 @@ TEST(ControllerWiringTest, WithoutAModelTheDetectButtonOpensTheModulePage) {
   platform::device::MemoryPreferencesStore prefs;
   platform::state::ProviderContainer container(
       {core::sharedPreferencesProvider.overrideWithValue(static_cast<platform::device::PreferencesStore*>(&prefs)),
-       auth::currentUserProvider.overrideWithValue(std::optional<auth::AppUser>())});
+       auth::currentUserProvider.overrideWithValue(std::optional<auth::AppUser>()),
+       holdDetectionProvider.overrideWithValue(holddetect::holdDetection())});
   PhotoRouteEditorController controller;
   controller.bind(&container, l10n::lookupAppLocalizations(l10n::Locale::fromSubtags("sk")));
   controller.setPhotos({QStringLiteral("/a.jpg")});

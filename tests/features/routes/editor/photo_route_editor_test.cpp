@@ -10,6 +10,7 @@
 #include "core/photo_look/photo_look_notifier.h"
 #include "core/providers/shared_preferences_provider.h"
 #include "platform/async/fake_scheduler.h"
+#include "core/providers/device_providers.h"
 #include "platform/device/haptics.h"
 #include "platform/device/preferences_store.h"
 #include "platform/router/pop_scope.h"
@@ -51,9 +52,12 @@ class PhotoRouteEditorTest : public ::testing::Test {
     photo.fill(QColor(90, 100, 110));
     path_ = dir_.filePath("wall.png");
     photo.save(path_);
-    scope_ = std::make_unique<platform::state::ProviderScope>(std::make_unique<platform::state::ProviderContainer>(
-        std::vector<platform::state::Override>{core::sharedPreferencesProvider.overrideWithValue(
-            static_cast<platform::device::PreferencesStore*>(&prefs_))}));
+    scope_ = std::make_unique<platform::state::ProviderScope>(
+        std::make_unique<platform::state::ProviderContainer>(std::vector<platform::state::Override>{
+            core::sharedPreferencesProvider.overrideWithValue(
+                static_cast<platform::device::PreferencesStore*>(&prefs_)),
+            core::hapticsProvider.overrideWithValue(
+                std::shared_ptr<platform::device::Haptics>(std::shared_ptr<void>(), &haptics_))}));
     scope_->resize(400, 300);
     scroll_ = new platform::ui::ScrollView(Qt::Vertical, scope_.get());
     if (scope_->layout())
@@ -64,7 +68,6 @@ class PhotoRouteEditorTest : public ::testing::Test {
     auto* column = new QVBoxLayout(content);
     column->setContentsMargins(0, 0, 0, 0);
     editor_ = new PhotoRouteEditor(params(), content);
-    editor_->setHaptics(&haptics_);
     column->addWidget(editor_);
     scroll_->setWidget(content);
     scope_->show();

@@ -1,0 +1,153 @@
+#include "tests/support/screen_fixture.h"
+
+#include <gtest/gtest.h>
+
+#include <QTest>
+
+#include "app/register_program.h"
+#include "core/app/dorv_app.h"
+#include "core/auth/auth_state.h"
+#include "core/localization/app_strings.h"
+#include "core/providers/device_providers.h"
+#include "core/router/app_router.h"
+#include "core/services/rate_limits.h"
+#include "core/widgets/interaction.h"
+#include "features/map/data/tile_images.h"
+#include "platform/backend/backend_registry.h"
+#include "platform/backend/files/file_service.h"
+#include "platform/device/http_client.h"
+#include "platform/router/navigator.h"
+#include "platform/router/router.h"
+#include "platform/storage/storage.h"
+#include "tests/support/settle.h"
+
+namespace dorv::test {
+
+FakeDevices::FakeDevices(const QString& folder)
+    : directories(folder),
+      picker(std::make_shared<platform::device::FakeImagePicker>(directories)),
+      clipboard(std::make_shared<platform::device::MemoryClipboard>()),
+      haptics(std::make_shared<platform::device::RecordingHaptics>()),
+      orientation(std::make_shared<platform::device::RecordingOrientationControl>()) {
+  auto http = std::make_unique<platform::device::FakeHttpClient>();
+  http->handler = [](const platform::device::HttpRequest&) { return platform::device::HttpResponse{404, {}, {}}; };
+  tiles = std::make_unique<map::TileImages>(std::move(http), nullptr);
+}
+
+FakeDevices::~FakeDevices() = default;
+
+std::vector<platform::state::Override> FakeDevices::overrides() const {
+  return {core::imagePickerProvider.overrideWithValue(core::pickingWith(picker)),
+          core::clipboardProvider.overrideWithValue(std::shared_ptr<platform::device::Clipboard>(clipboard)),
+          core::hapticsProvider.overrideWithValue(std::shared_ptr<platform::device::Haptics>(haptics)),
+          core::orientationControlProvider.overrideWithValue(
+              std::shared_ptr<platform::device::OrientationControl>(orientation)),
+          map::tileImagesProvider.overrideWithValue(tiles.get())};
+}
+
+ScreenTest::ScreenTest(Animations animations)
+    : devices_(testBackend_.filePath("device")), clock_(animations == Animations::on) {
+  app::registerProgram();
+  core::RateLimits::resetForTest();
+  files_ = std::make_unique<platform::backend::files::FileService>(testBackend_.filePath("files"), "bucket", *accounts_,
+                                                                   platform::backend::BackendRegistry::storageRules());
+  files_->setDocumentAccess(server_->documentAccess());
+  storage_ = std::make_unique<platform::storage::Storage>(*files_, *auth_, "http://127.0.0.1:9");
+  auth::AccountsBackend& handles = auth::AccountsBackend::process();
+  previousHandles_ = handles;
+  handles.auth = auth_.get();
+  previousProgramHandles_ = std::exchange(core::ProgramHandles::process(), core::ProgramHandles(db_.get(), storage_.get()));
+  previousTransitions_ = platform::router::TransitionControl::shared()->mode();
+  platform::router::TransitionControl::shared()->setMode(platform::router::TransitionControl::Mode::Instant);
+}
+
+ScreenTest::~ScreenTest() {
+  settleUi();
+  platform::router::TransitionControl::shared()->setMode(previousTransitions_);
+  core::AuthStateNotifier::setSource(nullptr);
+  core::AppStrings::update(std::nullopt);
+  auth::AccountsBackend::process() = previousHandles_;
+  core::ProgramHandles::process() = previousProgramHandles_;
+}
+
+void ScreenTest::settleUi() {
+  // With animations off an animation ends as it starts, so the animation clock has nothing due
+  // until time moves; should one still run, its frames are played to its end.
+  constexpr int kFrameCap = 100000;
+  for (int frame = 0; frame < kFrameCap; ++frame) {
+    if (!settleUntilIdle({.scheduler = &fake_, .deferredDeletes = true})) return;
+    if (platform::ui::AnimationDriver::instance().runningAnimations() == 0) return;
+    clock_.advance(platform::ui::AnimationDriver::kFrameMs);
+  }
+  ADD_FAILURE() << "an animation kept running through " << kFrameCap << " frames";
+}
+
+void ScreenTest::advanceUi(std::chrono::milliseconds span) {
+  fake_.advance(span);
+  clock_.advance(span.count());
+  settleUi();
+}
+
+ProgramWindow::ProgramWindow(ScreenTest& test, const QString& location, int width, const QString& language, bool dark)
+    : ProgramWindow(
+          location, width, [&test] { test.settleUi(); }, test.deviceOverrides(), language, dark) {}
+
+ProgramWindow::ProgramWindow(const QString& location, int width, std::function<void()> settleAll,
+                             std::vector<platform::state::Override> overrides, const QString& language, bool dark)
+    : store(platform::device::MemoryPreferencesStore::Values{{"onboarding_seen", true},
+                                                             {"analytics_consent_v1", true},
+                                                             {"app_locale", language},
+                                                             {"dorv_theme_mode", dark ? "dark" : "light"}}),
+      auth(std::make_unique<core::AuthSession>(false)),
+      settle(std::move(settleAll)) {
+  auth->follow(*auth::AccountsBackend::process().auth);
+  core::AuthStateNotifier::setSource(auth.get());
+  core::SessionRoot::Options options;
+  options.store = &store;
+  options.auth = auth.get();
+  options.lifecycle = &lifecycle;
+  options.child = [] { return new core::DorvApp; };
+  options.overrides = std::move(overrides);
+  root = std::make_unique<core::SessionRoot>(std::move(options));
+  root->resize(width, 860);
+  root->show();
+  settle();
+  router()->go(location);
+  settle();
+}
+
+ProgramWindow::~ProgramWindow() {
+  root.reset();
+  settle();
+}
+
+platform::router::Router* ProgramWindow::router() const { return root->container().read(core::routerProvider).get(); }
+
+platform::state::ProviderContainer& ProgramWindow::container() const { return root->container(); }
+
+QWidget* ProgramWindow::topPage() const { return router()->rootNavigator()->topPage(); }
+
+void ProgramWindow::resize(int width) {
+  root->resize(width, root->height());
+  settle();
+}
+
+bool ProgramWindow::press(const QString& name) const {
+  QWidget* target = find(name);
+  if (!target) return false;
+  // A person's taps are further apart than the guard against double taps.
+  core::TapGuard::reset();
+  if (auto* button = qobject_cast<QAbstractButton*>(target)) {
+    button->click();
+  } else {
+    // On what lies under the middle, as a mouse would; unhandled, the click goes up to the parents.
+    const QPoint middle = target->rect().center();
+    QWidget* hit = target->childAt(middle);
+    if (!hit) hit = target;
+    QTest::mouseClick(hit, Qt::LeftButton, {}, hit->mapFrom(target, middle));
+  }
+  settle();
+  return true;
+}
+
+}  // namespace dorv::test
