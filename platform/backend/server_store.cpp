@@ -1,7 +1,5 @@
 #include "platform/backend/server_store.h"
 
-#include <sqlite3.h>
-
 #include <QDebug>
 #include <deque>
 #include <map>
@@ -14,7 +12,7 @@
 #include "platform/docdb/path.h"
 #include "platform/docdb/query_sql.h"
 #include "platform/docdb/value_codec.h"
-#include "platform/sqlite/database.h"
+#include "platform/backend/store/sql_engine.h"
 
 namespace dorv::platform::backend {
 
@@ -22,33 +20,39 @@ using namespace docdb;
 
 namespace {
 
-sqlite::OpenOptions storeOptions() {
-  sqlite::OpenOptions options;
-  options.pragmas = {QStringLiteral("journal_mode=WAL"), QStringLiteral("synchronous=FULL")};
-  options.raise = [](const sqlite::Error& e) {
-    throwError(ErrorCode::Unavailable, QStringLiteral("Store %1").arg(e.message()));
-  };
-  return options;
-}
+// Commits that keep meeting concurrent ones on a shared database give up after this many tries.
+constexpr int kMaxCommitAttempts = 50;
 
-// The database is opened before the functions the tables' SQL uses are there: made in two steps.
-std::unique_ptr<sqlite::Database> openStore(const QString& filePath) {
-  auto db = std::make_unique<sqlite::Database>(filePath, storeOptions());
-  registerKeyFunction(*db);
-  // The store's own tables and the catalogue's in one transaction: a new file costs one disk sync.
-  sqlite::Transaction schema(*db);
-  db->exec(QStringLiteral("CREATE TABLE IF NOT EXISTS meta(key TEXT PRIMARY KEY, value INTEGER NOT NULL)"));
-  CollectionTables::createSchema(*db);
-  schema.commit();
+// The store's own tables and the catalogue's in one schema change: a new SQLite file costs one
+// disk sync, and two processes starting on a new database make them once.
+std::unique_ptr<SqlEngine> openStore(const QString& location) {
+  std::unique_ptr<SqlEngine> db = openSqlEngine(location);
+  SqlEngine& engine = *db;
+  engine.changeSchema(
+      [] {},
+      [&engine] {
+        const SqlDialect& d = engine.dialect();
+        engine.exec(QStringLiteral("CREATE TABLE IF NOT EXISTS meta(key %1 PRIMARY KEY, value %2 NOT NULL)")
+                        .arg(d.textType(), d.integerType()));
+        if (engine.shared()) {
+          // The rows every commit reads and writes (see store/collection_tables' schema changes).
+          const QString insert =
+              d.insertOrIgnore(QStringLiteral("meta"), {QStringLiteral("key"), QStringLiteral("value")});
+          engine.run(insert, {QStringLiteral("last_commit"), qint64(0)});
+          engine.run(insert, {QStringLiteral("schema_version"), qint64(0)});
+        }
+        CollectionTables::createSchema(engine);
+        CommittedBatches::createSchema(engine);
+      });
   return db;
 }
 
 }  // namespace
 
 struct ServerStore::Impl {
-  explicit Impl(const QString& filePath) : db(openStore(filePath)), tables(*db), committed(*db) {}
+  explicit Impl(const QString& location) : db(openStore(location)), tables(*db), committed(*db) {}
 
-  std::unique_ptr<sqlite::Database> db;
+  std::unique_ptr<SqlEngine> db;
   CollectionTables tables;
   CommittedBatches committed;
   AccessRules rules;
@@ -69,6 +73,29 @@ struct ServerStore::Impl {
   int commitDepth = 0;
   // The commits of one transaction, told to the change feed once it is durable.
   QList<std::pair<Timestamp, QList<BatchWrite>>> untold;
+  // A conflict a trigger's batch met (and its trigger may have swallowed): the whole commit runs
+  // again instead of committing without that trigger's writes.
+  std::optional<SqlRetry> retry;
+
+  CommitResult commitAttempt(ServerStore& store, const Caller& caller, const QList<Write>& writes,
+                             const QString& batchKey, bool* replayed);
+
+  // The commit time of a batch about to be written: after the last commit of any process sharing
+  // the database (read inside the batch's transaction, with the schema version).
+  Timestamp settleCommitTime(Timestamp now) {
+    Timestamp last = lastCommit;
+    if (db->shared()) {
+      std::unique_ptr<SqlRows> s =
+          db->query(QStringLiteral("SELECT key, value FROM meta WHERE key IN ('last_commit', 'schema_version')"), {});
+      while (s->step()) {
+        if (s->text(0) == QLatin1String("last_commit"))
+          last = std::max(last, Timestamp{s->int64(1)});
+        else
+          tables.reloadIfChanged(s->int64(1));
+      }
+    }
+    return now > last ? now : Timestamp{last.micros + 1};
+  }
 
   void queueTriggers(const QList<BatchWrite>& written, Timestamp commitTime, const Caller& caller) {
     const bool byClient = !caller.backend;
@@ -153,12 +180,12 @@ struct ServerStore::Impl {
   }
 };
 
-ServerStore::ServerStore(const QString& filePath, AccessRules rules, Clock clock)
-    : d_(std::make_unique<Impl>(filePath)) {
+ServerStore::ServerStore(const QString& location, AccessRules rules, Clock clock)
+    : d_(std::make_unique<Impl>(location)) {
   d_->rules = std::move(rules);
   d_->clock = std::move(clock);
-  sqlite::Statement s = d_->db->prepare(QStringLiteral("SELECT value FROM meta WHERE key = 'last_commit'"));
-  if (s.step()) d_->lastCommit = Timestamp{s.int64(0)};
+  std::unique_ptr<SqlRows> s = d_->db->query(QStringLiteral("SELECT value FROM meta WHERE key = 'last_commit'"), {});
+  if (s->step()) d_->lastCommit = Timestamp{s->int64(0)};
 }
 
 ServerStore::~ServerStore() = default;
@@ -210,7 +237,7 @@ QueryResult ServerStore::runQuery(const Caller& caller, const Query& query) {
   d_->stats = QueryStats{};
   QueryResult result;
   result.readTime = d_->serverNow();
-  const std::optional<int> table = d_->tables.table(query.collectionId());
+  const std::optional<int> table = d_->tables.findTable(query.collectionId());
   if (!table) return result;
   RuleLookups lookups = d_->lookups();
   ReadJudge judge(d_->rules, caller, result.readTime, lookups);
@@ -218,17 +245,15 @@ QueryResult ServerStore::runQuery(const Caller& caller, const Query& query) {
   if (!query.isCollectionGroup() && !whole && !d_->rules.hasDocumentReadRules(query.collectionPath())) return result;
 
   const bool reversed = query.limitCount() && query.limitType() == LimitType::Last;
-  QList<sqlite::Value> bindings;
+  QList<SqlValue> bindings;
   const CompiledQuery& compiled = d_->tables.compile(*table, query, reversed, bindings);
   const bool limitInSql = whole && compiled.cursorsInSql && query.limitCount();
   d_->stats.limitInSql = limitInSql;
   const bool checkBounds = !compiled.cursorsInSql;
 
-  sqlite::Statement s = d_->db->prepare(limitInSql ? compiled.selectLimited : compiled.select);
-  s.bindAll(bindings, true);
-  if (limitInSql) s.bind(int(bindings.size() + 1), *query.limitCount());
-  s.takeStatus(SQLITE_STMTSTATUS_FULLSCAN_STEP);
-  s.takeStatus(SQLITE_STMTSTATUS_SORT);
+  if (limitInSql) bindings << qint64(*query.limitCount());
+  std::unique_ptr<SqlRows> rows = d_->db->query(limitInSql ? compiled.selectLimited : compiled.select, bindings);
+  SqlRows& s = *rows;
   const qint64 limit = query.limitCount().value_or(-1);
   if (limit >= 0) result.documents.reserve(size_t(std::min<qint64>(limit, 1000)));
   while (s.step()) {
@@ -242,8 +267,8 @@ QueryResult ServerStore::runQuery(const Caller& caller, const Query& query) {
     result.documents.push_back(std::move(d));
     if (limit >= 0 && qint64(result.documents.size()) >= limit) break;
   }
-  d_->stats.fullScanSteps = s.takeStatus(SQLITE_STMTSTATUS_FULLSCAN_STEP);
-  d_->stats.sorted = s.takeStatus(SQLITE_STMTSTATUS_SORT) > 0;
+  d_->stats.fullScanSteps = s.fullScanSteps();
+  d_->stats.sorted = s.sorted();
   d_->stats.lookupReads = lookups.loads();
   result.lookedUp = lookups.takeTouched();
   if (reversed) std::reverse(result.documents.begin(), result.documents.end());
@@ -253,7 +278,7 @@ QueryResult ServerStore::runQuery(const Caller& caller, const Query& query) {
 qint64 ServerStore::count(const Caller& caller, const Query& query) {
   query.validate();
   d_->stats = QueryStats{};
-  const std::optional<int> table = d_->tables.table(query.collectionId());
+  const std::optional<int> table = d_->tables.findTable(query.collectionId());
   if (!table) return 0;
   const Timestamp time = d_->serverNow();
   // Only the whole-collection answer is asked of this judge, which looks nothing up: documents are
@@ -262,16 +287,15 @@ qint64 ServerStore::count(const Caller& caller, const Query& query) {
   ReadJudge judge(d_->rules, caller, time, lookups);
   const bool whole = !query.isCollectionGroup() && judge.wholeCollection(query.collectionPath());
   if (!query.isCollectionGroup() && !whole && !d_->rules.hasDocumentReadRules(query.collectionPath())) return 0;
-  QList<sqlite::Value> bindings;
+  QList<SqlValue> bindings;
   const CompiledQuery& compiled = d_->tables.compile(*table, query, false, bindings);
   if (whole && compiled.cursorsInSql && !query.limitCount()) {
     d_->stats.countInSql = true;
-    sqlite::Statement s = d_->db->prepare(compiled.count);
-    s.bindAll(bindings, true);
-    s.takeStatus(SQLITE_STMTSTATUS_FULLSCAN_STEP);
-    s.step();
-    d_->stats.fullScanSteps = s.takeStatus(SQLITE_STMTSTATUS_FULLSCAN_STEP);
-    return s.int64(0);
+    std::unique_ptr<SqlRows> s = d_->db->query(compiled.count, bindings);
+    s->step();
+    const qint64 n = s->int64(0);
+    d_->stats.fullScanSteps = s->fullScanSteps();
+    return n;
   }
   // Counting what the caller may see means judging each document, as the results would be.
   QueryResult r = runQuery(caller, query);
@@ -283,12 +307,14 @@ void ServerStore::prepareIndexes(const Query& query) {
   QList<QString> created;
   int table;
   {
-    sqlite::Transaction transaction(*d_->db);
+    // A shared database makes the table in a schema change of its own.
+    std::optional<SqlTransaction> transaction;
+    if (!d_->db->shared()) transaction.emplace(*d_->db);
     try {
       table = d_->tables.createTable(query.collectionId(), created);
-      transaction.commit();
+      if (transaction) transaction->commit();
     } catch (...) {
-      transaction.rollback();
+      if (transaction) transaction->rollback();
       d_->tables.forgetTables(created);
       throw;
     }
@@ -309,6 +335,25 @@ CommitResult ServerStore::commit(const Caller& caller, const QList<Write>& write
                QStringLiteral("A batch key has at most %1 characters").arg(CommittedBatches::kMaxKeyLength));
 
   Impl& d = *d_;
+  if (d.commitDepth > 0) return d.commitAttempt(*this, caller, writes, batchKey, replayed);
+  // A commit that met a concurrent one (on a database other processes share) left nothing behind
+  // and runs again from the start, its batch key looked for again: never applied twice.
+  for (int attempt = 1;; ++attempt) {
+    d.retry.reset();
+    try {
+      return d.commitAttempt(*this, caller, writes, batchKey, replayed);
+    } catch (const SqlRetry& retry) {
+      if (attempt >= kMaxCommitAttempts)
+        throwError(ErrorCode::Aborted,
+                   QStringLiteral("The commit met concurrent commits %1 times; try again").arg(attempt));
+      if (retry.schemaWork) retry.schemaWork();
+    }
+  }
+}
+
+CommitResult ServerStore::Impl::commitAttempt(ServerStore& store, const Caller& caller, const QList<Write>& writes,
+                                              const QString& batchKey, bool* replayed) {
+  Impl& d = *this;
   // The backend's own batches are never sent twice: only clients' keys are remembered.
   const bool keyed = !batchKey.isEmpty() && !caller.backend;
   if (keyed) {
@@ -318,8 +363,8 @@ CommitResult ServerStore::commit(const Caller& caller, const QList<Write>& write
     }
   }
   const Timestamp now = d.clock ? d.clock() : Timestamp::now();
-  const Timestamp commitTime = now > d.lastCommit ? now : Timestamp{d.lastCommit.micros + 1};
-  // A client's batch and everything its triggers write are one SQLite transaction: a crash keeps
+  Timestamp commitTime = now > d.lastCommit ? now : Timestamp{d.lastCommit.micros + 1};
+  // A client's batch and everything its triggers write are one transaction: a crash keeps
   // both or neither, so no counter is ever left behind its documents. A trigger's own batch is a
   // savepoint inside it (a failed trigger undoes only its writes).
   const bool outermost = d.commitDepth == 0;
@@ -333,12 +378,29 @@ CommitResult ServerStore::commit(const Caller& caller, const QList<Write>& write
     // The triggers' commits come after this one.
     d.lastCommit = commitTime;
     d.queueTriggers(batch.written, commitTime, caller);
-    if (outermost) d.drainTriggers(*this);
+    if (outermost) {
+      d.drainTriggers(store);
+      if (d.retry) throw SqlRetry(*d.retry);
+    }
+  };
+  auto settle = [&] {
+    commitTime = d.settleCommitTime(now);
+    return commitTime;
   };
   ++d.commitDepth;
   AppliedBatch applied;
   try {
-    applied = commitBatch(*d.db, d.tables, d.rules, caller, writes, commitTime, inTransaction, !outermost);
+    applied = commitBatch(*d.db, d.tables, d.rules, caller, writes, commitTime, inTransaction, !outermost, settle);
+  } catch (const SqlRetry& retry) {
+    if (!outermost && !d.retry) d.retry = retry;
+    --d.commitDepth;
+    d.lastCommit = lastBefore;
+    if (outermost) {
+      d.triggerQueue.clear();
+      d.untold.clear();
+      d.drainingTriggers = false;
+    }
+    throw;
   } catch (...) {
     --d.commitDepth;
     d.lastCommit = lastBefore;

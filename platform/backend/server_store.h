@@ -1,4 +1,7 @@
-// The authoritative document store of the embedded backend, in its own SQLite file (WAL).
+// The authoritative document store of the embedded backend, in its own SQLite file (WAL), or of
+// several server processes in one PostgreSQL database (store/postgres_engine: the engines differ
+// only in store/sql_engine and docdb::SqlDialect; what is said of SQLite below holds for both
+// unless told otherwise).
 //
 // Layout: one table per collection id (so a collection-group query reads one table), each row a
 // document with its encoded fields, its parent collection path and an order-preserving path key.
@@ -16,7 +19,10 @@
 // global state, no Qt event loop needed). A commit is one SQLite transaction (synchronous=FULL): all
 // of a batch and of what the backend triggers write for it, or nothing, durable once commit()
 // returns. The triggers run inside that transaction, after the batch's documents are written; the
-// change feed is told once it is durable.
+// change feed is told once it is durable. On PostgreSQL a commit is one SERIALIZABLE transaction
+// that, when it meets a concurrent commit of another process, is undone and run again from the
+// start (its batch key looked for again), so a batch is never applied twice; its commit time comes
+// after the last commit of every process.
 //
 // The pieces: store/collection_tables (tables, key columns, indexes), docdb/query_sql (a query's
 // SQL), store/read_judge (rules applied to reads), store/store_commit (one batch),
@@ -78,11 +84,11 @@ struct QueryResult {
 
 // What the last query or count did, for tests and benchmarks that check a query does not scan.
 struct QueryStats {
-  qint64 rowsRead = 0;       // rows taken from SQLite
-  bool limitInSql = false;   // the limit was applied by SQLite
-  bool countInSql = false;   // the count was answered by SQLite
-  qint64 fullScanSteps = 0;  // rows SQLite stepped through without an index
-  bool sorted = false;       // SQLite had to sort instead of reading an index in order
+  qint64 rowsRead = 0;       // rows taken from the database
+  bool limitInSql = false;   // the limit was applied by the database
+  bool countInSql = false;   // the count was answered by the database
+  qint64 fullScanSteps = 0;  // rows SQLite stepped through without an index (not counted on PostgreSQL)
+  bool sorted = false;       // SQLite had to sort instead of reading an index in order (idem)
   qint64 lookupReads = 0;    // other documents the read rules read (each once per request)
 };
 
@@ -102,8 +108,9 @@ class ServerStore {
   // become part of the same transaction, and a trigger that throws undoes only its own writes.
   using Trigger = std::function<void(const TriggerEvent&, ServerStore&)>;
 
-  // Opens or creates the store; "unavailable" when the file cannot be opened.
-  explicit ServerStore(const QString& filePath, AccessRules rules = AccessRules::defaults(), Clock clock = {});
+  // Opens or creates the store: a SQLite file, or a PostgreSQL database when `location` is a libpq
+  // connection URI ("postgresql://..."); "unavailable" when it cannot be opened.
+  explicit ServerStore(const QString& location, AccessRules rules = AccessRules::defaults(), Clock clock = {});
   ~ServerStore();
   ServerStore(const ServerStore&) = delete;
   ServerStore& operator=(const ServerStore&) = delete;
