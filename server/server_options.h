@@ -17,6 +17,9 @@ struct ServerOptions {
   QString tlsCertificateFile;
   QString tlsKeyFile;
   std::optional<QSslConfiguration> tls;
+  // Where the documents are: empty for the data folder's SQLite file, else a libpq connection URI
+  // (its password, if any, comes from PGPASSWORD or the file PGPASSFILE names, never from here).
+  QString store;
 };
 
 // The options of `arguments` (the program's name first), with the certificate and key read;

@@ -1,6 +1,8 @@
 #include "platform/backend/server_store.h"
 
 #include <QDebug>
+#include <QUrl>
+#include <QUuid>
 #include <deque>
 #include <map>
 
@@ -76,6 +78,30 @@ struct ServerStore::Impl {
   // A conflict a trigger's batch met (and its trigger may have swallowed): the whole commit runs
   // again instead of committing without that trigger's writes.
   std::optional<SqlRetry> retry;
+  // On a shared database: this store's mark on what it tells other processes, and the documents of
+  // the transaction's commits, told to them with it.
+  QByteArray origin = QUuid::createUuid().toByteArray(QUuid::Id128);
+  QList<std::pair<Timestamp, QStringList>> toOthers;
+
+  // Each commit's paths, a payload of at most kMaxPayload bytes at a time.
+  void tellOthers() {
+    constexpr qsizetype kMaxPayload = 7000;
+    for (const auto& [time, paths] : std::as_const(toOthers)) {
+      const QByteArray head = origin + ' ' + QByteArray::number(time.micros);
+      QByteArray payload = head;
+      for (const QString& path : paths) {
+        // One path a line: a path's own line breaks are escaped.
+        const QByteArray line = QUrl::toPercentEncoding(path, "/");
+        if (payload.size() > head.size() && payload.size() + line.size() + 1 > kMaxPayload) {
+          db->notifyOnCommit(payload);
+          payload = head;
+        }
+        payload += '\n' + line;
+      }
+      if (payload.size() > head.size()) db->notifyOnCommit(payload);
+    }
+    toOthers.clear();
+  }
 
   CommitResult commitAttempt(ServerStore& store, const Caller& caller, const QList<Write>& writes,
                              const QString& batchKey, bool* replayed);
@@ -207,6 +233,44 @@ void ServerStore::unsubscribe(quint64 subscription) { d_->listeners.erase(subscr
 
 Timestamp ServerStore::now() const { return d_->serverNow(); }
 
+bool ServerStore::sharesDatabase() const { return d_->db->shared(); }
+
+int ServerStore::remoteCommitSocket() { return d_->db->listenSocket(); }
+
+void ServerStore::takeRemoteCommits() {
+  Impl& d = *d_;
+  bool lost = false;
+  const QList<QByteArray> payloads = d.db->takeNotifications(&lost);
+  if (lost) {
+    ChangeBatch gap;
+    gap.commitTime = d.serverNow();
+    gap.gap = true;
+    for (const auto& [id, subscriber] : std::map(d.listeners)) {
+      try {
+        subscriber->listener(gap);
+      } catch (const std::exception& e) {
+        qWarning() << "change feed listener failed:" << e.what();
+      }
+    }
+  }
+  for (const QByteArray& payload : payloads) {
+    const qsizetype space = payload.indexOf(' ');
+    if (space <= 0 || payload.left(space) == d.origin) continue;
+    QList<QByteArray> lines = payload.mid(space + 1).split('\n');
+    const Timestamp commitTime{lines.takeFirst().toLongLong()};
+    d.lastCommit = std::max(d.lastCommit, commitTime);
+    QList<BatchWrite> written;
+    for (const QByteArray& line : std::as_const(lines)) {
+      const QString path = QString::fromUtf8(QByteArray::fromPercentEncoding(line));
+      std::optional<StoredDocument> stored = d.tables.load(path);
+      std::optional<Document> after;
+      if (stored) after = std::move(stored->document);
+      written.append(BatchWrite{path, {}, after ? WriteOp::Update : WriteOp::Delete, std::nullopt, std::move(after)});
+    }
+    if (!written.isEmpty()) d.notify(commitTime, written);
+  }
+}
+
 const QueryStats& ServerStore::lastQueryStats() const { return d_->stats; }
 
 const CommitStats& ServerStore::lastCommitStats() const { return d_->commitStats; }
@@ -302,6 +366,26 @@ qint64 ServerStore::count(const Caller& caller, const Query& query) {
   return qint64(r.documents.size());
 }
 
+QStringList ServerStore::queryPlan(const Query& query) {
+  query.validate();
+  prepareIndexes(query);
+  const std::optional<int> table = d_->tables.findTable(query.collectionId());
+  if (!table) return {};
+  const bool reversed = query.limitCount() && query.limitType() == LimitType::Last;
+  QList<SqlValue> bindings;
+  const CompiledQuery& compiled = d_->tables.compile(*table, query, reversed, bindings);
+  const bool limited = query.limitCount().has_value();
+  if (limited) bindings << qint64(*query.limitCount());
+  const bool postgres = d_->db->dialect().isPostgres();
+  std::unique_ptr<SqlRows> s =
+      d_->db->query((postgres ? QStringLiteral("EXPLAIN ") : QStringLiteral("EXPLAIN QUERY PLAN ")) +
+                        (limited ? compiled.selectLimited : compiled.select),
+                    bindings);
+  QStringList plan;
+  while (s->step()) plan << s->text(postgres ? 0 : 3);
+  return plan;
+}
+
 void ServerStore::prepareIndexes(const Query& query) {
   query.validate();
   QList<QString> created;
@@ -375,12 +459,18 @@ CommitResult ServerStore::Impl::commitAttempt(ServerStore& store, const Caller& 
     if (keyed) d.committed.remember(caller.uid, batchKey, batch.result);
     toldAt = d.untold.size();
     d.untold.append({commitTime, {}});
+    if (d.db->shared() && !batch.written.isEmpty()) {
+      QStringList paths;
+      for (const BatchWrite& w : batch.written) paths << w.path;
+      d.toOthers.append({commitTime, std::move(paths)});
+    }
     // The triggers' commits come after this one.
     d.lastCommit = commitTime;
     d.queueTriggers(batch.written, commitTime, caller);
     if (outermost) {
       d.drainTriggers(store);
       if (d.retry) throw SqlRetry(*d.retry);
+      if (d.db->shared()) d.tellOthers();
     }
   };
   auto settle = [&] {
@@ -396,6 +486,7 @@ CommitResult ServerStore::Impl::commitAttempt(ServerStore& store, const Caller& 
     --d.commitDepth;
     d.lastCommit = lastBefore;
     if (outermost) {
+      d.toOthers.clear();
       d.triggerQueue.clear();
       d.untold.clear();
       d.drainingTriggers = false;
@@ -405,6 +496,7 @@ CommitResult ServerStore::Impl::commitAttempt(ServerStore& store, const Caller& 
     --d.commitDepth;
     d.lastCommit = lastBefore;
     if (outermost) {
+      d.toOthers.clear();
       d.triggerQueue.clear();
       d.untold.clear();
       d.drainingTriggers = false;

@@ -64,6 +64,9 @@ enum class ChangeDetail { None, After, BeforeAndAfter };
 struct ChangeBatch {
   Timestamp commitTime;
   QList<DocumentChange> changes;
+  // Commits of other processes may have been missed (the store's connection to a shared database
+  // was lost and made again): whoever keeps state from the feed reads it again. No changes then.
+  bool gap = false;
 };
 
 struct TriggerEvent {
@@ -126,6 +129,9 @@ class ServerStore {
   // Documents the caller may not read are left out before limits, cursors and counts apply.
   QueryResult runQuery(const Caller& caller, const Query& query);
   qint64 count(const Caller& caller, const Query& query);
+  // How the database runs a query (its plan, one line a step), the key columns and index of its
+  // shape made first: for operators and tests that check the shape's index is used.
+  QStringList queryPlan(const Query& query);
   // Creates the key columns and index that a query shape needs, so its first run is fast.
   void prepareIndexes(const Query& query);
   // Applies a batch (at most 500 writes) atomically; returns the commit time and each write's update time.
@@ -141,6 +147,15 @@ class ServerStore {
   bool canRead(const Caller& caller, const QString& documentPath, const Document* resource, RuleLookups& lookups);
   // Reads through get(), commits through commit(), retried on contention.
   CommitResult runTransaction(const Caller& caller, const std::function<void(docdb::Transaction&)>& body);
+
+  // Commits that other server processes made on a shared database (PostgreSQL), for this store's
+  // change feed: the socket to watch for them (-1 on SQLite, or while the database cannot be
+  // reached: ask again later), and the reading of what arrived, told to the listeners like this
+  // process's own commits, their documents as they are now and without `before`. A lost
+  // connection is told as a ChangeBatch::gap.
+  bool sharesDatabase() const;
+  int remoteCommitSocket();
+  void takeRemoteCommits();
 
   // The server's time: never before the last commit.
   Timestamp now() const;

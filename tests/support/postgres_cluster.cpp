@@ -225,8 +225,9 @@ PostgresCluster::PostgresCluster(std::unique_ptr<Impl> impl) : d_(std::move(impl
 
 PostgresCluster::~PostgresCluster() = default;
 
-QString PostgresCluster::newStoreLocation() {
+QString PostgresCluster::newStoreLocation(QString* schemaName) {
   const QString schema = QStringLiteral("store%1").arg(++d_->schemas);
+  if (schemaName) *schemaName = schema;
   QString error;
   if (!exec(QStringLiteral("CREATE SCHEMA %1").arg(schema), &error))
     std::fprintf(stderr, "cannot make schema %s: %s\n", schema.toUtf8().constData(), error.toUtf8().constData());

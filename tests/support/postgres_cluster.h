@@ -19,8 +19,9 @@ class PostgresCluster {
   // `whyNot`, when no server can be started here.
   static PostgresCluster* shared(QString* whyNot);
 
-  // A connection URI to a new, empty schema of the cluster (its search path), for one store.
-  QString newStoreLocation();
+  // A connection URI to a new, empty schema of the cluster (its search path), for one store; the
+  // schema's name in `schema`.
+  QString newStoreLocation(QString* schema = nullptr);
   // The URI of the cluster's database without a schema of its own.
   QString baseLocation() const;
   // Runs SQL as the cluster's superuser (test set-up and checks); false with the message on failure.

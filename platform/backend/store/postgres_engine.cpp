@@ -2,6 +2,7 @@
 
 #include <libpq-fe.h>
 
+#include <QCryptographicHash>
 #include <QHash>
 #include <QtEndian>
 #include <cstring>
@@ -119,6 +120,7 @@ class PostgresEngine final : public SqlEngine {
   explicit PostgresEngine(const QString& connection) : connection_(connection.toUtf8()) { connect(); }
   ~PostgresEngine() override {
     if (conn_) PQfinish(conn_);
+    if (listener_) PQfinish(listener_);
   }
 
   const SqlDialect& dialect() const override { return SqlDialect::postgres(); }
@@ -220,6 +222,30 @@ class PostgresEngine final : public SqlEngine {
 
   bool shared() const override { return true; }
 
+  void notifyOnCommit(const QByteArray& payload) override {
+    run(QStringLiteral("SELECT pg_notify(?, ?)"), {QString::fromLatin1(channel_), QString::fromUtf8(payload)});
+  }
+
+  int listenSocket() override {
+    if (!listener_) listenAgain();
+    return listener_ ? PQsocket(listener_) : -1;
+  }
+
+  QList<QByteArray> takeNotifications(bool* lost) override {
+    QList<QByteArray> out;
+    if (listener_ && PQconsumeInput(listener_)) {
+      while (PGnotify* n = PQnotifies(listener_)) {
+        out << QByteArray(n->extra);
+        PQfreemem(n);
+      }
+      if (PQstatus(listener_) == CONNECTION_OK) return out;
+    }
+    // Lost (or never made): whatever was sent meanwhile is not known.
+    if (lost) *lost = true;
+    listenAgain();
+    return out;
+  }
+
  private:
   void connect() {
     if (conn_) PQfinish(conn_);
@@ -236,6 +262,26 @@ class PostgresEngine final : public SqlEngine {
     // Warnings of IF NOT EXISTS and the like are not for the server's log.
     Result r(PQexec(conn_, "SET client_min_messages = warning"));
     check(r.get(), PGRES_COMMAND_OK);
+    if (channel_.isEmpty()) {
+      // One channel per schema, named by a hash: a plain identifier whatever the schema is called.
+      Result schema(PQexecParams(conn_, "SELECT current_schema()", 0, nullptr, nullptr, nullptr, nullptr, 0));
+      check(schema.get(), PGRES_TUPLES_OK);
+      const QByteArray name(PQgetvalue(schema.get(), 0, 0));
+      channel_ = "dorv_" + QCryptographicHash::hash(name, QCryptographicHash::Sha1).toHex().left(24);
+    }
+  }
+
+  void listenAgain() {
+    if (listener_) PQfinish(listener_);
+    listener_ = PQconnectdb(connection_.constData());
+    if (PQstatus(listener_) == CONNECTION_OK) {
+      PGresult* r = PQexec(listener_, ("LISTEN " + channel_).constData());
+      const bool ok = PQresultStatus(r) == PGRES_COMMAND_OK;
+      PQclear(r);
+      if (ok && PQsetnonblocking(listener_, 1) == 0) return;
+    }
+    PQfinish(listener_);
+    listener_ = nullptr;
   }
 
   void ensureConnected() {
@@ -276,6 +322,8 @@ class PostgresEngine final : public SqlEngine {
 
   QByteArray connection_;
   PGconn* conn_ = nullptr;
+  PGconn* listener_ = nullptr;
+  QByteArray channel_;
   QHash<QString, QByteArray> prepared_;
   std::vector<QString> open_;
   bool committing_ = false;

@@ -76,6 +76,20 @@ class SqlEngine {
   // Whether other processes may change the schema under this one (then a missing table is looked
   // for again before it counts as missing).
   virtual bool shared() const = 0;
+
+  // Commits of other processes sharing the database (PostgreSQL: NOTIFY, sent with the commit, on
+  // a channel of the database's schema; LISTEN on a connection of its own). SQLite has none.
+  // Sends `payload` to the listeners when the open transaction commits.
+  virtual void notifyOnCommit(const QByteArray& payload) { (void)payload; }
+  // Starts listening (once); the socket that becomes readable when something arrives, or -1.
+  virtual int listenSocket() { return -1; }
+  // The payloads that arrived, in commit order. `lost` is set when the listening connection was
+  // lost (what was sent meanwhile is not known) and made again; the socket is then a new one, or
+  // -1 while the database cannot be reached (ask again later).
+  virtual QList<QByteArray> takeNotifications(bool* lost) {
+    (void)lost;
+    return {};
+  }
 };
 
 // A transaction of the engine that is rolled back when its scope is left without commit().
