@@ -227,22 +227,30 @@ class PostgresEngine final : public SqlEngine {
   }
 
   int listenSocket() override {
-    if (!listener_) listenAgain();
+    // After a loss the connection is made again by takeNotifications(), which tells of the gap.
+    if (!listener_ && !gapPending_) listenAgain();
     return listener_ ? PQsocket(listener_) : -1;
   }
 
   QList<QByteArray> takeNotifications(bool* lost) override {
     QList<QByteArray> out;
-    if (listener_ && PQconsumeInput(listener_)) {
+    if (listener_) {
+      const bool read = PQconsumeInput(listener_) == 1;
       while (PGnotify* n = PQnotifies(listener_)) {
         out << QByteArray(n->extra);
         PQfreemem(n);
       }
-      if (PQstatus(listener_) == CONNECTION_OK) return out;
+      if (read && PQstatus(listener_) == CONNECTION_OK) return out;
+      // Lost: whatever was sent meanwhile is not known.
+      PQfinish(listener_);
+      listener_ = nullptr;
+      gapPending_ = true;
     }
-    // Lost (or never made): whatever was sent meanwhile is not known.
-    if (lost) *lost = true;
     listenAgain();
+    if (listener_ && gapPending_) {
+      gapPending_ = false;
+      if (lost) *lost = true;
+    }
     return out;
   }
 
@@ -312,7 +320,9 @@ class PostgresEngine final : public SqlEngine {
     const ExecStatusType status = r ? PQresultStatus(r) : PGRES_FATAL_ERROR;
     if (status == expected || (expected == PGRES_COMMAND_OK && status == PGRES_TUPLES_OK)) return;
     const char* state = r ? PQresultErrorField(r, PG_DIAG_SQLSTATE) : nullptr;
-    const QString message = QString::fromUtf8(r ? PQresultErrorMessage(r) : PQerrorMessage(conn_)).trimmed();
+    // The primary message only: the detail lines can quote the values of a row.
+    const char* primary = r ? PQresultErrorField(r, PG_DIAG_MESSAGE_PRIMARY) : nullptr;
+    const QString message = QString::fromUtf8(primary ? primary : PQerrorMessage(conn_)).trimmed();
     if (!conn_ || PQstatus(conn_) != CONNECTION_OK) {
       throwError(ErrorCode::Unavailable, QStringLiteral("Store lost its database connection: %1").arg(message));
     }
@@ -323,6 +333,7 @@ class PostgresEngine final : public SqlEngine {
   QByteArray connection_;
   PGconn* conn_ = nullptr;
   PGconn* listener_ = nullptr;
+  bool gapPending_ = false;
   QByteArray channel_;
   QHash<QString, QByteArray> prepared_;
   std::vector<QString> open_;
