@@ -192,7 +192,9 @@ void BM_EnginesPaired_CommitToListener(benchmark::State& state) {
           e->postgresOther->takeRemoteCommits();
         }
       },
-      [&] { e->sqlite->commit(Caller::backendService(), {Write::set("pings/p", Map{{"n", ++b}})}); });
+      [&] {
+        e->sqlite->commit(Caller::backendService(), {Write::set("pings/p", Map{{"n", ++b}})});
+      });
   e->postgresOther->unsubscribe(remote);
   e->sqlite->unsubscribe(local);
   if (lost) state.SkipWithError("a commit did not reach the other store");

@@ -283,6 +283,9 @@ class PostgresEngine final : public SqlEngine {
     if (listener_) PQfinish(listener_);
     listener_ = PQconnectdb(connection_.constData());
     if (PQstatus(listener_) == CONNECTION_OK) {
+      // Its end (a server shutting down) is seen as a lost connection, not printed.
+      PQsetNoticeProcessor(
+          listener_, [](void*, const char*) {}, nullptr);
       PGresult* r = PQexec(listener_, ("LISTEN " + channel_).constData());
       const bool ok = PQresultStatus(r) == PGRES_COMMAND_OK;
       PQclear(r);

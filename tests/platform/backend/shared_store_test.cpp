@@ -6,11 +6,14 @@
 
 #include <poll.h>
 
+#include <QCoreApplication>
+#include <QDeadlineTimer>
 #include <QTemporaryDir>
 #include <atomic>
 #include <thread>
 
 #include "platform/backend/server_store.h"
+#include "platform/backend/transport/in_process_server.h"
 #include "platform/docdb/error.h"
 #include "tests/support/postgres_cluster.h"
 
@@ -101,6 +104,50 @@ TEST_F(SharedStoreTest, ACommitOfOneStoreReachesTheChangeFeedOfAnother) {
   }
   EXPECT_FALSE(heard[4].gap);
   EXPECT_EQ(heard[4].changes[0].path, "walls/w4");
+}
+
+// Runs the event loop until `done`, at most ten seconds (what is awaited comes from the database).
+bool runUntil(const std::function<bool()>& done) {
+  QDeadlineTimer deadline(10000);
+  while (!done()) {
+    if (deadline.hasExpired()) return false;
+    QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
+  }
+  return true;
+}
+
+// Two servers on one database, as two server processes: a watch on one hears the commits made
+// through the other, and starts again from what is there (a Reset) after its server lost the
+// database's listening connection.
+TEST_F(SharedStoreTest, AWatchOnOneServerHearsCommitsThroughAnother) {
+  InProcessServer a(std::make_unique<ServerStore>(location_), {}, InProcessServer::Threading::CallerThread);
+  auto write = [&](const QString& path, int n) {
+    a.runAndWait([&](ServerStore& store) { store.commit(backend_, {Write::set(path, Map{{"n", n}})}); });
+  };
+  // Made before B listens: B's watch starts with it.
+  write("walls/w1", 1);
+  InProcessServer b(std::make_unique<ServerStore>(location_), {}, InProcessServer::Threading::CallerThread);
+  std::vector<WatchEvent> heard;
+  b.addWatch(backend_, WatchTarget{{}, Query::collection("walls")}, [&](const WatchEvent& e) { heard.push_back(e); });
+  ASSERT_EQ(heard.size(), 1u);
+  EXPECT_EQ(heard[0].kind, WatchEvent::Kind::Reset);
+  ASSERT_EQ(heard[0].documents.size(), 1u);
+
+  write("walls/w2", 2);
+  ASSERT_TRUE(runUntil([&] { return heard.size() >= 2; }));
+  EXPECT_EQ(heard[1].kind, WatchEvent::Kind::Changes);
+  ASSERT_EQ(heard[1].documents.size(), 1u);
+  EXPECT_EQ(heard[1].documents[0].path, "walls/w2");
+
+  ASSERT_TRUE(
+      cluster_->exec(QStringLiteral("SELECT pg_terminate_backend(pid) FROM pg_stat_activity "
+                                    "WHERE query LIKE 'LISTEN%' AND pid <> pg_backend_pid()")));
+  ASSERT_TRUE(runUntil([&] { return heard.size() >= 3; }));
+  EXPECT_EQ(heard[2].kind, WatchEvent::Kind::Reset);
+  EXPECT_EQ(heard[2].documents.size(), 2u) << "everything there now";
+  write("walls/w3", 3);
+  ASSERT_TRUE(runUntil([&] { return heard.size() >= 4; })) << "listening again";
+  EXPECT_EQ(heard[3].documents[0].path, "walls/w3");
 }
 
 // Two stores (on threads of their own, as two processes) add to one counter at once: every commit
