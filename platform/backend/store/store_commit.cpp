@@ -139,8 +139,9 @@ AppliedBatch commitBatch(SqlEngine& db, CollectionTables& tables, const AccessRu
   } catch (...) {
     transaction.rollback();
     tables.forgetTables(createdTables);
-    // Indexes created inside the failed transaction are gone too.
-    tables.forgetIndexes();
+    // Indexes created inside the failed transaction are gone too (a shared database makes them in
+    // transactions of their own, which stay).
+    if (!db.shared()) tables.forgetIndexes();
     throw;
   }
   return applied;

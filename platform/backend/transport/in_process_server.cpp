@@ -304,9 +304,11 @@ InProcessServer::InProcessServer(std::unique_ptr<ServerStore> store, Verifier ve
 InProcessServer::~InProcessServer() {
   d_->alive.reset();
   if (d_->thread) {
+    // The notifier of other servers' commits goes on the thread it lives on.
     Impl* d = d_.get();
-    QMetaObject::invokeMethod(
-        d_->context.get(), [d] { d->stopWatchingRemote(); }, Qt::BlockingQueuedConnection);
+    if (d_->store->sharesDatabase() && QThread::currentThread() != d_->thread.get())
+      QMetaObject::invokeMethod(
+          d_->context.get(), [d] { d->stopWatchingRemote(); }, Qt::BlockingQueuedConnection);
     QThread* thread = d_->thread.get();
     QMetaObject::invokeMethod(
         d_->context.get(), [thread] { thread->quit(); }, Qt::QueuedConnection);
