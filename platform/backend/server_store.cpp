@@ -316,7 +316,12 @@ QueryResult ServerStore::runQuery(const Caller& caller, const Query& query) {
   const bool checkBounds = !compiled.cursorsInSql;
 
   if (limitInSql) bindings << qint64(*query.limitCount());
-  std::unique_ptr<SqlRows> rows = d_->db->query(limitInSql ? compiled.selectLimited : compiled.select, bindings);
+  // Rows judged one by one up to a limit are read a page at a time, so that the database stops
+  // near the limit instead of sending the whole result.
+  std::unique_ptr<SqlRows> rows =
+      limitInSql || !query.limitCount()
+          ? d_->db->query(limitInSql ? compiled.selectLimited : compiled.select, bindings)
+          : d_->db->queryInPages(compiled.select, bindings, int(std::clamp<qint64>(*query.limitCount(), 16, 1000)));
   SqlRows& s = *rows;
   const qint64 limit = query.limitCount().value_or(-1);
   if (limit >= 0) result.documents.reserve(size_t(std::min<qint64>(limit, 1000)));

@@ -42,6 +42,7 @@ bool retryable(const char* state) {
 class PostgresRows final : public SqlRows {
  public:
   explicit PostgresRows(Result r) : r_(std::move(r)), rows_(PQntuples(r_.get())) {}
+  int count() const { return rows_; }
   bool step() override { return ++row_ < rows_; }
   bool isNull(int column) const override { return PQgetisnull(r_.get(), row_, column); }
   qint64 int64(int column) const override {
@@ -133,6 +134,29 @@ class PostgresEngine final : public SqlEngine {
 
   std::unique_ptr<SqlRows> query(const QString& sql, const QList<SqlValue>& values) override {
     return std::make_unique<PostgresRows>(execute(sql, values, PGRES_TUPLES_OK));
+  }
+
+  std::unique_ptr<SqlRows> queryInPages(const QString& sql, const QList<SqlValue>& values, int page) override;
+
+  // A cursor's next page (FETCH): the statement is made once per page size and cursor name.
+  Result fetch(const QByteArray& cursor, int page) {
+    ensureConnected();
+    Result r(PQexec(conn_, QByteArray("FETCH " + QByteArray::number(page) + " FROM " + cursor).constData()));
+    check(r.get(), PGRES_TUPLES_OK);
+    return r;
+  }
+  void closeCursor(const QByteArray& cursor, bool ownTransaction) noexcept {
+    --cursors_;
+    if (!conn_ || PQstatus(conn_) != CONNECTION_OK) {
+      if (ownTransaction) rollback();
+      return;
+    }
+    if (ownTransaction) {
+      // Read only: nothing to keep.
+      rollback();
+    } else {
+      PQclear(PQexec(conn_, QByteArray("CLOSE " + cursor).constData()));
+    }
   }
 
   qint64 run(const QString& sql, const QList<SqlValue>& values) override {
@@ -341,8 +365,63 @@ class PostgresEngine final : public SqlEngine {
   QHash<QString, QByteArray> prepared_;
   std::vector<QString> open_;
   bool committing_ = false;
+  int cursors_ = 0;
   const QString isolation_ = QStringLiteral("BEGIN ISOLATION LEVEL SERIALIZABLE");
 };
+
+// Rows read through a cursor a page at a time; the cursor (and the read-only transaction made for
+// it outside a commit) is closed when the rows go.
+class PagedRows final : public SqlRows {
+ public:
+  PagedRows(PostgresEngine& engine, QByteArray cursor, int page, bool ownTransaction)
+      : engine_(engine), cursor_(std::move(cursor)), page_(page), own_(ownTransaction) {}
+  ~PagedRows() override { engine_.closeCursor(cursor_, own_); }
+  bool step() override {
+    if (rows_ && rows_->step()) return true;
+    if (done_) return false;
+    PostgresRows* next = new PostgresRows(engine_.fetch(cursor_, page_));
+    rows_.reset(next);
+    fetched_ = PQntuplesOf(*next);
+    done_ = fetched_ < page_;
+    return rows_->step();
+  }
+  bool isNull(int column) const override { return rows_->isNull(column); }
+  qint64 int64(int column) const override { return rows_->int64(column); }
+  QString text(int column) const override { return rows_->text(column); }
+  QByteArray blob(int column) const override { return rows_->blob(column); }
+  const char* blobData(int column) const override { return rows_->blobData(column); }
+  int bytes(int column) const override { return rows_->bytes(column); }
+
+ private:
+  static int PQntuplesOf(const PostgresRows& rows) { return rows.count(); }
+  PostgresEngine& engine_;
+  QByteArray cursor_;
+  int page_;
+  bool own_;
+  bool done_ = false;
+  int fetched_ = 0;
+  std::unique_ptr<PostgresRows> rows_;
+};
+
+std::unique_ptr<SqlRows> PostgresEngine::queryInPages(const QString& sql, const QList<SqlValue>& values, int page) {
+  const bool own = !inTransaction();
+  if (own) {
+    ensureConnected();
+    exec(QStringLiteral("BEGIN ISOLATION LEVEL REPEATABLE READ READ ONLY"));
+    open_.push_back({});
+  }
+  // Named by how many are open: the same names (and their prepared statements) come back.
+  const QByteArray cursor = "dorv_cursor" + QByteArray::number(++cursors_);
+  try {
+    // DECLARE takes the query's bound values; its rows come back in binary like every other read.
+    run(QStringLiteral("DECLARE %1 BINARY NO SCROLL CURSOR FOR ").arg(QString::fromLatin1(cursor)) + sql, values);
+  } catch (...) {
+    --cursors_;
+    if (own) rollback();
+    throw;
+  }
+  return std::make_unique<PagedRows>(*this, cursor, page, own);
+}
 
 }  // namespace
 

@@ -55,6 +55,12 @@ class SqlEngine {
   // SQL without bound values (schema); several statements may be given.
   virtual void exec(const QString& sql) = 0;
   virtual std::unique_ptr<SqlRows> query(const QString& sql, const QList<SqlValue>& values) = 0;
+  // The rows of a query read `page` rows at a time as they are stepped through (SQLite steps
+  // lazily anyway; PostgreSQL reads through a cursor), for a reader that may stop early.
+  virtual std::unique_ptr<SqlRows> queryInPages(const QString& sql, const QList<SqlValue>& values, int page) {
+    (void)page;
+    return query(sql, values);
+  }
   // Runs a statement to its end; returns the number of rows it changed.
   virtual qint64 run(const QString& sql, const QList<SqlValue>& values) = 0;
   // Runs an INSERT into a table whose key is `id`; returns the new row's id.

@@ -221,6 +221,18 @@ TEST_F(SharedStoreTest, AQueryReadsItsLimitThroughTheShapesIndex) {
   EXPECT_TRUE(plan.contains(QLatin1String("Index Scan"))) << plan.toStdString();
   EXPECT_FALSE(plan.contains(QLatin1String("Seq Scan"))) << plan.toStdString();
   EXPECT_FALSE(plan.contains(QLatin1String("Sort"))) << plan.toStdString();
+
+  // Documents judged one by one are read a page at a time: the database stops near the limit.
+  AccessRules rules;
+  rules.allowRead("routes/{id}", [](const ReadRequest& request) {
+    return request.resource && request.resource->data.value("t").toInt() % 40 == 3;
+  });
+  ServerStore judged(location_, rules);
+  const QueryResult every40th = judged.runQuery(Caller::user("alice"), query);
+  ASSERT_EQ(every40th.documents.size(), 5u);
+  EXPECT_EQ(every40th.documents.front().data.value("t"), Value(4963));
+  EXPECT_FALSE(judged.lastQueryStats().limitInSql);
+  EXPECT_LE(judged.lastQueryStats().rowsRead, 16) << "one page, not the wall's 250 routes";
 }
 
 }  // namespace
