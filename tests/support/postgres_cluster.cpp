@@ -101,7 +101,14 @@ struct PostgresCluster::Impl {
   PGconn* admin = nullptr;
   int schemas = 0;
 
+  pid_t owner = ::getpid();
+
   ~Impl() {
+    // A child forked without exec leaves its parent's cluster alone.
+    if (::getpid() != owner) {
+      if (drain.joinable()) drain.detach();
+      return;
+    }
     if (admin) PQfinish(admin);
     if (server > 0) {
       // A fast shutdown: the connections are closed, nothing is kept.
