@@ -3,6 +3,7 @@
 #include <libpq-fe.h>
 
 #include <QByteArray>
+#include <QCryptographicHash>
 #include <QDir>
 #include <QStringList>
 #include <QUrl>
@@ -120,9 +121,12 @@ struct PostgresCluster::Impl {
     if (!folder.isEmpty()) QDir(folder).removeRecursively();
   }
 
+  QString given;  // the cluster of the whole run, when scripts/test started one
+
   QString location(const QString& options) const {
-    QString uri =
-        QStringLiteral("postgresql://dorv@/postgres?host=") + QString::fromLatin1(QUrl::toPercentEncoding(folder));
+    QString uri = !given.isEmpty() ? given
+                                   : QStringLiteral("postgresql://dorv@/postgres?host=") +
+                                         QString::fromLatin1(QUrl::toPercentEncoding(folder));
     if (!options.isEmpty()) uri += QStringLiteral("&options=") + QString::fromLatin1(QUrl::toPercentEncoding(options));
     return uri;
   }
@@ -136,6 +140,20 @@ PostgresCluster* PostgresCluster::shared(QString* whyNot) {
     tried = true;
     auto d = std::make_unique<Impl>();
     [&] {
+      // One cluster for the whole run, started by scripts/test (scripts/test-postgres).
+      const QString given = qEnvironmentVariable("DORV_TEST_POSTGRES");
+      if (!given.isEmpty()) {
+        d->given = given;
+        d->admin = PQconnectdb(given.toUtf8().constData());
+        if (PQstatus(d->admin) != CONNECTION_OK) {
+          failure = QStringLiteral("cannot connect to DORV_TEST_POSTGRES: %1")
+                        .arg(QString::fromUtf8(PQerrorMessage(d->admin)).trimmed());
+          return;
+        }
+        PQclear(PQexec(d->admin, "SET client_min_messages = warning"));
+        instance.reset(new PostgresCluster(std::move(d)));
+        return;
+      }
       const QString bin = postgresBin();
       if (bin.isEmpty()) {
         failure = QStringLiteral("no PostgreSQL server programs (/usr/lib/postgresql/*/bin; set DORV_POSTGRES_BIN)");
@@ -233,12 +251,18 @@ PostgresCluster::PostgresCluster(std::unique_ptr<Impl> impl) : d_(std::move(impl
 PostgresCluster::~PostgresCluster() = default;
 
 QString PostgresCluster::newStoreLocation(QString* schemaName) {
-  const QString schema = QStringLiteral("store%1").arg(++d_->schemas);
+  // Test processes running at once share the run's cluster: the process id keeps names apart.
+  const QString schema = QStringLiteral("store%1_%2").arg(::getpid()).arg(++d_->schemas);
   if (schemaName) *schemaName = schema;
   QString error;
   if (!exec(QStringLiteral("CREATE SCHEMA %1").arg(schema), &error))
     std::fprintf(stderr, "cannot make schema %s: %s\n", schema.toUtf8().constData(), error.toUtf8().constData());
   return d_->location(QStringLiteral("-csearch_path=") + schema);
+}
+
+QString PostgresCluster::commitChannel(const QString& schema) {
+  return QStringLiteral("dorv_") +
+         QString::fromLatin1(QCryptographicHash::hash(schema.toUtf8(), QCryptographicHash::Sha1).toHex().left(24));
 }
 
 QString PostgresCluster::baseLocation() const { return d_->location({}); }

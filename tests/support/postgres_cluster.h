@@ -4,8 +4,9 @@
 // refuses root), and stopped with its folder removed when the test process exits, also after a
 // failed test (the server is told to quit when its parent process goes, should that crash).
 //
-// Each store a test asks for is a schema of its own on the one cluster, so that tests never see
-// each other's tables.
+// When scripts/test started one cluster for the whole run (DORV_TEST_POSTGRES, a connection URI),
+// that one is used instead and left running. Each store a test asks for is a schema of its own, so
+// that tests (also of other test processes) never see each other's tables.
 #pragma once
 
 #include <QString>
@@ -22,6 +23,8 @@ class PostgresCluster {
   // A connection URI to a new, empty schema of the cluster (its search path), for one store; the
   // schema's name in `schema`.
   QString newStoreLocation(QString* schema = nullptr);
+  // The name of the channel a store on `schema` is told of commits on (for tests that cut it).
+  static QString commitChannel(const QString& schema);
   // The URI of the cluster's database without a schema of its own.
   QString baseLocation() const;
   // Runs SQL as the cluster's superuser (test set-up and checks); false with the message on failure.

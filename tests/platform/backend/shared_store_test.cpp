@@ -85,9 +85,9 @@ TEST_F(SharedStoreTest, ACommitOfOneStoreReachesTheChangeFeedOfAnother) {
   EXPECT_EQ(heardByA[2].changes[0].path, "walls/w3");
 
   // The listening connection is lost: B's listeners are told of a gap, and B listens again.
-  ASSERT_TRUE(
-      cluster_->exec(QStringLiteral("SELECT pg_terminate_backend(pid) FROM pg_stat_activity "
-                                    "WHERE query LIKE 'LISTEN%' AND pid <> pg_backend_pid()")));
+  ASSERT_TRUE(cluster_->exec(QStringLiteral("SELECT pg_terminate_backend(pid) FROM pg_stat_activity "
+                                            "WHERE query = 'LISTEN %1'")
+                                 .arg(dorv::test::PostgresCluster::commitChannel(schema_))));
   // (B's own commit came back to its socket first, and is passed over.)
   while (heard.size() < 4) {
     ASSERT_TRUE(waitForRemote(b));
@@ -139,9 +139,9 @@ TEST_F(SharedStoreTest, AWatchOnOneServerHearsCommitsThroughAnother) {
   ASSERT_EQ(heard[1].documents.size(), 1u);
   EXPECT_EQ(heard[1].documents[0].path, "walls/w2");
 
-  ASSERT_TRUE(
-      cluster_->exec(QStringLiteral("SELECT pg_terminate_backend(pid) FROM pg_stat_activity "
-                                    "WHERE query LIKE 'LISTEN%' AND pid <> pg_backend_pid()")));
+  ASSERT_TRUE(cluster_->exec(QStringLiteral("SELECT pg_terminate_backend(pid) FROM pg_stat_activity "
+                                            "WHERE query = 'LISTEN %1'")
+                                 .arg(dorv::test::PostgresCluster::commitChannel(schema_))));
   ASSERT_TRUE(runUntil([&] { return heard.size() >= 3; }));
   EXPECT_EQ(heard[2].kind, WatchEvent::Kind::Reset);
   EXPECT_EQ(heard[2].documents.size(), 2u) << "everything there now";
