@@ -3,6 +3,7 @@
 //
 //   dorv-backend --data /srv/dorv --listen 127.0.0.1:8787
 //   dorv-backend --data /srv/dorv --listen 0.0.0.0:8787 --tls-cert gym.pem --tls-key gym.key
+//   PGPASSFILE=/etc/dorv/pgpass dorv-backend --data /srv/dorv --store postgresql://dorv@db/dorv
 //
 // On SIGTERM (or SIGINT) it stops accepting, closes the connections, lets the store finish the
 // commits already handed to it and exits with 0.
@@ -96,7 +97,7 @@ int main(int argc, char** argv) {
                                        buildOption("DORV_BACKEND_STORAGE_BUCKET", dorv::build::kBackendStorageBucket),
                                        {},
                                        BackendRegistry::storageRules()});
-    server = dorv::core::openBackendServer(folder, *services);
+    server = dorv::core::openBackendServer(folder, *services, options->store);
   } catch (const std::exception& e) {
     std::fprintf(stderr, "dorv-backend: cannot open the backend in %s: %s\n", folder.toUtf8().constData(), e.what());
     return 1;
@@ -143,6 +144,8 @@ int main(int argc, char** argv) {
 
   logLine(QStringLiteral("dorv-backend %1 serving %2 on %3")
               .arg(QCoreApplication::applicationVersion(), folder, network->url()));
+  // The store's connection string is not logged: it may name hosts, users and options.
+  if (!options->store.isEmpty()) logLine(QStringLiteral("documents in the PostgreSQL store given by --store"));
 
   QSocketNotifier stopNotifier(signalPipe[1], QSocketNotifier::Read);
   QObject::connect(&stopNotifier, &QSocketNotifier::activated, &app, [&] {

@@ -5,6 +5,9 @@
 #include <QSslCertificate>
 #include <QSslKey>
 
+#include "platform/backend/store/postgres_engine.h"
+#include "platform/backend/store/sql_engine.h"
+
 namespace dorv::server {
 
 namespace {
@@ -52,6 +55,14 @@ std::optional<ServerOptions> parseServerOptions(const QStringList& arguments, QS
       QStringLiteral("URL"));
   parser.addOption(publicUrl);
 
+  // The document store on a shared database.
+  const QCommandLineOption store(
+      QStringLiteral("store"),
+      QStringLiteral("The document store: a PostgreSQL connection URI (postgresql://...) that several server "
+                     "processes share; the password comes from PGPASSWORD or PGPASSFILE. Default: a SQLite file "
+                     "in the data folder."),
+      QStringLiteral("URI"));
+  parser.addOption(store);
   *helpShown = false;
   if (!parser.parse(arguments)) {
     *error = parser.errorText();
@@ -71,6 +82,25 @@ std::optional<ServerOptions> parseServerOptions(const QStringList& arguments, QS
   if (o.dataDirectory.isEmpty()) {
     *error = QStringLiteral("--data DIR is required: the folder of the backend's store, accounts and files");
     return std::nullopt;
+  }
+  o.store = parser.value(store);
+  if (!o.store.isEmpty()) {
+    // The URI itself is never repeated: it may name more than it should.
+    QString uriError;
+    if (!dorv::platform::backend::isPostgresLocation(o.store)) {
+      *error = QStringLiteral("--store takes a PostgreSQL connection URI (postgresql://...)");
+      return std::nullopt;
+    }
+    if (dorv::platform::backend::connectionHasPassword(o.store, &uriError)) {
+      *error = QStringLiteral(
+          "--store carries a password: command lines are visible to every user of the machine; put it in "
+          "PGPASSWORD or in the file PGPASSFILE names");
+      return std::nullopt;
+    }
+    if (!uriError.isEmpty()) {
+      *error = QStringLiteral("--store is not a connection URI: %1").arg(uriError);
+      return std::nullopt;
+    }
   }
   if (!parseListen(parser.value(listen), &o.address, &o.port)) {
     *error =

@@ -23,6 +23,9 @@ struct ServerOptions {
   // download URLs, the sign-in relay page and the files name it, and the web server answers
   // requests addressed to it. Default: the listening address and port (http, or https with TLS).
   QUrl publicUrl;
+  // Where the documents are: empty for the data folder's SQLite file, else a libpq connection URI
+  // (its password, if any, comes from PGPASSWORD or the file PGPASSFILE names, never from here).
+  QString store;
 };
 
 // The options of `arguments` (the program's name first), with the certificate and key read;

@@ -14,10 +14,12 @@ namespace dorv::core {
 using namespace dorv::platform;
 
 std::unique_ptr<backend::InProcessServer> openBackendServer(const QString& backendFolder,
-                                                            backend::web::EmbeddedServices& services) {
+                                                            backend::web::EmbeddedServices& services,
+                                                            const QString& storeLocation) {
   QDir().mkpath(backendFolder);
-  auto store = std::make_unique<backend::ServerStore>(QDir(backendFolder).filePath(QStringLiteral("documents.sqlite")),
-                                                      backend::BackendRegistry::accessRules());
+  auto store = std::make_unique<backend::ServerStore>(
+      storeLocation.isEmpty() ? QDir(backendFolder).filePath(QStringLiteral("documents.sqlite")) : storeLocation,
+      backend::BackendRegistry::accessRules());
   backend::BackendRegistry::addTriggersTo(*store);
   // Opened here, on the owner's thread, not by the first request on the server's.
   backend::accounts::AccountService* accounts = &services.accounts();

@@ -18,8 +18,11 @@ class EmbeddedServices;
 
 namespace dorv::core {
 
-// `services` must outlive the server.
+// `services` must outlive the server. `storeLocation`, when given, is where the documents are
+// instead of the folder's file: a libpq connection URI ("postgresql://...") for a store that
+// several server processes share.
 std::unique_ptr<platform::backend::InProcessServer> openBackendServer(
-    const QString& backendFolder, platform::backend::web::EmbeddedServices& services);
+    const QString& backendFolder, platform::backend::web::EmbeddedServices& services,
+    const QString& storeLocation = {});
 
 }  // namespace dorv::core

@@ -1,8 +1,8 @@
 #include "platform/backend/server_store.h"
 
-#include <sqlite3.h>
-
 #include <QDebug>
+#include <QUrl>
+#include <QUuid>
 #include <deque>
 #include <map>
 
@@ -14,7 +14,7 @@
 #include "platform/docdb/path.h"
 #include "platform/docdb/query_sql.h"
 #include "platform/docdb/value_codec.h"
-#include "platform/sqlite/database.h"
+#include "platform/backend/store/sql_engine.h"
 
 namespace dorv::platform::backend {
 
@@ -22,33 +22,39 @@ using namespace docdb;
 
 namespace {
 
-sqlite::OpenOptions storeOptions() {
-  sqlite::OpenOptions options;
-  options.pragmas = {QStringLiteral("journal_mode=WAL"), QStringLiteral("synchronous=FULL")};
-  options.raise = [](const sqlite::Error& e) {
-    throwError(ErrorCode::Unavailable, QStringLiteral("Store %1").arg(e.message()));
-  };
-  return options;
-}
+// Commits that keep meeting concurrent ones on a shared database give up after this many tries.
+constexpr int kMaxCommitAttempts = 50;
 
-// The database is opened before the functions the tables' SQL uses are there: made in two steps.
-std::unique_ptr<sqlite::Database> openStore(const QString& filePath) {
-  auto db = std::make_unique<sqlite::Database>(filePath, storeOptions());
-  registerKeyFunction(*db);
-  // The store's own tables and the catalogue's in one transaction: a new file costs one disk sync.
-  sqlite::Transaction schema(*db);
-  db->exec(QStringLiteral("CREATE TABLE IF NOT EXISTS meta(key TEXT PRIMARY KEY, value INTEGER NOT NULL)"));
-  CollectionTables::createSchema(*db);
-  schema.commit();
+// The store's own tables and the catalogue's in one schema change: a new SQLite file costs one
+// disk sync, and two processes starting on a new database make them once.
+std::unique_ptr<SqlEngine> openStore(const QString& location) {
+  std::unique_ptr<SqlEngine> db = openSqlEngine(location);
+  SqlEngine& engine = *db;
+  engine.changeSchema(
+      [] {},
+      [&engine] {
+        const SqlDialect& d = engine.dialect();
+        engine.exec(QStringLiteral("CREATE TABLE IF NOT EXISTS meta(key %1 PRIMARY KEY, value %2 NOT NULL)")
+                        .arg(d.textType(), d.integerType()));
+        if (engine.shared()) {
+          // The rows every commit reads and writes (see store/collection_tables' schema changes).
+          const QString insert =
+              d.insertOrIgnore(QStringLiteral("meta"), {QStringLiteral("key"), QStringLiteral("value")});
+          engine.run(insert, {QStringLiteral("last_commit"), qint64(0)});
+          engine.run(insert, {QStringLiteral("schema_version"), qint64(0)});
+        }
+        CollectionTables::createSchema(engine);
+        CommittedBatches::createSchema(engine);
+      });
   return db;
 }
 
 }  // namespace
 
 struct ServerStore::Impl {
-  explicit Impl(const QString& filePath) : db(openStore(filePath)), tables(*db), committed(*db) {}
+  explicit Impl(const QString& location) : db(openStore(location)), tables(*db), committed(*db) {}
 
-  std::unique_ptr<sqlite::Database> db;
+  std::unique_ptr<SqlEngine> db;
   CollectionTables tables;
   CommittedBatches committed;
   AccessRules rules;
@@ -69,6 +75,53 @@ struct ServerStore::Impl {
   int commitDepth = 0;
   // The commits of one transaction, told to the change feed once it is durable.
   QList<std::pair<Timestamp, QList<BatchWrite>>> untold;
+  // A conflict a trigger's batch met (and its trigger may have swallowed): the whole commit runs
+  // again instead of committing without that trigger's writes.
+  std::optional<SqlRetry> retry;
+  // On a shared database: this store's mark on what it tells other processes, and the documents of
+  // the transaction's commits, told to them with it.
+  QByteArray origin = QUuid::createUuid().toByteArray(QUuid::Id128);
+  QList<std::pair<Timestamp, QStringList>> toOthers;
+
+  // Each commit's paths, a payload of at most kMaxPayload bytes at a time.
+  void tellOthers() {
+    constexpr qsizetype kMaxPayload = 7000;
+    for (const auto& [time, paths] : std::as_const(toOthers)) {
+      const QByteArray head = origin + ' ' + QByteArray::number(time.micros);
+      QByteArray payload = head;
+      for (const QString& path : paths) {
+        // One path a line: a path's own line breaks are escaped.
+        const QByteArray line = QUrl::toPercentEncoding(path, "/");
+        if (payload.size() > head.size() && payload.size() + line.size() + 1 > kMaxPayload) {
+          db->notifyOnCommit(payload);
+          payload = head;
+        }
+        payload += '\n' + line;
+      }
+      if (payload.size() > head.size()) db->notifyOnCommit(payload);
+    }
+    toOthers.clear();
+  }
+
+  CommitResult commitAttempt(ServerStore& store, const Caller& caller, const QList<Write>& writes,
+                             const QString& batchKey, bool* replayed);
+
+  // The commit time of a batch about to be written: after the last commit of any process sharing
+  // the database (read inside the batch's transaction, with the schema version).
+  Timestamp settleCommitTime(Timestamp now) {
+    Timestamp last = lastCommit;
+    if (db->shared()) {
+      std::unique_ptr<SqlRows> s =
+          db->query(QStringLiteral("SELECT key, value FROM meta WHERE key IN ('last_commit', 'schema_version')"), {});
+      while (s->step()) {
+        if (s->text(0) == QLatin1String("last_commit"))
+          last = std::max(last, Timestamp{s->int64(1)});
+        else
+          tables.reloadIfChanged(s->int64(1));
+      }
+    }
+    return now > last ? now : Timestamp{last.micros + 1};
+  }
 
   void queueTriggers(const QList<BatchWrite>& written, Timestamp commitTime, const Caller& caller) {
     const bool byClient = !caller.backend;
@@ -153,12 +206,12 @@ struct ServerStore::Impl {
   }
 };
 
-ServerStore::ServerStore(const QString& filePath, AccessRules rules, Clock clock)
-    : d_(std::make_unique<Impl>(filePath)) {
+ServerStore::ServerStore(const QString& location, AccessRules rules, Clock clock)
+    : d_(std::make_unique<Impl>(location)) {
   d_->rules = std::move(rules);
   d_->clock = std::move(clock);
-  sqlite::Statement s = d_->db->prepare(QStringLiteral("SELECT value FROM meta WHERE key = 'last_commit'"));
-  if (s.step()) d_->lastCommit = Timestamp{s.int64(0)};
+  std::unique_ptr<SqlRows> s = d_->db->query(QStringLiteral("SELECT value FROM meta WHERE key = 'last_commit'"), {});
+  if (s->step()) d_->lastCommit = Timestamp{s->int64(0)};
 }
 
 ServerStore::~ServerStore() = default;
@@ -179,6 +232,44 @@ quint64 ServerStore::subscribe(ChangeListener listener, ChangeInterest interest)
 void ServerStore::unsubscribe(quint64 subscription) { d_->listeners.erase(subscription); }
 
 Timestamp ServerStore::now() const { return d_->serverNow(); }
+
+bool ServerStore::sharesDatabase() const { return d_->db->shared(); }
+
+int ServerStore::remoteCommitSocket() { return d_->db->listenSocket(); }
+
+void ServerStore::takeRemoteCommits() {
+  Impl& d = *d_;
+  bool lost = false;
+  const QList<QByteArray> payloads = d.db->takeNotifications(&lost);
+  if (lost) {
+    ChangeBatch gap;
+    gap.commitTime = d.serverNow();
+    gap.gap = true;
+    for (const auto& [id, subscriber] : std::map(d.listeners)) {
+      try {
+        subscriber->listener(gap);
+      } catch (const std::exception& e) {
+        qWarning() << "change feed listener failed:" << e.what();
+      }
+    }
+  }
+  for (const QByteArray& payload : payloads) {
+    const qsizetype space = payload.indexOf(' ');
+    if (space <= 0 || payload.left(space) == d.origin) continue;
+    QList<QByteArray> lines = payload.mid(space + 1).split('\n');
+    const Timestamp commitTime{lines.takeFirst().toLongLong()};
+    d.lastCommit = std::max(d.lastCommit, commitTime);
+    QList<BatchWrite> written;
+    for (const QByteArray& line : std::as_const(lines)) {
+      const QString path = QString::fromUtf8(QByteArray::fromPercentEncoding(line));
+      std::optional<StoredDocument> stored = d.tables.load(path);
+      std::optional<Document> after;
+      if (stored) after = std::move(stored->document);
+      written.append(BatchWrite{path, {}, after ? WriteOp::Update : WriteOp::Delete, std::nullopt, std::move(after)});
+    }
+    if (!written.isEmpty()) d.notify(commitTime, written);
+  }
+}
 
 const QueryStats& ServerStore::lastQueryStats() const { return d_->stats; }
 
@@ -210,7 +301,7 @@ QueryResult ServerStore::runQuery(const Caller& caller, const Query& query) {
   d_->stats = QueryStats{};
   QueryResult result;
   result.readTime = d_->serverNow();
-  const std::optional<int> table = d_->tables.table(query.collectionId());
+  const std::optional<int> table = d_->tables.findTable(query.collectionId());
   if (!table) return result;
   RuleLookups lookups = d_->lookups();
   ReadJudge judge(d_->rules, caller, result.readTime, lookups);
@@ -218,17 +309,20 @@ QueryResult ServerStore::runQuery(const Caller& caller, const Query& query) {
   if (!query.isCollectionGroup() && !whole && !d_->rules.hasDocumentReadRules(query.collectionPath())) return result;
 
   const bool reversed = query.limitCount() && query.limitType() == LimitType::Last;
-  QList<sqlite::Value> bindings;
+  QList<SqlValue> bindings;
   const CompiledQuery& compiled = d_->tables.compile(*table, query, reversed, bindings);
   const bool limitInSql = whole && compiled.cursorsInSql && query.limitCount();
   d_->stats.limitInSql = limitInSql;
   const bool checkBounds = !compiled.cursorsInSql;
 
-  sqlite::Statement s = d_->db->prepare(limitInSql ? compiled.selectLimited : compiled.select);
-  s.bindAll(bindings, true);
-  if (limitInSql) s.bind(int(bindings.size() + 1), *query.limitCount());
-  s.takeStatus(SQLITE_STMTSTATUS_FULLSCAN_STEP);
-  s.takeStatus(SQLITE_STMTSTATUS_SORT);
+  if (limitInSql) bindings << qint64(*query.limitCount());
+  // Rows judged one by one up to a limit are read a page at a time, so that the database stops
+  // near the limit instead of sending the whole result.
+  std::unique_ptr<SqlRows> rows =
+      limitInSql || !query.limitCount()
+          ? d_->db->query(limitInSql ? compiled.selectLimited : compiled.select, bindings)
+          : d_->db->queryInPages(compiled.select, bindings, int(std::clamp<qint64>(*query.limitCount(), 16, 1000)));
+  SqlRows& s = *rows;
   const qint64 limit = query.limitCount().value_or(-1);
   if (limit >= 0) result.documents.reserve(size_t(std::min<qint64>(limit, 1000)));
   while (s.step()) {
@@ -242,8 +336,8 @@ QueryResult ServerStore::runQuery(const Caller& caller, const Query& query) {
     result.documents.push_back(std::move(d));
     if (limit >= 0 && qint64(result.documents.size()) >= limit) break;
   }
-  d_->stats.fullScanSteps = s.takeStatus(SQLITE_STMTSTATUS_FULLSCAN_STEP);
-  d_->stats.sorted = s.takeStatus(SQLITE_STMTSTATUS_SORT) > 0;
+  d_->stats.fullScanSteps = s.fullScanSteps();
+  d_->stats.sorted = s.sorted();
   d_->stats.lookupReads = lookups.loads();
   result.lookedUp = lookups.takeTouched();
   if (reversed) std::reverse(result.documents.begin(), result.documents.end());
@@ -253,7 +347,7 @@ QueryResult ServerStore::runQuery(const Caller& caller, const Query& query) {
 qint64 ServerStore::count(const Caller& caller, const Query& query) {
   query.validate();
   d_->stats = QueryStats{};
-  const std::optional<int> table = d_->tables.table(query.collectionId());
+  const std::optional<int> table = d_->tables.findTable(query.collectionId());
   if (!table) return 0;
   const Timestamp time = d_->serverNow();
   // Only the whole-collection answer is asked of this judge, which looks nothing up: documents are
@@ -262,20 +356,39 @@ qint64 ServerStore::count(const Caller& caller, const Query& query) {
   ReadJudge judge(d_->rules, caller, time, lookups);
   const bool whole = !query.isCollectionGroup() && judge.wholeCollection(query.collectionPath());
   if (!query.isCollectionGroup() && !whole && !d_->rules.hasDocumentReadRules(query.collectionPath())) return 0;
-  QList<sqlite::Value> bindings;
+  QList<SqlValue> bindings;
   const CompiledQuery& compiled = d_->tables.compile(*table, query, false, bindings);
   if (whole && compiled.cursorsInSql && !query.limitCount()) {
     d_->stats.countInSql = true;
-    sqlite::Statement s = d_->db->prepare(compiled.count);
-    s.bindAll(bindings, true);
-    s.takeStatus(SQLITE_STMTSTATUS_FULLSCAN_STEP);
-    s.step();
-    d_->stats.fullScanSteps = s.takeStatus(SQLITE_STMTSTATUS_FULLSCAN_STEP);
-    return s.int64(0);
+    std::unique_ptr<SqlRows> s = d_->db->query(compiled.count, bindings);
+    s->step();
+    const qint64 n = s->int64(0);
+    d_->stats.fullScanSteps = s->fullScanSteps();
+    return n;
   }
   // Counting what the caller may see means judging each document, as the results would be.
   QueryResult r = runQuery(caller, query);
   return qint64(r.documents.size());
+}
+
+QStringList ServerStore::queryPlan(const Query& query) {
+  query.validate();
+  prepareIndexes(query);
+  const std::optional<int> table = d_->tables.findTable(query.collectionId());
+  if (!table) return {};
+  const bool reversed = query.limitCount() && query.limitType() == LimitType::Last;
+  QList<SqlValue> bindings;
+  const CompiledQuery& compiled = d_->tables.compile(*table, query, reversed, bindings);
+  const bool limited = query.limitCount().has_value();
+  if (limited) bindings << qint64(*query.limitCount());
+  const bool postgres = d_->db->dialect().isPostgres();
+  std::unique_ptr<SqlRows> s =
+      d_->db->query((postgres ? QStringLiteral("EXPLAIN ") : QStringLiteral("EXPLAIN QUERY PLAN ")) +
+                        (limited ? compiled.selectLimited : compiled.select),
+                    bindings);
+  QStringList plan;
+  while (s->step()) plan << s->text(postgres ? 0 : 3);
+  return plan;
 }
 
 void ServerStore::prepareIndexes(const Query& query) {
@@ -283,12 +396,14 @@ void ServerStore::prepareIndexes(const Query& query) {
   QList<QString> created;
   int table;
   {
-    sqlite::Transaction transaction(*d_->db);
+    // A shared database makes the table in a schema change of its own.
+    std::optional<SqlTransaction> transaction;
+    if (!d_->db->shared()) transaction.emplace(*d_->db);
     try {
       table = d_->tables.createTable(query.collectionId(), created);
-      transaction.commit();
+      if (transaction) transaction->commit();
     } catch (...) {
-      transaction.rollback();
+      if (transaction) transaction->rollback();
       d_->tables.forgetTables(created);
       throw;
     }
@@ -309,6 +424,25 @@ CommitResult ServerStore::commit(const Caller& caller, const QList<Write>& write
                QStringLiteral("A batch key has at most %1 characters").arg(CommittedBatches::kMaxKeyLength));
 
   Impl& d = *d_;
+  if (d.commitDepth > 0) return d.commitAttempt(*this, caller, writes, batchKey, replayed);
+  // A commit that met a concurrent one (on a database other processes share) left nothing behind
+  // and runs again from the start, its batch key looked for again: never applied twice.
+  for (int attempt = 1;; ++attempt) {
+    d.retry.reset();
+    try {
+      return d.commitAttempt(*this, caller, writes, batchKey, replayed);
+    } catch (const SqlRetry& retry) {
+      if (attempt >= kMaxCommitAttempts)
+        throwError(ErrorCode::Aborted,
+                   QStringLiteral("The commit met concurrent commits %1 times; try again").arg(attempt));
+      if (retry.schemaWork) retry.schemaWork();
+    }
+  }
+}
+
+CommitResult ServerStore::Impl::commitAttempt(ServerStore& store, const Caller& caller, const QList<Write>& writes,
+                                              const QString& batchKey, bool* replayed) {
+  Impl& d = *this;
   // The backend's own batches are never sent twice: only clients' keys are remembered.
   const bool keyed = !batchKey.isEmpty() && !caller.backend;
   if (keyed) {
@@ -318,8 +452,8 @@ CommitResult ServerStore::commit(const Caller& caller, const QList<Write>& write
     }
   }
   const Timestamp now = d.clock ? d.clock() : Timestamp::now();
-  const Timestamp commitTime = now > d.lastCommit ? now : Timestamp{d.lastCommit.micros + 1};
-  // A client's batch and everything its triggers write are one SQLite transaction: a crash keeps
+  Timestamp commitTime = now > d.lastCommit ? now : Timestamp{d.lastCommit.micros + 1};
+  // A client's batch and everything its triggers write are one transaction: a crash keeps
   // both or neither, so no counter is ever left behind its documents. A trigger's own batch is a
   // savepoint inside it (a failed trigger undoes only its writes).
   const bool outermost = d.commitDepth == 0;
@@ -330,19 +464,44 @@ CommitResult ServerStore::commit(const Caller& caller, const QList<Write>& write
     if (keyed) d.committed.remember(caller.uid, batchKey, batch.result);
     toldAt = d.untold.size();
     d.untold.append({commitTime, {}});
+    if (d.db->shared() && !batch.written.isEmpty()) {
+      QStringList paths;
+      for (const BatchWrite& w : batch.written) paths << w.path;
+      d.toOthers.append({commitTime, std::move(paths)});
+    }
     // The triggers' commits come after this one.
     d.lastCommit = commitTime;
     d.queueTriggers(batch.written, commitTime, caller);
-    if (outermost) d.drainTriggers(*this);
+    if (outermost) {
+      d.drainTriggers(store);
+      if (d.retry) throw SqlRetry(*d.retry);
+      if (d.db->shared()) d.tellOthers();
+    }
+  };
+  auto settle = [&] {
+    commitTime = d.settleCommitTime(now);
+    return commitTime;
   };
   ++d.commitDepth;
   AppliedBatch applied;
   try {
-    applied = commitBatch(*d.db, d.tables, d.rules, caller, writes, commitTime, inTransaction, !outermost);
+    applied = commitBatch(*d.db, d.tables, d.rules, caller, writes, commitTime, inTransaction, !outermost, settle);
+  } catch (const SqlRetry& retry) {
+    if (!outermost && !d.retry) d.retry = retry;
+    --d.commitDepth;
+    d.lastCommit = lastBefore;
+    if (outermost) {
+      d.toOthers.clear();
+      d.triggerQueue.clear();
+      d.untold.clear();
+      d.drainingTriggers = false;
+    }
+    throw;
   } catch (...) {
     --d.commitDepth;
     d.lastCommit = lastBefore;
     if (outermost) {
+      d.toOthers.clear();
       d.triggerQueue.clear();
       d.untold.clear();
       d.drainingTriggers = false;

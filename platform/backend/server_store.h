@@ -1,4 +1,7 @@
-// The authoritative document store of the embedded backend, in its own SQLite file (WAL).
+// The authoritative document store of the embedded backend, in its own SQLite file (WAL), or of
+// several server processes in one PostgreSQL database (store/postgres_engine: the engines differ
+// only in store/sql_engine and docdb::SqlDialect; what is said of SQLite below holds for both
+// unless told otherwise).
 //
 // Layout: one table per collection id (so a collection-group query reads one table), each row a
 // document with its encoded fields, its parent collection path and an order-preserving path key.
@@ -16,7 +19,10 @@
 // global state, no Qt event loop needed). A commit is one SQLite transaction (synchronous=FULL): all
 // of a batch and of what the backend triggers write for it, or nothing, durable once commit()
 // returns. The triggers run inside that transaction, after the batch's documents are written; the
-// change feed is told once it is durable.
+// change feed is told once it is durable. On PostgreSQL a commit is one SERIALIZABLE transaction
+// that, when it meets a concurrent commit of another process, is undone and run again from the
+// start (its batch key looked for again), so a batch is never applied twice; its commit time comes
+// after the last commit of every process.
 //
 // The pieces: store/collection_tables (tables, key columns, indexes), docdb/query_sql (a query's
 // SQL), store/read_judge (rules applied to reads), store/store_commit (one batch),
@@ -58,6 +64,9 @@ enum class ChangeDetail { None, After, BeforeAndAfter };
 struct ChangeBatch {
   Timestamp commitTime;
   QList<DocumentChange> changes;
+  // Commits of other processes may have been missed (the store's connection to a shared database
+  // was lost and made again): whoever keeps state from the feed reads it again. No changes then.
+  bool gap = false;
 };
 
 struct TriggerEvent {
@@ -78,11 +87,11 @@ struct QueryResult {
 
 // What the last query or count did, for tests and benchmarks that check a query does not scan.
 struct QueryStats {
-  qint64 rowsRead = 0;       // rows taken from SQLite
-  bool limitInSql = false;   // the limit was applied by SQLite
-  bool countInSql = false;   // the count was answered by SQLite
-  qint64 fullScanSteps = 0;  // rows SQLite stepped through without an index
-  bool sorted = false;       // SQLite had to sort instead of reading an index in order
+  qint64 rowsRead = 0;       // rows taken from the database
+  bool limitInSql = false;   // the limit was applied by the database
+  bool countInSql = false;   // the count was answered by the database
+  qint64 fullScanSteps = 0;  // rows SQLite stepped through without an index (not counted on PostgreSQL)
+  bool sorted = false;       // SQLite had to sort instead of reading an index in order (idem)
   qint64 lookupReads = 0;    // other documents the read rules read (each once per request)
 };
 
@@ -102,8 +111,9 @@ class ServerStore {
   // become part of the same transaction, and a trigger that throws undoes only its own writes.
   using Trigger = std::function<void(const TriggerEvent&, ServerStore&)>;
 
-  // Opens or creates the store; "unavailable" when the file cannot be opened.
-  explicit ServerStore(const QString& filePath, AccessRules rules = AccessRules::defaults(), Clock clock = {});
+  // Opens or creates the store: a SQLite file, or a PostgreSQL database when `location` is a libpq
+  // connection URI ("postgresql://..."); "unavailable" when it cannot be opened.
+  explicit ServerStore(const QString& location, AccessRules rules = AccessRules::defaults(), Clock clock = {});
   ~ServerStore();
   ServerStore(const ServerStore&) = delete;
   ServerStore& operator=(const ServerStore&) = delete;
@@ -119,6 +129,9 @@ class ServerStore {
   // Documents the caller may not read are left out before limits, cursors and counts apply.
   QueryResult runQuery(const Caller& caller, const Query& query);
   qint64 count(const Caller& caller, const Query& query);
+  // How the database runs a query (its plan, one line a step), the key columns and index of its
+  // shape made first: for operators and tests that check the shape's index is used.
+  QStringList queryPlan(const Query& query);
   // Creates the key columns and index that a query shape needs, so its first run is fast.
   void prepareIndexes(const Query& query);
   // Applies a batch (at most 500 writes) atomically; returns the commit time and each write's update time.
@@ -134,6 +147,15 @@ class ServerStore {
   bool canRead(const Caller& caller, const QString& documentPath, const Document* resource, RuleLookups& lookups);
   // Reads through get(), commits through commit(), retried on contention.
   CommitResult runTransaction(const Caller& caller, const std::function<void(docdb::Transaction&)>& body);
+
+  // Commits that other server processes made on a shared database (PostgreSQL), for this store's
+  // change feed: the socket to watch for them (-1 on SQLite, or while the database cannot be
+  // reached: ask again later), and the reading of what arrived, told to the listeners like this
+  // process's own commits, their documents as they are now and without `before`. A lost
+  // connection is told as a ChangeBatch::gap.
+  bool sharesDatabase() const;
+  int remoteCommitSocket();
+  void takeRemoteCommits();
 
   // The server's time: never before the last commit.
   Timestamp now() const;

@@ -23,11 +23,50 @@
 
 namespace dorv::platform::docdb {
 
+// What the two SQL engines of the stores spell differently, in one place: the store's and the
+// cache's SQL is otherwise the same text. Statements are written with `?` for every bound value;
+// parameters() turns them into the engine's markers.
+class SqlDialect {
+ public:
+  enum class Engine { Sqlite, Postgres };
+  constexpr explicit SqlDialect(Engine engine = Engine::Sqlite) : engine_(engine) {}
+  static const SqlDialect& sqlite();
+  static const SqlDialect& postgres();
+
+  bool isPostgres() const { return engine_ == Engine::Postgres; }
+  // `?` outside quoted text becomes `$1`, `$2`, ... on PostgreSQL; SQLite takes `?` as written.
+  QString parameters(const QString& sql) const;
+  // A condition that always holds or never does.
+  QString always(bool holds) const;
+  // The smallest key: every order-preserving key sorts at or after it (a test of presence).
+  QString smallestKey() const;
+  // Column types of stored bytes, integers and compared text (text that is only compared for
+  // equality or byte order, never by language).
+  QString bytesType() const;
+  QString integerType() const;
+  QString textType() const;
+  // The row id column `id` of a table, numbered by the database; `neverReused`: a deleted row's
+  // number is not given again.
+  QString rowIdColumn(bool neverReused = false) const;
+  // What ends the definition of a table that needs no row id of its own.
+  QString keyedTableSuffix() const;
+  // An INSERT that leaves an existing row of the same key alone.
+  QString insertOrIgnore(const QString& table, const QStringList& columns) const;
+  // An INSERT that replaces the other columns of an existing row of the same key.
+  QString upsert(const QString& table, const QString& keyColumn, const QStringList& otherColumns) const;
+  // An index, created when it is missing.
+  QString createIndex(const QString& name, const QString& table, const QStringList& columns) const;
+
+ private:
+  Engine engine_;
+};
+
 struct SqlTable {
   QString arrays;  // the side table of array elements
   // The column holding the key of a field (never called for the document id).
   std::function<QString(const FieldPath&)> keyColumn;
   QString rowId = QStringLiteral("id");  // the column the side table's `doc` refers to
+  const SqlDialect* dialect = &SqlDialect::sqlite();
 };
 
 struct SqlQuery {

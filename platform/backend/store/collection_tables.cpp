@@ -1,6 +1,7 @@
 #include "platform/backend/store/collection_tables.h"
 
 #include <QCryptographicHash>
+#include <algorithm>
 #include <cstring>
 
 #include "platform/docdb/error.h"
@@ -8,7 +9,7 @@
 namespace dorv::platform::backend {
 
 using namespace docdb;
-using Binding = sqlite::Value;
+using Binding = SqlValue;
 
 namespace {
 
@@ -31,7 +32,10 @@ QList<std::optional<QByteArray>> columnKeys(const QByteArray& blob, const QList<
 
 Binding keyBinding(const std::optional<QByteArray>& key) { return key ? Binding(*key) : Binding(std::monostate{}); }
 
-Map storedFields(const sqlite::Statement& s, int column, FieldNameCache* names) {
+// Rows whose key columns are filled from the client side per statement (PostgreSQL has no dv_key).
+constexpr int kFillChunk = 256;
+
+Map storedFields(const SqlRows& s, int column, FieldNameCache* names) {
   return decodeFields(s.blobData(column), s.bytes(column), names);
 }
 
@@ -46,39 +50,75 @@ QString collectionIdOf(const QString& documentPath) {
 
 // The statements of one collection table, formatted once.
 struct CollectionTables::TableSql {
-  explicit TableSql(int t)
+  TableSql(int t, const SqlDialect& dialect)
       : load(QStringLiteral("SELECT id, data, create_time, update_time FROM c%1 WHERE path_key = ?").arg(t)),
         update(QStringLiteral("UPDATE c%1 SET data = ?, update_time = ? WHERE id = ?").arg(t)),
         remove(QStringLiteral("DELETE FROM c%1 WHERE id = ?").arg(t)),
         removeArrays(QStringLiteral("DELETE FROM c%1_a WHERE doc = ?").arg(t)),
-        insertArray(QStringLiteral("INSERT OR IGNORE INTO c%1_a(field, elem, doc) VALUES(?, ?, ?)").arg(t)) {}
+        insertArray(dialect.insertOrIgnore(QStringLiteral("c%1_a").arg(t),
+                                           {QStringLiteral("field"), QStringLiteral("elem"), QStringLiteral("doc")})) {}
   QString load, update, remove, removeArrays, insertArray;
 };
 
-void CollectionTables::createSchema(sqlite::Database& db) {
-  db.exec(QStringLiteral(
-      "CREATE TABLE IF NOT EXISTS collections(collection_id TEXT PRIMARY KEY, table_no INTEGER NOT NULL UNIQUE)"));
-  db.exec(
-      QStringLiteral("CREATE TABLE IF NOT EXISTS key_columns(table_no INTEGER NOT NULL, field TEXT NOT NULL, "
-                     "column_name TEXT NOT NULL, PRIMARY KEY(table_no, field))"));
+void CollectionTables::createSchema(SqlEngine& db) {
+  const SqlDialect& d = db.dialect();
+  db.exec(QStringLiteral("CREATE TABLE IF NOT EXISTS collections(collection_id %1 PRIMARY KEY, "
+                         "table_no %2 NOT NULL UNIQUE)")
+              .arg(d.textType(), d.integerType()));
+  db.exec(QStringLiteral("CREATE TABLE IF NOT EXISTS key_columns(table_no %1 NOT NULL, field %2 NOT NULL, "
+                         "column_name %2 NOT NULL, PRIMARY KEY(table_no, field))")
+              .arg(d.integerType(), d.textType()));
 }
 
-CollectionTables::CollectionTables(sqlite::Database& db) : db_(db) {
+CollectionTables::CollectionTables(SqlEngine& db) : db_(db) { reload(); }
+
+void CollectionTables::reload() {
+  QHash<int, QList<KeyColumn>> keyColumns;
+  QHash<QString, int> tables;
   {
-    sqlite::Statement s =
-        db_.prepare(QStringLiteral("SELECT table_no, field, column_name FROM key_columns ORDER BY table_no, rowid"));
-    while (s.step()) {
-      const QString field = s.text(1);
-      keyColumns_[int(s.int64(0))].append(KeyColumn{field, s.text(2), field.toUtf8()});
+    // Columns are numbered k1, k2, ... in the order they were added.
+    std::unique_ptr<SqlRows> s = db_.query(QStringLiteral("SELECT table_no, field, column_name FROM key_columns "
+                                                          "ORDER BY table_no, CAST(SUBSTR(column_name, 2) AS INTEGER)"),
+                                           {});
+    while (s->step()) {
+      const QString field = s->text(1);
+      keyColumns[int(s->int64(0))].append(KeyColumn{field, s->text(2), field.toUtf8()});
     }
   }
-  sqlite::Statement s = db_.prepare(QStringLiteral("SELECT collection_id, table_no FROM collections"));
-  while (s.step()) tables_.insert(s.text(0), int(s.int64(1)));
+  std::unique_ptr<SqlRows> s = db_.query(QStringLiteral("SELECT collection_id, table_no FROM collections"), {});
+  while (s->step()) tables.insert(s->text(0), int(s->int64(1)));
+  if (db_.shared()) {
+    std::unique_ptr<SqlRows> v = db_.query(QStringLiteral("SELECT value FROM meta WHERE key = 'schema_version'"), {});
+    schemaVersion_ = v->step() ? v->int64(0) : 0;
+  }
+  keyColumns_ = std::move(keyColumns);
+  tables_ = std::move(tables);
+}
+
+void CollectionTables::reloadIfChanged(qint64 schemaVersion) {
+  if (schemaVersion != schemaVersion_) reload();
+}
+
+void CollectionTables::schemaChanged() {
+  if (!db_.shared()) return;
+  db_.run(QStringLiteral("UPDATE meta SET value = value + 1 WHERE key = 'schema_version'"), {});
+  // Every commit writes this row: one that began before this change fails on it and runs again,
+  // now with the new columns.
+  db_.run(QStringLiteral("UPDATE meta SET value = value WHERE key = 'last_commit'"), {});
+}
+
+std::optional<int> CollectionTables::findTable(const QString& collectionId) {
+  if (std::optional<int> t = table(collectionId)) return t;
+  if (!db_.shared()) return std::nullopt;
+  // Another process may have made it since.
+  std::unique_ptr<SqlRows> v = db_.query(QStringLiteral("SELECT value FROM meta WHERE key = 'schema_version'"), {});
+  if (v->step()) reloadIfChanged(v->int64(0));
+  return table(collectionId);
 }
 
 const CollectionTables::TableSql& CollectionTables::sql(int t) {
   auto it = tableSql_.constFind(t);
-  if (it == tableSql_.constEnd()) it = tableSql_.insert(t, std::make_shared<const TableSql>(t));
+  if (it == tableSql_.constEnd()) it = tableSql_.insert(t, std::make_shared<const TableSql>(t, db_.dialect()));
   return **it;
 }
 
@@ -90,28 +130,41 @@ std::optional<int> CollectionTables::table(const QString& collectionId) const {
 
 int CollectionTables::createTable(const QString& collectionId, QList<QString>& created) {
   if (auto t = table(collectionId)) return *t;
-  sqlite::Statement next = db_.prepare(QStringLiteral("SELECT COALESCE(MAX(table_no), 0) + 1 FROM collections"));
-  next.step();
-  const int number = int(next.int64(0));
+  const bool shared = db_.shared();
+  db_.changeSchema(
+      [this, shared] {
+        if (shared) reload();
+      },
+      [this, collectionId] { createTableNow(collectionId); });
+  const std::optional<int> t = table(collectionId);
+  if (!t) throwError(ErrorCode::Unavailable, QStringLiteral("Store table of \"%1\" was not made").arg(collectionId));
+  // A table of a shared database is made in a transaction of its own, which stays.
+  if (!shared) created.append(collectionId);
+  return *t;
+}
+
+void CollectionTables::createTableNow(const QString& collectionId) {
+  if (table(collectionId)) return;
+  const SqlDialect& d = db_.dialect();
+  std::unique_ptr<SqlRows> next =
+      db_.query(QStringLiteral("SELECT COALESCE(MAX(table_no), 0) + 1 FROM collections"), {});
+  next->step();
+  const int number = int(next->int64(0));
+  next.reset();
   const QString t = QStringLiteral("c%1").arg(number);
-  db_.exec(
-      QStringLiteral("CREATE TABLE %1(id INTEGER PRIMARY KEY, path_key BLOB NOT NULL UNIQUE, parent TEXT NOT NULL, "
-                     "path TEXT NOT NULL, data BLOB NOT NULL, create_time INTEGER NOT NULL, "
-                     "update_time INTEGER NOT NULL)")
-          .arg(t));
+  db_.exec(QStringLiteral("CREATE TABLE %1(%2, path_key %3 NOT NULL UNIQUE, parent %4 NOT NULL, "
+                          "path %4 NOT NULL, data %3 NOT NULL, create_time %5 NOT NULL, "
+                          "update_time %5 NOT NULL)")
+               .arg(t, d.rowIdColumn(), d.bytesType(), d.textType(), d.integerType()));
   db_.exec(QStringLiteral("CREATE INDEX %1_parent ON %1(parent, path_key)").arg(t));
-  db_.exec(QStringLiteral("CREATE TABLE %1_a(field TEXT NOT NULL, elem BLOB NOT NULL, doc INTEGER NOT NULL, "
-                          "PRIMARY KEY(field, elem, doc)) WITHOUT ROWID")
-               .arg(t));
+  db_.exec(QStringLiteral("CREATE TABLE %1_a(field %2 NOT NULL, elem %3 NOT NULL, doc %4 NOT NULL, "
+                          "PRIMARY KEY(field, elem, doc))%5")
+               .arg(t, d.textType(), d.bytesType(), d.integerType(), d.keyedTableSuffix()));
   db_.exec(QStringLiteral("CREATE INDEX %1_a_doc ON %1_a(doc)").arg(t));
-  sqlite::Statement insert =
-      db_.prepare(QStringLiteral("INSERT INTO collections(collection_id, table_no) VALUES(?, ?)"));
-  insert.bind(1, collectionId);
-  insert.bind(2, qint64(number));
-  insert.step();
+  db_.run(QStringLiteral("INSERT INTO collections(collection_id, table_no) VALUES(?, ?)"),
+          {collectionId, qint64(number)});
+  schemaChanged();
   tables_.insert(collectionId, number);
-  created.append(collectionId);
-  return number;
 }
 
 void CollectionTables::forgetTables(const QList<QString>& createdTables) {
@@ -124,15 +177,16 @@ void CollectionTables::forgetIndexes() {
 }
 
 std::optional<StoredDocument> CollectionTables::load(const QString& documentPath) {
-  const std::optional<int> t = table(collectionIdOf(documentPath));
+  const std::optional<int> t = findTable(collectionIdOf(documentPath));
   if (!t) return std::nullopt;
-  sqlite::Statement s = db_.prepare(sql(*t).load);
-  s.bind(1, pathKey(documentPath));
-  if (!s.step()) return std::nullopt;
+  const QList<Binding> key{pathKey(documentPath)};
+  std::unique_ptr<SqlRows> s = db_.query(sql(*t).load, key);
+  if (!s->step()) return std::nullopt;
   StoredDocument stored;
-  stored.rowId = s.int64(0);
-  stored.blob = s.blob(1);
-  stored.document = Document{documentPath, storedFields(s, 1, &names_), Timestamp{s.int64(2)}, Timestamp{s.int64(3)}};
+  stored.rowId = s->int64(0);
+  stored.blob = s->blob(1);
+  stored.document =
+      Document{documentPath, storedFields(*s, 1, &names_), Timestamp{s->int64(2)}, Timestamp{s->int64(3)}};
   return stored;
 }
 
@@ -144,7 +198,7 @@ void CollectionTables::loadMany(const QList<Write>& writes, QHash<QString, std::
   for (const Write& w : writes) {
     if (out.contains(w.path)) continue;
     out.insert(w.path, std::nullopt);
-    if (const std::optional<int> t = table(collectionIdOf(w.path))) byTable[*t].append(w.path);
+    if (const std::optional<int> t = findTable(collectionIdOf(w.path))) byTable[*t].append(w.path);
   }
   for (auto it = byTable.cbegin(); it != byTable.cend(); ++it) {
     const int t = it.key();
@@ -162,14 +216,13 @@ void CollectionTables::loadMany(const QList<Write>& writes, QHash<QString, std::
       for (qsizetype i = first; i < std::min<qsizetype>(first + kChunk, paths.size()); ++i) keys << pathKey(paths[i]);
       // A short last chunk repeats its last key: IN ignores the repeats.
       while (keys.size() < kChunk) keys << keys.last();
-      sqlite::Statement s = db_.prepare(text);
-      s.bindAll(keys, true);
-      while (s.step()) {
+      std::unique_ptr<SqlRows> s = db_.query(text, keys);
+      while (s->step()) {
         StoredDocument stored;
-        stored.rowId = s.int64(1);
-        stored.blob = s.blob(2);
+        stored.rowId = s->int64(1);
+        stored.blob = s->blob(2);
         stored.document =
-            Document{s.text(0), storedFields(s, 2, &names_), Timestamp{s.int64(3)}, Timestamp{s.int64(4)}};
+            Document{s->text(0), storedFields(*s, 2, &names_), Timestamp{s->int64(3)}, Timestamp{s->int64(4)}};
         const QString path = stored.document.path;
         out.insert(path, std::move(stored));
       }
@@ -192,10 +245,7 @@ qint64 CollectionTables::insert(int t, const QString& path, const QByteArray& da
   QList<Binding> bindings{
       pathKey(path), parentOf(path), path, data, document.createTime.micros, document.updateTime.micros};
   for (const std::optional<QByteArray>& key : columnKeys(data, columns)) bindings << keyBinding(key);
-  sqlite::Statement s = db_.prepare(text);
-  s.bindAll(bindings, true);
-  s.step();
-  return db_.lastInsertRowId();
+  return db_.insert(text, bindings);
 }
 
 void CollectionTables::update(int t, const StoredDocument& stored, const QByteArray& data, Timestamp updateTime) {
@@ -229,21 +279,17 @@ void CollectionTables::update(int t, const StoredDocument& stored, const QByteAr
     bindings << (present ? Binding(key) : Binding(std::monostate{}));
   }
   bindings << stored.rowId;
-  sqlite::Statement s = db_.prepare(
+  db_.run(
       changed.isEmpty()
           ? sql(t).update
-          : QStringLiteral("UPDATE c%1 SET data = ?, update_time = ?%2 WHERE id = ?").arg(QString::number(t), changed));
-  s.bindAll(bindings, true);
-  s.step();
+          : QStringLiteral("UPDATE c%1 SET data = ?, update_time = ?%2 WHERE id = ?").arg(QString::number(t), changed),
+      bindings);
 }
 
 void CollectionTables::remove(int t, qint64 rowId) {
-  sqlite::Statement s = db_.prepare(sql(t).remove);
-  s.bind(1, rowId);
-  s.step();
-  sqlite::Statement a = db_.prepare(sql(t).removeArrays);
-  a.bind(1, rowId);
-  a.step();
+  const QList<Binding> id{rowId};
+  db_.run(sql(t).remove, id);
+  db_.run(sql(t).removeArrays, id);
 }
 
 void CollectionTables::writeArrays(int t, qint64 rowId, const Map& fields, const Map* previous) {
@@ -253,19 +299,9 @@ void CollectionTables::writeArrays(int t, qint64 rowId, const Map& fields, const
     QList<std::pair<QString, QByteArray>> old;
     collectArrayElements(*previous, old);
     if (old == entries) return;
-    if (!old.isEmpty()) {
-      sqlite::Statement del = db_.prepare(sql(t).removeArrays);
-      del.bind(1, rowId);
-      del.step();
-    }
+    if (!old.isEmpty()) db_.run(sql(t).removeArrays, {rowId});
   }
-  for (const auto& [field, key] : entries) {
-    sqlite::Statement ins = db_.prepare(sql(t).insertArray);
-    ins.bind(1, field);
-    ins.bind(2, key);
-    ins.bind(3, rowId);
-    ins.step();
-  }
+  for (const auto& [field, key] : entries) db_.run(sql(t).insertArray, {field, key, rowId});
 }
 
 void CollectionTables::ensureIndex(int t, const QStringList& columns) {
@@ -273,10 +309,13 @@ void CollectionTables::ensureIndex(int t, const QStringList& columns) {
   if (indexes_.contains(definition)) return;
   const QString name = QStringLiteral("c%1_x%2").arg(t).arg(
       QString::fromLatin1(QCryptographicHash::hash(definition.toUtf8(), QCryptographicHash::Sha1).toHex().left(16)));
-  db_.exec(QStringLiteral("CREATE INDEX IF NOT EXISTS %1 ON c%2(%3)")
-               .arg(name)
-               .arg(t)
-               .arg(columns.join(QLatin1String(", "))));
+  const QString sql = db_.dialect().createIndex(name, QStringLiteral("c%1").arg(t), columns);
+  if (db_.shared()) {
+    // Behind the schema lock: two processes meeting one new shape create its index once.
+    db_.changeSchema([] {}, [this, sql] { db_.exec(sql); });
+  } else {
+    db_.exec(sql);
+  }
   indexes_.insert(definition);
 }
 
@@ -288,7 +327,9 @@ QString CollectionTables::keyColumn(int t, const FieldPath& field) {
   for (const KeyColumn& c : std::as_const(keyColumns_[t]))
     if (c.field == canonical) return c.column;
   addKeyColumns(t, {canonical});
-  return keyColumns_[t].last().column;
+  for (const KeyColumn& c : std::as_const(keyColumns_[t]))
+    if (c.field == canonical) return c.column;
+  throwError(ErrorCode::Unavailable, QStringLiteral("Store key column of \"%1\" was not made").arg(canonical));
 }
 
 // Adds the key columns that a query's fields lack, filled in one pass over the stored documents:
@@ -308,31 +349,81 @@ void CollectionTables::ensureKeyColumns(int t, const Query& query) {
 }
 
 void CollectionTables::addKeyColumns(int t, const QStringList& fields) {
+  db_.changeSchema(
+      [this] {
+        if (db_.shared()) reload();
+      },
+      [this, t, fields] { addKeyColumnsNow(t, fields); });
+}
+
+void CollectionTables::addKeyColumnsNow(int t, const QStringList& fields) {
   QList<KeyColumn>& list = keyColumns_[t];
   QList<KeyColumn> added;
   QStringList assignments;
   for (const QString& canonical : fields) {
+    // Another process may have added it meanwhile.
+    if (std::any_of(list.begin(), list.end(), [&](const KeyColumn& c) { return c.field == canonical; })) continue;
     const QString column = QStringLiteral("k%1").arg(list.size() + added.size() + 1);
     added.append(KeyColumn{canonical, column, canonical.toUtf8()});
     assignments << QStringLiteral("%1 = dv_key(data, %2)").arg(column, sqlLiteral(canonical));
   }
-  sqlite::Transaction savepoint(db_, QStringLiteral("add_key_column"));
+  if (added.isEmpty()) return;
   for (const KeyColumn& c : std::as_const(added)) {
-    db_.exec(QStringLiteral("ALTER TABLE c%1 ADD COLUMN %2 BLOB").arg(t).arg(c.column));
-    sqlite::Statement insert =
-        db_.prepare(QStringLiteral("INSERT INTO key_columns(table_no, field, column_name) VALUES(?, ?, ?)"));
-    insert.bind(1, qint64(t));
-    insert.bind(2, c.field);
-    insert.bind(3, c.column);
-    insert.step();
+    db_.exec(QStringLiteral("ALTER TABLE c%1 ADD COLUMN %2 %3").arg(t).arg(c.column, db_.dialect().bytesType()));
+    db_.run(QStringLiteral("INSERT INTO key_columns(table_no, field, column_name) VALUES(?, ?, ?)"),
+            {qint64(t), c.field, c.column});
   }
-  db_.exec(QStringLiteral("UPDATE c%1 SET %2").arg(t).arg(assignments.join(QLatin1String(", "))));
-  savepoint.commit();
+  if (db_.dialect().isPostgres()) {
+    fillKeyColumns(t, added);
+  } else {
+    db_.exec(QStringLiteral("UPDATE c%1 SET %2").arg(t).arg(assignments.join(QLatin1String(", "))));
+  }
+  schemaChanged();
   list.append(added);
 }
 
+// The new key columns of every stored document, computed here and written a chunk of rows per
+// statement, all values bound.
+void CollectionTables::fillKeyColumns(int t, const QList<KeyColumn>& added) {
+  QStringList names, sets, row;
+  for (const KeyColumn& c : added) {
+    names << c.column;
+    sets << QStringLiteral("%1 = v.%1").arg(c.column);
+    row << QStringLiteral("CAST(? AS %1)").arg(db_.dialect().bytesType());
+  }
+  const QString oneRow =
+      QStringLiteral("(CAST(? AS %1), %2)").arg(db_.dialect().integerType(), row.join(QLatin1String(", ")));
+  auto statement = [&](int rows) {
+    QStringList values;
+    for (int i = 0; i < rows; ++i) values << oneRow;
+    return QStringLiteral("UPDATE c%1 AS t SET %2 FROM (VALUES %3) AS v(id, %4) WHERE t.id = v.id")
+        .arg(QString::number(t), sets.join(QLatin1String(", ")), values.join(QLatin1String(", ")),
+             names.join(QLatin1String(", ")));
+  };
+  const QString full = statement(kFillChunk);
+  qint64 after = 0;
+  for (;;) {
+    QList<Binding> bindings;
+    int rows = 0;
+    {
+      std::unique_ptr<SqlRows> s = db_.query(
+          QStringLiteral("SELECT id, data FROM c%1 WHERE id > ? ORDER BY id LIMIT %2").arg(t).arg(kFillChunk), {after});
+      while (s->step()) {
+        after = s->int64(0);
+        bindings << after;
+        for (const std::optional<QByteArray>& key : columnKeys(s->blob(1), added)) bindings << keyBinding(key);
+        ++rows;
+      }
+    }
+    if (rows == 0) break;
+    db_.run(rows == kFillChunk ? full : statement(rows), bindings);
+    if (rows < kFillChunk) break;
+  }
+}
+
 SqlTable CollectionTables::sqlTable(int t) {
-  return SqlTable{QStringLiteral("c%1_a").arg(t), [this, t](const FieldPath& f) { return keyColumn(t, f); }};
+  return SqlTable{QStringLiteral("c%1_a").arg(t), [this, t](const FieldPath& f) { return keyColumn(t, f); },
+                  QStringLiteral("id"), &db_.dialect()};
 }
 
 const CompiledQuery& CollectionTables::compile(int t, const Query& query, bool reversed, QList<Binding>& bindings) {

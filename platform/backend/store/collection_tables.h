@@ -1,4 +1,4 @@
-// The server store's tables: one SQLite table per collection id (each row a document with its
+// The server store's tables: one table per collection id (each row a document with its
 // encoded fields, parent collection path, order-preserving path key and key columns), a side table
 // per collection of array elements, the key columns a query's fields need (added and filled the
 // first time a shape runs) and the indexes of the query shapes, with the SQL of each shape made
@@ -20,7 +20,7 @@
 #include "platform/docdb/query_sql.h"
 #include "platform/docdb/value_codec.h"
 #include "platform/docdb/write.h"
-#include "platform/sqlite/database.h"
+#include "platform/backend/store/sql_engine.h"
 
 namespace dorv::platform::backend {
 
@@ -53,11 +53,19 @@ QString collectionIdOf(const QString& documentPath);
 class CollectionTables {
  public:
   // Creates the catalogue tables if needed (inside the caller's transaction).
-  static void createSchema(sqlite::Database& db);
+  static void createSchema(SqlEngine& db);
   // Reads which collections and key columns exist; the schema is there already.
-  explicit CollectionTables(sqlite::Database& db);
+  explicit CollectionTables(SqlEngine& db);
 
+  // Reads again which collections and key columns exist (other processes on a shared database add
+  // them), now or when the schema version read inside a commit is not the one last read.
+  void reload();
+  void reloadIfChanged(qint64 schemaVersion);
+
+  // The table of a collection as this object knows it, and as the database has it (looked for
+  // again on a shared database, where another process may have made it).
   std::optional<int> table(const QString& collectionId) const;
+  std::optional<int> findTable(const QString& collectionId);
   // The table of a collection, created (inside the caller's transaction) when it is new; its id is
   // appended to `created` so that a rollback can forget it.
   int createTable(const QString& collectionId, QList<QString>& created);
@@ -79,7 +87,7 @@ class CollectionTables {
   void writeArrays(int table, qint64 rowId, const docdb::Map& fields, const docdb::Map* previous);
 
   // The SQL of a query over a table and its bindings, with the key columns and index it needs.
-  const CompiledQuery& compile(int table, const docdb::Query& query, bool reversed, QList<sqlite::Value>& bindings);
+  const CompiledQuery& compile(int table, const docdb::Query& query, bool reversed, QList<SqlValue>& bindings);
   // Creates the key columns and index a query shape needs, without compiling it.
   void prepare(int table, const docdb::Query& query);
 
@@ -93,8 +101,14 @@ class CollectionTables {
   QString keyColumn(int table, const docdb::FieldPath& field);
   void ensureKeyColumns(int table, const docdb::Query& query);
   void addKeyColumns(int table, const QStringList& fields);
+  void addKeyColumnsNow(int table, const QStringList& fields);
+  void fillKeyColumns(int table, const QList<KeyColumn>& added);
+  void createTableNow(const QString& collectionId);
+  // Inside a schema change of a shared database: tells the other processes' commits.
+  void schemaChanged();
 
-  sqlite::Database& db_;
+  SqlEngine& db_;
+  qint64 schemaVersion_ = 0;
   QHash<QString, int> tables_;  // collection id -> table number
   QHash<int, std::shared_ptr<const TableSql>> tableSql_;
   QHash<int, QString> loadManySql_;

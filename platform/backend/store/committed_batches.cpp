@@ -32,36 +32,32 @@ QList<Timestamp> decodeTimes(const QByteArray& bytes) {
 
 }  // namespace
 
-CommittedBatches::CommittedBatches(sqlite::Database& db) : db_(db) {
-  db_.exec(QStringLiteral(
-      "CREATE TABLE IF NOT EXISTS committed_batches(id INTEGER PRIMARY KEY AUTOINCREMENT, uid TEXT NOT NULL,"
-      " batch_key TEXT NOT NULL, commit_time INTEGER NOT NULL, update_times BLOB NOT NULL, UNIQUE(uid, batch_key));"
-      "CREATE INDEX IF NOT EXISTS committed_batches_by_user ON committed_batches(uid, id);"));
+void CommittedBatches::createSchema(SqlEngine& db) {
+  const SqlDialect& d = db.dialect();
+  db.exec(QStringLiteral("CREATE TABLE IF NOT EXISTS committed_batches(%1, uid %2 NOT NULL,"
+                         " batch_key %2 NOT NULL, commit_time %3 NOT NULL, update_times %4 NOT NULL,"
+                         " UNIQUE(uid, batch_key))")
+              .arg(d.rowIdColumn(true), d.textType(), d.integerType(), d.bytesType()));
+  db.exec(QStringLiteral("CREATE INDEX IF NOT EXISTS committed_batches_by_user ON committed_batches(uid, id)"));
 }
 
+CommittedBatches::CommittedBatches(SqlEngine& db) : db_(db) {}
+
 std::optional<CommitResult> CommittedBatches::find(const QString& uid, const QString& key) {
-  sqlite::Statement s = db_.prepare(
-      QStringLiteral("SELECT commit_time, update_times FROM committed_batches WHERE uid = ? AND batch_key = ?"));
-  s.bind(1, uid);
-  s.bind(2, key);
-  if (!s.step()) return std::nullopt;
-  return CommitResult{Timestamp{s.int64(0)}, decodeTimes(s.blob(1))};
+  const QList<SqlValue> values{uid, key};
+  std::unique_ptr<SqlRows> s = db_.query(
+      QStringLiteral("SELECT commit_time, update_times FROM committed_batches WHERE uid = ? AND batch_key = ?"),
+      values);
+  if (!s->step()) return std::nullopt;
+  return CommitResult{Timestamp{s->int64(0)}, decodeTimes(s->blob(1))};
 }
 
 void CommittedBatches::remember(const QString& uid, const QString& key, const CommitResult& result) {
-  sqlite::Statement insert = db_.prepare(
-      QStringLiteral("INSERT INTO committed_batches(uid, batch_key, commit_time, update_times) VALUES(?, ?, ?, ?)"));
-  insert.bind(1, uid);
-  insert.bind(2, key);
-  insert.bind(3, result.commitTime.micros);
-  insert.bind(4, encodeTimes(result.updateTimes));
-  insert.step();
-  sqlite::Statement prune = db_.prepare(QStringLiteral(
-      "DELETE FROM committed_batches WHERE uid = ?1 AND id <= (SELECT id FROM committed_batches WHERE uid = ?1"
-      " ORDER BY id DESC LIMIT 1 OFFSET ?2)"));
-  prune.bind(1, uid);
-  prune.bind(2, qint64(kKeptPerUser));
-  prune.step();
+  db_.run(QStringLiteral("INSERT INTO committed_batches(uid, batch_key, commit_time, update_times) VALUES(?, ?, ?, ?)"),
+          {uid, key, result.commitTime.micros, encodeTimes(result.updateTimes)});
+  db_.run(QStringLiteral("DELETE FROM committed_batches WHERE uid = ? AND id <= (SELECT id FROM committed_batches "
+                         "WHERE uid = ? ORDER BY id DESC LIMIT 1 OFFSET ?)"),
+          {uid, uid, qint64(kKeptPerUser)});
 }
 
 }  // namespace dorv::platform::backend

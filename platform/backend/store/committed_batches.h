@@ -14,7 +14,7 @@
 #include <optional>
 
 #include "platform/docdb/write.h"
-#include "platform/sqlite/database.h"
+#include "platform/backend/store/sql_engine.h"
 
 namespace dorv::platform::backend {
 
@@ -23,8 +23,9 @@ class CommittedBatches {
   static constexpr int kKeptPerUser = 1000;
   static constexpr int kMaxKeyLength = 128;
 
-  // Creates the table when it is missing.
-  explicit CommittedBatches(sqlite::Database& db);
+  // Creates the table when it is missing (inside the caller's transaction).
+  static void createSchema(SqlEngine& db);
+  explicit CommittedBatches(SqlEngine& db);
 
   // The result of the batch `uid` committed under `key`, if it is still remembered.
   std::optional<docdb::CommitResult> find(const QString& uid, const QString& key);
@@ -33,7 +34,7 @@ class CommittedBatches {
   void remember(const QString& uid, const QString& key, const docdb::CommitResult& result);
 
  private:
-  sqlite::Database& db_;
+  SqlEngine& db_;
 };
 
 }  // namespace dorv::platform::backend

@@ -11,15 +11,16 @@ namespace dorv::platform::backend {
 
 using namespace docdb;
 
-AppliedBatch commitBatch(sqlite::Database& db, CollectionTables& tables, const AccessRules& rules, const Caller& caller,
+AppliedBatch commitBatch(SqlEngine& db, CollectionTables& tables, const AccessRules& rules, const Caller& caller,
                          const QList<Write>& writes, Timestamp commitTime,
-                         const std::function<void(const AppliedBatch&)>& alsoWrite, bool nested) {
-  sqlite::Transaction transaction =
-      nested ? sqlite::Transaction(db, QStringLiteral("nested_batch")) : sqlite::Transaction(db);
+                         const std::function<void(const AppliedBatch&)>& alsoWrite, bool nested,
+                         const std::function<Timestamp()>& settleTime) {
+  SqlTransaction transaction(db, nested ? QStringLiteral("nested_batch") : QString());
   QList<QString> createdTables;
   AppliedBatch applied;
   CommitResult& result = applied.result;
   try {
+    if (!nested && settleTime) commitTime = settleTime();
     result.commitTime = commitTime;
 
     QHash<QString, std::optional<StoredDocument>> before;  // as the batch found them
@@ -131,21 +132,16 @@ AppliedBatch commitBatch(sqlite::Database& db, CollectionTables& tables, const A
         tables.remove(*tables.table(collectionId), stored->rowId);
       }
     }
-    {
-      // Done with before the hook runs: the triggers' batches inside it use the same statement.
-      sqlite::Statement meta =
-          db.prepare(QStringLiteral("INSERT INTO meta(key, value) VALUES('last_commit', ?) "
-                                    "ON CONFLICT(key) DO UPDATE SET value = excluded.value"));
-      meta.bind(1, commitTime.micros);
-      meta.step();
-    }
+    db.run(db.dialect().upsert(QStringLiteral("meta"), QStringLiteral("key"), {QStringLiteral("value")}),
+           {QStringLiteral("last_commit"), commitTime.micros});
     if (alsoWrite) alsoWrite(applied);
     transaction.commit();
   } catch (...) {
     transaction.rollback();
     tables.forgetTables(createdTables);
-    // Indexes created inside the failed transaction are gone too.
-    tables.forgetIndexes();
+    // Indexes created inside the failed transaction are gone too (a shared database makes them in
+    // transactions of their own, which stay).
+    if (!db.shared()) tables.forgetIndexes();
     throw;
   }
   return applied;

@@ -1,7 +1,7 @@
 // One commit of the server store: checks each write's precondition, applies it to the document as
 // the batch left it, judges every changed document by the access rules (seeing the whole batch),
-// and writes the rows and the commit time in one SQLite transaction (synchronous=FULL): all of a
-// batch or nothing, durable once it returns.
+// and writes the rows and the commit time in one transaction of the engine: all of a batch or
+// nothing, durable once it returns.
 //
 // Runs on the store's thread.
 #pragma once
@@ -13,7 +13,7 @@
 #include "platform/backend/caller.h"
 #include "platform/backend/server_store.h"
 #include "platform/docdb/write.h"
-#include "platform/sqlite/database.h"
+#include "platform/backend/store/sql_engine.h"
 
 namespace dorv::platform::backend {
 
@@ -30,9 +30,12 @@ struct AppliedBatch {
 // or "unavailable"; nothing is written then. `alsoWrite`, when set, runs inside the transaction
 // after the documents are written (the store remembers the batch's key there, and runs the
 // triggers, whose writes become part of the same transaction). A `nested` batch is a savepoint of
-// a transaction that is already open: it is durable with that one.
-AppliedBatch commitBatch(sqlite::Database& db, CollectionTables& tables, const AccessRules& rules, const Caller& caller,
+// a transaction that is already open: it is durable with that one. `settleTime`, when set, runs
+// first inside a batch's own transaction and gives the commit time (read from the database when
+// several processes share it); a nested batch takes `commitTime` as it is.
+AppliedBatch commitBatch(SqlEngine& db, CollectionTables& tables, const AccessRules& rules, const Caller& caller,
                          const QList<Write>& writes, Timestamp commitTime,
-                         const std::function<void(const AppliedBatch&)>& alsoWrite = {}, bool nested = false);
+                         const std::function<void(const AppliedBatch&)>& alsoWrite = {}, bool nested = false,
+                         const std::function<Timestamp()>& settleTime = {});
 
 }  // namespace dorv::platform::backend

@@ -4,7 +4,9 @@
 #include <QMetaObject>
 #include <QObject>
 #include <QSet>
+#include <QSocketNotifier>
 #include <QThread>
+#include <QTimer>
 #include <map>
 
 #include "platform/docdb/error.h"
@@ -43,6 +45,82 @@ struct InProcessServer::Impl {
   quint64 nextWatch = 1;
   bool buffering = false;
   std::vector<ChangeBatch> buffered;
+  // Commits of other server processes on a shared database, watched on the server's thread.
+  std::unique_ptr<QSocketNotifier> remote;
+  std::unique_ptr<QTimer> remoteRetry;
+
+  void watchRemote() {
+    remote.reset();
+    const int socket = store->remoteCommitSocket();
+    if (socket < 0) {
+      // The database cannot be reached now: tried again in a while, the watches reset then.
+      if (!remoteRetry) {
+        remoteRetry = std::make_unique<QTimer>();
+        remoteRetry->setSingleShot(true);
+        remoteRetry->setInterval(1000);
+        QObject::connect(remoteRetry.get(), &QTimer::timeout, [this] {
+          store->takeRemoteCommits();
+          watchRemote();
+        });
+      }
+      remoteRetry->start();
+      return;
+    }
+    remote = std::make_unique<QSocketNotifier>(socket, QSocketNotifier::Read);
+    QObject::connect(remote.get(), &QSocketNotifier::activated, [this, socket] {
+      try {
+        store->takeRemoteCommits();
+      } catch (const std::exception& e) {
+        qWarning() << "reading other servers' commits failed:" << e.what();
+      }
+      if (store->remoteCommitSocket() != socket) watchRemote();
+    });
+  }
+
+  void stopWatchingRemote() {
+    remote.reset();
+    remoteRetry.reset();
+  }
+
+  // After commits may have been missed: every watch starts again from what is there now.
+  void resetWatches() {
+    std::vector<quint64> ended;
+    for (auto& [id, w] : watches) {
+      WatchEvent reset;
+      reset.kind = WatchEvent::Kind::Reset;
+      try {
+        snapshot(w, reset);
+      } catch (...) {
+        WatchEvent error;
+        error.kind = WatchEvent::Kind::Error;
+        error.error = std::current_exception();
+        w.sink(error);
+        ended.push_back(id);
+        continue;
+      }
+      w.sink(reset);
+    }
+    for (quint64 id : ended) watches.erase(id);
+  }
+
+  // What a watch shows now, as its first event.
+  void snapshot(Watch& w, WatchEvent& reset) {
+    w.members.clear();
+    w.ordered.clear();
+    w.lookedUp.clear();
+    if (!w.target.query) {
+      if (std::optional<Document> d = store->get(w.caller, w.target.documentPath, &w.lookedUp))
+        reset.documents.push_back(std::move(*d));
+      reset.readTime = store->now();
+    } else {
+      QueryResult result = store->runQuery(w.caller, *w.target.query);
+      reset.readTime = result.readTime;
+      for (const Document& d : result.documents) w.members.insert(d.path);
+      if (isLimited(w)) w.ordered = result.documents;
+      w.lookedUp = std::move(result.lookedUp);
+      reset.documents = std::move(result.documents);
+    }
+  }
 
   void onChanges(const ChangeBatch& batch) {
     if (buffering) {
@@ -54,6 +132,10 @@ struct InProcessServer::Impl {
 
   void process(const ChangeBatch& batch) {
     if (watches.empty()) return;
+    if (batch.gap) {
+      resetWatches();
+      return;
+    }
     std::vector<quint64> ended;
     QSet<QString> changed;
     for (const DocumentChange& c : batch.changes) changed.insert(c.path);
@@ -210,17 +292,30 @@ InProcessServer::InProcessServer(std::unique_ptr<ServerStore> store, Verifier ve
     d_->context->moveToThread(d_->thread.get());
     d_->thread->start();
   }
+  if (d_->store->sharesDatabase()) {
+    if (d_->context)
+      QMetaObject::invokeMethod(
+          d_->context.get(), [d] { d->watchRemote(); }, Qt::QueuedConnection);
+    else
+      d_->watchRemote();
+  }
 }
 
 InProcessServer::~InProcessServer() {
   d_->alive.reset();
   if (d_->thread) {
+    // The notifier of other servers' commits goes on the thread it lives on.
+    Impl* d = d_.get();
+    if (d_->store->sharesDatabase() && QThread::currentThread() != d_->thread.get())
+      QMetaObject::invokeMethod(
+          d_->context.get(), [d] { d->stopWatchingRemote(); }, Qt::BlockingQueuedConnection);
     QThread* thread = d_->thread.get();
     QMetaObject::invokeMethod(
         d_->context.get(), [thread] { thread->quit(); }, Qt::QueuedConnection);
     d_->thread->wait();
     d_->context.reset();
   }
+  d_->stopWatchingRemote();
   d_->store->unsubscribe(d_->feed);
 }
 
@@ -359,20 +454,8 @@ quint64 InProcessServer::addWatch(const Caller& caller, const WatchTarget& targe
   WatchEvent reset;
   reset.kind = WatchEvent::Kind::Reset;
   try {
-    if (!target.query) {
-      const QString path = ResourcePath::document(target.documentPath).toString();
-      w.target.documentPath = path;
-      if (std::optional<Document> d = d_->store->get(caller, path, &w.lookedUp))
-        reset.documents.push_back(std::move(*d));
-      reset.readTime = d_->store->now();
-    } else {
-      QueryResult result = d_->store->runQuery(caller, *target.query);
-      reset.readTime = result.readTime;
-      for (const Document& d : result.documents) w.members.insert(d.path);
-      if (isLimited(w)) w.ordered = result.documents;
-      w.lookedUp = std::move(result.lookedUp);
-      reset.documents = std::move(result.documents);
-    }
+    if (!target.query) w.target.documentPath = ResourcePath::document(target.documentPath).toString();
+    d_->snapshot(w, reset);
   } catch (...) {
     WatchEvent error;
     error.kind = WatchEvent::Kind::Error;

@@ -1,7 +1,8 @@
 // A child process (this test executable, re-run with the disabled child test) commits numbered
 // batches and acknowledges each one on stdout; the parent kills it with SIGKILL after a varying number
 // of acknowledgements, reopens the store and checks that every acknowledged batch is there whole and
-// that no batch is there in part.
+// that no batch is there in part. Once on each engine of the store (the child commits to the same
+// PostgreSQL schema over its own connection).
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
@@ -11,6 +12,7 @@
 #include <random>
 
 #include "platform/backend/server_store.h"
+#include "tests/support/store_engines.h"
 
 namespace dorv::platform::backend {
 namespace {
@@ -38,9 +40,13 @@ TEST(StoreDurabilityChild, DISABLED_CommitBatchesUntilKilled) {
   }
 }
 
-TEST(StoreDurability, AcknowledgedBatchesSurviveSigkill) {
+class StoreDurability : public ::testing::TestWithParam<dorv::test::StoreEngine> {};
+
+TEST_P(StoreDurability, AcknowledgedBatchesSurviveSigkill) {
   QTemporaryDir dir;
-  const QString file = dir.filePath("store.db");
+  QString whyNot;
+  const QString file = dorv::test::newStoreLocation(GetParam(), dir, &whyNot);
+  if (file.isEmpty()) GTEST_SKIP() << "no PostgreSQL server: " << whyNot.toStdString();
   std::mt19937 random(20261215);
   int nextBatch = 0;
   for (int round = 0; round < 6; ++round) {
@@ -71,7 +77,7 @@ TEST(StoreDurability, AcknowledgedBatchesSurviveSigkill) {
         }
       }
     }
-    child.kill();  // SIGKILL: no destructor, no SQLite shutdown
+    child.kill();  // SIGKILL: no destructor, no store shutdown
     ASSERT_TRUE(child.waitForFinished(30000));
 
     ServerStore store(file);
@@ -94,6 +100,8 @@ TEST(StoreDurability, AcknowledgedBatchesSurviveSigkill) {
     nextBatch = highest + 1;
   }
 }
+
+INSTANTIATE_TEST_SUITE_P(Engines, StoreDurability, dorv::test::kStoreEngines, dorv::test::storeEngineName);
 
 }  // namespace
 }  // namespace dorv::platform::backend

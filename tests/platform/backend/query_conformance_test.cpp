@@ -10,6 +10,7 @@
 #include "platform/backend/server_store.h"
 #include "platform/docdb/client/local_cache.h"
 #include "platform/docdb/error.h"
+#include "tests/support/store_engines.h"
 
 namespace dorv::platform::backend {
 namespace {
@@ -18,10 +19,14 @@ using namespace docdb;
 
 Map m(std::initializer_list<std::pair<const QString, Value>> fields) { return Map(fields); }
 
-class QueryConformance : public ::testing::Test {
+// Once on each engine of the server store.
+class QueryConformance : public ::testing::TestWithParam<dorv::test::StoreEngine> {
  protected:
   void SetUp() override {
-    store_ = std::make_unique<ServerStore>(dir_.filePath("store.db"));
+    QString whyNot;
+    const QString location = dorv::test::newStoreLocation(GetParam(), dir_, &whyNot);
+    if (location.isEmpty()) GTEST_SKIP() << "no PostgreSQL server: " << whyNot.toStdString();
+    store_ = std::make_unique<ServerStore>(location);
     const double nan = std::numeric_limits<double>::quiet_NaN();
     const QList<std::pair<QString, Map>> docs = {
         {"items/a", m({{"n", Value(1)},
@@ -70,7 +75,7 @@ class QueryConformance : public ::testing::Test {
   std::unique_ptr<LocalCache> cache_;
 };
 
-TEST_F(QueryConformance, ResultsMatchTheDatabaseSemantics) {
+TEST_P(QueryConformance, ResultsMatchTheDatabaseSemantics) {
   const Query items = Query::collection("items");
   const Query group = Query::collectionGroup("items");
   const Direction desc = Direction::Descending;
@@ -144,7 +149,7 @@ TEST_F(QueryConformance, ResultsMatchTheDatabaseSemantics) {
   }
 }
 
-TEST_F(QueryConformance, CursorsByDocument) {
+TEST_P(QueryConformance, CursorsByDocument) {
   const Document g = *store_->get(Caller::backendService(), "items/g");
   const Document s2a = *store_->get(Caller::backendService(), "shops/s2/items/a");
   struct Case {
@@ -172,6 +177,8 @@ TEST_F(QueryConformance, CursorsByDocument) {
     expectEveryEngine(c.query, c.expected);
   }
 }
+
+INSTANTIATE_TEST_SUITE_P(Engines, QueryConformance, dorv::test::kStoreEngines, dorv::test::storeEngineName);
 
 TEST(QueryValidation, InvalidQueriesAreRefused) {
   const Query items = Query::collection("items");

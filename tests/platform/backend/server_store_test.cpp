@@ -7,7 +7,9 @@
 #include "platform/backend/store/committed_batches.h"
 #include "platform/docdb/error.h"
 #include "platform/docdb/value_codec.h"
+#include "platform/backend/store/sql_engine.h"
 #include "tests/platform/docdb/invalid_writes.h"
+#include "tests/support/store_engines.h"
 
 namespace dorv::platform::backend {
 namespace {
@@ -36,17 +38,23 @@ ErrorCode codeOf(const std::function<void()>& f) {
   return ErrorCode::Cancelled;
 }
 
-// A store on a fake clock that stands still unless a test moves it.
-class ServerStoreTest : public ::testing::Test {
+// A store on a fake clock that stands still unless a test moves it, once on each engine.
+class ServerStoreTest : public ::testing::TestWithParam<dorv::test::StoreEngine> {
  protected:
-  ServerStoreTest() { open(); }
+  void SetUp() override {
+    QString whyNot;
+    location_ = dorv::test::newStoreLocation(GetParam(), dir_, &whyNot);
+    if (location_.isEmpty()) GTEST_SKIP() << "no PostgreSQL server: " << whyNot.toStdString();
+    open();
+  }
   void open(AccessRules rules = AccessRules::defaults()) {
     store_.reset();
-    store_ = std::make_unique<ServerStore>(dir_.filePath("store.db"), std::move(rules), [this] { return clock_; });
+    store_ = std::make_unique<ServerStore>(location_, std::move(rules), [this] { return clock_; });
   }
   std::optional<Document> read(const QString& path) { return store_->get(Caller::backendService(), path); }
 
   QTemporaryDir dir_;
+  QString location_;
   Timestamp clock_{1'700'000'000'000'000};
   std::unique_ptr<ServerStore> store_;
   const Caller backend_ = Caller::backendService();
@@ -54,7 +62,7 @@ class ServerStoreTest : public ::testing::Test {
   const Caller bob_ = Caller::user("bob");
 };
 
-TEST_F(ServerStoreTest, FailingUpdateLeavesTheWholeBatchUnwritten) {
+TEST_P(ServerStoreTest, FailingUpdateLeavesTheWholeBatchUnwritten) {
   int feedEvents = 0;
   store_->subscribe([&](const ChangeBatch&) { ++feedEvents; });
   EXPECT_EQ(codeOf([&] {
@@ -69,7 +77,7 @@ TEST_F(ServerStoreTest, FailingUpdateLeavesTheWholeBatchUnwritten) {
   EXPECT_TRUE(read("walls/w1"));
 }
 
-TEST_F(ServerStoreTest, BatchLimitsAndEmptyBatch) {
+TEST_P(ServerStoreTest, BatchLimitsAndEmptyBatch) {
   const CommitResult empty = store_->commit(backend_, {});
   EXPECT_EQ(empty.commitTime, clock_);
   QList<Write> tooMany;
@@ -80,7 +88,7 @@ TEST_F(ServerStoreTest, BatchLimitsAndEmptyBatch) {
   EXPECT_EQ(store_->count(backend_, Query::collection("c")), kMaxBatchWrites);
 }
 
-TEST_F(ServerStoreTest, KeepsCreateAndUpdateTimesAndResolvesTransformsAtCommit) {
+TEST_P(ServerStoreTest, KeepsCreateAndUpdateTimesAndResolvesTransformsAtCommit) {
   const CommitResult first =
       store_->commit(backend_, {Write::set("c/d", m({{"n", 1}, {"at", Value::serverTimestamp()}}))});
   const CommitResult second = store_->commit(backend_, {Write::update("c/d", m({{"n", Value::increment(qint64(2))}}))});
@@ -101,7 +109,7 @@ TEST_F(ServerStoreTest, KeepsCreateAndUpdateTimesAndResolvesTransformsAtCommit) 
             ErrorCode::AlreadyExists);
 }
 
-TEST_F(ServerStoreTest, RefusesBadInputWithoutTouchingTheStore) {
+TEST_P(ServerStoreTest, RefusesBadInputWithoutTouchingTheStore) {
   store_->commit(backend_, {Write::set("c/d", m({{"ok", true}}))});
   Value deep(1);
   for (int i = 0; i < 25; ++i) deep = Value(m({{"x", deep}}));
@@ -125,7 +133,7 @@ TEST_F(ServerStoreTest, RefusesBadInputWithoutTouchingTheStore) {
   EXPECT_EQ(codeOf([&] { read("c"); }), ErrorCode::InvalidArgument);
 }
 
-TEST_F(ServerStoreTest, RefusesMalformedWritesLeavingTheDocumentAsItWas) {
+TEST_P(ServerStoreTest, RefusesMalformedWritesLeavingTheDocumentAsItWas) {
   const QString path = QString::fromLatin1(test::kInvalidWriteTarget);
   store_->commit(backend_, {Write::set(path, test::invalidWriteTargetFields())});
   int feedEvents = 0;
@@ -137,7 +145,7 @@ TEST_F(ServerStoreTest, RefusesMalformedWritesLeavingTheDocumentAsItWas) {
   EXPECT_EQ(feedEvents, 0);
 }
 
-TEST_F(ServerStoreTest, ChangeFeedReportsBeforeAndAfter) {
+TEST_P(ServerStoreTest, ChangeFeedReportsBeforeAndAfter) {
   QList<ChangeBatch> batches;
   const quint64 subscription = store_->subscribe([&](const ChangeBatch& b) { batches << b; });
   store_->commit(backend_, {Write::set("c/a", m({{"n", 1}}))});
@@ -157,7 +165,7 @@ TEST_F(ServerStoreTest, ChangeFeedReportsBeforeAndAfter) {
 
 // Large batches read their documents ahead in chunks: every document must still be seen as it was,
 // across chunk edges, tables, sub-collections sharing a table and documents that do not exist.
-TEST_F(ServerStoreTest, LargeBatchesSeeEveryDocumentAsItWas) {
+TEST_P(ServerStoreTest, LargeBatchesSeeEveryDocumentAsItWas) {
   QList<Write> setup;
   for (int i = 0; i < 150; ++i) setup << Write::set(QStringLiteral("items/i%1").arg(i), m({{"n", i}, {"tag", "old"}}));
   setup << Write::set("walls/w1", m({{"name", "A"}}))
@@ -213,7 +221,7 @@ TEST_F(ServerStoreTest, LargeBatchesSeeEveryDocumentAsItWas) {
   EXPECT_EQ(read("items/i0")->data.value("n"), Value(100));
 }
 
-TEST_F(ServerStoreTest, TriggersRunAfterCommitWithBackendRights) {
+TEST_P(ServerStoreTest, TriggersRunAfterCommitWithBackendRights) {
   AccessRules rules = AccessRules::defaults();
   rules.allowWrite("polls/{pollId}/votes/{uid}",
                    [](const WriteRequest& r) { return r.caller.uid == r.params.value("uid"); });
@@ -241,7 +249,7 @@ TEST_F(ServerStoreTest, TriggersRunAfterCommitWithBackendRights) {
             ErrorCode::PermissionDenied);
 }
 
-TEST_F(ServerStoreTest, DefaultRules) {
+TEST_P(ServerStoreTest, DefaultRules) {
   store_->commit(backend_, {Write::set("walls/w1", m({{"name", "W"}}))});
   EXPECT_TRUE(store_->get(alice_, "walls/w1"));
   EXPECT_EQ(codeOf([&] { store_->get(Caller::anonymous(), "walls/w1"); }), ErrorCode::PermissionDenied);
@@ -260,7 +268,7 @@ TEST_F(ServerStoreTest, DefaultRules) {
   EXPECT_FALSE(read("walls/w2"));
 }
 
-TEST_F(ServerStoreTest, QueriesLeaveOutWhatReadRulesHideBeforeLimitAndCount) {
+TEST_P(ServerStoreTest, QueriesLeaveOutWhatReadRulesHideBeforeLimitAndCount) {
   AccessRules rules;
   rules.allowRead("notes/{id}", [](const ReadRequest& r) {
     return r.resource && r.resource->data.value("owner") == Value(r.caller.uid);
@@ -287,7 +295,7 @@ TEST_F(ServerStoreTest, QueriesLeaveOutWhatReadRulesHideBeforeLimitAndCount) {
   EXPECT_EQ(codeOf([&] { store_->get(alice_, "notes/none"); }), ErrorCode::PermissionDenied);
 }
 
-TEST_F(ServerStoreTest, WriteRulesSeeTheWholeBatch) {
+TEST_P(ServerStoreTest, WriteRulesSeeTheWholeBatch) {
   AccessRules rules;
   // A post needs the author's rate-limit stamp written at the same request time in the same batch.
   rules.allowWrite("posts/{id}", [](const WriteRequest& r) {
@@ -322,7 +330,7 @@ TEST_F(ServerStoreTest, WriteRulesSeeTheWholeBatch) {
             ErrorCode::PermissionDenied);
 }
 
-TEST_F(ServerStoreTest, TransactionsRetryUnderContention) {
+TEST_P(ServerStoreTest, TransactionsRetryUnderContention) {
   store_->commit(backend_, {Write::set("counters/c", m({{"n", 0}}))});
   int attempts = 0;
   store_->runTransaction(backend_, [&](Transaction& t) {
@@ -361,7 +369,7 @@ TEST_F(ServerStoreTest, TransactionsRetryUnderContention) {
   EXPECT_FALSE(read("other/x"));
 }
 
-TEST_F(ServerStoreTest, TransactionRulesOfUse) {
+TEST_P(ServerStoreTest, TransactionRulesOfUse) {
   store_->commit(backend_, {Write::set("c/a", m({{"n", 1}}))});
   EXPECT_EQ(codeOf([&] {
               store_->runTransaction(backend_, [&](Transaction& t) {
@@ -391,7 +399,7 @@ TEST_F(ServerStoreTest, TransactionRulesOfUse) {
   EXPECT_EQ(read("c/a")->data.value("n"), Value(1));
 }
 
-TEST_F(ServerStoreTest, SurvivesReopening) {
+TEST_P(ServerStoreTest, SurvivesReopening) {
   const CommitResult written =
       store_->commit(backend_, {Write::set("walls/w1/routes/r1", m({{"g", "6A"}, {"tags", Value(Array{"crimp"})}}))});
   const Query sixA = Query::collection("walls/w1/routes").where("g", "==", "6A");
@@ -412,7 +420,7 @@ TEST_F(ServerStoreTest, SurvivesReopening) {
 // A client re-sends a batch whose answer it never got under the batch's key: the store answers with
 // the first commit and applies nothing again, also after a restart, and a replayed create does not
 // fail for the document it made itself.
-TEST_F(ServerStoreTest, AKeyedBatchIsAppliedOnceAndItsReplayGetsTheFirstResult) {
+TEST_P(ServerStoreTest, AKeyedBatchIsAppliedOnceAndItsReplayGetsTheFirstResult) {
   AccessRules rules;
   rules.allowWrite("counters/{id}", [](const WriteRequest& r) { return r.caller.signedIn(); });
   open(rules);
@@ -459,12 +467,18 @@ TEST_F(ServerStoreTest, AKeyedBatchIsAppliedOnceAndItsReplayGetsTheFirstResult) 
 // Each user's newest keys are kept: the oldest key is forgotten once the user has committed the
 // bound's worth of batches after it; another user's keys stay. (On the key table alone, in one
 // transaction: a thousand commits of the store would each wait for the disk.)
-TEST(CommittedBatchesTest, KeysAreKeptPerUserUpToTheBound) {
+class CommittedBatchesTest : public ::testing::TestWithParam<dorv::test::StoreEngine> {};
+
+TEST_P(CommittedBatchesTest, KeysAreKeptPerUserUpToTheBound) {
   QTemporaryDir dir;
-  sqlite::Database db(dir.filePath("keys.db"));
-  CommittedBatches keys(db);
+  QString whyNot;
+  const QString location = dorv::test::newStoreLocation(GetParam(), dir, &whyNot, QStringLiteral("keys.db"));
+  if (location.isEmpty()) GTEST_SKIP() << "no PostgreSQL server: " << whyNot.toStdString();
+  std::unique_ptr<SqlEngine> db = openSqlEngine(location);
+  CommittedBatches::createSchema(*db);
+  CommittedBatches keys(*db);
   const CommitResult result{Timestamp{5}, {Timestamp{5}, Timestamp{5}}};
-  sqlite::Transaction transaction(db);
+  SqlTransaction transaction(*db);
   keys.remember("bob", "bob-0", result);
   for (int i = 0; i < CommittedBatchesKept; ++i) keys.remember("alice", QStringLiteral("alice-%1").arg(i), result);
   ASSERT_TRUE(keys.find("alice", "alice-0")) << "the bound's worth of keys are all kept";
@@ -477,7 +491,7 @@ TEST(CommittedBatchesTest, KeysAreKeptPerUserUpToTheBound) {
   transaction.commit();
 }
 
-TEST_F(ServerStoreTest, IndexedQueriesReadOnlyWhatTheyReturn) {
+TEST_P(ServerStoreTest, IndexedQueriesReadOnlyWhatTheyReturn) {
   // One shape's index exists before the documents arrive, the others are built over stored documents.
   store_->prepareIndexes(Query::collection("routes").where("wall", "==", "w3").orderBy("t", Direction::Descending));
   QList<Write> writes;
@@ -524,7 +538,7 @@ TEST_F(ServerStoreTest, IndexedQueriesReadOnlyWhatTheyReturn) {
 namespace dorv::platform::backend {
 namespace {
 
-TEST_F(ServerStoreTest, CollectionGroupQueriesJudgeEachParent) {
+TEST_P(ServerStoreTest, CollectionGroupQueriesJudgeEachParent) {
   AccessRules rules;
   // Items of alice's shop are readable by her; the public shop's by everyone signed in.
   rules.allowReadCollection("shops/{shopId}/items", [](const Caller& caller, const PathParams& p) {
@@ -554,7 +568,7 @@ TEST_F(ServerStoreTest, CollectionGroupQueriesJudgeEachParent) {
 
 // A commit builds the before and after documents of its report only for listeners that want them
 // and for triggers that match; with neither, it builds none.
-TEST_F(ServerStoreTest, ACommitReportsOnlyWhatIsWantedAndBuildsNoDocumentsForNobody) {
+TEST_P(ServerStoreTest, ACommitReportsOnlyWhatIsWantedAndBuildsNoDocumentsForNobody) {
   struct Case {
     const char* name;
     std::optional<ChangeDetail> listener;  // nothing: no listener at all
@@ -604,6 +618,9 @@ TEST_F(ServerStoreTest, ACommitReportsOnlyWhatIsWantedAndBuildsNoDocumentsForNob
     EXPECT_EQ(read("walls/w2")->data.value("n"), Value(2)) << "the write is stored whoever listens";
   }
 }
+
+INSTANTIATE_TEST_SUITE_P(Engines, ServerStoreTest, dorv::test::kStoreEngines, dorv::test::storeEngineName);
+INSTANTIATE_TEST_SUITE_P(Engines, CommittedBatchesTest, dorv::test::kStoreEngines, dorv::test::storeEngineName);
 
 }  // namespace
 }  // namespace dorv::platform::backend
