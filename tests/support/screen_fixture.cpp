@@ -11,6 +11,7 @@
 #include "core/providers/device_providers.h"
 #include "core/router/app_router.h"
 #include "core/services/rate_limits.h"
+#include "core/theme/app_theme.h"
 #include "core/widgets/interaction.h"
 #include "features/map/data/tile_images.h"
 #include "platform/backend/backend_registry.h"
@@ -49,6 +50,10 @@ ScreenTest::ScreenTest(Animations animations)
     : devices_(testBackend_.filePath("device")), clock_(animations == Animations::on) {
   app::registerProgram();
   core::RateLimits::resetForTest();
+  startState_ = std::make_unique<core::AuthSession>();
+  core::AuthStateNotifier::setSource(startState_.get());
+  // Every screen test starts in the light look, whatever a test before it left.
+  core::AppTheme::setCurrent(core::AppTheme::lightTheme());
   files_ = std::make_unique<platform::backend::files::FileService>(testBackend_.filePath("files"), "bucket", *accounts_,
                                                                    platform::backend::BackendRegistry::storageRules());
   files_->setDocumentAccess(server_->documentAccess());
@@ -68,6 +73,8 @@ ScreenTest::~ScreenTest() {
   core::AppStrings::update(std::nullopt);
   auth::AccountsBackend::process() = previousHandles_;
   core::ProgramHandles::process() = previousProgramHandles_;
+  // A program in the dark look (or a test that chose it) leaves the process's look dark.
+  core::AppTheme::setCurrent(core::AppTheme::lightTheme());
 }
 
 void ScreenTest::settleUi() {

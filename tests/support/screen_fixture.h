@@ -101,6 +101,9 @@ class ScreenTest : public auth::test::AccountsTest {
   platform::ui::ManualAnimationClock clock_;
 
  private:
+  // The process's sign-in state as a fresh start has it (resolved, nobody signed in), for the
+  // screens that read it; a program window follows the fixture's sign-ins instead.
+  std::unique_ptr<core::AuthSession> startState_;
   auth::AccountsBackend previousHandles_;
   core::ProgramHandles previousProgramHandles_;
   platform::router::TransitionControl::Mode previousTransitions_{};

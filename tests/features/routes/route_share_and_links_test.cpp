@@ -43,7 +43,6 @@
 #include "platform/ui/animation_driver.h"
 #include "platform/ui/overlay_layer.h"
 #include "tests/features/auth/accounts_fixture.h"
-#include "tests/support/screen_fixture.h"
 #include "tests/features/routes/route_photo_fixture.h"
 #include "tests/support/render.h"
 #include "tests/support/scoped_language.h"
@@ -56,10 +55,12 @@ using platform::docdb::Map;
 using platform::docdb::Write;
 using platform::state::ProviderContainer;
 
-class ShareTest : public ::dorv::test::ScreenTest {
+class ShareTest : public auth::test::AccountsTest {
  protected:
   ShareTest() {
     core::ImageLoader::setCurrent(&images_);
+    previousMode_ = platform::router::TransitionControl::shared()->mode();
+    platform::router::TransitionControl::shared()->setMode(platform::router::TransitionControl::Mode::Instant);
     backend_.auth = auth_.get();
     platform::router::RouterConfig config;
     config.initialLocation = "/home";
@@ -92,7 +93,14 @@ class ShareTest : public ::dorv::test::ScreenTest {
     scope_.reset();
     settle();
     core::ImageLoader::setCurrent(nullptr);
+    platform::router::TransitionControl::shared()->setMode(previousMode_);
     core::AppTheme::setCurrent(core::AppTheme::lightTheme());
+  }
+  void settleUi() {
+    for (int i = 0; i < 3; ++i) {
+      clock_.advance(300);
+      settle();
+    }
   }
   RouteQrSheet* openSheet(const QString& wallId, const QString& routeId, const QString& name, const QString& grade) {
     RouteQrSheet* sheet = showRouteQrSheet(router_->rootNavigator()->topPage(), wallId, routeId, name, grade);
@@ -111,6 +119,8 @@ class ShareTest : public ::dorv::test::ScreenTest {
 
   QString clipboardBefore_ = QGuiApplication::clipboard()->text();
   test::FakeImageLoader images_;
+  platform::router::TransitionControl::Mode previousMode_{};
+  platform::ui::ManualAnimationClock clock_;
   platform::device::MemoryPreferencesStore prefs_;
   platform::device::RecordingHaptics haptics_;
   auth::AccountsBackend backend_;
