@@ -17,7 +17,8 @@
 //  - BM_RouteOverlay/<holds>: the route photo's overlay (730 x 548) repainted without a change
 //    (a button's hover or the pager's neighbour moving); BM_PlainCircles/<holds> the reference,
 //    the same holds as plain circles.
-// Run: build/ci/bench/bench --benchmark_filter='RoutePhotoPage|WallCovers|CardShadows|EditorLasso|RouteOverlay|PlainCircles'
+// Run: build/ci/bench/bench
+// --benchmark_filter='RoutePhotoPage|WallCovers|CardShadows|EditorLasso|RouteOverlay|PlainCircles'
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
@@ -106,7 +107,9 @@ class CountingImages final : public core::ImageLoader {
   }
   void evict(const QUrl& url) override { loader_.evict(url); }
   // The shape: from the header where the loader reads one, else by a load (the reference).
-  platform::async::Task<QSize> size(const QUrl& url, int decodeWidthHint) { return shapeOf(*this, url, decodeWidthHint); }
+  platform::async::Task<QSize> size(const QUrl& url, int decodeWidthHint) {
+    return shapeOf(*this, url, decodeWidthHint);
+  }
 
   int running() const { return int(running_.size()); }
   int decodes() const { return decodes_; }
@@ -115,7 +118,7 @@ class CountingImages final : public core::ImageLoader {
  private:
   template <class Self>
   static platform::async::Task<QSize> shapeOf(Self& self, const QUrl& url, int hint) {
-    if constexpr (requires(Self& s, const QUrl& u) { s.loader_.size(u); }) {
+    if constexpr (requires(Self & s, const QUrl& u) { s.loader_.size(u); }) {
       if (!self.fullSize_) return self.loader_.size(url);
       return self.core::ImageLoader::size(url, hint);
     } else {
@@ -302,9 +305,9 @@ void paintWholeShadow(QPainter& painter, const QRectF& rect, double radius, cons
     p.setRenderHint(QPainter::Antialiasing);
     p.translate(-bounds.topLeft());
     QPainterPath path;
-    path.addRoundedRect(QRectF(QPointF(0, 0), rect.size()).adjusted(-shadow.spread, -shadow.spread, shadow.spread,
-                                                                     shadow.spread),
-                        radius + shadow.spread, radius + shadow.spread);
+    path.addRoundedRect(
+        QRectF(QPointF(0, 0), rect.size()).adjusted(-shadow.spread, -shadow.spread, shadow.spread, shadow.spread),
+        radius + shadow.spread, radius + shadow.spread);
     p.fillPath(path, shadow.colour);
   }
   const QImage blurred = platform::ui::gaussianBlur(mask, sigma);

@@ -35,7 +35,9 @@ class DeviceImageLoader final : public ImageLoader {
     } catch (...) {
     }
   }
-  async::Task<QSize> size(const QUrl& url, int) override { return platform::device::NetworkImageLoader::shared().size(url); }
+  async::Task<QSize> size(const QUrl& url, int) override {
+    return platform::device::NetworkImageLoader::shared().size(url);
+  }
 };
 
 ImageLoader*& installedLoader() {
@@ -269,7 +271,10 @@ void DorvNetworkImage::paintEvent(QPaintEvent*) {
 
 DorvCachedImage::DorvCachedImage(const QString& url, std::function<QWidget*()> placeholder,
                                  std::function<QWidget*()> error, int memoryWidth, QWidget* parent)
-    : QWidget(parent), url_(QUrl(url.trimmed())), boxWidth_(memoryWidth == kDecodeAtBoxWidth), error_(std::move(error)) {
+    : QWidget(parent),
+      url_(QUrl(url.trimmed())),
+      boxWidth_(memoryWidth == kDecodeAtBoxWidth),
+      error_(std::move(error)) {
   if (placeholder) {
     child_ = placeholder();
     if (child_) child_->setParent(this);

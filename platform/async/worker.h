@@ -27,18 +27,19 @@ auto runOnWorker(QThreadPool* pool, F fn) -> Task<std::invoke_result_t<F>> {
   using Outcome = std::variant<Value, std::exception_ptr>;
   // The exception is carried as a value: QtConcurrent would wrap a non-Qt exception in
   // QUnhandledException and lose its type.
-  QFuture<Outcome> future = QtConcurrent::run(pool ? pool : QThreadPool::globalInstance(), [fn = std::move(fn)]() mutable -> Outcome {
-    try {
-      if constexpr (std::is_void_v<R>) {
-        fn();
-        return Outcome(std::in_place_index<0>);
-      } else {
-        return Outcome(std::in_place_index<0>, fn());
-      }
-    } catch (...) {
-      return Outcome(std::in_place_index<1>, std::current_exception());
-    }
-  });
+  QFuture<Outcome> future =
+      QtConcurrent::run(pool ? pool : QThreadPool::globalInstance(), [fn = std::move(fn)]() mutable -> Outcome {
+        try {
+          if constexpr (std::is_void_v<R>) {
+            fn();
+            return Outcome(std::in_place_index<0>);
+          } else {
+            return Outcome(std::in_place_index<0>, fn());
+          }
+        } catch (...) {
+          return Outcome(std::in_place_index<1>, std::current_exception());
+        }
+      });
   Outcome outcome = co_await future;
   if (outcome.index() == 1) std::rethrow_exception(std::get<1>(outcome));
   if constexpr (!std::is_void_v<R>) co_return std::move(std::get<0>(outcome));

@@ -25,6 +25,9 @@ namespace {
 // never change their content (a new photo gets a new URL).
 constexpr qint64 kDiskCacheDays = 30;
 
+// The widths of the first decodes only: the application's loader lives as long as the process.
+constexpr qsizetype kRecordedWidths = 4096;
+
 QString memoryKey(const QUrl& url, int width) {
   return url.toString(QUrl::FullyEncoded) + QLatin1Char('#') + QString::number(std::max(0, width));
 }
@@ -196,15 +199,14 @@ async::Task<QImage> NetworkImageLoader::load(QUrl url, int decodeWidth) {
   try {
     auto fetching = fetch(url);
     QByteArray bytes = (co_await std::move(fetching)).bytes;
-    auto decoding = async::runOnWorker(&decodePool(), [bytes = std::move(bytes), decodeWidth] {
-      return decodeImage(bytes, decodeWidth);
-    });
+    auto decoding = async::runOnWorker(
+        &decodePool(), [bytes = std::move(bytes), decodeWidth] { return decodeImage(bytes, decodeWidth); });
     QImage image = co_await std::move(decoding);
     shared->inFlight.remove(key);
     ++shared->stats.decodes;
     shared->stats.decodedBytes += image.sizeInBytes();
     shared->stats.widestDecode = std::max(shared->stats.widestDecode, image.width());
-    shared->stats.decodeWidths.append(decodeWidth);
+    if (shared->stats.decodeWidths.size() < kRecordedWidths) shared->stats.decodeWidths.append(decodeWidth);
     shared->memory.insert(key, new QImage(image), std::max<qsizetype>(1, image.sizeInBytes() / 1024));
     result.tryComplete(image);
     co_return image;

@@ -50,7 +50,7 @@ struct ImageLoadStats {
   int headerReads = 0;      // sizes read from a header
   qint64 decodedBytes = 0;  // the pixels of every decode
   int widestDecode = 0;     // the widest decoded picture
-  QList<int> decodeWidths;  // the width asked for by each decode (0: full size)
+  QList<int> decodeWidths;  // the width asked for by each of the first 4096 decodes (0: full size)
 };
 
 class NetworkImageLoader {

@@ -311,7 +311,8 @@ void drawNinePatch(QPainter& painter, const QImage& image, const QRectF& target)
   painter.setRenderHint(QPainter::SmoothPixmapTransform, !snap);
   for (int i = 0; i < 3; ++i)
     for (int j = 0; j < 3; ++j) {
-      const QRect source(QPoint(sourceColumns[i], sourceRows[j]), QPoint(sourceColumns[i + 1] - 1, sourceRows[j + 1] - 1));
+      const QRect source(QPoint(sourceColumns[i], sourceRows[j]),
+                         QPoint(sourceColumns[i + 1] - 1, sourceRows[j + 1] - 1));
       const QRectF to(QPointF(columns[i], rows[j]), QPointF(columns[i + 1], rows[j + 1]));
       if (source.isEmpty() || to.width() <= 0 || to.height() <= 0) continue;
       painter.drawImage(to, image, QRectF(source));

@@ -184,7 +184,8 @@ TEST_F(RoutePhotoWithOverlayTest, RepaintsReuseTheOverlaysPixmap) {
     std::function<void()> apply;
   };
   const Change changes[] = {
-      {"a new dim", [&] {
+      {"a new dim",
+       [&] {
          RoutePhotoWithOverlay::Inputs in = photo->inputs();
          in.dim = 0.5;
          photo->setInputs(in);

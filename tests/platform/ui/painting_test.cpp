@@ -114,7 +114,8 @@ TEST(BlurTest, CardShadowsAreANinePatchBlurredOnce) {
       const int before = blurredShadows();
       for (const QSizeF& size : sizes) {
         const auto canvas = [&] {
-          QImage image((QSizeF(size.width() + 80, size.height() + 80) * dpr).toSize(), QImage::Format_ARGB32_Premultiplied);
+          QImage image((QSizeF(size.width() + 80, size.height() + 80) * dpr).toSize(),
+                       QImage::Format_ARGB32_Premultiplied);
           image.setDevicePixelRatio(dpr);
           image.fill(Qt::transparent);
           return image;

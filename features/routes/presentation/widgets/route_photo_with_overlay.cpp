@@ -209,14 +209,14 @@ void RoutePhotoWithOverlay::buildPhoto() {
       url, [placeholder] { return new PhotoPlaceholder(placeholder); }, [error] { return new BrokenPhoto(error); },
       core::kDecodeAtBoxWidth);
   const QUrl address = core::cachedImageProvider(url).url;
-  auto* enhance =
-      new core::PhotoEnhance(image_, core::PhotoImageSource{address.toString() + QStringLiteral("@layout"), {}},
-                             core::PhotoFit::cover, this);
+  auto* enhance = new core::PhotoEnhance(
+      image_, core::PhotoImageSource{address.toString() + QStringLiteral("@layout"), {}}, core::PhotoFit::cover, this);
   const QPointer<core::PhotoEnhance> guard(enhance);
   image_->setOnDecodeWidth([guard, address](int width) {
     if (!guard) return;
     const core::CachedImageSource source{address, width};
-    guard->setSource({address.toString() + QLatin1Char('@') + QString::number(width), [source] { return source.load(); }});
+    guard->setSource(
+        {address.toString() + QLatin1Char('@') + QString::number(width), [source] { return source.load(); }});
   });
   photo_ = enhance;
   photo_->show();
