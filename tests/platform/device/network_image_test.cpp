@@ -18,6 +18,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 namespace dorv::platform::device {
 namespace {
 
@@ -192,7 +194,9 @@ TEST_F(NetworkImageTest, TheSizeComesFromTheHeaderAndLoadsOfOtherWidthsShareTheD
   EXPECT_EQ(*shape->value, QSize(400, 200));
   EXPECT_EQ(server_.countFor("/photo.png"), 1);
   EXPECT_EQ(client.loader.stats().decodes, 2);
-  EXPECT_EQ(client.loader.stats().decodeWidths, (QList<int>{100, 300}));
+  QList<int> widths = client.loader.stats().decodeWidths;  // in the order the two decodes finished
+  std::sort(widths.begin(), widths.end());
+  EXPECT_EQ(widths, (QList<int>{100, 300}));
   EXPECT_EQ(client.loader.stats().widestDecode, 300);
   EXPECT_EQ(client.loader.stats().decodedBytes, qint64(100 * 50 + 300 * 150) * 4);
   // Bytes that are not a picture have no size, and are not kept.
