@@ -142,8 +142,9 @@ NetworkImageLoader& NetworkImageLoader::shared() {
 QThreadPool& NetworkImageLoader::decodePool() {
   static QThreadPool* pool = [] {
     auto* p = new QThreadPool;
-    // Two decodes at a time: enough to keep a page of photos moving, and cores stay for painting.
-    p->setMaxThreadCount(std::clamp(QThread::idealThreadCount() / 2, 1, 2));
+    // All cores but one (at most four): a list of thumbnails decodes in parallel, and a core
+    // stays free for the raster engine's painting on the global pool.
+    p->setMaxThreadCount(std::clamp(QThread::idealThreadCount() - 1, 1, 4));
     p->setObjectName(QStringLiteral("imageDecodes"));
     return p;
   }();
