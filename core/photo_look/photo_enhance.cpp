@@ -95,6 +95,14 @@ void SharpImage::setValues(int sharpness, int shadows, int brightness) {
   if (isVisible()) process();
 }
 
+void SharpImage::setSource(PhotoImageSource source) {
+  source_ = std::move(source);
+  if (!key_) return;
+  key_->identity = source_.identity;
+  started_.reset();
+  if (isVisible()) process();
+}
+
 void SharpImage::showEvent(QShowEvent*) {
   if (key_ && started_ != key_) process();
 }
@@ -166,6 +174,11 @@ void SharpImage::paintEvent(QPaintEvent*) {
 PhotoEnhance::PhotoEnhance(QWidget* photoView, PhotoImageSource source, PhotoFit fit, QWidget* parent)
     : ConsumerWidget(parent), photo_(photoView), source_(std::move(source)), fit_(fit) {
   if (photo_) photo_->setParent(this);
+}
+
+void PhotoEnhance::setSource(PhotoImageSource source) {
+  source_ = std::move(source);
+  if (overlay_) overlay_->setSource(source_);
 }
 
 void PhotoEnhance::resizeEvent(QResizeEvent*) {

@@ -64,6 +64,8 @@ class SharpImage final : public QWidget {
   ~SharpImage() override { lifetime_.end(); }
   // Starts processing again when anything changed (the last started processing wins).
   void setValues(int sharpness, int shadows, int brightness);
+  // Another picture of the photo (a wider decode): processed again when shown.
+  void setSource(PhotoImageSource source);
   const QImage& shown() const { return shown_; }
   // How many times the pixel adjustment was started, for tests.
   int processCount() const { return processCount_; }
@@ -96,6 +98,10 @@ class PhotoEnhance final : public platform::state::ConsumerWidget {
  public:
   // Takes the photo view (drawn underneath, filling the box).
   PhotoEnhance(QWidget* photoView, PhotoImageSource source, PhotoFit fit = PhotoFit::cover, QWidget* parent = nullptr);
+  // The picture the processing starts from, when the photo view loads another (a source without
+  // `load` processes nothing until one with it comes).
+  void setSource(PhotoImageSource source);
+  const PhotoImageSource& source() const { return source_; }
   // The overlay, while sharpening or the tone curve is asked for.
   detail::SharpImage* overlay() const { return overlay_; }
   bool hasSaturationMatrix() const { return saturation_ != 1; }

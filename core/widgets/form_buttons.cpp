@@ -1,10 +1,10 @@
 #include "core/widgets/form_buttons.h"
 
 #include <QEvent>
-#include <QGraphicsDropShadowEffect>
 
 #include "core/theme/app_theme.h"
 #include "core/theme/theme_change.h"
+#include "platform/ui/blur.h"
 #include "platform/ui/icon.h"
 
 namespace dorv::core {
@@ -107,11 +107,8 @@ void DorvButton::restyle() {
 DorvFab::DorvFab(const QString& icon, QWidget* parent) : DorvButton(Kind::floatingAction, QString(), parent) {
   setFixedSize(56, 56);
   setIconName(icon);
-  auto* shadow = new QGraphicsDropShadowEffect(this);
-  shadow->setBlurRadius(12);
-  shadow->setOffset(0, 4);
-  shadow->setColor(QColor(0, 0, 0, 70));
-  setGraphicsEffect(shadow);
+  // The button's rounded square (radius 20) casts the shadow, blurred once for every button.
+  setGraphicsEffect(new platform::ui::RoundedShadowEffect(20, {QColor(0, 0, 0, 70), QPointF(0, 4), 12, 0}, this));
 }
 
 DorvChip::DorvChip(const QString& label, QWidget* parent) : DorvButton(Kind::chip, label, parent) {

@@ -36,6 +36,9 @@ class DeviceImageLoader final : public ImageLoader {
     } catch (...) {
     }
   }
+  async::Task<QSize> size(const QUrl& url, int) override {
+    return platform::device::NetworkImageLoader::shared().size(url);
+  }
 };
 
 ImageLoader*& installedLoader() {
@@ -51,6 +54,48 @@ ImageLoader& ImageLoader::current() {
 }
 
 void ImageLoader::setCurrent(ImageLoader* loader) { installedLoader() = loader; }
+
+async::Task<QSize> ImageLoader::size(const QUrl& url, int decodeWidthHint) {
+  const QImage image = co_await load(url, decodeWidthHint);
+  co_return image.size();
+}
+
+async::Task<std::optional<double>> imageAspectRatio(QUrl url, int decodeWidthHint) {
+  QSize size;
+  try {
+    size = co_await ImageLoader::current().size(url, decodeWidthHint);
+  } catch (...) {
+    co_return std::nullopt;
+  }
+  if (size.width() <= 0 || size.height() <= 0) co_return std::nullopt;
+  co_return double(size.width()) / size.height();
+}
+
+int deviceWidthOf(const QWidget* box, double logicalWidth) {
+  // A widget that was never given a size has Qt's default one, not a box's.
+  if (logicalWidth < 0 && !box->testAttribute(Qt::WA_Resized)) return 0;
+  const double width = logicalWidth >= 0 ? logicalWidth : double(box->width());
+  if (width <= 0) return 0;
+  return int(std::ceil(width * box->devicePixelRatioF() - 1e-6));
+}
+
+void NextTurn::post(QObject* context, std::function<void()> fn) {
+  if (posted_) return;
+  posted_ = true;
+  QMetaObject::invokeMethod(
+      context,
+      [this, fn = std::move(fn)] {
+        posted_ = false;
+        fn();
+      },
+      Qt::QueuedConnection);
+}
+
+bool needsWiderDecode(int decodedWidth, int boxWidth) {
+  if (boxWidth <= 0) return false;
+  if (decodedWidth <= 0) return true;
+  return boxWidth * 4 > decodedWidth * 5;
+}
 
 CachedImageSource cachedImageProvider(const QString& url) { return {QUrl(url.trimmed()), 0}; }
 CachedImageSource avatarImageProvider(const QString& url) { return {QUrl(url.trimmed()), 192}; }
@@ -86,7 +131,10 @@ class DefaultPlaceholder final : public QWidget {
 };
 }  // namespace
 
-DorvNetworkImage::DorvNetworkImage(const QString& url, QWidget* parent) : QWidget(parent), url_(url) {
+DorvNetworkImage::DorvNetworkImage(const QString& url, QWidget* parent) : DorvNetworkImage(url, 0, parent) {}
+
+DorvNetworkImage::DorvNetworkImage(const QString& url, int decodeWidth, QWidget* parent)
+    : QWidget(parent), url_(url), memoryWidth_(decodeWidth) {
   defaultPlaceholder_ = new DefaultPlaceholder(this);
   defaultPlaceholder_->setObjectName(QStringLiteral("defaultPlaceholder"));
   start();
@@ -150,7 +198,25 @@ void DorvNetworkImage::start() {
   }
   state_ = State::loading;
   showChild(nullptr);
-  async::detach(run(QUrl(trimmed), memoryWidth_, generation_));
+  fullResolution_ = false;
+  if (memoryWidth_ == kDecodeAtBoxWidth) {
+    // At the box's width, once the box has one and its layout has settled.
+    requestedWidth_ = 0;
+    boxLoad_.post(this, [this] { loadAtBox(); });
+    return;
+  }
+  requestedWidth_ = memoryWidth_;
+  async::detach(run(QUrl(trimmed), requestedWidth_, generation_));
+}
+
+void DorvNetworkImage::loadAtBox() {
+  const QString trimmed = url_.trimmed();
+  if (trimmed.isEmpty() || state_ == State::failed || fullResolution_) return;
+  const int box = deviceWidthOf(this);
+  if (!needsWiderDecode(requestedWidth_, box)) return;
+  // A photo shown stays until the wider one is decoded.
+  requestedWidth_ = box;
+  async::detach(run(QUrl(trimmed), box, ++generation_));
 }
 
 async::Task<void> DorvNetworkImage::run(QUrl url, int width, quint64 generation) {
@@ -165,10 +231,13 @@ async::Task<void> DorvNetworkImage::run(QUrl url, int width, quint64 generation)
   if (!alive || generation != generation_) co_return;
   if (ok && !image.isNull()) {
     image_ = image;
+    fullResolution_ = width > 0 && image.width() < width;
     state_ = State::loaded;
     showChild(nullptr);
     co_return;
   }
+  // A wider load of a photo on screen that fails keeps the one shown.
+  if (state_ == State::loaded && !image_.isNull()) co_return;
   onFailed();
 }
 
@@ -188,6 +257,9 @@ void DorvNetworkImage::onFailed() {
 void DorvNetworkImage::resizeEvent(QResizeEvent*) {
   for (QWidget* w : {static_cast<QWidget*>(placeholder_), defaultPlaceholder_, errorView_})
     if (w) w->setGeometry(rect());
+  if (memoryWidth_ != kDecodeAtBoxWidth || url_.trimmed().isEmpty() || state_ == State::failed || fullResolution_)
+    return;
+  if (needsWiderDecode(requestedWidth_, deviceWidthOf(this))) boxLoad_.post(this, [this] { loadAtBox(); });
 }
 
 void DorvNetworkImage::paintEvent(QPaintEvent*) {
@@ -200,24 +272,37 @@ void DorvNetworkImage::paintEvent(QPaintEvent*) {
 
 DorvCachedImage::DorvCachedImage(const QString& url, std::function<QWidget*()> placeholder,
                                  std::function<QWidget*()> error, int memoryWidth, QWidget* parent)
-    : QWidget(parent), error_(std::move(error)) {
+    : QWidget(parent),
+      url_(QUrl(url.trimmed())),
+      boxWidth_(memoryWidth == kDecodeAtBoxWidth),
+      error_(std::move(error)) {
   if (placeholder) {
     child_ = placeholder();
     if (child_) child_->setParent(this);
   }
-  async::detach(run({QUrl(url.trimmed()), memoryWidth}));
+  if (!boxWidth_) startLoad(memoryWidth);
 }
 
 DorvCachedImage::~DorvCachedImage() { lifetime_.end(); }
 
-async::Task<void> DorvCachedImage::run(CachedImageSource source) {
+void DorvCachedImage::startLoad(int width) {
+  decodeWidth_ = width;
+  started_ = true;
+  if (onDecodeWidth_) onDecodeWidth_(width);
+  async::detach(run({url_, width}, ++generation_));
+}
+
+async::Task<void> DorvCachedImage::run(CachedImageSource source, quint64 generation) {
   const platform::async::AliveToken alive = lifetime_.token();
   QImage image;
   try {
     image = co_await source.load();
   } catch (...) {
   }
-  if (!alive) co_return;
+  if (!alive || generation != generation_) co_return;
+  // A wider load of a photo on screen that fails keeps the one shown.
+  if (image.isNull() && !image_.isNull()) co_return;
+  fullResolution_ = source.decodeWidth > 0 && !image.isNull() && image.width() < source.decodeWidth;
   delete child_;
   child_ = nullptr;
   if (image.isNull()) {
@@ -237,6 +322,13 @@ async::Task<void> DorvCachedImage::run(CachedImageSource source) {
 
 void DorvCachedImage::resizeEvent(QResizeEvent*) {
   if (child_) child_->setGeometry(rect());
+  if (!boxWidth_ || fullResolution_) return;
+  if (needsWiderDecode(started_ ? decodeWidth_ : 0, deviceWidthOf(this))) boxLoad_.post(this, [this] { loadAtBox(); });
+}
+
+void DorvCachedImage::loadAtBox() {
+  const int box = deviceWidthOf(this);
+  if (!fullResolution_ && needsWiderDecode(started_ ? decodeWidth_ : 0, box)) startLoad(box);
 }
 
 void DorvCachedImage::paintEvent(QPaintEvent*) {
@@ -262,6 +354,7 @@ void AdaptiveAspectRatioImage::setSource(CachedImageSource source) {
   ratio_.reset();
   image_ = QImage();
   failed_ = false;
+  loadedWidth_ = 0;
   ++generation_;
   async::detach(resolve(source_, generation_));
   updateGeometry();
@@ -270,23 +363,43 @@ void AdaptiveAspectRatioImage::setSource(CachedImageSource source) {
 
 async::Task<void> AdaptiveAspectRatioImage::resolve(CachedImageSource source, quint64 generation) {
   const platform::async::AliveToken alive = lifetime_.token();
-  QImage image;
-  bool ok = true;
-  try {
-    image = co_await source.load();
-  } catch (...) {
-    ok = false;
-  }
+  // The shape from the file's header; the photo itself at the box's width once laid out.
+  const std::optional<double> ratio = co_await imageAspectRatio(source.url, source.decodeWidth);
   if (!alive || generation != generation_ || ratio_) co_return;
-  if (!ok || image.isNull()) {
-    ratio_ = 1.0;
-    failed_ = true;
-  } else {
-    ratio_ = image.height() == 0 ? 1.0 : double(image.width()) / image.height();
-    image_ = image;
-  }
+  ratio_ = ratio.value_or(1.0);
+  failed_ = !ratio;
   updateGeometry();
   update();
+  loadPhoto();
+}
+
+void AdaptiveAspectRatioImage::loadPhoto() {
+  if (!ratio_ || failed_) return;
+  const int width = source_.decodeWidth > 0 ? source_.decodeWidth : deviceWidthOf(this);
+  if (width <= 0 || (loadedWidth_ > 0 && (source_.decodeWidth > 0 || !needsWiderDecode(loadedWidth_, width)))) return;
+  loadedWidth_ = width;
+  async::detach(loadAt(width, generation_));
+}
+
+async::Task<void> AdaptiveAspectRatioImage::loadAt(int width, quint64 generation) {
+  const platform::async::AliveToken alive = lifetime_.token();
+  QImage image;
+  try {
+    image = co_await ImageLoader::current().load(source_.url, width);
+  } catch (...) {
+  }
+  if (!alive || generation != generation_) co_return;
+  if (image.isNull()) {
+    if (!image_.isNull()) co_return;
+    failed_ = true;
+  } else {
+    image_ = image;
+  }
+  update();
+}
+
+void AdaptiveAspectRatioImage::resizeEvent(QResizeEvent*) {
+  boxLoad_.post(this, [this] { loadPhoto(); });
 }
 
 int AdaptiveAspectRatioImage::heightForWidth(int width) const {
@@ -309,7 +422,11 @@ void AdaptiveAspectRatioImage::paintEvent(QPaintEvent*) {
     p.drawArc(QRectF(width() / 2.0 - 10, height() / 2.0 - 10, 20, 20), 90 * 16, -270 * 16);
     return;
   }
-  if (failed_ || image_.isNull() || *ratio_ <= 0) {
+  if (!failed_ && image_.isNull()) {
+    p.fillRect(rect(), shade);
+    return;
+  }
+  if (failed_ || *ratio_ <= 0) {
     p.fillRect(rect(), shade);
     ui::Icon(QStringLiteral("broken_image"), 28, QColor(0, 0, 0, 120)).paint(p, QRectF(rect()));
     return;

@@ -28,6 +28,10 @@ class ImageLoader {
   virtual platform::async::Task<QImage> load(const QUrl& url, int decodeWidth) = 0;
   // Removes the URL's file from the disk cache; never throws.
   virtual void evict(const QUrl& url) = 0;
+  // The picture's full size as shown. The device layer's loader reads it from the file's header;
+  // a loader that cannot (this default) loads the picture at `decodeWidthHint`, the width a view
+  // of it loads at, so that the two share one decode.
+  virtual platform::async::Task<QSize> size(const QUrl& url, int decodeWidthHint);
 
   // The loader the views use (the device layer's shared one unless a test set another).
   static ImageLoader& current();
@@ -44,6 +48,27 @@ struct CachedImageSource {
   bool operator==(const CachedImageSource&) const = default;
 };
 CachedImageSource cachedImageProvider(const QString& url);
+// The width / height of the picture at the address, through the current loader's size (its header,
+// never a decode); none when it does not load. Walls and routes learn a photo's shape through it.
+platform::async::Task<std::optional<double>> imageAspectRatio(QUrl url, int decodeWidthHint = 0);
+// The decode width of a box: its width (or `logicalWidth`) in device pixels; 0 while it has none
+// (never sized by a layout or by hand).
+int deviceWidthOf(const QWidget* box, double logicalWidth = -1);
+// A view decoding at its box's width loads again only when the box has grown past the width it
+// has by more than a quarter (a zoom or a window made wider), so that resizing does not reload.
+bool needsWiderDecode(int decodedWidth, int boxWidth);
+// A view's decode width that follows its box: the load waits until the box has a width.
+inline constexpr int kDecodeAtBoxWidth = -1;
+// Runs a function once on the next event-loop turn however often it is asked for before then:
+// layouts size a box several times in one turn (a default size, an estimate, the final one), and a
+// decode follows the size the box settles at. Dropped with its context.
+class NextTurn {
+ public:
+  void post(QObject* context, std::function<void()> fn);
+
+ private:
+  bool posted_ = false;
+};
 // Decoded at 192 px wide: avatars never keep a full-size photo in memory.
 CachedImageSource avatarImageProvider(const QString& url);
 // The error callback of avatar images: a failed avatar leaves its background showing.
@@ -59,6 +84,8 @@ class DorvNetworkImage : public QWidget {
  public:
   enum class State { loading, loaded, failed };
   explicit DorvNetworkImage(const QString& url = {}, QWidget* parent = nullptr);
+  // Decoded at `decodeWidth` pixels, or at the view's own device width (kDecodeAtBoxWidth).
+  DorvNetworkImage(const QString& url, int decodeWidth, QWidget* parent = nullptr);
   ~DorvNetworkImage() override;
   void setUrl(const QString& url);
   void setMemoryWidth(int width) { memoryWidth_ = width; }
@@ -80,12 +107,16 @@ class DorvNetworkImage : public QWidget {
 
  private:
   void start();
+  void loadAtBox();
   void onFailed();
   void showChild(QWidget* which);
   platform::async::Task<void> run(QUrl url, int width, quint64 generation);
 
   QString url_;
   int memoryWidth_ = 0;
+  int requestedWidth_ = 0;       // of the running or last load
+  bool fullResolution_ = false;  // the picture is narrower than asked for: no wider one exists
+  NextTurn boxLoad_;
   ImageFit fit_ = ImageFit::cover;
   QImage image_;
   State state_ = State::loading;
@@ -98,7 +129,9 @@ class DorvNetworkImage : public QWidget {
   platform::async::LifetimeGuard lifetime_;
 };
 
-// The plain cached image: caller-supplied placeholder and error builders, no retry.
+// The plain cached image: caller-supplied placeholder and error builders, no retry. With
+// kDecodeAtBoxWidth it loads once it has a width, at its device width, and again when it grows
+// well past it (the photo shown stays until the wider one is there).
 class DorvCachedImage : public QWidget {
   Q_OBJECT
  public:
@@ -106,13 +139,28 @@ class DorvCachedImage : public QWidget {
                   int memoryWidth = 0, QWidget* parent = nullptr);
   ~DorvCachedImage() override;
   bool isLoaded() const { return !image_.isNull(); }
+  // The width of the running or last load (0: full size); none started yet when `started` is false.
+  int decodeWidth() const { return decodeWidth_; }
+  bool hasStarted() const { return started_; }
+  // Told the width of every load as it starts (for views that process the same picture).
+  void setOnDecodeWidth(std::function<void(int)> onWidth) { onDecodeWidth_ = std::move(onWidth); }
 
  protected:
   void paintEvent(QPaintEvent*) override;
   void resizeEvent(QResizeEvent*) override;
 
  private:
-  platform::async::Task<void> run(CachedImageSource source);
+  void startLoad(int width);
+  void loadAtBox();
+  platform::async::Task<void> run(CachedImageSource source, quint64 generation);
+  NextTurn boxLoad_;
+  QUrl url_;
+  bool boxWidth_ = false;
+  bool started_ = false;
+  bool fullResolution_ = false;
+  int decodeWidth_ = 0;
+  quint64 generation_ = 0;
+  std::function<void(int)> onDecodeWidth_;
   QImage image_;
   QWidget* child_ = nullptr;
   std::function<QWidget*()> error_;
@@ -120,6 +168,8 @@ class DorvCachedImage : public QWidget {
 };
 
 // A box as wide as its parent in the image's own ratio (kept within 0.4..3.0), filled by cover.
+// The ratio comes from the file's header; the photo is decoded at the source's width, or at the
+// box's device width when the source asks for none.
 class AdaptiveAspectRatioImage : public QWidget {
   Q_OBJECT
  public:
@@ -134,13 +184,18 @@ class AdaptiveAspectRatioImage : public QWidget {
 
  protected:
   void paintEvent(QPaintEvent*) override;
+  void resizeEvent(QResizeEvent*) override;
 
  private:
   platform::async::Task<void> resolve(CachedImageSource source, quint64 generation);
+  void loadPhoto();
+  platform::async::Task<void> loadAt(int width, quint64 generation);
   CachedImageSource source_;
   double radius_;
   std::optional<double> ratio_;
   QImage image_;
+  int loadedWidth_ = 0;
+  NextTurn boxLoad_;
   bool failed_ = false;
   quint64 generation_ = 0;
   platform::async::LifetimeGuard lifetime_;

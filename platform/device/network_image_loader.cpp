@@ -11,7 +11,10 @@
 #include <QImageReader>
 #include <QNetworkAccessManager>
 #include <QNetworkCacheMetaData>
+#include <QThread>
+#include <QThreadPool>
 
+#include <algorithm>
 #include <cmath>
 
 namespace dorv::platform::device {
@@ -21,6 +24,9 @@ namespace {
 // Cached files are kept this long whatever the server said: download URLs of stored photos
 // never change their content (a new photo gets a new URL).
 constexpr qint64 kDiskCacheDays = 30;
+
+// The widths of the first decodes only: the application's loader lives as long as the process.
+constexpr qsizetype kRecordedWidths = 4096;
 
 QString memoryKey(const QUrl& url, int width) {
   return url.toString(QUrl::FullyEncoded) + QLatin1Char('#') + QString::number(std::max(0, width));
@@ -60,16 +66,30 @@ void writeDiskCache(QAbstractNetworkCache* cache, const QUrl& url, const HttpRes
 
 }  // namespace
 
-QImage decodeImage(const QByteArray& bytes, int width) {
-  // A cut JPEG or PNG decodes to a grey picture without an error; it is refused (and so never
-  // cached) like any other unreadable answer.
+namespace {
+
+// Opens a reader over the bytes, refusing a cut JPEG or PNG: those decode to a grey picture
+// without an error, and are refused (and so never cached) like any other unreadable answer.
+void openReader(QBuffer& buffer, QImageReader& reader, const QByteArray& bytes) {
   if (!imageBytesLookComplete(reinterpret_cast<const unsigned char*>(bytes.constData()), std::size_t(bytes.size())))
     throw ImageLoadError("not a whole image");
-  QBuffer buffer;
   buffer.setData(bytes);
   buffer.open(QIODevice::ReadOnly);
-  QImageReader reader(&buffer);
+  reader.setDevice(&buffer);
   reader.setAutoTransform(true);
+}
+
+QSize shownSize(const QImageReader& reader, QSize stored) {
+  if (stored.isValid() && (reader.transformation() & QImageIOHandler::TransformationRotate90)) stored.transpose();
+  return stored;
+}
+
+}  // namespace
+
+QImage decodeImage(const QByteArray& bytes, int width) {
+  QBuffer buffer;
+  QImageReader reader;
+  openReader(buffer, reader, bytes);
   const QSize size = reader.size();
   // Scaled while decoding: large photos are never held at full size.
   if (width > 0 && size.isValid() && size.width() > width) {
@@ -83,9 +103,26 @@ QImage decodeImage(const QByteArray& bytes, int width) {
   return image;
 }
 
+QSize readImageSize(const QByteArray& bytes) {
+  QBuffer buffer;
+  QImageReader reader;
+  openReader(buffer, reader, bytes);
+  const QSize size = shownSize(reader, reader.size());
+  if (!size.isValid() || size.isEmpty()) throw ImageLoadError("not an image: " + reader.errorString().toStdString());
+  return size;
+}
+
+struct NetworkImageLoader::Fetched {
+  QByteArray bytes;
+  QSize size;
+};
+
 struct NetworkImageLoader::Shared {
   QCache<QString, QImage> memory;
   QHash<QString, async::Completer<QImage>> inFlight;
+  QHash<QString, async::Completer<Fetched>> fetching;  // by URL
+  QHash<QString, QSize> sizes;                         // by URL
+  ImageLoadStats stats;
 };
 
 NetworkImageLoader::NetworkImageLoader(HttpClient& http, QAbstractNetworkCache* diskCache, qint64 memoryCacheBytes)
@@ -102,21 +139,50 @@ NetworkImageLoader& NetworkImageLoader::shared() {
   return *loader;
 }
 
+QThreadPool& NetworkImageLoader::decodePool() {
+  static QThreadPool* pool = [] {
+    auto* p = new QThreadPool;
+    // All cores but one (at most four): a list of thumbnails decodes in parallel, and a core
+    // stays free for the raster engine's painting on the global pool.
+    p->setMaxThreadCount(std::clamp(QThread::idealThreadCount() - 1, 1, 4));
+    p->setObjectName(QStringLiteral("imageDecodes"));
+    return p;
+  }();
+  return *pool;
+}
+
+const ImageLoadStats& NetworkImageLoader::stats() const { return shared_->stats; }
+void NetworkImageLoader::resetStats() { shared_->stats = {}; }
+
 std::optional<QImage> NetworkImageLoader::cached(const QUrl& url, int decodeWidth) const {
   if (const QImage* image = shared_->memory.object(memoryKey(url, decodeWidth))) return *image;
   return std::nullopt;
+}
+
+std::optional<QSize> NetworkImageLoader::knownSize(const QUrl& url) const {
+  const auto it = shared_->sizes.constFind(url.toString(QUrl::FullyEncoded));
+  if (it == shared_->sizes.cend()) return std::nullopt;
+  return *it;
 }
 
 bool NetworkImageLoader::evict(const QUrl& url) {
   const QString prefix = url.toString(QUrl::FullyEncoded) + QLatin1Char('#');
   for (const QString& key : shared_->memory.keys())
     if (key.startsWith(prefix)) shared_->memory.remove(key);
+  shared_->sizes.remove(url.toString(QUrl::FullyEncoded));
   if (!diskCache_) return false;
   try {
     return diskCache_->remove(url);
   } catch (...) {
     return false;
   }
+}
+
+async::Task<QSize> NetworkImageLoader::size(QUrl url) {
+  if (auto known = knownSize(url)) co_return *known;
+  auto fetching = fetch(url);
+  const Fetched fetched = co_await std::move(fetching);
+  co_return fetched.size;
 }
 
 async::Task<QImage> NetworkImageLoader::load(QUrl url, int decodeWidth) {
@@ -132,9 +198,16 @@ async::Task<QImage> NetworkImageLoader::load(QUrl url, int decodeWidth) {
   shared_->inFlight.insert(key, result);
   const std::shared_ptr<Shared> shared = shared_;  // the loader may go while the fetch runs
   try {
-    auto fetching = fetch(url, decodeWidth);
-    QImage image = co_await std::move(fetching);
+    auto fetching = fetch(url);
+    QByteArray bytes = (co_await std::move(fetching)).bytes;
+    auto decoding = async::runOnWorker(
+        &decodePool(), [bytes = std::move(bytes), decodeWidth] { return decodeImage(bytes, decodeWidth); });
+    QImage image = co_await std::move(decoding);
     shared->inFlight.remove(key);
+    ++shared->stats.decodes;
+    shared->stats.decodedBytes += image.sizeInBytes();
+    shared->stats.widestDecode = std::max(shared->stats.widestDecode, image.width());
+    if (shared->stats.decodeWidths.size() < kRecordedWidths) shared->stats.decodeWidths.append(decodeWidth);
     shared->memory.insert(key, new QImage(image), std::max<qsizetype>(1, image.sizeInBytes() / 1024));
     result.tryComplete(image);
     co_return image;
@@ -145,19 +218,51 @@ async::Task<QImage> NetworkImageLoader::load(QUrl url, int decodeWidth) {
   }
 }
 
-async::Task<QImage> NetworkImageLoader::fetch(QUrl url, int decodeWidth) {
+async::Task<NetworkImageLoader::Fetched> NetworkImageLoader::fetch(QUrl url) {
+  const QString key = url.toString(QUrl::FullyEncoded);
+  auto it = shared_->fetching.find(key);
+  if (it != shared_->fetching.end()) {
+    const async::Completer<Fetched> running = *it;
+    auto waiting = running.future();
+    co_return co_await std::move(waiting);
+  }
+  async::Completer<Fetched> result;
+  shared_->fetching.insert(key, result);
+  const std::shared_ptr<Shared> shared = shared_;
+  try {
+    auto fetching = fetchUnshared(url);
+    Fetched fetched = co_await std::move(fetching);
+    shared->fetching.remove(key);
+    ++shared->stats.headerReads;
+    shared->sizes.insert(key, fetched.size);
+    result.tryComplete(fetched);
+    co_return fetched;
+  } catch (...) {
+    shared->fetching.remove(key);
+    result.completeError(std::current_exception());
+    throw;
+  }
+}
+
+async::Task<NetworkImageLoader::Fetched> NetworkImageLoader::fetchUnshared(QUrl url) {
+  const auto header = [](QByteArray bytes) {
+    return async::runOnWorker(&decodePool(), [bytes = std::move(bytes)]() mutable {
+      const QSize size = readImageSize(bytes);
+      return Fetched{std::move(bytes), size};
+    });
+  };
   if (auto bytes = readDiskCache(diskCache_, url)) {
-    auto decoding = async::runOnWorker([bytes = *bytes, decodeWidth] { return decodeImage(bytes, decodeWidth); });
-    co_return co_await std::move(decoding);
+    auto reading = header(std::move(*bytes));
+    co_return co_await std::move(reading);
   }
   auto request = http_->get(url, {}, timeout_);
   const HttpResponse response = co_await std::move(request);
   if (response.status != 200)
     throw ImageLoadError("HTTP " + std::to_string(response.status) + " for " + url.toString().toStdString());
-  auto decoding = async::runOnWorker([body = response.body, decodeWidth] { return decodeImage(body, decodeWidth); });
-  QImage image = co_await std::move(decoding);
+  auto reading = header(response.body);
+  Fetched fetched = co_await std::move(reading);
   writeDiskCache(diskCache_, url, response);
-  co_return image;
+  co_return fetched;
 }
 
 }  // namespace dorv::platform::device

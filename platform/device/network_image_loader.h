@@ -2,10 +2,14 @@
 // kept in a memory cache.
 //
 //   QImage photo = co_await loader.load(url, 640);   // memory, else disk cache, else network
+//   QSize full = co_await loader.size(url);          // from the file's header, never decoded
 //   loader.evict(url);                               // a damaged cached file: fetch it again
 //
 // A load fails with ImageLoadError for an HTTP error status and for bytes that are not an image,
-// and passes on the HTTP client's HttpError and TimeoutError. Only images that decode are cached.
+// and passes on the HTTP client's HttpError and TimeoutError. Only images whose header reads are
+// kept in the disk cache. Decodes run on a thread pool of their own: the raster engine paints on
+// Qt's global pool, and a first paint must not wait behind a photo's decode. The memory cache is
+// bounded by the decoded bytes it holds.
 #pragma once
 
 #include "platform/async/task.h"
@@ -13,6 +17,8 @@
 #include <QCache>
 #include <QHash>
 #include <QImage>
+#include <QList>
+#include <QSize>
 #include <QUrl>
 
 #include <chrono>
@@ -20,6 +26,7 @@
 #include <stdexcept>
 
 class QAbstractNetworkCache;
+class QThreadPool;
 
 namespace dorv::platform::device {
 
@@ -33,6 +40,18 @@ class ImageLoadError : public std::runtime_error {
 // Decodes image bytes, scaled down (never up) to `width` pixels when above 0, the height in
 // proportion; throws ImageLoadError for bytes that are not an image. Safe on any thread.
 QImage decodeImage(const QByteArray& bytes, int width);
+// The size of the picture as shown (its orientation applied), read from the header without
+// decoding; throws ImageLoadError for bytes that are not a whole image. Safe on any thread.
+QSize readImageSize(const QByteArray& bytes);
+
+// What a loader has done, for tests and benchmarks.
+struct ImageLoadStats {
+  int decodes = 0;          // full decodes (each at its width)
+  int headerReads = 0;      // sizes read from a header
+  qint64 decodedBytes = 0;  // the pixels of every decode
+  int widestDecode = 0;     // the widest decoded picture
+  QList<int> decodeWidths;  // the width asked for by each of the first 4096 decodes (0: full size)
+};
 
 class NetworkImageLoader {
  public:
@@ -46,18 +65,32 @@ class NetworkImageLoader {
   async::Task<QImage> load(QUrl url, int decodeWidth = 0);
   // The image when it is in the memory cache.
   std::optional<QImage> cached(const QUrl& url, int decodeWidth = 0) const;
+  // The picture's full size (orientation applied), read from its header: the bytes are fetched
+  // like a load's (one download shared with loads running at the same time) but not decoded.
+  // Remembered per URL, also from every decode.
+  async::Task<QSize> size(QUrl url);
+  std::optional<QSize> knownSize(const QUrl& url) const;
   // Forgets the URL in the disk cache and the memory cache; false when the disk cache had no
   // file for it (or there is no disk cache). Never throws.
   bool evict(const QUrl& url);
 
   void setTimeout(std::chrono::milliseconds timeout) { timeout_ = timeout; }
+  const ImageLoadStats& stats() const;
+  void resetStats();
+
+  // The pool image decodes run on (not Qt's global one, which the raster engine paints with).
+  static QThreadPool& decodePool();
 
   // The application's loader: the shared network access manager and its disk cache.
   static NetworkImageLoader& shared();
 
  private:
   struct Shared;
-  async::Task<QImage> fetch(QUrl url, int decodeWidth);
+  struct Fetched;
+  // The bytes of the URL and their header's size: disk cache, else network (written to the disk
+  // cache once the header reads). One fetch per URL at a time.
+  async::Task<Fetched> fetch(QUrl url);
+  async::Task<Fetched> fetchUnshared(QUrl url);
 
   HttpClient* http_;
   QAbstractNetworkCache* diskCache_;

@@ -1,11 +1,14 @@
 #include "platform/ui/blur.h"
 
 #include <QCache>
+#include <QDataStream>
+#include <QIODevice>
 #include <QPainter>
 #include <QPainterPath>
 #include <QPainterPathStroker>
 
 #include <cmath>
+#include <functional>
 #include <vector>
 
 namespace dorv::platform::ui {
@@ -229,39 +232,180 @@ QImage gaussianBlur(const QImage& image, double sigma, BlurEdges edges) {
   return out;
 }
 
+namespace {
+
+int& blurredShadowCount() {
+  static int count = 0;
+  return count;
+}
+
+struct ShadowImage {
+  QImage image;
+  QPointF origin;  // of the image, from the shape's anchor (logical pixels)
+};
+
+QImage countedShadow(const QPainterPath& path, const Shadow& shadow, qreal dpr, QPointF* origin) {
+  ++blurredShadowCount();
+  return renderShadow(path, shadow, dpr, origin);
+}
+
+QByteArray shadowKey(const Shadow& shadow, qreal dpr) {
+  QByteArray key;
+  QDataStream out(&key, QIODevice::WriteOnly);
+  out << shadow.colour.rgba() << shadow.blurRadius << shadow.spread << dpr;
+  return key;
+}
+
+// Shadows are kept by the decoded bytes they hold.
+QCache<QByteArray, ShadowImage>& shadowCache() {
+  static QCache<QByteArray, ShadowImage> cache(16 * 1024);  // KiB
+  return cache;
+}
+
+const ShadowImage& cachedShadow(const QByteArray& key, const std::function<ShadowImage()>& render) {
+  QCache<QByteArray, ShadowImage>& cache = shadowCache();
+  if (ShadowImage* hit = cache.object(key)) return *hit;
+  auto* entry = new ShadowImage(render());
+  const qsizetype cost = std::max<qsizetype>(1, entry->image.sizeInBytes() / 1024);
+  cache.insert(key, entry, cost);
+  // An image larger than the whole cache is not kept: it is used once more, then dropped.
+  if (ShadowImage* kept = cache.object(key)) return *kept;
+  static ShadowImage uncached;
+  uncached = std::move(*entry);
+  return uncached;
+}
+
+// Draws a shadow image cut in nine: the corners as they are, the edges and the middle stretched
+// from the one device column and row through the middle of the image (where a rounded rectangle's
+// shadow is uniform along the edge). The parts meet on device pixels, so that no seam is drawn
+// twice; under a painter that scales or turns, they are resampled instead.
+void drawNinePatch(QPainter& painter, const QImage& image, const QRectF& target) {
+  const qreal dpr = image.devicePixelRatio();
+  const int w = image.width(), h = image.height();
+  const int cx = w / 2, cy = h / 2;
+  const int sourceColumns[4] = {0, cx, cx + 1, w};
+  const int sourceRows[4] = {0, cy, cy + 1, h};
+  double columns[4], rows[4];
+  const QTransform& t = painter.transform();
+  const bool snap = t.type() <= QTransform::TxTranslate;
+  if (snap) {
+    const auto device = [dpr](double logical) { return double(std::lround(logical * dpr)); };
+    const double left = device(target.left() + t.dx()), top = device(target.top() + t.dy());
+    const double right = std::max(left + w - 1, device(target.right() + t.dx()));
+    const double bottom = std::max(top + h - 1, device(target.bottom() + t.dy()));
+    const double xs[4] = {left, left + cx, right - (w - cx - 1), right};
+    const double ys[4] = {top, top + cy, bottom - (h - cy - 1), bottom};
+    for (int i = 0; i < 4; ++i) {
+      columns[i] = xs[i] / dpr - t.dx();
+      rows[i] = ys[i] / dpr - t.dy();
+    }
+  } else {
+    const double xs[4] = {0, cx / dpr, target.width() - (w - cx - 1) / dpr, target.width()};
+    const double ys[4] = {0, cy / dpr, target.height() - (h - cy - 1) / dpr, target.height()};
+    for (int i = 0; i < 4; ++i) {
+      columns[i] = target.left() + xs[i];
+      rows[i] = target.top() + ys[i];
+    }
+  }
+  const bool smooth = painter.testRenderHint(QPainter::SmoothPixmapTransform);
+  painter.setRenderHint(QPainter::SmoothPixmapTransform, !snap);
+  for (int i = 0; i < 3; ++i)
+    for (int j = 0; j < 3; ++j) {
+      const QRect source(QPoint(sourceColumns[i], sourceRows[j]),
+                         QPoint(sourceColumns[i + 1] - 1, sourceRows[j + 1] - 1));
+      const QRectF to(QPointF(columns[i], rows[j]), QPointF(columns[i + 1], rows[j + 1]));
+      if (source.isEmpty() || to.width() <= 0 || to.height() <= 0) continue;
+      painter.drawImage(to, image, QRectF(source));
+    }
+  painter.setRenderHint(QPainter::SmoothPixmapTransform, smooth);
+}
+
+}  // namespace
+
+int blurredShadows() { return blurredShadowCount(); }
+
 void paintShadow(QPainter& painter, const QPainterPath& path, const Shadow& shadow) {
-  if (shadow.colour.alpha() == 0) return;
-  QPointF origin;
+  if (shadow.colour.alpha() == 0 || path.isEmpty()) return;
   const qreal dpr = painter.device() ? painter.device()->devicePixelRatioF() : 1.0;
-  const QImage image = renderShadow(path, shadow, dpr, &origin);
-  painter.drawImage(origin + shadow.offset, image);
+  // Kept by the path's shape, whole device pixels from where it is: a glow drawn again, or the
+  // same shape elsewhere, is blurred once.
+  const QPointF at = path.boundingRect().topLeft();
+  const QPointF anchor(std::floor(at.x() * dpr) / dpr, std::floor(at.y() * dpr) / dpr);
+  const QPainterPath shape = path.translated(-anchor);
+  QByteArray key = shadowKey(shadow, dpr);
+  {
+    QDataStream out(&key, QIODevice::Append);
+    out << quint8(shape.fillRule()) << qint32(shape.elementCount());
+    for (int i = 0; i < shape.elementCount(); ++i) {
+      const QPainterPath::Element e = shape.elementAt(i);
+      out << qint8(e.type) << e.x << e.y;
+    }
+  }
+  const ShadowImage& entry = cachedShadow(key, [&] {
+    ShadowImage made;
+    made.image = countedShadow(shape, shadow, dpr, &made.origin);
+    return made;
+  });
+  painter.drawImage(anchor + entry.origin + shadow.offset, entry.image);
 }
 
 void paintShadow(QPainter& painter, const QRectF& rect, double radius, const Shadow& shadow) {
-  if (shadow.colour.alpha() == 0) return;
-  struct Entry {
-    QImage image;
-    QPointF origin;
-  };
-  static QCache<QString, Entry> cache(64);
+  if (shadow.colour.alpha() == 0 || rect.isEmpty()) return;
   const qreal dpr = painter.device() ? painter.device()->devicePixelRatioF() : 1.0;
-  const QString key = QStringLiteral("%1x%2 r%3 %4 b%5 s%6 d%7")
-                          .arg(rect.width())
-                          .arg(rect.height())
-                          .arg(radius)
-                          .arg(shadow.colour.rgba())
-                          .arg(shadow.blurRadius)
-                          .arg(shadow.spread)
-                          .arg(dpr);
-  Entry* entry = cache.object(key);
-  if (!entry) {
+  radius = std::clamp(radius, 0.0, std::min(rect.width(), rect.height()) / 2);
+  const double sigma = sigmaForBlurRadius(shadow.blurRadius);
+  // The square whose shadow is cut in nine: its middle lies beyond the corners' arcs and their
+  // blur, so one column and one row there stand for any length of edge.
+  const double side = 2 * (std::ceil(radius + std::max(0.0, shadow.spread) + 3 * sigma) + 2) + 1;
+  if (rect.width() >= side && rect.height() >= side) {
+    QByteArray key = shadowKey(shadow, dpr);
+    {
+      QDataStream out(&key, QIODevice::Append);
+      out << QByteArray("nine") << radius << side;
+    }
+    const ShadowImage& entry = cachedShadow(key, [&] {
+      QPainterPath square;
+      square.addRoundedRect(QRectF(0, 0, side, side), radius, radius);
+      ShadowImage made;
+      made.image = countedShadow(square, shadow, dpr, &made.origin);
+      return made;
+    });
+    const QSizeF imageSize = QSizeF(entry.image.size()) / dpr;
+    const QRectF target(rect.topLeft() + entry.origin + shadow.offset,
+                        QSizeF(imageSize.width() + rect.width() - side, imageSize.height() + rect.height() - side));
+    drawNinePatch(painter, entry.image, target);
+    return;
+  }
+  // Too small to cut: the whole shadow, kept per size.
+  QByteArray key = shadowKey(shadow, dpr);
+  {
+    QDataStream out(&key, QIODevice::Append);
+    out << QByteArray("whole") << radius << rect.width() << rect.height();
+  }
+  const ShadowImage& entry = cachedShadow(key, [&] {
     QPainterPath path;
     path.addRoundedRect(QRectF(QPointF(0, 0), rect.size()), radius, radius);
-    entry = new Entry;
-    entry->image = renderShadow(path, shadow, dpr, &entry->origin);
-    cache.insert(key, entry);
-  }
-  painter.drawImage(rect.topLeft() + entry->origin + shadow.offset, entry->image);
+    ShadowImage made;
+    made.image = countedShadow(path, shadow, dpr, &made.origin);
+    return made;
+  });
+  painter.drawImage(rect.topLeft() + entry.origin + shadow.offset, entry.image);
+}
+
+RoundedShadowEffect::RoundedShadowEffect(double radius, Shadow shadow, QObject* parent)
+    : QGraphicsEffect(parent), radius_(radius), shadow_(std::move(shadow)) {}
+
+QRectF RoundedShadowEffect::boundingRectFor(const QRectF& rect) const {
+  const double reach = std::ceil(sigmaForBlurRadius(shadow_.blurRadius) * 3.0) + 1 + std::max(0.0, shadow_.spread);
+  return rect.united(rect.translated(shadow_.offset).adjusted(-reach, -reach, reach, reach));
+}
+
+void RoundedShadowEffect::draw(QPainter* painter) {
+  const QRectF source = sourceBoundingRect(Qt::LogicalCoordinates);
+  painter->save();
+  paintShadow(*painter, source, radius_, shadow_);
+  painter->restore();
+  drawSource(painter);
 }
 
 }  // namespace dorv::platform::ui

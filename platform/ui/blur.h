@@ -3,6 +3,7 @@
 #pragma once
 
 #include <QColor>
+#include <QGraphicsEffect>
 #include <QImage>
 #include <QPointF>
 
@@ -32,9 +33,31 @@ struct Shadow {
   double spread = 0;
 };
 
-// Paints the shadow that the filled path would cast (the path itself is not painted).
+// Paints the shadow that the filled path would cast (the path itself is not painted). Blurred once
+// per shape, shadow and pixel ratio, then kept (a cache bounded by the bytes it holds).
 void paintShadow(QPainter& painter, const QPainterPath& path, const Shadow& shadow);
-// The same for a rounded rectangle; repeated sizes come from a cache.
+// The same for a rounded rectangle, drawn as a nine-patch: the shadow of one small square with
+// the corner is blurred once per radius, shadow and pixel ratio, and its edges are stretched to
+// any size (a rectangle too small for that is blurred whole, once per size).
 void paintShadow(QPainter& painter, const QRectF& rect, double radius, const Shadow& shadow);
+
+// A widget's drop shadow as a graphics effect, for a widget of rounded-rectangle shape: the
+// cached nine-patch above under the widget drawn straight (no offscreen copy of it, no blur per
+// paint, as a drop-shadow effect would).
+class RoundedShadowEffect final : public QGraphicsEffect {
+ public:
+  RoundedShadowEffect(double radius, Shadow shadow, QObject* parent = nullptr);
+  QRectF boundingRectFor(const QRectF& rect) const override;
+
+ protected:
+  void draw(QPainter* painter) override;
+
+ private:
+  double radius_;
+  Shadow shadow_;
+};
+
+// How many shadow images have been blurred in the process (for tests that count them).
+int blurredShadows();
 
 }  // namespace dorv::platform::ui

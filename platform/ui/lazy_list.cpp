@@ -157,6 +157,13 @@ void LazyList::layoutContent() {
         w->setParent(this);
         w->installEventFilter(this);
         watchChild(w);
+        // At the list's width from its first layout: a layout at a default size would size what
+        // is inside (and start decoding its photos) for a width it never has.
+        const int extent = std::max(1, int(std::round(extentOf(i))));
+        if (axis() == Qt::Vertical)
+          w->resize(width(), extent);
+        else
+          w->resize(extent, height());
         w->show();
       }
       built_[i] = w;

@@ -26,6 +26,7 @@ class DeviceImageLoader final : public core::ImageLoader {
   explicit DeviceImageLoader(platform::device::NetworkImageLoader& loader) : loader_(loader) {}
   platform::async::Task<QImage> load(const QUrl& url, int width) override { return loader_.load(url, width); }
   void evict(const QUrl& url) override { loader_.evict(url); }
+  platform::async::Task<QSize> size(const QUrl& url, int) override { return loader_.size(url); }
 
  private:
   platform::device::NetworkImageLoader& loader_;

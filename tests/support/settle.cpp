@@ -8,6 +8,8 @@
 #include <QObject>
 #include <QThreadPool>
 
+#include "platform/device/network_image_loader.h"
+
 #include <utility>
 
 #include "platform/async/fake_scheduler.h"
@@ -45,10 +47,17 @@ constexpr int kWorkerCapMs = 30000;
 
 bool settleUntilIdle(const Settle& what) {
   DeliveryCounter counter;
-  QThreadPool* pool = QThreadPool::globalInstance();
+  // The global pool and the image loader's decode pool.
+  QThreadPool* const pools[] = {QThreadPool::globalInstance(), &platform::device::NetworkImageLoader::decodePool()};
+  const auto idle = [&pools] {
+    for (QThreadPool* pool : pools)
+      if (pool->activeThreadCount() > 0) return false;
+    return true;
+  };
   for (int round = 0; round < kMaxRounds; ++round) {
     bool busy = false;
-    if (pool->activeThreadCount() > 0) {
+    for (QThreadPool* pool : pools) {
+      if (pool->activeThreadCount() == 0) continue;
       // A task posts its result to the UI thread before its thread goes idle, so once the pool is
       // done every result is an event waiting below.
       if (!pool->waitForDone(kWorkerCapMs)) {
@@ -68,7 +77,7 @@ bool settleUntilIdle(const Settle& what) {
       busy = true;
     }
     if (counter.take() > 0) busy = true;
-    if (!busy && pool->activeThreadCount() == 0) return true;
+    if (!busy && idle()) return true;
   }
   ADD_FAILURE() << "the program did not settle within " << kMaxRounds << " rounds";
   return false;

@@ -9,6 +9,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 using namespace dorv::core;
 namespace async = dorv::platform::async;
 namespace state = dorv::platform::state;
@@ -70,6 +72,67 @@ TEST(DorvNetworkImageTest, BrokenFileIsFetchedAgainOnce) {
   use.loader.fail(2);
   EXPECT_EQ(use.loader.evicted.size(), 1);
   EXPECT_TRUE(image.showsErrorView());
+}
+
+// Loaded on the turn after the box got its size, at the size it settled at in that turn.
+TEST(DorvNetworkImageTest, AtTheBoxWidthItLoadsOnceLaidOutAndAgainOnlyWhenMuchWider) {
+  UseLoader use;
+  QWidget parent;
+  auto* image = new DorvNetworkImage(QStringLiteral("https://files/cover.jpg"), kDecodeAtBoxWidth, &parent);
+  QCoreApplication::processEvents();
+  EXPECT_TRUE(use.loader.pending.isEmpty()) << "no width yet: nothing is decoded at a guess";
+  EXPECT_EQ(image->state(), DorvNetworkImage::State::loading);
+  parent.resize(600, 200);
+  image->setGeometry(0, 0, 120, 140);  // a first layout pass
+  image->setGeometry(0, 0, 300, 140);
+  parent.show();
+  QCoreApplication::processEvents();
+  const int device = int(std::ceil(300 * image->devicePixelRatioF()));
+  ASSERT_EQ(use.loader.pending.size(), 1);
+  EXPECT_EQ(use.loader.pending[0].width, device);
+  use.loader.succeed(0, QSize(device, device / 2));
+  EXPECT_EQ(image->state(), DorvNetworkImage::State::loaded);
+  // A little wider: the decoded photo is kept; much wider: a wider one, the first shown meanwhile.
+  image->resize(360, 140);
+  QCoreApplication::processEvents();
+  EXPECT_EQ(use.loader.pending.size(), 1);
+  image->resize(500, 140);
+  QCoreApplication::processEvents();
+  ASSERT_EQ(use.loader.pending.size(), 2);
+  EXPECT_EQ(use.loader.pending[1].width, int(std::ceil(500 * image->devicePixelRatioF())));
+  EXPECT_EQ(image->state(), DorvNetworkImage::State::loaded);
+  EXPECT_FALSE(image->showsPlaceholder());
+  // A photo narrower than asked for is all there is: no further loads for it.
+  use.loader.succeed(1, QSize(400, 200));
+  image->resize(590, 140);
+  QCoreApplication::processEvents();
+  EXPECT_EQ(use.loader.pending.size(), 2);
+}
+
+TEST(DorvCachedImageTest, AtTheBoxWidthItLoadsOnceSizedAndTellsTheWidth) {
+  UseLoader use;
+  QWidget parent;
+  QList<int> told;
+  auto* image = new DorvCachedImage(QStringLiteral("https://files/p.jpg"), {}, {}, kDecodeAtBoxWidth, &parent);
+  image->setOnDecodeWidth([&](int width) { told.append(width); });
+  QCoreApplication::processEvents();
+  EXPECT_TRUE(use.loader.pending.isEmpty());
+  EXPECT_FALSE(image->hasStarted());
+  image->setGeometry(0, 0, 200, 100);
+  parent.show();
+  QCoreApplication::processEvents();
+  const int device = int(std::ceil(200 * image->devicePixelRatioF()));
+  ASSERT_EQ(use.loader.pending.size(), 1);
+  EXPECT_EQ(use.loader.pending[0].width, device);
+  EXPECT_EQ(told, QList<int>{device});
+  use.loader.succeed(0, QSize(device, device));
+  EXPECT_TRUE(image->isLoaded());
+  // A wider load that fails keeps the photo shown.
+  image->resize(400, 100);
+  QCoreApplication::processEvents();
+  ASSERT_EQ(use.loader.pending.size(), 2);
+  use.loader.fail(1);
+  EXPECT_TRUE(image->isLoaded());
 }
 
 TEST(AdaptiveAspectRatioImageTest, RatioOfTheImageClamped) {

@@ -25,6 +25,8 @@
 #include "features/routes/presentation/widgets/route_map_cards.h"
 #include "features/routes/presentation/widgets/route_photo_pager.h"
 #include "features/routes/presentation/providers/route_providers.h"
+#include "features/routes/presentation/widgets/route_photo_with_overlay.h"
+#include "core/widgets/network_images.h"
 #include "platform/docdb/write.h"
 #include "platform/router/navigator.h"
 #include "platform/router/router.h"
@@ -343,6 +345,67 @@ TEST_F(RouteDetailScreenTest, AClimberWhoIsNoAuthorPlacesAnOlderRouteOnTheMap) {
   for (const char* kept : {"name", "grade", "creatorId", "creatorName", "imageUrl", "routeDate", "points"})
     EXPECT_TRUE(stored->data.value(kept).identical(legacy.value(kept))) << kept;
   EXPECT_FALSE(stored->data.contains("imageUrls"));
+}
+
+// Ten camera photos and the wall's map: each picture decoded once, at the device width of the view
+// that shows it (never at full size), and the shapes read from the files' headers, not decoded.
+TEST_F(RouteDetailScreenTest, ThePhotosAreDecodedAtTheWidthTheyAreShownAt) {
+  signInAs("Ada", "ada@example.org");
+  Array urls;
+  for (int i = 0; i < 10; ++i) {
+    const QString url = QStringLiteral("https://files/camera%1.jpg").arg(i);
+    urls.append(url);
+    images_.sizes.insert(url, QSize(4000, 3000));
+  }
+  images_.sizes.insert(QStringLiteral("https://files/map.jpg"), QSize(4000, 2000));
+  serverWrite({Write::set("walls/w1", Map{{"name", "Boulder Bar"},
+                                          {"creatorId", "setter"},
+                                          {"hidden", false},
+                                          {"mapImageUrl", "https://files/map.jpg"}}),
+               Write::set("walls/w1/routes/a",
+                          routeDoc("Arete", "setter", {{"imageUrls", urls}, {"mapX", 0.4}, {"mapY", 0.3}}))});
+  ASSERT_TRUE(serverDocument("walls/w1/routes/a").has_value());
+  RouteDetailScreen* s = open("/walls/w1/route/a", 420, 900);
+  for (int round = 0; round < 3; ++round) {
+    images_.settle(QString(), [](const test::FakeImageLoader::Pending& p, const platform::async::Completer<QImage>& c) {
+      const int width = p.width > 0 ? std::min(p.width, 4000) : 4000;
+      QImage image(width, width * 3 / 4, QImage::Format_RGB32);
+      image.fill(QColor(120, 110, 100));
+      c.complete(image);
+    });
+    settleUi();
+  }
+  ASSERT_NE(s, nullptr);
+  RouteDetailBody* body = s->findChild<RouteDetailPage*>()->body();
+  ASSERT_NE(body, nullptr);
+  ASSERT_NE(body->photoPager(), nullptr);
+  // The widest view of each picture now.
+  QHash<QString, int> shownAt;
+  for (RoutePhotoWithOverlay* photo : body->photoPager()->findChildren<RoutePhotoWithOverlay*>())
+    if (photo->imageView())
+      shownAt[photo->inputs().imageUrl] =
+          std::max(shownAt.value(photo->inputs().imageUrl), core::deviceWidthOf(photo->imageView()));
+  for (RouteMapPositionImage* map : body->findChildren<RouteMapPositionImage*>())
+    shownAt[QStringLiteral("https://files/map.jpg")] =
+        std::max(shownAt.value(QStringLiteral("https://files/map.jpg")), core::deviceWidthOf(map));
+  ASSERT_TRUE(shownAt.contains(QStringLiteral("https://files/camera0.jpg"))) << "the first photo is shown";
+  ASSERT_TRUE(shownAt.contains(QStringLiteral("https://files/map.jpg"))) << "the map is shown";
+  // By width: a view built again asks for the same picture, which the loader's memory cache holds.
+  QHash<QString, QSet<int>> loads;
+  for (const test::FakeImageLoader::Pending& p : images_.pending) {
+    const QString url = p.url.toString();
+    if (!images_.sizes.contains(url)) continue;  // another route's thumbnail
+    loads[url].insert(p.width);
+    EXPECT_GT(p.width, 0) << url.toStdString() << ": never at full size";
+    ASSERT_TRUE(shownAt.contains(url)) << url.toStdString() << ": decoded without a view to show it";
+    EXPECT_LE(p.width, shownAt.value(url)) << url.toStdString() << ": wider than its view";
+  }
+  for (auto it = loads.cbegin(); it != loads.cend(); ++it)
+    EXPECT_EQ(it.value().size(), 1) << it.key().toStdString() << ": decoded once";
+  EXPECT_TRUE(loads.contains(QStringLiteral("https://files/camera0.jpg"))) << "the photo on screen is decoded";
+  EXPECT_TRUE(loads.contains(QStringLiteral("https://files/map.jpg")));
+  EXPECT_LE(loads.size(), shownAt.size()) << "no decode for a shape";
+  EXPECT_GE(images_.headerReads, 11) << "every photo's shape and the map's from the header";
 }
 
 TEST_F(RouteDetailScreenTest, TheMapCardsFollowTheRouteAndTheWall) {

@@ -39,6 +39,15 @@ class FakeImageLoader final : public core::ImageLoader {
     return pending.last().answer->future();
   }
   void evict(const QUrl&) override {}
+  // A picture's size: from `sizes` when the test gave one (a header read, no load), else by a load.
+  platform::async::Task<QSize> size(const QUrl& url, int decodeWidthHint) override {
+    const auto known = sizes.constFind(url.toString());
+    if (known == sizes.cend()) return core::ImageLoader::size(url, decodeWidthHint);
+    ++headerReads;
+    return [](QSize size) -> platform::async::Task<QSize> { co_return size; }(*known);
+  }
+  QHash<QString, QSize> sizes;
+  int headerReads = 0;
   // Answers every waiting load of the address with a plain picture of the size.
   int answer(const QString& url, QSize size, QColor colour = QColor(128, 128, 128)) {
     QImage image(size, QImage::Format_ARGB32);

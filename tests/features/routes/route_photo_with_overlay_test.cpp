@@ -8,6 +8,7 @@
 #include <QApplication>
 
 #include <cmath>
+#include <functional>
 #include <limits>
 
 namespace dorv::routes {
@@ -163,6 +164,43 @@ TEST_F(RoutePhotoWithOverlayTest, FocusRectangleFillsTheBox) {
   EXPECT_NEAR(r.left() + fitted.right() * r.width(), 320, 1e-6);
   EXPECT_LT(r.left(), 0);
   EXPECT_GT(r.right(), 320);
+}
+
+// The dimming and the holds are drawn into the overlay's pixmap: repaints blit it, and only a new
+// input, transform or size draws the holds again.
+TEST_F(RoutePhotoWithOverlayTest, RepaintsReuseTheOverlaysPixmap) {
+  QList<RoutePoint> holds;
+  for (int i = 0; i < 300; ++i) holds.append(holdAt(0.02 + 0.96 * (i % 20) / 20.0, 0.02 + 0.96 * (i / 20) / 15.0));
+  RoutePhotoWithOverlay* photo = show(inputs(holds, 0.3, true));
+  QWidget* overlay = photo->findChild<QWidget*>(QStringLiteral("routePhotoOverlay"));
+  ASSERT_NE(overlay, nullptr);
+  overlay->repaint();
+  const int renders = photo->overlayRenders();
+  EXPECT_GE(renders, 1);
+  for (int i = 0; i < 5; ++i) overlay->repaint();
+  EXPECT_EQ(photo->overlayRenders(), renders) << "a repaint draws no hold";
+  struct Change {
+    const char* name;
+    std::function<void()> apply;
+  };
+  const Change changes[] = {
+      {"a new dim",
+       [&] {
+         RoutePhotoWithOverlay::Inputs in = photo->inputs();
+         in.dim = 0.5;
+         photo->setInputs(in);
+       }},
+      {"a zoom", [&] { photo->setContentTransform(QTransform::fromScale(2, 2)); }},
+      {"a new size", [&] { scope_->resize(300, 170); }},
+  };
+  int expected = renders;
+  for (const Change& c : changes) {
+    c.apply();
+    settle();
+    overlay->repaint();
+    overlay->repaint();
+    EXPECT_EQ(photo->overlayRenders(), ++expected) << c.name << ": drawn once";
+  }
 }
 
 TEST_F(RoutePhotoWithOverlayTest, PlaceholderWhileLoadingAndBrokenIconOnError) {

@@ -6,6 +6,8 @@
 #include <QApplication>
 #include <QContextMenuEvent>
 #include <QLabel>
+
+#include <cmath>
 #include <QMenu>
 #include <QLineEdit>
 #include <QPainter>
@@ -94,12 +96,14 @@ TEST(WallsScreenRules, SearchLayoutAndPlaceholder) {
   EXPECT_EQ(wallCardSubtitle(input), "Granite");
 }
 
-// Answers at once, as the memory cache does for a cover seen before: a plain red photo.
+// Answers at once, as the memory cache does for a cover seen before: a plain red photo. Every load
+// is recorded with its decode width.
 class CachedPhotos final : public core::ImageLoader {
  public:
   CachedPhotos() { core::ImageLoader::setCurrent(this); }
   ~CachedPhotos() override { core::ImageLoader::setCurrent(nullptr); }
-  platform::async::Task<QImage> load(const QUrl&, int) override {
+  platform::async::Task<QImage> load(const QUrl& url, int width) override {
+    asked.append({url.toString(), width});
     QImage image(1200, 800, QImage::Format_RGB32);
     image.fill(Qt::red);
     platform::async::Completer<QImage> done;
@@ -107,6 +111,7 @@ class CachedPhotos final : public core::ImageLoader {
     return done.future();
   }
   void evict(const QUrl&) override {}
+  QList<QPair<QString, int>> asked;
 };
 
 // A cover already in the cache shows the photo alone, with no loading or failed view left over it;
@@ -207,6 +212,52 @@ TEST_F(WallsScreenTest, ListsTheVisibleWallsFiltersAsTypedAndLaysOutByWidth) {
   ASSERT_NE(wide, nullptr);
   EXPECT_EQ(wide->columns(), 3);
   test::renderToPng(wide, "walls_screen_grid", 1200, 900);
+}
+
+// The covers of a list of walls, in a column and in the grid: never decoded at full size, and each
+// cover on screen asked for at its own device width. In the column every cover is asked for at one
+// width only (the loader's memory cache answers a card built again at that width without a decode).
+TEST_F(WallsScreenTest, CoversAreDecodedAtTheWidthOfTheirCards) {
+  CachedPhotos photos;
+  signInAs("Ada", "ada@example.org");
+  QList<Write> writes;
+  for (int i = 0; i < 18; ++i)
+    writes << Write::set(QStringLiteral("walls/w%1").arg(i),
+                         Map{{"name", QStringLiteral("Wall %1").arg(i)},
+                             {"creatorId", "setter"},
+                             {"routeCount", 30 - i},
+                             {"hidden", false},
+                             {"photoUrls", platform::docdb::Array{QStringLiteral("https://img/cover%1.jpg").arg(i)}}});
+  serverWrite(writes);
+  for (const int width : {420, 1200}) {
+    photos.asked.clear();
+    WallsScreen* screen = open(width);
+    ASSERT_FALSE(photos.asked.isEmpty()) << width;
+    QHash<QString, QSet<int>> widths;
+    for (const auto& [url, decodeWidth] : photos.asked) {
+      widths[url].insert(decodeWidth);
+      EXPECT_GT(decodeWidth, 0) << url.toStdString() << " at " << width;
+    }
+    const QList<core::DorvNetworkImage*> covers = screen->findChildren<core::DorvNetworkImage*>("wallCover");
+    ASSERT_FALSE(covers.isEmpty());
+    for (core::DorvNetworkImage* cover : covers) {
+      if (!cover->isVisibleTo(screen)) continue;
+      QWidget* card = cover;
+      while (card && !card->objectName().startsWith(QStringLiteral("wallCard_"))) card = card->parentWidget();
+      ASSERT_NE(card, nullptr);
+      const QString id = card->objectName().mid(QStringLiteral("wallCard_").size());
+      const QString url = QStringLiteral("https://img/cover%1.jpg").arg(id.mid(1));
+      const int device = core::deviceWidthOf(cover);
+      EXPECT_EQ(cover->state(), core::DorvNetworkImage::State::loaded) << id.toStdString();
+      bool atItsWidth = false;
+      for (const int w : widths.value(url)) atItsWidth = atItsWidth || (w <= device && w * 5 >= device * 4);
+      EXPECT_TRUE(atItsWidth) << id.toStdString() << " at " << width << ": no decode at its width " << device;
+      // In the column nothing is rebuilt at another width: one width, the cover's.
+      if (width == 420) {
+        EXPECT_EQ(widths.value(url).size(), 1) << id.toStdString();
+      }
+    }
+  }
 }
 
 }  // namespace

@@ -7,6 +7,9 @@
 #include "tests/support/temp_data_dir.h"
 
 #include <QBuffer>
+#include <QImageWriter>
+#include <QSemaphore>
+#include <QThreadPool>
 #include <QLabel>
 #include <QNetworkAccessManager>
 #include <QNetworkCacheMetaData>
@@ -14,6 +17,8 @@
 #include <QTcpServer>
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
 
 namespace dorv::platform::device {
 namespace {
@@ -169,6 +174,70 @@ TEST_F(NetworkImageTest, OverlappingLoadsShareOneDownload) {
   EXPECT_EQ(a->value->size(), QSize(60, 30));
   EXPECT_EQ(b->value->size(), QSize(60, 30));
   EXPECT_EQ(server_.countFor("/photo.png"), 1);
+}
+
+TEST_F(NetworkImageTest, TheSizeComesFromTheHeaderAndLoadsOfOtherWidthsShareTheDownload) {
+  Client client(cacheDir_);
+  const QUrl photo = url("/photo.png");
+  EXPECT_EQ(awaitValue(client.loader.size(photo)), QSize(400, 200));
+  EXPECT_EQ(client.loader.stats().decodes, 0) << "no decode for the shape";
+  EXPECT_EQ(client.loader.stats().headerReads, 1);
+  EXPECT_EQ(client.loader.knownSize(photo), QSize(400, 200));
+  // Two widths and a size at the same time: one download, one decode per width.
+  auto small = async::test::capture(client.loader.load(photo, 100));
+  auto large = async::test::capture(client.loader.load(photo, 300));
+  auto shape = async::test::capture(client.loader.size(photo));
+  ASSERT_TRUE(async::test::processEventsUntil([&] { return small->done && large->done && shape->done; }));
+  ASSERT_TRUE(small->value && large->value && shape->value);
+  EXPECT_EQ(small->value->size(), QSize(100, 50));
+  EXPECT_EQ(large->value->size(), QSize(300, 150));
+  EXPECT_EQ(*shape->value, QSize(400, 200));
+  EXPECT_EQ(server_.countFor("/photo.png"), 1);
+  EXPECT_EQ(client.loader.stats().decodes, 2);
+  QList<int> widths = client.loader.stats().decodeWidths;  // in the order the two decodes finished
+  std::sort(widths.begin(), widths.end());
+  EXPECT_EQ(widths, (QList<int>{100, 300}));
+  EXPECT_EQ(client.loader.stats().widestDecode, 300);
+  EXPECT_EQ(client.loader.stats().decodedBytes, qint64(100 * 50 + 300 * 150) * 4);
+  // Bytes that are not a picture have no size, and are not kept.
+  EXPECT_TRUE(awaitTask(client.loader.size(url("/text")))->error);
+  EXPECT_FALSE(client.loader.knownSize(url("/text")));
+  // An eviction forgets the size with the file.
+  client.loader.evict(photo);
+  EXPECT_FALSE(client.loader.knownSize(photo));
+}
+
+TEST_F(NetworkImageTest, DecodesDoNotQueueBehindWorkOnTheGlobalPool) {
+  // Every thread of the global pool (the one the raster engine paints with) is busy until the
+  // photo has loaded: the decode runs on the loader's own pool all the same.
+  Client client(cacheDir_);
+  QThreadPool& global = *QThreadPool::globalInstance();
+  QSemaphore release;
+  for (int i = 0; i < global.maxThreadCount(); ++i) global.start([&release] { release.acquire(); });
+  auto loading = awaitTask(client.loader.load(url("/photo.png"), 64), 5000);
+  release.release(global.maxThreadCount());
+  global.waitForDone();
+  ASSERT_TRUE(loading->value);
+  EXPECT_EQ(loading->value->size(), QSize(64, 32));
+  EXPECT_NE(&NetworkImageLoader::decodePool(), &global);
+}
+
+TEST(ReadImageSize, TheHeaderGivesTheShownSize) {
+  EXPECT_EQ(readImageSize(pngBytes(4000, 1000)), QSize(4000, 1000));
+  QImage image(30, 20, QImage::Format_RGB32);
+  image.fill(Qt::blue);
+  QByteArray jpeg;
+  {
+    QBuffer buffer(&jpeg);
+    buffer.open(QIODevice::WriteOnly);
+    QImageWriter writer(&buffer, "jpeg");
+    writer.setTransformation(QImageIOHandler::TransformationRotate90);
+    ASSERT_TRUE(writer.write(image));
+  }
+  EXPECT_EQ(readImageSize(jpeg), QSize(20, 30)) << "a photo taken upright is as tall as it is shown";
+  EXPECT_EQ(decodeImage(jpeg, 0).size(), QSize(20, 30));
+  EXPECT_THROW(readImageSize("GIF8 but nothing else"), ImageLoadError);
+  EXPECT_THROW(readImageSize(pngBytes(40, 40).left(60)), ImageLoadError) << "a cut file";
 }
 
 TEST_F(NetworkImageTest, TheViewShowsPlaceholderThenImageOrErrorView) {

@@ -104,6 +104,63 @@ TEST(BlurTest, ShadowsOfRoundedRectsAndPaths) {
   canvas.save(QStringLiteral(DORV_TEST_OUTPUT_DIR) + "/ui_shadows.png");
 }
 
+// The rounded rectangle's shadow cut in nine matches the shadow of the same shape blurred whole,
+// for every size, and its corner is blurred once for all of them.
+TEST(BlurTest, CardShadowsAreANinePatchBlurredOnce) {
+  const Shadow shadows[] = {{QColor(0x17, 0x69, 0xCC, 23), {0, 3}, 10, 0}, {QColor(0, 0, 0, 90), {1, 2}, 6, 2.5}};
+  const QSizeF sizes[] = {{120, 100}, {320, 96}, {333.5, 141}, {96, 400}};
+  for (const qreal dpr : {1.0, 2.0}) {
+    for (const Shadow& shadow : shadows) {
+      const int before = blurredShadows();
+      for (const QSizeF& size : sizes) {
+        const auto canvas = [&] {
+          QImage image((QSizeF(size.width() + 80, size.height() + 80) * dpr).toSize(),
+                       QImage::Format_ARGB32_Premultiplied);
+          image.setDevicePixelRatio(dpr);
+          image.fill(Qt::transparent);
+          return image;
+        };
+        const QRectF card(QPointF(40, 40), size);
+        QImage nine = canvas(), whole = canvas();
+        {
+          QPainter p(&nine);
+          paintShadow(p, card, 20, shadow);
+        }
+        {
+          QPainter p(&whole);
+          QPainterPath path;
+          path.addRoundedRect(card, 20, 20);
+          paintShadow(p, path, shadow);
+        }
+        int worst = 0;
+        QPoint worstAt;
+        for (int y = 0; y < nine.height(); ++y)
+          for (int x = 0; x < nine.width(); ++x) {
+            const int d = std::abs(qAlpha(nine.pixel(x, y)) - qAlpha(whole.pixel(x, y)));
+            if (d > worst) {
+              worst = d;
+              worstAt = QPoint(x, y);
+            }
+          }
+        // Within a few levels of alpha: both are placed on device pixels, a fractional edge rounded.
+        EXPECT_LE(worst, 6) << size.width() << "x" << size.height() << " at " << dpr << " worst at " << worstAt.x()
+                            << "," << worstAt.y() << " " << qAlpha(nine.pixel(worstAt)) << " vs "
+                            << qAlpha(whole.pixel(worstAt));
+        EXPECT_GT(qAlpha(nine.pixel(int((40 + size.width() / 2) * dpr), int((40 + size.height() + 3) * dpr))), 0)
+            << "the shadow shows below the card";
+      }
+      // One corner image for the four sizes; the whole blurs of the comparison are counted apart.
+      EXPECT_EQ(blurredShadows() - before, 1 + int(std::size(sizes))) << dpr;
+      const int again = blurredShadows();
+      QImage image(600, 600, QImage::Format_ARGB32_Premultiplied);
+      image.setDevicePixelRatio(dpr);
+      QPainter p(&image);
+      for (const QSizeF& size : sizes) paintShadow(p, QRectF(QPointF(7, 9), size), 20, shadow);
+      EXPECT_EQ(blurredShadows(), again) << "painted again: nothing blurred";
+    }
+  }
+}
+
 TEST(TextTest, TabularFiguresGiveEqualWidthsForEqualDigitCounts) {
   const QFont font = proportionalFont();
   EXPECT_DOUBLE_EQ(tabularTextWidth("1111", font), tabularTextWidth("8888", font));

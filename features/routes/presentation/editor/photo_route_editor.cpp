@@ -743,6 +743,25 @@ const QPicture& PhotoRouteEditor::holdLayer() const {
   return holdPicture_;
 }
 
+const QPixmap& PhotoRouteEditor::holdLayerPixmap(const QPainter& painter) const {
+  const QPicture& picture = holdLayer();
+  const qreal dpr = canvas_->devicePixelRatioF();
+  const LayerPixmapKey key{recordings_, painter.transform(), (QSizeF(canvas_->size()) * dpr).toSize(), dpr};
+  if (key == layerPixmapKey_ && !layerPixmap_.isNull()) return layerPixmap_;
+  layerPixmap_ = QPixmap(key.pixels.expandedTo(QSize(1, 1)));
+  layerPixmap_.setDevicePixelRatio(dpr);
+  layerPixmap_.fill(Qt::transparent);
+  {
+    QPainter layer(&layerPixmap_);
+    layer.setRenderHints(painter.renderHints());
+    layer.setTransform(key.transform);
+    layer.drawPicture(QPointF(0, 0), picture);
+  }
+  ++layerRenders_;
+  layerPixmapKey_ = key;
+  return layerPixmap_;
+}
+
 void PhotoRouteEditor::paintContent(QPainter& p) const {
   const QSizeF size = laidOut();
   if (size.isEmpty()) return;
@@ -795,7 +814,19 @@ void PhotoRouteEditor::paintContent(QPainter& p) const {
     if (const QList<ScannedHold>* scans = scan()) detail::ScanPainter{*scans, canvas_}.paint(p, size);
   }
   detail::StrokePainter{stroke_, canvas_}.paint(p, size);
-  if (overlayVisible_) p.drawPicture(QPointF(0, 0), holdLayer());
+  if (overlayVisible_) {
+    if (p.device() == canvas_) {
+      // A pixmap of the layer: a lasso stroke or a button's repaint blits it instead of replaying
+      // every hold.
+      const QPixmap& layer = holdLayerPixmap(p);
+      const QTransform t = p.transform();
+      p.resetTransform();
+      p.drawPixmap(QPointF(0, 0), layer);
+      p.setTransform(t);
+    } else {
+      p.drawPicture(QPointF(0, 0), holdLayer());
+    }
+  }
   p.restore();
 }
 

@@ -25,6 +25,7 @@
 #include <QPixmap>
 #include <QPointer>
 #include <QSet>
+#include <QTransform>
 
 #include <functional>
 #include <memory>
@@ -83,6 +84,9 @@ class PhotoRouteEditor final : public platform::state::ConsumerWidget, private p
   QWidget* magnifier() const;
   // Drawn layer pictures since creation (a repaint that reuses its cached picture adds none).
   int layerRecordings() const { return recordings_; }
+  // How often the hold layer was drawn into the canvas's pixmap of it (at the canvas's device size
+  // and transform): a paint that changes no hold, no zoom or pan and no size draws none.
+  int layerRenders() const { return layerRenders_; }
   // How often a zoomed paint drew the part in view at the zoom's resolution, and how many of those
   // parts were made (each from the photo decoded once, on a worker).
   int detailDraws() const { return detailDraws_; }
@@ -170,6 +174,9 @@ class PhotoRouteEditor final : public platform::state::ConsumerWidget, private p
   void applyPhotoLook();
   platform::async::Task<void> processPhotoLook(LookKey key);
   const QPicture& holdLayer() const;
+  // The hold layer in canvas device pixels through the painter's transform, drawn from the picture
+  // when the picture, the transform or the size changed.
+  const QPixmap& holdLayerPixmap(const QPainter& painter) const;
 
   Params params_;
   editor::HoldEditSession session_;
@@ -222,6 +229,16 @@ class PhotoRouteEditor final : public platform::state::ConsumerWidget, private p
   mutable std::optional<HoldLayerKey> holdLayerKey_;
   mutable QPicture holdPicture_;
   mutable int recordings_ = 0;
+  struct LayerPixmapKey {
+    int recording = -1;
+    QTransform transform;
+    QSize pixels;
+    qreal dpr = 1;
+    bool operator==(const LayerPixmapKey&) const = default;
+  };
+  mutable LayerPixmapKey layerPixmapKey_;
+  mutable QPixmap layerPixmap_;
+  mutable int layerRenders_ = 0;
   mutable int detailDraws_ = 0;
   int detailBuilds_ = 0;
   QImage detail_;

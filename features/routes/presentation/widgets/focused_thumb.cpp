@@ -97,21 +97,15 @@ void FocusedThumb::resolve() {
 
 platform::async::Task<void> FocusedThumb::resolveAspect(QString url, quint64 generation) {
   const platform::async::AliveToken alive = lifetime_.token();
-  // The same disk cache and decode width as the unzoomed thumbnail, so this decode is shared.
-  const core::CachedImageSource source{core::cachedImageProvider(url).url, cacheWidth_};
-  QImage image;
-  try {
-    image = co_await source.load();
-  } catch (...) {
-    // No ratio: the thumbnail stays unzoomed; the next thumbnail of this photo tries again.
-  }
+  // From the file's header; a loader that has to decode for it does so at the unzoomed
+  // thumbnail's width, so that this decode is shared.
+  const std::optional<double> r = co_await core::imageAspectRatio(core::cachedImageProvider(url).url, cacheWidth_);
+  // No ratio: the thumbnail stays unzoomed; the next thumbnail of this photo tries again.
   if (!alive || generation != generation_) co_return;
   listening_ = false;
-  if (image.isNull() || image.height() <= 0) co_return;
-  const double r = double(image.width()) / image.height();
-  if (!std::isfinite(r) || r <= 0) co_return;
-  aspects().insert(url, r);
-  aspect_ = r;
+  if (!r || !std::isfinite(*r) || *r <= 0) co_return;
+  aspects().insert(url, *r);
+  aspect_ = *r;
   rebuild();
 }
 

@@ -27,6 +27,7 @@
 #include "core/widgets/content_menu_button.h"
 #include "core/widgets/dorv_card.h"
 #include "core/widgets/interaction.h"
+#include "core/widgets/network_images.h"
 #include "core/widgets/text_styles.h"
 #include "features/auth/accounts_backend.h"
 #include "features/auth/presentation/auth_providers.h"
@@ -240,7 +241,9 @@ RouteCard::RouteCard(RouteCardInput input, QWidget* parent) : ConsumerWidget(par
   // The thumbnail with the progress dot over its bottom right corner (4 px outside it).
   auto* thumbBox = new QWidget;
   thumbBox->setFixedSize(kThumb + 4, kThumb + 4);
-  auto* thumb = new FocusedThumb(input_.imageUrl, input_.points, kThumb, kThumbCache, &thumbPlaceholder, thumbBox);
+  // Decoded at the thumbnail's device width (and, zoomed, at the width of the photo it shows).
+  auto* thumb = new FocusedThumb(input_.imageUrl, input_.points, kThumb, core::deviceWidthOf(thumbBox, kThumb),
+                                 &thumbPlaceholder, thumbBox);
   thumb->setObjectName(QStringLiteral("routeCardThumb"));
   thumb->setGeometry(0, 0, kThumb, kThumb);
   dot_ = new StatusDot(thumbBox);

@@ -63,7 +63,6 @@ class RouteCard final : public platform::state::ConsumerWidget {
   Q_OBJECT
  public:
   static constexpr int kThumb = 56;
-  static constexpr int kThumbCache = 360;
   static constexpr int kDot = 20;
   static constexpr int kSide = 34;
 

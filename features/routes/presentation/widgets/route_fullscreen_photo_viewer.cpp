@@ -193,17 +193,12 @@ void RouteFullscreenPhotoViewer::ensureAspectRatio(const QString& url) {
 
 platform::async::Task<void> RouteFullscreenPhotoViewer::resolveAspectRatio(QString url) {
   const platform::async::AliveToken alive = lifetime_.token();
-  QImage image;
-  try {
-    // At full size, through the same cache as the photo itself: one download and one decode.
-    image = co_await core::cachedImageProvider(url).load();
-  } catch (...) {
-    // The ratio stays 4/3; the next refresh tries again.
-  }
+  // From the file's header; the ratio stays 4/3 when it fails, and the next refresh tries again.
+  const std::optional<double> ratio = co_await core::imageAspectRatio(core::cachedImageProvider(url).url);
   if (!alive) co_return;
   pendingRatios_.remove(url);
-  if (image.width() > 0 && image.height() > 0) {
-    aspectRatios_.insert(url, double(image.width()) / image.height());
+  if (ratio) {
+    aspectRatios_.insert(url, *ratio);
     applyState();
   }
 }

@@ -96,6 +96,7 @@ void RouteMapPositionImage::setImageUrl(const QString& url) {
   ratio_.reset();
   image_ = QImage();
   failed_ = false;
+  loadedWidth_ = 0;
   spinner_->show();
   platform::async::detach(resolve(url, ++generation_));
   updateGeometry();
@@ -104,21 +105,42 @@ void RouteMapPositionImage::setImageUrl(const QString& url) {
 
 platform::async::Task<void> RouteMapPositionImage::resolve(QString url, quint64 generation) {
   const platform::async::AliveToken alive = lifetime_.token();
-  QImage image;
-  bool failed = false;
-  try {
-    // One load through the disk cache gives both the proportions and the picture.
-    image = co_await core::cachedImageProvider(url).load();
-  } catch (...) {
-    failed = true;
-  }
+  // The proportions from the file's header; the picture at the box's width once laid out.
+  const std::optional<double> ratio = co_await core::imageAspectRatio(core::cachedImageProvider(url).url);
   if (!alive || generation != generation_) co_return;
-  failed_ = failed || image.isNull();
-  image_ = image;
-  ratio_ = (!failed_ && image.height() > 0) ? double(image.width()) / image.height() : 1.0;
-  spinner_->hide();
+  failed_ = !ratio;
+  ratio_ = ratio.value_or(1.0);
+  if (failed_) spinner_->hide();
   updateGeometry();
   update();
+  loadPhoto();
+}
+
+void RouteMapPositionImage::loadPhoto() {
+  if (!ratio_ || failed_) return;
+  const int width = core::deviceWidthOf(this);
+  if (width <= 0 || (loadedWidth_ > 0 && !core::needsWiderDecode(loadedWidth_, width))) return;
+  loadedWidth_ = width;
+  platform::async::detach(loadAt(width, generation_));
+}
+
+platform::async::Task<void> RouteMapPositionImage::loadAt(int width, quint64 generation) {
+  const platform::async::AliveToken alive = lifetime_.token();
+  QImage image;
+  try {
+    image = co_await core::ImageLoader::current().load(core::cachedImageProvider(url_).url, width);
+  } catch (...) {
+  }
+  if (!alive || generation != generation_) co_return;
+  if (image.isNull() && !image_.isNull()) co_return;  // a wider load that failed keeps the map shown
+  failed_ = image.isNull();
+  image_ = image;
+  spinner_->hide();
+  update();
+}
+
+void RouteMapPositionImage::resizeEvent(QResizeEvent*) {
+  boxLoad_.post(this, [this] { loadPhoto(); });
 }
 
 void RouteMapPositionImage::setPosition(std::optional<double> x, std::optional<double> y) {
@@ -172,7 +194,7 @@ void RouteMapPositionImage::paintEvent(QPaintEvent*) {
   if (!ratio_ || failed_ || image_.isNull()) {
     p.fillRect(box, accentAt(0.06));
     spinner_->move((width() - spinner_->width()) / 2, (height() - spinner_->height()) / 2);
-    if (ratio_) {
+    if (ratio_ && failed_) {
       // The broken map: a square box with the icon; the dot and the taps still work on it.
       QFont f = core::materialIconFont(36);
       p.setFont(f);

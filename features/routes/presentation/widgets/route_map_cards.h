@@ -3,6 +3,7 @@
 // and the card that lets a viewer place a route that has none.
 #pragma once
 
+#include "core/widgets/network_images.h"
 #include "platform/async/lifetime_guard.h"
 #include "platform/async/task.h"
 
@@ -64,9 +65,12 @@ class RouteMapPositionImage : public QWidget {
  protected:
   void paintEvent(QPaintEvent*) override;
   void mousePressEvent(QMouseEvent* event) override;
+  void resizeEvent(QResizeEvent*) override;
 
  private:
   platform::async::Task<void> resolve(QString url, quint64 generation);
+  void loadPhoto();
+  platform::async::Task<void> loadAt(int width, quint64 generation);
 
   QString url_;
   std::optional<double> x_, y_;
@@ -75,6 +79,8 @@ class RouteMapPositionImage : public QWidget {
   double minRatio_ = 0.4, maxRatio_ = 3.0;
   std::optional<double> ratio_;
   QImage image_;
+  int loadedWidth_ = 0;
+  core::NextTurn boxLoad_;
   bool failed_ = false;
   quint64 generation_ = 0;
   QWidget* spinner_ = nullptr;

@@ -217,16 +217,12 @@ void RoutePhotoPager::ensureRatio(const QString& url) {
 
 platform::async::Task<void> RoutePhotoPager::resolveRatio(QString url) {
   const platform::async::AliveToken alive = lifetime_.token();
-  QImage image;
-  try {
-    image = co_await core::cachedImageProvider(url).load();
-  } catch (...) {
-    // 4/3 until a later build resolves it.
-  }
+  // From the file's header, without decoding the photo; 4/3 until a later build resolves it.
+  const std::optional<double> ratio = co_await core::imageAspectRatio(core::cachedImageProvider(url).url);
   if (!alive) co_return;
   pending_.remove(url);
-  if (image.width() > 0 && image.height() > 0) {
-    ratios_.insert(url, double(image.width()) / image.height());
+  if (ratio) {
+    ratios_.insert(url, *ratio);
     applyLook();
     updateHeight(true);
   }

@@ -7,6 +7,7 @@
 
 #include <QPainter>
 #include <QPainterPath>
+#include <QPixmap>
 #include <QVBoxLayout>
 
 #include <cmath>
@@ -55,20 +56,42 @@ bool usableRatio(double r) { return std::isfinite(r) && r > 0; }
 
 }  // namespace
 
-// The dimming and the holds, over the photo's widgets; never takes a touch.
+// The dimming and the holds, over the photo's widgets; never takes a touch. Drawn into a pixmap
+// of its device size, drawn again only when the inputs, the content transform or the size change.
 class RoutePhotoWithOverlay::Overlay final : public QWidget {
  public:
   explicit Overlay(RoutePhotoWithOverlay* owner) : QWidget(owner), owner_(owner) {
     setAttribute(Qt::WA_TransparentForMouseEvents);
     setObjectName(QStringLiteral("routePhotoOverlay"));
   }
+  void invalidate() {
+    valid_ = false;
+    update();
+  }
+  int renders() const { return renders_; }
 
  protected:
   void paintEvent(QPaintEvent*) override {
+    const qreal dpr = devicePixelRatioF();
+    const QSize pixels = (QSizeF(size()) * dpr).toSize();
+    if (pixels.isEmpty()) return;
+    if (!valid_ || layer_.size() != pixels || layer_.devicePixelRatio() != dpr) {
+      layer_ = QPixmap(pixels);
+      layer_.setDevicePixelRatio(dpr);
+      layer_.fill(Qt::transparent);
+      QPainter p(&layer_);
+      render(p);
+      valid_ = true;
+      ++renders_;
+    }
+    QPainter(this).drawPixmap(QPointF(0, 0), layer_);
+  }
+
+ private:
+  void render(QPainter& p) const {
     const Inputs& in = owner_->inputs_;
     const QRectF box(QPointF(0, 0), QSizeF(owner_->size()));
     const QRectF photo = owner_->photoRect();
-    QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
     p.setClipRect(owner_->transform_.mapRect(box));
     p.setTransform(owner_->transform_);
@@ -89,9 +112,13 @@ class RoutePhotoWithOverlay::Overlay final : public QWidget {
     if (const auto holds = owner_->holdPainter()) holds->paint(p, photo.size());
   }
 
- private:
   RoutePhotoWithOverlay* owner_;
+  QPixmap layer_;
+  bool valid_ = false;
+  int renders_ = 0;
 };
+
+int RoutePhotoWithOverlay::overlayRenders() const { return overlay_->renders(); }
 
 RoutePhotoWithOverlay::RoutePhotoWithOverlay(Inputs inputs, QWidget* parent)
     : QWidget(parent), inputs_(std::move(inputs)), overlay_(new Overlay(this)) {
@@ -109,7 +136,7 @@ void RoutePhotoWithOverlay::setInputs(Inputs inputs) {
     recolourPlaceholders();
   placePhoto();
   update();
-  overlay_->update();
+  overlay_->invalidate();
 }
 
 void RoutePhotoWithOverlay::setContentTransform(const QTransform& transform) {
@@ -117,7 +144,7 @@ void RoutePhotoWithOverlay::setContentTransform(const QTransform& transform) {
   transform_ = transform;
   placePhoto();
   update();
-  overlay_->update();
+  overlay_->invalidate();
 }
 
 QRectF RoutePhotoWithOverlay::imageRect(QSizeF box, core::ImageFit fit, double aspectRatio) {
@@ -176,12 +203,22 @@ void RoutePhotoWithOverlay::buildPhoto() {
     return;
   }
   const QColor placeholder = inputs_.placeholderColor, error = inputs_.errorColor;
+  // Decoded at the width the photo is shown at (the box, or the zoomed rectangle in the viewer),
+  // once laid out; the photo look processes the same picture.
   image_ = new core::DorvCachedImage(
-      url, [placeholder] { return new PhotoPlaceholder(placeholder); }, [error] { return new BrokenPhoto(error); });
-  const core::CachedImageSource source = core::cachedImageProvider(url);
-  photo_ = new core::PhotoEnhance(
-      image_, core::PhotoImageSource{source.url.toString() + QStringLiteral("@0"), [source] { return source.load(); }},
-      core::PhotoFit::cover, this);
+      url, [placeholder] { return new PhotoPlaceholder(placeholder); }, [error] { return new BrokenPhoto(error); },
+      core::kDecodeAtBoxWidth);
+  const QUrl address = core::cachedImageProvider(url).url;
+  auto* enhance = new core::PhotoEnhance(
+      image_, core::PhotoImageSource{address.toString() + QStringLiteral("@layout"), {}}, core::PhotoFit::cover, this);
+  const QPointer<core::PhotoEnhance> guard(enhance);
+  image_->setOnDecodeWidth([guard, address](int width) {
+    if (!guard) return;
+    const core::CachedImageSource source{address, width};
+    guard->setSource(
+        {address.toString() + QLatin1Char('@') + QString::number(width), [source] { return source.load(); }});
+  });
+  photo_ = enhance;
   photo_->show();
   overlay_->raise();
   placePhoto();
@@ -201,6 +238,7 @@ void RoutePhotoWithOverlay::placePhoto() {
 
 void RoutePhotoWithOverlay::resizeEvent(QResizeEvent*) {
   overlay_->setGeometry(rect());
+  overlay_->invalidate();
   placePhoto();
 }
 

@@ -70,6 +70,9 @@ class RoutePhotoWithOverlay final : public QWidget {
   std::optional<FocusDimPainter> focusDimPainter() const;
   bool dimsWholePhoto() const;
   std::optional<ReadOnlyHoldOverlayPainter> holdPainter() const;
+  // How often the dimming and the holds were drawn (into the overlay's pixmap): a repaint with the
+  // same inputs, transform and size draws none.
+  int overlayRenders() const;
   // The photo's image view (a new one for every photo address).
   core::DorvCachedImage* imageView() const { return image_; }
 

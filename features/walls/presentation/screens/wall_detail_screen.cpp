@@ -223,7 +223,7 @@ WallHeroContent::WallHeroContent(WallEntity wall, std::optional<WallSector> sect
           if (self) self->photoFailed(url);
           return new HeroPlaceholder;
         },
-        1600);
+        core::kDecodeAtBoxWidth);
     auto* tap = new core::KeyTapDetector(image, [this, index] { openFullscreen(index); });
     tap->setObjectName(QStringLiteral("wallHeroPhoto_%1").arg(index));
     tap->setAccessibleName(wall_.name);

@@ -171,9 +171,9 @@ WallCard::WallCard(WallCardInput input, QWidget* parent) : QWidget(parent), inpu
   platform::router::setSharedElementTag(cover, QStringLiteral("wall-") + input_.wallId);
   const QString url = input_.coverUrl.value_or(QString()).trimmed();
   if (!url.isEmpty()) {
-    auto* photo = new core::DorvNetworkImage(url, cover);
+    // Decoded at the cover's own width once the card is laid out.
+    auto* photo = new core::DorvNetworkImage(url, core::kDecodeAtBoxWidth, cover);
     photo->setObjectName(QStringLiteral("wallCover"));
-    photo->setMemoryWidth(1200);
     photo->setFit(core::ImageFit::cover);
     photo->setPlaceholder(new CoverPlaceholder);
     photo->setErrorView(new CoverPlaceholder);

@@ -182,6 +182,40 @@ TEST_F(PhotoRouteEditorTest, ALassoEnclosesAndReplacesHolds) {
   EXPECT_EQ(changes_, before);
 }
 
+// 300 holds: the hold layer is drawn into a pixmap once; the lasso's moves repaint the canvas from
+// that pixmap without drawing a hold, and the lasso's outcome draws it once more.
+TEST_F(PhotoRouteEditorTest, ALassoStrokeRepaintsFromTheHoldLayersPixmap) {
+  for (int i = 0; i < 300; ++i) {
+    RoutePoint p;
+    p.x = 0.03 + 0.94 * ((i * 37) % 300) / 300.0;
+    p.y = 0.03 + 0.94 * ((i * 11) % 300) / 300.0;
+    p.type = HoldType(i % 6);
+    p.size = HoldMarkerSize(i % 3);
+    points_.append(p);
+  }
+  lasso_ = true;
+  editor_->setParams(params());
+  settle();
+  canvas()->repaint();
+  const int renders = editor_->layerRenders(), recordings = editor_->layerRecordings();
+  EXPECT_GE(renders, 1);
+  const QPointF centre(200, 150);
+  QTest::mousePress(canvas(), Qt::LeftButton, {}, (centre + QPointF(30, 0)).toPoint());
+  for (int i = 1; i <= 20; ++i) {
+    const double a = 2 * std::numbers::pi * i / 20;
+    dragTo(canvas(), (centre + QPointF(30 * std::cos(a), 30 * std::sin(a))).toPoint());
+    canvas()->repaint();
+    EXPECT_EQ(editor_->layerRenders(), renders) << "move " << i << " drew the holds again";
+  }
+  EXPECT_EQ(editor_->layerRecordings(), recordings);
+  QTest::mouseRelease(canvas(), Qt::LeftButton, {}, (centre + QPointF(30, 0)).toPoint());
+  settle();
+  ASSERT_LT(points_.size(), 300) << "the lasso replaced the holds it enclosed";
+  canvas()->repaint();
+  canvas()->repaint();
+  EXPECT_EQ(editor_->layerRenders(), renders + 1) << "the new holds drawn once";
+}
+
 TEST_F(PhotoRouteEditorTest, ALongPressDragsAHoldUnderTheMagnifier) {
   tap(QPoint(200, 150));
   ASSERT_EQ(points_.size(), 1);
