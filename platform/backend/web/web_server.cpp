@@ -346,12 +346,14 @@ WebServer::Reply WebServer::relayGet(const HttpRequest& request) {
   const auto state = single(query, QStringLiteral("state"));
   if (!port || !state || !isValidRelayPort(*port) || !isValidRelayState(*state))
     return Reply::html(Status::BadRequest, relayErrorHtml(QStringLiteral("Neplatná žiadosť o prihlásenie.")));
-  // Only attempts this program began: any other request makes no form and holds no place.
-  if (!isRegisteredAttempt(static_cast<quint16>(port->toUInt()), *state))
+  // Only attempts this program began: any other request makes no form and holds no place. A shared
+  // backend's page serves browsers of other machines, whose programs cannot register here: it keeps
+  // the bounded table of forms alone.
+  if (!publicUrl_ && !isRegisteredAttempt(static_cast<quint16>(port->toUInt()), *state))
     return Reply::html(
         Status::NotFound,
         relayErrorHtml(QStringLiteral("Táto žiadosť o prihlásenie neexistuje alebo jej platnosť vypršala.")));
-  if (!isFromThisUser(request)) return otherUsersRelay();
+  if (!publicUrl_ && !isFromThisUser(request)) return otherUsersRelay();
   const std::optional<QString> form = newRelayForm(static_cast<quint16>(port->toUInt()), *state);
   if (!form)
     return Reply::html(
@@ -369,7 +371,7 @@ WebServer::Reply WebServer::relayPost(const HttpRequest& request) {
   if (!nonce || !choice || !relayForms_.contains(*nonce) || relayForms_.value(*nonce).expiresAtMs <= accounts_.nowMs())
     return Reply::html(Status::BadRequest,
                        relayErrorHtml(QStringLiteral("Platnosť tohto formulára vypršala alebo už bol odoslaný.")));
-  if (!isFromThisUser(request)) return otherUsersRelay();
+  if (!publicUrl_ && !isFromThisUser(request)) return otherUsersRelay();
   const PendingRelay pending = relayForms_.value(*nonce);
 
   QUrlQuery answer;
