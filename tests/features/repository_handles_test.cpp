@@ -11,9 +11,10 @@
 #include "features/auth/presentation/auth_providers.h"
 #include "features/moderation/presentation/moderation_providers.h"
 #include "features/roles/presentation/role_providers.h"
-#include "features/routes/presentation/route_providers.h"
+#include "features/ascents/presentation/providers/ascent_provider.h"
+#include "features/routes/presentation/providers/route_providers.h"
 #include "features/users/presentation/user_providers.h"
-#include "features/walls/presentation/wall_providers.h"
+#include "features/walls/presentation/providers/wall_providers.h"
 #include "platform/state/provider_container.h"
 
 namespace dorv {
