@@ -343,7 +343,7 @@ TEST_F(SharedBackendEndToEnd, TwoClimbersShareWallsRoutesPhotosAndSendsAndSurviv
 
   // Alice follows the wall's sends; Bob logs his.
   auto alicesSends = follow(alice->ascents->watchWallSends(wallId));
-  auto sent = await(bob->ascents->confirmSend(bob->uid(), routeId, wallId, std::nullopt, QStringLiteral("6A"),
+  auto sent = await(bob->ascents->confirmSend(bob->uid(), routes::RouteKey{wallId, routeId}, std::nullopt, QStringLiteral("6A"),
                                               route.name, QStringLiteral("Bob"), std::nullopt));
   ASSERT_FALSE(sent->error) << platform::async::describeError(sent->error).toStdString();
   ASSERT_TRUE(processEventsUntil([&] {
