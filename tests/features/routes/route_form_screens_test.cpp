@@ -99,9 +99,7 @@ using platform::docdb::Write;
 
 class RouteFormScreensTest : public ::dorv::test::ScreenTest {
  protected:
-  RouteFormScreensTest() {
-    backend_.auth = auth_.get();
-  }
+  RouteFormScreensTest() { backend_.auth = auth_.get(); }
   ~RouteFormScreensTest() override {
     keep_.clear();
     scope_.reset();

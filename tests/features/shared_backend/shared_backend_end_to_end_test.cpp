@@ -343,8 +343,8 @@ TEST_F(SharedBackendEndToEnd, TwoClimbersShareWallsRoutesPhotosAndSendsAndSurviv
 
   // Alice follows the wall's sends; Bob logs his.
   auto alicesSends = follow(alice->ascents->watchWallSends(wallId));
-  auto sent = await(bob->ascents->confirmSend(bob->uid(), routes::RouteKey{wallId, routeId}, std::nullopt, QStringLiteral("6A"),
-                                              route.name, QStringLiteral("Bob"), std::nullopt));
+  auto sent = await(bob->ascents->confirmSend(bob->uid(), routes::RouteKey{wallId, routeId}, std::nullopt,
+                                              QStringLiteral("6A"), route.name, QStringLiteral("Bob"), std::nullopt));
   ASSERT_FALSE(sent->error) << platform::async::describeError(sent->error).toStdString();
   ASSERT_TRUE(processEventsUntil([&] {
     return !alicesSends->values.empty() && alicesSends->values.back().size() == 1 &&
