@@ -2,7 +2,7 @@
 
 #include <QSet>
 
-#include "features/competitions/domain/scoring.h"
+#include "features/competitions/domain/ranking.h"
 #include "platform/backend/deferred_trigger.h"
 #include "platform/docdb/query.h"
 
@@ -40,38 +40,52 @@ std::optional<Map> liveLeaderboardOf(const QString& compId, ServerStore& store) 
     for (const docdb::Document& b :
          store.runQuery(backend, Query::collection(compPath + QStringLiteral("/boulders"))).documents)
       boulders.insert(b.id());
+    // Each climber's card as stored: the name, photo and finish, and the results of the boulders
+    // that exist (the totals and rank key the client wrote are not read).
+    struct Card {
+      QString uid;
+      QString name;
+      QString photoUrl;
+      bool finished = false;
+    };
     QList<BoulderAttempt> attempts;
-    QList<Scorecard> cards;
+    QList<Card> cards;
     for (const docdb::Document& d :
          store.runQuery(backend, Query::collection(compPath + QStringLiteral("/scorecards"))).documents) {
-      const Scorecard card = Scorecard::fromFirestore(compId, d.id(), d.data, QString());
+      const Value finished = d.data.value(QStringLiteral("finished"));
+      Card card{d.id(), d.data.value(QStringLiteral("climberName")).toString().trimmed(),
+                d.data.value(QStringLiteral("climberPhotoUrl")).toString().trimmed(),
+                finished.type() == docdb::ValueType::Boolean && finished.toBool()};
+      const Value results = d.data.value(QStringLiteral("results"));
+      if (results.type() == docdb::ValueType::Map)
+        for (auto it = results.toMap().constBegin(); it != results.toMap().constEnd(); ++it)
+          if (it.value().type() == docdb::ValueType::Map && boulders.contains(it.key()))
+            attempts.append(
+                resultFromMap(compId, card.uid, card.name, it.key(), it.value().toMap(), d.updateTime.toDateTime()));
       cards.append(card);
-      for (const BoulderAttempt& a : card.results)
-        if (boulders.contains(a.boulderId)) attempts.append(a);
     }
     QList<CompScore> ranking = rankClimbers(attempts);
     QSet<QString> ranked;
     for (const CompScore& s : ranking) ranked.insert(s.uid);
-    QHash<QString, const Scorecard*> byUid;
-    for (const Scorecard& card : cards) {
+    QHash<QString, const Card*> byUid;
+    for (const Card& card : cards) {
       byUid.insert(card.uid, &card);
-      if (!ranked.contains(card.uid)) ranking.append(CompScore{card.uid, card.climberName});
+      if (!ranked.contains(card.uid)) ranking.append(CompScore{card.uid, card.name});
     }
-    std::stable_sort(ranking.begin(), ranking.end(),
-                     [](const CompScore& a, const CompScore& b) { return compareScores(a, b) < 0; });
+    sortScores(ranking);
     const QList<int> ranks = sharedRanks(ranking);
     for (qsizetype i = 0; i < ranking.size(); ++i) {
       const CompScore& s = ranking[i];
-      const Scorecard* card = byUid.value(s.uid);
+      const Card* card = byUid.value(s.uid);
       Map entry{{QStringLiteral("u"), s.uid},
-                {QStringLiteral("n"), card ? card->climberName : s.name},
+                {QStringLiteral("n"), card ? card->name : s.name},
                 {QStringLiteral("r"), qint64(ranks[i])},
                 {QStringLiteral("tops"), s.tops},
                 {QStringLiteral("zones"), s.zones},
                 {QStringLiteral("attemptsToTop"), s.attemptsToTop},
                 {QStringLiteral("attemptsToZone"), s.attemptsToZone},
                 {QStringLiteral("f"), card && card->finished}};
-      if (card && card->climberPhotoUrl) entry.insert(QStringLiteral("p"), *card->climberPhotoUrl);
+      if (card && !card->photoUrl.isEmpty()) entry.insert(QStringLiteral("p"), card->photoUrl);
       entries.append(entry);
     }
   }

@@ -42,24 +42,8 @@ bool localFinishIsNewer(const Scorecard& local, const Scorecard& remote) {
 }
 
 BoulderAttempt decodeResult(const Scorecard& card, const QString& boulderId, const Map& map) {
-  BoulderAttempt a;
-  a.id = card.competitionId + QLatin1Char('_') + boulderId + QLatin1Char('_') + card.uid;
-  a.competitionId = card.competitionId;
-  a.boulderId = boulderId;
-  a.climberUid = card.uid;
-  a.climberName = card.climberName;
-  a.failedAttempts = std::clamp<qint64>(FsParse::integer(map.value(scoreKey("f"))), 0, kMaxTries);
-  a.zoneAttempts = std::clamp<qint64>(FsParse::integer(map.value(scoreKey("z"))), 0, 1);
-  a.tops = std::clamp<qint64>(FsParse::integer(map.value(scoreKey("t"))), 0, 1);
-  if (const auto az = FsParse::intOrNull(map.value(scoreKey("az"))))
-    a.attemptsToZone = std::clamp<qint64>(*az, 1, kMaxTries);
-  if (const auto at = FsParse::intOrNull(map.value(scoreKey("at"))))
-    a.attemptsToTop = std::clamp<qint64>(*at, 1, kMaxTries);
-  if (const auto u = FsParse::intOrNull(map.value(scoreKey("u"))))
-    a.updatedAt = QDateTime::fromMSecsSinceEpoch(*u, Qt::UTC);
-  else
-    a.updatedAt = card.updatedAt.value_or(epoch());
-  return a;
+  return resultFromMap(card.competitionId, card.uid, card.climberName, boulderId, map,
+                       card.updatedAt.value_or(epoch()));
 }
 
 Value fromJson(const QJsonValue& json) {
@@ -94,23 +78,6 @@ QJsonObject resultJson(const BoulderAttempt& attempt) {
   const Map map = encodeResult(attempt);
   for (auto it = map.constBegin(); it != map.constEnd(); ++it) out.insert(it.key(), QJsonValue(it.value().toInt()));
   return out;
-}
-
-struct RankAccumulator {
-  QString uid;
-  QString name;
-  qint64 tops = 0;
-  qint64 zones = 0;
-  qint64 attemptsToTop = 0;
-  qint64 attemptsToZone = 0;
-};
-
-// A normalized attempt's try counts, with the stand-in the totals use when one is missing.
-qint64 topTries(const BoulderAttempt& n) {
-  return n.attemptsToTop.value_or(std::max<qint64>(1, n.tops + n.failedAttempts));
-}
-qint64 zoneTries(const BoulderAttempt& n) {
-  return n.attemptsToZone.value_or(std::max<qint64>(1, n.tops + n.failedAttempts));
 }
 
 }  // namespace
@@ -150,58 +117,6 @@ BoulderAttempt BoulderAttempt::copyWith(const Changes& changes) const {
   if (changes.clearAttemptsToTop) copy.attemptsToTop.reset();
   if (changes.clearAttemptsToZone) copy.attemptsToZone.reset();
   return copy;
-}
-
-BoulderAttempt BoulderAttempt::normalized() const {
-  BoulderAttempt n = *this;
-  const qint64 failed = std::clamp<qint64>(failedAttempts, 0, kMaxTries);
-  n.failedAttempts = failed;
-  if (tops >= 1) {
-    const qint64 top = std::clamp<qint64>(attemptsToTop.value_or(failed + 1), 1, kMaxTries);
-    const qint64 zone = std::clamp<qint64>(attemptsToZone.value_or(top), 1, top);
-    n.tops = 1;
-    n.zoneAttempts = 1;
-    n.attemptsToTop = top;
-    n.attemptsToZone = zone;
-    return n;
-  }
-  std::optional<qint64> zone = attemptsToZone;
-  if (!zone && zoneAttempts >= 1) zone = failed;
-  n.tops = 0;
-  n.attemptsToTop.reset();
-  if (failed < 1 || !zone || *zone < 1) {
-    n.zoneAttempts = 0;
-    n.attemptsToZone.reset();
-    return n;
-  }
-  n.zoneAttempts = 1;
-  n.attemptsToZone = std::clamp<qint64>(*zone, 1, failed);
-  return n;
-}
-
-ClimberTotals ClimberTotals::fromAttempts(const QList<BoulderAttempt>& attempts) {
-  ClimberTotals t;
-  for (const BoulderAttempt& attempt : attempts) {
-    const BoulderAttempt n = attempt.normalized();
-    if (n.isTopped()) {
-      t.tops += 1;
-      t.attemptsToTop += topTries(n);
-    }
-    if (n.isZoned()) {
-      t.zones += 1;
-      t.attemptsToZone += zoneTries(n);
-    }
-  }
-  return t;
-}
-
-qint64 ClimberTotals::rankKey() const {
-  constexpr qint64 kTopUnit = 10'000'000'000;
-  constexpr qint64 kZoneUnit = 100'000'000;
-  constexpr qint64 kTryUnit = 10'000;
-  return std::clamp<qint64>(tops, 0, 99) * kTopUnit + std::clamp<qint64>(zones, 0, 99) * kZoneUnit +
-         (9999 - std::clamp<qint64>(attemptsToTop, 0, 9999)) * kTryUnit +
-         (9999 - std::clamp<qint64>(attemptsToZone, 0, 9999));
 }
 
 Scorecard Scorecard::fromFirestore(const QString& competitionId, const QString& uid, const Map& data,
@@ -362,61 +277,6 @@ bool Scorecard::hasUnsyncedChanges(const Scorecard& local, const std::optional<S
   if (!remote) return !local.results.isEmpty() || local.finished;
   if (local.finished != remote->finished && localFinishIsNewer(local, *remote)) return true;
   return !changedBoulders(local, remote).isEmpty();
-}
-
-int compareScores(const CompScore& a, const CompScore& b) {
-  if (a.tops != b.tops) return a.tops > b.tops ? -1 : 1;
-  if (a.zones != b.zones) return a.zones > b.zones ? -1 : 1;
-  if (a.attemptsToTop != b.attemptsToTop) return a.attemptsToTop < b.attemptsToTop ? -1 : 1;
-  if (a.attemptsToZone != b.attemptsToZone) return a.attemptsToZone < b.attemptsToZone ? -1 : 1;
-  return 0;
-}
-
-QList<CompScore> rankClimbers(const QList<BoulderAttempt>& attempts) {
-  QList<RankAccumulator> accumulators;
-  QHash<QString, qsizetype> indexOf;
-  for (const BoulderAttempt& attempt : attempts) {
-    const BoulderAttempt n = attempt.normalized();
-    auto found = indexOf.constFind(n.climberUid);
-    qsizetype index = 0;
-    if (found == indexOf.constEnd()) {
-      index = accumulators.size();
-      indexOf.insert(n.climberUid, index);
-      accumulators.append(RankAccumulator{n.climberUid, n.climberName});
-    } else {
-      index = found.value();
-    }
-    RankAccumulator& acc = accumulators[index];
-    acc.name = n.climberName;
-    if (n.isTopped()) {
-      acc.tops += 1;
-      acc.attemptsToTop += topTries(n);
-    }
-    if (n.isZoned()) {
-      acc.zones += 1;
-      acc.attemptsToZone += zoneTries(n);
-    }
-  }
-  QList<CompScore> scores;
-  scores.reserve(accumulators.size());
-  for (const RankAccumulator& acc : accumulators)
-    scores.append(
-        CompScore{acc.uid, acc.name, std::nullopt, acc.tops, acc.zones, acc.attemptsToTop, acc.attemptsToZone});
-  std::stable_sort(scores.begin(), scores.end(),
-                   [](const CompScore& a, const CompScore& b) { return compareScores(a, b) < 0; });
-  return scores;
-}
-
-QList<int> sharedRanks(const QList<CompScore>& sorted) {
-  QList<int> ranks;
-  ranks.reserve(sorted.size());
-  for (qsizetype i = 0; i < sorted.size(); ++i) {
-    if (i > 0 && compareScores(sorted[i - 1], sorted[i]) == 0)
-      ranks.append(ranks.last());
-    else
-      ranks.append(int(i + 1));
-  }
-  return ranks;
 }
 
 BackendPoints calculateBackendPoints(const CompScore& s) {

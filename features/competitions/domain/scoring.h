@@ -1,10 +1,9 @@
-// Competition results and the ranking: one climber's result on one boulder (BoulderAttempt), the
-// climber's scorecard, the totals and rank key, the device's ranking (rankClimbers, sharedRanks)
-// and the live leaderboard as stored by the backend. The backend's leaderboard trigger ranks with
-// these same functions.
+// Competition results as stored: the climber's scorecard with its codec, merge and write map,
+// the points text, and the live leaderboard as the backend stores it. The ranking itself is in
+// ranking.h.
 //
-//   const QList<CompScore> ranking = rankClimbers(attempts);
-//   const QList<int> places = sharedRanks(ranking);  // 1, 1, 3 when the first two tie
+//   const Scorecard card = Scorecard::fromFirestore(compId, uid, doc.data());
+//   batch.setMerge(path, local.toFirestoreChanges(remote, version));
 #pragma once
 
 #include <QDateTime>
@@ -16,60 +15,13 @@
 
 #include <optional>
 
+#include "features/competitions/domain/ranking.h"
 #include "platform/docdb/value.h"
 
 namespace dorv::competitions {
 
 using platform::docdb::Map;
 using platform::docdb::Value;
-
-inline constexpr qint64 kMaxTries = 999;
-
-struct BoulderAttempt {
-  QString id;
-  QString competitionId;
-  QString boulderId;
-  QString climberUid;
-  QString climberName;
-  qint64 failedAttempts = 0;
-  qint64 zoneAttempts = 0;
-  qint64 tops = 0;
-  std::optional<qint64> attemptsToTop;
-  std::optional<qint64> attemptsToZone;
-  QDateTime updatedAt;
-
-  // An older `competitionAttempts` document; nothing is clamped (normalized does that).
-  static BoulderAttempt fromMap(const QString& id, const Map& data, std::optional<QDateTime> now = std::nullopt);
-
-  struct Changes {
-    std::optional<qint64> failedAttempts;
-    std::optional<qint64> zoneAttempts;
-    std::optional<qint64> tops;
-    std::optional<qint64> attemptsToTop;
-    std::optional<qint64> attemptsToZone;
-    std::optional<QDateTime> updatedAt;
-    bool clearAttemptsToTop = false;
-    bool clearAttemptsToZone = false;
-  };
-  BoulderAttempt copyWith(const Changes& changes) const;
-
-  // The consistent form: tries clamped, a top implies the zone, a zone needs a try.
-  BoulderAttempt normalized() const;
-  bool isEmpty() const { return failedAttempts < 1 && zoneAttempts < 1 && tops < 1; }
-  bool isTopped() const { return tops >= 1; }
-  bool isZoned() const { return zoneAttempts >= 1 || isTopped(); }
-};
-
-struct ClimberTotals {
-  qint64 tops = 0;
-  qint64 zones = 0;
-  qint64 attemptsToTop = 0;
-  qint64 attemptsToZone = 0;
-
-  static ClimberTotals fromAttempts(const QList<BoulderAttempt>& attempts);
-  // Orders like compareScores (higher is better) while no total exceeds its cap.
-  qint64 rankKey() const;
-};
 
 struct Scorecard {
   QString competitionId;
@@ -115,25 +67,11 @@ struct Scorecard {
 // A result map ("f", "z", "t", "az", "at", "u") as stored and backed up; written unnormalized.
 Map encodeResult(const BoulderAttempt& attempt);
 
-struct CompScore {
-  QString uid;
-  QString name;
-  std::optional<QString> photoUrl;
-  qint64 tops = 0;
-  qint64 zones = 0;
-  qint64 attemptsToTop = 0;
-  qint64 attemptsToZone = 0;
-};
-
 struct BackendPoints {
   qint64 total = 0;
   QString formula;
 };
 
-// Best first: more tops, more zones, fewer tries to the tops, fewer tries to the zones.
-QList<CompScore> rankClimbers(const QList<BoulderAttempt>& attempts);
-int compareScores(const CompScore& a, const CompScore& b);
-QList<int> sharedRanks(const QList<CompScore>& sorted);
 BackendPoints calculateBackendPoints(const CompScore& score);
 
 struct LeaderboardEntry {
