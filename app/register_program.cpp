@@ -2,6 +2,7 @@
 
 #include "app/register_program_backend.h"
 #include "features/auth/register_auth.h"
+#include "features/competitions/register_competitions.h"
 #include "features/glossary/register_glossary.h"
 #include "features/holddetect/register_holddetect.h"
 #include "features/home/register_home.h"
@@ -26,6 +27,7 @@ void registerProgram() {
   users::registerUsers();
   walls::registerWalls();
   routes::registerRoutes();
+  competitions::registerCompetitions();
   map::registerMap();
   holddetect::registerHoldDetect();
   training::registerTraining();

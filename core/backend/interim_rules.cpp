@@ -26,12 +26,6 @@ void allowOwnedBy(backend::AccessRules& rules, const QString& collection, const 
   });
 }
 
-// Until its feature judges ownership: a new object below a folder of the top folder by any
-// signed-in user, an existing one replaced or deleted only by its uploader.
-bool newObjectOrItsUploader(const backend::files::StorageRequest& r) {
-  return r.segments.size() >= 3 && (!r.uploader || r.isUploader());
-}
-
 }  // namespace
 
 void addInterimAccessRules(backend::AccessRules& rules) {
@@ -56,9 +50,6 @@ void addInterimStorageRules(backend::files::StorageRules& rules) {
   rules.allowWrite(QStringLiteral("invites"), backend::files::StorageRules::ownFolder());
   // community (feedback): feedback photos below feedback/{uid}/.
   rules.allowWrite(QStringLiteral("feedback"), backend::files::StorageRules::ownFolder());
-  // competitions: competition images, uploaded by any signed-in user, replaced and deleted by
-  // their uploader, until the competitions feature's rules judge the competition's owner.
-  rules.allowWrite(QStringLiteral("competitions"), &newObjectOrItsUploader);
 }
 
 }  // namespace dorv::core

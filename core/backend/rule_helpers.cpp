@@ -33,6 +33,15 @@ qsizetype creationsMatching(const WriteRequest& r, const PathPattern& pattern) {
 
 bool isSignedIn(const Caller& caller, const PathParams&) { return caller.signedIn(); }
 
+bool constantTimeEquals(const QString& a, const QString& b) {
+  const QByteArray x = a.toUtf8();
+  const QByteArray y = b.toUtf8();
+  if (x.size() != y.size()) return false;
+  unsigned char diff = 0;
+  for (qsizetype i = 0; i < x.size(); ++i) diff |= static_cast<unsigned char>(x[i] ^ y[i]);
+  return diff == 0;
+}
+
 bool isOwner(const Caller& caller, const PathParams& params) {
   return caller.signedIn() && caller.uid == params.value(QStringLiteral("uid"));
 }

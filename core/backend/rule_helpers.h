@@ -30,6 +30,10 @@ bool isAdministrator(const platform::backend::WriteRequest& request);
 // The same for a read, the role looked up once per request.
 bool readerIsAdministrator(const platform::backend::ReadRequest& request);
 
+// Whether two texts are equal, in time that depends only on their lengths: for comparing a
+// secret (a join proof, a token) so that the time taken tells nothing about how much matched.
+bool constantTimeEquals(const QString& a, const QString& b);
+
 // The keys whose values differ between two states of a document: present on one side only, or
 // not identical. `same` decides what counts as unchanged (default: both missing, or identical).
 using SameField = bool (*)(const platform::docdb::Map& before, const platform::docdb::Map& after, const QString& key);

@@ -1,6 +1,5 @@
 // The file storage's rules as the program registers them: the users feature's avatar folder and
-// the interim rules of the folders whose features are not built yet (walls and competitions: new
-// objects by any signed-in user, replaced and deleted only by their uploader).
+// the walls' and competitions' folders (a competition's files are its team's).
 #include <gtest/gtest.h>
 
 #include "app/register_program_backend.h"
@@ -47,6 +46,7 @@ TEST(StorageRulesTest, UsersWriteOnlyBelowTheirOwnFolders) {
 class ProgramStorageRulesTest : public test::RulesFixture {};
 
 TEST_F(ProgramStorageRulesTest, ExistingObjectsAreReplacedAndDeletedByTheirUploaderUntilTheFeaturesJudge) {
+  seed({Write::set("competitions/c1", {{"creatorId", owner.uid}})});
   struct Case {
     const char* name;
     const platform::backend::Caller& caller;
@@ -59,7 +59,8 @@ TEST_F(ProgramStorageRulesTest, ExistingObjectsAreReplacedAndDeletedByTheirUploa
       {"replacing another user's wall photo", other, StorageOp::Upload, "walls/w1/gallery/1.jpg", owner.uid, false},
       {"deleting another user's wall photo", other, StorageOp::Delete, "walls/w1/gallery/1.jpg", owner.uid, false},
       {"deleting an own wall photo", owner, StorageOp::Delete, "walls/w1/gallery/1.jpg", owner.uid, true},
-      {"replacing an own competition image", owner, StorageOp::Upload, "competitions/c1/cover.jpg", owner.uid, true},
+      {"replacing an image of an own competition", owner, StorageOp::Upload, "competitions/c1/cover.jpg", owner.uid,
+       true},
       {"deleting another's competition image", other, StorageOp::Delete, "competitions/c1/cover.jpg", owner.uid, false},
       {"deleting an image of unknown uploader", owner, StorageOp::Delete, "walls/w1/old.jpg", QString(""), false},
       {"signed out", signedOut, StorageOp::Upload, "walls/w1/gallery/2.jpg", std::nullopt, false},
