@@ -72,16 +72,20 @@ double ZoneLine::valueAt(double x, double y) const { return left + (right - left
 
 double ZoneLine::side(double x, double y) const { return (vertical ? x : y) - valueAt(x, y); }
 
+// A point within rounding error of the line is on it: 0.8 + (0.9 - 0.8) * 0.5 is a hair above 0.85
+// in binary, and a hold marked at 0.85 on that line lies on it.
+constexpr double kOnLine = 1e-9;
+
 bool ZoneLine::isAbove(double x, double y) const {
   const double h = valueAt(x, y);
-  if (!vertical) return y <= h;
-  return toRight ? x >= h : x <= h;
+  if (!vertical) return y <= h + kOnLine;
+  return toRight ? x >= h - kOnLine : x <= h + kOnLine;
 }
 
 bool ZoneLine::isBelow(double x, double y) const {
   const double h = valueAt(x, y);
-  if (!vertical) return y >= h;
-  return toRight ? x <= h : x >= h;
+  if (!vertical) return y >= h - kOnLine;
+  return toRight ? x <= h + kOnLine : x >= h - kOnLine;
 }
 
 std::array<QPointF, 4> ZoneLine::zonePolygon() const {
