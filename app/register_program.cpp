@@ -2,6 +2,7 @@
 
 #include "app/register_program_backend.h"
 #include "features/auth/register_auth.h"
+#include "features/generator/register_generator.h"
 #include "features/glossary/register_glossary.h"
 #include "features/holddetect/register_holddetect.h"
 #include "features/home/register_home.h"
@@ -30,6 +31,7 @@ void registerProgram() {
   holddetect::registerHoldDetect();
   training::registerTraining();
   glossary::registerGlossary();
+  generator::registerGenerator();
 }
 
 }  // namespace dorv::app

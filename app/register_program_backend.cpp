@@ -1,6 +1,7 @@
 #include "app/register_program_backend.h"
 
 #include "core/backend/register_core_backend.h"
+#include "features/generator/backend/generator_backend.h"
 #include "features/moderation/backend/moderation_backend.h"
 #include "features/routes/backend/routes_backend.h"
 #include "features/users/backend/users_backend.h"
@@ -16,6 +17,7 @@ void registerProgramBackend() {
   moderation::registerModerationBackend();
   walls::registerWallsBackend();
   routes::registerRoutesBackend();
+  generator::registerGeneratorBackend();
 }
 
 }  // namespace dorv::app
