@@ -3,6 +3,7 @@
 #include "app/register_program_backend.h"
 #include "features/auth/register_auth.h"
 #include "features/competitions/register_competitions.h"
+#include "features/generator/register_generator.h"
 #include "features/glossary/register_glossary.h"
 #include "features/holddetect/register_holddetect.h"
 #include "features/home/register_home.h"
@@ -32,6 +33,7 @@ void registerProgram() {
   holddetect::registerHoldDetect();
   training::registerTraining();
   glossary::registerGlossary();
+  generator::registerGenerator();
 }
 
 }  // namespace dorv::app

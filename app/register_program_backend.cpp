@@ -2,6 +2,7 @@
 
 #include "core/backend/register_core_backend.h"
 #include "features/competitions/backend/competitions_backend.h"
+#include "features/generator/backend/generator_backend.h"
 #include "features/moderation/backend/moderation_backend.h"
 #include "features/routes/backend/routes_backend.h"
 #include "features/users/backend/users_backend.h"
@@ -18,6 +19,7 @@ void registerProgramBackend() {
   walls::registerWallsBackend();
   routes::registerRoutesBackend();
   competitions::registerCompetitionsBackend();
+  generator::registerGeneratorBackend();
 }
 
 }  // namespace dorv::app
