@@ -1,9 +1,6 @@
 #include "features/generator/presentation/generator_providers.h"
 
-#include <stdexcept>
-
-#include "features/auth/accounts_backend.h"
-#include "features/auth/presentation/auth_providers.h"
+#include "core/data/database_provider.h"
 #include "platform/state/ref.h"
 
 namespace dorv::generator {
@@ -12,9 +9,7 @@ namespace {
 
 // The one place that says where the generator's database and storage come from.
 std::shared_ptr<WallTemplateRepository> makeWallTemplateRepository(platform::state::Ref& ref) {
-  auth::AccountsBackend* backend = ref.watch(auth::accountsBackendProvider);
-  if (!backend || !backend->db) throw std::logic_error("the document database is not available");
-  return std::make_shared<WallTemplateRepository>(*backend->db, backend->storage);
+  return std::make_shared<WallTemplateRepository>(core::requireDatabase(ref), ref.watch(core::storageProvider));
 }
 
 }  // namespace
