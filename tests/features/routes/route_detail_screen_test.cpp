@@ -18,6 +18,8 @@
 #include "core/theme/app_theme.h"
 #include "features/auth/accounts_backend.h"
 #include "features/auth/presentation/auth_providers.h"
+#include "features/routes/presentation/pages/route_detail_body.h"
+#include "features/routes/presentation/pages/route_detail_page.h"
 #include "features/routes/presentation/pages/route_detail_screen.h"
 #include "features/routes/presentation/route_comments_section.h"
 #include "core/widgets/form_fields.h"

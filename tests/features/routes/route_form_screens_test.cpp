@@ -53,6 +53,8 @@
 #include "core/providers/admin_provider.h"
 #include "features/routes/presentation/pages/co_authors_editor.h"
 #include "features/routes/presentation/pages/route_form_parts.h"
+#include "features/routes/presentation/widgets/hold_choosers.h"
+#include "features/routes/presentation/widgets/hold_editor_status.h"
 #include "features/routes/presentation/widgets/hold_tool_bar.h"
 #include "features/routes/presentation/widgets/random_name_button.h"
 #include "features/routes/presentation/widgets/sticky_hold_tools.h"

@@ -55,6 +55,7 @@
 #include "features/routes/presentation/send_route_sheet.h"
 #include "features/routes/presentation/pages/create_route_screen.h"
 #include "features/routes/presentation/pages/edit_route_screen.h"
+#include "features/routes/presentation/pages/route_detail_body.h"
 #include "features/routes/presentation/pages/route_detail_screen.h"
 #include "features/routes/presentation/pages/route_qr_sheet.h"
 #include "features/routes/presentation/pages/route_post_card.h"

@@ -18,6 +18,7 @@
 #include "core/widgets/confirm_dialogs.h"
 #include "core/widgets/dorv_card.h"
 #include "features/routes/presentation/pages/edit_route_screen.h"
+#include "features/routes/presentation/pages/route_detail_page.h"
 #include "features/routes/presentation/pages/route_detail_screen.h"
 #include "features/routes/presentation/editor/photo_route_editor.h"
 #include "features/routes/presentation/route_providers.h"

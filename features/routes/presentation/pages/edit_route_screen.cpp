@@ -2,7 +2,7 @@
 
 #include <QPushButton>
 #include "features/routes/presentation/pages/co_authors_editor.h"
-#include "features/routes/presentation/widgets/hold_tool_bar.h"
+#include "features/routes/presentation/widgets/hold_choosers.h"
 
 #include <QCheckBox>
 #include <QHBoxLayout>

@@ -1,6 +1,6 @@
 #include "features/routes/presentation/pages/route_form_parts.h"
 
-#include "features/routes/presentation/widgets/hold_tool_bar.h"
+#include "features/routes/presentation/widgets/add_photos_icon.h"
 
 #include <QHBoxLayout>
 #include <QKeyEvent>

@@ -27,6 +27,8 @@
 #include "features/routes/presentation/editor/photo_route_editor_controller.h"
 #include "features/routes/presentation/pages/co_authors_editor.h"
 #include "features/routes/presentation/pages/route_map_cards.h"
+#include "features/routes/presentation/widgets/hold_choosers.h"
+#include "features/routes/presentation/widgets/hold_editor_status.h"
 #include "features/routes/presentation/widgets/hold_tool_bar.h"
 #include "features/routes/presentation/widgets/landscape_hold_editor.h"
 #include "features/routes/presentation/widgets/random_name_button.h"
