@@ -93,8 +93,7 @@ struct BarOwner {
   HoldToolBar* bar = nullptr;
   HoldToolBar::Params params(PhotoRouteEditorController* controller, bool boxed = true, bool spread = false) {
     return {.controller = controller,
-            .size = tool.size,
-            .lasso = tool.lasso,
+            .tool = tool,
             .onSize = [this, controller, boxed, spread](Size s) { apply(tool.withSize(s), controller, boxed, spread); },
             .onLasso = [this, controller, boxed, spread] { apply(tool.withLasso(), controller, boxed, spread); },
             .onLoupe = [this, controller, boxed, spread] { apply(tool.withLoupe(), controller, boxed, spread); },

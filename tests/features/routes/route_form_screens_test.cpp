@@ -647,7 +647,7 @@ TEST_F(RouteFormScreensTest, TheCreateFormsHoldToolsCoAuthorsAndRandomName) {
   form->toolBar()->loupeTile()->params().onTap();
   settleUi();
   EXPECT_FALSE(form->tools().size.has_value()) << "the loupe";
-  EXPECT_FALSE(form->toolBar()->params().size.has_value()) << "the bar shows the loupe";
+  EXPECT_FALSE(form->toolBar()->params().tool.size.has_value()) << "the bar shows the loupe";
   form->typeChooser()->params().onChanged(HoldType::top);
   settleUi();
   EXPECT_EQ(form->tools().type, HoldType::top);

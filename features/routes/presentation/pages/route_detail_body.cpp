@@ -32,6 +32,7 @@
 #include "features/routes/presentation/attempts_panel.h"
 #include "features/routes/presentation/route_comments_section.h"
 #include "features/routes/presentation/route_community_stats_card.h"
+#include "features/routes/presentation/routes_style.h"
 #include "features/routes/presentation/tappable_grade.h"
 #include "features/routes/presentation/pages/route_photo_pager.h"
 #include "features/routes/presentation/pages/route_post_card.h"
@@ -423,7 +424,7 @@ void RouteDetailBody::updateChips() {
     const bool selected = i == shown;
     // The brand blue in both looks: white figures stay readable on it (the dark look's accent is
     // too light for them).
-    const QColor fill = QColor::fromRgba(kRouteDetailAccent);
+    const QColor fill = QColor::fromRgba(kRouteAccent);
     chip->setStyleSheet(
         QStringLiteral("QPushButton { background: %1; color: %2; border: 1px solid %3; border-radius: 10px;"
                        " font-weight: 700; font-size: 13px; }")

@@ -37,7 +37,7 @@ void RouteTagChip::paintEvent(QPaintEvent*) {
   QPainter p(this);
   p.setRenderHint(QPainter::Antialiasing);
   p.setPen(Qt::NoPen);
-  p.setBrush(QColor(0x17, 0x69, 0xCC, 0x1F));
+  p.setBrush(QColor::fromRgba(routeAccentAt(0x1F)));
   p.drawRoundedRect(QRectF(rect()), height() / 2.0, height() / 2.0);
 }
 
@@ -76,7 +76,7 @@ void RouteGradeChip::paintEvent(QPaintEvent*) {
   QPainter p(this);
   p.setRenderHint(QPainter::Antialiasing);
   p.setPen(Qt::NoPen);
-  p.setBrush(QColor::fromRgba(kRouteDetailAccent));
+  p.setBrush(QColor::fromRgba(kRouteAccent));
   p.drawRoundedRect(QRectF(rect()), 12, 12);
 }
 
@@ -99,10 +99,10 @@ void RouteNoPhotoBox::paintEvent(QPaintEvent*) {
   QPainter p(this);
   p.setRenderHint(QPainter::Antialiasing);
   p.setPen(Qt::NoPen);
-  p.setBrush(QColor(0x17, 0x69, 0xCC, 0x14));
+  p.setBrush(QColor::fromRgba(routeAccentAt(0x14)));
   p.drawRoundedRect(QRectF(rect()), kRouteDetailPhotoRadius, kRouteDetailPhotoRadius);
   p.setFont(core::materialIconFont(56));
-  p.setPen(QColor(0x17, 0x69, 0xCC, 0xB0));
+  p.setPen(QColor::fromRgba(routeAccentAt(0xB0)));
   p.drawText(rect(), Qt::AlignCenter, QStringLiteral("route"));
 }
 

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "features/routes/presentation/pages/route_page_kit.h"
+#include "features/routes/presentation/routes_style.h"
 
 #include <QColor>
 #include <QString>
@@ -19,7 +20,6 @@ class RouteTagLabel;
 namespace dorv::routes {
 
 inline constexpr double kRouteDetailPhotoRadius = 20;
-inline constexpr QRgb kRouteDetailAccent = 0xFF1769CC;
 
 // A small chip of a tag that leads to the wall's routes with that tag.
 class RouteTagChip final : public QWidget {

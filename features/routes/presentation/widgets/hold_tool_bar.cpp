@@ -49,7 +49,7 @@ HoldToolBar::HoldToolBar(Params params, QWidget* parent) : QWidget(parent), para
       [this](QPainter& p, const QRectF& r, double unit) {
         const AppColors c = AppColorsX::col(this);
         holdkit::paintIcon(p, r, QStringLiteral("gesture"), holdkit::kToolIcon * unit,
-                           params_.lasso ? c.accent : c.textSecondary);
+                           params_.tool.lasso ? c.accent : c.textSecondary);
       },
       "holdToolLasso");
   const char* sizeNames[3] = {"holdToolSizeSmall", "holdToolSizeMedium", "holdToolSizeLarge"};
@@ -57,7 +57,7 @@ HoldToolBar::HoldToolBar(Params params, QWidget* parent) : QWidget(parent), para
     const HoldMarkerSize size = holdkit::sizesInOrder()[i];
     sizes_[i] = makeGlyphTile(
         [this, size](QPainter& p, const QRectF& r, double unit) {
-          const bool chosen = !params_.lasso && params_.size == size;
+          const bool chosen = params_.tool.sizeTileSelected(size);
           holdkit::paintDot(p, r, holdkit::sizeDot(size) * unit,
                             chosen ? holdkit::kBlue : AppColorsX::col(this).textSecondary);
         },
@@ -66,7 +66,7 @@ HoldToolBar::HoldToolBar(Params params, QWidget* parent) : QWidget(parent), para
   loupe_ = makeGlyphTile(
       [this](QPainter& p, const QRectF& r, double unit) {
         const AppColors c = AppColorsX::col(this);
-        const bool loupe = !params_.size && !params_.lasso;
+        const bool loupe = params_.tool.loupe();
         holdkit::paintIcon(p, r, QStringLiteral("zoom_in"), holdkit::kToolIcon * unit,
                            loupe ? c.accent : c.textSecondary);
       },
@@ -87,7 +87,7 @@ void HoldToolBar::apply() {
   detect_->setFilled(!params_.boxed);
   const auto& l = core::l10nOf(this);
   const bool filled = !params_.boxed;
-  const bool loupe = !params_.size && !params_.lasso;
+  const bool loupe = params_.tool.loupe();
   const int side = std::max(1, int(std::lround(HoldToolTile::kSide * fitScale())));
 
   const auto tileParams = [filled, side](bool selected, std::optional<QString> tooltip, std::function<void()> onTap) {
@@ -99,12 +99,12 @@ void HoldToolBar::apply() {
     p.onTap = std::move(onTap);
     return p;
   };
-  lasso_->setParams(tileParams(params_.lasso, l.holdToolLasso(), [this] {
+  lasso_->setParams(tileParams(params_.tool.lasso, l.holdToolLasso(), [this] {
     if (auto f = params_.onLasso) f();
   }));
   for (int i = 0; i < 3; ++i) {
     const HoldMarkerSize size = holdkit::sizesInOrder()[i];
-    sizes_[i]->setParams(tileParams(!params_.lasso && params_.size == size, std::nullopt, [this, size] {
+    sizes_[i]->setParams(tileParams(params_.tool.sizeTileSelected(size), std::nullopt, [this, size] {
       if (auto f = params_.onSize) f(size);
     }));
   }

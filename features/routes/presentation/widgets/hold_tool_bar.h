@@ -3,11 +3,12 @@
 // in (again, through setParams, on the owner's next build) and reports taps. The detection tile redraws on every
 // notification of the shared PhotoRouteEditorController.
 //
-//   auto* bar = new HoldToolBar({.controller = controller, .size = tool.size, .lasso = tool.lasso,
+//   auto* bar = new HoldToolBar({.controller = controller, .tool = tool,
 //                                .onSize = ..., .onLasso = ..., .onLoupe = ..., .boxed = true});
 #pragma once
 
 #include "features/routes/domain/climbing_route.h"
+#include "features/routes/domain/hold_tool_choice.h"
 #include "features/routes/presentation/editor/photo_route_editor_controller.h"
 #include "features/routes/presentation/widgets/hold_tool_tile.h"
 
@@ -25,8 +26,7 @@ class HoldToolBar : public QWidget {
 
   struct Params {
     PhotoRouteEditorController* controller = nullptr;
-    std::optional<HoldMarkerSize> size;  // none: the loupe (unless the lasso is on)
-    bool lasso = false;
+    HoldToolChoice tool;  // the bar shows its size, lasso or loupe (the type is the chooser's)
     std::function<void(HoldMarkerSize)> onSize;
     std::function<void()> onLasso;
     std::function<void()> onLoupe;

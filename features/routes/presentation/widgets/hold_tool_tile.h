@@ -4,6 +4,7 @@
 #pragma once
 
 #include "features/routes/presentation/editor/photo_route_editor_controller.h"
+#include "features/routes/presentation/routes_style.h"
 #include "platform/state/consumer_widget.h"
 
 #include <QColor>
@@ -20,7 +21,7 @@ class KeyTapDetector;
 namespace dorv::routes {
 
 // The brand blue of selections, fixed in both themes.
-inline constexpr QRgb kHoldToolBlue = 0xFF1769CC;
+inline constexpr QRgb kHoldToolBlue = kRouteAccent;
 
 // A square tool tile: its content centred on a rounded face that shows selection, a tap target
 // that Enter and Space also run while it has focus; a disabled tile ignores every activation.

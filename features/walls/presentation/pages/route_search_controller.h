@@ -8,6 +8,8 @@
 #include <QPointer>
 #include <QString>
 
+#include "platform/async/lifetime_guard.h"
+
 class QWidget;
 
 namespace dorv::platform::device {
@@ -29,6 +31,7 @@ class RouteSearchController final : public QObject {
   static constexpr double kNearEnd = 260;
 
   explicit RouteSearchController(QObject* parent = nullptr);
+  ~RouteSearchController() override;
 
   bool visible() const { return visible_; }
   const QString& query() const { return query_; }
@@ -68,6 +71,7 @@ class RouteSearchController final : public QObject {
   double lastLoadExtent_ = -1;
   QPointer<QLineEdit> field_;
   platform::device::Haptics* haptics_ = nullptr;
+  platform::async::LifetimeGuard lifetime_;
 };
 
 // Route-card columns of the wall page for a window width: one up to 887, two from 888, three

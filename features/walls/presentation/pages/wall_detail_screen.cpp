@@ -39,6 +39,7 @@
 #include "features/walls/presentation/pages/wall_photo_viewer_screen.h"
 #include "features/walls/presentation/pages/wall_route_list.h"
 #include "features/walls/presentation/wall_providers.h"
+#include "features/walls/presentation/walls_style.h"
 #include "l10n/app_localizations.h"
 #include "platform/async/frame_hooks.h"
 #include "platform/async/task.h"
@@ -57,7 +58,6 @@ namespace dorv::walls {
 
 namespace {
 
-constexpr QRgb kPinnedBlue = 0xFF4490E0;
 constexpr int kChrome = 40;
 
 // 40 x 40 dark translucent rounded box with a white icon: the header's buttons over the photo.
@@ -166,7 +166,7 @@ void WallDetailScreen::refresh(platform::state::WidgetRef& ref) {
   hero_->setTitleInset(heroTitleInset(topo));
   pin_->setEnabled(signedIn_);
   pin_->setIcon(platform::ui::Icon(QStringLiteral("push_pin"), 22,
-                                   pinned_ ? QColor::fromRgba(kPinnedBlue) : QColor(Qt::white), 0.35)
+                                   pinned_ ? QColor::fromRgba(kWallPinnedBlue) : QColor(Qt::white), 0.35)
                     .toQIcon());
   pin_->setProperty("pinned", pinned_);
   placeChrome();

@@ -41,6 +41,7 @@
 #include "features/walls/presentation/pages/wall_photo_viewer_screen.h"
 #include "features/walls/presentation/pages/wall_route_list.h"
 #include "features/walls/presentation/wall_providers.h"
+#include "features/walls/presentation/walls_style.h"
 #include "l10n/app_localizations.h"
 #include "platform/async/frame_hooks.h"
 #include "platform/async/task.h"
@@ -59,7 +60,6 @@ namespace dorv::walls {
 
 namespace {
 
-constexpr QRgb kBrandBlue = 0xFF1769CC;
 constexpr int kMaxHeroPhotos = 5;
 
 // The header's stand-in for a missing or failed photo: the brand blue with a mountain.
@@ -70,7 +70,7 @@ class HeroPlaceholder final : public QWidget {
  protected:
   void paintEvent(QPaintEvent*) override {
     QPainter p(this);
-    QColor tint = QColor::fromRgba(kBrandBlue);
+    QColor tint = QColor::fromRgba(kWallAccent);
     tint.setAlphaF(0.85);
     p.fillRect(rect(), tint);
     const int size = std::min(96, height() / 2);
@@ -194,11 +194,10 @@ WallHeroContent::WallHeroContent(WallEntity wall, std::optional<WallSector> sect
   pager_->setBuilder([this](int index) -> QWidget* {
     if (index < 0 || index >= photos_.candidates.size()) return new QWidget;
     const QString url = photos_.candidates[index];
-    QPointer<WallHeroContent> self(this);
     auto* image = new core::DorvCachedImage(
         url, [] { return new QWidget; },
-        [self, url]() -> QWidget* {
-          if (self) self->photoFailed(url);
+        [this, alive = lifetime_.token(), url]() -> QWidget* {
+          if (alive) photoFailed(url);
           return new HeroPlaceholder;
         },
         1600);

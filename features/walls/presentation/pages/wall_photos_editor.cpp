@@ -13,6 +13,7 @@
 #include "core/localization/language_change.h"
 #include "core/theme/app_colors.h"
 #include "core/theme/theme_change.h"
+#include "core/widgets/gallery_source_sheet.h"
 #include "core/widgets/buttons.h"
 #include "core/widgets/dorv_note.h"
 #include "core/widgets/error_views.h"
@@ -22,6 +23,7 @@
 #include "core/widgets/text_styles.h"
 #include "features/walls/presentation/pages/internal/wall_form_parts.h"
 #include "features/walls/presentation/wall_providers.h"
+#include "features/walls/presentation/walls_style.h"
 #include "l10n/app_localizations.h"
 #include "platform/async/lifetime_guard.h"
 #include "platform/device/directories.h"
@@ -182,7 +184,8 @@ QSet<QString>& activeWallPhotoUploads() {
 platform::async::Task<QStringList> pickWallPhotoFiles(QWidget* context, int maxCount) {
   if (maxCount <= 0) co_return {};
   QPointer<QWidget> host(context);
-  platform::async::Task<bool> choosing = internal::chooseGallerySource(context);
+  platform::async::Task<bool> choosing =
+      core::chooseGallerySource(context, {QStringLiteral("wallPhotoSourceSheet"), {}, {}});
   const bool gallery = co_await choosing;
   if (!gallery || !host) co_return {};
   const platform::device::ImagePickOptions options{kWallPhotoMaxSide, kWallPhotoMaxSide, kWallPhotoQuality};
@@ -212,7 +215,8 @@ platform::async::Task<std::optional<QString>> pickWallMapImage(QWidget* context,
                                                                int quality) {
   QPointer<QWidget> host(context);
   if (viaSheet) {
-    platform::async::Task<bool> choosing = internal::chooseGallerySource(context);
+    platform::async::Task<bool> choosing =
+        core::chooseGallerySource(context, {QStringLiteral("wallPhotoSourceSheet"), {}, {}});
     const bool gallery = co_await choosing;
     if (!gallery || !host) co_return std::nullopt;
   }
@@ -377,7 +381,8 @@ void WallPhotosEditor::rebuild() {
         bf.setWeight(QFont::Bold);
         badge->setFont(bf);
         badge->setStyleSheet(
-            QStringLiteral("QLabel { color: white; background: #1769CC; border-radius: 8px; padding: 3px 8px; }"));
+            QStringLiteral("QLabel { color: white; background: %1; border-radius: 8px; padding: 3px 8px; }")
+                .arg(QColor::fromRgba(kWallAccent).name()));
         corners->addWidget(badge, 0, Qt::AlignLeft | Qt::AlignTop);
       } else {
         QToolButton* star =
