@@ -56,7 +56,8 @@ ScreenTest::ScreenTest(Animations animations)
   auth::AccountsBackend& handles = auth::AccountsBackend::process();
   previousHandles_ = handles;
   handles.auth = auth_.get();
-  previousProgramHandles_ = std::exchange(core::ProgramHandles::process(), core::ProgramHandles(db_.get(), storage_.get()));
+  previousProgramHandles_ =
+      std::exchange(core::ProgramHandles::process(), core::ProgramHandles(db_.get(), storage_.get()));
   previousTransitions_ = platform::router::TransitionControl::shared()->mode();
   platform::router::TransitionControl::shared()->setMode(platform::router::TransitionControl::Mode::Instant);
 }

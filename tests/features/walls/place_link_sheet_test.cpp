@@ -95,7 +95,8 @@ class PlaceLinkSheetTest : public auth::test::AccountsTest {
     qputenv("DORV_PLACES_PROXY_URL", (proxy_.base() + "/placesProxy").toUtf8());
     scope_ = std::make_unique<platform::state::ProviderScope>(
         std::make_unique<platform::state::ProviderContainer>(std::vector<platform::state::Override>{
-            auth::accountsBackendProvider.overrideWithValue(&backend_), core::databaseProvider.overrideWithValue(db_.get()),
+            auth::accountsBackendProvider.overrideWithValue(&backend_),
+            core::databaseProvider.overrideWithValue(db_.get()),
             core::clipboardProvider.overrideWithValue(
                 std::shared_ptr<platform::device::Clipboard>(std::shared_ptr<void>(), &clipboard_))}));
     scope_->resize(480, 820);

@@ -72,9 +72,7 @@ using platform::router::RouteState;
 
 class WallFormsTest : public ::dorv::test::ScreenTest {
  protected:
-  WallFormsTest() {
-    backend_.auth = auth_.get();
-  }
+  WallFormsTest() { backend_.auth = auth_.get(); }
   ~WallFormsTest() override {
     keep_.clear();
     scope_.reset();

@@ -28,7 +28,6 @@ std::optional<QString> signedInUid(Ref& ref) {
   return user->uid;
 }
 
-
 }  // namespace
 
 namespace {
