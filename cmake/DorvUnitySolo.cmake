@@ -24,7 +24,7 @@ set(DORV_UNITY_SOLO_SOURCES
   features/walls/domain/wall_entity.cpp                       # key (wall_repository.cpp)
   features/outdoor/presentation/widgets/outdoor_widgets.cpp             # retire (google_place_link_sheet.cpp)
   features/walls/presentation/providers/wall_providers.cpp              # signedInUid (favorites.cpp)
-  features/walls/presentation/screens/wall_people_screens.cpp   # kBrandBlue (wall_detail_screen.cpp)
+  features/walls/presentation/screens/wall_people_screens.cpp   # idsOf (favorites.cpp)
   # routes
   features/routes/backend/routes_triggers.cpp                 # kDay (routes_rules.cpp)
   features/ascents/data/ascent_repository_impl.cpp                  # key (climbing_route.cpp)
@@ -39,8 +39,7 @@ set(DORV_UNITY_SOLO_SOURCES
   features/routes/presentation/widgets/route_fullscreen_photo_viewer.cpp  # kLookButtonSize
   features/routes/presentation/widgets/co_authors_editor.cpp    # kAddIcon (co_author_picker.cpp)
   features/routes/presentation/widgets/route_author_picker.cpp  # kAvatarRadius, kRowPad*
-  features/routes/presentation/widgets/route_map_cards.cpp      # kAccent (route_detail_screen.cpp)
-  features/routes/presentation/widgets/route_photo_pager.cpp    # kAccent
+  features/routes/presentation/widgets/route_photo_pager.cpp    # dimOf (route_fullscreen_photo_viewer.cpp)
   features/routes/presentation/share/route_post_sheet.cpp     # withAlpha (route_form_parts.cpp)
-  features/routes/presentation/share/route_qr_sheet.cpp       # kAccent, withAlpha
+  features/routes/presentation/share/route_qr_sheet.cpp       # withAlpha
 )

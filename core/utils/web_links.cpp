@@ -3,6 +3,7 @@
 #include "core/config/app_hosts.h"
 #include "core/localization/app_localizations_x.h"
 #include "core/localization/language_change.h"
+#include "core/widgets/await_completion.h"
 #include "core/widgets/form_buttons.h"
 #include "core/widgets/form_fields.h"
 #include "core/utils/dorv_link.h"
@@ -107,9 +108,7 @@ async::Task<QString> showOpenLinkDialog(QWidget* context) {
   QObject::connect(field, &QLineEdit::returnPressed, field, submit);
   field->setFocus();
 
-  async::Completer<std::optional<QVariant>> done;
-  showAppDialog(view, column, true, 420)->then([done](const std::optional<QVariant>& v) { done.complete(v); });
-  const std::optional<QVariant> answer = co_await done.future();
+  const std::optional<QVariant> answer = co_await awaitCompletion(showAppDialog(view, column, true, 420));
   const QString path = answer && answer->typeId() == QMetaType::QString ? answer->toString() : QString();
   if (!path.isEmpty() && view) {
     if (auto* router = platform::router::Router::of(view)) router->push(path);

@@ -1,5 +1,7 @@
 #include "core/widgets/confirm_dialogs.h"
 
+#include "core/widgets/await_completion.h"
+
 #include "core/theme/app_theme.h"
 #include "core/localization/language_change.h"
 #include "core/theme/theme_change.h"
@@ -99,12 +101,6 @@ QWidget* confirmColumn(QVBoxLayout** layout) {
   l->setSpacing(0);
   *layout = l;
   return w;
-}
-
-async::Task<std::optional<QVariant>> awaitCompletion(ui::CompletionPtr completion) {
-  async::Completer<std::optional<QVariant>> done;
-  completion->then([done](const std::optional<QVariant>& v) { done.complete(v); });
-  co_return co_await done.future();
 }
 
 bool answeredTrue(const std::optional<QVariant>& v) { return v && v->typeId() == QMetaType::Bool && v->toBool(); }

@@ -2,7 +2,6 @@
 
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QStackedLayout>
 #include <QVBoxLayout>
 
 #include "core/router/locations.h"
@@ -60,16 +59,6 @@ QWidget* centredEmptyView(const QString& icon, const QString& objectName, LocalT
   column->addWidget(text);
   column->addStretch(1);
   return box;
-}
-
-void replaceBody(QStackedLayout* stack, QWidget*& current, QWidget* next) {
-  if (current) {
-    stack->removeWidget(current);
-    current->deleteLater();
-  }
-  current = next;
-  stack->addWidget(next);
-  stack->setCurrentWidget(next);
 }
 
 void openUserPage(QWidget* from, const QString& uid) {

@@ -7,7 +7,6 @@
 
 #include "core/localization/language_change.h"
 
-class QStackedLayout;
 class QWidget;
 
 namespace dorv::core {
@@ -28,9 +27,6 @@ QWidget* centredLoader();
 // A 48 px icon in the muted colour over a centred 14 px message in the secondary colour, in the
 // middle of the page; the message follows the language.
 QWidget* centredEmptyView(const QString& icon, const QString& objectName, LocalText message);
-
-// The page's body goes (deleted later) and `next` takes its place.
-void replaceBody(QStackedLayout* stack, QWidget*& current, QWidget* next);
 
 // Pushes the user page of `uid` on the router of `from`.
 void openUserPage(QWidget* from, const QString& uid);

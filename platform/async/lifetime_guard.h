@@ -16,7 +16,19 @@
 //
 // A token is a weak reference: copying it keeps nothing alive, and it can be checked on the
 // object's thread at any time after the object went.
+//
+// A coroutine that is handed an object it does not own (the widget a sheet opens over, the page
+// whose window shows a note) holds it as a Borrowed<T> and checks it the same way:
+//
+//   Task<void> pickPhoto(QWidget* context) {
+//     const Borrowed<QWidget> host(context);
+//     auto picked = co_await picker->pickImage();
+//     if (!host) co_return;                          // the page went while the dialog was open
+//     showNote(host, ...);
+//   }
 #pragma once
+
+#include <QPointer>
 
 #include <memory>
 
@@ -32,6 +44,10 @@ class AliveToken {
  private:
   std::weak_ptr<const void> owner_;
 };
+
+// An object a coroutine uses but does not own: null once the object is destroyed.
+template <typename T>
+using Borrowed = QPointer<T>;
 
 class LifetimeGuard {
  public:

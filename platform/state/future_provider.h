@@ -1,6 +1,9 @@
 // A provider whose value comes from a task: AsyncValue<T> (loading, data or error).
 //
-//   inline const auto wallProvider = FutureProvider<Wall>::family<QString>::autoDispose(
+//   // wall_providers.h
+//   extern const FutureProvider<Wall>::family<QString> wallProvider;
+//   // wall_providers.cpp
+//   const FutureProvider<Wall>::family<QString> wallProvider = FutureProvider<Wall>::family<QString>::autoDispose(
 //       [](Ref& ref, const QString& id) { return ref.watch(wallRepositoryProvider)->load(id); });
 //
 //   ref.watch(wallProvider("w1")).when(...);

@@ -5,7 +5,8 @@
 //     int build(Ref& ref) { return ref.watch(startProvider); }   // family: build(Ref&, const K&)
 //     void increment() { setState(state() + 1); }
 //   };
-//   inline const auto counterProvider = NotifierProvider<CounterNotifier>();
+//   extern const NotifierProvider<CounterNotifier> counterProvider;       // in the header
+//   const NotifierProvider<CounterNotifier> counterProvider{};            // in the .cpp
 //   container.notifier(counterProvider).increment();          // ref.notifier(...) in providers
 //
 //   class WallsNotifier : public AsyncNotifier<QList<Wall>> {
@@ -13,7 +14,7 @@
 //     Task<QList<Wall>> build(Ref& ref);
 //     Task<void> reload();
 //   };
-//   inline const auto wallsProvider = AsyncNotifierProvider<WallsNotifier>();
+//   extern const AsyncNotifierProvider<WallsNotifier> wallsProvider;      // defined once in the .cpp
 //
 // The notifier object is made once per provider state and kept across rebuilds (build runs again
 // when a watched provider changes). Tests override it with a factory of a fake:

@@ -1,6 +1,7 @@
 // What a provider's build function is given: the way to other providers and to its own lifetime.
 //
-//   inline const auto cartTotalProvider = Provider<int>([](Ref& ref) {
+//   // cart_providers.h: extern const Provider<int> cartTotalProvider;
+//   const Provider<int> cartTotalProvider([](Ref& ref) {   // cart_providers.cpp
 //     const auto items = ref.watch(cartItemsProvider);   // recompute when the items change
 //     const int rate = ref.read(taxRateProvider);        // read once, no dependency
 //     ref.listen(userProvider, [](const User* before, const User& now) { ... });

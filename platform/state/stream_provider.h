@@ -1,6 +1,9 @@
 // A provider that listens to a stream: AsyncValue<T> with the latest event.
 //
-//   inline const auto wallByIdProvider =
+//   // wall_providers.h
+//   extern const StreamProvider<std::optional<WallEntity>>::family<QString> wallByIdProvider;
+//   // wall_providers.cpp
+//   const StreamProvider<std::optional<WallEntity>>::family<QString> wallByIdProvider =
 //       StreamProvider<std::optional<WallEntity>>::family<QString>::autoDispose(
 //           [](Ref& ref, const QString& id) { return ref.watch(wallRepositoryProvider)->watch(id); });
 //

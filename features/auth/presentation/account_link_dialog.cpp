@@ -43,8 +43,8 @@ AccountLinkDialog::AccountLinkDialog(QWidget* page, const QString& email, const 
   cancel->setFlat(true);
   auto* proceed = new QPushButton(t.authContinueWith(provider), panel_);
   proceed->setObjectName(QStringLiteral("accountLinkContinue"));
-  proceed->setStyleSheet(
-      QStringLiteral("QPushButton{background:#1769cc;color:white;border-radius:12px;padding:8px 16px}"));
+  proceed->setStyleSheet(QStringLiteral("QPushButton{background:%1;color:white;border-radius:12px;padding:8px 16px}")
+                             .arg(QColor::fromRgba(core::kBrandBlue).name()));
   row->addWidget(cancel);
   row->addWidget(proceed);
   column->addLayout(row);

@@ -7,6 +7,7 @@
 
 #include "core/localization/app_localizations_x.h"
 #include "core/theme/app_colors.h"
+#include "core/widgets/await_completion.h"
 #include "core/widgets/climber_loader.h"
 #include "core/widgets/material_icon.h"
 #include "features/auth/presentation/auth_failure_message.h"
@@ -94,10 +95,9 @@ void LinkedAccountsSheet::rebuild() {
       auto* connect = new QPushButton(linking_ == kind ? QString() : t.linkedAccountConnect(), row);
       connect->setObjectName(QStringLiteral("linkedAccountConnect_") + nameOf(kind));
       connect->setEnabled(!linking_);
-      connect->setStyleSheet(
-          QStringLiteral("QPushButton{background:#1769cc;color:white;border-radius:10px;padding:6px 14px}"
-                         "QPushButton:disabled{background:%1}")
-              .arg(c.divider.name()));
+      connect->setStyleSheet(QStringLiteral("QPushButton{background:%1;color:white;border-radius:10px;padding:6px 14px}"
+                                            "QPushButton:disabled{background:%2}")
+                                 .arg(QColor::fromRgba(core::kBrandBlue).name(), c.divider.name()));
       if (linking_ == kind) {
         auto* progress = new QHBoxLayout(connect);
         progress->setContentsMargins(0, 0, 0, 0);
@@ -151,9 +151,7 @@ Task<void> LinkedAccountsSheet::show(QWidget* context) {
   options.background = core::AppColorsX::col(context).card;
   options.maxHeightFraction = 1.0;
   platform::ui::CompletionPtr closed = platform::ui::showModalSheet(context, content, options);
-  platform::async::Completer<void> done;
-  closed->then([done](const std::optional<QVariant>&) { done.tryComplete(); });
-  Task<void> waiting = done.future();
+  Task<void> waiting = core::awaitClosed(closed);
   co_await waiting;
 }
 

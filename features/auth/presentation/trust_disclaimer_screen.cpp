@@ -190,11 +190,12 @@ void TrustDisclaimerScreen::refresh(platform::state::WidgetRef& ref) {
   body_->setStyleSheet(QStringLiteral("color:%1").arg(c.textSecondary.name()));
   QColor badgeFill(core::kBrandBlue);
   badgeFill.setAlphaF(0.14);
-  badge_->setStyleSheet(QStringLiteral("color:#1769cc;background:rgba(%1,%2,%3,%4);border-radius:36px")
+  badge_->setStyleSheet(QStringLiteral("color:%5;background:rgba(%1,%2,%3,%4);border-radius:36px")
                             .arg(badgeFill.red())
                             .arg(badgeFill.green())
                             .arg(badgeFill.blue())
-                            .arg(badgeFill.alphaF()));
+                            .arg(badgeFill.alphaF())
+                            .arg(QColor::fromRgba(core::kBrandBlue).name()));
   agreeCard_->setStyleSheet(
       QStringLiteral("#trustDisclaimerAgreeCard{background:%1;border:1px solid %2;border-radius:16px}")
           .arg(c.card.name(), c.divider.name()));

@@ -293,7 +293,8 @@ HoldModuleInfoScreen::HoldModuleInfoScreen(QWidget* parent) : ConsumerWidget(par
     auto* dot = core::makeLabel(QString::number(i + 1), 13, QFont::Bold, Qt::white, column_);
     dot->setObjectName(QStringLiteral("holdModStepNumber"));
     dot->setFixedSize(kStepDot, kStepDot);
-    dot->setStyleSheet(QStringLiteral("background: #1769CC; color: white; border-radius: 13px;"));
+    dot->setStyleSheet(QStringLiteral("background: %1; color: white; border-radius: 13px;")
+                           .arg(QColor::fromRgba(core::kBrandBlue).name()));
     row->addWidget(dot, 0, Qt::AlignTop);
     steps_[i] = wrapped(QStringLiteral("holdModStep%1").arg(i + 1), 14, QFont::Normal, column_);
     row->addWidget(steps_[i], 1);

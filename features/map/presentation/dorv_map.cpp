@@ -128,7 +128,6 @@ struct DorvMap::State {
   QPointF velocity;
   QPushButton* info = nullptr;
   platform::ui::AnimatedOpacity* popup = nullptr;
-  std::shared_ptr<bool> alive = std::make_shared<bool>(true);
 };
 
 DorvMap::DorvMap(Options options, QWidget* parent)
@@ -202,7 +201,7 @@ DorvMap::DorvMap(Options options, QWidget* parent)
   applyLook();
 }
 
-DorvMap::~DorvMap() { *state_->alive = false; }
+DorvMap::~DorvMap() { lifetime_.end(); }
 
 bool DorvMap::event(QEvent* event) {
   if (event->type() == QEvent::Gesture && interactive_) {
@@ -327,26 +326,25 @@ void DorvMap::requestTile(int z, int x, int y) {
       failed != state_->failedAt.constEnd() && now - *failed < kFailedRetryMs)
     return;
   state_->pending.insert(key);
-  QPointer<DorvMap> self(this);
-  platform::async::detach(
-      [](QPointer<DorvMap> self, TileImages* tiles, QUrl url, QString key) -> platform::async::Task<void> {
-        bool ok = true;
-        try {
-          platform::async::Task<QImage> loading = tiles->load(url);
-          co_await loading;
-        } catch (...) {
-          ok = false;  // offline or a missing tile: the grey background stays
-        }
-        if (!self) co_return;
-        self->state_->pending.remove(key);
-        if (ok) {
-          self->state_->arrivedAt.insert(key, platform::ui::AnimationDriver::instance().now());
-          self->state_->fade->start(0, 1, kFadeMs, QEasingCurve::Linear);
-        } else {
-          self->state_->failedAt.insert(key, platform::async::defaultScheduler().monotonic().count());
-        }
-        self->update();
-      }(self, &tileImages(), url, key));
+  platform::async::detach([](DorvMap* self, platform::async::AliveToken alive, TileImages* tiles, QUrl url,
+                             QString key) -> platform::async::Task<void> {
+    bool ok = true;
+    try {
+      platform::async::Task<QImage> loading = tiles->load(url);
+      co_await loading;
+    } catch (...) {
+      ok = false;  // offline or a missing tile: the grey background stays
+    }
+    if (!alive) co_return;
+    self->state_->pending.remove(key);
+    if (ok) {
+      self->state_->arrivedAt.insert(key, platform::ui::AnimationDriver::instance().now());
+      self->state_->fade->start(0, 1, kFadeMs, QEasingCurve::Linear);
+    } else {
+      self->state_->failedAt.insert(key, platform::async::defaultScheduler().monotonic().count());
+    }
+    self->update();
+  }(this, lifetime_.token(), &tileImages(), url, key));
 }
 
 void DorvMap::paintEvent(QPaintEvent*) {

@@ -19,6 +19,8 @@
 #include <memory>
 
 #include "features/map/domain/web_mercator.h"
+#include "core/theme/app_colors.h"
+#include "platform/async/lifetime_guard.h"
 
 namespace dorv::map {
 
@@ -31,7 +33,7 @@ struct MapMarker {
 };
 
 struct PinOptions {
-  QColor color = QColor::fromRgba(0xFF1769CC);
+  QColor color = QColor::fromRgba(core::kBrandBlue);
   QString label;
   std::function<void()> onTap;
   int size = 44;
@@ -109,6 +111,7 @@ class DorvMap : public QWidget {
   std::function<void(LatLng, double, bool)> onCamera_;
   std::unique_ptr<State> state_;
   int tilesDrawn_ = 0;
+  platform::async::LifetimeGuard lifetime_;
 };
 
 }  // namespace dorv::map

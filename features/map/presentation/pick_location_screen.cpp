@@ -9,6 +9,7 @@
 #include <QScrollArea>
 #include <QVBoxLayout>
 
+#include "core/widgets/await_completion.h"
 #include "core/widgets/retire_widget.h"
 #include "core/localization/app_localizations_x.h"
 #include "core/localization/language_change.h"
@@ -272,18 +273,12 @@ void PickLocationScreen::showResults() {
 platform::async::Task<std::optional<LatLng>> PickLocationScreen::open(QWidget* context, std::optional<LatLng> start) {
   platform::router::Router* router = platform::router::Router::of(context);
   if (!router || !router->rootNavigator()) co_return std::nullopt;
-  platform::async::Completer<std::optional<LatLng>> done;
   auto* picker = new PickLocationScreen(start);
   platform::router::Navigator* navigator = router->rootNavigator();
   QObject::connect(picker, &PickLocationScreen::confirmed, picker, [navigator](double lat, double lng) {
     navigator->forcePop(std::any(LatLng{lat, lng}));
   });
-  navigator->pushPage(picker, core::dorvPageTransition(platform::ui::UiSettings::instance().reduceAnimations()),
-                      [done](const std::any& result) {
-                        const LatLng* picked = std::any_cast<LatLng>(&result);
-                        done.tryComplete(picked ? std::optional<LatLng>(*picked) : std::nullopt);
-                      });
-  platform::async::Task<std::optional<LatLng>> waiting = done.future();
+  platform::async::Task<std::optional<LatLng>> waiting = core::pushPageForResult<LatLng>(navigator, picker);
   co_return co_await waiting;
 }
 

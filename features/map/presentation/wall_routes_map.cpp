@@ -12,6 +12,7 @@
 #include <cmath>
 
 #include "core/router/locations.h"
+#include "core/widgets/await_completion.h"
 #include "core/widgets/retire_widget.h"
 #include "core/grade/grade_scale_provider.h"
 #include "core/localization/app_localizations_x.h"
@@ -585,11 +586,7 @@ platform::async::Task<void> showWallMapViewer(QWidget* context, walls::WallEntit
   inset->setContentsMargins(12, 12, 12, 12);
   inset->addWidget(new WallRoutesMap(std::move(wall), std::move(highlightRouteId), true, false, page), 1);
   root->addLayout(inset, 1);
-  platform::async::Completer<void> closed;
-  router->rootNavigator()->pushPage(page,
-                                    core::dorvPageTransition(platform::ui::UiSettings::instance().reduceAnimations()),
-                                    [closed](const std::any&) { closed.tryComplete(); });
-  platform::async::Task<void> waiting = closed.future();
+  platform::async::Task<void> waiting = core::pushPageUntilPopped(router->rootNavigator(), page);
   co_await waiting;
 }
 

@@ -16,6 +16,7 @@
 #include "core/localization/language_change.h"
 #include "core/theme/app_theme.h"
 #include "core/theme/theme_change.h"
+#include "core/widgets/await_completion.h"
 #include "core/widgets/confirm_dialogs.h"
 #include "core/widgets/dorv_note.h"
 #include "core/widgets/error_views.h"
@@ -38,14 +39,6 @@ namespace ui = platform::ui;
 using async::Task;
 
 namespace {
-
-Task<std::optional<QVariant>> awaitCompletion(ui::CompletionPtr completion) {
-  async::Completer<std::optional<QVariant>> done;
-  completion->then([done](const std::optional<QVariant>& v) { done.complete(v); });
-  platform::async::Task<std::optional<QVariant>> waiting = done.future();
-  std::optional<QVariant> value = co_await waiting;
-  co_return value;
-}
 
 std::optional<QString> signedInUid(platform::state::ProviderContainer& container) {
   const std::optional<auth::AppUser> user = container.read(auth::currentUserProvider);
@@ -316,7 +309,7 @@ ui::CompletionPtr openReportSheet(QWidget* context, ReportTarget target, QString
 }
 
 Task<bool> showReportSheet(QWidget* context, ReportTarget target, QString path) {
-  Task<std::optional<QVariant>> waiting = awaitCompletion(openReportSheet(context, target, std::move(path)));
+  Task<std::optional<QVariant>> waiting = core::awaitCompletion(openReportSheet(context, target, std::move(path)));
   const std::optional<QVariant> answer = co_await waiting;
   co_return answer && answer->typeId() == QMetaType::Bool && answer->toBool();
 }
@@ -335,7 +328,7 @@ Task<ContentMenuResult> showContentMenu(QWidget* context, platform::state::Provi
       !authorUid.isEmpty() && authorUid != *me && !(blockedList && blockedList->contains(authorUid));
   QPointer<QWidget> caller = context;
   const platform::state::ContainerHandle session(&container);
-  Task<std::optional<QVariant>> choosing = awaitCompletion(openContentMenu(context, offerBlock));
+  Task<std::optional<QVariant>> choosing = core::awaitCompletion(openContentMenu(context, offerBlock));
   const std::optional<QVariant> choice = co_await choosing;
   if (!choice || !caller) co_return ContentMenuResult::none;
   if (choice->toString() == QLatin1String("report")) {

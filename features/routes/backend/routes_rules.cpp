@@ -329,8 +329,10 @@ bool routeWrite(const WriteRequest& r) {
   return fullUpdate(r, changed) || visibilitySet(r, changed) || mapPositionSet(r, changed) || gradeSet(r, changed);
 }
 
-// A comment is its author's: created once with their uid, a trimmed text of 1 to 200 UTF-16
-// units and the commit's time, never changed, on a route that exists before and after the batch.
+// A new comment: none under its id before, on a route that exists before and after the batch,
+// exactly the comment's fields with the caller's uid, a trimmed text of 1 to 200 UTF-16 units and
+// the commit's time. commentWrite has checked that the caller may read the wall and the route;
+// the comment rate-limit stamp of the same batch is checked around the whole rule.
 bool commentCreate(const WriteRequest& r) {
   if (r.before || !r.after) return false;
   if (!r.getBefore(routePath(r.params)) || !r.getAfter(routePath(r.params))) return false;
@@ -343,6 +345,8 @@ bool commentCreate(const WriteRequest& r) {
   return isServerTime(d.value(QStringLiteral("createdAt")), r.time);
 }
 
+// A comment is created by its author (commentCreate), never changed, and deleted by its author,
+// the route's creator, the wall's creator or an administrator.
 bool commentWrite(const WriteRequest& r) {
   if (!r.caller.signedIn()) return false;
   // The comment's route and wall as they were: what the caller may not read, they do not write below.

@@ -73,6 +73,25 @@ double numberOr(const Value& v, double fallback) { return v.isNumber() ? v.toDou
 
 }  // namespace
 
+QList<RoutePoint> holdsOfPhoto(const QList<RoutePoint>& points, int photoIndex) {
+  QList<RoutePoint> out;
+  for (const RoutePoint& p : points)
+    if (p.photoIndex == photoIndex) out.append(p);
+  return out;
+}
+
+QList<RoutePoint> replaceHoldsOfPhoto(const QList<RoutePoint>& points, int photoIndex, const QList<RoutePoint>& holds) {
+  QList<RoutePoint> out;
+  out.reserve(points.size() + holds.size());
+  for (const RoutePoint& p : points)
+    if (p.photoIndex != photoIndex) out.append(p);
+  for (RoutePoint p : holds) {
+    p.photoIndex = photoIndex;
+    out.append(p);
+  }
+  return out;
+}
+
 QString holdTypeName(HoldType type) { return QString::fromLatin1(kHoldTypeNames[size_t(type)]); }
 QString holdMarkerSizeName(HoldMarkerSize size) { return QString::fromLatin1(kSizeNames[size_t(size)]); }
 

@@ -86,6 +86,12 @@ struct RoutePoint {
   RoutePoint copyWith(const Changes& changes) const;
 };
 
+// The holds of photo `photoIndex`, in their order.
+QList<RoutePoint> holdsOfPhoto(const QList<RoutePoint>& points, int photoIndex);
+// The holds of the other photos first, in their order, then `holds` with their photo index set to
+// `photoIndex`.
+QList<RoutePoint> replaceHoldsOfPhoto(const QList<RoutePoint>& points, int photoIndex, const QList<RoutePoint>& holds);
+
 // The state of a photo before it was cropped: re-cropping from `url` is offered until `until`.
 struct PhotoBackupInfo {
   QString url;

@@ -21,17 +21,12 @@ LandscapeEdit::LandscapeEdit(int photoCount, int index, QList<RoutePoint> points
       points_(std::move(points)),
       tool_(tool) {}
 
-QList<RoutePoint> LandscapeEdit::current() const {
-  QList<RoutePoint> out;
-  for (const RoutePoint& p : points_)
-    if (p.photoIndex == index_) out.append(p);
-  return out;
-}
+QList<RoutePoint> LandscapeEdit::current() const { return holdsOfPhoto(points_, index_); }
 
 void LandscapeEdit::selectPhoto(int index) { index_ = clampIndex(index, photoCount_); }
 
 void LandscapeEdit::applyCurrent(const QList<RoutePoint>& holds) {
-  points_ = replacePhotoHolds(points_, index_, holds);
+  points_ = replaceHoldsOfPhoto(points_, index_, holds);
   changed_ = true;
 }
 
@@ -43,18 +38,6 @@ LandscapeEdit::Leave LandscapeEdit::leave(bool addPhoto) {
   // Compared with the index asked for, so that an index beyond the last photo that opened on the
   // last one counts as a change of photo: the caller then learns which photo is shown.
   if (addPhoto || changed_ || index_ != openedIndex_) out.result = LandscapeResult{addPhoto, points_, index_};
-  return out;
-}
-
-QList<RoutePoint> replacePhotoHolds(const QList<RoutePoint>& points, int index, const QList<RoutePoint>& holds) {
-  QList<RoutePoint> out;
-  out.reserve(points.size() + holds.size());
-  for (const RoutePoint& p : points)
-    if (p.photoIndex != index) out.append(p);
-  for (RoutePoint p : holds) {
-    p.photoIndex = index;
-    out.append(p);
-  }
   return out;
 }
 

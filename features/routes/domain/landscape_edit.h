@@ -68,7 +68,4 @@ class LandscapeEdit {
   bool leaving_ = false;
 };
 
-// The holds of all other photos, in their order, then `holds` on photo `index`.
-QList<RoutePoint> replacePhotoHolds(const QList<RoutePoint>& points, int index, const QList<RoutePoint>& holds);
-
 }  // namespace dorv::routes

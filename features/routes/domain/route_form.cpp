@@ -16,18 +16,6 @@ const QStringList& routeFormTagKeys() {
   return keys;
 }
 
-QList<RoutePoint> pointsReplacingPhoto(const QList<RoutePoint>& points, int photoIndex,
-                                       const QList<RoutePoint>& current) {
-  QList<RoutePoint> next;
-  for (const RoutePoint& p : points)
-    if (p.photoIndex != photoIndex) next.append(p);
-  for (RoutePoint p : current) {
-    p.photoIndex = photoIndex;
-    next.append(p);
-  }
-  return next;
-}
-
 QList<RoutePoint> pointsWithoutPhoto(const QList<RoutePoint>& points, int photoIndex) {
   QList<RoutePoint> next;
   for (RoutePoint p : points) {

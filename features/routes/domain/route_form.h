@@ -1,13 +1,15 @@
 // The logic of the create and edit route forms as plain functions over values: moving holds
 // between photos, the crop that changes nothing, the refusal the save line shows, the text that
 // tells whether an edit changed anything, when a new route object refills the edit form, the grade
-// and tags a stored route opens with, the feet rule switches, and the routes the saves write.
+// and tags a stored route opens with, the feet rule switches and the routes the saves write. The
+// form's state that both screens hold is RouteFormState (screens/route_form_state.h).
 //
 //   form.points = pointsWithoutPhoto(form.points, current);            // photo removed
 //   const ClimbingRoute local = editedRoute(screenRoute, fields);      // what the edit job writes
 #pragma once
 
 #include <QDateTime>
+#include <QHash>
 #include <QList>
 #include <QString>
 #include <QStringList>
@@ -15,16 +17,13 @@
 #include <optional>
 
 #include "features/routes/domain/climbing_route.h"
+#include "features/routes/domain/hold_tool_choice.h"
 
 namespace dorv::routes {
 
 // The stored tag keys the forms offer, in the order of their chips.
 const QStringList& routeFormTagKeys();
 
-// The holds of the other photos first, in their order, then `current` with their photo index set
-// to `photoIndex`.
-QList<RoutePoint> pointsReplacingPhoto(const QList<RoutePoint>& points, int photoIndex,
-                                       const QList<RoutePoint>& current);
 // The holds of photo `photoIndex` dropped and those of later photos moved down by one.
 QList<RoutePoint> pointsWithoutPhoto(const QList<RoutePoint>& points, int photoIndex);
 // The current photo after one of `countAfter` photos was removed at `removed`: the same index
@@ -85,6 +84,14 @@ struct FeetRules {
   FeetRules withAllFeet(bool on) const { return {on, on ? false : campus}; }
   FeetRules withCampus(bool on) const { return {on ? false : allFeet, on}; }
   bool operator==(const FeetRules&) const = default;
+};
+
+// The three rule switches of the forms: no matching, all feet and campus (the last two exclude
+// each other).
+struct RuleSwitches {
+  bool noMatching = false;
+  FeetRules feet;
+  bool operator==(const RuleSwitches&) const = default;
 };
 
 // What both forms hand to their save: the fields the climber fills in and the author.

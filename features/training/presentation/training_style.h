@@ -6,6 +6,7 @@
 #include <QString>
 
 #include "features/training/domain/training_engine.h"
+#include "core/theme/app_colors.h"
 
 namespace dorv::l10n {
 class AppLocalizations;
@@ -24,7 +25,7 @@ inline constexpr int kRingAnimationMs = 920;
 inline constexpr QColor kPrepareAmber{0xF5, 0x9E, 0x0B};
 inline constexpr QColor kWorkRed{0xEF, 0x44, 0x44};
 inline constexpr QColor kRestGreen{0x10, 0xB9, 0x81};
-inline constexpr QColor kSetBreakBlue{0x17, 0x69, 0xCC};
+inline constexpr QColor kSetBreakBlue{qRed(core::kBrandBlue), qGreen(core::kBrandBlue), qBlue(core::kBrandBlue)};
 
 // The phase's animation tempo: one pulse per period, stronger the higher the intensity.
 struct PhaseTempo {

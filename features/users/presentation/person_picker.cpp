@@ -18,6 +18,7 @@
 #include "core/localization/language_change.h"
 #include "core/theme/app_theme.h"
 #include "core/theme/theme_change.h"
+#include "core/widgets/await_completion.h"
 #include "core/widgets/badges.h"
 #include "core/widgets/climber_loader.h"
 #include "core/widgets/material_icon.h"
@@ -216,14 +217,6 @@ class PersonPickerSheet final : public QWidget {
   platform::async::LifetimeGuard lifetime_;  // last: it goes before the members the work touches
 };
 
-platform::async::Task<std::optional<QVariant>> awaitCompletion(platform::ui::CompletionPtr completion) {
-  platform::async::Completer<std::optional<QVariant>> done;
-  completion->then([done](const std::optional<QVariant>& v) { done.complete(v); });
-  platform::async::Task<std::optional<QVariant>> waiting = done.future();
-  std::optional<QVariant> value = co_await waiting;
-  co_return value;
-}
-
 }  // namespace
 
 platform::ui::CompletionPtr openPersonPicker(QWidget* context, QSet<QString> excludedUids) {
@@ -238,7 +231,7 @@ platform::ui::CompletionPtr openPersonPicker(QWidget* context, QSet<QString> exc
 
 platform::async::Task<std::optional<core::AuthorRef>> showPersonPicker(QWidget* context, QSet<QString> excludedUids) {
   platform::async::Task<std::optional<QVariant>> waiting =
-      awaitCompletion(openPersonPicker(context, std::move(excludedUids)));
+      core::awaitCompletion(openPersonPicker(context, std::move(excludedUids)));
   const std::optional<QVariant> answer = co_await waiting;
   if (!answer) co_return std::nullopt;
   const QStringList pair = answer->toStringList();

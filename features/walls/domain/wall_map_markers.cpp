@@ -6,6 +6,7 @@
 #include <cmath>
 #include <numbers>
 
+#include "core/theme/app_colors.h"
 #include "core/utils/grade_levels.h"
 
 namespace dorv::walls {
@@ -51,7 +52,7 @@ QColor gradeMarkerColor(const QString& grade) {
   const std::optional<int> level = core::GradeUtils::toLevel(g);
   if (!level) return QColor::fromRgba(kSlate);
   if (*level <= 2) return QColor::fromRgba(0xFF1FA463);
-  if (*level <= 6) return QColor::fromRgba(0xFF1769CC);
+  if (*level <= 6) return QColor::fromRgba(core::kBrandBlue);
   if (*level <= 10) return QColor::fromRgba(0xFFF08A24);
   return QColor::fromRgba(0xFFD64550);
 }

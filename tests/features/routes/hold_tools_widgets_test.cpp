@@ -1,6 +1,9 @@
 // The hold tools as a user meets them: the tool bar and its tiles, the choosers, the photo row, the
 // status block, the sticky bar over a scrolling form and the landscape editor, acted on with
 // mouse and keyboard events; and pictures of them in both themes, narrow and wide.
+#include "features/routes/presentation/widgets/add_photos_icon.h"
+#include "features/routes/presentation/widgets/hold_choosers.h"
+#include "features/routes/presentation/widgets/hold_editor_status.h"
 #include "features/routes/presentation/widgets/hold_tool_bar.h"
 #include "features/routes/presentation/widgets/landscape_hold_editor.h"
 #include "features/routes/presentation/widgets/random_name_button.h"
@@ -91,8 +94,7 @@ struct BarOwner {
   HoldToolBar* bar = nullptr;
   HoldToolBar::Params params(PhotoRouteEditorController* controller, bool boxed = true, bool spread = false) {
     return {.controller = controller,
-            .size = tool.size,
-            .lasso = tool.lasso,
+            .tool = tool,
             .onSize = [this, controller, boxed, spread](Size s) { apply(tool.withSize(s), controller, boxed, spread); },
             .onLasso = [this, controller, boxed, spread] { apply(tool.withLasso(), controller, boxed, spread); },
             .onLoupe = [this, controller, boxed, spread] { apply(tool.withLoupe(), controller, boxed, spread); },

@@ -21,6 +21,8 @@
 #include "features/auth/presentation/auth_providers.h"
 #include "features/routes/presentation/screens/route_detail_screen.h"
 #include "features/routes/presentation/widgets/route_comments_section.h"
+#include "features/routes/presentation/screens/route_detail_body.h"
+#include "features/routes/presentation/screens/route_detail_page.h"
 #include "core/widgets/form_fields.h"
 #include "features/routes/presentation/widgets/route_map_cards.h"
 #include "features/routes/presentation/widgets/route_photo_pager.h"

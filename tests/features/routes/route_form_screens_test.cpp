@@ -56,6 +56,8 @@
 #include "core/providers/admin_provider.h"
 #include "features/routes/presentation/widgets/co_authors_editor.h"
 #include "features/routes/presentation/widgets/route_form_parts.h"
+#include "features/routes/presentation/widgets/hold_choosers.h"
+#include "features/routes/presentation/widgets/hold_editor_status.h"
 #include "features/routes/presentation/widgets/hold_tool_bar.h"
 #include "features/routes/presentation/widgets/random_name_button.h"
 #include "features/routes/presentation/widgets/sticky_hold_tools.h"
@@ -617,7 +619,7 @@ TEST_F(RouteFormScreensTest, TheCreateFormsHoldToolsCoAuthorsAndRandomName) {
   form->toolBar()->loupeTile()->params().onTap();
   settleUi();
   EXPECT_FALSE(form->tools().size.has_value()) << "the loupe";
-  EXPECT_FALSE(form->toolBar()->params().size.has_value()) << "the bar shows the loupe";
+  EXPECT_FALSE(form->toolBar()->params().tool.size.has_value()) << "the bar shows the loupe";
   form->typeChooser()->params().onChanged(HoldType::top);
   settleUi();
   EXPECT_EQ(form->tools().type, HoldType::top);

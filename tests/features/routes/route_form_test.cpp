@@ -6,6 +6,7 @@
 
 #include "core/utils/grade_levels.h"
 #include "features/routes/domain/route_form.h"
+#include "features/routes/presentation/screens/route_form_state.h"
 #include "features/routes/presentation/widgets/route_author_picker.h"
 
 namespace dorv::routes {
@@ -94,10 +95,107 @@ TEST(RouteFormPhotos, RemovingAPhotoDropsItsHoldsAndMovesTheLaterOnesDown) {
 
 TEST(RouteFormPhotos, ApplyingTheCurrentPhotosHoldsKeepsTheOthersFirst) {
   const QList<RoutePoint> points{hold(0.1, 0), hold(0.2, 1), hold(0.3, 0), hold(0.4, 2)};
-  const QList<RoutePoint> next = pointsReplacingPhoto(points, 0, {hold(0.7, 5), hold(0.8, 0)});
+  const QList<RoutePoint> next = replaceHoldsOfPhoto(points, 0, {hold(0.7, 5), hold(0.8, 0)});
   EXPECT_EQ(xsOf(next), QList<double>({0.2, 0.4, 0.7, 0.8}));
   EXPECT_EQ(photosOf(next), QList<int>({1, 2, 0, 0}));
-  EXPECT_EQ(xsOf(pointsReplacingPhoto(points, 1, {})), QList<double>({0.1, 0.3, 0.4}));
+  EXPECT_EQ(xsOf(replaceHoldsOfPhoto(points, 1, {})), QList<double>({0.1, 0.3, 0.4}));
+}
+
+TEST(RouteFormPhotos, TheFormStateKeepsPhotosHoldsAndTheCurrentPhotoInStep) {
+  RouteFormState form;
+  form.existingUrls = {QStringLiteral("u0"), QStringLiteral("u1")};
+  form.points = {hold(0.1, 0), hold(0.2, 1), hold(0.3, 1)};
+  EXPECT_EQ(form.currentPhotoKey(), QStringLiteral("url:u0"));
+  // A picked file goes after the stored photos; the edit form keeps the current photo.
+  EXPECT_TRUE(form.addPhotoFile(QStringLiteral("/tmp/a.jpg"), QStringLiteral("a.jpg"), false));
+  EXPECT_EQ(form.photoIndex, 0);
+  EXPECT_EQ(form.photoFileAt(2), QStringLiteral("/tmp/a.jpg"));
+  EXPECT_EQ(form.photoUrlAt(2), std::nullopt);
+  EXPECT_EQ(form.photoFileAt(1), std::nullopt);
+  EXPECT_EQ(form.newPhotoNames.value(QStringLiteral("/tmp/a.jpg")), QStringLiteral("a.jpg"));
+  // The create form makes it current.
+  EXPECT_TRUE(form.addPhotoFile(QStringLiteral("/tmp/b.jpg"), {}, true));
+  EXPECT_EQ(form.photoIndex, 3);
+  EXPECT_EQ(form.currentPhotoKey(), QStringLiteral("file:/tmp/b.jpg"));
+  EXPECT_FALSE(form.newPhotoNames.contains(QStringLiteral("/tmp/b.jpg")));
+  EXPECT_TRUE(form.addPhotoFile(QStringLiteral("/tmp/c.jpg"), {}, false));
+  // Five photos: the form is full and refuses a sixth.
+  EXPECT_FALSE(form.addPhotoFile(QStringLiteral("/tmp/d.jpg"), {}, true));
+  EXPECT_EQ(form.totalPhotos(), RouteFormState::kMaxPhotos);
+  EXPECT_EQ(form.photoIndex, 3);
+
+  // The current photo's holds replaced; the others' stay first.
+  form.photoIndex = 1;
+  EXPECT_EQ(xsOf(form.currentPoints()), QList<double>({0.2, 0.3}));
+  form.replaceCurrentPoints({hold(0.9, 7)});
+  EXPECT_EQ(xsOf(form.points), QList<double>({0.1, 0.9}));
+  EXPECT_EQ(photosOf(form.points), QList<int>({0, 1}));
+
+  // Removing a stored photo takes its holds along and moves the later photos' down.
+  form.points.append(hold(0.5, 2));
+  form.removeCurrentPhoto();
+  EXPECT_EQ(form.existingUrls, QStringList({QStringLiteral("u0")}));
+  EXPECT_EQ(xsOf(form.points), QList<double>({0.1, 0.5}));
+  EXPECT_EQ(photosOf(form.points), QList<int>({0, 1}));
+  EXPECT_EQ(form.photoIndex, 1);
+  // Removing the last (a new file) makes the one before it current.
+  form.photoIndex = 3;
+  form.removeCurrentPhoto();
+  EXPECT_EQ(form.newPhotos, QStringList({QStringLiteral("/tmp/a.jpg"), QStringLiteral("/tmp/b.jpg")}));
+  EXPECT_EQ(form.photoIndex, 2);
+  // Nothing to remove: nothing changes.
+  RouteFormState empty;
+  empty.removeCurrentPhoto();
+  EXPECT_EQ(empty.photoIndex, 0);
+  EXPECT_EQ(empty.currentPhotoKey(), QString());
+}
+
+TEST(RouteFormEdit, TheFormStateOpensWithAStoredRoutesValues) {
+  ClimbingRoute route;
+  route.grade = QStringLiteral("V3");
+  route.points = {hold(0.1, 0)};
+  route.imageUrls = {QStringLiteral("u0")};
+  route.tags = {QStringLiteral("crimps")};
+  route.coAuthorIds = {QStringLiteral("c1")};
+  route.coAuthorNames = {QStringLiteral("Cee")};
+  route.allFeet = true;
+  route.mapX = 0.25;
+  route.sectorId = QStringLiteral("s1");
+  route.sectorName = QStringLiteral("Cave");
+  RouteFormState form;
+  form.newPhotos = {QStringLiteral("/tmp/a.jpg")};
+  form.photoIndex = 1;
+  form.tools = HoldToolChoice{}.withType(HoldType::feet).withLoupe();
+  form.chooseGrade(QStringLiteral("?"));
+  EXPECT_TRUE(form.unknownNoteShown());
+  form.refillFrom(route);
+  EXPECT_TRUE(form.useV);
+  EXPECT_EQ(form.grade, QStringLiteral("V3"));
+  EXPECT_FALSE(form.unknownNoteShown());
+  EXPECT_TRUE(form.newPhotos.isEmpty());
+  EXPECT_EQ(form.existingUrls, route.imageUrls);
+  EXPECT_EQ(form.photoIndex, 0);
+  // The tool keeps its type and marks with the medium size again.
+  EXPECT_EQ(form.tools.type, HoldType::feet);
+  EXPECT_EQ(form.tools.size, HoldMarkerSize::medium);
+  ASSERT_TRUE(form.sector.has_value());
+  EXPECT_EQ(form.sector->id, QStringLiteral("s1"));
+  EXPECT_EQ(form.sector->name, QStringLiteral("Cave"));
+  EXPECT_TRUE(form.rules.feet.allFeet);
+
+  RouteFormFields fields;
+  form.fill(fields);
+  EXPECT_EQ(fields.grade, QStringLiteral("V3"));
+  EXPECT_EQ(fields.points.size(), 1);
+  EXPECT_EQ(fields.tags, route.tags);
+  EXPECT_EQ(fields.coAuthorNames, route.coAuthorNames);
+  EXPECT_TRUE(fields.allFeet);
+  EXPECT_EQ(fields.mapX, 0.25);
+  EXPECT_EQ(fields.sectorId, QStringLiteral("s1"));
+  // Switching the scale converts the grade.
+  form.switchScale(false);
+  EXPECT_FALSE(form.useV);
+  EXPECT_EQ(form.grade, GradeUtils::equivalentGradeForScale(QStringLiteral("V3"), GradeScale::font));
 }
 
 TEST(RouteFormPhotos, ACropThatChangesNothing) {

@@ -60,6 +60,7 @@
 #include "features/routes/presentation/share/route_qr_sheet.h"
 #include "features/routes/presentation/share/route_post_card.h"
 #include "features/routes/presentation/share/route_post_sheet.h"
+#include "features/routes/presentation/screens/route_detail_body.h"
 #include "platform/docdb/client/database.h"
 #include "platform/docdb/client/references.h"
 #include "features/routes/presentation/widgets/set_grade_sheet.h"

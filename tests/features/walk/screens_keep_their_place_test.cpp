@@ -19,6 +19,7 @@
 #include "core/widgets/dorv_card.h"
 #include "features/routes/presentation/screens/edit_route_screen.h"
 #include "features/routes/presentation/screens/route_detail_screen.h"
+#include "features/routes/presentation/screens/route_detail_page.h"
 #include "features/routes/presentation/editor/photo_route_editor.h"
 #include "features/routes/presentation/providers/route_providers.h"
 #include "features/routes/presentation/widgets/route_fullscreen_photo_viewer.h"

@@ -8,6 +8,7 @@
 #include <QString>
 
 #include "core/constants/grade_scales.h"
+#include "core/theme/app_colors.h"
 #include "platform/state/consumer_widget.h"
 
 class QVBoxLayout;
@@ -17,7 +18,7 @@ namespace dorv::routes {
 class GradeFrequencyChart final : public platform::state::ConsumerWidget {
   Q_OBJECT
  public:
-  static constexpr QRgb kFill = 0xFF1769CC;  // at 45 % opacity
+  static constexpr QRgb kFill = core::kBrandBlue;  // at 45 % opacity
   static constexpr double kMinFraction = 0.02;
 
   struct Row {

@@ -10,7 +10,7 @@
 
 namespace dorv::routes {
 
-inline const QColor kSendBlue = QColor::fromRgba(0xFF1769CC);
+inline const QColor kSendBlue = QColor::fromRgba(core::kBrandBlue);
 inline const QColor kFlashButton = QColor::fromRgba(0xFFC2410C);
 inline const QColor kFlashOrange = QColor::fromRgba(0xFFFF6B35);
 inline const QColor kSentGreen = QColor::fromRgba(0xFF10B981);

@@ -15,6 +15,7 @@
 #include "core/theme/app_colors.h"
 #include "core/theme/app_theme.h"
 #include "core/theme/theme_change.h"
+#include "core/widgets/await_completion.h"
 #include "core/widgets/interaction.h"
 #include "core/widgets/text_styles.h"
 #include "features/ascents/presentation/widgets/send_colours.h"
@@ -210,13 +211,9 @@ platform::async::Task<std::optional<QString>> SendRouteSheet::show(QWidget* cont
   platform::ui::SheetOptions options = core::AppTheme::at(context).sheetOptions();
   options.showDragHandle = true;
   platform::ui::CompletionPtr completion = platform::ui::showModalSheet(context, sheet, options);
-  platform::async::Completer<std::optional<QString>> done;
-  completion->then([done](const std::optional<QVariant>& value) {
-    done.tryComplete(value ? std::optional<QString>(value->toString()) : std::nullopt);
-  });
-  platform::async::Task<std::optional<QString>> closing = done.future();
-  std::optional<QString> result = co_await closing;
-  co_return result;
+  platform::async::Task<std::optional<QVariant>> closing = core::awaitCompletion(completion);
+  const std::optional<QVariant> value = co_await closing;
+  co_return value ? std::optional<QString>(value->toString()) : std::nullopt;
 }
 
 }  // namespace dorv::routes

@@ -158,7 +158,7 @@ PhotoRouteEditor::PhotoRouteEditor(Params params, QWidget* parent)
 }
 
 PhotoRouteEditor::~PhotoRouteEditor() {
-  *alive_ = false;
+  lifetime_.end();
   watchdog_.cancel();
   releasePage();
   detachController();
@@ -225,9 +225,9 @@ void PhotoRouteEditor::attachController(PhotoRouteEditorController* controller) 
     widgetRef().scheduleRefresh();
     canvas_->update();
   });
-  std::weak_ptr<bool> alive = alive_;
+  const platform::async::AliveToken alive = lifetime_.token();
   controller_->onOpenModuleInfo = [this, alive] {
-    if (alive.expired() || !isVisible()) return;
+    if (!alive || !isVisible()) return;
     if (const auto open = holdDetectionOf(this).openModuleInfo) return open(this);
     if (platform::router::Router* router = platform::router::Router::of(this))
       router->push(QStringLiteral("/hold-module"));
@@ -260,7 +260,7 @@ void PhotoRouteEditor::loadPhoto() {
 }
 
 platform::async::Task<void> PhotoRouteEditor::loadPhotoAsync(std::uint64_t generation, QString key) {
-  std::weak_ptr<bool> alive = alive_;
+  const platform::async::AliveToken alive = lifetime_.token();
   QImage image;
   bool failed = false;
   try {
@@ -273,7 +273,7 @@ platform::async::Task<void> PhotoRouteEditor::loadPhotoAsync(std::uint64_t gener
     failed = true;
   }
   // Loads finish out of order: only the latest one for the photo still shown counts.
-  if (alive.expired() || generation != loadGeneration_) co_return;
+  if (!alive || generation != loadGeneration_) co_return;
   if (failed) {
     // The placeholder turns into the broken-image state; a spinner would wait for good.
     photoSize_.reset();
@@ -477,9 +477,9 @@ void PhotoRouteEditor::scheduleDetail() {
   }
   // While the view moves, the detail waits for it to settle; the laid-out pixmap shows meanwhile.
   platform::async::Scheduler& scheduler = platform::async::defaultScheduler();
-  std::weak_ptr<bool> alive = alive_;
+  const platform::async::AliveToken alive = lifetime_.token();
   detailTimer_ = platform::async::ScopedTimer(scheduler, scheduler.after(kDetailDelay, [this, alive] {
-    if (alive.expired()) return;
+    if (!alive) return;
     const std::optional<DetailKey> wanted = wantedDetail();
     if (!wanted || wanted == detailKey_ || wanted == detailWanted_) return;
     detailWanted_ = wanted;
@@ -488,7 +488,7 @@ void PhotoRouteEditor::scheduleDetail() {
 }
 
 platform::async::Task<void> PhotoRouteEditor::makeDetail(DetailKey key) {
-  std::weak_ptr<bool> alive = alive_;
+  const platform::async::AliveToken alive = lifetime_.token();
   ++detailBuilds_;
   auto work = [photo = photo_, key] {
     return lookedImage(photo.copy(key.source).scaled(key.pixels, Qt::IgnoreAspectRatio, Qt::SmoothTransformation),
@@ -501,7 +501,7 @@ platform::async::Task<void> PhotoRouteEditor::makeDetail(DetailKey key) {
   } catch (...) {
     co_return;  // the laid-out pixmap stays
   }
-  if (alive.expired() || detailWanted_ != key) co_return;
+  if (!alive || detailWanted_ != key) co_return;
   detail_ = std::move(made);
   detailKey_ = key;
   canvas_->update();
@@ -620,9 +620,9 @@ void PhotoRouteEditor::releasePage() {
 
 void PhotoRouteEditor::armWatchdog() {
   platform::async::Scheduler& s = platform::async::defaultScheduler();
-  std::weak_ptr<bool> alive = alive_;
+  const platform::async::AliveToken alive = lifetime_.token();
   watchdog_ = platform::async::ScopedTimer(s, s.after(kScrollWatchdog, [this, alive] {
-    if (alive.expired() || pointers_.isEmpty()) return;
+    if (!alive || pointers_.isEmpty()) return;
     // A lost release must not leave the page unscrollable.
     pointers_.clear();
     canvas_->forgetPointers();
@@ -702,7 +702,7 @@ void PhotoRouteEditor::applyPhotoLook() {
 }
 
 platform::async::Task<void> PhotoRouteEditor::processPhotoLook(LookKey key) {
-  std::weak_ptr<bool> alive = alive_;
+  const platform::async::AliveToken alive = lifetime_.token();
   ++lookProcessings_;
   // The look works on the photo at the size it is drawn: sharpening a large photo that is then
   // scaled down would be lost in the scaling and cost more. The saturation matrix goes into the
@@ -719,7 +719,7 @@ platform::async::Task<void> PhotoRouteEditor::processPhotoLook(LookKey key) {
     co_return;  // the plain photo stays
   }
   // A later look, size or photo asked for another picture meanwhile: this one is not shown.
-  if (alive.expired() || lookStarted_ != key) co_return;
+  if (!alive || lookStarted_ != key) co_return;
   looked_ = std::move(looked);
   lookedKey_ = key;
   canvas_->update();

@@ -12,9 +12,11 @@
 
 #include "core/photo_look/photo_look.h"
 #include "features/routes/domain/climbing_route.h"
+#include "features/routes/domain/hold_tool_choice.h"
 #include "features/routes/domain/editor/hold_edit_model.h"
 #include "features/routes/presentation/editor/photo_route_editor_controller.h"
 #include "features/routes/presentation/editor/hold_editor_painters.h"
+#include "platform/async/lifetime_guard.h"
 #include "platform/async/scheduler.h"
 #include "platform/async/task.h"
 #include "platform/state/consumer_widget.h"
@@ -62,6 +64,14 @@ class PhotoRouteEditor final : public platform::state::ConsumerWidget, private p
     HoldType holdType = HoldType::movement;
     HoldMarkerSize holdSize = HoldMarkerSize::medium;
     std::function<void(QList<RoutePoint>)> onChanged;
+    // Marks with the tool its owner's bar and chooser show: its type and size, the lasso; the
+    // loupe only moves and zooms the photo.
+    void markWith(const HoldToolChoice& tool) {
+      holdType = tool.type;
+      holdSize = tool.editorSize();
+      marking = tool.marking();
+      lasso = tool.lasso;
+    }
     // The button of the crop slot (bottom right); by default the photo crop button.
     std::function<QWidget*(std::function<void()> onCrop)> cropButton;
   };
@@ -244,7 +254,7 @@ class PhotoRouteEditor final : public platform::state::ConsumerWidget, private p
   QImage detail_;
   std::optional<DetailKey> detailKey_, detailWanted_;
   platform::async::ScopedTimer detailTimer_;
-  std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
+  platform::async::LifetimeGuard lifetime_;
 };
 
 }  // namespace dorv::routes

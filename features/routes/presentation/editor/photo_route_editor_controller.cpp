@@ -31,7 +31,7 @@ PhotoRouteEditorController::PhotoRouteEditorController(HoldDetection detection, 
     : QObject(parent), detection_(std::move(detection)), ownDetection_(true) {}
 
 PhotoRouteEditorController::~PhotoRouteEditorController() {
-  *alive_ = false;
+  lifetime_.end();
   stopTicker();
   platform::async::defaultScheduler().cancel(doneTimer_);
 }
@@ -136,9 +136,9 @@ void PhotoRouteEditorController::notifySafely() {
   if (!building()) return notifyNow();
   if (notifyQueued_) return;
   notifyQueued_ = true;
-  std::weak_ptr<bool> alive = alive_;
+  const platform::async::AliveToken alive = lifetime_.token();
   platform::async::frameHooks().addPostFrameCallback([this, alive] {
-    if (alive.expired() || !*alive.lock()) return;
+    if (!alive) return;
     notifyQueued_ = false;
     notifyNow();
   });
@@ -171,11 +171,11 @@ platform::async::Task<void> PhotoRouteEditorController::detectHolds() {
     co_return;
   }
   if (!container_ || !l10n_) co_return;
-  std::weak_ptr<bool> alive = alive_;
+  const platform::async::AliveToken alive = lifetime_.token();
   const HoldDetection detection = ownDetection_ ? detection_ : container_->read(holdDetectionProvider);
   std::optional<QString> modelPath;
   if (detection.modelPath) modelPath = co_await detection.modelPath(*container_);
-  if (alive.expired()) co_return;
+  if (!alive) co_return;
   if (!modelPath || !detection.run) {
     if (onOpenModuleInfo) onOpenModuleInfo();
     co_return;
@@ -199,13 +199,13 @@ platform::async::Task<void> PhotoRouteEditorController::detectHolds() {
     stage(i, n, l10n->holdScanStageLoad(), 0.08);
     try {
       auto onStage = [this, alive, l10n, i, n](int s) {
-        if (alive.expired()) return;
+        if (!alive) return;
         if (s == 1) stage(i, n, l10n->holdScanStageColors(), 0.25);
         if (s == 2) stage(i, n, l10n->holdScanStageSmooth(), 0.5);
         if (s == 3) stage(i, n, l10n->holdScanStageOutlines(), 0.9);
       };
       QList<ScannedHold> holds = co_await detection.run(*modelPath, pending[i].image, onStage);
-      if (alive.expired()) co_return;
+      if (!alive) co_return;
       found += int(holds.size());
       scans_.insert(pending[i].key, std::move(holds));
       scansVisible_ = true;
@@ -214,7 +214,7 @@ platform::async::Task<void> PhotoRouteEditorController::detectHolds() {
       // The holds already marked stay; the photos scanned so far keep their scans.
       failed = true;
     }
-    if (alive.expired()) co_return;
+    if (!alive) co_return;
     if (failed) break;
   }
   const qint64 ms = stopwatch_ ? stopwatch_->elapsed().count() : 0;
@@ -228,7 +228,7 @@ platform::async::Task<void> PhotoRouteEditorController::detectHolds() {
   notifySafely();
   scheduler.cancel(doneTimer_);
   doneTimer_ = scheduler.after(kDoneTextLife, [this, alive, done] {
-    if (alive.expired()) return;
+    if (!alive) return;
     doneTimer_ = platform::async::kNoTimer;
     if (doneText_ != done) return;
     doneText_.reset();

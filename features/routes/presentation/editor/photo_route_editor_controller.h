@@ -8,6 +8,7 @@
 
 #include "features/holddetect/domain/hold_outline.h"
 #include "features/routes/presentation/editor/hold_detection.h"
+#include "platform/async/lifetime_guard.h"
 #include "platform/async/scheduler.h"
 #include "platform/async/task.h"
 
@@ -142,7 +143,7 @@ class PhotoRouteEditorController final : public QObject {
   platform::async::TimerId doneTimer_ = platform::async::kNoTimer;
   platform::state::ProviderContainer* container_ = nullptr;
   std::shared_ptr<const l10n::AppLocalizations> l10n_;
-  std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
+  platform::async::LifetimeGuard lifetime_;
   bool notifyQueued_ = false;
 };
 

@@ -63,7 +63,7 @@ Task<QByteArray> readFileBytes(QString path) {
 CreateRouteScreen::CreateRouteScreen(QString wallId, std::optional<QString> sectorId, QWidget* parent)
     : RouteFormScreen(createSetup(std::move(wallId)), parent), sectorId_(std::move(sectorId)) {
   // The route date starts as the moment the form opens.
-  routeDate_ = QDateTime::currentDateTime();
+  form_.routeDate = QDateTime::currentDateTime();
   rebuildAll();
 }
 
@@ -75,17 +75,17 @@ void CreateRouteScreen::refreshMore(platform::state::WidgetRef& ref) {
   userKnown_ = true;
   // The first time the wall has sectors, the sector of the query is chosen (none when no sector
   // matches); later rebuilds keep the climber's choice.
-  if (!sectorInitialised_ && wall_ && !wall_->sectors.isEmpty()) {
-    sectorInitialised_ = true;
+  if (!form_.sectorInitialised && wall_ && !wall_->sectors.isEmpty()) {
+    form_.sectorInitialised = true;
     for (const walls::WallSector& s : wall_->sectors)
-      if (sectorId_ && s.id == *sectorId_) sector_ = s;
+      if (sectorId_ && s.id == *sectorId_) form_.sector = s;
   }
   if (changed) rebuildCoAuthors();
 }
 
 bool CreateRouteScreen::isDirty() const {
   if (saving_) return false;
-  return totalPhotos() > 0 || !points_.isEmpty() || !nameText().trimmed().isEmpty() ||
+  return totalPhotos() > 0 || !form_.points.isEmpty() || !nameText().trimmed().isEmpty() ||
          !descriptionText().trimmed().isEmpty();
 }
 
@@ -142,7 +142,7 @@ QWidget* CreateRouteScreen::buildCoAuthorsSection() {
 }
 
 void CreateRouteScreen::rebuildBarActions() {
-  const int holds = points_.size();
+  const int holds = form_.points.size();
   delete holdCount_;
   holdCount_ = nullptr;
   if (holds == 0) return;
@@ -159,8 +159,8 @@ void CreateRouteScreen::rebuildBarActions() {
 Task<void> CreateRouteScreen::cropCurrent() {
   if (totalPhotos() == 0) co_return;
   const platform::async::AliveToken alive = lifetime_.token();
-  const int index = photoIndex_;
-  const QString path = newPhotos_.value(index);
+  const int index = form_.photoIndex;
+  const QString path = form_.newPhotos.value(index);
   const std::optional<QPair<QByteArray, CropRect>> source = cropSourceOf(path);
   const QString failed = core::l10nOf(this).cropFailed();
   try {
@@ -173,7 +173,7 @@ Task<void> CreateRouteScreen::cropCurrent() {
       if (!alive) co_return;
     }
     // With a source the current photo's holds go back into the uncropped frame.
-    const QList<RoutePoint> holds = source ? pointsToOriginal(points_, index, source->second) : points_;
+    const QList<RoutePoint> holds = source ? pointsToOriginal(form_.points, index, source->second) : form_.points;
     PhotoCropRequest request{uncropped, holds, source ? std::optional<CropRect>(source->second) : std::nullopt,
                              std::nullopt, index};
     Task<std::optional<CropRect>> choosing =
@@ -187,14 +187,14 @@ Task<void> CreateRouteScreen::cropCurrent() {
     if (!alive) co_return;
     const platform::device::SystemDirectories directories;
     const QString file = core::fileFromBytes(jpeg, directories);
-    if (newPhotos_.value(index) != path) co_return;  // the photos changed meanwhile
+    if (form_.newPhotos.value(index) != path) co_return;  // the photos changed meanwhile
     cropSources_.remove(path);
     // The source keeps the UNCROPPED bytes, so that a re-crop starts from the whole photo.
     cropSources_.insert(file, {uncropped, *chosen});
-    newPhotos_[index] = file;
+    form_.newPhotos[index] = file;
     // The replaced file is needed no more (the uncropped bytes are kept above).
     platform::device::removeTemporaryFile(directories, path);
-    points_ = pointsAfterCrop(holds, index, *chosen);
+    form_.points = pointsAfterCrop(holds, index, *chosen);
     rebuildPhotos();
     rebuildBarActions();
   } catch (...) {
@@ -210,14 +210,14 @@ Task<void> CreateRouteScreen::save() {
   const std::shared_ptr<RouteRepository> repository = container->read(routeRepositoryProvider);
   const platform::state::ContainerHandle session(container);
   if (!validateName()) {
-    setError(routeFormRefusalText(l, createValidationRefusal(nameText(), tags_, totalPhotos())));
+    setError(routeFormRefusalText(l, createValidationRefusal(nameText(), form_.tags, totalPhotos())));
     co_return;
   }
   if (totalPhotos() == 0) {
     setError(l.routeSaveNeedPhoto());
     co_return;
   }
-  if (tags_.isEmpty()) {
+  if (form_.tags.isEmpty()) {
     setError(l.routeSaveNeedTag());
     co_return;
   }
@@ -264,7 +264,7 @@ Task<void> CreateRouteScreen::save() {
   fields.hidden = hide_;
   fields.wallHidden = wall_ && wall_->hidden;
   const ClimbingRoute route = newRouteFromForm(fields);
-  const QStringList files = newPhotos_;
+  const QStringList files = form_.newPhotos;
   // Drawn once, so that a retried job writes the same route document.
   const QString routeId = core::newRouteId();
   const QString wallId = wallId_;

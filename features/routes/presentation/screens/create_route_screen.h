@@ -35,7 +35,7 @@ class CreateRouteScreen final : public RouteFormScreen {
   void setHideFlag(bool hide);
   // The uncropped photo and the rectangle behind a cropped photo file.
   std::optional<QPair<QByteArray, CropRect>> cropSourceOf(const QString& path) const;
-  int holdCount() const { return points_.size(); }
+  int holdCount() const { return int(form_.points.size()); }
 
  protected:
   void refreshMore(platform::state::WidgetRef& ref) override;

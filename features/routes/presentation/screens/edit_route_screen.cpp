@@ -3,6 +3,7 @@
 #include <QPushButton>
 #include "features/routes/presentation/widgets/co_authors_editor.h"
 #include "features/routes/presentation/widgets/hold_tool_bar.h"
+#include "features/routes/presentation/widgets/hold_choosers.h"
 
 #include <QCheckBox>
 #include <QHBoxLayout>
@@ -68,35 +69,17 @@ void closeWith(QWidget* screen, EditRouteResult result) {
 
 EditRouteScreen::EditRouteScreen(ClimbingRoute route, QWidget* parent)
     : RouteFormScreen(editSetup(route.wallId), parent), route_(std::move(route)) {
-  tools_.size = HoldMarkerSize::medium;
+  form_.tools.size = HoldMarkerSize::medium;
   hydrate(route_);
 }
 
 void EditRouteScreen::hydrate(const ClimbingRoute& route) {
   setNameText(route.name);
-  sector_ = route.sectorId ? std::optional<walls::WallSector>(
-                                 walls::WallSector{*route.sectorId, route.sectorName.value_or(QString()), std::nullopt})
-                           : std::nullopt;
   setDescriptionText(route.description.value_or(QString()));
-  points_ = route.points;
-  existingUrls_ = route.imageUrls;
-  newPhotos_.clear();
-  tags_ = tagsForEdit(route);
-  coIds_ = route.coAuthorIds;
-  coNames_ = route.coAuthorNames;
-  rules_ = {route.noMatching, {route.allFeet, route.campus}};
-  routeDate_ = route.routeDate;
-  mapX_ = route.mapX;
-  mapY_ = route.mapY;
+  form_.refillFrom(route);
   creatorId_ = route.creatorId;
   creatorName_ = route.creatorName;
-  photoIndex_ = 0;
-  tools_.size = HoldMarkerSize::medium;
   error_.reset();
-  const FormGrade grade = gradeForEdit(route.grade);
-  useV_ = grade.useV;
-  grade_ = grade.grade;
-  showUnknownNote_ = false;
   rebuildAll();
   setError(std::nullopt);
   if (nameField_) nameField_->setErrorText(std::nullopt);
@@ -118,18 +101,7 @@ QString EditRouteScreen::snapshot() const {
   RouteFormSnapshotInput in;
   in.name = nameText();
   in.description = descriptionText();
-  in.grade = grade_;
-  in.points = points_;
-  in.existingUrls = existingUrls_;
-  in.newPhotoCount = newPhotos_.size();
-  in.tags = tags_;
-  in.coAuthorIds = coIds_;
-  in.noMatching = rules_.noMatching;
-  in.allFeet = rules_.feet.allFeet;
-  in.campus = rules_.feet.campus;
-  in.routeDate = routeDate_;
-  in.mapX = mapX_;
-  in.mapY = mapY_;
+  form_.fill(in);
   return routeFormSnapshot(in);
 }
 
@@ -157,7 +129,7 @@ bool EditRouteScreen::userIsCoAuthor() const {
 }
 
 bool EditRouteScreen::showsGeneratorChip() const {
-  return std::any_of(tags_.cbegin(), tags_.cend(),
+  return std::any_of(form_.tags.cbegin(), form_.tags.cend(),
                      [](const QString& t) { return core::RouteTagUtils::isGeneratorTag(t); });
 }
 
@@ -175,7 +147,7 @@ QWidget* EditRouteScreen::buildPhotolessSection() {
   HoldTypeSelector* types = makeTypeChooser(false);
   types->setObjectName(QStringLiteral("routeHoldTypes"));
   sectionColumn->addWidget(types);
-  auto* sizes = new HoldSizeSelector({tools_.editorSize(), [this, alive](HoldMarkerSize size) {
+  auto* sizes = new HoldSizeSelector({form_.tools.editorSize(), [this, alive](HoldMarkerSize size) {
                                         if (alive) chooseSizeOnly(size);
                                       }});
   sizes->setObjectName(QStringLiteral("routeHoldSizes"));
@@ -353,16 +325,16 @@ Task<void> EditRouteScreen::cropCurrent() {
   EditCropContext context;
   context.screen = this;
   if (adjustCrop_) adjustCrop_(context);
-  EditCropPhotos photos{existingUrls_, newPhotos_, points_, photoIndex_, cropDrafts_};
+  EditCropPhotos photos{form_.existingUrls, form_.newPhotos, form_.points, form_.photoIndex, cropDrafts_};
   Task<EditCropResult> cropping = cropCurrentPhoto(context, route_.photoBackups, photos);
   const EditCropResult done = co_await cropping;
   if (!alive || done.outcome != EditCropOutcome::cropped) co_return;
   // Nothing else may have changed the photos while the crop screen was open.
-  if (existingUrls_ != photos.existingUrls || newPhotos_ != photos.newPhotos) co_return;
-  existingUrls_ = done.photos.existingUrls;
-  newPhotos_ = done.photos.newPhotos;
-  points_ = done.photos.points;
-  photoIndex_ = done.photos.photoIndex;
+  if (form_.existingUrls != photos.existingUrls || form_.newPhotos != photos.newPhotos) co_return;
+  form_.existingUrls = done.photos.existingUrls;
+  form_.newPhotos = done.photos.newPhotos;
+  form_.points = done.photos.points;
+  form_.photoIndex = done.photos.photoIndex;
   cropDrafts_ = done.photos.cropDrafts;
   rebuildPhotos();
 }
@@ -375,10 +347,10 @@ Task<void> EditRouteScreen::save() {
   if (!container) co_return;
   const l10n::AppLocalizations& l = core::l10nOf(this);
   if (!validateName()) {
-    setError(routeFormRefusalText(l, editValidationRefusal(nameText(), tags_)));
+    setError(routeFormRefusalText(l, editValidationRefusal(nameText(), form_.tags)));
     co_return;
   }
-  if (tags_.isEmpty()) {
+  if (form_.tags.isEmpty()) {
     setError(l.routeSaveNeedTag());
     co_return;
   }
@@ -395,7 +367,7 @@ Task<void> EditRouteScreen::save() {
   try {
     EditRouteFields f;
     fillFields(f);
-    f.existingUrls = existingUrls_;
+    f.existingUrls = form_.existingUrls;
     f.creatorId = creatorId_;
     f.creatorName = creatorName_;
     const ClimbingRoute base = route_;
@@ -403,9 +375,10 @@ Task<void> EditRouteScreen::save() {
     const QString uid = user->uid;
     const std::shared_ptr<RouteRepository> repository = container->read(routeRepositoryProvider);
     const platform::state::ContainerHandle session(container);
-    const QStringList photos = newPhotos_;
+    const QStringList photos = form_.newPhotos;
     const QList<PhotoBackupDraft> drafts =
-        EditCropPhotos{existingUrls_, newPhotos_, points_, photoIndex_, cropDrafts_}.draftsForSave();
+        EditCropPhotos{form_.existingUrls, form_.newPhotos, form_.points, form_.photoIndex, cropDrafts_}
+            .draftsForSave();
     const QString wallId = route_.wallId;
     const QVariantMap meta{{QStringLiteral("kind"), QStringLiteral("route-edit")},
                            {QStringLiteral("wallId"), wallId},

@@ -5,6 +5,7 @@
 #include "core/theme/app_colors.h"
 #include "core/theme/app_theme.h"
 #include "core/theme/theme_change.h"
+#include "core/widgets/await_completion.h"
 #include "core/widgets/climber_loader.h"
 #include "core/widgets/confirm_dialogs.h"
 #include "core/widgets/text_styles.h"
@@ -218,8 +219,7 @@ PhotoCropScreen::PhotoCropScreen(PhotoCropRequest request, QWidget* parent)
       start_(request.initial.value_or(CropRect::full()).normalized()),
       rect_(start_) {
   setObjectName(QStringLiteral("photoCropScreen"));
-  for (const RoutePoint& p : request.holds)
-    if (p.photoIndex == request.photoIndex) holds_.append(p);
+  holds_ = holdsOfPhoto(request.holds, request.photoIndex);
   needed_ = holdsBounds(holds_, request.photoIndex);
 
   auto* column = new QVBoxLayout(this);
@@ -306,13 +306,7 @@ async::Task<std::optional<CropRect>> PhotoCropScreen::openOn(platform::router::N
   if (!navigator) co_return std::nullopt;
   auto* screen = new PhotoCropScreen(std::move(request));
   screen->navigator_ = navigator;
-  async::Completer<std::optional<CropRect>> closed;
-  navigator->pushPage(screen, core::dorvPageTransition(platform::ui::UiSettings::instance().reduceAnimations()),
-                      [closed](const std::any& result) mutable {
-                        const CropRect* rect = std::any_cast<CropRect>(&result);
-                        closed.tryComplete(rect ? std::optional<CropRect>(*rect) : std::nullopt);
-                      });
-  async::Task<std::optional<CropRect>> waiting = closed.future();
+  async::Task<std::optional<CropRect>> waiting = core::pushPageForResult<CropRect>(navigator, screen);
   std::optional<CropRect> result = co_await waiting;
   co_return result;
 }

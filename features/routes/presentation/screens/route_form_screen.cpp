@@ -27,6 +27,8 @@
 #include "features/routes/presentation/editor/photo_route_editor_controller.h"
 #include "features/routes/presentation/widgets/co_authors_editor.h"
 #include "features/routes/presentation/widgets/route_map_cards.h"
+#include "features/routes/presentation/widgets/hold_choosers.h"
+#include "features/routes/presentation/widgets/hold_editor_status.h"
 #include "features/routes/presentation/widgets/hold_tool_bar.h"
 #include "features/routes/presentation/widgets/landscape_hold_editor.h"
 #include "features/routes/presentation/widgets/random_name_button.h"
@@ -46,20 +48,12 @@ namespace {
 
 constexpr int kBarActionGap = 8;
 
-// The hold editor marks with the form's tool.
-void markWith(PhotoRouteEditor::Params& params, const HoldToolChoice& tool) {
-  params.holdType = tool.type;
-  params.holdSize = tool.editorSize();
-  params.marking = tool.marking();
-  params.lasso = tool.lasso;
-}
-
 }  // namespace
 
 RouteFormScreen::RouteFormScreen(Setup setup, QWidget* parent)
     : ConsumerWidget(parent), wallId_(setup.wallId), setup_(std::move(setup)) {
   setObjectName(setup_.objectName);
-  tools_.type = setup_.firstHoldType;
+  form_.tools.type = setup_.firstHoldType;
   controller_ = new PhotoRouteEditorController(this);
   controller_->onOpenLandscape = [this, alive = lifetime_.token()] {
     if (alive) platform::async::detach(openLandscape());
@@ -244,39 +238,15 @@ void RouteFormScreen::refresh(platform::state::WidgetRef& ref) {
 
 // --- photos -------------------------------------------------------------------------------------
 
-std::optional<QString> RouteFormScreen::photoFileAt(int index) const {
-  const int stored = existingUrls_.size();
-  if (index < stored || index - stored >= newPhotos_.size()) return std::nullopt;
-  return newPhotos_[index - stored];
-}
-
-std::optional<QString> RouteFormScreen::photoUrlAt(int index) const {
-  if (index < 0 || index >= existingUrls_.size()) return std::nullopt;
-  return existingUrls_[index];
-}
-
-QString RouteFormScreen::currentPhotoKey() const {
-  if (const std::optional<QString> url = photoUrlAt(photoIndex_)) return QStringLiteral("url:") + *url;
-  if (const std::optional<QString> file = photoFileAt(photoIndex_)) return QStringLiteral("file:") + *file;
-  return {};
-}
-
-QList<RoutePoint> RouteFormScreen::currentPoints() const {
-  QList<RoutePoint> out;
-  for (const RoutePoint& p : points_)
-    if (p.photoIndex == photoIndex_) out.append(p);
-  return out;
-}
-
 void RouteFormScreen::applyPointsForCurrentPhoto(const QList<RoutePoint>& points) {
-  points_ = pointsReplacingPhoto(points_, photoIndex_, points);
+  form_.replaceCurrentPoints(points);
   refreshEditorParams();
   rebuildBarActions();
 }
 
 void RouteFormScreen::setPhotoIndex(int index) {
-  if (index < 0 || index >= totalPhotos() || index == photoIndex_) return;
-  photoIndex_ = index;
+  if (index < 0 || index >= totalPhotos() || index == form_.photoIndex) return;
+  form_.photoIndex = index;
   rebuildPhotos();
 }
 
@@ -290,18 +260,15 @@ Task<void> RouteFormScreen::pickPhoto() {
 }
 
 void RouteFormScreen::addPhotoFile(const QString& path, const QString& name) {
-  if (totalPhotos() >= kMaxPhotos) return;
-  newPhotos_.append(path);
-  if (!name.isEmpty()) newPhotoNames_.insert(path, name);
-  if (pickedPhotoBecomesCurrent()) photoIndex_ = totalPhotos() - 1;
+  if (!form_.addPhotoFile(path, name, pickedPhotoBecomesCurrent())) return;
   rebuildPhotos();
 }
 
 Task<bool> RouteFormScreen::newPhotosReadable() {
   const platform::async::AliveToken alive = lifetime_.token();
   QStringList named;
-  for (const QString& path : newPhotos_) named.append(newPhotoNames_.value(path, QFileInfo(path).fileName()));
-  auto work = [paths = newPhotos_, named] {
+  for (const QString& path : form_.newPhotos) named.append(form_.newPhotoNames.value(path, QFileInfo(path).fileName()));
+  auto work = [paths = form_.newPhotos, named] {
     QStringList unreadable;
     for (qsizetype i = 0; i < paths.size(); ++i)
       if (platform::device::readPhotoFile(paths.at(i)).isNull()) unreadable.append(named.at(i));
@@ -316,16 +283,8 @@ Task<bool> RouteFormScreen::newPhotosReadable() {
 }
 
 void RouteFormScreen::removeCurrentPhoto() {
-  const int total = totalPhotos();
-  if (total == 0) return;
-  const int i = photoIndex_;
-  if (i < existingUrls_.size()) {
-    existingUrls_.removeAt(i);
-  } else {
-    newPhotos_.removeAt(i - existingUrls_.size());
-  }
-  points_ = pointsWithoutPhoto(points_, i);
-  photoIndex_ = photoIndexAfterRemoval(i, totalPhotos());
+  if (totalPhotos() == 0) return;
+  form_.removeCurrentPhoto();
   rebuildPhotos();
   rebuildBarActions();
 }
@@ -334,13 +293,13 @@ void RouteFormScreen::refreshEditorParams() {
   if (!editor_) return;
   PhotoRouteEditor::Params params = editor_->params();
   params.points = currentPoints();
-  markWith(params, tools_);
+  params.markWith(form_.tools);
   editor_->setParams(std::move(params));
 }
 
 void RouteFormScreen::rebuildPhotos() {
   if (!photos_) return;
-  controller_->setPhotos(newPhotos_, existingUrls_);
+  controller_->setPhotos(form_.newPhotos, form_.existingUrls);
   if (totalPhotos() == 0) {
     editor_ = nullptr;
     types_ = nullptr;
@@ -360,19 +319,19 @@ void RouteFormScreen::rebuildPhotos() {
   types_->setObjectName(QStringLiteral("routeHoldTypes"));
   column->addWidget(types_);
 
-  if (editor_ && editorKey_ == currentPhotoKey()) {
+  if (editor_ && editorKey_ == form_.currentPhotoKey()) {
     // The same photo stays current (another was added): its editor stays, with its undo history
     // and zoom, and moves into the new section.
     refreshEditorParams();
   } else {
     PhotoRouteEditor::Params params;
-    if (const std::optional<QString> url = photoUrlAt(photoIndex_))
+    if (const std::optional<QString> url = form_.photoUrlAt(form_.photoIndex))
       params.imageUrl = url;
     else
-      params.file = photoFileAt(photoIndex_);
+      params.file = form_.photoFileAt(form_.photoIndex);
     params.controller = controller_;
     params.points = currentPoints();
-    markWith(params, tools_);
+    params.markWith(form_.tools);
     params.onCrop = [this, alive]() -> platform::async::Task<void> {
       if (!alive) co_return;
       Task<void> cropping = cropCurrent();
@@ -381,7 +340,7 @@ void RouteFormScreen::rebuildPhotos() {
     params.onChanged = [this, alive](QList<RoutePoint> next) {
       if (alive) applyPointsForCurrentPhoto(next);
     };
-    editorKey_ = currentPhotoKey();
+    editorKey_ = form_.currentPhotoKey();
     editor_ = new PhotoRouteEditor(std::move(params));
     editor_->setObjectName(QStringLiteral("routePhotoEditor"));
   }
@@ -417,7 +376,7 @@ void RouteFormScreen::rebuildPhotos() {
   actions->addWidget(remove);
   column->addLayout(actions);
 
-  auto* photoRow = new HoldPhotoRow({totalPhotos(), photoIndex_,
+  auto* photoRow = new HoldPhotoRow({totalPhotos(), form_.photoIndex,
                                      [this, alive](int i) {
                                        if (alive) setPhotoIndex(i);
                                      },
@@ -457,7 +416,7 @@ QWidget* RouteFormScreen::firstPhotoBox(int iconSize, QLabel* caption, int heigh
 
 HoldTypeSelector* RouteFormScreen::makeTypeChooser(bool filled) {
   const platform::async::AliveToken alive = lifetime_.token();
-  return new HoldTypeSelector({tools_.type,
+  return new HoldTypeSelector({form_.tools.type,
                                [this, alive](HoldType type) {
                                  if (alive) chooseHoldType(type);
                                },
@@ -468,8 +427,7 @@ HoldToolBar* RouteFormScreen::makeToolBar(bool boxed) {
   const platform::async::AliveToken alive = lifetime_.token();
   HoldToolBar::Params p;
   p.controller = controller_;
-  p.size = tools_.size;
-  p.lasso = tools_.lasso;
+  p.tool = form_.tools;
   p.onSize = [this, alive](HoldMarkerSize size) {
     if (alive) chooseSize(size);
   };
@@ -514,13 +472,12 @@ void RouteFormScreen::refreshTools() {
   refreshEditorParams();
   const auto typeParams = [this](HoldTypeSelector* chooser) {
     HoldTypeSelector::Params p = chooser->params();
-    p.type = tools_.type;
+    p.type = form_.tools.type;
     chooser->setParams(std::move(p));
   };
   const auto barParams = [this](HoldToolBar* bar) {
     HoldToolBar::Params p = bar->params();
-    p.size = tools_.size;
-    p.lasso = tools_.lasso;
+    p.tool = form_.tools;
     bar->setParams(std::move(p));
   };
   if (types_) typeParams(types_);
@@ -537,13 +494,14 @@ Task<void> RouteFormScreen::openLandscape() {
   if (totalPhotos() == 0) co_return;
   const platform::async::AliveToken alive = lifetime_.token();
   QList<LandscapePhoto> photos;
-  for (const QString& url : existingUrls_) photos.append({std::nullopt, url});
-  for (const QString& file : newPhotos_) photos.append({file, std::nullopt});
-  Task<std::optional<LandscapeResult>> editing = openLandscapeHoldEditor(this, photos, photoIndex_, points_, tools_);
+  for (const QString& url : form_.existingUrls) photos.append({std::nullopt, url});
+  for (const QString& file : form_.newPhotos) photos.append({file, std::nullopt});
+  Task<std::optional<LandscapeResult>> editing =
+      openLandscapeHoldEditor(this, photos, form_.photoIndex, form_.points, form_.tools);
   const std::optional<LandscapeResult> result = co_await editing;
   if (!alive || !result) co_return;
-  points_ = result->points;
-  photoIndex_ = std::clamp(result->index, 0, std::max(0, totalPhotos() - 1));
+  form_.points = result->points;
+  form_.photoIndex = std::clamp(result->index, 0, std::max(0, totalPhotos() - 1));
   rebuildPhotos();
   rebuildBarActions();
   if (result->addPhoto) co_await pickPhoto();
@@ -552,46 +510,42 @@ Task<void> RouteFormScreen::openLandscape() {
 // --- tools --------------------------------------------------------------------------------------
 
 void RouteFormScreen::chooseHoldType(HoldType type) {
-  tools_ = tools_.withType(type);
+  form_.tools = form_.tools.withType(type);
   refreshTools();
 }
 void RouteFormScreen::chooseSize(HoldMarkerSize size) {
-  tools_ = tools_.withSize(size);
+  form_.tools = form_.tools.withSize(size);
   refreshTools();
 }
 void RouteFormScreen::chooseSizeOnly(HoldMarkerSize size) {
-  tools_ = tools_.withSizeOnly(size);
+  form_.tools = form_.tools.withSizeOnly(size);
   refreshTools();
 }
 void RouteFormScreen::chooseLasso() {
-  tools_ = tools_.withLasso();
+  form_.tools = form_.tools.withLasso();
   refreshTools();
 }
 void RouteFormScreen::chooseLoupe() {
-  tools_ = tools_.withLoupe();
+  form_.tools = form_.tools.withLoupe();
   refreshTools();
 }
 
 // --- grade --------------------------------------------------------------------------------------
 
-bool RouteFormScreen::unknownNoteShown() const { return showUnknownNote_ && core::GradeScales::isUnknown(grade_); }
-
 void RouteFormScreen::chooseGrade(const QString& grade) {
-  grade_ = grade;
-  showUnknownNote_ = core::GradeScales::isUnknown(grade);
+  form_.chooseGrade(grade);
   rebuildGrade();
 }
 
 void RouteFormScreen::switchScale(bool useV) {
-  useV_ = useV;
-  grade_ = core::GradeUtils::equivalentGradeForScale(grade_, useV ? core::GradeScale::v : core::GradeScale::font);
+  form_.switchScale(useV);
   rebuildGrade();
 }
 
 void RouteFormScreen::rebuildGrade() {
   if (!gradeSlot_) return;
   const platform::async::AliveToken alive = lifetime_.token();
-  gradeSlot_->setContent(routeGradeSection({grade_, useV_, showUnknownNote_},
+  gradeSlot_->setContent(routeGradeSection({form_.grade, form_.useV, form_.showUnknownNote},
                                            {[this, alive](QString g) {
                                               if (alive) chooseGrade(g);
                                             },
@@ -600,7 +554,7 @@ void RouteFormScreen::rebuildGrade() {
                                             },
                                             [this, alive] {
                                               if (!alive) return;
-                                              showUnknownNote_ = false;
+                                              form_.showUnknownNote = false;
                                               rebuildGrade();
                                             }},
                                            setup_.toggleFill));
@@ -618,35 +572,35 @@ void RouteFormScreen::setDescriptionText(const QString& text) {
 }
 
 void RouteFormScreen::setTags(const QStringList& tags) {
-  tags_ = tags;
+  form_.tags = tags;
   rebuildTags();
 }
 
 void RouteFormScreen::rebuildTags() {
   if (!tagsSlot_) return;
   const platform::async::AliveToken alive = lifetime_.token();
-  tagsSlot_->setContent(routeTagChips(tags_, showsGeneratorChip(), [this, alive](QStringList next) {
+  tagsSlot_->setContent(routeTagChips(form_.tags, showsGeneratorChip(), [this, alive](QStringList next) {
     if (alive) setTags(next);
   }));
 }
 
 void RouteFormScreen::setRules(const RuleSwitches& rules) {
-  rules_ = rules;
+  form_.rules = rules;
   rebuildRules();
 }
 
 void RouteFormScreen::rebuildRules() {
   if (!rulesSlot_) return;
   const platform::async::AliveToken alive = lifetime_.token();
-  rulesSlot_->setContent(routeRuleCards(rules_, [this, alive](RuleSwitches next) {
+  rulesSlot_->setContent(routeRuleCards(form_.rules, [this, alive](RuleSwitches next) {
     if (alive) setRules(next);
   }));
 }
 
 void RouteFormScreen::setRouteDate(std::optional<QDateTime> date) {
-  routeDate_ = std::move(date);
+  form_.routeDate = std::move(date);
   if (dateSlot_ && dateSlot_->content())
-    if (auto* tile = dateSlot_->content()->findChild<RouteDatePickerTile*>()) tile->setDate(routeDate_);
+    if (auto* tile = dateSlot_->content()->findChild<RouteDatePickerTile*>()) tile->setDate(form_.routeDate);
 }
 
 void RouteFormScreen::rebuildDate() {
@@ -658,22 +612,23 @@ void RouteFormScreen::rebuildDate() {
   column->addWidget(routeSectionLabel([](const l10n::AppLocalizations& l) { return l.routeDate(); },
                                       QStringLiteral("routeDateLabel")));
   const platform::async::AliveToken alive = lifetime_.token();
-  column->addWidget(new RouteDatePickerTile(routeDate_, [this, alive](std::optional<QDateTime> date) {
-    if (alive) routeDate_ = std::move(date);
+  column->addWidget(new RouteDatePickerTile(form_.routeDate, [this, alive](std::optional<QDateTime> date) {
+    if (alive) form_.routeDate = std::move(date);
   }));
   dateSlot_->setContent(box);
 }
 
 void RouteFormScreen::setMapPosition(double x, double y) {
-  mapX_ = x;
-  mapY_ = y;
+  form_.mapX = x;
+  form_.mapY = y;
   if (mapSlot_ && mapSlot_->content())
-    if (auto* image = mapSlot_->content()->findChild<RouteMapPositionImage*>()) image->setPosition(mapX_, mapY_);
+    if (auto* image = mapSlot_->content()->findChild<RouteMapPositionImage*>())
+      image->setPosition(form_.mapX, form_.mapY);
 }
 
 QWidget* RouteFormScreen::mapPositionSection(const QString& mapUrl) {
   const platform::async::AliveToken alive = lifetime_.token();
-  return routeMapPositionSection(mapUrl, mapX_, mapY_, [this, alive](double x, double y) {
+  return routeMapPositionSection(mapUrl, form_.mapX, form_.mapY, [this, alive](double x, double y) {
     if (alive) setMapPosition(x, y);
   });
 }
@@ -683,8 +638,8 @@ void RouteFormScreen::rebuildMap() {
 }
 
 void RouteFormScreen::chooseSector(std::optional<walls::WallSector> sector) {
-  sector_ = std::move(sector);
-  sectorInitialised_ = true;
+  form_.sector = std::move(sector);
+  form_.sectorInitialised = true;
 }
 
 void RouteFormScreen::rebuildSector() {
@@ -695,7 +650,7 @@ void RouteFormScreen::rebuildSector() {
   }
   const platform::async::AliveToken alive = lifetime_.token();
   auto* dropdown =
-      new walls::SectorDropdown(shownSectors_, sector_ ? std::optional<QString>(sector_->id) : std::nullopt,
+      new walls::SectorDropdown(shownSectors_, form_.sector ? std::optional<QString>(form_.sector->id) : std::nullopt,
                                 [this, alive](std::optional<walls::WallSector> chosen) {
                                   if (alive) chooseSector(std::move(chosen));
                                 });
@@ -711,22 +666,22 @@ void RouteFormScreen::rebuildExtras() {
 }
 
 void RouteFormScreen::setCoAuthors(const QStringList& ids, const QStringList& names) {
-  coIds_ = ids;
-  coNames_ = names;
+  form_.coAuthorIds = ids;
+  form_.coAuthorNames = names;
   rebuildCoAuthors();
 }
 
 void RouteFormScreen::updateCoAuthors(const QStringList& ids, const QStringList& names) {
-  coIds_ = ids;
-  coNames_ = names;
+  form_.coAuthorIds = ids;
+  form_.coAuthorNames = names;
   auto* editor = coAuthorsSlot_ ? qobject_cast<CoAuthorsEditor*>(coAuthorsSlot_->content()) : nullptr;
   if (!editor) {
     rebuildCoAuthors();
     return;
   }
   CoAuthorsEditor::Params p = editor->params();
-  p.coAuthorIds = coIds_;
-  p.coAuthorNames = coNames_;
+  p.coAuthorIds = form_.coAuthorIds;
+  p.coAuthorNames = form_.coAuthorNames;
   editor->setParams(std::move(p));
 }
 
@@ -735,8 +690,8 @@ CoAuthorsEditor* RouteFormScreen::makeCoAuthorsEditor(const QString& ownerId, co
   CoAuthorsEditor::Params p;
   p.ownerId = ownerId;
   p.ownerName = ownerName;
-  p.coAuthorIds = coIds_;
-  p.coAuthorNames = coNames_;
+  p.coAuthorIds = form_.coAuthorIds;
+  p.coAuthorNames = form_.coAuthorNames;
   p.maxCoAuthors = kMaxCoAuthors;
   p.editable = editable;
   p.onChanged = [this, alive](QStringList ids, QStringList names) {
@@ -779,22 +734,8 @@ void RouteFormScreen::setError(std::optional<QString> error) {
 
 void RouteFormScreen::fillFields(RouteFormFields& f) const {
   f.name = nameText();
-  f.grade = grade_;
   f.description = descriptionText();
-  f.points = points_;
-  f.tags = tags_;
-  f.coAuthorIds = coIds_;
-  f.coAuthorNames = coNames_;
-  f.noMatching = rules_.noMatching;
-  f.allFeet = rules_.feet.allFeet;
-  f.campus = rules_.feet.campus;
-  f.routeDate = routeDate_;
-  f.mapX = mapX_;
-  f.mapY = mapY_;
-  if (sector_) {
-    f.sectorId = sector_->id;
-    f.sectorName = sector_->name;
-  }
+  form_.fill(f);
 }
 
 bool RouteFormScreen::validateName() {

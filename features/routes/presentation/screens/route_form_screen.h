@@ -1,11 +1,11 @@
-// What the create and the edit route screens share: the form's state (photos and holds, the hold
-// tools, name, sector, grade, description, co-authors, tags, rules, date, start position), its
-// sections in the frame of the route forms, and the photo, grade and tool handlers. Each screen
-// orders the sections, fills the form and saves in its own way.
+// What the create and the edit route screens share: the form's state (one RouteFormState: photos
+// and holds, the hold tool, sector, grade, co-authors, tags, rules, date, start position; the name
+// and description stay in their fields), its sections in the frame of the route forms, and the
+// photo, grade and tool handlers. Each screen orders the sections, fills the form and saves in its
+// own way.
 #pragma once
 
 #include <QDateTime>
-#include <QHash>
 #include <QList>
 #include <QString>
 #include <QStringList>
@@ -15,6 +15,7 @@
 #include "features/routes/domain/climbing_route.h"
 #include "features/routes/domain/hold_tool_choice.h"
 #include "features/routes/domain/route_form.h"
+#include "features/routes/presentation/screens/route_form_state.h"
 #include "features/routes/presentation/widgets/route_form_parts.h"
 #include "features/walls/domain/wall_entity.h"
 #include "platform/async/lifetime_guard.h"
@@ -70,7 +71,7 @@ class RouteFormScreen : public platform::state::ConsumerWidget {
     RouteScaleToggle::Fill toggleFill = RouteScaleToggle::Fill::card;
     HoldType firstHoldType = HoldType::start;
   };
-  static constexpr int kMaxPhotos = 5;
+  static constexpr int kMaxPhotos = RouteFormState::kMaxPhotos;
   static constexpr int kMaxCoAuthors = 3;
 
   ~RouteFormScreen() override;
@@ -79,13 +80,15 @@ class RouteFormScreen : public platform::state::ConsumerWidget {
   virtual platform::async::Task<void> save() = 0;
   virtual bool isDirty() const = 0;
 
+  // What the form holds besides its two texts.
+  const RouteFormState& form() const { return form_; }
   // The photos in their combined order: the stored ones the form keeps, then the new files.
-  const QStringList& existingUrls() const { return existingUrls_; }
-  const QStringList& newPhotos() const { return newPhotos_; }
-  int totalPhotos() const { return existingUrls_.size() + newPhotos_.size(); }
-  int photoIndex() const { return photoIndex_; }
-  const QList<RoutePoint>& points() const { return points_; }
-  QList<RoutePoint> currentPoints() const;
+  const QStringList& existingUrls() const { return form_.existingUrls; }
+  const QStringList& newPhotos() const { return form_.newPhotos; }
+  int totalPhotos() const { return form_.totalPhotos(); }
+  int photoIndex() const { return form_.photoIndex; }
+  const QList<RoutePoint>& points() const { return form_.points; }
+  QList<RoutePoint> currentPoints() const { return form_.currentPoints(); }
   void applyPointsForCurrentPhoto(const QList<RoutePoint>& points);
   void setPhotoIndex(int index);
   // Appends a photo picked by the user (fewer than 5 only).
@@ -98,16 +101,16 @@ class RouteFormScreen : public platform::state::ConsumerWidget {
   // current photo (the controller runs it when the editor offers it).
   platform::async::Task<void> openLandscape();
 
-  const HoldToolChoice& tools() const { return tools_; }
+  const HoldToolChoice& tools() const { return form_.tools; }
   void chooseHoldType(HoldType type);
   void chooseSize(HoldMarkerSize size);
   void chooseSizeOnly(HoldMarkerSize size);
   void chooseLasso();
   void chooseLoupe();
 
-  const QString& grade() const { return grade_; }
-  bool useV() const { return useV_; }
-  bool unknownNoteShown() const;
+  const QString& grade() const { return form_.grade; }
+  bool useV() const { return form_.useV; }
+  bool unknownNoteShown() const { return form_.unknownNoteShown(); }
   void chooseGrade(const QString& grade);
   void switchScale(bool useV);
 
@@ -115,19 +118,19 @@ class RouteFormScreen : public platform::state::ConsumerWidget {
   void setNameText(const QString& name);
   QString descriptionText() const;
   void setDescriptionText(const QString& text);
-  const QStringList& tags() const { return tags_; }
+  const QStringList& tags() const { return form_.tags; }
   void setTags(const QStringList& tags);
-  const RuleSwitches& rules() const { return rules_; }
+  const RuleSwitches& rules() const { return form_.rules; }
   void setRules(const RuleSwitches& rules);
-  const std::optional<QDateTime>& routeDate() const { return routeDate_; }
+  const std::optional<QDateTime>& routeDate() const { return form_.routeDate; }
   void setRouteDate(std::optional<QDateTime> date);
-  std::optional<double> mapX() const { return mapX_; }
-  std::optional<double> mapY() const { return mapY_; }
+  std::optional<double> mapX() const { return form_.mapX; }
+  std::optional<double> mapY() const { return form_.mapY; }
   void setMapPosition(double x, double y);
-  const std::optional<walls::WallSector>& sector() const { return sector_; }
+  const std::optional<walls::WallSector>& sector() const { return form_.sector; }
   void chooseSector(std::optional<walls::WallSector> sector);
-  const QStringList& coAuthorIds() const { return coIds_; }
-  const QStringList& coAuthorNames() const { return coNames_; }
+  const QStringList& coAuthorIds() const { return form_.coAuthorIds; }
+  const QStringList& coAuthorNames() const { return form_.coAuthorNames; }
   void setCoAuthors(const QStringList& ids, const QStringList& names);
 
   bool isSaving() const { return saving_; }
@@ -152,8 +155,6 @@ class RouteFormScreen : public platform::state::ConsumerWidget {
   bool eventFilter(QObject* watched, QEvent* event) override;
   // What a screen adds to the refresh (the user, admin mode).
   virtual void refreshMore(platform::state::WidgetRef& ref) { (void)ref; }
-  // The photo key the hold editor is built for; a new key builds a fresh editor.
-  QString currentPhotoKey() const;
   // The photo picked: create makes it current, edit leaves the current photo.
   virtual bool pickedPhotoBecomesCurrent() const = 0;
   // Asks before a photo is removed (edit only).
@@ -206,27 +207,9 @@ class RouteFormScreen : public platform::state::ConsumerWidget {
   bool validateName();
   // The form's fields as the saves pass them on; the author is each screen's own.
   void fillFields(RouteFormFields& fields) const;
-  // The photo the form holds at `index` in the combined order (a URL or a file).
-  std::optional<QString> photoFileAt(int index) const;
-  std::optional<QString> photoUrlAt(int index) const;
 
   QString wallId_;
-  QStringList existingUrls_;
-  QStringList newPhotos_;
-  QHash<QString, QString> newPhotoNames_;  // picked file -> the name the user knows it by
-  QList<RoutePoint> points_;
-  int photoIndex_ = 0;
-  HoldToolChoice tools_;
-  QString grade_ = QStringLiteral("6A");
-  bool useV_ = false;
-  bool showUnknownNote_ = false;
-  std::optional<walls::WallSector> sector_;
-  bool sectorInitialised_ = false;
-  QStringList tags_;
-  RuleSwitches rules_;
-  std::optional<QDateTime> routeDate_;
-  std::optional<double> mapX_, mapY_;
-  QStringList coIds_, coNames_;
+  RouteFormState form_;
   bool saving_ = false;
   std::optional<QString> error_;
   std::optional<walls::WallEntity> wall_;

@@ -4,7 +4,6 @@
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QLabel>
-#include <QStackedLayout>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -19,6 +18,7 @@
 #include "core/widgets/interaction.h"
 #include "core/widgets/letter_avatar.h"
 #include "core/widgets/material_icon.h"
+#include "core/widgets/page_stack.h"
 #include "core/widgets/person_list.h"
 #include "core/widgets/text_styles.h"
 #include "features/routes/presentation/widgets/route_community_stats_card.h"
@@ -204,9 +204,8 @@ RouteSendsScreen::RouteSendsScreen(RouteKey route, QWidget* parent)
   bar->setBackFallback(QStringLiteral("/home"));
   core::onLanguageChange(bar, [bar] { bar->setTitle(core::l10nOf(bar).profileSends()); });
   column->addWidget(bar);
-  auto* holder = new QWidget;
-  stack_ = new QStackedLayout(holder);
-  column->addWidget(holder, 1);
+  pages_ = new core::PageStack;
+  column->addWidget(pages_, 1);
   show(QStringLiteral("loading"), core::centredLoader());
   core::onThemeChange(this, [this] {
     QPalette pal = palette();
@@ -215,10 +214,9 @@ RouteSendsScreen::RouteSendsScreen(RouteKey route, QWidget* parent)
   });
 }
 
-void RouteSendsScreen::show(const QString& state, QWidget* body) {
-  core::replaceBody(stack_, body_, body);
-  state_ = state;
-}
+void RouteSendsScreen::show(const QString& state, QWidget* body) { pages_->showBody(state, body); }
+
+QString RouteSendsScreen::state() const { return pages_->state(); }
 
 void RouteSendsScreen::refresh(platform::state::WidgetRef& ref) {
   if (!ref.container()) return;

@@ -13,12 +13,13 @@
 #include "features/routes/domain/route_key.h"
 #include "platform/state/consumer_widget.h"
 
-class QStackedLayout;
-
 namespace dorv::l10n {
 class AppLocalizations;
 }
 
+namespace dorv::core {
+class PageStack;
+}
 namespace dorv::routes {
 
 class RouteSendsScreen final : public platform::state::ConsumerWidget {
@@ -33,7 +34,7 @@ class RouteSendsScreen final : public platform::state::ConsumerWidget {
   static QString difficultyLabel(const l10n::AppLocalizations& l, const std::optional<QString>& opinion);
 
   // "loading", "error", "empty" or "list".
-  QString state() const { return state_; }
+  QString state() const;
   // The uids of the listed sends, in order.
   QStringList listedUids() const { return listed_; }
 
@@ -44,9 +45,7 @@ class RouteSendsScreen final : public platform::state::ConsumerWidget {
   void show(const QString& state, QWidget* body);
   QString wallId_;
   QString routeId_;
-  QStackedLayout* stack_;
-  QWidget* body_ = nullptr;
-  QString state_;
+  core::PageStack* pages_;
   QStringList listed_;
 };
 

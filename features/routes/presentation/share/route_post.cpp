@@ -1,6 +1,7 @@
 #include "features/routes/presentation/share/route_post.h"
 
 #include "features/routes/presentation/widgets/hold_overlay_painters.h"
+#include "features/routes/presentation/routes_style.h"
 #include "l10n/app_localizations.h"
 #include "platform/ui/blur.h"
 
@@ -27,7 +28,7 @@ const QColor kMist = QColor::fromRgba(0xFFB4BFDA);
 const QColor kSlate = QColor::fromRgba(0xFF8E9AB8);
 const QColor kElectric = QColor::fromRgba(0xFF2F7BFF);
 const QColor kSky = QColor::fromRgba(0xFF4490E0);
-const QColor kBrand = QColor::fromRgba(0xFF1769CC);
+const QColor kBrand = QColor::fromRgba(kRouteAccent);
 const QColor kDeep = QColor::fromRgba(0xFF0C3E94);
 const QColor kFrame = QColor::fromRgba(0x38FFFFFF);
 
@@ -355,9 +356,7 @@ void paintRoutePost(QPainter& p, const RoutePostData& data, RoutePostRatio ratio
     p.setRenderHint(QPainter::SmoothPixmapTransform, true);
     p.drawImage(L.photo, data.photo);
     paintPhotoGlow(p, L.photo, radius);
-    QList<RoutePoint> first;
-    for (const RoutePoint& point : data.points)
-      if (point.photoIndex == 0) first.append(point);
+    const QList<RoutePoint> first = holdsOfPhoto(data.points, 0);
     if (!first.isEmpty()) {
       ReadOnlyHoldOverlayPainter holds;
       holds.points = first;

@@ -14,6 +14,7 @@
 #include "core/widgets/text_styles.h"
 #include "features/auth/accounts_backend.h"
 #include "features/auth/presentation/auth_providers.h"
+#include "features/routes/presentation/routes_style.h"
 #include "l10n/app_localizations.h"
 #include "core/providers/device_providers.h"
 #include "platform/device/haptics.h"
@@ -36,8 +37,6 @@
 namespace dorv::routes {
 
 namespace {
-
-constexpr QRgb kAccent = 0xFF1769CC;
 
 QColor withAlpha(QColor c, double alpha) {
   c.setAlphaF(alpha);
@@ -125,7 +124,7 @@ class RouteQrSheet::LinkPill final : public QWidget {
     QPalette cp = chipLabel->palette();
     cp.setColor(QPalette::WindowText, copied ? c.success : c.accent);
     chipLabel->setPalette(cp);
-    chipFill_ = copied ? withAlpha(c.success, 0.16) : withAlpha(QColor::fromRgba(kAccent), 0.12);
+    chipFill_ = copied ? withAlpha(c.success, 0.16) : withAlpha(QColor::fromRgba(kRouteAccent), 0.12);
     chip->update();
     update();
   }
@@ -242,7 +241,7 @@ void RouteQrSheet::applyQrStyle() {
     style.cornerRadius = 16;
     style.quietModules = 3;
   } else {
-    style.foreground = QColor::fromRgba(kAccent);
+    style.foreground = QColor::fromRgba(kRouteAccent);
     style.background = c.background;
   }
   qr_->setStyle(style);

@@ -13,6 +13,7 @@
 #include "core/theme/app_colors.h"
 #include "core/theme/app_theme.h"
 #include "core/theme/theme_change.h"
+#include "core/widgets/await_completion.h"
 #include "core/widgets/confirm_dialogs.h"
 #include "core/widgets/dorv_card.h"
 #include "core/widgets/dorv_note.h"
@@ -209,7 +210,7 @@ RouteAttemptsPanel::RouteAttemptsPanel(ClimbingRoute route, QWidget* parent)
   updateView();
 }
 
-RouteAttemptsPanel::~RouteAttemptsPanel() = default;
+RouteAttemptsPanel::~RouteAttemptsPanel() { lifetime_.end(); }
 
 void RouteAttemptsPanel::setRoute(ClimbingRoute route) {
   route_ = std::move(route);
@@ -282,7 +283,7 @@ Task<void> RouteAttemptsPanel::flushPending() {
   platform::state::ProviderContainer* container = widgetRef().container();
   if (!container) co_return;
   counter_.beginFlush();
-  const QPointer<RouteAttemptsPanel> self(this);
+  const platform::async::AliveToken alive = lifetime_.token();
   const std::shared_ptr<AscentRepository> repository = container->read(ascentRepositoryProvider);
   const QString uid = user_->uid;
   const RouteKey route{route_.wallId, route_.id};
@@ -297,7 +298,7 @@ Task<void> RouteAttemptsPanel::flushPending() {
       failure = std::current_exception();
     }
     // The panel went while the write ran: nothing of it is left to update.
-    if (!self) co_return;
+    if (!alive) co_return;
     if (failure) {
       counter_.failed();
       updateView();
@@ -320,11 +321,11 @@ void RouteAttemptsPanel::send() {
 
 Task<void> RouteAttemptsPanel::handleSend(qint64 shown, std::optional<RouteStat> record) {
   if (!user_ || (record && record->sent)) co_return;
-  const QPointer<RouteAttemptsPanel> self(this);
+  const platform::async::AliveToken alive = lifetime_.token();
   Task<std::optional<QString>> asking =
       SendRouteSheet::show(this, shown, record ? record->difficultyOpinion : std::nullopt, route_.grade);
   const std::optional<QString> result = co_await asking;
-  if (!self || !result || !user_) co_return;
+  if (!alive || !result || !user_) co_return;
   platform::state::ProviderContainer* container = widgetRef().container();
   if (!container) co_return;
   const std::optional<QString> opinion = result->isEmpty() ? std::nullopt : result;
@@ -338,7 +339,7 @@ Task<void> RouteAttemptsPanel::handleSend(qint64 shown, std::optional<RouteStat>
   } catch (...) {
     failure = std::current_exception();
   }
-  if (!self) co_return;
+  if (!alive) co_return;
   if (failure) {
     // Refused within the wait: nothing was recorded, so nothing is published either.
     core::showDorvNote(this, core::userErrorText(this, failure), {.error = true});
@@ -359,7 +360,7 @@ void RouteAttemptsPanel::cancelSend() {
 
 Task<void> RouteAttemptsPanel::handleCancelSend() {
   if (!user_) co_return;
-  const QPointer<RouteAttemptsPanel> self(this);
+  const platform::async::AliveToken alive = lifetime_.token();
   core::ConfirmOptions options;
   options.texts = [](core::ConfirmOptions& o, const l10n::AppLocalizations& l) {
     o.title = l.cancel_climb();
@@ -370,13 +371,10 @@ Task<void> RouteAttemptsPanel::handleCancelSend() {
   options.destructive = true;
   options.icon = QStringLiteral("close");
   platform::ui::CompletionPtr question = core::openDorvConfirm(this, options);
-  platform::async::Completer<bool> answered;
-  question->then([answered](const std::optional<QVariant>& value) {
-    answered.tryComplete(value && value->typeId() == QMetaType::Bool && value->toBool());
-  });
-  Task<bool> asking = answered.future();
-  const bool yes = co_await asking;
-  if (!self || !yes || !user_) co_return;
+  Task<std::optional<QVariant>> asking = core::awaitCompletion(question);
+  const std::optional<QVariant> value = co_await asking;
+  const bool yes = value && value->typeId() == QMetaType::Bool && value->toBool();
+  if (!alive || !yes || !user_) co_return;
   platform::state::ProviderContainer* container = widgetRef().container();
   if (!container) co_return;
   const std::shared_ptr<AscentRepository> repository = container->read(ascentRepositoryProvider);
@@ -387,7 +385,7 @@ Task<void> RouteAttemptsPanel::handleCancelSend() {
   } catch (...) {
     failure = std::current_exception();
   }
-  if (!self) co_return;
+  if (!alive) co_return;
   const l10n::AppLocalizations& now = core::l10nOf(this);
   if (failure) {
     core::showDorvNote(this, isPermissionDenied(failure) ? now.no_permission_cancel_climb() : now.cancel_climb_failed(),

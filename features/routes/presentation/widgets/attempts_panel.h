@@ -12,6 +12,7 @@
 #include "features/routes/domain/attempts_counter.h"
 #include "features/routes/domain/climbing_route.h"
 #include "features/routes/domain/route_stat.h"
+#include "platform/async/lifetime_guard.h"
 #include "platform/async/task.h"
 #include "platform/state/consumer_widget.h"
 
@@ -68,6 +69,7 @@ class RouteAttemptsPanel final : public platform::state::ConsumerWidget {
   QLabel* statusText_;
   QPushButton* cancel_;
   QPushButton* send_;
+  platform::async::LifetimeGuard lifetime_;
 };
 
 }  // namespace dorv::routes

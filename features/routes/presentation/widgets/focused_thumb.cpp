@@ -138,9 +138,7 @@ void FocusedThumb::rebuild() {
   decodeWidth_ = decode;
   photoRect_ = rect;
   // Only the holds of the photo shown: marks of another photo would sit on the wrong spots.
-  QList<RoutePoint> shown;
-  for (const RoutePoint& p : points_)
-    if (p.photoIndex == 0) shown.append(p);
+  const QList<RoutePoint> shown = holdsOfPhoto(points_, 0);
   std::optional<HoldOverlayPainter> painter;
   if (!url.isEmpty() && focus && !shown.isEmpty())
     painter = HoldOverlayPainter{shown, size_ / 56 * kMarkRadiusAt56, 1.1, 1.2, 0.18, 0.45};

@@ -6,10 +6,14 @@
 #include "core/theme/app_colors.h"
 #include "core/theme/app_theme.h"
 #include "core/theme/theme_change.h"
+#include "core/widgets/await_completion.h"
 #include "core/widgets/interaction.h"
 #include "core/widgets/text_styles.h"
 #include "features/routes/presentation/editor/photo_route_editor.h"
 #include "features/routes/presentation/editor/photo_route_editor_controller.h"
+#include "features/routes/presentation/widgets/add_photos_icon.h"
+#include "features/routes/presentation/widgets/hold_choosers.h"
+#include "features/routes/presentation/widgets/hold_editor_status.h"
 #include "features/routes/presentation/widgets/hold_tool_bar.h"
 #include "platform/async/completer.h"
 #include "platform/router/navigator.h"
@@ -216,11 +220,8 @@ void LandscapeHoldEditor::rebuild() {
   params.file = photo.file;
   params.imageUrl = photo.file ? std::nullopt : photo.url;
   params.controller = controller_;
-  params.marking = tool.marking();
-  params.lasso = tool.lasso;
+  params.markWith(tool);
   params.points = edit_.current();
-  params.holdType = tool.type;
-  params.holdSize = tool.editorSize();
   params.onChanged = [this](QList<RoutePoint> holds) { applyCurrent(std::move(holds)); };
   // Another photo gets a fresh editor, so that its zoom and undo start anew.
   if (!editor_ || editorKey_ != photo.key()) {
@@ -238,8 +239,7 @@ void LandscapeHoldEditor::rebuild() {
                      .wrapping = true,
                      .filled = false});
   tools_->setParams({.controller = controller_,
-                     .size = tool.size,
-                     .lasso = tool.lasso,
+                     .tool = tool,
                      .onSize = [this](HoldMarkerSize size) { setTool(edit_.tool().withSize(size)); },
                      .onLasso = [this] { setTool(edit_.tool().withLasso()); },
                      .onLoupe = [this] { setTool(edit_.tool().withLoupe()); },
@@ -278,13 +278,7 @@ async::Task<std::optional<LandscapeResult>> openLandscapeHoldEditor(QWidget* con
   platform::router::Navigator* navigator = router->rootNavigator();
   auto* page = new LandscapeHoldEditor(std::move(photos), index, std::move(points), tool);
   page->navigator_ = navigator;
-  async::Completer<std::optional<LandscapeResult>> closed;
-  navigator->pushPage(page, core::dorvPageTransition(platform::ui::UiSettings::instance().reduceAnimations()),
-                      [closed](const std::any& result) mutable {
-                        const auto* answer = std::any_cast<LandscapeResult>(&result);
-                        closed.tryComplete(answer ? std::optional<LandscapeResult>(*answer) : std::nullopt);
-                      });
-  async::Task<std::optional<LandscapeResult>> waiting = closed.future();
+  async::Task<std::optional<LandscapeResult>> waiting = core::pushPageForResult<LandscapeResult>(navigator, page);
   std::optional<LandscapeResult> result = co_await waiting;
   co_return result;
 }

@@ -36,6 +36,7 @@
 #include "features/routes/presentation/providers/route_providers.h"
 #include "features/ascents/presentation/providers/ascent_provider.h"
 #include "features/routes/presentation/widgets/tappable_grade.h"
+#include "features/routes/presentation/routes_style.h"
 #include "features/routes/presentation/widgets/focused_thumb.h"
 #include "features/walls/presentation/providers/favorites.h"
 #include "l10n/app_localizations.h"
@@ -49,7 +50,7 @@ namespace dorv::routes {
 
 namespace {
 
-constexpr QRgb kBrandBlue = 0xFF1769CC;
+constexpr QRgb kBrandBlue = kRouteAccent;
 constexpr QRgb kFlashOrange = 0xFFC2410C;
 constexpr QRgb kErrorRed = 0xFFEF4444;
 
@@ -176,8 +177,7 @@ RouteCardInput RouteCardInput::of(const ClimbingRoute& route) {
   in.noMatching = route.noMatching;
   in.allFeet = route.allFeet;
   in.campus = route.campus;
-  for (const RoutePoint& p : route.points)
-    if (p.photoIndex == 0) in.points.append(p);
+  in.points.append(holdsOfPhoto(route.points, 0));
   if (!route.imageUrls.isEmpty()) in.imageUrl = route.imageUrls.first();
   in.hidden = route.hidden;
   in.gradeSetAt = route.gradeSetAt;
@@ -584,6 +584,8 @@ PendingRouteCards::PendingRouteCards(QString wallId, QWidget* parent)
   setVisible(false);
 }
 
+PendingRouteCards::~PendingRouteCards() { lifetime_.end(); }
+
 void PendingRouteCards::refresh(platform::state::WidgetRef& ref) {
   if (!ref.container()) return;
   const QList<core::UploadJob> jobs = ref.watch(core::uploadJobsProvider);
@@ -592,15 +594,15 @@ void PendingRouteCards::refresh(platform::state::WidgetRef& ref) {
     delete item;
   }
   shown_ = 0;
-  const QPointer<PendingRouteCards> self(this);
+  const platform::async::AliveToken alive = lifetime_.token();
   for (const core::UploadJob& job : jobs) {
     if (job.kind() != QStringLiteral("route") || job.meta.value(QStringLiteral("wallId")).toString() != wallId_ ||
         job.phase == core::UploadPhase::done)
       continue;
     const QString id = job.id;
-    rows_->addWidget(new PendingCard(job, [self, id] {
-      if (!self) return;
-      if (platform::state::ProviderContainer* c = self->widgetRef().container())
+    rows_->addWidget(new PendingCard(job, [this, alive, id] {
+      if (!alive) return;
+      if (platform::state::ProviderContainer* c = widgetRef().container())
         c->notifier(core::uploadJobsProvider).retry(id);
     }));
     ++shown_;

@@ -105,6 +105,7 @@ class PendingRouteCards final : public platform::state::ConsumerWidget {
   Q_OBJECT
  public:
   explicit PendingRouteCards(QString wallId, QWidget* parent = nullptr);
+  ~PendingRouteCards() override;
   int shownJobs() const { return shown_; }
 
  protected:
@@ -114,6 +115,7 @@ class PendingRouteCards final : public platform::state::ConsumerWidget {
   QString wallId_;
   QVBoxLayout* rows_;
   int shown_ = 0;
+  platform::async::LifetimeGuard lifetime_;
 };
 
 }  // namespace dorv::routes

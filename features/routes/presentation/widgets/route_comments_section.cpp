@@ -534,7 +534,7 @@ Task<void> RouteCommentsSection::post(QString text) {
 }
 
 Task<void> RouteCommentsSection::removeComment(QString path, bool ask) {
-  const QPointer<RouteCommentsSection> self(this);
+  const platform::async::AliveToken alive = lifetime_.token();
   if (ask) {
     const l10n::AppLocalizations& l = core::l10nOf(this);
     core::ConfirmOptions options;
@@ -545,21 +545,21 @@ Task<void> RouteCommentsSection::removeComment(QString path, bool ask) {
     options.destructive = true;
     if (!co_await core::showDorvConfirm(this, options)) co_return;
   }
-  if (!self) co_return;
+  if (!alive) co_return;
   platform::state::ProviderContainer* c = widgetRef().container();
   platform::docdb::Database* db = c ? c->read(core::databaseProvider).get() : nullptr;
   if (!db) co_return;
   try {
     co_await db->doc(path).remove();
   } catch (const platform::docdb::DocdbError& e) {
-    if (self)
-      core::dorvNote(self,
+    if (alive)
+      core::dorvNote(this,
                      e.code() == platform::docdb::ErrorCode::PermissionDenied
-                         ? core::l10nOf(self).no_permission_delete_comment()
-                         : core::l10nOf(self).comment_delete_failed(),
+                         ? core::l10nOf(this).no_permission_delete_comment()
+                         : core::l10nOf(this).comment_delete_failed(),
                      {.error = true});
   } catch (...) {
-    if (self) core::dorvNote(self, core::l10nOf(self).comment_delete_failed(), {.error = true});
+    if (alive) core::dorvNote(this, core::l10nOf(this).comment_delete_failed(), {.error = true});
   }
 }
 

@@ -1,6 +1,6 @@
 #include "features/routes/presentation/widgets/route_form_parts.h"
 
-#include "features/routes/presentation/widgets/hold_tool_bar.h"
+#include "features/routes/presentation/widgets/add_photos_icon.h"
 
 #include <QHBoxLayout>
 #include <QKeyEvent>
@@ -21,6 +21,8 @@
 #include "core/theme/app_colors.h"
 #include "core/theme/theme_change.h"
 #include "core/utils/route_tag_utils.h"
+#include "core/widgets/await_completion.h"
+#include "core/widgets/gallery_source_sheet.h"
 #include "core/widgets/badges.h"
 #include "core/widgets/dorv_note.h"
 #include "core/widgets/error_views.h"
@@ -60,13 +62,6 @@ constexpr int kPickQuality = 88;
 QColor withAlpha(QColor colour, double alpha) {
   colour.setAlphaF(alpha);
   return colour;
-}
-
-Task<std::optional<QVariant>> awaitCompletion(platform::ui::CompletionPtr completion) {
-  platform::async::Completer<std::optional<QVariant>> done;
-  completion->then([done](const std::optional<QVariant>& value) { done.tryComplete(value); });
-  Task<std::optional<QVariant>> waiting = done.future();
-  co_return co_await waiting;
 }
 
 }  // namespace
@@ -199,7 +194,7 @@ Task<std::optional<QDateTime>> pickRouteDate(QWidget* context, std::optional<QDa
   layout->addLayout(buttons);
   std::shared_ptr<QDate> chosen = std::make_shared<QDate>(start);
   QObject::connect(picker, &platform::ui::DatePicker::dateChanged, picker, [chosen](QDate d) { *chosen = d; });
-  Task<std::optional<QVariant>> answering = awaitCompletion(core::showAppDialog(context, content));
+  Task<std::optional<QVariant>> answering = core::awaitCompletion(core::showAppDialog(context, content));
   const std::optional<QVariant> answer = co_await answering;
   if (!answer || !answer->toBool()) co_return std::nullopt;
   QDateTime picked(*chosen, QTime(12, 0));
@@ -241,19 +236,21 @@ RouteDatePickerTile::RouteDatePickerTile(std::optional<QDateTime> date,
   row->addWidget(clear);
   setChild(body);
   setOnTap([this] {
-    QPointer<RouteDatePickerTile> self(this);
-    platform::async::detach([](QPointer<RouteDatePickerTile> tile, std::optional<QDateTime> initial) -> Task<void> {
+    platform::async::detach([](RouteDatePickerTile* tile, platform::async::AliveToken alive,
+                               std::optional<QDateTime> initial) -> Task<void> {
       Task<std::optional<QDateTime>> picking = pickRouteDate(tile, initial);
       const std::optional<QDateTime> picked = co_await picking;
-      if (!picked || !tile) co_return;
+      if (!picked || !alive) co_return;
       tile->setDate(picked);
       if (tile->onChanged_) tile->onChanged_(picked);
-    }(self, date_));
+    }(this, lifetime_.token(), date_));
   });
   core::onLanguageChange(this, [this] { apply(); });
   core::onThemeChange(this, [this] { apply(); });
   apply();
 }
+
+RouteDatePickerTile::~RouteDatePickerTile() { lifetime_.end(); }
 
 void RouteDatePickerTile::setDate(std::optional<QDateTime> date) {
   date_ = std::move(date);
@@ -549,42 +546,16 @@ QString routeFormRefusalText(const l10n::AppLocalizations& l, RouteFormRefusal r
 }
 
 Task<std::optional<platform::device::PickedImage>> pickRoutePhoto(QWidget* context) {
-  QPointer<QWidget> host(context);
-  auto* content = new QWidget;
-  content->setObjectName(QStringLiteral("routePhotoSourceSheet"));
-  auto* column = new QVBoxLayout(content);
-  column->setContentsMargins(8, 0, 8, 16);
-  QLabel* hint = core::themedLabel(14, QFont::Normal, &AppColors::textSecondary);
-  hint->setObjectName(QStringLiteral("routePhotoPortraitHint"));
-  hint->setWordWrap(true);
-  hint->setContentsMargins(16, 4, 16, 8);
-  core::bindText(hint, [](const l10n::AppLocalizations& l) { return l.compPhotosPortraitHint(); });
-  column->addWidget(hint);
-  auto* entry = new QPushButton(content);
-  entry->setObjectName(QStringLiteral("chooseFromGallery"));
-  entry->setFlat(true);
-  entry->setCursor(Qt::PointingHandCursor);
-  entry->setMinimumHeight(56);
-  auto* row = new QHBoxLayout(entry);
-  row->setContentsMargins(16, 0, 16, 0);
-  row->setSpacing(16);
-  auto* icon = new core::MaterialIcon(QStringLiteral("photo_library"), 24, QColor());
-  core::onThemeChange(icon, [icon] { icon->setColor(AppColorsX::col(icon).accent); });
-  row->addWidget(icon);
-  QLabel* label = core::themedLabel(16, QFont::Normal, &AppColors::text);
-  core::bindText(label, [](const l10n::AppLocalizations& l) { return l.chooseFromGallery(); });
-  row->addWidget(label, 1);
-  QObject::connect(entry, &QPushButton::clicked, entry, [entry] { platform::ui::closeOverlay(entry, QVariant(true)); });
-  column->addWidget(entry);
-  platform::ui::SheetOptions options;
-  options.maxWidth = 640;
-  options.backgroundOf = [](const QWidget* panel) { return AppColorsX::col(panel).card; };
-  Task<std::optional<QVariant>> answering = awaitCompletion(platform::ui::showModalSheet(context, content, options));
-  const std::optional<QVariant> answer = co_await answering;
-  if (!answer || !answer->toBool() || !host) co_return std::nullopt;
+  const platform::async::Borrowed<QWidget> host(context);
+  Task<bool> choosing =
+      core::chooseGallerySource(context, {QStringLiteral("routePhotoSourceSheet"),
+                                          [](const l10n::AppLocalizations& l) { return l.compPhotosPortraitHint(); },
+                                          QStringLiteral("routePhotoPortraitHint")});
+  const bool chosen = co_await choosing;
+  if (!chosen || !host) co_return std::nullopt;
   const std::shared_ptr<platform::device::ImagePicker> picker = core::imagePickerFor(host);
   const QString generic = core::l10nOf(host).errorGeneric();
-  QPointer<QWidget> window(host->window());
+  const platform::async::Borrowed<QWidget> window(host->window());
   try {
     Task<std::optional<platform::device::PickedImage>> picking =
         picker->pickImage({kPickSide, kPickSide, kPickQuality});

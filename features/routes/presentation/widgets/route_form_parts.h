@@ -19,6 +19,7 @@
 #include "platform/device/image_picker.h"
 #include "core/widgets/interaction.h"
 #include "features/routes/domain/route_form.h"
+#include "platform/async/lifetime_guard.h"
 #include "platform/async/task.h"
 
 class QLabel;
@@ -78,6 +79,7 @@ class RouteDatePickerTile final : public core::KeyTapDetector {
  public:
   RouteDatePickerTile(std::optional<QDateTime> date, std::function<void(std::optional<QDateTime>)> onChanged,
                       QWidget* parent = nullptr);
+  ~RouteDatePickerTile() override;
   void setDate(std::optional<QDateTime> date);
   const std::optional<QDateTime>& date() const { return date_; }
   QWidget* clearButton() const { return clear_; }
@@ -94,6 +96,7 @@ class RouteDatePickerTile final : public core::KeyTapDetector {
   core::MaterialIcon* icon_;
   QWidget* clear_;
   core::MaterialIcon* clearIcon_;
+  platform::async::LifetimeGuard lifetime_;
 };
 
 // A 44 x 44 action under the hold editor: tinted in its colour when it has an action, greyed out
@@ -167,10 +170,6 @@ QWidget* routeGradeSection(const GradeSectionState& state, const GradeSectionAct
 QWidget* routeTagChips(const QStringList& tags, bool withGenerator, std::function<void(QStringList)> onChanged);
 
 // The three rule cards: no matching, all feet and campus (the last two exclude each other).
-struct RuleSwitches {
-  bool noMatching = false;
-  FeetRules feet;
-};
 QWidget* routeRuleCards(const RuleSwitches& rules, std::function<void(RuleSwitches)> onChanged);
 
 // The bold section label of the forms.

@@ -233,9 +233,7 @@ void RouteFullscreenPhotoViewer::applyState() {
   const core::PhotoLook look = container ? widgetRef().read(core::photoLookProvider) : core::PhotoLook{};
   if (shownHoldsOf_ != photoIdx_) {
     // One list object per shown photo, so the overlay repaints only when the photo changes.
-    shownHolds_.clear();
-    for (const RoutePoint& p : points_)
-      if (p.photoIndex == photoIdx_) shownHolds_.append(p);
+    shownHolds_ = holdsOfPhoto(points_, photoIdx_);
     shownHoldsOf_ = photoIdx_;
   }
   const core::AppColors colors = core::AppColorsX::col(this);

@@ -10,6 +10,7 @@
 #include "core/widgets/progress_indicator.h"
 #include "core/widgets/text_styles.h"
 #include "features/routes/presentation/widgets/route_page_kit.h"
+#include "features/routes/presentation/routes_style.h"
 #include "l10n/app_localizations.h"
 #include "platform/ui/blur.h"
 
@@ -28,10 +29,8 @@ namespace dorv::routes {
 
 namespace {
 
-constexpr QRgb kAccent = 0xFF1769CC;
-
 QColor accentAt(double alpha) {
-  QColor c = QColor::fromRgba(kAccent);
+  QColor c = QColor::fromRgba(kRouteAccent);
   c.setAlphaF(alpha);
   return c;
 }
@@ -84,7 +83,7 @@ RouteMapPositionImage::RouteMapPositionImage(QString imageUrl, std::optional<dou
   policy.setHeightForWidth(true);
   setSizePolicy(policy);
   if (onTap_) setCursor(Qt::CrossCursor);
-  spinner_ = new core::CircularProgressIndicator(22, 2, QColor::fromRgba(kAccent), this);
+  spinner_ = new core::CircularProgressIndicator(22, 2, QColor::fromRgba(kRouteAccent), this);
   setImageUrl(imageUrl);
 }
 
@@ -198,7 +197,7 @@ void RouteMapPositionImage::paintEvent(QPaintEvent*) {
       // The broken map: a square box with the icon; the dot and the taps still work on it.
       QFont f = core::materialIconFont(36);
       p.setFont(f);
-      p.setPen(QColor::fromRgba(kAccent));
+      p.setPen(QColor::fromRgba(kRouteAccent));
       p.drawText(box, Qt::AlignCenter, QStringLiteral("broken_image"));
     }
   } else {

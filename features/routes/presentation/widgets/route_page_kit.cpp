@@ -22,6 +22,7 @@ QLabel* themedLabel(const QString& objectName, StyleOf style, QWidget* parent) {
 }  // namespace dorv::routes::pages
 
 #include "core/widgets/material_icon.h"
+#include "features/routes/presentation/routes_style.h"
 
 #include <QKeyEvent>
 #include <QMouseEvent>
@@ -54,7 +55,7 @@ void OverlayIconButton::paintEvent(QPaintEvent*) {
   p.drawRoundedRect(QRectF(rect()), 12, 12);
   if (hasFocus()) {
     p.setBrush(Qt::NoBrush);
-    p.setPen(QPen(QColor(0x17, 0x69, 0xCC), 2));
+    p.setPen(QPen(QColor::fromRgba(kRouteAccent), 2));
     p.drawRoundedRect(QRectF(rect()).adjusted(1, 1, -1, -1), 11, 11);
   }
   p.setFont(core::materialIconFont(iconSize_));

@@ -9,6 +9,7 @@
 #include "core/widgets/page_peek_hint.h"
 #include "features/routes/domain/hold_focus.h"
 #include "features/routes/presentation/widgets/route_page_kit.h"
+#include "features/routes/presentation/routes_style.h"
 #include "features/routes/presentation/widgets/route_fullscreen_photo_viewer.h"
 #include "features/routes/presentation/widgets/route_photo_with_overlay.h"
 #include "platform/state/provider_container.h"
@@ -31,7 +32,6 @@ constexpr int kViewButtonSize = 38;
 constexpr int kLookButtonSize = 38;
 constexpr int kLeft = 12, kTop = 10, kGap = 8;
 constexpr int kCounterRight = 12, kCounterBottom = 10;
-constexpr QRgb kAccent = 0xFF1769CC;
 
 double dimOf(core::PhotoView view) { return core::PhotoViewX::dimPercent(view) / 100.0; }
 
@@ -142,12 +142,7 @@ double RoutePhotoPager::ratioFor(const QString& url) const {
   return std::isfinite(r) && r > 0 ? r : 4.0 / 3;
 }
 
-QList<RoutePoint> RoutePhotoPager::holdsOf(int photo) const {
-  QList<RoutePoint> out;
-  for (const RoutePoint& p : points_)
-    if (p.photoIndex == photo) out.append(p);
-  return out;
-}
+QList<RoutePoint> RoutePhotoPager::holdsOf(int photo) const { return holdsOfPhoto(points_, photo); }
 
 double RoutePhotoPager::shownAspect() const {
   if (urls_.isEmpty()) return 4.0 / 3;
@@ -238,7 +233,7 @@ void RoutePhotoPager::applyLook() {
   const platform::state::ProviderContainer* container = widgetRef().container();
   const core::PhotoLook look = container ? widgetRef().read(core::photoLookProvider) : core::PhotoLook{};
   const core::AppColors colors = core::AppColorsX::col(this);
-  QColor placeholder = QColor::fromRgba(kAccent);
+  QColor placeholder = QColor::fromRgba(kRouteAccent);
   placeholder.setAlphaF(kPlaceholderAlpha);
   for (int i = 0; i < urls_.size(); ++i) {
     auto* detector = qobject_cast<core::HoldToPeekDetector*>(view_->pageWidget(i));
@@ -257,7 +252,7 @@ void RoutePhotoPager::applyLook() {
     in.dim = peek_ ? 0 : dimOf(look.view);
     in.backgroundColor = colors.card;
     in.placeholderColor = placeholder;
-    in.errorColor = QColor::fromRgba(kAccent);
+    in.errorColor = QColor::fromRgba(kRouteAccent);
     const auto& current = photo->inputs();
     if (current.imageUrl != in.imageUrl || current.holds.size() != in.holds.size() ||
         current.focusMode != in.focusMode || current.aspectRatio != in.aspectRatio ||

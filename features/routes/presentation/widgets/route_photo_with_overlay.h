@@ -10,6 +10,7 @@
 #include "core/widgets/network_images.h"
 #include "features/routes/domain/climbing_route.h"
 #include "features/routes/presentation/widgets/hold_overlay_painters.h"
+#include "features/routes/presentation/routes_style.h"
 
 #include <QColor>
 #include <QPointer>
@@ -45,7 +46,7 @@ class RoutePhotoWithOverlay final : public QWidget {
   Q_OBJECT
  public:
   // The accent of the loading indicator, whatever the theme.
-  static constexpr QRgb kProgressAccent = 0xFF1769CC;
+  static constexpr QRgb kProgressAccent = kRouteAccent;
   static constexpr int kBrokenIconSize = 48;
   static constexpr double kMarkerRadius = 9;
   static constexpr double kFocusGrow = 1.35;

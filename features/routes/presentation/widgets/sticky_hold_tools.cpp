@@ -103,7 +103,7 @@ void EdgeFade::setEdgeMaskEnabled(bool enabled) {
   if (mask_->isEnabled() != enabled) mask_->setEnabled(enabled);
 }
 
-EdgeFade::~EdgeFade() { *alive_ = false; }
+EdgeFade::~EdgeFade() { lifetime_.end(); }
 
 void EdgeFade::updateEnds() {
   const EdgeFadeEnds next = edgeFadeEnds(scroll_->position(), scroll_->maxPosition());
@@ -117,11 +117,11 @@ void EdgeFade::updateEnds() {
 void EdgeFade::updateAfterFrame() {
   if (updateQueued_) return;
   updateQueued_ = true;
-  std::weak_ptr<bool> alive = alive_;
+  const platform::async::AliveToken alive = lifetime_.token();
   QMetaObject::invokeMethod(
       this,
       [this, alive] {
-        if (alive.expired() || !*alive.lock()) return;
+        if (!alive) return;
         updateQueued_ = false;
         updateEnds();
       },

@@ -12,6 +12,7 @@
 //                                       .toolBar = stickyBar}, stack);
 #pragma once
 
+#include "platform/async/lifetime_guard.h"
 #include "features/routes/domain/sticky_tools_rules.h"
 
 #include <QPointer>
@@ -62,7 +63,7 @@ class EdgeFade : public QWidget {
   EdgeFadeEnds ends_;
   int redraws_ = 0;
   bool updateQueued_ = false;
-  std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
+  platform::async::LifetimeGuard lifetime_;
 };
 
 class StickyHoldTools : public QWidget {

@@ -51,7 +51,8 @@ platform::async::Task<void> maybeShowTrainingIntro(QWidget* context, platform::d
   badge->setFont(core::materialIconFont(34));
   badge->setAlignment(Qt::AlignCenter);
   badge->setFixedSize(68, 68);
-  badge->setStyleSheet(QStringLiteral("QLabel { color: white; background: #1769CC; border-radius: 34px; }"));
+  badge->setStyleSheet(QStringLiteral("QLabel { color: white; background: %1; border-radius: 34px; }")
+                           .arg(QColor::fromRgba(core::kBrandBlue).name()));
   column->addWidget(badge, 0, Qt::AlignHCenter);
   QLabel* title = core::dialogTitle(view, [](const l10n::AppLocalizations& t) { return t.trainingIntroTitle(); });
   title->setObjectName(QStringLiteral("trainingIntroTitle"));
@@ -61,8 +62,8 @@ platform::async::Task<void> maybeShowTrainingIntro(QWidget* context, platform::d
   body->setObjectName(QStringLiteral("trainingIntroBody"));
   body->setAlignment(Qt::AlignCenter);
   column->addWidget(body);
-  QPushButton* gotIt =
-      core::dialogFilledButton(l.commonGotIt(), QColor(0x17, 0x69, 0xCC), true, QStringLiteral("trainingIntroGotIt"));
+  QPushButton* gotIt = core::dialogFilledButton(l.commonGotIt(), QColor::fromRgba(core::kBrandBlue), true,
+                                                QStringLiteral("trainingIntroGotIt"));
   core::bindText(gotIt, [](const l10n::AppLocalizations& t) { return t.commonGotIt(); });
   column->addWidget(gotIt);
   core::showAppDialog(view, content);

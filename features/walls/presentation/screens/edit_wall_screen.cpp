@@ -21,6 +21,7 @@
 #include "core/theme/app_colors.h"
 #include "core/theme/theme_change.h"
 #include "core/utils/web_links.h"
+#include "core/widgets/await_completion.h"
 #include "core/widgets/buttons.h"
 #include "core/widgets/confirm_dialogs.h"
 #include "core/widgets/dorv_note.h"
@@ -121,7 +122,7 @@ Task<std::optional<QString>> chooseCandidate(QWidget* context, const QList<Googl
   options.maxHeightFraction = 0.72;
   options.backgroundOf = [](const QWidget* panel) { return core::AppColorsX::col(panel).card; };
   Task<std::optional<QVariant>> answering =
-      internal::awaitCompletion(platform::ui::showModalSheet(context, content, options));
+      core::awaitCompletion(platform::ui::showModalSheet(context, content, options));
   const std::optional<QVariant> answer = co_await answering;
   if (!answer || answer->typeId() != QMetaType::QString) co_return std::nullopt;
   co_return answer->toString();

@@ -5,7 +5,6 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QPushButton>
-#include <QStackedLayout>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -29,12 +28,14 @@
 #include "core/widgets/letter_avatar.h"
 #include "core/widgets/material_icon.h"
 #include "core/widgets/network_images.h"
+#include "core/widgets/page_stack.h"
 #include "core/widgets/person_list.h"
 #include "core/widgets/text_styles.h"
 #include "features/auth/accounts_backend.h"
 #include "features/auth/presentation/auth_providers.h"
 #include "features/ascents/presentation/providers/ascent_provider.h"
 #include "features/users/presentation/user_providers.h"
+#include "features/walls/presentation/walls_style.h"
 #include "l10n/app_localizations.h"
 #include "platform/async/task.h"
 #include "platform/docdb/client/database.h"
@@ -52,7 +53,6 @@ namespace {
 using platform::async::Stream;
 using platform::docdb::Map;
 
-constexpr QRgb kBrandBlue = 0xFF1769CC;
 constexpr QRgb kOnlineGreen = 0xFF10B981;
 
 Stream<QSet<QString>> idsOf(platform::docdb::QueryReference query, QString field) {
@@ -77,7 +77,6 @@ const auto wallClimberIdsProvider = platform::state::StreamProvider<QSet<QString
 
 using core::centredLoader;
 using core::personAvatar;
-using core::replaceBody;
 
 void openUser(QWidget* from, const QString& uid) { core::openUserPage(from, uid); }
 
@@ -248,9 +247,8 @@ WallClimbersScreen::WallClimbersScreen(QString wallId, QWidget* parent)
   bar->setBackFallback(core::wallLocation(wallId_));
   core::onLanguageChange(bar, [bar] { bar->setTitle(core::l10nOf(bar).climbersOnThisWall()); });
   column->addWidget(bar);
-  auto* holder = new QWidget;
-  stack_ = new QStackedLayout(holder);
-  column->addWidget(holder, 1);
+  pages_ = new core::PageStack;
+  column->addWidget(pages_, 1);
   show(QStringLiteral("loading"), centredLoader());
   core::onThemeChange(this, [this] {
     QPalette pal = palette();
@@ -259,16 +257,15 @@ WallClimbersScreen::WallClimbersScreen(QString wallId, QWidget* parent)
   });
 }
 
-void WallClimbersScreen::show(const QString& state, QWidget* body) {
-  replaceBody(stack_, body_, body);
-  state_ = state;
-}
+void WallClimbersScreen::show(const QString& state, QWidget* body) { pages_->showBody(state, body); }
+
+QString WallClimbersScreen::state() const { return pages_->state(); }
 
 void WallClimbersScreen::refresh(platform::state::WidgetRef& ref) {
   if (!ref.container()) return;
   const auto ids = ref.watch(wallClimberIdsProvider(wallId_));
   if (ids.hasError()) {
-    if (state_ == QStringLiteral("error")) return;
+    if (pages_->state() == QStringLiteral("error")) return;
     auto* text = core::themedLabel(15, QFont::Normal, &core::AppColors::textSecondary);
     text->setAlignment(Qt::AlignCenter);
     text->setContentsMargins(32, 32, 32, 32);
@@ -281,7 +278,8 @@ void WallClimbersScreen::refresh(platform::state::WidgetRef& ref) {
   if (!value) return;
   QStringList sorted = QStringList(value->begin(), value->end());
   std::sort(sorted.begin(), sorted.end());  // by code unit: the ids' own order, not the names'
-  if (sorted == listed_ && (state_ == QStringLiteral("list") || state_ == QStringLiteral("empty"))) return;
+  if (sorted == listed_ && (pages_->state() == QStringLiteral("list") || pages_->state() == QStringLiteral("empty")))
+    return;
   listed_ = sorted;
   if (sorted.isEmpty()) {
     show(QStringLiteral("empty"),
@@ -347,9 +345,8 @@ WallLeaderboardScreen::WallLeaderboardScreen(QString wallId, QString wallName, Q
   bar->setBackFallback(core::wallLocation(wallId_));
   core::onLanguageChange(bar, [this, bar] { bar->setTitle(titleText()); });
   column->addWidget(bar);
-  auto* holder = new QWidget;
-  stack_ = new QStackedLayout(holder);
-  column->addWidget(holder, 1);
+  pages_ = new core::PageStack;
+  column->addWidget(pages_, 1);
   show(QStringLiteral("loading"), centredLoader());
   core::onThemeChange(this, [this] {
     QPalette pal = palette();
@@ -363,10 +360,9 @@ QString WallLeaderboardScreen::titleText() const {
          core::l10nOf(this).lbTitle();
 }
 
-void WallLeaderboardScreen::show(const QString& state, QWidget* body) {
-  replaceBody(stack_, body_, body);
-  state_ = state;
-}
+void WallLeaderboardScreen::show(const QString& state, QWidget* body) { pages_->showBody(state, body); }
+
+QString WallLeaderboardScreen::state() const { return pages_->state(); }
 
 void WallLeaderboardScreen::refresh(platform::state::WidgetRef& ref) {
   if (!ref.container()) return;
@@ -379,10 +375,10 @@ void WallLeaderboardScreen::refresh(platform::state::WidgetRef& ref) {
   const QList<routes::RouteStat>* value = sends.valueOrNull();
   if (!value) return;
   const QList<LeaderboardEntry> ranking = buildRanking(*value);
-  if (ranking == shown_ && state_ != QStringLiteral("loading")) return;
+  if (ranking == shown_ && pages_->state() != QStringLiteral("loading")) return;
   shown_ = ranking;
   if (ranking.isEmpty()) {
-    QColor tint = QColor::fromRgba(kBrandBlue);
+    QColor tint = QColor::fromRgba(kWallAccent);
     tint.setAlphaF(0.2);
     show(QStringLiteral("empty"),
          emptyListPage(QStringLiteral("emoji_events"), 64, tint, 16, QStringLiteral("leaderboardEmpty"),

@@ -15,9 +15,11 @@
 #include "platform/state/consumer_widget.h"
 
 class QLabel;
-class QStackedLayout;
 class QVBoxLayout;
 
+namespace dorv::core {
+class PageStack;
+}
 namespace dorv::walls {
 
 // One stream of the union of the sets the sources last gave; the first union comes as soon as any
@@ -35,7 +37,7 @@ class WallClimbersScreen final : public platform::state::ConsumerWidget {
   // The ids listed, in order.
   QStringList listedIds() const { return listed_; }
   // "loading", "error", "empty" or "list".
-  QString state() const { return state_; }
+  QString state() const;
 
  protected:
   void refresh(platform::state::WidgetRef& ref) override;
@@ -43,9 +45,7 @@ class WallClimbersScreen final : public platform::state::ConsumerWidget {
  private:
   void show(const QString& state, QWidget* body);
   QString wallId_;
-  QStackedLayout* stack_;
-  QWidget* body_ = nullptr;
-  QString state_;
+  core::PageStack* pages_;
   QStringList listed_;
 };
 
@@ -67,7 +67,7 @@ class WallLeaderboardScreen final : public platform::state::ConsumerWidget {
   static QString rankMark(int place);
   QString titleText() const;
   QList<LeaderboardEntry> shown() const { return shown_; }
-  QString state() const { return state_; }
+  QString state() const;
 
  protected:
   void refresh(platform::state::WidgetRef& ref) override;
@@ -77,9 +77,7 @@ class WallLeaderboardScreen final : public platform::state::ConsumerWidget {
   QString wallId_;
   QString wallName_;
   QLabel* title_ = nullptr;
-  QStackedLayout* stack_;
-  QWidget* body_ = nullptr;
-  QString state_;
+  core::PageStack* pages_;
   QList<LeaderboardEntry> shown_;
 };
 

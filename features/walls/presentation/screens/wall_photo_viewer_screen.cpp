@@ -20,6 +20,7 @@
 #include "core/widgets/network_images.h"
 #include "core/widgets/progress_indicator.h"
 #include "core/widgets/text_styles.h"
+#include "features/walls/presentation/walls_style.h"
 #include "l10n/app_localizations.h"
 #include "platform/async/lifetime_guard.h"
 #include "platform/async/task.h"
@@ -34,7 +35,7 @@ namespace dorv::walls {
 namespace {
 
 constexpr QRgb kDarkBackground = 0xFF111A28;
-constexpr QRgb kLightCurrentDot = 0xFF1769CC;
+constexpr QRgb kLightCurrentDot = kWallAccent;
 
 struct ViewerLook {
   QColor background, foreground, muted, secondary;

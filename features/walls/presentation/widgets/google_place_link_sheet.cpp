@@ -10,6 +10,7 @@
 #include <QVBoxLayout>
 
 #include "core/data/database_provider.h"
+#include "core/widgets/await_completion.h"
 #include "core/widgets/retire_widget.h"
 #include "core/localization/app_localizations_x.h"
 #include "core/localization/language_change.h"
@@ -412,9 +413,7 @@ platform::async::Task<void> showGooglePlaceLinkSheet(QWidget* context, WallEntit
   options.maxHeightFraction = 0.88;
   options.backgroundOf = [](const QWidget* panel) { return core::AppColorsX::col(panel).card; };
   const platform::ui::CompletionPtr done = platform::ui::showModalSheet(context, sheet, options);
-  platform::async::Completer<void> closed;
-  done->then([closed](const std::optional<QVariant>&) { closed.tryComplete(); });
-  platform::async::Task<void> waiting = closed.future();
+  platform::async::Task<void> waiting = core::awaitClosed(done);
   co_await waiting;
 }
 

@@ -11,6 +11,7 @@
 #include "core/theme/app_theme.h"
 #include "core/localization/language_change.h"
 #include "core/theme/theme_change.h"
+#include "core/widgets/await_completion.h"
 #include "core/widgets/text_styles.h"
 #include "l10n/app_localizations.h"
 #include "platform/async/completer.h"
@@ -358,26 +359,19 @@ ui::SheetOptions controlSheetOptions(QWidget* context) {
   return options;
 }
 
-platform::async::Task<std::optional<QVariant>> answerOf(ui::CompletionPtr completion) {
-  platform::async::Completer<std::optional<QVariant>> done;
-  completion->then([done](const std::optional<QVariant>& v) { done.tryComplete(v); });
-  platform::async::Task<std::optional<QVariant>> waiting = done.future();
-  co_return co_await waiting;
-}
-
 }  // namespace
 
 platform::async::Task<std::optional<SortMode>> showSortSheet(QWidget* context, SortMode current) {
-  platform::async::Task<std::optional<QVariant>> waiting =
-      answerOf(ui::showModalSheet(context, new SortPickerSheet(context, current), controlSheetOptions(context)));
+  platform::async::Task<std::optional<QVariant>> waiting = core::awaitCompletion(
+      ui::showModalSheet(context, new SortPickerSheet(context, current), controlSheetOptions(context)));
   const std::optional<QVariant> answer = co_await waiting;
   if (!answer || !answer->canConvert<int>()) co_return std::nullopt;
   co_return SortMode(answer->toInt());
 }
 
 platform::async::Task<std::optional<FilterSheetAnswer>> showFilterSheet(QWidget* context, QSet<FilterMode> selected) {
-  platform::async::Task<std::optional<QVariant>> waiting =
-      answerOf(ui::showModalSheet(context, new FilterPickerSheet(context, selected), controlSheetOptions(context)));
+  platform::async::Task<std::optional<QVariant>> waiting = core::awaitCompletion(
+      ui::showModalSheet(context, new FilterPickerSheet(context, selected), controlSheetOptions(context)));
   const std::optional<QVariant> answer = co_await waiting;
   if (!answer || !answer->canConvert<int>()) co_return std::nullopt;
   co_return filterSheetChoice(selected, FilterMode(answer->toInt()));

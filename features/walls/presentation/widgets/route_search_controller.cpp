@@ -19,6 +19,8 @@ using platform::ui::ScrollNotification;
 
 RouteSearchController::RouteSearchController(QObject* parent) : QObject(parent) {}
 
+RouteSearchController::~RouteSearchController() { lifetime_.end(); }
+
 void RouteSearchController::attachField(QLineEdit* field) { field_ = field; }
 
 void RouteSearchController::show() {
@@ -30,9 +32,8 @@ void RouteSearchController::show() {
 
 void RouteSearchController::showAndFocus() {
   show();
-  QPointer<RouteSearchController> self(this);
-  platform::async::frameHooks().addPostFrameCallback([self] {
-    if (self && self->visible_ && self->field_) self->field_->setFocus(Qt::ShortcutFocusReason);
+  platform::async::frameHooks().addPostFrameCallback([this, alive = lifetime_.token()] {
+    if (alive && visible_ && field_) field_->setFocus(Qt::ShortcutFocusReason);
   });
 }
 

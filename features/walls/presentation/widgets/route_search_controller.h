@@ -8,6 +8,8 @@
 #include <QPointer>
 #include <QString>
 
+#include "platform/async/lifetime_guard.h"
+
 class QWidget;
 
 namespace dorv::platform::ui {
@@ -27,6 +29,7 @@ class RouteSearchController final : public QObject {
 
   // A page as `parent` gives the controller the haptics of its session.
   explicit RouteSearchController(QObject* parent = nullptr);
+  ~RouteSearchController() override;
 
   bool visible() const { return visible_; }
   const QString& query() const { return query_; }
@@ -64,6 +67,7 @@ class RouteSearchController final : public QObject {
   double bottomPull_ = 0;
   double lastLoadExtent_ = -1;
   QPointer<QLineEdit> field_;
+  platform::async::LifetimeGuard lifetime_;
 };
 
 // Route-card columns of the wall page for a window width: one up to 887, two from 888, three

@@ -14,6 +14,7 @@
 #include "core/theme/app_colors.h"
 #include "core/theme/theme_change.h"
 #include "core/widgets/adaptive.h"
+#include "core/widgets/await_completion.h"
 #include "core/widgets/buttons.h"
 #include "core/widgets/confirm_dialogs.h"
 #include "core/widgets/dorv_card.h"
@@ -92,49 +93,6 @@ QString weekdayLabel(const l10n::AppLocalizations& l, int weekday) {
     default:
       return l.daySunday();
   }
-}
-
-platform::async::Task<std::optional<QVariant>> awaitCompletion(platform::ui::CompletionPtr completion) {
-  platform::async::Completer<std::optional<QVariant>> done;
-  completion->then([done](const std::optional<QVariant>& value) { done.tryComplete(value); });
-  platform::async::Task<std::optional<QVariant>> waiting = done.future();
-  co_return co_await waiting;
-}
-
-platform::async::Task<bool> chooseGallerySource(QWidget* context) {
-  auto* content = new QWidget;
-  content->setObjectName(QStringLiteral("wallPhotoSourceSheet"));
-  auto* column = new QVBoxLayout(content);
-  column->setContentsMargins(8, 0, 8, 16);
-  auto* entry = new QPushButton(content);
-  entry->setObjectName(QStringLiteral("chooseFromGallery"));
-  entry->setFlat(true);
-  entry->setCursor(Qt::PointingHandCursor);
-  entry->setMinimumHeight(56);
-  auto* row = new QHBoxLayout(entry);
-  row->setContentsMargins(16, 0, 16, 0);
-  row->setSpacing(16);
-  auto* icon = new core::MaterialIcon(QStringLiteral("photo_library"), 24, QColor());
-  core::onThemeChange(icon, [icon] { icon->setColor(core::AppColorsX::col(icon).accent); });
-  row->addWidget(icon);
-  auto* label = new QLabel;
-  label->setTextFormat(Qt::PlainText);
-  label->setObjectName(QStringLiteral("chooseFromGalleryText"));
-  QFont f = label->font();
-  f.setPixelSize(16);
-  label->setFont(f);
-  core::bindText(label, [](const l10n::AppLocalizations& l) { return l.chooseFromGallery(); });
-  core::followTextColour(label, &core::AppColors::text);
-  row->addWidget(label, 1);
-  QObject::connect(entry, &QPushButton::clicked, entry, [entry] { platform::ui::closeOverlay(entry, QVariant(true)); });
-  column->addWidget(entry);
-  platform::ui::SheetOptions options;
-  options.maxWidth = 640;
-  options.backgroundOf = [](const QWidget* panel) { return core::AppColorsX::col(panel).card; };
-  platform::async::Task<std::optional<QVariant>> answering =
-      awaitCompletion(platform::ui::showModalSheet(context, content, options));
-  const std::optional<QVariant> answer = co_await answering;
-  co_return answer && answer->toBool();
 }
 
 CounterChip::CounterChip(QWidget* parent) : QLabel(parent) {

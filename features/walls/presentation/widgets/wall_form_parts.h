@@ -46,12 +46,6 @@ QString dayLabel(const l10n::AppLocalizations& l10n, const QString& key);
 // The label of a weekday (1 = Monday .. 7 = Sunday; any other number: Sunday).
 QString weekdayLabel(const l10n::AppLocalizations& l10n, int weekday);
 
-// Waits for a completion's value.
-platform::async::Task<std::optional<QVariant>> awaitCompletion(platform::ui::CompletionPtr completion);
-
-// A sheet with the one photo source, the gallery; true when it was chosen.
-platform::async::Task<bool> chooseGallerySource(QWidget* context);
-
 // A small rounded chip with bold figures of equal width (the photo counter).
 class CounterChip final : public QLabel {
   Q_OBJECT

@@ -14,6 +14,7 @@
 #include "core/theme/theme_change.h"
 #include "core/utils/time_ago.h"
 #include "core/utils/user_facing_exception.h"
+#include "core/widgets/await_completion.h"
 #include "core/widgets/badges.h"
 #include "core/widgets/buttons.h"
 #include "core/widgets/confirm_dialogs.h"
@@ -117,7 +118,7 @@ QString DeletionReasonDialog::reason() const { return field_->toPlainText(); }
 
 Task<std::optional<QString>> DeletionReasonDialog::ask(QWidget* context) {
   auto* dialog = new DeletionReasonDialog(context);
-  Task<std::optional<QVariant>> answering = internal::awaitCompletion(core::showAppDialog(context, dialog));
+  Task<std::optional<QVariant>> answering = core::awaitCompletion(core::showAppDialog(context, dialog));
   const std::optional<QVariant> answer = co_await answering;
   if (!answer || !answer->isValid() || answer->typeId() != QMetaType::QString) co_return std::nullopt;
   co_return answer->toString();

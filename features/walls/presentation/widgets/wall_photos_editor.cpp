@@ -14,6 +14,7 @@
 #include "core/providers/device_providers.h"
 #include "core/theme/app_colors.h"
 #include "core/theme/theme_change.h"
+#include "core/widgets/gallery_source_sheet.h"
 #include "core/widgets/buttons.h"
 #include "core/widgets/dorv_note.h"
 #include "core/widgets/error_views.h"
@@ -23,6 +24,7 @@
 #include "core/widgets/text_styles.h"
 #include "features/walls/presentation/widgets/wall_form_parts.h"
 #include "features/walls/presentation/providers/wall_providers.h"
+#include "features/walls/presentation/walls_style.h"
 #include "l10n/app_localizations.h"
 #include "platform/async/lifetime_guard.h"
 #include "platform/device/image_picker.h"
@@ -167,7 +169,8 @@ QSet<QString>& activeWallPhotoUploads() {
 platform::async::Task<QStringList> pickWallPhotoFiles(QWidget* context, int maxCount) {
   if (maxCount <= 0) co_return {};
   QPointer<QWidget> host(context);
-  platform::async::Task<bool> choosing = internal::chooseGallerySource(context);
+  platform::async::Task<bool> choosing =
+      core::chooseGallerySource(context, {QStringLiteral("wallPhotoSourceSheet"), {}, {}});
   const bool gallery = co_await choosing;
   if (!gallery || !host) co_return {};
   const platform::device::ImagePickOptions options{kWallPhotoMaxSide, kWallPhotoMaxSide, kWallPhotoQuality};
@@ -197,7 +200,8 @@ platform::async::Task<std::optional<QString>> pickWallMapImage(QWidget* context,
                                                                int quality) {
   QPointer<QWidget> host(context);
   if (viaSheet) {
-    platform::async::Task<bool> choosing = internal::chooseGallerySource(context);
+    platform::async::Task<bool> choosing =
+        core::chooseGallerySource(context, {QStringLiteral("wallPhotoSourceSheet"), {}, {}});
     const bool gallery = co_await choosing;
     if (!gallery || !host) co_return std::nullopt;
   }
@@ -362,7 +366,8 @@ void WallPhotosEditor::rebuild() {
         bf.setWeight(QFont::Bold);
         badge->setFont(bf);
         badge->setStyleSheet(
-            QStringLiteral("QLabel { color: white; background: #1769CC; border-radius: 8px; padding: 3px 8px; }"));
+            QStringLiteral("QLabel { color: white; background: %1; border-radius: 8px; padding: 3px 8px; }")
+                .arg(QColor::fromRgba(kWallAccent).name()));
         corners->addWidget(badge, 0, Qt::AlignLeft | Qt::AlignTop);
       } else {
         QToolButton* star =

@@ -1,0 +1,16 @@
+// The fixed colours of the walls feature's views: the same in both themes, each defined by the
+// application's fixed colours (the theme's own colours come from AppColors when painting).
+#pragma once
+
+#include "core/theme/app_colors.h"
+
+#include <QColor>
+
+namespace dorv::walls {
+
+// The photo header's placeholder, the current page dot on a light photo viewer, the photo badges.
+inline constexpr QRgb kWallAccent = core::kBrandBlue;
+// The pin of a pinned wall over the photo: the lighter blue of dark snack actions.
+inline constexpr QRgb kWallPinnedBlue = core::kSnackDarkAction;
+
+}  // namespace dorv::walls
