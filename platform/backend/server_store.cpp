@@ -1,10 +1,14 @@
 #include "platform/backend/server_store.h"
 
 #include <QDebug>
+#include <QRandomGenerator>
 #include <QUrl>
 #include <QUuid>
+#include <algorithm>
+#include <chrono>
 #include <deque>
 #include <map>
+#include <thread>
 
 #include "platform/backend/store/collection_tables.h"
 #include "platform/backend/store/committed_batches.h"
@@ -436,6 +440,10 @@ CommitResult ServerStore::commit(const Caller& caller, const QList<Write>& write
         throwError(ErrorCode::Aborted,
                    QStringLiteral("The commit met concurrent commits %1 times; try again").arg(attempt));
       if (retry.schemaWork) retry.schemaWork();
+      // Commits that keep meeting each other would meet again at once: the next try waits a random
+      // while that grows with the tries (at most 32 ms), so they fall out of step.
+      const int ceilingMs = 1 << std::min(attempt, 5);
+      std::this_thread::sleep_for(std::chrono::microseconds(QRandomGenerator::global()->bounded(ceilingMs * 1000)));
     }
   }
 }
