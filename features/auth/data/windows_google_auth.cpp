@@ -23,15 +23,6 @@ QPointer<RelayListener>& slot() {
 
 }  // namespace
 
-bool constantTimeEquals(const QString& a, const QString& b) {
-  const QByteArray x = a.toUtf8();
-  const QByteArray y = b.toUtf8();
-  if (x.size() != y.size()) return false;
-  unsigned char diff = 0;
-  for (qsizetype i = 0; i < x.size(); ++i) diff |= static_cast<unsigned char>(x[i] ^ y[i]);
-  return diff == 0;
-}
-
 WindowsGoogleAuth::WindowsGoogleAuth(QUrl relayBase, platform::device::UrlLauncher& launcher,
                                      platform::async::Scheduler& scheduler, RegisterAttempt registerAttempt)
     : relayBase_(std::move(relayBase)),

@@ -16,6 +16,7 @@
 #include <memory>
 #include <optional>
 
+#include "core/backend/rule_helpers.h"
 #include "platform/async/task.h"
 #include "platform/auth/user.h"
 
@@ -62,7 +63,7 @@ class WindowsGoogleAuth {
   RegisterAttempt registerAttempt_;
 };
 
-// Whether two texts are equal, in time that depends only on their lengths.
-bool constantTimeEquals(const QString& a, const QString& b);
+// Whether two texts are equal, in time that depends only on their lengths (the rules' own).
+using core::constantTimeEquals;
 
 }  // namespace dorv::auth
