@@ -1,5 +1,26 @@
 include(${CMAKE_CURRENT_LIST_DIR}/DorvUnitySolo.cmake)
 
+# One precompiled header for all the project's libraries, and one for all the test executables.
+# Each is compiled once, by a target of its own that only holds it, and reused by every other
+# target: compiling cmake/pch.h for each of fifty libraries cost more than a quarter of the clean
+# build's time on 2 cores. A reused header must be compiled with the same code-generation flags as
+# its users; GCC checks that (-Winvalid-pch, an error under DORV_WERROR) rather than quietly
+# parsing the headers again.
+function(_dorv_pch_owner name header)
+  if(TARGET ${name})
+    return()
+  endif()
+  add_library(${name} OBJECT ${PROJECT_SOURCE_DIR}/cmake/pch_owner.cpp)
+  set_target_properties(${name} PROPERTIES AUTOMOC OFF AUTORCC OFF AUTOUIC OFF)
+  target_link_libraries(${name} PRIVATE ${ARGN})
+  target_precompile_headers(${name} PRIVATE ${header})
+endfunction()
+
+# The test executables compile their own sources at this optimisation level (the libraries they
+# test keep the build type's): -Og takes about a third less time than -O2 on the large screen tests
+# and still runs the flow analysis behind -Wmaybe-uninitialized. Empty: the build type's level.
+set(DORV_TEST_OPTIMIZATION "-Og" CACHE STRING "Optimisation flag of the test executables' own sources")
+
 # dorv_add_library(<name> AREA <platform|core|features|l10n> SOURCES ... [DEPS ...] [PUBLIC_DEPS ...])
 #
 # Declares one static library of an area. Every library of an area is remembered in the global
@@ -10,7 +31,8 @@ function(dorv_add_library name)
   add_library(${name} STATIC ${ARG_SOURCES})
   target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR} ${PROJECT_BINARY_DIR}/generated)
   target_link_libraries(${name} PUBLIC Qt6::Core ${ARG_PUBLIC_DEPS} PRIVATE ${ARG_DEPS})
-  target_precompile_headers(${name} PRIVATE ${PROJECT_SOURCE_DIR}/cmake/pch.h)
+  _dorv_pch_owner(dorv_pch ${PROJECT_SOURCE_DIR}/cmake/pch.h Qt6::Core)
+  target_precompile_headers(${name} REUSE_FROM dorv_pch)
   if(DORV_UNITY_BATCH_SIZE GREATER 0)
     # File-local names (anonymous namespaces, static functions) must be unique within a library.
     set_target_properties(${name} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE ${DORV_UNITY_BATCH_SIZE})
@@ -39,6 +61,25 @@ function(dorv_libs_of out)
   set(${out} ${result} PARENT_SCOPE)
 endfunction()
 
+# Gives a test target (and the owner of the tests' precompiled header) DORV_TEST_OPTIMIZATION.
+function(dorv_test_optimization name)
+  if(DORV_TEST_OPTIMIZATION AND NOT CMAKE_BUILD_TYPE STREQUAL "Debug")
+    target_compile_options(${name} PRIVATE ${DORV_TEST_OPTIMIZATION})
+  endif()
+endfunction()
+
+# The tests' precompiled header (cmake/pch_test.h) is compiled with what every test executable
+# links: the Qt modules' definitions decide what Qt Test's headers declare (QT_NETWORK_LIB, ...).
+function(_dorv_test_pch_owner)
+  if(TARGET dorv_test_pch)
+    return()
+  endif()
+  dorv_libs_of(libs platform l10n)
+  list(APPEND libs dorv_test_support)
+  _dorv_pch_owner(dorv_test_pch ${PROJECT_SOURCE_DIR}/cmake/pch_test.h ${libs})
+  dorv_test_optimization(dorv_test_pch)
+endfunction()
+
 # dorv_add_test_executable(<name> DIR <tests/subdir> LIBS ...): one GoogleTest executable made of
 # every *.cpp below DIR, registered test by test with CTest.
 function(dorv_add_test_executable name)
@@ -48,7 +89,9 @@ function(dorv_add_test_executable name)
   # The area libraries come first: GoogleTest's own undefined symbols must be resolved by the C++
   # runtime at the end of the line, never by pulling a late object out of an area library.
   target_link_libraries(${name} PRIVATE ${ARG_LIBS} dorv_test_support)
-  target_precompile_headers(${name} PRIVATE ${PROJECT_SOURCE_DIR}/cmake/pch_test.h)
+  _dorv_test_pch_owner()
+  target_precompile_headers(${name} REUSE_FROM dorv_test_pch)
+  dorv_test_optimization(${name})
   gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60
                        PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen" TIMEOUT 120)
 endfunction()
