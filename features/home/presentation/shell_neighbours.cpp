@@ -5,6 +5,7 @@
 #include "core/providers/shared_preferences_provider.h"
 #include "core/services/account_dismissals.h"
 #include "features/auth/presentation/auth_providers.h"
+#include "features/competitions/presentation/providers/competition_providers.h"
 #include "core/router/app_router.h"
 #include "core/updater/update_views.h"
 #include "platform/async/scheduler.h"
@@ -49,8 +50,8 @@ platform::async::Task<void> DefaultShellServices::checkForUpdateAndPrompt(QWidge
   return core::UpdateCheckService::checkAndPrompt(context);
 }
 
-platform::async::Task<bool> DefaultShellServices::mayOpenCompPanel(platform::state::ProviderContainer&) {
-  co_return false;
+platform::async::Task<bool> DefaultShellServices::mayOpenCompPanel(platform::state::ProviderContainer& container) {
+  return competitions::mayOpenCompPanel(container);
 }
 
 platform::async::Task<void> DefaultShellServices::showOrganizerAccessSheet(QWidget*) { co_return; }

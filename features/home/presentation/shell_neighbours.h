@@ -1,7 +1,7 @@
 // What the main shell and its navigation use of the accounts, competitions, organizer, friends and
 // community features, under the names those features will give them. Until a feature exists, its
-// entry here is a small stand-in with the same contract and no data of its own: nobody co-organizes
-// a competition, no meetups are unseen, no friend notice arrives. A feature that lands replaces its
+// entry here is a small stand-in with the same contract and no data of its own: no meetups are
+// unseen, no friend notice arrives. A feature that lands replaces its
 // entry (the shell reads them only through these names), and tests override them with fakes.
 #pragma once
 
@@ -92,10 +92,10 @@ class ShellServices {
   virtual void showFriendsToast(QWidget* context, const QString& name, const std::optional<QString>& photoUrl) = 0;
 };
 
-// Stand-in until replaced, method by method, by the competitions, organizer and friends features.
+// Stand-in until replaced, method by method, by the organizer and friends features.
 // The accounts' device flags (AccountDismissals, on the session's database and the preferences
-// store) and the app shell's update check; stand-ins for the features that do not exist yet: nobody
-// may open the console, the access sheet and the banner have nothing to show.
+// store), the app shell's update check and the competitions' panel check; stand-ins for the
+// features that do not exist yet: the access sheet and the banner have nothing to show.
 class DefaultShellServices final : public ShellServices {
  public:
   // Either may be null (no database yet, no store): the device flags then stay on the device.

@@ -214,6 +214,35 @@ TEST_F(WallsScreenTest, ListsTheVisibleWallsFiltersAsTypedAndLaysOutByWidth) {
   test::renderToPng(wide, "walls_screen_grid", 1200, 900);
 }
 
+// The competitions feature's active list pins the running competitions above the walls and the
+// scheduled ones below; hidden and ended ones are not pinned.
+TEST_F(WallsScreenTest, PinsRunningCompetitionsAboveTheWallsAndScheduledOnesBelow) {
+  signInAs("Ada", "ada@example.org");
+  const auto comp = [](const char* name, const char* status, bool hidden) {
+    return Map{{"name", name},        {"creatorId", "org"},         {"status", status},
+               {"scoringVersion", 2}, {"isHiddenFromWalls", hidden}, {"createdAt", platform::docdb::Timestamp{1}}};
+  };
+  serverWrite({Write::set("walls/w1", Map{{"name", "North"}, {"creatorId", "setter"}, {"routeCount", 3}, {"hidden", false}}),
+               Write::set("competitions/running", comp("Cup", "running", false)),
+               Write::set("competitions/later", comp("Open", "scheduled", false)),
+               Write::set("competitions/hidden", comp("Secret", "running", true)),
+               Write::set("competitions/over", comp("Old", "finished", false))});
+
+  WallsScreen* screen = open(420);
+  ASSERT_NE(screen, nullptr);
+  QWidget* running = screen->findChild<QWidget*>("pinnedCompCard_running");
+  QWidget* wallCard = screen->findChild<QWidget*>("wallCard_w1");
+  QWidget* later = screen->findChild<QWidget*>("pinnedCompCard_later");
+  ASSERT_TRUE(running && wallCard && later);
+  EXPECT_EQ(screen->findChild<QWidget*>("pinnedCompCard_hidden"), nullptr);
+  EXPECT_EQ(screen->findChild<QWidget*>("pinnedCompCard_over"), nullptr);
+  const auto top = [screen](QWidget* w) { return w->mapTo(screen, QPoint(0, 0)).y(); };
+  EXPECT_LT(top(running), top(wallCard));
+  EXPECT_LT(top(wallCard), top(later));
+  ASSERT_NE(running->findChild<QLabel*>(), nullptr);
+  EXPECT_EQ(running->findChild<QLabel*>()->text(), "Cup");
+}
+
 // The covers of a list of walls, in a column and in the grid: never decoded at full size, and each
 // cover on screen asked for at its own device width. In the column every cover is asked for at one
 // width only (the loader's memory cache answers a card built again at that width without a decode).

@@ -28,6 +28,7 @@
 #include "core/widgets/text_styles.h"
 #include "features/auth/accounts_backend.h"
 #include "features/auth/presentation/auth_providers.h"
+#include "features/competitions/presentation/providers/competition_providers.h"
 #include "features/outdoor/domain/outdoor_pieces.h"
 #include "features/walls/presentation/providers/favorites.h"
 #include "features/walls/presentation/widgets/wall_card.h"
@@ -212,7 +213,7 @@ platform::ui::CompletionPtr WallsScreen::startRefresh() {
     return done;
   }
   refreshing_ = done;
-  c->invalidate(internal::activeCompetitionProvider);
+  c->invalidate(competitions::activeCompetitionProvider);
   c->invalidate(allWallsProvider);
   // Ends when the new list is in (refresh() completes it) or after the limit, whichever is first.
   platform::async::Scheduler& scheduler = platform::async::defaultScheduler();
@@ -226,15 +227,15 @@ platform::ui::CompletionPtr WallsScreen::startRefresh() {
 void WallsScreen::refresh(platform::state::WidgetRef& ref) {
   if (!ref.container()) return;
   const auto walls = ref.watch(allWallsProvider);
-  const auto competitions = ref.watch(internal::activeCompetitionProvider);
+  const auto competitions = ref.watch(competitions::activeCompetitionProvider);
   const auto user = ref.watch(auth::currentUserProvider);
   signedIn_ = user.has_value();
   running_.clear();
   scheduled_.clear();
-  if (const QList<internal::ActiveCompetition>* all = competitions.valueOrNull())
-    for (const internal::ActiveCompetition& comp : *all) {
-      if (comp.status == internal::CompetitionStatus::running) running_.append(comp);
-      if (comp.status == internal::CompetitionStatus::scheduled) scheduled_.append(comp);
+  if (const QList<competitions::CompetitionEntity>* all = competitions.valueOrNull())
+    for (const competitions::CompetitionEntity& comp : *all) {
+      if (comp.status == competitions::CompetitionStatus::running) running_.append(comp);
+      if (comp.status == competitions::CompetitionStatus::scheduled) scheduled_.append(comp);
     }
   if (refreshing_ && !walls.isLoading() && !competitions.isLoading()) {
     refreshing_->complete();
@@ -273,7 +274,7 @@ QWidget* WallsScreen::buildItem(int index) {
   row->setContentsMargins(side, 0, side, 0);
   row->setSpacing(16);
   if (index < running_.size()) {
-    row->addWidget(new internal::PinnedCompCard(running_[index]));
+    row->addWidget(new internal::PinnedCompCard(running_[index].id, running_[index].name));
     return holder;
   }
   index -= int(running_.size());
@@ -299,7 +300,7 @@ QWidget* WallsScreen::buildItem(int index) {
   } else {
     index -= int(shown_.size());
   }
-  if (index >= 0 && index < scheduled_.size()) row->addWidget(new internal::PinnedCompCard(scheduled_[index]));
+  if (index >= 0 && index < scheduled_.size()) row->addWidget(new internal::PinnedCompCard(scheduled_[index].id, scheduled_[index].name));
   return holder;
 }
 

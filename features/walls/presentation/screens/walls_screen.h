@@ -7,6 +7,7 @@
 #include <QSet>
 #include <QString>
 
+#include "features/competitions/domain/competition_entity.h"
 #include "features/walls/domain/wall_entity.h"
 #include "features/walls/presentation/widgets/competition_neighbours.h"
 #include "platform/async/lifetime_guard.h"
@@ -63,7 +64,7 @@ class WallsScreen final : public platform::state::ConsumerWidget {
   platform::ui::PullToRefresh* pull_;
   platform::ui::LazyList* list_;
   QList<WallEntity> shown_;
-  QList<internal::ActiveCompetition> running_, scheduled_;
+  QList<competitions::CompetitionEntity> running_, scheduled_;
   QSet<QString> favorites_;
   bool signedIn_ = false;
   int columns_ = 1;

@@ -3,19 +3,13 @@
 #include <QLabel>
 #include <QVBoxLayout>
 
-#include "platform/async/stream.h"
-
 namespace dorv::walls::internal {
 
-const platform::state::StreamProvider<QList<ActiveCompetition>> activeCompetitionProvider([](platform::state::Ref&) {
-  return platform::async::Stream<QList<ActiveCompetition>>::value({});
-});
-
-PinnedCompCard::PinnedCompCard(const ActiveCompetition& competition, QWidget* parent) : QWidget(parent) {
-  setObjectName(QStringLiteral("pinnedCompCard_") + competition.id);
-  auto* name = new QLabel(competition.name);
-  name->setTextFormat(Qt::PlainText);
-  (new QVBoxLayout(this))->addWidget(name);
+PinnedCompCard::PinnedCompCard(const QString& compId, const QString& name, QWidget* parent) : QWidget(parent) {
+  setObjectName(QStringLiteral("pinnedCompCard_") + compId);
+  auto* label = new QLabel(name);
+  label->setTextFormat(Qt::PlainText);
+  (new QVBoxLayout(this))->addWidget(label);
 }
 
 }  // namespace dorv::walls::internal

@@ -1,33 +1,17 @@
-// What the walls tab shows of the competitions feature, under the names that feature will give
-// it. Until it exists nothing runs and nothing is scheduled: the provider lists no competition and
-// the card is never built.
+// What the walls tab shows of the competitions feature that the feature does not give yet, under
+// the name it will give it.
 #pragma once
 
-#include <QList>
 #include <QString>
 #include <QWidget>
 
-#include "platform/state/stream_provider.h"
-
 namespace dorv::walls::internal {
 
-enum class CompetitionStatus { scheduled, running, paused, finished };
-
-struct ActiveCompetition {
-  QString id;
-  QString name;
-  CompetitionStatus status = CompetitionStatus::scheduled;
-  bool operator==(const ActiveCompetition&) const = default;
-};
-
-// Stand-in until replaced by the competitions feature: the competitions to pin above and below
-// the walls; none.
-extern const platform::state::StreamProvider<QList<ActiveCompetition>> activeCompetitionProvider;
-
-// Stand-in until replaced by the competitions feature: the pinned card of one competition.
+// Stand-in until replaced by the competitions feature: the pinned card of one competition, its
+// name alone.
 class PinnedCompCard final : public QWidget {
  public:
-  explicit PinnedCompCard(const ActiveCompetition& competition, QWidget* parent = nullptr);
+  PinnedCompCard(const QString& compId, const QString& name, QWidget* parent = nullptr);
 };
 
 }  // namespace dorv::walls::internal
