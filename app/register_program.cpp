@@ -3,6 +3,8 @@
 #include "app/register_program_backend.h"
 #include "features/auth/register_auth.h"
 #include "features/competitions/register_competitions.h"
+#include "features/follows/register_follows.h"
+#include "features/friends/register_friends.h"
 #include "features/generator/register_generator.h"
 #include "features/glossary/register_glossary.h"
 #include "features/holddetect/register_holddetect.h"
@@ -26,6 +28,8 @@ void registerProgram() {
   moderation::registerModeration();
   onboarding::registerOnboarding();
   users::registerUsers();
+  follows::registerFollows();
+  friends::registerFriends();
   walls::registerWalls();
   routes::registerRoutes();
   competitions::registerCompetitions();

@@ -2,6 +2,8 @@
 
 #include "core/backend/register_core_backend.h"
 #include "features/competitions/backend/competitions_backend.h"
+#include "features/follows/backend/follows_backend.h"
+#include "features/friends/backend/friends_backend.h"
 #include "features/generator/backend/generator_backend.h"
 #include "features/moderation/backend/moderation_backend.h"
 #include "features/routes/backend/routes_backend.h"
@@ -20,6 +22,8 @@ void registerProgramBackend() {
   routes::registerRoutesBackend();
   competitions::registerCompetitionsBackend();
   generator::registerGeneratorBackend();
+  follows::registerFollowsBackend();
+  friends::registerFriendsBackend();
 }
 
 }  // namespace dorv::app

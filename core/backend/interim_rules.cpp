@@ -35,14 +35,6 @@ void addInterimAccessRules(backend::AccessRules& rules) {
                    [](const backend::WriteRequest& r) { return isOwner(r.caller, r.params); });
   // community (meetups): the invites.
   allowOwnedBy(rules, QStringLiteral("invites"), QStringLiteral("ownerId"));
-  // profiles and friends: the follows.
-  allowOwnedBy(rules, QStringLiteral("follows"), QStringLiteral("followerId"));
-  // profiles and friends: the followed user may remove who follows them (deleting an account
-  // deletes the follows that point at it).
-  rules.allowWrite(QStringLiteral("follows/{id}"), [](const backend::WriteRequest& r) {
-    return r.caller.signedIn() && r.before && !r.after &&
-           r.before->data.value(QStringLiteral("followedId")) == docdb::Value(r.caller.uid);
-  });
 }
 
 void addInterimStorageRules(backend::files::StorageRules& rules) {

@@ -1,0 +1,65 @@
+// The signed-in user's friend QR code: the sheet that shows it with the link, copies the link,
+// renews the code and leads to pasting a friend's link; and the card that opens the sheet.
+#pragma once
+
+#include <QString>
+
+#include <optional>
+
+#include "platform/async/lifetime_guard.h"
+#include "platform/async/task.h"
+#include "platform/state/consumer_widget.h"
+
+class QAbstractButton;
+class QLabel;
+class QStackedLayout;
+
+namespace dorv::core {
+class QrView;
+}
+
+namespace dorv::friends {
+
+// Opens the sheet over the root navigator of `context`; completes when it closes.
+platform::async::Task<void> showFriendQrSheet(QWidget* context);
+
+// The sheet's content: spinner, then the code (or a retry button), the two link buttons and the
+// renew button.
+class FriendQrSheet final : public platform::state::ConsumerWidget {
+  Q_OBJECT
+ public:
+  explicit FriendQrSheet(QWidget* parent = nullptr);
+  ~FriendQrSheet() override;
+
+  const std::optional<QString>& link() const { return link_; }
+  bool hasError() const { return error_; }
+  bool isRenewing() const { return renewing_; }
+  core::QrView* code() const { return code_; }
+
+ protected:
+  void refresh(platform::state::WidgetRef& ref) override;
+
+ private:
+  platform::async::Task<void> load(bool renew);
+  void pasteLink();
+  void showState();
+
+  std::optional<QString> link_;
+  bool error_ = false;
+  bool renewing_ = false;
+  bool loaded_ = false;
+  QStackedLayout* square_;
+  core::QrView* code_;
+  QAbstractButton* copy_;
+  QAbstractButton* renew_;
+  platform::async::LifetimeGuard lifetime_;
+};
+
+// A card that opens the sheet.
+class FriendQrCard final : public QWidget {
+  Q_OBJECT
+ public:
+  explicit FriendQrCard(QWidget* parent = nullptr);
+};
+
+}  // namespace dorv::friends
