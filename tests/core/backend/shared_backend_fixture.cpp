@@ -103,7 +103,7 @@ SharedBackendTest::SharedBackendTest() {
     // server verifies their tokens with the same signing key.
     accounts_ = std::make_unique<backend::accounts::AccountService>(
         QDir(backendFolder()).filePath(QStringLiteral("accounts")),
-        backend::accounts::AccountService::Options{QString::fromLatin1(build::kBackendProjectId), {}});
+        backend::accounts::AccountService::Options{QString::fromLatin1(build::kBackendProjectId), {}, storeLocation_});
     if (!process_.start(backendFolder(), processArguments(0)))
       ADD_FAILURE() << "dorv-backend did not start: " << process_.output().toStdString();
     port_ = process_.port();

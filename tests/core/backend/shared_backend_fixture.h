@@ -138,7 +138,8 @@ class SharedBackendTest : public ::testing::TestWithParam<BackendRun> {
   // In process:
   std::unique_ptr<platform::backend::web::EmbeddedServices> services_;
   std::unique_ptr<platform::backend::InProcessServer> server_;
-  // The store's location when it is not the folder's file (PostgreSQL); why it is missing.
+  // The store's location when it is not the folder's file (PostgreSQL: the server program keeps
+  // its accounts there too); why it is missing.
   QString storeLocation_;
   QString noStore_;
   // Over the network:

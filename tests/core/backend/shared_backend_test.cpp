@@ -138,7 +138,8 @@ TEST_P(SharedBackendTest, AForgedExpiredOrAnotherBackendsTokenIsRefused) {
   platform::backend::accounts::AccountService past(
       QDir(backendFolder()).filePath(QStringLiteral("accounts")),
       platform::backend::accounts::AccountService::Options{QString::fromLatin1(build::kBackendProjectId),
-                                                           [twoHoursAgo] { return twoHoursAgo; }});
+                                                           [twoHoursAgo] { return twoHoursAgo; },
+                                                           network() ? storeLocation_ : QString()});
   const QString expired = past.refresh(alice->refreshToken).idToken;
   for (const QString& token : {forged, expired, QStringLiteral("token-%1").arg(alice->uid())}) {
     auto out = capture(transport->getDocument(token, notes(alice->uid()) + "/n1"));

@@ -1,10 +1,10 @@
-// Two dorv-backend processes on one PostgreSQL database and one backend folder, with twenty
-// clients spread over them: ten users, each with one client on either process, writing batches to
-// their notes and listening to them for a bounded number of rounds. At the end every listener
-// shows what a read from the database shows, and every acknowledged batch is there exactly once
-// (its note, and one step of its writer's counter). Then the same while one of the processes is
-// killed with SIGKILL and started again on its port over and over: the clients on it send their
-// unanswered batches again under their keys, and watch again.
+// Two dorv-backend processes on one PostgreSQL database, each with a backend folder of its own (the
+// accounts and the signing key are the database's), with twenty clients spread over them: ten users, each with one
+// client on either process, writing batches to their notes and listening to them for a bounded number of rounds. At the
+// end every listener shows what a read from the database shows, and every acknowledged batch is there exactly once (its
+// note, and one step of its writer's counter). Then the same while one of the processes is killed with SIGKILL and
+// started again on its port over and over: the clients on it send their unanswered batches again under their keys, and
+// watch again.
 #include "tests/core/backend/shared_backend_fixture.h"
 
 #include <QDeadlineTimer>
@@ -72,18 +72,19 @@ class TwoServersTest : public ::testing::TestWithParam<bool> {
   };
 
   bool killing() const { return GetParam(); }
-  QString folder() const { return dir_.filePath(QStringLiteral("backend")); }
+  QString folder(int server) const { return dir_.filePath(QStringLiteral("backend-%1").arg(server)); }
 
   void SetUp() override {
     QString whyNot;
     dorv::test::PostgresCluster* cluster = dorv::test::PostgresCluster::shared(&whyNot);
     if (!cluster) GTEST_SKIP() << "no PostgreSQL server: " << whyNot.toStdString();
     store_ = cluster->newStoreLocation();
+    // The users sign up in the database the servers share.
     accounts_ = std::make_unique<backend::accounts::AccountService>(
-        QDir(folder()).filePath(QStringLiteral("accounts")),
-        backend::accounts::AccountService::Options{QString::fromLatin1(build::kBackendProjectId), {}});
+        dir_.filePath(QStringLiteral("unused")),
+        backend::accounts::AccountService::Options{QString::fromLatin1(build::kBackendProjectId), {}, store_});
     for (int s : {0, 1}) {
-      ASSERT_TRUE(servers_[s].start(folder(), arguments(0))) << servers_[s].output().toStdString();
+      ASSERT_TRUE(servers_[s].start(folder(s), arguments(0))) << servers_[s].output().toStdString();
       ports_[s] = servers_[s].port();
     }
     for (int u = 0; u < kUsers; ++u) {
@@ -176,7 +177,7 @@ class TwoServersTest : public ::testing::TestWithParam<bool> {
   void restartSecond() {
     servers_[1].kill();
     ++kills_;
-    ASSERT_TRUE(servers_[1].start(folder(), arguments(ports_[1]))) << servers_[1].output().toStdString();
+    ASSERT_TRUE(servers_[1].start(folder(1), arguments(ports_[1]))) << servers_[1].output().toStdString();
   }
 
   QTemporaryDir dir_;
