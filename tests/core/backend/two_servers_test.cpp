@@ -201,7 +201,7 @@ TEST_P(TwoServersTest, EveryListenerEndsWithTheDatabaseAndEveryAcknowledgedBatch
         }
         return pump();
       },
-      killing() ? 110000 : 60000))
+      killing() ? 80000 : 50000))
       << acknowledged() << " of " << 2 * kUsers * kRounds << " batches acknowledged after " << kills_ << " kills";
   if (killing()) {
     EXPECT_GE(kills_, 5) << "the second process was killed while its clients wrote";
