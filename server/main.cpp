@@ -96,7 +96,8 @@ int main(int argc, char** argv) {
         web::EmbeddedServices::Options{buildOption("DORV_BACKEND_PROJECT_ID", dorv::build::kBackendProjectId),
                                        buildOption("DORV_BACKEND_STORAGE_BUCKET", dorv::build::kBackendStorageBucket),
                                        {},
-                                       BackendRegistry::storageRules()});
+                                       BackendRegistry::storageRules(),
+                                       options->store});
     server = dorv::core::openBackendServer(folder, *services, options->store);
   } catch (const std::exception& e) {
     std::fprintf(stderr, "dorv-backend: cannot open the backend in %s: %s\n", folder.toUtf8().constData(), e.what());
@@ -145,7 +146,8 @@ int main(int argc, char** argv) {
   logLine(QStringLiteral("dorv-backend %1 serving %2 on %3")
               .arg(QCoreApplication::applicationVersion(), folder, network->url()));
   // The store's connection string is not logged: it may name hosts, users and options.
-  if (!options->store.isEmpty()) logLine(QStringLiteral("documents in the PostgreSQL store given by --store"));
+  if (!options->store.isEmpty())
+    logLine(QStringLiteral("documents and accounts in the PostgreSQL store given by --store"));
 
   QSocketNotifier stopNotifier(signalPipe[1], QSocketNotifier::Read);
   QObject::connect(&stopNotifier, &QSocketNotifier::activated, &app, [&] {

@@ -4,6 +4,7 @@
 #include "platform/backend/accounts/random_text.h"
 #include "platform/backend/accounts/signing_key.h"
 #include "platform/backend/accounts/sqlite_file.h"
+#include "platform/backend/store/sql_engine.h"
 #include "platform/async/scheduler.h"
 
 #include <QDateTime>
@@ -16,19 +17,21 @@ namespace dorv::platform::backend::accounts {
 
 namespace {
 
+// The same SQL on SQLite and on PostgreSQL. (Files made before e-mails were matched with lower()
+// keep their older, unused index.)
 constexpr char kSchema[] = R"sql(
 CREATE TABLE IF NOT EXISTS accounts (
   uid TEXT PRIMARY KEY,
   email TEXT NOT NULL DEFAULT '',
-  email_verified INTEGER NOT NULL DEFAULT 0,
+  email_verified BIGINT NOT NULL DEFAULT 0,
   display_name TEXT NOT NULL DEFAULT '',
   photo_url TEXT NOT NULL DEFAULT '',
-  created_ms INTEGER NOT NULL,
-  last_sign_in_ms INTEGER NOT NULL DEFAULT 0,
-  disabled INTEGER NOT NULL DEFAULT 0,
-  valid_since_s INTEGER NOT NULL DEFAULT 0
+  created_ms BIGINT NOT NULL,
+  last_sign_in_ms BIGINT NOT NULL DEFAULT 0,
+  disabled BIGINT NOT NULL DEFAULT 0,
+  valid_since_s BIGINT NOT NULL DEFAULT 0
 );
-CREATE INDEX IF NOT EXISTS accounts_email ON accounts(email COLLATE NOCASE);
+CREATE INDEX IF NOT EXISTS accounts_email_lower ON accounts(lower(email));
 CREATE TABLE IF NOT EXISTS provider_links (
   provider_id TEXT NOT NULL,
   provider_uid TEXT NOT NULL,
@@ -36,7 +39,7 @@ CREATE TABLE IF NOT EXISTS provider_links (
   email TEXT NOT NULL DEFAULT '',
   display_name TEXT NOT NULL DEFAULT '',
   photo_url TEXT NOT NULL DEFAULT '',
-  linked_ms INTEGER NOT NULL,
+  linked_ms BIGINT NOT NULL,
   PRIMARY KEY (provider_id, provider_uid)
 );
 CREATE INDEX IF NOT EXISTS provider_links_uid ON provider_links(uid);
@@ -44,13 +47,24 @@ CREATE TABLE IF NOT EXISTS relay_identities (
   subject TEXT PRIMARY KEY,
   name TEXT NOT NULL,
   email TEXT NOT NULL,
-  created_ms INTEGER NOT NULL
+  created_ms BIGINT NOT NULL
 );
 CREATE TABLE IF NOT EXISTS used_nonces (
   nonce TEXT PRIMARY KEY,
-  expires_ms INTEGER NOT NULL
+  expires_ms BIGINT NOT NULL
 );
 )sql";
+
+// In a shared database the signing key is a row, so that every server process signs with it (a
+// file of the folder holds it otherwise).
+constexpr char kSharedSchema[] = R"sql(
+CREATE TABLE IF NOT EXISTS signing_key (
+  id BIGINT PRIMARY KEY,
+  pem TEXT NOT NULL
+);
+)sql";
+
+constexpr int kMaxDatabaseAttempts = 20;
 
 constexpr int kMaxNameLength = 100;
 constexpr int kMaxUrlLength = 2048;
@@ -81,19 +95,79 @@ bool isPlausibleEmail(const QString& email) {
   return email.size() <= 254 && !hasControlCharacters(email) && kPattern.match(email).hasMatch();
 }
 
+template <typename Work>
+auto AccountService::withDatabase(Work&& work) const {
+  const std::lock_guard lock(dbMutex_);
+  if (dbDepth_ > 0) return work();
+  for (int attempt = 1;; ++attempt) {
+    ++dbDepth_;
+    try {
+      if constexpr (std::is_void_v<decltype(work())>) {
+        work();
+        --dbDepth_;
+        return;
+      } else {
+        auto result = work();
+        --dbDepth_;
+        return result;
+      }
+    } catch (const SqlRetry& retry) {
+      --dbDepth_;
+      // Another process's transaction met this one: nothing of it was applied; it runs again.
+      if (attempt >= kMaxDatabaseAttempts)
+        throw std::runtime_error("the accounts' database kept meeting concurrent changes");
+      if (retry.schemaWork) retry.schemaWork();
+    } catch (...) {
+      --dbDepth_;
+      throw;
+    }
+  }
+}
+
 AccountService::AccountService(const QString& folder, Options options) : options_(std::move(options)) {
   if (!options_.nowMs) options_.nowMs = [] { return async::defaultScheduler().now().toMSecsSinceEpoch(); };
-  if (!QDir().mkpath(folder)) throw std::runtime_error("cannot create the accounts folder");
-  keyFile_ = QDir(folder).filePath("signing_key.pem");
-  db_ = openSqliteFile(QDir(folder).filePath("accounts.sqlite"));
-  // One transaction: a new file costs one disk sync, not one per table.
-  sqlite::Transaction schema(*db_);
-  db_->exec(kSchema);
-  schema.commit();
+  if (!options_.store.isEmpty()) {
+    if (!isPostgresLocation(options_.store)) throw std::runtime_error("the accounts' store is not a database address");
+    db_ = openSqlEngine(options_.store);
+  } else {
+    if (!QDir().mkpath(folder)) throw std::runtime_error("cannot create the accounts folder");
+    keyFile_ = QDir(folder).filePath("signing_key.pem");
+    db_ = sqlEngineOf(openSqliteFile(QDir(folder).filePath("accounts.sqlite")));
+  }
+  // One schema change: a new file costs one disk sync, not one per table; processes sharing a
+  // database make the tables once.
+  withDatabase([this] {
+    db_->changeSchema([] {},
+                      [this] {
+                        db_->exec(QString::fromLatin1(kSchema));
+                        if (db_->shared()) db_->exec(QString::fromLatin1(kSharedSchema));
+                      });
+  });
 }
 
 const SigningKey& AccountService::signingKey() const {
-  std::call_once(keyOnce_, [this] { key_ = std::make_unique<SigningKey>(SigningKey::loadOrCreate(keyFile_)); });
+  std::call_once(keyOnce_, [this] {
+    if (!keyFile_.isEmpty()) {
+      key_ = std::make_unique<SigningKey>(SigningKey::loadOrCreate(keyFile_));
+      return;
+    }
+    // The first process to need a key stores one; every other reads that one.
+    const QByteArray pem = withDatabase([this] {
+      auto stored = [this] {
+        auto q = db_->query(QStringLiteral("SELECT pem FROM signing_key WHERE id = 1"), {});
+        return q->step() ? q->text(0).toLatin1() : QByteArray();
+      };
+      QByteArray found = stored();
+      if (found.isEmpty()) {
+        db_->run(QStringLiteral("INSERT INTO signing_key(id, pem) VALUES (1, ?) ON CONFLICT DO NOTHING"),
+                 {QString::fromLatin1(SigningKey::newPem())});
+        found = stored();
+      }
+      return found;
+    });
+    if (pem.isEmpty()) throw std::runtime_error("the signing key cannot be stored");
+    key_ = std::make_unique<SigningKey>(SigningKey::fromPem(pem));
+  });
   return *key_;
 }
 
@@ -114,33 +188,36 @@ Account AccountService::loadAccount(const QString& uid) const {
 }
 
 std::optional<Account> AccountService::accountByUid(const QString& uid) const {
-  sqlite::Statement q = db_->query(
-      "SELECT email, email_verified, display_name, photo_url, created_ms, last_sign_in_ms, "
-      "disabled FROM accounts WHERE uid = ?",
-      {uid});
-  if (!q.step()) return std::nullopt;
-  Account a;
-  a.uid = uid;
-  a.email = q.text(0);
-  a.emailVerified = q.int64(1) != 0;
-  a.displayName = q.text(2);
-  a.photoUrl = q.text(3);
-  a.createdAtMs = q.int64(4);
-  a.lastSignInAtMs = q.int64(5);
-  a.disabled = q.int64(6) != 0;
-  sqlite::Statement links = db_->query(
-      "SELECT provider_id, provider_uid, email, display_name, photo_url FROM provider_links "
-      "WHERE uid = ? ORDER BY linked_ms, provider_id",
-      {uid});
-  while (links.step()) a.providers.append({links.text(0), links.text(1), links.text(2), links.text(3), links.text(4)});
-  return a;
+  return withDatabase([&]() -> std::optional<Account> {
+    auto q = db_->query(QStringLiteral("SELECT email, email_verified, display_name, photo_url, created_ms, "
+                                       "last_sign_in_ms, disabled FROM accounts WHERE uid = ?"),
+                        {uid});
+    if (!q->step()) return std::nullopt;
+    Account a;
+    a.uid = uid;
+    a.email = q->text(0);
+    a.emailVerified = q->int64(1) != 0;
+    a.displayName = q->text(2);
+    a.photoUrl = q->text(3);
+    a.createdAtMs = q->int64(4);
+    a.lastSignInAtMs = q->int64(5);
+    a.disabled = q->int64(6) != 0;
+    auto links = db_->query(QStringLiteral("SELECT provider_id, provider_uid, email, display_name, photo_url "
+                                           "FROM provider_links WHERE uid = ? ORDER BY linked_ms, provider_id"),
+                            {uid});
+    while (links->step())
+      a.providers.append({links->text(0), links->text(1), links->text(2), links->text(3), links->text(4)});
+    return a;
+  });
 }
 
 std::optional<QString> AccountService::uidOfLink(const QString& providerId, const QString& providerUid) const {
-  sqlite::Statement q = db_->query("SELECT uid FROM provider_links WHERE provider_id = ? AND provider_uid = ?",
-                                   {providerId, providerUid});
-  if (!q.step()) return std::nullopt;
-  return q.text(0);
+  return withDatabase([&]() -> std::optional<QString> {
+    auto q = db_->query(QStringLiteral("SELECT uid FROM provider_links WHERE provider_id = ? AND provider_uid = ?"),
+                        {providerId, providerUid});
+    if (!q->step()) return std::nullopt;
+    return q->text(0);
+  });
 }
 
 // --- token checks -----------------------------------------------------------------------------
@@ -163,10 +240,8 @@ RelayIdentity AccountService::verifyIdpToken(const QString& providerId, const QS
     refuse("invalid-credential", QStringLiteral("The identity token was issued in the future."));
   const QString nonce = claims->value("jti").toString();
   if (nonce.isEmpty()) refuse("invalid-credential", QStringLiteral("The identity token has no nonce."));
-  db_->run("DELETE FROM used_nonces WHERE expires_ms < ?", {nowMs()});
   // Each identity token signs in once: a token caught from a redirect cannot be used again.
-  if (db_->run("INSERT OR IGNORE INTO used_nonces(nonce, expires_ms) VALUES (?, ?)",
-               {QStringLiteral("jti:") + nonce, (exp + 60) * 1000}) == 0)
+  if (!useNonce(QStringLiteral("jti:") + nonce, (exp + 60) * 1000))
     refuse("invalid-credential", QStringLiteral("The identity token has already been used."));
   const auto identity = relayIdentity(claims->value("sub").toString());
   if (!identity) refuse("invalid-credential", QStringLiteral("The identity no longer exists."));
@@ -203,9 +278,12 @@ AccountService::Standing AccountService::standingOf(const QString& uid) const {
     const std::lock_guard lock(standingMutex_);
     if (const auto it = standings_.constFind(uid); it != standings_.constEnd()) return *it;
   }
-  Standing standing;
-  sqlite::Statement q = db_->query("SELECT disabled, valid_since_s FROM accounts WHERE uid = ?", {uid});
-  if (q.step()) standing = Standing{true, q.int64(0) != 0, q.int64(1)};
+  const Standing standing = withDatabase([&] {
+    auto q = db_->query(QStringLiteral("SELECT disabled, valid_since_s FROM accounts WHERE uid = ?"), {uid});
+    return q->step() ? Standing{true, q->int64(0) != 0, q->int64(1)} : Standing{};
+  });
+  // Another process sharing the database may change the account at any time: nothing is kept.
+  if (db_->shared()) return standing;
   const std::lock_guard lock(standingMutex_);
   standings_.insert(uid, standing);
   return standing;
@@ -248,48 +326,62 @@ SignInResult AccountService::issue(const QString& uid, const QString& provider, 
 }
 
 void AccountService::touchSignIn(const QString& uid) {
-  db_->run("UPDATE accounts SET last_sign_in_ms = ? WHERE uid = ?", {nowMs(), uid});
+  withDatabase([&] {
+    db_->run(QStringLiteral("UPDATE accounts SET last_sign_in_ms = ? WHERE uid = ?"), {nowMs(), uid});
+  });
+}
+
+bool AccountService::useNonce(const QString& nonce, qint64 expiresMs) {
+  return withDatabase([&] {
+    db_->run(QStringLiteral("DELETE FROM used_nonces WHERE expires_ms < ?"), {nowMs()});
+    return db_->run(QStringLiteral("INSERT INTO used_nonces(nonce, expires_ms) VALUES (?, ?) ON CONFLICT DO NOTHING"),
+                    {nonce, expiresMs}) > 0;
+  });
 }
 
 void AccountService::addLink(const QString& uid, const QString& providerId, const RelayIdentity& identity) {
-  db_->run(
-      "INSERT INTO provider_links(provider_id, provider_uid, uid, email, display_name, photo_url, "
-      "linked_ms) VALUES (?, ?, ?, ?, ?, '', ?)",
-      {providerId, identity.subject, uid, identity.email, identity.name, nowMs()});
+  withDatabase([&] {
+    db_->run(QStringLiteral("INSERT INTO provider_links(provider_id, provider_uid, uid, email, display_name, "
+                            "photo_url, linked_ms) VALUES (?, ?, ?, ?, ?, '', ?)"),
+             {providerId, identity.subject, uid, identity.email, identity.name, nowMs()});
+  });
 }
 
 SignInResult AccountService::signInWithIdp(const QString& providerId, const QString& idpToken) {
   const RelayIdentity identity = verifyIdpToken(providerId, idpToken);
-  sqlite::Transaction tx(*db_);
   bool isNew = false;
   QString uid;
-  if (const auto linked = uidOfLink(providerId, identity.subject)) {
-    uid = *linked;
-    const Account account = loadAccount(uid);
-    if (account.disabled) refuse("user-disabled", QStringLiteral("The account has been disabled."));
-    // The provider's profile is refreshed on every sign-in, as the provider may have changed it.
-    db_->run("UPDATE provider_links SET email = ?, display_name = ? WHERE provider_id = ? AND provider_uid = ?",
-             {identity.email, identity.name, providerId, identity.subject});
-  } else {
-    if (!identity.email.isEmpty()) {
-      sqlite::Statement existing =
-          db_->query("SELECT uid FROM accounts WHERE email = ? COLLATE NOCASE LIMIT 1", {identity.email});
-      if (existing.step())
-        refuse("account-exists-with-different-credential",
-               QStringLiteral("An account already exists with the same e-mail but another sign-in method."),
-               identity.email);
+  withDatabase([&] {
+    SqlTransaction tx(*db_);
+    isNew = false;
+    if (const auto linked = uidOfLink(providerId, identity.subject)) {
+      uid = *linked;
+      const Account account = loadAccount(uid);
+      if (account.disabled) refuse("user-disabled", QStringLiteral("The account has been disabled."));
+      // The provider's profile is refreshed on every sign-in, as the provider may have changed it.
+      db_->run(QStringLiteral(
+                   "UPDATE provider_links SET email = ?, display_name = ? WHERE provider_id = ? AND provider_uid = ?"),
+               {identity.email, identity.name, providerId, identity.subject});
+    } else {
+      if (!identity.email.isEmpty()) {
+        auto existing = db_->query(QStringLiteral("SELECT uid FROM accounts WHERE lower(email) = lower(?) LIMIT 1"),
+                                   {identity.email});
+        if (existing->step())
+          refuse("account-exists-with-different-credential",
+                 QStringLiteral("An account already exists with the same e-mail but another sign-in method."),
+                 identity.email);
+      }
+      uid = newUid();
+      isNew = true;
+      // The relay lets anyone type any e-mail, so it is never marked verified.
+      db_->run(QStringLiteral("INSERT INTO accounts(uid, email, email_verified, display_name, created_ms, "
+                              "valid_since_s) VALUES (?, ?, 0, ?, ?, 0)"),
+               {uid, identity.email, identity.name, nowMs()});
+      addLink(uid, providerId, identity);
     }
-    uid = newUid();
-    isNew = true;
-    // The relay lets anyone type any e-mail, so it is never marked verified.
-    db_->run(
-        "INSERT INTO accounts(uid, email, email_verified, display_name, created_ms, valid_since_s) "
-        "VALUES (?, ?, 0, ?, ?, 0)",
-        {uid, identity.email, identity.name, nowMs()});
-    addLink(uid, providerId, identity);
-  }
-  touchSignIn(uid);
-  tx.commit();
+    touchSignIn(uid);
+    tx.commit();
+  });
   forgetStanding(uid);
   return issue(uid, providerId, isNew);
 }
@@ -297,23 +389,26 @@ SignInResult AccountService::signInWithIdp(const QString& providerId, const QStr
 SignInResult AccountService::linkWithIdp(const QString& idToken, const QString& providerId, const QString& idpToken) {
   const VerifiedIdToken token = verifyAccountToken(idToken);
   const RelayIdentity identity = verifyIdpToken(providerId, idpToken);
-  sqlite::Transaction tx(*db_);
-  if (const auto owner = uidOfLink(providerId, identity.subject)) {
-    if (*owner == token.uid)
-      refuse("provider-already-linked", QStringLiteral("This identity is already linked to the account."));
-    refuse("credential-already-in-use", QStringLiteral("This identity already belongs to another account."),
-           identity.email);
-  }
-  const Account account = loadAccount(token.uid);
-  for (const auto& p : account.providers)
-    if (p.providerId == providerId)
-      refuse("provider-already-linked", QStringLiteral("The account already has this sign-in method."));
-  addLink(token.uid, providerId, identity);
-  if (account.email.isEmpty() && !identity.email.isEmpty())
-    db_->run("UPDATE accounts SET email = ?, email_verified = 0 WHERE uid = ?", {identity.email, token.uid});
-  if (account.displayName.isEmpty())
-    db_->run("UPDATE accounts SET display_name = ? WHERE uid = ?", {identity.name, token.uid});
-  tx.commit();
+  withDatabase([&] {
+    SqlTransaction tx(*db_);
+    if (const auto owner = uidOfLink(providerId, identity.subject)) {
+      if (*owner == token.uid)
+        refuse("provider-already-linked", QStringLiteral("This identity is already linked to the account."));
+      refuse("credential-already-in-use", QStringLiteral("This identity already belongs to another account."),
+             identity.email);
+    }
+    const Account account = loadAccount(token.uid);
+    for (const auto& p : account.providers)
+      if (p.providerId == providerId)
+        refuse("provider-already-linked", QStringLiteral("The account already has this sign-in method."));
+    addLink(token.uid, providerId, identity);
+    if (account.email.isEmpty() && !identity.email.isEmpty())
+      db_->run(QStringLiteral("UPDATE accounts SET email = ?, email_verified = 0 WHERE uid = ?"),
+               {identity.email, token.uid});
+    if (account.displayName.isEmpty())
+      db_->run(QStringLiteral("UPDATE accounts SET display_name = ? WHERE uid = ?"), {identity.name, token.uid});
+    tx.commit();
+  });
   SignInResult result = issue(token.uid, token.signInProvider, false);
   return result;
 }
@@ -331,7 +426,10 @@ SignInResult AccountService::reauthenticateWithIdp(const QString& idToken, const
 
 Account AccountService::unlinkProvider(const QString& idToken, const QString& providerId) {
   const VerifiedIdToken token = verifyAccountToken(idToken);
-  if (db_->run("DELETE FROM provider_links WHERE uid = ? AND provider_id = ?", {token.uid, providerId}) == 0)
+  if (withDatabase([&] {
+        return db_->run(QStringLiteral("DELETE FROM provider_links WHERE uid = ? AND provider_id = ?"),
+                        {token.uid, providerId});
+      }) == 0)
     refuse("no-such-provider", QStringLiteral("The account has no such sign-in method."));
   return loadAccount(token.uid);
 }
@@ -364,7 +462,9 @@ Account AccountService::updateProfile(const QString& idToken, const std::optiona
     const QString name = displayName->trimmed();
     if (name.size() > kMaxNameLength || hasControlCharacters(name))
       refuse("invalid-argument", QStringLiteral("The display name is too long or not printable."));
-    db_->run("UPDATE accounts SET display_name = ? WHERE uid = ?", {name, token.uid});
+    withDatabase([&] {
+      db_->run(QStringLiteral("UPDATE accounts SET display_name = ? WHERE uid = ?"), {name, token.uid});
+    });
   }
   if (photoUrl) {
     if (!photoUrl->isEmpty()) {
@@ -373,7 +473,9 @@ Account AccountService::updateProfile(const QString& idToken, const std::optiona
           (url.scheme() != QLatin1String("http") && url.scheme() != QLatin1String("https")) || url.host().isEmpty())
         refuse("invalid-argument", QStringLiteral("The photo URL must be an http or https address."));
     }
-    db_->run("UPDATE accounts SET photo_url = ? WHERE uid = ?", {*photoUrl, token.uid});
+    withDatabase([&] {
+      db_->run(QStringLiteral("UPDATE accounts SET photo_url = ? WHERE uid = ?"), {*photoUrl, token.uid});
+    });
   }
   return loadAccount(token.uid);
 }
@@ -382,28 +484,32 @@ void AccountService::deleteAccount(const QString& idToken) {
   const VerifiedIdToken token = verifyAccountToken(idToken);
   if (nowMs() / 1000 - token.authTimeS > kRecentLoginS)
     refuse("requires-recent-login", QStringLiteral("Deleting the account needs a recent sign-in."));
-  db_->run("DELETE FROM accounts WHERE uid = ?", {token.uid});
+  withDatabase([&] { db_->run(QStringLiteral("DELETE FROM accounts WHERE uid = ?"), {token.uid}); });
   forgetStanding(token.uid);
 }
 
 void AccountService::setDisabled(const QString& uid, bool disabled) {
-  const int changed = db_->run("UPDATE accounts SET disabled = ? WHERE uid = ?", {disabled ? 1 : 0, uid});
+  const qint64 changed = withDatabase([&] {
+    return db_->run(QStringLiteral("UPDATE accounts SET disabled = ? WHERE uid = ?"), {qint64(disabled ? 1 : 0), uid});
+  });
   forgetStanding(uid);
   if (changed == 0) refuse("user-not-found", QStringLiteral("There is no account with this id."));
 }
 
 Account AccountService::importAccount(const QString& email, const QString& displayName, const ProviderLink& link) {
-  sqlite::Transaction tx(*db_);
-  if (uidOfLink(link.providerId, link.providerUid))
-    refuse("credential-already-in-use", QStringLiteral("This identity already belongs to an account."));
   const QString uid = newUid();
-  db_->run("INSERT INTO accounts(uid, email, email_verified, display_name, created_ms) VALUES (?, ?, 0, ?, ?)",
-           {uid, email, displayName, nowMs()});
-  db_->run(
-      "INSERT INTO provider_links(provider_id, provider_uid, uid, email, display_name, photo_url, "
-      "linked_ms) VALUES (?, ?, ?, ?, ?, ?, ?)",
-      {link.providerId, link.providerUid, uid, link.email, link.displayName, link.photoUrl, nowMs()});
-  tx.commit();
+  withDatabase([&] {
+    SqlTransaction tx(*db_);
+    if (uidOfLink(link.providerId, link.providerUid))
+      refuse("credential-already-in-use", QStringLiteral("This identity already belongs to an account."));
+    db_->run(QStringLiteral(
+                 "INSERT INTO accounts(uid, email, email_verified, display_name, created_ms) VALUES (?, ?, 0, ?, ?)"),
+             {uid, email, displayName, nowMs()});
+    db_->run(QStringLiteral("INSERT INTO provider_links(provider_id, provider_uid, uid, email, display_name, "
+                            "photo_url, linked_ms) VALUES (?, ?, ?, ?, ?, ?, ?)"),
+             {link.providerId, link.providerUid, uid, link.email, link.displayName, link.photoUrl, nowMs()});
+    tx.commit();
+  });
   forgetStanding(uid);
   return loadAccount(uid);
 }
@@ -411,25 +517,32 @@ Account AccountService::importAccount(const QString& email, const QString& displ
 // --- relay identities -----------------------------------------------------------------------
 
 QList<RelayIdentity> AccountService::relayIdentities() const {
-  QList<RelayIdentity> out;
-  sqlite::Statement q =
-      db_->query("SELECT subject, name, email FROM relay_identities ORDER BY name COLLATE NOCASE, created_ms", {});
-  while (q.step()) out.append({q.text(0), q.text(1), q.text(2)});
-  return out;
+  return withDatabase([&] {
+    QList<RelayIdentity> out;
+    auto q = db_->query(
+        QStringLiteral("SELECT subject, name, email FROM relay_identities ORDER BY lower(name), created_ms"), {});
+    while (q->step()) out.append({q->text(0), q->text(1), q->text(2)});
+    return out;
+  });
 }
 
 std::optional<RelayIdentity> AccountService::relayIdentity(const QString& subject) const {
-  sqlite::Statement q = db_->query("SELECT subject, name, email FROM relay_identities WHERE subject = ?", {subject});
-  if (!q.step()) return std::nullopt;
-  return RelayIdentity{q.text(0), q.text(1), q.text(2)};
+  return withDatabase([&]() -> std::optional<RelayIdentity> {
+    auto q =
+        db_->query(QStringLiteral("SELECT subject, name, email FROM relay_identities WHERE subject = ?"), {subject});
+    if (!q->step()) return std::nullopt;
+    return RelayIdentity{q->text(0), q->text(1), q->text(2)};
+  });
 }
 
 RelayIdentity AccountService::createRelayIdentity(const QString& name, const QString& email) {
   const QString cleanEmail = email.trimmed();
   if (!isPlausibleEmail(cleanEmail)) refuse("invalid-argument", QStringLiteral("The e-mail address is not valid."));
   RelayIdentity identity{randomText(21, QStringLiteral("0123456789")), cleanName(name), cleanEmail};
-  db_->run("INSERT INTO relay_identities(subject, name, email, created_ms) VALUES (?, ?, ?, ?)",
-           {identity.subject, identity.name, identity.email, nowMs()});
+  withDatabase([&] {
+    db_->run(QStringLiteral("INSERT INTO relay_identities(subject, name, email, created_ms) VALUES (?, ?, ?, ?)"),
+             {identity.subject, identity.name, identity.email, nowMs()});
+  });
   return identity;
 }
 
@@ -439,9 +552,7 @@ QString AccountService::issueRelayToken(const QString& subject, const QString& s
   if (state.isEmpty() || state.size() > kMaxStateLength)
     refuse("invalid-argument", QStringLiteral("The sign-in request has no valid state."));
   const qint64 now = nowMs() / 1000;
-  db_->run("DELETE FROM used_nonces WHERE expires_ms < ?", {nowMs()});
-  if (db_->run("INSERT OR IGNORE INTO used_nonces(nonce, expires_ms) VALUES (?, ?)",
-               {QStringLiteral("state:") + state, (now + kRelayTokenLifetimeS + 60) * 1000}) == 0)
+  if (!useNonce(QStringLiteral("state:") + state, (now + kRelayTokenLifetimeS + 60) * 1000))
     refuse("invalid-argument", QStringLiteral("This sign-in request has already been answered."));
   const QJsonObject claims{{"typ", "relay"},
                            {"iss", relayIssuer()},

@@ -16,9 +16,9 @@
 #include <mutex>
 #include <optional>
 
-namespace dorv::platform::sqlite {
-class Database;
-}  // namespace dorv::platform::sqlite
+namespace dorv::platform::backend {
+class SqlEngine;
+}  // namespace dorv::platform::backend
 
 namespace dorv::platform::backend::accounts {
 
@@ -38,13 +38,18 @@ class AccountService {
     // The clock of token times, in milliseconds since the epoch; default: the default
     // scheduler's wall clock (a fake scheduler moves it in tests).
     std::function<qint64()> nowMs;
+    // Where the tables and the signing key are instead of the folder: a libpq connection URI
+    // ("postgresql://...") of the database that several server processes share, so that each
+    // of them signs in, verifies and revokes the same accounts with the same key.
+    QString store;
   };
 
   static constexpr qint64 kIdTokenLifetimeS = 3600;
   static constexpr qint64 kRelayTokenLifetimeS = 600;
   static constexpr qint64 kRecentLoginS = 300;
 
-  // Keeps its tables in `folder`/accounts.sqlite and its key in `folder`/signing_key.pem.
+  // Keeps its tables in `folder`/accounts.sqlite and its key in `folder`/signing_key.pem, or both
+  // in the database of Options::store (the folder is then not used).
   AccountService(const QString& folder, Options options);
   ~AccountService();
   AccountService(const AccountService&) = delete;
@@ -111,12 +116,20 @@ class AccountService {
                      std::optional<qint64> authTimeS = std::nullopt);
   void touchSignIn(const QString& uid);
   void addLink(const QString& uid, const QString& providerId, const RelayIdentity& identity);
+  // Records a one-time value until `expiresMs`; false when it was used before.
+  bool useNonce(const QString& nonce, qint64 expiresMs);
+  // Runs `work` on the database, one thread at a time; on a shared database a transaction that
+  // met another process's is run again from the start (nested calls run inside the outer one).
+  template <typename Work>
+  auto withDatabase(Work&& work) const;
 
   Options options_;
   QString keyFile_;
   mutable std::once_flag keyOnce_;
   mutable std::unique_ptr<SigningKey> key_;
-  std::unique_ptr<sqlite::Database> db_;
+  std::unique_ptr<SqlEngine> db_;
+  mutable std::recursive_mutex dbMutex_;
+  mutable int dbDepth_ = 0;
 
   struct Standing {
     bool exists = false;

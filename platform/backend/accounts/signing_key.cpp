@@ -66,24 +66,38 @@ SigningKey SigningKey::generate() {
   return SigningKey(std::move(impl));
 }
 
-SigningKey SigningKey::loadOrCreate(const QString& path) {
+SigningKey SigningKey::fromPem(const QByteArray& pem) {
   auto impl = std::make_unique<Impl>();
+  const CryptoLibrary& c = impl->c;
+  BIO* bio = c.BIO_new_mem_buf(pem.constData(), static_cast<int>(pem.size()));
+  impl->key = c.PEM_read_bio_PrivateKey(bio, nullptr, nullptr, nullptr);
+  c.BIO_free(bio);
+  if (!impl->key || c.EVP_PKEY_get_base_id(impl->key) != EVP_PKEY_EC)
+    throw std::runtime_error("the signing key does not hold an EC key");
+  return SigningKey(std::move(impl));
+}
+
+QByteArray SigningKey::newPem() {
+  const CryptoLibrary& c = CryptoLibrary::get();
+  EVP_PKEY* key = newKey(c);
+  const QByteArray pem = privatePem(c, key);
+  c.EVP_PKEY_free(key);
+  if (pem.isEmpty()) throw std::runtime_error("the signing key cannot be written");
+  return pem;
+}
+
+SigningKey SigningKey::loadOrCreate(const QString& path) {
   QFile file(path);
   if (file.exists()) {
     if (!file.open(QIODevice::ReadOnly)) throw std::runtime_error("the signing key cannot be read");
-    const QByteArray pem = file.readAll();
-    const CryptoLibrary& c = impl->c;
-    BIO* bio = c.BIO_new_mem_buf(pem.constData(), static_cast<int>(pem.size()));
-    impl->key = c.PEM_read_bio_PrivateKey(bio, nullptr, nullptr, nullptr);
-    c.BIO_free(bio);
-    if (!impl->key || c.EVP_PKEY_get_base_id(impl->key) != EVP_PKEY_EC)
-      throw std::runtime_error("the signing key file does not hold an EC key");
+    SigningKey key = fromPem(file.readAll());
     restrictToOwner(path);
-  } else {
-    impl->key = newKey(impl->c);
-    if (!writePrivateFile(path, privatePem(impl->c, impl->key)))
-      throw std::runtime_error("the signing key cannot be stored");
+    return key;
   }
+  auto impl = std::make_unique<Impl>();
+  impl->key = newKey(impl->c);
+  if (!writePrivateFile(path, privatePem(impl->c, impl->key)))
+    throw std::runtime_error("the signing key cannot be stored");
   return SigningKey(std::move(impl));
 }
 

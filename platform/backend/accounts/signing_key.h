@@ -16,6 +16,10 @@ class SigningKey {
   static SigningKey loadOrCreate(const QString& path);
   // A key that lives only in memory (tests of forged tokens sign with one of these).
   static SigningKey generate();
+  // The key of a PEM text (throws std::runtime_error when it holds no EC key), and the PEM text of
+  // a new key: for keys kept in a database rather than a file.
+  static SigningKey fromPem(const QByteArray& pem);
+  static QByteArray newPem();
 
   SigningKey(SigningKey&&) noexcept;
   SigningKey& operator=(SigningKey&&) noexcept;

@@ -45,7 +45,11 @@ class SqliteRows final : public SqlRows {
 // Today's store file: kept statements, BEGIN IMMEDIATE transactions and savepoints.
 class SqliteEngine final : public SqlEngine {
  public:
-  explicit SqliteEngine(const QString& filePath) : db_(filePath, sqliteStoreOptions()) { registerKeyFunction(db_); }
+  explicit SqliteEngine(const QString& filePath)
+      : SqliteEngine(std::make_unique<sqlite::Database>(filePath, sqliteStoreOptions())) {}
+  explicit SqliteEngine(std::unique_ptr<sqlite::Database> db) : owned_(std::move(db)), db_(*owned_) {
+    registerKeyFunction(db_);
+  }
 
   const SqlDialect& dialect() const override { return SqlDialect::sqlite(); }
   void exec(const QString& sql) override { db_.exec(sql); }
@@ -85,7 +89,8 @@ class SqliteEngine final : public SqlEngine {
   bool shared() const override { return false; }
 
  private:
-  sqlite::Database db_;
+  std::unique_ptr<sqlite::Database> owned_;
+  sqlite::Database& db_;
   std::vector<std::unique_ptr<sqlite::Transaction>> open_;
 };
 
@@ -98,6 +103,10 @@ bool isPostgresLocation(const QString& location) {
 std::unique_ptr<SqlEngine> openSqlEngine(const QString& location) {
   if (isPostgresLocation(location)) return openPostgresEngine(location);
   return std::make_unique<SqliteEngine>(location);
+}
+
+std::unique_ptr<SqlEngine> sqlEngineOf(std::unique_ptr<sqlite::Database> database) {
+  return std::make_unique<SqliteEngine>(std::move(database));
 }
 
 }  // namespace dorv::platform::backend

@@ -127,5 +127,7 @@ class SqlTransaction {
 bool isPostgresLocation(const QString& location);
 // Opens the engine of a location; "unavailable" when it cannot be opened.
 std::unique_ptr<SqlEngine> openSqlEngine(const QString& location);
+// The engine over a SQLite database opened with options of its own (the services' files).
+std::unique_ptr<SqlEngine> sqlEngineOf(std::unique_ptr<sqlite::Database> database);
 
 }  // namespace dorv::platform::backend

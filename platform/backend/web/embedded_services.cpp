@@ -24,7 +24,8 @@ EmbeddedServices::~EmbeddedServices() {
 accounts::AccountService& EmbeddedServices::accounts() const {
   if (!accounts_)
     accounts_ = std::make_unique<accounts::AccountService>(
-        QDir(folder_).filePath("accounts"), accounts::AccountService::Options{options_.projectId, options_.nowMs});
+        QDir(folder_).filePath("accounts"),
+        accounts::AccountService::Options{options_.projectId, options_.nowMs, options_.accountsStore});
   return *accounts_;
 }
 

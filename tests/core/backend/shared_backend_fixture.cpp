@@ -78,19 +78,33 @@ int BackendProcess::terminate() {
 
 async::Task<docdb::IdToken> AccountTokens::idToken() { co_return docdb::IdToken{uid_, token_}; }
 
-std::string wireName(const ::testing::TestParamInfo<Wire>& info) {
-  return info.param == Wire::Network ? "Network" : "InProcess";
+std::string backendRunName(const ::testing::TestParamInfo<BackendRun>& info) {
+  return std::string(info.param.wire == Wire::Network ? "Network" : "InProcess") +
+         (info.param.engine == dorv::test::StoreEngine::Postgres ? "Postgres" : "Sqlite");
+}
+
+void PrintTo(const BackendRun& run, std::ostream* out) {
+  *out << (run.wire == Wire::Network ? "over the network" : "in process") << " on "
+       << (run.engine == dorv::test::StoreEngine::Postgres ? "PostgreSQL" : "SQLite");
 }
 
 SharedBackendTest::SharedBackendTest() {
   app::registerProgramBackend();
+  if (GetParam().engine == dorv::test::StoreEngine::Postgres) {
+    dorv::test::PostgresCluster* cluster = dorv::test::PostgresCluster::shared(&noStore_);
+    if (!cluster) {
+      if (noStore_.isEmpty()) noStore_ = QStringLiteral("the cluster did not start");
+      return;
+    }
+    storeLocation_ = cluster->newStoreLocation();
+  }
   if (network()) {
     // The account service of the backend folder: the test signs users up through it, and the
     // server verifies their tokens with the same signing key.
     accounts_ = std::make_unique<backend::accounts::AccountService>(
         QDir(backendFolder()).filePath(QStringLiteral("accounts")),
-        backend::accounts::AccountService::Options{QString::fromLatin1(build::kBackendProjectId), {}});
-    if (!process_.start(backendFolder()))
+        backend::accounts::AccountService::Options{QString::fromLatin1(build::kBackendProjectId), {}, storeLocation_});
+    if (!process_.start(backendFolder(), processArguments(0)))
       ADD_FAILURE() << "dorv-backend did not start: " << process_.output().toStdString();
     port_ = process_.port();
   } else {
@@ -99,8 +113,18 @@ SharedBackendTest::SharedBackendTest() {
                                                                  QString::fromLatin1(build::kBackendStorageBucket),
                                                                  {},
                                                                  backend::BackendRegistry::storageRules()});
-    server_ = openBackendServer(backendFolder(), *services_);
+    server_ = openBackendServer(backendFolder(), *services_, storeLocation_);
   }
+}
+
+void SharedBackendTest::SetUp() {
+  if (!noStore_.isEmpty()) GTEST_SKIP() << "no PostgreSQL server: " << noStore_.toStdString();
+}
+
+QStringList SharedBackendTest::processArguments(quint16 port) const {
+  QStringList arguments{QStringLiteral("--listen"), QStringLiteral("127.0.0.1:%1").arg(port)};
+  if (!storeLocation_.isEmpty()) arguments << QStringLiteral("--store") << storeLocation_;
+  return arguments;
 }
 
 SharedBackendTest::~SharedBackendTest() {
@@ -197,8 +221,7 @@ void SharedBackendTest::bringBackBackend() {
     for (Client* c : clients_) static_cast<backend::InProcessTransport*>(c->transport.get())->restoreConnection();
     return;
   }
-  ASSERT_TRUE(process_.start(backendFolder(), {QStringLiteral("--listen"), QStringLiteral("127.0.0.1:%1").arg(port_)}))
-      << process_.output().toStdString();
+  ASSERT_TRUE(process_.start(backendFolder(), processArguments(port_))) << process_.output().toStdString();
   // The clients come back on their next retry: at most the capped backoff away.
   EXPECT_TRUE(waitFor([&] {
     retryClock_.advance(1s);

@@ -1,8 +1,10 @@
 // The program's backend as its database clients reach it, over either transport: in process (the
 // store on its own thread, as the embedded backend runs it) or over the network to a
-// `dorv-backend` process that the test starts on 127.0.0.1. Both open the same backend folder
-// with the program's own registered rules and triggers; the accounts are real, and every token is
-// verified by the backend. The network transport's retry timers run on a fake clock, so a
+// `dorv-backend` process that the test starts on 127.0.0.1; and on either engine of the store: the
+// backend folder's SQLite file, or a PostgreSQL database (a schema of its own on the tests'
+// throwaway cluster, skipped with the reason when there is none). Both open the same backend
+// folder with the program's own registered rules and triggers; the accounts are real, and every
+// token is verified by the backend. The network transport's retry timers run on a fake clock, so a
 // reconnect happens when the test moves it.
 #pragma once
 
@@ -22,6 +24,7 @@
 #include "platform/backend/web/embedded_services.h"
 #include "platform/docdb/client/database.h"
 #include "platform/docdb/client/token_source.h"
+#include "tests/support/store_engines.h"
 
 namespace dorv::core::test {
 
@@ -68,9 +71,21 @@ class AccountTokens final : public platform::docdb::TokenSource {
 
 enum class Wire { InProcess, Network };
 
-std::string wireName(const ::testing::TestParamInfo<Wire>& info);
+// One run of the shared-backend suite: its transport and its store's engine.
+struct BackendRun {
+  Wire wire = Wire::InProcess;
+  dorv::test::StoreEngine engine = dorv::test::StoreEngine::Sqlite;
+};
 
-class SharedBackendTest : public ::testing::TestWithParam<Wire> {
+std::string backendRunName(const ::testing::TestParamInfo<BackendRun>& info);
+void PrintTo(const BackendRun& run, std::ostream* out);
+// Each transport over each engine.
+inline const auto kBackendRuns = ::testing::Values(BackendRun{Wire::InProcess, dorv::test::StoreEngine::Sqlite},
+                                                   BackendRun{Wire::Network, dorv::test::StoreEngine::Sqlite},
+                                                   BackendRun{Wire::InProcess, dorv::test::StoreEngine::Postgres},
+                                                   BackendRun{Wire::Network, dorv::test::StoreEngine::Postgres});
+
+class SharedBackendTest : public ::testing::TestWithParam<BackendRun> {
  protected:
   struct Client {
     std::unique_ptr<AccountTokens> tokens;
@@ -83,7 +98,9 @@ class SharedBackendTest : public ::testing::TestWithParam<Wire> {
   SharedBackendTest();
   ~SharedBackendTest() override;
 
-  bool network() const { return GetParam() == Wire::Network; }
+  void SetUp() override;
+
+  bool network() const { return GetParam().wire == Wire::Network; }
   QString backendFolder() const { return dir_.filePath(QStringLiteral("backend")); }
   // Signs up `name` (a Google account of the relay) and makes a client with its own cache.
   std::unique_ptr<Client> signUp(const QString& name);
@@ -121,6 +138,10 @@ class SharedBackendTest : public ::testing::TestWithParam<Wire> {
   // In process:
   std::unique_ptr<platform::backend::web::EmbeddedServices> services_;
   std::unique_ptr<platform::backend::InProcessServer> server_;
+  // The store's location when it is not the folder's file (PostgreSQL: the server program keeps
+  // its accounts there too); why it is missing.
+  QString storeLocation_;
+  QString noStore_;
   // Over the network:
   std::unique_ptr<platform::backend::accounts::AccountService> accounts_;
   BackendProcess process_;
@@ -128,6 +149,8 @@ class SharedBackendTest : public ::testing::TestWithParam<Wire> {
   int signUps_ = 0;
 
  private:
+  // The server program's arguments after --data, listening on `port` (0: any).
+  QStringList processArguments(quint16 port) const;
   std::unique_ptr<Client> openClient(QString uid, QString token, const QString& cacheName);
 };
 

@@ -1,5 +1,6 @@
-// The database client against the program's backend over both transports (one suite, run in
-// process and over the network to a dorv-backend process): reads, queries, counts, listeners,
+// The database client against the program's backend over both transports and both engines of its
+// store (one suite, run in process and over the network to a dorv-backend process, each on SQLite
+// and on PostgreSQL): reads, queries, counts, listeners,
 // refusals by the registered rules, offline writes sent once the backend is back, watches
 // re-established after a reconnect, and a batch sent twice applied once.
 #include "tests/core/backend/shared_backend_fixture.h"
@@ -137,7 +138,8 @@ TEST_P(SharedBackendTest, AForgedExpiredOrAnotherBackendsTokenIsRefused) {
   platform::backend::accounts::AccountService past(
       QDir(backendFolder()).filePath(QStringLiteral("accounts")),
       platform::backend::accounts::AccountService::Options{QString::fromLatin1(build::kBackendProjectId),
-                                                           [twoHoursAgo] { return twoHoursAgo; }});
+                                                           [twoHoursAgo] { return twoHoursAgo; },
+                                                           network() ? storeLocation_ : QString()});
   const QString expired = past.refresh(alice->refreshToken).idToken;
   for (const QString& token : {forged, expired, QStringLiteral("token-%1").arg(alice->uid())}) {
     auto out = capture(transport->getDocument(token, notes(alice->uid()) + "/n1"));
@@ -283,7 +285,7 @@ TEST_P(SharedBackendTest, AnAccountSignsInRefreshesItsTokenChangesAndIsDeletedTh
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(Transports, SharedBackendTest, ::testing::Values(Wire::InProcess, Wire::Network), wireName);
+INSTANTIATE_TEST_SUITE_P(TransportsAndEngines, SharedBackendTest, kBackendRuns, backendRunName);
 
 }  // namespace
 }  // namespace dorv::core::test

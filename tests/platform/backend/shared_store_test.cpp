@@ -196,16 +196,19 @@ TEST_F(SharedStoreTest, TwoStoresMakeOneShapeOnce) {
   EXPECT_EQ(columns, QStringList{"1"}) << "one key column for one field";
 }
 
-// The rows read per query are counted as on SQLite, and the plan reads the shape's index.
+// The rows read per query are counted as on SQLite, and the plan reads the shape's index at
+// 100,000 documents (5,000 on each of 20 walls).
 TEST_F(SharedStoreTest, AQueryReadsItsLimitThroughTheShapesIndex) {
+  constexpr int kRoutes = 100000;
+  constexpr int kWalls = 20;
   ServerStore store(location_);
   const Query query =
       Query::collection("routes").where("wall", "==", "w3").orderBy("t", Direction::Descending).limit(5);
   store.prepareIndexes(query);
   QList<Write> writes;
-  for (int i = 0; i < 5000; ++i) {
+  for (int i = 0; i < kRoutes; ++i) {
     writes << Write::set(QStringLiteral("routes/r%1").arg(i),
-                         Map{{"wall", QStringLiteral("w%1").arg(i % 20)}, {"t", i}});
+                         Map{{"wall", QStringLiteral("w%1").arg(i % kWalls)}, {"t", i}});
     if (writes.size() == kMaxBatchWrites) {
       store.commit(backend_, writes);
       writes.clear();
@@ -214,13 +217,17 @@ TEST_F(SharedStoreTest, AQueryReadsItsLimitThroughTheShapesIndex) {
   ASSERT_TRUE(cluster_->exec(QStringLiteral("ANALYZE")));
   const QueryResult r = store.runQuery(Caller::user("alice"), query);
   ASSERT_EQ(r.documents.size(), 5u);
-  EXPECT_EQ(r.documents.front().data.value("t"), Value(4983));
+  EXPECT_EQ(r.documents.front().data.value("t"), Value(kRoutes - kWalls + 3));
   EXPECT_EQ(store.lastQueryStats().rowsRead, 5);
   EXPECT_TRUE(store.lastQueryStats().limitInSql);
   const QString plan = store.queryPlan(query).join(QLatin1Char('\n'));
   EXPECT_TRUE(plan.contains(QLatin1String("Index Scan"))) << plan.toStdString();
   EXPECT_FALSE(plan.contains(QLatin1String("Seq Scan"))) << plan.toStdString();
   EXPECT_FALSE(plan.contains(QLatin1String("Sort"))) << plan.toStdString();
+  // The count is answered by the database.
+  EXPECT_EQ(store.count(Caller::user("alice"), Query::collection("routes").where("wall", "==", "w3")),
+            kRoutes / kWalls);
+  EXPECT_TRUE(store.lastQueryStats().countInSql);
 
   // Documents judged one by one are read a page at a time: the database stops near the limit.
   AccessRules rules;
@@ -230,9 +237,9 @@ TEST_F(SharedStoreTest, AQueryReadsItsLimitThroughTheShapesIndex) {
   ServerStore judged(location_, rules);
   const QueryResult every40th = judged.runQuery(Caller::user("alice"), query);
   ASSERT_EQ(every40th.documents.size(), 5u);
-  EXPECT_EQ(every40th.documents.front().data.value("t"), Value(4963));
+  EXPECT_EQ(every40th.documents.front().data.value("t"), Value(kRoutes - 40 + 3));
   EXPECT_FALSE(judged.lastQueryStats().limitInSql);
-  EXPECT_LE(judged.lastQueryStats().rowsRead, 16) << "one page, not the wall's 250 routes";
+  EXPECT_LE(judged.lastQueryStats().rowsRead, 16) << "one page, not the wall's 5,000 routes";
 }
 
 }  // namespace

@@ -9,15 +9,33 @@
 
 #include <gtest/gtest.h>
 
+#include "tests/support/store_engines.h"
+
 namespace dorv::platform::backend::accounts {
 namespace {
 
 using namespace std::chrono_literals;
 
-class AccountServiceTest : public ::testing::Test {
+using dorv::test::StoreEngine;
+
+// Each case runs on the folder's SQLite file and on a PostgreSQL database (a schema of its own).
+class AccountServiceTest : public ::testing::TestWithParam<StoreEngine> {
  protected:
-  AccountServiceTest() : use_(fake_) { open(); }
-  void open() { service_ = std::make_unique<AccountService>(dir_.path(), AccountService::Options{"dorv-test", {}}); }
+  AccountServiceTest() : use_(fake_) {}
+  void SetUp() override {
+    if (GetParam() == StoreEngine::Postgres) {
+      QString whyNot;
+      cluster_ = dorv::test::PostgresCluster::shared(&whyNot);
+      if (!cluster_) GTEST_SKIP() << "no PostgreSQL server: " << whyNot.toStdString();
+      store_ = cluster_->newStoreLocation(&schema_);
+    }
+    open();
+  }
+  bool shared() const { return GetParam() == StoreEngine::Postgres; }
+  std::unique_ptr<AccountService> openService() const {
+    return std::make_unique<AccountService>(dir_.path(), AccountService::Options{"dorv-test", {}, store_});
+  }
+  void open() { service_ = openService(); }
 
   QString relayToken(const QString& name, const QString& email, const QString& state = {}) {
     const auto identity = service_->createRelayIdentity(name, email);
@@ -28,6 +46,9 @@ class AccountServiceTest : public ::testing::Test {
   async::FakeScheduler fake_;
   async::ScopedDefaultScheduler use_;
   QTemporaryDir dir_;
+  dorv::test::PostgresCluster* cluster_ = nullptr;
+  QString store_;
+  QString schema_;
   std::unique_ptr<AccountService> service_;
   int states_ = 0;
 };
@@ -41,7 +62,7 @@ void expectCode(const std::function<void()>& f, const char* code) {
   }
 }
 
-TEST_F(AccountServiceTest, RelaySignInCreatesAnAccountWithUnverifiedEmail) {
+TEST_P(AccountServiceTest, RelaySignInCreatesAnAccountWithUnverifiedEmail) {
   const auto result = service_->signInWithIdp(kGoogleProviderId, relayToken("Climber One", "climber.one@example.org"));
   EXPECT_TRUE(result.isNewUser);
   EXPECT_EQ(result.account.uid.size(), 20);
@@ -61,7 +82,7 @@ TEST_F(AccountServiceTest, RelaySignInCreatesAnAccountWithUnverifiedEmail) {
   EXPECT_EQ(again.account.uid, result.account.uid);
 }
 
-TEST_F(AccountServiceTest, ForgedTamperedExpiredAndReplayedTokensAreRefused) {
+TEST_P(AccountServiceTest, ForgedTamperedExpiredAndReplayedTokensAreRefused) {
   const QString good = relayToken("A", "a@example.org");
   // Signed by another key with the same claims.
   const auto claims = decodeVerifiedJwt(good, service_->signingKey());
@@ -116,14 +137,14 @@ TEST_F(AccountServiceTest, ForgedTamperedExpiredAndReplayedTokensAreRefused) {
   EXPECT_EQ(service_->lookup(refreshed.idToken).uid, signedIn.account.uid);
 }
 
-TEST_F(AccountServiceTest, EachRelayStateGetsOneToken) {
+TEST_P(AccountServiceTest, EachRelayStateGetsOneToken) {
   const auto identity = service_->createRelayIdentity("A", "a@example.org");
   const QString state = nextState();
   EXPECT_NO_THROW(service_->issueRelayToken(identity.subject, state));
   expectCode([&] { service_->issueRelayToken(identity.subject, state); }, "invalid-argument");
 }
 
-TEST_F(AccountServiceTest, LinkingAndAccountConflicts) {
+TEST_P(AccountServiceTest, LinkingAndAccountConflicts) {
   // An account made elsewhere with Apple and the same e-mail.
   const Account apple = service_->importAccount("shared@example.org", "Apple User",
                                                 {kAppleProviderId, "apple-sub", "shared@example.org", "", ""});
@@ -162,7 +183,7 @@ TEST_F(AccountServiceTest, LinkingAndAccountConflicts) {
   (void)two;
 }
 
-TEST_F(AccountServiceTest, DeletionNeedsARecentLoginAndEndsTheSession) {
+TEST_P(AccountServiceTest, DeletionNeedsARecentLoginAndEndsTheSession) {
   const auto r = service_->signInWithIdp(kGoogleProviderId, relayToken("A", "a@example.org"));
   fake_.advance(std::chrono::seconds(AccountService::kRecentLoginS + 1));
   expectCode([&] { service_->deleteAccount(r.tokens.idToken); }, "requires-recent-login");
@@ -178,7 +199,7 @@ TEST_F(AccountServiceTest, DeletionNeedsARecentLoginAndEndsTheSession) {
   expectCode([&] { service_->lookup(again.tokens.idToken); }, "user-not-found");
 }
 
-TEST_F(AccountServiceTest, DisabledAccountsCannotSignInOrRefresh) {
+TEST_P(AccountServiceTest, DisabledAccountsCannotSignInOrRefresh) {
   const auto r = service_->signInWithIdp(kGoogleProviderId, relayToken("A", "a@example.org"));
   service_->setDisabled(r.account.uid, true);
   const auto identity = service_->relayIdentities().first();
@@ -190,7 +211,7 @@ TEST_F(AccountServiceTest, DisabledAccountsCannotSignInOrRefresh) {
 
 // A token that is still within its lifetime loses its access as soon as its account is disabled or
 // deleted, also after the account's standing was remembered by earlier requests.
-TEST_F(AccountServiceTest, AccountTokensLoseAccessAtOnceWhenTheAccountIsDisabledOrDeleted) {
+TEST_P(AccountServiceTest, AccountTokensLoseAccessAtOnceWhenTheAccountIsDisabledOrDeleted) {
   const auto r = service_->signInWithIdp(kGoogleProviderId, relayToken("A", "a@example.org"));
   const QString token = r.tokens.idToken;
   EXPECT_EQ(service_->verifyAccountToken(token).uid, r.account.uid);
@@ -204,20 +225,54 @@ TEST_F(AccountServiceTest, AccountTokensLoseAccessAtOnceWhenTheAccountIsDisabled
   expectCode([&] { service_->verifyAccountToken(token); }, "user-not-found");
 }
 
-TEST_F(AccountServiceTest, KeyIsPrivateAndSurvivesARestart) {
+TEST_P(AccountServiceTest, KeyIsPrivateAndSurvivesARestart) {
   const QString keyFile = dir_.filePath("signing_key.pem");
+  auto storedKeys = [&] {
+    return cluster_->queryText(QStringLiteral("SELECT count(*) FROM %1.signing_key").arg(schema_));
+  };
   EXPECT_FALSE(QFile::exists(keyFile)) << "the key is made when a token is first signed, not at start-up";
+  if (shared()) {
+    EXPECT_EQ(storedKeys(), QStringList{"0"});
+  }
   const auto r = service_->signInWithIdp(kGoogleProviderId, relayToken("A", "a@example.org"));
-  ASSERT_TRUE(QFile::exists(keyFile));
-  EXPECT_EQ(
-      QFile(keyFile).permissions() & (QFile::ReadGroup | QFile::WriteGroup | QFile::ReadOther | QFile::WriteOther),
-      QFileDevice::Permissions());
+  if (shared()) {
+    EXPECT_FALSE(QFile::exists(keyFile)) << "kept in the database alone";
+    EXPECT_EQ(storedKeys(), QStringList{"1"});
+  } else {
+    ASSERT_TRUE(QFile::exists(keyFile));
+    EXPECT_EQ(
+        QFile(keyFile).permissions() & (QFile::ReadGroup | QFile::WriteGroup | QFile::ReadOther | QFile::WriteOther),
+        QFileDevice::Permissions());
+  }
   service_.reset();
   open();
   EXPECT_EQ(service_->lookup(r.tokens.idToken).uid, r.account.uid);
 }
 
-TEST_F(AccountServiceTest, RelayIdentityInputIsValidated) {
+// Two services on one database, as two server processes: either verifies what the other signed
+// with the one key both use, and a change made through one is seen by the other at once.
+TEST_P(AccountServiceTest, TwoServicesOnOneDatabaseShareAccountsTheKeyAndRevocations) {
+  if (!shared()) GTEST_SKIP() << "a SQLite file belongs to one service";
+  const std::unique_ptr<AccountService> other = openService();
+  const auto r = service_->signInWithIdp(kGoogleProviderId, relayToken("A", "a@example.org"));
+  EXPECT_EQ(other->signingKey().keyId(), service_->signingKey().keyId());
+  EXPECT_EQ(other->verifyAccountToken(r.tokens.idToken).uid, r.account.uid);
+  EXPECT_EQ(other->refresh(r.tokens.refreshToken).refreshToken, r.tokens.refreshToken);
+  // A relay token issued by one signs in once, through whichever service.
+  const QString once = relayToken("B", "b@example.org");
+  const auto b = other->signInWithIdp(kGoogleProviderId, once);
+  expectCode([&] { service_->signInWithIdp(kGoogleProviderId, once); }, "invalid-credential");
+  EXPECT_EQ(service_->lookup(b.tokens.idToken).displayName, "B");
+
+  other->setDisabled(r.account.uid, true);
+  expectCode([&] { service_->verifyAccountToken(r.tokens.idToken); }, "user-disabled");
+  other->setDisabled(r.account.uid, false);
+  EXPECT_EQ(service_->verifyAccountToken(r.tokens.idToken).uid, r.account.uid);
+  other->deleteAccount(r.tokens.idToken);
+  expectCode([&] { service_->verifyAccountToken(r.tokens.idToken); }, "user-not-found");
+}
+
+TEST_P(AccountServiceTest, RelayIdentityInputIsValidated) {
   struct Case {
     const char* name;
     QString displayName;
@@ -235,6 +290,8 @@ TEST_F(AccountServiceTest, RelayIdentityInputIsValidated) {
   }
   EXPECT_TRUE(service_->relayIdentities().isEmpty());
 }
+
+INSTANTIATE_TEST_SUITE_P(Engines, AccountServiceTest, dorv::test::kStoreEngines, dorv::test::storeEngineName);
 
 }  // namespace
 }  // namespace dorv::platform::backend::accounts
