@@ -36,10 +36,9 @@ void ListenerRegistry::remove(int id) {
     std::optional<QuerySnapshot::DocumentList> shown;
     QHash<QString, Timestamp> acknowledged;
   };
-  letGo(cache_.worker(),
-        std::make_shared<Documents>(Documents{std::move(gone->members), std::move(gone->last),
-                                              std::move(gone->lastByPath), std::move(gone->shown),
-                                              std::move(gone->acknowledged)}));
+  letGo(cache_.worker(), std::make_shared<Documents>(Documents{std::move(gone->members), std::move(gone->last),
+                                                               std::move(gone->lastByPath), std::move(gone->shown),
+                                                               std::move(gone->acknowledged)}));
 }
 
 void ListenerRegistry::unwatchAll() {

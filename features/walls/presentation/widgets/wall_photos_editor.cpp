@@ -105,7 +105,8 @@ class PhotoTile final : public QWidget {
     if (ratio) {
       try {
         const double covered = std::max<double>(width(), height() * *ratio);
-        platform::async::Task<QImage> loading = core::ImageLoader::current().load(url, core::deviceWidthOf(this, covered));
+        platform::async::Task<QImage> loading =
+            core::ImageLoader::current().load(url, core::deviceWidthOf(this, covered));
         image = co_await loading;
       } catch (...) {
       }
