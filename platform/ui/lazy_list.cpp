@@ -2,6 +2,7 @@
 
 #include <QEvent>
 
+#include <algorithm>
 #include <cmath>
 
 namespace dorv::platform::ui {
@@ -36,6 +37,24 @@ void LazyList::setItemCount(int count) {
 void LazyList::setCacheExtent(int pixels) {
   cacheExtent_ = std::max(0, pixels);
   layoutContent();
+}
+
+void LazyList::setOffscreenBuildsPerTurn(int count) {
+  offscreenPerTurn_ = std::max(0, count);
+  layoutContent();
+}
+
+void LazyList::continueNextTurn() {
+  if (continuePosted_) return;
+  continuePosted_ = true;
+  QMetaObject::invokeMethod(
+      this,
+      [this] {
+        continuePosted_ = false;
+        offscreenBuilt_ = 0;
+        layoutContent();
+      },
+      Qt::QueuedConnection);
 }
 
 void LazyList::setSpacing(int pixels) {
@@ -148,10 +167,28 @@ void LazyList::layoutContent() {
         ++it;
       }
     }
+    // The items in view first, then the cache extent's nearest first: below the view, then above.
+    int shownFirst = last + 1, shownLast = last;
+    if (first >= 0) {
+      const double viewFrom = position() - leadingPadding(), viewTo = viewFrom + viewportExtent();
+      shownFirst = std::clamp(indexAtOrAfter(viewFrom - 0.5), first, last + 1);
+      shownLast = int(std::upper_bound(starts_.begin(), starts_.end() - 1, viewTo) - starts_.begin()) - 1;
+      shownLast = std::clamp(shownLast, shownFirst - 1, last);
+    }
+    std::vector<int> order;
+    for (int i = shownFirst; first >= 0 && i <= shownLast; ++i) order.push_back(i);
+    for (int i = shownLast + 1; first >= 0 && i <= last; ++i) order.push_back(i);
+    for (int i = shownFirst - 1; first >= 0 && i >= first; --i) order.push_back(i);
     bool measuredAboveAnchor = false;
     bool changed = false;
-    for (int i = first; i >= 0 && i <= last; ++i) {
+    for (const int i : order) {
       if (built_.count(i)) continue;
+      if (offscreenPerTurn_ > 0 && (i < shownFirst || i > shownLast)) {
+        // Beyond the view: this turn's share, the rest on the turns after.
+        continueNextTurn();
+        if (offscreenBuilt_ >= offscreenPerTurn_) continue;
+        ++offscreenBuilt_;
+      }
       QWidget* w = builder_ ? builder_(i) : nullptr;
       if (w) {
         w->setParent(this);

@@ -1,5 +1,6 @@
 // A list whose items are built on demand from an item count: only the items in view plus a cache
-// extent beyond it exist as widgets. Items may differ in length; the list keeps the item under the
+// extent beyond it exist as widgets, those in view at once, the cache extent's over the following
+// event-loop turns. Items may differ in length; the list keeps the item under the
 // top edge in place when items above it change, are inserted or removed, or turn out longer or
 // shorter than estimated.
 #pragma once
@@ -25,6 +26,10 @@ class LazyList : public Scrollable {
 
   void setCacheExtent(int pixels);  // beyond each edge of the viewport; default 250
   int cacheExtent() const { return cacheExtent_; }
+  // Items in view are built at once; those of the cache extent beyond it at most this many per
+  // event-loop turn (default 1), nearest first, so that no turn builds much more than the screen
+  // shows. 0 builds the whole cache extent at once.
+  void setOffscreenBuildsPerTurn(int count);
   void setSpacing(int pixels);
   void setEstimatedItemExtent(int pixels);
   // Space after the last item (so content can scroll above a floating bar).
@@ -61,6 +66,7 @@ class LazyList : public Scrollable {
   void rememberAnchor();
   void restoreAnchor();
   void finishScrollToIndex();
+  void continueNextTurn();
 
   Builder builder_;
   std::vector<double> extents_;         // < 0: not measured yet
@@ -68,6 +74,9 @@ class LazyList : public Scrollable {
   mutable bool startsDirty_ = true;
   std::map<int, QWidget*> built_;
   int cacheExtent_ = 250;
+  int offscreenPerTurn_ = 1;
+  int offscreenBuilt_ = 0;  // in this turn
+  bool continuePosted_ = false;
   int spacing_ = 0;
   int trailing_ = 0;
   int estimated_ = 56;

@@ -123,11 +123,11 @@ QPushButton* chip(const QString& objectName, QWidget* parent) {
 // ---------------------------------------------------------------------------------------------
 // The photo and its markers.
 
-WallMapStack::WallMapStack(QString wallId, QImage photo, bool interactive, std::optional<QString> highlightRouteId,
+WallMapStack::WallMapStack(QString wallId, QString photoUrl, bool interactive, std::optional<QString> highlightRouteId,
                            std::function<void()> open, QWidget* parent)
     : QWidget(parent),
       wallId_(std::move(wallId)),
-      photo_(std::move(photo)),
+      photoUrl_(std::move(photoUrl)),
       interactive_(interactive),
       highlight_(std::move(highlightRouteId)),
       open_(std::move(open)) {
@@ -165,6 +165,45 @@ double WallMapStack::markerOpacity() const { return fade_->isRunning() ? fade_->
 void WallMapStack::setPhoto(QImage photo) {
   photo_ = std::move(photo);
   view_->update();
+}
+
+void WallMapStack::decodeLater() {
+  if (photoUrl_.isEmpty() || fullResolution_ || decodePosted_) return;
+  // Once per turn, at the size the layout settles at.
+  decodePosted_ = true;
+  const platform::async::AliveToken alive = lifetime_.token();
+  QMetaObject::invokeMethod(
+      this,
+      [this, alive] {
+        if (!alive) return;
+        decodePosted_ = false;
+        decodeAtShownWidth();
+      },
+      Qt::QueuedConnection);
+}
+
+void WallMapStack::decodeAtShownWidth() {
+  if (photoUrl_.isEmpty() || fullResolution_ || !testAttribute(Qt::WA_Resized) || width() <= 0) return;
+  const int shown = core::deviceWidthOf(this, width() * std::max(1.0, zoom_));
+  if (!core::needsWiderDecode(decodeWidth_, shown)) return;
+  decodeWidth_ = shown;
+  platform::async::detach(loadPhoto(shown));
+}
+
+platform::async::Task<void> WallMapStack::loadPhoto(int width) {
+  const platform::async::AliveToken alive = lifetime_.token();
+  QImage image;
+  try {
+    platform::async::Task<QImage> loading = core::ImageLoader::current().load(QUrl(photoUrl_), width);
+    image = co_await loading;
+  } catch (...) {
+    // The grey box stays, or the photo already shown.
+  }
+  if (!alive || image.isNull()) co_return;
+  // A narrower load that finishes after a wider one is not shown.
+  if (!photo_.isNull() && image.width() <= photo_.width()) co_return;
+  fullResolution_ = image.width() < width;
+  setPhoto(std::move(image));
 }
 
 void WallMapStack::setRoutes(QList<Plotted> routes) {
@@ -240,6 +279,7 @@ void WallMapStack::onTransform() {
     glide_->start(0, 1, walls::MarkerMotion{}.glideMs, QEasingCurve::Linear);
   }
   placeMarkers();
+  decodeLater();
 }
 
 void WallMapStack::placeMarkers() {
@@ -308,6 +348,7 @@ void WallMapStack::resizeEvent(QResizeEvent* event) {
     sync(true);
   }
   placeMarkers();
+  decodeLater();
 }
 
 // Hold to peek: a press held 250 ms within 12 px hides the markers until release; a shorter
@@ -387,21 +428,16 @@ WallRoutesMap::WallRoutesMap(walls::WallEntity wall, std::optional<QString> high
   // Embedded, the map keeps its natural height and the rest of the room stays below it.
   if (!fullscreen_) column_->addStretch(1);
   rebuildMap();
-  // The photo's shape is read once, at first use; a failed decode lays the photo out square.
+  // The photo's shape is read once, at first use, from its header (the photo itself is decoded at
+  // the width it is shown at); a photo that cannot be read is laid out square.
   platform::async::detach(
       [](WallRoutesMap* self, platform::async::AliveToken alive, QString url) -> platform::async::Task<void> {
-        QImage image;
-        try {
-          platform::async::Task<QImage> loading = core::ImageLoader::current().load(QUrl(url), 0);
-          image = co_await loading;
-        } catch (...) {
-          image = QImage();
-        }
+        const std::optional<double> ratio = co_await core::imageAspectRatio(QUrl(url));
         if (!alive) co_return;
-        self->photo_ = image;
-        self->ratio_ = image.isNull() || image.height() == 0 ? 1.0 : double(image.width()) / image.height();
+        self->photoUrl_ = ratio ? url : QString();
+        self->ratio_ = ratio.value_or(1.0);
         self->rebuildMap();
-      }(this, lifetime_.token(), wall_.mapImageUrl.value_or(QString())));
+      }(this, lifetime_.token(), wall_.mapImageUrl.value_or(QString()).trimmed()));
 }
 
 WallRoutesMap::~WallRoutesMap() { lifetime_.end(); }
@@ -557,7 +593,7 @@ void WallRoutesMap::rebuildMap() {
   } else {
     std::function<void()> open;
     if (!fullscreen_) open = [this] { openViewer(); };
-    stack_ = new WallMapStack(wall_.id, photo_, fullscreen_, highlight_, open);
+    stack_ = new WallMapStack(wall_.id, photoUrl_, fullscreen_, highlight_, open);
     box->setContent(stack_);
   }
   mapBox_ = box;

@@ -57,7 +57,7 @@ class WallRoutesMap final : public platform::state::ConsumerWidget {
   bool showTitle_;
   WallMapFilters filters_;
   std::optional<double> ratio_;
-  QImage photo_;
+  QString photoUrl_;  // once its shape was read; empty when it could not be
   QList<routes::ClimbingRoute> positioned_;
   QHash<QString, routes::RouteStat> records_;
   bool hasRoutes_ = false;
@@ -80,7 +80,9 @@ class WallMapStack final : public QWidget {
     QString grade;
     QPointF spot;  // 0..1 of the photo
   };
-  WallMapStack(QString wallId, QImage photo, bool interactive, std::optional<QString> highlightRouteId,
+  // The photo at `photoUrl` is decoded at the width it is shown at: the stack's, and zoomed in, the
+  // zoomed width.
+  WallMapStack(QString wallId, QString photoUrl, bool interactive, std::optional<QString> highlightRouteId,
                std::function<void()> open, QWidget* parent = nullptr);
   void setRoutes(QList<Plotted> routes);
   void setPhoto(QImage photo);
@@ -109,9 +111,16 @@ class WallMapStack final : public QWidget {
   void paintContent(QPainter& painter);
   void setPeek(bool peek);
   void rebuildMarkers();
+  void decodeLater();
+  void decodeAtShownWidth();
+  platform::async::Task<void> loadPhoto(int width);
 
   QString wallId_;
+  QString photoUrl_;
   QImage photo_;
+  int decodeWidth_ = 0;          // of the widest load started
+  bool fullResolution_ = false;  // the photo came narrower than asked for: no wider one exists
+  bool decodePosted_ = false;
   bool interactive_;
   std::optional<QString> highlight_;
   std::function<void()> open_;

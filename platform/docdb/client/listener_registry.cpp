@@ -24,7 +24,21 @@ void ListenerRegistry::remove(int id) {
   auto it = listeners_.find(id);
   if (it == listeners_.end()) return;
   if (it->second->watch) transport_.unwatch(it->second->watch);
+  std::shared_ptr<Listener> gone = std::move(it->second);
   listeners_.erase(it);
+  if (gone.use_count() != 1) return;  // still in use on this turn: freed with its last holder
+  // Its documents (thousands for a large query) are freed on the cache's worker; the rest (the
+  // sinks among it) here.
+  struct Documents {
+    QSet<QString> members;
+    PersistentList<std::pair<QString, LocalDocument>> last;
+    QHash<QString, Document> lastByPath;
+    std::optional<QuerySnapshot::DocumentList> shown;
+    QHash<QString, Timestamp> acknowledged;
+  };
+  letGo(cache_.worker(), std::make_shared<Documents>(Documents{std::move(gone->members), std::move(gone->last),
+                                                               std::move(gone->lastByPath), std::move(gone->shown),
+                                                               std::move(gone->acknowledged)}));
 }
 
 void ListenerRegistry::unwatchAll() {

@@ -99,10 +99,12 @@ struct LocalCache::Impl {
   QHash<QString, Target> targets;
   qsizetype cachedMembers = 0;
 
-  qint64 nextSeq() {
-    Statement s = prepare(QStringLiteral("UPDATE meta SET value = value + 1 WHERE key = 'seq' RETURNING value"));
+  qint64 sequenceWrites = 0;
+  void setSeq(qint64 value) {
+    Statement s = prepare(QStringLiteral("UPDATE meta SET value = ? WHERE key = 'seq' RETURNING value"));
+    s.bind(1, value);
     if (!s.step()) db.fail(QStringLiteral("sequence"));
-    return s.int64(0);
+    ++sequenceWrites;
   }
   qint64 currentSeq() {
     Statement s = prepare(QStringLiteral("SELECT value FROM meta WHERE key = 'seq'"));
@@ -444,6 +446,8 @@ void LocalCache::putDocuments(const std::vector<CachedDocument>& documents) {
   if (documents.empty()) return;
   d_->transaction([&] {
     QByteArray key;
+    // The batch's sequence numbers come from one read and one write of the counter.
+    qint64 seq = d_->currentSeq();
     for (const CachedDocument& c : documents) {
       Statement s = d_->prepare(d_->upsert());
       QByteArray data;
@@ -462,7 +466,7 @@ void LocalCache::putDocuments(const std::vector<CachedDocument>& documents) {
         s.bind(7, qint64(0));
       }
       s.bind(8, c.version.micros);
-      s.bind(9, d_->nextSeq());
+      s.bind(9, ++seq);
       s.bind(10, pathKey(c.path));
       int at = 11;
       for (const KeyColumn& k : std::as_const(d_->keyColumns)) {
@@ -478,6 +482,7 @@ void LocalCache::putDocuments(const std::vector<CachedDocument>& documents) {
       if (d_->db.changes() == 0) continue;
       d_->writeArrays(c.path, c.document ? &data : nullptr, c.document ? &c.document->data : nullptr);
     }
+    d_->setSeq(seq);
   });
 }
 
@@ -595,6 +600,7 @@ void LocalCache::updateTarget(const QString& targetId, const QStringList& added,
 }
 
 qint64 LocalCache::lastQueryRowsRead() const { return d_->rowsRead; }
+qint64 LocalCache::sequenceWrites() const { return d_->sequenceWrites; }
 
 qint64 LocalCache::lastQueryFullScanSteps() const { return d_->fullScanSteps; }
 

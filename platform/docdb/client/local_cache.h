@@ -68,6 +68,8 @@ class LocalCache {
   void updateTarget(const QString& targetId, const QStringList& added, const QStringList& removed);
   // How many documents the last runQuery decoded (tests check that a query reads what it returns).
   qint64 lastQueryRowsRead() const;
+  // The writes of the cache's sequence counter so far: one per stored batch of documents.
+  qint64 sequenceWrites() const;
   // Rows SQLite stepped through in full scans of a table during the last runQuery (0 when an index
   // served it).
   qint64 lastQueryFullScanSteps() const;

@@ -474,20 +474,23 @@ void QueryView::postCompute(Listener& l, const std::shared_ptr<QueryFill>& fill,
 }
 
 void QueryView::computed(int listenerId, const std::weak_ptr<QueryFill>& weakFill, QueryResult result) {
+  // A result that is not used (its listener gone, or a full recompute replacing it) is freed on the
+  // worker: a large one takes a while to free.
+  const auto discard = [&] { letGo(computeWorker_, std::make_shared<QueryResult>(std::move(result))); };
   auto it = listeners_.all().find(listenerId);
   std::shared_ptr<QueryFill> fill = weakFill.lock();
-  if (it == listeners_.all().end() || !fill || it->second->fill != fill) return;
+  if (it == listeners_.all().end() || !fill || it->second->fill != fill) return discard();
   std::shared_ptr<Listener> keep = it->second;
   Listener& l = *keep;
   if (fill->fromCache != !l.current) {
     recompute(l);
-    return;
+    return discard();
   }
   const bool lastMoved = l.lastVersion != fill->lastVersion;
   if (lastMoved || !fill->dirty.isEmpty()) {
     if (size_t(fill->dirty.size()) > kGatherSlice) {
       recompute(l);
-      return;
+      return discard();
     }
   }
   if (lastMoved || (!fill->dirty.isEmpty() && fill->rounds < kMaxFillRounds)) {

@@ -121,15 +121,25 @@ TEST(WallRoutesFilter, TagsCycleAndTheHighlightedRouteAlwaysShows) {
             QStringList({"crimp", "slab", QStringLiteral("✨")}));
 }
 
-// A photo loader the test answers.
+// A photo loader the test answers, recording the width of every load. With `header` set, a
+// picture's size is read from it without a load.
 class Photos final : public core::ImageLoader {
  public:
-  platform::async::Task<QImage> load(const QUrl&, int) override {
+  platform::async::Task<QImage> load(const QUrl&, int width) override {
+    widths.append(width);
     answers.append(platform::async::Completer<QImage>());
     return answers.last().future();
   }
+  platform::async::Task<QSize> size(const QUrl& url, int decodeWidthHint) override {
+    if (!header.isValid()) return core::ImageLoader::size(url, decodeWidthHint);
+    platform::async::Completer<QSize> done;
+    done.complete(header);
+    return done.future();
+  }
   void evict(const QUrl&) override {}
   QList<platform::async::Completer<QImage>> answers;
+  QList<int> widths;
+  QSize header;
 };
 
 class WallRoutesMapTest : public ::testing::Test {
@@ -278,6 +288,34 @@ TEST_F(WallRoutesMapTest, APhotoThatFailsIsLaidOutSquare) {
   ASSERT_NE(map->stack(), nullptr);
   EXPECT_EQ(map->stack()->currentPositions().size(), 1) << "markers stay on the grey box";
   EXPECT_NEAR(map->stack()->width(), map->stack()->height(), 1);
+}
+
+// The map photo's shape comes from its header; the photo is decoded at the width of the map, and
+// zoomed well in once more at the zoomed width.
+TEST_F(WallRoutesMapTest, ThePhotoIsDecodedAtTheWidthItIsShownAt) {
+  photos_.header = QSize(4000, 3000);
+  WallRoutesMap* map = open({route("a", 0.3, 0.3)}, {}, std::nullopt, true);
+  ASSERT_TRUE(map->ratio());
+  EXPECT_DOUBLE_EQ(*map->ratio(), 4.0 / 3);
+  WallMapStack* stack = map->stack();
+  ASSERT_NE(stack, nullptr);
+  const int shown = core::deviceWidthOf(stack);
+  ASSERT_GT(shown, 0);
+  ASSERT_EQ(photos_.widths, QList<int>{shown});
+  answerPhoto(QSize(shown, shown * 3 / 4));
+  stack->view()->setTransform(1.2, QPointF());
+  settle();
+  EXPECT_EQ(photos_.widths.size(), 1) << "a little larger: the decoded photo is kept";
+  stack->view()->setTransform(3, QPointF());
+  settle();
+  ASSERT_EQ(photos_.widths.size(), 2);
+  EXPECT_EQ(photos_.widths.last(), core::deviceWidthOf(stack, stack->width() * 3.0));
+  // A photo narrower than asked for is all there is: no load asks for more.
+  const int own = photos_.widths.last() - 100;
+  answerPhoto(QSize(own, own * 3 / 4));
+  stack->view()->setTransform(6, QPointF());
+  settle();
+  EXPECT_EQ(photos_.widths.size(), 2);
 }
 
 }  // namespace

@@ -307,6 +307,35 @@ TEST_F(WallDetailScreenTest, LoadMoreGrowsTheQueryAndKeepsTheRowsWhileItLoads) {
   EXPECT_EQ(order->routeIds, list->shownRouteIds());
 }
 
+// A wall of 500 routes: a scroll builds in its turn the rows that come into view and at most one
+// beyond; the other rows of the cache extent come one per turn after it.
+TEST_F(WallDetailScreenTest, FiveHundredRoutesBuildTheRowsInViewFirstAndTheRestOnePerTurn) {
+  signInAs("Ada", "ada@example.org");
+  seedWall("w1", {{"placeId", "none"}});
+  seedRoutes("w1", 500);
+  WallDetailScreen* screen = open("w1");
+  ASSERT_EQ(screen->state(), "wall");
+  platform::ui::LazyList* rows = screen->scrollView();
+  ASSERT_GT(rows->itemCount(), 10);
+  QList<int> built;
+  QObject::connect(rows, &platform::ui::LazyList::itemBuilt, rows, [&](int index, QWidget*) { built.append(index); });
+  rows->jumpTo(rows->maxPosition() / 2);
+  ASSERT_FALSE(built.isEmpty());
+  int beyond = 0;
+  for (const int index : built) {
+    const QRect at = rows->itemWidget(index)->geometry();
+    beyond += at.bottom() < -1 || at.top() > rows->height();
+  }
+  EXPECT_LE(beyond, 1) << "the turn's one build beyond the view";
+  for (int turn = 0; turn < 40; ++turn) {
+    const qsizetype before = built.size();
+    QCoreApplication::sendPostedEvents(rows, QEvent::MetaCall);
+    EXPECT_LE(built.size() - before, 1) << "turn " << turn;
+  }
+  settleUi();
+  EXPECT_GT(rows->builtCount(), 2) << "the cache extent is built in the end";
+}
+
 TEST_F(WallDetailScreenTest, SortFilterAndChipsNarrowAndReorder) {
   signInAs("Ada", "ada@example.org");
   seedWall("w1", {{"placeId", "none"}});

@@ -24,6 +24,7 @@
 #include "core/widgets/buttons.h"
 #include "core/widgets/confirm_dialogs.h"
 #include "core/widgets/form_fields.h"
+#include "core/widgets/network_images.h"
 #include "core/widgets/text_styles.h"
 #include "features/auth/accounts_backend.h"
 #include "features/auth/presentation/auth_providers.h"
@@ -45,6 +46,7 @@
 #include "platform/backend/transport/in_process_transport.h"
 #include "platform/docdb/error.h"
 #include "platform/docdb/timestamp.h"
+#include "platform/async/completer.h"
 #include "platform/docdb/write.h"
 #include "platform/router/navigator.h"
 #include "platform/router/router.h"
@@ -60,6 +62,7 @@
 #include "tests/support/render.h"
 #include "tests/support/scoped_language.h"
 #include "tests/support/screen_fixture.h"
+#include "tests/support/settle.h"
 
 namespace dorv::walls {
 namespace {
@@ -651,6 +654,42 @@ TEST_F(WallFormsTest, AddingPhotosToAWallStopsBeforeTheDialogWhenFullOrAlreadyUp
   EXPECT_EQ(third->value, false) << "nothing picked";
   EXPECT_TRUE(busyCalls.isEmpty()) << "no upload started";
   activeWallPhotoUploads().clear();
+}
+
+// Stored photos of the strip: the shape from the header, the photo decoded at the width that covers
+// its tile (a wide photo at the tile's height in its shape, a tall one at the tile's width).
+TEST(WallPhotosEditorTiles, StoredPhotosAreDecodedAtTheWidthThatCoversTheirTile) {
+  class Photos final : public core::ImageLoader {
+   public:
+    Photos() { core::ImageLoader::setCurrent(this); }
+    ~Photos() override { core::ImageLoader::setCurrent(nullptr); }
+    platform::async::Task<QImage> load(const QUrl& url, int width) override {
+      asked.insert(url.toString(), width);
+      QImage image(std::max(1, width), std::max(1, width), QImage::Format_RGB32);
+      image.fill(Qt::red);
+      platform::async::Completer<QImage> done;
+      done.complete(image);
+      return done.future();
+    }
+    platform::async::Task<QSize> size(const QUrl& url, int) override {
+      platform::async::Completer<QSize> done;
+      done.complete(url.toString().contains("wide") ? QSize(4000, 3000) : QSize(3000, 4000));
+      return done.future();
+    }
+    void evict(const QUrl&) override {}
+    QHash<QString, int> asked;
+  } photos;
+  WallPhotosEditor editor({}, {});
+  editor.setPhotos({WallPhotoDraft::stored("https://img/wide.jpg"), WallPhotoDraft::stored("https://img/tall.jpg")});
+  editor.resize(420, 300);
+  editor.show();
+  ::dorv::test::settleUntilIdle({});
+  QWidget* tile = editor.findChild<QWidget*>("wallPhotoTile0");
+  ASSERT_NE(tile, nullptr);
+  EXPECT_EQ(photos.asked.value("https://img/wide.jpg"),
+            core::deviceWidthOf(tile, WallPhotosEditor::kStripHeight * 4.0 / 3));
+  EXPECT_EQ(photos.asked.value("https://img/tall.jpg"), core::deviceWidthOf(tile, WallPhotosEditor::kTileWidth));
+  EXPECT_TRUE(tile->accessibleDescription().isEmpty()) << "the photo is shown";
 }
 
 }  // namespace

@@ -17,6 +17,9 @@
 #include "platform/router/navigator.h"
 #include "platform/router/router.h"
 #include "platform/ui/animation_driver.h"
+#include "platform/ui/zoom_pan_view.h"
+
+#include <cmath>
 
 namespace dorv::walls {
 namespace {
@@ -75,21 +78,33 @@ TEST(WallPhotoViewer, TheSourceNoteStaysEnglishAndTheAuthorFollowsTheLanguage) {
   EXPECT_EQ(author->text(), core::l10nOf(&host).photoCredit("Eva"));
 }
 
-// Answers every load at once with a plain picture, split red over blue so its two halves show.
+// Answers every load at once with a plain picture, split red over blue so its two halves show,
+// scaled down to the width asked for as the device loader's decoder does. Every load is recorded
+// with its width; the shape comes from the "header" without a load.
 class SplitPhotoLoader final : public core::ImageLoader {
  public:
   explicit SplitPhotoLoader(QSize size) : size_(size) { core::ImageLoader::setCurrent(this); }
   ~SplitPhotoLoader() override { core::ImageLoader::setCurrent(nullptr); }
-  platform::async::Task<QImage> load(const QUrl&, int) override {
-    QImage image(size_, QImage::Format_RGB32);
+  platform::async::Task<QImage> load(const QUrl&, int width) override {
+    widths.append(width);
+    const QSize size = width > 0 && width < size_.width()
+                           ? QSize(width, std::max(1, int(std::lround(double(size_.height()) * width / size_.width()))))
+                           : size_;
+    QImage image(size, QImage::Format_RGB32);
     image.fill(Qt::blue);
-    for (int y = 0; y < size_.height() / 2; ++y)
-      for (int x = 0; x < size_.width(); ++x) image.setPixel(x, y, qRgb(255, 0, 0));
+    for (int y = 0; y < size.height() / 2; ++y)
+      for (int x = 0; x < size.width(); ++x) image.setPixel(x, y, qRgb(255, 0, 0));
     platform::async::Completer<QImage> done;
     done.complete(image);
     return done.future();
   }
+  platform::async::Task<QSize> size(const QUrl&, int) override {
+    platform::async::Completer<QSize> done;
+    done.complete(size_);
+    return done.future();
+  }
   void evict(const QUrl&) override {}
+  QList<int> widths;
 
  private:
   QSize size_;
@@ -134,6 +149,51 @@ TEST(WallPhotoViewer, ThePhotoIsPaintedOnceAtItsFittedSize) {
     }
   }
   core::AppTheme::setCurrent(core::AppTheme::lightTheme());
+}
+
+// A camera photo is decoded at the width it is shown at, never at its own: each page's photo at its
+// fitted width in device pixels; zoomed well in, once more at the zoomed width, which is kept when
+// the zoom goes back.
+TEST(WallPhotoViewer, PhotosAreDecodedAtTheWidthTheyAreShownAt) {
+  SplitPhotoLoader photos(QSize(4000, 3000));
+  platform::ui::ManualAnimationClock clock;
+  WallPhotoViewerScreen viewer({kFive[0], kFive[1]}, 0, "Boulder Bar", {});
+  viewer.resize(420, 800);
+  viewer.show();
+  ::dorv::test::settleUntilIdle({});
+  // The 4:3 photo fills the 420 px wide page.
+  const int fitted = core::deviceWidthOf(&viewer, 420);
+  ASSERT_FALSE(photos.widths.isEmpty());
+  for (const int width : photos.widths) {
+    EXPECT_GT(width, 0) << "never at full size";
+    EXPECT_LE(width, fitted);
+  }
+  EXPECT_TRUE(photos.widths.contains(fitted));
+  // Body y 56..800: the 420 x 315 photo spans y 270..585, red above its middle, blue below.
+  const QImage shot = viewer.grab().toImage();
+  EXPECT_EQ(QColor(shot.pixel(210, 388)), QColor(Qt::red));
+  EXPECT_EQ(QColor(shot.pixel(210, 468)), QColor(Qt::blue));
+
+  platform::ui::ZoomPanView* zoom = nullptr;
+  for (auto* view : viewer.findChildren<platform::ui::ZoomPanView*>())
+    if (view->isVisibleTo(&viewer) && view->mapTo(&viewer, QPoint(0, 0)).x() == 0) zoom = view;
+  ASSERT_NE(zoom, nullptr);
+  const qsizetype before = photos.widths.size();
+  zoom->setTransform(1.1, QPointF());
+  ::dorv::test::settleUntilIdle({});
+  EXPECT_EQ(photos.widths.size(), before) << "a little larger: the decoded photo is kept";
+  zoom->setTransform(3, QPointF());
+  ::dorv::test::settleUntilIdle({});
+  ASSERT_EQ(photos.widths.size(), before + 1);
+  EXPECT_EQ(photos.widths.last(), core::deviceWidthOf(&viewer, 420 * 3));
+  // Zoomed out and in again, nothing loads: the widest photo decoded stays.
+  zoom->setTransform(4, QPointF());
+  ::dorv::test::settleUntilIdle({});
+  const qsizetype widest = photos.widths.size();
+  zoom->setTransform(1, QPointF());
+  zoom->setTransform(4, QPointF());
+  ::dorv::test::settleUntilIdle({});
+  EXPECT_EQ(photos.widths.size(), widest);
 }
 
 }  // namespace

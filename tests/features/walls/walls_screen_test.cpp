@@ -23,6 +23,7 @@
 #include "features/walls/presentation/widgets/wall_card.h"
 #include "features/walls/presentation/screens/walls_screen.h"
 #include "platform/docdb/write.h"
+#include "platform/ui/lazy_list.h"
 #include "tests/support/render.h"
 #include "tests/support/screen_fixture.h"
 
@@ -287,6 +288,48 @@ TEST_F(WallsScreenTest, CoversAreDecodedAtTheWidthOfTheirCards) {
       }
     }
   }
+}
+
+// A long list of walls with covers: the turn that scrolls it far builds the cards in view and at
+// most one beyond; the other cards of the cache extent come one per turn after it.
+TEST_F(WallsScreenTest, ALongListBuildsTheCardsInViewFirstAndTheRestOnePerTurn) {
+  CachedPhotos photos;
+  signInAs("Ada", "ada@example.org");
+  QList<Write> writes;
+  for (int i = 0; i < 400; ++i) {
+    writes << Write::set(QStringLiteral("walls/w%1").arg(i, 4, 10, QChar('0')),
+                         Map{{"name", QStringLiteral("Wall %1").arg(i)},
+                             {"creatorId", "setter"},
+                             {"routeCount", 400 - i},
+                             {"hidden", false},
+                             {"photoUrls", platform::docdb::Array{QStringLiteral("https://img/cover%1.jpg").arg(i)}}});
+    if (writes.size() == 200) {  // a batch writes at most 500 documents
+      serverWrite(writes);
+      writes.clear();
+    }
+  }
+  WallsScreen* screen = open(420);
+  ASSERT_NE(screen, nullptr);
+  ASSERT_EQ(screen->listedWallIds().size(), 400);
+  auto* list = screen->findChild<platform::ui::LazyList*>("wallsList");
+  ASSERT_NE(list, nullptr);
+  QList<int> built;
+  QObject::connect(list, &platform::ui::LazyList::itemBuilt, list, [&](int index, QWidget*) { built.append(index); });
+  list->jumpTo(list->maxPosition() / 2);
+  ASSERT_FALSE(built.isEmpty());
+  int beyond = 0;
+  for (const int index : built) {
+    const QRect at = list->itemWidget(index)->geometry();
+    beyond += at.bottom() < -1 || at.top() > list->height();
+  }
+  EXPECT_LE(beyond, 1) << "the turn's one build beyond the view";
+  for (int turn = 0; turn < 40; ++turn) {
+    const qsizetype before = built.size();
+    QCoreApplication::sendPostedEvents(list, QEvent::MetaCall);
+    EXPECT_LE(built.size() - before, 1) << "turn " << turn;
+  }
+  settleUi();
+  EXPECT_GT(list->builtCount(), 3) << "the cache extent is built in the end";
 }
 
 }  // namespace

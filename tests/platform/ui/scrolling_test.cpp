@@ -76,6 +76,52 @@ TEST(LazyListTest, TenThousandItemsBuildOnlyVisiblePlusCache) {
   dorv::test::renderToPng(&list, "ui_lazy_list");
 }
 
+// The items in view are built in the event that lays the list out; the cache extent beyond them
+// one item per turn after it, the nearest first, so that no turn builds more than a screenful.
+TEST(LazyListTest, TheScreenfulIsBuiltAtOnceAndTheCacheExtentOverTheFollowingTurns) {
+  ManualAnimationClock clock;
+  LazyList list;
+  list.resize(300, 400);
+  list.setCacheExtent(300);
+  list.setEstimatedItemExtent(50);
+  list.setBuilder([](int i) { return fixedItem(i, 50); });
+  QList<int> built;
+  QObject::connect(&list, &LazyList::itemBuilt, &list, [&](int index, QWidget*) { built.append(index); });
+  list.setItemCount(500);
+  list.show();
+  // 400 px in view: items 0..8 (the ninth touches the edge); 300 px of cache below: 9..14.
+  for (int i = 0; i <= 8; ++i) EXPECT_NE(list.itemWidget(i), nullptr) << i;
+  EXPECT_LE(list.builtCount(), 10);
+  const auto builtPerTurn = [&] {
+    QList<int> perTurn;
+    for (int turn = 0; turn < 50; ++turn) {
+      const qsizetype before = built.size();
+      QCoreApplication::sendPostedEvents(&list, QEvent::MetaCall);
+      if (built.size() == before && turn > 0) break;
+      perTurn.append(int(built.size() - before));
+    }
+    return perTurn;
+  };
+  for (const int n : builtPerTurn()) EXPECT_LE(n, 1);
+  EXPECT_EQ(list.builtCount(), 15);
+  EXPECT_EQ(built.mid(9), QList<int>({9, 10, 11, 12, 13, 14})) << "nearest first";
+
+  // Scrolled far: the new screenful at once, its cache above and below over the turns after.
+  built.clear();
+  list.jumpTo(10000);
+  EXPECT_EQ(list.firstVisibleIndex(), 200);
+  // In view, the edges touching: items 199..208.
+  for (int i = 199; i <= 208; ++i) EXPECT_NE(list.itemWidget(i), nullptr) << i;
+  EXPECT_LE(built.size(), 11);
+  for (const int n : builtPerTurn()) EXPECT_LE(n, 1);
+  for (int i = 194; i <= 214; ++i) EXPECT_NE(list.itemWidget(i), nullptr) << i;
+
+  // All at once when asked for.
+  list.setOffscreenBuildsPerTurn(0);
+  list.jumpTo(20000);
+  for (int i = 394; i <= 414; ++i) EXPECT_NE(list.itemWidget(i), nullptr) << i;
+}
+
 TEST(LazyListTest, VariableHeightsAndStableAnchorOnChangesAbove) {
   ManualAnimationClock clock;
   LazyList list;

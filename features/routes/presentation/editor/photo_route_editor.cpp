@@ -202,6 +202,8 @@ void PhotoRouteEditor::setParams(Params params) {
     photo_ = {};
     photoPixmap_ = {};
     photoFailed_ = false;
+    decodeWidth_ = 0;
+    fullResolution_ = false;
     updateGeometry();
     reportStatus();
     loadPhoto();
@@ -262,13 +264,18 @@ void PhotoRouteEditor::loadPhoto() {
 platform::async::Task<void> PhotoRouteEditor::loadPhotoAsync(std::uint64_t generation, QString key) {
   const platform::async::AliveToken alive = lifetime_.token();
   QImage image;
+  QSize size;
   bool failed = false;
   try {
-    if (params_.file)
+    if (params_.file) {
       image = co_await core::fileImage(*params_.file);
-    else if (params_.imageUrl)
-      image = co_await core::cachedImageProvider(*params_.imageUrl).load();
-    failed = image.isNull();
+      size = image.size();
+    } else if (params_.imageUrl) {
+      // A stored photo's shape from its file's header; the photo is decoded once laid out.
+      const QUrl url = core::cachedImageProvider(*params_.imageUrl).url;
+      size = co_await core::ImageLoader::current().size(url, core::deviceWidthOf(this));
+    }
+    failed = size.isEmpty();
   } catch (...) {
     failed = true;
   }
@@ -284,11 +291,74 @@ platform::async::Task<void> PhotoRouteEditor::loadPhotoAsync(std::uint64_t gener
   if (key != sourceKey()) co_return;
   photo_ = std::move(image);
   photoPixmap_ = {};
-  photoSize_ = photo_.size();
+  photoSize_ = size;
   updateGeometry();
   if (parentWidget() && parentWidget()->layout()) parentWidget()->layout()->invalidate();
   resize(width(), heightForWidth(width()));
   widgetRef().scheduleRefresh();
+  canvas_->update();
+  decodeLater();
+}
+
+void PhotoRouteEditor::decodeLater() {
+  if (params_.file || !params_.imageUrl || !photoSize_ || fullResolution_ || decodePosted_) return;
+  // Once per turn, at the size the layout and the zoom settle at.
+  decodePosted_ = true;
+  const platform::async::AliveToken alive = lifetime_.token();
+  QMetaObject::invokeMethod(
+      this,
+      [this, alive] {
+        if (!alive) return;
+        decodePosted_ = false;
+        decodeAtShownWidth();
+      },
+      Qt::QueuedConnection);
+}
+
+void PhotoRouteEditor::decodeAtShownWidth() {
+  if (params_.file || !params_.imageUrl || !photoSize_ || fullResolution_) return;
+  const QSizeF size = laidOut();
+  if (size.isEmpty() || !testAttribute(Qt::WA_Resized)) return;
+  const int shown = core::deviceWidthOf(canvas_, size.width() * std::max(1.0, scale()));
+  if (!core::needsWiderDecode(decodeWidth_, shown)) return;
+  decodeWidth_ = shown;
+  platform::async::detach(
+      decodePhoto(loadGeneration_, sourceKey(), core::cachedImageProvider(*params_.imageUrl).url, shown));
+}
+
+platform::async::Task<void> PhotoRouteEditor::decodePhoto(std::uint64_t generation, QString key, QUrl url, int width) {
+  const platform::async::AliveToken alive = lifetime_.token();
+  QImage image;
+  try {
+    platform::async::Task<QImage> loading = core::ImageLoader::current().load(url, width);
+    image = co_await loading;
+  } catch (...) {
+  }
+  if (!alive || generation != loadGeneration_ || key != sourceKey()) co_return;
+  if (image.isNull()) {
+    // A wider decode that fails keeps the photo shown.
+    if (!photo_.isNull()) co_return;
+    photoSize_.reset();
+    photoFailed_ = true;
+    widgetRef().scheduleRefresh();
+    update();
+    co_return;
+  }
+  // A narrower decode that finishes after a wider one is not shown.
+  if (!photo_.isNull() && image.width() <= photo_.width()) co_return;
+  fullResolution_ = image.width() < width;
+  photoDecoded(std::move(image));
+}
+
+void PhotoRouteEditor::photoDecoded(QImage image) {
+  const bool first = photo_.isNull();
+  photo_ = std::move(image);
+  // A wider photo makes the same laid-out pixmap and look; only the zoomed detail gains from it.
+  if (first) {
+    photoPixmap_ = {};
+    applyPhotoLook();
+  }
+  scheduleDetail();
   canvas_->update();
 }
 
@@ -324,6 +394,7 @@ void PhotoRouteEditor::resizeEvent(QResizeEvent* event) {
   applyPhotoLook();
   placeButtons();
   updateOverlaps();
+  decodeLater();
 }
 
 void PhotoRouteEditor::paintEvent(QPaintEvent*) {
@@ -509,6 +580,7 @@ platform::async::Task<void> PhotoRouteEditor::makeDetail(DetailKey key) {
 
 void PhotoRouteEditor::onTransformChanged() {
   scheduleDetail();
+  decodeLater();
   const bool zoomed = scale() > editor::kZoomedAbove;
   popScope_->setCanPop(!zoomed);
   if (zoomed == zoomed_) return;

@@ -28,6 +28,7 @@
 #include <QPointer>
 #include <QSet>
 #include <QTransform>
+#include <QUrl>
 
 #include <functional>
 #include <memory>
@@ -160,6 +161,12 @@ class PhotoRouteEditor final : public platform::state::ConsumerWidget, private p
   platform::async::Task<void> makeDetail(DetailKey key);
   void loadPhoto();
   platform::async::Task<void> loadPhotoAsync(std::uint64_t generation, QString key);
+  // A stored photo is decoded at the width it is shown at: laid out, and zoomed in, the zoomed
+  // width (once the zoom shows it well larger than the decoded one).
+  void decodeLater();
+  void decodeAtShownWidth();
+  platform::async::Task<void> decodePhoto(std::uint64_t generation, QString key, QUrl url, int width);
+  void photoDecoded(QImage image);
   QString sourceKey() const;
   const QList<ScannedHold>* scan() const;
   editor::HoldTool tool() const;
@@ -205,6 +212,9 @@ class PhotoRouteEditor final : public platform::state::ConsumerWidget, private p
   mutable QPixmap photoPixmap_;  // the photo at the laid-out size
   bool photoFailed_ = false;
   std::uint64_t loadGeneration_ = 0;
+  int decodeWidth_ = 0;          // of the widest decode of the stored photo started
+  bool fullResolution_ = false;  // the stored photo came narrower than asked for: no wider one exists
+  bool decodePosted_ = false;
   bool overlayVisible_ = true;
   bool zoomed_ = false;
   bool overlapsOn_ = false;

@@ -72,18 +72,27 @@ QWidget* failedView(QWidget* parent) {
   return box;
 }
 
-// One photo: loaded through the shared image loader, shown whole and centred, zoomable.
+// One photo: its shape read from the file's header, the photo decoded at the width it is shown at
+// (and again, wider, when a zoom shows it larger), shown whole and centred, zoomable.
 class PhotoPage final : public QWidget {
  public:
-  PhotoPage(const QString& url, QWidget* context) {
+  PhotoPage(const QString& url, QWidget* context) : url_(QUrl(url.trimmed())) {
     setObjectName(QStringLiteral("wallPhotoPage"));
     zoom_ = new platform::ui::ZoomPanView(this);
     zoom_->setScaleLimits(WallPhotoViewerScreen::kMinScale, WallPhotoViewerScreen::kMaxScale);
     zoom_->hide();
+    // The content painter draws the photo at its fitted size; the view's own image stays empty, or
+    // the photo would be painted a second time under it.
+    zoom_->setContentPainter([this](QPainter& p) {
+      if (image_.isNull()) return;
+      p.setRenderHint(QPainter::SmoothPixmapTransform);
+      p.drawImage(QRectF(QPointF(0, 0), zoom_->contentSize()), image_);
+    });
+    connect(zoom_, &platform::ui::ZoomPanView::transformChanged, this, [this] { decodeLater(); });
     const bool dark = core::AppTheme::at(context).dark;
     spinner_ = new core::CircularProgressIndicator(
         32, 2, dark ? QColor(255, 255, 255, 179) : core::AppColorsX::col(context).accent, this);
-    platform::async::detach(load(url, alive_.token(), this));
+    platform::async::detach(readShape(alive_.token()));
   }
   ~PhotoPage() override { alive_.end(); }
 
@@ -93,46 +102,88 @@ class PhotoPage final : public QWidget {
     if (failed_) failed_->setGeometry(rect());
     spinner_->move((width() - spinner_->width()) / 2, (height() - spinner_->height()) / 2);
     fit();
+    decodeLater();
   }
 
  private:
-  static platform::async::Task<void> load(QString url, platform::async::AliveToken alive, PhotoPage* self) {
+  platform::async::Task<void> readShape(platform::async::AliveToken alive) {
+    const std::optional<double> ratio = co_await core::imageAspectRatio(url_, core::deviceWidthOf(this));
+    if (!alive) co_return;
+    if (!ratio) {
+      showFailed();
+      co_return;
+    }
+    ratio_ = *ratio;
+    fit();
+    decodeLater();
+  }
+  // The photo fitted into the page at scale 1; empty while its shape or the page's size is unknown.
+  QSizeF fitted() const {
+    if (!ratio_ || width() <= 0 || height() <= 0) return {};
+    return QSizeF(*ratio_, 1).scaled(QSizeF(size()), Qt::KeepAspectRatio);
+  }
+  void decodeLater() {
+    if (!ratio_ || failed_ || fullResolution_) return;
+    decodeTurn_.post(this, [this] { decodeAtShownWidth(); });
+  }
+  void decodeAtShownWidth() {
+    const QSizeF shown = fitted();
+    if (shown.isEmpty() || failed_ || fullResolution_ || !testAttribute(Qt::WA_Resized)) return;
+    const int width = core::deviceWidthOf(this, shown.width() * std::max(1.0, zoom_->scale()));
+    if (!core::needsWiderDecode(requested_, width)) return;
+    requested_ = width;
+    platform::async::detach(load(width, alive_.token()));
+  }
+  platform::async::Task<void> load(int width, platform::async::AliveToken alive) {
     QImage image;
     try {
-      platform::async::Task<QImage> loading = core::ImageLoader::current().load(QUrl(url), 0);
+      platform::async::Task<QImage> loading = core::ImageLoader::current().load(url_, width);
       image = co_await loading;
     } catch (...) {
     }
     if (!alive) co_return;
-    self->spinner_->hide();
     if (image.isNull()) {
-      self->failed_ = failedView(self);
-      self->failed_->setGeometry(self->rect());
-      self->failed_->show();
+      // A wider load that fails keeps the photo shown.
+      if (image_.isNull()) showFailed();
       co_return;
     }
-    // The content painter draws the photo at its fitted size; the view's own image stays empty, or
-    // the full-size photo would be painted a second time under it.
-    self->image_ = image;
-    self->zoom_->show();
-    self->fit();
+    // A narrower load that finishes after a wider one is not shown.
+    if (!image_.isNull() && image.width() <= image_.width()) co_return;
+    fullResolution_ = image.width() < width;
+    const bool first = image_.isNull();
+    image_ = image;
+    spinner_->hide();
+    zoom_->show();
+    if (first)
+      fit();
+    else
+      zoom_->update();
+  }
+  void showFailed() {
+    spinner_->hide();
+    if (failed_) return;
+    failed_ = failedView(this);
+    failed_->setGeometry(rect());
+    failed_->show();
   }
   // Scale 1 shows the whole photo centred: the content is the photo scaled to fit the page.
   void fit() {
-    if (image_.isNull() || width() <= 0 || height() <= 0) return;
-    const QSizeF fitted = QSizeF(image_.size()).scaled(size(), Qt::KeepAspectRatio);
-    zoom_->setContentSize(fitted);
-    zoom_->setContentPainter([image = image_, fitted](QPainter& p) {
-      p.setRenderHint(QPainter::SmoothPixmapTransform);
-      p.drawImage(QRectF(QPointF(0, 0), fitted), image);
-    });
+    const QSizeF shown = fitted();
+    if (shown.isEmpty() || image_.isNull()) return;
+    zoom_->setContentSize(shown);
     zoom_->reset();
+    zoom_->update();
   }
 
+  QUrl url_;
   platform::ui::ZoomPanView* zoom_;
   core::CircularProgressIndicator* spinner_;
   QWidget* failed_ = nullptr;
+  std::optional<double> ratio_;
   QImage image_;
+  int requested_ = 0;            // the width of the widest load started
+  bool fullResolution_ = false;  // the photo came narrower than asked for: no wider one exists
+  core::NextTurn decodeTurn_;
   platform::async::LifetimeGuard alive_;
 };
 

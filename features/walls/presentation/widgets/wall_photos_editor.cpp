@@ -8,6 +8,9 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include <algorithm>
+#include <optional>
+
 #include "core/io/image_io.h"
 #include "core/localization/app_localizations_x.h"
 #include "core/localization/language_change.h"
@@ -65,7 +68,7 @@ class PhotoTile final : public QWidget {
       failed_ = image_.isNull();
       describe();
     } else if (draft.url) {
-      platform::async::detach(load(core::cachedImageProvider(*draft.url)));
+      platform::async::detach(load(core::cachedImageProvider(*draft.url).url));
     } else {
       failed_ = true;
       describe();
@@ -93,22 +96,26 @@ class PhotoTile final : public QWidget {
   }
 
  private:
-  platform::async::Task<void> load(core::CachedImageSource source) {
+  // The photo's shape from its header, then the photo decoded at the width it covers the tile at.
+  platform::async::Task<void> load(QUrl url) {
     const platform::async::AliveToken alive = lifetime_.token();
-    try {
-      platform::async::Task<QImage> loading = source.load();
-      QImage image = co_await loading;
+    const std::optional<double> ratio = co_await core::imageAspectRatio(url, core::deviceWidthOf(this));
+    if (!alive) co_return;
+    QImage image;
+    if (ratio) {
+      try {
+        const double covered = std::max<double>(width(), height() * *ratio);
+        platform::async::Task<QImage> loading =
+            core::ImageLoader::current().load(url, core::deviceWidthOf(this, covered));
+        image = co_await loading;
+      } catch (...) {
+      }
       if (!alive) co_return;
-      image_ = std::move(image);
-      failed_ = image_.isNull();
-      describe();
-      update();
-    } catch (...) {
-      if (!alive) co_return;
-      failed_ = true;
-      describe();
-      update();
     }
+    image_ = std::move(image);
+    failed_ = image_.isNull();
+    describe();
+    update();
   }
   // A tile without its picture says so to screen readers too.
   void describe() { setAccessibleDescription(failed_ ? core::l10nOf(this).photoLoadFailed() : QString()); }

@@ -20,6 +20,8 @@
 #include "platform/ui/scroll_view.h"
 #include "tests/support/render.h"
 #include "tests/support/settle.h"
+#include "core/widgets/network_images.h"
+#include "platform/async/completer.h"
 
 #include <QImage>
 #include <QTemporaryDir>
@@ -32,6 +34,7 @@
 
 #include <cmath>
 #include <numbers>
+#include <optional>
 
 namespace dorv::routes {
 namespace {
@@ -82,7 +85,10 @@ class PhotoRouteEditorTest : public ::testing::Test {
   }
   PhotoRouteEditor::Params params() {
     PhotoRouteEditor::Params p;
-    p.file = path_;
+    if (url_)
+      p.imageUrl = url_;
+    else
+      p.file = path_;
     p.controller = &controller_;
     p.marking = true;
     p.lasso = lasso_;
@@ -108,6 +114,7 @@ class PhotoRouteEditorTest : public ::testing::Test {
   platform::async::ScopedDefaultScheduler useFake_{fake_};
   QTemporaryDir dir_;
   QString path_;
+  std::optional<QString> url_;  // a stored photo instead of the file
   platform::device::MemoryPreferencesStore prefs_;
   platform::device::RecordingHaptics haptics_;
   PhotoRouteEditorController controller_{HoldDetection{}};
@@ -297,6 +304,64 @@ TEST_F(PhotoRouteEditorTest, ZoomedInThePhotoShowsItsOwnDetail) {
   for (int i = 0; i < 3; ++i) canvas()->repaint();
   EXPECT_EQ(editor_->detailBuilds(), 1);
   ::dorv::test::renderToPng(scope_.get(), "editor_zoomed_5x_on_4000px_photo");
+}
+
+// Stored photos of 4000 x 3000: the shape from the header, the decode at the width the photo is
+// shown at, as the device loader's decoder scales them. Every load is recorded with its width.
+class StoredPhotos final : public core::ImageLoader {
+ public:
+  StoredPhotos() { core::ImageLoader::setCurrent(this); }
+  ~StoredPhotos() override { core::ImageLoader::setCurrent(nullptr); }
+  platform::async::Task<QImage> load(const QUrl&, int width) override {
+    widths.append(width);
+    const int w = width > 0 ? std::min(width, 4000) : 4000;
+    QImage image(w, w * 3 / 4, QImage::Format_RGB32);
+    image.fill(QColor(90, 100, 110));
+    platform::async::Completer<QImage> done;
+    done.complete(image);
+    return done.future();
+  }
+  platform::async::Task<QSize> size(const QUrl&, int) override {
+    ++headerReads;
+    platform::async::Completer<QSize> done;
+    done.complete(QSize(4000, 3000));
+    return done.future();
+  }
+  void evict(const QUrl&) override {}
+  QList<int> widths;
+  int headerReads = 0;
+};
+
+TEST_F(PhotoRouteEditorTest, AStoredPhotoIsDecodedAtTheWidthItIsShownAt) {
+  StoredPhotos photos;
+  url_ = QStringLiteral("https://img/wall.jpg");
+  editor_->setParams(params());
+  settle();
+  ASSERT_TRUE(editor_->photoSize());
+  EXPECT_EQ(*editor_->photoSize(), QSize(4000, 3000)) << "the photo's own size, from its header";
+  EXPECT_EQ(photos.headerReads, 1);
+  const int laidOut = core::deviceWidthOf(canvas(), editor_->width());
+  ASSERT_EQ(photos.widths, QList<int>{laidOut});
+  EXPECT_EQ(editor_->heightForWidth(400), 300);
+  // A small zoom keeps the decoded photo; at 5x the photo is decoded at the zoomed width, and the
+  // zoomed detail is made from it.
+  auto* view = static_cast<platform::ui::ZoomPanView*>(canvas());
+  view->setTransform(1.2, QPointF());
+  settle();
+  EXPECT_EQ(photos.widths.size(), 1);
+  view->setTransform(5.0, QPointF(-2.0 * canvas()->width(), -2.0 * canvas()->height()));
+  settle();
+  ASSERT_EQ(photos.widths.size(), 2);
+  EXPECT_EQ(photos.widths.last(), core::deviceWidthOf(canvas(), editor_->width() * 5.0));
+  fake_.advance(PhotoRouteEditor::kDetailDelay);
+  settle();
+  EXPECT_EQ(editor_->detailBuilds(), 1);
+  // Zoomed out and in again nothing more is decoded.
+  view->reset();
+  settle();
+  view->setTransform(5.0, QPointF());
+  settle();
+  EXPECT_EQ(photos.widths.size(), 2);
 }
 
 TEST_F(PhotoRouteEditorTest, ZoomedTheEditorRefusesBackAndResetsInstead) {

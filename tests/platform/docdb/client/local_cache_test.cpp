@@ -71,6 +71,7 @@ TEST(LocalCacheTest, KnownQueryReadsItsMembersAndWhatChangedSince) {
                                              Timestamp{1}},
                                     Timestamp{10}});
     cache.putDocuments(docs);
+    EXPECT_EQ(cache.sequenceWrites(), 1) << "one write of the sequence counter for a batch of 200";
     const CachedQueryResult unknown = cache.runQuery(query, {}, 0);
     EXPECT_FALSE(unknown.targetKnown);
     EXPECT_EQ(cache.lastQueryRowsRead(), 3) << "an unknown query reads what it returns";
@@ -80,6 +81,7 @@ TEST(LocalCacheTest, KnownQueryReadsItsMembersAndWhatChangedSince) {
         {CachedDocument{"items/d199", Document{"items/d199", {{"group", 1}, {"n", -1}}, {}, {}}, Timestamp{20}}});
     // An older state never replaces a newer one.
     cache.putDocuments({CachedDocument{"items/d003", std::nullopt, Timestamp{5}}});
+    EXPECT_EQ(cache.sequenceWrites(), 3);
   }
   LocalCache reopened(file);
   const CachedQueryResult known = reopened.runQuery(query, {"items/d002"}, 1);
