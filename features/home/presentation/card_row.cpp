@@ -1,5 +1,7 @@
 #include "features/home/presentation/card_row.h"
 
+#include <QEvent>
+
 #include <algorithm>
 
 namespace dorv::home {
@@ -37,6 +39,15 @@ QSize CardRow::sizeHint() const {
 }
 
 QSize CardRow::minimumSizeHint() const { return QSize(0, 0); }
+
+bool CardRow::event(QEvent* event) {
+  // A card that changed its size asks the row (it has no layout) to measure it again.
+  if (event->type() == QEvent::LayoutRequest) {
+    updateGeometry();
+    resizeEvent(nullptr);
+  }
+  return QWidget::event(event);
+}
 
 void CardRow::resizeEvent(QResizeEvent*) {
   const double cell = cellWidth(width());

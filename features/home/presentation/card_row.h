@@ -24,6 +24,7 @@ class CardRow final : public QWidget {
 
  protected:
   void resizeEvent(QResizeEvent*) override;
+  bool event(QEvent* event) override;
 
  private:
   double cellWidth(int width) const;

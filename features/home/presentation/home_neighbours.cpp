@@ -1,0 +1,29 @@
+#include "features/home/presentation/home_neighbours.h"
+
+#include "features/auth/presentation/auth_providers.h"
+
+namespace dorv::home {
+
+CoOrganizedCompsCard::CoOrganizedCompsCard(double, QWidget* parent) : QWidget(parent) {
+  setObjectName(QStringLiteral("coOrganizedCompsCard"));
+  setFixedHeight(0);
+}
+
+HomePollSection::HomePollSection(double, QWidget* parent) : QWidget(parent) {
+  setObjectName(QStringLiteral("homePollSection"));
+  setFixedHeight(0);
+}
+
+const platform::state::StreamProvider<int> myRouteCountProvider =
+    platform::state::StreamProvider<int>::autoDispose([](platform::state::Ref& ref) {
+      ref.watch(auth::currentUserProvider);
+      return platform::async::Stream<int>::value(0);
+    });
+
+const platform::state::StreamProvider<QList<UserNotification>> userNotificationsProvider =
+    platform::state::StreamProvider<QList<UserNotification>>::autoDispose([](platform::state::Ref& ref) {
+      ref.watch(auth::currentUserProvider);
+      return platform::async::Stream<QList<UserNotification>>::value({});
+    });
+
+}  // namespace dorv::home
