@@ -9,6 +9,7 @@
 #include <QFile>
 
 #include <QDateTime>
+#include <QEvent>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QImageReader>
@@ -109,6 +110,20 @@ QString& storedDialogTitle() {
   static QString title;
   return title;
 }
+
+// An open dialog takes the title of the language chosen while it is open; the toolkit's own texts
+// in it switch by themselves.
+class DialogTitleFollower final : public QObject {
+ public:
+  explicit DialogTitleFollower(QFileDialog* dialog) : QObject(dialog) { dialog->installEventFilter(this); }
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (event->type() == QEvent::LanguageChange && watched == parent())
+      static_cast<QFileDialog*>(watched)->setWindowTitle(storedDialogTitle());
+    return false;
+  }
+};
 }  // namespace
 
 void FileDialogImagePicker::setDialogTitle(QString title) { storedDialogTitle() = std::move(title); }
@@ -120,6 +135,7 @@ async::Task<QStringList> FileDialogImagePicker::choose(bool multiple) {
                                  QStandardPaths::writableLocation(QStandardPaths::PicturesLocation), imageFilter());
   dialog->setFileMode(multiple ? QFileDialog::ExistingFiles : QFileDialog::ExistingFile);
   dialog->setAttribute(Qt::WA_DeleteOnClose);
+  new DialogTitleFollower(dialog);
   async::Completer<QStringList> chosen;
   QObject::connect(dialog, &QFileDialog::filesSelected, dialog,
                    [chosen](const QStringList& files) { chosen.tryComplete(files); });

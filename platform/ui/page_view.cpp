@@ -1,5 +1,7 @@
 #include "platform/ui/page_view.h"
 #include "platform/ui/built_widgets.h"
+#include "platform/ui/blur.h"
+#include "platform/ui/animation_driver.h"
 
 #include "platform/ui/icon.h"
 
@@ -189,12 +191,31 @@ PageIndicator::PageIndicator(QWidget* parent) : QWidget(parent) {
 
 void PageIndicator::setCount(int count) {
   count_ = std::max(0, count);
+  from_.clear();
+  if (change_) change_->stop();
   updateGeometry();
   update();
 }
 
 void PageIndicator::setPage(double page) {
-  page_ = page;
+  if (changeMs_ > 0 && page != page_ && count_ > 0) {
+    // Each dot changes from how it is drawn now.
+    std::vector<double> now(std::size_t(count_), 0.0);
+    for (int i = 0; i < count_; ++i) now[std::size_t(i)] = highlightOf(i);
+    from_ = std::move(now);
+    page_ = page;
+    if (!change_) {
+      change_ = new Animation(this);
+      connect(change_, &Animation::valueChanged, this, qOverload<>(&QWidget::update));
+      connect(change_, &Animation::finished, this, [this] {
+        from_.clear();
+        update();
+      });
+    }
+    change_->start(0, 1, changeMs_, changeCurve_);
+  } else {
+    page_ = page;
+  }
   update();
 }
 
@@ -208,6 +229,36 @@ void PageIndicator::setDotSize(int size, int spacing) {
   dot_ = size;
   spacing_ = spacing;
   updateGeometry();
+  update();
+}
+
+void PageIndicator::setActiveDotWidth(int width) {
+  activeWidth_ = width;
+  updateGeometry();
+  update();
+}
+
+void PageIndicator::setChangeDuration(int ms, QEasingCurve curve) {
+  changeMs_ = std::max(0, ms);
+  changeCurve_ = curve;
+}
+
+void PageIndicator::setColourSwitches(bool switches) {
+  colourSwitches_ = switches;
+  update();
+}
+
+void PageIndicator::setDotShadow(QColor colour) {
+  shadow_ = colour;
+  update();
+}
+
+void PageIndicator::setBackdrop(QColor colour, int padX, int padY) {
+  backdrop_ = colour;
+  backdropX_ = std::max(0, padX);
+  backdropY_ = std::max(0, padY);
+  updateGeometry();
+  update();
 }
 
 void PageIndicator::attach(PageController* controller) {
@@ -217,27 +268,63 @@ void PageIndicator::attach(PageController* controller) {
   setPage(controller->page());
 }
 
-QSize PageIndicator::sizeHint() const { return {count_ * dot_ + std::max(0, count_ - 1) * spacing_ + 8, dot_ + 8}; }
+double PageIndicator::closeness(int index) const { return std::clamp(1.0 - std::abs(page_ - index), 0.0, 1.0); }
 
-QRect PageIndicator::dotRect(int index) const {
-  const int total = count_ * dot_ + std::max(0, count_ - 1) * spacing_;
-  const int x0 = (width() - total) / 2;
-  return QRect(x0 + index * (dot_ + spacing_), (height() - dot_) / 2, dot_, dot_);
+double PageIndicator::highlightOf(int index) const {
+  const double target = closeness(index);
+  if (!change_ || !change_->isRunning() || std::size_t(index) >= from_.size()) return target;
+  const double t = change_->value();
+  return from_[std::size_t(index)] + (target - from_[std::size_t(index)]) * t;
 }
+
+double PageIndicator::rowWidth() const {
+  const int wide = activeWidth_ > 0 ? activeWidth_ : dot_;
+  double total = std::max(0, count_ - 1) * spacing_;
+  for (int i = 0; i < count_; ++i) total += dot_ + (wide - dot_) * highlightOf(i);
+  return total;
+}
+
+QSize PageIndicator::sizeHint() const {
+  const int wide = activeWidth_ > 0 ? activeWidth_ : dot_;
+  const int row = count_ * dot_ + (count_ > 0 ? wide - dot_ : 0) + std::max(0, count_ - 1) * spacing_;
+  const int padX = backdrop_.isValid() ? std::max(4, backdropX_) : 4;
+  const int padY = backdrop_.isValid() ? std::max(4, backdropY_) : 4;
+  return {row + 2 * padX, dot_ + 2 * padY};
+}
+
+QRectF PageIndicator::dotRectF(int index) const {
+  const int wide = activeWidth_ > 0 ? activeWidth_ : dot_;
+  double x = (width() - rowWidth()) / 2.0;
+  for (int i = 0; i < index; ++i) x += dot_ + (wide - dot_) * highlightOf(i) + spacing_;
+  return {x, (height() - dot_) / 2.0, dot_ + (wide - dot_) * highlightOf(index), double(dot_)};
+}
+
+QRect PageIndicator::dotRect(int index) const { return dotRectF(index).toAlignedRect(); }
 
 void PageIndicator::paintEvent(QPaintEvent*) {
   QPainter p(this);
   p.setRenderHint(QPainter::Antialiasing);
   p.setPen(Qt::NoPen);
+  if (backdrop_.isValid() && count_ > 0) {
+    const double w = rowWidth() + 2 * backdropX_, h = dot_ + 2.0 * backdropY_;
+    p.setBrush(backdrop_);
+    p.drawRoundedRect(QRectF((width() - w) / 2.0, (height() - h) / 2.0, w, h), h / 2, h / 2);
+  }
   for (int i = 0; i < count_; ++i) {
-    const double closeness = std::clamp(1.0 - std::abs(page_ - i), 0.0, 1.0);
+    const double on = highlightOf(i);
     QColor c;
-    c.setRgbF(inactive_.redF() + (active_.redF() - inactive_.redF()) * closeness,
-              inactive_.greenF() + (active_.greenF() - inactive_.greenF()) * closeness,
-              inactive_.blueF() + (active_.blueF() - inactive_.blueF()) * closeness,
-              inactive_.alphaF() + (active_.alphaF() - inactive_.alphaF()) * closeness);
+    if (colourSwitches_) {
+      c = on > 0.5 ? active_ : inactive_;
+    } else {
+      c.setRgbF(inactive_.redF() + (active_.redF() - inactive_.redF()) * on,
+                inactive_.greenF() + (active_.greenF() - inactive_.greenF()) * on,
+                inactive_.blueF() + (active_.blueF() - inactive_.blueF()) * on,
+                inactive_.alphaF() + (active_.alphaF() - inactive_.alphaF()) * on);
+    }
+    const QRectF dot = dotRectF(i);
+    if (shadow_.isValid()) paintShadow(p, dot, dot_ / 2.0, {shadow_, QPointF(0, 1), 4, 0});
     p.setBrush(c);
-    p.drawEllipse(dotRect(i));
+    p.drawRoundedRect(dot, dot_ / 2.0, dot_ / 2.0);
   }
   if (hasFocus()) paintFocusRing(p, QRectF(rect()).adjusted(1, 1, -1, -1), height() / 2.0, active_);
 }

@@ -7,11 +7,13 @@
 #include "platform/ui/scrollable.h"
 
 #include <QColor>
+#include <QEasingCurve>
 #include <QPointer>
 
 #include <functional>
 #include <map>
 #include <optional>
+#include <vector>
 
 namespace dorv::platform::ui {
 
@@ -101,6 +103,14 @@ class PageController : public QObject {
 
 // A row of dots, one per page; the current one is highlighted, in between pages the highlight
 // blends. Clicking (or Enter / Space on the focused row with arrows to move) asks for a page.
+// The highlight can also widen the current dot into a pill, move over a while when the page is
+// set, switch its colour at half-way, cast a soft shadow and stand on a rounded backdrop:
+//
+//   dots->setDotSize(8, 6);
+//   dots->setActiveDotWidth(12);
+//   dots->setChangeDuration(220);
+class Animation;
+
 class PageIndicator : public QWidget {
   Q_OBJECT
  public:
@@ -112,6 +122,21 @@ class PageIndicator : public QWidget {
   double page() const { return page_; }
   void setColours(QColor active, QColor inactive);
   void setDotSize(int size, int spacing);
+  // The current page's dot is this wide (the others stay `size` wide), widening as its page comes
+  // near, as its colour does. By default as wide as the others.
+  void setActiveDotWidth(int width);
+  // A page given to setPage is highlighted over this long (0, the default: at once, as when the
+  // row follows a dragged view). Each dot goes from how it looked to how it will look.
+  void setChangeDuration(int ms, QEasingCurve curve = QEasingCurve::OutCubic);
+  // The highlight's colour switches at half-way instead of blending (the width still blends).
+  void setColourSwitches(bool switches);
+  // A soft shadow under each dot; none while invalid (the default).
+  void setDotShadow(QColor colour);
+  // A fully rounded backdrop behind the row, reaching `padX` and `padY` beyond the dots; none while
+  // invalid (the default).
+  void setBackdrop(QColor colour, int padX, int padY);
+  // How highlighted dot `index` is drawn now (0 to 1).
+  double highlightOf(int index) const;
   void attach(PageController* controller);  // follows and moves its view
   QSize sizeHint() const override;
   QRect dotRect(int index) const;
@@ -125,12 +150,26 @@ class PageIndicator : public QWidget {
   void keyPressEvent(QKeyEvent* event) override;
 
  private:
+  double closeness(int index) const;
+  QRectF dotRectF(int index) const;
+  double rowWidth() const;
+
   int count_ = 0;
   double page_ = 0;
   int dot_ = 8;
   int spacing_ = 8;
+  int activeWidth_ = -1;  // as wide as the others
+  int changeMs_ = 0;
+  QEasingCurve changeCurve_{QEasingCurve::OutCubic};
+  bool colourSwitches_ = false;
+  QColor shadow_;
+  QColor backdrop_;
+  int backdropX_ = 0, backdropY_ = 0;
   QColor active_{0x17, 0x69, 0xCC};
   QColor inactive_{0, 0, 0, 60};
+  // While a change is shown: each dot's highlight before it, and the change's progress.
+  std::vector<double> from_;
+  Animation* change_ = nullptr;
 };
 
 }  // namespace dorv::platform::ui

@@ -84,6 +84,8 @@ std::vector<ShownText> shownTexts(QWidget* root) {
   const platform::ui::OverlayLayer* layer = platform::ui::OverlayLayer::topmost(root);
   for (QWidget* w : root->findChildren<QWidget*>()) {
     if (!w->isVisible() || w->width() < 2 || w->height() < 2) continue;
+    // A dialog in a window of its own is not in this window's picture: it is read on its own.
+    if (w->window() != root->window()) continue;
     if (layer && layer != w && !layer->isAncestorOf(w)) continue;
     // Texts scrolled or slid out of their parent's view are not shown; a disabled control is not
     // held to the contrast of text (it says that it cannot be used).

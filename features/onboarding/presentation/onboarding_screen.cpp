@@ -82,42 +82,6 @@ class PageBadge final : public QWidget {
   platform::ui::Animation* scale_;
 };
 
-class Dots final : public QWidget {
- public:
-  explicit Dots(QWidget* parent) : QWidget(parent) { setFixedHeight(8); }
-  void setPage(double page) {
-    page_ = page;
-    update();
-  }
-
- protected:
-  void paintEvent(QPaintEvent*) override {
-    QPainter p(this);
-    p.setRenderHint(QPainter::Antialiasing);
-    p.setPen(Qt::NoPen);
-    const QColor accent = QColor::fromRgba(core::kBrandBlue);
-    QColor faint = accent;
-    faint.setAlphaF(0.18);
-    QList<double> widths;
-    double total = 0;
-    for (int i = 0; i < OnboardingScreen::kPageCount; ++i) {
-      const double near = std::max(0.0, 1.0 - std::abs(page_ - i));
-      widths << 8 + 16 * near;
-      total += widths.back();
-    }
-    total += 8 * (OnboardingScreen::kPageCount - 1);
-    double x = (width() - total) / 2.0;
-    for (int i = 0; i < OnboardingScreen::kPageCount; ++i) {
-      p.setBrush(std::abs(page_ - i) < 0.5 ? accent : faint);
-      p.drawRoundedRect(QRectF(x, 0, widths[i], 8), 4, 4);
-      x += widths[i] + 8;
-    }
-  }
-
- private:
-  double page_ = 0;
-};
-
 QLabel* centred(const QString& name, int px, QFont::Weight weight, const QColor& colour, double lineHeight = 0) {
   auto* l = new QLabel;
   l->setTextFormat(Qt::PlainText);
@@ -203,12 +167,22 @@ OnboardingScreen::OnboardingScreen(QWidget* parent) : ConsumerWidget(parent) {
   });
   root->addWidget(pages_, 1);
   connect(pages_, &platform::ui::PageView::currentPageChanged, this, [this](int index) { onPage(index); });
-  connect(pages_, &platform::ui::PageView::pageChanged, this,
-          [this](double page) { static_cast<Dots*>(dots_)->setPage(page); });
-
-  dots_ = new Dots(this);
-  dots_->setObjectName(QStringLiteral("onboardingDots"));
-  root->addWidget(dots_);
+  // One dot per page; the page in view widens into a pill as the pages move and takes the accent.
+  auto* dots = new platform::ui::PageIndicator(this);
+  dots->setObjectName(QStringLiteral("onboardingDots"));
+  dots->setAttribute(Qt::WA_TransparentForMouseEvents);
+  dots->setFocusPolicy(Qt::NoFocus);
+  dots->setCount(kPageCount);
+  dots->setDotSize(8, 8);
+  dots->setActiveDotWidth(24);
+  dots->setColourSwitches(true);
+  QColor faint = QColor::fromRgba(core::kBrandBlue);
+  faint.setAlphaF(0.18);
+  dots->setColours(QColor::fromRgba(core::kBrandBlue), faint);
+  dots->setFixedSize(dots->sizeHint().width(), 8);
+  connect(pages_, &platform::ui::PageView::pageChanged, dots, &platform::ui::PageIndicator::setPage);
+  dots_ = dots;
+  root->addWidget(dots_, 0, Qt::AlignHCenter);
   root->addSpacing(40);
   main_ = new core::GradientButton(QString(), this);
   main_->setObjectName(QStringLiteral("onboardingMain"));
@@ -254,7 +228,7 @@ void OnboardingScreen::onPage(int index) {
   const bool last = index == kPageCount - 1;
   main_->setText(last ? l.onboardingStart() : l.onboardingNext());
   main_->setIconName(last ? QStringLiteral("rocket_launch") : QString());
-  static_cast<Dots*>(dots_)->setPage(index);
+  static_cast<platform::ui::PageIndicator*>(dots_)->setPage(index);
 }
 
 void OnboardingScreen::next() { pages_->animateToPage(page_ + 1, 400, QEasingCurve::InOutCubic); }

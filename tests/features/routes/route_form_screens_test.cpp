@@ -463,6 +463,90 @@ TEST_F(RouteFormScreensTest, TheWheelOverThePhotoScrollsTheFormAndCtrlWheelZooms
   EXPECT_DOUBLE_EQ(page->position(), scrolled) << "and leaves the form where it is";
 }
 
+// A portrait photo in a short window fits the page with its four corner buttons; scrolled so that
+// the pinned tools show, or so that the photo's top has gone up, its buttons stay in the part of
+// the photo that can be seen and never under the pinned tools. Pictures at both widths, in both
+// themes, in Slovak and Russian.
+TEST_F(RouteFormScreensTest, ThePhotoFitsAShortWindowAndKeepsItsButtonsInView) {
+  signInAs("Ada", "ada@example.org");
+  seedWall();
+  QImage portrait(1100, 1467, QImage::Format_RGB32);
+  portrait.fill(QColor(0x6B, 0x70, 0x78));
+  const QString photo = testBackend_.filePath("portrait.jpg");
+  ASSERT_TRUE(portrait.save(photo, "JPEG", 90));
+  const auto globalRect = [](const QWidget* w) { return QRect(w->mapToGlobal(QPoint(0, 0)), w->size()); };
+  for (const char* language : {"sk", "ru"})
+    for (const bool dark : {false, true})
+      for (const QSize window : {QSize(800, 600), QSize(1360, 860)}) {
+        const ::dorv::test::ScopedLanguage chosen{language};
+        core::AppTheme::setCurrent(dark ? core::AppTheme::darkTheme() : core::AppTheme::lightTheme());
+        const std::string where = std::string(language) + (dark ? " dark " : " light ") +
+                                  std::to_string(window.width()) + "x" + std::to_string(window.height());
+        start("/walls/w1/add-route");
+        scope_->resize(window);
+        auto* form = topScreen<CreateRouteScreen>();
+        ASSERT_NE(form, nullptr) << where;
+        form->setNameText("Žltá hrana");
+        form->addPhotoFile(photo);
+        settleUi();
+        PhotoRouteEditor* editor = form->photoEditor();
+        ASSERT_NE(editor, nullptr) << where;
+        ASSERT_TRUE(editor->photoSize().has_value()) << where;
+        platform::ui::Scrollable* page = nullptr;
+        for (QWidget* w = editor->parentWidget(); w && !page; w = w->parentWidget())
+          page = qobject_cast<platform::ui::Scrollable*>(w);
+        ASSERT_NE(page, nullptr) << where;
+        QWidget* canvas = editor->canvas();
+        EXPECT_LE(canvas->height(), page->height() - PhotoRouteEditor::kFitRoom + 1) << where << ": taller than the page";
+        EXPECT_NEAR(canvas->width() / double(canvas->height()), 1100.0 / 1467.0, 0.01) << where;
+        // A hold and a zoom step: the undo and zoom-reset buttons show beside the look and crop ones.
+        QTest::mouseClick(canvas, Qt::LeftButton, {}, canvas->rect().center());
+        settleUi();
+        ASSERT_EQ(form->currentPoints().size(), 1) << where;
+        editor->stepZoom();
+        settleUi();
+        const QList<QWidget*> buttons{editor->findChild<QWidget*>("editorLookButton"),
+                                      editor->findChild<QWidget*>("editorUndoButton"),
+                                      editor->findChild<QWidget*>("editorZoomResetButton"),
+                                      editor->findChild<PhotoCropButton*>()};
+        for (QWidget* b : buttons) {
+          ASSERT_NE(b, nullptr) << where;
+          EXPECT_TRUE(b->isVisible()) << where << ": " << b->objectName().toStdString();
+        }
+        StickyHoldTools* sticky = form->stickyTools();
+        ASSERT_NE(sticky, nullptr) << where;
+        // The photo's top at the page's top (its type chooser gone up: the pinned tools show), then
+        // the photo's top 150 px above the page.
+        const double photoTop = page->position() + canvas->mapTo(page, QPoint(0, 0)).y();
+        for (const double above : {0.0, 150.0}) {
+          page->jumpTo(photoTop + above);
+          settleUi();
+          const std::string at = where + ", the photo " + std::to_string(int(above)) + " px up";
+          EXPECT_TRUE(sticky->showing().visible()) << at << ": the pinned tools do not show";
+          const QRect view = globalRect(page);
+          for (QWidget* b : buttons) {
+            const QRect r = globalRect(b);
+            EXPECT_TRUE(view.contains(r)) << at << ": " << b->objectName().toStdString() << " is out of view";
+            EXPECT_TRUE(globalRect(canvas).contains(r)) << at << ": " << b->objectName().toStdString()
+                                                        << " is off the photo";
+            EXPECT_FALSE(sticky->isVisible() && globalRect(sticky).intersects(r))
+                << at << ": the pinned tools lie over " << b->objectName().toStdString();
+          }
+          if (above == 0) {
+            const QString shot = ::dorv::test::renderToPng(
+                scope_.get(),
+                QStringLiteral("route_editor_fit_%1_%2_%3").arg(language).arg(window.width()).arg(dark ? "dark" : "light"));
+            ASSERT_FALSE(shot.isEmpty()) << at;
+            const QRect photoArea(canvas->mapTo(scope_.get(), QPoint(0, 0)), canvas->size());
+            EXPECT_TRUE(::dorv::test::coloursNear(::dorv::test::mostFrequentColour(shot, photoArea.adjusted(0, 80, 0, -80)),
+                                                  QColor(0x6B, 0x70, 0x78), 8))
+                << at << ": the photo is not where the editor says";
+          }
+        }
+      }
+  core::AppTheme::setCurrent(core::AppTheme::lightTheme());
+}
+
 TEST_F(RouteFormScreensTest, ANewPhotoIsCroppedFromItsKeptOriginal) {
   signInAs("Ada", "ada@example.org");
   seedWall();

@@ -9,6 +9,12 @@
 #include <QAbstractButton>
 #include <QAbstractScrollArea>
 #include <QCheckBox>
+#include <QComboBox>
+#include <QDialog>
+#include <QHeaderView>
+#include <QLibraryInfo>
+#include <QTranslator>
+#include <QTreeView>
 #include <QRadioButton>
 #include <QStyle>
 #include <QStyleOptionButton>
@@ -756,6 +762,17 @@ const std::vector<WalkLocation>& walkLocations() {
       {"/walls/walkA/add-route",
        true,
        {{"onboarding_seen", true}, {"analytics_consent_v1", true}},
+       "the photo picker's file dialog",
+       [](QWidget* shown) {
+         clickNamed(shown->window(), "routeAddFirstPhoto");
+         const QList<QDialog*> dialogs = shown->window()->findChildren<QDialog*>();
+         EXPECT_TRUE(std::any_of(dialogs.cbegin(), dialogs.cend(),
+                                 [](const QDialog* d) { return d->isWindow() && d->isVisible(); }))
+             << "the photo picker opened no dialog";
+       }},
+      {"/walls/walkA/add-route",
+       true,
+       {{"onboarding_seen", true}, {"analytics_consent_v1", true}},
        "the create route form with a photo and holds while the hold module downloads",
        [](QWidget* shown) {
          auto* form = shown->window()->findChild<routes::CreateRouteScreen*>();
@@ -983,6 +1000,69 @@ struct App {
   std::unique_ptr<core::SessionRoot> root;
 };
 
+// The toolkit's own translations of a language, as the program installs them (none for English).
+const QTranslator* toolkitCatalogue(const QString& language) {
+  static QHash<QString, std::shared_ptr<QTranslator>> loaded;
+  if (language == QLatin1String("en")) return nullptr;
+  auto it = loaded.find(language);
+  if (it == loaded.end()) {
+    auto translator = std::make_shared<QTranslator>();
+    if (!translator->load(QStringLiteral("qtbase_") + language, QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
+      translator.reset();
+    it = loaded.insert(language, translator);
+  }
+  return it.value().get();
+}
+
+// Where the toolkit's own dialogs keep their texts.
+constexpr const char* kToolkitContexts[] = {"QFileDialog",      "QPlatformTheme",           "QFileSystemModel",
+                                            "QMessageBox",      "QAbstractFileIconProvider", "QFileIconProvider",
+                                            "QDialogButtonBox", "QColorDialog",             "QInputDialog"};
+
+// The toolkit's dialogs in windows of their own (file dialogs, message boxes): their title is the
+// program's text of the language, every text of the toolkit in them (labels, buttons, lists,
+// column heads) is the toolkit's translation into the language, not its English source, and their
+// dates and numbers are formatted for the language. Their texts are read against their own
+// window's picture. Returns how many texts it checked.
+int checkToolkitDialogs(QWidget* root, const QString& language, const std::string& where,
+                        const std::function<void(const ::dorv::test::ShownText&)>& also) {
+  int checked = 0;
+  for (QDialog* dialog : root->findChildren<QDialog*>()) {
+    if (!dialog->isWindow() || !dialog->isVisible()) continue;
+    const std::string at = where + ", the dialog " + dialog->metaObject()->className();
+    const QTranslator* catalogue = toolkitCatalogue(language);
+    if (language != QLatin1String("en")) {
+      EXPECT_NE(catalogue, nullptr) << at << ": the toolkit has no translations into " << language.toStdString()
+                                    << " (scripts/setup-deps installs them)";
+    }
+    EXPECT_EQ(dialog->locale().language(), QLocale(language).language())
+        << at << ": dates and numbers are formatted for " << QLocale::languageToString(dialog->locale().language()).toStdString();
+    QStringList texts{dialog->windowTitle()};
+    for (QWidget* w : dialog->findChildren<QWidget*>()) {
+      if (!w->isVisible()) continue;
+      if (auto* label = qobject_cast<QLabel*>(w)) texts << label->text();
+      if (auto* button = qobject_cast<QAbstractButton*>(w)) texts << button->text() << button->toolTip();
+      if (auto* combo = qobject_cast<QComboBox*>(w))
+        for (int i = 0; i < combo->count(); ++i) texts << combo->itemText(i);
+      if (auto* view = qobject_cast<QTreeView*>(w); view && view->model())
+        for (int c = 0; c < view->model()->columnCount(); ++c)
+          texts << view->model()->headerData(c, Qt::Horizontal).toString();
+    }
+    for (const QString& text : texts) {
+      if (text.trimmed().isEmpty() || !catalogue) continue;
+      for (const char* context : kToolkitContexts) {
+        const QString translated = catalogue->translate(context, text.toUtf8().constData());
+        EXPECT_TRUE(translated.isEmpty() || translated == text)
+            << at << " shows the toolkit's English \"" << text.toStdString() << "\"; in " << language.toStdString()
+            << " it is \"" << translated.toStdString() << "\"";
+      }
+    }
+    ++checked;
+    checked += ::dorv::test::expectLegibleTexts(dialog, at, also);
+  }
+  return checked;
+}
+
 // Checks every text shown in the window: legible against the colour behind it, and the
 // language's own where the catalogue has it. Returns how many texts it checked.
 int checkShownTexts(QWidget* root, const QString& language, const std::string& where) {
@@ -1020,7 +1100,7 @@ int checkShownTexts(QWidget* root, const QString& language, const std::string& w
   }
   static const QHash<QString, QStringList> byText = keysByText();
   const Texts& texts = catalogueTexts();
-  return ::dorv::test::expectLegibleTexts(root, where, [&](const ::dorv::test::ShownText& shown) {
+  const auto ownLanguage = [&](const ::dorv::test::ShownText& shown) {
     bool ownText = false;
     QString foreignKey;
     for (const QString& key : byText.value(shown.text)) {
@@ -1033,7 +1113,18 @@ int checkShownTexts(QWidget* root, const QString& language, const std::string& w
         << where << ": " << shown.widget->objectName().toStdString() << " shows \"" << shown.text.toStdString()
         << "\", the text of " << foreignKey.toStdString() << " in another language; here it is \""
         << texts[foreignKey].value(language).toStdString() << "\"";
-  });
+  };
+  // A dialog's title is the program's own text of the language.
+  for (QDialog* dialog : root->findChildren<QDialog*>()) {
+    if (!dialog->isWindow() || !dialog->isVisible()) continue;
+    const QStringList keys = byText.value(dialog->windowTitle());
+    EXPECT_TRUE(std::any_of(keys.cbegin(), keys.cend(),
+                            [&](const QString& key) { return texts[key].value(language) == dialog->windowTitle(); }))
+        << where << ": the dialog's title \"" << dialog->windowTitle().toStdString() << "\" is not a text of "
+        << language.toStdString();
+  }
+  return ::dorv::test::expectLegibleTexts(root, where, ownLanguage) +
+         checkToolkitDialogs(root, language, where, ownLanguage);
 }
 
 // Each location is opened fresh in each language in the light theme, then switched to the dark

@@ -295,6 +295,7 @@ platform::async::Task<void> PhotoRouteEditor::loadPhotoAsync(std::uint64_t gener
   updateGeometry();
   if (parentWidget() && parentWidget()->layout()) parentWidget()->layout()->invalidate();
   resize(width(), heightForWidth(width()));
+  layoutCanvas();  // the size may be the placeholder's, with the photo's box another
   widgetRef().scheduleRefresh();
   canvas_->update();
   decodeLater();
@@ -364,8 +365,53 @@ void PhotoRouteEditor::photoDecoded(QImage image) {
 
 int PhotoRouteEditor::heightForWidth(int width) const {
   if (!photoSize_ || photoSize_->width() <= 0) return int(std::round(width * 3.0 / 4.0));
-  return int(std::round(width * double(photoSize_->height()) / double(photoSize_->width())));
+  const int natural = int(std::round(width * double(photoSize_->height()) / double(photoSize_->width())));
+  if (!page_) return natural;
+  return std::min(natural, std::max(kMinFitHeight, page_->height() - kFitRoom));
 }
+
+QRect PhotoRouteEditor::photoRect() const {
+  if (!photoSize_ || photoSize_->isEmpty() || height() <= 0) return rect();
+  // The largest box of the photo's aspect ratio in the editor, centred across its width.
+  const QSize box = photoSize_->scaled(size(), Qt::KeepAspectRatio);
+  if (box.width() >= width() - 1) return rect();
+  return {(width() - box.width()) / 2, 0, box.width(), height()};
+}
+
+void PhotoRouteEditor::layoutCanvas() {
+  const QRect box = photoRect();
+  if (canvas_->geometry() != box) canvas_->setGeometry(box);
+  canvas_->setContentSize(QSizeF(box.size()));
+  photoPixmap_ = {};
+  applyPhotoLook();
+  placeButtons();
+  updateOverlaps();
+}
+
+void PhotoRouteEditor::findPage() {
+  if (page_) return;
+  for (QWidget* w = parentWidget(); w; w = w->parentWidget())
+    if (auto* scroll = qobject_cast<platform::ui::Scrollable*>(w)) {
+      page_ = scroll;
+      connect(scroll, &platform::ui::Scrollable::positionChanged, this, [this] { placeButtons(); });
+      scroll->installEventFilter(this);
+      updateGeometry();
+      return;
+    }
+}
+
+QRect PhotoRouteEditor::clearArea() const {
+  const QRect photo = photoRect();
+  if (!page_) return photo;
+  QRect view(mapFrom(page_, QPoint(0, 0)), page_->size());
+  if (params_.coveredDownTo)
+    if (const std::optional<int> covered = params_.coveredDownTo())
+      view.setTop(std::max(view.top(), mapFromGlobal(QPoint(0, *covered)).y()));
+  const QRect clear = photo & view;
+  return clear.isEmpty() ? photo : clear;
+}
+
+void PhotoRouteEditor::keepButtonsInView() { placeButtons(); }
 
 QSize PhotoRouteEditor::sizeHint() const { return {400, heightForWidth(400)}; }
 
@@ -388,12 +434,7 @@ QPointF PhotoRouteEditor::normalizedClamped(QPointF content) const {
 
 void PhotoRouteEditor::resizeEvent(QResizeEvent* event) {
   ConsumerWidget::resizeEvent(event);
-  canvas_->setGeometry(rect());
-  canvas_->setContentSize(QSizeF(size()));
-  photoPixmap_ = {};
-  applyPhotoLook();
-  placeButtons();
-  updateOverlaps();
+  layoutCanvas();
   decodeLater();
 }
 
@@ -420,9 +461,15 @@ void PhotoRouteEditor::showEvent(QShowEvent* event) {
   // over): filters installed last see events first, so this one goes in after the scroll view's.
   canvas_->removeEventFilter(this);
   canvas_->installEventFilter(this);
+  findPage();
 }
 
 bool PhotoRouteEditor::eventFilter(QObject* watched, QEvent* event) {
+  if (watched == page_ && event->type() == QEvent::Resize) {
+    // A taller or shorter page fits the photo anew.
+    updateGeometry();
+    placeButtons();
+  }
   if (watched == canvas_ && event->type() == QEvent::Wheel) {
     // In a scrolling form a mouse's wheel over the photo scrolls the form, as everywhere else on
     // the page; Ctrl with the wheel zooms the photo.
@@ -742,12 +789,20 @@ void PhotoRouteEditor::rebuildButtons() {
 }
 
 void PhotoRouteEditor::placeButtons() {
-  auto place = [this](QWidget* w, bool right, bool bottom) {
+  // At the photo's corners while the whole photo can be seen; otherwise at the corners of the part
+  // that can, so the crop and zoom-reset buttons never wait below the fold and the pinned tools
+  // never lie over the look and undo buttons.
+  const QRect photo = photoRect();
+  const QRect clear = clearArea();
+  auto place = [&](QWidget* w, bool right, bool bottom) {
     if (!w) return;
     const QSize s = w->size().isEmpty() ? w->sizeHint() : w->size();
     w->resize(s);
-    w->move(right ? width() - kButtonInset - s.width() : kButtonInset,
-            bottom ? height() - kButtonInset - s.height() : kButtonInset);
+    const int highest = photo.top() + kButtonInset;
+    const int lowest = std::max(highest, photo.bottom() + 1 - kButtonInset - s.height());
+    const int y = bottom ? clear.bottom() + 1 - kButtonInset - s.height() : clear.top() + kButtonInset;
+    w->move(right ? photo.right() + 1 - kButtonInset - s.width() : photo.left() + kButtonInset,
+            std::clamp(y, highest, lowest));
     w->raise();
   };
   place(lookButton_, false, false);

@@ -52,6 +52,12 @@ class PhotoRouteEditor final : public platform::state::ConsumerWidget, private p
   static constexpr std::chrono::milliseconds kScrollWatchdog{2500};
   static constexpr double kCornerRadius = 20;
   static constexpr int kButtonInset = 8;
+  // In a scrolling page the photo is never taller than the page's visible height less this room
+  // (for the type chooser above it or the tool bar below), nor lower than kMinFitHeight: the whole
+  // photo with its four corner buttons can be seen at once. A photo made lower this way is as
+  // wide as its aspect ratio gives, centred.
+  static constexpr int kFitRoom = 96;
+  static constexpr int kMinFitHeight = 240;
 
   struct Params {
     std::optional<QString> file;      // a new, local photo
@@ -75,6 +81,9 @@ class PhotoRouteEditor final : public platform::state::ConsumerWidget, private p
     }
     // The button of the crop slot (bottom right); by default the photo crop button.
     std::function<QWidget*(std::function<void()> onCrop)> cropButton;
+    // Where the owner's pinned tools end over the top of the scrolling page (a y in global
+    // coordinates), none while nothing is pinned there: the photo's buttons stay below it.
+    std::function<std::optional<int>()> coveredDownTo;
   };
 
   explicit PhotoRouteEditor(Params params, QWidget* parent = nullptr);
@@ -112,6 +121,13 @@ class PhotoRouteEditor final : public platform::state::ConsumerWidget, private p
   void stepZoom();
   void resetZoom();
   void undo();
+
+  // Where the photo lies in the editor (all of it, unless the photo is fitted to a short page).
+  QRect photoRect() const;
+  // Moves the photo's buttons into the part of the photo that can be seen: inside the scrolling
+  // page's view and below the owner's pinned tools, never out of the photo (the owner calls it when
+  // its pinned tools come or go; the page's scrolling calls it by itself).
+  void keepButtonsInView();
 
   bool hasHeightForWidth() const override { return true; }
   int heightForWidth(int width) const override;
@@ -185,6 +201,10 @@ class PhotoRouteEditor final : public platform::state::ConsumerWidget, private p
   void armWatchdog();
   void placeButtons();
   void rebuildButtons();
+  void layoutCanvas();
+  void findPage();
+  // The part of the photo inside the page's view and below the owner's pinned tools.
+  QRect clearArea() const;
   // The content of the canvas in content coordinates (also drawn by the magnifier).
   void paintContent(QPainter& painter) const;
   // The photo at the laid-out size through the photo look, made on a worker when any of them changed.
@@ -235,6 +255,7 @@ class PhotoRouteEditor final : public platform::state::ConsumerWidget, private p
 
   QSet<int> pointers_;
   QPointer<platform::ui::Scrollable> lockedScroll_;
+  QPointer<platform::ui::Scrollable> page_;  // the scrolling page the editor lies in, once shown
   bool lockedWasScrollable_ = true;
   platform::async::ScopedTimer watchdog_;
 

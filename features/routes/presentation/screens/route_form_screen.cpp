@@ -340,6 +340,11 @@ void RouteFormScreen::rebuildPhotos() {
     params.onChanged = [this, alive](QList<RoutePoint> next) {
       if (alive) applyPointsForCurrentPhoto(next);
     };
+    // The pinned tools lie over the top of the page: the photo's buttons stay below them.
+    params.coveredDownTo = [this, alive]() -> std::optional<int> {
+      if (!alive || !sticky_) return std::nullopt;
+      return sticky_->coveredDownTo();
+    };
     editorKey_ = form_.currentPhotoKey();
     editor_ = new PhotoRouteEditor(std::move(params));
     editor_->setObjectName(QStringLiteral("routePhotoEditor"));
@@ -465,6 +470,9 @@ void RouteFormScreen::rebuildSticky() {
     sticky_->setParams(std::move(p));
   } else {
     sticky_ = new StickyHoldTools(std::move(p), frame_);
+    connect(sticky_, &StickyHoldTools::coverChanged, this, [this] {
+      if (editor_) editor_->keepButtonsInView();
+    });
   }
 }
 

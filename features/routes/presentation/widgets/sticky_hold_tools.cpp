@@ -272,6 +272,16 @@ void StickyHoldTools::check() {
   if (next == show_) return;
   show_ = next;
   applyShow(true);
+  emit coverChanged();
+}
+
+std::optional<int> StickyHoldTools::coveredDownTo() const {
+  QWidget* frame = parentWidget();
+  if (!frame || !show_.visible()) return std::nullopt;
+  const int h = std::max(kMinHeight, panel_->sizeHint().height());
+  const int top = int(std::lround(params_.topLine + kBelowTopLine));
+  const int bottom = top + (expanded_ ? h : unfold_->sizeHint().height());
+  return frame->mapToGlobal(QPoint(0, bottom)).y();
 }
 
 void StickyHoldTools::applyShow(bool animate) {
@@ -304,6 +314,7 @@ void StickyHoldTools::setExpanded(bool expanded) {
   if (expanded_ == expanded) return;
   expanded_ = expanded;
   applyFold(true);
+  emit coverChanged();
 }
 
 void StickyHoldTools::applyFold(bool animate) {

@@ -16,6 +16,8 @@
 #include "features/routes/domain/sticky_tools_rules.h"
 
 #include <QPointer>
+
+#include <optional>
 #include <QWidget>
 
 class QHBoxLayout;
@@ -108,6 +110,15 @@ class StickyHoldTools : public QWidget {
   platform::ui::IconButton* unfoldButton() const { return unfold_; }
   // Places the bar in its parent between the side insets under the top line.
   void place();
+  // The lower edge of what the bar covers once it has slid into place (in global coordinates):
+  // the panel, or the small unfold button while folded; none while the bar is hidden.
+  std::optional<int> coveredDownTo() const;
+
+ signals:
+  // The bar came or went, or folded or unfolded: what it covers changed.
+  void coverChanged();
+
+ public:
 
   QSize sizeHint() const override;
 

@@ -135,53 +135,47 @@ class WallHeroContent::Overlay final : public QWidget {
  public:
   explicit Overlay(WallHeroContent* hero) : QWidget(hero), hero_(hero) {
     setAttribute(Qt::WA_TransparentForMouseEvents);
-    dots_ = new platform::ui::Animation(this);
-    connect(dots_, &platform::ui::Animation::valueChanged, this, [this] { update(); });
+    // One short bar per photo on a dark pill near the top, the current one longer and brighter.
+    dots_ = new platform::ui::PageIndicator(this);
+    dots_->setObjectName(QStringLiteral("wallHeroDots"));
+    dots_->setAttribute(Qt::WA_TransparentForMouseEvents);
+    dots_->setFocusPolicy(Qt::NoFocus);
+    dots_->setDotSize(4, 4);
+    dots_->setActiveDotWidth(8);
+    dots_->setColours(QColor(255, 255, 255, int(255 * 0.85)), QColor(255, 255, 255, int(255 * 0.40)));
+    dots_->setBackdrop(QColor(0, 0, 0, 90), 8, 5);
+    dots_->setChangeDuration(200, QEasingCurve::InOutQuad);
+    dots_->hide();
   }
   void setCurrent(int index) {
-    if (index == current_) return;
-    previous_ = current_;
-    current_ = index;
-    dots_->start(0, 1, 200, QEasingCurve::InOutQuad);
+    const int count = int(hero_->candidates().size());
+    if (dots_->count() != count) {
+      dots_->setCount(count);
+      dots_->setPage(index);
+    }
+    dots_->setVisible(count >= 2);
+    if (dots_->page() != index) dots_->setPage(index);
+    placeDots();
   }
+  platform::ui::PageIndicator* dots() const { return dots_; }
 
  protected:
+  void resizeEvent(QResizeEvent*) override { placeDots(); }
   void paintEvent(QPaintEvent*) override {
     QPainter p(this);
-    p.setRenderHint(QPainter::Antialiasing);
     QLinearGradient shade(0, 0, 0, height());
     shade.setColorAt(0, QColor(0, 0, 0, 0));
     shade.setColorAt(1, QColor(0, 0, 0, int(255 * 0.54)));
     p.fillRect(rect(), shade);
-    const int count = int(hero_->candidates().size());
-    if (count < 2) return;
-    const double t = dots_->isRunning() ? dots_->value() : 1.0;
-    auto widthOf = [&](int i) {
-      const double now = i == current_ ? 8 : 4;
-      const double before = i == previous_ ? 8 : 4;
-      return before + (now - before) * t;
-    };
-    double total = 0;
-    for (int i = 0; i < count; ++i) total += widthOf(i) + (i ? 4 : 0);
-    const QRectF pill((width() - total) / 2.0 - 8, 12, total + 16, 14);
-    p.setPen(Qt::NoPen);
-    p.setBrush(QColor(0, 0, 0, 90));
-    p.drawRoundedRect(pill, 7, 7);
-    double x = pill.left() + 8;
-    for (int i = 0; i < count; ++i) {
-      const double w = widthOf(i);
-      const double on = i == current_ ? t : (i == previous_ ? 1 - t : 0);
-      p.setBrush(QColor(255, 255, 255, int(255 * (0.40 + 0.45 * on))));
-      p.drawRoundedRect(QRectF(x, pill.top() + 5, w, 4), 2, 2);
-      x += w + 4;
-    }
   }
 
  private:
+  void placeDots() {
+    const QSize s = dots_->sizeHint();
+    dots_->setGeometry((width() - s.width()) / 2, 12, s.width(), s.height());
+  }
   WallHeroContent* hero_;
-  platform::ui::Animation* dots_;
-  int current_ = 0;
-  int previous_ = -1;
+  platform::ui::PageIndicator* dots_;
 };
 
 WallHeroContent::WallHeroContent(WallEntity wall, std::optional<WallSector> sector, std::function<void()> backToArea,

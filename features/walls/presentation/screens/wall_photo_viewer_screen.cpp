@@ -220,40 +220,27 @@ class CreditPill final : public QWidget {
   }
 };
 
-// One dot per photo, the current one wider.
-class Dots final : public QWidget {
- public:
-  Dots(int count, QWidget* parent) : QWidget(parent), count_(count) {
-    setObjectName(QStringLiteral("wallPhotoDots"));
-    setAttribute(Qt::WA_TransparentForMouseEvents);
-    setFixedSize(count * 8 + 4 + (count - 1) * 6, 8);
-  }
-  void setCurrent(int index) {
-    current_ = index;
-    update();
-  }
-
- protected:
-  void paintEvent(QPaintEvent*) override {
-    QPainter p(this);
-    p.setRenderHint(QPainter::Antialiasing);
-    p.setPen(Qt::NoPen);
-    const bool dark = core::AppTheme::at(this).dark;
-    QColor other = dark ? QColor(255, 255, 255, 102) : core::AppColorsX::col(this).textMuted;
+// One dot per photo, the current one wider; in the dark theme each casts a soft shadow. They
+// let pointers through to the photo.
+platform::ui::PageIndicator* photoDots(int count, QWidget* parent) {
+  auto* dots = new platform::ui::PageIndicator(parent);
+  dots->setObjectName(QStringLiteral("wallPhotoDots"));
+  dots->setAttribute(Qt::WA_TransparentForMouseEvents);
+  dots->setFocusPolicy(Qt::NoFocus);
+  dots->setCount(count);
+  dots->setDotSize(8, 6);
+  dots->setActiveDotWidth(12);
+  dots->setChangeDuration(220);
+  core::onThemeChange(dots, [dots] {
+    const bool dark = core::AppTheme::at(dots).dark;
+    QColor other = dark ? QColor(255, 255, 255, 102) : core::AppColorsX::col(dots).textMuted;
     if (!dark) other.setAlphaF(0.35);
-    double x = 0;
-    for (int i = 0; i < count_; ++i) {
-      const double w = i == current_ ? 12 : 8;
-      p.setBrush(i == current_ ? (dark ? QColor(Qt::white) : QColor::fromRgba(kLightCurrentDot)) : other);
-      p.drawRoundedRect(QRectF(x, 0, w, 8), 4, 4);
-      x += w + 6;
-    }
-  }
-
- private:
-  int count_;
-  int current_ = 0;
-};
+    dots->setColours(dark ? QColor(Qt::white) : QColor::fromRgba(kLightCurrentDot), other);
+    dots->setDotShadow(dark ? QColor(0, 0, 0, 90) : QColor());
+  });
+  dots->resize(dots->sizeHint());
+  return dots;
+}
 
 }  // namespace
 
@@ -295,7 +282,7 @@ WallPhotoViewerScreen::WallPhotoViewerScreen(QStringList photos, int initialInde
     pager_->setPageCount(int(photos_.size()));
     pager_->jumpToPage(current_);
     connect(pager_, &platform::ui::PageView::currentPageChanged, this, [this](int index) { showIndex(index); });
-    if (photos_.size() >= 2) dots_ = new Dots(int(photos_.size()), this);
+    if (photos_.size() >= 2) dots_ = photoDots(int(photos_.size()), this);
   }
   core::onThemeChange(this, [this, closeButton] {
     const ViewerLook look = lookOf(this);
@@ -349,7 +336,7 @@ void WallPhotoViewerScreen::showIndex(int index) {
     credit_ = new CreditPill(author, this);
     credit_->show();
   }
-  if (dots_) static_cast<Dots*>(dots_)->setCurrent(current_);
+  if (dots_) static_cast<platform::ui::PageIndicator*>(dots_)->setPage(current_);
   place();
 }
 
@@ -362,7 +349,9 @@ void WallPhotoViewerScreen::place() {
   if (pager_) pager_->setGeometry(body);
   if (empty_) empty_->setGeometry(body);
   if (dots_) {
-    dots_->move((width() - dots_->width()) / 2, height() - 20 - dots_->height());
+    // The dots themselves (8 high, centred in their row) end 20 above the bottom.
+    const int pad = (dots_->height() - 8) / 2;
+    dots_->move((width() - dots_->width()) / 2, height() - 20 - dots_->height() + pad);
     dots_->raise();
   }
   if (credit_) {

@@ -130,7 +130,22 @@ class PhotoRouteEditorTest : public ::testing::Test {
 TEST_F(PhotoRouteEditorTest, TheEditorTakesThePhotosShape) {
   ASSERT_TRUE(editor_->photoSize());
   EXPECT_EQ(*editor_->photoSize(), QSize(800, 600));
+  // In a page with room for the whole photo, its own shape; in a shorter page, no taller than the
+  // page leaves it, at the same shape, centred.
+  scroll_->resize(400, 300 + PhotoRouteEditor::kFitRoom);
+  settle();
   EXPECT_EQ(editor_->heightForWidth(400), 300);
+  scroll_->resize(400, 240 + PhotoRouteEditor::kFitRoom);
+  settle();
+  EXPECT_EQ(editor_->heightForWidth(400), 240);
+  editor_->resize(400, editor_->heightForWidth(400));
+  settle();
+  EXPECT_EQ(editor_->photoRect(), QRect(40, 0, 320, 240));
+  EXPECT_EQ(canvas()->geometry(), editor_->photoRect());
+  // Never lower than the least height a photo is fitted to.
+  scroll_->resize(400, 150);
+  settle();
+  EXPECT_EQ(editor_->heightForWidth(400), PhotoRouteEditor::kMinFitHeight);
   EXPECT_TRUE(controller_.attached());
 }
 
