@@ -251,8 +251,9 @@ TEST_P(AccountServiceTest, KeyIsPrivateAndSurvivesARestart) {
 
 // Two services on one database, as two server processes: either verifies what the other signed
 // with the one key both use, and a change made through one is seen by the other at once.
-TEST_P(AccountServiceTest, TwoServicesOnOneDatabaseShareAccountsTheKeyAndRevocations) {
-  if (!shared()) GTEST_SKIP() << "a SQLite file belongs to one service";
+class SharedAccountServiceTest : public AccountServiceTest {};
+
+TEST_P(SharedAccountServiceTest, TwoServicesOnOneDatabaseShareAccountsTheKeyAndRevocations) {
   const std::unique_ptr<AccountService> other = openService();
   const auto r = service_->signInWithIdp(kGoogleProviderId, relayToken("A", "a@example.org"));
   EXPECT_EQ(other->signingKey().keyId(), service_->signingKey().keyId());
@@ -292,6 +293,9 @@ TEST_P(AccountServiceTest, RelayIdentityInputIsValidated) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Engines, AccountServiceTest, dorv::test::kStoreEngines, dorv::test::storeEngineName);
+// A SQLite file belongs to one service.
+INSTANTIATE_TEST_SUITE_P(SharedDatabase, SharedAccountServiceTest, ::testing::Values(StoreEngine::Postgres),
+                         dorv::test::storeEngineName);
 
 }  // namespace
 }  // namespace dorv::platform::backend::accounts
