@@ -238,10 +238,21 @@ bool ListenerRegistry::resetStep(int listenerId, const std::weak_ptr<ResetApply>
     return false;
   }
   // All of it is in: the documents that left the result, then the result itself, on a turn each.
+  // A slice of the walk through the earlier members per turn, like the apply step's.
   if (!apply->diffed) {
-    for (const QString& p : std::as_const(l.members))
-      if (!apply->members.contains(p)) apply->changed.insert(p);
-    apply->diffed = true;
+    constexpr size_t kDiffSlice = 8 * kApplySlice;  // a lookup each, far cheaper than an apply
+    if (!apply->diffAt) {
+      apply->before = l.members;
+      apply->diffAt = apply->before.cbegin();
+    }
+    QSet<QString>::const_iterator& at = *apply->diffAt;
+    for (size_t n = 0; n < kDiffSlice && at != apply->before.cend(); ++at, ++n)
+      if (!apply->members.contains(*at)) apply->changed.insert(*at);
+    if (at == apply->before.cend()) {
+      apply->diffed = true;
+      apply->diffAt.reset();
+      letGo(cache_.worker(), std::make_shared<QSet<QString>>(std::move(apply->before)));
+    }
     return false;
   }
   // The other listeners hear of the changed documents on a turn of their own.

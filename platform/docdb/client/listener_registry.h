@@ -82,7 +82,11 @@ struct ResetApply {
   std::shared_ptr<const WatchEvent> event;
   quint64 epoch = 0;  // of the watch that sent it
   size_t applied = 0;
-  bool diffed = false;      // the documents that left the result are known
+  bool diffed = false;  // the documents that left the result are known
+  // The members before the answer (a shared copy, untouched by later changes of the listener's)
+  // and how far the walk through them for those that left has come.
+  QSet<QString> before;
+  std::optional<QSet<QString>::const_iterator> diffAt;
   bool othersTold = false;  // the other listeners were told of the changed documents
   QSet<QString> members;
   QSet<QString> changed;

@@ -184,6 +184,27 @@ TEST_F(LargeResultsTest, AConnectionLostWhileALargeResultIsPreparedLeavesAWholeR
   }
 }
 
+// Documents deleted on the server while the connection was away leave the result when it comes
+// back, and the result stays whole and ordered.
+TEST_F(LargeResultsTest, DocumentsDeletedWhileTheConnectionWasAwayLeaveTheResultOnItsReturn) {
+  fillServer();
+  auto alice = makeClient(QStringLiteral("alice"), QStringLiteral("gone.cache"));
+  auto all = record(alice->db->collection(QStringLiteral("items")).orderBy(QStringLiteral("n")).snapshots(true));
+  settle();
+  ASSERT_EQ(all->last().size(), kItems);
+  alice->transport->cutConnection();
+  settle();
+  QList<Write> removals;
+  for (int i = 0; i < kItems; i += 5) removals << Write::remove(item(i));
+  serverWrite(removals);
+  alice->transport->restoreConnection();
+  settle();
+  expectConsistent(all->values, "after the return");
+  ASSERT_EQ(all->last().size(), kItems - kItems / 5);
+  for (const DocumentSnapshot& d : all->last().docs()) EXPECT_NE(numberOf(d) % 5, 0) << d.path().toStdString();
+  EXPECT_FALSE(all->last().metadata().isFromCache);
+}
+
 TEST_F(LargeResultsTest, AGetOfALargeResultShowsEachBatchWholly) {
   fillServer();
   auto alice = makeClient(QStringLiteral("alice"));
