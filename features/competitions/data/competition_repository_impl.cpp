@@ -52,7 +52,8 @@ const QString kAttempts = QStringLiteral("competitionAttempts");
 QList<CompetitionEntity> decodeAll(const docdb::QuerySnapshot& snapshot) {
   QList<CompetitionEntity> list;
   list.reserve(qsizetype(snapshot.docs().size()));
-  for (const docdb::DocumentSnapshot& doc : snapshot.docs()) list.append(CompetitionEntity::fromMap(doc.id(), doc.data()));
+  for (const docdb::DocumentSnapshot& doc : snapshot.docs())
+    list.append(CompetitionEntity::fromMap(doc.id(), doc.data()));
   return list;
 }
 
@@ -146,9 +147,10 @@ Task<void> upgradeTask(docdb::Database& db, CompetitionEntity comp) {
         Task<void> secret = database.doc(secretPath(c.id)).set({{key("climberPasswordHash"), c.climberPasswordHash}});
         co_await secret;
       }
-      Task<void> update = database.doc(compPath(c.id)).update({{key("scoringVersion"), 2},
-                                                                {key("showLiveLeaderboard"), c.showLiveLeaderboard},
-                                                                {key("climberPasswordHash"), Value::deleteField()}});
+      Task<void> update = database.doc(compPath(c.id))
+                              .update({{key("scoringVersion"), 2},
+                                       {key("showLiveLeaderboard"), c.showLiveLeaderboard},
+                                       {key("climberPasswordHash"), Value::deleteField()}});
       co_await update;
     }(db, comp);
   });
@@ -185,9 +187,9 @@ Task<QStringList> uploadBoulderPhotos(platform::storage::Storage* storage, QStri
 
 Task<CompetitionBoulder> saveBoulderTask(docdb::Database& db, platform::storage::Storage* storage,
                                          CompetitionBoulder boulder, QStringList newPhotoPaths) {
-  const docdb::DocumentReference ref = boulder.id.isEmpty() ? db.collection(bouldersPath(boulder.competitionId)).doc()
-                                                            : db.doc(bouldersPath(boulder.competitionId) +
-                                                                     QLatin1Char('/') + boulder.id);
+  const docdb::DocumentReference ref =
+      boulder.id.isEmpty() ? db.collection(bouldersPath(boulder.competitionId)).doc()
+                           : db.doc(bouldersPath(boulder.competitionId) + QLatin1Char('/') + boulder.id);
   QStringList oldPhotos;
   if (!boulder.id.isEmpty()) {
     Task<docdb::DocumentSnapshot> reading = ref.get();
@@ -295,7 +297,8 @@ void CompetitionRepositoryImpl::sortActive(QList<CompetitionEntity>& comps) {
 }
 
 Stream<QList<CompetitionEntity>> CompetitionRepositoryImpl::watchAll() {
-  const docdb::QueryReference query = db_.collection(key("competitions")).orderBy(key("createdAt"), docdb::Direction::Descending);
+  const docdb::QueryReference query =
+      db_.collection(key("competitions")).orderBy(key("createdAt"), docdb::Direction::Descending);
   return ChaosMonkey::instance().guardStream<QList<CompetitionEntity>>([query] {
     return query.snapshots().map([](const docdb::QuerySnapshot& snapshot) {
       QList<CompetitionEntity> list = decodeAll(snapshot);
@@ -386,8 +389,7 @@ Task<void> CompetitionRepositoryImpl::setCoAuthors(const QString& compId, const 
 
 Task<void> CompetitionRepositoryImpl::setSpectators(const QString& compId, const QStringList& uids,
                                                     const QStringList& names) {
-  return patch(compId,
-               {{key("spectatorIds"), textArray(uids)}, {key("spectatorNames"), textArray(names)}});
+  return patch(compId, {{key("spectatorIds"), textArray(uids)}, {key("spectatorNames"), textArray(names)}});
 }
 
 Task<void> CompetitionRepositoryImpl::upgradeToScorecards(const CompetitionEntity& comp) {
@@ -535,18 +537,22 @@ Task<void> CompetitionRepositoryImpl::setClimberResult(const Scorecard& card, co
 // ----- rankings
 
 Stream<std::optional<Leaderboard>> CompetitionRepositoryImpl::watchLeaderboard(const QString& compId) {
-  return db_.doc(leaderboardPath(compId)).snapshots().map([](const docdb::DocumentSnapshot& doc) -> std::optional<Leaderboard> {
-    if (!doc.exists()) return std::nullopt;
-    return Leaderboard::fromMap(doc.data());
-  });
+  return db_.doc(leaderboardPath(compId))
+      .snapshots()
+      .map([](const docdb::DocumentSnapshot& doc) -> std::optional<Leaderboard> {
+        if (!doc.exists()) return std::nullopt;
+        return Leaderboard::fromMap(doc.data());
+      });
 }
 
 Stream<QList<BoulderAttempt>> CompetitionRepositoryImpl::watchAllAttempts(const QString& compId) {
-  const docdb::QueryReference query = db_.collection(kAttempts).where(key("competitionId"), QStringLiteral("=="), compId);
+  const docdb::QueryReference query =
+      db_.collection(kAttempts).where(key("competitionId"), QStringLiteral("=="), compId);
   return ChaosMonkey::instance().guardStream<QList<BoulderAttempt>>([query] {
     return query.snapshots().map([](const docdb::QuerySnapshot& snapshot) {
       QList<BoulderAttempt> list;
-      for (const docdb::DocumentSnapshot& doc : snapshot.docs()) list.append(BoulderAttempt::fromMap(doc.id(), doc.data()));
+      for (const docdb::DocumentSnapshot& doc : snapshot.docs())
+        list.append(BoulderAttempt::fromMap(doc.id(), doc.data()));
       return list;
     });
   });

@@ -5,8 +5,7 @@
 namespace dorv::competitions {
 
 QString hashPassword(const QString& text) {
-  return QString::fromLatin1(
-      QCryptographicHash::hash(text.trimmed().toUtf8(), QCryptographicHash::Sha256).toHex());
+  return QString::fromLatin1(QCryptographicHash::hash(text.trimmed().toUtf8(), QCryptographicHash::Sha256).toHex());
 }
 
 }  // namespace dorv::competitions

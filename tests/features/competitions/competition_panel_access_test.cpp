@@ -12,11 +12,11 @@
 namespace dorv::competitions {
 namespace {
 
+using platform::async::test::capture;
 using platform::docdb::Array;
 using platform::docdb::Map;
 using platform::docdb::Timestamp;
 using platform::docdb::Write;
-using platform::async::test::capture;
 
 class CompetitionPanelAccessTest : public test::ScreenTest {
  protected:

@@ -53,7 +53,9 @@ class FakeRepository final : public CompetitionRepository {
   Task<QString> createDraft(const QString&, const QString&) override { return fail<QString>(); }
   Task<void> patch(const QString&, const Map&) override { return fail<void>(); }
   Task<void> setPlainPassword(const QString&, const QString&) override { return fail<void>(); }
-  Stream<std::optional<QString>> watchPlainPassword(const QString&) override { return silent<std::optional<QString>>(); }
+  Stream<std::optional<QString>> watchPlainPassword(const QString&) override {
+    return silent<std::optional<QString>>();
+  }
   Task<QString> uploadImage(const QString&, const QString&, const QString&) override { return fail<QString>(); }
   Task<void> setCoAuthors(const QString&, const QStringList&, const QStringList&) override { return fail<void>(); }
   Task<void> setSpectators(const QString&, const QStringList&, const QStringList&) override { return fail<void>(); }
@@ -146,8 +148,7 @@ class CompetitionProvidersTest : public ::testing::Test {
             core::UserRole role = core::UserRole::climber) {
     container_ = std::make_unique<ProviderContainer>(std::vector<platform::state::Override>{
         competitionRepositoryProvider.overrideWithValue(std::shared_ptr<CompetitionRepository>(repo_)),
-        auth::authStateProvider.overrideWithValue(signedIn),
-        auth::currentUserProvider.overrideWithValue(signedIn),
+        auth::authStateProvider.overrideWithValue(signedIn), auth::currentUserProvider.overrideWithValue(signedIn),
         core::currentRoleProvider.overrideWithValue(AsyncValue<core::UserRole>::data(role))});
   }
   template <typename P>
@@ -175,7 +176,8 @@ TEST_F(CompetitionProvidersTest, TheClimbersNameFallsBackToTheAddress) {
     std::optional<QString> expected;
   } cases[] = {
       {"display name", QStringLiteral("  Ada L. "), QStringLiteral("ada@example.org"), QStringLiteral("Ada L.")},
-      {"blank name: before the at sign", QStringLiteral("  "), QStringLiteral(" ada@example.org "), QStringLiteral("ada")},
+      {"blank name: before the at sign", QStringLiteral("  "), QStringLiteral(" ada@example.org "),
+       QStringLiteral("ada")},
       {"at sign first: the whole address", {}, QStringLiteral("@example.org"), QStringLiteral("@example.org")},
       {"no at sign: the whole address", {}, QStringLiteral("ada"), QStringLiteral("ada")},
       {"neither", {}, QStringLiteral(" "), std::nullopt},
@@ -197,10 +199,13 @@ TEST_F(CompetitionProvidersTest, EffectiveMapUrl) {
     std::optional<QString> wall;
     std::optional<QString> expected;
   } cases[] = {
-      {"own over wall", QStringLiteral("https://x/own"), false, QStringLiteral("https://x/wall"), QStringLiteral("https://x/own")},
-      {"taken from the wall", QStringLiteral("https://x/own"), true, QStringLiteral("https://x/wall"), QStringLiteral("https://x/wall")},
+      {"own over wall", QStringLiteral("https://x/own"), false, QStringLiteral("https://x/wall"),
+       QStringLiteral("https://x/own")},
+      {"taken from the wall", QStringLiteral("https://x/own"), true, QStringLiteral("https://x/wall"),
+       QStringLiteral("https://x/wall")},
       {"only the wall's", std::nullopt, false, QStringLiteral(" https://x/wall "), QStringLiteral("https://x/wall")},
-      {"blank own counts as missing", QStringLiteral("  "), false, QStringLiteral("https://x/wall"), QStringLiteral("https://x/wall")},
+      {"blank own counts as missing", QStringLiteral("  "), false, QStringLiteral("https://x/wall"),
+       QStringLiteral("https://x/wall")},
       {"blank wall map", QStringLiteral("https://x/own"), true, QStringLiteral(" "), QStringLiteral("https://x/own")},
       {"neither", std::nullopt, true, std::nullopt, std::nullopt},
   };
@@ -272,9 +277,10 @@ TEST_F(CompetitionProvidersTest, TheRankingDecision) {
   // boulder list is known.
   repo_->live.add(std::nullopt);
   EXPECT_TRUE(board().isLoading()) << "the scorecards have not answered";
-  repo_->scorecards.add({card(QStringLiteral("a"), {{QStringLiteral("b1"), top(QStringLiteral("a"), QStringLiteral("b1"), 2)}}),
-                         card(QStringLiteral("b"), {{QStringLiteral("b1"), top(QStringLiteral("b"), QStringLiteral("b1"), 1)},
-                                                    {QStringLiteral("gone"), top(QStringLiteral("b"), QStringLiteral("gone"), 1)}})});
+  repo_->scorecards.add(
+      {card(QStringLiteral("a"), {{QStringLiteral("b1"), top(QStringLiteral("a"), QStringLiteral("b1"), 2)}}),
+       card(QStringLiteral("b"), {{QStringLiteral("b1"), top(QStringLiteral("b"), QStringLiteral("b1"), 1)},
+                                  {QStringLiteral("gone"), top(QStringLiteral("b"), QStringLiteral("gone"), 1)}})});
   ASSERT_TRUE(board().valueOrNull());
   EXPECT_EQ(board().valueOrNull()->entries.first().tops, 2) << "boulders not known yet: all count";
   repo_->boulders.add({boulder(QStringLiteral("b1"))});

@@ -52,9 +52,7 @@ bool deniedBy(const std::exception_ptr& error) {
 
 class CompetitionRepositoryTest : public ::testing::Test {
  protected:
-  CompetitionRepositoryTest() {
-    backend_.serverWrite({Write::set("roles/org", {{"role", "organizer"}})});
-  }
+  CompetitionRepositoryTest() { backend_.serverWrite({Write::set("roles/org", {{"role", "organizer"}})}); }
 
   template <typename T>
   std::shared_ptr<Outcome<T>> run(Task<T>&& task) {
@@ -72,7 +70,10 @@ class CompetitionRepositoryTest : public ::testing::Test {
 
   // A competition as the backend stores it, written past the rules.
   void seedComp(const QString& id, const Map& fields) {
-    Map data{{"name", id}, {"creatorId", "org"}, {"status", "scheduled"}, {"scoringVersion", 2},
+    Map data{{"name", id},
+             {"creatorId", "org"},
+             {"status", "scheduled"},
+             {"scoringVersion", 2},
              {"createdAt", Timestamp{1'000'000}}};
     for (auto it = fields.constBegin(); it != fields.constEnd(); ++it) data.insert(it.key(), it.value());
     backend_.serverWrite({Write::set("competitions/" + id, data)});
@@ -125,18 +126,21 @@ TEST_F(CompetitionRepositoryTest, TheStoredPasswordIsTheOneThatJoins) {
   EXPECT_EQ(secret.value("climberPasswordHashLower"), Value(hashPassword(shown.toLower())));
 
   QList<std::optional<QString>> plain;
-  const Subscription sub = org_.watchPlainPassword("c1").listen([&plain](const std::optional<QString>& p) { plain.append(p); });
+  const Subscription sub =
+      org_.watchPlainPassword("c1").listen([&plain](const std::optional<QString>& p) { plain.append(p); });
   backend_.settle();
   ASSERT_FALSE(plain.isEmpty());
   EXPECT_EQ(plain.last(), shown);
 
   // A wrong proof is refused as a join refusal and writes nothing.
-  EXPECT_TRUE(failedWith<CompetitionJoinDenied>(run(climber_.join("climber", "c1", "Cyril", hashPassword("nope")))->error));
+  EXPECT_TRUE(
+      failedWith<CompetitionJoinDenied>(run(climber_.join("climber", "c1", "Cyril", hashPassword("nope")))->error));
   EXPECT_FALSE(exists("competitions/c1/participants/climber"));
 
   // The shown 32 characters join, in lower case too; the name is cut to 80 characters.
   QList<bool> joined;
-  const Subscription watching = climber_.watchIsParticipant("c1", "climber").listen([&joined](bool j) { joined.append(j); });
+  const Subscription watching =
+      climber_.watchIsParticipant("c1", "climber").listen([&joined](bool j) { joined.append(j); });
   const QString longName = QString(QStringLiteral("x")).repeated(100);
   const auto join = run(climber_.join("climber", "c1", longName, hashPassword(shown.toLower())));
   ASSERT_TRUE(join->value) << platform::async::describeError(join->error).toStdString();
@@ -166,9 +170,8 @@ TEST_F(CompetitionRepositoryTest, TheListsAndTheirOrder) {
 
   EXPECT_EQ(idsOf(climber_.watchActive()),
             (QStringList{"running", "soonScheduled", "unplannedScheduled", "laterScheduled"}));
-  EXPECT_EQ(idsOf(climber_.watchAll()),
-            (QStringList{"hiddenRunning", "running", "soonScheduled", "unplannedScheduled", "laterScheduled",
-                         "newFinished", "oldFinished", "migrated"}));
+  EXPECT_EQ(idsOf(climber_.watchAll()), (QStringList{"hiddenRunning", "running", "soonScheduled", "unplannedScheduled",
+                                                     "laterScheduled", "newFinished", "oldFinished", "migrated"}));
 
   seedComp("spectatedDraft", {{"spectatorIds", Array{"climber"}}, {"draft", true}});
   seedComp("spectatedFinished", {{"spectatorIds", Array{"climber"}}, {"status", "finished"}});

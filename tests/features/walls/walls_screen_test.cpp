@@ -220,14 +220,15 @@ TEST_F(WallsScreenTest, ListsTheVisibleWallsFiltersAsTypedAndLaysOutByWidth) {
 TEST_F(WallsScreenTest, PinsRunningCompetitionsAboveTheWallsAndScheduledOnesBelow) {
   signInAs("Ada", "ada@example.org");
   const auto comp = [](const char* name, const char* status, bool hidden) {
-    return Map{{"name", name},        {"creatorId", "org"},         {"status", status},
+    return Map{{"name", name},        {"creatorId", "org"},          {"status", status},
                {"scoringVersion", 2}, {"isHiddenFromWalls", hidden}, {"createdAt", platform::docdb::Timestamp{1}}};
   };
-  serverWrite({Write::set("walls/w1", Map{{"name", "North"}, {"creatorId", "setter"}, {"routeCount", 3}, {"hidden", false}}),
-               Write::set("competitions/running", comp("Cup", "running", false)),
-               Write::set("competitions/later", comp("Open", "scheduled", false)),
-               Write::set("competitions/hidden", comp("Secret", "running", true)),
-               Write::set("competitions/over", comp("Old", "finished", false))});
+  serverWrite(
+      {Write::set("walls/w1", Map{{"name", "North"}, {"creatorId", "setter"}, {"routeCount", 3}, {"hidden", false}}),
+       Write::set("competitions/running", comp("Cup", "running", false)),
+       Write::set("competitions/later", comp("Open", "scheduled", false)),
+       Write::set("competitions/hidden", comp("Secret", "running", true)),
+       Write::set("competitions/over", comp("Old", "finished", false))});
 
   WallsScreen* screen = open(420);
   ASSERT_NE(screen, nullptr);

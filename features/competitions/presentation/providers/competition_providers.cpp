@@ -113,11 +113,11 @@ const StreamProvider<std::optional<CompetitionEntity>>::family<QString> competit
       return repositoryOf(ref)->watchById(compId);
     });
 
-const StreamProvider<QList<CompetitionBoulder>>::family<QString> competitionBouldersProvider(
-    [](Ref& ref, const QString& compId) {
-      if (!signedIn(ref)) return Stream<QList<CompetitionBoulder>>::empty();
-      return repositoryOf(ref)->watchBoulders(compId);
-    });
+const StreamProvider<QList<CompetitionBoulder>>::family<QString> competitionBouldersProvider([](Ref& ref,
+                                                                                                const QString& compId) {
+  if (!signedIn(ref)) return Stream<QList<CompetitionBoulder>>::empty();
+  return repositoryOf(ref)->watchBoulders(compId);
+});
 
 const StreamProvider<bool>::family<ClimberAttemptsArgs> isParticipantProvider =
     StreamProvider<bool>::family<ClimberAttemptsArgs>::autoDispose([](Ref& ref, const ClimberAttemptsArgs& args) {
@@ -147,8 +147,8 @@ const StreamProvider<QList<BoulderAttempt>>::family<QString> allAttemptsProvider
       return repositoryOf(ref)->watchAllAttempts(compId);
     });
 
-Leaderboard leaderboardFromAttempts(const QList<BoulderAttempt>& attempts, const std::optional<QSet<QString>>& boulderIds,
-                                    bool isFinal) {
+Leaderboard leaderboardFromAttempts(const QList<BoulderAttempt>& attempts,
+                                    const std::optional<QSet<QString>>& boulderIds, bool isFinal) {
   QList<BoulderAttempt> counted;
   counted.reserve(attempts.size());
   for (const BoulderAttempt& attempt : attempts)
@@ -159,8 +159,8 @@ Leaderboard leaderboardFromAttempts(const QList<BoulderAttempt>& attempts, const
   board.isFinal = isFinal;
   for (qsizetype i = 0; i < ranking.size(); ++i) {
     const CompScore& s = ranking.at(i);
-    board.entries.append(
-        LeaderboardEntry{s.uid, s.name, s.photoUrl, places.at(i), s.tops, s.zones, s.attemptsToTop, s.attemptsToZone, false});
+    board.entries.append(LeaderboardEntry{s.uid, s.name, s.photoUrl, places.at(i), s.tops, s.zones, s.attemptsToTop,
+                                          s.attemptsToZone, false});
   }
   return board;
 }

@@ -45,8 +45,7 @@ extern const platform::state::Provider<std::optional<QString>> climberUidProvide
 extern const platform::state::Provider<std::optional<QString>> climberNameProvider;
 
 // Without a signed-in user these four stay loading.
-extern const platform::state::StreamProvider<std::optional<CompetitionEntity>>::family<QString>
-    competitionByIdProvider;
+extern const platform::state::StreamProvider<std::optional<CompetitionEntity>>::family<QString> competitionByIdProvider;
 extern const platform::state::StreamProvider<QList<CompetitionBoulder>>::family<QString> competitionBouldersProvider;
 extern const platform::state::StreamProvider<bool>::family<ClimberAttemptsArgs> isParticipantProvider;
 extern const platform::state::StreamProvider<QList<Scorecard>>::family<QString> competitionScorecardsProvider;
@@ -55,8 +54,7 @@ extern const platform::state::StreamProvider<QList<Scorecard>>::family<QString> 
 extern const platform::state::StreamProvider<QList<BoulderAttempt>>::family<QString> allAttemptsProvider;
 // The backend's live ranking when it has one; else, unless the organizers hide the live ranking,
 // the ranking computed on the device from the results (final once the competition ended).
-extern const platform::state::Provider<platform::state::AsyncValue<Leaderboard>>::family<QString>
-    leaderboardProvider;
+extern const platform::state::Provider<platform::state::AsyncValue<Leaderboard>>::family<QString> leaderboardProvider;
 // The map image the competition shows, or none.
 extern const platform::state::Provider<std::optional<QString>>::family<QString> compMapUrlProvider;
 
@@ -73,8 +71,8 @@ std::optional<QString> effectiveCompMapUrl(const CompetitionEntity& comp, const 
 
 // The ranking the device computes: results on the given boulders only (when known), ranked and
 // numbered with shared places.
-Leaderboard leaderboardFromAttempts(const QList<BoulderAttempt>& attempts, const std::optional<QSet<QString>>& boulderIds,
-                                    bool isFinal);
+Leaderboard leaderboardFromAttempts(const QList<BoulderAttempt>& attempts,
+                                    const std::optional<QSet<QString>>& boulderIds, bool isFinal);
 
 // Whether the user may open the organizer panel: organizers and administrators at once, others
 // when they co-organize a competition (waiting at most 4 s for the list); false on any error.

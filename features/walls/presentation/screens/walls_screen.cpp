@@ -300,7 +300,8 @@ QWidget* WallsScreen::buildItem(int index) {
   } else {
     index -= int(shown_.size());
   }
-  if (index >= 0 && index < scheduled_.size()) row->addWidget(new internal::PinnedCompCard(scheduled_[index].id, scheduled_[index].name));
+  if (index >= 0 && index < scheduled_.size())
+    row->addWidget(new internal::PinnedCompCard(scheduled_[index].id, scheduled_[index].name));
   return holder;
 }
 
