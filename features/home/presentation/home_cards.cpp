@@ -323,7 +323,7 @@ FindBoulderCard::FindBoulderCard(QWidget* parent) : QWidget(parent) {
   centre->setContentsMargins(16, 0, 16, 0);
   auto* pill = new QWidget;
   pill->setObjectName(QStringLiteral("findBoulderPill"));
-  pill->setAttribute(Qt::WA_StyledBackground, true);
+  pill_ = pill;
   auto* row = new QHBoxLayout(pill);
   row->setContentsMargins(14, 8, 14, 8);
   row->setSpacing(8);
@@ -336,10 +336,7 @@ FindBoulderCard::FindBoulderCard(QWidget* parent) : QWidget(parent) {
   centre->addStretch(1);
   centre->addWidget(pill, 0, Qt::AlignVCenter);
   centre->addStretch(1);
-  core::onThemeChange(pill, [pill] {
-    pill->setStyleSheet(QStringLiteral("#findBoulderPill { background: %1; border-radius: 20px; }")
-                            .arg(core::AppColorsX::col(pill).card.name()));
-  });
+  core::onThemeChange(this, [this] { update(); });
   core::onLanguageChange(this, [this, text] {
     const QString label = core::l10nOf(this).homeFindBoulder();
     text->setText(text->fontMetrics().elidedText(label, Qt::ElideRight, 420));
@@ -386,6 +383,10 @@ void FindBoulderCard::paintEvent(QPaintEvent*) {
     p.setBrush(c);
     p.drawEllipse(QPointF(x, y), r, r * 0.75);
   }
+  // The pill under the search text, in the card colour.
+  const QRectF pill = QRectF(pill_->geometry());
+  p.setBrush(core::AppColorsX::col(this).card);
+  p.drawRoundedRect(pill, pill.height() / 2, pill.height() / 2);
   if (hasFocus()) {
     p.setClipping(false);
     p.setBrush(Qt::NoBrush);

@@ -87,6 +87,7 @@ class FindBoulderCard final : public QWidget {
 
  private:
   void open();
+  QWidget* pill_;
 };
 
 // The pinned walls, a tile each with the wall's picture and name, or the invitation card.

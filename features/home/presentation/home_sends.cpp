@@ -171,7 +171,8 @@ void GradePill::paintEvent(QPaintEvent*) {
   f.setPixelSize(13);
   f.setWeight(QFont::Bold);
   p.setFont(f);
-  p.setPen(Qt::white);
+  // White on a dark fill, the theme's dark text on a light one (the dark theme's accent).
+  p.setPen(c.accent.lightnessF() > 0.6 ? QColor(0x0B, 0x12, 0x20) : QColor(Qt::white));
   p.drawText(rect(), Qt::AlignCenter, core::gradeLabel(this, grade_));
 }
 

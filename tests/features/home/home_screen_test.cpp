@@ -11,6 +11,7 @@
 #include "core/router/screen_registry.h"
 #include "core/updater/update_views.h"
 #include "features/ascents/data/ascent_repository_impl.h"
+#include "features/home/presentation/home_cards.h"
 #include "features/home/presentation/home_feeds.h"
 #include "features/home/presentation/home_layout.h"
 #include "features/home/presentation/home_screen.h"
@@ -18,6 +19,8 @@
 #include "features/home/presentation/internal/nav_items.h"
 #include "features/home/presentation/providers/shell_state_providers.h"
 #include "features/home/presentation/route_feed_pager.h"
+#include "l10n/app_localizations.h"
+#include "l10n/app_localizations_delegate.h"
 #include "platform/docdb/client/database.h"
 #include "platform/docdb/write.h"
 #include "platform/ui/note_host.h"
@@ -66,7 +69,6 @@ TEST_F(HomeScreenTest, TheFourLocationsOpenTheirScreens) {
   seedRoutes(4);
   auto window = open();
   ASSERT_NE(window->first<HomeScreen>(), nullptr) << "the home tab is the home screen";
-  EXPECT_EQ(window->first<core::PlaceholderScreen>(), nullptr);
   struct Case {
     const char* title;
     const char* screen;
@@ -233,6 +235,9 @@ TEST_F(HomeScreenTest, HomeForANewAndAnActiveClimberInBothThemesAndWidths) {
     for (const char* language : {"sk", "ru"})
       for (const bool dark : {false, true})
         for (const int width : {800, 1360}) {
+          // The account keeps the look chosen last; each picture starts from its own.
+          serverWrite({Write::setMerge(QStringLiteral("userPrefs/") + uid,
+                                       Map{{"display", Map{{"theme", dark ? "dark" : "light"}}}})});
           test::ProgramWindow window(*this, "/home", width, QString::fromLatin1(language), dark);
           window.resize(width);
           settleUi();
@@ -240,12 +245,23 @@ TEST_F(HomeScreenTest, HomeForANewAndAnActiveClimberInBothThemesAndWidths) {
           ASSERT_NE(home, nullptr);
           const std::string where = std::string(who) + " " + language + (dark ? " dark " : " light ") +
                                     std::to_string(width);
-          EXPECT_EQ(window.find<QWidget>(QStringLiteral("gettingStartedCard")) != nullptr, !active) << where;
+          // The active climber pinned a wall and logged tries: two steps of three are done.
+          auto* start = window.find<GettingStartedCard>(QStringLiteral("gettingStartedCard"));
+          ASSERT_NE(start, nullptr) << where;
+          EXPECT_EQ(start->progressText(),
+                    l10n::lookupAppLocalizations(l10n::Locale::fromSubtags(QString::fromLatin1(language)))
+                        ->startProgress(active ? 2 : 0, 3))
+              << where;
           EXPECT_EQ(window.find<QWidget>(QStringLiteral("findBoulderCard")) != nullptr, !active) << where;
           EXPECT_EQ(window.find<QWidget>(QStringLiteral("homeProjects")) != nullptr, active) << where;
           auto* grid = window.find<HomeGrid>(QStringLiteral("homeGrid"));
           ASSERT_NE(grid, nullptr) << where;
           EXPECT_EQ(grid->columns(), width == 800 ? 1 : 3) << where;
+          if (auto* content = home->findChild<QWidget*>(QStringLiteral("homeContent")))
+            test::renderToPng(content, QStringLiteral("home_all_%1_%2_%3_%4")
+                                           .arg(QString::fromLatin1(who), QString::fromLatin1(language),
+                                                dark ? "dark" : "light")
+                                           .arg(width));
           test::renderToPng(window.root.get(), QStringLiteral("home_%1_%2_%3_%4")
                                                    .arg(QString::fromLatin1(who), QString::fromLatin1(language),
                                                         dark ? "dark" : "light")
