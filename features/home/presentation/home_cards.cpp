@@ -150,9 +150,11 @@ void GettingStartedCard::refresh(platform::state::WidgetRef& ref) {
     auto* row = new QHBoxLayout(line);
     row->setContentsMargins(0, 4, 0, 4);
     row->setSpacing(10);
-    row->addWidget(step.done ? themedIcon(QStringLiteral("check_circle"), 20, &core::AppColors::success)
-                             : themedIcon(QStringLiteral("radio_button_unchecked"), 20, &core::AppColors::textSecondary));
-    QLabel* text = core::themedLabel(14, QFont::Normal, step.done ? &core::AppColors::textSecondary : &core::AppColors::text);
+    row->addWidget(step.done
+                       ? themedIcon(QStringLiteral("check_circle"), 20, &core::AppColors::success)
+                       : themedIcon(QStringLiteral("radio_button_unchecked"), 20, &core::AppColors::textSecondary));
+    QLabel* text =
+        core::themedLabel(14, QFont::Normal, step.done ? &core::AppColors::textSecondary : &core::AppColors::text);
     text->setObjectName(QString::fromLatin1(step.name) + (step.done ? QStringLiteral("Done") : QStringLiteral("Open")));
     text->setWordWrap(true);
     text->setText(step.text);
@@ -475,8 +477,9 @@ void LikedWallsRow::refresh(platform::state::WidgetRef& ref) {
     shade->setTextFormat(Qt::PlainText);
     shade->setWordWrap(true);
     shade->setText(t.name);
-    shade->setStyleSheet(QStringLiteral("QLabel { color: white; background: rgba(0, 0, 0, 170); padding: 4px 8px; "
-                                        "font-size: 13px; font-weight: 600; }"));
+    shade->setStyleSheet(
+        QStringLiteral("QLabel { color: white; background: rgba(0, 0, 0, 170); padding: 4px 8px; "
+                       "font-size: 13px; font-weight: 600; }"));
     shade->setMaximumHeight(shade->fontMetrics().lineSpacing() * 2 + 10);
     shade->setGeometry(0, kHeight - 44, kTileWidth, 44);
     shade->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);

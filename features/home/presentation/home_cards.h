@@ -39,8 +39,8 @@ class GettingStartedCard final : public platform::state::ConsumerWidget {
 class MiniStat final : public QWidget {
   Q_OBJECT
  public:
-  MiniStat(const QString& objectName, const QString& value, const QString& label, const QString& icon,
-           QColor colour, std::function<void()> onTap, QWidget* parent = nullptr);
+  MiniStat(const QString& objectName, const QString& value, const QString& label, const QString& icon, QColor colour,
+           std::function<void()> onTap, QWidget* parent = nullptr);
 };
 
 // The sends, attempts and flashes of the signed-in climber; nothing without records.

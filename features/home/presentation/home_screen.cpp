@@ -140,9 +140,8 @@ class RunningCompetitions final : public platform::state::ConsumerWidget {
     auto* column = new QVBoxLayout(holder);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(8);
-    column->addWidget(new SectionTitle(QStringLiteral("homeCompetitionTitle"), [this] {
-      return core::l10nOf(this).homeCompetitionTitle();
-    }));
+    column->addWidget(new SectionTitle(QStringLiteral("homeCompetitionTitle"),
+                                       [this] { return core::l10nOf(this).homeCompetitionTitle(); }));
     for (const auto& comp : running) column->addWidget(new HomeSideBox(new walls::internal::PinnedCompCard(comp)));
     replaceSectionBody(this, body_, holder);
   }
@@ -231,7 +230,8 @@ HomeBellButton::HomeBellButton(QWidget* parent) : ConsumerWidget(parent) {
   badge_->setObjectName(QStringLiteral("homeBellBadge"));
   badge_->setAlignment(Qt::AlignCenter);
   badge_->hide();
-  auto* tap = new core::KeyTapDetector(nullptr, [this] { pushFrom(this, QStringLiteral("/notifications")); }, this);
+  auto* tap = new core::KeyTapDetector(
+      nullptr, [this] { pushFrom(this, QStringLiteral("/notifications")); }, this);
   tap->setObjectName(QStringLiteral("homeBellTap"));
   tap->setGeometry(0, 0, 44, 44);
   tap->setCursor(Qt::PointingHandCursor);
@@ -353,8 +353,8 @@ void HomeScreen::buildSections() {
   sections_->addWidget(new HomeWeekLine(side));
   sections_->addWidget(new HoldModuleSlot);
   sections_->addWidget(new RunningCompetitions);
-  sections_->addWidget(new SectionTitle(QStringLiteral("homeLikedWallsTitle"),
-                                        [this] { return core::l10nOf(this).homeLikedWalls(); }));
+  sections_->addWidget(
+      new SectionTitle(QStringLiteral("homeLikedWallsTitle"), [this] { return core::l10nOf(this).homeLikedWalls(); }));
   sections_->addWidget(new LikedWallsRow);
   sections_->addWidget(new HomePollSection(side));
   sends_ = new QWidget;
@@ -474,15 +474,15 @@ void HomeScreen::fitGreeting() {
 // ----- full pages -----
 
 HomeLatestRoutesScreen::HomeLatestRoutesScreen(QWidget* parent) : QWidget(parent) {
-  QVBoxLayout* column =
-      pageFrame(this, QStringLiteral("homeLatestRoutesScreen"), [this] { return core::l10nOf(this).homeLatestRoutes(); });
+  QVBoxLayout* column = pageFrame(this, QStringLiteral("homeLatestRoutesScreen"),
+                                  [this] { return core::l10nOf(this).homeLatestRoutes(); });
   // The feed is its own lazily built list, scrollable whatever its length.
   column->addWidget(new InfiniteRoutesFeed(std::nullopt, true), 1);
 }
 
 HomeFavoriteRoutesScreen::HomeFavoriteRoutesScreen(QWidget* parent) : QWidget(parent) {
-  QVBoxLayout* column =
-      pageFrame(this, QStringLiteral("homeFavoriteRoutesScreen"), [this] { return core::l10nOf(this).homeMyFavorites(); });
+  QVBoxLayout* column = pageFrame(this, QStringLiteral("homeFavoriteRoutesScreen"),
+                                  [this] { return core::l10nOf(this).homeMyFavorites(); });
   auto* scroll = new platform::ui::ScrollView(Qt::Vertical);
   scroll->setObjectName(QStringLiteral("homeFavoritesScroll"));
   auto* content = new QWidget;

@@ -39,7 +39,8 @@ class HomeScreenTest : public test::ScreenTest {
  protected:
   // A wall with `count` routes by "setter", the newest last ("r0" is the oldest).
   void seedRoutes(int count, const QString& creator = QStringLiteral("setter"), int firstIndex = 0) {
-    QList<Write> writes{Write::set("walls/w1", Map{{"name", "Boulder Bar"}, {"creatorId", creator}, {"hidden", false}})};
+    QList<Write> writes{
+        Write::set("walls/w1", Map{{"name", "Boulder Bar"}, {"creatorId", creator}, {"hidden", false}})};
     for (int i = firstIndex; i < firstIndex + count; ++i)
       writes << Write::set(QStringLiteral("walls/w1/routes/r%1").arg(i),
                            Map{{"name", QStringLiteral("Route %1").arg(i)},
@@ -243,8 +244,8 @@ TEST_F(HomeScreenTest, HomeForANewAndAnActiveClimberInBothThemesAndWidths) {
           settleUi();
           auto* home = window.first<HomeScreen>();
           ASSERT_NE(home, nullptr);
-          const std::string where = std::string(who) + " " + language + (dark ? " dark " : " light ") +
-                                    std::to_string(width);
+          const std::string where =
+              std::string(who) + " " + language + (dark ? " dark " : " light ") + std::to_string(width);
           // The active climber pinned a wall and logged tries: two steps of three are done.
           auto* start = window.find<GettingStartedCard>(QStringLiteral("gettingStartedCard"));
           ASSERT_NE(start, nullptr) << where;
@@ -258,14 +259,14 @@ TEST_F(HomeScreenTest, HomeForANewAndAnActiveClimberInBothThemesAndWidths) {
           ASSERT_NE(grid, nullptr) << where;
           EXPECT_EQ(grid->columns(), width == 800 ? 1 : 3) << where;
           if (auto* content = home->findChild<QWidget*>(QStringLiteral("homeContent")))
-            test::renderToPng(content, QStringLiteral("home_all_%1_%2_%3_%4")
-                                           .arg(QString::fromLatin1(who), QString::fromLatin1(language),
-                                                dark ? "dark" : "light")
-                                           .arg(width));
-          test::renderToPng(window.root.get(), QStringLiteral("home_%1_%2_%3_%4")
-                                                   .arg(QString::fromLatin1(who), QString::fromLatin1(language),
-                                                        dark ? "dark" : "light")
-                                                   .arg(width));
+            test::renderToPng(content,
+                              QStringLiteral("home_all_%1_%2_%3_%4")
+                                  .arg(QString::fromLatin1(who), QString::fromLatin1(language), dark ? "dark" : "light")
+                                  .arg(width));
+          test::renderToPng(window.root.get(),
+                            QStringLiteral("home_%1_%2_%3_%4")
+                                .arg(QString::fromLatin1(who), QString::fromLatin1(language), dark ? "dark" : "light")
+                                .arg(width));
         }
   };
   pictures("new", false);
