@@ -11,6 +11,7 @@
 #include "core/router/screen_registry.h"
 #include "core/updater/update_views.h"
 #include "features/ascents/data/ascent_repository_impl.h"
+#include "features/home/presentation/generator_tried.h"
 #include "features/home/presentation/home_cards.h"
 #include "features/home/presentation/home_feeds.h"
 #include "features/home/presentation/home_layout.h"
@@ -176,6 +177,22 @@ TEST_F(HomeScreenTest, AProjectRemovedReturnsWithUndo) {
   EXPECT_EQ(projects->shownRouteIds(), QStringList({"r3", "r2", "r1", "r0"})) << "undo brings it back";
   stored = serverDocument(QStringLiteral("userRouteStats/%1_r2").arg(uid));
   EXPECT_FALSE(stored->data.value("projectHidden").toBool());
+}
+
+TEST_F(HomeScreenTest, TheGettingStartedCardCountsTheGeneratorAndClosesForThatClimberOnly) {
+  const QString uid = signInAs("Ada Horváth", "ada@example.org");
+  auto window = open();
+  auto* card = window->find<GettingStartedCard>(QStringLiteral("gettingStartedCard"));
+  ASSERT_NE(card, nullptr);
+  EXPECT_EQ(card->progressText(), "0 of 3");
+  markGeneratorTried(&window->container());
+  settleUi();
+  EXPECT_EQ(card->progressText(), "1 of 3") << "opening the generator ticks the third step";
+  EXPECT_EQ(window->store.getBool("generator_tried_" + uid), true);
+  ASSERT_TRUE(window->press("startClose"));
+  EXPECT_FALSE(card->isShowing()) << "closed at once";
+  EXPECT_EQ(window->store.getBool(GettingStartedCard::prefKey(uid)), true);
+  EXPECT_FALSE(window->store.getBool(GettingStartedCard::prefKey("someone else")).has_value());
 }
 
 TEST_F(HomeScreenTest, ANewerPublishedVersionShowsTheUpdateBanner) {
