@@ -12,9 +12,8 @@ void registerHome() {
   core::ScreenRegistry::setMainShellFactory(
       [](platform::router::NavigationShell* shell) -> QWidget* { return new MainShell(shell); });
   core::WebFrame::setRailFactory([]() -> QWidget* { return new AppNavRail; });
-  core::ScreenRegistry::add(QStringLiteral("HomeScreen"), [](const core::ScreenArguments&) -> QWidget* {
-    return new HomeScreen;
-  });
+  core::ScreenRegistry::add(QStringLiteral("HomeScreen"),
+                            [](const core::ScreenArguments&) -> QWidget* { return new HomeScreen; });
   core::ScreenRegistry::add(QStringLiteral("HomeLatestRoutesScreen"),
                             [](const core::ScreenArguments&) -> QWidget* { return new HomeLatestRoutesScreen; });
   core::ScreenRegistry::add(QStringLiteral("HomeFavoriteRoutesScreen"),

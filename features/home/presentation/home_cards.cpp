@@ -150,9 +150,11 @@ void GettingStartedCard::refresh(platform::state::WidgetRef& ref) {
     auto* row = new QHBoxLayout(line);
     row->setContentsMargins(0, 4, 0, 4);
     row->setSpacing(10);
-    row->addWidget(step.done ? themedIcon(QStringLiteral("check_circle"), 20, &core::AppColors::success)
-                             : themedIcon(QStringLiteral("radio_button_unchecked"), 20, &core::AppColors::textSecondary));
-    QLabel* text = core::themedLabel(14, QFont::Normal, step.done ? &core::AppColors::textSecondary : &core::AppColors::text);
+    row->addWidget(step.done
+                       ? themedIcon(QStringLiteral("check_circle"), 20, &core::AppColors::success)
+                       : themedIcon(QStringLiteral("radio_button_unchecked"), 20, &core::AppColors::textSecondary));
+    QLabel* text =
+        core::themedLabel(14, QFont::Normal, step.done ? &core::AppColors::textSecondary : &core::AppColors::text);
     text->setObjectName(QString::fromLatin1(step.name) + (step.done ? QStringLiteral("Done") : QStringLiteral("Open")));
     text->setWordWrap(true);
     text->setText(step.text);
@@ -323,7 +325,7 @@ FindBoulderCard::FindBoulderCard(QWidget* parent) : QWidget(parent) {
   centre->setContentsMargins(16, 0, 16, 0);
   auto* pill = new QWidget;
   pill->setObjectName(QStringLiteral("findBoulderPill"));
-  pill->setAttribute(Qt::WA_StyledBackground, true);
+  pill_ = pill;
   auto* row = new QHBoxLayout(pill);
   row->setContentsMargins(14, 8, 14, 8);
   row->setSpacing(8);
@@ -336,10 +338,7 @@ FindBoulderCard::FindBoulderCard(QWidget* parent) : QWidget(parent) {
   centre->addStretch(1);
   centre->addWidget(pill, 0, Qt::AlignVCenter);
   centre->addStretch(1);
-  core::onThemeChange(pill, [pill] {
-    pill->setStyleSheet(QStringLiteral("#findBoulderPill { background: %1; border-radius: 20px; }")
-                            .arg(core::AppColorsX::col(pill).card.name()));
-  });
+  core::onThemeChange(this, [this] { update(); });
   core::onLanguageChange(this, [this, text] {
     const QString label = core::l10nOf(this).homeFindBoulder();
     text->setText(text->fontMetrics().elidedText(label, Qt::ElideRight, 420));
@@ -386,6 +385,10 @@ void FindBoulderCard::paintEvent(QPaintEvent*) {
     p.setBrush(c);
     p.drawEllipse(QPointF(x, y), r, r * 0.75);
   }
+  // The pill under the search text, in the card colour.
+  const QRectF pill = QRectF(pill_->geometry());
+  p.setBrush(core::AppColorsX::col(this).card);
+  p.drawRoundedRect(pill, pill.height() / 2, pill.height() / 2);
   if (hasFocus()) {
     p.setClipping(false);
     p.setBrush(Qt::NoBrush);
@@ -474,8 +477,9 @@ void LikedWallsRow::refresh(platform::state::WidgetRef& ref) {
     shade->setTextFormat(Qt::PlainText);
     shade->setWordWrap(true);
     shade->setText(t.name);
-    shade->setStyleSheet(QStringLiteral("QLabel { color: white; background: rgba(0, 0, 0, 170); padding: 4px 8px; "
-                                        "font-size: 13px; font-weight: 600; }"));
+    shade->setStyleSheet(
+        QStringLiteral("QLabel { color: white; background: rgba(0, 0, 0, 170); padding: 4px 8px; "
+                       "font-size: 13px; font-weight: 600; }"));
     shade->setMaximumHeight(shade->fontMetrics().lineSpacing() * 2 + 10);
     shade->setGeometry(0, kHeight - 44, kTileWidth, 44);
     shade->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);

@@ -39,8 +39,8 @@ class GettingStartedCard final : public platform::state::ConsumerWidget {
 class MiniStat final : public QWidget {
   Q_OBJECT
  public:
-  MiniStat(const QString& objectName, const QString& value, const QString& label, const QString& icon,
-           QColor colour, std::function<void()> onTap, QWidget* parent = nullptr);
+  MiniStat(const QString& objectName, const QString& value, const QString& label, const QString& icon, QColor colour,
+           std::function<void()> onTap, QWidget* parent = nullptr);
 };
 
 // The sends, attempts and flashes of the signed-in climber; nothing without records.
@@ -87,6 +87,7 @@ class FindBoulderCard final : public QWidget {
 
  private:
   void open();
+  QWidget* pill_;
 };
 
 // The pinned walls, a tile each with the wall's picture and name, or the invitation card.

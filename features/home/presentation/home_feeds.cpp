@@ -131,8 +131,7 @@ QString addedAgoSuffix(const QWidget* context, const std::optional<QDateTime>& c
 
 // ----- status badge -----
 
-RouteFeedStatusBadge::RouteFeedStatusBadge(RouteFeedStatus status, QWidget* parent)
-    : QWidget(parent), status_(status) {
+RouteFeedStatusBadge::RouteFeedStatusBadge(RouteFeedStatus status, QWidget* parent) : QWidget(parent), status_(status) {
   setObjectName(QStringLiteral("routeFeedStatus"));
   setFixedSize(kSize, kSize);
 }
@@ -164,8 +163,7 @@ void RouteFeedStatusBadge::paintEvent(QPaintEvent*) {
 
 // ----- route card -----
 
-RouteFeedCard::RouteFeedCard(RouteFeedCardData data, QWidget* parent)
-    : ConsumerWidget(parent), data_(std::move(data)) {
+RouteFeedCard::RouteFeedCard(RouteFeedCardData data, QWidget* parent) : ConsumerWidget(parent), data_(std::move(data)) {
   setObjectName(QStringLiteral("routeFeedCard_") + data_.routeId);
   auto* column = new QVBoxLayout(this);
   column->setContentsMargins(0, 0, 0, 0);
@@ -221,8 +219,8 @@ RouteFeedCard::RouteFeedCard(RouteFeedCardData data, QWidget* parent)
 
   auto* end = new QVBoxLayout;
   end->setSpacing(6);
-  auto* heartIcon = new core::MaterialIcon(data_.favorite ? QStringLiteral("favorite") : QStringLiteral("favorite_border"),
-                                           22, QColor());
+  auto* heartIcon = new core::MaterialIcon(
+      data_.favorite ? QStringLiteral("favorite") : QStringLiteral("favorite_border"), 22, QColor());
   core::onThemeChange(heartIcon, [heartIcon] { heartIcon->setColor(QColor(core::kErrorRed)); });
   auto* heart = new core::KeyTapDetector(heartIcon);
   heart->setObjectName(QStringLiteral("routeFeedHeart"));

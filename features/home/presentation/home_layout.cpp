@@ -79,7 +79,17 @@ HomeSideBox::HomeSideBox(QWidget* child, QWidget* parent) : QWidget(parent), chi
   layout_ = new QVBoxLayout(this);
   layout_->setSpacing(0);
   layout_->addWidget(child);
+  child->installEventFilter(this);
+  if (child->isHidden()) hide();
   apply();
+}
+
+bool HomeSideBox::eventFilter(QObject* watched, QEvent* event) {
+  if (watched == child_) {
+    if (event->type() == QEvent::HideToParent) hide();
+    if (event->type() == QEvent::ShowToParent) show();
+  }
+  return QWidget::eventFilter(watched, event);
 }
 
 HomeSideBox::HomeSideBox(QWidget* child, double side, QWidget* parent) : HomeSideBox(child, parent) {
@@ -104,7 +114,7 @@ ReadableWidth::ReadableWidth(QWidget* child, QWidget* parent) : QWidget(parent) 
   row->setContentsMargins(0, 0, 0, 0);
   row->setSpacing(0);
   child->setMaximumWidth(kMaxWidth);
-  row->addWidget(child, 1, Qt::AlignLeading);
+  row->addWidget(child, 1);
   row->addStretch(0);
 }
 

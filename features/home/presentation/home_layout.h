@@ -43,6 +43,8 @@ class HomeSideBox final : public QWidget {
 
  protected:
   bool event(QEvent* event) override;
+  // A child that hides itself (a banner with nothing to say) takes the box, and its spacing, along.
+  bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
   void apply();

@@ -29,8 +29,7 @@ inline constexpr qint64 kWeekSeconds = 604'800;
 // How many records the latest sends query reads for `count` shown: ceil(1.5 n), at least n, at most 100.
 int latestSendsQueryLimit(int count);
 // The sends of `stats`, in order, with a route id and a send time at most `windowSeconds` before now.
-QList<routes::RouteStat> recentSends(const QList<routes::RouteStat>& stats, const QDateTime& now,
-                                     qint64 windowSeconds);
+QList<routes::RouteStat> recentSends(const QList<routes::RouteStat>& stats, const QDateTime& now, qint64 windowSeconds);
 // The routes tried and not sent, not removed from the projects, tried within 60 days (or with no
 // time of the last try), most attempts first.
 QList<routes::RouteStat> projectsOf(const QList<routes::RouteStat>& stats, const QDateTime& now);

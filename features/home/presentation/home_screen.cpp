@@ -47,6 +47,8 @@ namespace dorv::home {
 namespace {
 
 constexpr int kAvatarSize = 36;
+// What the bar keeps beside the greeting: its margins, the avatar, the supporter badge and the bell.
+constexpr int kGreetingReserve = 180;
 constexpr int kBelowBar = 8;
 constexpr int kSectionGap = 16;
 constexpr int kBottomSpace = 32;
@@ -138,9 +140,8 @@ class RunningCompetitions final : public platform::state::ConsumerWidget {
     auto* column = new QVBoxLayout(holder);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(8);
-    column->addWidget(new SectionTitle(QStringLiteral("homeCompetitionTitle"), [this] {
-      return core::l10nOf(this).homeCompetitionTitle();
-    }));
+    column->addWidget(new SectionTitle(QStringLiteral("homeCompetitionTitle"),
+                                       [this] { return core::l10nOf(this).homeCompetitionTitle(); }));
     for (const auto& comp : running) column->addWidget(new HomeSideBox(new walls::internal::PinnedCompCard(comp)));
     replaceSectionBody(this, body_, holder);
   }
@@ -186,10 +187,11 @@ QWidget* slot() {
   return holder;
 }
 
-void replaceInSlot(QWidget* holder, QWidget*& current, QWidget* next) {
+// Puts `next` in the place of `current` in the page's column.
+void replaceInColumn(QVBoxLayout* column, QWidget*& current, QWidget* next) {
+  delete column->replaceWidget(current, next);
   delete current;
   current = next;
-  holder->layout()->addWidget(next);
 }
 
 // A full page's frame: a standard bar with the title and the page's content below it.
@@ -228,7 +230,8 @@ HomeBellButton::HomeBellButton(QWidget* parent) : ConsumerWidget(parent) {
   badge_->setObjectName(QStringLiteral("homeBellBadge"));
   badge_->setAlignment(Qt::AlignCenter);
   badge_->hide();
-  auto* tap = new core::KeyTapDetector(nullptr, [this] { pushFrom(this, QStringLiteral("/notifications")); }, this);
+  auto* tap = new core::KeyTapDetector(
+      nullptr, [this] { pushFrom(this, QStringLiteral("/notifications")); }, this);
   tap->setObjectName(QStringLiteral("homeBellTap"));
   tap->setGeometry(0, 0, 44, 44);
   tap->setCursor(Qt::PointingHandCursor);
@@ -311,9 +314,10 @@ HomeScreen::HomeScreen(QWidget* parent) : ConsumerWidget(parent) {
   greeting_ = core::themedLabel(19, QFont::Bold, &core::AppColors::text);
   greeting_->setObjectName(QStringLiteral("homeGreeting"));
   greeting_->setMinimumWidth(1);
-  titleRow->addWidget(greeting_, 1);
+  titleRow->addWidget(greeting_);
   tierSlot_ = slot();
   titleRow->addWidget(tierSlot_);
+  titleRow->addStretch(1);
   bar_->setTitleWidget(title);
 
   core::onThemeChange(this, [this] {
@@ -337,26 +341,29 @@ QString HomeScreen::greetingText() const { return greeting_->text(); }
 void HomeScreen::buildSections() {
   sections_->addWidget(spacer(kToolbarHeight + kBelowBar - kSectionGap));
   sections_->addWidget(new core::UpdateAvailableBanner);
-  sections_->addWidget(new HomeSideBox(new ReadableWidth(new core::WebDownloadBanner)));
+  // The web download banner has nothing to show on the desktop: it takes no room at all.
+  auto* webBanner = new core::WebDownloadBanner;
+  webBanner->hide();
+  sections_->addWidget(new HomeSideBox(new ReadableWidth(webBanner)));
   const double side = kLiveSide;
   sections_->addWidget(new ReadableWidth(new GettingStartedCard(side)));
   sections_->addWidget(new CoOrganizedCompsCard(side));
-  statsSlot_ = slot();
-  sections_->addWidget(statsSlot_);
+  stats_ = new QWidget;
+  sections_->addWidget(stats_);
   sections_->addWidget(new HomeWeekLine(side));
   sections_->addWidget(new HoldModuleSlot);
   sections_->addWidget(new RunningCompetitions);
-  sections_->addWidget(new SectionTitle(QStringLiteral("homeLikedWallsTitle"),
-                                        [this] { return core::l10nOf(this).homeLikedWalls(); }));
+  sections_->addWidget(
+      new SectionTitle(QStringLiteral("homeLikedWallsTitle"), [this] { return core::l10nOf(this).homeLikedWalls(); }));
   sections_->addWidget(new LikedWallsRow);
   sections_->addWidget(new HomePollSection(side));
-  sendsSlot_ = slot();
-  sections_->addWidget(sendsSlot_);
+  sends_ = new QWidget;
+  sections_->addWidget(sends_);
   sections_->addWidget(new SectionTitle(
       QStringLiteral("homeLatestRoutesTitle"), [this] { return core::l10nOf(this).homeLatestRoutes(); },
       [this] { pushFrom(this, QStringLiteral("/home-latest")); }));
-  feedSlot_ = slot();
-  sections_->addWidget(feedSlot_);
+  feed_ = new QWidget;
+  sections_->addWidget(feed_);
   sections_->addWidget(new SectionTitle(
       QStringLiteral("homeMyFavoritesTitle"), [this] { return core::l10nOf(this).homeMyFavorites(); },
       [this] { pushFrom(this, QStringLiteral("/home-favorites")); }));
@@ -373,13 +380,13 @@ void HomeScreen::replaceTickSections(int tick) {
         [this] { pushFrom(this, QStringLiteral("/home-sends")); });
   });
   sends->setProperty("homeKey", QStringLiteral("home-sends-%1").arg(tick));
-  replaceInSlot(sendsSlot_, sends_, sends);
+  replaceInColumn(sections_, sends_, sends);
   auto* feed = new InfiniteRoutesFeed(kRoutesOnHome, false);
   feed->setProperty("homeKey", QStringLiteral("home-feed-%1").arg(tick));
-  replaceInSlot(feedSlot_, feed_, feed);
+  replaceInColumn(sections_, feed_, feed);
 }
 
-void HomeScreen::replaceUserSections() { replaceInSlot(statsSlot_, stats_, new CompactStats(uid_)); }
+void HomeScreen::replaceUserSections() { replaceInColumn(sections_, stats_, new CompactStats(uid_)); }
 
 void HomeScreen::refresh(platform::state::WidgetRef& ref) {
   if (!ref.container()) return;
@@ -424,8 +431,8 @@ void HomeScreen::refresh(platform::state::WidgetRef& ref) {
   const QString first = greetingFirstName(profileName, userName, l.roleClimber());
   const QString text = l.homeGreeting() + QStringLiteral(", ") + first + QStringLiteral("!");
   greeting_->setToolTip(core::plainToolTip(text));
-  greeting_->setText(greeting_->fontMetrics().elidedText(text, Qt::ElideRight, std::max(40, greeting_->width())));
   greeting_->setProperty("fullText", text);
+  fitGreeting();
   firstName_ = first;
   std::optional<core::SupportTier> tier;
   if (profileKnown && profile)
@@ -454,25 +461,28 @@ void HomeScreen::resizeEvent(QResizeEvent* event) {
   pull_->setGeometry(rect());
   bar_->setGeometry(0, 0, width(), bar_->preferredHeight());
   bar_->raise();
-  if (greeting_) {
-    const QString full = greeting_->property("fullText").toString();
-    if (!full.isEmpty())
-      greeting_->setText(greeting_->fontMetrics().elidedText(full, Qt::ElideRight, std::max(40, greeting_->width())));
-  }
+  fitGreeting();
+}
+
+void HomeScreen::fitGreeting() {
+  // One line, cut with an ellipsis: the room of the bar beside the avatar, the badge and the bell.
+  const QString full = greeting_->property("fullText").toString();
+  const int room = std::max(40, width() - kGreetingReserve);
+  greeting_->setText(greeting_->fontMetrics().elidedText(full, Qt::ElideRight, room));
 }
 
 // ----- full pages -----
 
 HomeLatestRoutesScreen::HomeLatestRoutesScreen(QWidget* parent) : QWidget(parent) {
-  QVBoxLayout* column =
-      pageFrame(this, QStringLiteral("homeLatestRoutesScreen"), [this] { return core::l10nOf(this).homeLatestRoutes(); });
+  QVBoxLayout* column = pageFrame(this, QStringLiteral("homeLatestRoutesScreen"),
+                                  [this] { return core::l10nOf(this).homeLatestRoutes(); });
   // The feed is its own lazily built list, scrollable whatever its length.
   column->addWidget(new InfiniteRoutesFeed(std::nullopt, true), 1);
 }
 
 HomeFavoriteRoutesScreen::HomeFavoriteRoutesScreen(QWidget* parent) : QWidget(parent) {
-  QVBoxLayout* column =
-      pageFrame(this, QStringLiteral("homeFavoriteRoutesScreen"), [this] { return core::l10nOf(this).homeMyFavorites(); });
+  QVBoxLayout* column = pageFrame(this, QStringLiteral("homeFavoriteRoutesScreen"),
+                                  [this] { return core::l10nOf(this).homeMyFavorites(); });
   auto* scroll = new platform::ui::ScrollView(Qt::Vertical);
   scroll->setObjectName(QStringLiteral("homeFavoritesScroll"));
   auto* content = new QWidget;

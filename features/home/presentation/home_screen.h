@@ -63,6 +63,7 @@ class HomeScreen final : public platform::state::ConsumerWidget {
   void buildSections();
   void replaceTickSections(int tick);
   void replaceUserSections();
+  void fitGreeting();
 
   core::FrostedAppBar* bar_;
   platform::ui::PullToRefresh* pull_;
@@ -72,9 +73,6 @@ class HomeScreen final : public platform::state::ConsumerWidget {
   QLabel* greeting_;
   QWidget* tierSlot_;
   HomeBellButton* bell_ = nullptr;
-  QWidget* statsSlot_ = nullptr;
-  QWidget* sendsSlot_ = nullptr;
-  QWidget* feedSlot_ = nullptr;
   QWidget* stats_ = nullptr;
   QWidget* sends_ = nullptr;
   QWidget* feed_ = nullptr;

@@ -171,7 +171,8 @@ void GradePill::paintEvent(QPaintEvent*) {
   f.setPixelSize(13);
   f.setWeight(QFont::Bold);
   p.setFont(f);
-  p.setPen(Qt::white);
+  // White on a dark fill, the theme's dark text on a light one (the dark theme's accent).
+  p.setPen(c.accent.lightnessF() > 0.6 ? QColor(0x0B, 0x12, 0x20) : QColor(Qt::white));
   p.drawText(rect(), Qt::AlignCenter, core::gradeLabel(this, grade_));
 }
 
@@ -263,9 +264,9 @@ void SendTile::refresh(platform::state::WidgetRef& ref) {
       }
     }
   }
-  const QString shownKey = nothing ? QStringLiteral("-")
-                                   : (data ? Value(*data).debugString() : QStringLiteral("stat")) +
-                                         core::l10nOf(this).localeName();
+  const QString shownKey =
+      nothing ? QStringLiteral("-")
+              : (data ? Value(*data).debugString() : QStringLiteral("stat")) + core::l10nOf(this).localeName();
   if (shownKey == shownKey_) return;
   shownKey_ = shownKey;
   if (nothing) {
@@ -274,14 +275,14 @@ void SendTile::refresh(platform::state::WidgetRef& ref) {
   }
   const l10n::AppLocalizations& l = core::l10nOf(this);
   const QString climber = firstWordOr(stat_.userName.value_or(QString()), l.roleClimber());
-  const QString routeName = core::CensorContext::censor(
-      this, firstNonBlank({data ? trimmedField(*data, "name") : QString(), stat_.routeName.value_or(QString()),
-                           l.routeFallbackName()}));
+  const QString routeName =
+      core::CensorContext::censor(this, firstNonBlank({data ? trimmedField(*data, "name") : QString(),
+                                                       stat_.routeName.value_or(QString()), l.routeFallbackName()}));
   const QString grade =
       shownGrade(stat_.userGrade, data ? trimmedField(*data, "grade") : QString(), stat_.originalGrade);
   const bool flash = stat_.attempts == 0;
-  const QString sentence = flash ? l.homeSendFlash(climber, routeName)
-                                 : l.homeSendTries(stat_.attempts + 1, climber, routeName);
+  const QString sentence =
+      flash ? l.homeSendFlash(climber, routeName) : l.homeSendTries(stat_.attempts + 1, climber, routeName);
 
   auto* content = new QWidget;
   auto* row = new QHBoxLayout(content);
@@ -412,15 +413,15 @@ void HomeProjectsSection::remove(const RouteStat& stat) {
   scheduleRefresh();
   const std::shared_ptr<routes::AscentRepository> repository = c->read(routes::ascentRepositoryProvider);
   const auto setHidden = [repository](QString uid, QString routeId, bool hidden) {
-    platform::async::detach(
-        [](std::shared_ptr<routes::AscentRepository> repo, QString u, QString r, bool h) -> platform::async::Task<void> {
-          try {
-            platform::async::Task<bool> writing = repo->setProjectHidden(u, r, h);
-            co_await writing;
-          } catch (...) {
-            // Not reported: the project's flag stays as the backend has it.
-          }
-        }(repository, std::move(uid), std::move(routeId), hidden));
+    platform::async::detach([](std::shared_ptr<routes::AscentRepository> repo, QString u, QString r,
+                               bool h) -> platform::async::Task<void> {
+      try {
+        platform::async::Task<bool> writing = repo->setProjectHidden(u, r, h);
+        co_await writing;
+      } catch (...) {
+        // Not reported: the project's flag stays as the backend has it.
+      }
+    }(repository, std::move(uid), std::move(routeId), hidden));
   };
   setHidden(user->uid, stat.routeId, true);
   const l10n::AppLocalizations& l = core::l10nOf(this);
@@ -473,11 +474,11 @@ void ProjectTile::refresh(platform::state::WidgetRef& ref) {
     return;
   }
   const l10n::AppLocalizations& l = core::l10nOf(this);
-  const QString name = core::CensorContext::censor(
-      this, firstNonBlank({data ? trimmedField(*data, "name") : QString(), stat_.routeName.value_or(QString()),
-                           l.routeFallbackName()}));
-  const QString grade = firstNonBlank({data ? trimmedField(*data, "grade") : QString(),
-                                       stat_.originalGrade.value_or(QString())});
+  const QString name =
+      core::CensorContext::censor(this, firstNonBlank({data ? trimmedField(*data, "name") : QString(),
+                                                       stat_.routeName.value_or(QString()), l.routeFallbackName()}));
+  const QString grade =
+      firstNonBlank({data ? trimmedField(*data, "grade") : QString(), stat_.originalGrade.value_or(QString())});
   auto* content = new QWidget;
   auto* row = new QHBoxLayout(content);
   row->setContentsMargins(0, 0, 0, 0);

@@ -15,10 +15,10 @@ RouteFeedPager::RouteFeedPager(Fetch fetch) : fetch_(std::move(fetch)) {}
 RouteFeedPager::~RouteFeedPager() { lifetime_.end(); }
 
 RouteFeedPager::Fetch RouteFeedPager::routesOf(platform::docdb::Database& db) {
-  const platform::docdb::QueryReference page = db.collectionGroup(QStringLiteral("routes"))
-                                                   .orderBy(QStringLiteral("createdAt"),
-                                                            platform::docdb::Direction::Descending)
-                                                   .limit(kPageSize);
+  const platform::docdb::QueryReference page =
+      db.collectionGroup(QStringLiteral("routes"))
+          .orderBy(QStringLiteral("createdAt"), platform::docdb::Direction::Descending)
+          .limit(kPageSize);
   return [page](std::optional<DocumentSnapshot> after, bool cacheOnly) -> Task<Page> {
     const platform::docdb::QueryReference query = after ? page.startAfter(*after) : page;
     const platform::docdb::QuerySnapshot snapshot =

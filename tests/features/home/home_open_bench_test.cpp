@@ -81,15 +81,15 @@ TEST_F(HomeOpenBench, DISABLED_OpeningHomeOverFiveThousandRoutes) {
     });
     return rows;
   };
-  const qint64 feedRows = rowsOf(db_->collectionGroup("routes")
-                                     .orderBy("createdAt", platform::docdb::Direction::Descending)
-                                     .limit(10));
+  const qint64 feedRows =
+      rowsOf(db_->collectionGroup("routes").orderBy("createdAt", platform::docdb::Direction::Descending).limit(10));
   const qint64 sendsRows =
       rowsOf(db_->collection("userRouteStats").orderBy("sentAt", platform::docdb::Direction::Descending).limit(8));
-  std::printf("home opened over %d routes and %d records: first complete frame after %lld ms; the feed's page "
-              "read %lld rows, the latest sends %lld rows\n",
-              kRoutes, kStats, static_cast<long long>(firstFrameMs), static_cast<long long>(feedRows),
-              static_cast<long long>(sendsRows));
+  std::printf(
+      "home opened over %d routes and %d records: first complete frame after %lld ms; the feed's page "
+      "read %lld rows, the latest sends %lld rows\n",
+      kRoutes, kStats, static_cast<long long>(firstFrameMs), static_cast<long long>(feedRows),
+      static_cast<long long>(sendsRows));
   EXPECT_LE(feedRows, 20);
   EXPECT_LE(sendsRows, 16);
 }

@@ -94,7 +94,8 @@ TEST(HomeRules, BellGreetingAndStatusMark) {
 }
 
 TEST(HomeRules, LatestSendsWindowAndQuerySize) {
-  for (const auto& [count, limit] : {std::pair{5, 8}, std::pair{50, 75}, std::pair{80, 100}, std::pair{1, 2}, std::pair{100, 100}})
+  for (const auto& [count, limit] :
+       {std::pair{5, 8}, std::pair{50, 75}, std::pair{80, 100}, std::pair{1, 2}, std::pair{100, 100}})
     EXPECT_EQ(latestSendsQueryLimit(count), limit) << count;
 
   const QList<RouteStat> stats = {
@@ -131,7 +132,10 @@ TEST(HomeRules, EmphasizeMarksTheFirstOccurrencesWithoutOverlap) {
     QList<TextSpan> expected;
   };
   const Case cases[] = {
-      {"both parts", "Ada flashed Orange!", {"Ada", "Orange"}, {{"Ada", true}, {" flashed ", false}, {"Orange", true}, {"!", false}}},
+      {"both parts",
+       "Ada flashed Orange!",
+       {"Ada", "Orange"},
+       {{"Ada", true}, {" flashed ", false}, {"Orange", true}, {"!", false}}},
       {"the route named like the climber: only the first occurrence",
        "Ada sent Ada in 3 tries",
        {"Ada", "Ada"},
@@ -140,7 +144,10 @@ TEST(HomeRules, EmphasizeMarksTheFirstOccurrencesWithoutOverlap) {
        "Anna sent Ann in 2 tries",
        {"Anna", "Ann"},
        {{"Anna", true}, {" sent Ann in 2 tries", false}}},
-      {"a missing part stays plain", "¡Bea hizo flash en la ruta X!", {"Bea", "Y"}, {{"¡", false}, {"Bea", true}, {" hizo flash en la ruta X!", false}}},
+      {"a missing part stays plain",
+       "¡Bea hizo flash en la ruta X!",
+       {"Bea", "Y"},
+       {{"¡", false}, {"Bea", true}, {" hizo flash en la ruta X!", false}}},
       {"empty parts are skipped", "Bea flashed !", {"Bea", ""}, {{"Bea", true}, {" flashed !", false}}},
   };
   for (const Case& c : cases) EXPECT_EQ(emphasize(c.text, c.parts), c.expected) << c.name;
@@ -178,7 +185,8 @@ TEST(HomeRules, WeekLineStatisticsAndGettingStarted) {
       {"a route made without the generator", 0, 0, 1, false, 1},
       {"all three", 2, 5, 0, true, 3},
   };
-  for (const Steps& s : steps) EXPECT_EQ(startStepsOf(s.walls, s.stats, s.routes, s.generator).done(), s.done) << s.name;
+  for (const Steps& s : steps)
+    EXPECT_EQ(startStepsOf(s.walls, s.stats, s.routes, s.generator).done(), s.done) << s.name;
 }
 
 TEST(HomeRules, ThumbnailPictureAndPoints) {
@@ -232,7 +240,8 @@ TEST(HomeTexts, SendSentencesAndPluralsInEveryLanguage) {
     EXPECT_EQ(l->homeWeekSends(5), c.weekFive) << c.language;
     // Both names stand unchanged in the sentence, so the card can mark them.
     for (const QString& sentence : {l->homeSendFlash("Ada", "Orange"), l->homeSendTries(3, "Ada", "Orange")}) {
-      EXPECT_TRUE(sentence.contains("Ada") && sentence.contains("Orange")) << c.language << ": " << sentence.toStdString();
+      EXPECT_TRUE(sentence.contains("Ada") && sentence.contains("Orange"))
+          << c.language << ": " << sentence.toStdString();
     }
     EXPECT_FALSE(l->homeSendFlash("Ada", "").contains("{")) << c.language;
   }

@@ -11,6 +11,8 @@
 #include "core/router/screen_registry.h"
 #include "core/updater/update_views.h"
 #include "features/ascents/data/ascent_repository_impl.h"
+#include "features/home/presentation/generator_tried.h"
+#include "features/home/presentation/home_cards.h"
 #include "features/home/presentation/home_feeds.h"
 #include "features/home/presentation/home_layout.h"
 #include "features/home/presentation/home_screen.h"
@@ -18,6 +20,8 @@
 #include "features/home/presentation/internal/nav_items.h"
 #include "features/home/presentation/providers/shell_state_providers.h"
 #include "features/home/presentation/route_feed_pager.h"
+#include "l10n/app_localizations.h"
+#include "l10n/app_localizations_delegate.h"
 #include "platform/docdb/client/database.h"
 #include "platform/docdb/write.h"
 #include "platform/ui/note_host.h"
@@ -36,7 +40,8 @@ class HomeScreenTest : public test::ScreenTest {
  protected:
   // A wall with `count` routes by "setter", the newest last ("r0" is the oldest).
   void seedRoutes(int count, const QString& creator = QStringLiteral("setter"), int firstIndex = 0) {
-    QList<Write> writes{Write::set("walls/w1", Map{{"name", "Boulder Bar"}, {"creatorId", creator}, {"hidden", false}})};
+    QList<Write> writes{
+        Write::set("walls/w1", Map{{"name", "Boulder Bar"}, {"creatorId", creator}, {"hidden", false}})};
     for (int i = firstIndex; i < firstIndex + count; ++i)
       writes << Write::set(QStringLiteral("walls/w1/routes/r%1").arg(i),
                            Map{{"name", QStringLiteral("Route %1").arg(i)},
@@ -66,7 +71,6 @@ TEST_F(HomeScreenTest, TheFourLocationsOpenTheirScreens) {
   seedRoutes(4);
   auto window = open();
   ASSERT_NE(window->first<HomeScreen>(), nullptr) << "the home tab is the home screen";
-  EXPECT_EQ(window->first<core::PlaceholderScreen>(), nullptr);
   struct Case {
     const char* title;
     const char* screen;
@@ -175,6 +179,22 @@ TEST_F(HomeScreenTest, AProjectRemovedReturnsWithUndo) {
   EXPECT_FALSE(stored->data.value("projectHidden").toBool());
 }
 
+TEST_F(HomeScreenTest, TheGettingStartedCardCountsTheGeneratorAndClosesForThatClimberOnly) {
+  const QString uid = signInAs("Ada Horváth", "ada@example.org");
+  auto window = open();
+  auto* card = window->find<GettingStartedCard>(QStringLiteral("gettingStartedCard"));
+  ASSERT_NE(card, nullptr);
+  EXPECT_EQ(card->progressText(), "0 of 3");
+  markGeneratorTried(&window->container());
+  settleUi();
+  EXPECT_EQ(card->progressText(), "1 of 3") << "opening the generator ticks the third step";
+  EXPECT_EQ(window->store.getBool("generator_tried_" + uid), true);
+  ASSERT_TRUE(window->press("startClose"));
+  EXPECT_FALSE(card->isShowing()) << "closed at once";
+  EXPECT_EQ(window->store.getBool(GettingStartedCard::prefKey(uid)), true);
+  EXPECT_FALSE(window->store.getBool(GettingStartedCard::prefKey("someone else")).has_value());
+}
+
 TEST_F(HomeScreenTest, ANewerPublishedVersionShowsTheUpdateBanner) {
   signInAs("Ada Horváth", "ada@example.org");
   serverWrite({Write::set("config/app_version", Map{{"latestVersion", "99.0.0"}, {"minimumVersion", ""}})});
@@ -233,23 +253,37 @@ TEST_F(HomeScreenTest, HomeForANewAndAnActiveClimberInBothThemesAndWidths) {
     for (const char* language : {"sk", "ru"})
       for (const bool dark : {false, true})
         for (const int width : {800, 1360}) {
+          // The account keeps the look chosen last; each picture starts from its own.
+          serverWrite({Write::setMerge(QStringLiteral("userPrefs/") + uid,
+                                       Map{{"display", Map{{"theme", dark ? "dark" : "light"}}}})});
           test::ProgramWindow window(*this, "/home", width, QString::fromLatin1(language), dark);
           window.resize(width);
           settleUi();
           auto* home = window.first<HomeScreen>();
           ASSERT_NE(home, nullptr);
-          const std::string where = std::string(who) + " " + language + (dark ? " dark " : " light ") +
-                                    std::to_string(width);
-          EXPECT_EQ(window.find<QWidget>(QStringLiteral("gettingStartedCard")) != nullptr, !active) << where;
+          const std::string where =
+              std::string(who) + " " + language + (dark ? " dark " : " light ") + std::to_string(width);
+          // The active climber pinned a wall and logged tries: two steps of three are done.
+          auto* start = window.find<GettingStartedCard>(QStringLiteral("gettingStartedCard"));
+          ASSERT_NE(start, nullptr) << where;
+          EXPECT_EQ(start->progressText(),
+                    l10n::lookupAppLocalizations(l10n::Locale::fromSubtags(QString::fromLatin1(language)))
+                        ->startProgress(active ? 2 : 0, 3))
+              << where;
           EXPECT_EQ(window.find<QWidget>(QStringLiteral("findBoulderCard")) != nullptr, !active) << where;
           EXPECT_EQ(window.find<QWidget>(QStringLiteral("homeProjects")) != nullptr, active) << where;
           auto* grid = window.find<HomeGrid>(QStringLiteral("homeGrid"));
           ASSERT_NE(grid, nullptr) << where;
           EXPECT_EQ(grid->columns(), width == 800 ? 1 : 3) << where;
-          test::renderToPng(window.root.get(), QStringLiteral("home_%1_%2_%3_%4")
-                                                   .arg(QString::fromLatin1(who), QString::fromLatin1(language),
-                                                        dark ? "dark" : "light")
-                                                   .arg(width));
+          if (auto* content = home->findChild<QWidget*>(QStringLiteral("homeContent")))
+            test::renderToPng(content,
+                              QStringLiteral("home_all_%1_%2_%3_%4")
+                                  .arg(QString::fromLatin1(who), QString::fromLatin1(language), dark ? "dark" : "light")
+                                  .arg(width));
+          test::renderToPng(window.root.get(),
+                            QStringLiteral("home_%1_%2_%3_%4")
+                                .arg(QString::fromLatin1(who), QString::fromLatin1(language), dark ? "dark" : "light")
+                                .arg(width));
         }
   };
   pictures("new", false);

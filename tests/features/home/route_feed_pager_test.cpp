@@ -23,7 +23,8 @@ Page page(const QString& prefix, int count) {
   Page out;
   for (int i = 0; i < count; ++i) {
     const QString path = QStringLiteral("walls/w/routes/%1%2").arg(prefix).arg(i);
-    out.append(DocumentSnapshot(path, platform::docdb::LocalDocument{{path, {{"name", path}}, {}, {}}, false, {}}, false));
+    out.append(
+        DocumentSnapshot(path, platform::docdb::LocalDocument{{path, {{"name", path}}, {}, {}}, false, {}}, false));
   }
   return out;
 }
