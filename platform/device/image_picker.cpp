@@ -14,6 +14,7 @@
 #include <QFileInfo>
 #include <QImageReader>
 #include <QImageWriter>
+#include <QLocale>
 #include <QPainter>
 #include <QStandardPaths>
 #include <QUuid>
@@ -111,16 +112,30 @@ QString& storedDialogTitle() {
   return title;
 }
 
-// An open dialog takes the title of the language chosen while it is open; the toolkit's own texts
-// in it switch by themselves.
+QString& storedCancelLabel() {
+  static QString label;
+  return label;
+}
+
+// The stored texts on the dialog: the title, and the cancel label when the application gave one.
+void labelDialog(QFileDialog* dialog) {
+  dialog->setWindowTitle(storedDialogTitle());
+  if (!storedCancelLabel().isEmpty()) dialog->setLabelText(QFileDialog::Reject, storedCancelLabel());
+}
+
+// An open dialog takes the title, the cancel label and the dates and numbers of the language
+// chosen while it is open; the toolkit's own texts in it switch by themselves.
 class DialogTitleFollower final : public QObject {
  public:
   explicit DialogTitleFollower(QFileDialog* dialog) : QObject(dialog) { dialog->installEventFilter(this); }
 
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override {
-    if (event->type() == QEvent::LanguageChange && watched == parent())
-      static_cast<QFileDialog*>(watched)->setWindowTitle(storedDialogTitle());
+    if (event->type() == QEvent::LanguageChange && watched == parent()) {
+      auto* dialog = static_cast<QFileDialog*>(watched);
+      dialog->setLocale(QLocale());
+      labelDialog(dialog);
+    }
     return false;
   }
 };
@@ -128,6 +143,8 @@ class DialogTitleFollower final : public QObject {
 
 void FileDialogImagePicker::setDialogTitle(QString title) { storedDialogTitle() = std::move(title); }
 QString FileDialogImagePicker::dialogTitle() { return storedDialogTitle(); }
+void FileDialogImagePicker::setCancelLabel(QString label) { storedCancelLabel() = std::move(label); }
+QString FileDialogImagePicker::cancelLabel() { return storedCancelLabel(); }
 QString FileDialogImagePicker::imageFilter() { return QStringLiteral("*.jpg *.jpeg *.png *.webp *.gif *.bmp"); }
 
 async::Task<QStringList> FileDialogImagePicker::choose(bool multiple) {
@@ -135,6 +152,7 @@ async::Task<QStringList> FileDialogImagePicker::choose(bool multiple) {
                                  QStandardPaths::writableLocation(QStandardPaths::PicturesLocation), imageFilter());
   dialog->setFileMode(multiple ? QFileDialog::ExistingFiles : QFileDialog::ExistingFile);
   dialog->setAttribute(Qt::WA_DeleteOnClose);
+  labelDialog(dialog);
   new DialogTitleFollower(dialog);
   async::Completer<QStringList> chosen;
   QObject::connect(dialog, &QFileDialog::filesSelected, dialog,

@@ -762,6 +762,7 @@ const std::vector<WalkLocation>& walkLocations() {
        "the photo picker's file dialog",
        [](QWidget* shown) {
          clickNamed(shown->window(), "routeAddFirstPhoto");
+         clickNamed(shown->window(), "chooseFromGallery");
          const QList<QDialog*> dialogs = shown->window()->findChildren<QDialog*>();
          EXPECT_TRUE(std::any_of(dialogs.cbegin(), dialogs.cend(),
                                  [](const QDialog* d) { return d->isWindow() && d->isVisible(); }))
@@ -1027,6 +1028,10 @@ int checkToolkitDialogs(QWidget* root, const QString& language, const std::strin
   for (QDialog* dialog : root->findChildren<QDialog*>()) {
     if (!dialog->isWindow() || !dialog->isVisible()) continue;
     const std::string at = where + ", the dialog " + dialog->metaObject()->className();
+    if (qEnvironmentVariableIsSet("DORV_WALK_PICTURES"))
+      ::dorv::test::renderToPng(dialog, QStringLiteral("walk_dialog_") + QString::fromStdString(at).replace(
+                                                                             QRegularExpression(QStringLiteral("[^A-Za-z0-9]+")),
+                                                                             QStringLiteral("_")));
     const QTranslator* catalogue = toolkitCatalogue(language);
     if (language != QLatin1String("en")) {
       EXPECT_NE(catalogue, nullptr) << at << ": the toolkit has no translations into " << language.toStdString()
