@@ -44,8 +44,9 @@ QLabel* smallTag(const QString& objectName, QColor core::AppColors::*ink, QColor
   f.setPixelSize(11);
   f.setWeight(weight);
   tag->setFont(f);
-  tag->setStyleSheet(
-      QStringLiteral("background: %1; border-radius: %2px; padding: 1px 7px;").arg(fill.name(QColor::HexArgb)).arg(kTagRadius));
+  tag->setStyleSheet(QStringLiteral("background: %1; border-radius: %2px; padding: 1px 7px;")
+                         .arg(fill.name(QColor::HexArgb))
+                         .arg(kTagRadius));
   core::followTextColour(tag, ink);
   return tag;
 }
