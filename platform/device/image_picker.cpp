@@ -8,6 +8,7 @@
 #include <QBuffer>
 #include <QFile>
 
+#include <QCoreApplication>
 #include <QDateTime>
 #include <QEvent>
 #include <QFileDialog>
@@ -117,9 +118,11 @@ QString& storedCancelLabel() {
   return label;
 }
 
-// The stored texts on the dialog: the title, and the cancel label when the application gave one.
+// The stored texts on the dialog: the title, the toolkit's own open label and the cancel label
+// when the application gave one.
 void labelDialog(QFileDialog* dialog) {
   dialog->setWindowTitle(storedDialogTitle());
+  dialog->setLabelText(QFileDialog::Accept, QCoreApplication::translate("QFileDialog", "&Open"));
   if (!storedCancelLabel().isEmpty()) dialog->setLabelText(QFileDialog::Reject, storedCancelLabel());
 }
 
@@ -134,7 +137,10 @@ class DialogTitleFollower final : public QObject {
     if (event->type() == QEvent::LanguageChange && watched == parent()) {
       auto* dialog = static_cast<QFileDialog*>(watched);
       dialog->setLocale(QLocale());
-      labelDialog(dialog);
+      // After the change has reached the dialog's children: its button box puts its standard
+      // labels back then, and in some languages the toolkit has no translation of those.
+      QMetaObject::invokeMethod(
+          dialog, [dialog] { labelDialog(dialog); }, Qt::QueuedConnection);
     }
     return false;
   }
