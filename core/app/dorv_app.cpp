@@ -81,6 +81,7 @@ void DorvApp::applyLanguage(const std::optional<l10n::Locale>& chosen) {
   provideLocalizations(this, catalogue);
   useToolkitTranslations(AppStrings::locale().languageCode());
   platform::device::FileDialogImagePicker::setDialogTitle(catalogue->chooseFromGallery());
+  platform::device::FileDialogImagePicker::setCancelLabel(catalogue->commonCancel());
   // Widgets built before this (pages are built before they are placed) took AppStrings' language;
   // they and every open screen hear of a switch now, on the turn of the choice.
   if (!(AppStrings::locale() == before)) announceLanguageChange();

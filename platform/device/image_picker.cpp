@@ -8,12 +8,14 @@
 #include <QBuffer>
 #include <QFile>
 
+#include <QCoreApplication>
 #include <QDateTime>
 #include <QEvent>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QImageReader>
 #include <QImageWriter>
+#include <QLocale>
 #include <QPainter>
 #include <QStandardPaths>
 #include <QUuid>
@@ -111,16 +113,35 @@ QString& storedDialogTitle() {
   return title;
 }
 
-// An open dialog takes the title of the language chosen while it is open; the toolkit's own texts
-// in it switch by themselves.
+QString& storedCancelLabel() {
+  static QString label;
+  return label;
+}
+
+// The stored texts on the dialog: the title, the toolkit's own open label and the cancel label
+// when the application gave one.
+void labelDialog(QFileDialog* dialog) {
+  dialog->setWindowTitle(storedDialogTitle());
+  dialog->setLabelText(QFileDialog::Accept, QCoreApplication::translate("QFileDialog", "&Open"));
+  if (!storedCancelLabel().isEmpty()) dialog->setLabelText(QFileDialog::Reject, storedCancelLabel());
+}
+
+// An open dialog takes the title, the cancel label and the dates and numbers of the language
+// chosen while it is open; the toolkit's own texts in it switch by themselves.
 class DialogTitleFollower final : public QObject {
  public:
   explicit DialogTitleFollower(QFileDialog* dialog) : QObject(dialog) { dialog->installEventFilter(this); }
 
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override {
-    if (event->type() == QEvent::LanguageChange && watched == parent())
-      static_cast<QFileDialog*>(watched)->setWindowTitle(storedDialogTitle());
+    if (event->type() == QEvent::LanguageChange && watched == parent()) {
+      auto* dialog = static_cast<QFileDialog*>(watched);
+      dialog->setLocale(QLocale());
+      // After the change has reached the dialog's children: its button box puts its standard
+      // labels back then, and in some languages the toolkit has no translation of those.
+      QMetaObject::invokeMethod(
+          dialog, [dialog] { labelDialog(dialog); }, Qt::QueuedConnection);
+    }
     return false;
   }
 };
@@ -128,6 +149,8 @@ class DialogTitleFollower final : public QObject {
 
 void FileDialogImagePicker::setDialogTitle(QString title) { storedDialogTitle() = std::move(title); }
 QString FileDialogImagePicker::dialogTitle() { return storedDialogTitle(); }
+void FileDialogImagePicker::setCancelLabel(QString label) { storedCancelLabel() = std::move(label); }
+QString FileDialogImagePicker::cancelLabel() { return storedCancelLabel(); }
 QString FileDialogImagePicker::imageFilter() { return QStringLiteral("*.jpg *.jpeg *.png *.webp *.gif *.bmp"); }
 
 async::Task<QStringList> FileDialogImagePicker::choose(bool multiple) {
@@ -135,6 +158,7 @@ async::Task<QStringList> FileDialogImagePicker::choose(bool multiple) {
                                  QStandardPaths::writableLocation(QStandardPaths::PicturesLocation), imageFilter());
   dialog->setFileMode(multiple ? QFileDialog::ExistingFiles : QFileDialog::ExistingFile);
   dialog->setAttribute(Qt::WA_DeleteOnClose);
+  labelDialog(dialog);
   new DialogTitleFollower(dialog);
   async::Completer<QStringList> chosen;
   QObject::connect(dialog, &QFileDialog::filesSelected, dialog,

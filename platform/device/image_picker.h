@@ -78,6 +78,10 @@ class FileDialogImagePicker final : public ImagePicker {
   static void setDialogTitle(QString title);
   static QString dialogTitle();
   static QString imageFilter();
+  // The dialog's cancel button in the language in use: the toolkit's own translations lack it in
+  // some languages. Set with the title; an open dialog takes both when the language changes.
+  static void setCancelLabel(QString label);
+  static QString cancelLabel();
 
  protected:
   async::Task<QStringList> choose(bool multiple) override;

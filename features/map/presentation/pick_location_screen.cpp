@@ -164,12 +164,12 @@ PickLocationScreen::PickLocationScreen(std::optional<LatLng> start, QWidget* par
     applyTexts();
     showResults();
   });
+  core::followTextColour(hint_, &core::AppColors::textSecondary);
   core::onThemeChange(this, [this, bottom, panelContent] {
     const core::AppColors colors = core::AppColorsX::col(this);
     core::fillBackground(this, colors.background);
     core::fillBackground(bottom, colors.card);
     core::fillBackground(panelContent, colors.card);
-    hint_->setStyleSheet(QStringLiteral("color:%1;").arg(colors.textSecondary.name()));
     // The arrow ends the raised field: it stands on the field's own surface, not on the map.
     static_cast<QPushButton*>(go_)->setStyleSheet(
         QStringLiteral("QPushButton{border:none;border-radius:22px;background:%1;color:%2;}")
@@ -240,7 +240,7 @@ void PickLocationScreen::showResults() {
     label->setObjectName(QStringLiteral("pickLocationMessage"));
     label->setWordWrap(true);
     label->setContentsMargins(8, 8, 8, 8);
-    label->setStyleSheet(QStringLiteral("color:%1;").arg(colors.textSecondary.name()));
+    core::followTextColour(label, &core::AppColors::textSecondary);
     panelRows_->addWidget(label);
   } else {
     for (int i = 0; i < hits_.size(); ++i) {
@@ -256,7 +256,7 @@ void PickLocationScreen::showResults() {
       name->setTextFormat(Qt::PlainText);
       name->setWordWrap(true);
       name->setMaximumHeight(name->fontMetrics().lineSpacing() * 2 + 2);
-      name->setStyleSheet(QStringLiteral("color:%1;").arg(colors.text.name()));
+      core::followTextColour(name, &core::AppColors::text);
       l->addWidget(name, 1);
       row->setMinimumHeight(44);
       connect(row, &QPushButton::clicked, this, [this, hit] { goTo(hit.position, 14); });

@@ -476,7 +476,10 @@ void WallRoutesMap::rebuildPanel() {
   auto* count = new QLabel(t.wallMapRoutesCount(positioned_.size()), panel_);
   count->setTextFormat(Qt::PlainText);
   count->setObjectName(QStringLiteral("wallMapCount"));
-  count->setStyleSheet(QStringLiteral("color:%1;font-size:12px;").arg(colors.textMuted.name()));
+  QFont small = count->font();
+  small.setPixelSize(12);
+  count->setFont(small);
+  core::followTextColour(count, &core::AppColors::textMuted);
   col->addWidget(count);
 
   const auto chipStyle = [&](bool chosen, QColor colour, bool strike) {

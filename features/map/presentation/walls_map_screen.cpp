@@ -67,19 +67,22 @@ QWidget* buildPeek(QWidget* context, const walls::WallEntity& wall, std::functio
   bold.setPixelSize(16);
   bold.setWeight(QFont::Bold);
   name->setFont(bold);
-  name->setStyleSheet(QStringLiteral("color:%1;").arg(colors.text.name()));
+  core::followTextColour(name, &core::AppColors::text);
   texts->addWidget(name);
   if (wall.location && !wall.location->trimmed().isEmpty()) {
     auto* where = new QLabel(*wall.location);
     where->setTextFormat(Qt::PlainText);
     where->setObjectName(QStringLiteral("wallPeekLocation"));
-    where->setStyleSheet(QStringLiteral("color:%1;").arg(colors.textSecondary.name()));
+    core::followTextColour(where, &core::AppColors::textSecondary);
     texts->addWidget(where);
   }
   auto* openText = new QLabel(core::l10nOf(context).mapOpenWall());
   openText->setTextFormat(Qt::PlainText);
   openText->setObjectName(QStringLiteral("wallPeekOpen"));
-  openText->setStyleSheet(QStringLiteral("color:%1;font-weight:600;").arg(colors.accent.name()));
+  QFont strong = openText->font();
+  strong.setWeight(QFont::DemiBold);
+  openText->setFont(strong);
+  core::followTextColour(openText, &core::AppColors::accent);
   texts->addWidget(openText);
   l->addLayout(texts, 1);
   l->addWidget(new core::MaterialIcon(QStringLiteral("chevron_right"), 24, colors.textMuted));
@@ -192,7 +195,7 @@ void WallsMapScreen::rebuildPeek() {
     text->setTextFormat(Qt::PlainText);
     text->setObjectName(QStringLiteral("wallsMapEmptyText"));
     text->setWordWrap(true);
-    text->setStyleSheet(QStringLiteral("color:%1;").arg(core::AppColorsX::col(this).text.name()));
+    core::followTextColour(text, &core::AppColors::text);
     auto* card = new core::DorvCard(text);
     card->setObjectName(QStringLiteral("wallsMapEmpty"));
     card->setPadding(QMargins(14, 12, 14, 12));

@@ -497,7 +497,8 @@ TEST_F(RouteFormScreensTest, ThePhotoFitsAShortWindowAndKeepsItsButtonsInView) {
           page = qobject_cast<platform::ui::Scrollable*>(w);
         ASSERT_NE(page, nullptr) << where;
         QWidget* canvas = editor->canvas();
-        EXPECT_LE(canvas->height(), page->height() - PhotoRouteEditor::kFitRoom + 1) << where << ": taller than the page";
+        EXPECT_LE(canvas->height(), page->height() - PhotoRouteEditor::kFitRoom + 1)
+            << where << ": taller than the page";
         EXPECT_NEAR(canvas->width() / double(canvas->height()), 1100.0 / 1467.0, 0.01) << where;
         // A hold and a zoom step: the undo and zoom-reset buttons show beside the look and crop ones.
         QTest::mouseClick(canvas, Qt::LeftButton, {}, canvas->rect().center());
@@ -505,10 +506,9 @@ TEST_F(RouteFormScreensTest, ThePhotoFitsAShortWindowAndKeepsItsButtonsInView) {
         ASSERT_EQ(form->currentPoints().size(), 1) << where;
         editor->stepZoom();
         settleUi();
-        const QList<QWidget*> buttons{editor->findChild<QWidget*>("editorLookButton"),
-                                      editor->findChild<QWidget*>("editorUndoButton"),
-                                      editor->findChild<QWidget*>("editorZoomResetButton"),
-                                      editor->findChild<PhotoCropButton*>()};
+        const QList<QWidget*> buttons{
+            editor->findChild<QWidget*>("editorLookButton"), editor->findChild<QWidget*>("editorUndoButton"),
+            editor->findChild<QWidget*>("editorZoomResetButton"), editor->findChild<PhotoCropButton*>()};
         for (QWidget* b : buttons) {
           ASSERT_NE(b, nullptr) << where;
           EXPECT_TRUE(b->isVisible()) << where << ": " << b->objectName().toStdString();
@@ -527,19 +527,20 @@ TEST_F(RouteFormScreensTest, ThePhotoFitsAShortWindowAndKeepsItsButtonsInView) {
           for (QWidget* b : buttons) {
             const QRect r = globalRect(b);
             EXPECT_TRUE(view.contains(r)) << at << ": " << b->objectName().toStdString() << " is out of view";
-            EXPECT_TRUE(globalRect(canvas).contains(r)) << at << ": " << b->objectName().toStdString()
-                                                        << " is off the photo";
+            EXPECT_TRUE(globalRect(canvas).contains(r))
+                << at << ": " << b->objectName().toStdString() << " is off the photo";
             EXPECT_FALSE(sticky->isVisible() && globalRect(sticky).intersects(r))
                 << at << ": the pinned tools lie over " << b->objectName().toStdString();
           }
           if (above == 0) {
-            const QString shot = ::dorv::test::renderToPng(
-                scope_.get(),
-                QStringLiteral("route_editor_fit_%1_%2_%3").arg(language).arg(window.width()).arg(dark ? "dark" : "light"));
+            const QString shot = ::dorv::test::renderToPng(scope_.get(), QStringLiteral("route_editor_fit_%1_%2_%3")
+                                                                             .arg(language)
+                                                                             .arg(window.width())
+                                                                             .arg(dark ? "dark" : "light"));
             ASSERT_FALSE(shot.isEmpty()) << at;
             const QRect photoArea(canvas->mapTo(scope_.get(), QPoint(0, 0)), canvas->size());
-            EXPECT_TRUE(::dorv::test::coloursNear(::dorv::test::mostFrequentColour(shot, photoArea.adjusted(0, 80, 0, -80)),
-                                                  QColor(0x6B, 0x70, 0x78), 8))
+            EXPECT_TRUE(::dorv::test::coloursNear(
+                ::dorv::test::mostFrequentColour(shot, photoArea.adjusted(0, 80, 0, -80)), QColor(0x6B, 0x70, 0x78), 8))
                 << at << ": the photo is not where the editor says";
           }
         }

@@ -765,10 +765,11 @@ const std::vector<WalkLocation>& walkLocations() {
        "the photo picker's file dialog",
        [](QWidget* shown) {
          clickNamed(shown->window(), "routeAddFirstPhoto");
+         clickNamed(shown->window(), "chooseFromGallery");
          const QList<QDialog*> dialogs = shown->window()->findChildren<QDialog*>();
-         EXPECT_TRUE(std::any_of(dialogs.cbegin(), dialogs.cend(),
-                                 [](const QDialog* d) { return d->isWindow() && d->isVisible(); }))
-             << "the photo picker opened no dialog";
+         EXPECT_TRUE(std::any_of(dialogs.cbegin(), dialogs.cend(), [](const QDialog* d) {
+           return d->isWindow() && d->isVisible();
+         })) << "the photo picker opened no dialog";
        }},
       {"/walls/walkA/add-route",
        true,
@@ -1015,9 +1016,9 @@ const QTranslator* toolkitCatalogue(const QString& language) {
 }
 
 // Where the toolkit's own dialogs keep their texts.
-constexpr const char* kToolkitContexts[] = {"QFileDialog",      "QPlatformTheme",           "QFileSystemModel",
-                                            "QMessageBox",      "QAbstractFileIconProvider", "QFileIconProvider",
-                                            "QDialogButtonBox", "QColorDialog",             "QInputDialog"};
+constexpr const char* kToolkitContexts[] = {
+    "QFileDialog",       "QPlatformTheme",   "QFileSystemModel", "QMessageBox", "QAbstractFileIconProvider",
+    "QFileIconProvider", "QDialogButtonBox", "QColorDialog",     "QInputDialog"};
 
 // The toolkit's dialogs in windows of their own (file dialogs, message boxes): their title is the
 // program's text of the language, every text of the toolkit in them (labels, buttons, lists,
@@ -1030,13 +1031,19 @@ int checkToolkitDialogs(QWidget* root, const QString& language, const std::strin
   for (QDialog* dialog : root->findChildren<QDialog*>()) {
     if (!dialog->isWindow() || !dialog->isVisible()) continue;
     const std::string at = where + ", the dialog " + dialog->metaObject()->className();
+    if (qEnvironmentVariableIsSet("DORV_WALK_PICTURES"))
+      ::dorv::test::renderToPng(
+          dialog, QStringLiteral("walk_dialog_") +
+                      QString::fromStdString(at).replace(QRegularExpression(QStringLiteral("[^A-Za-z0-9]+")),
+                                                         QStringLiteral("_")));
     const QTranslator* catalogue = toolkitCatalogue(language);
     if (language != QLatin1String("en")) {
       EXPECT_NE(catalogue, nullptr) << at << ": the toolkit has no translations into " << language.toStdString()
                                     << " (scripts/setup-deps installs them)";
     }
     EXPECT_EQ(dialog->locale().language(), QLocale(language).language())
-        << at << ": dates and numbers are formatted for " << QLocale::languageToString(dialog->locale().language()).toStdString();
+        << at << ": dates and numbers are formatted for "
+        << QLocale::languageToString(dialog->locale().language()).toStdString();
     QStringList texts{dialog->windowTitle()};
     for (QWidget* w : dialog->findChildren<QWidget*>()) {
       if (!w->isVisible()) continue;

@@ -44,11 +44,10 @@ QLabel* smallTag(const QString& objectName, QColor core::AppColors::*ink, QColor
   f.setPixelSize(11);
   f.setWeight(weight);
   tag->setFont(f);
-  core::onThemeChange(tag, [tag, ink, fill] {
-    tag->setStyleSheet(QStringLiteral("color: %1; background: %2; border-radius: %3px; padding: 1px 7px;")
-                           .arg((core::AppColorsX::col(tag).*ink).name(), fill.name(QColor::HexArgb))
-                           .arg(kTagRadius));
-  });
+  tag->setStyleSheet(QStringLiteral("background: %1; border-radius: %2px; padding: 1px 7px;")
+                         .arg(fill.name(QColor::HexArgb))
+                         .arg(kTagRadius));
+  core::followTextColour(tag, ink);
   return tag;
 }
 

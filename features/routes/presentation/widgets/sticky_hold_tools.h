@@ -119,7 +119,6 @@ class StickyHoldTools : public QWidget {
   void coverChanged();
 
  public:
-
   QSize sizeHint() const override;
 
  protected:

@@ -1,5 +1,7 @@
 #include "features/walls/presentation/widgets/google_place_link_sheet.h"
 
+#include "core/widgets/text_styles.h"
+
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -185,6 +187,19 @@ GooglePlaceLinkSheet::GooglePlaceLinkSheet(WallEntity wall, std::shared_ptr<Goog
     column->addWidget(removeButton_);
   }
 
+  // The texts' colours follow the theme by themselves; the buttons' outlines are made again.
+  core::followTextColour(title_, &core::AppColors::text);
+  core::followTextColour(subtitle_, &core::AppColors::textSecondary);
+  core::followTextColour(inputLabel_, &core::AppColors::text);
+  core::followTextColour(candidatesTitle_, &core::AppColors::text);
+  for (QLabel* strong : {inputLabel_, candidatesTitle_}) {
+    QFont f = strong->font();
+    f.setWeight(QFont::DemiBold);
+    strong->setFont(f);
+  }
+  QPalette error = errorLabel_->palette();
+  error.setColor(QPalette::WindowText, QColor::fromRgba(kErrorText));
+  errorLabel_->setPalette(error);
   core::onLanguageChange(this, [this] { applyTexts(); });
   core::onThemeChange(this, [this] { applyTexts(); });
 }
@@ -195,11 +210,8 @@ void GooglePlaceLinkSheet::applyTexts() {
   const l10n::AppLocalizations& t = core::l10nOf(this);
   const core::AppColors colors = core::AppColorsX::col(this);
   title_->setText(t.googlePlaceSheetTitle());
-  title_->setStyleSheet(QStringLiteral("color:%1;").arg(colors.text.name()));
   subtitle_->setText(t.googlePlaceSheetSubtitle());
-  subtitle_->setStyleSheet(QStringLiteral("color:%1;").arg(colors.textSecondary.name()));
   inputLabel_->setText(t.googlePlaceInputLabel());
-  inputLabel_->setStyleSheet(QStringLiteral("color:%1;font-weight:600;").arg(colors.text.name()));
   field_->setPlaceholderText(t.googlePlaceInputHint());
   pasteButton_->setToolTip(t.commonPasteClipboard());
   pasteButton_->setAccessibleName(t.commonPasteClipboard());
@@ -216,11 +228,9 @@ void GooglePlaceLinkSheet::applyTexts() {
           "QPushButton{border:1.5px solid %1;border-radius:14px;color:%1;background:transparent;font-weight:600;"
           "padding:8px 14px;}")
           .arg(colors.accent.name()));
-  errorLabel_->setStyleSheet(QStringLiteral("color:%1;").arg(QColor::fromRgba(kErrorText).name()));
   errorLabel_->setText(error_.value_or(QString()));
   errorLabel_->setVisible(error_.has_value());
   candidatesTitle_->setText(t.googlePlaceCandidatesTitle());
-  candidatesTitle_->setStyleSheet(QStringLiteral("color:%1;font-weight:600;").arg(colors.text.name()));
   saveButton_->setText(saving_ ? t.googlePlaceSaving() : t.googlePlaceSaveAction());
   saveButton_->setBusy(saving_);
   if (removeButton_) removeButton_->setText(t.googlePlaceRemoveAction());
@@ -263,12 +273,12 @@ void GooglePlaceLinkSheet::showCandidates() {
     QFont bold = name->font();
     bold.setWeight(QFont::Bold);
     name->setFont(bold);
-    name->setStyleSheet(QStringLiteral("color:%1;").arg(colors.text.name()));
+    core::followTextColour(name, &core::AppColors::text);
     texts->addWidget(name);
     if (c.address) {
       auto* address = new QLabel;
       address->setTextFormat(Qt::PlainText);
-      address->setStyleSheet(QStringLiteral("color:%1;").arg(colors.textSecondary.name()));
+      core::followTextColour(address, &core::AppColors::textSecondary);
       address->setText(address->fontMetrics().elidedText(*c.address, Qt::ElideRight, 360));
       texts->addWidget(address);
     }
