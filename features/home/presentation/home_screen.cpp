@@ -24,6 +24,7 @@
 #include "core/widgets/network_images.h"
 #include "core/widgets/text_styles.h"
 #include "features/auth/presentation/auth_providers.h"
+#include "features/competitions/presentation/providers/competition_providers.h"
 #include "features/holddetect/presentation/hold_module_widgets.h"
 #include "features/home/presentation/home_cards.h"
 #include "features/home/presentation/home_feeds.h"
@@ -124,14 +125,18 @@ class RunningCompetitions final : public platform::state::ConsumerWidget {
  protected:
   void refresh(platform::state::WidgetRef& ref) override {
     if (!ref.container()) return;
-    const auto all = ref.watch(walls::internal::activeCompetitionProvider);
-    QList<walls::internal::ActiveCompetition> running;
+    const auto all = ref.watch(competitions::activeCompetitionProvider);
+    QList<competitions::CompetitionEntity> running;
+    QStringList shown;
     if (const auto* list = all.valueOrNull())
       for (const auto& comp : *list)
-        if (comp.status == walls::internal::CompetitionStatus::running) running.append(comp);
-    if (running == shown_ && built_) return;
+        if (comp.status == competitions::CompetitionStatus::running) {
+          running.append(comp);
+          shown.append(comp.id + QLatin1Char('\n') + comp.name);
+        }
+    if (shown == shown_ && built_) return;
     built_ = true;
-    shown_ = running;
+    shown_ = shown;
     if (running.isEmpty()) {
       replaceSectionBody(this, body_, nullptr);
       return;
@@ -142,12 +147,12 @@ class RunningCompetitions final : public platform::state::ConsumerWidget {
     column->setSpacing(8);
     column->addWidget(new SectionTitle(QStringLiteral("homeCompetitionTitle"),
                                        [this] { return core::l10nOf(this).homeCompetitionTitle(); }));
-    for (const auto& comp : running) column->addWidget(new HomeSideBox(new walls::internal::PinnedCompCard(comp)));
+    for (const auto& comp : running) column->addWidget(new HomeSideBox(new walls::internal::PinnedCompCard(comp.id, comp.name)));
     replaceSectionBody(this, body_, holder);
   }
 
  private:
-  QList<walls::internal::ActiveCompetition> shown_;
+  QStringList shown_;  // the running competitions shown, by id and name
   QWidget* body_ = nullptr;
   bool built_ = false;
 };
