@@ -21,6 +21,11 @@ std::unique_ptr<backend::InProcessServer> openBackendServer(const QString& backe
       storeLocation.isEmpty() ? QDir(backendFolder).filePath(QStringLiteral("documents.sqlite")) : storeLocation,
       backend::BackendRegistry::accessRules());
   backend::BackendRegistry::addTriggersTo(*store);
+  // Triggers remove the files of documents that went with the backend's own rights, on the file
+  // service's thread.
+  backend::files::FileService* files = &services.files();
+  store->setFileRemoval(
+      [files](const QStringList& paths, const QStringList& folders) { files->removeAsBackend(paths, folders); });
   // Opened here, on the owner's thread, not by the first request on the server's.
   backend::accounts::AccountService* accounts = &services.accounts();
   auto server = std::make_unique<backend::InProcessServer>(

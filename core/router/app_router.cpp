@@ -241,15 +241,16 @@ std::vector<Route> appRoutes() {
                                          m.insert("templateId", QVariant());
                                          return m;
                                        })),
-                covering(":templateId",
-                         screen("GeneratorScreen",
-                                [](const RouteState& s) {
-                                  return params(s, {"wallId", "templateId"});
-                                }),
-                         {covering("edit", screen("TemplateEditorScreen",
-                                                  [](const RouteState& s) {
-                                                    return params(s, {"wallId", "templateId"});
-                                                  }))})}),
+                checkingIds(covering(":templateId",
+                                     screen("GeneratorScreen",
+                                            [](const RouteState& s) {
+                                              return params(s, {"wallId", "templateId"});
+                                            }),
+                                     {covering("edit", screen("TemplateEditorScreen",
+                                                              [](const RouteState& s) {
+                                                                return params(s, {"wallId", "templateId"});
+                                                              }))}),
+                            {"templateId"})}),
       checkingIds(covering("route/:routeId", screen("RouteDetailScreen", routeArgs),
                            {covering("edit", widget(
                                                  [](const RouteState& s) -> QWidget* {

@@ -1,5 +1,6 @@
 #include "platform/backend/server_store.h"
 
+#include <utility>
 #include <QDebug>
 #include <QRandomGenerator>
 #include <QUrl>
@@ -9,6 +10,7 @@
 #include <deque>
 #include <map>
 #include <thread>
+#include <utility>
 
 #include "platform/backend/store/collection_tables.h"
 #include "platform/backend/store/committed_batches.h"
@@ -86,6 +88,15 @@ struct ServerStore::Impl {
   // the transaction's commits, told to them with it.
   QByteArray origin = QUuid::createUuid().toByteArray(QUuid::Id128);
   QList<std::pair<Timestamp, QStringList>> toOthers;
+  // Files the transaction's triggers remove, handed on once it is durable.
+  FileRemoval fileRemoval;
+  QStringList removedPaths;
+  QStringList removedFolders;
+
+  void dropRemovals() {
+    removedPaths.clear();
+    removedFolders.clear();
+  }
 
   // Each commit's paths, a payload of at most kMaxPayload bytes at a time.
   void tellOthers() {
@@ -159,10 +170,15 @@ struct ServerStore::Impl {
       }
       auto [trigger, event] = std::move(triggerQueue.front());
       triggerQueue.pop_front();
+      const qsizetype paths = removedPaths.size();
+      const qsizetype folders = removedFolders.size();
       try {
         trigger(event, store);
       } catch (const std::exception& e) {
         qWarning() << "backend trigger failed on" << event.path << ":" << e.what();
+        // Its writes are undone: so are the removals it asked for.
+        removedPaths.resize(paths);
+        removedFolders.resize(folders);
       }
     }
     drainingTriggers = false;
@@ -221,6 +237,19 @@ ServerStore::ServerStore(const QString& location, AccessRules rules, Clock clock
 ServerStore::~ServerStore() = default;
 
 AccessRules& ServerStore::rules() { return d_->rules; }
+
+void ServerStore::setFileRemoval(FileRemoval removal) { d_->fileRemoval = std::move(removal); }
+
+void ServerStore::removeFiles(const QStringList& paths, const QStringList& folders) {
+  d_->removedPaths.append(paths);
+  d_->removedFolders.append(folders);
+  // Outside a commit nothing can be undone: they go now.
+  if (d_->commitDepth == 0) {
+    const QStringList p = std::exchange(d_->removedPaths, {});
+    const QStringList f = std::exchange(d_->removedFolders, {});
+    if (d_->fileRemoval) d_->fileRemoval(p, f);
+  }
+}
 
 void ServerStore::addTrigger(const QString& documentPattern, Trigger trigger) {
   d_->triggers.append({PathPattern(documentPattern), std::move(trigger)});
@@ -502,6 +531,7 @@ CommitResult ServerStore::Impl::commitAttempt(ServerStore& store, const Caller& 
       d.toOthers.clear();
       d.triggerQueue.clear();
       d.untold.clear();
+      d.dropRemovals();
       d.drainingTriggers = false;
     }
     throw;
@@ -512,6 +542,7 @@ CommitResult ServerStore::Impl::commitAttempt(ServerStore& store, const Caller& 
       d.toOthers.clear();
       d.triggerQueue.clear();
       d.untold.clear();
+      d.dropRemovals();
       d.drainingTriggers = false;
     }
     throw;
@@ -526,6 +557,11 @@ CommitResult ServerStore::Impl::commitAttempt(ServerStore& store, const Caller& 
     d.untold.clear();
     for (const auto& [time, written] : told)
       if (!written.isEmpty()) d.notify(time, written);
+    if (!d.removedPaths.isEmpty() || !d.removedFolders.isEmpty()) {
+      const QStringList paths = std::exchange(d.removedPaths, {});
+      const QStringList folders = std::exchange(d.removedFolders, {});
+      if (d.fileRemoval) d.fileRemoval(paths, folders);
+    }
   }
   return result;
 }

@@ -32,6 +32,7 @@
 
 #include <QList>
 #include <QSet>
+#include <QStringList>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -120,6 +121,13 @@ class ServerStore {
 
   AccessRules& rules();
   void addTrigger(const QString& documentPattern, Trigger trigger);
+  // How the store's triggers remove files of the file storage with the backend's own rights: the
+  // objects at `paths` and every object below each of `folders`. Unset, nothing is removed.
+  using FileRemoval = std::function<void(const QStringList& paths, const QStringList& folders)>;
+  void setFileRemoval(FileRemoval removal);
+  // For triggers: the files go once the commit the trigger runs in is durable, and stay when it
+  // is undone or the trigger fails.
+  void removeFiles(const QStringList& paths, const QStringList& folders = {});
   quint64 subscribe(ChangeListener listener, ChangeInterest interest = {});
   void unsubscribe(quint64 subscription);
 

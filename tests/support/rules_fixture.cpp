@@ -71,7 +71,8 @@ int RulesFixture::visible(const Caller& caller, const platform::docdb::Query& qu
 }
 
 bool RulesFixture::mayStore(const Caller& caller, platform::backend::files::StorageOp op, const QString& path,
-                            const std::optional<QString>& uploader) {
+                            const std::optional<QString>& uploader, std::optional<qint64> size,
+                            const QString& contentType) {
   namespace files = platform::backend::files;
   if (!storageRules_) {
     app::registerProgramBackend();
@@ -79,8 +80,10 @@ bool RulesFixture::mayStore(const Caller& caller, platform::backend::files::Stor
   }
   platform::backend::RuleLookups lookups = store_->lookups();
   const files::DocumentReadRule reads = documentReads(lookups);
-  return storageRules_->allows(
-      files::StorageRequest{caller.uid, path, path.split(QLatin1Char('/')), op, uploader, &lookups, &reads});
+  files::StorageRequest request{caller.uid, path, path.split(QLatin1Char('/')), op, uploader, &lookups, &reads};
+  request.size = size;
+  request.contentType = contentType;
+  return storageRules_->allows(request);
 }
 
 bool RulesFixture::mayReadFile(const Caller& caller, platform::backend::files::StorageOp op, const QString& path) {

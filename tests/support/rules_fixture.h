@@ -61,8 +61,10 @@ class RulesFixture : public ::testing::Test {
   // Whether the storage rules let the caller upload or delete the object at `path`, which
   // `uploader` uploaded (none: no object is there yet), the rules reading the fixture's store.
   // The program's registered storage rules, unless a test gave its own.
+  // An upload names the size and content type it announces (none: judged without them).
   bool mayStore(const platform::backend::Caller& caller, platform::backend::files::StorageOp op, const QString& path,
-                const std::optional<QString>& uploader = std::nullopt);
+                const std::optional<QString>& uploader = std::nullopt, std::optional<qint64> size = std::nullopt,
+                const QString& contentType = {});
   // Whether the storage rules let the caller read the object at `path` (StorageOp::Read: contents,
   // metadata, a download URL) or list the folder `path` (StorageOp::List), the rules reading the
   // fixture's store and asking its read rules.

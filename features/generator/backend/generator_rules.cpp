@@ -6,6 +6,7 @@
 #include <functional>
 
 #include "core/backend/rule_helpers.h"
+#include "features/generator/backend/template_photo_url.h"
 
 namespace dorv::generator {
 
@@ -140,6 +141,11 @@ bool fieldsValid(const Map& data) {
     const auto test = fields.constFind(it.key());
     if (test == fields.cend() || !(*test)(it.value())) return false;
   }
+  // Every viewer fetches the photo: only one of our own storage, in the wall's template folder.
+  const Value photo = data.value(QStringLiteral("photoUrl"));
+  if (photo.type() == ValueType::String && !photo.toString().isEmpty() &&
+      !templatePhotoPath(photo.toString(), data.value(kWallId).toString()))
+    return false;
   return true;
 }
 

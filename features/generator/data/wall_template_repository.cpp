@@ -7,6 +7,7 @@
 
 #include "core/utils/doc_ids.h"
 #include "core/utils/dorv_link.h"
+#include "features/generator/backend/template_photo_url.h"
 #include "platform/docdb/client/database.h"
 #include "platform/docdb/client/references.h"
 #include "platform/docdb/client/snapshots.h"
@@ -84,7 +85,10 @@ docdb::Map WallTemplateRepository::saveFields(const WallTemplate& tpl, bool isNe
 }
 
 Task<void> WallTemplateRepository::save(WallTemplate tpl, bool isNew) const {
-  if (!isId(tpl.id)) throw notFound();
+  if (!isId(tpl.id) || !isId(tpl.wallId)) throw notFound();
+  // As the backend's rules read it: a photo of our own storage in the wall's template folder.
+  if (tpl.hasPhoto() && !templatePhotoPath(tpl.photoUrl, tpl.wallId))
+    throw docdb::DocdbError(docdb::ErrorCode::InvalidArgument, QStringLiteral("the photo is not one of the wall's"));
   const docdb::Map fields = saveFields(tpl, isNew);
   co_await db_.doc(kCollection + QLatin1Char('/') + tpl.id).set(fields, docdb::SetOptions::mergeOnly(fields.keys()));
 }

@@ -38,7 +38,8 @@ class WallTemplateRepository {
   // The wall's templates, newest first; one not yet stamped by the server comes first.
   platform::async::Stream<QList<WallTemplate>> watchForWall(const QString& wallId) const;
   // Merges the template's fields: an absent optional key is removed, "createdAt" is stamped on the
-  // first save only, "updatedAt" on every save; the backend's "routeCount" is never touched.
+  // first save only, "updatedAt" on every save; the backend's "routeCount" is never touched. A
+  // photo must be a download URL of one of the wall's template photos ("invalid-argument").
   platform::async::Task<void> save(WallTemplate tpl, bool isNew) const;
   // Uploads a JPEG as a new photo of the wall and gives its download URL.
   platform::async::Task<QString> uploadPhoto(QString wallId, QByteArray jpeg) const;

@@ -39,10 +39,11 @@ bool mayAddBelow(const files::StorageRequest& r) {
 bool mayWriteWallFile(const files::StorageRequest& r) {
   // walls/{wallId}/{file...}: never the wall's folder itself.
   if (r.segments.size() < 3 || r.segments.at(1).isEmpty()) return false;
+  // The template photos of walls/{wallId}/generator/ have rules of their own.
+  if (r.segments.size() >= 4 && r.segments.at(2) == QLatin1String("generator")) return false;
   // Judged without documents (the early check of an upload), only the folder's form counts.
   if (!r.uploader) return !r.documents || mayAddBelow(r);
   if (r.isUploader()) return true;
-  if (r.segments.at(2) == QLatin1String("generator")) return false;
   const QString wall = QStringLiteral("walls/") + r.segments.at(1);
   if (holds(r.get(wall), QStringLiteral("creatorId"), r.uid)) return true;
   const std::optional<Document>& role = r.get(QStringLiteral("roles/") + r.uid);

@@ -8,6 +8,7 @@
 #include "platform/backend/files/storage_rules.h"
 
 #include <QCryptographicHash>
+#include <QObject>
 #include <QDir>
 #include <QFile>
 #include <QJsonDocument>
@@ -82,7 +83,11 @@ struct FileService::Upload {
 };
 
 FileService::FileService(const QString& folder, QString bucket, accounts::AccountService& accounts, StorageRules rules)
-    : folder_(folder), bucket_(std::move(bucket)), accounts_(accounts), rules_(std::move(rules)) {
+    : folder_(folder),
+      bucket_(std::move(bucket)),
+      accounts_(accounts),
+      rules_(std::move(rules)),
+      thread_(std::make_unique<QObject>()) {
   if (!QDir().mkpath(QDir(folder_).filePath("objects")) || !QDir().mkpath(QDir(folder_).filePath("uploads")))
     throw std::runtime_error("cannot create the file storage folders");
   db_ = openSqliteFile(QDir(folder_).filePath("files.sqlite"));
@@ -137,12 +142,16 @@ std::optional<QString> FileService::uploaderOf(const QString& path) const {
   return q.text(0);
 }
 
-bool FileService::permitted(const RequestUid& uid, const QString& path, StorageOp op) const {
+bool FileService::permitted(const RequestUid& uid, const QString& path, StorageOp op, const UploadFacts* upload) const {
   if (!uid || uid->isEmpty()) return false;
   const bool reading = op == StorageOp::Read || op == StorageOp::List;
   if (reading ? !rules_.hasReadRulesFor(path) : !rules_.hasRulesFor(path)) return reading;
   StorageRequest request{
       *uid, path, path.split(QLatin1Char('/')), op, op == StorageOp::List ? std::nullopt : uploaderOf(path), nullptr};
+  if (upload) {
+    request.size = upload->size;
+    request.contentType = upload->contentType;
+  }
   auto judge = [&] { return reading ? rules_.mayRead(request) : rules_.allows(request); };
   if (!documents_) return judge();
   bool allowed = false;
@@ -178,7 +187,9 @@ QString FileService::beginUpload(const QString& idToken, const QString& bucket, 
                                  const UploadMetadata& metadata) {
   checkBucketAndPath(bucket, path);
   const auto uid = callerOf(idToken);
-  if (!permitted(uid, path, StorageOp::Upload))
+  // The rules see the size and content type the upload announces, from its start.
+  const UploadFacts facts{totalSize, metadata.contentType};
+  if (!permitted(uid, path, StorageOp::Upload, &facts))
     refuse("unauthorized", QStringLiteral("The user may not write this object."));
   // Each open upload holds a file of up to kMaxUploadSize: one account cannot hold many.
   qsizetype open = 0;
@@ -245,7 +256,8 @@ ObjectMetadata FileService::finishUpload(const QString& uploadId) {
     sqlite::Transaction tx(*db_);
     // Judged again as the object is stored: another upload to the path may have finished since
     // this one began, and its uploader's object is not this user's to replace.
-    if (!permitted(upload->uid, upload->path, StorageOp::Upload)) {
+    const UploadFacts facts{upload->total, upload->metadata.contentType};
+    if (!permitted(upload->uid, upload->path, StorageOp::Upload, &facts)) {
       QFile::remove(blobPath(blob));
       refuse("unauthorized", QStringLiteral("The user may not write this object."));
     }
@@ -310,6 +322,44 @@ void FileService::remove(const QString& idToken, const QString& bucket, const QS
     tx.commit();
   }
   QFile::remove(blobPath(blob));
+}
+
+void FileService::removeAsBackend(const QStringList& paths, const QStringList& folders) {
+  if (paths.isEmpty() && folders.isEmpty()) return;
+  // Dropped with the service when it goes first.
+  QMetaObject::invokeMethod(
+      thread_.get(), [this, paths, folders] { removeNow(paths, folders); }, Qt::QueuedConnection);
+}
+
+void FileService::removeNow(const QStringList& paths, const QStringList& folders) {
+  QStringList blobs;
+  try {
+    sqlite::Transaction tx(*db_);
+    for (const QString& path : paths) {
+      if (!isValidObjectPath(path)) continue;
+      {
+        sqlite::Statement q = db_->query("SELECT blob FROM objects WHERE path = ?", {path});
+        if (q.step()) blobs.append(q.text(0));
+      }
+      db_->run("DELETE FROM objects WHERE path = ?", {path});
+    }
+    for (const QString& folder : folders) {
+      // Never everything, never a whole top folder.
+      if (!isValidFolderPath(folder) || !folder.contains(QLatin1Char('/'))) continue;
+      const QString prefix = folder + QLatin1Char('/');
+      // substr() compares the prefix exactly; LIKE would treat "%" and "_" in names as wildcards.
+      {
+        sqlite::Statement q = db_->query("SELECT blob FROM objects WHERE substr(path, 1, length(?1)) = ?1", {prefix});
+        while (q.step()) blobs.append(q.text(0));
+      }
+      db_->run("DELETE FROM objects WHERE substr(path, 1, length(?1)) = ?1", {prefix});
+    }
+    tx.commit();
+  } catch (const std::exception& e) {
+    qWarning("backend file removal failed: %s", e.what());
+    return;
+  }
+  for (const QString& blob : std::as_const(blobs)) QFile::remove(blobPath(blob));
 }
 
 ListResult FileService::list(const QString& idToken, const QString& bucket, const QString& folder) const {

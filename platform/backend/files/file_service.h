@@ -19,6 +19,8 @@
 
 #include "platform/backend/files/storage_rules.h"
 
+class QObject;
+
 namespace dorv::platform::sqlite {
 class Database;
 }  // namespace dorv::platform::sqlite
@@ -82,6 +84,12 @@ inline constexpr qsizetype kMaxOpenUploadsPerAccount = 16;
 
 class FileService {
  public:
+  // What an upload announced, for the rules.
+  struct UploadFacts {
+    qint64 size = 0;
+    QString contentType;
+  };
+
   // `rules` judge every write and delete; the program hands the ones its features registered.
   FileService(const QString& folder, QString bucket, accounts::AccountService& accounts,
               StorageRules rules = StorageRules::defaults());
@@ -114,12 +122,19 @@ class FileService {
   // For the web server: the object when `token` is its download token, else none.
   std::optional<Download> download(const QString& bucket, const QString& path, const QString& token) const;
 
+  // Removes the objects at `paths` and every object below each of `folders` with the backend's own
+  // rights (no token, no rules), for the backend's triggers once the documents they belong to are
+  // gone. Safe to call from any thread: the removal is posted to this service's thread and runs
+  // there later; what is not there is skipped. A folder is never the whole storage or a top folder.
+  void removeAsBackend(const QStringList& paths, const QStringList& folders);
+
  private:
   struct Upload;
   std::optional<QString> callerOf(const QString& idToken) const;
   // None when no object is at the path.
   std::optional<QString> uploaderOf(const QString& path) const;
-  bool permitted(const RequestUid& uid, const QString& path, StorageOp op) const;
+  bool permitted(const RequestUid& uid, const QString& path, StorageOp op, const UploadFacts* upload = nullptr) const;
+  void removeNow(const QStringList& paths, const QStringList& folders);
   void checkBucketAndPath(const QString& bucket, const QString& path) const;
   std::optional<ObjectMetadata> find(const QString& path) const;
   QString blobPath(const QString& blobId) const;
@@ -131,6 +146,8 @@ class FileService {
   DocumentAccess documents_;
   std::unique_ptr<sqlite::Database> db_;
   QHash<QString, std::shared_ptr<Upload>> uploads_;
+  // Lives on the service's thread: the backend's removals are posted to it.
+  std::unique_ptr<QObject> thread_;
 };
 
 // Header-safe metadata: printable ASCII without line breaks and within bounds, so that a stored

@@ -51,6 +51,10 @@ struct StorageRequest {
   std::optional<QString> uploader;
   RuleLookups* documents = nullptr;                 // none: a rule that reads a document refuses
   const DocumentReadRule* documentReads = nullptr;  // none: a rule that asks refuses
+  // Of an upload, as its uploader announced them from its start: the size in bytes and the
+  // content type. None (and empty) for other requests and for a judgement without them.
+  std::optional<qint64> size;
+  QString contentType;
 
   // A document of the database as it is now (none when it does not exist), read once per request.
   const std::optional<docdb::Document>& get(const QString& documentPath) const;

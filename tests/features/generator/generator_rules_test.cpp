@@ -4,6 +4,7 @@
 
 #include "features/generator/backend/generator_rules.h"
 #include "features/generator/domain/wall_template.h"
+#include "platform/backend/files/object_path.h"
 #include "platform/docdb/query.h"
 #include "tests/support/rules_fixture.h"
 
@@ -14,6 +15,7 @@ namespace docdb = platform::docdb;
 using docdb::Array;
 using docdb::Write;
 using platform::backend::Caller;
+using platform::backend::files::StorageOp;
 
 class GeneratorRulesTest : public test::RulesFixture {
  protected:
@@ -172,6 +174,58 @@ TEST_F(GeneratorRulesTest, RoutesCountForTheirTemplate) {
   seed({Write::update("wallTemplates/t1", {{"routeCount", 0}})});
   seed({Write::remove("walls/w1/routes/r2")});
   EXPECT_EQ(storedTemplate("t1").value("routeCount"), Value(0));
+}
+
+TEST_F(GeneratorRulesTest, APhotoIsOneOfTheWallsTemplatePhotos) {
+  const auto url = [](const QString& path) {
+    return platform::backend::files::downloadUrl("http://127.0.0.1:9", "bucket", path, "token");
+  };
+  struct Case {
+    const char* what;
+    QString photoUrl;
+    bool allowed;
+  };
+  const Case cases[] = {
+      {"none", "", true},
+      {"in the wall's folder", url("walls/w1/generator/1700000000000_12.jpg"), true},
+      {"another host of our storage",
+       platform::backend::files::downloadUrl("https://gym.example.org", "bucket", "walls/w1/generator/1.jpg", "t"),
+       true},
+      {"another wall's folder", url("walls/hidden/generator/1.jpg"), false},
+      {"below the folder", url("walls/w1/generator/a/1.jpg"), false},
+      {"a route photo", url("walls/w1/routes/r1/1.jpg"), false},
+      {"a user's file", url("users/u2/avatar.jpg"), false},
+      {"any other address", "https://example.invalid/p.jpg", false},
+  };
+  int created = 0;
+  for (const Case& c : cases) {
+    Map data = fresh("w1", owner.uid);
+    data.insert("photoUrl", c.photoUrl);
+    EXPECT_EQ(allowed(owner, Write::set(QStringLiteral("wallTemplates/n%1").arg(++created), data)), c.allowed)
+        << c.what;
+    EXPECT_EQ(allowed(owner, Write::update("wallTemplates/t1", {{"photoUrl", c.photoUrl}})), c.allowed) << c.what;
+  }
+}
+
+TEST_F(GeneratorRulesTest, PhotosAreAddedNeverReplacedOrDeleted) {
+  const QString path = "walls/w1/generator/1700000000000_12.jpg";
+  constexpr qint64 kMiB = 1024 * 1024;
+  EXPECT_TRUE(mayStore(owner, StorageOp::Upload, path, std::nullopt, kMiB, "image/jpeg"));
+  EXPECT_TRUE(mayStore(other, StorageOp::Upload, path, std::nullopt, 8 * kMiB, "image/jpeg"));
+  EXPECT_FALSE(mayStore(signedOut, StorageOp::Upload, path, std::nullopt, kMiB, "image/jpeg"));
+  EXPECT_FALSE(mayStore(owner, StorageOp::Upload, path, std::nullopt, 9 * kMiB, "image/jpeg"));
+  EXPECT_FALSE(mayStore(owner, StorageOp::Upload, path, std::nullopt, kMiB, "image/png"));
+  EXPECT_FALSE(mayStore(owner, StorageOp::Upload, path, std::nullopt));
+  // Of a hidden wall, only those who see it add photos.
+  EXPECT_FALSE(mayStore(owner, StorageOp::Upload, "walls/hidden/generator/1.jpg", std::nullopt, kMiB, "image/jpeg"));
+  EXPECT_TRUE(mayStore(other, StorageOp::Upload, "walls/hidden/generator/1.jpg", std::nullopt, kMiB, "image/jpeg"));
+  for (const Caller* caller : {&owner, &other, &administrator()}) {
+    EXPECT_FALSE(mayStore(*caller, StorageOp::Upload, path, owner.uid, kMiB, "image/jpeg"))
+        << caller->uid.toStdString();
+    EXPECT_FALSE(mayStore(*caller, StorageOp::Delete, path, owner.uid)) << caller->uid.toStdString();
+  }
+  // The wall's other files keep the walls' own rules.
+  EXPECT_TRUE(mayStore(owner, StorageOp::Delete, "walls/w1/photo.jpg", owner.uid));
 }
 
 }  // namespace

@@ -315,7 +315,9 @@ TEST_F(WallsTest, DeletionCascadeRemovesOnlyTheWallsOwnFiles) {
   const QString id = created(form(uid, "North"), picture("cover"), {picture("g1")});
   // A generator file and a route photo in the wall's folder, a file of another wall linked by the route.
   auto put = [&](const QString& path) {
-    auto uploading = capture(storage_->ref(path).putData("x", {}).result());
+    platform::storage::SettableMetadata jpeg;
+    jpeg.contentType = QStringLiteral("image/jpeg");
+    auto uploading = capture(storage_->ref(path).putData("x", jpeg).result());
     finish(uploading);
     return capture(storage_->ref(path).getDownloadURL());
   };

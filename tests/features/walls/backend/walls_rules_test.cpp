@@ -560,9 +560,9 @@ TEST_F(WallsRulesTest, WallFilesAreAddedByAnybodyRemovedByTheUploaderTheWallsOwn
       {"another user in the route's folder", &other, StorageOp::Delete, "walls/w1/routes/r1/a.jpg", "u3", false},
       {"the route's creator, another route", &setter, StorageOp::Delete, "walls/w1/routes/r2/a.jpg", "u2", false},
       {"a missing wall's file, by another user", &other, StorageOp::Delete, "walls/gone/cover.jpg", "u1", false},
-      // The generator's folder keeps its rule: the uploader's alone.
-      {"a new template", &other, StorageOp::Upload, "walls/w1/generator/t.json", std::nullopt, true},
-      {"the uploader's template", &other, StorageOp::Delete, "walls/w1/generator/t.json", "u2", true},
+      // The template photo folder has rules of its own: JPEGs only, never replaced or deleted.
+      {"a file of the template folder", &other, StorageOp::Upload, "walls/w1/generator/t.json", std::nullopt, false},
+      {"the uploader's template file", &other, StorageOp::Delete, "walls/w1/generator/t.json", "u2", false},
       {"the creator removes another's template", &owner, StorageOp::Delete, "walls/w1/generator/t.json", "u2", false},
   };
   for (const Case& c : cases) EXPECT_EQ(mayStore(*c.caller, c.op, c.path, c.uploader), c.allowed) << c.name;
