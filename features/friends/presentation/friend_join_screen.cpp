@@ -62,8 +62,7 @@ class CountdownBar final : public QWidget {
   }
   void start() {
     show();
-    run_->start(1.0, 0.0, int(std::chrono::milliseconds(FriendJoinScreen::kCloseAfter).count()),
-                QEasingCurve::Linear);
+    run_->start(1.0, 0.0, int(std::chrono::milliseconds(FriendJoinScreen::kCloseAfter).count()), QEasingCurve::Linear);
   }
   double left() const { return run_->value(); }
 

@@ -7,6 +7,7 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QToolButton>
+#include <QUrl>
 #include <QVBoxLayout>
 
 #include "core/localization/app_localizations_x.h"
@@ -44,7 +45,10 @@ class Avatar final : public QWidget {
     setFixedSize(kAvatar, kAvatar);
     auto* icon = new core::MaterialIcon(QStringLiteral("handshake"), 24, Qt::white, this);
     icon->setGeometry(10, 10, 24, 24);
-    if (photoUrl) {
+    // Another user's address: loaded only from the web, never a local file or another scheme.
+    const QUrl url(photoUrl.value_or(QString()));
+    if (photoUrl && (url.scheme() == QLatin1String("https") || url.scheme() == QLatin1String("http")) &&
+        !url.host().isEmpty()) {
       photo_ = new core::DorvNetworkImage(*photoUrl, this);
       photo_->setGeometry(rect());
       photo_->setMask(QRegion(rect(), QRegion::Ellipse));

@@ -13,6 +13,7 @@
 #include "core/localization/app_localizations_x.h"
 #include "core/utils/web_links.h"
 #include "core/widgets/interaction.h"
+#include "core/widgets/network_images.h"
 #include "core/widgets/qr_view.h"
 #include "features/auth/presentation/auth_providers.h"
 #include "features/follows/presentation/follow_button.h"
@@ -193,6 +194,7 @@ TEST_F(FriendsScreensTest, ANewerBannerReplacesTheShownOneAtOnceAndABannerGoesAf
   EXPECT_NE(second, first);
   EXPECT_TRUE(shows(window, en().friendsNow()));
   EXPECT_FALSE(second->findChild<QLabel*>("friendsBannerLine")->isVisible()) << "no name, no second line";
+  EXPECT_EQ(second->findChild<core::DorvNetworkImage*>(), nullptr) << "a file address is not loaded";
   test::renderToPng(window.root->window(), "friends_banner");
   advanceUi(4900ms);
   EXPECT_EQ(FriendsToast::current(), second);
@@ -253,6 +255,10 @@ TEST_F(FriendsScreensTest, TwoClimbersBecomeFriendsThroughTheQrCode) {
   ProgramWindow window(*this, "/home", 420);
   platform::async::detach(showFriendQrSheet(window.topPage()));
   settleUi();
+  auto* bensSheet = window.root->window()->findChild<FriendQrSheet*>();
+  ASSERT_NE(bensSheet, nullptr);
+  EXPECT_TRUE(bensSheet->link().has_value()) << "the sheet over the program shows the code";
+  test::renderToPng(window.root->window(), "friend_qr_sheet_over_home");
   auto* paste = window.root->window()->findChild<QAbstractButton*>("friendPasteLink");
   ASSERT_NE(paste, nullptr);
   paste->click();
