@@ -4,7 +4,6 @@
 #include <QHBoxLayout>
 #include <QPainter>
 #include <QPainterPath>
-#include <QVariantAnimation>
 
 #include "core/localization/app_localizations_x.h"
 #include "core/localization/language_change.h"
@@ -18,6 +17,7 @@
 #include "features/auth/presentation/auth_providers.h"
 #include "features/follows/presentation/follow_providers.h"
 #include "l10n/app_localizations.h"
+#include "platform/ui/animation_driver.h"
 
 namespace dorv::follows {
 
@@ -34,20 +34,14 @@ class FollowPill final : public QAbstractButton {
     spinner_->hide();
     icon_ = new core::MaterialIcon(QStringLiteral("refresh"), compact ? 14 : 18, QColor(), this);
     icon_->hide();
-    fade_ = new QVariantAnimation(this);
-    fade_->setDuration(200);
-    fade_->setStartValue(0.0);
-    fade_->setEndValue(1.0);
-    connect(fade_, &QVariantAnimation::valueChanged, this, [this] { update(); });
+    fade_ = new platform::ui::Animation(this);
+    connect(fade_, &platform::ui::Animation::valueChanged, this, [this] { update(); });
     core::onThemeChange(this, [this] { update(); });
   }
 
   void setLook(FollowButton::Look look, bool busy, const QString& label) {
     const bool filled = look == FollowButton::Look::follow;
-    if (filled != filled_ && isVisible()) {
-      fade_->stop();
-      fade_->start();
-    }
+    if (filled != filled_ && isVisible()) fade_->start(0.0, 1.0, 200);
     filled_ = filled;
     look_ = look;
     busy_ = busy;
@@ -76,7 +70,7 @@ class FollowPill final : public QAbstractButton {
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
     const core::AppColors c = core::AppColorsX::col(this);
-    const double t = fade_->state() == QAbstractAnimation::Running ? fade_->currentValue().toDouble() : 1.0;
+    const double t = fade_->isRunning() ? fade_->value() : 1.0;
     const QColor accent = c.accent;
     QColor fill = filled_ ? accent : Qt::transparent;
     QColor border = filled_ ? accent : c.border;
@@ -140,7 +134,7 @@ class FollowPill final : public QAbstractButton {
   FollowButton::Look look_ = FollowButton::Look::none;
   core::CircularProgressIndicator* spinner_;
   core::MaterialIcon* icon_;
-  QVariantAnimation* fade_;
+  platform::ui::Animation* fade_;
 };
 
 FollowButton::FollowButton(QString userId, bool compact, QWidget* parent)

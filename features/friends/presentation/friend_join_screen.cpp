@@ -7,7 +7,6 @@
 #include <QStackedLayout>
 #include <QToolButton>
 #include <QVBoxLayout>
-#include <QVariantAnimation>
 
 #include "core/localization/app_localizations_x.h"
 #include "core/localization/language_change.h"
@@ -20,6 +19,7 @@
 #include "features/auth/presentation/auth_providers.h"
 #include "features/friends/presentation/friend_providers.h"
 #include "l10n/app_localizations.h"
+#include "platform/ui/animation_driver.h"
 
 namespace dorv::friends {
 
@@ -57,17 +57,14 @@ class CountdownBar final : public QWidget {
   explicit CountdownBar(QWidget* parent) : QWidget(parent) {
     setObjectName(QStringLiteral("friendJoinCountdown"));
     setFixedHeight(4);
-    run_ = new QVariantAnimation(this);
-    run_->setStartValue(1.0);
-    run_->setEndValue(0.0);
-    run_->setDuration(int(std::chrono::milliseconds(FriendJoinScreen::kCloseAfter).count()));
-    connect(run_, &QVariantAnimation::valueChanged, this, [this] { update(); });
+    run_ = new platform::ui::Animation(this);
+    connect(run_, &platform::ui::Animation::valueChanged, this, [this] { update(); });
   }
   void start() {
     show();
-    run_->start();
+    run_->start(1.0, 0.0, int(std::chrono::milliseconds(FriendJoinScreen::kCloseAfter).count()), QEasingCurve::Linear);
   }
-  double left() const { return run_->state() == QAbstractAnimation::Running ? run_->currentValue().toDouble() : 0.0; }
+  double left() const { return run_->value(); }
 
  protected:
   void paintEvent(QPaintEvent*) override {
@@ -79,7 +76,7 @@ class CountdownBar final : public QWidget {
   }
 
  private:
-  QVariantAnimation* run_;
+  platform::ui::Animation* run_;
 };
 
 FriendJoinScreen::FriendJoinScreen(QString token, QWidget* parent) : ConsumerWidget(parent), token_(std::move(token)) {

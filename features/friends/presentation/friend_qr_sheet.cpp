@@ -28,6 +28,7 @@
 #include "platform/router/navigator.h"
 #include "platform/router/router.h"
 #include "platform/ui/modal_sheet.h"
+#include "platform/state/provider_scope.h"
 #include "platform/ui/overlay_layer.h"
 
 namespace dorv::friends {
@@ -47,7 +48,6 @@ class SheetButton final : public QPushButton {
     auto* row = new QHBoxLayout(this);
     row->setContentsMargins(12, 8, 12, 8);
     row->setSpacing(8);
-    row->addStretch(1);
     icon_ = new core::MaterialIcon(icon, 20, QColor());
     row->addWidget(icon_);
     label_ = new QLabel;
@@ -59,13 +59,13 @@ class SheetButton final : public QPushButton {
     f.setWeight(QFont::DemiBold);
     label_->setFont(f);
     row->addWidget(label_, 1);
-    row->addStretch(1);
     setMinimumHeight(56);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
     core::onThemeChange(this, [this] { restyle(); });
   }
   void setLabel(const QString& text) {
-    setText(text);  // what a screen reader and a test read
+    setAccessibleName(text);
+    setToolTip(text);
     label_->setText(text);
   }
   void changeEvent(QEvent* e) override {
@@ -103,7 +103,8 @@ core::QrStyle codeStyle(const QWidget* context) {
 
 }  // namespace
 
-FriendQrSheet::FriendQrSheet(QWidget* parent) : ConsumerWidget(parent) {
+FriendQrSheet::FriendQrSheet(platform::state::ProviderContainer* container, QWidget* parent)
+    : QWidget(parent), container_(container) {
   setObjectName(QStringLiteral("friendQrSheet"));
   auto* column = new QVBoxLayout(this);
   column->setContentsMargins(24, 8, 24, 24);
@@ -204,16 +205,24 @@ FriendQrSheet::FriendQrSheet(QWidget* parent) : ConsumerWidget(parent) {
 
 FriendQrSheet::~FriendQrSheet() { lifetime_.end(); }
 
-void FriendQrSheet::refresh(platform::state::WidgetRef& ref) {
-  if (!ref.container() || loaded_) return;
-  if (!ref.watch(auth::currentUserProvider)) return;  // the spinner stays
+void FriendQrSheet::showEvent(QShowEvent* event) {
+  QWidget::showEvent(event);
+  if (loaded_) return;
+  if (!container_) {
+    platform::state::ProviderContainer* found = platform::state::ProviderScope::containerOf(this);
+    if (!found && window())
+      if (auto* scope = window()->findChild<platform::state::ProviderScope*>()) found = &scope->container();
+    container_ = platform::state::ContainerHandle(found);
+  }
+  platform::state::ProviderContainer* container = container_.get();
+  if (!container || !container->read(auth::currentUserProvider)) return;  // the spinner stays
   loaded_ = true;
   platform::async::detach(load(false));
 }
 
 Task<void> FriendQrSheet::load(bool renew) {
   const platform::async::AliveToken alive = lifetime_.token();
-  platform::state::ProviderContainer* container = widgetRef().container();
+  platform::state::ProviderContainer* container = container_.get();
   if (!container) co_return;
   const std::optional<auth::AppUser> me = container->read(auth::currentUserProvider);
   if (!me) co_return;
@@ -275,7 +284,8 @@ Task<void> showFriendQrSheet(QWidget* context) {
   platform::ui::SheetOptions options;
   options.maxHeightFraction = 1.0;
   options.backgroundOf = [](const QWidget* sheet) { return core::AppColorsX::col(sheet).card; };
-  Task<void> closing = core::awaitClosed(platform::ui::showModalSheet(host, new FriendQrSheet, options));
+  auto* sheet = new FriendQrSheet(platform::state::ProviderScope::containerOf(context));
+  Task<void> closing = core::awaitClosed(platform::ui::showModalSheet(host, sheet, options));
   co_await closing;
 }
 

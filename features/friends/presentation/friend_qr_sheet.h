@@ -8,7 +8,9 @@
 
 #include "platform/async/lifetime_guard.h"
 #include "platform/async/task.h"
-#include "platform/state/consumer_widget.h"
+#include "platform/state/container_handle.h"
+
+#include <QWidget>
 
 class QAbstractButton;
 class QLabel;
@@ -25,10 +27,11 @@ platform::async::Task<void> showFriendQrSheet(QWidget* context);
 
 // The sheet's content: spinner, then the code (or a retry button), the two link buttons and the
 // renew button.
-class FriendQrSheet final : public platform::state::ConsumerWidget {
+class FriendQrSheet final : public QWidget {
   Q_OBJECT
  public:
-  explicit FriendQrSheet(QWidget* parent = nullptr);
+  // The session's container; none: the one of the window the sheet is shown in.
+  explicit FriendQrSheet(platform::state::ProviderContainer* container = nullptr, QWidget* parent = nullptr);
   ~FriendQrSheet() override;
 
   const std::optional<QString>& link() const { return link_; }
@@ -37,7 +40,8 @@ class FriendQrSheet final : public platform::state::ConsumerWidget {
   core::QrView* code() const { return code_; }
 
  protected:
-  void refresh(platform::state::WidgetRef& ref) override;
+  // The sheet lies on the window's overlay, above the session's scope: it loads when first shown.
+  void showEvent(QShowEvent* event) override;
 
  private:
   platform::async::Task<void> load(bool renew);
@@ -52,6 +56,7 @@ class FriendQrSheet final : public platform::state::ConsumerWidget {
   core::QrView* code_;
   QAbstractButton* copy_;
   QAbstractButton* renew_;
+  platform::state::ContainerHandle container_;
   platform::async::LifetimeGuard lifetime_;
 };
 

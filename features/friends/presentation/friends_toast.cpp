@@ -7,8 +7,8 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QToolButton>
+#include <QUrl>
 #include <QVBoxLayout>
-#include <QVariantAnimation>
 
 #include "core/localization/app_localizations_x.h"
 #include "core/localization/language_change.h"
@@ -19,6 +19,7 @@
 #include "core/widgets/text_styles.h"
 #include "l10n/app_localizations.h"
 #include "platform/async/scheduler.h"
+#include "platform/ui/animation_driver.h"
 
 namespace dorv::friends {
 
@@ -44,7 +45,10 @@ class Avatar final : public QWidget {
     setFixedSize(kAvatar, kAvatar);
     auto* icon = new core::MaterialIcon(QStringLiteral("handshake"), 24, Qt::white, this);
     icon->setGeometry(10, 10, 24, 24);
-    if (photoUrl) {
+    // Another user's address: loaded only from the web, never a local file or another scheme.
+    const QUrl url(photoUrl.value_or(QString()));
+    if (photoUrl && (url.scheme() == QLatin1String("https") || url.scheme() == QLatin1String("http")) &&
+        !url.host().isEmpty()) {
       photo_ = new core::DorvNetworkImage(*photoUrl, this);
       photo_->setGeometry(rect());
       photo_->setMask(QRegion(rect(), QRegion::Ellipse));
@@ -113,20 +117,17 @@ class FriendsBanner final : public QWidget {
       update();
     });
     window->installEventFilter(this);
-    entry_ = new QVariantAnimation(this);
-    entry_->setDuration(FriendsToast::kEntryMs);
-    entry_->setStartValue(0.0);
-    entry_->setEndValue(1.0);
+    entry_ = new platform::ui::Animation(this);
     opacity_ = new QGraphicsOpacityEffect(this);
     setGraphicsEffect(opacity_);
-    connect(entry_, &QVariantAnimation::valueChanged, this, [this] { place(); });
-    connect(entry_, &QVariantAnimation::finished, this, [this] {
+    connect(entry_, &platform::ui::Animation::valueChanged, this, [this] { place(); });
+    connect(entry_, &platform::ui::Animation::finished, this, [this] {
       if (closing_) finish();
     });
     place();
     show();
     raise();
-    entry_->start();
+    entry_->start(0.0, 1.0, FriendsToast::kEntryMs);
     platform::async::Scheduler& scheduler = platform::async::defaultScheduler();
     timer_ = platform::async::ScopedTimer(
         scheduler, scheduler.after(std::chrono::milliseconds(FriendsToast::kShownMs), [this] { close(); }));
@@ -144,10 +145,7 @@ class FriendsBanner final : public QWidget {
       return;
     }
     entry_->stop();
-    entry_->setStartValue(progress());
-    entry_->setEndValue(0.0);
-    entry_->start();
-    if (entry_->state() != QAbstractAnimation::Running) finish();
+    entry_->start(entry_->value(), 0.0, FriendsToast::kEntryMs);
   }
 
  protected:
@@ -167,9 +165,7 @@ class FriendsBanner final : public QWidget {
   }
 
  private:
-  double progress() const {
-    return entry_->state() == QAbstractAnimation::Running ? entry_->currentValue().toDouble() : (closing_ ? 0.0 : 1.0);
-  }
+  double progress() const { return entry_->value(); }
   QString elided(const QString& text) const {
     // At most two lines: cut the text to what two lines of the label hold.
     const QFontMetrics m(line_->font());
@@ -198,7 +194,7 @@ class FriendsBanner final : public QWidget {
   QString name_;
   QLabel* title_;
   QLabel* line_;
-  QVariantAnimation* entry_;
+  platform::ui::Animation* entry_;
   QGraphicsOpacityEffect* opacity_;
   platform::async::ScopedTimer timer_;
   bool closing_ = false;

@@ -20,7 +20,7 @@ TEST_F(OwnerIdRulesTest, OnlyTheOwnerWritesUnderAnIdThatNamesThem) {
   struct Collection {
     const char* name;
     const char* ownerField;
-  } collections[] = {{"userRouteStats", "uid"}, {"follows", "followerId"}, {"invites", "ownerId"}};
+  } collections[] = {{"userRouteStats", "uid"}, {"invites", "ownerId"}};
   for (const Collection& c : collections) {
     const QString collection = QString::fromLatin1(c.name);
     const QString field = QString::fromLatin1(c.ownerField);

@@ -104,6 +104,8 @@
 #include "features/routes/presentation/widgets/co_author_picker.h"
 #include "features/routes/presentation/widgets/landscape_hold_editor.h"
 #include "core/assets/assets.h"
+#include "features/friends/presentation/friend_qr_sheet.h"
+#include "features/friends/presentation/friends_toast.h"
 #include "features/glossary/data/glossary_provider.h"
 #include "features/training/presentation/training_screen.h"
 #include "features/moderation/presentation/moderation_actions.h"
@@ -819,6 +821,22 @@ const std::vector<WalkLocation>& walkLocations() {
        }},
       // Another climber's profile, with its tabs and the month of joining.
       {"/users/B", true, {{"onboarding_seen", true}, {"analytics_consent_v1", true}}},
+      // The follow lists, a friend link's page, the friend QR sheet and the new-friend banner.
+      {"/users/B/followers", true, {{"onboarding_seen", true}, {"analytics_consent_v1", true}}},
+      {"/users/B/following", true, {{"onboarding_seen", true}, {"analytics_consent_v1", true}}},
+      {"/friend/B00000.0123456789abcdef0123456789abcdef",
+       true,
+       {{"onboarding_seen", true}, {"analytics_consent_v1", true}}},
+      {"/home",
+       true,
+       {{"onboarding_seen", true}, {"analytics_consent_v1", true}},
+       "the friend QR sheet",
+       [](QWidget* shown) { platform::async::detach(friends::showFriendQrSheet(shown)); }},
+      {"/home",
+       true,
+       {{"onboarding_seen", true}, {"analytics_consent_v1", true}},
+       "the new-friend banner",
+       [](QWidget* shown) { friends::FriendsToast::show(shown, QStringLiteral("Bea"), std::nullopt); }},
       {"/walls/walkA",
        true,
        {{"onboarding_seen", true}, {"analytics_consent_v1", true}},
