@@ -147,7 +147,8 @@ class RunningCompetitions final : public platform::state::ConsumerWidget {
     column->setSpacing(8);
     column->addWidget(new SectionTitle(QStringLiteral("homeCompetitionTitle"),
                                        [this] { return core::l10nOf(this).homeCompetitionTitle(); }));
-    for (const auto& comp : running) column->addWidget(new HomeSideBox(new walls::internal::PinnedCompCard(comp.id, comp.name)));
+    for (const auto& comp : running)
+      column->addWidget(new HomeSideBox(new walls::internal::PinnedCompCard(comp.id, comp.name)));
     replaceSectionBody(this, body_, holder);
   }
 
