@@ -78,7 +78,8 @@ class SheetButton final : public QPushButton {
     const core::AppColors c = core::AppColorsX::col(this);
     QColor content = filled_ ? QColor(Qt::white) : c.accent;
     if (!isEnabled()) content = c.textMuted;
-    QColor fill = filled_ ? (isEnabled() ? c.accent : c.border) : QColor(Qt::transparent);
+    // Filled like the kit's filled buttons: white on the brand blue, which reads in both themes.
+    QColor fill = filled_ ? (isEnabled() ? QColor::fromRgba(core::kBrandBlue) : c.border) : QColor(Qt::transparent);
     const QColor border = filled_ ? fill : (isEnabled() ? c.accent : c.border);
     setStyleSheet(QStringLiteral("QPushButton { background: %1; border: 1.5px solid %2; border-radius: 14px; }")
                       .arg(fill.name(QColor::HexArgb), border.name(QColor::HexArgb)));

@@ -355,9 +355,11 @@ TEST_F(PhotoRouteEditorTest, AStoredPhotoIsDecodedAtTheWidthItIsShownAt) {
   ASSERT_TRUE(editor_->photoSize());
   EXPECT_EQ(*editor_->photoSize(), QSize(4000, 3000)) << "the photo's own size, from its header";
   EXPECT_EQ(photos.headerReads, 1);
-  const int laidOut = core::deviceWidthOf(canvas(), editor_->width());
+  // The photo is shown in its box, which a short page makes narrower than the editor.
+  const int laidOut = core::deviceWidthOf(canvas(), editor_->photoRect().width());
   ASSERT_EQ(photos.widths, QList<int>{laidOut});
-  EXPECT_EQ(editor_->heightForWidth(400), 300);
+  EXPECT_EQ(editor_->photoRect().width() * 3, editor_->photoRect().height() * 4)
+      << "the box takes the photo's shape from its header";
   // A small zoom keeps the decoded photo; at 5x the photo is decoded at the zoomed width, and the
   // zoomed detail is made from it.
   auto* view = static_cast<platform::ui::ZoomPanView*>(canvas());
@@ -367,7 +369,7 @@ TEST_F(PhotoRouteEditorTest, AStoredPhotoIsDecodedAtTheWidthItIsShownAt) {
   view->setTransform(5.0, QPointF(-2.0 * canvas()->width(), -2.0 * canvas()->height()));
   settle();
   ASSERT_EQ(photos.widths.size(), 2);
-  EXPECT_EQ(photos.widths.last(), core::deviceWidthOf(canvas(), editor_->width() * 5.0));
+  EXPECT_EQ(photos.widths.last(), core::deviceWidthOf(canvas(), editor_->photoRect().width() * 5.0));
   fake_.advance(PhotoRouteEditor::kDetailDelay);
   settle();
   EXPECT_EQ(editor_->detailBuilds(), 1);
