@@ -99,7 +99,9 @@ TEST(ClimbingRouteTest, PhotosAndTheCommunityPhoto) {
     const ClimbingRoute r = read(c.data);
     EXPECT_EQ(r.imageUrls, c.read) << c.name;
     QStringList written;
-    for (const Value& v : r.toMap().value("imageUrls").toArray()) written.append(v.toString());
+    // The map is kept: a range over a value inside a temporary would outlive it.
+    const auto map = r.toMap();
+    for (const Value& v : map.value("imageUrls").toArray()) written.append(v.toString());
     EXPECT_EQ(written, c.written) << c.name;
   }
 }
