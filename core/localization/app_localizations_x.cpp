@@ -1,6 +1,10 @@
 #include "core/localization/app_localizations_x.h"
 
+#include <QHash>
 #include <QLocale>
+
+#include <cstring>
+#include <mutex>
 
 #include <unicode/datefmt.h>
 #include <unicode/dtptngen.h>
@@ -21,21 +25,46 @@ QString toQString(const icu::UnicodeString& text) {
 
 UDate udateOf(const QDateTime& when) { return static_cast<UDate>(when.toMSecsSinceEpoch()); }
 
-// Formats with the language's pattern for a skeleton ("yMd" short date, "Hm"/"hm" time of day);
-// ICU converts the instant to the default (local) time zone.
-QString formatSkeleton(const QString& languageCode, const char* skeleton, const QDateTime& when) {
+// The ICU locale for a language code; English when ICU has no date data for the language.
+icu::Locale dateLocaleFor(const QString& languageCode) {
+  const icu::Locale wanted(languageCode.toLatin1().constData());
+  if (!wanted.isBogus() && wanted.getLanguage()[0] != '\0') {
+    int32_t count = 0;
+    const icu::Locale* available = icu::DateFormat::getAvailableLocales(count);
+    for (int32_t i = 0; i < count; ++i) {
+      if (std::strcmp(available[i].getLanguage(), wanted.getLanguage()) == 0) return wanted;
+    }
+  }
+  return icu::Locale::getEnglish();
+}
+
+icu::UnicodeString toUnicode(const QString& text) {
+  return icu::UnicodeString(reinterpret_cast<const UChar*>(text.utf16()), static_cast<int32_t>(text.size()));
+}
+
+// The language's pattern for a skeleton. Building a pattern generator takes milliseconds, so the
+// patterns found are kept per language and skeleton.
+std::optional<icu::UnicodeString> patternForSkeleton(const icu::Locale& locale, const QString& skeleton) {
+  static std::mutex mutex;
+  static QHash<QString, icu::UnicodeString> found;
+  const QString key = QString::fromLatin1(locale.getName()) + QLatin1Char('|') + skeleton;
+  {
+    const std::lock_guard lock(mutex);
+    if (const auto it = found.constFind(key); it != found.cend()) return *it;
+  }
   UErrorCode status = U_ZERO_ERROR;
-  const icu::Locale locale(languageCode.toLatin1().constData());
   std::unique_ptr<icu::DateTimePatternGenerator> generator(
       icu::DateTimePatternGenerator::createInstance(locale, status));
-  if (U_FAILURE(status)) return when.toLocalTime().toString(Qt::ISODate);
-  const icu::UnicodeString pattern = generator->getBestPattern(icu::UnicodeString(skeleton), status);
-  if (U_FAILURE(status)) return when.toLocalTime().toString(Qt::ISODate);
-  icu::SimpleDateFormat format(pattern, locale, status);
-  if (U_FAILURE(status)) return when.toLocalTime().toString(Qt::ISODate);
-  icu::UnicodeString out;
-  format.format(udateOf(when), out);
-  return toQString(out);
+  if (U_FAILURE(status)) return std::nullopt;
+  const icu::UnicodeString pattern = generator->getBestPattern(toUnicode(skeleton), status);
+  if (U_FAILURE(status)) return std::nullopt;
+  const std::lock_guard lock(mutex);
+  found.insert(key, pattern);
+  return pattern;
+}
+
+QString formatSkeleton(const QString& languageCode, const char* skeleton, const QDateTime& when) {
+  return formatDate(languageCode, DatePattern::skeleton(QString::fromLatin1(skeleton)), when);
 }
 
 QString formatShortDateIcu(const QString& languageCode, const QDateTime& when) {
@@ -65,6 +94,20 @@ bool hasLocalizations(const QWidget* widget) {
 
 void provideLocalizations(QWidget* host, std::shared_ptr<const l10n::AppLocalizations> localizations) {
   platform::state::Scope<LocalizationsHandle>::provide(host, std::move(localizations));
+}
+
+QString formatDate(const QString& languageCode, const DatePattern& pattern, const QDateTime& when) {
+  const icu::Locale locale = dateLocaleFor(languageCode);
+  std::optional<icu::UnicodeString> icuPattern = pattern.kind == DatePattern::Kind::skeleton
+                                                     ? patternForSkeleton(locale, pattern.text)
+                                                     : std::optional(toUnicode(pattern.text));
+  if (!icuPattern) return when.toLocalTime().toString(Qt::ISODate);
+  UErrorCode status = U_ZERO_ERROR;
+  icu::SimpleDateFormat format(*icuPattern, locale, status);
+  if (U_FAILURE(status)) return when.toLocalTime().toString(Qt::ISODate);
+  icu::UnicodeString out;
+  format.format(udateOf(when), out);
+  return toQString(out);
 }
 
 QString formatShortDate(const QString& languageCode, const QDateTime& when) {

@@ -37,4 +37,20 @@ QString formatShortDateTime(const QString& languageCode, const QDateTime& when, 
 // Whether the platform's time format is a 24-hour one.
 bool platformUses24HourTime();
 
+// How a date is to be written: an ICU skeleton, whose order and separators the language chooses
+// ("Hms", "yMd", "Hm", "yMMMM"), or an explicit ICU pattern written as it stands ("EEEE d. MMMM y").
+struct DatePattern {
+  enum class Kind { skeleton, pattern };
+  Kind kind = Kind::skeleton;
+  QString text;
+
+  static DatePattern skeleton(QString text) { return {Kind::skeleton, std::move(text)}; }
+  static DatePattern exact(QString text) { return {Kind::pattern, std::move(text)}; }
+};
+
+// `when` in local time, written by `pattern` with the month and day names of `languageCode`. A
+// language ICU has no date data for is written in English, so a name never shows as a number
+// code; an unusable pattern gives the ISO form.
+QString formatDate(const QString& languageCode, const DatePattern& pattern, const QDateTime& when);
+
 }  // namespace dorv::core

@@ -85,6 +85,30 @@ TEST(LocalizationTest, ShortDatesUseTheLanguagesForms) {
   EXPECT_EQ(formatShortDateTime("sk", utc, true), formatShortDateTime("sk", when, true));
 }
 
+TEST(LocalizationTest, DatesBySkeletonOrPatternInTheLanguageAsked) {
+  const QDateTime when(QDate(2026, 3, 7), QTime(18, 5, 9), Qt::LocalTime);
+  struct Row {
+    const char* language;
+    DatePattern pattern;
+    const char* expected;
+  };
+  const Row rows[] = {
+      {"sk", DatePattern::skeleton("Hms"), "18:05:09"},
+      {"en", DatePattern::skeleton("yMMMM"), "March 2026"},
+      {"ru", DatePattern::exact("d MMMM"), "7 \u043c\u0430\u0440\u0442\u0430"},
+      {"sk", DatePattern::exact("EEEE d. MMMM y"), "sobota 7. marca 2026"},
+      // No date data for the language: English names, never "M03".
+      {"qx", DatePattern::exact("MMMM"), "March"},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(std::string(row.language) + " " + row.pattern.text.toStdString());
+    const QString written = formatDate(QString::fromLatin1(row.language), row.pattern, when);
+    EXPECT_EQ(written, QString::fromUtf8(row.expected)) << written.toStdString();
+    // Asking twice (the second from the kept pattern) writes the same.
+    EXPECT_EQ(formatDate(QString::fromLatin1(row.language), row.pattern, when), written);
+  }
+}
+
 TEST(LanguagePickerTest, MarksTheChoiceAndStoresATap) {
   ShellFixture f({{"app_locale", QStringLiteral("cs")}});
   auto* picker = new LanguagePickerScreen;
