@@ -48,6 +48,8 @@ Task<void> AccountDeletionService::deleteCurrentUser(ReauthenticatingAuth& repos
       db.collection(QStringLiteral("routeFavorites")).where("userId", "==", uid),
       db.collection(QStringLiteral("follows")).where("followerId", "==", uid),
       db.collection(QStringLiteral("follows")).where("followedId", "==", uid),
+      // Requests the user made to become someone's friend; other users' requests are theirs.
+      db.collection(QStringLiteral("friendScans")).where("scannerId", "==", uid),
   };
   for (const QueryReference& set : sets) {
     Task<void> deleting = deleteCollection(db, set);
@@ -58,6 +60,8 @@ Task<void> AccountDeletionService::deleteCurrentUser(ReauthenticatingAuth& repos
     platform::docdb::WriteBatch batch = db.batch();
     batch.remove(db.doc(userPath));
     batch.remove(db.doc(QStringLiteral("userCounters/") + uid));
+    // With the code gone, the user's old friend links answer "invalid".
+    batch.remove(db.doc(QStringLiteral("friendCodes/") + uid));
     Task<void> committing = batch.commit();
     co_await committing;
   }

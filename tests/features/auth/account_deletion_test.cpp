@@ -42,6 +42,15 @@ TEST_F(DeletionTest, DeletesEverySetInPagesThenTheAccount) {
   seed("follows", "followedId", uid, 2);
   serverWrite({Write::set("users/" + uid + "/blocks/b1", {{"blockedUid", other}}),
                Write::set("userPrefs/" + uid, {{"dismissed", Map{{"trust", true}}}})});
+  // A friend code with its notice, a request of the user's to another, and another's to the user.
+  serverWrite({Write::set("friendCodes/" + uid,
+                          {{"code", QString(32, 'a')},
+                           {"updatedAt", Value::serverTimestamp()},
+                           {"lastFriend", Map{{"uid", other}, {"name", "Someone"}}}}),
+               Write::set("friendScans/" + uid + "_" + other,
+                          {{"scannerId", uid}, {"ownerId", other}, {"code", QString(32, 'b')}}),
+               Write::set("friendScans/" + other + "_" + uid,
+                          {{"scannerId", other}, {"ownerId", uid}, {"code", QString(32, 'a')}})});
 
   nextCredential_ = googleCredentialFor("Climber One", "climber.one@example.org");
   core::AccountDeletionService service(*auth_, *db_, nullptr);
@@ -57,6 +66,9 @@ TEST_F(DeletionTest, DeletesEverySetInPagesThenTheAccount) {
   EXPECT_FALSE(serverDocument("users/" + uid + "/blocks/b1"));
   EXPECT_FALSE(serverDocument("users/" + uid));
   EXPECT_FALSE(serverDocument("userCounters/" + uid));
+  EXPECT_FALSE(serverDocument("friendCodes/" + uid));
+  EXPECT_FALSE(serverDocument("friendScans/" + uid + "_" + other));
+  EXPECT_TRUE(serverDocument("friendScans/" + other + "_" + uid)) << "another user's request is theirs";
   // Not the application's to remove.
   EXPECT_TRUE(serverDocument("userPrefs/" + uid));
   EXPECT_FALSE(accounts_->accountByUid(uid));
