@@ -1,0 +1,276 @@
+// An organizer and a climber on two computers sharing a gym's `dorv-backend` process (started by
+// the test on 127.0.0.1 with the program's rules, triggers and storage rules): each with their own
+// client stack over their own sockets, signed in through the server's relay page. The organizer
+// prepares a competition with a cover and boulder photos on the server's file store, sets a
+// 40-character password and starts it; the climber joins with the 32 characters the organizers are
+// shown and scores, and the server's live ranking reaches both.
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QImage>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QPainter>
+#include <QTemporaryDir>
+
+#include <chrono>
+
+#include "core/auth/user_role.h"
+#include "core/data/database_provider.h"
+#include "features/auth/presentation/auth_providers.h"
+#include "features/competitions/domain/competition_repository.h"
+#include "features/competitions/presentation/providers/competition_providers.h"
+#include "features/competitions/utils/password_hash.h"
+#include "platform/async/fake_scheduler.h"
+#include "platform/auth/auth_client.h"
+#include "platform/backend/transport/network_transport.h"
+#include "platform/docdb/client/database.h"
+#include "platform/docdb/client/references.h"
+#include "platform/docdb/write.h"
+#include "platform/state/provider_container.h"
+#include "platform/storage/storage_types.h"
+#include "tests/features/shared_backend/gym_server.h"
+#include "tests/platform/async/capture.h"
+
+namespace dorv::competitions {
+namespace {
+
+using namespace std::chrono_literals;
+using platform::async::Task;
+using platform::async::test::capture;
+using platform::async::test::processEventsUntil;
+using platform::docdb::Value;
+using platform::docdb::Write;
+using platform::state::AsyncValue;
+using platform::state::ProviderContainer;
+using platform::state::ProviderSubscription;
+
+// One user's program on their computer: the provider container of their session over their own
+// client stack.
+struct Computer {
+  Computer(test::GymClient& client, const QString& name, core::UserRole role) : uid(client.uid()) {
+    auth::AppUser user;
+    user.uid = uid;
+    user.displayName = name;
+    const std::optional<auth::AppUser> signedIn = user;
+    container = std::make_unique<ProviderContainer>(std::vector<platform::state::Override>{
+        core::databaseProvider.overrideWithValue(core::DatabaseHandle(client.db.get())),
+        core::storageProvider.overrideWithValue(core::StorageHandle(client.storage.get())),
+        auth::authStateProvider.overrideWithValue(signedIn), auth::currentUserProvider.overrideWithValue(signedIn),
+        core::currentRoleProvider.overrideWithValue(AsyncValue<core::UserRole>::data(role))});
+  }
+  CompetitionRepository& repo() { return *container->read(competitionRepositoryProvider); }
+  template <typename P>
+  void keep(const P& provider) {
+    subs.push_back(container->listen(provider, [](const auto*, const auto&) {}));
+  }
+  std::optional<LeaderboardEntry> entryOf(const QString& compId, const QString& who) {
+    const AsyncValue<Leaderboard> board = container->read(leaderboardProvider(compId));
+    const Leaderboard* value = board.valueOrNull();
+    return value ? value->entryFor(who) : std::nullopt;
+  }
+
+  QString uid;
+  std::unique_ptr<ProviderContainer> container;
+  std::vector<ProviderSubscription> subs;
+};
+
+QString photoFile(const QString& path, QColor colour) {
+  QImage image(640, 480, QImage::Format_RGB32);
+  image.fill(colour);
+  QPainter(&image).fillRect(80, 60, 200, 150, Qt::white);
+  image.save(path, "PNG");
+  return path;
+}
+
+// The status of a GET of `url` and whether its body is an image.
+std::pair<int, bool> fetch(const QString& url) {
+  QNetworkAccessManager network;
+  QNetworkReply* reply = network.get(QNetworkRequest(QUrl(url)));
+  processEventsUntil([&] { return reply->isFinished(); });
+  const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+  const bool image = !QImage::fromData(reply->readAll()).isNull();
+  delete reply;
+  return {status, image};
+}
+
+class CompetitionOverNetworkTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(dir_.isValid());
+    ASSERT_TRUE(server_.start(folder())) << server_.output().toStdString();
+  }
+  QString folder() const { return dir_.filePath(QStringLiteral("server")); }
+
+  std::unique_ptr<test::GymClient> signedIn(const QString& name) {
+    auto client = std::make_unique<test::GymClient>(server_.webUrl(), dir_.filePath(name), retryClock_);
+    QString error;
+    EXPECT_TRUE(client->signIn(name, &error)) << name.toStdString() << ": " << error.toStdString();
+    return client;
+  }
+
+  template <typename T>
+  std::shared_ptr<platform::async::test::Outcome<T>> finish(Task<T>&& task) {
+    auto out = capture(std::move(task));
+    EXPECT_TRUE(processEventsUntil([&] { return out->done; }, 30000))
+        << "no answer in time; the server said: " << server_.output().toStdString();
+    return out;
+  }
+  template <typename T>
+  std::shared_ptr<platform::async::test::Outcome<T>> run(Task<T>&& task) {
+    auto out = finish(std::move(task));
+    EXPECT_FALSE(out->error) << platform::async::describeError(out->error).toStdString();
+    return out;
+  }
+
+  QTemporaryDir dir_;
+  platform::async::FakeScheduler retryClock_{QDateTime::currentDateTimeUtc()};
+  test::GymServer server_;
+};
+
+TEST_F(CompetitionOverNetworkTest, TheOrganizersPhotosPasswordAndTheClimbersScoreGoThroughTheServer) {
+  auto olga = signedIn(QStringLiteral("Olga"));
+  auto cyril = signedIn(QStringLiteral("Cyril"));
+  ASSERT_FALSE(olga->uid().isEmpty());
+  ASSERT_FALSE(cyril->uid().isEmpty());
+
+  // The gym's administrator makes Olga an organizer, with the server stopped for it; both
+  // computers come back by themselves.
+  ASSERT_TRUE(server_.stop()) << server_.output().toStdString();
+  ASSERT_TRUE(processEventsUntil([&] { return !olga->transport->isConnected() && !cyril->transport->isConnected(); }))
+      << "the clients never saw the server go";
+  test::writeAsBackend(folder(), {Write::set("roles/" + olga->uid(), {{"role", "organizer"}})});
+  ASSERT_TRUE(server_.start(folder(), server_.port())) << server_.output().toStdString();
+  ASSERT_TRUE(processEventsUntil(
+      [&] {
+        retryClock_.advance(1s);
+        return olga->transport->isConnected() && cyril->transport->isConnected();
+      },
+      30000))
+      << "the clients did not come back";
+
+  {
+    auto probe = finish(olga->db->doc("users/" + olga->uid()).update({{"displayName", "Olga"}}));
+    EXPECT_FALSE(probe->error) << platform::async::describeError(probe->error).toStdString();
+  }
+  Computer organizer(*olga, "Olga", core::UserRole::organizer);
+  Computer climber(*cyril, "Cyril", core::UserRole::climber);
+
+  const auto created = run(organizer.repo().createDraft(organizer.uid, "Olga"));
+  ASSERT_TRUE(created->value);
+  const QString compId = *created->value;
+  const QString password = QStringLiteral("Boulder-Cup-2026-Secret-Password-Long!!!");
+  ASSERT_EQ(password.size(), 40);
+  run(organizer.repo().setPlainPassword(compId, password));
+
+  // The cover goes to the server's file store below the competition, and its address serves it.
+  const auto cover =
+      run(organizer.repo().uploadImage(compId, photoFile(dir_.filePath("cover.png"), Qt::darkRed), "cover"));
+  ASSERT_TRUE(cover->value);
+  EXPECT_TRUE(cover->value->startsWith(server_.webUrl() + "/v0/b/")) << cover->value->toStdString();
+  EXPECT_TRUE(cover->value->contains("competitions%2F" + compId + "%2Fcover_")) << cover->value->toStdString();
+  EXPECT_EQ(fetch(*cover->value), std::make_pair(200, true));
+  // The climber is not of the competition's team: the server's storage rules refuse his upload.
+  const auto intrusion =
+      finish(climber.repo().uploadImage(compId, photoFile(dir_.filePath("mine.png"), Qt::gray), "map"));
+  EXPECT_TRUE(intrusion->failedWith<platform::storage::StorageException>())
+      << platform::async::describeError(intrusion->error).toStdString();
+
+  // A boulder with two photos, then edited: the first photo dropped and a third added. The dropped
+  // photo is removed from the server; the kept one stays where it was.
+  CompetitionBoulder slab;
+  slab.competitionId = compId;
+  slab.name = QStringLiteral("Slab");
+  slab.creatorId = organizer.uid;
+  slab.createdAt = QDateTime(QDate(2026, 1, 1), QTime(0, 0), Qt::UTC);
+  const auto saved = run(organizer.repo().saveBoulder(
+      slab, {photoFile(dir_.filePath("a.png"), Qt::darkBlue), photoFile(dir_.filePath("b.png"), Qt::darkGreen)}));
+  ASSERT_TRUE(saved->value);
+  const CompetitionBoulder first = *saved->value;
+  ASSERT_FALSE(first.id.isEmpty());
+  ASSERT_EQ(first.photoUrls.size(), 2);
+  for (const QString& url : first.photoUrls) {
+    EXPECT_TRUE(url.contains("competitions%2F" + compId + "%2Fboulders%2F" + first.id + "%2F")) << url.toStdString();
+    EXPECT_EQ(fetch(url), std::make_pair(200, true)) << url.toStdString();
+  }
+  const auto edited = run(organizer.repo().saveBoulder(first.copyWith({first.photoUrls.at(1)}),
+                                                       {photoFile(dir_.filePath("c.png"), Qt::darkCyan)}));
+  ASSERT_TRUE(edited->value);
+  const CompetitionBoulder boulder = *edited->value;
+  EXPECT_EQ(boulder.id, first.id);
+  ASSERT_EQ(boulder.photoUrls.size(), 2);
+  EXPECT_EQ(boulder.photoUrls.at(0), first.photoUrls.at(1));
+  EXPECT_FALSE(first.photoUrls.contains(boulder.photoUrls.at(1)));
+  EXPECT_EQ(fetch(first.photoUrls.at(0)).first, 404) << "the dropped photo is gone";
+  for (const QString& url : boulder.photoUrls) EXPECT_EQ(fetch(url), std::make_pair(200, true)) << url.toStdString();
+
+  run(organizer.repo().patch(compId, {{"name", "Cup"}, {"draft", Value::deleteField()}, {"isHiddenFromWalls", false}}));
+  run(organizer.repo().start(compId));
+
+  // What the organizers are shown: the first 32 characters.
+  std::optional<QString> shown;
+  const auto watching =
+      organizer.repo().watchPlainPassword(compId).listen([&shown](const std::optional<QString>& p) { shown = p; });
+  ASSERT_TRUE(processEventsUntil([&] { return shown.has_value(); }, 30000));
+  EXPECT_EQ(shown, password.left(32));
+
+  // The climber finds the running competition among the active ones, and sees the boulder as the
+  // organizer left it.
+  organizer.keep(leaderboardProvider(compId));
+  climber.keep(leaderboardProvider(compId));
+  climber.keep(activeCompetitionProvider);
+  ASSERT_TRUE(processEventsUntil(
+      [&] {
+        const auto active = climber.container->read(activeCompetitionProvider);
+        return active.valueOrNull() && active.valueOrNull()->size() == 1 && active.valueOrNull()->first().id == compId;
+      },
+      30000))
+      << "the climber never saw the competition";
+  QList<CompetitionBoulder> seen;
+  const auto boulders =
+      climber.repo().watchBoulders(compId).listen([&seen](const QList<CompetitionBoulder>& b) { seen = b; });
+  ASSERT_TRUE(processEventsUntil([&] { return seen.size() == 1; }, 30000));
+  EXPECT_EQ(seen.first().photoUrls, boulder.photoUrls);
+
+  // A wrong proof is refused by the server; the shown text joins.
+  const auto refused = finish(climber.repo().join(climber.uid, compId, "Cyril", hashPassword("wrong")));
+  EXPECT_TRUE(refused->failedWith<CompetitionJoinDenied>()) << platform::async::describeError(refused->error).toStdString();
+  run(climber.repo().join(climber.uid, compId, "Cyril", hashPassword(*shown)));
+
+  // One top on the second try; the server's trigger ranks it on its next step.
+  Scorecard card;
+  card.competitionId = compId;
+  card.uid = climber.uid;
+  card.climberName = QStringLiteral("Cyril");
+  BoulderAttempt attempt;
+  attempt.competitionId = compId;
+  attempt.boulderId = boulder.id;
+  attempt.climberUid = card.uid;
+  attempt.climberName = card.climberName;
+  attempt.failedAttempts = 1;
+  attempt.tops = 1;
+  attempt.zoneAttempts = 1;
+  attempt.attemptsToTop = 2;
+  attempt.attemptsToZone = 1;
+  attempt.updatedAt = QDateTime(QDate(2026, 1, 1), QTime(0, 1), Qt::UTC);
+  run(climber.repo().saveScorecard(card.withResult(attempt), std::nullopt));
+
+  for (Computer* computer : {&organizer, &climber}) {
+    ASSERT_TRUE(processEventsUntil(
+        [&] {
+          const std::optional<LeaderboardEntry> entry = computer->entryOf(compId, climber.uid);
+          return entry && entry->tops == 1;
+        },
+        30000))
+        << computer->uid.toStdString() << " never saw the ranked result";
+    const std::optional<LeaderboardEntry> entry = computer->entryOf(compId, climber.uid);
+    EXPECT_EQ(entry->rank, 1);
+    EXPECT_EQ(entry->zones, 1);
+    EXPECT_EQ(entry->attemptsToTop, 2);
+    EXPECT_EQ(entry->attemptsToZone, 1);
+    EXPECT_EQ(entry->name, QStringLiteral("Cyril"));
+  }
+}
+
+}  // namespace
+}  // namespace dorv::competitions
