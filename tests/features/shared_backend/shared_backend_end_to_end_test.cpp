@@ -12,22 +12,13 @@
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
-#include <QDeadlineTimer>
-#include <QDir>
 #include <QImage>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QPainter>
-#include <QProcess>
-#include <QRegularExpression>
 #include <QTemporaryDir>
-#include <QUrlQuery>
-
-#include <csignal>
 
 #include "core/backend/auth_token_source.h"
-#include "dorv/build_settings.h"
-#include "dorv/test_paths.h"
 #include "features/ascents/data/ascent_repository_impl.h"
 #include "features/routes/data/route_repository_impl.h"
 #include "features/routes/domain/climbing_route.h"
@@ -35,14 +26,13 @@
 #include "features/walls/data/wall_repository_impl.h"
 #include "platform/async/fake_scheduler.h"
 #include "platform/auth/auth_client.h"
-#include "platform/backend/transport/network_accounts.h"
 #include "platform/backend/transport/network_transport.h"
 #include "platform/docdb/client/database.h"
 #include "platform/docdb/client/references.h"
 #include "platform/docdb/client/snapshots.h"
 #include "platform/docdb/error.h"
-#include "platform/storage/file_backend.h"
 #include "platform/storage/storage.h"
+#include "tests/features/shared_backend/gym_server.h"
 #include "tests/platform/async/capture.h"
 
 namespace dorv {
@@ -53,75 +43,10 @@ using platform::async::test::capture;
 using platform::async::test::processEventsUntil;
 using platform::docdb::Value;
 
-// The backend server program on a folder, on 127.0.0.1.
-class ServerProcess {
- public:
-  ~ServerProcess() { kill(); }
-  bool start(const QString& folder, quint16 port) {
-    kill();
-    output_.clear();
-    process_ = std::make_unique<QProcess>();
-    process_->setProcessChannelMode(QProcess::MergedChannels);
-    process_->start(
-        QStringLiteral(DORV_BUNDLE_DIR "/dorv-backend"),
-        {QStringLiteral("--data"), folder, QStringLiteral("--listen"), QStringLiteral("127.0.0.1:%1").arg(port)});
-    if (!process_->waitForStarted(10000)) return false;
-    static const QRegularExpression serving(QStringLiteral(" on ws://127\\.0\\.0\\.1:(\\d+)"));
-    QDeadlineTimer deadline(15000);
-    while (!deadline.hasExpired() && process_->state() != QProcess::NotRunning) {
-      output_ += QString::fromUtf8(process_->readAll());
-      const QRegularExpressionMatch m = serving.match(output_);
-      if (m.hasMatch()) {
-        port_ = quint16(m.captured(1).toUInt());
-        return true;
-      }
-      process_->waitForReadyRead(200);
-    }
-    return false;
-  }
-  void kill() {
-    if (!process_) return;
-    if (process_->state() != QProcess::NotRunning) {
-      ::kill(pid_t(process_->processId()), SIGKILL);
-      process_->waitForFinished(10000);
-    }
-    output_ += QString::fromUtf8(process_->readAll());
-    process_.reset();
-  }
-  quint16 port() const { return port_; }
-  QString webUrl() const { return QStringLiteral("http://127.0.0.1:%1").arg(port_); }
-  const QString& output() const { return output_; }
-
- private:
-  std::unique_ptr<QProcess> process_;
-  quint16 port_ = 0;
-  QString output_;
-};
-
-// One computer's program stack against the shared backend.
-struct ClientStack {
-  ClientStack(const QString& url, const QString& folder, platform::async::Scheduler& retryClock) {
-    platform::backend::NetworkTransport::Options o;
-    o.url = QUrl(url);
-    o.scheduler = &retryClock;
-    o.firstRetry = 100ms;
-    o.maxRetry = 1s;
-    transport = std::make_unique<platform::backend::NetworkTransport>(o);
-    auth = std::make_unique<platform::auth::AuthClient>(
-        std::make_shared<platform::backend::NetworkAccountBackend>(*transport),
-        QDir(folder).filePath(QStringLiteral("session.json")));
-    tokens = std::make_unique<core::AuthTokenSource>(*auth);
-    platform::docdb::DatabaseSettings settings;
-    settings.cacheFile = QDir(folder).filePath(QStringLiteral("client_cache.sqlite"));
-    settings.transport = transport.get();
-    settings.tokenSource = tokens.get();
-    db = std::make_unique<platform::docdb::Database>(settings);
-    platform::backend::NetworkTransport* t = transport.get();
-    storage = std::make_unique<platform::storage::Storage>(
-        std::make_shared<platform::storage::NetworkFileBackend>(platform::storage::NetworkFileBackend::Options{
-            [t, url] { return t->webUrl().isEmpty() ? url : t->webUrl(); },
-            QString::fromLatin1(build::kBackendStorageBucket)}),
-        *auth);
+// One computer's program stack against the shared backend, with the features' repositories on top.
+struct ClientStack : test::GymClient {
+  ClientStack(const QString& url, const QString& folder, platform::async::Scheduler& retryClock)
+      : GymClient(url, folder, retryClock) {
     walls = std::make_unique<walls::WallRepositoryImpl>(*db, auth.get(), storage.get());
     routes = std::make_unique<routes::RouteRepositoryImpl>(*db, auth.get(), storage.get());
     ascents = std::make_unique<routes::AscentRepositoryImpl>(*db, QStringLiteral("userRouteStats"),
@@ -131,19 +56,8 @@ struct ClientStack {
     ascents.reset();
     routes.reset();
     walls.reset();
-    storage.reset();
-    db.reset();
-    tokens.reset();
-    auth.reset();
-    transport.reset();
   }
-  QString uid() const { return auth->currentUser() ? auth->currentUser()->uid : QString(); }
 
-  std::unique_ptr<platform::backend::NetworkTransport> transport;
-  std::unique_ptr<platform::auth::AuthClient> auth;
-  std::unique_ptr<core::AuthTokenSource> tokens;
-  std::unique_ptr<platform::docdb::Database> db;
-  std::unique_ptr<platform::storage::Storage> storage;
   std::unique_ptr<walls::WallRepositoryImpl> walls;
   std::unique_ptr<routes::RouteRepositoryImpl> routes;
   std::unique_ptr<routes::AscentRepositoryImpl> ascents;
@@ -166,32 +80,6 @@ HttpAnswer http(QNetworkAccessManager& network, const QByteArray& method, const 
                     reply->rawHeader("Location")};
   reply->deleteLater();
   return answer;
-}
-
-// A climber's Google credential as the desktop sign-in gets it: the server's relay page, a new
-// account typed into its form, and the ID token of the answer's redirect to the loopback listener.
-std::optional<QString> relayIdToken(const QString& webUrl, const QString& name) {
-  QNetworkAccessManager network;
-  const QString state = QStringLiteral("state-of-%1-0123456789").arg(name);
-  const HttpAnswer page =
-      http(network, "GET", QUrl(webUrl + QStringLiteral("/desktop-login/?port=53123&state=") + state));
-  if (page.status != 200) return std::nullopt;
-  static const QRegularExpression nonce(QStringLiteral("name=\"form\" value=\"([^\"]+)\""));
-  const QRegularExpressionMatch m = nonce.match(QString::fromUtf8(page.body));
-  if (!m.hasMatch()) return std::nullopt;
-  QUrlQuery form;
-  form.addQueryItem(QStringLiteral("form"), m.captured(1));
-  form.addQueryItem(QStringLiteral("account"), QStringLiteral("new"));
-  form.addQueryItem(QStringLiteral("name"), name);
-  form.addQueryItem(QStringLiteral("email"), name.toLower() + QStringLiteral("@example.org"));
-  const HttpAnswer answer = http(network, "POST", QUrl(webUrl + QStringLiteral("/desktop-login/")),
-                                 form.toString(QUrl::FullyEncoded).toUtf8(), "application/x-www-form-urlencoded");
-  if (answer.status != 303) return std::nullopt;
-  const QUrl target(QString::fromLatin1(answer.location));
-  if (target.host() != QLatin1String("127.0.0.1") || target.port() != 53123) return std::nullopt;
-  const QUrlQuery back(target);
-  if (back.queryItemValue(QStringLiteral("state")) != state) return std::nullopt;
-  return back.queryItemValue(QStringLiteral("idToken"), QUrl::FullyDecoded);
 }
 
 QString photoFile(const QString& path, QColor colour) {
@@ -238,19 +126,13 @@ class SharedBackendEndToEnd : public ::testing::Test {
  protected:
   void SetUp() override {
     ASSERT_TRUE(dir_.isValid());
-    ASSERT_TRUE(server_.start(dir_.filePath(QStringLiteral("server")), 0)) << server_.output().toStdString();
+    ASSERT_TRUE(server_.start(dir_.filePath(QStringLiteral("server")))) << server_.output().toStdString();
   }
 
   std::unique_ptr<ClientStack> signedIn(const QString& name) {
-    QDir().mkpath(dir_.filePath(name));
     auto stack = std::make_unique<ClientStack>(server_.webUrl(), dir_.filePath(name), retryClock_);
-    EXPECT_TRUE(processEventsUntil([&] { return stack->transport->isConnected(); })) << "never connected";
-    const std::optional<QString> idToken = relayIdToken(server_.webUrl(), name);
-    EXPECT_TRUE(idToken && !idToken->isEmpty()) << "the relay page gave no token";
-    if (!idToken) return stack;
-    auto signIn = capture(stack->auth->signInWithCredential(platform::auth::GoogleAuthProvider::credential(*idToken)));
-    EXPECT_TRUE(processEventsUntil([&] { return signIn->done; }));
-    EXPECT_FALSE(signIn->error) << platform::async::describeError(signIn->error).toStdString();
+    QString error;
+    EXPECT_TRUE(stack->signIn(name, &error)) << name.toStdString() << ": " << error.toStdString();
     return stack;
   }
 
@@ -263,7 +145,7 @@ class SharedBackendEndToEnd : public ::testing::Test {
 
   QTemporaryDir dir_;
   platform::async::FakeScheduler retryClock_{QDateTime::currentDateTimeUtc()};
-  ServerProcess server_;
+  test::GymServer server_;
 };
 
 TEST_F(SharedBackendEndToEnd, TwoClimbersShareWallsRoutesPhotosAndSendsAndSurviveAKilledServer) {
