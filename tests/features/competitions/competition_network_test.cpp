@@ -26,6 +26,7 @@
 #include "platform/backend/transport/network_transport.h"
 #include "platform/docdb/client/database.h"
 #include "platform/docdb/client/references.h"
+#include "platform/docdb/client/snapshots.h"
 #include "platform/docdb/write.h"
 #include "platform/state/provider_container.h"
 #include "platform/storage/storage_types.h"
@@ -255,6 +256,20 @@ TEST_F(CompetitionOverNetworkTest, TheOrganizersPhotosPasswordAndTheClimbersScor
   attempt.updatedAt = QDateTime(QDate(2026, 1, 1), QTime(0, 1), Qt::UTC);
   run(climber.repo().saveScorecard(card.withResult(attempt), std::nullopt));
 
+  // The server's trigger ranks the stored results into the live document on its next step.
+  std::optional<platform::docdb::Map> ranked;
+  const auto liveWatch = cyril->db->doc("competitions/" + compId + "/leaderboard/live")
+                             .snapshots()
+                             .listen([&ranked](const platform::docdb::DocumentSnapshot& doc) {
+                               const platform::docdb::Array entries = doc.data().value("entries").toArray();
+                               if (doc.exists() && !entries.isEmpty()) ranked = entries.first().toMap();
+                             });
+  ASSERT_TRUE(processEventsUntil([&] { return ranked.has_value(); }, 30000))
+      << "the server never ranked the climber; it said: " << server_.output().toStdString();
+  EXPECT_EQ(ranked->value("u").toString(), climber.uid);
+  EXPECT_EQ(ranked->value("tops").toInt(), 1);
+  EXPECT_EQ(ranked->value("r").toInt(), 1);
+  // Both computers show that ranking.
   for (Computer* computer : {&organizer, &climber}) {
     ASSERT_TRUE(processEventsUntil(
         [&] {
