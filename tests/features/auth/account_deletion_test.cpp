@@ -43,10 +43,9 @@ TEST_F(DeletionTest, DeletesEverySetInPagesThenTheAccount) {
   serverWrite({Write::set("users/" + uid + "/blocks/b1", {{"blockedUid", other}}),
                Write::set("userPrefs/" + uid, {{"dismissed", Map{{"trust", true}}}})});
   // A friend code with its notice, a request of the user's to another, and another's to the user.
-  serverWrite({Write::set("friendCodes/" + uid,
-                          {{"code", QString(32, 'a')},
-                           {"updatedAt", Value::serverTimestamp()},
-                           {"lastFriend", Map{{"uid", other}, {"name", "Someone"}}}}),
+  serverWrite({Write::set("friendCodes/" + uid, {{"code", QString(32, 'a')},
+                                                 {"updatedAt", Value::serverTimestamp()},
+                                                 {"lastFriend", Map{{"uid", other}, {"name", "Someone"}}}}),
                Write::set("friendScans/" + uid + "_" + other,
                           {{"scannerId", uid}, {"ownerId", other}, {"code", QString(32, 'b')}}),
                Write::set("friendScans/" + other + "_" + uid,

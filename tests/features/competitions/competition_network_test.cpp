@@ -235,7 +235,8 @@ TEST_F(CompetitionOverNetworkTest, TheOrganizersPhotosPasswordAndTheClimbersScor
 
   // A wrong proof is refused by the server; the shown text joins.
   const auto refused = finish(climber.repo().join(climber.uid, compId, "Cyril", hashPassword("wrong")));
-  EXPECT_TRUE(refused->failedWith<CompetitionJoinDenied>()) << platform::async::describeError(refused->error).toStdString();
+  EXPECT_TRUE(refused->failedWith<CompetitionJoinDenied>())
+      << platform::async::describeError(refused->error).toStdString();
   run(climber.repo().join(climber.uid, compId, "Cyril", hashPassword(*shown)));
 
   // One top on the second try; the server's trigger ranks it on its next step.

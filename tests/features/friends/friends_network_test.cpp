@@ -76,7 +76,9 @@ class ProgramOn {
 
 class FriendsOverNetworkTest : public test::ScreenTest {
  protected:
-  void SetUp() override { ASSERT_TRUE(server_.start(testBackend_.filePath("server"))) << server_.output().toStdString(); }
+  void SetUp() override {
+    ASSERT_TRUE(server_.start(testBackend_.filePath("server"))) << server_.output().toStdString();
+  }
 
   // The program's due work and the sockets' answers, until `done`; at most 30 s.
   bool waitUi(const std::function<bool()>& done) {
@@ -101,7 +103,8 @@ class FriendsOverNetworkTest : public test::ScreenTest {
   bool onServer(test::GymClient& reader, const QString& path) {
     auto read = platform::async::test::capture(reader.db->doc(path).get(platform::docdb::Source::Server));
     EXPECT_TRUE(waitUi([&] { return read->done; }));
-    EXPECT_FALSE(read->error) << path.toStdString() << ": " << platform::async::describeError(read->error).toStdString();
+    EXPECT_FALSE(read->error) << path.toStdString() << ": "
+                              << platform::async::describeError(read->error).toStdString();
     return read->value && read->value->exists();
   }
 
@@ -159,8 +162,10 @@ TEST_F(FriendsOverNetworkTest, TwoClimbersBecomeFriendsFollowAndRenewOverTheServ
 
   // Ben's computer: the program's window, and the link through its open-link dialog.
   ProgramOn program(*benClient);
-  ProgramWindow window("/home", 420, [this] { settleUi(); }, deviceOverrides());
-  ASSERT_TRUE(waitUi([&] { return window.router()->location() == "/home"; })) << window.router()->location().toStdString();
+  ProgramWindow window(
+      "/home", 420, [this] { settleUi(); }, deviceOverrides());
+  ASSERT_TRUE(waitUi([&] { return window.router()->location() == "/home"; }))
+      << window.router()->location().toStdString();
   platform::async::detach(core::showOpenLinkDialog(window.topPage()));
   settleUi();
   auto* field = window.find<QLineEdit>("openLinkField");

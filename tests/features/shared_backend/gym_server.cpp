@@ -98,9 +98,8 @@ void writeAsBackend(const QString& folder, const QList<platform::docdb::Write>& 
                                                       {},
                                                       backend::BackendRegistry::storageRules()});
   const std::unique_ptr<backend::InProcessServer> server = core::openBackendServer(folder, services);
-  server->runAndWait([&writes](backend::ServerStore& store) {
-    store.commit(backend::Caller::backendService(), writes);
-  });
+  server->runAndWait(
+      [&writes](backend::ServerStore& store) { store.commit(backend::Caller::backendService(), writes); });
 }
 
 namespace {
@@ -139,8 +138,7 @@ std::optional<QString> relayIdToken(const QString& webUrl, const QString& name) 
   form.addQueryItem(QStringLiteral("form"), m.captured(1));
   form.addQueryItem(QStringLiteral("account"), QStringLiteral("new"));
   form.addQueryItem(QStringLiteral("name"), name);
-  form.addQueryItem(QStringLiteral("email"),
-                    QStringLiteral("climber-%1@example.org").arg(qHash(name)));
+  form.addQueryItem(QStringLiteral("email"), QStringLiteral("climber-%1@example.org").arg(qHash(name)));
   const HttpAnswer answer = http(network, "POST", QUrl(webUrl + QStringLiteral("/desktop-login/")),
                                  form.toString(QUrl::FullyEncoded).toUtf8(), "application/x-www-form-urlencoded");
   if (answer.status != 303) return std::nullopt;
@@ -202,8 +200,8 @@ bool GymClient::signIn(const QString& name, QString* error) {
   if (!wait_([&] { return in->done; })) return fail(QStringLiteral("no sign-in answer"));
   if (in->error) return fail(platform::async::describeError(in->error));
   const QString me = uid();
-  auto profile = capture(db->doc(QStringLiteral("users/") + me)
-                             .set({{QStringLiteral("uid"), me}, {QStringLiteral("displayName"), name}}));
+  auto profile = capture(
+      db->doc(QStringLiteral("users/") + me).set({{QStringLiteral("uid"), me}, {QStringLiteral("displayName"), name}}));
   if (!wait_([&] { return profile->done; })) return fail(QStringLiteral("no answer to the profile"));
   if (profile->error) return fail(platform::async::describeError(profile->error));
   return true;
