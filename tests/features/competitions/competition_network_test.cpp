@@ -1,7 +1,7 @@
 // An organizer and a climber on two computers sharing a gym's `dorv-backend` process (started by
 // the test on 127.0.0.1 with the program's rules, triggers and storage rules): each with their own
 // client stack over their own sockets, signed in through the server's relay page. The organizer
-// prepares a competition with a cover and boulder photos on the server's file store, sets a
+// prepares a competition with a cover, a map and boulder photos on the server's file store, sets a
 // 40-character password and starts it; the climber joins with the 32 characters the organizers are
 // shown and scores, and the server's live ranking reaches both.
 #include <gtest/gtest.h>
@@ -232,6 +232,18 @@ TEST_F(CompetitionOverNetworkTest, TheOrganizersPhotosPasswordAndTheClimbersScor
       climber.repo().watchBoulders(compId).listen([&seen](const QList<CompetitionBoulder>& b) { seen = b; });
   ASSERT_TRUE(processEventsUntil([&] { return seen.size() == 1; }, 30000));
   EXPECT_EQ(seen.first().photoUrls, boulder.photoUrls);
+
+  // The organizer adds the gym's map; the climber's program shows it from the server.
+  const auto map =
+      run(organizer.repo().uploadImage(compId, photoFile(dir_.filePath("map.png"), Qt::darkYellow), "map"));
+  ASSERT_TRUE(map->value);
+  climber.keep(compMapUrlProvider(compId));
+  run(organizer.repo().patch(compId, {{"mapImageUrl", *map->value}}));
+  EXPECT_TRUE(processEventsUntil(
+      [&] { return climber.container->read(compMapUrlProvider(compId)) == std::optional<QString>(*map->value); },
+      30000))
+      << "the climber never got the map";
+  EXPECT_EQ(fetch(*map->value), std::make_pair(200, true));
 
   // A wrong proof is refused by the server; the shown text joins.
   const auto refused = finish(climber.repo().join(climber.uid, compId, "Cyril", hashPassword("wrong")));
