@@ -18,7 +18,6 @@ QString fixed(double value, int decimals) { return QString::number(roundTo(value
 
 QString whole(double value) { return QString::number(qint64(std::round(value))); }
 
-
 QString cm(double metres) { return whole(metres * 100) + QStringLiteral(" cm"); }
 
 QString percent(double share) { return whole(share * 100) + QStringLiteral(" %"); }
@@ -73,7 +72,8 @@ QStringList describeGeneration(const GeneratedRoute& route, const PreparedWall& 
   lines << QStringLiteral("Chyty podľa náročnosti: ľahké ") + percent(mix[0]) + QStringLiteral(" · stredné ") +
                percent(mix[1]) + QStringLiteral(" · ťažké ") + percent(mix[2]);
 
-  lines << QStringLiteral("Sklon: záťaž od ~1,5 m výšky skracuje krok až o 32 % (previs), dosky ho predlžujú až o 12 %");
+  lines << QStringLiteral(
+      "Sklon: záťaž od ~1,5 m výšky skracuje krok až o 32 % (previs), dosky ho predlžujú až o 12 %");
 
   lines << QStringLiteral("Tvar: ") + nameOf(opts.shape) + QStringLiteral(" · pás ±") +
                cm(RouteGenerator::bandHalf(opts, reach, 0)) + QStringLiteral(" na štarte, ±") +
@@ -99,16 +99,16 @@ QStringList describeGeneration(const GeneratedRoute& route, const PreparedWall& 
     } else {
       const DynoInfo& d = *route.dyno;
       QString line = QStringLiteral("Dyno: skok ") + fixed(d.spans, 2) + QStringLiteral(" rozpätia (") +
-                     cm(d.spans * reach) + QStringLiteral(", cieľ ") + fixed(0.7 * t + 0.5, 2) + QStringLiteral(") · ") +
-                     (d.otherHand ? QStringLiteral("2") : QStringLiteral("1")) +
-                     QStringLiteral(" ruky · nohy: hlavná ¾ rozpätia pod rukou, druhá 0,2–0,5 a vychýlená k cieľu · "
-                                    "noha aj pod cieľom · cieľový chyt ľahší");
+                     cm(d.spans * reach) + QStringLiteral(", cieľ ") + fixed(0.7 * t + 0.5, 2) +
+                     QStringLiteral(") · ") + (d.otherHand ? QStringLiteral("2") : QStringLiteral("1")) +
+                     QStringLiteral(
+                         " ruky · nohy: hlavná ¾ rozpätia pod rukou, druhá 0,2–0,5 a vychýlená k cieľu · "
+                         "noha aj pod cieľom · cieľový chyt ľahší");
       if (t < 0.55)
         line += QStringLiteral(" (len ľahký)");
       else if (t < 0.8)
         line += QStringLiteral(" (ľahký / stredný)");
-      if (d.relax != 0)
-        line += QStringLiteral(" · uvoľnený skok (stupeň %1: stena nemá presné miesto)").arg(d.relax);
+      if (d.relax != 0) line += QStringLiteral(" · uvoľnený skok (stupeň %1: stena nemá presné miesto)").arg(d.relax);
       lines << line;
     }
   }
@@ -118,8 +118,7 @@ QStringList describeGeneration(const GeneratedRoute& route, const PreparedWall& 
                        .arg(countRole(route, {GenRole::foot}))
                        .arg(countRole(route, {GenRole::top}))
                        .arg(route.handMoves()) +
-                   fixed(route.score, 2) +
-                   QStringLiteral(" · najlepší zo 6 z 70 pokusov");
+                   fixed(route.score, 2) + QStringLiteral(" · najlepší zo 6 z 70 pokusov");
   if (!route.notes.isEmpty()) {
     QStringList names;
     for (GenNote note : route.notes) names << nameOf(note);

@@ -175,9 +175,10 @@ double RouteBuilder::slope() const {
 
 void RouteBuilder::addArea(double x0, double y0, double nearM, double farM, double halfWidth, bool used) {
   const double k = slope();
-  areas_.append(FootArea{{QPointF(x0 - halfWidth - k * nearM, y0 - nearM), QPointF(x0 + halfWidth + k * nearM, y0 - nearM),
-                          QPointF(x0 + halfWidth + k * farM, y0 - farM), QPointF(x0 - halfWidth - k * farM, y0 - farM)},
-                         used});
+  areas_.append(
+      FootArea{{QPointF(x0 - halfWidth - k * nearM, y0 - nearM), QPointF(x0 + halfWidth + k * nearM, y0 - nearM),
+                QPointF(x0 + halfWidth + k * farM, y0 - farM), QPointF(x0 - halfWidth - k * farM, y0 - farM)},
+               used});
 }
 
 // ---- the attempt ----
@@ -318,10 +319,10 @@ std::optional<RouteAttempt> RouteBuilder::build() {
           [&](Hold h) {
             const double dist = _dist(c, h);
             const RoutePath::Projection on = _on(h);
-            const double want = std::min(RouteGenerator::targetGap(c->grip, h->grip, t_,
-                                                                   RouteGenerator::load(h->angle, h->height)) *
-                                             reach_ * gapScale(),
-                                         C);
+            const double want =
+                std::min(RouteGenerator::targetGap(c->grip, h->grip, t_, RouteGenerator::load(h->angle, h->height)) *
+                             reach_ * gapScale(),
+                         C);
             return -4 * sq((dist - want) / (0.12 * reach_ + 0.2 * want)) + _gripLog(h->grip, t_) -
                    1.2 * sq(on.d / std::max(_half(on.t), 0.05)) +
                    0.5 * (on.t - p.t) * path_.length() / std::max(dist, 0.05) +
@@ -329,9 +330,8 @@ std::optional<RouteAttempt> RouteBuilder::build() {
           },
           0.6);
       take(h);
-      const double wanted =
-          RouteGenerator::targetGap(c->grip, h->grip, t_, RouteGenerator::load(h->angle, h->height)) * reach_ *
-          gapScale();
+      const double wanted = RouteGenerator::targetGap(c->grip, h->grip, t_, RouteGenerator::load(h->angle, h->height)) *
+                            reach_ * gapScale();
       moves.push_back(Move{h, _dist(c, h), wanted});
       c = h;
       continue;

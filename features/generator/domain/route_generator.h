@@ -7,6 +7,7 @@
 //   const GeneratedRoute route = RouteGenerator::generate(wall, options, seed);  // on a worker
 #pragma once
 
+#include <QList>
 #include <QtGlobal>
 
 #include <array>
@@ -23,7 +24,8 @@ struct PreparedWall;
 // What one generation did, counted for tests and benchmarks.
 struct GenerationStats {
   int rounds = 0;
-  int attempts = 0;  // builder attempts, successful or not
+  int attempts = 0;    // builder attempts, successful or not
+  QList<double> kept;  // the scores of the successful attempts the route was chosen from, as found
 };
 
 class RouteGenerator {

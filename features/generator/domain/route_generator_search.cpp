@@ -39,7 +39,8 @@ GeneratedRoute RouteGenerator::generate(const PreparedWall& given, const Generat
   GeneratorOptions options = asked;
   if (options.campus && options.dyno) options = options.copyWith({.dyno = false});
   const PreparedWall wall = options.campus ? given.withoutHardHolds() : given;
-  if (wall.handHolds.size() + wall.topHolds.size() < 3) return GeneratedRoute::failedWith(GenFailure::fewHolds, seed, options);
+  if (wall.handHolds.size() + wall.topHolds.size() < 3)
+    return GeneratedRoute::failedWith(GenFailure::fewHolds, seed, options);
 
   core::RandomSource random{quint64(seed)};
   const double t = options.t();
@@ -54,6 +55,8 @@ GeneratedRoute RouteGenerator::generate(const PreparedWall& given, const Generat
     dynoMissing = !found.isEmpty();
   }
   if (found.isEmpty()) return GeneratedRoute::failedWith(GenFailure::cannotBuild, seed, options);
+  if (stats)
+    for (const RouteAttempt& a : std::as_const(found)) stats->kept.append(a.score);
 
   std::stable_sort(found.begin(), found.end(),
                    [](const RouteAttempt& a, const RouteAttempt& b) { return a.score > b.score; });

@@ -160,7 +160,8 @@ RoutePath RoutePath::forWall(RouteShape shape, const PreparedWall& wall, core::R
   QList<PreparedHold> starts = wall.startHolds;
   if (starts.isEmpty()) {
     starts = wall.handHolds;
-    std::stable_sort(starts.begin(), starts.end(), [](const PreparedHold& a, const PreparedHold& b) { return a.my < b.my; });
+    std::stable_sort(starts.begin(), starts.end(),
+                     [](const PreparedHold& a, const PreparedHold& b) { return a.my < b.my; });
     const auto keep = std::max<qsizetype>(qsizetype(std::round(0.2 * double(starts.size()))), 3);
     if (starts.size() > keep) starts.resize(keep);
   }
@@ -214,8 +215,7 @@ RoutePath RoutePath::forWall(RouteShape shape, const PreparedWall& wall, core::R
   const RoutePath local = RoutePath::shape(shape, random, lo, hi, len);
   QList<QPointF> out;
   out.reserve(local.points().size());
-  for (const QPointF& p : local.points())
-    out.append({x0 + p.x() * ay + p.y() * ax, y0 - p.x() * ax + p.y() * ay});
+  for (const QPointF& p : local.points()) out.append({x0 + p.x() * ay + p.y() * ax, y0 - p.x() * ax + p.y() * ay});
   return RoutePath(std::move(out));
 }
 

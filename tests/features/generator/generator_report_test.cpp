@@ -42,8 +42,8 @@ GeneratedRoute sample() {
 }
 
 TEST(GenerationReport, EveryLineOfARouteWithoutAJump) {
-  const QStringList lines = describeGeneration(
-      sample(), wallOf({HoldGrip::easy, HoldGrip::easy, HoldGrip::easy, HoldGrip::medium, HoldGrip::medium, HoldGrip::hard}));
+  const QStringList lines = describeGeneration(sample(), wallOf({HoldGrip::easy, HoldGrip::easy, HoldGrip::easy,
+                                                                 HoldGrip::medium, HoldGrip::medium, HoldGrip::hard}));
   const QStringList want{
       u("Náročnosť V3 (t = 0.20) · seed 42"),
       u("Stena: 6 chytov (ľahké 3, stredné 2, ťažké 1), rozpätie rúk 2.00 m"),
@@ -99,8 +99,9 @@ TEST(GenerationReport, TheLevelTheWallAndTheFeetLine) {
 }
 
 TEST(GenerationReport, TheJumpLine) {
-  const QString common = u("Dyno: skok 0.80 rozpätia (160 cm, cieľ %1) · %2 ruky · nohy: hlavná ¾ rozpätia pod rukou, "
-                           "druhá 0,2–0,5 a vychýlená k cieľu · noha aj pod cieľom · cieľový chyt ľahší");
+  const QString common =
+      u("Dyno: skok 0.80 rozpätia (160 cm, cieľ %1) · %2 ruky · nohy: hlavná ¾ rozpätia pod rukou, "
+        "druhá 0,2–0,5 a vychýlená k cieľu · noha aj pod cieľom · cieľový chyt ľahší");
   struct Case {
     int level;  // t = level / 15
     bool twoHands;
@@ -111,7 +112,7 @@ TEST(GenerationReport, TheJumpLine) {
       {3, true, 1,
        common.arg(u("0.64"), u("2")) + u(" (len ľahký) · uvoľnený skok (stupeň 1: stena nemá presné miesto)")},
       {9, false, 0, common.arg(u("0.92"), u("1")) + u(" (ľahký / stredný)")},  // t 0.6
-      {12, false, 0, common.arg(u("1.06"), u("1"))},                            // t 0.8
+      {12, false, 0, common.arg(u("1.06"), u("1"))},                           // t 0.8
       {15, false, 2, common.arg(u("1.20"), u("1")) + u(" · uvoľnený skok (stupeň 2: stena nemá presné miesto)")},
   };
   for (const Case& c : cases) {

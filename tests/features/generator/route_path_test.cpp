@@ -73,9 +73,9 @@ TEST(RoutePath, DensifyAndCatmullRomKeepTheirControlPoints) {
 
 struct ShapeCase {
   RouteShape shape;
-  int draws;            // -1: depends on the drawn k
-  int points;           // -1: depends on the drawn k
-  bool startsRight;     // first point on the right side (else left; ignored for direct and random)
+  int draws;         // -1: depends on the drawn k
+  int points;        // -1: depends on the drawn k
+  bool startsRight;  // first point on the right side (else left; ignored for direct and random)
   bool endsRight;
 };
 

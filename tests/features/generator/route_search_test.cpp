@@ -6,7 +6,9 @@
 #include <QHash>
 #include <QSet>
 
+#include <algorithm>
 #include <cmath>
+#include <functional>
 #include <limits>
 
 #include "core/utils/random_source.h"
@@ -54,11 +56,8 @@ TEST(RouteBuilderSteps, TheZoneLiesBetweenThirtyAndEightyPercentOrInTheMiddleOfA
     bool tooShort;
   };
   const Case cases[] = {
-      {{1, 9}, -1, true},
-      {{1, 9.5}, -1, true},
-      {{1, 1.5, 2, 8.5, 9}, 2, false},
-      {{1, 2, 9}, 1, false},
-      {{1, 5.5, 9}, 1, false},
+      {{1, 9}, -1, true},    {{1, 9.5}, -1, true},    {{1, 1.5, 2, 8.5, 9}, 2, false},
+      {{1, 2, 9}, 1, false}, {{1, 5.5, 9}, 1, false},
   };
   for (const Case& c : cases) {
     SyntheticWall wall;
@@ -91,9 +90,9 @@ struct FeetWall {
   FeetWall() {
     SyntheticWall w;
     w.add(0, 2.0).add(1.5, 2.5).add(-1.5, 2.2).add(3.5, 2.0);      // hands 0..3
-    w.add(-1.5, 1.4, HoldGrip::medium, Zone::feet);                 // 4: placed below hand 2
-    w.add(-0.3, 1.2, HoldGrip::medium, Zone::feet).add(0.3, 1.2);   // 5, 6: below hand 0
-    w.add(1.5, 1.6, HoldGrip::medium, Zone::feet);                  // 7: below hand 1
+    w.add(-1.5, 1.4, HoldGrip::medium, Zone::feet);                // 4: placed below hand 2
+    w.add(-0.3, 1.2, HoldGrip::medium, Zone::feet).add(0.3, 1.2);  // 5, 6: below hand 0
+    w.add(1.5, 1.6, HoldGrip::medium, Zone::feet);                 // 7: below hand 1
     wall = w.build();
     for (int i = 0; i < 4; ++i) hands.push_back(holdAt(wall, i));
     placed = holdAt(wall, 4);
@@ -203,7 +202,7 @@ TEST(RouteBuilderSteps, AtVZeroTheGripFilterKeepsEasyHoldsOrNotesTheCompromise) 
     bool noted;
   };
   const Case cases[] = {
-      {0, {0, 1, 2}, {0}, false}, {0, {1, 2}, {1}, true},     {0, {2, 3}, {2, 3}, true},
+      {0, {0, 1, 2}, {0}, false}, {0, {1, 2}, {1}, true},       {0, {2, 3}, {2, 3}, true},
       {0, {}, {}, false},         {0.5, {1, 2}, {1, 2}, false},
   };
   for (const Case& c : cases) {
@@ -221,14 +220,33 @@ TEST(RouteBuilderSteps, AtVZeroTheGripFilterKeepsEasyHoldsOrNotesTheCompromise) 
   }
 }
 
+TEST(RouteBuilderSteps, AtVZeroAHoldTakenByNearnessAloneIsNotedWhenItIsNotEasy) {
+  for (HoldGrip other : {HoldGrip::easy, HoldGrip::medium, HoldGrip::hard}) {
+    // The second top is too far for the near pick, so it is the nearest other top.
+    SyntheticWall w;
+    w.add(0, 2.2, HoldGrip::easy).add(0, 3.0, HoldGrip::easy, Zone::top).add(1.5, 3.0, other, Zone::top);
+    const PreparedWall wall = w.build();
+    GeneratorOptions options = optionsAt(0);
+    options.tops = 2;
+    core::RandomSource random(1);
+    RouteBuilder builder(wall, options, kUpward, random, 0, options.t());
+    builder.take(holdAt(wall, 0));
+    const Holds tops = builder._pickTops(holdAt(wall, 0), {holdAt(wall, 1)});
+    ASSERT_EQ(tops.size(), 2u) << int(other);
+    EXPECT_EQ(builder.mediumUsed(), other != HoldGrip::easy) << int(other);
+  }
+}
+
 TEST(RouteBuilderSteps, AStrictJumpNeedsAnEasyLaunchHoldAndAMainFoot) {
-  // Launch at (0, 1.6); a target 1.2 m higher on the path; a main foot or not about 1.3 m below.
+  // Launch at (0, 1.6), the target 1.2 m higher on the path; a second foot at 1 m and, or not, a
+  // main foot three quarters of the reach below the launch.
   for (bool easyLaunch : {false, true}) {
     for (bool mainFoot : {false, true}) {
+      SCOPED_TRACE(testing::Message() << "easy launch " << easyLaunch << ", main foot " << mainFoot);
       SyntheticWall w;
       w.add(0, 1.6, easyLaunch ? HoldGrip::easy : HoldGrip::medium).add(0, 2.8, HoldGrip::easy);
-      w.add(0.05, 0.3, HoldGrip::medium, Zone::feet).add(0.3, 1.0, HoldGrip::medium, Zone::feet);
-      if (mainFoot) w.add(0, 0.3 + 0.0, HoldGrip::medium, Zone::feet);
+      w.add(0, 1.0, HoldGrip::medium, Zone::feet);
+      if (mainFoot) w.add(0.05, 0.3, HoldGrip::medium, Zone::feet);
       const PreparedWall wall = w.build();
       GeneratorOptions options = optionsAt(3);
       options.dyno = true;
@@ -240,13 +258,18 @@ TEST(RouteBuilderSteps, AStrictJumpNeedsAnEasyLaunchHoldAndAMainFoot) {
       if (!easyLaunch) {
         EXPECT_FALSE(jump) << "a strict jump starts only from an easy hold";
         EXPECT_EQ(random.draws(), 0u);
+      } else if (!mainFoot) {
+        EXPECT_FALSE(jump);
       } else {
-        ASSERT_TRUE(jump) << mainFoot;
+        ASSERT_TRUE(jump);
         EXPECT_EQ(jump->target->index, 1);
         EXPECT_EQ(jump->info.relax, 0);
         EXPECT_NEAR(jump->info.spans, 1.2 / 1.75, 1e-9);
         EXPECT_FALSE(jump->info.otherHand);
-        ASSERT_GE(jump->feet.size(), 2u);
+        ASSERT_EQ(jump->feet.size(), 2u);
+        EXPECT_EQ(jump->feet[0]->index, 3) << "the main foot first";
+        EXPECT_EQ(jump->feet[1]->index, 2);
+        EXPECT_TRUE(builder.isUsed(jump->feet[0]) && builder.isUsed(jump->feet[1]));
       }
     }
   }
@@ -390,44 +413,44 @@ QList<OptionCase> optionCases() {
   };
   out.append({"defaults", GeneratorOptions{}});
   out.append({"V0 zone arc two feet", with([](GeneratorOptions& o) {
-                 o.level = 0;
-                 o.zone = true;
-                 o.shape = RouteShape::arc;
-                 o.startFeet = 2;
-               })});
+                o.level = 0;
+                o.zone = true;
+                o.shape = RouteShape::arc;
+                o.startFeet = 2;
+              })});
   out.append({"V0 jump", with([](GeneratorOptions& o) {
-                 o.level = 0;
-                 o.dyno = true;
-                 o.density = 0.2;
-               })});
+                o.level = 0;
+                o.dyno = true;
+                o.density = 0.2;
+              })});
   out.append({"V5 jump two tops zigzag", with([](GeneratorOptions& o) {
-                 o.level = 5;
-                 o.dyno = true;
-                 o.tops = 2;
-                 o.shape = RouteShape::zigzag;
-               })});
+                o.level = 5;
+                o.dyno = true;
+                o.tops = 2;
+                o.shape = RouteShape::zigzag;
+              })});
   out.append({"V11.5 jump random", with([](GeneratorOptions& o) {
-                 o.level = 12;
-                 o.fineLevel = 11.5;
-                 o.dyno = true;
-                 o.shape = RouteShape::random;
-                 o.corridor = 0.5;
-               })});
+                o.level = 12;
+                o.fineLevel = 11.5;
+                o.dyno = true;
+                o.shape = RouteShape::random;
+                o.corridor = 0.5;
+              })});
   out.append({"campus with a jump", with([](GeneratorOptions& o) {
-                 o.level = 6;
-                 o.campus = true;
-                 o.dyno = true;
-                 o.shape = RouteShape::diagonalLeft;
-               })});
+                o.level = 6;
+                o.campus = true;
+                o.dyno = true;
+                o.shape = RouteShape::diagonalLeft;
+              })});
   out.append({"V8 free feet one hand zone", with([](GeneratorOptions& o) {
-                 o.level = 8;
-                 o.feet = FeetRule::allFeet;
-                 o.startHands = 1;
-                 o.zone = true;
-                 o.shape = RouteShape::reverseArc;
-                 o.density = 0.9;
-                 o.bulge = 0.4;
-               })});
+                o.level = 8;
+                o.feet = FeetRule::allFeet;
+                o.startHands = 1;
+                o.zone = true;
+                o.shape = RouteShape::reverseArc;
+                o.density = 0.9;
+                o.bulge = 0.4;
+              })});
   return out;
 }
 
@@ -573,6 +596,21 @@ TEST(RouteGeneratorProperties, EveryRouteKeepsItsConstraintsAndTheSeedFixesIt) {
   EXPECT_GT(jumps, 5);
   EXPECT_GT(zones, 5);
   EXPECT_GT(feet, 20);
+}
+
+TEST(RouteGeneratorProperties, TheRouteIsTheBestScoredOfItsRound) {
+  int compared = 0;
+  for (int seed = 1; seed <= 10; ++seed) {
+    const PreparedWall wall = scatteredWall(seed);
+    GenerationStats stats;
+    const GeneratedRoute route = RouteGenerator::generate(wall, GeneratorOptions{}, seed, &stats);
+    if (route.failure) continue;
+    ASSERT_FALSE(stats.kept.isEmpty());
+    EXPECT_LE(stats.kept.size(), 6);
+    EXPECT_EQ(route.score, *std::max_element(stats.kept.begin(), stats.kept.end())) << seed;
+    if (std::adjacent_find(stats.kept.begin(), stats.kept.end(), std::not_equal_to<>()) != stats.kept.end()) ++compared;
+  }
+  EXPECT_GT(compared, 5) << "rounds whose attempts scored differently";
 }
 
 TEST(RouteGeneratorProperties, AnotherSeedGivesAnotherRoute) {

@@ -43,11 +43,13 @@ PreparedWall scatteredWall(int seed, int count) {
   const int feet = std::max(4, count / 8);
   const int starts = 4;
   const int tops = 3;
-  for (int i = 0; i < feet; ++i) wall.add(-1.5 + 3 * random.nextDouble(), 0.05 + 0.4 * random.nextDouble(), grip(), Zone::feet);
+  for (int i = 0; i < feet; ++i)
+    wall.add(-1.5 + 3 * random.nextDouble(), 0.05 + 0.4 * random.nextDouble(), grip(), Zone::feet);
   for (int i = 0; i < starts; ++i)
     wall.add(-0.6 + 1.2 * random.nextDouble(), 0.7 + 0.8 * random.nextDouble(), grip(), Zone::start,
              random.nextInt(4) == 0 ? 0.04 : 0);
-  for (int i = 0; i < tops; ++i) wall.add(-0.8 + 1.6 * random.nextDouble(), 3.7 + 0.4 * random.nextDouble(), grip(), Zone::top);
+  for (int i = 0; i < tops; ++i)
+    wall.add(-0.8 + 1.6 * random.nextDouble(), 3.7 + 0.4 * random.nextDouble(), grip(), Zone::top);
   for (int i = feet + starts + tops; i < count; ++i)
     wall.add(-1.5 + 3 * random.nextDouble(), 0.5 + 3.2 * random.nextDouble(), grip(), Zone::hand,
              random.nextInt(5) == 0 ? 0.05 : 0);

@@ -25,15 +25,29 @@ TEST(RouteNameGeneratorTest, GenderRules) {
     std::optional<G> expected;
   };
   const Case cases[] = {
-      {"rýchly", false, G::masculine}, {"pekné", false, G::neuter},     {"modrá", false, G::feminine},
-      {"cudzí", false, G::masculine},  {"hnedou", false, std::nullopt}, {"", false, std::nullopt},
-      {"kosť", true, G::feminine},     {"hrdina", true, G::masculine},  {"huslista", true, G::masculine},
-      {"lístie", true, G::neuter},     {"strýko", true, G::masculine},  {"radosť", true, G::feminine},
-      {"skala", true, G::feminine},    {"slnko", true, G::neuter},      {"kameň", true, G::masculine},
-      {"srdce", true, std::nullopt},   {"kakadu", true, std::nullopt},  {"a", true, std::nullopt},
-      {"KOSŤ", true, G::feminine},     {"PEKNÉ", false, G::neuter},
+      {"rýchly", false, G::masculine},
+      {"pekné", false, G::neuter},
+      {"modrá", false, G::feminine},
+      {"cudzí", false, G::masculine},
+      {"hnedou", false, std::nullopt},
+      {"", false, std::nullopt},
+      {"kosť", true, G::feminine},
+      {"hrdina", true, G::masculine},
+      {"huslista", true, G::masculine},
+      {"lístie", true, G::neuter},
+      {"strýko", true, G::masculine},
+      {"radosť", true, G::feminine},
+      {"skala", true, G::feminine},
+      {"slnko", true, G::neuter},
+      {"kameň", true, G::masculine},
+      {"srdce", true, std::nullopt},
+      {"kakadu", true, std::nullopt},
+      {"a", true, std::nullopt},
+      {"KOSŤ", true, G::feminine},
+      {"PEKNÉ", false, G::neuter},
       // One character outside the basic plane is one character, not two.
-      {"\U00010428", true, std::nullopt}, {"sk\U00010428", true, std::nullopt},
+      {"\U00010428", true, std::nullopt},
+      {"sk\U00010428", true, std::nullopt},
   };
   for (const Case& c : cases) {
     const QString w = u(c.word);
@@ -75,8 +89,7 @@ TEST(RouteNameGeneratorTest, BuildingSkipsPhrasesShortLinesAndUnknownGenders) {
 
 TEST(RouteNameGeneratorTest, CharactersAreCodePoints) {
   // U+10428 upper-cases to U+10400; a word of it and one more letter has two characters.
-  const RouteNameGenerator names =
-      RouteNameGenerator::fromText(u("\U00010428y\n\U00010428\n"), u("\U00010428k\n"));
+  const RouteNameGenerator names = RouteNameGenerator::fromText(u("\U00010428y\n\U00010428\n"), u("\U00010428k\n"));
   EXPECT_EQ(names.adjectives(G::masculine), QStringList{u("\U00010400y")});
   EXPECT_EQ(names.nouns(G::masculine), QStringList{u("\U00010400k")});
   EXPECT_EQ(names.count(G::masculine), 1);
@@ -116,8 +129,8 @@ TEST(RouteNameGeneratorTest, EmptyListsGiveTheCataloguesNewRouteNameWithoutDrawi
 }
 
 TEST(RouteNameGeneratorTest, EveryUsableGenderIsEquallyLikelyWhateverItsListSizes) {
-  const RouteNameGenerator names = RouteNameGenerator::fromText(
-      u("rýchly\nmodrá\nbiela\nčierna\nzlatá\nstará\n"), u("kameň\nskala\nstena\nhora\nvoda\nrieka\n"));
+  const RouteNameGenerator names = RouteNameGenerator::fromText(u("rýchly\nmodrá\nbiela\nčierna\nzlatá\nstará\n"),
+                                                                u("kameň\nskala\nstena\nhora\nvoda\nrieka\n"));
   core::RandomSource random(11);
   int masculine = 0;
   constexpr int kDraws = 2000;
