@@ -68,6 +68,8 @@ class RouteBuilder {
   void take(Hold h);
   bool isUsed(Hold h) const;
 
+  // The holds the first start hand is picked from.
+  Holds startCandidates() const;
   Holds _pickTops(Hold c, const Holds& reachable);
   std::optional<Jump> _dynoMove(Hold c, Hold prev, double s);
   Holds _startFeet(const Holds& starts);
@@ -86,7 +88,6 @@ class RouteBuilder {
 
  private:
   static double _dist(Hold a, Hold b);
-  Holds startCandidates() const;
   Holds along(Hold c, RoutePath::Projection p, double maxDist, double factor);
   void addArea(double x0, double y0, double nearM, double farM, double halfWidth, bool used);
 

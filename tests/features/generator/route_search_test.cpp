@@ -78,6 +78,34 @@ TEST(RouteBuilderSteps, TheZoneLiesBetweenThirtyAndEightyPercentOrInTheMiddleOfA
   }
 }
 
+TEST(RouteBuilderSteps, WithoutStartHoldsTheStartComesFromLowHandHoldsOrTheLowestThirtyPercent) {
+  struct Case {
+    const char* what;
+    QList<double> heights;  // of the hand holds, in the wall's order
+    QList<int> want;
+  };
+  const Case cases[] = {
+      {"two within 0.45..1.8 m", {2.5, 0.45, 3.0, 1.8, 0.3}, {1, 3}},
+      {"one within: the lowest three", {2.5, 1.0, 3.0, 2.2, 1.9}, {1, 4, 3}},
+      // 30 % of 15 is 4.5, rounded away from zero.
+      {"fifteen above 1.8 m",
+       {3.4, 3.3, 3.2, 3.1, 3.0, 2.9, 2.8, 2.7, 2.6, 2.5, 2.4, 2.3, 2.2, 2.1, 2.0},
+       {14, 13, 12, 11, 10}},
+  };
+  for (const Case& c : cases) {
+    SyntheticWall w;
+    for (double h : c.heights) w.add(0, h);
+    w.add(0, 3.8, HoldGrip::medium, Zone::top);
+    const PreparedWall wall = w.build();
+    const GeneratorOptions options = optionsAt(3);
+    core::RandomSource random(1);
+    const RouteBuilder builder(wall, options, kUpward, random, 0, options.t());
+    QList<int> got;
+    for (Hold h : builder.startCandidates()) got.append(h->index);
+    EXPECT_EQ(got, c.want) << c.what;
+  }
+}
+
 // Four hands: two with feet below them, one whose triangle already holds a placed foot, and one
 // with nothing below it.
 struct FeetWall {
