@@ -108,19 +108,9 @@ Hold RouteBuilder::_nearestTo(double x, double y, const Holds& candidates) {
   return best;
 }
 
-Hold RouteBuilder::_pick(const Holds& candidates, const std::function<double(Hold)>& scoreOf, double noise) {
-  Hold best = nullptr;
-  double bestTotal = -std::numeric_limits<double>::infinity();
-  for (Hold c : candidates) {
-    const double score = scoreOf(c);
-    const double u = std::clamp(random_.nextDouble(), 1e-9, 1 - 1e-9);
-    const double total = score + noise * -std::log(-std::log(u));
-    if (!best || total > bestTotal) {
-      best = c;
-      bestTotal = total;
-    }
-  }
-  return best;
+double RouteBuilder::gumbel() {
+  const double u = std::clamp(random_.nextDouble(), 1e-9, 1 - 1e-9);
+  return -std::log(-std::log(u));
 }
 
 bool RouteBuilder::easyOnly() const { return options_.effectiveLevel() < 0.5; }

@@ -7,7 +7,6 @@
 
 #include <QList>
 
-#include <functional>
 #include <optional>
 #include <vector>
 
@@ -60,7 +59,24 @@ class RouteBuilder {
   bool _clear(Hold h, double gap = 0.13) const;
   static Hold _nearest(Hold h, const Holds& candidates);
   static Hold _nearestTo(double x, double y, const Holds& candidates);
-  Hold _pick(const Holds& candidates, const std::function<double(Hold)>& scoreOf, double noise = 0.45);
+  // The candidate with the highest score plus Gumbel noise (one draw each, in order; the first of
+  // equal totals), or none without candidates.
+  template <typename ScoreOf>
+  Hold _pick(const Holds& candidates, ScoreOf scoreOf, double noise = 0.45) {
+    Hold best = nullptr;
+    double bestTotal = 0;
+    for (Hold c : candidates) {
+      const double score = scoreOf(c);  // before the candidate's draw
+      const double total = score + noise * gumbel();
+      if (!best || total > bestTotal) {
+        best = c;
+        bestTotal = total;
+      }
+    }
+    return best;
+  }
+  // −ln(−ln u) of one uniform draw u, kept inside (0, 1).
+  double gumbel();
   bool easyOnly() const;
   Holds _gripFilter(const Holds& holds);
   // A hold chosen by nearness alone, where the grip filter had nothing to offer.
