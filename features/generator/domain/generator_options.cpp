@@ -27,10 +27,11 @@ QString dotted(const char* type, const QString& name) { return QString::fromLati
 
 QString nameOf(FeetRule value) { return nameIn(value, kFeetRules); }
 QString nameOf(RouteShape value) { return nameIn(value, kShapes); }
+QString nameOf(GenNote value) { return nameIn(value, kNotes); }
 QString toString(FeetRule value) { return dotted("FeetRule", nameOf(value)); }
 QString toString(RouteShape value) { return dotted("RouteShape", nameOf(value)); }
 QString toString(GenRole value) { return dotted("GenRole", nameIn(value, kRoles)); }
-QString toString(GenNote value) { return dotted("GenNote", nameIn(value, kNotes)); }
+QString toString(GenNote value) { return dotted("GenNote", nameOf(value)); }
 QString toString(GenFailure value) { return dotted("GenFailure", nameIn(value, kFailures)); }
 
 double GeneratorOptions::t() const { return std::clamp(effectiveLevel() / 15.0, 0.0, 1.0); }

@@ -30,6 +30,7 @@ QString toString(GenFailure value);
 // The value's own name ("tracking"), as settings store it.
 QString nameOf(FeetRule value);
 QString nameOf(RouteShape value);
+QString nameOf(GenNote value);
 
 class GeneratorOptions {
  public:

@@ -1,9 +1,12 @@
 #include "features/routes/domain/route_name_generator.h"
 
-#include <QRandomGenerator>
 #include <QSet>
 
 #include <algorithm>
+
+#include "core/localization/app_strings.h"
+#include "core/utils/random_source.h"
+#include "core/utils/text_cut.h"
 
 namespace dorv::routes {
 
@@ -19,8 +22,7 @@ const QSet<QString>& feminineExceptions() {
       QStringLiteral("stráž"), QStringLiteral("tvár"),   QStringLiteral("posteľ"), QStringLiteral("cirkev"),
       QStringLiteral("jeseň"), QStringLiteral("zem"),    QStringLiteral("smrť"),   QStringLiteral("púť"),
       QStringLiteral("oceľ"),  QStringLiteral("moc"),    QStringLiteral("pomoc"),  QStringLiteral("myseľ"),
-      QStringLiteral("hruď"),  QStringLiteral("čeľusť"), QStringLiteral("loď"),    QStringLiteral("ratolesť"),
-      QStringLiteral("nádej")};
+      QStringLiteral("hruď"),  QStringLiteral("čeľusť"), QStringLiteral("loď"),    QStringLiteral("ratolesť")};
   return words;
 }
 
@@ -47,9 +49,25 @@ const QSet<QString>& masculineInO() {
   return words;
 }
 
-const QString& masculineEndings() {
-  static const QString letters = QStringLiteral("bcdfghjklmnpqrstvwxzčďľňšťžŕĺ");
-  return letters;
+// Whether `letters` holds the code point `c`.
+bool oneOf(char32_t c, const QString& letters) {
+  for (char32_t l : letters.toUcs4())
+    if (l == c) return true;
+  return false;
+}
+
+// The last code point; a lone surrogate counts as one.
+char32_t lastCodePoint(const QString& w) {
+  const qsizetype n = w.size();
+  if (n >= 2 && w[n - 1].isLowSurrogate() && w[n - 2].isHighSurrogate())
+    return QChar::surrogateToUcs4(w[n - 2], w[n - 1]);
+  return w[n - 1].unicode();
+}
+
+// The first code point upper-cased, the rest unchanged.
+QString capitalised(const QString& w) {
+  const qsizetype first = w.size() >= 2 && w[0].isHighSurrogate() && w[1].isLowSurrogate() ? 2 : 1;
+  return w.left(first).toUpper() + w.mid(first);
 }
 
 // The usable words of one file, each with its first character upper-cased.
@@ -59,8 +77,8 @@ void collect(const QString& text, std::array<QStringList, RouteNameGenerator::kG
   for (QString line : lines) {
     if (line.endsWith(QLatin1Char('\r'))) line.chop(1);
     const QString word = line.trimmed();
-    if (word.size() < 2 || word.contains(QLatin1Char(' '))) continue;
-    const QString shown = word.left(1).toUpper() + word.mid(1);
+    if (core::codePointCount(word) < 2 || word.contains(QLatin1Char(' '))) continue;
+    const QString shown = capitalised(word);
     if (const std::optional<WordGender> gender = genderOf(shown)) into[static_cast<int>(*gender)].append(shown);
   }
 }
@@ -77,26 +95,26 @@ RouteNameGenerator RouteNameGenerator::fromText(const QString& adjectives, const
 std::optional<WordGender> RouteNameGenerator::adjectiveGender(const QString& word) {
   const QString w = word.toLower();
   if (w.isEmpty()) return std::nullopt;
-  const QChar last = w.back();
-  if (QStringLiteral("ýyíi").contains(last)) return WordGender::masculine;
-  if (QStringLiteral("áa").contains(last)) return WordGender::feminine;
-  if (QStringLiteral("ée").contains(last)) return WordGender::neuter;
+  const char32_t last = lastCodePoint(w);
+  if (oneOf(last, QStringLiteral("ýyíi"))) return WordGender::masculine;
+  if (oneOf(last, QStringLiteral("áa"))) return WordGender::feminine;
+  if (oneOf(last, QStringLiteral("ée"))) return WordGender::neuter;
   return std::nullopt;
 }
 
 std::optional<WordGender> RouteNameGenerator::nounGender(const QString& word) {
   const QString w = word.toLower();
-  if (w.size() < 2) return std::nullopt;
+  if (core::codePointCount(w) < 2) return std::nullopt;
   if (feminineExceptions().contains(w)) return WordGender::feminine;
   if (masculineInA().contains(w)) return WordGender::masculine;
   if (w.endsWith(QStringLiteral("ista"))) return WordGender::masculine;
   if (masculineInO().contains(w)) return WordGender::masculine;
   if (w.endsWith(QStringLiteral("sť")) || w.endsWith(QStringLiteral("áž"))) return WordGender::feminine;
   if (w.endsWith(QStringLiteral("ie"))) return WordGender::neuter;
-  const QChar last = w.back();
-  if (last == QLatin1Char('a')) return WordGender::feminine;
-  if (last == QLatin1Char('o')) return WordGender::neuter;
-  if (masculineEndings().contains(last)) return WordGender::masculine;
+  const char32_t last = lastCodePoint(w);
+  if (last == U'a') return WordGender::feminine;
+  if (last == U'o') return WordGender::neuter;
+  if (oneOf(last, QStringLiteral("bcdfghjklmnpqrstvwxzčďľňšťžŕĺ"))) return WordGender::masculine;
   return std::nullopt;
 }
 
@@ -109,15 +127,15 @@ bool RouteNameGenerator::isEmpty() const {
   return count(WordGender::masculine) == 0 && count(WordGender::feminine) == 0 && count(WordGender::neuter) == 0;
 }
 
-QString RouteNameGenerator::next(QRandomGenerator& random, const QString& emptyName) const {
-  QList<int> usable;
+QString RouteNameGenerator::next(core::RandomSource& random) const {
+  std::array<int, kGenderCount> usable{};
+  int usableCount = 0;
   for (int g = 0; g < kGenderCount; ++g)
-    if (count(static_cast<WordGender>(g)) > 0) usable.append(g);
-  if (usable.isEmpty()) return emptyName;
-  const int g = usable[static_cast<int>(random.bounded(static_cast<quint32>(usable.size())))];
-  const QString& adjective =
-      adjectives_[g][static_cast<int>(random.bounded(static_cast<quint32>(adjectives_[g].size())))];
-  const QString& noun = nouns_[g][static_cast<int>(random.bounded(static_cast<quint32>(nouns_[g].size())))];
+    if (count(static_cast<WordGender>(g)) > 0) usable[size_t(usableCount++)] = g;
+  if (usableCount == 0) return core::AppStrings::current().genNewRouteName();
+  const int g = usable[size_t(random.nextInt(usableCount))];
+  const QString& adjective = adjectives_[g][random.nextInt(int(adjectives_[g].size()))];
+  const QString& noun = nouns_[g][random.nextInt(int(nouns_[g].size()))];
   return adjective + QLatin1Char(' ') + noun;
 }
 

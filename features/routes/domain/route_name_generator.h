@@ -2,9 +2,12 @@
 // that the adjective's ending agrees with the noun ("Modrá Skala"). Built once from the two
 // word-list assets (one word a line) on a background worker, then only read.
 //
+// Characters are Unicode code points throughout: a letter outside the basic plane counts once and
+// is never split.
+//
 //   const RouteNameGenerator names = RouteNameGenerator::fromText(adjectives, nouns);
-//   QRandomGenerator random(7);
-//   const QString name = names.next(random, l10n.routeCreate());
+//   core::RandomSource random(7);
+//   const QString name = names.next(random);
 #pragma once
 
 #include <QList>
@@ -14,7 +17,9 @@
 #include <array>
 #include <optional>
 
-class QRandomGenerator;
+namespace dorv::core {
+class RandomSource;
+}
 
 namespace dorv::routes {
 
@@ -40,8 +45,9 @@ class RouteNameGenerator {
   const QStringList& nouns(WordGender gender) const { return nouns_[static_cast<int>(gender)]; }
 
   // Three draws: a usable gender, then an adjective and a noun of it, joined by one blank. With
-  // no usable gender, `emptyName` without drawing at all.
-  QString next(QRandomGenerator& random, const QString& emptyName = {}) const;
+  // no usable gender, the current catalogue's name for a new route, without drawing at all; so
+  // it runs on the UI thread.
+  QString next(core::RandomSource& random) const;
 
  private:
   std::array<QStringList, kGenderCount> adjectives_;

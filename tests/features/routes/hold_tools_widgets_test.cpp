@@ -625,7 +625,7 @@ TEST_F(HoldToolsTest, TheRandomNameButtonWaitsForTheListsAndReplacesTheName) {
   auto* field = new QLineEdit(QStringLiteral("My own name"));
   int rolled = 0;
   auto* button = new RandomNameButton(field, [&] { ++rolled; });
-  button->setRandom(QRandomGenerator(3));
+  button->setRandom(core::RandomSource(3));
   row->addWidget(field);
   row->addWidget(button);
   scope.setChild(holder);
@@ -640,8 +640,8 @@ TEST_F(HoldToolsTest, TheRandomNameButtonWaitsForTheListsAndReplacesTheName) {
   EXPECT_EQ(button->button()->toolTip(), core::l10nOf(button).routeNameRandom());
   click(button->button());
   const QString first = field->text();
-  EXPECT_TRUE(first.endsWith(QString::fromUtf8("Skala")) || first.endsWith(QString::fromUtf8("Stena")))
-      << first.toStdString();
+  core::RandomSource same(3);
+  EXPECT_EQ(first, generator->next(same)) << "the button draws from its own source through the generator";
   EXPECT_EQ(field->cursorPosition(), first.size());
   EXPECT_FALSE(field->hasSelectedText());
   EXPECT_EQ(rolled, 1);

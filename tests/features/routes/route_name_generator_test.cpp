@@ -3,11 +3,11 @@
 #include "features/routes/domain/route_name_generator.h"
 #include "features/routes/presentation/widgets/route_names_provider.h"
 
+#include "core/localization/app_strings.h"
+#include "core/utils/random_source.h"
 #include "platform/async/fake_scheduler.h"
 #include "tests/platform/async/capture.h"
 #include "tests/support/settle.h"
-
-#include <QRandomGenerator>
 
 #include <gtest/gtest.h>
 
@@ -25,12 +25,29 @@ TEST(RouteNameGeneratorTest, GenderRules) {
     std::optional<G> expected;
   };
   const Case cases[] = {
-      {"rýchly", false, G::masculine}, {"pekné", false, G::neuter},     {"modrá", false, G::feminine},
-      {"cudzí", false, G::masculine},  {"hnedou", false, std::nullopt}, {"", false, std::nullopt},
-      {"kosť", true, G::feminine},     {"hrdina", true, G::masculine},  {"huslista", true, G::masculine},
-      {"lístie", true, G::neuter},     {"strýko", true, G::masculine},  {"radosť", true, G::feminine},
-      {"skala", true, G::feminine},    {"slnko", true, G::neuter},      {"kameň", true, G::masculine},
-      {"srdce", true, std::nullopt},   {"kakadu", true, std::nullopt},  {"a", true, std::nullopt},
+      {"rýchly", false, G::masculine},
+      {"pekné", false, G::neuter},
+      {"modrá", false, G::feminine},
+      {"cudzí", false, G::masculine},
+      {"hnedou", false, std::nullopt},
+      {"", false, std::nullopt},
+      {"kosť", true, G::feminine},
+      {"hrdina", true, G::masculine},
+      {"huslista", true, G::masculine},
+      {"lístie", true, G::neuter},
+      {"strýko", true, G::masculine},
+      {"radosť", true, G::feminine},
+      {"skala", true, G::feminine},
+      {"slnko", true, G::neuter},
+      {"kameň", true, G::masculine},
+      {"srdce", true, std::nullopt},
+      {"kakadu", true, std::nullopt},
+      {"a", true, std::nullopt},
+      {"KOSŤ", true, G::feminine},
+      {"PEKNÉ", false, G::neuter},
+      // One character outside the basic plane is one character, not two.
+      {"\U00010428", true, std::nullopt},
+      {"sk\U00010428", true, std::nullopt},
   };
   for (const Case& c : cases) {
     const QString w = u(c.word);
@@ -47,8 +64,7 @@ TEST(RouteNameGeneratorTest, GenderRules) {
 
 // The feminine nouns of the bundled list that end in a consonant are drawn with feminine adjectives.
 TEST(RouteNameGeneratorTest, TheBundledFeminineNounsInAConsonantAreFeminine) {
-  for (const char* word :
-       {"nádej", "radosť", "pieseň", "báseň", "dlaň", "noc", "zem", "päsť", "krv", "soľ", "tvár", "myš"})
+  for (const char* word : {"radosť", "pieseň", "báseň", "dlaň", "noc", "zem", "päsť", "krv", "soľ", "tvár", "myš"})
     EXPECT_EQ(RouteNameGenerator::nounGender(u(word)), G::feminine) << word;
 }
 
@@ -71,15 +87,24 @@ TEST(RouteNameGeneratorTest, BuildingSkipsPhrasesShortLinesAndUnknownGenders) {
   EXPECT_FALSE(lf.isEmpty());
 }
 
+TEST(RouteNameGeneratorTest, CharactersAreCodePoints) {
+  // U+10428 upper-cases to U+10400; a word of it and one more letter has two characters.
+  const RouteNameGenerator names = RouteNameGenerator::fromText(u("\U00010428y\n\U00010428\n"), u("\U00010428k\n"));
+  EXPECT_EQ(names.adjectives(G::masculine), QStringList{u("\U00010400y")});
+  EXPECT_EQ(names.nouns(G::masculine), QStringList{u("\U00010400k")});
+  EXPECT_EQ(names.count(G::masculine), 1);
+}
+
 TEST(RouteNameGeneratorTest, DrawsAgreeInGenderAndRepeatWithTheSameSeed) {
   const RouteNameGenerator single = RouteNameGenerator::fromText(u("modrá"), u("skala"));
-  QRandomGenerator random(1);
+  core::RandomSource random(1);
   for (int i = 0; i < 5; ++i) EXPECT_EQ(single.next(random), u("Modrá Skala"));
+  EXPECT_EQ(random.draws(), 15u) << "a gender, an adjective and a noun for each name";
 
   // Adjectives of every gender, nouns only feminine: only feminine names come out.
   const RouteNameGenerator feminine =
       RouteNameGenerator::fromText(u("biely\nbiela\nbiele\nčierna\n"), u("skala\nstena\n"));
-  QRandomGenerator a(42), b(42);
+  core::RandomSource a(42), b(42);
   QStringList first, second;
   for (int i = 0; i < 40; ++i) {
     first << feminine.next(a);
@@ -94,17 +119,31 @@ TEST(RouteNameGeneratorTest, DrawsAgreeInGenderAndRepeatWithTheSameSeed) {
   }
 }
 
-TEST(RouteNameGeneratorTest, EmptyListsGiveTheFallbackWithoutDrawing) {
+TEST(RouteNameGeneratorTest, EmptyListsGiveTheCataloguesNewRouteNameWithoutDrawing) {
   const RouteNameGenerator empty = RouteNameGenerator::fromText({}, {});
   EXPECT_TRUE(empty.isEmpty());
-  QRandomGenerator random(5), untouched(5);
-  EXPECT_EQ(empty.next(random, u("New route")), u("New route"));
-  EXPECT_EQ(random.generate(), untouched.generate()) << "nothing was drawn";
+  core::RandomSource random(5);
+  EXPECT_EQ(empty.next(random), core::AppStrings::current().genNewRouteName());
+  EXPECT_FALSE(empty.next(random).isEmpty());
+  EXPECT_EQ(random.draws(), 0u) << "nothing was drawn";
+}
+
+TEST(RouteNameGeneratorTest, EveryUsableGenderIsEquallyLikelyWhateverItsListSizes) {
+  const RouteNameGenerator names = RouteNameGenerator::fromText(u("rýchly\nmodrá\nbiela\nčierna\nzlatá\nstará\n"),
+                                                                u("kameň\nskala\nstena\nhora\nvoda\nrieka\n"));
+  core::RandomSource random(11);
+  int masculine = 0;
+  constexpr int kDraws = 2000;
+  for (int i = 0; i < kDraws; ++i)
+    if (names.next(random).startsWith(u("Rýchly"))) ++masculine;
+  // One masculine pair against five feminine ones, and still half of the names.
+  EXPECT_GT(masculine, kDraws * 45 / 100);
+  EXPECT_LT(masculine, kDraws * 55 / 100);
 }
 
 TEST(RouteNameGeneratorTest, AWordListedTwiceIsDrawnTwiceAsOften) {
   const RouteNameGenerator names = RouteNameGenerator::fromText(u("modrá"), u("skala\nskala\nstena\n"));
-  QRandomGenerator random(9);
+  core::RandomSource random(9);
   int skala = 0;
   constexpr int kDraws = 3000;
   for (int i = 0; i < kDraws; ++i)
@@ -130,7 +169,7 @@ TEST(RouteNameGeneratorTest, TheBundledWordListsGiveTwoCapitalisedWordsOfOneGend
   }
   EXPECT_EQ(kept, adjectiveLines);
   EXPECT_EQ(keptNouns, nounLines);
-  QRandomGenerator random(2024);
+  core::RandomSource random(2024);
   for (int i = 0; i < 200; ++i) {
     const QString name = names.next(random);
     const QStringList words = name.split(QLatin1Char(' '));

@@ -9,6 +9,7 @@
 #include <QEvent>
 #include <QHBoxLayout>
 #include <QLineEdit>
+#include <QRandomGenerator>
 
 namespace dorv::routes {
 
@@ -16,7 +17,7 @@ RandomNameButton::RandomNameButton(QLineEdit* field, std::function<void()> onRol
     : ConsumerWidget(parent),
       field_(field),
       onRolled_(std::move(onRolled)),
-      random_(QRandomGenerator::securelySeeded()) {
+      random_(QRandomGenerator::system()->generate64()) {
   button_ = new platform::ui::IconButton(platform::ui::Icon(QStringLiteral("auto_awesome"), kIconSize), {}, this);
   button_->setObjectName(QStringLiteral("randomNameButton"));
   button_->setBoxSize(kSide);

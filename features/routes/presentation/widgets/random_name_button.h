@@ -5,7 +5,8 @@
 #include "platform/state/consumer_widget.h"
 
 #include <QPointer>
-#include <QRandomGenerator>
+
+#include "core/utils/random_source.h"
 
 #include <functional>
 
@@ -28,7 +29,7 @@ class RandomNameButton : public platform::state::ConsumerWidget {
   void setField(QLineEdit* field);
   void setOnRolled(std::function<void()> onRolled) { onRolled_ = std::move(onRolled); }
   // Replaces the random source (tests draw from a seeded one).
-  void setRandom(QRandomGenerator random) { random_ = random; }
+  void setRandom(core::RandomSource random) { random_ = random; }
   platform::ui::IconButton* button() const { return button_; }
   bool ready() const { return ready_; }
 
@@ -43,7 +44,7 @@ class RandomNameButton : public platform::state::ConsumerWidget {
  private:
   QPointer<QLineEdit> field_;
   std::function<void()> onRolled_;
-  QRandomGenerator random_;
+  core::RandomSource random_;
   platform::ui::IconButton* button_;
   bool ready_ = false;
 };
