@@ -12,6 +12,7 @@
 #include <functional>
 #include <vector>
 
+#include "core/auth/auth_state.h"
 #include "core/data/quiet_task.h"
 #include "core/providers/shared_preferences_provider.h"
 #include "core/upload/leave_reasons.h"
@@ -64,9 +65,14 @@ class ScorecardServer final : public test::SilentCompetitionRepository {
   // How far the server's clock is ahead of the device's.
   milliseconds serverAhead{0};
 
+  // The documents of other competitions (the rescue's).
+  QMap<QString, StreamController<ScorecardSnapshot>> others;
+
   Stream<ScorecardSnapshot> watchScorecard(const QString& compId, const QString&) override {
     ++watched[compId];
-    return docs.stream();
+    if (compId == kComp) return docs.stream();
+    if (!others.contains(compId)) others.insert(compId, StreamController<ScorecardSnapshot>::broadcast());
+    return others[compId].stream();
   }
   Task<void> saveScorecard(const Scorecard& local, const std::optional<Scorecard>& remote) override {
     writes.push_back({local, remote, Scorecard::changedBoulders(local, remote), fake_.monotonic(), {}});
@@ -503,6 +509,52 @@ TEST_F(ScorecardSyncTest, WhenChangesAreWrittenAndWhatSurvivesTheSnapshots) {
     // Keep the case's own times relative to its start.
     base_ = fake_.monotonic();
   }
+}
+
+TEST_F(ScorecardSyncTest, TheRescueTakesUpFourFreshBackupsOfTheClimberAndDropsStaleOnes) {
+  core::AuthSession session;
+  session.setUser(core::AppUser{kUid, QStringLiteral("Ada")});
+  core::AuthStateNotifier::setSource(&session);
+  const QDateTime now = fake_.now();
+  const auto keep = [this](const QString& compId, const QString& uid, const QString& text) {
+    core::runQuietly(prefs_.setString(scorecardBackupKey(compId, uid), text));
+  };
+  const QStringList fresh = {"a", "b", "c", "d", "e", "f"};
+  for (const QString& id : fresh) keep(id, kUid, backupText(storedCard({{"b1", 1}}, now.addSecs(-71 * 3600)), {"b1"}));
+  keep("old", kUid, backupText(storedCard({{"b1", 1}}, now.addSecs(-73 * 3600)), {"b1"}));
+  keep("bad", kUid, QStringLiteral("{not json"));
+  keep("x", QStringLiteral("someoneElse"), backupText(storedCard({{"b1", 1}}, now), {"b1"}));
+  core::runQuietly(prefs_.setString(QStringLiteral("comp_scorecard__u1"), QStringLiteral("{}")));
+
+  openContainer();
+  rescue_ = container_->listen(scorecardRescueProvider, [](const auto*, const auto&) {});
+  settle();
+  EXPECT_FALSE(prefs_.containsKey(scorecardBackupKey("old", kUid)));
+  EXPECT_FALSE(prefs_.containsKey(scorecardBackupKey("bad", kUid)));
+  EXPECT_TRUE(prefs_.containsKey(scorecardBackupKey("x", "someoneElse")));
+  EXPECT_TRUE(prefs_.containsKey(scorecardBackupKey("e", kUid)));
+  EXPECT_EQ(server_->watched.keys(), (QStringList{"a", "b", "c", "d"}));
+
+  // Each sends its backup once it hears the document; three are confirmed, one never is.
+  for (const QString id : {"a", "b", "c", "d"}) server_->others[id].add({std::nullopt, false});
+  advance(1s);
+  ASSERT_EQ(writes(), 4u);
+  for (size_t i = 0; i < 3; ++i) server_->writes[i].done.complete();
+  settle();
+  for (const QString id : {"a", "b", "c"}) {
+    EXPECT_FALSE(container_->exists(scorecardSyncProvider({id, kUid}))) << id.toStdString();
+    EXPECT_FALSE(prefs_.containsKey(scorecardBackupKey(id, kUid))) << id.toStdString();
+  }
+  EXPECT_TRUE(container_->exists(scorecardSyncProvider({"d", kUid})));
+  advance(118s);
+  EXPECT_TRUE(container_->exists(scorecardSyncProvider({"d", kUid})));
+  advance(1s);
+  EXPECT_FALSE(container_->exists(scorecardSyncProvider({"d", kUid})));
+  EXPECT_TRUE(prefs_.containsKey(scorecardBackupKey("d", kUid)));
+
+  rescue_.close();
+  settle();
+  core::AuthStateNotifier::setSource(nullptr);
 }
 
 }  // namespace

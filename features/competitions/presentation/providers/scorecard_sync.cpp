@@ -10,6 +10,7 @@
 #include <exception>
 #include <vector>
 
+#include "core/auth/auth_state.h"
 #include "core/data/quiet_task.h"
 #include "core/providers/shared_preferences_provider.h"
 #include "core/upload/leave_reasons.h"
@@ -544,7 +545,10 @@ struct RescueWatch {
 }  // namespace
 
 const platform::state::Provider<bool> scorecardRescueProvider = platform::state::Provider<bool>::autoDispose([](Ref& ref) {
-  const std::optional<QString> uid = ref.watch(climberUidProvider);
+  // The signed-in user as the shell sees it.
+  std::optional<QString> uid;
+  const auto signedIn = ref.watch(core::authStateProvider);
+  if (const auto* user = signedIn.valueOrNull(); user && *user) uid = (*user)->uid;
   if (!uid || uid->isEmpty()) return true;
   PreferencesStore* preferences = nullptr;
   try {
