@@ -371,6 +371,40 @@ TEST_F(ScorecardSyncTest, WhenChangesAreWrittenAndWhatSurvivesTheSnapshots) {
          ASSERT_EQ(t.writes(), 2u);
          EXPECT_TRUE(t.server_->writes[1].boulders.contains("b2"));
        }},
+      {"a result stamped before the server's time of the last snapshot still goes with the next write",
+       [](ScorecardSyncTest& t) {
+         t.server_->serverAhead = 500ms;
+         t.server_->stored = storedCard({}, t.server_->serverNow());
+         t.open();
+         t.server_->sendStored();
+         t.settle();
+         t.tap("b1", 1);
+         t.at(600ms);
+         ASSERT_EQ(t.writes(), 1u);
+         EXPECT_EQ(t.server_->writes[0].boulders, QSet<QString>{"b1"});
+         t.server_->confirm(0);
+         t.settle();
+         EXPECT_EQ(t.failedOn("b1"), 1);
+         EXPECT_EQ(t.server_->stored->results.value("b1").failedAttempts, 1);
+         EXPECT_EQ(t.state().status, ScorecardSyncStatus::synced);
+       }},
+      {"this device's clock far behind the server's: a confirmed write is synced, not written again",
+       [](ScorecardSyncTest& t) {
+         t.server_->serverAhead = std::chrono::hours(24 * 300);  // beyond what the clock learns
+         t.server_->stored = storedCard({{"b2", 1}}, t.server_->serverNow());
+         t.open();
+         t.server_->sendStored();
+         t.settle();
+         t.tap("b1", 2);
+         t.at(600ms);
+         ASSERT_EQ(t.writes(), 1u);
+         t.server_->confirm(0, /*snapshotFirst=*/true);
+         t.settle();
+         EXPECT_EQ(t.state().status, ScorecardSyncStatus::synced);
+         t.advance(20s);
+         EXPECT_EQ(t.writes(), 1u);
+         EXPECT_EQ(t.server_->stored->results.value("b1").failedAttempts, 2);
+       }},
       {"an organizer removes a synced result: gone; a result changed here and not yet sent: kept",
        [](ScorecardSyncTest& t) {
          t.openSynced({{"b1", 1}, {"b2", 1}});

@@ -256,9 +256,14 @@ class ScorecardSync : public std::enable_shared_from_this<ScorecardSync> {
     sendStart_ = core::ServerClock::now();
     pending_ = false;
     firstPending_.reset();
-    const Scorecard card = state_.scorecard;
+    Scorecard card = state_.scorecard;
     inFlight_ = dirty_;
     dirty_.clear();
+    // A change stamped at or before the server's time of the last snapshot (this device's clock a
+    // little behind) would look like one the server has already seen and stay out of the write.
+    keepUnsent(card, lastRemote_);
+    latest_ = card;
+    state_.scorecard = card;
     const bool finishing = finishPending_ && card.finished;
     std::exception_ptr error;
     try {
@@ -309,12 +314,15 @@ class ScorecardSync : public std::enable_shared_from_this<ScorecardSync> {
 
     Scorecard local = state_.scorecard;
     if (sending_ && sendStart_ && remote && remote->updatedAt) {
-      // Changes made while the write was on its way are newer than the server's copy of it.
+      // Changes made while the write was on its way are newer than the server's copy of it. Only
+      // boulders changed since the write started count: with this device's clock far behind the
+      // server's, results the write itself carried (or an organizer stamped) would otherwise fall
+      // in the window too and be rewritten after every write.
       const qint64 from = sendStart_->toMSecsSinceEpoch();
       const qint64 to = remote->updatedAt->toMSecsSinceEpoch();
       for (auto it = local.results.begin(); it != local.results.end(); ++it) {
         const qint64 at = it->updatedAt.toMSecsSinceEpoch();
-        if (at >= from && at <= to) it->updatedAt = oneMsAfter(*remote->updatedAt);
+        if (dirty_.contains(it.key()) && at >= from && at <= to) it->updatedAt = oneMsAfter(*remote->updatedAt);
       }
     }
     keepUnsent(local, remote);
