@@ -52,6 +52,7 @@ bool BoulderTileModel::acceptTap(const QDateTime& deviceNow) {
     if (since >= 0 && since < kTapGapMs) return false;
   }
   lastTap_ = deviceNow;
+  ++acceptedTaps_;
   return true;
 }
 

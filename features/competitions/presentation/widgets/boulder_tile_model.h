@@ -32,6 +32,8 @@ class BoulderTileModel {
 
   // Taps less than 110 ms after the last accepted one are refused; a clock that went back is not.
   bool acceptTap(const QDateTime& deviceNow);
+  // How many taps were accepted so far (each gives a selection click).
+  int acceptedTaps() const { return acceptedTaps_; }
 
   // The controls: the new result (not yet normalized, stamped now) or none when the tap is refused
   // or the control does nothing in this state. Enabled is checked by the tile first.
@@ -69,6 +71,7 @@ class BoulderTileModel {
   std::optional<BoulderAttempt> local_;
   bool hadStored_ = false;
   std::optional<QDateTime> lastTap_;
+  int acceptedTaps_ = 0;
   bool confirming_ = false;
 };
 
