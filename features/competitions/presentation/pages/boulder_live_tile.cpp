@@ -66,7 +66,17 @@ QLabel* label(int pixels, QFont::Weight weight, QWidget* parent, const char* obj
   return l;
 }
 
-void setColour(QLabel* l, const QColor& c) { l->setStyleSheet(QStringLiteral("color:%1;").arg(c.name(QColor::HexArgb))); }
+void setColour(QLabel* l, const QColor& c) {
+  if (l->palette().color(QPalette::WindowText) == c) return;
+  QPalette pal = l->palette();
+  pal.setColor(QPalette::WindowText, c);
+  l->setPalette(pal);
+}
+
+// Style sheets are costly to apply: only a changed one is.
+void setSheet(QWidget* w, const QString& sheet) {
+  if (w->styleSheet() != sheet) w->setStyleSheet(sheet);
+}
 
 // The number of the boulder on the state's colour.
 class OrderBadge final : public QWidget {
@@ -251,6 +261,21 @@ class TopRow final : public QWidget {
   PillButton* button;
 };
 
+// A tag on the brand's 7 % tint.
+class TagChip final : public QWidget {
+ public:
+  explicit TagChip(QWidget* parent) : QWidget(parent) { setObjectName(QStringLiteral("compTileTag")); }
+
+ protected:
+  void paintEvent(QPaintEvent*) override {
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    QPainterPath path;
+    path.addRoundedRect(QRectF(rect()), 8, 8);
+    p.fillPath(path, core::withOpacity(QColor::fromRgba(kBlue), 0.07));
+  }
+};
+
 // The outline of a tile picked on the map, over the card.
 class HighlightOutline final : public QWidget {
  public:
@@ -360,8 +385,9 @@ void BoulderLiveTile::build() {
   column_->addWidget(failed);
 
   auto* zone = new ControlRow(QStringLiteral("compTileZone"), content);
-  auto* info = new core::InfoDot(QString(), QString(), zone);
+  auto* info = new core::InfoDot(core::l10nOf(this).compZoneInfo(), QString(), zone);
   info->setObjectName(QStringLiteral("compTileZoneInfo"));
+  info->setProperty("shownText", core::l10nOf(this).compZoneInfo());
   zone->infoSlot->insertWidget(2, info);
   connect(zone->minus, &QAbstractButton::clicked, this, [this, zone] {
     if (zone->minus->isActive()) act([this] { return model_->decZone(deviceNow()); });
@@ -388,13 +414,18 @@ void BoulderLiveTile::build() {
   column_->addWidget(summary_);
 
   outline_ = new HighlightOutline(this);
-  render();
 }
 
 void BoulderLiveTile::rebuildChips() {
   const l10n::AppLocalizations& t = core::l10nOf(this);
   const core::AppColors c = core::AppColorsX::col(this);
   const CompetitionBoulder& b = inputs_.boulder;
+  const QString key = QStringList{t.compBoulderNoMatching(), c.accent.name(), QString::number(b.noMatching),
+                                  QString::number(b.allFeet), QString::number(b.campus),
+                                  QString::number(inputs_.showTags), b.tags.join(QChar(0x1F))}
+                          .join(QChar(0x1E));
+  if (key == chipsKey_) return;
+  chipsKey_ = key;
   auto* next = new QWidget;
   auto* flow = new platform::ui::FlowLayout(next, 6, 6);
   flow->setContentsMargins(0, 0, 0, 0);
@@ -407,14 +438,11 @@ void BoulderLiveTile::rebuildChips() {
     style.weight = 600;
     style.colour = c.accent;
     for (const QString& tag : b.tags) {
-      auto* chip = new QWidget(next);
-      chip->setObjectName(QStringLiteral("compTileTag"));
+      auto* chip = new TagChip(next);
       auto* l = new QHBoxLayout(chip);
       l->setContentsMargins(8, 3, 8, 3);
       l->addWidget(new core::RouteTagLabel(tag, style, chip));
-      chip->setAutoFillBackground(true);
-      chip->setStyleSheet(QStringLiteral("#compTileTag{background:%1;border-radius:8px;}")
-                              .arg(core::withOpacity(QColor::fromRgba(kBlue), 0.07).name(QColor::HexArgb)));
+
       flow->addWidget(chip);
     }
   }
@@ -466,11 +494,11 @@ void BoulderLiveTile::render() {
   const QString grade = b.grade.value_or(QString()).trimmed();
   grade_->setVisible(inputs_.showGrades && !grade.isEmpty());
   grade_->setText(core::gradeLabel(this, grade));
-  grade_->setStyleSheet(QStringLiteral("color:%1;background:%2;border-radius:8px;")
+  setSheet(grade_, QStringLiteral("color:%1;background:%2;border-radius:8px;")
                             .arg(c.accent.name(), core::withOpacity(QColor::fromRgba(kBlue), 0.12).name(QColor::HexArgb)));
   pill_->setVisible(topped);
   pill_->setText(toppedText);
-  pill_->setStyleSheet(QStringLiteral("color:white;background:%1;border-radius:10px;")
+  setSheet(pill_, QStringLiteral("color:white;background:%1;border-radius:10px;")
                            .arg(CompBoulderStatusLook::fill(status, this).name()));
 
   const QStringList names = BoulderTileModel::authorNames(b, inputs_.fallbackAuthor);
@@ -497,9 +525,11 @@ void BoulderLiveTile::render() {
   auto* zone = static_cast<ControlRow*>(zoneRow_);
   zone->title->setText(t.compZoneAtAttemptLabel());
   setColour(zone->title, c.textSecondary);
-  if (auto* info = zone->findChild<core::InfoDot*>(QStringLiteral("compTileZoneInfo"))) {
+  if (auto* info = zone->findChild<core::InfoDot*>(QStringLiteral("compTileZoneInfo"));
+      info && info->property("shownText").toString() != t.compZoneInfo()) {
     auto* fresh = new core::InfoDot(t.compZoneInfo(), QString(), zone);
     fresh->setObjectName(QStringLiteral("compTileZoneInfo"));
+    fresh->setProperty("shownText", t.compZoneInfo());
     zone->infoSlot->replaceWidget(info, fresh);
     core::retireWidget(info);
   }
@@ -525,7 +555,7 @@ void BoulderLiveTile::render() {
 
   summary_->setVisible(topped);
   summary_->setText(t.compSummaryTopped(int(r.failedAttempts), int(r.attemptsToZone.value_or(1))));
-  summary_->setStyleSheet(QStringLiteral("#compTileSummary{color:%1;background:%2;border:1px solid %3;border-radius:12px;}")
+  setSheet(summary_, QStringLiteral("#compTileSummary{color:%1;background:%2;border:1px solid %3;border-radius:12px;}")
                               .arg(c.textSecondary.name(), c.card.name(), c.border.name()));
   update();
 }

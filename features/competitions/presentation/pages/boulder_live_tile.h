@@ -89,6 +89,7 @@ class BoulderLiveTile : public QWidget {
   QWidget* zoneRow_ = nullptr;
   QWidget* topRow_ = nullptr;
   QLabel* summary_ = nullptr;
+  QString chipsKey_;
   platform::async::LifetimeGuard lifetime_;
 };
 
