@@ -73,6 +73,14 @@ void setColour(QLabel* l, const QColor& c) {
   l->setPalette(pal);
 }
 
+// `top` at `opacity` laid over the opaque `base`.
+QColor over(const QColor& base, const QColor& top, double opacity) {
+  QColor out;
+  out.setRgbF(base.redF() * (1 - opacity) + top.redF() * opacity, base.greenF() * (1 - opacity) + top.greenF() * opacity,
+              base.blueF() * (1 - opacity) + top.blueF() * opacity);
+  return out;
+}
+
 // Style sheets are costly to apply: only a changed one is.
 void setSheet(QWidget* w, const QString& sheet) {
   if (w->styleSheet() != sheet) w->setStyleSheet(sheet);
@@ -351,7 +359,8 @@ void BoulderLiveTile::build() {
   auto* authorsLayout = new QHBoxLayout(authorsRow_);
   authorsLayout->setContentsMargins(0, 0, 0, 0);
   authorsLayout->setSpacing(4);
-  authorsLayout->addWidget(new core::MaterialIcon(QStringLiteral("person"), 14, Qt::gray, authorsRow_));
+  authorsIcon_ = new core::MaterialIcon(QStringLiteral("person"), 14, Qt::gray, authorsRow_);
+  authorsLayout->addWidget(authorsIcon_);
   authors_ = label(12, QFont::Normal, authorsRow_, "compTileAuthors");
   authors_->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
   authorsLayout->addWidget(authors_, 1);
@@ -471,12 +480,7 @@ void BoulderLiveTile::render() {
     card->setColour(inputs_.highlighted ? std::optional<QColor>(core::withOpacity(QColor::fromRgba(kBlue), 0.08))
                                         : std::nullopt);
   } else {
-    const QColor tint = core::withOpacity(CompBoulderStatusLook::fill(status, this), topped ? 0.10 : 0.05);
-    QColor over = c.card;
-    const double a = tint.alphaF();
-    over.setRgbF(c.card.redF() * (1 - a) + tint.redF() * a, c.card.greenF() * (1 - a) + tint.greenF() * a,
-                 c.card.blueF() * (1 - a) + tint.blueF() * a);
-    card->setColour(over);
+    card->setColour(over(c.card, CompBoulderStatusLook::fill(status, this), topped ? 0.10 : 0.05));
   }
   outline_->setVisible(inputs_.highlighted);
   if (inputs_.enabled) {
@@ -494,8 +498,9 @@ void BoulderLiveTile::render() {
   const QString grade = b.grade.value_or(QString()).trimmed();
   grade_->setVisible(inputs_.showGrades && !grade.isEmpty());
   grade_->setText(core::gradeLabel(this, grade));
+  // The chip's tint sits on the plain card colour, not on the state's tint, so that its text reads.
   setSheet(grade_, QStringLiteral("color:%1;background:%2;border-radius:8px;")
-                            .arg(c.accent.name(), core::withOpacity(QColor::fromRgba(kBlue), 0.12).name(QColor::HexArgb)));
+                       .arg(c.accent.name(), over(c.card, QColor::fromRgba(kBlue), 0.12).name()));
   pill_->setVisible(topped);
   pill_->setText(toppedText);
   setSheet(pill_, QStringLiteral("color:white;background:%1;border-radius:10px;")
@@ -506,6 +511,7 @@ void BoulderLiveTile::render() {
   authors_->setText(routes::composeAuthors(
       names, t.authorsAnd(), [&t](int n) { return t.authorsMore(n); }, int(names.size())));
   setColour(authors_, c.textSecondary);
+  static_cast<core::MaterialIcon*>(authorsIcon_)->setColor(c.textSecondary);
 
   rebuildChips();
 

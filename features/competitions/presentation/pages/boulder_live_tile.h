@@ -82,6 +82,7 @@ class BoulderLiveTile : public QWidget {
   QLabel* pill_ = nullptr;
   QWidget* authorsRow_ = nullptr;
   QLabel* authors_ = nullptr;
+  QWidget* authorsIcon_ = nullptr;
   QWidget* chips_ = nullptr;
   QLabel* description_ = nullptr;
   routes::RoutePhotoPager* photos_ = nullptr;
