@@ -237,17 +237,17 @@ TEST_F(BoulderLiveTileTest, PicturesOfEachStateAndTheSummary) {
       in.highlighted = look.highlighted;
       show(in);
       const QString picture = dorv::test::renderToPng(
-          scope_.get(), QStringLiteral("boulder_tile_%1_%2").arg(QString::fromLatin1(look.name), dark ? "dark" : "light"),
-          420, 560);
+          scope_.get(),
+          QStringLiteral("boulder_tile_%1_%2").arg(QString::fromLatin1(look.name), dark ? "dark" : "light"), 420, 560);
       EXPECT_FALSE(picture.isEmpty()) << look.name;
     }
     auto* summary = new CompStatusSummary(CompStatusSummary::count(
         {"a", "b", "c", "d"}, {{"a", result(0, std::nullopt, true)}, {"b", result(2, std::nullopt, false)}}));
     scope_->setChild(summary);
     settle();
-    EXPECT_FALSE(dorv::test::renderToPng(scope_.get(), dark ? "comp_status_summary_dark" : "comp_status_summary_light",
-                                         420, 110)
-                     .isEmpty());
+    EXPECT_FALSE(
+        dorv::test::renderToPng(scope_.get(), dark ? "comp_status_summary_dark" : "comp_status_summary_light", 420, 110)
+            .isEmpty());
   }
 }
 

@@ -66,27 +66,38 @@ TEST_F(BoulderTileModelTest, EachControlMovesTheResultConsistently) {
   struct Case {
     const char* name;
     std::optional<BoulderAttempt> from;
-    std::vector<Step> steps;  // 200 ms apart
+    std::vector<Step> steps;        // 200 ms apart
     std::optional<Shown> expected;  // none: the last step does nothing
     CompBoulderStatus status;
   };
   const Case cases[] = {
       {"failed plus from nothing", std::nullopt, {incFailed}, Shown{1, {}, false, {}}, CompBoulderStatus::tried},
       {"zone plus from 3 failed", result(3), {incZone}, Shown{4, 1, false, {}}, CompBoulderStatus::zone},
-      {"zone minus from zone 1 with 1 failed", result(1, 1), {decZone}, Shown{0, {}, false, {}},
+      {"zone minus from zone 1 with 1 failed",
+       result(1, 1),
+       {decZone},
+       Shown{0, {}, false, {}},
        CompBoulderStatus::none},
-      {"zone minus from zone 3 with 5 failed", result(5, 3), {decZone}, Shown{4, 2, false, {}},
+      {"zone minus from zone 3 with 5 failed",
+       result(5, 3),
+       {decZone},
+       Shown{4, 2, false, {}},
        CompBoulderStatus::zone},
       {"failed minus from 2 with zone 2", result(2, 2), {decFailed}, Shown{1, 1, false, {}}, CompBoulderStatus::zone},
-      {"failed minus from 1 with zone 1", result(1, 1), {decFailed}, Shown{0, {}, false, {}},
-       CompBoulderStatus::none},
+      {"failed minus from 1 with zone 1", result(1, 1), {decFailed}, Shown{0, {}, false, {}}, CompBoulderStatus::none},
       {"failed minus at 0 does nothing", result(0), {decFailed}, std::nullopt, CompBoulderStatus::none},
       {"top from nothing is a flash", std::nullopt, {top}, Shown{0, 1, true, 1}, CompBoulderStatus::flash},
       {"top after 2 failed with zone 1", result(2, 1), {top}, Shown{2, 1, true, 3}, CompBoulderStatus::top},
-      {"... and its undo keeps the zone", result(2, 1), {top, undoTop}, Shown{2, 1, false, {}},
+      {"... and its undo keeps the zone",
+       result(2, 1),
+       {top, undoTop},
+       Shown{2, 1, false, {}},
        CompBoulderStatus::zone},
       {"top after 2 failed without a zone", result(2), {top}, Shown{2, 3, true, 3}, CompBoulderStatus::top},
-      {"... and its undo takes the zone away", result(2), {top, undoTop}, Shown{2, {}, false, {}},
+      {"... and its undo takes the zone away",
+       result(2),
+       {top, undoTop},
+       Shown{2, {}, false, {}},
        CompBoulderStatus::tried},
       {"topped: failed plus does nothing", result(1, 1, true, 2), {incFailed}, std::nullopt, CompBoulderStatus::top},
       {"topped: zone plus does nothing", result(1, 1, true, 2), {incZone}, std::nullopt, CompBoulderStatus::top},
@@ -169,10 +180,8 @@ TEST_F(BoulderTileModelTest, SummaryCountsAuthorsAndHolds) {
   const auto zero = CompStatusSummary::count({}, {});
   ASSERT_EQ(zero.size(), 5);
   for (CompBoulderStatus s : kCompBoulderStatuses) EXPECT_EQ(zero.value(s, -1), 0);
-  const auto counts = CompStatusSummary::count({"a", "b", "c", "d"}, {{"a", result(0, {}, true)},
-                                                                     {"b", result(2)},
-                                                                     {"c", result(0)},
-                                                                     {"x", result(3)}});
+  const auto counts = CompStatusSummary::count(
+      {"a", "b", "c", "d"}, {{"a", result(0, {}, true)}, {"b", result(2)}, {"c", result(0)}, {"x", result(3)}});
   EXPECT_EQ(counts.value(CompBoulderStatus::flash), 1);
   EXPECT_EQ(counts.value(CompBoulderStatus::tried), 1);
   EXPECT_EQ(counts.value(CompBoulderStatus::none), 2);

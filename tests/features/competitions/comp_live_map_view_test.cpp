@@ -66,7 +66,8 @@ class CompLiveMapViewTest : public ::testing::Test {
     settle();
     core::AppTheme::setCurrent(core::AppTheme::lightTheme());
   }
-  CompLiveMapView* show(QList<CompetitionBoulder> boulders, const QString& url = QStringLiteral("file:///nowhere.png")) {
+  CompLiveMapView* show(QList<CompetitionBoulder> boulders,
+                        const QString& url = QStringLiteral("file:///nowhere.png")) {
     map_ = new CompLiveMapView(url, std::move(boulders), {QStringLiteral("c1"), QStringLiteral("u1")}, true,
                                [this](const CompetitionBoulder& b) { opened_.append(b.id); });
     scope_->setChild(map_);
@@ -90,8 +91,8 @@ class CompLiveMapViewTest : public ::testing::Test {
 TEST_F(CompLiveMapViewTest, WhichBouldersArePinnedAndInWhatColour) {
   const double nan = std::numeric_limits<double>::quiet_NaN();
   const QList<CompetitionBoulder> pinned = CompLiveMapView::pinnedOf({
-      at("b1", 1.0, 0.5),      // on the right edge
-      at("b2", 1.2, 0.5),      // off the map
+      at("b1", 1.0, 0.5),  // on the right edge
+      at("b2", 1.2, 0.5),  // off the map
       at("b3", 0.3, std::nullopt),
       at("b4", nan, 0.2),
       at("b5", 0.0, 0.0),

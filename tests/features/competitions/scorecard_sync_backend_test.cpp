@@ -41,7 +41,7 @@ const QString kClimber = QStringLiteral("climber");
 // device's preferences store.
 struct ProgramRun {
   ProgramRun(test::BackendClient& client, const QString& uid, const QString& name, core::UserRole role,
-      platform::device::PreferencesStore& prefs) {
+             platform::device::PreferencesStore& prefs) {
     auth::AppUser user;
     user.uid = uid;
     user.displayName = name;
@@ -49,8 +49,8 @@ struct ProgramRun {
     container = std::make_unique<ProviderContainer>(std::vector<platform::state::Override>{
         core::databaseProvider.overrideWithValue(core::DatabaseHandle(client.db.get())),
         core::storageProvider.overrideWithValue(core::StorageHandle(nullptr)),
-        core::sharedPreferencesProvider.overrideWithValue(&prefs),
-        auth::authStateProvider.overrideWithValue(signedIn), auth::currentUserProvider.overrideWithValue(signedIn),
+        core::sharedPreferencesProvider.overrideWithValue(&prefs), auth::authStateProvider.overrideWithValue(signedIn),
+        auth::currentUserProvider.overrideWithValue(signedIn),
         core::currentRoleProvider.overrideWithValue(AsyncValue<core::UserRole>::data(role))});
   }
   CompetitionRepository& repo() { return *container->read(competitionRepositoryProvider); }
@@ -69,7 +69,8 @@ class ScorecardSyncBackendTest : public ::testing::Test {
     backend_.serverWrite({Write::set("roles/org", {{"role", "organizer"}})});
     organizerClient_ = backend_.makeClient("org");
     climberClient_ = backend_.makeClient(kClimber);
-    organizer_ = std::make_unique<ProgramRun>(*organizerClient_, "org", "Olga", core::UserRole::organizer, organizerPrefs_);
+    organizer_ =
+        std::make_unique<ProgramRun>(*organizerClient_, "org", "Olga", core::UserRole::organizer, organizerPrefs_);
 
     // A running competition with two boulders that the climber has joined.
     compId_ = *run(organizer_->repo().createDraft("org", "Olga"))->value;
@@ -82,7 +83,8 @@ class ScorecardSyncBackendTest : public ::testing::Test {
       b.createdAt = backend_.scheduler().now();
       boulders_.append(run(organizer_->repo().saveBoulder(b, {}))->value->id);
     }
-    run(organizer_->repo().patch(compId_, {{"name", "Cup"}, {"draft", Value::deleteField()}, {"isHiddenFromWalls", false}}));
+    run(organizer_->repo().patch(compId_,
+                                 {{"name", "Cup"}, {"draft", Value::deleteField()}, {"isHiddenFromWalls", false}}));
     run(organizer_->repo().start(compId_));
     startClimber();
     run(climber_->repo().join(kClimber, compId_, "Cyril", hashPassword(QStringLiteral("cup-password"))));

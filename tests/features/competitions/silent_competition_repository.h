@@ -15,15 +15,23 @@ class SilentCompetitionRepository : public CompetitionRepository {
   template <typename T>
   using Task = platform::async::Task<T>;
 
-  Stream<std::optional<CompetitionEntity>> watchById(const QString&) override { return silent<std::optional<CompetitionEntity>>(); }
+  Stream<std::optional<CompetitionEntity>> watchById(const QString&) override {
+    return silent<std::optional<CompetitionEntity>>();
+  }
   Stream<QList<CompetitionEntity>> watchAll() override { return silent<QList<CompetitionEntity>>(); }
   Stream<QList<CompetitionEntity>> watchActive() override { return silent<QList<CompetitionEntity>>(); }
-  Stream<QList<CompetitionEntity>> watchSpectated(const QString&) override { return silent<QList<CompetitionEntity>>(); }
-  Stream<QList<CompetitionEntity>> watchCoAuthored(const QString&) override { return silent<QList<CompetitionEntity>>(); }
+  Stream<QList<CompetitionEntity>> watchSpectated(const QString&) override {
+    return silent<QList<CompetitionEntity>>();
+  }
+  Stream<QList<CompetitionEntity>> watchCoAuthored(const QString&) override {
+    return silent<QList<CompetitionEntity>>();
+  }
   Task<QString> createDraft(const QString&, const QString&) override { return fail<QString>(); }
   Task<void> patch(const QString&, const Map&) override { return fail<void>(); }
   Task<void> setPlainPassword(const QString&, const QString&) override { return fail<void>(); }
-  Stream<std::optional<QString>> watchPlainPassword(const QString&) override { return silent<std::optional<QString>>(); }
+  Stream<std::optional<QString>> watchPlainPassword(const QString&) override {
+    return silent<std::optional<QString>>();
+  }
   Task<QString> uploadImage(const QString&, const QString&, const QString&) override { return fail<QString>(); }
   Task<void> setCoAuthors(const QString&, const QStringList&, const QStringList&) override { return fail<void>(); }
   Task<void> setSpectators(const QString&, const QStringList&, const QStringList&) override { return fail<void>(); }
@@ -32,14 +40,18 @@ class SilentCompetitionRepository : public CompetitionRepository {
   Task<void> pause(const QString&) override { return fail<void>(); }
   Task<void> resume(const CompetitionEntity&) override { return fail<void>(); }
   Task<void> finish(const QString&) override { return fail<void>(); }
-  Stream<QList<CompetitionBoulder>> watchBoulders(const QString&) override { return silent<QList<CompetitionBoulder>>(); }
+  Stream<QList<CompetitionBoulder>> watchBoulders(const QString&) override {
+    return silent<QList<CompetitionBoulder>>();
+  }
   Task<CompetitionBoulder> saveBoulder(const CompetitionBoulder&, const QStringList&) override {
     return fail<CompetitionBoulder>();
   }
   Task<void> reorderBoulders(const QString&, const QStringList&) override { return fail<void>(); }
   Task<void> join(const QString&, const QString&, const QString&, const QString&) override { return fail<void>(); }
   Stream<bool> watchIsParticipant(const QString&, const QString&) override { return silent<bool>(); }
-  Stream<ScorecardSnapshot> watchScorecard(const QString&, const QString&) override { return silent<ScorecardSnapshot>(); }
+  Stream<ScorecardSnapshot> watchScorecard(const QString&, const QString&) override {
+    return silent<ScorecardSnapshot>();
+  }
   Stream<QList<Scorecard>> watchScorecards(const QString&) override { return silent<QList<Scorecard>>(); }
   Task<void> saveScorecard(const Scorecard&, const std::optional<Scorecard>&) override { return fail<void>(); }
   Task<void> setScorecardLocked(const QString&, const QString&, bool) override { return fail<void>(); }
@@ -48,7 +60,9 @@ class SilentCompetitionRepository : public CompetitionRepository {
                               const QString&) override {
     return fail<void>();
   }
-  Stream<std::optional<Leaderboard>> watchLeaderboard(const QString&) override { return silent<std::optional<Leaderboard>>(); }
+  Stream<std::optional<Leaderboard>> watchLeaderboard(const QString&) override {
+    return silent<std::optional<Leaderboard>>();
+  }
   Stream<QList<BoulderAttempt>> watchAllAttempts(const QString&) override { return silent<QList<BoulderAttempt>>(); }
 
  protected:

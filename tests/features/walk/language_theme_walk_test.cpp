@@ -717,8 +717,8 @@ const std::vector<WalkLocation>& walkLocations() {
          boulder.mapY = 0.5;
          QWidget* panel = walkPanel(shown, "walkCompetitionPanel");
          auto* column = new QVBoxLayout(panel);
-         column->addWidget(new competitions::CompStatusSummary(competitions::CompStatusSummary::count(
-             {"walkB1", "walkB2"}, {{"walkB1", resultOf(2, 1, true)}})));
+         column->addWidget(new competitions::CompStatusSummary(
+             competitions::CompStatusSummary::count({"walkB1", "walkB2"}, {{"walkB1", resultOf(2, 1, true)}})));
          for (const auto& stored : {resultOf(2, 1, true), resultOf(3, 2, false)}) {
            competitions::BoulderLiveTile::Inputs in;
            in.boulder = boulder;
@@ -727,9 +727,9 @@ const std::vector<WalkLocation>& walkLocations() {
            in.uid = QStringLiteral("walkClimber");
            column->addWidget(new competitions::BoulderLiveTile(in, {}));
          }
-         auto* map = new competitions::CompLiveMapView(QStringLiteral("file:///nowhere.png"), {boulder},
-                                                       {QStringLiteral("walkComp"), QStringLiteral("walkClimber")},
-                                                       true, {});
+         auto* map =
+             new competitions::CompLiveMapView(QStringLiteral("file:///nowhere.png"), {boulder},
+                                               {QStringLiteral("walkComp"), QStringLiteral("walkClimber")}, true, {});
          map->setMinimumHeight(200);
          column->addWidget(map, 1);
        }},

@@ -76,7 +76,8 @@ void setColour(QLabel* l, const QColor& c) {
 // `top` at `opacity` laid over the opaque `base`.
 QColor over(const QColor& base, const QColor& top, double opacity) {
   QColor out;
-  out.setRgbF(base.redF() * (1 - opacity) + top.redF() * opacity, base.greenF() * (1 - opacity) + top.greenF() * opacity,
+  out.setRgbF(base.redF() * (1 - opacity) + top.redF() * opacity,
+              base.greenF() * (1 - opacity) + top.greenF() * opacity,
               base.blueF() * (1 - opacity) + top.blueF() * opacity);
   return out;
 }
@@ -317,8 +318,8 @@ BoulderLiveTile::~BoulderLiveTile() { lifetime_.end(); }
 BoulderAttempt BoulderLiveTile::current() const { return model_->current(); }
 
 void BoulderLiveTile::setInputs(Inputs inputs) {
-  const bool photosChanged =
-      inputs.boulder.photoUrls != inputs_.boulder.photoUrls || inputs.boulder.points.size() != inputs_.boulder.points.size();
+  const bool photosChanged = inputs.boulder.photoUrls != inputs_.boulder.photoUrls ||
+                             inputs.boulder.points.size() != inputs_.boulder.points.size();
   inputs_ = std::move(inputs);
   model_->adopt(inputs_.stored);
   if (photosChanged && photos_)
@@ -429,10 +430,11 @@ void BoulderLiveTile::rebuildChips() {
   const l10n::AppLocalizations& t = core::l10nOf(this);
   const core::AppColors c = core::AppColorsX::col(this);
   const CompetitionBoulder& b = inputs_.boulder;
-  const QString key = QStringList{t.compBoulderNoMatching(), c.accent.name(), QString::number(b.noMatching),
-                                  QString::number(b.allFeet), QString::number(b.campus),
-                                  QString::number(inputs_.showTags), b.tags.join(QChar(0x1F))}
-                          .join(QChar(0x1E));
+  const QString key =
+      QStringList{t.compBoulderNoMatching(),  c.accent.name(),           QString::number(b.noMatching),
+                  QString::number(b.allFeet), QString::number(b.campus), QString::number(inputs_.showTags),
+                  b.tags.join(QChar(0x1F))}
+          .join(QChar(0x1E));
   if (key == chipsKey_) return;
   chipsKey_ = key;
   auto* next = new QWidget;
@@ -504,7 +506,7 @@ void BoulderLiveTile::render() {
   pill_->setVisible(topped);
   pill_->setText(toppedText);
   setSheet(pill_, QStringLiteral("color:white;background:%1;border-radius:10px;")
-                           .arg(CompBoulderStatusLook::fill(status, this).name()));
+                      .arg(CompBoulderStatusLook::fill(status, this).name()));
 
   const QStringList names = BoulderTileModel::authorNames(b, inputs_.fallbackAuthor);
   authorsRow_->setVisible(inputs_.showAuthors && !names.isEmpty());
@@ -524,7 +526,8 @@ void BoulderLiveTile::render() {
   failed->title->setText(t.compFailedAttemptsLabel());
   setColour(failed->title, c.textSecondary);
   failed->value->setText(QString::number(r.failedAttempts));
-  setColour(failed->value, r.failedAttempts >= 1 ? CompBoulderStatusLook::text(CompBoulderStatus::tried, this) : c.text);
+  setColour(failed->value,
+            r.failedAttempts >= 1 ? CompBoulderStatusLook::text(CompBoulderStatus::tried, this) : c.text);
   failed->minus->setActive(r.failedAttempts >= 1 && !topped);
   failed->plus->setActive(!topped);
 
@@ -546,8 +549,9 @@ void BoulderLiveTile::render() {
 
   auto* top = static_cast<TopRow*>(topRow_);
   top->icon->setText(topped ? QStringLiteral("check_circle") : QStringLiteral("radio_button_unchecked"));
-  top->icon->setColor(topped ? CompBoulderStatusLook::text(flash ? CompBoulderStatus::flash : CompBoulderStatus::top, this)
-                             : c.textMuted);
+  top->icon->setColor(topped
+                          ? CompBoulderStatusLook::text(flash ? CompBoulderStatus::flash : CompBoulderStatus::top, this)
+                          : c.textMuted);
   top->small->setText(t.compTops());
   setColour(top->small, c.textSecondary);
   top->state->setText(topped ? toppedText : t.compAwaitingTop());
@@ -562,7 +566,7 @@ void BoulderLiveTile::render() {
   summary_->setVisible(topped);
   summary_->setText(t.compSummaryTopped(int(r.failedAttempts), int(r.attemptsToZone.value_or(1))));
   setSheet(summary_, QStringLiteral("#compTileSummary{color:%1;background:%2;border:1px solid %3;border-radius:12px;}")
-                              .arg(c.textSecondary.name(), c.card.name(), c.border.name()));
+                         .arg(c.textSecondary.name(), c.card.name(), c.border.name()));
   update();
 }
 
@@ -600,7 +604,8 @@ Task<void> BoulderLiveTile::confirmTop() {
   const std::optional<QVariant> answer = co_await answering;
   if (!alive) co_return;
   const bool confirmed = answer && answer->isValid() && answer->toBool();
-  if (const std::optional<BoulderAttempt> topped = model_->finishTop(confirmed, inputs_.enabled)) co_await push(*topped);
+  if (const std::optional<BoulderAttempt> topped = model_->finishTop(confirmed, inputs_.enabled))
+    co_await push(*topped);
 }
 
 Task<void> BoulderLiveTile::push(BoulderAttempt result) {
@@ -622,8 +627,9 @@ void BoulderLiveTile::resizeEvent(QResizeEvent* event) {
   QWidget::resizeEvent(event);
   outline_->setGeometry(card_->geometry());
   outline_->raise();
-  if (name_) name_->setText(QFontMetrics(name_->font()).elidedText(inputs_.boulder.name, Qt::ElideRight,
-                                                                    std::max(40, name_->width())));
+  if (name_)
+    name_->setText(
+        QFontMetrics(name_->font()).elidedText(inputs_.boulder.name, Qt::ElideRight, std::max(40, name_->width())));
 }
 
 }  // namespace dorv::competitions

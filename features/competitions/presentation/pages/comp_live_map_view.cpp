@@ -146,7 +146,8 @@ CompLiveMapView::CompLiveMapView(QString mapUrl, QList<CompetitionBoulder> bould
     placePins();
     view_->update();
   });
-  reset_ = new core::PhotoOverlayButton(QStringLiteral("zoom_out_map"), [this] { resetZoom(); }, frame_);
+  reset_ = new core::PhotoOverlayButton(
+      QStringLiteral("zoom_out_map"), [this] { resetZoom(); }, frame_);
   reset_->setObjectName(QStringLiteral("compMapReset"));
   reset_->hide();
   rebuildPins();
@@ -204,9 +205,8 @@ void CompLiveMapView::refresh(platform::state::WidgetRef& ref) {
     results_.insert(it.key(), it.value());
   for (int i = 0; i < pins_.size() && i < pinned_.size(); ++i) {
     const auto found = results_.constFind(pinned_[i].id);
-    static_cast<MapPin*>(pins_[i])->setColour(
-        pinColor(pinned_[i], found == results_.constEnd() ? std::nullopt : std::optional<BoulderAttempt>(*found),
-                 showGrades_));
+    static_cast<MapPin*>(pins_[i])->setColour(pinColor(
+        pinned_[i], found == results_.constEnd() ? std::nullopt : std::optional<BoulderAttempt>(*found), showGrades_));
   }
 }
 
@@ -214,9 +214,12 @@ void CompLiveMapView::rebuildPins() {
   for (QWidget* pin : pins_) pin->deleteLater();
   pins_.clear();
   for (const CompetitionBoulder& b : pinned_) {
-    auto* pin = new MapPin(b, [this, b] {
-      if (open_) open_(b);
-    }, view_);
+    auto* pin = new MapPin(
+        b,
+        [this, b] {
+          if (open_) open_(b);
+        },
+        view_);
     pin->setColour(pinColor(b, std::nullopt, showGrades_));
     pin->show();
     pins_.append(pin);

@@ -222,7 +222,8 @@ class ScorecardSync : public std::enable_shared_from_this<ScorecardSync> {
   }
 
   void cancelFlushTimer() {
-    if (flushTimer_ != platform::async::kNoTimer) scheduler_.cancel(std::exchange(flushTimer_, platform::async::kNoTimer));
+    if (flushTimer_ != platform::async::kNoTimer)
+      scheduler_.cancel(std::exchange(flushTimer_, platform::async::kNoTimer));
   }
 
   void scheduleFlush(bool immediate) {
@@ -552,43 +553,44 @@ struct RescueWatch {
 
 }  // namespace
 
-const platform::state::Provider<bool> scorecardRescueProvider = platform::state::Provider<bool>::autoDispose([](Ref& ref) {
-  // The signed-in user as the shell sees it.
-  std::optional<QString> uid;
-  const auto signedIn = ref.watch(core::authStateProvider);
-  if (const auto* user = signedIn.valueOrNull(); user && *user) uid = (*user)->uid;
-  if (!uid || uid->isEmpty()) return true;
-  PreferencesStore* preferences = nullptr;
-  try {
-    preferences = ref.read(core::sharedPreferencesProvider);
-  } catch (const core::UnimplementedError&) {
-    return true;
-  }
-  if (!preferences) return true;
-  const QStringList ids = pendingScorecardBackups(*preferences, *uid).mid(0, kRescuedAtOnce);
-  auto watches = std::make_shared<std::vector<std::shared_ptr<RescueWatch>>>();
-  Scheduler& scheduler = platform::async::defaultScheduler();
-  for (const QString& compId : ids) {
-    auto watch = std::make_shared<RescueWatch>();
-    const std::weak_ptr<RescueWatch> weak = watch;
-    watch->listening = ref.container().listen(
-        scorecardSyncProvider(ClimberAttemptsArgs{compId, *uid}),
-        [weak](const ScorecardSyncState*, const ScorecardSyncState& state) {
-          if (state.status != ScorecardSyncStatus::synced && state.status != ScorecardSyncStatus::error) return;
-          // Not from inside the notifier's own change.
-          platform::async::defaultScheduler().after(0ms, [weak] {
-            if (auto w = weak.lock()) w->close();
-          });
+const platform::state::Provider<bool> scorecardRescueProvider =
+    platform::state::Provider<bool>::autoDispose([](Ref& ref) {
+      // The signed-in user as the shell sees it.
+      std::optional<QString> uid;
+      const auto signedIn = ref.watch(core::authStateProvider);
+      if (const auto* user = signedIn.valueOrNull(); user && *user) uid = (*user)->uid;
+      if (!uid || uid->isEmpty()) return true;
+      PreferencesStore* preferences = nullptr;
+      try {
+        preferences = ref.read(core::sharedPreferencesProvider);
+      } catch (const core::UnimplementedError&) {
+        return true;
+      }
+      if (!preferences) return true;
+      const QStringList ids = pendingScorecardBackups(*preferences, *uid).mid(0, kRescuedAtOnce);
+      auto watches = std::make_shared<std::vector<std::shared_ptr<RescueWatch>>>();
+      Scheduler& scheduler = platform::async::defaultScheduler();
+      for (const QString& compId : ids) {
+        auto watch = std::make_shared<RescueWatch>();
+        const std::weak_ptr<RescueWatch> weak = watch;
+        watch->listening = ref.container().listen(
+            scorecardSyncProvider(ClimberAttemptsArgs{compId, *uid}),
+            [weak](const ScorecardSyncState*, const ScorecardSyncState& state) {
+              if (state.status != ScorecardSyncStatus::synced && state.status != ScorecardSyncStatus::error) return;
+              // Not from inside the notifier's own change.
+              platform::async::defaultScheduler().after(0ms, [weak] {
+                if (auto w = weak.lock()) w->close();
+              });
+            });
+        watch->limit = scheduler.after(kRescueLimit, [weak] {
+          if (auto w = weak.lock()) w->close();
         });
-    watch->limit = scheduler.after(kRescueLimit, [weak] {
-      if (auto w = weak.lock()) w->close();
+        watches->push_back(std::move(watch));
+      }
+      ref.onDispose([watches] {
+        for (const auto& watch : *watches) watch->close();
+      });
+      return true;
     });
-    watches->push_back(std::move(watch));
-  }
-  ref.onDispose([watches] {
-    for (const auto& watch : *watches) watch->close();
-  });
-  return true;
-});
 
 }  // namespace dorv::competitions

@@ -63,7 +63,8 @@ class StatusCount final : public QWidget {
     p.setRenderHint(QPainter::Antialiasing);
     const QRectF dot(0.75, (height() - kDot) / 2.0, kDot - 1.5, kDot - 1.5);
     p.setPen(QPen(CompBoulderStatusLook::text(status_, this), 1.5));
-    p.setBrush(status_ == CompBoulderStatus::none ? QColor(Qt::transparent) : CompBoulderStatusLook::fill(status_, this));
+    p.setBrush(status_ == CompBoulderStatus::none ? QColor(Qt::transparent)
+                                                  : CompBoulderStatusLook::fill(status_, this));
     p.drawEllipse(dot);
   }
 
