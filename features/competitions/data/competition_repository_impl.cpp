@@ -470,12 +470,14 @@ Stream<bool> CompetitionRepositoryImpl::watchIsParticipant(const QString& compId
 
 // ----- scorecards and results
 
-Stream<std::optional<Scorecard>> CompetitionRepositoryImpl::watchScorecard(const QString& compId, const QString& uid) {
+Stream<ScorecardSnapshot> CompetitionRepositoryImpl::watchScorecard(const QString& compId, const QString& uid) {
   return db_.doc(scorecardsPath(compId) + QLatin1Char('/') + uid)
-      .snapshots()
-      .map([compId, uid](const docdb::DocumentSnapshot& doc) -> std::optional<Scorecard> {
-        if (!doc.exists()) return std::nullopt;
-        return Scorecard::fromFirestore(compId, uid, doc.data());
+      .snapshots(true)
+      .map([compId, uid](const docdb::DocumentSnapshot& doc) {
+        ScorecardSnapshot snapshot;
+        snapshot.hasPendingWrites = doc.metadata().hasPendingWrites;
+        if (doc.exists()) snapshot.scorecard = Scorecard::fromFirestore(compId, uid, doc.data());
+        return snapshot;
       });
 }
 

@@ -54,7 +54,7 @@ class CompetitionRepositoryImpl final : public CompetitionRepository {
                                    const QString& joinProof) override;
   platform::async::Stream<bool> watchIsParticipant(const QString& compId, const QString& uid) override;
 
-  platform::async::Stream<std::optional<Scorecard>> watchScorecard(const QString& compId, const QString& uid) override;
+  platform::async::Stream<ScorecardSnapshot> watchScorecard(const QString& compId, const QString& uid) override;
   platform::async::Stream<QList<Scorecard>> watchScorecards(const QString& compId) override;
   platform::async::Task<void> saveScorecard(const Scorecard& local, const std::optional<Scorecard>& remote) override;
   platform::async::Task<void> setScorecardLocked(const QString& compId, const QString& uid, bool finished) override;

@@ -27,6 +27,13 @@ class CompetitionJoinDenied : public std::exception {
   const char* what() const noexcept override { return "the competition refused the join"; }
 };
 
+// One snapshot of a climber's scorecard document.
+struct ScorecardSnapshot {
+  std::optional<Scorecard> scorecard;  // none while the document does not exist
+  // The snapshot shows writes of this device that the server has not confirmed yet.
+  bool hasPendingWrites = false;
+};
+
 class CompetitionRepository {
  public:
   virtual ~CompetitionRepository() = default;
@@ -94,9 +101,9 @@ class CompetitionRepository {
 
   // ----- scorecards and results
 
-  // None while the climber has no scorecard.
-  virtual platform::async::Stream<std::optional<Scorecard>> watchScorecard(const QString& compId,
-                                                                           const QString& uid) = 0;
+  // Every change of the climber's scorecard document, also of its metadata alone (a write of this
+  // device confirmed by the server).
+  virtual platform::async::Stream<ScorecardSnapshot> watchScorecard(const QString& compId, const QString& uid) = 0;
   virtual platform::async::Stream<QList<Scorecard>> watchScorecards(const QString& compId) = 0;
   // Merge-writes the changed boulders of `local` against the last remote card, with the totals.
   virtual platform::async::Task<void> saveScorecard(const Scorecard& local, const std::optional<Scorecard>& remote) = 0;

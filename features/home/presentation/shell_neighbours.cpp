@@ -70,11 +70,6 @@ const platform::state::Provider<int> unseenInvitesCountProvider =
       return 0;
     });
 
-const platform::state::Provider<bool> scorecardRescueProvider([](platform::state::Ref& ref) {
-  ref.watch(currentUserIdProvider);
-  return true;
-});
-
 const platform::state::StreamProvider<std::optional<FriendNotice>> friendNoticeProvider =
     platform::state::StreamProvider<std::optional<FriendNotice>>::autoDispose([](platform::state::Ref&) {
       return platform::async::Stream<std::optional<FriendNotice>>::value(std::nullopt);

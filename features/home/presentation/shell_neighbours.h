@@ -11,6 +11,7 @@
 #include <memory>
 #include <optional>
 
+#include "features/competitions/presentation/providers/scorecard_rescue.h"
 #include "platform/async/task.h"
 #include "platform/state/notifier_provider.h"
 #include "platform/state/provider.h"
@@ -55,9 +56,8 @@ extern const platform::state::Provider<int> unseenInvitesCountProvider;
 
 // ----- competitions: the rescue of unsent scorecard backups -----
 
-// Stand-in until replaced by the competitions feature.
 // Watched while the shell lives; it resends the signed-in user's scorecard backups. No value.
-extern const platform::state::Provider<bool> scorecardRescueProvider;
+using competitions::scorecardRescueProvider;
 
 // ----- profiles and friends: the new-friend notice -----
 

@@ -71,8 +71,8 @@ class FakeRepository final : public CompetitionRepository {
   Task<void> reorderBoulders(const QString&, const QStringList&) override { return fail<void>(); }
   Task<void> join(const QString&, const QString&, const QString&, const QString&) override { return fail<void>(); }
   Stream<bool> watchIsParticipant(const QString&, const QString&) override { return silent<bool>(); }
-  Stream<std::optional<Scorecard>> watchScorecard(const QString&, const QString&) override {
-    return silent<std::optional<Scorecard>>();
+  Stream<ScorecardSnapshot> watchScorecard(const QString&, const QString&) override {
+    return silent<ScorecardSnapshot>();
   }
   Stream<QList<Scorecard>> watchScorecards(const QString&) override { return scorecards.stream(); }
   Task<void> saveScorecard(const Scorecard&, const std::optional<Scorecard>&) override { return fail<void>(); }

@@ -77,6 +77,9 @@
 #include "features/map/presentation/pick_location_screen.h"
 #include "platform/device/http_client.h"
 #include "features/map/presentation/wall_routes_map.h"
+#include "features/competitions/presentation/pages/boulder_live_tile.h"
+#include "features/competitions/presentation/pages/comp_live_map_view.h"
+#include "features/competitions/presentation/widgets/comp_status.h"
 #include "features/walls/presentation/widgets/google_place_link_sheet.h"
 #include "platform/docdb/timestamp.h"
 #include "features/walls/presentation/screens/wall_photo_viewer_screen.h"
@@ -686,6 +689,49 @@ const std::vector<WalkLocation>& walkLocations() {
          column->addStretch(1);
          attempts->widgetRef().refreshNow();
          attempts->cancelSend();
+       }},
+      {"/walls",
+       true,
+       {{"onboarding_seen", true}, {"analytics_consent_v1", true}},
+       "the competition's status summary, boulder tiles and map",
+       [](QWidget* shown) {
+         const auto resultOf = [](qint64 failed, std::optional<qint64> zone, bool top) {
+           competitions::BoulderAttempt a;
+           a.boulderId = QStringLiteral("walkB1");
+           a.failedAttempts = failed;
+           a.attemptsToZone = zone;
+           a.zoneAttempts = zone || top ? 1 : 0;
+           a.tops = top ? 1 : 0;
+           return a.normalized();
+         };
+         competitions::CompetitionBoulder boulder;
+         boulder.id = QStringLiteral("walkB1");
+         boulder.competitionId = QStringLiteral("walkComp");
+         boulder.name = QStringLiteral("Žltá hrana");
+         boulder.grade = QStringLiteral("6A+");
+         boulder.creatorName = QStringLiteral("Setter Sam");
+         boulder.tags = {QStringLiteral("crimps")};
+         boulder.noMatching = true;
+         boulder.description = QStringLiteral("Sit start.");
+         boulder.mapX = 0.4;
+         boulder.mapY = 0.5;
+         QWidget* panel = walkPanel(shown, "walkCompetitionPanel");
+         auto* column = new QVBoxLayout(panel);
+         column->addWidget(new competitions::CompStatusSummary(
+             competitions::CompStatusSummary::count({"walkB1", "walkB2"}, {{"walkB1", resultOf(2, 1, true)}})));
+         for (const auto& stored : {resultOf(2, 1, true), resultOf(3, 2, false)}) {
+           competitions::BoulderLiveTile::Inputs in;
+           in.boulder = boulder;
+           in.stored = stored;
+           in.competitionId = QStringLiteral("walkComp");
+           in.uid = QStringLiteral("walkClimber");
+           column->addWidget(new competitions::BoulderLiveTile(in, {}));
+         }
+         auto* map =
+             new competitions::CompLiveMapView(QStringLiteral("file:///nowhere.png"), {boulder},
+                                               {QStringLiteral("walkComp"), QStringLiteral("walkClimber")}, true, {});
+         map->setMinimumHeight(200);
+         column->addWidget(map, 1);
        }},
       {"/walls",
        true,
