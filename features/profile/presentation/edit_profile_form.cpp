@@ -73,12 +73,10 @@ std::optional<QString> EditProfileForm::changed(ProfileField field) const {
   return texts_[i];
 }
 
-int EditProfileForm::shownClimbSites() const {
-  const auto filled = [this](ProfileField f) { return !text(f).trimmed().isEmpty(); };
-  int shown = 1;
-  if (filled(ProfileField::climbSite1) || filled(ProfileField::climbSite2)) shown = 2;
-  if (shown == 2 && (filled(ProfileField::climbSite2) || filled(ProfileField::climbSite3))) shown = 3;
-  return shown;
+bool EditProfileForm::climbSiteShown(int slot) const {
+  if (slot <= 0) return true;
+  const auto filled = [this](int i) { return !text(ProfileField(int(ProfileField::climbSite1) + i)).trimmed().isEmpty(); };
+  return slot < 3 && (filled(slot) || filled(slot - 1));
 }
 
 users::ProfileUpdate EditProfileForm::update(const QString& uid) const {

@@ -68,9 +68,9 @@ class EditProfileForm {
   bool dirty() const;
   // The text a save writes for the field, as typed; none when it is the one taken from the document.
   std::optional<QString> changed(ProfileField field) const;
-  // How many climbing-site fields show: the first always, each next one once it or the one
-  // before holds text.
-  int shownClimbSites() const;
+  // Whether the climbing-site field of the slot (0..2) shows: the first always, each other one
+  // while it or the one before it holds text.
+  bool climbSiteShown(int slot) const;
   // What a save writes: the trimmed name always, the changed values of the rest.
   users::ProfileUpdate update(const QString& uid) const;
 

@@ -277,10 +277,9 @@ ProfileHero::ProfileHero(ProfileHeroInputs inputs, QWidget* action, QWidget* par
   column->addLayout(top);
 
   if (user.bio && !user.bio->trimmed().isEmpty()) {
-    QLabel* bio = heroLabel(QStringLiteral("heroBio"), kBioPixels, QFont::Normal, &core::AppColors::text);
-    bio->setWordWrap(true);
-    bio->setText(core::CensorContext::censor(this, user.bio->trimmed()));
-    column->addWidget(bio);
+    bio_ = heroLabel(QStringLiteral("heroBio"), kBioPixels, QFont::Normal, &core::AppColors::text);
+    bio_->setWordWrap(true);
+    column->addWidget(bio_);
   }
 
   auto* stats = new QHBoxLayout;
@@ -302,8 +301,15 @@ ProfileHero::ProfileHero(ProfileHeroInputs inputs, QWidget* action, QWidget* par
   core::onThemeChange(this, [this] { update(); });
 }
 
+void ProfileHero::showEvent(QShowEvent* event) {
+  // The catalogue and the rude-word setting are those of the place the card was put in.
+  retext();
+  QWidget::showEvent(event);
+}
+
 void ProfileHero::retext() {
   const l10n::AppLocalizations& l = core::l10nOf(this);
+  if (bio_) bio_->setText(core::CensorContext::censor(this, inputs_.user.bio.value_or(QString()).trimmed()));
   if (inputs_.subtitle) {
     subtitle_->setText(*inputs_.subtitle);
   } else {

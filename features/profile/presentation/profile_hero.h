@@ -60,11 +60,13 @@ class ProfileHero final : public QWidget {
 
  protected:
   void paintEvent(QPaintEvent*) override;
+  void showEvent(QShowEvent* event) override;
 
  private:
   void retext();
   ProfileHeroInputs inputs_;
   QLabel* subtitle_;
+  QLabel* bio_ = nullptr;
   QWidget* chipRow_ = nullptr;
   internal::HeroStat* sends_ = nullptr;
   internal::HeroStat* followers_;

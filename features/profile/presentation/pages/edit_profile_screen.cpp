@@ -488,8 +488,7 @@ void EditProfileScreen::edited(ProfileField field, const QString& text, QLineEdi
 }
 
 void EditProfileScreen::updateClimbSites() {
-  const int shown = form_.shownClimbSites();
-  for (int slot = 0; slot < 3; ++slot) climbSiteFields_[slot]->setVisible(slot < shown);
+  for (int slot = 0; slot < 3; ++slot) climbSiteFields_[slot]->setVisible(form_.climbSiteShown(slot));
 }
 
 void EditProfileScreen::updateCounter() {
