@@ -40,8 +40,7 @@ bool isWebPage(const QUrl& url) {
 std::optional<QUrl> parsed(const QString& text, const char* scheme = nullptr) {
   const QUrl url(text, QUrl::TolerantMode);
   if (!url.isValid()) return std::nullopt;
-  if (scheme ? url.scheme().toLower() == QLatin1String(scheme) && !url.path().isEmpty() : isWebPage(url))
-    return url;
+  if (scheme ? url.scheme().toLower() == QLatin1String(scheme) && !url.path().isEmpty() : isWebPage(url)) return url;
   return std::nullopt;
 }
 

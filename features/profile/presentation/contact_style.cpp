@@ -14,8 +14,8 @@ namespace {
 constexpr double kBadgeRadiusShare = 0.28;
 
 ContactStyle leftToRight(QRgb from, QRgb to, const char* icon, const char* service = "") {
-  return {{QColor::fromRgb(from), QColor::fromRgb(to)}, {0, 0.5}, {1, 0.5}, QLatin1String(icon),
-          QLatin1String(service)};
+  return {
+      {QColor::fromRgb(from), QColor::fromRgb(to)}, {0, 0.5}, {1, 0.5}, QLatin1String(icon), QLatin1String(service)};
 }
 
 }  // namespace

@@ -75,7 +75,9 @@ std::optional<QString> EditProfileForm::changed(ProfileField field) const {
 
 bool EditProfileForm::climbSiteShown(int slot) const {
   if (slot <= 0) return true;
-  const auto filled = [this](int i) { return !text(ProfileField(int(ProfileField::climbSite1) + i)).trimmed().isEmpty(); };
+  const auto filled = [this](int i) {
+    return !text(ProfileField(int(ProfileField::climbSite1) + i)).trimmed().isEmpty();
+  };
   return slot < 3 && (filled(slot) || filled(slot - 1));
 }
 
@@ -111,7 +113,8 @@ QString limitedEdit(const QString& before, const QString& after, int limit) {
   const QString inserted = after.mid(prefix, after.size() - prefix - suffix);
   const qsizetype kept = after.size() - inserted.size();
   const qsizetype cap = std::max<qsizetype>(limit, before.size());
-  const QString fitting = core::cutAtCodePoint(inserted, std::max<qsizetype>(0, cap - kept), core::TextUnit::utf16Units);
+  const QString fitting =
+      core::cutAtCodePoint(inserted, std::max<qsizetype>(0, cap - kept), core::TextUnit::utf16Units);
   return after.left(prefix) + fitting + after.right(suffix);
 }
 

@@ -38,9 +38,9 @@ enum class ProfileField {
   climbSite3
 };
 inline constexpr std::array<ProfileField, 11> kProfileFields = {
-    ProfileField::displayName, ProfileField::bio,          ProfileField::phoneNumber, ProfileField::telegram,
-    ProfileField::instagram,   ProfileField::facebook,     ProfileField::website,     ProfileField::otherContact,
-    ProfileField::climbSite1,  ProfileField::climbSite2,   ProfileField::climbSite3};
+    ProfileField::displayName, ProfileField::bio,        ProfileField::phoneNumber, ProfileField::telegram,
+    ProfileField::instagram,   ProfileField::facebook,   ProfileField::website,     ProfileField::otherContact,
+    ProfileField::climbSite1,  ProfileField::climbSite2, ProfileField::climbSite3};
 
 class EditProfileForm {
  public:

@@ -137,12 +137,12 @@ void ProfileContactTile::mousePressEvent(QMouseEvent* event) {
   update();
   platform::async::Scheduler& scheduler = platform::async::defaultScheduler();
   hold_ = platform::async::ScopedTimer(scheduler, scheduler.after(kLongPress, [this, alive = lifetime_.token()] {
-                                         if (!alive || !pressed_) return;
-                                         held_ = true;
-                                         pressed_ = false;
-                                         update();
-                                         copy();
-                                       }));
+    if (!alive || !pressed_) return;
+    held_ = true;
+    pressed_ = false;
+    update();
+    copy();
+  }));
   event->accept();
 }
 

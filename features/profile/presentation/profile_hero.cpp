@@ -176,8 +176,8 @@ class HeroStat final : public core::KeyTapDetector {
     column->setSpacing(2);
     value_ = heroLabel(QStringLiteral("heroStatValue"), kStatPixels, QFont::ExtraBold, &core::AppColors::text);
     value_->setAlignment(Qt::AlignCenter);
-    label_ = heroLabel(QStringLiteral("heroStatLabel"), kStatLabelPixels, QFont::Normal,
-                       &core::AppColors::textSecondary);
+    label_ =
+        heroLabel(QStringLiteral("heroStatLabel"), kStatLabelPixels, QFont::Normal, &core::AppColors::textSecondary);
     label_->setAlignment(Qt::AlignCenter);
     label_->setMinimumWidth(1);
     column->addWidget(value_);
@@ -189,9 +189,7 @@ class HeroStat final : public core::KeyTapDetector {
     }
     setValue(value);
   }
-  void setValue(std::optional<qint64> value) {
-    value_->setText(value ? QString::number(*value) : QStringLiteral("–"));
-  }
+  void setValue(std::optional<qint64> value) { value_->setText(value ? QString::number(*value) : QStringLiteral("–")); }
   void setLabel(const QString& text) {
     full_ = text;
     label_->setText(label_->fontMetrics().elidedText(full_, Qt::ElideRight, std::max(1, label_->width())));
@@ -288,10 +286,8 @@ ProfileHero::ProfileHero(ProfileHeroInputs inputs, QWidget* action, QWidget* par
     sends_ = new internal::HeroStat(QStringLiteral("heroSends"), inputs_.sendCount, inputs_.onSendsTap);
     stats->addWidget(sends_, 1);
   }
-  followers_ =
-      new internal::HeroStat(QStringLiteral("heroFollowers"), inputs_.followerCount, inputs_.onFollowersTap);
-  following_ =
-      new internal::HeroStat(QStringLiteral("heroFollowing"), inputs_.followingCount, inputs_.onFollowingTap);
+  followers_ = new internal::HeroStat(QStringLiteral("heroFollowers"), inputs_.followerCount, inputs_.onFollowersTap);
+  following_ = new internal::HeroStat(QStringLiteral("heroFollowing"), inputs_.followingCount, inputs_.onFollowingTap);
   stats->addWidget(followers_, 1);
   stats->addWidget(following_, 1);
   column->addLayout(stats);
@@ -313,9 +309,9 @@ void ProfileHero::retext() {
   if (inputs_.subtitle) {
     subtitle_->setText(*inputs_.subtitle);
   } else {
-    subtitle_->setText(l.profileJoined() + QLatin1Char(' ') +
-                       core::formatDate(l.localeName(), core::DatePattern::skeleton(QStringLiteral("yMMMM")),
-                                        inputs_.user.createdAt));
+    subtitle_->setText(
+        l.profileJoined() + QLatin1Char(' ') +
+        core::formatDate(l.localeName(), core::DatePattern::skeleton(QStringLiteral("yMMMM")), inputs_.user.createdAt));
   }
   if (sends_) sends_->setLabel(l.profileSends());
   followers_->setLabel(l.followers());
@@ -367,8 +363,7 @@ void ProfileHero::paintEvent(QPaintEvent*) {
   p.drawPath(path);
 }
 
-ProfileSectionTitle::ProfileSectionTitle(std::function<QString(const l10n::AppLocalizations&)> title,
-                                         QWidget* parent)
+ProfileSectionTitle::ProfileSectionTitle(std::function<QString(const l10n::AppLocalizations&)> title, QWidget* parent)
     : QWidget(parent) {
   setObjectName(QStringLiteral("profileSectionTitle"));
   auto* column = new QVBoxLayout(this);

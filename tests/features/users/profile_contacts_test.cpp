@@ -29,8 +29,7 @@ TEST(ProfileContactTest, LinkAndLabelOfEachKindOfValue) {
       {ContactKind::instagram, "HTTP://evil.example", "https://instagram.com/evil.example", "@evil.example"},
       // A value naming the host under another scheme has no link.
       {ContactKind::instagram, "smb://server/instagram.com/x", "", "smb://server/instagram.com/x"},
-      {ContactKind::instagram, "javascript://instagram.com/%0Aalert(1)", "",
-       "javascript://instagram.com/%0Aalert(1)"},
+      {ContactKind::instagram, "javascript://instagram.com/%0Aalert(1)", "", "javascript://instagram.com/%0Aalert(1)"},
       {ContactKind::telegram, "t.me/name", "https://t.me/name", "@name"},
       {ContactKind::telegram, "@name", "https://t.me/name", "@name"},
       {ContactKind::facebook, "https://www.facebook.com/name/", "https://www.facebook.com/name/", "@name"},
@@ -79,13 +78,11 @@ TEST(ProfileContactTest, ListFollowsTheFixedOrderAndKeepsValuesAsStored) {
   user.instagram = QStringLiteral(" @eva ");
   user.climbProfiles = {QStringLiteral("a.example"), QStringLiteral("b.example"), QStringLiteral("c.example")};
   const QList<ProfileContact> all = ProfileContact::of(user);
-  const QList<ProfileContact> expected = {{ContactKind::instagram, " @eva ", 0},
-                                          {ContactKind::website, "x.sk", 0},
-                                          {ContactKind::phone, " +421 900 ", 0},
-                                          {ContactKind::other, "Signal: bob", 0},
-                                          {ContactKind::climbSite, "a.example", 0},
-                                          {ContactKind::climbSite, "b.example", 1},
-                                          {ContactKind::climbSite, "c.example", 2}};
+  const QList<ProfileContact> expected = {
+      {ContactKind::instagram, " @eva ", 0},    {ContactKind::website, "x.sk", 0},
+      {ContactKind::phone, " +421 900 ", 0},    {ContactKind::other, "Signal: bob", 0},
+      {ContactKind::climbSite, "a.example", 0}, {ContactKind::climbSite, "b.example", 1},
+      {ContactKind::climbSite, "c.example", 2}};
   EXPECT_EQ(all, expected);
   EXPECT_EQ(ProfileContact::of(user, false), expected.mid(0, 4));
   EXPECT_TRUE(ProfileContact::of(auth::AppUser{}).isEmpty());

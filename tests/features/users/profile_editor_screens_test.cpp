@@ -245,8 +245,8 @@ TEST_F(ProfileEditorTest, ContactTileOpensItsLinkOrCopiesAndALongPressCopies) {
     launcher.launched.clear();
     devices_.clipboard->writeText(QString());
     int opened = 0;
-    auto* tile = new ProfileContactTile({c.kind, QString::fromUtf8(c.value), 0}, [&opened] { ++opened; },
-                                        window.topPage());
+    auto* tile = new ProfileContactTile(
+        {c.kind, QString::fromUtf8(c.value), 0}, [&opened] { ++opened; }, window.topPage());
     tile->resize(200, 64);
     tile->show();
     settleUi();

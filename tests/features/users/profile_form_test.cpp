@@ -120,8 +120,8 @@ TEST(EditProfileFormTest, EachClimbingSiteFieldShowsWhileItOrTheOneBeforeHoldsTe
     QString first, second, third;
     bool secondShown, thirdShown;
   };
-  const Case cases[] = {{"", "", "", false, false},   {" ", "", "", false, false}, {"a", "", "", true, false},
-                        {"a", "b", "", true, true},   {"", "b", "", true, true},   {"a", " ", "", true, false},
+  const Case cases[] = {{"", "", "", false, false}, {" ", "", "", false, false}, {"a", "", "", true, false},
+                        {"a", "b", "", true, true}, {"", "b", "", true, true},   {"a", " ", "", true, false},
                         {"a", "", "c", true, true}};
   for (const Case& c : cases) {
     EditProfileForm form;
@@ -166,8 +166,7 @@ TEST(LimitedEditTest, TypingAndPastingStopAtTheLimitOnAWholeCharacter) {
       {"deleting", "abcdef", "abcde", 3, "abcde"},
       {"longer document text is not cut", "abcdefgh", "abcdefgh", 5, "abcdefgh"},
       {"longer document text does not grow", "abcdefgh", "abcdefghi", 5, "abcdefgh"},
-      {"emoji after an emoji with the same lead unit", emoji, emoji + QString::fromUtf8("\xF0\x9F\xA7\x98"), 3,
-       emoji},
+      {"emoji after an emoji with the same lead unit", emoji, emoji + QString::fromUtf8("\xF0\x9F\xA7\x98"), 3, emoji},
   };
   for (const Case& c : cases) EXPECT_EQ(limitedEdit(c.before, c.after, c.limit), c.expected) << c.name;
 }

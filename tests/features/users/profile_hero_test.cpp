@@ -16,6 +16,7 @@
 #include "l10n/app_localizations.h"
 #include "l10n/app_localizations_delegate.h"
 #include "l10n/locale.h"
+#include "tests/support/render.h"
 #include "tests/support/settle.h"
 
 namespace dorv::profile {
@@ -119,14 +120,28 @@ TEST(ProfileHeroTest, SupporterBadgesAndChipsFollowTheTable) {
     QStringList chips;
   };
   const Case cases[] = {
-      {"heart tier without badge ids", {}, "heart", std::nullopt, core::UserRole::climber, {"heart"},
+      {"heart tier without badge ids",
+       {},
+       "heart",
+       std::nullopt,
+       core::UserRole::climber,
+       {"heart"},
        {l.badgeHeartLabel(), l.supporterLabel()}},
-      {"a doubled badge id", {"heart", "heart"}, std::nullopt, std::nullopt, core::UserRole::climber,
-       {"heart"}, {l.badgeHeartLabel()}},
+      {"a doubled badge id",
+       {"heart", "heart"},
+       std::nullopt,
+       std::nullopt,
+       core::UserRole::climber,
+       {"heart"},
+       {l.badgeHeartLabel()}},
       {"no tier", {}, std::nullopt, std::nullopt, core::UserRole::climber, {}, {}},
-      {"organizer without tier", {}, std::nullopt, std::nullopt, core::UserRole::organizer, {},
-       {l.roleOrganizer()}},
-      {"admin with the product's badge", {"dorv"}, std::nullopt, std::nullopt, core::UserRole::admin, {"dorv"},
+      {"organizer without tier", {}, std::nullopt, std::nullopt, core::UserRole::organizer, {}, {l.roleOrganizer()}},
+      {"admin with the product's badge",
+       {"dorv"},
+       std::nullopt,
+       std::nullopt,
+       core::UserRole::admin,
+       {"dorv"},
        {l.roleAdmin(), "Dorv"}},
   };
   for (const Case& c : cases) {
@@ -143,6 +158,8 @@ TEST(ProfileHeroTest, SupporterBadgesAndChipsFollowTheTable) {
     for (const core::BadgeRingSlot& slot : ring->ringSlots()) tiers << slot.tier.id;
     EXPECT_EQ(tiers, c.ring) << c.name;
     EXPECT_EQ(shown.hero->chipLabels(), c.chips) << c.name;
+    test::renderToPng(&shown.host, QStringLiteral("profile_hero_") + QString::fromUtf8(c.name).replace(' ', '_'), 420,
+                      320);
     // No chips, no row and no room for one.
     EXPECT_EQ(shown.hero->findChild<QWidget*>(QStringLiteral("heroChips")) != nullptr, !c.chips.isEmpty()) << c.name;
   }

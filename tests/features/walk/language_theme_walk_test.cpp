@@ -1201,14 +1201,13 @@ TEST_P(WalkEveryLocation, SpeaksTheLanguageAndReadsInBothThemes) {
     uid = signInAs(QStringLiteral("Ada Horváth"), QStringLiteral("ada@example.com"));
     // Another climber, so that the users list shows a tile.
     serverWrite({platform::docdb::Write::set(
-        "users/B",
-        platform::docdb::Map{{"uid", "B"},
-                             {"displayName", "Bea 🧗‍♀️ Nováková 👩‍👩‍👧"},
-                             {"bio", "Crimps and slopers"},
-                             {"instagram", "@bea"},
-                             {"phoneNumber", "+421 900 123 456"},
-                             {"otherContact", "Signal: bea"},
-                             {"climbProfile1", "crags.example/bea"}})});
+        "users/B", platform::docdb::Map{{"uid", "B"},
+                                        {"displayName", "Bea 🧗‍♀️ Nováková 👩‍👩‍👧"},
+                                        {"bio", "Crimps and slopers"},
+                                        {"instagram", "@bea"},
+                                        {"phoneNumber", "+421 900 123 456"},
+                                        {"otherContact", "Signal: bea"},
+                                        {"climbProfile1", "crags.example/bea"}})});
   }
   for (const WalkLocation& at : walkLocations()) {
     if (at.signedIn != signedIn) continue;

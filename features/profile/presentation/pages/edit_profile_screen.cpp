@@ -63,13 +63,12 @@ struct ContactInput {
   ContactKind kind;
   const char* name;
 };
-constexpr ContactInput kContactInputs[] = {
-    {ProfileField::instagram, ContactKind::instagram, "editInstagram"},
-    {ProfileField::telegram, ContactKind::telegram, "editTelegram"},
-    {ProfileField::facebook, ContactKind::facebook, "editFacebook"},
-    {ProfileField::website, ContactKind::website, "editWebsite"},
-    {ProfileField::phoneNumber, ContactKind::phone, "editPhone"},
-    {ProfileField::otherContact, ContactKind::other, "editOther"}};
+constexpr ContactInput kContactInputs[] = {{ProfileField::instagram, ContactKind::instagram, "editInstagram"},
+                                           {ProfileField::telegram, ContactKind::telegram, "editTelegram"},
+                                           {ProfileField::facebook, ContactKind::facebook, "editFacebook"},
+                                           {ProfileField::website, ContactKind::website, "editWebsite"},
+                                           {ProfileField::phoneNumber, ContactKind::phone, "editPhone"},
+                                           {ProfileField::otherContact, ContactKind::other, "editOther"}};
 constexpr ProfileField kClimbSiteFields[] = {ProfileField::climbSite1, ProfileField::climbSite2,
                                              ProfileField::climbSite3};
 
@@ -91,8 +90,7 @@ namespace internal {
 // else the first letter of the name being typed ("L" for none).
 class AvatarEditor final : public core::KeyTapDetector {
  public:
-  explicit AvatarEditor(std::function<void()> onTap, QWidget* parent = nullptr)
-      : KeyTapDetector(nullptr, {}, parent) {
+  explicit AvatarEditor(std::function<void()> onTap, QWidget* parent = nullptr) : KeyTapDetector(nullptr, {}, parent) {
     setObjectName(QStringLiteral("editAvatar"));
     setCursor(Qt::PointingHandCursor);
     setFixedSize(kAvatarSide, kAvatarSide);
@@ -138,14 +136,14 @@ class AvatarEditor final : public core::KeyTapDetector {
     const QString trimmed = name.trimmed();
     letter_->setText(trimmed.isEmpty() ? QStringLiteral("L")
                                        : trimmed.left(trimmed.at(0).isHighSurrogate() ? 2 : 1).toUpper());
-    letter_->setVisible(!busy && url.isEmpty());
+    // The letter lies under the photo: it shows while the photo loads and when it fails.
+    letter_->setVisible(!busy);
     if (image_) image_->setVisible(!busy);
     loader_->setVisible(busy);
     loader_->raise();
     update();
   }
   bool isBusy() const { return busy_; }
-  QString initial() const { return letter_->isVisible() ? letter_->text() : QString(); }
 
  protected:
   void paintEvent(QPaintEvent*) override {
@@ -157,7 +155,6 @@ class AvatarEditor final : public core::KeyTapDetector {
     p.setBrush(core::withOpacity(colors.accent, 0.10));
     p.drawEllipse(circle);
   }
-  void paintOver() {}
 
  private:
   QString url_;
@@ -215,25 +212,26 @@ Task<std::optional<QString>> choosePhotoAction(QWidget* context, bool hasPhoto) 
     label->setObjectName(QLatin1String(name) + QStringLiteral("Text"));
     core::bindText(label, std::move(text));
     line->addWidget(label, 1);
-    core::onThemeChange(row, [glyph, label, destructive] {
-      const core::AppColors c = core::AppColorsX::col(label);
-      if (!destructive) return glyph->setColor(c.accent);
-      glyph->setColor(QColor::fromRgba(core::kErrorRed));
-      // The error red, deepened on the light card and lightened on the dark one to read at 4.5:1.
-      QPalette pal = label->palette();
-      pal.setColor(QPalette::WindowText,
-                   QColor::fromRgba(core::AppColorsX::isDark(label) ? kRemoveOnDark : kRemoveOnLight));
-      label->setPalette(pal);
+    // The error red, deepened on the light card and lightened on the dark one to read at 4.5:1.
+    core::setThemedStyleSheet(glyph, [destructive](const core::AppTheme& t) {
+      const QColor colour = destructive ? QColor::fromRgba(core::kErrorRed) : t.colors.accent;
+      return QStringLiteral("color: %1; background: transparent;").arg(colour.name());
+    });
+    core::setThemedStyleSheet(label, [destructive](const core::AppTheme& t) {
+      const QColor colour = !destructive ? t.colors.text : QColor::fromRgba(t.dark ? kRemoveOnDark : kRemoveOnLight);
+      return QStringLiteral("color: %1; background: transparent;").arg(colour.name());
     });
     QObject::connect(row, &QPushButton::clicked, row,
                      [row, answer] { platform::ui::closeOverlay(row, QVariant(QString::fromLatin1(answer))); });
     column->addWidget(row);
   };
-  addRow("profileChangePhoto", "photo_library", [](const l10n::AppLocalizations& l) { return l.profileChangePhoto(); },
-         "gallery", false);
+  addRow(
+      "profileChangePhoto", "photo_library", [](const l10n::AppLocalizations& l) { return l.profileChangePhoto(); },
+      "gallery", false);
   if (hasPhoto)
-    addRow("profileRemovePhoto", "delete", [](const l10n::AppLocalizations& l) { return l.profileRemovePhoto(); },
-           "remove", true);
+    addRow(
+        "profileRemovePhoto", "delete", [](const l10n::AppLocalizations& l) { return l.profileRemovePhoto(); },
+        "remove", true);
   platform::ui::SheetOptions options;
   options.maxWidth = 640;
   options.backgroundOf = [](const QWidget* panel) { return core::AppColorsX::col(panel).card; };
@@ -332,7 +330,8 @@ void EditProfileScreen::refresh(platform::state::WidgetRef& ref) {
 }
 
 QWidget* EditProfileScreen::buildForm() {
-  auto* frame = new core::FormPageFrame([](const l10n::AppLocalizations& l) { return l.editProfile(); }, QStringLiteral("editProfile"), {20, 16, 20, 48});
+  auto* frame = new core::FormPageFrame([](const l10n::AppLocalizations& l) { return l.editProfile(); },
+                                        QStringLiteral("editProfile"), {20, 16, 20, 48});
   frame->bar()->hide();
   QVBoxLayout* column = frame->column();
 
@@ -413,11 +412,15 @@ QWidget* EditProfileScreen::buildForm() {
     core::DorvTextField* edit = nullptr;
     column->addWidget(core::labelledField(&edit, QLatin1String(input.name), label, hint));
     edit->addAction(contactPrefix(input.kind, 0), QLineEdit::LeadingPosition);
-    if (input.kind == ContactKind::phone) edit->setInputMethodHints(Qt::ImhDialableCharactersOnly);
-    else if (input.kind != ContactKind::other) edit->setInputMethodHints(Qt::ImhUrlCharactersOnly | Qt::ImhNoPredictiveText);
-    else edit->setInputMethodHints(Qt::ImhNoPredictiveText);
+    if (input.kind == ContactKind::phone)
+      edit->setInputMethodHints(Qt::ImhDialableCharactersOnly);
+    else if (input.kind != ContactKind::other)
+      edit->setInputMethodHints(Qt::ImhUrlCharactersOnly | Qt::ImhNoPredictiveText);
+    else
+      edit->setInputMethodHints(Qt::ImhNoPredictiveText);
     const ProfileField field = input.field;
-    connect(edit, &QLineEdit::textEdited, this, [this, field, edit](const QString& text) { edited(field, text, edit); });
+    connect(edit, &QLineEdit::textEdited, this,
+            [this, field, edit](const QString& text) { edited(field, text, edit); });
     contacts_[i] = edit;
   }
   for (int slot = 0; slot < 3; ++slot) {
@@ -429,7 +432,8 @@ QWidget* EditProfileScreen::buildForm() {
     edit->addAction(contactPrefix(ContactKind::climbSite, slot), QLineEdit::LeadingPosition);
     edit->setInputMethodHints(Qt::ImhUrlCharactersOnly | Qt::ImhNoPredictiveText);
     const ProfileField field = kClimbSiteFields[slot];
-    connect(edit, &QLineEdit::textEdited, this, [this, field, edit](const QString& text) { edited(field, text, edit); });
+    connect(edit, &QLineEdit::textEdited, this,
+            [this, field, edit](const QString& text) { edited(field, text, edit); });
     climbSites_[slot] = edit;
     column->addWidget(climbSiteFields_[slot]);
   }
@@ -437,7 +441,8 @@ QWidget* EditProfileScreen::buildForm() {
   saveButton_ = new core::DorvFilledButton(QString());
   saveButton_->setObjectName(QStringLiteral("saveProfile"));
   saveButton_->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
-  core::onLanguageChange(saveButton_, [this] { saveButton_->setText(saving_ ? QString() : core::l10nOf(this).saveProfile()); });
+  core::onLanguageChange(saveButton_,
+                         [this] { saveButton_->setText(saving_ ? QString() : core::l10nOf(this).saveProfile()); });
   saveSpinner_ = new core::CircularProgressIndicator(20, 2.2, Qt::white, saveButton_);
   saveSpinner_->hide();
   connect(saveButton_, &QPushButton::clicked, this, [this] { platform::async::detach(save()); });
@@ -460,7 +465,8 @@ void EditProfileScreen::showFormTexts() {
   syncing_ = false;
   updateClimbSites();
   updateCounter();
-  if (avatar_) avatar_->show(lastUser_ ? lastUser_->photoUrl : std::nullopt, form_.text(ProfileField::displayName), photoBusy_);
+  if (avatar_)
+    avatar_->show(lastUser_ ? lastUser_->photoUrl : std::nullopt, form_.text(ProfileField::displayName), photoBusy_);
 }
 
 void EditProfileScreen::edited(ProfileField field, const QString& text, QLineEdit* edit) {
@@ -492,7 +498,8 @@ void EditProfileScreen::updateClimbSites() {
 }
 
 void EditProfileScreen::updateCounter() {
-  counter_->setText(QStringLiteral("%1 / %2").arg(form_.text(ProfileField::bio).size()).arg(EditProfileForm::kBioLimit));
+  counter_->setText(
+      QStringLiteral("%1 / %2").arg(form_.text(ProfileField::bio).size()).arg(EditProfileForm::kBioLimit));
 }
 
 void EditProfileScreen::setSaving(bool saving) {
@@ -560,8 +567,8 @@ void EditProfileScreen::onBack() {
 Task<void> EditProfileScreen::askBeforeLeaving() {
   const platform::async::AliveToken alive = lifetime_.token();
   dialogOpen_ = true;
-  Task<core::LeaveChoice> asking = core::showUnsavedChangesDialog(
-      this, [](const l10n::AppLocalizations& l) { return l.profileUnsavedBody(); });
+  Task<core::LeaveChoice> asking =
+      core::showUnsavedChangesDialog(this, [](const l10n::AppLocalizations& l) { return l.profileUnsavedBody(); });
   const core::LeaveChoice choice = co_await asking;
   if (!alive) co_return;
   dialogOpen_ = false;
@@ -623,7 +630,8 @@ Task<void> EditProfileScreen::changePhoto(bool hasPhoto) {
     failure = std::current_exception();
   }
   if (!alive) co_return;
-  if (failure) core::showDorvNote(this, core::friendlyErrorMessage(this, failure), core::DorvNoteOptions{.error = true});
+  if (failure)
+    core::showDorvNote(this, core::friendlyErrorMessage(this, failure), core::DorvNoteOptions{.error = true});
   setPhotoBusy(false);
 }
 

@@ -706,8 +706,9 @@ QString UserProfileScreen::shownFieldsKey(const AppUser& user) {
   shown.isOnline.reset();
   shown.lastSeenAt.reset();
   QStringList parts{shown.displayName, shown.photoUrl.value_or(QString()), shown.createdAt.toString(Qt::ISODateWithMs)};
-  for (const std::optional<QString>* text : {&shown.bio, &shown.phoneNumber, &shown.telegram, &shown.instagram,
-                                             &shown.facebook, &shown.website, &shown.otherContact, &shown.supportTierId})
+  for (const std::optional<QString>* text :
+       {&shown.bio, &shown.phoneNumber, &shown.telegram, &shown.instagram, &shown.facebook, &shown.website,
+        &shown.otherContact, &shown.supportTierId})
     parts << (*text ? QStringLiteral("+") + **text : QStringLiteral("-"));
   parts << shown.climbProfiles.join(QChar(0x1F)) << shown.supportBadgeIds.join(QChar(0x1F))
         << QString::number(shown.supportTierCents.value_or(-1))
