@@ -46,6 +46,7 @@ class ProfileHero final : public QWidget {
   const ProfileHeroInputs& inputs() const { return inputs_; }
   // The figures as they arrive, without building the card again.
   void setCounts(std::optional<qint64> sends, std::optional<qint64> followers, std::optional<qint64> following);
+  bool hasSendsFigure() const { return sends_ != nullptr; }
 
   // The chips as the table gives them, in order: their labels (for tests and the walk).
   QStringList chipLabels() const;

@@ -273,6 +273,37 @@ TEST_F(ProfileEditorTest, ContactTileOpensItsLinkOrCopiesAndALongPressCopies) {
   core::setAppUrlLauncher(nullptr);
 }
 
+TEST_F(ProfileEditorTest, AnotherClimbersHeaderCountsFollowsAndItsFiguresOpenTheLists) {
+  serverWrite({Write::set("users/ada", {{"uid", "ada"}, {"displayName", "Ada"}}),
+               Write::set("users/cyril", {{"uid", "cyril"}, {"displayName", "Cyril"}}),
+               Write::set("follows/cyril_ada", {{"followerId", "cyril"}, {"followedId", "ada"}}),
+               Write::set("follows/ada_cyril", {{"followerId", "ada"}, {"followedId", "cyril"}})});
+  const QString me = signInAs("Ben", "ben@example.org");
+  ProgramWindow window(*this, "/users/ada", 420);
+  const auto figure = [&](const char* name) {
+    QWidget* stat = window.find(QLatin1String(name));
+    return stat ? stat->findChild<QLabel*>("heroStatValue")->text() : QStringLiteral("<none>");
+  };
+  EXPECT_EQ(figure("heroSends"), "0");
+  EXPECT_EQ(figure("heroFollowers"), "1");
+  EXPECT_EQ(figure("heroFollowing"), "1");
+  ASSERT_TRUE(window.press("followButton"));
+  settleUi();
+  EXPECT_TRUE(serverDocument("follows/" + me + "_ada").has_value());
+  EXPECT_EQ(figure("heroFollowers"), "2") << "the figure follows the follow documents";
+  auto* hero = window.find<ProfileHero>("profileHero");
+  ASSERT_NE(hero, nullptr);
+  EXPECT_TRUE(hero->chipLabels().isEmpty()) << "another climber's header shows no role";
+  ASSERT_TRUE(window.press("heroFollowers"));
+  settleUi();
+  EXPECT_EQ(window.router()->location(), "/users/ada/followers");
+  window.router()->pop();
+  settleUi();
+  ASSERT_TRUE(window.press("heroFollowing"));
+  settleUi();
+  EXPECT_EQ(window.router()->location(), "/users/ada/following");
+}
+
 TEST_F(ProfileEditorTest, AnotherClimberSeesContactsLiveAndCannotWriteThem) {
   // Ada's device: her own sign-in and database client, her editor in a session of its own.
   platform::auth::AuthClient adaAuth(*accounts_, testBackend_.filePath("ada-session.json"));

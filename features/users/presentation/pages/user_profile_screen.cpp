@@ -200,6 +200,8 @@ class OverviewTab final : public platform::state::ConsumerWidget {
     sendCount_ = sends.valueOrNull() ? std::optional<qint64>(*sends.valueOrNull()) : std::nullopt;
     followerCount_ = followers.valueOrNull() ? std::optional<qint64>(*followers.valueOrNull()) : std::nullopt;
     followingCount_ = following.valueOrNull() ? std::optional<qint64>(*following.valueOrNull()) : std::nullopt;
+    // The sends figure exists once the count has come: its arrival builds the header again.
+    if (hero_ && hero_->hasSendsFigure() != sendCount_.has_value()) built_ = false;
     if (hero_) hero_->setCounts(sendCount_, followerCount_, followingCount_);
     const auto all = ref.watch(routes::personStatMapsProvider(std::make_pair(uid_, false)));
     const auto sent = ref.watch(routes::personStatMapsProvider(std::make_pair(uid_, true)));
