@@ -271,6 +271,44 @@ TEST_F(ProfileEditorTest, ContactTileOpensItsLinkOrCopiesAndALongPressCopies) {
     delete tile;
   }
   core::setAppUrlLauncher(nullptr);
+
+  // Every kind in one section, two tiles a row.
+  auto* section = new ProfileContactsSection({{ContactKind::instagram, "@eva", 0},
+                                              {ContactKind::telegram, "t.me/eva", 0},
+                                              {ContactKind::facebook, "facebook.com/eva/", 0},
+                                              {ContactKind::website, "www.eva.example/about", 0},
+                                              {ContactKind::phone, "+421 900 123 456", 0},
+                                              {ContactKind::whatsapp, "+421 900 123 456", 0},
+                                              {ContactKind::other, "Signal: eva", 0},
+                                              {ContactKind::climbSite, "a.example/eva", 0},
+                                              {ContactKind::climbSite, "b.example/eva", 1},
+                                              {ContactKind::climbSite, "c.example/eva", 2}},
+                                             std::nullopt, window.topPage());
+  section->setGeometry(16, 16, 388, section->heightForWidth(388) > 0 ? section->heightForWidth(388) : 400);
+  section->show();
+  settleUi();
+  ASSERT_EQ(section->tiles().size(), 10);
+  EXPECT_EQ(section->tiles().at(0)->width(), section->tiles().at(1)->width());
+  EXPECT_EQ(section->tiles().at(1)->x() - section->tiles().at(0)->geometry().right() - 1, ProfileContactsSection::kGap);
+  EXPECT_EQ(section->tiles().at(2)->x(), section->tiles().at(0)->x()) << "the third tile starts the second row";
+  test::renderToPng(section, "profile_contact_kinds", 388, section->height());
+  delete section;
+}
+
+TEST_F(ProfileEditorTest, EditProfileButtonOpensTheEditor) {
+  signInWithProfile();
+  ProgramWindow window(*this, "/home", 420);
+  auto* button = new EditProfileButton(window.topPage());
+  button->setGeometry(0, 0, 400, 60);
+  button->show();
+  settleUi();
+  auto* pill = button->findChild<QAbstractButton*>("editProfileButton");
+  ASSERT_NE(pill, nullptr);
+  EXPECT_EQ(pill->text(), en().editProfile());
+  QTest::mouseClick(pill, Qt::LeftButton);
+  settleUi();
+  EXPECT_EQ(window.router()->location(), "/profile/edit");
+  EXPECT_NE(editor(window), nullptr);
 }
 
 TEST_F(ProfileEditorTest, AnotherClimbersHeaderCountsFollowsAndItsFiguresOpenTheLists) {
