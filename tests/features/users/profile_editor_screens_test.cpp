@@ -388,15 +388,18 @@ TEST_F(ProfileEditorTest, AnotherClimberSeesContactsLiveAndCannotWriteThem) {
   settleUi();
   const auto tileLabels = [&] {
     QStringList labels;
-    if (QWidget* section = window.find("profileContactsSection"))
-      for (ProfileContactTile* tile : section->findChildren<ProfileContactTile*>()) labels << tile->shownLabel();
+    // Also while the overview tab is not the one shown.
+    for (ProfileContactsSection* section : window.topPage()->findChildren<ProfileContactsSection*>())
+      for (ProfileContactTile* tile : section->tiles()) labels << tile->shownLabel();
     return labels;
   };
   EXPECT_EQ(tileLabels(), QStringList({"@ada", "+421 900 111 222", "crags.example"}));
   EXPECT_TRUE(shows(en().profileContacts()));
   test::renderToPng(window.root->window(), "profile_other_with_contacts", 420, 1400);
 
-  // Ada clears her phone: it leaves Ben's view.
+  // Ada clears her phone: it leaves Ben's view, who meanwhile looks at her sends.
+  ASSERT_TRUE(window.press("heroSends"));
+  settleUi();
   auto* again = new EditProfileScreen;
   adaScreen.setChild(again);
   adaEditor = again;
@@ -405,6 +408,7 @@ TEST_F(ProfileEditorTest, AnotherClimberSeesContactsLiveAndCannotWriteThem) {
   QTest::mouseClick(adaEditor->findChild<QAbstractButton*>("saveProfile"), Qt::LeftButton);
   settleUi();
   EXPECT_EQ(tileLabels(), QStringList({"@ada", "crags.example"}));
+  EXPECT_NE(window.find("profileSentTab"), nullptr) << "the page built again stays on the tab Ben chose";
 
   // Ben's own client cannot write Ada's document.
   auto writing = platform::async::test::capture(

@@ -498,6 +498,7 @@ class CreatedTab final : public platform::state::ConsumerWidget {
 class ProfilePage final : public platform::state::ConsumerWidget {
  public:
   ~ProfilePage() override { lifetime_.end(); }
+  int currentTab() const { return tabs_->currentIndex(); }
   ProfilePage(const QString& uid, const AppUser& user, int initialTab, QWidget* parent = nullptr)
       : ConsumerWidget(parent), uid_(uid) {
     setObjectName(QStringLiteral("profileTabs_") + uid);
@@ -700,7 +701,10 @@ void UserProfileScreen::refresh(platform::state::WidgetRef& ref) {
     });
   // A new document of the same climber rebuilds the page (its header and contacts show the
   // user's fields); the presence heartbeat alone does not.
-  setOnce(Shown::profile, shownFieldsKey(*value), [&] { return new ProfilePage(uid_, *value, initialTab_, this); });
+  // The page built again for a changed document keeps the tab the user is on.
+  const auto* shownPage = dynamic_cast<const ProfilePage*>(page_);
+  const int tab = shownPage ? shownPage->currentTab() : initialTab_;
+  setOnce(Shown::profile, shownFieldsKey(*value), [&] { return new ProfilePage(uid_, *value, tab, this); });
 }
 
 QString UserProfileScreen::shownFieldsKey(const AppUser& user) {
