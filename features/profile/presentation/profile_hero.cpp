@@ -5,6 +5,7 @@
 #include <QLinearGradient>
 #include <QPainter>
 #include <QPainterPath>
+#include <QTextLayout>
 #include <QVBoxLayout>
 
 #include "core/localization/app_localizations_x.h"
@@ -154,6 +155,28 @@ class HeroChip final : public QWidget {
   QLabel* label_;
 };
 
+// The name in at most two lines, the second cut with an ellipsis when the name goes on.
+class HeroName final : public QLabel {
+ public:
+  explicit HeroName(QString name) : full_(std::move(name)) {
+    setObjectName(QStringLiteral("heroName"));
+    setTextFormat(Qt::PlainText);
+    setMinimumWidth(1);
+    setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+  }
+  const QString& fullName() const { return full_; }
+
+ protected:
+  void resizeEvent(QResizeEvent* event) override {
+    QLabel::resizeEvent(event);
+    const QString shown = ProfileHero::nameLines(full_, font(), width());
+    if (shown != text()) setText(shown);
+  }
+
+ private:
+  QString full_;
+};
+
 QLabel* heroLabel(const QString& name, int pixels, QFont::Weight weight, QColor core::AppColors::*role) {
   QLabel* label = core::themedLabel(pixels, weight, role);
   label->setObjectName(name);
@@ -217,6 +240,23 @@ QString ProfileHero::initialOf(const QString& displayName) {
   return name.left(length).toUpper();
 }
 
+QString ProfileHero::nameLines(const QString& name, const QFont& font, int width) {
+  if (width <= 0) return name;
+  QTextLayout layout(name, font);
+  layout.beginLayout();
+  QStringList lines;
+  for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
+    line.setLineWidth(width);
+    if (lines.size() == kNameLines - 1) {
+      lines << QFontMetrics(font).elidedText(name.mid(line.textStart()).trimmed(), Qt::ElideRight, width);
+      break;
+    }
+    lines << name.mid(line.textStart(), line.textLength()).trimmed();
+  }
+  layout.endLayout();
+  return lines.join(QLatin1Char('\n'));
+}
+
 QStringList ProfileHero::badgeIdsOf(const auth::AppUser& user) {
   if (user.supportBadgeIds.isEmpty() && user.supportTierId && !user.supportTierId->isEmpty())
     return {*user.supportTierId};
@@ -240,11 +280,13 @@ ProfileHero::ProfileHero(ProfileHeroInputs inputs, QWidget* action, QWidget* par
   top->addWidget(ring, 0, Qt::AlignVCenter);
   auto* texts = new QVBoxLayout;
   texts->setSpacing(4);
-  QLabel* name = heroLabel(QStringLiteral("heroName"), kNamePixels, QFont::ExtraBold, &core::AppColors::text);
-  name->setWordWrap(true);
-  name->setMaximumHeight(name->fontMetrics().lineSpacing() * 2 + 2);
+  auto* name = new HeroName(user.displayName);
+  QFont nameFont = name->font();
+  nameFont.setPixelSize(kNamePixels);
+  nameFont.setWeight(QFont::ExtraBold);
+  name->setFont(nameFont);
   name->setText(user.displayName);
-  name->setMinimumWidth(1);
+  core::followTextColour(name, &core::AppColors::text);
   texts->addWidget(name);
   subtitle_ =
       heroLabel(QStringLiteral("heroSubtitle"), kSubtitlePixels, QFont::Normal, &core::AppColors::textSecondary);

@@ -14,6 +14,7 @@
 #include "core/auth/user_role.h"
 #include "features/auth/domain/app_user.h"
 
+class QFont;
 class QLabel;
 
 namespace dorv::l10n {
@@ -54,10 +55,14 @@ class ProfileHero final : public QWidget {
   // The initial the avatar shows without a photo: the first letter of the trimmed name upper-cased,
   // "L" for a blank name.
   static QString initialOf(const QString& displayName);
+  // The name as the card writes it in `width`: at most two lines, the second cut with an
+  // ellipsis when the name goes on.
+  static QString nameLines(const QString& name, const QFont& font, int width);
   // The badge ids of the ring: the user's, or the tier id alone when there are none.
   static QStringList badgeIdsOf(const auth::AppUser& user);
 
   static constexpr int kAvatarSize = 84;
+  static constexpr int kNameLines = 2;
 
  protected:
   void paintEvent(QPaintEvent*) override;

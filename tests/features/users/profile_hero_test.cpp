@@ -171,6 +171,26 @@ TEST(ProfileHeroTest, SupporterBadgesAndChipsFollowTheTable) {
   EXPECT_EQ(shown.hero->findChild<core::BadgeRingWidget*>()->ringSlots().value(0).count, 2);
 }
 
+TEST(ProfileHeroTest, NameTakesAtMostTwoLinesCutWithAnEllipsis) {
+  QFont font;
+  font.setPixelSize(22);
+  struct Case {
+    QString name;
+    int lines;
+    bool cut;
+  };
+  const Case cases[] = {{"Eva", 1, false},
+                        {"Eva Alexandra Nováková", 2, false},
+                        {"Evangelina Alexandra Maria Theresia Nováková-Horváthová von Bratislava", 2, true}};
+  for (const Case& c : cases) {
+    const QString shown = ProfileHero::nameLines(c.name, font, 200);
+    EXPECT_EQ(shown.count('\n') + 1, c.lines) << shown.toStdString();
+    EXPECT_EQ(shown.endsWith(QChar(0x2026)), c.cut) << shown.toStdString();
+    for (const QString& line : shown.split('\n'))
+      EXPECT_LE(QFontMetrics(font).horizontalAdvance(line), 200) << line.toStdString();
+  }
+}
+
 TEST(ProfileHeroTest, BlankBioLeavesNoRoomAndABioIsShownTrimmed) {
   ProfileHeroInputs inputs;
   inputs.user = climber();
