@@ -192,6 +192,17 @@ TEST_F(ProfileEditorTest, PhotoIsChangedAndRemovedAtOnceWithItsFile) {
   EXPECT_FALSE(editor(window)->isPhotoBusy());
   EXPECT_FALSE(userDoc(uid).contains("photoUrl"));
 
+  // A picker that fails says so in a note and leaves the photo as it was.
+  devices_.picker->failure = std::make_exception_ptr(std::runtime_error("no dialog"));
+  ASSERT_TRUE(window.press("editAvatar"));
+  settleUi();
+  ASSERT_TRUE(window.press("profileChangePhoto"));
+  settleUi();
+  EXPECT_FALSE(editor(window)->isPhotoBusy());
+  EXPECT_FALSE(note(window).isEmpty()) << "the failure is told";
+  EXPECT_FALSE(userDoc(uid).contains("photoUrl"));
+  devices_.picker->failure.reset();
+
   QImage image(1600, 1200, QImage::Format_RGB32);
   image.fill(Qt::darkGreen);
   const QString file = testBackend_.filePath("me.png");
