@@ -12,6 +12,7 @@
 #include "features/map/register_map.h"
 #include "features/moderation/register_moderation.h"
 #include "features/onboarding/register_onboarding.h"
+#include "features/profile/register_profile.h"
 #include "features/roles/register_roles.h"
 #include "features/routes/register_routes.h"
 #include "features/training/register_training.h"
@@ -30,6 +31,7 @@ void registerProgram() {
   users::registerUsers();
   follows::registerFollows();
   friends::registerFriends();
+  profile::registerProfile();
   walls::registerWalls();
   routes::registerRoutes();
   competitions::registerCompetitions();

@@ -52,5 +52,7 @@ QString routeEditLocation(const RouteKey& route) { return routePath(route) + QSt
 QString routeSendsLocation(const RouteKey& route) { return routePath(route) + QStringLiteral("/sends"); }
 
 QString userLocation(const QString& uid) { return QStringLiteral("/users/") + locationSegment(uid); }
+QString userFollowersLocation(const QString& uid) { return userLocation(uid) + QStringLiteral("/followers"); }
+QString userFollowingLocation(const QString& uid) { return userLocation(uid) + QStringLiteral("/following"); }
 
 }  // namespace dorv::core

@@ -34,5 +34,8 @@ QString routeEditLocation(const RouteKey& route);
 QString routeSendsLocation(const RouteKey& route);
 
 QString userLocation(const QString& uid);
+// The lists of who follows the climber and whom the climber follows.
+QString userFollowersLocation(const QString& uid);
+QString userFollowingLocation(const QString& uid);
 
 }  // namespace dorv::core

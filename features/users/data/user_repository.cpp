@@ -4,6 +4,7 @@
 
 #include "core/io/storage_upload.h"
 #include "core/network/write_soon.h"
+#include "core/utils/text_cut.h"
 #include "platform/async/scheduler.h"
 #include "platform/async/timeout.h"
 #include "platform/auth/auth_client.h"
@@ -45,7 +46,8 @@ Map UserRepositoryImpl::profileFields(const ProfileUpdate& u) {
     if (!value) return;
     QString text = value->trimmed();
     if (text.isEmpty()) return void(fields.insert(QString::fromLatin1(key), Value::deleteField()));
-    if (limit > 0 && text.size() > limit) text = text.left(limit);
+    // Bounded in UTF-16 units, as the field is stored, without leaving half of a character.
+    if (limit > 0 && text.size() > limit) text = core::cutAtCodePoint(text, limit, core::TextUnit::utf16Units);
     fields.insert(QString::fromLatin1(key), text);
   };
   put("bio", u.bio, kBioLimit);
@@ -103,19 +105,30 @@ Task<QString> UserRepositoryImpl::uploadAvatar(QString uid, QString imageFile) {
     Task<void> photo = auth_->updatePhotoUrl(url);
     co_await photo;
   }
-  // Only an avatar in this user's own folder is removed; a provider's photo is left alone.
-  if (previous && previous->type() == platform::docdb::ValueType::String &&
-      previous->toString().contains(QStringLiteral("/users%2F") + uid + QStringLiteral("%2F"))) {
-    try {
-      Task<void> removing = storage_->refFromURL(previous->toString()).deleteObject();
-      co_await removing;
-    } catch (...) {
-    }
-  }
+  if (previous && previous->type() == platform::docdb::ValueType::String)
+    co_await deleteOwnAvatar(uid, previous->toString());
   co_return url;
 }
 
+bool UserRepositoryImpl::isOwnAvatar(const QString& uid, const QString& url) {
+  return !uid.isEmpty() && url.contains(QStringLiteral("/users%2F") + uid + QStringLiteral("%2F"));
+}
+
+Task<void> UserRepositoryImpl::deleteOwnAvatar(QString uid, QString url) {
+  // Only an avatar in this user's own folder is removed; a provider's photo is left alone.
+  if (!storage_ || !isOwnAvatar(uid, url)) co_return;
+  try {
+    Task<void> removing = storage_->refFromURL(url).deleteObject();
+    co_await removing;
+  } catch (...) {
+  }
+}
+
 Task<void> UserRepositoryImpl::removeAvatar(QString uid) {
+  const platform::docdb::DocumentReference doc = db_.doc(QStringLiteral("users/") + uid);
+  Task<platform::docdb::DocumentSnapshot> reading = doc.get();
+  const platform::docdb::DocumentSnapshot before = co_await reading;
+  const std::optional<Value> previous = before.get(QStringLiteral("photoUrl"));
   Task<void> writing =
       db_.doc(QStringLiteral("users/") + uid)
           .set({{QStringLiteral("photoUrl"), Value::deleteField()}}, platform::docdb::SetOptions::mergeAll());
@@ -124,6 +137,9 @@ Task<void> UserRepositoryImpl::removeAvatar(QString uid) {
     Task<void> clearing = auth_->updatePhotoUrl(QString());
     co_await clearing;
   }
+  // A removed photo stops being public: its file goes too when it is the user's own upload.
+  if (previous && previous->type() == platform::docdb::ValueType::String)
+    co_await deleteOwnAvatar(uid, previous->toString());
 }
 
 }  // namespace dorv::users

@@ -58,8 +58,11 @@ class UserRepositoryImpl final : public UserRepository {
 
   // The field map updateProfile merges (deletes for emptied fields).
   static platform::docdb::Map profileFields(const ProfileUpdate& update);
+  // Whether the download URL is of a file in the user's own avatar folder.
+  static bool isOwnAvatar(const QString& uid, const QString& url);
 
  private:
+  platform::async::Task<void> deleteOwnAvatar(QString uid, QString url);
   platform::docdb::Database& db_;
   platform::auth::AuthClient* auth_;
   platform::storage::Storage* storage_;

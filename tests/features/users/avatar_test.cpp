@@ -1,5 +1,5 @@
 // Avatars: the upload names the new file in the user document and removes the old one only when it
-// lay in the user's own folder; removal deletes the field and keeps the file.
+// lay in the user's own folder; removal deletes the field and, for an own upload, its file.
 #include "tests/features/auth/accounts_fixture.h"
 
 #include <QImage>
@@ -69,8 +69,26 @@ TEST_F(AvatarTest, ReplacingAnOwnAvatarDeletesTheOldFileButNotAProvidersPhoto) {
   auto removing = capture(repository_->removeAvatar(uid_));
   settle();
   ASSERT_TRUE(removing->done);
+  EXPECT_FALSE(removing->error) << platform::async::describeError(removing->error).toStdString();
   EXPECT_FALSE(serverDocument("users/" + uid_)->data.contains("photoUrl"));
-  EXPECT_EQ(avatarFiles(), 1);
+  EXPECT_EQ(avatarFiles(), 0) << "a removed photo stays public while its file is stored";
+}
+
+// Removing a photo that is not an upload of the user's own (a provider's, another user's file)
+// clears the field and touches no stored file.
+TEST_F(AvatarTest, RemovingAPhotoOutsideTheOwnFolderDeletesNoFile) {
+  const QString own = upload();
+  ASSERT_EQ(avatarFiles(), 1);
+  for (const QString& photo : {QStringLiteral("https://photos.example.org/me.jpg"),
+                               QString(own).replace("users%2F" + uid_ + "%2F", "users%2Fother%2F")}) {
+    serverWrite({Write::update("users/" + uid_, {{"photoUrl", photo}})});
+    auto removing = capture(repository_->removeAvatar(uid_));
+    settle();
+    ASSERT_TRUE(removing->done) << photo.toStdString();
+    EXPECT_FALSE(removing->error) << platform::async::describeError(removing->error).toStdString();
+    EXPECT_FALSE(serverDocument("users/" + uid_)->data.contains("photoUrl")) << photo.toStdString();
+    EXPECT_EQ(avatarFiles(), 1) << photo.toStdString();
+  }
 }
 
 // The avatar stored by an earlier run names that run's port; replaced after a restart on another

@@ -68,6 +68,12 @@ TEST(UserRepositoryTest, ProfileFieldsTrimCutAndDelete) {
   EXPECT_FALSE(fields.contains("instagram"));
   update.bio = QString("   ");
   EXPECT_TRUE(UserRepositoryImpl::profileFields(update).value("bio").isTransform());
+  // An emoji that would end past the 200 units stays out whole; one that fits stays in whole.
+  const QString emoji = QString::fromUtf8("\xF0\x9F\xA7\x97");
+  update.bio = QString(199, QChar('x')) + emoji;
+  EXPECT_EQ(UserRepositoryImpl::profileFields(update).value("bio").toString(), QString(199, QChar('x')));
+  update.bio = QString(198, QChar('x')) + emoji + "y";
+  EXPECT_EQ(UserRepositoryImpl::profileFields(update).value("bio").toString(), QString(198, QChar('x')) + emoji);
 }
 
 }  // namespace

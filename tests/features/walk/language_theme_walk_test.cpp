@@ -28,6 +28,7 @@
 #include <QJsonObject>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPlainTextEdit>
 #include <QRegularExpression>
 #include <QSet>
 #include <QTest>
@@ -109,6 +110,7 @@
 #include "core/assets/assets.h"
 #include "features/friends/presentation/friend_qr_sheet.h"
 #include "features/friends/presentation/friends_toast.h"
+#include "features/profile/presentation/pages/edit_profile_screen.h"
 #include "features/glossary/data/glossary_provider.h"
 #include "features/training/presentation/training_screen.h"
 #include "features/moderation/presentation/moderation_actions.h"
@@ -867,6 +869,30 @@ const std::vector<WalkLocation>& walkLocations() {
        }},
       // Another climber's profile, with its tabs and the month of joining.
       {"/users/B", true, {{"onboarding_seen", true}, {"analytics_consent_v1", true}}},
+      // The profile editor, its photo sheet and its question before leaving with an edit.
+      {"/profile/edit", true, {{"onboarding_seen", true}, {"analytics_consent_v1", true}}},
+      {"/profile/edit",
+       true,
+       {{"onboarding_seen", true}, {"analytics_consent_v1", true}},
+       "the profile photo sheet",
+       [](QWidget* shown) {
+         auto* editor = dynamic_cast<profile::EditProfileScreen*>(shown);
+         ASSERT_NE(editor, nullptr);
+         platform::async::detach(editor->changePhoto(true));
+       }},
+      {"/profile/edit",
+       true,
+       {{"onboarding_seen", true}, {"analytics_consent_v1", true}},
+       "the question before leaving the edited profile",
+       [](QWidget* shown) {
+         auto* editor = dynamic_cast<profile::EditProfileScreen*>(shown);
+         ASSERT_NE(editor, nullptr);
+         auto* bio = editor->findChild<QPlainTextEdit*>(QStringLiteral("editBio"));
+         ASSERT_NE(bio, nullptr);
+         bio->setFocus();
+         QTest::keyClicks(bio, QStringLiteral("x"));
+         editor->onBack();
+       }},
       // The follow lists, a friend link's page, the friend QR sheet and the new-friend banner.
       {"/users/B/followers", true, {{"onboarding_seen", true}, {"analytics_consent_v1", true}}},
       {"/users/B/following", true, {{"onboarding_seen", true}, {"analytics_consent_v1", true}}},
@@ -1221,8 +1247,13 @@ TEST_P(WalkEveryLocation, SpeaksTheLanguageAndReadsInBothThemes) {
     uid = signInAs(QStringLiteral("Ada Horváth"), QStringLiteral("ada@example.com"));
     // Another climber, so that the users list shows a tile.
     serverWrite({platform::docdb::Write::set(
-        "users/B",
-        platform::docdb::Map{{"uid", "B"}, {"displayName", "Bea 🧗‍♀️ Nováková 👩‍👩‍👧"}})});
+        "users/B", platform::docdb::Map{{"uid", "B"},
+                                        {"displayName", "Bea 🧗‍♀️ Nováková 👩‍👩‍👧"},
+                                        {"bio", "Crimps and slopers"},
+                                        {"instagram", "@bea"},
+                                        {"phoneNumber", "+421 900 123 456"},
+                                        {"otherContact", "Signal: bea"},
+                                        {"climbProfile1", "crags.example/bea"}})});
   }
   for (const WalkLocation& at : walkLocations()) {
     if (at.signedIn != signedIn) continue;

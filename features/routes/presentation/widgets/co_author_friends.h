@@ -1,22 +1,18 @@
 // What the co-author picker needs of the friends of the signed-in user: whom they follow, who
-// follows them, and the sheet with their own friend QR code. Nothing in this build lets a user
-// follow anybody yet, so both lists are live and empty and the QR sheet says that connecting by
-// QR code is not available; the friends feature replaces the three behind these names.
+// follows them (the follows' own live lists), and the sheet with their own friend QR code, which
+// the friends feature registers by name.
 #pragma once
 
-#include "platform/state/stream_provider.h"
-
-#include <QString>
-#include <QStringList>
+#include "features/follows/presentation/follow_providers.h"
 
 class QWidget;
 
 namespace dorv::routes {
 
 // The user ids the user follows, in the order they were followed.
-extern const platform::state::StreamProvider<QStringList>::family<QString> followingIdsProvider;
+inline const auto& followingIdsProvider = follows::followingIdsProvider;
 // The user ids that follow the user.
-extern const platform::state::StreamProvider<QStringList>::family<QString> followerIdsProvider;
+inline const auto& followerIdsProvider = follows::followerIdsProvider;
 
 // The signed-in user's friend QR sheet over the root navigator of `context`.
 void showFriendQrSheet(QWidget* context);

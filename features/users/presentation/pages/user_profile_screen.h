@@ -1,4 +1,5 @@
-// The page of another climber ("/users/:userId"): header with counters, statistics with a
+// The page of another climber ("/users/:userId"): the profile's header card with the sends,
+// followers and following and the follow button, the climber's contacts, statistics with a
 // difficulty chart, training totals, and the tabs of their sends and created routes; a menu
 // reports or blocks them. The signed-in user's own uid leads to "/profile"; a climber hidden by
 // the content shield shows the gone page instead.
@@ -11,6 +12,10 @@
 
 class QStackedLayout;
 
+namespace dorv::auth {
+struct AppUser;
+}
+
 namespace dorv::users {
 
 class UserProfileScreen final : public platform::state::ConsumerWidget {
@@ -21,6 +26,8 @@ class UserProfileScreen final : public platform::state::ConsumerWidget {
   ~UserProfileScreen() override;
   Shown shown() const { return shown_; }
   const QString& uid() const { return uid_; }
+  // What the page shows of a user document: a new document that differs here builds it again.
+  static QString shownFieldsKey(const auth::AppUser& user);
 
  private:
   void refresh(platform::state::WidgetRef& ref) override;

@@ -1,8 +1,7 @@
-#include "features/users/presentation/user_profile_screen.h"
+#include "features/users/presentation/pages/user_profile_screen.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QLocale>
 #include <QPainter>
 #include <QPointer>
 #include <QPushButton>
@@ -34,7 +33,12 @@
 #include "features/ascents/presentation/providers/ascent_provider.h"
 #include "features/users/domain/profile_stats.h"
 #include "features/users/presentation/internal/profile_neighbours.h"
-#include "features/users/presentation/internal/user_avatar.h"
+#include "features/follows/presentation/follow_button.h"
+#include "features/follows/presentation/follow_providers.h"
+#include "features/profile/domain/profile_contact.h"
+#include "features/profile/presentation/profile_contacts.h"
+#include "features/profile/presentation/profile_hero.h"
+#include "core/router/locations.h"
 #include "features/users/presentation/user_providers.h"
 #include "platform/async/scheduler.h"
 #include "platform/router/router.h"
@@ -188,6 +192,17 @@ class OverviewTab final : public platform::state::ConsumerWidget {
 
  private:
   void refresh(platform::state::WidgetRef& ref) override {
+    const auto sends = ref.watch(routes::userSendCountProvider(uid_));
+    const auto followers = ref.watch(follows::followerCountProvider(uid_));
+    const auto following = ref.watch(follows::followingCountProvider(uid_));
+    const std::optional<auth::AppUser> me = ref.watch(auth::currentUserProvider);
+    isMe_ = me && me->uid == uid_;
+    sendCount_ = sends.valueOrNull() ? std::optional<qint64>(*sends.valueOrNull()) : std::nullopt;
+    followerCount_ = followers.valueOrNull() ? std::optional<qint64>(*followers.valueOrNull()) : std::nullopt;
+    followingCount_ = following.valueOrNull() ? std::optional<qint64>(*following.valueOrNull()) : std::nullopt;
+    // The sends figure exists once the count has come: its arrival builds the header again.
+    if (hero_ && hero_->hasSendsFigure() != sendCount_.has_value()) built_ = false;
+    if (hero_) hero_->setCounts(sendCount_, followerCount_, followingCount_);
     const auto all = ref.watch(routes::personStatMapsProvider(std::make_pair(uid_, false)));
     const auto sent = ref.watch(routes::personStatMapsProvider(std::make_pair(uid_, true)));
     const QList<Map> entries = all.valueOrNull() ? *all.valueOrNull() : QList<Map>();
@@ -197,6 +212,10 @@ class OverviewTab final : public platform::state::ConsumerWidget {
     lastAll_ = entries;
     lastSent_ = sentEntries ? *sentEntries : QList<Map>();
     build(computeProfileStats(entries), sentEntries);
+  }
+
+  void push(const QString& location) {
+    if (auto* router = platform::router::Router::of(this)) router->push(location);
   }
 
   void build(const ProfileStats& stats, const QList<Map>* sentEntries) {
@@ -209,31 +228,34 @@ class OverviewTab final : public platform::state::ConsumerWidget {
     new core::SidePadding(this, column);
     column->setSpacing(0);
 
-    // Header.
-    auto* header = new QWidget;
-    auto* hc = new QVBoxLayout(header);
-    hc->setSpacing(6);
-    auto* avatar = new internal::UserAvatar(40, 0.10, 30, header);
-    avatar->setUser(user_.photoUrl.value_or(QString()), internal::avatarInitial(user_.displayName));
-    hc->addWidget(avatar, 0, Qt::AlignHCenter);
-    QLabel* name = text(core::CensorContext::censor(this, user_.displayName), 22, QFont::ExtraBold, colors.text,
-                        QStringLiteral("profileName"));
-    name->setAlignment(Qt::AlignCenter);
-    hc->addWidget(name);
-    const QLocale locale(l.localeName());
-    QLabel* joined =
-        text(l.profileJoined() + QLatin1Char(' ') + locale.standaloneMonthName(user_.createdAt.date().month()) +
-                 QLatin1Char(' ') + QString::number(user_.createdAt.date().year()),
-             13, QFont::Normal, colors.textMuted);
-    joined->setAlignment(Qt::AlignCenter);
-    hc->addWidget(joined);
-    if (user_.bio && !user_.bio->trimmed().isEmpty()) {
-      QLabel* bio = text(core::CensorContext::censor(this, user_.bio->trimmed()), 14, QFont::Normal,
-                         colors.textSecondary, QStringLiteral("profileBio"));
-      bio->setAlignment(Qt::AlignCenter);
-      hc->addWidget(bio);
+    // Header: the climber's card with the follow button, then their contacts.
+    profile::ProfileHeroInputs hero;
+    hero.user = user_;
+    hero.role = core::UserRole::climber;
+    const QString uid = uid_;
+    hero.onFollowersTap = [this, uid] { push(core::userFollowersLocation(uid)); };
+    hero.onFollowingTap = [this, uid] { push(core::userFollowingLocation(uid)); };
+    hero.onSendsTap = toSends_;
+    hero.sendCount = sendCount_;
+    hero.followerCount = followerCount_;
+    hero.followingCount = followingCount_;
+    auto* action = new QWidget;
+    auto* actionRow = new QHBoxLayout(action);
+    actionRow->setContentsMargins(0, 0, 0, 0);
+    actionRow->addStretch(1);
+    if (isMe_)
+      actionRow->addWidget(new profile::EditProfileButton);
+    else
+      actionRow->addWidget(new follows::FollowButton(uid_));
+    actionRow->addStretch(1);
+    hero_ = new profile::ProfileHero(std::move(hero), action);
+    column->addWidget(hero_);
+    const QList<profile::ProfileContact> contacts = profile::ProfileContact::of(user_);
+    if (!contacts.isEmpty()) {
+      column->addWidget(
+          new profile::ProfileSectionTitle([](const l10n::AppLocalizations& t) { return t.profileContacts(); }));
+      column->addWidget(new profile::ProfileContactsSection(contacts));
     }
-    column->addWidget(header);
 
     // Grade chart of the sends.
     if (sentEntries && !sentEntries->isEmpty()) {
@@ -338,6 +360,9 @@ class OverviewTab final : public platform::state::ConsumerWidget {
   QString uid_;
   AppUser user_;
   std::function<void()> toSends_;
+  profile::ProfileHero* hero_ = nullptr;
+  std::optional<qint64> sendCount_, followerCount_, followingCount_;
+  bool isMe_ = false;
   QScrollArea* scroll_;
   bool built_ = false;
   QList<Map> lastAll_, lastSent_;
@@ -473,6 +498,7 @@ class CreatedTab final : public platform::state::ConsumerWidget {
 class ProfilePage final : public platform::state::ConsumerWidget {
  public:
   ~ProfilePage() override { lifetime_.end(); }
+  int currentTab() const { return tabs_->currentIndex(); }
   ProfilePage(const QString& uid, const AppUser& user, int initialTab, QWidget* parent = nullptr)
       : ConsumerWidget(parent), uid_(uid) {
     setObjectName(QStringLiteral("profileTabs_") + uid);
@@ -673,12 +699,28 @@ void UserProfileScreen::refresh(platform::state::WidgetRef& ref) {
       });
       return plainPage(QString(), label, QStringLiteral("profileNotFound"));
     });
-  // A new document of the same climber rebuilds the page (its header shows the user's fields).
-  const QString key = value->displayName + QLatin1Char('|') + value->photoUrl.value_or(QString()) + QLatin1Char('|') +
-                      value->bio.value_or(QString()) + QLatin1Char('|') +
-                      QString::number(value->trainingDurationSeconds.value_or(0)) + QLatin1Char('|') +
-                      QString::number(value->completedTrainings.value_or(0));
-  setOnce(Shown::profile, key, [&] { return new ProfilePage(uid_, *value, initialTab_, this); });
+  // A new document of the same climber rebuilds the page (its header and contacts show the
+  // user's fields); the presence heartbeat alone does not.
+  // The page built again for a changed document keeps the tab the user is on.
+  const auto* shownPage = dynamic_cast<const ProfilePage*>(page_);
+  const int tab = shownPage ? shownPage->currentTab() : initialTab_;
+  setOnce(Shown::profile, shownFieldsKey(*value), [&] { return new ProfilePage(uid_, *value, tab, this); });
+}
+
+QString UserProfileScreen::shownFieldsKey(const AppUser& user) {
+  AppUser shown = user;
+  shown.isOnline.reset();
+  shown.lastSeenAt.reset();
+  QStringList parts{shown.displayName, shown.photoUrl.value_or(QString()), shown.createdAt.toString(Qt::ISODateWithMs)};
+  for (const std::optional<QString>* text :
+       {&shown.bio, &shown.phoneNumber, &shown.telegram, &shown.instagram, &shown.facebook, &shown.website,
+        &shown.otherContact, &shown.supportTierId})
+    parts << (*text ? QStringLiteral("+") + **text : QStringLiteral("-"));
+  parts << shown.climbProfiles.join(QChar(0x1F)) << shown.supportBadgeIds.join(QChar(0x1F))
+        << QString::number(shown.supportTierCents.value_or(-1))
+        << QString::number(shown.trainingDurationSeconds.value_or(0))
+        << QString::number(shown.completedTrainings.value_or(0));
+  return parts.join(QChar(0x1E));
 }
 
 }  // namespace dorv::users
