@@ -25,6 +25,7 @@
 #include "features/home/presentation/providers/shell_state_providers.h"
 #include "features/home/presentation/shell_nav.h"
 #include "features/home/presentation/shell_neighbours.h"
+#include "features/invites/presentation/invite_providers.h"
 #include "l10n/app_localizations_delegate.h"
 #include "platform/async/fake_scheduler.h"
 #include "platform/async/frame_hooks.h"
@@ -118,8 +119,9 @@ struct Shell {
             appRouterProvider.overrideWith([this](platform::state::Ref&) { return router.get(); }),
             currentUserIdProvider.overrideWithValue(uid),
             friendNoticeProvider.overrideWith([stream](platform::state::Ref&) { return stream; }),
-            unseenInvitesCountProvider.overrideWith(
-                [](platform::state::Ref& ref) { return ref.watch(invitesSeenAtProvider) <= kStart ? 3 : 0; }),
+            invites::invitesUidProvider.overrideWithValue(uid),
+            invites::unseenInvitesCountProvider.overrideWith(
+                [](platform::state::Ref& ref) { return ref.watch(invites::invitesSeenAtProvider) <= kStart ? 3 : 0; }),
         }));
     platform::router::RouterConfig config;
     config.routes = shellRoutes();
@@ -390,7 +392,7 @@ TEST(MainShell, ShowingMeetupsMarksThemSeen) {
   s.tapRail("railItem:3");
   s.settle();
   EXPECT_EQ(s.tab(), 3);
-  EXPECT_EQ(s.container().read(unseenInvitesCountProvider), 0);
+  EXPECT_EQ(s.container().read(invites::unseenInvitesCountProvider), 0);
   EXPECT_EQ(meetups->destination().badge, 0);
   EXPECT_EQ(meetups->accessibleName(), "Meetups");
   EXPECT_TRUE(meetups->isLit());
