@@ -270,6 +270,56 @@ TEST_F(InvitesEndToEndTest, TwoOfflineEditsBothReachTheWatchers) {
   EXPECT_EQ(backend_.serverDocument("invites/owner_0")->data.value("place"), Value("Second edit"));
 }
 
+TEST_F(InvitesEndToEndTest, ContactClicksBansAndCancelsLeaveTheirRecords) {
+  Session owner(backend_, "owner"), climber(backend_, "climber"), admin(backend_, "admin");
+  backend_.serverWrite({Write::set("roles/admin", {{"role", "admin"}})});
+  run(owner.repo().save(meetup("owner", InviteVisibility::public_)));
+  const Invite invite = Invite::fromFirestore("owner_0", backend_.serverDocument("invites/owner_0")->data);
+  const auto records = [&](const char* collection) {
+    return int(
+        backend_.store()
+            .runQuery(platform::backend::Caller::backendService(), platform::docdb::Query::collection(collection))
+            .documents.size());
+  };
+
+  // Two openings within 2 seconds record one click; the owner's own record none.
+  run(climber.repo().logContactClick("Climber", "climber", invite, "instagram"));
+  run(climber.repo().logContactClick("Climber", "climber", invite, "phone"));
+  run(owner.repo().logContactClick("Owner", "owner", invite, "instagram"));
+  EXPECT_EQ(records("contactClicks"), 1);
+  const auto click =
+      backend_.store()
+          .runQuery(platform::backend::Caller::backendService(), platform::docdb::Query::collection("contactClicks"))
+          .documents.front()
+          .data;
+  EXPECT_EQ(click.value("kind"), Value("instagram"));
+  EXPECT_EQ(click.value("ownerId"), Value("owner"));
+  EXPECT_EQ(click.value("date"), Value(Invite::dayKey(invite.day)));
+
+  // An administrator cancels one meetup, with the place and day in the record.
+  run(admin.repo().adminCancel("admin", invite));
+  EXPECT_FALSE(backend_.serverDocument("invites/owner_0").has_value());
+  EXPECT_EQ(records("adminAudit"), 1);
+
+  // A ban deletes every meetup of the user, expired ones included, in the ban's batch.
+  backend_.serverWrite({Write::set("invites/owner_3", {{"ownerId", "owner"}, {"expiresAt", Value(Timestamp{1})}}),
+                        Write::set("invites/owner_4", {{"ownerId", "owner"}, {"visibility", "friends"}})});
+  run(admin.repo().setBan("admin", "Owner", "owner"));
+  EXPECT_FALSE(backend_.serverDocument("invites/owner_3").has_value());
+  EXPECT_FALSE(backend_.serverDocument("invites/owner_4").has_value());
+  EXPECT_EQ(backend_.serverDocument("inviteBans/owner")->data.value("displayName"), Value("Owner"));
+  EXPECT_EQ(records("adminAudit"), 2);
+  auto banned = capture(owner.repo().isBanned("owner"));
+  backend_.settle();
+  EXPECT_EQ(banned->value, std::optional<bool>(true));
+  auto notBanned = capture(climber.repo().isBanned("owner"));
+  backend_.settle();
+  EXPECT_EQ(notBanned->value, std::optional<bool>(false)) << "another's ban cannot be read: false";
+  auto refused = capture(owner.repo().save(meetup("owner", InviteVisibility::public_)));
+  backend_.settle();
+  EXPECT_TRUE(refused->failedWith<InvitesBanned>());
+}
+
 TEST(InvitesSeenTime, SignedOutHoldsNowAndStoresNothing) {
   platform::device::MemoryPreferencesStore prefs;
   ProviderContainer container({core::sharedPreferencesProvider.overrideWithValue(&prefs),
