@@ -244,6 +244,18 @@ TEST_F(InvitesEndToEndTest, AFriendsOnlyMeetupReachesTheFriendAndNeverTheStrange
   EXPECT_TRUE(friend_.upcoming().isEmpty());
   EXPECT_EQ(friend_.container->read(userInvitesProvider("owner")).valueOrNull()->items.size(), 0);
   EXPECT_EQ(owner.upcoming(), QStringList{id});
+
+  // A public meetup reaches the stranger until the owner blocks them.
+  const Timestamp later = Timestamp::fromDateTime(backend_.scheduler().now().addDays(2));
+  backend_.serverWrite({Write::set(
+      "invites/owner_1",
+      {{"ownerId", "owner"}, {"visibility", "public"}, {"startsAt", Value(later)}, {"expiresAt", Value(later)}})});
+  backend_.settle();
+  EXPECT_EQ(stranger.upcoming(), QStringList{"owner_1"});
+  backend_.serverWrite({Write::set("users/owner/blocks/stranger", {{"createdAt", Value(Timestamp{1})}})});
+  backend_.settle();
+  EXPECT_TRUE(stranger.upcoming().isEmpty()) << "the block is looked up again";
+  EXPECT_EQ(friend_.upcoming(), QStringList{"owner_1"});
 }
 
 TEST_F(InvitesEndToEndTest, TwoOfflineEditsBothReachTheWatchers) {
