@@ -9,6 +9,7 @@
 #include "features/glossary/register_glossary.h"
 #include "features/holddetect/register_holddetect.h"
 #include "features/home/register_home.h"
+#include "features/invites/register_invites.h"
 #include "features/map/register_map.h"
 #include "features/moderation/register_moderation.h"
 #include "features/onboarding/register_onboarding.h"
@@ -32,6 +33,7 @@ void registerProgram() {
   follows::registerFollows();
   friends::registerFriends();
   profile::registerProfile();
+  invites::registerInvites();
   walls::registerWalls();
   routes::registerRoutes();
   competitions::registerCompetitions();

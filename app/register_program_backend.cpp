@@ -5,6 +5,7 @@
 #include "features/follows/backend/follows_backend.h"
 #include "features/friends/backend/friends_backend.h"
 #include "features/generator/backend/generator_backend.h"
+#include "features/invites/backend/invites_backend.h"
 #include "features/moderation/backend/moderation_backend.h"
 #include "features/routes/backend/routes_backend.h"
 #include "features/users/backend/users_backend.h"
@@ -24,6 +25,7 @@ void registerProgramBackend() {
   generator::registerGeneratorBackend();
   follows::registerFollowsBackend();
   friends::registerFriendsBackend();
+  invites::registerInvitesBackend();
 }
 
 }  // namespace dorv::app

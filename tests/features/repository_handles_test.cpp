@@ -9,6 +9,7 @@
 
 #include "core/data/database_provider.h"
 #include "features/auth/presentation/auth_providers.h"
+#include "features/invites/presentation/invite_providers.h"
 #include "features/moderation/presentation/moderation_providers.h"
 #include "features/roles/presentation/role_providers.h"
 #include "features/ascents/presentation/providers/ascent_provider.h"
@@ -33,6 +34,7 @@ TEST(RepositoryHandles, WithoutADatabaseEveryRepositoryFailsSayingSo) {
       {"outdoor ascents", [](auto& c) { c.read(routes::outdoorAscentRepositoryProvider); }},
       {"moderation", [](auto& c) { c.read(moderation::moderationRepositoryProvider); }},
       {"roles", [](auto& c) { c.read(roles::rolesRepositoryProvider); }},
+      {"invites", [](auto& c) { c.read(invites::invitesRepositoryProvider); }},
   };
   auth::AccountsBackend accounts;
   for (const Case& c : cases) {

@@ -1,6 +1,6 @@
 #include "features/home/presentation/app_nav_destinations.h"
 
-#include "features/home/presentation/shell_neighbours.h"
+#include "features/invites/presentation/invite_providers.h"
 #include "l10n/app_localizations.h"
 #include "platform/state/consumer_widget.h"
 
@@ -21,7 +21,8 @@ QList<AppNavDestination> appNavDestinations(const l10n::AppLocalizations& l10n, 
       AppNavDestination{l10n.navHome(), QStringLiteral("home"), 0},
       AppNavDestination{l10n.navWalls(), QString(), 0},
       AppNavDestination{l10n.training_section(), QStringLiteral("timer"), 0},
-      AppNavDestination{l10n.navMeetups(), QStringLiteral("event_available"), ref.watch(unseenInvitesCountProvider)},
+      AppNavDestination{l10n.navMeetups(), QStringLiteral("event_available"),
+                        ref.watch(invites::unseenInvitesCountProvider)},
       AppNavDestination{l10n.navProfile(), QStringLiteral("person"), 0},
   };
 }

@@ -17,6 +17,7 @@
 #include "features/home/presentation/providers/shell_state_providers.h"
 #include "features/home/presentation/shell_nav.h"
 #include "features/home/presentation/shell_neighbours.h"
+#include "features/invites/presentation/invite_providers.h"
 #include "platform/async/frame_hooks.h"
 #include "platform/async/scheduler.h"
 #include "platform/router/navigation_shell.h"
@@ -249,8 +250,8 @@ void MainShell::publishNow(int index) {
     nav.publish(ShellNav{index, ShellTabSwitch{this, lifetime_.token(), id}});
     published_ = true;
   }
-  if (index == kMeetupsTab && container.read(unseenInvitesCountProvider) > 0)
-    container.notifier(invitesSeenAtProvider).markSeen();
+  if (index == kMeetupsTab && container.read(invites::unseenInvitesCountProvider) > 0)
+    container.notifier(invites::invitesSeenAtProvider).markSeen();
 }
 
 void MainShell::onTabTap(int index) {

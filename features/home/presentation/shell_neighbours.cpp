@@ -12,8 +12,6 @@
 
 namespace dorv::home {
 
-QDateTime InvitesSeenAt::build(platform::state::Ref&) { return platform::async::defaultScheduler().now(); }
-
 std::optional<QString> signedInUid(platform::state::Ref& ref) {
   const auto state = ref.watch(core::authStateProvider);
   if (const auto* user = state.valueOrNull(); user && *user) return (*user)->uid;
@@ -21,8 +19,6 @@ std::optional<QString> signedInUid(platform::state::Ref& ref) {
 }
 
 platform::router::Router* appRouterOf(platform::state::Ref& ref) { return ref.watch(core::routerProvider).get(); }
-
-void InvitesSeenAt::markSeen() { setState(platform::async::defaultScheduler().now()); }
 
 std::shared_ptr<ShellServices> sessionShellServices(platform::state::Ref& ref) {
   platform::device::PreferencesStore* preferences = nullptr;
@@ -62,13 +58,6 @@ const platform::state::Provider<std::optional<QString>> currentUserIdProvider([]
   return signedInUid(ref);
 });
 
-const platform::state::NotifierProvider<InvitesSeenAt> invitesSeenAtProvider;
-
-const platform::state::Provider<int> unseenInvitesCountProvider =
-    platform::state::Provider<int>::autoDispose([](platform::state::Ref& ref) {
-      ref.watch(invitesSeenAtProvider);
-      return 0;
-    });
 
 const platform::state::StreamProvider<std::optional<FriendNotice>> friendNoticeProvider =
     platform::state::StreamProvider<std::optional<FriendNotice>>::autoDispose([](platform::state::Ref&) {

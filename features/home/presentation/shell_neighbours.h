@@ -1,7 +1,7 @@
 // What the main shell and its navigation use of the accounts, competitions, organizer, friends and
 // community features, under the names those features will give them. Until a feature exists, its
-// entry here is a small stand-in with the same contract and no data of its own: no meetups are
-// unseen, no friend notice arrives. A feature that lands replaces its
+// entry here is a small stand-in with the same contract and no data of its own:
+// no friend notice arrives. A feature that lands replaces its
 // entry (the shell reads them only through these names), and tests override them with fakes.
 #pragma once
 
@@ -37,22 +37,6 @@ namespace dorv::home {
 // The signed-in user's id: none while nobody is signed in and while the sign-in state loads or failed.
 std::optional<QString> signedInUid(platform::state::Ref& ref);
 extern const platform::state::Provider<std::optional<QString>> currentUserIdProvider;
-
-// ----- community: meetups seen -----
-
-// Stand-in until replaced by the community feature's meetups.
-// When the signed-in user last looked at the meetups.
-class InvitesSeenAt : public platform::state::Notifier<QDateTime> {
- public:
-  QDateTime build(platform::state::Ref& ref);
-  // Now: the unseen count drops to 0.
-  void markSeen();
-};
-extern const platform::state::NotifierProvider<InvitesSeenAt> invitesSeenAtProvider;
-
-// Stand-in until replaced by the community feature's meetups.
-// Upcoming meetups of other users created after the last look; 0 while nobody is signed in.
-extern const platform::state::Provider<int> unseenInvitesCountProvider;
 
 // ----- competitions: the rescue of unsent scorecard backups -----
 

@@ -20,16 +20,14 @@ TEST_F(OwnerIdRulesTest, OnlyTheOwnerWritesUnderAnIdThatNamesThem) {
   struct Collection {
     const char* name;
     const char* ownerField;
-  } collections[] = {{"userRouteStats", "uid"}, {"invites", "ownerId"}};
+  } collections[] = {{"userRouteStats", "uid"}};
   for (const Collection& c : collections) {
     const QString collection = QString::fromLatin1(c.name);
     const QString field = QString::fromLatin1(c.ownerField);
     const auto doc = [&](const QString& id, const QString& owner) {
-      if (collection == QLatin1String("userRouteStats"))
-        return Write::set(
-            collection + QLatin1Char('/') + id,
-            Map{{field, owner}, {"routeId", id.section(QLatin1Char('_'), 1)}, {"wallId", "wa"}, {"attempts", 1}});
-      return Write::set(collection + QLatin1Char('/') + id, Map{{field, owner}, {"x", 1}});
+      return Write::set(
+          collection + QLatin1Char('/') + id,
+          Map{{field, owner}, {"routeId", id.section(QLatin1Char('_'), 1)}, {"wallId", "wa"}, {"attempts", 1}});
     };
     SCOPED_TRACE(c.name);
     // Squatting: another user takes the owner's future id, with their own uid inside.

@@ -25,6 +25,8 @@
 #include "features/home/presentation/providers/shell_state_providers.h"
 #include "features/home/presentation/shell_nav.h"
 #include "features/home/presentation/shell_neighbours.h"
+#include "features/invites/presentation/invite_providers.h"
+#include "features/moderation/presentation/moderation_providers.h"
 #include "l10n/app_localizations_delegate.h"
 #include "platform/async/fake_scheduler.h"
 #include "platform/async/frame_hooks.h"
@@ -100,6 +102,24 @@ std::vector<Route> shellRoutes() {
 // Meetups created after the last look: 3 until the user looks at them.
 const QDateTime kStart = QDateTime(QDate(2026, 1, 1), QTime(0, 0), Qt::UTC);
 
+// Three upcoming meetups of other users, created just after the start.
+platform::async::Stream<invites::InviteList> threeNewMeetups(platform::state::Ref&) {
+  invites::InviteList list;
+  for (int i = 0; i < 3; ++i) {
+    invites::Invite invite;
+    invite.id = QStringLiteral("other_%1").arg(i);
+    invite.ownerId = QStringLiteral("other");
+    invite.startsAt = kStart.addDays(1);
+    invite.expiresAt = kStart.addDays(2);
+    invite.createdAt = kStart.addMSecs(500);
+    list.items.append(invite);
+  }
+  return platform::async::Stream<invites::InviteList>::value(list);
+}
+platform::async::Stream<invites::InviteList> noMeetups(platform::state::Ref&) {
+  return platform::async::Stream<invites::InviteList>::value({});
+}
+
 struct Shell {
   dorv::test::FakeTime time;
   platform::router::TransitionControl transitions{platform::router::TransitionControl::Mode::Instant};
@@ -118,8 +138,11 @@ struct Shell {
             appRouterProvider.overrideWith([this](platform::state::Ref&) { return router.get(); }),
             currentUserIdProvider.overrideWithValue(uid),
             friendNoticeProvider.overrideWith([stream](platform::state::Ref&) { return stream; }),
-            unseenInvitesCountProvider.overrideWith(
-                [](platform::state::Ref& ref) { return ref.watch(invitesSeenAtProvider) <= kStart ? 3 : 0; }),
+            invites::invitesUidProvider.overrideWithValue(uid),
+            invites::publicInvitesProvider.overrideWith(&threeNewMeetups),
+            invites::friendInvitesProvider.overrideWith(&noMeetups),
+            invites::ownInvitesProvider.overrideWith(&noMeetups),
+            moderation::contentShieldProvider.overrideWithValue(core::ContentShield()),
         }));
     platform::router::RouterConfig config;
     config.routes = shellRoutes();
@@ -390,7 +413,7 @@ TEST(MainShell, ShowingMeetupsMarksThemSeen) {
   s.tapRail("railItem:3");
   s.settle();
   EXPECT_EQ(s.tab(), 3);
-  EXPECT_EQ(s.container().read(unseenInvitesCountProvider), 0);
+  EXPECT_EQ(s.container().read(invites::unseenInvitesCountProvider), 0);
   EXPECT_EQ(meetups->destination().badge, 0);
   EXPECT_EQ(meetups->accessibleName(), "Meetups");
   EXPECT_TRUE(meetups->isLit());

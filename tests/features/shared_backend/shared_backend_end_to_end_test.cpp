@@ -9,6 +9,10 @@
 // sees the route arrive and logs a send; Alice, following the wall's sends, sees it; Bob's edits of
 // Alice's wall are refused. Then the server is killed (SIGKILL) while Bob's batches are under way
 // and started again: every acknowledged write is there once and the pending ones are applied once.
+//
+// Alice, friends with Bob, publishes a friends-only meetup with a photo for Bob and Eve, whom she
+// does not follow: Bob sees it and loads its photo, Eve neither sees nor reads it, and once Alice
+// unfollows Bob the server runs his query again without it.
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
@@ -20,6 +24,8 @@
 
 #include "core/backend/auth_token_source.h"
 #include "features/ascents/data/ascent_repository_impl.h"
+#include "features/follows/data/follow_repository_impl.h"
+#include "features/invites/data/invites_repository_impl.h"
 #include "features/routes/data/route_repository_impl.h"
 #include "features/routes/domain/climbing_route.h"
 #include "features/routes/domain/route_stat.h"
@@ -315,6 +321,61 @@ TEST_F(SharedBackendEndToEnd, TwoClimbersShareWallsRoutesPhotosAndSendsAndSurviv
     return !bobsRoutes->values.empty() && bobsRoutes->values.back().size() == 1 && !alicesSends->values.empty() &&
            alicesSends->values.back().size() == 1;
   }));
+}
+
+TEST_F(SharedBackendEndToEnd, AFriendsOnlyMeetupWithItsPhotoReachesTheFriendUntilTheOwnerUnfollows) {
+  auto alice = signedIn(QStringLiteral("Alice"));
+  auto bob = signedIn(QStringLiteral("Bob"));
+  auto eve = signedIn(QStringLiteral("Eve"));
+  ASSERT_FALSE(alice->uid().isEmpty() || bob->uid().isEmpty() || eve->uid().isEmpty());
+  follows::FollowRepositoryImpl alicesFollows(*alice->db);
+  follows::FollowRepositoryImpl bobsFollows(*bob->db);
+  EXPECT_FALSE(await(alicesFollows.follow(alice->uid(), bob->uid()))->error);
+  EXPECT_FALSE(await(bobsFollows.follow(bob->uid(), alice->uid()))->error);
+  EXPECT_FALSE(await(alice->db->waitForPendingWrites())->error);
+  EXPECT_FALSE(await(bob->db->waitForPendingWrites())->error);
+
+  invites::InvitesRepositoryImpl alicesInvites(*alice->db, alice->storage.get());
+  invites::InvitesRepositoryImpl bobsInvites(*bob->db, nullptr);
+  invites::InvitesRepositoryImpl evesInvites(*eve->db, nullptr);
+  auto bobsList = follow(bobsInvites.watchFriendsUpcoming(bob->uid()));
+  auto evesList = follow(evesInvites.watchFriendsUpcoming(eve->uid()));
+
+  invites::InviteSave save;
+  save.draft.category = invites::InviteCategory::bouldering;
+  save.draft.place = QStringLiteral("Shared Boulder Bar");
+  save.draft.day = QDateTime(QDate::currentDate().addDays(1), QTime(0, 0));
+  save.draft.visibility = invites::InviteVisibility::friends;
+  save.friendIds = {bob->uid(), eve->uid()};
+  save.photoFile = photoFile(dir_.filePath(QStringLiteral("meetup.png")), Qt::darkRed);
+  save.ownerId = alice->uid();
+  save.ownerName = QStringLiteral("Alice");
+  auto saved = await(alicesInvites.save(save));
+  ASSERT_FALSE(saved->error) << platform::async::describeError(saved->error).toStdString();
+
+  ASSERT_TRUE(processEventsUntil([&] { return !bobsList->values.empty() && bobsList->values.back().size() == 1; }))
+      << "Bob never saw the meetup";
+  const invites::Invite seen = bobsList->values.back().first();
+  EXPECT_EQ(seen.place, save.draft.place);
+  ASSERT_TRUE(seen.photoUrl.has_value());
+  {
+    QNetworkAccessManager network;
+    const HttpAnswer photo = http(network, "GET", QUrl(*seen.photoUrl));
+    EXPECT_EQ(photo.status, 200);
+    EXPECT_FALSE(QImage::fromData(photo.body).isNull());
+  }
+  // Eve is in the audience, but Alice does not follow her: she never sees it, nor reads it.
+  ASSERT_FALSE(evesList->values.empty());
+  EXPECT_TRUE(evesList->values.back().isEmpty());
+  auto evesRead = capture(eve->db->doc("invites/" + seen.id).get());
+  EXPECT_TRUE(processEventsUntil([&] { return evesRead->done; }));
+  EXPECT_TRUE(evesRead->error);
+
+  // Alice unfollows Bob: the server runs Bob's query again and the meetup is gone for him.
+  EXPECT_FALSE(await(alicesFollows.unfollow(alice->uid(), bob->uid()))->error);
+  EXPECT_FALSE(await(alice->db->waitForPendingWrites())->error);
+  EXPECT_TRUE(processEventsUntil([&] { return bobsList->values.back().isEmpty(); }, 20000))
+      << "the meetup stayed after the unfollow";
 }
 
 }  // namespace
