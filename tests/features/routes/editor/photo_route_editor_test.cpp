@@ -381,6 +381,29 @@ TEST_F(PhotoRouteEditorTest, AStoredPhotoIsDecodedAtTheWidthItIsShownAt) {
   EXPECT_EQ(photos.widths.size(), 2);
 }
 
+// A picked photo of 4000 x 3000 on the disk: its shape from the file's header, the decode at the
+// width it is shown at, and wider once a zoom shows it well larger.
+TEST_F(PhotoRouteEditorTest, ALocalPhotoIsDecodedAtTheWidthItIsShownAt) {
+  QImage photo(4000, 3000, QImage::Format_RGB32);
+  photo.fill(QColor(90, 100, 110));
+  path_ = dir_.filePath("camera.jpg");
+  ASSERT_TRUE(photo.save(path_, "JPEG"));
+  editor_->setParams(params());
+  settle();
+  ASSERT_TRUE(editor_->photoSize());
+  EXPECT_EQ(*editor_->photoSize(), QSize(4000, 3000)) << "the photo's own size, from its header";
+  const int laidOut = core::deviceWidthOf(canvas(), editor_->photoRect().width());
+  ASSERT_GT(laidOut, 0);
+  EXPECT_EQ(editor_->decodedPhotoWidth(), laidOut);
+  auto* view = static_cast<platform::ui::ZoomPanView*>(canvas());
+  view->setTransform(1.2, QPointF());
+  settle();
+  EXPECT_EQ(editor_->decodedPhotoWidth(), laidOut) << "a small zoom keeps the decoded photo";
+  view->setTransform(5.0, QPointF(-2.0 * canvas()->width(), -2.0 * canvas()->height()));
+  settle();
+  EXPECT_EQ(editor_->decodedPhotoWidth(), core::deviceWidthOf(canvas(), editor_->photoRect().width() * 5.0));
+}
+
 TEST_F(PhotoRouteEditorTest, ZoomedTheEditorRefusesBackAndResetsInstead) {
   auto* scope = editor_->findChild<platform::router::PopScope*>();
   ASSERT_NE(scope, nullptr);
