@@ -4,14 +4,23 @@
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
+#include <QElapsedTimer>
+#include <QFile>
 #include <QImage>
+#include <QLabel>
 #include <QRandomGenerator>
 #include <QTemporaryDir>
 #include <QMouseEvent>
 #include <QThreadPool>
 
+#include <algorithm>
+#include <vector>
+
+#include "bench/support/camera_jpeg.h"
 #include "core/providers/shared_preferences_provider.h"
 #include "features/routes/presentation/editor/photo_route_editor.h"
+#include "platform/device/image_picker.h"
+#include "platform/device/network_image_loader.h"
 #include "platform/device/preferences_store.h"
 #include "platform/state/provider_container.h"
 #include "platform/state/provider_scope.h"
@@ -93,5 +102,83 @@ void EditorTap(benchmark::State& state) {
       benchmark::Counter(double(editor->layerRecordings() - before), benchmark::Counter::kAvgIterations);
 }
 BENCHMARK(EditorTap)->Arg(1)->Arg(6)->Unit(benchmark::kMillisecond);
+
+// Opening the editor (600 x 450) on a picked camera photo of 4000 x 3000 from the disk, until the
+// photo is decoded and the canvas painted. /1: the editor, which reads the shape from the file's
+// header and decodes at the width shown; /0 the reference in the same run: the same file decoded
+// whole on the same pool and scaled to the canvas, as a photo read without a decode width is.
+// first_photo_ms, decoded_MB (the pixels of the decode) and longest_turn_ms (the longest
+// event-loop turn meanwhile).
+//   build/ci/bench/bench --benchmark_filter=EditorOpensCameraPhoto
+void EditorOpensCameraPhoto(benchmark::State& state) {
+  const bool editorPath = state.range(0) == 1;
+  QTemporaryDir dir;
+  const QString path = dir.filePath("camera.jpg");
+  {
+    QFile file(path);
+    file.open(QIODevice::WriteOnly);
+    file.write(bench::cameraJpeg(4000, 3000, 11));
+  }
+  platform::device::MemoryPreferencesStore prefs;
+  platform::state::ProviderScope scope(std::make_unique<platform::state::ProviderContainer>(
+      std::vector<platform::state::Override>{core::sharedPreferencesProvider.overrideWithValue(
+          static_cast<platform::device::PreferencesStore*>(&prefs))}));
+  scope.resize(600, 450);
+  scope.show();
+  PhotoRouteEditorController controller{HoldDetection{}};
+  std::vector<double> first, bytes, longest;
+  for (auto _ : state) {
+    QElapsedTimer clock;
+    clock.start();
+    double longestTurn = 0;
+    double decoded = 0;
+    const auto turn = [&longestTurn] {
+      QElapsedTimer t;
+      t.start();
+      QApplication::processEvents();
+      longestTurn = std::max(longestTurn, double(t.nsecsElapsed()) / 1e6);
+    };
+    if (editorPath) {
+      PhotoRouteEditor::Params p;
+      p.file = path;
+      p.controller = &controller;
+      auto* editor = new PhotoRouteEditor(p, &scope);
+      editor->resize(600, 450);
+      editor->show();
+      while (editor->decodedPhotoWidth() == 0) {
+        platform::device::NetworkImageLoader::decodePool().waitForDone(1);
+        turn();
+      }
+      editor->canvas()->repaint();
+      // 4 bytes a pixel, at the photo's shape.
+      decoded = double(editor->decodedPhotoWidth()) * editor->decodedPhotoWidth() * 3 / 4 * 4;
+      delete editor;
+    } else {
+      QImage whole;
+      QThreadPool& pool = platform::device::NetworkImageLoader::decodePool();
+      pool.start([&whole, path] { whole = platform::device::readPhotoFile(path); });
+      while (!pool.waitForDone(1)) turn();
+      QLabel canvas(&scope);
+      canvas.resize(600, 450);
+      canvas.setPixmap(
+          QPixmap::fromImage(whole.scaled(canvas.size(), Qt::IgnoreAspectRatio, Qt::SmoothTransformation)));
+      canvas.show();
+      canvas.repaint();
+      decoded = double(whole.sizeInBytes());
+    }
+    first.push_back(double(clock.nsecsElapsed()) / 1e6);
+    bytes.push_back(decoded / 1e6);
+    longest.push_back(longestTurn);
+    QApplication::processEvents();
+  }
+  const auto median = [](std::vector<double> v) {
+    std::sort(v.begin(), v.end());
+    return v.empty() ? 0.0 : v[v.size() / 2];
+  };
+  state.counters["first_photo_ms"] = median(first);
+  state.counters["decoded_MB"] = median(bytes);
+  state.counters["longest_turn_ms"] = median(longest);
+}
+BENCHMARK(EditorOpensCameraPhoto)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(8);
 
 }  // namespace

@@ -1,9 +1,9 @@
 // The yardstick of the program's start-up: a bare Qt Widgets window of the program's size that
 // quits on the turn after its first paint, as the program quits after its first frame with
-// DORV_EXIT_AFTER_FIRST_FRAME=1. Both are timed as whole processes, side by side:
+// DORV_EXIT_AFTER_FIRST_FRAME=1. Both are timed as whole processes, side by side, by the runner
+// beside it (bench/startup/startup_runner.cpp):
 //
-//   /usr/bin/time -v build/ci/bench/bare_window
-//   DORV_EXIT_AFTER_FIRST_FRAME=1 DORV_DATA_DIR=<folder> /usr/bin/time -v build/ci/bundle/dorv
+//   build/dev/bench/startup_runner --rounds 100
 #include <QApplication>
 #include <QPainter>
 #include <QTimer>

@@ -7,6 +7,7 @@
 #include "platform/device/directories.h"
 #include "platform/device/image_check.h"
 #include "platform/device/image_picker.h"
+#include "platform/device/network_image_loader.h"
 
 #include <QBuffer>
 #include <QDir>
@@ -164,15 +165,35 @@ QString fileFromBytes(const QByteArray& bytes, const platform::device::Directori
   return QFileInfo(file.fileName()).absoluteFilePath();
 }
 
-async::Task<QImage> fileImage(QString path) {
-  auto work = [path = std::move(path)] {
-    QImage image = platform::device::readPhotoFile(path);
+async::Task<QImage> fileImage(QString path, int decodeWidth) {
+  auto work = [path = std::move(path), decodeWidth] {
+    QImage image = platform::device::readPhotoFile(path, std::max(0, decodeWidth));
     if (image.isNull()) throw ImageDecodeError(("not a readable picture: " + path).toStdString());
     return image;
   };
-  async::Task<QImage> decoding = async::runOnWorker(std::move(work));
+  // Decodes stay off Qt's global pool, which the raster engine paints with.
+  async::Task<QImage> decoding =
+      async::runOnWorker(&platform::device::NetworkImageLoader::decodePool(), std::move(work));
   QImage image = co_await decoding;
   co_return image;
+}
+
+async::Task<QSize> fileImageSize(QString path) {
+  auto work = [path = std::move(path)] {
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) return QSize();
+    QImageReader reader(&file);
+    reader.setAutoTransform(true);
+    if (!reader.canRead()) return QSize();
+    QSize size = reader.size();
+    if (!size.isValid()) return QSize();
+    // The orientation turns the picture a quarter for transforms that swap width and height.
+    if (reader.transformation() & QImageIOHandler::TransformationRotate90) size.transpose();
+    return size;
+  };
+  async::Task<QSize> reading = async::runOnWorker(&platform::device::NetworkImageLoader::decodePool(), std::move(work));
+  QSize size = co_await reading;
+  co_return size;
 }
 
 QString unreadablePhotosText(const l10n::AppLocalizations& l10n, const QStringList& names) {

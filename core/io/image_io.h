@@ -52,9 +52,13 @@ platform::async::Task<QByteArray> downscaleToJpeg(QByteArray bytes);
 // Writes the bytes, flushed to disk, to a new file of the temporary folder that only this user
 // can read, under a name no other program can predict ("photo_XXXXXX.jpg"); returns its path.
 QString fileFromBytes(const QByteArray& bytes, const platform::device::Directories& directories);
-// Reads and decodes a local file on a worker, for showing picked photos before they are uploaded.
-// Throws ImageDecodeError when it cannot be read as an image (platform::device::readPhotoFile).
-platform::async::Task<QImage> fileImage(QString path);
+// Reads and decodes a local file on the image decode pool, for showing picked photos before they
+// are uploaded; a `decodeWidth` above 0 decodes a wider picture scaled down to that width. Throws
+// ImageDecodeError when it cannot be read as an image (platform::device::readPhotoFile).
+platform::async::Task<QImage> fileImage(QString path, int decodeWidth = 0);
+// A local picture's size (its orientation applied) from the file's header, on the image decode
+// pool, without decoding it; empty when the file is no readable picture.
+platform::async::Task<QSize> fileImageSize(QString path);
 
 // The note that refuses picked files which are no readable photo, naming them: "photoUnreadableNamed"
 // for one, "photosUnreadableNamed" for several; empty for none.

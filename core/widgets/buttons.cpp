@@ -162,14 +162,8 @@ void GradientButton::paintEvent(QPaintEvent*) {
   p.setRenderHint(QPainter::Antialiasing);
   QPainterPath path;
   path.addRoundedRect(QRectF(rect()), radius_, radius_);
-  if (action_) {
-    QLinearGradient g(rect().topLeft(), rect().bottomRight());
-    g.setColorAt(0, QColor::fromRgba(kBrandBlue));
-    g.setColorAt(1, QColor::fromRgba(kBrandBlue));
-    p.fillPath(path, g);
-  } else {
-    p.fillPath(path, fillColour());
-  }
+  // Both ends of the button's gradient are the brand blue: one colour fills it.
+  p.fillPath(path, fillColour());
   if (isDown() && action_ && !busy_) p.fillPath(path, QColor(255, 255, 255, 30));
   const QColor content = action_ ? QColor(Qt::white) : withOpacity(Qt::white, 0.54);
   if (busy_) {

@@ -2,6 +2,9 @@
 #include "core/theme/theme_change.h"
 
 #include "core/theme/app_theme.h"
+#include "core/localization/app_localizations_x.h"
+#include "core/localization/language_change.h"
+#include "l10n/app_localizations.h"
 #include "platform/ui/animated.h"
 #include "platform/ui/animation_driver.h"
 #include "platform/ui/icon.h"
@@ -57,7 +60,7 @@ ClimberPose ClimberPose::at(double v) {
 ClimberLoader::ClimberLoader(int size, QWidget* parent, qreal, QColor color)
     : QWidget(parent), size_(size), colour_(color), animation_(new ui::Animation(this)) {
   setFixedSize(size, size);
-  setAccessibleName(QStringLiteral("Loading"));
+  onLanguageChange(this, [this] { setAccessibleName(l10nOf(this).commonLoading()); });
   // Its own paint layer: each frame repaints only the loader.
   setAttribute(Qt::WA_OpaquePaintEvent, false);
   connect(animation_, &ui::Animation::valueChanged, this, [this](double v) {

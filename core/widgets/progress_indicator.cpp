@@ -5,6 +5,9 @@
 #include <cmath>
 
 #include "core/theme/app_theme.h"
+#include "core/localization/app_localizations_x.h"
+#include "core/localization/language_change.h"
+#include "l10n/app_localizations.h"
 #include "platform/ui/animation_driver.h"
 
 namespace dorv::core {
@@ -14,7 +17,7 @@ namespace ui = platform::ui;
 CircularProgressIndicator::CircularProgressIndicator(int size, qreal stroke, QColor colour, QWidget* parent)
     : QWidget(parent), size_(size), stroke_(stroke), colour_(colour), animation_(new ui::Animation(this)) {
   setFixedSize(size, size);
-  setAccessibleName(QStringLiteral("Loading"));
+  onLanguageChange(this, [this] { setAccessibleName(l10nOf(this).commonLoading()); });
   setAttribute(Qt::WA_TransparentForMouseEvents);
   connect(animation_, &ui::Animation::valueChanged, this, [this](double v) {
     if (v == value_) return;

@@ -33,8 +33,14 @@ QImage readPhotoBytes(const QByteArray& bytes, int maxWidth) {
   QImageReader reader(&buffer);
   reader.setAutoTransform(true);  // camera photos carry their orientation in EXIF
   const QSize size = reader.size();
-  if (size.isValid() && maxWidth > 0 && size.width() > maxWidth)
-    reader.setScaledSize(QSize(maxWidth, std::max(1, int(qint64(size.height()) * maxWidth / size.width()))));
+  // The scaled size is the stored picture's, before its orientation turns it: for a picture turned
+  // a quarter, the width shown is its stored height.
+  const bool turned = reader.transformation() & QImageIOHandler::TransformationRotate90;
+  const int shownWidth = turned ? size.height() : size.width();
+  if (size.isValid() && maxWidth > 0 && shownWidth > maxWidth) {
+    const auto across = [&](int side) { return std::max(1, int(qint64(side) * maxWidth / shownWidth)); };
+    reader.setScaledSize(turned ? QSize(across(size.width()), maxWidth) : QSize(maxWidth, across(size.height())));
+  }
   return reader.read();
 }
 

@@ -91,10 +91,16 @@ QImage decodeImage(const QByteArray& bytes, int width) {
   QImageReader reader;
   openReader(buffer, reader, bytes);
   const QSize size = reader.size();
-  // Scaled while decoding: large photos are never held at full size.
-  if (width > 0 && size.isValid() && size.width() > width) {
-    const int height = std::max(1, static_cast<int>(std::lround(double(size.height()) * width / size.width())));
-    reader.setScaledSize(QSize(width, height));
+  // Scaled while decoding: large photos are never held at full size. The scaled size is the stored
+  // picture's, before its orientation turns it: for a picture turned a quarter, the width shown is
+  // its stored height.
+  const bool turned = reader.transformation() & QImageIOHandler::TransformationRotate90;
+  const int shownWidth = turned ? size.height() : size.width();
+  if (width > 0 && size.isValid() && shownWidth > width) {
+    const auto across = [&](int side) {
+      return std::max(1, static_cast<int>(std::lround(double(side) * width / shownWidth)));
+    };
+    reader.setScaledSize(turned ? QSize(across(size.width()), width) : QSize(width, across(size.height())));
   }
   QImage image = reader.read();
   if (image.isNull()) throw ImageLoadError("not an image: " + reader.errorString().toStdString());

@@ -143,7 +143,7 @@ LoginScreen::LoginScreen(QWidget* parent) : ConsumerWidget(parent) {
   anim_ = new platform::ui::Animation(this);
   connect(anim_, &platform::ui::Animation::valueChanged, this, [this](double) {
     fade_->setOpacity(QEasingCurve(QEasingCurve::OutQuad).valueForProgress(anim_->value()));
-    resizeEvent(nullptr);
+    placeContent();
   });
   anim_->start(0, 1, kEntranceMs, QEasingCurve::Linear);
   fade_->setOpacity(QEasingCurve(QEasingCurve::OutQuad).valueForProgress(anim_->value()));
@@ -181,6 +181,8 @@ void LoginScreen::refresh(platform::state::WidgetRef& ref) {
   language_->setStyleSheet(QStringLiteral("QPushButton{background:%1;color:%2;border:1px solid %3;border-radius:22px}")
                                .arg(c.card.name(), c.text.name(), c.divider.name()));
   updateBusy();
+  // The texts of another language wrap to another height.
+  if (testAttribute(Qt::WA_Resized)) layoutContent();
 }
 
 void LoginScreen::updateBusy() {
@@ -210,14 +212,24 @@ void LoginScreen::resizeEvent(QResizeEvent*) {
     logo->move((side - logo->width()) / 2, (side - logo->height()) / 2);
     logo->show();
   }
+  layoutContent();
+  language_->move(16, 16);
+  language_->raise();
+}
+
+// Laid out when the page's size or its texts change; the entrance's frames only move it.
+void LoginScreen::layoutContent() {
   const int w = std::min(width(), 460);
   content_->setFixedWidth(w);
   content_->adjustSize();
-  const int h = content_->sizeHint().height();
+  contentHeight_ = content_->sizeHint().height();
+  placeContent();
+}
+
+void LoginScreen::placeContent() {
+  const int h = contentHeight_;
   const double slide = 1.0 - QEasingCurve(QEasingCurve::OutCubic).valueForProgress(anim_->value());
-  content_->move((width() - w) / 2, std::max(0, (height() - h) / 2) + int(slide * 0.25 * h));
-  language_->move(16, 16);
-  language_->raise();
+  content_->move((width() - content_->width()) / 2, std::max(0, (height() - h) / 2) + int(slide * 0.25 * h));
 }
 
 void LoginScreen::paintEvent(QPaintEvent*) {

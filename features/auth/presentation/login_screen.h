@@ -44,6 +44,8 @@ class LoginScreen final : public platform::state::ConsumerWidget {
   void openPage(const QString& path);
   void showLanguages();
   void updateBusy();
+  void layoutContent();
+  void placeContent();
 
   std::optional<AuthProviderKind> running_;
   QWidget* content_;
@@ -58,6 +60,7 @@ class LoginScreen final : public platform::state::ConsumerWidget {
   QPushButton* language_;
   QGraphicsOpacityEffect* fade_;
   platform::ui::Animation* anim_;
+  int contentHeight_ = 0;
   platform::async::LifetimeGuard lifetime_;
 };
 

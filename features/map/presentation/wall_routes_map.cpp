@@ -130,7 +130,11 @@ WallMapStack::WallMapStack(QString wallId, QString photoUrl, bool interactive, s
       photoUrl_(std::move(photoUrl)),
       interactive_(interactive),
       highlight_(std::move(highlightRouteId)),
-      open_(std::move(open)) {
+      open_(std::move(open)),
+      decode_(this, {.shownWidth = [this] { return shownWidth(); },
+                     .load = [this](int width) { return core::ImageLoader::current().load(QUrl(photoUrl_), width); },
+                     // The grey box stays when the photo does not load.
+                     .decoded = [this](QImage image) { setPhoto(std::move(image)); }}) {
   setObjectName(QStringLiteral("wallMapStack"));
   view_ = new platform::ui::ZoomPanView(this);
   view_->setObjectName(QStringLiteral("wallMapPhoto"));
@@ -168,42 +172,12 @@ void WallMapStack::setPhoto(QImage photo) {
 }
 
 void WallMapStack::decodeLater() {
-  if (photoUrl_.isEmpty() || fullResolution_ || decodePosted_) return;
-  // Once per turn, at the size the layout settles at.
-  decodePosted_ = true;
-  const platform::async::AliveToken alive = lifetime_.token();
-  QMetaObject::invokeMethod(
-      this,
-      [this, alive] {
-        if (!alive) return;
-        decodePosted_ = false;
-        decodeAtShownWidth();
-      },
-      Qt::QueuedConnection);
+  if (!photoUrl_.isEmpty()) decode_.later();
 }
 
-void WallMapStack::decodeAtShownWidth() {
-  if (photoUrl_.isEmpty() || fullResolution_ || !testAttribute(Qt::WA_Resized) || width() <= 0) return;
-  const int shown = core::deviceWidthOf(this, width() * std::max(1.0, zoom_));
-  if (!core::needsWiderDecode(decodeWidth_, shown)) return;
-  decodeWidth_ = shown;
-  platform::async::detach(loadPhoto(shown));
-}
-
-platform::async::Task<void> WallMapStack::loadPhoto(int width) {
-  const platform::async::AliveToken alive = lifetime_.token();
-  QImage image;
-  try {
-    platform::async::Task<QImage> loading = core::ImageLoader::current().load(QUrl(photoUrl_), width);
-    image = co_await loading;
-  } catch (...) {
-    // The grey box stays, or the photo already shown.
-  }
-  if (!alive || image.isNull()) co_return;
-  // A narrower load that finishes after a wider one is not shown.
-  if (!photo_.isNull() && image.width() <= photo_.width()) co_return;
-  fullResolution_ = image.width() < width;
-  setPhoto(std::move(image));
+int WallMapStack::shownWidth() const {
+  if (!testAttribute(Qt::WA_Resized) || width() <= 0) return 0;
+  return core::deviceWidthOf(this, width() * std::max(1.0, zoom_));
 }
 
 void WallMapStack::setRoutes(QList<Plotted> routes) {

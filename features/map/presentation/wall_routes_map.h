@@ -16,6 +16,7 @@
 #include "features/map/domain/wall_routes_filter.h"
 #include "features/walls/domain/wall_entity.h"
 #include "features/walls/domain/wall_map_markers.h"
+#include "core/io/shown_width_decode.h"
 #include "platform/async/lifetime_guard.h"
 #include "platform/async/task.h"
 #include "platform/state/consumer_widget.h"
@@ -112,15 +113,11 @@ class WallMapStack final : public QWidget {
   void setPeek(bool peek);
   void rebuildMarkers();
   void decodeLater();
-  void decodeAtShownWidth();
-  platform::async::Task<void> loadPhoto(int width);
+  int shownWidth() const;
 
   QString wallId_;
   QString photoUrl_;
   QImage photo_;
-  int decodeWidth_ = 0;          // of the widest load started
-  bool fullResolution_ = false;  // the photo came narrower than asked for: no wider one exists
-  bool decodePosted_ = false;
   bool interactive_;
   std::optional<QString> highlight_;
   std::function<void()> open_;
@@ -140,6 +137,7 @@ class WallMapStack final : public QWidget {
   platform::ui::Animation* fade_;
   platform::async::LifetimeGuard lifetime_;
   quint64 holdTimer_ = 0;
+  core::ShownWidthDecode decode_;
 };
 
 // Pushes the full-screen viewer of the wall's map photo on the root navigator; completes when it

@@ -8,6 +8,7 @@
 #include <QLabel>
 #include <QLinearGradient>
 #include <QPainter>
+#include <QPixmap>
 #include <QPushButton>
 #include <QUrlQuery>
 #include <QVBoxLayout>
@@ -55,10 +56,29 @@ class PageBadge final : public QWidget {
  protected:
   void paintEvent(QPaintEvent*) override {
     QPainter p(this);
-    p.setRenderHint(QPainter::Antialiasing);
     const double s = scale_->isRunning() || scale_->value() > 0 ? scale_->value() : 1.0;
-    p.translate(width() / 2.0, height() / 2.0 - 8);
+    if (s <= 0) return;
+    // The badge is drawn once per screen density; the entrance's frames scale the drawn badge.
+    const qreal dpr = devicePixelRatioF();
+    if (picture_.isNull() || picture_.devicePixelRatio() != dpr) picture_ = draw(dpr);
+    p.setRenderHint(QPainter::SmoothPixmapTransform, s != 1.0);
+    // Scaled about the circle's centre, as the badge grows in.
+    const QPointF centre(width() / 2.0, height() / 2.0 - 8);
+    p.translate(centre);
     p.scale(s, s);
+    p.drawPixmap(-centre, picture_);
+  }
+
+ private:
+  // The badge at full size: the circle (its centre 8 px above the middle) with its soft shadow and
+  // the icon.
+  QPixmap draw(qreal dpr) const {
+    QPixmap out(size() * dpr);
+    out.setDevicePixelRatio(dpr);
+    out.fill(Qt::transparent);
+    QPainter p(&out);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.translate(width() / 2.0, height() / 2.0 - 8);
     const QRectF circle(-80, -80, 160, 160);
     QColor shadow = QColor::fromRgba(spec_.from);
     for (int i = 0; i < 8; ++i) {  // a soft shadow below the circle
@@ -75,11 +95,12 @@ class PageBadge final : public QWidget {
     p.setFont(core::materialIconFont(72));
     p.setPen(Qt::white);
     p.drawText(circle, Qt::AlignCenter, spec_.icon);
+    return out;
   }
 
- private:
   PageSpec spec_;
   platform::ui::Animation* scale_;
+  QPixmap picture_;
 };
 
 QLabel* centred(const QString& name, int px, QFont::Weight weight, const QColor& colour, double lineHeight = 0) {

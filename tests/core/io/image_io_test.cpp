@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <QBuffer>
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -12,8 +13,10 @@
 #include <QTemporaryDir>
 
 #include "core/io/download.h"
+#include "core/io/shown_width_decode.h"
 #include "l10n/app_localizations.h"
 #include "l10n/app_localizations_delegate.h"
+#include "platform/async/completer.h"
 #include "platform/async/errors.h"
 #include "platform/device/directories.h"
 #include "platform/device/http_client.h"
@@ -122,6 +125,147 @@ TEST(DownscaleToJpeg, RunsOnAWorker) {
   ASSERT_TRUE(processEventsUntil([&] { return out->done; }));
   ASSERT_TRUE(out->value.has_value());
   EXPECT_EQ(sizeOf(*out->value), QSize(1600, 800));
+}
+
+// A picked file's shape from its header (turned as the camera meant it), and its decode at a width.
+TEST(FileImage, TheHeaderGivesTheShapeAndADecodeWidthScalesTheFileDown) {
+  QTemporaryDir dir;
+  QImage image(300, 200, QImage::Format_RGB32);
+  image.fill(Qt::darkGreen);
+  const QString upright = dir.filePath("upright.jpg");
+  {
+    QImageWriter writer(upright, "jpeg");
+    writer.setTransformation(QImageIOHandler::TransformationRotate90);
+    ASSERT_TRUE(writer.write(image));
+  }
+  const QString empty = dir.filePath("empty.jpg");
+  {
+    QFile file(empty);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+  }
+  const struct {
+    QString path;
+    QSize header;
+    int width;
+    QSize decoded;  // empty: refused
+  } cases[] = {{upright, {200, 300}, 0, {200, 300}},
+               {upright, {200, 300}, 100, {100, 150}},
+               {empty, {}, 100, {}},
+               {dir.filePath("missing.jpg"), {}, 0, {}}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.path.toStdString() + " at " + std::to_string(c.width));
+    auto size = capture(fileImageSize(c.path));
+    ASSERT_TRUE(processEventsUntil([&] { return size->done; }));
+    EXPECT_EQ(size->value.value_or(QSize(-2, -2)), c.header);
+    auto decoded = capture(fileImage(c.path, c.width));
+    ASSERT_TRUE(processEventsUntil([&] { return decoded->done; }));
+    if (c.decoded.isEmpty())
+      EXPECT_FALSE(decoded->value.has_value()) << "refused";
+    else
+      EXPECT_EQ(decoded->value.value_or(QImage()).size(), c.decoded);
+  }
+}
+
+// The decode that follows a view's shown width, driven with loads that finish when the test says.
+class ShownWidthDecodeTest : public ::testing::Test {
+ protected:
+  // Finishes the load at `index` with a picture of `width` (0: a failure).
+  void finish(int index, int width) {
+    if (width > 0) {
+      QImage image(width, 10, QImage::Format_RGB32);
+      loads_[index].second.complete(image);
+    } else {
+      loads_[index].second.complete(QImage());
+    }
+    QCoreApplication::processEvents();
+  }
+  QList<int> widths() const {
+    QList<int> out;
+    for (const auto& load : loads_) out.append(load.first);
+    return out;
+  }
+  void later() {
+    decode_.later();
+    QCoreApplication::processEvents();
+  }
+
+  QObject context_;
+  int shown_ = 0;
+  QList<std::pair<int, platform::async::Completer<QImage>>> loads_;
+  QList<int> decoded_;
+  int failures_ = 0;
+  // Last: it goes first, before the loads it waits on.
+  ShownWidthDecode decode_{&context_,
+                           {.shownWidth = [this] { return shown_; },
+                            .load =
+                                [this](int width) {
+                                  loads_.append(std::pair<int, platform::async::Completer<QImage>>(width, {}));
+                                  return loads_.last().second.future();
+                                },
+                            .decoded = [this](QImage image) { decoded_.append(image.width()); },
+                            .failed = [this] { ++failures_; }}};
+};
+
+TEST_F(ShownWidthDecodeTest, DecodesOncePerTurnAtTheSettledWidthAndWiderOnlyWhenWellWider) {
+  decode_.later();  // no width yet
+  shown_ = 300;     // a first size in the same turn
+  decode_.later();
+  shown_ = 400;  // where the layout settles
+  decode_.later();
+  QCoreApplication::processEvents();
+  ASSERT_EQ(widths(), QList<int>{400});
+  finish(0, 400);
+  EXPECT_EQ(decoded_, QList<int>{400});
+  shown_ = 480;  // a little wider: the decode serves it
+  later();
+  EXPECT_EQ(loads_.size(), 1);
+  shown_ = 2000;  // zoomed in
+  later();
+  EXPECT_EQ(widths(), (QList<int>{400, 2000}));
+}
+
+TEST_F(ShownWidthDecodeTest, ALateNarrowerDecodeAndDecodesOfAnEarlierPhotoAreDropped) {
+  shown_ = 400;
+  later();
+  shown_ = 1000;
+  later();
+  ASSERT_EQ(widths(), (QList<int>{400, 1000}));
+  finish(1, 1000);
+  finish(0, 400);
+  EXPECT_EQ(decoded_, QList<int>{1000}) << "the narrower one came last";
+  // Another photo: what the first one's decodes bring is not handed over.
+  shown_ = 2000;
+  later();
+  ASSERT_EQ(loads_.size(), 3);
+  decode_.restart();
+  later();
+  ASSERT_EQ(loads_.size(), 4) << "the new photo decodes from scratch at the width shown";
+  finish(2, 2000);
+  EXPECT_EQ(decoded_, QList<int>{1000});
+  finish(3, 2000);
+  EXPECT_EQ(decoded_, (QList<int>{1000, 2000}));
+}
+
+TEST_F(ShownWidthDecodeTest, APhotoNarrowerThanAskedIsAllThereIsAndAFailureKeepsWhatIsShown) {
+  shown_ = 400;
+  later();
+  finish(0, 0);
+  EXPECT_EQ(failures_, 1) << "nothing shown: the view says so";
+  decode_.restart();
+  later();
+  finish(1, 400);
+  shown_ = 1000;
+  later();
+  finish(2, 0);
+  EXPECT_EQ(failures_, 1) << "a wider decode that fails keeps the photo shown";
+  shown_ = 2000;
+  later();
+  finish(3, 1200);
+  EXPECT_TRUE(decode_.fullResolution());
+  EXPECT_EQ(decode_.decodedWidth(), 1200);
+  shown_ = 4000;
+  later();
+  EXPECT_EQ(loads_.size(), 4) << "no wider photo exists";
 }
 
 TEST(FileFromBytes, WritesAPrivateFileUnderAnUnpredictableName) {

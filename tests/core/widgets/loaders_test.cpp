@@ -1,5 +1,9 @@
+#include "core/localization/app_strings.h"
+#include "core/localization/language_change.h"
 #include "core/theme/app_colors.h"
 #include "core/widgets/climber_loader.h"
+#include "core/widgets/progress_indicator.h"
+#include "tests/support/scoped_language.h"
 #include "platform/ui/animation_driver.h"
 #include "platform/ui/ui_settings.h"
 
@@ -56,6 +60,27 @@ TEST(ClimberLoaderTest, ReducedAnimationsHalveTheSpeedAndDefaultColourIsBrandBlu
   EXPECT_NEAR(loader.value(), 0.5, 0.02);
   clock.advance(900);
   EXPECT_LT(loader.value(), 0.2);  // repeated from the start
+}
+
+// A screen reader names both loading indicators in the language in use, and again after a change.
+TEST(LoadingIndicatorTest, TheAccessibleNameIsInTheLanguageInUse) {
+  const struct {
+    const char* code;
+    const char* name;
+  } cases[] = {{"sk", "Načítava sa"}, {"cs", "Načítá se"}, {"en", "Loading"},  {"es", "Cargando"},
+               {"fr", "Chargement"},  {"pl", "Ładowanie"}, {"ru", "Загрузка"}, {"uk", "Завантаження"}};
+  const dorv::test::ScopedLanguage first("sk");
+  QWidget window;
+  auto* spinner = new CircularProgressIndicator(24, 2, QColor(), &window);
+  auto* climber = new ClimberLoader(48, &window);
+  for (const auto& c : cases) {
+    AppStrings::update(dorv::l10n::Locale::fromSubtags(QString::fromLatin1(c.code)));
+    announceLanguageChange();
+    EXPECT_EQ(spinner->accessibleName(), QString::fromUtf8(c.name)) << c.code;
+    EXPECT_EQ(climber->accessibleName(), QString::fromUtf8(c.name)) << c.code;
+    // Built in that language, not only told of the change.
+    EXPECT_EQ(CircularProgressIndicator(24, 2, QColor()).accessibleName(), QString::fromUtf8(c.name)) << c.code;
+  }
 }
 
 TEST(EmptyStateTest, ButtonNeedsLabelAndAction) {

@@ -1,6 +1,7 @@
 #include "platform/async/fake_scheduler.h"
 #include "platform/device/http_client.h"
 #include "platform/device/network_image_loader.h"
+#include "platform/device/image_picker.h"
 #include "platform/device/network_image_view.h"
 #include "tests/platform/device/await_task.h"
 #include "tests/platform/device/test_http_server.h"
@@ -287,6 +288,29 @@ TEST_F(NetworkImageTest, AResultForAnEarlierSourceIsDropped) {
   // Let the first answer arrive too.
   ASSERT_TRUE(async::test::processEventsUntil([&] { return client.loader.cached(url("/photo.png")).has_value(); }));
   EXPECT_EQ(view.image().pixelColor(1, 1), QColor(Qt::blue));
+}
+
+// A photo taken upright is stored on its side with an orientation: a decode at a width is that wide
+// as shown, not as stored (else it comes narrower than asked for and no wider one is ever asked).
+TEST(DecodeImage, AnUprightPhotoIsDecodedAtTheWidthItIsShownAt) {
+  QImage image(300, 200, QImage::Format_RGB32);
+  image.fill(Qt::blue);
+  QByteArray jpeg;
+  {
+    QBuffer buffer(&jpeg);
+    buffer.open(QIODevice::WriteOnly);
+    QImageWriter writer(&buffer, "jpeg");
+    writer.setTransformation(QImageIOHandler::TransformationRotate90);
+    ASSERT_TRUE(writer.write(image));
+  }
+  const struct {
+    int width;
+    QSize shown;
+  } cases[] = {{100, {100, 150}}, {200, {200, 300}}, {0, {200, 300}}, {500, {200, 300}}};
+  for (const auto& c : cases) {
+    EXPECT_EQ(decodeImage(jpeg, c.width).size(), c.shown) << c.width;
+    EXPECT_EQ(readPhotoBytes(jpeg, c.width).size(), c.shown) << c.width;
+  }
 }
 
 TEST(DecodeImage, ScalesLargePicturesDownWhileDecoding) {

@@ -3,6 +3,7 @@
 #include "features/routes/presentation/widgets/photo_crop_button.h"
 
 #include "core/io/image_io.h"
+#include "core/io/shown_width_decode.h"
 #include "core/localization/app_localizations_x.h"
 #include "core/photo_look/photo_adjust.h"
 #include "core/photo_look/photo_look_notifier.h"
@@ -146,6 +147,11 @@ PhotoRouteEditor::PhotoRouteEditor(Params params, QWidget* parent)
   connect(canvas_, &platform::ui::ZoomPanView::transformChanged, this, [this] { onTransformChanged(); });
   connect(stroke_, &detail::LassoStroke::changed, canvas_, qOverload<>(&QWidget::update));
   magnifier_ = new Magnifier(this);
+  decode_ = std::make_unique<core::ShownWidthDecode>(
+      this, core::ShownWidthDecode::Hooks{.shownWidth = [this] { return shownWidth(); },
+                                          .load = [this](int width) { return decodeAt(width); },
+                                          .decoded = [this](QImage image) { photoDecoded(std::move(image)); },
+                                          .failed = [this] { photoFailed(); }});
   popScope_->setOnPopInvoked([this](bool didPop, const std::any&) {
     if (!didPop && zoomed_) resetZoom();
   });
@@ -159,6 +165,7 @@ PhotoRouteEditor::PhotoRouteEditor(Params params, QWidget* parent)
 
 PhotoRouteEditor::~PhotoRouteEditor() {
   lifetime_.end();
+  decode_.reset();
   watchdog_.cancel();
   releasePage();
   detachController();
@@ -202,8 +209,6 @@ void PhotoRouteEditor::setParams(Params params) {
     photo_ = {};
     photoPixmap_ = {};
     photoFailed_ = false;
-    decodeWidth_ = 0;
-    fullResolution_ = false;
     updateGeometry();
     reportStatus();
     loadPhoto();
@@ -258,38 +263,32 @@ void PhotoRouteEditor::detachController() {
 
 void PhotoRouteEditor::loadPhoto() {
   const std::uint64_t generation = ++loadGeneration_;
+  decode_->restart();
   platform::async::detach(loadPhotoAsync(generation, sourceKey()));
 }
 
 platform::async::Task<void> PhotoRouteEditor::loadPhotoAsync(std::uint64_t generation, QString key) {
   const platform::async::AliveToken alive = lifetime_.token();
-  QImage image;
   QSize size;
-  bool failed = false;
   try {
+    // The photo's shape from its file's header; the photo is decoded once laid out.
     if (params_.file) {
-      image = co_await core::fileImage(*params_.file);
-      size = image.size();
+      size = co_await core::fileImageSize(*params_.file);
     } else if (params_.imageUrl) {
-      // A stored photo's shape from its file's header; the photo is decoded once laid out.
       const QUrl url = core::cachedImageProvider(*params_.imageUrl).url;
       size = co_await core::ImageLoader::current().size(url, core::deviceWidthOf(this));
     }
-    failed = size.isEmpty();
   } catch (...) {
-    failed = true;
+    size = {};
   }
   // Loads finish out of order: only the latest one for the photo still shown counts.
   if (!alive || generation != loadGeneration_) co_return;
-  if (failed) {
-    // The placeholder turns into the broken-image state; a spinner would wait for good.
-    photoSize_.reset();
-    photoFailed_ = true;
-    update();
+  if (size.isEmpty()) {
+    photoFailed();
     co_return;
   }
   if (key != sourceKey()) co_return;
-  photo_ = std::move(image);
+  photo_ = {};
   photoPixmap_ = {};
   photoSize_ = size;
   updateGeometry();
@@ -301,54 +300,27 @@ platform::async::Task<void> PhotoRouteEditor::loadPhotoAsync(std::uint64_t gener
   decodeLater();
 }
 
+void PhotoRouteEditor::photoFailed() {
+  // The placeholder turns into the broken-image state; a spinner would wait for good.
+  photoSize_.reset();
+  photoFailed_ = true;
+  widgetRef().scheduleRefresh();
+  update();
+}
+
 void PhotoRouteEditor::decodeLater() {
-  if (params_.file || !params_.imageUrl || !photoSize_ || fullResolution_ || decodePosted_) return;
-  // Once per turn, at the size the layout and the zoom settle at.
-  decodePosted_ = true;
-  const platform::async::AliveToken alive = lifetime_.token();
-  QMetaObject::invokeMethod(
-      this,
-      [this, alive] {
-        if (!alive) return;
-        decodePosted_ = false;
-        decodeAtShownWidth();
-      },
-      Qt::QueuedConnection);
+  if ((params_.file || params_.imageUrl) && photoSize_) decode_->later();
 }
 
-void PhotoRouteEditor::decodeAtShownWidth() {
-  if (params_.file || !params_.imageUrl || !photoSize_ || fullResolution_) return;
+int PhotoRouteEditor::shownWidth() const {
   const QSizeF size = laidOut();
-  if (size.isEmpty() || !testAttribute(Qt::WA_Resized)) return;
-  const int shown = core::deviceWidthOf(canvas_, size.width() * std::max(1.0, scale()));
-  if (!core::needsWiderDecode(decodeWidth_, shown)) return;
-  decodeWidth_ = shown;
-  platform::async::detach(
-      decodePhoto(loadGeneration_, sourceKey(), core::cachedImageProvider(*params_.imageUrl).url, shown));
+  if (!photoSize_ || size.isEmpty() || !testAttribute(Qt::WA_Resized)) return 0;
+  return core::deviceWidthOf(canvas_, size.width() * std::max(1.0, scale()));
 }
 
-platform::async::Task<void> PhotoRouteEditor::decodePhoto(std::uint64_t generation, QString key, QUrl url, int width) {
-  const platform::async::AliveToken alive = lifetime_.token();
-  QImage image;
-  try {
-    platform::async::Task<QImage> loading = core::ImageLoader::current().load(url, width);
-    image = co_await loading;
-  } catch (...) {
-  }
-  if (!alive || generation != loadGeneration_ || key != sourceKey()) co_return;
-  if (image.isNull()) {
-    // A wider decode that fails keeps the photo shown.
-    if (!photo_.isNull()) co_return;
-    photoSize_.reset();
-    photoFailed_ = true;
-    widgetRef().scheduleRefresh();
-    update();
-    co_return;
-  }
-  // A narrower decode that finishes after a wider one is not shown.
-  if (!photo_.isNull() && image.width() <= photo_.width()) co_return;
-  fullResolution_ = image.width() < width;
-  photoDecoded(std::move(image));
+platform::async::Task<QImage> PhotoRouteEditor::decodeAt(int width) const {
+  if (params_.file) return core::fileImage(*params_.file, width);
+  return core::ImageLoader::current().load(core::cachedImageProvider(params_.imageUrl.value_or(QString())).url, width);
 }
 
 void PhotoRouteEditor::photoDecoded(QImage image) {

@@ -34,6 +34,9 @@
 #include <memory>
 #include <optional>
 
+namespace dorv::core {
+class ShownWidthDecode;
+}
 namespace dorv::platform::device {
 class Haptics;
 }
@@ -94,8 +97,10 @@ class PhotoRouteEditor final : public platform::state::ConsumerWidget, private p
   const Params& params() const { return params_; }
 
   platform::ui::PhotoCanvas* canvas() const { return canvas_; }
-  // The loaded photo's pixel size, none while it loads.
+  // The photo's own pixel size (from its file's header), none while it loads.
   std::optional<QSize> photoSize() const { return photoSize_; }
+  // The width the photo in memory was decoded at (0 before its first decode).
+  int decodedPhotoWidth() const { return photo_.width(); }
   double scale() const;
   bool zoomed() const { return zoomed_; }
   bool overlayVisible() const { return overlayVisible_; }
@@ -177,12 +182,13 @@ class PhotoRouteEditor final : public platform::state::ConsumerWidget, private p
   platform::async::Task<void> makeDetail(DetailKey key);
   void loadPhoto();
   platform::async::Task<void> loadPhotoAsync(std::uint64_t generation, QString key);
-  // A stored photo is decoded at the width it is shown at: laid out, and zoomed in, the zoomed
-  // width (once the zoom shows it well larger than the decoded one).
+  // The photo, stored or a local file, is decoded at the width it is shown at: laid out, and zoomed
+  // in, the zoomed width (once the zoom shows it well larger than the decoded one).
   void decodeLater();
-  void decodeAtShownWidth();
-  platform::async::Task<void> decodePhoto(std::uint64_t generation, QString key, QUrl url, int width);
+  int shownWidth() const;
+  platform::async::Task<QImage> decodeAt(int width) const;
   void photoDecoded(QImage image);
+  void photoFailed();
   QString sourceKey() const;
   const QList<ScannedHold>* scan() const;
   editor::HoldTool tool() const;
@@ -232,9 +238,6 @@ class PhotoRouteEditor final : public platform::state::ConsumerWidget, private p
   mutable QPixmap photoPixmap_;  // the photo at the laid-out size
   bool photoFailed_ = false;
   std::uint64_t loadGeneration_ = 0;
-  int decodeWidth_ = 0;          // of the widest decode of the stored photo started
-  bool fullResolution_ = false;  // the stored photo came narrower than asked for: no wider one exists
-  bool decodePosted_ = false;
   bool overlayVisible_ = true;
   bool zoomed_ = false;
   bool overlapsOn_ = false;
@@ -286,6 +289,7 @@ class PhotoRouteEditor final : public platform::state::ConsumerWidget, private p
   std::optional<DetailKey> detailKey_, detailWanted_;
   platform::async::ScopedTimer detailTimer_;
   platform::async::LifetimeGuard lifetime_;
+  std::unique_ptr<core::ShownWidthDecode> decode_;
 };
 
 }  // namespace dorv::routes

@@ -7,6 +7,7 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <cmath>
 
 #include "core/data/database_provider.h"
@@ -539,7 +540,14 @@ class PendingCard final : public QWidget {
   platform::async::Task<void> loadPhoto(QString path, platform::async::AliveToken alive) {
     QImage image;
     try {
-      image = co_await core::fileImage(path);
+      // Decoded no wider than the square thumbnail needs to be covered at this screen's density.
+      const QSize size = co_await core::fileImageSize(path);
+      if (!alive) co_return;
+      if (!size.isEmpty()) {
+        const double side = 54 * devicePixelRatioF();
+        const int width = int(std::ceil(side * std::max(1.0, double(size.width()) / size.height())));
+        image = co_await core::fileImage(path, width);
+      }
     } catch (...) {
     }
     if (!alive) co_return;

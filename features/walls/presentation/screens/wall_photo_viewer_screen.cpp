@@ -11,6 +11,7 @@
 
 #include <algorithm>
 
+#include "core/io/shown_width_decode.h"
 #include "core/localization/app_localizations_x.h"
 #include "core/localization/language_change.h"
 #include "core/theme/app_colors.h"
@@ -123,35 +124,17 @@ class PhotoPage final : public QWidget {
     return QSizeF(*ratio_, 1).scaled(QSizeF(size()), Qt::KeepAspectRatio);
   }
   void decodeLater() {
-    if (!ratio_ || failed_ || fullResolution_) return;
-    decodeTurn_.post(this, [this] { decodeAtShownWidth(); });
+    if (ratio_ && !failed_) decode_.later();
   }
-  void decodeAtShownWidth() {
+  // The device width the photo is shown at: fitted into the page, times the zoom.
+  int shownWidth() const {
     const QSizeF shown = fitted();
-    if (shown.isEmpty() || failed_ || fullResolution_ || !testAttribute(Qt::WA_Resized)) return;
-    const int width = core::deviceWidthOf(this, shown.width() * std::max(1.0, zoom_->scale()));
-    if (!core::needsWiderDecode(requested_, width)) return;
-    requested_ = width;
-    platform::async::detach(load(width, alive_.token()));
+    if (shown.isEmpty() || failed_ || !testAttribute(Qt::WA_Resized)) return 0;
+    return core::deviceWidthOf(this, shown.width() * std::max(1.0, zoom_->scale()));
   }
-  platform::async::Task<void> load(int width, platform::async::AliveToken alive) {
-    QImage image;
-    try {
-      platform::async::Task<QImage> loading = core::ImageLoader::current().load(url_, width);
-      image = co_await loading;
-    } catch (...) {
-    }
-    if (!alive) co_return;
-    if (image.isNull()) {
-      // A wider load that fails keeps the photo shown.
-      if (image_.isNull()) showFailed();
-      co_return;
-    }
-    // A narrower load that finishes after a wider one is not shown.
-    if (!image_.isNull() && image.width() <= image_.width()) co_return;
-    fullResolution_ = image.width() < width;
+  void showDecoded(QImage image) {
     const bool first = image_.isNull();
-    image_ = image;
+    image_ = std::move(image);
     spinner_->hide();
     zoom_->show();
     if (first)
@@ -181,10 +164,12 @@ class PhotoPage final : public QWidget {
   QWidget* failed_ = nullptr;
   std::optional<double> ratio_;
   QImage image_;
-  int requested_ = 0;            // the width of the widest load started
-  bool fullResolution_ = false;  // the photo came narrower than asked for: no wider one exists
-  core::NextTurn decodeTurn_;
   platform::async::LifetimeGuard alive_;
+  core::ShownWidthDecode decode_{this,
+                                 {.shownWidth = [this] { return shownWidth(); },
+                                  .load = [this](int width) { return core::ImageLoader::current().load(url_, width); },
+                                  .decoded = [this](QImage image) { showDecoded(std::move(image)); },
+                                  .failed = [this] { showFailed(); }}};
 };
 
 // The author of a place photo, and the fixed note of the photo's source.

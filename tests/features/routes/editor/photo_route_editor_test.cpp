@@ -18,11 +18,14 @@
 #include "platform/state/provider_scope.h"
 #include "platform/ui/animation_driver.h"
 #include "platform/ui/scroll_view.h"
+#include "tests/features/routes/crop/photo_crop_jpegs.h"
 #include "tests/support/render.h"
 #include "tests/support/settle.h"
 #include "core/widgets/network_images.h"
 #include "platform/async/completer.h"
 
+#include <QBuffer>
+#include <QFile>
 #include <QImage>
 #include <QTemporaryDir>
 #include <QApplication>
@@ -379,6 +382,49 @@ TEST_F(PhotoRouteEditorTest, AStoredPhotoIsDecodedAtTheWidthItIsShownAt) {
   view->setTransform(5.0, QPointF());
   settle();
   EXPECT_EQ(photos.widths.size(), 2);
+}
+
+// A picked camera photo of 4000 x 3000 on the disk, as taken and taken upright (stored on its side
+// with an orientation): its shape from the file's header, the decode at the width it is shown at,
+// and wider once a zoom shows it well larger.
+TEST_F(PhotoRouteEditorTest, ALocalPhotoIsDecodedAtTheWidthItIsShownAt) {
+  QImage photo(4000, 3000, QImage::Format_RGB32);
+  photo.fill(QColor(90, 100, 110));
+  QByteArray jpeg;
+  {
+    QBuffer buffer(&jpeg);
+    buffer.open(QIODevice::WriteOnly);
+    ASSERT_TRUE(photo.save(&buffer, "JPEG"));
+  }
+  const struct {
+    const char* name;
+    QByteArray bytes;
+    QSize shown;
+  } cases[] = {{"landscape.jpg", jpeg, {4000, 3000}}, {"upright.jpg", test::withOrientation6(jpeg), {3000, 4000}}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    path_ = dir_.filePath(QString::fromLatin1(c.name));
+    QFile file(path_);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(c.bytes);
+    file.close();
+    editor_->setParams(params());
+    settle();
+    ASSERT_TRUE(editor_->photoSize());
+    EXPECT_EQ(*editor_->photoSize(), c.shown) << "the photo's own size, from its header";
+    const int laidOut = core::deviceWidthOf(canvas(), editor_->photoRect().width());
+    ASSERT_GT(laidOut, 0);
+    EXPECT_EQ(editor_->decodedPhotoWidth(), laidOut);
+    auto* view = static_cast<platform::ui::ZoomPanView*>(canvas());
+    view->setTransform(1.2, QPointF());
+    settle();
+    EXPECT_EQ(editor_->decodedPhotoWidth(), laidOut) << "a small zoom keeps the decoded photo";
+    view->setTransform(5.0, QPointF(-2.0 * canvas()->width(), -2.0 * canvas()->height()));
+    settle();
+    EXPECT_EQ(editor_->decodedPhotoWidth(), core::deviceWidthOf(canvas(), editor_->photoRect().width() * 5.0));
+    view->reset();
+    settle();
+  }
 }
 
 TEST_F(PhotoRouteEditorTest, ZoomedTheEditorRefusesBackAndResetsInstead) {
