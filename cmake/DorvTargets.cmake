@@ -1,4 +1,5 @@
 include(${CMAKE_CURRENT_LIST_DIR}/DorvUnitySolo.cmake)
+include(${CMAKE_CURRENT_LIST_DIR}/DorvTestBatches.cmake)
 
 # One precompiled header for all the project's libraries, and one for all the test executables.
 # Each is compiled once, by a target of its own that only holds it, and reused by every other
@@ -80,6 +81,32 @@ function(_dorv_test_pch_owner)
   dorv_test_optimization(dorv_test_pch)
 endfunction()
 
+# Compiles the test sources in the batches of cmake/DorvTestBatches.cmake (scripts/test-batches
+# chose files whose namespace-scope names do not meet); a source in no batch compiles on its own.
+# Batches follow the libraries' switch: DORV_UNITY_BATCH_SIZE 0 compiles every source on its own.
+function(_dorv_test_batches name sources)
+  if(NOT DORV_UNITY_BATCH_SIZE GREATER 0)
+    return()
+  endif()
+  set(batched 0)
+  foreach(entry ${DORV_TEST_BATCHES})
+    string(REGEX MATCH "^[^=]+" group "${entry}")
+    string(REGEX REPLACE "^[^=]+=" "" files "${entry}")
+    string(REPLACE "|" ";" files "${files}")
+    foreach(file ${files})
+      set(absolute ${PROJECT_SOURCE_DIR}/${file})
+      if(absolute IN_LIST sources)
+        set_source_files_properties(${absolute} PROPERTIES UNITY_GROUP ${group})
+        set(batched 1)
+      endif()
+    endforeach()
+  endforeach()
+  if(batched)
+    set_target_properties(${name} PROPERTIES UNITY_BUILD ON UNITY_BUILD_MODE GROUP)
+    target_compile_options(${name} PRIVATE -Wno-subobject-linkage)
+  endif()
+endfunction()
+
 # dorv_add_test_executable(<name> DIR <tests/subdir> LIBS ...): one GoogleTest executable made of
 # every *.cpp below DIR, registered test by test with CTest.
 function(dorv_add_test_executable name)
@@ -92,6 +119,7 @@ function(dorv_add_test_executable name)
   _dorv_test_pch_owner()
   target_precompile_headers(${name} REUSE_FROM dorv_test_pch)
   dorv_test_optimization(${name})
+  _dorv_test_batches(${name} "${sources}")
   gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60
                        PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen" TIMEOUT 120)
 endfunction()

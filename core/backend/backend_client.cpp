@@ -21,6 +21,12 @@ std::unique_ptr<BackendClient>& slot() {
   static std::unique_ptr<BackendClient> client;
   return client;
 }
+
+void closeClient() {
+  if (!slot()) return;
+  closeProgramBackend();
+  slot().reset();
+}
 }  // namespace
 
 BackendClient::~BackendClient() {
@@ -103,12 +109,13 @@ BackendClient& BackendClient::initialize(const QString& dataDirectory, const Bac
   }
   slot() = std::move(client);
   // Gone with the event loop, while the objects it uses still exist; the program's database stack,
-  // which uses the services, goes first.
-  if (QCoreApplication::instance())
-    QObject::connect(QCoreApplication::instance(), &QCoreApplication::aboutToQuit, [] {
-      closeProgramBackend();
-      slot().reset();
-    });
+  // which uses the services, goes first. A process that never runs the loop to its end (a test, a
+  // tool) closes it when the application object goes: left to the end of the process, it would be
+  // destroyed after the scheduler its servers' timers are cancelled on.
+  if (QCoreApplication::instance()) {
+    QObject::connect(QCoreApplication::instance(), &QCoreApplication::aboutToQuit, &closeClient);
+    qAddPostRoutine(&closeClient);
+  }
   return *slot();
 }
 
