@@ -6,6 +6,7 @@
 #include "core/services/account_dismissals.h"
 #include "features/auth/presentation/auth_providers.h"
 #include "features/competitions/presentation/providers/competition_providers.h"
+#include "features/friends/presentation/friends_toast.h"
 #include "core/router/app_router.h"
 #include "core/updater/update_views.h"
 #include "platform/async/scheduler.h"
@@ -52,17 +53,14 @@ platform::async::Task<bool> DefaultShellServices::mayOpenCompPanel(platform::sta
 
 platform::async::Task<void> DefaultShellServices::showOrganizerAccessSheet(QWidget*) { co_return; }
 
-void DefaultShellServices::showFriendsToast(QWidget*, const QString&, const std::optional<QString>&) {}
+void DefaultShellServices::showFriendsToast(QWidget* context, const QString& name,
+                                            const std::optional<QString>& photoUrl) {
+  friends::FriendsToast::show(context, name, photoUrl);
+}
 
 const platform::state::Provider<std::optional<QString>> currentUserIdProvider([](platform::state::Ref& ref) {
   return signedInUid(ref);
 });
-
-
-const platform::state::StreamProvider<std::optional<FriendNotice>> friendNoticeProvider =
-    platform::state::StreamProvider<std::optional<FriendNotice>>::autoDispose([](platform::state::Ref&) {
-      return platform::async::Stream<std::optional<FriendNotice>>::value(std::nullopt);
-    });
 
 const platform::state::Provider<std::shared_ptr<ShellServices>> shellServicesProvider(&sessionShellServices);
 

@@ -12,6 +12,7 @@
 #include <optional>
 
 #include "features/competitions/presentation/providers/scorecard_rescue.h"
+#include "features/friends/presentation/friend_providers.h"
 #include "platform/async/task.h"
 #include "platform/state/notifier_provider.h"
 #include "platform/state/provider.h"
@@ -45,17 +46,9 @@ using competitions::scorecardRescueProvider;
 
 // ----- profiles and friends: the new-friend notice -----
 
-// Stand-in until replaced by the profiles and friends feature.
-struct FriendNotice {
-  QString name;
-  std::optional<QString> photoUrl;
-  std::optional<QDateTime> at;  // when the friendship began
-  bool operator==(const FriendNotice&) const = default;
-};
-
-// Stand-in until replaced by the profiles and friends feature.
 // The signed-in user's latest friend notice, or none.
-extern const platform::state::StreamProvider<std::optional<FriendNotice>> friendNoticeProvider;
+using friends::FriendNotice;
+using friends::friendNoticeProvider;
 
 // ----- operations -----
 
@@ -76,10 +69,10 @@ class ShellServices {
   virtual void showFriendsToast(QWidget* context, const QString& name, const std::optional<QString>& photoUrl) = 0;
 };
 
-// Stand-in until replaced, method by method, by the organizer and friends features.
+// Stand-in until replaced by the organizer feature, which shows the access sheet.
 // The accounts' device flags (AccountDismissals, on the session's database and the preferences
-// store), the app shell's update check and the competitions' panel check; stand-ins for the
-// features that do not exist yet: the access sheet and the banner have nothing to show.
+// store), the app shell's update check, the competitions' panel check and the friends' banner;
+// the organizer's access sheet does not exist yet and shows nothing.
 class DefaultShellServices final : public ShellServices {
  public:
   // Either may be null (no database yet, no store): the device flags then stay on the device.
