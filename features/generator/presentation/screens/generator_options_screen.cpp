@@ -209,8 +209,13 @@ class Section final : public core::DorvCard {
       body_->setGraphicsEffect(nullptr);
     }
     body_->setAttribute(Qt::WA_TransparentForMouseEvents, on);
-    // Nor does the keyboard reach them.
+    // Nor does any pointer or key event that reaches them some other way.
     for (QWidget* w : body_->findChildren<QWidget*>()) {
+      if (on) {
+        w->installEventFilter(this);
+      } else {
+        w->removeEventFilter(this);
+      }
       if (on) {
         if (w->focusPolicy() != Qt::NoFocus) {
           policies_.insert(w, w->focusPolicy());
@@ -224,6 +229,26 @@ class Section final : public core::DorvCard {
     if (!on) policies_.clear();
   }
   bool isDimmed() const { return dimmed_; }
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (!dimmed_) return core::DorvCard::eventFilter(watched, event);
+    switch (event->type()) {
+      case QEvent::MouseButtonPress:
+      case QEvent::MouseButtonRelease:
+      case QEvent::MouseButtonDblClick:
+      case QEvent::MouseMove:
+      case QEvent::Wheel:
+      case QEvent::KeyPress:
+      case QEvent::KeyRelease:
+      case QEvent::TouchBegin:
+      case QEvent::TouchUpdate:
+      case QEvent::TouchEnd:
+        return true;
+      default:
+        return core::DorvCard::eventFilter(watched, event);
+    }
+  }
 
  private:
   void showHelp() {
@@ -700,7 +725,8 @@ platform::async::Task<std::optional<QString>> GeneratorOptionsScreen::open(QWidg
 
 void GeneratorOptionsScreen::close(std::optional<QString> result) {
   platform::router::Navigator* navigator = parts_->navigator;
-  if (!navigator || navigator->topPage() != this) return;
+  QWidget* top = navigator ? navigator->topPage() : nullptr;
+  if (!top || (top != this && !top->isAncestorOf(this))) return;
   navigator->forcePop(result ? std::any(*result) : std::any());
 }
 
