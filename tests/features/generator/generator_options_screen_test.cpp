@@ -9,6 +9,8 @@
 #include <QLabel>
 #include <QTest>
 
+#include "core/theme/app_theme.h"
+#include "core/theme/theme_mode_provider.h"
 #include "features/generator/presentation/generator_providers.h"
 #include "features/generator/presentation/screens/generator_options_screen.h"
 #include "features/generator/presentation/widgets/option_previews.h"
@@ -282,6 +284,11 @@ TEST_F(GeneratorOptionsScreenTest, PicturesOfThePage) {
       for (const Case& c : cases) {
         ProgramWindow window(*this, "/home", width, "en", dark);
         openPage(window, c.settings);
+        if (dark) {
+          platform::async::detach(window.container().notifier(core::themeModeProvider).setMode(core::ThemeMode::dark));
+          advanceUi(std::chrono::milliseconds(400));
+          ASSERT_TRUE(core::AppTheme::current().dark);
+        }
         QWidget* page = window.find("generatorOptionsScreen");
         QWidget* content = window.find<platform::ui::ScrollView>("genOptScroll")->widget();
         const QString path = test::renderToPng(
