@@ -18,9 +18,11 @@
 #include "l10n/app_localizations.h"
 #include "l10n/app_localizations_delegate.h"
 #include "l10n/locale.h"
+#include "platform/ui/animation_driver.h"
 #include "platform/ui/controls.h"
 #include "platform/ui/scroll_view.h"
 #include "tests/support/render.h"
+#include "tests/support/settle.h"
 #include "tests/support/screen_fixture.h"
 
 namespace dorv::generator {
@@ -298,6 +300,33 @@ TEST_F(GeneratorOptionsScreenTest, PicturesOfThePage) {
       }
     }
   }
+}
+
+class GeneratorOptionsScaleTest : public test::ScreenTest {
+ protected:
+  GeneratorOptionsScaleTest() : ScreenTest(Animations::on) {}
+};
+
+TEST_F(GeneratorOptionsScaleTest, TheChosenTabsFillSlidesOverTheToggle) {
+  signInAs("Ada", "ada@example.org");
+  ProgramWindow window(*this, "/home", 800);
+  window.container().notifier(generatorSettingsProvider).set(GeneratorSettings::recommended());
+  platform::async::detach(GeneratorOptionsScreen::open(window.topPage(), [&window](const GeneratorSettings& s) {
+    window.container().notifier(generatorSettingsProvider).set(s);
+  }));
+  advanceUi(std::chrono::milliseconds(1000));
+  auto* scale = window.first<routes::RouteScaleToggle>();
+  ASSERT_NE(scale, nullptr);
+  EXPECT_EQ(scale->fillPosition(), 0);
+  QTest::mouseClick(scale->vTab(), Qt::LeftButton, {}, scale->vTab()->rect().center());
+  // Not settleUi(): it would play the slide to its end at once.
+  test::settleUntilIdle({.scheduler = &fake_, .deferredDeletes = true});
+  EXPECT_TRUE(window.container().read(generatorSettingsProvider).useV);
+  clock_.advance(3 * platform::ui::AnimationDriver::kFrameMs);
+  EXPECT_GT(scale->fillPosition(), 0);
+  EXPECT_LT(scale->fillPosition(), 1);
+  settleUi();
+  EXPECT_EQ(scale->fillPosition(), 1);
 }
 
 }  // namespace

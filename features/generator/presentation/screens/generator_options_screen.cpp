@@ -87,7 +87,8 @@ class RandomToggle final : public platform::ui::IconButton {
       setValue(was);  // the page shows what is stored
       if (onChanged_) onChanged_(!was);
     });
-    core::onLanguageOrThemeChange(this, [this] { restyle(); });
+    core::onLanguageChange(this, [this] { restyle(); });
+    core::onThemeChange(this, [this] { restyle(); });
   }
   void setValue(bool on) {
     value_ = on;
@@ -167,8 +168,10 @@ class Section final : public core::DorvCard {
     info_ = new platform::ui::IconButton(platform::ui::Icon(QStringLiteral("info_outline"), 20));
     info_->setObjectName(QStringLiteral("genOptInfo_") + key);
     info_->setBoxSize(34);
-    core::onLanguageOrThemeChange(info_, [this] {
+    core::onThemeChange(info_, [this] {
       info_->setIcon(platform::ui::Icon(QStringLiteral("info_outline"), 20, core::AppColorsX::col(info_).textSecondary));
+    });
+    core::onLanguageChange(info_, [this] {
       const AppLocalizations& l = core::l10nOf(info_);
       info_->setToolTip(l.optWhatItDoes(title_(l)));
       info_->setAccessibleName(info_->toolTip());
@@ -252,12 +255,12 @@ class Section final : public core::DorvCard {
 
  private:
   void showHelp() {
-    const AppLocalizations& l = core::l10nOf(this);
     QBoxLayout* layout = nullptr;
     QWidget* content = core::dialogColumn(this, &layout);
     content->setObjectName(QStringLiteral("genOptHelpDialog"));
-    layout->addWidget(core::dialogTitle(this, title_(l)));
-    layout->addWidget(core::dialogBody(this, help_(l)));
+    // Both follow a change of language while the dialog is open.
+    layout->addWidget(core::dialogTitle(this, title_));
+    layout->addWidget(core::dialogBody(this, LocalText(help_)));
     auto* buttons = new QHBoxLayout;
     buttons->addStretch(1);
     buttons->addWidget(
@@ -366,7 +369,10 @@ class LabeledSlider final : public QWidget {
     });
     core::onThemeChange(this, [this] { slider_->setColours(controlColours(this)); });
   }
+  // Bound once; the texts follow the language.
   void setLabel(LocalText text) { core::bindText(label_, std::move(text)); }
+  // A label whose text also follows the value.
+  void setLabelText(const QString& text) { label_->setText(text); }
   void setValue(double value) {
     const double t = (std::clamp(value, min_, max_) - min_) / (max_ - min_);
     const QSignalBlocker block(slider_);
@@ -469,8 +475,10 @@ GeneratorOptionsScreen::GeneratorOptionsScreen(OnChanged onChanged, QWidget* par
   core::onLanguageChange(p.bar, [bar = p.bar] { bar->setTitle(core::l10nOf(bar).genSettings()); });
   auto* back = new platform::ui::IconButton(platform::ui::Icon(QStringLiteral("arrow_back"), 24));
   back->setObjectName(QStringLiteral("genOptBack"));
-  core::onLanguageOrThemeChange(back, [back] {
+  core::onThemeChange(back, [back] {
     back->setIcon(platform::ui::Icon(QStringLiteral("arrow_back"), 24, core::AppColorsX::col(back).text));
+  });
+  core::onLanguageChange(back, [back] {
     back->setToolTip(core::l10nOf(back).optBackToRoute());
     back->setAccessibleName(back->toolTip());
   });
@@ -494,6 +502,7 @@ GeneratorOptionsScreen::GeneratorOptionsScreen(OnChanged onChanged, QWidget* par
 
   // 1. Grade.
   p.scale = new routes::RouteScaleToggle(false, [this](bool toV) { change(settings_.withScale(toV)); });
+  p.scale->setAnimated(true);
   auto* grade = new Section(QStringLiteral("grade"), QStringLiteral("signal_cellular_alt"),
                             [](const AppLocalizations& l) { return l.routeGrade(); },
                             [](const AppLocalizations& l) { return l.optDifficultyHelp(); }, p.scale, {});
@@ -784,7 +793,7 @@ void GeneratorOptionsScreen::apply() {
   p.feetAngle->setVisible(o.usesFeet());
   p.triangle->setAngle(o.feetAngle);
   p.angle->setValue(o.feetAngle);
-  p.angle->setLabel([this](const AppLocalizations& t) { return t.optAngle(std::lround(settings_.options.feetAngle)); });
+  p.angle->setLabelText(l.optAngle(std::lround(o.feetAngle)));
   p.feetAngle->setRandom(s.isRandom(RandomSetting::feetAngle));
 
   p.hands->setValue(o.startHands);
