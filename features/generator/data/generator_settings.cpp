@@ -21,14 +21,12 @@ constexpr int kDefaultFontRow = 3;  // "6A"
 constexpr std::array<RandomSetting, 6> kRandomSettings = {RandomSetting::shape,   RandomSetting::band,
                                                           RandomSetting::density, RandomSetting::feetAngle,
                                                           RandomSetting::start,   RandomSetting::tops};
-constexpr std::array<RouteShape, 7> kDrawnShapes = {RouteShape::direct,     RouteShape::diagonalLeft,
-                                                    RouteShape::diagonalRight, RouteShape::arc,
-                                                    RouteShape::reverseArc, RouteShape::zigzag,
-                                                    RouteShape::random};
-constexpr std::array<RouteShape, 8> kAllShapes = {RouteShape::direct,     RouteShape::diagonalLeft,
-                                                  RouteShape::diagonalRight, RouteShape::arc,
-                                                  RouteShape::reverseArc, RouteShape::zigzag,
-                                                  RouteShape::random,     RouteShape::custom};
+constexpr std::array<RouteShape, 7> kDrawnShapes = {
+    RouteShape::direct,     RouteShape::diagonalLeft, RouteShape::diagonalRight, RouteShape::arc,
+    RouteShape::reverseArc, RouteShape::zigzag,       RouteShape::random};
+constexpr std::array<RouteShape, 8> kAllShapes = {
+    RouteShape::direct,     RouteShape::diagonalLeft, RouteShape::diagonalRight, RouteShape::arc,
+    RouteShape::reverseArc, RouteShape::zigzag,       RouteShape::random,        RouteShape::custom};
 
 int fontRowOf(const QString& label) {
   for (int i = 0; i < kFontRows; ++i) {
@@ -68,8 +66,8 @@ QString valueText(const QJsonValue& value) {
 }  // namespace
 
 const std::array<FontGrade, 20> fontGrades = {{
-    {"4+", 0.0}, {"5", 1.0},   {"5+", 2.0},  {"6A", 3.0}, {"6A+", 3.5}, {"6B", 4.0},  {"6B+", 4.5},
-    {"6C", 5.0}, {"6C+", 5.5}, {"7A", 6.0},  {"7A+", 7.0}, {"7B", 8.0},  {"7B+", 8.5}, {"7C", 9.0},
+    {"4+", 0.0},   {"5", 1.0},   {"5+", 2.0},   {"6A", 3.0},  {"6A+", 3.5},  {"6B", 4.0},  {"6B+", 4.5},
+    {"6C", 5.0},   {"6C+", 5.5}, {"7A", 6.0},   {"7A+", 7.0}, {"7B", 8.0},   {"7B+", 8.5}, {"7C", 9.0},
     {"7C+", 10.0}, {"8A", 11.0}, {"8A+", 12.0}, {"8B", 13.0}, {"8B+", 14.0}, {"8C", 15.0},
 }};
 
@@ -256,7 +254,8 @@ QJsonObject GeneratorSettings::toJson() const {
   for (RandomSetting r : random) randomNames.append(nameOf(r));
   QJsonObject json;
   json.insert(QStringLiteral("level"), options.level);
-  json.insert(QStringLiteral("fine"), options.fineLevel ? QJsonValue(*options.fineLevel) : QJsonValue(QJsonValue::Null));
+  json.insert(QStringLiteral("fine"),
+              options.fineLevel ? QJsonValue(*options.fineLevel) : QJsonValue(QJsonValue::Null));
   json.insert(QStringLiteral("feet"), nameOf(options.feet));
   json.insert(QStringLiteral("hands"), options.startHands);
   json.insert(QStringLiteral("feetN"), options.startFeet);
@@ -278,9 +277,9 @@ QJsonObject GeneratorSettings::toJson() const {
 }
 
 QString GeneratorSettings::toJsonText() const {
-  static const char* const kOrder[] = {"level", "fine",   "feet",  "hands", "feetN",  "shape",   "tops",
-                                       "zone",  "useV",   "font",  "span",  "corridor", "band2", "random",
-                                       "bulge", "density", "feetAngle", "dyno", "campus"};
+  static const char* const kOrder[] = {"level", "fine",    "feet",      "hands", "feetN",    "shape", "tops",
+                                       "zone",  "useV",    "font",      "span",  "corridor", "band2", "random",
+                                       "bulge", "density", "feetAngle", "dyno",  "campus"};
   const QJsonObject json = toJson();
   QStringList parts;
   for (const char* key : kOrder) {

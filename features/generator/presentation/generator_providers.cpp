@@ -42,7 +42,8 @@ QWidget* brokenPhoto() {
   box->setObjectName(QStringLiteral("brokenPhoto"));
   auto* layout = new QGridLayout(box);
   layout->setContentsMargins(0, 0, 0, 0);
-  auto* icon = new platform::ui::IconView(platform::ui::Icon(QStringLiteral("broken_image"), 24, QColor(255, 255, 255, 138)));
+  auto* icon =
+      new platform::ui::IconView(platform::ui::Icon(QStringLiteral("broken_image"), 24, QColor(255, 255, 255, 138)));
   layout->addWidget(icon, 0, 0, Qt::AlignCenter);
   return box;
 }
@@ -84,9 +85,8 @@ const platform::state::NotifierProvider<GeneratorSettingsNotifier> generatorSett
 const Provider<std::shared_ptr<WallTemplateRepository>> wallTemplateRepositoryProvider(&makeWallTemplateRepository);
 
 const StreamProvider<std::optional<WallTemplate>>::family<QString> wallTemplateProvider =
-    StreamProvider<std::optional<WallTemplate>>::family<QString>::autoDispose([](Ref& ref, const QString& id) {
-      return ref.watch(wallTemplateRepositoryProvider)->watch(id);
-    });
+    StreamProvider<std::optional<WallTemplate>>::family<QString>::autoDispose(
+        [](Ref& ref, const QString& id) { return ref.watch(wallTemplateRepositoryProvider)->watch(id); });
 
 const StreamProvider<QList<WallTemplate>>::family<QString> wallTemplatesProvider =
     StreamProvider<QList<WallTemplate>>::family<QString>::autoDispose([](Ref& ref, const QString& wallId) {

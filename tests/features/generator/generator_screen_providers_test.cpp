@@ -52,9 +52,8 @@ class CanEditTemplateTest : public ::testing::Test {
     container_ = std::make_unique<ProviderContainer>(std::vector<platform::state::Override>{
         auth::currentUserProvider.overrideWithValue(signedIn),
         core::currentRoleProvider.overrideWithValue(AsyncValue<core::UserRole>::data(role)),
-        wallTemplateProvider.overrideWith([stream = docs_.stream()](platform::state::Ref&, const QString&) {
-          return stream;
-        })});
+        wallTemplateProvider.overrideWith(
+            [stream = docs_.stream()](platform::state::Ref&, const QString&) { return stream; })});
     subs_.push_back(container_->listen(canEditTemplateProvider(QStringLiteral("t1")), [](const auto*, const auto&) {}));
     fake_.flush();
   }

@@ -184,9 +184,9 @@ TEST(GeneratorSettingsTest, WhatIsWrittenReadsBackTheSame) {
   EXPECT_EQ(GeneratorSettings::fromStoredText(onV.toJsonText()), onV);
 
   const QString text = s.toJsonText();
-  const QStringList keys = {"level", "fine",  "feet",   "hands", "feetN",   "shape",     "tops",
-                            "zone",  "useV",  "font",   "span",  "corridor", "band2",   "random",
-                            "bulge", "density", "feetAngle", "dyno", "campus"};
+  const QStringList keys = {"level", "fine",    "feet",      "hands", "feetN",    "shape", "tops",
+                            "zone",  "useV",    "font",      "span",  "corridor", "band2", "random",
+                            "bulge", "density", "feetAngle", "dyno",  "campus"};
   qsizetype at = -1;
   for (const QString& key : keys) {
     const qsizetype next = text.indexOf(QLatin1Char('"') + key + QStringLiteral("\":"));
@@ -215,10 +215,9 @@ TEST(GeneratorSettingsTest, RangesAndScales) {
     bool toV;
     QString range;
   } cases[] = {
-      {font.withRange(4, 9), true, "V4 – V6"},                // 6A+ .. 7A
-      {font.withV(3)._withSpan(3), false, "6A – 7A"},         // V3 .. V6
-      {font.withFont("8C")._withSpan(0), true, "V15"},
-      {font.withV(15)._withSpan(4), false, "8C"},
+      {font.withRange(4, 9), true, "V4 – V6"},         // 6A+ .. 7A
+      {font.withV(3)._withSpan(3), false, "6A – 7A"},  // V3 .. V6
+      {font.withFont("8C")._withSpan(0), true, "V15"}, {font.withV(15)._withSpan(4), false, "8C"},
       {font.withFont("6C+"), true, "V6 – V11"},  // 5.5 rounds away from zero; 8A is 11
       {font.withV(0)._withSpan(1), false, "4+ – 5"},
   };
@@ -258,8 +257,8 @@ TEST(GeneratorSettingsTest, PickDrawsInItsFixedOrder) {
   draws.ints = {1, 5, 0, 1, 1};
   draws.reals = {0.5, 0.25, 0.75, 0.5};
   const auto [label, o] = s.pick(draws);
-  EXPECT_EQ(draws.asked, (QStringList{"int(5)", "int(7)", "double", "double", "double", "double", "int(2)", "int(2)",
-                                      "int(2)"}));
+  EXPECT_EQ(draws.asked,
+            (QStringList{"int(5)", "int(7)", "double", "double", "double", "double", "int(2)", "int(2)", "int(2)"}));
   EXPECT_EQ(label, "6A+");
   EXPECT_EQ(o.level, 3);
   EXPECT_EQ(o.fineLevel, 3.5);
@@ -307,9 +306,8 @@ TEST(GeneratorSettingsTest, PickDrawsOnlyWhatTheSettingsAskFor) {
 class GeneratorSettingsNotifierTest : public ::testing::Test {
  protected:
   ProviderContainer& open() {
-    container_ = std::make_unique<ProviderContainer>(
-        std::vector<platform::state::Override>{core::sharedPreferencesProvider.overrideWithValue(
-            static_cast<platform::device::PreferencesStore*>(&prefs_))});
+    container_ = std::make_unique<ProviderContainer>(std::vector<platform::state::Override>{
+        core::sharedPreferencesProvider.overrideWithValue(static_cast<platform::device::PreferencesStore*>(&prefs_))});
     return *container_;
   }
 

@@ -79,7 +79,8 @@ TEST(OptionPreviewsTest, AShapeLooksTheSameEveryTimeAndFitsItsFrame) {
     EXPECT_NEAR(points.first().y(), frame.bottom() - 6, 1e-9) << "the start 6 inside the bottom";
     EXPECT_NEAR(points.last().y(), frame.top() + 6, 1e-9) << "the top 6 inside the top";
   }
-  EXPECT_NE(preview::shapePoints(w, h, RouteShape::diagonalLeft), preview::shapePoints(w, h, RouteShape::diagonalRight));
+  EXPECT_NE(preview::shapePoints(w, h, RouteShape::diagonalLeft),
+            preview::shapePoints(w, h, RouteShape::diagonalRight));
   // A diagonal to the left starts on the right.
   const QList<QPointF> left = preview::shapePoints(w, h, RouteShape::diagonalLeft);
   EXPECT_GT(left.first().x(), left.last().x());

@@ -79,7 +79,8 @@ QLabel* textLabel(LocalText text, int pixelSize = 14, QFont::Weight weight = QFo
 class RandomToggle final : public platform::ui::IconButton {
  public:
   RandomToggle(std::function<void(bool)> onChanged, QWidget* parent = nullptr)
-      : IconButton(platform::ui::Icon(QStringLiteral("shuffle"), 20), QString(), parent), onChanged_(std::move(onChanged)) {
+      : IconButton(platform::ui::Icon(QStringLiteral("shuffle"), 20), QString(), parent),
+        onChanged_(std::move(onChanged)) {
     setCheckable(true);
     setBoxSize(34);
     connect(this, &QAbstractButton::clicked, this, [this] {
@@ -127,8 +128,8 @@ class RandomToggle final : public platform::ui::IconButton {
 // children; while random, the children are dimmed and take no input.
 class Section final : public core::DorvCard {
  public:
-  Section(const QString& key, const QString& icon, LocalText title, std::function<QString(const AppLocalizations&)> help,
-          QWidget* trailing, std::function<void(bool)> onRandom)
+  Section(const QString& key, const QString& icon, LocalText title,
+          std::function<QString(const AppLocalizations&)> help, QWidget* trailing, std::function<void(bool)> onRandom)
       : core::DorvCard(nullptr), title_(std::move(title)), help_(std::move(help)) {
     setObjectName(QStringLiteral("genOptSection_") + key);
     auto* inner = new QWidget;
@@ -169,7 +170,8 @@ class Section final : public core::DorvCard {
     info_->setObjectName(QStringLiteral("genOptInfo_") + key);
     info_->setBoxSize(34);
     core::onThemeChange(info_, [this] {
-      info_->setIcon(platform::ui::Icon(QStringLiteral("info_outline"), 20, core::AppColorsX::col(info_).textSecondary));
+      info_->setIcon(
+          platform::ui::Icon(QStringLiteral("info_outline"), 20, core::AppColorsX::col(info_).textSecondary));
     });
     core::onLanguageChange(info_, [this] {
       const AppLocalizations& l = core::l10nOf(info_);
@@ -263,9 +265,8 @@ class Section final : public core::DorvCard {
     layout->addWidget(core::dialogBody(this, LocalText(help_)));
     auto* buttons = new QHBoxLayout;
     buttons->addStretch(1);
-    buttons->addWidget(
-        core::dialogTextButton(LocalText([](const AppLocalizations&) { return core::toolkitOkLabel(); }), QVariant(true),
-                               QStringLiteral("genOptHelpOk")));
+    buttons->addWidget(core::dialogTextButton(LocalText([](const AppLocalizations&) { return core::toolkitOkLabel(); }),
+                                              QVariant(true), QStringLiteral("genOptHelpOk")));
     layout->addLayout(buttons);
     core::showAppDialog(this, content);
   }
@@ -417,15 +418,16 @@ QWidget* betaNote(LocalText note) {
   core::bindText(badge, [](const AppLocalizations& l) { return l.optBeta(); });
   badge->setAlignment(Qt::AlignCenter);
   badge->setContentsMargins(8, 2, 8, 2);
-  badge->setStyleSheet(QStringLiteral("QLabel { background: #FFB300; color: #2B1D00; border-radius: 6px; "
-                                      "font-size: 11px; font-weight: 800; }"));
+  badge->setStyleSheet(
+      QStringLiteral("QLabel { background: #FFB300; color: #2B1D00; border-radius: 6px; "
+                     "font-size: 11px; font-weight: 800; }"));
   layout->addWidget(badge, 0, Qt::AlignTop);
   layout->addWidget(textLabel(std::move(note), 13, QFont::Normal, true), 1);
   return row;
 }
 
-constexpr RouteShape kChipShapes[] = {RouteShape::direct,        RouteShape::diagonalLeft, RouteShape::diagonalRight,
-                                      RouteShape::arc,           RouteShape::reverseArc,   RouteShape::zigzag};
+constexpr RouteShape kChipShapes[] = {RouteShape::direct, RouteShape::diagonalLeft, RouteShape::diagonalRight,
+                                      RouteShape::arc,    RouteShape::reverseArc,   RouteShape::zigzag};
 
 }  // namespace
 
@@ -503,9 +505,10 @@ GeneratorOptionsScreen::GeneratorOptionsScreen(OnChanged onChanged, QWidget* par
   // 1. Grade.
   p.scale = new routes::RouteScaleToggle(false, [this](bool toV) { change(settings_.withScale(toV)); });
   p.scale->setAnimated(true);
-  auto* grade = new Section(QStringLiteral("grade"), QStringLiteral("signal_cellular_alt"),
-                            [](const AppLocalizations& l) { return l.routeGrade(); },
-                            [](const AppLocalizations& l) { return l.optDifficultyHelp(); }, p.scale, {});
+  auto* grade = new Section(
+      QStringLiteral("grade"), QStringLiteral("signal_cellular_alt"),
+      [](const AppLocalizations& l) { return l.routeGrade(); },
+      [](const AppLocalizations& l) { return l.optDifficultyHelp(); }, p.scale, {});
   p.rangeLabel = new QLabel;
   p.rangeLabel->setObjectName(QStringLiteral("genOptRangeLabel"));
   p.rangeLabel->setAlignment(Qt::AlignCenter);
@@ -527,9 +530,9 @@ GeneratorOptionsScreen::GeneratorOptionsScreen(OnChanged onChanged, QWidget* par
     if (on) o.campus = false;
     set(o);
   });
-  auto* dyno = new Section(QStringLiteral("dyno"), QStringLiteral("bolt"),
-                           [](const AppLocalizations& l) { return l.optDynoTitle(); },
-                           [](const AppLocalizations& l) { return l.optDynoHelp(); }, p.dyno, {});
+  auto* dyno = new Section(
+      QStringLiteral("dyno"), QStringLiteral("bolt"), [](const AppLocalizations& l) { return l.optDynoTitle(); },
+      [](const AppLocalizations& l) { return l.optDynoHelp(); }, p.dyno, {});
   dyno->body()->addWidget(betaNote([](const AppLocalizations& l) { return l.optDynoInfo(); }));
   column->addWidget(dyno);
   p.campus = trailingSwitch(QStringLiteral("genOptCampus"), [this](bool on) {
@@ -538,17 +541,17 @@ GeneratorOptionsScreen::GeneratorOptionsScreen(OnChanged onChanged, QWidget* par
     if (on) o.dyno = false;
     set(o);
   });
-  auto* campus = new Section(QStringLiteral("campus"), QStringLiteral("do_not_step"),
-                             [](const AppLocalizations&) { return QStringLiteral("Campus"); },
-                             [](const AppLocalizations& l) { return l.optCampusHelp(); }, p.campus, {});
+  auto* campus = new Section(
+      QStringLiteral("campus"), QStringLiteral("do_not_step"),
+      [](const AppLocalizations&) { return QStringLiteral("Campus"); },
+      [](const AppLocalizations& l) { return l.optCampusHelp(); }, p.campus, {});
   campus->body()->addWidget(betaNote([](const AppLocalizations& l) { return l.optCampusInfo(); }));
   column->addWidget(campus);
 
   // 4. Number of holds.
-  p.density = new Section(QStringLiteral("density"), QStringLiteral("grain"),
-                          [](const AppLocalizations& l) { return l.optDensityTitle(); },
-                          [](const AppLocalizations& l) { return l.optDensityHelp(); }, nullptr,
-                          random(RandomSetting::density));
+  p.density = new Section(
+      QStringLiteral("density"), QStringLiteral("grain"), [](const AppLocalizations& l) { return l.optDensityTitle(); },
+      [](const AppLocalizations& l) { return l.optDensityHelp(); }, nullptr, random(RandomSetting::density));
   p.densityPreview = new DensityPreview;
   p.density->body()->addWidget(p.densityPreview);
   p.densityValue = new QLabel;
@@ -557,7 +560,8 @@ GeneratorOptionsScreen::GeneratorOptionsScreen(OnChanged onChanged, QWidget* par
   paintText(p.densityValue, 13, QFont::Bold, true);
   p.density->body()->addWidget(p.densityValue);
   auto* densityRow = new QHBoxLayout;
-  densityRow->addWidget(textLabel([](const AppLocalizations& l) { return l.optDensityFew(); }, 13, QFont::Normal, true));
+  densityRow->addWidget(
+      textLabel([](const AppLocalizations& l) { return l.optDensityFew(); }, 13, QFont::Normal, true));
   p.densitySlider = new platform::ui::Slider;
   p.densitySlider->setObjectName(QStringLiteral("genOptDensity"));
   p.densitySlider->setRange(0, 8);
@@ -568,7 +572,8 @@ GeneratorOptionsScreen::GeneratorOptionsScreen(OnChanged onChanged, QWidget* par
     set(o);
   });
   densityRow->addWidget(p.densitySlider, 1);
-  densityRow->addWidget(textLabel([](const AppLocalizations& l) { return l.optDensityMore(); }, 13, QFont::Normal, true));
+  densityRow->addWidget(
+      textLabel([](const AppLocalizations& l) { return l.optDensityMore(); }, 13, QFont::Normal, true));
   p.density->body()->addLayout(densityRow);
   column->addWidget(p.density);
 
@@ -576,7 +581,8 @@ GeneratorOptionsScreen::GeneratorOptionsScreen(OnChanged onChanged, QWidget* par
   p.shape = new Section(
       QStringLiteral("shape"), QStringLiteral("timeline"), [](const AppLocalizations& l) { return l.optShapeTitle(); },
       [this](const AppLocalizations& l) {
-        return settings_.isRandom(RandomSetting::shape) ? l.optShapeRandomHelp() : shapeHelp(l, settings_.options.shape);
+        return settings_.isRandom(RandomSetting::shape) ? l.optShapeRandomHelp()
+                                                        : shapeHelp(l, settings_.options.shape);
       },
       nullptr, random(RandomSetting::shape));
   p.shapePreview = new ShapePreview;
@@ -584,11 +590,12 @@ GeneratorOptionsScreen::GeneratorOptionsScreen(OnChanged onChanged, QWidget* par
   auto* chips = new QWidget;
   auto* flow = new platform::ui::FlowLayout(chips, 8, 8);
   for (RouteShape s : kChipShapes) {
-    auto* chip = new Choice([s](const AppLocalizations& l) { return shapeLabel(l, s); }, [this, s] {
-      GeneratorOptions o = settings_.options;
-      o.shape = s;
-      set(o);
-    });
+    auto* chip = new Choice([s](const AppLocalizations& l) { return shapeLabel(l, s); },
+                            [this, s] {
+                              GeneratorOptions o = settings_.options;
+                              o.shape = s;
+                              set(o);
+                            });
     chip->setObjectName(QStringLiteral("genOptShape_") + nameOf(s));
     flow->addWidget(chip);
     p.shapeChips << chip;
@@ -608,9 +615,9 @@ GeneratorOptionsScreen::GeneratorOptionsScreen(OnChanged onChanged, QWidget* par
   column->addWidget(p.shape);
 
   // 6. Band width.
-  p.band = new Section(QStringLiteral("band"), QStringLiteral("brush"),
-                       [](const AppLocalizations& l) { return l.optBandTitle(); },
-                       [](const AppLocalizations& l) { return l.optBandHelp(); }, nullptr, random(RandomSetting::band));
+  p.band = new Section(
+      QStringLiteral("band"), QStringLiteral("brush"), [](const AppLocalizations& l) { return l.optBandTitle(); },
+      [](const AppLocalizations& l) { return l.optBandHelp(); }, nullptr, random(RandomSetting::band));
   p.brush = new BrushPreview;
   p.band->body()->addWidget(p.brush);
   p.corridor = new LabeledSlider(QStringLiteral("genOptCorridor"), 0.08, 0.8, [this](double v) {
@@ -630,10 +637,10 @@ GeneratorOptionsScreen::GeneratorOptionsScreen(OnChanged onChanged, QWidget* par
   column->addWidget(p.band);
 
   // 7. Feet below the start.
-  p.feetAngle = new Section(QStringLiteral("feetAngle"), QStringLiteral("change_history"),
-                            [](const AppLocalizations& l) { return l.optFeetTitle(); },
-                            [](const AppLocalizations& l) { return l.optFeetHelp(); }, nullptr,
-                            random(RandomSetting::feetAngle));
+  p.feetAngle = new Section(
+      QStringLiteral("feetAngle"), QStringLiteral("change_history"),
+      [](const AppLocalizations& l) { return l.optFeetTitle(); },
+      [](const AppLocalizations& l) { return l.optFeetHelp(); }, nullptr, random(RandomSetting::feetAngle));
   p.triangle = new TrianglePreview;
   p.feetAngle->body()->addWidget(p.triangle);
   p.angle = new LabeledSlider(QStringLiteral("genOptAngle"), 10, 90, [this](double v) {
@@ -652,31 +659,35 @@ GeneratorOptionsScreen::GeneratorOptionsScreen(OnChanged onChanged, QWidget* par
         return settings_.options.usesFeet() ? l.optStartHelp() : l.optStartHelpHandsOnly();
       },
       nullptr, random(RandomSetting::start));
-  p.hands = new OneTwoRow(QStringLiteral("genOptStartHands"), [](const AppLocalizations& l) { return l.optStartHands(); },
-                          [this](int n) {
-                            GeneratorOptions o = settings_.options;
-                            o.startHands = n;
-                            set(o);
-                          });
+  p.hands = new OneTwoRow(
+      QStringLiteral("genOptStartHands"), [](const AppLocalizations& l) { return l.optStartHands(); },
+      [this](int n) {
+        GeneratorOptions o = settings_.options;
+        o.startHands = n;
+        set(o);
+      });
   p.start->body()->addWidget(p.hands);
-  p.feetN = new OneTwoRow(QStringLiteral("genOptStartFeet"), [](const AppLocalizations& l) { return l.optStartFeet(); },
-                          [this](int n) {
-                            GeneratorOptions o = settings_.options;
-                            o.startFeet = n;
-                            set(o);
-                          });
+  p.feetN = new OneTwoRow(
+      QStringLiteral("genOptStartFeet"), [](const AppLocalizations& l) { return l.optStartFeet(); },
+      [this](int n) {
+        GeneratorOptions o = settings_.options;
+        o.startFeet = n;
+        set(o);
+      });
   p.start->body()->addWidget(p.feetN);
   column->addWidget(p.start);
 
   // 9. Top.
-  p.tops = new Section(QStringLiteral("tops"), QStringLiteral("flag"), [](const AppLocalizations& l) { return l.holdTop(); },
-                       [](const AppLocalizations& l) { return l.optTopHelp(); }, nullptr, random(RandomSetting::tops));
-  p.topCount = new OneTwoRow(QStringLiteral("genOptTops"), [](const AppLocalizations& l) { return l.optTopCount(); },
-                             [this](int n) {
-                               GeneratorOptions o = settings_.options;
-                               o.tops = n;
-                               set(o);
-                             });
+  p.tops = new Section(
+      QStringLiteral("tops"), QStringLiteral("flag"), [](const AppLocalizations& l) { return l.holdTop(); },
+      [](const AppLocalizations& l) { return l.optTopHelp(); }, nullptr, random(RandomSetting::tops));
+  p.topCount = new OneTwoRow(
+      QStringLiteral("genOptTops"), [](const AppLocalizations& l) { return l.optTopCount(); },
+      [this](int n) {
+        GeneratorOptions o = settings_.options;
+        o.tops = n;
+        set(o);
+      });
   p.tops->body()->addWidget(p.topCount);
   column->addWidget(p.tops);
 
@@ -686,9 +697,10 @@ GeneratorOptionsScreen::GeneratorOptionsScreen(OnChanged onChanged, QWidget* par
     o.zone = on;
     set(o);
   });
-  column->addWidget(new Section(QStringLiteral("zone"), QStringLiteral("track_changes"),
-                                [](const AppLocalizations& l) { return l.holdTypeZone(); },
-                                [](const AppLocalizations& l) { return l.optZoneHelp(); }, p.zone, {}));
+  column->addWidget(new Section(
+      QStringLiteral("zone"), QStringLiteral("track_changes"),
+      [](const AppLocalizations& l) { return l.holdTypeZone(); },
+      [](const AppLocalizations& l) { return l.optZoneHelp(); }, p.zone, {}));
 
   // 11. Feet: either chip sets its rule and switches campus off.
   auto* feet = new Section(
@@ -772,7 +784,8 @@ void GeneratorOptionsScreen::apply() {
   p.densityPreview->setValues(o.density, rows);
   {
     const QSignalBlocker block(p.densitySlider);
-    if (!p.densitySlider->isSliderDown()) p.densitySlider->setValue(int(std::lround(std::clamp(o.density, 0.0, 1.0) * 8)));
+    if (!p.densitySlider->isSliderDown())
+      p.densitySlider->setValue(int(std::lround(std::clamp(o.density, 0.0, 1.0) * 8)));
   }
   p.densityValue->setText(_densityLabel(l, o.density));
   p.density->setRandom(s.isRandom(RandomSetting::density));

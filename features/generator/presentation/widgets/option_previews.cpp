@@ -148,9 +148,7 @@ void SpanPainter::paint(QPainter& p, double w, double h) const {
   for (double x : preview::spanDots(w, holdsPerSpan)) p.drawEllipse(QPointF(x, yc), 6, 6);
 }
 
-bool ShapePainter::shouldRepaint(const ShapePainter& old) const {
-  return shape != old.shape || accent != old.accent;
-}
+bool ShapePainter::shouldRepaint(const ShapePainter& old) const { return shape != old.shape || accent != old.accent; }
 
 void ShapePainter::paint(QPainter& p, double w, double h) const {
   p.setRenderHint(QPainter::Antialiasing);
