@@ -95,6 +95,14 @@ TEST_F(GeneratorOptionsScreenTest, DynoAndCampusExcludeEachOtherAndFeetChipsEndC
   ASSERT_NE(tracking, nullptr);
   EXPECT_FALSE(all->isChecked());
   EXPECT_FALSE(tracking->isChecked());
+  clickNamed(window, "genOptInfo_start");
+  QWidget* help = window.find("genOptHelpDialog");
+  ASSERT_NE(help, nullptr);
+  bool handsOnly = false;
+  for (QLabel* l : help->findChildren<QLabel*>())
+    handsOnly = handsOnly || l->text().endsWith("no start foot holds are chosen.");
+  EXPECT_TRUE(handsOnly);
+  clickNamed(window, "genOptHelpOk");
   clickNamed(window, "genOptFeet_tracking");
   EXPECT_FALSE(stored(window).options.campus);
   EXPECT_EQ(stored(window).options.feet, FeetRule::tracking);

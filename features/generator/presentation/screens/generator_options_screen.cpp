@@ -753,7 +753,6 @@ void GeneratorOptionsScreen::close(std::optional<QString> result) {
 
 void GeneratorOptionsScreen::refresh(platform::state::WidgetRef& ref) {
   settings_ = ref.watch(generatorSettingsProvider);
-  hasSettings_ = true;
   apply();
 }
 

@@ -53,7 +53,6 @@ class GeneratorOptionsScreen final : public platform::state::ConsumerWidget {
 
   OnChanged onChanged_;
   GeneratorSettings settings_;
-  bool hasSettings_ = false;
   std::unique_ptr<Parts> parts_;
 };
 
