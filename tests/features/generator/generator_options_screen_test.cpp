@@ -299,11 +299,10 @@ TEST_F(GeneratorOptionsScreenTest, PicturesOfThePage) {
           advanceUi(std::chrono::milliseconds(400));
           ASSERT_TRUE(core::AppTheme::current().dark);
         }
-        QWidget* page = window.find("generatorOptionsScreen");
         QWidget* content = window.find<platform::ui::ScrollView>("genOptScroll")->widget();
         const QString path = test::renderToPng(
             content, QStringLiteral("generator_options_%1_%2_%3").arg(c.name).arg(width).arg(dark ? "dark" : "light"),
-            page->width(), content->sizeHint().height());
+            content->width(), std::max(content->height(), content->heightForWidth(content->width())));
         EXPECT_FALSE(path.isEmpty());
       }
     }
