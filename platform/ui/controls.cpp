@@ -2,6 +2,8 @@
 
 #include "platform/ui/animation_driver.h"
 
+#include <QFocusEvent>
+#include <QFontMetricsF>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
@@ -320,6 +322,201 @@ void Slider::mouseReleaseEvent(QMouseEvent* event) {
   if (!isSliderDown()) return QAbstractSlider::mouseReleaseEvent(event);
   setValue(valueAt(event->position().x()));
   setSliderDown(false);
+}
+
+// ---- RangeSlider ----
+
+namespace {
+constexpr double kRangeInset = 12;
+constexpr double kRangeTrackY = 38;  // the labels take the top
+}  // namespace
+
+RangeSlider::RangeSlider(QWidget* parent) : QWidget(parent) {
+  setFocusPolicy(Qt::StrongFocus);
+  setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+  setFixedHeight(56);
+}
+
+void RangeSlider::setBounds(int minimum, int maximum) {
+  min_ = minimum;
+  max_ = std::max(minimum, maximum);
+  setValues(low_, high_);
+}
+
+void RangeSlider::setValues(int low, int high) {
+  low_ = std::clamp(std::min(low, high), min_, max_);
+  high_ = std::clamp(std::max(low, high), min_, max_);
+  update();
+}
+
+void RangeSlider::setLabeler(std::function<QString(int)> labeler) {
+  labeler_ = std::move(labeler);
+  update();
+}
+
+QString RangeSlider::labelOf(Thumb thumb) const {
+  const int value = thumb == Thumb::low ? low_ : high_;
+  return labeler_ ? labeler_(value) : QString::number(value);
+}
+
+bool RangeSlider::showsLabel(Thumb thumb) const { return thumb == active_ && (dragging_ || keyboard_); }
+
+double RangeSlider::xOf(int value) const {
+  const double span = std::max(1, max_ - min_);
+  return kRangeInset + (value - min_) / span * (width() - 2 * kRangeInset);
+}
+
+int RangeSlider::valueAt(double x) const {
+  const double t = std::clamp((x - kRangeInset) / std::max(1.0, width() - 2 * kRangeInset), 0.0, 1.0);
+  return min_ + int(std::round(t * (max_ - min_)));
+}
+
+QRectF RangeSlider::thumbRect(Thumb thumb) const {
+  const double x = xOf(thumb == Thumb::low ? low_ : high_);
+  return QRectF(x - 10, kRangeTrackY - 10, 20, 20);
+}
+
+void RangeSlider::moveActive(int value) {
+  const int v = std::clamp(value, min_, max_);
+  int low = low_;
+  int high = high_;
+  if (active_ == Thumb::low) {
+    low = std::min(v, high_);
+  } else {
+    high = std::max(v, low_);
+  }
+  if (low == low_ && high == high_) return;
+  low_ = low;
+  high_ = high;
+  update();
+  emit valuesChanged(low_, high_);
+}
+
+void RangeSlider::paintEvent(QPaintEvent*) {
+  QPainter p(this);
+  p.setRenderHint(QPainter::Antialiasing);
+  if (!isEnabled()) p.setOpacity(0.38);
+  const double lowX = xOf(low_);
+  const double highX = xOf(high_);
+  p.setPen(Qt::NoPen);
+  p.setBrush(colours_.border);
+  p.drawRoundedRect(QRectF(kRangeInset, kRangeTrackY - 2, width() - 2 * kRangeInset, 4), 2, 2);
+  // The step marks, then the chosen part of the track.
+  QColor mark = colours_.muted;
+  mark.setAlphaF(0.5f);
+  p.setBrush(mark);
+  for (int v = min_; v <= max_; ++v) p.drawEllipse(QPointF(xOf(v), kRangeTrackY), 1.2, 1.2);
+  p.setBrush(colours_.accent);
+  p.drawRoundedRect(QRectF(lowX, kRangeTrackY - 3, std::max(0.0, highX - lowX), 6), 3, 3);
+  for (Thumb thumb : {Thumb::low, Thumb::high}) {
+    const QRectF r = thumbRect(thumb);
+    p.setBrush(colours_.accent);
+    p.drawEllipse(r);
+    if (hasFocus() && thumb == active_) paintFocusRing(p, r.adjusted(-3, -3, 3, 3), 13, colours_.accent);
+    if (!showsLabel(thumb)) continue;
+    QFont f = font();
+    f.setPixelSize(12);
+    f.setBold(true);
+    p.setFont(f);
+    const QString text = labelOf(thumb);
+    const double w = QFontMetricsF(f).horizontalAdvance(text) + 14;
+    const double x = std::clamp(r.center().x() - w / 2, 0.0, std::max(0.0, width() - w));
+    const QRectF bubble(x, 2, w, 20);
+    p.setPen(Qt::NoPen);
+    p.setBrush(colours_.accent);
+    p.drawRoundedRect(bubble, 10, 10);
+    p.setPen(colours_.surface);
+    p.drawText(bubble, Qt::AlignCenter, text);
+    p.setPen(Qt::NoPen);
+  }
+}
+
+void RangeSlider::mousePressEvent(QMouseEvent* event) {
+  if (event->button() != Qt::LeftButton) return QWidget::mousePressEvent(event);
+  const double x = event->position().x();
+  const double toLow = std::abs(x - xOf(low_));
+  const double toHigh = std::abs(x - xOf(high_));
+  if (low_ == high_) {
+    active_ = x < xOf(low_) ? Thumb::low : Thumb::high;
+  } else {
+    active_ = toLow <= toHigh ? Thumb::low : Thumb::high;
+  }
+  dragging_ = true;
+  keyboard_ = false;
+  moveActive(valueAt(x));
+  update();
+  event->accept();
+}
+
+void RangeSlider::mouseMoveEvent(QMouseEvent* event) {
+  if (dragging_) moveActive(valueAt(event->position().x()));
+}
+
+void RangeSlider::mouseReleaseEvent(QMouseEvent* event) {
+  if (!dragging_) return QWidget::mouseReleaseEvent(event);
+  moveActive(valueAt(event->position().x()));
+  dragging_ = false;
+  update();
+}
+
+void RangeSlider::keyPressEvent(QKeyEvent* event) {
+  const int value = active_ == Thumb::low ? low_ : high_;
+  switch (event->key()) {
+    case Qt::Key_Left:
+    case Qt::Key_Down:
+      keyboard_ = true;
+      moveActive(value - 1);
+      break;
+    case Qt::Key_Right:
+    case Qt::Key_Up:
+      keyboard_ = true;
+      moveActive(value + 1);
+      break;
+    case Qt::Key_Home:
+      keyboard_ = true;
+      moveActive(min_);
+      break;
+    case Qt::Key_End:
+      keyboard_ = true;
+      moveActive(max_);
+      break;
+    default:
+      return QWidget::keyPressEvent(event);
+  }
+  update();
+  event->accept();
+}
+
+void RangeSlider::focusInEvent(QFocusEvent* event) {
+  if (event->reason() == Qt::TabFocusReason) active_ = Thumb::low;
+  if (event->reason() == Qt::BacktabFocusReason) active_ = Thumb::high;
+  keyboard_ = event->reason() == Qt::TabFocusReason || event->reason() == Qt::BacktabFocusReason;
+  QWidget::focusInEvent(event);
+  update();
+}
+
+void RangeSlider::focusOutEvent(QFocusEvent* event) {
+  keyboard_ = false;
+  dragging_ = false;
+  QWidget::focusOutEvent(event);
+  update();
+}
+
+bool RangeSlider::focusNextPrevChild(bool next) {
+  // Tab goes from the low thumb to the high one before leaving; Shift+Tab back.
+  if (hasFocus() && next && active_ == Thumb::low) {
+    active_ = Thumb::high;
+    keyboard_ = true;
+    update();
+    return true;
+  }
+  if (hasFocus() && !next && active_ == Thumb::high) {
+    active_ = Thumb::low;
+    keyboard_ = true;
+    update();
+    return true;
+  }
+  return QWidget::focusNextPrevChild(next);
 }
 
 }  // namespace dorv::platform::ui

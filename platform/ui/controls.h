@@ -10,6 +10,8 @@
 #include <QColor>
 #include <QSet>
 
+#include <functional>
+
 namespace dorv::platform::ui {
 
 class Animation;
@@ -147,6 +149,72 @@ class Slider : public QAbstractSlider {
 
  private:
   int valueAt(double x) const;
+  ControlColours colours_;
+};
+
+// Two thumbs on one track of whole steps from minimum to maximum, the low one never past the high
+// one (both may sit on one step). A press takes the nearer thumb; arrow keys move the active thumb
+// and Tab goes from the low thumb to the high one. While a thumb is held or has the keyboard, its
+// value label shows above it.
+//
+//   auto* range = new RangeSlider;
+//   range->setBounds(0, 19);
+//   range->setValues(3, 10);
+//   range->setLabeler([](int i) { return gradeLabel(i); });
+//   connect(range, &RangeSlider::valuesChanged, this, [](int lo, int hi) { ... });
+class RangeSlider : public QWidget {
+  Q_OBJECT
+ public:
+  enum class Thumb { low, high };
+
+  explicit RangeSlider(QWidget* parent = nullptr);
+  // Keeps both values within the new bounds; emits nothing.
+  void setBounds(int minimum, int maximum);
+  // Ordered and clamped; emits nothing.
+  void setValues(int low, int high);
+  void setLabeler(std::function<QString(int)> labeler);
+  void setColours(ControlColours colours) {
+    colours_ = colours;
+    update();
+  }
+  int minimum() const { return min_; }
+  int maximum() const { return max_; }
+  int steps() const { return max_ - min_; }
+  int low() const { return low_; }
+  int high() const { return high_; }
+  Thumb activeThumb() const { return active_; }
+  QString labelOf(Thumb thumb) const;
+  bool showsLabel(Thumb thumb) const;
+  QRectF thumbRect(Thumb thumb) const;
+  QSize sizeHint() const override { return {240, 56}; }
+
+ signals:
+  // Every movement made by the user.
+  void valuesChanged(int low, int high);
+
+ protected:
+  void paintEvent(QPaintEvent*) override;
+  void mousePressEvent(QMouseEvent* event) override;
+  void mouseMoveEvent(QMouseEvent* event) override;
+  void mouseReleaseEvent(QMouseEvent* event) override;
+  void keyPressEvent(QKeyEvent* event) override;
+  void focusInEvent(QFocusEvent* event) override;
+  void focusOutEvent(QFocusEvent* event) override;
+  bool focusNextPrevChild(bool next) override;
+
+ private:
+  double xOf(int value) const;
+  int valueAt(double x) const;
+  void moveActive(int value);
+
+  int min_ = 0;
+  int max_ = 10;
+  int low_ = 0;
+  int high_ = 10;
+  Thumb active_ = Thumb::low;
+  bool dragging_ = false;
+  bool keyboard_ = false;
+  std::function<QString(int)> labeler_;
   ControlColours colours_;
 };
 

@@ -414,6 +414,14 @@ QWidget* controlsPage() {
   slider->setRange(0, 100);
   slider->setValue(40);
   column->addWidget(slider);
+  // A range of whole steps: Font grades 6A to 7A, the value labels while a thumb is held.
+  auto* range = new RangeSlider;
+  range->setBounds(0, 19);
+  range->setValues(3, 9);
+  static const char* const kGrades[] = {"4+",  "5",  "5+",  "6A", "6A+", "6B", "6B+", "6C", "6C+", "7A",
+                                        "7A+", "7B", "7B+", "7C", "7C+", "8A", "8A+", "8B", "8B+", "8C"};
+  range->setLabeler([](int i) { return QString::fromLatin1(kGrades[std::clamp(i, 0, 19)]); });
+  column->addWidget(range);
   column->addStretch();
   return page;
 }

@@ -58,6 +58,7 @@
 #include "platform/async/fake_scheduler.h"
 #include "platform/async/task.h"
 #include "features/auth/accounts_backend.h"
+#include "features/generator/presentation/screens/generator_options_screen.h"
 #include "features/routes/presentation/widgets/attempts_panel.h"
 #include "features/routes/presentation/editor/photo_route_editor.h"
 #include "features/ascents/presentation/widgets/send_route_sheet.h"
@@ -389,6 +390,22 @@ const std::vector<WalkLocation>& walkLocations() {
       {"/no-such-page", true, {{"onboarding_seen", true}, {"analytics_consent_v1", true}}},
       {"/trust-disclaimer", true, {{"onboarding_seen", true}, {"trust_disclaimer_pending", true}}},
       {"/home", true, {{"onboarding_seen", true}, {"analytics_consent_v1", true}}},
+      {"/home",
+       true,
+       {{"onboarding_seen", true}, {"analytics_consent_v1", true}},
+       "the generator's options",
+       [](QWidget* shown) { platform::async::detach(generator::GeneratorOptionsScreen::open(shown, {})); }},
+      {"/home",
+       true,
+       {{"onboarding_seen", true}, {"analytics_consent_v1", true}},
+       "a help dialog of the generator's options",
+       [](QWidget* shown) {
+         platform::async::detach(generator::GeneratorOptionsScreen::open(shown, {}));
+         ::dorv::test::settleUntilIdle(
+             {.scheduler = dynamic_cast<platform::async::FakeScheduler*>(&platform::async::defaultScheduler()),
+              .deferredDeletes = true});
+         clickNamed(shown->window(), "genOptInfo_feet");
+       }},
       {"/home-latest", true, {{"onboarding_seen", true}, {"analytics_consent_v1", true}}},
       {"/home-favorites", true, {{"onboarding_seen", true}, {"analytics_consent_v1", true}}},
       {"/home-sends", true, {{"onboarding_seen", true}, {"analytics_consent_v1", true}}},

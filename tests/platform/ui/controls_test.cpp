@@ -212,3 +212,59 @@ TEST(FlowLayoutTest, WrapsIntoRows) {
   EXPECT_EQ(flow->itemAt(3)->geometry().topLeft(), QPoint(0, 36));
   EXPECT_EQ(flow->itemAt(2)->geometry().topLeft(), QPoint(216, 0));
 }
+
+TEST(RangeSliderTest, ThumbsKeepTheirOrderAndMoveByPointerAndKeys) {
+  QWidget root;
+  auto* column = new QVBoxLayout(&root);
+  auto* range = new RangeSlider;
+  range->setBounds(0, 19);
+  range->setValues(9, 3);
+  range->setLabeler([](int v) { return QStringLiteral("G%1").arg(v); });
+  column->addWidget(range);
+  root.resize(400, 80);
+  root.show();
+  QApplication::setActiveWindow(&root);  // focus needs an active window, also offscreen
+  EXPECT_EQ(range->low(), 3);
+  EXPECT_EQ(range->high(), 9);
+  EXPECT_EQ(range->steps(), 19);
+
+  QSignalSpy changed(range, &RangeSlider::valuesChanged);
+  // A press near the high thumb takes it; dragged below the low thumb it stops on it.
+  const QPoint highAt = range->thumbRect(RangeSlider::Thumb::high).center().toPoint();
+  QTest::mousePress(range, Qt::LeftButton, {}, highAt + QPoint(3, 0));
+  EXPECT_EQ(range->activeThumb(), RangeSlider::Thumb::high);
+  EXPECT_TRUE(range->showsLabel(RangeSlider::Thumb::high));
+  EXPECT_EQ(range->labelOf(RangeSlider::Thumb::high), "G9");
+  QTest::mouseMove(range, QPoint(2, highAt.y()));
+  QTest::mouseRelease(range, Qt::LeftButton, {}, QPoint(2, highAt.y()));
+  EXPECT_EQ(range->low(), 3);
+  EXPECT_EQ(range->high(), 3);
+  EXPECT_FALSE(range->showsLabel(RangeSlider::Thumb::high));
+  ASSERT_FALSE(changed.isEmpty());
+  EXPECT_EQ(changed.last(), (QList<QVariant>{3, 3}));
+
+  // Keys: Tab lands on the low thumb, a second Tab on the high one.
+  const qsizetype before = changed.count();
+  range->clearFocus();
+  ASSERT_FALSE(range->hasFocus());
+  range->setFocus(Qt::TabFocusReason);
+  EXPECT_EQ(range->activeThumb(), RangeSlider::Thumb::low);
+  QTest::keyClick(range, Qt::Key_Right);
+  EXPECT_EQ(range->low(), 3) << "the low thumb never passes the high one";
+  QTest::keyClick(range, Qt::Key_Left);
+  EXPECT_EQ(range->low(), 2);
+  QTest::keyClick(range, Qt::Key_Tab);
+  EXPECT_TRUE(range->hasFocus());
+  EXPECT_EQ(range->activeThumb(), RangeSlider::Thumb::high);
+  EXPECT_TRUE(range->showsLabel(RangeSlider::Thumb::high));
+  QTest::keyClick(range, Qt::Key_End);
+  EXPECT_EQ(range->high(), 19);
+  QTest::keyClick(range, Qt::Key_Right);
+  EXPECT_EQ(changed.count(), before + 2) << "a step that changes nothing is not reported";
+
+  // New bounds clamp without a report.
+  range->setBounds(0, 15);
+  EXPECT_EQ(range->high(), 15);
+  EXPECT_EQ(changed.count(), before + 2);
+  dorv::test::renderToPng(&root, "ui_range_slider");
+}

@@ -40,6 +40,7 @@
 #include "core/widgets/form_fields.h"
 #include "platform/async/completer.h"
 #include "platform/device/image_picker.h"
+#include "platform/ui/animation_driver.h"
 #include "platform/ui/scroll_view.h"
 #include "l10n/app_localizations.h"
 #include "platform/ui/completion.h"
@@ -88,14 +89,12 @@ class RouteScaleToggle::Tab final : public core::KeyTapDetector {
 
  protected:
   void paintEvent(QPaintEvent* event) override {
-    if (selected_) {
+    // An animated toggle paints the fill itself, where it slides.
+    if (selected_ && !toggle_->slide_) {
       QPainter p(this);
       p.setRenderHint(QPainter::Antialiasing);
-      const AppColors c = AppColorsX::col(this);
-      const QColor fill =
-          toggle_->fill_ == Fill::card ? c.card : withAlpha(c.accent, AppColorsX::isDark(this) ? 0.22 : 0.14);
       p.setPen(Qt::NoPen);
-      p.setBrush(fill);
+      p.setBrush(toggle_->fillColour());
       p.drawRoundedRect(QRectF(rect()), 8, 8);
     }
     KeyTapDetector::paintEvent(event);
@@ -145,9 +144,40 @@ RouteScaleToggle::RouteScaleToggle(bool useV, std::function<void(bool)> onChange
 }
 
 void RouteScaleToggle::setUseV(bool useV) {
+  const bool changed = useV != useV_;
   useV_ = useV;
   font_->setSelected(!useV);
   v_->setSelected(useV);
+  if (!slide_ || !changed) {
+    if (slide_) slide_->stop();
+    fillAt_ = useV ? 1 : 0;
+    update();
+    return;
+  }
+  slide_->start(fillAt_, useV ? 1 : 0, 150, QEasingCurve::OutCubic);
+}
+
+void RouteScaleToggle::setAnimated(bool animated) {
+  if (animated == (slide_ != nullptr)) return;
+  if (animated) {
+    slide_ = new platform::ui::Animation(this);
+    connect(slide_, &platform::ui::Animation::valueChanged, this, [this](double at) {
+      fillAt_ = at;
+      update();
+    });
+  } else {
+    delete slide_;
+    slide_ = nullptr;
+  }
+  fillAt_ = useV_ ? 1 : 0;
+  font_->update();
+  v_->update();
+  update();
+}
+
+QColor RouteScaleToggle::fillColour() const {
+  const AppColors c = AppColorsX::col(this);
+  return fill_ == Fill::card ? c.card : withAlpha(c.accent, AppColorsX::isDark(this) ? 0.22 : 0.14);
 }
 
 QWidget* RouteScaleToggle::fontTab() const { return font_; }
@@ -162,6 +192,15 @@ void RouteScaleToggle::paintEvent(QPaintEvent*) {
   p.setPen(QPen(c.border, 1));
   p.setBrush(c.card);
   p.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 12, 12);
+  if (!slide_) return;
+  const QRectF from = font_->geometry();
+  const QRectF to = v_->geometry();
+  auto lerp = [this](double a, double b) { return a + (b - a) * fillAt_; };
+  const QRectF fill(lerp(from.x(), to.x()), lerp(from.y(), to.y()), lerp(from.width(), to.width()),
+                    lerp(from.height(), to.height()));
+  p.setPen(Qt::NoPen);
+  p.setBrush(fillColour());
+  p.drawRoundedRect(fill, 8, 8);
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -28,6 +28,9 @@ class QVBoxLayout;
 namespace dorv::l10n {
 class AppLocalizations;
 }
+namespace dorv::platform::ui {
+class Animation;
+}
 namespace dorv::core {
 class DorvFormField;
 class DorvTextArea;
@@ -55,6 +58,10 @@ class RouteScaleToggle final : public QWidget {
                    QWidget* parent = nullptr);
   void setUseV(bool useV);
   bool useV() const { return useV_; }
+  // The chosen tab's fill slides to a newly chosen tab over 150 ms (off by default).
+  void setAnimated(bool animated);
+  // Where the fill is: 0 under the Font tab, 1 under the V tab.
+  double fillPosition() const { return fillAt_; }
   QWidget* fontTab() const;
   QWidget* vTab() const;
   QSize sizeHint() const override;
@@ -64,10 +71,13 @@ class RouteScaleToggle final : public QWidget {
 
  private:
   class Tab;
+  QColor fillColour() const;
   bool useV_;
   Fill fill_;
   Tab* font_;
   Tab* v_;
+  platform::ui::Animation* slide_ = nullptr;
+  double fillAt_ = 0;
 };
 
 // Asks for a setting date between 1 January 1980 and now; none when dismissed.
