@@ -5,7 +5,9 @@
 #include <QElapsedTimer>
 #include <QLabel>
 
+#include "core/localization/app_localizations_x.h"
 #include "core/utils/server_clock.h"
+#include "l10n/app_localizations.h"
 #include "features/competitions/presentation/pages/comp_watch_screen.h"
 #include "features/competitions/presentation/widgets/comp_leaderboard_view.h"
 #include "features/competitions/presentation/widgets/countdown_timer_bar.h"
@@ -48,6 +50,7 @@ class CountdownTimerBarTest : public ::testing::Test {
  protected:
   CountdownTimerBarTest() { core::ServerClock::reset(); }
   QString label(const CountdownTimerBar& bar) { return bar.findChild<QLabel*>("countdownLabel")->text(); }
+  const l10n::AppLocalizations& l(const CountdownTimerBar& bar) { return core::l10nOf(&bar); }
   QString time(const CountdownTimerBar& bar) { return bar.findChild<QLabel*>("countdownTime")->text(); }
   platform::async::FakeScheduler fake_;
   platform::async::ScopedDefaultScheduler use_{fake_};
@@ -56,14 +59,14 @@ class CountdownTimerBarTest : public ::testing::Test {
 TEST_F(CountdownTimerBarTest, WithoutOvertimeItStopsAtTheFirstTickUnderOneSecond) {
   CountdownTimerBar bar(fake_.now().addMSecs(61'500), false);
   EXPECT_EQ(time(bar), "01:01");
-  EXPECT_EQ(label(bar), "Time left");
+  EXPECT_EQ(label(bar), l(bar).compTimeLeft());
   EXPECT_EQ(bar.colour(), QColor::fromRgba(0xFF1769CC));
   fake_.advance(1s);
   EXPECT_EQ(time(bar), "01:00");
   EXPECT_EQ(bar.colour(), QColor::fromRgba(0xFFEF4444)) << "the last minute is red";
   fake_.advance(60s);  // 0.5 s left
   EXPECT_EQ(time(bar), "00:00");
-  EXPECT_EQ(label(bar), "Time is up");
+  EXPECT_EQ(label(bar), l(bar).compTimeUp());
   EXPECT_EQ(bar.phase(), CountdownTimerBar::Phase::timeUp);
   EXPECT_NE(bar.colour(), QColor::fromRgba(0xFFEF4444));
   EXPECT_FALSE(bar.isTicking());
@@ -74,7 +77,7 @@ TEST_F(CountdownTimerBarTest, WithoutOvertimeItStopsAtTheFirstTickUnderOneSecond
 TEST_F(CountdownTimerBarTest, InOvertimeItCountsOnBelowZero) {
   CountdownTimerBar bar(fake_.now().addSecs(-150), true);
   EXPECT_EQ(time(bar), "\u221202:30");
-  EXPECT_EQ(label(bar), "Over the limit \u00B7 runs until the organizer ends it");
+  EXPECT_EQ(label(bar), l(bar).compOvertimeLabel());
   EXPECT_EQ(bar.colour(), QColor::fromRgba(0xFFEF4444));
   fake_.advance(2s);
   EXPECT_EQ(time(bar), "\u221202:32");
@@ -208,8 +211,10 @@ TEST_F(CompWatchScreenTest, TheFreezeHidesTheRankingOnlyWhereTheCompetitionIsGiv
   const QDateTime start = fake_.now();
   seedCompetition({{"spectatorIds", Array{uid}},
                    {"startedAt", Timestamp::fromDateTime(start)},
-                   {"durationMinutes", 30},
+                   {"durationMinutes", 11},
                    {"leaderboardFreezeMinutes", 10}});
+  // The backend's own rebuild after the competition's write comes first; the ranking is set after it.
+  advanceUi(6s);
   seedBoard(Array{entry("a", "Ada", 1, 3)});
   test::ProgramWindow window(*this, "/competitions/c1/watch", 420);
   settleUi();
@@ -223,15 +228,16 @@ TEST_F(CompWatchScreenTest, TheFreezeHidesTheRankingOnlyWhereTheCompetitionIsGiv
   settleUi();
   EXPECT_EQ(live->shown(), CompLeaderboardView::Shown::ranking);
 
-  advanceUi(std::chrono::milliseconds(start.msecsTo(*entity.plannedEndAt()) - 10 * 60'000 - 1'000));
+  const QDateTime freezeAt = entity.plannedEndAt()->addSecs(-10 * 60);
+  advanceUi(std::chrono::milliseconds(fake_.now().msecsTo(freezeAt) - 1'000));
   EXPECT_EQ(live->shown(), CompLeaderboardView::Shown::ranking) << "a second before the freeze";
   advanceUi(5s);
-  EXPECT_EQ(live->shown(), CompLeaderboardView::Shown::frozen);
+  ASSERT_EQ(live->shown(), CompLeaderboardView::Shown::frozen);
   EXPECT_EQ(live->findChild<QLabel*>("compLeaderboardMessage")->text(),
             "The ranking is hidden for the last 10 min of the competition. You will see the results after it ends.");
   auto* spectators = window.find<CompWatchScreen>("compWatchScreen");
   ASSERT_NE(spectators, nullptr);
-  EXPECT_EQ(texts(spectators, "compRankName").first(), "Ada");
+  EXPECT_EQ(texts(spectators, "compRankName"), QStringList{"Ada"});
 }
 
 TEST_F(CompWatchScreenTest, FiveHundredClimbersBuildAndUpdate) {
