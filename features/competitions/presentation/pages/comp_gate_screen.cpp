@@ -274,7 +274,7 @@ void CompGateScreen::buildForm() {
     obscure_ = !obscure_;
     showEye();
   });
-  connect(field_, &QLineEdit::textEdited, this, [this] { setError(std::nullopt); });
+  connect(field_, &QLineEdit::textEdited, this, [this] { setError({}); });
   connect(field_, &QLineEdit::returnPressed, this, [this] { platform::async::detach(join(uid_, name_)); });
   formField_ = new core::DorvFormField(field_);
   formField_->setObjectName(QStringLiteral("compGatePasswordField"));
@@ -299,6 +299,7 @@ void CompGateScreen::buildForm() {
     joinButton_->setText(l.compJoin());
     field_->setPlaceholderText(l.compEnterPassword());
     loggedInAs_->setText(l.loggedInAs() + QStringLiteral(": ") + name_);
+    if (error_) formField_->setErrorText(error_());
     showEye();
   });
   core::onThemeChange(page_, [this] { showEye(); });
@@ -336,8 +337,9 @@ void CompGateScreen::setBusy(bool busy) {
   field_->setEnabled(!busy);
 }
 
-void CompGateScreen::setError(const std::optional<QString>& error) {
-  if (formField_) formField_->setErrorText(error);
+void CompGateScreen::setError(std::function<QString()> error) {
+  error_ = std::move(error);
+  if (formField_) formField_->setErrorText(error_ ? std::optional<QString>(error_()) : std::nullopt);
 }
 
 Task<void> CompGateScreen::join(QString uid, QString name) {
@@ -348,7 +350,7 @@ Task<void> CompGateScreen::join(QString uid, QString name) {
   if (!container) co_return;
   const platform::async::AliveToken alive = lifetime_.token();
   setBusy(true);
-  setError(std::nullopt);
+  setError({});
   const std::shared_ptr<CompetitionRepository> repository = container->read(competitionRepositoryProvider);
   bool joined = false;
   std::exception_ptr failure;
@@ -375,11 +377,11 @@ Task<void> CompGateScreen::join(QString uid, QString name) {
     std::rethrow_exception(failure);
   } catch (const CompetitionJoinDenied&) {
     gateHaptic(this, platform::device::HapticCue::heavyImpact);
-    setError(core::l10nOf(this).compPasswordWrong());
+    setError([this] { return core::l10nOf(this).compPasswordWrong(); });
   } catch (const platform::async::TimeoutError&) {
-    setError(core::l10nOf(this).compJoinOffline());
+    setError([this] { return core::l10nOf(this).compJoinOffline(); });
   } catch (const platform::docdb::DocdbError&) {
-    setError(core::friendlyErrorMessage(this, failure));
+    setError([this, failure] { return core::friendlyErrorMessage(this, failure); });
   }
   // Anything else goes on to the application's error hooks.
 }

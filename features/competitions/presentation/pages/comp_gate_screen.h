@@ -6,6 +6,7 @@
 
 #include <QString>
 
+#include <functional>
 #include <optional>
 
 #include "platform/async/lifetime_guard.h"
@@ -55,7 +56,8 @@ class CompGateScreen final : public platform::state::ConsumerWidget {
   platform::async::Task<void> join(QString uid, QString name);
   void goLive();
   void setBusy(bool busy);
-  void setError(const std::optional<QString>& error);
+  // The error under the field, written again in another language.
+  void setError(std::function<QString()> error);
   void showEye();
 
   QString compId_;
@@ -78,6 +80,7 @@ class CompGateScreen final : public platform::state::ConsumerWidget {
   core::DorvTextField* field_ = nullptr;
   core::DorvFormField* formField_ = nullptr;
   QAction* eye_ = nullptr;
+  std::function<QString()> error_;
   core::GradientButton* joinButton_ = nullptr;
   platform::async::LifetimeGuard lifetime_;
 };

@@ -60,7 +60,9 @@ QWidget* rankMessage(const QString& icon, const QString& objectName, std::functi
   auto* column = new QVBoxLayout(box);
   column->setContentsMargins(32, 32, 32, 32);
   column->addStretch(1);
-  column->addWidget(new core::MaterialIcon(icon, 56, core::withOpacity(rankAccent(), 0.5)), 0, Qt::AlignHCenter);
+  auto* mark = new core::MaterialIcon(icon, 56, QColor());
+  core::onThemeChange(mark, [mark] { mark->setColor(core::withOpacity(core::AppColorsX::col(mark).accent, 0.85)); });
+  column->addWidget(mark, 0, Qt::AlignHCenter);
   column->addSpacing(12);
   QLabel* label = rankLabel(15, QFont::Normal);
   label->setObjectName(QStringLiteral("compLeaderboardMessage"));

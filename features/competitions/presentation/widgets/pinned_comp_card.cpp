@@ -25,7 +25,8 @@ namespace dorv::competitions {
 namespace {
 
 constexpr double kCardRadius = 20;
-constexpr QRgb kRunningGreen = 0xFF10B981;
+// A deeper green than the status colour of the tiles: white small letters read on it.
+constexpr QRgb kRunningGreen = 0xFF047857;
 
 QLabel* whiteLabel(int pixelSize, QFont::Weight weight, double opacity) {
   auto* label = new QLabel;
@@ -48,7 +49,8 @@ QLabel* badge(const QString& objectName) {
 }
 
 void setBadgeColour(QLabel* label, std::optional<QColor> colour) {
-  const QColor fill = colour.value_or(core::withOpacity(Qt::white, 0.25));
+  // Darker than the card behind it, so that the small white letters stay legible on every gradient.
+  const QColor fill = colour.value_or(core::withOpacity(Qt::black, 0.3));
   label->setStyleSheet(QStringLiteral("color: #FFFFFF; background: %1; border-radius: 9px;").arg(fill.name(QColor::HexArgb)));
 }
 
@@ -227,6 +229,8 @@ void PinnedCompCard::paintEvent(QPaintEvent*) {
   QPainterPath path;
   path.addRoundedRect(box, kCardRadius, kCardRadius);
   p.fillPath(path, gradient);
+  // The grey of a locked card is dimmed further, so that its white texts stay legible.
+  if (look_.locked) p.fillPath(path, core::withOpacity(Qt::black, 0.3));
 }
 
 }  // namespace dorv::competitions
