@@ -233,7 +233,6 @@ void CompGateScreen::buildForm() {
   auto* scroll = new platform::ui::ScrollView;
   scroll->setObjectName(QStringLiteral("compGateScroll"));
   auto* content = new QWidget;
-  content->setAttribute(Qt::WA_TranslucentBackground);
   auto* outer = new QVBoxLayout(content);
   const int side = int(core::contentSidePadding(this));
   outer->setContentsMargins(side, 16, side, 24);
@@ -290,7 +289,7 @@ void CompGateScreen::buildForm() {
   outer->addWidget(card);
   outer->addStretch(1);
   scroll->setWidget(content);
-  page_->layout()->addWidget(scroll);
+  static_cast<QVBoxLayout*>(page_->layout())->addWidget(scroll, 1);
   form_ = scroll;
 
   core::onLanguageChange(page_, [this, title] {

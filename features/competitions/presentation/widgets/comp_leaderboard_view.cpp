@@ -4,7 +4,6 @@
 #include <QLabel>
 #include <QPainter>
 #include <QPainterPath>
-#include <QScrollArea>
 #include <QVBoxLayout>
 
 #include "core/localization/app_localizations_x.h"
@@ -21,6 +20,7 @@
 #include "features/competitions/presentation/providers/competition_providers.h"
 #include "l10n/app_localizations.h"
 #include "platform/ui/animation_driver.h"
+#include "platform/ui/scroll_view.h"
 
 namespace dorv::competitions {
 
@@ -382,14 +382,10 @@ void CompLeaderboardView::refresh(platform::state::WidgetRef& ref) {
 }
 
 QWidget* CompLeaderboardView::buildRanking(const Leaderboard& board) {
-  auto* scroll = new QScrollArea;
+  // A scroll view drags also when the list is shorter than the view.
+  auto* scroll = new platform::ui::ScrollView;
   scroll->setObjectName(QStringLiteral("compRankingList"));
-  scroll->setWidgetResizable(true);
-  scroll->setFrameShape(QFrame::NoFrame);
-  scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-  scroll->viewport()->setAutoFillBackground(false);
   auto* content = new QWidget;
-  content->setAttribute(Qt::WA_TranslucentBackground);
   auto* column = new QVBoxLayout(content);
   column->setContentsMargins(16, 12, 16, bottomPadding_);
   column->setSpacing(8);

@@ -14,7 +14,6 @@
 #include "platform/state/consumer_widget.h"
 
 class QLabel;
-class QScrollArea;
 class QVBoxLayout;
 
 namespace dorv::competitions {
