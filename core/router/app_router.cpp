@@ -188,11 +188,10 @@ std::vector<Route> appRoutes() {
   routes.push_back(keyedByQuery(top("/comp-panel/create", screen("CreateCompWizardScreen", [](const RouteState& s) {
                                       return QVariantMap{{"draftId", optionalValue(s.queryParameter("id"))}};
                                     }))));
-  routes.push_back(checkingIds(top("/comp-panel/:compId", screen("CompOrganizerDetailScreen",
-                                                                 [](const RouteState& s) {
-                                                                   return params(s, {"compId"});
-                                                                 })),
-                               {"compId"}));
+  routes.push_back(
+      checkingIds(top("/comp-panel/:compId",
+                      screen("CompOrganizerDetailScreen", [](const RouteState& s) { return params(s, {"compId"}); })),
+                  {"compId"}));
   routes.push_back(checkingIds(top("/competitions/:compId/gate", screen("CompGateScreen",
                                                                         [](const RouteState& s) {
                                                                           QVariantMap m = params(s, {"compId"});
@@ -203,15 +202,12 @@ std::vector<Route> appRoutes() {
                                {"compId"}));
   routes.push_back(
       top("/comp/:token", screen("CompJoinLinkScreen", [](const RouteState& s) { return params(s, {"token"}); })));
-  routes.push_back(checkingIds(top("/competitions/:compId/watch", screen("CompWatchScreen",
-                                                                         [](const RouteState& s) {
-                                                                           return params(s, {"compId"});
-                                                                         })),
-                               {"compId"}));
-  routes.push_back(checkingIds(top("/competitions/:compId/live", screen("CompLiveScreen",
-                                                                        [](const RouteState& s) {
-                                                                          return params(s, {"compId"});
-                                                                        })),
+  routes.push_back(
+      checkingIds(top("/competitions/:compId/watch",
+                      screen("CompWatchScreen", [](const RouteState& s) { return params(s, {"compId"}); })),
+                  {"compId"}));
+  routes.push_back(checkingIds(top("/competitions/:compId/live",
+                                   screen("CompLiveScreen", [](const RouteState& s) { return params(s, {"compId"}); })),
                                {"compId"}));
 
   // The main shell: five tabs, each with its own stack; pages below a tab's root cover the shell.

@@ -151,8 +151,7 @@ class RunningCompetitions final : public platform::state::ConsumerWidget {
     column->setSpacing(8);
     column->addWidget(new SectionTitle(QStringLiteral("homeCompetitionTitle"),
                                        [this] { return core::l10nOf(this).homeCompetitionTitle(); }));
-    for (const auto& comp : running)
-      column->addWidget(new HomeSideBox(new competitions::PinnedCompCard(comp)));
+    for (const auto& comp : running) column->addWidget(new HomeSideBox(new competitions::PinnedCompCard(comp)));
     replaceSectionBody(this, body_, holder);
   }
 

@@ -232,11 +232,11 @@ TEST(AppRouterTest, UnknownLocationsShowTheRouteErrorPage) {
 
 TEST(AppRouterTest, IdsThatAreNotOnePathSegmentShowTheRouteErrorPage) {
   ShellFixture f;
-  for (const char* location : {"/walls/a%2Froutes%2Fb", "/walls/a%2Fb/info", "/walls/w1/route/r%2F1",
-                               "/walls/..%2Fx/edit", "/walls/w1/route/a%2Fcomments%2Fc/sends",
-                               "/walls/w1/generator/t%2F1", "/walls/w1/generator/..%2F..%2Fusers/edit",
-                               "/competitions/c%2Fscorecards%2Fu1/live", "/competitions/..%2Fc2/gate",
-                               "/competitions/c%2F1/watch"}) {
+  for (const char* location :
+       {"/walls/a%2Froutes%2Fb", "/walls/a%2Fb/info", "/walls/w1/route/r%2F1", "/walls/..%2Fx/edit",
+        "/walls/w1/route/a%2Fcomments%2Fc/sends", "/walls/w1/generator/t%2F1",
+        "/walls/w1/generator/..%2F..%2Fusers/edit", "/competitions/c%2Fscorecards%2Fu1/live",
+        "/competitions/..%2Fc2/gate", "/competitions/c%2F1/watch"}) {
     f.router().go(QString::fromUtf8(location));
     EXPECT_EQ(f.topPage()->objectName(), "routeErrorScreen") << location;
   }

@@ -83,8 +83,10 @@ TEST(DorvLinkTest, CompetitionTokensSplitAtTheFirstDot) {
   const Case cases[] = {
       {"further dots stay in the password", QStringLiteral("cup_1.pass.word"),
        std::make_pair(QStringLiteral("cup_1"), QStringLiteral("pass.word"))},
-      {"a blank in the password", QStringLiteral("cup.a b"), std::make_pair(QStringLiteral("cup"), QStringLiteral("a b"))},
-      {"a slash in the password", QStringLiteral("cup.a/b"), std::make_pair(QStringLiteral("cup"), QStringLiteral("a/b"))},
+      {"a blank in the password", QStringLiteral("cup.a b"),
+       std::make_pair(QStringLiteral("cup"), QStringLiteral("a b"))},
+      {"a slash in the password", QStringLiteral("cup.a/b"),
+       std::make_pair(QStringLiteral("cup"), QStringLiteral("a/b"))},
       {"letters beyond ASCII in the password", QStringLiteral("cup.\u017Eaba"),
        std::make_pair(QStringLiteral("cup"), QStringLiteral("\u017Eaba"))},
       {"a 128-character id", id128 + QStringLiteral(".p"), std::make_pair(id128, QStringLiteral("p"))},

@@ -44,9 +44,8 @@ class CompGateScreenTest : public test::ScreenTest {
  protected:
   // A competition whose climber password is `password`, as the organizer's settings store it.
   void seed(const QString& password, const Map& extra = {}) {
-    Map doc{{"name", "Boulder Cup"},       {"location", "Bratislava"}, {"creatorId", "org"},
-            {"status", "running"},         {"scoringVersion", 2},      {"isHiddenFromWalls", false},
-            {"createdAt", Timestamp{1}}};
+    Map doc{{"name", "Boulder Cup"}, {"location", "Bratislava"},   {"creatorId", "org"},       {"status", "running"},
+            {"scoringVersion", 2},   {"isHiddenFromWalls", false}, {"createdAt", Timestamp{1}}};
     for (auto it = extra.begin(); it != extra.end(); ++it) doc.insert(it.key(), it.value());
     serverWrite({Write::set("competitions/c1", doc),
                  Write::set("competitions/c1/private/secret",
@@ -140,10 +139,10 @@ TEST_F(CompGateScreenTest, ThePagesAGateShowsInsteadOfTheForm) {
   const QString uid = signInAs("Cyril", "cyril@example.org");
   const struct {
     const char* name;
-    Map fields;             // of competitions/c1, none: no competition
-    bool participant;       // the climber joined before
-    const char* location;   // where the gate leads, or empty to stay
-    const char* state;      // the gate's page when it stays
+    Map fields;            // of competitions/c1, none: no competition
+    bool participant;      // the climber joined before
+    const char* location;  // where the gate leads, or empty to stay
+    const char* state;     // the gate's page when it stays
   } cases[] = {
       {"joined before", Map{{"status", "running"}}, true, "/competitions/c1/live", ""},
       {"finished, never joined", Map{{"status", "finished"}}, false, "/competitions/c1/live", ""},

@@ -40,7 +40,7 @@ TEST(CountdownFormatTest, HoursOnlyWhenThereAreAny) {
     std::chrono::milliseconds span;
     const char* text;
   } cases[] = {
-      {3725s, "1:02:05"}, {3600s, "1:00:00"}, {59s, "00:59"},        {61s, "01:01"},
+      {3725s, "1:02:05"}, {3600s, "1:00:00"}, {59s, "00:59"},         {61s, "01:01"},
       {0s, "00:00"},      {999ms, "00:00"},   {-150s, "\u221202:30"}, {-3725s, "\u22121:02:05"},
   };
   for (const auto& c : cases) EXPECT_EQ(formatCountdown(c.span), QString::fromUtf8(c.text)) << c.text;
@@ -104,22 +104,28 @@ TEST_F(CountdownTimerBarTest, AFixedMomentStandsStillAndNewInputsRestartTheCount
 class CompWatchScreenTest : public test::ScreenTest {
  public:
   void seedCompetition(const Map& extra = {}) {
-    Map doc{{"name", "Boulder Cup"}, {"creatorId", "org"},          {"status", "running"},
+    Map doc{{"name", "Boulder Cup"}, {"creatorId", "org"},         {"status", "running"},
             {"scoringVersion", 2},   {"isHiddenFromWalls", false}, {"createdAt", Timestamp{1}}};
     for (auto it = extra.begin(); it != extra.end(); ++it) doc.insert(it.key(), it.value());
     serverWrite({Write::set("competitions/c1", doc)});
   }
   static Map entry(const QString& uid, const QString& name, int rank, int tops, bool finished = false) {
-    return Map{{"u", uid},        {"n", name},           {"r", rank},
-               {"tops", tops},    {"zones", tops + 1},   {"attemptsToTop", tops * 2},
-               {"attemptsToZone", tops}, {"f", finished}};
+    return Map{{"u", uid},
+               {"n", name},
+               {"r", rank},
+               {"tops", tops},
+               {"zones", tops + 1},
+               {"attemptsToTop", tops * 2},
+               {"attemptsToZone", tops},
+               {"f", finished}};
   }
   void seedBoard(const Array& entries, bool isFinal = false, bool hidden = false) {
-    serverWrite({Write::set("competitions/c1/leaderboard/live",
-                            Map{{"entries", entries},
-                                {"final", isFinal},
-                                {"hidden", hidden},
-                                {"updatedAt", Timestamp::fromDateTime(QDateTime(QDate(2026, 1, 1), QTime(14, 5, 9)))}})});
+    serverWrite(
+        {Write::set("competitions/c1/leaderboard/live",
+                    Map{{"entries", entries},
+                        {"final", isFinal},
+                        {"hidden", hidden},
+                        {"updatedAt", Timestamp::fromDateTime(QDateTime(QDate(2026, 1, 1), QTime(14, 5, 9)))}})});
   }
   static QStringList texts(QWidget* root, const QString& name) {
     QStringList out;
@@ -179,8 +185,7 @@ TEST_F(CompWatchScreenTest, HiddenEmptyAndMissingRankings) {
          t.seedCompetition();
          t.seedBoard(Array{entry("a", "Ada", 1, 3)}, false, true);
        },
-       "compLeaderboardHidden",
-       "The organizer hid the live ranking. Results will appear when the competition ends."},
+       "compLeaderboardHidden", "The organizer hid the live ranking. Results will appear when the competition ends."},
       {"empty",
        [](CompWatchScreenTest& t) {
          t.seedCompetition();
@@ -244,7 +249,8 @@ TEST_F(CompWatchScreenTest, FiveHundredClimbersBuildAndUpdate) {
   signInAs("Fan", "fan@example.org");
   seedCompetition();
   Array entries;
-  for (int i = 0; i < 500; ++i) entries.append(entry(QStringLiteral("u%1").arg(i), QStringLiteral("Climber %1").arg(i), i + 1, 500 - i));
+  for (int i = 0; i < 500; ++i)
+    entries.append(entry(QStringLiteral("u%1").arg(i), QStringLiteral("Climber %1").arg(i), i + 1, 500 - i));
   seedBoard(entries);
   QElapsedTimer first;
   first.start();

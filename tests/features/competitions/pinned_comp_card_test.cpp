@@ -49,10 +49,17 @@ TEST(PinnedCompLookTest, DestinationByRunStateAndViewer) {
     comp.spectatorIds = {"fan", "co"};
     std::optional<QString> uid;
     switch (c.viewer) {
-      case Viewer::spectator: uid = "fan"; break;
-      case Viewer::organizerListedAsSpectator: uid = "co"; break;
-      case Viewer::other: uid = "someone"; break;
-      case Viewer::signedOut: break;
+      case Viewer::spectator:
+        uid = "fan";
+        break;
+      case Viewer::organizerListedAsSpectator:
+        uid = "co";
+        break;
+      case Viewer::other:
+        uid = "someone";
+        break;
+      case Viewer::signedOut:
+        break;
     }
     const PinnedCompLook look = pinnedCompLook(comp, uid);
     const std::string label = std::to_string(int(c.status)) + "/" + std::to_string(int(c.viewer));
@@ -64,7 +71,7 @@ TEST(PinnedCompLookTest, DestinationByRunStateAndViewer) {
 class PinnedCompCardTest : public test::ScreenTest {
  protected:
   void seed(const QString& id, const char* status, const Map& extra = {}) {
-    Map doc{{"name", "Cup " + id},  {"creatorId", "org"},          {"status", status},
+    Map doc{{"name", "Cup " + id}, {"creatorId", "org"},         {"status", status},
             {"scoringVersion", 2}, {"isHiddenFromWalls", false}, {"createdAt", Timestamp{1}}};
     for (auto it = extra.begin(); it != extra.end(); ++it) doc.insert(it.key(), it.value());
     serverWrite({Write::set("competitions/" + id, doc)});

@@ -966,18 +966,18 @@ class WalkTest : public auth::test::AccountsTest {
                   {{"climberPassword", "walk"},
                    {"climberPasswordHash", "0000000000000000000000000000000000000000000000000000000000000000"},
                    {"climberPasswordHashLower", "0000000000000000000000000000000000000000000000000000000000000000"}})
-           << platform::docdb::Write::set(
-                  "competitions/walkComp/leaderboard/live",
-                  {{"entries", platform::docdb::Array{platform::docdb::Map{{"u", "B"},
-                                                                           {"n", "Bea"},
-                                                                           {"r", 1},
-                                                                           {"tops", 3},
-                                                                           {"zones", 4},
-                                                                           {"attemptsToTop", 5},
-                                                                           {"attemptsToZone", 4},
-                                                                           {"f", true}}}},
-                   {"final", false},
-                   {"updatedAt", platform::docdb::Timestamp{1'700'000'000'000'000}}});
+           << platform::docdb::Write::set("competitions/walkComp/leaderboard/live",
+                                          {{"entries", platform::docdb::Array{platform::docdb::Map{
+                                                           {"u", "B"},
+                                                           {"n", "Bea"},
+                                                           {"r", 1},
+                                                           {"tops", 3},
+                                                           {"zones", 4},
+                                                           {"attemptsToTop", 5},
+                                                           {"attemptsToZone", 4},
+                                                           {"f", true}}}},
+                                           {"final", false},
+                                           {"updatedAt", platform::docdb::Timestamp{1'700'000'000'000'000}}});
     // Sends for the wall's leaderboard.
     routes << platform::docdb::Write::set(
         "userRouteStats/B_r1",

@@ -49,12 +49,12 @@ void colourLabel(QLabel* label, QColor core::AppColors::*role) {
 }
 
 void colourLabel(QLabel* label, QColor colour) {
-  label->setStyleSheet(
-      QStringLiteral("color: %1; background: transparent;").arg(colour.name(QColor::HexArgb)));
+  label->setStyleSheet(QStringLiteral("color: %1; background: transparent;").arg(colour.name(QColor::HexArgb)));
 }
 
 // A centred large faded icon above a centred text.
-QWidget* rankMessage(const QString& icon, const QString& objectName, std::function<QString(const l10n::AppLocalizations&)> text) {
+QWidget* rankMessage(const QString& icon, const QString& objectName,
+                     std::function<QString(const l10n::AppLocalizations&)> text) {
   auto* box = new QWidget;
   box->setObjectName(objectName);
   auto* column = new QVBoxLayout(box);
@@ -231,10 +231,14 @@ class RowCard final : public QWidget {
 
 QString placeOf(qint64 rank) {
   switch (rank) {
-    case 1: return QStringLiteral("\U0001F947");
-    case 2: return QStringLiteral("\U0001F948");
-    case 3: return QStringLiteral("\U0001F949");
-    default: return QString::number(rank);
+    case 1:
+      return QStringLiteral("\U0001F947");
+    case 2:
+      return QStringLiteral("\U0001F948");
+    case 3:
+      return QStringLiteral("\U0001F949");
+    default:
+      return QString::number(rank);
   }
 }
 
@@ -343,10 +347,9 @@ void CompLeaderboardView::refresh(platform::state::WidgetRef& ref) {
   if (gated() && competition_->rankingFrozenAt(core::ServerClock::now())) {
     if (shown_ == Shown::frozen) return;
     const qint64 minutes = competition_->leaderboardFreezeMinutes;
-    showWidget(Shown::frozen, rankMessage(QStringLiteral("visibility_off"), QStringLiteral("compRankingFrozen"),
-                                      [minutes](const l10n::AppLocalizations& l) {
-                                        return l.compRankingFrozen(int(minutes));
-                                      }));
+    showWidget(Shown::frozen,
+               rankMessage(QStringLiteral("visibility_off"), QStringLiteral("compRankingFrozen"),
+                           [minutes](const l10n::AppLocalizations& l) { return l.compRankingFrozen(int(minutes)); }));
     return;
   }
   const Leaderboard* board = value.valueOrNull();
@@ -366,13 +369,13 @@ void CompLeaderboardView::refresh(platform::state::WidgetRef& ref) {
   if (board->hidden) {
     if (shown_ == Shown::hidden) return;
     showWidget(Shown::hidden, rankMessage(QStringLiteral("visibility_off"), QStringLiteral("compLeaderboardHidden"),
-                                      [](const l10n::AppLocalizations& l) { return l.compLeaderboardHidden(); }));
+                                          [](const l10n::AppLocalizations& l) { return l.compLeaderboardHidden(); }));
     return;
   }
   if (board->entries.isEmpty()) {
     if (shown_ == Shown::empty) return;
     showWidget(Shown::empty, rankMessage(QStringLiteral("leaderboard"), QStringLiteral("compLeaderboardEmpty"),
-                                     [](const l10n::AppLocalizations& l) { return l.compLeaderboardEmpty(); }));
+                                         [](const l10n::AppLocalizations& l) { return l.compLeaderboardEmpty(); }));
     return;
   }
   if (shown_ == Shown::ranking && board_ && sameBoard(*board_, *board)) return;

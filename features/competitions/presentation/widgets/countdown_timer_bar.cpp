@@ -101,9 +101,12 @@ CountdownTimerBar::Phase CountdownTimerBar::phase() const {
 QColor CountdownTimerBar::colour() const {
   switch (phase()) {
     case Phase::overTime:
-    case Phase::lastMinute: return QColor::fromRgba(kBarRed);
-    case Phase::timeUp: return core::AppColorsX::col(this).textMuted;
-    case Phase::counting: break;
+    case Phase::lastMinute:
+      return QColor::fromRgba(kBarRed);
+    case Phase::timeUp:
+      return core::AppColorsX::col(this).textMuted;
+    case Phase::counting:
+      break;
   }
   return QColor::fromRgba(core::kBrandBlue);
 }
@@ -111,10 +114,16 @@ QColor CountdownTimerBar::colour() const {
 void CountdownTimerBar::show() {
   const l10n::AppLocalizations& l = core::l10nOf(this);
   switch (phase()) {
-    case Phase::overTime: label_->setText(l.compOvertimeLabel()); break;
-    case Phase::timeUp: label_->setText(l.compTimeUp()); break;
+    case Phase::overTime:
+      label_->setText(l.compOvertimeLabel());
+      break;
+    case Phase::timeUp:
+      label_->setText(l.compTimeUp());
+      break;
     case Phase::lastMinute:
-    case Phase::counting: label_->setText(l.compTimeLeft()); break;
+    case Phase::counting:
+      label_->setText(l.compTimeLeft());
+      break;
   }
   time_->setText(formatCountdown(remaining_));
   update();

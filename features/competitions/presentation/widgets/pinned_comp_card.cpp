@@ -51,7 +51,8 @@ QLabel* badge(const QString& objectName) {
 void setBadgeColour(QLabel* label, std::optional<QColor> colour) {
   // Darker than the card behind it, so that the small white letters stay legible on every gradient.
   const QColor fill = colour.value_or(core::withOpacity(Qt::black, 0.3));
-  label->setStyleSheet(QStringLiteral("color: #FFFFFF; background: %1; border-radius: 9px;").arg(fill.name(QColor::HexArgb)));
+  label->setStyleSheet(
+      QStringLiteral("color: #FFFFFF; background: %1; border-radius: 9px;").arg(fill.name(QColor::HexArgb)));
 }
 
 // The photo behind the card's content, clipped to the card's corners.
@@ -59,7 +60,8 @@ class CardPhoto final : public QWidget {
  public:
   explicit CardPhoto(const QString& url, QWidget* parent) : QWidget(parent) {
     setAttribute(Qt::WA_TransparentForMouseEvents);
-    image_ = new core::DorvCachedImage(url, [] { return new QWidget; }, [] { return new QWidget; }, 0, this);
+    image_ = new core::DorvCachedImage(
+        url, [] { return new QWidget; }, [] { return new QWidget; }, 0, this);
     image_->setObjectName(QStringLiteral("pinnedCompPhoto"));
     auto* faded = new QGraphicsOpacityEffect(image_);
     faded->setOpacity(0.35);

@@ -301,8 +301,7 @@ QWidget* WallsScreen::buildItem(int index) {
   } else {
     index -= int(shown_.size());
   }
-  if (index >= 0 && index < scheduled_.size())
-    row->addWidget(new competitions::PinnedCompCard(scheduled_[index]));
+  if (index >= 0 && index < scheduled_.size()) row->addWidget(new competitions::PinnedCompCard(scheduled_[index]));
   return holder;
 }
 
