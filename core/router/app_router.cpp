@@ -188,20 +188,27 @@ std::vector<Route> appRoutes() {
   routes.push_back(keyedByQuery(top("/comp-panel/create", screen("CreateCompWizardScreen", [](const RouteState& s) {
                                       return QVariantMap{{"draftId", optionalValue(s.queryParameter("id"))}};
                                     }))));
-  routes.push_back(top("/comp-panel/:compId",
-                       screen("CompOrganizerDetailScreen", [](const RouteState& s) { return params(s, {"compId"}); })));
-  routes.push_back(top("/competitions/:compId/gate", screen("CompGateScreen", [](const RouteState& s) {
-                         QVariantMap m = params(s, {"compId"});
-                         m.insert("password", QVariant());
-                         m.insert("fromLink", false);
-                         return m;
-                       })));
+  routes.push_back(
+      checkingIds(top("/comp-panel/:compId",
+                      screen("CompOrganizerDetailScreen", [](const RouteState& s) { return params(s, {"compId"}); })),
+                  {"compId"}));
+  routes.push_back(checkingIds(top("/competitions/:compId/gate", screen("CompGateScreen",
+                                                                        [](const RouteState& s) {
+                                                                          QVariantMap m = params(s, {"compId"});
+                                                                          m.insert("password", QVariant());
+                                                                          m.insert("fromLink", false);
+                                                                          return m;
+                                                                        })),
+                               {"compId"}));
   routes.push_back(
       top("/comp/:token", screen("CompJoinLinkScreen", [](const RouteState& s) { return params(s, {"token"}); })));
-  routes.push_back(top("/competitions/:compId/watch",
-                       screen("CompWatchScreen", [](const RouteState& s) { return params(s, {"compId"}); })));
-  routes.push_back(top("/competitions/:compId/live",
-                       screen("CompLiveScreen", [](const RouteState& s) { return params(s, {"compId"}); })));
+  routes.push_back(
+      checkingIds(top("/competitions/:compId/watch",
+                      screen("CompWatchScreen", [](const RouteState& s) { return params(s, {"compId"}); })),
+                  {"compId"}));
+  routes.push_back(checkingIds(top("/competitions/:compId/live",
+                                   screen("CompLiveScreen", [](const RouteState& s) { return params(s, {"compId"}); })),
+                               {"compId"}));
 
   // The main shell: five tabs, each with its own stack; pages below a tab's root cover the shell.
   const auto wallArgs = [](const RouteState& s) { return params(s, {"wallId"}); };

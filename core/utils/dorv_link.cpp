@@ -11,14 +11,20 @@ namespace dorv::core {
 
 namespace {
 
-bool wholeMatch(const QRegularExpression& re, const QString& text) { return re.match(text).hasMatch(); }
+// "$" also matches before a final line break: the match must cover the whole text.
+bool wholeMatch(const QRegularExpression& re, const QString& text) {
+  const QRegularExpressionMatch m = re.match(text);
+  return m.hasMatch() && m.capturedLength() == text.size();
+}
 
 const QRegularExpression& friendToken() {
   static const QRegularExpression re(QStringLiteral("^[A-Za-z0-9_-]{6,128}\\.[A-Za-z0-9]{16,64}$"));
   return re;
 }
+// The password part may hold blanks and "/" (the link carries them encoded), but no control
+// characters.
 const QRegularExpression& compToken() {
-  static const QRegularExpression re(QStringLiteral("^[A-Za-z0-9_-]{1,128}\\.[^\\s/]{1,64}$"),
+  static const QRegularExpression re(QStringLiteral("^[A-Za-z0-9_-]{1,128}\\.\\P{Cc}{1,64}$"),
                                      QRegularExpression::UseUnicodePropertiesOption);
   return re;
 }

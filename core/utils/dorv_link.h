@@ -15,7 +15,9 @@ struct DorvLink {
   // "/walls/<id>/route/<id>"), or none when the text is not a link of the product.
   static std::optional<QString> parse(const QString& text);
   // The competition id and the join password of a join-link token, or none when the token does
-  // not have that form. The split falls on the first dot; the password may hold further dots.
+  // not have that form: an id of 1 to 128 letters, digits, "_" and "-", a dot, and a password of
+  // 1 to 64 characters without control characters. The split falls on the first dot; the password
+  // may hold further dots, blanks and "/".
   static std::optional<std::pair<QString, QString>> parseCompetitionToken(const QString& token);
 
   static bool isFriendToken(const QString& text);

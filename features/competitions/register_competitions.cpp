@@ -1,7 +1,10 @@
 #include "features/competitions/register_competitions.h"
 
 #include "core/router/router_session.h"
+#include "core/router/screen_registry.h"
 #include "features/competitions/backend/competitions_backend.h"
+#include "features/competitions/presentation/pages/comp_gate_screen.h"
+#include "features/competitions/presentation/pages/comp_watch_screen.h"
 #include "features/competitions/presentation/providers/competition_providers.h"
 #include "platform/state/provider_container.h"
 
@@ -25,6 +28,18 @@ platform::state::AsyncValue<QStringList> coAuthoredIds(platform::state::Provider
 void registerCompetitions() {
   registerCompetitionsBackend();
   core::setCoAuthoredCompetitionsLookup(&coAuthoredIds);
+  core::ScreenRegistry::add(QStringLiteral("CompGateScreen"), [](const core::ScreenArguments& a) -> QWidget* {
+    const QVariant password = a.values.value(QStringLiteral("password"));
+    return new CompGateScreen(a.values.value(QStringLiteral("compId")).toString(),
+                              password.isNull() ? std::nullopt : std::optional<QString>(password.toString()),
+                              a.values.value(QStringLiteral("fromLink")).toBool());
+  });
+  core::ScreenRegistry::add(QStringLiteral("CompJoinLinkScreen"), [](const core::ScreenArguments& a) -> QWidget* {
+    return new CompJoinLinkScreen(a.values.value(QStringLiteral("token")).toString());
+  });
+  core::ScreenRegistry::add(QStringLiteral("CompWatchScreen"), [](const core::ScreenArguments& a) -> QWidget* {
+    return new CompWatchScreen(a.values.value(QStringLiteral("compId")).toString());
+  });
 }
 
 }  // namespace dorv::competitions

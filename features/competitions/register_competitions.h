@@ -1,5 +1,6 @@
-// The competitions feature's start-up registration: its backend part, and the co-organized
-// competitions the organizer panel's guard asks for.
+// The competitions feature's start-up registration: its backend part, the co-organized
+// competitions the organizer panel's guard asks for, and its screens: the join gate, the join
+// link's page and the spectator screen.
 #pragma once
 
 namespace dorv::competitions {

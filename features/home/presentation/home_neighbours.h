@@ -2,8 +2,7 @@
 // those features will give them. Until a feature exists its entry is a stand-in with the same
 // contract and no data of its own: nobody co-organizes a competition, the user made no route, no
 // notification arrives and no poll is open. A feature that lands replaces its entry; the home
-// screen reads them only through these names. The running competitions come from the walls
-// tab's stand-ins (competition_neighbours.h), which the competitions feature replaces.
+// screen reads them only through these names.
 #pragma once
 
 #include <QList>

@@ -25,6 +25,7 @@
 #include "core/widgets/text_styles.h"
 #include "features/auth/presentation/auth_providers.h"
 #include "features/competitions/presentation/providers/competition_providers.h"
+#include "features/competitions/presentation/widgets/pinned_comp_card.h"
 #include "features/holddetect/presentation/hold_module_widgets.h"
 #include "features/home/presentation/home_cards.h"
 #include "features/home/presentation/home_feeds.h"
@@ -34,7 +35,6 @@
 #include "features/home/presentation/home_sends.h"
 #include "features/home/presentation/providers/shell_state_providers.h"
 #include "features/users/presentation/user_providers.h"
-#include "features/walls/presentation/widgets/competition_neighbours.h"
 #include "l10n/app_localizations.h"
 #include "platform/async/task.h"
 #include "platform/state/provider_container.h"
@@ -132,7 +132,11 @@ class RunningCompetitions final : public platform::state::ConsumerWidget {
       for (const auto& comp : *list)
         if (comp.status == competitions::CompetitionStatus::running) {
           running.append(comp);
-          shown.append(comp.id + QLatin1Char('\n') + comp.name);
+          // Everything the card shows or decides by.
+          shown.append(QStringList{comp.id, comp.name, comp.location, comp.photoUrl.value_or(QString()),
+                                   comp.spectatorIds.join(QLatin1Char(',')), comp.creatorId,
+                                   comp.coAuthorIds.join(QLatin1Char(','))}
+                           .join(QLatin1Char('\n')));
         }
     if (shown == shown_ && built_) return;
     built_ = true;
@@ -147,13 +151,12 @@ class RunningCompetitions final : public platform::state::ConsumerWidget {
     column->setSpacing(8);
     column->addWidget(new SectionTitle(QStringLiteral("homeCompetitionTitle"),
                                        [this] { return core::l10nOf(this).homeCompetitionTitle(); }));
-    for (const auto& comp : running)
-      column->addWidget(new HomeSideBox(new walls::internal::PinnedCompCard(comp.id, comp.name)));
+    for (const auto& comp : running) column->addWidget(new HomeSideBox(new competitions::PinnedCompCard(comp)));
     replaceSectionBody(this, body_, holder);
   }
 
  private:
-  QStringList shown_;  // the running competitions shown, by id and name
+  QStringList shown_;  // the running competitions shown, by what their cards show
   QWidget* body_ = nullptr;
   bool built_ = false;
 };

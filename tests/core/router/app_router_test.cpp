@@ -232,14 +232,20 @@ TEST(AppRouterTest, UnknownLocationsShowTheRouteErrorPage) {
 
 TEST(AppRouterTest, IdsThatAreNotOnePathSegmentShowTheRouteErrorPage) {
   ShellFixture f;
-  for (const char* location : {"/walls/a%2Froutes%2Fb", "/walls/a%2Fb/info", "/walls/w1/route/r%2F1",
-                               "/walls/..%2Fx/edit", "/walls/w1/route/a%2Fcomments%2Fc/sends",
-                               "/walls/w1/generator/t%2F1", "/walls/w1/generator/..%2F..%2Fusers/edit"}) {
+  for (const char* location :
+       {"/walls/a%2Froutes%2Fb", "/walls/a%2Fb/info", "/walls/w1/route/r%2F1", "/walls/..%2Fx/edit",
+        "/walls/w1/route/a%2Fcomments%2Fc/sends", "/walls/w1/generator/t%2F1",
+        "/walls/w1/generator/..%2F..%2Fusers/edit", "/competitions/c%2Fscorecards%2Fu1/live",
+        "/competitions/..%2Fc2/gate", "/competitions/c%2F1/watch"}) {
     f.router().go(QString::fromUtf8(location));
     EXPECT_EQ(f.topPage()->objectName(), "routeErrorScreen") << location;
   }
   f.router().go("/walls/w_1-A");
   EXPECT_EQ(f.topScreen(), "WallDetailScreen");
+  // A join token is no document id: its password may hold an encoded "/".
+  f.router().go("/comp/c1.a%2Fb");
+  EXPECT_EQ(f.topScreen(), "CompJoinLinkScreen");
+  EXPECT_EQ(f.placeholder()->arguments().values.value("token").toString(), "c1.a/b");
 }
 
 TEST(AppRouterTest, RouterSetsAndClearsTheRecoveryResetHook) {

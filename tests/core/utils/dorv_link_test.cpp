@@ -70,16 +70,57 @@ TEST(DorvLinkTest, ParsesEveryAcceptedFormAndRejectsTheRest) {
       {"malformed percent escape", QStringLiteral("https://dorv.sk/walls/%zz"), std::nullopt},
   };
   for (const Case& c : cases) EXPECT_EQ(DorvLink::parse(c.text), c.path) << c.name;
+  EXPECT_FALSE(DorvLink::isDocId(QStringLiteral("w1\n")));
 }
 
-TEST(DorvLinkTest, CompetitionTokenSplitsAtTheFirstDot) {
-  const auto parts = DorvLink::parseCompetitionToken(QStringLiteral("cup_1.pass.word"));
-  ASSERT_TRUE(parts);
-  EXPECT_EQ(parts->first, QStringLiteral("cup_1"));
-  EXPECT_EQ(parts->second, QStringLiteral("pass.word"));
-  EXPECT_FALSE(DorvLink::parseCompetitionToken(QStringLiteral("nodot")));
-  EXPECT_FALSE(DorvLink::parseCompetitionToken(QStringLiteral("cup.pa/ss")));
-  EXPECT_FALSE(DorvLink::parseCompetitionToken(QStringLiteral("cup.pa ss")));
+TEST(DorvLinkTest, CompetitionTokensSplitAtTheFirstDot) {
+  struct Case {
+    const char* name;
+    QString token;
+    std::optional<std::pair<QString, QString>> parts;
+  };
+  const QString id128(128, QLatin1Char('a'));
+  const Case cases[] = {
+      {"further dots stay in the password", QStringLiteral("cup_1.pass.word"),
+       std::make_pair(QStringLiteral("cup_1"), QStringLiteral("pass.word"))},
+      {"a blank in the password", QStringLiteral("cup.a b"),
+       std::make_pair(QStringLiteral("cup"), QStringLiteral("a b"))},
+      {"a slash in the password", QStringLiteral("cup.a/b"),
+       std::make_pair(QStringLiteral("cup"), QStringLiteral("a/b"))},
+      {"letters beyond ASCII in the password", QStringLiteral("cup.\u017Eaba"),
+       std::make_pair(QStringLiteral("cup"), QStringLiteral("\u017Eaba"))},
+      {"a 128-character id", id128 + QStringLiteral(".p"), std::make_pair(id128, QStringLiteral("p"))},
+      {"a 64-character password", QStringLiteral("c.") + QString(64, QLatin1Char('x')),
+       std::make_pair(QStringLiteral("c"), QString(64, QLatin1Char('x')))},
+      {"no dot", QStringLiteral("nodot"), std::nullopt},
+      {"nothing before the dot", QStringLiteral(".pass"), std::nullopt},
+      {"nothing after the dot", QStringLiteral("cup."), std::nullopt},
+      {"a 129-character id", id128 + QStringLiteral("a.p"), std::nullopt},
+      {"a 65-character password", QStringLiteral("c.") + QString(65, QLatin1Char('x')), std::nullopt},
+      {"a slash in the id", QStringLiteral("c/up.pass"), std::nullopt},
+      {"a letter beyond ASCII in the id", QStringLiteral("\u010Dup.pass"), std::nullopt},
+      {"a line break in the password", QStringLiteral("cup.pa\nss"), std::nullopt},
+      {"a tab in the password", QStringLiteral("cup.pa\tss"), std::nullopt},
+      {"a line break at the end", QStringLiteral("cup.pass\n"), std::nullopt},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(DorvLink::parseCompetitionToken(c.token), c.parts) << c.name;
+    EXPECT_EQ(DorvLink::isCompetitionToken(c.token), c.parts.has_value()) << c.name;
+  }
+}
+
+TEST(DorvLinkTest, JoinLinksWithBlanksAndSlashesInThePasswordOpenTheirPage) {
+  struct Case {
+    const char* name;
+    QString text;
+    std::optional<QString> path;
+  };
+  const Case cases[] = {
+      {"an encoded slash", QStringLiteral("https://dorv.sk/comp/cup.a%2Fb"), QStringLiteral("/comp/cup.a%2Fb")},
+      {"an encoded blank", QStringLiteral("https://dorv.sk/comp/cup.a%20b"), QStringLiteral("/comp/cup.a%20b")},
+      {"an encoded line break", QStringLiteral("https://dorv.sk/comp/cup.a%0Ab"), std::nullopt},
+  };
+  for (const Case& c : cases) EXPECT_EQ(DorvLink::parse(c.text), c.path) << c.name;
 }
 
 }  // namespace

@@ -633,6 +633,10 @@ const std::vector<WalkLocation>& walkLocations() {
       {"/walls/walkA/route/gone", true, {{"onboarding_seen", true}, {"analytics_consent_v1", true}}},
       {"/r/no-such-link", true, {{"onboarding_seen", true}, {"analytics_consent_v1", true}}},
       {"/r/a.b", true, {{"onboarding_seen", true}, {"analytics_consent_v1", true}}},
+      {"/competitions/walkComp/gate", true, {{"onboarding_seen", true}, {"analytics_consent_v1", true}}},
+      {"/comp/walkComp.wrong", true, {{"onboarding_seen", true}, {"analytics_consent_v1", true}}},
+      {"/comp/no-token", true, {{"onboarding_seen", true}, {"analytics_consent_v1", true}}},
+      {"/competitions/walkComp/watch", true, {{"onboarding_seen", true}, {"analytics_consent_v1", true}}},
       {"/walls/map",
        true,
        {{"onboarding_seen", true}, {"analytics_consent_v1", true}},
@@ -1033,6 +1037,36 @@ class WalkTest : public auth::test::AccountsTest {
                                              {"creatorName", "Setter"},
                                              {"hidden", false},
                                              {"order", 100}});
+    // A running competition with a ranking and a password, and a scheduled one, for the pinned
+    // cards, the join gate and the spectator screen.
+    const auto competition = [](const char* name, const char* status) {
+      return platform::docdb::Map{{"name", name},
+                                  {"location", "Bratislava"},
+                                  {"creatorId", "org"},
+                                  {"status", status},
+                                  {"scoringVersion", 2},
+                                  {"isHiddenFromWalls", false},
+                                  {"createdAt", platform::docdb::Timestamp{1}}};
+    };
+    routes << platform::docdb::Write::set("competitions/walkComp", competition("Boulder Cup", "running"))
+           << platform::docdb::Write::set("competitions/walkSoon", competition("Winter Open", "scheduled"))
+           << platform::docdb::Write::set(
+                  "competitions/walkComp/private/secret",
+                  {{"climberPassword", "walk"},
+                   {"climberPasswordHash", "0000000000000000000000000000000000000000000000000000000000000000"},
+                   {"climberPasswordHashLower", "0000000000000000000000000000000000000000000000000000000000000000"}})
+           << platform::docdb::Write::set("competitions/walkComp/leaderboard/live",
+                                          {{"entries", platform::docdb::Array{platform::docdb::Map{
+                                                           {"u", "B"},
+                                                           {"n", "Bea"},
+                                                           {"r", 1},
+                                                           {"tops", 3},
+                                                           {"zones", 4},
+                                                           {"attemptsToTop", 5},
+                                                           {"attemptsToZone", 4},
+                                                           {"f", true}}}},
+                                           {"final", false},
+                                           {"updatedAt", platform::docdb::Timestamp{1'700'000'000'000'000}}});
     // Sends for the wall's leaderboard.
     routes << platform::docdb::Write::set(
         "userRouteStats/B_r1",

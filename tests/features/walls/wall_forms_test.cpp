@@ -257,6 +257,8 @@ TEST(LinkScannerRules, OwnLinksOpenTheirPathAndTheScannerStaysInTheWalls) {
       {"a target only in the fragment", "https://dorv.sk/#/walls/w1", QString("/")},
       {"another scheme", "http://DORV.sk/walls/w2", QString("/walls/w2")},
       {"an empty path", "https://dorv.app", QString("/")},
+      {"a join link with an encoded slash", "https://dorv.sk/comp/c1.a%2Fb", QString("/comp/c1.a%2Fb")},
+      {"a join link with a bare blank", "https://dorv.sk/comp/c1.a b", QString("/comp/c1.a%20b")},
       {"another host", "https://example.org/walls/w1", std::nullopt},
       {"a subdomain", "https://m.dorv.sk/walls/w1", std::nullopt},
       {"plain text", "hello climbers", std::nullopt},

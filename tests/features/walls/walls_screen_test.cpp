@@ -241,8 +241,8 @@ TEST_F(WallsScreenTest, PinsRunningCompetitionsAboveTheWallsAndScheduledOnesBelo
   const auto top = [screen](QWidget* w) { return w->mapTo(screen, QPoint(0, 0)).y(); };
   EXPECT_LT(top(running), top(wallCard));
   EXPECT_LT(top(wallCard), top(later));
-  ASSERT_NE(running->findChild<QLabel*>(), nullptr);
-  EXPECT_EQ(running->findChild<QLabel*>()->text(), "Cup");
+  ASSERT_NE(running->findChild<QLabel*>("pinnedCompName"), nullptr);
+  EXPECT_EQ(running->findChild<QLabel*>("pinnedCompName")->text(), "Cup");
 }
 
 // The covers of a list of walls, in a column and in the grid: never decoded at full size, and each

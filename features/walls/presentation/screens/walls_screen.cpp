@@ -29,6 +29,7 @@
 #include "features/auth/accounts_backend.h"
 #include "features/auth/presentation/auth_providers.h"
 #include "features/competitions/presentation/providers/competition_providers.h"
+#include "features/competitions/presentation/widgets/pinned_comp_card.h"
 #include "features/outdoor/domain/outdoor_pieces.h"
 #include "features/walls/presentation/providers/favorites.h"
 #include "features/walls/presentation/widgets/wall_card.h"
@@ -274,7 +275,7 @@ QWidget* WallsScreen::buildItem(int index) {
   row->setContentsMargins(side, 0, side, 0);
   row->setSpacing(16);
   if (index < running_.size()) {
-    row->addWidget(new internal::PinnedCompCard(running_[index].id, running_[index].name));
+    row->addWidget(new competitions::PinnedCompCard(running_[index]));
     return holder;
   }
   index -= int(running_.size());
@@ -300,8 +301,7 @@ QWidget* WallsScreen::buildItem(int index) {
   } else {
     index -= int(shown_.size());
   }
-  if (index >= 0 && index < scheduled_.size())
-    row->addWidget(new internal::PinnedCompCard(scheduled_[index].id, scheduled_[index].name));
+  if (index >= 0 && index < scheduled_.size()) row->addWidget(new competitions::PinnedCompCard(scheduled_[index]));
   return holder;
 }
 

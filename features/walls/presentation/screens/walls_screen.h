@@ -9,7 +9,6 @@
 
 #include "features/competitions/domain/competition_entity.h"
 #include "features/walls/domain/wall_entity.h"
-#include "features/walls/presentation/widgets/competition_neighbours.h"
 #include "platform/async/lifetime_guard.h"
 #include "platform/state/consumer_widget.h"
 #include "platform/ui/completion.h"

@@ -1,0 +1,447 @@
+#include "features/competitions/presentation/widgets/comp_leaderboard_view.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPainter>
+#include <QPainterPath>
+#include <QVBoxLayout>
+
+#include "core/localization/app_localizations_x.h"
+#include "core/localization/language_change.h"
+#include "core/theme/app_colors.h"
+#include "core/theme/theme_change.h"
+#include "core/utils/server_clock.h"
+#include "core/widgets/badges.h"
+#include "core/widgets/climber_loader.h"
+#include "core/widgets/error_views.h"
+#include "core/widgets/material_icon.h"
+#include "core/widgets/network_images.h"
+#include "core/widgets/text_styles.h"
+#include "features/competitions/presentation/providers/competition_providers.h"
+#include "l10n/app_localizations.h"
+#include "platform/ui/animation_driver.h"
+#include "platform/ui/scroll_view.h"
+
+namespace dorv::competitions {
+
+namespace {
+
+constexpr QRgb kLiveRed = 0xFFEF4444;
+constexpr std::chrono::seconds kFreezeCheck{5};
+
+QColor rankAccent() { return QColor::fromRgba(core::kBrandBlue); }
+
+QLabel* rankLabel(int pixelSize, QFont::Weight weight, bool = false) {
+  auto* label = new QLabel;
+  label->setTextFormat(Qt::PlainText);
+  QFont f = label->font();
+  f.setPixelSize(pixelSize);
+  f.setWeight(weight);
+  label->setFont(f);
+  return label;
+}
+
+void colourLabel(QLabel* label, QColor core::AppColors::*role) {
+  core::onThemeChange(label, [label, role] {
+    label->setStyleSheet(QStringLiteral("color: %1; background: transparent;")
+                             .arg((core::AppColorsX::col(label).*role).name(QColor::HexArgb)));
+  });
+}
+
+void colourLabel(QLabel* label, QColor colour) {
+  label->setStyleSheet(QStringLiteral("color: %1; background: transparent;").arg(colour.name(QColor::HexArgb)));
+}
+
+// A centred large faded icon above a centred text.
+QWidget* rankMessage(const QString& icon, const QString& objectName,
+                     std::function<QString(const l10n::AppLocalizations&)> text) {
+  auto* box = new QWidget;
+  box->setObjectName(objectName);
+  auto* column = new QVBoxLayout(box);
+  column->setContentsMargins(32, 32, 32, 32);
+  column->addStretch(1);
+  auto* mark = new core::MaterialIcon(icon, 56, QColor());
+  core::onThemeChange(mark, [mark] { mark->setColor(core::withOpacity(core::AppColorsX::col(mark).accent, 0.85)); });
+  column->addWidget(mark, 0, Qt::AlignHCenter);
+  column->addSpacing(12);
+  QLabel* label = rankLabel(15, QFont::Normal);
+  label->setObjectName(QStringLiteral("compLeaderboardMessage"));
+  label->setWordWrap(true);
+  label->setAlignment(Qt::AlignCenter);
+  colourLabel(label, &core::AppColors::textSecondary);
+  core::onLanguageChange(label, [label, text] { label->setText(text(core::l10nOf(label))); });
+  column->addWidget(label);
+  column->addStretch(1);
+  return box;
+}
+
+// A value above its small label in a fixed-width cell.
+QWidget* rankStat(const QString& objectName, qint64 value, const QString& label, bool onCard) {
+  auto* cell = new QWidget;
+  cell->setObjectName(objectName);
+  cell->setFixedWidth(40);
+  auto* column = new QVBoxLayout(cell);
+  column->setContentsMargins(0, 0, 0, 0);
+  column->setSpacing(0);
+  QLabel* number = rankLabel(15, QFont::Bold, true);
+  number->setObjectName(QStringLiteral("statValue"));
+  number->setText(QString::number(value));
+  number->setAlignment(Qt::AlignCenter);
+  QLabel* caption = rankLabel(10, QFont::DemiBold);
+  caption->setObjectName(QStringLiteral("statLabel"));
+  caption->setText(label);
+  caption->setAlignment(Qt::AlignCenter);
+  if (onCard) {
+    colourLabel(number, Qt::white);
+    colourLabel(caption, core::withOpacity(Qt::white, 0.7));
+  } else {
+    colourLabel(number, &core::AppColors::text);
+    colourLabel(caption, &core::AppColors::textMuted);
+  }
+  column->addWidget(number);
+  column->addWidget(caption);
+  return cell;
+}
+
+void addStats(QHBoxLayout* row, const LeaderboardEntry& e, const l10n::AppLocalizations& l, bool onCard) {
+  row->addWidget(rankStat(QStringLiteral("statTops"), e.tops, l.compRankTops(), onCard));
+  row->addWidget(rankStat(QStringLiteral("statZones"), e.zones, l.compRankZones(), onCard));
+  row->addWidget(rankStat(QStringLiteral("statAttTop"), e.attemptsToTop, l.compRankAttTop(), onCard));
+  row->addWidget(rankStat(QStringLiteral("statAttZone"), e.attemptsToZone, l.compRankAttZone(), onCard));
+}
+
+// The small red dot whose opacity swings between 0.35 and 1.0 while the ranking is live.
+class LiveDot final : public QWidget {
+ public:
+  LiveDot() {
+    setObjectName(QStringLiteral("compLiveDot"));
+    setFixedSize(10, 10);
+    swing_ = new platform::ui::Animation(this);
+    connect(swing_, &platform::ui::Animation::valueChanged, this, [this] { update(); });
+    connect(swing_, &platform::ui::Animation::finished, this, [this] {
+      // Animations switched off end at once: one swing is all there is then.
+      if (platform::ui::AnimationDriver::instance().animationsEnabled())
+        swing_->start(swing_->value(), swing_->value() > 0.5 ? 0.35 : 1.0, 1200, QEasingCurve::InOutSine);
+    });
+    swing_->start(0.35, 1.0, 1200, QEasingCurve::InOutSine);
+  }
+
+ protected:
+  void paintEvent(QPaintEvent*) override {
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setPen(Qt::NoPen);
+    p.setBrush(core::withOpacity(QColor::fromRgba(kLiveRed), std::clamp(swing_->value(), 0.35, 1.0)));
+    p.drawEllipse(rect());
+  }
+
+ private:
+  platform::ui::Animation* swing_;
+};
+
+// "Results refresh in {n} s", again every second.
+class RefreshCountdown final : public QLabel {
+ public:
+  RefreshCountdown() {
+    setObjectName(QStringLiteral("compRefreshCountdown"));
+    setTextFormat(Qt::PlainText);
+    setAlignment(Qt::AlignCenter);
+    QFont f = font();
+    f.setPixelSize(12);
+    setFont(f);
+    colourLabel(this, &core::AppColors::textMuted);
+    platform::async::Scheduler& s = platform::async::defaultScheduler();
+    timer_ = platform::async::ScopedTimer(s, s.every(std::chrono::seconds(1), [this] { show(); }));
+    core::onLanguageChange(this, [this] { show(); });
+  }
+
+ private:
+  void show() { setText(core::l10nOf(this).compRankingRefreshIn(secondsToNextRefresh(core::ServerClock::now()))); }
+  platform::async::ScopedTimer timer_;
+};
+
+// The letter or the photo of a climber in a 32 px circle.
+class Avatar final : public QWidget {
+ public:
+  Avatar(const QString& name, const std::optional<QString>& photoUrl) {
+    setFixedSize(32, 32);
+    const QString trimmed = name.trimmed();
+    letter_ = trimmed.isEmpty() ? QStringLiteral("?") : trimmed.left(1).toUpper();
+    if (photoUrl && !photoUrl->isEmpty()) {
+      auto* photo = new core::DorvCachedImage(*photoUrl, {}, {}, 96, this);
+      photo->setObjectName(QStringLiteral("compAvatarPhoto"));
+      photo->setGeometry(rect());
+      photo_ = photo;
+    }
+  }
+
+ protected:
+  void paintEvent(QPaintEvent*) override {
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setPen(Qt::NoPen);
+    p.setBrush(core::withOpacity(rankAccent(), 0.15));
+    p.drawEllipse(rect());
+    if (photo_ && photo_->isLoaded()) return;
+    p.setPen(rankAccent());
+    QFont f = font();
+    f.setPixelSize(14);
+    f.setWeight(QFont::Bold);
+    p.setFont(f);
+    p.drawText(rect(), Qt::AlignCenter, letter_);
+  }
+  void resizeEvent(QResizeEvent*) override {
+    if (!photo_) return;
+    QPainterPath circle;
+    circle.addEllipse(QRectF(rect()));
+    photo_->setMask(QRegion(circle.toFillPolygon().toPolygon()));
+  }
+
+ private:
+  QString letter_;
+  core::DorvCachedImage* photo_ = nullptr;
+};
+
+// A rounded card: the viewer's own row tinted with the accent and edged with it.
+class RowCard final : public QWidget {
+ public:
+  RowCard(bool own, bool filled) : own_(own), filled_(filled) {}
+
+ protected:
+  void paintEvent(QPaintEvent*) override {
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    const core::AppColors& c = core::AppColorsX::col(this);
+    const QRectF box = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
+    if (filled_) {
+      p.setPen(Qt::NoPen);
+      p.setBrush(rankAccent());
+      p.drawRoundedRect(box, 18, 18);
+      return;
+    }
+    p.setPen(QPen(own_ ? rankAccent() : c.border, own_ ? 1.5 : 1));
+    p.setBrush(own_ ? core::withOpacity(rankAccent(), 0.10) : c.card);
+    p.drawRoundedRect(box, 14, 14);
+  }
+
+ private:
+  bool own_;
+  bool filled_;
+};
+
+QString placeOf(qint64 rank) {
+  switch (rank) {
+    case 1:
+      return QStringLiteral("\U0001F947");
+    case 2:
+      return QStringLiteral("\U0001F948");
+    case 3:
+      return QStringLiteral("\U0001F949");
+    default:
+      return QString::number(rank);
+  }
+}
+
+QWidget* rowOf(const LeaderboardEntry& e, bool own, const l10n::AppLocalizations& l) {
+  auto* card = new RowCard(own, false);
+  card->setObjectName(QStringLiteral("compRankRow_") + e.uid);
+  auto* row = new QHBoxLayout(card);
+  row->setContentsMargins(12, 10, 12, 10);
+  row->setSpacing(8);
+  QLabel* place = rankLabel(e.rank >= 1 && e.rank <= 3 ? 20 : 15, QFont::Bold, true);
+  place->setObjectName(QStringLiteral("compRankPlace"));
+  place->setText(placeOf(e.rank));
+  place->setFixedWidth(30);
+  place->setAlignment(Qt::AlignCenter);
+  colourLabel(place, &core::AppColors::textSecondary);
+  row->addWidget(place);
+  row->addWidget(new Avatar(e.name, e.photoUrl));
+  QLabel* name = rankLabel(15, QFont::Bold);
+  name->setObjectName(QStringLiteral("compRankName"));
+  name->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+  const QString shownName = own ? e.name + QStringLiteral(" (") + l.compYou() + QStringLiteral(")") : e.name;
+  name->setText(shownName);
+  name->setToolTip(core::plainToolTip(shownName));
+  colourLabel(name, &core::AppColors::text);
+  row->addWidget(name, 1);
+  if (e.finished) {
+    auto* flag = new core::MaterialIcon(QStringLiteral("flag"), 16, QColor());
+    flag->setObjectName(QStringLiteral("compRankFinished"));
+    core::onThemeChange(flag, [flag] { flag->setColor(core::AppColorsX::col(flag).textMuted); });
+    row->addWidget(flag);
+  }
+  addStats(row, e, l, false);
+  return card;
+}
+
+}  // namespace
+
+int secondsToNextRefresh(const QDateTime& time) {
+  const qint64 ms = time.toMSecsSinceEpoch();
+  const qint64 r = ((ms % 5000) + 5000) % 5000;
+  const qint64 seconds = (5000 - r + 999) / 1000;
+  return int(std::clamp<qint64>(seconds, 1, 5));
+}
+
+CompLeaderboardView::CompLeaderboardView(std::optional<CompetitionEntity> competition, QString compId, QString uid,
+                                         int bottomPadding, QWidget* parent)
+    : ConsumerWidget(parent),
+      competition_(std::move(competition)),
+      compId_(std::move(compId)),
+      uid_(std::move(uid)),
+      bottomPadding_(bottomPadding) {
+  setObjectName(QStringLiteral("compLeaderboardView"));
+  column_ = new QVBoxLayout(this);
+  column_->setContentsMargins(0, 0, 0, 0);
+  // The list's texts are written once per ranking: another language writes it again.
+  core::onLanguageChange(this, [this] {
+    if (shown_ != Shown::ranking) return;
+    board_.reset();
+    widgetRef().scheduleRefresh();
+  });
+  platform::async::Scheduler& s = platform::async::defaultScheduler();
+  freezeTimer_ = platform::async::ScopedTimer(s, s.every(kFreezeCheck, [this] {
+    if (gated()) widgetRef().scheduleRefresh();
+  }));
+}
+
+CompLeaderboardView::~CompLeaderboardView() = default;
+
+void CompLeaderboardView::setCompetition(std::optional<CompetitionEntity> competition) {
+  competition_ = std::move(competition);
+  widgetRef().scheduleRefresh();
+}
+
+bool CompLeaderboardView::gated() const {
+  return competition_ && competition_->leaderboardFreezeMinutes > 0 &&
+         competition_->status != CompetitionStatus::finished && competition_->status != CompetitionStatus::migrated;
+}
+
+void CompLeaderboardView::showWidget(Shown shown, QWidget* widget) {
+  shown_ = shown;
+  board_.reset();
+  if (body_) body_->deleteLater();
+  body_ = widget;
+  column_->addWidget(body_);
+}
+
+namespace {
+bool sameBoard(const Leaderboard& a, const Leaderboard& b) {
+  if (a.hidden != b.hidden || a.isFinal != b.isFinal || a.updatedAt != b.updatedAt ||
+      a.entries.size() != b.entries.size())
+    return false;
+  for (qsizetype i = 0; i < a.entries.size(); ++i) {
+    const LeaderboardEntry& x = a.entries[i];
+    const LeaderboardEntry& y = b.entries[i];
+    if (x.uid != y.uid || x.name != y.name || x.photoUrl != y.photoUrl || x.rank != y.rank || x.tops != y.tops ||
+        x.zones != y.zones || x.attemptsToTop != y.attemptsToTop || x.attemptsToZone != y.attemptsToZone ||
+        x.finished != y.finished)
+      return false;
+  }
+  return true;
+}
+}  // namespace
+
+void CompLeaderboardView::refresh(platform::state::WidgetRef& ref) {
+  const platform::state::AsyncValue<Leaderboard> value = ref.watch(leaderboardProvider(compId_));
+  if (gated() && competition_->rankingFrozenAt(core::ServerClock::now())) {
+    if (shown_ == Shown::frozen) return;
+    const qint64 minutes = competition_->leaderboardFreezeMinutes;
+    showWidget(Shown::frozen,
+               rankMessage(QStringLiteral("visibility_off"), QStringLiteral("compRankingFrozen"),
+                           [minutes](const l10n::AppLocalizations& l) { return l.compRankingFrozen(int(minutes)); }));
+    return;
+  }
+  const Leaderboard* board = value.valueOrNull();
+  if (!board) {
+    if (value.hasError()) {
+      if (shown_ == Shown::error) return;
+      showWidget(Shown::error, new core::AsyncErrorView(value.error()));
+      return;
+    }
+    if (shown_ == Shown::loading && body_) return;
+    auto* loading = new QWidget;
+    loading->setObjectName(QStringLiteral("compLeaderboardLoading"));
+    (new QVBoxLayout(loading))->addWidget(new core::ClimberLoader(56), 0, Qt::AlignCenter);
+    showWidget(Shown::loading, loading);
+    return;
+  }
+  if (board->hidden) {
+    if (shown_ == Shown::hidden) return;
+    showWidget(Shown::hidden, rankMessage(QStringLiteral("visibility_off"), QStringLiteral("compLeaderboardHidden"),
+                                          [](const l10n::AppLocalizations& l) { return l.compLeaderboardHidden(); }));
+    return;
+  }
+  if (board->entries.isEmpty()) {
+    if (shown_ == Shown::empty) return;
+    showWidget(Shown::empty, rankMessage(QStringLiteral("leaderboard"), QStringLiteral("compLeaderboardEmpty"),
+                                         [](const l10n::AppLocalizations& l) { return l.compLeaderboardEmpty(); }));
+    return;
+  }
+  if (shown_ == Shown::ranking && board_ && sameBoard(*board_, *board)) return;
+  QWidget* list = buildRanking(*board);
+  showWidget(Shown::ranking, list);
+  board_ = *board;
+}
+
+QWidget* CompLeaderboardView::buildRanking(const Leaderboard& board) {
+  // A scroll view drags also when the list is shorter than the view.
+  auto* scroll = new platform::ui::ScrollView;
+  scroll->setObjectName(QStringLiteral("compRankingList"));
+  auto* content = new QWidget;
+  auto* column = new QVBoxLayout(content);
+  column->setContentsMargins(16, 12, 16, bottomPadding_);
+  column->setSpacing(8);
+  const l10n::AppLocalizations& l = core::l10nOf(this);
+
+  // The header line.
+  auto* header = new QHBoxLayout;
+  header->setSpacing(8);
+  if (!board.isFinal) header->addWidget(new LiveDot);
+  QLabel* title = rankLabel(17, QFont::Bold);
+  title->setObjectName(QStringLiteral("compRankingTitle"));
+  title->setText(board.isFinal ? l.compFinalResults() : l.compLiveResults());
+  title->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+  colourLabel(title, &core::AppColors::text);
+  header->addWidget(title, 1);
+  auto* info = new core::InfoDot(l.compRankingInfo(), l.compRankingInfoTitle());
+  info->setObjectName(QStringLiteral("compRankingInfo"));
+  header->addWidget(info);
+  QString count = l.compClimbersCount(int(board.entries.size()));
+  if (board.updatedAt)
+    count += QStringLiteral(" · ") +
+             core::formatDate(l.localeName(), core::DatePattern::skeleton(QStringLiteral("Hms")), *board.updatedAt);
+  QLabel* counter = rankLabel(12, QFont::Normal, true);
+  counter->setObjectName(QStringLiteral("compClimbersCount"));
+  counter->setText(count);
+  colourLabel(counter, &core::AppColors::textMuted);
+  header->addWidget(counter);
+  column->addLayout(header);
+
+  // The viewer's own position.
+  if (const std::optional<LeaderboardEntry> own = board.entryFor(uid_); own && !uid_.isEmpty()) {
+    auto* card = new RowCard(true, true);
+    card->setObjectName(QStringLiteral("compOwnPosition"));
+    auto* row = new QHBoxLayout(card);
+    row->setContentsMargins(16, 14, 16, 14);
+    QLabel* rank = rankLabel(30, QFont::ExtraBold, true);
+    rank->setObjectName(QStringLiteral("compOwnRank"));
+    rank->setText(QStringLiteral("#") + QString::number(own->rank));
+    colourLabel(rank, Qt::white);
+    row->addWidget(rank);
+    QLabel* caption = rankLabel(13, QFont::DemiBold);
+    caption->setText(l.compYourPosition());
+    colourLabel(caption, Qt::white);
+    row->addWidget(caption, 1);
+    addStats(row, *own, l, true);
+    column->addWidget(card);
+  }
+
+  for (const LeaderboardEntry& e : board.entries) column->addWidget(rowOf(e, !uid_.isEmpty() && e.uid == uid_, l));
+  if (!board.isFinal) column->addWidget(new RefreshCountdown);
+  column->addStretch(1);
+  scroll->setWidget(content);
+  return scroll;
+}
+
+}  // namespace dorv::competitions
