@@ -102,16 +102,8 @@ void writeAsBackend(const QString& folder, const QList<platform::docdb::Write>& 
       [&writes](backend::ServerStore& store) { store.commit(backend::Caller::backendService(), writes); });
 }
 
-namespace {
-
-struct HttpAnswer {
-  int status = 0;
-  QByteArray body;
-  QByteArray location;
-};
-
-HttpAnswer http(QNetworkAccessManager& network, const QByteArray& method, const QUrl& url, const QByteArray& body = {},
-                const QByteArray& contentType = {}) {
+HttpAnswer http(QNetworkAccessManager& network, const QByteArray& method, const QUrl& url, const QByteArray& body,
+                const QByteArray& contentType) {
   QNetworkRequest request(url);
   request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
   if (!contentType.isEmpty()) request.setHeader(QNetworkRequest::ContentTypeHeader, contentType);
@@ -122,8 +114,6 @@ HttpAnswer http(QNetworkAccessManager& network, const QByteArray& method, const 
   reply->deleteLater();
   return answer;
 }
-
-}  // namespace
 
 std::optional<QString> relayIdToken(const QString& webUrl, const QString& name) {
   QNetworkAccessManager network;

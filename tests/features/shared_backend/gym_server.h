@@ -10,6 +10,7 @@
 //   ASSERT_TRUE(ada.signIn("Ada"));
 #pragma once
 
+#include <QByteArray>
 #include <QList>
 #include <QString>
 
@@ -17,7 +18,9 @@
 #include <memory>
 #include <optional>
 
+class QNetworkAccessManager;
 class QProcess;
+class QUrl;
 
 namespace dorv::platform::async {
 class Scheduler;
@@ -71,6 +74,17 @@ class GymServer {
 // Commits `writes` as the backend (no rule applies; the triggers run) on the backend folder, as
 // an administrator does with the server stopped.
 void writeAsBackend(const QString& folder, const QList<platform::docdb::Write>& writes);
+
+// A web server's answer to one request; redirects are not followed.
+struct HttpAnswer {
+  int status = 0;
+  QByteArray body;
+  QByteArray location;
+};
+
+// Sends one request and runs the event loop until its answer is in.
+HttpAnswer http(QNetworkAccessManager& network, const QByteArray& method, const QUrl& url, const QByteArray& body = {},
+                const QByteArray& contentType = {});
 
 // A new climber's Google credential as the desktop sign-in gets it: the server's relay page, a new
 // account typed into its form, and the ID token of the answer's redirect to the loopback listener.

@@ -69,24 +69,8 @@ struct ClientStack : test::GymClient {
   std::unique_ptr<routes::AscentRepositoryImpl> ascents;
 };
 
-struct HttpAnswer {
-  int status = 0;
-  QByteArray body;
-  QByteArray location;
-};
-
-HttpAnswer http(QNetworkAccessManager& network, const QByteArray& method, const QUrl& url, const QByteArray& body = {},
-                const QByteArray& contentType = {}) {
-  QNetworkRequest request(url);
-  request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
-  if (!contentType.isEmpty()) request.setHeader(QNetworkRequest::ContentTypeHeader, contentType);
-  QNetworkReply* reply = network.sendCustomRequest(request, method, body);
-  processEventsUntil([&] { return reply->isFinished(); });
-  HttpAnswer answer{reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt(), reply->readAll(),
-                    reply->rawHeader("Location")};
-  reply->deleteLater();
-  return answer;
-}
+using test::http;
+using test::HttpAnswer;
 
 QString photoFile(const QString& path, QColor colour) {
   QImage image(800, 600, QImage::Format_RGB32);
