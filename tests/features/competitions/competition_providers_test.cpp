@@ -11,6 +11,7 @@
 #include "features/competitions/presentation/providers/competition_providers.h"
 #include "platform/async/fake_scheduler.h"
 #include "platform/state/provider_container.h"
+#include "tests/features/competitions/silent_competition_repository.h"
 #include "tests/platform/async/capture.h"
 
 namespace dorv::competitions {
@@ -31,7 +32,7 @@ StreamController<T> controller() {
 }
 
 // Every stream stays silent and every write fails, except the streams the test feeds.
-class FakeRepository final : public CompetitionRepository {
+class FakeRepository final : public test::SilentCompetitionRepository {
  public:
   StreamController<std::optional<CompetitionEntity>> comp = controller<std::optional<CompetitionEntity>>();
   StreamController<QList<CompetitionBoulder>> boulders = controller<QList<CompetitionBoulder>>();
@@ -43,57 +44,15 @@ class FakeRepository final : public CompetitionRepository {
   QStringList coAuthoredAsked;
 
   Stream<std::optional<CompetitionEntity>> watchById(const QString&) override { return comp.stream(); }
-  Stream<QList<CompetitionEntity>> watchAll() override { return silent<QList<CompetitionEntity>>(); }
   Stream<QList<CompetitionEntity>> watchActive() override { return active.stream(); }
   Stream<QList<CompetitionEntity>> watchSpectated(const QString&) override { return spectated.stream(); }
   Stream<QList<CompetitionEntity>> watchCoAuthored(const QString& uid) override {
     coAuthoredAsked.append(uid);
     return coAuthored.stream();
   }
-  Task<QString> createDraft(const QString&, const QString&) override { return fail<QString>(); }
-  Task<void> patch(const QString&, const Map&) override { return fail<void>(); }
-  Task<void> setPlainPassword(const QString&, const QString&) override { return fail<void>(); }
-  Stream<std::optional<QString>> watchPlainPassword(const QString&) override {
-    return silent<std::optional<QString>>();
-  }
-  Task<QString> uploadImage(const QString&, const QString&, const QString&) override { return fail<QString>(); }
-  Task<void> setCoAuthors(const QString&, const QStringList&, const QStringList&) override { return fail<void>(); }
-  Task<void> setSpectators(const QString&, const QStringList&, const QStringList&) override { return fail<void>(); }
-  Task<void> upgradeToScorecards(const CompetitionEntity&) override { return fail<void>(); }
-  Task<void> start(const QString&) override { return fail<void>(); }
-  Task<void> pause(const QString&) override { return fail<void>(); }
-  Task<void> resume(const CompetitionEntity&) override { return fail<void>(); }
-  Task<void> finish(const QString&) override { return fail<void>(); }
   Stream<QList<CompetitionBoulder>> watchBoulders(const QString&) override { return boulders.stream(); }
-  Task<CompetitionBoulder> saveBoulder(const CompetitionBoulder&, const QStringList&) override {
-    return fail<CompetitionBoulder>();
-  }
-  Task<void> reorderBoulders(const QString&, const QStringList&) override { return fail<void>(); }
-  Task<void> join(const QString&, const QString&, const QString&, const QString&) override { return fail<void>(); }
-  Stream<bool> watchIsParticipant(const QString&, const QString&) override { return silent<bool>(); }
-  Stream<ScorecardSnapshot> watchScorecard(const QString&, const QString&) override {
-    return silent<ScorecardSnapshot>();
-  }
   Stream<QList<Scorecard>> watchScorecards(const QString&) override { return scorecards.stream(); }
-  Task<void> saveScorecard(const Scorecard&, const std::optional<Scorecard>&) override { return fail<void>(); }
-  Task<void> setScorecardLocked(const QString&, const QString&, bool) override { return fail<void>(); }
-  Task<QString> addGuest(const QString&, const QString&, const QString&) override { return fail<QString>(); }
-  Task<void> setClimberResult(const Scorecard&, const QString&, const std::optional<BoulderAttempt>&,
-                              const QString&) override {
-    return fail<void>();
-  }
   Stream<std::optional<Leaderboard>> watchLeaderboard(const QString&) override { return live.stream(); }
-  Stream<QList<BoulderAttempt>> watchAllAttempts(const QString&) override { return silent<QList<BoulderAttempt>>(); }
-
- private:
-  template <typename T>
-  static Stream<T> silent() {
-    return Stream<T>::create([](platform::async::Sink<T>) { return typename Stream<T>::Cleanup(); });
-  }
-  template <typename T>
-  static Task<T> fail() {
-    throw std::logic_error("not used by these tests");
-  }
 };
 
 auth::AppUser user(const QString& uid, const QString& displayName = QStringLiteral("Ada"), const QString& email = {}) {
