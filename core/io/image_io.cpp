@@ -123,21 +123,24 @@ QByteArray downscaleToJpegNow(const QByteArray& bytes) {
   // Readers that cannot scale while decoding give the full picture (turned by its orientation).
   const QSize want = uploadSizeFor(image.size());
   if (image.size() != want) image = image.scaled(want, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+  return encodeJpeg(image, kUploadJpegQuality);
+}
+
+QByteArray encodeJpeg(const QImage& image, int quality) {
+  QImage flat = image;
   // JPEG has no alpha: transparent parts become white rather than black.
   if (image.hasAlphaChannel()) {
-    QImage flat(image.size(), QImage::Format_RGB32);
+    flat = QImage(image.size(), QImage::Format_RGB32);
     flat.fill(Qt::white);
     QPainter painter(&flat);
     painter.drawImage(0, 0, image);
-    painter.end();
-    image = flat;
   }
   QByteArray out;
   QBuffer output(&out);
   output.open(QIODevice::WriteOnly);
   QImageWriter writer(&output, "jpeg");
-  writer.setQuality(kUploadJpegQuality);
-  if (!writer.write(image)) throw ImageDecodeError(writer.errorString().toStdString());
+  writer.setQuality(quality);
+  if (!writer.write(flat)) throw ImageDecodeError(writer.errorString().toStdString());
   return out;
 }
 

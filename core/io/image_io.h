@@ -46,6 +46,9 @@ QSize uploadSizeFor(QSize original);
 // decoding for empty bytes and a JPEG or PNG cut before its end. Safe on any
 // thread; the photo upload runs it on a worker.
 QByteArray downscaleToJpegNow(const QByteArray& bytes);
+// `image` as a JPEG of `quality`; transparent parts become white (JPEG has no alpha). Throws
+// ImageDecodeError when it cannot be encoded. Safe on any thread.
+QByteArray encodeJpeg(const QImage& image, int quality);
 // downscaleToJpegNow on a worker thread.
 platform::async::Task<QByteArray> downscaleToJpeg(QByteArray bytes);
 

@@ -4,7 +4,6 @@
 #include <QDebug>
 #include <QImage>
 #include <QImageReader>
-#include <QImageWriter>
 #include <QPainter>
 
 #include <algorithm>
@@ -97,20 +96,7 @@ QByteArray _encodeJpeg(const Pixels& pixels, int quality) {
   const QImage image(reinterpret_cast<const uchar*>(pixels.rgba.constData()), pixels.width, pixels.height,
                      qsizetype(pixels.width) * 4, QImage::Format_RGBA8888);
   if (image.isNull()) throw core::ImageDecodeError("no pixels to encode");
-  // JPEG has no alpha: transparent parts become white rather than black.
-  QImage flat(image.size(), QImage::Format_RGB888);
-  flat.fill(Qt::white);
-  {
-    QPainter painter(&flat);
-    painter.drawImage(0, 0, image);
-  }
-  QByteArray jpeg;
-  QBuffer output(&jpeg);
-  output.open(QIODevice::WriteOnly);
-  QImageWriter writer(&output, "jpeg");
-  writer.setQuality(quality);
-  if (!writer.write(flat)) throw core::ImageDecodeError(writer.errorString().toStdString());
-  return jpeg;
+  return core::encodeJpeg(image, quality);
 }
 
 }  // namespace template_photo_detail

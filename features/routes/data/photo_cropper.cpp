@@ -7,8 +7,6 @@
 
 #include <QBuffer>
 #include <QImageReader>
-#include <QImageWriter>
-#include <QPainter>
 
 #include <algorithm>
 #include <cmath>
@@ -162,20 +160,7 @@ QByteArray cropEncodeNow(const QImage& rgba, const CropRect& rect, int maxSide, 
   QImage block = rgba.copy(cropPixelRect(rect, rgba.size()));
   const QSize out = cropOutputSize(block.size(), maxSide);
   if (out != block.size()) block = boxResize(block, out);
-  // JPEG has no alpha: transparent parts of a picked PNG become white rather than black.
-  QImage flat(block.size(), QImage::Format_RGB888);
-  flat.fill(Qt::white);
-  {
-    QPainter painter(&flat);
-    painter.drawImage(0, 0, block);
-  }
-  QByteArray jpeg;
-  QBuffer output(&jpeg);
-  output.open(QIODevice::WriteOnly);
-  QImageWriter writer(&output, "jpeg");
-  writer.setQuality(quality);
-  if (!writer.write(flat)) throw core::ImageDecodeError(writer.errorString().toStdString());
-  return jpeg;
+  return core::encodeJpeg(block, quality);
 }
 
 async::Task<QByteArray> cropPhotoJpeg(QByteArray bytes, CropRect rect, int maxSide, int quality) {
