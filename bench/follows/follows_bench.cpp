@@ -27,6 +27,7 @@
 #include <map>
 #include <vector>
 
+#include "bench/support/bench_tokens.h"
 #include "features/follows/backend/follows_rules.h"
 #include "features/follows/data/follow_repository_impl.h"
 #include "features/follows/presentation/follow_providers.h"
@@ -48,21 +49,6 @@ constexpr int kFollowers = 5000;
 constexpr int kFollowed = 5000;
 constexpr int kMutual = 2500;
 const QString kMe = QStringLiteral("me");
-
-class FixedTokens final : public docdb::TokenSource {
- public:
-  explicit FixedTokens(QString uid) : uid_(std::move(uid)) {}
-  QString currentUid() const override { return uid_; }
-  async::Task<docdb::IdToken> idToken() override {
-    const QString uid = uid_;
-    co_return docdb::IdToken{uid, "token-" + uid};
-  }
-  async::Stream<QString> uidChanges() override { return changes_.stream(); }
-
- private:
-  QString uid_;
-  async::StreamController<QString> changes_ = async::StreamController<QString>::broadcast();
-};
 
 qint64 statusKb(const char* field) {
   QFile status(QStringLiteral("/proc/self/status"));
@@ -120,7 +106,7 @@ double median(std::vector<double> v) {
 }
 
 struct Client {
-  FixedTokens tokens;
+  bench::BenchTokens tokens;
   backend::InProcessTransport transport;
   std::unique_ptr<docdb::Database> db;
   Client(backend::InProcessServer& server, const QString& uid, const QString& cacheFile)
