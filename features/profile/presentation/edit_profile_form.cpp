@@ -1,7 +1,7 @@
 #include "features/profile/presentation/edit_profile_form.h"
 
 #include "core/utils/text_cut.h"
-#include "features/users/data/user_repository.h"
+#include "features/users/domain/user_repository.h"
 
 namespace dorv::profile {
 

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "core/data/database_provider.h"
+#include "features/users/data/user_repository_impl.h"
 #include "features/users/domain/people_search.h"
 #include "platform/async/completer.h"
 #include "platform/async/scheduler.h"

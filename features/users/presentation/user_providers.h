@@ -10,7 +10,7 @@
 #include <optional>
 
 #include "features/auth/presentation/auth_providers.h"
-#include "features/users/data/user_repository.h"
+#include "features/users/domain/user_repository.h"
 #include "platform/state/future_provider.h"
 #include "platform/state/provider.h"
 #include "platform/state/stream_provider.h"

@@ -4,7 +4,7 @@
 
 #include <QImage>
 
-#include "features/users/data/user_repository.h"
+#include "features/users/data/user_repository_impl.h"
 #include "platform/backend/files/file_service.h"
 #include "platform/storage/storage.h"
 

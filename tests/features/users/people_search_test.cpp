@@ -1,7 +1,7 @@
 // The people search's plain functions and the backend's search keys they rely on.
 #include <gtest/gtest.h>
 
-#include "features/users/data/user_repository.h"
+#include "features/users/data/user_repository_impl.h"
 #include "features/users/domain/people_search.h"
 #include "features/users/backend/users_triggers.h"
 

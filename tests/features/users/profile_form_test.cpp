@@ -4,7 +4,7 @@
 
 #include "features/auth/domain/app_user.h"
 #include "features/profile/presentation/edit_profile_form.h"
-#include "features/users/data/user_repository.h"
+#include "features/users/domain/user_repository.h"
 
 namespace dorv::profile {
 namespace {

@@ -29,7 +29,7 @@
 #include "core/widgets/text_styles.h"
 #include "features/auth/presentation/auth_providers.h"
 #include "features/profile/presentation/contact_style.h"
-#include "features/users/data/user_repository.h"
+#include "features/users/domain/user_repository.h"
 #include "features/users/presentation/user_providers.h"
 #include "l10n/app_localizations.h"
 #include "platform/async/frame_hooks.h"

@@ -1,4 +1,4 @@
-#include "features/users/data/user_repository.h"
+#include "features/users/data/user_repository_impl.h"
 
 #include <QDateTime>
 
