@@ -13,9 +13,11 @@
 #include "platform/device/url_launcher.h"
 #include "platform/router/router.h"
 #include "platform/ui/overlay_layer.h"
+#include "core/providers/device_providers.h"
+#include "platform/device/clipboard.h"
+#include "platform/state/provider_scope.h"
 
 #include <QApplication>
-#include <QClipboard>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -66,7 +68,9 @@ async::Task<bool> openWebLink(QWidget* context, QString link) {
 
 async::Task<QString> showOpenLinkDialog(QWidget* context) {
   QPointer<QWidget> view(context);
-  const QString clip = QGuiApplication::clipboard() ? QGuiApplication::clipboard()->text() : QString();
+  const QString clip = clipboardOf(context ? platform::state::ProviderScope::containerOf(context) : nullptr)
+                           ->readText()
+                           .value_or(QString());
   if (!view) co_return QString();
   using l10n::AppLocalizations;
 

@@ -9,10 +9,12 @@
 #include "platform/ui/icon.h"
 #include "platform/ui/note_host.h"
 #include "platform/ui/overlay_layer.h"
+#include "core/providers/device_providers.h"
+#include "platform/device/clipboard.h"
+#include "platform/state/provider_scope.h"
 
 #include <QAccessible>
 #include <QApplication>
-#include <QClipboard>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
@@ -501,7 +503,7 @@ bool GlobalTapHapticListener::eventFilter(QObject* watched, QEvent* event) {
 // ---- copy notice, mac stand-ins ----------------------------------------------------------------
 
 void copyLinkWithNotice(QWidget* context, const QString& link) {
-  if (QClipboard* clipboard = QGuiApplication::clipboard()) clipboard->setText(link);
+  clipboardOf(context ? platform::state::ProviderScope::containerOf(context) : nullptr)->writeText(link);
   if (!context) return;
   platform::ui::Note note = dorvNote(context, l10nOf(context).commonLinkCopied());
   note.durationMs = 2000;

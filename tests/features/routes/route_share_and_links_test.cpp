@@ -42,7 +42,7 @@
 #include "platform/state/provider_scope.h"
 #include "platform/ui/animation_driver.h"
 #include "platform/ui/overlay_layer.h"
-#include "tests/features/auth/accounts_fixture.h"
+#include "tests/support/screen_fixture.h"
 #include "tests/features/routes/route_photo_fixture.h"
 #include "tests/support/render.h"
 #include "tests/support/scoped_language.h"
@@ -55,77 +55,31 @@ using platform::docdb::Map;
 using platform::docdb::Write;
 using platform::state::ProviderContainer;
 
-class ShareTest : public auth::test::AccountsTest {
+// The program as a user meets it, with the page a sheet opens over: the route table, the short-link
+// resolver and the route page the program registers, the clipboard and haptics of the fixture.
+class ShareTest : public ::dorv::test::ScreenTest {
  protected:
-  ShareTest() {
-    core::ImageLoader::setCurrent(&images_);
-    previousMode_ = platform::router::TransitionControl::shared()->mode();
-    platform::router::TransitionControl::shared()->setMode(platform::router::TransitionControl::Mode::Instant);
-    backend_.auth = auth_.get();
-    platform::router::RouterConfig config;
-    config.initialLocation = "/home";
-    const auto stub = [](const QString& name) {
-      return [name](const platform::router::RouteState&) -> QWidget* { return new QLabel(name); };
-    };
-    config.routes = {platform::router::Route{"/home", stub("home")},
-                     platform::router::Route{"/walls/:wallId/route/:routeId", stub("route")},
-                     platform::router::Route{"/r/:slug", [](const platform::router::RouteState& s) -> QWidget* {
-                                               return new ShortLinkResolverScreen(s.pathParameter("slug"));
-                                             }}};
-    router_ = std::make_shared<platform::router::Router>(std::move(config));
-    auth::AuthRepository* repository = repository_.get();
-    auto container = std::make_unique<ProviderContainer>(std::vector<platform::state::Override>{
-        auth::accountsBackendProvider.overrideWithValue(&backend_), core::databaseProvider.overrideWithValue(db_.get()),
-        auth::authRepositoryProvider.overrideWithValue(
-            std::shared_ptr<auth::AuthRepository>(std::shared_ptr<void>(), repository)),
-        core::sharedPreferencesProvider.overrideWithValue(&prefs_), core::routerProvider.overrideWithValue(router_),
-        core::hapticsProvider.overrideWithValue(
-            std::shared_ptr<platform::device::Haptics>(std::shared_ptr<void>(), &haptics_))});
-    scope_ = std::make_unique<platform::state::ProviderScope>(std::move(container));
-    scope_->setChild(router_->rootNavigator());
-    scope_->resize(420, 800);
-    scope_->show();
-    settleUi();
+  ~ShareTest() override { core::AppTheme::setCurrent(core::AppTheme::lightTheme()); }
+
+  // The program's window at home, opened on first use (after the test's sign-in, when it has one).
+  ::dorv::test::ProgramWindow& window() {
+    if (!window_) window_ = std::make_unique<::dorv::test::ProgramWindow>(*this, "/home", 420);
+    return *window_;
   }
-  ~ShareTest() override {
-    // The copied links must not reach later tests (the open-link dialog reads the clipboard).
-    QGuiApplication::clipboard()->setText(clipboardBefore_);
-    scope_.reset();
-    settle();
-    core::ImageLoader::setCurrent(nullptr);
-    platform::router::TransitionControl::shared()->setMode(previousMode_);
-    core::AppTheme::setCurrent(core::AppTheme::lightTheme());
-  }
-  void settleUi() {
-    for (int i = 0; i < 3; ++i) {
-      clock_.advance(300);
-      settle();
-    }
-  }
+  QWidget* view() { return window().root->window(); }
   RouteQrSheet* openSheet(const QString& wallId, const QString& routeId, const QString& name, const QString& grade) {
-    RouteQrSheet* sheet = showRouteQrSheet(router_->rootNavigator()->topPage(), wallId, routeId, name, grade);
+    RouteQrSheet* sheet = showRouteQrSheet(window().topPage(), wallId, routeId, name, grade);
     settleUi();
     return sheet;
   }
   void closeSheet(QWidget* sheet) {
     platform::ui::closeOverlay(sheet);
     settleUi();
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    settleUi();
   }
-  ShortLinkResolverScreen* resolver() const {
-    return qobject_cast<ShortLinkResolverScreen*>(router_->rootNavigator()->topPage());
-  }
+  ShortLinkResolverScreen* resolver() { return qobject_cast<ShortLinkResolverScreen*>(window().topPage()); }
+  QString copied() const { return devices_.clipboard->readText().value_or(QString()); }
 
-  QString clipboardBefore_ = QGuiApplication::clipboard()->text();
-  test::FakeImageLoader images_;
-  platform::router::TransitionControl::Mode previousMode_{};
-  platform::ui::ManualAnimationClock clock_;
-  platform::device::MemoryPreferencesStore prefs_;
-  platform::device::RecordingHaptics haptics_;
-  auth::AccountsBackend backend_;
-  std::shared_ptr<platform::router::Router> router_;
-  std::unique_ptr<platform::state::ProviderScope> scope_;
+  std::unique_ptr<::dorv::test::ProgramWindow> window_;
 };
 
 TEST_F(ShareTest, TheSheetsCodeReadsBackAsTheLinkInBothLooks) {
@@ -150,18 +104,18 @@ TEST_F(ShareTest, TheSheetsCodeReadsBackAsTheLinkInBothLooks) {
     } else {
       EXPECT_EQ(qr->style().foreground, QColor(0x17, 0x69, 0xCC)) << "the accent in the light look";
     }
-    ::dorv::test::renderToPng(scope_.get(), QStringLiteral("route_qr_sheet_%1").arg(dark ? "dark" : "light"), 420, 800);
+    ::dorv::test::renderToPng(view(), QStringLiteral("route_qr_sheet_%1").arg(dark ? "dark" : "light"), 420, 800);
     closeSheet(sheet);
   }
 }
 
 TEST_F(ShareTest, TheSheetDimsThePageBehindItAsTheOtherSheetsDo) {
   signInAs("Ada", "ada@example.org");
-  scope_->resize(420, 800);
-  const QColor before = scope_->grab().toImage().pixelColor(10, 10);
+  window().resize(420);
+  const QColor before = view()->grab().toImage().pixelColor(10, 10);
   RouteQrSheet* sheet = openSheet("w1", "r1", "Arete", "6A");
   ASSERT_NE(sheet, nullptr);
-  const QColor behind = scope_->grab().toImage().pixelColor(10, 10);
+  const QColor behind = view()->grab().toImage().pixelColor(10, 10);
   EXPECT_LT(behind.lightness(), before.lightness() - 20) << "a scrim over the page";
   closeSheet(sheet);
 }
@@ -177,28 +131,27 @@ TEST_F(ShareTest, TheTitleIsolatesTheNameFromTheGrade) {
   QTextDocument shown;
   shown.setHtml(title->text());
   EXPECT_EQ(shown.toPlainText(), QChar(0x2068) + name + QChar(0x2069) + " 6A+");
-  ::dorv::test::renderToPng(scope_.get(), "route_qr_sheet_hebrew_name", 420, 800);
+  ::dorv::test::renderToPng(view(), "route_qr_sheet_hebrew_name", 420, 800);
   closeSheet(sheet);
 }
 
 TEST_F(ShareTest, CopyingShowsCopiedForTwoSecondsAfterTheLastCopy) {
   RouteQrSheet* sheet = openSheet("w1", "r1", "Arete", "6A");
-  platform::device::RecordingHaptics& haptics = haptics_;
+  platform::device::RecordingHaptics& haptics = *devices_.haptics;
   auto* chip = sheet->findChild<QLabel*>("routeQrCopyLabel");
   ASSERT_NE(chip, nullptr);
   const auto en = l10n::lookupAppLocalizations(l10n::Locale::fromSubtags(core::l10nOf(sheet).localeName()));
   EXPECT_EQ(chip->text(), en->routeQrCopy());
-  QGuiApplication::clipboard()->clear();
   sheet->copyLink();
-  EXPECT_EQ(QGuiApplication::clipboard()->text(), sheet->link()) << "the full link, with its scheme";
+  EXPECT_EQ(copied(), sheet->link()) << "the full link, with its scheme";
   EXPECT_TRUE(sheet->isCopied());
   EXPECT_EQ(chip->text(), en->commonCopiedShort());
   EXPECT_EQ(haptics.performed, QList<platform::device::HapticCue>{platform::device::HapticCue::lightImpact});
-  advance(1000ms);
+  advanceUi(1000ms);
   sheet->copyLink();  // a second copy restarts the two seconds
-  advance(1500ms);
+  advanceUi(1500ms);
   EXPECT_TRUE(sheet->isCopied());
-  advance(600ms);
+  advanceUi(600ms);
   EXPECT_FALSE(sheet->isCopied());
   EXPECT_EQ(chip->text(), en->routeQrCopy());
 
@@ -209,7 +162,7 @@ TEST_F(ShareTest, CopyingShowsCopiedForTwoSecondsAfterTheLastCopy) {
   EXPECT_TRUE(sheet->isCopied());
   QPointer<RouteQrSheet> alive(sheet);
   closeSheet(sheet);
-  advance(3000ms);
+  advanceUi(3000ms);
   EXPECT_TRUE(alive.isNull()) << "the sheet and its timer are gone";
 }
 
@@ -279,9 +232,9 @@ TEST_F(ShareTest, TheResolverChecksTheSlugAndTheStoredIds) {
   };
   for (const Case& c : cases) {
     if (c.stored) serverWrite({Write::set("shortLinks/" + c.storedAs, *c.stored)});
-    router_->go("/home");
+    window().router()->go("/home");
     settleUi();
-    router_->push("/r/" + QString::fromUtf8(QUrl::toPercentEncoding(c.slug)));
+    window().router()->push("/r/" + QString::fromUtf8(QUrl::toPercentEncoding(c.slug)));
     settleUi();
     if (c.location.isEmpty()) {
       ShortLinkResolverScreen* screen = resolver();
@@ -289,7 +242,7 @@ TEST_F(ShareTest, TheResolverChecksTheSlugAndTheStoredIds) {
       EXPECT_FALSE(screen->isLoading()) << c.name;
       EXPECT_EQ(screen->errorKind(), c.error) << c.name;
     } else {
-      EXPECT_EQ(router_->location(), c.location) << c.name;
+      EXPECT_EQ(window().router()->location(), c.location) << c.name;
       EXPECT_EQ(resolver(), nullptr) << c.name << ": no resolver is left behind";
     }
   }
@@ -311,26 +264,26 @@ TEST_F(ShareTest, NoAnswerWithinTenSecondsOffersARetry) {
   signInAs("Ada", "ada@example.org");
   serverWrite({Write::set("shortLinks/slow1", Map{{"wallId", "w1"}, {"routeId", "r1"}})});
   transport_->setLatency(20s);
-  router_->push("/r/slow1");
+  window().router()->push("/r/slow1");
   settleUi();
   ShortLinkResolverScreen* screen = resolver();
   ASSERT_NE(screen, nullptr);
   EXPECT_TRUE(screen->isLoading());
-  advance(9000ms);
+  advanceUi(9000ms);
   EXPECT_TRUE(screen->isLoading());
-  advance(1100ms);
+  advanceUi(1100ms);
   settleUi();
   ASSERT_FALSE(screen->isLoading());
   EXPECT_EQ(screen->errorKind(), ShortLinkResolverScreen::ErrorKind::loadFailed);
   auto* message = screen->findChild<QLabel*>("shortLinkMessage");
   EXPECT_EQ(message->text(), core::l10nOf(screen).errorOffline());
   EXPECT_TRUE(screen->findChild<QWidget*>("shortLinkSecondary")->isVisibleTo(screen)) << "the way home under the retry";
-  ::dorv::test::renderToPng(scope_.get(), "short_link_failed", 420, 800);
+  ::dorv::test::renderToPng(view(), "short_link_failed", 420, 800);
   transport_->setLatency(0ms);
   screen->resolve();
   EXPECT_TRUE(screen->isLoading()) << "retry shows the loader again";
   settleUi();
-  EXPECT_EQ(router_->location(), "/walls/w1/route/r1");
+  EXPECT_EQ(window().router()->location(), "/walls/w1/route/r1");
 }
 
 TEST(RouteMapPositionImageTest, TheDotAndTheTouchedPosition) {

@@ -17,13 +17,13 @@
 #include "features/routes/presentation/routes_style.h"
 #include "l10n/app_localizations.h"
 #include "core/providers/device_providers.h"
+#include "platform/device/clipboard.h"
 #include "platform/device/haptics.h"
 #include "platform/state/provider_container.h"
 #include "platform/state/provider_scope.h"
 #include "platform/ui/animation_driver.h"
 #include "platform/ui/modal_sheet.h"
 
-#include <QClipboard>
 #include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -267,7 +267,8 @@ void RouteQrSheet::applyState() {
 }
 
 void RouteQrSheet::copyLink() {
-  if (QClipboard* clipboard = QGuiApplication::clipboard()) clipboard->setText(link_);
+  if (!clipboard_) clipboard_ = core::clipboardOf(nullptr);
+  clipboard_->writeText(link_);
   if (haptics_) haptics_->perform(platform::device::HapticCue::lightImpact);
   copyTimer_.cancel();
   copied_ = true;
@@ -293,6 +294,8 @@ RouteQrSheet* showRouteQrSheet(QWidget* context, const QString& wallId, const QS
   }
   auto* sheet = new RouteQrSheet(wallId, routeId, routeName, gradeLabel);
   sheet->haptics_ = core::hapticsOf(context);
+  // The sheet opens in the window's overlay, above the provider scope: it keeps the page's clipboard.
+  sheet->clipboard_ = core::clipboardOf(platform::state::ProviderScope::containerOf(context));
   platform::ui::SheetOptions options = core::AppTheme::at(context).sheetOptions();
   options.maxWidth = 640;
   options.maxHeightFraction = 0.9;

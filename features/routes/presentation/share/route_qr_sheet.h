@@ -13,8 +13,9 @@
 class QLabel;
 
 namespace dorv::platform::device {
+class Clipboard;
 class Haptics;
-}
+}  // namespace dorv::platform::device
 namespace dorv::platform::ui {
 class Animation;
 }
@@ -58,6 +59,7 @@ class RouteQrSheet : public QWidget {
   core::QrView* qr_;
   // The haptics of the screen that opened the sheet (none when built on its own).
   std::shared_ptr<platform::device::Haptics> haptics_;
+  std::shared_ptr<platform::device::Clipboard> clipboard_;
   platform::async::ScopedTimer copyTimer_;
 };
 
