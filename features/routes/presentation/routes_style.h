@@ -14,5 +14,8 @@ namespace dorv::routes {
 inline constexpr QRgb kRouteAccent = core::kBrandBlue;
 // The brand blue at `alpha` (0..255).
 constexpr QRgb routeAccentAt(int alpha) { return (kRouteAccent & 0x00FFFFFFu) | (QRgb(alpha) << 24); }
+// The round delete button an administrator sees on every comment: a deeper red than the error red,
+// so that it reads as a moderator's tool rather than as the author's own delete.
+inline constexpr QRgb kCommentAdminDelete = 0xFFE53935;
 
 }  // namespace dorv::routes

@@ -12,5 +12,9 @@ namespace dorv::walls {
 inline constexpr QRgb kWallAccent = core::kBrandBlue;
 // The pin of a pinned wall over the photo: the lighter blue of dark snack actions.
 inline constexpr QRgb kWallPinnedBlue = core::kSnackDarkAction;
+// The "sent" pill of the wall's climbers: deep green text on a light green tint, legible in both
+// themes (the text keeps 4.5:1 on the tint over either card colour).
+inline constexpr QRgb kWallBadgeGreenText = 0xFF047857;
+inline constexpr QRgb kWallBadgeGreenTint = 0x2610B981;
 
 }  // namespace dorv::walls

@@ -245,7 +245,7 @@ class RoutePostSheet::SaveButton final : public QAbstractButton {
     label->setObjectName(QStringLiteral("routePostSaveLabel"));
     label->setTextFormat(Qt::PlainText);
     // White on the brand blue in both themes, like the icon and the spinner.
-    label->setStyleSheet(QStringLiteral("color: #ffffff;"));
+    label->setStyleSheet(QStringLiteral("color: %1;").arg(QColor(Qt::white).name()));
     QFont f = label->font();
     f.setPixelSize(16);
     f.setWeight(QFont::DemiBold);

@@ -51,6 +51,7 @@
 #include "platform/state/provider_container.h"
 #include "platform/state/stream_provider.h"
 #include "platform/ui/icon.h"
+#include "features/routes/presentation/routes_style.h"
 
 namespace dorv::routes {
 
@@ -161,9 +162,10 @@ class CommentTile final : public platform::state::ConsumerWidget {
         remove->setIcon(platform::ui::Icon(QStringLiteral("close"), adminStyle ? 16 : 18,
                                            adminStyle ? QColor(Qt::white) : c.textMuted)
                             .toQIcon());
-        remove->setStyleSheet(
-            adminStyle ? QStringLiteral("QPushButton { background: #E53935; border: none; border-radius: 14px; }")
-                       : QStringLiteral("QPushButton { background: transparent; border: none; }"));
+        remove->setStyleSheet(adminStyle
+                                  ? QStringLiteral("QPushButton { background: %1; border: none; border-radius: 14px; }")
+                                        .arg(QColor(kCommentAdminDelete).name())
+                                  : QStringLiteral("QPushButton { background: transparent; border: none; }"));
       });
       core::onLanguageChange(remove, [remove] { remove->setToolTip(core::l10nOf(remove).delete_comment_button()); });
       row->addWidget(remove, 0, Qt::AlignTop);

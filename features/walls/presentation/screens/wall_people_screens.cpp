@@ -144,7 +144,12 @@ class ClimberTile final : public platform::state::ConsumerWidget {
       f.setBold(true);
       pill->setFont(f);
       pill->setStyleSheet(
-          QStringLiteral("color: #047857; background: rgba(16,185,129,38); border-radius: 8px; padding: 2px 8px;"));
+          QStringLiteral("color: %1; background: rgba(%2,%3,%4,%5); border-radius: 8px; padding: 2px 8px;")
+              .arg(QColor(kWallBadgeGreenText).name())
+              .arg(qRed(kWallBadgeGreenTint))
+              .arg(qGreen(kWallBadgeGreenTint))
+              .arg(qBlue(kWallBadgeGreenTint))
+              .arg(qAlpha(kWallBadgeGreenTint)));
       row_->addWidget(pill);
     } else {
       row_->addWidget(

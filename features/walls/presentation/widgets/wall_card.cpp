@@ -273,7 +273,7 @@ WallCard::WallCard(WallCardInput input, QWidget* parent) : QWidget(parent), inpu
     cross->setFixedSize(28, 28);
     cross->setAlignment(Qt::AlignCenter);
     cross->setPixmap(platform::ui::Icon(QStringLiteral("close"), 18, Qt::white).pixmap(cross->devicePixelRatioF()));
-    cross->setStyleSheet(QStringLiteral("background: #EF4444; border-radius: 14px;"));
+    cross->setStyleSheet(QStringLiteral("background: %1; border-radius: 14px;").arg(QColor(core::kErrorRed).name()));
     auto* remove = new core::KeyTapDetector(cross, input_.onDelete, cover);
     remove->setObjectName(QStringLiteral("wallDelete"));
     remove->move(cover->width() - 38, 10);

@@ -532,7 +532,8 @@ QWidget* WallRouteList::buildRow(int row) {
       remove->setFixedSize(28, 28);
       remove->setCursor(Qt::PointingHandCursor);
       remove->setStyleSheet(
-          QStringLiteral("QPushButton { background: #EF4444; color: white; border: none; border-radius: 14px; }"));
+          QStringLiteral("QPushButton { background: %1; color: white; border: none; border-radius: 14px; }")
+              .arg(QColor(core::kErrorRed).name()));
       const QString routeId = route.id;
       connect(remove, &QPushButton::clicked, this, [this, routeId] { deleteRoute(routeId); });
       card = new CornerButtonHost(card, remove);
