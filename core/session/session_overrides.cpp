@@ -4,20 +4,33 @@ namespace dorv::core {
 
 namespace {
 
-std::vector<SessionOverrides::Factory>& factories() {
-  static std::vector<SessionOverrides::Factory> list;
+struct Part {
+  QString owner;
+  SessionOverrides::Factory factory;
+};
+
+std::vector<Part>& factories() {
+  static std::vector<Part> list;
   return list;
 }
 
 }  // namespace
 
-void SessionOverrides::add(Factory factory) { factories().push_back(std::move(factory)); }
+void SessionOverrides::add(const QString& owner, Factory factory) {
+  for (Part& part : factories()) {
+    if (part.owner == owner) {
+      part.factory = std::move(factory);
+      return;
+    }
+  }
+  factories().push_back(Part{owner, std::move(factory)});
+}
 
 std::vector<platform::state::Override> SessionOverrides::collect() {
   std::vector<platform::state::Override> all;
-  for (const auto& factory : factories()) {
-    if (!factory) continue;
-    auto some = factory();
+  for (const Part& part : factories()) {
+    if (!part.factory) continue;
+    auto some = part.factory();
     all.insert(all.end(), std::make_move_iterator(some.begin()), std::make_move_iterator(some.end()));
   }
   return all;

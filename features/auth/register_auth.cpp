@@ -36,7 +36,7 @@ void registerAuth() {
   AccountsBackend::setConnector([](AccountsBackend& backend) { return connectProgramBackend(backend); });
   // The theme, rude-word masking and grade scale of the signed-in user follow their preferences
   // document (userPrefs/{uid}) in every session.
-  core::SessionOverrides::add([] {
+  core::SessionOverrides::add(QStringLiteral("auth.displaySync"), [] {
     auto bindings = core::makeAccountDisplaySyncBindings(
         core::themeModeProvider, core::profanityFilterProvider,
         [](platform::state::Ref& ref) { return ref.watch(displaySyncUidProvider); },
@@ -48,7 +48,7 @@ void registerAuth() {
     return std::vector<platform::state::Override>{core::accountDisplaySyncBindingsProvider.overrideWithValue(bindings)};
   });
   // The update check and the update notices read `config/app_version` from the session's database.
-  core::SessionOverrides::add([] {
+  core::SessionOverrides::add(QStringLiteral("auth.appVersion"), [] {
     return std::vector<platform::state::Override>{core::appVersionSourceProvider.overrideWith(
         [](platform::state::Ref& ref) -> std::shared_ptr<core::AppVersionSource> {
           platform::docdb::Database* db = ref.watch(core::databaseProvider);

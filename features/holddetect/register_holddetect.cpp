@@ -36,7 +36,7 @@ routes::HoldDetection holdDetection() {
 void registerHoldDetect() {
   core::ScreenRegistry::add(QStringLiteral("HoldModuleInfoScreen"),
                             [](const core::ScreenArguments&) -> QWidget* { return new HoldModuleInfoScreen; });
-  core::SessionOverrides::add([] {
+  core::SessionOverrides::add(QStringLiteral("holddetect"), [] {
     return std::vector<platform::state::Override>{routes::holdDetectionProvider.overrideWithValue(holdDetection())};
   });
 }

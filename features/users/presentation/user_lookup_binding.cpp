@@ -20,7 +20,7 @@ core::AvatarUser avatarUserOf(const auth::AppUser& user) {
 }
 
 void registerUserLookup() {
-  core::SessionOverrides::add([] {
+  core::SessionOverrides::add(QStringLiteral("users.userLookup"), [] {
     return std::vector<platform::state::Override>{core::userByIdProvider.overrideWith(
         [](platform::state::Ref& ref, const QString& uid) -> platform::async::Stream<std::optional<core::AvatarUser>> {
           // The same live document the users feature's own screens follow (userByIdProvider).

@@ -13,6 +13,7 @@
 #include "core/auth/auth_state.h"
 #include "core/data/database_provider.h"
 #include "core/localization/locale_notifier.h"
+#include "core/session/session_overrides.h"
 #include "core/session/session_root.h"
 #include "core/updater/app_update.h"
 #include "core/updater/update_views.h"
@@ -154,6 +155,16 @@ docdb::Map versionDocument(const QString& latest, const QString& minimum) {
   doc.insert(QStringLiteral("minimumVersion"), minimum);
   doc.insert(QStringLiteral("whatsNew"), notes);
   return doc;
+}
+
+// The fixture has registered the program; a second registration (as every further test fixture
+// in the same process makes) leaves each session the same overrides, not a second copy of them.
+TEST_F(SessionWiringTest, RegisteringTheProgramAgainAddsNoSecondOverrides) {
+  const std::size_t once = core::SessionOverrides::collect().size();
+  EXPECT_GT(once, 0u);
+  app::registerProgram();
+  app::registerProgram();
+  EXPECT_EQ(core::SessionOverrides::collect().size(), once);
 }
 
 TEST_F(SessionWiringTest, TheUpdateNoticeFollowsTheVersionDocumentInTheChosenLanguage) {
