@@ -19,6 +19,7 @@
 #include "core/backend/auth_token_source.h"
 #include "dorv/build_settings.h"
 #include "platform/async/fake_scheduler.h"
+#include "platform/backend/transport/network_transport.h"
 #include "platform/storage/storage.h"
 #include "tests/features/shared_backend/gym_server.h"
 #include "tests/platform/async/capture.h"
@@ -142,10 +143,10 @@ TEST_F(SharedFilesNetworkTest, APhotoUploadedThroughOneProcessIsServedRefusedAnd
 
   // Bob, on the other process, may neither read, replace nor delete Alice's photo.
   EXPECT_EQ(storageCode(await(bob->storage->ref(path).getData())->error), QStringLiteral("unauthorized"));
-  EXPECT_EQ(storageCode(await(bob->storage->ref(path).putData(jpeg(Qt::red), {QStringLiteral("image/jpeg"), {}, {}})
-                                  .result())
-                            ->error),
-            QStringLiteral("unauthorized"));
+  EXPECT_EQ(
+      storageCode(await(bob->storage->ref(path).putData(jpeg(Qt::red), {QStringLiteral("image/jpeg"), {}, {}}).result())
+                      ->error),
+      QStringLiteral("unauthorized"));
   EXPECT_EQ(storageCode(await(bob->storage->ref(path).deleteObject())->error), QStringLiteral("unauthorized"));
 
   // Alice on another computer connected to the other process reads it and deletes it; the first
@@ -173,12 +174,11 @@ TEST_F(SharedFilesNetworkTest, AProcessKilledAndStartedAgainLeavesTheOthersOpenU
   const QString bobsToken = idTokenOf(*bob);
   const QString path = QStringLiteral("users/%1/avatar_2.jpg").arg(bob->uid());
   const QByteArray bobsPhoto = jpeg(Qt::darkRed);
-  const QByteArray begin =
-      QJsonDocument(QJsonObject{{"bucket", QString::fromLatin1(build::kBackendStorageBucket)},
-                                {"path", path},
-                                {"size", double(bobsPhoto.size())},
-                                {"contentType", "image/jpeg"}})
-          .toJson(QJsonDocument::Compact);
+  const QByteArray begin = QJsonDocument(QJsonObject{{"bucket", QString::fromLatin1(build::kBackendStorageBucket)},
+                                                     {"path", path},
+                                                     {"size", double(bobsPhoto.size())},
+                                                     {"contentType", "image/jpeg"}})
+                               .toJson(QJsonDocument::Compact);
   const auto begun = fileRequest(servers_[1].webUrl(), "POST", QStringLiteral("uploads"), bobsToken, begin);
   ASSERT_EQ(begun.first, 200) << begun.second.toStdString();
   const QString upload = QJsonDocument::fromJson(begun.second).object().value("uploadId").toString();

@@ -55,8 +55,8 @@ class SharedFileIndexTest : public ::testing::TestWithParam<StoreEngine> {
 
   std::pair<QString, QString> signIn(const QString& name) {
     const auto identity = accounts_.createRelayIdentity(name, name.toLower() + "@example.org");
-    const auto r = accounts_.signInWithIdp(accounts::kGoogleProviderId,
-                                           accounts_.issueRelayToken(identity.subject, "state-" + name + "-0123456789"));
+    const auto r = accounts_.signInWithIdp(
+        accounts::kGoogleProviderId, accounts_.issueRelayToken(identity.subject, "state-" + name + "-0123456789"));
     return {r.account.uid, r.tokens.idToken};
   }
   static ObjectMetadata put(FileService& files, const QString& token, const QString& path, const QByteArray& bytes) {
