@@ -119,8 +119,9 @@ struct Deployments {
 
   static std::pair<QString, QString> signIn(backend::accounts::AccountService& accounts) {
     const auto identity = accounts.createRelayIdentity(QStringLiteral("Bench"), QStringLiteral("bench@example.org"));
-    const auto r = accounts.signInWithIdp(QString::fromLatin1(backend::accounts::kGoogleProviderId),
-                                          accounts.issueRelayToken(identity.subject, QStringLiteral("state-bench-0123456789")));
+    const auto r =
+        accounts.signInWithIdp(QString::fromLatin1(backend::accounts::kGoogleProviderId),
+                               accounts.issueRelayToken(identity.subject, QStringLiteral("state-bench-0123456789")));
     return {r.account.uid, r.tokens.idToken};
   }
 
