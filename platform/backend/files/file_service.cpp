@@ -123,6 +123,16 @@ bool moveHeldPart(QFile& part, const QString& target) {
 #endif
 }
 
+// Removes a part this service holds, before its lock ends (QFile::remove would close it first).
+void removeHeldPart(QFile& part) {
+#if !defined(_WIN32)
+  std::remove(QFile::encodeName(part.fileName()).constData());
+  part.close();
+#else
+  part.remove();
+#endif
+}
+
 }  // namespace
 
 bool isSafeHeaderValue(const QString& value, int maxLength) {
@@ -225,8 +235,7 @@ void FileService::dropAbandonedUploads() {
   for (const QString& name : uploads.entryList(QDir::Files)) {
     QFile part(uploads.filePath(name));
     if (!part.open(QIODevice::ReadOnly)) continue;
-    // Removed while the lock is held, so that no service can take the part up meanwhile.
-    if (holdExclusively(part)) part.remove();
+    if (holdExclusively(part)) removeHeldPart(part);
   }
 }
 
