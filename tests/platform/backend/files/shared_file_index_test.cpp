@@ -7,6 +7,7 @@
 #include "platform/backend/accounts/account_service.h"
 #include "platform/backend/files/file_service.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
@@ -146,6 +147,28 @@ TEST_P(SharedFileIndexTest, AStartingServiceDropsOnlyTheUploadsNoRunningServiceH
   EXPECT_TRUE(parts().isEmpty()) << "a service that ends drops its own unfinished uploads";
   a_ = open("a");
   EXPECT_EQ(a_->data(aliceToken_, "bucket", path, 100), "HALVES") << "kept across a restart";
+}
+
+// Lists come in byte order with each sub-folder once, whatever the names hold ("%" and "_" are
+// names, not patterns), and the backend's removal of a folder through one service is seen by the
+// other.
+TEST_P(SharedFileIndexTest, ListsAndTheBackendsFolderRemovalAgreeAcrossServices) {
+  const QString folder = "users/" + aliceUid_;
+  for (const QString& name : {QString("b/x.jpg"), QString("b-c.jpg"), QString("b/y.jpg"), QString("a%_.jpg"),
+                              QString("B.jpg"), QString("c/d/e.jpg")})
+    put(*a_, aliceToken_, folder + "/" + name, name.toUtf8());
+  const ListResult listed = b_->list(aliceToken_, "bucket", folder);
+  EXPECT_EQ(listed.items, QStringList({folder + "/B.jpg", folder + "/a%_.jpg", folder + "/b-c.jpg"}));
+  EXPECT_EQ(listed.prefixes, QStringList({folder + "/b", folder + "/c"}));
+  EXPECT_EQ(b_->list(aliceToken_, "bucket", folder + "/b").items,
+            QStringList({folder + "/b/x.jpg", folder + "/b/y.jpg"}));
+
+  a_->removeAsBackend({folder + "/B.jpg"}, {folder + "/b"});
+  QCoreApplication::processEvents();  // the removal runs on the service's thread, posted
+  const ListResult after = b_->list(aliceToken_, "bucket", folder);
+  EXPECT_EQ(after.items, QStringList({folder + "/a%_.jpg", folder + "/b-c.jpg"})) << "b-c.jpg is not below b";
+  EXPECT_EQ(after.prefixes, QStringList({folder + "/c"}));
+  EXPECT_EQ(blobs().size(), 3);
 }
 
 INSTANTIATE_TEST_SUITE_P(Engines, SharedFileIndexTest, dorv::test::kStoreEngines, dorv::test::storeEngineName);
