@@ -63,6 +63,12 @@ std::optional<ServerOptions> parseServerOptions(const QStringList& arguments, QS
                      "in the data folder."),
       QStringLiteral("URI"));
   parser.addOption(store);
+  const QCommandLineOption files(
+      QStringLiteral("files"),
+      QStringLiteral("The folder of the files' bytes (uploads and stored objects); with --store, one that every "
+                     "process on the database reaches. Default: files/ in the data folder."),
+      QStringLiteral("DIR"));
+  parser.addOption(files);
   *helpShown = false;
   if (!parser.parse(arguments)) {
     *error = parser.errorText();
@@ -84,6 +90,13 @@ std::optional<ServerOptions> parseServerOptions(const QStringList& arguments, QS
     return std::nullopt;
   }
   o.store = parser.value(store);
+  if (parser.isSet(files)) {
+    o.filesDirectory = parser.value(files);
+    if (o.filesDirectory.isEmpty()) {
+      *error = QStringLiteral("--files takes a folder");
+      return std::nullopt;
+    }
+  }
   if (!o.store.isEmpty()) {
     // The URI itself is never repeated: it may name more than it should.
     QString uriError;
