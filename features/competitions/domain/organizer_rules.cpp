@@ -36,16 +36,15 @@ QString compPasswordDots(const QString& password) {
   return QString(count, QChar(0x2022));
 }
 
-int compPasswordQrSide(double shorterSide) {
-  return int(std::lround(std::clamp(shorterSide * 0.62, 160.0, 520.0)));
-}
+int compPasswordQrSide(double shorterSide) { return int(std::lround(std::clamp(shorterSide * 0.62, 160.0, 520.0))); }
 
 int compPlannedBoulderCount(const CompetitionEntity& comp) {
   return comp.plannedBoulders && *comp.plannedBoulders >= 1 ? int(*comp.plannedBoulders) : 1;
 }
 
 int compCompleteBoulderCount(const QList<CompetitionBoulder>& boulders) {
-  return int(std::count_if(boulders.begin(), boulders.end(), [](const CompetitionBoulder& b) { return !b.incomplete; }));
+  return int(
+      std::count_if(boulders.begin(), boulders.end(), [](const CompetitionBoulder& b) { return !b.incomplete; }));
 }
 
 QList<CompetitionEntity> compPanelList(const QList<CompetitionEntity>& comps, bool isAdmin,

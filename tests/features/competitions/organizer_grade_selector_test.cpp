@@ -13,8 +13,7 @@ namespace dorv::competitions {
 namespace {
 
 struct Selector {
-  explicit Selector(const std::optional<QString>& grade)
-      : widget(grade, [this](const QString& g) { reported << g; }) {
+  explicit Selector(const std::optional<QString>& grade) : widget(grade, [this](const QString& g) { reported << g; }) {
     widget.resize(700, 200);
     widget.show();
   }

@@ -54,8 +54,7 @@ struct Computer {
         std::make_unique<ProviderContainer>(std::vector<platform::state::Override>{
             core::databaseProvider.overrideWithValue(core::DatabaseHandle(client.db.get())),
             core::storageProvider.overrideWithValue(core::StorageHandle(client.storage.get())),
-            auth::authStateProvider.overrideWithValue(signedIn),
-            auth::currentUserProvider.overrideWithValue(signedIn),
+            auth::authStateProvider.overrideWithValue(signedIn), auth::currentUserProvider.overrideWithValue(signedIn),
             core::currentRoleProvider.overrideWithValue(AsyncValue<core::UserRole>::data(role))}));
     scope->resize(420, 700);
     scope->show();
@@ -167,8 +166,7 @@ TEST_F(OrganizerOverNetworkTest, APublishedDraftReachesTheClimberWhoJoinsThrough
   const std::optional<QString> path = core::DorvLink::parse(codes.first());
   ASSERT_TRUE(path);
   ASSERT_TRUE(path->startsWith("/comp/"));
-  const auto token =
-      core::DorvLink::parseCompetitionToken(QUrl::fromPercentEncoding(path->mid(6).toUtf8()));
+  const auto token = core::DorvLink::parseCompetitionToken(QUrl::fromPercentEncoding(path->mid(6).toUtf8()));
   ASSERT_TRUE(token);
   EXPECT_EQ(token->first, compId);
   EXPECT_EQ(token->second, password);

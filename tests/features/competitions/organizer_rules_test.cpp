@@ -3,6 +3,7 @@
 // missing-items sentence of a draft and the migration confirmation in every language.
 #include <gtest/gtest.h>
 
+#include <QTimeZone>
 #include <QUrl>
 
 #include "core/config/app_hosts.h"
@@ -74,7 +75,7 @@ CompetitionEntity comp(const QString& id, bool draft, const QString& creator = "
   c.creatorId = creator;
   c.coAuthorIds = coAuthors;
   c.status = status;
-  c.createdAt = QDateTime::fromMSecsSinceEpoch(createdMs, QTimeZone::UTC);
+  c.createdAt = QDateTime::fromMSecsSinceEpoch(createdMs, Qt::UTC);
   return c;
 }
 
@@ -85,7 +86,7 @@ QStringList ids(const QList<CompetitionEntity>& comps) {
 }
 
 TEST(OrganizerRulesTest, PanelShowsDraftsOnlyToTheirTeamAndAdministrators) {
-  const QList<CompetitionEntity> all{comp("mine", true, "ola"),         comp("team", true, "org", {"ola"}),
+  const QList<CompetitionEntity> all{comp("mine", true, "ola"), comp("team", true, "org", {"ola"}),
                                      comp("others", true, "org", {"x"}), comp("published", false, "org"),
                                      comp("running", false, "x", {}, CompetitionStatus::running)};
   struct Case {
@@ -130,8 +131,9 @@ TEST(OrganizerRulesTest, AccessMailCarriesTheAccountEncoded) {
   const auto en = catalogue("en");
   const QString link = organizerAccessMailLink("team@example.org", en->compAccessMailSubject(),
                                                en->compAccessMailBody(organizerAccessAccount(withoutMail)));
-  EXPECT_TRUE(link.startsWith("mailto:team@example.org?subject=I%20want%20to%20organize%20a%20competition%20in%20Dorv"
-                              "&body=Hi%2C%20I%20would"))
+  EXPECT_TRUE(
+      link.startsWith("mailto:team@example.org?subject=I%20want%20to%20organize%20a%20competition%20in%20Dorv"
+                      "&body=Hi%2C%20I%20would"))
       << link.toStdString();
   EXPECT_TRUE(link.contains("My%20account%3A%20Ada%20Lovelace%0A%0AI%20plan")) << link.toStdString();
   EXPECT_FALSE(link.contains(' '));
@@ -142,7 +144,8 @@ TEST(OrganizerRulesTest, AccessMailCarriesTheAccountEncoded) {
   EXPECT_EQ(url.scheme(), "mailto");
   EXPECT_EQ(url.path(), "team@example.org");
   const auto ru = catalogue("ru");
-  const QString ruLink = organizerAccessMailLink("team@example.org", ru->compAccessMailSubject(), ru->compAccessMailBody(""));
+  const QString ruLink =
+      organizerAccessMailLink("team@example.org", ru->compAccessMailSubject(), ru->compAccessMailBody(""));
   EXPECT_TRUE(ruLink.contains("%D0%A5%D0%BE%D1%87%D1%83")) << "Хочу, in UTF-8";
 }
 
@@ -187,10 +190,10 @@ TEST(OrganizerCatalogueTest, ImportConfirmationFollowsEachLanguagesPluralRules) 
   const Case cases[] = {
       {"en", "Import 1 route into the wall “W”?", "Import 2 routes into the wall “W”?",
        "Import 5 routes into the wall “W”?", "Import 21 routes into the wall “W”?"},
-      {"cs", "Importovat 1 cestu do stěny „W“?", "Importovat 2 cesty do stěny „W“?",
-       "Importovat 5 cest do stěny „W“?", "Importovat 21 cest do stěny „W“?"},
-      {"sk", "Importovať 1 cestu do steny „W“?", "Importovať 2 cesty do steny „W“?",
-       "Importovať 5 ciest do steny „W“?", "Importovať 21 ciest do steny „W“?"},
+      {"cs", "Importovat 1 cestu do stěny „W“?", "Importovat 2 cesty do stěny „W“?", "Importovat 5 cest do stěny „W“?",
+       "Importovat 21 cest do stěny „W“?"},
+      {"sk", "Importovať 1 cestu do steny „W“?", "Importovať 2 cesty do steny „W“?", "Importovať 5 ciest do steny „W“?",
+       "Importovať 21 ciest do steny „W“?"},
       {"es", "¿Importar 1 ruta al rocódromo «W»?", "¿Importar 2 rutas al rocódromo «W»?",
        "¿Importar 5 rutas al rocódromo «W»?", "¿Importar 21 rutas al rocódromo «W»?"},
       {"fr", "Importer 1 voie dans le mur « W » ?", "Importer 2 voies dans le mur « W » ?",

@@ -46,8 +46,12 @@ class OrganizerScreensTest : public test::ScreenTest {
     serverWrite({Write::set("roles/" + uid, Map{{"role", role}})});
   }
   void seed(const QString& id, const Map& extra = {}) {
-    Map doc{{"name", "Cup " + id},       {"location", "Brno"},        {"creatorId", "org"},
-            {"status", "scheduled"},     {"scoringVersion", 2},       {"isHiddenFromWalls", true},
+    Map doc{{"name", "Cup " + id},
+            {"location", "Brno"},
+            {"creatorId", "org"},
+            {"status", "scheduled"},
+            {"scoringVersion", 2},
+            {"isHiddenFromWalls", true},
             {"createdAt", Timestamp{1'700'000'000'000'000}}};
     for (auto it = extra.begin(); it != extra.end(); ++it) doc.insert(it.key(), it.value());
     serverWrite({Write::set("competitions/" + id, doc)});
@@ -99,7 +103,8 @@ TEST_F(OrganizerScreensTest, AnOrganizerSeesEveryPublishedCompetitionAndTheirOwn
   auto* panel = window.find<CompPanelScreen>("compPanelScreen");
   ASSERT_NE(panel, nullptr);
   EXPECT_EQ(panel->state(), "list");
-  EXPECT_EQ(QSet<QString>(panel->shownIds().begin(), panel->shownIds().end()), (QSet<QString>{"mine", "published"}));
+  const QStringList shown = panel->shownIds();
+  EXPECT_EQ(QSet<QString>(shown.begin(), shown.end()), (QSet<QString>{"mine", "published"}));
   EXPECT_NE(window.find("compPanelAdd"), nullptr) << "organizers get the add button";
   QWidget* draft = window.find("compPanelTile_mine");
   ASSERT_NE(draft, nullptr);
@@ -214,7 +219,8 @@ TEST_F(OrganizerScreensTest, MissingItemsWaitForEveryValueAndAPublishedCompetiti
   auto keepPub = c.listen(compMissingProvider("pub"), [](const auto*, const auto&) {});
   auto keepDraft = c.listen(compMissingProvider("draft"), [](const auto*, const auto&) {});
   settleUi();
-  EXPECT_EQ(c.read(compMissingProvider("pub")), QList<CompMissing>{}) << "no draft: nothing is missing, not even a name";
+  EXPECT_EQ(c.read(compMissingProvider("pub")), QList<CompMissing>{})
+      << "no draft: nothing is missing, not even a name";
   EXPECT_EQ(c.read(compMissingProvider("draft")),
             (QList<CompMissing>{CompMissing::cover, CompMissing::password, CompMissing::boulders}))
       << "a password of two characters after trimming counts as missing, the unfinished boulder does not count";
@@ -475,7 +481,7 @@ TEST_F(OrganizerScreensTest, TheOnComputerCardOpensAndCopiesTheConsoleAddress) {
 }
 
 TEST_F(OrganizerScreensTest, TheRailOpensTheAccessSheetForAClimberAndThePanelForAnOrganizer) {
-  signInAs("Cyril", "");
+  signInAs("Cyril", "cyril@example.org");
   {
     test::ProgramWindow window(*this, "/walls", 1360);
     settleUi();
@@ -489,8 +495,9 @@ TEST_F(OrganizerScreensTest, TheRailOpensTheAccessSheetForAClimberAndThePanelFor
     settleUi();
     ASSERT_EQ(launcher_.launched.size(), 1);
     const QString mail = launcher_.launched.first().toString(QUrl::FullyEncoded);
-    EXPECT_TRUE(mail.startsWith("mailto:" + core::AppConfig::contactAddress() + "?subject=I%20want%20to")) << mail.toStdString();
-    EXPECT_TRUE(mail.contains("My%20account%3A%20Cyril%0A%0A")) << "without an e-mail the display name";
+    EXPECT_TRUE(mail.startsWith("mailto:" + core::AppConfig::contactAddress() + "?subject=I%20want%20to"))
+        << mail.toStdString();
+    EXPECT_TRUE(mail.contains("My%20account%3A%20cyril%40example.org%0A%0A")) << mail.toStdString();
     EXPECT_NE(window.find<OrganizerAccessSheet>("organizerAccessSheet"), nullptr) << "the sheet stays open";
   }
   const QString uid = signInAs("Olga", "olga@example.org");

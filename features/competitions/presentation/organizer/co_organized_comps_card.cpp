@@ -71,8 +71,9 @@ QWidget* coOrganizedRow(const CompetitionEntity& comp, QWidget* owner) {
   row->addWidget(chevron);
   const l10n::AppLocalizations& l = core::l10nOf(owner);
   name->setText(compShownName(owner, comp.name));
-  state->setText(comp.draft ? l.compDraftBadge()
-                            : comp.status == CompetitionStatus::running ? l.compRunning() : l.compScheduled());
+  state->setText(comp.draft                                  ? l.compDraftBadge()
+                 : comp.status == CompetitionStatus::running ? l.compRunning()
+                                                             : l.compScheduled());
   const QString location = compOrganizerLocation(comp);
   auto* tap = new core::KeyTapDetector(content, [owner, location] {
     if (platform::router::Router* router = platform::router::Router::of(owner)) router->push(location);

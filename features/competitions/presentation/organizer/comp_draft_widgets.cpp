@@ -188,7 +188,8 @@ void CompVisibilityBar::refresh(platform::state::WidgetRef& ref) {
   icon_->setText(visible ? QStringLiteral("visibility") : QStringLiteral("visibility_off"));
   icon_->setColor(visible ? QColor::fromRgba(kDraftVisibleGreen) : c.textMuted);
   title_->setText(visible ? l.compVisibleAll() : l.compHiddenShort());
-  draftStyle(title_, 15, QFont::Bold, visible ? draftTone(this, kDraftVisibleGreen, kDraftVisibleGreenOnLight) : c.text);
+  draftStyle(title_, 15, QFont::Bold,
+             visible ? draftTone(this, kDraftVisibleGreen, kDraftVisibleGreenOnLight) : c.text);
   subtitle_->setText(comp_.draft ? l.compDraftBadge() : l.compVisibilityHint());
   draftStyle(subtitle_, 12, QFont::Normal, c.textSecondary);
   const bool draftBlocked = comp_.draft && (!missing || !missing->isEmpty());

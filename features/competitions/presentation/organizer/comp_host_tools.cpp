@@ -135,8 +135,8 @@ void CompInviteCard::rebuild() {
   auto* column = new QVBoxLayout(content);
   column->setContentsMargins(0, 0, 0, 0);
   column->setSpacing(12);
-  column->addWidget(
-      hostCardHeader(QStringLiteral("qr_code_2"), QStringLiteral("compInviteTitle"), [this] { return core::l10nOf(this).compInviteTitle(); }));
+  column->addWidget(hostCardHeader(QStringLiteral("qr_code_2"), QStringLiteral("compInviteTitle"),
+                                   [this] { return core::l10nOf(this).compInviteTitle(); }));
   QLabel* hint = core::themedLabel(13, QFont::Normal, &core::AppColors::textSecondary);
   hint->setObjectName(QStringLiteral("compInviteHint"));
   hint->setWordWrap(true);
@@ -170,7 +170,8 @@ void CompInviteCard::rebuild() {
   auto* flow = new platform::ui::FlowLayout(buttons, 8, 8);
   flow->setContentsMargins(0, 0, 0, 0);
   if (joinable) {
-    auto* full = hostTonalButton(QStringLiteral("compInviteFullscreen"), QStringLiteral("fullscreen"), l.compFullscreenPassword());
+    auto* full = hostTonalButton(QStringLiteral("compInviteFullscreen"), QStringLiteral("fullscreen"),
+                                 l.compFullscreenPassword());
     full->setOnPressed([this] {
       platform::async::detach(showCompPasswordScreen(this, joinAddress_, password_.value_or(QString()),
                                                      core::CensorContext::censor(this, comp_.name)));
@@ -181,7 +182,8 @@ void CompInviteCard::rebuild() {
     flow->addWidget(copy);
   }
   auto* tv = hostOutlinedButton(QStringLiteral("compInviteTvBoard"), QStringLiteral("tv"), l.compTvBoard());
-  connect(tv, &QPushButton::clicked, this, [this] { platform::async::detach(openCompLink(this, compBoardUrl(comp_.id))); });
+  connect(tv, &QPushButton::clicked, this,
+          [this] { platform::async::detach(openCompLink(this, compBoardUrl(comp_.id))); });
   flow->addWidget(tv);
   column->addWidget(buttons);
   auto* card = new core::DorvCard(content);
@@ -200,7 +202,7 @@ CompOnComputerCard::CompOnComputerCard(CompetitionEntity competition, QWidget* p
   column->setContentsMargins(0, 0, 0, 0);
   column->setSpacing(10);
   column->addWidget(hostCardHeader(QStringLiteral("computer"), QStringLiteral("compOnPcTitle"),
-                               [this] { return core::l10nOf(this).compOnPcTitle(); }));
+                                   [this] { return core::l10nOf(this).compOnPcTitle(); }));
   QLabel* hint = core::themedLabel(13, QFont::Normal, &core::AppColors::textSecondary);
   hint->setObjectName(QStringLiteral("compOnPcHint"));
   hint->setWordWrap(true);

@@ -248,7 +248,8 @@ void CompPanelScreen::refresh(platform::state::WidgetRef& ref) {
     col->addStretch(1);
     auto* trophy = new core::MaterialIcon(QStringLiteral("emoji_events"), 88, QColor());
     trophy->setObjectName(QStringLiteral("compPanelEmptyIcon"));
-    core::onThemeChange(trophy, [trophy] { trophy->setColor(core::withOpacity(core::AppColorsX::col(trophy).accent, 0.2)); });
+    core::onThemeChange(trophy,
+                        [trophy] { trophy->setColor(core::withOpacity(core::AppColorsX::col(trophy).accent, 0.2)); });
     col->addWidget(trophy, 0, Qt::AlignHCenter);
     QLabel* text = core::themedLabel(16, QFont::Medium, &core::AppColors::textSecondary);
     text->setObjectName(QStringLiteral("compPanelEmpty"));

@@ -79,9 +79,7 @@ CompetitionGradeSelector::CompetitionGradeSelector(const std::optional<QString>&
   column->addWidget(noteSlot_);
   noteSlot_->hide();
   rebuildChips();
-  core::onLanguageChange(this, [this, label] {
-    label->setText(core::l10nOf(this).routeGrade());
-  });
+  core::onLanguageChange(this, [this, label] { label->setText(core::l10nOf(this).routeGrade()); });
   core::onThemeChange(this, [this, label] {
     const core::TextStyle style = core::fieldLabelStyle(this);
     label->setFont(style.font());
@@ -129,8 +127,9 @@ void CompetitionGradeSelector::switchScale(bool useV) {
 }
 
 void CompetitionGradeSelector::rebuildChips() {
+  // Never called from a chip's own click, so the old chips can go at once.
   while (QLayoutItem* item = chips_->takeAt(0)) {
-    if (QWidget* w = item->widget()) w->deleteLater();
+    delete item->widget();
     delete item;
   }
   for (const QString& grade : chipGrades()) {
