@@ -1315,6 +1315,8 @@ int checkShownTexts(QWidget* root, const QString& language, const std::string& w
   static const QHash<QString, QStringList> byText = keysByText();
   const Texts& texts = catalogueTexts();
   const auto ownLanguage = [&](const ::dorv::test::ShownText& shown) {
+    // An icon's ligature ("place", "edit") is no text of any language.
+    if (shown.widget->font().family().contains(QLatin1String("Material"), Qt::CaseInsensitive)) return;
     bool ownText = false;
     QString foreignKey;
     for (const QString& key : byText.value(shown.text)) {

@@ -186,7 +186,7 @@ void CompVisibilityBar::refresh(platform::state::WidgetRef& ref) {
   const core::AppColors c = core::AppColorsX::col(this);
   const bool visible = shownVisible();
   icon_->setText(visible ? QStringLiteral("visibility") : QStringLiteral("visibility_off"));
-  icon_->setColor(visible ? QColor::fromRgba(kDraftVisibleGreen) : c.textMuted);
+  icon_->setColor(visible ? draftTone(this, kDraftVisibleGreen, kDraftVisibleGreenOnLight) : c.textMuted);
   title_->setText(visible ? l.compVisibleAll() : l.compHiddenShort());
   draftStyle(title_, 15, QFont::Bold,
              visible ? draftTone(this, kDraftVisibleGreen, kDraftVisibleGreenOnLight) : c.text);

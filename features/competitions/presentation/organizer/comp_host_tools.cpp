@@ -70,11 +70,15 @@ QWidget* hostCardHeader(const QString& icon, const QString& titleName, std::func
   return row;
 }
 
+// A soft button as wide as its label needs, so that a flowing row does not squeeze it.
+void fitToLabel(core::DorvSoftButton* button) { button->setFixedWidth(button->sizeHint().width() + 12); }
+
 core::DorvSoftButton* hostTonalButton(const QString& name, const QString& icon, const QString& text) {
   auto* button = new core::DorvSoftButton(text, icon);
   button->setObjectName(name);
   button->setFullWidth(false);
-  button->setMinimumHeightHint(40);
+  button->setMinimumHeightHint(52);
+  fitToLabel(button);
   return button;
 }
 
@@ -237,6 +241,7 @@ CompOnComputerCard::CompOnComputerCard(CompetitionEntity competition, QWidget* p
     const l10n::AppLocalizations& l = core::l10nOf(this);
     hint->setText(l.compOnPcHint());
     open->setText(l.compOpenLink());
+    fitToLabel(open);
     copy->setText(l.compCopyLink());
   });
   core::onThemeChange(this, [box, link] {
@@ -276,7 +281,8 @@ CompPasswordScreen::CompPasswordScreen(QString joinAddress, QString password, QS
   boxLayout->setContentsMargins(14, 14, 14, 14);
   qr_ = new core::QrView(joinAddress);
   qr_->setObjectName(QStringLiteral("compPasswordScreenQr"));
-  boxLayout->addWidget(qr_);
+  boxLayout->addWidget(qr_, 0, Qt::AlignCenter);
+  qrBox_ = box;
   column->addWidget(box, 0, Qt::AlignHCenter);
   column->addSpacing(18);
   QLabel* caption = hostLabel(QStringLiteral("compPasswordScreenLabel"), 14, QFont::Bold);
@@ -335,7 +341,9 @@ void CompPasswordScreen::fit() {
   scroll_->setGeometry(rect());
   close_->move(width() - close_->width() - 8, 8);
   close_->raise();
-  qr_->setCodeSize(compPasswordQrSide(std::min(width(), height())));
+  const int side = compPasswordQrSide(std::min(width(), height()));
+  qr_->setCodeSize(side);
+  qrBox_->setFixedSize(side + 28, side + 28);
   // The password as large as 64 px allows, smaller as a whole when it is wider than the page.
   const double available = std::max(40, width() - 40);
   QFont f = passwordLabel_->font();

@@ -69,6 +69,7 @@ class CompPasswordScreen final : public QWidget {
   QString password_;
   QScrollArea* scroll_;
   core::QrView* qr_;
+  QWidget* qrBox_;
   QLabel* passwordLabel_;
   QWidget* close_;
 };

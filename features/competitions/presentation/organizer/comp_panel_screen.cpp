@@ -55,6 +55,23 @@ class PanelTrophyMark final : public QWidget {
   QColor colour_;
 };
 
+// The empty panel's large trophy outline, a drawing in the accent at 20 % (it carries no text).
+class PanelEmptyTrophy final : public QWidget {
+ public:
+  PanelEmptyTrophy() {
+    setFixedSize(96, 96);
+    core::onThemeChange(this, [this] { update(); });
+  }
+
+ protected:
+  void paintEvent(QPaintEvent*) override {
+    QPainter p(this);
+    p.setFont(core::materialIconFont(88));
+    p.setPen(core::withOpacity(core::AppColorsX::col(this).accent, 0.2));
+    p.drawText(rect(), Qt::AlignCenter, QStringLiteral("emoji_events"));
+  }
+};
+
 // One line of text cut with an ellipsis at its width.
 class PanelElidedLine final : public QLabel {
  public:
@@ -246,10 +263,8 @@ void CompPanelScreen::refresh(platform::state::WidgetRef& ref) {
     col->setContentsMargins(24, 24, 24, 24);
     col->setSpacing(14);
     col->addStretch(1);
-    auto* trophy = new core::MaterialIcon(QStringLiteral("emoji_events"), 88, QColor());
+    auto* trophy = new PanelEmptyTrophy;
     trophy->setObjectName(QStringLiteral("compPanelEmptyIcon"));
-    core::onThemeChange(trophy,
-                        [trophy] { trophy->setColor(core::withOpacity(core::AppColorsX::col(trophy).accent, 0.2)); });
     col->addWidget(trophy, 0, Qt::AlignHCenter);
     QLabel* text = core::themedLabel(16, QFont::Medium, &core::AppColors::textSecondary);
     text->setObjectName(QStringLiteral("compPanelEmpty"));

@@ -5,6 +5,8 @@
 #include <QPainter>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QScrollBar>
+#include <QWheelEvent>
 #include <QVBoxLayout>
 
 #include "core/constants/grade_scales.h"
@@ -25,6 +27,27 @@ namespace dorv::competitions {
 namespace {
 
 constexpr QRgb kGradeChipBlue = 0xFF1769CC;
+// The accent as text on the blue-tinted chips of the light theme: the plain accent reads 4.0:1 there.
+constexpr QRgb kGradeChipTextOnLight = 0xFF145DB5;
+
+// A vertical wheel moves the chip row sideways, as it has no scroll bar of its own.
+class SidewaysWheel final : public QObject {
+ public:
+  explicit SidewaysWheel(QScrollArea* area) : QObject(area), area_(area) {}
+
+ protected:
+  bool eventFilter(QObject*, QEvent* event) override {
+    if (event->type() != QEvent::Wheel) return false;
+    const auto* wheel = static_cast<QWheelEvent*>(event);
+    const int delta = wheel->angleDelta().x() != 0 ? wheel->angleDelta().x() : wheel->angleDelta().y();
+    QScrollBar* bar = area_->horizontalScrollBar();
+    bar->setValue(bar->value() - delta / 2);
+    return true;
+  }
+
+ private:
+  QScrollArea* area_;
+};
 
 bool gradeSelectsV(const QString& grade) {
   return core::GradeScales::vGrades().contains(grade) || grade.startsWith(QLatin1Char('V'));
@@ -65,7 +88,9 @@ CompetitionGradeSelector::CompetitionGradeSelector(const std::optional<QString>&
   scroll->setFixedHeight(44);
   scroll->setWidgetResizable(true);
   scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-  scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+  scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  scroll->viewport()->installEventFilter(new SidewaysWheel(scroll));
+  scroll_ = scroll;
   scroll->setStyleSheet(QStringLiteral("QScrollArea, QScrollArea > QWidget > QWidget { background: transparent; }"));
   chipRow_ = new QWidget;
   chips_ = new QHBoxLayout(chipRow_);
@@ -148,6 +173,8 @@ void CompetitionGradeSelector::restyleChips() {
   const core::AppColors c = core::AppColorsX::col(this);
   const QColor blue = QColor::fromRgba(kGradeChipBlue);
   const auto rgba = [](const QColor& colour) { return colour.name(QColor::HexArgb); };
+  const QColor accentText = core::AppColorsX::isDark(this) ? c.accent : QColor::fromRgba(kGradeChipTextOnLight);
+  QPushButton* selectedChip = nullptr;
   for (int i = 0; i < chips_->count(); ++i) {
     auto* chip = qobject_cast<QPushButton*>(chips_->itemAt(i)->widget());
     if (!chip) continue;
@@ -161,12 +188,12 @@ void CompetitionGradeSelector::restyleChips() {
     if (unknown) {
       fill = rgba(core::withOpacity(blue, 0.06));
       border = rgba(core::withOpacity(blue, 0.45));
-      text = rgba(c.accent);
+      text = rgba(accentText);
     }
     if (selected) {
       fill = rgba(core::withOpacity(blue, 0.12));
       border = rgba(blue);
-      text = rgba(c.accent);
+      text = rgba(accentText);
       weight = 700;
     }
     chip->setStyleSheet(QStringLiteral("QPushButton { background: %1; border: 1px solid %2; border-radius: 12px; "
@@ -174,7 +201,9 @@ void CompetitionGradeSelector::restyleChips() {
                             .arg(fill, border, text)
                             .arg(weight));
     chip->setProperty("selected", selected);
+    if (selected) selectedChip = chip;
   }
+  if (selectedChip) scroll_->ensureWidgetVisible(selectedChip, 24, 0);
   // The note on unknown grades, while the user picked "?".
   const bool showNote = noteOn_ && core::GradeScales::isUnknown(grade_);
   if (showNote && !note_) {

@@ -14,6 +14,7 @@
 #include <optional>
 
 class QHBoxLayout;
+class QScrollArea;
 
 namespace dorv::routes {
 class RouteScaleToggle;
@@ -50,6 +51,7 @@ class CompetitionGradeSelector final : public QWidget {
   bool useV_ = false;
   bool noteOn_ = false;
   routes::RouteScaleToggle* toggle_;
+  QScrollArea* scroll_;
   QWidget* chipRow_;
   QHBoxLayout* chips_;
   QWidget* note_ = nullptr;
