@@ -4,6 +4,7 @@
 // the TV and console links, copying) and the access sheet from the navigation rail.
 #include <gtest/gtest.h>
 
+#include <QFontMetricsF>
 #include <QLabel>
 #include <QTest>
 #include <QVBoxLayout>
@@ -459,6 +460,17 @@ TEST_F(OrganizerScreensTest, TheFullScreenPasswordFollowsTheWindow) {
   ASSERT_TRUE(window.press("compPasswordScreenClose"));
   settleUi();
   EXPECT_EQ(window.find("compPasswordScreen"), nullptr);
+
+  // A long password is scaled down as a whole to the page's width.
+  CompPasswordScreen narrow(compJoinUrl("cup", QString(32, 'W')), QString(32, 'W'), "Cup");
+  narrow.resize(400, 700);
+  narrow.show();
+  settleUi();
+  auto* big = narrow.findChild<QLabel*>("compPasswordScreenPassword");
+  ASSERT_NE(big, nullptr);
+  EXPECT_LT(big->font().pixelSize(), 64);
+  EXPECT_LE(QFontMetricsF(big->font()).horizontalAdvance(big->text()), 360.5);
+  EXPECT_EQ(narrow.qrSide(), 248) << "0.62 of 400";
 }
 
 TEST_F(OrganizerScreensTest, TheOnComputerCardOpensAndCopiesTheConsoleAddress) {
