@@ -11,6 +11,7 @@ set(DORV_SETTING_BACKEND_STORAGE_BUCKET "dorv-local-files" CACHE STRING "Backend
 set(DORV_SETTING_BACKEND_URL "" CACHE STRING "A shared backend server (dorv-backend) the program uses, ws(s):// or http(s)://; empty: the embedded backend")
 set(DORV_SETTING_WEB_HOST "dorv.sk" CACHE STRING "The product's first web host")
 set(DORV_SETTING_LINK_HOST "dorv.app" CACHE STRING "The product's second web host (friend and competition links)")
+set(DORV_SETTING_CONTACT_ADDRESS "info@dorv.sk" CACHE STRING "The product's contact e-mail address (organizer requests, glossary and wall reports)")
 set(DORV_SETTING_TILE_URL "https://tile.openstreetmap.org/{z}/{x}/{y}.png" CACHE STRING "Map tile URL template")
 set(DORV_SETTING_PLACE_SEARCH_URL "https://nominatim.openstreetmap.org" CACHE STRING "Place search service (Nominatim) base URL")
 set(DORV_SETTING_MAP_WEB_URL "https://www.openstreetmap.org" CACHE STRING "The map's web site (its copyright page)")

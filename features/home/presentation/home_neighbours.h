@@ -9,18 +9,14 @@
 #include <QString>
 #include <QWidget>
 
+#include "features/competitions/presentation/organizer/co_organized_comps_card.h"
 #include "platform/state/stream_provider.h"
 
 namespace dorv::home {
 
-// Stand-in until replaced by the competition organizer: the competitions the user co-organizes
-// that are neither finished nor migrated, as a card within the side margin; none, so it shows
-// nothing.
-class CoOrganizedCompsCard final : public QWidget {
-  Q_OBJECT
- public:
-  explicit CoOrganizedCompsCard(double side, QWidget* parent = nullptr);
-};
+// The competitions the user co-organizes that are neither finished nor migrated, as a card within
+// the side margin.
+using competitions::CoOrganizedCompsCard;
 
 // Stand-in until replaced by profiles and friends: how many routes the signed-in user made; 0.
 extern const platform::state::StreamProvider<int> myRouteCountProvider;

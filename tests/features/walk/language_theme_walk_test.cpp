@@ -82,6 +82,12 @@
 #include "features/competitions/presentation/pages/boulder_live_tile.h"
 #include "features/competitions/presentation/pages/comp_live_map_view.h"
 #include "features/competitions/presentation/widgets/comp_status.h"
+#include "features/competitions/domain/organizer_rules.h"
+#include "features/competitions/presentation/organizer/comp_draft_widgets.h"
+#include "features/competitions/presentation/organizer/comp_host_tools.h"
+#include "features/competitions/presentation/organizer/comp_panel_screen.h"
+#include "features/competitions/presentation/organizer/competition_grade_selector.h"
+#include "features/competitions/presentation/organizer/organizer_access_sheet.h"
 #include "features/walls/presentation/widgets/google_place_link_sheet.h"
 #include "platform/docdb/timestamp.h"
 #include "features/walls/presentation/screens/wall_photo_viewer_screen.h"
@@ -947,6 +953,61 @@ const std::vector<WalkLocation>& walkLocations() {
          ASSERT_NE(field, nullptr);
          QTest::keyClicks(field, QStringLiteral("Be"));
        }},
+      {"/walls",
+       true,
+       {{"onboarding_seen", true}, {"analytics_consent_v1", true}},
+       "the organizer panel",
+       [](QWidget* shown) {
+         auto* column = new QVBoxLayout(walkPanel(shown, "walkOrganizerPanel"));
+         column->setContentsMargins(0, 0, 0, 0);
+         column->addWidget(new competitions::CompPanelScreen);
+       }},
+      {"/walls",
+       true,
+       {{"onboarding_seen", true}, {"analytics_consent_v1", true}},
+       "the visibility bars, password row and grade selector",
+       [](QWidget* shown) {
+         auto* column = new QVBoxLayout(walkPanel(shown, "walkOrganizerDraft"));
+         competitions::CompetitionEntity draft;
+         draft.id = QStringLiteral("walkDraft");
+         draft.draft = true;
+         draft.isHiddenFromWalls = true;
+         competitions::CompetitionEntity shownComp;
+         shownComp.id = QStringLiteral("walkComp");
+         column->addWidget(new competitions::CompVisibilityBar(draft));
+         column->addWidget(new competitions::CompVisibilityBar(shownComp));
+         column->addWidget(new competitions::CompPasswordRow(QStringLiteral("walkComp")));
+         column->addWidget(new competitions::CompetitionGradeSelector(QStringLiteral("?"), {}));
+         column->addWidget(new competitions::CompetitionGradeSelector(QStringLiteral("V4"), {}));
+         column->addStretch(1);
+       }},
+      {"/walls",
+       true,
+       {{"onboarding_seen", true}, {"analytics_consent_v1", true}},
+       "the host cards",
+       [](QWidget* shown) {
+         auto* column = new QVBoxLayout(walkPanel(shown, "walkOrganizerHost"));
+         competitions::CompetitionEntity comp;
+         comp.id = QStringLiteral("walkComp");
+         comp.name = QStringLiteral("Boulder Cup");
+         column->addWidget(new competitions::CompInviteCard(comp));
+         column->addWidget(new competitions::CompOnComputerCard(comp));
+         column->addStretch(1);
+       }},
+      {"/walls",
+       true,
+       {{"onboarding_seen", true}, {"analytics_consent_v1", true}},
+       "the organizer access sheet",
+       [](QWidget* shown) { platform::async::detach(competitions::showOrganizerAccessSheet(shown)); }},
+      {"/walls",
+       true,
+       {{"onboarding_seen", true}, {"analytics_consent_v1", true}},
+       "the full-screen climber password",
+       [](QWidget* shown) {
+         platform::async::detach(competitions::showCompPasswordScreen(
+             shown, competitions::compJoinUrl(QStringLiteral("walkComp"), QStringLiteral("walk")),
+             QStringLiteral("walk"), QStringLiteral("Boulder Cup")));
+       }},
   };
   return locations;
 }
@@ -1048,6 +1109,11 @@ class WalkTest : public auth::test::AccountsTest {
                                   {"isHiddenFromWalls", false},
                                   {"createdAt", platform::docdb::Timestamp{1}}};
     };
+    platform::docdb::Map draft = competition("", "scheduled");
+    draft.insert("draft", true);
+    draft.insert("isHiddenFromWalls", true);
+    draft.insert("plannedBoulders", 12);
+    routes << platform::docdb::Write::set("competitions/walkDraft", draft);
     routes << platform::docdb::Write::set("competitions/walkComp", competition("Boulder Cup", "running"))
            << platform::docdb::Write::set("competitions/walkSoon", competition("Winter Open", "scheduled"))
            << platform::docdb::Write::set(
@@ -1249,6 +1315,8 @@ int checkShownTexts(QWidget* root, const QString& language, const std::string& w
   static const QHash<QString, QStringList> byText = keysByText();
   const Texts& texts = catalogueTexts();
   const auto ownLanguage = [&](const ::dorv::test::ShownText& shown) {
+    // An icon's ligature ("place", "edit") is no text of any language.
+    if (shown.widget->font().family().contains(QLatin1String("Material"), Qt::CaseInsensitive)) return;
     bool ownText = false;
     QString foreignKey;
     for (const QString& key : byText.value(shown.text)) {
