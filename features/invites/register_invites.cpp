@@ -3,6 +3,7 @@
 #include "core/router/screen_registry.h"
 #include "features/invites/backend/invites_backend.h"
 #include "features/invites/presentation/meetup_detail_screen.h"
+#include "features/invites/presentation/meetup_editor_screen.h"
 #include "features/invites/presentation/meetups_screen.h"
 
 namespace dorv::invites {

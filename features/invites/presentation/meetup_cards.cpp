@@ -140,7 +140,9 @@ class RoundedPhoto final : public QWidget {
 
 }  // namespace
 
-QString meetupLocation(const QString& inviteId) { return QStringLiteral("/meetups/") + core::locationSegment(inviteId); }
+QString meetupLocation(const QString& inviteId) {
+  return QStringLiteral("/meetups/") + core::locationSegment(inviteId);
+}
 QString meetupEditLocation(const QString& inviteId) { return meetupLocation(inviteId) + QStringLiteral("/edit"); }
 
 QString meetupInitialOf(const QString& name) {
@@ -218,7 +220,8 @@ QStringList MeetupDateTile::lines() const {
   const QString language = core::l10nOf(this).localeName();
   const auto format = [&](const char* pattern) {
     QString text = core::formatDate(language, core::DatePattern::exact(QString::fromLatin1(pattern)), day_);
-    if (text.isEmpty()) text = core::formatDate(QString(), core::DatePattern::exact(QString::fromLatin1(pattern)), day_);
+    if (text.isEmpty())
+      text = core::formatDate(QString(), core::DatePattern::exact(QString::fromLatin1(pattern)), day_);
     return text;
   };
   return {format("EEE").toUpper(), QString::number(day_.toLocalTime().date().day()),
@@ -325,8 +328,8 @@ MeetupCard::MeetupCard(Invite invite, bool showOwner, std::optional<QString> vie
   auto* icon = new core::MaterialIcon(style.icon, 15, style.color);
   firstRow->addWidget(icon);
   const l10n::AppLocalizations& l = core::l10nOf(this);
-  QLabel* category = core::makeLabel(meetupCategoryLabelFor(l, invite_.category), 13, QFont::Bold, style.color,
-                                     nullptr, Qt::AlignLeft | Qt::AlignVCenter);
+  QLabel* category = core::makeLabel(meetupCategoryLabelFor(l, invite_.category), 13, QFont::Bold, style.color, nullptr,
+                                     Qt::AlignLeft | Qt::AlignVCenter);
   category->setObjectName(QStringLiteral("meetupCardCategory"));
   firstRow->addWidget(category);
   const QString when = QStringLiteral("  ·  ") +
@@ -337,8 +340,8 @@ MeetupCard::MeetupCard(Invite invite, bool showOwner, std::optional<QString> vie
   firstRow->addWidget(whenLabel, 1);
   column->addWidget(first);
 
-  auto* place = new ElidedLabel(core::CensorContext::censor(this, invite_.place), 16, QFont::Bold,
-                                &core::AppColors::text, 2);
+  auto* place =
+      new ElidedLabel(core::CensorContext::censor(this, invite_.place), 16, QFont::Bold, &core::AppColors::text, 2);
   place->setObjectName(QStringLiteral("meetupCardPlace"));
   column->addWidget(place);
   if (!invite_.text.isEmpty()) {
@@ -355,16 +358,19 @@ MeetupCard::MeetupCard(Invite invite, bool showOwner, std::optional<QString> vie
   chipRow->setContentsMargins(0, 4, 0, 0);
   chipRow->setSpacing(6);
   if (showOwner && !mine) chipRow->addWidget(new MeetupOwnerChip(invite_.ownerName, invite_.ownerPhotoUrl));
-  if (mine) chipRow->addWidget(new MeetupBadge(l.meetupMine(), QColor::fromRgba(kMeetupBlue), QStringLiteral("person")));
+  if (mine)
+    chipRow->addWidget(new MeetupBadge(l.meetupMine(), QColor::fromRgba(kMeetupBlue), QStringLiteral("person")));
   if (invite_.visibility == InviteVisibility::friends)
     chipRow->addWidget(new MeetupBadge(l.meetupFriendsOnly(), QColor::fromRgba(kMeetupGreen), QStringLiteral("group")));
   chipRow->addStretch(1);
-  if (chipRow->count() > 1) column->addWidget(chips);
-  else chips->hide();
+  if (chipRow->count() > 1)
+    column->addWidget(chips);
+  else
+    chips->hide();
   row->addWidget(texts, 1);
 
-  if (invite_.hasPhoto()) row->addWidget(new RoundedPhoto(*invite_.photoUrl, invite_.category, kCardThumb, 200), 0,
-                                         Qt::AlignTop);
+  if (invite_.hasPhoto())
+    row->addWidget(new RoundedPhoto(*invite_.photoUrl, invite_.category, kCardThumb, 200), 0, Qt::AlignTop);
   card->setChild(content);
 }
 

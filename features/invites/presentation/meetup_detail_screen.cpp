@@ -37,6 +37,7 @@
 #include "features/follows/presentation/follow_providers.h"
 #include "features/invites/presentation/invite_providers.h"
 #include "features/invites/presentation/meetup_cards.h"
+#include "features/invites/presentation/meetup_editor_model.h"
 #include "features/invites/presentation/meetup_style.h"
 #include "features/moderation/presentation/moderation_actions.h"
 #include "features/moderation/presentation/moderation_providers.h"
@@ -75,21 +76,6 @@ std::optional<profile::ContactKind> contactKindOf(const QString& name) {
   for (const auto& [kindName, kind] : kinds)
     if (kindName == name) return kind;
   return std::nullopt;
-}
-
-QString contactKindName(profile::ContactKind kind) {
-  using profile::ContactKind;
-  switch (kind) {
-    case ContactKind::instagram: return QStringLiteral("instagram");
-    case ContactKind::telegram: return QStringLiteral("telegram");
-    case ContactKind::facebook: return QStringLiteral("facebook");
-    case ContactKind::phone: return QStringLiteral("phone");
-    case ContactKind::whatsapp: return QStringLiteral("whatsapp");
-    case ContactKind::website: return QStringLiteral("website");
-    case ContactKind::other: return QStringLiteral("other");
-    case ContactKind::climbSite: return QStringLiteral("climbSite");
-  }
-  return QStringLiteral("other");
 }
 
 // A white icon on a small dark translucent circle, readable on photos and gradients.
@@ -373,7 +359,8 @@ void MeetupDetailScreen::refresh(platform::state::WidgetRef& ref) {
 void MeetupDetailScreen::build() {
   const Invite& invite = *invite_;
   auto* back = new CircleIcon(QStringLiteral("arrow_back"), QStringLiteral("meetupBack"));
-  connect(back, &QPushButton::clicked, this, [this] { core::SafeNavigation::popOrGo(this, QStringLiteral("/meetups")); });
+  connect(back, &QPushButton::clicked, this,
+          [this] { core::SafeNavigation::popOrGo(this, QStringLiteral("/meetups")); });
   auto* menu = new CircleIcon(QStringLiteral("more_horiz"), QStringLiteral("meetupMenu"));
   connect(menu, &QPushButton::clicked, this, [this] { openMenu(); });
   core::onLanguageChange(back, [back, menu] {
@@ -416,12 +403,12 @@ QWidget* MeetupDetailScreen::buildBody() {
   first->addWidget(category);
   first->addStretch(1);
   const bool friendsOnly = invite.visibility == InviteVisibility::friends;
-  first->addWidget(friendsOnly ? new MeetupBadge(l.meetupFriendsOnly(), QColor::fromRgba(kMeetupGreen),
-                                                 QStringLiteral("group"))
-                               : new MeetupBadge(l.meetupPublic(), QColor::fromRgba(kMeetupBlue),
-                                                 QStringLiteral("public")));
+  first->addWidget(friendsOnly
+                       ? new MeetupBadge(l.meetupFriendsOnly(), QColor::fromRgba(kMeetupGreen), QStringLiteral("group"))
+                       : new MeetupBadge(l.meetupPublic(), QColor::fromRgba(kMeetupBlue), QStringLiteral("public")));
   column->addLayout(first);
-  QLabel* title = wrapped(core::CensorContext::censor(this, invite.place), 24, QFont::ExtraBold, &core::AppColors::text);
+  QLabel* title =
+      wrapped(core::CensorContext::censor(this, invite.place), 24, QFont::ExtraBold, &core::AppColors::text);
   title->setObjectName(QStringLiteral("meetupTitle"));
   column->addWidget(title);
 
@@ -432,8 +419,8 @@ QWidget* MeetupDetailScreen::buildBody() {
   infoColumn->setSpacing(0);
   const QDateTime now = platform::async::defaultScheduler().now();
   infoColumn->addWidget(infoRow(QStringLiteral("meetupDayRow"), QStringLiteral("calendar_today"), style.color,
-                                meetupLongDayFor(l.localeName(), invite.day), meetupDayLabelFor(l, invite.day, now),
-                                {}, {}));
+                                meetupLongDayFor(l.localeName(), invite.day), meetupDayLabelFor(l, invite.day, now), {},
+                                {}));
   infoColumn->addWidget(core::indentedDivider(64));
   infoColumn->addWidget(infoRow(QStringLiteral("meetupTimeRow"), QStringLiteral("schedule"), style.color,
                                 meetupTimeLabelFor(l, invite), std::nullopt, {}, {}));

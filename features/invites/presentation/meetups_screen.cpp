@@ -119,8 +119,7 @@ class CategoryChip final : public QAbstractButton {
 // "All" and one chip per category in a row that scrolls sideways.
 class CategoryFilter final : public QWidget {
  public:
-  explicit CategoryFilter(std::function<void(std::optional<InviteCategory>)> onTap)
-      : onTap_(std::move(onTap)) {
+  explicit CategoryFilter(std::function<void(std::optional<InviteCategory>)> onTap) : onTap_(std::move(onTap)) {
     setObjectName(QStringLiteral("meetupCategoryFilter"));
     auto* outer = new QHBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
@@ -219,7 +218,7 @@ class AddCard final : public QAbstractButton {
     if (!busy_) {
       p.setPen(Qt::white);
       p.setFont(core::materialIconFont(28));
-      p.drawText(iconBox, Qt::AlignCenter, QStringLiteral("add_rounded"));
+      p.drawText(iconBox, Qt::AlignCenter, QStringLiteral("add"));
     }
     const l10n::AppLocalizations& l = core::l10nOf(this);
     const QString pill = pillText();
@@ -326,6 +325,7 @@ MeetupsScreen::MeetupsScreen(QWidget* parent) : ConsumerWidget(parent) {
   auto* bar = new core::FrostedAppBar(QString(), this);
   bar->setObjectName(QStringLiteral("meetupsBar"));
   auto* title = new QWidget;
+  title->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
   auto* titleRow = new QHBoxLayout(title);
   titleRow->setContentsMargins(0, 0, 0, 0);
   titleRow->setSpacing(6);
@@ -334,7 +334,7 @@ MeetupsScreen::MeetupsScreen(QWidget* parent) : ConsumerWidget(parent) {
   titleRow->addWidget(titleText);
   titleRow->addStretch(1);
   bar->setTitleWidget(title);
-  auto* addButton = new QPushButton(QStringLiteral("add_rounded"));
+  auto* addButton = new QPushButton(QStringLiteral("add"));
   addButton->setObjectName(QStringLiteral("meetupsAddButton"));
   addButton->setFont(core::materialIconFont(24));
   addButton->setFlat(true);
@@ -381,9 +381,12 @@ QStringList MeetupsScreen::listedIds() const {
 QStringList MeetupsScreen::dayHeaders() const {
   QStringList headers;
   if (!content_) return headers;
-  for (QLabel* label : content_->findChildren<QLabel*>(QStringLiteral("meetupDayHeader"))) headers.append(label->text());
+  for (QLabel* label : content_->findChildren<QLabel*>(QStringLiteral("meetupDayHeader")))
+    headers.append(label->text());
   return headers;
 }
+
+QString MeetupsScreen::addCardPill() const { return addCard_ ? addCard_->pillText() : QString(); }
 
 void MeetupsScreen::refresh(platform::state::WidgetRef& ref) {
   if (!ref.container()) return;

@@ -58,6 +58,8 @@ class MeetupsScreen final : public platform::state::ConsumerWidget {
   // The ids of the listed meetups in order, and the texts of the day headers.
   QStringList listedIds() const;
   QStringList dayHeaders() const;
+  // The add card's "{count}/5 active", empty without active meetups.
+  QString addCardPill() const;
 
   // The add button's and the add card's action.
   void add();
