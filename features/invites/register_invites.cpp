@@ -16,6 +16,13 @@ void registerInvites() {
       QStringLiteral("MeetupDetailScreen"), [](const core::ScreenArguments& arguments) -> QWidget* {
         return new MeetupDetailScreen(arguments.values.value(QStringLiteral("inviteId")).toString());
       });
+  // "/meetups/new" hands no id, "/meetups/:inviteId/edit" the meetup's.
+  core::ScreenRegistry::add(
+      QStringLiteral("MeetupEditorScreen"), [](const core::ScreenArguments& arguments) -> QWidget* {
+        const QVariant id = arguments.values.value(QStringLiteral("inviteId"));
+        return new MeetupEditorScreen(id.isValid() && !id.isNull() ? std::optional<QString>(id.toString())
+                                                                   : std::nullopt);
+      });
 }
 
 }  // namespace dorv::invites

@@ -6,6 +6,8 @@
 #include <QPainterPath>
 #include <QVBoxLayout>
 
+#include <cmath>
+
 #include "core/localization/app_localizations_x.h"
 #include "core/localization/language_change.h"
 #include "core/moderation/profanity_setting.h"
@@ -139,6 +141,44 @@ class RoundedPhoto final : public QWidget {
 };
 
 }  // namespace
+
+namespace {
+double luminance(const QColor& c) {
+  const auto channel = [](double v) { return v <= 0.03928 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4); };
+  return 0.2126 * channel(c.redF()) + 0.7152 * channel(c.greenF()) + 0.0722 * channel(c.blueF());
+}
+double contrast(const QColor& a, const QColor& b) {
+  const double la = luminance(a), lb = luminance(b);
+  return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
+}
+QColor mix(const QColor& a, const QColor& b, double t) {
+  return QColor::fromRgbF(float(a.redF() + (b.redF() - a.redF()) * t),
+                          float(a.greenF() + (b.greenF() - a.greenF()) * t),
+                          float(a.blueF() + (b.blueF() - a.blueF()) * t));
+}
+}  // namespace
+
+QColor meetupInk(const QColor& colour, const QColor& background) {
+  const QColor towards = luminance(background) > 0.4 ? QColor(Qt::black) : QColor(Qt::white);
+  QColor ink = colour;
+  // A small margin above 4.5 keeps the ratio after rounding to 8-bit channels.
+  for (int step = 1; step <= 20 && contrast(ink, background) < 4.6; ++step) ink = mix(colour, towards, step * 0.05);
+  return ink;
+}
+
+void followMeetupInk(QWidget* label, QColor colour, double tint, bool onPage) {
+  core::onThemeChange(label, [label, colour, tint, onPage] {
+    const core::AppColors c = core::AppColorsX::col(label);
+    const QColor card = onPage ? c.background : c.card;
+    const QColor ink = meetupInk(colour, tint > 0 ? mix(card, colour, tint) : card);
+    QPalette pal = label->palette();
+    pal.setColor(QPalette::WindowText, ink);
+    pal.setColor(QPalette::Text, ink);
+    pal.setColor(QPalette::ButtonText, ink);
+    label->setPalette(pal);
+    if (auto* icon = dynamic_cast<core::MaterialIcon*>(label)) icon->setColor(ink);
+  });
+}
 
 QString meetupLocation(const QString& inviteId) {
   return QStringLiteral("/meetups/") + core::locationSegment(inviteId);
@@ -326,11 +366,13 @@ MeetupCard::MeetupCard(Invite invite, bool showOwner, std::optional<QString> vie
   firstRow->setContentsMargins(0, 0, 0, 0);
   firstRow->setSpacing(4);
   auto* icon = new core::MaterialIcon(style.icon, 15, style.color);
+  followMeetupInk(icon, style.color);
   firstRow->addWidget(icon);
   const l10n::AppLocalizations& l = core::l10nOf(this);
   QLabel* category = core::makeLabel(meetupCategoryLabelFor(l, invite_.category), 13, QFont::Bold, style.color, nullptr,
                                      Qt::AlignLeft | Qt::AlignVCenter);
   category->setObjectName(QStringLiteral("meetupCardCategory"));
+  followMeetupInk(category, style.color);
   firstRow->addWidget(category);
   const QString when = QStringLiteral("  ·  ") +
                        meetupDayLabelFor(l, invite_.day, platform::async::defaultScheduler().now()) +
@@ -399,6 +441,11 @@ UserMeetupsSection::UserMeetupsSection(QString userId, QWidget* parent)
   column_->setContentsMargins(0, 0, 0, 0);
   column_->setSpacing(kCardGap);
   hide();
+  // The cards' texts are in the language in use: a new language builds them again.
+  core::onLanguageChange(this, [this] {
+    shown_.clear();
+    widgetRef().scheduleRefresh();
+  });
 }
 
 void UserMeetupsSection::refresh(platform::state::WidgetRef& ref) {

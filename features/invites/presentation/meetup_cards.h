@@ -29,6 +29,15 @@ QString meetupLocation(const QString& inviteId);
 QString meetupEditLocation(const QString& inviteId);
 inline constexpr const char* kNewMeetupLocation = "/meetups/new";
 
+// The colour moved towards black (on a light background) or white (on a dark one) until text in it
+// reads at a contrast of at least 4.5 to 1 on `background`: the categories' bright colours stay
+// recognisable and stay legible in both themes.
+QColor meetupInk(const QColor& colour, const QColor& background);
+// Keeps the label's text (or icon) in meetupInk of the colour on the theme's card colour, now and
+// after every change of theme; `tint` is the opacity of the colour behind it, if any, and `onPage`
+// measures against the page's background instead of the card's.
+void followMeetupInk(QWidget* label, QColor colour, double tint = 0, bool onPage = false);
+
 // The first letter of the trimmed name upper-cased, "?" for a blank name.
 QString meetupInitialOf(const QString& name);
 

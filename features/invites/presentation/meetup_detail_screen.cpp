@@ -87,6 +87,14 @@ class CircleIcon final : public QPushButton {
     setFont(core::materialIconFont(22));
     setCursor(Qt::PointingHandCursor);
     setFlat(true);
+    QPalette pal = palette();
+    pal.setColor(QPalette::ButtonText, Qt::white);
+    pal.setColor(QPalette::WindowText, Qt::white);
+    setPalette(pal);
+    // Read by the style as well: the glyph is white on the dark circle in both themes.
+    setStyleSheet(QStringLiteral("QPushButton { color: white; background: rgba(0,0,0,110); border: none;"
+                                 " border-radius: %1px; }")
+                      .arg(kCircleIcon / 2));
   }
 
  protected:
@@ -94,7 +102,7 @@ class CircleIcon final : public QPushButton {
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
     p.setPen(Qt::NoPen);
-    p.setBrush(QColor(0, 0, 0, isDown() ? 120 : 82));
+    p.setBrush(QColor(0, 0, 0, isDown() ? 140 : 110));
     p.drawEllipse(QRectF(rect()));
     if (hasFocus()) {
       p.setPen(QPen(Qt::white, 2));
@@ -205,10 +213,16 @@ QWidget* infoRow(const QString& name, const QString& icon, const QColor& colour,
   square->setFont(core::materialIconFont(20));
   square->setAlignment(Qt::AlignCenter);
   square->setFixedSize(38, 38);
-  QColor tint = colour;
-  tint.setAlphaF(0.14);
-  square->setStyleSheet(QStringLiteral("QLabel { color: %1; background: %2; border-radius: 11px; }")
-                            .arg(colour.name(), tint.name(QColor::HexArgb)));
+  core::onThemeChange(square, [square, colour] {
+    const QColor card = core::AppColorsX::col(square).card;
+    QColor tint = colour;
+    tint.setAlphaF(0.14);
+    const QColor under = QColor::fromRgbF(float(card.redF() * 0.86 + colour.redF() * 0.14),
+                                          float(card.greenF() * 0.86 + colour.greenF() * 0.14),
+                                          float(card.blueF() * 0.86 + colour.blueF() * 0.14));
+    square->setStyleSheet(QStringLiteral("QLabel { color: %1; background: %2; border-radius: 11px; }")
+                              .arg(meetupInk(colour, under).name(), tint.name(QColor::HexArgb)));
+  });
   layout->addWidget(square);
   auto* texts = new QVBoxLayout;
   texts->setSpacing(1);
@@ -286,6 +300,10 @@ MeetupDetailScreen::MeetupDetailScreen(QString inviteId, QWidget* parent)
   root->addWidget(pages_);
   pages_->showBody(QStringLiteral("loading"), core::centredLoader());
   core::onThemeChange(this, [this] { core::fillBackground(this, core::AppColorsX::col(this).background); });
+  // The page's texts are in the language in use: a new language builds it again.
+  core::onLanguageChange(this, [this] {
+    if (invite_ && pages_->state() == QStringLiteral("detail")) build();
+  });
 }
 
 MeetupDetailScreen::~MeetupDetailScreen() { lifetime_.end(); }
@@ -396,10 +414,13 @@ QWidget* MeetupDetailScreen::buildBody() {
   // The category and who sees it.
   auto* first = new QHBoxLayout;
   first->setSpacing(6);
-  first->addWidget(new core::MaterialIcon(style.icon, 18, style.color));
+  auto* categoryIcon = new core::MaterialIcon(style.icon, 18, style.color);
+  followMeetupInk(categoryIcon, style.color, 0, true);
+  first->addWidget(categoryIcon);
   QLabel* category = core::makeLabel(meetupCategoryLabelFor(l, invite.category), 14, QFont::Bold, style.color, nullptr,
                                      Qt::AlignLeft | Qt::AlignVCenter);
   category->setObjectName(QStringLiteral("meetupCategory"));
+  followMeetupInk(category, style.color, 0, true);
   first->addWidget(category);
   first->addStretch(1);
   const bool friendsOnly = invite.visibility == InviteVisibility::friends;

@@ -8,14 +8,22 @@ namespace dorv::invites {
 QString contactKindName(profile::ContactKind kind) {
   using profile::ContactKind;
   switch (kind) {
-    case ContactKind::instagram: return QStringLiteral("instagram");
-    case ContactKind::telegram: return QStringLiteral("telegram");
-    case ContactKind::facebook: return QStringLiteral("facebook");
-    case ContactKind::phone: return QStringLiteral("phone");
-    case ContactKind::whatsapp: return QStringLiteral("whatsapp");
-    case ContactKind::website: return QStringLiteral("website");
-    case ContactKind::other: return QStringLiteral("other");
-    case ContactKind::climbSite: return QStringLiteral("climbSite");
+    case ContactKind::instagram:
+      return QStringLiteral("instagram");
+    case ContactKind::telegram:
+      return QStringLiteral("telegram");
+    case ContactKind::facebook:
+      return QStringLiteral("facebook");
+    case ContactKind::phone:
+      return QStringLiteral("phone");
+    case ContactKind::whatsapp:
+      return QStringLiteral("whatsapp");
+    case ContactKind::website:
+      return QStringLiteral("website");
+    case ContactKind::other:
+      return QStringLiteral("other");
+    case ContactKind::climbSite:
+      return QStringLiteral("climbSite");
   }
   return QStringLiteral("other");
 }
@@ -30,9 +38,7 @@ QList<profile::ProfileContact> inviteContactsOf(const auth::AppUser& user) {
   return contacts;
 }
 
-QDateTime MeetupEditorModel::todayOf(const QDateTime& now) {
-  return QDateTime(now.toLocalTime().date(), QTime(0, 0));
-}
+QDateTime MeetupEditorModel::todayOf(const QDateTime& now) { return QDateTime(now.toLocalTime().date(), QTime(0, 0)); }
 
 void MeetupEditorModel::initFrom(const Invite& invite, const QDateTime& now) {
   if (loaded) return;
@@ -44,7 +50,8 @@ void MeetupEditorModel::initFrom(const Invite& invite, const QDateTime& now) {
   time = invite.time;
   visibility = invite.visibility;
   const QDateTime today = todayOf(now);
-  day = invite.day.toLocalTime().date() < today.date() ? today : QDateTime(invite.day.toLocalTime().date(), QTime(0, 0));
+  day =
+      invite.day.toLocalTime().date() < today.date() ? today : QDateTime(invite.day.toLocalTime().date(), QTime(0, 0));
   contactKinds.clear();
   for (const InviteContact& contact : invite.contacts) contactKinds.append(contact.kind);
   messageContact = invite.messageContact;
@@ -154,8 +161,10 @@ QDate MeetupEditorModel::initialPickerDay(const QDateTime& now) const {
 bool MeetupEditorModel::validate(const QDateTime& now) {
   const QString trimmed = place.trimmed();
   placeError = EditorError::none;
-  if (trimmed.size() < 2) placeError = EditorError::place;
-  else if (core::ProfanityFilter::hasProfanity(trimmed)) placeError = EditorError::profanity;
+  if (trimmed.size() < 2)
+    placeError = EditorError::place;
+  else if (core::ProfanityFilter::hasProfanity(trimmed))
+    placeError = EditorError::profanity;
   textError = core::ProfanityFilter::hasProfanity(text) ? EditorError::profanity : EditorError::none;
   const bool past = time ? Invite::startOf(day, time) < now : !(Invite::endOf(day) > now);
   dateError = past ? EditorError::past : EditorError::none;
@@ -186,8 +195,8 @@ InviteSave MeetupEditorModel::saveInput(const QList<profile::ProfileContact>& of
   save.ownerId = account.uid;
   const QString profileName = profile ? profile->displayName.trimmed() : QString();
   save.ownerName = profileName.isEmpty() ? account.displayName : profileName;
-  save.ownerPhotoUrl = profile && profile->photoUrl && !profile->photoUrl->isEmpty() ? profile->photoUrl
-                                                                                     : account.photoUrl;
+  save.ownerPhotoUrl =
+      profile && profile->photoUrl && !profile->photoUrl->isEmpty() ? profile->photoUrl : account.photoUrl;
   save.removePhoto = removePhoto;
   return save;
 }

@@ -68,10 +68,14 @@ constexpr int kPhotoQuality = 82;
 
 QString errorText(const l10n::AppLocalizations& l, EditorError error) {
   switch (error) {
-    case EditorError::place: return l.meetupErrorPlace();
-    case EditorError::profanity: return l.meetupErrorProfanity();
-    case EditorError::past: return l.meetupErrorPast();
-    case EditorError::none: break;
+    case EditorError::place:
+      return l.meetupErrorPlace();
+    case EditorError::profanity:
+      return l.meetupErrorProfanity();
+    case EditorError::past:
+      return l.meetupErrorPast();
+    case EditorError::none:
+      break;
   }
   return {};
 }
@@ -276,8 +280,8 @@ class PhotoPreview final : public QWidget {
     remove_->setFont(core::materialIconFont(18));
     remove_->setFixedSize(32, 32);
     remove_->setCursor(Qt::PointingHandCursor);
-    remove_->setStyleSheet(
-        QStringLiteral("QPushButton { color: white; background: rgba(0,0,0,150); border: none; border-radius: 16px; }"));
+    remove_->setStyleSheet(QStringLiteral(
+        "QPushButton { color: white; background: rgba(0,0,0,150); border: none; border-radius: 16px; }"));
     connect(remove_, &QPushButton::clicked, this, [onRemove = std::move(onRemove)] { onRemove(); });
     core::onLanguageChange(remove_, [this] {
       remove_->setToolTip(core::l10nOf(remove_).profileRemovePhoto());
@@ -439,8 +443,8 @@ void MeetupEditorScreen::buildForm() {
   QVBoxLayout* column = frame->column();
 
   // 1. The category.
-  column->addWidget(section(QStringLiteral("meetupWhatSection"),
-                            [](const l10n::AppLocalizations& l) { return l.meetupWhat(); }));
+  column->addWidget(
+      section(QStringLiteral("meetupWhatSection"), [](const l10n::AppLocalizations& l) { return l.meetupWhat(); }));
   auto* pills = new QWidget;
   auto* pillFlow = new platform::ui::FlowLayout(pills, 8, 8);
   pillFlow->setContentsMargins(0, 0, 0, 0);
@@ -457,8 +461,8 @@ void MeetupEditorScreen::buildForm() {
   column->addWidget(pills);
 
   // 2. The place.
-  column->addWidget(section(QStringLiteral("meetupPlaceSection"),
-                            [](const l10n::AppLocalizations& l) { return l.meetupPlace(); }));
+  column->addWidget(
+      section(QStringLiteral("meetupPlaceSection"), [](const l10n::AppLocalizations& l) { return l.meetupPlace(); }));
   place_ = new core::DorvTextField;
   place_->setObjectName(QStringLiteral("meetupPlaceInput"));
   place_->setMaxLength(int(kMaxPlace));
@@ -473,14 +477,15 @@ void MeetupEditorScreen::buildForm() {
   auto* pickWallButton = new core::DorvTextButton(QString());
   pickWallButton->setObjectName(QStringLiteral("meetupPickWall"));
   pickWallButton->setIconName(QStringLiteral("apartment"));
-  core::onLanguageChange(pickWallButton, [pickWallButton] { pickWallButton->setText(core::l10nOf(pickWallButton).meetupPickWall()); });
+  core::onLanguageChange(pickWallButton,
+                         [pickWallButton] { pickWallButton->setText(core::l10nOf(pickWallButton).meetupPickWall()); });
   connect(pickWallButton, &QPushButton::clicked, this, [this] { platform::async::detach(pickWall()); });
   column->addWidget(pickWallButton, 0, Qt::AlignLeft);
 
   // 3. The day and the time.
-  column->addWidget(section(QStringLiteral("meetupWhenSection"),
-                            [](const l10n::AppLocalizations& l) { return l.meetupWhen(); },
-                            [](const l10n::AppLocalizations& l) { return l.meetupTimeOptional(); }));
+  column->addWidget(section(
+      QStringLiteral("meetupWhenSection"), [](const l10n::AppLocalizations& l) { return l.meetupWhen(); },
+      [](const l10n::AppLocalizations& l) { return l.meetupTimeOptional(); }));
   auto* when = new QHBoxLayout;
   when->setSpacing(10);
   dayTile_ = new PickerTile(QStringLiteral("meetupDayTile"), QStringLiteral("calendar_today"),
@@ -501,8 +506,8 @@ void MeetupEditorScreen::buildForm() {
   column->addWidget(dateError_);
 
   // 4. Who sees it.
-  column->addWidget(section(QStringLiteral("meetupWhoSection"),
-                            [](const l10n::AppLocalizations& l) { return l.meetupWho(); }));
+  column->addWidget(
+      section(QStringLiteral("meetupWhoSection"), [](const l10n::AppLocalizations& l) { return l.meetupWho(); }));
   visibility_ = new platform::ui::SegmentedButtons;
   visibility_->setObjectName(QStringLiteral("meetupVisibility"));
   core::onLanguageChange(visibility_, [this] {
@@ -527,9 +532,9 @@ void MeetupEditorScreen::buildForm() {
   column->addWidget(friendsNote_);
 
   // 5. The contacts.
-  column->addWidget(section(QStringLiteral("meetupContactSection"),
-                            [](const l10n::AppLocalizations& l) { return l.meetupContact(); },
-                            [](const l10n::AppLocalizations& l) { return l.meetupContactHint(); }));
+  column->addWidget(section(
+      QStringLiteral("meetupContactSection"), [](const l10n::AppLocalizations& l) { return l.meetupContact(); },
+      [](const l10n::AppLocalizations& l) { return l.meetupContactHint(); }));
   contacts_ = new QWidget;
   contacts_->setObjectName(QStringLiteral("meetupContacts"));
   new QVBoxLayout(contacts_);
@@ -537,8 +542,8 @@ void MeetupEditorScreen::buildForm() {
   column->addWidget(contacts_);
 
   // 6. The details.
-  column->addWidget(section(QStringLiteral("meetupTextSection"),
-                            [](const l10n::AppLocalizations& l) { return l.meetupText(); }));
+  column->addWidget(
+      section(QStringLiteral("meetupTextSection"), [](const l10n::AppLocalizations& l) { return l.meetupText(); }));
   text_ = new core::DorvTextArea;
   text_->setObjectName(QStringLiteral("meetupTextInput"));
   text_->setPlainText(model_.text);
@@ -599,10 +604,9 @@ void MeetupEditorScreen::syncForm() {
   if (place_->text() != model_.place) place_->setText(model_.place);
   place_->setProperty("wallIcon", model_.wallId.has_value());
   const QColor accent = core::AppColorsX::col(this).accent;
-  place_->addAction(platform::ui::Icon(model_.wallId ? QStringLiteral("apartment") : QStringLiteral("place"), 20,
-                                       accent)
-                        .toQIcon(),
-                    QLineEdit::LeadingPosition);
+  place_->addAction(
+      platform::ui::Icon(model_.wallId ? QStringLiteral("apartment") : QStringLiteral("place"), 20, accent).toQIcon(),
+      QLineEdit::LeadingPosition);
   // One leading icon: the newest.
   const QList<QAction*> actions = place_->actions();
   for (qsizetype i = 0; i + 1 < actions.size(); ++i) {
@@ -634,16 +638,19 @@ void MeetupEditorScreen::syncForm() {
   publish_->setEnabled(enabled);
   publish_->setText(model_.saving ? QStringLiteral("…") : (model_.editing ? l.commonSave() : l.meetupPublish()));
   const QColor fill = meetupStyle(model_.category).color;
-  publish_->setStyleSheet(QStringLiteral("QPushButton { background: %1; color: white; border: none; border-radius: 16px;"
-                                         " font-size: 16px; font-weight: 800; }"
-                                         "QPushButton:disabled { background: %2; }")
-                              .arg(fill.name(), core::withOpacity(fill, 0.45).name(QColor::HexArgb)));
+  publish_->setStyleSheet(
+      QStringLiteral("QPushButton { background: %1; color: white; border: none; border-radius: 16px;"
+                     " font-size: 16px; font-weight: 800; }"
+                     "QPushButton:disabled { background: %2; }")
+          .arg(fill.name(), core::withOpacity(fill, 0.45).name(QColor::HexArgb)));
   (void)now;
 }
 
 void MeetupEditorScreen::showErrors() {
   const l10n::AppLocalizations& l = core::l10nOf(this);
-  const auto shown = [&](EditorError e) { return e == EditorError::none ? std::nullopt : std::optional(errorText(l, e)); };
+  const auto shown = [&](EditorError e) {
+    return e == EditorError::none ? std::nullopt : std::optional(errorText(l, e));
+  };
   placeField_->setErrorText(shown(model_.placeError));
   textField_->setErrorText(shown(model_.textError));
   dateError_->setText(errorText(l, model_.dateError));
@@ -690,8 +697,9 @@ void MeetupEditorScreen::syncContacts() {
   flow->setContentsMargins(0, 4, 0, 0);
   for (const profile::ProfileContact& contact : offered_) {
     const QString kind = contactKindName(contact.kind);
-    const QString label =
-        contact.kind == profile::ContactKind::whatsapp ? profile::contactStyle(contact.kind).serviceName : contact.label();
+    const QString label = contact.kind == profile::ContactKind::whatsapp
+                              ? profile::contactStyle(contact.kind).serviceName
+                              : contact.label();
     auto* chip = new ChoiceChip(QStringLiteral("meetupContactChoice_") + kind, label, contact.kind);
     chip->setChecked(model_.contactChosen(kind));
     connect(chip, &QAbstractButton::clicked, this, [this, kind] {
@@ -700,8 +708,8 @@ void MeetupEditorScreen::syncContacts() {
     });
     flow->addWidget(chip);
   }
-  auto* message =
-      new ChoiceChip(QStringLiteral("meetupInfoInMessage"), l.meetupInfoInMessage(), std::nullopt, "chat_bubble_outline");
+  auto* message = new ChoiceChip(QStringLiteral("meetupInfoInMessage"), l.meetupInfoInMessage(), std::nullopt,
+                                 "chat_bubble_outline");
   message->setChecked(model_.messageContact);
   connect(message, &QAbstractButton::clicked, this, [this](bool on) {
     model_.setMessageContact(on);
@@ -762,13 +770,12 @@ platform::async::Task<void> MeetupEditorScreen::pickDate() {
   layout->addWidget(picker);
   auto* buttons = new QHBoxLayout;
   buttons->addStretch(1);
-  buttons->addWidget(core::dialogTextButton(
-      core::LocalText([](const l10n::AppLocalizations& l) { return l.commonCancel(); }), QVariant(),
-      QStringLiteral("meetupDateCancel")));
-  buttons->addWidget(core::dialogTextButton(core::LocalText([](const l10n::AppLocalizations&) {
-                                              return core::toolkitOkLabel();
-                                            }),
-                                            QVariant(true), QStringLiteral("meetupDateOk")));
+  buttons->addWidget(
+      core::dialogTextButton(core::LocalText([](const l10n::AppLocalizations& l) { return l.commonCancel(); }),
+                             QVariant(), QStringLiteral("meetupDateCancel")));
+  buttons->addWidget(
+      core::dialogTextButton(core::LocalText([](const l10n::AppLocalizations&) { return core::toolkitOkLabel(); }),
+                             QVariant(true), QStringLiteral("meetupDateOk")));
   layout->addLayout(buttons);
   auto chosen = std::make_shared<QDate>(picker->date());
   QObject::connect(picker, &platform::ui::DatePicker::dateChanged, picker, [chosen](QDate d) { *chosen = d; });
@@ -789,13 +796,12 @@ platform::async::Task<void> MeetupEditorScreen::pickTime() {
   layout->addWidget(picker);
   auto* buttons = new QHBoxLayout;
   buttons->addStretch(1);
-  buttons->addWidget(core::dialogTextButton(
-      core::LocalText([](const l10n::AppLocalizations& l) { return l.commonCancel(); }), QVariant(),
-      QStringLiteral("meetupTimeCancel")));
-  buttons->addWidget(core::dialogTextButton(core::LocalText([](const l10n::AppLocalizations&) {
-                                              return core::toolkitOkLabel();
-                                            }),
-                                            QVariant(true), QStringLiteral("meetupTimeOk")));
+  buttons->addWidget(
+      core::dialogTextButton(core::LocalText([](const l10n::AppLocalizations& l) { return l.commonCancel(); }),
+                             QVariant(), QStringLiteral("meetupTimeCancel")));
+  buttons->addWidget(
+      core::dialogTextButton(core::LocalText([](const l10n::AppLocalizations&) { return core::toolkitOkLabel(); }),
+                             QVariant(true), QStringLiteral("meetupTimeOk")));
   layout->addLayout(buttons);
   auto chosen = std::make_shared<QTime>(QTime(initial / 60, initial % 60));
   QObject::connect(picker, &platform::ui::TimePicker::timeChanged, picker, [chosen](QTime t) { *chosen = t; });

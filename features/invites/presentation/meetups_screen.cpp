@@ -347,17 +347,19 @@ MeetupsScreen::MeetupsScreen(QWidget* parent) : ConsumerWidget(parent) {
   bar->setActions({addButton});
   filter_ = new internal::CategoryFilter([this](std::optional<InviteCategory> category) { select(category); });
   bar->setBottom(filter_, kFilterHeight);
-  QWidget* info = nullptr;
-  core::onLanguageChange(this, [this, titleText, titleRow, addButton, info]() mutable {
+  // The safety note: its dialog's texts follow the language while it is open.
+  auto* info = new core::InfoDotButton([this] { platform::async::detach(showSafetyNote()); });
+  info->setObjectName(QStringLiteral("meetupsSafetyInfo"));
+  titleRow->insertWidget(1, info);
+  core::onLanguageChange(this, [this, titleText, addButton, info] {
     const l10n::AppLocalizations& l = core::l10nOf(this);
     titleText->setText(l.navMeetups());
     addButton->setToolTip(l.meetupsAdd());
     addButton->setAccessibleName(l.meetupsAdd());
-    // The safety note's dot carries its texts: a new language makes a new one.
-    if (info) info->deleteLater();
-    info = new core::InfoDot(l.inviteSafetyBody(), l.inviteSafetyTitle());
-    info->setObjectName(QStringLiteral("meetupsSafetyInfo"));
-    titleRow->insertWidget(1, info);
+    info->setToolTip(l.inviteSafetyTitle());
+    info->setAccessibleName(l.inviteSafetyTitle());
+    // The cards and headers speak the language in use.
+    if (shownState_ == QStringLiteral("list")) rebuildList();
   });
   root->addWidget(bar);
   pages_ = new core::PageStack;
@@ -368,6 +370,19 @@ MeetupsScreen::MeetupsScreen(QWidget* parent) : ConsumerWidget(parent) {
 }
 
 MeetupsScreen::~MeetupsScreen() { lifetime_.end(); }
+
+platform::async::Task<void> MeetupsScreen::showSafetyNote() {
+  QBoxLayout* layout = nullptr;
+  QWidget* content = core::dialogColumn(this, &layout);
+  content->setObjectName(QStringLiteral("meetupsSafetyNote"));
+  layout->addWidget(
+      core::dialogTitle(this, core::LocalText([](const l10n::AppLocalizations& l) { return l.inviteSafetyTitle(); })));
+  layout->addWidget(
+      core::dialogBody(this, core::LocalText([](const l10n::AppLocalizations& l) { return l.inviteSafetyBody(); })));
+  layout->addWidget(core::dialogTextButton(QStringLiteral("OK"), true, QStringLiteral("meetupsSafetyOk")), 0,
+                    Qt::AlignRight);
+  co_await core::awaitClosed(core::showAppDialog(this, content));
+}
 
 QString MeetupsScreen::state() const { return shownState_; }
 

@@ -72,6 +72,7 @@ class MeetupsScreen final : public platform::state::ConsumerWidget {
 
  private:
   platform::async::Task<void> runAdd();
+  platform::async::Task<void> showSafetyNote();
   void select(std::optional<InviteCategory> category);
   void rebuildList();
   void setBusy(bool busy);

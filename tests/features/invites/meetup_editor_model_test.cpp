@@ -89,7 +89,13 @@ TEST(MeetupEditorModel, ValidatesPlaceDetailsAndTime) {
       {"one letter between blanks", " a ", "", 1, {}, EditorError::place, EditorError::none, EditorError::none},
       {"two letters", "ab", "", 1, {}, EditorError::none, EditorError::none, EditorError::none},
       {"a rude place", "Shit rock", "", 1, {}, EditorError::profanity, EditorError::none, EditorError::none},
-      {"rude details", "Hangar", "what a shit day", 1, {}, EditorError::none, EditorError::profanity,
+      {"rude details",
+       "Hangar",
+       "what a shit day",
+       1,
+       {},
+       EditorError::none,
+       EditorError::profanity,
        EditorError::none},
       {"all day today", "Hangar", "", 0, {}, EditorError::none, EditorError::none, EditorError::none},
       {"later today", "Hangar", "", 0, 18 * 60, EditorError::none, EditorError::none, EditorError::none},
@@ -106,8 +112,8 @@ TEST(MeetupEditorModel, ValidatesPlaceDetailsAndTime) {
     EXPECT_EQ(m.placeError, c.placeError) << c.name;
     EXPECT_EQ(m.textError, c.textError) << c.name;
     EXPECT_EQ(m.dateError, c.dateError) << c.name;
-    EXPECT_EQ(ok, c.placeError == EditorError::none && c.textError == EditorError::none &&
-                      c.dateError == EditorError::none)
+    EXPECT_EQ(ok,
+              c.placeError == EditorError::none && c.textError == EditorError::none && c.dateError == EditorError::none)
         << c.name;
   }
   // All day today stays valid until midnight.
@@ -194,8 +200,8 @@ TEST(MeetupEditorModel, PublishWaitsForTheFriendSetOfAFriendsOnlyMeetup) {
   EXPECT_EQ(m.lastDay(kNow), kNow.date().addDays(365));
 }
 
-walls::WallEntity wall(const char* id, const QString& name, std::optional<QString> location = {},
-                       bool hidden = false, const char* creator = "someone") {
+walls::WallEntity wall(const char* id, const QString& name, std::optional<QString> location = {}, bool hidden = false,
+                       const char* creator = "someone") {
   walls::WallEntity w;
   w.id = QString::fromLatin1(id);
   w.name = name;
@@ -207,7 +213,7 @@ walls::WallEntity wall(const char* id, const QString& name, std::optional<QStrin
 
 TEST(WallPlacePicker, FindsFoldedNamesAndLocationsFavouritesFirst) {
   const QList<walls::WallEntity> all = {
-      wall("w1", "Súľov rocks", "Žilina"), wall("w2", "hangar", "Bratislava"), wall("w3", "Boulder bar", "Praha"),
+      wall("w1", "Súľov rocks", "Žilina"), wall("w2", "hangar", "Bratislava"),  wall("w3", "Boulder bar", "Praha"),
       wall("w4", "Zeta", "Brno"),          wall("w5", "Mine", {}, true, "ada"), wall("w6", "Theirs", {}, true),
   };
   struct Case {
@@ -227,8 +233,7 @@ TEST(WallPlacePicker, FindsFoldedNamesAndLocationsFavouritesFirst) {
   };
   for (const Case& c : cases) {
     QStringList ids;
-    for (const walls::WallEntity& w : wallPlaceChoices(all, c.query, c.favourites, false, QString("ada")))
-      ids << w.id;
+    for (const walls::WallEntity& w : wallPlaceChoices(all, c.query, c.favourites, false, QString("ada"))) ids << w.id;
     EXPECT_EQ(ids, c.ids) << "'" << c.query.toStdString() << "'";
   }
 }

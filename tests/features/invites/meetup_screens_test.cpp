@@ -9,6 +9,7 @@
 #include <QTest>
 
 #include "core/localization/app_localizations_x.h"
+#include "core/theme/app_colors.h"
 #include "core/utils/web_links.h"
 #include "core/widgets/interaction.h"
 #include "features/invites/domain/invite.h"
@@ -115,9 +116,10 @@ class MeetupScreensTest : public test::ScreenTest {
   MeetupsScreen* tab(const ProgramWindow& w) { return w.find<MeetupsScreen>("meetupsScreen"); }
   MeetupDetailScreen* detail(const ProgramWindow& w) { return dynamic_cast<MeetupDetailScreen*>(w.topPage()); }
   int contactClicks() {
-    return int(store_->runQuery(platform::backend::Caller::backendService(),
-                                platform::docdb::Query::collection("contactClicks"))
-                   .documents.size());
+    return int(
+        store_
+            ->runQuery(platform::backend::Caller::backendService(), platform::docdb::Query::collection("contactClicks"))
+            .documents.size());
   }
 };
 
@@ -152,12 +154,9 @@ TEST(MeetupMenu, ItemsByRoleWithTheAdministratorItemsOnlyInAdministratorMode) {
     bool own, active, admin;
     QStringList items;
   } cases[] = {
-      {true, true, false, {"edit", "delete"}},
-      {true, false, false, {"delete"}},
-      {true, true, true, {"edit", "delete"}},
-      {false, true, false, {"report", "block"}},
-      {false, false, false, {"report", "block"}},
-      {false, true, true, {"report", "block", "adminCancel", "adminBan"}},
+      {true, true, false, {"edit", "delete"}},    {true, false, false, {"delete"}},
+      {true, true, true, {"edit", "delete"}},     {false, true, false, {"report", "block"}},
+      {false, false, false, {"report", "block"}}, {false, true, true, {"report", "block", "adminCancel", "adminBan"}},
   };
   for (const Case& c : cases)
     EXPECT_EQ(meetupMenuItems(c.own, c.active, c.admin), c.items) << c.own << c.active << c.admin;
@@ -184,14 +183,34 @@ TEST(MeetupMapSearch, ThePlaceIsOneQueryValue) {
 TEST_F(MeetupScreensTest, TheTabGroupsByDayFiltersByCategoryAndMarksOnesOwn) {
   const QString me = signInAs("Ada", "ada@example.org");
   user("bea001", "Bea");
-  meetup({.id = "bea001_0", .owner = "bea001", .ownerName = "Bea", .dayOffset = 0, .category = "bouldering",
+  meetup({.id = "bea001_0",
+          .owner = "bea001",
+          .ownerName = "Bea",
+          .dayOffset = 0,
+          .category = "bouldering",
           .place = "Hangar"});
-  meetup({.id = "bea001_1", .owner = "bea001", .ownerName = "   ", .dayOffset = 0, .time = "18:30",
-          .category = "gym", .place = "Gym hall", .text = "Bring chalk"});
-  meetup({.id = "bea001_2", .owner = "bea001", .ownerName = "Bea", .dayOffset = 1, .time = "09:00",
-          .category = "rock", .place = "Súľov"});
-  meetup({.id = me + "_0", .owner = me, .ownerName = "Ada", .dayOffset = 3, .time = "10:00",
-          .visibility = "friends", .place = "Tatras"});
+  meetup({.id = "bea001_1",
+          .owner = "bea001",
+          .ownerName = "   ",
+          .dayOffset = 0,
+          .time = "18:30",
+          .category = "gym",
+          .place = "Gym hall",
+          .text = "Bring chalk"});
+  meetup({.id = "bea001_2",
+          .owner = "bea001",
+          .ownerName = "Bea",
+          .dayOffset = 1,
+          .time = "09:00",
+          .category = "rock",
+          .place = "Súľov"});
+  meetup({.id = me + "_0",
+          .owner = me,
+          .ownerName = "Ada",
+          .dayOffset = 3,
+          .time = "10:00",
+          .visibility = "friends",
+          .place = "Tatras"});
   ProgramWindow window(*this, "/meetups", 420);
   MeetupsScreen* screen = tab(window);
   ASSERT_NE(screen, nullptr);
@@ -300,7 +319,9 @@ TEST_F(MeetupScreensTest, TheMenuFollowsTheRoleAndContactsStandTwoInARow) {
           .owner = "bea001",
           .ownerName = "Bea",
           .place = "Shit rock",
-          .contacts = Map{{"instagram", "bea.climbs"}, {"telegram", "beaclimbs"}, {"website", "bea.example.org"},
+          .contacts = Map{{"instagram", "bea.climbs"},
+                          {"telegram", "beaclimbs"},
+                          {"website", "bea.example.org"},
                           {"signal", "unknown kind"}}});
   platform::device::FakeUrlLauncher launcher;
   core::setAppUrlLauncher(&launcher);
@@ -409,6 +430,54 @@ TEST_F(MeetupScreensTest, AnotherClimbersProfileListsTheirUpcomingMeetups) {
   window.router()->go("/users/cyd001");
   settleUi();
   EXPECT_EQ(window.find<UserMeetupsSection>("userMeetupsSection"), nullptr) << "no meetups: no section shown";
+}
+
+// The pages in Slovak and Russian, both themes, narrow and wide: the page keeps its theme's
+// background behind the cards, and the pictures are there to be looked at.
+TEST_F(MeetupScreensTest, PicturesInBothThemesAndLanguagesAtTwoWidths) {
+  const QString me = signInAs("Ada", "ada@example.org");
+  user("bea001", "Bea Nováková");
+  meetup({.id = "bea001_0",
+          .owner = "bea001",
+          .ownerName = "Bea Nováková",
+          .dayOffset = 0,
+          .category = "bouldering",
+          .place = "Hangar",
+          .text = "Bouldering after work, all levels welcome.",
+          .contacts = Map{{"instagram", "bea.climbs"}, {"telegram", "beaclimbs"}, {"phone", "+421 900 000 000"}}});
+  meetup({.id = "bea001_1",
+          .owner = "bea001",
+          .ownerName = "Bea Nováková",
+          .dayOffset = 1,
+          .time = "18:30",
+          .category = "rock",
+          .visibility = "friends",
+          .place = "Súľov",
+          .audience = {me}});
+  meetup({.id = me + "_0",
+          .owner = me,
+          .ownerName = "Ada",
+          .dayOffset = 4,
+          .time = "09:00",
+          .category = "hiking",
+          .place = "Tatras"});
+  for (const char* language : {"sk", "ru"})
+    for (const bool dark : {false, true})
+      for (const int width : {800, 1360}) {
+        const QString tag = QStringLiteral("%1_%2_%3").arg(language, dark ? "dark" : "light").arg(width);
+        ProgramWindow window(*this, "/meetups", width, QString::fromLatin1(language), dark);
+        const QString path = test::renderToPng(window.root->window(), "meetups_tab_" + tag);
+        const QColor background =
+            core::AppColors::forMode(dark ? core::ThemeMode::dark : core::ThemeMode::light).background;
+        EXPECT_TRUE(test::coloursNear(test::mostFrequentColour(path, QRect(0, 300, width, 400)), background, 24))
+            << tag.toStdString();
+        window.router()->push("/meetups/bea001_0");
+        settleUi();
+        test::renderToPng(window.root->window(), "meetup_detail_" + tag);
+        window.router()->push("/meetups/new");
+        settleUi();
+        test::renderToPng(window.root->window(), "meetup_editor_" + tag);
+      }
 }
 
 }  // namespace
