@@ -28,7 +28,10 @@
 #include "features/walls/presentation/providers/favorites.h"
 #include "features/walls/presentation/providers/wall_providers.h"
 #include "l10n/app_localizations.h"
-#include "platform/state/consumer_widget.h"
+#include "platform/async/lifetime_guard.h"
+#include "platform/async/scheduler.h"
+#include "platform/state/provider_container.h"
+#include "platform/state/provider_scope.h"
 #include "platform/ui/draggable_sheet.h"
 #include "platform/ui/modal_sheet.h"
 #include "platform/ui/overlay_layer.h"
@@ -67,27 +70,47 @@ QList<walls::WallEntity> wallPlaceChoices(const QList<walls::WallEntity>& walls,
 
 namespace {
 
-// The list of the sheet: it follows the walls, the favourites and the query live.
-class WallPlaceList final : public platform::state::ConsumerWidget {
+// The list of the sheet: it follows the walls, the favourites and the query live. The sheet lies in
+// the window's overlay, so the list listens to the container of the page that opened it.
+class WallPlaceList final : public QWidget {
  public:
-  explicit WallPlaceList(std::function<void(const walls::WallEntity&)> onChoose) : onChoose_(std::move(onChoose)) {
+  WallPlaceList(platform::state::ProviderContainer* container, std::function<void(const walls::WallEntity&)> onChoose)
+      : container_(container), onChoose_(std::move(onChoose)) {
     setObjectName(QStringLiteral("wallPlaceList"));
     column_ = new QVBoxLayout(this);
     column_->setContentsMargins(8, 0, 8, 16);
     column_->setSpacing(0);
+    if (container_) {
+      const auto again = [this](const auto*, const auto&) { scheduleRebuild(); };
+      subscriptions_.push_back(container_->listen(auth::currentUserProvider, again));
+      subscriptions_.push_back(container_->listen(core::adminModeEffectiveProvider, again));
+      subscriptions_.push_back(container_->listen(walls::wallFavoriteIdsProvider, again));
+      subscriptions_.push_back(container_->listen(walls::allWallsProvider, again));
+    }
+    core::onLanguageChange(this, [this] { rebuild(); });
   }
+  ~WallPlaceList() override { lifetime_.end(); }
   void setQuery(const QString& query) {
     query_ = query;
-    widgetRef().scheduleRefresh();
+    rebuild();
   }
 
- protected:
-  void refresh(platform::state::WidgetRef& ref) override {
-    if (!ref.container()) return;
-    const std::optional<auth::AppUser> user = ref.watch(auth::currentUserProvider);
-    const bool admin = ref.watch(core::adminModeEffectiveProvider);
-    const auto favourites = ref.watch(walls::wallFavoriteIdsProvider);
-    const auto all = ref.watch(walls::allWallsProvider);
+ private:
+  void scheduleRebuild() {
+    if (pending_) return;
+    pending_ = true;
+    platform::async::defaultScheduler().after(std::chrono::milliseconds(0), [this, alive = lifetime_.token()] {
+      if (!alive) return;
+      pending_ = false;
+      rebuild();
+    });
+  }
+  void rebuild() {
+    if (!container_) return;
+    const std::optional<auth::AppUser> user = container_->read(auth::currentUserProvider);
+    const bool admin = container_->read(core::adminModeEffectiveProvider);
+    const auto favourites = container_->read(walls::wallFavoriteIdsProvider);
+    const auto all = container_->read(walls::allWallsProvider);
     const QSet<QString> pins = favourites.valueOrNull() ? *favourites.valueOrNull() : QSet<QString>();
     const QList<walls::WallEntity> walls = all.valueOrNull() ? *all.valueOrNull() : QList<walls::WallEntity>();
     const QList<walls::WallEntity> shown =
@@ -157,9 +180,13 @@ class WallPlaceList final : public platform::state::ConsumerWidget {
     return tap;
   }
 
+  platform::state::ProviderContainer* container_;
   std::function<void(const walls::WallEntity&)> onChoose_;
   QVBoxLayout* column_;
   QString query_;
+  bool pending_ = false;
+  std::vector<platform::state::ProviderSubscription> subscriptions_;
+  platform::async::LifetimeGuard lifetime_;
 };
 
 }  // namespace
@@ -204,10 +231,11 @@ platform::async::Task<std::optional<walls::WallEntity>> showWallPlacePicker(QWid
 
   auto* scroll = new platform::ui::ScrollView;
   scroll->setObjectName(QStringLiteral("wallPlaceScroll"));
-  auto* list = new WallPlaceList([chosen, scroll](const walls::WallEntity& wall) {
-    *chosen = wall;
-    platform::ui::closeOverlay(scroll, QVariant(true));
-  });
+  auto* list = new WallPlaceList(platform::state::ProviderScope::containerOf(context),
+                                 [chosen, scroll](const walls::WallEntity& wall) {
+                                   *chosen = wall;
+                                   platform::ui::closeOverlay(scroll, QVariant(true));
+                                 });
   scroll->setWidget(list);
   sheet->setBody(scroll);
   QObject::connect(search, &QLineEdit::textChanged, list, [list](const QString& text) { list->setQuery(text); });

@@ -5,6 +5,7 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QDir>
 #include <QImage>
 #include <QLabel>
 #include <QLineEdit>
@@ -22,6 +23,7 @@
 #include "features/invites/presentation/meetups_screen.h"
 #include "features/profile/presentation/profile_contacts.h"
 #include "l10n/app_localizations_delegate.h"
+#include "platform/backend/files/file_service.h"
 #include "platform/backend/server_store.h"
 #include "platform/device/image_picker.h"
 #include "platform/docdb/query.h"
@@ -30,6 +32,7 @@
 #include "platform/router/router.h"
 #include "platform/storage/storage.h"
 #include "platform/ui/controls.h"
+#include "platform/ui/note_host.h"
 #include "tests/platform/async/capture.h"
 #include "tests/support/render.h"
 #include "tests/support/screen_fixture.h"
@@ -58,7 +61,12 @@ bool shows(const QString& text) {
 
 class MeetupEditorScreenTest : public test::ScreenTest {
  protected:
-  MeetupEditorScreenTest() { fake_.setNow(QDateTime::currentDateTimeUtc()); }
+  MeetupEditorScreenTest() {
+    fake_.setNow(QDateTime::currentDateTimeUtc());
+    // The backend's triggers remove files from the file service, as the server program wires them.
+    store_->setFileRemoval(
+        [this](const QStringList& paths, const QStringList& folders) { files_->removeAsBackend(paths, folders); });
+  }
 
   void user(const QString& uid, const QString& name, Map extra = {}) {
     Map data{{"uid", uid}, {"displayName", name}};
@@ -70,11 +78,9 @@ class MeetupEditorScreenTest : public test::ScreenTest {
                             {{"followerId", from}, {"followedId", to}, {"createdAt", Value(Timestamp{1})}})});
   }
   void wall(const QString& id, const QString& name, const QString& location) {
-    serverWrite({Write::set("walls/" + id, {{"name", name},
-                                            {"creatorId", "setter"},
-                                            {"routeCount", 3},
-                                            {"hidden", false},
-                                            {"location", location}})});
+    serverWrite({Write::set(
+        "walls/" + id,
+        {{"name", name}, {"creatorId", "setter"}, {"routeCount", 3}, {"hidden", false}, {"location", location}})});
   }
   MeetupEditorScreen* editor(const ProgramWindow& w) { return dynamic_cast<MeetupEditorScreen*>(w.topPage()); }
   QString photo(const QString& name) {
@@ -86,10 +92,12 @@ class MeetupEditorScreenTest : public test::ScreenTest {
     return path;
   }
   int records(const char* collection) {
-    return int(store_->runQuery(platform::backend::Caller::backendService(),
-                                platform::docdb::Query::collection(QString::fromLatin1(collection)))
+    return int(store_
+                   ->runQuery(platform::backend::Caller::backendService(),
+                              platform::docdb::Query::collection(QString::fromLatin1(collection)))
                    .documents.size());
   }
+  qsizetype storedFiles() { return QDir(testBackend_.filePath("files/objects")).entryList(QDir::Files).size(); }
   bool press(const ProgramWindow& w, const QString& name) {
     core::TapGuard::reset();
     return w.press(name);
@@ -188,17 +196,20 @@ TEST_F(MeetupEditorScreenTest, EditingAnotherUsersOrADeletedMeetupReadsNotFoundA
   const QString me = signInAs("Ada", "ada@example.org");
   const QDateTime day(fake_.now().toLocalTime().date().addDays(2), QTime(0, 0));
   const auto invite = [&](const QString& id, const QString& owner) {
-    serverWrite({Write::set("invites/" + id,
-                            {{"ownerId", owner},
-                             {"ownerName", owner},
-                             {"place", "Crux Hall"},
-                             {"date", Invite::dayKey(day)},
-                             {"time", "19:15"},
-                             {"visibility", "public"},
-                             {"category", "gym"},
-                             {"startsAt", Value(Timestamp::fromDateTime(day.addSecs(19 * 3600 + 900)))},
-                             {"expiresAt", Value(Timestamp::fromDateTime(day.addDays(1)))},
-                             {"updatedAt", Value(Timestamp::fromDateTime(fake_.now()))}})});
+    serverWrite(
+        {Write::set("invites/" + id, {{"ownerId", owner},
+                                      {"ownerName", owner},
+                                      {"place", "Crux Hall"},
+                                      {"date", Invite::dayKey(day)},
+                                      {"time", "19:15"},
+                                      {"visibility", "public"},
+                                      {"category", "gym"},
+                                      {"text", ""},
+                                      {"audience", platform::docdb::Array{}},
+                                      {"createdAt", Value(Timestamp::fromDateTime(fake_.now().addSecs(-60)))},
+                                      {"startsAt", Value(Timestamp::fromDateTime(day.addSecs(19 * 3600 + 900)))},
+                                      {"expiresAt", Value(Timestamp::fromDateTime(day.addDays(1)))},
+                                      {"updatedAt", Value(Timestamp::fromDateTime(fake_.now()))}})});
   };
   invite("bea001_0", "bea001");
   invite(me + "_2", me);
@@ -224,6 +235,8 @@ TEST_F(MeetupEditorScreenTest, EditingAnotherUsersOrADeletedMeetupReadsNotFoundA
   QTest::keyClicks(window.find<QLineEdit>("meetupPlaceInput"), " B");
   settleUi();
   ASSERT_TRUE(press(window, "meetupPublish"));
+  platform::ui::NoteHost* notes = platform::ui::NoteHost::of(window.root.get());
+  EXPECT_EQ(notes->currentText(), en().meetupSaved());
   EXPECT_EQ(serverDocument("invites/" + me + "_2")->data.value("place"), Value("Crux Hall B"));
 }
 
@@ -261,9 +274,7 @@ TEST_F(MeetupEditorScreenTest, TwoFriendsMeetThroughAFriendsOnlyMeetupUntilItIsD
   ASSERT_TRUE(doc.has_value());
   const QString photoPath = doc->data.value("photoPath").toString();
   ASSERT_FALSE(photoPath.isEmpty());
-  auto stored = platform::async::test::capture(storage_->ref(photoPath).getDownloadURL());
-  settleUi();
-  ASSERT_FALSE(stored->error) << "the photo is stored";
+  ASSERT_EQ(storedFiles(), 1) << "the photo is stored";
 
   // Bea sees it under its day, friends-only, with Ada's chip; she opens it and a contact.
   signInAs("Bea", "bea@example.org");
@@ -283,7 +294,9 @@ TEST_F(MeetupEditorScreenTest, TwoFriendsMeetThroughAFriendsOnlyMeetupUntilItIsD
   ASSERT_NE(page, nullptr);
   EXPECT_EQ(page->state(), "detail");
   EXPECT_NE(window.find("meetupWallRow"), nullptr);
-  EXPECT_TRUE(shows(en().meetupFriend())) << "the friend mark";
+  QStringList marks;
+  for (MeetupBadge* b : window.find("meetupOwnerCard")->findChildren<MeetupBadge*>()) marks << b->label();
+  EXPECT_EQ(marks, QStringList{en().meetupFriend()}) << "the friend mark";
   test::renderToPng(window.root->window(), "meetup_detail_photo_light_420");
   auto* tile = window.find<profile::ProfileContactTile>("meetupContact_instagram");
   ASSERT_NE(tile, nullptr);
@@ -296,9 +309,7 @@ TEST_F(MeetupEditorScreenTest, TwoFriendsMeetThroughAFriendsOnlyMeetupUntilItIsD
   settleUi();
   EXPECT_EQ(page->state(), "missing");
   EXPECT_TRUE(shows(en().meetupNotFound()));
-  auto gone = platform::async::test::capture(storage_->ref(photoPath).getDownloadURL());
-  settleUi();
-  EXPECT_TRUE(gone->error) << "the trigger removed the photo";
+  EXPECT_EQ(storedFiles(), 0) << "the trigger removed the photo " << photoPath.toStdString();
 }
 
 }  // namespace

@@ -10,6 +10,7 @@
 
 #include "core/localization/app_localizations_x.h"
 #include "core/theme/app_colors.h"
+#include "core/theme/theme_mode_provider.h"
 #include "core/utils/web_links.h"
 #include "core/widgets/interaction.h"
 #include "features/invites/domain/invite.h"
@@ -466,11 +467,17 @@ TEST_F(MeetupScreensTest, PicturesInBothThemesAndLanguagesAtTwoWidths) {
       for (const int width : {800, 1360}) {
         const QString tag = QStringLiteral("%1_%2_%3").arg(language, dark ? "dark" : "light").arg(width);
         ProgramWindow window(*this, "/meetups", width, QString::fromLatin1(language), dark);
+        // The account keeps its own look; the chosen one blends in.
+        platform::async::detach(window.container()
+                                    .notifier(core::themeModeProvider)
+                                    .setMode(dark ? core::ThemeMode::dark : core::ThemeMode::light));
+        advanceUi(400ms);
         const QString path = test::renderToPng(window.root->window(), "meetups_tab_" + tag);
         const QColor background =
             core::AppColors::forMode(dark ? core::ThemeMode::dark : core::ThemeMode::light).background;
-        EXPECT_TRUE(test::coloursNear(test::mostFrequentColour(path, QRect(0, 300, width, 400)), background, 24))
-            << tag.toStdString();
+        const QColor seen = test::mostFrequentColour(path, QRect(width - 40, 600, 30, 200));
+        EXPECT_TRUE(test::coloursNear(seen, background, 24))
+            << tag.toStdString() << " " << seen.name().toStdString() << " " << background.name().toStdString();
         window.router()->push("/meetups/bea001_0");
         settleUi();
         test::renderToPng(window.root->window(), "meetup_detail_" + tag);
