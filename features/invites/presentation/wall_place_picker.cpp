@@ -247,6 +247,16 @@ platform::async::Task<std::optional<walls::WallEntity>> showWallPlacePicker(QWid
     search->setPlaceholderText(l.meetupPickWallSearch());
   });
 
+  // The panel keeps the colour it opened with; what it holds follows a change of look.
+  for (QWidget* part : {static_cast<QWidget*>(header), static_cast<QWidget*>(scroll), static_cast<QWidget*>(list)}) {
+    part->setAutoFillBackground(true);
+    core::onThemeChange(part, [part] {
+      QPalette pal = part->palette();
+      pal.setColor(QPalette::Window, core::AppColorsX::col(part).card);
+      part->setPalette(pal);
+    });
+  }
+
   platform::ui::SheetOptions modal;
   modal.showDragHandle = false;
   const std::optional<QVariant> answer =
