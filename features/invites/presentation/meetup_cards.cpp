@@ -25,6 +25,7 @@
 #include "l10n/app_localizations.h"
 #include "platform/async/scheduler.h"
 #include "platform/router/router.h"
+#include "platform/ui/flow_layout.h"
 
 namespace dorv::invites {
 
@@ -396,16 +397,14 @@ MeetupCard::MeetupCard(Invite invite, bool showOwner, std::optional<QString> vie
   const bool mine = viewerUid && *viewerUid == invite_.ownerId;
   auto* chips = new QWidget;
   chips->setObjectName(QStringLiteral("meetupCardChips"));
-  auto* chipRow = new QHBoxLayout(chips);
+  auto* chipRow = new platform::ui::FlowLayout(chips, 6, 6);
   chipRow->setContentsMargins(0, 4, 0, 0);
-  chipRow->setSpacing(6);
   if (showOwner && !mine) chipRow->addWidget(new MeetupOwnerChip(invite_.ownerName, invite_.ownerPhotoUrl));
   if (mine)
     chipRow->addWidget(new MeetupBadge(l.meetupMine(), QColor::fromRgba(kMeetupBlue), QStringLiteral("person")));
   if (invite_.visibility == InviteVisibility::friends)
     chipRow->addWidget(new MeetupBadge(l.meetupFriendsOnly(), QColor::fromRgba(kMeetupGreen), QStringLiteral("group")));
-  chipRow->addStretch(1);
-  if (chipRow->count() > 1)
+  if (chipRow->count() > 0)
     column->addWidget(chips);
   else
     chips->hide();

@@ -36,6 +36,7 @@
 #include "core/widgets/network_images.h"
 #include "core/widgets/page_stack.h"
 #include "core/widgets/person_list.h"
+#include "core/widgets/progress_indicator.h"
 #include "core/widgets/text_styles.h"
 #include "features/auth/presentation/auth_providers.h"
 #include "features/follows/presentation/follow_providers.h"
@@ -583,6 +584,10 @@ void MeetupEditorScreen::buildForm() {
   publish_->setCursor(Qt::PointingHandCursor);
   publish_->setMinimumHeight(54);
   connect(publish_, &QPushButton::clicked, this, [this] { save(); });
+  // While saving, a small white ring stands in for the label.
+  auto* ring = new core::CircularProgressIndicator(20, 2.5, Qt::white, publish_);
+  ring->setObjectName(QStringLiteral("meetupPublishProgress"));
+  ring->hide();
   column->addSpacing(8);
   column->addWidget(publish_);
   core::onLanguageChange(publish_, [this] { syncForm(); });
@@ -636,7 +641,11 @@ void MeetupEditorScreen::syncForm() {
   syncContacts();
   const bool enabled = model_.canPublish(friendSetKnown_);
   publish_->setEnabled(enabled);
-  publish_->setText(model_.saving ? QStringLiteral("…") : (model_.editing ? l.commonSave() : l.meetupPublish()));
+  publish_->setText(model_.saving ? QString() : (model_.editing ? l.commonSave() : l.meetupPublish()));
+  if (auto* ring = publish_->findChild<QWidget*>(QStringLiteral("meetupPublishProgress"))) {
+    ring->move((publish_->width() - ring->width()) / 2, (publish_->height() - ring->height()) / 2);
+    ring->setVisible(model_.saving);
+  }
   const QColor fill = meetupStyle(model_.category).color;
   publish_->setStyleSheet(
       QStringLiteral("QPushButton { background: %1; color: white; border: none; border-radius: 16px;"
