@@ -14,6 +14,7 @@ set(DORV_SETTING_LINK_HOST "dorv.app" CACHE STRING "The product's second web hos
 set(DORV_SETTING_CONTACT_ADDRESS "info@dorv.sk" CACHE STRING "The product's contact e-mail address (organizer requests, glossary and wall reports)")
 set(DORV_SETTING_TILE_URL "https://tile.openstreetmap.org/{z}/{x}/{y}.png" CACHE STRING "Map tile URL template")
 set(DORV_SETTING_PLACE_SEARCH_URL "https://nominatim.openstreetmap.org" CACHE STRING "Place search service (Nominatim) base URL")
+set(DORV_SETTING_MAP_SEARCH_URL "https://www.google.com" CACHE STRING "Web map search service whose /maps/search/ a meetup's place opens")
 set(DORV_SETTING_MAP_WEB_URL "https://www.openstreetmap.org" CACHE STRING "The map's web site (its copyright page)")
 set(DORV_SETTING_PLACES_PROXY_URL "" CACHE STRING "Places proxy endpoint (empty: unavailable)")
 set(DORV_SETTING_SECURITY_EVENTS_URL "embedded" CACHE STRING "Security-event recorder endpoint ('embedded': the embedded backend)")

@@ -58,6 +58,7 @@
 #include "platform/async/fake_scheduler.h"
 #include "platform/async/task.h"
 #include "features/auth/accounts_backend.h"
+#include "features/invites/domain/invite.h"
 #include "features/generator/presentation/screens/generator_options_screen.h"
 #include "features/routes/presentation/widgets/attempts_panel.h"
 #include "features/routes/presentation/editor/photo_route_editor.h"
@@ -493,6 +494,28 @@ const std::vector<WalkLocation>& walkLocations() {
          QTest::keyClicks(field, QStringLiteral("zzqx"));
        })},
       {"/meetups", true, {{"onboarding_seen", true}, {"analytics_consent_v1", true}}},
+      {"/meetups",
+       true,
+       {{"onboarding_seen", true}, {"analytics_consent_v1", true}},
+       "the meetups' safety note",
+       [](QWidget* shown) { clickNamed(shown->window(), "meetupsSafetyInfo"); }},
+      {"/meetups/B_0", true, {{"onboarding_seen", true}, {"analytics_consent_v1", true}}},
+      {"/meetups/new", true, {{"onboarding_seen", true}, {"analytics_consent_v1", true}}},
+      {"/meetups/new",
+       true,
+       {{"onboarding_seen", true}, {"analytics_consent_v1", true}},
+       "the wall place picker",
+       [](QWidget* shown) { clickNamed(shown->window(), "meetupPickWall"); }},
+      {"/meetups/new",
+       true,
+       {{"onboarding_seen", true}, {"analytics_consent_v1", true}},
+       "the question before leaving a changed meetup",
+       [](QWidget* shown) {
+         auto* place = shown->findChild<QLineEdit*>(QStringLiteral("meetupPlaceInput"));
+         ASSERT_NE(place, nullptr);
+         QTest::keyClicks(place, QStringLiteral("Hangar"));
+         clickNamed(shown->window(), "meetupEditorClose");
+       }},
       {"/profile", true, {{"onboarding_seen", true}, {"analytics_consent_v1", true}}},
       {"/users", true, {{"onboarding_seen", true}, {"analytics_consent_v1", true}}},
       {"/blocked-users", true, {{"onboarding_seen", true}, {"analytics_consent_v1", true}}},
@@ -1373,6 +1396,25 @@ TEST_P(WalkEveryLocation, SpeaksTheLanguageAndReadsInBothThemes) {
                                         {"phoneNumber", "+421 900 123 456"},
                                         {"otherContact", "Signal: bea"},
                                         {"climbProfile1", "crags.example/bea"}})});
+    // A meetup of hers for the meetups tab and its page: tomorrow at six, with two contacts.
+    const QDateTime tomorrow(platform::async::defaultScheduler().now().toLocalTime().date().addDays(1), QTime(0, 0));
+    serverWrite({platform::docdb::Write::set(
+        "invites/B_0",
+        platform::docdb::Map{
+            {"ownerId", "B"},
+            {"ownerName", "Bea 🧗‍♀️ Nováková 👩‍👩‍👧"},
+            {"category", "bouldering"},
+            {"place", "Boulder Bar"},
+            {"text", "Crimps and slopers"},
+            {"date", invites::Invite::dayKey(tomorrow)},
+            {"time", "18:00"},
+            {"visibility", "public"},
+            {"contacts", platform::docdb::Map{{"instagram", "@bea"}, {"phone", "+421 900 123 456"}}},
+            {"wallId", "walkA"},
+            {"startsAt", platform::docdb::Value(platform::docdb::Timestamp::fromDateTime(tomorrow.addSecs(18 * 3600)))},
+            {"expiresAt", platform::docdb::Value(platform::docdb::Timestamp::fromDateTime(tomorrow.addDays(1)))},
+            {"createdAt", platform::docdb::Value(platform::docdb::Timestamp::fromDateTime(tomorrow.addDays(-2)))},
+            {"updatedAt", platform::docdb::Value(platform::docdb::Timestamp::fromDateTime(tomorrow.addDays(-2)))}})});
   }
   for (const WalkLocation& at : walkLocations()) {
     if (at.signedIn != signedIn) continue;
