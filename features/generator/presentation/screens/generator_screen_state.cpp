@@ -28,8 +28,8 @@ GeneratedRoute runGenerator(const PreparedWall& wall, const GeneratorOptions& op
 
 AttemptExecutor attemptsOnWorkers(QThreadPool* pool) {
   return [pool](const PreparedWall& wall, const GeneratorOptions& options, qint64 seed, AttemptDone done) {
-    QFuture<AttemptOutcome> future = QtConcurrent::run(
-        pool ? pool : QThreadPool::globalInstance(), [wall, options, seed]() -> AttemptOutcome {
+    QFuture<AttemptOutcome> future =
+        QtConcurrent::run(pool ? pool : QThreadPool::globalInstance(), [wall, options, seed]() -> AttemptOutcome {
           try {
             return {runGenerator(wall, options, seed), {}};
           } catch (const std::exception& e) {
@@ -39,9 +39,8 @@ AttemptExecutor attemptsOnWorkers(QThreadPool* pool) {
           }
         });
     // Back on the UI thread; the state decides whether the result still has an entry.
-    future.then(QCoreApplication::instance(), [done = std::move(done)](AttemptOutcome outcome) {
-      done(std::move(outcome));
-    });
+    future.then(QCoreApplication::instance(),
+                [done = std::move(done)](AttemptOutcome outcome) { done(std::move(outcome)); });
   };
 }
 

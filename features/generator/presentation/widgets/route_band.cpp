@@ -17,8 +17,7 @@ double bandLength(QPointF v) { return std::hypot(v.x(), v.y()); }
 }  // namespace
 
 std::optional<RouteBand> RouteBand::of(const WallGeometry& geometry, const QList<QPointF>& path,
-                                       const std::function<double(double)>& halfWidth,
-                                       const QList<FootArea>& areas) {
+                                       const std::function<double(double)>& halfWidth, const QList<FootArea>& areas) {
   return of([&geometry](double mx, double s) { return geometry.toPhoto(mx, s); }, path, halfWidth, areas);
 }
 

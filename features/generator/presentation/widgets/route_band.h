@@ -41,12 +41,10 @@ struct RouteBand {
   // None for a path of fewer than 2 points. `halfWidth` takes the path fraction (0 at the first
   // kept point, 1 at the last) and gives the corridor's half-width in metres.
   static std::optional<RouteBand> of(const WallGeometry& geometry, const QList<QPointF>& path,
-                                     const std::function<double(double)>& halfWidth,
-                                     const QList<FootArea>& areas = {});
+                                     const std::function<double(double)>& halfWidth, const QList<FootArea>& areas = {});
   // The same with the mapping from wall metres (x across, s along the wall) to photo fractions.
-  static std::optional<RouteBand> of(const std::function<QPointF(double, double)>& toPhoto,
-                                     const QList<QPointF>& path, const std::function<double(double)>& halfWidth,
-                                     const QList<FootArea>& areas = {});
+  static std::optional<RouteBand> of(const std::function<QPointF(double, double)>& toPhoto, const QList<QPointF>& path,
+                                     const std::function<double(double)>& halfWidth, const QList<FootArea>& areas = {});
 
   bool operator==(const RouteBand&) const = default;
 };

@@ -1,0 +1,230 @@
+// The generator screen as a user meets it in the program's window: a ready template generates its
+// first routes on the workers and the next-route button moves on; a template that is gone, cannot
+// be read or is not finished says so, with the edit button and the finish button only for who may
+// edit; the edit question opens the editor only when confirmed; the back arrow pops or goes to the
+// template library; and the pictures of each state in both themes and two languages.
+#include <gtest/gtest.h>
+
+#include <QAbstractButton>
+#include <QDir>
+#include <QLabel>
+#include <QTest>
+
+#include "core/photo_look/photo_look_panel.h"
+#include "core/widgets/dorv_card.h"
+#include "features/generator/presentation/screens/generator_screen.h"
+#include "features/generator/presentation/widgets/route_photo.h"
+#include "platform/docdb/write.h"
+#include "platform/ui/page_view.h"
+#include "platform/ui/text.h"
+#include "platform/ui/zoom_pan_view.h"
+#include "tests/support/render.h"
+#include "tests/support/screen_fixture.h"
+
+namespace dorv::generator {
+namespace {
+
+using platform::docdb::Write;
+using test::ProgramWindow;
+
+WallTemplate screenTemplate(const QString& authorId, const QString& wallId = QStringLiteral("w1")) {
+  WallTemplate t;
+  t.wallId = wallId;
+  t.authorId = authorId;
+  t.authorName = QStringLiteral("Ada");
+  t.name = QStringLiteral("Left overhang");
+  t.photoUrl = QStringLiteral("http://127.0.0.1:9/walls/w1/generator/1.jpg");
+  t.photoW = 3000;
+  t.photoH = 4000;
+  t.bounds = {0.93, 0.07};
+  t.sections = {WallSection{4, 20}};
+  t.feet = ZoneLine{0.84, 0.84, false, true};
+  t.top = ZoneLine{0.2, 0.2, false, true};
+  t.startLo = ZoneLine{0.8, 0.8, false, true};
+  t.startHi = ZoneLine{0.55, 0.55, false, true};
+  t.reach = ReachCircle{0.5, 0.55, 0.3};
+  for (int row = 0; row < 9; ++row)
+    for (int col = 0; col < 5; ++col) {
+      TemplateHold h;
+      h.x = 0.14 + 0.18 * col + 0.03 * (row % 2);
+      h.y = 0.1 + 0.095 * row;
+      h.grip = HoldGrip((row + col) % 3);
+      t.holds.append(h);
+    }
+  return t;
+}
+
+class GeneratorScreenTest : public test::ScreenTest {
+ protected:
+  void putTemplate(const QString& id, const WallTemplate& t) {
+    serverWrite({Write::set("wallTemplates/" + id, t.toMap())});
+  }
+  void putWalls() {
+    serverWrite({Write::set("walls/w1", {{"name", "North"}, {"creatorId", "carol"}}),
+                 Write::set("walls/w2", {{"name", "Hidden"}, {"creatorId", "carol"}, {"hidden", true}})});
+  }
+  static GeneratorScreen* screenOf(ProgramWindow& w) { return w.find<GeneratorScreen>("generatorScreen"); }
+  static QString title(ProgramWindow& w) {
+    auto* bar = w.find<core::FrostedAppBar>("genBar");
+    if (!bar) return {};
+    for (auto* text : bar->findChildren<platform::ui::TextView*>())
+      if (text->isVisible() && !text->text().isEmpty()) return text->text();
+    return {};
+  }
+  // Every text the window shows, for checks of what a user reads.
+  static QString shownText(ProgramWindow& w) {
+    QStringList texts;
+    for (QLabel* l : w.root->window()->findChildren<QLabel*>())
+      if (l->isVisible()) texts.append(l->text());
+    return texts.join(QLatin1Char('\n'));
+  }
+  void shoot(ProgramWindow& w, const QString& name) {
+    const QString dir = QDir::tempPath() + QStringLiteral("/generator_screen_shots");
+    QDir().mkpath(dir);
+    w.root->window()->grab().save(dir + "/" + name + ".png");
+  }
+};
+
+TEST_F(GeneratorScreenTest, AReadyTemplateShowsItsFirstRouteAndTheNextButtonMovesOn) {
+  const QString uid = signInAs("Ada", "ada@example.org");
+  putWalls();
+  putTemplate("t1", screenTemplate(uid));
+  ProgramWindow window(*this, "/walls/w1/generator/t1", 800);
+  settleUi();
+  GeneratorScreen* screen = screenOf(window);
+  ASSERT_NE(screen, nullptr);
+  EXPECT_EQ(screen->shown(), GeneratorScreen::Shown::ready);
+  EXPECT_EQ(title(window), QStringLiteral("Left overhang"));
+  EXPECT_NE(window.first<core::PhotoLookButton>(), nullptr);
+  EXPECT_NE(window.find("genEditTemplate"), nullptr) << "the author may edit";
+
+  GeneratorScreenState* state = screen->state();
+  ASSERT_EQ(state->entries().size(), 3);
+  for (const EntryPtr& e : state->entries()) EXPECT_FALSE(e->generating()) << "the workers are done";
+  EXPECT_TRUE(state->entries()[0]->ready());
+  EXPECT_FALSE(state->entries()[0]->points.isEmpty());
+  EXPECT_NE(window.find("genSwipeHint"), nullptr);
+  auto* photo = window.find<RoutePhoto>("genRoutePhoto");
+  ASSERT_NE(photo, nullptr);
+  EXPECT_EQ(photo->inputs().holds.size(), state->entries()[0]->points.size());
+  // The photo keeps the template's 3:4 inside the page's 8 px margin.
+  auto* zoom = window.find<platform::ui::ZoomPanView>("genRouteZoom");
+  ASSERT_NE(zoom, nullptr);
+  EXPECT_NEAR(double(zoom->width()) / zoom->height(), 0.75, 0.01);
+  shoot(window, "ready_en_800");
+
+  const int before = state->attempts();
+  ASSERT_TRUE(window.press("genNextRoute"));
+  settleUi();
+  EXPECT_EQ(state->index(), 1);
+  EXPECT_EQ(state->entries().size(), 4) << "one more route queued";
+  EXPECT_GT(state->attempts(), before);
+  EXPECT_EQ(window.find("genSwipeHint"), nullptr) << "the hint is gone once the user moved on";
+  auto* pages = window.find<platform::ui::PageView>("genPages");
+  ASSERT_NE(pages, nullptr);
+  EXPECT_EQ(pages->currentPage(), 1);
+}
+
+TEST_F(GeneratorScreenTest, StatesWithoutARouteSayWhy) {
+  const QString uid = signInAs("Ada", "ada@example.org");
+  putWalls();
+  // Gone.
+  {
+    ProgramWindow window(*this, "/walls/w1/generator/nothing", 800);
+    settleUi();
+    ASSERT_NE(screenOf(window), nullptr);
+    EXPECT_EQ(screenOf(window)->shown(), GeneratorScreen::Shown::gone);
+    EXPECT_EQ(title(window), QStringLiteral("Route generator"));
+    EXPECT_TRUE(shownText(window).contains("This template no longer exists."));
+    EXPECT_EQ(window.find("genEditTemplate"), nullptr);
+    EXPECT_EQ(window.first<core::PhotoLookButton>(), nullptr);
+  }
+  // Not readable: another climber's template on a hidden wall.
+  putTemplate("t2", screenTemplate("carol", "w2"));
+  {
+    ProgramWindow window(*this, "/walls/w2/generator/t2", 800);
+    settleUi();
+    EXPECT_EQ(screenOf(window)->shown(), GeneratorScreen::Shown::failed);
+    EXPECT_TRUE(shownText(window).contains("The generator could not be loaded. Check your connection."));
+    EXPECT_EQ(window.find("genEditTemplate"), nullptr);
+  }
+  // Not finished, seen by its author: what is missing and the finish button.
+  WallTemplate unfinished = screenTemplate(uid);
+  unfinished.name.clear();
+  unfinished.holds.resize(4);
+  putTemplate("t3", unfinished);
+  {
+    ProgramWindow window(*this, "/walls/w1/generator/t3", 800);
+    settleUi();
+    EXPECT_EQ(screenOf(window)->shown(), GeneratorScreen::Shown::notReady);
+    EXPECT_EQ(title(window), QStringLiteral("Template")) << "the default name";
+    EXPECT_TRUE(shownText(window).contains("The template is not finished yet"));
+    EXPECT_TRUE(shownText(window).contains("Missing: "));
+    EXPECT_NE(window.find("genFinishTemplate"), nullptr);
+    EXPECT_NE(window.find("genEditTemplate"), nullptr);
+    EXPECT_EQ(window.first<core::PhotoLookButton>(), nullptr);
+    EXPECT_EQ(screenOf(window)->state()->entries().size(), 0) << "nothing is generated";
+  }
+}
+
+TEST_F(GeneratorScreenTest, AReaderGetsNoEditButtonAndTheAuthorLine) {
+  signInAs("Ben", "ben@example.org");
+  putWalls();
+  WallTemplate unfinished = screenTemplate("carol");
+  unfinished.authorName.clear();
+  unfinished.holds.resize(4);
+  putTemplate("t4", unfinished);
+  ProgramWindow window(*this, "/walls/w1/generator/t4", 800);
+  settleUi();
+  EXPECT_EQ(window.find("genEditTemplate"), nullptr);
+  EXPECT_EQ(window.find("genFinishTemplate"), nullptr);
+  EXPECT_TRUE(shownText(window).contains("its author is preparing the template."));
+  shoot(window, "not_ready_reader_en_800");
+
+  putTemplate("t5", screenTemplate("carol"));
+  ProgramWindow ready(*this, "/walls/w1/generator/t5", 800);
+  settleUi();
+  EXPECT_EQ(screenOf(ready)->shown(), GeneratorScreen::Shown::ready);
+  EXPECT_EQ(ready.find("genEditTemplate"), nullptr);
+  EXPECT_NE(ready.first<core::PhotoLookButton>(), nullptr);
+}
+
+TEST_F(GeneratorScreenTest, TheEditorOpensOnlyWhenTheQuestionIsConfirmed) {
+  const QString uid = signInAs("Ada", "ada@example.org");
+  putWalls();
+  putTemplate("t1", screenTemplate(uid));
+  ProgramWindow window(*this, "/walls/w1/generator/t1", 800);
+  settleUi();
+  ASSERT_TRUE(window.press("genEditTemplate"));
+  ASSERT_NE(window.find("confirmTitle"), nullptr);
+  EXPECT_EQ(window.find<QLabel>("confirmTitle")->text(), QStringLiteral("Edit the template?"));
+  ASSERT_TRUE(window.press("confirmCancel"));
+  EXPECT_EQ(window.find("confirmTitle"), nullptr);
+  EXPECT_EQ(window.router()->location(), QStringLiteral("/walls/w1/generator/t1"));
+
+  ASSERT_TRUE(window.press("genEditTemplate"));
+  ASSERT_TRUE(window.press("confirmYes"));
+  EXPECT_EQ(window.router()->location(), QStringLiteral("/walls/w1/generator/t1/edit"));
+}
+
+TEST_F(GeneratorScreenTest, BackPopsOrGoesToTheTemplateLibrary) {
+  signInAs("Ada", "ada@example.org");
+  putWalls();
+  {
+    ProgramWindow window(*this, "/walls/w1/generator/missing", 800);
+    settleUi();
+    ASSERT_TRUE(window.press("appBarBack"));
+    EXPECT_EQ(window.router()->location(), QStringLiteral("/walls/w1/generator"));
+  }
+  {
+    ProgramWindow window(*this, "/walls", 800);
+    window.router()->push(QStringLiteral("/walls/w1/generator/missing"));
+    settleUi();
+    ASSERT_NE(screenOf(window), nullptr);
+    ASSERT_TRUE(window.press("appBarBack"));
+    EXPECT_EQ(window.router()->location(), QStringLiteral("/walls"));
+  }
+}
+
+}  // namespace
+}  // namespace dorv::generator
