@@ -10,7 +10,10 @@
 #include <QLabel>
 #include <QTest>
 
+#include "core/photo_look/photo_look_notifier.h"
 #include "core/photo_look/photo_look_panel.h"
+#include "core/theme/app_theme.h"
+#include "core/theme/theme_mode_provider.h"
 #include "core/widgets/dorv_card.h"
 #include "features/generator/presentation/screens/generator_screen.h"
 #include "features/generator/presentation/widgets/route_photo.h"
@@ -18,43 +21,21 @@
 #include "platform/ui/page_view.h"
 #include "platform/ui/text.h"
 #include "platform/ui/zoom_pan_view.h"
+#include "tests/features/generator/screen_templates.h"
 #include "tests/support/render.h"
 #include "tests/support/screen_fixture.h"
 
 namespace dorv::generator {
 namespace {
 
+using dorv::test::ProgramWindow;
 using platform::docdb::Write;
-using test::ProgramWindow;
 
 WallTemplate screenTemplate(const QString& authorId, const QString& wallId = QStringLiteral("w1")) {
-  WallTemplate t;
-  t.wallId = wallId;
-  t.authorId = authorId;
-  t.authorName = QStringLiteral("Ada");
-  t.name = QStringLiteral("Left overhang");
-  t.photoUrl = QStringLiteral("http://127.0.0.1:9/walls/w1/generator/1.jpg");
-  t.photoW = 3000;
-  t.photoH = 4000;
-  t.bounds = {0.93, 0.07};
-  t.sections = {WallSection{4, 20}};
-  t.feet = ZoneLine{0.84, 0.84, false, true};
-  t.top = ZoneLine{0.2, 0.2, false, true};
-  t.startLo = ZoneLine{0.8, 0.8, false, true};
-  t.startHi = ZoneLine{0.55, 0.55, false, true};
-  t.reach = ReachCircle{0.5, 0.55, 0.3};
-  for (int row = 0; row < 9; ++row)
-    for (int col = 0; col < 5; ++col) {
-      TemplateHold h;
-      h.x = 0.14 + 0.18 * col + 0.03 * (row % 2);
-      h.y = 0.1 + 0.095 * row;
-      h.grip = HoldGrip((row + col) % 3);
-      t.holds.append(h);
-    }
-  return t;
+  return test::readyScreenTemplate(authorId, wallId);
 }
 
-class GeneratorScreenTest : public test::ScreenTest {
+class GeneratorScreenTest : public dorv::test::ScreenTest {
  protected:
   void putTemplate(const QString& id, const WallTemplate& t) {
     serverWrite({Write::set("wallTemplates/" + id, t.toMap())});
@@ -77,6 +58,19 @@ class GeneratorScreenTest : public test::ScreenTest {
     for (QLabel* l : w.root->window()->findChildren<QLabel*>())
       if (l->isVisible()) texts.append(l->text());
     return texts.join(QLatin1Char('\n'));
+  }
+  // A window whose attempts go to `executor` instead of the workers.
+  std::unique_ptr<ProgramWindow> windowWith(AttemptExecutor executor, const QString& location, int width,
+                                            const QString& language = "en", bool dark = false) {
+    std::vector<platform::state::Override> overrides = deviceOverrides();
+    overrides.push_back(generatorExecutorProvider.overrideWithValue(std::move(executor)));
+    return std::make_unique<ProgramWindow>(
+        location, width, [this] { settleUi(); }, overrides, language, dark);
+  }
+  void darken(ProgramWindow& w) {
+    platform::async::detach(w.container().notifier(core::themeModeProvider).setMode(core::ThemeMode::dark));
+    advanceUi(std::chrono::milliseconds(400));
+    ASSERT_TRUE(core::AppTheme::current().dark);
   }
   void shoot(ProgramWindow& w, const QString& name) {
     const QString dir = QDir::tempPath() + QStringLiteral("/generator_screen_shots");
@@ -123,6 +117,102 @@ TEST_F(GeneratorScreenTest, AReadyTemplateShowsItsFirstRouteAndTheNextButtonMove
   auto* pages = window.find<platform::ui::PageView>("genPages");
   ASSERT_NE(pages, nullptr);
   EXPECT_EQ(pages->currentPage(), 1);
+}
+
+TEST_F(GeneratorScreenTest, ARouteThatCannotBeBuiltShowsWhyAndTheWayToTheTemplate) {
+  const QString uid = signInAs("Ada", "ada@example.org");
+  putWalls();
+  putTemplate("t1", screenTemplate(uid));
+  int attempts = 0;
+  auto never = [&](const PreparedWall&, const GeneratorOptions& o, qint64 seed, AttemptDone done) {
+    ++attempts;
+    done({GeneratedRoute::failedWith(GenFailure::cannotBuild, seed, o), {}});
+  };
+  auto window = windowWith(never, "/walls/w1/generator/t1", 800);
+  settleUi();
+  EXPECT_EQ(window->find("genFailureCard"), nullptr) << "still trying";
+  advanceUi(std::chrono::milliseconds(3 * 800));
+  EXPECT_EQ(attempts, 3 * 160);
+  auto* card = window->find("genFailureCard");
+  ASSERT_NE(card, nullptr);
+  auto* edit = window->find<QAbstractButton>("genFailureEdit");
+  ASSERT_NE(edit, nullptr);
+  EXPECT_EQ(edit->text(), QStringLiteral("Edit template"));
+  EXPECT_TRUE(shownText(*window).contains("No route can be built on this template"))
+      << "the failure's text: " << shownText(*window).toStdString();
+  auto* photo = window->find<RoutePhoto>("genRoutePhoto");
+  ASSERT_NE(photo, nullptr);
+  EXPECT_EQ(photo->inputs().view, core::PhotoView::dim50) << "a failed route dims its photo";
+  EXPECT_EQ(photo->layers().veil, RoutePhotoLayers::Veil::plain);
+  shoot(*window, "failed_en_800");
+  ASSERT_TRUE(window->press("genFailureEdit"));
+  ASSERT_NE(window->find("confirmTitle"), nullptr);
+  ASSERT_TRUE(window->press("confirmCancel"));
+  EXPECT_EQ(window->router()->location(), QStringLiteral("/walls/w1/generator/t1"));
+}
+
+TEST_F(GeneratorScreenTest, AGeneratingRouteShowsTheLoaderOverItsDimmedPhoto) {
+  const QString uid = signInAs("Ada", "ada@example.org");
+  putWalls();
+  putTemplate("t1", screenTemplate(uid));
+  std::vector<AttemptDone> pending;
+  auto later = [&](const PreparedWall&, const GeneratorOptions&, qint64, AttemptDone done) {
+    pending.push_back(std::move(done));
+  };
+  auto window = windowWith(later, "/walls/w1/generator/t1", 800, "sk", true);
+  settleUi();
+  darken(*window);
+  EXPECT_EQ(pending.size(), 3u);
+  EXPECT_NE(window->find("genRouteLoader"), nullptr);
+  EXPECT_EQ(window->find<RoutePhoto>("genRoutePhoto")->inputs().view, core::PhotoView::dim50);
+  shoot(*window, "generating_sk_dark_800");
+  // Moving on while it generates works; the dropped screen ignores late answers.
+  ASSERT_TRUE(window->press("genNextRoute"));
+  EXPECT_EQ(screenOf(*window)->state()->index(), 1);
+  window.reset();
+  settleUi();
+  for (AttemptDone& done : pending) done({std::nullopt, QStringLiteral("late")});
+}
+
+TEST_F(GeneratorScreenTest, PicturesOfARouteInBothThemesAndLanguages) {
+  const QString uid = signInAs("Ada", "ada@example.org");
+  putWalls();
+  putTemplate("t1", screenTemplate(uid));
+  struct Shot {
+    const char* language;
+    bool dark;
+    int width;
+    core::PhotoView view;
+  } shots[] = {// The account keeps the theme chosen last: the light ones first.
+               {"sk", false, 800, core::PhotoView::route},
+               {"ru", false, 800, core::PhotoView::dim50},
+               {"ru", true, 1360, core::PhotoView::dim50},
+               {"sk", true, 1360, core::PhotoView::route}};
+  for (const Shot& s : shots) {
+    ProgramWindow window(*this, "/walls/w1/generator/t1", s.width, s.language, s.dark);
+    settleUi();
+    if (s.dark) darken(window);
+    window.container().notifier(core::photoLookProvider).setView(s.view);
+    settleUi();
+    auto* photo = window.find<RoutePhoto>("genRoutePhoto");
+    ASSERT_NE(photo, nullptr);
+    EXPECT_EQ(photo->inputs().view, s.view);
+    if (s.view == core::PhotoView::dim50) {
+      EXPECT_EQ(photo->layers().veil, RoutePhotoLayers::Veil::focus);
+    }
+    // The panel under the photo follows the theme.
+    auto* panel = window.find("genPanel");
+    ASSERT_NE(panel, nullptr);
+    const QColor sheet = panel->grab().toImage().pixelColor(panel->width() / 2, panel->height() - 4);
+    if (s.dark) {
+      EXPECT_LT(sheet.lightness(), 80) << s.language;
+    } else {
+      EXPECT_GT(sheet.lightness(), 200) << s.language;
+    }
+    shoot(window,
+          QStringLiteral("route_%1_%2_%3_%4")
+              .arg(s.language, s.dark ? "dark" : "light", QString::number(s.width), core::PhotoViewX::name(s.view)));
+  }
 }
 
 TEST_F(GeneratorScreenTest, StatesWithoutARouteSayWhy) {
@@ -180,6 +270,9 @@ TEST_F(GeneratorScreenTest, AReaderGetsNoEditButtonAndTheAuthorLine) {
   EXPECT_EQ(window.find("genFinishTemplate"), nullptr);
   EXPECT_TRUE(shownText(window).contains("its author is preparing the template."));
   shoot(window, "not_ready_reader_en_800");
+  window.resize(1360);
+  settleUi();
+  shoot(window, "not_ready_reader_en_1360");
 
   putTemplate("t5", screenTemplate("carol"));
   ProgramWindow ready(*this, "/walls/w1/generator/t5", 800);

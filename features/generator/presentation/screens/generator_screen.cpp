@@ -41,8 +41,9 @@ namespace dorv::generator {
 using core::PhotoView;
 using l10n::AppLocalizations;
 
-const platform::state::Provider<AttemptExecutor> generatorExecutorProvider(
-    [](platform::state::Ref&) { return attemptsOnWorkers(); });
+const platform::state::Provider<AttemptExecutor> generatorExecutorProvider([](platform::state::Ref&) {
+  return attemptsOnWorkers();
+});
 
 QRectF fitRect(QSizeF box, double aspect, double margin) {
   const double w = std::max(0.0, box.width() - 2 * margin), h = std::max(0.0, box.height() - 2 * margin);
@@ -93,7 +94,8 @@ QLabel* iconLabel(const QString& icon, int size, QColor colour) {
 // A filled or outlined pill button with an optional icon.
 class PillButton final : public QAbstractButton {
  public:
-  PillButton(const QString& icon, bool filled, QWidget* parent = nullptr) : QAbstractButton(parent), icon_(icon), filled_(filled) {
+  PillButton(const QString& icon, bool filled, QWidget* parent = nullptr)
+      : QAbstractButton(parent), icon_(icon), filled_(filled) {
     setCursor(Qt::PointingHandCursor);
     setFont(fontOf(15, QFont::DemiBold));
   }
@@ -468,9 +470,8 @@ class GeneratorScreen::Browser final : public QWidget {
         page->set(*screen_->template_, entries[i], screen_->mode_, screen_->peek_ && i == screen_->state_->index());
       return page;
     });
-    connect(pages_, &platform::ui::PageView::currentPageChanged, this, [this](int page) {
-      screen_->state_->onPage(page);
-    });
+    connect(pages_, &platform::ui::PageView::currentPageChanged, this,
+            [this](int page) { screen_->state_->onPage(page); });
   }
 
   platform::ui::PageController* pager() const { return pager_; }
@@ -496,8 +497,8 @@ class GeneratorScreen::Browser final : public QWidget {
     if (showReport) {
       QColor tint = c.border;
       tint.setAlphaF(0.35f);
-      report_->setStyleSheet(QStringLiteral("#genReportStrip { background: %1; border-radius: 12px; }")
-                                 .arg(tint.name(QColor::HexArgb)));
+      report_->setStyleSheet(
+          QStringLiteral("#genReportStrip { background: %1; border-radius: 12px; }").arg(tint.name(QColor::HexArgb)));
       reportText_->setText(screen_->reportOpen_ ? e->report.join(QLatin1Char('\n')) : QString());
       reportText_->setMinimumHeight(screen_->reportOpen_ ? 0 : 28);
       colourText(reportText_, c.textSecondary);
@@ -654,7 +655,8 @@ void GeneratorScreen::showBody(Shown kind, const WallTemplate* tpl, bool canEdit
   const core::AppColors c = core::AppColorsX::col(this);
   // What the body depends on besides the queue: rebuilt only when that changes.
   QString key = QString::number(int(kind)) + QLatin1Char('|') + QString::number(canEdit);
-  if (kind == Shown::notReady && tpl) key += QLatin1Char('|') + GeneratorTexts::genMissingList(l, *tpl) + tpl->authorName;
+  if (kind == Shown::notReady && tpl)
+    key += QLatin1Char('|') + GeneratorTexts::genMissingList(l, *tpl) + tpl->authorName;
 
   // The app bar: the title and the actions.
   bar_->setTitle(tpl ? GeneratorTexts::templateTitle(l, *tpl) : l.genTitle());
@@ -662,8 +664,8 @@ void GeneratorScreen::showBody(Shown kind, const WallTemplate* tpl, bool canEdit
     QList<QWidget*> actions;
     if (kind == Shown::ready) actions.append(new core::PhotoLookButton(36, false, true));
     if (tpl && canEdit) {
-      auto* edit = new platform::ui::IconButton(platform::ui::Icon(QStringLiteral("edit"), 19, c.text),
-                                                l.genEditTemplate());
+      auto* edit =
+          new platform::ui::IconButton(platform::ui::Icon(QStringLiteral("edit"), 19, c.text), l.genEditTemplate());
       edit->setObjectName(QStringLiteral("genEditTemplate"));
       edit->setAccessibleName(l.genEditTemplate());
       connect(edit, &QAbstractButton::clicked, this, [this] { platform::async::detach(openEditor()); });
@@ -734,8 +736,8 @@ void GeneratorScreen::setPeek(bool peek) {
 platform::async::Task<void> GeneratorScreen::openOptions() {
   QPointer<GeneratorScreen> self(this);
   GeneratorScreenState* state = state_.get();
-  const std::optional<QString> result = co_await GeneratorOptionsScreen::open(
-      this, [self, state](const GeneratorSettings& s) {
+  const std::optional<QString> result =
+      co_await GeneratorOptionsScreen::open(this, [self, state](const GeneratorSettings& s) {
         if (self) state->updateSettings(s);
       });
   Q_UNUSED(result);
