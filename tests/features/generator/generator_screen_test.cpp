@@ -12,9 +12,11 @@
 
 #include "core/photo_look/photo_look_notifier.h"
 #include "core/photo_look/photo_look_panel.h"
+#include "core/providers/admin_provider.h"
 #include "core/theme/app_theme.h"
 #include "core/theme/theme_mode_provider.h"
 #include "core/widgets/dorv_card.h"
+#include "features/generator/presentation/generator_providers.h"
 #include "features/generator/presentation/screens/generator_screen.h"
 #include "features/generator/presentation/widgets/route_photo.h"
 #include "platform/docdb/write.h"
@@ -213,6 +215,85 @@ TEST_F(GeneratorScreenTest, PicturesOfARouteInBothThemesAndLanguages) {
           QStringLiteral("route_%1_%2_%3_%4")
               .arg(s.language, s.dark ? "dark" : "light", QString::number(s.width), core::PhotoViewX::name(s.view)));
   }
+}
+
+TEST_F(GeneratorScreenTest, SettingsChangedOnTheOptionsPageRedrawTheRoutesAfterTheCurrentOne) {
+  const QString uid = signInAs("Ada", "ada@example.org");
+  putWalls();
+  putTemplate("t1", screenTemplate(uid));
+  ProgramWindow window(*this, "/walls/w1/generator/t1", 800);
+  settleUi();
+  GeneratorScreenState* state = screenOf(window)->state();
+  const QList<EntryPtr> before = state->entries();
+  ASSERT_EQ(before.size(), 3);
+  ASSERT_TRUE(window.press("genSettingsButton"));
+  ASSERT_NE(window.find("generatorOptionsScreen"), nullptr);
+  ASSERT_TRUE(window.press("genOptDyno"));
+  EXPECT_TRUE(window.container().read(generatorSettingsProvider).options.dyno) << "stored at once";
+  advanceUi(std::chrono::milliseconds(379));
+  EXPECT_EQ(state->entries(), before);
+  advanceUi(std::chrono::milliseconds(1));
+  ASSERT_EQ(state->entries().size(), 3);
+  EXPECT_EQ(state->entries()[0], before[0]) << "the current route stays";
+  EXPECT_NE(state->entries()[1], before[1]);
+  EXPECT_TRUE(state->entries()[1]->options.dyno);
+  ASSERT_TRUE(window.press("genOptBack"));
+  EXPECT_EQ(window.find("generatorOptionsScreen"), nullptr);
+  EXPECT_NE(window.find("genPanel"), nullptr);
+}
+
+TEST_F(GeneratorScreenTest, InsightsShowTheReportStripOnReadyRoutesAndItsToggleHoldsOnEveryPage) {
+  const QString uid = signInAs("Ada", "ada@example.org");
+  putWalls();
+  putTemplate("t1", screenTemplate(uid));
+  std::vector<platform::state::Override> overrides = deviceOverrides();
+  overrides.push_back(core::generatorInsightsProvider.overrideWithValue(true));
+  ProgramWindow window(
+      "/walls/w1/generator/t1", 800, [this] { settleUi(); }, overrides);
+  settleUi();
+  ASSERT_TRUE(screenOf(window)->state()->entries()[0]->ready());
+  ASSERT_NE(window.find("genReportStrip"), nullptr);
+  auto* lines = window.find<QLabel>("genReportText");
+  ASSERT_NE(lines, nullptr);
+  EXPECT_FALSE(lines->text().isEmpty());
+  ASSERT_TRUE(window.press("genReportToggle"));
+  EXPECT_TRUE(window.find<QLabel>("genReportText")->text().isEmpty()) << "closed";
+  ASSERT_TRUE(window.press("genNextRoute"));
+  if (screenOf(window)->state()->current()->ready()) {
+    ASSERT_NE(window.find("genReportStrip"), nullptr);
+    EXPECT_TRUE(window.find<QLabel>("genReportText")->text().isEmpty()) << "still closed on the next page";
+  }
+  // The dimmed view draws the band and the detailed jump with insights on.
+  window.container().notifier(core::photoLookProvider).setView(core::PhotoView::dim50);
+  settleUi();
+  auto* photo = window.find<RoutePhoto>("genRoutePhoto");
+  ASSERT_NE(photo, nullptr);
+  EXPECT_TRUE(photo->layers().band);
+}
+
+TEST_F(GeneratorScreenTest, ATapOnThePhotoCyclesTheViewAndHoldingPeeksAtThePlainPhoto) {
+  const QString uid = signInAs("Ada", "ada@example.org");
+  putWalls();
+  putTemplate("t1", screenTemplate(uid));
+  ProgramWindow window(*this, "/walls/w1/generator/t1", 800);
+  settleUi();
+  const core::PhotoView start = window.container().read(core::photoLookProvider).view;
+  auto* photo = window.find<RoutePhoto>("genRoutePhoto");
+  ASSERT_NE(photo, nullptr);
+  QWidget* target = photo->parentWidget();  // the hold-to-peek detector
+  QTest::mouseClick(target, Qt::LeftButton, {}, target->rect().center());
+  settleUi();
+  EXPECT_NE(window.container().read(core::photoLookProvider).view, start);
+  EXPECT_EQ(photo->inputs().view, window.container().read(core::photoLookProvider).view);
+
+  QTest::mousePress(target, Qt::LeftButton, {}, target->rect().center());
+  advanceUi(std::chrono::milliseconds(260));
+  EXPECT_EQ(photo->inputs().view, core::PhotoView::plain) << "peeking shows the photo alone";
+  EXPECT_EQ(window.find("genSwipeHint"), nullptr);
+  QTest::mouseRelease(target, Qt::LeftButton, {}, target->rect().center());
+  settleUi();
+  EXPECT_NE(photo->inputs().view, core::PhotoView::plain);
+  EXPECT_NE(window.find("genSwipeHint"), nullptr);
 }
 
 TEST_F(GeneratorScreenTest, StatesWithoutARouteSayWhy) {

@@ -736,19 +736,21 @@ void GeneratorScreen::setPeek(bool peek) {
 platform::async::Task<void> GeneratorScreen::openOptions() {
   QPointer<GeneratorScreen> self(this);
   GeneratorScreenState* state = state_.get();
-  const std::optional<QString> result =
-      co_await GeneratorOptionsScreen::open(this, [self, state](const GeneratorSettings& s) {
-        if (self) state->updateSettings(s);
-      });
-  Q_UNUSED(result);
+  GeneratorOptionsScreen::OnChanged onChanged = [self, state](const GeneratorSettings& s) {
+    if (self) state->updateSettings(s);
+  };
+  // Named, not a temporary of the awaiting statement.
+  platform::async::Task<std::optional<QString>> shown = GeneratorOptionsScreen::open(this, std::move(onChanged));
+  co_await shown;
 }
 
 platform::async::Task<void> GeneratorScreen::openEditor() {
   QPointer<GeneratorScreen> self(this);
-  const bool edit = co_await confirmTemplateEdit(this);
+  const QString location = QStringLiteral("/walls/%1/generator/%2/edit").arg(wallId_, templateId_);
+  platform::async::Task<bool> asking = confirmTemplateEdit(this);
+  const bool edit = co_await asking;
   if (!edit || !self) co_return;
-  if (auto* router = platform::router::Router::of(this))
-    router->push(QStringLiteral("/walls/%1/generator/%2/edit").arg(wallId_, templateId_));
+  if (auto* router = platform::router::Router::of(self.data())) router->push(location);
 }
 
 }  // namespace dorv::generator

@@ -14,7 +14,8 @@ platform::async::Task<bool> confirmTemplateEdit(QWidget* context) {
     o.confirmLabel = l.edit();
     o.cancelLabel = l.commonCancel();
   };
-  co_return co_await core::showDorvConfirm(context, std::move(options));
+  platform::async::Task<bool> asking = core::showDorvConfirm(context, std::move(options));
+  co_return co_await asking;
 }
 
 }  // namespace dorv::generator
