@@ -19,6 +19,7 @@
 #include "features/generator/presentation/generator_providers.h"
 #include "features/generator/presentation/screens/generator_screen.h"
 #include "features/generator/presentation/widgets/route_photo.h"
+#include "platform/async/stream.h"
 #include "platform/docdb/write.h"
 #include "platform/ui/page_view.h"
 #include "platform/ui/text.h"
@@ -294,6 +295,30 @@ TEST_F(GeneratorScreenTest, ATapOnThePhotoCyclesTheViewAndHoldingPeeksAtThePlain
   settleUi();
   EXPECT_NE(photo->inputs().view, core::PhotoView::plain);
   EXPECT_NE(window.find("genSwipeHint"), nullptr);
+}
+
+TEST_F(GeneratorScreenTest, WhileTheTemplateLoadsTheLoaderAndTheGeneratorsTitle) {
+  signInAs("Ada", "ada@example.org");
+  auto docs = platform::async::StreamController<std::optional<WallTemplate>>::broadcast();
+  std::vector<platform::state::Override> overrides = deviceOverrides();
+  overrides.push_back(wallTemplateProvider.overrideWith(
+      [stream = docs.stream()](platform::state::Ref&, const QString&) { return stream; }));
+  ProgramWindow window(
+      "/walls/w1/generator/t1", 800, [this] { settleUi(); }, overrides);
+  settleUi();
+  ASSERT_NE(screenOf(window), nullptr);
+  EXPECT_EQ(screenOf(window)->shown(), GeneratorScreen::Shown::loading);
+  EXPECT_EQ(title(window), QStringLiteral("Route generator"));
+  EXPECT_NE(window.find("genLoading"), nullptr);
+  EXPECT_EQ(window.first<core::PhotoLookButton>(), nullptr);
+  EXPECT_EQ(window.find("genEditTemplate"), nullptr);
+  // The template arrives: the queue fills and the first route shows.
+  docs.add(screenTemplate(QStringLiteral("carol")));
+  settleUi();
+  EXPECT_EQ(screenOf(window)->shown(), GeneratorScreen::Shown::ready);
+  EXPECT_EQ(screenOf(window)->state()->entries().size(), 3);
+  EXPECT_NE(window.find("genRoutePhoto"), nullptr);
+  EXPECT_EQ(window.find("genWaiting"), nullptr);
 }
 
 TEST_F(GeneratorScreenTest, StatesWithoutARouteSayWhy) {

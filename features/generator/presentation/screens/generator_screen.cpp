@@ -400,6 +400,9 @@ class GeneratorScreen::Browser final : public QWidget {
     auto* col = new QVBoxLayout(this);
     col->setContentsMargins(0, 0, 0, 0);
     col->setSpacing(0);
+    waiting_ = new core::ClimberLoader(56);
+    waiting_->setObjectName(QStringLiteral("genWaiting"));
+    col->addWidget(waiting_, 1, Qt::AlignCenter);
     pagesArea_ = new QWidget;
     pages_ = new platform::ui::PageView(Qt::Horizontal, pagesArea_);
     pages_->setObjectName(QStringLiteral("genPages"));
@@ -457,7 +460,12 @@ class GeneratorScreen::Browser final : public QWidget {
     next_->setAttribute(Qt::WA_StyledBackground);
     next_->setStyleSheet(QStringLiteral("#genNextRoute { background: #1769CC; border-radius: 24px; }"));
     connect(next_, &QAbstractButton::clicked, this, [this] { screen_->state_->nextRoute(); });
-    buttons->addWidget(next_);
+    nextBox_ = new QWidget;
+    nextBox_->setObjectName(QStringLiteral("genNextRouteBox"));
+    auto* box = new QHBoxLayout(nextBox_);
+    box->setContentsMargins(0, 0, 0, 0);
+    box->addWidget(next_);
+    buttons->addWidget(nextBox_);
     p->addLayout(buttons);
     col->addWidget(panel_);
 
@@ -477,7 +485,17 @@ class GeneratorScreen::Browser final : public QWidget {
   platform::ui::PageController* pager() const { return pager_; }
   platform::ui::PageView* pages() const { return pages_; }
 
-  void update(const AppLocalizations& l, const core::AppColors& c) {
+  // Until a template has been applied and the queue filled: the loading figure alone.
+  void showWaiting() {
+    waiting_->show();
+    pagesArea_->hide();
+    panel_->hide();
+  }
+
+  void refreshFrom(const AppLocalizations& l, const core::AppColors& c) {
+    waiting_->hide();
+    pagesArea_->show();
+    panel_->show();
     GeneratorScreenState& s = *screen_->state_;
     const auto& entries = s.entries();
     if (pages_->pageCount() != entries.size()) pages_->setPageCount(int(entries.size()));
@@ -517,7 +535,8 @@ class GeneratorScreen::Browser final : public QWidget {
     notes_->setVisible(!notes.isEmpty());
     colourText(notes_, c.textSecondary);
     settings_->setText(l.genSettings());
-    next_->setToolTip(l.genNextRouteTooltip());
+    nextBox_->setToolTip(l.genNextRouteTooltip());
+    next_->setToolTip(l.genNextRoute());
     next_->setAccessibleName(l.genNextRoute());
   }
 
@@ -540,6 +559,7 @@ class GeneratorScreen::Browser final : public QWidget {
   }
 
   GeneratorScreen* screen_;
+  core::ClimberLoader* waiting_;
   QWidget* pagesArea_;
   platform::ui::PageView* pages_;
   platform::ui::PageController* pager_;
@@ -554,6 +574,7 @@ class GeneratorScreen::Browser final : public QWidget {
   QLabel* notes_;
   core::DorvSoftButton* settings_;
   platform::ui::IconButton* next_;
+  QWidget* nextBox_;
 };
 
 // ---- The screen ----
@@ -714,13 +735,12 @@ void GeneratorScreen::updateBrowser() {
   if (!browser_ || !state_) return;
   // Until a template has been applied and the queue filled, the loading figure.
   const bool waiting = state_->entries().isEmpty() || !state_->appliedTemplate();
-  browser_->setVisible(true);
   if (waiting) {
-    browser_->pages()->setPageCount(0);
+    browser_->showWaiting();
     return;
   }
   template_ = *state_->appliedTemplate();
-  browser_->update(core::l10nOf(this), core::AppColorsX::col(this));
+  browser_->refreshFrom(core::l10nOf(this), core::AppColorsX::col(this));
 }
 
 void GeneratorScreen::cycleMode() {
