@@ -21,6 +21,7 @@
 #include "features/generator/presentation/widgets/route_photo.h"
 #include "platform/async/stream.h"
 #include "platform/docdb/write.h"
+#include "platform/ui/note_host.h"
 #include "platform/ui/page_view.h"
 #include "platform/ui/text.h"
 #include "platform/ui/zoom_pan_view.h"
@@ -319,6 +320,29 @@ TEST_F(GeneratorScreenTest, WhileTheTemplateLoadsTheLoaderAndTheGeneratorsTitle)
   EXPECT_EQ(screenOf(window)->state()->entries().size(), 3);
   EXPECT_NE(window.find("genRoutePhoto"), nullptr);
   EXPECT_EQ(window.find("genWaiting"), nullptr);
+}
+
+TEST_F(GeneratorScreenTest, NotesLastThreeSecondsAlsoWithAnActionAndReplaceTheShownOne) {
+  const QString uid = signInAs("Ada", "ada@example.org");
+  putWalls();
+  putTemplate("t1", screenTemplate(uid));
+  ProgramWindow window(*this, "/walls/w1/generator/t1", 800);
+  settleUi();
+  GeneratorScreen* screen = screenOf(window);
+  auto* host = platform::ui::NoteHost::of(screen);
+  screen->snack(QStringLiteral("first"));
+  settleUi();
+  EXPECT_EQ(host->currentText(), QStringLiteral("first"));
+  int opened = 0;
+  screen->note(QStringLiteral("Route saved"), GeneratorScreen::NoteAction{QStringLiteral("Open"), [&] { ++opened; }});
+  settleUi();
+  EXPECT_TRUE(host->isShowing());
+  EXPECT_EQ(host->currentText(), QStringLiteral("Route saved")) << "the new note replaces the shown one";
+  advanceUi(std::chrono::milliseconds(2900));
+  EXPECT_TRUE(host->isShowing());
+  advanceUi(std::chrono::milliseconds(100));
+  EXPECT_FALSE(host->isShowing()) << "gone after 3 s although it has an action";
+  EXPECT_EQ(opened, 0);
 }
 
 TEST_F(GeneratorScreenTest, StatesWithoutARouteSayWhy) {

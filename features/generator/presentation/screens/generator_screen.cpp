@@ -21,6 +21,7 @@
 #include "core/widgets/buttons.h"
 #include "core/widgets/climber_loader.h"
 #include "core/widgets/dorv_card.h"
+#include "core/widgets/dorv_note.h"
 #include "core/widgets/interaction.h"
 #include "core/widgets/text_styles.h"
 #include "features/generator/presentation/generator_providers.h"
@@ -33,6 +34,7 @@
 #include "l10n/app_localizations.h"
 #include "platform/router/router.h"
 #include "platform/ui/icon.h"
+#include "platform/ui/note_host.h"
 #include "platform/ui/page_view.h"
 #include "platform/ui/zoom_pan_view.h"
 
@@ -741,6 +743,34 @@ void GeneratorScreen::updateBrowser() {
   }
   template_ = *state_->appliedTemplate();
   browser_->refreshFrom(core::l10nOf(this), core::AppColorsX::col(this));
+}
+
+void GeneratorScreen::note(const QString& text, std::optional<NoteAction> action, QWidget* messenger) {
+  QWidget* where = messenger ? messenger : this;
+  QPointer<platform::ui::NoteHost> host = platform::ui::NoteHost::of(where);
+  if (!host) return;
+  core::DorvNoteOptions options;
+  options.durationMs = 3000;
+  if (action) {
+    options.actionLabel = action->label;
+    options.action = action->run;
+  }
+  platform::ui::Note n = core::dorvNote(where, text, options);
+  n.durationMs = 3000;
+  n.showCloseButton = true;
+  host->dismiss();
+  host->show(n);
+  // Also a note with an action goes after its time.
+  platform::async::defaultScheduler().after(std::chrono::milliseconds(3000), [host, text] {
+    if (host && host->isShowing() && host->currentText() == text) host->dismiss();
+  });
+}
+
+void GeneratorScreen::snack(const QString& text) {
+  platform::ui::NoteHost* host = platform::ui::NoteHost::of(this);
+  if (!host) return;
+  host->dismiss();
+  host->show(core::dorvNote(this, text));
 }
 
 void GeneratorScreen::cycleMode() {

@@ -7,6 +7,8 @@
 #include <QPointer>
 #include <QString>
 
+#include <functional>
+
 #include <memory>
 #include <optional>
 
@@ -45,6 +47,16 @@ class GeneratorScreen final : public platform::state::ConsumerWidget {
 
   GeneratorScreen(QString wallId, QString templateId, QWidget* parent = nullptr);
   ~GeneratorScreen() override;
+
+  struct NoteAction {
+    QString label;
+    std::function<void()> run;
+  };
+  // A note for 3 seconds with a close button (also when it has an action), replacing the one shown,
+  // in the window of `messenger` (captured by work that may outlive the screen) or of the screen.
+  void note(const QString& text, std::optional<NoteAction> action = std::nullopt, QWidget* messenger = nullptr);
+  // A plain note for the usual time, replacing the one shown.
+  void snack(const QString& text);
 
   Shown shown() const { return shown_; }
   GeneratorScreenState* state() const { return state_.get(); }
