@@ -271,6 +271,16 @@ TEST_F(GeneratorScreenTest, InsightsShowTheReportStripOnReadyRoutesAndItsToggleH
   auto* photo = window.find<RoutePhoto>("genRoutePhoto");
   ASSERT_NE(photo, nullptr);
   EXPECT_TRUE(photo->layers().band);
+  // The corridor's blue shows over the dimmed photo somewhere along the route.
+  const QImage shown = photo->grab().toImage();
+  int blue = 0;
+  for (int y = 0; y < shown.height(); y += 3)
+    for (int x = 0; x < shown.width(); x += 3) {
+      const QColor c = shown.pixelColor(x, y);
+      blue += c.blue() > 90 && c.blue() > c.red() + 40 && c.green() > 40;
+    }
+  EXPECT_GT(blue, 20);
+  shoot(window, "insights_dim50_en_800");
 }
 
 TEST_F(GeneratorScreenTest, ATapOnThePhotoCyclesTheViewAndHoldingPeeksAtThePlainPhoto) {
