@@ -58,8 +58,7 @@ void BM_GeneratorQueueFirstRoute200(benchmark::State& state) {
       const auto& entries = queue.entries();
       if (entries.isEmpty()) return;
       if (!first && !entries[0]->generating()) first = clock.nsecsElapsed();
-      if (std::none_of(entries.begin(), entries.end(), [](const EntryPtr& e) { return e->generating(); }))
-        loop.quit();
+      if (std::none_of(entries.begin(), entries.end(), [](const EntryPtr& e) { return e->generating(); })) loop.quit();
     });
     QTimer ticker;
     ticker.setInterval(0);
