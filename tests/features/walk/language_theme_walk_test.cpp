@@ -60,6 +60,7 @@
 #include "features/auth/accounts_backend.h"
 #include "features/invites/domain/invite.h"
 #include "features/generator/presentation/screens/generator_options_screen.h"
+#include "tests/features/generator/screen_templates.h"
 #include "features/routes/presentation/widgets/attempts_panel.h"
 #include "features/routes/presentation/editor/photo_route_editor.h"
 #include "features/ascents/presentation/widgets/send_route_sheet.h"
@@ -413,6 +414,9 @@ const std::vector<WalkLocation>& walkLocations() {
               .deferredDeletes = true});
          clickNamed(shown->window(), "genOptInfo_feet");
        }},
+      {"/walls/walkA/generator/walkTpl", true, {{"onboarding_seen", true}, {"analytics_consent_v1", true}}},
+      {"/walls/walkA/generator/walkDraft", true, {{"onboarding_seen", true}, {"analytics_consent_v1", true}}},
+      {"/walls/walkA/generator/walkGone", true, {{"onboarding_seen", true}, {"analytics_consent_v1", true}}},
       {"/home-latest", true, {{"onboarding_seen", true}, {"analytics_consent_v1", true}}},
       {"/home-favorites", true, {{"onboarding_seen", true}, {"analytics_consent_v1", true}}},
       {"/home-sends", true, {{"onboarding_seen", true}, {"analytics_consent_v1", true}}},
@@ -1156,6 +1160,15 @@ class WalkTest : public auth::test::AccountsTest {
                                                            {"f", true}}}},
                                            {"final", false},
                                            {"updatedAt", platform::docdb::Timestamp{1'700'000'000'000'000}}});
+    // Generator templates on the first wall: a ready one and one still being prepared.
+    {
+      generator::WallTemplate ready = generator::test::readyScreenTemplate("setter", "walkA");
+      generator::WallTemplate draft = ready;
+      draft.authorName = QStringLiteral("Setter Sam");
+      draft.holds.resize(5);
+      routes << platform::docdb::Write::set("wallTemplates/walkTpl", ready.toMap())
+             << platform::docdb::Write::set("wallTemplates/walkDraft", draft.toMap());
+    }
     // Sends for the wall's leaderboard.
     routes << platform::docdb::Write::set(
         "userRouteStats/B_r1",
