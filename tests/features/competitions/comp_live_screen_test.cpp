@@ -9,6 +9,7 @@
 #include <QPushButton>
 #include <QTest>
 
+#include "core/theme/app_colors.h"
 #include "core/utils/server_clock.h"
 #include "features/competitions/presentation/pages/boulder_live_tile.h"
 #include "features/competitions/presentation/pages/comp_live_screen.h"
@@ -47,28 +48,22 @@ class CompLiveScreenTest : public test::ScreenTest {
   // competitions/c1 with three boulders (one of them incomplete); running for 30 of 60 minutes
   // unless `extra` says otherwise.
   void seed(const Map& extra = {}) {
-    Map doc{{"name", "Boulder Cup"},
-            {"location", "Bratislava"},
-            {"creatorId", "org"},
-            {"creatorName", "Olga"},
-            {"status", "running"},
-            {"scoringVersion", 2},
-            {"isHiddenFromWalls", false},
-            {"showLiveLeaderboard", false},
-            {"showMap", false},
-            {"startedAt", Timestamp::fromDateTime(serverNow().addSecs(-30 * 60))},
-            {"durationMinutes", 60},
-            {"createdAt", Timestamp{1}}};
+    Map doc{{"name", "Boulder Cup"},      {"location", "Bratislava"},
+            {"creatorId", "org"},         {"creatorName", "Olga"},
+            {"status", "running"},        {"scoringVersion", 2},
+            {"isHiddenFromWalls", false}, {"showLiveLeaderboard", false},
+            {"showMap", false},           {"startedAt", Timestamp::fromDateTime(serverNow().addSecs(-30 * 60))},
+            {"durationMinutes", 60},      {"createdAt", Timestamp{1}}};
     for (auto it = extra.begin(); it != extra.end(); ++it) doc.insert(it.key(), it.value());
-    QList<Write> writes{Write::set("competitions/c1", doc),
-                        Write::set("competitions/c1/private/secret",
-                                   Map{{"climberPassword", "pw"},
-                                       {"climberPasswordHash", hashPassword("pw")},
-                                       {"climberPasswordHashLower", hashPassword("pw")}})};
+    QList<Write> writes{
+        Write::set("competitions/c1", doc),
+        Write::set("competitions/c1/private/secret", Map{{"climberPassword", "pw"},
+                                                         {"climberPasswordHash", hashPassword("pw")},
+                                                         {"climberPasswordHashLower", hashPassword("pw")}})};
     for (int i = 1; i <= 14; ++i)
       writes << Write::set(QStringLiteral("competitions/c1/boulders/b%1").arg(i),
                            Map{{"name", QStringLiteral("Boulder %1").arg(i)},
-                               {"order", i},
+                               {"order", i - 1},
                                {"competitionId", "c1"},
                                {"creatorId", "org"},
                                {"mapX", 0.05 * i},
@@ -173,8 +168,8 @@ TEST_F(CompLiveScreenTest, ThePlannedEndOnTheServerClockLocksTheTilesWithoutAnyI
   EXPECT_FALSE(tilesEnabled(window));
 
   // Resumed with ten more minutes: the timer is armed for the new end.
-  change({{"pausedAt", platform::docdb::Value()},
-          {"startedAt", Timestamp::fromDateTime(serverNow().addSecs(-50 * 60))}});
+  change(
+      {{"pausedAt", platform::docdb::Value()}, {"startedAt", Timestamp::fromDateTime(serverNow().addSecs(-50 * 60))}});
   settleUi();
   EXPECT_FALSE(shows(window, "compLivePaused"));
   EXPECT_TRUE(tilesEnabled(window));
@@ -364,6 +359,39 @@ TEST_F(CompLiveScreenTest, AUserWhoNeverJoinedIsSentToTheGateAndNoScorecardIsSto
   EXPECT_NE(window.find("compGatePassword"), nullptr);
   EXPECT_FALSE(scorecard(uid).has_value());
   EXPECT_EQ(window.find("compLiveSyncProblem"), nullptr);
+}
+
+// The screen in both themes, in Slovak and Russian, on a narrow and a wide window: pictures for a
+// person to look at, each with the theme's background and the red finish button where they belong.
+TEST_F(CompLiveScreenTest, RendersInBothThemesAndLanguagesAtTwoWidths) {
+  const QString uid = signInAs("Ada", "ada@example.org");
+  seed({{"showLiveLeaderboard", true}});
+  join(uid);
+  for (const char* language : {"sk", "ru"})
+    for (const bool dark : {false, true})
+      for (const int width : {800, 1360}) {
+        // The account keeps the look chosen last; each picture starts from its own.
+        serverWrite({Write::setMerge(QStringLiteral("userPrefs/") + uid,
+                                     Map{{"display", Map{{"theme", dark ? "dark" : "light"}}}})});
+        test::ProgramWindow window(*this, "/competitions/c1/live", width, language, dark);
+        settleUi();
+        const std::string where = std::string(language) + (dark ? " dark " : " light ") + std::to_string(width);
+        CompLiveBody* live = body(window);
+        ASSERT_NE(live, nullptr) << where;
+        EXPECT_TRUE(shows(window, "compLiveTabs")) << where;
+        const QString name = QStringLiteral("comp_live_%1_%2_%3").arg(language, dark ? "dark" : "light").arg(width);
+        const QString picture = test::renderToPng(window.topPage(), name, width, 900);
+        ASSERT_FALSE(picture.isEmpty()) << where;
+        const QColor background = core::AppColorsX::col(live).background;
+        QWidget* finish = window.find("compLiveFinish");
+        ASSERT_NE(finish, nullptr) << where;
+        // The strip beside the button is the page's own background.
+        const QRect beside(finish->parentWidget()->mapTo(window.topPage(), QPoint(0, 0)),
+                           QSize(12, finish->parentWidget()->height()));
+        EXPECT_TRUE(test::coloursNear(test::mostFrequentColour(picture, beside), background, 6)) << where;
+        const QRect button(finish->mapTo(window.topPage(), QPoint(0, 0)), finish->size());
+        EXPECT_TRUE(test::coloursNear(test::mostFrequentColour(picture, button), QColor(0xEF, 0x44, 0x44), 6)) << where;
+      }
 }
 
 }  // namespace

@@ -192,9 +192,8 @@ void showSyncHowDialog(QWidget* context, SyncChipLook look) {
   layout->addLayout(head);
   QLabel* now = plainLabel(15, QFont::DemiBold, &core::AppColors::text);
   now->setObjectName(QStringLiteral("compSyncHowNow"));
-  core::bindText(now, [look, context](const l10n::AppLocalizations& l) {
-    return l.compSyncNow(chipLook(look, context).label);
-  });
+  core::bindText(
+      now, [look, context](const l10n::AppLocalizations& l) { return l.compSyncNow(chipLook(look, context).label); });
   layout->addWidget(now);
   layout->addSpacing(12);
   QLabel* body = core::dialogBody(context, [](const l10n::AppLocalizations& l) { return l.compSyncHowBody(); });
@@ -300,10 +299,10 @@ class FinishConfirm final : public QWidget {
     core::onLanguageChange(confirm_, [this] { showCount(); });
     platform::async::Scheduler& s = platform::async::defaultScheduler();
     ticker_ = platform::async::ScopedTimer(s, s.every(1s, [this] {
-                                             if (left_ > 0) --left_;
-                                             if (left_ == 0) ticker_.cancel();
-                                             showCount();
-                                           }));
+      if (left_ > 0) --left_;
+      if (left_ == 0) ticker_.cancel();
+      showCount();
+    }));
   }
 
  private:
@@ -346,7 +345,8 @@ SyncChipLook syncChipLookOf(const ScorecardSyncState& state, const QDateTime& de
     case ScorecardSyncStatus::error:
       return SyncChipLook::error;
     case ScorecardSyncStatus::pending:
-      if (state.pendingSince && state.pendingSince->msecsTo(deviceNow) > std::chrono::milliseconds(kOfflineAfter).count())
+      if (state.pendingSince &&
+          state.pendingSince->msecsTo(deviceNow) > std::chrono::milliseconds(kOfflineAfter).count())
         return SyncChipLook::offline;
       break;
     case ScorecardSyncStatus::loading:
@@ -432,8 +432,7 @@ void CompLiveBoulderList::setInputs(Inputs inputs) {
       QStringList ids;
       for (const CompetitionBoulder& b : inputs_.boulders) ids.append(b.id);
       QHash<QString, BoulderAttempt> results;
-      for (auto it = inputs_.results.cbegin(); it != inputs_.results.cend(); ++it)
-        results.insert(it.key(), it.value());
+      for (auto it = inputs_.results.cbegin(); it != inputs_.results.cend(); ++it) results.insert(it.key(), it.value());
       summary->setCounts(CompStatusSummary::count(ids, results));
     }
   }
@@ -756,10 +755,10 @@ void CompLiveBody::jumpToBoulder(const CompetitionBoulder& boulder) {
   widgetRef().scheduleRefresh();
   platform::async::Scheduler& s = platform::async::defaultScheduler();
   highlightTimer_ = platform::async::ScopedTimer(s, s.after(kHighlight, [this, id = boulder.id] {
-                                                   if (highlighted_ != id) return;
-                                                   highlighted_.reset();
-                                                   widgetRef().scheduleRefresh();
-                                                 }));
+    if (highlighted_ != id) return;
+    highlighted_.reset();
+    widgetRef().scheduleRefresh();
+  }));
   int index = -1;
   const QList<CompetitionBoulder>& shown = boulders_->inputs().boulders;
   for (int i = 0; i < int(shown.size()); ++i)
