@@ -38,6 +38,7 @@
 #include "features/competitions/presentation/widgets/countdown_timer_bar.h"
 #include "l10n/app_localizations.h"
 #include "platform/device/haptics.h"
+#include "platform/async/frame_hooks.h"
 #include "platform/device/wake_lock.h"
 #include "platform/router/router.h"
 #include "platform/state/provider_container.h"
@@ -594,8 +595,7 @@ void CompLiveBody::refresh(platform::state::WidgetRef& ref) {
   armTimeUp();
 
   // Whether a missing scorecard may be created follows what the climber may do now.
-  platform::async::Scheduler& s = platform::async::defaultScheduler();
-  s.after(0ms, [this, alive = lifetime_.token(), may = state_.mayScore] {
+  platform::async::frameHooks().addPostFrameCallback([this, alive = lifetime_.token(), may = state_.mayScore] {
     if (!alive) return;
     if (platform::state::ProviderContainer* c = widgetRef().container())
       c->notifier(scorecardSyncProvider(args_)).allowCreate(may);
@@ -763,7 +763,7 @@ void CompLiveBody::jumpToBoulder(const CompetitionBoulder& boulder) {
   const QList<CompetitionBoulder>& shown = boulders_->inputs().boulders;
   for (int i = 0; i < int(shown.size()); ++i)
     if (shown.at(i).id == boulder.id) index = i;
-  s.after(0ms, [this, alive = lifetime_.token(), index, id = boulder.id] {
+  platform::async::frameHooks().addPostFrameCallback([this, alive = lifetime_.token(), index, id = boulder.id] {
     if (alive) scrollAttempt(index, id, 0);
   });
 }
@@ -782,7 +782,7 @@ void CompLiveBody::scrollAttempt(int index, QString boulderId, int attempt) {
   if (index < 0 || !list->isVisible()) return;
   list->jumpTo(std::clamp(double(index) * kRowEstimate, 0.0, std::max(0.0, list->maxPosition())));
   if (attempt + 1 >= kScrollAttempts) return;
-  platform::async::defaultScheduler().after(0ms, [this, alive = lifetime_.token(), index, boulderId, attempt] {
+  platform::async::frameHooks().addPostFrameCallback([this, alive = lifetime_.token(), index, boulderId, attempt] {
     if (alive) scrollAttempt(index, boulderId, attempt + 1);
   });
 }
