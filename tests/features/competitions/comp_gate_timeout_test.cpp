@@ -35,10 +35,11 @@ class StalledJoinRepository final : public test::SilentCompetitionRepository {
     comp.name = QStringLiteral("Boulder Cup");
     comp.status = CompetitionStatus::running;
     comp.scoringVersion = 2;
-    return Stream<std::optional<CompetitionEntity>>::create([comp](platform::async::Sink<std::optional<CompetitionEntity>> sink) {
-      sink.add(comp);
-      return Stream<std::optional<CompetitionEntity>>::Cleanup();
-    });
+    return Stream<std::optional<CompetitionEntity>>::create(
+        [comp](platform::async::Sink<std::optional<CompetitionEntity>> sink) {
+          sink.add(comp);
+          return Stream<std::optional<CompetitionEntity>>::Cleanup();
+        });
   }
   Stream<bool> watchIsParticipant(const QString&, const QString&) override {
     return Stream<bool>::create([](platform::async::Sink<bool> sink) {
@@ -117,7 +118,8 @@ TEST_F(CompGateTimeoutTest, NoAnswerWithinTwelveSecondsEndsTheJoinWithTheOffline
     QStringList sent;  // the proofs that reach the repository
   } cases[] = {
       {"the first candidate stalls", {}, {hashPassword("BOULDER")}},
-      {"the first is refused, the second stalls", {hashPassword("BOULDER")},
+      {"the first is refused, the second stalls",
+       {hashPassword("BOULDER")},
        {hashPassword("BOULDER"), hashPassword("boulder")}},
   };
   for (const auto& c : cases) {
