@@ -76,8 +76,7 @@ struct Computer {
         std::make_unique<platform::state::ProviderContainer>(std::vector<platform::state::Override>{
             core::databaseProvider.overrideWithValue(core::DatabaseHandle(client.db.get())),
             core::storageProvider.overrideWithValue(core::StorageHandle(client.storage.get())),
-            auth::authStateProvider.overrideWithValue(signedIn),
-            auth::currentUserProvider.overrideWithValue(signedIn),
+            auth::authStateProvider.overrideWithValue(signedIn), auth::currentUserProvider.overrideWithValue(signedIn),
             core::currentRoleProvider.overrideWithValue(AsyncValue<core::UserRole>::data(role))}));
     scope->resize(420, 800);
   }

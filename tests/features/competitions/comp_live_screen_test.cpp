@@ -111,6 +111,7 @@ TEST_F(CompLiveScreenTest, AScheduledCompetitionWaitsAndTurnsIntoScoringWhenTheO
   EXPECT_FALSE(shows(window, "compLiveFinish"));
   EXPECT_TRUE(shows(window, "compLiveSyncChip"));
   EXPECT_TRUE(devices_.wakeLock->isEnabled()) << "the display stays awake while the body is open";
+  test::renderToPng(window.topPage(), "comp_live_waiting", 420, 800);
   advanceUi(2s);
   EXPECT_FALSE(scorecard(uid).has_value()) << "no scorecard before the start";
 
@@ -166,6 +167,7 @@ TEST_F(CompLiveScreenTest, ThePlannedEndOnTheServerClockLocksTheTilesWithoutAnyI
   EXPECT_TRUE(shows(window, "compLivePaused"));
   EXPECT_FALSE(shows(window, "compLiveTimeUp"));
   EXPECT_FALSE(tilesEnabled(window));
+  test::renderToPng(window.topPage(), "comp_live_paused", 420, 800);
 
   // Resumed with ten more minutes: the timer is armed for the new end.
   change(
@@ -258,6 +260,50 @@ TEST_F(CompLiveScreenTest, IAmDoneWaitsThreeSecondsThenLocksUntilTheOrganizerUnl
   EXPECT_TRUE(shows(window, "compLiveFinish"));
 }
 
+TEST_F(CompLiveScreenTest, ARefusedScorecardShowsTheRedChipAndTheBannerAndBothSendAgain) {
+  // This device's clock is two hours behind: the screen thinks half an hour is left, while the
+  // server closed scoring long ago and refuses every write.
+  const QDateTime server = QDateTime::currentDateTimeUtc();
+  fake_.setNow(server.addSecs(-2 * 3600));
+  const QString uid = signInAs("Ada", "ada@example.org");
+  seed({{"startedAt", Timestamp::fromDateTime(server.addSecs(-150 * 60))}});
+  join(uid);
+  test::ProgramWindow window(*this, "/competitions/c1/live", 420);
+  settleUi();
+  ASSERT_TRUE(tilesEnabled(window));
+  ASSERT_TRUE(window.press("compTileFailedPlus"));
+  for (int i = 0; i < 40 && !shows(window, "compLiveSyncProblem"); ++i) advanceUi(1s);
+  ASSERT_TRUE(shows(window, "compLiveSyncProblem")) << "the refusals end in the error state";
+  QWidget* chip = window.find("compLiveSyncChip");
+  ASSERT_NE(chip, nullptr);
+  EXPECT_EQ(chip->toolTip(), "Results can't be sent \u2013 tap to retry");
+  EXPECT_EQ(window.find<QLabel>("compLiveSyncProblemText")->text(),
+            "Results could not be sent yet. They are safe on the phone, try again.");
+  EXPECT_FALSE(scorecard(uid).has_value());
+  test::renderToPng(window.topPage(), "comp_live_sync_error", 420, 800);
+
+  // "Try again" sends at once: the failures start over, so the next refusal is not yet an error.
+  ASSERT_TRUE(window.press("compLiveSyncRetry"));
+  settleUi();
+  EXPECT_FALSE(shows(window, "compLiveSyncProblem"));
+  EXPECT_NE(window.find("compLiveSyncChip")->toolTip(), "Results can't be sent \u2013 tap to retry");
+  for (int i = 0; i < 40 && !shows(window, "compLiveSyncProblem"); ++i) advanceUi(1s);
+  ASSERT_TRUE(shows(window, "compLiveSyncProblem"));
+
+  // So does a tap on the chip, which also explains how results are saved.
+  ASSERT_TRUE(window.press("compLiveSyncChip"));
+  settleUi();
+  EXPECT_FALSE(shows(window, "compLiveSyncProblem"));
+  auto* now = window.find<QLabel>("compSyncHowNow");
+  ASSERT_NE(now, nullptr) << "the dialog explains";
+  EXPECT_EQ(now->text(), "Now: Results can't be sent \u2013 tap to retry");
+  test::renderToPng(window.topPage()->window(), "comp_live_sync_dialog", 420, 800);
+  ASSERT_NE(dialogButton("compSyncHowOk"), nullptr);
+  QTest::mouseClick(dialogButton("compSyncHowOk"), Qt::LeftButton);
+  settleUi();
+  EXPECT_EQ(window.find("compSyncHowNow"), nullptr);
+}
+
 TEST_F(CompLiveScreenTest, TabsFollowTheFlagsAndTheFinalResultsComeFirstOnceEnded) {
   const QString uid = signInAs("Ada", "ada@example.org");
   seed();
@@ -345,6 +391,7 @@ TEST_F(CompLiveScreenTest, OtherScoringVersionsShowTheUpdatePageOrTheReadOnlyRan
     EXPECT_NE(window.first<CompLeaderboardView>(), nullptr) << status;
     EXPECT_EQ(shows(window, "compLegacyReadOnly"), QString(status) == "running") << status;
     EXPECT_FALSE(shows(window, "compLiveFinish")) << status;
+    test::renderToPng(window.topPage(), QStringLiteral("comp_live_legacy_") + status, 420, 700);
   }
   EXPECT_FALSE(scorecard(uid).has_value());
 }
