@@ -2,7 +2,8 @@
 // and registered rules: the climber joins by the competition's link without a tap and waits, the
 // organizer starts from a session of their own, the climber's screen turns to scoring by itself,
 // the climber scores a top, and one step of the backend's ranking later the climber's ranking tab
-// and the spectator's screen both rank the climber first. The climber then declares being done.
+// and the spectator's screen both rank the climber first; a freeze hides it on the climber's
+// screen only. The climber then declares being done.
 #include <gtest/gtest.h>
 
 #include <QLabel>
@@ -16,6 +17,7 @@
 #include "features/competitions/presentation/pages/boulder_live_tile.h"
 #include "features/competitions/presentation/pages/comp_live_screen.h"
 #include "features/competitions/presentation/pages/comp_watch_screen.h"
+#include "features/competitions/presentation/widgets/comp_leaderboard_view.h"
 #include "features/competitions/presentation/providers/competition_providers.h"
 #include "features/competitions/utils/password_hash.h"
 #include "platform/backend/accounts/account_service.h"
@@ -183,6 +185,16 @@ TEST_F(CompLiveTwoUsersTest, AClimberJoinsByLinkScoresAndTheRankingReachesTheSpe
   const QString gold = QString::fromUtf8("\xF0\x9F\xA5\x87");  // the first place's medal
   EXPECT_EQ(rankOf(window.topPage(), ada), gold);
   EXPECT_EQ(rankOf(watch, ada), gold) << "the spectator sees the same ranking";
+
+  // The organizer freezes the last 10 minutes of a 10-minute round: the climber's ranking is
+  // hidden, while the spectator still follows it.
+  run(organizer.repo().patch(QStringLiteral("c1"), {{"durationMinutes", 10}, {"leaderboardFreezeMinutes", 10}}));
+  advanceUi(6s);
+  auto* ranking = window.find<CompLeaderboardView>("compLiveRanking");
+  ASSERT_NE(ranking, nullptr);
+  EXPECT_EQ(ranking->shown(), CompLeaderboardView::Shown::frozen);
+  EXPECT_EQ(rankOf(window.topPage(), ada), "");
+  EXPECT_EQ(rankOf(watch, ada), gold) << "the spectator's ranking is not frozen";
 
   // The climber is done: locked on the device and on the server.
   QTest::mouseClick(tabs, Qt::LeftButton, {}, tabs->tabRect(0).center());
