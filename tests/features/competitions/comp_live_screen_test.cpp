@@ -337,33 +337,43 @@ TEST_F(CompLiveScreenTest, TabsFollowTheFlagsAndTheFinalResultsComeFirstOnceEnde
 
 TEST_F(CompLiveScreenTest, AMapPinShowsItsTileOutlinedForTwoAndAHalfSeconds) {
   const QString uid = signInAs("Ada", "ada@example.org");
-  seed();
+  seed({{"showMap", true}, {"mapImageUrl", "file:///nowhere.png"}});
   join(uid);
   test::ProgramWindow window(*this, "/competitions/c1/live", 420);
   settleUi();
   CompLiveBody* live = body(window);
   ASSERT_NE(live, nullptr);
+  EXPECT_EQ(live->liveState().tabs, (QList<CompLiveTab>{CompLiveTab::boulders, CompLiveTab::map}));
+  auto* bar = window.find<platform::ui::TabBar>("compLiveTabs");
+  ASSERT_NE(bar, nullptr);
+  const auto tapPin = [&](const char* boulder) {
+    QTest::mouseClick(bar, Qt::LeftButton, {}, bar->tabRect(1).center());
+    settleUi();
+    ASSERT_EQ(live->currentTab(), CompLiveTab::map);
+    ASSERT_EQ(window.find(QStringLiteral("comp_map_pin_") + boulder) != nullptr, true) << boulder;
+    ASSERT_EQ(window.find(QStringLiteral("comp_map_pin_b3")), nullptr) << "incomplete boulders have no pin";
+    QTest::mouseClick(window.find(QStringLiteral("comp_map_pin_") + boulder), Qt::LeftButton);
+    settleUi();
+  };
   platform::ui::LazyList* list = live->boulderList()->list();
   EXPECT_EQ(list->position(), 0);
-  CompetitionBoulder twelve;
-  twelve.id = QStringLiteral("b12");
   devices_.haptics->performed.clear();
-  live->jumpToBoulder(twelve);
-  settleUi();
-  EXPECT_EQ(devices_.haptics->performed, QList<HapticCue>{HapticCue::selectionClick});
+  tapPin("b12");
+  EXPECT_EQ(devices_.haptics->performed.count(HapticCue::selectionClick), 1);
+  EXPECT_EQ(live->currentTab(), CompLiveTab::boulders) << "the pin leads to the boulders";
   EXPECT_EQ(live->highlighted(), "b12");
   auto* tile = window.find<BoulderLiveTile>("boulderLiveTile_b12");
   ASSERT_NE(tile, nullptr) << "the list scrolled until the tile was built";
   EXPECT_TRUE(tile->inputs().highlighted);
   advanceUi(400ms);
+  EXPECT_GT(list->position(), 0);
   const QRect shown = QRect(tile->mapTo(list, QPoint(0, 0)), tile->size());
   EXPECT_TRUE(list->rect().intersects(shown)) << "the tile is in view";
+  test::renderToPng(window.topPage(), "comp_live_highlight", 420, 800);
 
   // A second tap within the time moves the outline and starts the time again.
-  advanceUi(2s);
-  CompetitionBoulder two;
-  two.id = QStringLiteral("b2");
-  live->jumpToBoulder(two);
+  advanceUi(1600ms);
+  tapPin("b2");
   advanceUi(2s);
   EXPECT_EQ(live->highlighted(), "b2");
   EXPECT_FALSE(tile->inputs().highlighted);

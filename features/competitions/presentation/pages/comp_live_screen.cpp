@@ -770,13 +770,9 @@ void CompLiveBody::jumpToBoulder(const CompetitionBoulder& boulder) {
 
 void CompLiveBody::scrollAttempt(int index, QString boulderId, int attempt) {
   platform::ui::LazyList* list = boulders_->list();
-  if (QWidget* tile = boulders_->builtTile(boulderId)) {
-    // Just below the top edge.
-    const double start = list->itemOffset(index + 1);
-    const double extent = tile->parentWidget() ? tile->parentWidget()->height() : tile->height();
-    const double target =
-        std::clamp(start - 0.06 * (list->viewportExtent() - extent), 0.0, std::max(0.0, list->maxPosition()));
-    list->animateTo(target, 320, QEasingCurve::OutCubic);
+  if (boulders_->builtTile(boulderId)) {
+    // Just below the top edge; the list settles on the exact spot once the rows above are measured.
+    list->scrollToIndex(index + 1, 0.06, 320);
     return;
   }
   if (index < 0 || !list->isVisible()) return;
