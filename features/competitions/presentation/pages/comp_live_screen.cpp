@@ -42,6 +42,7 @@
 #include "platform/device/wake_lock.h"
 #include "platform/router/router.h"
 #include "platform/state/provider_container.h"
+#include "platform/ui/animation_driver.h"
 #include "platform/ui/icon.h"
 #include "platform/ui/lazy_list.h"
 #include "platform/ui/tab_bar.h"
@@ -75,7 +76,7 @@ QLabel* plainLabel(int pixelSize, QFont::Weight weight, QColor core::AppColors::
 class TintedBanner : public QWidget {
  public:
   TintedBanner(QRgb colour, double fill, double outline) : colour_(colour), fill_(fill), outline_(outline) {
-    setContentsMargins(16, 10, 16, 0);
+    // The outer margin and the inner padding together.
     row_ = new QHBoxLayout(this);
     row_->setContentsMargins(16 + 12, 10 + 10, 16 + 12, 10);
     row_->setSpacing(10);
@@ -216,6 +217,14 @@ class SyncChip final : public platform::state::ConsumerWidget {
     setFixedSize(36, 30);
     setCursor(Qt::PointingHandCursor);
     setFocusPolicy(Qt::StrongFocus);
+    blend_ = new platform::ui::Animation(this);
+    connect(blend_, &platform::ui::Animation::valueChanged, this, [this](double t) {
+      colour_ = QColor::fromRgbF(float(from_.redF() + (target_.redF() - from_.redF()) * t),
+                                 float(from_.greenF() + (target_.greenF() - from_.greenF()) * t),
+                                 float(from_.blueF() + (target_.blueF() - from_.blueF()) * t),
+                                 float(from_.alphaF() + (target_.alphaF() - from_.alphaF()) * t));
+      update();
+    });
     core::onLanguageChange(this, [this] { widgetRef().scheduleRefresh(); });
     core::onThemeChange(this, [this] { widgetRef().scheduleRefresh(); });
   }
@@ -233,7 +242,12 @@ class SyncChip final : public platform::state::ConsumerWidget {
       ticker_.cancel();
     look_ = syncChipLookOf(state, s.now());
     const ChipLook shown = chipLook(look_, this);
-    colour_ = shown.colour;
+    if (shown.colour != target_) {
+      // A change of state blends over 220 ms.
+      from_ = target_.isValid() ? colour_ : shown.colour;
+      target_ = shown.colour;
+      blend_->start(0, 1, 220);
+    }
     icon_ = shown.icon;
     setToolTip(shown.label);
     setAccessibleName(shown.label);
@@ -268,6 +282,8 @@ class SyncChip final : public platform::state::ConsumerWidget {
 
   ClimberAttemptsArgs args_;
   SyncChipLook look_ = SyncChipLook::saving;
+  platform::ui::Animation* blend_;
+  QColor from_, target_;
   QColor colour_;
   QString icon_ = QStringLiteral("cloud_upload");
   platform::async::ScopedTimer ticker_;
