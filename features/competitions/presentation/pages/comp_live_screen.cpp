@@ -392,10 +392,17 @@ CompLiveBoulderList::CompLiveBoulderList(Change change, QWidget* parent) : QWidg
   stack_->addWidget(list_);
 }
 
+void CompLiveBoulderList::resizeEvent(QResizeEvent* event) {
+  QWidget::resizeEvent(event);
+  // A wider or narrower window moves the side space of the rows.
+  if (side_ >= 0 && side_ != int(core::contentSidePadding(this))) list_->refreshAll();
+}
+
 QWidget* CompLiveBoulderList::buildRow(int index) {
   auto* row = new QWidget;
   auto* layout = new QVBoxLayout(row);
   const int side = int(core::contentSidePadding(this));
+  side_ = side;
   if (index == 0) {
     row->setObjectName(QStringLiteral("compLiveSummaryRow"));
     layout->setContentsMargins(side, 0, side, 12);

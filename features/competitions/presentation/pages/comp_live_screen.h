@@ -84,11 +84,15 @@ class CompLiveBoulderList final : public QWidget {
   // The tile of the boulder when it is built.
   QWidget* builtTile(const QString& boulderId) const;
 
+ protected:
+  void resizeEvent(QResizeEvent* event) override;
+
  private:
   QWidget* buildRow(int index);
 
   Inputs inputs_;
   Change change_;
+  int side_ = -1;  // the side space the built rows have
   QStackedWidget* stack_;
   QWidget* empty_;
   platform::ui::LazyList* list_;
