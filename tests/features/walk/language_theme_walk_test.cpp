@@ -83,6 +83,8 @@
 #include "features/map/presentation/wall_routes_map.h"
 #include "features/competitions/presentation/pages/boulder_live_tile.h"
 #include "features/competitions/presentation/pages/comp_live_map_view.h"
+#include "features/competitions/presentation/providers/competition_providers.h"
+#include "features/competitions/domain/competition_repository.h"
 #include "features/competitions/presentation/widgets/comp_status.h"
 #include "features/competitions/domain/organizer_rules.h"
 #include "features/competitions/presentation/organizer/comp_draft_widgets.h"
@@ -390,6 +392,30 @@ void clickNamed(QWidget* window, const char* name) {
   ADD_FAILURE() << "nothing visible is named " << name;
 }
 
+// The live scoring screen of the running competition, once the walker joined it; then a tap on
+// what `then` names (the opener of one of its dialogs), if anything.
+void openLiveScoring(QWidget* shown, const char* then = nullptr) {
+  platform::state::ProviderContainer* c = platform::state::ProviderScope::containerOf(shown);
+  ASSERT_NE(c, nullptr);
+  const auto user = c->read(auth::currentUserProvider);
+  ASSERT_TRUE(user.has_value());
+  const auto settle = [] {
+    ::dorv::test::settleUntilIdle(
+        {.scheduler = dynamic_cast<platform::async::FakeScheduler*>(&platform::async::defaultScheduler()),
+         .deferredDeletes = true});
+  };
+  platform::async::detach(
+      c->read(competitions::competitionRepositoryProvider)
+          ->join(user->uid, QStringLiteral("walkLive"), user->displayName, QString(64, QLatin1Char('0'))));
+  settle();
+  platform::router::Router* router = platform::router::Router::of(shown);
+  ASSERT_NE(router, nullptr);
+  router->push(QStringLiteral("/competitions/walkLive/live"));
+  settle();
+  ASSERT_EQ(router->location(), QStringLiteral("/competitions/walkLive/live"));
+  if (then) clickNamed(shown->window(), then);
+}
+
 // The route table's locations that open without a signed-in user's data, and the five tabs.
 const std::vector<WalkLocation>& walkLocations() {
   static const std::vector<WalkLocation> locations{
@@ -670,6 +696,21 @@ const std::vector<WalkLocation>& walkLocations() {
       {"/comp/walkComp.wrong", true, {{"onboarding_seen", true}, {"analytics_consent_v1", true}}},
       {"/comp/no-token", true, {{"onboarding_seen", true}, {"analytics_consent_v1", true}}},
       {"/competitions/walkComp/watch", true, {{"onboarding_seen", true}, {"analytics_consent_v1", true}}},
+      {"/home",
+       true,
+       {{"onboarding_seen", true}, {"analytics_consent_v1", true}},
+       "the live scoring screen",
+       [](QWidget* shown) { openLiveScoring(shown); }},
+      {"/home",
+       true,
+       {{"onboarding_seen", true}, {"analytics_consent_v1", true}},
+       "the live scoring screen's finish dialog",
+       [](QWidget* shown) { openLiveScoring(shown, "compLiveFinish"); }},
+      {"/home",
+       true,
+       {{"onboarding_seen", true}, {"analytics_consent_v1", true}},
+       "the live scoring screen's sync dialog",
+       [](QWidget* shown) { openLiveScoring(shown, "compLiveSyncChip"); }},
       {"/walls/map",
        true,
        {{"onboarding_seen", true}, {"analytics_consent_v1", true}},
@@ -1141,6 +1182,25 @@ class WalkTest : public auth::test::AccountsTest {
     draft.insert("isHiddenFromWalls", true);
     draft.insert("plannedBoulders", 12);
     routes << platform::docdb::Write::set("competitions/walkDraft", draft);
+    // A running competition with a time limit for the live scoring screen, with two boulders.
+    platform::docdb::Map live = competition("Spring Jam", "running");
+    live.insert("isHiddenFromWalls", true);
+    live.insert("startedAt", platform::docdb::Timestamp::fromDateTime(fake_.now()));
+    live.insert("durationMinutes", 600);
+    live.insert("showLiveLeaderboard", true);
+    routes << platform::docdb::Write::set("competitions/walkLive", live)
+           << platform::docdb::Write::set(
+                  "competitions/walkLive/private/secret",
+                  {{"climberPassword", "walk"},
+                   {"climberPasswordHash", "0000000000000000000000000000000000000000000000000000000000000000"},
+                   {"climberPasswordHashLower", "0000000000000000000000000000000000000000000000000000000000000000"}});
+    for (int i = 0; i < 2; ++i)
+      routes << platform::docdb::Write::set(QStringLiteral("competitions/walkLive/boulders/lb%1").arg(i),
+                                            {{"name", i ? "Modrý roh" : "Žltá hrana"},
+                                             {"order", i},
+                                             {"competitionId", "walkLive"},
+                                             {"creatorId", "org"},
+                                             {"grade", "6B"}});
     routes << platform::docdb::Write::set("competitions/walkComp", competition("Boulder Cup", "running"))
            << platform::docdb::Write::set("competitions/walkSoon", competition("Winter Open", "scheduled"))
            << platform::docdb::Write::set(
