@@ -251,5 +251,41 @@ TEST_F(LargeResultsTest, AGetOfALargeResultShowsEachBatchWholly) {
   }
 }
 
+// The server answers a query in its order: with no pending write to add, the read keeps that order
+// rather than sorting again. A read from the cache, which holds no order, is sorted.
+TEST_F(LargeResultsTest, AServerAnswerIsTakenInItsOrderAndACacheReadIsSorted) {
+  fillServer();
+  auto alice = makeClient(QStringLiteral("alice"));
+  struct Case {
+    const char* name;
+    QueryReference query;
+    size_t size;
+  };
+  const QueryReference items = alice->db->collection(QStringLiteral("items")).orderBy(QStringLiteral("n"));
+  const Case cases[] = {
+      {"whole, read on a worker", items, size_t(kItems)},
+      {"a page", items.limit(20), 20},
+      {"descending", alice->db->collection(QStringLiteral("items")).orderBy(QStringLiteral("n"), Direction::Descending),
+       size_t(kItems)},
+  };
+  for (const Case& c : cases) {
+    for (Source source : {Source::Server, Source::Cache}) {
+      const std::string context = std::string(c.name) + (source == Source::Server ? ", server" : ", cache");
+      const qint64 sortedBefore = alice->db->engine().readsSorted();
+      auto got = capture(c.query.get(source));
+      settle();
+      ASSERT_TRUE(got->value) << context;
+      const QuerySnapshot& result = *got->value;
+      ASSERT_EQ(result.size(), c.size) << context;
+      const bool descending = &c == &cases[2];
+      for (size_t i = 1; i < result.docs().size(); ++i) {
+        const qint64 a = numberOf(result.docs()[i - 1]), b = numberOf(result.docs()[i]);
+        ASSERT_TRUE(descending ? a > b : a < b) << context << " at " << i;
+      }
+      EXPECT_EQ(alice->db->engine().readsSorted() - sortedBefore, source == Source::Server ? 0 : 1) << context;
+    }
+  }
+}
+
 }  // namespace
 }  // namespace dorv::platform::docdb::test
