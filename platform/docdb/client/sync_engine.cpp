@@ -541,6 +541,8 @@ Task<QuerySnapshot> SyncEngine::getQuery(Query query, Source source) {
   co_return QuerySnapshot(std::move(result.docs), std::move(result.changes), result.metadata);
 }
 
+std::shared_ptr<QSet<QString>> SyncEngine::watchChanges() { return queries_->watchChanges(); }
+
 Task<qint64> SyncEngine::count(Query query) {
   auto self = shared_from_this();
   ensureUsable();

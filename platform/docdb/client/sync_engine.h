@@ -93,6 +93,9 @@ class SyncEngine : public std::enable_shared_from_this<SyncEngine> {
   // How many query reads (get) had to sort their result (tests, diagnostics): a complete server
   // answer that no pending write overlays is taken in its order.
   qint64 readsSorted() const { return readsSorted_; }
+  // The documents the engine tells its listeners have changed, gathered from now on while the set
+  // is held (tests, diagnostics).
+  std::shared_ptr<QSet<QString>> watchChanges();
 
  private:
   void ensureUsable() const;

@@ -106,7 +106,7 @@ TEST_F(LoginLooksTest, TheBusyButtonShowsASmallProgressCircleAndTheMarkStandsApa
 
 // The column is laid out at its width once: a page that only grows taller moves it to the middle
 // and lays nothing out again; a narrower page lays it out at the new width.
-TEST_F(LoginLooksTest, TheContentIsLaidOutAgainOnlyWhenItsWidthOrTheLogoChanges) {
+TEST_F(LoginLooksTest, ATallerPageMovesTheColumnUnchangedAndANarrowerOneLaysItOutAgain) {
   auto* content = screen_->findChild<QWidget*>(QStringLiteral("loginContent"));
   ASSERT_NE(content, nullptr);
   struct ResizeCounter : QObject {
@@ -124,7 +124,7 @@ TEST_F(LoginLooksTest, TheContentIsLaidOutAgainOnlyWhenItsWidthOrTheLogoChanges)
     EXPECT_EQ(counter.resizes, 0) << height;
     EXPECT_EQ(content->size(), laidOut) << height;
     EXPECT_EQ(content->x(), (screen_->width() - content->width()) / 2) << height;
-    EXPECT_EQ(content->y(), std::max(0, (screen_->height() - content->height()) / 2)) << height;
+    EXPECT_EQ(content->y(), std::max(0, (screen_->height() - content->sizeHint().height()) / 2)) << height;
   }
   scope_->resize(420, 820);
   settle();

@@ -251,6 +251,45 @@ TEST_F(LargeResultsTest, AGetOfALargeResultShowsEachBatchWholly) {
   }
 }
 
+// A reconnect's answer is compared with the members before it a slice per turn: the documents that
+// left the result while the connection was away, and those that changed, are what the other
+// listeners are told of; the documents that stayed as they were are not.
+TEST_F(LargeResultsTest, AReconnectTellsTheOtherListenersOfEveryDocumentThatLeftOrChanged) {
+  fillServer();
+  auto alice = makeClient(QStringLiteral("alice"));
+  auto all = record(alice->db->collection(QStringLiteral("items")).orderBy(QStringLiteral("n")).snapshots());
+  settle();
+  ASSERT_EQ(all->last().size(), kItems);
+  alice->transport->cutConnection();
+  settle();
+  // Spread over the whole result, so that they fall in every slice of the comparison.
+  QSet<QString> left, changed;
+  QList<Write> writes;
+  for (int i = 0; i < kItems; i += 7) {
+    writes << Write::remove(item(i));
+    left << item(i);
+  }
+  for (int i = 3; i < kItems; i += 50) {
+    if (left.contains(item(i))) continue;
+    writes << Write::set(item(i), {{"n", i}, {"seen", true}});
+    changed << item(i);
+  }
+  serverWrite(writes);
+  const std::shared_ptr<QSet<QString>> told = alice->db->engine().watchChanges();
+  alice->transport->restoreConnection();
+  settle();
+  ASSERT_EQ(all->last().size(), size_t(kItems - left.size()));
+  EXPECT_FALSE(all->last().metadata().isFromCache);
+  QSet<QString> missing = left + changed;
+  missing.subtract(*told);
+  EXPECT_TRUE(missing.isEmpty()) << missing.size() << " left or changed, not told, e.g. "
+                                 << (missing.isEmpty() ? "" : qPrintable(*missing.begin()));
+  QSet<QString> extra = *told;
+  extra.subtract(left + changed);
+  EXPECT_TRUE(extra.isEmpty()) << extra.size() << " told but unchanged, e.g. "
+                               << (extra.isEmpty() ? "" : qPrintable(*extra.begin()));
+}
+
 // The server answers a query in its order: with no pending write to add, the read keeps that order
 // rather than sorting again. A read from the cache, which holds no order, is sorted.
 TEST_F(LargeResultsTest, AServerAnswerIsTakenInItsOrderAndACacheReadIsSorted) {
