@@ -59,10 +59,10 @@ Fn resolved(const char* name) {
 }  // namespace
 
 // Each function keeps the library's pointer after its first call.
-#define DORV_LIBPQ(name, params, args)                                            \
-  ResultOf<decltype(&::name)>::type name params {                                 \
-    static const auto fn = resolved<decltype(&::name)>(#name);                    \
-    return fn args;                                                               \
+#define DORV_LIBPQ(name, params, args)                         \
+  ResultOf<decltype(&::name)>::type name params {              \
+    static const auto fn = resolved<decltype(&::name)>(#name); \
+    return fn args;                                            \
   }
 
 extern "C" {

@@ -35,8 +35,6 @@ class MediaOutput final : public MediaAudioOutput {
 
 }  // namespace
 
-extern "C" Q_DECL_EXPORT bool dorv_media_audio_outputs_available() {
-  return !QMediaDevices::audioOutputs().isEmpty();
-}
+extern "C" Q_DECL_EXPORT bool dorv_media_audio_outputs_available() { return !QMediaDevices::audioOutputs().isEmpty(); }
 
 extern "C" Q_DECL_EXPORT MediaAudioOutput* dorv_media_audio_new_output(float volume) { return new MediaOutput(volume); }

@@ -28,7 +28,8 @@ QStringList moduleFolders() {
   return folders;
 }
 
-ModuleLibrary::ModuleLibrary(QString name, QStringList folders) : name_(std::move(name)), folders_(std::move(folders)) {}
+ModuleLibrary::ModuleLibrary(QString name, QStringList folders)
+    : name_(std::move(name)), folders_(std::move(folders)) {}
 
 bool ModuleLibrary::load() {
   if (tried_) return library_.isLoaded();
