@@ -389,16 +389,11 @@ void BM_Client_ServerQuery(benchmark::State& state) {
   const int documents = int(state.range(0));
   constexpr int kGroups = 50;
   World world(documents, kGroups);
-  backend::ServerStore direct(world.dir.filePath("server.db"), benchRules());
-  const backend::Caller reader = backend::Caller::user("alice");
   BenchClient alice(world, "alice", world.dir.filePath("alice.cache"));
-  std::vector<double> client, store, ratios;
-  int k = 0;
-  for (auto _ : state) {
-    const int group = (k++ * 7) % kGroups;
-    QueryReference page = alice.db->collection("items").where("group", "==", group).orderBy("n").limit(200);
-    QElapsedTimer t;
-    t.start();
+  auto page = [&](int group) {
+    return alice.db->collection("items").where("group", "==", group).orderBy("n").limit(200);
+  };
+  auto read = [](const QueryReference& query) {
     bool done = false;
     auto waiting = [](async::Task<QuerySnapshot> get, bool* finished) -> async::Task<void> {
       try {
@@ -407,10 +402,23 @@ void BM_Client_ServerQuery(benchmark::State& state) {
       } catch (...) {
       }
       *finished = true;
-    }(page.get(Source::Server), &done);
+    }(query.get(Source::Server), &done);
     while (!done) QCoreApplication::processEvents(QEventLoop::AllEvents);
+  };
+  // The query's shape (its key columns and index) is made through the client first: the store's
+  // second connection then finds it.
+  read(page(0));
+  backend::ServerStore direct(world.dir.filePath("server.db"), benchRules());
+  const backend::Caller reader = backend::Caller::user("alice");
+  std::vector<double> client, store, ratios;
+  int k = 0;
+  for (auto _ : state) {
+    const QueryReference query = page((k++ * 7) % kGroups);
+    QElapsedTimer t;
+    t.start();
+    read(query);
     const qint64 mid = t.nsecsElapsed();
-    benchmark::DoNotOptimize(direct.runQuery(reader, page.query()));
+    benchmark::DoNotOptimize(direct.runQuery(reader, query.query()));
     const qint64 end = t.nsecsElapsed();
     client.push_back(double(mid) / 1e3);
     store.push_back(double(end - mid) / 1e3);

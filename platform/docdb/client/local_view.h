@@ -36,6 +36,8 @@ class LocalView {
   }
   // The server's copy of the document is known (existing or not).
   bool hasRemote(const QString& path) const { return remote_.contains(path); }
+  // Grows the table in one go ahead of many documents.
+  void reserve(qsizetype more) { remote_.reserve(remote_.size() + more); }
 
  private:
   struct RemoteEntry {
