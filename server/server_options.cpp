@@ -1,5 +1,7 @@
 #include "server/server_options.h"
 
+#include <exception>
+
 #include <QCommandLineParser>
 #include <QFile>
 #include <QSslCertificate>
@@ -104,7 +106,15 @@ std::optional<ServerOptions> parseServerOptions(const QStringList& arguments, QS
       *error = QStringLiteral("--store takes a PostgreSQL connection URI (postgresql://...)");
       return std::nullopt;
     }
-    if (dorv::platform::backend::connectionHasPassword(o.store, &uriError)) {
+    bool hasPassword = false;
+    try {
+      hasPassword = dorv::platform::backend::connectionHasPassword(o.store, &uriError);
+    } catch (const std::exception& e) {
+      // The PostgreSQL client library is opened on first use: without it there is no store to open.
+      *error = QStringLiteral("--store needs the PostgreSQL client library: %1").arg(QString::fromUtf8(e.what()));
+      return std::nullopt;
+    }
+    if (hasPassword) {
       *error = QStringLiteral(
           "--store carries a password: command lines are visible to every user of the machine; put it in "
           "PGPASSWORD or in the file PGPASSFILE names");
