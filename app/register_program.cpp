@@ -12,6 +12,7 @@
 #include "features/invites/register_invites.h"
 #include "features/map/register_map.h"
 #include "features/moderation/register_moderation.h"
+#include "features/notifications/register_notifications.h"
 #include "features/onboarding/register_onboarding.h"
 #include "features/profile/register_profile.h"
 #include "features/roles/register_roles.h"
@@ -34,6 +35,7 @@ void registerProgram() {
   friends::registerFriends();
   profile::registerProfile();
   invites::registerInvites();
+  notifications::registerNotifications();
   walls::registerWalls();
   routes::registerRoutes();
   competitions::registerCompetitions();

@@ -22,10 +22,4 @@ const platform::state::StreamProvider<int> myRouteCountProvider =
       return platform::async::Stream<int>::value(0);
     });
 
-const platform::state::StreamProvider<QList<UserNotification>> userNotificationsProvider =
-    platform::state::StreamProvider<QList<UserNotification>>::autoDispose([](platform::state::Ref& ref) {
-      ref.watch(auth::currentUserProvider);
-      return platform::async::Stream<QList<UserNotification>>::value({});
-    });
-
 }  // namespace dorv::home

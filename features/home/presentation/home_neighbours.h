@@ -1,7 +1,7 @@
 // What the home screen shows of the organizer, friends and community features, under the names
 // those features will give them. Until a feature exists its entry is a stand-in with the same
-// contract and no data of its own: nobody co-organizes a competition, the user made no route, no
-// notification arrives and no poll is open. A feature that lands replaces its entry; the home
+// contract and no data of its own: nobody co-organizes a competition, the user made no route and
+// no poll is open. A feature that lands replaces its entry; the home
 // screen reads them only through these names.
 #pragma once
 
@@ -9,6 +9,7 @@
 #include <QString>
 #include <QWidget>
 
+#include "features/notifications/presentation/notification_providers.h"
 #include "platform/state/stream_provider.h"
 
 namespace dorv::home {
@@ -25,16 +26,9 @@ class CoOrganizedCompsCard final : public QWidget {
 // Stand-in until replaced by profiles and friends: how many routes the signed-in user made; 0.
 extern const platform::state::StreamProvider<int> myRouteCountProvider;
 
-// One notification of the signed-in user, as the bell counts it.
-struct UserNotification {
-  QString id;
-  bool read = false;
-  bool operator==(const UserNotification&) const = default;
-};
-
-// Stand-in until replaced by community: the newest 100 notifications of the signed-in user,
-// senders hidden by the content shield left out; none.
-extern const platform::state::StreamProvider<QList<UserNotification>> userNotificationsProvider;
+// The newest 100 notifications of the signed-in user, senders hidden by the content shield left
+// out: the bell counts the unread ones.
+using notifications::userNotificationsProvider;
 
 // Stand-in until replaced by community: the active polls the user has not dismissed, within the
 // side margin; none, so it shows nothing.

@@ -1,0 +1,260 @@
+#include "features/notifications/backend/notifications_triggers.h"
+
+#include <QDebug>
+#include <QSet>
+
+#include "features/notifications/backend/notification_fanout.h"
+#include "platform/backend/server_store.h"
+#include "platform/docdb/error.h"
+#include "platform/docdb/query.h"
+
+namespace dorv::notifications {
+
+namespace {
+
+namespace docdb = platform::docdb;
+using docdb::Map;
+using docdb::Value;
+using docdb::ValueType;
+using platform::backend::Caller;
+using platform::backend::ServerStore;
+using platform::backend::TriggerEvent;
+
+// The longest comment excerpt a notification carries, in characters.
+constexpr qsizetype kExcerptLength = 120;
+
+QString textOf(const Map& data, const QString& key) {
+  const Value value = data.value(key);
+  return value.type() == ValueType::String ? value.toString() : QString();
+}
+
+QStringList textsOf(const Map& data, const QString& key) {
+  QStringList texts;
+  const Value value = data.value(key);
+  if (value.type() != ValueType::Array) return texts;
+  for (const Value& v : value.toArray())
+    if (v.type() == ValueType::String) texts.append(v.toString());
+  return texts;
+}
+
+// Whether `uid` may read the document under the program's rules, as that user.
+bool readableBy(ServerStore& server, const QString& uid, const QString& path) {
+  try {
+    return server.get(Caller::user(uid), path).has_value();
+  } catch (const docdb::DocdbError&) {
+    return false;
+  }
+}
+
+QString cutExcerpt(const QString& text) {
+  const QString trimmed = text.simplified();
+  if (trimmed.size() <= kExcerptLength) return trimmed;
+  qsizetype end = kExcerptLength;
+  if (trimmed.at(end - 1).isHighSurrogate()) --end;
+  return trimmed.left(end).trimmed() + QStringLiteral("…");
+}
+
+Outgoing to(const QString& receiver, const char* switchName, Map fields) {
+  return Outgoing{receiver, QString::fromLatin1(switchName), std::move(fields)};
+}
+
+// Runs one trigger's fan-out; a failure writes nothing of it, the change that caused it stays.
+void guarded(const char* what, const std::function<void()>& body) {
+  try {
+    body();
+  } catch (const docdb::DocdbError& e) {
+    qWarning() << "notifications not written for" << what << ":" << e.what();
+  }
+}
+
+void onFollow(const TriggerEvent& event, ServerStore& server) {
+  if (event.before || !event.after) return;
+  guarded("a follow", [&] {
+    const QString follower = textOf(event.after->data, QStringLiteral("followerId"));
+    const QString followed = textOf(event.after->data, QStringLiteral("followedId"));
+    const QString name = displayNameOf(server, follower);
+    Map fields = {{QStringLiteral("type"), QStringLiteral("new_follower")},
+                  {QStringLiteral("fromUid"), follower},
+                  {QStringLiteral("fromName"), name},
+                  {QStringLiteral("message"), QStringLiteral("%1 now follows you").arg(name)}};
+    deliver(server, follower, {to(followed, "newFollower", fields)});
+  });
+}
+
+// A meetup is new when it was created, or when its slot was used again (a new `createdAt`).
+bool newMeetup(const TriggerEvent& event) {
+  if (!event.after) return false;
+  if (!event.before) return true;
+  return !event.before->data.value(QStringLiteral("createdAt"))
+              .identical(event.after->data.value(QStringLiteral("createdAt")));
+}
+
+void onInvite(const TriggerEvent& event, ServerStore& server) {
+  if (!newMeetup(event)) return;
+  guarded("a meetup", [&] {
+    const Map& data = event.after->data;
+    const QString owner = textOf(data, QStringLiteral("ownerId"));
+    const QString id = event.params.value(QStringLiteral("id"));
+    const QString path = QStringLiteral("invites/") + id;
+    QString name = textOf(data, QStringLiteral("ownerName")).trimmed();
+    if (name.isEmpty()) name = displayNameOf(server, owner);
+    const QString place = textOf(data, QStringLiteral("place")).trimmed();
+    Map fields = {{QStringLiteral("type"), QStringLiteral("followed_invite")},
+                  {QStringLiteral("fromUid"), owner},
+                  {QStringLiteral("fromName"), name},
+                  {QStringLiteral("inviteId"), id},
+                  {QStringLiteral("message"), place.isEmpty()
+                                                  ? QStringLiteral("%1 invites you to climb").arg(name)
+                                                  : QStringLiteral("%1 invites you to climb: %2").arg(name, place)}};
+    if (!place.isEmpty()) fields.insert(QStringLiteral("place"), place);
+    QList<Outgoing> outgoing;
+    // Only followers the meetup's own rules let read it: a friends-only meetup reaches its audience.
+    for (const QString& follower : followersOf(server, owner))
+      if (readableBy(server, follower, path)) outgoing.append(to(follower, "followedInvite", fields));
+    deliver(server, owner, outgoing);
+  });
+}
+
+void onRoute(const TriggerEvent& event, ServerStore& server) {
+  if (!event.after) return;
+  const Map& data = event.after->data;
+  const QStringList addedCoAuthors = [&] {
+    QStringList added = textsOf(data, QStringLiteral("coAuthorIds"));
+    if (event.before)
+      for (const QString& old : textsOf(event.before->data, QStringLiteral("coAuthorIds"))) added.removeAll(old);
+    return added;
+  }();
+  if (event.before && addedCoAuthors.isEmpty()) return;
+  guarded("a route", [&] {
+    const QString wallId = event.params.value(QStringLiteral("wallId"));
+    const QString routeId = event.params.value(QStringLiteral("routeId"));
+    const QString path = event.path;
+    const QString creator = textOf(data, QStringLiteral("creatorId"));
+    const QString actor = event.before && !textOf(data, QStringLiteral("updatedBy")).isEmpty()
+                              ? textOf(data, QStringLiteral("updatedBy"))
+                              : creator;
+    const QString name = displayNameOf(server, actor);
+    const std::optional<docdb::Document> wall =
+        server.get(Caller::backendService(), QStringLiteral("walls/") + wallId);
+    const QString wallName = wall ? textOf(wall->data, QStringLiteral("name")).trimmed() : QString();
+    const QString routeName = textOf(data, QStringLiteral("name")).trimmed();
+    const auto fieldsFor = [&](const char* type, const QString& message) {
+      Map fields = {{QStringLiteral("type"), QString::fromLatin1(type)},
+                    {QStringLiteral("fromUid"), actor},
+                    {QStringLiteral("fromName"), name},
+                    {QStringLiteral("wallId"), wallId},
+                    {QStringLiteral("routeId"), routeId},
+                    {QStringLiteral("routeName"), routeName},
+                    {QStringLiteral("message"), message}};
+      const QString grade = textOf(data, QStringLiteral("grade")).trimmed();
+      if (!grade.isEmpty()) fields.insert(QStringLiteral("grade"), grade);
+      if (!wallName.isEmpty()) fields.insert(QStringLiteral("wallName"), wallName);
+      return fields;
+    };
+    QList<Outgoing> outgoing;
+    // One notification per receiver; a co-author hears of the co-authorship, the wall's creator of
+    // the route on their wall, before the more general kinds.
+    for (const QString& coAuthor : addedCoAuthors)
+      outgoing.append(to(coAuthor, "coAuthorAdded",
+                         fieldsFor("coauthor_added", QStringLiteral("You are a co-author of %1 – added by %2")
+                                                         .arg(routeName, name))));
+    if (!event.before) {
+      const QString wallCreator = wall ? textOf(wall->data, QStringLiteral("creatorId")) : QString();
+      if (!wallCreator.isEmpty())
+        outgoing.append(to(wallCreator, "myWallNewRoute",
+                           fieldsFor("my_wall_new_route",
+                                     QStringLiteral("A new route on your wall by %1: %2").arg(name, routeName))));
+      const Map followed = fieldsFor("followed_new_route", QStringLiteral("New route by %1: %2").arg(name, routeName));
+      for (const QString& follower : followersOf(server, creator))
+        outgoing.append(to(follower, "followedNewRoute", followed));
+      const docdb::Query pinned = docdb::Query::collection(QStringLiteral("favorites"))
+                                      .where(QStringLiteral("wallId"), QStringLiteral("=="), wallId);
+      const Map onWall = fieldsFor("wall_new_route", QStringLiteral("New route by %1: %2").arg(name, routeName));
+      for (const docdb::Document& doc : server.runQuery(Caller::backendService(), pinned).documents)
+        outgoing.append(to(textOf(doc.data, QStringLiteral("userId")), "wallNewRoute", onWall));
+    }
+    // A route that is hidden from someone reaches nobody who may not see it.
+    QList<Outgoing> readable;
+    for (const Outgoing& o : outgoing)
+      if (o.receiver != actor && readableBy(server, o.receiver, path)) readable.append(o);
+    deliver(server, actor, readable);
+  });
+}
+
+void onComment(const TriggerEvent& event, ServerStore& server) {
+  if (event.before || !event.after) return;
+  guarded("a comment", [&] {
+    const Map& data = event.after->data;
+    const QString author = textOf(data, QStringLiteral("uid"));
+    const QString wallId = event.params.value(QStringLiteral("wallId"));
+    const QString routeId = event.params.value(QStringLiteral("routeId"));
+    const QString routePath = QStringLiteral("walls/%1/routes/%2").arg(wallId, routeId);
+    const std::optional<docdb::Document> route = server.get(Caller::backendService(), routePath);
+    if (!route) return;
+    const QString creator = textOf(route->data, QStringLiteral("creatorId"));
+    const QString name = displayNameOf(server, author);
+    const QString routeName = textOf(route->data, QStringLiteral("name")).trimmed();
+    const QString excerpt = cutExcerpt(textOf(data, QStringLiteral("text")));
+    const auto fieldsFor = [&](const char* type, const QString& message) {
+      return Map{{QStringLiteral("type"), QString::fromLatin1(type)},
+                 {QStringLiteral("fromUid"), author},
+                 {QStringLiteral("fromName"), name},
+                 {QStringLiteral("wallId"), wallId},
+                 {QStringLiteral("routeId"), routeId},
+                 {QStringLiteral("routeName"), routeName},
+                 {QStringLiteral("excerpt"), excerpt},
+                 {QStringLiteral("message"), message}};
+    };
+    QList<Outgoing> outgoing;
+    outgoing.append(to(creator, "myRouteComment",
+                       fieldsFor("my_route_comment",
+                                 QStringLiteral("%1 commented on your route %2: “%3”").arg(name, routeName, excerpt))));
+    const Map reply =
+        fieldsFor("comment_reply", QStringLiteral("New comment by %1 under %2: “%3”").arg(name, routeName, excerpt));
+    const docdb::Query earlier = docdb::Query::collection(routePath + QStringLiteral("/comments"));
+    for (const docdb::Document& doc : server.runQuery(Caller::backendService(), earlier).documents)
+      outgoing.append(to(textOf(doc.data, QStringLiteral("uid")), "commentReply", reply));
+    QList<Outgoing> readable;
+    for (const Outgoing& o : outgoing)
+      if (o.receiver != author && readableBy(server, o.receiver, event.path)) readable.append(o);
+    deliver(server, author, readable);
+  });
+}
+
+void onRouteFavorite(const TriggerEvent& event, ServerStore& server) {
+  if (event.before || !event.after) return;
+  guarded("a favourite", [&] {
+    const Map& data = event.after->data;
+    const QString fan = textOf(data, QStringLiteral("userId"));
+    const QString wallId = textOf(data, QStringLiteral("wallId"));
+    const QString routeId = textOf(data, QStringLiteral("routeId"));
+    if (wallId.contains(QLatin1Char('/')) || routeId.contains(QLatin1Char('/'))) return;
+    const QString routePath = QStringLiteral("walls/%1/routes/%2").arg(wallId, routeId);
+    const std::optional<docdb::Document> route = server.get(Caller::backendService(), routePath);
+    if (!route) return;
+    const QString creator = textOf(route->data, QStringLiteral("creatorId"));
+    const QString name = displayNameOf(server, fan);
+    const QString routeName = textOf(route->data, QStringLiteral("name")).trimmed();
+    Map fields = {{QStringLiteral("type"), QStringLiteral("my_route_favorite")},
+                  {QStringLiteral("fromUid"), fan},
+                  {QStringLiteral("fromName"), name},
+                  {QStringLiteral("wallId"), wallId},
+                  {QStringLiteral("routeId"), routeId},
+                  {QStringLiteral("routeName"), routeName},
+                  {QStringLiteral("message"),
+                   QStringLiteral("%1 added your route %2 to their favourites").arg(name, routeName)}};
+    deliver(server, fan, {to(creator, "myRouteFavorite", fields)});
+  });
+}
+
+}  // namespace
+
+void addNotificationsTriggers(ServerStore& store) {
+  store.addTrigger(QStringLiteral("follows/{id}"), &onFollow);
+  store.addTrigger(QStringLiteral("invites/{id}"), &onInvite);
+  store.addTrigger(QStringLiteral("walls/{wallId}/routes/{routeId}"), &onRoute);
+  store.addTrigger(QStringLiteral("walls/{wallId}/routes/{routeId}/comments/{commentId}"), &onComment);
+  store.addTrigger(QStringLiteral("routeFavorites/{id}"), &onRouteFavorite);
+}
+
+}  // namespace dorv::notifications
