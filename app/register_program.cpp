@@ -14,6 +14,7 @@
 #include "features/moderation/register_moderation.h"
 #include "features/notifications/register_notifications.h"
 #include "features/onboarding/register_onboarding.h"
+#include "features/polls/register_polls.h"
 #include "features/profile/register_profile.h"
 #include "features/roles/register_roles.h"
 #include "features/routes/register_routes.h"
@@ -36,6 +37,7 @@ void registerProgram() {
   profile::registerProfile();
   invites::registerInvites();
   notifications::registerNotifications();
+  polls::registerPolls();
   walls::registerWalls();
   routes::registerRoutes();
   competitions::registerCompetitions();

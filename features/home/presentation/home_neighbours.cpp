@@ -10,12 +10,6 @@ CoOrganizedCompsCard::CoOrganizedCompsCard(double, QWidget* parent) : QWidget(pa
   hide();
 }
 
-HomePollSection::HomePollSection(double, QWidget* parent) : QWidget(parent) {
-  setObjectName(QStringLiteral("homePollSection"));
-  setFixedHeight(0);
-  hide();
-}
-
 const platform::state::StreamProvider<int> myRouteCountProvider =
     platform::state::StreamProvider<int>::autoDispose([](platform::state::Ref& ref) {
       ref.watch(auth::currentUserProvider);

@@ -1,8 +1,7 @@
 // What the home screen shows of the organizer, friends and community features, under the names
 // those features will give them. Until a feature exists its entry is a stand-in with the same
-// contract and no data of its own: nobody co-organizes a competition, the user made no route and
-// no poll is open. A feature that lands replaces its entry; the home
-// screen reads them only through these names.
+// contract and no data of its own: nobody co-organizes a competition and the user made no route.
+// A feature that lands replaces its entry; the home screen reads them only through these names.
 #pragma once
 
 #include <QList>
@@ -10,6 +9,7 @@
 #include <QWidget>
 
 #include "features/notifications/presentation/notification_providers.h"
+#include "features/polls/presentation/home_poll_section.h"
 #include "platform/state/stream_provider.h"
 
 namespace dorv::home {
@@ -30,12 +30,7 @@ extern const platform::state::StreamProvider<int> myRouteCountProvider;
 // out: the bell counts the unread ones.
 using notifications::userNotificationsProvider;
 
-// Stand-in until replaced by community: the active polls the user has not dismissed, within the
-// side margin; none, so it shows nothing.
-class HomePollSection final : public QWidget {
-  Q_OBJECT
- public:
-  explicit HomePollSection(double side, QWidget* parent = nullptr);
-};
+// The active polls the user has not dismissed, within the side margin.
+using polls::HomePollSection;
 
 }  // namespace dorv::home
