@@ -66,9 +66,10 @@ struct Store {
   qint64 newRoute(int n) {
     QElapsedTimer timer;
     timer.start();
-    store->commit(Caller::backendService(),
-                  {Write::set(QStringLiteral("walls/w1/routes/r%1").arg(n),
-                              Map{{"creatorId", "creator"}, {"name", QStringLiteral("Route %1").arg(n)}, {"grade", "6a"}})});
+    store->commit(
+        Caller::backendService(),
+        {Write::set(QStringLiteral("walls/w1/routes/r%1").arg(n),
+                    Map{{"creatorId", "creator"}, {"name", QStringLiteral("Route %1").arg(n)}, {"grade", "6a"}})});
     return timer.nsecsElapsed() / 1000;
   }
 };

@@ -19,9 +19,7 @@ using docdb::Write;
 using platform::backend::Caller;
 using platform::backend::ServerStore;
 
-bool exists(ServerStore& server, const QString& path) {
-  return server.get(Caller::backendService(), path).has_value();
-}
+bool exists(ServerStore& server, const QString& path) { return server.get(Caller::backendService(), path).has_value(); }
 
 bool usable(const QString& uid) { return !uid.isEmpty() && !uid.contains(QLatin1Char('/')); }
 
@@ -68,8 +66,8 @@ QString displayNameOf(ServerStore& server, const QString& uid) {
 QStringList followersOf(ServerStore& server, const QString& uid) {
   QStringList followers;
   if (!usable(uid)) return followers;
-  const docdb::Query query =
-      docdb::Query::collection(QStringLiteral("follows")).where(QStringLiteral("followedId"), QStringLiteral("=="), uid);
+  const docdb::Query query = docdb::Query::collection(QStringLiteral("follows"))
+                                 .where(QStringLiteral("followedId"), QStringLiteral("=="), uid);
   for (const docdb::Document& doc : server.runQuery(Caller::backendService(), query).documents) {
     const Value follower = doc.data.value(QStringLiteral("followerId"));
     if (follower.type() == ValueType::String) followers.append(follower.toString());

@@ -99,13 +99,13 @@ void onInvite(const TriggerEvent& event, ServerStore& server) {
     QString name = textOf(data, QStringLiteral("ownerName")).trimmed();
     if (name.isEmpty()) name = displayNameOf(server, owner);
     const QString place = textOf(data, QStringLiteral("place")).trimmed();
-    Map fields = {{QStringLiteral("type"), QStringLiteral("followed_invite")},
-                  {QStringLiteral("fromUid"), owner},
-                  {QStringLiteral("fromName"), name},
-                  {QStringLiteral("inviteId"), id},
-                  {QStringLiteral("message"), place.isEmpty()
-                                                  ? QStringLiteral("%1 invites you to climb").arg(name)
-                                                  : QStringLiteral("%1 invites you to climb: %2").arg(name, place)}};
+    Map fields = {
+        {QStringLiteral("type"), QStringLiteral("followed_invite")},
+        {QStringLiteral("fromUid"), owner},
+        {QStringLiteral("fromName"), name},
+        {QStringLiteral("inviteId"), id},
+        {QStringLiteral("message"), place.isEmpty() ? QStringLiteral("%1 invites you to climb").arg(name)
+                                                    : QStringLiteral("%1 invites you to climb: %2").arg(name, place)}};
     if (!place.isEmpty()) fields.insert(QStringLiteral("place"), place);
     QList<Outgoing> outgoing;
     // Only followers the meetup's own rules let read it: a friends-only meetup reaches its audience.
@@ -134,8 +134,7 @@ void onRoute(const TriggerEvent& event, ServerStore& server) {
                               ? textOf(data, QStringLiteral("updatedBy"))
                               : creator;
     const QString name = displayNameOf(server, actor);
-    const std::optional<docdb::Document> wall =
-        server.get(Caller::backendService(), QStringLiteral("walls/") + wallId);
+    const std::optional<docdb::Document> wall = server.get(Caller::backendService(), QStringLiteral("walls/") + wallId);
     const QString wallName = wall ? textOf(wall->data, QStringLiteral("name")).trimmed() : QString();
     const QString routeName = textOf(data, QStringLiteral("name")).trimmed();
     const auto fieldsFor = [&](const char* type, const QString& message) {
@@ -155,15 +154,15 @@ void onRoute(const TriggerEvent& event, ServerStore& server) {
     // One notification per receiver; a co-author hears of the co-authorship, the wall's creator of
     // the route on their wall, before the more general kinds.
     for (const QString& coAuthor : addedCoAuthors)
-      outgoing.append(to(coAuthor, "coAuthorAdded",
-                         fieldsFor("coauthor_added", QStringLiteral("You are a co-author of %1 – added by %2")
-                                                         .arg(routeName, name))));
+      outgoing.append(to(
+          coAuthor, "coAuthorAdded",
+          fieldsFor("coauthor_added", QStringLiteral("You are a co-author of %1 – added by %2").arg(routeName, name))));
     if (!event.before) {
       const QString wallCreator = wall ? textOf(wall->data, QStringLiteral("creatorId")) : QString();
       if (!wallCreator.isEmpty())
-        outgoing.append(to(wallCreator, "myWallNewRoute",
-                           fieldsFor("my_wall_new_route",
-                                     QStringLiteral("A new route on your wall by %1: %2").arg(name, routeName))));
+        outgoing.append(to(
+            wallCreator, "myWallNewRoute",
+            fieldsFor("my_wall_new_route", QStringLiteral("A new route on your wall by %1: %2").arg(name, routeName))));
       const Map followed = fieldsFor("followed_new_route", QStringLiteral("New route by %1: %2").arg(name, routeName));
       for (const QString& follower : followersOf(server, creator))
         outgoing.append(to(follower, "followedNewRoute", followed));
@@ -235,14 +234,14 @@ void onRouteFavorite(const TriggerEvent& event, ServerStore& server) {
     const QString creator = textOf(route->data, QStringLiteral("creatorId"));
     const QString name = displayNameOf(server, fan);
     const QString routeName = textOf(route->data, QStringLiteral("name")).trimmed();
-    Map fields = {{QStringLiteral("type"), QStringLiteral("my_route_favorite")},
-                  {QStringLiteral("fromUid"), fan},
-                  {QStringLiteral("fromName"), name},
-                  {QStringLiteral("wallId"), wallId},
-                  {QStringLiteral("routeId"), routeId},
-                  {QStringLiteral("routeName"), routeName},
-                  {QStringLiteral("message"),
-                   QStringLiteral("%1 added your route %2 to their favourites").arg(name, routeName)}};
+    Map fields = {
+        {QStringLiteral("type"), QStringLiteral("my_route_favorite")},
+        {QStringLiteral("fromUid"), fan},
+        {QStringLiteral("fromName"), name},
+        {QStringLiteral("wallId"), wallId},
+        {QStringLiteral("routeId"), routeId},
+        {QStringLiteral("routeName"), routeName},
+        {QStringLiteral("message"), QStringLiteral("%1 added your route %2 to their favourites").arg(name, routeName)}};
     deliver(server, fan, {to(creator, "myRouteFavorite", fields)});
   });
 }

@@ -4,12 +4,12 @@ namespace dorv::notifications {
 
 const QStringList& switchNames() {
   static const QStringList names = {
-      QStringLiteral("myRouteSend"),      QStringLiteral("myRouteFlash"),        QStringLiteral("myRouteFirstSend"),
+      QStringLiteral("myRouteSend"),          QStringLiteral("myRouteFlash"),        QStringLiteral("myRouteFirstSend"),
       QStringLiteral("myRouteSendMilestone"), QStringLiteral("myRouteTryMilestone"), QStringLiteral("myRouteComment"),
-      QStringLiteral("myRouteFavorite"),  QStringLiteral("coAuthorAdded"),       QStringLiteral("mySendMilestone"),
-      QStringLiteral("commentReply"),     QStringLiteral("newFollower"),         QStringLiteral("friendFlash"),
-      QStringLiteral("friendHard"),       QStringLiteral("followedNewRoute"),    QStringLiteral("followedInvite"),
-      QStringLiteral("wallNewRoute"),     QStringLiteral("myWallNewRoute")};
+      QStringLiteral("myRouteFavorite"),      QStringLiteral("coAuthorAdded"),       QStringLiteral("mySendMilestone"),
+      QStringLiteral("commentReply"),         QStringLiteral("newFollower"),         QStringLiteral("friendFlash"),
+      QStringLiteral("friendHard"),           QStringLiteral("followedNewRoute"),    QStringLiteral("followedInvite"),
+      QStringLiteral("wallNewRoute"),         QStringLiteral("myWallNewRoute")};
   return names;
 }
 

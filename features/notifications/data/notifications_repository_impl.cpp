@@ -46,8 +46,10 @@ Stream<NotificationPrefs> NotificationsRepositoryImpl::watchPrefs(const QString&
 }
 
 Task<bool> NotificationsRepositoryImpl::mergeNotify(QString uid, Map notify) {
-  const Map fields = {{QStringLiteral("notify"), Value(notify)}, {QStringLiteral("updatedAt"), Value::serverTimestamp()}};
-  Task<bool> writing = core::writeSoon(db_.doc(QStringLiteral("userPrefs/") + uid).set(fields, docdb::SetOptions::mergeAll()));
+  const Map fields = {{QStringLiteral("notify"), Value(notify)},
+                      {QStringLiteral("updatedAt"), Value::serverTimestamp()}};
+  Task<bool> writing =
+      core::writeSoon(db_.doc(QStringLiteral("userPrefs/") + uid).set(fields, docdb::SetOptions::mergeAll()));
   co_return co_await writing;
 }
 

@@ -11,12 +11,12 @@ using platform::docdb::ValueType;
 
 const QList<NotifyKey>& allNotifyKeys() {
   static const QList<NotifyKey> keys = {
-      NotifyKey::myRouteSend,     NotifyKey::myRouteFlash,   NotifyKey::myRouteFirstSend,
+      NotifyKey::myRouteSend,          NotifyKey::myRouteFlash,        NotifyKey::myRouteFirstSend,
       NotifyKey::myRouteSendMilestone, NotifyKey::myRouteTryMilestone, NotifyKey::myRouteComment,
-      NotifyKey::myRouteFavorite, NotifyKey::coAuthorAdded,  NotifyKey::mySendMilestone,
-      NotifyKey::commentReply,    NotifyKey::newFollower,    NotifyKey::friendFlash,
-      NotifyKey::friendHard,      NotifyKey::followedNewRoute, NotifyKey::followedInvite,
-      NotifyKey::wallNewRoute,    NotifyKey::myWallNewRoute};
+      NotifyKey::myRouteFavorite,      NotifyKey::coAuthorAdded,       NotifyKey::mySendMilestone,
+      NotifyKey::commentReply,         NotifyKey::newFollower,         NotifyKey::friendFlash,
+      NotifyKey::friendHard,           NotifyKey::followedNewRoute,    NotifyKey::followedInvite,
+      NotifyKey::wallNewRoute,         NotifyKey::myWallNewRoute};
   return keys;
 }
 
@@ -29,9 +29,9 @@ const QList<NotifyGroup>& allNotifyGroups() {
 QList<NotifyKey> notifyGroupKeys(NotifyGroup group) {
   switch (group) {
     case NotifyGroup::myRoutes:
-      return {NotifyKey::myRouteSend,         NotifyKey::myRouteFlash,   NotifyKey::myRouteFirstSend,
+      return {NotifyKey::myRouteSend,          NotifyKey::myRouteFlash,        NotifyKey::myRouteFirstSend,
               NotifyKey::myRouteSendMilestone, NotifyKey::myRouteTryMilestone, NotifyKey::myRouteComment,
-              NotifyKey::myRouteFavorite,     NotifyKey::coAuthorAdded};
+              NotifyKey::myRouteFavorite,      NotifyKey::coAuthorAdded};
     case NotifyGroup::myClimbing:
       return {NotifyKey::mySendMilestone, NotifyKey::commentReply};
     case NotifyGroup::people:
@@ -45,23 +45,40 @@ QList<NotifyKey> notifyGroupKeys(NotifyGroup group) {
 
 QString notifyKeyName(NotifyKey key) {
   switch (key) {
-    case NotifyKey::myRouteSend: return QStringLiteral("myRouteSend");
-    case NotifyKey::myRouteFlash: return QStringLiteral("myRouteFlash");
-    case NotifyKey::myRouteFirstSend: return QStringLiteral("myRouteFirstSend");
-    case NotifyKey::myRouteSendMilestone: return QStringLiteral("myRouteSendMilestone");
-    case NotifyKey::myRouteTryMilestone: return QStringLiteral("myRouteTryMilestone");
-    case NotifyKey::myRouteComment: return QStringLiteral("myRouteComment");
-    case NotifyKey::myRouteFavorite: return QStringLiteral("myRouteFavorite");
-    case NotifyKey::coAuthorAdded: return QStringLiteral("coAuthorAdded");
-    case NotifyKey::mySendMilestone: return QStringLiteral("mySendMilestone");
-    case NotifyKey::commentReply: return QStringLiteral("commentReply");
-    case NotifyKey::newFollower: return QStringLiteral("newFollower");
-    case NotifyKey::friendFlash: return QStringLiteral("friendFlash");
-    case NotifyKey::friendHard: return QStringLiteral("friendHard");
-    case NotifyKey::followedNewRoute: return QStringLiteral("followedNewRoute");
-    case NotifyKey::followedInvite: return QStringLiteral("followedInvite");
-    case NotifyKey::wallNewRoute: return QStringLiteral("wallNewRoute");
-    case NotifyKey::myWallNewRoute: return QStringLiteral("myWallNewRoute");
+    case NotifyKey::myRouteSend:
+      return QStringLiteral("myRouteSend");
+    case NotifyKey::myRouteFlash:
+      return QStringLiteral("myRouteFlash");
+    case NotifyKey::myRouteFirstSend:
+      return QStringLiteral("myRouteFirstSend");
+    case NotifyKey::myRouteSendMilestone:
+      return QStringLiteral("myRouteSendMilestone");
+    case NotifyKey::myRouteTryMilestone:
+      return QStringLiteral("myRouteTryMilestone");
+    case NotifyKey::myRouteComment:
+      return QStringLiteral("myRouteComment");
+    case NotifyKey::myRouteFavorite:
+      return QStringLiteral("myRouteFavorite");
+    case NotifyKey::coAuthorAdded:
+      return QStringLiteral("coAuthorAdded");
+    case NotifyKey::mySendMilestone:
+      return QStringLiteral("mySendMilestone");
+    case NotifyKey::commentReply:
+      return QStringLiteral("commentReply");
+    case NotifyKey::newFollower:
+      return QStringLiteral("newFollower");
+    case NotifyKey::friendFlash:
+      return QStringLiteral("friendFlash");
+    case NotifyKey::friendHard:
+      return QStringLiteral("friendHard");
+    case NotifyKey::followedNewRoute:
+      return QStringLiteral("followedNewRoute");
+    case NotifyKey::followedInvite:
+      return QStringLiteral("followedInvite");
+    case NotifyKey::wallNewRoute:
+      return QStringLiteral("wallNewRoute");
+    case NotifyKey::myWallNewRoute:
+      return QStringLiteral("myWallNewRoute");
   }
   return {};
 }
@@ -80,7 +97,8 @@ NotificationPrefs NotificationPrefs::fromDoc(const std::optional<Map>& data) {
   if (notify.type() != ValueType::Map) return {};
   QMap<QString, bool> stored;
   for (auto it = notify.toMap().cbegin(); it != notify.toMap().cend(); ++it)
-    if (notifyKeyFromName(it.key()) && it.value().type() == ValueType::Boolean) stored.insert(it.key(), it.value().toBool());
+    if (notifyKeyFromName(it.key()) && it.value().type() == ValueType::Boolean)
+      stored.insert(it.key(), it.value().toBool());
   return NotificationPrefs(std::move(stored));
 }
 
@@ -90,8 +108,6 @@ QMap<QString, bool> NotificationPrefs::defaults() {
   return all;
 }
 
-bool NotificationPrefs::isOn(NotifyKey key) const {
-  return stored_.value(notifyKeyName(key), notifyKeyDefaultOn(key));
-}
+bool NotificationPrefs::isOn(NotifyKey key) const { return stored_.value(notifyKeyName(key), notifyKeyDefaultOn(key)); }
 
 }  // namespace dorv::notifications

@@ -14,7 +14,8 @@ using platform::state::Ref;
 using platform::state::StreamProvider;
 
 const Provider<std::shared_ptr<NotificationsRepository>> notificationsRepositoryProvider([](Ref& ref) {
-  return std::shared_ptr<NotificationsRepository>(std::make_shared<NotificationsRepositoryImpl>(core::requireDatabase(ref)));
+  return std::shared_ptr<NotificationsRepository>(
+      std::make_shared<NotificationsRepositoryImpl>(core::requireDatabase(ref)));
 });
 
 const Provider<std::optional<QString>> notificationsUidProvider =

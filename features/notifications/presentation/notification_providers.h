@@ -34,7 +34,8 @@ extern const platform::state::StreamProvider<QList<AppNotificationItem>> userNot
 extern const platform::state::StreamProvider<NotificationPrefs> notificationPrefsProvider;
 
 // The items the content shield lets through, in order.
-QList<AppNotificationItem> withoutHiddenSenders(const QList<AppNotificationItem>& items, const core::ContentShield& shield);
+QList<AppNotificationItem> withoutHiddenSenders(const QList<AppNotificationItem>& items,
+                                                const core::ContentShield& shield);
 
 // Sets `read` on the ids (see NotificationsRepository::markRead).
 platform::async::Task<void> markNotificationsRead(NotificationsRepository& repository, QString uid, QStringList ids);

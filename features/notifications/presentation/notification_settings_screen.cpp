@@ -35,8 +35,10 @@ struct KeyLook {
 
 KeyLook lookOf(NotifyKey key) {
   switch (key) {
-    case NotifyKey::myRouteSend: return {QStringLiteral("check_circle"), &L::notifKeyMyRouteSend, &L::notifKeyMyRouteSendHint};
-    case NotifyKey::myRouteFlash: return {QStringLiteral("bolt"), &L::notifKeyMyRouteFlash, &L::notifKeyMyRouteFlashHint};
+    case NotifyKey::myRouteSend:
+      return {QStringLiteral("check_circle"), &L::notifKeyMyRouteSend, &L::notifKeyMyRouteSendHint};
+    case NotifyKey::myRouteFlash:
+      return {QStringLiteral("bolt"), &L::notifKeyMyRouteFlash, &L::notifKeyMyRouteFlashHint};
     case NotifyKey::myRouteFirstSend:
       return {QStringLiteral("emoji_events"), &L::notifKeyMyRouteFirstSend, &L::notifKeyMyRouteFirstSendHint};
     case NotifyKey::myRouteSendMilestone:
@@ -52,7 +54,8 @@ KeyLook lookOf(NotifyKey key) {
       return {QStringLiteral("handshake"), &L::notifKeyCoAuthorAdded, &L::notifKeyCoAuthorAddedHint};
     case NotifyKey::mySendMilestone:
       return {QStringLiteral("workspace_premium"), &L::notifKeyMySendMilestone, &L::notifKeyMySendMilestoneHint};
-    case NotifyKey::commentReply: return {QStringLiteral("forum"), &L::notifKeyCommentReply, &L::notifKeyCommentReplyHint};
+    case NotifyKey::commentReply:
+      return {QStringLiteral("forum"), &L::notifKeyCommentReply, &L::notifKeyCommentReplyHint};
     case NotifyKey::newFollower:
       return {QStringLiteral("person_add"), &L::notifKeyNewFollower, &L::notifKeyNewFollowerHint};
     case NotifyKey::friendFlash:
@@ -73,10 +76,14 @@ KeyLook lookOf(NotifyKey key) {
 
 QString (L::*headingOf(NotifyGroup group))() const {
   switch (group) {
-    case NotifyGroup::myRoutes: return &L::notifGroupMyRoutes;
-    case NotifyGroup::myClimbing: return &L::notifGroupMyClimbing;
-    case NotifyGroup::people: return &L::notifGroupPeople;
-    case NotifyGroup::walls: return &L::notifGroupWalls;
+    case NotifyGroup::myRoutes:
+      return &L::notifGroupMyRoutes;
+    case NotifyGroup::myClimbing:
+      return &L::notifGroupMyClimbing;
+    case NotifyGroup::people:
+      return &L::notifGroupPeople;
+    case NotifyGroup::walls:
+      return &L::notifGroupWalls;
   }
   return &L::notifGroupMyRoutes;
 }
@@ -207,7 +214,8 @@ NotificationSettingsScreen::NotificationSettingsScreen(QWidget* parent) : Consum
         auto* divider = new QWidget;
         divider->setFixedHeight(1);
         divider->setAutoFillBackground(true);
-        core::onThemeChange(divider, [divider] { core::fillBackground(divider, core::AppColorsX::col(divider).divider); });
+        core::onThemeChange(divider,
+                            [divider] { core::fillBackground(divider, core::AppColorsX::col(divider).divider); });
         rows->addWidget(divider);
       }
       const NotifyKey key = keys[i];

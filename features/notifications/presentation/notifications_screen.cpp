@@ -67,8 +67,7 @@ class RowIcon final : public QWidget {
 
 class NotificationRow final : public QWidget {
  public:
-  NotificationRow(const AppNotificationItem& item, const QString& title, const QString& date)
-      : link_(item.link()) {
+  NotificationRow(const AppNotificationItem& item, const QString& title, const QString& date) : link_(item.link()) {
     setObjectName(QStringLiteral("notificationRow_") + item.id);
     setAccessibleName(title);
     if (link_) setCursor(Qt::PointingHandCursor);
@@ -148,8 +147,8 @@ NotificationsScreen::NotificationsScreen(QWidget* parent) : ConsumerWidget(paren
   auto* bar = new core::FrostedAppBar;
   bar->setObjectName(QStringLiteral("notificationsBar"));
   bar->setBackFallback(QStringLiteral("/home"));
-  QWidget* info = infoSlot(
-      [](const l10n::AppLocalizations& l) { return std::pair(l.notifications(), l.notifInAppOnly()); });
+  QWidget* info =
+      infoSlot([](const l10n::AppLocalizations& l) { return std::pair(l.notifications(), l.notifInAppOnly()); });
   QPushButton* settings = barAction(QStringLiteral("notificationsSettingsButton"), QStringLiteral("tune"));
   connect(settings, &QPushButton::clicked, this, [this] { pushPath(this, QStringLiteral("/notification-settings")); });
   bar->setActions({info, settings});
@@ -179,11 +178,10 @@ void NotificationsScreen::refresh(platform::state::WidgetRef& ref) {
   const std::optional<QString> uid = ref.watch(notificationsUidProvider);
   if (items.hasError()) {
     hasList_ = false;
-    pages_->showBody(QStringLiteral("error"),
-                     core::centredEmptyView(QStringLiteral("error_outline"), QStringLiteral("notificationsError"),
-                                            core::LocalText([](const l10n::AppLocalizations& l) {
-                                              return l.errorGeneric();
-                                            })));
+    pages_->showBody(
+        QStringLiteral("error"),
+        core::centredEmptyView(QStringLiteral("error_outline"), QStringLiteral("notificationsError"),
+                               core::LocalText([](const l10n::AppLocalizations& l) { return l.errorGeneric(); })));
     return;
   }
   const QList<AppNotificationItem>* list = items.valueOrNull();
@@ -210,9 +208,9 @@ void NotificationsScreen::refresh(platform::state::WidgetRef& ref) {
 void NotificationsScreen::showList() {
   if (shown_.isEmpty()) {
     const l10n::AppLocalizations& l = core::l10nOf(this);
-    auto* empty = new core::DorvEmptyState(QStringLiteral("notifications_none"), l.notificationsEmpty(),
-                                           l.notifSettingsOpen(),
-                                           [this] { pushPath(this, QStringLiteral("/notification-settings")); });
+    auto* empty =
+        new core::DorvEmptyState(QStringLiteral("notifications_none"), l.notificationsEmpty(), l.notifSettingsOpen(),
+                                 [this] { pushPath(this, QStringLiteral("/notification-settings")); });
     empty->setObjectName(QStringLiteral("notificationsEmpty"));
     pages_->showBody(QStringLiteral("empty"), empty);
     return;

@@ -8,7 +8,8 @@ using platform::docdb::ValueType;
 QString storedPollType(const platform::docdb::Map& poll) {
   const Value type = poll.value(QStringLiteral("type"));
   const QString text = type.type() == ValueType::String ? type.toString() : QString();
-  if (text == QLatin1String("yes_no") || text == QLatin1String("multiple") || text == QLatin1String("text")) return text;
+  if (text == QLatin1String("yes_no") || text == QLatin1String("multiple") || text == QLatin1String("text"))
+    return text;
   return QStringLiteral("single");
 }
 

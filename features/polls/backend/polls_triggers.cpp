@@ -37,6 +37,8 @@ void countVote(const TriggerEvent& event, ServerStore& server) {
 
 }  // namespace
 
-void addPollsTriggers(ServerStore& store) { store.addTrigger(QStringLiteral("polls/{pollId}/votes/{uid}"), &countVote); }
+void addPollsTriggers(ServerStore& store) {
+  store.addTrigger(QStringLiteral("polls/{pollId}/votes/{uid}"), &countVote);
+}
 
 }  // namespace dorv::polls

@@ -55,10 +55,14 @@ bool isRemovedControl(char16_t c) {
 
 QString pollTypeName(PollType type) {
   switch (type) {
-    case PollType::yesNo: return QStringLiteral("yes_no");
-    case PollType::single: return QStringLiteral("single");
-    case PollType::multiple: return QStringLiteral("multiple");
-    case PollType::text: return QStringLiteral("text");
+    case PollType::yesNo:
+      return QStringLiteral("yes_no");
+    case PollType::single:
+      return QStringLiteral("single");
+    case PollType::multiple:
+      return QStringLiteral("multiple");
+    case PollType::text:
+      return QStringLiteral("text");
   }
   return QStringLiteral("single");
 }

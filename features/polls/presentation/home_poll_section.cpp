@@ -92,8 +92,10 @@ class YesNoButton final : public QWidget {
     if (e->button() == Qt::LeftButton && rect().contains(e->position().toPoint()) && !busy_ && onTap_) onTap_();
   }
   void keyPressEvent(QKeyEvent* e) override {
-    if (platform::ui::isActivationKey(e) && !busy_ && onTap_) onTap_();
-    else QWidget::keyPressEvent(e);
+    if (platform::ui::isActivationKey(e) && !busy_ && onTap_)
+      onTap_();
+    else
+      QWidget::keyPressEvent(e);
   }
 
  private:
@@ -144,9 +146,9 @@ class OptionTile final : public QWidget {
     p.drawRoundedRect(box, 12, 12);
     p.setBrush(tinted(c.accent, 0.12 * t));
     p.drawRoundedRect(box, 12, 12);
-    const QString mark = multiple_ ? (selected_ ? QStringLiteral("check_box") : QStringLiteral("check_box_outline_blank"))
-                                   : (selected_ ? QStringLiteral("radio_button_checked")
-                                                : QStringLiteral("radio_button_unchecked"));
+    const QString mark =
+        multiple_ ? (selected_ ? QStringLiteral("check_box") : QStringLiteral("check_box_outline_blank"))
+                  : (selected_ ? QStringLiteral("radio_button_checked") : QStringLiteral("radio_button_unchecked"));
     p.setPen(selected_ ? c.accent : c.textSecondary);
     p.setFont(core::materialIconFont(22));
     p.drawText(QRect(12, 0, 24, height()), Qt::AlignCenter, mark);
@@ -161,8 +163,10 @@ class OptionTile final : public QWidget {
     if (e->button() == Qt::LeftButton && rect().contains(e->position().toPoint()) && onTap_) onTap_(index_);
   }
   void keyPressEvent(QKeyEvent* e) override {
-    if (platform::ui::isActivationKey(e) && onTap_) onTap_(index_);
-    else QWidget::keyPressEvent(e);
+    if (platform::ui::isActivationKey(e) && onTap_)
+      onTap_(index_);
+    else
+      QWidget::keyPressEvent(e);
   }
 
  private:
@@ -337,16 +341,16 @@ PollCard::PollCard(PollEntity poll, QString uid, std::function<void()> onDismiss
   });
   header->addWidget(badge, 0, Qt::AlignLeft | Qt::AlignVCenter);
   header->addStretch(1);
-  auto* close = new core::KeyTapDetector(
-      new core::MaterialIcon(QStringLiteral("close"), 22, QColor()), [this] {
-        if (onDismiss_) onDismiss_();
-      });
+  auto* close = new core::KeyTapDetector(new core::MaterialIcon(QStringLiteral("close"), 22, QColor()), [this] {
+    if (onDismiss_) onDismiss_();
+  });
   close->setObjectName(QStringLiteral("pollDismiss"));
   close->setFixedSize(40, 40);
   close->setCursor(Qt::PointingHandCursor);
   close->setRingRadius(20);
   core::onThemeChange(close, [close] {
-    if (auto* icon = close->findChild<core::MaterialIcon*>()) icon->setColor(core::AppColorsX::col(close).textSecondary);
+    if (auto* icon = close->findChild<core::MaterialIcon*>())
+      icon->setColor(core::AppColorsX::col(close).textSecondary);
   });
   header->addWidget(close, 0, Qt::AlignRight | Qt::AlignVCenter);
   column->addLayout(header);
@@ -478,9 +482,8 @@ QWidget* PollCard::buildInteractive() {
     case PollType::single:
     case PollType::multiple: {
       for (int i = 0; i < options.size(); ++i) {
-        auto* tile = new OptionTile(i, options[i], poll_.type == PollType::multiple, [this](int index) {
-          tapOption(index);
-        });
+        auto* tile =
+            new OptionTile(i, options[i], poll_.type == PollType::multiple, [this](int index) { tapOption(index); });
         tile->setSelected(selected_.contains(i));
         answerControls_ << tile;
         column->addWidget(tile);
@@ -521,8 +524,10 @@ void PollCard::setBusy(bool busy) {
   submitButton_->setText(busy ? l.pollSending() : (choice ? l.pollSubmitVote() : l.pollSubmitText()));
   submitButton_->setBusy(busy);
   if (choice) {
-    if (selected_.isEmpty()) submitButton_->setOnPressed({});
-    else submitButton_->setOnPressed([this] { submit(selected_); });
+    if (selected_.isEmpty())
+      submitButton_->setOnPressed({});
+    else
+      submitButton_->setOnPressed([this] { submit(selected_); });
   }
 }
 
@@ -590,7 +595,8 @@ QWidget* PollCard::buildVoted(const PollVote& vote) {
       column->addWidget(new ResultRow(i, options[i], rows[i].share, rows[i].percent, rows[i].own));
     auto* summary = new QHBoxLayout;
     summary->setSpacing(6);
-    auto* icon = new core::MaterialIcon(QStringLiteral("check_circle_outline"), 16, core::AppColorsX::col(this).success);
+    auto* icon =
+        new core::MaterialIcon(QStringLiteral("check_circle_outline"), 16, core::AppColorsX::col(this).success);
     QLabel* text = core::themedLabel(12, QFont::Normal, &core::AppColors::textSecondary);
     text->setObjectName(QStringLiteral("pollSummary"));
     text->setText(l.pollVotesSummary(divisor));

@@ -11,6 +11,7 @@
 #include <optional>
 
 #include "features/polls/domain/poll.h"
+#include "platform/async/task.h"
 #include "platform/state/consumer_widget.h"
 
 class QVBoxLayout;

@@ -75,8 +75,7 @@ Task<void> DismissedPollsNotifier::syncWithAccount(int generation) {
   const QString uid = *uid_;
   std::shared_ptr<PollsRepository> repository = repository_;
   try {
-    Task<QStringList> reading =
-        platform::async::withTimeout(repository->readDismissed(uid), kDismissedReadLimit);
+    Task<QStringList> reading = platform::async::withTimeout(repository->readDismissed(uid), kDismissedReadLimit);
     const QStringList account = co_await reading;
     if (!mounted || generation != generation_) co_return;
     // Merged into the state as it is now: a dismissal made during the read stays.

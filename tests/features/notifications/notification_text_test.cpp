@@ -49,15 +49,15 @@ TEST(NotificationTextTest, EveryTypeHasItsSentenceOnlyWithWhatItNeeds) {
       {"my_route_comment", {{"excerpt", " nice "}}, "Ada commented on your route Roof: “nice”"},
       {"comment_reply", {{"excerpt", "ok"}}, "New comment by Ada under Roof: “ok”"},
       {"my_route_favorite", {}, "Ada added your route Roof to their favourites"},
-      {"coauthor_added", {}, "You are a co-author of Roof 6b+ · North – added by Ada"},
+      {"coauthor_added", {}, "You are a co-author of Roof 6B+ · North – added by Ada"},
       {"my_send_milestone", {{"count", 50}}, "50 routes sent! Keep going."},
       {"my_send_milestone", {{"count", "50"}}, std::nullopt},
-      {"friend_sent", {{"attempts", 0}}, "Flash by Ada: Roof 6b+ · North"},
-      {"friend_sent", {{"attempts", 3}}, "A tough one: Ada – Roof 6b+ · North, after 3 failed attempts."},
+      {"friend_sent", {{"attempts", 0}}, "Flash by Ada: Roof 6B+ · North"},
+      {"friend_sent", {{"attempts", 3}}, "A tough one: Ada – Roof 6B+ · North, after 3 failed attempts."},
       {"friend_sent", {}, std::nullopt},
-      {"followed_new_route", {}, "New route by Ada: Roof 6b+ · North"},
-      {"wall_new_route", {}, "New route by Ada: Roof 6b+ · North"},
-      {"my_wall_new_route", {}, "A new route on your wall by Ada: Roof 6b+ · North"},
+      {"followed_new_route", {}, "New route by Ada: Roof 6B+ · North"},
+      {"wall_new_route", {}, "New route by Ada: Roof 6B+ · North"},
+      {"my_wall_new_route", {}, "A new route on your wall by Ada: Roof 6B+ · North"},
       {"followed_invite", {{"place", "Boulder bar"}}, "Ada invites you to climb: Boulder bar"},
       {"followed_invite", {{"place", "  "}}, "Ada invites you to climb"},
       {"new_follower", {}, "Ada now follows you"},
@@ -96,7 +96,10 @@ TEST(NotificationTextTest, TheLinkFollowsItsPrecedenceAndOnlySingleSegmentIds) {
   };
   const Case cases[] = {
       {"route over everything",
-       {{"type", "comp_spectator_added"}, {"wallId", "w1"}, {"routeId", "r1"}, {"competitionId", "c1"},
+       {{"type", "comp_spectator_added"},
+        {"wallId", "w1"},
+        {"routeId", "r1"},
+        {"competitionId", "c1"},
         {"inviteId", "i1"}},
        "/walls/w1/route/r1"},
       {"meetup", {{"type", "new_follower"}, {"inviteId", " i1 "}, {"fromUid", "u2"}}, "/meetups/i1"},
@@ -117,13 +120,14 @@ TEST(NotificationTextTest, FieldsReadTolerantly) {
     Value read;
     bool expected;
   };
-  const Case reads[] = {{Value(1), true}, {Value("TRUE"), true}, {Value("yes"), false}, {Value(true), true},
-                        {Value(0), false}, {Value(), false}};
+  const Case reads[] = {{Value(1), true},    {Value("TRUE"), true}, {Value("yes"), false},
+                        {Value(true), true}, {Value(0), false},     {Value(), false}};
   for (const Case& c : reads)
-    EXPECT_EQ(AppNotificationItem::fromDoc("n", {{"read", c.read}}).read, c.expected) << c.read.debugString().toStdString();
+    EXPECT_EQ(AppNotificationItem::fromDoc("n", {{"read", c.read}}).read, c.expected)
+        << c.read.debugString().toStdString();
   // Only a server timestamp is a date; a text or a number shows none.
   EXPECT_FALSE(AppNotificationItem::fromDoc("n", {{"createdAt", "2024-01-01T10:00:00Z"}}).createdAt);
-  EXPECT_FALSE(AppNotificationItem::fromDoc("n", {{"createdAt", 1700000000000}}).createdAt);
+  EXPECT_FALSE(AppNotificationItem::fromDoc("n", {{"createdAt", qint64(1700000000000)}}).createdAt);
   EXPECT_TRUE(AppNotificationItem::fromDoc("n", {{"createdAt", Value(Timestamp::fromMicros(1))}}).createdAt);
   const AppNotificationItem item =
       AppNotificationItem::fromDoc("n", {{"type", 7}, {"fromUid", "  "}, {"attempts", 2.9}, {"message", 3}});

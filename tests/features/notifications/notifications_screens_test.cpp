@@ -11,6 +11,9 @@
 #include "core/backend/auth_token_source.h"
 #include "core/services/rate_limits.h"
 #include "core/theme/app_colors.h"
+#include "core/widgets/buttons.h"
+#include "features/auth/presentation/auth_providers.h"
+#include "platform/state/provider_scope.h"
 #include "core/widgets/interaction.h"
 #include "features/home/presentation/home_screen.h"
 #include "features/invites/data/invites_repository_impl.h"
@@ -77,14 +80,14 @@ class NotificationsScreensTest : public test::ScreenTest {
   QString location(const ProgramWindow& window) { return window.router()->location(); }
   // Every type, newest first, with what its sentence needs.
   QList<Write> everyType(const QString& me) {
-    const Map route = {{"fromName", "Ben"}, {"fromUid", "ben001"}, {"routeName", "Roof"},
-                       {"wallName", "North"}, {"grade", "6b+"},    {"wallId", "w1"},
-                       {"routeId", "r1"}};
-    const char* types[] = {"my_route_sent",      "my_route_flash",     "my_route_first_send", "my_route_milestone",
-                           "my_route_try_milestone", "my_route_comment", "comment_reply",     "my_route_favorite",
-                           "coauthor_added",     "my_send_milestone",  "friend_sent",         "followed_new_route",
-                           "wall_new_route",     "my_wall_new_route",  "followed_invite",     "new_follower",
-                           "comp_coauthor_added", "comp_spectator_added", "from_the_team"};
+    const Map route = {{"fromName", "Ben"}, {"fromUid", "ben001"}, {"routeName", "Roof"}, {"wallName", "North"},
+                       {"grade", "6b+"},    {"wallId", "w1"},      {"routeId", "r1"}};
+    const char* types[] = {
+        "my_route_sent",          "my_route_flash",       "my_route_first_send", "my_route_milestone",
+        "my_route_try_milestone", "my_route_comment",     "comment_reply",       "my_route_favorite",
+        "coauthor_added",         "my_send_milestone",    "friend_sent",         "followed_new_route",
+        "wall_new_route",         "my_wall_new_route",    "followed_invite",     "new_follower",
+        "comp_coauthor_added",    "comp_spectator_added", "from_the_team"};
     QList<Write> writes;
     int minutes = 1;
     for (const char* type : types) {
@@ -94,8 +97,8 @@ class NotificationsScreensTest : public test::ScreenTest {
       fields.insert("count", 10);
       fields.insert("excerpt", "Nice one");
       fields.insert("message", "A word from the team");
-      if (QString(type).startsWith("comp_") || QString(type) == "followed_invite" ||
-          QString(type) == "new_follower" || QString(type) == "from_the_team") {
+      if (QString(type).startsWith("comp_") || QString(type) == "followed_invite" || QString(type) == "new_follower" ||
+          QString(type) == "from_the_team") {
         fields.remove("wallId");
         fields.remove("routeId");
       }
@@ -203,7 +206,7 @@ TEST_F(NotificationsScreensTest, NoNotificationsShowTheEmptyStateWhichOpensTheSw
   std::optional<docdb::Document> prefs = serverDocument("userPrefs/" + me);
   ASSERT_TRUE(prefs);
   EXPECT_EQ(prefs->data.value("notify").toMap(), (Map{{"noSuchSwitch", true}, {"myRouteSend", false}}));
-  EXPECT_EQ(prefs->data.value("display").toMap(), (Map{{"theme", "dark"}}));
+  EXPECT_EQ(prefs->data.value("display").toMap().value("theme"), Value("dark"));
   EXPECT_EQ(prefs->data.value("pollsDismissed"), Value(docdb::Array{Value("p1")}));
   EXPECT_EQ(prefs->data.value("updatedAt").type(), docdb::ValueType::Timestamp);
 
@@ -231,13 +234,27 @@ TEST_F(NotificationsScreensTest, NoNotificationsShowTheEmptyStateWhichOpensTheSw
 }
 
 TEST_F(NotificationsScreensTest, SignedOutTheSwitchesShowTheDefaultsAndChangeNothing) {
-  auto root = std::make_unique<NotificationSettingsScreen>();
-  ProgramWindow window(*this, "/notification-settings", 800);
-  auto* settings = dynamic_cast<NotificationSettingsScreen*>(window.topPage());
-  if (!settings) GTEST_SKIP() << "signed out, the program keeps the page behind the sign-in";
-  auto* flash = window.find<QAbstractButton>("notifySwitch_friendFlash");
+  std::vector<platform::state::Override> overrides = deviceOverrides();
+  overrides.push_back(core::databaseProvider.overrideWithValue(db_.get()));
+  overrides.push_back(auth::currentUserProvider.overrideWithValue(std::optional<auth::AppUser>()));
+  platform::state::ProviderScope scope(std::make_unique<platform::state::ProviderContainer>(overrides));
+  auto* settings = new NotificationSettingsScreen;
+  scope.setChild(settings);
+  scope.resize(800, 900);
+  scope.show();
+  settleUi();
+  for (NotifyKey key : allNotifyKeys()) EXPECT_EQ(settings->shownValue(key), notifyKeyDefaultOn(key));
+  auto* flash = settings->findChild<QAbstractButton*>("notifySwitch_friendFlash");
   ASSERT_NE(flash, nullptr);
   EXPECT_FALSE(flash->isEnabled());
+  QWidget* row = settings->findChild<QWidget*>("notifySwitchRow_myRouteSend");
+  core::TapGuard::reset();
+  QTest::mouseClick(row, Qt::LeftButton);
+  settleUi();
+  EXPECT_TRUE(settings->shownValue(NotifyKey::myRouteSend));
+  auto* reset = settings->findChild<core::DorvSoftButton*>("notificationSettingsReset");
+  ASSERT_NE(reset, nullptr);
+  EXPECT_FALSE(reset->hasAction()) << "the reset is disabled";
 }
 
 // Ada follows Ben and switches "Invites to climb" on; Ben publishes a meetup on his own device;
@@ -248,8 +265,8 @@ TEST_F(NotificationsScreensTest, AFollowerHearsOfAMeetupWhileTheSwitchIsOn) {
   // Ben's device: his own sign-in and database client.
   platform::auth::AuthClient benAuth(*accounts_, testBackend_.filePath("ben-session.json"));
   core::AuthTokenSource benTokens(benAuth);
-  auto signingIn = platform::async::test::capture(
-      benAuth.signInWithCredential(googleCredentialFor("Ben Novák", "ben@example.org")));
+  auto signingIn =
+      platform::async::test::capture(benAuth.signInWithCredential(googleCredentialFor("Ben Novák", "ben@example.org")));
   settle();
   ASSERT_TRUE(signingIn->done && !signingIn->error);
   const QString ben = benAuth.currentUser()->uid;
@@ -265,16 +282,16 @@ TEST_F(NotificationsScreensTest, AFollowerHearsOfAMeetupWhileTheSwitchIsOn) {
     auto saved = platform::async::test::capture(benInvites.save(s));
     settleUi();
     core::RateLimits::resetForTest();
+    EXPECT_FALSE(saved->error) << platform::async::describeError(saved->error).toStdString();
     return saved->done && !saved->error;
   };
 
   const QString ada = signInAs("Ada", "ada@example.org");
   ProgramWindow window(*this, "/notification-settings", 800);
   // Ada follows Ben from her client, and switches the meetups on.
-  auto following = platform::async::test::capture(db_->doc("follows/" + ada + "_" + ben)
-                                                      .set({{"followerId", ada},
-                                                            {"followedId", ben},
-                                                            {"createdAt", Value::serverTimestamp()}}));
+  auto following = platform::async::test::capture(
+      db_->doc("follows/" + ada + "_" + ben)
+          .set({{"followerId", ada}, {"followedId", ben}, {"createdAt", Value::serverTimestamp()}}));
   settleUi();
   ASSERT_TRUE(following->done && !following->error);
   ASSERT_TRUE(window.press("notifySwitch_followedInvite"));
@@ -290,10 +307,10 @@ TEST_F(NotificationsScreensTest, AFollowerHearsOfAMeetupWhileTheSwitchIsOn) {
   ASSERT_EQ(titles.size(), 1);
   EXPECT_EQ(titles[0], "Ben Novák invites you to climb: Boulder bar");
   const QString id = invites::Invite::idFor(ben, 0);
-  std::vector<docdb::Document> stored =
-      store_->runQuery(platform::backend::Caller::backendService(),
-                       docdb::Query::collection("users/" + ada + "/notifications"))
-          .documents;
+  std::vector<docdb::Document> stored = store_
+                                            ->runQuery(platform::backend::Caller::backendService(),
+                                                       docdb::Query::collection("users/" + ada + "/notifications"))
+                                            .documents;
   ASSERT_EQ(stored.size(), 1u);
   EXPECT_EQ(stored.front().data.value("read"), Value(true)) << "the list marked it";
   ASSERT_TRUE(clickRow(window, stored.front().id()));
@@ -307,9 +324,13 @@ TEST_F(NotificationsScreensTest, AFollowerHearsOfAMeetupWhileTheSwitchIsOn) {
   settleUi();
   ASSERT_TRUE(window.press("notifySwitch_followedInvite"));
   settleUi();
+  EXPECT_FALSE(serverDocument("userPrefs/" + ada)->data.value("notify").toMap().value("followedInvite").toBool());
+  // Meetups are spaced by a rate limit on the server's clock: the stamp goes, as if time had passed.
+  serverWrite({Write::remove("rateLimits/" + ben)});
   ASSERT_TRUE(publish("Crag"));
-  EXPECT_EQ(store_->runQuery(platform::backend::Caller::backendService(),
-                             docdb::Query::collection("users/" + ada + "/notifications"))
+  EXPECT_EQ(store_
+                ->runQuery(platform::backend::Caller::backendService(),
+                           docdb::Query::collection("users/" + ada + "/notifications"))
                 .documents.size(),
             1u);
 }

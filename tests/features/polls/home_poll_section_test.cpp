@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <QAbstractButton>
+#include <QHash>
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QTest>
@@ -97,15 +98,17 @@ class HomePollSectionTest : public test::ScreenTest {
 
 TEST_F(HomePollSectionTest, EachTypeTakesItsAnswerAndShowsResultsOrThanks) {
   const QString me = signInAs("Ada", "ada@example.org");
-  serverWrite({Write::set("polls/yn", pollDoc("yes_no", {}, {{"allowOptionalText", true},
-                                                             {"createdAt", Value(Timestamp::fromMicros(4'000'000))}})),
+  serverWrite({Write::set("polls/yn", pollDoc("yes_no", {},
+                                              {{"allowOptionalText", true},
+                                               {"createdAt", Value(Timestamp::fromMicros(4'000'000))}})),
                Write::set("polls/one", pollDoc("single", {Value("Crimps"), Value("Slopers"), Value("Pinches")},
                                                {{"createdAt", Value(Timestamp::fromMicros(3'000'000))}})),
                Write::set("polls/many", pollDoc("multiple", {Value("Mon"), Value("Tue"), Value("Wed"), Value("Thu")},
                                                 {{"createdAt", Value(Timestamp::fromMicros(2'000'000))}})),
-               Write::set("polls/why", pollDoc("text", {}, {{"showResultsAfterVote", false},
-                                                            {"textPlaceholder", ""},
-                                                            {"createdAt", Value(Timestamp::fromMicros(1'000'000))}})),
+               Write::set("polls/why", pollDoc("text", {},
+                                               {{"showResultsAfterVote", false},
+                                                {"textPlaceholder", ""},
+                                                {"createdAt", Value(Timestamp::fromMicros(1'000'000))}})),
                Write::set("polls/off", pollDoc("single", {Value("a")}, {{"active", false}}))});
   ProgramWindow window(*this, "/home", 800);
   auto* section = window.find<HomePollSection>("homePollSection");
@@ -180,8 +183,8 @@ TEST_F(HomePollSectionTest, TwoClimbersVoteInOnePollAndSeeTwoVotes) {
   serverWrite({Write::set("polls/p", pollDoc("single", {Value("Morning"), Value("Evening")}))});
   Device ben = device("Ben", "ben@example.org");
   PollsRepositoryImpl bens(*ben.client->db);
-  auto voted = capture(submitPollVote(std::make_shared<PollsRepositoryImpl>(*ben.client->db), *pollFromServer("p"),
-                                      {1}, "", ben.uid));
+  auto voted = capture(
+      submitPollVote(std::make_shared<PollsRepositoryImpl>(*ben.client->db), *pollFromServer("p"), {1}, "", ben.uid));
   settleUi();
   ASSERT_TRUE(voted->done && !voted->error);
 
@@ -207,7 +210,8 @@ TEST_F(HomePollSectionTest, TwoComputersOfOneClimberVotingAtOnceStoreOneVote) {
   ASSERT_EQ(first.uid, second.uid);
   const PollEntity poll = *pollFromServer("p");
   auto a = capture(submitPollVote(std::make_shared<PollsRepositoryImpl>(*first.client->db), poll, {0}, "", first.uid));
-  auto b = capture(submitPollVote(std::make_shared<PollsRepositoryImpl>(*second.client->db), poll, {1}, "", second.uid));
+  auto b =
+      capture(submitPollVote(std::make_shared<PollsRepositoryImpl>(*second.client->db), poll, {1}, "", second.uid));
   settleUi();
   ASSERT_TRUE(a->done && b->done);
   EXPECT_NE(bool(a->error), bool(b->error)) << "exactly one of them stores its vote";
@@ -220,7 +224,7 @@ TEST_F(HomePollSectionTest, TwoComputersOfOneClimberVotingAtOnceStoreOneVote) {
 class HeldRepository final : public PollsRepository {
  public:
   QList<PollEntity> polls;
-  std::function<void(VoteLookup)> pushVote;
+  QHash<QString, std::function<void(VoteLookup)>> pushVote;  // by poll id
   platform::async::Completer<void> voteDone;
   platform::async::Completer<QStringList> dismissedRead;
   QList<QStringList> pushed;
@@ -228,10 +232,10 @@ class HeldRepository final : public PollsRepository {
   platform::async::Stream<QList<PollEntity>> watchActive() override {
     return platform::async::Stream<QList<PollEntity>>::value(polls);
   }
-  platform::async::Stream<VoteLookup> watchVote(const QString&, const QString&) override {
-    return platform::async::Stream<VoteLookup>::create([this](platform::async::Sink<VoteLookup> sink) {
+  platform::async::Stream<VoteLookup> watchVote(const QString& pollId, const QString&) override {
+    return platform::async::Stream<VoteLookup>::create([this, pollId](platform::async::Sink<VoteLookup> sink) {
       sink.add(VoteLookup{});
-      pushVote = [sink](VoteLookup v) { sink.add(v); };
+      pushVote[pollId] = [sink](VoteLookup v) { sink.add(v); };
       return [] {};
     });
   }
@@ -288,7 +292,7 @@ TEST_F(HomePollSectionTest, AVoteTimedOutThatCommitsLaterStillAnswersTheCardAndA
   repository->voteDone.tryComplete();
   PollVote late;
   late.optionIndices = {0};
-  repository->pushVote(VoteLookup{late, true});
+  repository->pushVote.value("p")(VoteLookup{late, true});
   settleUi();
   EXPECT_TRUE(card->answered());
 }

@@ -35,12 +35,18 @@ TEST(PollModelTest, TypesLabelsAndDefaultsReadAsStored) {
   };
   const Case cases[] = {
       {"default labels", {{"type", "yes_no"}}, {"Ja", "Nein"}, {"Áno", "Nie"}},
-      {"the stored Slovak ones", {{"type", "yes_no"}, {"yesLabel", " Áno "}, {"noLabel", "Nie"}}, {"Ja", "Nein"},
+      {"the stored Slovak ones",
+       {{"type", "yes_no"}, {"yesLabel", " Áno "}, {"noLabel", "Nie"}},
+       {"Ja", "Nein"},
        {"Áno", "Nie"}},
-      {"own labels", {{"type", "yes_no"}, {"yesLabel", "Sure"}, {"noLabel", "Never"}}, {"Sure", "Never"},
+      {"own labels",
+       {{"type", "yes_no"}, {"yesLabel", "Sure"}, {"noLabel", "Never"}},
+       {"Sure", "Never"},
        {"Sure", "Never"}},
       {"a blank own label", {{"type", "yes_no"}, {"yesLabel", "  "}}, {"Ja", "Nein"}, {"Áno", "Nie"}},
-      {"options of a choice poll", {{"options", Array{Value(" a "), Value(""), Value(3), Value()}}}, {"a", "3"},
+      {"options of a choice poll",
+       {{"options", Array{Value(" a "), Value(""), Value(3), Value()}}},
+       {"a", "3"},
        {"a", "3"}},
   };
   for (const Case& c : cases) {
@@ -59,7 +65,10 @@ TEST(PollModelTest, TypesLabelsAndDefaultsReadAsStored) {
 }
 
 TEST(PollModelTest, AFieldOfTheWrongKindLeavesThePollOut) {
-  const Map wrong[] = {{{"question", 3}}, {{"options", "a,b"}}, {{"voteCounts", Array{}}}, {{"textMaxLength", "5"}},
+  const Map wrong[] = {{{"question", 3}},
+                       {{"options", "a,b"}},
+                       {{"voteCounts", Array{}}},
+                       {{"textMaxLength", "5"}},
                        {{"totalVotes", "2"}}};
   for (const Map& data : wrong) EXPECT_FALSE(PollEntity::fromDoc("p", data)) << data.firstKey().toStdString();
   EXPECT_FALSE(PollVote::fromDoc({{"optionIndices", "0"}}));
@@ -108,7 +117,10 @@ TEST(PollModelTest, AnAnswerIsCleanedOnceAndForAll) {
       {"a tag pair", "<b>word</b>", 240, "word"},
       {"only a tag", "<img src=x>", 240, ""},
       {"a lone <", "1 < 2", 240, "1 < 2"},
-      {"control characters", QString::fromUtf8("a\x01\x0b" "b\tc\nd\x7f"), 240, "ab\tc\nd"},
+      {"control characters",
+       QString::fromUtf8("a\x01\x0b"
+                         "b\tc\nd\x7f"),
+       240, "ab\tc\nd"},
       {"a formula", "=SUM(A1)", 240, " =SUM(A1)"},
       {"a minus without a limit", "-5", 0, " -5"},
       {"300 units from @", ats, 240, " @" + QString(238, QLatin1Char('a'))},

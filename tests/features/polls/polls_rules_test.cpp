@@ -19,13 +19,19 @@ using docdb::Write;
 class PollsRulesTest : public test::RulesFixture {
  protected:
   void SetUp() override {
-    seed({Write::set("polls/single", {{"question", "Which?"}, {"type", "single"}, {"active", true},
+    seed({Write::set("polls/single", {{"question", "Which?"},
+                                      {"type", "single"},
+                                      {"active", true},
                                       {"options", Array{Value("a"), Value("b"), Value("c")}}}),
-          Write::set("polls/multi", {{"question", "Which ones?"}, {"type", "multiple"}, {"active", true},
+          Write::set("polls/multi", {{"question", "Which ones?"},
+                                     {"type", "multiple"},
+                                     {"active", true},
                                      {"options", Array{Value("a"), Value("b"), Value("c"), Value("d")}}}),
           Write::set("polls/text", {{"question", "Why?"}, {"type", "text"}, {"active", true}}),
           Write::set("polls/closed", {{"question", "Old?"}, {"type", "yes_no"}, {"active", false}}),
-          Write::set("polls/ended", {{"question", "Ended?"}, {"type", "yes_no"}, {"active", true},
+          Write::set("polls/ended", {{"question", "Ended?"},
+                                     {"type", "yes_no"},
+                                     {"active", true},
                                      {"scheduledEnd", Value(Timestamp::fromMicros(now().micros - 1))}})});
   }
   static Map vote(const QString& uid, Array indices, Array labels) {
@@ -65,17 +71,19 @@ TEST_F(PollsRulesTest, AVoteIsTheCallersOwnOnceOnAnOpenPollWithValidIndices) {
       {"an ended poll", &owner, "polls/ended/votes/u1", vote("u1", {Value(0)}, {Value("Áno")}), false},
       {"no poll", &owner, "polls/none/votes/u1", one, false},
       {"an index past the options", &owner, "polls/single/votes/u1", vote("u1", {Value(3)}, {Value("x")}), false},
-      {"two on a single choice", &owner, "polls/single/votes/u1", vote("u1", {Value(0), Value(1)}, {Value("a"), Value("b")}),
+      {"two on a single choice", &owner, "polls/single/votes/u1",
+       vote("u1", {Value(0), Value(1)}, {Value("a"), Value("b")}), false},
+      {"out of order", &owner, "polls/multi/votes/u1", vote("u1", {Value(3), Value(1)}, {Value("d"), Value("b")}),
        false},
-      {"out of order", &owner, "polls/multi/votes/u1", vote("u1", {Value(3), Value(1)}, {Value("d"), Value("b")}), false},
       {"repeated", &owner, "polls/multi/votes/u1", vote("u1", {Value(1), Value(1)}, {Value("b"), Value("b")}), false},
       {"labels not matching", &owner, "polls/single/votes/u1", vote("u1", {Value(1)}, {}), false},
       {"an extra field", &owner, "polls/single/votes/u1", with(one, "weight", 10), false},
       {"a back-dated vote", &owner, "polls/single/votes/u1", with(one, "createdAt", Value(Timestamp{1})), false},
       {"a text poll without an answer", &owner, "polls/text/votes/u1", vote("u1", {}, {}), false},
-      {"a text poll answered", &owner, "polls/text/votes/u1", with(vote("u1", {}, {}), "textResponse", "Because"), true},
-      {"a multiple choice", &owner, "polls/multi/votes/u1",
-       vote("u1", {Value(1), Value(3)}, {Value("b"), Value("d")}), true},
+      {"a text poll answered", &owner, "polls/text/votes/u1", with(vote("u1", {}, {}), "textResponse", "Because"),
+       true},
+      {"a multiple choice", &owner, "polls/multi/votes/u1", vote("u1", {Value(1), Value(3)}, {Value("b"), Value("d")}),
+       true},
       {"a single choice", &owner, "polls/single/votes/u1", one, true},
       {"the same vote again", &owner, "polls/single/votes/u1", one, false},
   };
@@ -88,7 +96,8 @@ TEST_F(PollsRulesTest, AVoteIsTheCallersOwnOnceOnAnOpenPollWithValidIndices) {
 }
 
 TEST_F(PollsRulesTest, TheBackendCountsEachVoteUnderItsOptions) {
-  ASSERT_TRUE(allowed(owner, Write::set("polls/multi/votes/u1", vote("u1", {Value(1), Value(3)}, {Value("b"), Value("d")}))));
+  ASSERT_TRUE(
+      allowed(owner, Write::set("polls/multi/votes/u1", vote("u1", {Value(1), Value(3)}, {Value("b"), Value("d")}))));
   ASSERT_TRUE(allowed(other, Write::set("polls/multi/votes/u2", vote("u2", {Value(1)}, {Value("b")}))));
   const std::optional<docdb::Document> poll = store().get(platform::backend::Caller::backendService(), "polls/multi");
   ASSERT_TRUE(poll);

@@ -1328,12 +1328,14 @@ TEST_P(WalkEveryLocation, SpeaksTheLanguageAndReadsInBothThemes) {
                                                            {"voteCounts", Map{{"0", 1}, {"1", 2}}}});
     };
     serverWrite({note("n1", {{"type", "followed_invite"}, {"place", "Boulder Bar"}, {"inviteId", "B_0"}}),
-                 note("n2", {{"type", "friend_sent"}, {"attempts", 0}, {"routeName", "Roof"}, {"grade", "6B"},
-                             {"wallId", "walkA"}, {"routeId", "r1"}}),
-                 note("n3", {{"type", "new_follower"}}),
-                 poll("walkYesNo", "yes_no", {}),
-                 poll("walkSingle", "single", {"Monday", "Friday"}),
-                 poll("walkText", "text", {}),
+                 note("n2", {{"type", "friend_sent"},
+                             {"attempts", 0},
+                             {"routeName", "Roof"},
+                             {"grade", "6B"},
+                             {"wallId", "walkA"},
+                             {"routeId", "r1"}}),
+                 note("n3", {{"type", "new_follower"}}), poll("walkYesNo", "yes_no", {}),
+                 poll("walkSingle", "single", {"Monday", "Friday"}), poll("walkText", "text", {}),
                  poll("walkAnswered", "multiple", {"Crimps", "Slopers"}),
                  Write::set("polls/walkAnswered/votes/" + uid,
                             Map{{"userId", uid}, {"optionIndices", Array{1}}, {"selectedLabels", Array{"Slopers"}}})});
