@@ -119,6 +119,8 @@ class SwitchRow final : public QWidget {
     hint->setWordWrap(true);
     texts->addWidget(title);
     texts->addWidget(hint);
+    title_ = title;
+    hint_ = hint;
     row->addLayout(texts, 1);
     switch_ = new platform::ui::Switch;
     switch_->setObjectName(QStringLiteral("notifySwitch_") + notifyKeyName(key));
@@ -152,6 +154,18 @@ class SwitchRow final : public QWidget {
   void mouseReleaseEvent(QMouseEvent* e) override {
     if (e->button() == Qt::LeftButton && rect().contains(e->position().toPoint())) ask();
   }
+  // The card around the rows does not ask its child for a height per width: each row takes the
+  // height its wrapped texts need at its width.
+  void resizeEvent(QResizeEvent* e) override {
+    QWidget::resizeEvent(e);
+    const int textWidth = std::max(40, width() - 16 - 12 - 24 - 2 * 14 - switch_->sizeHint().width());
+    const int titleHeight = title_->heightForWidth(textWidth);
+    const int hintHeight = hint_->heightForWidth(textWidth);
+    if (title_->height() != titleHeight) title_->setFixedHeight(titleHeight);
+    if (hint_->height() != hintHeight) hint_->setFixedHeight(hintHeight);
+    const int needed = titleHeight + 2 + hintHeight + 24;
+    if (minimumHeight() != needed) setMinimumHeight(needed);
+  }
 
  private:
   void ask() {
@@ -162,6 +176,8 @@ class SwitchRow final : public QWidget {
     icon_->setColor(value_ ? c.accent : c.textMuted);
   }
   std::function<void(bool)> onChange_;
+  QLabel* title_ = nullptr;
+  QLabel* hint_ = nullptr;
   core::MaterialIcon* icon_;
   platform::ui::Switch* switch_;
   bool value_ = false;

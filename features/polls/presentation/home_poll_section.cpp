@@ -250,18 +250,25 @@ class ResultRow final : public QWidget {
 
 // ----- section -----
 
-HomePollSection::HomePollSection(double side, QWidget* parent) : ConsumerWidget(parent) {
+HomePollSection::HomePollSection(double side, QWidget* parent) : ConsumerWidget(parent), side_(side) {
   setObjectName(QStringLiteral("homePollSection"));
-  auto* outer = new QHBoxLayout(this);
-  const int inset = int(std::lround(side));
-  outer->setContentsMargins(inset, 0, inset, 0);
-  auto* column = new QWidget;
-  column->setMaximumWidth(960);
-  stack_ = new QVBoxLayout(column);
-  stack_->setContentsMargins(0, 0, 0, 0);
+  stack_ = new QVBoxLayout(this);
   stack_->setSpacing(12);
-  outer->addWidget(column, 1, Qt::AlignHCenter);
+  placeStack();
   hide();
+}
+
+void HomePollSection::resizeEvent(QResizeEvent* event) {
+  ConsumerWidget::resizeEvent(event);
+  placeStack();
+}
+
+void HomePollSection::placeStack() {
+  // Full width within the side padding, at most 960 px, centred.
+  const int side = int(std::lround(side_));
+  const int extra = std::max(0, width() - 2 * side - kMaxWidth) / 2;
+  const QMargins margins(side + extra, 0, side + extra, 0);
+  if (stack_->contentsMargins() != margins) stack_->setContentsMargins(margins);
 }
 
 void HomePollSection::refresh(platform::state::WidgetRef& ref) {

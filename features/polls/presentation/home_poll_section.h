@@ -35,11 +35,15 @@ class HomePollSection final : public platform::state::ConsumerWidget {
   explicit HomePollSection(double side, QWidget* parent = nullptr);
   // The ids of the cards shown, in order.
   QStringList shownIds() const { return order_; }
+  static constexpr int kMaxWidth = 960;
 
  protected:
   void refresh(platform::state::WidgetRef& ref) override;
+  void resizeEvent(QResizeEvent* event) override;
 
  private:
+  void placeStack();
+  double side_;
   QVBoxLayout* stack_;
   QHash<QString, PollCard*> cards_;
   QStringList order_;

@@ -11,6 +11,7 @@
 #include "core/backend/auth_token_source.h"
 #include "core/services/rate_limits.h"
 #include "core/theme/app_colors.h"
+#include "core/providers/theme_provider.h"
 #include "core/widgets/buttons.h"
 #include "features/auth/presentation/auth_providers.h"
 #include "platform/state/provider_scope.h"
@@ -55,6 +56,11 @@ QStringList rowTitles(const ProgramWindow& window) {
 
 class NotificationsScreensTest : public test::ScreenTest {
  protected:
+  void darken(ProgramWindow& window, bool dark) {
+    if (!dark) return;
+    platform::async::detach(window.container().notifier(core::themeModeProvider).setMode(core::ThemeMode::dark));
+    advanceUi(std::chrono::milliseconds(400));
+  }
   void user(const QString& uid, const QString& name) {
     serverWrite({Write::set("users/" + uid, {{"uid", uid}, {"displayName", name}})});
   }
@@ -255,6 +261,50 @@ TEST_F(NotificationsScreensTest, SignedOutTheSwitchesShowTheDefaultsAndChangeNot
   auto* reset = settings->findChild<core::DorvSoftButton*>("notificationSettingsReset");
   ASSERT_NE(reset, nullptr);
   EXPECT_FALSE(reset->hasAction()) << "the reset is disabled";
+}
+
+// The list of every type, its empty state and the switches in Slovak and Russian, both themes,
+// at both widths: each picture shows the theme's page colour.
+TEST_F(NotificationsScreensTest, PicturesOfTheListTheEmptyStateAndTheSwitches) {
+  const QString me = signInAs("Ada", "ada@example.org");
+  user("ben001", "Ben");
+  for (const char* language : {"sk", "ru"})
+    for (const bool dark : {false, true})
+      for (const int width : {800, 1360}) {
+        const QString tag = QStringLiteral("%1_%2_%3").arg(language, dark ? "dark" : "light").arg(width);
+        // The account keeps the look chosen last: each picture starts from its own.
+        serverWrite({Write::setMerge("userPrefs/" + me, {{"display", Map{{"theme", dark ? "dark" : "light"}}}})});
+        const QColor page = dark ? core::AppColors::dark().background : core::AppColors::light().background;
+        {
+          ProgramWindow empty(*this, "/notifications", width, language, dark);
+          darken(empty, dark);
+          const QString path = test::renderToPng(empty.root->window(), "notifications_empty_" + tag);
+          EXPECT_TRUE(test::coloursNear(test::mostFrequentColour(path), page))
+              << tag.toStdString() << " " << test::mostFrequentColour(path).name().toStdString();
+        }
+        {
+          ProgramWindow settings(*this, "/notification-settings", width, language, dark);
+          darken(settings, dark);
+          const QString path = test::renderToPng(settings.root->window(), "notification_settings_" + tag);
+          EXPECT_TRUE(test::coloursNear(test::mostFrequentColour(path), page))
+              << tag.toStdString() << " " << test::mostFrequentColour(path).name().toStdString();
+        }
+        serverWrite(everyType(me));
+        {
+          ProgramWindow list(*this, "/notifications", width, language, dark);
+          darken(list, dark);
+          list.root->window()->resize(width, 1900);
+          settleUi();
+          const QString path = test::renderToPng(list.root->window(), "notifications_list_" + tag);
+          EXPECT_TRUE(test::coloursNear(test::mostFrequentColour(path), page))
+              << tag.toStdString() << " " << test::mostFrequentColour(path).name().toStdString();
+        }
+        QList<Write> clear;
+        for (int i = 1; i <= 19; ++i)
+          clear.append(
+              Write::remove(QStringLiteral("users/%1/notifications/n%2").arg(me).arg(i, 2, 10, QLatin1Char('0'))));
+        serverWrite(clear);
+      }
 }
 
 // Ada follows Ben and switches "Invites to climb" on; Ben publishes a meetup on his own device;

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <QAbstractButton>
+#include <QImage>
 #include <QHash>
 #include <QLabel>
 #include <QPlainTextEdit>
@@ -13,6 +14,8 @@
 #include "core/backend/auth_token_source.h"
 #include "core/data/database_provider.h"
 #include "core/providers/shared_preferences_provider.h"
+#include "core/theme/app_colors.h"
+#include "core/providers/theme_provider.h"
 #include "core/widgets/interaction.h"
 #include "features/auth/presentation/auth_providers.h"
 #include "features/polls/data/polls_repository_impl.h"
@@ -56,6 +59,11 @@ Map pollDoc(const char* type, Array options = {}, Map extra = {}) {
 
 class HomePollSectionTest : public test::ScreenTest {
  protected:
+  void darken(ProgramWindow& window, bool dark) {
+    if (!dark) return;
+    platform::async::detach(window.container().notifier(core::themeModeProvider).setMode(core::ThemeMode::dark));
+    advanceUi(std::chrono::milliseconds(400));
+  }
   PollCard* card(const ProgramWindow& window, const QString& id) { return window.find<PollCard>("poll-" + id); }
   bool tap(QWidget* target) {
     if (!target || !target->isVisible()) return false;
@@ -218,6 +226,48 @@ TEST_F(HomePollSectionTest, TwoComputersOfOneClimberVotingAtOnceStoreOneVote) {
   const std::exception_ptr refused = a->error ? a->error : b->error;
   EXPECT_THROW(std::rethrow_exception(refused), PollAlreadyVotedException);
   EXPECT_EQ(pollFromServer("p")->totalVotes, 1);
+}
+
+// Each kind of poll before and after a vote, in Slovak and Russian, both themes, at both widths:
+// the cards take the section's width (at most 960) and show the theme's card colour.
+TEST_F(HomePollSectionTest, PicturesOfEachPollBeforeAndAfterAVote) {
+  const QString me = signInAs("Ada", "ada@example.org");
+  serverWrite({Write::set("polls/yn", pollDoc("yes_no", {}, {{"allowOptionalText", true}})),
+               Write::set("polls/one", pollDoc("single", {Value("Crimps"), Value("Slopers")},
+                                               {{"totalVotes", 3}, {"voteCounts", Map{{"0", 1}, {"1", 2}}}})),
+               Write::set("polls/many", pollDoc("multiple", {Value("Mon"), Value("Tue"), Value("Wed")})),
+               Write::set("polls/why", pollDoc("text", {}, {{"showResultsAfterVote", false}}))});
+  const QMap<QString, QList<int>> votes = {{"yn", {0}}, {"one", {1}}, {"many", {0, 2}}, {"why", {}}};
+  for (const bool voted : {false, true}) {
+    if (voted)
+      for (auto it = votes.cbegin(); it != votes.cend(); ++it) {
+        Map fields = voteFields(*pollFromServer(it.key()), it.value(), it.key() == "why" ? "Friends" : "", me);
+        fields.insert("createdAt", Value(Timestamp::fromMicros(1)));
+        serverWrite({Write::set("polls/" + it.key() + "/votes/" + me, fields)});
+      }
+    for (const char* language : {"sk", "ru"})
+      for (const bool dark : {false, true})
+        for (const int width : {800, 1360}) {
+          const QString tag = QStringLiteral("%1_%2_%3_%4")
+                                  .arg(voted ? "after" : "before", language, dark ? "dark" : "light")
+                                  .arg(width);
+          // The account keeps the look chosen last: each picture starts from its own.
+          serverWrite({Write::setMerge("userPrefs/" + me, {{"display", Map{{"theme", dark ? "dark" : "light"}}}})});
+          ProgramWindow window(*this, "/home", width, language, dark);
+          darken(window, dark);
+          auto* section = window.find<HomePollSection>("homePollSection");
+          ASSERT_NE(section, nullptr) << tag.toStdString();
+          PollCard* first = card(window, "yn");
+          ASSERT_NE(first, nullptr);
+          EXPECT_EQ(first->answered(), voted);
+          EXPECT_LE(first->width(), HomePollSection::kMaxWidth);
+          EXPECT_GE(first->width(), std::min(HomePollSection::kMaxWidth, section->width() - 40)) << "full width";
+          const QString path = test::renderToPng(section, "home_polls_" + tag);
+          const QColor cardColour = dark ? core::AppColors::dark().card : core::AppColors::light().card;
+          const QPoint inside = first->mapTo(section, QPoint(first->width() - 60, 24));
+          EXPECT_TRUE(test::coloursNear(QImage(path).pixelColor(inside), cardColour, 8)) << tag.toStdString();
+        }
+  }
 }
 
 // A repository whose vote and account read finish when the test says.
