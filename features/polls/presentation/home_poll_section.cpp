@@ -45,6 +45,27 @@ QColor tinted(QColor colour, double alpha) {
   return colour;
 }
 
+// A rounded box tinted with a theme colour, painted (a style sheet would take over the colours of
+// the texts inside it).
+class TintedBox final : public QWidget {
+ public:
+  TintedBox(QColor core::AppColors::*role, double alpha, double radius) : role_(role), alpha_(alpha), radius_(radius) {}
+
+ protected:
+  void paintEvent(QPaintEvent*) override {
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setPen(Qt::NoPen);
+    p.setBrush(tinted(core::AppColorsX::col(this).*role_, alpha_));
+    p.drawRoundedRect(QRectF(rect()), radius_, radius_);
+  }
+
+ private:
+  QColor core::AppColors::*role_;
+  double alpha_;
+  double radius_;
+};
+
 // A bordered tile with an icon and a label; the accent style marks the yes button.
 class YesNoButton final : public QWidget {
  public:
@@ -330,7 +351,7 @@ PollCard::PollCard(PollEntity poll, QString uid, std::function<void()> onDismiss
 
   auto* header = new QHBoxLayout;
   header->setSpacing(6);
-  auto* badge = new QWidget;
+  auto* badge = new TintedBox(&core::AppColors::accent, 0.12, 12);
   badge->setObjectName(QStringLiteral("pollBadge"));
   auto* badgeRow = new QHBoxLayout(badge);
   badgeRow->setContentsMargins(10, 4, 12, 4);
@@ -341,10 +362,8 @@ PollCard::PollCard(PollEntity poll, QString uid, std::function<void()> onDismiss
   badgeRow->addWidget(badgeIcon);
   badgeRow->addWidget(badgeText);
   core::onThemeChange(badge, [badge, badgeIcon] {
-    const core::AppColors c = core::AppColorsX::col(badge);
-    badgeIcon->setColor(c.accent);
-    badge->setStyleSheet(QStringLiteral("#pollBadge { background: %1; border-radius: 12px; }")
-                             .arg(tinted(c.accent, 0.12).name(QColor::HexArgb)));
+    badgeIcon->setColor(core::AppColorsX::col(badge).accent);
+    badge->update();
   });
   header->addWidget(badge, 0, Qt::AlignLeft | Qt::AlignVCenter);
   header->addStretch(1);
@@ -611,11 +630,9 @@ QWidget* PollCard::buildVoted(const PollVote& vote) {
     summary->addWidget(text, 1);
     column->addLayout(summary);
   } else {
-    auto* thanks = new QWidget;
+    auto* thanks = new TintedBox(&core::AppColors::success, 0.12, 14);
     thanks->setObjectName(QStringLiteral("pollThanks"));
     const core::AppColors c = core::AppColorsX::col(this);
-    thanks->setStyleSheet(QStringLiteral("#pollThanks { background: %1; border-radius: 14px; }")
-                              .arg(tinted(c.success, 0.12).name(QColor::HexArgb)));
     auto* row = new QHBoxLayout(thanks);
     row->setContentsMargins(14, 12, 14, 12);
     row->setSpacing(10);
