@@ -3,6 +3,9 @@
 #include <QDebug>
 #include <QSet>
 
+#include <functional>
+#include <optional>
+
 #include "features/notifications/backend/notification_fanout.h"
 #include "platform/backend/server_store.h"
 #include "platform/docdb/error.h"
@@ -246,6 +249,151 @@ void onRouteFavorite(const TriggerEvent& event, ServerStore& server) {
   });
 }
 
+// The send counts of a route its authors hear of, and of a climber's own sends.
+bool isRouteSendMilestone(qint64 n) {
+  return n == 10 || n == 50 || n == 100 || n == 500 || (n >= 1000 && n % 1000 == 0);
+}
+bool isOwnSendMilestone(qint64 n) {
+  return n == 10 || n == 25 || n == 50 || n == 100 || n == 250 || n == 500 || (n >= 1000 && n % 1000 == 0);
+}
+// The first of the try milestones that the route's tries passed from `before` to `after`.
+std::optional<qint64> passedTryMilestone(qint64 before, qint64 after) {
+  for (qint64 m : {10000LL, 1000LL, 100LL})
+    if (before < m && after >= m) return m;
+  return std::nullopt;
+}
+
+qint64 numberOf(const Map& data, const QString& key) {
+  const Value v = data.value(key);
+  return v.isNumber() ? v.toInt() : 0;
+}
+bool sentIn(const std::optional<docdb::Document>& doc) {
+  return doc && doc->data.value(QStringLiteral("sent")).identical(Value(true));
+}
+
+void onRouteStat(const TriggerEvent& event, ServerStore& server) {
+  if (!event.after) return;
+  const Map& data = event.after->data;
+  const bool newSend = sentIn(event.after) && !sentIn(event.before);
+  const qint64 attempts = numberOf(data, QStringLiteral("attempts"));
+  const qint64 attemptsBefore = event.before ? numberOf(event.before->data, QStringLiteral("attempts")) : 0;
+  if (!newSend && attempts <= attemptsBefore) return;
+  guarded("a send", [&] {
+    const QString climber = textOf(data, QStringLiteral("uid"));
+    const QString wallId = textOf(data, QStringLiteral("wallId"));
+    const QString routeId = textOf(data, QStringLiteral("routeId"));
+    if (wallId.contains(QLatin1Char('/')) || routeId.contains(QLatin1Char('/'))) return;
+    const QString routePath = QStringLiteral("walls/%1/routes/%2").arg(wallId, routeId);
+    const std::optional<docdb::Document> route = server.get(Caller::backendService(), routePath);
+    if (!route) return;
+    const std::optional<docdb::Document> wall = server.get(Caller::backendService(), QStringLiteral("walls/") + wallId);
+    QString name = displayNameOf(server, climber);
+    if (name.isEmpty()) name = textOf(data, QStringLiteral("userName")).trimmed();
+    const QString routeName = textOf(route->data, QStringLiteral("name")).trimmed();
+    const QString grade = textOf(route->data, QStringLiteral("grade")).trimmed();
+    const QString wallName = wall ? textOf(wall->data, QStringLiteral("name")).trimmed() : QString();
+    const auto fieldsFor = [&](const char* type, const QString& message) {
+      Map fields = {{QStringLiteral("type"), QString::fromLatin1(type)},
+                    {QStringLiteral("fromUid"), climber},
+                    {QStringLiteral("fromName"), name},
+                    {QStringLiteral("wallId"), wallId},
+                    {QStringLiteral("routeId"), routeId},
+                    {QStringLiteral("routeName"), routeName},
+                    {QStringLiteral("message"), message}};
+      if (!grade.isEmpty()) fields.insert(QStringLiteral("grade"), grade);
+      if (!wallName.isEmpty()) fields.insert(QStringLiteral("wallName"), wallName);
+      return fields;
+    };
+    QStringList authors{textOf(route->data, QStringLiteral("creatorId"))};
+    authors += textsOf(route->data, QStringLiteral("coAuthorIds"));
+    // Everyone's records of the route, as they are after this change.
+    const docdb::Query records = docdb::Query::collection(QStringLiteral("userRouteStats"))
+                                     .where(QStringLiteral("routeId"), QStringLiteral("=="), routeId);
+    qint64 sends = 0;
+    qint64 tries = 0;
+    for (const docdb::Document& doc : server.runQuery(Caller::backendService(), records).documents) {
+      if (textOf(doc.data, QStringLiteral("wallId")) != wallId) continue;
+      if (doc.data.value(QStringLiteral("sent")).identical(Value(true))) ++sends;
+      tries += numberOf(doc.data, QStringLiteral("attempts"));
+    }
+    const auto readable = [&](QList<Outgoing> outgoing) {
+      QList<Outgoing> kept;
+      for (const Outgoing& o : outgoing)
+        if (readableBy(server, o.receiver, routePath)) kept.append(o);
+      return kept;
+    };
+    if (newSend) {
+      QList<Outgoing> toAuthors;
+      for (const QString& author : authors) {
+        if (sends == 1)
+          toAuthors.append(to(author, "myRouteFirstSend",
+                              fieldsFor("my_route_first_send",
+                                        QStringLiteral("First send of your route %1: %2!").arg(routeName, name))));
+        else if (attempts == 0)
+          toAuthors.append(
+              to(author, "myRouteFlash",
+                 fieldsFor("my_route_flash",
+                           QStringLiteral("Flash! %1 – your route %2 on the first try.").arg(name, routeName))));
+        else {
+          Map fields =
+              fieldsFor("my_route_sent", QStringLiteral("Your route %1 has a new send: %2, after %3 failed attempts.")
+                                             .arg(routeName, name)
+                                             .arg(attempts));
+          fields.insert(QStringLiteral("attempts"), attempts);
+          toAuthors.append(to(author, "myRouteSend", fields));
+        }
+      }
+      deliver(server, climber, readable(toAuthors));
+      if (isRouteSendMilestone(sends)) {
+        QList<Outgoing> milestone;
+        Map fields = fieldsFor("my_route_milestone",
+                               QStringLiteral("Your route %1 already has %2 sends!").arg(routeName).arg(sends));
+        fields.insert(QStringLiteral("count"), sends);
+        for (const QString& author : authors) milestone.append(to(author, "myRouteSendMilestone", fields));
+        deliver(server, climber, readable(milestone));
+      }
+      // The people who follow the climber and pinned the wall: a flash, or a send after five tries.
+      if (attempts == 0 || attempts >= 5) {
+        QSet<QString> pinned;
+        const docdb::Query pins = docdb::Query::collection(QStringLiteral("favorites"))
+                                      .where(QStringLiteral("wallId"), QStringLiteral("=="), wallId);
+        for (const docdb::Document& doc : server.runQuery(Caller::backendService(), pins).documents)
+          pinned.insert(textOf(doc.data, QStringLiteral("userId")));
+        Map fields = fieldsFor(
+            "friend_sent",
+            attempts == 0
+                ? QStringLiteral("Flash by %1: %2").arg(name, routeName)
+                : QStringLiteral("A tough one: %1 – %2, after %3 failed attempts.").arg(name, routeName).arg(attempts));
+        fields.insert(QStringLiteral("attempts"), attempts);
+        QList<Outgoing> toFollowers;
+        for (const QString& follower : followersOf(server, climber))
+          if (pinned.contains(follower) && !authors.contains(follower))
+            toFollowers.append(to(follower, attempts == 0 ? "friendFlash" : "friendHard", fields));
+        deliver(server, climber, readable(toFollowers));
+      }
+      // The climber's own count of sends.
+      const docdb::Query mine = docdb::Query::collection(QStringLiteral("userRouteStats"))
+                                    .where(QStringLiteral("uid"), QStringLiteral("=="), climber)
+                                    .where(QStringLiteral("sent"), QStringLiteral("=="), Value(true));
+      const qint64 own = server.count(Caller::backendService(), mine);
+      if (isOwnSendMilestone(own)) {
+        Map fields = {{QStringLiteral("type"), QStringLiteral("my_send_milestone")},
+                      {QStringLiteral("count"), own},
+                      {QStringLiteral("message"), QStringLiteral("%1 routes sent! Keep going.").arg(own)}};
+        deliver(server, QString(), {to(climber, "mySendMilestone", fields)});
+      }
+    }
+    if (const std::optional<qint64> m = passedTryMilestone(tries - (attempts - attemptsBefore), tries)) {
+      QList<Outgoing> milestone;
+      Map fields =
+          fieldsFor("my_route_try_milestone", QStringLiteral("Your route %1 has had %2 tries!").arg(routeName).arg(*m));
+      fields.insert(QStringLiteral("count"), *m);
+      for (const QString& author : authors) milestone.append(to(author, "myRouteTryMilestone", fields));
+      deliver(server, climber, readable(milestone));
+    }
+  });
+}
+
 }  // namespace
 
 void addNotificationsTriggers(ServerStore& store) {
@@ -254,6 +402,7 @@ void addNotificationsTriggers(ServerStore& store) {
   store.addTrigger(QStringLiteral("walls/{wallId}/routes/{routeId}"), &onRoute);
   store.addTrigger(QStringLiteral("walls/{wallId}/routes/{routeId}/comments/{commentId}"), &onComment);
   store.addTrigger(QStringLiteral("routeFavorites/{id}"), &onRouteFavorite);
+  store.addTrigger(QStringLiteral("userRouteStats/{id}"), &onRouteStat);
 }
 
 }  // namespace dorv::notifications

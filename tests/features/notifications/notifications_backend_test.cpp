@@ -167,6 +167,61 @@ TEST_F(NotificationsBackendTest, ANewRouteTellsEachReceiverOnceAndALargeFanOutCo
   EXPECT_TRUE(notificationsOf("u1").empty());
 }
 
+TEST_F(NotificationsBackendTest, SendsReachTheAuthorsAndThePinningFollowersByTheirSwitches) {
+  user("setter", "Sam");
+  user("ada", "Ada");
+  seed({Write::set("walls/w1", {{"name", "North"}, {"creatorId", "owner"}}),
+        Write::set("walls/w1/routes/r1",
+                   {{"creatorId", "setter"}, {"coAuthorIds", Array{Value("co")}}, {"name", "Roof"}, {"grade", "6b+"}}),
+        Write::set("favorites/pin_fan", {{"userId", "fan"}, {"wallId", "w1"}}),
+        Write::set("favorites/pin_hard", {{"userId", "hardFan"}, {"wallId", "w1"}})});
+  follow("fan", "ada");
+  follow("hardFan", "ada");
+  follow("unpinned", "ada");
+  switchOn("fan", "friendFlash");
+  switchOn("hardFan", "friendHard");
+  switchOn("unpinned", "friendFlash");
+  const auto stat = [](const QString& uid, qint64 attempts, bool sent) {
+    return Write::set("userRouteStats/" + uid + "_r1",
+                      {{"uid", uid}, {"routeId", "r1"}, {"wallId", "w1"}, {"attempts", attempts}, {"sent", sent}});
+  };
+  const auto types = [&](const QString& uid) {
+    QStringList seen;
+    for (const docdb::Document& d : notificationsOf(uid)) seen.append(d.data.value("type").toString());
+    seen.sort();
+    return seen;
+  };
+  // Ada flashes it: the first send for both authors, a flash for the follower who pinned the wall.
+  seed({stat("ada", 0, true)});
+  EXPECT_EQ(types("setter"), QStringList{"my_route_first_send"});
+  EXPECT_EQ(types("co"), QStringList({"coauthor_added", "my_route_first_send"})) << "co-authors too";
+  EXPECT_EQ(types("fan"), QStringList{"friend_sent"});
+  EXPECT_TRUE(types("unpinned").isEmpty()) << "not on a pinned wall";
+  EXPECT_TRUE(types("hardFan").isEmpty()) << "a flash is not a hard-fought send";
+  // Another send after 3 tries: a send for the authors; 8 more (10 in all) make a milestone.
+  seed({stat("u3", 3, true)});
+  EXPECT_EQ(types("setter"), QStringList({"my_route_first_send", "my_route_sent"}));
+  for (const docdb::Document& d : notificationsOf("co"))
+    if (d.data.value("type") == Value("my_route_sent")) {
+      EXPECT_EQ(d.data.value("attempts"), Value(3));
+    }
+  for (int i = 0; i < 8; ++i) seed({stat(QStringLiteral("x%1").arg(i), 1, true)});
+  EXPECT_EQ(types("setter").count("my_route_milestone"), 1);
+  // Ada logs a hard one on a second route of the wall: the follower of hard sends hears of it.
+  seed({Write::set("walls/w1/routes/r2", {{"creatorId", "setter"}, {"name", "Arete"}}),
+        Write::set("userRouteStats/ada_r2",
+                   {{"uid", "ada"}, {"routeId", "r2"}, {"wallId", "w1"}, {"attempts", 6}, {"sent", true}})});
+  EXPECT_EQ(types("hardFan"), QStringList{"friend_sent"});
+  // Tries passing 100 on the route: a try milestone for the authors.
+  seed({stat("u3", 100, true)});
+  EXPECT_EQ(types("setter").count("my_route_try_milestone"), 1);
+  // Switched off, the authors hear nothing of the next send.
+  switchOn("setter", "myRouteSend", false);
+  const int before = int(notificationsOf("setter").size());
+  seed({stat("late", 2, true)});
+  EXPECT_EQ(int(notificationsOf("setter").size()), before);
+}
+
 TEST_F(NotificationsBackendTest, DeliveringSkipsTheActorRepeatsAndSwitchedOffReceivers) {
   switchOn("a", "myRouteComment", false);
   const Map fields = {{"type", "my_route_comment"}, {"message", "x"}};
