@@ -33,7 +33,9 @@ int deliver(ServerStore& server, const QString& actor, const QList<Outgoing>& ou
   for (const Outgoing& o : outgoing) {
     if (!usable(o.receiver) || o.receiver == actor || reached.contains(o.receiver)) continue;
     reached.insert(o.receiver);
-    if (!switchIsOn(server.get(backend, QStringLiteral("userPrefs/") + o.receiver), o.switchName)) continue;
+    if (!o.switchName.isEmpty() &&
+        !switchIsOn(server.get(backend, QStringLiteral("userPrefs/") + o.receiver), o.switchName))
+      continue;
     if (usable(actor) && (exists(server, QStringLiteral("users/%1/blocks/%2").arg(o.receiver, actor)) ||
                           exists(server, QStringLiteral("users/%1/blocks/%2").arg(actor, o.receiver))))
       continue;

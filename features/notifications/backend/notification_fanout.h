@@ -20,7 +20,7 @@ inline constexpr int kNotificationBatch = 500;
 
 struct Outgoing {
   QString receiver;
-  QString switchName;           // the key of `notify` that must be on
+  QString switchName;           // the key of `notify` that must be on; empty: a kind without a switch
   platform::docdb::Map fields;  // type, fromUid, ... and message
 };
 

@@ -394,6 +394,49 @@ void onRouteStat(const TriggerEvent& event, ServerStore& server) {
   });
 }
 
+// Someone added to a competition's team or to its spectators. These kinds have no switch: an
+// organizer's invitation always reaches the invited.
+void onCompetition(const TriggerEvent& event, ServerStore& server) {
+  if (!event.after) return;
+  const Map& data = event.after->data;
+  const auto added = [&](const QString& key) {
+    QStringList now = textsOf(data, key);
+    if (event.before)
+      for (const QString& old : textsOf(event.before->data, key)) now.removeAll(old);
+    return now;
+  };
+  const QStringList organizers = added(QStringLiteral("coAuthorIds"));
+  const QStringList spectators = added(QStringLiteral("spectatorIds"));
+  if (organizers.isEmpty() && spectators.isEmpty()) return;
+  guarded("a competition", [&] {
+    const QString compId = event.params.value(QStringLiteral("compId"));
+    const QString actor =
+        event.byClient && !event.callerUid.isEmpty() ? event.callerUid : textOf(data, QStringLiteral("creatorId"));
+    const QString name = displayNameOf(server, actor);
+    const QString compName = textOf(data, QStringLiteral("name")).trimmed();
+    const auto fieldsFor = [&](const char* type, const QString& message) {
+      Map fields = {{QStringLiteral("type"), QString::fromLatin1(type)},
+                    {QStringLiteral("fromUid"), actor},
+                    {QStringLiteral("fromName"), name},
+                    {QStringLiteral("competitionId"), compId},
+                    {QStringLiteral("message"), message}};
+      if (!compName.isEmpty()) fields.insert(QStringLiteral("compName"), compName);
+      return fields;
+    };
+    QList<Outgoing> outgoing;
+    for (const QString& uid : organizers)
+      outgoing.append(Outgoing{uid, QString(),
+                               fieldsFor("comp_coauthor_added",
+                                         QStringLiteral("%1 added you as a co-organizer of %2").arg(name, compName))});
+    for (const QString& uid : spectators)
+      outgoing.append(
+          Outgoing{uid, QString(),
+                   fieldsFor("comp_spectator_added",
+                             QStringLiteral("%1 invited you to follow the competition %2.").arg(name, compName))});
+    deliver(server, actor, outgoing);
+  });
+}
+
 }  // namespace
 
 void addNotificationsTriggers(ServerStore& store) {
@@ -403,6 +446,7 @@ void addNotificationsTriggers(ServerStore& store) {
   store.addTrigger(QStringLiteral("walls/{wallId}/routes/{routeId}/comments/{commentId}"), &onComment);
   store.addTrigger(QStringLiteral("routeFavorites/{id}"), &onRouteFavorite);
   store.addTrigger(QStringLiteral("userRouteStats/{id}"), &onRouteStat);
+  store.addTrigger(QStringLiteral("competitions/{compId}"), &onCompetition);
 }
 
 }  // namespace dorv::notifications

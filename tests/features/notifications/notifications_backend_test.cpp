@@ -222,6 +222,20 @@ TEST_F(NotificationsBackendTest, SendsReachTheAuthorsAndThePinningFollowersByThe
   EXPECT_EQ(int(notificationsOf("setter").size()), before);
 }
 
+TEST_F(NotificationsBackendTest, ACompetitionsNewOrganizersAndSpectatorsAreToldOnce) {
+  user("org", "Olga");
+  seed({Write::set("competitions/c1", {{"name", "Boulder Cup"}, {"creatorId", "org"}, {"coAuthorIds", Array{}}})});
+  seed(
+      {Write::update("competitions/c1", {{"coAuthorIds", Array{Value("co")}}, {"spectatorIds", Array{Value("fan")}}})});
+  seed({Write::update("competitions/c1", {{"name", "Boulder Cup 2"}})});
+  ASSERT_EQ(notificationsOf("co").size(), 1u);
+  EXPECT_EQ(notificationsOf("co").front().data.value("type"), Value("comp_coauthor_added"));
+  EXPECT_EQ(notificationsOf("co").front().data.value("competitionId"), Value("c1"));
+  ASSERT_EQ(notificationsOf("fan").size(), 1u);
+  EXPECT_EQ(notificationsOf("fan").front().data.value("type"), Value("comp_spectator_added"));
+  EXPECT_EQ(notificationsOf("fan").front().data.value("compName"), Value("Boulder Cup"));
+}
+
 TEST_F(NotificationsBackendTest, DeliveringSkipsTheActorRepeatsAndSwitchedOffReceivers) {
   switchOn("a", "myRouteComment", false);
   const Map fields = {{"type", "my_route_comment"}, {"message", "x"}};
