@@ -8,8 +8,12 @@ namespace dorv::core {
 
 using namespace dorv::platform;
 
-// Nothing left: every collection read or written so far has rules of its own.
-void addInterimAccessRules(backend::AccessRules&) {}
+void addInterimAccessRules(backend::AccessRules& rules) {
+  // community (notifications): the sub-collections of a user are the owner's.
+  rules.allowReadCollection(QStringLiteral("users/{uid}/{sub}"), &isOwner);
+  rules.allowWrite(QStringLiteral("users/{uid}/{sub}/{id}"),
+                   [](const backend::WriteRequest& r) { return isOwner(r.caller, r.params); });
+}
 
 void addInterimStorageRules(backend::files::StorageRules& rules) {
   // community (feedback): feedback photos below feedback/{uid}/.

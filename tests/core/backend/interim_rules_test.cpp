@@ -67,8 +67,8 @@ TEST_F(NarrowRulesTest, ABlockIsJudgedByTheBlockRulesAlone) {
       {"oneself", "users/u1/blocks/u1", valid, false},
       {"a large document", "users/u1/blocks/u3",
        Map{{"createdAt", Value::serverTimestamp()}, {"padding", QString(900 * 1024, QLatin1Char('x'))}}, false},
-      // A sub-collection without rules of its own is written by nobody, its user included.
-      {"another sub-collection", "users/u1/notes/n1", Map{{"text", "x"}}, false},
+      // A sub-collection without rules of its own stays the owner's.
+      {"another sub-collection", "users/u1/notes/n1", Map{{"text", "x"}}, true},
   };
   for (const Case& c : cases) EXPECT_EQ(allowed(owner, Write::set(c.path, c.data)), c.allowed) << c.name;
 }
