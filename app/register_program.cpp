@@ -12,7 +12,9 @@
 #include "features/invites/register_invites.h"
 #include "features/map/register_map.h"
 #include "features/moderation/register_moderation.h"
+#include "features/notifications/register_notifications.h"
 #include "features/onboarding/register_onboarding.h"
+#include "features/polls/register_polls.h"
 #include "features/profile/register_profile.h"
 #include "features/roles/register_roles.h"
 #include "features/routes/register_routes.h"
@@ -34,6 +36,8 @@ void registerProgram() {
   friends::registerFriends();
   profile::registerProfile();
   invites::registerInvites();
+  notifications::registerNotifications();
+  polls::registerPolls();
   walls::registerWalls();
   routes::registerRoutes();
   competitions::registerCompetitions();

@@ -7,6 +7,8 @@
 #include "features/generator/backend/generator_backend.h"
 #include "features/invites/backend/invites_backend.h"
 #include "features/moderation/backend/moderation_backend.h"
+#include "features/notifications/backend/notifications_backend.h"
+#include "features/polls/backend/polls_backend.h"
 #include "features/routes/backend/routes_backend.h"
 #include "features/users/backend/users_backend.h"
 #include "features/walls/backend/walls_backend.h"
@@ -26,6 +28,8 @@ void registerProgramBackend() {
   follows::registerFollowsBackend();
   friends::registerFriendsBackend();
   invites::registerInvitesBackend();
+  notifications::registerNotificationsBackend();
+  polls::registerPollsBackend();
 }
 
 }  // namespace dorv::app

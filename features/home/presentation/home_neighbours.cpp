@@ -4,22 +4,10 @@
 
 namespace dorv::home {
 
-HomePollSection::HomePollSection(double, QWidget* parent) : QWidget(parent) {
-  setObjectName(QStringLiteral("homePollSection"));
-  setFixedHeight(0);
-  hide();
-}
-
 const platform::state::StreamProvider<int> myRouteCountProvider =
     platform::state::StreamProvider<int>::autoDispose([](platform::state::Ref& ref) {
       ref.watch(auth::currentUserProvider);
       return platform::async::Stream<int>::value(0);
-    });
-
-const platform::state::StreamProvider<QList<UserNotification>> userNotificationsProvider =
-    platform::state::StreamProvider<QList<UserNotification>>::autoDispose([](platform::state::Ref& ref) {
-      ref.watch(auth::currentUserProvider);
-      return platform::async::Stream<QList<UserNotification>>::value({});
     });
 
 }  // namespace dorv::home

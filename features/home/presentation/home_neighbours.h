@@ -1,8 +1,7 @@
 // What the home screen shows of the organizer, friends and community features, under the names
 // those features will give them. Until a feature exists its entry is a stand-in with the same
-// contract and no data of its own: nobody co-organizes a competition, the user made no route, no
-// notification arrives and no poll is open. A feature that lands replaces its entry; the home
-// screen reads them only through these names.
+// contract and no data of its own: nobody co-organizes a competition and the user made no route.
+// A feature that lands replaces its entry; the home screen reads them only through these names.
 #pragma once
 
 #include <QList>
@@ -10,6 +9,8 @@
 #include <QWidget>
 
 #include "features/competitions/presentation/organizer/co_organized_comps_card.h"
+#include "features/notifications/presentation/notification_providers.h"
+#include "features/polls/presentation/home_poll_section.h"
 #include "platform/state/stream_provider.h"
 
 namespace dorv::home {
@@ -21,23 +22,11 @@ using competitions::CoOrganizedCompsCard;
 // Stand-in until replaced by profiles and friends: how many routes the signed-in user made; 0.
 extern const platform::state::StreamProvider<int> myRouteCountProvider;
 
-// One notification of the signed-in user, as the bell counts it.
-struct UserNotification {
-  QString id;
-  bool read = false;
-  bool operator==(const UserNotification&) const = default;
-};
+// The newest 100 notifications of the signed-in user, senders hidden by the content shield left
+// out: the bell counts the unread ones.
+using notifications::userNotificationsProvider;
 
-// Stand-in until replaced by community: the newest 100 notifications of the signed-in user,
-// senders hidden by the content shield left out; none.
-extern const platform::state::StreamProvider<QList<UserNotification>> userNotificationsProvider;
-
-// Stand-in until replaced by community: the active polls the user has not dismissed, within the
-// side margin; none, so it shows nothing.
-class HomePollSection final : public QWidget {
-  Q_OBJECT
- public:
-  explicit HomePollSection(double side, QWidget* parent = nullptr);
-};
+// The active polls the user has not dismissed, within the side margin.
+using polls::HomePollSection;
 
 }  // namespace dorv::home

@@ -266,10 +266,10 @@ QString HomeBellButton::badgeText() const { return badge_->isHidden() ? QString(
 
 void HomeBellButton::refresh(platform::state::WidgetRef& ref) {
   if (!ref.container()) return;
-  const auto notifications = ref.watch(userNotificationsProvider);
+  const auto items = ref.watch(userNotificationsProvider);
   int unread = 0;
-  if (const QList<UserNotification>* list = notifications.valueOrNull())
-    for (const UserNotification& n : *list)
+  if (const auto* list = items.valueOrNull())
+    for (const notifications::AppNotificationItem& n : *list)
       if (!n.read) ++unread;
   filled_ = unread > 0;
   icon_->setText(filled_ ? QStringLiteral("notifications") : QStringLiteral("notifications_none"));

@@ -546,6 +546,8 @@ const std::vector<WalkLocation>& walkLocations() {
          QTest::keyClicks(place, QStringLiteral("Hangar"));
          clickNamed(shown->window(), "meetupEditorClose");
        }},
+      {"/notifications", true, {{"onboarding_seen", true}, {"analytics_consent_v1", true}}},
+      {"/notification-settings", true, {{"onboarding_seen", true}, {"analytics_consent_v1", true}}},
       {"/profile", true, {{"onboarding_seen", true}, {"analytics_consent_v1", true}}},
       {"/users", true, {{"onboarding_seen", true}, {"analytics_consent_v1", true}}},
       {"/blocked-users", true, {{"onboarding_seen", true}, {"analytics_consent_v1", true}}},
@@ -1488,6 +1490,38 @@ TEST_P(WalkEveryLocation, SpeaksTheLanguageAndReadsInBothThemes) {
             {"expiresAt", platform::docdb::Value(platform::docdb::Timestamp::fromDateTime(tomorrow.addDays(1)))},
             {"createdAt", platform::docdb::Value(platform::docdb::Timestamp::fromDateTime(tomorrow.addDays(-2)))},
             {"updatedAt", platform::docdb::Value(platform::docdb::Timestamp::fromDateTime(tomorrow.addDays(-2)))}})});
+    // Notifications of a few kinds for the list, and polls on home: one to answer of each kind
+    // of control, one answered with its results.
+    using platform::docdb::Array;
+    using platform::docdb::Map;
+    using platform::docdb::Write;
+    const auto note = [&](const char* id, Map fields) {
+      fields.insert("createdAt", platform::docdb::Timestamp::fromMicros(1'700'000'000'000'000));
+      fields.insert("fromName", "Bea");
+      fields.insert("fromUid", "B");
+      return Write::set("users/" + uid + "/notifications/" + id, fields);
+    };
+    const auto poll = [](const char* id, const char* type, Array options) {
+      return Write::set(QStringLiteral("polls/") + id, Map{{"question", "Best day to climb?"},
+                                                           {"type", type},
+                                                           {"active", true},
+                                                           {"allowOptionalText", QString(type) == "yes_no"},
+                                                           {"options", options},
+                                                           {"totalVotes", 3},
+                                                           {"voteCounts", Map{{"0", 1}, {"1", 2}}}});
+    };
+    serverWrite({note("n1", {{"type", "followed_invite"}, {"place", "Boulder Bar"}, {"inviteId", "B_0"}}),
+                 note("n2", {{"type", "friend_sent"},
+                             {"attempts", 0},
+                             {"routeName", "Roof"},
+                             {"grade", "6B"},
+                             {"wallId", "walkA"},
+                             {"routeId", "r1"}}),
+                 note("n3", {{"type", "new_follower"}}), poll("walkYesNo", "yes_no", {}),
+                 poll("walkSingle", "single", {"Monday", "Friday"}), poll("walkText", "text", {}),
+                 poll("walkAnswered", "multiple", {"Crimps", "Slopers"}),
+                 Write::set("polls/walkAnswered/votes/" + uid,
+                            Map{{"userId", uid}, {"optionIndices", Array{1}}, {"selectedLabels", Array{"Slopers"}}})});
   }
   for (const WalkLocation& at : walkLocations()) {
     if (at.signedIn != signedIn) continue;
