@@ -16,8 +16,8 @@
 namespace dorv::competitions {
 
 struct CopiedBoulderPhotos {
-  QStringList photoUrls;                   // the copies that exist, in the source's order
-  QList<CompetitionBoulderPoint> points;   // the points whose photo exists, renumbered
+  QStringList photoUrls;                  // the copies that exist, in the source's order
+  QList<CompetitionBoulderPoint> points;  // the points whose photo exists, renumbered
 };
 
 // `copies[i]` is the copy of the source's photo i, none when it could not be copied.

@@ -121,7 +121,8 @@ Task<void> copyBoulder(docdb::Database& db, storage_ns::Storage* storage, docdb:
   const QString millis = QString::number(QDateTime::currentMSecsSinceEpoch());
   std::vector<Task<Settled<std::optional<QString>>>> copies;
   for (qsizetype i = 0; i < source.photoUrls.size(); ++i) {
-    if (!storage) throw docdb::DocdbError(docdb::ErrorCode::Unavailable, QStringLiteral("file storage is not available"));
+    if (!storage)
+      throw docdb::DocdbError(docdb::ErrorCode::Unavailable, QStringLiteral("file storage is not available"));
     const QString path = copyCompPath(newId) + QStringLiteral("/boulders/") + target.id() + QLatin1Char('/') + millis +
                          QLatin1Char('_') + QString::number(i) + QStringLiteral(".jpg");
     copies.push_back(settle(copyPhoto(*storage, source.photoUrls.at(i), path)));
@@ -146,24 +147,29 @@ Task<void> copyBoulder(docdb::Database& db, storage_ns::Storage* storage, docdb:
 }
 
 Task<void> copyContents(docdb::Database& db, storage_ns::Storage* storage, CompetitionRepository& repo,
-                        CompetitionEntity source, QList<docdb::DocumentSnapshot> boulders, QString newId,
-                        QDateTime now, std::function<void(int, int)> progress) {
+                        CompetitionEntity source, QList<docdb::DocumentSnapshot> boulders, QString newId, QDateTime now,
+                        std::function<void(int, int)> progress) {
   Task<void> password = repo.setPlainPassword(newId, randomCompetitionCode());
   co_await password;
 
   std::optional<QString> cover;
   std::optional<QString> map;
   if (source.photoUrl && !source.photoUrl->isEmpty()) {
-    if (!storage) throw docdb::DocdbError(docdb::ErrorCode::Unavailable, QStringLiteral("file storage is not available"));
-    Task<std::optional<QString>> copying = copyPhoto(*storage, *source.photoUrl, copyCompPath(newId) + QStringLiteral("/cover.jpg"));
+    if (!storage)
+      throw docdb::DocdbError(docdb::ErrorCode::Unavailable, QStringLiteral("file storage is not available"));
+    Task<std::optional<QString>> copying =
+        copyPhoto(*storage, *source.photoUrl, copyCompPath(newId) + QStringLiteral("/cover.jpg"));
     cover = co_await copying;
   }
   if (source.mapImageUrl && !source.mapImageUrl->isEmpty()) {
-    if (!storage) throw docdb::DocdbError(docdb::ErrorCode::Unavailable, QStringLiteral("file storage is not available"));
-    Task<std::optional<QString>> copying = copyPhoto(*storage, *source.mapImageUrl, copyCompPath(newId) + QStringLiteral("/map.jpg"));
+    if (!storage)
+      throw docdb::DocdbError(docdb::ErrorCode::Unavailable, QStringLiteral("file storage is not available"));
+    Task<std::optional<QString>> copying =
+        copyPhoto(*storage, *source.mapImageUrl, copyCompPath(newId) + QStringLiteral("/map.jpg"));
     map = co_await copying;
   }
-  Map images{{copyKey("photoUrl"), cover ? Value(*cover) : Value()}, {copyKey("mapImageUrl"), map ? Value(*map) : Value()}};
+  Map images{{copyKey("photoUrl"), cover ? Value(*cover) : Value()},
+             {copyKey("mapImageUrl"), map ? Value(*map) : Value()}};
   if (source.coverFromWall && cover) images.insert(copyKey("coverFromWall"), true);
   Task<void> updating = db.doc(copyCompPath(newId)).update(images);
   co_await updating;
@@ -174,14 +180,14 @@ Task<void> copyContents(docdb::Database& db, storage_ns::Storage* storage, Compe
   for (qsizetype start = 0; start < boulders.size(); start += kCopyGroupSize) {
     std::vector<Task<Settled<bool>>> group;
     for (qsizetype i = start; i < std::min<qsizetype>(start + kCopyGroupSize, boulders.size()); ++i)
-      group.push_back(settleVoid([](docdb::Database& d, storage_ns::Storage* s, docdb::DocumentSnapshot doc,
-                                    QString id, QDateTime at, int* count, int all,
-                                    std::function<void(int, int)> report) -> Task<void> {
-        Task<void> copying = copyBoulder(d, s, std::move(doc), std::move(id), std::move(at));
-        co_await copying;
-        ++*count;
-        if (report) report(*count, all);
-      }(db, storage, boulders.at(i), newId, now, &done, total, progress)));
+      group.push_back(
+          settleVoid([](docdb::Database& d, storage_ns::Storage* s, docdb::DocumentSnapshot doc, QString id,
+                        QDateTime at, int* count, int all, std::function<void(int, int)> report) -> Task<void> {
+            Task<void> copying = copyBoulder(d, s, std::move(doc), std::move(id), std::move(at));
+            co_await copying;
+            ++*count;
+            if (report) report(*count, all);
+          }(db, storage, boulders.at(i), newId, now, &done, total, progress)));
     Task<std::vector<Settled<bool>>> copying = platform::async::whenAll(std::move(group));
     const std::vector<Settled<bool>> settled = co_await copying;
     for (const Settled<bool>& s : settled)

@@ -90,8 +90,8 @@ Task<void> deleteCompetitionTask(docdb::Database& db, platform::storage::Storage
   Task<docdb::QuerySnapshot> readingBoulders = db.collection(delCompPath(compId) + QStringLiteral("/boulders")).get();
   const docdb::QuerySnapshot boulders = co_await readingBoulders;
   for (const docdb::DocumentSnapshot& boulder : boulders.docs()) {
-    Task<void> files =
-        deleteCompetitionFiles(storage, compId, core::FsParse::stringList(boulder.data().value(delKey("photoUrls"))), kept);
+    Task<void> files = deleteCompetitionFiles(
+        storage, compId, core::FsParse::stringList(boulder.data().value(delKey("photoUrls"))), kept);
     co_await files;
     Task<void> removing = db.doc(boulder.path()).remove();
     co_await removing;
@@ -133,8 +133,8 @@ Task<void> deleteBoulderTask(docdb::Database& db, platform::storage::Storage* st
   if (boulder.exists()) {
     Task<QSet<QString>> finding = filesOfMigratedRoutes(db, compId);
     const QSet<QString> kept = co_await finding;
-    Task<void> files =
-        deleteCompetitionFiles(storage, compId, core::FsParse::stringList(boulder.data().value(delKey("photoUrls"))), kept);
+    Task<void> files = deleteCompetitionFiles(
+        storage, compId, core::FsParse::stringList(boulder.data().value(delKey("photoUrls"))), kept);
     co_await files;
   }
   Task<docdb::QuerySnapshot> attempts = db.collection(QStringLiteral("competitionAttempts"))

@@ -98,8 +98,9 @@ Task<QString> migrateToWallTask(docdb::Database& db, MigrationRequest request) {
     co_await committing;
   }
 
-  Task<void> marking = db.doc(migCompPath(request.compId))
-                           .update({{migKey("status"), migKey("migrated")}, {migKey("migratedWallId"), request.wallId}});
+  Task<void> marking =
+      db.doc(migCompPath(request.compId))
+          .update({{migKey("status"), migKey("migrated")}, {migKey("migratedWallId"), request.wallId}});
   co_await marking;
   co_return request.wallId;
 }

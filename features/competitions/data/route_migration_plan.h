@@ -45,7 +45,7 @@ struct RouteMigrationContext {
   QString compId;
   QString wallId;
   QString authorId;
-  QString authorName;             // the catalogue's organizer word already stands in for a blank one
+  QString authorName;  // the catalogue's organizer word already stands in for a blank one
   QDateTime routeDate;
   std::optional<QString> customMapImageUrl;
   // The catalogue's texts: a route name around a boulder name, a boulder's default name.
