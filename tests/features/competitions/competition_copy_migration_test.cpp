@@ -6,6 +6,7 @@
 #include <QImage>
 #include <QBuffer>
 
+#include "core/localization/app_strings.h"
 #include "features/competitions/data/boulder_copy.h"
 #include "features/competitions/data/competition_copy.h"
 #include "features/competitions/data/competition_deletion.h"
@@ -42,7 +43,9 @@ TEST(CompetitionCopySteps, NamesAndTeamOfTheCopy) {
     const char* source;
     QString expected;
   } names[] = {
-      {"", "Finals", "Finals v2"},       {"  ", "Finals V2", "Finals V2"}, {"", "  ", "Competition v2"},
+      {"", "Finals", "Finals v2"},
+      {"  ", "Finals V2", "Finals V2"},
+      {"", "  ", "Competition v2"},
       {" Spring ", "Finals", "Spring"},
   };
   for (const NameCase& c : names)
@@ -138,10 +141,16 @@ TEST(RouteMigrationSteps, CoAuthorsMapImageAndRouteFields) {
   EXPECT_EQ(routesMapImage(comp, QString("https://x/wall.jpg"), "w1"), std::nullopt);
   EXPECT_EQ(routesMapImage(comp, QString("https://x/wall.jpg"), "w2"), QString("https://x/map.jpg"));
 
-  RouteMigrationContext context{"comp", "w1", "me", "Organizer", QDateTime(QDate(2026, 3, 1), QTime(12, 0)),
-                                std::nullopt, [](const QString& n) { return "Competition: " + n; },
+  RouteMigrationContext context{"comp",
+                                "w1",
+                                "me",
+                                "Organizer",
+                                QDateTime(QDate(2026, 3, 1), QTime(12, 0)),
+                                std::nullopt,
+                                [](const QString& n) { return "Competition: " + n; },
                                 [](int p) { return QStringLiteral("Boulder %1").arg(p); }};
-  const Map route = migratedRouteFields({{"grade", "  "}, {"mapX", "0,4"}, {"campus", "true"}}, 2, context, std::nullopt);
+  const Map route =
+      migratedRouteFields({{"grade", "  "}, {"mapX", "0,4"}, {"campus", "true"}}, 2, context, std::nullopt);
   EXPECT_EQ(route.value("name").toString(), "Competition: Boulder 3");
   EXPECT_EQ(route.value("grade").toString(), "6A");
   EXPECT_DOUBLE_EQ(route.value("mapX").toDouble(), 0.4);
@@ -203,13 +212,15 @@ class CompetitionCopyBackendTest : public auth::test::AccountsTest {
     return doc ? doc->data : Map();
   }
   QList<docdb::Document> docsIn(const QString& collection) {
-    const auto found = store_->runQuery(platform::backend::Caller::backendService(), docdb::Query::collection(collection));
+    const auto found =
+        store_->runQuery(platform::backend::Caller::backendService(), docdb::Query::collection(collection));
     return QList<docdb::Document>(found.documents.begin(), found.documents.end());
   }
   // A finished competition of the signed-in organizer with `count` boulders of one photo each.
   void seedCompetition(const QString& id, int count, Map extra = {}) {
-    Map comp{{"name", "Finals"},         {"creatorId", uid_},          {"creatorName", "Ada"},
-             {"status", "finished"},     {"scoringVersion", 2},        {"createdAt", Timestamp{1'000'000}},
+    Map comp{{"name", "Finals"},          {"creatorId", uid_},
+             {"creatorName", "Ada"},      {"status", "finished"},
+             {"scoringVersion", 2},       {"createdAt", Timestamp{1'000'000}},
              {"coAuthorIds", Array{"a"}}, {"coAuthorNames", Array{"Anna"}}};
     for (auto it = extra.cbegin(); it != extra.cend(); ++it) comp.insert(it.key(), it.value());
     serverWrite({Write::set("competitions/" + id, comp),
@@ -331,13 +342,16 @@ TEST_F(CompetitionCopyBackendTest, MigrationIsIdempotentAndDeletionKeepsTheRoute
 
 TEST_F(CompetitionCopyBackendTest, DeletionLeavesTheWallsImagesAndSavesKeepAnotherEditorsPhoto) {
   const QString wallCover = put("walls/w1/cover.jpg", photoBytes(200));
-  seedCompetition("own", 1, {{"photoUrl", wallCover}, {"mapImageUrl", wallCover}, {"coverFromWall", true},
-                             {"mapFromWall", true}, {"linkedWallId", "w1"}});
+  seedCompetition("own", 1,
+                  {{"photoUrl", wallCover},
+                   {"mapImageUrl", wallCover},
+                   {"coverFromWall", true},
+                   {"mapFromWall", true},
+                   {"linkedWallId", "w1"}});
   const QString photo = stored("competitions/own/boulders/b0").value("photoUrls").toArray().at(0).toString();
 
   // Two editors opened the boulder with its one photo; the second adds one meanwhile.
-  CompetitionBoulder opened =
-      CompetitionBoulder::fromMap("b0", stored("competitions/own/boulders/b0"));
+  CompetitionBoulder opened = CompetitionBoulder::fromMap("b0", stored("competitions/own/boulders/b0"));
   const QString added = put("competitions/own/boulders/b0/2_0.jpg", photoBytes(90));
   serverWrite({Write::update("competitions/own/boulders/b0", {{"photoUrls", Array{photo, added}}})});
   // The first editor removes nothing and saves: the other's photo stays in the storage.
@@ -351,7 +365,8 @@ TEST_F(CompetitionCopyBackendTest, DeletionLeavesTheWallsImagesAndSavesKeepAnoth
 
   // Scorecards in pages: 401 documents are two full reads and an empty one at most.
   QList<Write> cards;
-  for (int i = 0; i < 401; ++i) cards.append(Write::set(QStringLiteral("competitions/own/scorecards/u%1").arg(i), {{"uid", i}}));
+  for (int i = 0; i < 401; ++i)
+    cards.append(Write::set(QStringLiteral("competitions/own/scorecards/u%1").arg(i), {{"uid", i}}));
   serverWrite(cards);
   auto pages = capture(deleteInPages(*db_, "competitions/own/scorecards", {}, {}));
   for (int i = 0; i < 50 && !pages->done; ++i) advance(std::chrono::milliseconds(200));
@@ -365,6 +380,28 @@ TEST_F(CompetitionCopyBackendTest, DeletionLeavesTheWallsImagesAndSavesKeepAnoth
   EXPECT_FALSE(serverDocument("competitions/own"));
   EXPECT_TRUE(bytesOf(wallCover)) << "the wall's cover is the wall's";
   EXPECT_FALSE(bytesOf(added)) << "the competition's own photos go with it";
+}
+
+TEST_F(CompetitionCopyBackendTest, FourHundredAndOneBouldersBecomeAsManyRoutes) {
+  serverWrite({Write::set("competitions/big", {{"name", "Big"},
+                                               {"creatorId", uid_},
+                                               {"status", "finished"},
+                                               {"scoringVersion", 2},
+                                               {"createdAt", Timestamp{1'000'000}}})});
+  QList<Write> boulders;
+  for (int i = 0; i < 401; ++i)
+    boulders.append(Write::set(QStringLiteral("competitions/big/boulders/b%1").arg(i, 3, 10, QLatin1Char('0')),
+                               {{"order", i}, {"grade", i == 2 ? Value() : Value("6C")}}));
+  for (qsizetype i = 0; i < boulders.size(); i += 400) serverWrite(boulders.mid(i, 400));
+  ASSERT_TRUE(run(repo_->migrateToWall("big", "w1", uid_, " "))->value);
+  EXPECT_EQ(docsIn("walls/w1/routes").size(), 401);
+  EXPECT_EQ(stored("walls/w1").value("routeCount").toInt(), 401);
+  EXPECT_EQ(stored("competitions/big").value("migratedWallId").toString(), "w1");
+  const Map third = stored("walls/w1/routes/big_b002");
+  EXPECT_EQ(third.value("grade").toString(), "6A");
+  EXPECT_EQ(third.value("creatorName").toString(), core::AppStrings::current().compMigrateCreatorName());
+  EXPECT_EQ(third.value("name").toString(),
+            core::AppStrings::current().compMigratedRouteName(core::AppStrings::current().compBoulderDefaultName(3)));
 }
 
 }  // namespace
