@@ -9,7 +9,7 @@
 //    batches of at most 400).
 //  - BM_WriteRoutesReference: the same 1,000 route documents, built beforehand, written in the
 //    same batches.
-// Run: build/ci/bench/bench --benchmark_filter='DuplicateCompetition|CopyFilesReference|MigrateToWall|WriteRoutesReference'
+// Run: build/ci/bench/bench --benchmark_filter='Duplicate|CopyFiles|MigrateToWall|WriteRoutes'
 #include <benchmark/benchmark.h>
 
 #include <QCoreApplication>
@@ -140,8 +140,8 @@ struct CompWorld {
     walls::registerWallsBackend();
     routes::registerRoutesBackend();
     competitions::registerCompetitionsBackend();
-    auto owned = std::make_unique<backend::ServerStore>(dir.filePath("server.db"),
-                                                         backend::BackendRegistry::accessRules());
+    auto owned =
+        std::make_unique<backend::ServerStore>(dir.filePath("server.db"), backend::BackendRegistry::accessRules());
     backend::BackendRegistry::addTriggersTo(*owned);
     store = owned.get();
     accounts = std::make_unique<backend::accounts::AccountService>(
@@ -158,8 +158,10 @@ struct CompWorld {
         backend::InProcessServer::Threading::CallerThread);
     auth = std::make_unique<platform::auth::AuthClient>(*accounts, dir.filePath("session.json"));
     const QString subject = accounts->createRelayIdentity("Ada", "ada@example.org").subject;
-    driveOn(fake, auth->signInWithCredential(
-        platform::auth::GoogleAuthProvider::credential(accounts->issueRelayToken(subject, "bench-state-1"))), {});
+    driveOn(fake,
+            auth->signInWithCredential(
+                platform::auth::GoogleAuthProvider::credential(accounts->issueRelayToken(subject, "bench-state-1"))),
+            {});
     uid = auth->currentUser()->uid;
     tokens = std::make_unique<core::AuthTokenSource>(*auth);
     transport = std::make_unique<backend::InProcessTransport>(*server, &fake);
@@ -220,11 +222,9 @@ void BM_DuplicateCompetition(benchmark::State& state) {
   qint64 peakKb = 0;
   for (auto _ : state) {
     resetPeak();
-    QString newId;
     int lastDone = -1;
-    auto out = world.drive(repo.duplicateCompetition("src", world.uid, "Ada", "", [&](int done, int) {
-      lastDone = done;
-    }));
+    auto out =
+        world.drive(repo.duplicateCompetition("src", world.uid, "Ada", "", [&](int done, int) { lastDone = done; }));
     if (out->error || !out->value || lastDone != kCopyBoulders) {
       state.SkipWithError(out->error ? platform::async::describeError(out->error).toUtf8().constData()
                                      : "not every boulder was copied");
@@ -295,7 +295,12 @@ void BM_WriteRoutesReference(benchmark::State& state) {
     state.PauseTiming();
     const QString id = QStringLiteral("c%1").arg(++round);
     world.seedComp(id, "finished");
-    competitions::RouteMigrationContext context{id, "w1", world.uid, "Ada", QDateTime::currentDateTime(), std::nullopt,
+    competitions::RouteMigrationContext context{id,
+                                                "w1",
+                                                world.uid,
+                                                "Ada",
+                                                QDateTime::currentDateTime(),
+                                                std::nullopt,
                                                 [](const QString& n) { return "Competition: " + n; },
                                                 [](int p) { return QStringLiteral("Boulder %1").arg(p); }};
     const QList<Write> boulders = migratedBoulders(id);

@@ -172,8 +172,10 @@ void ReorderableList::updateGap() {
     const double start = itemOffset(i) - (i > gapAt_ ? rowHeight_ : 0);
     QWidget* row = itemWidget(i);
     const double extent = row ? row->height() : rowHeight_;
-    if (start + extent / 2 < middle) ++at;
-    else break;
+    if (start + extent / 2 < middle)
+      ++at;
+    else
+      break;
   }
   at = std::clamp(at, 0, itemCount() - 1);
   if (at == gapAt_) return;
@@ -193,7 +195,8 @@ void ReorderableList::autoScrollTick() {
   if (!isReordering()) return;
   const int y = mapFromGlobal(lastGlobal_).y();
   double step = 0;
-  if (y < kAutoScrollZone) step = -kAutoScrollStep * (1.0 - std::max(0, y) / double(kAutoScrollZone));
+  if (y < kAutoScrollZone)
+    step = -kAutoScrollStep * (1.0 - std::max(0, y) / double(kAutoScrollZone));
   else if (y > height() - kAutoScrollZone)
     step = kAutoScrollStep * (1.0 - std::max(0, height() - y) / double(kAutoScrollZone));
   if (step == 0) return;

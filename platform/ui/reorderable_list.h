@@ -5,9 +5,8 @@
 // it reports the move, and its owner changes its data and refreshes the list.
 //
 //   auto* list = new ReorderableList;
-//   list->setBuilder([&](int i) { auto* row = makeRow(items[i]); ReorderableList::markHandle(row->grip()); return row; });
-//   list->setItemCount(items.size());
-//   connect(list, &ReorderableList::reordered, [&](int from, int to) {
+//   list->setBuilder([&](int i) { auto* row = makeRow(items[i]); ReorderableList::markHandle(row->grip()); return row;
+//   }); list->setItemCount(items.size()); connect(list, &ReorderableList::reordered, [&](int from, int to) {
 //     items.move(from, to > from ? to - 1 : to);   // `to` counts the rows before the row was taken out
 //     list->refreshAll();
 //   });

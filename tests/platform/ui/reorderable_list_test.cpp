@@ -151,7 +151,7 @@ TEST_F(ReorderableListTest, AFocusedRowMovesWithAltAndTheArrows) {
   second->setFocus();
   QTest::keyClick(second, Qt::Key_Down, Qt::AltModifier);
   QTest::keyClick(second, Qt::Key_Up, Qt::AltModifier);
-  QTest::keyClick(second, Qt::Key_Down);  // without Alt: no move
+  QTest::keyClick(second, Qt::Key_Down);                              // without Alt: no move
   QTest::keyClick(list_.itemWidget(0), Qt::Key_Up, Qt::AltModifier);  // the first row stays first
   ASSERT_EQ(moves.count(), 2);
   EXPECT_EQ(moves.at(0).at(0).toInt(), 1);
