@@ -17,7 +17,9 @@
 #include "platform/docdb/query.h"
 #include "platform/docdb/timestamp.h"
 #include "platform/docdb/write.h"
+#include "platform/storage/file_backend.h"
 #include "platform/storage/storage.h"
+#include "platform/storage/storage_types.h"
 #include "tests/features/auth/accounts_fixture.h"
 #include "tests/platform/async/capture.h"
 
@@ -402,6 +404,106 @@ TEST_F(CompetitionCopyBackendTest, FourHundredAndOneBouldersBecomeAsManyRoutes) 
   EXPECT_EQ(third.value("creatorName").toString(), core::AppStrings::current().compMigrateCreatorName());
   EXPECT_EQ(third.value("name").toString(),
             core::AppStrings::current().compMigratedRouteName(core::AppStrings::current().compBoulderDefaultName(3)));
+}
+
+// The file service of the test with downloads that fail as told: the first `failures` reads fail
+// with `code`.
+class FlakyFiles final : public platform::storage::FileBackend {
+ public:
+  explicit FlakyFiles(platform::storage::FileBackend& inner) : inner_(inner) {}
+  const QString& bucket() const override { return inner_.bucket(); }
+  QString baseUrl() override { return inner_.baseUrl(); }
+  platform::async::Task<QString> beginUpload(QString t, QString path, qint64 size,
+                                             platform::backend::files::UploadMetadata m) override {
+    return inner_.beginUpload(t, path, size, m);
+  }
+  platform::async::Task<void> appendUpload(QString t, QString id, QByteArray chunk) override {
+    return inner_.appendUpload(t, id, chunk);
+  }
+  platform::async::Task<platform::backend::files::ObjectMetadata> finishUpload(QString t, QString id) override {
+    return inner_.finishUpload(t, id);
+  }
+  platform::async::Task<void> cancelUpload(QString t, QString id) override { return inner_.cancelUpload(t, id); }
+  platform::async::Task<platform::backend::files::ObjectMetadata> metadata(QString t, QString path) override {
+    return inner_.metadata(t, path);
+  }
+  platform::async::Task<QByteArray> data(QString t, QString path, qint64 maxSize) override {
+    ++reads;
+    if (failures > 0) {
+      --failures;
+      return [](QString c) -> platform::async::Task<QByteArray> {
+        throw platform::storage::StorageException(c, QStringLiteral("as the test says"));
+        co_return QByteArray();
+      }(code);
+    }
+    return inner_.data(t, path, maxSize);
+  }
+  platform::async::Task<void> remove(QString t, QString path) override { return inner_.remove(t, path); }
+  platform::async::Task<platform::backend::files::ListResult> list(QString t, QString folder) override {
+    return inner_.list(t, folder);
+  }
+  platform::async::Task<QString> downloadToken(QString t, QString path) override {
+    return inner_.downloadToken(t, path);
+  }
+
+  int failures = 0;
+  QString code = QStringLiteral("unknown");
+  int reads = 0;
+
+ private:
+  platform::storage::FileBackend& inner_;
+};
+
+TEST_F(CompetitionCopyBackendTest, APhotoCopyIsTriedThreeTimesOneAndThreeSecondsApart) {
+  seedCompetition("src", 1);
+  const QString url = stored("competitions/src/boulders/b0").value("photoUrls").toArray().at(0).toString();
+  auto flaky = std::make_shared<FlakyFiles>(storage_->backend());
+  platform::storage::Storage storage(flaky, *auth_);
+  struct Case {
+    const char* name;
+    int failures;
+    const char* code;
+    bool copied;
+    bool failed;
+    int reads;
+  } cases[] = {
+      {"two failures, then the bytes", 2, "unknown", true, false, 3},
+      {"three failures", 3, "unknown", false, true, 3},
+      {"the file is gone", 5, "object-not-found", false, false, 1},
+  };
+  int n = 0;
+  for (const Case& c : cases) {
+    flaky->failures = c.failures;
+    flaky->code = QString::fromLatin1(c.code);
+    flaky->reads = 0;
+    auto out = capture(copyPhoto(storage, url, QStringLiteral("competitions/src/copies/%1.jpg").arg(++n)));
+    settle();
+    if (c.reads > 1) {
+      EXPECT_EQ(flaky->reads, 1) << c.name;
+      advance(std::chrono::milliseconds(999));
+      EXPECT_EQ(flaky->reads, 1) << c.name << ": the second try waits a second";
+      advance(std::chrono::milliseconds(1));
+      EXPECT_EQ(flaky->reads, 2) << c.name;
+      advance(std::chrono::milliseconds(2999));
+      EXPECT_EQ(flaky->reads, 2) << c.name << ": the third waits three more";
+      advance(std::chrono::milliseconds(1));
+    }
+    for (int i = 0; i < 20 && !out->done; ++i) advance(std::chrono::milliseconds(100));
+    ASSERT_TRUE(out->done) << c.name;
+    EXPECT_EQ(flaky->reads, c.reads) << c.name;
+    EXPECT_EQ(bool(out->error), c.failed) << c.name;
+    EXPECT_EQ(out->value && *out->value, c.copied) << c.name;
+    if (c.copied) {
+      EXPECT_EQ(bytesOf(**out->value), photoBytes(0)) << c.name;
+    }
+  }
+  // An address from elsewhere is no file of ours: the copy keeps it without a read.
+  flaky->reads = 0;
+  auto foreign = capture(copyPhoto(storage, "https://places.example.org/a.jpg", "competitions/src/copies/x.jpg"));
+  settle();
+  ASSERT_TRUE(foreign->value);
+  EXPECT_EQ(**foreign->value, "https://places.example.org/a.jpg");
+  EXPECT_EQ(flaky->reads, 0);
 }
 
 }  // namespace

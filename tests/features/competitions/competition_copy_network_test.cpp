@@ -162,8 +162,8 @@ TEST_F(CompetitionCopyOverNetworkTest, TwoOrganizersPhotosSurviveEachOthersSaves
   const CompetitionBoulder opened = *saved->value;
 
   // Both organizers have the boulder open with its one photo; each adds one.
-  const auto petrasSave = run(
-      second.repo().saveBoulder(opened, {photoFile(dir_.filePath("b.png"), Qt::darkGreen)}, opened.photoUrls));
+  const auto petrasSave =
+      run(second.repo().saveBoulder(opened, {photoFile(dir_.filePath("b.png"), Qt::darkGreen)}, opened.photoUrls));
   ASSERT_TRUE(petrasSave->value);
   ASSERT_EQ(petrasSave->value->photoUrls.size(), 2);
   const QString petrasPhoto = petrasSave->value->photoUrls.at(1);
