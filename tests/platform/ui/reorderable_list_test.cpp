@@ -31,6 +31,10 @@ QWidget* row(int index) {
   layout->addWidget(grip);
   layout->addWidget(new QLabel(QStringLiteral("Row %1").arg(index)), 1);
   w->setObjectName(QStringLiteral("row%1").arg(index));
+  w->setAutoFillBackground(true);
+  QPalette palette = w->palette();
+  palette.setColor(QPalette::Window, index == 0 ? QColor(200, 40, 40) : QColor(240, 240, 240));
+  w->setPalette(palette);
   return w;
 }
 
@@ -102,6 +106,17 @@ TEST_F(ReorderableListTest, DroppingRowZeroAfterRowTwoReportsZeroAndThree) {
   ASSERT_EQ(moves.count(), 2);
   EXPECT_EQ(moves.at(1).at(0).toInt(), 3);
   EXPECT_EQ(moves.at(1).at(1).toInt(), 0);
+}
+
+TEST_F(ReorderableListTest, TheLiftedRowIsDrawnUnderThePointerAndTheNextRowTakesItsPlace) {
+  QTest::mousePress(grip(0), Qt::LeftButton, {}, QPoint(5, 5));
+  send(QEvent::MouseMove, QPoint(10, 105));
+  const QImage picture = list_.grab().toImage();
+  // The red first row follows the pointer (its top 5 px above it); where it stood, row 1 now is.
+  EXPECT_EQ(picture.pixelColor(200, 120), QColor(200, 40, 40));
+  EXPECT_EQ(picture.pixelColor(200, 20), QColor(240, 240, 240));
+  send(QEvent::MouseButtonRelease, QPoint(10, 105));
+  EXPECT_FALSE(list_.findChild<QLabel*>(QStringLiteral("reorderLifted")));
 }
 
 TEST_F(ReorderableListTest, ADragOffTheHandleScrollsInstead) {
