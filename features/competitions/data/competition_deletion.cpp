@@ -28,7 +28,7 @@ bool isCompetitionFile(const platform::storage::Storage& storage, const QString&
   }
 }
 
-Task<QSet<QString>> filesOfMigratedRoutes(docdb::Database& db, QString compId) {
+Task<std::optional<QSet<QString>>> filesOfMigratedRoutes(docdb::Database& db, QString compId) {
   QSet<QString> files;
   Task<docdb::DocumentSnapshot> reading = db.doc(delCompPath(compId)).get();
   const docdb::DocumentSnapshot comp = co_await reading;
@@ -38,11 +38,17 @@ Task<QSet<QString>> filesOfMigratedRoutes(docdb::Database& db, QString compId) {
     if (const std::optional<QString> wall = core::FsParse::nonEmpty(comp.data().value(delKey(field))))
       if (!walls.contains(*wall)) walls.append(*wall);
   for (const QString& wall : walls) {
-    Task<docdb::QuerySnapshot> routes = db.collection(QStringLiteral("walls/") + wall + QStringLiteral("/routes"))
-                                            .where(delKey("sourceCompetitionId"), QStringLiteral("=="), compId)
-                                            .get();
-    const docdb::QuerySnapshot found = co_await routes;
-    for (const docdb::DocumentSnapshot& route : found.docs()) {
+    std::optional<docdb::QuerySnapshot> found;
+    try {
+      Task<docdb::QuerySnapshot> routes = db.collection(QStringLiteral("walls/") + wall + QStringLiteral("/routes"))
+                                              .where(delKey("sourceCompetitionId"), QStringLiteral("=="), compId)
+                                              .get();
+      found = co_await routes;
+    } catch (...) {
+      found.reset();
+    }
+    if (!found) co_return std::nullopt;
+    for (const docdb::DocumentSnapshot& route : found->docs()) {
       for (const QString& url : core::FsParse::stringList(route.data().value(delKey("imageUrls")))) files.insert(url);
       if (const std::optional<QString> map = core::FsParse::nonEmpty(route.data().value(delKey("customMapImageUrl"))))
         files.insert(*map);
@@ -52,10 +58,10 @@ Task<QSet<QString>> filesOfMigratedRoutes(docdb::Database& db, QString compId) {
 }
 
 Task<void> deleteCompetitionFiles(platform::storage::Storage* storage, QString compId, QStringList urls,
-                                  QSet<QString> kept) {
-  if (!storage) co_return;
+                                  std::optional<QSet<QString>> kept) {
+  if (!storage || !kept) co_return;
   for (const QString& url : urls) {
-    if (kept.contains(url) || !isCompetitionFile(*storage, url, compId)) continue;
+    if (kept->contains(url) || !isCompetitionFile(*storage, url, compId)) continue;
     try {
       Task<void> removing = storage->refFromURL(url).deleteObject();
       co_await removing;
@@ -84,8 +90,8 @@ Task<int> deleteInPages(docdb::Database& db, QString collection, QString whereFi
 }
 
 Task<void> deleteCompetitionTask(docdb::Database& db, platform::storage::Storage* storage, QString compId) {
-  Task<QSet<QString>> finding = filesOfMigratedRoutes(db, compId);
-  const QSet<QString> kept = co_await finding;
+  Task<std::optional<QSet<QString>>> finding = filesOfMigratedRoutes(db, compId);
+  const std::optional<QSet<QString>> kept = co_await finding;
 
   Task<docdb::QuerySnapshot> readingBoulders = db.collection(delCompPath(compId) + QStringLiteral("/boulders")).get();
   const docdb::QuerySnapshot boulders = co_await readingBoulders;
@@ -131,8 +137,8 @@ Task<void> deleteBoulderTask(docdb::Database& db, platform::storage::Storage* st
   Task<docdb::DocumentSnapshot> reading = ref.get();
   const docdb::DocumentSnapshot boulder = co_await reading;
   if (boulder.exists()) {
-    Task<QSet<QString>> finding = filesOfMigratedRoutes(db, compId);
-    const QSet<QString> kept = co_await finding;
+    Task<std::optional<QSet<QString>>> finding = filesOfMigratedRoutes(db, compId);
+    const std::optional<QSet<QString>> kept = co_await finding;
     Task<void> files = deleteCompetitionFiles(
         storage, compId, core::FsParse::stringList(boulder.data().value(delKey("photoUrls"))), kept);
     co_await files;

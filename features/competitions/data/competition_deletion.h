@@ -9,6 +9,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <optional>
+
 #include "platform/async/task.h"
 
 namespace dorv::platform::docdb {
@@ -27,13 +29,15 @@ inline constexpr qint64 kDeletePageSize = 400;
 bool isCompetitionFile(const platform::storage::Storage& storage, const QString& url, const QString& compId);
 
 // The file addresses that routes migrated from the competition show (photos and map image), in
-// the walls it names (migrated into, linked or older routes wall).
-platform::async::Task<QSet<QString>> filesOfMigratedRoutes(platform::docdb::Database& db, QString compId);
+// the walls it names (migrated into, linked or older routes wall); none when a wall's routes
+// cannot be read, so that nothing a route may show is removed.
+platform::async::Task<std::optional<QSet<QString>>> filesOfMigratedRoutes(platform::docdb::Database& db,
+                                                                          QString compId);
 
-// Deletes the files of `urls` that belong to the competition and no route shows; each failure is
-// ignored.
+// Deletes the files of `urls` that belong to the competition and no route shows (with `kept`
+// unknown, none); each failure is ignored.
 platform::async::Task<void> deleteCompetitionFiles(platform::storage::Storage* storage, QString compId,
-                                                   QStringList urls, QSet<QString> kept);
+                                                   QStringList urls, std::optional<QSet<QString>> kept);
 
 // Deletes the documents of `query` page by page; the number of pages read.
 platform::async::Task<int> deleteInPages(platform::docdb::Database& db, QString collection, QString whereField,

@@ -207,8 +207,8 @@ Task<CompetitionBoulder> saveBoulderTask(docdb::Database& db, platform::storage:
   for (const QString& url : oldPhotos)
     if (!withPhotos.photoUrls.contains(url)) removed.append(url);
   if (!removed.isEmpty()) {
-    Task<QSet<QString>> finding = filesOfMigratedRoutes(db, boulder.competitionId);
-    const QSet<QString> kept = co_await finding;
+    Task<std::optional<QSet<QString>>> finding = filesOfMigratedRoutes(db, boulder.competitionId);
+    const std::optional<QSet<QString>> kept = co_await finding;
     Task<void> removing = deleteCompetitionFiles(storage, boulder.competitionId, removed, kept);
     co_await removing;
   }
