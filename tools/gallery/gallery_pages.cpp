@@ -18,6 +18,7 @@
 #include "platform/ui/photo_canvas.h"
 #include "platform/ui/popup_menu.h"
 #include "platform/ui/pull_to_refresh.h"
+#include "platform/ui/reorderable_list.h"
 #include "platform/ui/scroll_view.h"
 #include "platform/ui/tab_bar.h"
 #include "platform/ui/text.h"
@@ -32,6 +33,8 @@
 #include <QPainterPath>
 #include <QPushButton>
 #include <QVBoxLayout>
+
+#include <memory>
 
 namespace dorv::gallery {
 namespace {
@@ -202,6 +205,32 @@ QWidget* listPage() {
     return done;
   });
   return refresh;
+}
+
+// Forty rows reordered by their grips (or Alt+arrows on a focused row).
+QWidget* reorderPage() {
+  auto* list = new ReorderableList;
+  auto names = std::make_shared<QStringList>();
+  for (int i = 1; i <= 40; ++i) names->append(QStringLiteral("Boulder %1").arg(i));
+  list->setEstimatedItemExtent(52);
+  list->setBuilder([names](int i) {
+    auto* w = new QWidget;
+    w->setFixedHeight(52);
+    w->setStyleSheet(i % 2 ? QStringLiteral("background:#f4f6fa") : QStringLiteral("background:#ffffff"));
+    auto* layout = new QHBoxLayout(w);
+    auto* grip = new QLabel(QStringLiteral("\u2261"));
+    grip->setFixedWidth(28);
+    ReorderableList::markHandle(grip);
+    layout->addWidget(grip);
+    layout->addWidget(new QLabel(names->value(i)), 1);
+    return w;
+  });
+  list->setItemCount(int(names->size()));
+  QObject::connect(list, &ReorderableList::reordered, list, [list, names](int from, int to) {
+    names->move(from, to > from ? to - 1 : to);
+    list->refreshAll();
+  });
+  return list;
 }
 
 QWidget* gridPage() {
@@ -530,6 +559,7 @@ QList<GalleryPage> galleryPages() {
       {"Icons", iconsPage},
       {"Overlays", overlaysPage},
       {"Lazy list + pull to refresh", listPage},
+      {"Reorderable list", reorderPage},
       {"Lazy grid", gridPage},
       {"Page view", pagesPage},
       {"Zoom and pan", zoomPage},

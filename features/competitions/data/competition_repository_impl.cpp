@@ -8,10 +8,14 @@
 #include "core/analytics/analytics.h"
 #include "core/constants/app_version.h"
 #include "core/io/storage_upload.h"
+#include "core/localization/app_strings.h"
 #include "core/network/chaos_monkey.h"
 #include "core/utils/doc_ids.h"
 #include "core/utils/fs_parse.h"
 #include "core/utils/server_clock.h"
+#include "features/competitions/data/competition_copy.h"
+#include "features/competitions/data/competition_deletion.h"
+#include "features/competitions/data/competition_migration.h"
 #include "features/competitions/utils/password_hash.h"
 #include "platform/async/when_all.h"
 #include "platform/docdb/client/database.h"
@@ -186,32 +190,28 @@ Task<QStringList> uploadBoulderPhotos(platform::storage::Storage* storage, QStri
 }
 
 Task<CompetitionBoulder> saveBoulderTask(docdb::Database& db, platform::storage::Storage* storage,
-                                         CompetitionBoulder boulder, QStringList newPhotoPaths) {
+                                         CompetitionBoulder boulder, QStringList newPhotoPaths,
+                                         QStringList photosBefore) {
   const docdb::DocumentReference ref =
       boulder.id.isEmpty() ? db.collection(bouldersPath(boulder.competitionId)).doc()
                            : db.doc(bouldersPath(boulder.competitionId) + QLatin1Char('/') + boulder.id);
-  QStringList oldPhotos;
-  if (!boulder.id.isEmpty()) {
-    Task<docdb::DocumentSnapshot> reading = ref.get();
-    const docdb::DocumentSnapshot stored = co_await reading;
-    if (stored.exists()) oldPhotos = core::FsParse::stringList(stored.data().value(key("photoUrls")));
-  }
+  // Only what this editor removed goes: the stored list may already hold another organizer's photo.
+  const QStringList oldPhotos = boulder.id.isEmpty() ? QStringList() : photosBefore;
   Task<QStringList> uploading = uploadBoulderPhotos(storage, boulder.competitionId, ref.id(), newPhotoPaths);
   const QStringList added = co_await uploading;
   const CompetitionBoulder withPhotos = boulder.copyWith(boulder.photoUrls + added);
   const Map data = withPhotos.toMap();
   Task<void> writing = ref.set(data, docdb::SetOptions::mergeAll());
   co_await writing;
-  if (storage)
-    for (const QString& url : oldPhotos) {
-      if (withPhotos.photoUrls.contains(url)) continue;
-      try {
-        Task<void> removing = storage->refFromURL(url).deleteObject();
-        co_await removing;
-      } catch (...) {
-        // A photo that cannot be removed only takes space.
-      }
-    }
+  QStringList removed;
+  for (const QString& url : oldPhotos)
+    if (!withPhotos.photoUrls.contains(url)) removed.append(url);
+  if (!removed.isEmpty()) {
+    Task<std::optional<QSet<QString>>> finding = filesOfMigratedRoutes(db, boulder.competitionId);
+    const std::optional<QSet<QString>> kept = co_await finding;
+    Task<void> removing = deleteCompetitionFiles(storage, boulder.competitionId, removed, kept);
+    co_await removing;
+  }
   co_return CompetitionBoulder::fromMap(ref.id(), data);
 }
 
@@ -441,11 +441,13 @@ Stream<QList<CompetitionBoulder>> CompetitionRepositoryImpl::watchBoulders(const
 }
 
 Task<CompetitionBoulder> CompetitionRepositoryImpl::saveBoulder(const CompetitionBoulder& boulder,
-                                                                const QStringList& newPhotoPaths) {
+                                                                const QStringList& newPhotoPaths,
+                                                                const QStringList& photosBefore) {
   docdb::Database& db = db_;
   platform::storage::Storage* storage = storage_;
-  return ChaosMonkey::instance().guardFuture<CompetitionBoulder>(
-      [&db, storage, boulder, newPhotoPaths] { return saveBoulderTask(db, storage, boulder, newPhotoPaths); });
+  return ChaosMonkey::instance().guardFuture<CompetitionBoulder>([&db, storage, boulder, newPhotoPaths, photosBefore] {
+    return saveBoulderTask(db, storage, boulder, newPhotoPaths, photosBefore);
+  });
 }
 
 Task<void> CompetitionRepositoryImpl::reorderBoulders(const QString& compId, const QStringList& boulderIds) {
@@ -453,6 +455,63 @@ Task<void> CompetitionRepositoryImpl::reorderBoulders(const QString& compId, con
   for (qsizetype i = 0; i < boulderIds.size(); ++i)
     batch.update(db_.doc(bouldersPath(compId) + QLatin1Char('/') + boulderIds.at(i)), {{key("order"), qint64(i)}});
   return ChaosMonkey::instance().guardFuture<void>([batch]() mutable { return batch.commit(); });
+}
+
+// ----- copying, migrating and deleting
+
+Task<std::optional<CompetitionEntity>> CompetitionRepositoryImpl::getById(const QString& compId) {
+  const docdb::DocumentReference ref = db_.doc(compPath(compId));
+  return ChaosMonkey::instance().guardFuture<std::optional<CompetitionEntity>>([ref] {
+    return [](docdb::DocumentReference doc) -> Task<std::optional<CompetitionEntity>> {
+      Task<docdb::DocumentSnapshot> reading = doc.get();
+      const docdb::DocumentSnapshot snapshot = co_await reading;
+      if (!snapshot.exists()) co_return std::nullopt;
+      co_return CompetitionEntity::fromMap(snapshot.id(), snapshot.data());
+    }(ref);
+  });
+}
+
+Task<QString> CompetitionRepositoryImpl::duplicateCompetition(const QString& sourceId, const QString& uid,
+                                                              const QString& userName, const QString& chosenName,
+                                                              std::function<void(int, int)> progress) {
+  DuplicateRequest request{
+      sourceId, uid, userName, chosenName, core::AppStrings::current().compDefaultCopyName(), std::move(progress)};
+  docdb::Database& db = db_;
+  platform::storage::Storage* storage = storage_;
+  return ChaosMonkey::instance().guardFuture<QString>(
+      [&db, storage, this, request] { return duplicateCompetitionTask(db, storage, *this, request); });
+}
+
+Task<QString> CompetitionRepositoryImpl::migrateToWall(const QString& compId, const QString& wallId,
+                                                       const QString& authorId, const QString& authorName) {
+  const std::shared_ptr<const l10n::AppLocalizations> texts = core::AppStrings::currentShared();
+  MigrationRequest request{compId,
+                           wallId,
+                           authorId,
+                           authorName,
+                           texts->compMigrateCreatorName(),
+                           [texts](const QString& name) { return texts->compMigratedRouteName(name); },
+                           [texts](int position) { return texts->compBoulderDefaultName(position); }};
+  docdb::Database& db = db_;
+  return ChaosMonkey::instance().guardFuture<QString>([&db, request] { return migrateToWallTask(db, request); });
+}
+
+Task<void> CompetitionRepositoryImpl::markMigrated(const QString& compId, const QString& wallId) {
+  return patch(compId, {{key("status"), key("migrated")}, {key("migratedWallId"), wallId}});
+}
+
+Task<void> CompetitionRepositoryImpl::deleteCompetition(const QString& compId) {
+  docdb::Database& db = db_;
+  platform::storage::Storage* storage = storage_;
+  return ChaosMonkey::instance().guardFuture<void>(
+      [&db, storage, compId] { return deleteCompetitionTask(db, storage, compId); });
+}
+
+Task<void> CompetitionRepositoryImpl::deleteBoulder(const QString& compId, const QString& boulderId) {
+  docdb::Database& db = db_;
+  platform::storage::Storage* storage = storage_;
+  return ChaosMonkey::instance().guardFuture<void>(
+      [&db, storage, compId, boulderId] { return deleteBoulderTask(db, storage, compId, boulderId); });
 }
 
 // ----- joining

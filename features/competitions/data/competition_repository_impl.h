@@ -47,8 +47,19 @@ class CompetitionRepositoryImpl final : public CompetitionRepository {
 
   platform::async::Stream<QList<CompetitionBoulder>> watchBoulders(const QString& compId) override;
   platform::async::Task<CompetitionBoulder> saveBoulder(const CompetitionBoulder& boulder,
-                                                        const QStringList& newPhotoPaths) override;
+                                                        const QStringList& newPhotoPaths,
+                                                        const QStringList& photosBefore) override;
   platform::async::Task<void> reorderBoulders(const QString& compId, const QStringList& boulderIds) override;
+
+  platform::async::Task<std::optional<CompetitionEntity>> getById(const QString& compId) override;
+  platform::async::Task<QString> duplicateCompetition(const QString& sourceId, const QString& uid,
+                                                      const QString& userName, const QString& chosenName,
+                                                      std::function<void(int, int)> progress) override;
+  platform::async::Task<QString> migrateToWall(const QString& compId, const QString& wallId, const QString& authorId,
+                                               const QString& authorName) override;
+  platform::async::Task<void> markMigrated(const QString& compId, const QString& wallId) override;
+  platform::async::Task<void> deleteCompetition(const QString& compId) override;
+  platform::async::Task<void> deleteBoulder(const QString& compId, const QString& boulderId) override;
 
   platform::async::Task<void> join(const QString& uid, const QString& compId, const QString& displayName,
                                    const QString& joinProof) override;

@@ -12,6 +12,7 @@
 #include <QStringList>
 
 #include <exception>
+#include <functional>
 #include <optional>
 
 #include "features/competitions/domain/competition_entity.h"
@@ -86,11 +87,33 @@ class CompetitionRepository {
   // In `order`.
   virtual platform::async::Stream<QList<CompetitionBoulder>> watchBoulders(const QString& compId) = 0;
   // Creates (empty id) or updates the boulder, uploading the new photos after its own; the stored
-  // value, with its id. Photos the boulder no longer lists are removed from the file storage.
+  // value, with its id. `photosBefore` is what the editor opened or last saved: of those, the
+  // photos the boulder no longer lists are removed from the file storage (only files of the
+  // competition's own folder), so a photo another organizer added meanwhile stays.
   virtual platform::async::Task<CompetitionBoulder> saveBoulder(const CompetitionBoulder& boulder,
-                                                                const QStringList& newPhotoPaths) = 0;
+                                                                const QStringList& newPhotoPaths,
+                                                                const QStringList& photosBefore) = 0;
   // `order` = the position in the list, in one batch.
   virtual platform::async::Task<void> reorderBoulders(const QString& compId, const QStringList& boulderIds) = 0;
+
+  // ----- copying, migrating and deleting
+
+  // One read; none when the document does not exist.
+  virtual platform::async::Task<std::optional<CompetitionEntity>> getById(const QString& compId) = 0;
+  // A hidden copy made by `uid` with the boulders and their photos; the new id. `progress` gets
+  // (boulders copied, boulders in all).
+  virtual platform::async::Task<QString> duplicateCompetition(const QString& sourceId, const QString& uid,
+                                                              const QString& userName, const QString& chosenName,
+                                                              std::function<void(int, int)> progress) = 0;
+  // The boulders as routes of the wall by `authorId`, then the competition marked migrated; the
+  // wall id.
+  virtual platform::async::Task<QString> migrateToWall(const QString& compId, const QString& wallId,
+                                                       const QString& authorId, const QString& authorName) = 0;
+  virtual platform::async::Task<void> markMigrated(const QString& compId, const QString& wallId) = 0;
+  // The competition with its boulders, results, participants and own files.
+  virtual platform::async::Task<void> deleteCompetition(const QString& compId) = 0;
+  // One boulder with its photos and older attempts; scorecards keep their results.
+  virtual platform::async::Task<void> deleteBoulder(const QString& compId, const QString& boulderId) = 0;
 
   // ----- joining
 

@@ -229,6 +229,40 @@ bool validCreation(const WriteRequest& r) {
   return coAuthorsAccepted(r) && withinDailyLimit(r);
 }
 
+// The route form of a finished competition's boulder: the route's fields and its origin.
+const core::FieldTable& migratedRouteFields() {
+  static const core::FieldTable table = [] {
+    core::FieldTable t = routeFields();
+    t.insert(QStringLiteral("sourceCompetitionId"), core::field::text(1, 128));
+    return t;
+  }();
+  return table;
+}
+
+// A finished competition's boulder made a route of a wall: by its author, a member of that
+// competition's team (creator or co-organizer), on a wall the author may read. These routes do
+// not count against the author's day, so they need no stamp; the counters trigger leaves them out.
+bool migratedRouteCreate(const WriteRequest& r) {
+  if (r.op != WriteOp::Create || !r.caller.signedIn() || !r.after) return false;
+  const Map& d = r.after->data;
+  const QString compId = text(d, QStringLiteral("sourceCompetitionId"));
+  if (compId.isEmpty() || compId.contains(QLatin1Char('/'))) return false;
+  if (d.value(QStringLiteral("creatorId")) != Value(r.caller.uid)) return false;
+  if (!core::allFieldsValid(migratedRouteFields(), d)) return false;
+  if (d.value(QStringLiteral("wallId")) != Value(r.params.value(QStringLiteral("wallId")))) return false;
+  if (!d.contains(QStringLiteral("name")) || !d.contains(QStringLiteral("grade"))) return false;
+  for (const char* own : {"hidden", "visibleSince", "syncRevision", "updatedBy", "updatedAt"})
+    if (d.contains(QString::fromLatin1(own))) return false;
+  const std::optional<Document> comp = r.getBefore(QStringLiteral("competitions/") + compId);
+  if (!comp || text(comp->data, QStringLiteral("status")) != QLatin1String("finished")) return false;
+  const bool inTeam =
+      text(comp->data, QStringLiteral("creatorId")) == r.caller.uid || coAuthorsOf(comp->data).contains(r.caller.uid);
+  if (!inTeam) return false;
+  const std::optional<Document> wall = r.getBefore(wallPath(r.params));
+  if (!wall || !r.getAfter(wallPath(r.params)) || !wallReadableBy(r, wall)) return false;
+  return coAuthorsAccepted(r);
+}
+
 // The edit screen's whole-route update, by the route's authors or an administrator.
 bool fullUpdate(const WriteRequest& r, const QSet<QString>& changed) {
   const Map& before = r.before->data;
@@ -414,6 +448,7 @@ bool blockWrite(const WriteRequest& r) {
 void addRoutesRules(AccessRules& rules) {
   rules.allowRead(routePattern(), &routeReadable);
   rules.allowWrite(routePattern(), core::requireRateLimitStamp(QStringLiteral("route"), &routeWrite));
+  rules.allowWrite(routePattern(), &migratedRouteCreate);
 
   const QString comments = routePattern() + QStringLiteral("/comments/{commentId}");
   rules.allowRead(comments, &commentReadable);

@@ -185,7 +185,7 @@ TEST_F(CompetitionOverNetworkTest, TheOrganizersPhotosPasswordAndTheClimbersScor
   slab.creatorId = organizer.uid;
   slab.createdAt = QDateTime(QDate(2026, 1, 1), QTime(0, 0), Qt::UTC);
   const auto saved = run(organizer.repo().saveBoulder(
-      slab, {photoFile(dir_.filePath("a.png"), Qt::darkBlue), photoFile(dir_.filePath("b.png"), Qt::darkGreen)}));
+      slab, {photoFile(dir_.filePath("a.png"), Qt::darkBlue), photoFile(dir_.filePath("b.png"), Qt::darkGreen)}, {}));
   ASSERT_TRUE(saved->value);
   const CompetitionBoulder first = *saved->value;
   ASSERT_FALSE(first.id.isEmpty());
@@ -194,8 +194,8 @@ TEST_F(CompetitionOverNetworkTest, TheOrganizersPhotosPasswordAndTheClimbersScor
     EXPECT_TRUE(url.contains("competitions%2F" + compId + "%2Fboulders%2F" + first.id + "%2F")) << url.toStdString();
     EXPECT_EQ(fetch(url), std::make_pair(200, true)) << url.toStdString();
   }
-  const auto edited = run(organizer.repo().saveBoulder(first.copyWith({first.photoUrls.at(1)}),
-                                                       {photoFile(dir_.filePath("c.png"), Qt::darkCyan)}));
+  const auto edited = run(organizer.repo().saveBoulder(
+      first.copyWith({first.photoUrls.at(1)}), {photoFile(dir_.filePath("c.png"), Qt::darkCyan)}, first.photoUrls));
   ASSERT_TRUE(edited->value);
   const CompetitionBoulder boulder = *edited->value;
   EXPECT_EQ(boulder.id, first.id);

@@ -257,21 +257,21 @@ TEST_F(CompetitionRepositoryTest, BouldersAreSavedAndReordered) {
   b.name = QStringLiteral("Slab");
   b.creatorId = QStringLiteral("org");
   b.createdAt = QDateTime(QDate(2026, 5, 1), QTime(9, 0), Qt::UTC);
-  const auto first = run(org_.saveBoulder(b, {}));
+  const auto first = run(org_.saveBoulder(b, {}, {}));
   ASSERT_TRUE(first->value) << platform::async::describeError(first->error).toStdString();
   EXPECT_FALSE(first->value->id.isEmpty()) << "a new boulder comes back with its id";
   b.name = QStringLiteral("Roof");
-  const auto second = run(org_.saveBoulder(b, {}));
+  const auto second = run(org_.saveBoulder(b, {}, {}));
   ASSERT_TRUE(second->value);
   CompetitionBoulder renamed = *first->value;
   renamed.name = QStringLiteral("Slab 2");
-  ASSERT_TRUE(run(org_.saveBoulder(renamed, {}))->value);
+  ASSERT_TRUE(run(org_.saveBoulder(renamed, {}, {}))->value);
   EXPECT_EQ(stored("competitions/c1/boulders/" + first->value->id).value("name"), Value("Slab 2"));
 
   ASSERT_TRUE(run(org_.reorderBoulders("c1", {second->value->id, first->value->id}))->value);
   EXPECT_EQ(idsOf(climber_.watchBoulders("c1")), (QStringList{second->value->id, first->value->id}));
   EXPECT_TRUE(run(org_.reorderBoulders("c1", {}))->value) << "an empty batch commits";
-  EXPECT_TRUE(deniedBy(run(climber_.saveBoulder(b, {}))->error));
+  EXPECT_TRUE(deniedBy(run(climber_.saveBoulder(b, {}, {}))->error));
 }
 
 TEST_F(CompetitionRepositoryTest, GuestsAndCorrections) {

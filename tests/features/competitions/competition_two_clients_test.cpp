@@ -102,7 +102,7 @@ TEST_F(CompetitionTwoClientsTest, AClimberJoinsWithTheShownPasswordAndBothSeeThe
   slab.name = QStringLiteral("Slab");
   slab.creatorId = QStringLiteral("org");
   slab.createdAt = QDateTime(QDate(2026, 1, 1), QTime(0, 0), Qt::UTC);
-  const auto saved = run(organizer.repo().saveBoulder(slab, {}));
+  const auto saved = run(organizer.repo().saveBoulder(slab, {}, {}));
   ASSERT_TRUE(saved->value);
   const QString boulderId = saved->value->id;
   run(organizer.repo().patch(compId, {{"name", "Cup"}, {"draft", Value::deleteField()}, {"isHiddenFromWalls", false}}));

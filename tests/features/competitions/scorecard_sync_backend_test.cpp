@@ -81,7 +81,7 @@ class ScorecardSyncBackendTest : public ::testing::Test {
       b.name = QString::fromLatin1(name);
       b.creatorId = QStringLiteral("org");
       b.createdAt = backend_.scheduler().now();
-      boulders_.append(run(organizer_->repo().saveBoulder(b, {}))->value->id);
+      boulders_.append(run(organizer_->repo().saveBoulder(b, {}, {}))->value->id);
     }
     run(organizer_->repo().patch(compId_,
                                  {{"name", "Cup"}, {"draft", Value::deleteField()}, {"isHiddenFromWalls", false}}));

@@ -43,10 +43,23 @@ class SilentCompetitionRepository : public CompetitionRepository {
   Stream<QList<CompetitionBoulder>> watchBoulders(const QString&) override {
     return silent<QList<CompetitionBoulder>>();
   }
-  Task<CompetitionBoulder> saveBoulder(const CompetitionBoulder&, const QStringList&) override {
+  Task<CompetitionBoulder> saveBoulder(const CompetitionBoulder&, const QStringList&, const QStringList&) override {
     return fail<CompetitionBoulder>();
   }
   Task<void> reorderBoulders(const QString&, const QStringList&) override { return fail<void>(); }
+  Task<std::optional<CompetitionEntity>> getById(const QString&) override {
+    return fail<std::optional<CompetitionEntity>>();
+  }
+  Task<QString> duplicateCompetition(const QString&, const QString&, const QString&, const QString&,
+                                     std::function<void(int, int)>) override {
+    return fail<QString>();
+  }
+  Task<QString> migrateToWall(const QString&, const QString&, const QString&, const QString&) override {
+    return fail<QString>();
+  }
+  Task<void> markMigrated(const QString&, const QString&) override { return fail<void>(); }
+  Task<void> deleteCompetition(const QString&) override { return fail<void>(); }
+  Task<void> deleteBoulder(const QString&, const QString&) override { return fail<void>(); }
   Task<void> join(const QString&, const QString&, const QString&, const QString&) override { return fail<void>(); }
   Stream<bool> watchIsParticipant(const QString&, const QString&) override { return silent<bool>(); }
   Stream<ScorecardSnapshot> watchScorecard(const QString&, const QString&) override {

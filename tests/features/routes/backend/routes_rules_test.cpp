@@ -657,3 +657,87 @@ TEST_F(CommentRulesTest, ACommentIsItsAuthorsTrimmedTextOnePerFiveSecondsOfServe
 
 }  // namespace
 }  // namespace dorv::routes
+
+namespace dorv::routes {
+namespace {
+
+// What the competition migration writes for one boulder.
+Map migrated(const QString& creator, const QString& comp = "comp") {
+  return Map{{"wallId", "w1"},
+             {"name", "Competition: Slab"},
+             {"grade", "6A"},
+             {"description", nullptr},
+             {"points", Array{Map{{"x", 0.25}, {"y", 0.5}, {"photoIndex", 0}}}},
+             {"imageUrls", Array{}},
+             {"mapX", 0.4},
+             {"mapY", 0.6},
+             {"customMapImageUrl", nullptr},
+             {"tags", Array{}},
+             {"noMatching", false},
+             {"allFeet", false},
+             {"campus", false},
+             {"routeDate", "2026-01-01T10:00:00.000"},
+             {"creatorId", creator},
+             {"creatorName", "Eva"},
+             {"createdAt", Timestamp{1'000'000}},
+             {"sourceCompetitionId", comp}};
+}
+
+TEST_F(RoutesRulesTest, AFinishedCompetitionsTeamMigratesItsBouldersWithoutTheDailyLimit) {
+  seed({Write::set("competitions/comp", {{"status", "finished"}, {"creatorId", "u1"}, {"coAuthorIds", Array{"u3"}}}),
+        Write::set("competitions/open", {{"status", "running"}, {"creatorId", "u1"}})});
+  struct Case {
+    const char* name;
+    const Caller* caller;
+    Map data;
+    bool allowed;
+  } cases[] = {
+      {"the competition's creator", &owner, migrated("u1"), true},
+      {"its co-organizer", &coAuthor, migrated("u3"), true},
+      {"a climber outside its team", &other, migrated("u2"), false},
+      {"another author's name", &owner, migrated("u3"), false},
+      {"a competition still running", &owner, migrated("u1", "open"), false},
+      {"a competition that does not exist", &owner, migrated("u1", "gone"), false},
+      {"signed out", &signedOut, migrated(""), false},
+      {"another wall named", &owner,
+       [] {
+         Map d = migrated("u1");
+         d.insert("wallId", "w2");
+         return d;
+       }(),
+       false},
+      {"a hidden route claimed", &owner,
+       [] {
+         Map d = migrated("u1");
+         d.insert("hidden", true);
+         return d;
+       }(),
+       false},
+      {"a grade outside the scales", &owner,
+       [] {
+         Map d = migrated("u1");
+         d.insert("grade", "easy");
+         return d;
+       }(),
+       false},
+  };
+  int n = 0;
+  for (const Case& c : cases)
+    EXPECT_EQ(allowed(*c.caller, Write::set(route(QStringLiteral("m%1").arg(++n)), c.data)), c.allowed) << c.name;
+
+  // 401 routes in two batches without a stamp, none counted against the author's day.
+  for (int batch = 0; batch < 2; ++batch) {
+    QList<Write> writes;
+    for (int i = 0; i < (batch == 0 ? 400 : 1); ++i)
+      writes.append(Write::set(route(QStringLiteral("b%1_%2").arg(batch).arg(i)), migrated("u1")));
+    EXPECT_TRUE(allowed(owner, writes)) << "batch " << batch;
+  }
+  EXPECT_EQ(field("walls/w1", "routeCount"), 403);
+  EXPECT_FALSE(stored("userCounters/u1")) << "migrated routes are not of the author's day";
+  // A retry of a batch overwrites what it wrote.
+  EXPECT_TRUE(allowed(owner, Write::set(route("b1_0"), migrated("u1"))));
+  EXPECT_EQ(field("walls/w1", "routeCount"), 403);
+}
+
+}  // namespace
+}  // namespace dorv::routes
