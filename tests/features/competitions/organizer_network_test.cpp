@@ -131,7 +131,7 @@ TEST_F(OrganizerOverNetworkTest, APublishedDraftReachesTheClimberWhoJoinsThrough
   boulder.name = QStringLiteral("Slab");
   boulder.creatorId = organizer.uid;
   boulder.createdAt = QDateTime(QDate(2026, 1, 1), QTime(0, 0), Qt::UTC);
-  run(organizer.repo().saveBoulder(boulder, {}));
+  run(organizer.repo().saveBoulder(boulder, {}, {}));
 
   CompetitionEntity draft;
   draft.id = compId;
