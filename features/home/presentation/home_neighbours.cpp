@@ -16,12 +16,6 @@ HomePollSection::HomePollSection(double, QWidget* parent) : QWidget(parent) {
   hide();
 }
 
-const platform::state::StreamProvider<int> myRouteCountProvider =
-    platform::state::StreamProvider<int>::autoDispose([](platform::state::Ref& ref) {
-      ref.watch(auth::currentUserProvider);
-      return platform::async::Stream<int>::value(0);
-    });
-
 const platform::state::StreamProvider<QList<UserNotification>> userNotificationsProvider =
     platform::state::StreamProvider<QList<UserNotification>>::autoDispose([](platform::state::Ref& ref) {
       ref.watch(auth::currentUserProvider);

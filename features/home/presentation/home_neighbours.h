@@ -1,6 +1,6 @@
 // What the home screen shows of the organizer, friends and community features, under the names
 // those features will give them. Until a feature exists its entry is a stand-in with the same
-// contract and no data of its own: nobody co-organizes a competition, the user made no route, no
+// contract and no data of its own: nobody co-organizes a competition, no
 // notification arrives and no poll is open. A feature that lands replaces its entry; the home
 // screen reads them only through these names.
 #pragma once
@@ -9,6 +9,7 @@
 #include <QString>
 #include <QWidget>
 
+#include "features/profile/presentation/profile_providers.h"
 #include "platform/state/stream_provider.h"
 
 namespace dorv::home {
@@ -22,8 +23,8 @@ class CoOrganizedCompsCard final : public QWidget {
   explicit CoOrganizedCompsCard(double side, QWidget* parent = nullptr);
 };
 
-// Stand-in until replaced by profiles and friends: how many routes the signed-in user made; 0.
-extern const platform::state::StreamProvider<int> myRouteCountProvider;
+// How many routes the signed-in user made (up to 1000), the profile's own count.
+using profile::myRouteCountProvider;
 
 // One notification of the signed-in user, as the bell counts it.
 struct UserNotification {
