@@ -68,8 +68,7 @@ QList<Map> shownCreatedRoutes(const QList<Map>& routes, RouteListSort sort, cons
   return kept;
 }
 
-QList<RouteStat> shownSends(const QList<RouteStat>& sends, RouteListSort sort, const QString& query,
-                            bool flashOnly) {
+QList<RouteStat> shownSends(const QList<RouteStat>& sends, RouteListSort sort, const QString& query, bool flashOnly) {
   QList<RouteStat> kept;
   for (const RouteStat& s : sends) {
     if (flashOnly && s.attempts != 0) continue;

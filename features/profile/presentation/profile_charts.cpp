@@ -215,7 +215,8 @@ void TagRadarChart::rebuild() {
     QColor tint = QColor::fromRgba(core::kBrandBlue);
     tint.setAlphaF(0.12);
     for (const auto& [tag, count] : counts_) {
-      auto* chip = new QLabel(core::CensorContext::censor(this, tag) + QStringLiteral(" \u00B7 ") + QString::number(count));
+      auto* chip =
+          new QLabel(core::CensorContext::censor(this, tag) + QStringLiteral(" \u00B7 ") + QString::number(count));
       chip->setObjectName(QStringLiteral("tagChip"));
       chip->setTextFormat(Qt::PlainText);
       chip->setStyleSheet(QStringLiteral("background: %1; color: %2; border-radius: 8px; padding: 4px 10px;"

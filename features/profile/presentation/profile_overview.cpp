@@ -139,7 +139,8 @@ QWidget* noActivityCard(QWidget* context) {
   return card(inner, QStringLiteral("noActivityCard"));
 }
 
-ProfileOverviewTab::ProfileOverviewTab(std::optional<auth::AppUser> user, OverviewPlacements placements, QWidget* parent)
+ProfileOverviewTab::ProfileOverviewTab(std::optional<auth::AppUser> user, OverviewPlacements placements,
+                                       QWidget* parent)
     : ConsumerWidget(parent), user_(std::move(user)), placements_(std::move(placements)) {
   setObjectName(QStringLiteral("profileOwnOverview"));
   uid_ = user_ ? user_->uid : QString();
@@ -272,8 +273,8 @@ void ProfileOverviewTab::refresh(platform::state::WidgetRef& ref) {
     mc->addSpacing(10);
     mc->addWidget(metricRow(l.flashRateLabel(), QString::number(stats_.flashRate) + QLatin1Char('%'),
                             QStringLiteral("metricFlashRate"), this));
-    mc->addWidget(metricRow(l.profileStatAvgAttempts(), stats_.averageAttempts, QStringLiteral("metricAverageAttempts"),
-                            this));
+    mc->addWidget(
+        metricRow(l.profileStatAvgAttempts(), stats_.averageAttempts, QStringLiteral("metricAverageAttempts"), this));
     column->addWidget(card(metrics, QStringLiteral("profileStatsCard")));
   }
 
@@ -316,8 +317,8 @@ void ProfileOverviewTab::refresh(platform::state::WidgetRef& ref) {
     tc->addSpacing(10);
     tc->addWidget(metricRow(l.profileTrainingTotalTime(), users::formatTrainingDuration(seconds),
                             QStringLiteral("metricTrainingTime"), this));
-    tc->addWidget(metricRow(l.profileTrainingCompleted(), QString::number(completed), QStringLiteral("metricTrainings"),
-                            this));
+    tc->addWidget(
+        metricRow(l.profileTrainingCompleted(), QString::number(completed), QStringLiteral("metricTrainings"), this));
     column->addWidget(card(inner, QStringLiteral("profileTraining")));
   }
 
@@ -354,14 +355,14 @@ InProgressTile::InProgressTile(int count, QList<RouteStat> projects, QWidget* pa
   auto* texts = new QVBoxLayout;
   texts->setSpacing(2);
   texts->addWidget(text(l.profileInProgress(), 15, 700, c.text, QStringLiteral("inProgressTitle")));
-  texts->addWidget(text(count > 0 ? l.profileInProgressCount(count) : l.profileNoInProgress(), 13, 400,
-                        c.textSecondary, QStringLiteral("inProgressSubtitle")));
+  texts->addWidget(text(count > 0 ? l.profileInProgressCount(count) : l.profileNoInProgress(), 13, 400, c.textSecondary,
+                        QStringLiteral("inProgressSubtitle")));
   row->addLayout(texts, 1);
   if (count > 0) {
     QLabel* pill = text(QString::number(count), 13, 800, Qt::white, QStringLiteral("inProgressPill"));
     pill->setWordWrap(false);
-    pill->setStyleSheet(QStringLiteral("background: %1; color: white; border-radius: 10px; padding: 2px 10px;")
-                            .arg(brand.name()));
+    pill->setStyleSheet(
+        QStringLiteral("background: %1; color: white; border-radius: 10px; padding: 2px 10px;").arg(brand.name()));
     row->addWidget(pill);
     row->addWidget(icon(QStringLiteral("chevron_right"), 22, c.textMuted));
   }
@@ -459,11 +460,9 @@ void InProgressRow::refresh(platform::state::WidgetRef& ref) {
         }
   }
   const l10n::AppLocalizations& l = core::l10nOf(this);
-  const auto nonEmpty = [](const std::optional<QString>& t) {
-    return t && !t->isEmpty() ? t : std::nullopt;
-  };
-  QString name = nonEmpty(stat_.routeName).value_or(route && !route->name.isEmpty() ? route->name
-                                                                                    : l.routeFallbackName());
+  const auto nonEmpty = [](const std::optional<QString>& t) { return t && !t->isEmpty() ? t : std::nullopt; };
+  QString name =
+      nonEmpty(stat_.routeName).value_or(route && !route->name.isEmpty() ? route->name : l.routeFallbackName());
   QString grade = nonEmpty(stat_.userGrade)
                       .value_or(nonEmpty(stat_.originalGrade)
                                     .value_or(route && !route->grade.isEmpty() ? route->grade : QStringLiteral("?")));
@@ -522,8 +521,9 @@ void InProgressRow::refresh(platform::state::WidgetRef& ref) {
 
 namespace {
 
-platform::async::Task<void> dismissAfterConfirm(QPointer<QWidget> context, platform::state::ProviderContainer* container,
-                                                QString routeId, QString name) {
+platform::async::Task<void> dismissAfterConfirm(QPointer<QWidget> context,
+                                                platform::state::ProviderContainer* container, QString routeId,
+                                                QString name) {
   core::ConfirmOptions o;
   o.icon = QStringLiteral("visibility_off");
   o.texts = [name](core::ConfirmOptions& opts, const l10n::AppLocalizations& t) {
@@ -541,8 +541,8 @@ platform::async::Task<void> dismissAfterConfirm(QPointer<QWidget> context, platf
 void InProgressRow::confirmDismiss() {
   platform::state::ProviderContainer* c = widgetRef().container();
   if (!c) return;
-  const QString name = stat_.routeName && !stat_.routeName->isEmpty() ? *stat_.routeName
-                                                                      : core::l10nOf(this).routeFallbackName();
+  const QString name =
+      stat_.routeName && !stat_.routeName->isEmpty() ? *stat_.routeName : core::l10nOf(this).routeFallbackName();
   platform::async::detach(dismissAfterConfirm(QPointer<QWidget>(this), c, stat_.routeId, name));
 }
 

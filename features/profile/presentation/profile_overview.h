@@ -4,7 +4,8 @@
 // them as its first and third tabs.
 //
 //   auto* overview = new ProfileOverviewTab(user, {.showSends = [tabs] { tabs->animateTo(2); },
-//                                                  .meetups = [](const QString& uid) { return new UserMeetupsSection(uid); }});
+//                                                  .meetups = [](const QString& uid) { return new
+//                                                  UserMeetupsSection(uid); }});
 #pragma once
 
 #include <QList>
@@ -43,7 +44,8 @@ struct OverviewPlacements {
 class ProfileOverviewTab final : public platform::state::ConsumerWidget {
   Q_OBJECT
  public:
-  explicit ProfileOverviewTab(std::optional<auth::AppUser> user, OverviewPlacements placements = {}, QWidget* parent = nullptr);
+  explicit ProfileOverviewTab(std::optional<auth::AppUser> user, OverviewPlacements placements = {},
+                              QWidget* parent = nullptr);
   // The record as last shown.
   const OverviewStats& stats() const { return stats_; }
 

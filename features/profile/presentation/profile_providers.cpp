@@ -111,8 +111,8 @@ const platform::state::StreamProvider<int> myRouteCountProvider =
       const std::optional<auth::AppUser> user = ref.watch(auth::currentUserProvider);
       platform::docdb::Database* db = ref.watch(core::databaseProvider);
       if (!user || !db) return Stream<int>::create([](platform::async::Sink<int>) { return Stream<int>::Cleanup(); });
-      return routes::watchMadeRoutes(*db, user->uid, 1000).map(
-          [](const QList<platform::docdb::DocumentSnapshot>& routes) { return int(routes.size()); });
+      return routes::watchMadeRoutes(*db, user->uid, 1000)
+          .map([](const QList<platform::docdb::DocumentSnapshot>& routes) { return int(routes.size()); });
     });
 
 const platform::state::StreamProvider<TagCounts>::family<QString> sentRouteTagsProvider =

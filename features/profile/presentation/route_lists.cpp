@@ -120,7 +120,8 @@ QWidget* FilteredRouteList::buildBar() {
       {int(RouteListSort::hardest), l.sortHardest(), QStringLiteral("arrow_upward")},
       {int(RouteListSort::easiest), l.sortEasiest(), QStringLiteral("arrow_downward")},
   };
-  if (withAttempts_) options.append({int(RouteListSort::mostAttempts), l.wallSortMostAttempts(), QStringLiteral("repeat")});
+  if (withAttempts_)
+    options.append({int(RouteListSort::mostAttempts), l.wallSortMostAttempts(), QStringLiteral("repeat")});
   auto* bar = new core::ListSortBar(
       options, int(sort_),
       [this](const QVariant& picked) {

@@ -71,7 +71,8 @@ class FilteredCreatedList final : public FilteredRouteList {
   Q_OBJECT
  public:
   // Each route is its document's data with "id" (and, for the row, "wallId").
-  using ItemBuilder = std::function<QWidget*(const platform::docdb::Map& route, const QList<platform::docdb::Map>& shown)>;
+  using ItemBuilder =
+      std::function<QWidget*(const platform::docdb::Map& route, const QList<platform::docdb::Map>& shown)>;
   FilteredCreatedList(QList<platform::docdb::Map> routes, ItemBuilder itemBuilder, QMargins insets = {0, 0, 0, 100},
                       QWidget* parent = nullptr);
   void setRoutes(QList<platform::docdb::Map> routes);

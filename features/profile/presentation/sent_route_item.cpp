@@ -133,8 +133,8 @@ QWidget* sentRouteLayout(const SentRouteLayoutInput& in, QWidget* context) {
   row->addWidget(internal::routeThumb(in.imageUrl, in.holds, 62, 380, QStringLiteral("route"), 26), 0, Qt::AlignTop);
   auto* column = new QVBoxLayout;
   column->setSpacing(3);
-  column->addWidget(elided(core::CensorContext::censor(context, in.routeName), int(theme.titleMedium.size), 700,
-                           c.text, QStringLiteral("sentRouteName")));
+  column->addWidget(elided(core::CensorContext::censor(context, in.routeName), int(theme.titleMedium.size), 700, c.text,
+                           QStringLiteral("sentRouteName")));
   auto* wallRow = new QHBoxLayout;
   wallRow->setSpacing(0);
   ElidedLabel* wall = elided(in.wallName, 13, 400, c.textSecondary, QStringLiteral("sentRouteWall"));
@@ -145,8 +145,8 @@ QWidget* sentRouteLayout(const SentRouteLayoutInput& in, QWidget* context) {
   wallRow->addWidget(attempts);
   column->addLayout(wallRow);
   if (in.sentAt)
-    column->addWidget(
-        line(core::shortDate(context, in.sentAt->toLocalTime()), 12, 400, c.textMuted, QStringLiteral("sentRouteDate")));
+    column->addWidget(line(core::shortDate(context, in.sentAt->toLocalTime()), 12, 400, c.textMuted,
+                           QStringLiteral("sentRouteDate")));
   if (!in.tags.isEmpty()) {
     auto* wrap = new QWidget;
     wrap->setObjectName(QStringLiteral("sentRouteTags"));
@@ -249,12 +249,13 @@ void SentRouteListItem::refresh(platform::state::WidgetRef& ref) {
     const std::optional<QString> creator = FsParse::stringOrNull(route.value(QStringLiteral("creatorId")));
     hidden = route_ && shield.hidesRoute(creator, send_.routeId, send_.wallId);
     in.wallId = send_.wallId;
-    in.routeName = FsParse::nonEmpty(route.value(QStringLiteral("name")))
-                       .value_or(orNone(send_.routeName ? std::optional<QString>(send_.routeName->trimmed())
-                                                        : std::nullopt)
-                                     .value_or(l.routeFallbackName()));
-    in.grade = FsParse::nonEmpty(route.value(QStringLiteral("grade")))
-                   .value_or(orNone(send_.userGrade).value_or(orNone(send_.originalGrade).value_or(QStringLiteral("?"))));
+    in.routeName =
+        FsParse::nonEmpty(route.value(QStringLiteral("name")))
+            .value_or(orNone(send_.routeName ? std::optional<QString>(send_.routeName->trimmed()) : std::nullopt)
+                          .value_or(l.routeFallbackName()));
+    in.grade =
+        FsParse::nonEmpty(route.value(QStringLiteral("grade")))
+            .value_or(orNone(send_.userGrade).value_or(orNone(send_.originalGrade).value_or(QStringLiteral("?"))));
     for (const QString& url : FsParse::stringList(route.value(QStringLiteral("imageUrls"))))
       if (!url.trimmed().isEmpty()) {
         in.imageUrl = url;

@@ -8,11 +8,13 @@
 #include <QTest>
 
 #include "core/data/database_provider.h"
+#include "features/auth/presentation/auth_providers.h"
 #include "core/localization/app_localizations_x.h"
 #include "core/providers/dismissed_routes_provider.h"
 #include "core/providers/shared_preferences_provider.h"
 #include "core/router/app_router.h"
 #include "core/theme/app_colors.h"
+#include "core/widgets/interaction.h"
 #include "core/widgets/list_sort_bar.h"
 #include "features/profile/presentation/profile_charts.h"
 #include "features/profile/presentation/profile_overview.h"
@@ -20,6 +22,7 @@
 #include "features/profile/presentation/route_lists.h"
 #include "features/profile/presentation/sent_route_item.h"
 #include "features/roles/register_roles.h"
+#include "features/routes/presentation/providers/route_providers.h"
 #include "features/users/presentation/pages/user_profile_screen.h"
 #include "platform/async/completer.h"
 #include "platform/docdb/write.h"
@@ -28,6 +31,7 @@
 #include "platform/state/provider_scope.h"
 #include "platform/state/scope.h"
 #include "platform/ui/lazy_list.h"
+#include "platform/ui/tab_bar.h"
 #include "tests/platform/async/capture.h"
 #include "tests/support/render.h"
 #include "tests/support/screen_fixture.h"
@@ -82,12 +86,17 @@ class ProfileOverviewTest : public ::dorv::test::ScreenTest {
     settleUi();
   }
   ProviderContainer& c() { return scope_->container(); }
+  const l10n::AppLocalizations& l() { return core::l10nOf(scope_.get()); }
   std::optional<auth::AppUser> me() { return c().read(auth::currentUserProvider); }
 
   static Map stat(const QString& uid, const char* routeId, int attempts, bool sent, const char* grade = "6A",
                   qint64 sentSeconds = 1'767'000'000) {
-    Map m{{"uid", uid},          {"routeId", routeId},       {"wallId", "w1"},
-          {"attempts", attempts}, {"sent", sent},             {"originalGrade", grade},
+    Map m{{"uid", uid},
+          {"routeId", routeId},
+          {"wallId", "w1"},
+          {"attempts", attempts},
+          {"sent", sent},
+          {"originalGrade", grade},
           {"routeName", QStringLiteral("Route ") + routeId}};
     if (sent) m.insert("sentAt", Timestamp::fromMicros(sentSeconds * 1'000'000));
     return m;
@@ -95,8 +104,9 @@ class ProfileOverviewTest : public ::dorv::test::ScreenTest {
   static Map route(const char* name, const char* creator, QStringList tags = {}) {
     Array t;
     for (const QString& tag : tags) t.append(tag);
-    return Map{{"name", name},     {"creatorId", creator}, {"grade", "6A"},
-               {"hidden", false},  {"tags", t},            {"createdAt", Timestamp::fromMicros(1'767'000'000'000'000)}};
+    return Map{{"name", name},  {"creatorId", creator},
+               {"grade", "6A"}, {"hidden", false},
+               {"tags", t},     {"createdAt", Timestamp::fromMicros(1'767'000'000'000'000)}};
   }
   QString value(QWidget* root, const char* name) {
     QWidget* w = root->findChild<QWidget*>(QString::fromLatin1(name));
@@ -118,6 +128,15 @@ bool showsText(QWidget* root, const QString& text) {
   return false;
 }
 
+// A tap on what lies under the middle, as far apart from the last as a person's taps are.
+void tap(QWidget* target, std::optional<QPoint> at = std::nullopt) {
+  core::TapGuard::reset();
+  const QPoint middle = at.value_or(target->rect().center());
+  QWidget* hit = target->childAt(middle);
+  if (!hit) hit = target;
+  QTest::mouseClick(hit, Qt::LeftButton, {}, hit->mapFrom(target, middle));
+}
+
 QStringList shownSendIds(QWidget* root) {
   QStringList ids;
   auto* list = root->findChild<FilteredSentList*>();
@@ -128,18 +147,20 @@ QStringList shownSendIds(QWidget* root) {
 
 TEST_F(ProfileOverviewTest, OverviewFollowsTheRecordAndHidesAProjectFromTheOpenSheet) {
   const QString a = signInAs("Ada", "ada@example.com");
-  serverWrite({Write::set("users/" + a, Map{{"uid", a}, {"displayName", "Ada"}, {"email", "ada@example.com"},
-                                            {"trainingDurationSeconds", 59}}),
-               Write::set("walls/w1", Map{{"name", "North"}, {"creatorId", "B"}, {"hidden", false}})});
+  serverWrite(
+      {Write::set(
+           "users/" + a,
+           Map{{"uid", a}, {"displayName", "Ada"}, {"email", "ada@example.com"}, {"trainingDurationSeconds", 59}}),
+       Write::set("walls/w1", Map{{"name", "North"}, {"creatorId", "B"}, {"hidden", false}})});
   auto* tab = new ProfileOverviewTab(me());
   show(tab);
   // No records at all once both lists loaded: the card instead of the figures.
   EXPECT_NE(tab->findChild<QWidget*>("noActivityCard"), nullptr);
   EXPECT_EQ(tab->findChild<QWidget*>("statSends"), nullptr);
-  EXPECT_TRUE(showsText(tab, "No routes in progress"));
+  EXPECT_TRUE(showsText(tab, l().profileNoInProgress()));
   EXPECT_EQ(value(tab, "metricTrainingTime"), "00:00:59");
   EXPECT_EQ(value(tab, "metricTrainings"), "0");
-  EXPECT_TRUE(showsText(tab, "Climb some routes and your climbing focus will show up here."));
+  EXPECT_TRUE(showsText(tab, l().profileTagsEmptyHint()));
 
   serverWrite({Write::set("userRouteStats/" + a + "_r1", stat(a, "r1", 0, true, "6A")),
                Write::set("userRouteStats/" + a + "_r2", stat(a, "r2", 2, true, "7A")),
@@ -155,7 +176,7 @@ TEST_F(ProfileOverviewTest, OverviewFollowsTheRecordAndHidesAProjectFromTheOpenS
   EXPECT_EQ(value(tab, "metricAverageAttempts"), "5.3");
   EXPECT_EQ(value(tab, "metricAverageLevel"), "6C/6C+");
   EXPECT_EQ(value(tab, "metricHardest"), "7A");
-  EXPECT_TRUE(showsText(tab, "2 routes in progress"));
+  EXPECT_TRUE(showsText(tab, l().profileInProgressCount(2)));
   auto* columns = tab->findChild<DifficultyColumns*>();
   ASSERT_NE(columns, nullptr);
   EXPECT_EQ(DifficultyColumns::barHeights(columns->histogram()).size(), 7);
@@ -164,7 +185,7 @@ TEST_F(ProfileOverviewTest, OverviewFollowsTheRecordAndHidesAProjectFromTheOpenS
   // The tile opens the sheet, most attempts first; hiding one leaves the open sheet at once.
   QWidget* tile = tab->findChild<QWidget*>("inProgressCard");
   ASSERT_NE(tile, nullptr);
-  QTest::mouseClick(tile, Qt::LeftButton, {}, tile->rect().center());
+  tap(tile);
   settleUi();
   auto* sheet = scope_->window()->findChild<InProgressSheet*>();
   ASSERT_NE(sheet, nullptr);
@@ -181,20 +202,20 @@ TEST_F(ProfileOverviewTest, OverviewFollowsTheRecordAndHidesAProjectFromTheOpenS
   settleUi();
   auto* title = scope_->window()->findChild<QLabel*>("confirmTitle");
   ASSERT_NE(title, nullptr);
-  EXPECT_EQ(title->text(), "Hide route");
+  EXPECT_EQ(title->text(), l().hideRoute());
   auto* yes = scope_->window()->findChild<QAbstractButton*>("confirmYes");
   ASSERT_NE(yes, nullptr);
   QTest::mouseClick(yes, Qt::LeftButton);
   settleUi();
   EXPECT_EQ(sheet->shownCount(), 1);
   EXPECT_TRUE(c().read(core::dismissedInProgressProvider).contains("r5"));
-  EXPECT_TRUE(showsText(tab, "1 route in progress"));
+  EXPECT_TRUE(showsText(tab, l().profileInProgressCount(1)));
 
   // The set is the device's: a new session on the same preferences still hides it.
   makeScope();
   auto* again = new ProfileOverviewTab(me());
   show(again);
-  EXPECT_TRUE(showsText(again, "1 route in progress"));
+  EXPECT_TRUE(showsText(again, l().profileInProgressCount(1)));
 }
 
 TEST_F(ProfileOverviewTest, SendsTabSearchesSortsAndFiltersFlashes) {
@@ -213,9 +234,9 @@ TEST_F(ProfileOverviewTest, SendsTabSearchesSortsAndFiltersFlashes) {
   ASSERT_NE(row, nullptr);
   EXPECT_EQ(row->shownInput().routeName, "Slab");
   EXPECT_EQ(row->shownInput().wallName, "North");
-  EXPECT_EQ(row->shownInput().attemptsText, "I flashed it!");
+  EXPECT_EQ(row->shownInput().attemptsText, l().ascentFlash());
   EXPECT_EQ(row->shownInput().tags, (QStringList{"\u2728", "Crimp"}));
-  EXPECT_EQ(tab->findChild<SentRouteListItem*>("sentRoute_r3")->shownInput().attemptsText, "1 attempt");
+  EXPECT_EQ(tab->findChild<SentRouteListItem*>("sentRoute_r3")->shownInput().attemptsText, l().attemptsCount(1));
   test::renderToPng(tab, "profile_sends_tab", 420, 700);
 
   auto* field = tab->findChild<QLineEdit*>("sortBarSearch");
@@ -241,7 +262,7 @@ TEST_F(ProfileOverviewTest, SendsTabSearchesSortsAndFiltersFlashes) {
   EXPECT_EQ(shownSendIds(tab), (QStringList{"r3", "r2", "r1"}));
   QTest::keyClicks(tab->findChild<QLineEdit*>("sortBarSearch"), "nothing like it");
   settleUi();
-  EXPECT_TRUE(showsText(tab, "Nothing found. Try a shorter word."));
+  EXPECT_TRUE(showsText(tab, l().wallSearchNoResults()));
 
   // A new send keeps the search and the sort.
   serverWrite({Write::set("userRouteStats/" + a + "_r4", stat(a, "r4", 2, true, "6B", 400))});
@@ -259,15 +280,18 @@ TEST_F(ProfileOverviewTest, AnotherClimbersProfileListsSendsAndRouteCardsThatFol
                Write::set("walls/w1/routes/r2", route("Roof", "B")),
                Write::set("userRouteStats/B_r1", stat("B", "r1", 0, true, "6A", 300)),
                Write::set("userRouteStats/B_r2", stat("B", "r2", 3, true, "7A", 200))});
-  auto* screen = new users::UserProfileScreen("B", 1);
-  show(screen);
-  QWidget* sent = screen->findChild<QWidget*>("profileSentTab");
+  test::ProgramWindow window(*this, "/users/B", 420);
+  auto* tabs = window.find<platform::ui::TabBar>("profileTabBar");
+  ASSERT_NE(tabs, nullptr);
+  tabs->setCurrentIndex(1);
+  settleUi();
+  QWidget* sent = window.find<QWidget>("profileSentTab");
   ASSERT_NE(sent, nullptr);
   EXPECT_EQ(shownSendIds(sent), (QStringList{"r1", "r2"}));
-  EXPECT_NE(sent->findChild<QWidget*>("climbScopeBar") == nullptr && false, true);
   auto* roof = sent->findChild<SentRouteListItem*>("sentRoute_r2");
   ASSERT_NE(roof, nullptr);
   EXPECT_EQ(roof->shownInput().routeName, "Roof");
+  test::renderToPng(window.root.get(), "other_profile_sends", 420, 760);
 
   // The route's new name reaches the row.
   serverWrite({Write::update("walls/w1/routes/r2", Map{{"name", "Big Roof"}})});
@@ -278,32 +302,38 @@ TEST_F(ProfileOverviewTest, AnotherClimbersProfileListsSendsAndRouteCardsThatFol
   auto* slab = sent->findChild<SentRouteListItem*>("sentRoute_r1");
   ASSERT_NE(slab, nullptr);
   EXPECT_GT(slab->height(), 0);
+  const int roofTop = sent->findChild<SentRouteListItem*>("sentRoute_r2")->mapTo(sent, QPoint(0, 0)).y();
   serverWrite({Write::set("users/" + a + "/blocks/C", Map{{"blockedAt", Timestamp::fromMicros(1)}})});
   settleUi();
   slab = sent->findChild<SentRouteListItem*>("sentRoute_r1");
   ASSERT_NE(slab, nullptr);
   EXPECT_TRUE(slab->isHiddenByShield());
   EXPECT_EQ(slab->height(), 0);
+  EXPECT_LT(sent->findChild<SentRouteListItem*>("sentRoute_r2")->mapTo(sent, QPoint(0, 0)).y(), roofTop);
 
   // Tapping a row publishes the shown order and opens the route.
   QWidget* card = sent->findChild<SentRouteListItem*>("sentRoute_r2")->findChild<QWidget*>("sentRouteCard");
   ASSERT_NE(card, nullptr);
-  QTest::mouseClick(card, Qt::LeftButton, {}, QPoint(20, 20));
+  tap(card, QPoint(30, 30));  // on the thumbnail: the middle is the wall's link
   settleUi();
-  const auto order = c().read(routes::routeOrderProvider);
-  ASSERT_TRUE(order.has_value());
+  const auto order = window.container().read(routes::routeOrderProvider);
+  ASSERT_TRUE(order.has_value()) << window.router()->location().toStdString();
   EXPECT_EQ(order->routeIds, (QStringList{"r1", "r2"}));
-  EXPECT_EQ(router_->location(), "/walls/w1/route/r2");
+  EXPECT_EQ(window.router()->location(), "/walls/w1/route/r2");
 
-  // The created tab lists B's routes as route cards.
-  auto* created = new users::UserProfileScreen("B", 2);
-  show(created);
-  QWidget* createdTab = created->findChild<QWidget*>("profileCreatedTab");
+  // The created tab lists B's routes as route cards under the scope bar.
+  test::ProgramWindow created(*this, "/users/B", 420);
+  auto* createdTabs = created.find<platform::ui::TabBar>("profileTabBar");
+  ASSERT_NE(createdTabs, nullptr);
+  createdTabs->setCurrentIndex(2);
+  settleUi();
+  QWidget* createdTab = created.find<QWidget>("profileCreatedTab");
   ASSERT_NE(createdTab, nullptr);
   EXPECT_NE(createdTab->findChild<QWidget*>("createdRoute_r2"), nullptr);
   EXPECT_EQ(createdTab->findChild<QWidget*>("createdRoute_r1"), nullptr);
   ASSERT_NE(createdTab->findChild<FilteredCreatedList*>(), nullptr);
   EXPECT_EQ(createdTab->findChild<FilteredCreatedList*>()->shownCount(), 1);
+  EXPECT_NE(createdTab->findChild<QWidget*>("climbScopeBar"), nullptr);
 }
 
 TEST_F(ProfileOverviewTest, MyRouteCountCountsTheRoutesMadeOrCoAuthored) {
@@ -312,8 +342,7 @@ TEST_F(ProfileOverviewTest, MyRouteCountCountsTheRoutesMadeOrCoAuthored) {
   coAuthored.insert("coAuthorIds", Array{a});
   serverWrite({Write::set("walls/w1", Map{{"name", "North"}, {"creatorId", a}, {"hidden", false}}),
                Write::set("walls/w1/routes/r1", route("Mine", a.toUtf8().constData())),
-               Write::set("walls/w1/routes/r2", coAuthored),
-               Write::set("walls/w1/routes/r3", route("Theirs", "C"))});
+               Write::set("walls/w1/routes/r2", coAuthored), Write::set("walls/w1/routes/r3", route("Theirs", "C"))});
   std::optional<int> count;
   keep_.push_back(c().listen(myRouteCountProvider, [&](const auto*, const auto& v) {
     if (v.valueOrNull()) count = *v.valueOrNull();
@@ -356,7 +385,7 @@ TEST(SentTagCountsTest, ReadsUncachedRoutesInGroupsOfTwentyOnce) {
       if (failEvery > 0 && i++ % failEvery == 0)
         done.completeError(std::make_exception_ptr(std::runtime_error("unreadable")));
       else
-        done.complete({QStringLiteral("Crimp")});
+        done.complete(QStringList{QStringLiteral("Crimp")});
     }
   };
   EXPECT_EQ(reads, 20);

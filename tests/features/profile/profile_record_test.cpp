@@ -107,9 +107,8 @@ TEST(OverviewStatsTest, LevelsOfGradedSends) {
   // 4.5 rounds away from zero; a missing originalGrade falls back to the user's grade.
   RouteStat byUser = stat("f", 1, true);
   byUser.userGrade = "7A";
-  const OverviewStats half =
-      computeOverviewStats(QList<RouteStat>{stat("a", 1, true, "6A"), byUser}, QList<RouteStat>{},
-                           routes::ClimbScope::all, {});
+  const OverviewStats half = computeOverviewStats(QList<RouteStat>{stat("a", 1, true, "6A"), byUser},
+                                                  QList<RouteStat>{}, routes::ClimbScope::all, {});
   EXPECT_EQ(*half.averageLevel, 5);
   EXPECT_EQ(*half.hardestLevel, 6);
 }
@@ -122,8 +121,8 @@ TEST(OverviewStatsTest, ProjectsAreTriedUnsentAndNotDismissed) {
 }
 
 TEST(TrainingDurationTest, HoursMinutesAndSeconds) {
-  const std::pair<qint64, const char*> cases[] = {{0, "00:00:00"},      {59, "00:00:59"},       {125, "00:02:05"},
-                                                  {3725, "01:02:05"},   {360000, "100:00:00"}, {400000, "111:06:40"},
+  const std::pair<qint64, const char*> cases[] = {{0, "00:00:00"},    {59, "00:00:59"},      {125, "00:02:05"},
+                                                  {3725, "01:02:05"}, {360000, "100:00:00"}, {400000, "111:06:40"},
                                                   {-1, "00:59:59"}};
   for (const auto& [seconds, text] : cases) EXPECT_EQ(users::formatTrainingDuration(seconds), text) << seconds;
 }
@@ -135,9 +134,9 @@ TEST(RouteListFilterTest, QueriesMatchNameAndGradeInBothScales) {
     std::optional<QString> grade;
     bool passes;
   } cases[] = {
-      {"   ", "Any", std::nullopt, true},   {" 7A ", "Arete", "7a", true}, {"v6", "Arete", "7A", true},
-      {"7a", "Arete", "V6", true},         {"are", "Arete", "6A", true},  {"arête", "Arete", "6A", false},
-      {"setter", "Arete", "6A", false},    {"6b", "Arete", "", false},
+      {"   ", "Any", std::nullopt, true}, {" 7A ", "Arete", "7a", true}, {"v6", "Arete", "7A", true},
+      {"7a", "Arete", "V6", true},        {"are", "Arete", "6A", true},  {"arête", "Arete", "6A", false},
+      {"setter", "Arete", "6A", false},   {"6b", "Arete", "", false},
   };
   for (const Case& c : cases) EXPECT_EQ(routeMatchesQuery(c.name, c.grade, c.query), c.passes) << c.query;
 }
@@ -186,9 +185,9 @@ TEST(SentTagsTest, CountsInOrderMetSkippingTheGeneratorTag) {
 }
 
 TEST(SentTagsTest, ThumbnailPointsKeepMapsOnTheFirstPhoto) {
-  const Value points = Value(platform::docdb::Array{
-      Value(Map{{"x", 0.1}, {"y", 0.2}}), Value("junk"), Value(Map{{"x", 0.3}, {"y", 0.4}, {"photoIndex", 1}}),
-      Value(42), Value(Map{{"x", 0.5}, {"y", 0.6}, {"photoIndex", 0}})});
+  const Value points = Value(platform::docdb::Array{Value(Map{{"x", 0.1}, {"y", 0.2}}), Value("junk"),
+                                                    Value(Map{{"x", 0.3}, {"y", 0.4}, {"photoIndex", 1}}), Value(42),
+                                                    Value(Map{{"x", 0.5}, {"y", 0.6}, {"photoIndex", 0}})});
   const QList<routes::RoutePoint> holds = safeThumbnailPoints(points);
   ASSERT_EQ(holds.size(), 2);
   EXPECT_DOUBLE_EQ(holds[0].x, 0.1);

@@ -47,9 +47,10 @@ TEST(ColumnChartPaint, BarsAreFilledInTheirColour) {
   const ColumnChartMetrics m;
   const QList<ColumnSlot> cells = columnChartLayout(QRectF(0, 0, 200, 150), {110, 2}, m);
   QPainter p(&image);
-  paintColumnChart(p, cells, {{"2", "6A", QColor(0x17, 0x69, 0xCC), Qt::black, QFont()},
-                              {"", "6B", QColor(Qt::gray), Qt::gray, QFont()}},
-                   {Qt::blue, QFont()});
+  paintColumnChart(
+      p, cells,
+      {{"2", "6A", QColor(0x17, 0x69, 0xCC), Qt::black, QFont()}, {"", "6B", QColor(Qt::gray), Qt::gray, QFont()}},
+      {Qt::blue, QFont()});
   p.end();
   EXPECT_EQ(image.pixelColor(50, 60), QColor(0x17, 0x69, 0xCC));
   EXPECT_EQ(image.pixelColor(150, 60), QColor(Qt::white));
