@@ -41,7 +41,8 @@ class FlashChip final : public QAbstractButton {
   QSize sizeHint() const override {
     QFont f = font();
     f.setPixelSize(13);
-    return {int(QFontMetrics(f).horizontalAdvance(text())) + 16 + 6 + 20, 32};
+    f.setWeight(QFont::DemiBold);
+    return {int(QFontMetrics(f).horizontalAdvance(text())) + 32 + 12, 32};
   }
 
  protected:

@@ -95,6 +95,11 @@ class ElidedLabel final : public QLabel {
     elide();
   }
   const QString& full() const { return full_; }
+  // Its whole text when there is room; as narrow as an ellipsis when there is not.
+  QSize sizeHint() const override { return {fontMetrics().horizontalAdvance(full_) + 2, QLabel::sizeHint().height()}; }
+  QSize minimumSizeHint() const override {
+    return {fontMetrics().horizontalAdvance(QStringLiteral("W\u2026")), QLabel::minimumSizeHint().height()};
+  }
 
  protected:
   void resizeEvent(QResizeEvent* e) override {
@@ -138,11 +143,14 @@ QWidget* sentRouteLayout(const SentRouteLayoutInput& in, QWidget* context) {
   auto* wallRow = new QHBoxLayout;
   wallRow->setSpacing(0);
   ElidedLabel* wall = elided(in.wallName, 13, 400, c.textSecondary, QStringLiteral("sentRouteWall"));
-  wallRow->addWidget(new core::WallLink(in.wallId, wall), 1);
+  wall->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Preferred);
+  wallRow->addWidget(new core::WallLink(in.wallId, wall));
   QLabel* attempts =
       line(QStringLiteral(" | ") + in.attemptsText, 13, 400, c.textSecondary, QStringLiteral("sentRouteAttempts"));
   attempts->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Preferred);
+  attempts->setMinimumWidth(attempts->sizeHint().width());
   wallRow->addWidget(attempts);
+  wallRow->addStretch(1);
   column->addLayout(wallRow);
   if (in.sentAt)
     column->addWidget(line(core::shortDate(context, in.sentAt->toLocalTime()), 12, 400, c.textMuted,

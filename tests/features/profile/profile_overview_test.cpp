@@ -13,6 +13,7 @@
 #include "core/providers/dismissed_routes_provider.h"
 #include "core/providers/shared_preferences_provider.h"
 #include "core/router/app_router.h"
+#include "core/constants/grade_scales.h"
 #include "core/theme/app_colors.h"
 #include "core/widgets/interaction.h"
 #include "core/widgets/list_sort_bar.h"
@@ -76,6 +77,8 @@ class ProfileOverviewTest : public ::dorv::test::ScreenTest {
         core::sharedPreferencesProvider.overrideWithValue(&prefs_), core::routerProvider.overrideWithValue(router_)});
     scope_ = std::make_unique<platform::state::ProviderScope>(std::move(container));
     keep_.push_back(scope_->container().listen(auth::currentUserProvider, [](const auto*, const auto&) {}));
+    // The grade scale the application root hands down.
+    platform::state::Scope<core::GradeScale>::provide(scope_.get(), core::GradeScale::font);
     scope_->resize(420, 900);
     scope_->show();
   }
@@ -181,6 +184,25 @@ TEST_F(ProfileOverviewTest, OverviewFollowsTheRecordAndHidesAProjectFromTheOpenS
   ASSERT_NE(columns, nullptr);
   EXPECT_EQ(DifficultyColumns::barHeights(columns->histogram()).size(), 7);
   test::renderToPng(tab, "profile_overview_active", 420, 1700);
+
+  // The V scale relabels the difficulty rows and the columns; the dark theme, at both widths.
+  platform::state::Scope<core::GradeScale>::provide(scope_.get(), core::GradeScale::v);
+  platform::state::Scope<core::ThemeMode>::provide(scope_.get(), core::ThemeMode::dark);
+  settleUi();
+  EXPECT_EQ(value(tab, "metricAverageLevel"), "V5");
+  EXPECT_EQ(value(tab, "metricHardest"), "V6");
+  for (const int width : {800, 1360}) {
+    test::renderToPng(tab, QStringLiteral("profile_overview_dark_v_%1").arg(width), width, 1500);
+    auto* bars = tab->findChild<DifficultyColumns*>();
+    ASSERT_NE(bars, nullptr);
+    const QImage image = bars->grab().toImage();
+    // Level 6's bar (the last of seven columns) is drawn in the brand blue, in either theme.
+    const QColor bar = image.pixelColor(image.width() * 13 / 14, 80);
+    EXPECT_TRUE(test::coloursNear(bar, QColor::fromRgba(core::kBrandBlue))) << bar.name().toStdString();
+  }
+  platform::state::Scope<core::GradeScale>::provide(scope_.get(), core::GradeScale::font);
+  platform::state::Scope<core::ThemeMode>::provide(scope_.get(), core::ThemeMode::light);
+  settleUi();
 
   // The tile opens the sheet, most attempts first; hiding one leaves the open sheet at once.
   QWidget* tile = tab->findChild<QWidget*>("inProgressCard");
@@ -291,7 +313,6 @@ TEST_F(ProfileOverviewTest, AnotherClimbersProfileListsSendsAndRouteCardsThatFol
   auto* roof = sent->findChild<SentRouteListItem*>("sentRoute_r2");
   ASSERT_NE(roof, nullptr);
   EXPECT_EQ(roof->shownInput().routeName, "Roof");
-  test::renderToPng(window.root.get(), "other_profile_sends", 420, 760);
 
   // The route's new name reaches the row.
   serverWrite({Write::update("walls/w1/routes/r2", Map{{"name", "Big Roof"}})});
@@ -310,6 +331,8 @@ TEST_F(ProfileOverviewTest, AnotherClimbersProfileListsSendsAndRouteCardsThatFol
   EXPECT_TRUE(slab->isHiddenByShield());
   EXPECT_EQ(slab->height(), 0);
   EXPECT_LT(sent->findChild<SentRouteListItem*>("sentRoute_r2")->mapTo(sent, QPoint(0, 0)).y(), roofTop);
+
+  test::renderToPng(sent, "other_profile_sends", 420, 700);
 
   // Tapping a row publishes the shown order and opens the route.
   QWidget* card = sent->findChild<SentRouteListItem*>("sentRoute_r2")->findChild<QWidget*>("sentRouteCard");
