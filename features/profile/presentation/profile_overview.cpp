@@ -344,13 +344,14 @@ InProgressTile::InProgressTile(int count, QList<RouteStat> projects, QWidget* pa
   auto* row = new QHBoxLayout(inner);
   row->setContentsMargins(0, 0, 0, 0);
   row->setSpacing(12);
-  QLabel* square = icon(QStringLiteral("pending_actions"), 22, brand);
+  const QColor iconColour = internal::brandIconColour(this);
+  QLabel* square = icon(QStringLiteral("pending_actions"), 22, iconColour);
   square->setFixedSize(44, 44);
   square->setAlignment(Qt::AlignCenter);
   QColor tint = brand;
   tint.setAlphaF(0.12);
-  square->setStyleSheet(
-      QStringLiteral("background: %1; color: %2; border-radius: 12px;").arg(tint.name(QColor::HexArgb), brand.name()));
+  square->setStyleSheet(QStringLiteral("background: %1; color: %2; border-radius: 12px;")
+                            .arg(tint.name(QColor::HexArgb), iconColour.name()));
   row->addWidget(square);
   auto* texts = new QVBoxLayout;
   texts->setSpacing(2);
@@ -487,7 +488,7 @@ void InProgressRow::refresh(platform::state::WidgetRef& ref) {
   auto* row = new QHBoxLayout(inner);
   row->setContentsMargins(0, 0, 0, 0);
   row->setSpacing(12);
-  row->addWidget(internal::routeThumb(image, holds, 48, 300, QStringLiteral("terrain"), 22));
+  row->addWidget(internal::routeThumb(image, holds, 48, 300, QStringLiteral("terrain"), 22, this));
   auto* column = new QVBoxLayout;
   column->setSpacing(2);
   QLabel* title = text(core::CensorContext::censor(this, name), 15, 700, c.text, QStringLiteral("inProgressName"));

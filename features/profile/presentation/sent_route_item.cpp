@@ -36,21 +36,29 @@ namespace internal {
 
 QString attemptsLabel(const QWidget* context, qint64 attempts) { return core::l10nOf(context).attemptsCount(attempts); }
 
+QColor brandIconColour(const QWidget* context) {
+  return core::AppTheme::at(context).dark ? core::AppColorsX::col(context).accent : QColor::fromRgba(core::kBrandBlue);
+}
+
+QColor flashBadgeFill() { return core::AppColors::light().warning; }
+
 QWidget* routeThumb(const std::optional<QString>& image, const QList<routes::RoutePoint>& holds, int size,
-                    int decodeWidth, const QString& placeholderIcon, int iconSize) {
-  auto* thumb = new routes::FocusedThumb(image, holds, size, decodeWidth, [size, placeholderIcon, iconSize] {
-    auto* box = new QLabel(placeholderIcon);
-    box->setObjectName(QStringLiteral("routePreviewPlaceholder"));
-    box->setTextFormat(Qt::PlainText);
-    box->setAlignment(Qt::AlignCenter);
-    box->setFixedSize(size, size);
-    box->setFont(core::materialIconFont(iconSize));
-    QColor tint = QColor::fromRgba(core::kBrandBlue);
-    tint.setAlphaF(0.10);
-    box->setStyleSheet(QStringLiteral("background: %1; color: %2; border-radius: 12px;")
-                           .arg(tint.name(QColor::HexArgb), QColor::fromRgba(core::kBrandBlue).name()));
-    return box;
-  });
+                    int decodeWidth, const QString& placeholderIcon, int iconSize, const QWidget* context) {
+  const QColor iconColour = brandIconColour(context);
+  auto* thumb =
+      new routes::FocusedThumb(image, holds, size, decodeWidth, [size, placeholderIcon, iconSize, iconColour] {
+        auto* box = new QLabel(placeholderIcon);
+        box->setObjectName(QStringLiteral("routePreviewPlaceholder"));
+        box->setTextFormat(Qt::PlainText);
+        box->setAlignment(Qt::AlignCenter);
+        box->setFixedSize(size, size);
+        box->setFont(core::materialIconFont(iconSize));
+        QColor tint = QColor::fromRgba(core::kBrandBlue);
+        tint.setAlphaF(0.10);
+        box->setStyleSheet(QStringLiteral("background: %1; color: %2; border-radius: 12px;")
+                               .arg(tint.name(QColor::HexArgb), iconColour.name()));
+        return box;
+      });
   thumb->setFixedSize(size, size);
   return thumb;
 }
@@ -135,7 +143,8 @@ QWidget* sentRouteLayout(const SentRouteLayoutInput& in, QWidget* context) {
   auto* row = new QHBoxLayout(w);
   row->setContentsMargins(0, 0, 0, 0);
   row->setSpacing(12);
-  row->addWidget(internal::routeThumb(in.imageUrl, in.holds, 62, 380, QStringLiteral("route"), 26), 0, Qt::AlignTop);
+  row->addWidget(internal::routeThumb(in.imageUrl, in.holds, 62, 380, QStringLiteral("route"), 26, context), 0,
+                 Qt::AlignTop);
   auto* column = new QVBoxLayout;
   column->setSpacing(3);
   column->addWidget(elided(core::CensorContext::censor(context, in.routeName), int(theme.titleMedium.size), 700, c.text,
@@ -179,8 +188,9 @@ QWidget* sentRouteLayout(const SentRouteLayoutInput& in, QWidget* context) {
     column->addWidget(wrap);
   }
   row->addLayout(column, 1);
-  row->addWidget(internal::gradeBadge(in.grade, in.flash ? c.warning : QColor::fromRgba(core::kBrandBlue), context), 0,
-                 Qt::AlignTop);
+  row->addWidget(internal::gradeBadge(
+                     in.grade, in.flash ? internal::flashBadgeFill() : QColor::fromRgba(core::kBrandBlue), context),
+                 0, Qt::AlignTop);
   return w;
 }
 
