@@ -165,7 +165,10 @@ TEST_F(ProfileOverviewTest, OverviewFollowsTheRecordAndHidesAProjectFromTheOpenS
   EXPECT_EQ(value(tab, "metricTrainings"), "0");
   EXPECT_TRUE(showsText(tab, l().profileTagsEmptyHint()));
 
-  serverWrite({Write::set("userRouteStats/" + a + "_r1", stat(a, "r1", 0, true, "6A")),
+  serverWrite({Write::set("walls/w1/routes/r1", route("Slab", "B", {"Crimp", "Sloper", "\u2728"})),
+               Write::set("walls/w1/routes/r2", route("Roof", "B", {"Crimp", "Pinch"})),
+               Write::set("walls/w1/routes/r3", route("Crack", "B", {"Crimp"})),
+               Write::set("userRouteStats/" + a + "_r1", stat(a, "r1", 0, true, "6A")),
                Write::set("userRouteStats/" + a + "_r2", stat(a, "r2", 2, true, "7A")),
                Write::set("userRouteStats/" + a + "_r3", stat(a, "r3", 3, true, "?")),
                Write::set("userRouteStats/" + a + "_r4", stat(a, "r4", 4, false)),
@@ -180,6 +183,9 @@ TEST_F(ProfileOverviewTest, OverviewFollowsTheRecordAndHidesAProjectFromTheOpenS
   EXPECT_EQ(value(tab, "metricAverageLevel"), "6C/6C+");
   EXPECT_EQ(value(tab, "metricHardest"), "7A");
   EXPECT_TRUE(showsText(tab, l().profileInProgressCount(2)));
+  auto* radar = tab->findChild<RadarPainter*>();
+  ASSERT_NE(radar, nullptr);
+  EXPECT_EQ(radar->counts(), (TagCounts{{"Crimp", 3}, {"Sloper", 1}, {"Pinch", 1}}));
   auto* columns = tab->findChild<DifficultyColumns*>();
   ASSERT_NE(columns, nullptr);
   EXPECT_EQ(DifficultyColumns::barHeights(columns->histogram()).size(), 7);
