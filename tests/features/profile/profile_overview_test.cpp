@@ -35,6 +35,7 @@
 #include "platform/ui/tab_bar.h"
 #include "tests/platform/async/capture.h"
 #include "tests/support/render.h"
+#include "tests/support/scoped_language.h"
 #include "tests/support/screen_fixture.h"
 
 namespace dorv::profile {
@@ -291,6 +292,19 @@ TEST_F(ProfileOverviewTest, SendsTabSearchesSortsAndFiltersFlashes) {
   QTest::keyClicks(tab->findChild<QLineEdit*>("sortBarSearch"), "nothing like it");
   settleUi();
   EXPECT_TRUE(showsText(tab, l().wallSearchNoResults()));
+
+  // In Russian and the dark theme, at both widths, with the search cleared.
+  {
+    const test::ScopedLanguage russian("ru");
+    platform::state::Scope<core::ThemeMode>::provide(scope_.get(), core::ThemeMode::dark);
+    tab->findChild<QLineEdit*>("sortBarSearch")->clear();
+    settleUi();
+    for (const int width : {800, 1360})
+      test::renderToPng(tab, QStringLiteral("profile_sends_ru_dark_%1").arg(width), width, 600);
+    platform::state::Scope<core::ThemeMode>::provide(scope_.get(), core::ThemeMode::light);
+    QTest::keyClicks(tab->findChild<QLineEdit*>("sortBarSearch"), "nothing like it");
+    settleUi();
+  }
 
   // A new send keeps the search and the sort.
   serverWrite({Write::set("userRouteStats/" + a + "_r4", stat(a, "r4", 2, true, "6B", 400))});
