@@ -14,6 +14,7 @@
 #include "platform/engine/engine_api.h"
 #include "platform/engine/plugin_channels.h"
 #include "platform/device/url_launcher.h"
+#include "platform/modules/media_audio.h"
 
 namespace dorv::host {
 
@@ -55,16 +56,18 @@ void serveFileSelector(platform::engine::ChannelMessenger& messenger, const char
   });
 }
 
-// The audio module, loaded when the application first asks whether sound can be played.
+// The sound module (the one the application's players use), loaded when the application first asks
+// whether sound can be played.
 class AudioModule {
  public:
-  explicit AudioModule(const QString& folder) : library_(QDir(folder).filePath(QStringLiteral("dorv_audio_probe"))) {}
+  explicit AudioModule(const QString& folder)
+      : library_(QDir(folder).filePath(QString::fromLatin1(platform::modules::kMediaAudioModule))) {}
   // None when the module cannot be loaded.
   std::optional<bool> outputsAvailable() {
     using Check = bool (*)();
     if (!check_) {
       if (!library_.load()) return std::nullopt;
-      check_ = library_.resolve("dorv_audio_outputs_available");
+      check_ = library_.resolve(platform::modules::kOutputsAvailableSymbol);
       if (!check_) return std::nullopt;
     }
     return reinterpret_cast<Check>(check_)();

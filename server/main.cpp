@@ -4,6 +4,7 @@
 //   dorv-backend --data /srv/dorv --listen 127.0.0.1:8787
 //   dorv-backend --data /srv/dorv --listen 0.0.0.0:8787 --tls-cert gym.pem --tls-key gym.key
 //   PGPASSFILE=/etc/dorv/pgpass dorv-backend --data /srv/dorv --store postgresql://dorv@db/dorv
+//       --files /mnt/shared/dorv-files
 //
 // On SIGTERM (or SIGINT) it stops accepting, closes the connections, lets the store finish the
 // commits already handed to it and exits with 0.
@@ -92,12 +93,13 @@ int main(int argc, char** argv) {
   std::unique_ptr<InProcessServer> server;
   try {
     services = std::make_unique<web::EmbeddedServices>(
-        folder,
-        web::EmbeddedServices::Options{buildOption("DORV_BACKEND_PROJECT_ID", dorv::build::kBackendProjectId),
-                                       buildOption("DORV_BACKEND_STORAGE_BUCKET", dorv::build::kBackendStorageBucket),
-                                       {},
-                                       BackendRegistry::storageRules(),
-                                       options->store});
+        folder, web::EmbeddedServices::Options{
+                    buildOption("DORV_BACKEND_PROJECT_ID", dorv::build::kBackendProjectId),
+                    buildOption("DORV_BACKEND_STORAGE_BUCKET", dorv::build::kBackendStorageBucket),
+                    {},
+                    BackendRegistry::storageRules(),
+                    options->store,
+                    options->filesDirectory.isEmpty() ? QString() : QDir(options->filesDirectory).absolutePath()});
     server = dorv::core::openBackendServer(folder, *services, options->store);
   } catch (const std::exception& e) {
     std::fprintf(stderr, "dorv-backend: cannot open the backend in %s: %s\n", folder.toUtf8().constData(), e.what());
@@ -147,7 +149,9 @@ int main(int argc, char** argv) {
               .arg(QCoreApplication::applicationVersion(), folder, network->url()));
   // The store's connection string is not logged: it may name hosts, users and options.
   if (!options->store.isEmpty())
-    logLine(QStringLiteral("documents and accounts in the PostgreSQL store given by --store"));
+    logLine(QStringLiteral("documents, accounts and the file index in the PostgreSQL store given by --store"));
+  if (!options->filesDirectory.isEmpty())
+    logLine(QStringLiteral("file contents in %1").arg(QDir(options->filesDirectory).absolutePath()));
 
   QSocketNotifier stopNotifier(signalPipe[1], QSocketNotifier::Read);
   QObject::connect(&stopNotifier, &QSocketNotifier::activated, &app, [&] {

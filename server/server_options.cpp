@@ -1,5 +1,7 @@
 #include "server/server_options.h"
 
+#include <exception>
+
 #include <QCommandLineParser>
 #include <QFile>
 #include <QSslCertificate>
@@ -63,6 +65,12 @@ std::optional<ServerOptions> parseServerOptions(const QStringList& arguments, QS
                      "in the data folder."),
       QStringLiteral("URI"));
   parser.addOption(store);
+  const QCommandLineOption files(
+      QStringLiteral("files"),
+      QStringLiteral("The folder of the files' bytes (uploads and stored objects); with --store, one that every "
+                     "process on the database reaches. Default: files/ in the data folder."),
+      QStringLiteral("DIR"));
+  parser.addOption(files);
   *helpShown = false;
   if (!parser.parse(arguments)) {
     *error = parser.errorText();
@@ -84,6 +92,13 @@ std::optional<ServerOptions> parseServerOptions(const QStringList& arguments, QS
     return std::nullopt;
   }
   o.store = parser.value(store);
+  if (parser.isSet(files)) {
+    o.filesDirectory = parser.value(files);
+    if (o.filesDirectory.isEmpty()) {
+      *error = QStringLiteral("--files takes a folder");
+      return std::nullopt;
+    }
+  }
   if (!o.store.isEmpty()) {
     // The URI itself is never repeated: it may name more than it should.
     QString uriError;
@@ -91,7 +106,15 @@ std::optional<ServerOptions> parseServerOptions(const QStringList& arguments, QS
       *error = QStringLiteral("--store takes a PostgreSQL connection URI (postgresql://...)");
       return std::nullopt;
     }
-    if (dorv::platform::backend::connectionHasPassword(o.store, &uriError)) {
+    bool hasPassword = false;
+    try {
+      hasPassword = dorv::platform::backend::connectionHasPassword(o.store, &uriError);
+    } catch (const std::exception& e) {
+      // The PostgreSQL client library is opened on first use: without it there is no store to open.
+      *error = QStringLiteral("--store needs the PostgreSQL client library: %1").arg(QString::fromUtf8(e.what()));
+      return std::nullopt;
+    }
+    if (hasPassword) {
       *error = QStringLiteral(
           "--store carries a password: command lines are visible to every user of the machine; put it in "
           "PGPASSWORD or in the file PGPASSFILE names");

@@ -26,6 +26,9 @@ struct ServerOptions {
   // Where the documents are: empty for the data folder's SQLite file, else a libpq connection URI
   // (its password, if any, comes from PGPASSWORD or the file PGPASSFILE names, never from here).
   QString store;
+  // Where the files' bytes are: empty for the data folder's files/, else a folder (one that every
+  // process on a shared store reaches, such as a network file system).
+  QString filesDirectory;
 };
 
 // The options of `arguments` (the program's name first), with the certificate and key read;

@@ -382,4 +382,117 @@ BENCHMARK(BM_Client_ServerGet)
     ->Unit(benchmark::kMicrosecond)
     ->Iterations(2000);
 
+// A server query through the client against the store's own run of it, paired per iteration: one
+// group of the items, ordered, 200 documents (a page of a list). The client's extra is the transport,
+// taking the answer in, and the snapshot; its re-sort of the already ordered answer is gone.
+void BM_Client_ServerQuery(benchmark::State& state) {
+  const int documents = int(state.range(0));
+  constexpr int kGroups = 50;
+  World world(documents, kGroups);
+  BenchClient alice(world, "alice", world.dir.filePath("alice.cache"));
+  auto page = [&](int group) {
+    return alice.db->collection("items").where("group", "==", group).orderBy("n").limit(200);
+  };
+  auto read = [](const QueryReference& query) {
+    bool done = false;
+    auto waiting = [](async::Task<QuerySnapshot> get, bool* finished) -> async::Task<void> {
+      try {
+        QuerySnapshot s = co_await get;
+        benchmark::DoNotOptimize(s.size());
+      } catch (...) {
+      }
+      *finished = true;
+    }(query.get(Source::Server), &done);
+    while (!done) QCoreApplication::processEvents(QEventLoop::AllEvents);
+  };
+  // The query's shape (its key columns and index) is made through the client first: the store's
+  // second connection then finds it.
+  read(page(0));
+  backend::ServerStore direct(world.dir.filePath("server.db"), benchRules());
+  const backend::Caller reader = backend::Caller::user("alice");
+  std::vector<double> client, store, ratios;
+  int k = 0;
+  for (auto _ : state) {
+    const QueryReference query = page((k++ * 7) % kGroups);
+    QElapsedTimer t;
+    t.start();
+    read(query);
+    const qint64 mid = t.nsecsElapsed();
+    benchmark::DoNotOptimize(direct.runQuery(reader, query.query()));
+    const qint64 end = t.nsecsElapsed();
+    client.push_back(double(mid) / 1e3);
+    store.push_back(double(end - mid) / 1e3);
+    ratios.push_back(client.back() / std::max(store.back(), 1e-3));
+  }
+  auto median = [](std::vector<double> v) {
+    std::sort(v.begin(), v.end());
+    return v.empty() ? 0.0 : v[v.size() / 2];
+  };
+  state.counters["a_us"] = median(client);
+  state.counters["b_us"] = median(store);
+  state.counters["extra_us"] = median(client) - median(store);
+  state.counters["ratio"] = median(ratios);
+  state.counters["reads_sorted"] = double(alice.db->engine().readsSorted());
+}
+BENCHMARK(BM_Client_ServerQuery)
+    ->Arg(10'000)
+    ->Arg(100'000)
+    ->ArgNames({"docs"})
+    ->Unit(benchmark::kMicrosecond)
+    ->Iterations(500);
+
+// The connection cut and restored under a listener of the whole collection: the longest event the
+// UI thread runs while the server's answer is taken in again (goal: under 2 ms at 10k documents,
+// under 8 ms at 100k).
+void BM_Client_CutAndRestore(benchmark::State& state) {
+  const int documents = int(state.range(0));
+  World world(documents, 100);
+  QTemporaryDir cacheDir;
+  BenchClient alice(world, "alice", cacheDir.filePath("alice.cache"));
+  int allSize = 0;
+  bool fromCache = true;
+  async::Subscription all =
+      alice.db->collection("items").orderBy("n").snapshots(true).listen([&](const QuerySnapshot& s) {
+        allSize = int(s.size());
+        fromCache = s.metadata().isFromCache;
+      });
+  if (!runUntil([&] { return allSize == documents && !fromCache; })) {
+    state.SkipWithError("the listener never filled");
+    return;
+  }
+  std::vector<double> worst, worstCpu, whole;
+  for (auto _ : state) {
+    alice.transport.cutConnection();
+    runUntil([&] { return fromCache; }, 5000);
+    EventTimer timer;
+    QCoreApplication::instance()->installEventFilter(&timer);
+    QElapsedTimer t;
+    t.start();
+    alice.transport.restoreConnection();
+    if (!runUntil([&] { return !fromCache && allSize == documents; })) {
+      state.SkipWithError("the listener never came back");
+      return;
+    }
+    // What the answer leaves for later turns (the cache's writes are on its worker) settles too.
+    runUntil([&] { return false; }, 200);
+    whole.push_back(double(t.nsecsElapsed()) / 1e6);
+    QCoreApplication::instance()->removeEventFilter(&timer);
+    worst.push_back(double(timer.worstNs) / 1e6);
+    worstCpu.push_back(double(timer.worstCpuNs) / 1e6);
+  }
+  auto median = [](std::vector<double> v) {
+    std::sort(v.begin(), v.end());
+    return v.empty() ? 0.0 : v[v.size() / 2];
+  };
+  state.counters["worst_event_ms"] = median(worst);
+  state.counters["worst_event_cpu_ms"] = median(worstCpu);
+  state.counters["back_ms"] = median(whole);
+}
+BENCHMARK(BM_Client_CutAndRestore)
+    ->Arg(10'000)
+    ->Arg(100'000)
+    ->ArgNames({"docs"})
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(5);
+
 }  // namespace

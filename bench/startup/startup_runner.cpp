@@ -8,9 +8,12 @@
 //   login     a data folder whose onboarding was seen (the sign-in screen).
 // Printed per way: the medians of both, the ratio of the medians and the median of the rounds'
 // ratios (wall and CPU), with the spread of the rounds' wall ratios (the 10th and 90th percentile).
+// With --reference (an earlier build of the program, e.g. a copy of its bundle) that build runs in
+// the same rounds too: a row for it against the bare window, and a row "d/ref" for the program
+// against it.
 //
 //   build/dev/bench/startup_runner [--rounds N] [--modes fresh,existing,login]
-//                                  [--program <dorv>] [--bare <bare_window>]
+//                                  [--program <dorv>] [--bare <bare_window>] [--reference <dorv>]
 // By default the programs are found beside the runner (bare_window) and in ../bundle (dorv), and
 // Qt runs on the offscreen platform unless QT_QPA_PLATFORM says otherwise.
 #include <fcntl.h>
@@ -47,6 +50,7 @@ struct Options {
   std::vector<std::string> modes{"fresh", "existing", "login"};
   fs::path program;
   fs::path bare;
+  fs::path reference;  // an earlier build of the program, measured in the same rounds
 };
 
 // Starts the program with the extra environment and waits for it; exits the runner when it fails,
@@ -117,9 +121,9 @@ fs::path newFolder() {
   return pattern;
 }
 
-// The data folder of a way to start, made before its rounds; none for "fresh", which makes one per
-// round.
-fs::path prepare(const std::string& mode, const Options& options) {
+// The data folder of a way to start for one program, made before its rounds; none for "fresh",
+// which makes one per round.
+fs::path prepare(const std::string& mode, const fs::path& program) {
   if (mode == "fresh") return {};
   const fs::path folder = newFolder();
   if (mode == "login") {
@@ -128,45 +132,71 @@ fs::path prepare(const std::string& mode, const Options& options) {
   }
   // One start fills the folder (preferences, caches, the embedded backend's files) as a user's
   // earlier run would.
-  runOnce(options.program, {"DORV_DATA_DIR=" + folder.string(), "DORV_EXIT_AFTER_FIRST_FRAME=1"});
+  runOnce(program, {"DORV_DATA_DIR=" + folder.string(), "DORV_EXIT_AFTER_FIRST_FRAME=1"});
   return folder;
 }
 
-void measure(const std::string& mode, const Options& options) {
-  const fs::path kept = prepare(mode, options);
-  std::vector<Run> bare, program;
+std::vector<double> field(const std::vector<Run>& runs, double Run::*member) {
+  std::vector<double> out;
+  for (const Run& r : runs) out.push_back(r.*member);
+  return out;
+}
+
+void printRow(const std::string& mode, const char* name, int rounds, const std::vector<Run>& bare,
+              const std::vector<Run>& program) {
   std::vector<double> wallRatios, cpuRatios;
-  // A round of each before counting: the first starts read the libraries from the disk.
-  runOnce(options.bare, {});
-  for (int round = 0; round < options.rounds; ++round) {
-    fs::path folder = kept.empty() ? newFolder() : kept;
-    const std::vector<std::string> env{"DORV_DATA_DIR=" + folder.string(), "DORV_EXIT_AFTER_FIRST_FRAME=1"};
-    Run a, b;
-    if (round % 4 == 0 || round % 4 == 3) {
-      a = runOnce(options.bare, {});
-      b = runOnce(options.program, env);
-    } else {
-      b = runOnce(options.program, env);
-      a = runOnce(options.bare, {});
-    }
-    if (kept.empty()) fs::remove_all(folder);
-    bare.push_back(a);
-    program.push_back(b);
-    wallRatios.push_back(b.wallMs / a.wallMs);
-    cpuRatios.push_back(b.cpuMs / std::max(0.001, a.cpuMs));
+  for (std::size_t i = 0; i < bare.size(); ++i) {
+    wallRatios.push_back(program[i].wallMs / bare[i].wallMs);
+    cpuRatios.push_back(program[i].cpuMs / std::max(0.001, bare[i].cpuMs));
   }
-  if (!kept.empty()) fs::remove_all(kept);
-  const auto field = [](const std::vector<Run>& runs, double Run::*member) {
-    std::vector<double> out;
-    for (const Run& r : runs) out.push_back(r.*member);
-    return out;
-  };
   const double bareWall = median(field(bare, &Run::wallMs)), programWall = median(field(program, &Run::wallMs));
   const double bareCpu = median(field(bare, &Run::cpuMs)), programCpu = median(field(program, &Run::cpuMs));
-  std::printf("%-9s %6d %9.1f %9.1f %7.2fx %7.2fx  [%4.2f..%4.2f] %9.1f %9.1f %7.2fx %7.2fx %7.1f %7.1f\n",
-              mode.c_str(), options.rounds, bareWall, programWall, programWall / bareWall, median(wallRatios),
+  std::printf("%-9s %-5s %6d %9.1f %9.1f %7.2fx %7.2fx  [%4.2f..%4.2f] %9.1f %9.1f %7.2fx %7.2fx %7.1f %7.1f\n",
+              mode.c_str(), name, rounds, bareWall, programWall, programWall / bareWall, median(wallRatios),
               quantile(wallRatios, 0.1), quantile(wallRatios, 0.9), bareCpu, programCpu, programCpu / bareCpu,
               median(cpuRatios), median(field(bare, &Run::rssMb)), median(field(program, &Run::rssMb)));
+}
+
+void measure(const std::string& mode, const Options& options) {
+  // The programs of a round: the bare window, the program and, when given, the reference build,
+  // each with a data folder of its own for the ways that keep one.
+  struct Contender {
+    fs::path path;
+    bool bare = false;
+    fs::path kept;
+    std::vector<Run> runs;
+  };
+  std::vector<Contender> contenders{{options.bare, true, {}, {}}, {options.program, false, {}, {}}};
+  if (!options.reference.empty()) contenders.push_back({options.reference, false, {}, {}});
+  for (Contender& c : contenders)
+    if (!c.bare) c.kept = prepare(mode, c.path);
+  // A round of each before counting: the first starts read the libraries from the disk.
+  runOnce(options.bare, {});
+  const std::size_t n = contenders.size();
+  for (int round = 0; round < options.rounds; ++round) {
+    // Each program takes each place in the round equally often: the order turns by one each
+    // round and runs backwards every other round (ABBA for two).
+    for (std::size_t k = 0; k < n; ++k) {
+      std::size_t at = (k + std::size_t(round / 2)) % n;
+      if (round % 2 == 1) at = n - 1 - at;
+      Contender& c = contenders[at];
+      if (c.bare) {
+        c.runs.push_back(runOnce(c.path, {}));
+        continue;
+      }
+      const fs::path folder = c.kept.empty() ? newFolder() : c.kept;
+      c.runs.push_back(runOnce(c.path, {"DORV_DATA_DIR=" + folder.string(), "DORV_EXIT_AFTER_FIRST_FRAME=1"}));
+      if (c.kept.empty()) fs::remove_all(folder);
+    }
+  }
+  for (Contender& c : contenders)
+    if (!c.kept.empty()) fs::remove_all(c.kept);
+  printRow(mode, "dorv", options.rounds, contenders[0].runs, contenders[1].runs);
+  if (n > 2) {
+    printRow(mode, "ref", options.rounds, contenders[0].runs, contenders[2].runs);
+    // The program against the reference, round by round.
+    printRow(mode, "d/ref", options.rounds, contenders[2].runs, contenders[1].runs);
+  }
   std::fflush(stdout);
 }
 
@@ -199,9 +229,12 @@ int main(int argc, char** argv) {
       options.program = argv[++i];
     } else if (arg == "--bare" && hasValue) {
       options.bare = argv[++i];
+    } else if (arg == "--reference" && hasValue) {
+      options.reference = argv[++i];
     } else {
       std::fprintf(stderr,
-                   "usage: %s [--rounds N] [--modes fresh,existing,login] [--program dorv] [--bare bare_window]\n",
+                   "usage: %s [--rounds N] [--modes fresh,existing,login] [--program dorv] [--bare bare_window]"
+                   " [--reference dorv]\n",
                    argv[0]);
       return 2;
     }
@@ -212,8 +245,8 @@ int main(int argc, char** argv) {
       return 2;
     }
   if (!std::getenv("QT_QPA_PLATFORM")) setenv("QT_QPA_PLATFORM", "offscreen", 1);
-  std::printf("%-9s %6s %9s %9s %8s %8s  %-12s %9s %9s %8s %8s %7s %7s\n", "start", "rounds", "bare_ms", "dorv_ms",
-              "ratio", "paired", "p10..p90", "bare_cpu", "dorv_cpu", "ratio", "paired", "bareMB", "dorvMB");
+  std::printf("%-9s %-5s %6s %9s %9s %8s %8s  %-12s %9s %9s %8s %8s %7s %7s\n", "start", "what", "rounds", "base_ms",
+              "prog_ms", "ratio", "paired", "p10..p90", "base_cpu", "prog_cpu", "ratio", "paired", "baseMB", "progMB");
   for (const std::string& mode : options.modes) measure(mode, options);
   return 0;
 }

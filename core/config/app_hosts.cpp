@@ -10,6 +10,11 @@ QString AppConfig::webHost() { return QString::fromLatin1(build::kWebHost).toLow
 
 QString AppConfig::linkHost() { return QString::fromLatin1(build::kLinkHost).toLower(); }
 
+QString AppConfig::contactAddress() {
+  const QString configured = qEnvironmentVariable("DORV_CONTACT_ADDRESS").trimmed();
+  return configured.isEmpty() ? QString::fromLatin1(build::kContactAddress) : configured;
+}
+
 bool AppConfig::isOwnHost(const QString& host) {
   const QString h = host.toLower();
   for (const QString& own : {webHost(), linkHost()}) {

@@ -12,6 +12,8 @@ struct AppConfig {
   static QString webHost();
   // The product's second web site ("dorv.app").
   static QString linkHost();
+  // The product's contact e-mail address; DORV_CONTACT_ADDRESS overrides the build setting.
+  static QString contactAddress();
   // True when the host, lower-cased, is one of the two web hosts or one of them with "www."
   // in front. No other subdomain counts, nor a trailing dot.
   static bool isOwnHost(const QString& host);

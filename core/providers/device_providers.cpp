@@ -6,6 +6,7 @@
 #include "platform/device/directories.h"
 #include "platform/device/haptics.h"
 #include "platform/device/image_picker.h"
+#include "platform/device/wake_lock.h"
 #include "platform/state/provider_container.h"
 #include "platform/state/provider_scope.h"
 
@@ -42,6 +43,12 @@ const platform::state::Provider<std::shared_ptr<platform::device::OrientationCon
       return std::make_shared<platform::device::NoOrientationControl>();
     });
 
+// One lock per session, so that every screen that keeps the display awake shares it.
+const platform::state::Provider<std::shared_ptr<platform::device::WakeLock>> wakeLockProvider(
+    [](platform::state::Ref&) -> std::shared_ptr<platform::device::WakeLock> {
+      return std::make_shared<platform::device::SystemWakeLock>();
+    });
+
 ImagePickerSource pickingWith(std::shared_ptr<platform::device::ImagePicker> picker) {
   return [picker = std::move(picker)](QWidget*) { return picker; };
 }
@@ -63,6 +70,12 @@ std::shared_ptr<platform::device::OrientationControl> orientationControlOf(const
   if (platform::state::ProviderContainer* c = platform::state::ProviderScope::containerOf(context))
     return c->read(orientationControlProvider);
   return std::make_shared<platform::device::NoOrientationControl>();
+}
+
+std::shared_ptr<platform::device::WakeLock> wakeLockOf(const QWidget* context) {
+  if (platform::state::ProviderContainer* c = platform::state::ProviderScope::containerOf(context))
+    return c->read(wakeLockProvider);
+  return std::make_shared<platform::device::SystemWakeLock>();
 }
 
 std::shared_ptr<platform::device::Clipboard> clipboardOf(platform::state::ProviderContainer* container) {

@@ -1,5 +1,5 @@
 // The device services that screens use, as providers: the image picker, the clipboard, haptic
-// feedback and screen-orientation requests. Each has the real service of this desktop as its
+// feedback, screen-orientation requests and keeping the screen awake. Each has the real service of this desktop as its
 // value; a test hands its own through the container's overrides instead of changing a global.
 //
 //   ProviderContainer c({imagePickerProvider.overrideWithValue(pickingWith(fakePicker))});
@@ -19,6 +19,7 @@ class Clipboard;
 class Haptics;
 class ImagePicker;
 class OrientationControl;
+class WakeLock;
 }  // namespace dorv::platform::device
 
 namespace dorv::platform::state {
@@ -35,6 +36,7 @@ extern const platform::state::Provider<std::shared_ptr<platform::device::Clipboa
 extern const platform::state::Provider<std::shared_ptr<platform::device::Haptics>> hapticsProvider;
 extern const platform::state::Provider<std::shared_ptr<platform::device::OrientationControl>>
     orientationControlProvider;
+extern const platform::state::Provider<std::shared_ptr<platform::device::WakeLock>> wakeLockProvider;
 
 // A source that hands out `picker` for every window (for overriding imagePickerProvider).
 ImagePickerSource pickingWith(std::shared_ptr<platform::device::ImagePicker> picker);
@@ -44,6 +46,7 @@ ImagePickerSource pickingWith(std::shared_ptr<platform::device::ImagePicker> pic
 std::shared_ptr<platform::device::ImagePicker> imagePickerFor(QWidget* context);
 std::shared_ptr<platform::device::Haptics> hapticsOf(const QWidget* context);
 std::shared_ptr<platform::device::OrientationControl> orientationControlOf(const QWidget* context);
+std::shared_ptr<platform::device::WakeLock> wakeLockOf(const QWidget* context);
 // The clipboard of `container`; the system's when it is null.
 std::shared_ptr<platform::device::Clipboard> clipboardOf(platform::state::ProviderContainer* container);
 

@@ -299,9 +299,11 @@ std::vector<Route> appRoutes() {
                              [](const RouteState&) {
                                return QVariantMap{{"inviteId", QVariant()}};
                              })),
-      covering(":inviteId", screen("MeetupDetailScreen", [](const RouteState& s) { return params(s, {"inviteId"}); }),
-               {covering("edit",
-                         screen("MeetupEditorScreen", [](const RouteState& s) { return params(s, {"inviteId"}); }))}),
+      checkingIds(covering(":inviteId",
+                           screen("MeetupDetailScreen", [](const RouteState& s) { return params(s, {"inviteId"}); }),
+                           {covering("edit", screen("MeetupEditorScreen",
+                                                    [](const RouteState& s) { return params(s, {"inviteId"}); }))}),
+                  {"inviteId"}),
   };
   Route profile = top("/profile",
                       screen("ProfileScreen",

@@ -49,12 +49,11 @@ QStringList segmentsOf(const QString& encodedPath) {
   return out;
 }
 
-// Percent-encoding of one URI component: everything but letters, digits and - _ . ! ~ * ' ( ).
-QString encodeComponent(const QString& text) {
+}  // namespace
+
+QString DorvLink::encodeComponent(const QString& text) {
   return QString::fromLatin1(QUrl::toPercentEncoding(text, QByteArrayLiteral("!*'()")));
 }
-
-}  // namespace
 
 bool DorvLink::isFriendToken(const QString& text) { return wholeMatch(friendToken(), text); }
 bool DorvLink::isCompetitionToken(const QString& text) { return wholeMatch(compToken(), text); }

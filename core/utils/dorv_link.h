@@ -20,6 +20,10 @@ struct DorvLink {
   // may hold further dots, blanks and "/".
   static std::optional<std::pair<QString, QString>> parseCompetitionToken(const QString& token);
 
+  // Percent-encoding of one URI component: UTF-8, every byte but letters, digits and
+  // - _ . ! ~ * ' ( ) encoded ("a b/ž" -> "a%20b%2F%C5%BE"), as join links and mail links need.
+  static QString encodeComponent(const QString& text);
+
   static bool isFriendToken(const QString& text);
   static bool isCompetitionToken(const QString& text);
   static bool isDocId(const QString& text);

@@ -4,7 +4,9 @@
 #include "core/router/screen_registry.h"
 #include "features/competitions/backend/competitions_backend.h"
 #include "features/competitions/presentation/pages/comp_gate_screen.h"
+#include "features/competitions/presentation/pages/comp_live_screen.h"
 #include "features/competitions/presentation/pages/comp_watch_screen.h"
+#include "features/competitions/presentation/organizer/comp_panel_screen.h"
 #include "features/competitions/presentation/providers/competition_providers.h"
 #include "platform/state/provider_container.h"
 
@@ -36,6 +38,11 @@ void registerCompetitions() {
   });
   core::ScreenRegistry::add(QStringLiteral("CompJoinLinkScreen"), [](const core::ScreenArguments& a) -> QWidget* {
     return new CompJoinLinkScreen(a.values.value(QStringLiteral("token")).toString());
+  });
+  core::ScreenRegistry::add(QStringLiteral("CompPanelScreen"),
+                            [](const core::ScreenArguments&) -> QWidget* { return new CompPanelScreen; });
+  core::ScreenRegistry::add(QStringLiteral("CompLiveScreen"), [](const core::ScreenArguments& a) -> QWidget* {
+    return new CompLiveScreen(a.values.value(QStringLiteral("compId")).toString());
   });
   core::ScreenRegistry::add(QStringLiteral("CompWatchScreen"), [](const core::ScreenArguments& a) -> QWidget* {
     return new CompWatchScreen(a.values.value(QStringLiteral("compId")).toString());

@@ -1,9 +1,17 @@
 #include "features/generator/register_generator.h"
 
+#include "core/router/screen_registry.h"
 #include "features/generator/backend/generator_backend.h"
+#include "features/generator/presentation/screens/generator_screen.h"
 
 namespace dorv::generator {
 
-void registerGenerator() { registerGeneratorBackend(); }
+void registerGenerator() {
+  registerGeneratorBackend();
+  core::ScreenRegistry::add(QStringLiteral("GeneratorScreen"), [](const core::ScreenArguments& a) -> QWidget* {
+    return new GeneratorScreen(a.values.value(QStringLiteral("wallId")).toString(),
+                               a.values.value(QStringLiteral("templateId")).toString());
+  });
+}
 
 }  // namespace dorv::generator

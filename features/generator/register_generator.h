@@ -1,4 +1,4 @@
-// The generator feature's start-up registration: its backend part.
+// The generator feature's start-up registration: its backend part and its screens.
 #pragma once
 
 namespace dorv::generator {

@@ -2,7 +2,7 @@
 
 namespace dorv::invites {
 
-// The meetups' backend part.
+// The meetups' backend part and their pages: the tab, a meetup's page and the editor.
 void registerInvites();
 
 }  // namespace dorv::invites

@@ -2,13 +2,26 @@
 
 #include "platform/device/device_errors.h"
 
-#include <QAudioDevice>
-#include <QAudioOutput>
+#include "platform/modules/media_audio.h"
+#include "platform/modules/module_library.h"
+
 #include <QFileInfo>
-#include <QMediaDevices>
-#include <QMediaPlayer>
 
 namespace dorv::platform::device {
+
+namespace {
+
+modules::ModuleLibrary& mediaAudioModule() {
+  static modules::ModuleLibrary module(QString::fromLatin1(modules::kMediaAudioModule));
+  return module;
+}
+
+}  // namespace
+
+QString mediaAudioModuleError() {
+  mediaAudioModule().resolve(modules::kOutputsAvailableSymbol);
+  return mediaAudioModule().error();
+}
 
 std::optional<QUrl> resolveSoundAsset(const QString& assetPath, const QStringList& roots) {
   if (assetPath.isEmpty() || assetPath.contains(QLatin1String(".."))) return std::nullopt;
@@ -28,23 +41,26 @@ MediaAudioPlayer::~MediaAudioPlayer() {
   if (player_) player_->stop();
 }
 
-bool MediaAudioPlayer::isAvailable() const { return !QMediaDevices::audioOutputs().isEmpty(); }
+bool MediaAudioPlayer::isAvailable() const {
+  const auto available =
+      reinterpret_cast<modules::OutputsAvailable>(mediaAudioModule().resolve(modules::kOutputsAvailableSymbol));
+  return available && available();
+}
 
 async::Task<void> MediaAudioPlayer::play(const QString& assetPath) {
-  if (!isAvailable()) throw UnsupportedError("no audio output on this device");
+  if (!isAvailable()) {
+    const QString why = mediaAudioModule().error();
+    throw UnsupportedError(why.isEmpty() ? std::string("no audio output on this device") : why.toStdString());
+  }
   const std::optional<QUrl> source = resolveSoundAsset(assetPath, roots_);
   if (!source) throw AudioAssetError("no sound asset " + assetPath.toStdString());
   if (!player_) {
     // Made on first use: a player without any output never touches the media backend.
-    output_ = std::make_unique<QAudioOutput>(QMediaDevices::defaultAudioOutput());
-    output_->setVolume(static_cast<float>(volume_));
-    player_ = std::make_unique<QMediaPlayer>();
-    player_->setAudioOutput(output_.get());
+    const auto make = reinterpret_cast<modules::NewOutput>(mediaAudioModule().resolve(modules::kNewOutputSymbol));
+    if (!make) throw UnsupportedError(mediaAudioModule().error().toStdString());
+    player_.reset(make(static_cast<float>(volume_)));
   }
-  player_->stop();
-  if (player_->source() != *source) player_->setSource(*source);  // a loaded sound stays loaded
-  player_->setPosition(0);
-  player_->play();
+  player_->play(*source);
   co_return;
 }
 
@@ -54,7 +70,7 @@ void MediaAudioPlayer::stop() {
 
 void MediaAudioPlayer::setVolume(double volume) {
   volume_ = std::clamp(volume, 0.0, 1.0);
-  if (output_) output_->setVolume(static_cast<float>(volume_));
+  if (player_) player_->setVolume(static_cast<float>(volume_));
 }
 
 async::Task<void> FakeAudioPlayer::play(const QString& assetPath) {

@@ -14,8 +14,9 @@
 #include <optional>
 #include <stdexcept>
 
-class QMediaPlayer;
-class QAudioOutput;
+namespace dorv::platform::modules {
+class MediaAudioOutput;
+}
 
 namespace dorv::platform::device {
 
@@ -40,7 +41,9 @@ class AudioPlayer {
   virtual void setVolume(double volume) = 0;  // 0..1
 };
 
-// QtMultimedia (QMediaPlayer with its own QAudioOutput).
+// QtMultimedia (QMediaPlayer with its own QAudioOutput), in the sound module that the first
+// isAvailable() or play() loads. Without the module a player is unavailable, and play() raises
+// UnsupportedError saying why the module could not be loaded.
 class MediaAudioPlayer final : public AudioPlayer {
  public:
   explicit MediaAudioPlayer(QStringList assetRoots = {QStringLiteral(":/")});
@@ -53,9 +56,11 @@ class MediaAudioPlayer final : public AudioPlayer {
  private:
   QStringList roots_;
   double volume_ = 1.0;
-  std::unique_ptr<QAudioOutput> output_;
-  std::unique_ptr<QMediaPlayer> player_;
+  std::unique_ptr<modules::MediaAudioOutput> player_;
 };
+
+// Why the sound module cannot be loaded; empty once it is loaded. Loads it when it was not tried.
+QString mediaAudioModuleError();
 
 // Records what was played; `available` and `missing` shape its answers.
 class FakeAudioPlayer final : public AudioPlayer {

@@ -47,6 +47,42 @@ TEST(BundleSmoke, DrawsFirstFrameAndExitsCleanlyFromAnyWorkingDirectory) {
   EXPECT_EQ(run.exitCode, 0) << run.errors.toStdString();
 }
 
+#if defined(__linux__) && defined(__GLIBC__)
+// What the program maps up to its first frame, as the dynamic loader reports it: the application
+// library, but none of what only later screens or the server need (PostgreSQL's client with its
+// Kerberos and LDAP libraries, Qt Multimedia with the sound system, the QR reader).
+TEST(BundleSmoke, TheFirstFrameLoadsNoneOfTheLibrariesLoadedOnFirstUse) {
+  QTemporaryDir data;
+  QTemporaryDir trace;
+  QProcessEnvironment env;
+  env.insert("DORV_DATA_DIR", data.path());
+  env.insert("DORV_EXIT_AFTER_FIRST_FRAME", "1");
+  env.insert("LD_DEBUG", "files");
+  env.insert("LD_DEBUG_OUTPUT", trace.filePath("loader"));
+  const BundleRun run = runBundle(env, data.path());
+  ASSERT_TRUE(run.finished) << run.errors.toStdString();
+  ASSERT_EQ(run.exitCode, 0) << run.errors.toStdString();
+  QSet<QString> loaded;
+  for (const QString& name : QDir(trace.path()).entryList(QDir::Files)) {
+    QFile f(trace.filePath(name));
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    for (const QByteArray& line : f.readAll().split('\n')) {
+      const qsizetype at = line.indexOf("file=");
+      if (at < 0) continue;
+      const QByteArray rest = line.mid(at + 5);
+      loaded.insert(QFileInfo(QString::fromLocal8Bit(rest.left(rest.indexOf(' ')))).fileName());
+    }
+  }
+  EXPECT_TRUE(loaded.contains(QStringLiteral("libapp.so"))) << "the loader's report was read";
+  EXPECT_TRUE(loaded.contains(QStringLiteral("libQt6Widgets.so.6")));
+  for (const QString& lib : loaded) {
+    for (const char* later :
+         {"libpq.", "libQt6Multimedia.", "libZXing.", "libpulse.", "libldap", "libdorv_media_audio."})
+      EXPECT_FALSE(lib.startsWith(QLatin1String(later))) << lib.toStdString();
+  }
+}
+#endif
+
 // Photos a killed run left in the temporary folder go at the next start.
 TEST(BundleSmoke, TemporaryFilesOfAnEarlierRunAreRemoved) {
   QTemporaryDir data;

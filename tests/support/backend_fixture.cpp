@@ -2,6 +2,13 @@
 
 #include "tests/support/settle.h"
 
+#include <QCoreApplication>
+#include <QDeadlineTimer>
+#include <QEventLoop>
+#include <QTcpSocket>
+
+#include <gtest/gtest.h>
+
 namespace dorv::test {
 
 using namespace platform;
@@ -21,17 +28,30 @@ std::optional<backend::Caller> fakeTokenCaller(const QString& token) {
 }  // namespace
 
 TestBackend::TestBackend(BackendOptions options) : fake_(options.start) {
-  auto store =
-      std::make_unique<backend::ServerStore>(dir_.filePath(QStringLiteral("server.db")), std::move(options.rules));
+  auto store = std::make_unique<backend::ServerStore>(
+      options.store.isEmpty() ? dir_.filePath(QStringLiteral("server.db")) : options.store, std::move(options.rules));
   if (options.triggers) options.triggers(*store);
   store_ = store.get();
   server_ = std::make_unique<backend::InProcessServer>(
       std::move(store),
       options.verifier ? std::move(options.verifier) : backend::InProcessServer::Verifier(fakeTokenCaller),
       backend::InProcessServer::Threading::CallerThread);
+  if (options.network) {
+    backend::NetworkServer::Options o;
+    o.scheduler = &fake_;
+    // The door of the server program: WebSocket handshakes to the server, anything else closed.
+    o.plainHttp = [](QTcpSocket* socket) {
+      socket->abort();
+      socket->deleteLater();
+    };
+    network_ = std::make_unique<backend::NetworkServer>(*server_, o);
+    QString error;
+    if (!network_->listen(&error))
+      ADD_FAILURE() << "the test's WebSocket server cannot listen: " << error.toStdString();
+  }
 }
 
-TestBackend::~TestBackend() = default;
+TestBackend::~TestBackend() { network_.reset(); }
 
 std::unique_ptr<BackendClient> TestBackend::makeClient(const QString& uid, const QString& cacheName) {
   auto tokens = std::make_unique<FakeTokenSource>(uid);
@@ -44,7 +64,15 @@ std::unique_ptr<BackendClient> TestBackend::makeClient(const QString& uid, const
 std::unique_ptr<BackendClient> TestBackend::makeClient(docdb::TokenSource& tokens, const QString& cacheName) {
   auto client = std::make_unique<BackendClient>();
   client->tokenSource = &tokens;
-  client->transport = std::make_unique<backend::InProcessTransport>(*server_, &fake_);
+  if (network_) {
+    backend::NetworkTransport::Options o;
+    o.url = QUrl(network_->url());
+    o.scheduler = &fake_;
+    client->network = std::make_unique<backend::NetworkTransport>(o);
+    networkClients_.emplace_back(client->alive, client->network.get());
+  } else {
+    client->transport = std::make_unique<backend::InProcessTransport>(*server_, &fake_);
+  }
   restart(*client, cacheName);
   return client;
 }
@@ -53,7 +81,7 @@ void TestBackend::restart(BackendClient& client, const QString& cacheName) {
   client.db.reset();
   docdb::DatabaseSettings s;
   s.cacheFile = dir_.filePath(cacheName);
-  s.transport = client.transport.get();
+  s.transport = client.transport ? static_cast<docdb::Transport*>(client.transport.get()) : client.network.get();
   s.tokenSource = client.tokenSource;
   s.scheduler = &fake_;
   s.cacheOnWorkerThread = false;
@@ -61,7 +89,30 @@ void TestBackend::restart(BackendClient& client, const QString& cacheName) {
   settle();
 }
 
-void TestBackend::settle() { settleUntilIdle({.scheduler = &fake_}); }
+bool TestBackend::awaitingServer() {
+  bool awaiting = false;
+  std::erase_if(networkClients_, [&awaiting](const auto& client) {
+    if (client.first.expired()) return true;
+    awaiting = awaiting || client.second->requestsInFlight() > 0;
+    return false;
+  });
+  return awaiting;
+}
+
+void TestBackend::settle() {
+  settleUntilIdle({.scheduler = &fake_});
+  // Over the network, what a client is owed comes through its socket: the events of the socket
+  // are waited for (within a cap) until no client waits on the server and all is idle again.
+  QDeadlineTimer cap(30000);
+  while (awaitingServer()) {
+    if (cap.hasExpired()) {
+      ADD_FAILURE() << "a network client still waits on the server after 30 s";
+      return;
+    }
+    QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 100);
+    settleUntilIdle({.scheduler = &fake_});
+  }
+}
 
 void TestBackend::advance(std::chrono::milliseconds span) {
   fake_.advance(span);

@@ -19,6 +19,8 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <utility>
+#include <vector>
 
 #include "platform/async/fake_scheduler.h"
 #include "platform/async/stream.h"
@@ -26,6 +28,8 @@
 #include "platform/backend/server_store.h"
 #include "platform/backend/transport/in_process_server.h"
 #include "platform/backend/transport/in_process_transport.h"
+#include "platform/backend/transport/network_server.h"
+#include "platform/backend/transport/network_transport.h"
 #include "platform/docdb/client/database.h"
 #include "platform/docdb/client/token_source.h"
 
@@ -51,10 +55,15 @@ class FakeTokenSource final : public platform::docdb::TokenSource {
 
 // One database client over its own connection to the backend.
 struct BackendClient {
+  // Held while the client lives (the backend waits on its network transport only meanwhile).
+  std::shared_ptr<void> alive = std::make_shared<int>(0);
   // The client's fake sign-in; null when the client was given another token source.
   std::unique_ptr<FakeTokenSource> tokens;
   platform::docdb::TokenSource* tokenSource = nullptr;
+  // The in-process transport; null over the network.
   std::unique_ptr<platform::backend::InProcessTransport> transport;
+  // The network transport (BackendOptions::network); null in process.
+  std::unique_ptr<platform::backend::NetworkTransport> network;
   std::unique_ptr<platform::docdb::Database> db;
 };
 
@@ -66,6 +75,12 @@ struct BackendOptions {
   platform::backend::InProcessServer::Verifier verifier;
   // Where the fake wall clock starts.
   QDateTime start = QDateTime(QDate(2026, 1, 1), QTime(0, 0), Qt::UTC);
+  // The clients over network transports to a WebSocket server of the backend (the server
+  // program's own) in the test's process on 127.0.0.1, instead of in-process transports. Their
+  // timers run on the fake clock; settle() also waits for the answers they are owed.
+  bool network = false;
+  // The store's location instead of the test folder's SQLite file (a PostgreSQL connection URI).
+  QString store;
 };
 
 // The program's own registered rules and triggers. Defined by the support library of the test
@@ -105,11 +120,16 @@ class TestBackend {
   void serverWrite(const QList<platform::docdb::Write>& writes);
 
  private:
+  // Whether a network client still waits on the server.
+  bool awaitingServer();
+
   QTemporaryDir dir_;
   platform::async::FakeScheduler fake_;
   platform::async::ScopedDefaultScheduler useFake_{fake_};
   platform::backend::ServerStore* store_ = nullptr;
   std::unique_ptr<platform::backend::InProcessServer> server_;
+  std::unique_ptr<platform::backend::NetworkServer> network_;
+  std::vector<std::pair<std::weak_ptr<void>, platform::backend::NetworkTransport*>> networkClients_;
 };
 
 }  // namespace dorv::test

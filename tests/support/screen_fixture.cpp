@@ -29,7 +29,8 @@ FakeDevices::FakeDevices(const QString& folder)
       picker(std::make_shared<platform::device::FakeImagePicker>(directories)),
       clipboard(std::make_shared<platform::device::MemoryClipboard>()),
       haptics(std::make_shared<platform::device::RecordingHaptics>()),
-      orientation(std::make_shared<platform::device::RecordingOrientationControl>()) {
+      orientation(std::make_shared<platform::device::RecordingOrientationControl>()),
+      wakeLock(std::make_shared<platform::device::FakeWakeLock>()) {
   auto http = std::make_unique<platform::device::FakeHttpClient>();
   http->handler = [](const platform::device::HttpRequest&) { return platform::device::HttpResponse{404, {}, {}}; };
   tiles = std::make_unique<map::TileImages>(std::move(http), nullptr);
@@ -43,6 +44,7 @@ std::vector<platform::state::Override> FakeDevices::overrides() const {
           core::hapticsProvider.overrideWithValue(std::shared_ptr<platform::device::Haptics>(haptics)),
           core::orientationControlProvider.overrideWithValue(
               std::shared_ptr<platform::device::OrientationControl>(orientation)),
+          core::wakeLockProvider.overrideWithValue(std::shared_ptr<platform::device::WakeLock>(wakeLock)),
           map::tileImagesProvider.overrideWithValue(tiles.get())};
 }
 

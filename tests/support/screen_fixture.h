@@ -35,6 +35,7 @@
 #include "platform/device/haptics.h"
 #include "platform/device/image_picker.h"
 #include "platform/device/preferences_store.h"
+#include "platform/device/wake_lock.h"
 #include "platform/router/navigator.h"
 #include "platform/router/router.h"
 #include "platform/router/transition_control.h"
@@ -59,7 +60,8 @@ namespace dorv::test {
 
 // The device services a test's program gets instead of this desktop's: an image picker that
 // answers with the files a test queues, a clipboard in memory, recorded haptics and orientation
-// requests, and map tiles that answer at once that there are none (no download outlives a test).
+// requests, a wake lock that only remembers, and map tiles that answer at once that there are none
+// (no download outlives a test).
 struct FakeDevices {
   explicit FakeDevices(const QString& folder);
   ~FakeDevices();
@@ -74,6 +76,7 @@ struct FakeDevices {
   std::shared_ptr<platform::device::MemoryClipboard> clipboard;
   std::shared_ptr<platform::device::RecordingHaptics> haptics;
   std::shared_ptr<platform::device::RecordingOrientationControl> orientation;
+  std::shared_ptr<platform::device::FakeWakeLock> wakeLock;
   std::unique_ptr<map::TileImages> tiles;
 };
 

@@ -36,6 +36,7 @@ using platform::async::Task;
 namespace {
 
 constexpr int kEntranceMs = 1200;
+constexpr int kContentWidth = 460;  // the column of the logo, texts and buttons at most
 
 QPushButton* linkButton(QWidget* parent, const QString& name) {
   auto* b = new QPushButton(parent);
@@ -200,6 +201,10 @@ void LoginScreen::updateBusy() {
 void LoginScreen::resizeEvent(QResizeEvent*) {
   const int shorter = std::min(width(), height());
   const int side = std::clamp(int(shorter * 0.42), 120, 190);
+  // The content is laid out again only when its width or the logo's size changes: a page that
+  // only grows taller (or wider than the column) moves the laid-out content.
+  const bool relayout =
+      logoFrame_->width() != side || content_->width() != std::min(width(), kContentWidth) || contentHeight_ == 0;
   if (logoFrame_->width() != side) {
     logoFrame_->setFixedSize(side, side);
     delete logoFrame_->findChild<core::LogoView*>();
@@ -212,14 +217,17 @@ void LoginScreen::resizeEvent(QResizeEvent*) {
     logo->move((side - logo->width()) / 2, (side - logo->height()) / 2);
     logo->show();
   }
-  layoutContent();
+  if (relayout)
+    layoutContent();
+  else
+    placeContent();
   language_->move(16, 16);
   language_->raise();
 }
 
 // Laid out when the page's size or its texts change; the entrance's frames only move it.
 void LoginScreen::layoutContent() {
-  const int w = std::min(width(), 460);
+  const int w = std::min(width(), kContentWidth);
   content_->setFixedWidth(w);
   content_->adjustSize();
   contentHeight_ = content_->sizeHint().height();

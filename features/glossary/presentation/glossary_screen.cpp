@@ -10,6 +10,8 @@
 #include <QUrl>
 #include <QVBoxLayout>
 
+#include "core/config/app_hosts.h"
+#include "core/utils/dorv_link.h"
 #include "core/localization/app_localizations_x.h"
 #include "core/localization/language_change.h"
 #include "core/theme/app_colors.h"
@@ -53,14 +55,9 @@ QLabel* label(const QString& text, int pixels, QFont::Weight weight, const QColo
   return l;
 }
 
-QString encodeComponent(const QString& text) { return QString::fromLatin1(QUrl::toPercentEncoding(text, "!'()*")); }
-
 }  // namespace
 
-QString glossaryContactAddress() {
-  const QString configured = qEnvironmentVariable("DORV_CONTACT_ADDRESS");
-  return configured.isEmpty() ? QStringLiteral("info@dorv.sk") : configured;
-}
+QString glossaryContactAddress() { return core::AppConfig::contactAddress(); }
 
 QString missingTermMailLink(const QString& address, const std::optional<QString>& query,
                             const std::optional<QString>& categoryLabel) {
@@ -69,8 +66,8 @@ QString missingTermMailLink(const QString& address, const std::optional<QString>
   if (query) body += QStringLiteral("Hľadal som: ") + *query + QLatin1Char('\n');
   if (categoryLabel) body += QStringLiteral("Kategória: ") + *categoryLabel + QLatin1Char('\n');
   body += QStringLiteral("Pojem:\nJazyk:\nVysvetlenie (nepovinné):\n");
-  return QStringLiteral("mailto:") + address + QStringLiteral("?subject=") + encodeComponent(subject) +
-         QStringLiteral("&body=") + encodeComponent(body);
+  return QStringLiteral("mailto:") + address + QStringLiteral("?subject=") + core::DorvLink::encodeComponent(subject) +
+         QStringLiteral("&body=") + core::DorvLink::encodeComponent(body);
 }
 
 QStringList shownLanguagesFor(const QString& interfaceLanguage, const std::optional<QStringList>& chosen) {

@@ -4,12 +4,6 @@
 
 namespace dorv::home {
 
-CoOrganizedCompsCard::CoOrganizedCompsCard(double, QWidget* parent) : QWidget(parent) {
-  setObjectName(QStringLiteral("coOrganizedCompsCard"));
-  setFixedHeight(0);
-  hide();
-}
-
 HomePollSection::HomePollSection(double, QWidget* parent) : QWidget(parent) {
   setObjectName(QStringLiteral("homePollSection"));
   setFixedHeight(0);

@@ -9,19 +9,15 @@
 #include <QString>
 #include <QWidget>
 
+#include "features/competitions/presentation/organizer/co_organized_comps_card.h"
 #include "features/profile/presentation/profile_providers.h"
 #include "platform/state/stream_provider.h"
 
 namespace dorv::home {
 
-// Stand-in until replaced by the competition organizer: the competitions the user co-organizes
-// that are neither finished nor migrated, as a card within the side margin; none, so it shows
-// nothing.
-class CoOrganizedCompsCard final : public QWidget {
-  Q_OBJECT
- public:
-  explicit CoOrganizedCompsCard(double side, QWidget* parent = nullptr);
-};
+// The competitions the user co-organizes that are neither finished nor migrated, as a card within
+// the side margin.
+using competitions::CoOrganizedCompsCard;
 
 // How many routes the signed-in user made (up to 1000), the profile's own count.
 using profile::myRouteCountProvider;

@@ -5,6 +5,7 @@
 #include "core/providers/shared_preferences_provider.h"
 #include "core/services/account_dismissals.h"
 #include "features/auth/presentation/auth_providers.h"
+#include "features/competitions/presentation/organizer/organizer_access_sheet.h"
 #include "features/competitions/presentation/providers/competition_providers.h"
 #include "features/friends/presentation/friends_toast.h"
 #include "core/router/app_router.h"
@@ -51,7 +52,9 @@ platform::async::Task<bool> DefaultShellServices::mayOpenCompPanel(platform::sta
   return competitions::mayOpenCompPanel(container);
 }
 
-platform::async::Task<void> DefaultShellServices::showOrganizerAccessSheet(QWidget*) { co_return; }
+platform::async::Task<void> DefaultShellServices::showOrganizerAccessSheet(QWidget* context) {
+  return competitions::showOrganizerAccessSheet(context);
+}
 
 void DefaultShellServices::showFriendsToast(QWidget* context, const QString& name,
                                             const std::optional<QString>& photoUrl) {

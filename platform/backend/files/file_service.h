@@ -1,7 +1,10 @@
 // The embedded backend's file storage: objects with metadata (the uploader's uid among it) in
-// `folder`/files.sqlite, their bytes in `folder`/objects/ under random names (an object path never
-// becomes a file path), and resumable uploads that the client feeds chunk by chunk so it can report
-// progress and cancel. Every request carries the caller's ID token, verified by the account
+// `folder`/files.sqlite (or in the database several server processes share, Options::store), their
+// bytes in `folder`/objects/ (or below Options::contents, a folder those processes share) under
+// random names (an object path never becomes a file path), and resumable uploads that the client
+// feeds chunk by chunk so it can report progress and cancel. An upload's part file is locked for as
+// long as its upload is open, so that a service starting on a shared folder drops only the parts
+// that no running service holds. Every request carries the caller's ID token, verified by the account
 // service, and passes the storage rules; rules that read documents of the database are run through
 // the document access the program gives (on the document store's thread: this service never
 // touches the store itself).
@@ -14,6 +17,7 @@
 #include <QStringList>
 
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <stdexcept>
 
@@ -21,9 +25,9 @@
 
 class QObject;
 
-namespace dorv::platform::sqlite {
-class Database;
-}  // namespace dorv::platform::sqlite
+namespace dorv::platform::backend {
+class SqlEngine;
+}  // namespace dorv::platform::backend
 
 namespace dorv::platform::backend::accounts {
 class AccountService;
@@ -90,9 +94,19 @@ class FileService {
     QString contentType;
   };
 
+  struct Options {
+    // Where the index of the objects is instead of `folder`/files.sqlite: a libpq connection URI
+    // ("postgresql://...") of the database that several server processes share, so that each of
+    // them serves the objects any of them stored.
+    QString store;
+    // Where the objects' bytes and the open uploads' parts are (objects/, uploads/) instead of
+    // `folder`: with a shared index, a folder every process reaches (a network file system).
+    QString contents;
+  };
+
   // `rules` judge every write and delete; the program hands the ones its features registered.
   FileService(const QString& folder, QString bucket, accounts::AccountService& accounts,
-              StorageRules rules = StorageRules::defaults());
+              StorageRules rules = StorageRules::defaults(), Options options = {});
   ~FileService();
   FileService(const FileService&) = delete;
   FileService& operator=(const FileService&) = delete;
@@ -138,13 +152,25 @@ class FileService {
   void checkBucketAndPath(const QString& bucket, const QString& path) const;
   std::optional<ObjectMetadata> find(const QString& path) const;
   QString blobPath(const QString& blobId) const;
+  // The SQL of the index with {objects} naming its table.
+  QString sql(const char* text) const;
+  // Runs `work` on the index, one thread at a time; on a shared database a transaction that met
+  // another process's is run again from the start (nested calls run inside the outer one).
+  template <typename Work>
+  auto withDatabase(Work&& work) const;
+  // Removes the parts of uploads that no running service holds open (an earlier run's).
+  void dropAbandonedUploads();
 
   QString folder_;
+  QString contents_;
   QString bucket_;
   accounts::AccountService& accounts_;
   StorageRules rules_;
   DocumentAccess documents_;
-  std::unique_ptr<sqlite::Database> db_;
+  std::unique_ptr<SqlEngine> db_;
+  QString table_;
+  mutable std::recursive_mutex dbMutex_;
+  mutable int dbDepth_ = 0;
   QHash<QString, std::shared_ptr<Upload>> uploads_;
   // Lives on the service's thread: the backend's removals are posted to it.
   std::unique_ptr<QObject> thread_;

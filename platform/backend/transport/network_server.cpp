@@ -96,6 +96,10 @@ struct NetworkServer::Impl {
   // WebSocket server and anything else to the web server, unread.
   void admit(QTcpSocket* socket) {
     socket->setParent(nullptr);
+    // Frames go out as they are written: a watch's event is not held back until the client
+    // acknowledges what came before it (Nagle's algorithm meeting a delayed acknowledgement
+    // would add up to tens of milliseconds to a change reaching its listeners).
+    socket->setSocketOption(QAbstractSocket::LowDelayOption, 1);
     QPointer<QTcpSocket> guarded(socket);
     atDoor.emplace(socket, async::ScopedTimer(*scheduler, scheduler->after(options.handshakeTimeout, [this, guarded] {
                      if (!guarded) return;

@@ -6,6 +6,7 @@
 #include <QWebSocket>
 
 #include <map>
+#include <set>
 
 #include "platform/async/completer.h"
 #include "platform/backend/transport/wire_codec.h"
@@ -44,6 +45,9 @@ struct NetworkTransport::State : std::enable_shared_from_this<NetworkTransport::
   async::ScopedTimer heartbeat;
   std::map<qint64, Handler> pending;
   std::map<WatchId, WatchCallback> watches;
+  // The watches whose first event has not come yet.
+  std::set<WatchId> unanswered;
+  bool connecting = false;
   qint64 nextRequest = 1;
   WatchId nextWatch = 1;
   async::StreamController<bool> connection = async::StreamController<bool>::broadcast();
@@ -64,6 +68,7 @@ struct NetworkTransport::State : std::enable_shared_from_this<NetworkTransport::
     retry.cancel();
     nextDelay = 0ms;
     ++attempts;
+    connecting = true;
     socket.reset(new QWebSocket(QString(), QWebSocketProtocol::VersionLatest));
     QWebSocket* s = socket.get();
     s->setMaxAllowedIncomingFrameSize(quint64(wire::kMaxFrameSize));
@@ -103,6 +108,7 @@ struct NetworkTransport::State : std::enable_shared_from_this<NetworkTransport::
     }
     const QString kind = frame.value(QStringLiteral("t")).toString();
     if (!connected) {
+      connecting = false;
       if (kind == QLatin1String("hello") && frame.value(QStringLiteral("v")).toInt() == version()) {
         connected = true;
         otherVersion = false;
@@ -136,6 +142,7 @@ struct NetworkTransport::State : std::enable_shared_from_this<NetworkTransport::
         failed->error = std::current_exception();
         event = failed;
       }
+      unanswered.erase(id);
       WatchCallback callback = it->second;
       if (event->kind == WatchEvent::Kind::Error) watches.erase(it);
       callback(event);
@@ -163,6 +170,7 @@ struct NetworkTransport::State : std::enable_shared_from_this<NetworkTransport::
   void onLost() {
     const bool was = connected;
     connected = false;
+    connecting = false;
     heartbeat.cancel();
     // The replies still owed are lost with the connection; a commit among them may have been
     // applied, which its batch key settles when the client sends it again.
@@ -170,6 +178,7 @@ struct NetworkTransport::State : std::enable_shared_from_this<NetworkTransport::
     const std::exception_ptr error = notConnected();
     for (auto& [id, handler] : owed) handler(nullptr, error);
     watches.clear();
+    unanswered.clear();
     if (was) connection.add(false);
     scheduleRetry();
   }
@@ -302,11 +311,13 @@ WatchId NetworkTransport::watch(const QString& idToken, const WatchTarget& targe
   else
     frame.insert(QStringLiteral("p"), target.documentPath);
   d_->watches[id] = std::move(onEvent);
+  d_->unanswered.insert(id);
   d_->socket->sendBinaryMessage(wire::encodeFrame(frame));
   return id;
 }
 
 void NetworkTransport::unwatch(WatchId id) {
+  d_->unanswered.erase(id);
   if (!d_->watches.erase(id) || !d_->connected) return;
   Map frame;
   frame.insert(QStringLiteral("t"), QStringLiteral("unwatch"));
@@ -330,5 +341,9 @@ QString NetworkTransport::webUrl() const { return d_->webUrl; }
 std::chrono::milliseconds NetworkTransport::retryDelay() const { return d_->nextDelay; }
 
 int NetworkTransport::attempts() const { return d_->attempts; }
+
+int NetworkTransport::requestsInFlight() const {
+  return int(d_->pending.size() + d_->unanswered.size()) + (d_->connecting ? 1 : 0);
+}
 
 }  // namespace dorv::platform::backend

@@ -68,6 +68,10 @@ class NetworkTransport final : public docdb::Transport {
   std::chrono::milliseconds retryDelay() const;
   // How many times the transport has tried to connect.
   int attempts() const;
+  // What the transport still waits on from the server: requests sent and not yet answered,
+  // watches not yet answered by their first event, and a connection being made. Zero when nothing
+  // it sent is owed an answer (what a test that settles over a real socket waits for).
+  int requestsInFlight() const;
 
  private:
   struct State;

@@ -25,14 +25,15 @@ accounts::AccountService& EmbeddedServices::accounts() const {
   if (!accounts_)
     accounts_ = std::make_unique<accounts::AccountService>(
         QDir(folder_).filePath("accounts"),
-        accounts::AccountService::Options{options_.projectId, options_.nowMs, options_.accountsStore});
+        accounts::AccountService::Options{options_.projectId, options_.nowMs, options_.store});
   return *accounts_;
 }
 
 files::FileService& EmbeddedServices::files() const {
   if (!files_)
     files_ = std::make_unique<files::FileService>(QDir(folder_).filePath("files"), options_.storageBucket, accounts(),
-                                                  options_.storageRules);
+                                                  options_.storageRules,
+                                                  files::FileService::Options{options_.store, options_.filesContents});
   return *files_;
 }
 

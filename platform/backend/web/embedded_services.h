@@ -1,7 +1,8 @@
 // The account, file and function services of the embedded backend with the web server that
 // fronts them. Data lives in the given backend folder: the signing key and account tables in
-// accounts/ (or in a shared database, Options::accountsStore), the files in files/, the security
-// events in events/. The web server is made and
+// accounts/, the files' index and bytes in files/ (the tables of both in a shared database,
+// Options::store, and the files' bytes in Options::filesContents when those are given), the
+// security events in events/. The web server is made and
 // starts listening when its address or the server itself is first asked for, so that a start of
 // the program that serves nothing over HTTP binds no port. It listens on the port it had the last
 // time (kept in web_port), so the download URLs of one data folder keep naming the same address;
@@ -36,9 +37,11 @@ class EmbeddedServices {
     QString storageBucket;
     std::function<qint64()> nowMs;  // default: the system clock
     files::StorageRules storageRules = files::StorageRules::defaults();
-    // The accounts and the signing key in this database (a libpq connection URI shared by
-    // several server processes) instead of accounts/.
-    QString accountsStore;
+    // The accounts, the signing key and the files' index in this database (a libpq connection
+    // URI shared by several server processes) instead of accounts/ and files/.
+    QString store;
+    // The folder of the files' bytes instead of files/ (one that several server processes share).
+    QString filesContents;
   };
 
   // The services' data below `backendFolder`: each store is opened (created) on the first use of

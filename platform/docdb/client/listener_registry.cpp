@@ -192,7 +192,9 @@ void ListenerRegistry::beginReset(Listener& l, quint64 epoch, const std::shared_
   apply->epoch = epoch;
   apply->members.reserve(qsizetype(event.documents.size()));
   apply->changed.reserve(qsizetype(event.documents.size()) + l.members.size());
-  // Grown here in one go rather than rehashed halfway through, on a turn that does little else.
+  // Grown here in one go rather than rehashed halfway through, on a turn that does little else: the
+  // sets grown a slice at a time rehash whole in one of the apply step's turns (about 10 ms of CPU
+  // at 100,000 documents, against under 1 ms for the three reservations).
   view_.reserve(qsizetype(event.documents.size()));
   l.applying = apply;
   if (cache_.available()) {

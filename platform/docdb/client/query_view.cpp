@@ -27,9 +27,15 @@ QueryResult computeQueryResult(const LocalQuery& query, LocalEntries candidates,
   next.reserve(candidates.size());
   for (LocalEntry& e : candidates)
     if (query.matches(e.second.document)) next.push_back(std::move(e));
-  std::sort(next.begin(), next.end(), [&](const LocalEntry& a, const LocalEntry& b) {
+  // Candidates that come in the query's order (a server's answer read in its order) are checked
+  // in one pass and kept as they are; the pass stops at the first pair out of order.
+  const auto before = [&](const LocalEntry& a, const LocalEntry& b) {
     return query.compare(a.second.document, b.second.document) < 0;
-  });
+  };
+  if (!std::is_sorted(next.begin(), next.end(), before)) {
+    std::sort(next.begin(), next.end(), before);
+    r.sorted = true;
+  }
   if (const auto limit = query.query().limitCount(); limit && qint64(next.size()) > *limit) {
     if (query.query().limitType() == LimitType::First)
       next.erase(next.begin() + *limit, next.end());

@@ -46,6 +46,7 @@ struct QueryResult {
   std::vector<DocumentChange> changes;
   SnapshotMetadata metadata;
   bool silent = false;  // nothing a listener asked for changed: the state is kept, nothing delivered
+  bool sorted = false;  // the candidates came out of order and were sorted
   QuerySnapshot::DocumentList docs;
 };
 

@@ -387,6 +387,7 @@ Task<QuerySnapshot> SyncEngine::getQuery(Query query, Source source) {
   query.validate();
   co_await waitOpened(status_.opened, whenOpened_);
   QSet<QString> members;
+  std::vector<QString> order;  // the server's answer in its order
   bool fromCache = true;
   bool answered = false;
   if (source != Source::Cache) {
@@ -404,6 +405,7 @@ Task<QuerySnapshot> SyncEngine::getQuery(Query query, Source source) {
         std::vector<CachedDocument> toCache;
         toCache.reserve(total);
         members.reserve(qsizetype(total));
+        order.reserve(total);
         // A large answer is taken in a slice per turn.
         Slices slices{0, total, kApplySlice};
         for (bool more = !slices.done(); more;) {
@@ -413,6 +415,7 @@ Task<QuerySnapshot> SyncEngine::getQuery(Query query, Source source) {
             if (view_->applyRemote(d.path, d, response->readTime)) changed.insert(d.path);
             toCache.push_back(CachedDocument{d.path, d, response->readTime});
             members.insert(d.path);
+            order.push_back(d.path);
           });
           queries_->refresh(changed);
           if (more) {
@@ -477,7 +480,10 @@ Task<QuerySnapshot> SyncEngine::getQuery(Query query, Source source) {
   const QHash<QString, int>& pending = queue_->pendingByPath();
   for (auto it = pending.begin(); it != pending.end(); ++it)
     if (query.coversPath(it.key()) && !members.contains(it.key())) others.push_back(it.key());
-  const size_t memberCount = size_t(members.size());
+  // A complete server answer that no pending write adds to is read in the server's order, which
+  // is the query's: the result then needs no sort (unless a pending write changed a member).
+  const bool serverOrder = answered && others.empty();
+  const size_t memberCount = serverOrder ? order.size() : size_t(members.size());
   const size_t total = memberCount + others.size();
   const bool large = total >= kBackgroundResultSize && computeWorker_;
   // Documents that change while a large result is read in slices are read again at the end, so the
@@ -491,7 +497,7 @@ Task<QuerySnapshot> SyncEngine::getQuery(Query query, Source source) {
   Slices gather{0, total, large ? kGatherSlice : total};
   for (bool more = !gather.done(); more;) {
     more = gather.next([&](size_t at) {
-      const QString& p = at < memberCount ? *nextMember++ : others[at - memberCount];
+      const QString& p = serverOrder ? order[at] : at < memberCount ? *nextMember++ : others[at - memberCount];
       std::optional<LocalDocument> local = view_->view(p);
       if (local) candidates.emplace_back(p, std::move(*local));
     });
@@ -519,6 +525,7 @@ Task<QuerySnapshot> SyncEngine::getQuery(Query query, Source source) {
     auto input = std::make_shared<LocalEntries>(std::move(candidates));
     letGo(computeWorker_.get(),
           std::make_shared<std::pair<QSet<QString>, std::vector<QString>>>(std::move(members), std::move(others)));
+    letGo(computeWorker_.get(), std::make_shared<std::vector<QString>>(std::move(order)));
     std::function<QueryResult()> job = [prepared, input, fromCache]() {
       QueryResult r = computeQueryResult(prepared, std::move(*input), {}, fromCache, false, false, {}, false);
       // A read keeps only the snapshot: the rest is freed here.
@@ -530,8 +537,11 @@ Task<QuerySnapshot> SyncEngine::getQuery(Query query, Source source) {
   } else {
     result = computeQueryResult(LocalQuery(query), std::move(candidates), {}, fromCache, false, false, {}, false);
   }
+  if (result.sorted) ++readsSorted_;
   co_return QuerySnapshot(std::move(result.docs), std::move(result.changes), result.metadata);
 }
+
+std::shared_ptr<QSet<QString>> SyncEngine::watchChanges() { return queries_->watchChanges(); }
 
 Task<qint64> SyncEngine::count(Query query) {
   auto self = shared_from_this();

@@ -90,6 +90,12 @@ class SyncEngine : public std::enable_shared_from_this<SyncEngine> {
   async::Scheduler& scheduler() const { return *scheduler_; }
   // How many pending batches the signed-in user has (tests, diagnostics).
   int pendingWriteCount() const;
+  // How many query reads (get) had to sort their result (tests, diagnostics): a complete server
+  // answer that no pending write overlays is taken in its order.
+  qint64 readsSorted() const { return readsSorted_; }
+  // The documents the engine tells its listeners have changed, gathered from now on while the set
+  // is held (tests, diagnostics).
+  std::shared_ptr<QSet<QString>> watchChanges();
 
  private:
   void ensureUsable() const;
@@ -118,6 +124,7 @@ class SyncEngine : public std::enable_shared_from_this<SyncEngine> {
   // Sorts and diffs large query results; apart from the cache's queue so it never waits for disk work.
   std::unique_ptr<CacheWorker> computeWorker_;
   SyncStatus status_;
+  qint64 readsSorted_ = 0;
   async::Subscription uidSubscription_;
   async::Subscription connectionSubscription_;
   std::vector<std::function<void()>> whenOpened_;

@@ -1,6 +1,6 @@
 // dorv-backend with its documents in a PostgreSQL database (--store): two processes on one
-// database and one backend folder both serve, the connection string is never written to the log,
-// and one that carries a password is refused without repeating it.
+// database and one backend folder both serve (with the file index in the database), the connection string is never
+// written to the log, and one that carries a password is refused without repeating it.
 #include <QDir>
 #include <QProcess>
 
@@ -26,6 +26,9 @@ TEST(BackendStoreOption, TwoProcessesServeOneDatabaseAndNeverLogItsConnectionStr
             QStringList{"1"})
       << "the store's tables are in the database, made once";
   EXPECT_FALSE(QFile::exists(QDir(dir.filePath("backend")).filePath("documents.sqlite")));
+  EXPECT_EQ(cluster->queryText(QStringLiteral("SELECT count(*) FROM %1.file_objects").arg(schema)), QStringList{"0"})
+      << "the file index is in the database too";
+  EXPECT_FALSE(QFile::exists(QDir(dir.filePath("backend")).filePath("files/files.sqlite")));
   EXPECT_EQ(first.terminate(), 0);
   EXPECT_EQ(second.terminate(), 0);
   for (const BackendProcess* p : {&first, &second}) {

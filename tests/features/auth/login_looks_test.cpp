@@ -104,6 +104,36 @@ TEST_F(LoginLooksTest, TheBusyButtonShowsASmallProgressCircleAndTheMarkStandsApa
   EXPECT_FALSE(google()->text().isEmpty());
 }
 
+// The column is laid out at its width once: a page that only grows taller moves it to the middle
+// and lays nothing out again; a narrower page lays it out at the new width.
+TEST_F(LoginLooksTest, ATallerPageMovesTheColumnUnchangedAndANarrowerOneLaysItOutAgain) {
+  auto* content = screen_->findChild<QWidget*>(QStringLiteral("loginContent"));
+  ASSERT_NE(content, nullptr);
+  struct ResizeCounter : QObject {
+    int resizes = 0;
+    bool eventFilter(QObject*, QEvent* e) override {
+      if (e->type() == QEvent::Resize) ++resizes;
+      return false;
+    }
+  } counter;
+  content->installEventFilter(&counter);
+  const QSize laidOut = content->size();
+  for (int height : {900, 1040, 820}) {
+    scope_->resize(800, height);
+    settle();
+    EXPECT_EQ(counter.resizes, 0) << height;
+    EXPECT_EQ(content->size(), laidOut) << height;
+    EXPECT_EQ(content->x(), (screen_->width() - content->width()) / 2) << height;
+    EXPECT_EQ(content->y(), std::max(0, (screen_->height() - content->sizeHint().height()) / 2)) << height;
+  }
+  scope_->resize(420, 820);
+  settle();
+  EXPECT_GT(counter.resizes, 0);
+  EXPECT_EQ(content->width(), screen_->width());
+  EXPECT_EQ(content->height(), content->sizeHint().height()) << "the texts wrap to the new width";
+  content->removeEventFilter(&counter);
+}
+
 TEST_F(LoginLooksTest, AnErrorThatIsNoSignInFailureIsReportedByItsReadableTypeName) {
   QTest::mouseClick(google(), Qt::LeftButton);
   settle();

@@ -2,6 +2,7 @@
 // arithmetic (month ends, year ends, the daylight-saving days of Central Europe), the strict day
 // and time readers, slots, contacts, identity, the day labels and the categories' look.
 #include <gtest/gtest.h>
+#include <unicode/timezone.h>
 
 #include <cstdlib>
 #include <ctime>
@@ -24,6 +25,7 @@ class ScopedTimeZone {
   explicit ScopedTimeZone(const char* zone) : had_(qEnvironmentVariableIsSet("TZ")), old_(qgetenv("TZ")) {
     qputenv("TZ", zone);
     tzset();
+    resetDateFormatZone();
   }
   ~ScopedTimeZone() {
     if (had_)
@@ -31,9 +33,13 @@ class ScopedTimeZone {
     else
       qunsetenv("TZ");
     tzset();
+    resetDateFormatZone();
   }
 
  private:
+  // The date formatter keeps the zone it first found: a test that formatted a date earlier would
+  // leave it in that zone.
+  static void resetDateFormatZone() { icu::TimeZone::adoptDefault(icu::TimeZone::detectHostTimeZone()); }
   bool had_;
   QByteArray old_;
 };

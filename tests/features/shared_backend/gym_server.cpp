@@ -43,14 +43,15 @@ void GymServer::collectOutput() {
   if (process_) output_ += QString::fromUtf8(process_->readAll());
 }
 
-bool GymServer::start(const QString& folder, quint16 port) {
+bool GymServer::start(const QString& folder, quint16 port, const QStringList& options) {
   kill();
   output_.clear();
   process_ = std::make_unique<QProcess>();
   process_->setProcessChannelMode(QProcess::MergedChannels);
-  process_->start(
-      QStringLiteral(DORV_BUNDLE_DIR "/dorv-backend"),
-      {QStringLiteral("--data"), folder, QStringLiteral("--listen"), QStringLiteral("127.0.0.1:%1").arg(port)});
+  process_->start(QStringLiteral(DORV_BUNDLE_DIR "/dorv-backend"),
+                  QStringList{QStringLiteral("--data"), folder, QStringLiteral("--listen"),
+                              QStringLiteral("127.0.0.1:%1").arg(port)} +
+                      options);
   if (!process_->waitForStarted(10000)) return false;
   static const QRegularExpression serving(QStringLiteral(" on ws://127\\.0\\.0\\.1:(\\d+)"));
   QDeadlineTimer deadline(15000);

@@ -13,6 +13,7 @@
 #include <QByteArray>
 #include <QList>
 #include <QString>
+#include <QStringList>
 
 #include <functional>
 #include <memory>
@@ -49,9 +50,10 @@ class GymServer {
  public:
   GymServer();
   ~GymServer();
-  // Listens on `port` (0: any free one); false, with the output in output(), when it exits or
-  // does not listen in time.
-  bool start(const QString& folder, quint16 port = 0);
+  // Listens on `port` (0: any free one), with `options` after the folder and the address (a
+  // store, a files folder); false, with the output in output(), when it exits or does not listen
+  // in time.
+  bool start(const QString& folder, quint16 port = 0, const QStringList& options = {});
   // SIGKILL, and waits for the end.
   void kill();
   // SIGTERM; true when it ended by itself with 0.

@@ -58,7 +58,9 @@
 #include "platform/async/fake_scheduler.h"
 #include "platform/async/task.h"
 #include "features/auth/accounts_backend.h"
+#include "features/invites/domain/invite.h"
 #include "features/generator/presentation/screens/generator_options_screen.h"
+#include "tests/features/generator/screen_templates.h"
 #include "features/routes/presentation/widgets/attempts_panel.h"
 #include "features/routes/presentation/editor/photo_route_editor.h"
 #include "features/ascents/presentation/widgets/send_route_sheet.h"
@@ -81,7 +83,15 @@
 #include "features/map/presentation/wall_routes_map.h"
 #include "features/competitions/presentation/pages/boulder_live_tile.h"
 #include "features/competitions/presentation/pages/comp_live_map_view.h"
+#include "features/competitions/presentation/providers/competition_providers.h"
+#include "features/competitions/domain/competition_repository.h"
 #include "features/competitions/presentation/widgets/comp_status.h"
+#include "features/competitions/domain/organizer_rules.h"
+#include "features/competitions/presentation/organizer/comp_draft_widgets.h"
+#include "features/competitions/presentation/organizer/comp_host_tools.h"
+#include "features/competitions/presentation/organizer/comp_panel_screen.h"
+#include "features/competitions/presentation/organizer/competition_grade_selector.h"
+#include "features/competitions/presentation/organizer/organizer_access_sheet.h"
 #include "features/walls/presentation/widgets/google_place_link_sheet.h"
 #include "platform/docdb/timestamp.h"
 #include "features/walls/presentation/screens/wall_photo_viewer_screen.h"
@@ -440,6 +450,30 @@ void clickNamed(QWidget* window, const char* name) {
   ADD_FAILURE() << "nothing visible is named " << name;
 }
 
+// The live scoring screen of the running competition, once the walker joined it; then a tap on
+// what `then` names (the opener of one of its dialogs), if anything.
+void openLiveScoring(QWidget* shown, const char* then = nullptr) {
+  platform::state::ProviderContainer* c = platform::state::ProviderScope::containerOf(shown);
+  ASSERT_NE(c, nullptr);
+  const auto user = c->read(auth::currentUserProvider);
+  ASSERT_TRUE(user.has_value());
+  const auto settle = [] {
+    ::dorv::test::settleUntilIdle(
+        {.scheduler = dynamic_cast<platform::async::FakeScheduler*>(&platform::async::defaultScheduler()),
+         .deferredDeletes = true});
+  };
+  platform::async::detach(
+      c->read(competitions::competitionRepositoryProvider)
+          ->join(user->uid, QStringLiteral("walkLive"), user->displayName, QString(64, QLatin1Char('0'))));
+  settle();
+  platform::router::Router* router = platform::router::Router::of(shown);
+  ASSERT_NE(router, nullptr);
+  router->push(QStringLiteral("/competitions/walkLive/live"));
+  settle();
+  ASSERT_EQ(router->location(), QStringLiteral("/competitions/walkLive/live"));
+  if (then) clickNamed(shown->window(), then);
+}
+
 // The route table's locations that open without a signed-in user's data, and the five tabs.
 const std::vector<WalkLocation>& walkLocations() {
   static const std::vector<WalkLocation> locations{
@@ -464,6 +498,9 @@ const std::vector<WalkLocation>& walkLocations() {
               .deferredDeletes = true});
          clickNamed(shown->window(), "genOptInfo_feet");
        }},
+      {"/walls/walkA/generator/walkTpl", true, {{"onboarding_seen", true}, {"analytics_consent_v1", true}}},
+      {"/walls/walkA/generator/walkDraft", true, {{"onboarding_seen", true}, {"analytics_consent_v1", true}}},
+      {"/walls/walkA/generator/walkGone", true, {{"onboarding_seen", true}, {"analytics_consent_v1", true}}},
       {"/home-latest", true, {{"onboarding_seen", true}, {"analytics_consent_v1", true}}},
       {"/home-favorites", true, {{"onboarding_seen", true}, {"analytics_consent_v1", true}}},
       {"/home-sends", true, {{"onboarding_seen", true}, {"analytics_consent_v1", true}}},
@@ -545,6 +582,28 @@ const std::vector<WalkLocation>& walkLocations() {
          QTest::keyClicks(field, QStringLiteral("zzqx"));
        })},
       {"/meetups", true, {{"onboarding_seen", true}, {"analytics_consent_v1", true}}},
+      {"/meetups",
+       true,
+       {{"onboarding_seen", true}, {"analytics_consent_v1", true}},
+       "the meetups' safety note",
+       [](QWidget* shown) { clickNamed(shown->window(), "meetupsSafetyInfo"); }},
+      {"/meetups/B_0", true, {{"onboarding_seen", true}, {"analytics_consent_v1", true}}},
+      {"/meetups/new", true, {{"onboarding_seen", true}, {"analytics_consent_v1", true}}},
+      {"/meetups/new",
+       true,
+       {{"onboarding_seen", true}, {"analytics_consent_v1", true}},
+       "the wall place picker",
+       [](QWidget* shown) { clickNamed(shown->window(), "meetupPickWall"); }},
+      {"/meetups/new",
+       true,
+       {{"onboarding_seen", true}, {"analytics_consent_v1", true}},
+       "the question before leaving a changed meetup",
+       [](QWidget* shown) {
+         auto* place = shown->findChild<QLineEdit*>(QStringLiteral("meetupPlaceInput"));
+         ASSERT_NE(place, nullptr);
+         QTest::keyClicks(place, QStringLiteral("Hangar"));
+         clickNamed(shown->window(), "meetupEditorClose");
+       }},
       {"/profile", true, {{"onboarding_seen", true}, {"analytics_consent_v1", true}}},
       {"/users", true, {{"onboarding_seen", true}, {"analytics_consent_v1", true}}},
       {"/blocked-users", true, {{"onboarding_seen", true}, {"analytics_consent_v1", true}}},
@@ -695,6 +754,21 @@ const std::vector<WalkLocation>& walkLocations() {
       {"/comp/walkComp.wrong", true, {{"onboarding_seen", true}, {"analytics_consent_v1", true}}},
       {"/comp/no-token", true, {{"onboarding_seen", true}, {"analytics_consent_v1", true}}},
       {"/competitions/walkComp/watch", true, {{"onboarding_seen", true}, {"analytics_consent_v1", true}}},
+      {"/home",
+       true,
+       {{"onboarding_seen", true}, {"analytics_consent_v1", true}},
+       "the live scoring screen",
+       [](QWidget* shown) { openLiveScoring(shown); }},
+      {"/home",
+       true,
+       {{"onboarding_seen", true}, {"analytics_consent_v1", true}},
+       "the live scoring screen's finish dialog",
+       [](QWidget* shown) { openLiveScoring(shown, "compLiveFinish"); }},
+      {"/home",
+       true,
+       {{"onboarding_seen", true}, {"analytics_consent_v1", true}},
+       "the live scoring screen's sync dialog",
+       [](QWidget* shown) { openLiveScoring(shown, "compLiveSyncChip"); }},
       {"/walls/map",
        true,
        {{"onboarding_seen", true}, {"analytics_consent_v1", true}},
@@ -1027,6 +1101,61 @@ const std::vector<WalkLocation>& walkLocations() {
          ASSERT_NE(field, nullptr);
          QTest::keyClicks(field, QStringLiteral("Be"));
        }},
+      {"/walls",
+       true,
+       {{"onboarding_seen", true}, {"analytics_consent_v1", true}},
+       "the organizer panel",
+       [](QWidget* shown) {
+         auto* column = new QVBoxLayout(walkPanel(shown, "walkOrganizerPanel"));
+         column->setContentsMargins(0, 0, 0, 0);
+         column->addWidget(new competitions::CompPanelScreen);
+       }},
+      {"/walls",
+       true,
+       {{"onboarding_seen", true}, {"analytics_consent_v1", true}},
+       "the visibility bars, password row and grade selector",
+       [](QWidget* shown) {
+         auto* column = new QVBoxLayout(walkPanel(shown, "walkOrganizerDraft"));
+         competitions::CompetitionEntity draft;
+         draft.id = QStringLiteral("walkDraft");
+         draft.draft = true;
+         draft.isHiddenFromWalls = true;
+         competitions::CompetitionEntity shownComp;
+         shownComp.id = QStringLiteral("walkComp");
+         column->addWidget(new competitions::CompVisibilityBar(draft));
+         column->addWidget(new competitions::CompVisibilityBar(shownComp));
+         column->addWidget(new competitions::CompPasswordRow(QStringLiteral("walkComp")));
+         column->addWidget(new competitions::CompetitionGradeSelector(QStringLiteral("?"), {}));
+         column->addWidget(new competitions::CompetitionGradeSelector(QStringLiteral("V4"), {}));
+         column->addStretch(1);
+       }},
+      {"/walls",
+       true,
+       {{"onboarding_seen", true}, {"analytics_consent_v1", true}},
+       "the host cards",
+       [](QWidget* shown) {
+         auto* column = new QVBoxLayout(walkPanel(shown, "walkOrganizerHost"));
+         competitions::CompetitionEntity comp;
+         comp.id = QStringLiteral("walkComp");
+         comp.name = QStringLiteral("Boulder Cup");
+         column->addWidget(new competitions::CompInviteCard(comp));
+         column->addWidget(new competitions::CompOnComputerCard(comp));
+         column->addStretch(1);
+       }},
+      {"/walls",
+       true,
+       {{"onboarding_seen", true}, {"analytics_consent_v1", true}},
+       "the organizer access sheet",
+       [](QWidget* shown) { platform::async::detach(competitions::showOrganizerAccessSheet(shown)); }},
+      {"/walls",
+       true,
+       {{"onboarding_seen", true}, {"analytics_consent_v1", true}},
+       "the full-screen climber password",
+       [](QWidget* shown) {
+         platform::async::detach(competitions::showCompPasswordScreen(
+             shown, competitions::compJoinUrl(QStringLiteral("walkComp"), QStringLiteral("walk")),
+             QStringLiteral("walk"), QStringLiteral("Boulder Cup")));
+       }},
   };
   return locations;
 }
@@ -1128,6 +1257,30 @@ class WalkTest : public auth::test::AccountsTest {
                                   {"isHiddenFromWalls", false},
                                   {"createdAt", platform::docdb::Timestamp{1}}};
     };
+    platform::docdb::Map draft = competition("", "scheduled");
+    draft.insert("draft", true);
+    draft.insert("isHiddenFromWalls", true);
+    draft.insert("plannedBoulders", 12);
+    routes << platform::docdb::Write::set("competitions/walkDraft", draft);
+    // A running competition with a time limit for the live scoring screen, with two boulders.
+    platform::docdb::Map live = competition("Spring Jam", "running");
+    live.insert("isHiddenFromWalls", true);
+    live.insert("startedAt", platform::docdb::Timestamp::fromDateTime(fake_.now()));
+    live.insert("durationMinutes", 600);
+    live.insert("showLiveLeaderboard", true);
+    routes << platform::docdb::Write::set("competitions/walkLive", live)
+           << platform::docdb::Write::set(
+                  "competitions/walkLive/private/secret",
+                  {{"climberPassword", "walk"},
+                   {"climberPasswordHash", "0000000000000000000000000000000000000000000000000000000000000000"},
+                   {"climberPasswordHashLower", "0000000000000000000000000000000000000000000000000000000000000000"}});
+    for (int i = 0; i < 2; ++i)
+      routes << platform::docdb::Write::set(QStringLiteral("competitions/walkLive/boulders/lb%1").arg(i),
+                                            {{"name", i ? "Modrý roh" : "Žltá hrana"},
+                                             {"order", i},
+                                             {"competitionId", "walkLive"},
+                                             {"creatorId", "org"},
+                                             {"grade", "6B"}});
     routes << platform::docdb::Write::set("competitions/walkComp", competition("Boulder Cup", "running"))
            << platform::docdb::Write::set("competitions/walkSoon", competition("Winter Open", "scheduled"))
            << platform::docdb::Write::set(
@@ -1147,6 +1300,15 @@ class WalkTest : public auth::test::AccountsTest {
                                                            {"f", true}}}},
                                            {"final", false},
                                            {"updatedAt", platform::docdb::Timestamp{1'700'000'000'000'000}}});
+    // Generator templates on the first wall: a ready one and one still being prepared.
+    {
+      generator::WallTemplate ready = generator::test::readyScreenTemplate("setter", "walkA");
+      generator::WallTemplate draft = ready;
+      draft.authorName = QStringLiteral("Setter Sam");
+      draft.holds.resize(5);
+      routes << platform::docdb::Write::set("wallTemplates/walkTpl", ready.toMap())
+             << platform::docdb::Write::set("wallTemplates/walkDraft", draft.toMap());
+    }
     // Sends for the wall's leaderboard.
     routes << platform::docdb::Write::set(
         "userRouteStats/B_r1",
@@ -1329,6 +1491,8 @@ int checkShownTexts(QWidget* root, const QString& language, const std::string& w
   static const QHash<QString, QStringList> byText = keysByText();
   const Texts& texts = catalogueTexts();
   const auto ownLanguage = [&](const ::dorv::test::ShownText& shown) {
+    // An icon's ligature ("place", "edit") is no text of any language.
+    if (shown.widget->font().family().contains(QLatin1String("Material"), Qt::CaseInsensitive)) return;
     bool ownText = false;
     QString foreignKey;
     for (const QString& key : byText.value(shown.text)) {
@@ -1400,6 +1564,25 @@ TEST_P(WalkEveryLocation, SpeaksTheLanguageAndReadsInBothThemes) {
                                                           {"creatorId", "B"},
                                                           {"hidden", false},
                                                           {"tags", platform::docdb::Array{"Crimp"}}})});
+    // A meetup of hers for the meetups tab and its page: tomorrow at six, with two contacts.
+    const QDateTime tomorrow(platform::async::defaultScheduler().now().toLocalTime().date().addDays(1), QTime(0, 0));
+    serverWrite({platform::docdb::Write::set(
+        "invites/B_0",
+        platform::docdb::Map{
+            {"ownerId", "B"},
+            {"ownerName", "Bea 🧗‍♀️ Nováková 👩‍👩‍👧"},
+            {"category", "bouldering"},
+            {"place", "Boulder Bar"},
+            {"text", "Crimps and slopers"},
+            {"date", invites::Invite::dayKey(tomorrow)},
+            {"time", "18:00"},
+            {"visibility", "public"},
+            {"contacts", platform::docdb::Map{{"instagram", "@bea"}, {"phone", "+421 900 123 456"}}},
+            {"wallId", "walkA"},
+            {"startsAt", platform::docdb::Value(platform::docdb::Timestamp::fromDateTime(tomorrow.addSecs(18 * 3600)))},
+            {"expiresAt", platform::docdb::Value(platform::docdb::Timestamp::fromDateTime(tomorrow.addDays(1)))},
+            {"createdAt", platform::docdb::Value(platform::docdb::Timestamp::fromDateTime(tomorrow.addDays(-2)))},
+            {"updatedAt", platform::docdb::Value(platform::docdb::Timestamp::fromDateTime(tomorrow.addDays(-2)))}})});
   }
   for (const WalkLocation& at : walkLocations()) {
     if (at.signedIn != signedIn) continue;

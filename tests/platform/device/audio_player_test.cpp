@@ -1,5 +1,6 @@
 #include "platform/device/audio_player.h"
 #include "platform/device/device_errors.h"
+#include "platform/modules/module_library.h"
 #include "tests/platform/device/await_task.h"
 #include "tests/support/temp_data_dir.h"
 
@@ -39,6 +40,19 @@ TEST(AudioPlayer, WithoutAnAudioOutputSeveralPlayersReportUnavailableAtOnce) {
     auto played = test::awaitTask(p->play("audio/prepare.mp3"), 1000);
     EXPECT_TRUE(played->failedWith<UnsupportedError>());
   }
+}
+
+// Qt Multimedia comes with the sound module, which the test build finds beside the program
+// library as the bundle does; a module that is not there is reported with its name and folders.
+TEST(AudioPlayer, TheSoundModuleIsFoundAndAMissingModuleIsReportedNotFatal) {
+  EXPECT_EQ(mediaAudioModuleError(), QString());
+  dorv::test::TempDataDir empty;
+  modules::ModuleLibrary missing(QStringLiteral("dorv_no_such_module"), {empty.path()});
+  EXPECT_EQ(missing.resolve("dorv_anything"), nullptr);
+  EXPECT_FALSE(missing.isLoaded());
+  EXPECT_TRUE(missing.error().contains(QStringLiteral("dorv_no_such_module"))) << missing.error().toStdString();
+  EXPECT_TRUE(missing.error().contains(empty.path())) << missing.error().toStdString();
+  EXPECT_EQ(missing.resolve("dorv_anything"), nullptr) << "a failed load is not tried again";
 }
 
 }  // namespace

@@ -35,6 +35,7 @@
 #include "features/users/presentation/internal/profile_neighbours.h"
 #include "features/follows/presentation/follow_button.h"
 #include "features/follows/presentation/follow_providers.h"
+#include "features/invites/presentation/meetup_cards.h"
 #include "features/profile/domain/profile_contact.h"
 #include "features/profile/presentation/profile_contacts.h"
 #include "features/profile/presentation/profile_charts.h"
@@ -205,6 +206,8 @@ class OverviewTab final : public platform::state::ConsumerWidget {
           new profile::ProfileSectionTitle([](const l10n::AppLocalizations& t) { return t.profileContacts(); }));
       column->addWidget(new profile::ProfileContactsSection(contacts));
     }
+    // The climber's upcoming meetups as the viewer may see them; no room at all without any.
+    column->addWidget(new invites::UserMeetupsSection(uid_));
 
     // Grade chart of the sends.
     if (sentEntries && !sentEntries->isEmpty()) {

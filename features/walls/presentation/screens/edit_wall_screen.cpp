@@ -156,7 +156,7 @@ Task<void> deleteUploads(QList<platform::storage::Reference> uploaded) {
 
 }  // namespace
 
-QString wallReportMailAddress() { return QStringLiteral("info@") + core::AppConfig::webHost(); }
+QString wallReportMailAddress() { return core::AppConfig::contactAddress(); }
 
 EditWallScreen::EditWallScreen(WallEntity wall, QWidget* parent)
     : ConsumerWidget(parent), wall_(std::move(wall)), form_(editFormOf(wall_)) {

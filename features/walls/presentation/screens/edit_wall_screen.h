@@ -38,7 +38,7 @@ namespace internal {
 class WallMapBox;
 }
 
-// The address the spray-wall report goes to: the contact mailbox on the product's main web host.
+// The address the spray-wall report goes to: the product's contact address.
 QString wallReportMailAddress();
 
 class EditWallScreen final : public platform::state::ConsumerWidget {

@@ -1,6 +1,12 @@
 // The database client's tests: the shared test backend on open rules of their own (the engine is
 // tested here, not the program's rules), clients (one per user) on in-process transports and the
 // fake scheduler: everything the client does happens inside settle() / advance(), deterministically.
+//
+// With DORV_TEST_CLIENT_WIRE=network in the environment the clients go over network transports to
+// a WebSocket server of the backend instead (settle() then also waits for the answers they are
+// owed), and with DORV_TEST_CLIENT_STORE=postgresql the store is a PostgreSQL database (skipped,
+// with the reason, without a cluster): the ctest runs "OverTheNetwork.<engine>." of the cases that
+// do not steer the in-process transport itself.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -48,8 +54,14 @@ ErrorCode errorCode(std::exception_ptr error);
 // users read everything.
 backend::AccessRules testRules();
 
+// The backend of the environment's run (see above); `whyNot` says why its store is missing.
+dorv::test::BackendOptions clientBackendOptions(QString* whyNot);
+
 class ClientTest : public ::testing::Test {
  protected:
+  void SetUp() override {
+    if (!noStore_.isEmpty()) GTEST_SKIP() << "no PostgreSQL server: " << noStore_.toStdString();
+  }
   // A client of `uid` whose cache is the file `cacheName` in the test's folder.
   std::unique_ptr<Client> makeClient(const QString& uid, const QString& cacheName = {}) {
     return backend_.makeClient(uid, cacheName);
@@ -63,7 +75,8 @@ class ClientTest : public ::testing::Test {
   std::optional<Document> serverDocument(const QString& path) { return backend_.serverDocument(path); }
   void serverWrite(const QList<Write>& writes) { backend_.serverWrite(writes); }
 
-  dorv::test::TestBackend backend_{dorv::test::BackendOptions{.rules = testRules()}};
+  QString noStore_;
+  dorv::test::TestBackend backend_{clientBackendOptions(&noStore_)};
   async::FakeScheduler& fake_ = backend_.scheduler();
   backend::ServerStore* store_ = &backend_.store();
 };

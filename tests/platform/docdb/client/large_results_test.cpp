@@ -251,5 +251,80 @@ TEST_F(LargeResultsTest, AGetOfALargeResultShowsEachBatchWholly) {
   }
 }
 
+// A reconnect's answer is compared with the members before it a slice per turn: the documents that
+// left the result while the connection was away, and those that changed, are what the other
+// listeners are told of; the documents that stayed as they were are not.
+TEST_F(LargeResultsTest, AReconnectTellsTheOtherListenersOfEveryDocumentThatLeftOrChanged) {
+  fillServer();
+  auto alice = makeClient(QStringLiteral("alice"));
+  auto all = record(alice->db->collection(QStringLiteral("items")).orderBy(QStringLiteral("n")).snapshots());
+  settle();
+  ASSERT_EQ(all->last().size(), kItems);
+  alice->transport->cutConnection();
+  settle();
+  // Spread over the whole result, so that they fall in every slice of the comparison.
+  QSet<QString> left, changed;
+  QList<Write> writes;
+  for (int i = 0; i < kItems; i += 7) {
+    writes << Write::remove(item(i));
+    left << item(i);
+  }
+  for (int i = 3; i < kItems; i += 50) {
+    if (left.contains(item(i))) continue;
+    writes << Write::set(item(i), {{"n", i}, {"seen", true}});
+    changed << item(i);
+  }
+  serverWrite(writes);
+  const std::shared_ptr<QSet<QString>> told = alice->db->engine().watchChanges();
+  alice->transport->restoreConnection();
+  settle();
+  ASSERT_EQ(all->last().size(), size_t(kItems - left.size()));
+  EXPECT_FALSE(all->last().metadata().isFromCache);
+  QSet<QString> missing = left + changed;
+  missing.subtract(*told);
+  EXPECT_TRUE(missing.isEmpty()) << missing.size() << " left or changed, not told, e.g. "
+                                 << (missing.isEmpty() ? "" : qPrintable(*missing.begin()));
+  QSet<QString> extra = *told;
+  extra.subtract(left + changed);
+  EXPECT_TRUE(extra.isEmpty()) << extra.size() << " told but unchanged, e.g. "
+                               << (extra.isEmpty() ? "" : qPrintable(*extra.begin()));
+}
+
+// The server answers a query in its order: with no pending write to add, the read keeps that order
+// rather than sorting again. A read from the cache, which holds no order, is sorted.
+TEST_F(LargeResultsTest, AServerAnswerIsTakenInItsOrderAndACacheReadIsSorted) {
+  fillServer();
+  auto alice = makeClient(QStringLiteral("alice"));
+  struct Case {
+    const char* name;
+    QueryReference query;
+    size_t size;
+  };
+  const QueryReference items = alice->db->collection(QStringLiteral("items")).orderBy(QStringLiteral("n"));
+  const Case cases[] = {
+      {"whole, read on a worker", items, size_t(kItems)},
+      {"a page", items.limit(20), 20},
+      {"descending", alice->db->collection(QStringLiteral("items")).orderBy(QStringLiteral("n"), Direction::Descending),
+       size_t(kItems)},
+  };
+  for (const Case& c : cases) {
+    for (Source source : {Source::Server, Source::Cache}) {
+      const std::string context = std::string(c.name) + (source == Source::Server ? ", server" : ", cache");
+      const qint64 sortedBefore = alice->db->engine().readsSorted();
+      auto got = capture(c.query.get(source));
+      settle();
+      ASSERT_TRUE(got->value) << context;
+      const QuerySnapshot& result = *got->value;
+      ASSERT_EQ(result.size(), c.size) << context;
+      const bool descending = &c == &cases[2];
+      for (size_t i = 1; i < result.docs().size(); ++i) {
+        const qint64 a = numberOf(result.docs()[i - 1]), b = numberOf(result.docs()[i]);
+        ASSERT_TRUE(descending ? a > b : a < b) << context << " at " << i;
+      }
+      EXPECT_EQ(alice->db->engine().readsSorted() - sortedBefore, source == Source::Server ? 0 : 1) << context;
+    }
+  }
+}
+
 }  // namespace
 }  // namespace dorv::platform::docdb::test

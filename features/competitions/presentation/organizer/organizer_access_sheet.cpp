@@ -1,0 +1,136 @@
+#include "features/competitions/presentation/organizer/organizer_access_sheet.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPainter>
+#include <QUrl>
+#include <QVBoxLayout>
+
+#include "core/config/app_hosts.h"
+#include "core/localization/app_localizations_x.h"
+#include "core/localization/language_change.h"
+#include "core/theme/app_colors.h"
+#include "core/theme/app_theme.h"
+#include "core/theme/theme_change.h"
+#include "core/utils/web_links.h"
+#include "core/widgets/await_completion.h"
+#include "core/widgets/buttons.h"
+#include "core/widgets/material_icon.h"
+#include "core/widgets/text_styles.h"
+#include "features/auth/presentation/auth_providers.h"
+#include "features/competitions/domain/organizer_rules.h"
+#include "l10n/app_localizations.h"
+#include "platform/device/url_launcher.h"
+#include "platform/router/router.h"
+#include "platform/state/provider_container.h"
+#include "platform/state/provider_scope.h"
+#include "platform/ui/modal_sheet.h"
+
+namespace dorv::competitions {
+
+namespace {
+
+class AccessTrophySquare final : public QWidget {
+ public:
+  AccessTrophySquare() {
+    setFixedSize(44, 44);
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    icon_ = new core::MaterialIcon(QStringLiteral("emoji_events"), 24, QColor());
+    layout->addWidget(icon_, 0, Qt::AlignCenter);
+    core::onThemeChange(this, [this] {
+      icon_->setColor(core::AppColorsX::col(this).accent);
+      update();
+    });
+  }
+
+ protected:
+  void paintEvent(QPaintEvent*) override {
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setPen(Qt::NoPen);
+    p.setBrush(core::withOpacity(core::AppColorsX::col(this).accent, 0.10));
+    p.drawRoundedRect(QRectF(rect()), 12, 12);
+  }
+
+ private:
+  core::MaterialIcon* icon_;
+};
+
+QLabel* accessBodyText(const QString& name) {
+  QLabel* label = core::makeLabel(QString(), 14, QFont::Normal, QColor(), nullptr, Qt::AlignLeft | Qt::AlignTop, 1.45);
+  label->setObjectName(name);
+  label->setWordWrap(true);
+  core::followTextColour(label, &core::AppColors::textSecondary);
+  return label;
+}
+
+}  // namespace
+
+QString organizerAccessAccount(const std::optional<auth::AppUser>& user) {
+  if (!user) return {};
+  return user->email.isEmpty() ? user->displayName : user->email;
+}
+
+OrganizerAccessSheet::OrganizerAccessSheet(platform::state::ProviderContainer* container, QWidget* parent)
+    : QWidget(parent), container_(container) {
+  setObjectName(QStringLiteral("organizerAccessSheet"));
+  auto* column = new QVBoxLayout(this);
+  column->setContentsMargins(24, 8, 24, 24);
+  column->setSpacing(14);
+  auto* header = new QHBoxLayout;
+  header->setSpacing(12);
+  header->addWidget(new AccessTrophySquare);
+  QLabel* title = core::themedLabel(22, QFont::ExtraBold, &core::AppColors::text);
+  title->setObjectName(QStringLiteral("compAccessTitle"));
+  title->setWordWrap(true);
+  header->addWidget(title, 1);
+  column->addLayout(header);
+  QLabel* intro = accessBodyText(QStringLiteral("compAccessIntro"));
+  QLabel* facts = accessBodyText(QStringLiteral("compAccessFacts"));
+  column->addWidget(intro);
+  column->addWidget(facts);
+  auto* button = new core::DorvSoftButton(QString(), QStringLiteral("mail"), QColor::fromRgba(0xFF1769CC));
+  button->setObjectName(QStringLiteral("compAccessMail"));
+  button->setFullWidth(true);
+  button->setOnPressedAsync([this] { return mail(); });
+  column->addWidget(button);
+  core::onLanguageChange(this, [this, title, intro, facts, button] {
+    const l10n::AppLocalizations& l = core::l10nOf(this);
+    title->setText(l.compAccessTitle());
+    core::setLabelText(intro, l.compAccessIntro());
+    core::setLabelText(facts, l.compAccessFacts());
+    button->setText(l.compAccessMail());
+  });
+}
+
+QString OrganizerAccessSheet::mailLink() const {
+  const l10n::AppLocalizations& l = core::l10nOf(this);
+  return organizerAccessMailLink(core::AppConfig::contactAddress(), l.compAccessMailSubject(),
+                                 l.compAccessMailBody(organizerAccessAccount(
+                                     container_ ? container_->read(auth::currentUserProvider) : std::nullopt)));
+}
+
+platform::async::Task<void> OrganizerAccessSheet::mail() {
+  // The sheet stays open; a launcher that fails shows nothing.
+  const QUrl link(mailLink(), QUrl::StrictMode);
+  try {
+    co_await core::appUrlLauncher().launch(link);
+  } catch (...) {
+  }
+}
+
+platform::async::Task<void> showOrganizerAccessSheet(QWidget* context) {
+  platform::router::Router* router = platform::router::Router::of(context);
+  QWidget* host = router ? static_cast<QWidget*>(router->rootNavigator()) : context;
+  if (!host) co_return;
+  platform::ui::SheetOptions options = core::AppTheme::at(host).sheetOptions();
+  options.maxHeightFraction = 1.0;
+  options.showDragHandle = true;
+  options.cornerRadius = 24;
+  options.backgroundOf = [](const QWidget* sheet) { return core::AppColorsX::col(sheet).card; };
+  auto* sheet = new OrganizerAccessSheet(platform::state::ProviderScope::containerOf(context));
+  co_await core::awaitClosed(platform::ui::showModalSheet(host, sheet, options));
+}
+
+}  // namespace dorv::competitions

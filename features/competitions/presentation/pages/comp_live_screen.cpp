@@ -1,0 +1,966 @@
+#include "features/competitions/presentation/pages/comp_live_screen.h"
+
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QPainter>
+#include <QPushButton>
+#include <QStackedWidget>
+#include <QVBoxLayout>
+
+#include <algorithm>
+
+#include "core/localization/app_localizations_x.h"
+#include "core/localization/language_change.h"
+#include "core/moderation/profanity_setting.h"
+#include "core/providers/device_providers.h"
+#include "core/theme/app_colors.h"
+#include "core/theme/theme_change.h"
+#include "core/updater/update_views.h"
+#include "core/utils/server_clock.h"
+#include "core/widgets/adaptive.h"
+#include "core/widgets/await_completion.h"
+#include "core/widgets/buttons.h"
+#include "core/widgets/dialog_kit.h"
+#include "core/widgets/dorv_card.h"
+#include "core/widgets/error_views.h"
+#include "core/widgets/grade_scale_toggle.h"
+#include "core/widgets/material_icon.h"
+#include "core/widgets/page_stack.h"
+#include "core/widgets/person_list.h"
+#include "core/widgets/text_styles.h"
+#include "core/widgets/transitional_screens.h"
+#include "features/competitions/presentation/pages/boulder_live_tile.h"
+#include "features/competitions/presentation/pages/comp_live_map_view.h"
+#include "features/competitions/presentation/providers/scorecard_sync.h"
+#include "features/competitions/presentation/widgets/comp_leaderboard_view.h"
+#include "features/competitions/presentation/widgets/comp_status.h"
+#include "features/competitions/presentation/widgets/countdown_timer_bar.h"
+#include "l10n/app_localizations.h"
+#include "platform/device/haptics.h"
+#include "platform/async/frame_hooks.h"
+#include "platform/device/wake_lock.h"
+#include "platform/router/router.h"
+#include "platform/state/provider_container.h"
+#include "platform/ui/animation_driver.h"
+#include "platform/ui/icon.h"
+#include "platform/ui/lazy_list.h"
+#include "platform/ui/tab_bar.h"
+
+namespace dorv::competitions {
+
+using namespace std::chrono_literals;
+using platform::async::Task;
+
+namespace {
+
+constexpr QRgb kAmber = 0xFFF59E0B;
+constexpr QRgb kRed = 0xFFEF4444;
+constexpr QRgb kGreen = 0xFF10B981;
+constexpr QRgb kIndicator = 0xFF1769CC;
+constexpr auto kOfflineAfter = 6s;
+
+QLabel* plainLabel(int pixelSize, QFont::Weight weight, QColor core::AppColors::*role) {
+  auto* label = new QLabel;
+  label->setTextFormat(Qt::PlainText);
+  label->setWordWrap(true);
+  QFont f = label->font();
+  f.setPixelSize(pixelSize);
+  f.setWeight(weight);
+  label->setFont(f);
+  core::followTextColour(label, role);
+  return label;
+}
+
+// A full-width box with a tinted fill and outline (16 px side margin, 10 px above).
+class TintedBanner : public QWidget {
+ public:
+  TintedBanner(QRgb colour, double fill, double outline) : colour_(colour), fill_(fill), outline_(outline) {
+    // The outer margin and the inner padding together.
+    row_ = new QHBoxLayout(this);
+    row_->setContentsMargins(16 + 12, 10 + 10, 16 + 12, 10);
+    row_->setSpacing(10);
+  }
+
+ protected:
+  void paintEvent(QPaintEvent*) override {
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    const QColor c = QColor::fromRgba(colour_);
+    const QRectF box = QRectF(rect()).adjusted(16.5, 10.5, -16.5, -0.5);
+    p.setPen(QPen(core::withOpacity(c, outline_), 1));
+    p.setBrush(core::withOpacity(c, fill_));
+    p.drawRoundedRect(box, 12, 12);
+  }
+
+  QHBoxLayout* row_;
+
+ private:
+  QRgb colour_;
+  double fill_, outline_;
+};
+
+// An information line: an amber icon and the text.
+class InfoBanner final : public TintedBanner {
+ public:
+  InfoBanner(const QString& objectName, const QString& icon, core::LocalText text) : TintedBanner(kAmber, 0.12, 0.28) {
+    setObjectName(objectName);
+    row_->addWidget(new core::MaterialIcon(icon, 16, QColor::fromRgba(kAmber)), 0, Qt::AlignTop);
+    QLabel* label = plainLabel(12, QFont::DemiBold, &core::AppColors::textSecondary);
+    label->setObjectName(objectName + QStringLiteral("Text"));
+    core::bindText(label, std::move(text));
+    row_->addWidget(label, 1);
+  }
+};
+
+// The red line that says results could not be sent, with a button that sends again.
+class SyncProblemBanner final : public TintedBanner {
+ public:
+  explicit SyncProblemBanner(std::function<void()> retry) : TintedBanner(kRed, 0.10, 0.35) {
+    setObjectName(QStringLiteral("compLiveSyncProblem"));
+    row_->setContentsMargins(16 + 12, 10 + 4, 16 + 4, 4);
+    row_->addWidget(new core::MaterialIcon(QStringLiteral("sync_problem"), 18, QColor::fromRgba(kRed)));
+    QLabel* label = plainLabel(12, QFont::DemiBold, &core::AppColors::text);
+    label->setObjectName(QStringLiteral("compLiveSyncProblemText"));
+    core::bindText(label, [](const l10n::AppLocalizations& l) { return l.compSyncProblemBanner(); });
+    row_->addWidget(label, 1);
+    auto* button = new QPushButton;
+    button->setObjectName(QStringLiteral("compLiveSyncRetry"));
+    button->setFlat(true);
+    button->setCursor(Qt::PointingHandCursor);
+    core::bindText(button, [](const l10n::AppLocalizations& l) { return l.compSyncRetry(); });
+    core::onThemeChange(button, [button] {
+      button->setStyleSheet(QStringLiteral("QPushButton { color: %1; border: none; padding: 8px 10px; "
+                                           "font-weight: 600; background: transparent; }")
+                                .arg(core::AppColorsX::col(button).accent.name()));
+    });
+    connect(button, &QPushButton::clicked, button, [retry = std::move(retry)] { retry(); });
+    row_->addWidget(button);
+  }
+};
+
+// The centred hourglass over a text.
+QWidget* waitingView(const QString& objectName, core::LocalText text) {
+  auto* view = new QWidget;
+  view->setObjectName(objectName);
+  auto* column = new QVBoxLayout(view);
+  column->setContentsMargins(32, 32, 32, 32);
+  column->setSpacing(14);
+  column->addStretch(1);
+  auto* icon = new core::MaterialIcon(QStringLiteral("hourglass_empty"), 44,
+                                      core::withOpacity(QColor::fromRgba(kIndicator), 0.35));
+  icon->setAlignment(Qt::AlignCenter);
+  column->addWidget(icon, 0, Qt::AlignHCenter);
+  QLabel* label = plainLabel(15, QFont::DemiBold, &core::AppColors::textSecondary);
+  label->setObjectName(objectName + QStringLiteral("Text"));
+  label->setAlignment(Qt::AlignCenter);
+  core::bindText(label, std::move(text));
+  column->addWidget(label);
+  column->addStretch(1);
+  return view;
+}
+
+struct ChipLook {
+  QString icon;
+  QColor colour;
+  QString label;
+};
+
+ChipLook chipLook(SyncChipLook look, const QWidget* context) {
+  const l10n::AppLocalizations& l = core::l10nOf(context);
+  switch (look) {
+    case SyncChipLook::saved:
+      return {QStringLiteral("cloud_done"), QColor::fromRgba(kGreen), l.commonSaved()};
+    case SyncChipLook::error:
+      return {QStringLiteral("sync_problem"), QColor::fromRgba(kRed), l.compSyncError()};
+    case SyncChipLook::offline:
+      return {QStringLiteral("phone_android"), QColor::fromRgba(kAmber), l.compSyncOffline()};
+    case SyncChipLook::saving:
+      break;
+  }
+  return {QStringLiteral("cloud_upload"), core::AppColorsX::col(context).textMuted, l.compSyncSaving()};
+}
+
+// How results are saved, with the chip's state of the moment.
+void showSyncHowDialog(QWidget* context, SyncChipLook look) {
+  const ChipLook shown = chipLook(look, context);
+  QBoxLayout* layout = nullptr;
+  QWidget* content = core::dialogColumn(context, &layout);
+  content->setObjectName(QStringLiteral("compSyncHowDialog"));
+  auto* head = new QHBoxLayout;
+  head->setSpacing(10);
+  head->addWidget(new core::MaterialIcon(shown.icon, 24, shown.colour));
+  head->addWidget(core::dialogTitle(context, [](const l10n::AppLocalizations& l) { return l.compSyncHowTitle(); }), 1);
+  layout->addLayout(head);
+  QLabel* now = plainLabel(15, QFont::DemiBold, &core::AppColors::text);
+  now->setObjectName(QStringLiteral("compSyncHowNow"));
+  core::bindText(
+      now, [look, context](const l10n::AppLocalizations& l) { return l.compSyncNow(chipLook(look, context).label); });
+  layout->addWidget(now);
+  layout->addSpacing(12);
+  QLabel* body = core::dialogBody(context, [](const l10n::AppLocalizations& l) { return l.compSyncHowBody(); });
+  body->setObjectName(QStringLiteral("compSyncHowBody"));
+  layout->addWidget(body);
+  auto* buttons = new QHBoxLayout;
+  buttons->addStretch(1);
+  buttons->addWidget(core::dialogTextButton([](const l10n::AppLocalizations&) { return core::toolkitOkLabel(); },
+                                            QVariant(true), QStringLiteral("compSyncHowOk")));
+  layout->addLayout(buttons);
+  core::showAppDialog(context, content);
+}
+
+// The climber's sync state as an icon on a tint of its colour; a tap sends again and explains.
+class SyncChip final : public platform::state::ConsumerWidget {
+ public:
+  explicit SyncChip(ClimberAttemptsArgs args) : args_(std::move(args)) {
+    setObjectName(QStringLiteral("compLiveSyncChip"));
+    setFixedSize(36, 30);
+    setCursor(Qt::PointingHandCursor);
+    setFocusPolicy(Qt::StrongFocus);
+    blend_ = new platform::ui::Animation(this);
+    connect(blend_, &platform::ui::Animation::valueChanged, this, [this](double t) {
+      colour_ = QColor::fromRgbF(float(from_.redF() + (target_.redF() - from_.redF()) * t),
+                                 float(from_.greenF() + (target_.greenF() - from_.greenF()) * t),
+                                 float(from_.blueF() + (target_.blueF() - from_.blueF()) * t),
+                                 float(from_.alphaF() + (target_.alphaF() - from_.alphaF()) * t));
+      update();
+    });
+    core::onLanguageChange(this, [this] { widgetRef().scheduleRefresh(); });
+    core::onThemeChange(this, [this] { widgetRef().scheduleRefresh(); });
+  }
+  SyncChipLook look() const { return look_; }
+
+ protected:
+  void refresh(platform::state::WidgetRef& ref) override {
+    if (!ref.container()) return;
+    const ScorecardSyncState state = ref.watch(scorecardSyncProvider(args_));
+    platform::async::Scheduler& s = platform::async::defaultScheduler();
+    const bool pending = state.status == ScorecardSyncStatus::pending;
+    if (pending && !ticker_.isSet())
+      ticker_ = platform::async::ScopedTimer(s, s.every(2s, [this] { widgetRef().scheduleRefresh(); }));
+    else if (!pending && ticker_.isSet())
+      ticker_.cancel();
+    look_ = syncChipLookOf(state, s.now());
+    const ChipLook shown = chipLook(look_, this);
+    if (shown.colour != target_) {
+      // A change of state blends over 220 ms.
+      from_ = target_.isValid() ? colour_ : shown.colour;
+      target_ = shown.colour;
+      blend_->start(0, 1, 220);
+    }
+    icon_ = shown.icon;
+    setToolTip(shown.label);
+    setAccessibleName(shown.label);
+    setProperty("chipLook", int(look_));
+    update();
+  }
+  void paintEvent(QPaintEvent*) override {
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setPen(Qt::NoPen);
+    p.setBrush(core::withOpacity(colour_, 0.12));
+    p.drawRoundedRect(QRectF(rect()).adjusted(0, 2, 0, -2), 20, 20);
+    platform::ui::Icon(icon_, 18, colour_).paint(p, QRect((width() - 18) / 2, (height() - 18) / 2, 18, 18));
+  }
+  void mouseReleaseEvent(QMouseEvent* event) override {
+    if (rect().contains(event->position().toPoint())) tap();
+  }
+  void keyPressEvent(QKeyEvent* event) override {
+    if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter || event->key() == Qt::Key_Space)
+      tap();
+    else
+      ConsumerWidget::keyPressEvent(event);
+  }
+
+ private:
+  void tap() {
+    platform::state::ProviderContainer* c = widgetRef().container();
+    if (!c) return;
+    c->notifier(scorecardSyncProvider(args_)).retry();
+    showSyncHowDialog(this, look_);
+  }
+
+  ClimberAttemptsArgs args_;
+  SyncChipLook look_ = SyncChipLook::saving;
+  platform::ui::Animation* blend_;
+  QColor from_, target_;
+  QColor colour_;
+  QString icon_ = QStringLiteral("cloud_upload");
+  platform::async::ScopedTimer ticker_;
+};
+
+// Asks whether the climber is done; the button that says so waits three seconds.
+class FinishConfirm final : public QWidget {
+ public:
+  static constexpr int kWaitSeconds = 3;
+
+  explicit FinishConfirm(QWidget* context) {
+    auto* outer = new QVBoxLayout(this);
+    outer->setContentsMargins(0, 0, 0, 0);
+    QBoxLayout* layout = nullptr;
+    QWidget* content = core::dialogColumn(context, &layout);
+    outer->addWidget(content);
+    setObjectName(QStringLiteral("compFinishDialog"));
+    layout->addWidget(
+        core::dialogTitle(context, [](const l10n::AppLocalizations& l) { return l.compFinishConfirmTitle(); }));
+    layout->addWidget(
+        core::dialogBody(context, [](const l10n::AppLocalizations& l) { return l.compFinishConfirmBody(); }));
+    auto* buttons = new QHBoxLayout;
+    buttons->addStretch(1);
+    buttons->addWidget(core::dialogTextButton([](const l10n::AppLocalizations& l) { return l.commonCancelLabel(); },
+                                              QVariant(false), QStringLiteral("compFinishCancel")));
+    layout->addLayout(buttons);
+    confirm_ = core::dialogFilledButton(QString(), QColor::fromRgba(kRed), QVariant(true),
+                                        QStringLiteral("compFinishConfirm"));
+    layout->addWidget(confirm_);
+    core::onLanguageChange(confirm_, [this] { showCount(); });
+    platform::async::Scheduler& s = platform::async::defaultScheduler();
+    ticker_ = platform::async::ScopedTimer(s, s.every(1s, [this] {
+      if (left_ > 0) --left_;
+      if (left_ == 0) ticker_.cancel();
+      showCount();
+    }));
+  }
+
+ private:
+  void showCount() {
+    const l10n::AppLocalizations& l = core::l10nOf(confirm_);
+    confirm_->setEnabled(left_ == 0);
+    confirm_->setText(left_ > 0 ? l.compWaitSeconds(left_) : l.compFinishConfirmAction());
+  }
+
+  int left_ = kWaitSeconds;
+  QPushButton* confirm_;
+  platform::async::ScopedTimer ticker_;
+};
+
+bool sameBoulders(const QList<CompetitionBoulder>& a, const QList<CompetitionBoulder>& b) {
+  if (a.size() != b.size()) return false;
+  for (qsizetype i = 0; i < a.size(); ++i)
+    if (a[i].id != b[i].id || a[i].toMap() != b[i].toMap()) return false;
+  return true;
+}
+
+QString tabLabel(CompLiveTab tab, bool ended, const l10n::AppLocalizations& l) {
+  switch (tab) {
+    case CompLiveTab::ranking:
+      return ended ? l.compFinalResults() : l.compRanking();
+    case CompLiveTab::boulders:
+      return l.compStep2Title();
+    case CompLiveTab::map:
+      break;
+  }
+  return l.wallMap();
+}
+
+}  // namespace
+
+SyncChipLook syncChipLookOf(const ScorecardSyncState& state, const QDateTime& deviceNow) {
+  switch (state.status) {
+    case ScorecardSyncStatus::synced:
+      return SyncChipLook::saved;
+    case ScorecardSyncStatus::error:
+      return SyncChipLook::error;
+    case ScorecardSyncStatus::pending:
+      if (state.pendingSince &&
+          state.pendingSince->msecsTo(deviceNow) > std::chrono::milliseconds(kOfflineAfter).count())
+        return SyncChipLook::offline;
+      break;
+    case ScorecardSyncStatus::loading:
+      break;
+  }
+  return SyncChipLook::saving;
+}
+
+// ----- the boulder list
+
+CompLiveBoulderList::CompLiveBoulderList(Change change, QWidget* parent) : QWidget(parent), change_(std::move(change)) {
+  setObjectName(QStringLiteral("compLiveBoulders"));
+  auto* column = new QVBoxLayout(this);
+  column->setContentsMargins(0, 0, 0, 0);
+  stack_ = new QStackedWidget;
+  column->addWidget(stack_);
+  empty_ = waitingView(QStringLiteral("compLiveNoBoulders"),
+                       [](const l10n::AppLocalizations& l) { return l.compNoBouldersYet(); });
+  stack_->addWidget(empty_);
+  list_ = new platform::ui::LazyList;
+  list_->setObjectName(QStringLiteral("compLiveBoulderList"));
+  list_->setLeadingPadding(12);
+  list_->setTrailingPadding(120);
+  list_->setEstimatedItemExtent(CompLiveBody::kRowEstimate);
+  list_->setBuilder([this](int index) { return buildRow(index); });
+  stack_->addWidget(list_);
+}
+
+void CompLiveBoulderList::resizeEvent(QResizeEvent* event) {
+  QWidget::resizeEvent(event);
+  // A wider or narrower window moves the side space of the rows.
+  if (side_ >= 0 && side_ != int(core::contentSidePadding(this))) list_->refreshAll();
+}
+
+QWidget* CompLiveBoulderList::buildRow(int index) {
+  auto* row = new QWidget;
+  auto* layout = new QVBoxLayout(row);
+  const int side = int(core::contentSidePadding(this));
+  side_ = side;
+  if (index == 0) {
+    row->setObjectName(QStringLiteral("compLiveSummaryRow"));
+    layout->setContentsMargins(side, 0, side, 12);
+    QStringList ids;
+    for (const CompetitionBoulder& b : inputs_.boulders) ids.append(b.id);
+    QHash<QString, BoulderAttempt> results;
+    for (auto it = inputs_.results.cbegin(); it != inputs_.results.cend(); ++it) results.insert(it.key(), it.value());
+    layout->addWidget(new CompStatusSummary(CompStatusSummary::count(ids, results)));
+    return row;
+  }
+  const CompetitionBoulder& boulder = inputs_.boulders.at(index - 1);
+  row->setObjectName(QStringLiteral("compLiveRow_") + boulder.id);
+  layout->setContentsMargins(side, 0, side, 12);
+  BoulderLiveTile::Inputs in;
+  in.boulder = boulder;
+  if (auto it = inputs_.results.constFind(boulder.id); it != inputs_.results.cend()) in.stored = *it;
+  in.competitionId = inputs_.args.competitionId;
+  in.uid = inputs_.args.uid;
+  in.climberName = inputs_.climberName;
+  in.enabled = inputs_.enabled;
+  in.showGrades = inputs_.showGrades;
+  in.showDescription = inputs_.showDescription;
+  in.showTags = inputs_.showTags;
+  in.showAuthors = inputs_.showAuthors;
+  in.fallbackAuthor = inputs_.creatorName;
+  in.highlighted = inputs_.highlighted == boulder.id;
+  const Change change = change_;
+  auto* tile = new BoulderLiveTile(in, [change](BoulderAttempt attempt) -> Task<void> {
+    if (change) change(attempt);
+    co_return;
+  });
+  layout->addWidget(tile);
+  return row;
+}
+
+void CompLiveBoulderList::setInputs(Inputs inputs) {
+  const bool rebuild = !sameBoulders(inputs.boulders, inputs_.boulders) || inputs.showGrades != inputs_.showGrades ||
+                       inputs.showDescription != inputs_.showDescription || inputs.showTags != inputs_.showTags ||
+                       inputs.showAuthors != inputs_.showAuthors || inputs.creatorName != inputs_.creatorName ||
+                       list_->itemCount() != int(inputs.boulders.size()) + 1;
+  inputs_ = std::move(inputs);
+  stack_->setCurrentWidget(inputs_.boulders.isEmpty() ? empty_ : static_cast<QWidget*>(list_));
+  if (rebuild) {
+    list_->setItemCount(int(inputs_.boulders.size()) + 1);
+    list_->refreshAll();
+    return;
+  }
+  // The same boulders: the built tiles take the new results, the enabled flag and the highlight.
+  if (QWidget* summaryRow = list_->itemWidget(0)) {
+    if (auto* summary = summaryRow->findChild<CompStatusSummary*>()) {
+      QStringList ids;
+      for (const CompetitionBoulder& b : inputs_.boulders) ids.append(b.id);
+      QHash<QString, BoulderAttempt> results;
+      for (auto it = inputs_.results.cbegin(); it != inputs_.results.cend(); ++it) results.insert(it.key(), it.value());
+      summary->setCounts(CompStatusSummary::count(ids, results));
+    }
+  }
+  for (int i = 0; i < int(inputs_.boulders.size()); ++i) {
+    QWidget* row = list_->itemWidget(i + 1);
+    auto* tile = row ? row->findChild<BoulderLiveTile*>() : nullptr;
+    if (!tile) continue;
+    BoulderLiveTile::Inputs in = tile->inputs();
+    const QString& id = inputs_.boulders.at(i).id;
+    auto it = inputs_.results.constFind(id);
+    in.stored = it != inputs_.results.cend() ? std::optional<BoulderAttempt>(*it) : std::nullopt;
+    in.climberName = inputs_.climberName;
+    in.enabled = inputs_.enabled;
+    in.highlighted = inputs_.highlighted == id;
+    tile->setInputs(in);
+  }
+}
+
+QWidget* CompLiveBoulderList::builtTile(const QString& boulderId) const {
+  for (int i = 0; i < int(inputs_.boulders.size()); ++i) {
+    if (inputs_.boulders.at(i).id != boulderId) continue;
+    QWidget* row = list_->itemWidget(i + 1);
+    return row ? row->findChild<BoulderLiveTile*>() : nullptr;
+  }
+  return nullptr;
+}
+
+// ----- the scoring body
+
+CompLiveBody::CompLiveBody(CompetitionEntity competition, QString uid, QWidget* parent)
+    : ConsumerWidget(parent), comp_(std::move(competition)), uid_(std::move(uid)), args_{comp_.id, uid_} {
+  setObjectName(QStringLiteral("compLiveBody"));
+  setAutoFillBackground(true);
+  auto* column = new QVBoxLayout(this);
+  column->setContentsMargins(0, 0, 0, 0);
+  column->setSpacing(0);
+
+  bar_ = new core::FrostedAppBar;
+  bar_->setObjectName(QStringLiteral("compLiveBar"));
+  bar_->setBackFallback(QStringLiteral("/home"));
+  tabBar_ = new platform::ui::TabBar;
+  tabBar_->setObjectName(QStringLiteral("compLiveTabs"));
+  tabBar_->setFixedHeight(48);
+  tabBar_->hide();
+  column->addWidget(bar_);
+  column->addWidget(tabBar_);
+
+  above_ = new QVBoxLayout;
+  above_->setContentsMargins(0, 0, 0, 0);
+  above_->setSpacing(0);
+  column->addLayout(above_);
+  pausedBanner_ = new InfoBanner(QStringLiteral("compLivePaused"), QStringLiteral("pause"),
+                                 [](const l10n::AppLocalizations& l) { return l.compPausedBanner(); });
+  timeUpBanner_ = new InfoBanner(QStringLiteral("compLiveTimeUp"), QStringLiteral("timer_off"),
+                                 [](const l10n::AppLocalizations& l) { return l.compTimeUpBanner(); });
+  syncProblem_ = new SyncProblemBanner([this] {
+    if (platform::state::ProviderContainer* c = widgetRef().container())
+      c->notifier(scorecardSyncProvider(args_)).retry();
+  });
+  lockedBanner_ = new InfoBanner(QStringLiteral("compLiveLocked"), QStringLiteral("lock"),
+                                 [](const l10n::AppLocalizations& l) { return l.compLockedBanner(); });
+  for (QWidget* banner : {pausedBanner_, timeUpBanner_, syncProblem_, lockedBanner_}) {
+    banner->hide();
+    above_->addWidget(banner);
+  }
+
+  pages_ = new QStackedWidget;
+  column->addWidget(pages_, 1);
+  waiting_ = waitingView(QStringLiteral("compLiveWaiting"),
+                         [](const l10n::AppLocalizations& l) { return l.compJoinedWaiting(); });
+  pages_->addWidget(waiting_);
+  bouldersPane_ = new QStackedWidget;
+  bouldersPane_->setObjectName(QStringLiteral("compLiveBouldersPane"));
+  bouldersPane_->addWidget(core::centredLoader());
+  boulders_ = new CompLiveBoulderList([this](const BoulderAttempt& attempt) {
+    if (platform::state::ProviderContainer* c = widgetRef().container())
+      c->notifier(scorecardSyncProvider(args_)).updateResult(attempt);
+  });
+  bouldersPane_->addWidget(boulders_);
+  pages_->addWidget(bouldersPane_);
+
+  finishRow_ = new QWidget;
+  auto* finishLayout = new QVBoxLayout(finishRow_);
+  finishLayout->setContentsMargins(16, 8, 16, 12);
+  finish_ = new core::DorvSoftButton(QString(), QStringLiteral("flag"), QColor::fromRgba(kRed));
+  finish_->setObjectName(QStringLiteral("compLiveFinish"));
+  finish_->setFilled(true);
+  finish_->setFullWidth(true);
+  finish_->setMinimumHeightHint(52);
+  QFont f = finish_->font();
+  f.setPixelSize(16);
+  f.setWeight(QFont::ExtraBold);
+  finish_->setFont(f);
+  finish_->setOnPressedAsync([this] { return confirmFinish(); });
+  core::bindText(finish_, [](const l10n::AppLocalizations& l) { return l.compLiveFinish(); });
+  finishLayout->addWidget(finish_);
+  finishRow_->hide();
+  column->addWidget(finishRow_);
+
+  connect(tabBar_, &platform::ui::TabBar::currentChanged, this, [this] { showPage(); });
+  core::onLanguageChange(this, [this] {
+    setTabs(tabs_);
+    widgetRef().scheduleRefresh();
+  });
+  core::onThemeChange(this, [this] {
+    const core::AppColors& c = core::AppColorsX::col(this);
+    QPalette pal = palette();
+    pal.setColor(QPalette::Window, c.background);
+    setPalette(pal);
+    tabBar_->setColours(c.accent, c.textMuted, QColor::fromRgba(kIndicator));
+  });
+}
+
+CompLiveBody::~CompLiveBody() {
+  lifetime_.end();
+  if (wakeLock_ && wakeHeld_) platform::async::detach(wakeLock_->disable());
+}
+
+void CompLiveBody::setCompetition(CompetitionEntity competition) {
+  comp_ = std::move(competition);
+  widgetRef().scheduleRefresh();
+}
+
+std::optional<CompLiveTab> CompLiveBody::currentTab() const {
+  if (tabs_.isEmpty()) return std::nullopt;
+  const int index = tabBar_->currentIndex();
+  if (index < 0 || index >= tabs_.size()) return std::nullopt;
+  return tabs_.at(index);
+}
+
+void CompLiveBody::refresh(platform::state::WidgetRef& ref) {
+  platform::state::ProviderContainer* container = ref.container();
+  if (!container) return;
+  if (!wakeLock_) {
+    // On while the body is open, off when it closes.
+    wakeLock_ = container->read(core::wakeLockProvider);
+    if (wakeLock_) {
+      wakeHeld_ = true;
+      platform::async::detach([](std::shared_ptr<platform::device::WakeLock> lock) -> Task<void> {
+        try {
+          co_await lock->enable();
+        } catch (...) {
+          // A display that may sleep is no reason to stop scoring.
+        }
+      }(wakeLock_));
+    }
+  }
+  const ScorecardSyncState sync = ref.watch(scorecardSyncProvider(args_));
+  const auto boulders = ref.watch(competitionBouldersProvider(comp_.id));
+  const std::optional<QString> mapUrl = ref.watch(compMapUrlProvider(comp_.id));
+
+  CompLiveInputs inputs;
+  inputs.finished = sync.scorecard.finished;
+  inputs.mapAvailable = mapUrl && !mapUrl->trimmed().isEmpty();
+  inputs.syncError = sync.status == ScorecardSyncStatus::error;
+  inputs.serverNow = core::ServerClock::now();
+  state_ = CompLiveState::of(comp_, inputs);
+  stateKnown_ = true;
+  armTimeUp();
+
+  // Whether a missing scorecard may be created follows what the climber may do now.
+  platform::async::frameHooks().addPostFrameCallback([this, alive = lifetime_.token(), may = state_.mayScore] {
+    if (!alive) return;
+    if (platform::state::ProviderContainer* c = widgetRef().container())
+      c->notifier(scorecardSyncProvider(args_)).allowCreate(may);
+  });
+
+  bar_->setTitle(core::CensorContext::censor(this, comp_.name));
+  rebuildActions();
+
+  // Above the body.
+  if (state_.countdown) {
+    const QDateTime end = *comp_.plannedEndAt();
+    if (!countdown_) {
+      countdown_ = new CountdownTimerBar(end, comp_.overtime, comp_.pausedAt);
+      countdown_->setObjectName(QStringLiteral("compLiveCountdown"));
+      above_->insertWidget(0, countdown_);
+    } else {
+      countdown_->setInputs(end, comp_.overtime, comp_.pausedAt);
+    }
+  } else if (countdown_) {
+    above_->removeWidget(countdown_);
+    countdown_->deleteLater();
+    countdown_ = nullptr;
+  }
+  pausedBanner_->setVisible(state_.pausedBanner);
+  timeUpBanner_->setVisible(state_.timeUpBanner);
+  syncProblem_->setVisible(state_.syncProblem);
+  lockedBanner_->setVisible(state_.lockedBanner);
+  finishRow_->setVisible(state_.finishButton);
+
+  // The boulders, also for the map.
+  QList<CompetitionBoulder> complete;
+  if (const QList<CompetitionBoulder>* list = boulders.valueOrNull())
+    for (const CompetitionBoulder& b : *list)
+      if (!b.incomplete) complete.append(b);
+  if (boulders.valueOrNull()) {
+    CompLiveBoulderList::Inputs in;
+    in.boulders = complete;
+    in.results = sync.scorecard.results;
+    in.args = args_;
+    in.climberName = sync.scorecard.climberName;
+    in.enabled = state_.mayScore;
+    in.showGrades = comp_.showGrades;
+    in.showDescription = comp_.showDescription;
+    in.showTags = comp_.showTags;
+    in.showAuthors = comp_.showAuthors;
+    in.creatorName = comp_.creatorName;
+    in.highlighted = highlighted_;
+    bouldersPane_->setCurrentWidget(boulders_);
+    boulders_->setInputs(std::move(in));
+  } else if (boulders.hasError()) {
+    if (bouldersPane_->currentWidget() != bouldersError_) {
+      delete bouldersError_;
+      bouldersError_ = new core::AsyncErrorView(boulders.error());
+      bouldersPane_->addWidget(bouldersError_);
+      bouldersPane_->setCurrentWidget(bouldersError_);
+    }
+  }
+
+  // The map, with the same boulders.
+  if (state_.showMap) {
+    if (!mapPane_) {
+      mapPane_ = new core::PageStack;
+      mapPane_->setObjectName(QStringLiteral("compLiveMapPane"));
+      mapPane_->showBody(QStringLiteral("loading"), core::centredLoader());
+      pages_->addWidget(mapPane_);
+    }
+    if (boulders.valueOrNull()) {
+      if (!map_ || mapUrl_ != *mapUrl) {
+        mapUrl_ = *mapUrl;
+        map_ = new CompLiveMapView(mapUrl_, complete, args_, comp_.showGrades,
+                                   [this](const CompetitionBoulder& b) { jumpToBoulder(b); });
+        map_->setObjectName(QStringLiteral("compLiveMap"));
+        mapPane_->showBody(QStringLiteral("map"), map_);
+      } else {
+        map_->setBoulders(complete);
+      }
+    } else if (boulders.hasError() && mapPane_->state() != QStringLiteral("error")) {
+      map_ = nullptr;
+      mapPane_->showBody(QStringLiteral("error"), new core::AsyncErrorView(boulders.error()));
+    }
+  }
+
+  // The ranking.
+  if (state_.showRanking && state_.started) {
+    if (!ranking_) {
+      ranking_ = new CompLeaderboardView(comp_, comp_.id, uid_, 120);
+      ranking_->setObjectName(QStringLiteral("compLiveRanking"));
+      pages_->addWidget(ranking_);
+    } else {
+      ranking_->setCompetition(comp_);
+    }
+  }
+
+  if (state_.tabs != tabs_) setTabs(state_.tabs);
+  showPage();
+}
+
+void CompLiveBody::rebuildActions() {
+  const bool grades = comp_.showGrades;
+  const bool chip = state_.syncChip;
+  if (actionsBuilt_ && grades == actionsGrades_ && chip == actionsChip_) return;
+  actionsBuilt_ = true;
+  actionsGrades_ = grades;
+  actionsChip_ = chip;
+  QList<QWidget*> actions;
+  if (grades) actions.append(new core::GradeScaleToggle(false));
+  if (chip) actions.append(new SyncChip(args_));
+  auto* space = new QWidget;
+  space->setFixedWidth(8);
+  actions.append(space);
+  bar_->setActions(actions);
+}
+
+void CompLiveBody::setTabs(const QList<CompLiveTab>& tabs) {
+  const bool changed = tabs != tabs_;
+  tabs_ = tabs;
+  tabBar_->setVisible(!tabs_.isEmpty());
+  if (tabs_.isEmpty()) return;
+  const l10n::AppLocalizations& l = core::l10nOf(this);
+  QStringList labels;
+  for (CompLiveTab tab : tabs_) labels.append(tabLabel(tab, state_.ended, l));
+  const int current = tabBar_->currentIndex();
+  tabBar_->blockSignals(true);
+  tabBar_->setTabs(labels);
+  tabBar_->setCurrentIndex(changed ? 0 : std::clamp(current, 0, int(tabs_.size()) - 1));
+  tabBar_->blockSignals(false);
+}
+
+void CompLiveBody::showPage() {
+  if (!stateKnown_) return;
+  QWidget* page = bouldersPane_;
+  if (state_.waiting) {
+    page = waiting_;
+  } else if (const std::optional<CompLiveTab> tab = currentTab()) {
+    if (*tab == CompLiveTab::map && mapPane_) page = mapPane_;
+    if (*tab == CompLiveTab::ranking && ranking_) page = ranking_;
+  }
+  pages_->setCurrentWidget(page);
+}
+
+void CompLiveBody::armTimeUp() {
+  timeUpTimer_.cancel();
+  const std::optional<std::chrono::milliseconds> wait = compTimeUpDelay(comp_, core::ServerClock::now());
+  if (!wait) return;
+  platform::async::Scheduler& s = platform::async::defaultScheduler();
+  timeUpTimer_ = platform::async::ScopedTimer(s, s.after(*wait, [this] { widgetRef().scheduleRefresh(); }));
+}
+
+void CompLiveBody::jumpToBoulder(const CompetitionBoulder& boulder) {
+  core::hapticsOf(this)->perform(platform::device::HapticCue::selectionClick);
+  if (!tabs_.isEmpty()) {
+    const int index = state_.bouldersTabIndex;
+    if (index < tabs_.size() && tabBar_->currentIndex() != index) tabBar_->setCurrentIndex(index);
+  }
+  highlightTimer_.cancel();
+  highlighted_ = boulder.id;
+  widgetRef().scheduleRefresh();
+  platform::async::Scheduler& s = platform::async::defaultScheduler();
+  highlightTimer_ = platform::async::ScopedTimer(s, s.after(kHighlight, [this, id = boulder.id] {
+    if (highlighted_ != id) return;
+    highlighted_.reset();
+    widgetRef().scheduleRefresh();
+  }));
+  int index = -1;
+  const QList<CompetitionBoulder>& shown = boulders_->inputs().boulders;
+  for (int i = 0; i < int(shown.size()); ++i)
+    if (shown.at(i).id == boulder.id) index = i;
+  platform::async::frameHooks().addPostFrameCallback([this, alive = lifetime_.token(), index, id = boulder.id] {
+    if (alive) scrollAttempt(index, id, 0);
+  });
+}
+
+void CompLiveBody::scrollAttempt(int index, QString boulderId, int attempt) {
+  platform::ui::LazyList* list = boulders_->list();
+  if (boulders_->builtTile(boulderId)) {
+    // Just below the top edge; the list settles on the exact spot once the rows above are measured.
+    list->scrollToIndex(index + 1, 0.06, 320);
+    return;
+  }
+  if (index < 0 || !list->isVisible()) return;
+  list->jumpTo(std::clamp(double(index) * kRowEstimate, 0.0, std::max(0.0, list->maxPosition())));
+  if (attempt + 1 >= kScrollAttempts) return;
+  platform::async::frameHooks().addPostFrameCallback([this, alive = lifetime_.token(), index, boulderId, attempt] {
+    if (alive) scrollAttempt(index, boulderId, attempt + 1);
+  });
+}
+
+Task<void> CompLiveBody::confirmFinish() {
+  const platform::async::AliveToken alive = lifetime_.token();
+  auto* dialog = new FinishConfirm(this);
+  Task<std::optional<QVariant>> answering = core::awaitCompletion(core::showAppDialog(this, dialog, false));
+  const std::optional<QVariant> answer = co_await answering;
+  if (!alive) co_return;
+  if (!answer || !answer->isValid() || !answer->toBool()) co_return;
+  core::hapticsOf(this)->perform(platform::device::HapticCue::heavyImpact);
+  if (platform::state::ProviderContainer* c = widgetRef().container())
+    c->notifier(scorecardSyncProvider(args_)).markFinished();
+}
+
+// ----- the older attempt model
+
+CompLegacyResults::CompLegacyResults(const CompetitionEntity& competition, const QString& uid, QWidget* parent)
+    : QWidget(parent) {
+  setObjectName(QStringLiteral("compLegacyResults"));
+  setAutoFillBackground(true);
+  auto* column = new QVBoxLayout(this);
+  column->setContentsMargins(0, 0, 0, 0);
+  column->setSpacing(0);
+  bar_ = new core::FrostedAppBar;
+  bar_->setObjectName(QStringLiteral("compLegacyBar"));
+  bar_->setBackFallback(QStringLiteral("/home"));
+  column->addWidget(bar_);
+  banner_ = new InfoBanner(QStringLiteral("compLegacyReadOnly"), QStringLiteral("info"),
+                           [](const l10n::AppLocalizations& l) { return l.compLegacyReadOnly(); });
+  column->addWidget(banner_);
+  // Without the competition the ranking is never frozen here.
+  column->addWidget(new CompLeaderboardView(std::nullopt, competition.id, uid, 24), 1);
+  core::onThemeChange(this, [this] {
+    QPalette pal = palette();
+    pal.setColor(QPalette::Window, core::AppColorsX::col(this).background);
+    setPalette(pal);
+  });
+  setCompetition(competition);
+}
+
+void CompLegacyResults::setCompetition(const CompetitionEntity& competition) {
+  bar_->setTitle(core::CensorContext::censor(this, competition.name));
+  banner_->setVisible(competition.status != CompetitionStatus::finished &&
+                      competition.status != CompetitionStatus::migrated);
+}
+
+// ----- the page
+
+CompLiveScreen::CompLiveScreen(QString compId, QWidget* parent) : ConsumerWidget(parent), compId_(std::move(compId)) {
+  setObjectName(QStringLiteral("compLiveScreen"));
+  setAutoFillBackground(true);
+  auto* column = new QVBoxLayout(this);
+  column->setContentsMargins(0, 0, 0, 0);
+  pages_ = new core::PageStack;
+  column->addWidget(pages_);
+  pages_->showBody(QStringLiteral("loading"), core::centredLoader());
+  core::onThemeChange(this, [this] {
+    QPalette pal = palette();
+    pal.setColor(QPalette::Window, core::AppColorsX::col(this).background);
+    setPalette(pal);
+  });
+}
+
+CompLiveScreen::~CompLiveScreen() { lifetime_.end(); }
+
+QString CompLiveScreen::state() const { return pages_->state(); }
+
+void CompLiveScreen::refresh(platform::state::WidgetRef& ref) {
+  if (!ref.container()) return;
+  const std::optional<QString> uid = ref.watch(climberUidProvider);
+  const auto comp = ref.watch(competitionByIdProvider(compId_));
+  const std::optional<CompetitionEntity>* found = comp.valueOrNull();
+  const auto show = [this](const QString& state, QWidget* page) {
+    body_ = nullptr;
+    legacy_ = nullptr;
+    bodyUid_.clear();
+    pages_->showBody(state, page);
+  };
+  if (!found) {
+    if (comp.hasError() && !comp.isLoading()) {
+      if (state() == QStringLiteral("error")) return;
+      auto* page = new QWidget;
+      auto* column = new QVBoxLayout(page);
+      column->setContentsMargins(0, 0, 0, 0);
+      auto* bar = new core::FrostedAppBar;
+      bar->setBackFallback(QStringLiteral("/home"));
+      column->addWidget(bar);
+      column->addWidget(new core::AsyncErrorView(comp.error(),
+                                                 [this] {
+                                                   if (platform::state::ProviderContainer* c = widgetRef().container())
+                                                     c->invalidate(competitionByIdProvider(compId_));
+                                                 }),
+                        1);
+      show(QStringLiteral("error"), page);
+    } else if (!uid) {
+      if (state() != QStringLiteral("missing")) show(QStringLiteral("missing"), new core::NotAvailableScaffold);
+    } else if (state() != QStringLiteral("loading")) {
+      show(QStringLiteral("loading"), core::centredLoader());
+    }
+    return;
+  }
+  if (!*found || !uid) {
+    if (state() != QStringLiteral("missing")) show(QStringLiteral("missing"), new core::NotAvailableScaffold);
+    return;
+  }
+  const CompetitionEntity& c = **found;
+  if (c.scoringVersion > 2) {
+    if (state() != QStringLiteral("update")) show(QStringLiteral("update"), new core::UpdateRequiredScaffold);
+    return;
+  }
+  if (c.scoringVersion <= 1) {
+    if (legacy_) {
+      legacy_->setCompetition(c);
+    } else {
+      auto* legacy = new CompLegacyResults(c, *uid);
+      show(QStringLiteral("legacy"), legacy);
+      legacy_ = legacy;
+    }
+    return;
+  }
+  // Only climbers who joined score here; the others join at the gate first. Ended competitions
+  // show their final results to anyone the gate sends here.
+  const bool ended = c.status == CompetitionStatus::finished || c.status == CompetitionStatus::migrated;
+  if (!ended) {
+    const auto participant = ref.watch(isParticipantProvider(ClimberAttemptsArgs{compId_, *uid}));
+    const bool* joined = participant.valueOrNull();
+    if (!joined) {
+      if (participant.hasError() && !participant.isLoading()) {
+        if (state() != QStringLiteral("missing")) show(QStringLiteral("missing"), new core::NotAvailableScaffold);
+      } else if (!body_ && state() != QStringLiteral("loading")) {
+        show(QStringLiteral("loading"), core::centredLoader());
+      }
+      if (!body_ || !participant.isLoading()) return;
+    } else if (!*joined) {
+      toGate();
+      if (state() != QStringLiteral("loading")) show(QStringLiteral("loading"), core::centredLoader());
+      return;
+    }
+  }
+  if (body_ && bodyUid_ == *uid) {
+    body_->setCompetition(c);
+    return;
+  }
+  auto* body = new CompLiveBody(c, *uid);
+  show(QStringLiteral("live"), body);
+  body_ = body;
+  bodyUid_ = *uid;
+}
+
+void CompLiveScreen::toGate() {
+  if (leaving_) return;
+  leaving_ = true;
+  platform::async::defaultScheduler().after(0ms, [this, alive = lifetime_.token()] {
+    if (!alive) return;
+    if (platform::router::Router* router = platform::router::Router::of(this))
+      router->pushReplacement(QStringLiteral("/competitions/%1/gate").arg(compId_));
+  });
+}
+
+}  // namespace dorv::competitions

@@ -1,0 +1,806 @@
+#include "features/generator/presentation/screens/generator_screen.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPainter>
+#include <QPainterPath>
+#include <QResizeEvent>
+#include <QVBoxLayout>
+
+#include <algorithm>
+#include <cmath>
+
+#include "core/analytics/analytics.h"
+#include "core/localization/app_localizations_x.h"
+#include "core/localization/language_change.h"
+#include "core/photo_look/photo_look_notifier.h"
+#include "core/photo_look/photo_look_panel.h"
+#include "core/providers/admin_provider.h"
+#include "core/theme/app_colors.h"
+#include "core/theme/theme_change.h"
+#include "core/widgets/buttons.h"
+#include "core/widgets/climber_loader.h"
+#include "core/widgets/dorv_card.h"
+#include "core/widgets/dorv_note.h"
+#include "core/widgets/interaction.h"
+#include "core/widgets/text_styles.h"
+#include "features/generator/presentation/generator_providers.h"
+#include "features/generator/presentation/generator_texts.h"
+#include "features/generator/presentation/screens/generator_options_screen.h"
+#include "features/generator/presentation/widgets/click_catcher.h"
+#include "features/generator/presentation/widgets/confirm_edit.h"
+#include "features/generator/presentation/widgets/route_photo.h"
+#include "features/routes/presentation/widgets/route_names_provider.h"
+#include "l10n/app_localizations.h"
+#include "platform/router/router.h"
+#include "platform/ui/icon.h"
+#include "platform/ui/note_host.h"
+#include "platform/ui/page_view.h"
+#include "platform/ui/zoom_pan_view.h"
+
+namespace dorv::generator {
+
+using core::PhotoView;
+using l10n::AppLocalizations;
+
+const platform::state::Provider<AttemptExecutor> generatorExecutorProvider([](platform::state::Ref&) {
+  return attemptsOnWorkers();
+});
+
+QRectF fitRect(QSizeF box, double aspect, double margin) {
+  const double w = std::max(0.0, box.width() - 2 * margin), h = std::max(0.0, box.height() - 2 * margin);
+  if (w <= 0 || h <= 0 || !(aspect > 0)) return QRectF(margin, margin, 0, 0);
+  QSizeF size = w / h > aspect ? QSizeF(h * aspect, h) : QSizeF(w, w / aspect);
+  return QRectF(QPointF((box.width() - size.width()) / 2, (box.height() - size.height()) / 2), size);
+}
+
+double templateAspect(const WallTemplate& tpl) {
+  if (tpl.photoW < 1 || tpl.photoH < 1) return 0.75;
+  return double(tpl.photoW) / tpl.photoH;
+}
+
+namespace {
+
+constexpr QRgb kAccent = 0xFF1769CC;
+constexpr QRgb kFailureIcon = 0xFFF59E0B;
+
+QFont fontOf(int pixels, QFont::Weight weight = QFont::Normal) {
+  QFont f;
+  f.setPixelSize(pixels);
+  f.setWeight(weight);
+  return f;
+}
+
+QLabel* textLabel(const QString& name, int pixels, QFont::Weight weight, Qt::Alignment align = Qt::AlignCenter) {
+  auto* l = new QLabel;
+  l->setObjectName(name);
+  l->setFont(fontOf(pixels, weight));
+  l->setWordWrap(true);
+  l->setAlignment(align);
+  return l;
+}
+
+void colourText(QLabel* label, QColor colour) {
+  QPalette pal = label->palette();
+  pal.setColor(QPalette::WindowText, colour);
+  label->setPalette(pal);
+}
+
+QLabel* iconLabel(const QString& icon, int size, QColor colour) {
+  auto* l = new QLabel;
+  l->setPixmap(platform::ui::Icon(icon, size, colour).pixmap(1));
+  l->setAlignment(Qt::AlignCenter);
+  return l;
+}
+
+// A filled or outlined pill button with an optional icon.
+class PillButton final : public QAbstractButton {
+ public:
+  PillButton(const QString& icon, bool filled, QWidget* parent = nullptr)
+      : QAbstractButton(parent), icon_(icon), filled_(filled) {
+    setCursor(Qt::PointingHandCursor);
+    setFont(fontOf(15, QFont::DemiBold));
+  }
+  QSize sizeHint() const override {
+    const int text = fontMetrics().horizontalAdvance(this->text());
+    return {text + (icon_.isEmpty() ? 40 : 66), 44};
+  }
+
+ protected:
+  void paintEvent(QPaintEvent*) override {
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    const QColor accent = core::AppColorsX::col(this).accent;
+    const QRectF r = QRectF(rect()).adjusted(1, 1, -1, -1);
+    if (filled_) {
+      p.setPen(Qt::NoPen);
+      p.setBrush(isDown() ? accent.darker(115) : accent);
+    } else {
+      p.setPen(QPen(accent, 1.2));
+      p.setBrush(Qt::NoBrush);
+    }
+    p.drawRoundedRect(r, r.height() / 2, r.height() / 2);
+    const QColor fg = filled_ ? QColor(Qt::white) : accent;
+    const int textWidth = fontMetrics().horizontalAdvance(text());
+    double x = (width() - textWidth - (icon_.isEmpty() ? 0 : 26)) / 2.0;
+    if (!icon_.isEmpty()) {
+      platform::ui::Icon(icon_, 18, fg).paint(p, QRectF(x, (height() - 18) / 2.0, 18, 18));
+      x += 26;
+    }
+    p.setPen(fg);
+    p.setFont(font());
+    p.drawText(QRectF(x, 0, textWidth + 2, height()), Qt::AlignVCenter | Qt::AlignLeft, text());
+    if (hasFocus()) platform::ui::paintFocusRing(p, r, r.height() / 2, accent);
+  }
+
+ private:
+  QString icon_;
+  bool filled_;
+};
+
+// The icon and a text, centred: the screen's states without a template.
+QWidget* messageView(const QString& name, const QString& text, const core::AppColors& c) {
+  auto* w = new QWidget;
+  w->setObjectName(name);
+  auto* col = new QVBoxLayout(w);
+  col->setContentsMargins(28, 28, 28, 28);
+  col->addStretch(1);
+  col->addWidget(iconLabel(QStringLiteral("cloud_off"), 40, c.textSecondary));
+  col->addSpacing(12);
+  QLabel* label = textLabel(QStringLiteral("genMessageText"), 15, QFont::Normal);
+  label->setText(text);
+  colourText(label, c.text);
+  col->addWidget(label);
+  col->addStretch(1);
+  return w;
+}
+
+// Why a template cannot generate yet, and the way to finish it or who does.
+QWidget* notReadyView(const WallTemplate& tpl, bool canEdit, const AppLocalizations& l, const core::AppColors& c,
+                      std::function<void()> onFinish) {
+  auto* w = new QWidget;
+  w->setObjectName(QStringLiteral("genNotReady"));
+  auto* col = new QVBoxLayout(w);
+  col->setContentsMargins(28, 28, 28, 28);
+  col->setSpacing(10);
+  col->addStretch(1);
+  col->addWidget(iconLabel(QStringLiteral("photo_filter"), 44, c.textSecondary));
+  QLabel* title = textLabel(QStringLiteral("genNotReadyTitle"), 18, QFont::ExtraBold);
+  title->setText(l.genNotReadyTitle());
+  colourText(title, c.text);
+  col->addWidget(title);
+  QLabel* missing = textLabel(QStringLiteral("genMissing"), 14, QFont::Normal);
+  missing->setText(l.genMissing(GeneratorTexts::genMissingList(l, tpl)));
+  colourText(missing, c.textSecondary);
+  col->addWidget(missing);
+  col->addSpacing(8);
+  if (canEdit) {
+    auto* finish = new PillButton(QStringLiteral("edit"), true);
+    finish->setObjectName(QStringLiteral("genFinishTemplate"));
+    finish->setText(l.genFinishTemplate());
+    QObject::connect(finish, &QAbstractButton::clicked, w, std::move(onFinish));
+    col->addWidget(finish, 0, Qt::AlignHCenter);
+  } else {
+    QLabel* author = textLabel(QStringLiteral("genAuthorPreparing"), 14, QFont::Normal);
+    const QString name = tpl.authorName.trimmed().isEmpty() ? l.genItsAuthor() : tpl.authorName;
+    author->setText(l.genAuthorPreparing(name));
+    colourText(author, c.textSecondary);
+    col->addWidget(author);
+  }
+  col->addStretch(1);
+  return w;
+}
+
+// The route's grade on the accent: a tap picks another.
+class GradeBadgeBody final : public QWidget {
+ public:
+  explicit GradeBadgeBody(QWidget* parent = nullptr) : QWidget(parent) { setFont(fontOf(15, QFont::ExtraBold)); }
+  void setGrade(const QString& grade) {
+    grade_ = grade;
+    updateGeometry();
+    update();
+  }
+  QSize sizeHint() const override { return {fontMetrics().horizontalAdvance(grade_) + 12 + 18 + 10, 36}; }
+
+ protected:
+  void paintEvent(QPaintEvent*) override {
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setPen(Qt::NoPen);
+    p.setBrush(QColor::fromRgba(kAccent));
+    p.drawRoundedRect(rect(), 12, 12);
+    p.setPen(Qt::white);
+    p.setFont(font());
+    const int tw = fontMetrics().horizontalAdvance(grade_);
+    p.drawText(QRectF(12, 0, tw + 2, height()), Qt::AlignVCenter | Qt::AlignLeft, grade_);
+    platform::ui::Icon(QStringLiteral("arrow_drop_down"), 18, Qt::white)
+        .paint(p, QRectF(12 + tw, (height() - 18) / 2.0, 18, 18));
+  }
+
+ private:
+  QString grade_;
+};
+
+// A route that could not be generated, and the way to the template.
+QWidget* failureCard(const QString& text, const AppLocalizations& l, const core::AppColors& c,
+                     std::function<void()> onEdit) {
+  auto* card = new QWidget;
+  card->setObjectName(QStringLiteral("genFailureCard"));
+  card->setAttribute(Qt::WA_StyledBackground);
+  card->setStyleSheet(QStringLiteral("#genFailureCard { background: %1; border-radius: 20px; }").arg(c.card.name()));
+  auto* col = new QVBoxLayout(card);
+  col->setContentsMargins(20, 20, 20, 18);
+  col->setSpacing(10);
+  col->addWidget(iconLabel(QStringLiteral("route"), 32, QColor::fromRgba(kFailureIcon)));
+  QLabel* label = textLabel(QStringLiteral("genFailureText"), 14, QFont::Normal);
+  label->setText(text);
+  colourText(label, c.text);
+  label->setVisible(!text.isEmpty());
+  col->addWidget(label);
+  auto* edit = new PillButton(QString(), false);
+  edit->setObjectName(QStringLiteral("genFailureEdit"));
+  edit->setText(l.genEditTemplate());
+  QObject::connect(edit, &QAbstractButton::clicked, card, std::move(onEdit));
+  col->addWidget(edit, 0, Qt::AlignHCenter);
+  return card;
+}
+
+// "Swipe sideways": a dark pill near the bottom until the user moved on once.
+class SwipeHint final : public QWidget {
+ public:
+  explicit SwipeHint(QWidget* parent) : QWidget(parent) {
+    setObjectName(QStringLiteral("genSwipeHint"));
+    setAttribute(Qt::WA_TransparentForMouseEvents);
+    setFont(fontOf(13, QFont::DemiBold));
+  }
+  void setText(const QString& text) {
+    text_ = text;
+    update();
+  }
+  const QString& text() const { return text_; }
+
+ protected:
+  void paintEvent(QPaintEvent*) override {
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    const int tw = std::min(fontMetrics().horizontalAdvance(text_), width() - 60);
+    const QRectF pill((width() - tw - 52) / 2.0, 0, tw + 52, height());
+    p.setPen(Qt::NoPen);
+    p.setBrush(QColor(0, 0, 0, 153));
+    p.drawRoundedRect(pill, 20, 20);
+    platform::ui::Icon(QStringLiteral("swipe_left"), 20, Qt::white)
+        .paint(p, QRectF(pill.left() + 14, (height() - 20) / 2.0, 20, 20));
+    p.setPen(Qt::white);
+    p.setFont(font());
+    p.drawText(QRectF(pill.left() + 40, 0, tw + 2, height()), Qt::AlignCenter | Qt::TextWordWrap, text_);
+  }
+
+ private:
+  QString text_;
+};
+
+// One route of the browser: its photo fitted with a margin of 8, zoomable, dimmed while it
+// generates or failed; the loader or the failure card over it.
+class RoutePage final : public QWidget {
+ public:
+  struct Hooks {
+    std::function<void()> onCycleMode;
+    std::function<void(bool)> onPeek;
+    std::function<void()> onEditTemplate;
+    std::function<void(bool)> onZoomChanged;
+  };
+
+  RoutePage(Hooks hooks, QWidget* parent = nullptr) : QWidget(parent), hooks_(std::move(hooks)) {
+    setObjectName(QStringLiteral("genRoutePage"));
+    zoom_ = new platform::ui::ZoomPanView(this);
+    zoom_->setObjectName(QStringLiteral("genRouteZoom"));
+    zoom_->setScaleLimits(1, 6);
+    photo_ = new RoutePhoto;
+    peek_ = new core::HoldToPeekDetector(photo_, zoom_);
+    peek_->setKeyboard(false);
+    peek_->setOnTap([this] {
+      if (hooks_.onCycleMode) hooks_.onCycleMode();
+    });
+    peek_->setOnPeekChanged([this](bool on) {
+      if (hooks_.onPeek) hooks_.onPeek(on);
+    });
+    auto* fill = new QVBoxLayout(zoom_);
+    fill->setContentsMargins(0, 0, 0, 0);
+    fill->addWidget(peek_);
+    QObject::connect(zoom_, &platform::ui::ZoomPanView::transformChanged, photo_,
+                     [this](const QTransform& t) { photo_->setContentTransform(t); });
+    QObject::connect(zoom_, &platform::ui::ZoomPanView::interactionEnded, this, [this] {
+      if (hooks_.onZoomChanged) hooks_.onZoomChanged(zoom_->scale() > 1.01);
+    });
+    loader_ = new core::ClimberLoader(56, this);
+    loader_->setObjectName(QStringLiteral("genRouteLoader"));
+  }
+
+  void set(const WallTemplate& tpl, EntryPtr entry, PhotoView mode, bool peek) {
+    const bool newEntry = entry != entry_;
+    entry_ = std::move(entry);
+    aspect_ = templateAspect(tpl);
+    const bool ready = entry_->ready();
+    const PhotoView view = peek ? PhotoView::plain : ready ? mode : PhotoView::dim50;
+    RoutePhoto::Inputs in;
+    in.photoUrl = tpl.photoUrl;
+    in.aspect = aspect_;
+    in.holds = entry_->points;
+    in.view = view;
+    in.band = entry_->band;
+    in.dyno = entry_->dyno ? std::make_shared<const DynoInfo>(*entry_->dyno) : nullptr;
+    if (!sameDyno(in.dyno)) dyno_ = in.dyno;
+    in.dyno = dyno_;
+    photo_->setInputs(std::move(in));
+    peek_->setEnabledDetector(ready);
+    loader_->setVisible(entry_->generating());
+    if (newEntry || failedShown_ != entry_->failed()) {
+      delete failure_;
+      failure_ = nullptr;
+      failedShown_ = entry_->failed();
+      if (failedShown_) {
+        const AppLocalizations& l = core::l10nOf(this);
+        const QString text =
+            entry_->route->failure ? GeneratorTexts::genFailureText(l, *entry_->route->failure) : QString();
+        failure_ = failureCard(text, l, core::AppColorsX::col(this), [this] {
+          if (hooks_.onEditTemplate) hooks_.onEditTemplate();
+        });
+        failure_->setParent(this);
+        failure_->show();
+      }
+    }
+    layoutParts();
+  }
+  RoutePhoto* photo() const { return photo_; }
+  const EntryPtr& entry() const { return entry_; }
+
+ protected:
+  void resizeEvent(QResizeEvent*) override { layoutParts(); }
+
+ private:
+  bool sameDyno(const std::shared_ptr<const DynoInfo>& d) const {
+    if (!d || !dyno_) return !d && !dyno_;
+    return *d == *dyno_;
+  }
+  void layoutParts() {
+    const QRect r = fitRect(QSizeF(size()), aspect_, 8).toAlignedRect();
+    zoom_->setGeometry(r);
+    zoom_->setContentSize(QSizeF(r.size()));
+    QPainterPath clip;
+    clip.addRoundedRect(QRectF(0, 0, r.width(), r.height()), 12, 12);
+    zoom_->setMask(QRegion(clip.toFillPolygon().toPolygon()));
+    loader_->setGeometry(QRect(QPoint(0, 0), loader_->sizeHint()).translated(rect().center() - QPoint(28, 28)));
+    loader_->raise();
+    if (failure_) {
+      const int w = std::min(width() - 48, 360);
+      const int h = failure_->heightForWidth(w) > 0 ? failure_->heightForWidth(w) : failure_->sizeHint().height();
+      failure_->setGeometry((width() - w) / 2, (height() - h) / 2, w, h);
+      failure_->raise();
+    }
+  }
+
+  Hooks hooks_;
+  EntryPtr entry_;
+  double aspect_ = 0.75;
+  platform::ui::ZoomPanView* zoom_;
+  RoutePhoto* photo_;
+  core::HoldToPeekDetector* peek_;
+  core::ClimberLoader* loader_;
+  QWidget* failure_ = nullptr;
+  bool failedShown_ = false;
+  std::shared_ptr<const DynoInfo> dyno_;
+};
+
+}  // namespace
+
+// ---- The browser: pages, the swipe hint and the panel ----
+
+class GeneratorScreen::Browser final : public QWidget {
+ public:
+  explicit Browser(GeneratorScreen* screen) : QWidget(screen), screen_(screen) {
+    setObjectName(QStringLiteral("genBrowser"));
+    auto* col = new QVBoxLayout(this);
+    col->setContentsMargins(0, 0, 0, 0);
+    col->setSpacing(0);
+    waiting_ = new core::ClimberLoader(56);
+    waiting_->setObjectName(QStringLiteral("genWaiting"));
+    col->addWidget(waiting_, 1, Qt::AlignCenter);
+    pagesArea_ = new QWidget;
+    pages_ = new platform::ui::PageView(Qt::Horizontal, pagesArea_);
+    pages_->setObjectName(QStringLiteral("genPages"));
+    pages_->setUserScrollable(false);
+    pager_ = new platform::ui::PageController(this);
+    pager_->attach(pages_);
+    hint_ = new SwipeHint(pagesArea_);
+    col->addWidget(pagesArea_, 1);
+
+    panel_ = new QWidget;
+    panel_->setObjectName(QStringLiteral("genPanel"));
+    panel_->setAttribute(Qt::WA_StyledBackground);
+    auto* p = new QVBoxLayout(panel_);
+    p->setContentsMargins(16, 14, 16, 14);
+    p->setSpacing(8);
+    report_ = new QWidget;
+    report_->setObjectName(QStringLiteral("genReportStrip"));
+    report_->setAttribute(Qt::WA_StyledBackground);
+    auto* reportRow = new QHBoxLayout(report_);
+    reportRow->setContentsMargins(10, 6, 4, 6);
+    reportText_ = textLabel(QStringLiteral("genReportText"), 10, QFont::Normal, Qt::AlignLeft | Qt::AlignTop);
+    reportRow->addWidget(reportText_, 1);
+    reportToggle_ = new platform::ui::IconButton(platform::ui::Icon(QStringLiteral("visibility"), 18));
+    reportToggle_->setObjectName(QStringLiteral("genReportToggle"));
+    reportRow->addWidget(reportToggle_, 0, Qt::AlignTop);
+    connect(reportToggle_, &QAbstractButton::clicked, this, [this] {
+      screen_->reportOpen_ = !screen_->reportOpen_;
+      screen_->updateBrowser();
+    });
+    p->addWidget(report_);
+
+    auto* nameRow = new QHBoxLayout;
+    nameRow->setSpacing(10);
+    name_ = textLabel(QStringLiteral("genRouteName"), 22, QFont::ExtraBold, Qt::AlignLeft | Qt::AlignVCenter);
+    nameRow->addWidget(name_, 1);
+    gradeBody_ = new GradeBadgeBody;
+    grade_ = new ClickCatcher(gradeBody_);
+    grade_->setObjectName(QStringLiteral("genGradeBadge"));
+    grade_->setFixedHeight(36);
+    nameRow->addWidget(grade_, 0, Qt::AlignVCenter);
+    p->addLayout(nameRow);
+    notes_ = textLabel(QStringLiteral("genNotes"), 12, QFont::Normal, Qt::AlignLeft);
+    p->addWidget(notes_);
+
+    auto* buttons = new QHBoxLayout;
+    buttons->setSpacing(10);
+    settings_ = new core::DorvSoftButton(QString(), QStringLiteral("tune"), QColor::fromRgba(kAccent));
+    settings_->setObjectName(QStringLiteral("genSettingsButton"));
+    settings_->setOnPressed([this] { platform::async::detach(screen_->openOptions()); });
+    buttons->addWidget(settings_);
+    buttons->addStretch(1);
+    next_ = new platform::ui::IconButton(platform::ui::Icon(QStringLiteral("auto_awesome"), 24, Qt::white));
+    next_->setObjectName(QStringLiteral("genNextRoute"));
+    next_->setBoxSize(48);
+    next_->setAttribute(Qt::WA_StyledBackground);
+    next_->setStyleSheet(QStringLiteral("#genNextRoute { background: #1769CC; border-radius: 24px; }"));
+    connect(next_, &QAbstractButton::clicked, this, [this] { screen_->state_->nextRoute(); });
+    nextBox_ = new QWidget;
+    nextBox_->setObjectName(QStringLiteral("genNextRouteBox"));
+    auto* box = new QHBoxLayout(nextBox_);
+    box->setContentsMargins(0, 0, 0, 0);
+    box->addWidget(next_);
+    buttons->addWidget(nextBox_);
+    p->addLayout(buttons);
+    col->addWidget(panel_);
+
+    pages_->setBuilder([this](int i) -> QWidget* {
+      auto* page = new RoutePage({[this] { screen_->cycleMode(); }, [this](bool on) { screen_->setPeek(on); },
+                                  [this] { platform::async::detach(screen_->openEditor()); },
+                                  [this](bool zoomed) { screen_->zoomed_ = zoomed; }});
+      const auto& entries = screen_->state_->entries();
+      if (i < entries.size() && screen_->template_)
+        page->set(*screen_->template_, entries[i], screen_->mode_, screen_->peek_ && i == screen_->state_->index());
+      return page;
+    });
+    connect(pages_, &platform::ui::PageView::currentPageChanged, this,
+            [this](int page) { screen_->state_->onPage(page); });
+  }
+
+  platform::ui::PageController* pager() const { return pager_; }
+  platform::ui::PageView* pages() const { return pages_; }
+
+  // Until a template has been applied and the queue filled: the loading figure alone.
+  void showWaiting() {
+    waiting_->show();
+    pagesArea_->hide();
+    panel_->hide();
+  }
+
+  void refreshFrom(const AppLocalizations& l, const core::AppColors& c) {
+    waiting_->hide();
+    pagesArea_->show();
+    panel_->show();
+    GeneratorScreenState& s = *screen_->state_;
+    const auto& entries = s.entries();
+    if (pages_->pageCount() != entries.size()) pages_->setPageCount(int(entries.size()));
+    for (int i = 0; i < entries.size(); ++i)
+      if (auto* page = dynamic_cast<RoutePage*>(pages_->pageWidget(i)))
+        page->set(*screen_->template_, entries[i], screen_->mode_, screen_->peek_ && i == s.index());
+    hint_->setText(l.genSwipeHint());
+    hint_->setVisible(!s.swiped() && !screen_->peek_);
+
+    panel_->setStyleSheet(QStringLiteral("#genPanel { background: %1; border-top-left-radius: 20px; "
+                                         "border-top-right-radius: 20px; }")
+                              .arg(c.card.name()));
+    const EntryPtr e = s.current();
+    if (!e) return;
+    const bool showReport = screen_->insights_ && e->ready() && !e->report.isEmpty();
+    report_->setVisible(showReport);
+    if (showReport) {
+      QColor tint = c.border;
+      tint.setAlphaF(0.35f);
+      report_->setStyleSheet(
+          QStringLiteral("#genReportStrip { background: %1; border-radius: 12px; }").arg(tint.name(QColor::HexArgb)));
+      reportText_->setText(screen_->reportOpen_ ? e->report.join(QLatin1Char('\n')) : QString());
+      reportText_->setMinimumHeight(screen_->reportOpen_ ? 0 : 28);
+      colourText(reportText_, c.textSecondary);
+      reportToggle_->setIcon(platform::ui::Icon(
+          screen_->reportOpen_ ? QStringLiteral("visibility") : QStringLiteral("visibility_off"), 18, c.textSecondary));
+    }
+    name_->setText(e->name.isEmpty() ? l.genNewRouteName() : e->name);
+    colourText(name_, e->name.isEmpty() ? c.textSecondary : c.text);
+    gradeBody_->setGrade(e->grade);
+    grade_->setFixedWidth(gradeBody_->sizeHint().width());
+    grade_->setAccessibleName(l.genGradeSemantics(e->grade));
+    QStringList notes;
+    if (e->ready())
+      for (GenNote n : e->route->notes) notes.append(GeneratorTexts::genNoteText(l, n));
+    notes_->setText(notes.join(QLatin1Char(' ')));
+    notes_->setVisible(!notes.isEmpty());
+    colourText(notes_, c.textSecondary);
+    settings_->setText(l.genSettings());
+    nextBox_->setToolTip(l.genNextRouteTooltip());
+    next_->setToolTip(l.genNextRoute());
+    next_->setAccessibleName(l.genNextRoute());
+  }
+
+ protected:
+  void resizeEvent(QResizeEvent* e) override {
+    QWidget::resizeEvent(e);
+    layoutPages();
+  }
+  bool event(QEvent* e) override {
+    if (e->type() == QEvent::LayoutRequest) layoutPages();
+    return QWidget::event(e);
+  }
+
+ private:
+  void layoutPages() {
+    pages_->setGeometry(pagesArea_->rect());
+    const int h = 40;
+    hint_->setGeometry(16, pagesArea_->height() - 18 - h, std::max(0, pagesArea_->width() - 32), h);
+    hint_->raise();
+  }
+
+  GeneratorScreen* screen_;
+  core::ClimberLoader* waiting_;
+  QWidget* pagesArea_;
+  platform::ui::PageView* pages_;
+  platform::ui::PageController* pager_;
+  SwipeHint* hint_;
+  QWidget* panel_;
+  QWidget* report_;
+  QLabel* reportText_;
+  platform::ui::IconButton* reportToggle_;
+  QLabel* name_;
+  GradeBadgeBody* gradeBody_;
+  ClickCatcher* grade_;
+  QLabel* notes_;
+  core::DorvSoftButton* settings_;
+  platform::ui::IconButton* next_;
+  QWidget* nextBox_;
+};
+
+// ---- The screen ----
+
+GeneratorScreen::GeneratorScreen(QString wallId, QString templateId, QWidget* parent)
+    : ConsumerWidget(parent), wallId_(std::move(wallId)), templateId_(std::move(templateId)) {
+  setObjectName(QStringLiteral("generatorScreen"));
+  setAutoFillBackground(true);
+  auto* root = new QVBoxLayout(this);
+  root->setContentsMargins(0, 0, 0, 0);
+  root->setSpacing(0);
+  bar_ = new core::FrostedAppBar(QString(), this);
+  bar_->setObjectName(QStringLiteral("genBar"));
+  bar_->setBackFallback(QStringLiteral("/walls/%1/generator").arg(wallId_));
+  root->addWidget(bar_);
+  core::onLanguageOrThemeChange(this, [this] {
+    core::fillBackground(this, core::AppColorsX::col(this).background);
+    shownKey_.clear();
+    scheduleRefresh();
+  });
+  core::Analytics::instance().track(QStringLiteral("generator_open"));
+}
+
+GeneratorScreen::~GeneratorScreen() {
+  if (state_) state_->close();
+}
+
+void GeneratorScreen::start(platform::state::WidgetRef& ref) {
+  platform::state::ProviderContainer* container = ref.container();
+  container_ = container;
+  GeneratorScreenState::Services services;
+  services.executor = ref.read(generatorExecutorProvider);
+  services.settings = [container] { return container->read(generatorSettingsProvider); };
+  services.storeSettings = [container](const GeneratorSettings& s) {
+    container->notifier(generatorSettingsProvider).set(s);
+  };
+  services.names = [container]() -> std::shared_ptr<const routes::RouteNameGenerator> {
+    const auto value = container->read(routes::routeNamesProvider);
+    return value.hasValue() ? value.value() : nullptr;
+  };
+  state_ = std::make_unique<GeneratorScreenState>(std::move(services));
+  connect(state_.get(), &GeneratorScreenState::changed, this, [this] { scheduleRefresh(); });
+  state_->movePager = [this](int page, bool animate) {
+    if (!browser_ || !browser_->pager()->isAttached()) return false;
+    if (page < 0 || page >= browser_->pages()->pageCount()) return false;
+    if (animate)
+      browser_->pager()->animateToPage(page, 190, QEasingCurve::OutCubic);
+    else
+      browser_->pager()->jumpToPage(page);
+    return true;
+  };
+  state_->jumpBrowser = [this](int page) {
+    if (browser_ && browser_->pager()->isAttached()) browser_->pager()->jumpToPage(page);
+  };
+  ref.listen(wallTemplateProvider(templateId_), [this](const auto*, const auto& next) {
+    const std::optional<WallTemplate>* tpl = next.valueOrNull();
+    state_->onTemplate(tpl ? *tpl : std::nullopt);
+  });
+  ref.listen(routes::routeNamesProvider, [this](const auto*, const auto& next) {
+    if (next.hasValue()) state_->onNames(next.value());
+  });
+  // After the first frame: the template already there.
+  QPointer<GeneratorScreen> self(this);
+  platform::async::defaultScheduler().after(std::chrono::milliseconds(0), [self, container, id = templateId_] {
+    if (!self || !self->state_) return;
+    const auto value = container->read(wallTemplateProvider(id));
+    const std::optional<WallTemplate>* tpl = value.valueOrNull();
+    self->state_->onTemplate(tpl ? *tpl : std::nullopt);
+  });
+}
+
+void GeneratorScreen::refresh(platform::state::WidgetRef& ref) {
+  if (!state_) start(ref);
+  const auto value = ref.watch(wallTemplateProvider(templateId_));
+  canEdit_ = ref.watch(canEditTemplateProvider(templateId_));
+  ref.watch(routes::routeNamesProvider);
+  insights_ = ref.watch(core::generatorInsightsProvider);
+  mode_ = ref.watch(core::photoLookProvider).view;
+
+  const std::optional<WallTemplate>* tpl = value.valueOrNull();
+  Shown kind;
+  const WallTemplate* shownTemplate = nullptr;
+  if (tpl && *tpl) {
+    shownTemplate = &**tpl;
+    kind = (*tpl)->isReady() ? Shown::ready : Shown::notReady;
+  } else if (value.hasError() && !tpl) {
+    kind = Shown::failed;
+  } else if (tpl) {
+    kind = Shown::gone;
+  } else {
+    kind = Shown::loading;
+  }
+  showBody(kind, shownTemplate, canEdit_);
+  if (kind == Shown::ready) updateBrowser();
+}
+
+void GeneratorScreen::showBody(Shown kind, const WallTemplate* tpl, bool canEdit) {
+  const AppLocalizations& l = core::l10nOf(this);
+  const core::AppColors c = core::AppColorsX::col(this);
+  // What the body depends on besides the queue: rebuilt only when that changes.
+  QString key = QString::number(int(kind)) + QLatin1Char('|') + QString::number(canEdit);
+  if (kind == Shown::notReady && tpl)
+    key += QLatin1Char('|') + GeneratorTexts::genMissingList(l, *tpl) + tpl->authorName;
+
+  // The app bar: the title and the actions.
+  bar_->setTitle(tpl ? GeneratorTexts::templateTitle(l, *tpl) : l.genTitle());
+  if (key != shownKey_) {
+    QList<QWidget*> actions;
+    if (kind == Shown::ready) actions.append(new core::PhotoLookButton(36, false, true));
+    if (tpl && canEdit) {
+      auto* edit =
+          new platform::ui::IconButton(platform::ui::Icon(QStringLiteral("edit"), 19, c.text), l.genEditTemplate());
+      edit->setObjectName(QStringLiteral("genEditTemplate"));
+      edit->setAccessibleName(l.genEditTemplate());
+      connect(edit, &QAbstractButton::clicked, this, [this] { platform::async::detach(openEditor()); });
+      actions.append(edit);
+    }
+    bar_->setActions(actions);
+  }
+  if (tpl) template_ = *tpl;
+
+  if (key == shownKey_) return;
+  shownKey_ = key;
+  shown_ = kind;
+  delete body_;
+  body_ = nullptr;
+  browser_ = nullptr;
+  switch (kind) {
+    case Shown::none:
+    case Shown::loading: {
+      auto* box = new QWidget;
+      box->setObjectName(QStringLiteral("genLoading"));
+      auto* col = new QVBoxLayout(box);
+      col->addWidget(new core::ClimberLoader(56), 0, Qt::AlignCenter);
+      body_ = box;
+      break;
+    }
+    case Shown::failed:
+      body_ = messageView(QStringLiteral("genLoadFailed"), l.genLoadFailed(), c);
+      break;
+    case Shown::gone:
+      body_ = messageView(QStringLiteral("genTemplateGone"), l.genTemplateGone(), c);
+      break;
+    case Shown::notReady:
+      body_ = notReadyView(*tpl, canEdit, l, c, [this] { platform::async::detach(openEditor()); });
+      break;
+    case Shown::ready:
+      browser_ = new Browser(this);
+      body_ = browser_;
+      break;
+  }
+  static_cast<QVBoxLayout*>(layout())->addWidget(body_, 1);
+  body_->show();
+  if (browser_ && state_) browser_->pager()->jumpToPage(state_->index());
+}
+
+void GeneratorScreen::updateBrowser() {
+  if (!browser_ || !state_) return;
+  // Until a template has been applied and the queue filled, the loading figure.
+  const bool waiting = state_->entries().isEmpty() || !state_->appliedTemplate();
+  if (waiting) {
+    browser_->showWaiting();
+    return;
+  }
+  template_ = *state_->appliedTemplate();
+  browser_->refreshFrom(core::l10nOf(this), core::AppColorsX::col(this));
+}
+
+void GeneratorScreen::note(const QString& text, std::optional<NoteAction> action, QWidget* messenger) {
+  QWidget* where = messenger ? messenger : this;
+  QPointer<platform::ui::NoteHost> host = platform::ui::NoteHost::of(where);
+  if (!host) return;
+  core::DorvNoteOptions options;
+  options.durationMs = 3000;
+  if (action) {
+    options.actionLabel = action->label;
+    options.action = action->run;
+  }
+  platform::ui::Note n = core::dorvNote(where, text, options);
+  n.durationMs = 3000;
+  n.showCloseButton = true;
+  host->dismiss();
+  host->show(n);
+  // Also a note with an action goes after its time.
+  platform::async::defaultScheduler().after(std::chrono::milliseconds(3000), [host, text] {
+    if (host && host->isShowing() && host->currentText() == text) host->dismiss();
+  });
+}
+
+void GeneratorScreen::snack(const QString& text) {
+  platform::ui::NoteHost* host = platform::ui::NoteHost::of(this);
+  if (!host) return;
+  host->dismiss();
+  host->show(core::dorvNote(this, text));
+}
+
+void GeneratorScreen::cycleMode() {
+  if (container_) container_->notifier(core::photoLookProvider).next();
+}
+
+void GeneratorScreen::setPeek(bool peek) {
+  if (peek == peek_) return;
+  peek_ = peek;
+  updateBrowser();
+}
+
+platform::async::Task<void> GeneratorScreen::openOptions() {
+  QPointer<GeneratorScreen> self(this);
+  GeneratorScreenState* state = state_.get();
+  GeneratorOptionsScreen::OnChanged onChanged = [self, state](const GeneratorSettings& s) {
+    if (self) state->updateSettings(s);
+  };
+  // Named, not a temporary of the awaiting statement.
+  platform::async::Task<std::optional<QString>> shown = GeneratorOptionsScreen::open(this, std::move(onChanged));
+  co_await shown;
+}
+
+platform::async::Task<void> GeneratorScreen::openEditor() {
+  QPointer<GeneratorScreen> self(this);
+  const QString location = QStringLiteral("/walls/%1/generator/%2/edit").arg(wallId_, templateId_);
+  platform::async::Task<bool> asking = confirmTemplateEdit(this);
+  const bool edit = co_await asking;
+  if (!edit || !self) co_return;
+  if (auto* router = platform::router::Router::of(self.data())) router->push(location);
+}
+
+}  // namespace dorv::generator
