@@ -54,7 +54,8 @@ void BM_Profile_OverviewRecord(benchmark::State& state) {
   for (auto _ : state) {
     QElapsedTimer t;
     t.start();
-    const profile::OverviewStats mine = profile::computeOverviewStats(sends, records, routes::ClimbScope::all, dismissed);
+    const profile::OverviewStats mine =
+        profile::computeOverviewStats(sends, records, routes::ClimbScope::all, dismissed);
     a.push_back(double(t.nsecsElapsed()) / 1e6);
     benchmark::DoNotOptimize(mine.projects.size());
     t.restart();
@@ -85,10 +86,11 @@ void BM_Profile_SentTagCounts(benchmark::State& state) {
   for (auto _ : state) {
     platform::async::StreamController<platform::docdb::QuerySnapshot> sends;
     int reads = 0;
-    auto counts = profile::sentTagCounts(sends.stream(), [&](QString, QString routeId) -> platform::async::Task<QStringList> {
-      ++reads;
-      co_return QStringList{QStringLiteral("Crimp"), QStringLiteral("Tag ") + routeId.right(1)};
-    });
+    auto counts =
+        profile::sentTagCounts(sends.stream(), [&](QString, QString routeId) -> platform::async::Task<QStringList> {
+          ++reads;
+          co_return QStringList{QStringLiteral("Crimp"), QStringLiteral("Tag ") + routeId.right(1)};
+        });
     int results = 0;
     auto sub = counts.listen([&](const profile::TagCounts&) { ++results; });
     QElapsedTimer t;

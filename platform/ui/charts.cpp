@@ -20,8 +20,7 @@ QList<ColumnSlot> columnChartLayout(const QRectF& area, const QList<double>& bar
   QList<ColumnSlot> cells;
   if (barHeights.isEmpty()) return cells;
   const double columnWidth = area.width() / double(barHeights.size());
-  const double captionHeight =
-      std::max(0.0, area.height() - metrics.valueSlot - metrics.maxBar - metrics.captionGap);
+  const double captionHeight = std::max(0.0, area.height() - metrics.valueSlot - metrics.maxBar - metrics.captionGap);
   const double base = area.bottom() - captionHeight - metrics.captionGap;
   for (qsizetype i = 0; i < barHeights.size(); ++i) {
     const double x = area.left() + double(i) * columnWidth;
@@ -64,8 +63,7 @@ QPointF radarPoint(const QPointF& centre, double distance, int axis, int axes) {
   return centre + QPointF(distance * std::cos(angle), distance * std::sin(angle));
 }
 
-RadarGeometry radarLayout(const QSizeF& size, const QList<int>& values, int rings, double margin,
-                          double labelOffset) {
+RadarGeometry radarLayout(const QSizeF& size, const QList<int>& values, int rings, double margin, double labelOffset) {
   RadarGeometry g;
   g.centre = QPointF(size.width() / 2, size.height() / 2);
   g.radius = std::min(size.width(), size.height()) / 2 - margin;

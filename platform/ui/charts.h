@@ -22,8 +22,8 @@ namespace dorv::platform::ui {
 struct ColumnChartMetrics {
   double valueSlot = 18;  // above the tallest bar
   double maxBar = 110;
-  double minBar = 3;     // a bar for a count above 0 is never lower
-  double stub = 2;       // the height drawn for a count of 0
+  double minBar = 3;  // a bar for a count above 0 is never lower
+  double stub = 2;    // the height drawn for a count of 0
   double captionGap = 4;
   double sideGap = 1.5;  // free on each side of a bar
 };
@@ -33,7 +33,7 @@ struct ColumnChartMetrics {
 double columnBarHeight(int count, int maxCount, const ColumnChartMetrics& metrics);
 
 struct ColumnSlot {
-  QRectF value;    // the slot just above the bar
+  QRectF value;  // the slot just above the bar
   QRectF bar;
   QRectF caption;  // from the gap below the base line to the bottom of the area
 };
@@ -61,9 +61,9 @@ void paintColumnChart(QPainter& painter, const QList<ColumnSlot>& cells, const Q
 struct RadarGeometry {
   QPointF centre;
   double radius = 0;
-  QList<QPolygonF> rings;     // innermost first, one point per axis
-  QList<QPointF> spokeEnds;   // the outer end of each axis
-  QList<QPointF> vertices;    // each value over the largest, times the radius
+  QList<QPolygonF> rings;    // innermost first, one point per axis
+  QList<QPointF> spokeEnds;  // the outer end of each axis
+  QList<QPointF> vertices;   // each value over the largest, times the radius
   QList<QPointF> labelCentres;
 };
 // Axis j of n points at j × 360° / n from straight up, clockwise (y grows downwards); the radius
