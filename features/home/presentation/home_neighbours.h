@@ -1,7 +1,5 @@
-// What the home screen shows of the organizer, friends and community features, under the names
-// those features will give them. Until a feature exists its entry is a stand-in with the same
-// contract and no data of its own: nobody co-organizes a competition and the user made no route.
-// A feature that lands replaces its entry; the home screen reads them only through these names.
+// What the home screen shows of the organizer, profile and community features, under one set of
+// names: the home screen reads them only through these.
 #pragma once
 
 #include <QList>
@@ -11,6 +9,7 @@
 #include "features/competitions/presentation/organizer/co_organized_comps_card.h"
 #include "features/notifications/presentation/notification_providers.h"
 #include "features/polls/presentation/home_poll_section.h"
+#include "features/profile/presentation/profile_providers.h"
 #include "platform/state/stream_provider.h"
 
 namespace dorv::home {
@@ -19,8 +18,8 @@ namespace dorv::home {
 // the side margin.
 using competitions::CoOrganizedCompsCard;
 
-// Stand-in until replaced by profiles and friends: how many routes the signed-in user made; 0.
-extern const platform::state::StreamProvider<int> myRouteCountProvider;
+// How many routes the signed-in user made (up to 1000), the profile's own count.
+using profile::myRouteCountProvider;
 
 // The newest 100 notifications of the signed-in user, senders hidden by the content shield left
 // out: the bell counts the unread ones.

@@ -90,7 +90,9 @@ GradeChartCounts gradeChartCounts(const QList<Map>& sentEntries) {
 
 QString formatTrainingDuration(qint64 seconds) {
   const auto two = [](qint64 v) { return QString::number(v).rightJustified(2, QLatin1Char('0')); };
-  return two(seconds / 3600) + QLatin1Char(':') + two(seconds % 3600 / 60) + QLatin1Char(':') + two(seconds % 60);
+  // Hours truncate; the remainders are taken from 0 up, so a negative total cannot print "-1".
+  const qint64 rest = ((seconds % 3600) + 3600) % 3600;
+  return two(seconds / 3600) + QLatin1Char(':') + two(rest / 60) + QLatin1Char(':') + two(rest % 60);
 }
 
 }  // namespace dorv::users

@@ -36,7 +36,8 @@ struct GradeChartCounts {
 };
 GradeChartCounts gradeChartCounts(const QList<platform::docdb::Map>& sentEntries);
 
-// Seconds as hours:minutes:seconds, each at least two digits: 3725 -> "01:02:05".
+// Seconds as hours:minutes:seconds, each at least two digits: 3725 -> "01:02:05". The one format of
+// training totals, on the own profile and on another climber's.
 QString formatTrainingDuration(qint64 seconds);
 
 }  // namespace dorv::users

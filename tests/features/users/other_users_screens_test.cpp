@@ -13,6 +13,7 @@
 #include "features/users/presentation/person_picker.h"
 #include "platform/ui/overlay_layer.h"
 #include "features/users/presentation/pages/user_profile_screen.h"
+#include "features/routes/presentation/widgets/route_card.h"
 #include "core/router/app_router.h"
 #include "core/theme/app_colors.h"
 #include "platform/state/scope.h"
@@ -306,13 +307,12 @@ TEST_F(OtherUsersScreensTest, CreatedTabListsTheRoutesTheClimberMadeOrCoAuthors)
   QWidget* tab = screen->findChild<QWidget*>("profileCreatedTab");
   ASSERT_NE(tab, nullptr);
   QStringList names;
-  for (QWidget* row : tab->findChildren<QWidget*>("createdRow"))
-    for (QLabel* label : row->findChildren<QLabel*>()) names << label->text();
+  for (routes::RouteCard* card : tab->findChildren<routes::RouteCard*>()) names << card->input().name;
   EXPECT_TRUE(names.contains("Crimp Line")) << names.join(", ").toStdString();
   EXPECT_TRUE(names.contains("Shared Arete")) << names.join(", ").toStdString();
   EXPECT_FALSE(names.contains("Secret"));
   EXPECT_FALSE(names.contains("Someone Else's"));
-  EXPECT_EQ(tab->findChildren<QWidget*>("createdRow").size(), 2);
+  EXPECT_EQ(names.size(), 2);
 }
 
 TEST_F(OtherUsersScreensTest, MissingClimberShowsNotFound) {

@@ -122,6 +122,8 @@
 #include "features/friends/presentation/friend_qr_sheet.h"
 #include "features/friends/presentation/friends_toast.h"
 #include "features/profile/presentation/pages/edit_profile_screen.h"
+#include "features/profile/presentation/profile_overview.h"
+#include "platform/ui/tab_bar.h"
 #include "features/glossary/data/glossary_provider.h"
 #include "features/training/presentation/training_screen.h"
 #include "features/moderation/presentation/moderation_actions.h"
@@ -212,6 +214,62 @@ QWidget* walkPanel(QWidget* shown, const char* name) {
   panel->setGeometry(shown->rect());
   panel->show();
   return panel;
+}
+
+// The own profile's overview over the shown page, with the signed-in walker's record (a send and
+// a project) written first; with `projects`, the projects' sheet opened from its tile.
+void showOwnOverview(QWidget* shown, bool projects) {
+  platform::state::ProviderContainer* c = platform::state::ProviderScope::containerOf(shown);
+  ASSERT_NE(c, nullptr);
+  const auto user = c->read(auth::currentUserProvider);
+  ASSERT_TRUE(user.has_value());
+  platform::docdb::Database* db = core::ProgramHandles::process().db;
+  ASSERT_NE(db, nullptr);
+  platform::async::detach(db->doc(QStringLiteral("userRouteStats/") + user->uid + QStringLiteral("_walkSent"))
+                              .set({{"uid", user->uid},
+                                    {"routeId", "walkSent"},
+                                    {"wallId", "walkA"},
+                                    {"attempts", 3},
+                                    {"sent", true},
+                                    {"originalGrade", "6A+"},
+                                    {"routeName", "Žltá hrana"}}));
+  platform::async::detach(db->doc(QStringLiteral("userRouteStats/") + user->uid + QStringLiteral("_walkTried"))
+                              .set({{"uid", user->uid},
+                                    {"routeId", "walkTried"},
+                                    {"wallId", "walkA"},
+                                    {"attempts", 5},
+                                    {"sent", false},
+                                    {"originalGrade", "7A"},
+                                    {"routeName", "Modrý previs"}}));
+  QWidget* panel = walkPanel(shown, "walkOwnProfilePanel");
+  auto* column = new QVBoxLayout(panel);
+  column->setContentsMargins(0, 60, 0, 0);
+  auto* overview = new profile::ProfileOverviewTab(user);
+  column->addWidget(overview);
+  if (!projects) return;
+  ::dorv::test::settleUntilIdle(
+      {.scheduler = dynamic_cast<platform::async::FakeScheduler*>(&platform::async::defaultScheduler()),
+       .deferredDeletes = true});
+  auto* tile = overview->findChild<profile::InProgressTile*>();
+  ASSERT_NE(tile, nullptr);
+  tile->open();
+}
+
+// The own sends tab over the shown page.
+void showOwnSends(QWidget* shown) {
+  QWidget* panel = walkPanel(shown, "walkOwnSendsPanel");
+  auto* column = new QVBoxLayout(panel);
+  column->setContentsMargins(0, 60, 0, 0);
+  column->addWidget(new profile::ProfileSentRoutesTab);
+}
+
+// The tab of another climber's profile at `index`, opened by its tab bar.
+std::function<void(QWidget*)> userProfileTab(int index) {
+  return [index](QWidget* shown) {
+    auto* tabs = shown->window()->findChild<platform::ui::TabBar*>(QStringLiteral("profileTabBar"));
+    ASSERT_NE(tabs, nullptr);
+    tabs->setCurrentIndex(index);
+  };
 }
 
 // The module's home card and editor chip while a download runs.
@@ -966,6 +1024,28 @@ const std::vector<WalkLocation>& walkLocations() {
        }},
       // Another climber's profile, with its tabs and the month of joining.
       {"/users/B", true, {{"onboarding_seen", true}, {"analytics_consent_v1", true}}},
+      {"/users/B",
+       true,
+       {{"onboarding_seen", true}, {"analytics_consent_v1", true}},
+       "the sends tab",
+       userProfileTab(1)},
+      {"/users/B",
+       true,
+       {{"onboarding_seen", true}, {"analytics_consent_v1", true}},
+       "the created tab",
+       userProfileTab(2)},
+      // The own profile's overview, its projects' sheet and the sends tab.
+      {"/home",
+       true,
+       {{"onboarding_seen", true}, {"analytics_consent_v1", true}},
+       "the own overview",
+       [](QWidget* shown) { showOwnOverview(shown, false); }},
+      {"/home",
+       true,
+       {{"onboarding_seen", true}, {"analytics_consent_v1", true}},
+       "the projects sheet",
+       [](QWidget* shown) { showOwnOverview(shown, true); }},
+      {"/home", true, {{"onboarding_seen", true}, {"analytics_consent_v1", true}}, "the own sends", showOwnSends},
       // The profile editor, its photo sheet and its question before leaving with an edit.
       {"/profile/edit", true, {{"onboarding_seen", true}, {"analytics_consent_v1", true}}},
       {"/profile/edit",
@@ -1463,14 +1543,29 @@ TEST_P(WalkEveryLocation, SpeaksTheLanguageAndReadsInBothThemes) {
   if (signedIn) {
     uid = signInAs(QStringLiteral("Ada Horváth"), QStringLiteral("ada@example.com"));
     // Another climber, so that the users list shows a tile.
-    serverWrite({platform::docdb::Write::set(
-        "users/B", platform::docdb::Map{{"uid", "B"},
-                                        {"displayName", "Bea 🧗‍♀️ Nováková 👩‍👩‍👧"},
-                                        {"bio", "Crimps and slopers"},
-                                        {"instagram", "@bea"},
-                                        {"phoneNumber", "+421 900 123 456"},
-                                        {"otherContact", "Signal: bea"},
-                                        {"climbProfile1", "crags.example/bea"}})});
+    serverWrite(
+        {platform::docdb::Write::set(
+             "users/B", platform::docdb::Map{{"uid", "B"},
+                                             {"displayName", "Bea 🧗‍♀️ Nováková 👩‍👩‍👧"},
+                                             {"bio", "Crimps and slopers"},
+                                             {"instagram", "@bea"},
+                                             {"phoneNumber", "+421 900 123 456"},
+                                             {"otherContact", "Signal: bea"},
+                                             {"climbProfile1", "crags.example/bea"}}),
+         // Bea's sends and the route she set, for her profile's lists and charts.
+         platform::docdb::Write::set("userRouteStats/B_walkBea", platform::docdb::Map{{"uid", "B"},
+                                                                                      {"routeId", "walkBea"},
+                                                                                      {"wallId", "walkA"},
+                                                                                      {"attempts", 0},
+                                                                                      {"sent", true},
+                                                                                      {"originalGrade", "6B"},
+                                                                                      {"routeName", "Bein previs"}}),
+         platform::docdb::Write::set("walls/walkA/routes/walkBea",
+                                     platform::docdb::Map{{"name", "Bein previs"},
+                                                          {"grade", "6B"},
+                                                          {"creatorId", "B"},
+                                                          {"hidden", false},
+                                                          {"tags", platform::docdb::Array{"Crimp"}}})});
     // A meetup of hers for the meetups tab and its page: tomorrow at six, with two contacts.
     const QDateTime tomorrow(platform::async::defaultScheduler().now().toLocalTime().date().addDays(1), QTime(0, 0));
     serverWrite({platform::docdb::Write::set(

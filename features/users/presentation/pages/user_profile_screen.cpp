@@ -38,7 +38,12 @@
 #include "features/invites/presentation/meetup_cards.h"
 #include "features/profile/domain/profile_contact.h"
 #include "features/profile/presentation/profile_contacts.h"
+#include "features/profile/presentation/profile_charts.h"
 #include "features/profile/presentation/profile_hero.h"
+#include "features/profile/presentation/route_lists.h"
+#include "features/profile/presentation/sent_route_item.h"
+#include "features/routes/presentation/providers/route_providers.h"
+#include "features/routes/presentation/widgets/route_card.h"
 #include "core/router/locations.h"
 #include "features/users/presentation/user_providers.h"
 #include "platform/async/scheduler.h"
@@ -115,62 +120,6 @@ QWidget* statTile(const core::AppColors& colors, const QString& value, const QSt
   if (onTap) c->setOnTap(std::move(onTap));
   return c;
 }
-
-// One column per level from 0 to the highest, bars scaled to the largest count.
-class DifficultyBars final : public QWidget {
- public:
-  DifficultyBars(QMap<int, int> counts, QWidget* parent) : QWidget(parent), counts_(std::move(counts)) {
-    setObjectName(QStringLiteral("difficultyBars"));
-    setFixedHeight(150);
-  }
-  // The bar height of each level (2 for an empty one), for tests.
-  static double barHeight(int count, int maxCount) {
-    if (count <= 0) return 2;
-    return std::clamp(double(count) / maxCount * 110.0, 3.0, 110.0);
-  }
-
- protected:
-  void paintEvent(QPaintEvent*) override {
-    if (counts_.isEmpty()) return;
-    QPainter p(this);
-    p.setRenderHint(QPainter::Antialiasing);
-    const core::AppColors colors = core::AppColorsX::col(this);
-    const core::GradeScale scale = core::GradeScaleScope::of(this);
-    const int top = counts_.lastKey();
-    int maxCount = 1;
-    for (int c : counts_) maxCount = std::max(maxCount, c);
-    const double w = double(width()) / (top + 1);
-    for (int level = 0; level <= top; ++level) {
-      const int count = counts_.value(level);
-      const double x = level * w;
-      QFont f = font();
-      f.setPixelSize(7);
-      f.setBold(count > 0);
-      p.setFont(f);
-      p.setPen(count > 0 ? colors.textSecondary : colors.textMuted);
-      const QRectF labelBox(x, height() - 10, w, 10);
-      p.drawText(labelBox, Qt::AlignCenter, core::GradeFormat::levelShort(level, scale));
-      const double h = barHeight(count, maxCount);
-      const QRectF bar(x + 1.5, height() - 14 - h, w - 3, h);
-      p.setPen(Qt::NoPen);
-      QColor fill = count > 0 ? QColor::fromRgba(core::kBrandBlue) : colors.border;
-      if (count == 0) fill.setAlphaF(0.6);
-      p.setBrush(fill);
-      p.drawRoundedRect(bar, 3, 3);
-      if (count > 0) {
-        QFont cf = font();
-        cf.setPixelSize(8);
-        cf.setBold(true);
-        p.setFont(cf);
-        p.setPen(colors.accent);
-        p.drawText(QRectF(x, bar.top() - 18, w, 18), Qt::AlignCenter, QString::number(count));
-      }
-    }
-  }
-
- private:
-  QMap<int, int> counts_;
-};
 
 // The statistics, grade chart and training card below the header; rebuilt when entries change.
 class OverviewTab final : public platform::state::ConsumerWidget {
@@ -328,7 +277,10 @@ class OverviewTab final : public platform::state::ConsumerWidget {
       head->addWidget(new core::GradeScaleToggle(true));
       dc->addLayout(head);
       dc->addSpacing(20);
-      dc->addWidget(new DifficultyBars(stats.levelCounts, inner));
+      QList<std::pair<int, int>> histogram;
+      for (auto it = stats.levelCounts.cbegin(); it != stats.levelCounts.cend(); ++it)
+        histogram.append({it.key(), it.value()});
+      dc->addWidget(new profile::DifficultyColumns(histogram, inner));
       column->addWidget(card(inner, QMargins(16, 20, 16, 16)));
     }
 
@@ -371,12 +323,15 @@ class OverviewTab final : public platform::state::ConsumerWidget {
   QList<Map> lastAll_, lastSent_;
 };
 
-// The climber's sends, newest first, or `userNoSends`.
+// The climber's sends, newest first, under the scope bar as a searchable list, or `userNoSends`.
 class SentTab final : public platform::state::ConsumerWidget {
  public:
   explicit SentTab(QString uid, QWidget* parent = nullptr) : ConsumerWidget(parent), uid_(std::move(uid)) {
     setObjectName(QStringLiteral("profileSentTab"));
-    new QVBoxLayout(this);
+    auto* root = new QVBoxLayout(this);
+    root->setContentsMargins(0, 0, 0, 0);
+    root->setSpacing(0);
+    root->addWidget(new routes::ClimbScopeBar);
     core::onLanguageOrThemeChange(this, [this] {
       state_ = -1;
       widgetRef().refreshNow();
@@ -389,65 +344,65 @@ class SentTab final : public platform::state::ConsumerWidget {
     const int state = !sent.hasValue() && !sent.hasError()                     ? 0
                       : (sent.valueOrNull() && !sent.valueOrNull()->isEmpty()) ? 2
                                                                                : 1;
-    QList<Map> entries = sent.valueOrNull() ? *sent.valueOrNull() : QList<Map>();
-    if (state == state_ && entries == entries_) return;
-    state_ = state;
-    entries_ = entries;
-    QLayout* l = layout();
-    while (QLayoutItem* item = l->takeAt(0)) {
-      delete item->widget();
-      delete item;
-    }
-    const core::AppColors colors = core::AppColorsX::col(this);
-    if (state == 0) {
-      l->addWidget(new core::ClimberLoader(56, this));
-      l->setAlignment(Qt::AlignCenter);
+    QList<routes::RouteStat> sends;
+    if (const QList<Map>* entries = sent.valueOrNull())
+      for (const Map& entry : *entries) sends.append(routes::RouteStat::fromMap(entry));
+    std::stable_sort(sends.begin(), sends.end(), [](const routes::RouteStat& a, const routes::RouteStat& b) {
+      return a.sentAt.value_or(QDateTime::fromMSecsSinceEpoch(0, Qt::UTC)) >
+             b.sentAt.value_or(QDateTime::fromMSecsSinceEpoch(0, Qt::UTC));
+    });
+    // New data keeps the list, with what the user searched and picked.
+    if (state == 2 && state_ == 2 && list_) {
+      list_->setSends(sends);
       return;
     }
-    if (state == 1) {
+    if (state == state_) return;
+    state_ = state;
+    list_ = nullptr;
+    if (body_) body_->deleteLater();
+    body_ = nullptr;
+    const core::AppColors colors = core::AppColorsX::col(this);
+    if (state == 0) {
+      body_ = new QWidget;
+      (new QVBoxLayout(body_))->addWidget(new core::ClimberLoader(56, body_), 0, Qt::AlignCenter);
+    } else if (state == 1) {
       QLabel* empty = text(core::l10nOf(this).userNoSends(), 16, QFont::Normal, colors.textSecondary,
                            QStringLiteral("userNoSends"));
       empty->setAlignment(Qt::AlignCenter);
-      l->addWidget(empty);
-      return;
+      body_ = empty;
+    } else {
+      const int side = int(core::contentSidePadding(this));
+      list_ = new profile::FilteredSentList(
+          sends,
+          [](const routes::RouteStat& s, const QList<routes::RouteStat>& shown) {
+            return new profile::SentRouteListItem(s, shown);
+          },
+          QMargins(side, 12, side, 100));
+      body_ = list_;
     }
-    std::stable_sort(entries.begin(), entries.end(), [](const Map& a, const Map& b) {
-      return a.value(QStringLiteral("sentAt")).toTimestamp().micros >
-             b.value(QStringLiteral("sentAt")).toTimestamp().micros;
-    });
-    auto* scroll = new QScrollArea(this);
-    scroll->setWidgetResizable(true);
-    scroll->setFrameShape(QFrame::NoFrame);
-    auto* content = new QWidget;
-    auto* rows = new QVBoxLayout(content);
-    rows->setContentsMargins(16, 12, 16, 100);
-    new core::SidePadding(this, rows);
-    for (const Map& entry : entries) {
-      const QString name = entry.value(QStringLiteral("routeName")).toString();
-      const QString grade = entry.value(QStringLiteral("userGrade")).toString().isEmpty()
-                                ? entry.value(QStringLiteral("originalGrade")).toString()
-                                : entry.value(QStringLiteral("userGrade")).toString();
-      auto* inner = metricRow(colors, core::CensorContext::censor(this, name), core::gradeLabel(this, grade),
-                              QStringLiteral("sentRow"));
-      rows->addWidget(card(inner, QMargins(16, 10, 16, 10)));
-    }
-    rows->addStretch(1);
-    scroll->setWidget(content);
-    l->addWidget(scroll);
+    static_cast<QVBoxLayout*>(layout())->addWidget(body_, 1);
   }
 
   QString uid_;
   int state_ = -1;
-  QList<Map> entries_;
+  QWidget* body_ = nullptr;
+  profile::FilteredSentList* list_ = nullptr;
 };
 
-// The routes the climber made, without hidden ones and those of hidden users, or `userNoCreated`.
+// The routes the climber made as route cards under the scope bar, without hidden ones and those of
+// hidden users, or `userNoCreated`.
 class CreatedTab final : public platform::state::ConsumerWidget {
  public:
   explicit CreatedTab(QString uid, QWidget* parent = nullptr) : ConsumerWidget(parent), uid_(std::move(uid)) {
     setObjectName(QStringLiteral("profileCreatedTab"));
-    new QVBoxLayout(this);
-    core::onLanguageOrThemeChange(this, [this] { widgetRef().refreshNow(); });
+    auto* root = new QVBoxLayout(this);
+    root->setContentsMargins(0, 0, 0, 0);
+    root->setSpacing(0);
+    root->addWidget(new routes::ClimbScopeBar);
+    core::onLanguageOrThemeChange(this, [this] {
+      state_ = -1;
+      widgetRef().refreshNow();
+    });
   }
 
  private:
@@ -466,36 +421,58 @@ class CreatedTab final : public platform::state::ConsumerWidget {
           continue;
         shown.append(route);
       }
-    QLayout* l = layout();
-    while (QLayoutItem* item = l->takeAt(0)) {
-      delete item->widget();
-      delete item;
-    }
-    const core::AppColors colors = core::AppColorsX::col(this);
-    if (!made.hasValue() && !made.hasError()) {
-      l->addWidget(new core::ClimberLoader(56, this));
+    const int state = !made.hasValue() && !made.hasError() ? 0 : (shown.isEmpty() ? 1 : 2);
+    if (state == 2 && state_ == 2 && list_) {
+      list_->setRoutes(shown);
       return;
     }
-    if (shown.isEmpty()) {
+    if (state == state_) return;
+    state_ = state;
+    list_ = nullptr;
+    if (body_) body_->deleteLater();
+    body_ = nullptr;
+    const core::AppColors colors = core::AppColorsX::col(this);
+    if (state == 0) {
+      body_ = new core::ClimberLoader(56);
+    } else if (state == 1) {
       QLabel* empty = text(core::l10nOf(this).userNoCreated(), 16, QFont::Normal, colors.textSecondary,
                            QStringLiteral("userNoCreated"));
       empty->setAlignment(Qt::AlignCenter);
-      l->addWidget(empty);
-      return;
+      body_ = empty;
+    } else {
+      const int side = int(core::contentSidePadding(this));
+      list_ = new profile::FilteredCreatedList(
+          shown,
+          [this](const Map& data, const QList<Map>& list) -> QWidget* {
+            const routes::ClimbingRoute route =
+                routes::ClimbingRoute::fromMap(data.value(QStringLiteral("id")).toString(), data);
+            routes::RouteCardInput input = routes::RouteCardInput::of(route);
+            input.wallId = data.value(QStringLiteral("wallId")).toString();
+            QList<routes::RouteKey> order;
+            for (const Map& m : list)
+              order.append({m.value(QStringLiteral("wallId")).toString(), m.value(QStringLiteral("id")).toString()});
+            QPointer<CreatedTab> self(this);
+            input.onOpen = [self, order] {
+              if (self) routes::publishRouteOrder(self, order);
+            };
+            auto* holder = new QWidget;
+            auto* l = new QVBoxLayout(holder);
+            l->setContentsMargins(0, 0, 0, 10);
+            auto* card = new routes::RouteCard(input);
+            card->setObjectName(QStringLiteral("createdRoute_") + route.id);
+            l->addWidget(card);
+            return holder;
+          },
+          QMargins(side, 12, side, 100));
+      body_ = list_;
     }
-    auto* content = new QWidget;
-    auto* rows = new QVBoxLayout(content);
-    for (const Map& route : shown)
-      rows->addWidget(
-          card(metricRow(colors, core::CensorContext::censor(this, route.value(QStringLiteral("name")).toString()),
-                         core::gradeLabel(this, route.value(QStringLiteral("grade")).toString()),
-                         QStringLiteral("createdRow")),
-               QMargins(16, 10, 16, 10)));
-    rows->addStretch(1);
-    l->addWidget(content);
+    static_cast<QVBoxLayout*>(layout())->addWidget(body_, 1);
   }
 
   QString uid_;
+  int state_ = -1;
+  QWidget* body_ = nullptr;
+  profile::FilteredCreatedList* list_ = nullptr;
 };
 
 class ProfilePage final : public platform::state::ConsumerWidget {
