@@ -158,6 +158,11 @@ TEST_F(RelayTest, RequestsWithoutTheAttemptsStateEndNothing) {
   const Opened o = open();
   const QByteArray& state = o.state;
   const QByteArray other = "OtherAttemptOtherAttemptOtherAtt";
+  // The attempt's state with its last letter changed: never the state itself, whatever letter the
+  // random state ends with (a token issued for the state itself would answer the attempt).
+  const auto nearly = [&state](char last) {
+    return state.left(31) + (state.endsWith(last) ? QByteArray(1, char(last + 1)) : QByteArray(1, last));
+  };
   struct Case {
     const char* name;
     QByteArray target;
@@ -165,8 +170,8 @@ TEST_F(RelayTest, RequestsWithoutTheAttemptsStateEndNothing) {
       {"an icon", "/favicon.ico"},
       {"an error without state", "/?error=access_denied"},
       {"an error with another state", "/?error=boom&state=AAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAA"},
-      {"a token with another state", "/?idToken=" + token(other) + "&state=" + state.left(31) + "x"},
-      {"a token without state", "/x?idToken=" + token(state.left(31) + "y")},
+      {"a token with another state", "/?idToken=" + token(other) + "&state=" + nearly('x')},
+      {"a token without state", "/x?idToken=" + token(nearly('y'))},
       // The address of the answer names this attempt, the token was made for another one.
       {"another attempt's token", "/?idToken=" + token(other + "2") + "&state=" + state},
       {"a token without a state claim", "/?idToken=eyJhbGciOiJub25lIn0.e30.x&state=" + state},
