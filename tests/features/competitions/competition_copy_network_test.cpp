@@ -29,6 +29,7 @@
 #include "platform/docdb/write.h"
 #include "platform/state/provider_container.h"
 #include "platform/storage/storage_types.h"
+#include "tests/features/competitions/competition_network_fixture.h"
 #include "tests/features/shared_backend/gym_server.h"
 #include "tests/platform/async/capture.h"
 
@@ -45,88 +46,11 @@ using platform::state::AsyncValue;
 using platform::state::ProviderContainer;
 using platform::state::ProviderSubscription;
 
-// One user's program on their computer: the provider container of their session over their own
-// client stack.
-struct Computer {
-  Computer(test::GymClient& client, const QString& name, core::UserRole role) : uid(client.uid()) {
-    auth::AppUser user;
-    user.uid = uid;
-    user.displayName = name;
-    const std::optional<auth::AppUser> signedIn = user;
-    container = std::make_unique<ProviderContainer>(std::vector<platform::state::Override>{
-        core::databaseProvider.overrideWithValue(core::DatabaseHandle(client.db.get())),
-        core::storageProvider.overrideWithValue(core::StorageHandle(client.storage.get())),
-        auth::authStateProvider.overrideWithValue(signedIn), auth::currentUserProvider.overrideWithValue(signedIn),
-        core::currentRoleProvider.overrideWithValue(AsyncValue<core::UserRole>::data(role))});
-  }
-  CompetitionRepository& repo() { return *container->read(competitionRepositoryProvider); }
-  template <typename P>
-  void keep(const P& provider) {
-    subs.push_back(container->listen(provider, [](const auto*, const auto&) {}));
-  }
-  std::optional<LeaderboardEntry> entryOf(const QString& compId, const QString& who) {
-    const AsyncValue<Leaderboard> board = container->read(leaderboardProvider(compId));
-    const Leaderboard* value = board.valueOrNull();
-    return value ? value->entryFor(who) : std::nullopt;
-  }
+using test::Computer;
+using test::fetch;
+using test::photoFile;
 
-  QString uid;
-  std::unique_ptr<ProviderContainer> container;
-  std::vector<ProviderSubscription> subs;
-};
-
-QString photoFile(const QString& path, QColor colour) {
-  QImage image(640, 480, QImage::Format_RGB32);
-  image.fill(colour);
-  QPainter(&image).fillRect(80, 60, 200, 150, Qt::white);
-  image.save(path, "PNG");
-  return path;
-}
-
-// The status of a GET of `url` and whether its body is an image.
-std::pair<int, bool> fetch(const QString& url) {
-  QNetworkAccessManager network;
-  QNetworkReply* reply = network.get(QNetworkRequest(QUrl(url)));
-  processEventsUntil([&] { return reply->isFinished(); });
-  const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
-  const bool image = !QImage::fromData(reply->readAll()).isNull();
-  delete reply;
-  return {status, image};
-}
-
-class CompetitionCopyOverNetworkTest : public ::testing::Test {
- protected:
-  void SetUp() override {
-    ASSERT_TRUE(dir_.isValid());
-    ASSERT_TRUE(server_.start(folder())) << server_.output().toStdString();
-  }
-  QString folder() const { return dir_.filePath(QStringLiteral("server")); }
-
-  std::unique_ptr<test::GymClient> signedIn(const QString& name) {
-    auto client = std::make_unique<test::GymClient>(server_.webUrl(), dir_.filePath(name), retryClock_);
-    QString error;
-    EXPECT_TRUE(client->signIn(name, &error)) << name.toStdString() << ": " << error.toStdString();
-    return client;
-  }
-
-  template <typename T>
-  std::shared_ptr<platform::async::test::Outcome<T>> finish(Task<T>&& task) {
-    auto out = capture(std::move(task));
-    EXPECT_TRUE(processEventsUntil([&] { return out->done; }, 30000))
-        << "no answer in time; the server said: " << server_.output().toStdString();
-    return out;
-  }
-  template <typename T>
-  std::shared_ptr<platform::async::test::Outcome<T>> run(Task<T>&& task) {
-    auto out = finish(std::move(task));
-    EXPECT_FALSE(out->error) << platform::async::describeError(out->error).toStdString();
-    return out;
-  }
-
-  QTemporaryDir dir_;
-  platform::async::FakeScheduler retryClock_{QDateTime::currentDateTimeUtc()};
-  test::GymServer server_;
-};
+class CompetitionCopyOverNetworkTest : public test::CompetitionNetworkTest {};
 
 TEST_F(CompetitionCopyOverNetworkTest, TwoOrganizersPhotosSurviveEachOthersSavesAndTheCoOrganizersCopy) {
   auto olga = signedIn(QStringLiteral("Olga"));
@@ -135,8 +59,8 @@ TEST_F(CompetitionCopyOverNetworkTest, TwoOrganizersPhotosSurviveEachOthersSaves
   ASSERT_FALSE(petra->uid().isEmpty());
   ASSERT_TRUE(server_.stop()) << server_.output().toStdString();
   ASSERT_TRUE(processEventsUntil([&] { return !olga->transport->isConnected() && !petra->transport->isConnected(); }));
-  test::writeAsBackend(folder(), {Write::set("roles/" + olga->uid(), {{"role", "organizer"}}),
-                                  Write::set("roles/" + petra->uid(), {{"role", "organizer"}})});
+  ::dorv::test::writeAsBackend(folder(), {Write::set("roles/" + olga->uid(), {{"role", "organizer"}}),
+                                          Write::set("roles/" + petra->uid(), {{"role", "organizer"}})});
   ASSERT_TRUE(server_.start(folder(), server_.port())) << server_.output().toStdString();
   ASSERT_TRUE(processEventsUntil(
       [&] {

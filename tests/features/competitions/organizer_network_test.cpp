@@ -28,6 +28,7 @@
 #include "platform/state/provider_container.h"
 #include "platform/state/provider_scope.h"
 #include "platform/ui/controls.h"
+#include "tests/features/competitions/competition_network_fixture.h"
 #include "tests/features/shared_backend/gym_server.h"
 #include "tests/platform/async/capture.h"
 
@@ -45,17 +46,9 @@ using platform::state::ProviderContainer;
 // One user's program: a view tree under the provider scope of their session over their own
 // client stack.
 struct Computer {
-  Computer(test::GymClient& client, const QString& name, core::UserRole role) : uid(client.uid()) {
-    auth::AppUser user;
-    user.uid = uid;
-    user.displayName = name;
-    const std::optional<auth::AppUser> signedIn = user;
+  Computer(::dorv::test::GymClient& client, const QString& name, core::UserRole role) : uid(client.uid()) {
     scope = std::make_unique<platform::state::ProviderScope>(
-        std::make_unique<ProviderContainer>(std::vector<platform::state::Override>{
-            core::databaseProvider.overrideWithValue(core::DatabaseHandle(client.db.get())),
-            core::storageProvider.overrideWithValue(core::StorageHandle(client.storage.get())),
-            auth::authStateProvider.overrideWithValue(signedIn), auth::currentUserProvider.overrideWithValue(signedIn),
-            core::currentRoleProvider.overrideWithValue(AsyncValue<core::UserRole>::data(role))}));
+        std::make_unique<ProviderContainer>(test::sessionOverrides(client, name, role)));
     scope->resize(420, 700);
     scope->show();
   }
@@ -73,38 +66,14 @@ struct Computer {
   std::unique_ptr<platform::state::ProviderScope> scope;
 };
 
-class OrganizerOverNetworkTest : public ::testing::Test {
- protected:
-  void SetUp() override {
-    ASSERT_TRUE(dir_.isValid());
-    ASSERT_TRUE(server_.start(folder())) << server_.output().toStdString();
-  }
-  QString folder() const { return dir_.filePath(QStringLiteral("server")); }
-  std::unique_ptr<test::GymClient> signedIn(const QString& name) {
-    auto client = std::make_unique<test::GymClient>(server_.webUrl(), dir_.filePath(name), retryClock_);
-    QString error;
-    EXPECT_TRUE(client->signIn(name, &error)) << name.toStdString() << ": " << error.toStdString();
-    return client;
-  }
-  template <typename T>
-  std::shared_ptr<platform::async::test::Outcome<T>> run(Task<T>&& task) {
-    auto out = capture(std::move(task));
-    EXPECT_TRUE(processEventsUntil([&] { return out->done; }, 30000)) << server_.output().toStdString();
-    EXPECT_FALSE(out->error) << platform::async::describeError(out->error).toStdString();
-    return out;
-  }
-
-  QTemporaryDir dir_;
-  platform::async::FakeScheduler retryClock_{QDateTime::currentDateTimeUtc()};
-  test::GymServer server_;
-};
+class OrganizerOverNetworkTest : public test::CompetitionNetworkTest {};
 
 TEST_F(OrganizerOverNetworkTest, APublishedDraftReachesTheClimberWhoJoinsThroughTheInviteCode) {
   auto olga = signedIn(QStringLiteral("Olga"));
   auto cyril = signedIn(QStringLiteral("Cyril"));
   ASSERT_TRUE(server_.stop()) << server_.output().toStdString();
   ASSERT_TRUE(processEventsUntil([&] { return !olga->transport->isConnected() && !cyril->transport->isConnected(); }));
-  test::writeAsBackend(folder(), {Write::set("roles/" + olga->uid(), {{"role", "organizer"}})});
+  ::dorv::test::writeAsBackend(folder(), {Write::set("roles/" + olga->uid(), {{"role", "organizer"}})});
   ASSERT_TRUE(server_.start(folder(), server_.port())) << server_.output().toStdString();
   ASSERT_TRUE(processEventsUntil(
       [&] {
