@@ -147,7 +147,6 @@ QStringList shownSendIds(QWidget* root) {
   return ids;
 }
 
-
 // A tap on a visible button of the window, found by name; false when none shows.
 bool click(const test::ProgramWindow& window, const char* name) {
   auto* button = window.find<QAbstractButton>(QString::fromLatin1(name));
@@ -160,8 +159,8 @@ bool click(const test::ProgramWindow& window, const char* name) {
 TEST_F(ProfileTwoClimbersTest, AdasRecordFollowsBensRoutesUntilSheBlocksHim) {
   // Ben's device: his own sign-in.
   platform::auth::AuthClient benAuth(*accounts_, testBackend_.filePath("ben-session.json"));
-  auto signingIn = platform::async::test::capture(
-      benAuth.signInWithCredential(googleCredentialFor("Ben", "ben@example.com")));
+  auto signingIn =
+      platform::async::test::capture(benAuth.signInWithCredential(googleCredentialFor("Ben", "ben@example.com")));
   settle();
   ASSERT_TRUE(signingIn->done && !signingIn->error);
   const QString ben = benAuth.currentUser()->uid;
@@ -202,6 +201,7 @@ TEST_F(ProfileTwoClimbersTest, AdasRecordFollowsBensRoutesUntilSheBlocksHim) {
   settleUi();
   EXPECT_EQ(value(overview, "statSends"), "2");
   EXPECT_EQ(value(overview, "statFlashes"), "1");
+  EXPECT_EQ(value(overview, "statAttempts"), "3") << "a flash adds no try";
   EXPECT_TRUE(showsText(overview, l().profileInProgressCount(1)));
 
   // Her sends tab lists both; Ben renames Slab and her row follows.
@@ -214,7 +214,8 @@ TEST_F(ProfileTwoClimbersTest, AdasRecordFollowsBensRoutesUntilSheBlocksHim) {
   EXPECT_EQ(slab->shownInput().routeName, "Slab");
   core::AuthTokenSource benTokens(benAuth);
   auto benClient = testBackend_.makeClient(benTokens, "ben.db");
-  auto renaming = platform::async::test::capture(benClient->db->doc("walls/w1/routes/r1").update(Map{{"name", "Big Slab"}}));
+  auto renaming =
+      platform::async::test::capture(benClient->db->doc("walls/w1/routes/r1").update(Map{{"name", "Big Slab"}}));
   settleUi();
   ASSERT_TRUE(renaming->done && !renaming->error) << platform::async::describeError(renaming->error).toStdString();
   EXPECT_EQ(sends->findChild<SentRouteListItem*>("sentRoute_r1")->shownInput().routeName, "Big Slab");
@@ -246,7 +247,8 @@ TEST_F(ProfileTwoClimbersTest, BensProfileSeenByAdaListsHisRoutesAsRouteCards) {
   // With outdoor areas on, as the scope bar only shows then.
   std::vector<platform::state::Override> overrides = deviceOverrides();
   overrides.push_back(core::outdoorAllowedProvider.overrideWithValue(true));
-  test::ProgramWindow window("/users/B", 420, [this] { settleUi(); }, overrides);
+  test::ProgramWindow window(
+      "/users/B", 420, [this] { settleUi(); }, overrides);
   auto* tabs = window.find<platform::ui::TabBar>("profileTabBar");
   ASSERT_NE(tabs, nullptr);
   tabs->setCurrentIndex(2);
