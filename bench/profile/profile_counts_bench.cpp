@@ -92,17 +92,16 @@ struct Backend {
            {"tags", t},
            {"createdAt", docdb::Value(docdb::Timestamp::fromMicros(1'780'000'000'000'000 + qint64(i) * 1'000'000))}}));
       add(docdb::Write::set("userRouteStats/" + kMe + "_" + routeOf(i), {{"uid", kMe},
-                                                                          {"routeId", routeOf(i)},
-                                                                          {"wallId", wallOf(i)},
-                                                                          {"sent", true},
-                                                                          {"attempts", i % 5},
-                                                                          {"originalGrade", "6A"}}));
+                                                                         {"routeId", routeOf(i)},
+                                                                         {"wallId", wallOf(i)},
+                                                                         {"sent", true},
+                                                                         {"attempts", i % 5},
+                                                                         {"originalGrade", "6A"}}));
     }
     if (!batch.isEmpty()) store->commit(backend::Caller::backendService(), batch);
     server = std::make_unique<backend::InProcessServer>(
-        std::move(store), [](const QString& token) -> std::optional<backend::Caller> {
-          return backend::Caller::user(token.mid(6));
-        });
+        std::move(store),
+        [](const QString& token) -> std::optional<backend::Caller> { return backend::Caller::user(token.mid(6)); });
   }
 };
 

@@ -122,8 +122,8 @@ void BM_Profile_OverviewLiveLists(benchmark::State& state) {
       };
       QElapsedTimer t;
       t.start();
-      auto stats = profile::computeOverviewStats(whole(sends.first), whole(records.first), routes::ClimbScope::all,
-                                                 dismissed);
+      auto stats =
+          profile::computeOverviewStats(whole(sends.first), whole(records.first), routes::ClimbScope::all, dismissed);
       bFirst.push_back(double(t.nsecsElapsed()) / 1e6);
       t.restart();
       stats = profile::computeOverviewStats(whole(sends.next), whole(records.next), routes::ClimbScope::all, dismissed);
