@@ -8,6 +8,10 @@
 //    route documents in groups of 20); paired with one server read of the 1,000 statistics (b).
 //    Counters: the medians and their ratio. The reads per snapshot (1,000, then none from the
 //    cache) are counted by BM_Profile_SentTagCounts.
+//  - BM_Profile_OverviewFirstFrame: a second climber with 10,000 statistics, 5,000 of them sends;
+//    from placing ProfileOverviewTab in a fresh container and client until its record shows all
+//    5,000 sends and the tab is painted (a); paired with one server read of the 10,000 statistics
+//    (b, the data that frame needs). Its lists arrive as query snapshots and are decoded there.
 // Run: build/ci/bench/bench --benchmark_filter=Profile_
 #include <benchmark/benchmark.h>
 
@@ -22,7 +26,18 @@
 #include "bench/support/bench_tokens.h"
 #include "core/data/database_provider.h"
 #include "features/auth/presentation/auth_providers.h"
+#include "core/constants/grade_scales.h"
+#include "core/providers/shared_preferences_provider.h"
+#include "features/follows/backend/follows_rules.h"
+#include "features/moderation/backend/moderation_rules.h"
+#include "features/profile/presentation/profile_overview.h"
 #include "features/profile/presentation/profile_providers.h"
+#include "features/users/backend/users_rules.h"
+#include "platform/device/preferences_store.h"
+#include "platform/state/provider_scope.h"
+#include "platform/state/scope.h"
+#include <QLabel>
+#include <QPixmap>
 #include "features/routes/backend/routes_rules.h"
 #include "features/walls/backend/walls_rules.h"
 #include "platform/async/task.h"
@@ -42,6 +57,8 @@ namespace {
 
 constexpr int kRoutes = 1000;
 const QString kMe = QStringLiteral("me");
+const QString kLong = QStringLiteral("long");
+const char* kGrades[] = {"5", "6A", "6B", "6C", "7A", "?", "P"};
 
 bool runUntil(const std::function<bool()>& done, int limitMs = 120000) {
   QElapsedTimer t;
@@ -69,6 +86,9 @@ struct Backend {
     backend::AccessRules rules = backend::AccessRules::defaults();
     walls::addWallsRules(rules);
     routes::addRoutesRules(rules);
+    follows::addFollowsRules(rules);
+    users::addUsersRules(rules);
+    moderation::addModerationRules(rules);
     auto store = std::make_unique<backend::ServerStore>(dir.filePath("server.db"), std::move(rules));
     QList<docdb::Write> batch;
     const auto add = [&](docdb::Write w) {
@@ -98,6 +118,16 @@ struct Backend {
                                                                          {"attempts", i % 5},
                                                                          {"originalGrade", "6A"}}));
     }
+    // The second climber's long history: 10,000 records, every other one a send.
+    add(docdb::Write::set("users/" + kLong, {{"uid", kLong}, {"displayName", "Long"}}));
+    for (int i = 0; i < 10000; ++i)
+      add(docdb::Write::set("userRouteStats/" + kLong + "_" + routeOf(i % kRoutes) + QStringLiteral("_%1").arg(i),
+                            {{"uid", kLong},
+                             {"routeId", routeOf(i % kRoutes) + QStringLiteral("_%1").arg(i)},
+                             {"wallId", wallOf(i)},
+                             {"sent", i % 2 == 0},
+                             {"attempts", i % 7},
+                             {"originalGrade", kGrades[i % 7]}}));
     if (!batch.isEmpty()) store->commit(backend::Caller::backendService(), batch);
     server = std::make_unique<backend::InProcessServer>(
         std::move(store),
@@ -106,10 +136,11 @@ struct Backend {
 };
 
 struct Client {
-  bench::BenchTokens tokens{kMe};
+  bench::BenchTokens tokens;
   backend::InProcessTransport transport;
   std::unique_ptr<docdb::Database> db;
-  Client(backend::InProcessServer& server, const QString& cacheFile) : transport(server) {
+  Client(backend::InProcessServer& server, const QString& cacheFile, const QString& uid = kMe)
+      : tokens(uid), transport(server) {
     docdb::DatabaseSettings settings;
     settings.cacheFile = cacheFile;
     settings.transport = &transport;
@@ -118,9 +149,9 @@ struct Client {
   }
 };
 
-std::vector<state::Override> overridesFor(Client& client) {
+std::vector<state::Override> overridesFor(Client& client, const QString& uid = kMe) {
   dorv::auth::AppUser me;
-  me.uid = kMe;
+  me.uid = uid;
   me.displayName = QStringLiteral("Me");
   return {core::databaseProvider.overrideWithValue(client.db.get()),
           dorv::auth::currentUserProvider.overrideWithValue(std::optional<dorv::auth::AppUser>(me))};
@@ -218,5 +249,52 @@ void BM_Profile_SentRouteTagMap(benchmark::State& state) {
   state.counters["ratio"] = median(b) > 0 ? median(a) / median(b) : 0;
 }
 BENCHMARK(BM_Profile_SentRouteTagMap)->Unit(benchmark::kMillisecond)->Iterations(10);
+
+void BM_Profile_OverviewFirstFrame(benchmark::State& state) {
+  Backend backend;
+  std::vector<double> a, b;
+  int k = 0;
+  for (auto _ : state) {
+    Client client(*backend.server, backend.dir.filePath(QStringLiteral("o%1.cache").arg(k++)), kLong);
+    platform::device::MemoryPreferencesStore prefs;
+    std::vector<state::Override> overrides = overridesFor(client, kLong);
+    overrides.push_back(core::sharedPreferencesProvider.overrideWithValue(&prefs));
+    QElapsedTimer t;
+    t.start();
+    {
+      state::ProviderScope scope(std::make_unique<state::ProviderContainer>(overrides));
+      state::Scope<core::GradeScale>::provide(&scope, core::GradeScale::font);
+      scope.resize(420, 1400);
+      dorv::auth::AppUser user;
+      user.uid = kLong;
+      auto* tab = new profile::ProfileOverviewTab(user);
+      scope.setChild(tab);
+      scope.show();
+      const auto complete = [&] {
+        QWidget* tile = tab->findChild<QWidget*>(QStringLiteral("statSends"));
+        QLabel* value = tile ? tile->findChild<QLabel*>(QStringLiteral("statValue")) : nullptr;
+        return value && value->text() == QStringLiteral("5000") && tab->stats().attempts > 0;
+      };
+      if (!runUntil(complete)) {
+        state.SkipWithError("the overview never showed every send");
+        return;
+      }
+      benchmark::DoNotOptimize(scope.grab().width());
+      a.push_back(double(t.nsecsElapsed()) / 1e6);
+    }
+    Client other(*backend.server, backend.dir.filePath(QStringLiteral("p%1.cache").arg(k)), kLong);
+    t.restart();
+    const int read = readOnce(other.db->collection("userRouteStats").where("uid", "==", docdb::Value(kLong)));
+    b.push_back(double(t.nsecsElapsed()) / 1e6);
+    if (read != 10000) {
+      state.SkipWithError("the reference read did not see every record");
+      return;
+    }
+  }
+  state.counters["a_ms"] = median(a);
+  state.counters["b_ms"] = median(b);
+  state.counters["ratio"] = median(b) > 0 ? median(a) / median(b) : 0;
+}
+BENCHMARK(BM_Profile_OverviewFirstFrame)->Unit(benchmark::kMillisecond)->Iterations(5);
 
 }  // namespace
