@@ -81,9 +81,8 @@ QStringList shownSendIds(QWidget* root) {
 }
 
 Map route(const char* name, const QString& creator) {
-  return Map{{"name", name},      {"creatorId", creator},
-             {"grade", "6A"},     {"hidden", false},
-             {"tags", Array{"Crimp"}}, {"createdAt", Timestamp::fromMicros(1'767'000'000'000'000)}};
+  return Map{{"name", name},    {"creatorId", creator},   {"grade", "6A"},
+             {"hidden", false}, {"tags", Array{"Crimp"}}, {"createdAt", Timestamp::fromMicros(1'767'000'000'000'000)}};
 }
 
 class ProfileOverNetworkTest : public test::ScreenTest {
@@ -186,7 +185,8 @@ TEST_F(ProfileOverNetworkTest, AdasRecordFollowsBensRoutesOverTheServerUntilSheB
     climb("r3", 0, true);
     climb("r1", 2, true);
   }
-  EXPECT_TRUE(waitUi([&] { return valueOf(overview, "statSends") == "2"; })) << valueOf(overview, "statSends").toStdString();
+  EXPECT_TRUE(waitUi([&] { return valueOf(overview, "statSends") == "2"; }))
+      << valueOf(overview, "statSends").toStdString();
   EXPECT_EQ(valueOf(overview, "statFlashes"), "1");
   EXPECT_EQ(valueOf(overview, "statAttempts"), "3") << "a flash adds no try";
 
@@ -236,8 +236,9 @@ TEST_F(ProfileOverNetworkTest, AdasRecordFollowsBensRoutesOverTheServerUntilSheB
   }
 
   // Ada blocks Ben: his route's row takes no room.
-  auto blocking = platform::async::test::capture(adaClient->db->doc("users/" + ada + "/blocks/" + ben)
-                                                     .set(Map{{"createdAt", platform::docdb::Value::serverTimestamp()}}));
+  auto blocking =
+      platform::async::test::capture(adaClient->db->doc("users/" + ada + "/blocks/" + ben)
+                                         .set(Map{{"createdAt", platform::docdb::Value::serverTimestamp()}}));
   ASSERT_TRUE(waitUi([&] { return blocking->done; }));
   ASSERT_FALSE(blocking->error) << platform::async::describeError(blocking->error).toStdString();
   EXPECT_TRUE(waitUi([&] {
@@ -248,7 +249,6 @@ TEST_F(ProfileOverNetworkTest, AdasRecordFollowsBensRoutesOverTheServerUntilSheB
   ASSERT_NE(crack, nullptr);
   EXPECT_GT(crack->height(), 0);
   EXPECT_EQ(topOf("sentRoute_r3"), slabTop) << "no gap where the blocked route was";
-
 }
 
 }  // namespace

@@ -220,20 +220,33 @@ TEST_F(ProfileTwoClimbersTest, AdasRecordFollowsBensRoutesUntilSheBlocksHim) {
   ASSERT_TRUE(renaming->done && !renaming->error) << platform::async::describeError(renaming->error).toStdString();
   EXPECT_EQ(sends->findChild<SentRouteListItem*>("sentRoute_r1")->shownInput().routeName, "Big Slab");
 
-  // Ada blocks Ben: his route's row takes no room and the other row moves up.
-  auto* crack = sends->findChild<SentRouteListItem*>("sentRoute_r3");
-  ASSERT_NE(crack, nullptr);
-  const int crackTop = crack->mapTo(sends, QPoint(0, 0)).y();
-  const int slabTop = sends->findChild<SentRouteListItem*>("sentRoute_r1")->mapTo(sends, QPoint(0, 0)).y();
+  // With the tab open, Ada goes back to Roof and sends it: it comes first at once.
+  advanceUi(std::chrono::seconds(5));
+  climb("r2", 1, true);
+  settleUi();
+  EXPECT_EQ(shownSendIds(sends), (QStringList{"r2", "r1", "r3"}));
+  const auto topOf = [&](const char* name) {
+    auto* row = sends->findChild<SentRouteListItem*>(name);
+    return row ? row->mapTo(sends, QPoint(0, 0)).y() : -1;
+  };
+  const int roofTop = topOf("sentRoute_r2");
+  ASSERT_LT(roofTop, topOf("sentRoute_r3"));
+
+  // Ada blocks Ben: his two routes' rows take no room and Crack moves up to the top.
   auto blocking = platform::async::test::capture(
       db_->doc("users/" + a + "/blocks/" + ben).set(Map{{"createdAt", platform::docdb::Value::serverTimestamp()}}));
   settleUi();
   ASSERT_TRUE(blocking->done && !blocking->error) << platform::async::describeError(blocking->error).toStdString();
-  slab = sends->findChild<SentRouteListItem*>("sentRoute_r1");
-  EXPECT_TRUE(slab->isHiddenByShield());
-  EXPECT_EQ(slab->height(), 0);
-  ASSERT_LT(slabTop, crackTop) << "the newer send comes first";
-  EXPECT_EQ(sends->findChild<SentRouteListItem*>("sentRoute_r3")->mapTo(sends, QPoint(0, 0)).y(), slabTop);
+  for (const char* name : {"sentRoute_r1", "sentRoute_r2"}) {
+    auto* row = sends->findChild<SentRouteListItem*>(name);
+    ASSERT_NE(row, nullptr) << name;
+    EXPECT_TRUE(row->isHiddenByShield()) << name;
+    EXPECT_EQ(row->height(), 0) << name;
+  }
+  auto* crack = sends->findChild<SentRouteListItem*>("sentRoute_r3");
+  ASSERT_NE(crack, nullptr);
+  EXPECT_FALSE(crack->isHiddenByShield());
+  EXPECT_EQ(topOf("sentRoute_r3"), roofTop) << "no gap where Ben's routes were";
 }
 
 TEST_F(ProfileTwoClimbersTest, BensProfileSeenByAdaListsHisRoutesAsRouteCards) {
