@@ -36,6 +36,7 @@
 #include "tests/platform/async/capture.h"
 #include "tests/support/render.h"
 #include "tests/support/scoped_language.h"
+#include "tests/features/profile/profile_screen_fixture.h"
 #include "tests/support/screen_fixture.h"
 
 namespace dorv::profile {
@@ -47,90 +48,9 @@ using platform::docdb::Timestamp;
 using platform::docdb::Write;
 using platform::state::ProviderContainer;
 
-class ProfileOverviewTest : public ::dorv::test::ScreenTest {
- protected:
-  ProfileOverviewTest() {
-    roles::registerRoles();
-    backend_.auth = auth_.get();
-    platform::router::RouterConfig config;
-    config.initialLocation = "/home";
-    const auto stub = [](const QString& name) {
-      return [name](const platform::router::RouteState&) -> QWidget* { return new QLabel(name); };
-    };
-    config.routes = {platform::router::Route{"/home", stub("home")},
-                     platform::router::Route{"/profile", stub("profile")},
-                     platform::router::Route{"/walls/:wallId/route/:routeId", stub("route")}};
-    router_ = std::make_shared<platform::router::Router>(std::move(config));
-    makeScope();
-  }
-  ~ProfileOverviewTest() override {
-    keep_.clear();
-    scope_.reset();
-  }
-  void makeScope() {
-    keep_.clear();
-    scope_.reset();
-    auth::AuthRepository* repository = repository_.get();
-    auto container = std::make_unique<ProviderContainer>(std::vector<platform::state::Override>{
-        auth::accountsBackendProvider.overrideWithValue(&backend_), core::databaseProvider.overrideWithValue(db_.get()),
-        auth::authRepositoryProvider.overrideWithValue(
-            std::shared_ptr<auth::AuthRepository>(std::shared_ptr<void>(), repository)),
-        core::sharedPreferencesProvider.overrideWithValue(&prefs_), core::routerProvider.overrideWithValue(router_)});
-    scope_ = std::make_unique<platform::state::ProviderScope>(std::move(container));
-    keep_.push_back(scope_->container().listen(auth::currentUserProvider, [](const auto*, const auto&) {}));
-    // The grade scale the application root hands down.
-    platform::state::Scope<core::GradeScale>::provide(scope_.get(), core::GradeScale::font);
-    scope_->resize(420, 900);
-    scope_->show();
-  }
-  void show(QWidget* screen, int width = 420, int height = 900) {
-    scope_->resize(width, height);
-    scope_->setChild(screen);
-    screen->resize(scope_->size());
-    settleUi();
-  }
-  ProviderContainer& c() { return scope_->container(); }
-  const l10n::AppLocalizations& l() { return core::l10nOf(scope_.get()); }
-  std::optional<auth::AppUser> me() { return c().read(auth::currentUserProvider); }
+class ProfileOverviewTest : public test::ProfileScreenTest {};
 
-  static Map stat(const QString& uid, const char* routeId, int attempts, bool sent, const char* grade = "6A",
-                  qint64 sentSeconds = 1'767'000'000) {
-    Map m{{"uid", uid},
-          {"routeId", routeId},
-          {"wallId", "w1"},
-          {"attempts", attempts},
-          {"sent", sent},
-          {"originalGrade", grade},
-          {"routeName", QStringLiteral("Route ") + routeId}};
-    if (sent) m.insert("sentAt", Timestamp::fromMicros(sentSeconds * 1'000'000));
-    return m;
-  }
-  static Map route(const char* name, const char* creator, QStringList tags = {}) {
-    Array t;
-    for (const QString& tag : tags) t.append(tag);
-    return Map{{"name", name},  {"creatorId", creator},
-               {"grade", "6A"}, {"hidden", false},
-               {"tags", t},     {"createdAt", Timestamp::fromMicros(1'767'000'000'000'000)}};
-  }
-  QString value(QWidget* root, const char* name) {
-    QWidget* w = root->findChild<QWidget*>(QString::fromLatin1(name));
-    if (!w) return "<none>";
-    QLabel* v = w->findChild<QLabel*>(QString::fromLatin1(name).startsWith("stat") ? "statValue" : "metricValue");
-    return v ? v->text() : QString("<none>");
-  }
-
-  platform::device::MemoryPreferencesStore prefs_;
-  auth::AccountsBackend backend_;
-  std::shared_ptr<platform::router::Router> router_;
-  std::unique_ptr<platform::state::ProviderScope> scope_;
-  std::vector<platform::state::ProviderSubscription> keep_;
-};
-
-bool showsText(QWidget* root, const QString& text) {
-  for (QLabel* l : root->findChildren<QLabel*>())
-    if (l->text() == text && l->isVisibleTo(root)) return true;
-  return false;
-}
+using test::showsText;
 
 // A tap on what lies under the middle, as far apart from the last as a person's taps are.
 void tap(QWidget* target, std::optional<QPoint> at = std::nullopt) {
@@ -190,7 +110,7 @@ TEST_F(ProfileOverviewTest, OverviewFollowsTheRecordAndHidesAProjectFromTheOpenS
   auto* columns = tab->findChild<DifficultyColumns*>();
   ASSERT_NE(columns, nullptr);
   EXPECT_EQ(DifficultyColumns::barHeights(columns->histogram()).size(), 7);
-  test::renderToPng(tab, "profile_overview_active", 420, 1700);
+  ::dorv::test::renderToPng(tab, "profile_overview_active", 420, 1700);
 
   // The V scale relabels the difficulty rows and the columns; the dark theme, at both widths.
   platform::state::Scope<core::GradeScale>::provide(scope_.get(), core::GradeScale::v);
@@ -199,13 +119,13 @@ TEST_F(ProfileOverviewTest, OverviewFollowsTheRecordAndHidesAProjectFromTheOpenS
   EXPECT_EQ(value(tab, "metricAverageLevel"), "V5");
   EXPECT_EQ(value(tab, "metricHardest"), "V6");
   for (const int width : {800, 1360}) {
-    test::renderToPng(tab, QStringLiteral("profile_overview_dark_v_%1").arg(width), width, 1500);
+    ::dorv::test::renderToPng(tab, QStringLiteral("profile_overview_dark_v_%1").arg(width), width, 1500);
     auto* bars = tab->findChild<DifficultyColumns*>();
     ASSERT_NE(bars, nullptr);
     const QImage image = bars->grab().toImage();
     // Level 6's bar (the last of seven columns) is drawn in the brand blue, in either theme.
     const QColor bar = image.pixelColor(image.width() * 13 / 14, 80);
-    EXPECT_TRUE(test::coloursNear(bar, QColor::fromRgba(core::kBrandBlue))) << bar.name().toStdString();
+    EXPECT_TRUE(::dorv::test::coloursNear(bar, QColor::fromRgba(core::kBrandBlue))) << bar.name().toStdString();
   }
   platform::state::Scope<core::GradeScale>::provide(scope_.get(), core::GradeScale::font);
   platform::state::Scope<core::ThemeMode>::provide(scope_.get(), core::ThemeMode::light);
@@ -224,7 +144,7 @@ TEST_F(ProfileOverviewTest, OverviewFollowsTheRecordAndHidesAProjectFromTheOpenS
   ASSERT_EQ(rows.size(), 2);
   EXPECT_LT(rows[0]->y() + 0 * rows[1]->y(), rows[1]->y());
   EXPECT_EQ(rows[0]->objectName(), "inProgressRow_r5");
-  test::renderToPng(scope_->window(), "profile_projects_sheet", 420, 900);
+  ::dorv::test::renderToPng(scope_->window(), "profile_projects_sheet", 420, 900);
   auto* hide = rows[0]->findChild<QAbstractButton*>("inProgressHide");
   ASSERT_NE(hide, nullptr);
   QTest::mouseClick(hide, Qt::LeftButton);
@@ -266,7 +186,7 @@ TEST_F(ProfileOverviewTest, SendsTabSearchesSortsAndFiltersFlashes) {
   EXPECT_EQ(row->shownInput().attemptsText, l().ascentFlash());
   EXPECT_EQ(row->shownInput().tags, (QStringList{"\u2728", "Crimp"}));
   EXPECT_EQ(tab->findChild<SentRouteListItem*>("sentRoute_r3")->shownInput().attemptsText, l().attemptsCount(1));
-  test::renderToPng(tab, "profile_sends_tab", 420, 700);
+  ::dorv::test::renderToPng(tab, "profile_sends_tab", 420, 700);
 
   auto* field = tab->findChild<QLineEdit*>("sortBarSearch");
   ASSERT_NE(field, nullptr);
@@ -295,12 +215,12 @@ TEST_F(ProfileOverviewTest, SendsTabSearchesSortsAndFiltersFlashes) {
 
   // In Russian and the dark theme, at both widths, with the search cleared.
   {
-    const test::ScopedLanguage russian("ru");
+    const ::dorv::test::ScopedLanguage russian("ru");
     platform::state::Scope<core::ThemeMode>::provide(scope_.get(), core::ThemeMode::dark);
     tab->findChild<QLineEdit*>("sortBarSearch")->clear();
     settleUi();
     for (const int width : {800, 1360})
-      test::renderToPng(tab, QStringLiteral("profile_sends_ru_dark_%1").arg(width), width, 600);
+      ::dorv::test::renderToPng(tab, QStringLiteral("profile_sends_ru_dark_%1").arg(width), width, 600);
     platform::state::Scope<core::ThemeMode>::provide(scope_.get(), core::ThemeMode::light);
     QTest::keyClicks(tab->findChild<QLineEdit*>("sortBarSearch"), "nothing like it");
     settleUi();
@@ -322,7 +242,7 @@ TEST_F(ProfileOverviewTest, AnotherClimbersProfileListsSendsAndRouteCardsThatFol
                Write::set("walls/w1/routes/r2", route("Roof", "B")),
                Write::set("userRouteStats/B_r1", stat("B", "r1", 0, true, "6A", 300)),
                Write::set("userRouteStats/B_r2", stat("B", "r2", 3, true, "7A", 200))});
-  test::ProgramWindow window(*this, "/users/B", 420);
+  ::dorv::test::ProgramWindow window(*this, "/users/B", 420);
   auto* tabs = window.find<platform::ui::TabBar>("profileTabBar");
   ASSERT_NE(tabs, nullptr);
   tabs->setCurrentIndex(1);
@@ -352,7 +272,7 @@ TEST_F(ProfileOverviewTest, AnotherClimbersProfileListsSendsAndRouteCardsThatFol
   EXPECT_EQ(slab->height(), 0);
   EXPECT_LT(sent->findChild<SentRouteListItem*>("sentRoute_r2")->mapTo(sent, QPoint(0, 0)).y(), roofTop);
 
-  test::renderToPng(sent, "other_profile_sends", 420, 700);
+  ::dorv::test::renderToPng(sent, "other_profile_sends", 420, 700);
 
   // Tapping a row publishes the shown order and opens the route.
   QWidget* card = sent->findChild<SentRouteListItem*>("sentRoute_r2")->findChild<QWidget*>("sentRouteCard");
@@ -365,7 +285,7 @@ TEST_F(ProfileOverviewTest, AnotherClimbersProfileListsSendsAndRouteCardsThatFol
   EXPECT_EQ(window.router()->location(), "/walls/w1/route/r2");
 
   // The created tab lists B's routes as route cards under the scope bar.
-  test::ProgramWindow created(*this, "/users/B", 420);
+  ::dorv::test::ProgramWindow created(*this, "/users/B", 420);
   auto* createdTabs = created.find<platform::ui::TabBar>("profileTabBar");
   ASSERT_NE(createdTabs, nullptr);
   createdTabs->setCurrentIndex(2);

@@ -43,6 +43,7 @@
 #include "tests/platform/async/capture.h"
 #include "tests/support/render.h"
 #include "tests/support/scoped_language.h"
+#include "tests/features/profile/profile_screen_fixture.h"
 #include "tests/support/screen_fixture.h"
 
 namespace dorv::profile {
@@ -54,90 +55,9 @@ using platform::docdb::Timestamp;
 using platform::docdb::Write;
 using platform::state::ProviderContainer;
 
-class ProfileTwoClimbersTest : public ::dorv::test::ScreenTest {
- protected:
-  ProfileTwoClimbersTest() {
-    roles::registerRoles();
-    backend_.auth = auth_.get();
-    platform::router::RouterConfig config;
-    config.initialLocation = "/home";
-    const auto stub = [](const QString& name) {
-      return [name](const platform::router::RouteState&) -> QWidget* { return new QLabel(name); };
-    };
-    config.routes = {platform::router::Route{"/home", stub("home")},
-                     platform::router::Route{"/profile", stub("profile")},
-                     platform::router::Route{"/walls/:wallId/route/:routeId", stub("route")}};
-    router_ = std::make_shared<platform::router::Router>(std::move(config));
-    makeScope();
-  }
-  ~ProfileTwoClimbersTest() override {
-    keep_.clear();
-    scope_.reset();
-  }
-  void makeScope() {
-    keep_.clear();
-    scope_.reset();
-    auth::AuthRepository* repository = repository_.get();
-    auto container = std::make_unique<ProviderContainer>(std::vector<platform::state::Override>{
-        auth::accountsBackendProvider.overrideWithValue(&backend_), core::databaseProvider.overrideWithValue(db_.get()),
-        auth::authRepositoryProvider.overrideWithValue(
-            std::shared_ptr<auth::AuthRepository>(std::shared_ptr<void>(), repository)),
-        core::sharedPreferencesProvider.overrideWithValue(&prefs_), core::routerProvider.overrideWithValue(router_)});
-    scope_ = std::make_unique<platform::state::ProviderScope>(std::move(container));
-    keep_.push_back(scope_->container().listen(auth::currentUserProvider, [](const auto*, const auto&) {}));
-    // The grade scale the application root hands down.
-    platform::state::Scope<core::GradeScale>::provide(scope_.get(), core::GradeScale::font);
-    scope_->resize(420, 900);
-    scope_->show();
-  }
-  void show(QWidget* screen, int width = 420, int height = 900) {
-    scope_->resize(width, height);
-    scope_->setChild(screen);
-    screen->resize(scope_->size());
-    settleUi();
-  }
-  ProviderContainer& c() { return scope_->container(); }
-  const l10n::AppLocalizations& l() { return core::l10nOf(scope_.get()); }
-  std::optional<auth::AppUser> me() { return c().read(auth::currentUserProvider); }
+class ProfileTwoClimbersTest : public test::ProfileScreenTest {};
 
-  static Map stat(const QString& uid, const char* routeId, int attempts, bool sent, const char* grade = "6A",
-                  qint64 sentSeconds = 1'767'000'000) {
-    Map m{{"uid", uid},
-          {"routeId", routeId},
-          {"wallId", "w1"},
-          {"attempts", attempts},
-          {"sent", sent},
-          {"originalGrade", grade},
-          {"routeName", QStringLiteral("Route ") + routeId}};
-    if (sent) m.insert("sentAt", Timestamp::fromMicros(sentSeconds * 1'000'000));
-    return m;
-  }
-  static Map route(const char* name, const char* creator, QStringList tags = {}) {
-    Array t;
-    for (const QString& tag : tags) t.append(tag);
-    return Map{{"name", name},  {"creatorId", creator},
-               {"grade", "6A"}, {"hidden", false},
-               {"tags", t},     {"createdAt", Timestamp::fromMicros(1'767'000'000'000'000)}};
-  }
-  QString value(QWidget* root, const char* name) {
-    QWidget* w = root->findChild<QWidget*>(QString::fromLatin1(name));
-    if (!w) return "<none>";
-    QLabel* v = w->findChild<QLabel*>(QString::fromLatin1(name).startsWith("stat") ? "statValue" : "metricValue");
-    return v ? v->text() : QString("<none>");
-  }
-
-  platform::device::MemoryPreferencesStore prefs_;
-  auth::AccountsBackend backend_;
-  std::shared_ptr<platform::router::Router> router_;
-  std::unique_ptr<platform::state::ProviderScope> scope_;
-  std::vector<platform::state::ProviderSubscription> keep_;
-};
-
-bool showsText(QWidget* root, const QString& text) {
-  for (QLabel* l : root->findChildren<QLabel*>())
-    if (l->text() == text && l->isVisibleTo(root)) return true;
-  return false;
-}
+using test::showsText;
 
 QStringList shownSendIds(QWidget* root) {
   QStringList ids;
@@ -148,7 +68,7 @@ QStringList shownSendIds(QWidget* root) {
 }
 
 // A tap on a visible button of the window, found by name; false when none shows.
-bool click(const test::ProgramWindow& window, const char* name) {
+bool click(const ::dorv::test::ProgramWindow& window, const char* name) {
   auto* button = window.find<QAbstractButton>(QString::fromLatin1(name));
   if (!button) return false;
   core::TapGuard::reset();
@@ -178,7 +98,7 @@ TEST_F(ProfileTwoClimbersTest, AdasRecordFollowsBensRoutesUntilSheBlocksHim) {
 
   // Ada, on the route page: one try on Roof; a flash of Crack; later two tries on Slab and its send.
   const auto climb = [&](const char* routeId, int tries, bool send) {
-    test::ProgramWindow page(*this, QStringLiteral("/walls/w1/route/") + routeId, 420);
+    ::dorv::test::ProgramWindow page(*this, QStringLiteral("/walls/w1/route/") + routeId, 420);
     for (int i = 0; i < tries; ++i) {
       ASSERT_TRUE(click(page, "attemptsPlus")) << routeId;
       settleUi();
@@ -260,7 +180,7 @@ TEST_F(ProfileTwoClimbersTest, BensProfileSeenByAdaListsHisRoutesAsRouteCards) {
   // With outdoor areas on, as the scope bar only shows then.
   std::vector<platform::state::Override> overrides = deviceOverrides();
   overrides.push_back(core::outdoorAllowedProvider.overrideWithValue(true));
-  test::ProgramWindow window(
+  ::dorv::test::ProgramWindow window(
       "/users/B", 420, [this] { settleUi(); }, overrides);
   auto* tabs = window.find<platform::ui::TabBar>("profileTabBar");
   ASSERT_NE(tabs, nullptr);
