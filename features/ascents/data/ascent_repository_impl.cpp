@@ -7,6 +7,7 @@
 #include "core/network/chaos_monkey.h"
 #include "core/network/write_soon.h"
 #include "core/utils/fs_parse.h"
+#include "core/data/snapshot_decoding.h"
 #include "features/ascents/domain/route_sends.h"
 #include "platform/async/timeout.h"
 #include "platform/docdb/client/database.h"
@@ -23,7 +24,6 @@ using platform::docdb::Database;
 using platform::docdb::DocumentReference;
 using platform::docdb::DocumentSnapshot;
 using platform::docdb::Map;
-using platform::docdb::QuerySnapshot;
 using platform::docdb::SetOptions;
 using platform::docdb::Value;
 
@@ -31,11 +31,11 @@ namespace {
 
 QString key(const char* name) { return QString::fromLatin1(name); }
 
-QList<RouteStat> decode(const QuerySnapshot& snapshot) {
-  QList<RouteStat> stats;
-  stats.reserve(snapshot.docs().size());
-  for (const DocumentSnapshot& doc : snapshot.docs()) stats.append(RouteStat::fromMap(doc.data()));
-  return stats;
+// A listened list of a climber's or a wall's records decodes only the documents each snapshot
+// changes: a long record list gets a snapshot for every change anywhere in it.
+Stream<QList<RouteStat>> decodedStats(const platform::docdb::QueryReference& query) {
+  return core::decodeSnapshots<RouteStat>(query.snapshots(),
+                                          [](const DocumentSnapshot& doc) { return RouteStat::fromMap(doc.data()); });
 }
 
 // The coroutines hold the database and the event recorder, never the repository: a write that
@@ -168,7 +168,7 @@ Stream<QList<RouteStat>> AscentRepositoryImpl::watchUserSends(QString uid) const
   const auto query =
       db_.collection(collection_).where(key("uid"), key("=="), Value(uid)).where(key("sent"), key("=="), Value(true));
   return ChaosMonkey::instance().guardStream<QList<RouteStat>>([query] {
-    return query.snapshots().map([](const QuerySnapshot& snapshot) { return sortSendsNewestFirst(decode(snapshot)); });
+    return decodedStats(query).map([](const QList<RouteStat>& sends) { return sortSendsNewestFirst(sends); });
   });
 }
 
@@ -181,14 +181,14 @@ Task<qint64> AscentRepositoryImpl::countUserSends(QString uid) const {
 
 Stream<QList<RouteStat>> AscentRepositoryImpl::watchUserStats(QString uid) const {
   const auto query = db_.collection(collection_).where(key("uid"), key("=="), Value(uid));
-  return ChaosMonkey::instance().guardStream<QList<RouteStat>>([query] { return query.snapshots().map(&decode); });
+  return ChaosMonkey::instance().guardStream<QList<RouteStat>>([query] { return decodedStats(query); });
 }
 
 Stream<QList<RouteStat>> AscentRepositoryImpl::watchWallSends(QString wallId) const {
   const auto query = WallSpaceRefs::statsFor(db_)
                          .where(key("wallId"), key("=="), Value(wallId))
                          .where(key("sent"), key("=="), Value(true));
-  return ChaosMonkey::instance().guardStream<QList<RouteStat>>([query] { return query.snapshots().map(&decode); });
+  return ChaosMonkey::instance().guardStream<QList<RouteStat>>([query] { return decodedStats(query); });
 }
 
 Task<bool> AscentRepositoryImpl::setProjectHidden(QString uid, QString routeId, bool hidden) const {
