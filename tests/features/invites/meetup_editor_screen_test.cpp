@@ -62,7 +62,9 @@ bool shows(const QString& text) {
 class MeetupEditorScreenTest : public test::ScreenTest {
  protected:
   MeetupEditorScreenTest() {
-    fake_.setNow(QDateTime::currentDateTimeUtc());
+    // A morning of today: a meetup today at the time picker's 17:00 is still ahead, whatever the
+    // hour the test runs at.
+    fake_.setNow(QDateTime(QDate::currentDate(), QTime(9, 0)).toUTC());
     // The backend's triggers remove files from the file service, as the server program wires them.
     store_->setFileRemoval(
         [this](const QStringList& paths, const QStringList& folders) { files_->removeAsBackend(paths, folders); });

@@ -78,7 +78,8 @@ struct Seed {
 
 class MeetupScreensTest : public test::ScreenTest {
  protected:
-  MeetupScreensTest() { fake_.setNow(QDateTime::currentDateTimeUtc()); }
+  // A morning of today, so that the meetups seeded for later today are ahead at any hour of the run.
+  MeetupScreensTest() { fake_.setNow(QDateTime(QDate::currentDate(), QTime(9, 0)).toUTC()); }
 
   QDate today() const { return fake_.now().toLocalTime().date(); }
   void user(const QString& uid, const QString& name) {
