@@ -613,6 +613,25 @@ struct Messenger {
   }
 };
 
+// Runs a menu action of the page: a failure shows on the page while it is open; a success shows
+// `done` in the window, also after the page has gone, and leaves the page for the meetups.
+platform::async::Task<void> actThenLeave(QWidget* page, platform::async::AliveToken alive, Messenger messenger,
+                                         QString done, std::function<platform::async::Task<void>()> action) {
+  std::exception_ptr failure;
+  try {
+    platform::async::Task<void> running = action();
+    co_await running;
+  } catch (...) {
+    failure = std::current_exception();
+  }
+  if (failure) {
+    if (alive) core::showDorvNote(page, core::friendlyErrorMessage(page, failure), {.error = true});
+    co_return;
+  }
+  messenger.show(done);
+  if (alive) core::SafeNavigation::popOrGo(page, QStringLiteral("/meetups"));
+}
+
 }  // namespace
 
 platform::async::Task<void> MeetupDetailScreen::deleteMeetup() {
@@ -631,19 +650,8 @@ platform::async::Task<void> MeetupDetailScreen::deleteMeetup() {
   platform::state::ProviderContainer* c = widgetRef().container();
   if (!c) co_return;
   const std::shared_ptr<InvitesRepository> repository = c->read(invitesRepositoryProvider);
-  const QString deleted = core::l10nOf(this).meetupDeleted();
-  std::exception_ptr failure;
-  try {
-    co_await repository->deleteInvite(invite.id);
-  } catch (...) {
-    failure = std::current_exception();
-  }
-  if (failure) {
-    if (alive) core::showDorvNote(this, core::friendlyErrorMessage(this, failure), {.error = true});
-    co_return;
-  }
-  messenger.show(deleted);
-  if (alive) core::SafeNavigation::popOrGo(this, QStringLiteral("/meetups"));
+  co_await actThenLeave(this, alive, messenger, core::l10nOf(this).meetupDeleted(),
+                        [repository, id = invite.id] { return repository->deleteInvite(id); });
 }
 
 platform::async::Task<void> MeetupDetailScreen::adminCancel() {
@@ -651,19 +659,9 @@ platform::async::Task<void> MeetupDetailScreen::adminCancel() {
   platform::state::ProviderContainer* c = widgetRef().container();
   if (!c || !uid_ || !invite_) co_return;
   const Messenger messenger(this);
-  const QString done = core::l10nOf(this).meetupAdminCancelled();
-  std::exception_ptr failure;
-  try {
-    co_await c->read(invitesRepositoryProvider)->adminCancel(*uid_, *invite_);
-  } catch (...) {
-    failure = std::current_exception();
-  }
-  if (failure) {
-    if (alive) core::showDorvNote(this, core::friendlyErrorMessage(this, failure), {.error = true});
-    co_return;
-  }
-  messenger.show(done);
-  if (alive) core::SafeNavigation::popOrGo(this, QStringLiteral("/meetups"));
+  co_await actThenLeave(
+      this, alive, messenger, core::l10nOf(this).meetupAdminCancelled(),
+      [c, uid = *uid_, invite = *invite_] { return c->read(invitesRepositoryProvider)->adminCancel(uid, invite); });
 }
 
 platform::async::Task<void> MeetupDetailScreen::adminBan() {
@@ -671,19 +669,10 @@ platform::async::Task<void> MeetupDetailScreen::adminBan() {
   platform::state::ProviderContainer* c = widgetRef().container();
   if (!c || !uid_ || !invite_) co_return;
   const Messenger messenger(this);
-  const QString done = core::l10nOf(this).adminInvitesBannedChip();
-  std::exception_ptr failure;
-  try {
-    co_await c->read(invitesRepositoryProvider)->setBan(*uid_, invite_->ownerName, invite_->ownerId);
-  } catch (...) {
-    failure = std::current_exception();
-  }
-  if (failure) {
-    if (alive) core::showDorvNote(this, core::friendlyErrorMessage(this, failure), {.error = true});
-    co_return;
-  }
-  messenger.show(done);
-  if (alive) core::SafeNavigation::popOrGo(this, QStringLiteral("/meetups"));
+  co_await actThenLeave(this, alive, messenger, core::l10nOf(this).adminInvitesBannedChip(),
+                        [c, uid = *uid_, name = invite_->ownerName, owner = invite_->ownerId] {
+                          return c->read(invitesRepositoryProvider)->setBan(uid, name, owner);
+                        });
 }
 
 }  // namespace dorv::invites

@@ -49,6 +49,16 @@ bool readableBy(ServerStore& server, const QString& uid, const QString& path) {
   }
 }
 
+// The notifications whose receiver may read `path`: what is hidden from someone reaches nobody who
+// may not see it. The actor, whom deliver() leaves out anyway, costs no read.
+QList<Outgoing> toReaders(ServerStore& server, const QString& actor, const QList<Outgoing>& outgoing,
+                          const QString& path) {
+  QList<Outgoing> kept;
+  for (const Outgoing& o : outgoing)
+    if (o.receiver != actor && readableBy(server, o.receiver, path)) kept.append(o);
+  return kept;
+}
+
 QString cutExcerpt(const QString& text) {
   const QString trimmed = text.simplified();
   if (trimmed.size() <= kExcerptLength) return trimmed;
@@ -175,11 +185,7 @@ void onRoute(const TriggerEvent& event, ServerStore& server) {
       for (const docdb::Document& doc : server.runQuery(Caller::backendService(), pinned).documents)
         outgoing.append(to(textOf(doc.data, QStringLiteral("userId")), "wallNewRoute", onWall));
     }
-    // A route that is hidden from someone reaches nobody who may not see it.
-    QList<Outgoing> readable;
-    for (const Outgoing& o : outgoing)
-      if (o.receiver != actor && readableBy(server, o.receiver, path)) readable.append(o);
-    deliver(server, actor, readable);
+    deliver(server, actor, toReaders(server, actor, outgoing, path));
   });
 }
 
@@ -216,10 +222,7 @@ void onComment(const TriggerEvent& event, ServerStore& server) {
     const docdb::Query earlier = docdb::Query::collection(routePath + QStringLiteral("/comments"));
     for (const docdb::Document& doc : server.runQuery(Caller::backendService(), earlier).documents)
       outgoing.append(to(textOf(doc.data, QStringLiteral("uid")), "commentReply", reply));
-    QList<Outgoing> readable;
-    for (const Outgoing& o : outgoing)
-      if (o.receiver != author && readableBy(server, o.receiver, event.path)) readable.append(o);
-    deliver(server, author, readable);
+    deliver(server, author, toReaders(server, author, outgoing, event.path));
   });
 }
 
@@ -316,11 +319,8 @@ void onRouteStat(const TriggerEvent& event, ServerStore& server) {
       if (doc.data.value(QStringLiteral("sent")).identical(Value(true))) ++sends;
       tries += numberOf(doc.data, QStringLiteral("attempts"));
     }
-    const auto readable = [&](QList<Outgoing> outgoing) {
-      QList<Outgoing> kept;
-      for (const Outgoing& o : outgoing)
-        if (readableBy(server, o.receiver, routePath)) kept.append(o);
-      return kept;
+    const auto readable = [&](const QList<Outgoing>& outgoing) {
+      return toReaders(server, climber, outgoing, routePath);
     };
     if (newSend) {
       QList<Outgoing> toAuthors;

@@ -2,7 +2,6 @@
 
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QPainter>
 #include <QVBoxLayout>
 
 #include "core/localization/app_localizations_x.h"
@@ -14,6 +13,7 @@
 #include "core/widgets/material_icon.h"
 #include "core/widgets/text_styles.h"
 #include "features/competitions/domain/organizer_rules.h"
+#include "features/competitions/presentation/widgets/accent_icon_mark.h"
 #include "features/competitions/presentation/organizer/comp_panel_screen.h"
 #include "features/competitions/presentation/providers/competition_providers.h"
 #include "l10n/app_localizations.h"
@@ -23,39 +23,13 @@ namespace dorv::competitions {
 
 namespace {
 
-class CoOrganizedTrophy final : public QWidget {
- public:
-  CoOrganizedTrophy() {
-    setFixedSize(34, 34);
-    auto* layout = new QVBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
-    icon_ = new core::MaterialIcon(QStringLiteral("emoji_events"), 18, QColor());
-    layout->addWidget(icon_, 0, Qt::AlignCenter);
-    core::onThemeChange(this, [this] {
-      icon_->setColor(core::AppColorsX::col(this).accent);
-      update();
-    });
-  }
-
- protected:
-  void paintEvent(QPaintEvent*) override {
-    QPainter p(this);
-    p.setRenderHint(QPainter::Antialiasing);
-    p.setPen(Qt::NoPen);
-    p.setBrush(core::withOpacity(core::AppColorsX::col(this).accent, 0.12));
-    p.drawRoundedRect(QRectF(rect()), 9, 9);
-  }
-
- private:
-  core::MaterialIcon* icon_;
-};
-
 QWidget* coOrganizedRow(const CompetitionEntity& comp, QWidget* owner) {
   auto* content = new QWidget;
   auto* row = new QHBoxLayout(content);
   row->setContentsMargins(0, 6, 0, 6);
   row->setSpacing(10);
-  row->addWidget(new CoOrganizedTrophy);
+  row->addWidget(
+      new AccentIconMark(QStringLiteral("emoji_events"), {.side = 34, .iconSize = 18, .tint = 0.12, .radius = 9}));
   auto* texts = new QVBoxLayout;
   texts->setSpacing(1);
   QLabel* name = core::themedLabel(14, QFont::Bold, &core::AppColors::text);

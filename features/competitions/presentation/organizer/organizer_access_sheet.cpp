@@ -2,7 +2,6 @@
 
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QPainter>
 #include <QUrl>
 #include <QVBoxLayout>
 
@@ -19,6 +18,7 @@
 #include "core/widgets/text_styles.h"
 #include "features/auth/presentation/auth_providers.h"
 #include "features/competitions/domain/organizer_rules.h"
+#include "features/competitions/presentation/widgets/accent_icon_mark.h"
 #include "l10n/app_localizations.h"
 #include "platform/device/url_launcher.h"
 #include "platform/router/router.h"
@@ -29,33 +29,6 @@
 namespace dorv::competitions {
 
 namespace {
-
-class AccessTrophySquare final : public QWidget {
- public:
-  AccessTrophySquare() {
-    setFixedSize(44, 44);
-    auto* layout = new QVBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
-    icon_ = new core::MaterialIcon(QStringLiteral("emoji_events"), 24, QColor());
-    layout->addWidget(icon_, 0, Qt::AlignCenter);
-    core::onThemeChange(this, [this] {
-      icon_->setColor(core::AppColorsX::col(this).accent);
-      update();
-    });
-  }
-
- protected:
-  void paintEvent(QPaintEvent*) override {
-    QPainter p(this);
-    p.setRenderHint(QPainter::Antialiasing);
-    p.setPen(Qt::NoPen);
-    p.setBrush(core::withOpacity(core::AppColorsX::col(this).accent, 0.10));
-    p.drawRoundedRect(QRectF(rect()), 12, 12);
-  }
-
- private:
-  core::MaterialIcon* icon_;
-};
 
 QLabel* accessBodyText(const QString& name) {
   QLabel* label = core::makeLabel(QString(), 14, QFont::Normal, QColor(), nullptr, Qt::AlignLeft | Qt::AlignTop, 1.45);
@@ -80,7 +53,8 @@ OrganizerAccessSheet::OrganizerAccessSheet(platform::state::ProviderContainer* c
   column->setSpacing(14);
   auto* header = new QHBoxLayout;
   header->setSpacing(12);
-  header->addWidget(new AccessTrophySquare);
+  header->addWidget(
+      new AccentIconMark(QStringLiteral("emoji_events"), {.side = 44, .iconSize = 24, .tint = 0.10, .radius = 12}));
   QLabel* title = core::themedLabel(22, QFont::ExtraBold, &core::AppColors::text);
   title->setObjectName(QStringLiteral("compAccessTitle"));
   title->setWordWrap(true);
