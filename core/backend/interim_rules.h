@@ -4,16 +4,12 @@
 // its line when it registers them.
 #pragma once
 
-namespace dorv::platform::backend {
-class AccessRules;
-}
 namespace dorv::platform::backend::files {
 class StorageRules;
 }
 
 namespace dorv::core {
 
-void addInterimAccessRules(platform::backend::AccessRules& rules);
 void addInterimStorageRules(platform::backend::files::StorageRules& rules);
 
 }  // namespace dorv::core

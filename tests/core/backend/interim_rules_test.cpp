@@ -67,10 +67,30 @@ TEST_F(NarrowRulesTest, ABlockIsJudgedByTheBlockRulesAlone) {
       {"oneself", "users/u1/blocks/u1", valid, false},
       {"a large document", "users/u1/blocks/u3",
        Map{{"createdAt", Value::serverTimestamp()}, {"padding", QString(900 * 1024, QLatin1Char('x'))}}, false},
-      // A sub-collection without rules of its own stays the owner's.
-      {"another sub-collection", "users/u1/notes/n1", Map{{"text", "x"}}, true},
+      // A sub-collection without rules of its own is nobody's to write, not even its user's.
+      {"another sub-collection", "users/u1/notes/n1", Map{{"text", "x"}}, false},
   };
   for (const Case& c : cases) EXPECT_EQ(allowed(owner, Write::set(c.path, c.data)), c.allowed) << c.name;
+}
+
+// Each sub-collection of a user document answers to rules of its own; one that has none is read by
+// nobody. The user's blocks and notifications stay theirs to read, and no one else's.
+TEST_F(NarrowRulesTest, EverySubCollectionOfAUserHasItsOwnReadRule) {
+  using platform::docdb::Query;
+  using platform::docdb::Timestamp;
+  seed({Write::set("users/u1/blocks/u3", Map{{"createdAt", Timestamp{1}}}),
+        Write::set("users/u1/notifications/n1", Map{{"type", "new_follower"}, {"read", false}}),
+        Write::set("users/u1/notes/n1", Map{{"text", "x"}})});
+  struct Case {
+    const char* path;
+    bool owner;
+  } cases[] = {{"users/u1/blocks/u3", true}, {"users/u1/notifications/n1", true}, {"users/u1/notes/n1", false}};
+  for (const Case& c : cases) {
+    const QString path = QString::fromLatin1(c.path);
+    EXPECT_EQ(readable(owner, path), c.owner) << c.path;
+    EXPECT_FALSE(readable(other, path)) << c.path;
+    EXPECT_EQ(visible(owner, Query::collection(path.section(QLatin1Char('/'), 0, 2))), c.owner ? 1 : 0) << c.path;
+  }
 }
 
 TEST_F(NarrowRulesTest, ThePresenceFieldsKeepTheirFormsInTheUserDocument) {

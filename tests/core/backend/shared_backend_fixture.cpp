@@ -25,6 +25,10 @@ BackendProcess::~BackendProcess() { kill(); }
 
 QString BackendProcess::programPath() { return QStringLiteral(DORV_BUNDLE_DIR "/dorv-backend"); }
 
+QString BackendProcess::testProgramPath() {
+  return QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("backend_test_server"));
+}
+
 void BackendProcess::readOutput() {
   if (!process_) return;
   output_ += QString::fromUtf8(process_->readAllStandardError());
@@ -36,7 +40,7 @@ bool BackendProcess::start(const QString& dataDirectory, const QStringList& argu
   output_.clear();
   url_.clear();
   process_ = std::make_unique<QProcess>();
-  process_->start(programPath(), QStringList{QStringLiteral("--data"), dataDirectory} + arguments);
+  process_->start(program_, QStringList{QStringLiteral("--data"), dataDirectory} + arguments);
   if (!process_->waitForStarted(10000)) {
     output_ = process_->errorString();
     return false;

@@ -24,13 +24,15 @@
 #include "platform/backend/web/embedded_services.h"
 #include "platform/docdb/client/database.h"
 #include "platform/docdb/client/token_source.h"
+#include "tests/support/private_notes.h"
 #include "tests/support/store_engines.h"
 
 namespace dorv::core::test {
 
-// A `dorv-backend` process on a backend folder.
+// A `dorv-backend` process on a backend folder (or the tests' server program: testProgramPath()).
 class BackendProcess {
  public:
+  explicit BackendProcess(QString program = programPath()) : program_(std::move(program)) {}
   ~BackendProcess();
   // Starts it with these arguments after --data; true once it listens ("ws://127.0.0.1:<port>" in
   // url()), false with its output in output() when it exits or does not listen in time.
@@ -47,8 +49,11 @@ class BackendProcess {
   void readOutput();
 
   static QString programPath();
+  // dorv-backend's run serving the tests' private notes too (tests/support/private_notes.h).
+  static QString testProgramPath();
 
  private:
+  QString program_;
   std::unique_ptr<QProcess> process_;
   QString url_;
   QString output_;
@@ -132,6 +137,8 @@ class SharedBackendTest : public ::testing::TestWithParam<BackendRun> {
  protected:
   platform::backend::accounts::AccountService& accounts();
 
+  // The users' private documents the suite writes, served in process as the test server serves them.
+  dorv::test::PrivateNotes privateNotes_;
   QTemporaryDir dir_;
   platform::async::FakeScheduler retryClock_{QDateTime::currentDateTimeUtc()};
   std::vector<Client*> clients_;
@@ -144,7 +151,7 @@ class SharedBackendTest : public ::testing::TestWithParam<BackendRun> {
   QString noStore_;
   // Over the network:
   std::unique_ptr<platform::backend::accounts::AccountService> accounts_;
-  BackendProcess process_;
+  BackendProcess process_{BackendProcess::testProgramPath()};
   quint16 port_ = 0;
   int signUps_ = 0;
 

@@ -132,7 +132,7 @@ TEST(SharedProgramChild, RunsAsTheParentSays) {
 
 TEST(SharedProgram, StartUpsHandlesWorkOverADorvBackendNamedByTheSetting) {
   QTemporaryDir dir;
-  BackendProcess server;
+  BackendProcess server(BackendProcess::testProgramPath());
   ASSERT_TRUE(server.start(dir.filePath("server"))) << server.output().toStdString();
   const QString base = QStringLiteral("http://127.0.0.1:%1").arg(server.port());
 

@@ -1,10 +1,10 @@
-// Two dorv-backend processes on one PostgreSQL database, each with a backend folder of its own (the
-// accounts and the signing key are the database's), with twenty clients spread over them: ten users, each with one
-// client on either process, writing batches to their notes and listening to them for a bounded number of rounds. At the
-// end every listener shows what a read from the database shows, and every acknowledged batch is there exactly once (its
-// note, and one step of its writer's counter). Then the same while one of the processes is killed with SIGKILL and
-// started again on its port over and over: the clients on it send their unanswered batches again under their keys, and
-// watch again.
+// Two backend server processes (the tests' one, serving their private notes) on one PostgreSQL database, each with a
+// backend folder of its own (the accounts and the signing key are the database's), with twenty clients spread over
+// them: ten users, each with one client on either process, writing batches to their notes and listening to them for a
+// bounded number of rounds. At the end every listener shows what a read from the database shows, and every acknowledged
+// batch is there exactly once (its note, and one step of its writer's counter). Then the same while one of the
+// processes is killed with SIGKILL and started again on its port over and over: the clients on it send their unanswered
+// batches again under their keys, and watch again.
 #include "tests/core/backend/shared_backend_fixture.h"
 
 #include <QDeadlineTimer>
@@ -184,7 +184,8 @@ class TwoServersTest : public ::testing::TestWithParam<bool> {
   QString store_;
   platform::async::FakeScheduler retryClock_{QDateTime::currentDateTimeUtc()};
   std::unique_ptr<backend::accounts::AccountService> accounts_;
-  BackendProcess servers_[2];
+  BackendProcess servers_[2] = {BackendProcess(BackendProcess::testProgramPath()),
+                                BackendProcess(BackendProcess::testProgramPath())};
   quint16 ports_[2] = {0, 0};
   // The listeners hold pointers to their peer: a list never moves them.
   std::list<Peer> peers_;

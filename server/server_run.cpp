@@ -1,0 +1,168 @@
+#include "server/server_run.h"
+
+#include <QCoreApplication>
+#include <QDateTime>
+#include <QDir>
+#include <QSocketNotifier>
+#include <QTcpSocket>
+#include <QUrl>
+
+#include <csignal>
+#include <cstdio>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include "app/register_program_backend.h"
+#include "core/backend/backend_server.h"
+#include "dorv/build_settings.h"
+#include "platform/backend/backend_registry.h"
+#include "platform/backend/transport/in_process_server.h"
+#include "platform/backend/transport/network_server.h"
+#include "platform/backend/web/embedded_services.h"
+#include "platform/backend/web/web_server.h"
+#include "server/server_options.h"
+
+namespace {
+
+int signalPipe[2] = {-1, -1};
+
+void onStopSignal(int) {
+  const char byte = 1;
+  [[maybe_unused]] const ssize_t written = ::write(signalPipe[0], &byte, 1);
+}
+
+void logLine(const QString& line) {
+  const QByteArray text =
+      (QDateTime::currentDateTimeUtc().toString(Qt::ISODateWithMs) + QLatin1Char(' ') + line + QLatin1Char('\n'))
+          .toUtf8();
+  std::fwrite(text.constData(), 1, size_t(text.size()), stderr);
+  std::fflush(stderr);
+}
+
+// The build's setting, overridden by the same environment variable the program reads.
+QString buildOption(const char* environmentName, const char* builtIn) {
+  const QString fromEnvironment = qEnvironmentVariable(environmentName);
+  return fromEnvironment.isEmpty() ? QString::fromLatin1(builtIn) : fromEnvironment;
+}
+
+}  // namespace
+
+namespace dorv::server {
+
+int runServer(int argc, char** argv) {
+  QCoreApplication app(argc, argv);
+  QCoreApplication::setApplicationName(QStringLiteral("dorv-backend"));
+  QCoreApplication::setApplicationVersion(QString::fromLatin1(dorv::build::kVersion));
+
+  QString error;
+  bool help = false;
+  const std::optional<dorv::server::ServerOptions> options =
+      parseServerOptions(app.arguments(), &error, &help);
+  if (!options) {
+    std::fprintf(help ? stdout : stderr, "%s%s\n", help ? "" : "dorv-backend: ", error.toUtf8().constData());
+    return help ? 0 : 2;
+  }
+
+  if (::socketpair(AF_UNIX, SOCK_STREAM, 0, signalPipe) != 0) {
+    std::perror("dorv-backend: socketpair");
+    return 1;
+  }
+  struct sigaction stop = {};
+  stop.sa_handler = onStopSignal;
+  sigemptyset(&stop.sa_mask);
+  stop.sa_flags = SA_RESTART;
+  sigaction(SIGTERM, &stop, nullptr);
+  sigaction(SIGINT, &stop, nullptr);
+  std::signal(SIGPIPE, SIG_IGN);
+
+  using namespace dorv::platform::backend;
+  dorv::app::registerProgramBackend();
+  const QString folder = QDir(options->dataDirectory).absolutePath();
+  if (!QDir().mkpath(folder)) {
+    std::fprintf(stderr, "dorv-backend: cannot create %s\n", folder.toUtf8().constData());
+    return 1;
+  }
+
+  std::unique_ptr<web::EmbeddedServices> services;
+  std::unique_ptr<InProcessServer> server;
+  try {
+    services = std::make_unique<web::EmbeddedServices>(
+        folder, web::EmbeddedServices::Options{
+                    buildOption("DORV_BACKEND_PROJECT_ID", dorv::build::kBackendProjectId),
+                    buildOption("DORV_BACKEND_STORAGE_BUCKET", dorv::build::kBackendStorageBucket),
+                    {},
+                    BackendRegistry::storageRules(),
+                    options->store,
+                    options->filesDirectory.isEmpty() ? QString() : QDir(options->filesDirectory).absolutePath()});
+    server = dorv::core::openBackendServer(folder, *services, options->store);
+  } catch (const std::exception& e) {
+    std::fprintf(stderr, "dorv-backend: cannot open the backend in %s: %s\n", folder.toUtf8().constData(), e.what());
+    return 1;
+  }
+
+  NetworkServer::Options networkOptions;
+  networkOptions.address = options->address;
+  networkOptions.port = options->port;
+  networkOptions.tls = options->tls;
+  networkOptions.log = logLine;
+  networkOptions.accounts = &services->accounts();
+  // The web server (files, download URLs, the sign-in relay page, functions) answers on the same
+  // port: the connections that are not WebSocket handshakes are handed to it.
+  web::WebServer* webServer = nullptr;
+  networkOptions.plainHttp = [&webServer](QTcpSocket* socket) {
+    if (webServer)
+      webServer->adopt(socket);
+    else
+      socket->deleteLater();
+  };
+  networkOptions.webUrl = options->publicUrl.toString();
+
+  auto network = std::make_unique<NetworkServer>(*server, networkOptions);
+  if (!network->listen(&error)) {
+    std::fprintf(stderr, "dorv-backend: cannot listen on %s:%u: %s\n", options->address.toString().toUtf8().constData(),
+                 unsigned(options->port), error.toUtf8().constData());
+    return 1;
+  }
+  // The address clients use: as given, else the listening one.
+  {
+    QUrl publicUrl = options->publicUrl;
+    if (publicUrl.isEmpty()) {
+      publicUrl = QUrl(network->url());
+      publicUrl.setScheme(options->tls ? QStringLiteral("https") : QStringLiteral("http"));
+    }
+    try {
+      webServer = &services->startPublicWebServer(publicUrl, network->port(), logLine);
+    } catch (const std::exception& e) {
+      std::fprintf(stderr, "dorv-backend: %s\n", e.what());
+      return 1;
+    }
+    logLine(QStringLiteral("clients use %1").arg(webServer->baseUrl()));
+  }
+
+  logLine(QStringLiteral("dorv-backend %1 serving %2 on %3")
+              .arg(QCoreApplication::applicationVersion(), folder, network->url()));
+  // The store's connection string is not logged: it may name hosts, users and options.
+  if (!options->store.isEmpty())
+    logLine(QStringLiteral("documents, accounts and the file index in the PostgreSQL store given by --store"));
+  if (!options->filesDirectory.isEmpty())
+    logLine(QStringLiteral("file contents in %1").arg(QDir(options->filesDirectory).absolutePath()));
+
+  QSocketNotifier stopNotifier(signalPipe[1], QSocketNotifier::Read);
+  QObject::connect(&stopNotifier, &QSocketNotifier::activated, &app, [&] {
+    char byte = 0;
+    [[maybe_unused]] const ssize_t read = ::read(signalPipe[1], &byte, 1);
+    logLine(QStringLiteral("stopping"));
+    network->close();
+    QCoreApplication::quit();
+  });
+
+  const int code = app.exec();
+  network.reset();
+  // Finishes the commits already handed to the store, then closes it.
+  server.reset();
+  services.reset();
+  logLine(QStringLiteral("stopped"));
+  return code;
+}
+
+}  // namespace dorv::server
