@@ -56,8 +56,7 @@ int runServer(int argc, char** argv) {
 
   QString error;
   bool help = false;
-  const std::optional<dorv::server::ServerOptions> options =
-      parseServerOptions(app.arguments(), &error, &help);
+  const std::optional<dorv::server::ServerOptions> options = parseServerOptions(app.arguments(), &error, &help);
   if (!options) {
     std::fprintf(help ? stdout : stderr, "%s%s\n", help ? "" : "dorv-backend: ", error.toUtf8().constData());
     return help ? 0 : 2;
