@@ -352,6 +352,9 @@ std::shared_ptr<platform::router::Router> createAppRouter(platform::state::Ref& 
   // The one observer: a tap that lands just after a navigation is not taken for the new page's.
   config.observers.push_back(std::make_shared<TapGuardObserver>());
   config.defaultTransition = dorvPageTransition(platform::ui::UiSettings::instance().reduceAnimations());
+  // The navigators follow it while they live (they hold it weakly); the router goes first.
+  const std::shared_ptr<platform::router::TransitionControl> transitions = ref.watch(transitionControlProvider);
+  config.transitions = transitions.get();
 
   auto router = std::make_shared<platform::router::Router>(std::move(config));
   platform::router::Router* routerRaw = router.get();
@@ -362,6 +365,11 @@ std::shared_ptr<platform::router::Router> createAppRouter(platform::state::Ref& 
   reportRouteChange(routerRaw->location());
   return router;
 }
+
+const platform::state::Provider<std::shared_ptr<platform::router::TransitionControl>> transitionControlProvider(
+    [](platform::state::Ref&) {
+      return std::make_shared<platform::router::TransitionControl>(platform::router::TransitionControl::Mode::Animated);
+    });
 
 const platform::state::Provider<std::shared_ptr<RouterSession>> routerSessionProvider([](platform::state::Ref& ref) {
   return std::make_shared<RouterSession>(ref.container());

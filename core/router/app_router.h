@@ -12,6 +12,7 @@
 #include "core/router/router_session.h"
 #include "platform/router/route.h"
 #include "platform/router/router.h"
+#include "platform/router/transition_control.h"
 #include "platform/state/provider.h"
 
 namespace dorv::core {
@@ -29,6 +30,10 @@ std::vector<platform::router::Route> appRoutes();
 QString initialAppLocation(const std::optional<QString>& platformStart);
 // The start location the platform gives (set by start-up from the command line's deep link).
 void setPlatformStartLocation(std::optional<QString> location);
+
+// How the router's pages move: on the toolkit's animation driver (instant while its animations
+// are off). A test gives its own control through the container's overrides.
+extern const platform::state::Provider<std::shared_ptr<platform::router::TransitionControl>> transitionControlProvider;
 
 std::shared_ptr<platform::router::Router> createAppRouter(platform::state::Ref& ref);
 

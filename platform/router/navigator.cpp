@@ -119,7 +119,8 @@ class TransitionOverlay final : public QWidget {
 Navigator::Navigator(const QString& name, TransitionControl* control, QWidget* parent)
     : QWidget(parent),
       name_(name),
-      control_(control ? control : TransitionControl::shared()),
+      // Given none, it has an animated one of its own.
+      control_(control ? control : new TransitionControl(TransitionControl::Mode::Animated, this)),
       overlay_(new TransitionOverlay(this)) {
   setObjectName(QStringLiteral("navigator-") + name);
 }

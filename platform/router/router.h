@@ -56,7 +56,8 @@ struct RouterConfig {
   PageTransition defaultTransition = PageTransition::fadeIn(
       200, 160, TransitionCurve{QEasingCurve(QEasingCurve::OutCubic), QEasingCurve(QEasingCurve::InCubic)});
   std::vector<std::shared_ptr<NavigationObserver>> observers;
-  TransitionControl* transitions = nullptr;  // null: TransitionControl::shared()
+  // How its navigators run transitions (null: animated, by a control of the root navigator's own).
+  TransitionControl* transitions = nullptr;
 };
 
 class Router : public QObject {

@@ -13,11 +13,6 @@ TransitionControl::TransitionControl(Mode mode, QObject* parent) : QObject(paren
 // Running transitions hold a QPointer to their control and stop asking it once it is gone.
 TransitionControl::~TransitionControl() = default;
 
-TransitionControl* TransitionControl::shared() {
-  static auto* control = new TransitionControl(Mode::Animated);
-  return control;
-}
-
 bool TransitionControl::animationsEnabled() const {
   if (mode_ == Mode::Instant) return false;
   return mode_ == Mode::Manual || ui::AnimationDriver::instance().animationsEnabled();
@@ -50,7 +45,7 @@ void TransitionControl::detach(TimedTransition* transition) {
 
 TimedTransition::TimedTransition(TransitionControl* control, int durationMs, std::function<void(qreal)> onTick,
                                  std::function<void()> onFinish)
-    : control_(control ? control : TransitionControl::shared()),
+    : control_(control),
       duration_(std::max(0, durationMs)),
       onTick_(std::move(onTick)),
       onFinish_(std::move(onFinish)) {}

@@ -29,9 +29,6 @@ class TransitionControl : public QObject {
   explicit TransitionControl(Mode mode = Mode::Animated, QObject* parent = nullptr);
   ~TransitionControl() override;
 
-  // The control navigators use when they are given none.
-  static TransitionControl* shared();
-
   Mode mode() const { return mode_; }
   // Running transitions are finished when the mode changes.
   void setMode(Mode mode);
@@ -54,7 +51,8 @@ class TransitionControl : public QObject {
 };
 
 // One running transition: time from 0 to its duration, reported as a linear share 0..1, then a
-// single finish call. Owned by whoever started it; destroying it stops it without finishing.
+// single finish call (at once without a control). Owned by whoever started it; destroying it stops
+// it without finishing.
 class TimedTransition {
  public:
   TimedTransition(TransitionControl* control, int durationMs, std::function<void(qreal)> onTick,

@@ -65,13 +65,16 @@ ScreenTest::ScreenTest(Animations animations)
   handles.auth = auth_.get();
   previousProgramHandles_ =
       std::exchange(core::ProgramHandles::process(), core::ProgramHandles(db_.get(), storage_.get()));
-  previousTransitions_ = platform::router::TransitionControl::shared()->mode();
-  platform::router::TransitionControl::shared()->setMode(platform::router::TransitionControl::Mode::Instant);
+}
+
+std::vector<platform::state::Override> ScreenTest::deviceOverrides() const {
+  std::vector<platform::state::Override> overrides = devices_.overrides();
+  overrides.push_back(core::transitionControlProvider.overrideWithValue(transitions_));
+  return overrides;
 }
 
 ScreenTest::~ScreenTest() {
   settleUi();
-  platform::router::TransitionControl::shared()->setMode(previousTransitions_);
   core::AuthStateNotifier::setSource(nullptr);
   core::AppStrings::update(std::nullopt);
   auth::AccountsBackend::process() = previousHandles_;

@@ -2,8 +2,8 @@
 // program's registrations (route table, the backend's rules and triggers, what features bind into
 // every session), file storage on the backend's file service, the process's accounts handles
 // pointing at the fixture's authentication, database and storage, fake device services given to
-// every session through the device providers, page transitions and animations off, and the fake
-// scheduler. A test signs in, opens a window of the program at a location and acts on it.
+// every session through the device providers, page transitions (in the sessions' containers) and
+// animations off, and the fake scheduler. A test signs in, opens a window of the program at a location and acts on it.
 //
 //   class WallsTest : public test::ScreenTest {};
 //   TEST_F(WallsTest, OpensAWall) {
@@ -94,12 +94,18 @@ class ScreenTest : public auth::test::AccountsTest {
   void settleUi();
   // Moves the fake scheduler and the animation clock on together, then settles.
   void advanceUi(std::chrono::milliseconds span);
-  // What every session of this test gets in place of this desktop's services.
-  std::vector<platform::state::Override> deviceOverrides() const { return devices_.overrides(); }
+  // What every session of this test gets in place of this desktop's services, and its page
+  // transitions (transitions()).
+  std::vector<platform::state::Override> deviceOverrides() const;
+  // The page transitions of this test's sessions: instant, unless a test sets another mode. A test
+  // that builds a router of its own gives it this one (RouterConfig::transitions).
+  platform::router::TransitionControl* transitions() const { return transitions_.get(); }
 
   std::unique_ptr<platform::backend::files::FileService> files_;
   std::unique_ptr<platform::storage::Storage> storage_;
   FakeDevices devices_;
+  std::shared_ptr<platform::router::TransitionControl> transitions_ =
+      std::make_shared<platform::router::TransitionControl>(platform::router::TransitionControl::Mode::Instant);
   // Animations off end as they start: the state a test sees is the one each animation ends in.
   platform::ui::ManualAnimationClock clock_;
 
@@ -109,7 +115,6 @@ class ScreenTest : public auth::test::AccountsTest {
   std::unique_ptr<core::AuthSession> startState_;
   auth::AccountsBackend previousHandles_;
   core::ProgramHandles previousProgramHandles_;
-  platform::router::TransitionControl::Mode previousTransitions_{};
 };
 
 // The program's window: the session root with the application root, in the language and theme

@@ -7,6 +7,7 @@
 #include "core/session/session_root.h"
 #include "platform/device/app_lifecycle.h"
 #include "platform/device/image_picker.h"
+#include "tests/support/instant_transitions.h"
 #include "tests/core/app/shell_fixture.h"
 
 namespace dorv::core::test {
@@ -21,7 +22,6 @@ QString screenOf(DorvApp* app) {
 }
 
 TEST(DorvAppTest, ShowsTheRouterAndStartsOverAfterSignOut) {
-  platform::router::TransitionControl::shared()->setMode(platform::router::TransitionControl::Mode::Instant);
   MemoryPreferencesStore store(settledPrefs());
   AuthSession auth(true);
   auth.setUser(AppUser{"u1", "Climber"});
@@ -33,6 +33,7 @@ TEST(DorvAppTest, ShowsTheRouterAndStartsOverAfterSignOut) {
     options.auth = &auth;
     options.lifecycle = &lifecycle;
     options.child = [] { return new DorvApp; };
+    options.overrides = {::dorv::test::instantTransitions()};
     SessionRoot root(std::move(options));
     root.resize(400, 700);
     root.show();
@@ -66,6 +67,7 @@ TEST(DorvAppTest, TheFileDialogsTitleIsInTheLanguageInUse) {
     options.auth = &auth;
     options.lifecycle = &lifecycle;
     options.child = [] { return new DorvApp; };
+    options.overrides = {::dorv::test::instantTransitions()};
     SessionRoot root(std::move(options));
     root.resize(400, 700);
     root.show();

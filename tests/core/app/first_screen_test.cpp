@@ -7,6 +7,7 @@
 #include "core/session/session_root.h"
 #include "core/widgets/adaptive.h"
 #include "platform/device/app_lifecycle.h"
+#include "tests/support/instant_transitions.h"
 #include "tests/core/app/shell_fixture.h"
 
 namespace dorv::core::test {
@@ -40,7 +41,6 @@ TEST(FirstScreenTest, ReleasedOnceWhenTheRouterLeavesTheSplashPage) {
       {"signed in, nothing pending", true, true, settledPrefs(), "HomeScreen"},
       {"signed in, resolved later", false, true, settledPrefs(), "HomeScreen"},
   };
-  platform::router::TransitionControl::shared()->setMode(platform::router::TransitionControl::Mode::Instant);
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     MemoryPreferencesStore store(c.prefs);
@@ -56,6 +56,7 @@ TEST(FirstScreenTest, ReleasedOnceWhenTheRouterLeavesTheSplashPage) {
       options.auth = &auth;
       options.lifecycle = &lifecycle;
       options.child = [] { return new DorvApp; };
+      options.overrides = {::dorv::test::instantTransitions()};
       // Set before the root exists: the application root may reach its first location at once.
       SessionRoot* shown = nullptr;
       FirstScreen::expect([&] {
@@ -112,7 +113,6 @@ TEST(FirstScreenTest, TheEntryPagesBuildNothingOfTheMainShell) {
     ++rails;
     return new QWidget;
   });
-  platform::router::TransitionControl::shared()->setMode(platform::router::TransitionControl::Mode::Instant);
   struct Case {
     const char* name;
     MemoryPreferencesStore::Values prefs;
@@ -132,6 +132,7 @@ TEST(FirstScreenTest, TheEntryPagesBuildNothingOfTheMainShell) {
       options.auth = &auth;
       options.lifecycle = &lifecycle;
       options.child = [] { return new DorvApp; };
+      options.overrides = {::dorv::test::instantTransitions()};
       SessionRoot root(std::move(options));
       root.resize(1360, 860);
       root.show();

@@ -21,6 +21,7 @@
 #include "platform/router/transition_control.h"
 #include "platform/state/provider_container.h"
 #include "platform/state/provider_scope.h"
+#include "tests/support/instant_transitions.h"
 #include "tests/support/settle.h"
 
 namespace dorv::core::test {
@@ -43,10 +44,8 @@ class ShellFixture {
       : store(std::move(prefs)), auth(true) {
     if (signedIn) auth.setUser(AppUser{"u1", "Climber"});
     AuthStateNotifier::setSource(&auth);
-    previousTransitions = platform::router::TransitionControl::shared()->mode();
-    platform::router::TransitionControl::shared()->setMode(platform::router::TransitionControl::Mode::Instant);
-    std::vector<Override> overrides{
-        sharedPreferencesProvider.overrideWithValue(static_cast<PreferencesStore*>(&store))};
+    std::vector<Override> overrides{sharedPreferencesProvider.overrideWithValue(static_cast<PreferencesStore*>(&store)),
+                                    ::dorv::test::instantTransitions()};
     for (auto& o : extra) overrides.push_back(std::move(o));
     scope = std::make_unique<platform::state::ProviderScope>(std::make_unique<ProviderContainer>(std::move(overrides)));
     scope->resize(400, 700);
@@ -57,7 +56,6 @@ class ShellFixture {
   ~ShellFixture() {
     scope.reset();
     AuthStateNotifier::setSource(nullptr);
-    platform::router::TransitionControl::shared()->setMode(previousTransitions);
   }
 
   platform::router::Router& router() { return *container->read(routerProvider); }
@@ -71,7 +69,6 @@ class ShellFixture {
 
   MemoryPreferencesStore store;
   AuthSession auth;
-  platform::router::TransitionControl::Mode previousTransitions{};
   std::unique_ptr<platform::state::ProviderScope> scope;
   ProviderContainer* container = nullptr;
 };

@@ -28,6 +28,7 @@
 #include "platform/state/provider_container.h"
 #include "platform/state/provider_scope.h"
 #include "platform/ui/animation_driver.h"
+#include "tests/support/instant_transitions.h"
 #include "tests/support/render.h"
 
 namespace dorv::auth {
@@ -54,21 +55,20 @@ class LanguagePickerPageTest : public ::testing::Test {
                                 [](const core::ScreenArguments&) -> QWidget* { return new LoginScreen; });
     onboarding::registerOnboarding();
     core::AuthStateNotifier::setSource(&auth_);
-    previousTransitions_ = platform::router::TransitionControl::shared()->mode();
-    platform::router::TransitionControl::shared()->setMode(platform::router::TransitionControl::Mode::Instant);
   }
   ~LanguagePickerPageTest() override {
     scope_.reset();
     core::AuthStateNotifier::setSource(nullptr);
-    platform::router::TransitionControl::shared()->setMode(previousTransitions_);
     core::AppStrings::update(savedLocale_);
     core::AppStrings::setPlatformLocaleSource({});
   }
 
   void start(MemoryPreferencesStore::Values prefs, int width) {
     store_ = std::make_unique<MemoryPreferencesStore>(std::move(prefs));
-    std::vector<platform::state::Override> overrides{core::sharedPreferencesProvider.overrideWithValue(
-        static_cast<platform::device::PreferencesStore*>(store_.get()))};
+    std::vector<platform::state::Override> overrides{
+        core::sharedPreferencesProvider.overrideWithValue(
+            static_cast<platform::device::PreferencesStore*>(store_.get())),
+        ::dorv::test::instantTransitions()};
     scope_ = std::make_unique<platform::state::ProviderScope>(
         std::make_unique<platform::state::ProviderContainer>(std::move(overrides)));
     scope_->setChild(new core::DorvApp);
@@ -91,7 +91,6 @@ class LanguagePickerPageTest : public ::testing::Test {
   std::unique_ptr<MemoryPreferencesStore> store_;
   std::unique_ptr<platform::state::ProviderScope> scope_;
   l10n::Locale savedLocale_;
-  platform::router::TransitionControl::Mode previousTransitions_{};
 };
 
 std::shared_ptr<const l10n::AppLocalizations> catalogue(const char* code) {

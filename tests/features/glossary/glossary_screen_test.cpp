@@ -33,6 +33,7 @@
 #include "platform/router/router.h"
 #include "platform/router/transition_control.h"
 #include "platform/ui/animation_driver.h"
+#include "tests/support/instant_transitions.h"
 #include "tests/features/auth/accounts_fixture.h"
 #include "tests/support/render.h"
 #include "tests/support/settle.h"
@@ -80,8 +81,6 @@ class GlossaryScreenTest : public auth::test::AccountsTest {
     previousHandles_ = handles;
     handles.auth = auth_.get();
     previousProgramHandles_ = std::exchange(core::ProgramHandles::process(), core::ProgramHandles(db_.get()));
-    previousTransitions_ = platform::router::TransitionControl::shared()->mode();
-    platform::router::TransitionControl::shared()->setMode(platform::router::TransitionControl::Mode::Instant);
     core::AppStrings::setPlatformLocaleSource([] { return l10n::Locale::parse("en_GB"); });
     core::setAppUrlLauncher(&launcher_);
     core::TapGuard::reset();
@@ -91,7 +90,6 @@ class GlossaryScreenTest : public auth::test::AccountsTest {
     settleAll();
     core::setAppUrlLauncher(nullptr);
     core::setAssetDirectory(assetsBefore_);
-    platform::router::TransitionControl::shared()->setMode(previousTransitions_);
     core::AuthStateNotifier::setSource(nullptr);
     core::AppStrings::setPlatformLocaleSource({});
     core::AppStrings::update(std::nullopt);
@@ -114,6 +112,7 @@ class GlossaryScreenTest : public auth::test::AccountsTest {
     options.auth = session_.get();
     options.lifecycle = &lifecycle_;
     options.child = [] { return new core::DorvApp; };
+    options.overrides = {::dorv::test::instantTransitions()};
     root_ = std::make_unique<core::SessionRoot>(std::move(options));
     root_->resize(width, 900);
     root_->show();
@@ -158,7 +157,6 @@ class GlossaryScreenTest : public auth::test::AccountsTest {
   std::unique_ptr<core::SessionRoot> root_;
   auth::AccountsBackend previousHandles_;
   core::ProgramHandles previousProgramHandles_;
-  platform::router::TransitionControl::Mode previousTransitions_{};
 };
 
 TEST_F(GlossaryScreenTest, CategoriesCardsAndTheBackRuleWithoutACategoryInTheLocation) {

@@ -36,16 +36,13 @@ RoutePoint holdOn(int photo, double x = 0.5, double y = 0.5) {
 class ViewerTest : public RoutePhotoTest {
  protected:
   ViewerTest() {
-    previousMode_ = platform::router::TransitionControl::shared()->mode();
-    platform::router::TransitionControl::shared()->setMode(platform::router::TransitionControl::Mode::Instant);
-    navigator_ = new platform::router::Navigator(QStringLiteral("root"));
+    navigator_ = new platform::router::Navigator(QStringLiteral("root"), &transitions_);
     navigator_->pushPage(new QWidget, platform::router::PageTransition{});
     scope_->setChild(navigator_);
     scope_->resize(800, 600);
     scope_->show();
     settle();
   }
-  ~ViewerTest() override { platform::router::TransitionControl::shared()->setMode(previousMode_); }
 
   RouteFullscreenPhotoViewer* open(QStringList urls, QList<RoutePoint> points, int initial) {
     viewer_ = RouteFullscreenPhotoViewer::openOn(navigator_, std::move(urls), std::move(points), initial,
@@ -63,7 +60,7 @@ class ViewerTest : public RoutePhotoTest {
   }
   QWidget* detector() { return find<QWidget>("fsPeekDetector"); }
 
-  platform::router::TransitionControl::Mode previousMode_{};
+  platform::router::TransitionControl transitions_{platform::router::TransitionControl::Mode::Instant};
   platform::router::Navigator* navigator_;
   RouteFullscreenPhotoViewer* viewer_ = nullptr;
   QList<std::optional<int>> results_;
@@ -204,9 +201,9 @@ TEST_F(ViewerTest, TheBackButtonAnswersThePhotoAndASystemBackNothing) {
 }
 
 TEST_F(RoutePhotoTest, ThroughARouterEscapeClosesWithoutAnswerAndTheBackButtonWithThePhoto) {
-  const auto previous = platform::router::TransitionControl::shared()->mode();
-  platform::router::TransitionControl::shared()->setMode(platform::router::TransitionControl::Mode::Instant);
+  platform::router::TransitionControl transitions(platform::router::TransitionControl::Mode::Instant);
   platform::router::RouterConfig config;
+  config.transitions = &transitions;
   QWidget* routePage = nullptr;
   config.routes.push_back({.path = QStringLiteral("/"), .builder = [&](const platform::router::RouteState&) {
                              routePage = new QWidget;
@@ -245,7 +242,6 @@ TEST_F(RoutePhotoTest, ThroughARouterEscapeClosesWithoutAnswerAndTheBackButtonWi
   EXPECT_EQ(results[1], std::optional<int>(2));
   scope_->setChild(new QWidget);
   settle();
-  platform::router::TransitionControl::shared()->setMode(previous);
 }
 
 TEST_F(ViewerTest, ThePhotosShapeIsResolvedOnceAndUsed) {

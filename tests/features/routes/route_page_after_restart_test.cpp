@@ -44,10 +44,9 @@ using platform::docdb::Write;
 class RoutePageAfterRestartTest : public auth::test::AccountsTest {
  protected:
   RoutePageAfterRestartTest() {
-    previousMode_ = platform::router::TransitionControl::shared()->mode();
-    platform::router::TransitionControl::shared()->setMode(platform::router::TransitionControl::Mode::Instant);
     backend_.auth = auth_.get();
     platform::router::RouterConfig config;
+    config.transitions = &transitions_;
     config.initialLocation = "/home";
     config.routes = {
         platform::router::Route{"/home", [](const platform::router::RouteState&) -> QWidget* { return new QLabel; }},
@@ -71,17 +70,16 @@ class RoutePageAfterRestartTest : public auth::test::AccountsTest {
     settle();
     core::ImageLoader::setCurrent(nullptr);
     core::AppTheme::setCurrent(core::AppTheme::lightTheme());
-    platform::router::TransitionControl::shared()->setMode(previousMode_);
   }
 
   const ::dorv::test::ScopedLanguage english_{"en"};
   platform::ui::ManualAnimationClock clock_;
+  platform::router::TransitionControl transitions_{platform::router::TransitionControl::Mode::Instant};
   platform::device::MemoryPreferencesStore prefs_;
   auth::AccountsBackend backend_;
   std::shared_ptr<platform::router::Router> router_;
   std::unique_ptr<platform::state::ProviderScope> scope_;
   std::vector<platform::state::ProviderSubscription> keep_;
-  platform::router::TransitionControl::Mode previousMode_{};
 };
 
 TEST_F(RoutePageAfterRestartTest, ThePhotosOfAnEarlierRunShowWithTheirHolds) {

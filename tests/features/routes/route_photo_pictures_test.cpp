@@ -73,11 +73,6 @@ double distance(QColor a, QColor b) {
 
 class RoutePhotoPictures : public RoutePhotoTest {
  protected:
-  RoutePhotoPictures() {
-    previousMode_ = platform::router::TransitionControl::shared()->mode();
-    platform::router::TransitionControl::shared()->setMode(platform::router::TransitionControl::Mode::Instant);
-  }
-  ~RoutePhotoPictures() override { platform::router::TransitionControl::shared()->setMode(previousMode_); }
   void answerWall() {
     const QImage photo = wallPhoto();
     loader_.settle({}, [&](const test::FakeImageLoader::Pending& p, const platform::async::Completer<QImage>& c) {
@@ -85,14 +80,14 @@ class RoutePhotoPictures : public RoutePhotoTest {
     });
     settle();
   }
-  platform::router::TransitionControl::Mode previousMode_{};
+  platform::router::TransitionControl transitions_{platform::router::TransitionControl::Mode::Instant};
 };
 
 TEST_F(RoutePhotoPictures, TheViewerAtZoom1And4InBothThemes) {
   const QList<RoutePoint> holds = fortyHolds();
   for (const bool dark : {false, true}) {
     core::AppTheme::setCurrent(dark ? core::AppTheme::darkTheme() : core::AppTheme::lightTheme());
-    auto* navigator = new platform::router::Navigator(QStringLiteral("root"));
+    auto* navigator = new platform::router::Navigator(QStringLiteral("root"), &transitions_);
     navigator->pushPage(new QWidget, platform::router::PageTransition{});
     scope_->setChild(navigator);
     scope_->resize(1000, 700);

@@ -40,6 +40,7 @@
 #include "platform/router/transition_control.h"
 #include "platform/ui/animation_driver.h"
 #include "platform/ui/ui_settings.h"
+#include "tests/support/instant_transitions.h"
 #include "tests/features/auth/accounts_fixture.h"
 #include "tests/support/render.h"
 #include "tests/support/settle.h"
@@ -103,14 +104,11 @@ class TrainingScreenTest : public auth::test::AccountsTest {
     previousHandles_ = handles;
     handles.auth = auth_.get();
     previousProgramHandles_ = std::exchange(core::ProgramHandles::process(), core::ProgramHandles(db_.get()));
-    previousTransitions_ = platform::router::TransitionControl::shared()->mode();
-    platform::router::TransitionControl::shared()->setMode(platform::router::TransitionControl::Mode::Instant);
     core::AppStrings::setPlatformLocaleSource([] { return l10n::Locale::parse("en_GB"); });
   }
   ~TrainingScreenTest() override {
     root_.reset();
     settleAll();
-    platform::router::TransitionControl::shared()->setMode(previousTransitions_);
     core::AuthStateNotifier::setSource(nullptr);
     core::AppStrings::setPlatformLocaleSource({});
     core::AppStrings::update(std::nullopt);
@@ -138,6 +136,7 @@ class TrainingScreenTest : public auth::test::AccountsTest {
     options.auth = session_.get();
     options.lifecycle = &lifecycle_;
     options.child = [] { return new core::DorvApp; };
+    options.overrides = {::dorv::test::instantTransitions()};
     root_ = std::make_unique<core::SessionRoot>(std::move(options));
     root_->resize(size);
     root_->show();
@@ -183,7 +182,6 @@ class TrainingScreenTest : public auth::test::AccountsTest {
   std::unique_ptr<core::SessionRoot> root_;
   auth::AccountsBackend previousHandles_;
   core::ProgramHandles previousProgramHandles_;
-  platform::router::TransitionControl::Mode previousTransitions_{};
 };
 
 TEST_F(TrainingScreenTest, StartPauseSkipAndFinishAsAUserWithTheTimeInTheUsersDocument) {

@@ -1205,8 +1205,6 @@ class WalkTest : public auth::test::AccountsTest {
     previousHandles_ = handles;
     handles.auth = auth_.get();
     previousProgramHandles_ = std::exchange(core::ProgramHandles::process(), core::ProgramHandles(db_.get()));
-    previousTransitions_ = platform::router::TransitionControl::shared()->mode();
-    platform::router::TransitionControl::shared()->setMode(platform::router::TransitionControl::Mode::Instant);
     core::AppStrings::setPlatformLocaleSource([] { return l10n::Locale::parse("de_DE"); });
     // Walls for the walls tab and the map: one with a photo that does not load, one without.
     serverWrite(
@@ -1323,7 +1321,6 @@ class WalkTest : public auth::test::AccountsTest {
     tiles_ = std::make_unique<map::TileImages>(std::move(http), nullptr);
   }
   ~WalkTest() override {
-    platform::router::TransitionControl::shared()->setMode(previousTransitions_);
     core::AuthStateNotifier::setSource(nullptr);
     core::AppStrings::setPlatformLocaleSource({});
     core::AppStrings::update(std::nullopt);
@@ -1333,14 +1330,17 @@ class WalkTest : public auth::test::AccountsTest {
   // Events, due fake timers and pending deletions, until nothing is left to do now.
   void settleAll() { ::dorv::test::settleUntilIdle({.scheduler = &fake_, .deferredDeletes = true}); }
 
-  // What the program's sessions get in place of this desktop's services.
+  // What the program's sessions get in place of this desktop's services, and page transitions
+  // that end as they start.
   std::vector<platform::state::Override> deviceOverrides() const {
-    return {map::tileImagesProvider.overrideWithValue(tiles_.get())};
+    return {map::tileImagesProvider.overrideWithValue(tiles_.get()),
+            core::transitionControlProvider.overrideWithValue(transitions_)};
   }
 
   auth::AccountsBackend previousHandles_;
   core::ProgramHandles previousProgramHandles_;
-  platform::router::TransitionControl::Mode previousTransitions_{};
+  std::shared_ptr<platform::router::TransitionControl> transitions_ =
+      std::make_shared<platform::router::TransitionControl>(platform::router::TransitionControl::Mode::Instant);
   std::unique_ptr<map::TileImages> tiles_;
 };
 

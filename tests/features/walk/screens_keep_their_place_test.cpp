@@ -191,7 +191,7 @@ TEST_F(ScreensKeepTheirPlaceTest, TheTabFadeEndsOnItsLastFrame) {
   signInAs("Ada", "ada@example.org");
   seedWallWithRoutes();
   // Page transitions run as on screen, on the animation clock.
-  platform::router::TransitionControl::shared()->setMode(platform::router::TransitionControl::Mode::Animated);
+  transitions()->setMode(platform::router::TransitionControl::Mode::Animated);
   struct Case {
     int width;
     bool covered;  // from a page over the home tab (the rail stays beside it on the desktop)

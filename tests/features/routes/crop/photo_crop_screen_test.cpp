@@ -50,9 +50,7 @@ const l10n::AppLocalizations& texts() {
 class PhotoCropScreenTest : public ::testing::Test {
  protected:
   PhotoCropScreenTest() {
-    previousMode_ = platform::router::TransitionControl::shared()->mode();
-    platform::router::TransitionControl::shared()->setMode(platform::router::TransitionControl::Mode::Instant);
-    navigator_ = new platform::router::Navigator(QStringLiteral("root"), nullptr, &window_);
+    navigator_ = new platform::router::Navigator(QStringLiteral("root"), &transitions_, &window_);
     navigator_->pushPage(new QWidget, platform::router::PageTransition{});
     navigator_->resize(480, 720);
     window_.resize(480, 720);
@@ -62,7 +60,6 @@ class PhotoCropScreenTest : public ::testing::Test {
   ~PhotoCropScreenTest() override {
     delete navigator_;
     settle();
-    platform::router::TransitionControl::shared()->setMode(previousMode_);
   }
   void settle() {
     clock_.advance(400);
@@ -100,9 +97,9 @@ class PhotoCropScreenTest : public ::testing::Test {
   async::FakeScheduler fake_;
   async::ScopedDefaultScheduler useFake_{fake_};
   platform::ui::ManualAnimationClock clock_;
+  platform::router::TransitionControl transitions_{platform::router::TransitionControl::Mode::Instant};
   QWidget window_;
   platform::router::Navigator* navigator_;
-  platform::router::TransitionControl::Mode previousMode_{};
   QList<std::optional<CropRect>> results_;
 };
 
