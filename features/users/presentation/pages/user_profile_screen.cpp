@@ -6,7 +6,6 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QScrollArea>
-#include <QStackedLayout>
 #include <QStackedWidget>
 #include <QVBoxLayout>
 
@@ -25,6 +24,7 @@
 #include "core/widgets/error_views.h"
 #include "core/widgets/grade_scale_toggle.h"
 #include "core/widgets/material_icon.h"
+#include "core/widgets/page_stack.h"
 #include "core/widgets/transitional_screens.h"
 #include "features/moderation/presentation/moderation_actions.h"
 #include "features/moderation/presentation/moderation_providers.h"
@@ -592,7 +592,10 @@ UserProfileScreen::UserProfileScreen(QString uid, int initialTab, QWidget* paren
     : ConsumerWidget(parent), uid_(std::move(uid)), initialTab_(initialTab) {
   setObjectName(QStringLiteral("userProfileScreen"));
   setAutoFillBackground(true);
-  stack_ = new QStackedLayout(this);
+  auto* layout = new QVBoxLayout(this);
+  layout->setContentsMargins(0, 0, 0, 0);
+  pages_ = new core::PageStack;
+  layout->addWidget(pages_);
   show(Shown::loader, loaderPage());
   core::onThemeChange(this, [this] {
     QPalette pal = palette();
@@ -605,13 +608,8 @@ UserProfileScreen::~UserProfileScreen() { lifetime_.end(); }
 
 void UserProfileScreen::show(Shown what, QWidget* page) {
   shown_ = what;
-  if (page_) {
-    stack_->removeWidget(page_);
-    page_->deleteLater();
-  }
-  page_ = page;
-  stack_->addWidget(page_);
-  stack_->setCurrentWidget(page_);
+  static const char* const kNames[] = {"loading", "gone", "error", "missing", "profile"};
+  pages_->showBody(QString::fromLatin1(kNames[int(what)]), page);
 }
 
 void UserProfileScreen::refresh(platform::state::WidgetRef& ref) {
@@ -622,7 +620,7 @@ void UserProfileScreen::refresh(platform::state::WidgetRef& ref) {
   const auto auth = ref.watch(auth::authStateProvider);
   const std::optional<auth::AppUser>* signedIn = auth.valueOrNull();
   const auto setOnce = [this](Shown what, const QString& key, const std::function<QWidget*()>& make) {
-    if (shown_ == what && shownKey_ == key && page_) return;
+    if (shown_ == what && shownKey_ == key && pages_->body()) return;
     shownKey_ = key;
     show(what, make());
   };
@@ -682,7 +680,7 @@ void UserProfileScreen::refresh(platform::state::WidgetRef& ref) {
   // A new document of the same climber rebuilds the page (its header and contacts show the
   // user's fields); the presence heartbeat alone does not.
   // The page built again for a changed document keeps the tab the user is on.
-  const auto* shownPage = dynamic_cast<const ProfilePage*>(page_);
+  const auto* shownPage = dynamic_cast<const ProfilePage*>(pages_->body());
   const int tab = shownPage ? shownPage->currentTab() : initialTab_;
   setOnce(Shown::profile, shownFieldsKey(*value), [&] { return new ProfilePage(uid_, *value, tab, this); });
 }

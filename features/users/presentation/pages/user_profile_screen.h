@@ -10,7 +10,9 @@
 #include "platform/async/lifetime_guard.h"
 #include "platform/state/consumer_widget.h"
 
-class QStackedLayout;
+namespace dorv::core {
+class PageStack;
+}
 
 namespace dorv::auth {
 struct AppUser;
@@ -37,8 +39,7 @@ class UserProfileScreen final : public platform::state::ConsumerWidget {
   int initialTab_;
   Shown shown_ = Shown::loader;
   QString shownKey_;
-  QStackedLayout* stack_;
-  QWidget* page_ = nullptr;
+  core::PageStack* pages_;
   bool leaving_ = false;
   platform::async::LifetimeGuard lifetime_;
 };
