@@ -18,6 +18,7 @@
 #include "core/widgets/text_styles.h"
 #include "features/auth/presentation/auth_providers.h"
 #include "features/friends/presentation/friend_providers.h"
+#include "features/friends/presentation/friends_style.h"
 #include "l10n/app_localizations.h"
 #include "platform/ui/animation_driver.h"
 
@@ -27,9 +28,6 @@ using platform::async::Task;
 
 namespace {
 
-constexpr QRgb kGreen = 0xFF16A34A;
-constexpr QRgb kRed = 0xFFEF4444;
-constexpr QRgb kAccent = 0xFF1769CC;
 constexpr int kCardWidth = 360;
 
 // The card itself: rounded, in the card colour; taps on it do nothing.
@@ -69,10 +67,10 @@ class CountdownBar final : public QWidget {
  protected:
   void paintEvent(QPaintEvent*) override {
     QPainter p(this);
-    QColor track = QColor::fromRgba(kGreen);
+    QColor track = QColor::fromRgba(kFriendsJoined);
     track.setAlphaF(0.18);
     p.fillRect(rect(), track);
-    p.fillRect(QRectF(0, 0, width() * left(), height()), QColor::fromRgba(kGreen));
+    p.fillRect(QRectF(0, 0, width() * left(), height()), QColor::fromRgba(kFriendsJoined));
   }
 
  private:
@@ -181,7 +179,7 @@ void FriendJoinScreen::showResult() {
   switch (result_->status) {
     case FriendScanStatus::ok:
       icon_->setText(QStringLiteral("check_circle"));
-      icon_->setColor(QColor::fromRgba(kGreen));
+      icon_->setColor(QColor::fromRgba(kFriendsJoined));
       title_->setText(l.friendsNow());
       if (!result_->ownerName.isEmpty()) {
         subtitle_->setText(l.friendsNowWith(result_->ownerName));
@@ -190,18 +188,18 @@ void FriendJoinScreen::showResult() {
       break;
     case FriendScanStatus::invalid:
       icon_->setText(QStringLiteral("qr_code_2"));
-      icon_->setColor(QColor::fromRgba(kRed));
+      icon_->setColor(QColor::fromRgba(kFriendsFailed));
       title_->setText(l.friendJoinInvalid());
       break;
     case FriendScanStatus::self:
       icon_->setText(QStringLiteral("qr_code_2"));
-      icon_->setColor(QColor::fromRgba(kAccent));
+      icon_->setColor(QColor::fromRgba(kFriendsAccent));
       title_->setText(l.friendJoinSelf());
       break;
     case FriendScanStatus::banned:
     case FriendScanStatus::failed:
       icon_->setText(QStringLiteral("error_outline"));
-      icon_->setColor(QColor::fromRgba(kRed));
+      icon_->setColor(QColor::fromRgba(kFriendsFailed));
       title_->setText(l.friendJoinFailed());
       break;
   }

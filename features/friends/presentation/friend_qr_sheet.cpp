@@ -24,6 +24,7 @@
 #include "core/widgets/text_styles.h"
 #include "features/auth/presentation/auth_providers.h"
 #include "features/friends/presentation/friend_providers.h"
+#include "features/friends/presentation/friends_style.h"
 #include "l10n/app_localizations.h"
 #include "platform/router/navigator.h"
 #include "platform/router/router.h"
@@ -300,7 +301,7 @@ FriendQrCard::FriendQrCard(QWidget* parent) : QWidget(parent) {
   row->setSpacing(14);
   auto* badge = new QLabel;
   badge->setFixedSize(44, 44);
-  badge->setStyleSheet(QStringLiteral("background: #1769CC; border-radius: 12px;"));
+  badge->setStyleSheet(QStringLiteral("background: %1; border-radius: 12px;").arg(friendsColourName(kFriendsAccent)));
   auto* badgeIcon = new core::MaterialIcon(QStringLiteral("qr_code_2"), 26, Qt::white, badge);
   badgeIcon->setGeometry(9, 9, 26, 26);
   row->addWidget(badge);

@@ -1,4 +1,5 @@
 #include "features/friends/presentation/friends_toast.h"
+#include "features/friends/presentation/friends_style.h"
 
 #include <QEvent>
 #include <QGraphicsOpacityEffect>
@@ -34,7 +35,7 @@ class Avatar final : public QWidget {
  public:
   static QWidget* handshake() {
     auto* box = new QWidget;
-    box->setStyleSheet(QStringLiteral("background: #1769CC;"));
+    box->setStyleSheet(QStringLiteral("background: %1;").arg(friendsColourName(kFriendsAccent)));
     auto* icon = new core::MaterialIcon(QStringLiteral("handshake"), 24, Qt::white, box);
     icon->setGeometry(10, 10, 24, 24);
     return box;

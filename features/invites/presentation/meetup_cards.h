@@ -12,14 +12,13 @@
 #include <optional>
 
 #include "features/invites/domain/invite.h"
+#include "features/invites/presentation/meetup_style.h"
 #include "platform/state/consumer_widget.h"
 
 class QVBoxLayout;
 
 namespace dorv::invites {
 
-inline constexpr QRgb kMeetupBlue = 0xFF1769CC;
-inline constexpr QRgb kMeetupGreen = 0xFF10B981;
 inline constexpr int kCardDateTile = 58;
 inline constexpr int kCardThumb = 64;
 inline constexpr int kCardGap = 10;

@@ -59,7 +59,6 @@ namespace {
 constexpr int kCircleIcon = 40;
 constexpr int kHeaderDateTile = 64;
 constexpr int kDetailAvatar = 44;
-constexpr QRgb kDangerRed = 0xFFEF4444;
 
 QString setting(const char* variable, const char* built) {
   const QString fromEnvironment = qEnvironmentVariable(variable);

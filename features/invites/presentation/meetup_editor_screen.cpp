@@ -502,7 +502,8 @@ void MeetupEditorScreen::buildForm() {
   column->addLayout(when);
   dateError_ = new QLabel;
   dateError_->setObjectName(QStringLiteral("meetupDateError"));
-  dateError_->setStyleSheet(QStringLiteral("QLabel { color: #EF4444; font-size: 13px; }"));
+  dateError_->setStyleSheet(
+      QStringLiteral("QLabel { color: %1; font-size: 13px; }").arg(QColor::fromRgba(kMeetupErrorRed).name()));
   dateError_->hide();
   column->addWidget(dateError_);
 

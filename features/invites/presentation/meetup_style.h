@@ -8,6 +8,7 @@
 #include <QDateTime>
 #include <QString>
 
+#include "core/theme/app_colors.h"
 #include "features/invites/domain/invite.h"
 
 class QWidget;
@@ -17,6 +18,12 @@ class AppLocalizations;
 }
 
 namespace dorv::invites {
+
+// The fixed colours of the meetup views, the same in both themes: the brand blue of the accents,
+// the green of "going" and the red of errors.
+inline constexpr QRgb kMeetupBlue = core::kBrandBlue;
+inline constexpr QRgb kMeetupGreen = 0xFF10B981;
+inline constexpr QRgb kMeetupErrorRed = core::kErrorRed;
 
 struct MeetupStyle {
   QColor color;

@@ -23,6 +23,7 @@
 #include "core/widgets/progress_indicator.h"
 #include "features/auth/presentation/auth_providers.h"
 #include "features/moderation/presentation/moderation_providers.h"
+#include "features/moderation/presentation/moderation_style.h"
 #include "platform/async/completer.h"
 #include "platform/async/lifetime_guard.h"
 #include "platform/state/container_handle.h"
@@ -120,9 +121,11 @@ class ReportSheet final : public QWidget {
     send_->setObjectName(QStringLiteral("reportSend"));
     send_->setMinimumHeight(48);
     send_->setCursor(Qt::PointingHandCursor);
+    const QColor red = QColor::fromRgba(kReportRed);
     send_->setStyleSheet(
-        QStringLiteral("QPushButton { background: #EF4444; color: white; border: none; border-radius: 16px; "
-                       "font-weight: 700; } QPushButton:disabled { background: rgba(239,68,68,0.45); }"));
+        QStringLiteral("QPushButton { background: %1; color: white; border: none; border-radius: 16px; "
+                       "font-weight: 700; } QPushButton:disabled { background: rgba(%2,%3,%4,0.45); }")
+            .arg(red.name(), QString::number(red.red()), QString::number(red.green()), QString::number(red.blue())));
     core::onLanguageChange(send_, [this] {
       if (sendProgress_) updateSend();
     });
@@ -241,8 +244,8 @@ class ContentMenu final : public QWidget {
       });
       layout->addWidget(button);
     };
-    row(QStringLiteral("contentMenuReport"), QStringLiteral("flag"), l.reportInappropriate(), QStringLiteral("#EF4444"),
-        QStringLiteral("report"));
+    row(QStringLiteral("contentMenuReport"), QStringLiteral("flag"), l.reportInappropriate(),
+        QColor::fromRgba(kReportRed).name(), QStringLiteral("report"));
     if (offerBlock)
       row(QStringLiteral("contentMenuBlock"), QStringLiteral("block"), l.blockUser(), colors.text.name(),
           QStringLiteral("block"));
