@@ -25,14 +25,13 @@
 #include "features/follows/presentation/follow_providers.h"
 #include "features/moderation/presentation/moderation_providers.h"
 #include "features/users/presentation/user_providers.h"
+#include "features/follows/presentation/follows_style.h"
 #include "l10n/app_localizations.h"
 #include "platform/ui/scroll_view.h"
 
 namespace dorv::follows {
 
 namespace {
-
-constexpr QRgb kOnlineGreen = 0xFF10B981;
 
 // The presence dot after a name: green while online, else muted.
 class OnlineDot final : public QWidget {

@@ -35,6 +35,7 @@
 #include "features/home/presentation/home_sends.h"
 #include "features/home/presentation/providers/shell_state_providers.h"
 #include "features/users/presentation/user_providers.h"
+#include "features/home/presentation/home_style.h"
 #include "l10n/app_localizations.h"
 #include "platform/async/task.h"
 #include "platform/state/provider_container.h"
@@ -250,9 +251,9 @@ HomeBellButton::HomeBellButton(QWidget* parent) : ConsumerWidget(parent) {
     QPalette pal = icon_->palette();
     pal.setColor(QPalette::WindowText, c.text);
     icon_->setPalette(pal);
-    badge_->setStyleSheet(
-        QStringLiteral("QLabel { background: #C81E1E; color: white; border-radius: 9px; font-size: 11px; "
-                       "font-weight: 700; padding: 0 4px; }"));
+    badge_->setStyleSheet(QStringLiteral("QLabel { background: %1; color: white; border-radius: 9px; font-size: 11px; "
+                                         "font-weight: 700; padding: 0 4px; }")
+                              .arg(QColor::fromRgba(kUnreadBadgeRed).name()));
   });
   core::onLanguageChange(this, [this, tap] {
     const QString tip = core::l10nOf(this).notifications();
