@@ -7,6 +7,7 @@
 
 #include <optional>
 
+#include "core/theme/app_colors.h"
 #include "features/walls/domain/wall_entity.h"
 #include "platform/state/consumer_widget.h"
 
@@ -20,7 +21,7 @@ class WallsMapScreen final : public platform::state::ConsumerWidget {
   Q_OBJECT
  public:
   static constexpr double kFocusZoom = 13;
-  static constexpr QRgb kSelectedPin = 0xFFEF4444;
+  static constexpr QRgb kSelectedPin = core::kErrorRed;
 
   explicit WallsMapScreen(std::optional<QString> wallId, QWidget* parent = nullptr);
   DorvMap* map() const { return map_; }

@@ -16,5 +16,9 @@ inline constexpr QRgb kWallPinnedBlue = core::kSnackDarkAction;
 // themes (the text keeps 4.5:1 on the tint over either card colour).
 inline constexpr QRgb kWallBadgeGreenText = 0xFF047857;
 inline constexpr QRgb kWallBadgeGreenTint = 0x2610B981;
+// The place link sheet's error line and the route list's excluded routes.
+inline constexpr QRgb kWallErrorRed = core::kErrorRed;
+// The dot of a climber who is online, on the wall's climbers list.
+inline constexpr QRgb kWallOnlineGreen = 0xFF10B981;
 
 }  // namespace dorv::walls

@@ -53,7 +53,7 @@ namespace {
 using platform::async::Stream;
 using platform::docdb::Map;
 
-constexpr QRgb kOnlineGreen = 0xFF10B981;
+constexpr QRgb kOnlineGreen = kWallOnlineGreen;
 
 Stream<QSet<QString>> idsOf(platform::docdb::QueryReference query, QString field) {
   return query.snapshots().map([field](const platform::docdb::QuerySnapshot& snapshot) {

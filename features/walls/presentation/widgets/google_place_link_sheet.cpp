@@ -29,6 +29,7 @@
 #include "core/widgets/progress_indicator.h"
 #include "features/auth/presentation/auth_providers.h"
 #include "features/walls/presentation/providers/wall_providers.h"
+#include "features/walls/presentation/walls_style.h"
 #include "l10n/app_localizations.h"
 #include "platform/async/timeout.h"
 #include "platform/device/clipboard.h"
@@ -48,7 +49,7 @@ namespace {
 void retire(QWidget* widget) { core::retireWidget(widget); }
 
 constexpr int kCandidatesMaxHeight = 220;
-constexpr QRgb kErrorText = 0xFFEF4444;
+constexpr QRgb kErrorText = kWallErrorRed;
 
 }  // namespace
 

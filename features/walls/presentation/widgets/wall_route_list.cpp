@@ -40,6 +40,7 @@
 #include "features/ascents/presentation/providers/ascent_provider.h"
 #include "features/walls/presentation/widgets/route_list_controls.h"
 #include "features/walls/presentation/widgets/route_search_controller.h"
+#include "features/walls/presentation/walls_style.h"
 #include "l10n/app_localizations.h"
 #include "platform/async/frame_hooks.h"
 #include "platform/async/task.h"
@@ -64,7 +65,7 @@ using platform::docdb::Map;
 using platform::state::Ref;
 using routes::ClimbingRoute;
 
-constexpr QRgb kExcludedColour = 0xFFEF4444;
+constexpr QRgb kExcludedColour = kWallErrorRed;
 constexpr int kRowGap = 12;
 
 // The wall's routes, newest created first, at most `limit` of them: a query of its own per limit,
