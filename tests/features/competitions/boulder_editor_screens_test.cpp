@@ -49,14 +49,10 @@ class BoulderEditorScreensTest : public test::ScreenTest {
  protected:
   void seedCompetition(const QString& id, const QString& creator, const Map& extra = {}) {
     serverWrite({Write::set("roles/" + creator, Map{{"role", "organizer"}})});
-    Map doc{{"name", "Cup " + id},
-            {"location", "Brno"},
-            {"creatorId", creator},
-            {"creatorName", "Olga"},
-            {"status", "scheduled"},
-            {"scoringVersion", 2},
-            {"isHiddenFromWalls", true},
-            {"createdAt", Timestamp{1'700'000'000'000'000}}};
+    Map doc{{"name", "Cup " + id},       {"location", "Brno"},
+            {"creatorId", creator},      {"creatorName", "Olga"},
+            {"status", "scheduled"},     {"scoringVersion", 2},
+            {"isHiddenFromWalls", true}, {"createdAt", Timestamp{1'700'000'000'000'000}}};
     for (auto it = extra.begin(); it != extra.end(); ++it) doc.insert(it.key(), it.value());
     serverWrite({Write::set("competitions/" + id, doc)});
   }
@@ -66,9 +62,10 @@ class BoulderEditorScreensTest : public test::ScreenTest {
     serverWrite({Write::set("competitions/" + compId + "/boulders/" + id, doc)});
   }
   QStringList storedOrder(const QString& compId) {
-    const auto docs = store_->runQuery(platform::backend::Caller::backendService(),
-                                       platform::docdb::Query::collection("competitions/" + compId + "/boulders")
-                                           .orderBy(QStringLiteral("order")))
+    const auto docs = store_
+                          ->runQuery(platform::backend::Caller::backendService(),
+                                     platform::docdb::Query::collection("competitions/" + compId + "/boulders")
+                                         .orderBy(QStringLiteral("order")))
                           .documents;
     QStringList ids;
     for (const auto& d : docs) ids << d.id();

@@ -25,11 +25,15 @@ TEST(MigratedRouteName, CutToTheRouteFormatsLongestName) {
       {"the longest a boulder may have", QString(120, QLatin1Char('b')), 100, QStringLiteral("b")},
       {"a pair of units across the cut", QString(86, QLatin1Char('c')) + emoji + QStringLiteral("dd"), 99,
        QStringLiteral("c")},
-      {"a pair of units just inside", QString(85, QLatin1Char('e')) + emoji + QStringLiteral("ff"), 100,
-       emoji},
+      {"a pair of units just inside", QString(85, QLatin1Char('e')) + emoji + QStringLiteral("ff"), 100, emoji},
   };
-  RouteMigrationContext context{"comp",  "w1", "me", "Organizer", QDateTime(QDate(2026, 3, 1), QTime(12, 0)),
-                                std::nullopt, [](const QString& n) { return "Competition: " + n; },
+  RouteMigrationContext context{"comp",
+                                "w1",
+                                "me",
+                                "Organizer",
+                                QDateTime(QDate(2026, 3, 1), QTime(12, 0)),
+                                std::nullopt,
+                                [](const QString& n) { return "Competition: " + n; },
                                 [](int p) { return QStringLiteral("Boulder %1").arg(p); }};
   const core::FieldCheck routeName = routes::routeFields().value(QStringLiteral("name"));
   ASSERT_TRUE(routeName);

@@ -61,8 +61,9 @@ constexpr int kSheetEmptyPhotoIcon = 48;
 constexpr int kSheetStatusIcon = 16;
 constexpr int kSheetMaxCoAuthors = 3;
 constexpr QRgb kSheetAmber = 0xFFF59E0B;
-// The amber as text on the light page: the bright tone stays under 4.5:1 there.
-constexpr QRgb kSheetAmberOnLight = 0xFFB45309;
+// The amber as text on the light page: the bright tone (and the usual darker one) stays under
+// 4.5:1 on its background.
+constexpr QRgb kSheetAmberOnLight = 0xFF92400E;
 
 Task<QByteArray> readBoulderPhotoFile(QString path) {
   Task<QByteArray> reading = platform::async::runOnWorker([path = std::move(path)] {
@@ -224,8 +225,16 @@ BoulderEditSheet::BoulderEditSheet(BoulderEditInputs inputs, QWidget* parent)
   rebuildMap();
   refreshStatus();
   core::onLanguageChange(this, [this] {
+    // The sections made of the route form's parts take their texts when they are made.
     shownPhotos_.clear();
     rebuildPhotos();
+    rebuildTags();
+    rebuildRules();
+    rebuildMap();
+    if (coAuthorsSlot_) {
+      coAuthorsSlot_->setContent(nullptr);
+      rebuildCoAuthors();
+    }
     refreshStatus();
   });
   core::onThemeChange(this, [this] {
