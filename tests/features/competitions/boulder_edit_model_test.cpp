@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "features/competitions/presentation/organizer/boulder_edit_model.h"
+#include "features/competitions/presentation/organizer/comp_boulders_editor.h"
 #include "platform/async/completer.h"
 #include "platform/async/fake_scheduler.h"
 #include "tests/features/competitions/silent_competition_repository.h"
@@ -426,6 +427,24 @@ TEST_F(BoulderEditModelTest, ClosingSoonAfterAChangeStillSavesIt) {
   EXPECT_TRUE(weak.expired());
   advance(2s);
   EXPECT_EQ(repo_->saves.size(), 1u);
+}
+
+TEST(BoulderIdsAfterDrop, TheDropCountsPlacesBeforeTheRowWasTakenOut) {
+  const QStringList four{"1", "2", "3", "4"};
+  struct Case {
+    int from, to;
+    QStringList expected;
+  } cases[] = {
+      {0, 3, {"2", "3", "1", "4"}},
+      {0, 4, {"2", "3", "4", "1"}},
+      {3, 0, {"4", "1", "2", "3"}},
+      {2, 1, {"1", "3", "2", "4"}},
+      {1, 1, four},
+      {1, 2, four},
+      {5, 0, four},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(boulderIdsAfterDrop(four, c.from, c.to), c.expected) << c.from << " -> " << c.to;
 }
 
 }  // namespace

@@ -22,6 +22,7 @@
 #include "features/competitions/presentation/organizer/boulder_edit_sheet.h"
 #include "features/competitions/presentation/organizer/comp_boulders_editor.h"
 #include "features/competitions/presentation/organizer/comp_organizer_detail_stand_in.h"
+#include "features/routes/presentation/widgets/route_form_parts.h"
 #include "features/routes/presentation/widgets/sticky_hold_tools.h"
 #include "platform/docdb/query.h"
 #include "platform/docdb/write.h"
@@ -273,7 +274,10 @@ TEST_F(BoulderEditorScreensTest, ANewBoulderIsCreatedByItsFirstChangeOnly) {
   // Leaving with the back control 300 ms after a change still saves it.
   ASSERT_TRUE(flip(window, "routeRuleNoMatching"));
   advanceUi(300ms);
-  window.router()->rootNavigator()->pop();
+  auto* back = page->findChild<QAbstractButton*>("appBarBack");
+  ASSERT_NE(back, nullptr);
+  core::TapGuard::reset();
+  QTest::mouseClick(back, Qt::LeftButton);
   settleUi();
   EXPECT_EQ(sheet(window), nullptr);
   EXPECT_TRUE(serverDocument("competitions/c1/boulders/" + created)->data.value("noMatching").toBool());
@@ -321,6 +325,73 @@ TEST_F(BoulderEditorScreensTest, APickedPhotoIsUploadedAndFinishesABoulderOfACom
   EXPECT_EQ(sheet(window), nullptr);
   EXPECT_EQ(labelText(window.find("compBoulderRow_b1"), "compBoulderPhotoCount"), "1");
   EXPECT_EQ(labelText(window.find("compBoulderRow_b1"), "compBoulderUnfinishedShort"), "<none>");
+}
+
+}  // namespace
+}  // namespace dorv::competitions
+
+namespace dorv::competitions {
+namespace {
+
+TEST_F(BoulderEditorScreensTest, FivePhotosAreTheMostAndRemovingOneMakesRoomAgain) {
+  const QString uid = signInAs("Olga", "olga@example.org");
+  seedCompetition("c1", uid);
+  platform::docdb::Array urls;
+  for (int i = 1; i <= 5; ++i) urls.append(QStringLiteral("http://127.0.0.1:9/p%1.jpg").arg(i));
+  seedBoulder("c1", "b1", 0, {{"photoUrls", urls}});
+  test::ProgramWindow window(*this, "/comp-panel/c1", 420);
+  settleUi();
+  QWidget* row = window.find("compBoulderRow_b1");
+  ASSERT_NE(row, nullptr);
+  core::TapGuard::reset();
+  QTest::mouseClick(row->findChild<QAbstractButton*>("compBoulderEdit"), Qt::LeftButton);
+  settleUi();
+  BoulderEditSheet* page = sheet(window);
+  ASSERT_NE(page, nullptr);
+  EXPECT_EQ(page->model().totalPhotos(), 5);
+  auto* note = window.find<QLabel>("boulderMaxPhotosNote");
+  ASSERT_NE(note, nullptr);
+  EXPECT_EQ(note->text(), en().compMaxPhotos());
+  auto* add = window.find<routes::PhotoActionButton>("boulderAddPhotoButton");
+  ASSERT_NE(add, nullptr);
+  EXPECT_FALSE(add->isActive());
+  devices_.picker->selections.append(QStringList{photo("sixth.jpg")});
+  add->trigger();
+  settleUi();
+  EXPECT_EQ(page->model().totalPhotos(), 5) << "the picker does not open";
+  EXPECT_EQ(devices_.picker->requests.size(), 0);
+
+  ASSERT_TRUE(press(window, "boulderRemovePhotoButton"));
+  EXPECT_EQ(page->model().totalPhotos(), 4);
+  EXPECT_EQ(window.find("boulderMaxPhotosNote"), nullptr);
+  EXPECT_TRUE(window.find<routes::PhotoActionButton>("boulderAddPhotoButton")->isActive());
+  advanceUi(900ms);
+  EXPECT_EQ(serverDocument("competitions/c1/boulders/b1")->data.value("photoUrls").toArray().size(), 4);
+}
+
+TEST_F(BoulderEditorScreensTest, ARefusedSaveShowsNotSavedAndDoneStillCloses) {
+  // An organizer of the program who is not on this competition's team: the rules refuse the save.
+  const QString uid = signInAs("Olga", "olga@example.org");
+  seedCompetition("c1", "someone-else");
+  serverWrite({Write::set("roles/" + uid, Map{{"role", "organizer"}})});
+  seedBoulder("c1", "b1", 0);
+  test::ProgramWindow window(*this, "/comp-panel/c1", 420);
+  settleUi();
+  QWidget* row = window.find("compBoulderRow_b1");
+  ASSERT_NE(row, nullptr);
+  core::TapGuard::reset();
+  QTest::mouseClick(row->findChild<QAbstractButton*>("compBoulderEdit"), Qt::LeftButton);
+  settleUi();
+  BoulderEditSheet* page = sheet(window);
+  ASSERT_NE(page, nullptr);
+  ASSERT_TRUE(flip(window, "routeRuleNoMatching"));
+  advanceUi(900ms);
+  EXPECT_EQ(page->statusText()->text(), en().compDraftSaveFailed());
+  EXPECT_TRUE(page->model().failed());
+  EXPECT_FALSE(serverDocument("competitions/c1/boulders/b1")->data.value("noMatching").toBool());
+  test::renderToPng(page, "boulder_editor_not_saved", 420, 900);
+  ASSERT_TRUE(press(window, "boulderDone"));
+  EXPECT_EQ(sheet(window), nullptr) << "Done closes after the failed attempt";
 }
 
 }  // namespace

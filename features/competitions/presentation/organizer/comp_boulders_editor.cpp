@@ -215,6 +215,9 @@ void CompBouldersEditor::placeFab() {
 
 void CompBouldersEditor::refresh(platform::state::WidgetRef& ref) {
   if (!ref.container()) return;
+  // Kept listened, so that the editor opens with the map as it is known by then (the wall's map
+  // arrives with the wall).
+  ref.watch(compMapUrlProvider(comp_.id));
   const auto boulders = ref.watch(competitionBouldersProvider(comp_.id));
   const QList<CompetitionBoulder>* list = boulders.valueOrNull();
   if (!list) {
