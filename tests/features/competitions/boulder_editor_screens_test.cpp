@@ -15,6 +15,8 @@
 #include <QTest>
 #include <QVBoxLayout>
 
+#include "core/providers/theme_provider.h"
+#include "core/theme/app_theme.h"
 #include "core/widgets/interaction.h"
 #include "core/widgets/list_sort_bar.h"
 #include "l10n/app_localizations.h"
@@ -29,6 +31,8 @@
 #include "platform/router/navigator.h"
 #include "platform/router/router.h"
 #include "platform/ui/controls.h"
+#include "core/widgets/form_page.h"
+#include "platform/ui/scroll_view.h"
 #include "platform/ui/reorderable_list.h"
 #include "tests/support/render.h"
 #include "tests/support/screen_fixture.h"
@@ -392,6 +396,73 @@ TEST_F(BoulderEditorScreensTest, ARefusedSaveShowsNotSavedAndDoneStillCloses) {
   test::renderToPng(page, "boulder_editor_not_saved", 420, 900);
   ASSERT_TRUE(press(window, "boulderDone"));
   EXPECT_EQ(sheet(window), nullptr) << "Done closes after the failed attempt";
+}
+
+}  // namespace
+}  // namespace dorv::competitions
+
+namespace dorv::competitions {
+namespace {
+
+TEST_F(BoulderEditorScreensTest, TheListAndTheEditorInSlovakAndRussianAtBothWidths) {
+  const QString uid = signInAs("Olga", "olga@example.org");
+  seedCompetition("c1", uid, {{"mapImageUrl", "http://127.0.0.1:9/map.jpg"}});
+  seedBoulder(
+      "c1", "b1", 0,
+      {{"incomplete", true}, {"name", QString("Veľmi dlhý názov bouldra, ktorý sa nezmestí na riadok ").repeated(3)}});
+  seedBoulder("c1", "b2", 1);
+  struct Case {
+    const char* language;
+    bool dark;
+    int width;
+  } cases[] = {{"sk", false, 800}, {"sk", true, 1360}, {"ru", true, 800}, {"ru", false, 1360}};
+  for (const Case& c : cases) {
+    const std::string where = std::string(c.language) + (c.dark ? " dark " : " light ") + std::to_string(c.width);
+    const auto texts = l10n::lookupAppLocalizations(l10n::Locale::parse(c.language));
+    test::ProgramWindow window(*this, "/comp-panel/c1", c.width, c.language, c.dark);
+    settleUi();
+    // The account's look (light unless chosen) follows the user: the dark one is chosen here.
+    platform::async::detach(window.container()
+                                .notifier(core::themeModeProvider)
+                                .setMode(c.dark ? core::ThemeMode::dark : core::ThemeMode::light));
+    settleUi();
+    clock_.advance(400);
+    settleUi();
+    EXPECT_EQ(core::AppTheme::current().dark, c.dark) << where;
+    auto* fab = window.find<QPushButton>("compAddBoulder");
+    ASSERT_NE(fab, nullptr) << where;
+    EXPECT_EQ(fab->text(), texts->compAddBoulder()) << where;
+    EXPECT_GE(fab->width(), fab->fontMetrics().horizontalAdvance(fab->text())) << where << ": the label is whole";
+    EXPECT_EQ(labelText(window.find("compBoulderRow_b1"), "compBoulderUnfinishedShort"),
+              texts->compBoulderUnfinishedShort())
+        << where;
+    auto* name = window.find("compBoulderRow_b1")->findChild<QLabel*>("compBoulderName");
+    EXPECT_LE(name->fontMetrics().horizontalAdvance(name->text()), name->width())
+        << where << ": the name fits its line";
+    if (c.width == 800) {
+      EXPECT_TRUE(name->text().endsWith(QStringLiteral("…"))) << where << ": cut with an ellipsis";
+    }
+    test::renderToPng(
+        window.topPage(),
+        QStringLiteral("boulder_list_%1_%2_%3").arg(c.language).arg(c.dark ? "dark" : "light").arg(c.width), c.width,
+        700);
+    ASSERT_TRUE(press(window, "compAddBoulder")) << where;
+    BoulderEditSheet* page = sheet(window);
+    ASSERT_NE(page, nullptr) << where;
+    EXPECT_EQ(page->statusText()->text(), texts->compBoulderUnfinished()) << where;
+    auto* done = page->findChild<QPushButton*>("boulderDone");
+    ASSERT_NE(done, nullptr);
+    EXPECT_EQ(done->text(), texts->compBoulderDone()) << where;
+    EXPECT_GT(done->width(), c.width / 2) << where << ": full width";
+    test::renderToPng(
+        page, QStringLiteral("boulder_editor_%1_%2_%3").arg(c.language).arg(c.dark ? "dark" : "light").arg(c.width),
+        c.width, 1400);
+    page->frame()->scroll()->jumpTo(1e6);
+    settleUi();
+    test::renderToPng(
+        page, QStringLiteral("boulder_editor_end_%1_%2_%3").arg(c.language).arg(c.dark ? "dark" : "light").arg(c.width),
+        c.width, 900);
+  }
 }
 
 }  // namespace
