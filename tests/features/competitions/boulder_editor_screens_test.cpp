@@ -24,6 +24,8 @@
 #include "features/competitions/presentation/organizer/boulder_edit_sheet.h"
 #include "features/competitions/presentation/organizer/comp_boulders_editor.h"
 #include "features/competitions/presentation/organizer/comp_organizer_detail_stand_in.h"
+#include "features/routes/presentation/editor/photo_route_editor.h"
+#include "features/routes/presentation/widgets/hold_choosers.h"
 #include "features/routes/presentation/widgets/route_form_parts.h"
 #include "features/routes/presentation/widgets/sticky_hold_tools.h"
 #include "platform/docdb/query.h"
@@ -324,6 +326,24 @@ TEST_F(BoulderEditorScreensTest, APickedPhotoIsUploadedAndFinishesABoulderOfACom
   EXPECT_EQ(page->model().existingUrls().size(), 1) << "the photo is a stored one now";
   EXPECT_TRUE(page->model().newFiles().isEmpty());
   test::renderToPng(page, "boulder_editor_photo", 420, 900);
+
+  // Once the type chooser has gone up under the bar, the pinned tools repeat it; a hold type
+  // chosen there is the editor's.
+  platform::ui::ScrollView* scroll = page->frame()->scroll();
+  QWidget* canvas = page->photoEditor();
+  scroll->jumpTo(scroll->position() + canvas->mapTo(scroll, QPoint(0, 0)).y());
+  settleUi();
+  ASSERT_TRUE(page->stickyTools()->showing().visible());
+  auto* stickyTypes = page->stickyTools()->findChild<routes::HoldTypeSelector*>("boulderStickyHoldTypes");
+  ASSERT_NE(stickyTypes, nullptr);
+  QWidget* topChip = stickyTypes->chip(routes::HoldType::top);
+  ASSERT_NE(topChip, nullptr);
+  core::TapGuard::reset();
+  QTest::mouseClick(topChip, Qt::LeftButton, {}, topChip->rect().center());
+  settleUi();
+  EXPECT_EQ(page->model().tools().type, routes::HoldType::top);
+  EXPECT_EQ(page->photoEditor()->params().holdType, routes::HoldType::top);
+  test::renderToPng(page, "boulder_editor_sticky_tools", 420, 900);
 
   ASSERT_TRUE(press(window, "boulderDone"));
   EXPECT_EQ(sheet(window), nullptr);
