@@ -36,6 +36,8 @@
 #include "core/widgets/form_page.h"
 #include "platform/ui/scroll_view.h"
 #include "platform/ui/reorderable_list.h"
+#include "platform/ui/note_host.h"
+#include "tests/platform/async/capture.h"
 #include "tests/support/render.h"
 #include "tests/support/screen_fixture.h"
 
@@ -483,6 +485,46 @@ TEST_F(BoulderEditorScreensTest, TheListAndTheEditorInSlovakAndRussianAtBothWidt
         page, QStringLiteral("boulder_editor_end_%1_%2_%3").arg(c.language).arg(c.dark ? "dark" : "light").arg(c.width),
         c.width, 900);
   }
+}
+
+}  // namespace
+}  // namespace dorv::competitions
+
+namespace dorv::competitions {
+namespace {
+
+TEST_F(BoulderEditorScreensTest, CroppingAStoredPhotoThatCannotBeDownloadedSaysSoAndChangesNothing) {
+  const QString uid = signInAs("Olga", "olga@example.org");
+  seedCompetition("c1", uid);
+  seedBoulder("c1", "b1", 0,
+              {{"photoUrls", platform::docdb::Array{"http://127.0.0.1:9/p1.jpg"}},
+               {"points", platform::docdb::Array{Map{{"x", 0.2}, {"y", 0.3}, {"photoIndex", 0}}}}});
+  test::ProgramWindow window(*this, "/comp-panel/c1", 420);
+  settleUi();
+  QWidget* row = window.find("compBoulderRow_b1");
+  ASSERT_NE(row, nullptr);
+  core::TapGuard::reset();
+  QTest::mouseClick(row->findChild<QAbstractButton*>("compBoulderEdit"), Qt::LeftButton);
+  settleUi();
+  BoulderEditSheet* page = sheet(window);
+  ASSERT_NE(page, nullptr);
+  const QString before = page->model().signature();
+  // The hold editor shows its crop button once the photo is on screen, which this one never is
+  // (the same address serves neither); the crop runs as that button runs it.
+  platform::async::detach(page->cropCurrent());
+  // The download goes to a port nobody listens on: the refusal comes back over the network.
+  const auto note = [&] { return platform::ui::NoteHost::of(window.root.get())->currentText(); };
+  ASSERT_TRUE(platform::async::test::processEventsUntil(
+      [&] {
+        settleUi();
+        return note() == en().cropFailed();
+      },
+      10000))
+      << note().toStdString();
+  EXPECT_EQ(page->model().signature(), before) << "photos and holds unchanged";
+  EXPECT_EQ(page->model().existingUrls(), QStringList{"http://127.0.0.1:9/p1.jpg"});
+  ASSERT_EQ(page->model().points().size(), 1);
+  EXPECT_FALSE(page->model().autosavePending());
 }
 
 }  // namespace
