@@ -13,6 +13,7 @@
 #include <QDialog>
 #include <QHeaderView>
 #include <QLibraryInfo>
+#include <QTimer>
 #include <QTranslator>
 #include <QTreeView>
 #include <QRadioButton>
@@ -87,7 +88,12 @@
 #include "features/competitions/domain/competition_repository.h"
 #include "features/competitions/presentation/widgets/comp_status.h"
 #include "features/competitions/domain/organizer_rules.h"
+#include "features/competitions/presentation/organizer/boulder_edit_sheet.h"
+#include "features/competitions/presentation/organizer/comp_boulders_editor.h"
 #include "features/competitions/presentation/organizer/comp_draft_widgets.h"
+#include "features/competitions/presentation/organizer/comp_organizer_detail_stand_in.h"
+#include "core/widgets/form_page.h"
+#include "platform/ui/scroll_view.h"
 #include "features/competitions/presentation/organizer/comp_host_tools.h"
 #include "features/competitions/presentation/organizer/comp_panel_screen.h"
 #include "features/competitions/presentation/organizer/competition_grade_selector.h"
@@ -1157,6 +1163,75 @@ const std::vector<WalkLocation>& walkLocations() {
          platform::async::detach(competitions::showCompPasswordScreen(
              shown, competitions::compJoinUrl(QStringLiteral("walkComp"), QStringLiteral("walk")),
              QStringLiteral("walk"), QStringLiteral("Boulder Cup")));
+       }},
+      {"/walls",
+       true,
+       {{"onboarding_seen", true}, {"analytics_consent_v1", true}},
+       "the boulder list in the console and embedded in the wizard",
+       [](QWidget* shown) {
+         auto* column = new QVBoxLayout(walkPanel(shown, "walkOrganizerBoulders"));
+         competitions::CompetitionEntity comp;
+         comp.id = QStringLiteral("walkLive");
+         comp.creatorId = QStringLiteral("org");
+         column->addWidget(new competitions::CompBouldersEditor(comp, true));
+         column->addWidget(new competitions::CompBouldersEditor(comp, false), 1);
+       }},
+      {"/walls",
+       true,
+       {{"onboarding_seen", true}, {"analytics_consent_v1", true}},
+       "the organizer console's boulders",
+       [](QWidget* shown) {
+         auto* column = new QVBoxLayout(walkPanel(shown, "walkOrganizerConsole"));
+         column->setContentsMargins(0, 0, 0, 0);
+         column->addWidget(new competitions::CompOrganizerDetailScreen(QStringLiteral("walkLive")));
+       }},
+      {"/walls",
+       true,
+       {{"onboarding_seen", true}, {"analytics_consent_v1", true}},
+       "the boulder editor",
+       [](QWidget* shown) {
+         competitions::CompetitionBoulder boulder;
+         boulder.id = QStringLiteral("lb0");
+         boulder.competitionId = QStringLiteral("walkLive");
+         boulder.name = QStringLiteral("Žltá hrana");
+         boulder.grade = QStringLiteral("6B");
+         boulder.incomplete = true;
+         competitions::BoulderEditInputs in;
+         in.editing = boulder;
+         in.defaultName = boulder.name;
+         in.mapUrl = QStringLiteral("file:///nowhere.png");
+         in.creatorId = QStringLiteral("org");
+         in.creatorName = QStringLiteral("Olga");
+         in.competitionId = QStringLiteral("walkLive");
+         in.repository =
+             platform::state::ProviderScope::containerOf(shown)->read(competitions::competitionRepositoryProvider);
+         platform::async::detach(competitions::openBoulderEditSheet(shown, in));
+       }},
+      {"/walls",
+       true,
+       {{"onboarding_seen", true}, {"analytics_consent_v1", true}},
+       "the boulder editor's map, save status and Done",
+       [](QWidget* shown) {
+         competitions::CompetitionBoulder boulder;
+         boulder.id = QStringLiteral("lb1");
+         boulder.competitionId = QStringLiteral("walkLive");
+         boulder.name = QStringLiteral("Modrý roh");
+         boulder.grade = QStringLiteral("6B");
+         competitions::BoulderEditInputs in;
+         in.editing = boulder;
+         in.defaultName = boulder.name;
+         in.mapUrl = QStringLiteral("file:///nowhere.png");
+         in.creatorId = QStringLiteral("org");
+         in.creatorName = QStringLiteral("Olga");
+         in.competitionId = QStringLiteral("walkLive");
+         in.repository =
+             platform::state::ProviderScope::containerOf(shown)->read(competitions::competitionRepositoryProvider);
+         platform::async::detach(competitions::openBoulderEditSheet(shown, in));
+         auto* sheet = qobject_cast<competitions::BoulderEditSheet*>(
+             platform::router::Router::of(shown)->rootNavigator()->topPage());
+         ASSERT_NE(sheet, nullptr);
+         // Down to the end of the page once it is laid out.
+         QTimer::singleShot(0, sheet, [sheet] { sheet->frame()->scroll()->jumpTo(1e6); });
        }},
   };
   return locations;
