@@ -24,7 +24,7 @@ TEST(DrawingFit, WideAndTallBoxes) {
     double margin;
     QRectF expected;
   } cases[] = {
-      {{1000, 400}, 0.75, 8, {QPointF(356, 8), QSizeF(288, 384)}},                      // wide: the height decides
+      {{1000, 400}, 0.75, 8, {QPointF(356, 8), QSizeF(288, 384)}},  // wide: the height decides
       {{300, 1000}, 0.75, 8, {QPointF(8, 310.6666666666667), QSizeF(284, 378.6666666666667)}},  // tall: the width
       {{400, 400}, 1, 0, {QPointF(0, 0), QSizeF(400, 400)}},
       {{10, 10}, 0.5, 8, {QPointF(4.75, 4.5), QSizeF(0.5, 1)}},  // smaller than the margins: 1 at least

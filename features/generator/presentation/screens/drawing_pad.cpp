@@ -43,9 +43,7 @@ double templateAspect(const WallTemplate& tpl) {
   return double(tpl.photoW) / tpl.photoH;
 }
 
-QPointF normOf(QPointF position, QSizeF size) {
-  return {position.x() / size.width(), position.y() / size.height()};
-}
+QPointF normOf(QPointF position, QSizeF size) { return {position.x() / size.width(), position.y() / size.height()}; }
 
 QList<QPointF> drawnMeters(const WallGeometry& geometry, const QList<QPointF>& points) {
   QList<QPointF> kept;

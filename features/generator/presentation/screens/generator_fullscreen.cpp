@@ -153,7 +153,8 @@ void FullscreenView::refresh(const WallTemplate& tpl, const QList<EntryPtr>& ent
   setPalette(pal);
   if (pages_->pageCount() != entries.size()) pages_->setPageCount(int(entries.size()));
   for (int i = 0; i < entries.size(); ++i)
-    if (auto* page = dynamic_cast<ZoomPage*>(pages_->pageWidget(i))) page->set(tpl, entries[i], mode, peek && i == index);
+    if (auto* page = dynamic_cast<ZoomPage*>(pages_->pageWidget(i)))
+      page->set(tpl, entries[i], mode, peek && i == index);
 
   const l10n::AppLocalizations& l = core::l10nOf(this);
   QColor tonal = c.accent;

@@ -56,7 +56,7 @@ QFont libFont(int pixels, QFont::Weight weight = QFont::Normal) {
 }
 
 QLabel* libLabel(const QString& name, const QString& text, int pixels, QFont::Weight weight, QColor colour,
-              bool wrap = true) {
+                 bool wrap = true) {
   auto* l = new QLabel(text);
   l->setObjectName(name);
   l->setFont(libFont(pixels, weight));
@@ -112,8 +112,8 @@ class Thumbnail final : public QWidget {
       photo_ = photo(tpl.photoUrl, this);
       const double aspect = templateAspect(tpl);
       const QSizeF cover = aspect >= 1 ? QSizeF(kThumb * aspect, kThumb) : QSizeF(kThumb, kThumb / aspect);
-      photo_->setGeometry(QRectF(QPointF((kThumb - cover.width()) / 2, (kThumb - cover.height()) / 2), cover)
-                              .toAlignedRect());
+      photo_->setGeometry(
+          QRectF(QPointF((kThumb - cover.width()) / 2, (kThumb - cover.height()) / 2), cover).toAlignedRect());
       photo_->setAttribute(Qt::WA_TransparentForMouseEvents);
     }
     QPainterPath clip = shape();
@@ -235,17 +235,19 @@ class TemplateCard final : public core::DorvCard {
     col->setSpacing(4);
     col->addWidget(new OneLine(QStringLiteral("genTemplateTitle"), GeneratorTexts::templateTitle(l, tpl), 16,
                                QFont::Bold, c.text));
-    col->addWidget(new OneLine(QStringLiteral("genTemplateByline"), libByline(this, tpl), 13, QFont::Normal,
-                               c.textSecondary));
+    col->addWidget(
+        new OneLine(QStringLiteral("genTemplateByline"), libByline(this, tpl), 13, QFont::Normal, c.textSecondary));
     auto* stats = new QWidget;
     auto* flow = new platform::ui::FlowLayout(stats, 14, 4);
-    flow->addWidget(libStat(QStringLiteral("genStatHolds"), QStringLiteral("circle"), l.holdsCount(tpl.holds.size()), c));
-    flow->addWidget(libStat(QStringLiteral("genStatRoutes"), QStringLiteral("route"), l.routesCount(tpl.routeCount), c));
+    flow->addWidget(
+        libStat(QStringLiteral("genStatHolds"), QStringLiteral("circle"), l.holdsCount(tpl.holds.size()), c));
+    flow->addWidget(
+        libStat(QStringLiteral("genStatRoutes"), QStringLiteral("route"), l.routesCount(tpl.routeCount), c));
     col->addWidget(stats);
     const bool ready = tpl.isReady();
     if (!ready)
-      col->addWidget(
-          libLabel(QStringLiteral("genNotReady"), l.genNotReady(), 13, QFont::Bold, QColor::fromRgba(kNotReady), false));
+      col->addWidget(libLabel(QStringLiteral("genNotReady"), l.genNotReady(), 13, QFont::Bold,
+                              QColor::fromRgba(kNotReady), false));
     row->addLayout(col, 1);
 
     if (canEdit) {
@@ -317,7 +319,7 @@ QWidget* libIntro(const AppLocalizations& l, const core::AppColors& c, std::func
     circle->setStyleSheet(QStringLiteral("background: %1; border-radius: 17px;").arg(tint.name(QColor::HexArgb)));
     row->addWidget(circle, 0, Qt::AlignTop);
     row->addWidget(libLabel(QStringLiteral("genIntroStep%1").arg(n), QStringLiteral("%1. ").arg(n) + text, 14,
-                         QFont::Normal, c.text),
+                            QFont::Normal, c.text),
                    1);
     col->addLayout(row);
   }
@@ -438,11 +440,11 @@ void GeneratorLibraryScreen::rebuild() {
       const WallPhotoFactory photo = container ? container->read(wallPhotoProvider) : WallPhotoFactory();
       for (const WallTemplate& t : *templates_) {
         const bool canEdit = !uid_.isEmpty() && (t.authorId == uid_ || admin_);
-        col->addWidget(new TemplateCard(
-            t, canEdit,
-            {[this, t] { openTemplate(t); }, [this, t] { platform::async::detach(editTemplate(t)); },
-             [this, t] { platform::async::detach(deleteTemplate(t)); }},
-            photo, l, c));
+        col->addWidget(
+            new TemplateCard(t, canEdit,
+                             {[this, t] { openTemplate(t); }, [this, t] { platform::async::detach(editTemplate(t)); },
+                              [this, t] { platform::async::detach(deleteTemplate(t)); }},
+                             photo, l, c));
       }
       col->addStretch(1);
       scroll->setWidget(page);
@@ -489,9 +491,9 @@ platform::async::Task<void> GeneratorLibraryScreen::deleteTemplate(WallTemplate 
   const platform::async::AliveToken alive = lifetime_.token();
   const AppLocalizations& l = core::l10nOf(this);
   const QString title = GeneratorTexts::templateTitle(l, tpl);
-  platform::async::Task<bool> asking = core::confirmSteps(
-      this, {{l.genDeleteTitle(), l.genDeleteBody(title), l.commonDelete()},
-             {l.genDeleteTitle2(), l.genDeleteBody2(), l.genDeleteYes2()}});
+  platform::async::Task<bool> asking =
+      core::confirmSteps(this, {{l.genDeleteTitle(), l.genDeleteBody(title), l.commonDelete()},
+                                {l.genDeleteTitle2(), l.genDeleteBody2(), l.genDeleteYes2()}});
   const bool confirmed = co_await asking;
   if (!confirmed || !alive) co_return;
   platform::state::ProviderContainer* container = platform::state::ProviderScope::containerOf(this);

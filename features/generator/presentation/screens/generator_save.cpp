@@ -158,9 +158,10 @@ platform::async::Task<void> runSave(std::shared_ptr<SaveRun> run, core::UploadPr
     const QPointer<platform::router::Router> router = job.router;
     const QString location = core::routeLocation({job.wallId, id});
     const l10n::AppLocalizations& l = textsOf(job.messenger);
-    showGeneratorNote(job.messenger, l.genSavedNote(entry->name), GeneratorNoteAction{l.commonOpen(), [router, location] {
-                                                                      if (router) router->push(location);
-                                                                    }});
+    showGeneratorNote(job.messenger, l.genSavedNote(entry->name),
+                      GeneratorNoteAction{l.commonOpen(), [router, location] {
+                                            if (router) router->push(location);
+                                          }});
   } catch (const SaveProblem& problem) {
     qDebug().noquote() << "Generated route not saved:" << problem.message();
     entry->saving = false;
@@ -191,9 +192,10 @@ void startGeneratorSave(platform::state::ProviderContainer& container, Generator
                          {QStringLiteral("grade"), job.entry->grade}};
   auto run = std::make_shared<SaveRun>(SaveRun{std::move(job), platform::state::ContainerHandle(&container)});
   platform::async::detach(container.notifier(core::uploadJobsProvider)
-                              .run(l.uploadRouteLabel(name),
-                                   [run](core::UploadProgress progress) { return runSave(run, std::move(progress)); },
-                                   meta));
+                              .run(
+                                  l.uploadRouteLabel(name),
+                                  [run](core::UploadProgress progress) { return runSave(run, std::move(progress)); },
+                                  meta));
 }
 
 }  // namespace dorv::generator
