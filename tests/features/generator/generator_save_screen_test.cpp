@@ -155,7 +155,8 @@ TEST_F(GeneratorSaveTest, ASavedRouteIsHiddenGeneratedOnTheTemplatePhotoAndOpens
   ASSERT_TRUE(window.press("genGradeBadge"));
   settleUi();
   EXPECT_EQ(window.first<core::GradeWheelSheet>(), nullptr);
-  EXPECT_EQ(noteText(window), QStringLiteral("The route is already saved – you can change its difficulty in its detail."));
+  EXPECT_EQ(noteText(window),
+            QStringLiteral("The route is already saved – you can change its difficulty in its detail."));
   ASSERT_TRUE(window.press("genRouteNameTap"));
   EXPECT_EQ(window.find("genNameField"), nullptr);
 
@@ -167,10 +168,11 @@ TEST_F(GeneratorSaveTest, ASavedRouteIsHiddenGeneratedOnTheTemplatePhotoAndOpens
 
 TEST_F(GeneratorSaveTest, TheDailyLimitSaysSoAndOffersTryAgainWithoutAFailedJob) {
   const QString uid = prepare();
-  serverWrite({Write::set("userCounters/" + uid,
-                          {{"routesCount", 30},
-                           {"routesDayStart", platform::docdb::Timestamp{
-                                                  platform::async::defaultScheduler().now().toMSecsSinceEpoch() * 1000}}})});
+  serverWrite({Write::set(
+      "userCounters/" + uid,
+      {{"routesCount", 30},
+       {"routesDayStart",
+        platform::docdb::Timestamp{platform::async::defaultScheduler().now().toMSecsSinceEpoch() * 1000}}})});
   ProgramWindow window(*this, "/walls/w1/generator/t1", 800);
   settleUi();
   const EntryPtr entry = screenOf(window)->state()->current();
@@ -217,7 +219,8 @@ TEST_F(GeneratorSaveTest, AFailedWriteLeavesAFailedJobWhoseRetryWritesTheSameRou
     flaky = std::make_shared<FlakyRoutes>(real, 1);
     return std::shared_ptr<routes::RouteRepository>(flaky);
   }));
-  ProgramWindow window("/walls/w1/generator/t1", 800, [this] { settleUi(); }, overrides);
+  ProgramWindow window(
+      "/walls/w1/generator/t1", 800, [this] { settleUi(); }, overrides);
   settleUi();
   const EntryPtr entry = screenOf(window)->state()->current();
   ASSERT_TRUE(window.press("genSaveButton"));
@@ -292,8 +295,7 @@ TEST_F(GeneratorSaveTest, ASaveThatOutlivesTheScreenStillOffersAWorkingOpen) {
   const EntryPtr entry = screenOf(window)->state()->current();
   ASSERT_TRUE(window.press("genSaveButton"));
   settleUi();
-  EXPECT_EQ(noteText(window),
-            QStringLiteral("Saving “%1”… You can keep going and generate more.").arg(entry->name));
+  EXPECT_EQ(noteText(window), QStringLiteral("Saving “%1”… You can keep going and generate more.").arg(entry->name));
   window.router()->pop();
   settleUi();
   ASSERT_EQ(screenOf(window), nullptr);
