@@ -75,8 +75,8 @@ TEST_F(GeneratorLibraryTest, AnotherClimberOpensReadyTemplatesOnlyAndSeesNoEditO
   putWalls();
   // The backend's fields: the creation stamp and the count of routes made on it.
   platform::docdb::Map ready = test::readyScreenTemplate("carol").toMap();
-  ready.insert("createdAt", platform::docdb::Timestamp{QDateTime(QDate(2026, 3, 12), QTime(10, 0), Qt::UTC)
-                                                           .toMSecsSinceEpoch() * 1000});
+  ready.insert("createdAt", platform::docdb::Timestamp{
+                                QDateTime(QDate(2026, 3, 12), QTime(10, 0), Qt::UTC).toMSecsSinceEpoch() * 1000});
   ready.insert("routeCount", 3);
   serverWrite({Write::set("wallTemplates/t1", ready)});
   putTemplate("t2", unfinished("carol"));
@@ -173,7 +173,8 @@ TEST_F(GeneratorLibraryTest, ADeleteTheBackendRefusesSaysSoAndKeepsTheCard) {
   // The screen takes Ben for an administrator; the backend knows better.
   std::vector<platform::state::Override> overrides = deviceOverrides();
   overrides.push_back(core::isAdminProvider.overrideWithValue(true));
-  ProgramWindow window("/walls/w1/generator", 800, [this] { settleUi(); }, overrides);
+  ProgramWindow window(
+      "/walls/w1/generator", 800, [this] { settleUi(); }, overrides);
   settleUi();
   ASSERT_TRUE(click(window, "t1", "genCardDelete"));
   ASSERT_TRUE(window.press("confirmYes"));
@@ -191,7 +192,8 @@ TEST_F(GeneratorLibraryTest, AListThatCannotBeReadSaysSoAndAListKeepsShowingThro
   std::vector<platform::state::Override> overrides = deviceOverrides();
   overrides.push_back(wallTemplatesProvider.overrideWith(
       [stream = lists.stream()](platform::state::Ref&, const QString&) { return stream; }));
-  ProgramWindow window("/walls/w1/generator", 800, [this] { settleUi(); }, overrides);
+  ProgramWindow window(
+      "/walls/w1/generator", 800, [this] { settleUi(); }, overrides);
   settleUi();
   ASSERT_NE(screenOf(window), nullptr);
   EXPECT_EQ(screenOf(window)->shown(), GeneratorLibraryScreen::Shown::loading);
@@ -242,7 +244,8 @@ TEST_F(GeneratorLibraryTest, PicturesOfTheListAndTheIntroduction) {
       } else {
         EXPECT_GT(page.lightness(), 180) << s.language << wall;
       }
-      shoot(window, QStringLiteral("library_%1_%2_%3_%4").arg(wall, s.language, s.dark ? "dark" : "light").arg(s.width));
+      shoot(window,
+            QStringLiteral("library_%1_%2_%3_%4").arg(wall, s.language, s.dark ? "dark" : "light").arg(s.width));
     }
   }
 }

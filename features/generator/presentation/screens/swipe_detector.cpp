@@ -3,7 +3,6 @@
 #include <QApplication>
 #include <QMouseEvent>
 #include <QTouchEvent>
-#include <QWindow>
 
 #include <cmath>
 
@@ -57,12 +56,18 @@ SwipeListener::~SwipeListener() {
   if (qApp) qApp->removeEventFilter(this);
 }
 
-bool SwipeListener::inArea(QObject* watched, QPointF windowPosition) const {
-  if (!area_ || !area_->isVisible() || !watched->isWindowType()) return false;
-  QWidget* top = area_->window();
-  if (static_cast<QWindow*>(watched) != top->windowHandle()) return false;
-  QWidget* hit = top->childAt(windowPosition.toPoint());
-  return hit && (hit == area_ || area_->isAncestorOf(hit));
+bool SwipeListener::inArea(QObject* watched) const {
+  auto* w = qobject_cast<QWidget*>(watched);
+  return area_ && w && area_->isVisible() && (w == area_ || area_->isAncestorOf(w));
+}
+
+bool SwipeListener::seenBefore(const QPointerEvent* e) {
+  // An event a child left goes on to its parents: it is heard once.
+  const Seen seen{int(e->type()), e->timestamp(),
+                  e->points().isEmpty() ? QPointF() : e->points().first().globalPosition()};
+  if (seen == last_) return true;
+  last_ = seen;
+  return false;
 }
 
 void SwipeListener::finish(int pointer) {
@@ -78,30 +83,29 @@ bool SwipeListener::eventFilter(QObject* watched, QEvent* event) {
       type == QEvent::MouseButtonPress || type == QEvent::MouseMove || type == QEvent::MouseButtonRelease;
   const bool touch = type == QEvent::TouchBegin || type == QEvent::TouchUpdate || type == QEvent::TouchEnd ||
                      type == QEvent::TouchCancel;
-  // Heard once, where the window receives it, before the widgets do.
-  if ((!mouse && !touch) || !watched->isWindowType()) return false;
+  if ((!mouse && !touch) || !inArea(watched)) return false;
+  auto* pointer = static_cast<QPointerEvent*>(event);
+  if (seenBefore(pointer)) return false;
   if (mouse) {
     auto* e = static_cast<QMouseEvent*>(event);
     // Touch that the system also turned into mouse events is heard as touch.
     if (e->source() != Qt::MouseEventNotSynthesized) return false;
-    if (type == QEvent::MouseButtonPress && e->button() == Qt::LeftButton) {
-      if (inArea(watched, e->position())) detector_.down(kMousePointer, e->globalPosition(), nowMs());
-    } else if (type == QEvent::MouseMove) {
+    if (type == QEvent::MouseButtonPress && e->button() == Qt::LeftButton)
+      detector_.down(kMousePointer, e->globalPosition(), nowMs());
+    else if (type == QEvent::MouseMove)
       detector_.move(kMousePointer, e->globalPosition());
-    } else if (type == QEvent::MouseButtonRelease && e->button() == Qt::LeftButton) {
+    else if (type == QEvent::MouseButtonRelease && e->button() == Qt::LeftButton)
       finish(kMousePointer);
-    }
     return false;
   }
-  auto* e = static_cast<QTouchEvent*>(event);
-  for (const QEventPoint& p : e->points()) {
+  for (const QEventPoint& p : pointer->points()) {
     if (type == QEvent::TouchCancel) {
       detector_.cancel(p.id());
       continue;
     }
     switch (p.state()) {
       case QEventPoint::Pressed:
-        if (inArea(watched, p.position())) detector_.down(p.id(), p.globalPosition(), nowMs());
+        detector_.down(p.id(), p.globalPosition(), nowMs());
         break;
       case QEventPoint::Updated:
         detector_.move(p.id(), p.globalPosition());

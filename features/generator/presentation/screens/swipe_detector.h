@@ -11,6 +11,7 @@
 #pragma once
 
 #include <QObject>
+#include <QPointerEvent>
 #include <QPointF>
 #include <QPointer>
 #include <QWidget>
@@ -48,9 +49,8 @@ class SwipeDetector {
   bool multiTouch_ = false;
 };
 
-// Hears every pointer that goes down over `area` or any widget inside it, and its moves and lift,
-// where the window receives them (a raw listener: the photo and its buttons still get every event),
-// and hands them to a detector.
+// Hears every pointer that goes down over `area` or any widget inside it, and its moves and lift
+// (a raw listener: the photo and its buttons still get every event), and hands them to a detector.
 // Mouse presses of the primary button count as pointer 0, touch points by their ids.
 class SwipeListener final : public QObject {
   Q_OBJECT
@@ -68,12 +68,20 @@ class SwipeListener final : public QObject {
   bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
-  bool inArea(QObject* watched, QPointF windowPosition) const;
+  struct Seen {
+    int type = 0;
+    quint64 timestamp = 0;
+    QPointF global;
+    bool operator==(const Seen&) const = default;
+  };
+  bool inArea(QObject* watched) const;
+  bool seenBefore(const QPointerEvent* event);
   void finish(int pointer);
 
   QPointer<QWidget> area_;
   Hooks hooks_;
   SwipeDetector detector_;
+  Seen last_;
 };
 
 }  // namespace dorv::generator
