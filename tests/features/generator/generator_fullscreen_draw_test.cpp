@@ -195,8 +195,9 @@ TEST_F(GeneratorViewsTest, TheDrawingPadRefusesAClickAndTakesAStrokeAsThisTempla
   const QPoint start(surface->width() / 2, int(surface->height() * 0.7));
   QTest::mousePress(surface, Qt::LeftButton, {}, start);
   for (int i = 1; i <= 30; ++i) {
-    QMouseEvent move(QEvent::MouseMove, QPointF(start.x(), start.y() - i * 4), surface->mapToGlobal(QPointF(start.x(), start.y() - i * 4)),
-                     Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
+    QMouseEvent move(QEvent::MouseMove, QPointF(start.x(), start.y() - i * 4),
+                     surface->mapToGlobal(QPointF(start.x(), start.y() - i * 4)), Qt::NoButton, Qt::LeftButton,
+                     Qt::NoModifier);
     QApplication::sendEvent(surface, &move);
   }
   surface->repaint();
@@ -212,7 +213,8 @@ TEST_F(GeneratorViewsTest, TheDrawingPadRefusesAClickAndTakesAStrokeAsThisTempla
   EXPECT_FALSE(screen->isDrawing());
   EXPECT_NE(window.find("genPanel"), nullptr);
   const GeneratorSettings s = window.container().read(generatorSettingsProvider);
-  EXPECT_EQ(s.options.shape, RouteShape::custom) << noteText(window).toStdString() << " path " << s.options.customPath.size();
+  EXPECT_EQ(s.options.shape, RouteShape::custom)
+      << noteText(window).toStdString() << " path " << s.options.customPath.size();
   EXPECT_GE(s.options.customPath.size(), 2);
   EXPECT_EQ(s.pathTemplateId, QStringLiteral("t1"));
   advanceUi(380ms);

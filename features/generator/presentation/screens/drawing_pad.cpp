@@ -140,6 +140,11 @@ class DrawingPad::Area final : public QWidget {
     setObjectName(QStringLiteral("genDrawArea"));
     frame_ = new QWidget(this);
     frame_->setObjectName(QStringLiteral("genDrawPhotoFrame"));
+    // Black under the photo while it loads or when it cannot be shown, as on the route pages.
+    frame_->setAutoFillBackground(true);
+    QPalette pal = frame_->palette();
+    pal.setColor(QPalette::Window, Qt::black);
+    frame_->setPalette(pal);
     if (in.photo && in.tpl) photo_ = in.photo(in.tpl->photoUrl, frame_);
     overlay_ = new Overlay(pad, frame_);
     aspect_ = in.tpl ? templateAspect(*in.tpl) : 0.75;

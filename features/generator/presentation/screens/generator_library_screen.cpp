@@ -13,6 +13,7 @@
 #include "core/localization/language_change.h"
 #include "core/router/locations.h"
 #include "core/theme/app_colors.h"
+#include "core/theme/app_theme.h"
 #include "core/theme/theme_change.h"
 #include "core/widgets/adaptive.h"
 #include "core/widgets/climber_loader.h"
@@ -47,6 +48,8 @@ constexpr int kListMaxWidth = 760;
 constexpr int kIntroMaxWidth = 640;
 constexpr int kRoomForButton = 100;
 constexpr QRgb kNotReady = 0xFFF59E0B;
+// The same amber darkened so that it reads on the light theme's white card (4.5:1).
+constexpr QRgb kNotReadyOnLight = 0xFFB45309;
 
 QFont libFont(int pixels, QFont::Weight weight = QFont::Normal) {
   QFont f;
@@ -247,7 +250,7 @@ class TemplateCard final : public core::DorvCard {
     const bool ready = tpl.isReady();
     if (!ready)
       col->addWidget(libLabel(QStringLiteral("genNotReady"), l.genNotReady(), 13, QFont::Bold,
-                              QColor::fromRgba(kNotReady), false));
+                              QColor::fromRgba(core::AppTheme::current().dark ? kNotReady : kNotReadyOnLight), false));
     row->addLayout(col, 1);
 
     if (canEdit) {
@@ -491,9 +494,15 @@ platform::async::Task<void> GeneratorLibraryScreen::deleteTemplate(WallTemplate 
   const platform::async::AliveToken alive = lifetime_.token();
   const AppLocalizations& l = core::l10nOf(this);
   const QString title = GeneratorTexts::templateTitle(l, tpl);
-  platform::async::Task<bool> asking =
-      core::confirmSteps(this, {{l.genDeleteTitle(), l.genDeleteBody(title), l.commonDelete()},
-                                {l.genDeleteTitle2(), l.genDeleteBody2(), l.genDeleteYes2()}});
+  core::ConfirmStep first{l.genDeleteTitle(), l.genDeleteBody(title), l.commonDelete(), {}};
+  first.texts = [tpl](core::ConfirmStep& s, const AppLocalizations& t) {
+    s = {t.genDeleteTitle(), t.genDeleteBody(GeneratorTexts::templateTitle(t, tpl)), t.commonDelete(), {}};
+  };
+  core::ConfirmStep second{l.genDeleteTitle2(), l.genDeleteBody2(), l.genDeleteYes2(), {}};
+  second.texts = [](core::ConfirmStep& s, const AppLocalizations& t) {
+    s = {t.genDeleteTitle2(), t.genDeleteBody2(), t.genDeleteYes2(), {}};
+  };
+  platform::async::Task<bool> asking = core::confirmSteps(this, {first, second});
   const bool confirmed = co_await asking;
   if (!confirmed || !alive) co_return;
   platform::state::ProviderContainer* container = platform::state::ProviderScope::containerOf(this);
