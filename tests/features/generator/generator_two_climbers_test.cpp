@@ -127,8 +127,9 @@ class GeneratorOverNetworkTest : public dorv::test::ScreenTest {
     }
   }
   std::unique_ptr<dorv::test::GymClient> signedIn(const QString& name) {
-    auto client = std::make_unique<dorv::test::GymClient>(server_.webUrl(), testBackend_.filePath(name), retryClock_,
-                                                    [this](const std::function<bool()>& done) { return waitUi(done); });
+    auto client =
+        std::make_unique<dorv::test::GymClient>(server_.webUrl(), testBackend_.filePath(name), retryClock_,
+                                                [this](const std::function<bool()>& done) { return waitUi(done); });
     QString error;
     EXPECT_TRUE(client->signIn(name, &error)) << name.toStdString() << ": " << error.toStdString();
     return client;
@@ -147,8 +148,9 @@ TEST_F(GeneratorOverNetworkTest, AdasSavedRouteReachesTheServerHiddenFromBenAndC
   // The gym's wall and Ada's template, as the administrator puts them.
   ASSERT_TRUE(server_.stop()) << server_.output().toStdString();
   ASSERT_TRUE(waitUi([&] { return !adaClient->transport->isConnected() && !benClient->transport->isConnected(); }));
-  dorv::test::writeAsBackend(folder(), {Write::set("walls/w1", Map{{"name", "North"}, {"creatorId", "carol"}, {"hidden", false}}),
-                                  Write::set("wallTemplates/t1", test::readyScreenTemplate(ada).toMap())});
+  dorv::test::writeAsBackend(folder(),
+                             {Write::set("walls/w1", Map{{"name", "North"}, {"creatorId", "carol"}, {"hidden", false}}),
+                              Write::set("wallTemplates/t1", test::readyScreenTemplate(ada).toMap())});
   ASSERT_TRUE(server_.start(folder(), server_.port())) << server_.output().toStdString();
   ASSERT_TRUE(waitUi([&] {
     retryClock_.advance(1s);
@@ -158,7 +160,8 @@ TEST_F(GeneratorOverNetworkTest, AdasSavedRouteReachesTheServerHiddenFromBenAndC
   QString id;
   {
     ProgramOn program(*adaClient);
-    ProgramWindow window("/walls/w1", 800, [this] { settleUi(); }, deviceOverrides());
+    ProgramWindow window(
+        "/walls/w1", 800, [this] { settleUi(); }, deviceOverrides());
     window.router()->push(QStringLiteral("/walls/w1/generator"));
     id = saveFromTheLibrary(window, [this](const std::function<bool()>& done) { return waitUi(done); });
     ASSERT_FALSE(id.isEmpty());

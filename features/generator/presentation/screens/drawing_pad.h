@@ -24,7 +24,7 @@
 
 namespace dorv::generator {
 
-class PreparedWall;
+struct PreparedWall;
 class WallGeometry;
 
 // The largest rectangle of `aspect` (width / height) inside `box` less `margin` on every side,
