@@ -2,7 +2,7 @@
 // the template, saves a generated route, finds it on the wall page on the template photo with its
 // holds, while Ben sees neither the route nor edit and delete on Ada's card, and the template counts
 // the route. Once in the program's embedded backend, once over a gym's `dorv-backend` process with
-// each climber on their own client stack.
+// each climber on their own client stack, where Ben's library is read over his own client.
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
@@ -184,6 +184,15 @@ TEST_F(GeneratorOverNetworkTest, AdasSavedRouteReachesTheServerHiddenFromBenAndC
     counted = platform::async::test::capture(adaClient->db->doc("wallTemplates/t1").get());
     return false;
   })) << "the template counts the route";
+
+  // Ben's program over his own client: Ada's card in the library, without edit or delete.
+  ProgramOn program(*benClient);
+  ProgramWindow window(
+      "/walls/w1", 800, [this] { settleUi(); }, deviceOverrides());
+  window.router()->push(QStringLiteral("/walls/w1/generator"));
+  ASSERT_TRUE(waitUi([&] { return window.find("genTemplateCard_t1") != nullptr; }));
+  EXPECT_EQ(window.find("genCardEdit"), nullptr);
+  EXPECT_EQ(window.find("genCardDelete"), nullptr);
 }
 
 }  // namespace
