@@ -27,6 +27,7 @@
 #include "platform/ui/page_view.h"
 #include "platform/ui/zoom_pan_view.h"
 #include "tests/features/generator/screen_templates.h"
+#include "tests/support/legibility.h"
 #include "tests/support/screen_fixture.h"
 
 namespace dorv::generator {
@@ -104,6 +105,7 @@ TEST_F(GeneratorViewsTest, FullScreenFlicksPeeksAndReturnsToTheBrowserOnTheRoute
   zoom->setTransform(2, QPointF(-50, -50));
   emit zoom->interactionEnded();
   EXPECT_TRUE(screen->isZoomed());
+  shoot(window, "fullscreen_zoomed_en_800");
   flick(pages, QPoint(80, 0));
   EXPECT_EQ(screen->state()->index(), 2);
   zoom->setTransform(1.01, QPointF());
@@ -284,6 +286,16 @@ TEST_F(GeneratorViewsTest, PicturesOfTheFullScreenViewAndTheDrawingPad) {
     } else {
       EXPECT_GT(back.lightness(), 180) << tag.toStdString();
     }
+    // The name lies over the photo on a narrow window; it reads at 4.5:1 in both themes.
+    auto* name = window.find<QLabel>("genFullName");
+    ASSERT_NE(name, nullptr);
+    const QImage picture = window.root->window()->grab().toImage();
+    const QRect textArea(
+        name->mapTo(window.root->window(), QPoint(0, 0)),
+        QSize(std::min(name->width(), name->fontMetrics().horizontalAdvance(name->text())), name->height()));
+    const QColor ink = name->palette().color(QPalette::WindowText);
+    EXPECT_GE(dorv::test::contrastRatio(ink, dorv::test::backgroundColour(picture, textArea, ink)), 4.5)
+        << tag.toStdString();
     shoot(window, "fullscreen_" + tag);
     ASSERT_TRUE(window.press("genFullBack"));
     ASSERT_TRUE(window.press("genSettingsButton"));

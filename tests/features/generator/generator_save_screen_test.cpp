@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <QAbstractButton>
+#include <QDir>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -112,6 +113,12 @@ class GeneratorSaveTest : public dorv::test::ScreenTest {
   std::optional<platform::docdb::Document> routeDoc(const QString& id) {
     return serverDocument(QStringLiteral("walls/w1/routes/") + id);
   }
+  // The save states, written for a person to look at.
+  static void shoot(ProgramWindow& w, const QString& name) {
+    const QString dir = QDir::tempPath() + QStringLiteral("/generator_save_shots");
+    QDir().mkpath(dir);
+    w.root->window()->grab().save(dir + "/" + name + ".png");
+  }
 };
 
 TEST_F(GeneratorSaveTest, ASavedRouteIsHiddenGeneratedOnTheTemplatePhotoAndOpens) {
@@ -198,6 +205,7 @@ TEST_F(GeneratorSaveTest, ASaveWithinTheRouteIntervalWaitsTheRestAndThreeHundred
   settleUi();
   EXPECT_TRUE(entry->saving);
   EXPECT_EQ(saveLabel(window), QStringLiteral("Saving…"));
+  shoot(window, "saving_en_800");
   // A tap while it saves only says so.
   ASSERT_TRUE(window.press("genSaveButton"));
   EXPECT_EQ(noteText(window), QStringLiteral("The route is still being saved…"));
@@ -228,6 +236,7 @@ TEST_F(GeneratorSaveTest, AFailedWriteLeavesAFailedJobWhoseRetryWritesTheSameRou
   ASSERT_TRUE(flaky);
   EXPECT_TRUE(entry->saveFailed);
   EXPECT_EQ(saveLabel(window), QStringLiteral("Try again"));
+  shoot(window, "try_again_en_800");
   EXPECT_EQ(noteText(window),
             QStringLiteral("Route “%1” could not be saved. Check your connection and try again.").arg(entry->name));
   const QList<core::UploadJob> failed = jobs(window);
@@ -246,6 +255,7 @@ TEST_F(GeneratorSaveTest, AFailedWriteLeavesAFailedJobWhoseRetryWritesTheSameRou
   EXPECT_EQ(flaky->asked[1], entry->savedId);
   EXPECT_TRUE(routeDoc(*entry->savedId));
   EXPECT_EQ(saveLabel(window), QStringLiteral("Saved"));
+  shoot(window, "saved_en_800");
 }
 
 TEST_F(GeneratorSaveTest, RenamingCutsAtSixtyCodePointsAndAnOpenFieldIsSaved) {

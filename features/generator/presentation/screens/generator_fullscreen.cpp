@@ -24,6 +24,7 @@ using core::PhotoView;
 
 namespace {
 constexpr int kHeaderFadeMs = 150;
+constexpr float kHeaderBandAlpha = 0.85f;
 constexpr double kZoomedAbove = 1.01;
 }  // namespace
 
@@ -106,6 +107,7 @@ FullscreenView::FullscreenView(Hooks hooks, int initialPage, QWidget* parent)
 
   header_ = new QWidget;
   header_->setObjectName(QStringLiteral("genFullHeader"));
+  header_->setAttribute(Qt::WA_StyledBackground);
   auto* row = new QHBoxLayout(header_);
   row->setContentsMargins(10, 8, 12, 8);
   row->setSpacing(10);
@@ -164,6 +166,11 @@ void FullscreenView::refresh(const WallTemplate& tpl, const QList<EntryPtr>& ent
   back_->setAccessibleName(l.genBack());
   back_->setStyleSheet(
       QStringLiteral("#genFullBack { background: %1; border-radius: 20px; }").arg(tonal.name(QColor::HexArgb)));
+  // The header lies over the photo: a band of the page colour keeps the name readable on a dark
+  // photo in the light theme.
+  QColor band = c.background;
+  band.setAlphaF(kHeaderBandAlpha);
+  header_->setStyleSheet(QStringLiteral("#genFullHeader { background: %1; }").arg(band.name(QColor::HexArgb)));
   const EntryPtr e = index >= 0 && index < entries.size() ? entries[index] : nullptr;
   const QString name = e ? (e->name.isEmpty() ? QStringLiteral("…") : e->name) : QString();
   name_->setText(name_->fontMetrics().elidedText(name, Qt::ElideRight, std::max(40, name_->width())));
