@@ -100,7 +100,9 @@ TEST_F(GeneratorViewsTest, FullScreenFlicksPeeksAndReturnsToTheBrowserOnTheRoute
   EXPECT_EQ(screen->state()->index(), 2);
 
   // Zoomed in, flicks are ignored until the photo is back at 1.
-  auto* zoom = window.find<platform::ui::ZoomPanView>("genFullZoom");
+  QWidget* shownPage = screen->fullscreenView()->pages()->pageWidget(2);
+  ASSERT_NE(shownPage, nullptr);
+  auto* zoom = shownPage->findChild<platform::ui::ZoomPanView*>(QStringLiteral("genFullZoom"));
   ASSERT_NE(zoom, nullptr);
   zoom->setTransform(2, QPointF(-50, -50));
   emit zoom->interactionEnded();
