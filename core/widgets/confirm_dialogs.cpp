@@ -259,13 +259,28 @@ async::Task<bool> confirmSteps(QWidget* context, QList<ConfirmStep> steps) {
     o.confirmLabel = steps[i].yes;
     o.body = steps[i].text;
     o.destructive = true;
+    if (steps[i].texts) {
+      o.texts = [fill = steps[i].texts](ConfirmOptions& options, const l10n::AppLocalizations& l) {
+        ConfirmStep step;
+        fill(step, l);
+        options.title = step.title;
+        options.body = step.text;
+        options.confirmLabel = step.yes;
+      };
+    }
     if (total >= 2) {
-      auto* line = new QLabel(l10nOf(view).confirmStepOf(i + 1, total));
+      auto* line = new QLabel;
       line->setTextFormat(Qt::PlainText);
       line->setObjectName(QStringLiteral("confirmStepLine"));
       line->setAlignment(Qt::AlignCenter);
-      line->setStyleSheet(
-          QStringLiteral("color: %1; font-size: 12px;").arg(AppColorsX::col(view).textMuted.name(QColor::HexArgb)));
+      // The line follows the language and the theme of the dialog it is shown in.
+      const auto restyle = [line, number = i + 1, total] {
+        line->setText(l10nOf(line).confirmStepOf(number, total));
+        line->setStyleSheet(QStringLiteral("color: %1; font-size: 12px;")
+                                .arg(AppColorsX::col(line).textSecondary.name(QColor::HexArgb)));
+      };
+      restyle();
+      onLanguageOrThemeChange(line, restyle);
       o.bodyWidget = line;
     }
     const bool yes = co_await showDorvConfirm(view, std::move(o));

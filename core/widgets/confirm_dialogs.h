@@ -65,6 +65,9 @@ struct ConfirmStep {
   QString title;
   QString text;
   QString yes;
+  // When set, it fills the three texts from the catalogue: before the step is shown and again
+  // whenever the language changes while it is open.
+  std::function<void(ConfirmStep&, const l10n::AppLocalizations&)> texts;
 };
 
 // Asks each step in turn (destructive); true only when every one was confirmed.

@@ -2,6 +2,7 @@
 
 #include "core/router/screen_registry.h"
 #include "features/generator/backend/generator_backend.h"
+#include "features/generator/presentation/screens/generator_library_screen.h"
 #include "features/generator/presentation/screens/generator_screen.h"
 
 namespace dorv::generator {
@@ -11,6 +12,9 @@ void registerGenerator() {
   core::ScreenRegistry::add(QStringLiteral("GeneratorScreen"), [](const core::ScreenArguments& a) -> QWidget* {
     return new GeneratorScreen(a.values.value(QStringLiteral("wallId")).toString(),
                                a.values.value(QStringLiteral("templateId")).toString());
+  });
+  core::ScreenRegistry::add(QStringLiteral("GeneratorLibraryScreen"), [](const core::ScreenArguments& a) -> QWidget* {
+    return new GeneratorLibraryScreen(a.values.value(QStringLiteral("wallId")).toString());
   });
 }
 

@@ -120,6 +120,20 @@ GeneratorSettings GeneratorSettings::withOptions(const GeneratorOptions& next) c
   return s;
 }
 
+GeneratorSettings GeneratorSettings::withCustomPath(const QList<QPointF>& path, const QString& templateId) const {
+  GeneratorSettings s = withOptions(options.copyWith({.customPath = path, .shape = RouteShape::custom}));
+  s.pathTemplateId = templateId;
+  return s;
+}
+
+GeneratorSettings GeneratorSettings::forTemplate(const QString& templateId) const {
+  const bool foreignPath = options.shape == RouteShape::custom || !options.customPath.isEmpty();
+  if (!foreignPath || pathTemplateId == templateId) return *this;
+  GeneratorSettings s = withOptions(options.copyWith({.customPath = QList<QPointF>(), .shape = RouteShape::direct}));
+  s.pathTemplateId.clear();
+  return s;
+}
+
 GeneratorSettings GeneratorSettings::withRandom(RandomSetting setting, bool on) const {
   GeneratorSettings s = *this;
   if (on) {

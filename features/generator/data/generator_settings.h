@@ -49,6 +49,9 @@ class GeneratorSettings {
   bool useV = false;
   int span = 0;  // 0..30 grade indices from the low end to the high end
   QString font = QStringLiteral("6A");
+  // The template a custom path was drawn on: its metres belong to that wall alone. Kept in memory
+  // only, like the path itself (neither is stored).
+  QString pathTemplateId;
 
   int fontIndex() const;
   int lowIndex() const;
@@ -60,6 +63,11 @@ class GeneratorSettings {
   bool isRandom(RandomSetting setting) const { return random.contains(setting); }
 
   GeneratorSettings withOptions(const GeneratorOptions& next) const;
+  // The settings with the custom path drawn on `templateId`.
+  GeneratorSettings withCustomPath(const QList<QPointF>& path, const QString& templateId) const;
+  // The settings fit for a generator screen of `templateId`: a custom path drawn on another
+  // template (or on none known) gives way to the direct shape without a path; unchanged otherwise.
+  GeneratorSettings forTemplate(const QString& templateId) const;
   GeneratorSettings withRandom(RandomSetting setting, bool on) const;
   GeneratorSettings withFont(const QString& label) const;
   GeneratorSettings withV(int level) const;

@@ -1,8 +1,13 @@
 #include "core/widgets/confirm_dialogs.h"
 
+#include "core/localization/app_strings.h"
+#include "core/localization/language_change.h"
+
 #include "platform/async/fake_scheduler.h"
 #include "platform/ui/animation_driver.h"
 #include "platform/ui/overlay_layer.h"
+
+#include <algorithm>
 
 #include <QApplication>
 #include <QLabel>
@@ -146,6 +151,52 @@ TEST(ConfirmStepsTest, StepLinesAndCancellingStops) {
   async::detach(capture(confirmSteps(&single.widget, {steps[0]}), resultOne));
   single.settle();
   EXPECT_EQ(single.top()->findChild<QLabel*>(QStringLiteral("confirmStepLine")), nullptr);
+}
+
+// Steps that take their texts from the catalogue: the open step and its step line follow a
+// change of language, and the next step opens in the new one.
+TEST(ConfirmStepsTest, CatalogueStepsFollowALanguageChange) {
+  const ::dorv::test::ScopedLanguage english("en");
+  Window w;
+  auto result = std::make_shared<Result<bool>>();
+  ConfirmStep first;
+  first.texts = [](ConfirmStep& s, const dorv::l10n::AppLocalizations& t) {
+    s.title = t.genDeleteTitle();
+    s.yes = t.commonDelete();
+  };
+  ConfirmStep second;
+  second.texts = [](ConfirmStep& s, const dorv::l10n::AppLocalizations& t) {
+    s.title = t.genDeleteTitle2();
+    s.yes = t.genDeleteYes2();
+  };
+  async::detach(capture(confirmSteps(&w.widget, {first, second}), result));
+  w.settle();
+  ASSERT_NE(w.button("confirmYes"), nullptr);
+  EXPECT_EQ(w.button("confirmYes")->text(), AppStrings::current().commonDelete());
+  const QString englishLine = AppStrings::current().confirmStepOf(1, 2);
+
+  AppStrings::update(dorv::l10n::Locale::fromSubtags(QStringLiteral("sk")));
+  announceLanguageChange();
+  QCoreApplication::sendPostedEvents();  // the step line is re-texted on the turn after the change
+  w.settle();
+  const auto& slovak = AppStrings::current();
+  EXPECT_EQ(w.button("confirmYes")->text(), slovak.commonDelete());
+  auto* line = w.top()->findChild<QLabel*>(QStringLiteral("confirmStepLine"));
+  ASSERT_NE(line, nullptr);
+  EXPECT_EQ(line->text(), slovak.confirmStepOf(1, 2));
+  EXPECT_NE(line->text(), englishLine);
+  const auto labels = w.top()->findChildren<QLabel*>();
+  EXPECT_TRUE(
+      std::any_of(labels.begin(), labels.end(), [&](QLabel* l) { return l->text() == slovak.genDeleteTitle(); }));
+
+  w.button("confirmYes")->click();
+  w.settle();
+  EXPECT_EQ(w.button("confirmYes")->text(), slovak.genDeleteYes2());
+  EXPECT_EQ(w.top()->findChild<QLabel*>(QStringLiteral("confirmStepLine"))->text(), slovak.confirmStepOf(2, 2));
+  w.button("confirmYes")->click();
+  w.settle();
+  ASSERT_TRUE(result->value);
+  EXPECT_TRUE(*result->value);
 }
 
 TEST(UnsavedChangesTest, AnswersAndOneDialogAtATime) {

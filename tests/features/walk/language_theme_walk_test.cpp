@@ -61,6 +61,7 @@
 #include "features/auth/accounts_backend.h"
 #include "features/invites/domain/invite.h"
 #include "features/generator/presentation/screens/generator_options_screen.h"
+#include "platform/ui/note_host.h"
 #include "tests/features/generator/screen_templates.h"
 #include "features/routes/presentation/widgets/attempts_panel.h"
 #include "features/routes/presentation/editor/photo_route_editor.h"
@@ -507,6 +508,48 @@ const std::vector<WalkLocation>& walkLocations() {
       {"/walls/walkA/generator/walkTpl", true, {{"onboarding_seen", true}, {"analytics_consent_v1", true}}},
       {"/walls/walkA/generator/walkDraft", true, {{"onboarding_seen", true}, {"analytics_consent_v1", true}}},
       {"/walls/walkA/generator/walkGone", true, {{"onboarding_seen", true}, {"analytics_consent_v1", true}}},
+      {"/walls/walkA/generator", true, {{"onboarding_seen", true}, {"analytics_consent_v1", true}}},
+      {"/walls/walkB/generator", true, {{"onboarding_seen", true}, {"analytics_consent_v1", true}}},
+      {"/walls/walkA/generator",
+       true,
+       {{"onboarding_seen", true}, {"analytics_consent_v1", true}},
+       "the first question before deleting a template",
+       [](QWidget* shown) { clickNamed(shown->window(), "genCardDelete"); }},
+      {"/walls/walkA/generator",
+       true,
+       {{"onboarding_seen", true}, {"analytics_consent_v1", true}},
+       "the second question before deleting a template",
+       [](QWidget* shown) {
+         clickNamed(shown->window(), "genCardDelete");
+         clickNamed(shown->window(), "confirmYes");
+       }},
+      {"/walls/walkA/generator/walkTpl",
+       true,
+       {{"onboarding_seen", true}, {"analytics_consent_v1", true}},
+       "a generated route full screen",
+       [](QWidget* shown) { clickNamed(shown->window(), "genFullscreenButton"); }},
+      {"/walls/walkA/generator/walkTpl",
+       true,
+       {{"onboarding_seen", true}, {"analytics_consent_v1", true}},
+       "the drawing pad of a custom path",
+       [](QWidget* shown) {
+         clickNamed(shown->window(), "genSettingsButton");
+         clickNamed(shown->window(), "genOptDraw");
+       }},
+      {"/walls/walkA/generator/walkTpl",
+       true,
+       {{"onboarding_seen", true}, {"analytics_consent_v1", true}},
+       "a generated route saved",
+       [](QWidget* shown) {
+         clickNamed(shown->window(), "genSaveButton");
+         // The button's saved state; the note of the moment is not part of the page.
+         platform::ui::NoteHost::of(shown)->dismiss();
+       }},
+      {"/walls/walkA/generator/walkTpl",
+       true,
+       {{"onboarding_seen", true}, {"analytics_consent_v1", true}},
+       "a generated route being renamed",
+       [](QWidget* shown) { clickNamed(shown->window(), "genRouteNameTap"); }},
       {"/home-latest", true, {{"onboarding_seen", true}, {"analytics_consent_v1", true}}},
       {"/home-favorites", true, {{"onboarding_seen", true}, {"analytics_consent_v1", true}}},
       {"/home-sends", true, {{"onboarding_seen", true}, {"analytics_consent_v1", true}}},
@@ -1617,6 +1660,12 @@ TEST_P(WalkEveryLocation, SpeaksTheLanguageAndReadsInBothThemes) {
   QString uid;
   if (signedIn) {
     uid = signInAs(QStringLiteral("Ada Horváth"), QStringLiteral("ada@example.com"));
+    // A generator template of the walker's own, for the library's edit and delete.
+    {
+      generator::WallTemplate mine = generator::test::readyScreenTemplate(uid, "walkA");
+      mine.name = QStringLiteral("Ľavý previs");
+      serverWrite({platform::docdb::Write::set("wallTemplates/walkMine", mine.toMap())});
+    }
     // Another climber, so that the users list shows a tile.
     serverWrite(
         {platform::docdb::Write::set(

@@ -26,7 +26,18 @@
 #include "core/widgets/text_styles.h"
 #include "features/generator/presentation/generator_providers.h"
 #include "features/generator/presentation/generator_texts.h"
+#include "core/providers/device_providers.h"
+#include "core/router/locations.h"
+#include "core/utils/text_cut.h"
+#include "core/widgets/form_fields.h"
+#include "core/widgets/grade_wheel_sheet.h"
+#include "features/auth/presentation/auth_providers.h"
+#include "features/generator/presentation/screens/generator_fullscreen.h"
 #include "features/generator/presentation/screens/generator_options_screen.h"
+#include "features/generator/presentation/widgets/grade_badge.h"
+#include "features/routes/presentation/providers/route_providers.h"
+#include "platform/device/haptics.h"
+#include "platform/router/pop_scope.h"
 #include "features/generator/presentation/widgets/click_catcher.h"
 #include "features/generator/presentation/widgets/confirm_edit.h"
 #include "features/generator/presentation/widgets/route_photo.h"
@@ -47,21 +58,10 @@ const platform::state::Provider<AttemptExecutor> generatorExecutorProvider([](pl
   return attemptsOnWorkers();
 });
 
-QRectF fitRect(QSizeF box, double aspect, double margin) {
-  const double w = std::max(0.0, box.width() - 2 * margin), h = std::max(0.0, box.height() - 2 * margin);
-  if (w <= 0 || h <= 0 || !(aspect > 0)) return QRectF(margin, margin, 0, 0);
-  QSizeF size = w / h > aspect ? QSizeF(h * aspect, h) : QSizeF(w, w / aspect);
-  return QRectF(QPointF((box.width() - size.width()) / 2, (box.height() - size.height()) / 2), size);
-}
-
-double templateAspect(const WallTemplate& tpl) {
-  if (tpl.photoW < 1 || tpl.photoH < 1) return 0.75;
-  return double(tpl.photoW) / tpl.photoH;
-}
-
 namespace {
 
 constexpr QRgb kAccent = 0xFF1769CC;
+constexpr QRgb kRetryRed = 0xFFEF4444;
 constexpr QRgb kFailureIcon = 0xFFF59E0B;
 
 QFont fontOf(int pixels, QFont::Weight weight = QFont::Normal) {
@@ -191,36 +191,6 @@ QWidget* notReadyView(const WallTemplate& tpl, bool canEdit, const AppLocalizati
   return w;
 }
 
-// The route's grade on the accent: a tap picks another.
-class GradeBadgeBody final : public QWidget {
- public:
-  explicit GradeBadgeBody(QWidget* parent = nullptr) : QWidget(parent) { setFont(fontOf(15, QFont::ExtraBold)); }
-  void setGrade(const QString& grade) {
-    grade_ = grade;
-    updateGeometry();
-    update();
-  }
-  QSize sizeHint() const override { return {fontMetrics().horizontalAdvance(grade_) + 12 + 18 + 10, 36}; }
-
- protected:
-  void paintEvent(QPaintEvent*) override {
-    QPainter p(this);
-    p.setRenderHint(QPainter::Antialiasing);
-    p.setPen(Qt::NoPen);
-    p.setBrush(QColor::fromRgba(kAccent));
-    p.drawRoundedRect(rect(), 12, 12);
-    p.setPen(Qt::white);
-    p.setFont(font());
-    const int tw = fontMetrics().horizontalAdvance(grade_);
-    p.drawText(QRectF(12, 0, tw + 2, height()), Qt::AlignVCenter | Qt::AlignLeft, grade_);
-    platform::ui::Icon(QStringLiteral("arrow_drop_down"), 18, Qt::white)
-        .paint(p, QRectF(12 + tw, (height() - 18) / 2.0, 18, 18));
-  }
-
- private:
-  QString grade_;
-};
-
 // A route that could not be generated, and the way to the template.
 QWidget* failureCard(const QString& text, const AppLocalizations& l, const core::AppColors& c,
                      std::function<void()> onEdit) {
@@ -288,6 +258,7 @@ class RoutePage final : public QWidget {
     std::function<void(bool)> onPeek;
     std::function<void()> onEditTemplate;
     std::function<void(bool)> onZoomChanged;
+    std::function<void()> onFullscreen;
   };
 
   RoutePage(Hooks hooks, QWidget* parent = nullptr) : QWidget(parent), hooks_(std::move(hooks)) {
@@ -314,6 +285,16 @@ class RoutePage final : public QWidget {
     });
     loader_ = new core::ClimberLoader(56, this);
     loader_->setObjectName(QStringLiteral("genRouteLoader"));
+    full_ = new platform::ui::IconButton(platform::ui::Icon(QStringLiteral("open_in_full"), 18, Qt::white), QString(),
+                                         this);
+    full_->setObjectName(QStringLiteral("genFullscreenButton"));
+    full_->setBoxSize(40);
+    full_->setAttribute(Qt::WA_StyledBackground);
+    full_->setStyleSheet(
+        QStringLiteral("#genFullscreenButton { background: rgba(0, 0, 0, 102); border-radius: 20px; }"));
+    connect(full_, &QAbstractButton::clicked, this, [this] {
+      if (hooks_.onFullscreen) hooks_.onFullscreen();
+    });
   }
 
   void set(const WallTemplate& tpl, EntryPtr entry, PhotoView mode, bool peek) {
@@ -334,6 +315,9 @@ class RoutePage final : public QWidget {
     photo_->setInputs(std::move(in));
     peek_->setEnabledDetector(ready);
     loader_->setVisible(entry_->generating());
+    full_->setVisible(ready && !peek);
+    full_->setToolTip(core::l10nOf(this).genFullscreen());
+    full_->setAccessibleName(core::l10nOf(this).genFullscreen());
     if (newEntry || failedShown_ != entry_->failed()) {
       delete failure_;
       failure_ = nullptr;
@@ -371,6 +355,8 @@ class RoutePage final : public QWidget {
     zoom_->setMask(QRegion(clip.toFillPolygon().toPolygon()));
     loader_->setGeometry(QRect(QPoint(0, 0), loader_->sizeHint()).translated(rect().center() - QPoint(28, 28)));
     loader_->raise();
+    full_->setGeometry(r.right() + 1 - 46, r.top() + 6, 40, 40);
+    full_->raise();
     if (failure_) {
       const int w = std::min(width() - 48, 360);
       const int h = failure_->heightForWidth(w) > 0 ? failure_->heightForWidth(w) : failure_->sizeHint().height();
@@ -386,6 +372,7 @@ class RoutePage final : public QWidget {
   RoutePhoto* photo_;
   core::HoldToPeekDetector* peek_;
   core::ClimberLoader* loader_;
+  platform::ui::IconButton* full_;
   QWidget* failure_ = nullptr;
   bool failedShown_ = false;
   std::shared_ptr<const DynoInfo> dyno_;
@@ -439,11 +426,34 @@ class GeneratorScreen::Browser final : public QWidget {
     auto* nameRow = new QHBoxLayout;
     nameRow->setSpacing(10);
     name_ = textLabel(QStringLiteral("genRouteName"), 22, QFont::ExtraBold, Qt::AlignLeft | Qt::AlignVCenter);
-    nameRow->addWidget(name_, 1);
-    gradeBody_ = new GradeBadgeBody;
-    grade_ = new ClickCatcher(gradeBody_);
+    nameCatcher_ = new ClickCatcher(name_);
+    nameCatcher_->setObjectName(QStringLiteral("genRouteNameTap"));
+    nameCatcher_->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
+    nameRow->addWidget(nameCatcher_, 1);
+    nameField_ = new core::DorvTextField;
+    nameField_->setObjectName(QStringLiteral("genNameField"));
+    nameField_->setFont(fontOf(22, QFont::ExtraBold));
+    nameField_->setMaxLength(kMaxRouteNameLength * 2);
+    nameField_->hide();
+    // The field counts code points, never splitting a surrogate pair.
+    connect(nameField_, &QLineEdit::textEdited, this, [this](const QString& text) {
+      const QString cut = core::cutAtCodePoint(text, kMaxRouteNameLength);
+      if (cut != text) {
+        const int cursor = std::min<int>(int(cut.size()), nameField_->cursorPosition());
+        nameField_->setText(cut);
+        nameField_->setCursorPosition(cursor);
+      }
+    });
+    connect(nameField_, &QLineEdit::returnPressed, this, [this] { screen_->commitName(); });
+    connect(nameField_, &QLineEdit::editingFinished, this, [this] {
+      if (!nameField_->hasFocus()) screen_->commitName();
+    });
+    nameRow->addWidget(nameField_, 1);
+    grade_ = new GradeBadge;
     grade_->setObjectName(QStringLiteral("genGradeBadge"));
-    grade_->setFixedHeight(36);
+    grade_->setOnTap([this] {
+      if (const EntryPtr e = screen_->state_->current()) platform::async::detach(screen_->pickGrade(e));
+    });
     nameRow->addWidget(grade_, 0, Qt::AlignVCenter);
     p->addLayout(nameRow);
     notes_ = textLabel(QStringLiteral("genNotes"), 12, QFont::Normal, Qt::AlignLeft);
@@ -455,6 +465,11 @@ class GeneratorScreen::Browser final : public QWidget {
     settings_->setObjectName(QStringLiteral("genSettingsButton"));
     settings_->setOnPressed([this] { platform::async::detach(screen_->openOptions()); });
     buttons->addWidget(settings_);
+    saveBox_ = new QWidget;
+    saveBox_->setObjectName(QStringLiteral("genSaveBox"));
+    auto* saveRow = new QHBoxLayout(saveBox_);
+    saveRow->setContentsMargins(0, 0, 0, 0);
+    buttons->addWidget(saveBox_);
     buttons->addStretch(1);
     next_ = new platform::ui::IconButton(platform::ui::Icon(QStringLiteral("auto_awesome"), 24, Qt::white));
     next_->setObjectName(QStringLiteral("genNextRoute"));
@@ -472,17 +487,21 @@ class GeneratorScreen::Browser final : public QWidget {
     col->addWidget(panel_);
 
     pages_->setBuilder([this](int i) -> QWidget* {
-      auto* page = new RoutePage({[this] { screen_->cycleMode(); }, [this](bool on) { screen_->setPeek(on); },
-                                  [this] { platform::async::detach(screen_->openEditor()); },
-                                  [this](bool zoomed) { screen_->zoomed_ = zoomed; }});
+      auto* page =
+          new RoutePage({[this] { screen_->cycleMode(); }, [this](bool on) { screen_->setPeek(on); },
+                         [this] { platform::async::detach(screen_->openEditor()); },
+                         [this](bool zoomed) { screen_->zoomed_ = zoomed; }, [this] { screen_->openFullscreen(); }});
       const auto& entries = screen_->state_->entries();
       if (i < entries.size() && screen_->template_)
         page->set(*screen_->template_, entries[i], screen_->mode_, screen_->peek_ && i == screen_->state_->index());
       return page;
     });
-    connect(pages_, &platform::ui::PageView::currentPageChanged, this,
-            [this](int page) { screen_->state_->onPage(page); });
+    connect(pages_, &platform::ui::PageView::currentPageChanged, this, [this](int page) { screen_->onPage(page); });
+    new SwipeListener(pagesArea_, {[this] { return screen_->zoomed_; }, [this] { return screen_->state_->index(); },
+                                   [this](SwipeDetector::Swipe s) { screen_->onSwipe(s); }});
   }
+
+  core::DorvTextField* nameField() const { return nameField_; }
 
   platform::ui::PageController* pager() const { return pager_; }
   platform::ui::PageView* pages() const { return pages_; }
@@ -525,11 +544,26 @@ class GeneratorScreen::Browser final : public QWidget {
       reportToggle_->setIcon(platform::ui::Icon(
           screen_->reportOpen_ ? QStringLiteral("visibility") : QStringLiteral("visibility_off"), 18, c.textSecondary));
     }
-    name_->setText(e->name.isEmpty() ? l.genNewRouteName() : e->name);
+    const bool editing = screen_->editingName_ && screen_->editingEntry_ == e;
+    nameCatcher_->setVisible(!editing);
+    nameField_->setVisible(editing);
+    name_->setText(e->name.isEmpty() ? QStringLiteral("…") : e->name);
     colourText(name_, e->name.isEmpty() ? c.textSecondary : c.text);
-    gradeBody_->setGrade(e->grade);
-    grade_->setFixedWidth(gradeBody_->sizeHint().width());
-    grade_->setAccessibleName(l.genGradeSemantics(e->grade));
+    name_->setMaximumHeight(name_->fontMetrics().lineSpacing() * 2 + 4);
+    if (e->savedId) {
+      nameCatcher_->setOnTap({});
+      nameCatcher_->setAccessibleName(e->name);
+      nameCatcher_->setAccessibleDescription(QString());
+      nameCatcher_->setCursor(Qt::ArrowCursor);
+    } else {
+      nameCatcher_->setOnTap([this, e] { screen_->startEditName(e); });
+      nameCatcher_->setAccessibleName(e->name);
+      nameCatcher_->setAccessibleDescription(l.genTapToRename());
+      nameCatcher_->setToolTip(l.genTapToRename());
+      nameCatcher_->setCursor(Qt::PointingHandCursor);
+    }
+    grade_->setGrade(e->grade, l.genGradeSemantics(e->grade));
+    refreshSaveButton(e, l);
     QStringList notes;
     if (e->ready())
       for (GenNote n : e->route->notes) notes.append(GeneratorTexts::genNoteText(l, n));
@@ -570,9 +604,71 @@ class GeneratorScreen::Browser final : public QWidget {
   QWidget* report_;
   QLabel* reportText_;
   platform::ui::IconButton* reportToggle_;
+  // The save button of the entry's save state; made again when the state or its label changes.
+  void refreshSaveButton(const EntryPtr& e, const AppLocalizations& l) {
+    const SaveState state = saveStateOf(*e);
+    QString text;
+    QString icon;
+    QColor colour = QColor::fromRgba(kAccent);
+    switch (state) {
+      case SaveState::notSaved:
+        text = l.commonSave();
+        icon = QStringLiteral("bookmark_add");
+        break;
+      case SaveState::failed:
+        text = l.commonRetry();
+        icon = QStringLiteral("error_outline");
+        colour = QColor::fromRgba(kRetryRed);
+        break;
+      case SaveState::saving:
+        text = l.commonSaving();
+        if (e->progress > 0) text += QStringLiteral(" %1 %").arg(qRound(e->progress * 100));
+        icon = QStringLiteral("cloud_upload");
+        break;
+      case SaveState::saved:
+        text = l.genSavedLabel();
+        icon = QStringLiteral("check");
+        break;
+    }
+    const bool enabled = state == SaveState::saving || state == SaveState::saved || e->ready();
+    const QString key = text + icon + colour.name() + QString::number(enabled);
+    if (save_ && saveEntry_ == e && key == saveKey_) return;
+    saveKey_ = key;
+    saveEntry_ = e;
+    delete save_;
+    save_ = new core::DorvSoftButton(text, icon, colour);
+    save_->setObjectName(QStringLiteral("genSaveButton"));
+    if (enabled) {
+      std::weak_ptr<GeneratorEntry> weak = e;
+      save_->setOnPressed([this, weak, state] {
+        const EntryPtr entry = weak.lock();
+        if (!entry) return;
+        switch (state) {
+          case SaveState::notSaved:
+          case SaveState::failed:
+            screen_->save(entry);
+            break;
+          case SaveState::saving:
+            screen_->note(core::l10nOf(this).genStillSaving());
+            break;
+          case SaveState::saved:
+            if (auto* router = platform::router::Router::of(this))
+              router->push(core::routeLocation({screen_->wallId_, *entry->savedId}));
+            break;
+        }
+      });
+    }
+    saveBox_->layout()->addWidget(save_);
+  }
+
   QLabel* name_;
-  GradeBadgeBody* gradeBody_;
-  ClickCatcher* grade_;
+  ClickCatcher* nameCatcher_;
+  core::DorvTextField* nameField_;
+  GradeBadge* grade_;
+  QWidget* saveBox_;
+  core::DorvSoftButton* save_ = nullptr;
+  EntryPtr saveEntry_;
+  QString saveKey_;
   QLabel* notes_;
   core::DorvSoftButton* settings_;
   platform::ui::IconButton* next_;
@@ -597,10 +693,16 @@ GeneratorScreen::GeneratorScreen(QString wallId, QString templateId, QWidget* pa
     shownKey_.clear();
     scheduleRefresh();
   });
+  // The system's back leaves the screen only from the route browser: it first closes the full
+  // screen view, then the drawing pad.
+  popScope_ = new platform::router::PopScope(this, true, [this](bool didPop, const std::any&) {
+    if (!didPop) onBackRefused();
+  });
   core::Analytics::instance().track(QStringLiteral("generator_open"));
 }
 
 GeneratorScreen::~GeneratorScreen() {
+  lifetime_.end();
   if (state_) state_->close();
 }
 
@@ -617,15 +719,24 @@ void GeneratorScreen::start(platform::state::WidgetRef& ref) {
     const auto value = container->read(routes::routeNamesProvider);
     return value.hasValue() ? value.value() : nullptr;
   };
+  // A custom path drawn on another template would lay routes along another wall's metres.
+  {
+    const GeneratorSettings current = container->read(generatorSettingsProvider);
+    const GeneratorSettings fit = current.forTemplate(templateId_);
+    if (!(fit == current)) container->notifier(generatorSettingsProvider).set(fit);
+  }
   state_ = std::make_unique<GeneratorScreenState>(std::move(services));
+  state_->beforePageChange = [this] { commitName(); };
   connect(state_.get(), &GeneratorScreenState::changed, this, [this] { scheduleRefresh(); });
   state_->movePager = [this](int page, bool animate) {
-    if (!browser_ || !browser_->pager()->isAttached()) return false;
-    if (page < 0 || page >= browser_->pages()->pageCount()) return false;
+    platform::ui::PageController* pager =
+        fullscreenOn_ ? (fullscreen_ ? fullscreen_->pager() : nullptr) : (browser_ ? browser_->pager() : nullptr);
+    if (!pager || !pager->isAttached()) return false;
+    if (page < 0 || page >= pager->view()->pageCount()) return false;
     if (animate)
-      browser_->pager()->animateToPage(page, 190, QEasingCurve::OutCubic);
+      pager->animateToPage(page, 190, QEasingCurve::OutCubic);
     else
-      browser_->pager()->jumpToPage(page);
+      pager->jumpToPage(page);
     return true;
   };
   state_->jumpBrowser = [this](int page) {
@@ -701,6 +812,18 @@ void GeneratorScreen::showBody(Shown kind, const WallTemplate* tpl, bool canEdit
   if (key == shownKey_) return;
   shownKey_ = key;
   shown_ = kind;
+  // The full-screen view and the drawing pad belong to the browser of a ready template.
+  if (kind != Shown::ready) {
+    fullscreenOn_ = false;
+    drawing_ = false;
+    editingName_ = false;
+    editingEntry_.reset();
+  }
+  delete fullscreen_;
+  fullscreen_ = nullptr;
+  delete pad_;
+  pad_ = nullptr;
+  bar_->show();
   delete body_;
   body_ = nullptr;
   browser_ = nullptr;
@@ -735,35 +858,71 @@ void GeneratorScreen::showBody(Shown kind, const WallTemplate* tpl, bool canEdit
 
 void GeneratorScreen::updateBrowser() {
   if (!browser_ || !state_) return;
+  popScope_->setCanPop(!fullscreenOn_ && !drawing_);
   // Until a template has been applied and the queue filled, the loading figure.
   const bool waiting = state_->entries().isEmpty() || !state_->appliedTemplate();
   if (waiting) {
+    browser_->show();
     browser_->showWaiting();
     return;
   }
   template_ = *state_->appliedTemplate();
+  auto* root = static_cast<QVBoxLayout*>(layout());
+  if (fullscreenOn_) {
+    if (!fullscreen_) {
+      FullscreenView::Hooks hooks;
+      hooks.onBack = [this] { closeFullscreen(); };
+      hooks.onCycleMode = [this] { cycleMode(); };
+      hooks.onPeek = [this](bool on) { setPeek(on); };
+      hooks.onZoomChanged = [this](bool zoomed) {
+        if (zoomed != fullZoomed_) fullZoomed_ = zoomed;
+      };
+      hooks.onPage = [this](int page) { onPage(page); };
+      hooks.onPickGrade = [this] {
+        if (const EntryPtr e = state_->current()) platform::async::detach(pickGrade(e));
+      };
+      hooks.zoomed = [this] { return fullZoomed_; };
+      hooks.index = [this] { return state_->index(); };
+      hooks.onSwipe = [this](SwipeDetector::Swipe s) { onSwipe(s); };
+      fullscreen_ = new FullscreenView(std::move(hooks), state_->index());
+      root->addWidget(fullscreen_, 1);
+    }
+    bar_->hide();
+    browser_->hide();
+    if (pad_) pad_->hide();
+    fullscreen_->show();
+    fullscreen_->refresh(*template_, state_->entries(), state_->index(), mode_, peek_);
+    return;
+  }
+  bar_->show();
+  if (drawing_) {
+    if (!pad_) {
+      DrawingPad::Inputs in;
+      in.tpl = std::make_shared<const WallTemplate>(*template_);
+      GeneratorScreenState* state = state_.get();
+      in.geometry = [state]() -> const WallGeometry* { return state->geometry() ? &*state->geometry() : nullptr; };
+      in.wall = [state] { return state->wall(); };
+      platform::state::ProviderContainer* container = container_;
+      in.options = [container] { return container->read(generatorSettingsProvider).options; };
+      in.photo = container->read(wallPhotoProvider);
+      in.onFinish = [this](QList<QPointF> drawn) { finishDrawing(drawn); };
+      in.onCancel = [this] { stopDrawing(); };
+      pad_ = new DrawingPad(std::move(in));
+      root->addWidget(pad_, 1);
+    }
+    browser_->hide();
+    pad_->show();
+    return;
+  }
+  if (pad_) pad_->hide();
+  browser_->show();
   browser_->refreshFrom(core::l10nOf(this), core::AppColorsX::col(this));
 }
 
 void GeneratorScreen::note(const QString& text, std::optional<NoteAction> action, QWidget* messenger) {
-  QWidget* where = messenger ? messenger : this;
-  QPointer<platform::ui::NoteHost> host = platform::ui::NoteHost::of(where);
-  if (!host) return;
-  core::DorvNoteOptions options;
-  options.durationMs = 3000;
-  if (action) {
-    options.actionLabel = action->label;
-    options.action = action->run;
-  }
-  platform::ui::Note n = core::dorvNote(where, text, options);
-  n.durationMs = 3000;
-  n.showCloseButton = true;
-  host->dismiss();
-  host->show(n);
-  // Also a note with an action goes after its time.
-  platform::async::defaultScheduler().after(std::chrono::milliseconds(3000), [host, text] {
-    if (host && host->isShowing() && host->currentText() == text) host->dismiss();
-  });
+  std::optional<GeneratorNoteAction> a;
+  if (action) a = GeneratorNoteAction{action->label, action->run};
+  showGeneratorNote(platform::ui::NoteHost::of(messenger ? messenger : this), text, std::move(a));
 }
 
 void GeneratorScreen::snack(const QString& text) {
@@ -778,8 +937,165 @@ void GeneratorScreen::cycleMode() {
 }
 
 void GeneratorScreen::setPeek(bool peek) {
-  if (peek == peek_) return;
+  if (peek == peek_ || (peek && drawing_)) return;
   peek_ = peek;
+  updateBrowser();
+}
+
+void GeneratorScreen::onPage(int page) {
+  if (!state_ || page == state_->index()) return;
+  peek_ = false;
+  fullZoomed_ = false;
+  zoomed_ = false;
+  state_->onPage(page);
+  // The browser stays on the route shown full screen.
+  if (fullscreenOn_ && browser_ && browser_->pager()->isAttached() && browser_->pages()->currentPage() != page)
+    browser_->pager()->jumpToPage(page);
+}
+
+void GeneratorScreen::onSwipe(SwipeDetector::Swipe swipe) {
+  if (!state_) return;
+  if (swipe == SwipeDetector::Swipe::next)
+    state_->nextRoute();
+  else if (swipe == SwipeDetector::Swipe::previous && state_->index() > 0)
+    state_->goTo(state_->index() - 1);
+}
+
+void GeneratorScreen::onBackRefused() {
+  if (fullscreenOn_) closeFullscreen();
+  if (drawing_) stopDrawing();
+}
+
+void GeneratorScreen::openFullscreen() {
+  if (!state_ || fullscreenOn_) return;
+  commitName();
+  delete fullscreen_;
+  fullscreen_ = nullptr;
+  peek_ = false;
+  fullscreenOn_ = true;
+  fullZoomed_ = false;
+  updateBrowser();
+}
+
+void GeneratorScreen::closeFullscreen() {
+  if (!fullscreenOn_) return;
+  if (browser_ && browser_->pager()->isAttached() && state_) browser_->pager()->jumpToPage(state_->index());
+  fullscreenOn_ = false;
+  peek_ = false;
+  if (fullscreen_) {
+    fullscreen_->hide();
+    fullscreen_->deleteLater();
+    fullscreen_ = nullptr;
+  }
+  updateBrowser();
+}
+
+void GeneratorScreen::startDrawing() {
+  commitName();
+  peek_ = false;
+  drawing_ = true;
+  delete pad_;
+  pad_ = nullptr;
+  updateBrowser();
+}
+
+void GeneratorScreen::stopDrawing() {
+  if (!drawing_) return;
+  drawing_ = false;
+  if (pad_) {
+    pad_->hide();
+    pad_->deleteLater();
+    pad_ = nullptr;
+  }
+  updateBrowser();
+}
+
+void GeneratorScreen::finishDrawing(const QList<QPointF>& drawn) {
+  if (!state_ || !template_ || !state_->geometry()) return;
+  const std::optional<QList<QPointF>> path = acceptedStroke(*template_, *state_->geometry(), drawn);
+  if (!path) {
+    snack(core::l10nOf(this).genDrawHint());
+    if (pad_) pad_->clearStroke();
+    return;
+  }
+  stopDrawing();
+  const GeneratorSettings current = container_->read(generatorSettingsProvider);
+  state_->updateSettings(current.withCustomPath(*path, templateId_));
+}
+
+// ---- Saving, naming and grading ----
+
+void GeneratorScreen::save(const EntryPtr& entry) {
+  if (!entry || !container_ || !template_) return;
+  const std::optional<auth::AppUser> user = container_->read(auth::currentUserProvider);
+  if (!entry->ready() || !user || user->uid.isEmpty() || entry->saving || entry->savedId) return;
+  if (editingName_) commitName();
+  if (auto haptics = container_->read(core::hapticsProvider))
+    haptics->perform(platform::device::HapticCue::mediumImpact);
+  core::Analytics::instance().track(QStringLiteral("generator_save"));
+  entry->saving = true;
+  entry->saveFailed = false;
+  note(core::l10nOf(this).genSavingNote(entry->name));
+  GeneratorSaveJob job;
+  job.entry = entry;
+  job.wallId = wallId_;
+  job.tpl = *template_;
+  job.uid = user->uid;
+  job.displayName = user->displayName;
+  job.repository = container_->read(routes::routeRepositoryProvider);
+  job.messenger = platform::ui::NoteHost::of(this);
+  job.router = platform::router::Router::of(this);
+  const platform::async::AliveToken alive = lifetime_.token();
+  QPointer<GeneratorScreen> self(this);
+  job.shown = [alive] { return bool(alive); };
+  job.changed = [self] {
+    if (self) self->updateBrowser();
+  };
+  startGeneratorSave(*container_, std::move(job));
+  updateBrowser();
+}
+
+void GeneratorScreen::startEditName(const EntryPtr& entry) {
+  if (!entry || entry->savedId || !browser_) return;
+  editingEntry_ = entry;
+  editingName_ = true;
+  core::DorvTextField* field = browser_->nameField();
+  field->setText(entry->name);
+  field->selectAll();
+  updateBrowser();
+  field->setFocus(Qt::OtherFocusReason);
+  field->selectAll();
+}
+
+void GeneratorScreen::commitName() {
+  if (!editingName_) return;
+  editingName_ = false;
+  const EntryPtr entry = std::exchange(editingEntry_, nullptr);
+  if (entry && browser_) {
+    if (const std::optional<QString> name = committedName(browser_->nameField()->text())) entry->name = *name;
+  }
+  updateBrowser();
+}
+
+platform::async::Task<void> GeneratorScreen::pickGrade(EntryPtr entry) {
+  if (!entry) co_return;
+  const l10n::AppLocalizations& l = core::l10nOf(this);
+  if (entry->saving || entry->savedId) {
+    snack(l.genAlreadySaved());
+    co_return;
+  }
+  const platform::async::AliveToken alive = lifetime_.token();
+  QPointer<GeneratorScreen> self(this);
+  platform::async::Task<std::optional<QString>> picking = core::showGradeWheelSheet(
+      this, [](const l10n::AppLocalizations& t) { return t.gradePickConfirm(); },
+      [](const l10n::AppLocalizations& t) { return t.genGradeHelp(); }, entry->grade,
+      [](const l10n::AppLocalizations& t) { return t.genGradeTitle(); });
+  const std::optional<QString> grade = co_await picking;
+  if (!grade || !alive || !self) co_return;
+  if (container_)
+    if (auto haptics = container_->read(core::hapticsProvider))
+      haptics->perform(platform::device::HapticCue::selectionClick);
+  entry->grade = *grade;
   updateBrowser();
 }
 
@@ -791,7 +1107,8 @@ platform::async::Task<void> GeneratorScreen::openOptions() {
   };
   // Named, not a temporary of the awaiting statement.
   platform::async::Task<std::optional<QString>> shown = GeneratorOptionsScreen::open(this, std::move(onChanged));
-  co_await shown;
+  const std::optional<QString> result = co_await shown;
+  if (result && *result == QStringLiteral("draw") && self) self->startDrawing();
 }
 
 platform::async::Task<void> GeneratorScreen::openEditor() {

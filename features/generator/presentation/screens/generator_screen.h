@@ -13,13 +13,20 @@
 #include <optional>
 
 #include "core/photo_look/photo_look.h"
+#include "features/generator/presentation/screens/drawing_pad.h"
+#include "features/generator/presentation/screens/generator_save.h"
 #include "features/generator/presentation/screens/generator_screen_state.h"
+#include "features/generator/presentation/screens/swipe_detector.h"
+#include "platform/async/lifetime_guard.h"
 #include "platform/async/task.h"
 #include "platform/state/consumer_widget.h"
 #include "platform/state/provider.h"
 
 namespace dorv::core {
 class FrostedAppBar;
+}
+namespace dorv::platform::router {
+class PopScope;
 }
 namespace dorv::platform::state {
 class ProviderContainer;
@@ -31,14 +38,10 @@ class PageView;
 
 namespace dorv::generator {
 
+class FullscreenView;
+
 // How the screen runs attempts: on Qt's worker pool unless overridden.
 extern const platform::state::Provider<AttemptExecutor> generatorExecutorProvider;
-
-// The size a photo of `aspect` (width / height) takes in `box` less `margin` on every side:
-// the largest such rectangle, centred.
-QRectF fitRect(QSizeF box, double aspect, double margin);
-// The template photo's aspect: 0.75 when a side is unknown.
-double templateAspect(const WallTemplate& tpl);
 
 class GeneratorScreen final : public platform::state::ConsumerWidget {
   Q_OBJECT
@@ -60,6 +63,27 @@ class GeneratorScreen final : public platform::state::ConsumerWidget {
 
   Shown shown() const { return shown_; }
   GeneratorScreenState* state() const { return state_.get(); }
+  bool isFullscreen() const { return fullscreenOn_; }
+  bool isDrawing() const { return drawing_; }
+  bool isPeeking() const { return peek_; }
+  bool isEditingName() const { return editingName_; }
+  bool isZoomed() const { return fullscreenOn_ ? fullZoomed_ : zoomed_; }
+  FullscreenView* fullscreenView() const { return fullscreen_; }
+  DrawingPad* drawingPad() const { return pad_; }
+
+  // Keeping a route (the save button): see generator_save.h.
+  void save(const EntryPtr& entry);
+  void startEditName(const EntryPtr& entry);
+  // Takes the name field's text as the edited entry's name (blank: the old name stays).
+  void commitName();
+  platform::async::Task<void> pickGrade(EntryPtr entry);
+
+  void openFullscreen();
+  void closeFullscreen();
+  // Drawing mode: the pad replaces the route browser until a stroke is taken or it is left.
+  void startDrawing();
+  void stopDrawing();
+  void finishDrawing(const QList<QPointF>& drawn);
 
  protected:
   void refresh(platform::state::WidgetRef& ref) override;
@@ -71,6 +95,9 @@ class GeneratorScreen final : public platform::state::ConsumerWidget {
   void updateBrowser();
   void cycleMode();
   void setPeek(bool peek);
+  void onPage(int page);
+  void onSwipe(SwipeDetector::Swipe swipe);
+  void onBackRefused();
   platform::async::Task<void> openOptions();
   platform::async::Task<void> openEditor();
 
@@ -89,7 +116,16 @@ class GeneratorScreen final : public platform::state::ConsumerWidget {
   bool canEdit_ = false;
   bool peek_ = false;
   bool zoomed_ = false;
+  bool fullZoomed_ = false;
+  bool fullscreenOn_ = false;
+  bool drawing_ = false;
+  bool editingName_ = false;
+  EntryPtr editingEntry_;
   bool reportOpen_ = true;
+  FullscreenView* fullscreen_ = nullptr;
+  DrawingPad* pad_ = nullptr;
+  platform::router::PopScope* popScope_ = nullptr;
+  platform::async::LifetimeGuard lifetime_;
 };
 
 }  // namespace dorv::generator
