@@ -95,7 +95,9 @@ TemplateStep TemplateEditorModel::firstStep(const WallTemplate& tpl) {
   return TemplateStep::holds;
 }
 
-bool TemplateEditorModel::worthSaving(const WallTemplate& tpl) { return tpl.hasPhoto() || !tpl.name.trimmed().isEmpty(); }
+bool TemplateEditorModel::worthSaving(const WallTemplate& tpl) {
+  return tpl.hasPhoto() || !tpl.name.trimmed().isEmpty();
+}
 
 void TemplateEditorModel::load(const std::optional<WallTemplate>& stored, const TemplateAuthor& author) {
   if (current_) return;
@@ -150,7 +152,9 @@ bool TemplateEditorModel::infoReady() const { return current_ && !current_->name
 
 bool TemplateEditorModel::canGenerate() const { return current_ && current_->isReady() && !needsMap(); }
 
-void TemplateEditorModel::setCurrent(WallTemplate tpl) { current_ = std::make_shared<const WallTemplate>(std::move(tpl)); }
+void TemplateEditorModel::setCurrent(WallTemplate tpl) {
+  current_ = std::make_shared<const WallTemplate>(std::move(tpl));
+}
 
 void TemplateEditorModel::setSaveState(TemplateSaveState state) {
   if (saveState_ == state) return;

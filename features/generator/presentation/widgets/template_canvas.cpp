@@ -326,8 +326,7 @@ void TemplateCanvas::resizeEvent(QResizeEvent*) {
 void TemplateCanvas::paintEvent(QPaintEvent*) {}
 
 void TemplateCanvas::layoutPhoto() {
-  const double aspect =
-      tpl_ && tpl_->photoW >= 1 && tpl_->photoH >= 1 ? double(tpl_->photoW) / tpl_->photoH : 0.75;
+  const double aspect = tpl_ && tpl_->photoW >= 1 && tpl_->photoH >= 1 ? double(tpl_->photoW) / tpl_->photoH : 0.75;
   view_->setContentSize(size());
   photoRect_ = photoRectIn(size(), aspect);
   placeHandles();
