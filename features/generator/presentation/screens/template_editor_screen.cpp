@@ -130,8 +130,7 @@ QLabel* iconLabel(const QString& icon, int size, QColor colour) {
 // A filled accent button with an optional icon before or after its label, cut with an ellipsis.
 class FilledButton final : public QAbstractButton {
  public:
-  FilledButton(const QString& name, const QString& text, const QString& icon, bool iconAfter,
-               QWidget* parent = nullptr)
+  FilledButton(const QString& name, const QString& text, const QString& icon, bool iconAfter, QWidget* parent = nullptr)
       : QAbstractButton(parent), icon_(icon), after_(iconAfter) {
     setObjectName(name);
     setText(text);
@@ -449,7 +448,8 @@ void TemplateEditorScreen::start(platform::state::WidgetRef& ref) {
   s.preparePhoto = [](QByteArray file) { return prepareTemplatePhoto(std::move(file)); };
   s.downloadPhoto = [c](QString url) -> Task<QByteArray> {
     platform::storage::Storage* storage = c->read(core::storageProvider);
-    if (!storage) throw platform::storage::StorageException(QStringLiteral("unavailable"), QStringLiteral("no storage"));
+    if (!storage)
+      throw platform::storage::StorageException(QStringLiteral("unavailable"), QStringLiteral("no storage"));
     // Only our own storage's photos are downloaded; any other address fails "invalid-url".
     const platform::storage::Reference ref = storage->refFromURL(url);
     Task<QByteArray> reading = ref.getData();
@@ -479,7 +479,7 @@ void TemplateEditorScreen::start(platform::state::WidgetRef& ref) {
     if (canvas_) canvas_->resetZoom();
   };
   model_->note = [this](TemplateEditorModel::NoteKind kind) { showNote(kind); };
-  connect(model_.get(), &TemplateEditorModel::updated, this, [this] { update(); });
+  connect(model_.get(), &TemplateEditorModel::updated, this, [this] { refreshView(); });
 }
 
 void TemplateEditorScreen::refresh(platform::state::WidgetRef& ref) {
@@ -487,8 +487,8 @@ void TemplateEditorScreen::refresh(platform::state::WidgetRef& ref) {
   const std::optional<auth::AppUser> user = ref.watch(auth::currentUserProvider);
   const auto wall = ref.watch(walls::wallByIdProvider(wallId_));
   const std::optional<walls::WallEntity>* wallValue = wall.valueOrNull();
-  wallMap_ = wallValue && *wallValue ? std::optional<QString>((*wallValue)->mapImageUrl.value_or(QString()))
-                                     : std::nullopt;
+  wallMap_ =
+      wallValue && *wallValue ? std::optional<QString>((*wallValue)->mapImageUrl.value_or(QString())) : std::nullopt;
   const QString id = model_->templateId();
   // An id the editor drew names no document yet: nobody waits for the server to say so.
   editable_ = model_->openedAsNew() ? user.has_value() : ref.watch(canEditTemplateProvider(id));
@@ -514,8 +514,8 @@ void TemplateEditorScreen::refresh(platform::state::WidgetRef& ref) {
     delete body_;
     const core::AppColors c = core::AppColorsX::col(this);
     if (phase_ == Phase::failed) {
-      QLabel* failed = label(QStringLiteral("tedLoadFailed"), core::l10nOf(this).tedLoadFailed(), 15,
-                             QFont::Normal, c.text);
+      QLabel* failed =
+          label(QStringLiteral("tedLoadFailed"), core::l10nOf(this).tedLoadFailed(), 15, QFont::Normal, c.text);
       failed->setAlignment(Qt::AlignCenter);
       failed->setContentsMargins(28, 28, 28, 28);
       body_ = failed;
@@ -528,7 +528,7 @@ void TemplateEditorScreen::refresh(platform::state::WidgetRef& ref) {
     }
     root_->addWidget(body_, 1);
   }
-  update();
+  refreshView();
 }
 
 void TemplateEditorScreen::buildEditor() {
@@ -626,11 +626,10 @@ void TemplateEditorScreen::buildEditor() {
     mv->setContentsMargins(0, 0, 0, 0);
     mv->setSpacing(12);
     mv->addWidget(titleWithInfo(QStringLiteral("tedMapQuestion"), l.tedMapQuestion(), l.tedMapHelp(), c));
-    mapImage_ = new routes::RouteMapPositionImage(
-        QString(), std::nullopt, std::nullopt, [this](double x, double y) {
-          if (!editable_ || !model_ || !model_->loaded()) return;
-          model_->changed(model_->current().copyWith({.mapX = x, .mapY = y}));
-        });
+    mapImage_ = new routes::RouteMapPositionImage(QString(), std::nullopt, std::nullopt, [this](double x, double y) {
+      if (!editable_ || !model_ || !model_->loaded()) return;
+      model_->changed(model_->current().copyWith({.mapX = x, .mapY = y}));
+    });
     mapImage_->setObjectName(QStringLiteral("tedMapImage"));
     mapImage_->setCornerRadii(12, 12);
     mapImage_->setAspectLimits(0.4, 3);
@@ -723,7 +722,7 @@ void TemplateEditorScreen::resizeEvent(QResizeEvent* e) {
   if (panel_) panel_->setMaximumHeight(int(height() * kPanelMaxShare));
 }
 
-void TemplateEditorScreen::update() {
+void TemplateEditorScreen::refreshView() {
   updateBar();
   if (!model_ || !model_->loaded() || !editor_) return;
   const AppLocalizations& l = core::l10nOf(this);
@@ -766,9 +765,9 @@ void TemplateEditorScreen::updateStepBar() {
   const AppLocalizations& l = core::l10nOf(this);
   for (int i = 0; i < chips_.size(); ++i) {
     const auto step = TemplateStep(i);
-    static_cast<StepChip*>(chips_[i])
-        ->set(QString::number(i + 1) + QStringLiteral(". ") + TemplateStepX::labelOf(step, l), model_->step() == step,
-              model_->stepDone(step));
+    static_cast<StepChip*>(chips_[i])->set(
+        QString::number(i + 1) + QStringLiteral(". ") + TemplateStepX::labelOf(step, l), model_->step() == step,
+        model_->stepDone(step));
   }
 }
 
@@ -800,18 +799,18 @@ void TemplateEditorScreen::updatePanel() {
   const WallTemplate& t = model_->current();
   const TemplateStep step = model_->step();
   // The panel's content depends on these only; it is built again when one of them changes.
-  const QString key = QStringLiteral("%1|%2|%3|%4|%5|%6|%7|%8|%9")
-                          .arg(int(step))
-                          .arg(t.hasPhoto())
-                          .arg(editable_)
-                          .arg(model_->busy())
-                          .arg(int(model_->photoError()))
-                          .arg(t.name.isEmpty())
-                          .arg(model_->needsMap())
-                          .arg(model_->canGenerate())
-                          .arg(t.photoUrl + QString::number(t.wideLens) + QString::number(t.focal35.value_or(0)) +
-                               QString::number(t.focalMm.value_or(0)) + t.camMake.value_or(QString()) +
-                               t.camModel.value_or(QString()));
+  const QString key =
+      QStringLiteral("%1|%2|%3|%4|%5|%6|%7|%8|%9")
+          .arg(int(step))
+          .arg(t.hasPhoto())
+          .arg(editable_)
+          .arg(model_->busy())
+          .arg(int(model_->photoError()))
+          .arg(t.name.isEmpty())
+          .arg(model_->needsMap())
+          .arg(model_->canGenerate())
+          .arg(t.photoUrl + QString::number(t.wideLens) + QString::number(t.focal35.value_or(0)) +
+               QString::number(t.focalMm.value_or(0)) + t.camMake.value_or(QString()) + t.camModel.value_or(QString()));
   if (key == panelKey_) return;
   panelKey_ = key;
   auto* layout = static_cast<QVBoxLayout*>(panel_->layout());
@@ -824,7 +823,9 @@ void TemplateEditorScreen::updatePanel() {
   }
   if (step == TemplateStep::info) {
     panel_->show();
-    layout->addWidget(infoNav());
+    QWidget* nav = infoNav();
+    layout->addWidget(nav);
+    nav->show();
     return;
   }
   if (!t.hasPhoto()) {
@@ -837,8 +838,11 @@ void TemplateEditorScreen::updatePanel() {
     content->setObjectName(QStringLiteral("tedPanelContent"));
     content->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
     layout->addWidget(content, 1);
+    content->show();
   }
-  layout->addWidget(buttonRow());
+  QWidget* buttons = buttonRow();
+  layout->addWidget(buttons);
+  buttons->show();
 }
 
 QWidget* TemplateEditorScreen::infoNav() {
@@ -876,7 +880,8 @@ QWidget* TemplateEditorScreen::buttonRow() {
   h->addStretch(1);
   FilledButton* next;
   if (step == TemplateStep::hardHolds) {
-    next = new FilledButton(QStringLiteral("tedGenerate"), l.tedGenerateRoutes(), QStringLiteral("auto_awesome"), false);
+    next =
+        new FilledButton(QStringLiteral("tedGenerate"), l.tedGenerateRoutes(), QStringLiteral("auto_awesome"), false);
     next->setEnabled(model_->canGenerate());
     connect(next, &QAbstractButton::clicked, this, [this] { finish(); });
   } else {
@@ -918,8 +923,8 @@ QWidget* TemplateEditorScreen::photoPanel() {
 
   // The lens line.
   const bool lensKnown = t.focal35.value_or(0) > 0 || t.focalMm.value_or(0) > 0;
-  const QString lens = lensKnown ? l.tedLensKnown(qint64(std::lround(WallGeometry(t).focal35())))
-                                 : l.tedLensDefault(kLensDefault);
+  const QString lens =
+      lensKnown ? l.tedLensKnown(qint64(std::lround(WallGeometry(t).focal35()))) : l.tedLensDefault(kLensDefault);
   v->addWidget(hint(QStringLiteral("tedLensLine"), lens, c));
 
   // The wide-lens switch.
@@ -1016,7 +1021,8 @@ void TemplateEditorScreen::scrollChipIntoView(TemplateStep step) {
     anim->setStartValue(bar->value());
     anim->setEndValue(target);
     anim->setEasingCurve(QEasingCurve::OutCubic);
-    QObject::connect(anim, &QVariantAnimation::valueChanged, bar, [bar](const QVariant& v) { bar->setValue(v.toInt()); });
+    QObject::connect(anim, &QVariantAnimation::valueChanged, bar,
+                     [bar](const QVariant& v) { bar->setValue(v.toInt()); });
     anim->start(QAbstractAnimation::DeleteWhenStopped);
   });
 }

@@ -66,7 +66,7 @@ class TemplateEditorScreen final : public platform::state::ConsumerWidget {
  private:
   void start(platform::state::WidgetRef& ref);
   void buildEditor();
-  void update();
+  void refreshView();
   void updateBar();
   void updateStepBar();
   void updateInfo();
