@@ -140,12 +140,12 @@ TEST_F(TemplateCanvasTest, AHandleGrabbed10PxOffStaysSoForTheWholeDrag) {
   QList<QPointF> seen;
   std::function<void()> setHandles;
   setHandles = [&] {
-    canvas_.setHandles({{QStringLiteral("handle"), at, QColor(0xFF2F86F6), QStringLiteral("open_with"), 30,
-                         [&](QPointF p) {
-                           seen.append(p);
-                           at = p;
-                           setHandles();
-                         }}});
+    canvas_.setHandles(
+        {{QStringLiteral("handle"), at, QColor(0xFF2F86F6), QStringLiteral("open_with"), 30, [&](QPointF p) {
+            seen.append(p);
+            at = p;
+            setHandles();
+          }}});
   };
   setHandles();
   ASSERT_EQ(canvas_.handleWidgets().size(), 1);
@@ -173,8 +173,9 @@ TEST_F(TemplateCanvasTest, AHandleGrabbed10PxOffStaysSoForTheWholeDrag) {
 
 TEST_F(TemplateCanvasTest, ZoomedInFourTimesKnobsKeepTheirSizeOnTheZoomedGeometry) {
   showStep(TemplateStep::sections);
-  canvas_.setHandles({{QStringLiteral("a"), QPointF(0.92, 0.4), QColor(0xFF1769CC), QStringLiteral("unfold_more"), 26, {}},
-                      {QStringLiteral("b"), QPointF(0.5, 0.5), QColor(0xFF2F86F6), QString(), 22, {}}});
+  canvas_.setHandles(
+      {{QStringLiteral("a"), QPointF(0.92, 0.4), QColor(0xFF1769CC), QStringLiteral("unfold_more"), 26, {}},
+       {QStringLiteral("b"), QPointF(0.5, 0.5), QColor(0xFF2F86F6), QString(), 22, {}}});
   canvas_.view()->zoomAt(QPointF(208, 308), 4);
   ASSERT_NEAR(canvas_.view()->scale(), 4, 1e-9);
   ASSERT_NEAR(canvas_.mapping().scale(), 4, 1e-6);
@@ -197,8 +198,8 @@ TEST_F(TemplateCanvasTest, AReaderGetsNoHandlesAndNoGesturesButMayZoom) {
   canvas_.setOperations({.tap = [&](Tap, QPointF) { ++taps; }});
   QTest::mouseClick(canvas_.view(), Qt::LeftButton, {}, onPhoto(0.5, 0.5).toPoint());
   EXPECT_EQ(taps, 0);
-  QWheelEvent wheel(QPointF(208, 308), canvas_.view()->mapToGlobal(QPointF(208, 308)), {}, QPoint(0, 240),
-                    Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+  QWheelEvent wheel(QPointF(208, 308), canvas_.view()->mapToGlobal(QPointF(208, 308)), {}, QPoint(0, 240), Qt::NoButton,
+                    Qt::NoModifier, Qt::NoScrollPhase, false);
   QApplication::sendEvent(canvas_.view(), &wheel);
   EXPECT_GT(canvas_.view()->scale(), 1.2) << "the wheel zooms";
   EXPECT_TRUE(canvas_.findChild<QWidget*>(QStringLiteral("tedPhotoOnly"))->isVisible())
@@ -209,7 +210,10 @@ TEST_F(TemplateCanvasTest, TapsAndLongPressesReachTheStepsOperationsInPhotoLocal
   showStep(TemplateStep::holds);
   QList<std::pair<Tap, QPointF>> taps;
   QList<QString> longPress;
-  canvas_.setOperations({.tap = [&](Tap t, QPointF p) { taps.append({t, p}); },
+  canvas_.setOperations({.tap =
+                             [&](Tap t, QPointF p) {
+                               taps.append({t, p});
+                             },
                          .grab = [&](QPointF) { longPress.append(QStringLiteral("grab")); },
                          .moveGrabbed = [&](QPointF) { longPress.append(QStringLiteral("move")); },
                          .drop = [&] { longPress.append(QStringLiteral("drop")); }});

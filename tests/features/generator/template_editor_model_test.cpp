@@ -468,9 +468,8 @@ TEST_F(TemplateEditorModelTest, AFirstPhotoSetsTheReachAndAReplacementKeepsEvery
 
   // A replacement from a camera without facts: everything stays but the photo and its facts.
   QList<TemplateHold> holds{TemplateHold{0.3, 0.4}, TemplateHold{0.6, 0.2}};
-  model->changed(first.copyWith({.reach = first.reach.copyWith({.r = 0.41}),
-                                 .holds = holds,
-                                 .feet = ZoneLine{0.8, 0.7, false, true}}));
+  model->changed(first.copyWith(
+      {.reach = first.reach.copyWith({.r = 0.41}), .holds = holds, .feet = ZoneLine{0.8, 0.7, false, true}}));
   const WallTemplate before = model->current();
   exif_.reset();
   platform::async::detach(model->pickPhoto());

@@ -74,8 +74,8 @@ class TemplateEditorOverNetworkTest : public test::ScreenTest {
 
   // The server's copy of the template as Ada's client reads it from the server.
   std::optional<Map> serverCopy(test::GymClient& client, const QString& id) {
-    auto read = platform::async::test::capture(
-        client.db->doc("wallTemplates/" + id).get(platform::docdb::Source::Server));
+    auto read =
+        platform::async::test::capture(client.db->doc("wallTemplates/" + id).get(platform::docdb::Source::Server));
     if (!waitUi([&] { return read->done; }) || read->error || !read->value->exists()) return std::nullopt;
     return read->value->data();
   }

@@ -12,12 +12,15 @@
 #include <QDir>
 #include <QImage>
 #include <QLabel>
+#include <QPainter>
 #include <QTest>
 
 #include "core/theme/app_theme.h"
 #include "core/theme/theme_mode_provider.h"
 #include "core/widgets/dorv_card.h"
 #include "core/widgets/form_fields.h"
+#include "core/widgets/network_images.h"
+#include "platform/async/completer.h"
 #include "features/generator/presentation/screens/generator_screen.h"
 #include "features/generator/presentation/screens/template_editor_screen.h"
 #include "platform/device/image_picker.h"
@@ -33,6 +36,28 @@ namespace {
 using namespace std::chrono_literals;
 using dorv::test::ProgramWindow;
 using platform::docdb::Write;
+
+// Template photos and wall maps answer at once with a painted wall: stripes of panels with holds.
+class PaintedPhotos final : public core::ImageLoader {
+ public:
+  PaintedPhotos() { core::ImageLoader::setCurrent(this); }
+  ~PaintedPhotos() override { core::ImageLoader::setCurrent(nullptr); }
+  platform::async::Task<QImage> load(const QUrl&, int) override {
+    QImage image(900, 1200, QImage::Format_RGB32);
+    image.fill(QColor(196, 186, 170));
+    QPainter p(&image);
+    p.setRenderHint(QPainter::Antialiasing);
+    for (int i = 0; i < 40; ++i) {
+      p.setBrush(QColor::fromHsv((i * 37) % 360, 180, 200));
+      p.setPen(Qt::NoPen);
+      p.drawEllipse(QPointF(60 + (i * 173) % 780, 80 + (i * 97) % 1040), 18, 14);
+    }
+    platform::async::Completer<QImage> done;
+    done.complete(image);
+    return done.future();
+  }
+  void evict(const QUrl&) override {}
+};
 
 const QString kOurPhoto =
     QStringLiteral("http://127.0.0.1:9/v0/b/dorv/o/walls%2Fw1%2Fgenerator%2F1.jpg?alt=media&token=a");
@@ -148,8 +173,9 @@ TEST_F(TemplateEditorScreenTest, ANewTemplateIsNamedSavedAndGetsItsPhoto) {
   EXPECT_TRUE(visible(window, "tedCanvas"));
   EXPECT_FALSE(editor->canvas()->photo().isNull()) << "the uploaded bytes are shown at once";
   EXPECT_EQ(labelText(window, "tedCameraLine"), QStringLiteral("Photo without lens data"));
-  EXPECT_EQ(labelText(window, "tedLensLine"),
-            QStringLiteral("We assume a wide-angle shot from the floor (18 mm equiv.). The photo itself does not change."));
+  EXPECT_EQ(
+      labelText(window, "tedLensLine"),
+      QStringLiteral("We assume a wide-angle shot from the floor (18 mm equiv.). The photo itself does not change."));
   const auto withPhoto = serverDocument("wallTemplates/" + id);
   ASSERT_TRUE(withPhoto.has_value());
   EXPECT_EQ(withPhoto->data.value("photoUrl").toString(), t.photoUrl) << "saved at once";
@@ -269,14 +295,21 @@ TEST_F(TemplateEditorScreenTest, TheStepsLookRightInBothThemesAndTwoLanguages) {
   t.camMake = QStringLiteral("Pixel");
   t.camModel = QStringLiteral("7");
   t.focalMm = 4.2;
+  t.mapX = 0.3;
+  t.mapY = 0.6;
   putTemplate("t1", t);
+  const QString ben = signInAs("Ben", "ben@example.org");
+  (void)ben;
+  PaintedPhotos photos;
   for (const QString& language : {QStringLiteral("sk"), QStringLiteral("ru")})
     for (const int width : {800, 1360})
       for (const bool dark : {false, true}) {
         const QString suffix = QStringLiteral("%1_%2_%3").arg(language).arg(width).arg(dark ? "dark" : "light");
         {
-          ProgramWindow window(*this, "/walls/w1/generator/new", width, language, dark);
+          signInAs("Ada", "ada@example.org");
+          ProgramWindow window(*this, "/walls/w1/generator/new", width, language);
           settleUi();
+          if (dark) darken(window);
           ASSERT_NE(editorOf(window), nullptr);
           shoot(window, "info_" + suffix);
           QTest::keyClicks(window.find<core::DorvTextField>("tedNameField"), QStringLiteral("Sever"));
@@ -287,10 +320,19 @@ TEST_F(TemplateEditorScreenTest, TheStepsLookRightInBothThemesAndTwoLanguages) {
           shoot(window, "photo_intro_" + suffix);
         }
         {
-          ProgramWindow window(*this, "/walls/w1/generator/t1/edit", width, language, dark);
+          ProgramWindow window(*this, "/walls/w1/generator/t1/edit", width, language);
           settleUi();
+          if (dark) darken(window);
           ASSERT_TRUE(window.press("tedStepChip_1"));
           shoot(window, "photo_panel_" + suffix);
+        }
+        {
+          signInAs("Ben", "ben@example.org");
+          ProgramWindow window(*this, "/walls/w1/generator/t1/edit", width, language);
+          settleUi();
+          if (dark) darken(window);
+          ASSERT_TRUE(window.find("tedReadOnlyBanner")->isVisible());
+          shoot(window, "readonly_" + suffix);
         }
       }
 }

@@ -296,7 +296,7 @@ class SaveIndicator final : public QAbstractButton {
     update();
   }
   TemplateSaveState state() const { return state_; }
-  QSize sizeHint() const override { return {fontMetrics().horizontalAdvance(text()) + 18 + 6 + 16, 36}; }
+  QSize sizeHint() const override { return {fontMetrics().horizontalAdvance(text()) + 48, 36}; }
 
  protected:
   void paintEvent(QPaintEvent*) override {
@@ -382,6 +382,8 @@ QScrollArea* scroller(QWidget* content) {
   scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
   scroll->viewport()->setAutoFillBackground(false);
   content->setAutoFillBackground(false);
+  // What is behind the area (the page, the panel's sheet) shows through.
+  scroll->setStyleSheet(QStringLiteral("QScrollArea, QScrollArea > QWidget > QWidget { background: transparent; }"));
   scroll->setWidget(content);
   return scroll;
 }
@@ -961,21 +963,18 @@ QWidget* TemplateEditorScreen::photoPanel() {
     row->setSpacing(8);
     auto* replace = new core::DorvSoftButton(l.tedReplacePhoto(), QStringLiteral("flip_camera_ios"));
     replace->setObjectName(QStringLiteral("tedReplacePhoto"));
-    replace->setFullWidth(false);
     if (!model_->busy()) replace->setOnPressed([this] { photoSheet(); });
-    row->addWidget(replace);
+    row->addWidget(replace, 1);
     auto* crop = new core::DorvSoftButton(l.tedCropPhoto(), QStringLiteral("crop"));
     crop->setObjectName(QStringLiteral("tedCropPhoto"));
-    crop->setFullWidth(false);
     if (!model_->busy() && t.hasPhoto())
       crop->setOnPressed([this] {
         if (model_) platform::async::detach(model_->cropPhoto());
       });
-    row->addWidget(crop);
+    row->addWidget(crop, 1);
     auto* dot = new core::InfoDot(l.tedReplaceHint(), l.tedReplacePhoto());
     dot->setObjectName(QStringLiteral("tedReplaceInfo"));
     row->addWidget(dot);
-    row->addStretch(1);
     v->addLayout(row);
   }
   return box;
