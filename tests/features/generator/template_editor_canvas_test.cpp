@@ -11,6 +11,8 @@
 
 #include "features/generator/presentation/widgets/photo_mapping.h"
 #include "features/generator/presentation/widgets/template_canvas.h"
+#include "core/widgets/network_images.h"
+#include "platform/async/completer.h"
 #include "platform/async/fake_scheduler.h"
 
 namespace dorv::generator {
@@ -38,6 +40,23 @@ void press(QWidget* w, QPointF at) { send(w, QEvent::MouseButtonPress, at, Qt::L
 void drag(QWidget* w, QPointF at) { send(w, QEvent::MouseMove, at, Qt::NoButton, Qt::LeftButton); }
 void release(QWidget* w, QPointF at) { send(w, QEvent::MouseButtonRelease, at, Qt::LeftButton, Qt::NoButton); }
 
+// Template photos answer at once with a plain picture: nothing leaves the machine.
+class PlainPhotos final : public core::ImageLoader {
+ public:
+  PlainPhotos() { core::ImageLoader::setCurrent(this); }
+  ~PlainPhotos() override { core::ImageLoader::setCurrent(nullptr); }
+  platform::async::Task<QImage> load(const QUrl&, int) override {
+    ++loads;
+    QImage image(300, 400, QImage::Format_RGB32);
+    image.fill(Qt::darkGray);
+    platform::async::Completer<QImage> done;
+    done.complete(image);
+    return done.future();
+  }
+  void evict(const QUrl&) override {}
+  int loads = 0;
+};
+
 class TemplateCanvasTest : public ::testing::Test {
  protected:
   TemplateCanvasTest() {
@@ -60,6 +79,7 @@ class TemplateCanvasTest : public ::testing::Test {
 
   platform::async::FakeScheduler clock_{QDateTime(QDate(2026, 5, 1), QTime(10, 0), Qt::UTC)};
   platform::async::ScopedDefaultScheduler useClock_{clock_};
+  PlainPhotos photos_;
   WallTemplate tpl_ = photoTemplate();
   TemplateCanvas canvas_;
 };
@@ -136,6 +156,8 @@ TEST(TemplatePhotoMapping, ToNormalizedUndoesToScreenAndASingularMatrixActsAsNon
 
 TEST_F(TemplateCanvasTest, AHandleGrabbed10PxOffStaysSoForTheWholeDrag) {
   showStep(TemplateStep::reach);
+  EXPECT_EQ(photos_.loads, 1);
+  EXPECT_FALSE(canvas_.photo().isNull()) << "the photo of the template's address";
   QPointF at(0.5, 0.5);
   QList<QPointF> seen;
   std::function<void()> setHandles;

@@ -140,6 +140,9 @@ TEST_F(TemplateEditorOverNetworkTest, AdaCreatesATemplateAndBenSeesItReadOnly) {
     ASSERT_NE(banner, nullptr);
     EXPECT_TRUE(banner->isVisible());
     EXPECT_TRUE(banner->text().startsWith(QStringLiteral("Only its author (Ada)"))) << banner->text().toStdString();
+    EXPECT_EQ(editor->model()->step(), TemplateStep::photo) << "a name without a photo opens the photo step";
+    EXPECT_EQ(window.find("tedPickPhoto"), nullptr) << "a reader picks no photo";
+    ASSERT_TRUE(window.press("tedStepChip_0"));
     auto* field = window.find<core::DorvTextField>("tedNameField");
     ASSERT_NE(field, nullptr);
     EXPECT_FALSE(field->isEnabled());

@@ -13,6 +13,8 @@
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QStackedLayout>
+#include <QStyle>
+#include <QStyleOptionButton>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -319,6 +321,41 @@ class SaveIndicator final : public QAbstractButton {
 
  private:
   TemplateSaveState state_ = TemplateSaveState::idle;
+};
+
+// A check box whose box is drawn in the text colour (the accent with a white check when on), so
+// that it stands out on the panel in both themes, also under a sheet's veil.
+class ThemedCheckBox final : public QCheckBox {
+ public:
+  explicit ThemedCheckBox(const QString& text, QWidget* parent = nullptr) : QCheckBox(text, parent) {}
+
+ protected:
+  void paintEvent(QPaintEvent*) override {
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    const core::AppColors c = core::AppColorsX::col(this);
+    QStyleOptionButton option;
+    initStyleOption(&option);
+    const QRectF box =
+        QRectF(style()->subElementRect(QStyle::SE_CheckBoxIndicator, &option, this)).adjusted(1, 1, -1, -1);
+    const QRect text = style()->subElementRect(QStyle::SE_CheckBoxContents, &option, this);
+    QColor ink = c.text;
+    if (!isEnabled()) ink.setAlphaF(0.6);
+    if (isChecked()) {
+      p.setPen(Qt::NoPen);
+      p.setBrush(QColor::fromRgba(kAccent));
+      p.drawRoundedRect(box, 3, 3);
+      platform::ui::Icon(QStringLiteral("check"), int(box.width()), Qt::white).paint(p, box);
+    } else {
+      p.setPen(QPen(ink, 2));
+      p.setBrush(Qt::NoBrush);
+      p.drawRoundedRect(box.adjusted(1, 1, -1, -1), 3, 3);
+    }
+    p.setPen(ink);
+    p.setFont(font());
+    p.drawText(text, Qt::AlignVCenter | Qt::AlignLeft | Qt::TextSingleLine, this->text());
+    if (hasFocus()) platform::ui::paintFocusRing(p, box.adjusted(-2, -2, 2, 2), 4, c.accent);
+  }
 };
 
 // A sheet with rounded top corners in the card colour.
@@ -933,7 +970,7 @@ QWidget* TemplateEditorScreen::photoPanel() {
   if (editable_ || t.wideLens) {
     auto* row = new QHBoxLayout;
     row->setSpacing(6);
-    auto* check = new QCheckBox(l.tedWideLensTitle());
+    auto* check = new ThemedCheckBox(l.tedWideLensTitle());
     check->setObjectName(QStringLiteral("tedWideLens"));
     check->setFont(fontOf(14, QFont::Medium));
     colourText(check, c.text);
