@@ -8,6 +8,8 @@
 #include <gtest/gtest.h>
 
 #include <QAbstractButton>
+#include <QApplication>
+#include <QKeyEvent>
 #include <QCheckBox>
 #include <QDir>
 #include <QImage>
@@ -216,6 +218,35 @@ TEST_F(TemplateEditorScreenTest, OnAWallWithAMapThePlaceComesFirst) {
   EXPECT_EQ(labelText(window, "tedInfoStatus"), QStringLiteral("Done – continue with the photo."));
   ASSERT_TRUE(window.press("tedInfoNext"));
   EXPECT_EQ(editor->model()->step(), TemplateStep::photo);
+}
+
+TEST_F(TemplateEditorScreenTest, ANameKeepsAtMost60CodePointsWithoutSplittingAPair) {
+  signInAs("Ada", "ada@example.org");
+  putWall(false);
+  ProgramWindow window(*this, "/walls/w1/generator/new", 800);
+  settleUi();
+  TemplateEditorScreen* editor = editorOf(window);
+  ASSERT_NE(editor, nullptr);
+  auto* field = window.find<core::DorvTextField>("tedNameField");
+  ASSERT_NE(field, nullptr);
+  const QString climber = QString::fromUtf8("\xF0\x9F\xA7\x97");  // one code point, two UTF-16 units
+  // One key event per character, as a keyboard types it (an emoji in one event).
+  const auto type = [&](const QString& text) {
+    QKeyEvent press(QEvent::KeyPress, 0, Qt::NoModifier, text);
+    QApplication::sendEvent(field, &press);
+  };
+  QTest::keyClicks(field, QString(58, QLatin1Char('a')));
+  type(climber);
+  EXPECT_EQ(field->text().size(), 60) << "59 code points are 60 UTF-16 units";
+  type(climber);
+  EXPECT_EQ(field->text(), QString(58, QLatin1Char('a')) + climber + climber);
+  EXPECT_EQ(field->text().toUcs4().size(), 60);
+  QTest::keyClicks(field, QStringLiteral("b"));
+  EXPECT_EQ(field->text().toUcs4().size(), 60) << "the 61st code point is not taken";
+  type(climber);
+  EXPECT_EQ(field->text(), QString(58, QLatin1Char('a')) + climber + climber) << "nor half of a pair";
+  EXPECT_TRUE(editor->model()->current().name.endsWith(climber));
+  EXPECT_EQ(editor->model()->current().name.toUcs4().size(), 60);
 }
 
 TEST_F(TemplateEditorScreenTest, AnotherClimberSeesTheTemplateReadOnlyAndWritesNothing) {

@@ -37,6 +37,7 @@
 #include "core/widgets/gallery_source_sheet.h"
 #include "core/widgets/progress_indicator.h"
 #include "core/widgets/text_styles.h"
+#include "core/utils/text_cut.h"
 #include "features/auth/presentation/auth_providers.h"
 #include "features/generator/domain/wall_geometry.h"
 #include "features/generator/presentation/generator_providers.h"
@@ -89,6 +90,7 @@ constexpr double kPanelMaxShare = 0.42;
 constexpr int kInfoMaxWidth = 640;
 constexpr int kChipScrollMs = 220;
 constexpr int kLensDefault = 18;
+constexpr int kNameMaxCodePoints = 60;
 
 QFont fontOf(int pixels, QFont::Weight weight = QFont::Normal) {
   QFont f;
@@ -649,11 +651,16 @@ void TemplateEditorScreen::buildEditor() {
     nameField_ = new core::DorvTextField;
     nameField_->setObjectName(QStringLiteral("tedNameField"));
     nameField_->setPlaceholderText(l.tedNameHint());
-    nameField_->setMaxLength(60);
     nameField_->addAction(platform::ui::Icon(QStringLiteral("label"), 20, c.textSecondary).toQIcon(),
                           QLineEdit::LeadingPosition);
     nameField_->setText(model_->current().name);
-    connect(nameField_, &QLineEdit::textEdited, this, [this](const QString& t) { setName(t); });
+    connect(nameField_, &QLineEdit::textEdited, this, [this](const QString& typed) {
+      // At most 60 code points: an emoji or a letter outside the basic plane counts once, and
+      // no pair of it is ever split.
+      const QString kept = core::cutAtCodePoint(typed, kNameMaxCodePoints);
+      if (kept != typed) nameField_->setText(kept);
+      setName(kept);
+    });
     nv->addWidget(nameField_);
     auto* nameCard = new core::DorvCard(nameBox);
     nameCard->setObjectName(QStringLiteral("tedNameCard"));
