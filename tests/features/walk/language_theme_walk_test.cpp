@@ -1528,6 +1528,9 @@ int checkShownTexts(QWidget* root, const QString& language, const std::string& w
   const auto ownLanguage = [&](const ::dorv::test::ShownText& shown) {
     // An icon's ligature ("place", "edit") is no text of any language.
     if (shown.widget->font().family().contains(QLatin1String("Material"), Qt::CaseInsensitive)) return;
+    // A glossary category's name is the glossary's content, in the glossary language the reader
+    // chose ("Holds" there is no catalogue text of another language).
+    if (shown.widget->objectName() == QLatin1String("glossaryCategoryHeader")) return;
     bool ownText = false;
     QString foreignKey;
     for (const QString& key : byText.value(shown.text)) {
