@@ -318,6 +318,53 @@ TEST_F(TemplateEditorScreenTest, FinishingAnExistingTemplateSavesAndReturnsToThe
   EXPECT_TRUE(serverDocument("wallTemplates/t1")->data.contains("updatedAt")) << "saved before leaving";
 }
 
+TEST_F(TemplateEditorScreenTest, AFailedSaveSaysSoAndItsRetryNamesTheCode) {
+  const QString ada = signInAs("Ada", "ada@example.org");
+  putWall(false);
+  WallTemplate t = test::readyScreenTemplate(ada);
+  // A photo from elsewhere, as an old copy may hold: the repository refuses to save it.
+  t.photoUrl = QStringLiteral("http://127.0.0.1:9/elsewhere.jpg");
+  serverWrite({Write::set("wallTemplates/t1", t.toMap())});
+  ProgramWindow window(*this, "/walls/w1/generator/t1/edit", 800);
+  settleUi();
+  TemplateEditorScreen* editor = editorOf(window);
+  ASSERT_NE(editor, nullptr);
+  ASSERT_TRUE(window.press("tedStepChip_1"));
+  auto* wide = window.find<QCheckBox>("tedWideLens");
+  ASSERT_NE(wide, nullptr);
+  QTest::mouseClick(wide, Qt::LeftButton, {}, QPoint(10, wide->height() / 2));
+  advanceUi(1200ms);
+  auto* indicator = window.find<QAbstractButton>("tedSaveIndicator");
+  ASSERT_NE(indicator, nullptr);
+  EXPECT_EQ(indicator->text(), QStringLiteral("Not saved – try again"));
+  EXPECT_TRUE(editor->model()->current().wideLens) << "the working copy stays";
+  ASSERT_TRUE(window.press("tedSaveIndicator"));
+  settleUi();
+  EXPECT_EQ(noteText(window), QStringLiteral("Something went wrong (invalid-argument)"));
+
+  // Finishing stays with the error instead of leaving.
+  ASSERT_TRUE(window.press("tedStepChip_7"));
+  ASSERT_TRUE(window.press("tedGenerate"));
+  settleUi();
+  EXPECT_EQ(editorOf(window), editor);
+  EXPECT_EQ(window.router()->location(), QStringLiteral("/walls/w1/generator/t1/edit"));
+}
+
+TEST_F(TemplateEditorScreenTest, ATemplateThatCannotBeReadSaysSo) {
+  const QString ada = signInAs("Ada", "ada@example.org");
+  serverWrite({Write::set("walls/w2", {{"name", "Hidden"}, {"creatorId", "carol"}, {"hidden", true}})});
+  putTemplate("t2", test::readyScreenTemplate(ada, QStringLiteral("w2")));
+  signInAs("Ben", "ben@example.org");
+  ProgramWindow window(*this, "/walls/w2/generator/t2/edit", 800);
+  settleUi();
+  TemplateEditorScreen* editor = editorOf(window);
+  ASSERT_NE(editor, nullptr);
+  EXPECT_EQ(editor->phase(), TemplateEditorScreen::Phase::failed);
+  EXPECT_EQ(labelText(window, "tedLoadFailed"),
+            QStringLiteral("The template could not be loaded. Check your connection."));
+  EXPECT_EQ(title(window), QStringLiteral("New template"));
+}
+
 TEST_F(TemplateEditorScreenTest, TheStepsLookRightInBothThemesAndTwoLanguages) {
   const QString ada = signInAs("Ada", "ada@example.org");
   putWall(true);
