@@ -274,6 +274,10 @@ TEST_F(TemplateEditorScreenTest, AnotherClimberSeesTheTemplateReadOnlyAndWritesN
   EXPECT_EQ(title(window), QStringLiteral("Left overhang"));
   for (QWidget* h : editor->canvas()->handleWidgets()) EXPECT_FALSE(h->isVisible());
   shoot(window, "readonly_en_800");
+  ASSERT_TRUE(window.press("tedPhotoOnly")) << "a reader may still look at the photo alone";
+  EXPECT_TRUE(editor->canvas()->photoOnly());
+  ASSERT_TRUE(window.press("tedPhotoOnly"));
+  EXPECT_FALSE(editor->canvas()->photoOnly());
 
   ASSERT_TRUE(window.press("tedStepChip_1"));
   EXPECT_TRUE(visible(window, "tedCameraLine"));
@@ -316,6 +320,25 @@ TEST_F(TemplateEditorScreenTest, FinishingAnExistingTemplateSavesAndReturnsToThe
   EXPECT_EQ(window.router()->location(), QStringLiteral("/walls/w1/generator/t1"));
   EXPECT_EQ(editorOf(window), nullptr) << "the editor was popped";
   EXPECT_TRUE(serverDocument("wallTemplates/t1")->data.contains("updatedAt")) << "saved before leaving";
+}
+
+TEST_F(TemplateEditorScreenTest, AnEditLinkWithoutADocumentOpensANewTemplateUnderThatId) {
+  const QString ben = signInAs("Ben", "ben@example.org");
+  putWall(false);
+  ProgramWindow window(*this, "/walls/w1/generator/fresh1/edit", 800);
+  settleUi();
+  TemplateEditorScreen* editor = editorOf(window);
+  ASSERT_NE(editor, nullptr);
+  ASSERT_EQ(editor->phase(), TemplateEditorScreen::Phase::editing);
+  EXPECT_TRUE(editor->editable()) << "the server said no such document exists";
+  EXPECT_TRUE(editor->model()->isNew());
+  EXPECT_EQ(editor->model()->templateId(), QStringLiteral("fresh1"));
+  QTest::keyClicks(window.find<core::DorvTextField>("tedNameField"), QStringLiteral("Corner"));
+  advanceUi(1200ms);
+  const auto saved = serverDocument("wallTemplates/fresh1");
+  ASSERT_TRUE(saved.has_value());
+  EXPECT_EQ(saved->data.value("authorId").toString(), ben);
+  EXPECT_TRUE(saved->data.contains("createdAt"));
 }
 
 TEST_F(TemplateEditorScreenTest, AFailedSaveSaysSoAndItsRetryNamesTheCode) {

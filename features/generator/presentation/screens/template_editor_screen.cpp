@@ -749,6 +749,10 @@ void TemplateEditorScreen::buildEditor() {
 
   // The canvas.
   canvas_ = new TemplateCanvas;
+  canvas_->onTogglePhotoOnly = [this] {
+    hideHolds_ = !canvas_->photoOnly();
+    refreshView();
+  };
   area_->addWidget(canvas_);
   col->addWidget(area, 1);
 
@@ -793,6 +797,7 @@ void TemplateEditorScreen::refreshView() {
     in.photoBytes = model_->photoBytes(t.photoUrl);
     in.step = step;
     in.editable = editable_;
+    in.hideHolds = hideHolds_;
     in.busy = model_->busy();
     canvas_->set(in);
   }

@@ -88,6 +88,8 @@ class TemplateEditorScreen final : public platform::state::ConsumerWidget {
   platform::state::ProviderContainer* container_ = nullptr;
   Phase phase_ = Phase::loading;
   bool editable_ = false;
+  // The photo-only switch of the hold steps; it keeps its value across steps.
+  bool hideHolds_ = false;
   std::optional<QString> wallMap_;
 
   core::FrostedAppBar* bar_;
