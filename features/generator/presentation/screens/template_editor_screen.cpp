@@ -4,14 +4,11 @@
 #include <QCheckBox>
 #include <QDebug>
 #include <QFile>
-#include <QVariantAnimation>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPainter>
 #include <QPainterPath>
 #include <QResizeEvent>
-#include <QScrollArea>
-#include <QScrollBar>
 #include <QStackedLayout>
 #include <QStyle>
 #include <QStyleOptionButton>
@@ -51,6 +48,7 @@
 #include "platform/storage/storage.h"
 #include "platform/ui/icon.h"
 #include "platform/ui/note_host.h"
+#include "platform/ui/scroll_view.h"
 
 namespace dorv::generator {
 
@@ -414,15 +412,9 @@ QWidget* titleWithInfo(const QString& name, const QString& title, const QString&
   return row;
 }
 
-QScrollArea* scroller(QWidget* content) {
-  auto* scroll = new QScrollArea;
-  scroll->setFrameShape(QFrame::NoFrame);
-  scroll->setWidgetResizable(true);
-  scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-  scroll->viewport()->setAutoFillBackground(false);
+QWidget* scroller(QWidget* content) {
+  auto* scroll = new platform::ui::ScrollView(Qt::Vertical);
   content->setAutoFillBackground(false);
-  // What is behind the area (the page, the panel's sheet) shows through.
-  scroll->setStyleSheet(QStringLiteral("QScrollArea, QScrollArea > QWidget > QWidget { background: transparent; }"));
   scroll->setWidget(content);
   return scroll;
 }
@@ -615,13 +607,8 @@ void TemplateEditorScreen::buildEditor() {
     chipsRow->addWidget(chip);
   }
   chipsRow->addStretch(1);
-  auto* bar = new QScrollArea;
+  auto* bar = new platform::ui::ScrollView(Qt::Horizontal);
   bar->setObjectName(QStringLiteral("tedStepBar"));
-  bar->setFrameShape(QFrame::NoFrame);
-  bar->setWidgetResizable(true);
-  bar->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-  bar->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-  bar->viewport()->setAutoFillBackground(false);
   chipsBox->setAutoFillBackground(false);
   bar->setWidget(chipsBox);
   bar->setFixedHeight(50);
@@ -885,7 +872,7 @@ void TemplateEditorScreen::updatePanel() {
   }
   panel_->show();
   if (step == TemplateStep::photo) {
-    QScrollArea* content = scroller(photoPanel());
+    QWidget* content = scroller(photoPanel());
     content->setObjectName(QStringLiteral("tedPanelContent"));
     content->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
     layout->addWidget(content, 1);
@@ -1059,19 +1046,7 @@ void TemplateEditorScreen::scrollChipIntoView(TemplateStep step) {
   const platform::async::AliveToken alive = lifetime_.token();
   platform::async::defaultScheduler().after(std::chrono::milliseconds(0), [this, alive, step] {
     if (!alive || !stepBar_ || int(step) >= chips_.size()) return;
-    auto* scroll = static_cast<QScrollArea*>(stepBar_);
-    QWidget* chip = chips_[int(step)];
-    const int centre = chip->geometry().center().x() - scroll->viewport()->width() / 2;
-    QScrollBar* bar = scroll->horizontalScrollBar();
-    const int target = std::clamp(centre, bar->minimum(), bar->maximum());
-    auto* anim = new QVariantAnimation(scroll);
-    anim->setDuration(kChipScrollMs);
-    anim->setStartValue(bar->value());
-    anim->setEndValue(target);
-    anim->setEasingCurve(QEasingCurve::OutCubic);
-    QObject::connect(anim, &QVariantAnimation::valueChanged, bar,
-                     [bar](const QVariant& v) { bar->setValue(v.toInt()); });
-    anim->start(QAbstractAnimation::DeleteWhenStopped);
+    static_cast<platform::ui::ScrollView*>(stepBar_)->ensureVisible(chips_[int(step)], 0.5, kChipScrollMs);
   });
 }
 
