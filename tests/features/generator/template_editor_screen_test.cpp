@@ -4,8 +4,10 @@
 // steps (refused without a name, a place or a photo), toggles the wide lens; another climber sees
 // the author's template read-only and writes nothing, also when generating from it; finishing
 // returns to the generator; and the pictures of the info step, the photo introduction and panel
-// and the read-only banner.
+// and the read-only banner, each showing the wall's photo.
 #include <gtest/gtest.h>
+
+#include <cstdlib>
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -25,6 +27,7 @@
 #include "platform/async/completer.h"
 #include "features/generator/presentation/screens/generator_screen.h"
 #include "features/generator/presentation/screens/template_editor_screen.h"
+#include "features/generator/presentation/widgets/template_canvas.h"
 #include "platform/device/image_picker.h"
 #include "platform/docdb/write.h"
 #include "platform/ui/note_host.h"
@@ -104,10 +107,26 @@ class TemplateEditorScreenTest : public dorv::test::ScreenTest {
     image.save(path, "JPG");
     return path;
   }
-  void shoot(ProgramWindow& w, const QString& name) {
+  static QImage shoot(ProgramWindow& w, const QString& name) {
     const QString dir = QDir::tempPath() + QStringLiteral("/template_editor_shots");
     QDir().mkpath(dir);
-    w.root->window()->grab().save(dir + "/" + name + ".png");
+    const QImage shot = w.root->window()->grab().toImage();
+    shot.save(dir + "/" + name + ".png");
+    return shot;
+  }
+  // Whether the shot shows the painted wall's plain background at a point of a widget.
+  static bool showsTheWall(const QImage& shot, QWidget* widget, QPointF local) {
+    if (!widget || !widget->isVisible()) return false;
+    const QPoint at = widget->mapTo(widget->window(), local.toPoint()) * shot.devicePixelRatio();
+    const QColor seen = shot.pixelColor(at);
+    return std::abs(seen.red() - 196) <= 10 && std::abs(seen.green() - 186) <= 10 && std::abs(seen.blue() - 170) <= 10;
+  }
+  // A point of the canvas's photo left of every painted hold, halfway down.
+  static bool canvasShowsTheWall(const QImage& shot, ProgramWindow& w) {
+    auto* canvas = w.find<TemplateCanvas>("tedCanvas");
+    if (!canvas) return false;
+    const QRectF photo = canvas->photoRect();
+    return showsTheWall(shot, canvas, {photo.left() + photo.width() * 0.03, photo.center().y()});
   }
   void darken(ProgramWindow& w) {
     platform::async::detach(w.container().notifier(core::themeModeProvider).setMode(core::ThemeMode::dark));
@@ -412,7 +431,11 @@ TEST_F(TemplateEditorScreenTest, TheStepsLookRightInBothThemesAndTwoLanguages) {
           settleUi();
           if (dark) darken(window);
           ASSERT_NE(editorOf(window), nullptr);
-          shoot(window, "info_" + suffix);
+          const QImage info = shoot(window, "info_" + suffix);
+          QWidget* mapShown = window.find("tedMapImage");
+          ASSERT_NE(mapShown, nullptr);
+          EXPECT_TRUE(showsTheWall(info, mapShown, {mapShown->width() * 0.03, mapShown->height() * 0.5}))
+              << suffix.toStdString();
           QTest::keyClicks(window.find<core::DorvTextField>("tedNameField"), QStringLiteral("Sever"));
           QWidget* map = window.find("tedMapImage");
           ASSERT_NE(map, nullptr);
@@ -425,7 +448,7 @@ TEST_F(TemplateEditorScreenTest, TheStepsLookRightInBothThemesAndTwoLanguages) {
           settleUi();
           if (dark) darken(window);
           ASSERT_TRUE(window.press("tedStepChip_1"));
-          shoot(window, "photo_panel_" + suffix);
+          EXPECT_TRUE(canvasShowsTheWall(shoot(window, "photo_panel_" + suffix), window)) << suffix.toStdString();
         }
         {
           signInAs("Ben", "ben@example.org");
@@ -433,7 +456,7 @@ TEST_F(TemplateEditorScreenTest, TheStepsLookRightInBothThemesAndTwoLanguages) {
           settleUi();
           if (dark) darken(window);
           ASSERT_TRUE(window.find("tedReadOnlyBanner")->isVisible());
-          shoot(window, "readonly_" + suffix);
+          EXPECT_TRUE(canvasShowsTheWall(shoot(window, "readonly_" + suffix), window)) << suffix.toStdString();
         }
       }
 }
