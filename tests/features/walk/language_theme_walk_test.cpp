@@ -550,6 +550,39 @@ const std::vector<WalkLocation>& walkLocations() {
        {{"onboarding_seen", true}, {"analytics_consent_v1", true}},
        "a generated route being renamed",
        [](QWidget* shown) { clickNamed(shown->window(), "genRouteNameTap"); }},
+      {"/walls/walkA/generator/new", true, {{"onboarding_seen", true}, {"analytics_consent_v1", true}}},
+      {"/walls/walkA/generator/new",
+       true,
+       {{"onboarding_seen", true}, {"analytics_consent_v1", true}},
+       "the template editor's photo introduction",
+       [](QWidget* shown) {
+         auto* name = shown->window()->findChild<QLineEdit*>(QStringLiteral("tedNameField"));
+         ASSERT_NE(name, nullptr);
+         QTest::keyClicks(name, QStringLiteral("Sever"));
+         auto* map = shown->window()->findChild<QWidget*>(QStringLiteral("tedMapImage"));
+         ASSERT_NE(map, nullptr);
+         QTest::mouseClick(map, Qt::LeftButton, {}, QPoint(map->width() / 2, map->height() / 2));
+         clickNamed(shown->window(), "tedInfoNext");
+       }},
+      {"/walls/walkA/generator/walkTpl/edit", true, {{"onboarding_seen", true}, {"analytics_consent_v1", true}}},
+      {"/walls/walkA/generator/walkTpl/edit",
+       true,
+       {{"onboarding_seen", true}, {"analytics_consent_v1", true}},
+       "a reader's template photo step",
+       [](QWidget* shown) { clickNamed(shown->window(), "tedStepChip_1"); }},
+      {"/walls/walkA/generator/walkMine/edit",
+       true,
+       {{"onboarding_seen", true}, {"analytics_consent_v1", true}},
+       "the author's template photo panel",
+       [](QWidget* shown) { clickNamed(shown->window(), "tedStepChip_1"); }},
+      {"/walls/walkA/generator/walkMine/edit",
+       true,
+       {{"onboarding_seen", true}, {"analytics_consent_v1", true}},
+       "the template photo sheet",
+       [](QWidget* shown) {
+         clickNamed(shown->window(), "tedStepChip_1");
+         clickNamed(shown->window(), "tedReplacePhoto");
+       }},
       {"/home-latest", true, {{"onboarding_seen", true}, {"analytics_consent_v1", true}}},
       {"/home-favorites", true, {{"onboarding_seen", true}, {"analytics_consent_v1", true}}},
       {"/home-sends", true, {{"onboarding_seen", true}, {"analytics_consent_v1", true}}},
@@ -1613,6 +1646,9 @@ int checkShownTexts(QWidget* root, const QString& language, const std::string& w
   const auto ownLanguage = [&](const ::dorv::test::ShownText& shown) {
     // An icon's ligature ("place", "edit") is no text of any language.
     if (shown.widget->font().family().contains(QLatin1String("Material"), Qt::CaseInsensitive)) return;
+    // A glossary category's name is the glossary's content, in the glossary language the reader
+    // chose ("Holds" there is no catalogue text of another language).
+    if (shown.widget->objectName() == QLatin1String("glossaryCategoryHeader")) return;
     bool ownText = false;
     QString foreignKey;
     for (const QString& key : byText.value(shown.text)) {
@@ -1690,6 +1726,12 @@ TEST_P(WalkEveryLocation, SpeaksTheLanguageAndReadsInBothThemes) {
                                                           {"creatorId", "B"},
                                                           {"hidden", false},
                                                           {"tags", platform::docdb::Array{"Crimp"}}})});
+    // A wall template of the walker's own, for the template editor's author pages.
+    {
+      generator::WallTemplate mine = generator::test::readyScreenTemplate(uid, "walkA");
+      mine.name = QStringLiteral("Ľavý previs");
+      serverWrite({platform::docdb::Write::set("wallTemplates/walkMine", mine.toMap())});
+    }
     // A meetup of hers for the meetups tab and its page: tomorrow at six, with two contacts.
     const QDateTime tomorrow(platform::async::defaultScheduler().now().toLocalTime().date().addDays(1), QTime(0, 0));
     serverWrite({platform::docdb::Write::set(

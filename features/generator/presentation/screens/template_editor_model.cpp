@@ -1,0 +1,421 @@
+#include "features/generator/presentation/screens/template_editor_model.h"
+
+#include <QDebug>
+
+#include <cxxabi.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <typeinfo>
+
+#include "features/generator/domain/wall_geometry.h"
+#include "platform/docdb/error.h"
+#include "platform/storage/storage_types.h"
+
+namespace dorv::generator {
+
+using platform::async::Task;
+
+namespace {
+
+constexpr double kWholePhotoSlack = 0.0005;
+
+ZoneLine flatLine(double at) { return ZoneLine{at, at, false, true}; }
+
+QString demangled(const char* name) {
+  int status = 0;
+  char* plain = abi::__cxa_demangle(name, nullptr, nullptr, &status);
+  QString result = QString::fromLatin1(status == 0 && plain ? plain : name);
+  std::free(plain);
+  // The bare type name, without its namespaces.
+  const qsizetype colons = result.lastIndexOf(QStringLiteral("::"));
+  return colons >= 0 ? result.mid(colons + 2) : result;
+}
+
+QString whatOf(std::exception_ptr error) {
+  try {
+    std::rethrow_exception(error);
+  } catch (const std::exception& e) {
+    return QString::fromUtf8(e.what());
+  } catch (...) {
+    return QStringLiteral("unknown error");
+  }
+}
+
+}  // namespace
+
+TemplateEditorModel::TemplateEditorModel(QString wallId, std::optional<QString> templateId, Services services,
+                                         QObject* parent)
+    : QObject(parent),
+      wallId_(std::move(wallId)),
+      openedAsNew_(!templateId.has_value()),
+      services_(std::move(services)) {
+  if (templateId)
+    templateId_ = *templateId;
+  else if (services_.newId)
+    templateId_ = services_.newId();
+}
+
+TemplateEditorModel::~TemplateEditorModel() {
+  lifetime_.end();
+  if (saveTimer_ != platform::async::kNoTimer) scheduler().cancel(saveTimer_);
+}
+
+platform::async::Scheduler& TemplateEditorModel::scheduler() const {
+  return services_.scheduler ? *services_.scheduler : platform::async::defaultScheduler();
+}
+
+WallTemplate TemplateEditorModel::startingTemplate(const QString& id, const QString& wallId,
+                                                   const TemplateAuthor& author) {
+  WallTemplate t;
+  t.id = id;
+  t.wallId = wallId;
+  t.authorId = author.uid;
+  t.authorName = author.name;
+  t.startLo = flatLine(0.9);
+  t.startHi = flatLine(0.66);
+  t.bounds = {0.93, 0.62, 0.07};
+  t.sections = {WallSection{1.5, 0}, WallSection{3.0, 30}};
+  t.reach = ReachCircle{0.5, 0.55, 0.3};
+  t.feet = flatLine(0.84);
+  t.top = flatLine(0.2);
+  return t;
+}
+
+WallTemplate TemplateEditorModel::repairedStart(WallTemplate tpl) {
+  if (!tpl.startLo || !tpl.startHi || tpl.startLo->vertical == tpl.startHi->vertical) return tpl;
+  tpl.startHi = tpl.startLo->vertical ? ZoneLine{0.3, 0.3, true, true} : flatLine(0.66);
+  return tpl;
+}
+
+TemplateStep TemplateEditorModel::firstStep(const WallTemplate& tpl) {
+  if (tpl.name.isEmpty()) return TemplateStep::info;
+  if (!tpl.hasPhoto()) return TemplateStep::photo;
+  return TemplateStep::holds;
+}
+
+bool TemplateEditorModel::worthSaving(const WallTemplate& tpl) {
+  return tpl.hasPhoto() || !tpl.name.trimmed().isEmpty();
+}
+
+void TemplateEditorModel::load(const std::optional<WallTemplate>& stored, const TemplateAuthor& author) {
+  if (current_) return;
+  isNew_ = !stored.has_value();
+  WallTemplate tpl = stored ? *stored : startingTemplate(templateId_, wallId_, author);
+  current_ = std::make_shared<const WallTemplate>(repairedStart(std::move(tpl)));
+  step_ = firstStep(*current_);
+  emit updated();
+}
+
+bool TemplateEditorModel::needsMap() const {
+  if (!current_ || !services_.wallMapUrl) return false;
+  const std::optional<QString> map = services_.wallMapUrl();
+  return map && !map->isEmpty() && (!current_->mapX || !current_->mapY);
+}
+
+bool TemplateEditorModel::stepDone(TemplateStep step) const {
+  if (!current_) return false;
+  const WallTemplate& t = *current_;
+  switch (step) {
+    case TemplateStep::info:
+      return !t.name.isEmpty() && !needsMap();
+    case TemplateStep::photo:
+    case TemplateStep::sections:
+    case TemplateStep::reach:
+      return t.hasPhoto();
+    case TemplateStep::zones:
+      return t.missing().isEmpty();
+    case TemplateStep::holds:
+    case TemplateStep::easyHolds:
+    case TemplateStep::hardHolds:
+      return t.holds.size() >= kReadyHolds;
+  }
+  return false;
+}
+
+StepRefusal TemplateEditorModel::goStep(TemplateStep step) {
+  if (!current_) return StepRefusal::none;
+  if (step != TemplateStep::info) {
+    if (current_->name.isEmpty()) return StepRefusal::name;
+    if (needsMap()) return StepRefusal::map;
+  }
+  if (int(step) >= int(TemplateStep::sections) && !current_->hasPhoto()) return StepRefusal::photo;
+  if (step_ != step) {
+    step_ = step;
+    emit updated();
+  }
+  return StepRefusal::none;
+}
+
+bool TemplateEditorModel::infoReady() const { return current_ && !current_->name.isEmpty() && !needsMap(); }
+
+bool TemplateEditorModel::canGenerate() const { return current_ && current_->isReady() && !needsMap(); }
+
+void TemplateEditorModel::setCurrent(WallTemplate tpl) {
+  current_ = std::make_shared<const WallTemplate>(std::move(tpl));
+}
+
+void TemplateEditorModel::setSaveState(TemplateSaveState state) {
+  if (saveState_ == state) return;
+  saveState_ = state;
+  emit updated();
+}
+
+void TemplateEditorModel::changed(WallTemplate tpl) {
+  if (closed_) return;
+  setCurrent(std::move(tpl));
+  emit updated();
+  scheduleSave();
+}
+
+void TemplateEditorModel::scheduleSave() {
+  if (closed_) return;
+  if (saveTimer_ != platform::async::kNoTimer) scheduler().cancel(saveTimer_);
+  saveTimer_ = platform::async::kNoTimer;
+  setSaveState(TemplateSaveState::pending);
+  const platform::async::AliveToken alive = lifetime_.token();
+  saveTimer_ = scheduler().after(kSaveDelay, [this, alive] {
+    if (!alive) return;
+    saveTimer_ = platform::async::kNoTimer;
+    platform::async::detach(saveNow());
+  });
+}
+
+QString TemplateEditorModel::errorCode(std::exception_ptr error) {
+  try {
+    std::rethrow_exception(error);
+  } catch (const platform::docdb::DocdbError& e) {
+    return e.codeName();
+  } catch (const platform::storage::StorageException& e) {
+    return e.code();
+  } catch (const std::exception& e) {
+    return demangled(typeid(e).name());
+  } catch (...) {
+    return QStringLiteral("unknown");
+  }
+}
+
+void TemplateEditorModel::logLine(const QString& line) const {
+  if (services_.log)
+    services_.log(line);
+  else
+    qDebug().noquote() << line;
+}
+
+Task<void> TemplateEditorModel::saveNow() {
+  if (saveTimer_ != platform::async::kNoTimer) scheduler().cancel(saveTimer_);
+  saveTimer_ = platform::async::kNoTimer;
+  // A reader never writes, whatever the screen asks.
+  if (!current_ || !editable_ || closed_ || !worthSaving(*current_) || !services_.save) co_return;
+  const std::shared_ptr<const WallTemplate> taken = current_;
+  setSaveState(TemplateSaveState::saving);
+  const platform::async::AliveToken alive = lifetime_.token();
+  std::exception_ptr failure;
+  try {
+    Task<void> saving = services_.save(*taken, isNew_);
+    co_await saving;
+  } catch (...) {
+    failure = std::current_exception();
+  }
+  if (!alive || closed_) co_return;
+  if (failure) {
+    logLine(QStringLiteral("Template not saved: ") + whatOf(failure));
+    saveError_ = errorCode(failure);
+    setSaveState(TemplateSaveState::error);
+    co_return;
+  }
+  isNew_ = false;
+  if (current_ == taken)
+    setSaveState(TemplateSaveState::saved);
+  else
+    setSaveState(savePending() ? TemplateSaveState::pending : TemplateSaveState::saved);
+}
+
+Task<bool> TemplateEditorModel::retrySave() {
+  const platform::async::AliveToken alive = lifetime_.token();
+  Task<void> saving = saveNow();
+  co_await saving;
+  co_return alive && !closed_ && saveState_ == TemplateSaveState::error;
+}
+
+void TemplateEditorModel::pushUndo() {
+  if (!current_) return;
+  undo_.append(QList<TemplateHold>(current_->holds));
+  while (undo_.size() > kUndoDepth) undo_.removeFirst();
+  emit updated();
+}
+
+void TemplateEditorModel::undoHolds() {
+  if (undo_.isEmpty() || !current_) return;
+  QList<TemplateHold> holds = undo_.takeLast();
+  changed(current_->copyWith({.holds = std::move(holds)}));
+}
+
+Task<FinishOutcome> TemplateEditorModel::finish() {
+  const platform::async::AliveToken alive = lifetime_.token();
+  // A reader's copy is never merged over the author's: finishing only leaves.
+  if (editable_ && current_ && worthSaving(*current_)) {
+    Task<void> saving = saveNow();
+    co_await saving;
+    if (!alive || closed_) co_return FinishOutcome::stay;
+    // A failed save keeps the editor with its error and the copy; leaving would lose both (and a
+    // new template would open as one that no longer exists).
+    if (saveState_ == TemplateSaveState::error) co_return FinishOutcome::stay;
+  }
+  if (!alive || closed_) co_return FinishOutcome::stay;
+  co_return openedAsNew_ ? FinishOutcome::replace : FinishOutcome::pop;
+}
+
+std::optional<QByteArray> TemplateEditorModel::photoBytes(const QString& url) const {
+  const auto it = photoBytes_.constFind(url);
+  if (it == photoBytes_.cend()) return std::nullopt;
+  return *it;
+}
+
+void TemplateEditorModel::notifyNote(NoteKind kind) {
+  if (note) note(kind);
+}
+
+Task<void> TemplateEditorModel::pickPhoto() {
+  if (!current_ || !editable_ || busy_ || closed_ || !services_.pickPhoto) co_return;
+  const platform::async::AliveToken alive = lifetime_.token();
+  std::optional<QByteArray> file;
+  try {
+    Task<std::optional<QByteArray>> picking = services_.pickPhoto();
+    file = co_await picking;
+  } catch (...) {
+    if (!alive || closed_) co_return;
+    photoError_ = PhotoError::openFailed;
+    photoErrorReason_ =
+        services_.errorText ? services_.errorText(std::current_exception()) : whatOf(std::current_exception());
+    emit updated();
+    co_return;
+  }
+  if (!file || !alive || closed_) co_return;
+  busy_ = true;
+  photoError_ = PhotoError::none;
+  emit updated();
+  try {
+    Task<TemplatePhoto> preparing = services_.preparePhoto(*file);
+    const TemplatePhoto prepared = co_await preparing;
+    if (!alive || closed_) co_return;
+    Task<QString> uploading = services_.uploadPhoto(wallId_, prepared.bytes);
+    const QString url = co_await uploading;
+    if (!alive || closed_) co_return;
+    const WallTemplate before = *current_;
+    const bool firstPhoto = !before.hasPhoto();
+    WallTemplate::Changes c;
+    c.photoUrl = url;
+    c.photoW = prepared.width;
+    c.photoH = prepared.height;
+    c.clearCamera = true;
+    if (prepared.exif) {
+      c.camMake = prepared.exif->make;
+      c.camModel = prepared.exif->model;
+      c.focalMm = prepared.exif->focalMm;
+      c.focal35 = prepared.exif->focal35;
+    }
+    WallTemplate next = before.copyWith(c);
+    if (firstPhoto) {
+      const WallGeometry geometry(next);
+      next = next.copyWith({.reach = next.reach.copyWith({.r = geometry.radiusForMeters(next.reach.x, next.reach.y)})});
+    }
+    photoBytes_.insert(url, prepared.bytes);
+    if (resetZoom) resetZoom();
+    setCurrent(std::move(next));
+    busy_ = false;
+    emit updated();
+  } catch (...) {
+    logLine(QStringLiteral("Template photo failed: ") + whatOf(std::current_exception()));
+    if (!alive || closed_) co_return;
+    busy_ = false;
+    photoError_ = PhotoError::uploadFailed;
+    emit updated();
+    co_return;
+  }
+  Task<void> saving = saveNow();
+  co_await saving;
+}
+
+Task<void> TemplateEditorModel::cropPhoto() {
+  if (!current_ || !editable_ || busy_ || closed_ || !current_->hasPhoto()) co_return;
+  if (!current_->holds.isEmpty()) {
+    notifyNote(NoteKind::holdsBlockCrop);
+    co_return;
+  }
+  const platform::async::AliveToken alive = lifetime_.token();
+  const QString url = current_->photoUrl;
+  try {
+    QByteArray bytes;
+    if (const std::optional<QByteArray> held = photoBytes(url)) {
+      bytes = *held;
+    } else {
+      Task<QByteArray> downloading = services_.downloadPhoto(url);
+      bytes = co_await downloading;
+      if (!alive || closed_) co_return;
+    }
+    Task<std::optional<routes::CropRect>> choosing = services_.chooseCrop(bytes);
+    const std::optional<routes::CropRect> rect = co_await choosing;
+    if (!rect || !alive || closed_) co_return;
+    if (rect->l <= kWholePhotoSlack && rect->t <= kWholePhotoSlack && rect->r >= 1 - kWholePhotoSlack &&
+        rect->b >= 1 - kWholePhotoSlack)
+      co_return;
+    busy_ = true;
+    photoError_ = PhotoError::none;
+    emit updated();
+    Task<QByteArray> cutting = services_.cropJpeg(bytes, *rect);
+    const QByteArray cut = co_await cutting;
+    if (!alive || closed_) co_return;
+    Task<QSizeF> measuring = services_.measure(cut);
+    const QSizeF size = co_await measuring;
+    if (!alive || closed_) co_return;
+    Task<QString> uploading = services_.uploadPhoto(wallId_, cut);
+    const QString newUrl = co_await uploading;
+    if (!alive || closed_) co_return;
+    const WallTemplate before = *current_;
+    const double s = std::max(rect->r - rect->l, rect->b - rect->t);
+    const double lens = WallGeometry(before).focal35();
+    WallTemplate next = before.copyWith({.photoUrl = newUrl,
+                                         .photoW = int(std::lround(size.width())),
+                                         .photoH = int(std::lround(size.height())),
+                                         .focal35 = std::clamp(lens / s, 10.0, 120.0)});
+    const WallGeometry geometry(next);
+    next = next.copyWith({.reach = next.reach.copyWith({.r = geometry.radiusForMeters(next.reach.x, next.reach.y)})});
+    photoBytes_.insert(newUrl, cut);
+    if (resetZoom) resetZoom();
+    setCurrent(std::move(next));
+    busy_ = false;
+    emit updated();
+  } catch (...) {
+    logLine(QStringLiteral("Template crop failed: ") + whatOf(std::current_exception()));
+    if (!alive || closed_) co_return;
+    busy_ = false;
+    emit updated();
+    notifyNote(NoteKind::cropFailed);
+    co_return;
+  }
+  Task<void> saving = saveNow();
+  co_await saving;
+}
+
+void TemplateEditorModel::close() {
+  if (closed_) return;
+  const bool pending = saveTimer_ != platform::async::kNoTimer;
+  if (pending) scheduler().cancel(saveTimer_);
+  saveTimer_ = platform::async::kNoTimer;
+  closed_ = true;
+  if (pending && editable_ && current_ && worthSaving(*current_) && services_.save) {
+    // Not watched: the screen is gone.
+    auto quietly = [](Task<void> saving) -> Task<void> {
+      try {
+        co_await saving;
+      } catch (...) {
+      }
+    };
+    platform::async::detach(quietly(services_.save(*current_, isNew_)));
+  }
+  lifetime_.end();
+}
+
+}  // namespace dorv::generator

@@ -1,0 +1,1115 @@
+#include "features/generator/presentation/screens/template_editor_screen.h"
+
+#include <QAbstractButton>
+#include <QCheckBox>
+#include <QDebug>
+#include <QFile>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPainter>
+#include <QPainterPath>
+#include <QResizeEvent>
+#include <QStackedLayout>
+#include <QStyle>
+#include <QStyleOptionButton>
+#include <QVBoxLayout>
+
+#include <algorithm>
+#include <cmath>
+
+#include "core/data/database_provider.h"
+#include "core/localization/app_localizations_x.h"
+#include "core/localization/language_change.h"
+#include "core/navigation/safe_navigation.h"
+#include "core/providers/device_providers.h"
+#include "core/theme/app_colors.h"
+#include "core/widgets/adaptive.h"
+#include "core/widgets/badges.h"
+#include "core/widgets/buttons.h"
+#include "core/widgets/climber_loader.h"
+#include "core/widgets/dorv_card.h"
+#include "core/widgets/dorv_note.h"
+#include "core/widgets/error_views.h"
+#include "core/widgets/form_fields.h"
+#include "core/widgets/gallery_source_sheet.h"
+#include "core/widgets/progress_indicator.h"
+#include "core/widgets/text_styles.h"
+#include "core/utils/text_cut.h"
+#include "features/auth/presentation/auth_providers.h"
+#include "features/generator/domain/wall_geometry.h"
+#include "features/generator/presentation/generator_providers.h"
+#include "features/routes/data/photo_cropper.h"
+#include "features/routes/presentation/screens/photo_crop_screen.h"
+#include "features/routes/presentation/widgets/route_map_cards.h"
+#include "features/walls/presentation/providers/wall_providers.h"
+#include "l10n/app_localizations.h"
+#include "platform/device/image_picker.h"
+#include "platform/router/router.h"
+#include "platform/storage/storage.h"
+#include "platform/ui/icon.h"
+#include "platform/ui/note_host.h"
+#include "platform/ui/scroll_view.h"
+
+namespace dorv::generator {
+
+using l10n::AppLocalizations;
+using platform::async::Task;
+
+QString TemplateStepX::labelOf(TemplateStep step, const AppLocalizations& l) {
+  switch (step) {
+    case TemplateStep::info:
+      return l.tedStepInfo();
+    case TemplateStep::photo:
+      return l.tedStepPhoto();
+    case TemplateStep::sections:
+      return l.tedStepSections();
+    case TemplateStep::reach:
+      return l.tedStepReach();
+    case TemplateStep::holds:
+      return l.tedStepHolds();
+    case TemplateStep::zones:
+      return l.tedStepZones();
+    case TemplateStep::easyHolds:
+      return l.tedStepEasy();
+    case TemplateStep::hardHolds:
+      return l.tedStepHard();
+  }
+  return {};
+}
+
+namespace {
+
+constexpr QRgb kAccent = core::kBrandBlue;
+constexpr QRgb kDone = 0xFF10B981;
+constexpr QRgb kError = core::kErrorRed;
+constexpr QRgb kBannerAmber = 0xFFF59E0B;
+constexpr double kBannerOpacity = 0.14;
+constexpr double kPanelMaxShare = 0.42;
+constexpr int kInfoMaxWidth = 640;
+constexpr int kChipScrollMs = 220;
+constexpr int kLensDefault = 18;
+constexpr int kNameMaxCodePoints = 60;
+
+QFont fontOf(int pixels, QFont::Weight weight = QFont::Normal) {
+  QFont f;
+  f.setPixelSize(pixels);
+  f.setWeight(weight);
+  return f;
+}
+
+void colourText(QWidget* w, QColor colour) {
+  QPalette pal = w->palette();
+  pal.setColor(QPalette::WindowText, colour);
+  pal.setColor(QPalette::Text, colour);
+  pal.setColor(QPalette::ButtonText, colour);
+  w->setPalette(pal);
+}
+
+QLabel* label(const QString& name, const QString& text, int pixels, QFont::Weight weight, QColor colour) {
+  auto* l = new QLabel(text);
+  l->setObjectName(name);
+  l->setFont(fontOf(pixels, weight));
+  l->setWordWrap(true);
+  colourText(l, colour);
+  return l;
+}
+
+// The hint style of the panels: 13 px, line height 1.35, the secondary text colour.
+QLabel* hint(const QString& name, const QString& text, const core::AppColors& c) {
+  QLabel* l = label(name, text, 13, QFont::Normal, c.textSecondary);
+  l->setTextFormat(Qt::PlainText);
+  return l;
+}
+
+QLabel* iconLabel(const QString& icon, int size, QColor colour) {
+  auto* l = new QLabel;
+  l->setPixmap(platform::ui::Icon(icon, size, colour).pixmap(2));
+  l->setFixedSize(size, size);
+  l->setScaledContents(true);
+  return l;
+}
+
+// A filled accent button with an optional icon before or after its label, cut with an ellipsis.
+class FilledButton final : public QAbstractButton {
+ public:
+  FilledButton(const QString& name, const QString& text, const QString& icon, bool iconAfter, QWidget* parent = nullptr)
+      : QAbstractButton(parent), icon_(icon), after_(iconAfter) {
+    setObjectName(name);
+    setText(text);
+    setAccessibleName(text);
+    setCursor(Qt::PointingHandCursor);
+    setFont(fontOf(15, QFont::DemiBold));
+    setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+  }
+  QSize sizeHint() const override { return {fontMetrics().horizontalAdvance(text()) + 40 + 26, 46}; }
+  QSize minimumSizeHint() const override { return {80, 46}; }
+
+ protected:
+  void paintEvent(QPaintEvent*) override {
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    QColor fill = QColor::fromRgba(kAccent);
+    if (!isEnabled()) fill = QColor(0x9A, 0xA4, 0xB2);
+    p.setPen(Qt::NoPen);
+    p.setBrush(isDown() ? fill.darker(115) : fill);
+    const QRectF r = QRectF(rect()).adjusted(1, 1, -1, -1);
+    p.drawRoundedRect(r, 14, 14);
+    const int iconSize = icon_.isEmpty() ? 0 : 20;
+    const int room = std::max(0, width() - 32 - (iconSize ? iconSize + 6 : 0));
+    const QString shown = fontMetrics().elidedText(text(), Qt::ElideRight, room);
+    const int tw = fontMetrics().horizontalAdvance(shown);
+    const double total = tw + (iconSize ? iconSize + 6 : 0);
+    double x = (width() - total) / 2.0;
+    const QColor fg = isEnabled() ? QColor(Qt::white) : QColor(0x2B, 0x30, 0x38);
+    auto drawIcon = [&](double at) {
+      if (iconSize) platform::ui::Icon(icon_, iconSize, fg).paint(p, QRectF(at, (height() - iconSize) / 2.0, 20, 20));
+    };
+    if (!after_ && iconSize) {
+      drawIcon(x);
+      x += iconSize + 6;
+    }
+    p.setPen(fg);
+    p.setFont(font());
+    p.drawText(QRectF(x, 0, tw + 2, height()), Qt::AlignVCenter | Qt::AlignLeft, shown);
+    if (after_ && iconSize) drawIcon(x + tw + 6);
+    if (hasFocus()) core::paintFilledFocusRing(p, r, 14, fg);
+  }
+
+ private:
+  QString icon_;
+  bool after_;
+};
+
+// A text button with a leading icon in the accent colour.
+class TextButton final : public QAbstractButton {
+ public:
+  TextButton(const QString& name, const QString& text, const QString& icon, QWidget* parent = nullptr)
+      : QAbstractButton(parent), icon_(icon) {
+    setObjectName(name);
+    setText(text);
+    setAccessibleName(text);
+    setCursor(Qt::PointingHandCursor);
+    setFont(fontOf(15, QFont::DemiBold));
+  }
+  QSize sizeHint() const override { return {fontMetrics().horizontalAdvance(text()) + 20 + 26, 46}; }
+
+ protected:
+  void paintEvent(QPaintEvent*) override {
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    const QColor fg = core::AppColorsX::col(this).accent;
+    platform::ui::Icon(icon_, 20, fg).paint(p, QRectF(6, (height() - 20) / 2.0, 20, 20));
+    p.setPen(fg);
+    p.setFont(font());
+    p.drawText(QRectF(30, 0, width() - 30, height()), Qt::AlignVCenter | Qt::AlignLeft, text());
+    if (hasFocus()) platform::ui::paintFocusRing(p, QRectF(rect()).adjusted(1, 1, -1, -1), 10, fg);
+  }
+
+ private:
+  QString icon_;
+};
+
+// One chip of the step bar: "N. Title", selected in the accent, a green check once done.
+class StepChip final : public QAbstractButton {
+ public:
+  explicit StepChip(int index, QWidget* parent = nullptr) : QAbstractButton(parent), index_(index) {
+    setObjectName(QStringLiteral("tedStepChip_%1").arg(index));
+    setCursor(Qt::PointingHandCursor);
+    setFont(fontOf(13, QFont::Medium));
+  }
+  void set(const QString& text, bool selected, bool done) {
+    setText(text);
+    setAccessibleName(text);
+    selected_ = selected;
+    done_ = done;
+    QFont f = font();
+    f.setWeight(selected ? QFont::Bold : QFont::Medium);
+    setFont(f);
+    updateGeometry();
+    update();
+  }
+  bool selected() const { return selected_; }
+  bool done() const { return done_; }
+  QSize sizeHint() const override {
+    return {fontMetrics().horizontalAdvance(text()) + 28 + (done_ && !selected_ ? 22 : 0), 34};
+  }
+
+ protected:
+  void paintEvent(QPaintEvent*) override {
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    const core::AppColors c = core::AppColorsX::col(this);
+    const QRectF r = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
+    if (selected_) {
+      p.setPen(Qt::NoPen);
+      p.setBrush(QColor::fromRgba(kAccent));
+    } else {
+      p.setPen(QPen(c.border, 1));
+      p.setBrush(c.card);
+    }
+    p.drawRoundedRect(r, r.height() / 2, r.height() / 2);
+    double x = 14;
+    if (done_ && !selected_) {
+      platform::ui::Icon(QStringLiteral("check_circle"), 18, QColor::fromRgba(kDone))
+          .paint(p, QRectF(x - 2, (height() - 18) / 2.0, 18, 18));
+      x += 20;
+    }
+    p.setPen(selected_ ? QColor(Qt::white) : c.text);
+    p.setFont(font());
+    p.drawText(QRectF(x, 0, width() - x, height()), Qt::AlignVCenter | Qt::AlignLeft, text());
+    if (hasFocus()) platform::ui::paintFocusRing(p, r, r.height() / 2, c.accent);
+  }
+
+ private:
+  int index_;
+  bool selected_ = false;
+  bool done_ = false;
+};
+
+// The save state chip of the app bar: nothing while idle, else an icon and a short text.
+class SaveIndicator final : public QAbstractButton {
+ public:
+  explicit SaveIndicator(QWidget* parent = nullptr) : QAbstractButton(parent) {
+    setObjectName(QStringLiteral("tedSaveIndicator"));
+    setFont(fontOf(13, QFont::DemiBold));
+    hide();
+  }
+  void set(TemplateSaveState state, const AppLocalizations& l) {
+    state_ = state;
+    switch (state) {
+      case TemplateSaveState::idle:
+        setText({});
+        break;
+      case TemplateSaveState::pending:
+      case TemplateSaveState::saving:
+        setText(l.commonSaving());
+        break;
+      case TemplateSaveState::saved:
+        setText(l.commonSaved());
+        break;
+      case TemplateSaveState::error:
+        setText(l.tedNotSaved());
+        break;
+    }
+    setAccessibleName(text());
+    setCursor(state == TemplateSaveState::error ? Qt::PointingHandCursor : Qt::ArrowCursor);
+    setVisible(state != TemplateSaveState::idle);
+    updateGeometry();
+    update();
+  }
+  TemplateSaveState state() const { return state_; }
+  QSize sizeHint() const override { return {fontMetrics().horizontalAdvance(text()) + 48, 36}; }
+
+ protected:
+  void paintEvent(QPaintEvent*) override {
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    QColor colour = core::AppColorsX::col(this).textSecondary;
+    QString icon = QStringLiteral("cloud_upload");
+    if (state_ == TemplateSaveState::saved) {
+      colour = QColor::fromRgba(kDone);
+      icon = QStringLiteral("cloud_done");
+    } else if (state_ == TemplateSaveState::error) {
+      colour = QColor::fromRgba(kError);
+      icon = QStringLiteral("cloud_off");
+    }
+    platform::ui::Icon(icon, 18, colour).paint(p, QRectF(4, (height() - 18) / 2.0, 18, 18));
+    p.setPen(colour);
+    p.setFont(font());
+    p.drawText(QRectF(28, 0, width() - 28, height()), Qt::AlignVCenter | Qt::AlignLeft, text());
+  }
+
+ private:
+  TemplateSaveState state_ = TemplateSaveState::idle;
+};
+
+// A check box whose box is drawn in the text colour (the accent with a white check when on), so
+// that it stands out on the panel in both themes, also under a sheet's veil.
+class ThemedCheckBox final : public QCheckBox {
+ public:
+  explicit ThemedCheckBox(const QString& text, QWidget* parent = nullptr) : QCheckBox(text, parent) {}
+
+ protected:
+  void paintEvent(QPaintEvent*) override {
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    const core::AppColors c = core::AppColorsX::col(this);
+    QStyleOptionButton option;
+    initStyleOption(&option);
+    const QRectF box =
+        QRectF(style()->subElementRect(QStyle::SE_CheckBoxIndicator, &option, this)).adjusted(1, 1, -1, -1);
+    const QRect text = style()->subElementRect(QStyle::SE_CheckBoxContents, &option, this);
+    QColor ink = c.text;
+    if (!isEnabled()) ink.setAlphaF(0.6);
+    if (isChecked()) {
+      p.setPen(Qt::NoPen);
+      p.setBrush(QColor::fromRgba(kAccent));
+      p.drawRoundedRect(box, 3, 3);
+      platform::ui::Icon(QStringLiteral("check"), int(box.width()), Qt::white).paint(p, box);
+    } else {
+      p.setPen(QPen(ink, 2));
+      p.setBrush(Qt::NoBrush);
+      p.drawRoundedRect(box.adjusted(1, 1, -1, -1), 3, 3);
+    }
+    p.setPen(ink);
+    p.setFont(font());
+    p.drawText(text, Qt::AlignVCenter | Qt::AlignLeft | Qt::TextSingleLine, this->text());
+    if (hasFocus()) platform::ui::paintFocusRing(p, box.adjusted(-2, -2, 2, 2), 4, c.accent);
+  }
+};
+
+// A sheet with rounded top corners in the card colour.
+class PanelSheet final : public QWidget {
+ public:
+  explicit PanelSheet(QWidget* parent = nullptr) : QWidget(parent) { setObjectName(QStringLiteral("tedPanel")); }
+
+ protected:
+  void paintEvent(QPaintEvent*) override {
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    const core::AppColors c = core::AppColorsX::col(this);
+    QPainterPath path;
+    const QRectF r(rect());
+    path.moveTo(r.bottomLeft());
+    path.lineTo(r.left(), r.top() + 20);
+    path.quadTo(r.topLeft(), QPointF(r.left() + 20, r.top()));
+    path.lineTo(r.right() - 20, r.top());
+    path.quadTo(r.topRight(), QPointF(r.right(), r.top() + 20));
+    path.lineTo(r.bottomRight());
+    path.closeSubpath();
+    p.fillPath(path, c.card);
+    p.setPen(QPen(c.divider, 1));
+    p.drawPath(path);
+  }
+};
+
+// A numbered instruction line: the number in white bold inside a small accent circle.
+QWidget* bullet(const QString& number, const QString& text, const core::AppColors& c) {
+  auto* row = new QWidget;
+  row->setObjectName(QStringLiteral("tedBullet") + number);
+  auto* h = new QHBoxLayout(row);
+  h->setContentsMargins(0, 0, 0, 0);
+  h->setSpacing(10);
+  QLabel* n = label(QStringLiteral("tedBulletNumber"), number, 12, QFont::Bold, Qt::white);
+  n->setAlignment(Qt::AlignCenter);
+  n->setFixedSize(22, 22);
+  n->setStyleSheet(QStringLiteral("background: %1; border-radius: 11px;").arg(QColor::fromRgba(kAccent).name()));
+  h->addWidget(n, 0, Qt::AlignTop);
+  h->addWidget(label(QStringLiteral("tedBulletText"), text, 14, QFont::Normal, c.text), 1);
+  return row;
+}
+
+// A bold title with an info dot that explains it.
+QWidget* titleWithInfo(const QString& name, const QString& title, const QString& help, const core::AppColors& c) {
+  auto* row = new QWidget;
+  auto* h = new QHBoxLayout(row);
+  h->setContentsMargins(0, 0, 0, 0);
+  h->setSpacing(6);
+  h->addWidget(label(name, title, 16, QFont::Bold, c.text), 1);
+  auto* dot = new core::InfoDot(help, title);
+  dot->setObjectName(name + QStringLiteral("Info"));
+  h->addWidget(dot, 0, Qt::AlignTop);
+  return row;
+}
+
+QWidget* scroller(QWidget* content) {
+  auto* scroll = new platform::ui::ScrollView(Qt::Vertical);
+  content->setAutoFillBackground(false);
+  scroll->setWidget(content);
+  return scroll;
+}
+
+}  // namespace
+
+// ---- The screen ----
+
+TemplateEditorScreen::TemplateEditorScreen(QString wallId, std::optional<QString> templateId, QWidget* parent)
+    : ConsumerWidget(parent), wallId_(std::move(wallId)), templateId_(std::move(templateId)) {
+  setObjectName(QStringLiteral("templateEditorScreen"));
+  setAutoFillBackground(true);
+  root_ = new QVBoxLayout(this);
+  root_->setContentsMargins(0, 0, 0, 0);
+  root_->setSpacing(0);
+  bar_ = new core::FrostedAppBar(QString(), this);
+  bar_->setObjectName(QStringLiteral("tedBar"));
+  bar_->setBackFallback(QStringLiteral("/walls/%1/generator").arg(wallId_));
+  auto* indicator = new SaveIndicator;
+  saveIndicator_ = indicator;
+  connect(indicator, &QAbstractButton::clicked, this, [this] { retry(); });
+  bar_->setActions({indicator});
+  root_->addWidget(bar_);
+  core::onLanguageOrThemeChange(this, [this] {
+    core::fillBackground(this, core::AppColorsX::col(this).background);
+    if (editor_) {
+      // Rebuilt in the new language and colours.
+      delete editor_;
+      editor_ = nullptr;
+      body_ = nullptr;
+      if (model_ && model_->loaded()) buildEditor();
+    }
+    panelKey_.clear();
+    scheduleRefresh();
+  });
+}
+
+TemplateEditorScreen::~TemplateEditorScreen() {
+  lifetime_.end();
+  if (model_) model_->close();
+}
+
+void TemplateEditorScreen::start(platform::state::WidgetRef& ref) {
+  container_ = ref.container();
+  platform::state::ProviderContainer* c = container_;
+  const std::shared_ptr<WallTemplateRepository> repo = ref.read(wallTemplateRepositoryProvider);
+  const QString wallId = wallId_;
+  TemplateEditorModel::Services s;
+  s.newId = [repo] { return repo->newId(); };
+  s.save = [repo](WallTemplate tpl, bool isNew) { return repo->save(std::move(tpl), isNew); };
+  s.uploadPhoto = [repo](QString wall, QByteArray jpeg) { return repo->uploadPhoto(std::move(wall), std::move(jpeg)); };
+  QPointer<TemplateEditorScreen> self(this);
+  s.pickPhoto = [self]() -> Task<std::optional<QByteArray>> {
+    if (!self) co_return std::nullopt;
+    const std::shared_ptr<platform::device::ImagePicker> picker = core::imagePickerFor(self.data());
+    // The untouched file: its camera data must survive.
+    Task<std::optional<platform::device::PickedImage>> picking = picker->pickImage({});
+    const std::optional<platform::device::PickedImage> picked = co_await picking;
+    if (!picked) co_return std::nullopt;
+    QFile file(picked->path);
+    if (!file.open(QIODevice::ReadOnly)) throw std::runtime_error("the picked file cannot be read");
+    co_return file.readAll();
+  };
+  s.preparePhoto = [](QByteArray file) { return prepareTemplatePhoto(std::move(file)); };
+  s.downloadPhoto = [c](QString url) -> Task<QByteArray> {
+    platform::storage::Storage* storage = c->read(core::storageProvider);
+    if (!storage)
+      throw platform::storage::StorageException(QStringLiteral("unavailable"), QStringLiteral("no storage"));
+    // Only our own storage's photos are downloaded; any other address fails "invalid-url".
+    const platform::storage::Reference ref = storage->refFromURL(url);
+    Task<QByteArray> reading = ref.getData();
+    co_return co_await reading;
+  };
+  s.chooseCrop = [self](QByteArray photo) -> Task<std::optional<routes::CropRect>> {
+    if (!self) co_return std::nullopt;
+    routes::PhotoCropRequest request;
+    request.photo = std::move(photo);
+    Task<std::optional<routes::CropRect>> choosing = routes::openPhotoCrop(self.data(), std::move(request));
+    co_return co_await choosing;
+  };
+  s.cropJpeg = [](QByteArray photo, routes::CropRect rect) {
+    return routes::cropPhotoJpeg(std::move(photo), rect, TemplateEditorModel::kCropMaxSide,
+                                 TemplateEditorModel::kCropQuality);
+  };
+  s.measure = [](QByteArray photo) { return routes::photoSize(std::move(photo)); };
+  s.wallMapUrl = [c, wallId]() -> std::optional<QString> {
+    const auto value = c->read(walls::wallByIdProvider(wallId));
+    const std::optional<walls::WallEntity>* wall = value.valueOrNull();
+    if (!wall || !*wall) return std::nullopt;
+    return (*wall)->mapImageUrl.value_or(QString());
+  };
+  s.errorText = [self](std::exception_ptr e) { return self ? core::userErrorText(self.data(), e) : QString(); };
+  model_ = std::make_unique<TemplateEditorModel>(wallId_, templateId_, std::move(s));
+  model_->resetZoom = [this] {
+    if (canvas_) canvas_->resetZoom();
+  };
+  model_->note = [this](TemplateEditorModel::NoteKind kind) { showNote(kind); };
+  connect(model_.get(), &TemplateEditorModel::updated, this, [this] { refreshView(); });
+}
+
+void TemplateEditorScreen::refresh(platform::state::WidgetRef& ref) {
+  if (!model_) start(ref);
+  const std::optional<auth::AppUser> user = ref.watch(auth::currentUserProvider);
+  const auto wall = ref.watch(walls::wallByIdProvider(wallId_));
+  const std::optional<walls::WallEntity>* wallValue = wall.valueOrNull();
+  wallMap_ =
+      wallValue && *wallValue ? std::optional<QString>((*wallValue)->mapImageUrl.value_or(QString())) : std::nullopt;
+  const QString id = model_->templateId();
+  // An id the editor drew names no document yet: nobody waits for the server to say so.
+  editable_ = model_->openedAsNew() ? user.has_value() : ref.watch(canEditTemplateProvider(id));
+  model_->setEditable(editable_);
+
+  if (!model_->loaded()) {
+    if (model_->openedAsNew()) {
+      if (user) model_->load(std::nullopt, {user->uid, user->displayName});
+    } else {
+      const auto value = ref.watch(wallTemplateProvider(id));
+      const std::optional<WallTemplate>* stored = value.valueOrNull();
+      if (!stored && value.hasError() && !value.isLoading()) {
+        phase_ = Phase::failed;
+      } else if (stored && user) {
+        model_->load(*stored, {user->uid, user->displayName});
+      }
+    }
+  }
+  if (model_->loaded()) {
+    phase_ = Phase::editing;
+    if (!editor_) buildEditor();
+  } else if (!body_ || body_->objectName() != (phase_ == Phase::failed ? "tedLoadFailed" : "tedLoading")) {
+    delete body_;
+    const core::AppColors c = core::AppColorsX::col(this);
+    if (phase_ == Phase::failed) {
+      QLabel* failed =
+          label(QStringLiteral("tedLoadFailed"), core::l10nOf(this).tedLoadFailed(), 15, QFont::Normal, c.text);
+      failed->setAlignment(Qt::AlignCenter);
+      failed->setContentsMargins(28, 28, 28, 28);
+      body_ = failed;
+    } else {
+      auto* box = new QWidget;
+      box->setObjectName(QStringLiteral("tedLoading"));
+      auto* col = new QVBoxLayout(box);
+      col->addWidget(new core::ClimberLoader(56), 0, Qt::AlignCenter);
+      body_ = box;
+    }
+    root_->addWidget(body_, 1);
+  }
+  refreshView();
+}
+
+void TemplateEditorScreen::buildEditor() {
+  delete body_;
+  body_ = nullptr;
+  const AppLocalizations& l = core::l10nOf(this);
+  const core::AppColors c = core::AppColorsX::col(this);
+  editor_ = new QWidget;
+  editor_->setObjectName(QStringLiteral("tedEditor"));
+  body_ = editor_;
+  auto* col = new QVBoxLayout(editor_);
+  col->setContentsMargins(0, 0, 0, 0);
+  col->setSpacing(0);
+
+  // The read-only banner.
+  banner_ = label(QStringLiteral("tedReadOnlyBanner"), QString(), 13, QFont::Medium, c.text);
+  banner_->setContentsMargins(16, 10, 16, 10);
+  banner_->setAutoFillBackground(true);
+  {
+    QColor amber = QColor::fromRgba(kBannerAmber);
+    amber.setAlphaF(kBannerOpacity);
+    QColor behind = c.background;
+    // The strip's colour over the page, so that the text reads against what is really there.
+    const QColor mixed = QColor::fromRgbF(behind.redF() * (1 - kBannerOpacity) + amber.redF() * kBannerOpacity,
+                                          behind.greenF() * (1 - kBannerOpacity) + amber.greenF() * kBannerOpacity,
+                                          behind.blueF() * (1 - kBannerOpacity) + amber.blueF() * kBannerOpacity);
+    QPalette pal = banner_->palette();
+    pal.setColor(QPalette::Window, mixed);
+    banner_->setPalette(pal);
+  }
+  col->addWidget(banner_);
+
+  // The step bar: one row of chips that scrolls sideways.
+  auto* chipsBox = new QWidget;
+  auto* chipsRow = new QHBoxLayout(chipsBox);
+  chipsRow->setContentsMargins(12, 8, 12, 8);
+  chipsRow->setSpacing(8);
+  chips_.clear();
+  for (int i = 0; i < kTemplateStepCount; ++i) {
+    auto* chip = new StepChip(i);
+    connect(chip, &QAbstractButton::clicked, this, [this, i] { goStep(TemplateStep(i)); });
+    chips_.append(chip);
+    chipsRow->addWidget(chip);
+  }
+  chipsRow->addStretch(1);
+  auto* bar = new platform::ui::ScrollView(Qt::Horizontal);
+  bar->setObjectName(QStringLiteral("tedStepBar"));
+  chipsBox->setAutoFillBackground(false);
+  bar->setWidget(chipsBox);
+  bar->setFixedHeight(50);
+  stepBar_ = bar;
+  col->addWidget(bar);
+
+  // The canvas area: the info step, the photo introduction or the canvas.
+  auto* area = new QWidget;
+  area->setObjectName(QStringLiteral("tedCanvasArea"));
+  area_ = new QStackedLayout(area);
+
+  // Info step.
+  {
+    auto* content = new QWidget;
+    auto* outer = new QHBoxLayout(content);
+    outer->setContentsMargins(16, 16, 16, 16);
+    auto* column = new QWidget;
+    column->setMaximumWidth(kInfoMaxWidth);
+    auto* v = new QVBoxLayout(column);
+    v->setContentsMargins(0, 0, 0, 0);
+    v->setSpacing(14);
+    auto* nameBox = new QWidget;
+    auto* nv = new QVBoxLayout(nameBox);
+    nv->setContentsMargins(0, 0, 0, 0);
+    nv->setSpacing(12);
+    nv->addWidget(titleWithInfo(QStringLiteral("tedNameQuestion"), l.tedNameQuestion(), l.tedNameHelp(), c));
+    nameField_ = new core::DorvTextField;
+    nameField_->setObjectName(QStringLiteral("tedNameField"));
+    nameField_->setPlaceholderText(l.tedNameHint());
+    nameField_->addAction(platform::ui::Icon(QStringLiteral("label"), 20, c.textSecondary).toQIcon(),
+                          QLineEdit::LeadingPosition);
+    nameField_->setText(model_->current().name);
+    connect(nameField_, &QLineEdit::textEdited, this, [this](const QString& typed) {
+      // At most 60 code points: an emoji or a letter outside the basic plane counts once, and
+      // no pair of it is ever split.
+      const QString kept = core::cutAtCodePoint(typed, kNameMaxCodePoints);
+      if (kept != typed) nameField_->setText(kept);
+      setName(kept);
+    });
+    nv->addWidget(nameField_);
+    auto* nameCard = new core::DorvCard(nameBox);
+    nameCard->setObjectName(QStringLiteral("tedNameCard"));
+    nameCard->setPadding(QMargins(18, 16, 18, 18));
+    v->addWidget(nameCard);
+
+    auto* mapBox = new QWidget;
+    auto* mv = new QVBoxLayout(mapBox);
+    mv->setContentsMargins(0, 0, 0, 0);
+    mv->setSpacing(12);
+    mv->addWidget(titleWithInfo(QStringLiteral("tedMapQuestion"), l.tedMapQuestion(), l.tedMapHelp(), c));
+    mapImage_ = new routes::RouteMapPositionImage(QString(), std::nullopt, std::nullopt, [this](double x, double y) {
+      if (!editable_ || !model_ || !model_->loaded()) return;
+      model_->changed(model_->current().copyWith({.mapX = x, .mapY = y}));
+    });
+    mapImage_->setObjectName(QStringLiteral("tedMapImage"));
+    mapImage_->setCornerRadii(12, 12);
+    mapImage_->setAspectLimits(0.4, 3);
+    mv->addWidget(mapImage_);
+    auto* mapCard = new core::DorvCard(mapBox);
+    mapCard->setObjectName(QStringLiteral("tedMapCard"));
+    mapCard->setPadding(QMargins(18, 16, 18, 18));
+    mapCard_ = mapCard;
+    v->addWidget(mapCard);
+    v->addStretch(1);
+    outer->addStretch(1);
+    outer->addWidget(column, 100);
+    outer->addStretch(1);
+    infoView_ = scroller(content);
+    infoView_->setObjectName(QStringLiteral("tedInfoStep"));
+    area_->addWidget(infoView_);
+  }
+
+  // The photo introduction.
+  {
+    auto* content = new QWidget;
+    auto* v = new QVBoxLayout(content);
+    v->setContentsMargins(16, 16, 16, 16);
+    v->setSpacing(14);
+    auto* howBox = new QWidget;
+    auto* hv = new QVBoxLayout(howBox);
+    hv->setContentsMargins(0, 0, 0, 0);
+    hv->setSpacing(12);
+    auto* head = new QHBoxLayout;
+    head->setSpacing(10);
+    head->addWidget(iconLabel(QStringLiteral("add_a_photo"), 26, QColor::fromRgba(kAccent)), 0, Qt::AlignTop);
+    head->addWidget(label(QStringLiteral("tedHowToTitle"), l.tedHowToTitle(), 16, QFont::Bold, c.text), 1);
+    hv->addLayout(head);
+    hv->addWidget(bullet(QStringLiteral("1"), l.tedHow1(), c));
+    hv->addWidget(bullet(QStringLiteral("2"), l.tedHow2(), c));
+    hv->addWidget(bullet(QStringLiteral("3"), l.tedHow3(), c));
+    hv->addWidget(hint(QStringLiteral("tedHowExif"), l.tedHowExif(), c));
+    auto* how = new core::DorvCard(howBox);
+    how->setObjectName(QStringLiteral("tedHowCard"));
+    QColor tint = c.card;
+    const QColor accent = QColor::fromRgba(kAccent);
+    tint = QColor::fromRgbF(tint.redF() * 0.94 + accent.redF() * 0.06, tint.greenF() * 0.94 + accent.greenF() * 0.06,
+                            tint.blueF() * 0.94 + accent.blueF() * 0.06);
+    how->setColour(tint);
+    how->setPadding(QMargins(18, 16, 18, 18));
+    v->addWidget(how);
+    introError_ = label(QStringLiteral("tedPhotoError"), QString(), 14, QFont::Medium, QColor::fromRgba(kError));
+    v->addWidget(introError_);
+    auto* busy = new QWidget;
+    busy->setObjectName(QStringLiteral("tedPreparing"));
+    auto* bv = new QVBoxLayout(busy);
+    bv->setSpacing(10);
+    bv->addWidget(new core::CircularProgressIndicator(28, 3), 0, Qt::AlignHCenter);
+    QLabel* preparing = label(QStringLiteral("tedPreparingText"), l.tedPreparing(), 14, QFont::Normal, c.textSecondary);
+    preparing->setAlignment(Qt::AlignCenter);
+    bv->addWidget(preparing);
+    introBusy_ = busy;
+    v->addWidget(busy);
+    auto* pick = new core::DorvSoftButton(l.tedPickPhoto(), QStringLiteral("photo_library"));
+    pick->setObjectName(QStringLiteral("tedPickPhoto"));
+    pick->setOnPressed([this] {
+      if (model_) platform::async::detach(model_->pickPhoto());
+    });
+    introPick_ = pick;
+    v->addWidget(pick);
+    v->addStretch(1);
+    intro_ = scroller(content);
+    intro_->setObjectName(QStringLiteral("tedPhotoIntro"));
+    area_->addWidget(intro_);
+  }
+
+  // The canvas.
+  canvas_ = new TemplateCanvas;
+  canvas_->onTogglePhotoOnly = [this] {
+    hideHolds_ = !canvas_->photoOnly();
+    refreshView();
+  };
+  area_->addWidget(canvas_);
+  col->addWidget(area, 1);
+
+  panel_ = new PanelSheet;
+  auto* pv = new QVBoxLayout(panel_);
+  pv->setContentsMargins(16, 14, 16, 12);
+  pv->setSpacing(10);
+  col->addWidget(panel_);
+  panelKey_.clear();
+
+  root_->addWidget(editor_, 1);
+  editor_->show();
+}
+
+void TemplateEditorScreen::resizeEvent(QResizeEvent* e) {
+  ConsumerWidget::resizeEvent(e);
+  if (panel_) panel_->setMaximumHeight(int(height() * kPanelMaxShare));
+}
+
+void TemplateEditorScreen::refreshView() {
+  updateBar();
+  if (!model_ || !model_->loaded() || !editor_) return;
+  const AppLocalizations& l = core::l10nOf(this);
+  const WallTemplate& t = model_->current();
+  banner_->setVisible(!editable_);
+  if (!editable_) {
+    const QString who = t.authorName.isEmpty() ? l.genItsAuthor() : l.tedItsAuthorNamed(t.authorName);
+    banner_->setText(l.tedReadOnlyBanner(who));
+  }
+  updateStepBar();
+  const TemplateStep step = model_->step();
+  if (step == TemplateStep::info) {
+    area_->setCurrentWidget(infoView_);
+    updateInfo();
+  } else if (!t.hasPhoto()) {
+    area_->setCurrentWidget(intro_);
+    updateIntro();
+  } else {
+    area_->setCurrentWidget(canvas_);
+    TemplateCanvas::Inputs in;
+    in.tpl = &t;
+    in.photoBytes = model_->photoBytes(t.photoUrl);
+    in.step = step;
+    in.editable = editable_;
+    in.hideHolds = hideHolds_;
+    in.busy = model_->busy();
+    canvas_->set(in);
+  }
+  updatePanel();
+  if (panel_) panel_->setMaximumHeight(int(height() * kPanelMaxShare));
+}
+
+void TemplateEditorScreen::updateBar() {
+  const AppLocalizations& l = core::l10nOf(this);
+  const bool named = model_ && model_->loaded() && !model_->current().name.isEmpty();
+  bar_->setTitle(named ? model_->current().name : l.genNewTemplate());
+  static_cast<SaveIndicator*>(saveIndicator_)->set(model_ ? model_->saveState() : TemplateSaveState::idle, l);
+}
+
+void TemplateEditorScreen::updateStepBar() {
+  const AppLocalizations& l = core::l10nOf(this);
+  for (int i = 0; i < chips_.size(); ++i) {
+    const auto step = TemplateStep(i);
+    static_cast<StepChip*>(chips_[i])->set(
+        QString::number(i + 1) + QStringLiteral(". ") + TemplateStepX::labelOf(step, l), model_->step() == step,
+        model_->stepDone(step));
+  }
+}
+
+void TemplateEditorScreen::updateInfo() {
+  const WallTemplate& t = model_->current();
+  nameField_->setEnabled(editable_);
+  const bool hasMap = wallMap_ && !wallMap_->isEmpty();
+  mapCard_->setVisible(hasMap);
+  if (hasMap) {
+    mapImage_->setImageUrl(*wallMap_);
+    mapImage_->setPosition(t.mapX && t.mapY ? t.mapX : std::nullopt, t.mapX && t.mapY ? t.mapY : std::nullopt);
+    mapImage_->setAttribute(Qt::WA_TransparentForMouseEvents, !editable_);
+  }
+}
+
+void TemplateEditorScreen::updateIntro() {
+  const AppLocalizations& l = core::l10nOf(this);
+  const auto error = model_->photoError();
+  introError_->setVisible(error != TemplateEditorModel::PhotoError::none);
+  if (error == TemplateEditorModel::PhotoError::openFailed)
+    introError_->setText(l.tedPhotoOpenFailed(model_->photoErrorReason()));
+  else if (error == TemplateEditorModel::PhotoError::uploadFailed)
+    introError_->setText(l.tedPhotoUploadFailed());
+  introBusy_->setVisible(model_->busy());
+  introPick_->setVisible(!model_->busy() && editable_);
+}
+
+void TemplateEditorScreen::updatePanel() {
+  const WallTemplate& t = model_->current();
+  const TemplateStep step = model_->step();
+  // The panel's content depends on these only; it is built again when one of them changes.
+  const QString key =
+      QStringLiteral("%1|%2|%3|%4|%5|%6|%7|%8|%9")
+          .arg(int(step))
+          .arg(t.hasPhoto())
+          .arg(editable_)
+          .arg(model_->busy())
+          .arg(int(model_->photoError()))
+          .arg(t.name.isEmpty())
+          .arg(model_->needsMap())
+          .arg(model_->canGenerate())
+          .arg(t.photoUrl + QString::number(t.wideLens) + QString::number(t.focal35.value_or(0)) +
+               QString::number(t.focalMm.value_or(0)) + t.camMake.value_or(QString()) + t.camModel.value_or(QString()));
+  if (key == panelKey_) return;
+  panelKey_ = key;
+  auto* layout = static_cast<QVBoxLayout*>(panel_->layout());
+  while (QLayoutItem* item = layout->takeAt(0)) {
+    if (QWidget* w = item->widget()) {
+      w->hide();
+      w->deleteLater();
+    }
+    delete item;
+  }
+  if (step == TemplateStep::info) {
+    panel_->show();
+    QWidget* nav = infoNav();
+    layout->addWidget(nav);
+    nav->show();
+    return;
+  }
+  if (!t.hasPhoto()) {
+    panel_->hide();
+    return;
+  }
+  panel_->show();
+  if (step == TemplateStep::photo) {
+    QWidget* content = scroller(photoPanel());
+    content->setObjectName(QStringLiteral("tedPanelContent"));
+    content->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
+    layout->addWidget(content, 1);
+    content->show();
+  }
+  QWidget* buttons = buttonRow();
+  layout->addWidget(buttons);
+  buttons->show();
+}
+
+QWidget* TemplateEditorScreen::infoNav() {
+  const AppLocalizations& l = core::l10nOf(this);
+  const core::AppColors c = core::AppColorsX::col(this);
+  const WallTemplate& t = model_->current();
+  auto* row = new QWidget;
+  row->setObjectName(QStringLiteral("tedInfoNav"));
+  auto* h = new QHBoxLayout(row);
+  h->setContentsMargins(0, 0, 0, 0);
+  h->setSpacing(12);
+  const bool ready = model_->infoReady();
+  const QString status = ready ? l.tedInfoDone() : !t.name.isEmpty() ? l.tedInfoNeedMap() : l.tedInfoNeedName();
+  h->addWidget(hint(QStringLiteral("tedInfoStatus"), status, c), 1);
+  auto* next = new FilledButton(QStringLiteral("tedInfoNext"), l.tedStepPhoto(), QStringLiteral("chevron_right"), true);
+  next->setEnabled(ready);
+  connect(next, &QAbstractButton::clicked, this, [this] { goStep(TemplateStep::photo); });
+  h->addWidget(next);
+  return row;
+}
+
+QWidget* TemplateEditorScreen::buttonRow() {
+  const AppLocalizations& l = core::l10nOf(this);
+  const TemplateStep step = model_->step();
+  auto* row = new QWidget;
+  row->setObjectName(QStringLiteral("tedButtons"));
+  auto* h = new QHBoxLayout(row);
+  h->setContentsMargins(0, 0, 0, 0);
+  h->setSpacing(8);
+  if (step != TemplateStep::info) {
+    auto* back = new TextButton(QStringLiteral("tedBack"), l.genBack(), QStringLiteral("chevron_left"));
+    connect(back, &QAbstractButton::clicked, this, [this] { goStep(TemplateStep(int(model_->step()) - 1)); });
+    h->addWidget(back);
+  }
+  h->addStretch(1);
+  FilledButton* next;
+  if (step == TemplateStep::hardHolds) {
+    next =
+        new FilledButton(QStringLiteral("tedGenerate"), l.tedGenerateRoutes(), QStringLiteral("auto_awesome"), false);
+    next->setEnabled(model_->canGenerate());
+    connect(next, &QAbstractButton::clicked, this, [this] { finish(); });
+  } else {
+    const auto following = TemplateStep(int(step) + 1);
+    next = new FilledButton(QStringLiteral("tedNext"), TemplateStepX::labelOf(following, l),
+                            QStringLiteral("chevron_right"), true);
+    connect(next, &QAbstractButton::clicked, this, [this, following] { goStep(following); });
+  }
+  h->addWidget(next, 4);
+  return row;
+}
+
+QWidget* TemplateEditorScreen::photoPanel() {
+  const AppLocalizations& l = core::l10nOf(this);
+  const core::AppColors c = core::AppColorsX::col(this);
+  const WallTemplate& t = model_->current();
+  auto* box = new QWidget;
+  box->setObjectName(QStringLiteral("tedPhotoPanel"));
+  auto* v = new QVBoxLayout(box);
+  v->setContentsMargins(0, 0, 0, 0);
+  v->setSpacing(10);
+
+  // The camera line.
+  const bool facts = t.focal35.value_or(0) > 0 || t.focalMm.value_or(0) > 0 || t.camMake || t.camModel;
+  auto* camera = new QHBoxLayout;
+  camera->setSpacing(8);
+  camera->addWidget(iconLabel(QStringLiteral("photo_camera"), 20, c.textSecondary));
+  QString cameraText = l.tedNoLens();
+  if (facts) {
+    ExifInfo exif;
+    exif.make = t.camMake;
+    exif.model = t.camModel;
+    exif.focalMm = t.focalMm;
+    exif.focal35 = t.focal35;
+    cameraText = exif.describe(l.tedEquivAbbr());
+  }
+  camera->addWidget(label(QStringLiteral("tedCameraLine"), cameraText, 14, QFont::Bold, c.text), 1);
+  v->addLayout(camera);
+
+  // The lens line.
+  const bool lensKnown = t.focal35.value_or(0) > 0 || t.focalMm.value_or(0) > 0;
+  const QString lens =
+      lensKnown ? l.tedLensKnown(qint64(std::lround(WallGeometry(t).focal35()))) : l.tedLensDefault(kLensDefault);
+  v->addWidget(hint(QStringLiteral("tedLensLine"), lens, c));
+
+  // The wide-lens switch.
+  if (editable_ || t.wideLens) {
+    auto* row = new QHBoxLayout;
+    row->setSpacing(6);
+    auto* check = new ThemedCheckBox(l.tedWideLensTitle());
+    check->setObjectName(QStringLiteral("tedWideLens"));
+    check->setFont(fontOf(14, QFont::Medium));
+    colourText(check, c.text);
+    check->setChecked(t.wideLens);
+    check->setEnabled(editable_);
+    connect(check, &QCheckBox::toggled, this, [this](bool on) {
+      if (model_ && model_->loaded() && editable_) model_->changed(model_->current().copyWith({.wideLens = on}));
+    });
+    row->addWidget(check, 1);
+    auto* dot = new core::InfoDot(l.tedWideLensHelp(), l.tedWideLensTitle());
+    dot->setObjectName(QStringLiteral("tedWideLensInfo"));
+    row->addWidget(dot);
+    v->addLayout(row);
+  }
+
+  const auto error = model_->photoError();
+  if (error != TemplateEditorModel::PhotoError::none) {
+    v->addWidget(label(QStringLiteral("tedPhotoError"),
+                       error == TemplateEditorModel::PhotoError::openFailed
+                           ? l.tedPhotoOpenFailed(model_->photoErrorReason())
+                           : l.tedPhotoUploadFailed(),
+                       14, QFont::Medium, QColor::fromRgba(kError)));
+  }
+
+  if (editable_) {
+    auto* row = new QHBoxLayout;
+    row->setSpacing(8);
+    auto* replace = new core::DorvSoftButton(l.tedReplacePhoto(), QStringLiteral("flip_camera_ios"));
+    replace->setObjectName(QStringLiteral("tedReplacePhoto"));
+    if (!model_->busy()) replace->setOnPressed([this] { photoSheet(); });
+    row->addWidget(replace, 1);
+    auto* crop = new core::DorvSoftButton(l.tedCropPhoto(), QStringLiteral("crop"));
+    crop->setObjectName(QStringLiteral("tedCropPhoto"));
+    if (!model_->busy() && t.hasPhoto())
+      crop->setOnPressed([this] {
+        if (model_) platform::async::detach(model_->cropPhoto());
+      });
+    row->addWidget(crop, 1);
+    auto* dot = new core::InfoDot(l.tedReplaceHint(), l.tedReplacePhoto());
+    dot->setObjectName(QStringLiteral("tedReplaceInfo"));
+    row->addWidget(dot);
+    v->addLayout(row);
+  }
+  return box;
+}
+
+void TemplateEditorScreen::setName(const QString& text) {
+  if (!model_ || !model_->loaded() || !editable_) return;
+  const QString cleaned = WallTemplate::cleanName(text);
+  if (cleaned == model_->current().name) return;
+  model_->changed(model_->current().copyWith({.name = cleaned}));
+}
+
+void TemplateEditorScreen::goStep(TemplateStep step) {
+  if (!model_ || !model_->loaded()) return;
+  const AppLocalizations& l = core::l10nOf(this);
+  switch (model_->goStep(step)) {
+    case StepRefusal::name:
+      snack(l.tedFirstName());
+      return;
+    case StepRefusal::map:
+      snack(l.tedFirstMap());
+      return;
+    case StepRefusal::photo:
+      snack(l.tedFirstPhoto());
+      return;
+    case StepRefusal::none:
+      break;
+  }
+  scrollChipIntoView(step);
+}
+
+void TemplateEditorScreen::scrollChipIntoView(TemplateStep step) {
+  const platform::async::AliveToken alive = lifetime_.token();
+  platform::async::defaultScheduler().after(std::chrono::milliseconds(0), [this, alive, step] {
+    if (!alive || !stepBar_ || int(step) >= chips_.size()) return;
+    static_cast<platform::ui::ScrollView*>(stepBar_)->ensureVisible(chips_[int(step)], 0.5, kChipScrollMs);
+  });
+}
+
+void TemplateEditorScreen::snack(const QString& text) {
+  platform::ui::NoteHost* host = platform::ui::NoteHost::of(this);
+  if (!host) return;
+  host->dismiss();
+  host->show(core::dorvNote(this, text));
+}
+
+void TemplateEditorScreen::showNote(TemplateEditorModel::NoteKind kind) {
+  const AppLocalizations& l = core::l10nOf(this);
+  platform::ui::NoteHost* host = platform::ui::NoteHost::of(this);
+  if (!host) return;
+  core::DorvNoteOptions options;
+  options.error = kind == TemplateEditorModel::NoteKind::cropFailed;
+  const QString text = options.error ? l.cropFailed() : l.cropTemplateHolds();
+  host->dismiss();
+  host->show(core::dorvNote(this, text, options));
+}
+
+void TemplateEditorScreen::retry() {
+  if (!model_ || model_->saveState() != TemplateSaveState::error) return;
+  QPointer<TemplateEditorScreen> self(this);
+  auto run = [](QPointer<TemplateEditorScreen> self, TemplateEditorModel* model) -> Task<void> {
+    Task<bool> retrying = model->retrySave();
+    const bool failed = co_await retrying;
+    if (!self || !failed) co_return;
+    const AppLocalizations& l = core::l10nOf(self.data());
+    self->snack(l.errorGeneric() + QStringLiteral(" (") + model->saveError() + QLatin1Char(')'));
+  };
+  platform::async::detach(run(self, model_.get()));
+}
+
+void TemplateEditorScreen::finish() {
+  if (!model_) return;
+  QPointer<TemplateEditorScreen> self(this);
+  auto run = [](QPointer<TemplateEditorScreen> self, TemplateEditorModel* model) -> Task<void> {
+    Task<FinishOutcome> finishing = model->finish();
+    const FinishOutcome outcome = co_await finishing;
+    if (!self || outcome == FinishOutcome::stay) co_return;
+    const QString location = QStringLiteral("/walls/%1/generator/%2").arg(model->wallId(), model->templateId());
+    if (outcome == FinishOutcome::replace) {
+      if (auto* router = platform::router::Router::of(self.data())) router->pushReplacement(location);
+    } else {
+      core::SafeNavigation::popOrGo(self.data(), location);
+    }
+  };
+  platform::async::detach(run(self, model_.get()));
+}
+
+void TemplateEditorScreen::photoSheet() {
+  QPointer<TemplateEditorScreen> self(this);
+  auto run = [](QPointer<TemplateEditorScreen> self) -> Task<void> {
+    core::GallerySourceSheet sheet;
+    sheet.objectName = QStringLiteral("tedPhotoSheet");
+    Task<bool> choosing = core::chooseGallerySource(self.data(), sheet);
+    const bool chosen = co_await choosing;
+    if (!chosen || !self || !self->model_) co_return;
+    Task<void> picking = self->model_->pickPhoto();
+    co_await picking;
+  };
+  platform::async::detach(run(self));
+}
+
+}  // namespace dorv::generator

@@ -1,0 +1,465 @@
+// The template editor in the program's window, through the route table and the registered rules:
+// a climber names a new template (saved after the autosave's delay, with its creation time),
+// places it on the wall map, picks a photo that is prepared, uploaded and saved at once, walks the
+// steps (refused without a name, a place or a photo), toggles the wide lens; another climber sees
+// the author's template read-only and writes nothing, also when generating from it; finishing
+// returns to the generator; and the pictures of the info step, the photo introduction and panel
+// and the read-only banner, each showing the wall's photo.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QKeyEvent>
+#include <QCheckBox>
+#include <QDir>
+#include <QImage>
+#include <QLabel>
+#include <QPainter>
+#include <QTest>
+
+#include "core/theme/app_theme.h"
+#include "core/theme/theme_mode_provider.h"
+#include "core/widgets/dorv_card.h"
+#include "core/widgets/form_fields.h"
+#include "core/widgets/network_images.h"
+#include "platform/async/completer.h"
+#include "features/generator/presentation/screens/generator_screen.h"
+#include "features/generator/presentation/screens/template_editor_screen.h"
+#include "features/generator/presentation/widgets/template_canvas.h"
+#include "platform/device/image_picker.h"
+#include "platform/docdb/write.h"
+#include "platform/ui/note_host.h"
+#include "platform/ui/text.h"
+#include "tests/features/generator/screen_templates.h"
+#include "tests/support/screen_fixture.h"
+
+namespace dorv::generator {
+namespace {
+
+using namespace std::chrono_literals;
+using dorv::test::ProgramWindow;
+using platform::docdb::Write;
+
+// Template photos and wall maps answer at once with a painted wall: stripes of panels with holds.
+class PaintedPhotos final : public core::ImageLoader {
+ public:
+  PaintedPhotos() { core::ImageLoader::setCurrent(this); }
+  ~PaintedPhotos() override { core::ImageLoader::setCurrent(nullptr); }
+  platform::async::Task<QImage> load(const QUrl&, int) override {
+    QImage image(900, 1200, QImage::Format_RGB32);
+    image.fill(QColor(196, 186, 170));
+    QPainter p(&image);
+    p.setRenderHint(QPainter::Antialiasing);
+    for (int i = 0; i < 40; ++i) {
+      p.setBrush(QColor::fromHsv((i * 37) % 360, 180, 200));
+      p.setPen(Qt::NoPen);
+      p.drawEllipse(QPointF(60 + (i * 173) % 780, 80 + (i * 97) % 1040), 18, 14);
+    }
+    platform::async::Completer<QImage> done;
+    done.complete(image);
+    return done.future();
+  }
+  void evict(const QUrl&) override {}
+};
+
+const QString kOurPhoto =
+    QStringLiteral("http://127.0.0.1:9/v0/b/dorv/o/walls%2Fw1%2Fgenerator%2F1.jpg?alt=media&token=a");
+
+class TemplateEditorScreenTest : public dorv::test::ScreenTest {
+ protected:
+  void putWall(bool withMap) {
+    platform::docdb::Map wall{{"name", "North"}, {"creatorId", "carol"}};
+    if (withMap) wall.insert("mapImageUrl", "http://127.0.0.1:9/map.jpg");
+    serverWrite({Write::set("walls/w1", wall)});
+  }
+  void putTemplate(const QString& id, WallTemplate t) {
+    t.photoUrl = kOurPhoto;
+    serverWrite({Write::set("wallTemplates/" + id, t.toMap())});
+  }
+  static TemplateEditorScreen* editorOf(ProgramWindow& w) {
+    return w.find<TemplateEditorScreen>("templateEditorScreen");
+  }
+  static QString title(ProgramWindow& w) {
+    auto* bar = w.find<core::FrostedAppBar>("tedBar");
+    if (!bar) return {};
+    for (auto* text : bar->findChildren<platform::ui::TextView*>())
+      if (text->isVisible() && !text->text().isEmpty()) return text->text();
+    return {};
+  }
+  static QString noteText(ProgramWindow& w) {
+    platform::ui::NoteHost* host = platform::ui::NoteHost::of(w.root.get());
+    return host && host->isShowing() ? host->currentText() : QString();
+  }
+  static QString labelText(ProgramWindow& w, const QString& name) {
+    auto* l = w.find<QLabel>(name);
+    return l ? l->text() : QStringLiteral("<none>");
+  }
+  bool visible(ProgramWindow& w, const QString& name) {
+    QWidget* found = w.find(name);
+    return found && found->isVisible();
+  }
+  QString photoFile() {
+    const QString path = testBackend_.filePath("wall.jpg");
+    QImage image(300, 400, QImage::Format_RGB32);
+    image.fill(QColor(120, 90, 60));
+    image.save(path, "JPG");
+    return path;
+  }
+  static QImage shoot(ProgramWindow& w, const QString& name) {
+    const QString dir = QDir::tempPath() + QStringLiteral("/template_editor_shots");
+    QDir().mkpath(dir);
+    const QImage shot = w.root->window()->grab().toImage();
+    shot.save(dir + "/" + name + ".png");
+    return shot;
+  }
+  // Whether the shot shows the painted wall's plain background at a point of a widget.
+  static bool showsTheWall(const QImage& shot, QWidget* widget, QPointF local) {
+    if (!widget || !widget->isVisible()) return false;
+    const QPoint at = widget->mapTo(widget->window(), local.toPoint()) * shot.devicePixelRatio();
+    const QColor seen = shot.pixelColor(at);
+    return std::abs(seen.red() - 196) <= 10 && std::abs(seen.green() - 186) <= 10 && std::abs(seen.blue() - 170) <= 10;
+  }
+  // A point of the canvas's photo left of every painted hold, halfway down.
+  static bool canvasShowsTheWall(const QImage& shot, ProgramWindow& w) {
+    auto* canvas = w.find<TemplateCanvas>("tedCanvas");
+    if (!canvas) return false;
+    const QRectF photo = canvas->photoRect();
+    return showsTheWall(shot, canvas, {photo.left() + photo.width() * 0.03, photo.center().y()});
+  }
+  void darken(ProgramWindow& w) {
+    platform::async::detach(w.container().notifier(core::themeModeProvider).setMode(core::ThemeMode::dark));
+    advanceUi(400ms);
+  }
+};
+
+TEST_F(TemplateEditorScreenTest, ANewTemplateIsNamedSavedAndGetsItsPhoto) {
+  const QString uid = signInAs("Ada", "ada@example.org");
+  putWall(false);
+  ProgramWindow window(*this, "/walls/w1/generator/new", 800);
+  settleUi();
+  TemplateEditorScreen* editor = editorOf(window);
+  ASSERT_NE(editor, nullptr);
+  ASSERT_EQ(editor->phase(), TemplateEditorScreen::Phase::editing);
+  EXPECT_TRUE(editor->editable());
+  EXPECT_EQ(title(window), QStringLiteral("New template"));
+  EXPECT_TRUE(visible(window, "tedInfoStep"));
+  EXPECT_FALSE(visible(window, "tedMapCard")) << "a wall without a map asks for no place";
+  EXPECT_FALSE(visible(window, "tedReadOnlyBanner"));
+  EXPECT_EQ(labelText(window, "tedInfoStatus"), QStringLiteral("Enter a name."));
+  const QString id = editor->model()->templateId();
+
+  ASSERT_TRUE(window.press("tedStepChip_1"));
+  EXPECT_EQ(noteText(window), QStringLiteral("First name this part of the wall."));
+  EXPECT_EQ(editor->model()->step(), TemplateStep::info);
+
+  auto* field = window.find<core::DorvTextField>("tedNameField");
+  ASSERT_NE(field, nullptr);
+  field->setFocus();
+  QTest::keyClicks(field, QStringLiteral("   "));
+  advanceUi(2000ms);
+  EXPECT_FALSE(serverDocument("wallTemplates/" + id).has_value()) << "spaces save nothing";
+  QTest::keyClicks(field, QStringLiteral("north   wall "));
+  EXPECT_EQ(field->text(), QStringLiteral("   north   wall ")) << "the field keeps what was typed";
+  EXPECT_EQ(title(window), QStringLiteral("North wall"));
+  EXPECT_EQ(labelText(window, "tedInfoStatus"), QStringLiteral("Done – continue with the photo."));
+  advanceUi(1100ms);
+  EXPECT_FALSE(serverDocument("wallTemplates/" + id).has_value()) << "not before 1200 ms";
+  advanceUi(200ms);
+  const auto saved = serverDocument("wallTemplates/" + id);
+  ASSERT_TRUE(saved.has_value());
+  EXPECT_EQ(saved->data.value("name").toString(), QStringLiteral("North wall"));
+  EXPECT_EQ(saved->data.value("authorId").toString(), uid);
+  EXPECT_TRUE(saved->data.contains("createdAt"));
+  auto* indicator = window.find<QAbstractButton>("tedSaveIndicator");
+  ASSERT_NE(indicator, nullptr);
+  EXPECT_EQ(indicator->text(), QStringLiteral("Saved"));
+
+  ASSERT_TRUE(window.press("tedInfoNext"));
+  EXPECT_EQ(editor->model()->step(), TemplateStep::photo);
+  EXPECT_TRUE(visible(window, "tedPhotoIntro"));
+  EXPECT_FALSE(visible(window, "tedPanel")) << "no panel without a photo";
+  ASSERT_TRUE(window.press("tedStepChip_2"));
+  EXPECT_EQ(noteText(window), QStringLiteral("First add a photo of the wall."));
+
+  devices_.picker->selections.append({photoFile()});
+  ASSERT_TRUE(window.press("tedPickPhoto"));
+  settleUi();
+  const WallTemplate& t = editor->model()->current();
+  ASSERT_TRUE(t.hasPhoto()) << editor->model()->photoErrorReason().toStdString();
+  EXPECT_EQ(t.photoW, 300);
+  EXPECT_EQ(t.photoH, 400);
+  EXPECT_NE(t.reach.r, 0.3) << "the first photo's reach";
+  EXPECT_TRUE(visible(window, "tedCanvas"));
+  EXPECT_FALSE(editor->canvas()->photo().isNull()) << "the uploaded bytes are shown at once";
+  EXPECT_EQ(labelText(window, "tedCameraLine"), QStringLiteral("Photo without lens data"));
+  EXPECT_EQ(
+      labelText(window, "tedLensLine"),
+      QStringLiteral("We assume a wide-angle shot from the floor (18 mm equiv.). The photo itself does not change."));
+  const auto withPhoto = serverDocument("wallTemplates/" + id);
+  ASSERT_TRUE(withPhoto.has_value());
+  EXPECT_EQ(withPhoto->data.value("photoUrl").toString(), t.photoUrl) << "saved at once";
+
+  auto* wide = window.find<QCheckBox>("tedWideLens");
+  ASSERT_NE(wide, nullptr);
+  QTest::mouseClick(wide, Qt::LeftButton, {}, QPoint(10, wide->height() / 2));
+  EXPECT_TRUE(editor->model()->current().wideLens);
+  advanceUi(1200ms);
+  EXPECT_TRUE(serverDocument("wallTemplates/" + id)->data.value("wideLens").toBool());
+  ASSERT_TRUE(window.press("tedNext"));
+  EXPECT_EQ(editor->model()->step(), TemplateStep::sections);
+}
+
+TEST_F(TemplateEditorScreenTest, OnAWallWithAMapThePlaceComesFirst) {
+  signInAs("Ada", "ada@example.org");
+  putWall(true);
+  ProgramWindow window(*this, "/walls/w1/generator/new", 800);
+  settleUi();
+  TemplateEditorScreen* editor = editorOf(window);
+  ASSERT_NE(editor, nullptr);
+  EXPECT_TRUE(visible(window, "tedMapCard"));
+  auto* field = window.find<core::DorvTextField>("tedNameField");
+  QTest::keyClicks(field, QStringLiteral("Roof"));
+  EXPECT_EQ(labelText(window, "tedInfoStatus"), QStringLiteral("Tap on the map where it is."));
+  auto* next = window.find<QAbstractButton>("tedInfoNext");
+  ASSERT_NE(next, nullptr);
+  EXPECT_FALSE(next->isEnabled());
+  ASSERT_TRUE(window.press("tedStepChip_1"));
+  EXPECT_EQ(noteText(window), QStringLiteral("First tap on the map where this part of the wall is."));
+  QWidget* map = window.find("tedMapImage");
+  ASSERT_NE(map, nullptr);
+  QTest::mouseClick(map, Qt::LeftButton, {}, QPoint(map->width() / 4, map->height() / 2));
+  const WallTemplate& t = editor->model()->current();
+  ASSERT_TRUE(t.mapX && t.mapY);
+  EXPECT_NEAR(*t.mapX, 0.25, 0.02);
+  EXPECT_NEAR(*t.mapY, 0.5, 0.02);
+  EXPECT_EQ(labelText(window, "tedInfoStatus"), QStringLiteral("Done – continue with the photo."));
+  ASSERT_TRUE(window.press("tedInfoNext"));
+  EXPECT_EQ(editor->model()->step(), TemplateStep::photo);
+}
+
+TEST_F(TemplateEditorScreenTest, ANameKeepsAtMost60CodePointsWithoutSplittingAPair) {
+  signInAs("Ada", "ada@example.org");
+  putWall(false);
+  ProgramWindow window(*this, "/walls/w1/generator/new", 800);
+  settleUi();
+  TemplateEditorScreen* editor = editorOf(window);
+  ASSERT_NE(editor, nullptr);
+  auto* field = window.find<core::DorvTextField>("tedNameField");
+  ASSERT_NE(field, nullptr);
+  const QString climber = QString::fromUtf8("\xF0\x9F\xA7\x97");  // one code point, two UTF-16 units
+  // One key event per character, as a keyboard types it (an emoji in one event).
+  const auto type = [&](const QString& text) {
+    QKeyEvent press(QEvent::KeyPress, 0, Qt::NoModifier, text);
+    QApplication::sendEvent(field, &press);
+  };
+  QTest::keyClicks(field, QString(58, QLatin1Char('a')));
+  type(climber);
+  EXPECT_EQ(field->text().size(), 60) << "59 code points are 60 UTF-16 units";
+  type(climber);
+  EXPECT_EQ(field->text(), QString(58, QLatin1Char('a')) + climber + climber);
+  EXPECT_EQ(field->text().toUcs4().size(), 60);
+  QTest::keyClicks(field, QStringLiteral("b"));
+  EXPECT_EQ(field->text().toUcs4().size(), 60) << "the 61st code point is not taken";
+  type(climber);
+  EXPECT_EQ(field->text(), QString(58, QLatin1Char('a')) + climber + climber) << "nor half of a pair";
+  EXPECT_TRUE(editor->model()->current().name.endsWith(climber));
+  EXPECT_EQ(editor->model()->current().name.toUcs4().size(), 60);
+}
+
+TEST_F(TemplateEditorScreenTest, AnotherClimberSeesTheTemplateReadOnlyAndWritesNothing) {
+  const QString ada = signInAs("Ada", "ada@example.org");
+  putWall(false);
+  WallTemplate t = test::readyScreenTemplate(ada);
+  t.mapX = 0.4;
+  t.mapY = 0.5;
+  putTemplate("t1", t);
+  const auto before = serverDocument("wallTemplates/t1");
+  ASSERT_TRUE(before.has_value());
+
+  signInAs("Ben", "ben@example.org");
+  ProgramWindow window(*this, "/walls/w1/generator/t1/edit", 800);
+  settleUi();
+  TemplateEditorScreen* editor = editorOf(window);
+  ASSERT_NE(editor, nullptr);
+  ASSERT_EQ(editor->phase(), TemplateEditorScreen::Phase::editing);
+  EXPECT_FALSE(editor->editable());
+  EXPECT_EQ(editor->model()->step(), TemplateStep::holds) << "a name and a photo open the holds";
+  ASSERT_TRUE(visible(window, "tedReadOnlyBanner"));
+  EXPECT_EQ(labelText(window, "tedReadOnlyBanner"),
+            QStringLiteral("Only its author (Ada) or an admin can edit the template. You can look at it and generate "
+                           "routes from it."));
+  EXPECT_EQ(title(window), QStringLiteral("Left overhang"));
+  for (QWidget* h : editor->canvas()->handleWidgets()) EXPECT_FALSE(h->isVisible());
+  shoot(window, "readonly_en_800");
+  ASSERT_TRUE(window.press("tedPhotoOnly")) << "a reader may still look at the photo alone";
+  EXPECT_TRUE(editor->canvas()->photoOnly());
+  ASSERT_TRUE(window.press("tedPhotoOnly"));
+  EXPECT_FALSE(editor->canvas()->photoOnly());
+
+  ASSERT_TRUE(window.press("tedStepChip_1"));
+  EXPECT_TRUE(visible(window, "tedCameraLine"));
+  EXPECT_FALSE(visible(window, "tedReplacePhoto"));
+  EXPECT_FALSE(visible(window, "tedCropPhoto"));
+  EXPECT_EQ(window.find("tedWideLens"), nullptr) << "shown to a reader only when it is on";
+  ASSERT_TRUE(window.press("tedStepChip_0"));
+  auto* field = window.find<core::DorvTextField>("tedNameField");
+  ASSERT_NE(field, nullptr);
+  EXPECT_FALSE(field->isEnabled());
+
+  // Generating from it only navigates: the reader's copy is not merged over the author's.
+  ASSERT_TRUE(window.press("tedStepChip_7"));
+  auto* generate = window.find<QAbstractButton>("tedGenerate");
+  ASSERT_NE(generate, nullptr);
+  ASSERT_TRUE(generate->isEnabled());
+  ASSERT_TRUE(window.press("tedGenerate"));
+  settleUi();
+  advanceUi(3000ms);
+  EXPECT_EQ(window.router()->location(), QStringLiteral("/walls/w1/generator/t1"));
+  const auto after = serverDocument("wallTemplates/t1");
+  ASSERT_TRUE(after.has_value());
+  EXPECT_EQ(after->data, before->data) << "nothing written";
+}
+
+TEST_F(TemplateEditorScreenTest, FinishingAnExistingTemplateSavesAndReturnsToTheGenerator) {
+  const QString ada = signInAs("Ada", "ada@example.org");
+  putWall(false);
+  putTemplate("t1", test::readyScreenTemplate(ada));
+  ProgramWindow window(*this, "/walls/w1/generator/t1", 800);
+  settleUi();
+  window.router()->push(QStringLiteral("/walls/w1/generator/t1/edit"));
+  settleUi();
+  TemplateEditorScreen* editor = editorOf(window);
+  ASSERT_NE(editor, nullptr);
+  ASSERT_TRUE(editor->editable());
+  ASSERT_TRUE(window.press("tedStepChip_7"));
+  ASSERT_TRUE(window.press("tedGenerate"));
+  settleUi();
+  EXPECT_EQ(window.router()->location(), QStringLiteral("/walls/w1/generator/t1"));
+  EXPECT_EQ(editorOf(window), nullptr) << "the editor was popped";
+  EXPECT_TRUE(serverDocument("wallTemplates/t1")->data.contains("updatedAt")) << "saved before leaving";
+}
+
+TEST_F(TemplateEditorScreenTest, AnEditLinkWithoutADocumentOpensANewTemplateUnderThatId) {
+  const QString ben = signInAs("Ben", "ben@example.org");
+  putWall(false);
+  ProgramWindow window(*this, "/walls/w1/generator/fresh1/edit", 800);
+  settleUi();
+  TemplateEditorScreen* editor = editorOf(window);
+  ASSERT_NE(editor, nullptr);
+  ASSERT_EQ(editor->phase(), TemplateEditorScreen::Phase::editing);
+  EXPECT_TRUE(editor->editable()) << "the server said no such document exists";
+  EXPECT_TRUE(editor->model()->isNew());
+  EXPECT_EQ(editor->model()->templateId(), QStringLiteral("fresh1"));
+  QTest::keyClicks(window.find<core::DorvTextField>("tedNameField"), QStringLiteral("Corner"));
+  advanceUi(1200ms);
+  const auto saved = serverDocument("wallTemplates/fresh1");
+  ASSERT_TRUE(saved.has_value());
+  EXPECT_EQ(saved->data.value("authorId").toString(), ben);
+  EXPECT_TRUE(saved->data.contains("createdAt"));
+}
+
+TEST_F(TemplateEditorScreenTest, AFailedSaveSaysSoAndItsRetryNamesTheCode) {
+  const QString ada = signInAs("Ada", "ada@example.org");
+  putWall(false);
+  WallTemplate t = test::readyScreenTemplate(ada);
+  // A photo from elsewhere, as an old copy may hold: the repository refuses to save it.
+  t.photoUrl = QStringLiteral("http://127.0.0.1:9/elsewhere.jpg");
+  serverWrite({Write::set("wallTemplates/t1", t.toMap())});
+  ProgramWindow window(*this, "/walls/w1/generator/t1/edit", 800);
+  settleUi();
+  TemplateEditorScreen* editor = editorOf(window);
+  ASSERT_NE(editor, nullptr);
+  ASSERT_TRUE(window.press("tedStepChip_1"));
+  auto* wide = window.find<QCheckBox>("tedWideLens");
+  ASSERT_NE(wide, nullptr);
+  QTest::mouseClick(wide, Qt::LeftButton, {}, QPoint(10, wide->height() / 2));
+  advanceUi(1200ms);
+  auto* indicator = window.find<QAbstractButton>("tedSaveIndicator");
+  ASSERT_NE(indicator, nullptr);
+  EXPECT_EQ(indicator->text(), QStringLiteral("Not saved – try again"));
+  EXPECT_TRUE(editor->model()->current().wideLens) << "the working copy stays";
+  ASSERT_TRUE(window.press("tedSaveIndicator"));
+  settleUi();
+  EXPECT_EQ(noteText(window), QStringLiteral("Something went wrong (invalid-argument)"));
+
+  // Finishing stays with the error instead of leaving.
+  ASSERT_TRUE(window.press("tedStepChip_7"));
+  ASSERT_TRUE(window.press("tedGenerate"));
+  settleUi();
+  EXPECT_EQ(editorOf(window), editor);
+  EXPECT_EQ(window.router()->location(), QStringLiteral("/walls/w1/generator/t1/edit"));
+}
+
+TEST_F(TemplateEditorScreenTest, ATemplateThatCannotBeReadSaysSo) {
+  const QString ada = signInAs("Ada", "ada@example.org");
+  serverWrite({Write::set("walls/w2", {{"name", "Hidden"}, {"creatorId", "carol"}, {"hidden", true}})});
+  putTemplate("t2", test::readyScreenTemplate(ada, QStringLiteral("w2")));
+  signInAs("Ben", "ben@example.org");
+  ProgramWindow window(*this, "/walls/w2/generator/t2/edit", 800);
+  settleUi();
+  TemplateEditorScreen* editor = editorOf(window);
+  ASSERT_NE(editor, nullptr);
+  EXPECT_EQ(editor->phase(), TemplateEditorScreen::Phase::failed);
+  EXPECT_EQ(labelText(window, "tedLoadFailed"),
+            QStringLiteral("The template could not be loaded. Check your connection."));
+  EXPECT_EQ(title(window), QStringLiteral("New template"));
+}
+
+TEST_F(TemplateEditorScreenTest, TheStepsLookRightInBothThemesAndTwoLanguages) {
+  const QString ada = signInAs("Ada", "ada@example.org");
+  putWall(true);
+  WallTemplate t = test::readyScreenTemplate(ada);
+  t.focal35 = 26;
+  t.camMake = QStringLiteral("Pixel");
+  t.camModel = QStringLiteral("7");
+  t.focalMm = 4.2;
+  t.mapX = 0.3;
+  t.mapY = 0.6;
+  putTemplate("t1", t);
+  const QString ben = signInAs("Ben", "ben@example.org");
+  (void)ben;
+  PaintedPhotos photos;
+  for (const QString& language : {QStringLiteral("sk"), QStringLiteral("ru")})
+    for (const int width : {800, 1360})
+      for (const bool dark : {false, true}) {
+        const QString suffix = QStringLiteral("%1_%2_%3").arg(language).arg(width).arg(dark ? "dark" : "light");
+        {
+          signInAs("Ada", "ada@example.org");
+          ProgramWindow window(*this, "/walls/w1/generator/new", width, language);
+          settleUi();
+          if (dark) darken(window);
+          ASSERT_NE(editorOf(window), nullptr);
+          const QImage info = shoot(window, "info_" + suffix);
+          QWidget* mapShown = window.find("tedMapImage");
+          ASSERT_NE(mapShown, nullptr);
+          EXPECT_TRUE(showsTheWall(info, mapShown, {mapShown->width() * 0.03, mapShown->height() * 0.5}))
+              << suffix.toStdString();
+          QTest::keyClicks(window.find<core::DorvTextField>("tedNameField"), QStringLiteral("Sever"));
+          QWidget* map = window.find("tedMapImage");
+          ASSERT_NE(map, nullptr);
+          QTest::mouseClick(map, Qt::LeftButton, {}, QPoint(map->width() / 3, map->height() / 2));
+          ASSERT_TRUE(window.press("tedInfoNext"));
+          shoot(window, "photo_intro_" + suffix);
+        }
+        {
+          ProgramWindow window(*this, "/walls/w1/generator/t1/edit", width, language);
+          settleUi();
+          if (dark) darken(window);
+          ASSERT_TRUE(window.press("tedStepChip_1"));
+          EXPECT_TRUE(canvasShowsTheWall(shoot(window, "photo_panel_" + suffix), window)) << suffix.toStdString();
+        }
+        {
+          signInAs("Ben", "ben@example.org");
+          ProgramWindow window(*this, "/walls/w1/generator/t1/edit", width, language);
+          settleUi();
+          if (dark) darken(window);
+          ASSERT_TRUE(window.find("tedReadOnlyBanner")->isVisible());
+          EXPECT_TRUE(canvasShowsTheWall(shoot(window, "readonly_" + suffix), window)) << suffix.toStdString();
+        }
+      }
+}
+
+}  // namespace
+}  // namespace dorv::generator
