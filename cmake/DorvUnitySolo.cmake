@@ -42,4 +42,6 @@ set(DORV_UNITY_SOLO_SOURCES
   features/routes/presentation/widgets/route_photo_pager.cpp    # dimOf (route_fullscreen_photo_viewer.cpp)
   features/routes/presentation/share/route_post_sheet.cpp     # withAlpha (route_form_parts.cpp)
   features/routes/presentation/share/route_qr_sheet.cpp       # withAlpha
+  # generator
+  features/generator/presentation/screens/template_editor_screen.cpp  # kAccent, fontOf, iconLabel (generator_screen.cpp)
 )
