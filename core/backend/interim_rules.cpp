@@ -2,7 +2,6 @@
 
 #include "core/backend/rule_helpers.h"
 #include "platform/backend/access_rules.h"
-#include "platform/backend/files/storage_rules.h"
 
 namespace dorv::core {
 
@@ -13,11 +12,6 @@ void addInterimAccessRules(backend::AccessRules& rules) {
   rules.allowReadCollection(QStringLiteral("users/{uid}/{sub}"), &isOwner);
   rules.allowWrite(QStringLiteral("users/{uid}/{sub}/{id}"),
                    [](const backend::WriteRequest& r) { return isOwner(r.caller, r.params); });
-}
-
-void addInterimStorageRules(backend::files::StorageRules& rules) {
-  // community (feedback): feedback photos below feedback/{uid}/.
-  rules.allowWrite(QStringLiteral("feedback"), backend::files::StorageRules::ownFolder());
 }
 
 }  // namespace dorv::core

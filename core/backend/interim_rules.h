@@ -7,13 +7,9 @@
 namespace dorv::platform::backend {
 class AccessRules;
 }
-namespace dorv::platform::backend::files {
-class StorageRules;
-}
 
 namespace dorv::core {
 
 void addInterimAccessRules(platform::backend::AccessRules& rules);
-void addInterimStorageRules(platform::backend::files::StorageRules& rules);
 
 }  // namespace dorv::core

@@ -11,7 +11,7 @@ void registerCoreBackend() {
   using platform::backend::BackendRegistry;
   BackendRegistry::add(QStringLiteral("dataServices"), {&addDataServicesRules, {}, {}});
   BackendRegistry::add(QStringLiteral("shortLinks"), {&addShortLinkRules, {}, {}});
-  BackendRegistry::add(QStringLiteral("interim"), {&addInterimAccessRules, {}, &addInterimStorageRules});
+  BackendRegistry::add(QStringLiteral("interim"), {&addInterimAccessRules, {}, {}});
 }
 
 }  // namespace dorv::core
