@@ -88,7 +88,8 @@ bool mayWriteFeedbackPhoto(const files::StorageRequest& r) {
 
 void addFeedbackRules(platform::backend::AccessRules& rules) {
   // No read rule: no client lists or reads feedback.
-  rules.allowWrite(QStringLiteral("feedback/{id}"), core::requireRateLimitStamp(QStringLiteral("feedback"), &feedbackWrite));
+  rules.allowWrite(QStringLiteral("feedback/{id}"),
+                   core::requireRateLimitStamp(QStringLiteral("feedback"), &feedbackWrite));
 }
 
 void addFeedbackStorageRules(files::StorageRules& rules) {

@@ -42,7 +42,8 @@ Task<void> FeedbackRepository::send(FeedbackMessage message, std::function<void(
     metadata.cacheControl = core::kImageCacheControl;
     const int count = int(photos.size());
     Task<platform::storage::UploadTask> starting = core::StorageUpload::putPicked(
-        ref, photos.at(i), metadata, [&reportQuietly, i, count](double p) { reportQuietly(feedbackPhotoProgress(i, p, count)); });
+        ref, photos.at(i), metadata,
+        [&reportQuietly, i, count](double p) { reportQuietly(feedbackPhotoProgress(i, p, count)); });
     const platform::storage::UploadTask upload = co_await starting;
     Task<platform::storage::TaskSnapshot> uploading = upload.result();
     co_await uploading;

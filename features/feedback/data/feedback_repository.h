@@ -27,8 +27,8 @@ struct FeedbackMessage {
   QString id;  // the document's id, drawn before the first send
   QString uid;
   QString userName;
-  QString email;  // empty: the document has no `email`
-  QString text;   // trimmed by send()
+  QString email;       // empty: the document has no `email`
+  QString text;        // trimmed by send()
   QStringList photos;  // local files, in order; only the first five are sent
 };
 

@@ -175,7 +175,8 @@ FeedbackScreen::FeedbackScreen(QWidget* parent) : ConsumerWidget(parent) {
   QLabel* photosTitle = core::themedLabel(15, QFont::Bold, &core::AppColors::text);
   photosTitle->setObjectName(QStringLiteral("feedbackPhotosTitle"));
   photosTitle->setWordWrap(true);
-  core::bindText(photosTitle, [](const l10n::AppLocalizations& l) { return l.feedbackPhotosTitle(kFeedbackMaxPhotos); });
+  core::bindText(photosTitle,
+                 [](const l10n::AppLocalizations& l) { return l.feedbackPhotosTitle(kFeedbackMaxPhotos); });
   column->addWidget(photosTitle);
   column->addSpacing(10);
   auto* stripScroll = new platform::ui::ScrollView(Qt::Horizontal);
@@ -245,7 +246,8 @@ void FeedbackScreen::showPhotos() {
     holder->setObjectName(QStringLiteral("feedbackPhoto_%1").arg(i));
     holder->setFixedSize(kThumb, kThumb);
     new PhotoThumb(photos_.at(i), holder);
-    auto* remove = new core::KeyTapDetector(new RemoveDot, [this, i] { removePhoto(i); }, holder);
+    auto* remove = new core::KeyTapDetector(
+        new RemoveDot, [this, i] { removePhoto(i); }, holder);
     remove->setObjectName(QStringLiteral("feedbackRemovePhoto_%1").arg(i));
     remove->setRingRadius(kRemoveSize / 2.0);
     remove->setGeometry(kThumb - kRemoveSize - 4, 4, kRemoveSize, kRemoveSize);

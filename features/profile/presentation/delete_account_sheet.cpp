@@ -121,11 +121,13 @@ DeleteAccountSheet::DeleteAccountSheet(platform::state::ProviderContainer* conta
   title->setWordWrap(true);
   core::bindText(title, [](const l10n::AppLocalizations& l) { return l.delete_account(); });
   core::onThemeChange(title, [title] {
-    title->setStyleSheet(QStringLiteral("color: %1; font-size: 22px; font-weight: 700;")
-                             .arg(dangerTextColour(title).name()));
+    title->setStyleSheet(
+        QStringLiteral("color: %1; font-size: 22px; font-weight: 700;").arg(dangerTextColour(title).name()));
   });
   column->addWidget(title);
-  auto* manual = new ActionTile(QStringLiteral("open_in_browser"), [](const l10n::AppLocalizations& t) { return t.deleteAccountManualRequest(); }, [this] { openUrl(); });
+  auto* manual = new ActionTile(
+      QStringLiteral("open_in_browser"), [](const l10n::AppLocalizations& t) { return t.deleteAccountManualRequest(); },
+      [this] { openUrl(); });
   manual->setObjectName(QStringLiteral("deleteAccountManual"));
   column->addWidget(manual);
   phaseBox_ = new QVBoxLayout;
@@ -163,14 +165,14 @@ void DeleteAccountSheet::startCountdown() {
   platform::async::Scheduler& scheduler = platform::async::defaultScheduler();
   const platform::async::AliveToken alive = lifetime_.token();
   timer_ = platform::async::ScopedTimer(scheduler, scheduler.every(std::chrono::seconds(1), [this, alive] {
-                                          if (!alive) return;
-                                          --secondsLeft_;
-                                          if (secondsLeft_ <= 0) {
-                                            phase_ = Phase::ready;
-                                            timer_.cancel();
-                                          }
-                                          rebuild();
-                                        }));
+    if (!alive) return;
+    --secondsLeft_;
+    if (secondsLeft_ <= 0) {
+      phase_ = Phase::ready;
+      timer_.cancel();
+    }
+    rebuild();
+  }));
 }
 
 void DeleteAccountSheet::rebuild() {
@@ -178,8 +180,9 @@ void DeleteAccountSheet::rebuild() {
   const l10n::AppLocalizations& l = core::l10nOf(this);
   const QColor red = QColor::fromRgba(core::kErrorRed);
   if (phase_ == Phase::idle) {
-    auto* tile = new ActionTile(QStringLiteral("delete_forever"), [](const l10n::AppLocalizations& t) { return t.deleteAccountViaApp(); }, [this] { startCountdown(); },
-                                dangerTextColour(this));
+    auto* tile = new ActionTile(
+        QStringLiteral("delete_forever"), [](const l10n::AppLocalizations& t) { return t.deleteAccountViaApp(); },
+        [this] { startCountdown(); }, dangerTextColour(this));
     tile->setObjectName(QStringLiteral("deleteAccountViaApp"));
     phaseView_ = tile;
     phaseBox_->addWidget(phaseView_);
@@ -271,8 +274,8 @@ Task<void> DeleteAccountSheet::deleteAccount() {
   rebuild();
   const QString text = platform::async::describeError(failure);
   const l10n::AppLocalizations& l = core::l10nOf(this);
-  const bool reauth = text.contains(QStringLiteral("requires-recent-login")) ||
-                      text.contains(QStringLiteral("Re-authentication"));
+  const bool reauth =
+      text.contains(QStringLiteral("requires-recent-login")) || text.contains(QStringLiteral("Re-authentication"));
   core::showDorvNote(this, reauth ? l.deleteAccountReauth() : l.deleteAccountFailed(),
                      core::DorvNoteOptions{.error = true});
 }

@@ -27,8 +27,8 @@ namespace dorv::profile {
 class ActionTile final : public QWidget {
   Q_OBJECT
  public:
-  ActionTile(QString icon, core::LocalText label, std::function<void()> onTap, std::optional<QColor> color = std::nullopt,
-             QWidget* parent = nullptr);
+  ActionTile(QString icon, core::LocalText label, std::function<void()> onTap,
+             std::optional<QColor> color = std::nullopt, QWidget* parent = nullptr);
 };
 
 class DeleteAccountSheet final : public QWidget {

@@ -137,8 +137,9 @@ class VersionQrSheet final : public QWidget {
     close->setCursor(Qt::PointingHandCursor);
     core::bindText(close, [](const l10n::AppLocalizations& l) { return l.friendClose(); });
     core::setThemedStyleSheet(close, [](const core::AppTheme& t) {
-      return QStringLiteral("QPushButton { color: %1; background: transparent; border: 1.5px solid %2; "
-                            "border-radius: 12px; font-size: 15px; font-weight: 600; }")
+      return QStringLiteral(
+                 "QPushButton { color: %1; background: transparent; border: 1.5px solid %2; "
+                 "border-radius: 12px; font-size: 15px; font-weight: 600; }")
           .arg(t.colors.accent.name(), t.colors.border.name());
     });
     connect(close, &QPushButton::clicked, this, [this] { platform::ui::closeOverlay(this); });
@@ -155,7 +156,8 @@ class VersionQrSheet final : public QWidget {
 // ---- SettingsRow ----
 
 SettingsRow::SettingsRow(Fields fields, QWidget* parent)
-    : QWidget(parent), onTap_(fields.onTap ? core::TapGuard::wrap(std::move(fields.onTap)) : nullptr),
+    : QWidget(parent),
+      onTap_(fields.onTap ? core::TapGuard::wrap(std::move(fields.onTap)) : nullptr),
       iconColor_(fields.iconColor) {
   setMinimumHeight(kRowHeight);
   auto* row = new QHBoxLayout(this);
@@ -190,6 +192,14 @@ void SettingsRow::setIcon(const QString& icon) {
 }
 
 QString SettingsRow::title() const { return title_->text(); }
+
+void SettingsRow::mousePressEvent(QMouseEvent* event) {
+  if (onTap_ && event->button() == Qt::LeftButton) {
+    event->accept();
+    return;
+  }
+  QWidget::mousePressEvent(event);
+}
 
 void SettingsRow::mouseReleaseEvent(QMouseEvent* event) {
   if (onTap_ && event->button() == Qt::LeftButton && rect().contains(event->position().toPoint())) onTap_();
@@ -275,8 +285,10 @@ DorvTab::DorvTab(QWidget* parent) : ConsumerWidget(parent) {
     if (platform::state::ProviderContainer* c = widgetRef().container())
       platform::async::detach(c->notifier(core::themeModeProvider).toggle());
   });
-  darkRow_ = row(QStringLiteral("settingsDarkMode"),
-                 {.icon = QStringLiteral("light_mode"), .title = [](const l10n::AppLocalizations& t) { return t.dark_mode(); }, .trailing = darkSwitch_});
+  darkRow_ =
+      row(QStringLiteral("settingsDarkMode"), {.icon = QStringLiteral("light_mode"),
+                                               .title = [](const l10n::AppLocalizations& t) { return t.dark_mode(); },
+                                               .trailing = darkSwitch_});
   addRow(cards_[1], darkRow_);
   filterSwitch_ = themedSwitch(QStringLiteral("settingsProfanitySwitch"));
   connect(filterSwitch_, &QAbstractButton::clicked, this, [this](bool on) {
@@ -284,35 +296,40 @@ DorvTab::DorvTab(QWidget* parent) : ConsumerWidget(parent) {
       platform::async::detach(c->notifier(core::profanityFilterProvider).set(on));
   });
   addRow(cards_[1], row(QStringLiteral("settingsProfanity"),
-                        {.icon = QStringLiteral("shield"), .title = [](const l10n::AppLocalizations& t) { return t.profanityFilterTitle(); }, .trailing = filterSwitch_}));
-  addRow(cards_[1], row(QStringLiteral("settingsGradeScale"), {.icon = QStringLiteral("swap_vert"),
-                                                               .title = [](const l10n::AppLocalizations& t) { return t.gradeScaleTitle(); },
-                                                               .trailing = new core::GradeScaleToggle(true)}));
+                        {.icon = QStringLiteral("shield"),
+                         .title = [](const l10n::AppLocalizations& t) { return t.profanityFilterTitle(); },
+                         .trailing = filterSwitch_}));
+  addRow(cards_[1], row(QStringLiteral("settingsGradeScale"),
+                        {.icon = QStringLiteral("swap_vert"),
+                         .title = [](const l10n::AppLocalizations& t) { return t.gradeScaleTitle(); },
+                         .trailing = new core::GradeScaleToggle(true)}));
   auto* holdIcon = new holddetect::HoldDetectIcon(QColor(), kIconSize);
   core::onThemeChange(holdIcon, [holdIcon] { holdIcon->setColour(core::AppColorsX::col(holdIcon).accent); });
-  addRow(cards_[1], row(QStringLiteral("settingsHoldModule"), {.leading = holdIcon,
-                                                               .title = [](const l10n::AppLocalizations& t) { return t.holdModTitle(); },
-                                                               .trailing = chevron(),
-                                                               .onTap = [this] { push(QStringLiteral("/hold-module")); }}));
-  addRow(cards_[1], row(QStringLiteral("settingsGlossary"), {.icon = QStringLiteral("menu_book"),
-                                                             .title = [](const l10n::AppLocalizations& t) { return t.glossaryTitle(); },
-                                                             .trailing = chevron(),
-                                                             .onTap = [this] { push(QStringLiteral("/glossary")); }}));
-  addRow(cards_[1],
-         row(QStringLiteral("settingsNotifications"),
-             {.icon = QStringLiteral("notifications"),
-              .title = [](const l10n::AppLocalizations& t) { return t.notifSettingsTitle(); },
-              .trailing = chevron(),
-              .onTap = [this] { push(QStringLiteral("/notification-settings")); }}));
+  addRow(cards_[1], row(QStringLiteral("settingsHoldModule"),
+                        {.leading = holdIcon,
+                         .title = [](const l10n::AppLocalizations& t) { return t.holdModTitle(); },
+                         .trailing = chevron(),
+                         .onTap = [this] { push(QStringLiteral("/hold-module")); }}));
+  addRow(cards_[1], row(QStringLiteral("settingsGlossary"),
+                        {.icon = QStringLiteral("menu_book"),
+                         .title = [](const l10n::AppLocalizations& t) { return t.glossaryTitle(); },
+                         .trailing = chevron(),
+                         .onTap = [this] { push(QStringLiteral("/glossary")); }}));
+  addRow(cards_[1], row(QStringLiteral("settingsNotifications"),
+                        {.icon = QStringLiteral("notifications"),
+                         .title = [](const l10n::AppLocalizations& t) { return t.notifSettingsTitle(); },
+                         .trailing = chevron(),
+                         .onTap = [this] { push(QStringLiteral("/notification-settings")); }}));
   addRow(cards_[1], row(QStringLiteral("settingsBlockedUsers"),
                         {.icon = QStringLiteral("block"),
                          .title = [](const l10n::AppLocalizations& t) { return t.blockedUsersTitle(); },
                          .trailing = chevron(),
                          .onTap = [this] { push(QStringLiteral("/blocked-users")); }}));
-  importRow_ = row(QStringLiteral("settingsImport"), {.icon = QStringLiteral("input"),
-                                                      .title = [](const l10n::AppLocalizations& t) { return t.csImportTitle(); },
-                                                      .trailing = chevron(),
-                                                      .onTap = [this] { push(QStringLiteral("/logbook-import")); }});
+  importRow_ =
+      row(QStringLiteral("settingsImport"), {.icon = QStringLiteral("input"),
+                                             .title = [](const l10n::AppLocalizations& t) { return t.csImportTitle(); },
+                                             .trailing = chevron(),
+                                             .onTap = [this] { push(QStringLiteral("/logbook-import")); }});
   importRow_->hide();
   addRow(cards_[1], importRow_);
 
@@ -321,33 +338,37 @@ DorvTab::DorvTab(QWidget* parent) : ConsumerWidget(parent) {
                         {.icon = QStringLiteral("help_outline"),
                          .title = [](const l10n::AppLocalizations& t) { return t.welcomeHowItWorks(); },
                          .trailing = chevron(),
-                         .onTap = [this] {
-                           platform::router::Router* router = platform::router::Router::of(this);
-                           if (!router || !router->rootNavigator()) return;
-                           router->rootNavigator()->pushPage(
-                               new onboarding::WelcomeGuideScreen(true),
-                               core::dorvPageTransition(platform::ui::UiSettings::instance().reduceAnimations()));
-                         }}));
-  addRow(cards_[2], row(QStringLiteral("settingsRateApp"),
-                        {.icon = QStringLiteral("star_outline"),
-                         .title = [](const l10n::AppLocalizations& t) { return t.rateAppTitle(); },
-                         .trailing = external(),
-                         .onTap = [this] {
-                           platform::async::detach(core::openWebLink(this, core::AppConfig::storeUrl().toString()));
-                         }}));
+                         .onTap =
+                             [this] {
+                               platform::router::Router* router = platform::router::Router::of(this);
+                               if (!router || !router->rootNavigator()) return;
+                               router->rootNavigator()->pushPage(
+                                   new onboarding::WelcomeGuideScreen(true),
+                                   core::dorvPageTransition(platform::ui::UiSettings::instance().reduceAnimations()));
+                             }}));
+  addRow(
+      cards_[2],
+      row(QStringLiteral("settingsRateApp"),
+          {.icon = QStringLiteral("star_outline"),
+           .title = [](const l10n::AppLocalizations& t) { return t.rateAppTitle(); },
+           .trailing = external(),
+           .onTap =
+               [this] { platform::async::detach(core::openWebLink(this, core::AppConfig::storeUrl().toString())); }}));
   addRow(cards_[2], row(QStringLiteral("settingsPrivacy"),
                         {.icon = QStringLiteral("privacy_tip"),
                          .title = [](const l10n::AppLocalizations& t) { return t.privacyPolicyTitle(); },
                          .trailing = external(),
                          .onTap = [this] { open(QStringLiteral("/web/privacy-policy.html")); }}));
-  addRow(cards_[2], row(QStringLiteral("settingsTerms"), {.icon = QStringLiteral("gavel"),
-                                                          .title = [](const l10n::AppLocalizations& t) { return t.termsTitle(); },
-                                                          .trailing = external(),
-                                                          .onTap = [this] { open(QStringLiteral("/web/terms.html")); }}));
-  addRow(cards_[2], row(QStringLiteral("settingsDsa"), {.icon = QStringLiteral("flag"),
-                                                        .title = [](const l10n::AppLocalizations& t) { return t.dsaContactTitle(); },
-                                                        .trailing = external(),
-                                                        .onTap = [this] { open(QStringLiteral("/web/terms.html#dsa")); }}));
+  addRow(cards_[2],
+         row(QStringLiteral("settingsTerms"), {.icon = QStringLiteral("gavel"),
+                                               .title = [](const l10n::AppLocalizations& t) { return t.termsTitle(); },
+                                               .trailing = external(),
+                                               .onTap = [this] { open(QStringLiteral("/web/terms.html")); }}));
+  addRow(cards_[2], row(QStringLiteral("settingsDsa"),
+                        {.icon = QStringLiteral("flag"),
+                         .title = [](const l10n::AppLocalizations& t) { return t.dsaContactTitle(); },
+                         .trailing = external(),
+                         .onTap = [this] { open(QStringLiteral("/web/terms.html#dsa")); }}));
   auto* deleteRow = row(QStringLiteral("settingsDeleteAccount"),
                         {.icon = QStringLiteral("delete_forever"),
                          .title = [](const l10n::AppLocalizations& t) { return t.delete_account(); },
@@ -356,8 +377,7 @@ DorvTab::DorvTab(QWidget* parent) : ConsumerWidget(parent) {
   addRow(cards_[2], deleteRow);
   core::onThemeChange(deleteRow, [deleteRow] {
     // The brand blue in the light theme; on a dark card it reads only in the theme's accent.
-    if (auto* icon = deleteRow->findChild<core::MaterialIcon*>())
-      icon->setColor(internal::brandIconColour(deleteRow));
+    if (auto* icon = deleteRow->findChild<core::MaterialIcon*>()) icon->setColor(internal::brandIconColour(deleteRow));
   });
   auto* update = new core::UpdateAvailableRow;
   update->setObjectName(QStringLiteral("settingsUpdate"));
@@ -365,31 +385,36 @@ DorvTab::DorvTab(QWidget* parent) : ConsumerWidget(parent) {
   auto* version = new QLabel(QString::fromLatin1(core::kAppVersion));
   version->setObjectName(QStringLiteral("settingsVersionText"));
   core::onThemeChange(version, [version] {
-    version->setStyleSheet(QStringLiteral("color: %1; font-size: 14px;").arg(core::AppColorsX::col(version).textMuted.name()));
+    version->setStyleSheet(
+        QStringLiteral("color: %1; font-size: 14px;").arg(core::AppColorsX::col(version).textMuted.name()));
   });
+  addRow(
+      cards_[2],
+      row(QStringLiteral("settingsVersion"), {.icon = QStringLiteral("info_outline"),
+                                              .title = [](const l10n::AppLocalizations& t) { return t.version(); },
+                                              .trailing = version,
+                                              .onTap = [this] { platform::async::detach(showVersionQrSheet(this)); }}),
+      false);
   addRow(cards_[2],
-         row(QStringLiteral("settingsVersion"), {.icon = QStringLiteral("info_outline"),
-                                                 .title = [](const l10n::AppLocalizations& t) { return t.version(); },
-                                                 .trailing = version,
-                                                 .onTap = [this] { platform::async::detach(showVersionQrSheet(this)); }}),
-         false);
-  addRow(cards_[2], row(QStringLiteral("settingsWebsite"), {.icon = QStringLiteral("public"),
-                                                            .title = [](const l10n::AppLocalizations& t) { return t.website(); },
-                                                            .trailing = external(),
-                                                            .onTap = [this] { open(QStringLiteral("/web/")); }}));
-  addRow(cards_[2], row(QStringLiteral("settingsInvite"), {.icon = QStringLiteral("groups"),
-                                                           .title = [](const l10n::AppLocalizations& t) { return t.inviteButton(); },
-                                                           .trailing = trailingIcon(QStringLiteral("content_copy")),
-                                                           .onTap = [this] { copyInvite(); }}));
+         row(QStringLiteral("settingsWebsite"), {.icon = QStringLiteral("public"),
+                                                 .title = [](const l10n::AppLocalizations& t) { return t.website(); },
+                                                 .trailing = external(),
+                                                 .onTap = [this] { open(QStringLiteral("/web/")); }}));
+  addRow(cards_[2], row(QStringLiteral("settingsInvite"),
+                        {.icon = QStringLiteral("groups"),
+                         .title = [](const l10n::AppLocalizations& t) { return t.inviteButton(); },
+                         .trailing = trailingIcon(QStringLiteral("content_copy")),
+                         .onTap = [this] { copyInvite(); }}));
   addRow(cards_[2], row(QStringLiteral("settingsLinkedAccounts"),
                         {.icon = QStringLiteral("link"),
                          .title = [](const l10n::AppLocalizations& t) { return t.linkedAccountsTitle(); },
                          .trailing = chevron(),
                          .onTap = [this] { platform::async::detach(auth::LinkedAccountsSheet::show(this)); }}));
-  addRow(cards_[2], row(QStringLiteral("settingsFeedback"), {.icon = QStringLiteral("lightbulb_outline"),
-                                                             .title = [](const l10n::AppLocalizations& t) { return t.missing_feature_question(); },
-                                                             .trailing = chevron(),
-                                                             .onTap = [this] { push(QStringLiteral("/feedback")); }}));
+  addRow(cards_[2], row(QStringLiteral("settingsFeedback"),
+                        {.icon = QStringLiteral("lightbulb_outline"),
+                         .title = [](const l10n::AppLocalizations& t) { return t.missing_feature_question(); },
+                         .trailing = chevron(),
+                         .onTap = [this] { push(QStringLiteral("/feedback")); }}));
   for (Card& card : cards_) relayout(card);
 }
 

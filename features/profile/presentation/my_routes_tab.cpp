@@ -273,7 +273,8 @@ QWidget* MyRoutesTab::card(const Map& route, const QList<Map>& shown) {
   };
   // The wall document that holds the route's collection.
   const QStringList segments = FsParse::string(route.value(kRoutePathKey)).split(QLatin1Char('/'));
-  const QString wallPath = segments.size() >= 4 ? QStringList(segments.mid(0, segments.size() - 2)).join('/') : QString();
+  const QString wallPath =
+      segments.size() >= 4 ? QStringList(segments.mid(0, segments.size() - 2)).join('/') : QString();
   docdb::Database* db = widgetRef().container() ? widgetRef().container()->read(core::databaseProvider) : nullptr;
   return new CreatedRouteCard(std::move(input), wallPath, db);
 }

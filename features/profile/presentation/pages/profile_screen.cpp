@@ -92,8 +92,8 @@ ProfileScreen::ProfileScreen(int initialTab, QWidget* parent) : ConsumerWidget(p
   tabs_->setMinimumWidth(0);
   core::onLanguageChange(tabs_, [this] {
     const l10n::AppLocalizations& t = core::l10nOf(tabs_);
-    tabs_->setTabs({t.profileOverview(), t.profileMyRoutes(), t.profileSentRoutes(), t.safety_section(),
-                    t.profileDorv()});
+    tabs_->setTabs(
+        {t.profileOverview(), t.profileMyRoutes(), t.profileSentRoutes(), t.safety_section(), t.profileDorv()});
     fitTabLabels();
   });
   core::onThemeChange(tabs_, [this] {
