@@ -265,9 +265,15 @@ Task<void> DeleteAccountSheet::deleteAccount() {
   }
   if (!alive) co_return;
   if (!failure) {
-    // Closes the sheet and leaves nothing to go back to.
+    // Closes the sheet and leaves nothing to go back to. The sign-out at the end of the deletion
+    // may already have rebuilt the session, whose new router leads to the login by itself.
     platform::ui::closeOverlay(this);
-    if (router) router->go(QStringLiteral("/login"));
+    if (router && container_.get()) {
+      try {
+        router->go(QStringLiteral("/login"));
+      } catch (const std::exception&) {
+      }
+    }
     co_return;
   }
   deleting_ = false;

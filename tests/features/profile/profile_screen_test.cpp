@@ -123,8 +123,8 @@ TEST_F(ProfileScreenTest, TheCreatedTabListsTheNewestHundredWhileTheCountGivesAl
   for (int batch = 0; batch < 3; ++batch) {
     QList<Write> writes;
     for (int i = batch * 50; i < (batch + 1) * 50; ++i)
-      writes.append(route("w1", QStringLiteral("r%1").arg(i, 3, 10, QLatin1Char('0')), QStringLiteral("Route %1").arg(i),
-                          me, i));
+      writes.append(
+          route("w1", QStringLiteral("r%1").arg(i, 3, 10, QLatin1Char('0')), QStringLiteral("Route %1").arg(i), me, i));
     serverWrite(writes);
   }
   ProgramWindow window(*this, "/profile?tab=cesty", 420);
@@ -181,8 +181,7 @@ TEST_F(ProfileScreenTest, CreatedCardsShowTheAuthorLineOnlyForSharedRoutesAndSki
                      {{"points", Array{"not a hold", Map{{"x", 0.5}, {"y", 0.5}, {"photoIndex", 0}},
                                        Map{{"x", 0.2}, {"y", 0.2}, {"photoIndex", 1}}}}}),
                route("w1", "shared", "Shared", me, 2, {{"coAuthorIds", Array{"ben01"}}}),
-               route("w1", "theirs", "Theirs", "ben01", 3,
-                     {{"coAuthorIds", Array{me}}, {"creatorName", "ben rider"}}),
+               route("w1", "theirs", "Theirs", "ben01", 3, {{"coAuthorIds", Array{me}}, {"creatorName", "ben rider"}}),
                route("w1", "nowall", "No wall", me, 4, {{"wallId", "  "}})});
   ProgramWindow window(*this, "/profile?tab=cesty", 420);
   auto* tab = window.first<MyRoutesTab>();
@@ -363,9 +362,8 @@ TEST_F(SettingsTabTest, TheSwitchesStoreTheirSettingsAndTheInviteCopiesOnceForTw
   EXPECT_TRUE(filter->isChecked());
   ASSERT_TRUE(window.press("settingsProfanitySwitch"));
   EXPECT_FALSE(filter->isChecked());
-  platform::state::ProviderContainer restarted(
-      {core::sharedPreferencesProvider.overrideWithValue(
-          static_cast<platform::device::PreferencesStore*>(&window.store))});
+  platform::state::ProviderContainer restarted({core::sharedPreferencesProvider.overrideWithValue(
+      static_cast<platform::device::PreferencesStore*>(&window.store))});
   EXPECT_FALSE(restarted.read(core::profanityFilterProvider));
 
   // Two quick taps on the invitation copy once and show one note.
