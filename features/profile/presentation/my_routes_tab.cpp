@@ -17,6 +17,7 @@
 #include "features/ascents/presentation/providers/ascent_provider.h"
 #include "features/outdoor/presentation/widgets/climb_scope.h"
 #include "features/profile/domain/sent_tags.h"
+#include "features/profile/presentation/internal/route_rows.h"
 #include "features/profile/presentation/route_lists.h"
 #include "features/routes/domain/made_routes.h"
 #include "features/routes/presentation/providers/route_providers.h"
@@ -246,11 +247,15 @@ void MyRoutesTab::refresh(platform::state::WidgetRef& ref) {
   box->setObjectName(QStringLiteral("profileNoRoutes"));
   auto* column = new QVBoxLayout(box);
   column->addStretch(1);
-  QColor faint = QColor::fromRgba(core::kBrandBlue);
-  faint.setAlphaF(0.45);
-  auto* icon = new core::MaterialIcon(QStringLiteral("route"), 56, faint);
-  icon->setAlignment(Qt::AlignCenter);
-  column->addWidget(icon, 0, Qt::AlignHCenter);
+  // The route sign on a faint brand-blue disc; the sign itself keeps the contrast of an icon.
+  auto* disc = new QLabel;
+  disc->setFixedSize(96, 96);
+  QColor tint = QColor::fromRgba(core::kBrandBlue);
+  tint.setAlphaF(0.10);
+  disc->setStyleSheet(QStringLiteral("background: %1; border-radius: 48px;").arg(tint.name(QColor::HexArgb)));
+  auto* icon = new core::MaterialIcon(QStringLiteral("route"), 52, internal::brandIconColour(this), disc);
+  icon->setGeometry(22, 22, 52, 52);
+  column->addWidget(disc, 0, Qt::AlignHCenter);
   column->addSpacing(12);
   column->addWidget(centred(l.profileNoRoutesCreated(), 16, colors.textSecondary, "profileNoRoutesCreated"));
   column->addStretch(1);

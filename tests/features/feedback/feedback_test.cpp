@@ -39,12 +39,12 @@ namespace dorv::feedback {
 namespace {
 
 using namespace std::chrono_literals;
+using platform::async::test::capture;
 using platform::backend::files::StorageOp;
 using platform::docdb::Array;
 using platform::docdb::Map;
 using platform::docdb::Value;
 using platform::docdb::Write;
-using platform::async::test::capture;
 
 TEST(FeedbackRulesOfTheForm, WaitSecondsAndProgress) {
   struct Wait {
@@ -72,11 +72,19 @@ class FeedbackBackendRulesTest : public test::RulesFixture {
       urls.append(QStringLiteral("https://files.example/o/p%1?alt=media").arg(i));
       paths.append(QStringLiteral("feedback/%1/%2/photo_%3.jpg").arg(uid, id).arg(i));
     }
-    return Map{{"uid", uid},          {"userName", "Ada"},        {"email", "ada@example.org"},
-               {"text", "More walls"}, {"photoUrls", urls},        {"photoPaths", paths},
-               {"appVersion", "1.12.25"}, {"platform", "windows"}, {"createdAt", Value::serverTimestamp()}};
+    return Map{{"uid", uid},
+               {"userName", "Ada"},
+               {"email", "ada@example.org"},
+               {"text", "More walls"},
+               {"photoUrls", urls},
+               {"photoPaths", paths},
+               {"appVersion", "1.12.25"},
+               {"platform", "windows"},
+               {"createdAt", Value::serverTimestamp()}};
   }
-  static Write stamp(const QString& uid) { return core::RateLimits::stampWrite(uid, core::RateLimitedAction::feedback); }
+  static Write stamp(const QString& uid) {
+    return core::RateLimits::stampWrite(uid, core::RateLimitedAction::feedback);
+  }
   static QString path(const char* id = kId) { return QStringLiteral("feedback/%1").arg(QString::fromLatin1(id)); }
 };
 
@@ -110,11 +118,14 @@ TEST_F(FeedbackBackendRulesTest, OneMessagePerStampByItsSenderAndNoClientReadsOr
       {"only blanks", owner, {Write::set(path(), blank), stamp(owner.uid)}, false},
       {"past 3000 characters", owner, {Write::set(path(), longText), stamp(owner.uid)}, false},
       {"two paths, one address", owner, {Write::set(path(), unequal), stamp(owner.uid)}, false},
-      {"an id the application never draws", owner, {Write::set("feedback/x", message(owner.uid, "x")), stamp(owner.uid)},
+      {"an id the application never draws",
+       owner,
+       {Write::set("feedback/x", message(owner.uid, "x")), stamp(owner.uid)},
        false},
-      {"two messages on one stamp", owner,
-       {Write::set(path(), message(owner.uid)), Write::set(path("ZZCdEfGhIjKlMnOpQrSt"), message(owner.uid, "ZZCdEfGhIjKlMnOpQrSt")),
-        stamp(owner.uid)},
+      {"two messages on one stamp",
+       owner,
+       {Write::set(path(), message(owner.uid)),
+        Write::set(path("ZZCdEfGhIjKlMnOpQrSt"), message(owner.uid, "ZZCdEfGhIjKlMnOpQrSt")), stamp(owner.uid)},
        false},
       {"without an e-mail address", owner, {Write::set(path(), noEmail), stamp(owner.uid)}, true},
   };
@@ -125,11 +136,11 @@ TEST_F(FeedbackBackendRulesTest, OneMessagePerStampByItsSenderAndNoClientReadsOr
                               stamp(owner.uid)}));
   // A second message within the stamp's 60 s.
   tick(30);
-  EXPECT_FALSE(allowed(owner, {Write::set(path("CcCdEfGhIjKlMnOpQrSt"), message(owner.uid, "CcCdEfGhIjKlMnOpQrSt")),
-                               stamp(owner.uid)}));
+  EXPECT_FALSE(allowed(
+      owner, {Write::set(path("CcCdEfGhIjKlMnOpQrSt"), message(owner.uid, "CcCdEfGhIjKlMnOpQrSt")), stamp(owner.uid)}));
   tick(31);
-  EXPECT_TRUE(allowed(owner, {Write::set(path("CcCdEfGhIjKlMnOpQrSt"), message(owner.uid, "CcCdEfGhIjKlMnOpQrSt")),
-                              stamp(owner.uid)}));
+  EXPECT_TRUE(allowed(
+      owner, {Write::set(path("CcCdEfGhIjKlMnOpQrSt"), message(owner.uid, "CcCdEfGhIjKlMnOpQrSt")), stamp(owner.uid)}));
   // Written once: nobody reads, changes or deletes it.
   for (const platform::backend::Caller* caller : {&owner, &other}) {
     EXPECT_FALSE(readable(*caller, path("BbCdEfGhIjKlMnOpQrSt")));
