@@ -1,5 +1,6 @@
 // Opening the own profile on its created-routes tab over the in-process backend with the
-// rules of the walls, routes, users, follows and moderation: the climber made 100 routes on 20 of the gym's 2,000 walls.
+// rules of the walls, routes, users, follows and moderation: the climber made 100 routes on 20 of the gym's 2,000
+// walls.
 //  - BM_Profile_ScreenFirstFullFrame: from placing ProfileScreen (tab 1) in a fresh container and
 //    client cache until the tab lists all 100 routes, the first card shows its wall's name and the
 //    screen is painted (a); paired in the same iteration with one server read of the creator query
@@ -142,12 +143,12 @@ class CountingTransport final : public docdb::Transport {
   }
   docdb::WatchId watch(const QString& idToken, const docdb::WatchTarget& target, WatchCallback onEvent) override {
     ++*watches_;
-    return inner_.watch(idToken, target,
-                        [documents = documents_, onEvent = std::move(onEvent)](
-                            const std::shared_ptr<const docdb::WatchEvent>& event) {
-                          *documents += qint64(event->documents.size());
-                          onEvent(event);
-                        });
+    return inner_.watch(
+        idToken, target,
+        [documents = documents_, onEvent = std::move(onEvent)](const std::shared_ptr<const docdb::WatchEvent>& event) {
+          *documents += qint64(event->documents.size());
+          onEvent(event);
+        });
   }
   void unwatch(docdb::WatchId id) override { inner_.unwatch(id); }
   bool isConnected() const override { return inner_.isConnected(); }
