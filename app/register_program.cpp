@@ -3,6 +3,7 @@
 #include "app/register_program_backend.h"
 #include "features/auth/register_auth.h"
 #include "features/competitions/register_competitions.h"
+#include "features/feedback/register_feedback.h"
 #include "features/follows/register_follows.h"
 #include "features/friends/register_friends.h"
 #include "features/generator/register_generator.h"
@@ -38,6 +39,7 @@ void registerProgram() {
   invites::registerInvites();
   notifications::registerNotifications();
   polls::registerPolls();
+  feedback::registerFeedback();
   walls::registerWalls();
   routes::registerRoutes();
   competitions::registerCompetitions();

@@ -2,6 +2,7 @@
 
 #include "core/backend/register_core_backend.h"
 #include "features/competitions/backend/competitions_backend.h"
+#include "features/feedback/backend/feedback_backend.h"
 #include "features/follows/backend/follows_backend.h"
 #include "features/friends/backend/friends_backend.h"
 #include "features/generator/backend/generator_backend.h"
@@ -30,6 +31,7 @@ void registerProgramBackend() {
   invites::registerInvitesBackend();
   notifications::registerNotificationsBackend();
   polls::registerPollsBackend();
+  feedback::registerFeedbackBackend();
 }
 
 }  // namespace dorv::app

@@ -1,7 +1,6 @@
 #include "core/backend/register_core_backend.h"
 
 #include "core/backend/data_services_rules.h"
-#include "core/backend/interim_rules.h"
 #include "core/backend/short_link_rules.h"
 #include "platform/backend/backend_registry.h"
 
@@ -11,7 +10,6 @@ void registerCoreBackend() {
   using platform::backend::BackendRegistry;
   BackendRegistry::add(QStringLiteral("dataServices"), {&addDataServicesRules, {}, {}});
   BackendRegistry::add(QStringLiteral("shortLinks"), {&addShortLinkRules, {}, {}});
-  BackendRegistry::add(QStringLiteral("interim"), {{}, {}, &addInterimStorageRules});
 }
 
 }  // namespace dorv::core

@@ -31,7 +31,7 @@ TEST(StorageRulesTest, UsersWriteOnlyBelowTheirOwnFolders) {
                {me, "users/u1", false},
                {me, "invites/u1/1.jpg", true},
                {me, "invites/u2/1.jpg", false},
-               {me, "feedback/u1/f/photo_0.jpg", true},
+               // Feedback photos are judged with the size and type an upload announces (feedback's tests).
                {me, "feedback/u2/f/photo_0.jpg", false},
                {me, "walls/w1/gallery/1_0.jpg", true},
                {me, "competitions/c1/cover_1.jpg", true},

@@ -130,6 +130,8 @@
 #include "features/friends/presentation/friends_toast.h"
 #include "features/profile/presentation/pages/edit_profile_screen.h"
 #include "features/profile/presentation/profile_overview.h"
+#include "features/profile/presentation/delete_account_sheet.h"
+#include "features/profile/presentation/dorv_tab.h"
 #include "platform/ui/tab_bar.h"
 #include "features/glossary/data/glossary_provider.h"
 #include "features/training/presentation/training_screen.h"
@@ -268,6 +270,19 @@ void showOwnSends(QWidget* shown) {
   auto* column = new QVBoxLayout(panel);
   column->setContentsMargins(0, 60, 0, 0);
   column->addWidget(new profile::ProfileSentRoutesTab);
+}
+
+// The deletion sheet over the settings tab, counting down or (after its 15 s) armed.
+void showDeletionPhase(QWidget* shown, bool armed) {
+  platform::async::detach(profile::showDeleteAccountSheet(shown));
+  auto* sheet = shown->window()->findChild<profile::DeleteAccountSheet*>();
+  ASSERT_NE(sheet, nullptr);
+  sheet->startCountdown();
+  if (!armed) return;
+  auto* fake = dynamic_cast<platform::async::FakeScheduler*>(&platform::async::defaultScheduler());
+  ASSERT_NE(fake, nullptr);
+  fake->advance(std::chrono::seconds(profile::DeleteAccountSheet::kCountdownSeconds));
+  ASSERT_EQ(sheet->phase(), profile::DeleteAccountSheet::Phase::ready);
 }
 
 // The tab of another climber's profile at `index`, opened by its tab bar.
@@ -1128,6 +1143,32 @@ const std::vector<WalkLocation>& walkLocations() {
        "the projects sheet",
        [](QWidget* shown) { showOwnOverview(shown, true); }},
       {"/home", true, {{"onboarding_seen", true}, {"analytics_consent_v1", true}}, "the own sends", showOwnSends},
+      // The own profile's tabs, the version sheet, the deletion sheet's phases and the feedback form.
+      {"/profile?tab=cesty", true, {{"onboarding_seen", true}, {"analytics_consent_v1", true}}},
+      {"/profile?tab=prelezene", true, {{"onboarding_seen", true}, {"analytics_consent_v1", true}}},
+      {"/profile?tab=istic", true, {{"onboarding_seen", true}, {"analytics_consent_v1", true}}},
+      {"/profile?tab=dorv", true, {{"onboarding_seen", true}, {"analytics_consent_v1", true}}},
+      {"/profile?tab=dorv",
+       true,
+       {{"onboarding_seen", true}, {"analytics_consent_v1", true}},
+       "the version sheet",
+       [](QWidget* shown) { platform::async::detach(profile::showVersionQrSheet(shown)); }},
+      {"/profile?tab=dorv",
+       true,
+       {{"onboarding_seen", true}, {"analytics_consent_v1", true}},
+       "the deletion sheet",
+       [](QWidget* shown) { platform::async::detach(profile::showDeleteAccountSheet(shown)); }},
+      {"/profile?tab=dorv",
+       true,
+       {{"onboarding_seen", true}, {"analytics_consent_v1", true}},
+       "the deletion sheet's countdown",
+       [](QWidget* shown) { showDeletionPhase(shown, false); }},
+      {"/profile?tab=dorv",
+       true,
+       {{"onboarding_seen", true}, {"analytics_consent_v1", true}},
+       "the armed deletion sheet",
+       [](QWidget* shown) { showDeletionPhase(shown, true); }},
+      {"/feedback", true, {{"onboarding_seen", true}, {"analytics_consent_v1", true}}},
       // The profile editor, its photo sheet and its question before leaving with an edit.
       {"/profile/edit", true, {{"onboarding_seen", true}, {"analytics_consent_v1", true}}},
       {"/profile/edit",
