@@ -6,7 +6,7 @@
 #include "features/competitions/presentation/pages/comp_gate_screen.h"
 #include "features/competitions/presentation/pages/comp_live_screen.h"
 #include "features/competitions/presentation/pages/comp_watch_screen.h"
-#include "features/competitions/presentation/organizer/comp_organizer_detail_stand_in.h"
+#include "features/competitions/presentation/organizer/comp_organizer_detail_screen.h"
 #include "features/competitions/presentation/organizer/comp_panel_screen.h"
 #include "features/competitions/presentation/providers/competition_providers.h"
 #include "platform/state/provider_container.h"
