@@ -21,7 +21,7 @@
 #include "l10n/app_localizations_delegate.h"
 #include "features/competitions/presentation/organizer/boulder_edit_sheet.h"
 #include "features/competitions/presentation/organizer/comp_boulders_editor.h"
-#include "features/competitions/presentation/organizer/comp_organizer_detail_stand_in.h"
+#include "features/competitions/presentation/organizer/comp_organizer_detail_screen.h"
 #include "features/routes/presentation/widgets/sticky_hold_tools.h"
 #include "platform/docdb/query.h"
 #include "platform/docdb/write.h"

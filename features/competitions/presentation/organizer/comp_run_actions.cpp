@@ -154,7 +154,7 @@ async::Task<void> runMigration(async::Borrowed<QWidget> view, platform::state::P
   }
   if (!view) co_return;
   runNote(view, core::l10nOf(view.data()).compMigrateDone());
-  leaveConsole(*router);
+  if (router) leaveConsole(*router);
 }
 
 async::Task<void> runDelete(async::Borrowed<QWidget> view, std::shared_ptr<CompetitionRepository> repo,
@@ -172,7 +172,7 @@ async::Task<void> runDelete(async::Borrowed<QWidget> view, std::shared_ptr<Compe
     if (view) runNote(view, core::l10nOf(view.data()).errorGeneric());
     co_return;
   }
-  if (view) leaveConsole(*router);
+  if (view && router) leaveConsole(*router);
 }
 
 }  // namespace
@@ -212,13 +212,14 @@ async::Task<void> runCompAction(QWidget* context, platform::state::ProviderConta
   const ActionInFlight inFlight(competition.id);
   const async::Borrowed<QWidget> view(context);
   const std::shared_ptr<CompetitionRepository> repo = container.read(competitionRepositoryProvider);
-  const std::shared_ptr<platform::router::Router> router = container.read(core::routerProvider);
+  // The session's router, read only by the actions that navigate: it outlives the console.
+  const auto sessionRouter = [&container] { return container.read(core::routerProvider); };
   const QString id = competition.id;
   // Every wait below awaits a named task: a temporary in the awaited expression would be destroyed
   // twice by GCC 12.
   std::function<async::Task<void>()> operation;
   if (key == QLatin1String("continue_draft")) {
-    if (router) router->push(QStringLiteral("/comp-panel/create?id=%1").arg(id));
+    if (const auto router = sessionRouter()) router->push(QStringLiteral("/comp-panel/create?id=%1").arg(id));
     co_return;
   }
   if (key == QLatin1String("start") || key == QLatin1String("stop")) {
@@ -253,7 +254,7 @@ async::Task<void> runCompAction(QWidget* context, platform::state::ProviderConta
       return repo->patch(competition.id, compReopenFields(competition, core::ServerClock::now()));
     };
   } else if (key == QLatin1String("migrate")) {
-    async::Task<void> migrating = runMigration(view, container, repo, router, competition);
+    async::Task<void> migrating = runMigration(view, container, repo, sessionRouter(), competition);
     co_await migrating;
     co_return;
   } else if (key == QLatin1String("duplicate")) {
@@ -261,7 +262,7 @@ async::Task<void> runCompAction(QWidget* context, platform::state::ProviderConta
     co_await duplicating;
     co_return;
   } else if (key == QLatin1String("delete")) {
-    async::Task<void> deleting = runDelete(view, repo, router, id);
+    async::Task<void> deleting = runDelete(view, repo, sessionRouter(), id);
     co_await deleting;
     co_return;
   }
