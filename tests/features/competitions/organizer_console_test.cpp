@@ -476,5 +476,52 @@ TEST_F(OrganizerConsoleTest, TheDuplicateDialogNamesTheCopyAndOpensIt) {
   EXPECT_EQ(console->currentTab(), 0) << "the copy opens on its boulders";
 }
 
+TEST_F(OrganizerConsoleTest, TheConsoleAndTheWizardReadInOtherLanguagesDarkAndWide) {
+  const QString uid = signInAs("Olga", "olga@example.org");
+  makeRole(uid);
+  const Timestamp t{1'700'000'000'000'000};
+  seed("c1", {{"creatorId", uid}, {"status", "running"}, {"startedAt", t}, {"pausedAt", t}, {"durationMinutes", 90}});
+  seedBoulder("c1", "b1");
+  struct Look {
+    const char* language;
+    int width;
+  };
+  for (const Look look : {Look{"sk", 800}, Look{"ru", 1360}}) {
+    const auto l = l10n::lookupAppLocalizations(l10n::Locale::parse(look.language));
+    const QString tag = QStringLiteral("%1_%2").arg(QString::fromLatin1(look.language)).arg(look.width);
+    {
+      test::ProgramWindow window(*this, "/comp-panel/c1", look.width, look.language, true);
+      settleUi();
+      auto* console = window.find<CompOrganizerDetailScreen>("compOrganizerDetailScreen");
+      ASSERT_NE(console, nullptr) << tag.toStdString();
+      ASSERT_EQ(console->state(), "console");
+      for (int i = 0; i < 4; ++i) {
+        console->selectTab(i);
+        settleUi();
+        test::renderToPng(window.root.get(), QStringLiteral("console_dark_%1_tab_%2").arg(tag).arg(i), look.width, 860);
+      }
+      console->selectTab(2);
+      settleUi();
+      auto* info = window.find<InfoTab>("compInfoTab");
+      ASSERT_NE(info, nullptr);
+      EXPECT_EQ(info->valueOf(l->compInfoName()), std::optional<QString>("Finals")) << tag.toStdString();
+      console->selectTab(3);
+      settleUi();
+      auto* card = window.find<CompRunCard>("compRunCard");
+      ASSERT_NE(card, nullptr);
+      EXPECT_EQ(card->statusText(), l->compPausedStatus()) << tag.toStdString();
+      EXPECT_EQ(window.find<QPushButton>("compRun_resume")->text(), l->compResume()) << tag.toStdString();
+    }
+    {
+      test::ProgramWindow window(*this, "/comp-panel/create", look.width, look.language, true);
+      settleUi();
+      auto* primary = window.find<QPushButton>("compWizardPrimary");
+      ASSERT_NE(primary, nullptr) << tag.toStdString();
+      EXPECT_EQ(primary->text(), l->compNext()) << tag.toStdString();
+      test::renderToPng(window.root.get(), QStringLiteral("wizard_dark_%1").arg(tag), look.width, 860);
+    }
+  }
+}
+
 }  // namespace
 }  // namespace dorv::competitions
