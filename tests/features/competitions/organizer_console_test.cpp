@@ -5,6 +5,7 @@
 // rights and leaving, and the duplicate dialog.
 #include <gtest/gtest.h>
 
+#include <QImage>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -511,6 +512,12 @@ TEST_F(OrganizerConsoleTest, TheConsoleAndTheWizardReadInOtherLanguagesDarkAndWi
       ASSERT_NE(card, nullptr);
       EXPECT_EQ(card->statusText(), l->compPausedStatus()) << tag.toStdString();
       EXPECT_EQ(window.find<QPushButton>("compRun_resume")->text(), l->compResume()) << tag.toStdString();
+      const QImage shot = window.root->grab().toImage();
+      EXPECT_LT(shot.pixelColor(look.width / 2, shot.height() - 20).lightness(), 60)
+          << tag.toStdString() << ": the page under the cards is dark";
+      auto* resume = window.find<QPushButton>("compRun_resume");
+      const QColor fill = resume->grab().toImage().pixelColor(8, resume->height() / 2);
+      EXPECT_GT(fill.green(), fill.red() + 60) << tag.toStdString() << ": resume is green";
     }
     {
       test::ProgramWindow window(*this, "/comp-panel/create", look.width, look.language, true);
