@@ -149,6 +149,27 @@ TEST_F(OrganizerConsoleTest, TheWizardSavesAsItGoesAndFinishesIntoTheConsole) {
   EXPECT_TRUE(doc("competitions/" + id)->value("isHiddenFromWalls").toBool()) << "finishing does not publish";
 }
 
+TEST_F(OrganizerConsoleTest, TypingBeforeTheWizardsFirstRefreshReachesItsController) {
+  const QString uid = signInAs("Olga", "olga@example.org");
+  makeRole(uid);
+  test::ProgramWindow window(*this, "/comp-panel", 420);
+  settleUi();
+  auto* wizard = new CreateCompWizardScreen(std::nullopt, window.topPage());
+  wizard->setGeometry(window.topPage()->rect());
+  wizard->show();
+  ASSERT_EQ(wizard->controller(), nullptr) << "not refreshed yet";
+  auto* name = wizard->findChild<QLineEdit*>(QStringLiteral("compNameField"));
+  ASSERT_NE(name, nullptr);
+  type(name, "Early");
+  ASSERT_NE(wizard->controller(), nullptr);
+  EXPECT_EQ(wizard->controller()->name(), "Early");
+  settleUi();
+  advanceUi(700ms);
+  EXPECT_EQ(name->text(), "Early") << "the first refresh keeps what was typed";
+  ASSERT_TRUE(wizard->controller()->compId().has_value());
+  EXPECT_EQ(doc("competitions/" + *wizard->controller()->compId())->value("name").toString(), "Early");
+}
+
 TEST_F(OrganizerConsoleTest, ADraftOpensFilledAndItsTitleSaysSo) {
   const QString uid = signInAs("Olga", "olga@example.org");
   makeRole(uid);
