@@ -23,7 +23,7 @@
 #include "l10n/app_localizations_delegate.h"
 #include "features/competitions/presentation/organizer/boulder_edit_sheet.h"
 #include "features/competitions/presentation/organizer/comp_boulders_editor.h"
-#include "features/competitions/presentation/organizer/comp_organizer_detail_stand_in.h"
+#include "features/competitions/presentation/organizer/comp_organizer_detail_screen.h"
 #include "features/routes/presentation/editor/photo_route_editor.h"
 #include "features/routes/presentation/widgets/hold_choosers.h"
 #include "features/routes/presentation/widgets/route_form_parts.h"
