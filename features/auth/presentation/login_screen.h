@@ -4,6 +4,8 @@
 // navigates itself: a signed-in user is moved on by the redirect rules.
 #pragma once
 
+#include <QColor>
+#include <QPixmap>
 #include <QPointer>
 
 #include <optional>
@@ -31,6 +33,8 @@ class LoginScreen final : public platform::state::ConsumerWidget {
 
   // The method whose sign-in runs, if any.
   std::optional<AuthProviderKind> running() const { return running_; }
+  // How often the page's gradient has been drawn: once per size, theme and screen density.
+  int backgroundRenders() const { return backgroundRenders_; }
 
  protected:
   void paintEvent(QPaintEvent* event) override;
@@ -46,6 +50,7 @@ class LoginScreen final : public platform::state::ConsumerWidget {
   void updateBusy();
   void layoutContent();
   void placeContent();
+  QPixmap drawBackground(qreal dpr, const QColor& base) const;
 
   std::optional<AuthProviderKind> running_;
   QWidget* content_;
@@ -61,6 +66,9 @@ class LoginScreen final : public platform::state::ConsumerWidget {
   QGraphicsOpacityEffect* fade_;
   platform::ui::Animation* anim_;
   int contentHeight_ = 0;
+  QPixmap background_;  // the page's gradient at its size, drawn on `backgroundBase_`
+  QColor backgroundBase_;
+  int backgroundRenders_ = 0;
   platform::async::LifetimeGuard lifetime_;
 };
 

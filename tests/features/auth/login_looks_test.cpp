@@ -8,11 +8,13 @@
 #include <QTest>
 #include <QVBoxLayout>
 
+#include <cmath>
 #include <stdexcept>
 
 #include "core/localization/app_localizations_x.h"
 #include "core/assets/assets.h"
 #include "core/providers/shared_preferences_provider.h"
+#include "core/theme/app_theme.h"
 #include "core/widgets/climber_loader.h"
 #include "core/widgets/progress_indicator.h"
 #include "features/auth/presentation/auth_providers.h"
@@ -132,6 +134,55 @@ TEST_F(LoginLooksTest, ATallerPageMovesTheColumnUnchangedAndANarrowerOneLaysItOu
   EXPECT_EQ(content->width(), screen_->width());
   EXPECT_EQ(content->height(), content->sizeHint().height()) << "the texts wrap to the new width";
   content->removeEventFilter(&counter);
+}
+
+// The page's gradient is drawn once for a size and a theme: the entrance's frames, which fade and
+// move the column over it, copy it; a new size or the other theme draws it once more. A corner
+// shows the brand's tint over the page's colour, the middle of the diagonal the plain colour.
+TEST_F(LoginLooksTest, ThePagesGradientIsDrawnOncePerSizeAndThemeAndTheEntranceCopiesIt) {
+  screen_ = new LoginScreen;
+  scope_->setChild(screen_);
+  screen_->show();
+  QCoreApplication::processEvents();
+  const QPoint contentStart = screen_->findChild<QWidget*>(QStringLiteral("loginContent"))->pos();
+  int frames = 0;
+  for (int elapsed = 0; elapsed < 1400; elapsed += 16, ++frames) {
+    clock_.advance(16);
+    screen_->repaint();
+  }
+  EXPECT_NE(screen_->findChild<QWidget*>(QStringLiteral("loginContent"))->pos(), contentStart)
+      << "the entrance moved the column";
+  EXPECT_EQ(screen_->backgroundRenders(), 1) << frames << " frames";
+
+  const QImage light = screen_->grab().toImage();
+  const QColor base = core::AppTheme::lightTheme().colors.background;
+  QColor tinted = QColor(core::kBrandBlue);
+  const auto over = [&](double alpha, int channel, int baseChannel) {
+    return int(std::lround(channel * alpha + baseChannel * (1 - alpha)));
+  };
+  const QColor corner = light.pixelColor(0, 0);
+  EXPECT_NEAR(corner.red(), over(0.10, tinted.red(), base.red()), 2);
+  EXPECT_NEAR(corner.green(), over(0.10, tinted.green(), base.green()), 2);
+  EXPECT_NEAR(corner.blue(), over(0.10, tinted.blue(), base.blue()), 2);
+  const QColor plain = light.pixelColor(int(light.width() * 0.6), int(light.height() * 0.6));
+  EXPECT_NEAR(plain.red(), base.red(), 2);
+  EXPECT_NEAR(plain.green(), base.green(), 2);
+  EXPECT_NEAR(plain.blue(), base.blue(), 2);
+
+  scope_->resize(900, 700);
+  settle();
+  screen_->repaint();
+  EXPECT_EQ(screen_->backgroundRenders(), 2) << "a new size";
+  core::AppTheme::setCurrent(core::AppTheme::darkTheme());
+  screen_->repaint();
+  screen_->repaint();
+  const QImage dark = screen_->grab().toImage();
+  core::AppTheme::setCurrent(core::AppTheme::lightTheme());
+  EXPECT_EQ(screen_->backgroundRenders(), 3) << "the other theme";
+  const QColor darkBase = core::AppTheme::darkTheme().colors.background;
+  const QColor darkPlain = dark.pixelColor(int(dark.width() * 0.6), int(dark.height() * 0.6));
+  EXPECT_NEAR(darkPlain.red(), darkBase.red(), 2);
+  EXPECT_NEAR(darkPlain.blue(), darkBase.blue(), 2);
 }
 
 TEST_F(LoginLooksTest, AnErrorThatIsNoSignInFailureIsReportedByItsReadableTypeName) {
