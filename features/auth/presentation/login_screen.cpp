@@ -147,6 +147,10 @@ LoginScreen::LoginScreen(QWidget* parent) : ConsumerWidget(parent) {
     fade_->setOpacity(QEasingCurve(QEasingCurve::OutQuad).valueForProgress(anim_->value()));
     placeContent();
   });
+  connect(anim_, &platform::ui::Animation::finished, this, [this] {
+    background_ = QPixmap();
+    update();
+  });
   anim_->start(0, 1, kEntranceMs, QEasingCurve::Linear);
   fade_->setOpacity(QEasingCurve(QEasingCurve::OutQuad).valueForProgress(anim_->value()));
 }
@@ -245,17 +249,28 @@ void LoginScreen::placeContent() {
 void LoginScreen::paintEvent(QPaintEvent*) {
   QPainter p(this);
   const core::AppColors& c = core::AppColorsX::col(this);
-  // The gradient covers the whole page and goes through the raster engine's slow path for every
-  // pixel: it is drawn once per size, theme and density, and the entrance's frames and the
-  // column's moves copy their part of it.
+  // The gradient covers the whole page and takes the raster engine's slow path for every pixel.
+  // While the entrance fades and moves the column over it, each frame repaints a large part of
+  // the page: the gradient is then drawn once per size, theme and density and the frames copy
+  // their part of it. The picture is let go when the entrance ends; a later repaint, of a small
+  // part, draws the gradient there.
   const qreal dpr = devicePixelRatioF();
-  if (background_.isNull() || background_.devicePixelRatio() != dpr || background_.size() != size() * dpr ||
-      backgroundBase_ != c.background) {
-    background_ = drawBackground(dpr, c.background);
-    backgroundBase_ = c.background;
-    ++backgroundRenders_;
+  if (anim_->isRunning()) {
+    if (background_.isNull() || background_.devicePixelRatio() != dpr || background_.size() != size() * dpr ||
+        backgroundBase_ != c.background) {
+      background_ = QPixmap(size() * dpr);
+      background_.setDevicePixelRatio(dpr);
+      background_.fill(c.background);
+      QPainter picture(&background_);
+      paintTint(picture);
+      backgroundBase_ = c.background;
+      ++backgroundRenders_;
+    }
+    p.drawPixmap(0, 0, background_);
+  } else {
+    p.fillRect(rect(), c.background);
+    paintTint(p);
   }
-  p.drawPixmap(0, 0, background_);
   // The logo's white rounded square.
   const QRect logo(logoFrame_->mapTo(this, QPoint(0, 0)), logoFrame_->size());
   p.setRenderHint(QPainter::Antialiasing);
@@ -267,13 +282,9 @@ void LoginScreen::paintEvent(QPaintEvent*) {
   p.drawRoundedRect(logo, logo.width() * 0.22, logo.width() * 0.22);
 }
 
-// The page's colour with the brand's tint fading in from the top left corner and, fainter, from
+// The brand's tint over the page's colour, fading in from the top left corner and, fainter, from
 // the bottom right one.
-QPixmap LoginScreen::drawBackground(qreal dpr, const QColor& base) const {
-  QPixmap out(size() * dpr);
-  out.setDevicePixelRatio(dpr);
-  out.fill(base);
-  QPainter p(&out);
+void LoginScreen::paintTint(QPainter& p) const {
   QColor tint = QColor(core::kBrandBlue);
   tint.setAlphaF(0.10);
   QLinearGradient accent(rect().topLeft(), rect().bottomRight());
@@ -284,7 +295,6 @@ QPixmap LoginScreen::drawBackground(qreal dpr, const QColor& base) const {
   tint.setAlphaF(0.06);
   accent.setColorAt(1, tint);
   p.fillRect(rect(), accent);
-  return out;
 }
 
 Task<void> LoginScreen::setSessionNotices(bool starting) {
