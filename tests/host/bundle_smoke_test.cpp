@@ -50,7 +50,8 @@ TEST(BundleSmoke, DrawsFirstFrameAndExitsCleanlyFromAnyWorkingDirectory) {
 #if defined(__linux__) && defined(__GLIBC__)
 // What the program maps up to its first frame, as the dynamic loader reports it: the application
 // library, but none of what only later screens or the server need (PostgreSQL's client with its
-// Kerberos and LDAP libraries, Qt Multimedia with the sound system, the QR reader).
+// Kerberos and LDAP libraries, Qt Multimedia with the sound system, the QR reader, SQLite: a
+// first start opens no database).
 TEST(BundleSmoke, TheFirstFrameLoadsNoneOfTheLibrariesLoadedOnFirstUse) {
   QTemporaryDir data;
   QTemporaryDir trace;
@@ -77,7 +78,7 @@ TEST(BundleSmoke, TheFirstFrameLoadsNoneOfTheLibrariesLoadedOnFirstUse) {
   EXPECT_TRUE(loaded.contains(QStringLiteral("libQt6Widgets.so.6")));
   for (const QString& lib : loaded) {
     for (const char* later :
-         {"libpq.", "libQt6Multimedia.", "libZXing.", "libpulse.", "libldap", "libdorv_media_audio."})
+         {"libpq.", "libQt6Multimedia.", "libZXing.", "libpulse.", "libldap", "libdorv_media_audio.", "libsqlite3."})
       EXPECT_FALSE(lib.startsWith(QLatin1String(later))) << lib.toStdString();
   }
 }
