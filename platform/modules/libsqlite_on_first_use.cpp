@@ -114,8 +114,9 @@ DORV_SQLITE(sqlite3_column_blob, (sqlite3_stmt * stmt, int column), (stmt, colum
 DORV_SQLITE(sqlite3_column_bytes, (sqlite3_stmt * stmt, int column), (stmt, column))
 DORV_SQLITE(sqlite3_create_function_v2,
             (sqlite3 * db, const char* name, int args, int textRep, void* app,
-             void (*xFunc)(sqlite3_context*, int, sqlite3_value**), void (*xStep)(sqlite3_context*, int, sqlite3_value**),
-             void (*xFinal)(sqlite3_context*), void (*xDestroy)(void*)),
+             void (*xFunc)(sqlite3_context*, int, sqlite3_value**),
+             void (*xStep)(sqlite3_context*, int, sqlite3_value**), void (*xFinal)(sqlite3_context*),
+             void (*xDestroy)(void*)),
             (db, name, args, textRep, app, xFunc, xStep, xFinal, xDestroy))
 DORV_SQLITE(sqlite3_value_bytes, (sqlite3_value * value), (value))
 DORV_SQLITE(sqlite3_value_text, (sqlite3_value * value), (value))
