@@ -50,8 +50,8 @@ TEST(BundleSmoke, DrawsFirstFrameAndExitsCleanlyFromAnyWorkingDirectory) {
 #if defined(__linux__) && defined(__GLIBC__)
 // What the program maps up to its first frame, as the dynamic loader reports it: the application
 // library, but none of what only later screens or the server need (PostgreSQL's client with its
-// Kerberos and LDAP libraries, Qt Multimedia with the sound system, the QR reader, SQLite: a
-// first start opens no database; Qt SVG: the first screens draw no SVG).
+// Kerberos and LDAP libraries, Qt Multimedia with the sound system, the QR reader and the QR
+// encoder, SQLite: a first start opens no database; Qt SVG: the first screens draw no SVG).
 TEST(BundleSmoke, TheFirstFrameLoadsNoneOfTheLibrariesLoadedOnFirstUse) {
   QTemporaryDir data;
   QTemporaryDir trace;
