@@ -100,6 +100,8 @@ void QrView::setData(const QString& data) {
       matrix_ = device::encodeQr(data);
     } catch (const std::invalid_argument&) {
       // Too long for any version: the tile stays empty rather than showing a wrong code.
+    } catch (const std::runtime_error&) {
+      // No QR code library on this machine: the tile stays empty too.
     }
   }
   update();

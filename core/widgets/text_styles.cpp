@@ -243,6 +243,11 @@ void applyFontFallbacks() {
     const QString family = QString::fromLatin1(name);
     if (!families.contains(family) && installed.contains(family)) families << family;
   }
+  // A default the database does not have (the toolkit's generic "Sans Serif" where fontconfig's
+  // first choice for it is not installed) falls through to the next family in every lookup, after
+  // a search of the whole database and a sort of fontconfig's fallbacks for it, for each size: the
+  // next family takes its place at once.
+  while (families.size() > 1 && !QFontDatabase::hasFamily(families.first())) families.removeFirst();
   if (families == font.families()) return;
   font.setFamilies(families);
   QGuiApplication::setFont(font);

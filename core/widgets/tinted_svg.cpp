@@ -2,12 +2,13 @@
 
 #include <QImage>
 #include <QPainter>
-#include <QSvgRenderer>
+
+#include "platform/modules/svg_drawing.h"
 
 namespace dorv::core {
 
-void paintTintedSvg(QPainter& painter, QSvgRenderer& renderer, const QRectF& rect, const QColor& colour) {
-  if (!renderer.isValid() || rect.isEmpty()) return;
+void paintTintedSvg(QPainter& painter, const QString& svgPath, const QRectF& rect, const QColor& colour) {
+  if (rect.isEmpty()) return;
   const qreal dpr = painter.device() ? painter.device()->devicePixelRatioF() : 1.0;
   const QSize pixels = (rect.size() * dpr).toSize();
   QImage image(pixels, QImage::Format_ARGB32_Premultiplied);
@@ -15,7 +16,7 @@ void paintTintedSvg(QPainter& painter, QSvgRenderer& renderer, const QRectF& rec
   {
     QPainter p(&image);
     p.setRenderHint(QPainter::Antialiasing);
-    renderer.render(&p, QRectF(QPointF(0, 0), QSizeF(pixels)));
+    if (!platform::modules::renderSvg(p, svgPath, QRectF(QPointF(0, 0), QSizeF(pixels)))) return;
     p.setCompositionMode(QPainter::CompositionMode_SourceIn);
     p.fillRect(image.rect(), colour);
   }

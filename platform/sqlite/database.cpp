@@ -7,6 +7,8 @@
 
 #include <sqlite3.h>
 
+#include "platform/modules/sqlite_library.h"
+
 namespace dorv::platform::sqlite {
 
 namespace {
@@ -75,6 +77,9 @@ Error::Error(const QString& message, int code)
 // ---- Database ----
 
 Database::Database(const QString& path, OpenOptions options) : raise_(std::move(options.raise)) {
+  // SQLite itself is loaded with the program's first database.
+  if (const QString missing = modules::loadSqlite(); !missing.isEmpty())
+    fail(QStringLiteral("cannot open \"%1\"").arg(path), SQLITE_CANTOPEN, missing);
   const int threading =
       options.threading == OpenOptions::Threading::Serialized ? SQLITE_OPEN_FULLMUTEX : SQLITE_OPEN_NOMUTEX;
   const bool empty = holdsNothing(path);

@@ -2,6 +2,7 @@
 
 #include <QGraphicsOpacityEffect>
 #include <QHBoxLayout>
+#include <QImageReader>
 #include <QLabel>
 #include <QLinearGradient>
 #include <QPainter>
@@ -146,6 +147,10 @@ LoginScreen::LoginScreen(QWidget* parent) : ConsumerWidget(parent) {
     fade_->setOpacity(QEasingCurve(QEasingCurve::OutQuad).valueForProgress(anim_->value()));
     placeContent();
   });
+  connect(anim_, &platform::ui::Animation::finished, this, [this] {
+    background_ = QPixmap();
+    update();
+  });
   anim_->start(0, 1, kEntranceMs, QEasingCurve::Linear);
   fade_->setOpacity(QEasingCurve(QEasingCurve::OutQuad).valueForProgress(anim_->value()));
 }
@@ -208,9 +213,10 @@ void LoginScreen::resizeEvent(QResizeEvent*) {
   if (logoFrame_->width() != side) {
     logoFrame_->setFixedSize(side, side);
     delete logoFrame_->findChild<core::LogoView*>();
-    // The wordmark keeps its proportions inside the square.
+    // The wordmark keeps its proportions inside the square; its shape comes from the file's
+    // header (the view below decodes it).
     const QString asset = QStringLiteral("assets/images/logo-dorv-blue.png");
-    const QSize natural = core::loadAssetPixmap(asset).size();
+    const QSize natural = core::assetDirectory().isEmpty() ? QSize() : QImageReader(core::assetFilePath(asset)).size();
     const int logoWidth = int(side * 0.72);
     const int logoHeight = natural.isEmpty() ? logoWidth : logoWidth * natural.height() / natural.width();
     auto* logo = new core::LogoView(asset, logoWidth, logoHeight, 0, logoFrame_);
@@ -243,20 +249,28 @@ void LoginScreen::placeContent() {
 void LoginScreen::paintEvent(QPaintEvent*) {
   QPainter p(this);
   const core::AppColors& c = core::AppColorsX::col(this);
-  QLinearGradient g(rect().topLeft(), rect().bottomRight());
-  QColor tint = QColor(core::kBrandBlue);
-  tint.setAlphaF(0.10);
-  g.setColorAt(0, c.background);
-  g.setColorAt(1, c.background);
-  p.fillRect(rect(), g);
-  QLinearGradient accent(rect().topLeft(), rect().bottomRight());
-  accent.setColorAt(0, tint);
-  QColor clear = tint;
-  clear.setAlphaF(0.0);
-  accent.setColorAt(0.6, clear);
-  tint.setAlphaF(0.06);
-  accent.setColorAt(1, tint);
-  p.fillRect(rect(), accent);
+  // The gradient covers the whole page and takes the raster engine's slow path for every pixel.
+  // While the entrance fades and moves the column over it, each frame repaints a large part of
+  // the page: the gradient is then drawn once per size, theme and density and the frames copy
+  // their part of it. The picture is let go when the entrance ends; a later repaint, of a small
+  // part, draws the gradient there.
+  const qreal dpr = devicePixelRatioF();
+  if (anim_->isRunning()) {
+    if (background_.isNull() || background_.devicePixelRatio() != dpr || background_.size() != size() * dpr ||
+        backgroundBase_ != c.background) {
+      background_ = QPixmap(size() * dpr);
+      background_.setDevicePixelRatio(dpr);
+      background_.fill(c.background);
+      QPainter picture(&background_);
+      paintTint(picture);
+      backgroundBase_ = c.background;
+      ++backgroundRenders_;
+    }
+    p.drawPixmap(0, 0, background_);
+  } else {
+    p.fillRect(rect(), c.background);
+    paintTint(p);
+  }
   // The logo's white rounded square.
   const QRect logo(logoFrame_->mapTo(this, QPoint(0, 0)), logoFrame_->size());
   p.setRenderHint(QPainter::Antialiasing);
@@ -266,6 +280,21 @@ void LoginScreen::paintEvent(QPaintEvent*) {
   p.drawRoundedRect(logo.translated(0, 4), logo.width() * 0.22, logo.width() * 0.22);
   p.setBrush(Qt::white);
   p.drawRoundedRect(logo, logo.width() * 0.22, logo.width() * 0.22);
+}
+
+// The brand's tint over the page's colour, fading in from the top left corner and, fainter, from
+// the bottom right one.
+void LoginScreen::paintTint(QPainter& p) const {
+  QColor tint = QColor(core::kBrandBlue);
+  tint.setAlphaF(0.10);
+  QLinearGradient accent(rect().topLeft(), rect().bottomRight());
+  accent.setColorAt(0, tint);
+  QColor clear = tint;
+  clear.setAlphaF(0.0);
+  accent.setColorAt(0.6, clear);
+  tint.setAlphaF(0.06);
+  accent.setColorAt(1, tint);
+  p.fillRect(rect(), accent);
 }
 
 Task<void> LoginScreen::setSessionNotices(bool starting) {

@@ -4,6 +4,8 @@
 // navigates itself: a signed-in user is moved on by the redirect rules.
 #pragma once
 
+#include <QColor>
+#include <QPixmap>
 #include <QPointer>
 
 #include <optional>
@@ -15,6 +17,7 @@
 #include "platform/state/consumer_widget.h"
 
 class QLabel;
+class QPainter;
 class QPushButton;
 class QGraphicsOpacityEffect;
 
@@ -31,6 +34,10 @@ class LoginScreen final : public platform::state::ConsumerWidget {
 
   // The method whose sign-in runs, if any.
   std::optional<AuthProviderKind> running() const { return running_; }
+  // How often the picture of the page's gradient has been drawn while the entrance runs: once per
+  // size, theme and screen density; whether it is held now.
+  int backgroundRenders() const { return backgroundRenders_; }
+  bool holdsBackground() const { return !background_.isNull(); }
 
  protected:
   void paintEvent(QPaintEvent* event) override;
@@ -46,6 +53,7 @@ class LoginScreen final : public platform::state::ConsumerWidget {
   void updateBusy();
   void layoutContent();
   void placeContent();
+  void paintTint(QPainter& painter) const;
 
   std::optional<AuthProviderKind> running_;
   QWidget* content_;
@@ -61,6 +69,9 @@ class LoginScreen final : public platform::state::ConsumerWidget {
   QGraphicsOpacityEffect* fade_;
   platform::ui::Animation* anim_;
   int contentHeight_ = 0;
+  QPixmap background_;  // the page's gradient at its size while the entrance runs, on `backgroundBase_`
+  QColor backgroundBase_;
+  int backgroundRenders_ = 0;
   platform::async::LifetimeGuard lifetime_;
 };
 

@@ -1,7 +1,6 @@
 #include "features/holddetect/presentation/hold_detect_icon.h"
 
 #include <QPainter>
-#include <QSvgRenderer>
 
 #include "core/widgets/tinted_svg.h"
 
@@ -17,8 +16,7 @@ namespace dorv::holddetect {
 
 void paintHoldDetectIcon(QPainter& painter, const QRectF& rect, const QColor& colour) {
   ensureHoldDetectAssets();
-  static QSvgRenderer renderer(QStringLiteral(":/dorv/holddetect/images/hold_detect_icon.svg"));
-  core::paintTintedSvg(painter, renderer, rect, colour);
+  core::paintTintedSvg(painter, QStringLiteral(":/dorv/holddetect/images/hold_detect_icon.svg"), rect, colour);
 }
 
 HoldDetectIcon::HoldDetectIcon(QColor colour, int size, QWidget* parent)

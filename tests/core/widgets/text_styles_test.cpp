@@ -5,6 +5,8 @@
 #include "core/widgets/text_styles.h"
 
 #include <QApplication>
+#include <QFontDatabase>
+#include <QFontInfo>
 #include <QGuiApplication>
 #include <QPushButton>
 #include <QTest>
@@ -100,6 +102,38 @@ TEST(TextStyles, ChineseJapaneseAndKoreanLettersHaveAFont) {
   for (const QGlyphRun& run : layout.glyphRuns())
     for (quint32 glyph : run.glyphIndexes()) missing += glyph == 0 ? 1 : 0;
   EXPECT_EQ(missing, 0) << "letters drawn as boxes";
+}
+
+// A default family the font database lacks is skipped by every lookup after a search of the
+// whole database: it gives its place to the first installed family, which is the face every text
+// was drawn in anyway. A default that is installed stays first.
+TEST(TextStyles, ADefaultFamilyTheDatabaseLacksGivesWayToTheFirstInstalledOne) {
+  if (!QFontDatabase::hasFamily(QStringLiteral("Noto Sans"))) GTEST_SKIP() << "Noto Sans is not installed";
+  const QFont saved = QGuiApplication::font();
+  const QString missing = QStringLiteral("No Such Family 7f3a");
+  QFont start = saved;
+  start.setFamilies({missing});
+  QGuiApplication::setFont(start);
+  applyFontFallbacks();
+  const QStringList families = QGuiApplication::font().families();
+  ASSERT_FALSE(families.isEmpty());
+  EXPECT_EQ(families.first(), QStringLiteral("Noto Sans")) << families.join(", ").toStdString();
+  EXPECT_FALSE(families.contains(missing));
+  QFont withMissing = QGuiApplication::font();
+  withMissing.setFamilies(QStringList{missing} + families);
+  for (int px : {12, 16, 28}) {
+    QFont a = withMissing, b = QGuiApplication::font();
+    a.setPixelSize(px);
+    b.setPixelSize(px);
+    EXPECT_EQ(QFontInfo(a).family(), QFontInfo(b).family()) << px;
+  }
+
+  const QString installed = QFontDatabase::families().first();
+  start.setFamilies({installed});
+  QGuiApplication::setFont(start);
+  applyFontFallbacks();
+  EXPECT_EQ(QGuiApplication::font().families().value(0), installed);
+  QGuiApplication::setFont(saved);
 }
 
 TEST(EnterPressesButtons, EnterAndNumpadEnterPressTheFocusedButtonOnce) {

@@ -8,11 +8,13 @@
 #include <QTest>
 #include <QVBoxLayout>
 
+#include <cmath>
 #include <stdexcept>
 
 #include "core/localization/app_localizations_x.h"
 #include "core/assets/assets.h"
 #include "core/providers/shared_preferences_provider.h"
+#include "core/theme/app_theme.h"
 #include "core/widgets/climber_loader.h"
 #include "core/widgets/progress_indicator.h"
 #include "features/auth/presentation/auth_providers.h"
@@ -132,6 +134,62 @@ TEST_F(LoginLooksTest, ATallerPageMovesTheColumnUnchangedAndANarrowerOneLaysItOu
   EXPECT_EQ(content->width(), screen_->width());
   EXPECT_EQ(content->height(), content->sizeHint().height()) << "the texts wrap to the new width";
   content->removeEventFilter(&counter);
+}
+
+// While the entrance fades and moves the column over the page, the page's gradient is drawn once
+// for a size and a theme and the frames copy it; a new size or the other theme draws it once more.
+// The picture is let go when the entrance ends. Drawn either way, a corner shows the brand's tint
+// over the page's colour and the middle of the diagonal the plain colour.
+TEST_F(LoginLooksTest, TheEntranceDrawsThePagesGradientOncePerSizeAndThemeAndLetsItGo) {
+  const QColor tint = QColor(core::kBrandBlue);
+  const auto expectLooks = [&](const QImage& image, const QColor& base, const char* when) {
+    const QColor corner = image.pixelColor(0, 0);
+    EXPECT_NEAR(corner.red(), std::lround(tint.red() * 0.10 + base.red() * 0.90), 2) << when;
+    EXPECT_NEAR(corner.green(), std::lround(tint.green() * 0.10 + base.green() * 0.90), 2) << when;
+    EXPECT_NEAR(corner.blue(), std::lround(tint.blue() * 0.10 + base.blue() * 0.90), 2) << when;
+    const QColor plain = image.pixelColor(int(image.width() * 0.6), int(image.height() * 0.6));
+    EXPECT_NEAR(plain.red(), base.red(), 2) << when;
+    EXPECT_NEAR(plain.green(), base.green(), 2) << when;
+    EXPECT_NEAR(plain.blue(), base.blue(), 2) << when;
+  };
+  const QColor light = core::AppTheme::lightTheme().colors.background;
+  const QColor dark = core::AppTheme::darkTheme().colors.background;
+
+  screen_ = new LoginScreen;
+  scope_->setChild(screen_);
+  screen_->show();
+  QCoreApplication::processEvents();
+  auto* content = screen_->findChild<QWidget*>(QStringLiteral("loginContent"));
+  const QPoint contentStart = content->pos();
+  const auto frames = [&](int ms) {
+    for (int elapsed = 0; elapsed < ms; elapsed += 16) {
+      clock_.advance(16);
+      screen_->repaint();
+    }
+  };
+  frames(400);
+  EXPECT_NE(content->pos(), contentStart) << "the entrance moved the column";
+  EXPECT_EQ(screen_->backgroundRenders(), 1) << "25 frames";
+  EXPECT_TRUE(screen_->holdsBackground());
+  expectLooks(screen_->grab().toImage(), light, "from the picture");
+
+  scope_->resize(900, 700);
+  QCoreApplication::processEvents();
+  frames(200);
+  EXPECT_EQ(screen_->backgroundRenders(), 2) << "a new size";
+  core::AppTheme::setCurrent(core::AppTheme::darkTheme());
+  frames(200);
+  EXPECT_EQ(screen_->backgroundRenders(), 3) << "the other theme";
+  expectLooks(screen_->grab().toImage(), dark, "dark, from the picture");
+  core::AppTheme::setCurrent(core::AppTheme::lightTheme());
+
+  frames(800);
+  QCoreApplication::processEvents();
+  EXPECT_FALSE(screen_->holdsBackground()) << "the entrance has ended";
+  const int drawn = screen_->backgroundRenders();
+  screen_->repaint();
+  EXPECT_EQ(screen_->backgroundRenders(), drawn);
+  expectLooks(screen_->grab().toImage(), light, "drawn directly");
 }
 
 TEST_F(LoginLooksTest, AnErrorThatIsNoSignInFailureIsReportedByItsReadableTypeName) {

@@ -1,7 +1,6 @@
 #include "features/home/presentation/internal/spraywall_icon.h"
 
 #include <QPainter>
-#include <QSvgRenderer>
 
 #include "core/widgets/tinted_svg.h"
 
@@ -19,13 +18,12 @@ QString spraywallIconPath() { return QStringLiteral(":/dorv/home/icons/spraywall
 
 void paintSpraywallIcon(QPainter& painter, const QRectF& rect, const QColor& colour) {
   ensureHomeAssets();
-  static QSvgRenderer renderer(spraywallIconPath());
   // The drawing leans 10 degrees about its centre.
   painter.save();
   painter.translate(rect.center());
   painter.rotate(10.0);
-  core::paintTintedSvg(painter, renderer, QRectF(-rect.width() / 2, -rect.height() / 2, rect.width(), rect.height()),
-                       colour);
+  core::paintTintedSvg(painter, spraywallIconPath(),
+                       QRectF(-rect.width() / 2, -rect.height() / 2, rect.width(), rect.height()), colour);
   painter.restore();
 }
 

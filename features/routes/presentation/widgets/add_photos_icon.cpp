@@ -5,9 +5,10 @@
 
 #include <QImage>
 #include <QPainter>
-#include <QSvgRenderer>
 
 #include <cmath>
+
+#include "platform/modules/svg_drawing.h"
 
 namespace dorv::routes {
 
@@ -38,8 +39,6 @@ QSize AddPhotosIcon::sizeHint() const {
 
 void AddPhotosIcon::paintEvent(QPaintEvent*) {
   ensureRouteWidgetAssets();
-  static QSvgRenderer renderer(QStringLiteral(":/dorv/routes/images/add_photos_icon.svg"));
-  if (!renderer.isValid()) return;
   const double side = artSide();
   const QRectF target((width() - side) / 2, (height() - side) / 2, side, side);
   // Drawn on its own layer and tinted where the artwork is opaque, whatever its own colours.
@@ -51,7 +50,7 @@ void AddPhotosIcon::paintEvent(QPaintEvent*) {
   {
     QPainter lp(&layer);
     lp.setRenderHint(QPainter::Antialiasing);
-    renderer.render(&lp, target);
+    if (!platform::modules::renderSvg(lp, QStringLiteral(":/dorv/routes/images/add_photos_icon.svg"), target)) return;
     lp.setCompositionMode(QPainter::CompositionMode_SourceIn);
     lp.fillRect(QRectF(0, 0, width(), height()), colour_);
   }
