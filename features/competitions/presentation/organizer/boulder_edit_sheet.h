@@ -1,0 +1,119 @@
+// The boulder editor: a full page over the wizard or the console that edits one boulder of a
+// competition (photos with their holds, name, grade, description, co-authors, tags, rules and the
+// start position on the competition's map) and saves by itself 900 ms after the last change. It
+// has no save button: the status line says whether the content is stored, and Done closes the
+// page after a last save. Leaving it any other way still writes a change that was waiting.
+// All state lives in a BoulderEditModel; this page shows it and hands it the user's actions.
+//
+//   co_await openBoulderEditSheet(this, inputs);   // completes when the page is closed
+#pragma once
+
+#include <QStringList>
+
+#include <memory>
+#include <optional>
+
+#include "features/competitions/presentation/organizer/boulder_edit_model.h"
+#include "platform/async/lifetime_guard.h"
+#include "platform/async/task.h"
+#include "platform/state/consumer_widget.h"
+
+class QLabel;
+class QPushButton;
+
+namespace dorv::core {
+class DorvTextArea;
+class DorvTextField;
+class FormPageFrame;
+class MaterialIcon;
+}  // namespace dorv::core
+
+namespace dorv::routes {
+class CoAuthorsEditor;
+class HoldToolBar;
+class HoldTypeSelector;
+class PhotoRouteEditor;
+class PhotoRouteEditorController;
+class SectionSlot;
+class StickyHoldTools;
+}  // namespace dorv::routes
+
+namespace dorv::competitions {
+
+class CompetitionGradeSelector;
+
+class BoulderEditSheet final : public platform::state::ConsumerWidget {
+  Q_OBJECT
+ public:
+  explicit BoulderEditSheet(BoulderEditInputs inputs, QWidget* parent = nullptr);
+  ~BoulderEditSheet() override;
+
+  BoulderEditModel& model() const { return *model_; }
+  std::shared_ptr<BoulderEditModel> sharedModel() const { return model_; }
+
+  // Done: the last save, then the page closes (when it is still the one on top).
+  platform::async::Task<void> done();
+  platform::async::Task<void> pickPhoto();
+  void removeCurrentPhoto();
+  platform::async::Task<void> cropCurrent();
+  platform::async::Task<void> openLandscape();
+
+  routes::PhotoRouteEditor* photoEditor() const { return editor_; }
+  routes::StickyHoldTools* stickyTools() const { return sticky_; }
+  core::FormPageFrame* frame() const { return frame_; }
+  QLabel* statusText() const { return statusText_; }
+
+ protected:
+  void refresh(platform::state::WidgetRef& ref) override;
+  bool eventFilter(QObject* watched, QEvent* event) override;
+
+ private:
+  void modelChanged();
+  void rebuildPhotos();
+  void rebuildSticky();
+  void refreshTools();
+  void refreshEditorParams();
+  void rebuildTags();
+  void rebuildRules();
+  void rebuildMap();
+  void rebuildCoAuthors();
+  void refreshStatus();
+  routes::HoldTypeSelector* makeTypeChooser(bool filled);
+  routes::HoldToolBar* makeToolBar(bool boxed);
+  QWidget* photolessBox();
+
+  std::shared_ptr<BoulderEditModel> model_;
+  routes::PhotoRouteEditorController* controller_;
+  core::FormPageFrame* frame_;
+  QWidget* barActions_ = nullptr;
+  bool moduleChipAsked_ = false;
+  routes::SectionSlot* photos_;
+  routes::SectionSlot* tagsSlot_;
+  routes::SectionSlot* rulesSlot_;
+  routes::SectionSlot* mapSlot_ = nullptr;
+  routes::SectionSlot* coAuthorsSlot_ = nullptr;
+  core::DorvTextField* name_ = nullptr;
+  QWidget* randomName_ = nullptr;
+  core::DorvTextArea* description_ = nullptr;
+  CompetitionGradeSelector* grade_ = nullptr;
+  core::MaterialIcon* statusIcon_ = nullptr;
+  QLabel* statusText_ = nullptr;
+  QPushButton* done_ = nullptr;
+  routes::PhotoRouteEditor* editor_ = nullptr;
+  routes::HoldTypeSelector* types_ = nullptr;
+  routes::HoldToolBar* toolBar_ = nullptr;
+  routes::StickyHoldTools* sticky_ = nullptr;
+  QString editorKey_;
+  // What the rebuilt sections last showed.
+  QString shownPhotos_;
+  QStringList shownTags_;
+  QString shownRules_;
+  QString shownMap_;
+  QStringList shownCoIds_;
+  platform::async::LifetimeGuard lifetime_;
+};
+
+// Pushes the editor as a full page on the root navigator; completes when the page is gone.
+platform::async::Task<void> openBoulderEditSheet(QWidget* context, BoulderEditInputs inputs);
+
+}  // namespace dorv::competitions
