@@ -275,11 +275,12 @@ TEST_F(OrganizerTabsTest, TheLengthFreezeChipsAndPassword) {
     QTest::keyClicks(minutes, c.typed);
     advanceUi(std::chrono::milliseconds(900));
     const platform::docdb::Value v = serverDoc("competitions/c1").value("durationMinutes");
-    if (c.stored)
+    if (c.stored) {
       EXPECT_EQ(v.toInt(), *c.stored) << c.typed;
-    else
+    } else {
       EXPECT_TRUE(v.isNull()) << c.typed;
-    if (!c.stored) EXPECT_FALSE(window.find("compScheduleOvertime")->isEnabled()) << "no overtime without a length";
+      EXPECT_FALSE(window.find("compScheduleOvertime")->isEnabled()) << "no overtime without a length";
+    }
   }
   EXPECT_EQ(CompScheduleCard::minutesOf(""), std::nullopt);
   const QDateTime now(QDate(2026, 12, 17), QTime(10, 0));
