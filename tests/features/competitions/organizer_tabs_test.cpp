@@ -10,6 +10,7 @@
 #include <QTest>
 #include <QVBoxLayout>
 
+#include "core/localization/app_localizations_x.h"
 #include "features/competitions/presentation/organizer/comp_ranking_tab.h"
 #include "features/competitions/presentation/organizer/comp_settings_tab.h"
 #include "features/competitions/presentation/providers/competition_providers.h"
@@ -174,7 +175,7 @@ TEST_F(OrganizerTabsTest, AGuestIsAddedByNameAndABlankNameAddsNothing) {
   ASSERT_TRUE(window.press("rankingAddGuest"));
   settleUi();
   field = window.find<QLineEdit>("compGuestName");
-  const QString eighty(80, QLatin1Char('a'));
+  const QString eighty = QStringLiteral("A") + QString(79, QLatin1Char('a'));  // names read back capitalised
   QTest::keyClicks(field, eighty);
   QTest::keyClick(field, Qt::Key_Return);
   settleUi();
@@ -194,14 +195,15 @@ TEST_F(OrganizerTabsTest, ADownloadIsSavedAndItsPathCopied) {
   settleUi();
   auto* path = window.find<QLabel>("compSavedPath");
   ASSERT_NE(path, nullptr) << note(window).toStdString();
-  EXPECT_TRUE(path->text().contains("/exports/rebricek_c1_")) << path->text().toStdString();
-  QImage saved(path->text());
+  const QString savedPath = path->text();
+  EXPECT_TRUE(savedPath.contains("/exports/rebricek_c1_")) << savedPath.toStdString();
+  QImage saved(savedPath);
   EXPECT_EQ(saved.size(), QSize(1564, 284));
   test::renderToPng(window.root->window(), "organizer_saved_dialog", 800, 600);
   ASSERT_TRUE(window.press("compSavedCopy"));
   settleUi();
-  EXPECT_EQ(devices_.clipboard->readText().value_or(QString()), path->text());
-  EXPECT_EQ(note(window), "File path copied.");
+  EXPECT_EQ(devices_.clipboard->readText().value_or(QString()), savedPath);
+  EXPECT_EQ(note(window), core::l10nOf(window.topPage()).compFilePathCopied());
 }
 
 TEST_F(OrganizerTabsTest, SettingsSaveTextsAfterAPauseAndKeepAPublishedName) {
@@ -255,7 +257,11 @@ TEST_F(OrganizerTabsTest, ClosingTheTabWithinThePauseStillSavesTheName) {
 
 TEST_F(OrganizerTabsTest, TheLengthFreezeChipsAndPassword) {
   const QString uid = organizer();
-  seed("c1", uid, {{"showLiveLeaderboard", true}, {"leaderboardFreezeMinutes", 10}, {"durationMinutes", 90}});
+  seed("c1", "someoneElse",
+       {{"showLiveLeaderboard", true},
+        {"leaderboardFreezeMinutes", 10},
+        {"durationMinutes", 90},
+        {"coAuthorIds", platform::docdb::Array{uid}}});
   test::ProgramWindow window(*this, "/walls", 800);
   CompetitionEntity start;
   start.id = "c1";
@@ -302,11 +308,11 @@ TEST_F(OrganizerTabsTest, TheLengthFreezeChipsAndPassword) {
   QTest::keyClicks(password, "ab");
   ASSERT_TRUE(window.press("compSettingsPasswordSave"));
   settleUi();
-  EXPECT_EQ(note(window), "The password needs at least 3 characters");
+  EXPECT_EQ(note(window), core::l10nOf(window.topPage()).compPasswordTooShort());
   QTest::keyClicks(password, "c");
   ASSERT_TRUE(window.press("compSettingsPasswordSave"));
   settleUi();
-  EXPECT_EQ(note(window), "New password saved");
+  EXPECT_EQ(note(window), core::l10nOf(window.topPage()).compPasswordSaved());
   EXPECT_TRUE(password->text().isEmpty());
   EXPECT_EQ(serverDoc("competitions/c1/private/secret").value("climberPassword").toString(), "abc");
 }

@@ -243,10 +243,10 @@ TEST(RankingExportTest, TheWorkbookHoldsEveryResultWithItsFormats) {
                  QStringLiteral("r.xlsx"));
   const QJsonObject wb = readWorkbook(file.path);
   ASSERT_FALSE(wb.isEmpty());
-  EXPECT_EQ(wb["names"].toArray().first().toString(), QStringLiteral("Results"));
+  EXPECT_EQ(wb["names"].toArray().first().toString(), catalogue("en")->expSheetName());
   const QJsonObject cells = wb["cells"].toObject();
   auto cell = [&](const char* at) { return cells[QString::fromLatin1(at)].toObject(); };
-  EXPECT_EQ(cell("A1")["value"].toString(), QStringLiteral("Rank"));
+  EXPECT_EQ(cell("A1")["value"].toString(), catalogue("en")->expColRank());
   EXPECT_EQ(cell("A1")["fill"].toString(), QStringLiteral("FF2E75B6"));
   EXPECT_EQ(cell("G1")["value"].toString(), QStringLiteral("B1 Slab\nZone"));
   EXPECT_TRUE(cell("G1")["wrap"].toBool());
@@ -254,8 +254,8 @@ TEST(RankingExportTest, TheWorkbookHoldsEveryResultWithItsFormats) {
   EXPECT_EQ(cell("H1")["value"].toString(), QStringLiteral("B1 Slab\nTOP"));
   EXPECT_EQ(cell("H1")["fill"].toString(), QStringLiteral("FFC6EFCE"));
   EXPECT_EQ(cell("I1")["value"].toString(), QStringLiteral("B2 Roof\nZone"));
-  EXPECT_EQ(cell("K1")["value"].toString(), QStringLiteral("Number of tops"));
-  EXPECT_EQ(cell("Q1")["value"].toString(), QStringLiteral("Medal"));
+  EXPECT_EQ(cell("K1")["value"].toString(), catalogue("en")->expColTops());
+  EXPECT_EQ(cell("Q1")["value"].toString(), catalogue("en")->expColMedal());
   // Ana: rank 1, e-mail, a zone in 3 without a top on B2, totals and points.
   EXPECT_EQ(cell("A2")["value"].toInt(), 1);
   EXPECT_EQ(cell("A2")["type"].toString(), QStringLiteral("int"));
@@ -288,7 +288,7 @@ TEST(RankingExportTest, TheWorkbookHoldsEveryResultWithItsFormats) {
                  QStringLiteral("n.xlsx"));
   const QJsonObject bare = readWorkbook(none.path);
   EXPECT_EQ(bare["maxColumn"].toInt(), 13) << "13 fixed columns without boulders";
-  EXPECT_EQ(bare["cells"].toObject()["G1"].toObject()["value"].toString(), QStringLiteral("Number of tops"));
+  EXPECT_EQ(bare["cells"].toObject()["G1"].toObject()["value"].toString(), catalogue("en")->expColTops());
 }
 
 // ----- the PDF
@@ -309,7 +309,8 @@ TEST(RankingExportTest, ThePdfShowsTheTablesFormulaAndEveryScript) {
   SavedFile file(buildDetailedPdf(attempts, boulders, {{"ana", "ana@example.org"}}, *catalogue("sk"), rows, now),
                  QStringLiteral("r.pdf"));
   const QString text = pdfText(file.path);
-  const l10n::AppLocalizations& sk = *catalogue("sk");
+  const auto skCatalogue = catalogue("sk");
+  const l10n::AppLocalizations& sk = *skCatalogue;
   for (const QString& expected :
        {sk.expPdfTitle(), sk.expPdfDetailTitle(),
         QStringLiteral("(3 × 1 000 000) + (4 × 10 000) - (5 × 100) - 7 = 3039493"), QStringLiteral("Anna Čížková"),
@@ -341,7 +342,8 @@ TEST(RankingExportTest, ThePdfUnderRussianIsEnglishAndRepeatsTheHeaderOnEveryPag
   }
   EXPECT_GE(summaryPages, 2);
   // The PNG and the workbook stay in the chosen language.
-  const l10n::AppLocalizations& ru = *catalogue("ru");
+  const auto ruCatalogue = catalogue("ru");
+  const l10n::AppLocalizations& ru = *ruCatalogue;
   EXPECT_NE(ru.expPdfTitle(), QStringLiteral("Competition ranking"));
   EXPECT_EQ(pdfCatalogue(ru)->localeName(), QStringLiteral("en"));
   EXPECT_EQ(pdfCatalogue(*catalogue("pl"))->localeName(), QStringLiteral("pl"));

@@ -34,6 +34,8 @@
 #include "platform/async/scheduler.h"
 #include "platform/async/worker.h"
 #include "platform/device/clipboard.h"
+#include "platform/device/directories.h"
+#include "platform/docdb/client/database.h"
 #include "platform/ui/controls.h"
 #include "platform/ui/draggable_sheet.h"
 #include "platform/ui/flow_layout.h"
@@ -335,39 +337,71 @@ QWidget* RankingTab::rowWidget(qsizetype index) {
   return card;
 }
 
+namespace {
+
+// What a download works on, as the tab held it when the button was pressed.
+struct ExportInput {
+  std::shared_ptr<const l10n::AppLocalizations> catalogue;
+  QList<CompScore> rows;
+  QList<BoulderAttempt> attempts;
+  QList<CompetitionBoulder> boulders;
+  EmailMap emails;
+  QDateTime now;
+};
+
+Task<QByteArray> buildOnWorker(RankingExportKind kind, ExportInput input) {
+  return platform::async::runOnWorker([kind, input = std::move(input)] {
+    switch (kind) {
+      case RankingExportKind::png:
+        return buildRankingPng(input.emails, *input.catalogue, input.rows);
+      case RankingExportKind::xlsx:
+        return buildDetailedExcel(input.attempts, input.boulders, input.emails, *input.catalogue, input.rows);
+      case RankingExportKind::pdf:
+        break;
+    }
+    return buildDetailedPdf(input.attempts, input.boulders, input.emails, *input.catalogue, input.rows, input.now);
+  });
+}
+
+QString extensionOf(RankingExportKind kind) {
+  switch (kind) {
+    case RankingExportKind::png:
+      return QStringLiteral("png");
+    case RankingExportKind::xlsx:
+      return QStringLiteral("xlsx");
+    case RankingExportKind::pdf:
+      break;
+  }
+  return QStringLiteral("pdf");
+}
+
+}  // namespace
+
 Task<void> RankingTab::download(RankingExportKind kind) {
   platform::state::ProviderContainer* c = widgetRef().container();
   if (!c) co_return;
   const AliveToken alive = lifetime_.token();
-  const std::shared_ptr<const l10n::AppLocalizations> catalogue =
-      l10n::lookupAppLocalizations(l10n::Locale::parse(core::l10nOf(this).localeName()));
-  const QList<CompScore> rows = rows_;
-  const QList<BoulderAttempt> attempts = attempts_;
-  const QList<CompetitionBoulder> boulders = boulders_;
-  const QString compId = compId_;
-  const std::shared_ptr<platform::device::Directories> directories = core::directoriesOf(c);
+  ExportInput input;
+  input.catalogue = l10n::lookupAppLocalizations(l10n::Locale::parse(core::l10nOf(this).localeName()));
+  input.rows = rows_;
+  input.attempts = attempts_;
+  input.boulders = boulders_;
+  const QString fileId = compId_;
+  std::shared_ptr<platform::device::Directories> directories = core::directoriesOf(c);
+  platform::docdb::Database& db = core::requireDatabase(c->read(core::databaseProvider));
+  QStringList uids;
+  for (const CompScore& s : input.rows) uids << s.uid;
   QString path;
   std::exception_ptr failure;
   try {
-    QStringList uids;
-    for (const CompScore& s : rows) uids << s.uid;
-    const EmailMap emails = co_await loadEmailsByUid(core::requireDatabase(c->read(core::databaseProvider)), uids);
-    const QDateTime now = platform::async::defaultScheduler().now().toLocalTime();
-    const QByteArray bytes = co_await platform::async::runOnWorker([=] {
-      switch (kind) {
-        case RankingExportKind::png:
-          return buildRankingPng(emails, *catalogue, rows);
-        case RankingExportKind::xlsx:
-          return buildDetailedExcel(attempts, boulders, emails, *catalogue, rows);
-        case RankingExportKind::pdf:
-          break;
-      }
-      return buildDetailedPdf(attempts, boulders, emails, *catalogue, rows, now);
-    });
-    const QString extension = kind == RankingExportKind::png    ? QStringLiteral("png")
-                              : kind == RankingExportKind::xlsx ? QStringLiteral("xlsx")
-                                                                : QStringLiteral("pdf");
-    path = co_await core::saveExportBytes(bytes, rankingExportFileName(compId, now, extension), *directories);
+    Task<EmailMap> loading = loadEmailsByUid(db, uids);
+    input.emails = co_await loading;
+    input.now = platform::async::defaultScheduler().now().toLocalTime();
+    const QString name = rankingExportFileName(fileId, input.now, extensionOf(kind));
+    Task<QByteArray> building = buildOnWorker(kind, std::move(input));
+    QByteArray bytes = co_await building;
+    Task<QString> saving = core::saveExportBytes(std::move(bytes), name, *directories);
+    path = co_await saving;
   } catch (...) {
     failure = std::current_exception();
   }
@@ -378,7 +412,8 @@ Task<void> RankingTab::download(RankingExportKind kind) {
     co_return;
   }
   core::showDorvNote(this, savedText(l, kind, path));
-  co_await showSavedDialog(this, path, savedTitle(l, kind));
+  Task<void> dialog = showSavedDialog(this, path, savedTitle(l, kind));
+  co_await dialog;
 }
 
 // ----- BoulderResultRow
