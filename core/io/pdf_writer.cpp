@@ -201,8 +201,9 @@ struct PdfDocument::Impl {
 
   static double lineHeight(const PdfTextStyle& style) { return style.size * 1.2; }
 
-  // Greedy word wrap; a word wider than the line is cut between characters.
-  QStringList wrap(const QString& text, const PdfTextStyle& style, double maxWidth) {
+  // Greedy word wrap; a word wider than the line is cut between characters when `cutWords` is
+  // set, else it stands whole (a figure in a narrow table cell runs into the cell's padding).
+  QStringList wrap(const QString& text, const PdfTextStyle& style, double maxWidth, bool cutWords = true) {
     QStringList lines;
     for (const QString& paragraph : text.split(QLatin1Char('\n'))) {
       QString current;
@@ -215,7 +216,7 @@ struct PdfDocument::Impl {
           lines << current;
           current = word;
         }
-        while (width(current, style) > maxWidth && current.size() > 1) {
+        while (cutWords && width(current, style) > maxWidth && current.size() > 1) {
           qsizetype cut = current.size() - 1;
           while (cut > 1 && width(current.left(cut), style) > maxWidth) --cut;
           lines << current.left(cut);
@@ -310,7 +311,7 @@ void PdfDocument::table(const PdfTable& table) {
     int most = 1;
     for (qsizetype i = 0; i < columns; ++i) {
       const QString cell = i < cells.size() ? cells.at(i) : QString();
-      lines << d_->wrap(cell, style, std::max(1.0, widths.at(i) - 2 * pad));
+      lines << d_->wrap(cell, style, std::max(1.0, widths.at(i) - 2 * pad), false);
       most = std::max(most, int(lines.last().size()));
     }
     return std::pair{lines, most * Impl::lineHeight(style) + 2 * pad};
@@ -327,7 +328,7 @@ void PdfDocument::table(const PdfTable& table) {
       double lineTop = top + pad + (height - 2 * pad - cellLines.size() * Impl::lineHeight(style)) / 2;
       for (const QString& l : cellLines) {
         const double tw = d_->width(l, style);
-        d_->drawLine(l, x + std::max(pad, (w - tw) / 2), lineTop + (Impl::lineHeight(style) - style.size) / 2, style);
+        d_->drawLine(l, x + (w - tw) / 2, lineTop + (Impl::lineHeight(style) - style.size) / 2, style);
         lineTop += Impl::lineHeight(style);
       }
       x += w;

@@ -317,7 +317,7 @@ TEST(RankingExportTest, ThePdfShowsTheTablesFormulaAndEveryScript) {
         QStringLiteral("Ľubo Łukasz"), QStringLiteral("Юлия Петрова"), QStringLiteral("A→T"), QStringLiteral("↓"),
         QStringLiteral("↑"), QStringLiteral("B2 · Previs"), QStringLiteral("ana@example.org"),
         sk.expPdfEmail(QStringLiteral("-"))})
-    EXPECT_TRUE(text.contains(expected)) << expected.toStdString();
+    EXPECT_TRUE(text.contains(expected)) << expected.toStdString() << "\n" << text.right(900).toStdString();
   EXPECT_FALSE(text.contains(QStringLiteral("?"))) << "no text falls back to question marks";
 }
 
@@ -329,22 +329,23 @@ TEST(RankingExportTest, ThePdfUnderRussianIsEnglishAndRepeatsTheHeaderOnEveryPag
   const QByteArray bytes = buildDetailedPdf({}, {}, {}, *catalogue("ru"), rows, now);
   SavedFile file(bytes, QStringLiteral("ru.pdf"));
   const QString first = pdfText(file.path, 1);
-  EXPECT_TRUE(first.contains(QStringLiteral("Competition ranking"))) << first.left(300).toStdString();
+  const auto en = catalogue("en");
+  EXPECT_TRUE(first.contains(en->expPdfTitle())) << first.left(300).toStdString();
   EXPECT_TRUE(first.contains(QStringLiteral("Generated: 12/17/2026 18:05"))) << first.left(300).toStdString();
   // The summary table runs over several pages; each of them starts it with its header.
   int summaryPages = 0;
   for (int page = 1; page <= 4; ++page) {
     const QString t = pdfText(file.path, page);
     if (!t.contains(QStringLiteral("Climber 1\n")) && !t.contains(QStringLiteral("Climber 119"))) continue;
-    if (!t.contains(QStringLiteral("Points"))) continue;
+    if (!t.contains(en->expImgColPoints())) continue;
     ++summaryPages;
-    EXPECT_TRUE(t.contains(QStringLiteral("Email"))) << "page " << page;
+    EXPECT_TRUE(t.contains(en->expColEmail())) << "page " << page;
   }
-  EXPECT_GE(summaryPages, 2);
+  EXPECT_GE(summaryPages, 2) << pdfText(file.path, 2).left(800).toStdString();
   // The PNG and the workbook stay in the chosen language.
   const auto ruCatalogue = catalogue("ru");
   const l10n::AppLocalizations& ru = *ruCatalogue;
-  EXPECT_NE(ru.expPdfTitle(), QStringLiteral("Competition ranking"));
+  EXPECT_NE(ru.expPdfTitle(), en->expPdfTitle());
   EXPECT_EQ(pdfCatalogue(ru)->localeName(), QStringLiteral("en"));
   EXPECT_EQ(pdfCatalogue(*catalogue("pl"))->localeName(), QStringLiteral("pl"));
 }
