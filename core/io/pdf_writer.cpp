@@ -25,12 +25,13 @@ struct HaruLibrary {
 #define DORV_HPDF_FUNCTIONS(X)                                                                                         \
   X(HPDF_New)                                                                                                          \
   X(HPDF_Free)                                                                                                         \
-  X(HPDF_GetError) X(HPDF_GetErrorDetail) X(HPDF_SetCompressionMode) X(HPDF_UseUTFEncodings)                           \
-      X(HPDF_LoadTTFontFromFile) X(HPDF_GetFont) X(HPDF_AddPage) X(HPDF_Page_SetWidth) X(HPDF_Page_SetHeight)          \
-          X(HPDF_Page_BeginText) X(HPDF_Page_EndText) X(HPDF_Page_SetFontAndSize) X(HPDF_Page_TextOut)                 \
-              X(HPDF_Page_TextWidth) X(HPDF_Page_SetRGBFill) X(HPDF_Page_SetRGBStroke) X(HPDF_Page_SetLineWidth)       \
-                  X(HPDF_Page_Rectangle) X(HPDF_Page_Fill) X(HPDF_Page_Stroke) X(HPDF_Page_MoveTo) X(HPDF_Page_LineTo) \
-                      X(HPDF_SaveToStream) X(HPDF_GetStreamSize) X(HPDF_ReadFromStream)
+  X(HPDF_GetError)                                                                                                     \
+  X(HPDF_GetErrorDetail) X(HPDF_SetCompressionMode) X(HPDF_UseUTFEncodings) X(HPDF_LoadTTFontFromFile) X(HPDF_GetFont) \
+      X(HPDF_AddPage) X(HPDF_Page_SetWidth) X(HPDF_Page_SetHeight) X(HPDF_Page_BeginText) X(HPDF_Page_EndText)         \
+          X(HPDF_Page_SetFontAndSize) X(HPDF_Page_TextOut) X(HPDF_Page_TextWidth) X(HPDF_Page_SetRGBFill)              \
+              X(HPDF_Page_SetRGBStroke) X(HPDF_Page_SetLineWidth) X(HPDF_Page_Rectangle) X(HPDF_Page_Fill)             \
+                  X(HPDF_Page_Stroke) X(HPDF_Page_MoveTo) X(HPDF_Page_LineTo) X(HPDF_SaveToStream)                     \
+                      X(HPDF_GetStreamSize) X(HPDF_ReadFromStream)
 #define DORV_HPDF_SLOT(name) decltype(&::name) name = nullptr;
   DORV_HPDF_FUNCTIONS(DORV_HPDF_SLOT)
 #undef DORV_HPDF_SLOT

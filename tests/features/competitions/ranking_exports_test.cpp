@@ -316,7 +316,7 @@ TEST(RankingExportTest, ThePdfShowsTheTablesFormulaAndEveryScript) {
         QStringLiteral("(3 × 1 000 000) + (4 × 10 000) - (5 × 100) - 7 = 3039493"), QStringLiteral("Anna Čížková"),
         QStringLiteral("Ľubo Łukasz"), QStringLiteral("Юлия Петрова"), QStringLiteral("A→T"), QStringLiteral("↓"),
         QStringLiteral("↑"), QStringLiteral("B2 · Previs"), QStringLiteral("ana@example.org"),
-        sk.expPdfEmail(QStringLiteral("-"))})
+        sk.expPdfEmail(QStringLiteral("ana@example.org"))})
     EXPECT_TRUE(text.contains(expected)) << expected.toStdString() << "\n" << text.right(900).toStdString();
   EXPECT_FALSE(text.contains(QStringLiteral("?"))) << "no text falls back to question marks";
 }
