@@ -1180,7 +1180,7 @@ const std::vector<WalkLocation>& walkLocations() {
        [](QWidget* shown) {
          platform::async::detach(competitions::showSavedDialog(
              shown, QStringLiteral("/home/walker/Documents/exports/rebricek_walkRank_20261217_1805.pdf"),
-             core::l10nOf(shown).compPdfSavedTitle()));
+             [](const l10n::AppLocalizations& l) { return l.compPdfSavedTitle(); }));
        }},
       {"/walls",
        true,

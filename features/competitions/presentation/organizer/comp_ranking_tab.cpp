@@ -236,8 +236,7 @@ void RankingTab::rebuild() {
     content_->setObjectName(QStringLiteral("rankingEmpty"));
     auto* box = new QVBoxLayout(content_);
     box->addStretch(1);
-    auto* icon = new core::MaterialIcon(QStringLiteral("leaderboard"), 48,
-                                        core::withOpacity(core::AppColorsX::col(this).textMuted, 0.6));
+    auto* icon = new core::MaterialIcon(QStringLiteral("leaderboard"), 48, core::AppColorsX::col(this).textMuted);
     box->addWidget(icon, 0, Qt::AlignCenter);
     QLabel* text = label(14, QFont::Normal, &core::AppColors::textSecondary, QStringLiteral("rankingEmptyText"));
     text->setText(l.compLeaderboardEmpty());
@@ -412,7 +411,8 @@ Task<void> RankingTab::download(RankingExportKind kind) {
     co_return;
   }
   core::showDorvNote(this, savedText(l, kind, path));
-  Task<void> dialog = showSavedDialog(this, path, savedTitle(l, kind));
+  Task<void> dialog =
+      showSavedDialog(this, path, [kind](const l10n::AppLocalizations& t) { return savedTitle(t, kind); });
   co_await dialog;
 }
 
@@ -664,9 +664,10 @@ Task<void> addCompGuest(QWidget* context, QString compId) {
   QBoxLayout* layout = nullptr;
   QWidget* content = core::dialogColumn(context, &layout);
   content->setObjectName(QStringLiteral("compGuestDialog"));
-  layout->addWidget(core::dialogTitle(context, l.compAddGuest()));
+  layout->addWidget(
+      core::dialogTitle(context, core::LocalText([](const l10n::AppLocalizations& t) { return t.compAddGuest(); })));
   QLabel* hint = label(13, QFont::Normal, &core::AppColors::textSecondary, QStringLiteral("compGuestHint"));
-  hint->setText(l.compGuestHint());
+  core::bindText(hint, [](const l10n::AppLocalizations& t) { return t.compGuestHint(); });
   hint->setWordWrap(true);
   layout->addWidget(hint);
   auto* field = new core::DorvTextField;
@@ -677,8 +678,11 @@ Task<void> addCompGuest(QWidget* context, QString compId) {
   layout->addWidget(form);
   auto* buttons = new QHBoxLayout;
   buttons->addStretch(1);
-  buttons->addWidget(core::dialogTextButton(l.commonCancelLabel(), QVariant(), QStringLiteral("compGuestCancel")));
-  auto* add = core::dialogTextButton(l.compAddGuest(), QVariant(true), QStringLiteral("compGuestAdd"));
+  buttons->addWidget(
+      core::dialogTextButton(core::LocalText([](const l10n::AppLocalizations& t) { return t.commonCancelLabel(); }),
+                             QVariant(), QStringLiteral("compGuestCancel")));
+  auto* add = core::dialogTextButton(core::LocalText([](const l10n::AppLocalizations& t) { return t.compAddGuest(); }),
+                                     QVariant(true), QStringLiteral("compGuestAdd"));
   buttons->addWidget(add);
   layout->addLayout(buttons);
   auto typed = std::make_shared<QString>();
@@ -701,13 +705,13 @@ Task<void> addCompGuest(QWidget* context, QString compId) {
 
 // ----- the saved dialog
 
-Task<void> showSavedDialog(QWidget* context, QString path, QString title) {
+Task<void> showSavedDialog(QWidget* context, QString path, core::LocalText title) {
   platform::state::ProviderContainer* c = platform::state::ProviderScope::containerOf(context);
   const l10n::AppLocalizations& l = core::l10nOf(context);
   QBoxLayout* layout = nullptr;
   QWidget* content = core::dialogColumn(context, &layout);
   content->setObjectName(QStringLiteral("compSavedDialog"));
-  layout->addWidget(core::dialogTitle(context, title));
+  layout->addWidget(core::dialogTitle(context, std::move(title)));
   QLabel* where = core::dialogBody(context, path);
   where->setObjectName(QStringLiteral("compSavedPath"));
   where->setTextInteractionFlags(Qt::TextSelectableByMouse);

@@ -20,6 +20,7 @@
 #include "features/competitions/domain/competition_entity.h"
 #include "features/competitions/domain/scoring.h"
 #include "features/competitions/presentation/organizer/ranking_exports.h"
+#include "core/localization/language_change.h"
 #include "platform/async/lifetime_guard.h"
 #include "platform/async/task.h"
 #include "platform/state/consumer_widget.h"
@@ -128,6 +129,6 @@ platform::async::Task<void> showClimberResultsSheet(QWidget* context, QString ui
 // Asks for a guest's name and adds the guest's scorecard.
 platform::async::Task<void> addCompGuest(QWidget* context, QString compId);
 // The dialog after a saved download: the path, copying it, OK.
-platform::async::Task<void> showSavedDialog(QWidget* context, QString path, QString title);
+platform::async::Task<void> showSavedDialog(QWidget* context, QString path, core::LocalText title);
 
 }  // namespace dorv::competitions

@@ -313,7 +313,6 @@ Task<void> CompScheduleCard::pickStart() {
   const QDateTime now = platform::async::defaultScheduler().now().toLocalTime();
   const QDateTime proposed = proposedStart(comp_.scheduledStartAt, now);
   const QDate opened = proposed < now ? now.date() : proposed.date();
-  const l10n::AppLocalizations& l = core::l10nOf(this);
   QDate day;
   {
     QBoxLayout* layout = nullptr;
@@ -326,9 +325,11 @@ Task<void> CompScheduleCard::pickStart() {
     auto* buttons = new QHBoxLayout;
     buttons->addStretch(1);
     buttons->addWidget(
-        core::dialogTextButton(l.commonCancelLabel(), QVariant(), QStringLiteral("compScheduleDateCancel")));
+        core::dialogTextButton(core::LocalText([](const l10n::AppLocalizations& t) { return t.commonCancelLabel(); }),
+                               QVariant(), QStringLiteral("compScheduleDateCancel")));
     buttons->addWidget(
-        core::dialogTextButton(core::toolkitOkLabel(), QVariant(true), QStringLiteral("compScheduleDateOk")));
+        core::dialogTextButton(core::LocalText([](const l10n::AppLocalizations&) { return core::toolkitOkLabel(); }),
+                               QVariant(true), QStringLiteral("compScheduleDateOk")));
     layout->addLayout(buttons);
     auto chosen = std::make_shared<QDate>(picker->date());
     connect(picker, &platform::ui::DatePicker::dateChanged, picker, [chosen](QDate d) { *chosen = d; });
@@ -345,9 +346,11 @@ Task<void> CompScheduleCard::pickStart() {
   auto* buttons = new QHBoxLayout;
   buttons->addStretch(1);
   buttons->addWidget(
-      core::dialogTextButton(l.commonCancelLabel(), QVariant(), QStringLiteral("compScheduleTimeCancel")));
+      core::dialogTextButton(core::LocalText([](const l10n::AppLocalizations& t) { return t.commonCancelLabel(); }),
+                             QVariant(), QStringLiteral("compScheduleTimeCancel")));
   buttons->addWidget(
-      core::dialogTextButton(core::toolkitOkLabel(), QVariant(true), QStringLiteral("compScheduleTimeOk")));
+      core::dialogTextButton(core::LocalText([](const l10n::AppLocalizations&) { return core::toolkitOkLabel(); }),
+                             QVariant(true), QStringLiteral("compScheduleTimeOk")));
   layout->addLayout(buttons);
   auto time = std::make_shared<QTime>(picker->time());
   connect(picker, &platform::ui::TimePicker::timeChanged, picker, [time](QTime t) { *time = t; });
