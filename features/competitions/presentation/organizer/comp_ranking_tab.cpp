@@ -707,7 +707,6 @@ Task<void> addCompGuest(QWidget* context, QString compId) {
 
 Task<void> showSavedDialog(QWidget* context, QString path, core::LocalText title) {
   platform::state::ProviderContainer* c = platform::state::ProviderScope::containerOf(context);
-  const l10n::AppLocalizations& l = core::l10nOf(context);
   QBoxLayout* layout = nullptr;
   QWidget* content = core::dialogColumn(context, &layout);
   content->setObjectName(QStringLiteral("compSavedDialog"));
@@ -719,7 +718,8 @@ Task<void> showSavedDialog(QWidget* context, QString path, core::LocalText title
   layout->addWidget(where);
   auto* buttons = new QHBoxLayout;
   QPushButton* copy =
-      core::dialogTextButton(l.compCopyFilePath(), QVariant(QStringLiteral("copy")), QStringLiteral("compSavedCopy"));
+      core::dialogTextButton(core::LocalText([](const l10n::AppLocalizations& t) { return t.compCopyFilePath(); }),
+                             QVariant(QStringLiteral("copy")), QStringLiteral("compSavedCopy"));
   buttons->addWidget(copy);
   buttons->addStretch(1);
   buttons->addWidget(core::dialogFilledButton(QStringLiteral("OK"), core::AppColorsX::col(context).accent,
