@@ -8,6 +8,7 @@
 #include "features/competitions/presentation/pages/comp_watch_screen.h"
 #include "features/competitions/presentation/organizer/comp_organizer_detail_screen.h"
 #include "features/competitions/presentation/organizer/comp_panel_screen.h"
+#include "features/competitions/presentation/organizer/create_comp_wizard_screen.h"
 #include "features/competitions/presentation/providers/competition_providers.h"
 #include "platform/state/provider_container.h"
 
@@ -47,6 +48,10 @@ void registerCompetitions() {
   });
   core::ScreenRegistry::add(QStringLiteral("CompWatchScreen"), [](const core::ScreenArguments& a) -> QWidget* {
     return new CompWatchScreen(a.values.value(QStringLiteral("compId")).toString());
+  });
+  core::ScreenRegistry::add(QStringLiteral("CreateCompWizardScreen"), [](const core::ScreenArguments& a) -> QWidget* {
+    const QVariant id = a.values.value(QStringLiteral("draftId"));
+    return new CreateCompWizardScreen(id.isNull() ? std::nullopt : std::optional<QString>(id.toString()));
   });
   core::ScreenRegistry::add(QStringLiteral("CompOrganizerDetailScreen"),
                             [](const core::ScreenArguments& a) -> QWidget* {

@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "core/utils/fs_parse.h"
+#include "features/routes/backend/route_fields.h"
 #include "platform/docdb/timestamp.h"
 
 namespace dorv::competitions {
@@ -129,6 +130,14 @@ std::optional<QString> routesMapImage(const CompetitionEntity& comp, const std::
   return compMap;
 }
 
+QString migratedRouteName(const QString& name) {
+  if (name.size() <= routes::kRouteNameMaxLength) return name;
+  // Never half a character: a cut inside a surrogate pair drops the pair.
+  qsizetype end = routes::kRouteNameMaxLength;
+  if (name.at(end - 1).isHighSurrogate()) --end;
+  return name.left(end);
+}
+
 QString migratedRouteId(const QString& compId, const QString& boulderId) {
   return compId + QLatin1Char('_') + boulderId;
 }
@@ -148,7 +157,7 @@ Map migratedRouteFields(const Map& boulder, int position, const RouteMigrationCo
   };
   Map route{
       {planKey("wallId"), context.wallId},
-      {planKey("name"), context.routeName(name ? *name : context.defaultBoulderName(position + 1))},
+      {planKey("name"), migratedRouteName(context.routeName(name ? *name : context.defaultBoulderName(position + 1)))},
       {planKey("grade"), grade ? *grade : QStringLiteral("6A")},
       {planKey("description"), description ? Value(*description) : Value()},
       {planKey("points"), sanitizeRoutePoints(boulder.value(planKey("points")))},

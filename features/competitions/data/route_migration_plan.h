@@ -38,6 +38,10 @@ std::optional<double> coordinateOf(const Value& raw);
 std::optional<QString> routesMapImage(const CompetitionEntity& comp, const std::optional<QString>& wallMapImageUrl,
                                       const QString& wallId);
 
+// A route's name as the route format takes it: cut to its longest name (a boulder's name may be
+// longer, and the route's name also carries the text around it).
+QString migratedRouteName(const QString& name);
+
 // `walls/{wallId}/routes/{id}` of a boulder.
 QString migratedRouteId(const QString& compId, const QString& boulderId);
 

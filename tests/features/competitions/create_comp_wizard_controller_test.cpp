@@ -13,6 +13,8 @@
 #include "platform/docdb/timestamp.h"
 #include "tests/features/competitions/silent_competition_repository.h"
 
+inline void PrintTo(const QString& text, std::ostream* os) { *os << '"' << text.toStdString() << '"'; }
+
 namespace dorv::competitions {
 namespace {
 

@@ -23,7 +23,7 @@ QString sigOptionalText(const std::optional<QString>& v) { return v ? *v : QStri
 QString sigBoolText(bool v) { return v ? QStringLiteral("true") : QStringLiteral("false"); }
 
 constexpr HoldType kSigHoldTypes[] = {HoldType::start, HoldType::movement, HoldType::top,
-                               HoldType::feet,  HoldType::zone,     HoldType::forbidden};
+                                      HoldType::feet,  HoldType::zone,     HoldType::forbidden};
 constexpr HoldMarkerSize kSigHoldSizes[] = {HoldMarkerSize::small, HoldMarkerSize::medium, HoldMarkerSize::large};
 
 }  // namespace

@@ -280,7 +280,8 @@ QWidget* BoulderEditSheet::photolessBox() {
   auto* column = new QVBoxLayout(inner);
   column->setAlignment(Qt::AlignCenter);
   column->setSpacing(0);
-  auto* icon = new core::MaterialIcon(QStringLiteral("add_a_photo"), kSheetEmptyPhotoIcon, core::AppColorsX::col(this).accent);
+  auto* icon =
+      new core::MaterialIcon(QStringLiteral("add_a_photo"), kSheetEmptyPhotoIcon, core::AppColorsX::col(this).accent);
   core::onThemeChange(icon, [icon] { icon->setColor(core::AppColorsX::col(icon).accent); });
   column->addWidget(icon, 0, Qt::AlignHCenter);
   column->addSpacing(12);
@@ -656,9 +657,9 @@ void BoulderEditSheet::refreshStatus() {
   statusIcon_->setColor(iconColour);
   const bool amber = model_->incomplete() && !model_->failed();
   QPalette pal = statusText_->palette();
-  pal.setColor(QPalette::WindowText,
-               amber ? QColor::fromRgba(core::AppColorsX::isDark(this) ? kSheetAmber : kSheetAmberOnLight)
-                     : c.textSecondary);
+  pal.setColor(
+      QPalette::WindowText,
+      amber ? QColor::fromRgba(core::AppColorsX::isDark(this) ? kSheetAmber : kSheetAmberOnLight) : c.textSecondary);
   statusText_->setPalette(pal);
   statusText_->setText(text);
 }

@@ -136,7 +136,8 @@ class BoulderRowName final : public QLabel {
   QString full_;
 };
 
-platform::ui::IconButton* boulderRowAction(const QString& icon, QColor colour, const QString& tip, const QString& name) {
+platform::ui::IconButton* boulderRowAction(const QString& icon, QColor colour, const QString& tip,
+                                           const QString& name) {
   auto* button = new platform::ui::IconButton(platform::ui::Icon(icon, kListActionIcon, colour), tip);
   button->setObjectName(name);
   button->setCursor(Qt::PointingHandCursor);
@@ -207,8 +208,8 @@ void CompBouldersEditor::resizeEvent(QResizeEvent* event) {
 void CompBouldersEditor::placeFab() {
   if (embedded_ || !addButton_) return;
   const QSize size = addButton_->sizeHint();
-  addButton_->setGeometry(width() - kListFabInset - size.width(), height() - kListFabInset - size.height(), size.width(),
-                          size.height());
+  addButton_->setGeometry(width() - kListFabInset - size.width(), height() - kListFabInset - size.height(),
+                          size.width(), size.height());
   addButton_->raise();
 }
 
@@ -399,9 +400,8 @@ QWidget* CompBouldersEditor::buildRow(int index) {
     if (alive) platform::async::detach(openSheet(0, boulder));
   });
   row->addWidget(edit);
-  auto* remove =
-      boulderRowAction(QStringLiteral("delete_outline"), QColor::fromRgba(core::kErrorRed), l.deleteItem(),
-                QStringLiteral("compBoulderDelete"));
+  auto* remove = boulderRowAction(QStringLiteral("delete_outline"), QColor::fromRgba(core::kErrorRed), l.deleteItem(),
+                                  QStringLiteral("compBoulderDelete"));
   connect(remove, &QAbstractButton::clicked, this, [this, alive, id = boulder.id] {
     if (!alive) return;
     platform::state::ProviderContainer* container = platform::state::ProviderScope::containerOf(this);

@@ -133,7 +133,9 @@ async::Task<void> runDuplicateCompetition(QWidget* context, platform::state::Pro
   const l10n::AppLocalizations& l10n = core::l10nOf(context);
 
   auto* dialog = new CompDuplicateNameDialog(compDuplicateDefaultName(l10n, competition.name), context);
-  const std::optional<QVariant> answer = co_await core::awaitCompletion(core::showAppDialog(context, dialog));
+  const platform::ui::CompletionPtr named = core::showAppDialog(context, dialog);
+  async::Task<std::optional<QVariant>> naming = core::awaitCompletion(named);
+  const std::optional<QVariant> answer = co_await naming;
   if (!answer || !answer->canConvert<QString>() || !view) co_return;
   const QString chosen = answer->toString();
 
@@ -147,12 +149,14 @@ async::Task<void> runDuplicateCompetition(QWidget* context, platform::state::Pro
   QString newId;
   std::exception_ptr failure;
   try {
-    newId = co_await repo->duplicateCompetition(
-        competition.id, user->uid, user->displayName, chosen, [progress, progressLabel](int done, int total) {
-          *progress = {done, total};
-          if (progressLabel)
-            progressLabel->setText(compDuplicateProgressText(core::l10nOf(progressLabel.data()), done, total));
-        });
+    std::function<void(int, int)> onProgress = [progress, progressLabel](int done, int total) {
+      *progress = {done, total};
+      if (progressLabel)
+        progressLabel->setText(compDuplicateProgressText(core::l10nOf(progressLabel.data()), done, total));
+    };
+    async::Task<QString> copying =
+        repo->duplicateCompetition(competition.id, user->uid, user->displayName, chosen, std::move(onProgress));
+    newId = co_await copying;
   } catch (...) {
     failure = std::current_exception();
   }

@@ -273,7 +273,8 @@ async::Task<void> CompCoAuthorsCard::save(QStringList ids, QStringList names) {
   if (!container) co_return;
   const std::shared_ptr<CompetitionRepository> repo = container->read(competitionRepositoryProvider);
   try {
-    co_await repo->setCoAuthors(comp_.id, ids, names);
+    async::Task<void> writing = repo->setCoAuthors(comp_.id, ids, names);
+    co_await writing;
   } catch (...) {
     if (alive) consoleErrorNote(this, std::current_exception());
   }
@@ -289,7 +290,8 @@ async::Task<void> CompCoAuthorsCard::leave() {
     o.body = l.compLeaveCoAuthorMessage();
     o.confirmLabel = l.compLeaveCoAuthor();
   };
-  const bool confirmed = co_await core::showDorvConfirm(this, std::move(options));
+  async::Task<bool> asking = core::showDorvConfirm(this, std::move(options));
+  const bool confirmed = co_await asking;
   if (!confirmed || !alive) co_return;
   QStringList names = comp_.coAuthorNames;
   QStringList ids = comp_.coAuthorIds;
@@ -297,7 +299,8 @@ async::Task<void> CompCoAuthorsCard::leave() {
   if (index >= 0 && index < names.size()) names.removeAt(index);
   ids.removeAll(uid_);
   platform::router::Router* router = platform::router::Router::of(this);
-  co_await save(ids, names);
+  async::Task<void> saving = save(ids, names);
+  co_await saving;
   if (alive && router) router->go(QStringLiteral("/profile"));
 }
 
@@ -351,7 +354,8 @@ async::Task<void> CompSpectatorsCard::save(QStringList ids, QStringList names) {
   if (!container) co_return;
   const std::shared_ptr<CompetitionRepository> repo = container->read(competitionRepositoryProvider);
   try {
-    co_await repo->setSpectators(comp_.id, ids, names);
+    async::Task<void> writing = repo->setSpectators(comp_.id, ids, names);
+    co_await writing;
   } catch (...) {
     if (alive) consoleErrorNote(this, std::current_exception());
   }
@@ -578,7 +582,8 @@ void CompOrganizerDetailScreen::refresh(platform::state::WidgetRef& ref) {
     async::defaultScheduler().after(std::chrono::milliseconds(0), [repo, competition] {
       async::detach([](std::shared_ptr<CompetitionRepository> r, CompetitionEntity c) -> async::Task<void> {
         try {
-          co_await r->upgradeToScorecards(c);
+          async::Task<void> upgrading = r->upgradeToScorecards(c);
+          co_await upgrading;
         } catch (...) {
         }
       }(repo, competition));

@@ -59,7 +59,8 @@ void runNote(QWidget* view, const QString& text) {
 // Awaits the operation; a failure becomes a note with its friendly text while the view is shown.
 async::Task<void> guarded(async::Borrowed<QWidget> view, std::function<async::Task<void>()> operation) {
   try {
-    co_await operation();
+    async::Task<void> running = operation();
+    co_await running;
   } catch (...) {
     const std::exception_ptr failure = std::current_exception();
     if (view) runNote(view, core::friendlyErrorMessage(view.data(), failure));
@@ -75,7 +76,8 @@ async::Task<bool> timedConfirm(QWidget* context, LocalText title, LocalText body
     o.body = body(l);
     o.confirmLabel = confirm(l);
   };
-  co_return co_await core::showTimedConfirm(context, std::move(options));
+  async::Task<bool> asking = core::showTimedConfirm(context, std::move(options));
+  co_return co_await asking;
 }
 
 // The missing-data alert of a migration: one line per boulder, and OK.
@@ -92,9 +94,11 @@ async::Task<void> showMissingData(QWidget* context, QStringList names) {
       context, [list](const l10n::AppLocalizations& l) { return l.compMissingDataMsg() + QLatin1Char('\n') + list; });
   body->setObjectName(QStringLiteral("compMissingDataText"));
   layout->addWidget(body);
-  layout->addWidget(core::dialogFilledButton(QStringLiteral("OK"), core::AppColorsX::col(context).accent, true,
+  layout->addWidget(core::dialogFilledButton(core::toolkitOkLabel(), QColor::fromRgba(core::kBrandBlue), true,
                                              QStringLiteral("compMissingDataOk")));
-  co_await core::awaitCompletion(core::showAppDialog(context, content));
+  const platform::ui::CompletionPtr shown = core::showAppDialog(context, content);
+  async::Task<std::optional<QVariant>> closing = core::awaitCompletion(shown);
+  co_await closing;
 }
 
 void leaveConsole(platform::router::Router& router) {
@@ -109,7 +113,9 @@ async::Task<void> runMigration(async::Borrowed<QWidget> view, platform::state::P
                                std::shared_ptr<platform::router::Router> router, CompetitionEntity comp) {
   QList<CompetitionBoulder> boulders;
   try {
-    boulders = co_await repo->watchBoulders(comp.id).first();
+    const async::Stream<QList<CompetitionBoulder>> stream = repo->watchBoulders(comp.id);
+    async::Task<QList<CompetitionBoulder>> reading = stream.first();
+    boulders = co_await reading;
   } catch (...) {
     if (view) runNote(view, core::l10nOf(view.data()).errorGeneric());
     co_return;
@@ -119,17 +125,20 @@ async::Task<void> runMigration(async::Borrowed<QWidget> view, platform::state::P
     if (!view) co_return;
     QStringList names;
     for (const CompetitionBoulder& b : lacking) names << b.name;
-    co_await showMissingData(view, names);
+    async::Task<void> telling = showMissingData(view, names);
+    co_await telling;
     co_return;
   }
   if (!view) co_return;
-  const std::optional<walls::WallEntity> wall = co_await showMigrateWallPickerSheet(view);
+  async::Task<std::optional<walls::WallEntity>> picking = showMigrateWallPickerSheet(view);
+  const std::optional<walls::WallEntity> wall = co_await picking;
   if (!wall || !view) co_return;
   const qint64 count = boulders.size();
   const QString wallName = wall->name;
-  const bool confirmed = co_await compConfirm(
+  async::Task<bool> asking = compConfirm(
       view, [](const l10n::AppLocalizations& l) { return l.compMigrateToWall(); },
       [count, wallName](const l10n::AppLocalizations& l) { return l.compImportConfirm(count, wallName); });
+  const bool confirmed = co_await asking;
   if (!confirmed || !view) co_return;
   QString authorId = comp.creatorId;
   QString authorName = comp.creatorName;
@@ -138,30 +147,33 @@ async::Task<void> runMigration(async::Borrowed<QWidget> view, platform::state::P
     authorName = user->displayName;
   }
   try {
-    co_await repo->migrateToWall(comp.id, wall->id, authorId, authorName);
+    async::Task<QString> migrating = repo->migrateToWall(comp.id, wall->id, authorId, authorName);
+    co_await migrating;
   } catch (...) {
     if (view) runNote(view, core::l10nOf(view.data()).errorGeneric());
     co_return;
   }
   if (!view) co_return;
   runNote(view, core::l10nOf(view.data()).compMigrateDone());
-  leaveConsole(*router);
+  if (router) leaveConsole(*router);
 }
 
 async::Task<void> runDelete(async::Borrowed<QWidget> view, std::shared_ptr<CompetitionRepository> repo,
                             std::shared_ptr<platform::router::Router> router, QString compId) {
-  const bool confirmed = co_await timedConfirm(
+  async::Task<bool> asking = timedConfirm(
       view, [](const l10n::AppLocalizations& l) { return l.compDeleteTitle(); },
       [](const l10n::AppLocalizations& l) { return l.compDeleteMessage(); },
       [](const l10n::AppLocalizations& l) { return l.commonDelete(); }, QStringLiteral("delete_forever"));
+  const bool confirmed = co_await asking;
   if (!confirmed || !view) co_return;
   try {
-    co_await repo->deleteCompetition(compId);
+    async::Task<void> deleting = repo->deleteCompetition(compId);
+    co_await deleting;
   } catch (...) {
     if (view) runNote(view, core::l10nOf(view.data()).errorGeneric());
     co_return;
   }
-  if (view) leaveConsole(*router);
+  if (view && router) leaveConsole(*router);
 }
 
 }  // namespace
@@ -191,51 +203,72 @@ async::Task<bool> compConfirm(QWidget* context, LocalText title, LocalText messa
     o.confirmLabel = l.ascentGradeConfirm();
     o.cancelLabel = l.commonCancelLabel();
   };
-  co_return co_await core::showDorvConfirm(context, std::move(options));
+  async::Task<bool> asking = core::showDorvConfirm(context, std::move(options));
+  co_return co_await asking;
 }
 
 async::Task<void> runCompAction(QWidget* context, platform::state::ProviderContainer& container,
                                 CompetitionEntity competition, QString key) {
   if (!context || !kCompActionKeys.contains(key) || compActionRunning(competition.id)) co_return;
-  const ActionInFlight running(competition.id);
+  const ActionInFlight inFlight(competition.id);
   const async::Borrowed<QWidget> view(context);
   const std::shared_ptr<CompetitionRepository> repo = container.read(competitionRepositoryProvider);
-  const std::shared_ptr<platform::router::Router> router = container.read(core::routerProvider);
+  // The session's router, read only by the actions that navigate: it outlives the console.
+  const auto sessionRouter = [&container] { return container.read(core::routerProvider); };
   const QString id = competition.id;
+  // Every wait below awaits a named task: a temporary in the awaited expression would be destroyed
+  // twice by GCC 12.
+  std::function<async::Task<void>()> operation;
   if (key == QLatin1String("continue_draft")) {
-    if (router) router->push(QStringLiteral("/comp-panel/create?id=%1").arg(id));
-  } else if (key == QLatin1String("start")) {
-    const bool confirmed = co_await timedConfirm(
-        context, [](const l10n::AppLocalizations& l) { return l.compStart(); },
-        [](const l10n::AppLocalizations& l) { return l.compStartConfirm(); },
-        [](const l10n::AppLocalizations& l) { return l.compStart(); }, QStringLiteral("play_arrow"));
-    if (confirmed && view) co_await guarded(view, [repo, id] { return repo->start(id); });
+    if (const auto router = sessionRouter()) router->push(QStringLiteral("/comp-panel/create?id=%1").arg(id));
+    co_return;
+  }
+  if (key == QLatin1String("start") || key == QLatin1String("stop")) {
+    const bool start = key == QLatin1String("start");
+    async::Task<bool> asking =
+        start ? timedConfirm(
+                    context, [](const l10n::AppLocalizations& l) { return l.compStart(); },
+                    [](const l10n::AppLocalizations& l) { return l.compStartConfirm(); },
+                    [](const l10n::AppLocalizations& l) { return l.compStart(); }, QStringLiteral("play_arrow"))
+              : timedConfirm(
+                    context, [](const l10n::AppLocalizations& l) { return l.compStop(); },
+                    [](const l10n::AppLocalizations& l) { return l.compStopConfirm(); },
+                    [](const l10n::AppLocalizations& l) { return l.compStop(); }, QStringLiteral("stop"));
+    const bool confirmed = co_await asking;
+    if (!confirmed || !view) co_return;
+    if (start)
+      operation = [repo, id] { return repo->start(id); };
+    else
+      operation = [repo, id] { return repo->finish(id); };
   } else if (key == QLatin1String("pause")) {
-    co_await guarded(view, [repo, id] { return repo->pause(id); });
+    operation = [repo, id] { return repo->pause(id); };
   } else if (key == QLatin1String("resume")) {
-    co_await guarded(view, [repo, competition] { return repo->resume(competition); });
-  } else if (key == QLatin1String("stop")) {
-    const bool confirmed = co_await timedConfirm(
-        context, [](const l10n::AppLocalizations& l) { return l.compStop(); },
-        [](const l10n::AppLocalizations& l) { return l.compStopConfirm(); },
-        [](const l10n::AppLocalizations& l) { return l.compStop(); }, QStringLiteral("stop"));
-    if (confirmed && view) co_await guarded(view, [repo, id] { return repo->finish(id); });
+    operation = [repo, competition] { return repo->resume(competition); };
   } else if (key == QLatin1String("reopen")) {
-    const bool confirmed = co_await compConfirm(
+    async::Task<bool> asking = compConfirm(
         context, [](const l10n::AppLocalizations& l) { return l.compReopen(); },
         [](const l10n::AppLocalizations& l) { return l.compReopenConfirm(); });
+    const bool confirmed = co_await asking;
+    if (!confirmed || !view) co_return;
     // Decided on the server's time, as every competition time is.
-    if (confirmed && view)
-      co_await guarded(view, [repo, competition] {
-        return repo->patch(competition.id, compReopenFields(competition, core::ServerClock::now()));
-      });
+    operation = [repo, competition] {
+      return repo->patch(competition.id, compReopenFields(competition, core::ServerClock::now()));
+    };
   } else if (key == QLatin1String("migrate")) {
-    co_await runMigration(view, container, repo, router, competition);
+    async::Task<void> migrating = runMigration(view, container, repo, sessionRouter(), competition);
+    co_await migrating;
+    co_return;
   } else if (key == QLatin1String("duplicate")) {
-    co_await runDuplicateCompetition(context, container, competition);
+    async::Task<void> duplicating = runDuplicateCompetition(context, container, competition);
+    co_await duplicating;
+    co_return;
   } else if (key == QLatin1String("delete")) {
-    co_await runDelete(view, repo, router, id);
+    async::Task<void> deleting = runDelete(view, repo, sessionRouter(), id);
+    co_await deleting;
+    co_return;
   }
+  async::Task<void> running = guarded(view, std::move(operation));
+  co_await running;
 }
 
 }  // namespace dorv::competitions

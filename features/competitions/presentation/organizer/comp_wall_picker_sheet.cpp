@@ -107,8 +107,9 @@ platform::async::Task<std::optional<walls::WallEntity>> showPicker(QWidget* cont
   options.backgroundOf = [](const QWidget* w) { return core::AppColorsX::col(w).card; };
   // Held before the wait: the sheet is gone once it has answered.
   const std::shared_ptr<const QList<walls::WallEntity>> offered = sheet->offered();
-  const std::optional<QVariant> answer =
-      co_await core::awaitCompletion(platform::ui::showModalSheet(context, sheet, options));
+  const platform::ui::CompletionPtr shown = platform::ui::showModalSheet(context, sheet, options);
+  platform::async::Task<std::optional<QVariant>> closing = core::awaitCompletion(shown);
+  const std::optional<QVariant> answer = co_await closing;
   if (!answer) co_return std::nullopt;
   const QString id = answer->toString();
   for (const walls::WallEntity& wall : *offered)

@@ -184,7 +184,8 @@ async::Task<CreateCompWizardController::Failure> CreateCompWizardController::upl
   std::exception_ptr failure;
   try {
     const QString id = co_await ensureComp();
-    const QString url = co_await deps_.repo->uploadImage(id, pickedPath, cover ? kCoverKind : kMapKind);
+    async::Task<QString> uploading = deps_.repo->uploadImage(id, pickedPath, cover ? kCoverKind : kMapKind);
+    const QString url = co_await uploading;
     if (closed_) co_return Failure{};
     if (cover) {
       photoUrl_ = url;
@@ -211,7 +212,8 @@ async::Task<CreateCompWizardController::Failure> CreateCompWizardController::set
   const auto self = shared_from_this();
   try {
     const QString id = co_await ensureComp();
-    co_await deps_.repo->setCoAuthors(id, ids, names);
+    async::Task<void> writing = deps_.repo->setCoAuthors(id, ids, names);
+    co_await writing;
   } catch (...) {
     co_return Failure{closed_ ? nullptr : std::current_exception()};
   }
@@ -239,7 +241,8 @@ async::Task<QString> CreateCompWizardController::ensureComp() {
 async::Task<void> CreateCompWizardController::runCreation(User user, async::Completer<QString> pending) {
   const auto self = shared_from_this();
   try {
-    const QString id = co_await deps_.repo->createDraft(user.uid, user.displayName);
+    async::Task<QString> creating = deps_.repo->createDraft(user.uid, user.displayName);
+    const QString id = co_await creating;
     compId_ = id;
     creating_.reset();
     redraw();
@@ -277,7 +280,8 @@ async::Task<bool> CreateCompWizardController::saveNow(bool silent) {
       Map update;
       for (const QString& key : keys) update.insert(key, all.value(key));
       try {
-        co_await deps_.repo->patch(id, update);
+        async::Task<void> patching = deps_.repo->patch(id, update);
+        co_await patching;
       } catch (...) {
         dirty_.unite(keys);
         throw;
@@ -287,7 +291,8 @@ async::Task<bool> CreateCompWizardController::saveNow(bool silent) {
     if (passwordDirty_ && typed.size() >= kMinPasswordLength) {
       passwordDirty_ = false;
       try {
-        co_await deps_.repo->setPlainPassword(id, typed);
+        async::Task<void> storing = deps_.repo->setPlainPassword(id, typed);
+        co_await storing;
       } catch (...) {
         // Still to be written: the next save tries again.
         passwordDirty_ = true;
@@ -348,11 +353,14 @@ QList<CompMissing> CreateCompWizardController::missing(int completeBoulders) con
 async::Task<void> CreateCompWizardController::load(QString id) {
   const auto self = shared_from_this();
   try {
-    const std::optional<CompetitionEntity> comp = co_await deps_.repo->getById(id);
+    async::Task<std::optional<CompetitionEntity>> reading = deps_.repo->getById(id);
+    const std::optional<CompetitionEntity> comp = co_await reading;
     std::optional<QString> storedPassword;
     try {
-      storedPassword =
-          co_await async::withTimeout(deps_.repo->watchPlainPassword(id).first(), kPasswordLoadLimit, scheduler_);
+      const async::Stream<std::optional<QString>> passwords = deps_.repo->watchPlainPassword(id);
+      async::Task<std::optional<QString>> waiting =
+          async::withTimeout(passwords.first(), kPasswordLoadLimit, scheduler_);
+      storedPassword = co_await waiting;
     } catch (const async::TimeoutError&) {
       storedPassword.reset();
     }
@@ -373,7 +381,10 @@ async::Task<void> CreateCompWizardController::load(QString id) {
           comp->scheduledStartAt ? std::optional<QDateTime>(comp->scheduledStartAt->toLocalTime()) : std::nullopt;
       showLiveLeaderboard_ = comp->showLiveLeaderboard;
       redraw();
-      if (linkedWallId_) co_await readLinkedWall(*linkedWallId_, true);
+      if (linkedWallId_) {
+        async::Task<void> readingWall = readLinkedWall(*linkedWallId_, true);
+        co_await readingWall;
+      }
     }
   } catch (...) {
     if (!closed_) {
@@ -392,10 +403,12 @@ async::Task<void> CreateCompWizardController::readLinkedWall(QString wallId, boo
   const auto self = shared_from_this();
   std::optional<Wall> wall;
   if (fromLoad) {
-    wall = co_await deps_.readWall(wallId);
+    async::Task<std::optional<Wall>> reading = deps_.readWall(wallId);
+    wall = co_await reading;
   } else {
     try {
-      wall = co_await deps_.readWall(wallId);
+      async::Task<std::optional<Wall>> reading = deps_.readWall(wallId);
+      wall = co_await reading;
     } catch (...) {
       co_return;  // the card then shows no name
     }
@@ -513,7 +526,8 @@ async::Task<CreateCompWizardController::FinishOutcome> CreateCompWizardControlle
   } else {
     try {
       const QString id = co_await ensureComp();
-      co_await deps_.repo->patch(id, draftRemoval());
+      async::Task<void> ending = deps_.repo->patch(id, draftRemoval());
+      co_await ending;
       outcome.kind = FinishOutcome::Kind::finished;
       outcome.compId = id;
     } catch (...) {

@@ -1,0 +1,172 @@
+// The page at "/comp-panel/create" on which an organizer creates a competition in three steps
+// (basics, boulders, timing) that save as they go; with "?id=" it continues a draft. The page
+// shows what CreateCompWizardController holds and hands it every edit; it follows the
+// competition document for co-organizers' changes and the boulder list for what is missing.
+// Finishing opens the organizer console.
+#pragma once
+
+#include <QString>
+
+#include <memory>
+#include <optional>
+
+#include "features/competitions/presentation/organizer/create_comp_wizard_controller.h"
+#include "features/walls/domain/wall_entity.h"
+#include "platform/async/lifetime_guard.h"
+#include "platform/async/task.h"
+#include "platform/state/consumer_widget.h"
+
+class QLabel;
+class QPushButton;
+class QVBoxLayout;
+
+namespace dorv::core {
+class DorvFormField;
+class DorvTextField;
+class FrostedAppBar;
+class MaterialIcon;
+}  // namespace dorv::core
+namespace dorv::platform::ui {
+class ScrollView;
+class Switch;
+}  // namespace dorv::platform::ui
+namespace dorv::routes {
+class CoAuthorsEditor;
+}
+
+namespace dorv::competitions {
+
+class CompBouldersEditor;
+
+// The cloud and its text in the bar: nothing, "Saving…", "Saved" or "Not saved".
+class CompSaveIndicator final : public QWidget {
+  Q_OBJECT
+ public:
+  explicit CompSaveIndicator(QWidget* parent = nullptr);
+  void setState(CreateCompWizardController::SaveState state);
+  QString text() const;
+
+ private:
+  void restyle();
+  CreateCompWizardController::SaveState state_ = CreateCompWizardController::SaveState::idle;
+  core::MaterialIcon* icon_;
+  QLabel* label_;
+};
+
+// The three numbered markers of the steps.
+class CompStepDots final : public QWidget {
+  Q_OBJECT
+ public:
+  explicit CompStepDots(QWidget* parent = nullptr);
+  void setStep(int step);
+  int step() const { return step_; }
+
+ protected:
+  void paintEvent(QPaintEvent*) override;
+
+ private:
+  int step_ = 0;
+};
+
+// A picked or stored picture as a tap target; without one an icon and a "+".
+class CompImagePickerTile final : public QWidget {
+  Q_OBJECT
+ public:
+  CompImagePickerTile(int height, QString icon, bool adaptive, std::function<void()> onTap, QWidget* parent = nullptr);
+  void setImage(const std::optional<QString>& file, const std::optional<QString>& url);
+  bool showsImage() const { return !shownFile_.isEmpty() || !shownUrl_.isEmpty(); }
+
+ private:
+  int height_;
+  QString icon_;
+  bool adaptive_;
+  QWidget* tap_;
+  QString shownFile_;
+  QString shownUrl_;
+  bool built_ = false;
+};
+
+class CreateCompWizardScreen final : public platform::state::ConsumerWidget {
+  Q_OBJECT
+ public:
+  explicit CreateCompWizardScreen(std::optional<QString> draftId, QWidget* parent = nullptr);
+  ~CreateCompWizardScreen() override;
+
+  CreateCompWizardController* controller() const { return controller_.get(); }
+  // The footer's line: what is missing, the autosave hint or nothing.
+  QString footerMessage() const;
+
+ protected:
+  void refresh(platform::state::WidgetRef& ref) override;
+
+ private:
+  void ensureController(platform::state::WidgetRef& ref);
+  QWidget* buildStepOne();
+  QWidget* buildStepTwo();
+  QWidget* buildStepThree();
+  QWidget* buildFooter();
+  void sync(platform::state::WidgetRef& ref);
+  void syncField(core::DorvTextField* field, const QString& text);
+  platform::async::Task<void> openWallPicker();
+  platform::async::Task<void> pickImage(bool cover);
+  platform::async::Task<void> setCoAuthors(QStringList ids, QStringList names);
+  platform::async::Task<void> chooseStart();
+  platform::async::Task<void> finish();
+  void errorNote(std::exception_ptr error);
+
+  std::optional<QString> draftId_;
+  std::shared_ptr<CreateCompWizardController> controller_;
+  std::optional<CompetitionEntity> lastRemote_;
+  std::optional<CompetitionEntity> document_;
+  int completeBoulders_ = 0;
+  QList<walls::WallEntity> myWalls_;
+  bool showPassword_ = false;
+
+  core::FrostedAppBar* bar_;
+  CompSaveIndicator* indicator_;
+  QWidget* loader_;
+  QWidget* content_;
+  CompStepDots* dots_;
+  platform::ui::ScrollView* scroll_;
+  QWidget* steps_[3] = {nullptr, nullptr, nullptr};
+
+  // Basics
+  QPushButton* pickWall_;
+  QWidget* wallCard_;
+  QLabel* wallName_;
+  QLabel* coverHint_;
+  QPushButton* useWallCover_;
+  CompImagePickerTile* coverTile_;
+  QLabel* mapHint_;
+  QPushButton* useWallMap_;
+  CompImagePickerTile* mapTile_;
+  core::DorvTextField* name_;
+  core::DorvTextField* location_;
+  core::DorvTextField* password_;
+  QPushButton* eye_;
+  routes::CoAuthorsEditor* coAuthors_;
+  // Boulders
+  core::DorvTextField* planned_;
+  QVBoxLayout* bouldersSlot_;
+  CompBouldersEditor* boulders_ = nullptr;
+  QWidget* bouldersLoader_ = nullptr;
+  // Timing
+  platform::ui::Switch* live_;
+  platform::ui::Switch* timer_;
+  QWidget* minutesBox_;
+  core::DorvTextField* minutes_;
+  QLabel* noLimit_;
+  platform::ui::Switch* start_;
+  QWidget* startBox_;
+  QLabel* startText_;
+  QLabel* startManual_;
+  // Footer
+  QLabel* message_;
+  QPushButton* back_;
+  QPushButton* primary_;
+  QWidget* spinner_;
+
+  platform::async::LifetimeGuard lifetime_;
+};
+
+}  // namespace dorv::competitions
