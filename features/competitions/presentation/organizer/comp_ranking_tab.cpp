@@ -53,23 +53,23 @@ namespace {
 using platform::async::AliveToken;
 using platform::async::Task;
 
-constexpr int kMarkWidth = 40;
-constexpr int kRowGap = 10;
-constexpr int kLoaderSize = 56;
-constexpr double kSheetMin = 0.4;
-constexpr double kSheetInitial = 0.85;
-constexpr double kSheetMax = 0.95;
-constexpr int kGuestNameMax = 80;
-constexpr QRgb kZoneAmber = 0xFFF59E0B;
-constexpr QRgb kTopGreen = 0xFF10B981;
+constexpr int kRankingMarkWidth = 40;
+constexpr int kRankingRowGap = 10;
+constexpr int kRankingLoaderSize = 56;
+constexpr double kRankingSheetMin = 0.4;
+constexpr double kRankingSheetInitial = 0.85;
+constexpr double kRankingSheetMax = 0.95;
+constexpr int kRankingGuestNameMax = 80;
+constexpr QRgb kRankingZoneAmber = 0xFFF59E0B;
+constexpr QRgb kRankingTopGreen = 0xFF10B981;
 
-QString editorUid(platform::state::ProviderContainer* c) {
+QString rankingEditorUid(platform::state::ProviderContainer* c) {
   if (!c) return {};
   const std::optional<auth::AppUser> user = c->read(auth::currentUserProvider);
   return user ? user->uid : QString();
 }
 
-QLabel* label(int px, QFont::Weight weight, QColor core::AppColors::*role, const QString& name = {}) {
+QLabel* rankingLabel(int px, QFont::Weight weight, QColor core::AppColors::*role, const QString& name = {}) {
   QLabel* l = core::themedLabel(px, weight, role);
   l->setTextFormat(Qt::PlainText);
   if (!name.isEmpty()) l->setObjectName(name);
@@ -83,10 +83,10 @@ QWidget* rankingMetric(const QString& caption, qint64 value, const QString& name
   auto* col = new QVBoxLayout(box);
   col->setContentsMargins(0, 0, 0, 0);
   col->setSpacing(0);
-  QLabel* number = label(16, QFont::ExtraBold, &core::AppColors::text, name + QStringLiteral("Value"));
+  QLabel* number = rankingLabel(16, QFont::ExtraBold, &core::AppColors::text, name + QStringLiteral("Value"));
   number->setText(QString::number(value));
   number->setAlignment(Qt::AlignCenter);
-  QLabel* text = label(10, QFont::DemiBold, &core::AppColors::textMuted);
+  QLabel* text = rankingLabel(10, QFont::DemiBold, &core::AppColors::textMuted);
   text->setText(caption);
   text->setAlignment(Qt::AlignCenter);
   col->addWidget(number);
@@ -130,7 +130,7 @@ QString failedText(const l10n::AppLocalizations& l, RankingExportKind kind, cons
   return l.compPdfFailed(error);
 }
 
-QString errorText(std::exception_ptr error) {
+QString exportErrorText(std::exception_ptr error) {
   try {
     std::rethrow_exception(error);
   } catch (const std::exception& e) {
@@ -227,7 +227,7 @@ void RankingTab::rebuild() {
     content_ = new QWidget;
     auto* box = new QVBoxLayout(content_);
     box->addStretch(1);
-    box->addWidget(new core::ClimberLoader(kLoaderSize), 0, Qt::AlignCenter);
+    box->addWidget(new core::ClimberLoader(kRankingLoaderSize), 0, Qt::AlignCenter);
     box->addStretch(1);
   } else if (state_ == QStringLiteral("error")) {
     content_ = new core::AsyncErrorView(error_);
@@ -238,7 +238,7 @@ void RankingTab::rebuild() {
     box->addStretch(1);
     auto* icon = new core::MaterialIcon(QStringLiteral("leaderboard"), 48, core::AppColorsX::col(this).textMuted);
     box->addWidget(icon, 0, Qt::AlignCenter);
-    QLabel* text = label(14, QFont::Normal, &core::AppColors::textSecondary, QStringLiteral("rankingEmptyText"));
+    QLabel* text = rankingLabel(14, QFont::Normal, &core::AppColors::textSecondary, QStringLiteral("rankingEmptyText"));
     text->setText(l.compLeaderboardEmpty());
     text->setAlignment(Qt::AlignCenter);
     text->setWordWrap(true);
@@ -251,7 +251,7 @@ void RankingTab::rebuild() {
     auto* list = new QWidget;
     auto* col = new QVBoxLayout(list);
     col->setContentsMargins(16, 12, 16, 24);
-    col->setSpacing(kRowGap);
+    col->setSpacing(kRankingRowGap);
     col->addWidget(downloadSection());
     if (scorecards_) col->addWidget(addGuestButton(), 0, Qt::AlignRight);
     for (qsizetype i = 0; i < rows_.size(); ++i) col->addWidget(rowWidget(i));
@@ -270,7 +270,8 @@ QWidget* RankingTab::downloadSection() {
   auto* col = new QVBoxLayout(box);
   col->setContentsMargins(0, 0, 0, 0);
   col->setSpacing(8);
-  QLabel* title = label(12, QFont::DemiBold, &core::AppColors::textSecondary, QStringLiteral("rankingDownloadTitle"));
+  QLabel* title =
+      rankingLabel(12, QFont::DemiBold, &core::AppColors::textSecondary, QStringLiteral("rankingDownloadTitle"));
   title->setText(l.comp_dl_section_title());
   col->addWidget(title);
   auto* row = new QHBoxLayout;
@@ -306,13 +307,13 @@ QWidget* RankingTab::rowWidget(qsizetype index) {
   auto* row = new QHBoxLayout(inner);
   row->setContentsMargins(0, 0, 0, 0);
   row->setSpacing(10);
-  QLabel* mark = label(hasMedalMark(index, rows_.size()) ? 26 : 14, QFont::Bold, &core::AppColors::textSecondary,
-                       QStringLiteral("rankingMark"));
+  QLabel* mark = rankingLabel(hasMedalMark(index, rows_.size()) ? 26 : 14, QFont::Bold, &core::AppColors::textSecondary,
+                              QStringLiteral("rankingMark"));
   mark->setText(positionMark(index, rows_.size()));
-  mark->setFixedWidth(kMarkWidth);
+  mark->setFixedWidth(kRankingMarkWidth);
   mark->setAlignment(Qt::AlignCenter);
   row->addWidget(mark);
-  QLabel* name = label(14, QFont::Bold, &core::AppColors::text, QStringLiteral("rankingName"));
+  QLabel* name = rankingLabel(14, QFont::Bold, &core::AppColors::text, QStringLiteral("rankingName"));
   name->setText(s.name);
   name->setMinimumWidth(40);
   name->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
@@ -407,7 +408,7 @@ Task<void> RankingTab::download(RankingExportKind kind) {
   if (!alive || !isVisible()) co_return;
   const l10n::AppLocalizations& l = core::l10nOf(this);
   if (failure) {
-    core::showDorvNote(this, failedText(l, kind, errorText(failure)), {.error = true});
+    core::showDorvNote(this, failedText(l, kind, exportErrorText(failure)), {.error = true});
     co_return;
   }
   core::showDorvNote(this, savedText(l, kind, path));
@@ -423,7 +424,7 @@ BoulderResultRow::BoulderResultRow(CompetitionBoulder boulder, std::optional<Bou
     : QWidget(parent), boulder_(std::move(boulder)), current_(std::move(current)) {
   setObjectName(QStringLiteral("boulderResultRow_") + boulder_.id);
   auto* flow = new platform::ui::FlowLayout(this, 12, 8);
-  name_ = label(14, QFont::Bold, &core::AppColors::text, QStringLiteral("boulderResultName"));
+  name_ = rankingLabel(14, QFont::Bold, &core::AppColors::text, QStringLiteral("boulderResultName"));
   name_->setWordWrap(true);
   name_->setMinimumWidth(120);
   name_->setMaximumWidth(220);
@@ -459,10 +460,10 @@ BoulderResultRow::BoulderResultRow(CompetitionBoulder boulder, std::optional<Bou
   auto* countCol = new QVBoxLayout(count);
   countCol->setContentsMargins(0, 0, 0, 0);
   countCol->setSpacing(0);
-  tries_ = label(16, QFont::Bold, &core::AppColors::text, QStringLiteral("boulderResultTries"));
+  tries_ = rankingLabel(16, QFont::Bold, &core::AppColors::text, QStringLiteral("boulderResultTries"));
   tries_->setText(QString::number(shown.tries));
   tries_->setAlignment(Qt::AlignCenter);
-  triesLabel_ = label(11, QFont::Normal, &core::AppColors::textSecondary);
+  triesLabel_ = rankingLabel(11, QFont::Normal, &core::AppColors::textSecondary);
   triesLabel_->setText(core::l10nOf(this).compResultTries());
   triesLabel_->setAlignment(Qt::AlignCenter);
   countCol->addWidget(tries_);
@@ -503,8 +504,8 @@ void BoulderResultRow::restyle() {
                        " padding: 6px 12px; font-weight: 700; }")
             .arg(c.text.name(), fill.name(QColor::HexArgb), c.border.name(QColor::HexArgb)));
   };
-  chipStyle(zone_, kZoneAmber);
-  chipStyle(top_, kTopGreen);
+  chipStyle(zone_, kRankingZoneAmber);
+  chipStyle(top_, kRankingTopGreen);
 }
 
 // ----- ClimberResultsSheet
@@ -557,22 +558,23 @@ void ClimberResultsSheet::rebuild() {
   col->setSpacing(10);
   column_->addWidget(content_);
   if (!card_) {
-    col->addWidget(new core::ClimberLoader(kLoaderSize), 0, Qt::AlignCenter);
+    col->addWidget(new core::ClimberLoader(kRankingLoaderSize), 0, Qt::AlignCenter);
     content_->show();
     return;
   }
   const l10n::AppLocalizations& l = core::l10nOf(this);
-  QLabel* name = label(20, QFont::ExtraBold, &core::AppColors::text, QStringLiteral("climberResultsName"));
+  QLabel* name = rankingLabel(20, QFont::ExtraBold, &core::AppColors::text, QStringLiteral("climberResultsName"));
   name->setText(card_->climberName);
   name->setWordWrap(true);
   col->addWidget(name);
   const ClimberTotals t = card_->totals();
-  QLabel* totals = label(13, QFont::Normal, &core::AppColors::textSecondary, QStringLiteral("climberResultsTotals"));
+  QLabel* totals =
+      rankingLabel(13, QFont::Normal, &core::AppColors::textSecondary, QStringLiteral("climberResultsTotals"));
   totals->setText(
       QStringLiteral("%1 T · %2 Z · %3 / %4").arg(t.tops).arg(t.zones).arg(t.attemptsToTop).arg(t.attemptsToZone));
   col->addWidget(totals);
   auto* lockRow = new QHBoxLayout;
-  QLabel* lockText = label(14, QFont::DemiBold, &core::AppColors::text);
+  QLabel* lockText = rankingLabel(14, QFont::DemiBold, &core::AppColors::text);
   lockText->setText(l.compLockClimber());
   lockText->setWordWrap(true);
   lockRow->addWidget(lockText, 1);
@@ -612,7 +614,7 @@ Task<void> ClimberResultsSheet::set(Scorecard card, CompetitionBoulder boulder, 
   std::exception_ptr failure;
   try {
     co_await container_->read(competitionRepositoryProvider)
-        ->setClimberResult(card, boulder.id, next, editorUid(container_));
+        ->setClimberResult(card, boulder.id, next, rankingEditorUid(container_));
   } catch (...) {
     failure = std::current_exception();
   }
@@ -628,9 +630,9 @@ Task<void> ClimberResultsSheet::setLocked(bool locked) {
 Task<void> showClimberResultsSheet(QWidget* context, QString uid, QString compId) {
   platform::state::ProviderContainer* container = platform::state::ProviderScope::containerOf(context);
   platform::ui::DraggableSheetOptions options;
-  options.minFraction = kSheetMin;
-  options.initialFraction = kSheetInitial;
-  options.maxFraction = kSheetMax;
+  options.minFraction = kRankingSheetMin;
+  options.initialFraction = kRankingSheetInitial;
+  options.maxFraction = kRankingSheetMax;
   options.background = core::AppColorsX::col(context).card;
   options.handleColour = core::withOpacity(core::AppColorsX::col(context).textMuted, 0.4);
   auto* sheet = new platform::ui::DraggableSheet(options);
@@ -666,13 +668,13 @@ Task<void> addCompGuest(QWidget* context, QString compId) {
   content->setObjectName(QStringLiteral("compGuestDialog"));
   layout->addWidget(
       core::dialogTitle(context, core::LocalText([](const l10n::AppLocalizations& t) { return t.compAddGuest(); })));
-  QLabel* hint = label(13, QFont::Normal, &core::AppColors::textSecondary, QStringLiteral("compGuestHint"));
+  QLabel* hint = rankingLabel(13, QFont::Normal, &core::AppColors::textSecondary, QStringLiteral("compGuestHint"));
   core::bindText(hint, [](const l10n::AppLocalizations& t) { return t.compGuestHint(); });
   hint->setWordWrap(true);
   layout->addWidget(hint);
   auto* field = new core::DorvTextField;
   field->setObjectName(QStringLiteral("compGuestName"));
-  field->setMaxLength(kGuestNameMax);
+  field->setMaxLength(kRankingGuestNameMax);
   auto* form = new core::DorvFormField(field);
   form->setLabel(l.compGuestName());
   layout->addWidget(form);
@@ -696,7 +698,7 @@ Task<void> addCompGuest(QWidget* context, QString compId) {
   if (!answer || !answer->toBool() || typed->trimmed().isEmpty() || !alive) co_return;
   std::exception_ptr failure;
   try {
-    co_await c->read(competitionRepositoryProvider)->addGuest(compId, *typed, editorUid(c));
+    co_await c->read(competitionRepositoryProvider)->addGuest(compId, *typed, rankingEditorUid(c));
   } catch (...) {
     failure = std::current_exception();
   }

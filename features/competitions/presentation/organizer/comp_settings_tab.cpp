@@ -47,20 +47,20 @@ using platform::async::Task;
 using platform::docdb::Map;
 using platform::docdb::Value;
 
-constexpr std::chrono::milliseconds kTextSaveDelay{800};
-constexpr std::chrono::milliseconds kMinutesSaveDelay{900};
-constexpr int kTextMax = 200;
-constexpr int kPasswordMax = 32;
-constexpr int kPasswordMin = 3;
-constexpr int kMinutesMaxChars = 4;
-constexpr qint64 kMinutesMax = 1440;
-constexpr int kContentMaxWidth = 760;
-constexpr int kEndSpace = 120;
-constexpr int kCoverMaxSide = 1600;
-constexpr int kMapMaxSide = 2400;
-constexpr int kImageQuality = 85;
-constexpr QRgb kDeleteRed = 0xFFEF4444;
-const QList<qint64> kFreezeChoices{0, 5, 10, 15, 30};
+constexpr std::chrono::milliseconds kSettingsTextSaveDelay{800};
+constexpr std::chrono::milliseconds kSettingsMinutesSaveDelay{900};
+constexpr int kSettingsTextMax = 200;
+constexpr int kSettingsPasswordMax = 32;
+constexpr int kSettingsPasswordMin = 3;
+constexpr int kSettingsMinutesMaxChars = 4;
+constexpr qint64 kSettingsMinutesMax = 1440;
+constexpr int kSettingsContentMaxWidth = 760;
+constexpr int kSettingsEndSpace = 120;
+constexpr int kSettingsCoverMaxSide = 1600;
+constexpr int kSettingsMapMaxSide = 2400;
+constexpr int kSettingsImageQuality = 85;
+constexpr QRgb kSettingsDeleteRed = 0xFFEF4444;
+const QList<qint64> kSettingsFreezeChoices{0, 5, 10, 15, 30};
 
 QLabel* settingsLabel(int px, QFont::Weight weight, QColor core::AppColors::*role, const QString& name = {}) {
   QLabel* l = core::themedLabel(px, weight, role);
@@ -75,7 +75,7 @@ core::DorvCard* settingsCard(QWidget* content) {
   return c;
 }
 
-bool sameOptional(const std::optional<qint64>& a, const std::optional<qint64>& b) { return a == b; }
+bool sameSettingsValue(const std::optional<qint64>& a, const std::optional<qint64>& b) { return a == b; }
 
 }  // namespace
 
@@ -201,7 +201,7 @@ CompScheduleCard::CompScheduleCard(CompetitionEntity competition, QWidget* paren
   auto* minutesRow = new QHBoxLayout;
   minutes_ = new core::DorvTextField;
   minutes_->setObjectName(QStringLiteral("compScheduleMinutes"));
-  minutes_->setMaxLength(kMinutesMaxChars);
+  minutes_->setMaxLength(kSettingsMinutesMaxChars);
   minutes_->setValidator(new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]*")), minutes_));
   minutes_->setInputMethodHints(Qt::ImhDigitsOnly);
   minutes_->setText(comp_.durationMinutes ? QString::number(*comp_.durationMinutes) : QString());
@@ -209,7 +209,7 @@ CompScheduleCard::CompScheduleCard(CompetitionEntity competition, QWidget* paren
     edited_ = true;
     timerPending_ = true;
     timer_ = platform::async::ScopedTimer(platform::async::defaultScheduler(),
-                                          platform::async::defaultScheduler().after(kMinutesSaveDelay, [this] {
+                                          platform::async::defaultScheduler().after(kSettingsMinutesSaveDelay, [this] {
                                             timerPending_ = false;
                                             saveMinutes();
                                           }));
@@ -261,7 +261,7 @@ std::optional<qint64> CompScheduleCard::minutesOf(const QString& text) {
   bool ok = false;
   const qint64 n = text.trimmed().toLongLong(&ok);
   if (!ok || n < 1) return std::nullopt;
-  return std::clamp<qint64>(n, 1, kMinutesMax);
+  return std::clamp<qint64>(n, 1, kSettingsMinutesMax);
 }
 
 QDateTime CompScheduleCard::proposedStart(const std::optional<QDateTime>& stored, const QDateTime& now) {
@@ -304,7 +304,7 @@ void CompScheduleCard::showValues() {
 void CompScheduleCard::saveMinutes() {
   edited_ = false;
   const std::optional<qint64> minutes = minutesOf(minutes_->text());
-  if (sameOptional(minutes, comp_.durationMinutes)) return;
+  if (sameSettingsValue(minutes, comp_.durationMinutes)) return;
   platform::async::detach(patch({{QStringLiteral("durationMinutes"), minutes ? Value(*minutes) : Value()}}));
 }
 
@@ -387,11 +387,11 @@ CompSettingsTab::CompSettingsTab(CompetitionEntity competition, QWidget* parent)
   scroll->setObjectName(QStringLiteral("compSettingsScroll"));
   auto* pageWidget = new QWidget;
   page_ = new QVBoxLayout(pageWidget);
-  page_->setContentsMargins(16, 8, 16, kEndSpace);
+  page_->setContentsMargins(16, 8, 16, kSettingsEndSpace);
   page_->setSpacing(10);
   scroll->setWidget(pageWidget);
   outer->addWidget(scroll);
-  new core::SidePadding(pageWidget, page_, kContentMaxWidth);
+  new core::SidePadding(pageWidget, page_, kSettingsContentMaxWidth);
 
   auto addSection = [this] {
     auto* s = new Section(QString());
@@ -408,7 +408,7 @@ CompSettingsTab::CompSettingsTab(CompetitionEntity competition, QWidget* parent)
   auto textField = [&](const QString& name, const QString& text) {
     auto* field = new core::DorvTextField(text);
     field->setObjectName(name);
-    field->setMaxLength(kTextMax);
+    field->setMaxLength(kSettingsTextMax);
     auto* form = new core::DorvFormField(field);
     fieldLabels_ << form->labelLine();
     basicsColumn->addWidget(form);
@@ -467,7 +467,7 @@ CompSettingsTab::CompSettingsTab(CompetitionEntity competition, QWidget* parent)
       titleRow->addStretch(1);
       freezeColumn->addLayout(titleRow);
       auto* chips = new platform::ui::FlowLayout(nullptr, 8, 8);
-      for (const qint64 minutes : kFreezeChoices) {
+      for (const qint64 minutes : kSettingsFreezeChoices) {
         auto* chip = new core::DorvChip(QString());
         chip->setObjectName(QStringLiteral("compSettingsFreeze_%1").arg(minutes));
         connect(chip, &QPushButton::clicked, this, [this, minutes] {
@@ -491,7 +491,7 @@ CompSettingsTab::CompSettingsTab(CompetitionEntity competition, QWidget* parent)
   auto* passwordRow = new QHBoxLayout;
   password_ = new core::DorvTextField;
   password_->setObjectName(QStringLiteral("compSettingsPassword"));
-  password_->setMaxLength(kPasswordMax);
+  password_->setMaxLength(kSettingsPasswordMax);
   password_->setEchoMode(QLineEdit::Password);
   auto* passwordForm = new core::DorvFormField(password_);
   fieldLabels_ << passwordForm->labelLine();
@@ -682,7 +682,7 @@ void CompSettingsTab::showValues() {
     static_cast<QHBoxLayout*>(freeze_->layout()->itemAt(0)->layout())->insertWidget(1, dot);
   }
   for (qsizetype i = 0; i < freezeChips_.size(); ++i) {
-    const qint64 minutes = kFreezeChoices.at(i);
+    const qint64 minutes = kSettingsFreezeChoices.at(i);
     freezeChips_.at(i)->setText(minutes == 0 ? l.compFreezeOff() : l.compFreezeMinutes(minutes));
     freezeChips_.at(i)->setChecked(comp_.leaderboardFreezeMinutes == minutes);
   }
@@ -697,7 +697,7 @@ void CompSettingsTab::showValues() {
 
   dangerSection_->setVisible(mayDelete_);
   delete_->setText(l.compDeleteTitle());
-  const QColor red = QColor::fromRgba(kDeleteRed);
+  const QColor red = QColor::fromRgba(kSettingsDeleteRed);
   delete_->setStyleSheet(
       QStringLiteral("QPushButton { color: %1; border: 1.5px solid %2; border-radius: 16px;"
                      " padding: 14px 24px; background: transparent; font-weight: 600; }")
@@ -709,7 +709,7 @@ void CompSettingsTab::typed(const QString& key) {
   edited_.insert(key);
   typingPending_ = true;
   typing_ = platform::async::ScopedTimer(platform::async::defaultScheduler(),
-                                         platform::async::defaultScheduler().after(kTextSaveDelay, [this] {
+                                         platform::async::defaultScheduler().after(kSettingsTextSaveDelay, [this] {
                                            typingPending_ = false;
                                            saveTexts();
                                          }));
@@ -746,9 +746,9 @@ Task<void> CompSettingsTab::pickImage(bool cover) {
   if (!c || uploading_) co_return;
   const AliveToken alive = lifetime_.token();
   platform::device::ImagePickOptions options;
-  options.maxWidth = cover ? kCoverMaxSide : kMapMaxSide;
-  options.maxHeight = cover ? kCoverMaxSide : kMapMaxSide;
-  options.imageQuality = kImageQuality;
+  options.maxWidth = cover ? kSettingsCoverMaxSide : kSettingsMapMaxSide;
+  options.maxHeight = cover ? kSettingsCoverMaxSide : kSettingsMapMaxSide;
+  options.imageQuality = kSettingsImageQuality;
   const std::optional<platform::device::PickedImage> picked = co_await core::imagePickerFor(this)->pickImage(options);
   if (!alive || !picked) co_return;
   uploading_ = true;
@@ -776,7 +776,7 @@ Task<void> CompSettingsTab::savePassword() {
   if (!c) co_return;
   const l10n::AppLocalizations& l = core::l10nOf(this);
   const QString text = password_->text().trimmed();
-  if (text.size() < kPasswordMin) {
+  if (text.size() < kSettingsPasswordMin) {
     core::showDorvNote(this, l.compPasswordTooShort(), {.error = true});
     co_return;
   }
