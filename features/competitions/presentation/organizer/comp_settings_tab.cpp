@@ -36,6 +36,7 @@
 #include "platform/ui/controls.h"
 #include "platform/ui/date_time_pickers.h"
 #include "platform/ui/flow_layout.h"
+#include "platform/ui/icon.h"
 #include "platform/ui/scroll_view.h"
 
 namespace dorv::competitions {
@@ -521,7 +522,9 @@ CompSettingsTab::CompSettingsTab(CompetitionEntity competition, QWidget* parent)
   runBox->setObjectName(QStringLiteral("compSettingsRunCard"));
   runCard_ = new QVBoxLayout(runBox);
   runCard_->setContentsMargins(0, 0, 0, 0);
-  page_->addWidget(settingsCard(runBox));
+  runCardBox_ = settingsCard(runBox);
+  runCardBox_->hide();
+  page_->addWidget(runCardBox_);
 
   // 4. deleting
   dangerSection_ = new QWidget;
@@ -536,7 +539,6 @@ CompSettingsTab::CompSettingsTab(CompetitionEntity competition, QWidget* parent)
   deleteColumn->setContentsMargins(0, 0, 0, 0);
   delete_ = new core::DorvButton(core::DorvButton::Kind::outlined, QString());
   delete_->setObjectName(QStringLiteral("compSettingsDelete"));
-  delete_->setIconName(QStringLiteral("delete"));
   connect(delete_, &QPushButton::clicked, this, [this] {
     if (onDelete_) onDelete_();
   });
@@ -570,6 +572,7 @@ void CompSettingsTab::setRunCard(QWidget* runCard) {
     delete item;
   }
   if (runCard) runCard_->addWidget(runCard);
+  runCardBox_->setVisible(runCard != nullptr);
 }
 
 void CompSettingsTab::setCompetition(const CompetitionEntity& competition) {
@@ -698,11 +701,11 @@ void CompSettingsTab::showValues() {
   dangerSection_->setVisible(mayDelete_);
   delete_->setText(l.compDeleteTitle());
   const QColor red = QColor::fromRgba(kSettingsDeleteRed);
-  delete_->setStyleSheet(
-      QStringLiteral("QPushButton { color: %1; border: 1.5px solid %2; border-radius: 16px;"
-                     " padding: 14px 24px; background: transparent; font-weight: 600; }")
-          .arg(core::AppColorsX::isDark(this) ? QColor(0xF8, 0x71, 0x71).name() : QColor(0xDC, 0x26, 0x26).name(),
-               core::withOpacity(red, 0.5).name(QColor::HexArgb)));
+  const QColor redText = core::AppColorsX::isDark(this) ? QColor(0xF8, 0x71, 0x71) : QColor(0xDC, 0x26, 0x26);
+  delete_->setIcon(platform::ui::Icon(QStringLiteral("delete"), 18, redText).toQIcon());
+  delete_->setStyleSheet(QStringLiteral("QPushButton { color: %1; border: 1.5px solid %2; border-radius: 16px;"
+                                        " padding: 14px 24px; background: transparent; font-weight: 600; }")
+                             .arg(redText.name(), core::withOpacity(red, 0.5).name(QColor::HexArgb)));
 }
 
 void CompSettingsTab::typed(const QString& key) {

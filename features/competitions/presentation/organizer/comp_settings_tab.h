@@ -170,6 +170,7 @@ class CompSettingsTab final : public platform::state::ConsumerWidget {
   core::DorvButton* savePassword_;
   CompScheduleCard* schedule_;
   QVBoxLayout* runCard_;
+  QWidget* runCardBox_;
   QWidget* dangerSection_;
   core::DorvButton* delete_;
   QList<Section*> sections_;
