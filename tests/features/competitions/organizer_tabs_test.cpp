@@ -16,6 +16,7 @@
 #include "features/competitions/presentation/providers/competition_providers.h"
 #include "platform/docdb/write.h"
 #include "platform/ui/controls.h"
+#include "platform/ui/date_time_pickers.h"
 #include "platform/ui/note_host.h"
 #include "tests/support/render.h"
 #include "tests/support/screen_fixture.h"
@@ -315,6 +316,76 @@ TEST_F(OrganizerTabsTest, TheLengthFreezeChipsAndPassword) {
   EXPECT_EQ(note(window), core::l10nOf(window.topPage()).compPasswordSaved());
   EXPECT_TRUE(password->text().isEmpty());
   EXPECT_EQ(serverDoc("competitions/c1/private/secret").value("climberPassword").toString(), "abc");
+}
+
+TEST_F(OrganizerTabsTest, AnOwnCoverReplacesTheWallsAndTheWallsCoverCanComeBack) {
+  const QString uid = organizer();
+  serverWrite({Write::set(
+      "walls/w1",
+      Map{{"name", "Gym"}, {"imageUrl", "https://example.org/wall.jpg"}, {"creatorId", uid}, {"isPublic", true}})});
+  seed("c1", uid, {{"linkedWallId", "w1"}, {"photoUrl", "https://example.org/wall.jpg"}, {"coverFromWall", true}});
+  test::ProgramWindow window(*this, "/walls", 800);
+  CompetitionEntity start;
+  start.id = "c1";
+  start.creatorId = uid;
+  host(window, new CompSettingsTab(start));
+  auto* hint = window.find<QLabel>("compSettingsCoverHint");
+  ASSERT_NE(hint, nullptr) << "a cover from the wall says so";
+  EXPECT_EQ(hint->text(), core::l10nOf(window.topPage()).compCoverFromWallHint());
+  EXPECT_EQ(window.find("compSettingsCoverWall"), nullptr) << "no wall button while the wall's cover is used";
+
+  QImage image(640, 360, QImage::Format_RGB32);
+  image.fill(QColor(0x2A, 0x7B, 0xDE));
+  const QString path = QDir(devices_.directories.temporary()).filePath("cover.png");
+  QDir().mkpath(devices_.directories.temporary());
+  ASSERT_TRUE(image.save(path, "PNG"));
+  devices_.picker->selections.append(QStringList{path});
+  ASSERT_TRUE(window.press("compSettingsCoverChange"));
+  settleUi();
+  const Map doc = serverDoc("competitions/c1");
+  EXPECT_FALSE(doc.value("coverFromWall").toBool());
+  EXPECT_TRUE(doc.value("photoUrl").toString().contains("competitions%2Fc1%2Fcover_"))
+      << doc.value("photoUrl").toString().toStdString();
+  ASSERT_NE(window.find("compSettingsCoverWall"), nullptr) << "the wall's cover is offered again";
+  ASSERT_TRUE(window.press("compSettingsCoverWall"));
+  settleUi();
+  EXPECT_TRUE(serverDoc("competitions/c1").value("coverFromWall").toBool());
+  EXPECT_EQ(serverDoc("competitions/c1").value("photoUrl").toString(), "https://example.org/wall.jpg");
+}
+
+TEST_F(OrganizerTabsTest, APastStartOpensTheDatePickerTodayAndTheTimePickerAtItsTime) {
+  const QString uid = organizer();
+  const QDateTime now = fake_.now().toLocalTime();
+  const QDateTime past(now.date().addDays(-3), QTime(9, 30));
+  seed("c1", uid, {{"scheduledStartAt", Timestamp::fromDateTime(past)}});
+  test::ProgramWindow window(*this, "/walls", 800);
+  CompetitionEntity start;
+  start.id = "c1";
+  start.creatorId = uid;
+  host(window, new CompSettingsTab(start));
+  ASSERT_TRUE(window.press("compSchedulePick"));
+  settleUi();
+  auto* date = window.find<platform::ui::DatePicker>("compScheduleDateWheels");
+  ASSERT_NE(date, nullptr);
+  EXPECT_EQ(date->date(), now.date());
+  EXPECT_EQ(date->firstDate(), QDate(now.date().year() - 1, 1, 1));
+  EXPECT_EQ(date->lastDate(), QDate(now.date().year() + 3, 1, 1));
+  date->setDate(now.date().addDays(2));
+  ASSERT_TRUE(window.press("compScheduleDateOk"));
+  settleUi();
+  auto* time = window.find<platform::ui::TimePicker>("compScheduleTimeWheels");
+  ASSERT_NE(time, nullptr);
+  EXPECT_EQ(time->time(), QTime(9, 30));
+  ASSERT_TRUE(window.press("compScheduleTimeOk"));
+  settleUi();
+  const QDateTime stored =
+      serverDoc("competitions/c1").value("scheduledStartAt").toTimestamp().toDateTime().toLocalTime();
+  EXPECT_EQ(stored, QDateTime(now.date().addDays(2), QTime(9, 30)));
+  // "Any time" clears it.
+  ASSERT_TRUE(window.press("compScheduleAnytime"));
+  settleUi();
+  EXPECT_TRUE(serverDoc("competitions/c1").value("scheduledStartAt").isNull());
+  EXPECT_EQ(CompScheduleCard::proposedStart(std::nullopt, now), now.addSecs(3600)) << "no start: now plus one hour";
 }
 
 }  // namespace
