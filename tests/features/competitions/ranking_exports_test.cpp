@@ -9,7 +9,10 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
+#include <QDir>
 #include <QTemporaryDir>
+
+#include "dorv/test_paths.h"
 
 #include "features/competitions/domain/result_corrections.h"
 #include "features/competitions/presentation/organizer/ranking_exports.h"
@@ -68,6 +71,13 @@ struct SavedFile {
     f.write(bytes);
   }
 };
+
+// The file beside the screens' pictures, to be looked at.
+void keepForLooking(const QByteArray& bytes, const char* name) {
+  QDir().mkpath(QStringLiteral(DORV_TEST_OUTPUT_DIR));
+  QFile f(QStringLiteral(DORV_TEST_OUTPUT_DIR "/") + QString::fromLatin1(name));
+  if (f.open(QIODevice::WriteOnly)) f.write(bytes);
+}
 
 // ----- marks, rows and corrections
 
@@ -191,6 +201,7 @@ TEST(RankingExportTest, ThePngOfOneRowIs1564By284WithTheBandsAtTheirPixels) {
       buildRankingPng({{"ana", "ana@example.org"}}, *catalogue("en"), {score("ana", "Ana", 3, 4, 5, 7)});
   QImage image;
   ASSERT_TRUE(image.loadFromData(png, "PNG"));
+  keepForLooking(png, "ranking_export_one_row.png");
   EXPECT_EQ(image.size(), QSize(1564, 284));
   EXPECT_EQ(QColor(image.pixel(4, 4)), QColor(0x1F, 0x4E, 0x79)) << "title band";
   EXPECT_EQ(QColor(image.pixel(4, 2 * 60)), QColor(0x2E, 0x75, 0xB6)) << "header band";
@@ -327,6 +338,7 @@ TEST(RankingExportTest, ThePdfUnderRussianIsEnglishAndRepeatsTheHeaderOnEveryPag
     rows << score(QStringLiteral("u%1").arg(i), QStringLiteral("Climber %1").arg(i), 1, 1, 1, 1);
   const QDateTime now(QDate(2026, 12, 17), QTime(18, 5));
   const QByteArray bytes = buildDetailedPdf({}, {}, {}, *catalogue("ru"), rows, now);
+  keepForLooking(bytes, "ranking_export_120.pdf");
   SavedFile file(bytes, QStringLiteral("ru.pdf"));
   const QString first = pdfText(file.path, 1);
   const auto en = catalogue("en");
