@@ -92,6 +92,10 @@
 #include "features/competitions/presentation/organizer/comp_panel_screen.h"
 #include "features/competitions/presentation/organizer/comp_ranking_tab.h"
 #include "features/competitions/presentation/organizer/comp_settings_tab.h"
+#include "features/competitions/presentation/organizer/comp_organizer_detail_screen.h"
+#include "features/competitions/presentation/organizer/comp_run_actions.h"
+#include "features/competitions/presentation/organizer/comp_run_card.h"
+#include "features/competitions/presentation/organizer/create_comp_wizard_screen.h"
 #include "features/competitions/presentation/organizer/competition_grade_selector.h"
 #include "features/competitions/presentation/organizer/organizer_access_sheet.h"
 #include "features/walls/presentation/widgets/google_place_link_sheet.h"
@@ -1195,6 +1199,107 @@ const std::vector<WalkLocation>& walkLocations() {
          platform::async::detach(competitions::showCompPasswordScreen(
              shown, competitions::compJoinUrl(QStringLiteral("walkComp"), QStringLiteral("walk")),
              QStringLiteral("walk"), QStringLiteral("Boulder Cup")));
+       }},
+      {"/walls",
+       true,
+       {{"onboarding_seen", true}, {"analytics_consent_v1", true}},
+       "the creation wizard with a name typed",
+       [](QWidget* shown) {
+         auto* column = new QVBoxLayout(walkPanel(shown, "walkCreationWizard"));
+         column->setContentsMargins(0, 0, 0, 0);
+         column->addWidget(new competitions::CreateCompWizardScreen(std::nullopt));
+         auto* name = shown->window()->findChild<QLineEdit*>(QStringLiteral("compNameField"));
+         ASSERT_NE(name, nullptr);
+         QTest::keyClicks(name, QStringLiteral("Jarny pohar"));
+       }},
+      {"/walls",
+       true,
+       {{"onboarding_seen", true}, {"analytics_consent_v1", true}},
+       "the draft in the creation wizard on its second step",
+       [](QWidget* shown) {
+         auto* column = new QVBoxLayout(walkPanel(shown, "walkCreationDraft"));
+         column->setContentsMargins(0, 0, 0, 0);
+         column->addWidget(new competitions::CreateCompWizardScreen(QStringLiteral("walkDraft")));
+         ::dorv::test::settleUntilIdle(
+             {.scheduler = dynamic_cast<platform::async::FakeScheduler*>(&platform::async::defaultScheduler()),
+              .deferredDeletes = true});
+         auto* name = shown->window()->findChild<QLineEdit*>(QStringLiteral("compNameField"));
+         ASSERT_NE(name, nullptr);
+         QTest::keyClicks(name, QStringLiteral("Jarny pohar"));
+         clickNamed(shown->window(), "compWizardPrimary");
+       }},
+      {"/walls",
+       true,
+       {{"onboarding_seen", true}, {"analytics_consent_v1", true}},
+       "the organizer console on its information tab",
+       [](QWidget* shown) {
+         auto* column = new QVBoxLayout(walkPanel(shown, "walkConsoleInfo"));
+         column->setContentsMargins(0, 0, 0, 0);
+         auto* console = new competitions::CompOrganizerDetailScreen(QStringLiteral("walkComp"));
+         column->addWidget(console);
+         ::dorv::test::settleUntilIdle(
+             {.scheduler = dynamic_cast<platform::async::FakeScheduler*>(&platform::async::defaultScheduler()),
+              .deferredDeletes = true});
+         console->selectTab(2);
+       }},
+      {"/walls",
+       true,
+       {{"onboarding_seen", true}, {"analytics_consent_v1", true}},
+       "the organizer console on its settings tab",
+       [](QWidget* shown) {
+         auto* column = new QVBoxLayout(walkPanel(shown, "walkConsoleSettings"));
+         column->setContentsMargins(0, 0, 0, 0);
+         auto* console = new competitions::CompOrganizerDetailScreen(QStringLiteral("walkComp"));
+         column->addWidget(console);
+         ::dorv::test::settleUntilIdle(
+             {.scheduler = dynamic_cast<platform::async::FakeScheduler*>(&platform::async::defaultScheduler()),
+              .deferredDeletes = true});
+         console->selectTab(3);
+       }},
+      {"/walls",
+       true,
+       {{"onboarding_seen", true}, {"analytics_consent_v1", true}},
+       "the run cards of a paused and a finished competition",
+       [](QWidget* shown) {
+         auto* column = new QVBoxLayout(walkPanel(shown, "walkRunCards"));
+         competitions::CompetitionEntity paused;
+         paused.id = QStringLiteral("walkPausedCard");
+         paused.name = QStringLiteral("Boulder Cup");
+         paused.status = competitions::CompetitionStatus::running;
+         paused.startedAt = QDateTime::fromSecsSinceEpoch(1'700'000'000, Qt::UTC);
+         paused.pausedAt = paused.startedAt;
+         paused.durationMinutes = 90;
+         competitions::CompetitionEntity finished = paused;
+         finished.id = QStringLiteral("walkFinishedCard");
+         finished.status = competitions::CompetitionStatus::finished;
+         finished.pausedAt.reset();
+         column->addWidget(new competitions::CompRunCard(paused));
+         column->addWidget(new competitions::CompRunCard(finished));
+         column->addStretch(1);
+       }},
+      {"/walls",
+       true,
+       {{"onboarding_seen", true}, {"analytics_consent_v1", true}},
+       "the start question with its countdown",
+       [](QWidget* shown) {
+         platform::state::ProviderContainer* c = platform::state::ProviderScope::containerOf(shown);
+         ASSERT_NE(c, nullptr);
+         competitions::CompetitionEntity comp;
+         comp.id = QStringLiteral("walkSoon");
+         comp.name = QStringLiteral("Winter Open");
+         platform::async::detach(competitions::runCompAction(shown, *c, comp, QStringLiteral("start")));
+       }},
+      {"/walls",
+       true,
+       {{"onboarding_seen", true}, {"analytics_consent_v1", true}},
+       "the duplicate dialog",
+       [](QWidget* shown) {
+         platform::state::ProviderContainer* c = platform::state::ProviderScope::containerOf(shown);
+         ASSERT_NE(c, nullptr);
+         competitions::CompetitionEntity comp;
+         comp.id = QStringLiteral("walkComp");
+         comp.name = QStringLiteral("Boulder Cup");
+         platform::async::detach(competitions::runCompAction(shown, *c, comp, QStringLiteral("duplicate")));
        }},
   };
   return locations;

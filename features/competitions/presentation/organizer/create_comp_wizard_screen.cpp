@@ -478,7 +478,9 @@ QWidget* CreateCompWizardScreen::buildStepOne() {
   wallLayout->addWidget(wallName_, 1);
   QPushButton* change = smallTextButton(QStringLiteral("compUnlinkWall"), QString(),
                                         [](const l10n::AppLocalizations& l) { return l.commonChange(); });
-  connect(change, &QPushButton::clicked, this, [this] { controller_->unlinkWall(); });
+  connect(change, &QPushButton::clicked, this, [this] {
+    if (CreateCompWizardController* c = controllerNow()) c->unlinkWall();
+  });
   wallLayout->addWidget(change);
   wallCard_ = wizardCard(wallRow);
   wallCard_->setObjectName(QStringLiteral("compLinkedWallCard"));
@@ -492,7 +494,9 @@ QWidget* CreateCompWizardScreen::buildStepOne() {
   column->addWidget(coverHint_);
   useWallCover_ = smallTextButton(QStringLiteral("compUseWallCover"), QStringLiteral("image"),
                                   [](const l10n::AppLocalizations& l) { return l.compUseWallCover(); });
-  connect(useWallCover_, &QPushButton::clicked, this, [this] { controller_->useWallCover(); });
+  connect(useWallCover_, &QPushButton::clicked, this, [this] {
+    if (CreateCompWizardController* c = controllerNow()) c->useWallCover();
+  });
   column->addWidget(useWallCover_, 0, Qt::AlignLeft);
   coverTile_ =
       new CompImagePickerTile(kCoverHeight, QStringLiteral("image"), false, [this] { async::detach(pickImage(true)); });
@@ -506,7 +510,9 @@ QWidget* CreateCompWizardScreen::buildStepOne() {
   column->addWidget(mapHint_);
   useWallMap_ = smallTextButton(QStringLiteral("compUseWallMap"), QStringLiteral("map"),
                                 [](const l10n::AppLocalizations& l) { return l.compUseWallMap(); });
-  connect(useWallMap_, &QPushButton::clicked, this, [this] { controller_->useWallMap(); });
+  connect(useWallMap_, &QPushButton::clicked, this, [this] {
+    if (CreateCompWizardController* c = controllerNow()) c->useWallMap();
+  });
   column->addWidget(useWallMap_, 0, Qt::AlignLeft);
   mapTile_ =
       new CompImagePickerTile(kMapHeight, QStringLiteral("map"), true, [this] { async::detach(pickImage(false)); });
@@ -516,12 +522,16 @@ QWidget* CreateCompWizardScreen::buildStepOne() {
   column->addWidget(core::labelledField(
       &name_, QStringLiteral("compNameField"), [](const l10n::AppLocalizations& l) { return l.compNameLabel(); },
       [](const l10n::AppLocalizations& l) { return l.compNameHint(); }));
-  connect(name_, &QLineEdit::textEdited, this, [this](const QString& t) { controller_->editName(t); });
+  connect(name_, &QLineEdit::textEdited, this, [this](const QString& t) {
+    if (CreateCompWizardController* c = controllerNow()) c->editName(t);
+  });
   column->addWidget(core::labelledField(
       &location_, QStringLiteral("compLocationField"),
       [](const l10n::AppLocalizations& l) { return l.compLocationLabel(); },
       [](const l10n::AppLocalizations& l) { return l.compLocationHint(); }));
-  connect(location_, &QLineEdit::textEdited, this, [this](const QString& t) { controller_->editLocation(t); });
+  connect(location_, &QLineEdit::textEdited, this, [this](const QString& t) {
+    if (CreateCompWizardController* c = controllerNow()) c->editLocation(t);
+  });
   column->addWidget(core::labelledField(
       &password_, QStringLiteral("compPasswordField"),
       [](const l10n::AppLocalizations& l) { return l.compPasswordLabel(); },
@@ -529,7 +539,9 @@ QWidget* CreateCompWizardScreen::buildStepOne() {
   // As long as the settings allow: the stored password is cut to 32 characters.
   password_->setMaxLength(CreateCompWizardController::kMaxPasswordLength);
   password_->setEchoMode(QLineEdit::Password);
-  connect(password_, &QLineEdit::textEdited, this, [this](const QString& t) { controller_->editPassword(t); });
+  connect(password_, &QLineEdit::textEdited, this, [this](const QString& t) {
+    if (CreateCompWizardController* c = controllerNow()) c->editPassword(t);
+  });
   auto* eye = new QPushButton(password_);
   eye->setObjectName(QStringLiteral("compPasswordEye"));
   eye->setFlat(true);
@@ -560,7 +572,9 @@ QWidget* CreateCompWizardScreen::buildStepTwo() {
       [](const l10n::AppLocalizations& l) { return l.compPlannedBoulders(); },
       [](const l10n::AppLocalizations& l) { return l.compPlannedBouldersHint(); }));
   planned_->setInputMethodHints(Qt::ImhDigitsOnly);
-  connect(planned_, &QLineEdit::textEdited, this, [this](const QString& t) { controller_->editPlanned(t); });
+  connect(planned_, &QLineEdit::textEdited, this, [this](const QString& t) {
+    if (CreateCompWizardController* c = controllerNow()) c->editPlanned(t);
+  });
   QLabel* note = wizardLabel(QStringLiteral("compBouldersNote"), 13, QFont::Normal, &core::AppColors::textSecondary);
   core::bindText(note, [](const l10n::AppLocalizations& l) { return l.compBouldersSavedAsYouGo(); });
   column->addWidget(note);
@@ -581,7 +595,9 @@ QWidget* CreateCompWizardScreen::buildStepThree() {
   column->setSpacing(12);
   column->addWidget(wizardCard(switchRow(QStringLiteral("compLiveSwitch"), &live_,
                                          [](const l10n::AppLocalizations& l) { return l.compShowLiveLeaderboard(); })));
-  connect(live_, &QAbstractButton::clicked, this, [this](bool on) { controller_->setShowLiveLeaderboard(on); });
+  connect(live_, &QAbstractButton::clicked, this, [this](bool on) {
+    if (CreateCompWizardController* c = controllerNow()) c->setShowLiveLeaderboard(on);
+  });
 
   auto* timerContent = new QWidget;
   auto* timerColumn = new QVBoxLayout(timerContent);
@@ -589,13 +605,17 @@ QWidget* CreateCompWizardScreen::buildStepThree() {
   timerColumn->setSpacing(10);
   timerColumn->addWidget(switchRow(QStringLiteral("compTimerSwitch"), &timer_,
                                    [](const l10n::AppLocalizations& l) { return l.compTimerLabel(); }));
-  connect(timer_, &QAbstractButton::clicked, this, [this](bool on) { controller_->setUseTimer(on); });
+  connect(timer_, &QAbstractButton::clicked, this, [this](bool on) {
+    if (CreateCompWizardController* c = controllerNow()) c->setUseTimer(on);
+  });
   minutesBox_ = core::labelledField(
       &minutes_, QStringLiteral("compMinutesField"),
       [](const l10n::AppLocalizations& l) { return l.compTimerMinutes(); },
       [](const l10n::AppLocalizations&) { return QString(); });
   minutes_->setInputMethodHints(Qt::ImhDigitsOnly);
-  connect(minutes_, &QLineEdit::textEdited, this, [this](const QString& t) { controller_->editDuration(t); });
+  connect(minutes_, &QLineEdit::textEdited, this, [this](const QString& t) {
+    if (CreateCompWizardController* c = controllerNow()) c->editDuration(t);
+  });
   timerColumn->addWidget(minutesBox_);
   noLimit_ = wizardLabel(QStringLiteral("compTimerNone"), 13, QFont::Normal, &core::AppColors::textSecondary);
   core::bindText(noLimit_, [](const l10n::AppLocalizations& l) { return l.compTimerNone(); });
@@ -608,7 +628,9 @@ QWidget* CreateCompWizardScreen::buildStepThree() {
   startColumn->setSpacing(10);
   startColumn->addWidget(switchRow(QStringLiteral("compStartSwitch"), &start_,
                                    [](const l10n::AppLocalizations& l) { return l.compScheduleLabel(); }));
-  connect(start_, &QAbstractButton::clicked, this, [this](bool on) { controller_->setUseStart(on); });
+  connect(start_, &QAbstractButton::clicked, this, [this](bool on) {
+    if (CreateCompWizardController* c = controllerNow()) c->setUseStart(on);
+  });
   auto* boxContent = new QWidget;
   auto* boxRow = new QHBoxLayout(boxContent);
   boxRow->setContentsMargins(14, 12, 14, 12);
@@ -646,12 +668,14 @@ QWidget* CreateCompWizardScreen::buildFooter() {
   back_ = new core::DorvOutlinedButton(QString());
   back_->setObjectName(QStringLiteral("compWizardBack"));
   core::bindText(back_, [](const l10n::AppLocalizations& l) { return l.compWizardBack(); });
-  connect(back_, &QPushButton::clicked, this, [this] { controller_->back(); });
+  connect(back_, &QPushButton::clicked, this, [this] {
+    if (CreateCompWizardController* c = controllerNow()) c->back();
+  });
   row->addWidget(back_, 1);
   primary_ = new core::DorvFilledButton(QString());
   primary_->setObjectName(QStringLiteral("compWizardPrimary"));
   connect(primary_, &QPushButton::clicked, this, [this] {
-    if (!controller_) return;
+    if (!controllerNow()) return;
     if (controller_->step() < 2)
       async::detach(controller_->next());
     else
@@ -667,11 +691,18 @@ QWidget* CreateCompWizardScreen::buildFooter() {
   return footer;
 }
 
-void CreateCompWizardScreen::ensureController(platform::state::WidgetRef& ref) {
+CreateCompWizardController* CreateCompWizardScreen::controllerNow() {
+  // Input may come before the first refresh: the controller is made on the spot then.
+  if (!controller_)
+    if (platform::state::ProviderContainer* container = platform::state::ProviderScope::containerOf(this))
+      ensureController(container);
+  return controller_.get();
+}
+
+void CreateCompWizardScreen::ensureController(platform::state::ProviderContainer* container) {
   if (controller_) return;
-  platform::state::ProviderContainer* container = ref.container();
   CreateCompWizardController::Deps deps;
-  deps.repo = ref.read(competitionRepositoryProvider);
+  deps.repo = container->read(competitionRepositoryProvider);
   deps.currentUser = [container]() -> std::optional<CreateCompWizardController::User> {
     const std::optional<auth::AppUser> user = container->read(auth::currentUserProvider);
     if (!user) return std::nullopt;
@@ -693,7 +724,7 @@ void CreateCompWizardScreen::ensureController(platform::state::WidgetRef& ref) {
 
 void CreateCompWizardScreen::refresh(platform::state::WidgetRef& ref) {
   if (!ref.container()) return;
-  ensureController(ref);
+  ensureController(ref.container());
   const auto mine = ref.watch(walls::myWallsProvider);
   if (const QList<walls::WallEntity>* list = mine.valueOrNull()) myWalls_ = *list;
   document_.reset();
@@ -833,13 +864,13 @@ async::Task<void> CreateCompWizardScreen::openWallPicker() {
   const async::AliveToken alive = lifetime_.token();
   async::Task<std::optional<walls::WallEntity>> picking = showWallPickerSheet(this, myWalls_);
   const std::optional<walls::WallEntity> wall = co_await picking;
-  if (!alive || !wall) co_return;
+  if (!alive || !wall || !controllerNow()) co_return;
   controller_->linkWall({wall->id, wall->name, wall->mapImageUrl, wall->coverPhotoUrl()});
 }
 
 async::Task<void> CreateCompWizardScreen::pickImage(bool cover) {
   const async::AliveToken alive = lifetime_.token();
-  if (controller_->uploading()) co_return;
+  if (!controllerNow() || controller_->uploading()) co_return;
   const std::shared_ptr<platform::device::ImagePicker> picker = core::imagePickerFor(this);
   platform::device::ImagePickOptions options;
   options.maxWidth = cover ? kCoverMaxSide : kMapMaxSide;
@@ -862,6 +893,7 @@ async::Task<void> CreateCompWizardScreen::pickImage(bool cover) {
 
 async::Task<void> CreateCompWizardScreen::setCoAuthors(QStringList ids, QStringList names) {
   const async::AliveToken alive = lifetime_.token();
+  if (!controllerNow()) co_return;
   const std::shared_ptr<CreateCompWizardController> controller = controller_;
   async::Task<CreateCompWizardController::Failure> writing = controller->setCoAuthors(ids, names);
   const CreateCompWizardController::Failure failure = co_await writing;
@@ -870,6 +902,7 @@ async::Task<void> CreateCompWizardScreen::setCoAuthors(QStringList ids, QStringL
 
 async::Task<void> CreateCompWizardScreen::chooseStart() {
   const async::AliveToken alive = lifetime_.token();
+  if (!controllerNow()) co_return;
   const QDateTime now = async::defaultScheduler().now().toLocalTime();
   const QDateTime initial = controller_->startAt().value_or(now).toLocalTime();
   // The date.
@@ -914,7 +947,7 @@ async::Task<void> CreateCompWizardScreen::chooseStart() {
   const platform::ui::CompletionPtr timeShown = core::showAppDialog(this, timeContent);
   async::Task<std::optional<QVariant>> timeClosing = core::awaitCompletion(timeShown);
   const std::optional<QVariant> timeAnswer = co_await timeClosing;
-  if (!alive || !timeAnswer || !timeAnswer->toBool()) co_return;
+  if (!alive || !timeAnswer || !timeAnswer->toBool() || !controller_) co_return;
   controller_->setStartAt(QDateTime(*date, QTime(time->hour(), time->minute())));
 }
 

@@ -100,7 +100,8 @@ class CreateCompWizardScreen final : public platform::state::ConsumerWidget {
   void refresh(platform::state::WidgetRef& ref) override;
 
  private:
-  void ensureController(platform::state::WidgetRef& ref);
+  void ensureController(platform::state::ProviderContainer* container);
+  CreateCompWizardController* controllerNow();
   QWidget* buildStepOne();
   QWidget* buildStepTwo();
   QWidget* buildStepThree();
