@@ -22,16 +22,36 @@ namespace {
 
 // The functions of libharu this writer calls, resolved when the first document is made.
 struct HaruLibrary {
-#define DORV_HPDF_FUNCTIONS(X)                                                                                         \
-  X(HPDF_New)                                                                                                          \
-  X(HPDF_Free)                                                                                                         \
-  X(HPDF_GetError)                                                                                                     \
-  X(HPDF_GetErrorDetail) X(HPDF_SetCompressionMode) X(HPDF_UseUTFEncodings) X(HPDF_LoadTTFontFromFile) X(HPDF_GetFont) \
-      X(HPDF_AddPage) X(HPDF_Page_SetWidth) X(HPDF_Page_SetHeight) X(HPDF_Page_BeginText) X(HPDF_Page_EndText)         \
-          X(HPDF_Page_SetFontAndSize) X(HPDF_Page_TextOut) X(HPDF_Page_TextWidth) X(HPDF_Page_SetRGBFill)              \
-              X(HPDF_Page_SetRGBStroke) X(HPDF_Page_SetLineWidth) X(HPDF_Page_Rectangle) X(HPDF_Page_Fill)             \
-                  X(HPDF_Page_Stroke) X(HPDF_Page_MoveTo) X(HPDF_Page_LineTo) X(HPDF_SaveToStream)                     \
-                      X(HPDF_GetStreamSize) X(HPDF_ReadFromStream)
+// clang-format off
+#define DORV_HPDF_FUNCTIONS(X) \
+  X(HPDF_New) \
+  X(HPDF_Free) \
+  X(HPDF_GetError) \
+  X(HPDF_GetErrorDetail) \
+  X(HPDF_SetCompressionMode) \
+  X(HPDF_UseUTFEncodings) \
+  X(HPDF_LoadTTFontFromFile) \
+  X(HPDF_GetFont) \
+  X(HPDF_AddPage) \
+  X(HPDF_Page_SetWidth) \
+  X(HPDF_Page_SetHeight) \
+  X(HPDF_Page_BeginText) \
+  X(HPDF_Page_EndText) \
+  X(HPDF_Page_SetFontAndSize) \
+  X(HPDF_Page_TextOut) \
+  X(HPDF_Page_TextWidth) \
+  X(HPDF_Page_SetRGBFill) \
+  X(HPDF_Page_SetRGBStroke) \
+  X(HPDF_Page_SetLineWidth) \
+  X(HPDF_Page_Rectangle) \
+  X(HPDF_Page_Fill) \
+  X(HPDF_Page_Stroke) \
+  X(HPDF_Page_MoveTo) \
+  X(HPDF_Page_LineTo) \
+  X(HPDF_SaveToStream) \
+  X(HPDF_GetStreamSize) \
+  X(HPDF_ReadFromStream)
+// clang-format on
 #define DORV_HPDF_SLOT(name) decltype(&::name) name = nullptr;
   DORV_HPDF_FUNCTIONS(DORV_HPDF_SLOT)
 #undef DORV_HPDF_SLOT

@@ -16,13 +16,25 @@ namespace {
 
 // The functions of libxlsxwriter this writer calls, resolved on the first encode.
 struct XlsxLibrary {
-#define DORV_LXW_FUNCTIONS(X)                                                                                          \
-  X(workbook_new)                                                                                                      \
-  X(workbook_close)                                                                                                    \
-  X(workbook_add_worksheet)                                                                                            \
-  X(workbook_add_format) X(workbook_validate_sheet_name) X(worksheet_write_string) X(worksheet_write_number)           \
-      X(worksheet_write_blank) X(worksheet_set_column) X(format_set_bold) X(format_set_pattern) X(format_set_bg_color) \
-          X(format_set_font_color) X(format_set_align) X(format_set_text_wrap) X(lxw_strerror)
+// clang-format off
+#define DORV_LXW_FUNCTIONS(X) \
+  X(workbook_new) \
+  X(workbook_close) \
+  X(workbook_add_worksheet) \
+  X(workbook_add_format) \
+  X(workbook_validate_sheet_name) \
+  X(worksheet_write_string) \
+  X(worksheet_write_number) \
+  X(worksheet_write_blank) \
+  X(worksheet_set_column) \
+  X(format_set_bold) \
+  X(format_set_pattern) \
+  X(format_set_bg_color) \
+  X(format_set_font_color) \
+  X(format_set_align) \
+  X(format_set_text_wrap) \
+  X(lxw_strerror)
+// clang-format on
 #define DORV_LXW_SLOT(name) decltype(&::name) name = nullptr;
   DORV_LXW_FUNCTIONS(DORV_LXW_SLOT)
 #undef DORV_LXW_SLOT
