@@ -49,6 +49,11 @@ const platform::state::Provider<std::shared_ptr<platform::device::WakeLock>> wak
       return std::make_shared<platform::device::SystemWakeLock>();
     });
 
+const platform::state::Provider<std::shared_ptr<platform::device::Directories>> directoriesProvider(
+    [](platform::state::Ref&) -> std::shared_ptr<platform::device::Directories> {
+      return std::make_shared<platform::device::SystemDirectories>();
+    });
+
 ImagePickerSource pickingWith(std::shared_ptr<platform::device::ImagePicker> picker) {
   return [picker = std::move(picker)](QWidget*) { return picker; };
 }
@@ -81,6 +86,11 @@ std::shared_ptr<platform::device::WakeLock> wakeLockOf(const QWidget* context) {
 std::shared_ptr<platform::device::Clipboard> clipboardOf(platform::state::ProviderContainer* container) {
   if (container) return container->read(clipboardProvider);
   return std::make_shared<platform::device::SystemClipboard>();
+}
+
+std::shared_ptr<platform::device::Directories> directoriesOf(platform::state::ProviderContainer* container) {
+  if (container) return container->read(directoriesProvider);
+  return std::make_shared<platform::device::SystemDirectories>();
 }
 
 }  // namespace dorv::core

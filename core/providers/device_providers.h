@@ -16,6 +16,7 @@ class QWidget;
 
 namespace dorv::platform::device {
 class Clipboard;
+class Directories;
 class Haptics;
 class ImagePicker;
 class OrientationControl;
@@ -37,6 +38,8 @@ extern const platform::state::Provider<std::shared_ptr<platform::device::Haptics
 extern const platform::state::Provider<std::shared_ptr<platform::device::OrientationControl>>
     orientationControlProvider;
 extern const platform::state::Provider<std::shared_ptr<platform::device::WakeLock>> wakeLockProvider;
+// The folders files are saved into (exports, downloads).
+extern const platform::state::Provider<std::shared_ptr<platform::device::Directories>> directoriesProvider;
 
 // A source that hands out `picker` for every window (for overriding imagePickerProvider).
 ImagePickerSource pickingWith(std::shared_ptr<platform::device::ImagePicker> picker);
@@ -49,5 +52,7 @@ std::shared_ptr<platform::device::OrientationControl> orientationControlOf(const
 std::shared_ptr<platform::device::WakeLock> wakeLockOf(const QWidget* context);
 // The clipboard of `container`; the system's when it is null.
 std::shared_ptr<platform::device::Clipboard> clipboardOf(platform::state::ProviderContainer* container);
+// The folders of `container`; the system's when it is null.
+std::shared_ptr<platform::device::Directories> directoriesOf(platform::state::ProviderContainer* container);
 
 }  // namespace dorv::core

@@ -45,7 +45,9 @@ std::vector<platform::state::Override> FakeDevices::overrides() const {
           core::orientationControlProvider.overrideWithValue(
               std::shared_ptr<platform::device::OrientationControl>(orientation)),
           core::wakeLockProvider.overrideWithValue(std::shared_ptr<platform::device::WakeLock>(wakeLock)),
-          map::tileImagesProvider.overrideWithValue(tiles.get())};
+          map::tileImagesProvider.overrideWithValue(tiles.get()),
+          core::directoriesProvider.overrideWithValue(std::shared_ptr<platform::device::Directories>(
+              std::shared_ptr<void>(), const_cast<platform::device::FolderDirectories*>(&directories)))};
 }
 
 ScreenTest::ScreenTest(Animations animations)

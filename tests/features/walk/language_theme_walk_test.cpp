@@ -96,6 +96,8 @@
 #include "platform/ui/scroll_view.h"
 #include "features/competitions/presentation/organizer/comp_host_tools.h"
 #include "features/competitions/presentation/organizer/comp_panel_screen.h"
+#include "features/competitions/presentation/organizer/comp_ranking_tab.h"
+#include "features/competitions/presentation/organizer/comp_settings_tab.h"
 #include "features/competitions/presentation/organizer/comp_organizer_detail_screen.h"
 #include "features/competitions/presentation/organizer/comp_run_actions.h"
 #include "features/competitions/presentation/organizer/comp_run_card.h"
@@ -1273,6 +1275,42 @@ const std::vector<WalkLocation>& walkLocations() {
       {"/walls",
        true,
        {{"onboarding_seen", true}, {"analytics_consent_v1", true}},
+       "the organizer ranking tab",
+       [](QWidget* shown) {
+         auto* column = new QVBoxLayout(walkPanel(shown, "walkOrganizerRanking"));
+         column->addWidget(new competitions::RankingTab(QStringLiteral("walkRank")));
+       }},
+      {"/walls",
+       true,
+       {{"onboarding_seen", true}, {"analytics_consent_v1", true}},
+       "the organizer settings tab",
+       [](QWidget* shown) {
+         auto* column = new QVBoxLayout(walkPanel(shown, "walkOrganizerSettings"));
+         competitions::CompetitionEntity comp;
+         comp.id = QStringLiteral("walkRank");
+         comp.name = QStringLiteral("Autumn Cup");
+         column->addWidget(new competitions::CompSettingsTab(comp));
+       }},
+      {"/walls",
+       true,
+       {{"onboarding_seen", true}, {"analytics_consent_v1", true}},
+       "a climber's results sheet",
+       [](QWidget* shown) {
+         platform::async::detach(
+             competitions::showClimberResultsSheet(shown, QStringLiteral("walkBea"), QStringLiteral("walkRank")));
+       }},
+      {"/walls",
+       true,
+       {{"onboarding_seen", true}, {"analytics_consent_v1", true}},
+       "the saved download dialog",
+       [](QWidget* shown) {
+         platform::async::detach(competitions::showSavedDialog(
+             shown, QStringLiteral("/home/walker/Documents/exports/rebricek_walkRank_20261217_1805.pdf"),
+             [](const l10n::AppLocalizations& l) { return l.compPdfSavedTitle(); }));
+       }},
+      {"/walls",
+       true,
+       {{"onboarding_seen", true}, {"analytics_consent_v1", true}},
        "the organizer access sheet",
        [](QWidget* shown) { platform::async::detach(competitions::showOrganizerAccessSheet(shown)); }},
       {"/walls",
@@ -1596,6 +1634,28 @@ class WalkTest : public auth::test::AccountsTest {
                                                            {"f", true}}}},
                                            {"final", false},
                                            {"updatedAt", platform::docdb::Timestamp{1'700'000'000'000'000}}});
+    // A finished competition for the organizer's ranking and settings tabs: two boulders, a
+    // climber with results and a guest without.
+    {
+      platform::docdb::Map rank = competition("Autumn Cup", "finished");
+      rank.insert("isHiddenFromWalls", true);
+      routes << platform::docdb::Write::set("competitions/walkRank", rank);
+      for (int i = 0; i < 2; ++i)
+        routes << platform::docdb::Write::set(
+            QStringLiteral("competitions/walkRank/boulders/rb%1").arg(i),
+            {{"name", i ? "Modrý roh" : "Žltá hrana"}, {"order", i}, {"grade", "6B"}});
+      routes << platform::docdb::Write::set(
+                    "competitions/walkRank/scorecards/walkBea",
+                    {{"uid", "walkBea"},
+                     {"climberName", "Bea"},
+                     {"finished", true},
+                     {"results", platform::docdb::Map{{"rb0", platform::docdb::Map{{"f", 1}, {"z", 1}, {"t", 1}}}}}})
+             << platform::docdb::Write::set("competitions/walkRank/scorecards/guest_walk1",
+                                            {{"uid", "guest_walk1"},
+                                             {"climberName", "Gus"},
+                                             {"guest", true},
+                                             {"results", platform::docdb::Map{}}});
+    }
     // Generator templates on the first wall: a ready one and one still being prepared.
     {
       generator::WallTemplate ready = generator::test::readyScreenTemplate("setter", "walkA");

@@ -32,8 +32,10 @@
 #include "features/competitions/presentation/organizer/comp_draft_widgets.h"
 #include "features/competitions/presentation/organizer/comp_host_tools.h"
 #include "features/competitions/presentation/organizer/comp_panel_screen.h"
+#include "features/competitions/presentation/organizer/comp_ranking_tab.h"
 #include "features/competitions/presentation/organizer/comp_run_actions.h"
 #include "features/competitions/presentation/organizer/comp_run_card.h"
+#include "features/competitions/presentation/organizer/comp_settings_tab.h"
 #include "features/competitions/presentation/providers/competition_providers.h"
 #include "features/competitions/presentation/widgets/comp_leaderboard_view.h"
 #include "features/routes/presentation/widgets/co_authors_editor.h"
@@ -144,22 +146,16 @@ class ConsoleDeleteSection final : public platform::state::ConsumerWidget {
 
 // ----- the placeholder tabs
 
-QWidget* makeRankingTab(const CompetitionEntity& competition) {
-  auto* ranking = new CompLeaderboardView(competition, competition.id, QString(), 24);
-  ranking->setObjectName(QStringLiteral("compConsoleRanking"));
-  return ranking;
-}
+QWidget* makeRankingTab(const CompetitionEntity& competition) { return new RankingTab(competition.id); }
 
 QWidget* makeSettingsTab(const CompetitionEntity& competition) {
-  auto* content = new QWidget;
-  content->setObjectName(QStringLiteral("compConsoleSettings"));
-  auto* column = new QVBoxLayout(content);
-  column->setContentsMargins(16, 16, 16, 100);
-  column->setSpacing(14);
-  column->addWidget(new CompRunCard(competition));
-  column->addWidget(new ConsoleDeleteSection(competition));
-  column->addStretch(1);
-  return consoleScroll(content, QStringLiteral("compConsoleSettingsScroll"));
+  auto* tab = new CompSettingsTab(competition);
+  tab->setRunCard(new CompRunCard(competition));
+  tab->setOnDelete([tab] {
+    if (platform::state::ProviderContainer* c = platform::state::ProviderScope::containerOf(tab))
+      platform::async::detach(runCompAction(tab, *c, tab->comp(), QStringLiteral("delete")));
+  });
+  return tab;
 }
 
 // ----- InfoLine and Metric

@@ -1,5 +1,6 @@
 #include "features/competitions/presentation/organizer/comp_run_actions.h"
 
+#include <QPushButton>
 #include <QBoxLayout>
 #include <QLabel>
 #include <QSet>

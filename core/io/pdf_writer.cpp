@@ -1,0 +1,411 @@
+#include "core/io/pdf_writer.h"
+
+#include <QFileInfo>
+#include <QLibrary>
+#include <QStandardPaths>
+
+#include <hpdf.h>
+#include <unicode/ucnv.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <numeric>
+#include <optional>
+#include <mutex>
+#include <string>
+#include <type_traits>
+
+namespace dorv::core {
+
+namespace {
+
+// The functions of libharu this writer calls, resolved when the first document is made.
+struct HaruLibrary {
+// clang-format off
+#define DORV_HPDF_FUNCTIONS(X) \
+  X(HPDF_New) \
+  X(HPDF_Free) \
+  X(HPDF_GetError) \
+  X(HPDF_GetErrorDetail) \
+  X(HPDF_SetCompressionMode) \
+  X(HPDF_UseUTFEncodings) \
+  X(HPDF_LoadTTFontFromFile) \
+  X(HPDF_GetFont) \
+  X(HPDF_AddPage) \
+  X(HPDF_Page_SetWidth) \
+  X(HPDF_Page_SetHeight) \
+  X(HPDF_Page_BeginText) \
+  X(HPDF_Page_EndText) \
+  X(HPDF_Page_SetFontAndSize) \
+  X(HPDF_Page_TextOut) \
+  X(HPDF_Page_TextWidth) \
+  X(HPDF_Page_SetRGBFill) \
+  X(HPDF_Page_SetRGBStroke) \
+  X(HPDF_Page_SetLineWidth) \
+  X(HPDF_Page_Rectangle) \
+  X(HPDF_Page_Fill) \
+  X(HPDF_Page_Stroke) \
+  X(HPDF_Page_MoveTo) \
+  X(HPDF_Page_LineTo) \
+  X(HPDF_SaveToStream) \
+  X(HPDF_GetStreamSize) \
+  X(HPDF_ReadFromStream)
+// clang-format on
+#define DORV_HPDF_SLOT(name) decltype(&::name) name = nullptr;
+  DORV_HPDF_FUNCTIONS(DORV_HPDF_SLOT)
+#undef DORV_HPDF_SLOT
+
+  static const HaruLibrary& get() {
+    static std::mutex mutex;
+    static std::optional<HaruLibrary> opened;
+    std::lock_guard lock(mutex);
+    if (!opened) opened = open();
+    return *opened;
+  }
+
+ private:
+  static HaruLibrary open() {
+#if defined(_WIN32)
+    static QLibrary library(QStringLiteral("libhpdf"));
+#else
+    static QLibrary library(QStringLiteral("hpdf-2.3.0"));
+    if (!library.load()) library.setFileName(QStringLiteral("hpdf"));
+#endif
+    if (!library.isLoaded() && !library.load())
+      throw PdfWriteError("the PDF library (libharu) cannot be opened: " + library.errorString().toStdString());
+    HaruLibrary h;
+    auto resolve = [](auto& slot, const char* name) {
+      auto* fn = library.resolve(name);
+      if (!fn) throw PdfWriteError(std::string("the PDF library lacks ") + name);
+      slot = reinterpret_cast<std::remove_reference_t<decltype(slot)>>(fn);
+    };
+#define DORV_HPDF_RESOLVE(name) resolve(h.name, #name);
+    DORV_HPDF_FUNCTIONS(DORV_HPDF_RESOLVE)
+#undef DORV_HPDF_RESOLVE
+    return h;
+  }
+};
+
+// Texts in windows-1250, or none when a character has no place there.
+std::optional<QByteArray> toCp1250(const QString& text) {
+  UErrorCode status = U_ZERO_ERROR;
+  UConverter* conv = ucnv_open("windows-1250", &status);
+  if (U_FAILURE(status)) return std::nullopt;
+  ucnv_setFromUCallBack(conv, UCNV_FROM_U_CALLBACK_STOP, nullptr, nullptr, nullptr, &status);
+  QByteArray out(text.size() * 2 + 4, Qt::Uninitialized);
+  const int32_t n = ucnv_fromUChars(conv, out.data(), int32_t(out.size()), reinterpret_cast<const UChar*>(text.utf16()),
+                                    int32_t(text.size()), &status);
+  ucnv_close(conv);
+  if (U_FAILURE(status)) return std::nullopt;
+  out.truncate(n);
+  return out;
+}
+
+QString unicodeFontFile(bool bold) {
+  const QString name = bold ? QStringLiteral("DejaVuSans-Bold.ttf") : QStringLiteral("DejaVuSans.ttf");
+  const QStringList folders{QStringLiteral("/usr/share/fonts/truetype/dejavu"),
+                            QStringLiteral("/usr/local/share/fonts/truetype/dejavu"),
+                            QStringLiteral("C:/Windows/Fonts")};
+  for (const QString& folder : folders) {
+    const QString path = folder + QLatin1Char('/') + name;
+    if (QFileInfo::exists(path)) return path;
+  }
+  const QString found = QStandardPaths::locate(QStandardPaths::FontsLocation, name);
+  return found;
+}
+
+}  // namespace
+
+struct PdfDocument::Impl {
+  const HaruLibrary& h = HaruLibrary::get();
+  HPDF_Doc doc = nullptr;
+  HPDF_Page page = nullptr;
+  QSizeF pageSize;
+  double margin = 0;
+  double y = 0;  // from the top of the page
+  int pages = 0;
+  HPDF_STATUS firstError = 0;
+  HPDF_STATUS firstDetail = 0;
+  HPDF_Font helvetica = nullptr;
+  HPDF_Font helveticaBold = nullptr;
+  HPDF_Font unicode = nullptr;
+  HPDF_Font unicodeBold = nullptr;
+  bool unicodeTried = false;
+
+  void check(const char* where) {
+    if (firstError == 0) return;
+    const HPDF_STATUS error = firstError;
+    const HPDF_STATUS detail = firstDetail;
+    firstError = 0;
+    char code[32];
+    std::snprintf(code, sizeof code, "0x%04X/%u", unsigned(error), unsigned(detail));
+    throw PdfWriteError(std::string("the PDF could not be written (") + where + ", libharu error " + code + ")");
+  }
+
+  void newPage() {
+    page = h.HPDF_AddPage(doc);
+    check("adding a page");
+    h.HPDF_Page_SetWidth(page, HPDF_REAL(pageSize.width()));
+    h.HPDF_Page_SetHeight(page, HPDF_REAL(pageSize.height()));
+    check("sizing a page");
+    ++pages;
+    y = margin;
+  }
+  double bottom() const { return pageSize.height() - margin; }
+  bool atTop() const { return std::abs(y - margin) < 1e-6; }
+
+  void loadUnicode() {
+    if (unicodeTried) return;
+    unicodeTried = true;
+    const QString regular = unicodeFontFile(false);
+    const QString bold = unicodeFontFile(true);
+    if (regular.isEmpty()) throw PdfWriteError("no font for this text: DejaVu Sans (fonts-dejavu-core) is missing");
+    h.HPDF_UseUTFEncodings(doc);
+    check("enabling UTF-8");
+    const char* regularName = h.HPDF_LoadTTFontFromFile(doc, QFile::encodeName(regular).constData(), HPDF_TRUE);
+    check("loading DejaVu Sans");
+    unicode = h.HPDF_GetFont(doc, regularName, "UTF-8");
+    check("opening DejaVu Sans");
+    unicodeBold = unicode;
+    if (!bold.isEmpty()) {
+      const char* boldName = h.HPDF_LoadTTFontFromFile(doc, QFile::encodeName(bold).constData(), HPDF_TRUE);
+      check("loading DejaVu Sans Bold");
+      unicodeBold = h.HPDF_GetFont(doc, boldName, "UTF-8");
+      check("opening DejaVu Sans Bold");
+    }
+  }
+
+  // The font and the bytes that set the text in it.
+  std::pair<HPDF_Font, QByteArray> encode(const QString& text, bool bold) {
+    if (const std::optional<QByteArray> cp = toCp1250(text)) return {bold ? helveticaBold : helvetica, *cp};
+    loadUnicode();
+    return {bold ? unicodeBold : unicode, text.toUtf8()};
+  }
+
+  double width(const QString& text, const PdfTextStyle& style) {
+    if (text.isEmpty()) return 0;
+    const auto [font, bytes] = encode(text, style.bold);
+    h.HPDF_Page_SetFontAndSize(page, font, HPDF_REAL(style.size));
+    const double w = h.HPDF_Page_TextWidth(page, bytes.constData());
+    check("measuring a text");
+    return w;
+  }
+
+  void setColour(const QColor& c, bool fill) {
+    if (fill)
+      h.HPDF_Page_SetRGBFill(page, HPDF_REAL(c.redF()), HPDF_REAL(c.greenF()), HPDF_REAL(c.blueF()));
+    else
+      h.HPDF_Page_SetRGBStroke(page, HPDF_REAL(c.redF()), HPDF_REAL(c.greenF()), HPDF_REAL(c.blueF()));
+  }
+
+  // One line with its top left corner at (x, top).
+  void drawLine(const QString& text, double x, double top, const PdfTextStyle& style) {
+    if (text.isEmpty()) return;
+    const auto [font, bytes] = encode(text, style.bold);
+    setColour(style.colour, true);
+    h.HPDF_Page_BeginText(page);
+    h.HPDF_Page_SetFontAndSize(page, font, HPDF_REAL(style.size));
+    const double baseline = top + style.size * 0.8;
+    h.HPDF_Page_TextOut(page, HPDF_REAL(x), HPDF_REAL(pageSize.height() - baseline), bytes.constData());
+    h.HPDF_Page_EndText(page);
+    check("writing a text");
+  }
+
+  static void onError(HPDF_STATUS error, HPDF_STATUS detail, void* user) {
+    auto* impl = static_cast<Impl*>(user);
+    if (impl->firstError == 0) {
+      impl->firstError = error;
+      impl->firstDetail = detail;
+    }
+  }
+
+  static double lineHeight(const PdfTextStyle& style) { return style.size * 1.2; }
+
+  // Greedy word wrap; a word wider than the line is cut between characters when `cutWords` is
+  // set, else it stands whole (a figure in a narrow table cell runs into the cell's padding).
+  QStringList wrap(const QString& text, const PdfTextStyle& style, double maxWidth, bool cutWords = true) {
+    QStringList lines;
+    for (const QString& paragraph : text.split(QLatin1Char('\n'))) {
+      QString current;
+      const QStringList words = paragraph.split(QLatin1Char(' '));
+      for (const QString& word : words) {
+        const QString candidate = current.isEmpty() ? word : current + QLatin1Char(' ') + word;
+        if (width(candidate, style) <= maxWidth || current.isEmpty()) {
+          current = candidate;
+        } else {
+          lines << current;
+          current = word;
+        }
+        while (cutWords && width(current, style) > maxWidth && current.size() > 1) {
+          qsizetype cut = current.size() - 1;
+          while (cut > 1 && width(current.left(cut), style) > maxWidth) --cut;
+          lines << current.left(cut);
+          current = current.mid(cut);
+        }
+      }
+      lines << current;
+    }
+    return lines;
+  }
+};
+
+PdfDocument::PdfDocument(QSizeF pageSize, double margin) : d_(std::make_unique<Impl>()) {
+  d_->pageSize = pageSize;
+  d_->margin = margin;
+  d_->doc = d_->h.HPDF_New(&Impl::onError, d_.get());
+  if (!d_->doc) throw PdfWriteError("the PDF could not be started (out of memory)");
+  d_->h.HPDF_SetCompressionMode(d_->doc, HPDF_COMP_ALL);
+  d_->helvetica = d_->h.HPDF_GetFont(d_->doc, "Helvetica", "CP1250");
+  d_->helveticaBold = d_->h.HPDF_GetFont(d_->doc, "Helvetica-Bold", "CP1250");
+  try {
+    d_->check("opening Helvetica");
+    d_->newPage();
+  } catch (...) {
+    d_->h.HPDF_Free(d_->doc);
+    d_->doc = nullptr;
+    throw;
+  }
+}
+
+PdfDocument::~PdfDocument() {
+  if (d_ && d_->doc) d_->h.HPDF_Free(d_->doc);
+}
+
+bool PdfDocument::fitsHelvetica(const QString& text) { return toCp1250(text).has_value(); }
+
+double PdfDocument::contentWidth() const { return d_->pageSize.width() - 2 * d_->margin; }
+double PdfDocument::cursor() const { return d_->y; }
+int PdfDocument::pageCount() const { return d_->pages; }
+
+double PdfDocument::textWidth(const QString& text, const PdfTextStyle& style) { return d_->width(text, style); }
+
+void PdfDocument::text(const QString& text, const PdfTextStyle& style) {
+  const double lh = Impl::lineHeight(style);
+  for (const QString& line : d_->wrap(text, style, contentWidth())) {
+    if (d_->y + lh > d_->bottom() && !d_->atTop()) d_->newPage();
+    d_->drawLine(line, d_->margin, d_->y, style);
+    d_->y += lh;
+  }
+}
+
+void PdfDocument::gap(double points) {
+  if (d_->atTop()) return;
+  d_->y += points;
+  if (d_->y > d_->bottom()) d_->newPage();
+}
+
+void PdfDocument::fillRect(const QRectF& rect, const QColor& colour) {
+  d_->setColour(colour, true);
+  d_->h.HPDF_Page_Rectangle(d_->page, HPDF_REAL(rect.x()), HPDF_REAL(d_->pageSize.height() - rect.bottom()),
+                            HPDF_REAL(rect.width()), HPDF_REAL(rect.height()));
+  d_->h.HPDF_Page_Fill(d_->page);
+  d_->check("filling a rectangle");
+}
+
+void PdfDocument::line(QPointF from, QPointF to, double width, const QColor& colour) {
+  d_->setColour(colour, false);
+  d_->h.HPDF_Page_SetLineWidth(d_->page, HPDF_REAL(width));
+  d_->h.HPDF_Page_MoveTo(d_->page, HPDF_REAL(from.x()), HPDF_REAL(d_->pageSize.height() - from.y()));
+  d_->h.HPDF_Page_LineTo(d_->page, HPDF_REAL(to.x()), HPDF_REAL(d_->pageSize.height() - to.y()));
+  d_->h.HPDF_Page_Stroke(d_->page);
+  d_->check("drawing a line");
+}
+
+void PdfDocument::table(const PdfTable& table) {
+  const qsizetype columns = table.columns.size();
+  if (columns == 0) return;
+  // Column widths: fixed ones as given, the rest shares of what is left.
+  double fixed = 0;
+  double shares = 0;
+  for (const PdfColumn& c : table.columns) {
+    fixed += c.fixed;
+    shares += c.flex;
+  }
+  const double free = std::max(0.0, contentWidth() - fixed);
+  QList<double> widths;
+  for (const PdfColumn& c : table.columns) widths << (c.flex > 0 && shares > 0 ? free * c.flex / shares : c.fixed);
+
+  const double pad = table.cellPadding;
+  auto layout = [&](const QStringList& cells, const PdfTextStyle& style) {
+    QList<QStringList> lines;
+    int most = 1;
+    for (qsizetype i = 0; i < columns; ++i) {
+      const QString cell = i < cells.size() ? cells.at(i) : QString();
+      lines << d_->wrap(cell, style, std::max(1.0, widths.at(i) - 2 * pad), false);
+      most = std::max(most, int(lines.last().size()));
+    }
+    return std::pair{lines, most * Impl::lineHeight(style) + 2 * pad};
+  };
+  auto drawRow = [&](const QList<QStringList>& lines, double height, const PdfTextStyle& style,
+                     const std::optional<QColor>& fill) {
+    const double top = d_->y;
+    double x = d_->margin;
+    const double total = std::accumulate(widths.begin(), widths.end(), 0.0);
+    if (fill) fillRect(QRectF(x, top, total, height), *fill);
+    for (qsizetype i = 0; i < columns; ++i) {
+      const double w = widths.at(i);
+      const QStringList& cellLines = lines.at(i);
+      double lineTop = top + pad + (height - 2 * pad - cellLines.size() * Impl::lineHeight(style)) / 2;
+      for (const QString& l : cellLines) {
+        const double tw = d_->width(l, style);
+        d_->drawLine(l, x + (w - tw) / 2, lineTop + (Impl::lineHeight(style) - style.size) / 2, style);
+        lineTop += Impl::lineHeight(style);
+      }
+      x += w;
+    }
+    // Borders: around the row and between its cells.
+    if (table.borderWidth > 0) {
+      x = d_->margin;
+      line({x, top}, {x + total, top}, table.borderWidth, table.borderColour);
+      line({x, top + height}, {x + total, top + height}, table.borderWidth, table.borderColour);
+      for (qsizetype i = 0; i <= columns; ++i) {
+        line({x, top}, {x, top + height}, table.borderWidth, table.borderColour);
+        if (i < columns) x += widths.at(i);
+      }
+    }
+    d_->y = top + height;
+  };
+
+  const auto [headerLines, headerHeight] = layout(table.header, table.headerStyle);
+  auto header = [&] { drawRow(headerLines, headerHeight, table.headerStyle, table.headerFill); };
+  // The header goes with at least the first row onto one page.
+  const double firstRow = table.rows.isEmpty() ? 0 : layout(table.rows.first(), table.bodyStyle).second;
+  if (d_->y + headerHeight + firstRow > d_->bottom() && !d_->atTop()) d_->newPage();
+  header();
+  for (const QStringList& row : table.rows) {
+    const auto [lines, height] = layout(row, table.bodyStyle);
+    if (d_->y + height > d_->bottom()) {
+      d_->newPage();
+      header();
+    }
+    drawRow(lines, height, table.bodyStyle, std::nullopt);
+  }
+}
+
+QByteArray PdfDocument::save() {
+  if (!d_->doc) throw PdfWriteError("the PDF was already saved");
+  d_->h.HPDF_SaveToStream(d_->doc);
+  d_->check("saving");
+  HPDF_UINT32 size = d_->h.HPDF_GetStreamSize(d_->doc);
+  QByteArray out;
+  out.reserve(qsizetype(size));
+  QByteArray chunk(64 * 1024, Qt::Uninitialized);
+  for (;;) {
+    HPDF_UINT32 n = HPDF_UINT32(chunk.size());
+    const HPDF_STATUS status = d_->h.HPDF_ReadFromStream(d_->doc, reinterpret_cast<HPDF_BYTE*>(chunk.data()), &n);
+    out.append(chunk.constData(), qsizetype(n));
+    if (status == HPDF_STREAM_EOF) break;
+    if (status != HPDF_OK) {
+      d_->firstError = d_->firstError ? d_->firstError : status;
+      d_->check("reading the saved document");
+    }
+    if (n == 0) break;
+  }
+  d_->firstError = 0;  // the end of the stream is reported as an error too
+  d_->h.HPDF_Free(d_->doc);
+  d_->doc = nullptr;
+  return out;
+}
+
+}  // namespace dorv::core
