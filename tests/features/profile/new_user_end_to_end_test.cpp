@@ -80,7 +80,8 @@ TEST_F(NewUserEndToEndTest, EveryTabTheFeedbackAndTheDeletionOfANewClimber) {
   std::vector<platform::state::Override> overrides = deviceOverrides();
   overrides.push_back(auth::authRepositoryProvider.overrideWithValue(
       std::shared_ptr<auth::AuthRepository>(std::shared_ptr<void>(), repository_.get())));
-  ProgramWindow window("/profile", 800, [this] { settleUi(); }, std::move(overrides));
+  ProgramWindow window(
+      "/profile", 800, [this] { settleUi(); }, std::move(overrides));
   ProfileScreen* screen = window.first<ProfileScreen>();
   ASSERT_NE(screen, nullptr);
 
@@ -118,8 +119,7 @@ TEST_F(NewUserEndToEndTest, EveryTabTheFeedbackAndTheDeletionOfANewClimber) {
   ASSERT_TRUE(window.press("feedbackAddPhoto"));
   ASSERT_TRUE(window.press("feedbackSend"));
   const auto messages = [&] {
-    return store_
-        ->runQuery(platform::backend::Caller::backendService(), platform::docdb::Query::collection("feedback"))
+    return store_->runQuery(platform::backend::Caller::backendService(), platform::docdb::Query::collection("feedback"))
         .documents;
   };
   for (int i = 0; i < 20 && messages().empty(); ++i) advanceUi(100ms);

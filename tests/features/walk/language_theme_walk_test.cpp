@@ -1342,7 +1342,7 @@ const std::vector<WalkLocation>& walkLocations() {
          auto* column = new QVBoxLayout(walkPanel(shown, "walkOrganizerConsole"));
          column->setContentsMargins(0, 0, 0, 0);
          column->addWidget(new competitions::CompOrganizerDetailScreen(QStringLiteral("walkLive")));
-        }},
+       }},
       {"/walls",
        true,
        {{"onboarding_seen", true}, {"analytics_consent_v1", true}},
@@ -1376,7 +1376,7 @@ const std::vector<WalkLocation>& walkLocations() {
          in.repository =
              platform::state::ProviderScope::containerOf(shown)->read(competitions::competitionRepositoryProvider);
          platform::async::detach(competitions::openBoulderEditSheet(shown, in));
-        }},
+       }},
       {"/walls",
        true,
        {{"onboarding_seen", true}, {"analytics_consent_v1", true}},
@@ -1418,7 +1418,7 @@ const std::vector<WalkLocation>& walkLocations() {
          ASSERT_NE(sheet, nullptr);
          // Down to the end of the page once it is laid out.
          QTimer::singleShot(0, sheet, [sheet] { sheet->frame()->scroll()->jumpTo(1e6); });
-        }},
+       }},
       {"/walls",
        true,
        {{"onboarding_seen", true}, {"analytics_consent_v1", true}},

@@ -56,7 +56,6 @@ namespace {
 
 constexpr int kConsoleTabBarHeight = 44;
 constexpr int kInfoLabelWidth = 120;
-constexpr QRgb kConsoleDeleteRed = core::kErrorRed;
 
 QString consoleStatusLabel(const l10n::AppLocalizations& l, CompetitionStatus status) {
   switch (status) {
@@ -90,61 +89,9 @@ void consoleErrorNote(QWidget* context, std::exception_ptr error) {
   core::showDorvNote(context, core::userErrorText(context, error), options);
 }
 
-// The outlined red delete button of the settings.
-class ConsoleDeleteButton final : public QPushButton {
- public:
-  ConsoleDeleteButton() {
-    setObjectName(QStringLiteral("compSettingsDelete"));
-    setCursor(Qt::PointingHandCursor);
-    setMinimumHeight(52);
-    core::bindText(this, [](const l10n::AppLocalizations& l) { return l.compDeleteTitle(); });
-    core::onThemeChange(this, [this] {
-      // The red of the Part on the dark page; a deeper red on the light one keeps the label readable.
-      const bool dark = core::AppColorsX::col(this).background.lightness() < 128;
-      const QColor ink = dark ? QColor::fromRgba(kConsoleDeleteRed) : QColor::fromRgba(0xFFC81E1E);
-      QColor border = QColor::fromRgba(kConsoleDeleteRed);
-      border.setAlphaF(0.5f);
-      setStyleSheet(QStringLiteral("QPushButton { background: transparent; color: %1; border: 1.5px solid %2;"
-                                   " border-radius: 16px; padding: 16px 32px; font-size: 16px; font-weight: 600; }")
-                        .arg(ink.name(), border.name(QColor::HexArgb)));
-      QPalette p = palette();
-      p.setColor(QPalette::ButtonText, ink);
-      setPalette(p);
-      setIcon(platform::ui::Icon(QStringLiteral("delete"), 18, ink).toQIcon());
-    });
-  }
-};
-
-// The settings tab's delete section: shown to the creator and administrators.
-class ConsoleDeleteSection final : public platform::state::ConsumerWidget {
- public:
-  explicit ConsoleDeleteSection(CompetitionEntity comp) : comp_(std::move(comp)) {
-    auto* column = new QVBoxLayout(this);
-    column->setContentsMargins(0, 8, 0, 0);
-    auto* button = new ConsoleDeleteButton;
-    connect(button, &QPushButton::clicked, this, [this] {
-      if (platform::state::ProviderContainer* c = platform::state::ProviderScope::containerOf(this))
-        async::detach(runCompAction(this, *c, comp_, QStringLiteral("delete")));
-    });
-    column->addWidget(new core::DorvCard(button));
-    hide();
-  }
-
- protected:
-  void refresh(platform::state::WidgetRef& ref) override {
-    if (!ref.container()) return;
-    const std::optional<QString> uid = signedInUid(ref);
-    const bool creator = uid && *uid == comp_.creatorId;
-    setVisible(creator || ref.watch(core::isAdminProvider));
-  }
-
- private:
-  CompetitionEntity comp_;
-};
-
 }  // namespace
 
-// ----- the placeholder tabs
+// ----- the ranking and settings tabs
 
 QWidget* makeRankingTab(const CompetitionEntity& competition) { return new RankingTab(competition.id); }
 
