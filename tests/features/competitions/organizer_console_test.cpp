@@ -534,8 +534,9 @@ TEST_F(OrganizerConsoleTest, TheConsoleAndTheWizardReadInOtherLanguagesDarkAndWi
       EXPECT_EQ(card->statusText(), l->compPausedStatus()) << tag.toStdString();
       EXPECT_EQ(window.find<QPushButton>("compRun_resume")->text(), l->compResume()) << tag.toStdString();
       const QImage shot = window.root->grab().toImage();
-      EXPECT_LT(shot.pixelColor(look.width / 2, shot.height() - 20).lightness(), 60)
-          << tag.toStdString() << ": the page under the cards is dark";
+      // The page's margin beside the settings cards, which fill the tab down to its end.
+      EXPECT_LT(shot.pixelColor(4, shot.height() - 20).lightness(), 60)
+          << tag.toStdString() << ": the page beside the cards is dark";
       auto* resume = window.find<QPushButton>("compRun_resume");
       const QColor fill = resume->grab().toImage().pixelColor(8, resume->height() / 2);
       EXPECT_GT(fill.green(), fill.red() + 60) << tag.toStdString() << ": resume is green";
