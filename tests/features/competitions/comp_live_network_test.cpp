@@ -34,6 +34,7 @@
 #include "platform/state/provider_scope.h"
 #include "platform/ui/tab_bar.h"
 #include "tests/features/shared_backend/gym_server.h"
+#include "tests/features/shared_backend/program_on.h"
 #include "tests/platform/async/capture.h"
 #include "tests/support/screen_fixture.h"
 
@@ -41,29 +42,11 @@ namespace dorv::competitions {
 namespace {
 
 using namespace std::chrono_literals;
+using dorv::test::ProgramOn;
 using platform::docdb::Map;
 using platform::docdb::Timestamp;
 using platform::docdb::Write;
 using platform::state::AsyncValue;
-
-// The process's handles pointed at one computer's client stack while a window of the program
-// uses them; the ones before are back when it ends.
-class ProgramOn {
- public:
-  explicit ProgramOn(test::GymClient& client)
-      : auth_(auth::AccountsBackend::process()), handles_(core::ProgramHandles::process()) {
-    auth::AccountsBackend::process().auth = client.auth.get();
-    core::ProgramHandles::process() = core::ProgramHandles(client.db.get(), client.storage.get());
-  }
-  ~ProgramOn() {
-    auth::AccountsBackend::process() = auth_;
-    core::ProgramHandles::process() = handles_;
-  }
-
- private:
-  auth::AccountsBackend auth_;
-  core::ProgramHandles handles_;
-};
 
 // Another computer's session: a provider scope over that user's client.
 struct Computer {

@@ -25,6 +25,7 @@
 #include "platform/docdb/client/database.h"
 #include "platform/storage/storage.h"
 #include "tests/features/shared_backend/gym_server.h"
+#include "tests/features/shared_backend/program_on.h"
 #include "tests/platform/async/capture.h"
 #include "tests/support/screen_fixture.h"
 
@@ -35,26 +36,8 @@ using platform::async::test::capture;
 using platform::docdb::Array;
 using platform::docdb::Map;
 using platform::docdb::Value;
+using test::ProgramOn;
 using test::ProgramWindow;
-
-// The process's handles pointed at one computer's client stack while a window of the program
-// uses them; the ones before are back when it ends.
-class ProgramOn {
- public:
-  explicit ProgramOn(test::GymClient& client)
-      : auth_(auth::AccountsBackend::process()), handles_(core::ProgramHandles::process()) {
-    auth::AccountsBackend::process().auth = client.auth.get();
-    core::ProgramHandles::process() = core::ProgramHandles(client.db.get(), client.storage.get());
-  }
-  ~ProgramOn() {
-    auth::AccountsBackend::process() = auth_;
-    core::ProgramHandles::process() = handles_;
-  }
-
- private:
-  auth::AccountsBackend auth_;
-  core::ProgramHandles handles_;
-};
 
 // The feedback messages the server holds, read on its folder with the server stopped.
 std::vector<platform::docdb::Document> storedMessages(const QString& folder) {

@@ -36,11 +36,13 @@
 #include "platform/state/provider_container.h"
 #include "platform/state/provider_scope.h"
 #include "tests/features/shared_backend/gym_server.h"
+#include "tests/features/shared_backend/program_on.h"
 #include "tests/support/screen_fixture.h"
 
 namespace dorv::friends {
 namespace {
 
+using test::ProgramOn;
 using test::ProgramWindow;
 
 const l10n::AppLocalizations& en() {
@@ -54,25 +56,6 @@ bool shows(const QString& text) {
       if (label->isVisible() && label->text() == text) return true;
   return false;
 }
-
-// The process's handles pointed at one computer's client stack while a window of the program
-// uses them; the ones before are back when it ends.
-class ProgramOn {
- public:
-  explicit ProgramOn(test::GymClient& client)
-      : auth_(auth::AccountsBackend::process()), handles_(core::ProgramHandles::process()) {
-    auth::AccountsBackend::process().auth = client.auth.get();
-    core::ProgramHandles::process() = core::ProgramHandles(client.db.get(), client.storage.get());
-  }
-  ~ProgramOn() {
-    auth::AccountsBackend::process() = auth_;
-    core::ProgramHandles::process() = handles_;
-  }
-
- private:
-  auth::AccountsBackend auth_;
-  core::ProgramHandles handles_;
-};
 
 class FriendsOverNetworkTest : public test::ScreenTest {
  protected:

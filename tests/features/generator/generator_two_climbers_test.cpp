@@ -18,6 +18,7 @@
 #include "platform/docdb/write.h"
 #include "tests/features/generator/screen_templates.h"
 #include "tests/features/shared_backend/gym_server.h"
+#include "tests/features/shared_backend/program_on.h"
 #include "tests/platform/async/capture.h"
 #include "tests/support/screen_fixture.h"
 
@@ -25,6 +26,7 @@ namespace dorv::generator {
 namespace {
 
 using namespace std::chrono_literals;
+using dorv::test::ProgramOn;
 using dorv::test::ProgramWindow;
 using platform::docdb::Map;
 using platform::docdb::Write;
@@ -93,25 +95,6 @@ TEST_F(GeneratorTwoClimbersTest, AdasSavedRouteIsOnTheWallForHerAloneAndTheTempl
   EXPECT_EQ(window.find("genCardEdit"), nullptr);
   EXPECT_EQ(window.find("genCardDelete"), nullptr);
 }
-
-// The process's handles pointed at one computer's client stack while a window of the program uses
-// them; the ones before are back when it ends.
-class ProgramOn {
- public:
-  explicit ProgramOn(dorv::test::GymClient& client)
-      : auth_(auth::AccountsBackend::process()), handles_(core::ProgramHandles::process()) {
-    auth::AccountsBackend::process().auth = client.auth.get();
-    core::ProgramHandles::process() = core::ProgramHandles(client.db.get(), client.storage.get());
-  }
-  ~ProgramOn() {
-    auth::AccountsBackend::process() = auth_;
-    core::ProgramHandles::process() = handles_;
-  }
-
- private:
-  auth::AccountsBackend auth_;
-  core::ProgramHandles handles_;
-};
 
 class GeneratorOverNetworkTest : public dorv::test::ScreenTest {
  protected:

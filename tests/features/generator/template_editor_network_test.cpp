@@ -19,6 +19,7 @@
 #include "platform/docdb/client/snapshots.h"
 #include "platform/docdb/write.h"
 #include "tests/features/shared_backend/gym_server.h"
+#include "tests/features/shared_backend/program_on.h"
 #include "tests/platform/async/capture.h"
 #include "tests/support/screen_fixture.h"
 
@@ -28,26 +29,8 @@ namespace {
 using namespace std::chrono_literals;
 using platform::docdb::Map;
 using platform::docdb::Write;
+using test::ProgramOn;
 using test::ProgramWindow;
-
-// The process's handles pointed at one computer's client stack while a window of the program
-// uses them.
-class ProgramOn {
- public:
-  explicit ProgramOn(test::GymClient& client)
-      : auth_(auth::AccountsBackend::process()), handles_(core::ProgramHandles::process()) {
-    auth::AccountsBackend::process().auth = client.auth.get();
-    core::ProgramHandles::process() = core::ProgramHandles(client.db.get(), client.storage.get());
-  }
-  ~ProgramOn() {
-    auth::AccountsBackend::process() = auth_;
-    core::ProgramHandles::process() = handles_;
-  }
-
- private:
-  auth::AccountsBackend auth_;
-  core::ProgramHandles handles_;
-};
 
 class TemplateEditorOverNetworkTest : public test::ScreenTest {
  protected:

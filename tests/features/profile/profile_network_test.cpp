@@ -33,6 +33,7 @@
 #include "platform/state/scope.h"
 #include "platform/ui/tab_bar.h"
 #include "tests/features/shared_backend/gym_server.h"
+#include "tests/features/shared_backend/program_on.h"
 #include "tests/platform/async/capture.h"
 #include "tests/support/screen_fixture.h"
 
@@ -44,26 +45,8 @@ using platform::docdb::Array;
 using platform::docdb::Map;
 using platform::docdb::Timestamp;
 using platform::docdb::Write;
+using test::ProgramOn;
 using test::ProgramWindow;
-
-// The process's handles pointed at one computer's client stack while a window of the program
-// uses them; the ones before are back when it ends.
-class ProgramOn {
- public:
-  explicit ProgramOn(test::GymClient& client)
-      : auth_(auth::AccountsBackend::process()), handles_(core::ProgramHandles::process()) {
-    auth::AccountsBackend::process().auth = client.auth.get();
-    core::ProgramHandles::process() = core::ProgramHandles(client.db.get(), client.storage.get());
-  }
-  ~ProgramOn() {
-    auth::AccountsBackend::process() = auth_;
-    core::ProgramHandles::process() = handles_;
-  }
-
- private:
-  auth::AccountsBackend auth_;
-  core::ProgramHandles handles_;
-};
 
 QString valueOf(QWidget* root, const char* name) {
   QWidget* w = root->findChild<QWidget*>(QString::fromLatin1(name));
