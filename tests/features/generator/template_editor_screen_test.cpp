@@ -30,7 +30,9 @@
 #include "features/generator/presentation/widgets/template_canvas.h"
 #include "platform/device/image_picker.h"
 #include "platform/docdb/write.h"
+#include "platform/ui/controls.h"
 #include "platform/ui/note_host.h"
+#include "platform/ui/photo_canvas.h"
 #include "platform/ui/text.h"
 #include "tests/features/generator/screen_templates.h"
 #include "tests/support/screen_fixture.h"
@@ -320,6 +322,74 @@ TEST_F(TemplateEditorScreenTest, AnotherClimberSeesTheTemplateReadOnlyAndWritesN
   const auto after = serverDocument("wallTemplates/t1");
   ASSERT_TRUE(after.has_value());
   EXPECT_EQ(after->data, before->data) << "nothing written";
+}
+
+TEST_F(TemplateEditorScreenTest, HoldsAreDottedMovedAndUndoneOnThePhoto) {
+  const QString ada = signInAs("Ada", "ada@example.org");
+  putWall(false);
+  putTemplate("t1", test::readyScreenTemplate(ada));
+  ProgramWindow window(*this, "/walls/w1/generator/t1/edit", 800);
+  settleUi();
+  TemplateEditorScreen* editor = editorOf(window);
+  ASSERT_NE(editor, nullptr);
+  ASSERT_EQ(editor->model()->step(), TemplateStep::holds);
+  ASSERT_TRUE(editor->editable());
+  EXPECT_EQ(labelText(window, "tedCountTitle"), QStringLiteral("Holds: 45"));
+  auto* undo = window.find<QAbstractButton>("tedUndo");
+  ASSERT_NE(undo, nullptr);
+  EXPECT_FALSE(undo->isEnabled());
+  ASSERT_NE(window.find("tedDotSize2"), nullptr);
+
+  // A click on a free spot adds a dot, drawn in the placing colour.
+  TemplateCanvas* canvas = editor->canvas();
+  const QPointF spot = canvas->mapping().toScreen(0.05, 0.15);
+  QTest::mouseClick(canvas->view(), Qt::LeftButton, {}, spot.toPoint());
+  settleUi();
+  ASSERT_EQ(editor->model()->current().holds.size(), 46);
+  EXPECT_EQ(labelText(window, "tedCountTitle"), QStringLiteral("Holds: 46"));
+  const QImage shot = shoot(window, "holds_dotted_en_800");
+  const QPoint ring =
+      canvas->view()->mapTo(canvas->window(), (spot + QPointF(9, 0)).toPoint()) * shot.devicePixelRatio();
+  const QColor seen = shot.pixelColor(ring);
+  EXPECT_GT(seen.blue(), 200) << "the new dot's ring";
+  EXPECT_LT(seen.red(), 110);
+
+  // A long press carries it elsewhere; the move is saved once it ends and undone in one step.
+  undo = window.find<QAbstractButton>("tedUndo");
+  ASSERT_TRUE(undo && undo->isEnabled());
+  const QPointF target = canvas->mapping().toScreen(0.06, 0.3);
+  QTest::mousePress(canvas->view(), Qt::LeftButton, {}, spot.toPoint());
+  advanceUi(std::chrono::milliseconds(platform::ui::PhotoCanvas::longPressMs()));
+  QMouseEvent move(QEvent::MouseMove, target, canvas->view()->mapToGlobal(target), Qt::NoButton, Qt::LeftButton,
+                   Qt::NoModifier);
+  QApplication::sendEvent(canvas->view(), &move);
+  QTest::mouseRelease(canvas->view(), Qt::LeftButton, {}, target.toPoint());
+  settleUi();
+  EXPECT_EQ(editor->model()->grabbed(), std::nullopt);
+  ASSERT_EQ(editor->model()->current().holds.size(), 46);
+  EXPECT_NEAR(editor->model()->current().holds.last().y, 0.3, 0.005);
+  advanceUi(1300ms);
+  const auto saved = serverDocument("wallTemplates/t1");
+  ASSERT_TRUE(saved.has_value());
+  EXPECT_EQ(saved->data.value("holds").toArray().size(), 46);
+
+  ASSERT_TRUE(window.press("tedUndo"));
+  settleUi();
+  EXPECT_NEAR(editor->model()->current().holds.last().y, 0.15, 0.005) << "back where the press started";
+  ASSERT_TRUE(window.press("tedUndo"));
+  settleUi();
+  EXPECT_EQ(labelText(window, "tedCountTitle"), QStringLiteral("Holds: 45"));
+
+  // The erase tool removes the hold under the click; the dot sizes are gone meanwhile.
+  auto* tools = window.find<platform::ui::SegmentedButtons>("tedToolSelector");
+  ASSERT_NE(tools, nullptr);
+  QTest::mouseClick(tools, Qt::LeftButton, {}, tools->segmentRect(2).center());
+  settleUi();
+  EXPECT_EQ(window.find("tedDotSize0"), nullptr);
+  const TemplateHold first = editor->model()->current().holds.first();
+  QTest::mouseClick(canvas->view(), Qt::LeftButton, {}, canvas->mapping().toScreen(first.x, first.y).toPoint());
+  settleUi();
+  EXPECT_EQ(editor->model()->current().holds.size(), 44);
 }
 
 TEST_F(TemplateEditorScreenTest, FinishingAnExistingTemplateSavesAndReturnsToTheGenerator) {

@@ -18,6 +18,7 @@
 #include <QHash>
 #include <QList>
 #include <QObject>
+#include <QPointF>
 #include <QSizeF>
 #include <QString>
 
@@ -136,6 +137,33 @@ class TemplateEditorModel : public QObject {
   void undoHolds();
   int undoDepth() const { return int(undo_.size()); }
 
+  // Marking holds on the photo. Positions are photo-local pixels of a photo rectangle of `size`;
+  // `zoom` is the view's largest axis scale, so that a dot is hit within 22 pixels on screen.
+  static constexpr int kMaxHolds = 800;
+  static constexpr double kHitPixels = 22;
+  static constexpr int kOutlinePoints = 24;
+  // What an edit did: nothing, changed the holds, or was refused by the hold limit.
+  enum class HoldEdit { none, changed, limit };
+  // The smallest outline containing the point, else the nearest centre within reach (the later
+  // of equal ones), else none.
+  static std::optional<int> holdAt(const QList<TemplateHold>& holds, QPointF p, QSizeF size, double zoom);
+  std::optional<int> holdAt(QPointF p, QSizeF size, double zoom) const;
+  // The dot tool: removes the hold under p, else adds a dot of `dotSize` there.
+  HoldEdit tapHold(QPointF p, QSizeF size, double zoom, int dotSize);
+  HoldEdit tapErase(QPointF p, QSizeF size, double zoom);
+  // The easy and hard steps: a hold of `grip` becomes medium, any other takes `grip`.
+  HoldEdit tapGrip(QPointF p, QSizeF size, double zoom, HoldGrip grip);
+  // A long press: picks up the hold under p (one undo step for the whole move), moves it without
+  // saving, and puts it down, which schedules the save. True when a hold was picked up.
+  bool grabHold(QPointF p, QSizeF size, double zoom);
+  void moveHold(QPointF p, QSizeF size);
+  void dropHold();
+  std::optional<int> grabbed() const { return grabbed_; }
+  // A finished outline becomes a hold that replaces the holds whose centres it encircles.
+  HoldEdit addOutlined(const Polygon& outline);
+  // A finished stroke of the outline tool; a stroke too short or too thin is dropped.
+  HoldEdit strokeToHold(const Polygon& stroke);
+
   // Finishing: waits for the save (a reader only leaves), then says where to go.
   platform::async::Task<FinishOutcome> finish();
 
@@ -187,6 +215,7 @@ class TemplateEditorModel : public QObject {
   QString photoErrorReason_;
   QHash<QString, QByteArray> photoBytes_;
   QList<QList<TemplateHold>> undo_;
+  std::optional<int> grabbed_;
   bool closed_ = false;
   platform::async::LifetimeGuard lifetime_;
 };

@@ -38,14 +38,17 @@
 #include "features/auth/presentation/auth_providers.h"
 #include "features/generator/domain/wall_geometry.h"
 #include "features/generator/presentation/generator_providers.h"
+#include "features/generator/presentation/widgets/template_overlay_painter.h"
 #include "features/routes/data/photo_cropper.h"
 #include "features/routes/presentation/screens/photo_crop_screen.h"
 #include "features/routes/presentation/widgets/route_map_cards.h"
 #include "features/walls/presentation/providers/wall_providers.h"
 #include "l10n/app_localizations.h"
+#include "platform/device/haptics.h"
 #include "platform/device/image_picker.h"
 #include "platform/router/router.h"
 #include "platform/storage/storage.h"
+#include "platform/ui/controls.h"
 #include "platform/ui/icon.h"
 #include "platform/ui/note_host.h"
 #include "platform/ui/scroll_view.h"
@@ -359,6 +362,48 @@ class ThemedCheckBox final : public QCheckBox {
 };
 
 // A sheet with rounded top corners in the card colour.
+// A round 38 px button showing a dot size: the primary colour at 14 % with a 2 px ring when
+// selected, else a 1 px ring in the divider colour; in its centre a 2 px circle of 8, 14 or 22 px.
+class TemplateDotSizeButton final : public QAbstractButton {
+ public:
+  TemplateDotSizeButton(int sizeIndex, bool selected, QWidget* parent = nullptr)
+      : QAbstractButton(parent), size_(sizeIndex), selected_(selected) {
+    setObjectName(QStringLiteral("tedDotSize%1").arg(sizeIndex));
+    setFixedSize(38, 38);
+    setCursor(Qt::PointingHandCursor);
+    setCheckable(false);
+    setAccessibleName(QString::number(sizeIndex + 1));
+  }
+  bool selected() const { return selected_; }
+
+ protected:
+  void paintEvent(QPaintEvent*) override {
+    static constexpr double kDiameters[] = {8, 14, 22};
+    const core::AppColors c = core::AppColorsX::col(this);
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    const QRectF box = QRectF(rect()).adjusted(1, 1, -1, -1);
+    if (selected_) {
+      QColor tint = c.accent;
+      tint.setAlphaF(0.14f);
+      p.setBrush(tint);
+      p.setPen(QPen(c.accent, 2));
+    } else {
+      p.setBrush(Qt::NoBrush);
+      p.setPen(QPen(c.divider, 1));
+    }
+    p.drawEllipse(box);
+    const double d = kDiameters[std::clamp(size_, 0, 2)];
+    p.setBrush(Qt::NoBrush);
+    p.setPen(QPen(c.accent, 2));
+    p.drawEllipse(QRectF(box.center().x() - d / 2, box.center().y() - d / 2, d, d));
+  }
+
+ private:
+  int size_;
+  bool selected_;
+};
+
 class PanelSheet final : public QWidget {
  public:
   explicit PanelSheet(QWidget* parent = nullptr) : QWidget(parent) { setObjectName(QStringLiteral("tedPanel")); }
@@ -740,6 +785,36 @@ void TemplateEditorScreen::buildEditor() {
     hideHolds_ = !canvas_->photoOnly();
     refreshView();
   };
+  canvas_->setOverlay([this](QPainter& painter, const PhotoMapping& mapping, QSize size) {
+    if (!model_ || !model_->loaded()) return;
+    const TemplateOverlayPainter overlay{.tpl = &model_->current(),
+                                         .step = model_->step(),
+                                         .mapping = mapping,
+                                         .catalogue = &core::l10nOf(this),
+                                         .grabbed = model_->grabbed(),
+                                         .zone = zone_,
+                                         .stroke = canvas_->stroke(),
+                                         .photoOnly = canvas_->photoOnly()};
+    overlay.paint(painter, QSizeF(size));
+  });
+  CanvasOperations ops;
+  ops.tap = [this](CanvasGestures::Tap kind, QPointF p) { canvasTap(kind, p); };
+  ops.grab = [this](QPointF p) {
+    if (model_ && model_->grabHold(p, canvas_->photoRect().size(), canvas_->mapping().scale()))
+      core::hapticsOf(this)->perform(platform::device::HapticCue::mediumImpact);
+  };
+  ops.moveGrabbed = [this](QPointF p) {
+    if (model_) model_->moveHold(p, canvas_->photoRect().size());
+  };
+  // A cancelled press ends here too: the moved hold is kept and saved.
+  ops.drop = [this] {
+    if (model_) model_->dropHold();
+  };
+  ops.strokeDone = [this](const Polygon& stroke) {
+    if (!model_ || model_->step() == TemplateStep::zones) return;
+    holdEdited(model_->strokeToHold(stroke));
+  };
+  canvas_->setOperations(std::move(ops));
   area_->addWidget(canvas_);
   col->addWidget(area, 1);
 
@@ -785,6 +860,7 @@ void TemplateEditorScreen::refreshView() {
     in.step = step;
     in.editable = editable_;
     in.hideHolds = hideHolds_;
+    in.tool = tool_;
     in.busy = model_->busy();
     canvas_->set(in);
   }
@@ -847,8 +923,10 @@ void TemplateEditorScreen::updatePanel() {
           .arg(t.name.isEmpty())
           .arg(model_->needsMap())
           .arg(model_->canGenerate())
-          .arg(t.photoUrl + QString::number(t.wideLens) + QString::number(t.focal35.value_or(0)) +
-               QString::number(t.focalMm.value_or(0)) + t.camMake.value_or(QString()) + t.camModel.value_or(QString()));
+          .arg(QString::number(t.holds.size()) + QString::number(model_->undoDepth() > 0) +
+               QString::number(int(tool_)) + QString::number(dotSize_) + t.photoUrl + QString::number(t.wideLens) +
+               QString::number(t.focal35.value_or(0)) + QString::number(t.focalMm.value_or(0)) +
+               t.camMake.value_or(QString()) + t.camModel.value_or(QString()));
   if (key == panelKey_) return;
   panelKey_ = key;
   auto* layout = static_cast<QVBoxLayout*>(panel_->layout());
@@ -873,6 +951,12 @@ void TemplateEditorScreen::updatePanel() {
   panel_->show();
   if (step == TemplateStep::photo) {
     QWidget* content = scroller(photoPanel());
+    content->setObjectName(QStringLiteral("tedPanelContent"));
+    content->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
+    layout->addWidget(content, 1);
+    content->show();
+  } else if (step == TemplateStep::holds) {
+    QWidget* content = scroller(holdsPanel());
     content->setObjectName(QStringLiteral("tedPanelContent"));
     content->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
     layout->addWidget(content, 1);
@@ -929,6 +1013,119 @@ QWidget* TemplateEditorScreen::buttonRow() {
     connect(next, &QAbstractButton::clicked, this, [this, following] { goStep(following); });
   }
   h->addWidget(next, 4);
+  return row;
+}
+
+void TemplateEditorScreen::canvasTap(CanvasGestures::Tap kind, QPointF p) {
+  if (!model_ || !model_->loaded()) return;
+  const QSizeF size = canvas_->photoRect().size();
+  const double zoom = canvas_->mapping().scale();
+  switch (kind) {
+    case CanvasGestures::Tap::hold:
+      holdEdited(model_->tapHold(p, size, zoom, dotSize_));
+      break;
+    case CanvasGestures::Tap::erase:
+      holdEdited(model_->tapErase(p, size, zoom));
+      break;
+    case CanvasGestures::Tap::easyGrip:
+      holdEdited(model_->tapGrip(p, size, zoom, HoldGrip::easy));
+      break;
+    case CanvasGestures::Tap::hardGrip:
+      holdEdited(model_->tapGrip(p, size, zoom, HoldGrip::hard));
+      break;
+    case CanvasGestures::Tap::none:
+      break;
+  }
+}
+
+void TemplateEditorScreen::holdEdited(TemplateEditorModel::HoldEdit edit) {
+  if (edit == TemplateEditorModel::HoldEdit::changed)
+    core::hapticsOf(this)->perform(platform::device::HapticCue::selectionClick);
+  else if (edit == TemplateEditorModel::HoldEdit::limit)
+    snack(core::l10nOf(this).tedMaxHolds(TemplateEditorModel::kMaxHolds));
+}
+
+QWidget* TemplateEditorScreen::countRow(const QString& title, const QString& help) {
+  const core::AppColors c = core::AppColorsX::col(this);
+  auto* row = new QWidget;
+  row->setObjectName(QStringLiteral("tedCountRow"));
+  auto* h = new QHBoxLayout(row);
+  h->setContentsMargins(0, 0, 0, 0);
+  h->setSpacing(6);
+  QLabel* name = label(QStringLiteral("tedCountTitle"), title, 16, QFont::Bold, c.text);
+  name->setWordWrap(false);
+  h->addWidget(name, 1);
+  auto* info = new core::InfoDot(help, title);
+  info->setObjectName(QStringLiteral("tedCountHelp"));
+  h->addWidget(info);
+  if (editable_) {
+    auto* undo = new TextButton(QStringLiteral("tedUndo"), core::l10nOf(this).tedUndo(), QStringLiteral("undo"));
+    undo->setEnabled(model_->undoDepth() > 0);
+    connect(undo, &QAbstractButton::clicked, this, [this] {
+      if (model_) model_->undoHolds();
+    });
+    h->addWidget(undo);
+  }
+  return row;
+}
+
+QWidget* TemplateEditorScreen::holdsPanel() {
+  const AppLocalizations& l = core::l10nOf(this);
+  const WallTemplate& t = model_->current();
+  auto* box = new QWidget;
+  box->setObjectName(QStringLiteral("tedHoldsPanel"));
+  auto* v = new QVBoxLayout(box);
+  v->setContentsMargins(0, 0, 0, 0);
+  v->setSpacing(10);
+  const QString help =
+      editable_ ? l.tedDotHelp() + QStringLiteral("\n\n") + l.tedDrawHelp() + QStringLiteral("\n\n") + l.tedEraseHelp()
+                : l.tedHoldsAll();
+  v->addWidget(countRow(l.tedHoldsCount(t.holds.size()), help));
+  if (editable_) v->addWidget(holdTools());
+  return box;
+}
+
+QWidget* TemplateEditorScreen::holdTools() {
+  const AppLocalizations& l = core::l10nOf(this);
+  auto* row = new QWidget;
+  row->setObjectName(QStringLiteral("tedHoldTools"));
+  auto* h = new QHBoxLayout(row);
+  h->setContentsMargins(0, 0, 0, 0);
+  h->setSpacing(8);
+  auto* tools = new platform::ui::SegmentedButtons;
+  tools->setObjectName(QStringLiteral("tedToolSelector"));
+  const core::AppColors c = core::AppColorsX::col(this);
+  platform::ui::ControlColours colours;
+  colours.accent = c.accent;
+  colours.surface = c.card;
+  colours.text = c.text;
+  colours.muted = c.textSecondary;
+  colours.border = c.border;
+  tools->setColours(colours);
+  tools->setSegments({{l.tedToolDot(), platform::ui::Icon(QStringLiteral("radio_button_unchecked"), 18)},
+                      {l.tedToolDraw(), platform::ui::Icon(QStringLiteral("gesture"), 18)},
+                      {l.tedToolErase(), platform::ui::Icon(QStringLiteral("backspace"), 18)}});
+  tools->setSelection({int(tool_)});
+  connect(tools, &platform::ui::SegmentedButtons::selectionChanged, this, [this](const QSet<int>& selection) {
+    if (selection.isEmpty()) return;
+    const auto next = HoldTool(*selection.begin());
+    if (next == tool_) return;
+    tool_ = next;
+    canvas_->resetStroke();
+    refreshView();
+  });
+  h->addWidget(tools);
+  if (tool_ == HoldTool::dot) {
+    for (int size = 0; size < 3; ++size) {
+      auto* button = new TemplateDotSizeButton(size, size == dotSize_);
+      connect(button, &QAbstractButton::clicked, this, [this, size] {
+        dotSize_ = size;
+        refreshView();
+      });
+      h->addWidget(button);
+    }
+  }
+  h->addStretch(1);
   return row;
 }
 
