@@ -11,6 +11,8 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+
+#include <algorithm>
 #include <QKeyEvent>
 #include <QCheckBox>
 #include <QDir>
@@ -390,6 +392,45 @@ TEST_F(TemplateEditorScreenTest, HoldsAreDottedMovedAndUndoneOnThePhoto) {
   QTest::mouseClick(canvas->view(), Qt::LeftButton, {}, canvas->mapping().toScreen(first.x, first.y).toPoint());
   settleUi();
   EXPECT_EQ(editor->model()->current().holds.size(), 44);
+}
+
+TEST_F(TemplateEditorScreenTest, EachStepPaintsItsOverlayOverThePhoto) {
+  const QString ada = signInAs("Ada", "ada@example.org");
+  putWall(false);
+  putTemplate("t1", test::readyScreenTemplate(ada));
+  PaintedPhotos photos;
+  auto pixel = [](const QImage& shot, TemplateCanvas* canvas, QPointF at) {
+    return shot.pixelColor(canvas->view()->mapTo(canvas->window(), at.toPoint()) * shot.devicePixelRatio());
+  };
+  for (const QString& language : {QStringLiteral("sk"), QStringLiteral("ru")})
+    for (const int width : {800, 1360})
+      for (const bool dark : {false, true}) {
+        const QString suffix = QStringLiteral("%1_%2_%3").arg(language).arg(width).arg(dark ? "dark" : "light");
+        ProgramWindow window(*this, "/walls/w1/generator/t1/edit", width, language);
+        settleUi();
+        if (dark) darken(window);
+        TemplateEditorScreen* editor = editorOf(window);
+        ASSERT_NE(editor, nullptr);
+        TemplateCanvas* canvas = editor->canvas();
+
+        ASSERT_TRUE(window.press("tedStepChip_2"));
+        const QImage sections = shoot(window, "overlay_sections_" + suffix);
+        const QColor floor = pixel(sections, canvas, canvas->mapping().toScreen(0.5, 0.93));
+        EXPECT_GT(std::min({floor.red(), floor.green(), floor.blue()}), 215)
+            << "the white floor line " << suffix.toStdString();
+
+        ASSERT_TRUE(window.press("tedStepChip_3"));
+        const QImage reach = shoot(window, "overlay_reach_" + suffix);
+        const double r = 0.3 * canvas->photoRect().width();
+        const QColor ring = pixel(reach, canvas, canvas->mapping().toScreen(0.5, 0.55) + QPointF(0, r));
+        EXPECT_GT(ring.blue(), 200) << "the reach ring " << suffix.toStdString();
+        EXPECT_LT(ring.red(), 110) << suffix.toStdString();
+
+        for (const int chip : {5, 6, 7}) {
+          ASSERT_TRUE(window.press(QStringLiteral("tedStepChip_%1").arg(chip)));
+          shoot(window, QStringLiteral("overlay_step%1_").arg(chip) + suffix);
+        }
+      }
 }
 
 TEST_F(TemplateEditorScreenTest, FinishingAnExistingTemplateSavesAndReturnsToTheGenerator) {
