@@ -59,8 +59,11 @@ TEST(TemplateOverlayPainter, NothingWithoutAPhotoInAnyStep) {
   t.photoUrl.clear();
   t.holds = {dot(0.5, 0.5)};
   for (int s = 0; s < kTemplateStepCount; ++s) {
-    const QImage image = render({.tpl = &t, .step = TemplateStep(s), .mapping = plainMapping(),
-                                 .catalogue = &englishTexts(), .stroke = Polygon{0.1, 0.1, 0.9, 0.9}});
+    const QImage image = render({.tpl = &t,
+                                 .step = TemplateStep(s),
+                                 .mapping = plainMapping(),
+                                 .catalogue = &englishTexts(),
+                                 .stroke = Polygon{0.1, 0.1, 0.9, 0.9}});
     bool empty = true;
     for (int y = 0; y < image.height() && empty; y += 7)
       for (int x = 0; x < image.width() && empty; x += 7) empty = image.pixelColor(x, y).alpha() == 0;
@@ -75,9 +78,8 @@ TEST(TemplateOverlayPainter, ReachCircleFollowsTheZoomAndTheHandsTouchIt) {
   const PhotoMapping mapping{PhotoMapping::viewMatrix(2, QPointF(0, 0)), QRectF(100, 100, 500, 700)};
   const QPointF c = mapping.toScreen(0.5, 0.55);
   ASSERT_EQ(c, QPointF(700, 970));
-  const QImage image =
-      render({.tpl = &t, .step = TemplateStep::reach, .mapping = mapping, .catalogue = &englishTexts()},
-             QSize(1400, 1400));
+  const QImage image = render(
+      {.tpl = &t, .step = TemplateStep::reach, .mapping = mapping, .catalogue = &englishTexts()}, QSize(1400, 1400));
   const QColor ring = at(image, 700, 1270);
   EXPECT_GT(ring.alpha(), 240);
   EXPECT_GT(ring.blue(), 200);
@@ -95,8 +97,11 @@ TEST(TemplateOverlayPainter, PhotoOnlyHidesTheHoldsButNotTheStroke) {
   WallTemplate t = photoTemplate();
   t.holds = {dot(0.2, 0.2)};
   const Polygon stroke{0.5, 0.5, 0.7, 0.5};
-  TemplateOverlayPainter overlay{.tpl = &t, .step = TemplateStep::holds, .mapping = plainMapping(),
-                                 .catalogue = &englishTexts(), .stroke = stroke};
+  TemplateOverlayPainter overlay{.tpl = &t,
+                                 .step = TemplateStep::holds,
+                                 .mapping = plainMapping(),
+                                 .catalogue = &englishTexts(),
+                                 .stroke = stroke};
   const QImage shown = render(overlay);
   const QColor ring = at(shown, 209, 200);  // 9 px right of the centre: the ring in the placing colour
   EXPECT_GT(ring.alpha(), 240);
@@ -115,8 +120,8 @@ TEST(TemplateOverlayPainter, PhotoOnlyHidesTheHoldsButNotTheStroke) {
 TEST(TemplateOverlayPainter, EasyStepDimsTheOtherGrips) {
   WallTemplate t = photoTemplate();
   t.holds = {dot(0.2, 0.3, HoldGrip::easy), dot(0.5, 0.3, HoldGrip::hard), dot(0.8, 0.3, HoldGrip::medium)};
-  const QImage image = render(
-      {.tpl = &t, .step = TemplateStep::easyHolds, .mapping = plainMapping(), .catalogue = &englishTexts()});
+  const QImage image =
+      render({.tpl = &t, .step = TemplateStep::easyHolds, .mapping = plainMapping(), .catalogue = &englishTexts()});
   const QColor easy = at(image, 209, 300);
   EXPECT_GT(easy.alpha(), 240);
   EXPECT_NEAR(easy.green(), 0x9D, 12);
@@ -142,9 +147,11 @@ TEST(TemplateOverlayPainter, FeetColourBeatsTheTopsInTheZonesStep) {
     t.holds = {dot(0.5, 0.85, grip)};
     ASSERT_TRUE(t.inFeetZone(0.5, 0.85));
     ASSERT_TRUE(t.inTopZone(0.5, 0.85));
-    const QImage image =
-        render({.tpl = &t, .step = TemplateStep::zones, .mapping = plainMapping(), .catalogue = &englishTexts(),
-                .zone = ZoneEdit::feet});
+    const QImage image = render({.tpl = &t,
+                                 .step = TemplateStep::zones,
+                                 .mapping = plainMapping(),
+                                 .catalogue = &englishTexts(),
+                                 .zone = ZoneEdit::feet});
     rings.append(at(image, 509, 850));
   }
   EXPECT_EQ(rings[0], rings[1]);
@@ -155,8 +162,8 @@ TEST(TemplateOverlayPainter, FeetColourBeatsTheTopsInTheZonesStep) {
 
 TEST(TemplateOverlayPainter, FloorLabelAndVerticalTopLabel) {
   WallTemplate t = photoTemplate();
-  const QImage sections = render(
-      {.tpl = &t, .step = TemplateStep::sections, .mapping = plainMapping(), .catalogue = &englishTexts()});
+  const QImage sections =
+      render({.tpl = &t, .step = TemplateStep::sections, .mapping = plainMapping(), .catalogue = &englishTexts()});
   // "PODLAHA" on black at 62 %, its box starting at x 30.5 and centred 16 px under the floor.
   // It lies over the hatch below the floor (black at 28 %, white lines in places), which alone
   // is far more see-through.
@@ -168,8 +175,11 @@ TEST(TemplateOverlayPainter, FloorLabelAndVerticalTopLabel) {
   EXPECT_LT(hatchOnly.alpha(), 130);
 
   t.top = ZoneLine{.left = 0.6, .right = 0.6, .vertical = true, .toRight = true};
-  const QImage zones = render({.tpl = &t, .step = TemplateStep::zones, .mapping = plainMapping(),
-                               .catalogue = &englishTexts(), .zone = ZoneEdit::top});
+  const QImage zones = render({.tpl = &t,
+                               .step = TemplateStep::zones,
+                               .mapping = plainMapping(),
+                               .catalogue = &englishTexts(),
+                               .zone = ZoneEdit::top});
   // The label's box is centred 100 px right of the line's middle (600.5, 500.5); 9 px under the
   // centre line lies its padding in the top label colour 0x8A6000.
   const QColor label = at(zones, 700, 509);

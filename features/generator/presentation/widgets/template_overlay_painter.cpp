@@ -169,8 +169,7 @@ class TemplateOverlayFrame {
     p_.restore();
   }
 
-  void pill(const QString& text, QPointF anchor, const QColor& background, bool alignLeft = false,
-            bool small = false) {
+  void pill(const QString& text, QPointF anchor, const QColor& background, bool alignLeft = false, bool small = false) {
     QFont font = p_.font();
     // 10.5 px has no whole pixel size: the same height in points of the device being painted.
     const int dpi = p_.device() ? p_.device()->logicalDpiY() : 96;
@@ -243,8 +242,7 @@ class TemplateOverlayFrame {
            i % 2 == 0 ? QColor(255, 255, 255, qRound(0.07 * 255)) : QColor(0, 0, 0, qRound(0.14 * 255)));
     for (qsizetype i = 0; i < b.size(); ++i) {
       const bool edge = i == 0 || i == b.size() - 1;
-      line(at(0, b[i]), at(1, b[i]), edge ? QColor(Qt::white) : QColor(255, 255, 255, qRound(0.9 * 255)),
-           edge ? 3 : 2);
+      line(at(0, b[i]), at(1, b[i]), edge ? QColor(Qt::white) : QColor(255, 255, 255, qRound(0.9 * 255)), edge ? 3 : 2);
     }
     const QColor labelBg(0, 0, 0, qRound(kOvSectionLabelOpacity * 255));
     const QString dot = QStringLiteral("  \u00B7  ");
@@ -355,9 +353,7 @@ class TemplateOverlayFrame {
     const std::optional<Polygon>* area = o_.zone == ZoneEdit::start  ? &t_.startArea
                                          : o_.zone == ZoneEdit::feet ? &t_.feetArea
                                                                      : &t_.topArea;
-    const QRgb bg = o_.zone == ZoneEdit::start  ? kOvStartLabel
-                    : o_.zone == ZoneEdit::feet ? kOvFeetLabel
-                                                : kOvTopLabel;
+    const QRgb bg = o_.zone == ZoneEdit::start ? kOvStartLabel : o_.zone == ZoneEdit::feet ? kOvFeetLabel : kOvTopLabel;
     const QColor background = ovWithOpacity(bg, kOvLabelOpacity);
     if (area->has_value() && (*area)->size() >= 2) {
       const Polygon& pts = **area;
@@ -377,8 +373,7 @@ class TemplateOverlayFrame {
       case ZoneEdit::start: {
         const ZoneLine lo = t_.startLo.value_or(ovDefaultLine(0.9));
         const ZoneLine hi = t_.startHi.value_or(ovDefaultLine(0.66));
-        const double k =
-            ((lo.left + (lo.right - lo.left) * 0.3) + (hi.left + (hi.right - hi.left) * 0.3)) / 2;
+        const double k = ((lo.left + (lo.right - lo.left) * 0.3) + (hi.left + (hi.right - hi.left) * 0.3)) / 2;
         pill(l.tedLabelStart(), lo.vertical ? at(k, 0.3) : at(0.3, k), background, false, true);
         break;
       }
@@ -386,8 +381,7 @@ class TemplateOverlayFrame {
         pill(l.tedLabelFeet(), labelAt(t_.feet, 40), background, false, true);
         break;
       case ZoneEdit::top:
-        pill(t_.top.vertical ? l.tedLabelTopSide() : l.tedLabelTop(), labelAt(t_.top, -40), background, false,
-             true);
+        pill(t_.top.vertical ? l.tedLabelTopSide() : l.tedLabelTop(), labelAt(t_.top, -40), background, false, true);
         break;
     }
   }
@@ -445,7 +439,8 @@ void TemplateOverlayPainter::paint(QPainter& painter, QSizeF size) const {
 
 QString meters(double x) {
   QString text = QString::number(x, 'f', 1);
-  if (core::AppStrings::locale().languageCode() != QStringLiteral("en")) text.replace(QLatin1Char('.'), QLatin1Char(','));
+  if (core::AppStrings::locale().languageCode() != QStringLiteral("en"))
+    text.replace(QLatin1Char('.'), QLatin1Char(','));
   return text + QStringLiteral(" m");
 }
 
