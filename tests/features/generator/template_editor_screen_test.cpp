@@ -394,6 +394,47 @@ TEST_F(TemplateEditorScreenTest, HoldsAreDottedMovedAndUndoneOnThePhoto) {
   EXPECT_EQ(editor->model()->current().holds.size(), 44);
 }
 
+TEST_F(TemplateEditorScreenTest, TheEasyAndHardStepsSortHoldsByAClick) {
+  const QString ada = signInAs("Ada", "ada@example.org");
+  putWall(false);
+  putTemplate("t1", test::readyScreenTemplate(ada));
+  ProgramWindow window(*this, "/walls/w1/generator/t1/edit", 800);
+  settleUi();
+  TemplateEditorScreen* editor = editorOf(window);
+  ASSERT_NE(editor, nullptr);
+  auto count = [&](HoldGrip grip) {
+    return editor->model()->current().countWhere([grip](const TemplateHold& h) { return h.grip == grip; });
+  };
+  ASSERT_TRUE(window.press("tedStepChip_6"));
+  const int easy = count(HoldGrip::easy);
+  EXPECT_EQ(labelText(window, "tedCountTitle"), QStringLiteral("Very easy holds: %1").arg(easy));
+  // The first hold is easy ((0 + 0) % 3), the second medium.
+  const QList<TemplateHold> holds = editor->model()->current().holds;
+  ASSERT_EQ(holds[1].grip, HoldGrip::medium);
+  TemplateCanvas* canvas = editor->canvas();
+  QTest::mouseClick(canvas->view(), Qt::LeftButton, {}, canvas->mapping().toScreen(holds[1].x, holds[1].y).toPoint());
+  settleUi();
+  EXPECT_EQ(editor->model()->current().holds[1].grip, HoldGrip::easy);
+  EXPECT_EQ(labelText(window, "tedCountTitle"), QStringLiteral("Very easy holds: %1").arg(easy + 1));
+  QTest::mouseClick(canvas->view(), Qt::LeftButton, {}, canvas->mapping().toScreen(holds[0].x, holds[0].y).toPoint());
+  settleUi();
+  EXPECT_EQ(editor->model()->current().holds[0].grip, HoldGrip::medium) << "a second click puts it back";
+
+  ASSERT_TRUE(window.press("tedStepChip_7"));
+  const int hard = count(HoldGrip::hard);
+  EXPECT_EQ(labelText(window, "tedCountTitle"), QStringLiteral("Very hard holds: %1").arg(hard));
+  QTest::mouseClick(canvas->view(), Qt::LeftButton, {}, canvas->mapping().toScreen(holds[1].x, holds[1].y).toPoint());
+  settleUi();
+  EXPECT_EQ(editor->model()->current().holds[1].grip, HoldGrip::hard);
+  EXPECT_EQ(labelText(window, "tedCountTitle"), QStringLiteral("Very hard holds: %1").arg(hard + 1));
+  // Nothing is missing on a wall without a map.
+  EXPECT_EQ(labelText(window, "tedStatusText"),
+            QStringLiteral("The template is ready \u2013 you can generate routes."));
+  ASSERT_TRUE(window.press("tedUndo"));
+  settleUi();
+  EXPECT_EQ(editor->model()->current().holds[1].grip, HoldGrip::easy);
+}
+
 TEST_F(TemplateEditorScreenTest, EachStepPaintsItsOverlayOverThePhoto) {
   const QString ada = signInAs("Ada", "ada@example.org");
   putWall(false);

@@ -603,6 +603,16 @@ const std::vector<WalkLocation>& walkLocations() {
          clickNamed(shown->window(), "tedStepChip_1");
          clickNamed(shown->window(), "tedReplacePhoto");
        }},
+      {"/walls/walkA/generator/walkMine/edit",
+       true,
+       {{"onboarding_seen", true}, {"analytics_consent_v1", true}},
+       "the author's template holds panel",
+       [](QWidget* shown) { clickNamed(shown->window(), "tedStepChip_4"); }},
+      {"/walls/walkA/generator/walkMine/edit",
+       true,
+       {{"onboarding_seen", true}, {"analytics_consent_v1", true}},
+       "the author's template hard holds panel",
+       [](QWidget* shown) { clickNamed(shown->window(), "tedStepChip_7"); }},
       {"/home-latest", true, {{"onboarding_seen", true}, {"analytics_consent_v1", true}}},
       {"/home-favorites", true, {{"onboarding_seen", true}, {"analytics_consent_v1", true}}},
       {"/home-sends", true, {{"onboarding_seen", true}, {"analytics_consent_v1", true}}},

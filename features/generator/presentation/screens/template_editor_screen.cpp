@@ -38,6 +38,7 @@
 #include "features/auth/presentation/auth_providers.h"
 #include "features/generator/domain/wall_geometry.h"
 #include "features/generator/presentation/generator_providers.h"
+#include "features/generator/presentation/generator_texts.h"
 #include "features/generator/presentation/widgets/template_overlay_painter.h"
 #include "features/routes/data/photo_cropper.h"
 #include "features/routes/presentation/screens/photo_crop_screen.h"
@@ -86,6 +87,7 @@ constexpr QRgb kAccent = core::kBrandBlue;
 constexpr QRgb kDone = 0xFF10B981;
 constexpr QRgb kError = core::kErrorRed;
 constexpr QRgb kBannerAmber = 0xFFF59E0B;
+constexpr QRgb kStatusAmberOnLight = 0xFFB45309;
 constexpr double kBannerOpacity = 0.14;
 constexpr double kPanelMaxShare = 0.42;
 constexpr int kInfoMaxWidth = 640;
@@ -924,6 +926,8 @@ void TemplateEditorScreen::updatePanel() {
           .arg(model_->needsMap())
           .arg(model_->canGenerate())
           .arg(QString::number(t.holds.size()) + QString::number(model_->undoDepth() > 0) +
+               QString::number(t.countWhere([](const TemplateHold& h) { return h.grip == HoldGrip::easy; })) +
+               QString::number(t.countWhere([](const TemplateHold& h) { return h.grip == HoldGrip::hard; })) +
                QString::number(int(tool_)) + QString::number(dotSize_) + t.photoUrl + QString::number(t.wideLens) +
                QString::number(t.focal35.value_or(0)) + QString::number(t.focalMm.value_or(0)) +
                t.camMake.value_or(QString()) + t.camModel.value_or(QString()));
@@ -955,8 +959,10 @@ void TemplateEditorScreen::updatePanel() {
     content->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
     layout->addWidget(content, 1);
     content->show();
-  } else if (step == TemplateStep::holds) {
-    QWidget* content = scroller(holdsPanel());
+  } else if (step == TemplateStep::holds || step == TemplateStep::easyHolds || step == TemplateStep::hardHolds) {
+    QWidget* content = scroller(step == TemplateStep::holds       ? holdsPanel()
+                                : step == TemplateStep::easyHolds ? gripPanel(HoldGrip::easy)
+                                                                  : gripPanel(HoldGrip::hard));
     content->setObjectName(QStringLiteral("tedPanelContent"));
     content->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
     layout->addWidget(content, 1);
@@ -1083,6 +1089,52 @@ QWidget* TemplateEditorScreen::holdsPanel() {
   v->addWidget(countRow(l.tedHoldsCount(t.holds.size()), help));
   if (editable_) v->addWidget(holdTools());
   return box;
+}
+
+QWidget* TemplateEditorScreen::gripPanel(HoldGrip grip) {
+  const AppLocalizations& l = core::l10nOf(this);
+  const WallTemplate& t = model_->current();
+  const bool easy = grip == HoldGrip::easy;
+  auto* box = new QWidget;
+  box->setObjectName(easy ? QStringLiteral("tedEasyPanel") : QStringLiteral("tedHardPanel"));
+  auto* v = new QVBoxLayout(box);
+  v->setContentsMargins(0, 0, 0, 0);
+  v->setSpacing(10);
+  const int n = t.countWhere([grip](const TemplateHold& h) { return h.grip == grip; });
+  const QString help = !editable_ ? l.tedGripView() : easy ? l.tedGripTapEasy() : l.tedGripTapHard();
+  v->addWidget(countRow(easy ? l.tedEasyCount(n) : l.tedHardCount(n), help));
+  auto* legend = new TemplateLegend(QColor::fromRgba(easy ? 0xFF2E9D4A : 0xFFD93636),
+                                    easy ? l.tedEasyLegend() : l.tedHardLegend());
+  legend->setObjectName(QStringLiteral("tedGripLegend"));
+  v->addWidget(legend);
+  if (!easy) v->addWidget(zonesStatus(true));
+  return box;
+}
+
+QWidget* TemplateEditorScreen::zonesStatus(bool last) {
+  const AppLocalizations& l = core::l10nOf(this);
+  const core::AppColors c = core::AppColorsX::col(this);
+  const WallTemplate& t = model_->current();
+  auto* row = new QWidget;
+  row->setObjectName(QStringLiteral("tedZonesStatus"));
+  auto* h = new QHBoxLayout(row);
+  h->setContentsMargins(0, 0, 0, 0);
+  h->setSpacing(8);
+  // The amber reads on the dark panel; on the light one its darker shade keeps the text legible.
+  const QColor amber = QColor::fromRgba(core::AppColorsX::isDark(this) ? kBannerAmber : kStatusAmberOnLight);
+  QLabel* text;
+  if (t.missing().isEmpty() && model_->needsMap()) {
+    text = label(QStringLiteral("tedStatusText"), l.tedNeedMapPlace(), 14, QFont::Bold, amber);
+  } else if (!t.missing().isEmpty()) {
+    text = label(QStringLiteral("tedStatusText"), l.tedStillMissing(GeneratorTexts::genMissingList(l, t)), 14,
+                 QFont::Bold, amber);
+  } else {
+    h->addWidget(iconLabel(QStringLiteral("check_circle"), 20, QColor::fromRgba(kDone)), 0, Qt::AlignTop);
+    text =
+        label(QStringLiteral("tedStatusText"), last ? l.tedTemplateReady() : l.tedZonesDone(), 14, QFont::Bold, c.text);
+  }
+  h->addWidget(text, 1);
+  return row;
 }
 
 QWidget* TemplateEditorScreen::holdTools() {

@@ -76,6 +76,8 @@ class TemplateEditorScreen final : public platform::state::ConsumerWidget {
   QWidget* holdsPanel();
   QWidget* countRow(const QString& title, const QString& help);
   QWidget* holdTools();
+  QWidget* gripPanel(HoldGrip grip);
+  QWidget* zonesStatus(bool last);
   void canvasTap(CanvasGestures::Tap kind, QPointF photoLocal);
   void holdEdited(TemplateEditorModel::HoldEdit edit);
   QWidget* buttonRow();
