@@ -27,6 +27,7 @@
 #include "core/widgets/form_fields.h"
 #include "core/widgets/network_images.h"
 #include "platform/async/completer.h"
+#include "features/generator/domain/wall_geometry.h"
 #include "features/generator/presentation/screens/generator_screen.h"
 #include "features/generator/presentation/screens/template_editor_screen.h"
 #include "features/generator/presentation/widgets/template_canvas.h"
@@ -435,6 +436,55 @@ TEST_F(TemplateEditorScreenTest, TheEasyAndHardStepsSortHoldsByAClick) {
   EXPECT_EQ(editor->model()->current().holds[1].grip, HoldGrip::easy);
 }
 
+TEST_F(TemplateEditorScreenTest, TheProfileAndTheReachAreSetInTheirPanels) {
+  const QString ada = signInAs("Ada", "ada@example.org");
+  putWall(false);
+  putTemplate("t1", test::readyScreenTemplate(ada));  // one section of 4 m at 20 degrees
+  ProgramWindow window(*this, "/walls/w1/generator/t1/edit", 800);
+  settleUi();
+  TemplateEditorScreen* editor = editorOf(window);
+  ASSERT_NE(editor, nullptr);
+  ASSERT_TRUE(window.press("tedStepChip_2"));
+  EXPECT_EQ(labelText(window, "tedSectionTitle0"), QStringLiteral("Section 1 (the whole wall)"));
+  EXPECT_EQ(window.find("tedMergeSection0"), nullptr) << "a single section cannot be merged";
+  EXPECT_EQ(labelText(window, "tedTotalValue"), QStringLiteral("4.0 m"));
+  EXPECT_EQ(labelText(window, "tedSectionAngle0"), QStringLiteral("20° overhang"));
+
+  ASSERT_TRUE(window.press("tedAddSection"));
+  settleUi();
+  ASSERT_EQ(editor->model()->current().sections.size(), 2);
+  EXPECT_EQ(labelText(window, "tedSectionTitle1"), QStringLiteral("Section 2 (at the ceiling)"));
+  EXPECT_EQ(labelText(window, "tedSectionTitle0"), QStringLiteral("Section 1 (at the floor)"));
+  ASSERT_TRUE(window.press("tedSection1Plus"));
+  settleUi();
+  EXPECT_EQ(labelText(window, "tedSection1Value"), QStringLiteral("2.1 m"));
+  EXPECT_EQ(labelText(window, "tedTotalValue"), QStringLiteral("4.1 m"));
+  ASSERT_TRUE(window.press("tedMergeSection0"));
+  settleUi();
+  ASSERT_EQ(editor->model()->current().sections.size(), 1);
+  EXPECT_NEAR(editor->model()->current().sections[0].length, 4.1, 1e-9);
+  EXPECT_EQ(editor->model()->current().bounds, (QList<double>{0.93, 0.07}));
+  shoot(window, "sections_panel_en_800");
+
+  ASSERT_TRUE(window.press("tedStepChip_3"));
+  auto* slider = window.find<QAbstractSlider>("tedReachSlider");
+  ASSERT_NE(slider, nullptr);
+  EXPECT_EQ(slider->value(), 300);
+  slider->setValue(900);
+  settleUi();
+  EXPECT_DOUBLE_EQ(editor->model()->current().reach.r, 0.75);
+  ASSERT_TRUE(window.press("tedReachDefault"));
+  settleUi();
+  const WallTemplate now = editor->model()->current();
+  EXPECT_NEAR(now.reach.r, WallGeometry(now).radiusForMeters(now.reach.x, now.reach.y), 1e-12);
+  EXPECT_LT(now.reach.r, 0.75);
+  advanceUi(1300ms);
+  const auto saved = serverDocument("wallTemplates/t1");
+  ASSERT_TRUE(saved.has_value());
+  EXPECT_EQ(saved->data.value("lengths").toArray().size(), 1);
+  EXPECT_EQ(saved->data.value("bounds").toArray().size(), 2);
+}
+
 TEST_F(TemplateEditorScreenTest, EachStepPaintsItsOverlayOverThePhoto) {
   const QString ada = signInAs("Ada", "ada@example.org");
   putWall(false);
@@ -456,9 +506,13 @@ TEST_F(TemplateEditorScreenTest, EachStepPaintsItsOverlayOverThePhoto) {
 
         ASSERT_TRUE(window.press("tedStepChip_2"));
         const QImage sections = shoot(window, "overlay_sections_" + suffix);
-        const QColor floor = pixel(sections, canvas, canvas->mapping().toScreen(0.5, 0.93));
-        EXPECT_GT(std::min({floor.red(), floor.green(), floor.blue()}), 215)
-            << "the white floor line " << suffix.toStdString();
+        // The 3 px white floor line: its brightest pixel across it.
+        int whitest = 0;
+        for (const double dy : {-1.0, 0.0, 1.0}) {
+          const QColor floor = pixel(sections, canvas, canvas->mapping().toScreen(0.5, 0.93) + QPointF(0, dy));
+          whitest = std::max(whitest, std::min({floor.red(), floor.green(), floor.blue()}));
+        }
+        EXPECT_GT(whitest, 225) << "the white floor line " << suffix.toStdString();
 
         ASSERT_TRUE(window.press("tedStepChip_3"));
         const QImage reach = shoot(window, "overlay_reach_" + suffix);

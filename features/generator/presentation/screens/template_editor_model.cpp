@@ -253,6 +253,71 @@ void TemplateEditorModel::undoHolds() {
   changed(current_->copyWith({.holds = std::move(holds)}));
 }
 
+void TemplateEditorModel::addSection() {
+  if (!current_ || !editable_ || closed_) return;
+  const WallTemplate& t = *current_;
+  if (t.sections.size() >= kMaxSections || t.bounds.size() != t.sections.size() + 1 || t.sections.isEmpty()) return;
+  qsizetype tallest = 0;
+  for (qsizetype i = 1; i < t.sections.size(); ++i)
+    if (t.bounds[i] - t.bounds[i + 1] > t.bounds[tallest] - t.bounds[tallest + 1]) tallest = i;
+  QList<double> bounds = t.bounds;
+  bounds.insert(tallest + 1, (t.bounds[tallest] + t.bounds[tallest + 1]) / 2);
+  QList<WallSection> sections = t.sections;
+  const WallSection half{t.sections[tallest].length / 2, t.sections[tallest].angleDeg};
+  sections[tallest] = half;
+  sections.insert(tallest + 1, half);
+  changed(t.copyWith({.bounds = std::move(bounds), .sections = std::move(sections)}));
+}
+
+void TemplateEditorModel::setSection(int index, std::optional<double> length, std::optional<double> angle) {
+  if (!current_ || !editable_ || closed_ || index < 0 || index >= current_->sections.size()) return;
+  QList<WallSection> sections = current_->sections;
+  WallSection& s = sections[index];
+  if (length) s.length = std::clamp(*length, kMinSectionM, kMaxSectionM);
+  if (angle) s.angleDeg = std::clamp(*angle, kMinAngle, kMaxAngle);
+  changed(current_->copyWith({.sections = std::move(sections)}));
+}
+
+void TemplateEditorModel::removeSection(int index) {
+  if (!current_ || !editable_ || closed_) return;
+  const WallTemplate& t = *current_;
+  if (t.sections.size() < 2 || index < 0 || index >= t.sections.size() || t.bounds.size() != t.sections.size() + 1)
+    return;
+  const bool above = index + 1 < t.sections.size();
+  const int neighbour = above ? index + 1 : index - 1;
+  QList<WallSection> sections = t.sections;
+  sections[neighbour].length = t.sections[neighbour].length + t.sections[index].length;
+  QList<double> bounds = t.bounds;
+  bounds.removeAt(above ? index + 1 : index);
+  sections.removeAt(index);
+  changed(t.copyWith({.bounds = std::move(bounds), .sections = std::move(sections)}));
+}
+
+void TemplateEditorModel::setTotal(double metres) {
+  if (!current_ || !editable_ || closed_) return;
+  double total = 0;
+  for (const WallSection& s : current_->sections) total += s.length;
+  if (!(total > 0)) return;
+  const double target = std::clamp(metres, kMinTotalM, kMaxTotalM);
+  QList<WallSection> sections = current_->sections;
+  for (WallSection& s : sections) s.length = std::clamp(s.length * target / total, kMinSectionM, kMaxSectionM);
+  changed(current_->copyWith({.sections = std::move(sections)}));
+}
+
+void TemplateEditorModel::setReach(double r) {
+  if (!current_ || !editable_ || closed_) return;
+  changed(current_->copyWith({.reach = current_->reach.copyWith({.r = std::clamp(r, kMinReach, kMaxReach)})}));
+}
+
+std::optional<double> TemplateEditorModel::parseMetres(const QString& typed) {
+  QString text = typed.trimmed();
+  text.replace(QLatin1Char(','), QLatin1Char('.'));
+  bool ok = false;
+  const double value = text.toDouble(&ok);
+  if (!ok || !std::isfinite(value)) return std::nullopt;
+  return value;
+}
+
 std::optional<int> TemplateEditorModel::holdAt(const QList<TemplateHold>& holds, QPointF p, QSizeF size, double zoom) {
   if (size.width() <= 0 || size.height() <= 0) return std::nullopt;
   const double ux = p.x() / size.width(), uy = p.y() / size.height();

@@ -137,6 +137,29 @@ class TemplateEditorModel : public QObject {
   void undoHolds();
   int undoDepth() const { return int(undo_.size()); }
 
+  // The wall's profile and the reach circle; each change goes through changed().
+  static constexpr int kMaxSections = 8;
+  static constexpr double kMinSectionM = 0.2;
+  static constexpr double kMaxSectionM = 15;
+  static constexpr double kMinAngle = -30;
+  static constexpr double kMaxAngle = 75;
+  static constexpr double kMinTotalM = 1;
+  static constexpr double kMaxTotalM = 30;
+  static constexpr double kMinReach = 0.05;
+  static constexpr double kMaxReach = 0.75;
+  // Splits the tallest section on the photo (the lower one of equals) into two halves.
+  void addSection();
+  // Clamped; an absent value stays.
+  void setSection(int index, std::optional<double> length, std::optional<double> angle);
+  // Merges the section into the one above it, the top one into the one below; the neighbour keeps
+  // its angle.
+  void removeSection(int index);
+  // Scales every section to the new total (clamped to 1..30 m), each clamped to its own limits.
+  void setTotal(double metres);
+  void setReach(double r);
+  // A typed number of metres: trimmed, a comma read as a point; none for anything else.
+  static std::optional<double> parseMetres(const QString& typed);
+
   // Marking holds on the photo. Positions are photo-local pixels of a photo rectangle of `size`;
   // `zoom` is the view's largest axis scale, so that a dot is hit within 22 pixels on screen.
   static constexpr int kMaxHolds = 800;

@@ -406,6 +406,15 @@ class TemplateDotSizeButton final : public QAbstractButton {
   bool selected_;
 };
 
+// What the sections and reach panels show, for telling when to build them again.
+QString profileKey(const WallTemplate& t) {
+  QString key;
+  for (const double b : t.bounds) key += QString::number(b) + QLatin1Char(',');
+  for (const WallSection& s : t.sections)
+    key += QString::number(s.length) + QLatin1Char('@') + QString::number(s.angleDeg) + QLatin1Char(';');
+  return key + QString::number(t.reach.r);
+}
+
 class PanelSheet final : public QWidget {
  public:
   explicit PanelSheet(QWidget* parent = nullptr) : QWidget(parent) { setObjectName(QStringLiteral("tedPanel")); }
@@ -925,7 +934,7 @@ void TemplateEditorScreen::updatePanel() {
           .arg(t.name.isEmpty())
           .arg(model_->needsMap())
           .arg(model_->canGenerate())
-          .arg(QString::number(t.holds.size()) + QString::number(model_->undoDepth() > 0) +
+          .arg(profileKey(t) + QString::number(t.holds.size()) + QString::number(model_->undoDepth() > 0) +
                QString::number(t.countWhere([](const TemplateHold& h) { return h.grip == HoldGrip::easy; })) +
                QString::number(t.countWhere([](const TemplateHold& h) { return h.grip == HoldGrip::hard; })) +
                QString::number(int(tool_)) + QString::number(dotSize_) + t.photoUrl + QString::number(t.wideLens) +
@@ -955,6 +964,12 @@ void TemplateEditorScreen::updatePanel() {
   panel_->show();
   if (step == TemplateStep::photo) {
     QWidget* content = scroller(photoPanel());
+    content->setObjectName(QStringLiteral("tedPanelContent"));
+    content->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
+    layout->addWidget(content, 1);
+    content->show();
+  } else if (step == TemplateStep::sections || step == TemplateStep::reach) {
+    QWidget* content = scroller(step == TemplateStep::sections ? sectionsPanel() : reachPanel());
     content->setObjectName(QStringLiteral("tedPanelContent"));
     content->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
     layout->addWidget(content, 1);
@@ -1135,6 +1150,160 @@ QWidget* TemplateEditorScreen::zonesStatus(bool last) {
   }
   h->addWidget(text, 1);
   return row;
+}
+
+QWidget* TemplateEditorScreen::stepper(const QString& name, const QString& text, std::function<void()> minus,
+                                       std::function<void()> plus) {
+  const core::AppColors c = core::AppColorsX::col(this);
+  auto* row = new QWidget;
+  row->setObjectName(name);
+  auto* h = new QHBoxLayout(row);
+  h->setContentsMargins(0, 0, 0, 0);
+  h->setSpacing(2);
+  auto* less = new platform::ui::IconButton(platform::ui::Icon(QStringLiteral("remove"), 20, c.text));
+  less->setObjectName(name + QStringLiteral("Minus"));
+  less->setEnabled(editable_);
+  connect(less, &QAbstractButton::clicked, this, [minus] { minus(); });
+  QLabel* value = label(name + QStringLiteral("Value"), text, 15, QFont::Bold, c.text);
+  value->setWordWrap(false);
+  value->setAlignment(Qt::AlignCenter);
+  value->setMinimumWidth(64);
+  auto* more = new platform::ui::IconButton(platform::ui::Icon(QStringLiteral("add"), 20, c.text));
+  more->setObjectName(name + QStringLiteral("Plus"));
+  more->setEnabled(editable_);
+  connect(more, &QAbstractButton::clicked, this, [plus] { plus(); });
+  h->addWidget(less);
+  h->addWidget(value);
+  h->addWidget(more);
+  return row;
+}
+
+QWidget* TemplateEditorScreen::sectionsPanel() {
+  const AppLocalizations& l = core::l10nOf(this);
+  const core::AppColors c = core::AppColorsX::col(this);
+  const WallTemplate& t = model_->current();
+  const WallGeometry geometry(t);
+  auto* box = new QWidget;
+  box->setObjectName(QStringLiteral("tedSectionsPanel"));
+  auto* v = new QVBoxLayout(box);
+  v->setContentsMargins(0, 0, 0, 0);
+  v->setSpacing(8);
+  auto* totalRow = new QHBoxLayout;
+  totalRow->setSpacing(6);
+  totalRow->addWidget(label(QStringLiteral("tedTotalTitle"), l.tedTotalHeight(), 15, QFont::Bold, c.text), 1);
+  const double total = t.totalLengthM();
+  totalRow->addWidget(stepper(
+      QStringLiteral("tedTotal"), meters(total), [this, total] { model_->setTotal(total - 0.1); },
+      [this, total] { model_->setTotal(total + 0.1); }));
+  totalRow->addWidget(new core::InfoDot(l.tedSectionsHelp(), l.tedStepSections()));
+  v->addLayout(totalRow);
+  v->addWidget(hint(QStringLiteral("tedFromGround"), l.tedFromGround(meters(geometry.totalHeight())), c));
+  if (!geometry.camSolved()) {
+    QLabel* warn = hint(QStringLiteral("tedGeometryWarn"), l.tedGeometryWarn(), c);
+    colourText(warn, QColor::fromRgba(core::AppColorsX::isDark(this) ? kBannerAmber : kStatusAmberOnLight));
+    v->addWidget(warn);
+  }
+  auto* line = new QWidget;
+  line->setObjectName(QStringLiteral("tedSectionsDivider"));
+  line->setFixedHeight(1);
+  line->setAutoFillBackground(true);
+  {
+    QPalette pal = line->palette();
+    pal.setColor(QPalette::Window, c.divider);
+    line->setPalette(pal);
+  }
+  v->addWidget(line);
+  const int count = int(t.sections.size());
+  for (int i = count - 1; i >= 0; --i) {
+    const WallSection s = t.sections[i];
+    const QString where = count == 1       ? l.tedWhereWhole()
+                          : i == 0         ? l.tedWhereFloor()
+                          : i == count - 1 ? l.tedWhereCeiling()
+                                           : l.tedWhereMiddle();
+    auto* first = new QHBoxLayout;
+    first->setSpacing(6);
+    first->addWidget(
+        label(QStringLiteral("tedSectionTitle%1").arg(i), l.tedSectionTitle(i + 1, where), 14, QFont::Bold, c.text), 1);
+    first->addWidget(stepper(
+        QStringLiteral("tedSection%1").arg(i), meters(s.length),
+        [this, i, s] { model_->setSection(i, s.length - 0.1, std::nullopt); },
+        [this, i, s] { model_->setSection(i, s.length + 0.1, std::nullopt); }));
+    if (editable_ && count >= 2) {
+      auto* merge = new platform::ui::IconButton(
+          platform::ui::Icon(QStringLiteral("delete_outline"), 20, c.textSecondary), l.tedMerge());
+      merge->setObjectName(QStringLiteral("tedMergeSection%1").arg(i));
+      connect(merge, &QAbstractButton::clicked, this, [this, i] { model_->removeSection(i); });
+      first->addWidget(merge);
+    }
+    v->addLayout(first);
+    auto* second = new QHBoxLayout;
+    second->setSpacing(8);
+    QLabel* angle =
+        label(QStringLiteral("tedSectionAngle%1").arg(i), angleText(l, s.angleDeg), 14, QFont::Medium, c.text);
+    angle->setWordWrap(false);
+    angle->setFixedWidth(150);
+    second->addWidget(angle);
+    auto* slider = new platform::ui::Slider;
+    slider->setObjectName(QStringLiteral("tedSectionSlider%1").arg(i));
+    // 21 divisions of 5 degrees from -30 to 75.
+    slider->setRange(0, 21);
+    slider->setValue(int(std::lround(
+        (std::clamp(s.angleDeg, TemplateEditorModel::kMinAngle, TemplateEditorModel::kMaxAngle) + 30) / 5)));
+    slider->setEnabled(editable_);
+    // Committed when let go: the panel is built again after each change.
+    auto commit = [this, i, slider] { model_->setSection(i, std::nullopt, -30.0 + 5.0 * slider->value()); };
+    connect(slider, &QAbstractSlider::sliderReleased, this, commit);
+    connect(slider, &QAbstractSlider::valueChanged, this, [slider, commit](int) {
+      if (!slider->isSliderDown()) commit();
+    });
+    second->addWidget(slider, 1);
+    v->addLayout(second);
+  }
+  if (editable_ && count < TemplateEditorModel::kMaxSections) {
+    auto* add = new TextButton(QStringLiteral("tedAddSection"), l.tedAddSlope(), QStringLiteral("add"));
+    connect(add, &QAbstractButton::clicked, this, [this] { model_->addSection(); });
+    v->addWidget(add, 0, Qt::AlignLeft);
+  }
+  return box;
+}
+
+QWidget* TemplateEditorScreen::reachPanel() {
+  const AppLocalizations& l = core::l10nOf(this);
+  const core::AppColors c = core::AppColorsX::col(this);
+  const WallTemplate& t = model_->current();
+  auto* box = new QWidget;
+  box->setObjectName(QStringLiteral("tedReachPanel"));
+  auto* v = new QVBoxLayout(box);
+  v->setContentsMargins(0, 0, 0, 0);
+  v->setSpacing(8);
+  auto* title = new QHBoxLayout;
+  title->setSpacing(8);
+  title->addWidget(iconLabel(QStringLiteral("accessibility_new"), 22, QColor::fromRgba(0xFF2F86F6)));
+  title->addWidget(label(QStringLiteral("tedReachTitle"), l.tedStepReach(), 15, QFont::Bold, c.text), 1);
+  title->addWidget(new core::InfoDot(l.tedReachHelp(), l.tedStepReach()));
+  v->addLayout(title);
+  auto* slider = new platform::ui::Slider;
+  slider->setObjectName(QStringLiteral("tedReachSlider"));
+  // Thousandths of the photo width from 0.05 to 0.75.
+  slider->setRange(50, 750);
+  slider->setValue(
+      int(std::lround(std::clamp(t.reach.r, TemplateEditorModel::kMinReach, TemplateEditorModel::kMaxReach) * 1000)));
+  slider->setEnabled(editable_);
+  auto commit = [this, slider] { model_->setReach(slider->value() / 1000.0); };
+  connect(slider, &QAbstractSlider::sliderReleased, this, commit);
+  connect(slider, &QAbstractSlider::valueChanged, this, [slider, commit](int) {
+    if (!slider->isSliderDown()) commit();
+  });
+  v->addWidget(slider);
+  if (editable_) {
+    auto* fit = new TextButton(QStringLiteral("tedReachDefault"), l.tedReachDefault(), QStringLiteral("restart_alt"));
+    connect(fit, &QAbstractButton::clicked, this, [this] {
+      const WallTemplate& now = model_->current();
+      model_->setReach(WallGeometry(now).radiusForMeters(now.reach.x, now.reach.y));
+    });
+    v->addWidget(fit, 0, Qt::AlignLeft);
+  }
+  return box;
 }
 
 QWidget* TemplateEditorScreen::holdTools() {

@@ -8,6 +8,7 @@
 #include <QPointer>
 #include <QString>
 
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -77,6 +78,9 @@ class TemplateEditorScreen final : public platform::state::ConsumerWidget {
   QWidget* countRow(const QString& title, const QString& help);
   QWidget* holdTools();
   QWidget* gripPanel(HoldGrip grip);
+  QWidget* sectionsPanel();
+  QWidget* reachPanel();
+  QWidget* stepper(const QString& name, const QString& text, std::function<void()> minus, std::function<void()> plus);
   QWidget* zonesStatus(bool last);
   void canvasTap(CanvasGestures::Tap kind, QPointF photoLocal);
   void holdEdited(TemplateEditorModel::HoldEdit edit);
