@@ -11,6 +11,8 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+
+#include <algorithm>
 #include <QKeyEvent>
 #include <QCheckBox>
 #include <QDir>
@@ -25,12 +27,15 @@
 #include "core/widgets/form_fields.h"
 #include "core/widgets/network_images.h"
 #include "platform/async/completer.h"
+#include "features/generator/domain/wall_geometry.h"
 #include "features/generator/presentation/screens/generator_screen.h"
 #include "features/generator/presentation/screens/template_editor_screen.h"
 #include "features/generator/presentation/widgets/template_canvas.h"
 #include "platform/device/image_picker.h"
 #include "platform/docdb/write.h"
+#include "platform/ui/controls.h"
 #include "platform/ui/note_host.h"
+#include "platform/ui/photo_canvas.h"
 #include "platform/ui/text.h"
 #include "tests/features/generator/screen_templates.h"
 #include "tests/support/screen_fixture.h"
@@ -320,6 +325,207 @@ TEST_F(TemplateEditorScreenTest, AnotherClimberSeesTheTemplateReadOnlyAndWritesN
   const auto after = serverDocument("wallTemplates/t1");
   ASSERT_TRUE(after.has_value());
   EXPECT_EQ(after->data, before->data) << "nothing written";
+}
+
+TEST_F(TemplateEditorScreenTest, HoldsAreDottedMovedAndUndoneOnThePhoto) {
+  const QString ada = signInAs("Ada", "ada@example.org");
+  putWall(false);
+  putTemplate("t1", test::readyScreenTemplate(ada));
+  ProgramWindow window(*this, "/walls/w1/generator/t1/edit", 800);
+  settleUi();
+  TemplateEditorScreen* editor = editorOf(window);
+  ASSERT_NE(editor, nullptr);
+  ASSERT_EQ(editor->model()->step(), TemplateStep::holds);
+  ASSERT_TRUE(editor->editable());
+  EXPECT_EQ(labelText(window, "tedCountTitle"), QStringLiteral("Holds: 45"));
+  auto* undo = window.find<QAbstractButton>("tedUndo");
+  ASSERT_NE(undo, nullptr);
+  EXPECT_FALSE(undo->isEnabled());
+  ASSERT_NE(window.find("tedDotSize2"), nullptr);
+
+  // A click on a free spot adds a dot, drawn in the placing colour.
+  TemplateCanvas* canvas = editor->canvas();
+  const QPointF spot = canvas->mapping().toScreen(0.05, 0.15);
+  QTest::mouseClick(canvas->view(), Qt::LeftButton, {}, spot.toPoint());
+  settleUi();
+  ASSERT_EQ(editor->model()->current().holds.size(), 46);
+  EXPECT_EQ(labelText(window, "tedCountTitle"), QStringLiteral("Holds: 46"));
+  const QImage shot = shoot(window, "holds_dotted_en_800");
+  const QPoint ring =
+      canvas->view()->mapTo(canvas->window(), (spot + QPointF(9, 0)).toPoint()) * shot.devicePixelRatio();
+  const QColor seen = shot.pixelColor(ring);
+  EXPECT_GT(seen.blue(), 200) << "the new dot's ring";
+  EXPECT_LT(seen.red(), 110);
+
+  // A long press carries it elsewhere; the move is saved once it ends and undone in one step.
+  undo = window.find<QAbstractButton>("tedUndo");
+  ASSERT_TRUE(undo && undo->isEnabled());
+  const QPointF target = canvas->mapping().toScreen(0.06, 0.3);
+  QTest::mousePress(canvas->view(), Qt::LeftButton, {}, spot.toPoint());
+  advanceUi(std::chrono::milliseconds(platform::ui::PhotoCanvas::longPressMs()));
+  QMouseEvent move(QEvent::MouseMove, target, canvas->view()->mapToGlobal(target), Qt::NoButton, Qt::LeftButton,
+                   Qt::NoModifier);
+  QApplication::sendEvent(canvas->view(), &move);
+  QTest::mouseRelease(canvas->view(), Qt::LeftButton, {}, target.toPoint());
+  settleUi();
+  EXPECT_EQ(editor->model()->grabbed(), std::nullopt);
+  ASSERT_EQ(editor->model()->current().holds.size(), 46);
+  EXPECT_NEAR(editor->model()->current().holds.last().y, 0.3, 0.005);
+  advanceUi(1300ms);
+  const auto saved = serverDocument("wallTemplates/t1");
+  ASSERT_TRUE(saved.has_value());
+  EXPECT_EQ(saved->data.value("holds").toArray().size(), 46);
+
+  ASSERT_TRUE(window.press("tedUndo"));
+  settleUi();
+  EXPECT_NEAR(editor->model()->current().holds.last().y, 0.15, 0.005) << "back where the press started";
+  ASSERT_TRUE(window.press("tedUndo"));
+  settleUi();
+  EXPECT_EQ(labelText(window, "tedCountTitle"), QStringLiteral("Holds: 45"));
+
+  // The erase tool removes the hold under the click; the dot sizes are gone meanwhile.
+  auto* tools = window.find<platform::ui::SegmentedButtons>("tedToolSelector");
+  ASSERT_NE(tools, nullptr);
+  QTest::mouseClick(tools, Qt::LeftButton, {}, tools->segmentRect(2).center());
+  settleUi();
+  EXPECT_EQ(window.find("tedDotSize0"), nullptr);
+  const TemplateHold first = editor->model()->current().holds.first();
+  QTest::mouseClick(canvas->view(), Qt::LeftButton, {}, canvas->mapping().toScreen(first.x, first.y).toPoint());
+  settleUi();
+  EXPECT_EQ(editor->model()->current().holds.size(), 44);
+}
+
+TEST_F(TemplateEditorScreenTest, TheEasyAndHardStepsSortHoldsByAClick) {
+  const QString ada = signInAs("Ada", "ada@example.org");
+  putWall(false);
+  putTemplate("t1", test::readyScreenTemplate(ada));
+  ProgramWindow window(*this, "/walls/w1/generator/t1/edit", 800);
+  settleUi();
+  TemplateEditorScreen* editor = editorOf(window);
+  ASSERT_NE(editor, nullptr);
+  auto count = [&](HoldGrip grip) {
+    return editor->model()->current().countWhere([grip](const TemplateHold& h) { return h.grip == grip; });
+  };
+  ASSERT_TRUE(window.press("tedStepChip_6"));
+  const int easy = count(HoldGrip::easy);
+  EXPECT_EQ(labelText(window, "tedCountTitle"), QStringLiteral("Very easy holds: %1").arg(easy));
+  // The first hold is easy ((0 + 0) % 3), the second medium.
+  const QList<TemplateHold> holds = editor->model()->current().holds;
+  ASSERT_EQ(holds[1].grip, HoldGrip::medium);
+  TemplateCanvas* canvas = editor->canvas();
+  QTest::mouseClick(canvas->view(), Qt::LeftButton, {}, canvas->mapping().toScreen(holds[1].x, holds[1].y).toPoint());
+  settleUi();
+  EXPECT_EQ(editor->model()->current().holds[1].grip, HoldGrip::easy);
+  EXPECT_EQ(labelText(window, "tedCountTitle"), QStringLiteral("Very easy holds: %1").arg(easy + 1));
+  QTest::mouseClick(canvas->view(), Qt::LeftButton, {}, canvas->mapping().toScreen(holds[0].x, holds[0].y).toPoint());
+  settleUi();
+  EXPECT_EQ(editor->model()->current().holds[0].grip, HoldGrip::medium) << "a second click puts it back";
+
+  ASSERT_TRUE(window.press("tedStepChip_7"));
+  const int hard = count(HoldGrip::hard);
+  EXPECT_EQ(labelText(window, "tedCountTitle"), QStringLiteral("Very hard holds: %1").arg(hard));
+  QTest::mouseClick(canvas->view(), Qt::LeftButton, {}, canvas->mapping().toScreen(holds[1].x, holds[1].y).toPoint());
+  settleUi();
+  EXPECT_EQ(editor->model()->current().holds[1].grip, HoldGrip::hard);
+  EXPECT_EQ(labelText(window, "tedCountTitle"), QStringLiteral("Very hard holds: %1").arg(hard + 1));
+  // Nothing is missing on a wall without a map.
+  EXPECT_EQ(labelText(window, "tedStatusText"),
+            QStringLiteral("The template is ready \u2013 you can generate routes."));
+  ASSERT_TRUE(window.press("tedUndo"));
+  settleUi();
+  EXPECT_EQ(editor->model()->current().holds[1].grip, HoldGrip::easy);
+}
+
+TEST_F(TemplateEditorScreenTest, TheProfileAndTheReachAreSetInTheirPanels) {
+  const QString ada = signInAs("Ada", "ada@example.org");
+  putWall(false);
+  putTemplate("t1", test::readyScreenTemplate(ada));  // one section of 4 m at 20 degrees
+  ProgramWindow window(*this, "/walls/w1/generator/t1/edit", 800);
+  settleUi();
+  TemplateEditorScreen* editor = editorOf(window);
+  ASSERT_NE(editor, nullptr);
+  ASSERT_TRUE(window.press("tedStepChip_2"));
+  EXPECT_EQ(labelText(window, "tedSectionTitle0"), QStringLiteral("Section 1 (the whole wall)"));
+  EXPECT_EQ(window.find("tedMergeSection0"), nullptr) << "a single section cannot be merged";
+  EXPECT_EQ(labelText(window, "tedTotalValue"), QStringLiteral("4.0 m"));
+  EXPECT_EQ(labelText(window, "tedSectionAngle0"), QStringLiteral("20° overhang"));
+
+  ASSERT_TRUE(window.press("tedAddSection"));
+  settleUi();
+  ASSERT_EQ(editor->model()->current().sections.size(), 2);
+  EXPECT_EQ(labelText(window, "tedSectionTitle1"), QStringLiteral("Section 2 (at the ceiling)"));
+  EXPECT_EQ(labelText(window, "tedSectionTitle0"), QStringLiteral("Section 1 (at the floor)"));
+  ASSERT_TRUE(window.press("tedSection1Plus"));
+  settleUi();
+  EXPECT_EQ(labelText(window, "tedSection1Value"), QStringLiteral("2.1 m"));
+  EXPECT_EQ(labelText(window, "tedTotalValue"), QStringLiteral("4.1 m"));
+  ASSERT_TRUE(window.press("tedMergeSection0"));
+  settleUi();
+  ASSERT_EQ(editor->model()->current().sections.size(), 1);
+  EXPECT_NEAR(editor->model()->current().sections[0].length, 4.1, 1e-9);
+  EXPECT_EQ(editor->model()->current().bounds, (QList<double>{0.93, 0.07}));
+  shoot(window, "sections_panel_en_800");
+
+  ASSERT_TRUE(window.press("tedStepChip_3"));
+  auto* slider = window.find<QAbstractSlider>("tedReachSlider");
+  ASSERT_NE(slider, nullptr);
+  EXPECT_EQ(slider->value(), 300);
+  slider->setValue(900);
+  settleUi();
+  EXPECT_DOUBLE_EQ(editor->model()->current().reach.r, 0.75);
+  ASSERT_TRUE(window.press("tedReachDefault"));
+  settleUi();
+  const WallTemplate now = editor->model()->current();
+  EXPECT_NEAR(now.reach.r, WallGeometry(now).radiusForMeters(now.reach.x, now.reach.y), 1e-12);
+  EXPECT_LT(now.reach.r, 0.75);
+  advanceUi(1300ms);
+  const auto saved = serverDocument("wallTemplates/t1");
+  ASSERT_TRUE(saved.has_value());
+  EXPECT_EQ(saved->data.value("lengths").toArray().size(), 1);
+  EXPECT_EQ(saved->data.value("bounds").toArray().size(), 2);
+}
+
+TEST_F(TemplateEditorScreenTest, EachStepPaintsItsOverlayOverThePhoto) {
+  const QString ada = signInAs("Ada", "ada@example.org");
+  putWall(false);
+  putTemplate("t1", test::readyScreenTemplate(ada));
+  PaintedPhotos photos;
+  auto pixel = [](const QImage& shot, TemplateCanvas* canvas, QPointF at) {
+    return shot.pixelColor(canvas->view()->mapTo(canvas->window(), at.toPoint()) * shot.devicePixelRatio());
+  };
+  for (const QString& language : {QStringLiteral("sk"), QStringLiteral("ru")})
+    for (const int width : {800, 1360})
+      for (const bool dark : {false, true}) {
+        const QString suffix = QStringLiteral("%1_%2_%3").arg(language).arg(width).arg(dark ? "dark" : "light");
+        ProgramWindow window(*this, "/walls/w1/generator/t1/edit", width, language);
+        settleUi();
+        if (dark) darken(window);
+        TemplateEditorScreen* editor = editorOf(window);
+        ASSERT_NE(editor, nullptr);
+        TemplateCanvas* canvas = editor->canvas();
+
+        ASSERT_TRUE(window.press("tedStepChip_2"));
+        const QImage sections = shoot(window, "overlay_sections_" + suffix);
+        // The 3 px white floor line: its brightest pixel across it.
+        int whitest = 0;
+        for (const double dy : {-1.0, 0.0, 1.0}) {
+          const QColor floor = pixel(sections, canvas, canvas->mapping().toScreen(0.5, 0.93) + QPointF(0, dy));
+          whitest = std::max(whitest, std::min({floor.red(), floor.green(), floor.blue()}));
+        }
+        EXPECT_GT(whitest, 225) << "the white floor line " << suffix.toStdString();
+
+        ASSERT_TRUE(window.press("tedStepChip_3"));
+        const QImage reach = shoot(window, "overlay_reach_" + suffix);
+        const double r = 0.3 * canvas->photoRect().width();
+        const QColor ring = pixel(reach, canvas, canvas->mapping().toScreen(0.5, 0.55) + QPointF(0, r));
+        EXPECT_GT(ring.blue(), 200) << "the reach ring " << suffix.toStdString();
+        EXPECT_LT(ring.red(), 110) << suffix.toStdString();
+
+        for (const int chip : {5, 6, 7}) {
+          ASSERT_TRUE(window.press(QStringLiteral("tedStepChip_%1").arg(chip)));
+          shoot(window, QStringLiteral("overlay_step%1_").arg(chip) + suffix);
+        }
+      }
 }
 
 TEST_F(TemplateEditorScreenTest, FinishingAnExistingTemplateSavesAndReturnsToTheGenerator) {

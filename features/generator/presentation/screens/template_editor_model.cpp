@@ -10,6 +10,7 @@
 #include <typeinfo>
 
 #include "features/generator/domain/wall_geometry.h"
+#include "features/holddetect/domain/hold_outline.h"
 #include "platform/docdb/error.h"
 #include "platform/storage/storage_types.h"
 
@@ -250,6 +251,209 @@ void TemplateEditorModel::undoHolds() {
   if (undo_.isEmpty() || !current_) return;
   QList<TemplateHold> holds = undo_.takeLast();
   changed(current_->copyWith({.holds = std::move(holds)}));
+}
+
+void TemplateEditorModel::addSection() {
+  if (!current_ || !editable_ || closed_) return;
+  const WallTemplate& t = *current_;
+  if (t.sections.size() >= kMaxSections || t.bounds.size() != t.sections.size() + 1 || t.sections.isEmpty()) return;
+  qsizetype tallest = 0;
+  for (qsizetype i = 1; i < t.sections.size(); ++i)
+    if (t.bounds[i] - t.bounds[i + 1] > t.bounds[tallest] - t.bounds[tallest + 1]) tallest = i;
+  QList<double> bounds = t.bounds;
+  bounds.insert(tallest + 1, (t.bounds[tallest] + t.bounds[tallest + 1]) / 2);
+  QList<WallSection> sections = t.sections;
+  const WallSection half{t.sections[tallest].length / 2, t.sections[tallest].angleDeg};
+  sections[tallest] = half;
+  sections.insert(tallest + 1, half);
+  changed(t.copyWith({.bounds = std::move(bounds), .sections = std::move(sections)}));
+}
+
+void TemplateEditorModel::setSection(int index, std::optional<double> length, std::optional<double> angle) {
+  if (!current_ || !editable_ || closed_ || index < 0 || index >= current_->sections.size()) return;
+  QList<WallSection> sections = current_->sections;
+  WallSection& s = sections[index];
+  if (length) s.length = std::clamp(*length, kMinSectionM, kMaxSectionM);
+  if (angle) s.angleDeg = std::clamp(*angle, kMinAngle, kMaxAngle);
+  changed(current_->copyWith({.sections = std::move(sections)}));
+}
+
+void TemplateEditorModel::removeSection(int index) {
+  if (!current_ || !editable_ || closed_) return;
+  const WallTemplate& t = *current_;
+  if (t.sections.size() < 2 || index < 0 || index >= t.sections.size() || t.bounds.size() != t.sections.size() + 1)
+    return;
+  const bool above = index + 1 < t.sections.size();
+  const int neighbour = above ? index + 1 : index - 1;
+  QList<WallSection> sections = t.sections;
+  sections[neighbour].length = t.sections[neighbour].length + t.sections[index].length;
+  QList<double> bounds = t.bounds;
+  bounds.removeAt(above ? index + 1 : index);
+  sections.removeAt(index);
+  changed(t.copyWith({.bounds = std::move(bounds), .sections = std::move(sections)}));
+}
+
+void TemplateEditorModel::setTotal(double metres) {
+  if (!current_ || !editable_ || closed_) return;
+  double total = 0;
+  for (const WallSection& s : current_->sections) total += s.length;
+  if (!(total > 0)) return;
+  const double target = std::clamp(metres, kMinTotalM, kMaxTotalM);
+  QList<WallSection> sections = current_->sections;
+  for (WallSection& s : sections) s.length = std::clamp(s.length * target / total, kMinSectionM, kMaxSectionM);
+  changed(current_->copyWith({.sections = std::move(sections)}));
+}
+
+void TemplateEditorModel::setReach(double r) {
+  if (!current_ || !editable_ || closed_) return;
+  changed(current_->copyWith({.reach = current_->reach.copyWith({.r = std::clamp(r, kMinReach, kMaxReach)})}));
+}
+
+std::optional<double> TemplateEditorModel::parseMetres(const QString& typed) {
+  QString text = typed.trimmed();
+  text.replace(QLatin1Char(','), QLatin1Char('.'));
+  bool ok = false;
+  const double value = text.toDouble(&ok);
+  if (!ok || !std::isfinite(value)) return std::nullopt;
+  return value;
+}
+
+std::optional<int> TemplateEditorModel::holdAt(const QList<TemplateHold>& holds, QPointF p, QSizeF size, double zoom) {
+  if (size.width() <= 0 || size.height() <= 0) return std::nullopt;
+  const double ux = p.x() / size.width(), uy = p.y() / size.height();
+  std::optional<int> inside;
+  double insideRadius = 0;
+  for (qsizetype i = 0; i < holds.size(); ++i) {
+    const TemplateHold& h = holds[i];
+    if (!h.outline || !routes::polygonContains(*h.outline, ux, uy)) continue;
+    const double r = h.photoRadius();
+    if (!inside || r < insideRadius) {
+      inside = int(i);
+      insideRadius = r;
+    }
+  }
+  if (inside) return inside;
+  const double reach = kHitPixels / (zoom > 0 ? zoom : 1);
+  const double reachSquared = reach * reach;
+  std::optional<int> nearest;
+  double best = 0;
+  for (qsizetype i = 0; i < holds.size(); ++i) {
+    const double dx = holds[i].x * size.width() - p.x(), dy = holds[i].y * size.height() - p.y();
+    const double d = dx * dx + dy * dy;
+    if (d > reachSquared) continue;
+    if (!nearest || d <= best) {
+      nearest = int(i);
+      best = d;
+    }
+  }
+  return nearest;
+}
+
+std::optional<int> TemplateEditorModel::holdAt(QPointF p, QSizeF size, double zoom) const {
+  if (!current_) return std::nullopt;
+  return holdAt(current_->holds, p, size, zoom);
+}
+
+namespace {
+QPointF clampedNormal(QPointF p, QSizeF size) {
+  const double w = size.width(), h = size.height();
+  return {std::clamp(w > 0 ? p.x() / w : 0.0, 0.0, 1.0), std::clamp(h > 0 ? p.y() / h : 0.0, 0.0, 1.0)};
+}
+}  // namespace
+
+TemplateEditorModel::HoldEdit TemplateEditorModel::tapHold(QPointF p, QSizeF size, double zoom, int dotSize) {
+  if (!current_ || !editable_ || closed_) return HoldEdit::none;
+  QList<TemplateHold> holds = current_->holds;
+  if (const std::optional<int> hit = holdAt(holds, p, size, zoom)) {
+    pushUndo();
+    holds.removeAt(*hit);
+  } else {
+    if (holds.size() >= kMaxHolds) return HoldEdit::limit;
+    const QPointF at = clampedNormal(p, size);
+    pushUndo();
+    holds.append(TemplateHold{.x = at.x(), .y = at.y(), .grip = HoldGrip::medium, .size = std::clamp(dotSize, 0, 2)});
+  }
+  changed(current_->copyWith({.holds = std::move(holds)}));
+  return HoldEdit::changed;
+}
+
+TemplateEditorModel::HoldEdit TemplateEditorModel::tapErase(QPointF p, QSizeF size, double zoom) {
+  if (!current_ || !editable_ || closed_) return HoldEdit::none;
+  const std::optional<int> hit = holdAt(p, size, zoom);
+  if (!hit) return HoldEdit::none;
+  pushUndo();
+  QList<TemplateHold> holds = current_->holds;
+  holds.removeAt(*hit);
+  changed(current_->copyWith({.holds = std::move(holds)}));
+  return HoldEdit::changed;
+}
+
+TemplateEditorModel::HoldEdit TemplateEditorModel::tapGrip(QPointF p, QSizeF size, double zoom, HoldGrip grip) {
+  if (!current_ || !editable_ || closed_) return HoldEdit::none;
+  const std::optional<int> hit = holdAt(p, size, zoom);
+  if (!hit) return HoldEdit::none;
+  pushUndo();
+  QList<TemplateHold> holds = current_->holds;
+  TemplateHold& h = holds[*hit];
+  h = h.copyWith({.grip = h.grip == grip ? HoldGrip::medium : grip});
+  changed(current_->copyWith({.holds = std::move(holds)}));
+  return HoldEdit::changed;
+}
+
+bool TemplateEditorModel::grabHold(QPointF p, QSizeF size, double zoom) {
+  if (!current_ || !editable_ || closed_) return false;
+  const std::optional<int> hit = holdAt(p, size, zoom);
+  if (!hit) return false;
+  pushUndo();
+  grabbed_ = hit;
+  emit updated();
+  return true;
+}
+
+void TemplateEditorModel::moveHold(QPointF p, QSizeF size) {
+  if (!current_ || !grabbed_ || closed_ || *grabbed_ >= current_->holds.size()) return;
+  const QPointF at = clampedNormal(p, size);
+  QList<TemplateHold> holds = current_->holds;
+  holds[*grabbed_] = holds[*grabbed_].copyWith({.x = at.x(), .y = at.y()});
+  // Saved once, when the hold is put down.
+  setCurrent(current_->copyWith({.holds = std::move(holds)}));
+  emit updated();
+}
+
+void TemplateEditorModel::dropHold() {
+  if (!grabbed_) return;
+  grabbed_.reset();
+  emit updated();
+  scheduleSave();
+}
+
+TemplateEditorModel::HoldEdit TemplateEditorModel::addOutlined(const Polygon& outline) {
+  if (!current_ || !editable_ || closed_ || outline.size() < 6) return HoldEdit::none;
+  double sx = 0, sy = 0;
+  int n = 0;
+  for (qsizetype i = 0; i + 1 < outline.size(); i += 2, ++n) {
+    sx += outline[i];
+    sy += outline[i + 1];
+  }
+  QList<TemplateHold> holds = current_->holds;
+  std::optional<HoldGrip> grip;
+  for (qsizetype i = holds.size() - 1; i >= 0; --i) {
+    if (!routes::polygonContains(outline, holds[i].x, holds[i].y)) continue;
+    if (!grip) grip = holds[i].grip;
+    holds.removeAt(i);
+  }
+  if (holds.size() >= kMaxHolds) return HoldEdit::limit;
+  pushUndo();
+  holds.append(
+      TemplateHold{.x = sx / n, .y = sy / n, .grip = grip.value_or(HoldGrip::medium), .size = 1, .outline = outline});
+  changed(current_->copyWith({.holds = std::move(holds)}));
+  return HoldEdit::changed;
+}
+
+TemplateEditorModel::HoldEdit TemplateEditorModel::strokeToHold(const Polygon& stroke) {
+  const std::optional<Polygon> outline = routes::closeAndSmooth(stroke, kOutlinePoints);
+  if (!outline) return HoldEdit::none;
+  return addOutlined(*outline);
 }
 
 Task<FinishOutcome> TemplateEditorModel::finish() {

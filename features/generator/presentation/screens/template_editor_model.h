@@ -18,6 +18,7 @@
 #include <QHash>
 #include <QList>
 #include <QObject>
+#include <QPointF>
 #include <QSizeF>
 #include <QString>
 
@@ -136,6 +137,56 @@ class TemplateEditorModel : public QObject {
   void undoHolds();
   int undoDepth() const { return int(undo_.size()); }
 
+  // The wall's profile and the reach circle; each change goes through changed().
+  static constexpr int kMaxSections = 8;
+  static constexpr double kMinSectionM = 0.2;
+  static constexpr double kMaxSectionM = 15;
+  static constexpr double kMinAngle = -30;
+  static constexpr double kMaxAngle = 75;
+  static constexpr double kMinTotalM = 1;
+  static constexpr double kMaxTotalM = 30;
+  static constexpr double kMinReach = 0.05;
+  static constexpr double kMaxReach = 0.75;
+  // Splits the tallest section on the photo (the lower one of equals) into two halves.
+  void addSection();
+  // Clamped; an absent value stays.
+  void setSection(int index, std::optional<double> length, std::optional<double> angle);
+  // Merges the section into the one above it, the top one into the one below; the neighbour keeps
+  // its angle.
+  void removeSection(int index);
+  // Scales every section to the new total (clamped to 1..30 m), each clamped to its own limits.
+  void setTotal(double metres);
+  void setReach(double r);
+  // A typed number of metres: trimmed, a comma read as a point; none for anything else.
+  static std::optional<double> parseMetres(const QString& typed);
+
+  // Marking holds on the photo. Positions are photo-local pixels of a photo rectangle of `size`;
+  // `zoom` is the view's largest axis scale, so that a dot is hit within 22 pixels on screen.
+  static constexpr int kMaxHolds = 800;
+  static constexpr double kHitPixels = 22;
+  static constexpr int kOutlinePoints = 24;
+  // What an edit did: nothing, changed the holds, or was refused by the hold limit.
+  enum class HoldEdit { none, changed, limit };
+  // The smallest outline containing the point, else the nearest centre within reach (the later
+  // of equal ones), else none.
+  static std::optional<int> holdAt(const QList<TemplateHold>& holds, QPointF p, QSizeF size, double zoom);
+  std::optional<int> holdAt(QPointF p, QSizeF size, double zoom) const;
+  // The dot tool: removes the hold under p, else adds a dot of `dotSize` there.
+  HoldEdit tapHold(QPointF p, QSizeF size, double zoom, int dotSize);
+  HoldEdit tapErase(QPointF p, QSizeF size, double zoom);
+  // The easy and hard steps: a hold of `grip` becomes medium, any other takes `grip`.
+  HoldEdit tapGrip(QPointF p, QSizeF size, double zoom, HoldGrip grip);
+  // A long press: picks up the hold under p (one undo step for the whole move), moves it without
+  // saving, and puts it down, which schedules the save. True when a hold was picked up.
+  bool grabHold(QPointF p, QSizeF size, double zoom);
+  void moveHold(QPointF p, QSizeF size);
+  void dropHold();
+  std::optional<int> grabbed() const { return grabbed_; }
+  // A finished outline becomes a hold that replaces the holds whose centres it encircles.
+  HoldEdit addOutlined(const Polygon& outline);
+  // A finished stroke of the outline tool; a stroke too short or too thin is dropped.
+  HoldEdit strokeToHold(const Polygon& stroke);
+
   // Finishing: waits for the save (a reader only leaves), then says where to go.
   platform::async::Task<FinishOutcome> finish();
 
@@ -187,6 +238,7 @@ class TemplateEditorModel : public QObject {
   QString photoErrorReason_;
   QHash<QString, QByteArray> photoBytes_;
   QList<QList<TemplateHold>> undo_;
+  std::optional<int> grabbed_;
   bool closed_ = false;
   platform::async::LifetimeGuard lifetime_;
 };

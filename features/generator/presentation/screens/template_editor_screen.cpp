@@ -38,14 +38,18 @@
 #include "features/auth/presentation/auth_providers.h"
 #include "features/generator/domain/wall_geometry.h"
 #include "features/generator/presentation/generator_providers.h"
+#include "features/generator/presentation/generator_texts.h"
+#include "features/generator/presentation/widgets/template_overlay_painter.h"
 #include "features/routes/data/photo_cropper.h"
 #include "features/routes/presentation/screens/photo_crop_screen.h"
 #include "features/routes/presentation/widgets/route_map_cards.h"
 #include "features/walls/presentation/providers/wall_providers.h"
 #include "l10n/app_localizations.h"
+#include "platform/device/haptics.h"
 #include "platform/device/image_picker.h"
 #include "platform/router/router.h"
 #include "platform/storage/storage.h"
+#include "platform/ui/controls.h"
 #include "platform/ui/icon.h"
 #include "platform/ui/note_host.h"
 #include "platform/ui/scroll_view.h"
@@ -83,6 +87,7 @@ constexpr QRgb kAccent = core::kBrandBlue;
 constexpr QRgb kDone = 0xFF10B981;
 constexpr QRgb kError = core::kErrorRed;
 constexpr QRgb kBannerAmber = 0xFFF59E0B;
+constexpr QRgb kStatusAmberOnLight = 0xFFB45309;
 constexpr double kBannerOpacity = 0.14;
 constexpr double kPanelMaxShare = 0.42;
 constexpr int kInfoMaxWidth = 640;
@@ -359,6 +364,57 @@ class ThemedCheckBox final : public QCheckBox {
 };
 
 // A sheet with rounded top corners in the card colour.
+// A round 38 px button showing a dot size: the primary colour at 14 % with a 2 px ring when
+// selected, else a 1 px ring in the divider colour; in its centre a 2 px circle of 8, 14 or 22 px.
+class TemplateDotSizeButton final : public QAbstractButton {
+ public:
+  TemplateDotSizeButton(int sizeIndex, bool selected, QWidget* parent = nullptr)
+      : QAbstractButton(parent), size_(sizeIndex), selected_(selected) {
+    setObjectName(QStringLiteral("tedDotSize%1").arg(sizeIndex));
+    setFixedSize(38, 38);
+    setCursor(Qt::PointingHandCursor);
+    setCheckable(false);
+    setAccessibleName(QString::number(sizeIndex + 1));
+  }
+  bool selected() const { return selected_; }
+
+ protected:
+  void paintEvent(QPaintEvent*) override {
+    static constexpr double kDiameters[] = {8, 14, 22};
+    const core::AppColors c = core::AppColorsX::col(this);
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    const QRectF box = QRectF(rect()).adjusted(1, 1, -1, -1);
+    if (selected_) {
+      QColor tint = c.accent;
+      tint.setAlphaF(0.14f);
+      p.setBrush(tint);
+      p.setPen(QPen(c.accent, 2));
+    } else {
+      p.setBrush(Qt::NoBrush);
+      p.setPen(QPen(c.divider, 1));
+    }
+    p.drawEllipse(box);
+    const double d = kDiameters[std::clamp(size_, 0, 2)];
+    p.setBrush(Qt::NoBrush);
+    p.setPen(QPen(c.accent, 2));
+    p.drawEllipse(QRectF(box.center().x() - d / 2, box.center().y() - d / 2, d, d));
+  }
+
+ private:
+  int size_;
+  bool selected_;
+};
+
+// What the sections and reach panels show, for telling when to build them again.
+QString profileKey(const WallTemplate& t) {
+  QString key;
+  for (const double b : t.bounds) key += QString::number(b) + QLatin1Char(',');
+  for (const WallSection& s : t.sections)
+    key += QString::number(s.length) + QLatin1Char('@') + QString::number(s.angleDeg) + QLatin1Char(';');
+  return key + QString::number(t.reach.r);
+}
+
 class PanelSheet final : public QWidget {
  public:
   explicit PanelSheet(QWidget* parent = nullptr) : QWidget(parent) { setObjectName(QStringLiteral("tedPanel")); }
@@ -740,6 +796,36 @@ void TemplateEditorScreen::buildEditor() {
     hideHolds_ = !canvas_->photoOnly();
     refreshView();
   };
+  canvas_->setOverlay([this](QPainter& painter, const PhotoMapping& mapping, QSize size) {
+    if (!model_ || !model_->loaded()) return;
+    const TemplateOverlayPainter overlay{.tpl = &model_->current(),
+                                         .step = model_->step(),
+                                         .mapping = mapping,
+                                         .catalogue = &core::l10nOf(this),
+                                         .grabbed = model_->grabbed(),
+                                         .zone = zone_,
+                                         .stroke = canvas_->stroke(),
+                                         .photoOnly = canvas_->photoOnly()};
+    overlay.paint(painter, QSizeF(size));
+  });
+  CanvasOperations ops;
+  ops.tap = [this](CanvasGestures::Tap kind, QPointF p) { canvasTap(kind, p); };
+  ops.grab = [this](QPointF p) {
+    if (model_ && model_->grabHold(p, canvas_->photoRect().size(), canvas_->mapping().scale()))
+      core::hapticsOf(this)->perform(platform::device::HapticCue::mediumImpact);
+  };
+  ops.moveGrabbed = [this](QPointF p) {
+    if (model_) model_->moveHold(p, canvas_->photoRect().size());
+  };
+  // A cancelled press ends here too: the moved hold is kept and saved.
+  ops.drop = [this] {
+    if (model_) model_->dropHold();
+  };
+  ops.strokeDone = [this](const Polygon& stroke) {
+    if (!model_ || model_->step() == TemplateStep::zones) return;
+    holdEdited(model_->strokeToHold(stroke));
+  };
+  canvas_->setOperations(std::move(ops));
   area_->addWidget(canvas_);
   col->addWidget(area, 1);
 
@@ -785,6 +871,7 @@ void TemplateEditorScreen::refreshView() {
     in.step = step;
     in.editable = editable_;
     in.hideHolds = hideHolds_;
+    in.tool = tool_;
     in.busy = model_->busy();
     canvas_->set(in);
   }
@@ -847,8 +934,12 @@ void TemplateEditorScreen::updatePanel() {
           .arg(t.name.isEmpty())
           .arg(model_->needsMap())
           .arg(model_->canGenerate())
-          .arg(t.photoUrl + QString::number(t.wideLens) + QString::number(t.focal35.value_or(0)) +
-               QString::number(t.focalMm.value_or(0)) + t.camMake.value_or(QString()) + t.camModel.value_or(QString()));
+          .arg(profileKey(t) + QString::number(t.holds.size()) + QString::number(model_->undoDepth() > 0) +
+               QString::number(t.countWhere([](const TemplateHold& h) { return h.grip == HoldGrip::easy; })) +
+               QString::number(t.countWhere([](const TemplateHold& h) { return h.grip == HoldGrip::hard; })) +
+               QString::number(int(tool_)) + QString::number(dotSize_) + t.photoUrl + QString::number(t.wideLens) +
+               QString::number(t.focal35.value_or(0)) + QString::number(t.focalMm.value_or(0)) +
+               t.camMake.value_or(QString()) + t.camModel.value_or(QString()));
   if (key == panelKey_) return;
   panelKey_ = key;
   auto* layout = static_cast<QVBoxLayout*>(panel_->layout());
@@ -873,6 +964,20 @@ void TemplateEditorScreen::updatePanel() {
   panel_->show();
   if (step == TemplateStep::photo) {
     QWidget* content = scroller(photoPanel());
+    content->setObjectName(QStringLiteral("tedPanelContent"));
+    content->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
+    layout->addWidget(content, 1);
+    content->show();
+  } else if (step == TemplateStep::sections || step == TemplateStep::reach) {
+    QWidget* content = scroller(step == TemplateStep::sections ? sectionsPanel() : reachPanel());
+    content->setObjectName(QStringLiteral("tedPanelContent"));
+    content->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
+    layout->addWidget(content, 1);
+    content->show();
+  } else if (step == TemplateStep::holds || step == TemplateStep::easyHolds || step == TemplateStep::hardHolds) {
+    QWidget* content = scroller(step == TemplateStep::holds       ? holdsPanel()
+                                : step == TemplateStep::easyHolds ? gripPanel(HoldGrip::easy)
+                                                                  : gripPanel(HoldGrip::hard));
     content->setObjectName(QStringLiteral("tedPanelContent"));
     content->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
     layout->addWidget(content, 1);
@@ -929,6 +1034,319 @@ QWidget* TemplateEditorScreen::buttonRow() {
     connect(next, &QAbstractButton::clicked, this, [this, following] { goStep(following); });
   }
   h->addWidget(next, 4);
+  return row;
+}
+
+void TemplateEditorScreen::canvasTap(CanvasGestures::Tap kind, QPointF p) {
+  if (!model_ || !model_->loaded()) return;
+  const QSizeF size = canvas_->photoRect().size();
+  const double zoom = canvas_->mapping().scale();
+  switch (kind) {
+    case CanvasGestures::Tap::hold:
+      holdEdited(model_->tapHold(p, size, zoom, dotSize_));
+      break;
+    case CanvasGestures::Tap::erase:
+      holdEdited(model_->tapErase(p, size, zoom));
+      break;
+    case CanvasGestures::Tap::easyGrip:
+      holdEdited(model_->tapGrip(p, size, zoom, HoldGrip::easy));
+      break;
+    case CanvasGestures::Tap::hardGrip:
+      holdEdited(model_->tapGrip(p, size, zoom, HoldGrip::hard));
+      break;
+    case CanvasGestures::Tap::none:
+      break;
+  }
+}
+
+void TemplateEditorScreen::holdEdited(TemplateEditorModel::HoldEdit edit) {
+  if (edit == TemplateEditorModel::HoldEdit::changed)
+    core::hapticsOf(this)->perform(platform::device::HapticCue::selectionClick);
+  else if (edit == TemplateEditorModel::HoldEdit::limit)
+    snack(core::l10nOf(this).tedMaxHolds(TemplateEditorModel::kMaxHolds));
+}
+
+QWidget* TemplateEditorScreen::countRow(const QString& title, const QString& help) {
+  const core::AppColors c = core::AppColorsX::col(this);
+  auto* row = new QWidget;
+  row->setObjectName(QStringLiteral("tedCountRow"));
+  auto* h = new QHBoxLayout(row);
+  h->setContentsMargins(0, 0, 0, 0);
+  h->setSpacing(6);
+  QLabel* name = label(QStringLiteral("tedCountTitle"), title, 16, QFont::Bold, c.text);
+  name->setWordWrap(false);
+  h->addWidget(name, 1);
+  auto* info = new core::InfoDot(help, title);
+  info->setObjectName(QStringLiteral("tedCountHelp"));
+  h->addWidget(info);
+  if (editable_) {
+    auto* undo = new TextButton(QStringLiteral("tedUndo"), core::l10nOf(this).tedUndo(), QStringLiteral("undo"));
+    undo->setEnabled(model_->undoDepth() > 0);
+    connect(undo, &QAbstractButton::clicked, this, [this] {
+      if (model_) model_->undoHolds();
+    });
+    h->addWidget(undo);
+  }
+  return row;
+}
+
+QWidget* TemplateEditorScreen::holdsPanel() {
+  const AppLocalizations& l = core::l10nOf(this);
+  const WallTemplate& t = model_->current();
+  auto* box = new QWidget;
+  box->setObjectName(QStringLiteral("tedHoldsPanel"));
+  auto* v = new QVBoxLayout(box);
+  v->setContentsMargins(0, 0, 0, 0);
+  v->setSpacing(10);
+  const QString help =
+      editable_ ? l.tedDotHelp() + QStringLiteral("\n\n") + l.tedDrawHelp() + QStringLiteral("\n\n") + l.tedEraseHelp()
+                : l.tedHoldsAll();
+  v->addWidget(countRow(l.tedHoldsCount(t.holds.size()), help));
+  if (editable_) v->addWidget(holdTools());
+  return box;
+}
+
+QWidget* TemplateEditorScreen::gripPanel(HoldGrip grip) {
+  const AppLocalizations& l = core::l10nOf(this);
+  const WallTemplate& t = model_->current();
+  const bool easy = grip == HoldGrip::easy;
+  auto* box = new QWidget;
+  box->setObjectName(easy ? QStringLiteral("tedEasyPanel") : QStringLiteral("tedHardPanel"));
+  auto* v = new QVBoxLayout(box);
+  v->setContentsMargins(0, 0, 0, 0);
+  v->setSpacing(10);
+  const int n = t.countWhere([grip](const TemplateHold& h) { return h.grip == grip; });
+  const QString help = !editable_ ? l.tedGripView() : easy ? l.tedGripTapEasy() : l.tedGripTapHard();
+  v->addWidget(countRow(easy ? l.tedEasyCount(n) : l.tedHardCount(n), help));
+  auto* legend = new TemplateLegend(QColor::fromRgba(easy ? 0xFF2E9D4A : 0xFFD93636),
+                                    easy ? l.tedEasyLegend() : l.tedHardLegend());
+  legend->setObjectName(QStringLiteral("tedGripLegend"));
+  v->addWidget(legend);
+  if (!easy) v->addWidget(zonesStatus(true));
+  return box;
+}
+
+QWidget* TemplateEditorScreen::zonesStatus(bool last) {
+  const AppLocalizations& l = core::l10nOf(this);
+  const core::AppColors c = core::AppColorsX::col(this);
+  const WallTemplate& t = model_->current();
+  auto* row = new QWidget;
+  row->setObjectName(QStringLiteral("tedZonesStatus"));
+  auto* h = new QHBoxLayout(row);
+  h->setContentsMargins(0, 0, 0, 0);
+  h->setSpacing(8);
+  // The amber reads on the dark panel; on the light one its darker shade keeps the text legible.
+  const QColor amber = QColor::fromRgba(core::AppColorsX::isDark(this) ? kBannerAmber : kStatusAmberOnLight);
+  QLabel* text;
+  if (t.missing().isEmpty() && model_->needsMap()) {
+    text = label(QStringLiteral("tedStatusText"), l.tedNeedMapPlace(), 14, QFont::Bold, amber);
+  } else if (!t.missing().isEmpty()) {
+    text = label(QStringLiteral("tedStatusText"), l.tedStillMissing(GeneratorTexts::genMissingList(l, t)), 14,
+                 QFont::Bold, amber);
+  } else {
+    h->addWidget(iconLabel(QStringLiteral("check_circle"), 20, QColor::fromRgba(kDone)), 0, Qt::AlignTop);
+    text =
+        label(QStringLiteral("tedStatusText"), last ? l.tedTemplateReady() : l.tedZonesDone(), 14, QFont::Bold, c.text);
+  }
+  h->addWidget(text, 1);
+  return row;
+}
+
+QWidget* TemplateEditorScreen::stepper(const QString& name, const QString& text, std::function<void()> minus,
+                                       std::function<void()> plus) {
+  const core::AppColors c = core::AppColorsX::col(this);
+  auto* row = new QWidget;
+  row->setObjectName(name);
+  auto* h = new QHBoxLayout(row);
+  h->setContentsMargins(0, 0, 0, 0);
+  h->setSpacing(2);
+  auto* less = new platform::ui::IconButton(platform::ui::Icon(QStringLiteral("remove"), 20, c.text));
+  less->setObjectName(name + QStringLiteral("Minus"));
+  less->setEnabled(editable_);
+  connect(less, &QAbstractButton::clicked, this, [minus] { minus(); });
+  QLabel* value = label(name + QStringLiteral("Value"), text, 15, QFont::Bold, c.text);
+  value->setWordWrap(false);
+  value->setAlignment(Qt::AlignCenter);
+  value->setMinimumWidth(64);
+  auto* more = new platform::ui::IconButton(platform::ui::Icon(QStringLiteral("add"), 20, c.text));
+  more->setObjectName(name + QStringLiteral("Plus"));
+  more->setEnabled(editable_);
+  connect(more, &QAbstractButton::clicked, this, [plus] { plus(); });
+  h->addWidget(less);
+  h->addWidget(value);
+  h->addWidget(more);
+  return row;
+}
+
+QWidget* TemplateEditorScreen::sectionsPanel() {
+  const AppLocalizations& l = core::l10nOf(this);
+  const core::AppColors c = core::AppColorsX::col(this);
+  const WallTemplate& t = model_->current();
+  const WallGeometry geometry(t);
+  auto* box = new QWidget;
+  box->setObjectName(QStringLiteral("tedSectionsPanel"));
+  auto* v = new QVBoxLayout(box);
+  v->setContentsMargins(0, 0, 0, 0);
+  v->setSpacing(8);
+  auto* totalRow = new QHBoxLayout;
+  totalRow->setSpacing(6);
+  totalRow->addWidget(label(QStringLiteral("tedTotalTitle"), l.tedTotalHeight(), 15, QFont::Bold, c.text), 1);
+  const double total = t.totalLengthM();
+  totalRow->addWidget(stepper(
+      QStringLiteral("tedTotal"), meters(total), [this, total] { model_->setTotal(total - 0.1); },
+      [this, total] { model_->setTotal(total + 0.1); }));
+  totalRow->addWidget(new core::InfoDot(l.tedSectionsHelp(), l.tedStepSections()));
+  v->addLayout(totalRow);
+  v->addWidget(hint(QStringLiteral("tedFromGround"), l.tedFromGround(meters(geometry.totalHeight())), c));
+  if (!geometry.camSolved()) {
+    QLabel* warn = hint(QStringLiteral("tedGeometryWarn"), l.tedGeometryWarn(), c);
+    colourText(warn, QColor::fromRgba(core::AppColorsX::isDark(this) ? kBannerAmber : kStatusAmberOnLight));
+    v->addWidget(warn);
+  }
+  auto* line = new QWidget;
+  line->setObjectName(QStringLiteral("tedSectionsDivider"));
+  line->setFixedHeight(1);
+  line->setAutoFillBackground(true);
+  {
+    QPalette pal = line->palette();
+    pal.setColor(QPalette::Window, c.divider);
+    line->setPalette(pal);
+  }
+  v->addWidget(line);
+  const int count = int(t.sections.size());
+  for (int i = count - 1; i >= 0; --i) {
+    const WallSection s = t.sections[i];
+    const QString where = count == 1       ? l.tedWhereWhole()
+                          : i == 0         ? l.tedWhereFloor()
+                          : i == count - 1 ? l.tedWhereCeiling()
+                                           : l.tedWhereMiddle();
+    auto* first = new QHBoxLayout;
+    first->setSpacing(6);
+    first->addWidget(
+        label(QStringLiteral("tedSectionTitle%1").arg(i), l.tedSectionTitle(i + 1, where), 14, QFont::Bold, c.text), 1);
+    first->addWidget(stepper(
+        QStringLiteral("tedSection%1").arg(i), meters(s.length),
+        [this, i, s] { model_->setSection(i, s.length - 0.1, std::nullopt); },
+        [this, i, s] { model_->setSection(i, s.length + 0.1, std::nullopt); }));
+    if (editable_ && count >= 2) {
+      auto* merge = new platform::ui::IconButton(
+          platform::ui::Icon(QStringLiteral("delete_outline"), 20, c.textSecondary), l.tedMerge());
+      merge->setObjectName(QStringLiteral("tedMergeSection%1").arg(i));
+      connect(merge, &QAbstractButton::clicked, this, [this, i] { model_->removeSection(i); });
+      first->addWidget(merge);
+    }
+    v->addLayout(first);
+    auto* second = new QHBoxLayout;
+    second->setSpacing(8);
+    QLabel* angle =
+        label(QStringLiteral("tedSectionAngle%1").arg(i), angleText(l, s.angleDeg), 14, QFont::Medium, c.text);
+    angle->setWordWrap(false);
+    angle->setFixedWidth(150);
+    second->addWidget(angle);
+    auto* slider = new platform::ui::Slider;
+    slider->setObjectName(QStringLiteral("tedSectionSlider%1").arg(i));
+    // 21 divisions of 5 degrees from -30 to 75.
+    slider->setRange(0, 21);
+    slider->setValue(int(std::lround(
+        (std::clamp(s.angleDeg, TemplateEditorModel::kMinAngle, TemplateEditorModel::kMaxAngle) + 30) / 5)));
+    slider->setEnabled(editable_);
+    // Committed when let go: the panel is built again after each change.
+    auto commit = [this, i, slider] { model_->setSection(i, std::nullopt, -30.0 + 5.0 * slider->value()); };
+    connect(slider, &QAbstractSlider::sliderReleased, this, commit);
+    connect(slider, &QAbstractSlider::valueChanged, this, [slider, commit](int) {
+      if (!slider->isSliderDown()) commit();
+    });
+    second->addWidget(slider, 1);
+    v->addLayout(second);
+  }
+  if (editable_ && count < TemplateEditorModel::kMaxSections) {
+    auto* add = new TextButton(QStringLiteral("tedAddSection"), l.tedAddSlope(), QStringLiteral("add"));
+    connect(add, &QAbstractButton::clicked, this, [this] { model_->addSection(); });
+    v->addWidget(add, 0, Qt::AlignLeft);
+  }
+  return box;
+}
+
+QWidget* TemplateEditorScreen::reachPanel() {
+  const AppLocalizations& l = core::l10nOf(this);
+  const core::AppColors c = core::AppColorsX::col(this);
+  const WallTemplate& t = model_->current();
+  auto* box = new QWidget;
+  box->setObjectName(QStringLiteral("tedReachPanel"));
+  auto* v = new QVBoxLayout(box);
+  v->setContentsMargins(0, 0, 0, 0);
+  v->setSpacing(8);
+  auto* title = new QHBoxLayout;
+  title->setSpacing(8);
+  title->addWidget(iconLabel(QStringLiteral("accessibility_new"), 22, QColor::fromRgba(0xFF2F86F6)));
+  title->addWidget(label(QStringLiteral("tedReachTitle"), l.tedStepReach(), 15, QFont::Bold, c.text), 1);
+  title->addWidget(new core::InfoDot(l.tedReachHelp(), l.tedStepReach()));
+  v->addLayout(title);
+  auto* slider = new platform::ui::Slider;
+  slider->setObjectName(QStringLiteral("tedReachSlider"));
+  // Thousandths of the photo width from 0.05 to 0.75.
+  slider->setRange(50, 750);
+  slider->setValue(
+      int(std::lround(std::clamp(t.reach.r, TemplateEditorModel::kMinReach, TemplateEditorModel::kMaxReach) * 1000)));
+  slider->setEnabled(editable_);
+  auto commit = [this, slider] { model_->setReach(slider->value() / 1000.0); };
+  connect(slider, &QAbstractSlider::sliderReleased, this, commit);
+  connect(slider, &QAbstractSlider::valueChanged, this, [slider, commit](int) {
+    if (!slider->isSliderDown()) commit();
+  });
+  v->addWidget(slider);
+  if (editable_) {
+    auto* fit = new TextButton(QStringLiteral("tedReachDefault"), l.tedReachDefault(), QStringLiteral("restart_alt"));
+    connect(fit, &QAbstractButton::clicked, this, [this] {
+      const WallTemplate& now = model_->current();
+      model_->setReach(WallGeometry(now).radiusForMeters(now.reach.x, now.reach.y));
+    });
+    v->addWidget(fit, 0, Qt::AlignLeft);
+  }
+  return box;
+}
+
+QWidget* TemplateEditorScreen::holdTools() {
+  const AppLocalizations& l = core::l10nOf(this);
+  auto* row = new QWidget;
+  row->setObjectName(QStringLiteral("tedHoldTools"));
+  auto* h = new QHBoxLayout(row);
+  h->setContentsMargins(0, 0, 0, 0);
+  h->setSpacing(8);
+  auto* tools = new platform::ui::SegmentedButtons;
+  tools->setObjectName(QStringLiteral("tedToolSelector"));
+  const core::AppColors c = core::AppColorsX::col(this);
+  platform::ui::ControlColours colours;
+  colours.accent = c.accent;
+  colours.surface = c.card;
+  colours.text = c.text;
+  colours.muted = c.textSecondary;
+  colours.border = c.border;
+  tools->setColours(colours);
+  tools->setSegments({{l.tedToolDot(), platform::ui::Icon(QStringLiteral("radio_button_unchecked"), 18)},
+                      {l.tedToolDraw(), platform::ui::Icon(QStringLiteral("gesture"), 18)},
+                      {l.tedToolErase(), platform::ui::Icon(QStringLiteral("backspace"), 18)}});
+  tools->setSelection({int(tool_)});
+  connect(tools, &platform::ui::SegmentedButtons::selectionChanged, this, [this](const QSet<int>& selection) {
+    if (selection.isEmpty()) return;
+    const auto next = HoldTool(*selection.begin());
+    if (next == tool_) return;
+    tool_ = next;
+    canvas_->resetStroke();
+    refreshView();
+  });
+  h->addWidget(tools);
+  if (tool_ == HoldTool::dot) {
+    for (int size = 0; size < 3; ++size) {
+      auto* button = new TemplateDotSizeButton(size, size == dotSize_);
+      connect(button, &QAbstractButton::clicked, this, [this, size] {
+        dotSize_ = size;
+        refreshView();
+      });
+      h->addWidget(button);
+    }
+  }
+  h->addStretch(1);
   return row;
 }
 

@@ -8,6 +8,7 @@
 #include <QPointer>
 #include <QString>
 
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -73,6 +74,16 @@ class TemplateEditorScreen final : public platform::state::ConsumerWidget {
   void updateIntro();
   void updatePanel();
   QWidget* photoPanel();
+  QWidget* holdsPanel();
+  QWidget* countRow(const QString& title, const QString& help);
+  QWidget* holdTools();
+  QWidget* gripPanel(HoldGrip grip);
+  QWidget* sectionsPanel();
+  QWidget* reachPanel();
+  QWidget* stepper(const QString& name, const QString& text, std::function<void()> minus, std::function<void()> plus);
+  QWidget* zonesStatus(bool last);
+  void canvasTap(CanvasGestures::Tap kind, QPointF photoLocal);
+  void holdEdited(TemplateEditorModel::HoldEdit edit);
   QWidget* buttonRow();
   QWidget* infoNav();
   void setName(const QString& text);
@@ -90,6 +101,11 @@ class TemplateEditorScreen final : public platform::state::ConsumerWidget {
   bool editable_ = false;
   // The photo-only switch of the hold steps; it keeps its value across steps.
   bool hideHolds_ = false;
+  // The holds step's tool and the size class of new dots; both kept across steps.
+  HoldTool tool_ = HoldTool::dot;
+  int dotSize_ = 1;
+  // The zone the zones step edits.
+  ZoneEdit zone_ = ZoneEdit::start;
   std::optional<QString> wallMap_;
 
   core::FrostedAppBar* bar_;

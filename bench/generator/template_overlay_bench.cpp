@@ -1,0 +1,113 @@
+// The template editor's overlay with 800 outlined holds (the most a template takes), painted into
+// a 1360 x 860 frame at zoom 1 and zoom 10, paired with the same frame of 800 dots, which need no
+// outline path; and the hit test of a tap over those 800 holds, paired with the bare distance scan
+// it ends in. frame_share is a paint's wall time over a 60 Hz frame (16.7 ms).
+//
+//   build/ci/bench/bench --benchmark_filter='TemplateOverlay|TemplateHoldAt|TemplateNearest'
+#include <benchmark/benchmark.h>
+
+#include <QElapsedTimer>
+#include <QImage>
+#include <QPainter>
+#include <QRandomGenerator>
+
+#include <cmath>
+
+#include "features/generator/presentation/screens/template_editor_model.h"
+#include "features/generator/presentation/widgets/template_overlay_painter.h"
+#include "l10n/app_localizations.h"
+#include "l10n/app_localizations_delegate.h"
+#include "l10n/locale.h"
+
+namespace {
+
+using namespace dorv::generator;
+
+constexpr double kFrameMs = 1000.0 / 60.0;
+const QSize kFrame(1360, 860);
+
+WallTemplate crowdedTemplate(bool outlined) {
+  QRandomGenerator random(57);
+  WallTemplate t;
+  t.id = QStringLiteral("tcrowd");
+  t.photoUrl = QStringLiteral("https://files.example/walls/w1/generator/1.jpg");
+  t.photoW = 3000;
+  t.photoH = 4000;
+  for (int i = 0; i < TemplateEditorModel::kMaxHolds; ++i) {
+    const double x = 0.03 + 0.94 * random.generateDouble(), y = 0.03 + 0.94 * random.generateDouble();
+    TemplateHold h{.x = x, .y = y, .grip = HoldGrip(i % 3), .size = 1};
+    if (outlined) {
+      Polygon outline;
+      for (int k = 0; k < TemplateEditorModel::kOutlinePoints; ++k) {
+        const double a = 2 * M_PI * k / TemplateEditorModel::kOutlinePoints;
+        outline.append(x + 0.012 * std::cos(a));
+        outline.append(y + 0.009 * std::sin(a));
+      }
+      h.outline = outline;
+    }
+    t.holds.append(h);
+  }
+  return t;
+}
+
+const dorv::l10n::AppLocalizations& texts() {
+  static const auto l = dorv::l10n::lookupAppLocalizations(dorv::l10n::Locale::fromSubtags("en"));
+  return *l;
+}
+
+void paintFrames(benchmark::State& state, bool outlined) {
+  const WallTemplate t = crowdedTemplate(outlined);
+  const double zoom = double(state.range(0));
+  const QRectF photo((kFrame.width() - 630) / 2.0, 8, 630, 840);
+  // Zoomed about the photo's centre.
+  const QPointF centre = photo.center();
+  const PhotoMapping mapping{PhotoMapping::viewMatrix(zoom, centre - centre * zoom), photo};
+  QImage frame(kFrame, QImage::Format_ARGB32_Premultiplied);
+  const TemplateOverlayPainter overlay{
+      .tpl = &t, .step = TemplateStep::holds, .mapping = mapping, .catalogue = &texts()};
+  QElapsedTimer clock;
+  clock.start();
+  for (auto _ : state) {
+    frame.fill(Qt::transparent);
+    QPainter p(&frame);
+    overlay.paint(p, QSizeF(kFrame));
+    p.end();
+    benchmark::DoNotOptimize(frame.constBits());
+  }
+  state.counters["holds"] = double(t.holds.size());
+  state.counters["frame_share"] = clock.nsecsElapsed() / 1e6 / double(state.iterations()) / kFrameMs;
+}
+
+void BM_TemplateOverlayOutlined(benchmark::State& state) { paintFrames(state, true); }
+BENCHMARK(BM_TemplateOverlayOutlined)->ArgName("zoom")->Arg(1)->Arg(10)->Unit(benchmark::kMillisecond);
+
+// The reference: the same frame with dots.
+void BM_TemplateOverlayDots(benchmark::State& state) { paintFrames(state, false); }
+BENCHMARK(BM_TemplateOverlayDots)->ArgName("zoom")->Arg(1)->Arg(10)->Unit(benchmark::kMillisecond);
+
+// A tap between holds: every outline is tested, then every centre.
+void BM_TemplateHoldAt(benchmark::State& state) {
+  const WallTemplate t = crowdedTemplate(state.range(0) != 0);
+  const QSizeF size(630, 840);
+  int hits = 0;
+  for (auto _ : state) {
+    const std::optional<int> hit = TemplateEditorModel::holdAt(t.holds, QPointF(1, 1), size, 1);
+    hits += hit ? 1 : 0;
+    benchmark::DoNotOptimize(hit);
+  }
+  state.counters["hits"] = double(hits);
+}
+BENCHMARK(BM_TemplateHoldAt)->ArgName("outlined")->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
+
+// The reference: the nearest-centre scan alone.
+void BM_TemplateNearestCentre(benchmark::State& state) {
+  const WallTemplate t = crowdedTemplate(false);
+  for (auto _ : state) {
+    double best = 1e18;
+    for (const TemplateHold& h : t.holds) best = std::min(best, std::hypot(h.x * 630 - 1, h.y * 840 - 1));
+    benchmark::DoNotOptimize(best);
+  }
+}
+BENCHMARK(BM_TemplateNearestCentre)->Unit(benchmark::kMicrosecond);
+
+}  // namespace
