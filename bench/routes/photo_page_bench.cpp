@@ -174,11 +174,21 @@ QList<RoutePoint> spreadHolds(int count, int photos, quint32 seed = 5) {
   return out;
 }
 
+// With `images` (the caller's, outliving the scope), the views load through them.
+std::vector<platform::state::Override> scopeOverrides(platform::device::PreferencesStore* prefs,
+                                                      core::ImageLoader* images) {
+  std::vector<platform::state::Override> overrides{core::sharedPreferencesProvider.overrideWithValue(prefs)};
+  if (images)
+    overrides.push_back(core::imageLoaderProvider.overrideWithValue(
+        std::shared_ptr<core::ImageLoader>(images, [](core::ImageLoader*) {})));
+  return overrides;
+}
+
 struct Scope {
+  explicit Scope(core::ImageLoader* images = nullptr)
+      : scope{std::make_unique<platform::state::ProviderContainer>(scopeOverrides(&prefs, images))} {}
   platform::device::MemoryPreferencesStore prefs;
-  platform::state::ProviderScope scope{std::make_unique<platform::state::ProviderContainer>(
-      std::vector<platform::state::Override>{core::sharedPreferencesProvider.overrideWithValue(
-          static_cast<platform::device::PreferencesStore*>(&prefs))})};
+  platform::state::ProviderScope scope;
 };
 
 void reportLoads(benchmark::State& state, const std::vector<double>& first, const std::vector<double>& done,
@@ -207,13 +217,12 @@ void BM_RoutePhotoPage(benchmark::State& state) {
   std::unique_ptr<CountingImages> last;
   for (auto _ : state) {
     auto images = std::make_unique<CountingImages>(QSize(4000, 3000), fullSize);
-    core::ImageLoader::setCurrent(images.get());
     const double before = residentMegabytes();
     QElapsedTimer clock;
     clock.start();
     Turns turns;
     {
-      Scope scope;
+      Scope scope(images.get());
       auto* pager = new routes::RoutePhotoPager(urls, holds);
       scope.scope.setChild(pager);
       scope.scope.resize(390, 600);
@@ -232,7 +241,6 @@ void BM_RoutePhotoPage(benchmark::State& state) {
     }
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     longest = std::max(longest, turns.longestMs);
-    core::ImageLoader::setCurrent(nullptr);
     last = std::move(images);
   }
   reportLoads(state, first, done, longest, *last, rss);
@@ -247,13 +255,12 @@ void BM_WallCovers(benchmark::State& state) {
   std::unique_ptr<CountingImages> last;
   for (auto _ : state) {
     auto images = std::make_unique<CountingImages>(QSize(2000, 1500), fullSize);
-    core::ImageLoader::setCurrent(images.get());
     const double before = residentMegabytes();
     QElapsedTimer clock;
     clock.start();
     Turns turns;
     {
-      Scope scope;
+      Scope scope(images.get());
       auto* column = new QWidget;
       auto* layout = new QVBoxLayout(column);
       QList<walls::WallCard*> cards;
@@ -286,7 +293,6 @@ void BM_WallCovers(benchmark::State& state) {
     }
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     longest = std::max(longest, turns.longestMs);
-    core::ImageLoader::setCurrent(nullptr);
     last = std::move(images);
   }
   reportLoads(state, first, done, longest, *last, rss);
@@ -397,9 +403,8 @@ void BM_EditorLasso(benchmark::State& state) {
 BENCHMARK(BM_EditorLasso)->Arg(0)->Arg(300)->Unit(benchmark::kMillisecond);
 
 void BM_RouteOverlay(benchmark::State& state) {
-  Scope scope;
   auto images = std::make_unique<CountingImages>(QSize(2000, 1500), false);
-  core::ImageLoader::setCurrent(images.get());
+  Scope scope(images.get());
   routes::RoutePhotoWithOverlay::Inputs in;
   in.imageUrl = QStringLiteral("https://photos.bench/route/0.jpg");
   in.holds = spreadHolds(int(state.range(0)), 0);
@@ -413,7 +418,6 @@ void BM_RouteOverlay(benchmark::State& state) {
   turns.run([&] { return photo->imageView() && photo->imageView()->isLoaded(); });
   QWidget* overlay = photo->findChild<QWidget*>(QStringLiteral("routePhotoOverlay"));
   for (auto _ : state) overlay->repaint();
-  core::ImageLoader::setCurrent(nullptr);
 }
 BENCHMARK(BM_RouteOverlay)->Arg(300)->Unit(benchmark::kMillisecond);
 

@@ -302,8 +302,7 @@ void BM_RouteCardList_Scroll(benchmark::State& state) {
   for (auto _ : state) {
     state.PauseTiming();
     auto world = std::make_unique<RoutesWorld>();
-    auto images = std::make_unique<BenchImages>();
-    core::ImageLoader::setCurrent(images.get());
+    auto images = std::make_shared<BenchImages>();
     // The photo shapes are remembered for the whole run; each pass starts from none.
     routes::FocusedThumb::aspects().clear();
     auth::AccountsBackend accounts;
@@ -318,7 +317,8 @@ void BM_RouteCardList_Scroll(benchmark::State& state) {
               return platform::async::Stream<std::optional<auth::AppUser>>::value(alice);
             }),
             moderation::contentShieldProvider.overrideWithValue(core::ContentShield()),
-            core::sharedPreferencesProvider.overrideWithValue(&prefs)}));
+            core::sharedPreferencesProvider.overrideWithValue(&prefs),
+            core::imageLoaderProvider.overrideWithValue(std::static_pointer_cast<core::ImageLoader>(images))}));
     // The page: its lazy list, its search controller and its route list, wired as the wall page
     // wires them (without the page's own header item above the list's items).
     auto* page = new QWidget;
@@ -373,7 +373,6 @@ void BM_RouteCardList_Scroll(benchmark::State& state) {
     state.counters["rss_delta_held_MB"] = residentMB() - rssBefore;
     state.counters["rows"] = list->rowCount();
     scope.reset();
-    core::ImageLoader::setCurrent(nullptr);
     images.reset();
     world.reset();
     state.ResumeTiming();

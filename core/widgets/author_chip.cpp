@@ -78,9 +78,11 @@ void AuthorChip::refresh(platform::state::WidgetRef& ref) {
 
 async::Task<void> AuthorChip::loadPhoto(QString url) {
   const platform::async::AliveToken alive = lifetime_.token();
+  // Refreshed under its scope: its container's loader.
+  const std::shared_ptr<ImageLoader> loader = imageLoaderOf(this);
   QImage image;
   try {
-    image = co_await avatarImageProvider(url).load();
+    image = co_await avatarImageProvider(url).load(*loader);
   } catch (...) {
   }
   if (!alive || url != photoUrl_) co_return;

@@ -49,9 +49,11 @@ void LetterAvatar::paintEvent(QPaintEvent*) {
 }
 
 platform::async::Task<void> LetterAvatar::load(QString url, platform::async::AliveToken alive) {
+  ImageLoader* loader = co_await loader_.resolve(this, alive);
+  if (!alive) co_return;
   QImage image;
   try {
-    image = co_await avatarImageProvider(url).load();
+    image = co_await avatarImageProvider(url).load(*loader);
   } catch (...) {
   }
   if (!alive || image.isNull() || url != url_) co_return;

@@ -7,6 +7,7 @@
 #include <QWidget>
 
 #include "platform/async/lifetime_guard.h"
+#include "core/widgets/network_images.h"
 #include "platform/async/task.h"
 
 namespace dorv::core {
@@ -30,6 +31,7 @@ class LetterAvatar final : public QWidget {
   QString name_;
   QString url_;
   QImage photo_;
+  ViewImageLoader loader_;
   platform::async::LifetimeGuard lifetime_;
 };
 

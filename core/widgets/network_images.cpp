@@ -7,7 +7,10 @@
 #include "core/widgets/support_tier.h"
 #include "core/widgets/user_lookup.h"
 #include "platform/device/network_image_loader.h"
+#include "platform/async/completer.h"
 #include "platform/router/router.h"
+#include "platform/state/provider_container.h"
+#include "platform/state/provider_scope.h"
 #include "platform/ui/icon.h"
 
 #include <QKeyEvent>
@@ -41,29 +44,51 @@ class DeviceImageLoader final : public ImageLoader {
   }
 };
 
-ImageLoader*& installedLoader() {
-  static ImageLoader* loader = nullptr;
-  return loader;
+std::shared_ptr<ImageLoader> deviceImageLoader() {
+  static const auto device = std::make_shared<DeviceImageLoader>();
+  return device;
 }
 
 }  // namespace
 
-ImageLoader& ImageLoader::current() {
-  static DeviceImageLoader device;
-  return installedLoader() ? *installedLoader() : device;
+const platform::state::Provider<std::shared_ptr<ImageLoader>> imageLoaderProvider([](platform::state::Ref&) {
+  return deviceImageLoader();
+});
+
+std::shared_ptr<ImageLoader> imageLoaderOf(const QWidget* context) {
+  return imageLoaderIn(platform::state::ProviderScope::containerOf(context));
 }
 
-void ImageLoader::setCurrent(ImageLoader* loader) { installedLoader() = loader; }
+std::shared_ptr<ImageLoader> imageLoaderIn(platform::state::ProviderContainer* container) {
+  return container ? container->read(imageLoaderProvider) : deviceImageLoader();
+}
+
+async::Task<ImageLoader*> ViewImageLoader::resolve(const QWidget* view, async::AliveToken alive) {
+  if (!loader_ && !platform::state::ProviderScope::containerOf(view)) {
+    // Not under a scope yet: its layout puts it there within this turn.
+    async::Completer<void> nextTurn;
+    QMetaObject::invokeMethod(
+        QCoreApplication::instance(), [nextTurn]() mutable { nextTurn.complete(); }, Qt::QueuedConnection);
+    co_await nextTurn.future();
+    if (!alive) co_return nullptr;
+  }
+  co_return &get(view);
+}
+
+ImageLoader& ViewImageLoader::get(const QWidget* view) {
+  if (!loader_) loader_ = imageLoaderOf(view);
+  return *loader_;
+}
 
 async::Task<QSize> ImageLoader::size(const QUrl& url, int decodeWidthHint) {
   const QImage image = co_await load(url, decodeWidthHint);
   co_return image.size();
 }
 
-async::Task<std::optional<double>> imageAspectRatio(QUrl url, int decodeWidthHint) {
+async::Task<std::optional<double>> imageAspectRatio(ImageLoader& loader, QUrl url, int decodeWidthHint) {
   QSize size;
   try {
-    size = co_await ImageLoader::current().size(url, decodeWidthHint);
+    size = co_await loader.size(url, decodeWidthHint);
   } catch (...) {
     co_return std::nullopt;
   }
@@ -221,10 +246,12 @@ void DorvNetworkImage::loadAtBox() {
 
 async::Task<void> DorvNetworkImage::run(QUrl url, int width, quint64 generation) {
   const platform::async::AliveToken alive = lifetime_.token();
+  ImageLoader* loader = co_await loader_.resolve(this, alive);
+  if (!alive || generation != generation_) co_return;
   QImage image;
   bool ok = true;
   try {
-    image = co_await ImageLoader::current().load(url, width);
+    image = co_await loader->load(url, width);
   } catch (...) {
     ok = false;
   }
@@ -245,7 +272,7 @@ void DorvNetworkImage::onFailed() {
   if (!retried_ && !url_.trimmed().isEmpty()) {
     // One eviction and one fresh download; the placeholder stays on screen meanwhile.
     retried_ = true;
-    ImageLoader::current().evict(QUrl(url_.trimmed()));
+    loader_.get(this).evict(QUrl(url_.trimmed()));
     ++retry_;
     start();
     return;
@@ -294,9 +321,11 @@ void DorvCachedImage::startLoad(int width) {
 
 async::Task<void> DorvCachedImage::run(CachedImageSource source, quint64 generation) {
   const platform::async::AliveToken alive = lifetime_.token();
+  ImageLoader* loader = co_await loader_.resolve(this, alive);
+  if (!alive || generation != generation_) co_return;
   QImage image;
   try {
-    image = co_await source.load();
+    image = co_await source.load(*loader);
   } catch (...) {
   }
   if (!alive || generation != generation_) co_return;
@@ -363,8 +392,10 @@ void AdaptiveAspectRatioImage::setSource(CachedImageSource source) {
 
 async::Task<void> AdaptiveAspectRatioImage::resolve(CachedImageSource source, quint64 generation) {
   const platform::async::AliveToken alive = lifetime_.token();
+  ImageLoader* loader = co_await loader_.resolve(this, alive);
+  if (!alive || generation != generation_) co_return;
   // The shape from the file's header; the photo itself at the box's width once laid out.
-  const std::optional<double> ratio = co_await imageAspectRatio(source.url, source.decodeWidth);
+  const std::optional<double> ratio = co_await imageAspectRatio(*loader, source.url, source.decodeWidth);
   if (!alive || generation != generation_ || ratio_) co_return;
   ratio_ = ratio.value_or(1.0);
   failed_ = !ratio;
@@ -385,7 +416,7 @@ async::Task<void> AdaptiveAspectRatioImage::loadAt(int width, quint64 generation
   const platform::async::AliveToken alive = lifetime_.token();
   QImage image;
   try {
-    image = co_await ImageLoader::current().load(source_.url, width);
+    image = co_await loader_.get(this).load(source_.url, width);
   } catch (...) {
   }
   if (!alive || generation != generation_) co_return;
@@ -480,9 +511,11 @@ void ClickableUserAvatar::refresh(platform::state::WidgetRef& ref) {
 
 async::Task<void> ClickableUserAvatar::loadPhoto(QString url) {
   const platform::async::AliveToken alive = lifetime_.token();
+  // Refreshed under its scope: its container's loader.
+  const std::shared_ptr<ImageLoader> loader = imageLoaderOf(this);
   QImage image;
   try {
-    image = co_await avatarImageProvider(url).load();
+    image = co_await avatarImageProvider(url).load(*loader);
   } catch (...) {
     ignoreImageError(std::current_exception());
   }

@@ -7,6 +7,7 @@
 #include "platform/async/lifetime_guard.h"
 #include "platform/async/task.h"
 #include "platform/state/consumer_widget.h"
+#include "platform/state/provider.h"
 
 #include <QImage>
 #include <QPointer>
@@ -16,6 +17,10 @@
 #include <functional>
 #include <memory>
 #include <optional>
+
+namespace dorv::platform::state {
+class ProviderContainer;
+}
 
 namespace dorv::core {
 
@@ -32,10 +37,32 @@ class ImageLoader {
   // a loader that cannot (this default) loads the picture at `decodeWidthHint`, the width a view
   // of it loads at, so that the two share one decode.
   virtual platform::async::Task<QSize> size(const QUrl& url, int decodeWidthHint);
+};
 
-  // The loader the views use (the device layer's shared one unless a test set another).
-  static ImageLoader& current();
-  static void setCurrent(ImageLoader* loader);  // nullptr restores the default
+// The loader of a session's views: the device layer's with its disk cache. A test gives its own
+// through the container's overrides.
+extern const platform::state::Provider<std::shared_ptr<ImageLoader>> imageLoaderProvider;
+// The loader of the container of the nearest provider scope at or above `context`; the device
+// layer's when there is none.
+std::shared_ptr<ImageLoader> imageLoaderOf(const QWidget* context);
+// The loader of `container`; the device layer's when it is null.
+std::shared_ptr<ImageLoader> imageLoaderIn(platform::state::ProviderContainer* container);
+
+// The loader of one view. Views start loading in their constructors, before a layout puts them
+// under a provider scope: one under a scope has its loader at once; one without waits for the next
+// event-loop turn and takes the loader of the scope it sits under then (the device layer's when
+// still none). Found once, kept for the view's life.
+//
+//   ImageLoader* loader = co_await loader_.resolve(this, alive);
+//   if (!alive) co_return;  // null only when the view went meanwhile
+class ViewImageLoader {
+ public:
+  platform::async::Task<ImageLoader*> resolve(const QWidget* view, platform::async::AliveToken alive);
+  // The loader found; found now when the view has none yet.
+  ImageLoader& get(const QWidget* view);
+
+ private:
+  std::shared_ptr<ImageLoader> loader_;
 };
 
 enum class ImageFit { cover, contain };
@@ -44,13 +71,13 @@ enum class ImageFit { cover, contain };
 struct CachedImageSource {
   QUrl url;
   int decodeWidth = 0;
-  platform::async::Task<QImage> load() const { return ImageLoader::current().load(url, decodeWidth); }
+  platform::async::Task<QImage> load(ImageLoader& loader) const { return loader.load(url, decodeWidth); }
   bool operator==(const CachedImageSource&) const = default;
 };
 CachedImageSource cachedImageProvider(const QString& url);
-// The width / height of the picture at the address, through the current loader's size (its header,
+// The width / height of the picture at the address, through the loader's size (its header,
 // never a decode); none when it does not load. Walls and routes learn a photo's shape through it.
-platform::async::Task<std::optional<double>> imageAspectRatio(QUrl url, int decodeWidthHint = 0);
+platform::async::Task<std::optional<double>> imageAspectRatio(ImageLoader& loader, QUrl url, int decodeWidthHint = 0);
 // The decode width of a box: its width (or `logicalWidth`) in device pixels; 0 while it has none
 // (never sized by a layout or by hand).
 int deviceWidthOf(const QWidget* box, double logicalWidth = -1);
@@ -126,6 +153,7 @@ class DorvNetworkImage : public QWidget {
   QWidget* placeholder_ = nullptr;
   QWidget* errorView_ = nullptr;
   QWidget* defaultPlaceholder_ = nullptr;
+  ViewImageLoader loader_;
   platform::async::LifetimeGuard lifetime_;
 };
 
@@ -164,6 +192,7 @@ class DorvCachedImage : public QWidget {
   QImage image_;
   QWidget* child_ = nullptr;
   std::function<QWidget*()> error_;
+  ViewImageLoader loader_;
   platform::async::LifetimeGuard lifetime_;
 };
 
@@ -198,6 +227,7 @@ class AdaptiveAspectRatioImage : public QWidget {
   NextTurn boxLoad_;
   bool failed_ = false;
   quint64 generation_ = 0;
+  ViewImageLoader loader_;
   platform::async::LifetimeGuard lifetime_;
 };
 

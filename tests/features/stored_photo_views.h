@@ -6,6 +6,8 @@
 #include <QColor>
 #include <QImage>
 
+#include <stdexcept>
+
 #include "core/widgets/network_images.h"
 #include "platform/device/network_image_loader.h"
 
@@ -21,15 +23,23 @@ inline QByteArray solidJpeg(QSize size, QColor colour) {
   return bytes;
 }
 
+// The views' loader of a test's session, over the device loader of the program run that the test
+// starts later (use()); until then it loads nothing.
 class DeviceImageLoader final : public core::ImageLoader {
  public:
-  explicit DeviceImageLoader(platform::device::NetworkImageLoader& loader) : loader_(loader) {}
-  platform::async::Task<QImage> load(const QUrl& url, int width) override { return loader_.load(url, width); }
-  void evict(const QUrl& url) override { loader_.evict(url); }
-  platform::async::Task<QSize> size(const QUrl& url, int) override { return loader_.size(url); }
+  void use(platform::device::NetworkImageLoader* loader) { loader_ = loader; }
+  platform::async::Task<QImage> load(const QUrl& url, int width) override { return device().load(url, width); }
+  void evict(const QUrl& url) override {
+    if (loader_) loader_->evict(url);
+  }
+  platform::async::Task<QSize> size(const QUrl& url, int) override { return device().size(url); }
 
  private:
-  platform::device::NetworkImageLoader& loader_;
+  platform::device::NetworkImageLoader& device() const {
+    if (!loader_) throw std::runtime_error("no program run to load from");
+    return *loader_;
+  }
+  platform::device::NetworkImageLoader* loader_ = nullptr;
 };
 
 }  // namespace dorv::test

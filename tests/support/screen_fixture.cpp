@@ -72,6 +72,7 @@ ScreenTest::ScreenTest(Animations animations)
 std::vector<platform::state::Override> ScreenTest::deviceOverrides() const {
   std::vector<platform::state::Override> overrides = devices_.overrides();
   overrides.push_back(core::transitionControlProvider.overrideWithValue(transitions_));
+  if (imageLoader_) overrides.push_back(core::imageLoaderProvider.overrideWithValue(imageLoader_));
   return overrides;
 }
 

@@ -28,6 +28,7 @@
 
 #include "core/data/database_provider.h"
 #include "core/session/session_root.h"
+#include "core/widgets/network_images.h"
 #include "features/auth/accounts_backend.h"
 #include "platform/device/app_lifecycle.h"
 #include "platform/device/clipboard.h"
@@ -100,6 +101,13 @@ class ScreenTest : public auth::test::AccountsTest {
   // The page transitions of this test's sessions: instant, unless a test sets another mode. A test
   // that builds a router of its own gives it this one (RouterConfig::transitions).
   platform::router::TransitionControl* transitions() const { return transitions_.get(); }
+  // The image loader of the sessions opened after this call (the device layer's until then); the
+  // fixture keeps it while the sessions last.
+  template <class Loader>
+  Loader& loadImagesWith(std::shared_ptr<Loader> loader) {
+    imageLoader_ = loader;
+    return *loader;
+  }
 
   std::unique_ptr<platform::backend::files::FileService> files_;
   std::unique_ptr<platform::storage::Storage> storage_;
@@ -108,6 +116,7 @@ class ScreenTest : public auth::test::AccountsTest {
       std::make_shared<platform::router::TransitionControl>(platform::router::TransitionControl::Mode::Instant);
   // Animations off end as they start: the state a test sees is the one each animation ends in.
   platform::ui::ManualAnimationClock clock_;
+  std::shared_ptr<core::ImageLoader> imageLoader_;
 
  private:
   // The process's sign-in state as a fresh start has it (resolved, nobody signed in), for the

@@ -103,8 +103,10 @@ class GreetingAvatar final : public core::KeyTapDetector {
  private:
   platform::async::Task<void> load(QString url) {
     const platform::async::AliveToken alive = lifetime_.token();
+    core::ImageLoader* loader = co_await loader_.resolve(this, alive);
+    if (!alive) co_return;
     try {
-      platform::async::Task<QImage> loading = core::avatarImageProvider(url).load();
+      platform::async::Task<QImage> loading = core::avatarImageProvider(url).load(*loader);
       QImage image = co_await loading;
       if (!alive || url != url_) co_return;
       photo_ = std::move(image);
@@ -115,6 +117,7 @@ class GreetingAvatar final : public core::KeyTapDetector {
   }
   QString url_;
   QImage photo_;
+  core::ViewImageLoader loader_;
   platform::async::LifetimeGuard lifetime_;
 };
 

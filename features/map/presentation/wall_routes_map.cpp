@@ -132,7 +132,7 @@ WallMapStack::WallMapStack(QString wallId, QString photoUrl, bool interactive, s
       highlight_(std::move(highlightRouteId)),
       open_(std::move(open)),
       decode_(this, {.shownWidth = [this] { return shownWidth(); },
-                     .load = [this](int width) { return core::ImageLoader::current().load(QUrl(photoUrl_), width); },
+                     .load = [this](int width) { return loader_.get(this).load(QUrl(photoUrl_), width); },
                      // The grey box stays when the photo does not load.
                      .decoded = [this](QImage image) { setPhoto(std::move(image)); }}) {
   setObjectName(QStringLiteral("wallMapStack"));
@@ -406,7 +406,9 @@ WallRoutesMap::WallRoutesMap(walls::WallEntity wall, std::optional<QString> high
   // the width it is shown at); a photo that cannot be read is laid out square.
   platform::async::detach(
       [](WallRoutesMap* self, platform::async::AliveToken alive, QString url) -> platform::async::Task<void> {
-        const std::optional<double> ratio = co_await core::imageAspectRatio(QUrl(url));
+        core::ImageLoader* loader = co_await self->loader_.resolve(self, alive);
+        if (!alive) co_return;
+        const std::optional<double> ratio = co_await core::imageAspectRatio(*loader, QUrl(url));
         if (!alive) co_return;
         self->photoUrl_ = ratio ? url : QString();
         self->ratio_ = ratio.value_or(1.0);

@@ -17,6 +17,7 @@
 #include "features/walls/domain/wall_entity.h"
 #include "features/walls/domain/wall_map_markers.h"
 #include "core/io/shown_width_decode.h"
+#include "core/widgets/network_images.h"
 #include "platform/async/lifetime_guard.h"
 #include "platform/async/task.h"
 #include "platform/state/consumer_widget.h"
@@ -67,6 +68,7 @@ class WallRoutesMap final : public platform::state::ConsumerWidget {
   QWidget* panel_ = nullptr;
   QWidget* mapBox_ = nullptr;
   WallMapStack* stack_ = nullptr;
+  core::ViewImageLoader loader_;
   platform::async::LifetimeGuard lifetime_;
 };
 
@@ -137,6 +139,7 @@ class WallMapStack final : public QWidget {
   platform::ui::Animation* fade_;
   platform::async::LifetimeGuard lifetime_;
   quint64 holdTimer_ = 0;
+  core::ViewImageLoader loader_;
   core::ShownWidthDecode decode_;
 };
 

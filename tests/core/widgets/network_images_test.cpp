@@ -40,23 +40,49 @@ class FakeImageLoader final : public ImageLoader {
   QList<QUrl> evicted;
 };
 
+// A scope whose views load through the fake; views built on `scope` find it at once.
 struct UseLoader {
-  FakeImageLoader loader;
-  UseLoader() { ImageLoader::setCurrent(&loader); }
-  ~UseLoader() { ImageLoader::setCurrent(nullptr); }
+  std::shared_ptr<FakeImageLoader> shared = std::make_shared<FakeImageLoader>();
+  FakeImageLoader& loader = *shared;
+  state::ProviderScope scope{std::make_unique<state::ProviderContainer>(std::vector<state::Override>{
+      imageLoaderProvider.overrideWithValue(std::static_pointer_cast<ImageLoader>(shared))})};
 };
 
 TEST(DorvNetworkImageTest, BlankUrlLoadsNothing) {
   UseLoader use;
-  DorvNetworkImage image(QStringLiteral("   "));
+  DorvNetworkImage image(QStringLiteral("   "), &use.scope);
   EXPECT_TRUE(use.loader.pending.isEmpty());
   EXPECT_EQ(image.state(), DorvNetworkImage::State::failed);
   EXPECT_TRUE(image.showsPlaceholder());
 }
 
+// Built before its layout puts it under a scope: it loads on the next turn, through that scope's loader.
+TEST(DorvNetworkImageTest, AViewBuiltOutsideAScopeLoadsThroughTheScopeItJoins) {
+  UseLoader use;
+  auto* image = new DorvNetworkImage(QStringLiteral("https://files/a.jpg"));
+  auto* box = new DorvCachedImage(QStringLiteral("https://files/b.jpg"));
+  auto* shaped = new AdaptiveAspectRatioImage(cachedImageProvider(QStringLiteral("https://files/c.jpg")));
+  for (QWidget* view : {static_cast<QWidget*>(image), static_cast<QWidget*>(box), static_cast<QWidget*>(shaped)})
+    view->setParent(&use.scope);
+  EXPECT_TRUE(use.loader.pending.isEmpty());
+  QCoreApplication::processEvents();
+  ASSERT_EQ(use.loader.pending.size(), 3);
+  EXPECT_EQ(use.loader.pending[0].url, QUrl(QStringLiteral("https://files/a.jpg")));
+  use.loader.succeed(0, QSize(40, 20));
+  use.loader.succeed(1, QSize(40, 20));
+  use.loader.succeed(2, QSize(40, 20));
+  EXPECT_EQ(image->state(), DorvNetworkImage::State::loaded);
+  EXPECT_TRUE(box->isLoaded());
+  EXPECT_DOUBLE_EQ(shaped->ratio().value_or(0), 2.0);
+  // Gone before its turn came: nothing is loaded for it.
+  delete new DorvCachedImage(QStringLiteral("https://files/d.jpg"));
+  QCoreApplication::processEvents();
+  EXPECT_EQ(use.loader.pending.size(), 3);
+}
+
 TEST(DorvNetworkImageTest, BrokenFileIsFetchedAgainOnce) {
   UseLoader use;
-  DorvNetworkImage image(QStringLiteral("https://files/a.jpg"));
+  DorvNetworkImage image(QStringLiteral("https://files/a.jpg"), &use.scope);
   image.setErrorView(new QWidget);
   ASSERT_EQ(use.loader.pending.size(), 1);
   use.loader.fail(0);
@@ -77,7 +103,7 @@ TEST(DorvNetworkImageTest, BrokenFileIsFetchedAgainOnce) {
 // Loaded on the turn after the box got its size, at the size it settled at in that turn.
 TEST(DorvNetworkImageTest, AtTheBoxWidthItLoadsOnceLaidOutAndAgainOnlyWhenMuchWider) {
   UseLoader use;
-  QWidget parent;
+  QWidget& parent = use.scope;
   auto* image = new DorvNetworkImage(QStringLiteral("https://files/cover.jpg"), kDecodeAtBoxWidth, &parent);
   QCoreApplication::processEvents();
   EXPECT_TRUE(use.loader.pending.isEmpty()) << "no width yet: nothing is decoded at a guess";
@@ -111,7 +137,7 @@ TEST(DorvNetworkImageTest, AtTheBoxWidthItLoadsOnceLaidOutAndAgainOnlyWhenMuchWi
 
 TEST(DorvCachedImageTest, AtTheBoxWidthItLoadsOnceSizedAndTellsTheWidth) {
   UseLoader use;
-  QWidget parent;
+  QWidget& parent = use.scope;
   QList<int> told;
   auto* image = new DorvCachedImage(QStringLiteral("https://files/p.jpg"), {}, {}, kDecodeAtBoxWidth, &parent);
   image->setOnDecodeWidth([&](int width) { told.append(width); });
@@ -144,7 +170,7 @@ TEST(AdaptiveAspectRatioImageTest, RatioOfTheImageClamped) {
   const Case cases[] = {{{4000, 1000}, 4.0, 3.0}, {{100, 1000}, 0.1, 0.4}, {{300, 200}, 1.5, 1.5}};
   for (const Case& c : cases) {
     UseLoader use;
-    AdaptiveAspectRatioImage box(cachedImageProvider(QStringLiteral("https://files/p.jpg")), 12);
+    AdaptiveAspectRatioImage box(cachedImageProvider(QStringLiteral("https://files/p.jpg")), 12, &use.scope);
     EXPECT_FALSE(box.ratio());
     use.loader.succeed(0, c.size);
     ASSERT_TRUE(box.ratio());
@@ -152,7 +178,7 @@ TEST(AdaptiveAspectRatioImageTest, RatioOfTheImageClamped) {
     EXPECT_EQ(box.heightForWidth(600), int(std::lround(600 / c.shown)));
   }
   UseLoader use;
-  AdaptiveAspectRatioImage failing(cachedImageProvider(QStringLiteral("https://files/x.jpg")));
+  AdaptiveAspectRatioImage failing(cachedImageProvider(QStringLiteral("https://files/x.jpg")), 0, &use.scope);
   use.loader.fail(0);
   EXPECT_DOUBLE_EQ(*failing.ratio(), 1.0);
 }
@@ -163,8 +189,9 @@ TEST(ClickableUserAvatarTest, EmptyUidAndTierBadge) {
   auto directory = std::make_shared<UserDirectory>();
   AvatarUser user{QStringLiteral("u1"), QStringLiteral("Eva"), QString(), 0, QStringLiteral("heart"), {}};
   directory->put(user);
-  state::ProviderScope withUsers(std::make_unique<state::ProviderContainer>(
-      std::vector<state::Override>{userDirectoryProvider.overrideWithValue(directory)}));
+  state::ProviderScope withUsers(std::make_unique<state::ProviderContainer>(std::vector<state::Override>{
+      userDirectoryProvider.overrideWithValue(directory),
+      imageLoaderProvider.overrideWithValue(std::static_pointer_cast<ImageLoader>(use.shared))}));
   auto* anonymous = new ClickableUserAvatar(QString());
   withUsers.setChild(anonymous);
   anonymous->widgetRef().refreshNow();

@@ -25,7 +25,9 @@ namespace dorv::auth::test {
 
 class ScreenTest : public ::dorv::test::ScreenTest {
  protected:
-  ScreenTest() {
+  // `images`: the loader the scope's views load through (the device layer's when none).
+  explicit ScreenTest(std::shared_ptr<core::ImageLoader> images = nullptr) {
+    imageLoader_ = std::move(images);
     backend_.auth = auth_.get();
     platform::router::RouterConfig config;
     config.initialLocation = "/walls";
@@ -33,10 +35,12 @@ class ScreenTest : public ::dorv::test::ScreenTest {
         platform::router::Route{"/walls", [](const platform::router::RouteState&) -> QWidget* { return new QLabel; }}};
     router_ = std::make_shared<platform::router::Router>(std::move(config));
     AuthRepository* repository = repository_.get();
-    auto container = std::make_unique<platform::state::ProviderContainer>(std::vector<platform::state::Override>{
+    std::vector<platform::state::Override> overrides{
         accountsBackendProvider.overrideWithValue(&backend_), core::databaseProvider.overrideWithValue(db_.get()),
         authRepositoryProvider.overrideWithValue(std::shared_ptr<AuthRepository>(std::shared_ptr<void>(), repository)),
-        core::sharedPreferencesProvider.overrideWithValue(&prefs_), core::routerProvider.overrideWithValue(router_)});
+        core::sharedPreferencesProvider.overrideWithValue(&prefs_), core::routerProvider.overrideWithValue(router_)};
+    if (imageLoader_) overrides.push_back(core::imageLoaderProvider.overrideWithValue(imageLoader_));
+    auto container = std::make_unique<platform::state::ProviderContainer>(std::move(overrides));
     scope_ = std::make_unique<platform::state::ProviderScope>(std::move(container));
     keep_.push_back(scope_->container().listen(currentUserProvider, [](const auto*, const auto&) {}));
   }

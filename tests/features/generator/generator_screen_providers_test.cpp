@@ -22,6 +22,7 @@
 #include "platform/async/fake_scheduler.h"
 #include "platform/state/provider_container.h"
 #include "platform/ui/icon.h"
+#include "tests/support/image_loading.h"
 
 namespace dorv::generator {
 namespace {
@@ -124,9 +125,10 @@ TEST(WallPhotoTest, BlackWhileLoadingThenTheBrokenIconAlone) {
   platform::async::FakeScheduler fake;
   platform::async::ScopedDefaultScheduler useFake{fake};
   PendingLoader loader;
-  core::ImageLoader::setCurrent(&loader);
   ProviderContainer container;
-  QWidget host;
+  // The photo is shown in a window that loads through the pending loader.
+  const auto window = ::dorv::test::windowLoadingWith(loader);
+  QWidget& host = *window;
   host.resize(200, 120);
   QWidget* photo = container.read(wallPhotoProvider)(QStringLiteral("https://files/w.jpg"), &host);
   photo->resize(200, 120);
@@ -150,7 +152,6 @@ TEST(WallPhotoTest, BlackWhileLoadingThenTheBrokenIconAlone) {
   // The black box is gone: only the icon is left on the photo.
   const QList<QWidget*> children = photo->findChildren<QWidget*>(Qt::FindDirectChildrenOnly);
   EXPECT_EQ(children, QList<QWidget*>{const_cast<QWidget*>(broken)});
-  core::ImageLoader::setCurrent(nullptr);
 }
 
 const l10n::AppLocalizations& english() {

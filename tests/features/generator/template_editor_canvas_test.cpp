@@ -14,6 +14,7 @@
 #include "core/widgets/network_images.h"
 #include "platform/async/completer.h"
 #include "platform/async/fake_scheduler.h"
+#include "tests/support/image_loading.h"
 
 namespace dorv::generator {
 namespace {
@@ -40,11 +41,10 @@ void press(QWidget* w, QPointF at) { send(w, QEvent::MouseButtonPress, at, Qt::L
 void drag(QWidget* w, QPointF at) { send(w, QEvent::MouseMove, at, Qt::NoButton, Qt::LeftButton); }
 void release(QWidget* w, QPointF at) { send(w, QEvent::MouseButtonRelease, at, Qt::LeftButton, Qt::NoButton); }
 
-// Template photos answer at once with a plain picture: nothing leaves the machine.
+// Template photos answer at once with a plain picture: nothing leaves the machine. The canvas sits in
+// a window that loads through them.
 class PlainPhotos final : public core::ImageLoader {
  public:
-  PlainPhotos() { core::ImageLoader::setCurrent(this); }
-  ~PlainPhotos() override { core::ImageLoader::setCurrent(nullptr); }
   platform::async::Task<QImage> load(const QUrl&, int) override {
     ++loads;
     QImage image(300, 400, QImage::Format_RGB32);
@@ -61,7 +61,8 @@ class TemplateCanvasTest : public ::testing::Test {
  protected:
   TemplateCanvasTest() {
     canvas_.resize(416, 616);
-    canvas_.show();
+    window_->resize(416, 616);
+    window_->show();
   }
   void showStep(TemplateStep step, bool editable = true, HoldTool tool = HoldTool::dot, bool hideHolds = false) {
     TemplateCanvas::Inputs in;
@@ -81,7 +82,8 @@ class TemplateCanvasTest : public ::testing::Test {
   platform::async::ScopedDefaultScheduler useClock_{clock_};
   PlainPhotos photos_;
   WallTemplate tpl_ = photoTemplate();
-  TemplateCanvas canvas_;
+  const std::unique_ptr<platform::state::ProviderScope> window_ = ::dorv::test::windowLoadingWith(photos_);
+  TemplateCanvas canvas_{window_.get()};
 };
 
 TEST(TemplateCanvasGeometry, ThePhotoTakesTheFullWidthOrTheFullHeightLessItsMargins) {

@@ -50,8 +50,6 @@ using platform::docdb::Write;
 // Template photos and wall maps answer at once with a painted wall: stripes of panels with holds.
 class PaintedPhotos final : public core::ImageLoader {
  public:
-  PaintedPhotos() { core::ImageLoader::setCurrent(this); }
-  ~PaintedPhotos() override { core::ImageLoader::setCurrent(nullptr); }
   platform::async::Task<QImage> load(const QUrl&, int) override {
     QImage image(900, 1200, QImage::Format_RGB32);
     image.fill(QColor(196, 186, 170));
@@ -626,7 +624,7 @@ TEST_F(TemplateEditorScreenTest, TheStepsLookRightInBothThemesAndTwoLanguages) {
   putTemplate("t1", t);
   const QString ben = signInAs("Ben", "ben@example.org");
   (void)ben;
-  PaintedPhotos photos;
+  loadImagesWith(std::make_shared<PaintedPhotos>());
   for (const QString& language : {QStringLiteral("sk"), QStringLiteral("ru")})
     for (const int width : {800, 1360})
       for (const bool dark : {false, true}) {

@@ -19,6 +19,7 @@
 #include "platform/state/provider_scope.h"
 #include "platform/ui/animation_driver.h"
 #include "platform/ui/zoom_pan_view.h"
+#include "tests/support/image_loading.h"
 #include "tests/support/render.h"
 #include "tests/support/settle.h"
 
@@ -144,11 +145,7 @@ class Photos final : public core::ImageLoader {
 
 class WallRoutesMapTest : public ::testing::Test {
  protected:
-  WallRoutesMapTest() { core::ImageLoader::setCurrent(&photos_); }
-  ~WallRoutesMapTest() override {
-    scope_.reset();
-    core::ImageLoader::setCurrent(nullptr);
-  }
+  ~WallRoutesMapTest() override { scope_.reset(); }
   WallRoutesMap* open(QList<ClimbingRoute> list, QList<RouteStat> stats, std::optional<QString> highlight,
                       bool fullscreen) {
     walls::WallEntity wall;
@@ -161,7 +158,8 @@ class WallRoutesMapTest : public ::testing::Test {
               return platform::async::Stream<QList<ClimbingRoute>>::value(list);
             }),
             routes::userRouteStatsProvider.overrideWith(
-                [stats](platform::state::Ref&) { return platform::async::Stream<QList<RouteStat>>::value(stats); })}));
+                [stats](platform::state::Ref&) { return platform::async::Stream<QList<RouteStat>>::value(stats); }),
+            ::dorv::test::loadingWith(photos_)}));
     scope_->resize(400, 700);
     auto* map = new WallRoutesMap(wall, highlight, fullscreen, !fullscreen, scope_.get());
     map->resize(400, 700);

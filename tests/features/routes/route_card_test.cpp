@@ -122,12 +122,10 @@ TEST(RouteCardStatus, TheDotFollowsTheClimbersRecord) {
 
 class RouteCardTest : public auth::test::ScreenTest {
  protected:
-  RouteCardTest() { core::ImageLoader::setCurrent(&images_); }
+  RouteCardTest() : ScreenTest(std::make_shared<test::FakeImageLoader>()) {}
   ~RouteCardTest() override {
-    // The screens go before the fake image loader they may still be waiting on.
     keep_.clear();
     scope_.reset();
-    core::ImageLoader::setCurrent(nullptr);
   }
   template <class W>
   W* show(W* widget, int width = 420) {
@@ -158,7 +156,7 @@ class RouteCardTest : public auth::test::ScreenTest {
     return in;
   }
 
-  test::FakeImageLoader images_;
+  test::FakeImageLoader& images_ = static_cast<test::FakeImageLoader&>(*imageLoader_);
 };
 
 // An unknown grade on the card is the grade question's own tap target: a tap on "?" asks how hard

@@ -78,7 +78,6 @@ Map routeDoc(const QString& name, const QString& creator, Map extra = {}) {
 class RouteDetailScreenTest : public ::dorv::test::ScreenTest {
  protected:
   RouteDetailScreenTest() {
-    core::ImageLoader::setCurrent(&images_);
     backend_.auth = auth_.get();
     platform::router::RouterConfig config;
     config.initialLocation = "/home";
@@ -97,7 +96,8 @@ class RouteDetailScreenTest : public ::dorv::test::ScreenTest {
         auth::accountsBackendProvider.overrideWithValue(&backend_), core::databaseProvider.overrideWithValue(db_.get()),
         auth::authRepositoryProvider.overrideWithValue(
             std::shared_ptr<auth::AuthRepository>(std::shared_ptr<void>(), repository)),
-        core::sharedPreferencesProvider.overrideWithValue(&prefs_), core::routerProvider.overrideWithValue(router_)});
+        core::sharedPreferencesProvider.overrideWithValue(&prefs_), core::routerProvider.overrideWithValue(router_),
+        ::dorv::test::loadingWith(images_)});
     scope_ = std::make_unique<platform::state::ProviderScope>(std::move(container));
     keep_.push_back(scope_->container().listen(auth::currentUserProvider, [](const auto*, const auto&) {}));
     scope_->setChild(router_->rootNavigator());
@@ -106,7 +106,6 @@ class RouteDetailScreenTest : public ::dorv::test::ScreenTest {
     keep_.clear();
     scope_.reset();
     settle();
-    core::ImageLoader::setCurrent(nullptr);
   }
   void seed(const QString& creator) {
     serverWrite({Write::set("walls/w1", Map{{"name", "Boulder Bar"}, {"creatorId", "setter"}, {"hidden", false}}),

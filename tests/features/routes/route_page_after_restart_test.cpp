@@ -30,6 +30,7 @@
 #include "platform/ui/animation_driver.h"
 #include "tests/features/auth/accounts_fixture.h"
 #include "tests/features/stored_photo_views.h"
+#include "tests/support/image_loading.h"
 #include "tests/support/program_run.h"
 #include "tests/support/render.h"
 #include "tests/support/scoped_language.h"
@@ -59,16 +60,17 @@ class RoutePageAfterRestartTest : public auth::test::AccountsTest {
         auth::accountsBackendProvider.overrideWithValue(&backend_), core::databaseProvider.overrideWithValue(db_.get()),
         auth::authRepositoryProvider.overrideWithValue(
             std::shared_ptr<auth::AuthRepository>(std::shared_ptr<void>(), repository)),
-        core::sharedPreferencesProvider.overrideWithValue(&prefs_), core::routerProvider.overrideWithValue(router_)});
+        core::sharedPreferencesProvider.overrideWithValue(&prefs_), core::routerProvider.overrideWithValue(router_),
+        ::dorv::test::loadingWith(views_)});
     scope_ = std::make_unique<platform::state::ProviderScope>(std::move(container));
     keep_.push_back(scope_->container().listen(auth::currentUserProvider, [](const auto*, const auto&) {}));
     scope_->setChild(router_->rootNavigator());
   }
   ~RoutePageAfterRestartTest() override {
+    views_.use(nullptr);  // the test's run is over
     keep_.clear();
     scope_.reset();
     settle();
-    core::ImageLoader::setCurrent(nullptr);
     core::AppTheme::setCurrent(core::AppTheme::lightTheme());
   }
 
@@ -78,6 +80,7 @@ class RoutePageAfterRestartTest : public auth::test::AccountsTest {
   platform::device::MemoryPreferencesStore prefs_;
   auth::AccountsBackend backend_;
   std::shared_ptr<platform::router::Router> router_;
+  ::dorv::test::DeviceImageLoader views_;
   std::unique_ptr<platform::state::ProviderScope> scope_;
   std::vector<platform::state::ProviderSubscription> keep_;
 };
@@ -99,8 +102,7 @@ TEST_F(RoutePageAfterRestartTest, ThePhotosOfAnEarlierRunShowWithTheirHolds) {
   ASSERT_TRUE(squatter.listen(QHostAddress::LocalHost, oldPort));
   ::dorv::test::ProgramRun now(data.path());
   platform::device::NetworkImageLoader images(now.http, nullptr);
-  ::dorv::test::DeviceImageLoader views(images);
-  core::ImageLoader::setCurrent(&views);
+  views_.use(&images);
 
   signInAs("Ada", "ada@example.org");
   ClimbingRoute route;

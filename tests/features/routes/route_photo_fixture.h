@@ -1,5 +1,5 @@
-// What the route photo widget tests share: an image loader whose loads the test answers, and a
-// provider scope with an in-memory preferences store (the photo look lives there).
+// What the route photo widget tests share: a provider scope whose image loader's loads the test
+// answers, with an in-memory preferences store (the photo look lives there).
 #pragma once
 
 #include "core/photo_look/photo_enhance.h"
@@ -12,6 +12,7 @@
 #include "platform/state/provider_container.h"
 #include "platform/state/provider_scope.h"
 #include "platform/ui/animation_driver.h"
+#include "tests/support/image_loading.h"
 #include "tests/support/settle.h"
 
 #include <QImage>
@@ -84,19 +85,18 @@ class FakeImageLoader final : public core::ImageLoader {
 class RoutePhotoTest : public ::testing::Test {
  protected:
   RoutePhotoTest() {
-    core::ImageLoader::setCurrent(&loader_);
     // Processed photos of earlier tests would show before this test's photo loads.
     core::PhotoEnhanceCache::instance().clear();
     platform::ui::AnimationDriver::instance().setAnimationsEnabled(false);
     scope_ = std::make_unique<platform::state::ProviderScope>(
         std::make_unique<platform::state::ProviderContainer>(std::vector<platform::state::Override>{
-            sharedPreferencesProvider().overrideWithValue(static_cast<platform::device::PreferencesStore*>(&prefs_))}));
+            sharedPreferencesProvider().overrideWithValue(static_cast<platform::device::PreferencesStore*>(&prefs_)),
+            ::dorv::test::loadingWith(loader_)}));
   }
   ~RoutePhotoTest() override {
     scope_.reset();
     settle();
     platform::ui::AnimationDriver::instance().setAnimationsEnabled(true);
-    core::ImageLoader::setCurrent(nullptr);
   }
   static const platform::state::Provider<platform::device::PreferencesStore*>& sharedPreferencesProvider() {
     return core::sharedPreferencesProvider;

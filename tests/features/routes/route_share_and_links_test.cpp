@@ -305,7 +305,7 @@ TEST(RouteMapPositionImageTest, TheDotAndTheTouchedPosition) {
   EXPECT_FALSE((RouteMapDotPainter{0.2, 0.4}).shouldRepaint({0.2, 0.4}));
 
   routes::test::FakeImageLoader images;
-  core::ImageLoader::setCurrent(&images);
+  const auto window = ::dorv::test::windowLoadingWith(images);
   platform::async::FakeScheduler fake;
   platform::async::ScopedDefaultScheduler useFake(fake);
   struct Case {
@@ -319,9 +319,12 @@ TEST(RouteMapPositionImageTest, TheDotAndTheTouchedPosition) {
                         {"a broken map is square", {}, 1.0}};
   for (const Case& c : cases) {
     QList<QPointF> taps;
-    RouteMapPositionImage view("https://files/map.jpg", 0.5, std::nullopt, [&](double x, double y) {
-      taps.append({x, y});
-    });
+    RouteMapPositionImage view(
+        "https://files/map.jpg", 0.5, std::nullopt,
+        [&](double x, double y) {
+          taps.append({x, y});
+        },
+        window.get());
     EXPECT_EQ(view.heightForWidth(300), RouteMapPositionImage::kLoadingHeight) << c.name << ": loading";
     if (c.image.isEmpty())
       images.fail("https://files/map.jpg");
@@ -341,7 +344,6 @@ TEST(RouteMapPositionImageTest, TheDotAndTheTouchedPosition) {
     EXPECT_EQ(taps[1], QPointF(1, 0)) << c.name << ": clamped into the box";
     images.pending.clear();
   }
-  core::ImageLoader::setCurrent(nullptr);
 }
 
 TEST(RoutesRegistrationTest, TheRoutePageAndTheResolverAreRegistered) {

@@ -17,6 +17,7 @@
 #include "l10n/app_localizations_delegate.h"
 #include "l10n/locale.h"
 #include "tests/support/render.h"
+#include "tests/support/image_loading.h"
 #include "tests/support/settle.h"
 
 namespace dorv::profile {
@@ -25,8 +26,6 @@ namespace {
 // Every photo fails to load.
 class FailingPhotos final : public core::ImageLoader {
  public:
-  FailingPhotos() { core::ImageLoader::setCurrent(this); }
-  ~FailingPhotos() override { core::ImageLoader::setCurrent(nullptr); }
   platform::async::Task<QImage> load(const QUrl&, int) override {
     ++loads;
     throw std::runtime_error("unreachable");
@@ -37,7 +36,14 @@ class FailingPhotos final : public core::ImageLoader {
 };
 
 struct Shown {
-  explicit Shown(ProfileHeroInputs inputs, const char* language = "en") {
+  // With `images`, the hero's window loads through them.
+  explicit Shown(ProfileHeroInputs inputs, const char* language = "en", core::ImageLoader* images = nullptr) {
+    if (images) {
+      window = test::windowLoadingWith(*images);
+      window->resize(420, 500);
+      host.setParent(window.get());
+      window->show();
+    }
     core::provideLocalizations(&host, l10n::lookupAppLocalizations(l10n::Locale::fromSubtags(language)));
     auto* column = new QVBoxLayout(&host);
     hero = new ProfileHero(std::move(inputs), new QLabel(QStringLiteral("action")), &host);
@@ -55,6 +61,7 @@ struct Shown {
     if (!figure) return QStringLiteral("<none>");
     return figure->findChild<QLabel*>(QStringLiteral("heroStatValue"))->text();
   }
+  std::unique_ptr<platform::state::ProviderScope> window;
   QWidget host;
   ProfileHero* hero;
 };
@@ -101,7 +108,7 @@ TEST(ProfileHeroTest, AvatarShowsTheInitialWithoutAPhotoAndWhenThePhotoFails) {
   ProfileHeroInputs inputs;
   inputs.user = climber();
   inputs.user.photoUrl = QStringLiteral("http://127.0.0.1:9/eva.jpg");
-  Shown shown(inputs);
+  Shown shown(inputs, "en", &photos);
   test::settleUntilIdle({});
   EXPECT_GE(photos.loads, 1);
   EXPECT_EQ(shown.text("heroInitial"), "E");

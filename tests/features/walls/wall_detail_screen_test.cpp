@@ -77,12 +77,10 @@ TEST(WallHeroPhotos, OwnPhotosFirstTopUpToFiveAndFailuresLeave) {
 
 class WallDetailScreenTest : public auth::test::ScreenTest {
  protected:
-  WallDetailScreenTest() { core::ImageLoader::setCurrent(&images_); }
+  WallDetailScreenTest() : ScreenTest(std::make_shared<routes::test::FakeImageLoader>()) {}
   ~WallDetailScreenTest() override {
-    // The screens go before the fake image loader they may still be waiting on.
     keep_.clear();
     scope_.reset();
-    core::ImageLoader::setCurrent(nullptr);
   }
 
   void seedWall(const QString& id, Map extra = {}) {
@@ -129,7 +127,7 @@ class WallDetailScreenTest : public auth::test::ScreenTest {
   static int builtCards(WallDetailScreen* screen) { return int(screen->findChildren<routes::RouteCard*>().size()); }
 
   const test::ScopedLanguage english_{"en"};
-  routes::test::FakeImageLoader images_;
+  routes::test::FakeImageLoader& images_ = static_cast<routes::test::FakeImageLoader&>(*imageLoader_);
 };
 
 TEST_F(WallDetailScreenTest, AMissingWallShowsItsPageAndAFoundWallItsHeader) {

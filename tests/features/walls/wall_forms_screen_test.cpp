@@ -57,6 +57,7 @@
 #include "platform/ui/animation_driver.h"
 #include "platform/ui/note_host.h"
 #include "platform/ui/scroll_view.h"
+#include "tests/support/image_loading.h"
 #include "tests/support/legibility.h"
 #include "tests/support/pick_check_files.h"
 #include "tests/support/render.h"
@@ -661,8 +662,6 @@ TEST_F(WallFormsTest, AddingPhotosToAWallStopsBeforeTheDialogWhenFullOrAlreadyUp
 TEST(WallPhotosEditorTiles, StoredPhotosAreDecodedAtTheWidthThatCoversTheirTile) {
   class Photos final : public core::ImageLoader {
    public:
-    Photos() { core::ImageLoader::setCurrent(this); }
-    ~Photos() override { core::ImageLoader::setCurrent(nullptr); }
     platform::async::Task<QImage> load(const QUrl& url, int width) override {
       asked.insert(url.toString(), width);
       QImage image(std::max(1, width), std::max(1, width), QImage::Format_RGB32);
@@ -679,10 +678,13 @@ TEST(WallPhotosEditorTiles, StoredPhotosAreDecodedAtTheWidthThatCoversTheirTile)
     void evict(const QUrl&) override {}
     QHash<QString, int> asked;
   } photos;
-  WallPhotosEditor editor({}, {});
+  platform::state::ProviderScope scope(std::make_unique<platform::state::ProviderContainer>(
+      std::vector<platform::state::Override>{::dorv::test::loadingWith(photos)}));
+  WallPhotosEditor editor({}, {}, kWallMaxPhotos, &scope);
   editor.setPhotos({WallPhotoDraft::stored("https://img/wide.jpg"), WallPhotoDraft::stored("https://img/tall.jpg")});
   editor.resize(420, 300);
-  editor.show();
+  scope.resize(420, 300);
+  scope.show();
   ::dorv::test::settleUntilIdle({});
   QWidget* tile = editor.findChild<QWidget*>("wallPhotoTile0");
   ASSERT_NE(tile, nullptr);

@@ -10,6 +10,7 @@
 #include "core/widgets/network_images.h"
 #include "features/walls/presentation/screens/wall_photo_viewer_screen.h"
 #include "platform/async/completer.h"
+#include "tests/support/image_loading.h"
 #include "tests/support/render.h"
 #include "tests/support/settle.h"
 #include "l10n/app_localizations_delegate.h"
@@ -83,8 +84,7 @@ TEST(WallPhotoViewer, TheSourceNoteStaysEnglishAndTheAuthorFollowsTheLanguage) {
 // with its width; the shape comes from the "header" without a load.
 class SplitPhotoLoader final : public core::ImageLoader {
  public:
-  explicit SplitPhotoLoader(QSize size) : size_(size) { core::ImageLoader::setCurrent(this); }
-  ~SplitPhotoLoader() override { core::ImageLoader::setCurrent(nullptr); }
+  explicit SplitPhotoLoader(QSize size) : size_(size) {}
   platform::async::Task<QImage> load(const QUrl&, int width) override {
     widths.append(width);
     const QSize size = width > 0 && width < size_.width()
@@ -114,10 +114,12 @@ class SplitPhotoLoader final : public core::ImageLoader {
 // page's own background shows, even where the photo at full size would reach.
 TEST(WallPhotoViewer, ThePhotoIsPaintedOnceAtItsFittedSize) {
   SplitPhotoLoader photos(QSize(2000, 500));
+  const auto window = ::dorv::test::windowLoadingWith(photos);
   platform::ui::ManualAnimationClock clock;
-  WallPhotoViewerScreen viewer({kFive[0], kFive[1]}, 0, "Boulder Bar", {});
+  WallPhotoViewerScreen viewer({kFive[0], kFive[1]}, 0, "Boulder Bar", {}, {}, window.get());
   viewer.resize(420, 800);
-  viewer.show();
+  window->resize(420, 800);
+  window->show();
   ::dorv::test::settleUntilIdle({});
   const QImage shot = viewer.grab().toImage();
   // Body: y 56..800, centre 428; the fitted photo is 420 x 105, so it spans y 376..481.
@@ -135,8 +137,9 @@ TEST(WallPhotoViewer, ThePhotoIsPaintedOnceAtItsFittedSize) {
   for (const bool dark : {false, true}) {
     core::AppTheme::setCurrent(dark ? core::AppTheme::darkTheme() : core::AppTheme::lightTheme());
     for (const int width : {800, 1360}) {
-      WallPhotoViewerScreen wide({kFive[0], kFive[1]}, 0, "Boulder Bar", {});
+      WallPhotoViewerScreen wide({kFive[0], kFive[1]}, 0, "Boulder Bar", {}, {}, window.get());
       wide.resize(width, 860);
+      window->resize(width, 860);
       wide.show();
       ::dorv::test::settleUntilIdle({});
       const QImage picture = wide.grab().toImage();
@@ -156,10 +159,12 @@ TEST(WallPhotoViewer, ThePhotoIsPaintedOnceAtItsFittedSize) {
 // the zoom goes back.
 TEST(WallPhotoViewer, PhotosAreDecodedAtTheWidthTheyAreShownAt) {
   SplitPhotoLoader photos(QSize(4000, 3000));
+  const auto window = ::dorv::test::windowLoadingWith(photos);
   platform::ui::ManualAnimationClock clock;
-  WallPhotoViewerScreen viewer({kFive[0], kFive[1]}, 0, "Boulder Bar", {});
+  WallPhotoViewerScreen viewer({kFive[0], kFive[1]}, 0, "Boulder Bar", {}, {}, window.get());
   viewer.resize(420, 800);
-  viewer.show();
+  window->resize(420, 800);
+  window->show();
   ::dorv::test::settleUntilIdle({});
   // The 4:3 photo fills the 420 px wide page.
   const int fitted = core::deviceWidthOf(&viewer, 420);

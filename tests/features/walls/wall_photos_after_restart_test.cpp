@@ -31,10 +31,12 @@ using platform::docdb::Write;
 
 class WallPhotosAfterRestartTest : public auth::test::ScreenTest {
  protected:
+  WallPhotosAfterRestartTest() : ScreenTest(std::make_shared<::dorv::test::DeviceImageLoader>()) {}
+  ::dorv::test::DeviceImageLoader& views() { return static_cast<::dorv::test::DeviceImageLoader&>(*imageLoader_); }
   ~WallPhotosAfterRestartTest() override {
+    views().use(nullptr);  // the test's run is over
     keep_.clear();
     scope_.reset();
-    core::ImageLoader::setCurrent(nullptr);
     core::AppTheme::setCurrent(core::AppTheme::lightTheme());
   }
 };
@@ -57,8 +59,7 @@ TEST_F(WallPhotosAfterRestartTest, TheWallPageShowsPhotosStoredByAnEarlierRunOnA
   ::dorv::test::ProgramRun now(data.path());
   ASSERT_NE(QUrl(now.services.baseUrl()).port(), oldPort);
   platform::device::NetworkImageLoader images(now.http, nullptr);
-  ::dorv::test::DeviceImageLoader views(images);
-  core::ImageLoader::setCurrent(&views);
+  views().use(&images);
 
   signInAs("Ada", "ada@example.org");
   serverWrite({Write::set("walls/w1", Map{{"name", "Boulder Bar"},

@@ -24,6 +24,9 @@
 #include "features/walls/presentation/screens/walls_screen.h"
 #include "platform/docdb/write.h"
 #include "platform/ui/lazy_list.h"
+#include "platform/state/provider_container.h"
+#include "platform/state/provider_scope.h"
+#include "tests/support/image_loading.h"
 #include "tests/support/render.h"
 #include "tests/support/screen_fixture.h"
 
@@ -101,8 +104,6 @@ TEST(WallsScreenRules, SearchLayoutAndPlaceholder) {
 // is recorded with its decode width.
 class CachedPhotos final : public core::ImageLoader {
  public:
-  CachedPhotos() { core::ImageLoader::setCurrent(this); }
-  ~CachedPhotos() override { core::ImageLoader::setCurrent(nullptr); }
   platform::async::Task<QImage> load(const QUrl& url, int width) override {
     asked.append({url.toString(), width});
     QImage image(1200, 800, QImage::Format_RGB32);
@@ -119,14 +120,17 @@ class CachedPhotos final : public core::ImageLoader {
 // the card's menu entries are 48 px high.
 TEST(WallCardLook, ACachedCoverShowsNoPlaceholderAndTheMenuEntriesAre48High) {
   CachedPhotos photos;
+  platform::state::ProviderScope scope(std::make_unique<platform::state::ProviderContainer>(
+      std::vector<platform::state::Override>{::dorv::test::loadingWith(photos)}));
   WallCardInput input;
   input.wallId = "w1";
   input.name = "Boulder Bar";
   input.coverUrl = "https://img/cover.jpg";
   input.location = "Bratislava";
-  WallCard card(input);
+  WallCard card(input, &scope);
   card.resize(400, 280);
-  card.show();
+  scope.resize(400, 280);
+  scope.show();
   QApplication::processEvents();
   auto* cover = card.findChild<core::DorvNetworkImage*>("wallCover");
   ASSERT_NE(cover, nullptr);
@@ -249,7 +253,7 @@ TEST_F(WallsScreenTest, PinsRunningCompetitionsAboveTheWallsAndScheduledOnesBelo
 // cover on screen asked for at its own device width. In the column every cover is asked for at one
 // width only (the loader's memory cache answers a card built again at that width without a decode).
 TEST_F(WallsScreenTest, CoversAreDecodedAtTheWidthOfTheirCards) {
-  CachedPhotos photos;
+  CachedPhotos& photos = loadImagesWith(std::make_shared<CachedPhotos>());
   signInAs("Ada", "ada@example.org");
   QList<Write> writes;
   for (int i = 0; i < 18; ++i)
@@ -294,7 +298,7 @@ TEST_F(WallsScreenTest, CoversAreDecodedAtTheWidthOfTheirCards) {
 // A long list of walls with covers: the turn that scrolls it far builds the cards in view and at
 // most one beyond; the other cards of the cache extent come one per turn after it.
 TEST_F(WallsScreenTest, ALongListBuildsTheCardsInViewFirstAndTheRestOnePerTurn) {
-  CachedPhotos photos;
+  loadImagesWith(std::make_shared<CachedPhotos>());
   signInAs("Ada", "ada@example.org");
   QList<Write> writes;
   for (int i = 0; i < 400; ++i) {

@@ -152,10 +152,11 @@ class TilePicture final : public QWidget {
  private:
   async::Task<void> run(QString file, QString url) {
     const async::AliveToken alive = lifetime_.token();
+    core::ImageLoader* loader = co_await loader_.resolve(this, alive);
+    if (!alive) co_return;
     QImage image;
     try {
-      async::Task<QImage> loading =
-          file.isEmpty() ? core::ImageLoader::current().load(QUrl(url), 0) : core::fileImage(file);
+      async::Task<QImage> loading = file.isEmpty() ? loader->load(QUrl(url), 0) : core::fileImage(file);
       image = co_await loading;
     } catch (...) {
       image = QImage();
@@ -169,6 +170,7 @@ class TilePicture final : public QWidget {
   int height_;
   bool adaptive_;
   QImage image_;
+  core::ViewImageLoader loader_;
   async::LifetimeGuard lifetime_;
 };
 

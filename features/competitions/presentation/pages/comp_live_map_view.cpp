@@ -260,9 +260,11 @@ void CompLiveMapView::layoutMap() {
 
 platform::async::Task<void> CompLiveMapView::loadImage(int width) {
   const platform::async::AliveToken alive = lifetime_.token();
+  core::ImageLoader* loader = co_await loader_.resolve(this, alive);
+  if (!alive) co_return;
   QImage image;
   try {
-    platform::async::Task<QImage> loading = core::ImageLoader::current().load(QUrl(mapUrl_), width);
+    platform::async::Task<QImage> loading = loader->load(QUrl(mapUrl_), width);
     image = co_await loading;
   } catch (...) {
     // The grey box stays; the pins stay usable.

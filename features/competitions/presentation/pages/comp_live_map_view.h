@@ -17,6 +17,7 @@
 #include <functional>
 #include <optional>
 
+#include "core/widgets/network_images.h"
 #include "features/competitions/domain/competition_entity.h"
 #include "features/competitions/domain/ranking.h"
 #include "features/competitions/presentation/providers/competition_providers.h"
@@ -111,6 +112,7 @@ class CompLiveMapView final : public platform::state::ConsumerWidget {
   QStringList pinnedIds_;
   QSizeF lastSize_;
   int spreads_ = 0;
+  core::ViewImageLoader loader_;
   platform::async::LifetimeGuard lifetime_;
 };
 

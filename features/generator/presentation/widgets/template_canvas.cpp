@@ -356,7 +356,7 @@ void TemplateCanvas::loadPhoto() {
                  quint64 generation) -> platform::async::Task<void> {
     QImage image;
     try {
-      platform::async::Task<QImage> loading = core::ImageLoader::current().load(url, 0);
+      platform::async::Task<QImage> loading = core::imageLoaderOf(self)->load(url, 0);
       image = co_await loading;
     } catch (...) {
     }

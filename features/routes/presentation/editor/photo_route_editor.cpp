@@ -276,7 +276,10 @@ platform::async::Task<void> PhotoRouteEditor::loadPhotoAsync(std::uint64_t gener
       size = co_await core::fileImageSize(*params_.file);
     } else if (params_.imageUrl) {
       const QUrl url = core::cachedImageProvider(*params_.imageUrl).url;
-      size = co_await core::ImageLoader::current().size(url, core::deviceWidthOf(this));
+      const int hint = core::deviceWidthOf(this);
+      core::ImageLoader* loader = co_await loader_.resolve(this, alive);
+      if (!alive) co_return;
+      size = co_await loader->size(url, hint);
     }
   } catch (...) {
     size = {};
@@ -320,7 +323,7 @@ int PhotoRouteEditor::shownWidth() const {
 
 platform::async::Task<QImage> PhotoRouteEditor::decodeAt(int width) const {
   if (params_.file) return core::fileImage(*params_.file, width);
-  return core::ImageLoader::current().load(core::cachedImageProvider(params_.imageUrl.value_or(QString())).url, width);
+  return loader_.get(this).load(core::cachedImageProvider(params_.imageUrl.value_or(QString())).url, width);
 }
 
 void PhotoRouteEditor::photoDecoded(QImage image) {

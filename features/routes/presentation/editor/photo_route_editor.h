@@ -11,6 +11,7 @@
 #pragma once
 
 #include "core/photo_look/photo_look.h"
+#include "core/widgets/network_images.h"
 #include "features/routes/domain/climbing_route.h"
 #include "features/routes/domain/hold_tool_choice.h"
 #include "features/routes/domain/editor/hold_edit_model.h"
@@ -288,6 +289,7 @@ class PhotoRouteEditor final : public platform::state::ConsumerWidget, private p
   QImage detail_;
   std::optional<DetailKey> detailKey_, detailWanted_;
   platform::async::ScopedTimer detailTimer_;
+  mutable core::ViewImageLoader loader_;
   platform::async::LifetimeGuard lifetime_;
   std::unique_ptr<core::ShownWidthDecode> decode_;
 };

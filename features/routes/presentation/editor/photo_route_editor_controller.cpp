@@ -11,10 +11,6 @@ namespace {
 
 int gBuildDepth = 0;
 
-DetectImageSource imageOfUrl(const QString& url) {
-  return [url] { return core::cachedImageProvider(url).load(); };
-}
-
 DetectImageSource imageOfFile(const QString& path) {
   return [path] { return core::fileImage(path); };
 }
@@ -38,7 +34,11 @@ PhotoRouteEditorController::~PhotoRouteEditorController() {
 
 void PhotoRouteEditorController::setPhotos(const QStringList& files, const QStringList& urls) {
   QList<DetectSource> next;
-  for (const QString& url : urls) next.append({url, imageOfUrl(url)});
+  // Through the loader of the session the controller is bound to at the time of the scan.
+  for (const QString& url : urls)
+    next.append({url, [self = QPointer<PhotoRouteEditorController>(this), url] {
+                   return core::cachedImageProvider(url).load(*core::imageLoaderIn(self ? self->container_ : nullptr));
+                 }});
   for (const QString& file : files) next.append({file, imageOfFile(file)});
   sources_ = std::move(next);
 }

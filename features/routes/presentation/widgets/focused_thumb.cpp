@@ -97,9 +97,12 @@ void FocusedThumb::resolve() {
 
 platform::async::Task<void> FocusedThumb::resolveAspect(QString url, quint64 generation) {
   const platform::async::AliveToken alive = lifetime_.token();
+  core::ImageLoader* loader = co_await loader_.resolve(this, alive);
+  if (!alive) co_return;
   // From the file's header; a loader that has to decode for it does so at the unzoomed
   // thumbnail's width, so that this decode is shared.
-  const std::optional<double> r = co_await core::imageAspectRatio(core::cachedImageProvider(url).url, cacheWidth_);
+  const std::optional<double> r =
+      co_await core::imageAspectRatio(*loader, core::cachedImageProvider(url).url, cacheWidth_);
   // No ratio: the thumbnail stays unzoomed; the next thumbnail of this photo tries again.
   if (!alive || generation != generation_) co_return;
   listening_ = false;

@@ -5,6 +5,7 @@
 // starts for a route without holds on its first photo (such a thumbnail is never zoomed).
 #pragma once
 
+#include "core/widgets/network_images.h"
 #include "features/routes/domain/climbing_route.h"
 #include "platform/async/lifetime_guard.h"
 #include "platform/async/task.h"
@@ -69,6 +70,7 @@ class FocusedThumb final : public QWidget {
   QRectF photoRect_;
   QPointer<core::DorvNetworkImage> image_;
   Marks* marks_;
+  core::ViewImageLoader loader_;
   platform::async::LifetimeGuard lifetime_;
 };
 

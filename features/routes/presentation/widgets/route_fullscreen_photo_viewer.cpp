@@ -193,8 +193,10 @@ void RouteFullscreenPhotoViewer::ensureAspectRatio(const QString& url) {
 
 platform::async::Task<void> RouteFullscreenPhotoViewer::resolveAspectRatio(QString url) {
   const platform::async::AliveToken alive = lifetime_.token();
+  core::ImageLoader* loader = co_await loader_.resolve(this, alive);
+  if (!alive) co_return;
   // From the file's header; the ratio stays 4/3 when it fails, and the next refresh tries again.
-  const std::optional<double> ratio = co_await core::imageAspectRatio(core::cachedImageProvider(url).url);
+  const std::optional<double> ratio = co_await core::imageAspectRatio(*loader, core::cachedImageProvider(url).url);
   if (!alive) co_return;
   pendingRatios_.remove(url);
   if (ratio) {

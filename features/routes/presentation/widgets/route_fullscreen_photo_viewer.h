@@ -8,6 +8,7 @@
 //                                    [this](std::optional<int> index) { if (index) select(*index); });
 #pragma once
 
+#include "core/widgets/network_images.h"
 #include "features/routes/domain/climbing_route.h"
 #include "platform/async/lifetime_guard.h"
 #include "platform/async/task.h"
@@ -109,6 +110,7 @@ class RouteFullscreenPhotoViewer final : public platform::state::ConsumerWidget 
   QLabel* counter_;
   detail::FsOverlayBtn* next_;
   QPointer<platform::router::Navigator> navigator_;
+  core::ViewImageLoader loader_;
   platform::async::LifetimeGuard lifetime_;
 };
 

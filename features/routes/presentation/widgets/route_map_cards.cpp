@@ -104,8 +104,10 @@ void RouteMapPositionImage::setImageUrl(const QString& url) {
 
 platform::async::Task<void> RouteMapPositionImage::resolve(QString url, quint64 generation) {
   const platform::async::AliveToken alive = lifetime_.token();
+  core::ImageLoader* loader = co_await loader_.resolve(this, alive);
+  if (!alive) co_return;
   // The proportions from the file's header; the picture at the box's width once laid out.
-  const std::optional<double> ratio = co_await core::imageAspectRatio(core::cachedImageProvider(url).url);
+  const std::optional<double> ratio = co_await core::imageAspectRatio(*loader, core::cachedImageProvider(url).url);
   if (!alive || generation != generation_) co_return;
   failed_ = !ratio;
   ratio_ = ratio.value_or(1.0);
@@ -127,7 +129,7 @@ platform::async::Task<void> RouteMapPositionImage::loadAt(int width, quint64 gen
   const platform::async::AliveToken alive = lifetime_.token();
   QImage image;
   try {
-    image = co_await core::ImageLoader::current().load(core::cachedImageProvider(url_).url, width);
+    image = co_await loader_.get(this).load(core::cachedImageProvider(url_).url, width);
   } catch (...) {
   }
   if (!alive || generation != generation_) co_return;

@@ -84,6 +84,7 @@ class RouteMapPositionImage : public QWidget {
   bool failed_ = false;
   quint64 generation_ = 0;
   QWidget* spinner_ = nullptr;
+  core::ViewImageLoader loader_;
   platform::async::LifetimeGuard lifetime_;
 };
 

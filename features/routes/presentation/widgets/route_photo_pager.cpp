@@ -212,8 +212,10 @@ void RoutePhotoPager::ensureRatio(const QString& url) {
 
 platform::async::Task<void> RoutePhotoPager::resolveRatio(QString url) {
   const platform::async::AliveToken alive = lifetime_.token();
+  core::ImageLoader* loader = co_await loader_.resolve(this, alive);
+  if (!alive) co_return;
   // From the file's header, without decoding the photo; 4/3 until a later build resolves it.
-  const std::optional<double> ratio = co_await core::imageAspectRatio(core::cachedImageProvider(url).url);
+  const std::optional<double> ratio = co_await core::imageAspectRatio(*loader, core::cachedImageProvider(url).url);
   if (!alive) co_return;
   pending_.remove(url);
   if (ratio) {

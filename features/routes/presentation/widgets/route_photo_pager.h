@@ -5,6 +5,7 @@
 // heart in the corner and its number chips instead of the counter.
 #pragma once
 
+#include "core/widgets/network_images.h"
 #include "features/routes/domain/climbing_route.h"
 #include "platform/async/lifetime_guard.h"
 #include "platform/async/task.h"
@@ -117,6 +118,7 @@ class RoutePhotoPager : public platform::state::ConsumerWidget {
   QWidget* corner_ = nullptr;
   platform::ui::Animation* heightAnimation_;
   double height_ = 0;
+  core::ViewImageLoader loader_;
   platform::async::LifetimeGuard lifetime_;
 };
 

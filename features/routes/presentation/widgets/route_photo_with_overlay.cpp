@@ -215,8 +215,9 @@ void RoutePhotoWithOverlay::buildPhoto() {
   image_->setOnDecodeWidth([guard, address](int width) {
     if (!guard) return;
     const core::CachedImageSource source{address, width};
-    guard->setSource(
-        {address.toString() + QLatin1Char('@') + QString::number(width), [source] { return source.load(); }});
+    // Laid out by now: the loader of the session it is shown in.
+    guard->setSource({address.toString() + QLatin1Char('@') + QString::number(width),
+                      [source, loader = core::imageLoaderOf(guard)] { return source.load(*loader); }});
   });
   photo_ = enhance;
   photo_->show();

@@ -25,9 +25,11 @@ UserAvatar::~UserAvatar() { lifetime_.end(); }
 
 namespace {
 platform::async::Task<void> loadInto(UserAvatar* avatar, platform::async::AliveToken alive,
-                                     core::CachedImageSource source, QImage* target) {
+                                     core::ViewImageLoader* loader, core::CachedImageSource source, QImage* target) {
+  core::ImageLoader* through = co_await loader->resolve(avatar, alive);
+  if (!alive) co_return;
   try {
-    platform::async::Task<QImage> loading = source.load();
+    platform::async::Task<QImage> loading = source.load(*through);
     QImage image = co_await loading;
     if (!alive) co_return;
     *target = std::move(image);
@@ -44,7 +46,7 @@ void UserAvatar::setUser(const QString& photoUrl, const QString& letter) {
     url_ = photoUrl;
     image_ = QImage();
     if (!url_.isEmpty())
-      platform::async::detach(loadInto(this, lifetime_.token(), core::avatarImageProvider(url_), &image_));
+      platform::async::detach(loadInto(this, lifetime_.token(), &loader_, core::avatarImageProvider(url_), &image_));
   }
   update();
 }

@@ -9,6 +9,7 @@
 
 #include <memory>
 
+#include "core/widgets/network_images.h"
 #include "platform/async/lifetime_guard.h"
 
 namespace dorv::users::internal {
@@ -32,6 +33,7 @@ class UserAvatar final : public QWidget {
   int letterSize_;
   QString url_, letter_;
   QImage image_;
+  core::ViewImageLoader loader_;
   platform::async::LifetimeGuard lifetime_;
 };
 

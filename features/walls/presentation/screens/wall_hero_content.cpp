@@ -390,7 +390,7 @@ void WallHeroContent::goToPage(int index) {
 }
 
 void WallHeroContent::photoFailed(const QString& url) {
-  core::ImageLoader::current().evict(QUrl(url));
+  core::imageLoaderOf(this)->evict(QUrl(url));
   const platform::async::AliveToken alive = lifetime_.token();
   platform::async::frameHooks().addPostFrameCallback([this, alive, url] {
     if (!alive || failed_.contains(url)) return;

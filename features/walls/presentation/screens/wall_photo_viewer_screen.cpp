@@ -108,7 +108,10 @@ class PhotoPage final : public QWidget {
 
  private:
   platform::async::Task<void> readShape(platform::async::AliveToken alive) {
-    const std::optional<double> ratio = co_await core::imageAspectRatio(url_, core::deviceWidthOf(this));
+    const int hint = core::deviceWidthOf(this);
+    core::ImageLoader* loader = co_await loader_.resolve(this, alive);
+    if (!alive) co_return;
+    const std::optional<double> ratio = co_await core::imageAspectRatio(*loader, url_, hint);
     if (!alive) co_return;
     if (!ratio) {
       showFailed();
@@ -164,10 +167,11 @@ class PhotoPage final : public QWidget {
   QWidget* failed_ = nullptr;
   std::optional<double> ratio_;
   QImage image_;
+  core::ViewImageLoader loader_;
   platform::async::LifetimeGuard alive_;
   core::ShownWidthDecode decode_{this,
                                  {.shownWidth = [this] { return shownWidth(); },
-                                  .load = [this](int width) { return core::ImageLoader::current().load(url_, width); },
+                                  .load = [this](int width) { return loader_.get(this).load(url_, width); },
                                   .decoded = [this](QImage image) { showDecoded(std::move(image)); },
                                   .failed = [this] { showFailed(); }}};
 };

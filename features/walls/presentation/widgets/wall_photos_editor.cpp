@@ -99,14 +99,16 @@ class PhotoTile final : public QWidget {
   // The photo's shape from its header, then the photo decoded at the width it covers the tile at.
   platform::async::Task<void> load(QUrl url) {
     const platform::async::AliveToken alive = lifetime_.token();
-    const std::optional<double> ratio = co_await core::imageAspectRatio(url, core::deviceWidthOf(this));
+    const int hint = core::deviceWidthOf(this);
+    core::ImageLoader* loader = co_await loader_.resolve(this, alive);
+    if (!alive) co_return;
+    const std::optional<double> ratio = co_await core::imageAspectRatio(*loader, url, hint);
     if (!alive) co_return;
     QImage image;
     if (ratio) {
       try {
         const double covered = std::max<double>(width(), height() * *ratio);
-        platform::async::Task<QImage> loading =
-            core::ImageLoader::current().load(url, core::deviceWidthOf(this, covered));
+        platform::async::Task<QImage> loading = loader->load(url, core::deviceWidthOf(this, covered));
         image = co_await loading;
       } catch (...) {
       }
@@ -121,6 +123,7 @@ class PhotoTile final : public QWidget {
   void describe() { setAccessibleDescription(failed_ ? core::l10nOf(this).photoLoadFailed() : QString()); }
   QImage image_;
   bool failed_ = false;
+  core::ViewImageLoader loader_;
   platform::async::LifetimeGuard lifetime_;
 };
 

@@ -18,6 +18,7 @@
 #include "platform/state/provider_scope.h"
 #include "platform/ui/animation_driver.h"
 #include "platform/ui/scroll_view.h"
+#include "tests/support/image_loading.h"
 #include "tests/features/routes/crop/photo_crop_jpegs.h"
 #include "tests/support/render.h"
 #include "tests/support/settle.h"
@@ -50,6 +51,30 @@ void dragTo(QWidget* widget, QPointF at) {
   QApplication::sendEvent(widget, &move);
 }
 
+// The scope's stored photos, of 4000 x 3000: the shape from the header, the decode at the width the photo is
+// shown at, as the device loader's decoder scales them. Every load is recorded with its width.
+class StoredPhotos final : public core::ImageLoader {
+ public:
+  platform::async::Task<QImage> load(const QUrl&, int width) override {
+    widths.append(width);
+    const int w = width > 0 ? std::min(width, 4000) : 4000;
+    QImage image(w, w * 3 / 4, QImage::Format_RGB32);
+    image.fill(QColor(90, 100, 110));
+    platform::async::Completer<QImage> done;
+    done.complete(image);
+    return done.future();
+  }
+  platform::async::Task<QSize> size(const QUrl&, int) override {
+    ++headerReads;
+    platform::async::Completer<QSize> done;
+    done.complete(QSize(4000, 3000));
+    return done.future();
+  }
+  void evict(const QUrl&) override {}
+  QList<int> widths;
+  int headerReads = 0;
+};
+
 class PhotoRouteEditorTest : public ::testing::Test {
  protected:
   PhotoRouteEditorTest() {
@@ -63,7 +88,8 @@ class PhotoRouteEditorTest : public ::testing::Test {
             core::sharedPreferencesProvider.overrideWithValue(
                 static_cast<platform::device::PreferencesStore*>(&prefs_)),
             core::hapticsProvider.overrideWithValue(
-                std::shared_ptr<platform::device::Haptics>(std::shared_ptr<void>(), &haptics_))}));
+                std::shared_ptr<platform::device::Haptics>(std::shared_ptr<void>(), &haptics_)),
+            ::dorv::test::loadingWith(photos_)}));
     scope_->resize(400, 300);
     scroll_ = new platform::ui::ScrollView(Qt::Vertical, scope_.get());
     if (scope_->layout())
@@ -120,6 +146,7 @@ class PhotoRouteEditorTest : public ::testing::Test {
   std::optional<QString> url_;  // a stored photo instead of the file
   platform::device::MemoryPreferencesStore prefs_;
   platform::device::RecordingHaptics haptics_;
+  StoredPhotos photos_;
   PhotoRouteEditorController controller_{HoldDetection{}};
   QList<RoutePoint> points_;
   bool lasso_ = false;
@@ -324,34 +351,8 @@ TEST_F(PhotoRouteEditorTest, ZoomedInThePhotoShowsItsOwnDetail) {
   ::dorv::test::renderToPng(scope_.get(), "editor_zoomed_5x_on_4000px_photo");
 }
 
-// Stored photos of 4000 x 3000: the shape from the header, the decode at the width the photo is
-// shown at, as the device loader's decoder scales them. Every load is recorded with its width.
-class StoredPhotos final : public core::ImageLoader {
- public:
-  StoredPhotos() { core::ImageLoader::setCurrent(this); }
-  ~StoredPhotos() override { core::ImageLoader::setCurrent(nullptr); }
-  platform::async::Task<QImage> load(const QUrl&, int width) override {
-    widths.append(width);
-    const int w = width > 0 ? std::min(width, 4000) : 4000;
-    QImage image(w, w * 3 / 4, QImage::Format_RGB32);
-    image.fill(QColor(90, 100, 110));
-    platform::async::Completer<QImage> done;
-    done.complete(image);
-    return done.future();
-  }
-  platform::async::Task<QSize> size(const QUrl&, int) override {
-    ++headerReads;
-    platform::async::Completer<QSize> done;
-    done.complete(QSize(4000, 3000));
-    return done.future();
-  }
-  void evict(const QUrl&) override {}
-  QList<int> widths;
-  int headerReads = 0;
-};
-
 TEST_F(PhotoRouteEditorTest, AStoredPhotoIsDecodedAtTheWidthItIsShownAt) {
-  StoredPhotos photos;
+  StoredPhotos& photos = photos_;
   url_ = QStringLiteral("https://img/wall.jpg");
   editor_->setParams(params());
   settle();
