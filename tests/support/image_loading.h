@@ -22,8 +22,8 @@ inline platform::state::Override loadingWith(core::ImageLoader& loader) {
 
 // A window whose views load through `loader`: the widget under test is built on it.
 inline std::unique_ptr<platform::state::ProviderScope> windowLoadingWith(core::ImageLoader& loader) {
-  return std::make_unique<platform::state::ProviderScope>(
-      std::make_unique<platform::state::ProviderContainer>(std::vector<platform::state::Override>{loadingWith(loader)}));
+  return std::make_unique<platform::state::ProviderScope>(std::make_unique<platform::state::ProviderContainer>(
+      std::vector<platform::state::Override>{loadingWith(loader)}));
 }
 
 }  // namespace dorv::test
