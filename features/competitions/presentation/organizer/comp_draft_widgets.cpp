@@ -63,6 +63,20 @@ QLabel* draftLabel(const QString& name) {
 
 }  // namespace
 
+QString compStatusLabel(const l10n::AppLocalizations& l10n, CompetitionStatus status) {
+  switch (status) {
+    case CompetitionStatus::scheduled:
+      return l10n.compScheduled();
+    case CompetitionStatus::running:
+      return l10n.compRunning();
+    case CompetitionStatus::finished:
+      return l10n.compFinished();
+    case CompetitionStatus::migrated:
+      return l10n.compMigrated();
+  }
+  return {};
+}
+
 QString compMissingText(const l10n::AppLocalizations& l10n, const QList<CompMissing>& missing, int completeBoulders,
                         const CompetitionEntity& comp) {
   QStringList items;

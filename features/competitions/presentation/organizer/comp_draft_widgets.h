@@ -36,6 +36,9 @@ class Switch;
 
 namespace dorv::competitions {
 
+// The status of a competition that is not a draft: "Scheduled", "Running", "Finished", "Migrated".
+QString compStatusLabel(const l10n::AppLocalizations& l10n, CompetitionStatus status);
+
 // "Still missing: name, password, boulders (3/20)".
 QString compMissingText(const l10n::AppLocalizations& l10n, const QList<CompMissing>& missing, int completeBoulders,
                         const CompetitionEntity& comp);

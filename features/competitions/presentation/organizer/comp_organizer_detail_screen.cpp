@@ -57,20 +57,6 @@ namespace {
 constexpr int kConsoleTabBarHeight = 44;
 constexpr int kInfoLabelWidth = 120;
 
-QString consoleStatusLabel(const l10n::AppLocalizations& l, CompetitionStatus status) {
-  switch (status) {
-    case CompetitionStatus::scheduled:
-      return l.compScheduled();
-    case CompetitionStatus::running:
-      return l.compRunning();
-    case CompetitionStatus::finished:
-      return l.compFinished();
-    case CompetitionStatus::migrated:
-      return l.compMigrated();
-  }
-  return {};
-}
-
 QWidget* consoleScroll(QWidget* content, const QString& name) {
   auto* scroll = new platform::ui::ScrollView;
   scroll->setObjectName(name);
@@ -402,7 +388,7 @@ void InfoTab::refresh(platform::state::WidgetRef& ref) {
   QList<Row> rows;
   rows.append({l.compInfoName(), core::CensorContext::censor(this, comp_.name)});
   rows.append({l.wallLocation(), comp_.location});
-  rows.append({l.compInfoStatus(), consoleStatusLabel(l, comp_.status)});
+  rows.append({l.compInfoStatus(), compStatusLabel(l, comp_.status)});
   rows.append({l.wallCreatedDate(), core::shortDateTime(this, comp_.createdAt)});
   if (comp_.scheduledStartAt)
     rows.append({l.compInfoScheduledStart(), core::shortDateTime(this, *comp_.scheduledStartAt)});

@@ -23,6 +23,7 @@
 #include "core/widgets/person_list.h"
 #include "core/widgets/text_styles.h"
 #include "features/auth/presentation/auth_providers.h"
+#include "features/competitions/presentation/organizer/comp_draft_widgets.h"
 #include "features/competitions/domain/organizer_rules.h"
 #include "features/competitions/presentation/providers/competition_providers.h"
 #include "l10n/app_localizations.h"
@@ -96,20 +97,6 @@ class PanelElidedLine final : public QLabel {
   QString full_;
 };
 
-QString panelStatusLabel(const l10n::AppLocalizations& l, CompetitionStatus status) {
-  switch (status) {
-    case CompetitionStatus::scheduled:
-      return l.compScheduled();
-    case CompetitionStatus::running:
-      return l.compRunning();
-    case CompetitionStatus::finished:
-      return l.compFinished();
-    case CompetitionStatus::migrated:
-      return l.compMigrated();
-  }
-  return {};
-}
-
 void panelPush(QWidget* from, const QString& location) {
   if (platform::router::Router* router = platform::router::Router::of(from)) router->push(location);
 }
@@ -178,7 +165,7 @@ CompPanelTile::CompPanelTile(CompetitionEntity competition, QWidget* parent)
     const QString name = compShownName(this, comp_.name);
     title->setFullText(name);
     title->setToolTip(core::plainToolTip(name));
-    QStringList parts{comp_.draft ? l.compDraftBadge() : panelStatusLabel(l, comp_.status)};
+    QStringList parts{comp_.draft ? l.compDraftBadge() : compStatusLabel(l, comp_.status)};
     if (!comp_.location.trimmed().isEmpty()) parts << comp_.location;
     if (comp_.createdAt.isValid()) parts << core::shortDate(this, comp_.createdAt);
     subtitle->setText(parts.join(QStringLiteral(" · ")));
