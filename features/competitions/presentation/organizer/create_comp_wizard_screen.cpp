@@ -37,6 +37,7 @@
 #include "features/competitions/presentation/providers/competition_providers.h"
 #include "features/routes/presentation/widgets/co_authors_editor.h"
 #include "features/walls/presentation/providers/wall_providers.h"
+#include "features/competitions/presentation/competitions_style.h"
 #include "l10n/app_localizations.h"
 #include "platform/device/image_picker.h"
 #include "platform/router/router.h"
@@ -61,17 +62,17 @@ constexpr int kMapHeight = 120;
 constexpr int kCoverMaxSide = 1600;
 constexpr int kMapMaxSide = 2400;
 constexpr int kPickQuality = 85;
-const QColor kWizardBlue = QColor::fromRgba(core::kBrandBlue);
-const QColor kWizardRed = QColor::fromRgba(core::kErrorRed);
-const QColor kWizardAmber = QColor::fromRgba(0xFFF59E0B);
+const QColor kWizardBlue = QColor::fromRgba(kCompBlue);
+const QColor kWizardRed = QColor::fromRgba(kCompRed);
+const QColor kWizardAmber = QColor::fromRgba(kCompAmber);
 
 // The amber of the missing line: as given on the dark page, deeper on the light one for contrast.
 QColor wizardAmber(const QWidget* w) {
-  return core::AppColorsX::col(w).background.lightness() < 128 ? kWizardAmber : QColor::fromRgba(0xFF9A5B00);
+  return core::AppColorsX::col(w).background.lightness() < 128 ? kWizardAmber : QColor::fromRgba(kWizardAmberOnLight);
 }
 
 QColor wizardRed(const QWidget* w) {
-  return core::AppColorsX::col(w).background.lightness() < 128 ? kWizardRed : QColor::fromRgba(0xFFC81E1E);
+  return core::AppColorsX::col(w).background.lightness() < 128 ? kWizardRed : QColor::fromRgba(kWizardRedOnLight);
 }
 
 QLabel* wizardLabel(const QString& name, int pixels, QFont::Weight weight, QColor core::AppColors::*role) {
