@@ -1,7 +1,8 @@
-// The fixed colours of the competition views: the same in both themes unless a name says which
-// theme it is for, each defined by the application's fixed colours where it is one of them (the
-// theme's own colours come from AppColors when painting). The exported ranking files keep their
-// own print colours beside the code that writes them.
+// The fixed colours of the competition views and the sizes several of them share. A colour is the
+// same in both themes unless its name says which theme it is for, and is defined by the
+// application's fixed colours where it is one of them (the theme's own colours come from AppColors
+// when painting). The exported ranking files keep their own print colours beside the code that
+// writes them.
 //
 //   p.setBrush(core::withOpacity(QColor::fromRgba(kCompBlue), 0.12));   // a brand blue tint
 #pragma once
@@ -67,6 +68,13 @@ inline constexpr QRgb kPinnedCardFrom = 0xFF1A73E8;
 inline constexpr QRgb kPinnedCardTo = 0xFF0D47A1;
 inline constexpr QRgb kPinnedLockedFrom = 0xFF9AA0A6;
 inline constexpr QRgb kPinnedLockedTo = 0xFF6B7280;
+
+// The organizer's wizard and settings page: the widest their content column gets, and the largest
+// cover and map image they pick, at the picker's image quality.
+inline constexpr int kCompContentMaxWidth = 760;
+inline constexpr int kCompCoverMaxSide = 1600;
+inline constexpr int kCompMapMaxSide = 2400;
+inline constexpr int kCompPickQuality = 85;
 
 // A style sheet's spelling of a fixed colour ("#rrggbb").
 inline QString compColourName(QRgb colour) { return QColor::fromRgba(colour).name(); }

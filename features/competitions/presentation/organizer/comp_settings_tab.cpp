@@ -56,11 +56,7 @@ constexpr int kSettingsPasswordMax = 32;
 constexpr int kSettingsPasswordMin = 3;
 constexpr int kSettingsMinutesMaxChars = 4;
 constexpr qint64 kSettingsMinutesMax = 1440;
-constexpr int kSettingsContentMaxWidth = 760;
 constexpr int kSettingsEndSpace = 120;
-constexpr int kSettingsCoverMaxSide = 1600;
-constexpr int kSettingsMapMaxSide = 2400;
-constexpr int kSettingsImageQuality = 85;
 const QList<qint64> kSettingsFreezeChoices{0, 5, 10, 15, 30};
 
 QLabel* settingsLabel(int px, QFont::Weight weight, QColor core::AppColors::*role, const QString& name = {}) {
@@ -392,7 +388,7 @@ CompSettingsTab::CompSettingsTab(CompetitionEntity competition, QWidget* parent)
   page_->setSpacing(10);
   scroll->setWidget(pageWidget);
   outer->addWidget(scroll);
-  new core::SidePadding(pageWidget, page_, kSettingsContentMaxWidth);
+  new core::SidePadding(pageWidget, page_, kCompContentMaxWidth);
 
   auto addSection = [this] {
     auto* s = new Section(QString());
@@ -749,9 +745,9 @@ Task<void> CompSettingsTab::pickImage(bool cover) {
   if (!c || uploading_) co_return;
   const AliveToken alive = lifetime_.token();
   platform::device::ImagePickOptions options;
-  options.maxWidth = cover ? kSettingsCoverMaxSide : kSettingsMapMaxSide;
-  options.maxHeight = cover ? kSettingsCoverMaxSide : kSettingsMapMaxSide;
-  options.imageQuality = kSettingsImageQuality;
+  options.maxWidth = cover ? kCompCoverMaxSide : kCompMapMaxSide;
+  options.maxHeight = cover ? kCompCoverMaxSide : kCompMapMaxSide;
+  options.imageQuality = kCompPickQuality;
   const std::optional<platform::device::PickedImage> picked = co_await core::imagePickerFor(this)->pickImage(options);
   if (!alive || !picked) co_return;
   uploading_ = true;

@@ -55,13 +55,9 @@ using LocalText = std::function<QString(const l10n::AppLocalizations&)>;
 
 namespace {
 
-constexpr int kWizardMaxWidth = 760;
 constexpr int kDotSide = 28;
 constexpr int kCoverHeight = 180;
 constexpr int kMapHeight = 120;
-constexpr int kCoverMaxSide = 1600;
-constexpr int kMapMaxSide = 2400;
-constexpr int kPickQuality = 85;
 const QColor kWizardBlue = QColor::fromRgba(kCompBlue);
 const QColor kWizardRed = QColor::fromRgba(kCompRed);
 const QColor kWizardAmber = QColor::fromRgba(kCompAmber);
@@ -415,7 +411,7 @@ CreateCompWizardScreen::CreateCompWizardScreen(std::optional<QString> draftId, Q
   auto* centring = new QHBoxLayout(page);
   centring->setContentsMargins(16, 12, 16, 24);
   auto* inner = new QWidget;
-  inner->setMaximumWidth(kWizardMaxWidth);
+  inner->setMaximumWidth(kCompContentMaxWidth);
   auto* steps = new QVBoxLayout(inner);
   steps->setContentsMargins(0, 0, 0, 0);
   steps->setSpacing(16);
@@ -876,9 +872,9 @@ async::Task<void> CreateCompWizardScreen::pickImage(bool cover) {
   if (!controllerNow() || controller_->uploading()) co_return;
   const std::shared_ptr<platform::device::ImagePicker> picker = core::imagePickerFor(this);
   platform::device::ImagePickOptions options;
-  options.maxWidth = cover ? kCoverMaxSide : kMapMaxSide;
-  options.maxHeight = cover ? kCoverMaxSide : kMapMaxSide;
-  options.imageQuality = kPickQuality;
+  options.maxWidth = cover ? kCompCoverMaxSide : kCompMapMaxSide;
+  options.maxHeight = cover ? kCompCoverMaxSide : kCompMapMaxSide;
+  options.imageQuality = kCompPickQuality;
   std::optional<platform::device::PickedImage> picked;
   try {
     async::Task<std::optional<platform::device::PickedImage>> picking = picker->pickImage(options);
