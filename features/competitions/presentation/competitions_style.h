@@ -20,11 +20,11 @@ inline constexpr QRgb kCompBlue = core::kBrandBlue;
 // The last minute and overtime of the countdown, the "live" dot, sync problems, finishing and
 // deleting a competition, undoing a top.
 inline constexpr QRgb kCompRed = core::kErrorRed;
-// A running competition, a topped boulder on the map, a saved scorecard, confirming a top, a
-// visible draft on the dark page.
+// A running competition, a topped boulder on the map, a saved scorecard, confirming a top, the
+// start of a run, a visible draft.
 inline constexpr QRgb kCompGreen = 0xFF10B981;
 // A finished competition, a boulder tried without zone, the offline and info banners, zones in the
-// ranking, unfinished drafts and boulders on the dark page.
+// ranking, stopping a run, and (on the dark page) unfinished drafts and boulders.
 inline constexpr QRgb kCompAmber = 0xFFF59E0B;
 // A migrated competition: a grey that reads on the cards of both themes.
 inline constexpr QRgb kCompMigratedGrey = 0xFF606C89;
