@@ -72,7 +72,13 @@ platform::ui::SegmentedButtons* znSelector(const QString& name, const QList<plat
   selector->setColours(colours);
   selector->setSegments(s);
   selector->setSelection({selected});
-  selector->setSizePolicy(QSizePolicy::Maximum, QSizePolicy::Fixed);
+  // The segments share the width evenly: each gets the room of the widest label.
+  const QFontMetrics fm(selector->font());
+  int widest = 0;
+  for (const platform::ui::SegmentedButtons::Segment& segment : s)
+    widest = std::max(widest,
+                      fm.horizontalAdvance(segment.label) + 40 + (segment.icon.isNull() ? 0 : segment.icon.size() + 6));
+  selector->setFixedSize(widest * int(s.size()), selector->sizeHint().height());
   return selector;
 }
 
@@ -192,9 +198,9 @@ QWidget* TemplateEditorScreen::zonesTop() {
 
 QWidget* TemplateEditorScreen::zoneChooser() {
   const AppLocalizations& l = core::l10nOf(this);
-  auto* zones = znSelector(QStringLiteral("tedZoneSelector"),
-                           {{l.holdStart(), {}}, {l.optStartFeet(), {}}, {l.compTops(), {}}}, int(model_->zone()),
-                           core::AppColorsX::col(this));
+  auto* zones =
+      znSelector(QStringLiteral("tedZoneSelector"), {{l.holdStart(), {}}, {l.optStartFeet(), {}}, {l.compTops(), {}}},
+                 int(model_->zone()), core::AppColorsX::col(this));
   connect(zones, &platform::ui::SegmentedButtons::selectionChanged, this, [this](const QSet<int>& selection) {
     if (!selection.isEmpty()) chooseZone(ZoneEdit(*selection.begin()));
   });
@@ -220,11 +226,10 @@ QWidget* TemplateEditorScreen::orientationRow() {
   v->setSpacing(8);
   auto* h = new QHBoxLayout;
   h->setSpacing(8);
-  auto* orientation =
-      znSelector(QStringLiteral("tedOrientation"),
-                 {{l.tedHorizontal(), platform::ui::Icon(QStringLiteral("horizontal_rule"), 18)},
-                  {l.tedVertical(), platform::ui::Icon(QStringLiteral("more_vert"), 18)}},
-                 vertical ? 1 : 0, c);
+  auto* orientation = znSelector(QStringLiteral("tedOrientation"),
+                                 {{l.tedHorizontal(), platform::ui::Icon(QStringLiteral("horizontal_rule"), 18)},
+                                  {l.tedVertical(), platform::ui::Icon(QStringLiteral("more_vert"), 18)}},
+                                 vertical ? 1 : 0, c);
   connect(orientation, &platform::ui::SegmentedButtons::selectionChanged, this, [this](const QSet<int>& selection) {
     if (!selection.isEmpty() && model_) model_->setVertical(*selection.begin() == 1);
   });
@@ -244,8 +249,8 @@ QWidget* TemplateEditorScreen::orientationRow() {
 }
 
 QWidget* TemplateEditorScreen::areaOption() {
-  auto* area = new ZoneButton(QStringLiteral("tedAreaOption"), core::l10nOf(this).tedAreaOption(),
-                              QStringLiteral("gesture"));
+  auto* area =
+      new ZoneButton(QStringLiteral("tedAreaOption"), core::l10nOf(this).tedAreaOption(), QStringLiteral("gesture"));
   connect(area, &QAbstractButton::clicked, this, [this] {
     if (model_) model_->chooseArea();
   });
@@ -359,8 +364,9 @@ QList<TemplateHandleSpec> TemplateEditorScreen::stepHandles() const {
                            [this](int i, double c) { model_->dragStart(false, i, c); });
       } else {
         const bool feet = zone == ZoneEdit::feet;
-        out = lineHandles(feet ? QStringLiteral("tedFeetHandle") : QStringLiteral("tedTopHandle"), feet ? t.feet : t.top,
-                          colour, [this, feet](int i, double c) { model_->dragZone(feet, i, c); });
+        out =
+            lineHandles(feet ? QStringLiteral("tedFeetHandle") : QStringLiteral("tedTopHandle"), feet ? t.feet : t.top,
+                        colour, [this, feet](int i, double c) { model_->dragZone(feet, i, c); });
       }
       break;
     }

@@ -21,9 +21,13 @@ double cappedFactor(double f, double g, double c) {
 
 }  // namespace
 
-ZoneLine TemplateZoneEdit::startLoDefault(bool vertical) { return vertical ? zoneLine(0.04, true) : zoneLine(0.9, false); }
+ZoneLine TemplateZoneEdit::startLoDefault(bool vertical) {
+  return vertical ? zoneLine(0.04, true) : zoneLine(0.9, false);
+}
 
-ZoneLine TemplateZoneEdit::startHiDefault(bool vertical) { return vertical ? zoneLine(0.3, true) : zoneLine(0.66, false); }
+ZoneLine TemplateZoneEdit::startHiDefault(bool vertical) {
+  return vertical ? zoneLine(0.3, true) : zoneLine(0.66, false);
+}
 
 ZoneLine TemplateZoneEdit::topDefault(bool vertical) { return vertical ? zoneLine(0.75, true) : zoneLine(0.2, false); }
 
