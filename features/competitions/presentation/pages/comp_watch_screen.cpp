@@ -49,10 +49,9 @@ class GuestBanner final : public QWidget {
     text->setFont(f);
     row->addWidget(text, 1);
     core::onLanguageChange(text, [text] { text->setText(core::l10nOf(text).compWatchBanner()); });
-    core::onThemeChange(this, [this, eye, text] {
-      const core::AppColors& c = core::AppColorsX::col(this);
-      eye->setColor(c.accent);
-      text->setStyleSheet(QStringLiteral("color: %1; background: transparent;").arg(c.text.name(QColor::HexArgb)));
+    core::followTextColour(text, &core::AppColors::text);
+    core::onThemeChange(this, [this, eye] {
+      eye->setColor(core::AppColorsX::col(this).accent);
       update();
     });
   }

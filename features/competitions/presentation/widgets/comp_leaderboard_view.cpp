@@ -41,12 +41,7 @@ QLabel* rankLabel(int pixelSize, QFont::Weight weight, bool = false) {
   return label;
 }
 
-void colourLabel(QLabel* label, QColor core::AppColors::*role) {
-  core::onThemeChange(label, [label, role] {
-    label->setStyleSheet(QStringLiteral("color: %1; background: transparent;")
-                             .arg((core::AppColorsX::col(label).*role).name(QColor::HexArgb)));
-  });
-}
+void colourLabel(QLabel* label, QColor core::AppColors::*role) { core::followTextColour(label, role); }
 
 void colourLabel(QLabel* label, QColor colour) {
   label->setStyleSheet(QStringLiteral("color: %1; background: transparent;").arg(colour.name(QColor::HexArgb)));
