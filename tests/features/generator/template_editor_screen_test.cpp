@@ -318,6 +318,16 @@ TEST_F(TemplateEditorScreenTest, AnotherClimberSeesTheTemplateReadOnlyAndWritesN
   ASSERT_NE(field, nullptr);
   EXPECT_FALSE(field->isEnabled());
 
+  // The zones: the zone chooser and the counts, but neither mode controls nor handles.
+  ASSERT_TRUE(window.press("tedStepChip_5"));
+  EXPECT_TRUE(visible(window, "tedZoneSelector"));
+  EXPECT_TRUE(visible(window, "tedZoneTail"));
+  EXPECT_EQ(window.find("tedOrientation"), nullptr);
+  EXPECT_EQ(window.find("tedAreaOption"), nullptr);
+  EXPECT_TRUE(editor->canvas()->handleWidgets().isEmpty());
+  ASSERT_TRUE(window.press("tedStepChip_2"));
+  EXPECT_TRUE(editor->canvas()->handleWidgets().isEmpty()) << "no bound handles either";
+
   // Generating from it only navigates: the reader's copy is not merged over the author's.
   ASSERT_TRUE(window.press("tedStepChip_7"));
   auto* generate = window.find<QAbstractButton>("tedGenerate");
