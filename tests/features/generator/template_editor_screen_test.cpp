@@ -318,6 +318,16 @@ TEST_F(TemplateEditorScreenTest, AnotherClimberSeesTheTemplateReadOnlyAndWritesN
   ASSERT_NE(field, nullptr);
   EXPECT_FALSE(field->isEnabled());
 
+  // The zones: the zone chooser and the counts, but neither mode controls nor handles.
+  ASSERT_TRUE(window.press("tedStepChip_5"));
+  EXPECT_TRUE(visible(window, "tedZoneSelector"));
+  EXPECT_TRUE(visible(window, "tedZoneTail"));
+  EXPECT_EQ(window.find("tedOrientation"), nullptr);
+  EXPECT_EQ(window.find("tedAreaOption"), nullptr);
+  EXPECT_TRUE(editor->canvas()->handleWidgets().isEmpty());
+  ASSERT_TRUE(window.press("tedStepChip_2"));
+  EXPECT_TRUE(editor->canvas()->handleWidgets().isEmpty()) << "no bound handles either";
+
   // Generating from it only navigates: the reader's copy is not merged over the author's.
   ASSERT_TRUE(window.press("tedStepChip_7"));
   auto* generate = window.find<QAbstractButton>("tedGenerate");
@@ -725,6 +735,33 @@ TEST_F(TemplateEditorScreenTest, AnAreaIsDrawnWithTheMouseMovedByItsHandleAndGiv
   EXPECT_TRUE(visible(window, "tedOrientation"));
   advanceUi(1300ms);
   EXPECT_FALSE(serverDocument("wallTemplates/t1")->data.contains("topArea"));
+}
+
+TEST_F(TemplateEditorScreenTest, ASmallAreasSizeHandleStands48PixelsOffItsMoveHandle) {
+  const QString ada = signInAs("Ada", "ada@example.org");
+  putWall(false);
+  struct Case {
+    double cy;
+    double shift;  // on screen, from the move handle
+  };
+  for (const Case c : {Case{0.3, 48}, Case{0.9, -48}}) {
+    WallTemplate t = test::readyScreenTemplate(ada);
+    t.topArea = Polygon{0.49, c.cy - 0.01, 0.51, c.cy - 0.01, 0.51, c.cy + 0.01, 0.49, c.cy + 0.01};
+    putTemplate("t1", t);
+    ProgramWindow window(*this, "/walls/w1/generator/t1/edit", 800);
+    settleUi();
+    ASSERT_TRUE(window.press("tedStepChip_5"));
+    auto* zones = window.find<platform::ui::SegmentedButtons>("tedZoneSelector");
+    ASSERT_NE(zones, nullptr);
+    QTest::mouseClick(zones, Qt::LeftButton, {}, zones->segmentRect(2).center());
+    settleUi();
+    QWidget* move = window.find("tedAreaMove");
+    QWidget* size = window.find("tedAreaSize");
+    ASSERT_TRUE(move && size && size->isVisible()) << c.cy;
+    const QPointF apart = QRectF(size->geometry()).center() - QRectF(move->geometry()).center();
+    EXPECT_NEAR(apart.y(), c.shift, 1.5) << c.cy;
+    EXPECT_LT(std::abs(apart.x()), 44) << "the two would touch at their own places";
+  }
 }
 
 TEST_F(TemplateEditorScreenTest, FinishingAnExistingTemplateSavesAndReturnsToTheGenerator) {

@@ -847,6 +847,7 @@ void TemplateEditorScreen::buildEditor() {
   canvas_->setOperations(std::move(ops));
   // The area's size handle keeps its distance on screen from the move handle at any zoom.
   connect(canvas_->view(), &platform::ui::ZoomPanView::transformChanged, this, [this] { updateHandles(); });
+  canvas_->onPhotoRectChanged = [this] { updateHandles(); };
   area_->addWidget(canvas_);
   col->addWidget(area, 1);
 

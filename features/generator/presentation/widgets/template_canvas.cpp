@@ -320,7 +320,9 @@ void TemplateCanvas::resizeEvent(QResizeEvent*) {
   photoOnlyButton_->move(width() - kSwitchInset - kSwitchSize, kSwitchInset);
   photoOnlyButton_->raise();
   if (veil_->isVisible()) veil_->raise();
+  const QRectF before = photoRect_;
   layoutPhoto();
+  if (photoRect_ != before && onPhotoRectChanged) onPhotoRectChanged();
 }
 
 void TemplateCanvas::paintEvent(QPaintEvent*) {}

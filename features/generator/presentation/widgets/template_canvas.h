@@ -140,6 +140,9 @@ class TemplateCanvas final : public QWidget, public platform::ui::PhotoCanvasOwn
   void setOverlay(CanvasOverlay overlay);
   // The photo-only switch was pressed.
   std::function<void()> onTogglePhotoOnly;
+  // The photo rectangle moved or changed its size (a new layout), after the handles were placed
+  // again at their normalized points.
+  std::function<void()> onPhotoRectChanged;
 
   platform::ui::PhotoCanvas* view() const { return view_; }
   QRectF photoRect() const { return photoRect_; }
