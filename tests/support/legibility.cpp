@@ -12,6 +12,7 @@
 #include <QWidget>
 
 #include <cmath>
+#include <vector>
 
 #include "platform/ui/overlay_layer.h"
 #include "platform/ui/text.h"
@@ -56,25 +57,39 @@ double contrastRatio(const QColor& a, const QColor& b) {
 
 // The most common colour of the area once gradients are merged into steps of four levels, leaving
 // out the text's own solid pixels (a text on a gradient covers more pixels of one colour than any
-// single step of the gradient does).
+// single step of the gradient does). The steps are counted in a table of all 2^18 of them, kept
+// for the next call: a walk reads tens of thousands of text areas.
 QColor backgroundColour(const QImage& picture, const QRect& area, const QColor& text) {
-  QHash<QRgb, int> counts;
-  QHash<QRgb, QRgb> sample;
+  struct Step {
+    int count = 0;
+    QRgb sample = 0;  // the last pixel of the step seen
+  };
+  static std::vector<Step> steps(std::size_t(1) << 18);
+  static std::vector<quint32> touched;
   const QRect r = area.intersected(picture.rect());
   const QColor ink = text.toRgb();
-  for (int y = r.top(); y <= r.bottom(); ++y)
+  const bool direct = picture.format() == QImage::Format_RGB32 || picture.format() == QImage::Format_ARGB32 ||
+                      picture.format() == QImage::Format_ARGB32_Premultiplied;
+  touched.clear();
+  for (int y = r.top(); y <= r.bottom(); ++y) {
+    const auto* line = direct ? reinterpret_cast<const QRgb*>(picture.constScanLine(y)) : nullptr;
     for (int x = r.left(); x <= r.right(); ++x) {
-      const QRgb px = picture.pixel(x, y) | 0xFF000000u;
+      const QRgb px = (line ? line[x] : picture.pixel(x, y)) | 0xFF000000u;
       if (std::abs(qRed(px) - ink.red()) + std::abs(qGreen(px) - ink.green()) + std::abs(qBlue(px) - ink.blue()) <= 6)
         continue;
-      const QRgb step = qRgb(qRed(px) & 0xFC, qGreen(px) & 0xFC, qBlue(px) & 0xFC);
-      ++counts[step];
-      sample.insert(step, px);
+      const quint32 key = quint32(qRed(px) >> 2) << 12 | quint32(qGreen(px) >> 2) << 6 | quint32(qBlue(px) >> 2);
+      Step& step = steps[key];
+      if (step.count++ == 0) touched.push_back(key);
+      step.sample = px;
     }
+  }
   QRgb best = ink.rgb();
   int most = -1;
-  for (auto it = counts.begin(); it != counts.end(); ++it)
-    if (it.value() > most) most = it.value(), best = sample.value(it.key());
+  for (const quint32 key : touched) {
+    Step& step = steps[key];
+    if (step.count > most) most = step.count, best = step.sample;
+    step = Step{};
+  }
   return QColor::fromRgb(best);
 }
 

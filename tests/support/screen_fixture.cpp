@@ -124,12 +124,15 @@ ProgramWindow::ProgramWindow(const QString& location, int width, std::function<v
   options.lifecycle = &lifecycle;
   options.child = [] { return new core::DorvApp; };
   options.overrides = std::move(overrides);
+  // The program starts at the location, as it does when the platform hands it a start route: the
+  // page is built once, not after the home page that a start without one would build first. Later
+  // generations (a sign-in that starts the session over) begin at home again.
+  core::setPlatformStartLocation(location);
   root = std::make_unique<core::SessionRoot>(std::move(options));
   root->resize(width, 860);
   root->show();
   settle();
-  router()->go(location);
-  settle();
+  core::setPlatformStartLocation(std::nullopt);
 }
 
 ProgramWindow::~ProgramWindow() {
