@@ -796,18 +796,30 @@ void TemplateEditorScreen::buildEditor() {
     hideHolds_ = !canvas_->photoOnly();
     refreshView();
   };
-  canvas_->setOverlay([this](QPainter& painter, const PhotoMapping& mapping, QSize size) {
-    if (!model_ || !model_->loaded()) return;
-    const TemplateOverlayPainter overlay{.tpl = &model_->current(),
-                                         .step = model_->step(),
-                                         .mapping = mapping,
-                                         .catalogue = &core::l10nOf(this),
-                                         .grabbed = model_->grabbed(),
-                                         .zone = zone_,
-                                         .stroke = canvas_->stroke(),
-                                         .photoOnly = canvas_->photoOnly()};
-    overlay.paint(painter, QSizeF(size));
-  });
+  // The step's layer is kept by the canvas until something it shows changes; the stroke is painted
+  // over it on every frame.
+  auto overlayOf = [this](const PhotoMapping& mapping) {
+    return TemplateOverlayPainter{.tpl = &model_->current(),
+                                  .step = model_->step(),
+                                  .mapping = mapping,
+                                  .catalogue = &core::l10nOf(this),
+                                  .grabbed = model_->grabbed(),
+                                  .zone = zone_,
+                                  .stroke = canvas_->stroke(),
+                                  .photoOnly = canvas_->photoOnly()};
+  };
+  CanvasOverlayParts overlay;
+  overlay.layer = [this, overlayOf](QPainter& painter, const PhotoMapping& mapping, QSize size) {
+    if (model_ && model_->loaded()) overlayOf(mapping).paintLayer(painter, QSizeF(size));
+  };
+  overlay.live = [this, overlayOf](QPainter& painter, const PhotoMapping& mapping, QSize size) {
+    if (model_ && model_->loaded() && canvas_->stroke()) overlayOf(mapping).paintStroke(painter, QSizeF(size));
+  };
+  overlay.layerKey = [this] {
+    const std::optional<int> grabbed = model_ ? model_->grabbed() : std::nullopt;
+    return QStringLiteral("%1|%2").arg(grabbed.value_or(-1)).arg(int(zone_));
+  };
+  canvas_->setOverlay(std::move(overlay));
   CanvasOperations ops;
   ops.tap = [this](CanvasGestures::Tap kind, QPointF p) { canvasTap(kind, p); };
   ops.grab = [this](QPointF p) {
