@@ -80,7 +80,13 @@ class TemplateEditorScreen final : public platform::state::ConsumerWidget {
   QWidget* gripPanel(HoldGrip grip);
   QWidget* sectionsPanel();
   QWidget* reachPanel();
-  QWidget* stepper(const QString& name, const QString& text, std::function<void()> minus, std::function<void()> plus);
+  QWidget* stepper(const QString& name, const QString& text, std::function<void()> minus, std::function<void()> plus,
+                   std::function<void()> tap);
+  // Asks for a number of metres in a dialog: the typed number, or none (cancelled, or not a number).
+  platform::async::Task<std::optional<double>> askNumber(const QString& title, double value);
+  // Asks, then hands a number to `apply` while the screen is still open; the caller clamps.
+  void askThen(const QString& title, double value, std::function<void(double)> apply);
+  void detectAll();
   QWidget* zonesStatus(bool last);
   void canvasTap(CanvasGestures::Tap kind, QPointF photoLocal);
   void holdEdited(TemplateEditorModel::HoldEdit edit);
