@@ -711,6 +711,7 @@ TEST_F(TemplateEditorScreenTest, AStepperValueTakesATypedNumberOfMetres) {
   EXPECT_EQ(field->text(), QStringLiteral("4,0")) << "one decimal with a comma";
   EXPECT_TRUE(field->hasFocus());
   EXPECT_EQ(labelText(window, "tedNumberSuffix"), QStringLiteral("m"));
+  shoot(window, "number_dialog_sk_800");
   EXPECT_EQ(window.find<QAbstractButton>("tedNumberOk")->text(), QStringLiteral("OK"));
   EXPECT_EQ(window.find<QAbstractButton>("tedNumberCancel")->text(), QStringLiteral("Zrušiť"));
   field->selectAll();

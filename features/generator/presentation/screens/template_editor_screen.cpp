@@ -26,6 +26,8 @@
 #include "core/navigation/safe_navigation.h"
 #include "core/providers/device_providers.h"
 #include "core/theme/app_colors.h"
+#include "core/theme/app_theme.h"
+#include "core/theme/theme_change.h"
 #include "core/widgets/adaptive.h"
 #include "core/widgets/await_completion.h"
 #include "core/widgets/badges.h"
@@ -483,7 +485,10 @@ void addSuffix(core::DorvTextField* field, const QString& suffix) {
   unit->setObjectName(QStringLiteral("tedNumberSuffix"));
   unit->setAttribute(Qt::WA_TransparentForMouseEvents);
   unit->setFont(field->font());
-  colourText(unit, core::AppColorsX::col(field).textSecondary);
+  // In the theme's secondary text colour, also after a change of theme while it is shown.
+  core::setThemedStyleSheet(unit, [](const core::AppTheme& t) {
+    return QStringLiteral("color: %1; background: transparent;").arg(t.colors.textSecondary.name(QColor::HexArgb));
+  });
   unit->adjustSize();
   const int room = unit->width() + 14;
   QMargins margins = field->textMargins();
@@ -1357,7 +1362,8 @@ QWidget* TemplateEditorScreen::sectionsPanel() {
       QStringLiteral("tedTotal"), meters(total), [this, total] { model_->setTotal(total - 0.1); },
       [this, total] { model_->setTotal(total + 0.1); },
       [this, total] {
-        askThen(core::l10nOf(this).tedTotalHeightAlong(), total, [this](double metres) { model_->setTotal(metres); });
+        askThen([](const AppLocalizations& t) { return t.tedTotalHeightAlong(); }, total,
+                [this](double metres) { model_->setTotal(metres); });
       }));
   totalRow->addWidget(new core::InfoDot(l.tedSectionsHelp(), l.tedStepSections()));
   v->addLayout(totalRow);
@@ -1393,7 +1399,7 @@ QWidget* TemplateEditorScreen::sectionsPanel() {
         [this, i, s] { model_->setSection(i, s.length - 0.1, std::nullopt); },
         [this, i, s] { model_->setSection(i, s.length + 0.1, std::nullopt); },
         [this, i, s] {
-          askThen(core::l10nOf(this).tedSectionLength(i + 1), s.length,
+          askThen([i](const AppLocalizations& t) { return t.tedSectionLength(i + 1); }, s.length,
                   [this, i](double metres) { model_->setSection(i, metres, std::nullopt); });
         }));
     if (editable_ && count >= 2) {
@@ -1698,12 +1704,12 @@ void TemplateEditorScreen::photoSheet() {
   platform::async::detach(run(self));
 }
 
-Task<std::optional<double>> TemplateEditorScreen::askNumber(const QString& title, double value) {
-  const AppLocalizations& l = core::l10nOf(this);
+Task<std::optional<double>> TemplateEditorScreen::askNumber(core::LocalText title, double value) {
   QBoxLayout* layout = nullptr;
   QWidget* column = core::dialogColumn(this, &layout);
   column->setObjectName(QStringLiteral("tedNumberDialog"));
-  layout->addWidget(core::dialogTitle(this, title));
+  // Its texts follow a change of language while it is open.
+  layout->addWidget(core::dialogTitle(this, std::move(title)));
   layout->addSpacing(16);
   // One decimal with a decimal comma, in every language.
   auto* field = new core::DorvTextField(QString::number(value, 'f', 1).replace(QLatin1Char('.'), QLatin1Char(',')));
@@ -1715,7 +1721,8 @@ Task<std::optional<double>> TemplateEditorScreen::askNumber(const QString& title
   auto* buttons = new QHBoxLayout;
   buttons->setSpacing(8);
   buttons->addStretch(1);
-  buttons->addWidget(core::dialogTextButton(l.commonCancel(), QVariant(), QStringLiteral("tedNumberCancel")));
+  buttons->addWidget(core::dialogTextButton([](const AppLocalizations& t) { return t.commonCancel(); }, QVariant(),
+                                            QStringLiteral("tedNumberCancel")));
   auto* ok = new core::DorvFilledButton(QStringLiteral("OK"));
   ok->setObjectName(QStringLiteral("tedNumberOk"));
   buttons->addWidget(ok);
@@ -1735,16 +1742,16 @@ Task<std::optional<double>> TemplateEditorScreen::askNumber(const QString& title
   co_return answer->toDouble();
 }
 
-void TemplateEditorScreen::askThen(const QString& title, double value, std::function<void(double)> apply) {
+void TemplateEditorScreen::askThen(core::LocalText title, double value, std::function<void(double)> apply) {
   if (!editable_) return;
-  auto run = [](QPointer<TemplateEditorScreen> self, QString title, double value,
+  auto run = [](QPointer<TemplateEditorScreen> self, core::LocalText title, double value,
                 std::function<void(double)> apply) -> Task<void> {
-    Task<std::optional<double>> asking = self->askNumber(title, value);
+    Task<std::optional<double>> asking = self->askNumber(std::move(title), value);
     const std::optional<double> typed = co_await asking;
     if (!self || !typed || !self->model_) co_return;
     apply(*typed);
   };
-  platform::async::detach(run(QPointer<TemplateEditorScreen>(this), title, value, std::move(apply)));
+  platform::async::detach(run(QPointer<TemplateEditorScreen>(this), std::move(title), value, std::move(apply)));
 }
 
 void TemplateEditorScreen::detectAll() {
