@@ -13,7 +13,8 @@ MeetupStyle meetupStyle(InviteCategory category) {
     case InviteCategory::bouldering:
       return {QColor(0xF2542D), QColor(0xFF8A3D), QColor(0xE8452C), QStringLiteral("back_hand")};
     case InviteCategory::gym:
-      return {QColor(0x1769CC), QColor(0x4490E0), QColor(0x0C3E94), QStringLiteral("fitness_center")};
+      return {QColor::fromRgba(kMeetupBlue), QColor::fromRgba(core::kSnackDarkAction), QColor(0x0C3E94),
+              QStringLiteral("fitness_center")};
     case InviteCategory::rock:
       return {QColor(0xB7701F), QColor(0xD99A3E), QColor(0x8A4B14), QStringLiteral("terrain")};
     case InviteCategory::hiking:

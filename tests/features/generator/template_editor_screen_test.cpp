@@ -10,6 +10,7 @@
 // and the read-only banner, each showing the wall's photo.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdlib>
 
 #include <QAbstractButton>
@@ -37,6 +38,7 @@
 #include "features/generator/domain/wall_geometry.h"
 #include "features/generator/presentation/screens/generator_screen.h"
 #include "features/generator/presentation/screens/template_editor_screen.h"
+#include "features/generator/presentation/screens/template_zone_edit.h"
 #include "features/generator/presentation/widgets/template_canvas.h"
 #include "features/routes/presentation/editor/hold_detection.h"
 #include "platform/device/image_picker.h"
@@ -145,6 +147,11 @@ class TemplateEditorScreenTest : public dorv::test::ScreenTest {
   }
   void darken(ProgramWindow& w) {
     platform::async::detach(w.container().notifier(core::themeModeProvider).setMode(core::ThemeMode::dark));
+    advanceUi(400ms);
+  }
+  // The chosen theme is kept between windows: a light picture after a dark one asks for light.
+  void lighten(ProgramWindow& w) {
+    platform::async::detach(w.container().notifier(core::themeModeProvider).setMode(core::ThemeMode::light));
     advanceUi(400ms);
   }
 };
@@ -498,8 +505,18 @@ TEST_F(TemplateEditorScreenTest, TheProfileAndTheReachAreSetInTheirPanels) {
 TEST_F(TemplateEditorScreenTest, EachStepPaintsItsOverlayOverThePhoto) {
   const QString ada = signInAs("Ada", "ada@example.org");
   putWall(false);
-  putTemplate("t1", test::readyScreenTemplate(ada));
-  PaintedPhotos photos;
+  // A vertical start band on the left and a top area drawn around the upper middle.
+  WallTemplate zoned = test::readyScreenTemplate(ada);
+  zoned.startLo = ZoneLine{0.1, 0.12, true, true};
+  zoned.startHi = ZoneLine{0.35, 0.3, true, true};
+  Polygon topArea;
+  for (int i = 0; i < 24; ++i) {
+    const double a = 2 * M_PI * i / 24;
+    topArea << 0.55 + 0.25 * std::cos(a) << 0.15 + 0.1 * std::sin(a);
+  }
+  zoned.topArea = topArea;
+  putTemplate("t1", zoned);
+  loadImagesWith(std::make_shared<PaintedPhotos>());
   auto pixel = [](const QImage& shot, TemplateCanvas* canvas, QPointF at) {
     return shot.pixelColor(canvas->view()->mapTo(canvas->window(), at.toPoint()) * shot.devicePixelRatio());
   };
@@ -509,7 +526,10 @@ TEST_F(TemplateEditorScreenTest, EachStepPaintsItsOverlayOverThePhoto) {
         const QString suffix = QStringLiteral("%1_%2_%3").arg(language).arg(width).arg(dark ? "dark" : "light");
         ProgramWindow window(*this, "/walls/w1/generator/t1/edit", width, language);
         settleUi();
-        if (dark) darken(window);
+        if (dark)
+          darken(window);
+        else
+          lighten(window);
         TemplateEditorScreen* editor = editorOf(window);
         ASSERT_NE(editor, nullptr);
         TemplateCanvas* canvas = editor->canvas();
@@ -535,7 +555,188 @@ TEST_F(TemplateEditorScreenTest, EachStepPaintsItsOverlayOverThePhoto) {
           ASSERT_TRUE(window.press(QStringLiteral("tedStepChip_%1").arg(chip)));
           shoot(window, QStringLiteral("overlay_step%1_").arg(chip) + suffix);
         }
+
+        // The zones card over the band and the area, with the area's two handles.
+        ASSERT_TRUE(window.press("tedStepChip_5"));
+        ASSERT_TRUE(visible(window, "tedZonesCard"));
+        const QImage band = shoot(window, "overlay_zones_start_" + suffix);
+        const QColor inBand = pixel(band, canvas, canvas->mapping().toScreen(0.22, 0.5));
+        EXPECT_GT(inBand.green(), inBand.red() + 15) << "the green start band " << suffix.toStdString();
+        EXPECT_TRUE(visible(window, "tedStartHiHandle1"));
+        auto* zones = window.find<platform::ui::SegmentedButtons>("tedZoneSelector");
+        ASSERT_NE(zones, nullptr);
+        QTest::mouseClick(zones, Qt::LeftButton, {}, zones->segmentRect(2).center());
+        settleUi();
+        EXPECT_TRUE(visible(window, "tedAreaMove"));
+        EXPECT_TRUE(visible(window, "tedAreaSize"));
+        const QImage area = shoot(window, "overlay_zones_top_" + suffix);
+        const QColor inArea = pixel(area, canvas, canvas->mapping().toScreen(0.45, 0.2));
+        EXPECT_GT(inArea.red() - inArea.blue(), 50) << "the yellow top area " << suffix.toStdString();
       }
+}
+
+// Drags a widget by the mouse from its centre by `by` in steps, as a hand does.
+void dragBy(QWidget* w, QPointF by, int steps = 4) {
+  const QPoint from = w->rect().center();
+  // The handle moves under the pointer: the pointer's screen positions count from the press.
+  const QPoint start = w->mapToGlobal(from);
+  QTest::mousePress(w, Qt::LeftButton, {}, from);
+  for (int i = 1; i <= steps; ++i) {
+    const QPoint global = start + (by * (double(i) / steps)).toPoint();
+    QMouseEvent move(QEvent::MouseMove, QPointF(w->mapFromGlobal(global)), QPointF(global), Qt::NoButton,
+                     Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(w, &move);
+  }
+  const QPoint global = start + by.toPoint();
+  QMouseEvent up(QEvent::MouseButtonRelease, QPointF(w->mapFromGlobal(global)), QPointF(global), Qt::LeftButton,
+                 Qt::NoButton, Qt::NoModifier);
+  QApplication::sendEvent(w, &up);
+}
+
+TEST_F(TemplateEditorScreenTest, HandlesDragTheBoundsTheReachAndTheZoneLines) {
+  const QString ada = signInAs("Ada", "ada@example.org");
+  putWall(false);
+  WallTemplate stored = test::readyScreenTemplate(ada);
+  stored.bounds = {0.93, 0.62, 0.07};
+  stored.sections = {WallSection{1.5, 0}, WallSection{3, 30}};
+  putTemplate("t1", stored);
+  loadImagesWith(std::make_shared<PaintedPhotos>());
+  ProgramWindow window(*this, "/walls/w1/generator/t1/edit", 800);
+  settleUi();
+  TemplateEditorScreen* editor = editorOf(window);
+  ASSERT_NE(editor, nullptr);
+  TemplateCanvas* canvas = editor->canvas();
+  const double photoH = canvas->photoRect().height();
+  const double photoW = canvas->photoRect().width();
+
+  // The middle bound dragged down past the floor line stops 0.02 above it.
+  ASSERT_TRUE(window.press("tedStepChip_2"));
+  EXPECT_EQ(window.find("tedReachCentre"), nullptr);
+  QWidget* bound = window.find("tedBoundHandle1");
+  ASSERT_TRUE(bound && bound->isVisible());
+  dragBy(bound, {0, 0.33 * photoH});
+  settleUi();
+  EXPECT_NEAR(editor->model()->current().bounds[1], 0.91, 1e-9);
+  EXPECT_NEAR(QRectF(bound->geometry()).center().y(), canvas->mapping().toScreen(0.92, 0.91).y(), 1.5)
+      << "the handle sits on the bound";
+
+  // The reach circle's edge to the right: the radius follows, through the panel's limits.
+  ASSERT_TRUE(window.press("tedStepChip_3"));
+  QWidget* radius = window.find("tedReachRadius");
+  ASSERT_TRUE(radius && radius->isVisible());
+  dragBy(radius, {0.1 * photoW, 0});
+  settleUi();
+  EXPECT_NEAR(editor->model()->current().reach.r, 0.4, 0.01);
+  EXPECT_EQ(window.find<QAbstractSlider>("tedReachSlider")->value(),
+            int(std::lround(editor->model()->current().reach.r * 1000)));
+
+  // The top line's middle down by 0.2: the top zone now covers a point at 0.33.
+  ASSERT_TRUE(window.press("tedStepChip_5"));
+  ASSERT_TRUE(visible(window, "tedZonesCard"));
+  auto* zones = window.find<platform::ui::SegmentedButtons>("tedZoneSelector");
+  ASSERT_NE(zones, nullptr);
+  QTest::mouseClick(zones, Qt::LeftButton, {}, zones->segmentRect(2).center());
+  settleUi();
+  ASSERT_EQ(editor->model()->zone(), ZoneEdit::top);
+  const int topsBefore = editor->model()->current().topHolds();
+  EXPECT_EQ(labelText(window, "tedZoneTail"),
+            QStringLiteral("Holds: %1. The end of the line tilts it, the middle moves it.").arg(topsBefore));
+  const QPointF probe = canvas->mapping().toScreen(0.2, 0.33);
+  auto pixel = [&](const QImage& shot) {
+    return shot.pixelColor(canvas->view()->mapTo(canvas->window(), probe.toPoint()) * shot.devicePixelRatio());
+  };
+  const QColor before = pixel(shoot(window, "zones_top_before_en_800"));
+  QWidget* middle = window.find("tedTopHandle1");
+  ASSERT_TRUE(middle && middle->isVisible());
+  EXPECT_EQ(window.find("tedFeetHandle1"), nullptr);
+  // The card above the canvas leaves the photo less height than in the other steps.
+  EXPECT_LT(canvas->photoRect().height(), photoH);
+  dragBy(middle, {0, 0.2 * canvas->photoRect().height()});
+  settleUi();
+  const ZoneLine top = editor->model()->current().top;
+  EXPECT_NEAR(top.left, 0.4, 0.005);
+  EXPECT_NEAR(top.right, 0.4, 0.005);
+  EXPECT_FALSE(top.vertical);
+  const QColor after = pixel(shoot(window, "zones_top_after_en_800"));
+  EXPECT_LT(after.blue(), before.blue() - 20) << "the yellow of the top zone";
+  EXPECT_GT(editor->model()->current().topHolds(), topsBefore);
+  EXPECT_EQ(labelText(window, "tedZoneTail"),
+            QStringLiteral("Holds: %1. The end of the line tilts it, the middle moves it.")
+                .arg(editor->model()->current().topHolds()));
+  advanceUi(1300ms);
+  const auto saved = serverDocument("wallTemplates/t1");
+  ASSERT_TRUE(saved.has_value());
+  EXPECT_NEAR(saved->data.value("top").toMap().value("l").toDouble(), 0.4, 0.005);
+  EXPECT_NEAR(saved->data.value("bounds").toArray().at(1).toDouble(), 0.91, 1e-9);
+}
+
+TEST_F(TemplateEditorScreenTest, AnAreaIsDrawnWithTheMouseMovedByItsHandleAndGivenUpForTheLine) {
+  const QString ada = signInAs("Ada", "ada@example.org");
+  putWall(false);
+  putTemplate("t1", test::readyScreenTemplate(ada));
+  loadImagesWith(std::make_shared<PaintedPhotos>());
+  ProgramWindow window(*this, "/walls/w1/generator/t1/edit", 800);
+  settleUi();
+  TemplateEditorScreen* editor = editorOf(window);
+  ASSERT_NE(editor, nullptr);
+  TemplateCanvas* canvas = editor->canvas();
+  ASSERT_TRUE(window.press("tedStepChip_5"));
+  auto* zones = window.find<platform::ui::SegmentedButtons>("tedZoneSelector");
+  ASSERT_NE(zones, nullptr);
+  QTest::mouseClick(zones, Qt::LeftButton, {}, zones->segmentRect(2).center());
+  settleUi();
+  ASSERT_TRUE(window.press("tedAreaOption"));
+  settleUi();
+  EXPECT_EQ(labelText(window, "tedAreaHelp"),
+            QStringLiteral("Draw the area on the photo with your finger. It closes by itself."));
+  EXPECT_FALSE(window.find<QAbstractButton>("tedAreaRedraw")->isEnabled()) << "already drawing";
+  EXPECT_TRUE(canvas->gestures().strokes);
+  EXPECT_EQ(window.find("tedTopHandle1"), nullptr) << "no handles while drawing";
+
+  // A loop around the upper middle of the photo.
+  auto on = [&](double x, double y) { return canvas->mapping().toScreen(x, y).toPoint(); };
+  QTest::mousePress(canvas->view(), Qt::LeftButton, {}, on(0.5 + 0.25, 0.15));
+  for (int i = 1; i <= 36; ++i) {
+    const double a = 2 * M_PI * i / 36;
+    const QPoint at = on(0.5 + 0.25 * std::cos(a), 0.15 + 0.08 * std::sin(a));
+    QMouseEvent move(QEvent::MouseMove, QPointF(at), QPointF(canvas->view()->mapToGlobal(at)), Qt::NoButton,
+                     Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(canvas->view(), &move);
+  }
+  QTest::mouseRelease(canvas->view(), Qt::LeftButton, {}, on(0.75, 0.15));
+  settleUi();
+  const std::optional<Polygon> area = editor->model()->current().topArea;
+  ASSERT_TRUE(area.has_value());
+  EXPECT_TRUE(editor->model()->current().inTopZone(0.5, 0.15));
+  EXPECT_FALSE(editor->model()->current().inTopZone(0.1, 0.1)) << "above the line, outside the area";
+  EXPECT_EQ(labelText(window, "tedAreaHelp"),
+            QStringLiteral("The middle handle moves the area, the edge handle resizes it."));
+  EXPECT_TRUE(window.find<QAbstractButton>("tedAreaRedraw")->isEnabled());
+
+  // The move handle carries the area 0.2 to the right; the overlay's yellow goes with it.
+  QWidget* move = window.find("tedAreaMove");
+  ASSERT_TRUE(move && move->isVisible());
+  ASSERT_TRUE(visible(window, "tedAreaSize"));
+  const QPointF probe = canvas->mapping().toScreen(0.86, 0.16);
+  auto pixel = [&](const QImage& shot) {
+    return shot.pixelColor(canvas->view()->mapTo(canvas->window(), probe.toPoint()) * shot.devicePixelRatio());
+  };
+  const QColor before = pixel(shoot(window, "zones_area_before_en_800"));
+  const double cx = TemplateZoneEdit::areaStats(*area).cx;
+  dragBy(move, {0.2 * canvas->photoRect().width(), 0});
+  settleUi();
+  EXPECT_NEAR(TemplateZoneEdit::areaStats(*editor->model()->current().topArea).cx, cx + 0.2, 0.005);
+  const QColor after = pixel(shoot(window, "zones_area_after_en_800"));
+  EXPECT_LT(after.blue(), before.blue() - 20) << "the area's yellow at its new place";
+
+  // Line gives the area up: the top line applies again and has its handles back.
+  ASSERT_TRUE(window.press("tedLineOption"));
+  settleUi();
+  EXPECT_FALSE(editor->model()->current().topArea.has_value());
+  EXPECT_TRUE(visible(window, "tedTopHandle1"));
+  EXPECT_TRUE(visible(window, "tedOrientation"));
+  advanceUi(1300ms);
+  EXPECT_FALSE(serverDocument("wallTemplates/t1")->data.contains("topArea"));
 }
 
 TEST_F(TemplateEditorScreenTest, FinishingAnExistingTemplateSavesAndReturnsToTheGenerator) {

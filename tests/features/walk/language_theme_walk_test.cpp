@@ -631,6 +631,19 @@ const std::vector<WalkLocation>& walkLocations() {
        {{"onboarding_seen", true}, {"analytics_consent_v1", true}},
        "the author's template hard holds panel",
        [](QWidget* shown) { clickNamed(shown->window(), "tedStepChip_7"); }},
+      {"/walls/walkA/generator/walkMine/edit",
+       true,
+       {{"onboarding_seen", true}, {"analytics_consent_v1", true}},
+       "the author's template zones card",
+       [](QWidget* shown) { clickNamed(shown->window(), "tedStepChip_5"); }},
+      {"/walls/walkA/generator/walkMine/edit",
+       true,
+       {{"onboarding_seen", true}, {"analytics_consent_v1", true}},
+       "the author's template zone drawn as an area",
+       [](QWidget* shown) {
+         clickNamed(shown->window(), "tedStepChip_5");
+         clickNamed(shown->window(), "tedAreaOption");
+       }},
       {"/home-latest", true, {{"onboarding_seen", true}, {"analytics_consent_v1", true}}},
       {"/home-favorites", true, {{"onboarding_seen", true}, {"analytics_consent_v1", true}}},
       {"/home-sends", true, {{"onboarding_seen", true}, {"analytics_consent_v1", true}}},

@@ -38,6 +38,7 @@
 #include "features/routes/presentation/widgets/random_name_button.h"
 #include "features/routes/presentation/widgets/route_form_parts.h"
 #include "features/routes/presentation/widgets/sticky_hold_tools.h"
+#include "features/competitions/presentation/competitions_style.h"
 #include "l10n/app_localizations.h"
 #include "platform/async/completer.h"
 #include "platform/async/worker.h"
@@ -60,10 +61,6 @@ constexpr int kSheetEmptyPhotoHeight = 220;
 constexpr int kSheetEmptyPhotoIcon = 48;
 constexpr int kSheetStatusIcon = 16;
 constexpr int kSheetMaxCoAuthors = 3;
-constexpr QRgb kSheetAmber = 0xFFF59E0B;
-// The amber as text on the light page: the bright tone (and the usual darker one) stays under
-// 4.5:1 on its background.
-constexpr QRgb kSheetAmberOnLight = 0xFF92400E;
 
 Task<QByteArray> readBoulderPhotoFile(QString path) {
   Task<QByteArray> reading = platform::async::runOnWorker([path = std::move(path)] {
@@ -399,7 +396,7 @@ void BoulderEditSheet::rebuildPhotos() {
       [this, alive] {
         if (alive) removeCurrentPhoto();
       },
-      QColor::fromRgba(core::kErrorRed));
+      QColor::fromRgba(kCompRed));
   remove->setObjectName(QStringLiteral("boulderRemovePhotoButton"));
   actions->addWidget(remove);
   column->addLayout(actions);
@@ -648,7 +645,7 @@ void BoulderEditSheet::refreshStatus() {
   switch (model_->status()) {
     case BoulderEditModel::SaveStatus::failed:
       icon = QStringLiteral("cloud_off");
-      iconColour = QColor::fromRgba(core::kErrorRed);
+      iconColour = QColor::fromRgba(kCompRed);
       text = l.compDraftSaveFailed();
       break;
     case BoulderEditModel::SaveStatus::saving:
@@ -666,9 +663,9 @@ void BoulderEditSheet::refreshStatus() {
   statusIcon_->setColor(iconColour);
   const bool amber = model_->incomplete() && !model_->failed();
   QPalette pal = statusText_->palette();
-  pal.setColor(
-      QPalette::WindowText,
-      amber ? QColor::fromRgba(core::AppColorsX::isDark(this) ? kSheetAmber : kSheetAmberOnLight) : c.textSecondary);
+  pal.setColor(QPalette::WindowText,
+               amber ? QColor::fromRgba(core::AppColorsX::isDark(this) ? kCompAmber : kBoulderSheetAmberOnLight)
+                     : c.textSecondary);
   statusText_->setPalette(pal);
   statusText_->setText(text);
 }

@@ -27,6 +27,7 @@
 #include "features/competitions/domain/competition_repository.h"
 #include "features/competitions/presentation/organizer/boulder_edit_sheet.h"
 #include "features/competitions/presentation/providers/competition_providers.h"
+#include "features/competitions/presentation/competitions_style.h"
 #include "l10n/app_localizations.h"
 #include "platform/state/provider_scope.h"
 #include "platform/ui/icon.h"
@@ -49,12 +50,9 @@ constexpr int kListConsoleTop = 8;
 constexpr int kListConsoleBottom = 120;
 constexpr int kListFabInset = 16;
 constexpr int kListEmbeddedAddGap = 8;
-constexpr QRgb kRowAmber = 0xFFF59E0B;
-// The amber as text on the light page: the bright tone stays under 4.5:1 there.
-constexpr QRgb kRowAmberOnLight = 0xFFB45309;
 
 QColor boulderUnfinishedTone(const QWidget* w) {
-  return QColor::fromRgba(core::AppColorsX::isDark(w) ? kRowAmber : kRowAmberOnLight);
+  return QColor::fromRgba(core::AppColorsX::isDark(w) ? kCompAmber : kCompAmberOnLight);
 }
 
 // The row's position on a rounded square of the brand blue at 10 %.
@@ -72,7 +70,7 @@ class BoulderPositionBadge final : public QWidget {
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
     p.setPen(Qt::NoPen);
-    p.setBrush(core::withOpacity(QColor::fromRgba(core::kBrandBlue), 0.10));
+    p.setBrush(core::withOpacity(QColor::fromRgba(kCompBlue), 0.10));
     p.drawRoundedRect(QRectF(rect()), kListBadgeRadius, kListBadgeRadius);
     QFont f = font();
     f.setPixelSize(13);
@@ -105,7 +103,7 @@ class BoulderGradePill final : public QLabel {
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
     p.setPen(Qt::NoPen);
-    p.setBrush(core::withOpacity(QColor::fromRgba(core::kBrandBlue), 0.12));
+    p.setBrush(core::withOpacity(QColor::fromRgba(kCompBlue), 0.12));
     p.drawRoundedRect(QRectF(rect()), 8, 8);
     p.end();
     QLabel::paintEvent(event);
@@ -403,7 +401,7 @@ QWidget* CompBouldersEditor::buildRow(int index) {
     if (alive) platform::async::detach(openSheet(0, boulder));
   });
   row->addWidget(edit);
-  auto* remove = boulderRowAction(QStringLiteral("delete_outline"), QColor::fromRgba(core::kErrorRed), l.deleteItem(),
+  auto* remove = boulderRowAction(QStringLiteral("delete_outline"), QColor::fromRgba(kCompRed), l.deleteItem(),
                                   QStringLiteral("compBoulderDelete"));
   connect(remove, &QAbstractButton::clicked, this, [this, alive, id = boulder.id] {
     if (!alive) return;

@@ -21,6 +21,7 @@
 #include "features/competitions/domain/competition_repository.h"
 #include "features/competitions/domain/organizer_rules.h"
 #include "features/competitions/presentation/providers/competition_providers.h"
+#include "features/competitions/presentation/competitions_style.h"
 #include "l10n/app_localizations.h"
 #include "platform/device/clipboard.h"
 #include "platform/docdb/value.h"
@@ -35,12 +36,6 @@ using platform::state::Ref;
 using platform::state::StreamProvider;
 
 namespace {
-
-constexpr QRgb kDraftVisibleGreen = 0xFF10B981;
-constexpr QRgb kDraftAmber = 0xFFF59E0B;
-// The amber and green as text on the light page: the bright tones stay under 4.5:1 there.
-constexpr QRgb kDraftAmberOnLight = 0xFFB45309;
-constexpr QRgb kDraftVisibleGreenOnLight = 0xFF047857;
 
 QColor draftTone(const QWidget* w, QRgb bright, QRgb onLight) {
   return core::AppColorsX::isDark(w) ? QColor::fromRgba(bright) : QColor::fromRgba(onLight);
@@ -178,7 +173,7 @@ CompVisibilityBar::CompVisibilityBar(CompetitionEntity competition, QWidget* par
 bool CompVisibilityBar::shownVisible() const { return pendingVisible_.value_or(!comp_.isHiddenFromWalls); }
 
 QColor CompVisibilityBar::stateColour() const {
-  return shownVisible() ? QColor::fromRgba(kDraftVisibleGreen) : core::AppColorsX::col(this).textMuted;
+  return shownVisible() ? QColor::fromRgba(kCompGreen) : core::AppColorsX::col(this).textMuted;
 }
 
 void CompVisibilityBar::paintEvent(QPaintEvent*) {
@@ -200,10 +195,9 @@ void CompVisibilityBar::refresh(platform::state::WidgetRef& ref) {
   const core::AppColors c = core::AppColorsX::col(this);
   const bool visible = shownVisible();
   icon_->setText(visible ? QStringLiteral("visibility") : QStringLiteral("visibility_off"));
-  icon_->setColor(visible ? draftTone(this, kDraftVisibleGreen, kDraftVisibleGreenOnLight) : c.textMuted);
+  icon_->setColor(visible ? draftTone(this, kCompGreen, kCompDeepGreen) : c.textMuted);
   title_->setText(visible ? l.compVisibleAll() : l.compHiddenShort());
-  draftStyle(title_, 15, QFont::Bold,
-             visible ? draftTone(this, kDraftVisibleGreen, kDraftVisibleGreenOnLight) : c.text);
+  draftStyle(title_, 15, QFont::Bold, visible ? draftTone(this, kCompGreen, kCompDeepGreen) : c.text);
   subtitle_->setText(comp_.draft ? l.compDraftBadge() : l.compVisibilityHint());
   draftStyle(subtitle_, 12, QFont::Normal, c.textSecondary);
   const bool draftBlocked = comp_.draft && (!missing || !missing->isEmpty());
@@ -213,7 +207,7 @@ void CompVisibilityBar::refresh(platform::state::WidgetRef& ref) {
   if (showMissing) {
     const QList<CompetitionBoulder>* list = boulders.valueOrNull();
     missing_->setText(compMissingText(l, *missing, list ? compCompleteBoulderCount(*list) : 0, comp_));
-    draftStyle(missing_, 13, QFont::DemiBold, draftTone(this, kDraftAmber, kDraftAmberOnLight));
+    draftStyle(missing_, 13, QFont::DemiBold, draftTone(this, kCompAmber, kCompAmberOnLight));
     continue_->setText(l.compContinue());
   }
   missingRow_->setVisible(showMissing);

@@ -22,6 +22,7 @@
 #include "features/auth/presentation/auth_providers.h"
 #include "features/competitions/domain/competition_repository.h"
 #include "features/competitions/presentation/providers/competition_providers.h"
+#include "features/competitions/presentation/competitions_style.h"
 #include "l10n/app_localizations.h"
 #include "platform/async/lifetime_guard.h"
 #include "platform/router/router.h"
@@ -84,7 +85,7 @@ CompDuplicateNameDialog::CompDuplicateNameDialog(const QString& initialName, QWi
     return QStringLiteral(
                "QPushButton { background: %1; color: white; border: none; border-radius: 12px;"
                " padding: 10px 18px; font-size: 14px; font-weight: 600; }")
-        .arg(QColor::fromRgba(core::kBrandBlue).name());
+        .arg(compColourName(kCompBlue));
   });
   connect(copy, &QPushButton::clicked, this, [this] { confirm(); });
   buttons->addWidget(copy);

@@ -28,6 +28,7 @@
 #include "core/widgets/text_styles.h"
 #include "features/competitions/domain/organizer_rules.h"
 #include "features/competitions/presentation/organizer/comp_draft_widgets.h"
+#include "features/competitions/presentation/competitions_style.h"
 #include "l10n/app_localizations.h"
 #include "platform/device/clipboard.h"
 #include "platform/device/url_launcher.h"
@@ -38,9 +39,6 @@
 namespace dorv::competitions {
 
 namespace {
-
-constexpr QRgb kHostProjectorBackground = 0xFF0B1020;
-constexpr QRgb kHostProjectorMuted = 0xFF9BB1D8;
 
 QLabel* hostLabel(const QString& name, int pixels, QFont::Weight weight) {
   auto* l = new QLabel;
@@ -150,7 +148,7 @@ void CompInviteCard::rebuild() {
     auto* box = new QWidget;
     box->setObjectName(QStringLiteral("compInviteQrBox"));
     box->setAttribute(Qt::WA_StyledBackground);
-    box->setStyleSheet(QStringLiteral("#compInviteQrBox { background: #FFFFFF; border-radius: 12px; }"));
+    box->setStyleSheet(QStringLiteral("#compInviteQrBox { background: white; border-radius: 12px; }"));
     auto* boxLayout = new QVBoxLayout(box);
     boxLayout->setContentsMargins(10, 10, 10, 10);
     boxLayout->setSpacing(6);
@@ -166,7 +164,8 @@ void CompInviteCard::rebuild() {
     password->setAlignment(Qt::AlignCenter);
     password->setWordWrap(true);
     password->setTextInteractionFlags(Qt::TextSelectableByMouse);
-    password->setStyleSheet(QStringLiteral("color: #0B1020; background: transparent;"));
+    password->setStyleSheet(
+        QStringLiteral("color: %1; background: transparent;").arg(compColourName(kProjectorBackground)));
     boxLayout->addWidget(password);
     column->addWidget(box);
   }
@@ -247,7 +246,7 @@ CompOnComputerCard::CompOnComputerCard(CompetitionEntity competition, QWidget* p
   core::onThemeChange(this, [box, link] {
     const QColor accent = core::AppColorsX::col(box).accent;
     box->setStyleSheet(QStringLiteral("#compOnPcAddressBox { background: %1; border-radius: 12px; }")
-                           .arg(core::withOpacity(QColor::fromRgba(core::kBrandBlue), 0.07).name(QColor::HexArgb)));
+                           .arg(core::withOpacity(QColor::fromRgba(kCompBlue), 0.07).name(QColor::HexArgb)));
     link->setStyleSheet(QStringLiteral("color: %1; background: transparent;").arg(accent.name(QColor::HexArgb)));
   });
 }
@@ -270,13 +269,13 @@ CompPasswordScreen::CompPasswordScreen(QString joinAddress, QString password, QS
   heading->setText(title);
   heading->setWordWrap(true);
   heading->setAlignment(Qt::AlignCenter);
-  heading->setStyleSheet(QStringLiteral("color: #FFFFFF; background: transparent;"));
+  heading->setStyleSheet(QStringLiteral("color: white; background: transparent;"));
   column->addWidget(heading);
   column->addSpacing(18);
   auto* box = new QWidget;
   box->setObjectName(QStringLiteral("compPasswordScreenQrBox"));
   box->setAttribute(Qt::WA_StyledBackground);
-  box->setStyleSheet(QStringLiteral("#compPasswordScreenQrBox { background: #FFFFFF; border-radius: 24px; }"));
+  box->setStyleSheet(QStringLiteral("#compPasswordScreenQrBox { background: white; border-radius: 24px; }"));
   auto* boxLayout = new QVBoxLayout(box);
   boxLayout->setContentsMargins(14, 14, 14, 14);
   qr_ = new core::QrView(joinAddress);
@@ -290,18 +289,18 @@ CompPasswordScreen::CompPasswordScreen(QString joinAddress, QString password, QS
   cf.setLetterSpacing(QFont::AbsoluteSpacing, 3);
   caption->setFont(cf);
   caption->setAlignment(Qt::AlignCenter);
-  caption->setStyleSheet(QStringLiteral("color: #9BB1D8; background: transparent;"));
+  caption->setStyleSheet(QStringLiteral("color: %1; background: transparent;").arg(compColourName(kProjectorMuted)));
   column->addWidget(caption);
   passwordLabel_ = hostLabel(QStringLiteral("compPasswordScreenPassword"), 64, QFont::ExtraBold);
   passwordLabel_->setText(password_);
   passwordLabel_->setAlignment(Qt::AlignCenter);
-  passwordLabel_->setStyleSheet(QStringLiteral("color: #FFFFFF; background: transparent;"));
+  passwordLabel_->setStyleSheet(QStringLiteral("color: white; background: transparent;"));
   column->addWidget(passwordLabel_);
   column->addSpacing(8);
   QLabel* hint = hostLabel(QStringLiteral("compPasswordScreenHint"), 14, QFont::Normal);
   hint->setWordWrap(true);
   hint->setAlignment(Qt::AlignCenter);
-  hint->setStyleSheet(QStringLiteral("color: #9BB1D8; background: transparent;"));
+  hint->setStyleSheet(QStringLiteral("color: %1; background: transparent;").arg(compColourName(kProjectorMuted)));
   column->addWidget(hint);
   column->addStretch(1);
   scroll_->setWidget(content);
@@ -329,7 +328,7 @@ int CompPasswordScreen::qrSide() const { return qr_->width(); }
 
 void CompPasswordScreen::paintEvent(QPaintEvent*) {
   QPainter p(this);
-  p.fillRect(rect(), QColor::fromRgba(kHostProjectorBackground));
+  p.fillRect(rect(), QColor::fromRgba(kProjectorBackground));
 }
 
 void CompPasswordScreen::resizeEvent(QResizeEvent* event) {

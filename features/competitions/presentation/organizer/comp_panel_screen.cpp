@@ -26,6 +26,7 @@
 #include "features/competitions/presentation/organizer/comp_draft_widgets.h"
 #include "features/competitions/domain/organizer_rules.h"
 #include "features/competitions/presentation/providers/competition_providers.h"
+#include "features/competitions/presentation/competitions_style.h"
 #include "l10n/app_localizations.h"
 #include "platform/router/router.h"
 
@@ -106,15 +107,15 @@ void panelPush(QWidget* from, const QString& location) {
 QColor compStatusColour(CompetitionStatus status) {
   switch (status) {
     case CompetitionStatus::scheduled:
-      return QColor::fromRgba(0xFF1769CC);
+      return QColor::fromRgba(kCompBlue);
     case CompetitionStatus::running:
-      return QColor::fromRgba(0xFF10B981);
+      return QColor::fromRgba(kCompGreen);
     case CompetitionStatus::finished:
-      return QColor::fromRgba(0xFFF59E0B);
+      return QColor::fromRgba(kCompAmber);
     case CompetitionStatus::migrated:
-      return QColor::fromRgba(0xFF606C89);
+      return QColor::fromRgba(kCompMigratedGrey);
   }
-  return QColor::fromRgba(0xFF1769CC);
+  return QColor::fromRgba(kCompBlue);
 }
 
 QString compShownName(const QWidget* context, const QString& name) {

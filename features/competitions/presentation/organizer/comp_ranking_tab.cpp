@@ -28,6 +28,7 @@
 #include "features/competitions/domain/competition_repository.h"
 #include "features/competitions/domain/result_corrections.h"
 #include "features/competitions/presentation/providers/competition_providers.h"
+#include "features/competitions/presentation/competitions_style.h"
 #include "l10n/app_localizations.h"
 #include "l10n/app_localizations_delegate.h"
 #include "l10n/locale.h"
@@ -60,8 +61,6 @@ constexpr double kRankingSheetMin = 0.4;
 constexpr double kRankingSheetInitial = 0.85;
 constexpr double kRankingSheetMax = 0.95;
 constexpr int kRankingGuestNameMax = 80;
-constexpr QRgb kRankingZoneAmber = 0xFFF59E0B;
-constexpr QRgb kRankingTopGreen = 0xFF10B981;
 
 QString rankingEditorUid(platform::state::ProviderContainer* c) {
   if (!c) return {};
@@ -504,8 +503,8 @@ void BoulderResultRow::restyle() {
                        " padding: 6px 12px; font-weight: 700; }")
             .arg(c.text.name(), fill.name(QColor::HexArgb), c.border.name(QColor::HexArgb)));
   };
-  chipStyle(zone_, kRankingZoneAmber);
-  chipStyle(top_, kRankingTopGreen);
+  chipStyle(zone_, kCompAmber);
+  chipStyle(top_, kCompGreen);
 }
 
 // ----- ClimberResultsSheet

@@ -18,6 +18,7 @@
 #include "features/competitions/presentation/organizer/comp_duplicate.h"
 #include "features/competitions/presentation/organizer/comp_wall_picker_sheet.h"
 #include "features/competitions/presentation/providers/competition_providers.h"
+#include "features/competitions/presentation/competitions_style.h"
 #include "l10n/app_localizations.h"
 #include "platform/async/lifetime_guard.h"
 #include "platform/router/router.h"
@@ -94,7 +95,7 @@ async::Task<void> showMissingData(QWidget* context, QStringList names) {
       context, [list](const l10n::AppLocalizations& l) { return l.compMissingDataMsg() + QLatin1Char('\n') + list; });
   body->setObjectName(QStringLiteral("compMissingDataText"));
   layout->addWidget(body);
-  layout->addWidget(core::dialogFilledButton(core::toolkitOkLabel(), QColor::fromRgba(core::kBrandBlue), true,
+  layout->addWidget(core::dialogFilledButton(core::toolkitOkLabel(), QColor::fromRgba(kCompBlue), true,
                                              QStringLiteral("compMissingDataOk")));
   const platform::ui::CompletionPtr shown = core::showAppDialog(context, content);
   async::Task<std::optional<QVariant>> closing = core::awaitCompletion(shown);

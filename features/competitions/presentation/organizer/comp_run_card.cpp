@@ -14,6 +14,7 @@
 #include "core/widgets/text_styles.h"
 #include "features/competitions/presentation/organizer/comp_run_actions.h"
 #include "features/competitions/presentation/providers/competition_providers.h"
+#include "features/competitions/presentation/competitions_style.h"
 #include "l10n/app_localizations.h"
 #include "platform/state/provider_scope.h"
 #include "platform/ui/icon.h"
@@ -22,14 +23,14 @@ namespace dorv::competitions {
 
 namespace {
 
-const QColor kRunGreen = QColor::fromRgba(0xFF10B981);
-const QColor kRunAmber = QColor::fromRgba(0xFFF59E0B);
+const QColor kRunGreen = QColor::fromRgba(kCompGreen);
+const QColor kRunAmber = QColor::fromRgba(kCompAmber);
 
 // The label on a fill: white on dark fills; on the light green and amber a dark ink keeps the
 // label readable (white on them stays under 3:1).
 QColor inkOn(const QColor& fill) {
-  if (fill == kRunGreen) return QColor::fromRgba(0xFF052E1F);
-  if (fill == kRunAmber) return QColor::fromRgba(0xFF3A2400);
+  if (fill == kRunGreen) return QColor::fromRgba(kRunInkOnGreen);
+  if (fill == kRunAmber) return QColor::fromRgba(kRunInkOnAmber);
   return Qt::white;
 }
 
@@ -46,7 +47,7 @@ class RunFilledButton final : public QPushButton {
  private:
   void restyle() {
     const core::AppColors c = core::AppColorsX::col(this);
-    const QColor fill = fill_.value_or(QColor::fromRgba(core::kBrandBlue));
+    const QColor fill = fill_.value_or(QColor::fromRgba(kCompBlue));
     const QColor ink = inkOn(fill);
     setStyleSheet(QStringLiteral("QPushButton { background: %1; color: %2; border: none; border-radius: 16px;"
                                  " padding: 16px 32px; font-size: 16px; font-weight: 600; }"

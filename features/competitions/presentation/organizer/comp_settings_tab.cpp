@@ -31,6 +31,7 @@
 #include "features/competitions/presentation/organizer/comp_draft_widgets.h"
 #include "features/competitions/presentation/providers/competition_providers.h"
 #include "features/walls/presentation/providers/wall_providers.h"
+#include "features/competitions/presentation/competitions_style.h"
 #include "l10n/app_localizations.h"
 #include "platform/device/image_picker.h"
 #include "platform/ui/controls.h"
@@ -55,12 +56,7 @@ constexpr int kSettingsPasswordMax = 32;
 constexpr int kSettingsPasswordMin = 3;
 constexpr int kSettingsMinutesMaxChars = 4;
 constexpr qint64 kSettingsMinutesMax = 1440;
-constexpr int kSettingsContentMaxWidth = 760;
 constexpr int kSettingsEndSpace = 120;
-constexpr int kSettingsCoverMaxSide = 1600;
-constexpr int kSettingsMapMaxSide = 2400;
-constexpr int kSettingsImageQuality = 85;
-constexpr QRgb kSettingsDeleteRed = 0xFFEF4444;
 const QList<qint64> kSettingsFreezeChoices{0, 5, 10, 15, 30};
 
 QLabel* settingsLabel(int px, QFont::Weight weight, QColor core::AppColors::*role, const QString& name = {}) {
@@ -392,7 +388,7 @@ CompSettingsTab::CompSettingsTab(CompetitionEntity competition, QWidget* parent)
   page_->setSpacing(10);
   scroll->setWidget(pageWidget);
   outer->addWidget(scroll);
-  new core::SidePadding(pageWidget, page_, kSettingsContentMaxWidth);
+  new core::SidePadding(pageWidget, page_, kCompContentMaxWidth);
 
   auto addSection = [this] {
     auto* s = new Section(QString());
@@ -700,7 +696,7 @@ void CompSettingsTab::showValues() {
 
   dangerSection_->setVisible(mayDelete_);
   delete_->setText(l.compDeleteTitle());
-  const QColor red = QColor::fromRgba(kSettingsDeleteRed);
+  const QColor red = QColor::fromRgba(kCompRed);
   const QColor redText = core::AppColorsX::isDark(this) ? QColor(0xF8, 0x71, 0x71) : QColor(0xDC, 0x26, 0x26);
   delete_->setIcon(platform::ui::Icon(QStringLiteral("delete"), 18, redText).toQIcon());
   delete_->setStyleSheet(QStringLiteral("QPushButton { color: %1; border: 1.5px solid %2; border-radius: 16px;"
@@ -749,9 +745,9 @@ Task<void> CompSettingsTab::pickImage(bool cover) {
   if (!c || uploading_) co_return;
   const AliveToken alive = lifetime_.token();
   platform::device::ImagePickOptions options;
-  options.maxWidth = cover ? kSettingsCoverMaxSide : kSettingsMapMaxSide;
-  options.maxHeight = cover ? kSettingsCoverMaxSide : kSettingsMapMaxSide;
-  options.imageQuality = kSettingsImageQuality;
+  options.maxWidth = cover ? kCompCoverMaxSide : kCompMapMaxSide;
+  options.maxHeight = cover ? kCompCoverMaxSide : kCompMapMaxSide;
+  options.imageQuality = kCompPickQuality;
   const std::optional<platform::device::PickedImage> picked = co_await core::imagePickerFor(this)->pickImage(options);
   if (!alive || !picked) co_return;
   uploading_ = true;

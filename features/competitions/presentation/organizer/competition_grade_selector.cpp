@@ -20,15 +20,12 @@
 #include "core/widgets/grade_table_sheet.h"
 #include "core/widgets/grade_unknown_note.h"
 #include "features/routes/presentation/widgets/route_form_parts.h"
+#include "features/competitions/presentation/competitions_style.h"
 #include "l10n/app_localizations.h"
 
 namespace dorv::competitions {
 
 namespace {
-
-constexpr QRgb kGradeChipBlue = 0xFF1769CC;
-// The accent as text on the blue-tinted chips of the light theme: the plain accent reads 4.0:1 there.
-constexpr QRgb kGradeChipTextOnLight = 0xFF145DB5;
 
 // A vertical wheel moves the chip row sideways, as it has no scroll bar of its own.
 class SidewaysWheel final : public QObject {
@@ -171,7 +168,7 @@ void CompetitionGradeSelector::rebuildChips() {
 
 void CompetitionGradeSelector::restyleChips() {
   const core::AppColors c = core::AppColorsX::col(this);
-  const QColor blue = QColor::fromRgba(kGradeChipBlue);
+  const QColor blue = QColor::fromRgba(kCompBlue);
   const auto rgba = [](const QColor& colour) { return colour.name(QColor::HexArgb); };
   const QColor accentText = core::AppColorsX::isDark(this) ? c.accent : QColor::fromRgba(kGradeChipTextOnLight);
   QPushButton* selectedChip = nullptr;

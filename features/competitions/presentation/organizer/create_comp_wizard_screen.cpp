@@ -37,6 +37,7 @@
 #include "features/competitions/presentation/providers/competition_providers.h"
 #include "features/routes/presentation/widgets/co_authors_editor.h"
 #include "features/walls/presentation/providers/wall_providers.h"
+#include "features/competitions/presentation/competitions_style.h"
 #include "l10n/app_localizations.h"
 #include "platform/device/image_picker.h"
 #include "platform/router/router.h"
@@ -54,24 +55,20 @@ using LocalText = std::function<QString(const l10n::AppLocalizations&)>;
 
 namespace {
 
-constexpr int kWizardMaxWidth = 760;
 constexpr int kDotSide = 28;
 constexpr int kCoverHeight = 180;
 constexpr int kMapHeight = 120;
-constexpr int kCoverMaxSide = 1600;
-constexpr int kMapMaxSide = 2400;
-constexpr int kPickQuality = 85;
-const QColor kWizardBlue = QColor::fromRgba(core::kBrandBlue);
-const QColor kWizardRed = QColor::fromRgba(core::kErrorRed);
-const QColor kWizardAmber = QColor::fromRgba(0xFFF59E0B);
+const QColor kWizardBlue = QColor::fromRgba(kCompBlue);
+const QColor kWizardRed = QColor::fromRgba(kCompRed);
+const QColor kWizardAmber = QColor::fromRgba(kCompAmber);
 
 // The amber of the missing line: as given on the dark page, deeper on the light one for contrast.
 QColor wizardAmber(const QWidget* w) {
-  return core::AppColorsX::col(w).background.lightness() < 128 ? kWizardAmber : QColor::fromRgba(0xFF9A5B00);
+  return core::AppColorsX::col(w).background.lightness() < 128 ? kWizardAmber : QColor::fromRgba(kWizardAmberOnLight);
 }
 
 QColor wizardRed(const QWidget* w) {
-  return core::AppColorsX::col(w).background.lightness() < 128 ? kWizardRed : QColor::fromRgba(0xFFC81E1E);
+  return core::AppColorsX::col(w).background.lightness() < 128 ? kWizardRed : QColor::fromRgba(kWizardRedOnLight);
 }
 
 QLabel* wizardLabel(const QString& name, int pixels, QFont::Weight weight, QColor core::AppColors::*role) {
@@ -414,7 +411,7 @@ CreateCompWizardScreen::CreateCompWizardScreen(std::optional<QString> draftId, Q
   auto* centring = new QHBoxLayout(page);
   centring->setContentsMargins(16, 12, 16, 24);
   auto* inner = new QWidget;
-  inner->setMaximumWidth(kWizardMaxWidth);
+  inner->setMaximumWidth(kCompContentMaxWidth);
   auto* steps = new QVBoxLayout(inner);
   steps->setContentsMargins(0, 0, 0, 0);
   steps->setSpacing(16);
@@ -875,9 +872,9 @@ async::Task<void> CreateCompWizardScreen::pickImage(bool cover) {
   if (!controllerNow() || controller_->uploading()) co_return;
   const std::shared_ptr<platform::device::ImagePicker> picker = core::imagePickerFor(this);
   platform::device::ImagePickOptions options;
-  options.maxWidth = cover ? kCoverMaxSide : kMapMaxSide;
-  options.maxHeight = cover ? kCoverMaxSide : kMapMaxSide;
-  options.imageQuality = kPickQuality;
+  options.maxWidth = cover ? kCompCoverMaxSide : kCompMapMaxSide;
+  options.maxHeight = cover ? kCompCoverMaxSide : kCompMapMaxSide;
+  options.imageQuality = kCompPickQuality;
   std::optional<platform::device::PickedImage> picked;
   try {
     async::Task<std::optional<platform::device::PickedImage>> picking = picker->pickImage(options);

@@ -19,6 +19,7 @@
 #include "features/auth/presentation/auth_providers.h"
 #include "features/competitions/domain/organizer_rules.h"
 #include "features/competitions/presentation/widgets/accent_icon_mark.h"
+#include "features/competitions/presentation/competitions_style.h"
 #include "l10n/app_localizations.h"
 #include "platform/device/url_launcher.h"
 #include "platform/router/router.h"
@@ -64,7 +65,7 @@ OrganizerAccessSheet::OrganizerAccessSheet(platform::state::ProviderContainer* c
   QLabel* facts = accessBodyText(QStringLiteral("compAccessFacts"));
   column->addWidget(intro);
   column->addWidget(facts);
-  auto* button = new core::DorvSoftButton(QString(), QStringLiteral("mail"), QColor::fromRgba(0xFF1769CC));
+  auto* button = new core::DorvSoftButton(QString(), QStringLiteral("mail"), QColor::fromRgba(kCompBlue));
   button->setObjectName(QStringLiteral("compAccessMail"));
   button->setFullWidth(true);
   button->setOnPressedAsync([this] { return mail(); });

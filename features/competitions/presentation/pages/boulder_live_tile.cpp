@@ -31,6 +31,7 @@
 #include "features/competitions/presentation/widgets/comp_status.h"
 #include "features/routes/domain/authors.h"
 #include "features/routes/presentation/widgets/route_photo_pager.h"
+#include "features/competitions/presentation/competitions_style.h"
 #include "l10n/app_localizations.h"
 #include "platform/async/scheduler.h"
 #include "platform/device/haptics.h"
@@ -42,10 +43,6 @@ namespace {
 
 using platform::async::Task;
 
-constexpr QRgb kBlue = core::kBrandBlue;
-constexpr QRgb kConfirmGreen = 0xFF10B981;
-constexpr QRgb kTopGreen = 0xFF047857;
-constexpr QRgb kUndoRed = core::kErrorRed;
 constexpr int kBadge = 28;
 constexpr double kBadgeRadius = 8;
 constexpr double kTileRadius = core::DorvCard::kRadius;
@@ -144,7 +141,8 @@ class SquareButton final : public QAbstractButton {
     const core::AppColors c = core::AppColorsX::col(this);
     QPainterPath path;
     path.addRoundedRect(QRectF(rect()), 12, 12);
-    p.fillPath(path, active_ ? core::withOpacity(QColor::fromRgba(kBlue), 0.10) : core::withOpacity(c.border, 0.45));
+    p.fillPath(path,
+               active_ ? core::withOpacity(QColor::fromRgba(kCompBlue), 0.10) : core::withOpacity(c.border, 0.45));
     p.setFont(core::materialIconFont(22));
     p.setPen(active_ ? c.accent : c.textMuted);
     p.drawText(rect(), Qt::AlignCenter, icon_);
@@ -281,7 +279,7 @@ class TagChip final : public QWidget {
     p.setRenderHint(QPainter::Antialiasing);
     QPainterPath path;
     path.addRoundedRect(QRectF(rect()), 8, 8);
-    p.fillPath(path, core::withOpacity(QColor::fromRgba(kBlue), 0.07));
+    p.fillPath(path, core::withOpacity(QColor::fromRgba(kCompBlue), 0.07));
   }
 };
 
@@ -294,7 +292,7 @@ class HighlightOutline final : public QWidget {
   void paintEvent(QPaintEvent*) override {
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
-    p.setPen(QPen(QColor::fromRgba(kBlue), 2));
+    p.setPen(QPen(QColor::fromRgba(kCompBlue), 2));
     p.drawRoundedRect(QRectF(rect()).adjusted(1, 1, -1, -1), kTileRadius, kTileRadius);
   }
 };
@@ -479,7 +477,7 @@ void BoulderLiveTile::render() {
   // The frame: the state's tint over the card, the map's pick outlined, disabled at 58 %.
   auto* card = static_cast<core::DorvCard*>(card_);
   if (status == CompBoulderStatus::none) {
-    card->setColour(inputs_.highlighted ? std::optional<QColor>(core::withOpacity(QColor::fromRgba(kBlue), 0.08))
+    card->setColour(inputs_.highlighted ? std::optional<QColor>(core::withOpacity(QColor::fromRgba(kCompBlue), 0.08))
                                         : std::nullopt);
   } else {
     card->setColour(over(c.card, CompBoulderStatusLook::fill(status, this), topped ? 0.10 : 0.05));
@@ -502,7 +500,7 @@ void BoulderLiveTile::render() {
   grade_->setText(core::gradeLabel(this, grade));
   // The chip's tint sits on the plain card colour, not on the state's tint, so that its text reads.
   setSheet(grade_, QStringLiteral("color:%1;background:%2;border-radius:8px;")
-                       .arg(c.accent.name(), over(c.card, QColor::fromRgba(kBlue), 0.12).name()));
+                       .arg(c.accent.name(), over(c.card, QColor::fromRgba(kCompBlue), 0.12).name()));
   pill_->setVisible(topped);
   pill_->setText(toppedText);
   setSheet(pill_, QStringLiteral("color:white;background:%1;border-radius:10px;")
@@ -557,10 +555,10 @@ void BoulderLiveTile::render() {
   top->state->setText(topped ? toppedText : t.compAwaitingTop());
   setColour(top->state, topped ? CompBoulderStatusLook::text(status, this) : c.text);
   if (topped)
-    top->button->set(QStringLiteral("close"), t.compTopUndo(), core::withOpacity(QColor::fromRgba(kUndoRed), 0.10),
-                     QColor::fromRgba(kUndoRed), QStringLiteral("compTileUndoTop"));
+    top->button->set(QStringLiteral("close"), t.compTopUndo(), core::withOpacity(QColor::fromRgba(kCompRed), 0.10),
+                     QColor::fromRgba(kCompRed), QStringLiteral("compTileUndoTop"));
   else
-    top->button->set(QStringLiteral("check"), t.compLiveTop(), QColor::fromRgba(kTopGreen), Qt::white,
+    top->button->set(QStringLiteral("check"), t.compLiveTop(), QColor::fromRgba(kCompDeepGreen), Qt::white,
                      QStringLiteral("compTileTop"));
 
   summary_->setVisible(topped);
@@ -598,7 +596,7 @@ Task<void> BoulderLiveTile::confirmTop() {
   buttons->addWidget(core::dialogTextButton([](const l10n::AppLocalizations& l) { return l.commonCancelLabel(); },
                                             QVariant(false), QStringLiteral("compConfirmTopCancel")));
   layout->addLayout(buttons);
-  layout->addWidget(core::dialogFilledButton(core::l10nOf(this).compConfirmTop(), QColor::fromRgba(kConfirmGreen),
+  layout->addWidget(core::dialogFilledButton(core::l10nOf(this).compConfirmTop(), QColor::fromRgba(kCompGreen),
                                              QVariant(true), QStringLiteral("compConfirmTopYes")));
   Task<std::optional<QVariant>> answering = core::awaitCompletion(core::showAppDialog(this, content));
   const std::optional<QVariant> answer = co_await answering;

@@ -15,6 +15,7 @@
 #include "core/widgets/network_images.h"
 #include "features/competitions/presentation/providers/scorecard_sync.h"
 #include "features/walls/domain/wall_map_markers.h"
+#include "features/competitions/presentation/competitions_style.h"
 #include "platform/ui/animation_driver.h"
 #include "platform/ui/blur.h"
 #include "platform/ui/zoom_pan_view.h"
@@ -33,11 +34,6 @@ constexpr int kBottomSpace = 24;
 constexpr int kUnboundedHeight = 420;
 constexpr int kResetInset = 8;
 constexpr int kPinShadowRoom = 4;
-constexpr QRgb kFlashPin = 0xFFFF6B35;
-constexpr QRgb kTopPin = 0xFF10B981;
-constexpr QRgb kZonePin = 0xFF1769CC;
-constexpr QRgb kTriedPin = 0xFFF59E0B;
-constexpr QRgb kPlainPin = 0xFF1769CC;
 const QColor kMissingImage(0, 0, 0, 31);  // black at 12 %
 
 // The map's own rules of motion: re-spread after an 8 % zoom step, a leader from 2 screen pixels,
@@ -86,7 +82,7 @@ class MapPin final : public core::KeyTapDetector {
 
  private:
   QString number_;
-  QColor colour_ = QColor::fromRgba(kPlainPin);
+  QColor colour_ = QColor::fromRgba(kCompBlue);
 };
 
 }  // namespace
@@ -172,12 +168,12 @@ QList<CompetitionBoulder> CompLiveMapView::pinnedOf(const QList<CompetitionBould
 
 QColor CompLiveMapView::pinColor(const CompetitionBoulder& boulder, const std::optional<BoulderAttempt>& result,
                                  bool showGrades) {
-  if (result && result->tops > 0) return QColor::fromRgba(result->failedAttempts == 0 ? kFlashPin : kTopPin);
-  if (result && result->attemptsToZone.value_or(0) > 0) return QColor::fromRgba(kZonePin);
-  if (result && result->failedAttempts > 0) return QColor::fromRgba(kTriedPin);
+  if (result && result->tops > 0) return QColor::fromRgba(result->failedAttempts == 0 ? kCompFlashPin : kCompGreen);
+  if (result && result->attemptsToZone.value_or(0) > 0) return QColor::fromRgba(kCompBlue);
+  if (result && result->failedAttempts > 0) return QColor::fromRgba(kCompAmber);
   const QString grade = boulder.grade.value_or(QString()).trimmed();
   if (showGrades && !grade.isEmpty()) return walls::gradeMarkerColor(grade);
-  return QColor::fromRgba(kPlainPin);
+  return QColor::fromRgba(kCompBlue);
 }
 
 QList<QPointF> CompLiveMapView::spots() const {

@@ -36,6 +36,7 @@
 #include "features/competitions/presentation/widgets/comp_leaderboard_view.h"
 #include "features/competitions/presentation/widgets/comp_status.h"
 #include "features/competitions/presentation/widgets/countdown_timer_bar.h"
+#include "features/competitions/presentation/competitions_style.h"
 #include "l10n/app_localizations.h"
 #include "platform/device/haptics.h"
 #include "platform/async/frame_hooks.h"
@@ -54,10 +55,6 @@ using platform::async::Task;
 
 namespace {
 
-constexpr QRgb kAmber = 0xFFF59E0B;
-constexpr QRgb kRed = 0xFFEF4444;
-constexpr QRgb kGreen = 0xFF10B981;
-constexpr QRgb kIndicator = 0xFF1769CC;
 constexpr auto kOfflineAfter = 6s;
 
 QLabel* plainLabel(int pixelSize, QFont::Weight weight, QColor core::AppColors::*role) {
@@ -103,9 +100,10 @@ class TintedBanner : public QWidget {
 // An information line: an amber icon and the text.
 class InfoBanner final : public TintedBanner {
  public:
-  InfoBanner(const QString& objectName, const QString& icon, core::LocalText text) : TintedBanner(kAmber, 0.12, 0.28) {
+  InfoBanner(const QString& objectName, const QString& icon, core::LocalText text)
+      : TintedBanner(kCompAmber, 0.12, 0.28) {
     setObjectName(objectName);
-    row_->addWidget(new core::MaterialIcon(icon, 16, QColor::fromRgba(kAmber)), 0, Qt::AlignTop);
+    row_->addWidget(new core::MaterialIcon(icon, 16, QColor::fromRgba(kCompAmber)), 0, Qt::AlignTop);
     QLabel* label = plainLabel(12, QFont::DemiBold, &core::AppColors::textSecondary);
     label->setObjectName(objectName + QStringLiteral("Text"));
     core::bindText(label, std::move(text));
@@ -116,10 +114,10 @@ class InfoBanner final : public TintedBanner {
 // The red line that says results could not be sent, with a button that sends again.
 class SyncProblemBanner final : public TintedBanner {
  public:
-  explicit SyncProblemBanner(std::function<void()> retry) : TintedBanner(kRed, 0.10, 0.35) {
+  explicit SyncProblemBanner(std::function<void()> retry) : TintedBanner(kCompRed, 0.10, 0.35) {
     setObjectName(QStringLiteral("compLiveSyncProblem"));
     row_->setContentsMargins(16 + 12, 10 + 4, 16 + 4, 4);
-    row_->addWidget(new core::MaterialIcon(QStringLiteral("sync_problem"), 18, QColor::fromRgba(kRed)));
+    row_->addWidget(new core::MaterialIcon(QStringLiteral("sync_problem"), 18, QColor::fromRgba(kCompRed)));
     QLabel* label = plainLabel(12, QFont::DemiBold, &core::AppColors::text);
     label->setObjectName(QStringLiteral("compLiveSyncProblemText"));
     core::bindText(label, [](const l10n::AppLocalizations& l) { return l.compSyncProblemBanner(); });
@@ -148,7 +146,7 @@ QWidget* waitingView(const QString& objectName, core::LocalText text) {
   column->setSpacing(14);
   column->addStretch(1);
   auto* icon = new core::MaterialIcon(QStringLiteral("hourglass_empty"), 44,
-                                      core::withOpacity(QColor::fromRgba(kIndicator), 0.35));
+                                      core::withOpacity(QColor::fromRgba(kCompBlue), 0.35));
   icon->setAlignment(Qt::AlignCenter);
   column->addWidget(icon, 0, Qt::AlignHCenter);
   QLabel* label = plainLabel(15, QFont::DemiBold, &core::AppColors::textSecondary);
@@ -170,11 +168,11 @@ ChipLook chipLook(SyncChipLook look, const QWidget* context) {
   const l10n::AppLocalizations& l = core::l10nOf(context);
   switch (look) {
     case SyncChipLook::saved:
-      return {QStringLiteral("cloud_done"), QColor::fromRgba(kGreen), l.commonSaved()};
+      return {QStringLiteral("cloud_done"), QColor::fromRgba(kCompGreen), l.commonSaved()};
     case SyncChipLook::error:
-      return {QStringLiteral("sync_problem"), QColor::fromRgba(kRed), l.compSyncError()};
+      return {QStringLiteral("sync_problem"), QColor::fromRgba(kCompRed), l.compSyncError()};
     case SyncChipLook::offline:
-      return {QStringLiteral("phone_android"), QColor::fromRgba(kAmber), l.compSyncOffline()};
+      return {QStringLiteral("phone_android"), QColor::fromRgba(kCompAmber), l.compSyncOffline()};
     case SyncChipLook::saving:
       break;
   }
@@ -310,7 +308,7 @@ class FinishConfirm final : public QWidget {
     buttons->addWidget(core::dialogTextButton([](const l10n::AppLocalizations& l) { return l.commonCancelLabel(); },
                                               QVariant(false), QStringLiteral("compFinishCancel")));
     layout->addLayout(buttons);
-    confirm_ = core::dialogFilledButton(QString(), QColor::fromRgba(kRed), QVariant(true),
+    confirm_ = core::dialogFilledButton(QString(), QColor::fromRgba(kCompRed), QVariant(true),
                                         QStringLiteral("compFinishConfirm"));
     layout->addWidget(confirm_);
     core::onLanguageChange(confirm_, [this] { showCount(); });
@@ -541,7 +539,7 @@ CompLiveBody::CompLiveBody(CompetitionEntity competition, QString uid, QWidget* 
   finishRow_ = new QWidget;
   auto* finishLayout = new QVBoxLayout(finishRow_);
   finishLayout->setContentsMargins(16, 8, 16, 12);
-  finish_ = new core::DorvSoftButton(QString(), QStringLiteral("flag"), QColor::fromRgba(kRed));
+  finish_ = new core::DorvSoftButton(QString(), QStringLiteral("flag"), QColor::fromRgba(kCompRed));
   finish_->setObjectName(QStringLiteral("compLiveFinish"));
   finish_->setFilled(true);
   finish_->setFullWidth(true);
@@ -566,7 +564,7 @@ CompLiveBody::CompLiveBody(CompetitionEntity competition, QString uid, QWidget* 
     QPalette pal = palette();
     pal.setColor(QPalette::Window, c.background);
     setPalette(pal);
-    tabBar_->setColours(c.accent, c.textMuted, QColor::fromRgba(kIndicator));
+    tabBar_->setColours(c.accent, c.textMuted, QColor::fromRgba(kCompBlue));
   });
 }
 

@@ -21,6 +21,7 @@
 #include "features/auth/presentation/auth_providers.h"
 #include "features/competitions/presentation/providers/competition_providers.h"
 #include "features/competitions/presentation/widgets/comp_leaderboard_view.h"
+#include "features/competitions/presentation/competitions_style.h"
 #include "l10n/app_localizations.h"
 #include "platform/router/router.h"
 
@@ -61,7 +62,7 @@ class GuestBanner final : public QWidget {
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
     p.setPen(Qt::NoPen);
-    p.setBrush(core::withOpacity(QColor::fromRgba(core::kBrandBlue), 0.12));
+    p.setBrush(core::withOpacity(QColor::fromRgba(kCompBlue), 0.12));
     p.drawRoundedRect(QRectF(rect()), 14, 14);
   }
 };

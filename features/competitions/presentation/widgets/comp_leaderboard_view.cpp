@@ -18,6 +18,7 @@
 #include "core/widgets/network_images.h"
 #include "core/widgets/text_styles.h"
 #include "features/competitions/presentation/providers/competition_providers.h"
+#include "features/competitions/presentation/competitions_style.h"
 #include "l10n/app_localizations.h"
 #include "platform/ui/animation_driver.h"
 #include "platform/ui/scroll_view.h"
@@ -26,10 +27,9 @@ namespace dorv::competitions {
 
 namespace {
 
-constexpr QRgb kLiveRed = 0xFFEF4444;
 constexpr std::chrono::seconds kFreezeCheck{5};
 
-QColor rankAccent() { return QColor::fromRgba(core::kBrandBlue); }
+QColor rankAccent() { return QColor::fromRgba(kCompBlue); }
 
 QLabel* rankLabel(int pixelSize, QFont::Weight weight, bool = false) {
   auto* label = new QLabel;
@@ -131,7 +131,7 @@ class LiveDot final : public QWidget {
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
     p.setPen(Qt::NoPen);
-    p.setBrush(core::withOpacity(QColor::fromRgba(kLiveRed), std::clamp(swing_->value(), 0.35, 1.0)));
+    p.setBrush(core::withOpacity(QColor::fromRgba(kCompRed), std::clamp(swing_->value(), 0.35, 1.0)));
     p.drawEllipse(rect());
   }
 

@@ -11,6 +11,8 @@
 #include "core/theme/theme_change.h"
 #include "core/widgets/badges.h"
 #include "core/widgets/retire_widget.h"
+#include "core/widgets/text_styles.h"
+#include "features/competitions/presentation/competitions_style.h"
 #include "l10n/app_localizations.h"
 #include "platform/ui/flow_layout.h"
 
@@ -18,11 +20,6 @@ namespace dorv::competitions {
 
 namespace {
 
-constexpr QRgb kTriedFill = core::kBrandBlue;
-constexpr QRgb kZoneFill = 0xFF6D28D9;
-constexpr QRgb kZoneTextDark = 0xFFB79CF7;
-constexpr QRgb kTopFill = 0xFF047857;
-constexpr QRgb kFlashFill = 0xFFC2410C;
 constexpr double kSummaryRadius = 16;
 constexpr int kDot = 10;
 
@@ -48,13 +45,10 @@ class StatusCount final : public QWidget {
     label_->setFont(small);
     row->addWidget(number_);
     row->addWidget(label_);
+    core::followTextColour(number_, &core::AppColors::text);
+    core::followTextColour(label_, &core::AppColors::textSecondary);
     core::onLanguageChange(this, [this] { label_->setText(CompBoulderStatusLook::label(status_, this)); });
-    core::onThemeChange(this, [this] {
-      const core::AppColors c = core::AppColorsX::col(this);
-      number_->setStyleSheet(QStringLiteral("color:%1;").arg(c.text.name()));
-      label_->setStyleSheet(QStringLiteral("color:%1;").arg(c.textSecondary.name()));
-      update();
-    });
+    core::onThemeChange(this, [this] { update(); });
   }
 
  protected:
@@ -89,13 +83,13 @@ QColor CompBoulderStatusLook::fill(CompBoulderStatus status, const QWidget* cont
     case CompBoulderStatus::none:
       return core::AppColorsX::col(context).textMuted;
     case CompBoulderStatus::tried:
-      return QColor::fromRgba(kTriedFill);
+      return QColor::fromRgba(kCompBlue);
     case CompBoulderStatus::zone:
-      return QColor::fromRgba(kZoneFill);
+      return QColor::fromRgba(kCompZoneFill);
     case CompBoulderStatus::top:
-      return QColor::fromRgba(kTopFill);
+      return QColor::fromRgba(kCompDeepGreen);
     case CompBoulderStatus::flash:
-      return QColor::fromRgba(kFlashFill);
+      return QColor::fromRgba(kCompFlashFill);
   }
   return core::AppColorsX::col(context).textMuted;
 }
@@ -108,7 +102,7 @@ QColor CompBoulderStatusLook::text(CompBoulderStatus status, const QWidget* cont
     case CompBoulderStatus::tried:
       return c.accent;
     case CompBoulderStatus::zone:
-      return QColor::fromRgba(core::AppColorsX::isDark(context) ? kZoneTextDark : kZoneFill);
+      return QColor::fromRgba(core::AppColorsX::isDark(context) ? kCompZoneTextDark : kCompZoneFill);
     case CompBoulderStatus::top:
       return c.success;
     case CompBoulderStatus::flash:

@@ -11,13 +11,13 @@
 #include "core/theme/theme_change.h"
 #include "core/utils/server_clock.h"
 #include "core/widgets/material_icon.h"
+#include "features/competitions/presentation/competitions_style.h"
 #include "l10n/app_localizations.h"
 
 namespace dorv::competitions {
 
 namespace {
 
-constexpr QRgb kBarRed = 0xFFEF4444;
 constexpr double kBarRadius = 16;
 
 }  // namespace
@@ -46,7 +46,7 @@ CountdownTimerBar::CountdownTimerBar(QDateTime endsAt, bool overtime, std::optio
   label_->setTextFormat(Qt::PlainText);
   label_->setWordWrap(true);
   label_->setMaximumHeight(label_->fontMetrics().lineSpacing() * 2 + 2);
-  label_->setStyleSheet(QStringLiteral("color: #FFFFFF; font-weight: 600; font-size: 14px;"));
+  label_->setStyleSheet(QStringLiteral("color: white; font-weight: 600; font-size: 14px;"));
   row->addWidget(label_, 1);
   time_ = new QLabel;
   time_->setObjectName(QStringLiteral("countdownTime"));
@@ -55,7 +55,7 @@ CountdownTimerBar::CountdownTimerBar(QDateTime endsAt, bool overtime, std::optio
   f.setPixelSize(26);
   f.setWeight(QFont::ExtraBold);
   time_->setFont(f);
-  time_->setStyleSheet(QStringLiteral("color: #FFFFFF;"));
+  time_->setStyleSheet(QStringLiteral("color: white;"));
   row->addWidget(time_);
   remaining_ = std::chrono::milliseconds(now().msecsTo(endsAt_));
   platform::async::Scheduler& s = platform::async::defaultScheduler();
@@ -102,13 +102,13 @@ QColor CountdownTimerBar::colour() const {
   switch (phase()) {
     case Phase::overTime:
     case Phase::lastMinute:
-      return QColor::fromRgba(kBarRed);
+      return QColor::fromRgba(kCompRed);
     case Phase::timeUp:
       return core::AppColorsX::col(this).textMuted;
     case Phase::counting:
       break;
   }
-  return QColor::fromRgba(core::kBrandBlue);
+  return QColor::fromRgba(kCompBlue);
 }
 
 void CountdownTimerBar::show() {

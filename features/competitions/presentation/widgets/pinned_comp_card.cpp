@@ -17,6 +17,7 @@
 #include "core/widgets/network_images.h"
 #include "core/widgets/text_styles.h"
 #include "features/auth/presentation/auth_providers.h"
+#include "features/competitions/presentation/competitions_style.h"
 #include "l10n/app_localizations.h"
 #include "platform/router/router.h"
 
@@ -25,8 +26,6 @@ namespace dorv::competitions {
 namespace {
 
 constexpr double kCardRadius = 20;
-// A deeper green than the status colour of the tiles: white small letters read on it.
-constexpr QRgb kRunningGreen = 0xFF047857;
 
 QLabel* whiteLabel(int pixelSize, QFont::Weight weight, double opacity) {
   auto* label = new QLabel;
@@ -52,7 +51,7 @@ void setBadgeColour(QLabel* label, std::optional<QColor> colour) {
   // Darker than the card behind it, so that the small white letters stay legible on every gradient.
   const QColor fill = colour.value_or(core::withOpacity(Qt::black, 0.3));
   label->setStyleSheet(
-      QStringLiteral("color: #FFFFFF; background: %1; border-radius: 9px;").arg(fill.name(QColor::HexArgb)));
+      QStringLiteral("color: white; background: %1; border-radius: 9px;").arg(fill.name(QColor::HexArgb)));
 }
 
 // The photo behind the card's content, clipped to the card's corners.
@@ -139,7 +138,7 @@ PinnedCompCard::PinnedCompCard(CompetitionEntity competition, QWidget* parent)
   setBadgeColour(titleBadge_, std::nullopt);
   statusBadge_ = badge(QStringLiteral("pinnedCompStatusBadge"));
   setBadgeColour(statusBadge_, competition_.status == CompetitionStatus::running
-                                   ? std::optional<QColor>(QColor::fromRgba(kRunningGreen))
+                                   ? std::optional<QColor>(QColor::fromRgba(kCompDeepGreen))
                                    : std::nullopt);
   badges->addWidget(titleBadge_);
   badges->addWidget(statusBadge_);
@@ -214,7 +213,7 @@ void PinnedCompCard::paintEvent(QPaintEvent*) {
   p.setRenderHint(QPainter::Antialiasing);
   const QRectF box = QRectF(tap_->geometry());
   // The soft shadow: muted on a locked card, the accent otherwise.
-  const QColor shadow = look_.locked ? core::AppColorsX::col(this).textMuted : QColor::fromRgba(core::kBrandBlue);
+  const QColor shadow = look_.locked ? core::AppColorsX::col(this).textMuted : QColor::fromRgba(kCompBlue);
   for (int i = 3; i >= 1; --i) {
     QPainterPath spread;
     spread.addRoundedRect(box.adjusted(-i, -i + 3, i, i + 3), kCardRadius + i, kCardRadius + i);
@@ -222,11 +221,11 @@ void PinnedCompCard::paintEvent(QPaintEvent*) {
   }
   QLinearGradient gradient(box.topLeft(), box.bottomRight());
   if (look_.locked) {
-    gradient.setColorAt(0, QColor::fromRgba(0xFF9AA0A6));
-    gradient.setColorAt(1, QColor::fromRgba(0xFF6B7280));
+    gradient.setColorAt(0, QColor::fromRgba(kPinnedLockedFrom));
+    gradient.setColorAt(1, QColor::fromRgba(kPinnedLockedTo));
   } else {
-    gradient.setColorAt(0, QColor::fromRgba(0xFF1A73E8));
-    gradient.setColorAt(1, QColor::fromRgba(0xFF0D47A1));
+    gradient.setColorAt(0, QColor::fromRgba(kPinnedCardFrom));
+    gradient.setColorAt(1, QColor::fromRgba(kPinnedCardTo));
   }
   QPainterPath path;
   path.addRoundedRect(box, kCardRadius, kCardRadius);

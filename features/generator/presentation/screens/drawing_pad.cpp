@@ -265,8 +265,7 @@ void DrawingPad::paintOverlay(QPainter& p, QSizeF size) {
     }
   }
   if (band_)
-    RouteBandPainter{std::make_shared<const RouteBand>(*band_), QColor::fromRgba(RouteBandPainter::kCorridor)}.paint(
-        p, size);
+    RouteBandPainter{std::make_shared<const RouteBand>(*band_), QColor::fromRgba(kBandCorridor)}.paint(p, size);
   PathPainter{&drawn_}.paint(p, size);
 }
 

@@ -28,6 +28,7 @@
 #include "features/generator/presentation/screens/drawing_pad.h"
 #include "features/generator/presentation/widgets/click_catcher.h"
 #include "features/generator/presentation/widgets/confirm_edit.h"
+#include "features/generator/presentation/generator_style.h"
 #include "l10n/app_localizations.h"
 #include "platform/router/router.h"
 #include "platform/state/provider_scope.h"
@@ -47,9 +48,6 @@ constexpr double kCardRadius = 20;
 constexpr int kListMaxWidth = 760;
 constexpr int kIntroMaxWidth = 640;
 constexpr int kRoomForButton = 100;
-constexpr QRgb kNotReady = 0xFFF59E0B;
-// The same amber darkened so that it reads on the light theme's white card (4.5:1).
-constexpr QRgb kNotReadyOnLight = 0xFFB45309;
 
 QFont libFont(int pixels, QFont::Weight weight = QFont::Normal) {
   QFont f;
@@ -249,8 +247,9 @@ class TemplateCard final : public core::DorvCard {
     col->addWidget(stats);
     const bool ready = tpl.isReady();
     if (!ready)
-      col->addWidget(libLabel(QStringLiteral("genNotReady"), l.genNotReady(), 13, QFont::Bold,
-                              QColor::fromRgba(core::AppTheme::current().dark ? kNotReady : kNotReadyOnLight), false));
+      col->addWidget(
+          libLabel(QStringLiteral("genNotReady"), l.genNotReady(), 13, QFont::Bold,
+                   QColor::fromRgba(core::AppTheme::current().dark ? kGeneratorAmber : kGeneratorAmberOnLight), false));
     row->addLayout(col, 1);
 
     if (canEdit) {

@@ -23,6 +23,7 @@
 #include "features/generator/presentation/generator_providers.h"
 #include "features/generator/presentation/widgets/option_previews.h"
 #include "features/routes/presentation/widgets/route_form_parts.h"
+#include "features/generator/presentation/generator_style.h"
 #include "l10n/app_localizations.h"
 #include "platform/router/navigator.h"
 #include "platform/router/router.h"
@@ -419,8 +420,8 @@ QWidget* betaNote(LocalText note) {
   badge->setAlignment(Qt::AlignCenter);
   badge->setContentsMargins(8, 2, 8, 2);
   badge->setStyleSheet(
-      QStringLiteral("QLabel { background: #FFB300; color: #2B1D00; border-radius: 6px; "
-                     "font-size: 11px; font-weight: 800; }"));
+      QStringLiteral("QLabel { background: %1; color: %2; border-radius: 6px; font-size: 11px; font-weight: 800; }")
+          .arg(generatorColourName(kGeneratorTopYellow), generatorColourName(kGeneratorInkOnYellow)));
   layout->addWidget(badge, 0, Qt::AlignTop);
   layout->addWidget(textLabel(std::move(note), 13, QFont::Normal, true), 1);
   return row;

@@ -42,6 +42,7 @@
 #include "features/generator/presentation/widgets/confirm_edit.h"
 #include "features/generator/presentation/widgets/route_photo.h"
 #include "features/routes/presentation/widgets/route_names_provider.h"
+#include "features/generator/presentation/generator_style.h"
 #include "l10n/app_localizations.h"
 #include "platform/router/router.h"
 #include "platform/ui/icon.h"
@@ -59,10 +60,6 @@ const platform::state::Provider<AttemptExecutor> generatorExecutorProvider([](pl
 });
 
 namespace {
-
-constexpr QRgb kAccent = 0xFF1769CC;
-constexpr QRgb kRetryRed = 0xFFEF4444;
-constexpr QRgb kFailureIcon = 0xFFF59E0B;
 
 QFont fontOf(int pixels, QFont::Weight weight = QFont::Normal) {
   QFont f;
@@ -201,7 +198,7 @@ QWidget* failureCard(const QString& text, const AppLocalizations& l, const core:
   auto* col = new QVBoxLayout(card);
   col->setContentsMargins(20, 20, 20, 18);
   col->setSpacing(10);
-  col->addWidget(iconLabel(QStringLiteral("route"), 32, QColor::fromRgba(kFailureIcon)));
+  col->addWidget(iconLabel(QStringLiteral("route"), 32, QColor::fromRgba(kGeneratorAmber)));
   QLabel* label = textLabel(QStringLiteral("genFailureText"), 14, QFont::Normal);
   label->setText(text);
   colourText(label, c.text);
@@ -461,7 +458,7 @@ class GeneratorScreen::Browser final : public QWidget {
 
     auto* buttons = new QHBoxLayout;
     buttons->setSpacing(10);
-    settings_ = new core::DorvSoftButton(QString(), QStringLiteral("tune"), QColor::fromRgba(kAccent));
+    settings_ = new core::DorvSoftButton(QString(), QStringLiteral("tune"), QColor::fromRgba(kGeneratorAccent));
     settings_->setObjectName(QStringLiteral("genSettingsButton"));
     settings_->setOnPressed([this] { platform::async::detach(screen_->openOptions()); });
     buttons->addWidget(settings_);
@@ -475,7 +472,8 @@ class GeneratorScreen::Browser final : public QWidget {
     next_->setObjectName(QStringLiteral("genNextRoute"));
     next_->setBoxSize(48);
     next_->setAttribute(Qt::WA_StyledBackground);
-    next_->setStyleSheet(QStringLiteral("#genNextRoute { background: #1769CC; border-radius: 24px; }"));
+    next_->setStyleSheet(QStringLiteral("#genNextRoute { background: %1; border-radius: 24px; }")
+                             .arg(generatorColourName(kGeneratorAccent)));
     connect(next_, &QAbstractButton::clicked, this, [this] { screen_->state_->nextRoute(); });
     nextBox_ = new QWidget;
     nextBox_->setObjectName(QStringLiteral("genNextRouteBox"));
@@ -609,7 +607,7 @@ class GeneratorScreen::Browser final : public QWidget {
     const SaveState state = saveStateOf(*e);
     QString text;
     QString icon;
-    QColor colour = QColor::fromRgba(kAccent);
+    QColor colour = QColor::fromRgba(kGeneratorAccent);
     switch (state) {
       case SaveState::notSaved:
         text = l.commonSave();
@@ -618,7 +616,7 @@ class GeneratorScreen::Browser final : public QWidget {
       case SaveState::failed:
         text = l.commonRetry();
         icon = QStringLiteral("error_outline");
-        colour = QColor::fromRgba(kRetryRed);
+        colour = QColor::fromRgba(kGeneratorRetryRed);
         break;
       case SaveState::saving:
         text = l.commonSaving();

@@ -10,6 +10,7 @@
 #include <typeinfo>
 
 #include "features/generator/domain/wall_geometry.h"
+#include "features/generator/presentation/screens/template_zone_edit.h"
 #include "features/holddetect/domain/hold_outline.h"
 #include "platform/device/image_picker.h"
 #include "platform/docdb/error.h"
@@ -544,6 +545,107 @@ Task<void> TemplateEditorModel::detectAll() {
     detectNote_ = DetectNote::failed;
   }
   emit updated();
+}
+
+// ---- Zones, areas and handles ----
+
+void TemplateEditorModel::setZone(ZoneEdit zone) {
+  zone_ = zone;
+  redrawArea_ = false;
+  emit updated();
+}
+
+bool TemplateEditorModel::isArea(ZoneEdit zone) const {
+  const auto chosen = areaMode_.constFind(int(zone));
+  if (chosen != areaMode_.constEnd()) return *chosen;
+  return current_ && TemplateZoneEdit::areaOf(*current_, zone).has_value();
+}
+
+bool TemplateEditorModel::areaDrawing() const {
+  return current_ && isArea(zone_) && (redrawArea_ || !TemplateZoneEdit::areaOf(*current_, zone_));
+}
+
+void TemplateEditorModel::chooseArea() {
+  if (!current_ || !editable_ || closed_) return;
+  areaMode_[int(zone_)] = true;
+  redrawArea_ = !TemplateZoneEdit::areaOf(*current_, zone_);
+  emit updated();
+}
+
+void TemplateEditorModel::chooseLine() {
+  if (!current_ || !editable_ || closed_) return;
+  areaMode_[int(zone_)] = false;
+  redrawArea_ = false;
+  // The zone's lines, kept all along, apply again.
+  changed(TemplateZoneEdit::withArea(*current_, zone_, std::nullopt));
+}
+
+void TemplateEditorModel::drawAgain() {
+  if (!current_ || !editable_ || closed_) return;
+  redrawArea_ = true;
+  emit updated();
+}
+
+bool TemplateEditorModel::areaStroke(const Polygon& stroke) {
+  if (!current_ || !editable_ || closed_ || !areaDrawing()) return false;
+  const std::optional<Polygon> outline = routes::closeAndSmooth(stroke, TemplateZoneEdit::kAreaPoints);
+  if (!outline) return false;
+  redrawArea_ = false;
+  changed(TemplateZoneEdit::withArea(*current_, zone_, outline));
+  return true;
+}
+
+void TemplateEditorModel::setVertical(bool vertical) {
+  if (!current_ || !editable_ || closed_ || zone_ == ZoneEdit::feet) return;
+  if (TemplateZoneEdit::isVertical(*current_, zone_) == vertical) return;
+  changed(TemplateZoneEdit::withVertical(*current_, zone_, vertical));
+}
+
+void TemplateEditorModel::setTopSide(bool toRight) {
+  if (!current_ || !editable_ || closed_) return;
+  changed(TemplateZoneEdit::withTopSide(*current_, toRight));
+}
+
+void TemplateEditorModel::dragStart(bool hi, int handle, double c) {
+  if (!current_ || !editable_ || closed_) return;
+  changed(TemplateZoneEdit::dragStart(*current_, hi, handle, c));
+}
+
+void TemplateEditorModel::dragZone(bool feet, int handle, double c) {
+  if (!current_ || !editable_ || closed_) return;
+  changed(TemplateZoneEdit::dragZone(*current_, feet, handle, c));
+}
+
+void TemplateEditorModel::dragBound(int index, double y) {
+  if (!current_ || !editable_ || closed_) return;
+  const std::optional<QList<double>> bounds = TemplateZoneEdit::dragBound(current_->bounds, index, y);
+  if (!bounds) return;
+  changed(current_->copyWith({.bounds = *bounds}));
+}
+
+void TemplateEditorModel::moveArea(QPointF point, QPointF centre) {
+  if (!current_ || !editable_ || closed_) return;
+  const std::optional<Polygon>& area = TemplateZoneEdit::areaOf(*current_, zone_);
+  if (!area) return;
+  changed(TemplateZoneEdit::withArea(*current_, zone_, TemplateZoneEdit::moveArea(*area, point, centre)));
+}
+
+void TemplateEditorModel::scaleArea(QPointF point, double hx) {
+  if (!current_ || !editable_ || closed_) return;
+  const std::optional<Polygon>& area = TemplateZoneEdit::areaOf(*current_, zone_);
+  if (!area) return;
+  changed(TemplateZoneEdit::withArea(*current_, zone_, TemplateZoneEdit::scaleArea(*area, point, hx)));
+}
+
+void TemplateEditorModel::moveReach(QPointF point) {
+  if (!current_ || !editable_ || closed_) return;
+  changed(current_->copyWith({.reach = current_->reach.copyWith(
+                                  {.x = std::clamp(point.x(), 0.0, 1.0), .y = std::clamp(point.y(), 0.0, 1.0)})}));
+}
+
+void TemplateEditorModel::dragReachEdge(QPointF point) {
+  if (!current_) return;
+  setReach(TemplateZoneEdit::reachRadius(current_->reach, point, TemplateZoneEdit::aspectOf(*current_)));
 }
 
 Task<FinishOutcome> TemplateEditorModel::finish() {

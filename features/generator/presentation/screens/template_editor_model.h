@@ -214,6 +214,36 @@ class TemplateEditorModel : public QObject {
   DetectNote detectNote() const { return detectNote_; }
   // How many holds the last run found, also those skipped or dropped.
   int detectedCount() const { return detectedCount_; }
+  // The zones step: the zone being edited, line or area mode per zone (chosen while the editor is
+  // open, else whether the zone has an area) and the drawing of a new area. Choosing a zone ends
+  // drawing. Zone, area and bound changes go through changed() and are no undo steps.
+  ZoneEdit zone() const { return zone_; }
+  void setZone(ZoneEdit zone);
+  bool isArea(ZoneEdit zone) const;
+  bool redrawArea() const { return redrawArea_; }
+  // Strokes draw the zone's area: it is in area mode and is drawn again or has none yet.
+  bool areaDrawing() const;
+  // The Area button: area mode, drawing at once when the zone has no area yet.
+  void chooseArea();
+  // The Line button: line mode again, the zone's area removed.
+  void chooseLine();
+  void drawAgain();
+  // A finished stroke of the zones step: true when it closed into the zone's area; a stroke too
+  // short or too thin changes nothing and drawing goes on.
+  bool areaStroke(const Polygon& stroke);
+  // The orientation of the start or top lines (their default position), the side of a vertical top.
+  void setVertical(bool vertical);
+  void setTopSide(bool toRight);
+  // The handles' drags: c is the dragged point's coordinate along which the line moves.
+  void dragStart(bool hi, int handle, double c);
+  void dragZone(bool feet, int handle, double c);
+  void dragBound(int index, double y);
+  // `centre` and `hx`: the handle's normalized place when it was built.
+  void moveArea(QPointF point, QPointF centre);
+  void scaleArea(QPointF point, double hx);
+  // The reach circle's centre (clamped to the photo) and its radius through the dragged edge.
+  void moveReach(QPointF point);
+  void dragReachEdge(QPointF point);
 
   // Finishing: waits for the save (a reader only leaves), then says where to go.
   platform::async::Task<FinishOutcome> finish();
@@ -274,6 +304,9 @@ class TemplateEditorModel : public QObject {
   platform::async::TimerId detectTick_ = platform::async::kNoTimer;
   DetectNote detectNote_ = DetectNote::none;
   int detectedCount_ = 0;
+  ZoneEdit zone_ = ZoneEdit::start;
+  QHash<int, bool> areaMode_;
+  bool redrawArea_ = false;
   bool closed_ = false;
   platform::async::LifetimeGuard lifetime_;
 };

@@ -417,6 +417,13 @@ class TemplateDotSizeButton final : public QAbstractButton {
   bool selected_;
 };
 
+// What the template still lacks, for telling when the zones status is built again.
+QString gapsKey(const WallTemplate& t) {
+  QString key = QStringLiteral("|");
+  for (const TemplateGap gap : t.missing()) key += QString::number(int(gap));
+  return key;
+}
+
 // What the sections and reach panels show, for telling when to build them again.
 QString profileKey(const WallTemplate& t) {
   QString key;
@@ -793,6 +800,15 @@ void TemplateEditorScreen::buildEditor() {
   stepBar_ = bar;
   col->addWidget(bar);
 
+  // The zones card, above the canvas in the zones step.
+  zonesTop_ = new QWidget;
+  zonesTop_->setObjectName(QStringLiteral("tedZonesTop"));
+  auto* zonesColumn = new QVBoxLayout(zonesTop_);
+  zonesColumn->setContentsMargins(12, 0, 12, 4);
+  zonesColumn->setSpacing(0);
+  zonesKey_.clear();
+  col->addWidget(zonesTop_);
+
   // The canvas area: the info step, the photo introduction or the canvas.
   auto* area = new QWidget;
   area->setObjectName(QStringLiteral("tedCanvasArea"));
@@ -926,7 +942,7 @@ void TemplateEditorScreen::buildEditor() {
                                   .mapping = mapping,
                                   .catalogue = &core::l10nOf(this),
                                   .grabbed = model_->grabbed(),
-                                  .zone = zone_,
+                                  .zone = model_->zone(),
                                   .stroke = canvas_->stroke(),
                                   .photoOnly = canvas_->photoOnly()};
   };
@@ -939,7 +955,7 @@ void TemplateEditorScreen::buildEditor() {
   };
   overlay.layerKey = [this] {
     const std::optional<int> grabbed = model_ ? model_->grabbed() : std::nullopt;
-    return QStringLiteral("%1|%2").arg(grabbed.value_or(-1)).arg(int(zone_));
+    return QStringLiteral("%1|%2").arg(grabbed.value_or(-1)).arg(model_ ? int(model_->zone()) : 0);
   };
   canvas_->setOverlay(std::move(overlay));
   CanvasOperations ops;
@@ -956,10 +972,15 @@ void TemplateEditorScreen::buildEditor() {
     if (model_) model_->dropHold();
   };
   ops.strokeDone = [this](const Polygon& stroke) {
-    if (!model_ || model_->step() == TemplateStep::zones) return;
-    holdEdited(model_->strokeToHold(stroke));
+    if (!model_) return;
+    if (model_->step() == TemplateStep::zones)
+      model_->areaStroke(stroke);
+    else
+      holdEdited(model_->strokeToHold(stroke));
   };
   canvas_->setOperations(std::move(ops));
+  // The area's size handle keeps its distance on screen from the move handle at any zoom.
+  connect(canvas_->view(), &platform::ui::ZoomPanView::transformChanged, this, [this] { updateHandles(); });
   area_->addWidget(canvas_);
   col->addWidget(area, 1);
 
@@ -1007,8 +1028,11 @@ void TemplateEditorScreen::refreshView() {
     in.hideHolds = hideHolds_;
     in.tool = tool_;
     in.busy = model_->busy();
+    in.areaDrawing = step == TemplateStep::zones && model_->areaDrawing();
     canvas_->set(in);
   }
+  updateHandles();
+  updateZonesTop();
   updatePanel();
   if (panel_) panel_->setMaximumHeight(int(height() * kPanelMaxShare));
 }
@@ -1079,6 +1103,7 @@ void TemplateEditorScreen::updatePanel() {
                    .arg(model_->detecting() ? model_->detectSeconds() : 0)
                    .arg(int(model_->detectNote()))
                    .arg(model_->detectedCount()));
+               t.camMake.value_or(QString()) + t.camModel.value_or(QString()) + gapsKey(t));
   if (key == panelKey_) return;
   panelKey_ = key;
   auto* layout = static_cast<QVBoxLayout*>(panel_->layout());
@@ -1109,6 +1134,12 @@ void TemplateEditorScreen::updatePanel() {
     content->show();
   } else if (step == TemplateStep::sections || step == TemplateStep::reach) {
     QWidget* content = scroller(step == TemplateStep::sections ? sectionsPanel() : reachPanel());
+    content->setObjectName(QStringLiteral("tedPanelContent"));
+    content->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
+    layout->addWidget(content, 1);
+    content->show();
+  } else if (step == TemplateStep::zones) {
+    QWidget* content = scroller(zonesStatus(false));
     content->setObjectName(QStringLiteral("tedPanelContent"));
     content->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
     layout->addWidget(content, 1);

@@ -89,6 +89,20 @@ class TemplateEditorScreen final : public platform::state::ConsumerWidget {
   void askThen(core::LocalText title, double value, std::function<void(double)> apply);
   void detectAll();
   QWidget* zonesStatus(bool last);
+  // The zones step's card above the canvas, built again when what it shows changes.
+  void updateZonesTop();
+  QWidget* zonesTop();
+  QWidget* zoneChooser();
+  QWidget* orientationRow();
+  QWidget* areaOption();
+  QWidget* areaRow();
+  void chooseZone(ZoneEdit zone);
+  // The handles of the current step on the canvas, built again after every change and zoom.
+  void updateHandles();
+  QList<TemplateHandleSpec> stepHandles() const;
+  QList<TemplateHandleSpec> lineHandles(const QString& name, const ZoneLine& line, QColor colour,
+                                        std::function<void(int handle, double c)> drag) const;
+  QList<TemplateHandleSpec> areaHandles(QColor colour) const;
   void canvasTap(CanvasGestures::Tap kind, QPointF photoLocal);
   void holdEdited(TemplateEditorModel::HoldEdit edit);
   QWidget* buttonRow();
@@ -111,8 +125,6 @@ class TemplateEditorScreen final : public platform::state::ConsumerWidget {
   // The holds step's tool and the size class of new dots; both kept across steps.
   HoldTool tool_ = HoldTool::dot;
   int dotSize_ = 1;
-  // The zone the zones step edits.
-  ZoneEdit zone_ = ZoneEdit::start;
   std::optional<QString> wallMap_;
 
   core::FrostedAppBar* bar_;
@@ -132,6 +144,8 @@ class TemplateEditorScreen final : public platform::state::ConsumerWidget {
   QLabel* introError_ = nullptr;
   QWidget* introBusy_ = nullptr;
   QWidget* introPick_ = nullptr;
+  QWidget* zonesTop_ = nullptr;
+  QString zonesKey_;
   TemplateCanvas* canvas_ = nullptr;
   QWidget* panel_ = nullptr;
   QString panelKey_;

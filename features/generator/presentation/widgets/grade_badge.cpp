@@ -2,6 +2,7 @@
 
 #include <QPainter>
 
+#include "features/generator/presentation/generator_style.h"
 #include "platform/ui/icon.h"
 
 namespace dorv::generator {
@@ -27,7 +28,7 @@ class GradeBadge::Body final : public QWidget {
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
     p.setPen(Qt::NoPen);
-    p.setBrush(QColor::fromRgba(kFill));
+    p.setBrush(QColor::fromRgba(kGeneratorAccent));
     p.drawRoundedRect(rect(), 12, 12);
     p.setPen(Qt::white);
     p.setFont(font());

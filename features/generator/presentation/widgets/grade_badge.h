@@ -13,7 +13,6 @@ namespace dorv::generator {
 class GradeBadge final : public ClickCatcher {
   Q_OBJECT
  public:
-  static constexpr QRgb kFill = 0xFF1769CC;
   explicit GradeBadge(QWidget* parent = nullptr);
   void setGrade(const QString& grade, const QString& accessibleName);
   const QString& grade() const;

@@ -126,7 +126,7 @@ void TrianglePainter::paint(QPainter& p, double w, double h) const {
   p.setPen(QPen(faded(accent, 0.6), 1.5));
   p.drawPolygon(preview::triangle(w, h, angle));
   p.setPen(Qt::NoPen);
-  p.setBrush(QColor::fromRgba(0xFF00C853));
+  p.setBrush(QColor::fromRgba(kGeneratorStartFoot));
   p.drawEllipse(QPointF(w / 2, 12), 7, 7);
 }
 
@@ -163,9 +163,9 @@ void ShapePainter::paint(QPainter& p, double w, double h) const {
   p.setPen(pen);
   p.drawPolyline(QPolygonF(points));
   p.setPen(Qt::NoPen);
-  p.setBrush(QColor::fromRgba(0xFF2E9D4A));
+  p.setBrush(QColor::fromRgba(kGeneratorStartGreen));
   p.drawEllipse(points.first(), 6, 6);
-  p.setBrush(QColor::fromRgba(0xFFFFB300));
+  p.setBrush(QColor::fromRgba(kGeneratorTopYellow));
   p.drawEllipse(points.last(), 6, 6);
 }
 

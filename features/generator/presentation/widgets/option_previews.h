@@ -14,13 +14,14 @@
 #include <utility>
 
 #include "features/generator/domain/generator_options.h"
+#include "features/generator/presentation/generator_style.h"
 
 class QPainter;
 
 namespace dorv::generator {
 
 // The fixed accent of every preview.
-inline constexpr QRgb kPreviewAccent = 0xFF1769CC;
+inline constexpr QRgb kPreviewAccent = kGeneratorAccent;
 
 namespace preview {
 

@@ -71,7 +71,7 @@ void RouteBandPainter::paint(QPainter& painter, QSizeF size) const {
   };
   painter.save();
   painter.setRenderHint(QPainter::Antialiasing);
-  const QColor orange = QColor::fromRgba(0xFFFF9800);
+  const QColor orange = QColor::fromRgba(kBandFootArea);
   for (const RouteBand::Area& a : band->areas) {
     QPainterPath path;
     path.addPolygon(scaled(a.polygon));

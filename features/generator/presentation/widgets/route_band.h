@@ -5,7 +5,7 @@
 //
 //   auto band = RouteBand::of(geometry, route.pathPoints, [&](double t) { return halfWidthAt(t); },
 //                             route.areas);
-//   if (band) RouteBandPainter{*band, QColor::fromRgba(RouteBandPainter::kCorridor)}.paint(p, size);
+//   if (band) RouteBandPainter{*band, QColor::fromRgba(kBandCorridor)}.paint(p, size);
 #pragma once
 
 #include <QColor>
@@ -18,6 +18,7 @@
 #include <optional>
 
 #include "features/generator/domain/generator_options.h"
+#include "features/generator/presentation/generator_style.h"
 
 class QPainter;
 
@@ -52,10 +53,8 @@ struct RouteBand {
 // Draws a band at (x * width, y * height): used foot areas filled and outlined in orange, the
 // others outlined faintly, then the corridor filled and outlined, then its centre line.
 struct RouteBandPainter {
-  static constexpr QRgb kCorridor = 0xFF64B5F6;
-
   std::shared_ptr<const RouteBand> band;
-  QColor color = QColor::fromRgba(kCorridor);
+  QColor color = QColor::fromRgba(kBandCorridor);
 
   void paint(QPainter& painter, QSizeF size) const;
   bool shouldRepaint(const RouteBandPainter& old) const { return old.band != band || old.color != color; }

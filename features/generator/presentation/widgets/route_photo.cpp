@@ -11,6 +11,7 @@
 #include "core/photo_look/photo_look_notifier.h"
 #include "core/providers/admin_provider.h"
 #include "features/routes/presentation/widgets/route_photo_with_overlay.h"
+#include "features/generator/presentation/generator_style.h"
 #include "platform/ui/blur.h"
 
 namespace dorv::generator {
@@ -117,7 +118,7 @@ void DynoPainter::paint(QPainter& painter, QSizeF size) const {
     painter.restore();
     return;
   }
-  const QPen hand = roundPen(QColor::fromRgba(kHand), 3.5);
+  const QPen hand = roundPen(QColor::fromRgba(kDynoHand), 3.5);
   painter.setPen(hand);
   painter.setBrush(Qt::NoBrush);
   painter.drawLine(a, b);
@@ -132,10 +133,10 @@ void DynoPainter::paint(QPainter& painter, QSizeF size) const {
   painter.drawEllipse(a, r, r);
   painter.drawEllipse(b, r, r);
   if (dyno->otherHand) painter.drawEllipse(px(*dyno->otherHand), r, r);
-  painter.setPen(roundPen(QColor::fromRgba(kFoot), 3.5));
+  painter.setPen(roundPen(QColor::fromRgba(kDynoFoot), 3.5));
   for (const QPointF& f : dyno->feet) painter.drawEllipse(px(f), r, r);
   if (dyno->feet.size() == 2) {
-    painter.setPen(roundPen(withAlpha(kFoot, 0.6), 1.5));
+    painter.setPen(roundPen(withAlpha(kDynoFoot, 0.6), 1.5));
     painter.drawLine(px(dyno->feet.first()), a);
   }
   painter.restore();
@@ -149,7 +150,7 @@ void PathPainter::paint(QPainter& painter, QSizeF size) const {
   painter.setBrush(Qt::NoBrush);
   painter.setPen(roundPen(withAlpha(0xFF000000, 0.35), 10));
   painter.drawPolyline(line);
-  painter.setPen(roundPen(QColor::fromRgba(kStroke), 6));
+  painter.setPen(roundPen(QColor::fromRgba(kDrawnPathBlue), 6));
   painter.drawPolyline(line);
   painter.restore();
 }
@@ -174,10 +175,10 @@ void ZonesPainter::paint(QPainter& painter, QSizeF size) const {
   painter.setRenderHint(QPainter::Antialiasing);
   painter.setPen(Qt::NoPen);
   if (const auto start = startZone(*tpl)) {
-    painter.setBrush(withAlpha(kStart, 0.28));
+    painter.setBrush(withAlpha(kGeneratorStartGreen, 0.28));
     painter.drawPolygon(scaledPolygon(*start, size));
   }
-  painter.setBrush(withAlpha(kTop, 0.25));
+  painter.setBrush(withAlpha(kGeneratorTopYellow, 0.25));
   painter.drawPolygon(scaledPolygon(topZone(*tpl), size));
   painter.restore();
 }

@@ -48,9 +48,6 @@ struct RoutePhotoLayers {
 // The jump: a dashed hint arrow labelled "DYNO", or in detail the line, the arrow, the hand rings
 // and the feet.
 struct DynoPainter {
-  static constexpr QRgb kHand = 0xFFFF2DAA;
-  static constexpr QRgb kFoot = 0xFF19E0FF;
-
   std::shared_ptr<const DynoInfo> dyno;
   bool detailed = false;
 
@@ -61,7 +58,6 @@ struct DynoPainter {
 
 // The custom path while it is drawn (points in photo fractions, changed in place by the pad).
 struct PathPainter {
-  static constexpr QRgb kStroke = 0xFF4490E0;
   const QList<QPointF>* points = nullptr;
 
   void paint(QPainter& painter, QSizeF size) const;
@@ -70,8 +66,6 @@ struct PathPainter {
 
 // The template's start zone (its area, else the band between its two start lines) and top zone.
 struct ZonesPainter {
-  static constexpr QRgb kStart = 0xFF2E9D4A;
-  static constexpr QRgb kTop = 0xFFFFB300;
   std::shared_ptr<const WallTemplate> tpl;
 
   void paint(QPainter& painter, QSizeF size) const;

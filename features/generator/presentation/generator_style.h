@@ -1,0 +1,45 @@
+// The fixed colours of the route generator's views: the same in both themes unless a name says
+// which theme it is for, each defined by the application's fixed colours where it is one of them
+// (the theme's own colours come from AppColors when painting).
+//
+//   p.setBrush(QColor::fromRgba(kGeneratorAccent));   // the grade badge
+#pragma once
+
+#include "core/theme/app_colors.h"
+
+#include <QColor>
+#include <QString>
+
+namespace dorv::generator {
+
+// The grade badge, the "next route" button, the settings button, the progress of a generating
+// route and the accent of every option preview.
+inline constexpr QRgb kGeneratorAccent = core::kBrandBlue;
+// A route that failed to generate, on the progress line.
+inline constexpr QRgb kGeneratorRetryRed = core::kErrorRed;
+// A template that is not ready yet and the mark of a route that could not be generated; on the
+// light theme's white card the darker amber (4.5:1).
+inline constexpr QRgb kGeneratorAmber = 0xFFF59E0B;
+inline constexpr QRgb kGeneratorAmberOnLight = 0xFFB45309;
+
+// The template's start zone and top zone over the photo, and the start and end dots of a route
+// shape's preview; the dark ink of the "beta" badge on the top yellow.
+inline constexpr QRgb kGeneratorStartGreen = 0xFF2E9D4A;
+inline constexpr QRgb kGeneratorTopYellow = 0xFFFFB300;
+inline constexpr QRgb kGeneratorInkOnYellow = 0xFF2B1D00;
+// The start foot in the preview of the triangle the start feet are sought in.
+inline constexpr QRgb kGeneratorStartFoot = 0xFF00C853;
+
+// The jump's hand rings and feet.
+inline constexpr QRgb kDynoHand = 0xFFFF2DAA;
+inline constexpr QRgb kDynoFoot = 0xFF19E0FF;
+// The custom path while it is drawn: the lighter blue of dark snack actions.
+inline constexpr QRgb kDrawnPathBlue = core::kSnackDarkAction;
+// The band around the route line and its used foot areas.
+inline constexpr QRgb kBandCorridor = 0xFF64B5F6;
+inline constexpr QRgb kBandFootArea = 0xFFFF9800;
+
+// A style sheet's spelling of a fixed colour ("#rrggbb").
+inline QString generatorColourName(QRgb colour) { return QColor::fromRgba(colour).name(); }
+
+}  // namespace dorv::generator
