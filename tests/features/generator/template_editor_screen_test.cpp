@@ -1117,8 +1117,8 @@ void journeyMouse(QWidget* target, QEvent::Type type, QPointF at, Qt::MouseButto
 
 // A new climber's template from the first tap to a route on the wall, through the program's shell
 // on the embedded backend: Ada creates it from the wall's template library, names and places it,
-// picks a photo, sets two sections and the arm span, dots and outlines 30 holds, sorts easy and
-// hard ones, generates routes, saves one and finds it on the wall page. Ben then opens her
+// picks a photo, sets two sections and the arm span, dots and outlines 30 holds, moves the top and
+// feet lines, sorts easy and hard ones, generates routes, saves one and finds it on the wall page. Ben then opens her
 // template: he may look, but has no handles, tools or working steppers, and the backend refuses
 // his writes.
 class TemplateEditorJourneyTest : public TemplateEditorScreenTest {
@@ -1233,8 +1233,30 @@ TEST_F(TemplateEditorJourneyTest, ANewTemplateBecomesARouteOnTheWallAndStaysTheA
     EXPECT_EQ(std::count_if(holds.begin(), holds.end(), [](const TemplateHold& h) { return h.outline.has_value(); }),
               4);
 
-    // The zones stay as a new template has them; the easy and hard holds are sorted by a click.
+    // The zones: the top line a little lower, the feet line a little higher, by their middle handles.
     ASSERT_TRUE(window.press("tedNext"));
+    ASSERT_EQ(screen->model()->step(), TemplateStep::zones);
+    auto* zones = window.find<platform::ui::SegmentedButtons>("tedZoneSelector");
+    ASSERT_NE(zones, nullptr);
+    QTest::mouseClick(zones, Qt::LeftButton, {}, zones->segmentRect(2).center());
+    settleUi();
+    QWidget* topMiddle = window.find("tedTopHandle1");
+    ASSERT_NE(topMiddle, nullptr);
+    dragBy(topMiddle, {0, 0.04 * canvas->photoRect().height()});
+    settleUi();
+    EXPECT_NEAR(screen->model()->current().top.left, 0.24, 0.01);
+    zones = window.find<platform::ui::SegmentedButtons>("tedZoneSelector");  // the card was built again
+    ASSERT_NE(zones, nullptr);
+    QTest::mouseClick(zones, Qt::LeftButton, {}, zones->segmentRect(1).center());
+    settleUi();
+    QWidget* feetMiddle = window.find("tedFeetHandle1");
+    ASSERT_NE(feetMiddle, nullptr);
+    dragBy(feetMiddle, {0, -0.02 * canvas->photoRect().height()});
+    settleUi();
+    EXPECT_NEAR(screen->model()->current().feet.left, 0.82, 0.01);
+    EXPECT_EQ(screen->model()->current().topHolds(), 5);
+
+    // The easy and hard holds are sorted by a click.
     ASSERT_TRUE(window.press("tedNext"));
     ASSERT_EQ(screen->model()->step(), TemplateStep::easyHolds);
     for (const int c : {0, 2, 4}) click(canvas, cols[c], rows[5]);

@@ -1097,13 +1097,12 @@ void TemplateEditorScreen::updatePanel() {
                QString::number(t.countWhere([](const TemplateHold& h) { return h.grip == HoldGrip::hard; })) +
                QString::number(int(tool_)) + QString::number(dotSize_) + t.photoUrl + QString::number(t.wideLens) +
                QString::number(t.focal35.value_or(0)) + QString::number(t.focalMm.value_or(0)) +
-               t.camMake.value_or(QString()) + t.camModel.value_or(QString()) +
+               t.camMake.value_or(QString()) + t.camModel.value_or(QString()) + gapsKey(t) +
                QStringLiteral("|d%1/%2/%3/%4")
                    .arg(model_->detecting())
                    .arg(model_->detecting() ? model_->detectSeconds() : 0)
                    .arg(int(model_->detectNote()))
                    .arg(model_->detectedCount()));
-               t.camMake.value_or(QString()) + t.camModel.value_or(QString()) + gapsKey(t));
   if (key == panelKey_) return;
   panelKey_ = key;
   auto* layout = static_cast<QVBoxLayout*>(panel_->layout());
