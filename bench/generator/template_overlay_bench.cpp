@@ -3,7 +3,11 @@
 // outline path; and the hit test of a tap over those 800 holds, paired with the bare distance scan
 // it ends in. frame_share is a paint's wall time over a 60 Hz frame (16.7 ms).
 //
-//   build/ci/bench/bench --benchmark_filter='TemplateOverlay|TemplateHoldAt|TemplateNearest'
+// The editor's canvas frame with 800 outlined holds and a stroke being drawn, at zoom 1 and 10:
+// with the overlay's layer kept (warm: only the stroke is painted over the kept picture) against
+// the same canvas whose layer is drawn again on every frame, paired in one run.
+//
+//   build/ci/bench/bench --benchmark_filter='TemplateOverlay|TemplateCanvasFrame|TemplateHoldAt|TemplateNearest'
 #include <benchmark/benchmark.h>
 
 #include <QElapsedTimer>
@@ -11,10 +15,18 @@
 #include <QPainter>
 #include <QRandomGenerator>
 
+#include <memory>
+
 #include <cmath>
 
+#include "core/widgets/network_images.h"
 #include "features/generator/presentation/screens/template_editor_model.h"
+#include "features/generator/presentation/widgets/template_canvas.h"
 #include "features/generator/presentation/widgets/template_overlay_painter.h"
+#include "platform/async/completer.h"
+#include "platform/state/provider_container.h"
+#include "platform/state/provider_scope.h"
+#include "platform/ui/photo_canvas.h"
 #include "l10n/app_localizations.h"
 #include "l10n/app_localizations_delegate.h"
 #include "l10n/locale.h"
@@ -84,6 +96,81 @@ BENCHMARK(BM_TemplateOverlayOutlined)->ArgName("zoom")->Arg(1)->Arg(10)->Unit(be
 // The reference: the same frame with dots.
 void BM_TemplateOverlayDots(benchmark::State& state) { paintFrames(state, false); }
 BENCHMARK(BM_TemplateOverlayDots)->ArgName("zoom")->Arg(1)->Arg(10)->Unit(benchmark::kMillisecond);
+
+// Template photos answer at once with a plain picture of the template's size.
+class PlainPhotos final : public dorv::core::ImageLoader {
+ public:
+  dorv::platform::async::Task<QImage> load(const QUrl&, int) override {
+    QImage image(750, 1000, QImage::Format_RGB32);
+    image.fill(QColor(150, 140, 130));
+    dorv::platform::async::Completer<QImage> done;
+    done.complete(image);
+    return done.future();
+  }
+  void evict(const QUrl&) override {}
+};
+
+// The editor's canvas as the editor sets it up: the overlay's layer and the stroke over it.
+void canvasFrames(benchmark::State& state, bool keepLayer) {
+  const WallTemplate t = crowdedTemplate(true);
+  PlainPhotos photos;
+  dorv::platform::state::ProviderScope scope(std::make_unique<dorv::platform::state::ProviderContainer>(
+      std::vector<dorv::platform::state::Override>{dorv::core::imageLoaderProvider.overrideWithValue(
+          std::shared_ptr<dorv::core::ImageLoader>(&photos, [](dorv::core::ImageLoader*) {}))}));
+  auto* canvas = new TemplateCanvas;
+  scope.setChild(canvas);
+  scope.resize(kFrame);
+  scope.show();
+  TemplateCanvas::Inputs in;
+  in.tpl = &t;
+  in.step = TemplateStep::holds;
+  in.editable = true;
+  in.tool = HoldTool::draw;
+  canvas->set(in);
+  // A stroke of 120 points, as a finger leaves it halfway round a hold.
+  Polygon stroke;
+  for (int i = 0; i < 120; ++i) {
+    stroke.append(0.4 + 0.05 * std::cos(M_PI * i / 120));
+    stroke.append(0.5 + 0.04 * std::sin(M_PI * i / 120));
+  }
+  int frameNumber = 0;
+  auto painterOf = [&](const PhotoMapping& mapping) {
+    return TemplateOverlayPainter{
+        .tpl = &t, .step = TemplateStep::holds, .mapping = mapping, .catalogue = &texts(), .stroke = stroke};
+  };
+  canvas->setOverlay(
+      {.layer = [&](QPainter& p, const PhotoMapping& m, QSize size) { painterOf(m).paintLayer(p, QSizeF(size)); },
+       .live = [&](QPainter& p, const PhotoMapping& m, QSize size) { painterOf(m).paintStroke(p, QSizeF(size)); },
+       // The reference changes the key on every frame, so that its layer is always drawn again.
+       .layerKey = [&] { return keepLayer ? QString() : QString::number(frameNumber); }});
+  const double zoom = double(state.range(0));
+  canvas->view()->zoomAt(QPointF(kFrame.width() / 2.0, kFrame.height() / 2.0), zoom);
+  QImage frame(kFrame, QImage::Format_ARGB32_Premultiplied);
+  {
+    // Warms the photo and, for the kept layer, the layer itself.
+    QPainter p(&frame);
+    canvas->view()->render(&p);
+  }
+  const int buildsBefore = canvas->layerBuilds();
+  QElapsedTimer clock;
+  clock.start();
+  for (auto _ : state) {
+    ++frameNumber;
+    QPainter p(&frame);
+    canvas->view()->render(&p);
+    p.end();
+    benchmark::DoNotOptimize(frame.constBits());
+  }
+  state.counters["layer_builds"] = double(canvas->layerBuilds() - buildsBefore) / double(state.iterations());
+  state.counters["frame_share"] = clock.nsecsElapsed() / 1e6 / double(state.iterations()) / kFrameMs;
+}
+
+void BM_TemplateCanvasFrameWarm(benchmark::State& state) { canvasFrames(state, true); }
+BENCHMARK(BM_TemplateCanvasFrameWarm)->ArgName("zoom")->Arg(1)->Arg(10)->Unit(benchmark::kMillisecond);
+
+// The reference: the same canvas drawing its layer on every frame.
+void BM_TemplateCanvasFrameUncached(benchmark::State& state) { canvasFrames(state, false); }
+BENCHMARK(BM_TemplateCanvasFrameUncached)->ArgName("zoom")->Arg(1)->Arg(10)->Unit(benchmark::kMillisecond);
 
 // A tap between holds: every outline is tested, then every centre.
 void BM_TemplateHoldAt(benchmark::State& state) {

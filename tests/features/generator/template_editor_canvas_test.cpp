@@ -2,7 +2,8 @@
 // rectangle for wide and tall photos, the gesture routing table, a handle's drag that keeps its
 // grab offset and its knob's screen size at any zoom, taps and long presses routed to the step's
 // operations, strokes thinned at 0.002 of the photo and a second pointer that drops them; and the
-// photo mapping's round trips.
+// photo mapping's round trips; and the overlay's layer, kept as a picture while a stroke is drawn
+// over it and drawn again when what it shows changes.
 #include <gtest/gtest.h>
 
 #include <QApplication>
@@ -11,6 +12,10 @@
 
 #include "features/generator/presentation/widgets/photo_mapping.h"
 #include "features/generator/presentation/widgets/template_canvas.h"
+#include "features/generator/presentation/widgets/template_overlay_painter.h"
+#include "l10n/app_localizations.h"
+#include "l10n/app_localizations_delegate.h"
+#include "l10n/locale.h"
 #include "core/widgets/network_images.h"
 #include "platform/async/completer.h"
 #include "platform/async/fake_scheduler.h"
@@ -304,6 +309,84 @@ TEST_F(TemplateCanvasTest, StrokesTakePointsAtLeast0002ApartAndEndInTheOutlineRu
   canvas_.canvasRelease(first);
   EXPECT_EQ(done.size(), 1);
   EXPECT_EQ(canvas_.pointers(), 0);
+}
+
+TEST_F(TemplateCanvasTest, TheOverlayLayerIsDrawnOnceWhileAStrokeMovesOverIt) {
+  for (int i = 0; i < 40; ++i) tpl_.holds.append(TemplateHold{.x = 0.1 + 0.02 * i, .y = 0.2, .grip = HoldGrip::easy});
+  showStep(TemplateStep::holds, true, HoldTool::draw);
+  const auto texts = l10n::lookupAppLocalizations(l10n::Locale::fromSubtags("en"));
+  int layers = 0, lives = 0;
+  QString key = QStringLiteral("zone 0");
+  auto painterOf = [&](const PhotoMapping& mapping) {
+    return TemplateOverlayPainter{.tpl = &tpl_,
+                                  .step = TemplateStep::holds,
+                                  .mapping = mapping,
+                                  .catalogue = texts.get(),
+                                  .stroke = canvas_.stroke()};
+  };
+  canvas_.setOverlay({.layer =
+                          [&](QPainter& p, const PhotoMapping& m, QSize size) {
+                            ++layers;
+                            painterOf(m).paintLayer(p, QSizeF(size));
+                          },
+                      .live =
+                          [&](QPainter& p, const PhotoMapping& m, QSize size) {
+                            ++lives;
+                            painterOf(m).paintStroke(p, QSizeF(size));
+                          },
+                      .layerKey = [&] { return key; }});
+  const auto frame = [&] { return canvas_.view()->grab().toImage(); };
+  const auto colourAt = [&](const QImage& shot, QPointF at) {
+    return shot.pixelColor((at * shot.devicePixelRatio()).toPoint());
+  };
+
+  QImage shot = frame();
+  EXPECT_EQ(canvas_.layerBuilds(), 1);
+  EXPECT_EQ(layers, 1);
+  const QPointF ring = canvas_.mapping().toScreen(0.1, 0.2) + QPointF(9, 0);
+  EXPECT_GT(colourAt(shot, ring).blue(), 200) << "a hold's ring in the placing colour";
+
+  // A stroke across the photo: every move paints it anew over the kept layer.
+  const double w = canvas_.photoRect().width();
+  const QPointF start = onPhoto(0.3, 0.6);
+  press(canvas_.view(), start);
+  for (int i = 1; i <= 6; ++i) {
+    drag(canvas_.view(), start + QPointF(0.02 * w * i, 0));
+    shot = frame();
+  }
+  EXPECT_EQ(canvas_.layerBuilds(), 1) << "no hold was drawn again";
+  EXPECT_GE(lives, 7);
+  const QColor stroke = colourAt(shot, start + QPointF(0.05 * w, 0));
+  EXPECT_GT(stroke.blue(), 200) << "the stroke over the layer";
+  EXPECT_GT(colourAt(shot, ring).blue(), 200) << "the holds still shown";
+  release(canvas_.view(), start + QPointF(0.12 * w, 0));
+
+  // What the layer shows changes: a hold, the same template again (no change), the zoom, the key,
+  // the size, the step.
+  struct Change {
+    const char* what;
+    std::function<void()> make;
+    int builds;
+  };
+  const Change changes[] = {
+      {"a hold moved",
+       [&] {
+         tpl_.holds[0].y = 0.25;
+         showStep(TemplateStep::holds, true, HoldTool::draw);
+       },
+       2},
+      {"nothing changed", [&] { showStep(TemplateStep::holds, true, HoldTool::draw); }, 2},
+      {"zoomed", [&] { canvas_.view()->zoomAt(QPointF(208, 308), 2); }, 3},
+      {"the key", [&] { key = QStringLiteral("zone 1"); }, 4},
+      {"resized", [&] { canvas_.resize(500, 616); }, 5},
+      {"another step", [&] { showStep(TemplateStep::easyHolds); }, 6},
+  };
+  for (const Change& c : changes) {
+    c.make();
+    frame();
+    frame();
+    EXPECT_EQ(canvas_.layerBuilds(), c.builds) << c.what;
+  }
 }
 
 }  // namespace

@@ -1,7 +1,8 @@
 // Marking holds in the template editor's working state: which hold a tap hits (the smallest
 // containing outline, the later of equally near dots, 22 screen pixels at any zoom), dots added
 // and removed with the 800-hold limit, erasing, grips toggled, a long-press move as one undo step
-// saved when it ends, and outlines that replace the holds they encircle.
+// saved when it ends, outlines that replace the holds they encircle, and detected holds merged in
+// one undo step up to the limit.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -211,6 +212,97 @@ TEST_F(TemplateEditorHoldsTest, DrawnStrokeBecomesASmoothOutline) {
   EXPECT_LE(holds()[0].outline->size(), 2 * TemplateEditorModel::kOutlinePoints);
   EXPECT_GE(holds()[0].outline->size(), 6);
   EXPECT_EQ(holds()[0].grip, HoldGrip::easy);
+}
+
+routes::ScannedHold found(double cx, double cy, double half) {
+  return {.points = square(cx, cy, half), .centerX = cx, .centerY = cy, .area = 4 * half * half};
+}
+
+TEST_F(TemplateEditorHoldsTest, DetectedHoldsReplaceTheMarkedOnesUnderThemUpToTheLimit) {
+  QList<TemplateHold> full = many(800);  // rows from y 0.6 down
+  const TemplateHold firstOfFull = full[0], secondOfFull = full[1];
+  QList<routes::ScannedHold> twenty;
+  for (int i = 0; i < 20; ++i) twenty.append(found(0.05 + 0.045 * i, 0.2, 0.01));
+  const routes::ScannedHold thin{.points = {0.49, 0.49, 0.51, 0.51}, .centerX = 0.5, .centerY = 0.5};
+  struct Case {
+    const char* what;
+    QList<TemplateHold> before;
+    QList<routes::ScannedHold> detected;
+    int count;
+    std::optional<HoldGrip> lastGrip;  // of the last hold afterwards
+    int undo;
+  };
+  const Case cases[] = {
+      {"nothing detected", {dotAt(0.5, 0.5)}, {}, 1, HoldGrip::medium, 0},
+      {"an outline of two points is skipped and removes nothing",
+       {dotAt(0.5, 0.5, HoldGrip::easy)},
+       {thin},
+       1,
+       HoldGrip::easy,
+       1},
+      {"a free spot gets a normal hold",
+       {dotAt(0.5, 0.5, HoldGrip::easy)},
+       {found(0.2, 0.2, 0.02)},
+       2,
+       HoldGrip::medium,
+       1},
+      {"easy then hard under one outline: hard",
+       {dotAt(0.2, 0.2, HoldGrip::easy), dotAt(0.21, 0.21, HoldGrip::hard), dotAt(0.8, 0.8)},
+       {found(0.205, 0.205, 0.03)},
+       2,
+       HoldGrip::hard,
+       1},
+      {"hard then easy under one outline: easy",
+       {dotAt(0.2, 0.2, HoldGrip::hard), dotAt(0.21, 0.21, HoldGrip::easy)},
+       {found(0.205, 0.205, 0.03)},
+       1,
+       HoldGrip::easy,
+       1},
+      {"795 and 20 free ones fill up to 800", many(795), twenty, 800, HoldGrip::medium, 1},
+      {"at 800 a covering one replaces, the first free one ends the merge",
+       full,
+       {found(firstOfFull.x, firstOfFull.y, 0.005), found(0.5, 0.2, 0.01),
+        found(secondOfFull.x, secondOfFull.y, 0.005)},
+       800,
+       HoldGrip::medium,
+       1},
+  };
+  for (const Case& c : cases) {
+    open(c.before);
+    model_->applyDetected(c.detected);
+    EXPECT_EQ(holds().size(), c.count) << c.what;
+    if (c.lastGrip && !holds().isEmpty()) {
+      EXPECT_EQ(holds().last().grip, *c.lastGrip) << c.what;
+    }
+    EXPECT_EQ(model_->undoDepth(), c.undo) << c.what;
+  }
+  // The last case in detail: the first marked hold gave way, the second stays.
+  EXPECT_NE(holds()[0].x, firstOfFull.x);
+  EXPECT_EQ(holds()[0].x, secondOfFull.x);
+  EXPECT_EQ(holds().last().x, firstOfFull.x);
+  model_->undoHolds();
+  EXPECT_EQ(holds()[0].x, firstOfFull.x) << "the whole merge is one undo step";
+}
+
+TEST_F(TemplateEditorHoldsTest, ADetectedHoldTakesItsClampedCentreAndACompactOutline) {
+  open({});
+  Polygon ring;
+  for (int i = 0; i < 60; ++i) {
+    const double a = 2 * M_PI * i / 60;
+    ring.append(0.98 + 0.03 * std::cos(a) + 0.00001);
+    ring.append(0.5 + 0.03 * std::sin(a));
+  }
+  model_->applyDetected({{.points = ring, .centerX = 1.02, .centerY = -0.1, .area = 0.003}});
+  ASSERT_EQ(holds().size(), 1);
+  EXPECT_EQ(holds()[0].x, 1.0);
+  EXPECT_EQ(holds()[0].y, 0.0);
+  EXPECT_EQ(holds()[0].size, 1);
+  ASSERT_TRUE(holds()[0].outline.has_value());
+  EXPECT_EQ(holds()[0].outline->size(), 2 * TemplateEditorModel::kOutlinePoints);
+  for (const double v : *holds()[0].outline) EXPECT_NEAR(v * 1000, std::round(v * 1000), 1e-6) << "three decimals";
+  clock_.advance(1200ms);
+  ASSERT_FALSE(saved_.isEmpty()) << "saved as any edit";
+  EXPECT_EQ(saved_.last().holds.size(), 1);
 }
 
 }  // namespace

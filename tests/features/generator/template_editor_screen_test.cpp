@@ -3,7 +3,10 @@
 // places it on the wall map, picks a photo that is prepared, uploaded and saved at once, walks the
 // steps (refused without a name, a place or a photo), toggles the wide lens; another climber sees
 // the author's template read-only and writes nothing, also when generating from it; finishing
-// returns to the generator; and the pictures of the info step, the photo introduction and panel
+// returns to the generator; a stepper's value takes a typed number of metres; hold detection
+// merges what a detector found, brings it back on a second press and opens the module's page
+// where there is no model; a new template's whole way to a saved route and its author's sole right
+// to change it; and the pictures of the info step, the photo introduction and panel
 // and the read-only banner, each showing the wall's photo.
 #include <gtest/gtest.h>
 
@@ -21,9 +24,13 @@
 #include <QLabel>
 #include <QPainter>
 #include <QTest>
+#include <cmath>
+#include <QMouseEvent>
+#include <QAbstractSlider>
 
 #include "core/theme/app_theme.h"
 #include "core/theme/theme_mode_provider.h"
+#include "core/widgets/buttons.h"
 #include "core/widgets/dorv_card.h"
 #include "core/widgets/form_fields.h"
 #include "core/widgets/network_images.h"
@@ -33,6 +40,7 @@
 #include "features/generator/presentation/screens/template_editor_screen.h"
 #include "features/generator/presentation/screens/template_zone_edit.h"
 #include "features/generator/presentation/widgets/template_canvas.h"
+#include "features/routes/presentation/editor/hold_detection.h"
 #include "platform/device/image_picker.h"
 #include "platform/docdb/write.h"
 #include "platform/ui/controls.h"
@@ -41,6 +49,10 @@
 #include "platform/ui/text.h"
 #include "tests/features/generator/screen_templates.h"
 #include "tests/support/screen_fixture.h"
+#include "tests/platform/async/capture.h"
+#include "features/routes/domain/climbing_route.h"
+#include "features/generator/presentation/generator_providers.h"
+#include "features/generator/data/wall_template_repository.h"
 
 namespace dorv::generator {
 namespace {
@@ -901,6 +913,477 @@ TEST_F(TemplateEditorScreenTest, TheStepsLookRightInBothThemesAndTwoLanguages) {
           EXPECT_TRUE(canvasShowsTheWall(shoot(window, "readonly_" + suffix), window)) << suffix.toStdString();
         }
       }
+}
+
+TEST_F(TemplateEditorScreenTest, AStepperValueTakesATypedNumberOfMetres) {
+  const QString ada = signInAs("Ada", "ada@example.org");
+  putWall(false);
+  putTemplate("t1", test::readyScreenTemplate(ada));  // one section of 4 m
+  ProgramWindow window(*this, "/walls/w1/generator/t1/edit", 800, "sk");
+  settleUi();
+  TemplateEditorScreen* editor = editorOf(window);
+  ASSERT_NE(editor, nullptr);
+  ASSERT_TRUE(window.press("tedStepChip_2"));
+  // Opens the value's dialog, types over its text and ends it with `how`: a button or Enter.
+  auto typeInto = [&](const QString& value, const QString& text, const QString& how) {
+    ASSERT_TRUE(window.press(value));
+    settleUi();
+    auto* field = window.find<core::DorvTextField>("tedNumberField");
+    ASSERT_NE(field, nullptr);
+    field->selectAll();
+    QTest::keyClicks(field, text);
+    if (how == "enter")
+      QTest::keyClick(field, Qt::Key_Return);
+    else
+      ASSERT_TRUE(window.press(how));
+    settleUi();
+    EXPECT_EQ(window.find("tedNumberDialog"), nullptr) << "closed";
+  };
+
+  ASSERT_TRUE(window.press("tedTotalValue"));
+  settleUi();
+  ASSERT_NE(window.find("tedNumberDialog"), nullptr);
+  EXPECT_EQ(labelText(window, "dialogTitle"), QStringLiteral("Celková výška steny (pozdĺž steny)"));
+  auto* field = window.find<core::DorvTextField>("tedNumberField");
+  ASSERT_NE(field, nullptr);
+  EXPECT_EQ(field->text(), QStringLiteral("4,0")) << "one decimal with a comma";
+  EXPECT_TRUE(field->hasFocus());
+  EXPECT_EQ(labelText(window, "tedNumberSuffix"), QStringLiteral("m"));
+  shoot(window, "number_dialog_sk_800");
+  EXPECT_EQ(window.find<QAbstractButton>("tedNumberOk")->text(), QStringLiteral("OK"));
+  EXPECT_EQ(window.find<QAbstractButton>("tedNumberCancel")->text(), QStringLiteral("Zrušiť"));
+  field->selectAll();
+  QTest::keyClicks(field, QStringLiteral("2,5"));
+  ASSERT_TRUE(window.press("tedNumberOk"));
+  settleUi();
+  EXPECT_EQ(window.find("tedNumberDialog"), nullptr);
+  EXPECT_EQ(labelText(window, "tedTotalValue"), QStringLiteral("2,5 m"));
+  EXPECT_DOUBLE_EQ(editor->model()->current().sections[0].length, 2.5);
+
+  typeInto("tedTotalValue", QStringLiteral("dva"), "enter");
+  EXPECT_EQ(labelText(window, "tedTotalValue"), QStringLiteral("2,5 m")) << "a word changes nothing";
+  typeInto("tedTotalValue", QStringLiteral("7"), "tedNumberCancel");
+  EXPECT_EQ(labelText(window, "tedTotalValue"), QStringLiteral("2,5 m")) << "nor does Cancel";
+  typeInto("tedTotalValue", QStringLiteral("40"), "enter");
+  EXPECT_EQ(labelText(window, "tedTotalValue"), QStringLiteral("15,0 m")) << "30 m, and the section stops at 15";
+
+  ASSERT_TRUE(window.press("tedSection0Value"));
+  settleUi();
+  EXPECT_EQ(labelText(window, "dialogTitle"), QStringLiteral("Dĺžka časti 1"));
+  ASSERT_TRUE(window.press("tedNumberCancel"));
+  settleUi();
+  typeInto("tedSection0Value", QStringLiteral("3.5"), "tedNumberOk");
+  EXPECT_EQ(labelText(window, "tedSection0Value"), QStringLiteral("3,5 m"));
+  typeInto("tedSection0Value", QStringLiteral("-1"), "enter");
+  EXPECT_DOUBLE_EQ(editor->model()->current().sections[0].length, 0.2) << "the caller clamps";
+  advanceUi(1300ms);
+  EXPECT_DOUBLE_EQ(serverDocument("wallTemplates/t1")->data.value("lengths").toArray().at(0).toDouble(), 0.2);
+
+  // A reader's values open nothing.
+  signInAs("Ben", "ben@example.org");
+  ProgramWindow reader(*this, "/walls/w1/generator/t1/edit", 800);
+  settleUi();
+  ASSERT_TRUE(reader.press("tedStepChip_2"));
+  ASSERT_TRUE(reader.press("tedTotalValue"));
+  settleUi();
+  EXPECT_EQ(reader.find("tedNumberDialog"), nullptr);
+  EXPECT_FALSE(reader.find<QAbstractButton>("tedTotalPlus")->isEnabled());
+}
+
+// A hold detector the test answers by hand, bound into the session the way the hold-detection
+// feature binds its own.
+class HandDetector {
+ public:
+  routes::HoldDetection detection() {
+    routes::HoldDetection d;
+    d.modelPath = [this](platform::state::ProviderContainer&) { return model(); };
+    d.run = [this](QString path, routes::DetectImageSource image, std::function<void(int)>) {
+      return run(std::move(path), std::move(image));
+    };
+    d.openModuleInfo = [this](QWidget*) { ++pages; };
+    return d;
+  }
+  // Answers the run that waits.
+  void answer(const QList<routes::ScannedHold>& found) { pending.complete(found); }
+  void fail() { pending.completeError(std::make_exception_ptr(std::runtime_error("detector failed"))); }
+
+  int runs = 0;
+  int pages = 0;
+  QStringList paths;
+  QList<QSize> images;
+  platform::async::Completer<QList<routes::ScannedHold>> pending;
+
+ private:
+  platform::async::Task<std::optional<QString>> model() { co_return QStringLiteral("/modules/hold-detect/holds.bin"); }
+  platform::async::Task<QList<routes::ScannedHold>> run(QString path, routes::DetectImageSource image) {
+    ++runs;
+    paths.append(path);
+    pending = {};
+    platform::async::Task<QImage> loading = image();
+    const QImage seen = co_await loading;
+    images.append(seen.size());
+    platform::async::Task<QList<routes::ScannedHold>> waiting = pending.future();
+    co_return co_await waiting;
+  }
+};
+
+routes::ScannedHold scannedBox(double cx, double cy, double halfWidth, double halfHeight) {
+  return {.points = {cx - halfWidth, cy - halfHeight, cx + halfWidth, cy - halfHeight, cx + halfWidth, cy + halfHeight,
+                     cx - halfWidth, cy + halfHeight},
+          .centerX = cx,
+          .centerY = cy,
+          .area = 4 * halfWidth * halfHeight};
+}
+
+TEST_F(TemplateEditorScreenTest, DetectionMergesTheFoundHoldsAndASecondPressBringsThemBack) {
+  const QString ada = signInAs("Ada", "ada@example.org");
+  putWall(false);
+  putTemplate("t1", test::readyScreenTemplate(ada));  // 45 holds; the first row easy, medium, hard, ...
+  loadImagesWith(std::make_shared<PaintedPhotos>());
+  HandDetector detector;
+  std::vector<platform::state::Override> overrides{
+      routes::holdDetectionProvider.overrideWithValue(detector.detection())};
+  for (auto& o : deviceOverrides()) overrides.push_back(std::move(o));
+  ProgramWindow window(
+      "/walls/w1/generator/t1/edit", 800, [this] { settleUi(); }, std::move(overrides));
+  TemplateEditorScreen* editor = editorOf(window);
+  ASSERT_NE(editor, nullptr);
+  ASSERT_EQ(editor->model()->step(), TemplateStep::holds);
+  auto* detect = window.find<core::DorvSoftButton>("tedDetectAll");
+  ASSERT_NE(detect, nullptr);
+  EXPECT_EQ(detect->text(), QStringLiteral("Detect all holds"));
+
+  ASSERT_TRUE(window.press("tedDetectAll"));
+  settleUi();
+  ASSERT_EQ(detector.runs, 1);
+  EXPECT_EQ(detector.paths, QStringList{"/modules/hold-detect/holds.bin"});
+  EXPECT_EQ(detector.images, QList<QSize>{QSize(900, 1200)}) << "the photo through the image cache";
+  detect = window.find<core::DorvSoftButton>("tedDetectAll");
+  EXPECT_EQ(detect->text(), QStringLiteral("Detecting… 0 s"));
+  EXPECT_FALSE(detect->hasAction()) << "disabled while it runs";
+  advanceUi(1250ms);
+  EXPECT_EQ(window.find<QAbstractButton>("tedDetectAll")->text(), QStringLiteral("Detecting… 1 s"));
+  advanceUi(1000ms);
+  EXPECT_EQ(window.find<QAbstractButton>("tedDetectAll")->text(), QStringLiteral("Detecting… 2 s"));
+
+  // One outline over the first three holds of the top row, one on a free spot, and one that
+  // compacts to two points.
+  routes::ScannedHold thin{.points = {0.7, 0.7, 0.75, 0.75}, .centerX = 0.72, .centerY = 0.72, .area = 0};
+  detector.answer({scannedBox(0.29, 0.1, 0.25, 0.04), scannedBox(0.05, 0.5, 0.03, 0.03), thin});
+  settleUi();
+  const QList<TemplateHold>& holds = editor->model()->current().holds;
+  ASSERT_EQ(holds.size(), 44);
+  EXPECT_EQ(holds[42].grip, HoldGrip::hard) << "the grip of the last of the three";
+  EXPECT_EQ(holds[43].grip, HoldGrip::medium) << "a hold on a free spot is a normal one";
+  EXPECT_TRUE(holds[43].outline.has_value());
+  EXPECT_EQ(labelText(window, "tedDetectNote"), QStringLiteral("Holds detected: 3"));
+  EXPECT_EQ(labelText(window, "tedCountTitle"), QStringLiteral("Holds: 44"));
+  EXPECT_EQ(window.find<QAbstractButton>("tedDetectAll")->text(), QStringLiteral("Detect all holds"));
+  advanceUi(1300ms);
+  EXPECT_EQ(serverDocument("wallTemplates/t1")->data.value("holds").toArray().size(), 44);
+
+  // Undo takes the whole detection back; the next press restores it without a run.
+  ASSERT_TRUE(window.press("tedUndo"));
+  settleUi();
+  EXPECT_EQ(editor->model()->current().holds.size(), 45);
+  ASSERT_TRUE(window.press("tedDetectAll"));
+  settleUi();
+  EXPECT_EQ(detector.runs, 1) << "the detector does not run twice on one photo";
+  EXPECT_EQ(editor->model()->current().holds.size(), 44);
+  EXPECT_EQ(labelText(window, "tedDetectNote"), QStringLiteral("Back to the state after detection."));
+  ASSERT_TRUE(window.press("tedUndo"));
+  settleUi();
+  EXPECT_EQ(editor->model()->current().holds.size(), 45);
+  EXPECT_EQ(detector.pages, 0);
+}
+
+TEST_F(TemplateEditorScreenTest, AFailedOrAbandonedDetectionLeavesTheHoldsAndWithoutAModelTheModulePageOpens) {
+  const QString ada = signInAs("Ada", "ada@example.org");
+  putWall(false);
+  putTemplate("t1", test::readyScreenTemplate(ada));
+  loadImagesWith(std::make_shared<PaintedPhotos>());
+  HandDetector detector;
+  auto withDetector = [&] {
+    std::vector<platform::state::Override> overrides{
+        routes::holdDetectionProvider.overrideWithValue(detector.detection())};
+    for (auto& o : deviceOverrides()) overrides.push_back(std::move(o));
+    return overrides;
+  };
+  {
+    ProgramWindow window(
+        "/walls/w1/generator/t1/edit", 800, [this] { settleUi(); }, withDetector());
+    ASSERT_TRUE(window.press("tedDetectAll"));
+    settleUi();
+    detector.fail();
+    settleUi();
+    EXPECT_EQ(labelText(window, "tedDetectNote"), QStringLiteral("The scan failed – mark the holds as before."));
+    EXPECT_EQ(editorOf(window)->model()->current().holds.size(), 45);
+    EXPECT_EQ(editorOf(window)->model()->undoDepth(), 0);
+  }
+  {
+    // Left while it runs: the late result changes nothing.
+    ProgramWindow window(
+        "/walls/w1/generator/t1/edit", 800, [this] { settleUi(); }, withDetector());
+    ASSERT_TRUE(window.press("tedDetectAll"));
+    settleUi();
+    ASSERT_EQ(detector.runs, 2);
+  }
+  detector.answer({scannedBox(0.05, 0.5, 0.03, 0.03)});
+  settleUi();
+  advanceUi(2000ms);
+  EXPECT_EQ(serverDocument("wallTemplates/t1")->data.value("holds").toArray().size(), 45);
+
+  // The program's own module: this desktop has no model, so its page opens.
+  ProgramWindow window(*this, "/walls/w1/generator/t1/edit", 800);
+  settleUi();
+  ASSERT_TRUE(window.press("tedDetectAll"));
+  settleUi();
+  EXPECT_EQ(window.router()->location(), QStringLiteral("/hold-module"));
+  EXPECT_EQ(editorOf(window), nullptr);
+  window.router()->pop();
+  settleUi();
+  ASSERT_NE(editorOf(window), nullptr);
+  EXPECT_EQ(editorOf(window)->model()->current().holds.size(), 45);
+  EXPECT_EQ(window.find("tedDetectNote"), nullptr);
+}
+
+void journeyMouse(QWidget* target, QEvent::Type type, QPointF at, Qt::MouseButton button, Qt::MouseButtons held) {
+  QMouseEvent e(type, at, target->mapToGlobal(at), button, held, Qt::NoModifier);
+  QApplication::sendEvent(target, &e);
+}
+
+// A new climber's template from the first tap to a route on the wall, through the program's shell
+// on the embedded backend: Ada creates it from the wall's template library, names and places it,
+// picks a photo, sets two sections and the arm span, dots and outlines 30 holds, moves the top and
+// feet lines, sorts easy and hard ones, generates routes, saves one and finds it on the wall page. Ben then opens her
+// template: he may look, but has no handles, tools or working steppers, and the backend refuses
+// his writes.
+class TemplateEditorJourneyTest : public TemplateEditorScreenTest {
+ protected:
+  TemplateEditorScreen* editor(ProgramWindow& w) { return w.find<TemplateEditorScreen>("templateEditorScreen"); }
+  // Opens a stepper value's dialog and types a number into it, confirmed with Enter.
+  void typeMetres(ProgramWindow& w, const QString& value, const QString& text) {
+    ASSERT_TRUE(w.press(value));
+    settleUi();
+    auto* field = w.find<core::DorvTextField>("tedNumberField");
+    ASSERT_NE(field, nullptr);
+    field->selectAll();
+    QTest::keyClicks(field, text);
+    QTest::keyClick(field, Qt::Key_Return);
+    settleUi();
+  }
+  void click(TemplateCanvas* canvas, double x, double y) {
+    QTest::mouseClick(canvas->view(), Qt::LeftButton, {}, canvas->mapping().toScreen(x, y).toPoint());
+    settleUi();
+  }
+  // Traces a ring round (x, y) with the outline tool.
+  void trace(TemplateCanvas* canvas, double x, double y, double radius) {
+    QWidget* view = canvas->view();
+    const auto at = [&](int i) {
+      const double a = 2 * M_PI * i / 32;
+      return canvas->mapping().toScreen(x + radius * std::cos(a), y + radius * std::sin(a) * 0.75);
+    };
+    journeyMouse(view, QEvent::MouseButtonPress, at(0), Qt::LeftButton, Qt::LeftButton);
+    for (int i = 1; i <= 32; ++i) journeyMouse(view, QEvent::MouseMove, at(i), Qt::NoButton, Qt::LeftButton);
+    journeyMouse(view, QEvent::MouseButtonRelease, at(32), Qt::LeftButton, Qt::NoButton);
+    settleUi();
+  }
+  void chooseTool(ProgramWindow& w, int segment) {
+    auto* tools = w.find<platform::ui::SegmentedButtons>("tedToolSelector");
+    ASSERT_NE(tools, nullptr);
+    QTest::mouseClick(tools, Qt::LeftButton, {}, tools->segmentRect(segment).center());
+    settleUi();
+  }
+};
+
+TEST_F(TemplateEditorJourneyTest, ANewTemplateBecomesARouteOnTheWallAndStaysTheAuthorsOwn) {
+  const QString ada = signInAs("Ada", "ada@example.org");
+  serverWrite({Write::set("walls/w1",
+                          {{"name", "North"}, {"creatorId", "carol"}, {"mapImageUrl", "http://127.0.0.1:9/map.jpg"}})});
+  loadImagesWith(std::make_shared<PaintedPhotos>());
+  QString templateId;
+  QString routeId;
+  {
+    ProgramWindow window(*this, "/walls/w1", 800);
+    window.router()->push(QStringLiteral("/walls/w1/generator"));
+    settleUi();
+    ASSERT_TRUE(window.press("genCreateTemplate"));
+    settleUi();
+    TemplateEditorScreen* screen = editor(window);
+    ASSERT_NE(screen, nullptr);
+    templateId = screen->model()->templateId();
+    EXPECT_EQ(window.router()->location(), QStringLiteral("/walls/w1/generator/new"));
+
+    // Name and place.
+    QTest::keyClicks(window.find<core::DorvTextField>("tedNameField"), QStringLiteral("north corner"));
+    QWidget* map = window.find("tedMapImage");
+    ASSERT_NE(map, nullptr);
+    QTest::mouseClick(map, Qt::LeftButton, {}, QPoint(map->width() / 3, map->height() / 2));
+    settleUi();
+    ASSERT_TRUE(window.press("tedInfoNext"));
+
+    // The photo.
+    devices_.picker->selections.append({photoFile()});
+    ASSERT_TRUE(window.press("tedPickPhoto"));
+    settleUi();
+    ASSERT_TRUE(screen->model()->current().hasPhoto()) << screen->model()->photoErrorReason().toStdString();
+
+    // Two sections: 2 m upright at the floor, 3.5 m overhanging by 35 degrees above it.
+    ASSERT_TRUE(window.press("tedNext"));
+    ASSERT_EQ(screen->model()->step(), TemplateStep::sections);
+    typeMetres(window, "tedSection0Value", QStringLiteral("2"));
+    typeMetres(window, "tedSection1Value", QStringLiteral("3,5"));
+    auto* angle = window.find<QAbstractSlider>("tedSectionSlider1");
+    ASSERT_NE(angle, nullptr);
+    angle->setFocus();
+    QTest::keyClick(angle, Qt::Key_Right);
+    settleUi();
+    ASSERT_EQ(screen->model()->current().sections.size(), 2);
+    EXPECT_DOUBLE_EQ(screen->model()->current().sections[0].length, 2.0);
+    EXPECT_DOUBLE_EQ(screen->model()->current().sections[1].length, 3.5);
+    EXPECT_EQ(screen->model()->current().sections[1].angleDeg, 35);
+
+    // The arm span at its default size.
+    ASSERT_TRUE(window.press("tedNext"));
+    const double firstReach = screen->model()->current().reach.r;
+    ASSERT_TRUE(window.press("tedReachDefault"));
+    settleUi();
+    EXPECT_NE(screen->model()->current().reach.r, firstReach) << "the new profile gives another span";
+
+    // 30 holds in six rows from the top zone to below the feet line: 26 dots and 4 outlines.
+    ASSERT_TRUE(window.press("tedNext"));
+    ASSERT_EQ(screen->model()->step(), TemplateStep::holds);
+    TemplateCanvas* canvas = screen->canvas();
+    const double rows[] = {0.12, 0.28, 0.42, 0.56, 0.72, 0.88};
+    const double cols[] = {0.15, 0.325, 0.5, 0.675, 0.85};
+    const auto outlined = [](int r, int c) { return (r == 2 && c % 2 == 0) || (r == 3 && c == 1); };
+    for (int r = 0; r < 6; ++r)
+      for (int c = 0; c < 5; ++c)
+        if (!outlined(r, c)) click(canvas, cols[c], rows[r]);
+    ASSERT_EQ(screen->model()->current().holds.size(), 26);
+    chooseTool(window, 1);
+    for (int r = 0; r < 6; ++r)
+      for (int c = 0; c < 5; ++c)
+        if (outlined(r, c)) trace(canvas, cols[c], rows[r], 0.04);
+    const QList<TemplateHold> holds = screen->model()->current().holds;
+    ASSERT_EQ(holds.size(), 30);
+    EXPECT_EQ(std::count_if(holds.begin(), holds.end(), [](const TemplateHold& h) { return h.outline.has_value(); }),
+              4);
+
+    // The zones: the top line a little lower, the feet line a little higher, by their middle handles.
+    ASSERT_TRUE(window.press("tedNext"));
+    ASSERT_EQ(screen->model()->step(), TemplateStep::zones);
+    auto* zones = window.find<platform::ui::SegmentedButtons>("tedZoneSelector");
+    ASSERT_NE(zones, nullptr);
+    QTest::mouseClick(zones, Qt::LeftButton, {}, zones->segmentRect(2).center());
+    settleUi();
+    QWidget* topMiddle = window.find("tedTopHandle1");
+    ASSERT_NE(topMiddle, nullptr);
+    dragBy(topMiddle, {0, 0.04 * canvas->photoRect().height()});
+    settleUi();
+    EXPECT_NEAR(screen->model()->current().top.left, 0.24, 0.01);
+    zones = window.find<platform::ui::SegmentedButtons>("tedZoneSelector");  // the card was built again
+    ASSERT_NE(zones, nullptr);
+    QTest::mouseClick(zones, Qt::LeftButton, {}, zones->segmentRect(1).center());
+    settleUi();
+    QWidget* feetMiddle = window.find("tedFeetHandle1");
+    ASSERT_NE(feetMiddle, nullptr);
+    dragBy(feetMiddle, {0, -0.02 * canvas->photoRect().height()});
+    settleUi();
+    EXPECT_NEAR(screen->model()->current().feet.left, 0.82, 0.01);
+    EXPECT_EQ(screen->model()->current().topHolds(), 5);
+
+    // The easy and hard holds are sorted by a click.
+    ASSERT_TRUE(window.press("tedNext"));
+    ASSERT_EQ(screen->model()->step(), TemplateStep::easyHolds);
+    for (const int c : {0, 2, 4}) click(canvas, cols[c], rows[5]);
+    for (const int c : {1, 3}) click(canvas, cols[c], rows[1]);
+    ASSERT_TRUE(window.press("tedNext"));
+    for (const int c : {0, 4}) click(canvas, cols[c], rows[0]);
+    click(canvas, cols[2], rows[3]);
+    const WallTemplate& sorted = screen->model()->current();
+    EXPECT_EQ(sorted.countWhere([](const TemplateHold& h) { return h.grip == HoldGrip::easy; }), 5);
+    EXPECT_EQ(sorted.countWhere([](const TemplateHold& h) { return h.grip == HoldGrip::hard; }), 3);
+    EXPECT_TRUE(sorted.missing().isEmpty());
+
+    // Routes are generated; the first one is saved.
+    auto* generate = window.find<QAbstractButton>("tedGenerate");
+    ASSERT_NE(generate, nullptr);
+    ASSERT_TRUE(generate->isEnabled());
+    ASSERT_TRUE(window.press("tedGenerate"));
+    settleUi();
+    EXPECT_EQ(window.router()->location(), QStringLiteral("/walls/w1/generator/") + templateId);
+    EXPECT_EQ(editor(window), nullptr) << "the editor made way for the generator";
+    GeneratorScreen* generator = nullptr;
+    for (int i = 0; i < 40; ++i) {
+      generator = window.find<GeneratorScreen>("generatorScreen");
+      if (generator && generator->state() && generator->state()->current() && generator->state()->current()->ready())
+        break;
+      advanceUi(500ms);
+    }
+    ASSERT_TRUE(generator && generator->state() && generator->state()->current() &&
+                generator->state()->current()->ready());
+    const EntryPtr entry = generator->state()->current();
+    ASSERT_TRUE(window.press("genSaveButton"));
+    for (int i = 0; i < 20 && !entry->savedId && !entry->saveFailed; ++i) advanceUi(200ms);
+    ASSERT_TRUE(entry->savedId.has_value());
+    routeId = *entry->savedId;
+    window.router()->go(QStringLiteral("/walls/w1"));
+    settleUi();
+    EXPECT_NE(window.find("routeCard_" + routeId), nullptr) << "on the wall page";
+  }
+  const auto stored = serverDocument("wallTemplates/" + templateId);
+  ASSERT_TRUE(stored.has_value());
+  EXPECT_EQ(stored->data.value("holds").toArray().size(), 30);
+  EXPECT_EQ(stored->data.value("authorId").toString(), ada);
+  const auto route = serverDocument("walls/w1/routes/" + routeId);
+  ASSERT_TRUE(route.has_value());
+  EXPECT_EQ(routes::ClimbingRoute::fromMap(routeId, route->data).templateId, templateId);
+
+  // Ben looks at Ada's template.
+  signInAs("Ben", "ben@example.org");
+  ProgramWindow window(*this, "/walls/w1", 800);
+  window.router()->push(QStringLiteral("/walls/w1/generator/%1/edit").arg(templateId));
+  settleUi();
+  TemplateEditorScreen* screen = editor(window);
+  ASSERT_NE(screen, nullptr);
+  ASSERT_EQ(screen->phase(), TemplateEditorScreen::Phase::editing);
+  EXPECT_FALSE(screen->editable());
+  EXPECT_TRUE(window.find("tedReadOnlyBanner") != nullptr);
+  EXPECT_EQ(screen->model()->step(), TemplateStep::holds);
+  EXPECT_EQ(window.find("tedDetectAll"), nullptr);
+  EXPECT_EQ(window.find("tedToolSelector"), nullptr);
+  EXPECT_EQ(window.find("tedUndo"), nullptr);
+  click(screen->canvas(), 0.5, 0.05);
+  EXPECT_EQ(screen->model()->current().holds.size(), 30) << "a click adds nothing";
+  for (const int step : {2, 3, 5}) {
+    ASSERT_TRUE(window.press(QStringLiteral("tedStepChip_%1").arg(step)));
+    settleUi();
+    for (QWidget* handle : screen->canvas()->handleWidgets()) EXPECT_FALSE(handle->isVisible()) << step;
+  }
+  ASSERT_TRUE(window.press("tedStepChip_2"));
+  settleUi();
+  EXPECT_FALSE(window.find<QAbstractButton>("tedTotalPlus")->isEnabled());
+  EXPECT_FALSE(window.find<QAbstractButton>("tedSection0Minus")->isEnabled());
+  EXPECT_FALSE(window.find<QAbstractSlider>("tedSectionSlider0")->isEnabled());
+  EXPECT_EQ(window.find("tedAddSection"), nullptr);
+  ASSERT_TRUE(window.press("tedTotalValue"));
+  settleUi();
+  EXPECT_EQ(window.find("tedNumberDialog"), nullptr);
+
+  // Past the screen, the backend refuses his write of her template.
+  WallTemplate changed = screen->model()->current();
+  changed.name = QStringLiteral("Ben's");
+  const auto writing = platform::async::test::capture(
+      window.container().read(wallTemplateRepositoryProvider)->save(changed, /*isNew=*/false));
+  settleUi();
+  ASSERT_TRUE(writing->done);
+  ASSERT_TRUE(writing->error);
+  EXPECT_TRUE(platform::async::describeError(writing->error).contains("permission-denied"))
+      << platform::async::describeError(writing->error).toStdString();
+  advanceUi(2000ms);
+  EXPECT_EQ(serverDocument("wallTemplates/" + templateId)->data.value("name").toString(),
+            QStringLiteral("North corner"));
 }
 
 }  // namespace

@@ -616,6 +616,14 @@ const std::vector<WalkLocation>& walkLocations() {
       {"/walls/walkA/generator/walkMine/edit",
        true,
        {{"onboarding_seen", true}, {"analytics_consent_v1", true}},
+       "the number dialog of a section's length",
+       [](QWidget* shown) {
+         clickNamed(shown->window(), "tedStepChip_2");
+         clickNamed(shown->window(), "tedSection0Value");
+       }},
+      {"/walls/walkA/generator/walkMine/edit",
+       true,
+       {{"onboarding_seen", true}, {"analytics_consent_v1", true}},
        "the author's template reach panel",
        [](QWidget* shown) { clickNamed(shown->window(), "tedStepChip_3"); }},
       {"/walls/walkA/generator/walkMine/edit",

@@ -12,6 +12,7 @@
 #include "features/generator/domain/wall_geometry.h"
 #include "features/generator/presentation/screens/template_zone_edit.h"
 #include "features/holddetect/domain/hold_outline.h"
+#include "platform/device/image_picker.h"
 #include "platform/docdb/error.h"
 #include "platform/storage/storage_types.h"
 
@@ -45,6 +46,9 @@ QString whatOf(std::exception_ptr error) {
   }
 }
 
+// The pixels of a photo whose bytes the editor holds.
+Task<QImage> decodedPhoto(QByteArray bytes) { co_return platform::device::readPhotoBytes(bytes); }
+
 }  // namespace
 
 TemplateEditorModel::TemplateEditorModel(QString wallId, std::optional<QString> templateId, Services services,
@@ -62,6 +66,7 @@ TemplateEditorModel::TemplateEditorModel(QString wallId, std::optional<QString> 
 TemplateEditorModel::~TemplateEditorModel() {
   lifetime_.end();
   if (saveTimer_ != platform::async::kNoTimer) scheduler().cancel(saveTimer_);
+  if (detectTick_ != platform::async::kNoTimer) scheduler().cancel(detectTick_);
 }
 
 platform::async::Scheduler& TemplateEditorModel::scheduler() const {
@@ -457,6 +462,91 @@ TemplateEditorModel::HoldEdit TemplateEditorModel::strokeToHold(const Polygon& s
   return addOutlined(*outline);
 }
 
+void TemplateEditorModel::applyDetected(const QList<routes::ScannedHold>& found) {
+  if (!current_ || !editable_ || closed_ || found.isEmpty()) return;
+  pushUndo();
+  QList<TemplateHold> holds = current_->holds;
+  for (const routes::ScannedHold& d : found) {
+    const Polygon compact = routes::compactOutline(d.points);
+    if (compact.size() < 6) continue;
+    std::optional<HoldGrip> grip;
+    for (qsizetype i = holds.size() - 1; i >= 0; --i) {
+      if (!routes::polygonContains(d.points, holds[i].x, holds[i].y)) continue;
+      if (!grip) grip = holds[i].grip;
+      holds.removeAt(i);
+    }
+    if (holds.size() >= kMaxHolds) break;
+    holds.append(TemplateHold{.x = std::clamp(d.centerX, 0.0, 1.0),
+                              .y = std::clamp(d.centerY, 0.0, 1.0),
+                              .grip = grip.value_or(HoldGrip::medium),
+                              .size = 1,
+                              .outline = compact});
+  }
+  changed(current_->copyWith({.holds = std::move(holds)}));
+}
+
+qint64 TemplateEditorModel::detectSeconds() const {
+  return detectWatch_ ? qint64(std::llround(double(detectWatch_->elapsed().count()) / 1000.0)) : 0;
+}
+
+Task<void> TemplateEditorModel::detectAll() {
+  if (!current_ || !editable_ || closed_ || !current_->hasPhoto() || detecting_) co_return;
+  const QString url = current_->photoUrl;
+  if (detected_ && detectedUrl_ == url) {
+    // The detector does not run twice on one photo: its result comes back as it was.
+    pushUndo();
+    detectNote_ = DetectNote::restored;
+    changed(current_->copyWith({.holds = QList<TemplateHold>(*detected_)}));
+    co_return;
+  }
+  const platform::async::AliveToken alive = lifetime_.token();
+  std::optional<QString> modelPath;
+  if (services_.detectModelPath) {
+    Task<std::optional<QString>> asking = services_.detectModelPath();
+    modelPath = co_await asking;
+  }
+  if (!alive || closed_) co_return;
+  if (!modelPath || !services_.detectHolds) {
+    if (services_.openHoldModule) services_.openHoldModule();
+    co_return;
+  }
+  DetectImage image;
+  if (const auto held = photoBytes_.constFind(url); held != photoBytes_.constEnd()) {
+    image = [bytes = *held] { return decodedPhoto(bytes); };
+  } else if (services_.networkImage) {
+    image = services_.networkImage(url);
+  }
+  detectWatch_.emplace(scheduler());
+  detectTick_ = scheduler().every(kDetectTick, [this] {
+    if (detecting_) emit updated();
+  });
+  detecting_ = true;
+  detectNote_ = DetectNote::none;
+  emit updated();
+  std::optional<QList<routes::ScannedHold>> found;
+  try {
+    Task<QList<routes::ScannedHold>> running = services_.detectHolds(*modelPath, std::move(image));
+    found = co_await running;
+  } catch (...) {
+    // The holds stay as they are; the note says the scan failed.
+  }
+  // Closed meanwhile: the result is dropped.
+  if (!alive || closed_) co_return;
+  detectWatch_.reset();
+  scheduler().cancel(std::exchange(detectTick_, platform::async::kNoTimer));
+  detecting_ = false;
+  if (found) {
+    applyDetected(*found);
+    detected_ = current_->holds;
+    detectedUrl_ = url;
+    detectNote_ = DetectNote::done;
+    detectedCount_ = int(found->size());
+  } else {
+    detectNote_ = DetectNote::failed;
+  }
+  emit updated();
+}
+
 // ---- Zones, areas and handles ----
 
 void TemplateEditorModel::setZone(ZoneEdit zone) {
@@ -710,6 +800,8 @@ void TemplateEditorModel::close() {
   const bool pending = saveTimer_ != platform::async::kNoTimer;
   if (pending) scheduler().cancel(saveTimer_);
   saveTimer_ = platform::async::kNoTimer;
+  if (detectTick_ != platform::async::kNoTimer)
+    scheduler().cancel(std::exchange(detectTick_, platform::async::kNoTimer));
   closed_ = true;
   if (pending && editable_ && current_ && worthSaving(*current_) && services_.save) {
     // Not watched: the screen is gone.

@@ -16,6 +16,7 @@
 
 #include <QByteArray>
 #include <QHash>
+#include <QImage>
 #include <QList>
 #include <QObject>
 #include <QPointF>
@@ -28,6 +29,7 @@
 
 #include "features/generator/data/template_photo.h"
 #include "features/generator/domain/wall_template.h"
+#include "features/holddetect/domain/hold_outline.h"
 #include "features/routes/domain/climbing_route.h"
 #include "platform/async/lifetime_guard.h"
 #include "platform/async/scheduler.h"
@@ -65,6 +67,9 @@ class TemplateEditorModel : public QObject {
   static constexpr int kCropMaxSide = 2048;
   static constexpr int kCropQuality = 82;
 
+  // Where the pixels of a photo to scan come from.
+  using DetectImage = std::function<platform::async::Task<QImage>()>;
+
   // What the model reaches outside: the repository, the picker and the photo steps. Each may be
   // left empty where a test does not need it.
   struct Services {
@@ -86,6 +91,13 @@ class TemplateEditorModel : public QObject {
     std::function<QString(std::exception_ptr)> errorText;
     // A line for the debug log.
     std::function<void(const QString&)> log;
+    // Hold detection: the installed model's path (none: there is no model on this device), one
+    // run of the detector over an image, and the module's information page.
+    std::function<platform::async::Task<std::optional<QString>>()> detectModelPath;
+    std::function<platform::async::Task<QList<routes::ScannedHold>>(QString modelPath, DetectImage image)> detectHolds;
+    std::function<void()> openHoldModule;
+    // The image of a photo this editor holds no bytes of, as the network cache gives it.
+    std::function<DetectImage(QString url)> networkImage;
   };
 
   // `templateId` none: a new template, whose id is drawn at once.
@@ -187,6 +199,21 @@ class TemplateEditorModel : public QObject {
   // A finished stroke of the outline tool; a stroke too short or too thin is dropped.
   HoldEdit strokeToHold(const Polygon& stroke);
 
+  // Detecting all holds of the photo. The first run on a photo merges what the detector found; a
+  // further one on the same photo brings back the holds as they were right after that run. With no
+  // model installed the module's page opens instead.
+  static constexpr std::chrono::milliseconds kDetectTick{250};
+  enum class DetectNote { none, restored, done, failed };
+  platform::async::Task<void> detectAll();
+  // Merges detected holds as one undo step: each replaces the marked holds whose centres its
+  // outline holds (keeping the grip of the one marked last), up to the hold limit.
+  void applyDetected(const QList<routes::ScannedHold>& found);
+  bool detecting() const { return detecting_; }
+  // Whole seconds since the running detection started.
+  qint64 detectSeconds() const;
+  DetectNote detectNote() const { return detectNote_; }
+  // How many holds the last run found, also those skipped or dropped.
+  int detectedCount() const { return detectedCount_; }
   // The zones step: the zone being edited, line or area mode per zone (chosen while the editor is
   // open, else whether the zone has an area) and the drawing of a new area. Choosing a zone ends
   // drawing. Zone, area and bound changes go through changed() and are no undo steps.
@@ -270,6 +297,13 @@ class TemplateEditorModel : public QObject {
   QHash<QString, QByteArray> photoBytes_;
   QList<QList<TemplateHold>> undo_;
   std::optional<int> grabbed_;
+  bool detecting_ = false;
+  std::optional<QList<TemplateHold>> detected_;
+  QString detectedUrl_;
+  std::optional<platform::async::Stopwatch> detectWatch_;
+  platform::async::TimerId detectTick_ = platform::async::kNoTimer;
+  DetectNote detectNote_ = DetectNote::none;
+  int detectedCount_ = 0;
   ZoneEdit zone_ = ZoneEdit::start;
   QHash<int, bool> areaMode_;
   bool redrawArea_ = false;

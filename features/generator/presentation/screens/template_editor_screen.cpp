@@ -5,13 +5,16 @@
 #include <QDebug>
 #include <QFile>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
+#include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
 #include <QResizeEvent>
 #include <QStackedLayout>
 #include <QStyle>
 #include <QStyleOptionButton>
+#include <QUrl>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -23,15 +26,21 @@
 #include "core/navigation/safe_navigation.h"
 #include "core/providers/device_providers.h"
 #include "core/theme/app_colors.h"
+#include "core/theme/app_theme.h"
+#include "core/theme/theme_change.h"
 #include "core/widgets/adaptive.h"
+#include "core/widgets/await_completion.h"
 #include "core/widgets/badges.h"
 #include "core/widgets/buttons.h"
 #include "core/widgets/climber_loader.h"
+#include "core/widgets/dialog_kit.h"
 #include "core/widgets/dorv_card.h"
 #include "core/widgets/dorv_note.h"
 #include "core/widgets/error_views.h"
+#include "core/widgets/form_buttons.h"
 #include "core/widgets/form_fields.h"
 #include "core/widgets/gallery_source_sheet.h"
+#include "core/widgets/network_images.h"
 #include "core/widgets/progress_indicator.h"
 #include "core/widgets/text_styles.h"
 #include "core/utils/text_cut.h"
@@ -41,6 +50,7 @@
 #include "features/generator/presentation/generator_texts.h"
 #include "features/generator/presentation/widgets/template_overlay_painter.h"
 #include "features/routes/data/photo_cropper.h"
+#include "features/routes/presentation/editor/hold_detection.h"
 #include "features/routes/presentation/screens/photo_crop_screen.h"
 #include "features/routes/presentation/widgets/route_map_cards.h"
 #include "features/walls/presentation/providers/wall_providers.h"
@@ -52,6 +62,7 @@
 #include "platform/ui/controls.h"
 #include "platform/ui/icon.h"
 #include "platform/ui/note_host.h"
+#include "platform/ui/overlay_layer.h"
 #include "platform/ui/scroll_view.h"
 
 namespace dorv::generator {
@@ -422,6 +433,92 @@ QString profileKey(const WallTemplate& t) {
   return key + QString::number(t.reach.r);
 }
 
+// The value of a stepper: bold text that a click or Enter/Space opens for typing (when it has an
+// action).
+class TappableValue final : public QLabel {
+ public:
+  explicit TappableValue(std::function<void()> tap, QWidget* parent = nullptr) : QLabel(parent), tap_(std::move(tap)) {
+    setWordWrap(false);
+    setTextFormat(Qt::PlainText);
+    if (tap_) {
+      setCursor(Qt::PointingHandCursor);
+      setFocusPolicy(Qt::StrongFocus);
+    }
+  }
+
+ protected:
+  void mousePressEvent(QMouseEvent* e) override {
+    if (tap_ && e->button() == Qt::LeftButton) {
+      pressed_ = true;
+      e->accept();
+      return;
+    }
+    QLabel::mousePressEvent(e);
+  }
+  void mouseReleaseEvent(QMouseEvent* e) override {
+    const bool click = pressed_ && e->button() == Qt::LeftButton && rect().contains(e->position().toPoint());
+    pressed_ = false;
+    if (click && tap_) {
+      e->accept();
+      tap_();
+      return;
+    }
+    QLabel::mouseReleaseEvent(e);
+  }
+  void keyPressEvent(QKeyEvent* e) override {
+    if (tap_ && (e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter || e->key() == Qt::Key_Space)) {
+      e->accept();
+      tap_();
+      return;
+    }
+    QLabel::keyPressEvent(e);
+  }
+  void paintEvent(QPaintEvent* e) override {
+    QLabel::paintEvent(e);
+    if (!hasFocus()) return;
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    platform::ui::paintFocusRing(p, QRectF(rect()).adjusted(1, 1, -1, -1), 8, core::AppColorsX::col(this).accent);
+  }
+
+ private:
+  std::function<void()> tap_;
+  bool pressed_ = false;
+};
+
+// The unit shown at the right inside a number field.
+void addSuffix(core::DorvTextField* field, const QString& suffix) {
+  auto* unit = new QLabel(suffix, field);
+  unit->setObjectName(QStringLiteral("tedNumberSuffix"));
+  unit->setAttribute(Qt::WA_TransparentForMouseEvents);
+  unit->setFont(field->font());
+  // In the theme's secondary text colour, also after a change of theme while it is shown.
+  core::setThemedStyleSheet(unit, [](const core::AppTheme& t) {
+    return QStringLiteral("color: %1; background: transparent;").arg(t.colors.textSecondary.name(QColor::HexArgb));
+  });
+  unit->adjustSize();
+  const int room = unit->width() + 14;
+  QMargins margins = field->textMargins();
+  margins.setRight(margins.right() + room);
+  field->setTextMargins(margins);
+  // Kept at the right edge, centred on the field's height, whatever size the dialog gives it.
+  class Pin final : public QObject {
+   public:
+    Pin(QLabel* unit, QWidget* field) : QObject(field), unit_(unit) { field->installEventFilter(this); }
+    bool eventFilter(QObject* watched, QEvent* event) override {
+      if (event->type() == QEvent::Resize || event->type() == QEvent::Show) {
+        auto* field = static_cast<QWidget*>(watched);
+        unit_->move(field->width() - unit_->width() - 14, (field->height() - unit_->height()) / 2);
+      }
+      return false;
+    }
+
+   private:
+    QLabel* unit_;
+  };
+  new Pin(unit, field);
+}
+
 class PanelSheet final : public QWidget {
  public:
   explicit PanelSheet(QWidget* parent = nullptr) : QWidget(parent) { setObjectName(QStringLiteral("tedPanel")); }
@@ -570,6 +667,31 @@ void TemplateEditorScreen::start(platform::state::WidgetRef& ref) {
     return (*wall)->mapImageUrl.value_or(QString());
   };
   s.errorText = [self](std::exception_ptr e) { return self ? core::userErrorText(self.data(), e) : QString(); };
+  // Hold detection as the session binds it: the module's model, the detector and its page.
+  s.detectModelPath = [c]() -> Task<std::optional<QString>> {
+    const routes::HoldDetection detection = c->read(routes::holdDetectionProvider);
+    if (!detection.modelPath) co_return std::nullopt;
+    Task<std::optional<QString>> asking = detection.modelPath(*c);
+    co_return co_await asking;
+  };
+  s.detectHolds = [c](QString modelPath, TemplateEditorModel::DetectImage image) -> Task<QList<routes::ScannedHold>> {
+    const routes::HoldDetection detection = c->read(routes::holdDetectionProvider);
+    if (!detection.run) throw std::runtime_error("no hold detector");
+    Task<QList<routes::ScannedHold>> running = detection.run(std::move(modelPath), std::move(image), {});
+    co_return co_await running;
+  };
+  s.openHoldModule = [self, c] {
+    if (!self) return;
+    const routes::HoldDetection detection = c->read(routes::holdDetectionProvider);
+    if (detection.openModuleInfo) detection.openModuleInfo(self.data());
+  };
+  s.networkImage = [self](QString url) -> TemplateEditorModel::DetectImage {
+    const std::shared_ptr<core::ImageLoader> loader = self ? core::imageLoaderOf(self.data()) : nullptr;
+    return [loader, url]() -> Task<QImage> {
+      if (!loader) throw std::runtime_error("no image loader");
+      return loader->load(QUrl(url), 0);
+    };
+  };
   model_ = std::make_unique<TemplateEditorModel>(wallId_, templateId_, std::move(s));
   model_->resetZoom = [this] {
     if (canvas_) canvas_->resetZoom();
@@ -812,18 +934,30 @@ void TemplateEditorScreen::buildEditor() {
     hideHolds_ = !canvas_->photoOnly();
     refreshView();
   };
-  canvas_->setOverlay([this](QPainter& painter, const PhotoMapping& mapping, QSize size) {
-    if (!model_ || !model_->loaded()) return;
-    const TemplateOverlayPainter overlay{.tpl = &model_->current(),
-                                         .step = model_->step(),
-                                         .mapping = mapping,
-                                         .catalogue = &core::l10nOf(this),
-                                         .grabbed = model_->grabbed(),
-                                         .zone = model_->zone(),
-                                         .stroke = canvas_->stroke(),
-                                         .photoOnly = canvas_->photoOnly()};
-    overlay.paint(painter, QSizeF(size));
-  });
+  // The step's layer is kept by the canvas until something it shows changes; the stroke is painted
+  // over it on every frame.
+  auto overlayOf = [this](const PhotoMapping& mapping) {
+    return TemplateOverlayPainter{.tpl = &model_->current(),
+                                  .step = model_->step(),
+                                  .mapping = mapping,
+                                  .catalogue = &core::l10nOf(this),
+                                  .grabbed = model_->grabbed(),
+                                  .zone = model_->zone(),
+                                  .stroke = canvas_->stroke(),
+                                  .photoOnly = canvas_->photoOnly()};
+  };
+  CanvasOverlayParts overlay;
+  overlay.layer = [this, overlayOf](QPainter& painter, const PhotoMapping& mapping, QSize size) {
+    if (model_ && model_->loaded()) overlayOf(mapping).paintLayer(painter, QSizeF(size));
+  };
+  overlay.live = [this, overlayOf](QPainter& painter, const PhotoMapping& mapping, QSize size) {
+    if (model_ && model_->loaded() && canvas_->stroke()) overlayOf(mapping).paintStroke(painter, QSizeF(size));
+  };
+  overlay.layerKey = [this] {
+    const std::optional<int> grabbed = model_ ? model_->grabbed() : std::nullopt;
+    return QStringLiteral("%1|%2").arg(grabbed.value_or(-1)).arg(model_ ? int(model_->zone()) : 0);
+  };
+  canvas_->setOverlay(std::move(overlay));
   CanvasOperations ops;
   ops.tap = [this](CanvasGestures::Tap kind, QPointF p) { canvasTap(kind, p); };
   ops.grab = [this](QPointF p) {
@@ -964,7 +1098,12 @@ void TemplateEditorScreen::updatePanel() {
                QString::number(t.countWhere([](const TemplateHold& h) { return h.grip == HoldGrip::hard; })) +
                QString::number(int(tool_)) + QString::number(dotSize_) + t.photoUrl + QString::number(t.wideLens) +
                QString::number(t.focal35.value_or(0)) + QString::number(t.focalMm.value_or(0)) +
-               t.camMake.value_or(QString()) + t.camModel.value_or(QString()) + gapsKey(t));
+               t.camMake.value_or(QString()) + t.camModel.value_or(QString()) + gapsKey(t) +
+               QStringLiteral("|d%1/%2/%3/%4")
+                   .arg(model_->detecting())
+                   .arg(model_->detecting() ? model_->detectSeconds() : 0)
+                   .arg(int(model_->detectNote()))
+                   .arg(model_->detectedCount()));
   if (key == panelKey_) return;
   panelKey_ = key;
   auto* layout = static_cast<QVBoxLayout*>(panel_->layout());
@@ -1133,7 +1272,31 @@ QWidget* TemplateEditorScreen::holdsPanel() {
       editable_ ? l.tedDotHelp() + QStringLiteral("\n\n") + l.tedDrawHelp() + QStringLiteral("\n\n") + l.tedEraseHelp()
                 : l.tedHoldsAll();
   v->addWidget(countRow(l.tedHoldsCount(t.holds.size()), help));
-  if (editable_) v->addWidget(holdTools());
+  if (!editable_) return box;
+  v->addWidget(holdTools());
+  const bool running = model_->detecting();
+  auto* detect =
+      new core::DorvSoftButton(running ? l.tedDetecting(QString::number(model_->detectSeconds())) : l.tedDetectAll(),
+                               QStringLiteral("auto_fix_high"));
+  detect->setObjectName(QStringLiteral("tedDetectAll"));
+  // Without an action while a detection runs: the button shows itself disabled.
+  if (!running) detect->setOnPressed([this] { detectAll(); });
+  v->addWidget(detect);
+  QString note;
+  switch (model_->detectNote()) {
+    case TemplateEditorModel::DetectNote::none:
+      break;
+    case TemplateEditorModel::DetectNote::restored:
+      note = l.tedDetectRestored();
+      break;
+    case TemplateEditorModel::DetectNote::done:
+      note = l.tedDetectDone(model_->detectedCount());
+      break;
+    case TemplateEditorModel::DetectNote::failed:
+      note = l.holdScanFailed();
+      break;
+  }
+  if (!note.isEmpty()) v->addWidget(hint(QStringLiteral("tedDetectNote"), note, core::AppColorsX::col(this)));
   return box;
 }
 
@@ -1184,7 +1347,7 @@ QWidget* TemplateEditorScreen::zonesStatus(bool last) {
 }
 
 QWidget* TemplateEditorScreen::stepper(const QString& name, const QString& text, std::function<void()> minus,
-                                       std::function<void()> plus) {
+                                       std::function<void()> plus, std::function<void()> tap) {
   const core::AppColors c = core::AppColorsX::col(this);
   auto* row = new QWidget;
   row->setObjectName(name);
@@ -1195,8 +1358,11 @@ QWidget* TemplateEditorScreen::stepper(const QString& name, const QString& text,
   less->setObjectName(name + QStringLiteral("Minus"));
   less->setEnabled(editable_);
   connect(less, &QAbstractButton::clicked, this, [minus] { minus(); });
-  QLabel* value = label(name + QStringLiteral("Value"), text, 15, QFont::Bold, c.text);
-  value->setWordWrap(false);
+  auto* value = new TappableValue(editable_ ? std::move(tap) : std::function<void()>());
+  value->setObjectName(name + QStringLiteral("Value"));
+  value->setText(text);
+  value->setFont(fontOf(15, QFont::Bold));
+  colourText(value, c.text);
   value->setAlignment(Qt::AlignCenter);
   value->setMinimumWidth(64);
   auto* more = new platform::ui::IconButton(platform::ui::Icon(QStringLiteral("add"), 20, c.text));
@@ -1225,7 +1391,11 @@ QWidget* TemplateEditorScreen::sectionsPanel() {
   const double total = t.totalLengthM();
   totalRow->addWidget(stepper(
       QStringLiteral("tedTotal"), meters(total), [this, total] { model_->setTotal(total - 0.1); },
-      [this, total] { model_->setTotal(total + 0.1); }));
+      [this, total] { model_->setTotal(total + 0.1); },
+      [this, total] {
+        askThen([](const AppLocalizations& t) { return t.tedTotalHeightAlong(); }, total,
+                [this](double metres) { model_->setTotal(metres); });
+      }));
   totalRow->addWidget(new core::InfoDot(l.tedSectionsHelp(), l.tedStepSections()));
   v->addLayout(totalRow);
   v->addWidget(hint(QStringLiteral("tedFromGround"), l.tedFromGround(meters(geometry.totalHeight())), c));
@@ -1258,7 +1428,11 @@ QWidget* TemplateEditorScreen::sectionsPanel() {
     first->addWidget(stepper(
         QStringLiteral("tedSection%1").arg(i), meters(s.length),
         [this, i, s] { model_->setSection(i, s.length - 0.1, std::nullopt); },
-        [this, i, s] { model_->setSection(i, s.length + 0.1, std::nullopt); }));
+        [this, i, s] { model_->setSection(i, s.length + 0.1, std::nullopt); },
+        [this, i, s] {
+          askThen([i](const AppLocalizations& t) { return t.tedSectionLength(i + 1); }, s.length,
+                  [this, i](double metres) { model_->setSection(i, metres, std::nullopt); });
+        }));
     if (editable_ && count >= 2) {
       auto* merge = new platform::ui::IconButton(
           platform::ui::Icon(QStringLiteral("delete_outline"), 20, c.textSecondary), l.tedMerge());
@@ -1559,6 +1733,60 @@ void TemplateEditorScreen::photoSheet() {
     co_await picking;
   };
   platform::async::detach(run(self));
+}
+
+Task<std::optional<double>> TemplateEditorScreen::askNumber(core::LocalText title, double value) {
+  QBoxLayout* layout = nullptr;
+  QWidget* column = core::dialogColumn(this, &layout);
+  column->setObjectName(QStringLiteral("tedNumberDialog"));
+  // Its texts follow a change of language while it is open.
+  layout->addWidget(core::dialogTitle(this, std::move(title)));
+  layout->addSpacing(16);
+  // One decimal with a decimal comma, in every language.
+  auto* field = new core::DorvTextField(QString::number(value, 'f', 1).replace(QLatin1Char('.'), QLatin1Char(',')));
+  field->setObjectName(QStringLiteral("tedNumberField"));
+  field->setInputMethodHints(Qt::ImhFormattedNumbersOnly | Qt::ImhPreferNumbers);
+  addSuffix(field, QStringLiteral("m"));
+  layout->addWidget(field);
+  layout->addSpacing(16);
+  auto* buttons = new QHBoxLayout;
+  buttons->setSpacing(8);
+  buttons->addStretch(1);
+  buttons->addWidget(core::dialogTextButton([](const AppLocalizations& t) { return t.commonCancel(); }, QVariant(),
+                                            QStringLiteral("tedNumberCancel")));
+  auto* ok = new core::DorvFilledButton(QStringLiteral("OK"));
+  ok->setObjectName(QStringLiteral("tedNumberOk"));
+  buttons->addWidget(ok);
+  layout->addLayout(buttons);
+  // The typed number, or none for text that is not one.
+  auto submit = [field] {
+    const std::optional<double> typed = TemplateEditorModel::parseMetres(field->text());
+    platform::ui::closeOverlay(field, typed ? std::optional<QVariant>(*typed) : std::nullopt);
+  };
+  connect(ok, &QPushButton::clicked, field, submit);
+  connect(field, &QLineEdit::returnPressed, field, submit);
+  platform::ui::CompletionPtr shown = core::showAppDialog(this, column, true, 420);
+  // Focused once it is on screen, ready for typing.
+  field->setFocus();
+  const std::optional<QVariant> answer = co_await core::awaitCompletion(std::move(shown));
+  if (!answer || answer->typeId() != QMetaType::Double) co_return std::nullopt;
+  co_return answer->toDouble();
+}
+
+void TemplateEditorScreen::askThen(core::LocalText title, double value, std::function<void(double)> apply) {
+  if (!editable_) return;
+  auto run = [](QPointer<TemplateEditorScreen> self, core::LocalText title, double value,
+                std::function<void(double)> apply) -> Task<void> {
+    Task<std::optional<double>> asking = self->askNumber(std::move(title), value);
+    const std::optional<double> typed = co_await asking;
+    if (!self || !typed || !self->model_) co_return;
+    apply(*typed);
+  };
+  platform::async::detach(run(QPointer<TemplateEditorScreen>(this), std::move(title), value, std::move(apply)));
+}
+
+void TemplateEditorScreen::detectAll() {
+  if (model_) platform::async::detach(model_->detectAll());
 }
 
 }  // namespace dorv::generator

@@ -12,6 +12,7 @@
 #include <memory>
 #include <optional>
 
+#include "core/localization/language_change.h"
 #include "features/generator/presentation/screens/template_editor_model.h"
 #include "features/generator/presentation/widgets/template_canvas.h"
 #include "platform/async/lifetime_guard.h"
@@ -80,7 +81,13 @@ class TemplateEditorScreen final : public platform::state::ConsumerWidget {
   QWidget* gripPanel(HoldGrip grip);
   QWidget* sectionsPanel();
   QWidget* reachPanel();
-  QWidget* stepper(const QString& name, const QString& text, std::function<void()> minus, std::function<void()> plus);
+  QWidget* stepper(const QString& name, const QString& text, std::function<void()> minus, std::function<void()> plus,
+                   std::function<void()> tap);
+  // Asks for a number of metres in a dialog: the typed number, or none (cancelled, or not a number).
+  platform::async::Task<std::optional<double>> askNumber(core::LocalText title, double value);
+  // Asks, then hands a number to `apply` while the screen is still open; the caller clamps.
+  void askThen(core::LocalText title, double value, std::function<void(double)> apply);
+  void detectAll();
   QWidget* zonesStatus(bool last);
   // The zones step's card above the canvas, built again when what it shows changes.
   void updateZonesTop();

@@ -3,6 +3,7 @@
 #include <QAbstractButton>
 #include <QGridLayout>
 #include <QMouseEvent>
+#include <QPaintDevice>
 #include <QPainter>
 #include <QPainterPath>
 #include <QUrl>
@@ -30,6 +31,29 @@ constexpr QRgb kVeil = 0x88000000;
 constexpr int kSwitchSize = 40;
 constexpr int kSwitchIcon = 20;
 constexpr int kSwitchInset = 10;
+
+bool sameHold(const TemplateHold& a, const TemplateHold& b) {
+  return a.x == b.x && a.y == b.y && a.grip == b.grip && a.size == b.size && a.outline == b.outline;
+}
+
+bool sameLine(const std::optional<ZoneLine>& a, const std::optional<ZoneLine>& b) { return a == b; }
+
+// Whether two templates draw the same overlay: the photo, the holds, the profile, the reach and
+// the zones. Lists shared between the two (the usual case: a copy) are not walked.
+bool sameDrawing(const WallTemplate& a, const WallTemplate& b) {
+  if (a.photoUrl != b.photoUrl || a.bounds != b.bounds || a.holds.size() != b.holds.size()) return false;
+  if (a.reach.x != b.reach.x || a.reach.y != b.reach.y || a.reach.r != b.reach.r) return false;
+  if (!sameLine(a.startLo, b.startLo) || !sameLine(a.startHi, b.startHi) || !(a.feet == b.feet) || !(a.top == b.top))
+    return false;
+  if (a.startArea != b.startArea || a.feetArea != b.feetArea || a.topArea != b.topArea) return false;
+  if (a.sections.size() != b.sections.size()) return false;
+  for (qsizetype i = 0; i < a.sections.size(); ++i)
+    if (a.sections[i].length != b.sections[i].length || a.sections[i].angleDeg != b.sections[i].angleDeg) return false;
+  if (a.holds.constData() == b.holds.constData()) return true;
+  for (qsizetype i = 0; i < a.holds.size(); ++i)
+    if (!sameHold(a.holds[i], b.holds[i])) return false;
+  return true;
+}
 
 bool isHoldStep(TemplateStep s) {
   return s == TemplateStep::holds || s == TemplateStep::easyHolds || s == TemplateStep::hardHolds;
@@ -297,8 +321,9 @@ QList<QWidget*> TemplateCanvas::handleWidgets() const {
   return out;
 }
 
-void TemplateCanvas::setOverlay(CanvasOverlay overlay) {
+void TemplateCanvas::setOverlay(CanvasOverlayParts overlay) {
   overlay_ = std::move(overlay);
+  layer_.tpl.reset();
   view_->update();
 }
 
@@ -378,13 +403,46 @@ void TemplateCanvas::paintContent(QPainter& p) {
     p.drawImage(photoRect_, photo_);
     p.restore();
   }
-  if (overlay_) {
-    p.save();
-    p.resetTransform();
-    p.setClipRect(QRect(QPoint(), view_->size()));
-    overlay_(p, mapping(), view_->size());
-    p.restore();
+  if (!overlay_.layer && !overlay_.live) return;
+  p.save();
+  p.resetTransform();
+  p.setClipRect(QRect(QPoint(), view_->size()));
+  if (overlay_.layer) {
+    const qreal ratio = p.device() ? p.device()->devicePixelRatioF() : 1.0;
+    if (!layerCurrent(ratio)) buildLayer(ratio);
+    p.drawImage(QPointF(0, 0), layer_.picture);
   }
+  if (overlay_.live) overlay_.live(p, mapping(), view_->size());
+  p.restore();
+}
+
+bool TemplateCanvas::layerCurrent(qreal ratio) const {
+  if (!layer_.tpl || !tpl_ || layer_.step != step_ || layer_.photoOnly != photoOnly() || layer_.size != view_->size() ||
+      layer_.ratio != ratio)
+    return false;
+  const PhotoMapping now = mapping();
+  if (layer_.mapping.matrix != now.matrix || layer_.mapping.photoRect != now.photoRect) return false;
+  if (!sameDrawing(*layer_.tpl, *tpl_)) return false;
+  return !overlay_.layerKey || layer_.key == overlay_.layerKey();
+}
+
+void TemplateCanvas::buildLayer(qreal ratio) {
+  const QSize size = view_->size();
+  const QSize pixels(int(std::ceil(size.width() * ratio)), int(std::ceil(size.height() * ratio)));
+  if (layer_.picture.size() != pixels) layer_.picture = QImage(pixels, QImage::Format_ARGB32_Premultiplied);
+  layer_.picture.setDevicePixelRatio(ratio);
+  layer_.picture.fill(Qt::transparent);
+  layer_.tpl = tpl_;
+  layer_.step = step_;
+  layer_.photoOnly = photoOnly();
+  layer_.mapping = mapping();
+  layer_.size = size;
+  layer_.ratio = ratio;
+  layer_.key = overlay_.layerKey ? overlay_.layerKey() : QString();
+  layer_.builds += 1;
+  if (!tpl_) return;
+  QPainter painter(&layer_.picture);
+  overlay_.layer(painter, layer_.mapping, size);
 }
 
 QPointF TemplateCanvas::norm(QPointF content) const {

@@ -12,6 +12,7 @@
 #pragma once
 
 #include <QColor>
+#include <QImage>
 #include <QList>
 #include <QPointF>
 #include <QRectF>
@@ -106,6 +107,17 @@ struct CanvasOperations {
 // Paints over the photo in screen space (the template overlay).
 using CanvasOverlay = std::function<void(QPainter& painter, const PhotoMapping& mapping, QSize size)>;
 
+// The overlay in two parts. `layer` is kept as a picture at the device's pixel size and drawn
+// again only when what it shows changes: the template's drawing, the step, the photo-only switch,
+// the zoom or pan, the canvas size, the pixel ratio or `layerKey` (what else the layer depends on,
+// such as the grabbed hold and the zone being edited). `live` is painted over it on every frame
+// (the line being drawn); handles are widgets over both.
+struct CanvasOverlayParts {
+  CanvasOverlay layer;
+  CanvasOverlay live;
+  std::function<QString()> layerKey;
+};
+
 class TemplateCanvas final : public QWidget, public platform::ui::PhotoCanvasOwner {
   Q_OBJECT
  public:
@@ -137,7 +149,9 @@ class TemplateCanvas final : public QWidget, public platform::ui::PhotoCanvasOwn
   void set(const Inputs& inputs);
   void setHandles(const QList<TemplateHandleSpec>& handles);
   void setOperations(CanvasOperations operations) { operations_ = std::move(operations); }
-  void setOverlay(CanvasOverlay overlay);
+  void setOverlay(CanvasOverlayParts overlay);
+  // How often the overlay's layer was drawn into its picture.
+  int layerBuilds() const { return layer_.builds; }
   // The photo-only switch was pressed.
   std::function<void()> onTogglePhotoOnly;
   // The photo rectangle moved or changed its size (a new layout), after the handles were placed
@@ -198,7 +212,22 @@ class TemplateCanvas final : public QWidget, public platform::ui::PhotoCanvasOwn
   core::ClimberLoader* loader_;
   QList<Handle*> handles_;
   CanvasOperations operations_;
-  CanvasOverlay overlay_;
+  CanvasOverlayParts overlay_;
+  // The overlay's layer as last drawn, and what it was drawn from.
+  struct LayerCache {
+    QImage picture;
+    std::optional<WallTemplate> tpl;
+    TemplateStep step = TemplateStep::photo;
+    bool photoOnly = false;
+    PhotoMapping mapping;
+    QSize size;
+    qreal ratio = 0;
+    QString key;
+    int builds = 0;
+  };
+  bool layerCurrent(qreal ratio) const;
+  void buildLayer(qreal ratio);
+  LayerCache layer_;
   CanvasGestures gestures_;
   std::optional<WallTemplate> tpl_;
   TemplateStep step_ = TemplateStep::photo;

@@ -69,6 +69,11 @@ class TemplateOverlayFrame {
   TemplateOverlayFrame(const TemplateOverlayPainter& o, QPainter& p) : o_(o), t_(*o.tpl), p_(p) {}
 
   void run() {
+    layer();
+    paintStroke();
+  }
+
+  void layer() {
     switch (o_.step) {
       case TemplateStep::info:
       case TemplateStep::photo:
@@ -96,7 +101,22 @@ class TemplateOverlayFrame {
         holds({.picking = HoldGrip::hard});
         break;
     }
-    paintStroke();
+  }
+
+  void paintStroke() {
+    if (!o_.stroke || o_.stroke->size() < 4) return;
+    const Polygon& s = *o_.stroke;
+    QPainterPath path;
+    path.moveTo(at(s[0], s[1]));
+    for (qsizetype i = 2; i + 1 < s.size(); i += 2) path.lineTo(at(s[i], s[i + 1]));
+    p_.setBrush(Qt::NoBrush);
+    p_.setPen(ovRoundPen(QColor(0, 0, 0, qRound(0.4 * 255)), 5));
+    p_.drawPath(path);
+    p_.setPen(ovRoundPen(QColor::fromRgba(kOvPlacing), 2.6));
+    p_.drawPath(path);
+    const qsizetype last = (s.size() / 2 - 1) * 2;
+    p_.setPen(QPen(QColor::fromRgba(kOvPlacing), 1.2));
+    p_.drawLine(at(s[0], s[1]), at(s[last], s[last + 1]));
   }
 
  private:
@@ -386,22 +406,6 @@ class TemplateOverlayFrame {
     }
   }
 
-  void paintStroke() {
-    if (!o_.stroke || o_.stroke->size() < 4) return;
-    const Polygon& s = *o_.stroke;
-    QPainterPath path;
-    path.moveTo(at(s[0], s[1]));
-    for (qsizetype i = 2; i + 1 < s.size(); i += 2) path.lineTo(at(s[i], s[i + 1]));
-    p_.setBrush(Qt::NoBrush);
-    p_.setPen(ovRoundPen(QColor(0, 0, 0, qRound(0.4 * 255)), 5));
-    p_.drawPath(path);
-    p_.setPen(ovRoundPen(QColor::fromRgba(kOvPlacing), 2.6));
-    p_.drawPath(path);
-    const qsizetype last = (s.size() / 2 - 1) * 2;
-    p_.setPen(QPen(QColor::fromRgba(kOvPlacing), 1.2));
-    p_.drawLine(at(s[0], s[1]), at(s[last], s[last + 1]));
-  }
-
   const TemplateOverlayPainter& o_;
   const WallTemplate& t_;
   QPainter& p_;
@@ -434,6 +438,24 @@ void TemplateOverlayPainter::paint(QPainter& painter, QSizeF size) const {
   painter.setRenderHint(QPainter::Antialiasing);
   painter.setClipRect(QRectF(QPointF(), size), Qt::IntersectClip);
   TemplateOverlayFrame(*this, painter).run();
+  painter.restore();
+}
+
+void TemplateOverlayPainter::paintLayer(QPainter& painter, QSizeF size) const {
+  if (!tpl || !catalogue || !tpl->hasPhoto()) return;
+  painter.save();
+  painter.setRenderHint(QPainter::Antialiasing);
+  painter.setClipRect(QRectF(QPointF(), size), Qt::IntersectClip);
+  TemplateOverlayFrame(*this, painter).layer();
+  painter.restore();
+}
+
+void TemplateOverlayPainter::paintStroke(QPainter& painter, QSizeF size) const {
+  if (!tpl || !catalogue || !tpl->hasPhoto()) return;
+  painter.save();
+  painter.setRenderHint(QPainter::Antialiasing);
+  painter.setClipRect(QRectF(QPointF(), size), Qt::IntersectClip);
+  TemplateOverlayFrame(*this, painter).paintStroke();
   painter.restore();
 }
 

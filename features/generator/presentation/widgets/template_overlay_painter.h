@@ -7,7 +7,9 @@
 //   TemplateOverlayPainter{.tpl = &t, .step = TemplateStep::holds, .mapping = canvas->mapping(),
 //                          .catalogue = &l}.paint(painter, size);
 //
-// Built anew for each frame from the editor's state; it keeps nothing between frames.
+// Built anew for each frame from the editor's state; it keeps nothing between frames. The canvas
+// keeps the step's layer as a picture and paints only the stroke over it each frame; the layer is
+// drawn again when anything it shows or the view changes.
 #pragma once
 
 #include <QPainterPath>
@@ -38,7 +40,13 @@ struct TemplateOverlayPainter {
   std::optional<Polygon> stroke;  // flat normalized x, y
   bool photoOnly = false;
 
+  // The whole overlay: the step's layer, then the stroke.
   void paint(QPainter& painter, QSizeF size) const;
+  // What the step shows (sections, reach, holds, zones), without the stroke: the part a canvas may
+  // keep as a picture while nothing of it changes.
+  void paintLayer(QPainter& painter, QSizeF size) const;
+  // The line being drawn alone, over the layer.
+  void paintStroke(QPainter& painter, QSizeF size) const;
   // The smooth closed screen path through the midpoints of the outline's edges; empty with fewer
   // than 3 points.
   QPainterPath outlinePath(const Polygon& outline) const;
