@@ -69,6 +69,31 @@ bool removeFromNetworkCache(QObject* cache, const QUrl& url) {
   return remove && remove(cache, &url);
 }
 
+std::unique_ptr<TcpListener> newTcpListener(std::function<void()> newConnection) {
+  static const auto make = networkFunction<NewTcpListener>(kNewTcpListenerSymbol);
+  return std::unique_ptr<TcpListener>(make ? make(&newConnection) : nullptr);
+}
+
+std::unique_ptr<TcpStream> adoptTcpSocket(QObject* socket) {
+  static const auto adopt = networkFunction<AdoptTcpSocket>(kAdoptTcpSocketSymbol);
+  return std::unique_ptr<TcpStream>(adopt && socket ? adopt(socket) : nullptr);
+}
+
+std::optional<AddressInfo> addressInfo(const QString& address) {
+  static const auto facts = networkFunction<AddressFacts>(kAddressFactsSymbol);
+  AddressInfo info;
+  if (!facts || !facts(&address, &info.loopback, &info.ipv4, &info.isIpv4)) return std::nullopt;
+  return info;
+}
+
+std::optional<unsigned> tcpSocketOwnerIn(const QByteArray& table, const QString& peer, quint16 peerPort,
+                                         const QString& local, quint16 localPort) {
+  static const auto find = networkFunction<TcpSocketOwner>(kTcpSocketOwnerSymbol);
+  unsigned owner = 0;
+  if (!find || !find(&table, &peer, peerPort, &local, localPort, &owner)) return std::nullopt;
+  return owner;
+}
+
 QString networkModuleError() { return networkModule().error(); }
 
 }  // namespace dorv::platform::modules

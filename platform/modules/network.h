@@ -116,6 +116,51 @@ class HttpAccess {
   virtual std::unique_ptr<HttpReply> send(const HttpCall& call, std::function<void()> finished) = 0;
 };
 
+// One TCP connection, made inside the module. Its events come on the thread that owns it.
+// Destroying it releases the socket on a later turn, as a QObject's deleteLater does.
+class TcpStream {
+ public:
+  struct Events {
+    std::function<void()> readyRead;
+    std::function<void()> bytesWritten;
+    std::function<void()> disconnected;
+    std::function<void()> error;
+  };
+
+  virtual ~TcpStream() = default;
+  // Replaces the handlers; clearEvents() drops them all.
+  virtual void setEvents(Events events) = 0;
+  virtual void clearEvents() = 0;
+  virtual void setReadBufferSize(qint64 size) = 0;
+  virtual qint64 bytesAvailable() const = 0;
+  virtual qint64 bytesToWrite() const = 0;
+  virtual QByteArray read(qint64 most) = 0;
+  virtual QByteArray readAll() = 0;
+  virtual void write(const QByteArray& bytes) = 0;
+  virtual bool isConnected() const = 0;
+  virtual void disconnectFromHost() = 0;
+  virtual void abort() = 0;
+  // The ends of the connection, addresses as text ("127.0.0.1").
+  virtual QString peerAddress() const = 0;
+  virtual quint16 peerPort() const = 0;
+  virtual QString localAddress() const = 0;
+  virtual quint16 localPort() const = 0;
+};
+
+// A TCP listener on the loopback address, made inside the module.
+class TcpListener {
+ public:
+  virtual ~TcpListener() = default;
+  // Binds to 127.0.0.1 on `port` (0: any free one); false when that fails.
+  virtual bool listenOnLoopback(quint16 port) = 0;
+  virtual quint16 port() const = 0;
+  virtual QString address() const = 0;
+  virtual bool isListening() const = 0;
+  virtual void close() = 0;
+  // The next connection waiting, or null.
+  virtual std::unique_ptr<TcpStream> nextPendingConnection() = 0;
+};
+
 // Where a request for a URL is sent (see platform/device/http_client.h).
 using UrlResolver = std::function<QUrl(const QUrl&)>;
 
@@ -140,6 +185,15 @@ using CacheWrite = void (*)(QObject* cache, const QUrl* url, const RawHeaders* h
                             qint64 keepDays);
 inline constexpr char kCacheRemoveSymbol[] = "dorv_net_cache_remove";
 using CacheRemove = bool (*)(QObject* cache, const QUrl* url);
+inline constexpr char kNewTcpListenerSymbol[] = "dorv_net_new_tcp_listener";
+using NewTcpListener = TcpListener* (*)(const std::function<void()>* newConnection);
+inline constexpr char kAdoptTcpSocketSymbol[] = "dorv_net_adopt_tcp_socket";
+using AdoptTcpSocket = TcpStream* (*)(QObject* socket);
+inline constexpr char kAddressFactsSymbol[] = "dorv_net_address_facts";
+using AddressFacts = bool (*)(const QString* address, bool* loopback, quint32* ipv4, bool* isIpv4);
+inline constexpr char kTcpSocketOwnerSymbol[] = "dorv_net_tcp_socket_owner";
+using TcpSocketOwner = bool (*)(const QByteArray* table, const QString* peer, quint16 peerPort, const QString* local,
+                                quint16 localPort, unsigned* owner);
 
 // Through the module, loading it on the first call; null when the module cannot be loaded
 // (networkModuleError() then says why).
@@ -165,6 +219,24 @@ void writeNetworkCache(QObject* cache, const QUrl& url, const RawHeaders& header
                        qint64 keepDays);
 // False when the cache had no answer for the URL.
 bool removeFromNetworkCache(QObject* cache, const QUrl& url);
+
+// A loopback listener; `newConnection` runs when connections wait. Null without the module.
+std::unique_ptr<TcpListener> newTcpListener(std::function<void()> newConnection);
+// The connection of a QTcpSocket accepted elsewhere (it takes the socket over); null without the module.
+std::unique_ptr<TcpStream> adoptTcpSocket(QObject* socket);
+
+// What an address in text is: whether it names this machine's loopback, and its IPv4 form (an
+// IPv6-mapped one included) when it has one. False for text that is no address, and without the module.
+struct AddressInfo {
+  bool loopback = false;
+  bool isIpv4 = false;
+  quint32 ipv4 = 0;
+};
+std::optional<AddressInfo> addressInfo(const QString& address);
+// The owner (uid) of the TCP socket at `peer`:`peerPort` connected to `local`:`localPort` as a
+// table in the format of /proc/net/tcp lists it (see platform/backend/web/loopback_peer.h).
+std::optional<unsigned> tcpSocketOwnerIn(const QByteArray& table, const QString& peer, quint16 peerPort,
+                                         const QString& local, quint16 localPort);
 // Empty while the module loaded (or was not needed yet).
 QString networkModuleError();
 

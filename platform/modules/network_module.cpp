@@ -9,9 +9,13 @@
 #include <QNetworkRequest>
 #include <QObject>
 #include <QPointer>
+#include <QHostAddress>
 #include <QSslConfiguration>
+#include <QTcpServer>
+#include <QTcpSocket>
 #include <QWebSocket>
 
+#include "platform/backend/web/loopback_peer.h"
 #include "platform/device/http_client.h"
 #include "platform/modules/network.h"
 
@@ -21,6 +25,8 @@ using dorv::platform::modules::HttpAccess;
 using dorv::platform::modules::HttpCall;
 using dorv::platform::modules::HttpReply;
 using dorv::platform::modules::RawHeaders;
+using dorv::platform::modules::TcpListener;
+using dorv::platform::modules::TcpStream;
 using dorv::platform::modules::WebSocketLink;
 using dorv::platform::modules::WebSocketSetup;
 
@@ -135,6 +141,71 @@ class NetworkAccess final : public HttpAccess {
   QNetworkAccessManager* manager_;
 };
 
+class TcpConnection final : public TcpStream {
+ public:
+  explicit TcpConnection(QTcpSocket* socket) : socket_(socket) { socket->setParent(nullptr); }
+  ~TcpConnection() override {
+    if (socket_) socket_->deleteLater();
+  }
+
+  void setEvents(Events events) override {
+    clearEvents();
+    QTcpSocket* s = socket_;
+    if (events.readyRead) QObject::connect(s, &QTcpSocket::readyRead, &context_, events.readyRead);
+    if (events.bytesWritten)
+      QObject::connect(s, &QTcpSocket::bytesWritten, &context_, [fn = events.bytesWritten](qint64) { fn(); });
+    if (events.disconnected) QObject::connect(s, &QTcpSocket::disconnected, &context_, events.disconnected);
+    if (events.error)
+      QObject::connect(s, &QTcpSocket::errorOccurred, &context_,
+                       [fn = events.error](QAbstractSocket::SocketError) { fn(); });
+  }
+  void clearEvents() override {
+    if (socket_) QObject::disconnect(socket_, nullptr, &context_, nullptr);
+  }
+  void setReadBufferSize(qint64 size) override { socket_->setReadBufferSize(size); }
+  qint64 bytesAvailable() const override { return socket_ ? socket_->bytesAvailable() : 0; }
+  qint64 bytesToWrite() const override { return socket_ ? socket_->bytesToWrite() : 0; }
+  QByteArray read(qint64 most) override { return socket_ ? socket_->read(most) : QByteArray(); }
+  QByteArray readAll() override { return socket_ ? socket_->readAll() : QByteArray(); }
+  void write(const QByteArray& bytes) override {
+    if (socket_) socket_->write(bytes);
+  }
+  bool isConnected() const override { return socket_ && socket_->state() == QAbstractSocket::ConnectedState; }
+  void disconnectFromHost() override {
+    if (socket_) socket_->disconnectFromHost();
+  }
+  void abort() override {
+    if (socket_) socket_->abort();
+  }
+  QString peerAddress() const override { return socket_ ? socket_->peerAddress().toString() : QString(); }
+  quint16 peerPort() const override { return socket_ ? socket_->peerPort() : 0; }
+  QString localAddress() const override { return socket_ ? socket_->localAddress().toString() : QString(); }
+  quint16 localPort() const override { return socket_ ? socket_->localPort() : 0; }
+
+ private:
+  QPointer<QTcpSocket> socket_;
+  QObject context_;  // the receiver of the socket's events: they end with this object
+};
+
+class LoopbackListener final : public TcpListener {
+ public:
+  explicit LoopbackListener(std::function<void()> newConnection) {
+    if (newConnection) QObject::connect(&server_, &QTcpServer::newConnection, &server_, std::move(newConnection));
+  }
+  bool listenOnLoopback(quint16 port) override { return server_.listen(QHostAddress(QHostAddress::LocalHost), port); }
+  quint16 port() const override { return server_.serverPort(); }
+  QString address() const override { return server_.serverAddress().toString(); }
+  bool isListening() const override { return server_.isListening(); }
+  void close() override { server_.close(); }
+  std::unique_ptr<TcpStream> nextPendingConnection() override {
+    QTcpSocket* socket = server_.nextPendingConnection();
+    return socket ? std::make_unique<TcpConnection>(socket) : nullptr;
+  }
+
+ private:
+  QTcpServer server_;
+};
+
 using dorv::platform::device::ResolvingNetworkAccessManager;
 
 }  // namespace
@@ -145,8 +216,7 @@ extern "C" Q_DECL_EXPORT HttpAccess* dorv_net_manager_access(QObject* manager) {
   return new NetworkAccess(static_cast<QNetworkAccessManager*>(manager));
 }
 
-extern "C" Q_DECL_EXPORT QObject* dorv_net_new_manager(const QString* cacheFolder, qint64 cacheBytes,
-                                                       QObject* parent) {
+extern "C" Q_DECL_EXPORT QObject* dorv_net_new_manager(const QString* cacheFolder, qint64 cacheBytes, QObject* parent) {
   auto* manager = new ResolvingNetworkAccessManager(parent);
   if (!cacheFolder->isEmpty()) {
     auto* cache = new QNetworkDiskCache(manager);
@@ -209,4 +279,28 @@ extern "C" Q_DECL_EXPORT bool dorv_net_cache_remove(QObject* object, const QUrl*
 
 extern "C" Q_DECL_EXPORT WebSocketLink* dorv_net_new_websocket(const WebSocketSetup* setup) {
   return new WebSocketClient(*setup);
+}
+
+extern "C" Q_DECL_EXPORT TcpListener* dorv_net_new_tcp_listener(const std::function<void()>* newConnection) {
+  return new LoopbackListener(*newConnection);
+}
+
+extern "C" Q_DECL_EXPORT TcpStream* dorv_net_adopt_tcp_socket(QObject* socket) {
+  return new TcpConnection(static_cast<QTcpSocket*>(socket));
+}
+
+extern "C" Q_DECL_EXPORT bool dorv_net_address_facts(const QString* text, bool* loopback, quint32* ipv4, bool* isIpv4) {
+  const QHostAddress address(*text);
+  if (address.isNull()) return false;
+  *loopback = address.isLoopback();
+  *ipv4 = address.toIPv4Address(isIpv4);
+  return true;
+}
+
+extern "C" Q_DECL_EXPORT bool dorv_net_tcp_socket_owner(const QByteArray* table, const QString* peer, quint16 peerPort,
+                                                        const QString* local, quint16 localPort, unsigned* owner) {
+  const auto found = dorv::platform::backend::web::tcpSocketOwner(*table, QHostAddress(*peer), peerPort,
+                                                                  QHostAddress(*local), localPort);
+  if (found) *owner = *found;
+  return found.has_value();
 }

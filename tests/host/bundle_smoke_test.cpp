@@ -52,8 +52,8 @@ TEST(BundleSmoke, DrawsFirstFrameAndExitsCleanlyFromAnyWorkingDirectory) {
 // library, but none of what only later screens or the server need (PostgreSQL's client with its
 // Kerberos and LDAP libraries, Qt Multimedia with the sound system, the QR reader and the QR
 // encoder, SQLite: a first start opens no database; Qt SVG: the first screens draw no SVG; the
-// network module with Qt WebSockets and QCoro's network part: the first screens connect to no
-// backend server and send no HTTP request).
+// network module with Qt Network, Qt WebSockets and QCoro's network part: the first screens
+// connect to no backend server, send no HTTP request and listen on no port).
 TEST(BundleSmoke, TheFirstFrameLoadsNoneOfTheLibrariesLoadedOnFirstUse) {
   QTemporaryDir data;
   QTemporaryDir trace;
