@@ -5,7 +5,6 @@
 #include <QDir>
 
 #include <QCryptographicHash>
-#include <QHostAddress>
 #include <QUrl>
 
 #include "platform/auth/auth_client.h"
@@ -13,6 +12,7 @@
 #include "platform/backend/transport/network_accounts.h"
 #include "platform/backend/transport/network_transport.h"
 #include "platform/backend/web/embedded_services.h"
+#include "platform/modules/network.h"
 
 namespace dorv::core {
 
@@ -48,8 +48,8 @@ QString BackendClient::sharedBackendWebUrl(const QString& backendUrl, QString* e
   if (!url.isValid() || url.host().isEmpty() || (!secure && !plain) || !url.userInfo().isEmpty() || url.hasQuery() ||
       url.hasFragment() || (!url.path().isEmpty() && url.path() != QLatin1String("/")))
     return refuse(QStringLiteral("is not a backend address such as https://gym.example:8787"));
-  const QHostAddress address(url.host());
-  const bool loopback = url.host() == QLatin1String("localhost") || (!address.isNull() && address.isLoopback());
+  const auto address = platform::modules::addressInfo(url.host());
+  const bool loopback = url.host() == QLatin1String("localhost") || (address && address->loopback);
   if (plain && !loopback)
     return refuse(
         QStringLiteral("names another machine without TLS: use https:// (wss://) so that sign-ins and "

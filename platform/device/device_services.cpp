@@ -11,7 +11,7 @@ DeviceServices systemDeviceServices(PreferencesStore& preferences) {
   s.imagePicker = std::make_shared<FileDialogImagePicker>(*directories);
   s.clipboard = std::make_shared<SystemClipboard>();
   s.lifecycle = std::make_shared<QtAppLifecycle>();
-  s.http = std::make_shared<NetworkHttpClient>(sharedNetworkAccessManager());
+  s.http = std::make_shared<NetworkHttpClient>();
   s.deviceInfo = std::make_shared<SystemDeviceInfo>();
   s.wakeLock = std::make_shared<SystemWakeLock>();
   s.haptics = std::make_shared<NoHaptics>();

@@ -4,11 +4,10 @@
 #include "platform/async/scheduler.h"
 #include "platform/async/completer.h"
 #include "platform/device/directories.h"
+#include "platform/modules/network.h"
 
+#include <QAbstractNetworkCache>
 #include <QCoreApplication>
-#include <QNetworkAccessManager>
-#include <QNetworkDiskCache>
-#include <QNetworkReply>
 #include <QPointer>
 #include <QStringDecoder>
 
@@ -23,8 +22,8 @@ QList<QByteArray> contentTypeParts(const HttpResponse& response) {
   return parts;
 }
 
-QPointer<ResolvingNetworkAccessManager>& sharedManager() {
-  static QPointer<ResolvingNetworkAccessManager> manager;
+QPointer<QObject>& sharedManager() {
+  static QPointer<QObject> manager;
   return manager;
 }
 
@@ -83,75 +82,78 @@ async::Task<HttpResponse> HttpClient::post(QUrl url, QByteArray body, HttpHeader
   return send(std::move(request));
 }
 
-QNetworkAccessManager& sharedNetworkAccessManager() {
-  QPointer<ResolvingNetworkAccessManager>& manager = sharedManager();
+namespace {
+
+// The shared manager, made in the network module with its first use; null without the module.
+QObject* sharedManagerObject() {
+  QPointer<QObject>& manager = sharedManager();
   if (!manager) {
-    manager = new ResolvingNetworkAccessManager(QCoreApplication::instance());
-    manager->setResolver(pendingResolver());
-    auto* cache = new QNetworkDiskCache(manager);
-    cache->setCacheDirectory(dataDirectory() + QStringLiteral("/image_cache"));
-    cache->setMaximumCacheSize(256LL * 1024 * 1024);
-    manager->setCache(cache);
+    manager = modules::newNetworkManager(dataDirectory() + QStringLiteral("/image_cache"), 256LL * 1024 * 1024,
+                                         QCoreApplication::instance());
+    if (manager) modules::setNetworkManagerResolver(manager, pendingResolver());
   }
-  return *manager;
+  return manager;
+}
+
+}  // namespace
+
+QNetworkAccessManager& sharedNetworkAccessManager() {
+  QObject* manager = sharedManagerObject();
+  if (!manager) throw HttpError(modules::networkModuleError().toStdString());
+  return *static_cast<QNetworkAccessManager*>(manager);
+}
+
+QAbstractNetworkCache* sharedNetworkCache() {
+  return static_cast<QAbstractNetworkCache*>(modules::networkManagerCache(sharedManagerObject()));
 }
 
 void setSharedAddressResolver(AddressResolver resolver) {
   pendingResolver() = resolver;
-  if (auto& manager = sharedManager()) manager->setResolver(std::move(resolver));
+  if (QObject* manager = sharedManager()) modules::setNetworkManagerResolver(manager, resolver);
 }
 
-QNetworkReply* ResolvingNetworkAccessManager::createRequest(Operation op, const QNetworkRequest& request,
-                                                            QIODevice* data) {
-  if (!resolver_) return QNetworkAccessManager::createRequest(op, request, data);
-  QUrl target = request.url();
-  try {
-    target = resolver_(request.url());
-  } catch (...) {
-    // The address as it is named: that request may fail, the others go on.
-    target = request.url();
-  }
-  if (target == request.url()) return QNetworkAccessManager::createRequest(op, request, data);
-  QNetworkRequest resolved(request);
-  resolved.setUrl(target);
-  return QNetworkAccessManager::createRequest(op, resolved, data);
-}
+NetworkHttpClient::NetworkHttpClient() = default;
 
-NetworkHttpClient::NetworkHttpClient(QNetworkAccessManager& manager) : manager_(&manager), scheduler_(nullptr) {}
+NetworkHttpClient::NetworkHttpClient(QNetworkAccessManager& manager) : manager_(&manager) {}
 
 NetworkHttpClient::NetworkHttpClient(QNetworkAccessManager& manager, async::Scheduler& scheduler)
     : manager_(&manager), scheduler_(&scheduler) {}
 
+NetworkHttpClient::~NetworkHttpClient() = default;
+
 async::Task<HttpResponse> NetworkHttpClient::send(HttpRequest request) {
-  QNetworkRequest r(request.url);
-  for (const auto& [name, value] : request.headers) r.setRawHeader(name, value);
-  r.setAttribute(QNetworkRequest::CacheLoadControlAttribute, QNetworkRequest::AlwaysNetwork);
-  r.setAttribute(QNetworkRequest::CacheSaveControlAttribute, false);
-  QNetworkReply* reply = request.body.isEmpty() && request.method == "GET"
-                             ? manager_->get(r)
-                             : manager_->sendCustomRequest(r, request.method, request.body);
+  if (!access_) access_ = modules::managerAccess(manager_ ? manager_ : sharedManagerObject());
+  if (!access_) throw HttpError(modules::networkModuleError().toStdString());
+  modules::HttpCall call;
+  call.operation = request.body.isEmpty() && request.method == "GET" ? modules::HttpCall::Operation::Get
+                                                                     : modules::HttpCall::Operation::Custom;
+  call.method = request.method;
+  call.url = request.url;
+  call.headers = request.headers;
+  call.body = request.body;
+  call.bypassCache = true;
   async::Scheduler& scheduler = scheduler_ ? *scheduler_ : async::defaultScheduler();
 
   async::Completer<void> finished;
-  QObject::connect(reply, &QNetworkReply::finished, reply, [finished] { finished.tryComplete(); });
+  const std::shared_ptr<modules::HttpReply> reply = access_->send(call, [finished] { finished.tryComplete(); });
   auto timedOut = std::make_shared<bool>(false);
-  const async::TimerId timer = scheduler.after(request.timeout, [reply = QPointer<QNetworkReply>(reply), timedOut] {
-    *timedOut = true;
-    if (reply) reply->abort();  // finishes the reply, which ends the wait below
-  });
+  const async::TimerId timer =
+      scheduler.after(request.timeout, [weak = std::weak_ptr<modules::HttpReply>(reply), timedOut] {
+        *timedOut = true;
+        if (auto r = weak.lock()) r->abort();  // finishes the reply, which ends the wait below
+      });
   if (reply->isFinished()) finished.tryComplete();
   auto waiting = finished.future();
   co_await std::move(waiting);
   scheduler.cancel(timer);
-  reply->deleteLater();
 
   if (*timedOut) throw async::TimeoutError(request.timeout);
-  const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
-  if (!status.isValid()) throw HttpError(reply->errorString().toStdString());
+  const int status = reply->status();
+  if (status == 0) throw HttpError(reply->errorString().toStdString());
   HttpResponse response;
-  response.status = status.toInt();
-  for (const auto& pair : reply->rawHeaderPairs()) response.headers.append({pair.first, pair.second});
-  response.body = reply->readAll();
+  response.status = status;
+  response.headers = reply->headers();
+  response.body = reply->body();
   co_return response;
 }
 

@@ -17,12 +17,18 @@
 
 #include <chrono>
 #include <functional>
+#include <memory>
 #include <stdexcept>
 
 #include <QNetworkAccessManager>
 
+class QAbstractNetworkCache;
+
 namespace dorv::platform::async {
 class Scheduler;
+}
+namespace dorv::platform::modules {
+class HttpAccess;
 }
 
 namespace dorv::platform::device {
@@ -77,7 +83,8 @@ class HttpClient {
 using AddressResolver = std::function<QUrl(const QUrl&)>;
 
 // A network access manager that sends each request to the address its resolver gives. Without a
-// resolver, and for a request whose resolver throws, the URL's own address is used.
+// resolver, and for a request whose resolver throws, the URL's own address is used. (The program
+// makes its one in the network module; the tests link it directly.)
 class ResolvingNetworkAccessManager final : public QNetworkAccessManager {
  public:
   using QNetworkAccessManager::QNetworkAccessManager;
@@ -90,23 +97,32 @@ class ResolvingNetworkAccessManager final : public QNetworkAccessManager {
   AddressResolver resolver_;
 };
 
-// The process's network access manager (created on first use, on the UI thread), with the disk
-// cache of network images in the data folder ("image_cache"); its resolver is the one below.
+// The process's network access manager (created on first use, on the UI thread, in the network
+// module, which that use loads), with the disk cache of network images in the data folder
+// ("image_cache"); its resolver is the one below. Throws HttpError without the module.
 QNetworkAccessManager& sharedNetworkAccessManager();
+// The shared manager's disk cache (the same first use).
+QAbstractNetworkCache* sharedNetworkCache();
 // The resolver of the shared manager (also of one made later); empty: none.
 void setSharedAddressResolver(AddressResolver resolver);
 
 // Requests through a QNetworkAccessManager, timed on the scheduler; they never read or fill the
-// manager's disk cache (that is the image loader's).
+// manager's disk cache (that is the image loader's). The manager is used from the first request
+// on, through the network module: a client made at start-up loads nothing. Without the module a
+// request fails with HttpError.
 class NetworkHttpClient final : public HttpClient {
  public:
-  explicit NetworkHttpClient(QNetworkAccessManager& manager = sharedNetworkAccessManager());
+  // Through the shared manager.
+  NetworkHttpClient();
+  explicit NetworkHttpClient(QNetworkAccessManager& manager);
   NetworkHttpClient(QNetworkAccessManager& manager, async::Scheduler& scheduler);
+  ~NetworkHttpClient() override;
   async::Task<HttpResponse> send(HttpRequest request) override;
 
  private:
-  QNetworkAccessManager* manager_;
-  async::Scheduler* scheduler_;  // null: the default scheduler at the time of the request
+  QObject* manager_ = nullptr;             // null: the shared one
+  async::Scheduler* scheduler_ = nullptr;  // null: the default scheduler at the time of the request
+  std::unique_ptr<modules::HttpAccess> access_;
 };
 
 // Answers through a handler the test gives; records every request.

@@ -4,13 +4,11 @@
 #include "platform/async/completer.h"
 #include "platform/device/http_client.h"
 #include "platform/device/image_check.h"
+#include "platform/modules/network.h"
 
 #include <QAbstractNetworkCache>
 #include <QBuffer>
-#include <QDateTime>
 #include <QImageReader>
-#include <QNetworkAccessManager>
-#include <QNetworkCacheMetaData>
 #include <QThread>
 #include <QThreadPool>
 
@@ -32,36 +30,12 @@ QString memoryKey(const QUrl& url, int width) {
   return url.toString(QUrl::FullyEncoded) + QLatin1Char('#') + QString::number(std::max(0, width));
 }
 
-std::optional<QByteArray> readDiskCache(QAbstractNetworkCache* cache, const QUrl& url) {
-  if (!cache) return std::nullopt;
-  const QNetworkCacheMetaData meta = cache->metaData(url);
-  if (!meta.isValid()) return std::nullopt;
-  if (meta.expirationDate().isValid() && meta.expirationDate() < QDateTime::currentDateTimeUtc()) {
-    cache->remove(url);
-    return std::nullopt;
-  }
-  std::unique_ptr<QIODevice> device(cache->data(url));
-  if (!device) return std::nullopt;
-  return device->readAll();
-}
-
-void writeDiskCache(QAbstractNetworkCache* cache, const QUrl& url, const HttpResponse& response) {
+void writeDiskCache(QObject* cache, const QUrl& url, const HttpResponse& response) {
   if (!cache) return;
-  QNetworkCacheMetaData meta;
-  meta.setUrl(url);
-  meta.setSaveToDisk(true);
-  meta.setLastModified(QDateTime::currentDateTimeUtc());
-  meta.setExpirationDate(QDateTime::currentDateTimeUtc().addDays(kDiskCacheDays));
-  QNetworkCacheMetaData::RawHeaderList headers;
+  modules::RawHeaders headers;
   for (const auto& h : response.headers)
     if (h.first.compare("Content-Type", Qt::CaseInsensitive) == 0) headers.append(h);
-  meta.setRawHeaders(headers);
-  QIODevice* device = cache->prepare(meta);
-  if (!device) return;
-  if (device->write(response.body) == response.body.size())
-    cache->insert(device);
-  else
-    cache->remove(url);
+  modules::writeNetworkCache(cache, url, headers, response.body, kDiskCacheDays);
 }
 
 }  // namespace
@@ -140,9 +114,20 @@ NetworkImageLoader::NetworkImageLoader(HttpClient& http, QAbstractNetworkCache* 
 NetworkImageLoader::~NetworkImageLoader() = default;
 
 NetworkImageLoader& NetworkImageLoader::shared() {
-  static NetworkHttpClient* http = new NetworkHttpClient(sharedNetworkAccessManager());
-  static NetworkImageLoader* loader = new NetworkImageLoader(*http, sharedNetworkAccessManager().cache());
+  static NetworkHttpClient* http = new NetworkHttpClient();
+  // The shared manager's disk cache, found with the first load: making the loader (at start-up)
+  // loads no network module.
+  static NetworkImageLoader* loader = [] {
+    auto* made = new NetworkImageLoader(*http, nullptr);
+    made->sharedDiskCache_ = true;
+    return made;
+  }();
   return *loader;
+}
+
+QObject* NetworkImageLoader::diskCache() {
+  if (sharedDiskCache_ && !diskCache_) diskCache_ = sharedNetworkCache();
+  return diskCache_;
 }
 
 QThreadPool& NetworkImageLoader::decodePool() {
@@ -176,12 +161,7 @@ bool NetworkImageLoader::evict(const QUrl& url) {
   for (const QString& key : shared_->memory.keys())
     if (key.startsWith(prefix)) shared_->memory.remove(key);
   shared_->sizes.remove(url.toString(QUrl::FullyEncoded));
-  if (!diskCache_) return false;
-  try {
-    return diskCache_->remove(url);
-  } catch (...) {
-    return false;
-  }
+  return modules::removeFromNetworkCache(diskCache(), url);
 }
 
 async::Task<QSize> NetworkImageLoader::size(QUrl url) {
@@ -257,7 +237,7 @@ async::Task<NetworkImageLoader::Fetched> NetworkImageLoader::fetchUnshared(QUrl 
       return Fetched{std::move(bytes), size};
     });
   };
-  if (auto bytes = readDiskCache(diskCache_, url)) {
+  if (auto bytes = modules::readNetworkCache(diskCache(), url)) {
     auto reading = header(std::move(*bytes));
     co_return co_await std::move(reading);
   }
@@ -267,7 +247,7 @@ async::Task<NetworkImageLoader::Fetched> NetworkImageLoader::fetchUnshared(QUrl 
     throw ImageLoadError("HTTP " + std::to_string(response.status) + " for " + url.toString().toStdString());
   auto reading = header(response.body);
   Fetched fetched = co_await std::move(reading);
-  writeDiskCache(diskCache_, url, response);
+  writeDiskCache(diskCache(), url, response);
   co_return fetched;
 }
 

@@ -26,6 +26,7 @@
 #include <stdexcept>
 
 class QAbstractNetworkCache;
+class QObject;
 class QThreadPool;
 
 namespace dorv::platform::device {
@@ -92,8 +93,12 @@ class NetworkImageLoader {
   async::Task<Fetched> fetch(QUrl url);
   async::Task<Fetched> fetchUnshared(QUrl url);
 
+  // The disk cache, that of the shared manager when so made.
+  QObject* diskCache();
+
   HttpClient* http_;
-  QAbstractNetworkCache* diskCache_;
+  QObject* diskCache_;
+  bool sharedDiskCache_ = false;
   std::chrono::milliseconds timeout_{60000};
   std::shared_ptr<Shared> shared_;
 };

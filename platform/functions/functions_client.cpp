@@ -1,17 +1,14 @@
 #include "platform/functions/functions_client.h"
 
+#include "platform/async/completer.h"
 #include "platform/async/scheduler.h"
+#include "platform/modules/network.h"
 
-#include <QCoroNetworkReply>
 #include <QJsonDocument>
-#include <QNetworkAccessManager>
-#include <QNetworkReply>
-#include <QNetworkRequest>
-#include <QPointer>
 
 namespace dorv::platform::functions {
 
-FunctionsClient::FunctionsClient() : network_(std::make_unique<QNetworkAccessManager>()) {}
+FunctionsClient::FunctionsClient() = default;
 FunctionsClient::~FunctionsClient() = default;
 
 async::Task<FunctionResponse> FunctionsClient::postJson(QUrl endpoint, QJsonObject body, Headers headers,
@@ -19,33 +16,38 @@ async::Task<FunctionResponse> FunctionsClient::postJson(QUrl endpoint, QJsonObje
   if (!endpoint.isValid() || endpoint.host().isEmpty() ||
       (endpoint.scheme() != QLatin1String("https") && endpoint.scheme() != QLatin1String("http")))
     throw FunctionsException(QStringLiteral("invalid-argument"), QStringLiteral("The endpoint is not a web address."));
-  QNetworkRequest request(endpoint);
-  request.setHeader(QNetworkRequest::ContentTypeHeader, QByteArrayLiteral("application/json"));
-  request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::NoLessSafeRedirectPolicy);
-  for (const auto& [name, value] : headers) request.setRawHeader(name, value);
-  QPointer<QNetworkReply> reply = network_->post(request, QJsonDocument(body).toJson(QJsonDocument::Compact));
-  // The reply belongs to this call: it is deleted when the call ends, however it ends.
-  const std::unique_ptr<QNetworkReply, void (*)(QNetworkReply*)> owner(reply.data(), [](QNetworkReply* r) {
-    r->abort();
-    r->deleteLater();
-  });
+  if (!network_) network_ = modules::newHttpAccess();
+  if (!network_) throw FunctionsException(QStringLiteral("unavailable"), modules::networkModuleError());
+  modules::HttpCall call;
+  call.operation = modules::HttpCall::Operation::Post;
+  call.method = "POST";
+  call.url = endpoint;
+  call.headers.append({QByteArrayLiteral("Content-Type"), QByteArrayLiteral("application/json")});
+  for (const auto& [name, value] : headers) call.headers.append({name, value});
+  call.body = QJsonDocument(body).toJson(QJsonDocument::Compact);
+  call.redirects = modules::HttpCall::Redirects::NoLessSafe;
+  async::Completer<void> finished;
+  // The reply belongs to this call: it ends when the call ends, however it ends.
+  const std::shared_ptr<modules::HttpReply> reply = network_->send(call, [finished] { finished.tryComplete(); });
   // The time limit is a scheduler timer that aborts the reply; the reply's end resumes this call
-  // directly (withTimeout() goes through a completer whose future() GCC 12 miscompiles: it
-  // destroys the temporaries of "co_return co_await T{...}" twice).
-  bool timedOut = false;
+  // through a completer held by name (withTimeout() goes through a completer whose future() GCC 12
+  // miscompiles: it destroys the temporaries of "co_return co_await T{...}" twice).
+  auto timedOut = std::make_shared<bool>(false);
   async::Scheduler& scheduler = async::defaultScheduler();
-  const async::TimerId timer = scheduler.after(timeLimit, [reply, &timedOut] {
-    timedOut = true;
-    if (reply) reply->abort();
+  const async::TimerId timer = scheduler.after(timeLimit, [weak = std::weak_ptr<modules::HttpReply>(reply), timedOut] {
+    *timedOut = true;
+    if (auto r = weak.lock()) r->abort();
   });
-  if (!reply->isFinished()) co_await qCoro(reply.data()).waitForFinished(std::chrono::milliseconds(-1));
+  if (reply->isFinished()) finished.tryComplete();
+  auto waiting = finished.future();
+  co_await std::move(waiting);
   scheduler.cancel(timer);
-  if (timedOut)
+  if (*timedOut)
     throw FunctionsException(QStringLiteral("deadline-exceeded"),
                              QStringLiteral("The function did not answer in time."));
-  const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
-  if (!status.isValid()) throw FunctionsException(QStringLiteral("unavailable"), reply->errorString());
-  co_return FunctionResponse{status.toInt(), reply->readAll()};
+  const int status = reply->status();
+  if (status == 0) throw FunctionsException(QStringLiteral("unavailable"), reply->errorString());
+  co_return FunctionResponse{status, reply->body()};
 }
 
 }  // namespace dorv::platform::functions

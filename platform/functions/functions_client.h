@@ -18,7 +18,9 @@
 #include <memory>
 #include <stdexcept>
 
-class QNetworkAccessManager;
+namespace dorv::platform::modules {
+class HttpAccess;
+}
 
 namespace dorv::platform::functions {
 
@@ -52,7 +54,8 @@ class FunctionsClient {
                                          std::chrono::milliseconds timeLimit);
 
  private:
-  std::unique_ptr<QNetworkAccessManager> network_;
+  // The network module's access, made with the first request.
+  std::unique_ptr<modules::HttpAccess> network_;
 };
 
 }  // namespace dorv::platform::functions

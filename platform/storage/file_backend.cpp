@@ -1,15 +1,11 @@
 #include "platform/storage/file_backend.h"
 
-#include <QCoroNetworkReply>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QNetworkAccessManager>
-#include <QNetworkReply>
-#include <QNetworkRequest>
-#include <QPointer>
 #include <QUrlQuery>
 
+#include "platform/async/completer.h"
 #include "platform/async/scheduler.h"
 #include "platform/backend/web/file_api.h"
 #include "platform/storage/storage_types.h"
@@ -94,8 +90,7 @@ Task<QString> LocalFileBackend::downloadToken(QString idToken, QString path) {
 
 // --- over the network -----------------------------------------------------------------------------
 
-NetworkFileBackend::NetworkFileBackend(Options options)
-    : options_(std::move(options)), network_(std::make_unique<QNetworkAccessManager>()) {}
+NetworkFileBackend::NetworkFileBackend(Options options) : options_(std::move(options)) {}
 
 NetworkFileBackend::~NetworkFileBackend() = default;
 
@@ -118,30 +113,36 @@ Task<NetworkFileBackend::Answer> NetworkFileBackend::send(QByteArray method, QSt
   QUrlQuery q;
   for (const auto& [key, value] : query) q.addQueryItem(key, QString::fromLatin1(QUrl::toPercentEncoding(value)));
   url.setQuery(q);
-  QNetworkRequest request(url);
-  request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
-  if (options_.tls) request.setSslConfiguration(*options_.tls);
-  if (!idToken.isEmpty()) request.setRawHeader("Authorization", "Bearer " + idToken.toLatin1());
-  if (!contentType.isEmpty()) request.setHeader(QNetworkRequest::ContentTypeHeader, contentType);
-  QPointer<QNetworkReply> reply = network_->sendCustomRequest(request, method, body);
-  // The reply belongs to this call: it is deleted when the call ends, however it ends.
-  const std::unique_ptr<QNetworkReply, void (*)(QNetworkReply*)> owner(reply.data(), [](QNetworkReply* r) {
-    r->abort();
-    r->deleteLater();
-  });
-  bool timedOut = false;
+  if (!network_) network_ = modules::newHttpAccess();
+  if (!network_) throw StorageException(QStringLiteral("retry-limit-exceeded"), modules::networkModuleError());
+  modules::HttpCall call;
+  call.operation = modules::HttpCall::Operation::Custom;
+  call.method = method;
+  call.url = url;
+  call.redirects = modules::HttpCall::Redirects::Manual;
+  call.tls = options_.tls;
+  if (!idToken.isEmpty()) call.headers.append({QByteArrayLiteral("Authorization"), "Bearer " + idToken.toLatin1()});
+  if (!contentType.isEmpty()) call.headers.append({QByteArrayLiteral("Content-Type"), contentType});
+  call.body = body;
+  async::Completer<void> finished;
+  // The reply belongs to this call: it ends when the call ends, however it ends.
+  const std::shared_ptr<modules::HttpReply> reply = network_->send(call, [finished] { finished.tryComplete(); });
+  auto timedOut = std::make_shared<bool>(false);
   async::Scheduler& scheduler = async::defaultScheduler();
-  const async::TimerId timer = scheduler.after(options_.timeLimit, [reply, &timedOut] {
-    timedOut = true;
-    if (reply) reply->abort();
-  });
-  if (!reply->isFinished()) co_await qCoro(reply.data()).waitForFinished(std::chrono::milliseconds(-1));
+  const async::TimerId timer =
+      scheduler.after(options_.timeLimit, [weak = std::weak_ptr<modules::HttpReply>(reply), timedOut] {
+        *timedOut = true;
+        if (auto r = weak.lock()) r->abort();
+      });
+  if (reply->isFinished()) finished.tryComplete();
+  auto waiting = finished.future();
+  co_await std::move(waiting);
   scheduler.cancel(timer);
-  const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
-  if (timedOut || !status.isValid())
+  const int status = reply->status();
+  if (*timedOut || status == 0)
     throw StorageException(QStringLiteral("retry-limit-exceeded"),
-                           timedOut ? QStringLiteral("The backend did not answer in time.") : reply->errorString());
-  Answer answer{status.toInt(), reply->readAll()};
+                           *timedOut ? QStringLiteral("The backend did not answer in time.") : reply->errorString());
+  Answer answer{status, reply->body()};
   if (answer.status >= 200 && answer.status < 300) co_return answer;
   const QJsonObject error = jsonOf(answer.body).value("error").toObject();
   const QString code = error.value("code").toString();

@@ -5,7 +5,6 @@
 #pragma once
 
 #include <QByteArray>
-#include <QSslConfiguration>
 #include <QString>
 #include <QUrl>
 
@@ -15,8 +14,7 @@
 
 #include "platform/async/task.h"
 #include "platform/backend/files/file_service.h"
-
-class QNetworkAccessManager;
+#include "platform/modules/network.h"
 
 namespace dorv::platform::storage {
 
@@ -79,7 +77,7 @@ class NetworkFileBackend final : public FileBackend {
     std::function<QString()> baseUrl;
     QString bucket;
     // The certificates to trust for https:// (a gym's own certificate); default: the system's.
-    std::optional<QSslConfiguration> tls;
+    modules::TlsConfiguration tls;
     // How long one request may take before it fails "retry-limit-exceeded" (on the default
     // scheduler).
     std::chrono::milliseconds timeLimit{std::chrono::seconds(60)};
@@ -112,7 +110,8 @@ class NetworkFileBackend final : public FileBackend {
                            QByteArray body, QByteArray contentType);
 
   Options options_;
-  std::unique_ptr<QNetworkAccessManager> network_;
+  // The network module's access, made with the first request.
+  std::unique_ptr<modules::HttpAccess> network_;
 };
 
 }  // namespace dorv::platform::storage

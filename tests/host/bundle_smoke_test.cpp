@@ -51,7 +51,9 @@ TEST(BundleSmoke, DrawsFirstFrameAndExitsCleanlyFromAnyWorkingDirectory) {
 // What the program maps up to its first frame, as the dynamic loader reports it: the application
 // library, but none of what only later screens or the server need (PostgreSQL's client with its
 // Kerberos and LDAP libraries, Qt Multimedia with the sound system, the QR reader and the QR
-// encoder, SQLite: a first start opens no database; Qt SVG: the first screens draw no SVG).
+// encoder, SQLite: a first start opens no database; Qt SVG: the first screens draw no SVG; the
+// network module with Qt Network, Qt WebSockets and QCoro's network part: the first screens
+// connect to no backend server, send no HTTP request and listen on no port).
 TEST(BundleSmoke, TheFirstFrameLoadsNoneOfTheLibrariesLoadedOnFirstUse) {
   QTemporaryDir data;
   QTemporaryDir trace;
@@ -77,8 +79,9 @@ TEST(BundleSmoke, TheFirstFrameLoadsNoneOfTheLibrariesLoadedOnFirstUse) {
   EXPECT_TRUE(loaded.contains(QStringLiteral("libapp.so"))) << "the loader's report was read";
   EXPECT_TRUE(loaded.contains(QStringLiteral("libQt6Widgets.so.6")));
   for (const QString& lib : loaded) {
-    for (const char* later : {"libpq.", "libQt6Multimedia.", "libZXing.", "libpulse.", "libldap",
-                              "libdorv_media_audio.", "libsqlite3.", "libQt6Svg.", "libdorv_svg."})
+    for (const char* later :
+         {"libpq.", "libQt6Multimedia.", "libZXing.", "libpulse.", "libldap", "libdorv_media_audio.", "libsqlite3.",
+          "libQt6Svg.", "libdorv_svg.", "libQt6WebSockets.", "libQCoro6Network.", "libdorv_net."})
       EXPECT_FALSE(lib.startsWith(QLatin1String(later))) << lib.toStdString();
   }
 }

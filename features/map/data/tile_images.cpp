@@ -1,7 +1,5 @@
 #include "features/map/data/tile_images.h"
 
-#include <QNetworkAccessManager>
-
 #include "features/map/data/map_settings.h"
 #include "platform/device/http_client.h"
 #include "platform/device/network_image_loader.h"
@@ -46,9 +44,9 @@ platform::async::Task<QImage> TileImages::load(QUrl url) {
 }
 
 TileImages& TileImages::shared() {
-  static TileImages* tiles = new TileImages(
-      std::make_unique<platform::device::NetworkHttpClient>(platform::device::sharedNetworkAccessManager()),
-      platform::device::sharedNetworkAccessManager().cache());
+  // The map's first tiles load the network module (the shared manager and its disk cache).
+  static TileImages* tiles =
+      new TileImages(std::make_unique<platform::device::NetworkHttpClient>(), platform::device::sharedNetworkCache());
   return *tiles;
 }
 

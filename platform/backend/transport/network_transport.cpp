@@ -3,7 +3,6 @@
 #include <QMetaObject>
 #include <QObject>
 #include <QRandomGenerator>
-#include <QWebSocket>
 
 #include <map>
 #include <set>
@@ -11,6 +10,7 @@
 #include "platform/async/completer.h"
 #include "platform/backend/transport/wire_codec.h"
 #include "platform/docdb/error.h"
+#include "platform/modules/network.h"
 
 namespace dorv::platform::backend {
 
@@ -33,7 +33,7 @@ struct NetworkTransport::State : std::enable_shared_from_this<NetworkTransport::
   Options options;
   async::Scheduler* scheduler = nullptr;
   std::unique_ptr<QObject> context;  // queued calls on the client's thread
-  std::unique_ptr<QWebSocket, void (*)(QWebSocket*)> socket{nullptr, [](QWebSocket* s) { s->deleteLater(); }};
+  std::unique_ptr<modules::WebSocketLink> socket;
   bool connected = false;
   bool otherVersion = false;
   QString lastError;
@@ -69,33 +69,43 @@ struct NetworkTransport::State : std::enable_shared_from_this<NetworkTransport::
     nextDelay = 0ms;
     ++attempts;
     connecting = true;
-    socket.reset(new QWebSocket(QString(), QWebSocketProtocol::VersionLatest));
-    QWebSocket* s = socket.get();
-    s->setMaxAllowedIncomingFrameSize(quint64(wire::kMaxFrameSize));
-    s->setMaxAllowedIncomingMessageSize(quint64(wire::kMaxFrameSize));
-    if (options.tls) s->setSslConfiguration(*options.tls);
     std::weak_ptr<State> weak = weak_from_this();
-    QObject::connect(s, &QWebSocket::connected, s, [weak] {
+    // The events of an earlier connection that come after this one was made are not this one's.
+    const int attempt = attempts;
+    modules::WebSocketSetup setup;
+    setup.maxIncomingSize = wire::kMaxFrameSize;
+    setup.tls = options.tls;
+    setup.events.connected = [weak] {
       auto st = weak.lock();
       if (!st) return;
       Map hello;
       hello.insert(QStringLiteral("t"), QStringLiteral("hello"));
       hello.insert(QStringLiteral("v"), qint64(st->version()));
-      st->socket->sendBinaryMessage(wire::encodeFrame(hello));
-    });
-    QObject::connect(s, &QWebSocket::binaryMessageReceived, s, [weak](const QByteArray& bytes) {
+      st->socket->sendBinary(wire::encodeFrame(hello));
+    };
+    setup.events.binaryMessage = [weak](const QByteArray& bytes) {
       if (auto st = weak.lock()) st->onFrame(bytes);
-    });
-    QObject::connect(s, qOverload<QAbstractSocket::SocketError>(&QWebSocket::error), s,
-                     [weak, s](QAbstractSocket::SocketError) {
-                       auto st = weak.lock();
-                       if (st && !st->otherVersion) st->lastError = s->errorString();
-                     });
-    QObject::connect(s, &QWebSocket::disconnected, s, [weak, s] {
+    };
+    setup.events.error = [weak](const QString& reason) {
       auto st = weak.lock();
-      if (st && st->socket.get() == s) st->onLost();
-    });
-    s->open(webSocketUrl(options.url));
+      if (st && !st->otherVersion) st->lastError = reason;
+    };
+    setup.events.disconnected = [weak, attempt] {
+      auto st = weak.lock();
+      if (st && st->socket && st->attempts == attempt) st->onLost();
+    };
+    socket = modules::newWebSocket(setup);
+    if (!socket) {
+      // Without the network module there is no connection to make: the attempt fails like one
+      // the server refused, and is tried again after the backoff.
+      lastError = modules::networkModuleError();
+      later([weak, attempt] {
+        auto st = weak.lock();
+        if (st && !st->socket && st->attempts == attempt) st->onLost();
+      });
+      return;
+    }
+    socket->open(webSocketUrl(options.url));
   }
 
   void onFrame(const QByteArray& bytes) {
@@ -163,7 +173,7 @@ struct NetworkTransport::State : std::enable_shared_from_this<NetworkTransport::
       if (!st || !st->connected) return;
       Map ping;
       ping.insert(QStringLiteral("t"), QStringLiteral("ping"));
-      st->socket->sendBinaryMessage(wire::encodeFrame(ping));
+      st->socket->sendBinary(wire::encodeFrame(ping));
     }));
   }
 
@@ -229,7 +239,7 @@ struct NetworkTransport::State : std::enable_shared_from_this<NetworkTransport::
         done.completeError(std::current_exception());
       }
     };
-    socket->sendBinaryMessage(bytes);
+    socket->sendBinary(bytes);
     return done.takeFuture();
   }
 
@@ -251,10 +261,7 @@ NetworkTransport::NetworkTransport(Options options) : d_(std::make_shared<State>
 NetworkTransport::~NetworkTransport() {
   d_->retry.cancel();
   d_->heartbeat.cancel();
-  if (d_->socket) {
-    QObject::disconnect(d_->socket.get(), nullptr, nullptr, nullptr);
-    d_->socket->abort();
-  }
+  if (d_->socket) d_->socket->abort();
   d_->socket.reset();
   auto owed = std::exchange(d_->pending, {});
   const auto error = std::make_exception_ptr(DocdbError(ErrorCode::Cancelled, QStringLiteral("The client closed")));
@@ -312,7 +319,7 @@ WatchId NetworkTransport::watch(const QString& idToken, const WatchTarget& targe
     frame.insert(QStringLiteral("p"), target.documentPath);
   d_->watches[id] = std::move(onEvent);
   d_->unanswered.insert(id);
-  d_->socket->sendBinaryMessage(wire::encodeFrame(frame));
+  d_->socket->sendBinary(wire::encodeFrame(frame));
   return id;
 }
 
@@ -322,7 +329,7 @@ void NetworkTransport::unwatch(WatchId id) {
   Map frame;
   frame.insert(QStringLiteral("t"), QStringLiteral("unwatch"));
   frame.insert(QStringLiteral("id"), qint64(id));
-  d_->socket->sendBinaryMessage(wire::encodeFrame(frame));
+  d_->socket->sendBinary(wire::encodeFrame(frame));
 }
 
 async::Task<Map> NetworkTransport::call(Map frame, std::function<std::exception_ptr(const Map&)> refusal) {

@@ -10,16 +10,15 @@
 // attempt finds a server that speaks this one.
 #pragma once
 
-#include <QSslConfiguration>
 #include <QString>
 #include <QUrl>
 
 #include <chrono>
 #include <memory>
-#include <optional>
 
 #include "platform/async/scheduler.h"
 #include "platform/docdb/client/transport.h"
+#include "platform/modules/network.h"
 
 namespace dorv::platform::backend {
 
@@ -36,7 +35,7 @@ class NetworkTransport final : public docdb::Transport {
     // that still follows watches.
     std::chrono::milliseconds heartbeat{std::chrono::seconds(30)};
     // The certificates to trust for wss:// (a gym's own certificate); default: the system's.
-    std::optional<QSslConfiguration> tls;
+    modules::TlsConfiguration tls;
     // The version named in the first frame; a test sets another one.
     int protocolVersion = 0;  // 0: this build's
   };

@@ -1,10 +1,9 @@
 #include "platform/backend/web/loopback_http_server.h"
 
 #include "platform/async/scheduler.h"
+#include "platform/modules/network.h"
 
 #include <QIODevice>
-#include <QPointer>
-#include <QTcpServer>
 #include <QTcpSocket>
 
 namespace dorv::platform::backend::web {
@@ -14,7 +13,7 @@ namespace detail {
 struct HttpConnection {
   enum class Phase { head, body, handling, writing };
 
-  QTcpSocket* socket = nullptr;  // owned; deleted later when the connection ends
+  std::unique_ptr<modules::TcpStream> socket;  // released (on a later turn) with the connection
   LoopbackHttpServer* server = nullptr;
   Phase phase = Phase::head;
   QByteArray buffer;  // the head read so far, or the body
@@ -96,28 +95,29 @@ LoopbackHttpServer::LoopbackHttpServer(async::Scheduler& scheduler, Limits limit
       scheduler_(scheduler),
       limits_(limits),
       checkHead_(std::move(checkHead)),
-      handle_(std::move(handle)),
-      server_(std::make_unique<QTcpServer>()) {
-  connect(server_.get(), &QTcpServer::newConnection, this, [this] { onNewConnections(); });
-}
+      handle_(std::move(handle)) {}
 
 LoopbackHttpServer::~LoopbackHttpServer() { close(); }
 
 bool LoopbackHttpServer::listen(quint16 preferredPort) {
-  if (preferredPort != 0 && server_->listen(QHostAddress(QHostAddress::LocalHost), preferredPort)) return true;
-  return server_->listen(QHostAddress(QHostAddress::LocalHost), 0);
+  if (!server_) server_ = modules::newTcpListener([this] { onNewConnections(); });
+  if (!server_) return false;
+  if (preferredPort != 0 && server_->listenOnLoopback(preferredPort)) return true;
+  return server_->listenOnLoopback(0);
 }
 
-quint16 LoopbackHttpServer::port() const { return server_->serverPort(); }
+quint16 LoopbackHttpServer::port() const { return server_ ? server_->port() : 0; }
 
-QHostAddress LoopbackHttpServer::address() const { return server_->serverAddress(); }
+QString LoopbackHttpServer::addressText() const { return server_ ? server_->address() : QString(); }
 
-bool LoopbackHttpServer::isListening() const { return server_->isListening(); }
+bool LoopbackHttpServer::isListening() const { return server_ && server_->isListening(); }
 
-void LoopbackHttpServer::stopListening() { server_->close(); }
+void LoopbackHttpServer::stopListening() {
+  if (server_) server_->close();
+}
 
 void LoopbackHttpServer::close() {
-  server_->close();
+  if (server_) server_->close();
   const auto connections = connections_;
   for (const auto& connection : connections) drop(connection, false);
 }
@@ -198,12 +198,21 @@ QByteArray LoopbackHttpServer::reasonPhrase(int status) {
 }
 
 void LoopbackHttpServer::onNewConnections() {
-  while (QTcpSocket* socket = server_->nextPendingConnection()) adopt(socket);
+  while (auto socket = server_->nextPendingConnection()) adopt(std::move(socket));
 }
 
 void LoopbackHttpServer::adopt(QTcpSocket* socket) {
+  auto connection = modules::adoptTcpSocket(socket);
+  if (connection) {
+    adopt(std::move(connection));
+  } else {
+    // Nothing to serve it with: the module that would is missing.
+    socket->deleteLater();
+  }
+}
+
+void LoopbackHttpServer::adopt(std::unique_ptr<modules::TcpStream> socket) {
   {
-    socket->setParent(nullptr);
     if (connectionCount() >= limits_.maxConnections) {
       // The place of the connection that has waited longest, whatever it waits for: a head, a body
       // that never comes or a reader that does not read, so that no set of sockets can keep the
@@ -213,31 +222,33 @@ void LoopbackHttpServer::adopt(QTcpSocket* socket) {
         if (!longest || c->idleSince < longest->idleSince) longest = c;
       if (!longest) {
         socket->abort();
-        socket->deleteLater();
         return;
       }
       drop(longest, true);
     }
     auto connection = std::make_shared<Connection>();
-    connection->socket = socket;
+    modules::TcpStream* s = socket.get();
+    connection->socket = std::move(socket);
     connection->server = this;
-    socket->setReadBufferSize(kSocketReadBuffer);
+    s->setReadBufferSize(kSocketReadBuffer);
     connections_.append(connection);
     const std::weak_ptr<Connection> weak = connection;
-    connect(socket, &QTcpSocket::readyRead, this, [this, weak] {
+    modules::TcpStream::Events events;
+    events.readyRead = [this, weak] {
       if (const auto c = weak.lock()) onReadable(c);
-    });
-    connect(socket, &QTcpSocket::bytesWritten, this, [this, weak] {
+    };
+    events.bytesWritten = [this, weak] {
       if (const auto c = weak.lock()) onWritten(c);
-    });
-    connect(socket, &QTcpSocket::disconnected, this, [this, weak] {
+    };
+    events.disconnected = [this, weak] {
       if (const auto c = weak.lock()) drop(c, true);
-    });
-    connect(socket, &QTcpSocket::errorOccurred, this, [this, weak] {
+    };
+    events.error = [this, weak] {
       if (const auto c = weak.lock()) drop(c, true);
-    });
+    };
+    s->setEvents(std::move(events));
     waitForRequest(connection);
-    if (socket->bytesAvailable() > 0) onReadable(connection);
+    if (s->bytesAvailable() > 0) onReadable(connection);
   }
 }
 
@@ -444,16 +455,15 @@ void LoopbackHttpServer::drop(const std::shared_ptr<Connection>& connection, boo
   connection->ended = true;
   connection->timer.cancel();
   connections_.removeOne(connection);
-  QTcpSocket* socket = connection->socket;
-  socket->disconnect(this);
-  if (socket->state() == QAbstractSocket::ConnectedState && socket->bytesToWrite() == 0) {
+  modules::TcpStream* socket = connection->socket.get();
+  socket->clearEvents();
+  if (socket->isConnected() && socket->bytesToWrite() == 0) {
     // What the client sent beyond what was read (a refused body) is let go first: closing over
     // unread bytes would reset the connection and could cost the client the answer just sent.
     socket->readAll();
     socket->disconnectFromHost();
   }
   socket->abort();
-  socket->deleteLater();
   connection->stream.reset();
   std::function<void()> sent = std::exchange(connection->sent, {});
   if (notify && sent) sent();

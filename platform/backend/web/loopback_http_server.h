@@ -21,6 +21,7 @@
 #include <QList>
 #include <QObject>
 #include <QPair>
+#include <QString>
 #include <QUrl>
 
 #include <chrono>
@@ -29,12 +30,15 @@
 #include <optional>
 
 class QIODevice;
-class QTcpServer;
 class QTcpSocket;
 
 namespace dorv::platform::async {
 class Scheduler;
 }
+namespace dorv::platform::modules {
+class TcpListener;
+class TcpStream;
+}  // namespace dorv::platform::modules
 
 namespace dorv::platform::backend::web {
 
@@ -45,9 +49,10 @@ struct HttpRequest {
   QList<QPair<QByteArray, QByteArray>> headers;
   qint64 contentLength = 0;
   QByteArray body;  // empty while the head is checked
-  QHostAddress peer;
+  QString peer;     // the client's address as text ("127.0.0.1")
   quint16 peerPort = 0;
-  QHostAddress local;  // this server's end of the connection
+  QString local;  // this server's end of the connection
+
   quint16 localPort = 0;
 
   // The first header of that name (case-insensitive), or empty.
@@ -109,14 +114,18 @@ class LoopbackHttpServer final : public QObject {
   ~LoopbackHttpServer() override;
 
   // Binds to 127.0.0.1 on `preferredPort` when it is free, else on a system-assigned port (also
-  // for 0); false when binding failed.
+  // for 0); false when binding failed, also when the network module, which the first listen loads,
+  // cannot be loaded (modules::networkModuleError() says why).
   bool listen(quint16 preferredPort = 0);
   // Serves a connection accepted elsewhere (the backend server program's one port, which hands
   // over the requests that are not WebSocket handshakes), under the same limits as its own; takes
   // ownership. Unread bytes already in the socket are its first request.
   void adopt(QTcpSocket* socket);
+  void adopt(std::unique_ptr<modules::TcpStream> socket);
   quint16 port() const;
-  QHostAddress address() const;
+  QHostAddress address() const { return QHostAddress(addressText()); }
+  // The address listened on as text; empty while not listening.
+  QString addressText() const;
   bool isListening() const;
   // Takes no new connections; the open ones go on.
   void stopListening();
@@ -161,7 +170,7 @@ class LoopbackHttpServer final : public QObject {
   Limits limits_;
   HeadCheck checkHead_;
   Handler handle_;
-  std::unique_ptr<QTcpServer> server_;
+  std::unique_ptr<modules::TcpListener> server_;    // made with the first listen()
   QList<std::shared_ptr<Connection>> connections_;  // in order of acceptance
   qint64 peakQueued_ = 0;
 };

@@ -16,6 +16,7 @@ struct HttpRequest;
 
 // The owner (uid) of the socket at `peer`:`peerPort` connected to `local`:`localPort`, as a table
 // in the format of /proc/net/tcp or /proc/net/tcp6 lists it; none when the table has no such row.
+// (The program looks it up through the network module: modules::tcpSocketOwnerIn.)
 std::optional<unsigned> tcpSocketOwner(const QByteArray& table, const QHostAddress& peer, quint16 peerPort,
                                        const QHostAddress& local, quint16 localPort);
 

@@ -10,9 +10,9 @@
 #include "platform/backend/web/loopback_peer.h"
 #include "platform/backend/web/relay_page.h"
 #include "platform/backend/web/security_event_log.h"
+#include "platform/modules/network.h"
 
 #include <QFile>
-#include <QHostAddress>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QUrlQuery>
@@ -163,7 +163,8 @@ WebServer::WebServer(accounts::AccountService& accounts, files::FileService& fil
   auto checkHead = [this](const HttpRequest& head) -> LoopbackHttpServer::HeadVerdict {
     // Before any body: a request that is not for this loopback address, or whose body is larger
     // than its route takes, gets its answer from the head alone.
-    if ((!publicUrl_ && !head.peer.isLoopback()) || !hostIsOurs(head))
+    const auto peer = modules::addressInfo(head.peer);
+    if ((!publicUrl_ && !(peer && peer->loopback)) || !hostIsOurs(head))
       return {0, Reply::error(Status::MisdirectedRequest,
                               QStringLiteral("This server only answers on its loopback address."))
                      .toResponse()};
@@ -188,7 +189,7 @@ WebServer::WebServer(accounts::AccountService& accounts, files::FileService& fil
         HttpResponse response = fileApi_->handle(request);
         if (log_ && response.status >= 400)
           log_(QStringLiteral("refused %1 %2 from %3: %4")
-                   .arg(QString::fromLatin1(request.method), request.url().path(), request.peer.toString())
+                   .arg(QString::fromLatin1(request.method), request.url().path(), request.peer)
                    .arg(response.status));
         responder.respond(std::move(response));
       } catch (const std::exception&) {
