@@ -1,9 +1,11 @@
 #include "features/auth/data/relay_listener.h"
 
+#include <QColor>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QUrlQuery>
 
+#include "core/theme/app_colors.h"
 #include "features/auth/data/windows_google_auth.h"
 #include "platform/backend/web/loopback_peer.h"
 
@@ -164,7 +166,7 @@ QByteArray RelayListener::confirmationPage(bool completed) {
           ".mark{font-size:44px;color:%1}h1{margin:8px 0;font-size:24px}p{color:#5a5f73}</style>"
           "</head><body><div class=\"card\"><div class=\"mark\">%2</div><h1>%3</h1><p>%4</p></div>"
           "</body></html>")
-          .arg(completed ? QStringLiteral("#1769cc") : QStringLiteral("#ef4444"), mark, heading, text);
+          .arg(QColor::fromRgba(completed ? core::kBrandBlue : core::kErrorRed).name(), mark, heading, text);
   return page.toUtf8();
 }
 

@@ -39,6 +39,28 @@ inline constexpr QRgb kDrawnPathBlue = core::kSnackDarkAction;
 inline constexpr QRgb kBandCorridor = 0xFF64B5F6;
 inline constexpr QRgb kBandFootArea = 0xFFFF9800;
 
+// The template editor over its photo, shared by the overlay, the canvas's handles, the grip
+// legends and the zones card: the grips of holds, the hold being placed, the zones, the reach
+// circle, the section bounds and the zone labels' ink.
+inline constexpr QRgb kTemplateEasy = kGeneratorStartGreen;
+inline constexpr QRgb kTemplateMedium = 0xFFF08C00;
+inline constexpr QRgb kTemplateHard = 0xFFD93636;
+inline constexpr QRgb kTemplatePlacing = 0xFF29B6F6;
+inline constexpr QRgb kTemplateStart = kGeneratorStartGreen;
+inline constexpr QRgb kTemplateFeet = 0xFF6D8796;
+inline constexpr QRgb kTemplateFeetLine = 0xFFCFE0EA;
+inline constexpr QRgb kTemplateTop = kGeneratorTopYellow;
+inline constexpr QRgb kTemplateReach = 0xFF2F86F6;
+inline constexpr QRgb kTemplateBound = core::kBrandBlue;
+inline constexpr QRgb kTemplateStartLabel = 0xFF1E6B34;
+inline constexpr QRgb kTemplateFeetLabel = 0xFF37474F;
+inline constexpr QRgb kTemplateTopLabel = 0xFF8A6000;
+// The check of a finished template on the status line.
+inline constexpr QRgb kTemplateDone = 0xFF10B981;
+// The shadow under a drag handle and the veil over the photo while the editor is busy.
+inline constexpr QRgb kTemplateKnobShadow = 0x66000000;
+inline constexpr QRgb kTemplateBusyVeil = 0x88000000;
+
 // A style sheet's spelling of a fixed colour ("#rrggbb").
 inline QString generatorColourName(QRgb colour) { return QColor::fromRgba(colour).name(); }
 

@@ -883,7 +883,11 @@ TEST_F(TemplateEditorScreenTest, TheStepsLookRightInBothThemesAndTwoLanguages) {
           signInAs("Ada", "ada@example.org");
           ProgramWindow window(*this, "/walls/w1/generator/new", width, language);
           settleUi();
-          if (dark) darken(window);
+          if (dark)
+            darken(window);
+          else
+            lighten(window);
+          EXPECT_EQ(core::AppTheme::current().dark, dark) << suffix.toStdString();
           ASSERT_NE(editorOf(window), nullptr);
           const QImage info = shoot(window, "info_" + suffix);
           QWidget* mapShown = window.find("tedMapImage");
@@ -900,7 +904,11 @@ TEST_F(TemplateEditorScreenTest, TheStepsLookRightInBothThemesAndTwoLanguages) {
         {
           ProgramWindow window(*this, "/walls/w1/generator/t1/edit", width, language);
           settleUi();
-          if (dark) darken(window);
+          if (dark)
+            darken(window);
+          else
+            lighten(window);
+          EXPECT_EQ(core::AppTheme::current().dark, dark) << suffix.toStdString();
           ASSERT_TRUE(window.press("tedStepChip_1"));
           EXPECT_TRUE(canvasShowsTheWall(shoot(window, "photo_panel_" + suffix), window)) << suffix.toStdString();
         }
@@ -908,7 +916,11 @@ TEST_F(TemplateEditorScreenTest, TheStepsLookRightInBothThemesAndTwoLanguages) {
           signInAs("Ben", "ben@example.org");
           ProgramWindow window(*this, "/walls/w1/generator/t1/edit", width, language);
           settleUi();
-          if (dark) darken(window);
+          if (dark)
+            darken(window);
+          else
+            lighten(window);
+          EXPECT_EQ(core::AppTheme::current().dark, dark) << suffix.toStdString();
           ASSERT_TRUE(window.find("tedReadOnlyBanner")->isVisible());
           EXPECT_TRUE(canvasShowsTheWall(shoot(window, "readonly_" + suffix), window)) << suffix.toStdString();
         }
@@ -1315,10 +1327,15 @@ TEST_F(TemplateEditorJourneyTest, ANewTemplateBecomesARouteOnTheWallAndStaysTheA
     EXPECT_EQ(window.router()->location(), QStringLiteral("/walls/w1/generator/") + templateId);
     EXPECT_EQ(editor(window), nullptr) << "the editor made way for the generator";
     GeneratorScreen* generator = nullptr;
+    // The routes' seeds are random: a route the generator found nothing for shows as failed, and
+    // the climber moves on to the next one, as on screen.
     for (int i = 0; i < 40; ++i) {
       generator = window.find<GeneratorScreen>("generatorScreen");
       if (generator && generator->state() && generator->state()->current() && generator->state()->current()->ready())
         break;
+      if (generator && generator->state() && generator->state()->current() &&
+          generator->state()->current()->failed())
+        window.press("genNextRoute");
       advanceUi(500ms);
     }
     ASSERT_TRUE(generator && generator->state() && generator->state()->current() &&

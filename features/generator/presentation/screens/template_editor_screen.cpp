@@ -47,6 +47,7 @@
 #include "features/auth/presentation/auth_providers.h"
 #include "features/generator/domain/wall_geometry.h"
 #include "features/generator/presentation/generator_providers.h"
+#include "features/generator/presentation/generator_style.h"
 #include "features/generator/presentation/generator_texts.h"
 #include "features/generator/presentation/widgets/template_overlay_painter.h"
 #include "features/routes/data/photo_cropper.h"
@@ -95,10 +96,10 @@ QString TemplateStepX::labelOf(TemplateStep step, const AppLocalizations& l) {
 namespace {
 
 constexpr QRgb kAccent = core::kBrandBlue;
-constexpr QRgb kDone = 0xFF10B981;
+constexpr QRgb kDone = kTemplateDone;
 constexpr QRgb kError = core::kErrorRed;
-constexpr QRgb kBannerAmber = 0xFFF59E0B;
-constexpr QRgb kStatusAmberOnLight = 0xFFB45309;
+constexpr QRgb kBannerAmber = kGeneratorAmber;
+constexpr QRgb kStatusAmberOnLight = kGeneratorAmberOnLight;
 constexpr double kBannerOpacity = 0.14;
 constexpr double kPanelMaxShare = 0.42;
 constexpr int kInfoMaxWidth = 640;
@@ -1312,7 +1313,7 @@ QWidget* TemplateEditorScreen::gripPanel(HoldGrip grip) {
   const int n = t.countWhere([grip](const TemplateHold& h) { return h.grip == grip; });
   const QString help = !editable_ ? l.tedGripView() : easy ? l.tedGripTapEasy() : l.tedGripTapHard();
   v->addWidget(countRow(easy ? l.tedEasyCount(n) : l.tedHardCount(n), help));
-  auto* legend = new TemplateLegend(QColor::fromRgba(easy ? 0xFF2E9D4A : 0xFFD93636),
+  auto* legend = new TemplateLegend(QColor::fromRgba(easy ? kTemplateEasy : kTemplateHard),
                                     easy ? l.tedEasyLegend() : l.tedHardLegend());
   legend->setObjectName(QStringLiteral("tedGripLegend"));
   v->addWidget(legend);
@@ -1483,7 +1484,7 @@ QWidget* TemplateEditorScreen::reachPanel() {
   v->setSpacing(8);
   auto* title = new QHBoxLayout;
   title->setSpacing(8);
-  title->addWidget(iconLabel(QStringLiteral("accessibility_new"), 22, QColor::fromRgba(0xFF2F86F6)));
+  title->addWidget(iconLabel(QStringLiteral("accessibility_new"), 22, QColor::fromRgba(kTemplateReach)));
   title->addWidget(label(QStringLiteral("tedReachTitle"), l.tedStepReach(), 15, QFont::Bold, c.text), 1);
   title->addWidget(new core::InfoDot(l.tedReachHelp(), l.tedStepReach()));
   v->addLayout(title);

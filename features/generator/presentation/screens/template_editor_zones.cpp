@@ -14,6 +14,7 @@
 #include "core/theme/app_colors.h"
 #include "core/widgets/badges.h"
 #include "core/widgets/dorv_card.h"
+#include "features/generator/presentation/generator_style.h"
 #include "features/generator/presentation/screens/template_editor_screen.h"
 #include "features/generator/presentation/screens/template_zone_edit.h"
 #include "l10n/app_localizations.h"
@@ -26,11 +27,11 @@ using l10n::AppLocalizations;
 
 namespace {
 
-constexpr QRgb kZnBoundColour = 0xFF1769CC;
-constexpr QRgb kZnReachColour = 0xFF2F86F6;
-constexpr QRgb kZnStartColour = 0xFF2E9D4A;
-constexpr QRgb kZnFeetColour = 0xFF6D8796;
-constexpr QRgb kZnTopColour = 0xFFFFB300;
+constexpr QRgb kZnBoundColour = kTemplateBound;
+constexpr QRgb kZnReachColour = kTemplateReach;
+constexpr QRgb kZnStartColour = kTemplateStart;
+constexpr QRgb kZnFeetColour = kTemplateFeet;
+constexpr QRgb kZnTopColour = kTemplateTop;
 constexpr double kZnBoundX = 0.92;
 constexpr double kZnAreaEdge = 0.02;
 // Closer than this on screen, the size handle moves 48 px away from the move handle.

@@ -14,6 +14,7 @@
 #include "core/localization/app_localizations_x.h"
 #include "core/widgets/climber_loader.h"
 #include "core/widgets/network_images.h"
+#include "features/generator/presentation/generator_style.h"
 #include "l10n/app_localizations.h"
 #include "platform/async/scheduler.h"
 #include "platform/device/image_picker.h"
@@ -26,8 +27,8 @@ namespace {
 
 constexpr double kPhotoRadius = 12;
 constexpr double kKnobRing = 3;
-constexpr QRgb kKnobShadow = 0x66000000;
-constexpr QRgb kVeil = 0x88000000;
+constexpr QRgb kKnobShadow = kTemplateKnobShadow;
+constexpr QRgb kVeil = kTemplateBusyVeil;
 constexpr int kSwitchSize = 40;
 constexpr int kSwitchIcon = 20;
 constexpr int kSwitchInset = 10;

@@ -8,23 +8,24 @@
 #include <cmath>
 
 #include "core/localization/app_strings.h"
+#include "features/generator/presentation/generator_style.h"
 #include "l10n/app_localizations.h"
 
 namespace dorv::generator {
 
 namespace {
 
-constexpr QRgb kOvEasy = 0xFF2E9D4A;
-constexpr QRgb kOvMedium = 0xFFF08C00;
-constexpr QRgb kOvHard = 0xFFD93636;
-constexpr QRgb kOvPlacing = 0xFF29B6F6;
-constexpr QRgb kOvFeet = 0xFF6D8796;
-constexpr QRgb kOvFeetLine = 0xFFCFE0EA;
-constexpr QRgb kOvTop = 0xFFFFB300;
-constexpr QRgb kOvReach = 0xFF2F86F6;
-constexpr QRgb kOvStartLabel = 0xFF1E6B34;
-constexpr QRgb kOvFeetLabel = 0xFF37474F;
-constexpr QRgb kOvTopLabel = 0xFF8A6000;
+constexpr QRgb kOvEasy = kTemplateEasy;
+constexpr QRgb kOvMedium = kTemplateMedium;
+constexpr QRgb kOvHard = kTemplateHard;
+constexpr QRgb kOvPlacing = kTemplatePlacing;
+constexpr QRgb kOvFeet = kTemplateFeet;
+constexpr QRgb kOvFeetLine = kTemplateFeetLine;
+constexpr QRgb kOvTop = kTemplateTop;
+constexpr QRgb kOvReach = kTemplateReach;
+constexpr QRgb kOvStartLabel = kTemplateStartLabel;
+constexpr QRgb kOvFeetLabel = kTemplateFeetLabel;
+constexpr QRgb kOvTopLabel = kTemplateTopLabel;
 constexpr double kOvLabelOpacity = 0.95;
 constexpr double kOvSectionLabelOpacity = 0.62;
 constexpr double kOvPillMaxWidth = 320;
