@@ -1333,8 +1333,7 @@ TEST_F(TemplateEditorJourneyTest, ANewTemplateBecomesARouteOnTheWallAndStaysTheA
       generator = window.find<GeneratorScreen>("generatorScreen");
       if (generator && generator->state() && generator->state()->current() && generator->state()->current()->ready())
         break;
-      if (generator && generator->state() && generator->state()->current() &&
-          generator->state()->current()->failed())
+      if (generator && generator->state() && generator->state()->current() && generator->state()->current()->failed())
         window.press("genNextRoute");
       advanceUi(500ms);
     }
