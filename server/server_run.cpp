@@ -20,6 +20,8 @@
 #include "platform/backend/transport/network_server.h"
 #include "platform/backend/web/embedded_services.h"
 #include "platform/backend/web/web_server.h"
+#include "server/admin_channel.h"
+#include "server/admin_command.h"
 #include "server/server_options.h"
 
 namespace {
@@ -53,6 +55,7 @@ int runServer(int argc, char** argv) {
   QCoreApplication app(argc, argv);
   QCoreApplication::setApplicationName(QStringLiteral("dorv-backend"));
   QCoreApplication::setApplicationVersion(QString::fromLatin1(dorv::build::kVersion));
+  if (app.arguments().value(1) == QLatin1String("admin")) return runAdmin(app.arguments());
 
   QString error;
   bool help = false;
@@ -146,6 +149,17 @@ int runServer(int argc, char** argv) {
   if (!options->filesDirectory.isEmpty())
     logLine(QStringLiteral("file contents in %1").arg(QDir(options->filesDirectory).absolutePath()));
 
+  // The administration commands of this folder run here while the server runs.
+  auto admin = std::make_unique<AdminChannel>([&](const QStringList& command) {
+    const AdminReply reply = runAdminCommand(command, services->accounts(), *server);
+    // The account list names e-mails: only that it was asked for is logged.
+    logLine(QStringLiteral("administration: %1")
+                .arg(command.first() == QLatin1String("accounts") ? QStringLiteral("accounts listed")
+                                                                  : reply.output.section(QLatin1Char('\n'), 0, 0)));
+    return reply;
+  });
+  if (!admin->listen(folder, &error)) logLine(QStringLiteral("no administration socket: %1").arg(error));
+
   QSocketNotifier stopNotifier(signalPipe[1], QSocketNotifier::Read);
   QObject::connect(&stopNotifier, &QSocketNotifier::activated, &app, [&] {
     char byte = 0;
@@ -156,6 +170,7 @@ int runServer(int argc, char** argv) {
   });
 
   const int code = app.exec();
+  admin.reset();
   network.reset();
   // Finishes the commits already handed to the store, then closes it.
   server.reset();

@@ -211,6 +211,18 @@ std::optional<Account> AccountService::accountByUid(const QString& uid) const {
   });
 }
 
+QList<Account> AccountService::allAccounts() const {
+  return withDatabase([&] {
+    QStringList uids;
+    auto q = db_->query(QStringLiteral("SELECT uid FROM accounts ORDER BY uid"), {});
+    while (q->step()) uids.append(q->text(0));
+    QList<Account> out;
+    for (const QString& uid : uids)
+      if (auto account = accountByUid(uid)) out.append(*account);
+    return out;
+  });
+}
+
 std::optional<QString> AccountService::uidOfLink(const QString& providerId, const QString& providerUid) const {
   return withDatabase([&]() -> std::optional<QString> {
     auto q = db_->query(QStringLiteral("SELECT uid FROM provider_links WHERE provider_id = ? AND provider_uid = ?"),

@@ -82,6 +82,8 @@ class AccountService {
 
   // --- administration ------------------------------------------------------------------
   std::optional<Account> accountByUid(const QString& uid) const;
+  // Every account, by uid.
+  QList<Account> allAccounts() const;
   void setDisabled(const QString& uid, bool disabled);
   // An account linked with a provider identity, as another device would have made it (the
   // embedded backend has no Apple sign-in of its own; tests and demo data create such accounts).
