@@ -48,6 +48,13 @@ std::unique_ptr<SqlEngine> openStore(const QString& location) {
               d.insertOrIgnore(QStringLiteral("meta"), {QStringLiteral("key"), QStringLiteral("value")});
           engine.run(insert, {QStringLiteral("last_commit"), qint64(0)});
           engine.run(insert, {QStringLiteral("schema_version"), qint64(0)});
+          // The versions each commit wrote, read by the other processes it tells of the commit.
+          engine.exec(QStringLiteral("CREATE TABLE IF NOT EXISTS commit_versions(origin %1 NOT NULL, commit_time %2 "
+                                     "NOT NULL, seq %2 NOT NULL, path %1 NOT NULL, data %3, create_time %2 NOT NULL, "
+                                     "update_time %2 NOT NULL, PRIMARY KEY(origin, commit_time, seq))")
+                          .arg(d.textType(), d.integerType(), d.bytesType()));
+          engine.exec(
+              QStringLiteral("CREATE INDEX IF NOT EXISTS commit_versions_time ON commit_versions(commit_time)"));
         }
         CollectionTables::createSchema(engine);
         CommittedBatches::createSchema(engine);
@@ -87,7 +94,11 @@ struct ServerStore::Impl {
   // On a shared database: this store's mark on what it tells other processes, and the documents of
   // the transaction's commits, told to them with it.
   QByteArray origin = QUuid::createUuid().toByteArray(QUuid::Id128);
-  QList<std::pair<Timestamp, QStringList>> toOthers;
+  QList<std::pair<Timestamp, QList<BatchWrite>>> toOthers;
+  // Outermost commits since the versions older than kKeepVersionsMicros were last removed.
+  int commitsSincePrune = 0;
+  // The last commit time the change feed told.
+  Timestamp lastTold;
   // Files the transaction's triggers remove, handed on once it is durable.
   FileRemoval fileRemoval;
   QStringList removedPaths;
@@ -98,24 +109,46 @@ struct ServerStore::Impl {
     removedFolders.clear();
   }
 
-  // Each commit's paths, a payload of at most kMaxPayload bytes at a time.
+  // Each commit's versions go into commit_versions (a few rows a statement), and the commit is
+  // announced as "<origin> <commit time>": the other processes read exactly what it wrote, however
+  // many commits later they get to it.
   void tellOthers() {
-    constexpr qsizetype kMaxPayload = 7000;
-    for (const auto& [time, paths] : std::as_const(toOthers)) {
-      const QByteArray head = origin + ' ' + QByteArray::number(time.micros);
-      QByteArray payload = head;
-      for (const QString& path : paths) {
-        // One path a line: a path's own line breaks are escaped.
-        const QByteArray line = QUrl::toPercentEncoding(path, "/");
-        if (payload.size() > head.size() && payload.size() + line.size() + 1 > kMaxPayload) {
-          db->notifyOnCommit(payload);
-          payload = head;
+    constexpr int kRowsPerStatement = 64;
+    for (const auto& [time, written] : std::as_const(toOthers)) {
+      for (qsizetype first = 0; first < written.size(); first += kRowsPerStatement) {
+        const qsizetype end = std::min<qsizetype>(written.size(), first + kRowsPerStatement);
+        QString sql = QStringLiteral(
+            "INSERT INTO commit_versions(origin, commit_time, seq, path, data, create_time, update_time) VALUES ");
+        QList<SqlValue> values;
+        values.reserve((end - first) * 7);
+        for (qsizetype i = first; i < end; ++i) {
+          const BatchWrite& w = written[i];
+          if (i > first) sql += QLatin1Char(',');
+          sql += QStringLiteral("(?, ?, ?, ?, ?, ?, ?)");
+          values << QString::fromLatin1(origin) << time.micros << qint64(i) << w.path
+                 << (w.after ? SqlValue(encodeFields(w.after->data)) : SqlValue())
+                 << (w.after ? w.after->createTime.micros : qint64(0))
+                 << (w.after ? w.after->updateTime.micros : time.micros);
         }
-        payload += '\n' + line;
+        db->run(sql, values);
       }
-      if (payload.size() > head.size()) db->notifyOnCommit(payload);
+      db->notifyOnCommit(origin + ' ' + QByteArray::number(time.micros));
     }
     toOthers.clear();
+  }
+
+  // Versions are kept this long for processes that are behind in reading the announcements.
+  static constexpr qint64 kKeepVersionsMicros = 10LL * 60 * 1000 * 1000;
+  void pruneVersions(Timestamp commitTime) {
+    if (++commitsSincePrune < 256) return;
+    commitsSincePrune = 0;
+    try {
+      db->run(QStringLiteral("DELETE FROM commit_versions WHERE commit_time < ?"),
+              {commitTime.micros - kKeepVersionsMicros});
+    } catch (const SqlRetry&) {
+    } catch (const std::exception& e) {
+      qWarning() << "removing old commit versions failed:" << e.what();
+    }
   }
 
   CommitResult commitAttempt(ServerStore& store, const Caller& caller, const QList<Write>& writes,
@@ -199,6 +232,7 @@ struct ServerStore::Impl {
 
   // Tells each listener that wants it, building the batch once per level of detail asked for.
   void notify(Timestamp commitTime, const QList<BatchWrite>& written) {
+    lastTold = std::max(lastTold, commitTime);
     std::vector<std::pair<std::shared_ptr<Subscriber>, ChangeDetail>> current;
     for (const auto& [id, subscriber] : listeners) {
       const ChangeDetail detail = subscriber->interest ? subscriber->interest() : ChangeDetail::BeforeAndAfter;
@@ -293,14 +327,48 @@ void ServerStore::takeRemoteCommits() {
     const Timestamp commitTime{lines.takeFirst().toLongLong()};
     d.lastCommit = std::max(d.lastCommit, commitTime);
     QList<BatchWrite> written;
-    for (const QByteArray& line : std::as_const(lines)) {
-      const QString path = QString::fromUtf8(QByteArray::fromPercentEncoding(line));
-      std::optional<StoredDocument> stored = d.tables.load(path);
-      std::optional<Document> after;
-      if (stored) after = std::move(stored->document);
-      written.append(BatchWrite{path, {}, after ? WriteOp::Update : WriteOp::Delete, std::nullopt, std::move(after)});
+    if (!lines.isEmpty()) {
+      // An announcement of a process of an earlier version: the paths only, read as they are now.
+      for (const QByteArray& line : std::as_const(lines)) {
+        const QString path = QString::fromUtf8(QByteArray::fromPercentEncoding(line));
+        std::optional<StoredDocument> stored = d.tables.load(path);
+        std::optional<Document> after;
+        if (stored) after = std::move(stored->document);
+        written.append(BatchWrite{path, {}, after ? WriteOp::Update : WriteOp::Delete, std::nullopt, std::move(after)});
+      }
+    } else {
+      // The versions this commit wrote.
+      std::unique_ptr<SqlRows> rows =
+          d.db->query(QStringLiteral("SELECT path, data, create_time, update_time FROM commit_versions WHERE origin "
+                                     "= ? AND commit_time = ? ORDER BY seq"),
+                      {QString::fromLatin1(payload.left(space)), commitTime.micros});
+      while (rows->step()) {
+        const QString path = rows->text(0);
+        std::optional<Document> after;
+        if (!rows->isNull(1))
+          after = Document{path, decodeFields(rows->blobData(1), rows->bytes(1)), Timestamp{rows->int64(2)},
+                           Timestamp{rows->int64(3)}};
+        written.append(BatchWrite{path, {}, after ? WriteOp::Update : WriteOp::Delete, std::nullopt, std::move(after)});
+      }
+      if (written.isEmpty()) {
+        // Removed before this process read it: what it wrote is not known any more.
+        ChangeBatch gap;
+        gap.commitTime = d.serverNow();
+        gap.gap = true;
+        for (const auto& [id, subscriber] : std::map(d.listeners)) {
+          try {
+            subscriber->listener(gap);
+          } catch (const std::exception& e) {
+            qWarning() << "change feed listener failed:" << e.what();
+          }
+        }
+        continue;
+      }
     }
-    if (!written.isEmpty()) d.notify(commitTime, written);
+    // Commits of different documents may be announced in another order than their times: the feed
+    // tells them in the order they came, at times that never go back.
+    const Timestamp told = commitTime > d.lastTold ? commitTime : Timestamp{d.lastTold.micros + 1};
+    d.notify(told, written);
   }
 }
 
@@ -501,11 +569,7 @@ CommitResult ServerStore::Impl::commitAttempt(ServerStore& store, const Caller& 
     if (keyed) d.committed.remember(caller.uid, batchKey, batch.result);
     toldAt = d.untold.size();
     d.untold.append({commitTime, {}});
-    if (d.db->shared() && !batch.written.isEmpty()) {
-      QStringList paths;
-      for (const BatchWrite& w : batch.written) paths << w.path;
-      d.toOthers.append({commitTime, std::move(paths)});
-    }
+    if (d.db->shared() && !batch.written.isEmpty()) d.toOthers.append({commitTime, batch.written});
     // The triggers' commits come after this one.
     d.lastCommit = commitTime;
     d.queueTriggers(batch.written, commitTime, caller);
@@ -548,10 +612,12 @@ CommitResult ServerStore::Impl::commitAttempt(ServerStore& store, const Caller& 
     throw;
   }
   --d.commitDepth;
-  d.lastCommit = commitTime;
+  // (The triggers' commits, inside this one, came after it.)
+  d.lastCommit = std::max(d.lastCommit, commitTime);
   const CommitResult result = applied.result;
   if (toldAt >= 0) d.untold[toldAt].second = std::move(applied.written);
   if (outermost) {
+    if (d.db->shared()) d.pruneVersions(commitTime);
     // Durable now: the change feed hears of the batch and of its triggers' writes, in order.
     const QList<std::pair<Timestamp, QList<BatchWrite>>> told = std::move(d.untold);
     d.untold.clear();

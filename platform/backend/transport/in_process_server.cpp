@@ -27,7 +27,17 @@ struct Watch {
   // The other documents the read rules looked up to judge what the watch shows: a change to one of
   // them makes the watch judge its documents again.
   QSet<QString> lookedUp;
+  // The version of each document the watch showed last: another process's commit that reaches this
+  // one after the watch read a later version (its reset came first) is not shown again.
+  QHash<QString, Timestamp> versions;
 };
+
+// The change brings a version of its document no later than the one the watch shows.
+bool stale(const Watch& w, const DocumentChange& c) {
+  if (!c.after) return false;
+  const auto it = w.versions.constFind(c.path);
+  return it != w.versions.constEnd() && !(c.after->updateTime > *it);
+}
 
 bool isLimited(const Watch& w) { return w.target.query && w.target.query->limitCount().has_value(); }
 
@@ -108,6 +118,7 @@ struct InProcessServer::Impl {
     w.members.clear();
     w.ordered.clear();
     w.lookedUp.clear();
+    w.versions.clear();
     if (!w.target.query) {
       if (std::optional<Document> d = store->get(w.caller, w.target.documentPath, &w.lookedUp))
         reset.documents.push_back(std::move(*d));
@@ -120,6 +131,7 @@ struct InProcessServer::Impl {
       w.lookedUp = std::move(result.lookedUp);
       reset.documents = std::move(result.documents);
     }
+    for (const Document& d : reset.documents) w.versions.insert(d.path, d.updateTime);
   }
 
   void onChanges(const ChangeBatch& batch) {
@@ -179,15 +191,18 @@ struct InProcessServer::Impl {
     const QString& path = w.target.documentPath;
     bool judged = false;
     for (const DocumentChange& c : batch.changes) {
-      if (c.path != path) continue;
+      if (c.path != path || stale(w, c)) continue;
       if (!store->canRead(w.caller, c.path, c.after ? &*c.after : nullptr, lookups)) unreadable(c.path);
       judged = true;
       event.documents.clear();
       event.deleted.clear();
-      if (c.after)
+      if (c.after) {
         event.documents.push_back(*c.after);
-      else
+        w.versions.insert(c.path, c.after->updateTime);
+      } else {
         event.deleted << c.path;
+        w.versions.remove(c.path);
+      }
     }
     if (!judged && lookupChanged) {
       const std::optional<Document> current = store->get(Caller::backendService(), path);
@@ -200,14 +215,16 @@ struct InProcessServer::Impl {
   void processQuery(Watch& w, const ChangeBatch& batch, WatchEvent& event, RuleLookups& lookups) {
     const Query& q = *w.target.query;
     for (const DocumentChange& c : batch.changes) {
-      if (!q.coversPath(c.path)) continue;
+      if (!q.coversPath(c.path) || stale(w, c)) continue;
       const bool inNow = c.after && q.matches(*c.after) && q.withinBounds(*c.after) &&
                          store->canRead(w.caller, c.path, &*c.after, lookups);
       const bool wasIn = w.members.contains(c.path);
       if (inNow) {
         event.documents.push_back(*c.after);
         w.members.insert(c.path);
+        w.versions.insert(c.path, c.after->updateTime);
       } else if (wasIn) {
+        w.versions.remove(c.path);
         if (c.after)
           event.removed << c.path;
         else
@@ -261,9 +278,11 @@ struct InProcessServer::Impl {
       const bool known = limited ? before.contains(d.path) && before.value(d.path) == d.updateTime
                                  : w.members.contains(d.path) && !changedInBatch.contains(d.path);
       if (!known) event.documents.push_back(d);
+      w.versions.insert(d.path, d.updateTime);
     }
     for (const QString& p : std::as_const(w.members)) {
       if (nextPaths.contains(p)) continue;
+      w.versions.remove(p);
       if (deletedInBatch.contains(p))
         event.deleted << p;
       else

@@ -33,12 +33,24 @@ QString codeOf(std::exception_ptr error) {
 }
 
 docdb::Map competition(const QString& creator) {
-  return {{"name", "Cup"},          {"location", "Gym"},           {"photoUrl", Value()},
-          {"mapImageUrl", Value()}, {"linkedWallId", Value()},     {"creatorId", creator},
-          {"creatorName", "Eva"},   {"createdAt", Value::serverTimestamp()}, {"scheduledStartAt", Value()},
-          {"startedAt", Value()},   {"finishedAt", Value()},       {"durationMinutes", 120},
-          {"status", "scheduled"},  {"migratedWallId", Value()},   {"isHiddenFromWalls", true},
-          {"scoringVersion", 2},    {"showLiveLeaderboard", true}, {"draft", true}};
+  return {{"name", "Cup"},
+          {"location", "Gym"},
+          {"photoUrl", Value()},
+          {"mapImageUrl", Value()},
+          {"linkedWallId", Value()},
+          {"creatorId", creator},
+          {"creatorName", "Eva"},
+          {"createdAt", Value::serverTimestamp()},
+          {"scheduledStartAt", Value()},
+          {"startedAt", Value()},
+          {"finishedAt", Value()},
+          {"durationMinutes", 120},
+          {"status", "scheduled"},
+          {"migratedWallId", Value()},
+          {"isHiddenFromWalls", true},
+          {"scoringVersion", 2},
+          {"showLiveLeaderboard", true},
+          {"draft", true}};
 }
 
 class AdminCommandTest : public SharedBackendTest {
@@ -64,7 +76,8 @@ class AdminCommandTest : public SharedBackendTest {
   }
 
   QString readNotes(Client& client) {
-    auto read = capture(client.db->doc(QStringLiteral("users/%1/notes/n").arg(client.uid())).get(docdb::Source::Server));
+    auto read =
+        capture(client.db->doc(QStringLiteral("users/%1/notes/n").arg(client.uid())).get(docdb::Source::Server));
     if (!finished(read)) return QStringLiteral("timeout");
     return codeOf(read->error);
   }
@@ -77,16 +90,17 @@ TEST_P(AdminCommandTest, ListsDisablesEnablesGrantsAndTakesOnTheRunningServer) {
   const AdminRun list = admin({QStringLiteral("accounts")});
   ASSERT_EQ(list.code, 0) << list.output.toStdString();
   for (const auto* c : {alice.get(), bob.get()}) {
-    const QString line = list.output.section(QLatin1Char('\n'), 0, -1).split(QLatin1Char('\n')).filter(c->uid()).value(0);
+    const QString line =
+        list.output.section(QLatin1Char('\n'), 0, -1).split(QLatin1Char('\n')).filter(c->uid()).value(0);
     EXPECT_TRUE(line.contains(QLatin1String("google.com"))) << list.output.toStdString();
     EXPECT_TRUE(line.endsWith(QLatin1String("\tno"))) << list.output.toStdString();
   }
   EXPECT_TRUE(list.output.contains(QLatin1String("\tAlice\talice@example.org\t"))) << list.output.toStdString();
 
   // An unknown uid: refused, nothing written.
-  for (const QStringList& command : {QStringList{"disable", "nobody0000000000000"},
-                                     QStringList{"grant", "nobody0000000000000", "organizer"},
-                                     QStringList{"take", "nobody0000000000000"}}) {
+  for (const QStringList& command :
+       {QStringList{"disable", "nobody0000000000000"}, QStringList{"grant", "nobody0000000000000", "organizer"},
+        QStringList{"take", "nobody0000000000000"}}) {
     const AdminRun refused = admin(command);
     EXPECT_EQ(refused.code, 1) << command.join(' ').toStdString();
     EXPECT_TRUE(refused.output.contains(QLatin1String("nothing changed"))) << refused.output.toStdString();
@@ -125,7 +139,8 @@ TEST_P(AdminCommandTest, ListsDisablesEnablesGrantsAndTakesOnTheRunningServer) {
   EXPECT_TRUE(disabled.output.startsWith(QLatin1String("disabled ") + bob->uid())) << disabled.output.toStdString();
   EXPECT_EQ(readNotes(*bob), "unauthenticated");
   EXPECT_EQ(readNotes(*alice), "") << "only Bob's account";
-  EXPECT_TRUE(admin({QStringLiteral("accounts")}).output.contains(bob->uid() + QLatin1String("\tBob\tbob@example.org\tgoogle.com\tyes")));
+  EXPECT_TRUE(admin({QStringLiteral("accounts")})
+                  .output.contains(bob->uid() + QLatin1String("\tBob\tbob@example.org\tgoogle.com\tyes")));
   const AdminRun enabled = admin({QStringLiteral("enable"), bob->uid()});
   ASSERT_EQ(enabled.code, 0) << enabled.output.toStdString();
   EXPECT_EQ(readNotes(*bob), "");

@@ -11,6 +11,7 @@
 #include <QDir>
 #include <QMap>
 
+#include <algorithm>
 #include <list>
 
 #include "dorv/build_settings.h"
@@ -60,6 +61,9 @@ class TwoServersTest : public ::testing::TestWithParam<bool> {
     std::unique_ptr<docdb::Database> db;
     async::Subscription listening;
     std::optional<docdb::QuerySnapshot> heard;
+    // The values of the counter of the user's client on the other process, as this listener heard
+    // them change.
+    QList<int> otherCounter;
     std::exception_ptr listenError;
     std::shared_ptr<Outcome<void>> inFlight;
     int sent = 0;
@@ -96,6 +100,15 @@ class TwoServersTest : public ::testing::TestWithParam<bool> {
       for (int s : {0, 1}) openPeer(signedIn.account.uid, signedIn.tokens.idToken, s);
     }
     ASSERT_TRUE(runUntil([&] { return allConnected(); }, 30000)) << "not every client connected";
+    // Every listener hears from its server before anybody writes, so that it can hear every version.
+    ASSERT_TRUE(runUntil(
+        [&] {
+          for (const Peer& p : peers_)
+            if (!p.heard || p.heard->metadata().isFromCache) return false;
+          return true;
+        },
+        30000))
+        << "not every listener heard from its server";
   }
 
   QStringList arguments(quint16 port) const {
@@ -119,9 +132,17 @@ class TwoServersTest : public ::testing::TestWithParam<bool> {
     settings.tokenSource = p.tokens.get();
     p.db = std::make_unique<docdb::Database>(settings);
     Peer* peer = &p;
-    p.listening =
-        p.db->collection(p.notes()).snapshots(true).listen([peer](const docdb::QuerySnapshot& s) { peer->heard = s; },
-                                                           [peer](std::exception_ptr e) { peer->listenError = e; });
+    p.listening = p.db->collection(p.notes()).snapshots(true).listen(
+        [peer](const docdb::QuerySnapshot& s) {
+          peer->heard = s;
+          const QString other = QStringLiteral("count-%1").arg(peer->index ^ 1);
+          for (const auto& doc : s.docs()) {
+            if (doc.id() != other) continue;
+            const int n = doc.data().value("n").toInt();
+            if (peer->otherCounter.isEmpty() || peer->otherCounter.last() != n) peer->otherCounter.append(n);
+          }
+        },
+        [peer](std::exception_ptr e) { peer->listenError = e; });
   }
 
   bool allConnected(int server = -1) const {
@@ -240,6 +261,19 @@ TEST_P(TwoServersTest, EveryListenerEndsWithTheDatabaseAndEveryAcknowledgedBatch
           << "client " << listener->index << " heard "
           << (listener->heard ? describe(contentsOf(*listener->heard)) : std::string("nothing"));
       EXPECT_FALSE(listener->listenError) << async::describeError(listener->listenError).toStdString();
+      // Every version of the other process's writes reached it once, in order: none again, none
+      // going back, and with both processes up none left out.
+      const QList<int>& heard = listener->otherCounter;
+      std::string sequence;
+      for (int n : heard) sequence += std::to_string(n) + ' ';
+      EXPECT_TRUE(std::is_sorted(heard.begin(), heard.end()) &&
+                  std::adjacent_find(heard.begin(), heard.end()) == heard.end())
+          << "client " << listener->index << " heard " << sequence;
+      if (!killing()) {
+        QList<int> every;
+        for (int n = 1; n <= kRounds; ++n) every.append(n);
+        EXPECT_EQ(heard, every) << "client " << listener->index << " heard " << sequence;
+      }
     }
   }
 }
