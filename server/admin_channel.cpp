@@ -73,9 +73,9 @@ void AdminChannel::serve(QLocalSocket* socket) {
     for (const QJsonValue& word : request.object().value(QStringLiteral("command")).toArray())
       command.append(word.toString());
     const AdminReply reply = command.isEmpty() ? AdminReply{2, QStringLiteral("no command")} : handler_(command);
-    socket->write(QJsonDocument(QJsonObject{{QStringLiteral("code"), reply.code},
-                                            {QStringLiteral("output"), reply.output}})
-                      .toJson(QJsonDocument::Compact));
+    socket->write(
+        QJsonDocument(QJsonObject{{QStringLiteral("code"), reply.code}, {QStringLiteral("output"), reply.output}})
+            .toJson(QJsonDocument::Compact));
     socket->write("\n");
     socket->disconnectFromServer();
   });
@@ -90,8 +90,7 @@ std::optional<AdminReply> askRunningServer(const QString& dataFolder, const QStr
   socket.write("\n");
   socket.flush();
   QByteArray answer;
-  while (!answer.contains('\n') && socket.state() == QLocalSocket::ConnectedState &&
-         socket.waitForReadyRead(kAnswerMs))
+  while (!answer.contains('\n') && socket.state() == QLocalSocket::ConnectedState && socket.waitForReadyRead(kAnswerMs))
     answer += socket.readAll();
   answer += socket.readAll();
   const QJsonObject reply = QJsonDocument::fromJson(answer).object();

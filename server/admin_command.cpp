@@ -108,7 +108,8 @@ AdminReply grant(AccountService& accounts, InProcessServer& server, const QStrin
   const std::optional<Account> account = accounts.accountByUid(uid);
   if (!account) return unknownUid(uid);
   const QString before = roleOf(server, uid);
-  if (before == role) return {0, QStringLiteral("%1 has the role %2 already; nothing changed").arg(who(*account), role)};
+  if (before == role)
+    return {0, QStringLiteral("%1 has the role %2 already; nothing changed").arg(who(*account), role)};
   writeRole(server, uid, role);
   return {0, QStringLiteral("%1: role %2 (was %3)").arg(who(*account), role, printable(before))};
 }
@@ -122,7 +123,8 @@ AdminReply take(AccountService& accounts, InProcessServer& server, const QString
   const QString before = roleOf(server, uid);
   if (before == kClimber) return {0, QStringLiteral("%1 has no role; nothing changed").arg(who(*account))};
   if (role && before != *role)
-    return {1, QStringLiteral("%1 has the role %2, not %3; nothing changed").arg(who(*account), printable(before), *role)};
+    return {1,
+            QStringLiteral("%1 has the role %2, not %3; nothing changed").arg(who(*account), printable(before), *role)};
   writeRole(server, uid, std::nullopt);
   return {0, QStringLiteral("%1: role %2 taken (now climber)").arg(who(*account), printable(before))};
 }
@@ -196,12 +198,13 @@ int runAdmin(const QStringList& arguments) {
       using namespace platform::backend;
       app::registerProgramBackend();
       web::EmbeddedServices services(
-          folder, web::EmbeddedServices::Options{buildOption("DORV_BACKEND_PROJECT_ID", build::kBackendProjectId),
-                                                 buildOption("DORV_BACKEND_STORAGE_BUCKET", build::kBackendStorageBucket),
-                                                 {},
-                                                 BackendRegistry::storageRules(),
-                                                 location,
-                                                 {}});
+          folder,
+          web::EmbeddedServices::Options{buildOption("DORV_BACKEND_PROJECT_ID", build::kBackendProjectId),
+                                         buildOption("DORV_BACKEND_STORAGE_BUCKET", build::kBackendStorageBucket),
+                                         {},
+                                         BackendRegistry::storageRules(),
+                                         location,
+                                         {}});
       std::unique_ptr<InProcessServer> server = core::openBackendServer(folder, services, location);
       reply = runAdminCommand(command, services.accounts(), *server);
     } catch (const std::exception& e) {
