@@ -59,7 +59,10 @@ struct Process {
   }
   bool start(const QStringList& arguments) {
     process->setProcessChannelMode(QProcess::MergedChannels);
-    process->start(QStringLiteral(DORV_BUNDLE_DIR "/dorv-backend"), arguments);
+    // The tests' server program: dorv-backend's run serving the users' private notes too.
+    process->start(
+        QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("../tests/backend_test_server")),
+        arguments);
     static const QRegularExpression serving(QStringLiteral(" on (ws://127\\.0\\.0\\.1:\\d+)"));
     QString output;
     QDeadlineTimer deadline(15000);

@@ -43,7 +43,8 @@ std::unique_ptr<SqlEngine> openStore(const QString& location) {
         engine.exec(QStringLiteral("CREATE TABLE IF NOT EXISTS meta(key %1 PRIMARY KEY, value %2 NOT NULL)")
                         .arg(d.textType(), d.integerType()));
         if (engine.shared()) {
-          // The rows every commit reads and writes (see store/collection_tables' schema changes).
+          // The schema version every commit reads (see store/collection_tables' schema changes), and
+          // the last commit time of stores of earlier versions.
           const QString insert =
               d.insertOrIgnore(QStringLiteral("meta"), {QStringLiteral("key"), QStringLiteral("value")});
           engine.run(insert, {QStringLiteral("last_commit"), qint64(0)});
@@ -155,17 +156,23 @@ struct ServerStore::Impl {
                              const QString& batchKey, bool* replayed);
 
   // The commit time of a batch about to be written: after the last commit of any process sharing
-  // the database (read inside the batch's transaction, with the schema version).
+  // the database. There it is the database's clock, read inside the batch's transaction: a commit
+  // that ended before this one began read an earlier time, and two commits of one document cannot
+  // both commit (one of them runs again, later). The schema version is read with it and held FOR
+  // SHARE, so that a schema change waits for this commit or this commit runs again after it.
   Timestamp settleCommitTime(Timestamp now) {
     Timestamp last = lastCommit;
     if (db->shared()) {
       std::unique_ptr<SqlRows> s =
-          db->query(QStringLiteral("SELECT key, value FROM meta WHERE key IN ('last_commit', 'schema_version')"), {});
-      while (s->step()) {
-        if (s->text(0) == QLatin1String("last_commit"))
-          last = std::max(last, Timestamp{s->int64(1)});
-        else
-          tables.reloadIfChanged(s->int64(1));
+          db->query(QStringLiteral("SELECT value, CAST(EXTRACT(EPOCH FROM clock_timestamp()) * 1000000 AS BIGINT) "
+                                   "FROM meta WHERE key = 'schema_version' FOR SHARE"),
+                    {});
+      if (s->step()) {
+        tables.reloadIfChanged(s->int64(0));
+        const Timestamp databaseNow{s->int64(1)};
+        // The processes' own clocks do not count; a clock the store was given (a test's) stands
+        // in for the database's.
+        if (!clock) now = databaseNow;
       }
     }
     return now > last ? now : Timestamp{last.micros + 1};
@@ -264,8 +271,15 @@ ServerStore::ServerStore(const QString& location, AccessRules rules, Clock clock
     : d_(std::make_unique<Impl>(location)) {
   d_->rules = std::move(rules);
   d_->clock = std::move(clock);
+  // The last commit time a process alone on its file kept (on a shared database the one of the
+  // stores of earlier versions: new commits come after it).
   std::unique_ptr<SqlRows> s = d_->db->query(QStringLiteral("SELECT value FROM meta WHERE key = 'last_commit'"), {});
   if (s->step()) d_->lastCommit = Timestamp{s->int64(0)};
+  s.reset();
+  if (d_->db->shared()) {
+    s = d_->db->query(QStringLiteral("SELECT MAX(commit_time) FROM commit_versions"), {});
+    if (s->step() && !s->isNull(0)) d_->lastCommit = std::max(d_->lastCommit, Timestamp{s->int64(0)});
+  }
 }
 
 ServerStore::~ServerStore() = default;

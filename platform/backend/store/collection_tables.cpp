@@ -101,10 +101,10 @@ void CollectionTables::reloadIfChanged(qint64 schemaVersion) {
 
 void CollectionTables::schemaChanged() {
   if (!db_.shared()) return;
+  // Every commit holds this row FOR SHARE from its start: the change waits here for the commits
+  // under way to end, before it touches a table they may write, and one that began before it
+  // fails on the row and runs again, now with the new columns.
   db_.run(QStringLiteral("UPDATE meta SET value = value + 1 WHERE key = 'schema_version'"), {});
-  // Every commit writes this row: one that began before this change fails on it and runs again,
-  // now with the new columns.
-  db_.run(QStringLiteral("UPDATE meta SET value = value WHERE key = 'last_commit'"), {});
 }
 
 std::optional<int> CollectionTables::findTable(const QString& collectionId) {
@@ -145,6 +145,7 @@ int CollectionTables::createTable(const QString& collectionId, QList<QString>& c
 
 void CollectionTables::createTableNow(const QString& collectionId) {
   if (table(collectionId)) return;
+  schemaChanged();
   const SqlDialect& d = db_.dialect();
   std::unique_ptr<SqlRows> next =
       db_.query(QStringLiteral("SELECT COALESCE(MAX(table_no), 0) + 1 FROM collections"), {});
@@ -163,7 +164,6 @@ void CollectionTables::createTableNow(const QString& collectionId) {
   db_.exec(QStringLiteral("CREATE INDEX %1_a_doc ON %1_a(doc)").arg(t));
   db_.run(QStringLiteral("INSERT INTO collections(collection_id, table_no) VALUES(?, ?)"),
           {collectionId, qint64(number)});
-  schemaChanged();
   tables_.insert(collectionId, number);
 }
 
@@ -368,6 +368,7 @@ void CollectionTables::addKeyColumnsNow(int t, const QStringList& fields) {
     assignments << QStringLiteral("%1 = dv_key(data, %2)").arg(column, sqlLiteral(canonical));
   }
   if (added.isEmpty()) return;
+  schemaChanged();
   for (const KeyColumn& c : std::as_const(added)) {
     db_.exec(QStringLiteral("ALTER TABLE c%1 ADD COLUMN %2 %3").arg(t).arg(c.column, db_.dialect().bytesType()));
     db_.run(QStringLiteral("INSERT INTO key_columns(table_no, field, column_name) VALUES(?, ?, ?)"),
@@ -378,7 +379,6 @@ void CollectionTables::addKeyColumnsNow(int t, const QStringList& fields) {
   } else {
     db_.exec(QStringLiteral("UPDATE c%1 SET %2").arg(t).arg(assignments.join(QLatin1String(", "))));
   }
-  schemaChanged();
   list.append(added);
 }
 

@@ -132,8 +132,12 @@ AppliedBatch commitBatch(SqlEngine& db, CollectionTables& tables, const AccessRu
         tables.remove(*tables.table(collectionId), stored->rowId);
       }
     }
-    db.run(db.dialect().upsert(QStringLiteral("meta"), QStringLiteral("key"), {QStringLiteral("value")}),
-           {QStringLiteral("last_commit"), commitTime.micros});
+    // One process alone on its file: the last commit time is kept for its next start. Processes
+    // sharing a database write no common row (every commit would meet every other on it); their
+    // commit times come from the database's clock (ServerStore).
+    if (!db.shared())
+      db.run(db.dialect().upsert(QStringLiteral("meta"), QStringLiteral("key"), {QStringLiteral("value")}),
+             {QStringLiteral("last_commit"), commitTime.micros});
     if (alsoWrite) alsoWrite(applied);
     transaction.commit();
   } catch (...) {
