@@ -7,7 +7,9 @@
 #include <QSocketNotifier>
 #include <QThread>
 #include <QTimer>
+#include <array>
 #include <map>
+#include <set>
 
 #include "platform/docdb/error.h"
 #include "platform/docdb/path.h"
@@ -30,7 +32,24 @@ struct Watch {
   // The version of each document the watch showed last: another process's commit that reaches this
   // one after the watch read a later version (its reset came first) is not shown again.
   QHash<QString, Timestamp> versions;
+  // What of lookedUp the server's index of looked-up documents holds for this watch.
+  QSet<QString> indexedLookups;
 };
+
+// The key of what a watch follows: a document, a collection, or a collection group.
+QString targetKey(const WatchTarget& target) {
+  if (!target.query) return QLatin1Char('d') + target.documentPath;
+  return (target.query->isCollectionGroup() ? QLatin1Char('g') : QLatin1Char('c')) + target.query->collectionPath();
+}
+
+// The keys of the watches a change of `path` may concern: the document itself, its collection
+// and its collection's group.
+std::array<QString, 3> keysOfChange(const QString& path) {
+  const qsizetype slash = path.lastIndexOf(QLatin1Char('/'));
+  const QString parent = slash > 0 ? path.left(slash) : QString();
+  const QString id = parent.mid(parent.lastIndexOf(QLatin1Char('/')) + 1);
+  return {QLatin1Char('d') + path, QLatin1Char('c') + parent, QLatin1Char('g') + id};
+}
 
 // The change brings a version of its document no later than the one the watch shows.
 bool stale(const Watch& w, const DocumentChange& c) {
@@ -53,6 +72,45 @@ struct InProcessServer::Impl {
   quint64 feed = 0;
   std::map<quint64, Watch> watches;
   quint64 nextWatch = 1;
+  // The watches by what they follow and by the documents their read rules looked up: a commit
+  // visits only the watches one of its documents concerns.
+  QHash<QString, QSet<quint64>> byTarget;
+  QHash<QString, QSet<quint64>> byLookup;
+  qint64 visits = 0;
+
+  void indexWatch(quint64 id, Watch& w) {
+    byTarget[targetKey(w.target)].insert(id);
+    syncLookups(id, w);
+  }
+
+  // Brings the index of looked-up documents up to the watch's lookedUp.
+  void syncLookups(quint64 id, Watch& w) {
+    if (w.indexedLookups == w.lookedUp) return;
+    for (const QString& path : std::as_const(w.indexedLookups)) {
+      if (w.lookedUp.contains(path)) continue;
+      auto it = byLookup.find(path);
+      if (it == byLookup.end()) continue;
+      it->remove(id);
+      if (it->isEmpty()) byLookup.erase(it);
+    }
+    for (const QString& path : std::as_const(w.lookedUp))
+      if (!w.indexedLookups.contains(path)) byLookup[path].insert(id);
+    w.indexedLookups = w.lookedUp;
+  }
+
+  void eraseWatch(quint64 id) {
+    const auto it = watches.find(id);
+    if (it == watches.end()) return;
+    it->second.lookedUp.clear();
+    syncLookups(id, it->second);
+    const QString key = targetKey(it->second.target);
+    auto t = byTarget.find(key);
+    if (t != byTarget.end()) {
+      t->remove(id);
+      if (t->isEmpty()) byTarget.erase(t);
+    }
+    watches.erase(it);
+  }
   bool buffering = false;
   std::vector<ChangeBatch> buffered;
   // Commits of other server processes on a shared database, watched on the server's thread.
@@ -108,9 +166,10 @@ struct InProcessServer::Impl {
         ended.push_back(id);
         continue;
       }
+      syncLookups(id, w);
       w.sink(reset);
     }
-    for (quint64 id : ended) watches.erase(id);
+    for (quint64 id : ended) eraseWatch(id);
   }
 
   // What a watch shows now, as its first event.
@@ -150,10 +209,23 @@ struct InProcessServer::Impl {
     }
     std::vector<quint64> ended;
     QSet<QString> changed;
-    for (const DocumentChange& c : batch.changes) changed.insert(c.path);
+    std::set<quint64> concerned;
+    auto add = [&concerned](const QHash<QString, QSet<quint64>>& index, const QString& key) {
+      const auto it = index.constFind(key);
+      if (it != index.constEnd()) concerned.insert(it->begin(), it->end());
+    };
+    for (const DocumentChange& c : batch.changes) {
+      changed.insert(c.path);
+      for (const QString& key : keysOfChange(c.path)) add(byTarget, key);
+      add(byLookup, c.path);
+    }
     // One cache of looked-up documents for every watch of this change.
     RuleLookups lookups = store->lookups();
-    for (auto& [id, w] : watches) {
+    for (quint64 id : concerned) {
+      const auto found = watches.find(id);
+      if (found == watches.end()) continue;
+      Watch& w = found->second;
+      ++visits;
       try {
         WatchEvent event;
         event.kind = WatchEvent::Kind::Changes;
@@ -167,6 +239,7 @@ struct InProcessServer::Impl {
         } else {
           processQuery(w, batch, event, lookups);
         }
+        syncLookups(id, w);
         if (!event.documents.empty() || !event.removed.isEmpty() || !event.deleted.isEmpty()) w.sink(event);
       } catch (...) {
         WatchEvent error;
@@ -176,7 +249,7 @@ struct InProcessServer::Impl {
         ended.push_back(id);
       }
     }
-    for (quint64 id : ended) watches.erase(id);
+    for (quint64 id : ended) eraseWatch(id);
   }
 
   [[noreturn]] static void unreadable(const QString& path) {
@@ -484,12 +557,15 @@ quint64 InProcessServer::addWatch(const Caller& caller, const WatchTarget& targe
   }
   const quint64 id = d_->nextWatch++;
   w.sink(reset);
-  d_->watches.emplace(id, std::move(w));
+  Watch& added = d_->watches.emplace(id, std::move(w)).first->second;
+  d_->indexWatch(id, added);
   return id;
 }
 
-void InProcessServer::removeWatch(quint64 id) { d_->watches.erase(id); }
+void InProcessServer::removeWatch(quint64 id) { d_->eraseWatch(id); }
 
 int InProcessServer::watchCount() const { return int(d_->watches.size()); }
+
+qint64 InProcessServer::watchVisits() const { return d_->visits; }
 
 }  // namespace dorv::platform::backend

@@ -61,6 +61,9 @@ class InProcessServer {
   quint64 addWatch(const Caller& caller, const docdb::WatchTarget& target, WatchSink sink);
   void removeWatch(quint64 id);
   int watchCount() const;
+  // How many times a commit's changes were judged for a watch since the server began (a commit
+  // visits only the watches its documents concern): for tests.
+  qint64 watchVisits() const;
 
  private:
   struct Impl;

@@ -1,6 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <QMap>
 #include <QTemporaryDir>
+
+#include <memory>
+#include <utility>
 
 #include "platform/backend/server_store.h"
 #include "platform/backend/transport/in_process_server.h"
@@ -49,6 +53,60 @@ TEST(InProcessServerTest, ACommitBuildsTheDocumentsOfItsReportOnlyWhileSomeoneWa
   ASSERT_TRUE(answer);
   ASSERT_EQ(answer->documents.size(), 1u);
   EXPECT_EQ(answer->documents[0].second->data.value("n"), Value(4));
+}
+
+// A commit visits only the watches one of its documents concerns: the watched document, a query
+// of its collection or collection group, or a watch whose read rule looked the document up.
+TEST(InProcessServerTest, ACommitVisitsOnlyTheWatchesItsDocumentsConcern) {
+  QTemporaryDir dir;
+  AccessRules rules = AccessRules::defaults();
+  rules.keepPrivate("private");
+  rules.allowRead("private/{id}", [](const ReadRequest& r) { return r.get("grants/" + r.caller.uid).has_value(); });
+  InProcessServer server(std::make_unique<ServerStore>(dir.filePath("store.db"), rules), {},
+                         InProcessServer::Threading::CallerThread);
+  const Caller backend = Caller::backendService();
+  const Caller alice = Caller::user("alice");
+  auto commit = [&](const Write& w) { server.runAndWait([&](ServerStore& store) { store.commit(backend, {w}); }); };
+  commit(Write::set("grants/alice", Map{{"on", true}}));
+  commit(Write::set("private/p1", Map{{"n", 1}}));
+
+  QMap<QString, int> heard;  // events after the first, by watch
+  auto watch = [&](const Caller& caller, const WatchTarget& target, const QString& name) {
+    auto first = std::make_shared<bool>(true);
+    server.addWatch(caller, target, [&heard, name, first](const WatchEvent&) {
+      if (!std::exchange(*first, false)) ++heard[name];
+    });
+  };
+  for (int i = 0; i < 50; ++i) watch(backend, WatchTarget{QStringLiteral("walls/w%1").arg(i), {}}, "wall");
+  for (int i = 0; i < 10; ++i)
+    watch(backend, WatchTarget{{}, Query::collection(QStringLiteral("walls/w%1/routes").arg(i))}, "routes");
+  watch(backend, WatchTarget{{}, Query::collectionGroup("routes")}, "every route");
+  watch(alice, WatchTarget{"private/p1", {}}, "private");
+  ASSERT_EQ(server.watchCount(), 62);
+
+  const struct {
+    const char* what;
+    Write write;
+    qint64 visits;
+    QMap<QString, int> heard;
+  } cases[] = {
+      {"a watched document", Write::set("walls/w7", Map{{"n", 1}}), 1, {{"wall", 1}}},
+      {"a document of a watched collection and group",
+       Write::set("walls/w3/routes/r1", Map{{"n", 1}}),
+       2,
+       {{"routes", 1}, {"every route", 1}}},
+      {"a document of the group only", Write::set("gyms/g1/routes/r1", Map{{"n", 1}}), 1, {{"every route", 1}}},
+      {"a document nobody follows", Write::set("other/x", Map{{"n", 1}}), 0, {}},
+      {"a document a read rule looked up", Write::remove("grants/alice"), 1, {{"private", 1}}},
+  };
+  for (const auto& c : cases) {
+    heard.clear();
+    const qint64 before = server.watchVisits();
+    commit(c.write);
+    EXPECT_EQ(server.watchVisits() - before, c.visits) << c.what;
+    EXPECT_EQ(heard, c.heard) << c.what;
+  }
+  EXPECT_EQ(server.watchCount(), 61) << "the watch that may no longer read its document ended";
 }
 
 }  // namespace
