@@ -1,5 +1,7 @@
 #include "platform/backend/transport/network_server.h"
 
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QPointer>
 #include <QSslServer>
 #include <QSslSocket>
@@ -27,11 +29,26 @@ struct Connection {
   QString address;
   std::unique_ptr<InProcessTransport> transport;
   bool greeted = false;
-  std::map<qint64, WatchId> watches;  // the client's watch id -> the transport's
+  struct Watch {
+    WatchId id = 0;   // the transport's
+    QString account;  // the uid its token names, counted against that account
+  };
+  std::map<qint64, Watch> watches;  // by the client's watch id
+  bool overflowing = false;
   async::ScopedTimer idle;
 };
 
 QString text(const Map& frame, const char* key) { return frame.value(QLatin1String(key)).toString(); }
+
+// The uid an ID token names, read without verifying it: only to count watches per account (the
+// transport verifies the token, and a watch under a token it refuses ends at once).
+QString claimedUid(const QString& token) {
+  const QStringList parts = token.split(QLatin1Char('.'));
+  if (parts.size() != 3 || parts[1].size() > 8192) return {};
+  const QByteArray payload =
+      QByteArray::fromBase64(parts[1].toLatin1(), QByteArray::Base64UrlEncoding | QByteArray::OmitTrailingEquals);
+  return QJsonDocument::fromJson(payload).object().value(QStringLiteral("sub")).toString().left(128);
+}
 
 // The sockets the server has accepted and not yet destroyed, in all and per address. Shared with
 // the sockets' destruction, which may come after the server (the web server's connections).
@@ -96,7 +113,7 @@ struct NetworkServer::Impl {
   }
 
   void send(Connection& c, Map frame) {
-    if (!c.socket) return;
+    if (!c.socket || c.overflowing) return;
     QByteArray bytes = wire::encodeFrame(frame);
     if (bytes.size() > options.maxFrameSize) {
       // Too large to send: the request fails instead (a narrower query can be answered).
@@ -113,6 +130,35 @@ struct NetworkServer::Impl {
       bytes = wire::encodeFrame(error);
     }
     c.socket->sendBinaryMessage(bytes);
+    if (c.socket->bytesToWrite() > options.maxUnsentBytes) {
+      // The client does not read what it is sent: its connection goes, before its frames take the
+      // server's memory.
+      c.overflowing = true;
+      logRefusal(
+          c.address,
+          QStringLiteral("closing connection from %1: %2 bytes unsent").arg(c.peer).arg(c.socket->bytesToWrite()));
+      QPointer<QWebSocket> socket = c.socket;
+      QMetaObject::invokeMethod(
+          socket.data(),
+          [socket] {
+            if (socket) socket->abort();
+          },
+          Qt::QueuedConnection);
+    }
+  }
+
+  std::map<QString, int> watchesPerAccount;
+  int watchesTotal = 0;
+
+  void dropWatches(Connection& c) {
+    while (!c.watches.empty()) dropWatch(c, c.watches.begin(), true);
+  }
+
+  void dropWatch(Connection& c, std::map<qint64, Connection::Watch>::iterator it, bool unwatch) {
+    if (unwatch) c.transport->unwatch(it->second.id);
+    --watchesTotal;
+    if (--watchesPerAccount[it->second.account] <= 0) watchesPerAccount.erase(it->second.account);
+    c.watches.erase(it);
   }
 
   void sendError(Connection& c, std::optional<qint64> id, ErrorCode code, const QString& message) {
@@ -160,30 +206,37 @@ struct NetworkServer::Impl {
     return true;
   }
 
+  void evictOldestAtDoor() {
+    if (atDoor.empty()) return;
+    auto oldest = atDoor.begin();
+    for (auto it = atDoor.begin(); it != atDoor.end(); ++it)
+      if (it->first->property("dorvSince").toLongLong() < oldest->first->property("dorvSince").toLongLong())
+        oldest = it;
+    QTcpSocket* gone = oldest->first;
+    atDoor.erase(oldest);
+    QObject::disconnect(gone, nullptr, gone, nullptr);
+    gone->abort();
+    delete gone;
+  }
+
   // Takes the connections the door has accepted while there is room; at the limit, the one that
   // has waited longest at the door gives its place, and once none is there accepting pauses.
   void takeAtDoor() {
     if (taking) return;  // a socket closed while this runs: the loop below sees the room
     taking = true;
     while (door && door->hasPendingConnections()) {
-      if (open->total >= options.maxConnections && !atDoor.empty()) {
-        auto oldest = atDoor.begin();
-        for (auto it = atDoor.begin(); it != atDoor.end(); ++it)
-          if (it->first->property("dorvSince").toLongLong() < oldest->first->property("dorvSince").toLongLong())
-            oldest = it;
-        QTcpSocket* gone = oldest->first;
-        atDoor.erase(oldest);
-        QObject::disconnect(gone, nullptr, gone, nullptr);
-        gone->abort();
-        delete gone;
-      }
-      if (open->total >= options.maxConnections) break;
+      if (open->total >= options.maxConnections && atDoor.empty()) break;
       QTcpSocket* socket = door->nextPendingConnection();
       if (!socket) break;
+      if (open->total >= options.maxConnections) {
+        const auto share = open->perAddress.find(socket->peerAddress().toString());
+        if (share == open->perAddress.end() || share->second < options.maxConnectionsPerAddress) evictOldestAtDoor();
+      }
       if (count(socket)) admit(socket);
     }
     taking = false;
-    const bool full = open->total >= options.maxConnections;
+    // Full, with nobody at the door to give way: newcomers wait in the system's queue.
+    const bool full = open->total >= options.maxConnections && atDoor.empty();
     if (full && !pausedAtLimit) log(QStringLiteral("accepting paused at %1 connections").arg(open->total));
     pausedAtLimit = full;
     // Taking a pending connection lets the door accept again: it stays paused while it must.
@@ -192,7 +245,7 @@ struct NetworkServer::Impl {
 
   void freed() {
     if (!door || taking) return;
-    if (pausedAtLimit && open->total < options.maxConnections) {
+    if (pausedAtLimit && (open->total < options.maxConnections || !atDoor.empty())) {
       log(QStringLiteral("accepting again at %1 connections").arg(open->total));
       pausedAtLimit = false;
       if (!pausedByError) door->resumeAccepting();
@@ -312,6 +365,7 @@ struct NetworkServer::Impl {
       });
       const quint64 number = c->number;
       QObject::connect(socket, &QWebSocket::disconnected, socket, [this, number, socket] {
+        if (const auto it = connections.find(number); it != connections.end()) dropWatches(*it->second);
         connections.erase(number);
         socket->deleteLater();
       });
@@ -414,10 +468,7 @@ struct NetworkServer::Impl {
         startWatch(c, id, token, frame);
       } else if (kind == QLatin1String("unwatch")) {
         const auto it = c->watches.find(id);
-        if (it != c->watches.end()) {
-          c->transport->unwatch(it->second);
-          c->watches.erase(it);
-        }
+        if (it != c->watches.end()) dropWatch(*c, it, true);
       } else {
         refused(*c, kind, QStringLiteral("unknown request kind"));
         sendError(*c, id, ErrorCode::InvalidArgument, QStringLiteral("Unknown request kind \"%1\"").arg(kind.left(40)));
@@ -523,13 +574,29 @@ struct NetworkServer::Impl {
                QStringLiteral("A connection may follow at most %1 watches").arg(options.maxWatches));
       return;
     }
+    const QString account = claimedUid(token);
+    const auto mine = watchesPerAccount.find(account);
+    if (mine != watchesPerAccount.end() && mine->second >= options.maxWatchesPerAccount) {
+      refused(*c, QStringLiteral("watch"), QStringLiteral("too many watches of one account"));
+      endWatch(ErrorCode::ResourceExhausted,
+               QStringLiteral("An account may follow at most %1 watches").arg(options.maxWatchesPerAccount));
+      return;
+    }
+    if (watchesTotal >= options.maxWatchesTotal) {
+      refused(*c, QStringLiteral("watch"), QStringLiteral("too many watches on the server"));
+      endWatch(ErrorCode::ResourceExhausted, QStringLiteral("The server follows as many watches as it can"));
+      return;
+    }
+    ++watchesTotal;
+    ++watchesPerAccount[account];
+    c->watches[id].account = account;
     std::weak_ptr<Connection> weak = c;
-    c->watches[id] =
+    const WatchId started =
         c->transport->watch(token, target, [this, weak, id](const std::shared_ptr<const WatchEvent>& event) {
           auto c = weak.lock();
           if (!c) return;
           if (event->kind == WatchEvent::Kind::Error) {
-            c->watches.erase(id);
+            if (const auto it = c->watches.find(id); it != c->watches.end()) dropWatch(*c, it, false);
             refused(*c, QStringLiteral("watch"), describeError(event->error));
           }
           Map frame;
@@ -538,6 +605,8 @@ struct NetworkServer::Impl {
           wire::encodeWatchEvent(*event, frame);
           send(*c, std::move(frame));
         });
+    // (Unless it ended already, inside the call.)
+    if (const auto it = c->watches.find(id); it != c->watches.end()) it->second.id = started;
   }
 
   static QString describeError(std::exception_ptr error) {
@@ -669,6 +738,7 @@ void NetworkServer::close() {
   if (d_->listener) d_->listener->close();
   auto connections = std::exchange(d_->connections, {});
   for (auto& [number, c] : connections) {
+    d_->dropWatches(*c);
     if (c->socket) {
       QWebSocket* socket = c->socket;
       QObject::disconnect(socket, nullptr, socket, nullptr);

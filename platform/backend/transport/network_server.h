@@ -48,6 +48,13 @@ class NetworkServer {
     // closes it, as does a malformed one.
     qint64 maxHelloFrameSize = 4096;
     int maxWatches = 200;
+    // Open watches of one account (over all its connections) and of the whole server; a further
+    // one ends at once with "resource-exhausted".
+    int maxWatchesPerAccount = 400;
+    int maxWatchesTotal = 100000;
+    // A connection whose frames waiting to be sent pass this many bytes (a client that does not
+    // read) is closed, its watches with it.
+    qint64 maxUnsentBytes = 4 * 1024 * 1024;
     // Open connections in all (WebSocket and plain HTTP on the same port, handshakes included) and
     // from one address. At the total the server stops accepting (the system holds the newcomers
     // until a place frees, one waiting at the door giving its place to them); a connection over

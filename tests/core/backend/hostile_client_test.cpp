@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QDirIterator>
 #include <QTcpSocket>
 #include <QTemporaryDir>
@@ -11,7 +12,10 @@
 
 #include <cstring>
 
+#include "dorv/build_settings.h"
 #include "platform/async/fake_scheduler.h"
+#include "platform/backend/accounts/account.h"
+#include "platform/backend/accounts/account_service.h"
 #include "platform/backend/transport/network_transport.h"
 #include "platform/backend/transport/wire_codec.h"
 #include "tests/core/backend/shared_backend_fixture.h"
@@ -58,7 +62,8 @@ struct RawClient {
     return processEventsUntil([&] { return socket.state() == QAbstractSocket::ConnectedState; });
   }
   bool hello() {
-    socket.sendBinaryMessage(backend::wire::encodeFrame({{"t", "hello"}, {"v", qint64(backend::wire::kProtocolVersion)}}));
+    socket.sendBinaryMessage(
+        backend::wire::encodeFrame({{"t", "hello"}, {"v", qint64(backend::wire::kProtocolVersion)}}));
     return processEventsUntil([&] { return !frames.empty() || closed; }) && !frames.empty() &&
            frames.back().value("t").toString() == "hello";
   }
@@ -75,6 +80,7 @@ struct RawClient {
 
 class HostileClientTest : public ::testing::Test {
  protected:
+  explicit HostileClientTest(QString program = BackendProcess::programPath()) : process_(std::move(program)) {}
   void SetUp() override { ASSERT_TRUE(process_.start(dir_.path())) << process_.output().toStdString(); }
 
   // A well-behaved client's read still answers.
@@ -126,7 +132,8 @@ TEST_F(HostileClientTest, AFrameThatWouldGrowManyTimesInMemoryIsRefusedBeforeItI
   const quint32 count = 4 * 1024 * 1024;
   const QList<QByteArray> frames = {
       mapOf({entry("id", integer(1)), entry("p", nulls(count)), entry("t", text("get"))}),
-      mapOf({entry("id", integer(2)), entry("t", text("commit")), entry("w", bytes(mapOf({entry("w", nulls(count))})))}),
+      mapOf(
+          {entry("id", integer(2)), entry("t", text("commit")), entry("w", bytes(mapOf({entry("w", nulls(count))})))}),
   };
   for (const QByteArray& frame : frames) {
     const size_t seen = raw.frames.size();
@@ -237,6 +244,96 @@ TEST_F(HostileClientTest, IdleSocketsStayUnderTheCapsAndNewClientsAreStillServed
   // A new client takes the place of one that waited longest at the door.
   expectOthersAreServed();
   idle.clear();
+  expectOthersAreServed();
+}
+
+// The tests' server program (the private notes beside the program's rules), a user signed up in
+// its folder.
+class SignedInHostileClientTest : public HostileClientTest {
+ protected:
+  SignedInHostileClientTest() : HostileClientTest(BackendProcess::testProgramPath()) {}
+  void SetUp() override {
+    const QString folder = dir_.filePath("signed-in");
+    backend::accounts::AccountService accounts(
+        QDir(folder).filePath(QStringLiteral("accounts")),
+        backend::accounts::AccountService::Options{QString::fromLatin1(build::kBackendProjectId), {}, {}});
+    const auto identity = accounts.createRelayIdentity(QStringLiteral("Mallory"), QStringLiteral("m@example.org"));
+    const auto signedIn = accounts.signInWithIdp(QString::fromLatin1(backend::accounts::kGoogleProviderId),
+                                                 accounts.issueRelayToken(identity.subject, QStringLiteral("state-m")));
+    uid_ = signedIn.account.uid;
+    token_ = signedIn.tokens.idToken;
+    ASSERT_TRUE(process_.start(folder)) << process_.output().toStdString();
+  }
+  QString uid_, token_;
+};
+
+// One account's watches are counted over all its connections.
+TEST_F(SignedInHostileClientTest, AnAccountsWatchesAreCappedOverAllItsConnections) {
+  std::vector<std::unique_ptr<RawClient>> clients;
+  for (int i = 0; i < 3; ++i) {
+    clients.push_back(std::make_unique<RawClient>(process_.url()));
+    ASSERT_TRUE(clients.back()->open());
+    ASSERT_TRUE(clients.back()->hello());
+    for (int w = 1; w <= 200; ++w)
+      clients.back()->socket.sendBinaryMessage(backend::wire::encodeFrame(
+          {{"t", "watch"}, {"id", qint64(w)}, {"k", token_}, {"p", QStringLiteral("users/%1").arg(uid_)}}));
+  }
+  ASSERT_TRUE(processEventsUntil(
+      [&] {
+        return std::all_of(clients.begin(), clients.end(), [](const auto& c) { return c->frames.size() >= 201; });
+      },
+      30000));
+  int resets = 0, refused = 0;
+  for (const auto& c : clients)
+    for (const docdb::Map& f : c->frames) {
+      if (f.value("e").toString() == "reset") ++resets;
+      if (f.value("e").toString() == "error" && f.value("c").toString() == "resource-exhausted") ++refused;
+    }
+  EXPECT_EQ(resets, 400);
+  EXPECT_EQ(refused, 200);
+  // Ended watches make room again.
+  clients.front()->socket.sendBinaryMessage(backend::wire::encodeFrame({{"t", "unwatch"}, {"id", qint64(1)}}));
+  const size_t seen = clients.back()->frames.size();
+  clients.back()->socket.sendBinaryMessage(backend::wire::encodeFrame(
+      {{"t", "watch"}, {"id", qint64(500)}, {"k", token_}, {"p", QStringLiteral("users/%1").arg(uid_)}}));
+  const std::optional<docdb::Map> again = clients.back()->frameAfter(seen);
+  ASSERT_TRUE(again);
+  EXPECT_EQ(again->value("e").toString(), "reset");
+}
+
+// A client that never reads what its watch is sent is closed before its frames pile up in the
+// server.
+TEST_F(SignedInHostileClientTest, AConnectionThatDoesNotReadIsClosedBeforeItsFramesPileUp) {
+  RawClient reader(process_.url());
+  ASSERT_TRUE(reader.open());
+  ASSERT_TRUE(reader.hello());
+  reader.socket.sendBinaryMessage(backend::wire::encodeFrame(
+      {{"t", "watch"},
+       {"id", qint64(1)},
+       {"k", token_},
+       {"q", backend::wire::encodeQuery(docdb::Query::collection(QStringLiteral("users/%1/notes").arg(uid_)))}}));
+  ASSERT_TRUE(processEventsUntil([&] { return reader.frames.size() >= 2; }));
+  // From here on it reads nothing (a little, then nothing).
+  reader.socket.setReadBufferSize(64);
+  backend::NetworkTransport::Options o;
+  o.url = QUrl(process_.url());
+  o.scheduler = &retries_;
+  backend::NetworkTransport writer(o);
+  ASSERT_TRUE(SharedBackendTest::waitFor([&] { return writer.isConnected(); }));
+  const QString big(400 * 1024, QLatin1Char('n'));
+  bool closed = false;
+  for (int i = 0; i < 60 && !closed; ++i) {
+    auto written = capture(writer.commit(
+        token_, {docdb::Write::set(QStringLiteral("users/%1/notes/n%2").arg(uid_).arg(i), {{"text", big}})}, {}));
+    ASSERT_TRUE(SharedBackendTest::waitFor([&] { return written->done; }));
+    ASSERT_FALSE(written->error) << async::describeError(written->error).toStdString();
+    process_.readOutput();
+    closed = process_.output().contains(QStringLiteral("bytes unsent"));
+  }
+  EXPECT_TRUE(closed) << "the server kept every frame for a client that does not read";
+  EXPECT_TRUE(process_.output().contains(
+      QStringLiteral("closing connection from 127.0.0.1:%1: ").arg(reader.socket.localPort())))
+      << "not the reader's" << process_.output().toStdString();
   expectOthersAreServed();
 }
 
