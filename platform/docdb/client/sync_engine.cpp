@@ -642,6 +642,9 @@ void SyncEngine::onBatchFinished(const QSet<QString>& paths, bool refused) {
 Task<void> SyncEngine::waitForPendingWrites() {
   auto self = shared_from_this();
   ensureUsable();
+  // The batches stored by an earlier run are pending too: they are known once the cache is open.
+  co_await waitOpened(status_.opened, whenOpened_);
+  if (status_.shutDown) co_return;
   const std::optional<async::Completer<void>> last = queue_->lastOfUser();
   if (!last) co_return;
   try {

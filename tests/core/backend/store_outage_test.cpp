@@ -60,7 +60,9 @@ class CuttableSocket {
   }
 
  private:
-  void onThread(const std::function<void()>& fn) { QMetaObject::invokeMethod(&context_, fn, Qt::BlockingQueuedConnection); }
+  void onThread(const std::function<void()>& fn) {
+    QMetaObject::invokeMethod(&context_, fn, Qt::BlockingQueuedConnection);
+  }
   void make() {
     server_ = std::make_unique<QLocalServer>();
     QObject::connect(server_.get(), &QLocalServer::newConnection, [this] {
@@ -72,7 +74,8 @@ class CuttableSocket {
                          [&pair] { pair.server->write(pair.client->readAll()); });
         QObject::connect(pair.server, &QLocalSocket::readyRead, client,
                          [&pair] { pair.client->write(pair.server->readAll()); });
-        QObject::connect(pair.server, &QLocalSocket::disconnected, client, [client] { client->disconnectFromServer(); });
+        QObject::connect(pair.server, &QLocalSocket::disconnected, client,
+                         [client] { client->disconnectFromServer(); });
         QObject::connect(client, &QLocalSocket::disconnected, client, [this, client] { forget(client); });
         // A local socket connects at once; the client's first bytes go out only once it has.
         pair.server->connectToServer(target_);
@@ -131,9 +134,9 @@ class StoreOutageTest : public ::testing::Test {
     accounts_ = std::make_unique<backend::accounts::AccountService>(
         dir_.filePath(QStringLiteral("unused")),
         backend::accounts::AccountService::Options{QString::fromLatin1(build::kBackendProjectId), {}, direct});
-    ASSERT_TRUE(process_.start(dir_.filePath(QStringLiteral("backend")),
-                               {QStringLiteral("--listen"), QStringLiteral("127.0.0.1:0"), QStringLiteral("--store"),
-                                proxied}))
+    ASSERT_TRUE(
+        process_.start(dir_.filePath(QStringLiteral("backend")),
+                       {QStringLiteral("--listen"), QStringLiteral("127.0.0.1:0"), QStringLiteral("--store"), proxied}))
         << process_.output().toStdString();
     const auto identity = accounts_->createRelayIdentity(QStringLiteral("Eva"), QStringLiteral("eva@example.org"));
     const auto signedIn =
@@ -188,8 +191,8 @@ TEST_F(StoreOutageTest, WhileTheDatabaseIsAwayRequestsAreUnavailableAndClientsRe
   auto first = capture(db_->doc(notes() + QStringLiteral("/before")).set({{"n", 1}}));
   ASSERT_TRUE(advanceUntil([&] { return first->done; }, 5s))
       << (process_.readOutput(), process_.output()).toStdString() << transport_->isConnected() << " "
-      << transport_->lastError().toStdString() << " pending timers " << clock_.pendingCount() << " online " << db_->engine().isOnline() << " writes "
-      << db_->engine().pendingWriteCount();
+      << transport_->lastError().toStdString() << " pending timers " << clock_.pendingCount() << " online "
+      << db_->engine().isOnline() << " writes " << db_->engine().pendingWriteCount();
   ASSERT_FALSE(first->error) << async::describeError(first->error).toStdString();
 
   socket_->cut();
@@ -206,8 +209,8 @@ TEST_F(StoreOutageTest, WhileTheDatabaseIsAwayRequestsAreUnavailableAndClientsRe
   // The relay page says sign-in is not possible now, as a page.
   {
     QNetworkAccessManager network;
-    QNetworkReply* reply = network.get(QNetworkRequest(QUrl(
-        QStringLiteral("http://127.0.0.1:%1/desktop-login/?port=50123&state=state-outage").arg(process_.port()))));
+    QNetworkReply* reply = network.get(QNetworkRequest(
+        QUrl(QStringLiteral("http://127.0.0.1:%1/desktop-login/?port=50123&state=state-outage").arg(process_.port()))));
     ASSERT_TRUE(SharedBackendTest::waitFor([&] { return reply->isFinished(); }));
     EXPECT_NE(reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt(), 500);
     delete reply;
