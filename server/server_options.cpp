@@ -153,6 +153,12 @@ std::optional<ServerOptions> parseServerOptions(const QStringList& arguments, QS
 
   o.tlsCertificateFile = parser.value(cert);
   o.tlsKeyFile = parser.value(key);
+  if (!o.tlsCertificateFile.isEmpty() && o.publicUrl.scheme() == QLatin1String("http")) {
+    // Clients would send their tokens to the plain address the server names.
+    *error = QStringLiteral("--public-url \"%1\" is http:// but the server serves TLS: give its https:// address")
+                 .arg(parser.value(publicUrl));
+    return std::nullopt;
+  }
   if (o.tlsCertificateFile.isEmpty() != o.tlsKeyFile.isEmpty()) {
     *error = QStringLiteral("--tls-cert and --tls-key go together");
     return std::nullopt;

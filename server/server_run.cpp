@@ -3,13 +3,16 @@
 #include <QCoreApplication>
 #include <QDateTime>
 #include <QDir>
+#include <QFile>
 #include <QSocketNotifier>
 #include <QTcpSocket>
 #include <QUrl>
 
 #include <csignal>
 #include <cstdio>
+#include <sys/resource.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include "app/register_program_backend.h"
@@ -47,6 +50,23 @@ QString buildOption(const char* environmentName, const char* builtIn) {
   return fromEnvironment.isEmpty() ? QString::fromLatin1(builtIn) : fromEnvironment;
 }
 
+// The most files this process may open: the soft limit raised to the hard one, so that the usual
+// soft limit of 1024 does not cap a gym's connections.
+rlim_t raiseOpenFileLimit() {
+  rlimit limit{};
+  if (getrlimit(RLIMIT_NOFILE, &limit) != 0) return 1024;
+  if (limit.rlim_cur < limit.rlim_max) {
+    rlimit raised = limit;
+    raised.rlim_cur = limit.rlim_max;
+    if (setrlimit(RLIMIT_NOFILE, &raised) == 0) limit = raised;
+  }
+  return limit.rlim_cur;
+}
+
+// The folder and every folder below it readable by this account alone (the documents, accounts,
+// signing key and photos, hidden walls' too, are no other local account's).
+void keepPrivate(const QString& folder) { ::chmod(QFile::encodeName(folder).constData(), S_IRWXU); }
+
 }  // namespace
 
 namespace dorv::server {
@@ -79,11 +99,17 @@ int runServer(int argc, char** argv) {
 
   using namespace dorv::platform::backend;
   dorv::app::registerProgramBackend();
+  // What the server creates is its account's alone: folders 0700, files 0600.
+  ::umask(S_IRWXG | S_IRWXO);
+  const rlim_t fileLimit = raiseOpenFileLimit();
   const QString folder = QDir(options->dataDirectory).absolutePath();
   if (!QDir().mkpath(folder)) {
     std::fprintf(stderr, "dorv-backend: cannot create %s\n", folder.toUtf8().constData());
     return 1;
   }
+  keepPrivate(folder);
+  if (!options->filesDirectory.isEmpty() && QDir().mkpath(options->filesDirectory))
+    keepPrivate(QDir(options->filesDirectory).absolutePath());
 
   std::unique_ptr<web::EmbeddedServices> services;
   std::unique_ptr<InProcessServer> server;
@@ -107,6 +133,14 @@ int runServer(int argc, char** argv) {
   networkOptions.port = options->port;
   networkOptions.tls = options->tls;
   networkOptions.log = logLine;
+  // Connections stay below the file limit, with room for the store, the files and the web
+  // server's own connections; one address gets at most a quarter of them.
+  {
+    const qint64 reserve = 256;
+    const qint64 room = std::max<qint64>(64, qint64(std::min<rlim_t>(fileLimit, 1 << 20)) - reserve);
+    networkOptions.maxConnections = int(std::min<qint64>(room, 50000));
+    networkOptions.maxConnectionsPerAddress = std::max(32, networkOptions.maxConnections / 4);
+  }
   networkOptions.accounts = &services->accounts();
   // The web server (files, download URLs, the sign-in relay page, functions) answers on the same
   // port: the connections that are not WebSocket handshakes are handed to it.
@@ -141,6 +175,10 @@ int runServer(int argc, char** argv) {
     logLine(QStringLiteral("clients use %1").arg(webServer->baseUrl()));
   }
 
+  logLine(QStringLiteral("at most %1 connections, %2 from one address (open files: %3)")
+              .arg(networkOptions.maxConnections)
+              .arg(networkOptions.maxConnectionsPerAddress)
+              .arg(qulonglong(fileLimit)));
   logLine(QStringLiteral("dorv-backend %1 serving %2 on %3")
               .arg(QCoreApplication::applicationVersion(), folder, network->url()));
   // The store's connection string is not logged: it may name hosts, users and options.

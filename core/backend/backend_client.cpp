@@ -63,8 +63,15 @@ QString BackendClient::sharedBackendWebUrl(const QString& backendUrl, QString* e
 
 QString BackendClient::servicesBaseUrl() const {
   if (!network_) return services_->baseUrl();
+  // The address the server names passes the check the configured one passed, and never drops
+  // the TLS the configured one has: a server (or whoever answers for it) cannot send this
+  // client's tokens in the clear.
   const QString named = network_->webUrl();
-  return named.isEmpty() ? sharedWebUrl_ : named;
+  if (named.isEmpty()) return sharedWebUrl_;
+  const QString checked = sharedBackendWebUrl(named, nullptr);
+  const bool downgrade =
+      sharedWebUrl_.startsWith(QLatin1String("https:")) && !checked.startsWith(QLatin1String("https:"));
+  return checked.isEmpty() || downgrade ? sharedWebUrl_ : checked;
 }
 
 BackendClient* BackendClient::instance() { return slot().get(); }

@@ -8,6 +8,7 @@
 #include "platform/backend/server_store.h"
 #include "platform/backend/transport/in_process_server.h"
 #include "platform/backend/web/embedded_services.h"
+#include "platform/docdb/error.h"
 
 namespace dorv::core {
 
@@ -30,11 +31,16 @@ std::unique_ptr<backend::InProcessServer> openBackendServer(const QString& backe
   backend::accounts::AccountService* accounts = &services.accounts();
   auto server = std::make_unique<backend::InProcessServer>(
       std::move(store), [accounts](const QString& token) -> std::optional<backend::Caller> {
-        // Every token is verified; none is trusted because it arrived.
+        // Every token is verified; none is trusted because it arrived. A token the accounts
+        // refuse is no caller; accounts that cannot be read (their store is down) say nothing
+        // about the token, and the request fails "unavailable" to be tried again.
         try {
           return backend::Caller::user(accounts->verifyAccountToken(token).uid);
-        } catch (...) {
+        } catch (const backend::accounts::AccountError&) {
           return std::nullopt;
+        } catch (const std::exception&) {
+          platform::docdb::throwError(platform::docdb::ErrorCode::Unavailable,
+                                      QStringLiteral("The accounts cannot be read now"));
         }
       });
   // Storage rules read documents on the server's thread, where the store lives; once the server

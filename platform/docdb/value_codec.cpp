@@ -189,10 +189,16 @@ void encodeValue(EncodeBuffer& out, const Value& value) {
   }
 }
 
+// What the decoded form of a value takes, roughly: the value itself, a map entry's node and key,
+// a text's UTF-16 copy. Only an estimate, to keep a peer's blob from growing without bound.
+constexpr qint64 kValueCost = qint64(sizeof(Value));
+constexpr qint64 kEntryCost = qint64(sizeof(Value) + sizeof(QString)) + 48;
+constexpr qint64 kBufferCost = 32;
+
 class Reader {
  public:
-  Reader(const char* data, qsizetype size, FieldNameCache* names = nullptr)
-      : p_(data), end_(data + size), names_(names) {}
+  Reader(const char* data, qsizetype size, FieldNameCache* names = nullptr, qint64 budget = -1)
+      : p_(data), end_(data + size), names_(names), budget_(budget) {}
 
   [[noreturn]] static void damaged() {
     throwError(ErrorCode::FailedPrecondition, QStringLiteral("Damaged document data in the store"));
@@ -218,13 +224,6 @@ class Reader {
     p_ += 8;
     return v;
   }
-  QByteArray blob() {
-    const quint32 n = u32();
-    need(qsizetype(n));
-    QByteArray b(p_, qsizetype(n));
-    p_ += n;
-    return b;
-  }
   // The raw bytes of a length-prefixed key, without copying.
   std::pair<const char*, quint32> rawBlob() {
     const quint32 n = u32();
@@ -236,6 +235,14 @@ class Reader {
   void skip(qsizetype n) {
     need(n);
     p_ += n;
+  }
+
+  // Counts `cost` bytes against the budget, if there is one.
+  void spend(qint64 cost) {
+    if (budget_ < 0) return;
+    budget_ -= cost;
+    if (budget_ < 0)
+      throwError(ErrorCode::InvalidArgument, QStringLiteral("The data would take more memory than its size allows"));
   }
 
   Value value() {
@@ -255,12 +262,17 @@ class Reader {
         return Value(Timestamp{qint64(u64())});
       case kString: {
         auto [data, n] = rawBlob();
+        spend(kBufferCost + 2 * qint64(n));
         return Value(QString::fromUtf8(data, qsizetype(n)));
       }
-      case kBytes:
-        return Value(blob());
+      case kBytes: {
+        auto [data, n] = rawBlob();
+        spend(kBufferCost + qint64(n));
+        return Value(QByteArray(data, qsizetype(n)));
+      }
       case kRef: {
         auto [data, n] = rawBlob();
+        spend(kBufferCost + 2 * qint64(n));
         return Value::reference(QString::fromUtf8(data, qsizetype(n)));
       }
       case kGeo: {
@@ -272,8 +284,14 @@ class Reader {
         u32();
         const quint32 count = u32();
         Array a;
-        a.reserve(qsizetype(std::min<quint32>(count, 1u << 16)));
-        for (quint32 i = 0; i < count; ++i) a.append(value());
+        // Each element takes at least one byte: no more room than the bytes left can fill.
+        const qsizetype reserved = qsizetype(std::min<qint64>({qint64(count), qint64(1) << 16, qint64(end_ - p_)}));
+        spend(reserved * kValueCost);
+        a.reserve(reserved);
+        for (quint32 i = 0; i < count; ++i) {
+          if (qsizetype(i) >= reserved) spend(kValueCost);
+          a.append(value());
+        }
         return Value(std::move(a));
       }
       case kMap:
@@ -292,6 +310,7 @@ class Reader {
     std::map<QString, Value> m;
     for (quint32 i = 0; i < count; ++i) {
       auto [k, n] = rawBlob();
+      spend(kEntryCost + (names_ ? 0 : kBufferCost + 2 * qint64(n)));
       QString key = names_ ? names_->name(k, qsizetype(n)) : QString::fromUtf8(k, qsizetype(n));
       // Keys were written in map order, so each one goes at the end.
       m.emplace_hint(m.end(), std::move(key), value());
@@ -367,6 +386,7 @@ class Reader {
   const char* p_;
   const char* end_;
   FieldNameCache* names_;
+  qint64 budget_;
   int depth_ = 0;
 };
 
@@ -551,6 +571,16 @@ Map decodeFields(const char* blob, qsizetype size, FieldNameCache* names) {
   Reader r(blob, size, names);
   if (r.tag() != kMap) Reader::damaged();
   return r.mapBody();
+}
+
+Map decodeFields(const QByteArray& blob, qint64 budget, FieldNameCache* names) {
+  Reader r(blob.constData(), blob.size(), names, budget);
+  if (r.tag() != kMap) Reader::damaged();
+  return r.mapBody();
+}
+
+qint64 peerDecodeBudget(qint64 size) {
+  return std::min(kMaxDecodeAllocation, kDecodeAllocationPerByte * size + 64 * 1024);
 }
 
 bool fieldIndexKey(const char* blob, qsizetype size, const char* canonicalPath, qsizetype pathSize, QByteArray& key) {

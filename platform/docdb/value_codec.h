@@ -33,6 +33,15 @@ class FieldNameCache {
 };
 
 Map decodeFields(const char* blob, qsizetype size, FieldNameCache* names = nullptr);
+// The same for bytes from a peer, whose decoded form must stay within `budget` bytes of memory (a
+// blob of one-byte nulls would otherwise grow 32-fold): throws "invalid-argument" when it would
+// take more, "failed-precondition" when it is damaged.
+Map decodeFields(const QByteArray& blob, qint64 budget, FieldNameCache* names = nullptr);
+// The memory a peer's blob of `size` bytes may take once decoded: a few times its size (documents
+// of small fields take up to about eight), and never more than kMaxDecodeAllocation.
+qint64 peerDecodeBudget(qint64 size);
+inline constexpr qint64 kDecodeAllocationPerByte = 16;
+inline constexpr qint64 kMaxDecodeAllocation = 256 * 1024 * 1024;
 // The index key of the field at a canonical field path inside an encoded document, made from the
 // stored bytes without decoding the document; false when the field is absent.
 bool fieldIndexKey(const char* blob, qsizetype size, const char* canonicalPath, qsizetype pathSize, QByteArray& key);

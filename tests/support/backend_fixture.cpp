@@ -77,7 +77,7 @@ std::unique_ptr<BackendClient> TestBackend::makeClient(docdb::TokenSource& token
   return client;
 }
 
-void TestBackend::restart(BackendClient& client, const QString& cacheName) {
+void TestBackend::restart(BackendClient& client, const QString& cacheName, bool settleAfter) {
   client.db.reset();
   docdb::DatabaseSettings s;
   s.cacheFile = dir_.filePath(cacheName);
@@ -86,7 +86,7 @@ void TestBackend::restart(BackendClient& client, const QString& cacheName) {
   s.scheduler = &fake_;
   s.cacheOnWorkerThread = false;
   client.db = std::make_unique<docdb::Database>(s);
-  settle();
+  if (settleAfter) settle();
 }
 
 bool TestBackend::awaitingServer() {

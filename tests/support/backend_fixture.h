@@ -107,7 +107,7 @@ class TestBackend {
   // A client signed in through `tokens`, which must outlive it.
   std::unique_ptr<BackendClient> makeClient(platform::docdb::TokenSource& tokens, const QString& cacheName);
   // Restarts a client on the cache file `cacheName` (its transport stays).
-  void restart(BackendClient& client, const QString& cacheName);
+  void restart(BackendClient& client, const QString& cacheName, bool settleAfter = true);
 
   // Runs everything that is due now, results of results included, until nothing is left.
   void settle();

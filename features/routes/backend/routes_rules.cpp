@@ -67,22 +67,51 @@ bool isHiddenWall(const Map& wall) {
 
 // ---- reads ----
 
-// A hidden route (and what hangs below it) is for its authors and whoever may delete its wall.
-bool mayReadRoute(const ReadRequest& r, const Map& route) {
+// The wall's own read rule: a hidden wall, and all that hangs below it, is its creator's and the
+// administrators'. A missing wall tells nothing.
+bool mayReadWall(const ReadRequest& r, const std::optional<Document>& wall) {
+  if (!wall || !isHiddenWall(wall->data)) return true;
+  return createdWall(wall, r.caller.uid) || core::readerIsAdministrator(r);
+}
+
+// A route is read by whoever may read its wall; a hidden one (and what hangs below it) only by its
+// authors and whoever may delete its wall.
+bool mayReadRoute(const ReadRequest& r, const QString& wall, const Map& route) {
+  const std::optional<Document>& stored = r.get(wall);
+  if (!mayReadWall(r, stored)) return false;
   if (!isHidden(route) || isAuthor(route, r.caller.uid)) return true;
-  if (createdWall(r.get(wallPath(r.params)), r.caller.uid)) return true;
+  if (createdWall(stored, r.caller.uid)) return true;
   return core::readerIsAdministrator(r);
 }
 
 bool routeReadable(const ReadRequest& r) {
   if (!r.caller.signedIn()) return false;
-  return !r.resource || mayReadRoute(r, r.resource->data);
+  if (!r.resource) return mayReadWall(r, r.get(wallPath(r.params)));
+  return mayReadRoute(r, wallPath(r.params), r.resource->data);
 }
 
 bool commentReadable(const ReadRequest& r) {
   if (!r.caller.signedIn()) return false;
   const std::optional<Document>& route = r.get(routePath(r.params));
-  return !route || mayReadRoute(r, route->data);
+  if (!route) return mayReadWall(r, r.get(wallPath(r.params)));
+  return mayReadRoute(r, wallPath(r.params), route->data);
+}
+
+// A climber's statistics record of a route is theirs to read, and everyone else's only while they
+// may read the route it names (and its wall): a hidden route's sends and grades are not listed.
+bool statsReadable(const ReadRequest& r) {
+  if (!r.caller.signedIn()) return false;
+  if (!r.resource) return true;
+  const Map& d = r.resource->data;
+  if (text(d, QStringLiteral("uid")) == r.caller.uid && !r.caller.uid.isEmpty()) return true;
+  const QString wallId = text(d, QStringLiteral("wallId"));
+  const QString routeId = text(d, QStringLiteral("routeId"));
+  if (wallId.isEmpty() || wallId.contains(QLatin1Char('/')) || routeId.contains(QLatin1Char('/'))) return false;
+  const QString wall = QStringLiteral("walls/") + wallId;
+  if (routeId.isEmpty()) return mayReadWall(r, r.get(wall));
+  const std::optional<Document>& route = r.get(wall + QStringLiteral("/routes/") + routeId);
+  if (!route) return mayReadWall(r, r.get(wall));
+  return mayReadRoute(r, wall, route->data);
 }
 
 // ---- what a writer may see ----
@@ -454,7 +483,7 @@ void addRoutesRules(AccessRules& rules) {
   rules.allowRead(comments, &commentReadable);
   rules.allowWrite(comments, core::requireRateLimitStamp(QStringLiteral("comment"), &commentWrite));
 
-  rules.allowReadCollection(QStringLiteral("userRouteStats"), &core::isSignedIn);
+  rules.allowRead(QStringLiteral("userRouteStats/{id}"), &statsReadable);
   rules.allowWrite(QStringLiteral("userRouteStats/{id}"), &ownStatsRecord);
   // Outdoor records are only read here: signed-in climbers see them, nobody writes them.
   rules.allowReadCollection(QStringLiteral("outdoorStats"), &core::isSignedIn);

@@ -1,6 +1,7 @@
 #include "features/users/backend/users_rules.h"
 
 #include "core/backend/rule_helpers.h"
+#include "features/users/backend/user_fields.h"
 
 namespace dorv::users {
 
@@ -78,6 +79,16 @@ void addUsersRules(AccessRules& rules) {
     if (r.op == WriteOp::Delete) return true;
     for (const QString& key : userBackendOnlyFields())
       if (!sameField(r.before, r.after, key)) return false;
+    // What the write changes has the user document's forms; keys it does not know are refused.
+    if (r.after) {
+      const docdb::Map& after = r.after->data;
+      if (!core::changedFieldsValid(userFields(), after,
+                                    core::changedKeys(r.before ? r.before->data : docdb::Map(), after)))
+        return false;
+      const QString uid = QStringLiteral("uid");
+      if (!sameField(r.before, r.after, uid) && after.contains(uid) && after.value(uid) != Value(r.caller.uid))
+        return false;
+    }
     return presenceFieldsValid(r) && trainingTotalsValid(r);
   });
 

@@ -1,5 +1,7 @@
 #include "platform/backend/transport/network_server.h"
 
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QPointer>
 #include <QSslServer>
 #include <QSslSocket>
@@ -24,13 +26,37 @@ struct Connection {
   quint64 number = 0;
   QPointer<QWebSocket> socket;
   QString peer;
+  QString address;
   std::unique_ptr<InProcessTransport> transport;
   bool greeted = false;
-  std::map<qint64, WatchId> watches;  // the client's watch id -> the transport's
+  struct Watch {
+    WatchId id = 0;   // the transport's
+    QString account;  // the uid its token names, counted against that account
+  };
+  std::map<qint64, Watch> watches;  // by the client's watch id
+  bool overflowing = false;
   async::ScopedTimer idle;
 };
 
 QString text(const Map& frame, const char* key) { return frame.value(QLatin1String(key)).toString(); }
+
+// The uid an ID token names, read without verifying it: only to count watches per account (the
+// transport verifies the token, and a watch under a token it refuses ends at once).
+QString claimedUid(const QString& token) {
+  const QStringList parts = token.split(QLatin1Char('.'));
+  if (parts.size() != 3 || parts[1].size() > 8192) return {};
+  const QByteArray payload =
+      QByteArray::fromBase64(parts[1].toLatin1(), QByteArray::Base64UrlEncoding | QByteArray::OmitTrailingEquals);
+  return QJsonDocument::fromJson(payload).object().value(QStringLiteral("sub")).toString().left(128);
+}
+
+// The sockets the server has accepted and not yet destroyed, in all and per address. Shared with
+// the sockets' destruction, which may come after the server (the web server's connections).
+struct OpenSockets {
+  int total = 0;
+  std::map<QString, int> perAddress;
+  std::function<void()> freed;
+};
 
 }  // namespace
 
@@ -42,6 +68,12 @@ struct NetworkServer::Impl {
   // With `plainHttp`: the one port, whose connections are sorted by their first request.
   std::unique_ptr<QTcpServer> door;
   std::map<QTcpSocket*, async::ScopedTimer> atDoor;
+  std::shared_ptr<OpenSockets> open = std::make_shared<OpenSockets>();
+  // Accepting stopped: at the connection limit, or the system refused to accept (out of files).
+  bool pausedAtLimit = false;
+  bool pausedByError = false;
+  bool taking = false;
+  async::ScopedTimer resumeAfterError;
   std::map<quint64, std::shared_ptr<Connection>> connections;
   quint64 nextConnection = 1;
 
@@ -49,12 +81,39 @@ struct NetworkServer::Impl {
     if (options.log) options.log(line);
   }
 
-  void refused(const Connection& c, const QString& kind, const QString& reason) const {
-    log(QStringLiteral("refused %1 from %2: %3").arg(kind, c.peer, reason));
+  // Refusals are logged at most kRefusalLines a window per address: one client cannot fill the
+  // log. What was left out is counted in the next line after the window.
+  static constexpr int kRefusalLines = 20;
+  static constexpr std::chrono::seconds kRefusalWindow{10};
+  struct RefusalLog {
+    std::chrono::milliseconds windowStart{0};
+    int lines = 0;
+    qint64 unlogged = 0;
+  };
+  std::map<QString, RefusalLog> refusals;
+
+  void logRefusal(const QString& address, const QString& line) {
+    const std::chrono::milliseconds now = scheduler->monotonic();
+    if (refusals.size() > 10000) refusals.clear();
+    RefusalLog& r = refusals[address];
+    if (now - r.windowStart >= kRefusalWindow) {
+      if (r.unlogged > 0) log(QStringLiteral("%1 more refusals from %2 were not logged").arg(r.unlogged).arg(address));
+      r = RefusalLog{now, 0, 0};
+    }
+    if (r.lines >= kRefusalLines) {
+      ++r.unlogged;
+      return;
+    }
+    ++r.lines;
+    log(line);
+  }
+
+  void refused(const Connection& c, const QString& kind, const QString& reason) {
+    logRefusal(c.address, QStringLiteral("refused %1 from %2: %3").arg(kind, c.peer, reason));
   }
 
   void send(Connection& c, Map frame) {
-    if (!c.socket) return;
+    if (!c.socket || c.overflowing) return;
     QByteArray bytes = wire::encodeFrame(frame);
     if (bytes.size() > options.maxFrameSize) {
       // Too large to send: the request fails instead (a narrower query can be answered).
@@ -71,6 +130,35 @@ struct NetworkServer::Impl {
       bytes = wire::encodeFrame(error);
     }
     c.socket->sendBinaryMessage(bytes);
+    if (c.socket->bytesToWrite() > options.maxUnsentBytes) {
+      // The client does not read what it is sent: its connection goes, before its frames take the
+      // server's memory.
+      c.overflowing = true;
+      logRefusal(
+          c.address,
+          QStringLiteral("closing connection from %1: %2 bytes unsent").arg(c.peer).arg(c.socket->bytesToWrite()));
+      QPointer<QWebSocket> socket = c.socket;
+      QMetaObject::invokeMethod(
+          socket.data(),
+          [socket] {
+            if (socket) socket->abort();
+          },
+          Qt::QueuedConnection);
+    }
+  }
+
+  std::map<QString, int> watchesPerAccount;
+  int watchesTotal = 0;
+
+  void dropWatches(Connection& c) {
+    while (!c.watches.empty()) dropWatch(c, c.watches.begin(), true);
+  }
+
+  void dropWatch(Connection& c, std::map<qint64, Connection::Watch>::iterator it, bool unwatch) {
+    if (unwatch) c.transport->unwatch(it->second.id);
+    --watchesTotal;
+    if (--watchesPerAccount[it->second.account] <= 0) watchesPerAccount.erase(it->second.account);
+    c.watches.erase(it);
   }
 
   void sendError(Connection& c, std::optional<qint64> id, ErrorCode code, const QString& message) {
@@ -92,6 +180,95 @@ struct NetworkServer::Impl {
     }));
   }
 
+  // Counts a newly accepted socket; false (the socket is closed) when its address has its share.
+  bool count(QTcpSocket* socket) {
+    const QString address = socket->peerAddress().toString();
+    int& mine = open->perAddress[address];
+    if (mine >= options.maxConnectionsPerAddress) {
+      if (mine == 0) open->perAddress.erase(address);
+      logRefusal(address, QStringLiteral("refused connection from %1: %2 connections from that address")
+                              .arg(address)
+                              .arg(options.maxConnectionsPerAddress));
+      socket->abort();
+      socket->deleteLater();
+      return false;
+    }
+    ++mine;
+    ++open->total;
+    std::weak_ptr<OpenSockets> weak = open;
+    QObject::connect(socket, &QObject::destroyed, [weak, address] {
+      auto o = weak.lock();
+      if (!o) return;
+      --o->total;
+      if (--o->perAddress[address] <= 0) o->perAddress.erase(address);
+      if (o->freed) o->freed();
+    });
+    return true;
+  }
+
+  void evictOldestAtDoor() {
+    if (atDoor.empty()) return;
+    auto oldest = atDoor.begin();
+    for (auto it = atDoor.begin(); it != atDoor.end(); ++it)
+      if (it->first->property("dorvSince").toLongLong() < oldest->first->property("dorvSince").toLongLong())
+        oldest = it;
+    QTcpSocket* gone = oldest->first;
+    atDoor.erase(oldest);
+    QObject::disconnect(gone, nullptr, gone, nullptr);
+    gone->abort();
+    delete gone;
+  }
+
+  // Takes the connections the door has accepted while there is room; at the limit, the one that
+  // has waited longest at the door gives its place, and once none is there accepting pauses.
+  void takeAtDoor() {
+    if (taking) return;  // a socket closed while this runs: the loop below sees the room
+    taking = true;
+    while (door && door->hasPendingConnections()) {
+      if (open->total >= options.maxConnections && atDoor.empty()) break;
+      QTcpSocket* socket = door->nextPendingConnection();
+      if (!socket) break;
+      if (open->total >= options.maxConnections) {
+        const auto share = open->perAddress.find(socket->peerAddress().toString());
+        if (share == open->perAddress.end() || share->second < options.maxConnectionsPerAddress) evictOldestAtDoor();
+      }
+      if (count(socket)) admit(socket);
+    }
+    taking = false;
+    // Full, with nobody at the door to give way: newcomers wait in the system's queue.
+    const bool full = open->total >= options.maxConnections && atDoor.empty();
+    if (full && !pausedAtLimit) log(QStringLiteral("accepting paused at %1 connections").arg(open->total));
+    pausedAtLimit = full;
+    // Taking a pending connection lets the door accept again: it stays paused while it must.
+    if (door && (pausedAtLimit || pausedByError)) door->pauseAccepting();
+  }
+
+  void freed() {
+    if (!door || taking) return;
+    if (pausedAtLimit && (open->total < options.maxConnections || !atDoor.empty())) {
+      log(QStringLiteral("accepting again at %1 connections").arg(open->total));
+      pausedAtLimit = false;
+      if (!pausedByError) door->resumeAccepting();
+    }
+    takeAtDoor();
+  }
+
+  // The system refused to accept (no file left): no new connection for a moment, instead of
+  // asking again at once and forever.
+  void acceptFailed(QAbstractSocket::SocketError) {
+    if (!door) return;
+    door->pauseAccepting();
+    if (!pausedByError)
+      log(QStringLiteral("accepting paused for a second: %1 (%2 connections)")
+              .arg(door->errorString())
+              .arg(open->total));
+    pausedByError = true;
+    resumeAfterError = async::ScopedTimer(*scheduler, scheduler->after(std::chrono::seconds(1), [this] {
+      pausedByError = false;
+      if (door && !pausedAtLimit) door->resumeAccepting();
+    }));
+  }
+
   // A connection at the door: once its head is complete, a WebSocket handshake goes to the
   // WebSocket server and anything else to the web server, unread.
   void admit(QTcpSocket* socket) {
@@ -101,6 +278,7 @@ struct NetworkServer::Impl {
     // would add up to tens of milliseconds to a change reaching its listeners).
     socket->setSocketOption(QAbstractSocket::LowDelayOption, 1);
     QPointer<QTcpSocket> guarded(socket);
+    socket->setProperty("dorvSince", qlonglong(scheduler->monotonic().count()));
     atDoor.emplace(socket, async::ScopedTimer(*scheduler, scheduler->after(options.handshakeTimeout, [this, guarded] {
                      if (!guarded) return;
                      atDoor.erase(guarded.data());
@@ -149,12 +327,27 @@ struct NetworkServer::Impl {
     while (listener && listener->hasPendingConnections()) {
       QWebSocket* socket = listener->nextPendingConnection();
       if (!socket) break;
-      socket->setMaxAllowedIncomingFrameSize(quint64(options.maxFrameSize));
-      socket->setMaxAllowedIncomingMessageSize(quint64(options.maxFrameSize));
+      if (!door) {
+        // The WebSocket server listens itself: its connections are counted here.
+        const QString address = socket->peerAddress().toString();
+        if (int(connections.size()) >= options.maxConnections ||
+            connectionsFrom(address) >= options.maxConnectionsPerAddress) {
+          logRefusal(address, QStringLiteral("refused connection from %1: too many connections").arg(address));
+          socket->abort();
+          socket->deleteLater();
+          continue;
+        }
+      }
+      // Small frames until the hello is answered: a stranger's first frame is never read at the
+      // size of a commit.
+      const qint64 helloSize = std::min(options.maxHelloFrameSize, options.maxFrameSize);
+      socket->setMaxAllowedIncomingFrameSize(quint64(helloSize));
+      socket->setMaxAllowedIncomingMessageSize(quint64(helloSize));
       auto c = std::make_shared<Connection>();
       c->number = nextConnection++;
       c->socket = socket;
-      c->peer = QStringLiteral("%1:%2").arg(socket->peerAddress().toString()).arg(socket->peerPort());
+      c->address = socket->peerAddress().toString();
+      c->peer = QStringLiteral("%1:%2").arg(c->address).arg(socket->peerPort());
       c->transport = std::make_unique<InProcessTransport>(*server);
       connections[c->number] = c;
       log(QStringLiteral("connection %1 from %2").arg(c->number).arg(c->peer));
@@ -168,23 +361,34 @@ struct NetworkServer::Impl {
         if (!c) return;
         refused(*c, QStringLiteral("frame"), QStringLiteral("a text frame"));
         sendError(*c, std::nullopt, ErrorCode::InvalidArgument, QStringLiteral("Frames are binary"));
+        if (!c->greeted) c->socket->close(QWebSocketProtocol::CloseCodeProtocolError, QStringLiteral("malformed"));
       });
       const quint64 number = c->number;
       QObject::connect(socket, &QWebSocket::disconnected, socket, [this, number, socket] {
+        if (const auto it = connections.find(number); it != connections.end()) dropWatches(*it->second);
         connections.erase(number);
         socket->deleteLater();
       });
     }
   }
 
+  int connectionsFrom(const QString& address) const {
+    int n = 0;
+    for (const auto& [number, c] : connections)
+      if (c->socket && c->socket->peerAddress().toString() == address) ++n;
+    return n;
+  }
+
   void onFrame(const std::shared_ptr<Connection>& c, const QByteArray& bytes) {
     armIdle(c);
     Map frame;
     try {
-      frame = wire::decodeFrame(bytes);
+      frame = wire::decodeFrame(bytes, true);
     } catch (const DocdbError& e) {
       refused(*c, QStringLiteral("frame"), e.message());
       sendError(*c, std::nullopt, ErrorCode::InvalidArgument, e.message());
+      // Before its hello a connection has nothing to lose: it is not a client of this server.
+      if (!c->greeted) c->socket->close(QWebSocketProtocol::CloseCodeProtocolError, QStringLiteral("malformed"));
       return;
     }
     const QString kind = text(frame, "t");
@@ -209,6 +413,8 @@ struct NetworkServer::Impl {
         return;
       }
       c->greeted = true;
+      c->socket->setMaxAllowedIncomingFrameSize(quint64(options.maxFrameSize));
+      c->socket->setMaxAllowedIncomingMessageSize(quint64(options.maxFrameSize));
       Map hello;
       hello.insert(QStringLiteral("t"), QStringLiteral("hello"));
       hello.insert(QStringLiteral("v"), qint64(wire::kProtocolVersion));
@@ -254,7 +460,7 @@ struct NetworkServer::Impl {
           return m;
         });
       } else if (kind == QLatin1String("commit")) {
-        const QList<Write> writes = wire::decodeWrites(frame.value(QStringLiteral("w")));
+        const QList<Write> writes = wire::decodeWrites(frame.value(QStringLiteral("w")), true);
         const QString batchKey = text(frame, "b");
         answer<CommitResponse>(c, id, kind, c->transport->commit(token, writes, batchKey),
                                [](const CommitResponse& r) { return wire::encodeCommitResponse(r); });
@@ -262,10 +468,7 @@ struct NetworkServer::Impl {
         startWatch(c, id, token, frame);
       } else if (kind == QLatin1String("unwatch")) {
         const auto it = c->watches.find(id);
-        if (it != c->watches.end()) {
-          c->transport->unwatch(it->second);
-          c->watches.erase(it);
-        }
+        if (it != c->watches.end()) dropWatch(*c, it, true);
       } else {
         refused(*c, kind, QStringLiteral("unknown request kind"));
         sendError(*c, id, ErrorCode::InvalidArgument, QStringLiteral("Unknown request kind \"%1\"").arg(kind.left(40)));
@@ -371,13 +574,29 @@ struct NetworkServer::Impl {
                QStringLiteral("A connection may follow at most %1 watches").arg(options.maxWatches));
       return;
     }
+    const QString account = claimedUid(token);
+    const auto mine = watchesPerAccount.find(account);
+    if (mine != watchesPerAccount.end() && mine->second >= options.maxWatchesPerAccount) {
+      refused(*c, QStringLiteral("watch"), QStringLiteral("too many watches of one account"));
+      endWatch(ErrorCode::ResourceExhausted,
+               QStringLiteral("An account may follow at most %1 watches").arg(options.maxWatchesPerAccount));
+      return;
+    }
+    if (watchesTotal >= options.maxWatchesTotal) {
+      refused(*c, QStringLiteral("watch"), QStringLiteral("too many watches on the server"));
+      endWatch(ErrorCode::ResourceExhausted, QStringLiteral("The server follows as many watches as it can"));
+      return;
+    }
+    ++watchesTotal;
+    ++watchesPerAccount[account];
+    c->watches[id].account = account;
     std::weak_ptr<Connection> weak = c;
-    c->watches[id] =
+    const WatchId started =
         c->transport->watch(token, target, [this, weak, id](const std::shared_ptr<const WatchEvent>& event) {
           auto c = weak.lock();
           if (!c) return;
           if (event->kind == WatchEvent::Kind::Error) {
-            c->watches.erase(id);
+            if (const auto it = c->watches.find(id); it != c->watches.end()) dropWatch(*c, it, false);
             refused(*c, QStringLiteral("watch"), describeError(event->error));
           }
           Map frame;
@@ -386,6 +605,8 @@ struct NetworkServer::Impl {
           wire::encodeWatchEvent(*event, frame);
           send(*c, std::move(frame));
         });
+    // (Unless it ended already, inside the call.)
+    if (const auto it = c->watches.find(id); it != c->watches.end()) it->second.id = started;
   }
 
   static QString describeError(std::exception_ptr error) {
@@ -458,10 +679,13 @@ bool NetworkServer::listen(QString* error) {
     } else {
       d_->door = std::make_unique<QTcpServer>();
     }
-    d_->door->setMaxPendingConnections(1000);
-    QObject::connect(d_->door.get(), &QTcpServer::pendingConnectionAvailable, d_->door.get(), [this] {
-      while (QTcpSocket* socket = d_->door->nextPendingConnection()) d_->admit(socket);
-    });
+    // The door accepts a few beyond what it hands over; the rest wait in the system's queue.
+    d_->door->setMaxPendingConnections(16);
+    QObject::connect(d_->door.get(), &QTcpServer::pendingConnectionAvailable, d_->door.get(),
+                     [this] { d_->takeAtDoor(); });
+    QObject::connect(d_->door.get(), &QTcpServer::acceptError, d_->door.get(),
+                     [this](QAbstractSocket::SocketError e) { d_->acceptFailed(e); });
+    d_->open->freed = [impl = d_.get()] { impl->freed(); };
     if (!d_->door->listen(d_->options.address, d_->options.port)) {
       if (error) *error = d_->door->errorString();
       d_->door.reset();
@@ -502,6 +726,8 @@ QString NetworkServer::url() const {
 int NetworkServer::connectionCount() const { return int(d_->connections.size()); }
 
 void NetworkServer::close() {
+  d_->open->freed = nullptr;
+  d_->resumeAfterError.cancel();
   if (d_->door) d_->door->close();
   for (auto& [socket, timer] : std::exchange(d_->atDoor, {})) {
     QObject::disconnect(socket, nullptr, socket, nullptr);
@@ -512,6 +738,7 @@ void NetworkServer::close() {
   if (d_->listener) d_->listener->close();
   auto connections = std::exchange(d_->connections, {});
   for (auto& [number, c] : connections) {
+    d_->dropWatches(*c);
     if (c->socket) {
       QWebSocket* socket = c->socket;
       QObject::disconnect(socket, nullptr, socket, nullptr);

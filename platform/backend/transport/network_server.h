@@ -8,8 +8,10 @@
 //
 // Limits, so that one client cannot take the server from the others: frames are at most
 // `maxFrameSize` bytes (a larger one closes the connection with "too much data" before it is read
-// whole), a connection has at most `maxWatches` open watches (a further one ends at once with
-// "resource-exhausted"), and a connection that sends nothing for `idleTimeout` is closed.
+// whole), `maxHelloFrameSize` before the hello; a frame whose decoded form would take more memory
+// than its size allows is refused "invalid-argument" before it is built; a connection has at most `maxWatches` open
+// watches (a further one ends at once with "resource-exhausted"), and a connection that sends nothing for `idleTimeout`
+// is closed.
 //
 // Lives on the thread that owns the InProcessServer; the server must outlive it.
 #pragma once
@@ -42,7 +44,23 @@ class NetworkServer {
     quint16 port = 0;  // 0: any free port
     std::optional<QSslConfiguration> tls;
     qint64 maxFrameSize = wire::kMaxFrameSize;
+    // Until its hello is answered a connection may send only frames this small; a larger one
+    // closes it, as does a malformed one.
+    qint64 maxHelloFrameSize = 4096;
     int maxWatches = 200;
+    // Open watches of one account (over all its connections) and of the whole server; a further
+    // one ends at once with "resource-exhausted".
+    int maxWatchesPerAccount = 400;
+    int maxWatchesTotal = 100000;
+    // A connection whose frames waiting to be sent pass this many bytes (a client that does not
+    // read) is closed, its watches with it.
+    qint64 maxUnsentBytes = 4 * 1024 * 1024;
+    // Open connections in all (WebSocket and plain HTTP on the same port, handshakes included) and
+    // from one address. At the total the server stops accepting (the system holds the newcomers
+    // until a place frees, one waiting at the door giving its place to them); a connection over
+    // its address's share is closed at once. Keep both below the process's file limit.
+    int maxConnections = 4096;
+    int maxConnectionsPerAddress = 1024;
     std::chrono::milliseconds idleTimeout = std::chrono::minutes(2);
     // How long a connection may take to finish its WebSocket handshake.
     std::chrono::milliseconds handshakeTimeout = std::chrono::seconds(10);

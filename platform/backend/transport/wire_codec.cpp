@@ -71,19 +71,26 @@ Value encodeBound(const Bound& bound) {
   return m;
 }
 
+// What a decoding failure says about a frame: the value decoder speaks of damaged store data,
+// which a frame's bytes are not.
+QString damage(const DocdbError& e) {
+  return e.code() == ErrorCode::FailedPrecondition ? QStringLiteral("the bytes are damaged") : e.message();
+}
+
 }  // namespace
 
 QString otherProtocolVersionMessage() { return QStringLiteral("the backend speaks another protocol version"); }
 
 QByteArray encodeFrame(const Map& frame) { return encodeFields(frame); }
 
-Map decodeFrame(const QByteArray& bytes) {
+Map decodeFrame(const QByteArray& bytes, bool fromClient) {
   if (bytes.size() > kMaxFrameSize) bad(QStringLiteral("larger than the maximum frame size"));
   Map frame;
   try {
-    frame = decodeFields(bytes);
+    FieldNameCache names;
+    frame = fromClient ? decodeFields(bytes, peerDecodeBudget(bytes.size()), &names) : decodeFields(bytes);
   } catch (const DocdbError& e) {
-    bad(e.message());
+    bad(damage(e));
   }
   if (field(frame, "t").type() != ValueType::String) bad(QStringLiteral("no kind"));
   return frame;
@@ -200,12 +207,13 @@ Query decodeQuery(const Value& value) {
 
 Value encodeWrites(const QList<Write>& writes) { return docdb::encodeWrites(writes); }
 
-QList<Write> decodeWrites(const Value& value) {
+QList<Write> decodeWrites(const Value& value, bool fromClient) {
   if (value.type() != ValueType::Bytes) bad(QStringLiteral("the writes are not bytes"));
+  const QByteArray& bytes = value.toBytes();
   try {
-    return docdb::decodeWrites(value.toBytes());
+    return docdb::decodeWrites(bytes, fromClient ? peerDecodeBudget(bytes.size()) : -1);
   } catch (const DocdbError& e) {
-    bad(e.message());
+    bad(damage(e));
   }
 }
 

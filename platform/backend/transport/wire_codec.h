@@ -34,9 +34,10 @@ inline constexpr qint64 kMaxFrameSize = 64 * 1024 * 1024;
 QString otherProtocolVersionMessage();
 
 // A frame's bytes and back. decodeFrame throws DocdbError "invalid-argument" on a damaged or
-// over-deep frame, or one whose kind is missing.
+// over-deep frame, or one whose kind is missing; with `fromClient`, also on one whose decoded form
+// would take more memory than its size allows (docdb::peerDecodeBudget), before it is built.
 QByteArray encodeFrame(const docdb::Map& frame);
-docdb::Map decodeFrame(const QByteArray& bytes);
+docdb::Map decodeFrame(const QByteArray& bytes, bool fromClient = false);
 
 docdb::Value encodeDocument(const docdb::Document& document);
 docdb::Document decodeDocument(const docdb::Value& value);
@@ -48,7 +49,8 @@ docdb::Value encodeQuery(const docdb::Query& query);
 docdb::Query decodeQuery(const docdb::Value& value);
 
 docdb::Value encodeWrites(const QList<docdb::Write>& writes);
-QList<docdb::Write> decodeWrites(const docdb::Value& value);
+// `fromClient`: within the memory budget of its size, as decodeFrame.
+QList<docdb::Write> decodeWrites(const docdb::Value& value, bool fromClient = false);
 
 docdb::Map encodeCommitResponse(const docdb::CommitResponse& response);
 docdb::CommitResponse decodeCommitResponse(const docdb::Map& frame);

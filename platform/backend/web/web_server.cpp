@@ -201,8 +201,14 @@ WebServer::WebServer(accounts::AccountService& accounts, files::FileService& fil
     try {
       reply = route(request);
     } catch (const std::exception&) {
-      // A failing store must not take the process down with it; the request simply fails.
-      reply = Reply::error(Status::InternalServerError, QStringLiteral("Internal error"));
+      // A failing store must not take the process down with it; the request simply fails, as
+      // one to try again shortly (the store is down or busy), the relay page as a page.
+      reply =
+          isRelayPath(request.url().path(QUrl::FullyEncoded))
+              ? Reply::html(Status::ServiceUnavailable,
+                            relayErrorHtml(QStringLiteral("Prihlásenie je práve nedostupné. Skús to znova o chvíľu.")))
+              : Reply::error(Status::ServiceUnavailable, QStringLiteral("Temporarily unavailable"));
+      reply.headers.emplace_back("Retry-After", "5");
     }
     responder.respond(reply.toResponse());
   };

@@ -5,6 +5,20 @@
 
 namespace dorv::platform::docdb {
 
+namespace {
+
+bool isUnavailable(const std::exception_ptr& error) {
+  try {
+    if (error) std::rethrow_exception(error);
+  } catch (const DocdbError& e) {
+    return e.code() == ErrorCode::Unavailable;
+  } catch (...) {
+  }
+  return false;
+}
+
+}  // namespace
+
 ListenerRegistry::ListenerRegistry(const SyncStatus& status, Transport& transport, LocalView& view, CacheAccess& cache,
                                    TurnSlicer& slicer, std::weak_ptr<void> owner)
     : status_(status), transport_(transport), view_(view), cache_(cache), slicer_(slicer), owner_(std::move(owner)) {}
@@ -84,6 +98,14 @@ void ListenerRegistry::onWatchEvent(int listenerId, quint64 epoch, const std::sh
   Listener& l = *keep;
   if (event.kind == WatchEvent::Kind::Error) {
     l.watch = 0;
+    if (watchAgain_ && isUnavailable(event.error)) {
+      // The server is there but its store is not: the listener waits (showing what it had) and
+      // asks again soon, so that it follows the store within seconds of its return.
+      using namespace std::chrono_literals;
+      const int ends = std::min(l.unavailableEnds++, 4);
+      watchAgain_(listenerId, std::chrono::milliseconds(500) * (1 << ends));
+      return;
+    }
     listeners_.erase(listenerId);
     if (l.documentSink) {
       l.documentSink->addError(event.error);
@@ -94,6 +116,7 @@ void ListenerRegistry::onWatchEvent(int listenerId, quint64 epoch, const std::sh
     }
     return;
   }
+  l.unavailableEnds = 0;
   if (l.applying) {
     l.applying->later.emplace_back(epoch, shared);
     return;

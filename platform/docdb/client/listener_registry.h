@@ -10,7 +10,9 @@
 #include <QHash>
 #include <QSet>
 #include <QString>
+#include <chrono>
 #include <deque>
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
@@ -52,6 +54,9 @@ struct Listener {
   bool targetKnown = false;  // the cache knew this document or query
   bool current = false;      // the server has answered since the last (re)connect
   WatchId watch = 0;
+  // Watches in a row that the server ended "unavailable" (its store was down): each is started
+  // again after a short wait, the listener kept.
+  int unavailableEnds = 0;
   Timestamp readTime;  // the server's state as of the watch's latest event
   // Documents this client wrote that match the query, confirmed by the server but not yet
   // reported by the watch (the commit's reply comes first), with the commit's time. They count as
@@ -102,6 +107,10 @@ class ListenerRegistry {
                    TurnSlicer& slicer, std::weak_ptr<void> owner);
   // The query view recomputes what the listeners show; made after the registry.
   void setQueryView(QueryView& queries) { queries_ = &queries; }
+  // Starts a listener's watch again after `delay`: one the server ended "unavailable".
+  void setWatchAgain(std::function<void(int listenerId, std::chrono::milliseconds delay)> again) {
+    watchAgain_ = std::move(again);
+  }
 
   const Map& all() const { return listeners_; }
   // A copy to iterate over while listeners may come and go.
@@ -136,6 +145,7 @@ class ListenerRegistry {
   TurnSlicer& slicer_;
   std::weak_ptr<void> owner_;
   QueryView* queries_ = nullptr;
+  std::function<void(int, std::chrono::milliseconds)> watchAgain_;
   Map listeners_;
   int nextId_ = 1;
 };

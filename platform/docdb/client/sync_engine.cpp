@@ -60,6 +60,11 @@ void SyncEngine::start() {
                         [this](const QSet<QString>& paths, bool refused) { onBatchFinished(paths, refused); }});
   view_ = std::make_unique<LocalView>(*queue_);
   listeners_ = std::make_unique<ListenerRegistry>(status_, *settings_.transport, *view_, *cache_, *slicer_, weak);
+  listeners_->setWatchAgain([this, weak](int listenerId, std::chrono::milliseconds delay) {
+    scheduler_->after(delay, [this, weak, listenerId] {
+      if (weak.lock()) startWatch(listenerId);
+    });
+  });
   queries_ = std::make_unique<QueryView>(status_, *listeners_, *view_, *queue_, computeWorker_.get(), *slicer_, weak);
   listeners_->setQueryView(*queries_);
   queries_->setRefill([weak](int id) {
@@ -637,6 +642,9 @@ void SyncEngine::onBatchFinished(const QSet<QString>& paths, bool refused) {
 Task<void> SyncEngine::waitForPendingWrites() {
   auto self = shared_from_this();
   ensureUsable();
+  // The batches stored by an earlier run are pending too: they are known once the cache is open.
+  co_await waitOpened(status_.opened, whenOpened_);
+  if (status_.shutDown) co_return;
   const std::optional<async::Completer<void>> last = queue_->lastOfUser();
   if (!last) co_return;
   try {

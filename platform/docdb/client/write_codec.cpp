@@ -126,8 +126,9 @@ QByteArray encodeWrites(const QList<Write>& writes) {
   return encodeFields(root);
 }
 
-QList<Write> decodeWrites(const QByteArray& blob) {
-  const Map root = decodeFields(blob);
+QList<Write> decodeWrites(const QByteArray& blob, qint64 budget) {
+  FieldNameCache names;
+  const Map root = budget < 0 ? decodeFields(blob) : decodeFields(blob, budget, &names);
   QList<Write> writes;
   for (const Value& w : root.value(QStringLiteral("w")).toArray()) writes.append(decodeWrite(w.toMap()));
   return writes;

@@ -12,6 +12,8 @@ namespace dorv::platform::docdb {
 
 QByteArray encodeWrites(const QList<Write>& writes);
 // Throws "failed-precondition" on a damaged blob.
-QList<Write> decodeWrites(const QByteArray& blob);
+// With a budget (bytes from a peer), the decoded form stays within it or the decoding fails
+// "invalid-argument" (value_codec.h).
+QList<Write> decodeWrites(const QByteArray& blob, qint64 budget = -1);
 
 }  // namespace dorv::platform::docdb

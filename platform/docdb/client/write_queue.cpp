@@ -177,7 +177,9 @@ void WriteQueue::finish(const QString& key, std::exception_ptr error) {
 void WriteQueue::scheduleRetry() {
   if (retryTimer_ != async::kNoTimer || !status_.online) return;
   using namespace std::chrono_literals;
-  backoff_ = backoff_ == 0ms ? 1000ms : std::min<std::chrono::milliseconds>(backoff_ * 2, 60000ms);
+  // At most a few seconds: a server whose store was down takes the batch again soon after the
+  // store is back, and a retry every few seconds is little work for a server.
+  backoff_ = backoff_ == 0ms ? 1000ms : std::min<std::chrono::milliseconds>(backoff_ * 2, kMaxRetryDelay);
   std::weak_ptr<void> owner = owner_;
   retryTimer_ = scheduler_.after(backoff_, [this, owner] {
     const std::shared_ptr<void> alive = owner.lock();

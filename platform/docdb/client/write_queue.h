@@ -1,7 +1,7 @@
 // The queue of pending writes of every user, in the order they were made and stored in the local
 // cache so that it survives a restart. The signed-in user's batches are sent one at a time, in
 // order and only under that user; a transient failure is retried after a growing pause (1 s
-// doubling up to a minute), a refusal ends the batch with its error.
+// doubling up to kMaxRetryDelay), a refusal ends the batch with its error.
 //
 // Runs on the engine's thread (the UI thread).
 #pragma once
@@ -39,6 +39,7 @@ struct PendingBatch {
 
 class WriteQueue {
  public:
+  static constexpr std::chrono::milliseconds kMaxRetryDelay{8000};
   struct Hooks {
     // The server confirmed a batch: its documents as the commit left them.
     std::function<void(const CommitResponse&)> confirmed;

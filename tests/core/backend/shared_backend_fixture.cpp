@@ -7,6 +7,7 @@
 #include <QRegularExpression>
 
 #include <csignal>
+#include <sys/resource.h>
 
 #include "app/register_program_backend.h"
 #include "core/backend/backend_server.h"
@@ -40,6 +41,13 @@ bool BackendProcess::start(const QString& dataDirectory, const QStringList& argu
   output_.clear();
   url_.clear();
   process_ = std::make_unique<QProcess>();
+  if (openFileLimit_ > 0) {
+    const rlim_t limit = rlim_t(openFileLimit_);
+    process_->setChildProcessModifier([limit] {
+      const rlimit both{limit, limit};
+      ::setrlimit(RLIMIT_NOFILE, &both);
+    });
+  }
   process_->start(program_, QStringList{QStringLiteral("--data"), dataDirectory} + arguments);
   if (!process_->waitForStarted(10000)) {
     output_ = process_->errorString();

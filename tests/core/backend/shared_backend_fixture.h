@@ -38,6 +38,8 @@ class BackendProcess {
   // url()), false with its output in output() when it exits or does not listen in time.
   bool start(const QString& dataDirectory,
              const QStringList& arguments = {QStringLiteral("--listen"), QStringLiteral("127.0.0.1:0")});
+  // The limit of open files (soft and hard) of the processes started from now on; 0: inherited.
+  void setOpenFileLimit(int limit) { openFileLimit_ = limit; }
   void kill();  // SIGKILL, and waits for the end
   // SIGTERM; the exit code (-1 when it did not end in time or crashed).
   int terminate();
@@ -54,6 +56,7 @@ class BackendProcess {
 
  private:
   QString program_;
+  int openFileLimit_ = 0;
   std::unique_ptr<QProcess> process_;
   QString url_;
   QString output_;

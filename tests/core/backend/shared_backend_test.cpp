@@ -385,6 +385,10 @@ TEST_F(BackendProgramTest, ServesOverTlsWithItsCertificateAndAPlainClientIsNotSe
                  "/CN=127.0.0.1", "-addext", "subjectAltName=IP:127.0.0.1"});
   ASSERT_TRUE(openssl.waitForFinished(60000) && openssl.exitCode() == 0) << "the openssl tool made no certificate";
   const QString data = dir_.filePath("backend");
+  // A plain public address would have clients send their tokens in the clear.
+  EXPECT_FALSE(process_.start(data, {"--listen", "127.0.0.1:0", "--tls-cert", cert, "--tls-key", key, "--public-url",
+                                     "http://gym.example:8787"}));
+  EXPECT_TRUE(process_.output().contains("is http:// but the server serves TLS")) << process_.output().toStdString();
   ASSERT_TRUE(process_.start(data, {"--listen", "127.0.0.1:0", "--tls-cert", cert, "--tls-key", key}))
       << process_.output().toStdString();
   ASSERT_TRUE(process_.url().startsWith("wss://")) << process_.url().toStdString();

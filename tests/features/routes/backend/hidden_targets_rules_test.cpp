@@ -159,6 +159,51 @@ TEST_F(HiddenTargetsRulesTest, FilesAreAddedOnlyBelowWallsAndRoutesTheUploaderSe
       << "an author of the route";
 }
 
+// What hangs below a hidden wall is read only by those who may read the wall, whatever the route's
+// own flag says: the route, its comments, its photos and the climbers' statistics of it.
+TEST_F(HiddenTargetsRulesTest, RoutesCommentsPhotosAndStatisticsBelowAHiddenWallAreReadOnlyByItsReaders) {
+  using platform::backend::files::StorageOp;
+  const Caller climber = Caller::user("u4");
+  const auto stats = [](const QString& uid, const QString& wall, const QString& route) {
+    return Write::set("userRouteStats/" + uid + "_" + route,
+                      {{"uid", uid}, {"wallId", wall}, {"routeId", route}, {"attempts", 2}, {"sent", true}});
+  };
+  seed({Write::set("walls/closed/routes/inside/comments/c1", comment(owner.uid)),
+        Write::set("walls/open/routes/shown/comments/c1", comment(owner.uid)), stats(climber.uid, "closed", "inside"),
+        stats(climber.uid, "open", "secret"), stats(climber.uid, "open", "shown")});
+  struct Case {
+    const char* name;
+    QString path;
+    bool othersMay;
+  } cases[] = {
+      {"a visible route of a visible wall", "walls/open/routes/shown", true},
+      {"its comment", "walls/open/routes/shown/comments/c1", true},
+      {"a visible route of a hidden wall", "walls/closed/routes/inside", false},
+      {"its comment", "walls/closed/routes/inside/comments/c1", false},
+      {"a missing route of a hidden wall", "walls/closed/routes/none", false},
+      {"a hidden route", "walls/open/routes/secret", false},
+      {"statistics of a visible route", "userRouteStats/u4_shown", true},
+      {"statistics of a route of a hidden wall", "userRouteStats/u4_inside", false},
+      {"statistics of a hidden route", "userRouteStats/u4_secret", false},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(readable(other, c.path), c.othersMay) << c.name;
+    EXPECT_TRUE(readable(owner, c.path)) << c.name << ", by the wall's creator";
+    EXPECT_TRUE(readable(administrator(), c.path)) << c.name << ", by an administrator";
+  }
+  EXPECT_TRUE(readable(climber, "userRouteStats/u4_inside")) << "one's own record";
+  // A list shows only the records of routes the caller may read.
+  const auto records = docdb::Query::collection("userRouteStats");
+  EXPECT_EQ(visible(other, records), 1);
+  EXPECT_EQ(visible(owner, records), 3);
+  EXPECT_EQ(visible(climber, records), 3);
+  EXPECT_EQ(visible(other, docdb::Query::collectionGroup("comments")), 1);
+  // The photos follow their route: the file's read is the document's.
+  EXPECT_FALSE(mayReadFile(other, StorageOp::Read, "walls/closed/routes/inside/photo_1_0.jpg"));
+  EXPECT_TRUE(mayReadFile(owner, StorageOp::Read, "walls/closed/routes/inside/photo_1_0.jpg"));
+  EXPECT_TRUE(mayReadFile(other, StorageOp::Read, "walls/open/routes/shown/photo_1_0.jpg"));
+}
+
 TEST_F(HiddenTargetsRulesTest, ACommentNeedsAnExistingRoute) {
   EXPECT_FALSE(post(other, "walls/open/routes/missing"));
   EXPECT_FALSE(post(owner, "walls/missing/routes/shown"));

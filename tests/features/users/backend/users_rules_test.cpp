@@ -40,6 +40,45 @@ TEST_F(UsersRulesTest, UserDocumentsAreReadByTheSignedInAndWrittenByTheirOwnerOn
   EXPECT_TRUE(allowed(owner_, Write::remove("users/u1")));
 }
 
+// A user document takes the keys the program writes, each in its form and bounds: every client
+// that lists people downloads them.
+TEST_F(UsersRulesTest, UserDocumentsTakeTheProgramsKeysInTheirForms) {
+  const Map bootstrap{{"uid", "u1"},
+                      {"email", "eva@example.org"},
+                      {"displayName", "Eva"},
+                      {"photoUrl", nullptr},
+                      {"createdAt", now()},
+                      {"lastLoginAt", Value::serverTimestamp()},
+                      {"appVersion", "1.12.25"},
+                      {"appPlatform", "linux"}};
+  EXPECT_TRUE(allowed(owner_, Write::setMerge("users/u1", bootstrap)));
+  Map profile{{"displayName", "Eva Nováková"}, {"bio", QString(200, 'b')}};
+  for (const char* key : {"phoneNumber", "telegram", "instagram", "facebook", "website", "otherContact",
+                          "climbProfile1", "climbProfile2", "climbProfile3"})
+    profile.insert(key, "@eva");
+  EXPECT_TRUE(allowed(owner_, Write::setMerge("users/u1", profile)));
+  EXPECT_TRUE(allowed(owner_, Write::setMerge("users/u1", {{"photoUrl", "https://cdn.example.org/eva.jpg"}})));
+  EXPECT_TRUE(
+      allowed(owner_, Write::update("users/u1", {{"isOnline", true}, {"lastSeenAt", Value::serverTimestamp()}})));
+  struct Case {
+    const char* name;
+    Map fields;
+  } refused[] = {
+      {"a display name of 900 KiB", {{"displayName", QString(900 * 1024, 'x')}}},
+      {"a display name that is no text", {{"displayName", 7}}},
+      {"a bio over 200", {{"bio", QString(201, 'b')}}},
+      {"a contact of a megabyte", {{"website", QString(512 * 1024, 'w')}}},
+      {"a photo that is no web address", {{"photoUrl", "javascript:alert(1)"}}},
+      {"another user's uid", {{"uid", "u2"}}},
+      {"a key the program never writes", {{"payload", QString(1000, 'p')}}},
+      {"presence that is no boolean", {{"isOnline", "yes"}}},
+  };
+  for (const Case& c : refused) EXPECT_FALSE(allowed(owner_, Write::setMerge("users/u1", c.fields))) << c.name;
+  // A first document of the user is held to the same forms.
+  EXPECT_FALSE(allowed(other_, Write::set("users/u2", {{"uid", "u2"}, {"displayName", QString(101, 'n')}})));
+  EXPECT_TRUE(allowed(other_, Write::set("users/u2", {{"uid", "u2"}, {"displayName", QString(100, 'n')}})));
+}
+
 // The training timer's totals: its owner adds a finished workout and trained seconds as
 // increments; the totals never shrink, never jump by more than one write adds, and stay numbers.
 TEST_F(UsersRulesTest, TrainingTotalsOnlyGrowByWhatOneWorkoutAdds) {

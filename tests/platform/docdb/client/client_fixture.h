@@ -67,7 +67,9 @@ class ClientTest : public ::testing::Test {
     return backend_.makeClient(uid, cacheName);
   }
   // Restarts a client on the same cache file (the transport stays).
-  void restart(Client& client, const QString& cacheName) { backend_.restart(client, cacheName); }
+  void restart(Client& client, const QString& cacheName, bool settleAfter = true) {
+    backend_.restart(client, cacheName, settleAfter);
+  }
   // Runs everything that is due now, results of results included.
   void settle() { backend_.settle(); }
   void advance(std::chrono::milliseconds span) { backend_.advance(span); }

@@ -200,6 +200,23 @@ TEST_F(OfflineWritesTest, WaitForPendingWritesEndsWhenTheQueueIsEmpty) {
   EXPECT_TRUE(idle->done);
 }
 
+// Right after a restart the batches stored by the earlier run are pending too, before the cache
+// has handed them over: a wait for the pending writes ends only once the server has them.
+TEST_F(OfflineWritesTest, WaitForPendingWritesAfterARestartWaitsForTheStoredBatches) {
+  auto alice = makeClient(QStringLiteral("alice"), QStringLiteral("alice.cache"));
+  alice->transport->cutConnection();
+  capture(alice->db->doc(QStringLiteral("items/a")).set({{"v", 1}}));
+  settle();
+  restart(*alice, QStringLiteral("alice.cache"), false);
+  auto waiting = capture(alice->db->waitForPendingWrites());
+  settle();
+  EXPECT_FALSE(waiting->done) << "it ended before the stored batch was sent";
+  alice->transport->restoreConnection();
+  settle();
+  EXPECT_TRUE(waiting->done);
+  EXPECT_TRUE(serverDocument(QStringLiteral("items/a")));
+}
+
 TEST_F(OfflineWritesTest, DisableNetworkKeepsWritesPendingUntilEnabled) {
   auto alice = makeClient(QStringLiteral("alice"));
   capture(alice->db->disableNetwork());
