@@ -3,7 +3,10 @@
 #include "core/theme/app_theme.h"
 #include "platform/ui/icon.h"
 
+#include <cmath>
+
 #include <QAbstractButton>
+#include <QFontMetricsF>
 #include <QApplication>
 #include <QKeyEvent>
 #include <QPainter>
@@ -88,7 +91,9 @@ QFont softFont() {
 
 QSize DorvSoftButton::sizeHint() const {
   const QFontMetrics fm(softFont());
-  const int w = 16 + 19 + 9 + fm.horizontalAdvance(text()) + 16;
+  // The text's advance rounded up: a fraction of a pixel short of it wraps the label.
+  const int advance = int(std::ceil(QFontMetricsF(softFont()).horizontalAdvance(text())));
+  const int w = 16 + 19 + 9 + advance + 16;
   return {w, std::max(minHeight_, fm.height() + 20)};
 }
 
@@ -110,13 +115,16 @@ void DorvSoftButton::paintEvent(QPaintEvent*) {
   const QColor content = contentColour();
   const QFontMetrics fm(softFont());
   const QRect inner = rect().adjusted(16, 10, -16, -10);
-  const int textWidth = std::min(fm.horizontalAdvance(text()), inner.width() - 28);
+  const int textWidth =
+      std::min(int(std::ceil(QFontMetricsF(softFont()).horizontalAdvance(text()))), inner.width() - 28);
   const int contentWidth = 19 + 9 + textWidth;
   const int x0 = inner.left() + std::max(0, (inner.width() - contentWidth) / 2);
   ui::Icon(icon_, 19, content).paint(p, QRectF(x0, inner.center().y() - 9.5, 19, 19));
   p.setFont(softFont());
   p.setPen(content);
-  p.drawText(QRect(x0 + 28, inner.top(), inner.right() - x0 - 28, inner.height()),
+  // The text has the inner rectangle up to its right edge: QRect::right() is one pixel short of
+  // it, and a label exactly as wide as its size hint asked would wrap.
+  p.drawText(QRect(x0 + 28, inner.top(), inner.left() + inner.width() - x0 - 28, inner.height()),
              Qt::AlignVCenter | Qt::AlignLeft | Qt::TextWordWrap, text());
   p.setOpacity(1);
   if (hasFocus()) paintFilledFocusRing(p, QRectF(rect()), 12, content);

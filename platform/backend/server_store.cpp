@@ -63,6 +63,16 @@ std::unique_ptr<SqlEngine> openStore(const QString& location) {
   return db;
 }
 
+// A query of a collection that no rule lets the caller read, neither whole nor document by
+// document, is refused as a get of one of its documents is: an empty answer would tell the caller
+// "none" where the truth is "not allowed". A collection whose document rules may admit some of
+// its documents is filtered instead.
+void refuseUnreadableCollection(const AccessRules& rules, const QString& collectionPath) {
+  if (rules.hasDocumentReadRules(collectionPath)) return;
+  throwError(ErrorCode::PermissionDenied,
+             QStringLiteral("Missing or insufficient permissions to query \"%1\"").arg(collectionPath));
+}
+
 }  // namespace
 
 struct ServerStore::Impl {
@@ -416,12 +426,12 @@ QueryResult ServerStore::runQuery(const Caller& caller, const Query& query) {
   d_->stats = QueryStats{};
   QueryResult result;
   result.readTime = d_->serverNow();
-  const std::optional<int> table = d_->tables.findTable(query.collectionId());
-  if (!table) return result;
   RuleLookups lookups = d_->lookups();
   ReadJudge judge(d_->rules, caller, result.readTime, lookups);
   const bool whole = !query.isCollectionGroup() && judge.wholeCollection(query.collectionPath());
-  if (!query.isCollectionGroup() && !whole && !d_->rules.hasDocumentReadRules(query.collectionPath())) return result;
+  if (!query.isCollectionGroup() && !whole) refuseUnreadableCollection(d_->rules, query.collectionPath());
+  const std::optional<int> table = d_->tables.findTable(query.collectionId());
+  if (!table) return result;
 
   const bool reversed = query.limitCount() && query.limitType() == LimitType::Last;
   QList<SqlValue> bindings;
@@ -462,15 +472,15 @@ QueryResult ServerStore::runQuery(const Caller& caller, const Query& query) {
 qint64 ServerStore::count(const Caller& caller, const Query& query) {
   query.validate();
   d_->stats = QueryStats{};
-  const std::optional<int> table = d_->tables.findTable(query.collectionId());
-  if (!table) return 0;
   const Timestamp time = d_->serverNow();
   // Only the whole-collection answer is asked of this judge, which looks nothing up: documents are
   // judged one by one in runQuery().
   RuleLookups lookups = d_->lookups();
   ReadJudge judge(d_->rules, caller, time, lookups);
   const bool whole = !query.isCollectionGroup() && judge.wholeCollection(query.collectionPath());
-  if (!query.isCollectionGroup() && !whole && !d_->rules.hasDocumentReadRules(query.collectionPath())) return 0;
+  if (!query.isCollectionGroup() && !whole) refuseUnreadableCollection(d_->rules, query.collectionPath());
+  const std::optional<int> table = d_->tables.findTable(query.collectionId());
+  if (!table) return 0;
   QList<SqlValue> bindings;
   const CompiledQuery& compiled = d_->tables.compile(*table, query, false, bindings);
   if (whole && compiled.cursorsInSql && !query.limitCount()) {

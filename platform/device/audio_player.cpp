@@ -47,11 +47,14 @@ bool MediaAudioPlayer::isAvailable() const {
   return available && available();
 }
 
+QString MediaAudioPlayer::whyUnavailable() const {
+  if (isAvailable()) return QString();
+  const QString why = mediaAudioModule().error();
+  return why.isEmpty() ? QStringLiteral("no audio output on this device") : why;
+}
+
 async::Task<void> MediaAudioPlayer::play(const QString& assetPath) {
-  if (!isAvailable()) {
-    const QString why = mediaAudioModule().error();
-    throw UnsupportedError(why.isEmpty() ? std::string("no audio output on this device") : why.toStdString());
-  }
+  if (!isAvailable()) throw UnsupportedError(whyUnavailable().toStdString());
   const std::optional<QUrl> source = resolveSoundAsset(assetPath, roots_);
   if (!source) throw AudioAssetError("no sound asset " + assetPath.toStdString());
   if (!player_) {

@@ -34,6 +34,10 @@ class AudioPlayer {
  public:
   virtual ~AudioPlayer() = default;
   virtual bool isAvailable() const = 0;
+  // Why the player is not available; empty when it is.
+  virtual QString whyUnavailable() const {
+    return isAvailable() ? QString() : QStringLiteral("no audio output on this device");
+  }
   // Plays the asset from its start, stopping what this player played before. Raises
   // UnsupportedError without an audio output and AudioAssetError for an unknown asset.
   virtual async::Task<void> play(const QString& assetPath) = 0;
@@ -49,6 +53,7 @@ class MediaAudioPlayer final : public AudioPlayer {
   explicit MediaAudioPlayer(QStringList assetRoots = {QStringLiteral(":/")});
   ~MediaAudioPlayer() override;
   bool isAvailable() const override;
+  QString whyUnavailable() const override;
   async::Task<void> play(const QString& assetPath) override;
   void stop() override;
   void setVolume(double volume) override;

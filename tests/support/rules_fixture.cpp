@@ -4,6 +4,8 @@
 #include "platform/backend/backend_registry.h"
 #include "platform/docdb/error.h"
 
+#include <functional>
+
 namespace dorv::test {
 
 using platform::backend::AccessRules;
@@ -68,6 +70,22 @@ int RulesFixture::visible(const Caller& caller, const platform::docdb::Query& qu
     EXPECT_EQ(e.code(), ErrorCode::PermissionDenied) << "refused for another reason than the rules: " << e.what();
     return 0;
   }
+}
+
+bool RulesFixture::queryRefused(const Caller& caller, const platform::docdb::Query& query) {
+  auto refused = [](const std::function<void()>& ask) {
+    try {
+      ask();
+      return false;
+    } catch (const DocdbError& e) {
+      EXPECT_EQ(e.code(), ErrorCode::PermissionDenied) << "refused for another reason than the rules: " << e.what();
+      return true;
+    }
+  };
+  const bool documents = refused([&] { store_->runQuery(caller, query); });
+  const bool count = refused([&] { store_->count(caller, query); });
+  EXPECT_EQ(documents, count) << "the query and its count are judged alike";
+  return documents && count;
 }
 
 bool RulesFixture::mayStore(const Caller& caller, platform::backend::files::StorageOp op, const QString& path,

@@ -57,6 +57,9 @@ class RulesFixture : public ::testing::Test {
   bool readable(const platform::backend::Caller& caller, const QString& path);
   // How many documents of the query the caller sees (a refused query sees none).
   int visible(const platform::backend::Caller& caller, const platform::docdb::Query& query);
+  // Whether the query, and the count of it, is refused with "permission-denied" (any other error
+  // fails the test, and so does a query answered while its count is refused, or the other way).
+  bool queryRefused(const platform::backend::Caller& caller, const platform::docdb::Query& query);
 
   // Whether the storage rules let the caller upload or delete the object at `path`, which
   // `uploader` uploaded (none: no object is there yet), the rules reading the fixture's store.

@@ -272,7 +272,9 @@ void FriendQrSheet::showState() {
 }
 
 void FriendQrSheet::pasteLink() {
-  platform::router::Router* router = platform::router::Router::of(this);
+  // The dialog pushes the link on the router of the widget it is shown for, so it is shown for
+  // the root navigator under the sheet.
+  platform::router::Router* router = platform::router::Router::of(linkHost_ ? linkHost_.data() : this);
   QWidget* root = router ? static_cast<QWidget*>(router->rootNavigator()) : window();
   const QPointer<QWidget> host(root);
   platform::ui::closeOverlay(this);
@@ -287,6 +289,7 @@ Task<void> showFriendQrSheet(QWidget* context) {
   options.maxHeightFraction = 1.0;
   options.backgroundOf = [](const QWidget* sheet) { return core::AppColorsX::col(sheet).card; };
   auto* sheet = new FriendQrSheet(platform::state::ProviderScope::containerOf(context));
+  sheet->setLinkHost(host);
   Task<void> closing = core::awaitClosed(platform::ui::showModalSheet(host, sheet, options));
   co_await closing;
 }

@@ -2,6 +2,7 @@
 // renews the code and leads to pasting a friend's link; and the card that opens the sheet.
 #pragma once
 
+#include <QPointer>
 #include <QString>
 
 #include <optional>
@@ -38,6 +39,9 @@ class FriendQrSheet final : public QWidget {
   bool hasError() const { return error_; }
   bool isRenewing() const { return renewing_; }
   core::QrView* code() const { return code_; }
+  // The page below the sheet whose router opens a pasted link: the sheet itself lies on the
+  // window's overlay, outside every navigator. None: the first router found above the sheet.
+  void setLinkHost(QWidget* host) { linkHost_ = host; }
 
  protected:
   // The sheet lies on the window's overlay, above the session's scope: it loads when first shown.
@@ -57,6 +61,7 @@ class FriendQrSheet final : public QWidget {
   QAbstractButton* copy_;
   QAbstractButton* renew_;
   platform::state::ContainerHandle container_;
+  QPointer<QWidget> linkHost_;
   platform::async::LifetimeGuard lifetime_;
 };
 

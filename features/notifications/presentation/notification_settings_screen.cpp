@@ -95,6 +95,52 @@ platform::async::Task<void> resetAll(std::shared_ptr<NotificationsRepository> re
 
 }  // namespace
 
+// The page's column: as wide as the page up to `maxWidth`, centred, and as tall as its wrapped
+// texts need at the width it gets. (A layout item aligned to the centre would be given its size
+// hint's width while its height was asked for the page's whole width.)
+class CenteredColumn final : public QWidget {
+ public:
+  CenteredColumn(QWidget* column, int maxWidth, QMargins margins)
+      : column_(column), maxWidth_(maxWidth), margins_(margins) {
+    column_->setParent(this);
+  }
+  bool hasHeightForWidth() const override { return true; }
+  int heightForWidth(int width) const override {
+    return margins_.top() + margins_.bottom() + columnHeight(columnWidth(width));
+  }
+  QSize sizeHint() const override {
+    const QSize inner = column_->sizeHint().boundedTo(QSize(maxWidth_, QWIDGETSIZE_MAX));
+    return inner.grownBy(margins_);
+  }
+  QSize minimumSizeHint() const override { return column_->minimumSizeHint().grownBy(margins_); }
+
+ protected:
+  bool event(QEvent* e) override {
+    if (e->type() == QEvent::LayoutRequest) {
+      updateGeometry();
+      place();
+    }
+    return QWidget::event(e);
+  }
+  void resizeEvent(QResizeEvent*) override { place(); }
+
+ private:
+  int columnWidth(int width) const {
+    return std::max(0, std::min(maxWidth_, width - margins_.left() - margins_.right()));
+  }
+  int columnHeight(int width) const {
+    return column_->hasHeightForWidth() ? column_->heightForWidth(width) : column_->sizeHint().height();
+  }
+  void place() {
+    const int w = columnWidth(width());
+    const int free = width() - margins_.left() - margins_.right() - w;
+    column_->setGeometry(margins_.left() + free / 2, margins_.top(), w, columnHeight(w));
+  }
+  QWidget* column_;
+  int maxWidth_;
+  QMargins margins_;
+};
+
 // One switch: its icon (accent while on, muted while off), title, subtitle and the switch; a tap
 // anywhere on the row asks for the inverted value.
 class SwitchRow final : public QWidget {
@@ -119,8 +165,6 @@ class SwitchRow final : public QWidget {
     hint->setWordWrap(true);
     texts->addWidget(title);
     texts->addWidget(hint);
-    title_ = title;
-    hint_ = hint;
     row->addLayout(texts, 1);
     switch_ = new platform::ui::Switch;
     switch_->setObjectName(QStringLiteral("notifySwitch_") + notifyKeyName(key));
@@ -154,18 +198,6 @@ class SwitchRow final : public QWidget {
   void mouseReleaseEvent(QMouseEvent* e) override {
     if (e->button() == Qt::LeftButton && rect().contains(e->position().toPoint())) ask();
   }
-  // The card around the rows does not ask its child for a height per width: each row takes the
-  // height its wrapped texts need at its width.
-  void resizeEvent(QResizeEvent* e) override {
-    QWidget::resizeEvent(e);
-    const int textWidth = std::max(40, width() - 16 - 12 - 24 - 2 * 14 - switch_->sizeHint().width());
-    const int titleHeight = title_->heightForWidth(textWidth);
-    const int hintHeight = hint_->heightForWidth(textWidth);
-    if (title_->height() != titleHeight) title_->setFixedHeight(titleHeight);
-    if (hint_->height() != hintHeight) hint_->setFixedHeight(hintHeight);
-    const int needed = titleHeight + 2 + hintHeight + 24;
-    if (minimumHeight() != needed) setMinimumHeight(needed);
-  }
 
  private:
   void ask() {
@@ -176,8 +208,6 @@ class SwitchRow final : public QWidget {
     icon_->setColor(value_ ? c.accent : c.textMuted);
   }
   std::function<void(bool)> onChange_;
-  QLabel* title_ = nullptr;
-  QLabel* hint_ = nullptr;
   core::MaterialIcon* icon_;
   platform::ui::Switch* switch_;
   bool value_ = false;
@@ -198,13 +228,9 @@ NotificationSettingsScreen::NotificationSettingsScreen(QWidget* parent) : Consum
   column->addWidget(bar);
 
   auto* scroll = new platform::ui::ScrollView;
-  auto* page = new QWidget;
-  auto* outer = new QHBoxLayout(page);
-  outer->setContentsMargins(16, 12, 16, 24);
   auto* body = new QWidget;
   body->setObjectName(QStringLiteral("notificationSettingsBody"));
-  body->setMaximumWidth(760);
-  outer->addWidget(body, 1, Qt::AlignTop | Qt::AlignHCenter);
+  auto* page = new CenteredColumn(body, 760, QMargins(16, 12, 16, 24));
   auto* list = new QVBoxLayout(body);
   list->setContentsMargins(0, 0, 0, 0);
   list->setSpacing(8);
@@ -228,6 +254,7 @@ NotificationSettingsScreen::NotificationSettingsScreen(QWidget* parent) : Consum
     for (qsizetype i = 0; i < keys.size(); ++i) {
       if (i > 0) {
         auto* divider = new QWidget;
+        divider->setObjectName(QStringLiteral("notifyDivider"));
         divider->setFixedHeight(1);
         divider->setAutoFillBackground(true);
         core::onThemeChange(divider,
@@ -249,7 +276,6 @@ NotificationSettingsScreen::NotificationSettingsScreen(QWidget* parent) : Consum
   reset_->setFullWidth(false);
   core::onLanguageChange(reset_, [this] { reset_->setText(core::l10nOf(reset_).notifSettingsReset()); });
   list->addWidget(reset_, 0, Qt::AlignHCenter);
-  list->addStretch(1);
   scroll->setWidget(page);
   column->addWidget(scroll, 1);
   core::onThemeChange(this, [this] {

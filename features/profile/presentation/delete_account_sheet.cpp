@@ -1,5 +1,7 @@
 #include "features/profile/presentation/delete_account_sheet.h"
 
+#include "core/widgets/interaction.h"
+
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPainter>
@@ -295,7 +297,11 @@ Task<void> showDeleteAccountSheet(QWidget* context) {
   options.backgroundOf = [](const QWidget* sheet) { return core::AppColorsX::col(sheet).card; };
   auto* sheet = new DeleteAccountSheet(platform::state::ProviderScope::containerOf(context));
   Task<void> closing = core::awaitClosed(platform::ui::showModalSheet(host, sheet, options));
+  // The sheet is where the tap led, as a page pushed would be: the guard against double taps does
+  // not hold back the next tap on the settings once it is closed (by Escape, say).
+  core::TapGuard::navigationHappened();
   co_await closing;
+  core::TapGuard::navigationHappened();
 }
 
 }  // namespace dorv::profile

@@ -3,7 +3,27 @@
 #include "core/assets/assets.h"
 #include "platform/device/audio_player.h"
 
+#include <QLoggingCategory>
+
+#include <exception>
+
 namespace dorv::training {
+
+namespace {
+
+Q_LOGGING_CATEGORY(trainingSounds, "dorv.training.sounds")
+
+QString describe(const std::exception_ptr& error) {
+  try {
+    std::rethrow_exception(error);
+  } catch (const std::exception& e) {
+    return QString::fromStdString(e.what());
+  } catch (...) {
+    return QStringLiteral("the sound could not be played");
+  }
+}
+
+}  // namespace
 
 const QHash<QString, QString>& trainingSoundAssets() {
   static const QHash<QString, QString> assets{
@@ -48,11 +68,34 @@ platform::async::Task<void> PlayerSoundSink::playAsset(std::shared_ptr<platform:
     failed = true;
   }
   if (!failed || !alive) co_return;
+  std::exception_ptr error;
   try {
     player->stop();
     co_await player->play(QStringLiteral("assets/") + path);
   } catch (...) {
+    error = std::current_exception();
   }
+  if (error && alive) noteSilence(describe(error));
+}
+
+void PlayerSoundSink::noteSilence(const QString& why) const {
+  if (!silentReason_.isEmpty() || why.isEmpty()) return;
+  silentReason_ = why;
+  // Once per reason in a run of the program, however many screens and sounds meet it.
+  static QString logged;
+  if (logged == why) return;
+  logged = why;
+  qCInfo(trainingSounds).noquote() << "training sounds are off:" << why;
+}
+
+QString PlayerSoundSink::silentReason() const {
+  if (silentReason_.isEmpty()) {
+    if (players_.isEmpty())
+      noteSilence(QStringLiteral("no sound player"));
+    else
+      noteSilence(players_.cbegin().value()->whyUnavailable());
+  }
+  return silentReason_;
 }
 
 void PlayerSoundSink::stopAll() {

@@ -1,6 +1,7 @@
 // The training sounds on audio players, one player per sound key so that a countdown and a phase
 // signal can sound together. A sound that fails is asked for once more under "assets/" and then
-// given up without a word: without an audio device every play fails and the run goes on.
+// given up: without an audio device every play fails and the run goes on. Why the sounds are not
+// heard is logged once and told by silentReason() (the training information sheet shows it).
 #pragma once
 
 #include <QHash>
@@ -28,10 +29,13 @@ class PlayerSoundSink final : public TrainingSoundSink {
   ~PlayerSoundSink() override;
   void play(const QString& key) override;
   void stopAll() override;
+  QString silentReason() const override;
 
  private:
   platform::async::Task<void> playAsset(std::shared_ptr<platform::device::AudioPlayer> player, QString path);
+  void noteSilence(const QString& why) const;
 
+  mutable QString silentReason_;
   QHash<QString, std::shared_ptr<platform::device::AudioPlayer>> players_;
   platform::async::LifetimeGuard lifetime_;
 };

@@ -48,6 +48,9 @@ class TrainingSoundSink {
   virtual ~TrainingSoundSink() = default;
   virtual void play(const QString& key) = 0;  // never raises; a sound that cannot play is skipped
   virtual void stopAll() = 0;
+  // Why the sounds are not heard (no audio output, no sound module, a missing sound); empty while
+  // nothing says they cannot be.
+  virtual QString silentReason() const { return {}; }
 };
 
 // The two totals of the signed-in user's document, as server-side increments.

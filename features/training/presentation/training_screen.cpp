@@ -356,6 +356,7 @@ void TrainingScreen::createEngine(platform::state::WidgetRef& ref) {
   TrainingEngineDevices devices;
   devices.scheduler = services->scheduler;
   devices.sounds = services->makeSounds ? services->makeSounds() : nullptr;
+  sounds_ = devices.sounds;
   devices.haptics = services->haptics;
   devices.wakeLock = services->wakeLock;
   devices.channel = services->channel;

@@ -50,6 +50,8 @@ class TrainingScreen final : public platform::state::ConsumerWidget {
   void openInfo(bool showAcknowledgeButton = false);
   // The language code of the view ("sk", "en", ...).
   QString languageCode() const;
+  // Why the training sounds are not heard; empty while nothing says they cannot be.
+  QString soundsSilentReason() const { return sounds_ ? sounds_->silentReason() : QString(); }
 
  protected:
   void refresh(platform::state::WidgetRef& ref) override;
@@ -63,6 +65,7 @@ class TrainingScreen final : public platform::state::ConsumerWidget {
   void showInstruction(bool show);
   QString instructionText() const;
 
+  std::shared_ptr<TrainingSoundSink> sounds_;  // the engine's, asked why it is silent
   std::unique_ptr<TrainingEngine> engine_;
   BodyLayout layout_;
   bool introAsked_ = false;

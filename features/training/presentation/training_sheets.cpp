@@ -194,8 +194,12 @@ void openTrainingSettings(TrainingScreen* screen) {
 // ---- information --------------------------------------------------------------------------------
 
 TrainingInfoSheet::TrainingInfoSheet(const TrainingPreset& preset, std::function<QString()> languageCode,
-                                     bool showAcknowledgeButton, QWidget* parent)
-    : QWidget(parent), preset_(preset), languageCode_(std::move(languageCode)), acknowledge_(showAcknowledgeButton) {
+                                     bool showAcknowledgeButton, QString soundsSilentReason, QWidget* parent)
+    : QWidget(parent),
+      preset_(preset),
+      languageCode_(std::move(languageCode)),
+      acknowledge_(showAcknowledgeButton),
+      soundsSilentReason_(std::move(soundsSilentReason)) {
   setObjectName(QStringLiteral("trainingInfoSheet"));
   auto* root = new QVBoxLayout(this);
   root->setContentsMargins(0, 0, 0, 0);
@@ -276,6 +280,9 @@ void TrainingInfoSheet::build() {
   card->setObjectName(QStringLiteral("trainingInfoCard"));
   card->setPadding(QMargins(16, 14, 16, 14));
   column->addWidget(card);
+  if (!soundsSilentReason_.isEmpty())
+    column->addWidget(text(l.trainingSoundsOff(soundsSilentReason_), 13, QFont::Normal, c.textSecondary,
+                           QStringLiteral("trainingSoundsOff")));
   if (showAcknowledgeButton) {
     auto* understood = new core::DorvFilledButton(l.trainingUnderstood(), body_);
     understood->setObjectName(QStringLiteral("trainingUnderstood"));
@@ -292,7 +299,7 @@ void openTrainingInfo(TrainingScreen* screen, bool showAcknowledgeButton) {
   QPointer<TrainingScreen> alive(screen);
   auto* sheet = new TrainingInfoSheet(
       presetById(engine->presetId()), [alive] { return alive ? alive->languageCode() : QStringLiteral("sk"); },
-      showAcknowledgeButton, screen);
+      showAcknowledgeButton, screen->soundsSilentReason(), screen);
   platform::ui::SheetOptions options = core::AppTheme::at(screen).sheetOptions();
   options.maxHeightFraction = 0.92;
   platform::ui::showModalSheet(screen, sheet, options);

@@ -55,14 +55,16 @@ class TrainingSettingsSheet final : public QWidget {
 class TrainingInfoSheet final : public QWidget {
   Q_OBJECT
  public:
+  // `soundsSilentReason`: why the timer's sounds are not heard, told under the guide; empty: nothing.
   TrainingInfoSheet(const TrainingPreset& preset, std::function<QString()> languageCode, bool showAcknowledgeButton,
-                    QWidget* parent = nullptr);
+                    QString soundsSilentReason = QString(), QWidget* parent = nullptr);
 
  private:
   void build();
   const TrainingPreset& preset_;
   std::function<QString()> languageCode_;
   bool acknowledge_;
+  QString soundsSilentReason_;
   QWidget* body_ = nullptr;
 };
 

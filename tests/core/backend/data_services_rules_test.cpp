@@ -204,7 +204,9 @@ TEST_F(DataServicesPrivateCollections, ReportsBatchesAndStampsAreNotReadableByOt
   };
   for (const auto& c : cases) EXPECT_EQ(readable(c.caller, c.path), c.readable) << c.who << " " << c.path;
   EXPECT_TRUE(store().get(Caller::backendService(), "crashReports/alice_fp_20260101").has_value());
-  EXPECT_TRUE(store().runQuery(bob, Query::collection("crashReports")).documents.empty());
+  // A collection nobody reads is refused; one whose documents are each their owner's is filtered.
+  EXPECT_TRUE(queryRefused(bob, Query::collection("crashReports")));
+  EXPECT_TRUE(queryRefused(alice, Query::collection("analyticsBatches")));
   EXPECT_TRUE(store().runQuery(bob, Query::collection("rateLimits")).documents.empty());
   EXPECT_EQ(store().runQuery(alice, Query::collection("rateLimits")).documents.size(), 1u);
 }

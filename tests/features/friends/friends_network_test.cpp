@@ -143,18 +143,22 @@ TEST_F(FriendsOverNetworkTest, TwoClimbersBecomeFriendsFollowAndRenewOverTheServ
   const QString link = read.front();
   EXPECT_TRUE(onServer(*adaClient, "friendCodes/" + ada)) << "the code is the server's";
 
-  // Ben's computer: the program's window, and the link through its open-link dialog.
+  // Ben's computer: the program's window; his own profile's code sheet, whose paste button takes
+  // the link (a computer without a camera has no other way from the sheet).
   ProgramOn program(*benClient);
   ProgramWindow window(
-      "/home", 420, [this] { settleUi(); }, deviceOverrides());
-  ASSERT_TRUE(waitUi([&] { return window.router()->location() == "/home"; }))
+      "/profile", 420, [this] { settleUi(); }, deviceOverrides());
+  ASSERT_TRUE(waitUi([&] { return window.router()->location() == "/profile"; }))
       << window.router()->location().toStdString();
-  platform::async::detach(core::showOpenLinkDialog(window.topPage()));
-  settleUi();
+  ASSERT_TRUE(window.press("profileFriendQr"));
+  ASSERT_TRUE(waitUi([&] { return window.find<QAbstractButton>("friendPasteLink") != nullptr; }));
+  ASSERT_TRUE(window.press("friendPasteLink"));
   auto* field = window.find<QLineEdit>("openLinkField");
   ASSERT_NE(field, nullptr);
   field->setText(link);
   ASSERT_TRUE(window.press("openLinkOpen"));
+  ASSERT_TRUE(waitUi([&] { return dynamic_cast<FriendJoinScreen*>(window.topPage()) != nullptr; }))
+      << window.router()->location().toStdString();
   auto* page = dynamic_cast<FriendJoinScreen*>(window.topPage());
   ASSERT_NE(page, nullptr) << window.router()->location().toStdString();
   ASSERT_TRUE(waitUi([&] { return page->result().has_value(); })) << "the server never answered";

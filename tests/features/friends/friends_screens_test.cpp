@@ -265,7 +265,12 @@ TEST_F(FriendsScreensTest, TwoClimbersBecomeFriendsThroughTheQrCode) {
   settleUi();
   ASSERT_NE(window.root->window()->findChild<QLineEdit*>("openLinkField"), nullptr) << "the paste dialog opened";
   ASSERT_TRUE(window.press("openLinkCancel"));
-  platform::async::detach(core::showOpenLinkDialog(window.topPage()));
+  settleUi();
+  EXPECT_EQ(window.router()->location(), "/home") << "a cancelled paste opens nothing";
+  // Again, and this time the link is opened from the sheet's own dialog.
+  platform::async::detach(showFriendQrSheet(window.topPage()));
+  settleUi();
+  ASSERT_TRUE(window.press("friendPasteLink"));
   settleUi();
   auto* field = window.find<QLineEdit>("openLinkField");
   ASSERT_NE(field, nullptr);

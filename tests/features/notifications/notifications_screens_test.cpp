@@ -84,6 +84,59 @@ class NotificationsScreensTest : public test::ScreenTest {
     return true;
   }
   QString location(const ProgramWindow& window) { return window.router()->location(); }
+  // The switches' texts show whole in the picture: each label is as tall as its wrapped lines
+  // need and lies inside its row, each divider between rows is an unbroken line of its colour
+  // (no text runs across it), and the reset button's text is one line reaching its full width.
+  void expectWholeTexts(const ProgramWindow& window, const QString& tag, bool dark) {
+    QWidget* top = window.root->window();
+    const QImage shot = top->grab().toImage();
+    QWidget* body = window.find("notificationSettingsBody");
+    ASSERT_NE(body, nullptr);
+    int rows = 0;
+    for (QWidget* row : body->findChildren<QWidget*>()) {
+      if (!row->objectName().startsWith("notifySwitchRow_")) continue;
+      ++rows;
+      const QRect rowRect(row->mapTo(top, QPoint(0, 0)), row->size());
+      for (QLabel* label : row->findChildren<QLabel*>()) {
+        const QRect at(label->mapTo(top, QPoint(0, 0)), label->size());
+        EXPECT_GE(label->height(), label->heightForWidth(label->width()))
+            << tag.toStdString() << " " << label->text().toStdString() << " is cut";
+        EXPECT_TRUE(rowRect.contains(at))
+            << tag.toStdString() << " " << label->text().toStdString() << " runs out of its row";
+      }
+    }
+    EXPECT_EQ(rows, int(allNotifyKeys().size()));
+    const QColor line = dark ? core::AppColors::dark().divider : core::AppColors::light().divider;
+    int dividers = 0;
+    for (QWidget* divider : body->findChildren<QWidget*>("notifyDivider")) {
+      const QRect at(divider->mapTo(top, QPoint(0, 0)), divider->size());
+      if (!shot.rect().contains(at)) continue;
+      ++dividers;
+      int broken = 0;
+      for (int x = at.left(); x <= at.right(); ++x)
+        if (!test::coloursNear(shot.pixelColor(x, at.top()), line, 12)) ++broken;
+      EXPECT_EQ(broken, 0) << tag.toStdString() << ": a text crosses the divider at y " << at.top();
+    }
+    EXPECT_GT(dividers, 0) << tag.toStdString();
+    auto* reset = window.find<core::DorvSoftButton>("notificationSettingsReset");
+    ASSERT_NE(reset, nullptr);
+    const QRect at(reset->mapTo(top, QPoint(0, 0)), reset->size());
+    ASSERT_TRUE(shot.rect().contains(at)) << tag.toStdString();
+    // The text's ink: where the accent-coloured glyphs end on the right, and how many rows they fill.
+    const QColor accent = dark ? core::AppColors::dark().accent : core::AppColors::light().accent;
+    int right = -1, inkTop = at.bottom(), inkBottom = at.top();
+    const int textLeft = at.left() + 16 + 28 + 4;  // past the icon
+    for (int y = at.top(); y <= at.bottom(); ++y)
+      for (int x = textLeft; x <= at.right(); ++x)
+        if (test::coloursNear(shot.pixelColor(x, y), accent, 60)) {
+          right = std::max(right, x);
+          inkTop = std::min(inkTop, y);
+          inkBottom = std::max(inkBottom, y);
+        }
+    EXPECT_GE(right, at.right() - 16 - 6) << tag.toStdString() << ": the reset text wraps short of its width";
+    EXPECT_GT(inkTop, at.top() + 4) << tag.toStdString() << ": the reset text is cut at the top";
+    EXPECT_LT(inkBottom, at.bottom() - 4) << tag.toStdString() << ": the reset text is cut at the bottom";
+  }
   // Every type, newest first, with what its sentence needs.
   QList<Write> everyType(const QString& me) {
     const Map route = {{"fromName", "Ben"}, {"fromUid", "ben001"}, {"routeName", "Roof"}, {"wallName", "North"},
@@ -286,8 +339,15 @@ TEST_F(NotificationsScreensTest, PicturesOfTheListTheEmptyStateAndTheSwitches) {
           ProgramWindow settings(*this, "/notification-settings", width, language, dark);
           darken(settings, dark);
           const QString path = test::renderToPng(settings.root->window(), "notification_settings_" + tag);
-          EXPECT_TRUE(test::coloursNear(test::mostFrequentColour(path), page))
-              << tag.toStdString() << " " << test::mostFrequentColour(path).name().toStdString();
+          // The cards fill the column as wide as it may be: the page shows beside them.
+          const QRect side(0, 150, 12, 500);
+          EXPECT_TRUE(test::coloursNear(test::mostFrequentColour(path, side), page))
+              << tag.toStdString() << " " << test::mostFrequentColour(path, side).name().toStdString();
+          // Tall enough for every row and the reset button.
+          settings.root->window()->resize(width, 1900);
+          settleUi();
+          test::renderToPng(settings.root->window(), "notification_settings_whole_" + tag);
+          expectWholeTexts(settings, tag, dark);
         }
         serverWrite(everyType(me));
         {

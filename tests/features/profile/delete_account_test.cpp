@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <QAbstractButton>
+#include <QApplication>
 #include <QLabel>
 #include <QTest>
 
@@ -85,6 +86,28 @@ TEST_F(DeleteAccountSheetTest, TheCountdownArmsTheButtonAfterFifteenSecondsAndSt
   EXPECT_TRUE(confirm(*window)->isEnabled());
   EXPECT_EQ(confirm(*window)->text(), core::l10nOf(confirm(*window)).deleteAccountConfirmBtn());
   test::renderToPng(window->root->window(), "delete_account_ready_420");
+}
+
+// Closed with Escape soon after it opened, the sheet opens again at the next click on its row:
+// the sheet's showing was the tap's answer, so the guard against double taps lets the next through.
+TEST_F(DeleteAccountSheetTest, ClosedWithEscapeTheSheetOpensAgainAtTheFirstClick) {
+  signInAs("Ada", "ada@example.org");
+  auto window = open();
+  core::TapGuard::reset();
+  advanceUi(2s);
+  for (int round = 0; round < 2; ++round) {
+    QWidget* row = window->find("settingsDeleteAccount");
+    ASSERT_NE(row, nullptr);
+    QTest::mouseClick(row, Qt::LeftButton, {}, row->rect().center());
+    settleUi();
+    ASSERT_NE(sheet(*window), nullptr) << "round " << round << ": the first click opens the sheet";
+    advanceUi(300ms);
+    QWidget* focused = QApplication::focusWidget();
+    ASSERT_NE(focused, nullptr);
+    QTest::keyClick(focused, Qt::Key_Escape);
+    advanceUi(600ms);
+    EXPECT_EQ(sheet(*window), nullptr) << "round " << round << ": Escape closes the sheet";
+  }
 }
 
 TEST_F(DeleteAccountSheetTest, ACancelledSignInSaysSoAndLeavesTheButtonArmed) {

@@ -60,6 +60,46 @@ TEST(PlayerSoundSinkTest, WithoutAnAudioOutputNothingPlaysAndNothingRaises) {
   EXPECT_TRUE(players.played().isEmpty());
 }
 
+// Why the sounds are not heard: told before any sound plays where there is no output, after a
+// play that found no sound either way, never while they play; and logged once for a reason,
+// however many sinks meet it.
+TEST(PlayerSoundSinkTest, WhyTheSoundsAreSilentIsToldAndLoggedOnce) {
+  static QStringList logged;
+  logged.clear();
+  const QtMessageHandler previous =
+      qInstallMessageHandler([](QtMsgType, const QMessageLogContext& at, const QString& m) {
+        if (QByteArray(at.category) == "dorv.training.sounds") logged << m;
+      });
+  Players silent;
+  PlayerSoundSink first(silent.factory([](platform::device::FakeAudioPlayer& p) { p.available = false; }));
+  EXPECT_EQ(first.silentReason(), "no audio output on this device");
+  first.play("phase");
+  first.play("countdown");
+  ::dorv::test::settleUntilIdle({});
+  PlayerSoundSink second(silent.factory([](platform::device::FakeAudioPlayer& p) { p.available = false; }));
+  second.play("phase");
+  ::dorv::test::settleUntilIdle({});
+  EXPECT_EQ(second.silentReason(), "no audio output on this device");
+
+  Players missing;
+  PlayerSoundSink lost(missing.factory([](platform::device::FakeAudioPlayer& p) {
+    p.missing = {"audio/blip.mp3", "assets/audio/blip.mp3"};
+  }));
+  EXPECT_EQ(lost.silentReason(), QString()) << "nothing is known to be wrong before a sound is missed";
+  lost.play("phase");
+  ::dorv::test::settleUntilIdle({});
+  EXPECT_EQ(lost.silentReason(), QString());
+  lost.play("blip");
+  ::dorv::test::settleUntilIdle({});
+  EXPECT_EQ(lost.silentReason(), "no sound asset assets/audio/blip.mp3");
+  qInstallMessageHandler(previous);
+  // A reason met earlier in this run of the program was logged then.
+  EXPECT_LE(logged.count("training sounds are off: no audio output on this device"), 1)
+      << logged.join("; ").toStdString();
+  EXPECT_EQ(logged.count("training sounds are off: no sound asset assets/audio/blip.mp3"), 1)
+      << logged.join("; ").toStdString();
+}
+
 TEST(PlayerSoundSinkTest, TheFiveSoundsShipWithTheAssets) {
   for (const QString& path : trainingSoundAssets()) {
     QFile file(QStringLiteral(DORV_SOURCE_DIR "/assets/") + path);

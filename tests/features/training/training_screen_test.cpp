@@ -33,6 +33,9 @@
 #include "features/training/presentation/widgets/disco.h"
 #include "features/training/presentation/widgets/phase_pulse.h"
 #include "l10n/app_localizations_delegate.h"
+#include "platform/device/audio_player.h"
+#include "core/localization/app_localizations_x.h"
+#include "dorv/test_paths.h"
 #include "platform/device/app_lifecycle.h"
 #include "platform/device/preferences_store.h"
 #include "platform/router/navigator.h"
@@ -327,6 +330,16 @@ TEST_F(TrainingScreenTest, TheIntroductionShowsOnceAndASourceThatCannotOpenSaysS
   click(find<QPushButton>("trainingInfoButton"));
   ASSERT_NE(find("trainingInfoSheet"), nullptr);
   EXPECT_EQ(find("trainingUnderstood"), nullptr) << "opened from the bar, without the acknowledge button";
+  // Why the timer is silent, where this machine has no audio output; nothing where it has one.
+  const QString silent =
+      platform::device::MediaAudioPlayer({QStringLiteral(DORV_SOURCE_DIR "/assets")}).whyUnavailable();
+  if (silent.isEmpty()) {
+    EXPECT_EQ(find("trainingSoundsOff"), nullptr);
+  } else {
+    ASSERT_NE(find<QLabel>("trainingSoundsOff"), nullptr) << "the sheet does not say why the sounds are off";
+    EXPECT_EQ(find<QLabel>("trainingSoundsOff")->text(),
+              core::l10nOf(find("trainingInfoSheet")).trainingSoundsOff(silent));
+  }
   click(find<QPushButton>("trainingLink0"));
   ASSERT_EQ(launcher.launched.size(), 1);
   EXPECT_EQ(launcher.launched[0].toString(), QStringLiteral("https://pmc.ncbi.nlm.nih.gov/articles/PMC11877290/"));

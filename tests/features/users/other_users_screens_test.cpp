@@ -267,7 +267,7 @@ TEST_F(OtherUsersScreensTest, ProfileShowsTheClimbersStatistics) {
   EXPECT_EQ(value("statSends"), "4");
   EXPECT_EQ(value("statAttempts"), "12");
   EXPECT_EQ(value("statFlashes"), "1");
-  EXPECT_EQ(value("metricFlashRate"), "25 %");
+  EXPECT_EQ(value("metricFlashRate"), "25%") << "written as on the own overview";
   EXPECT_EQ(value("metricAverageAttempts"), "3.0");
   EXPECT_EQ(value("metricTrainingTime"), "01:02:05");
   EXPECT_NE(screen->findChild<QWidget*>("difficultyBars"), nullptr);

@@ -253,7 +253,8 @@ TEST_P(ServerStoreTest, DefaultRules) {
   store_->commit(backend_, {Write::set("walls/w1", m({{"name", "W"}}))});
   EXPECT_TRUE(store_->get(alice_, "walls/w1"));
   EXPECT_EQ(codeOf([&] { store_->get(Caller::anonymous(), "walls/w1"); }), ErrorCode::PermissionDenied);
-  EXPECT_TRUE(store_->runQuery(Caller::anonymous(), Query::collection("walls")).documents.empty());
+  EXPECT_EQ(codeOf([&] { store_->runQuery(Caller::anonymous(), Query::collection("walls")); }),
+            ErrorCode::PermissionDenied);
   store_->commit(alice_,
                  {Write::set("users/alice", m({{"name", "Alice"}})), Write::set("users/alice/blocks/bob", Map{})});
   EXPECT_EQ(codeOf([&] {
@@ -537,6 +538,45 @@ TEST_P(ServerStoreTest, IndexedQueriesReadOnlyWhatTheyReturn) {
 
 namespace dorv::platform::backend {
 namespace {
+
+// A query of a collection the caller may never read is refused as a get is, also before anything
+// was stored in it; one whose document rules can admit some of its documents is filtered.
+TEST_P(ServerStoreTest, AQueryOfACollectionTheCallerMayNeverReadIsRefused) {
+  AccessRules rules;
+  rules.allowReadCollection("users/{uid}/inbox", [](const Caller& c, const PathParams& p) {
+    return c.signedIn() && c.uid == p.value("uid");
+  });
+  rules.allowRead("codes/{uid}", [](const ReadRequest& r) { return r.caller.uid == r.params.value("uid"); });
+  rules.allowWrite("drop/{id}", [](const WriteRequest& r) { return r.caller.signedIn(); });
+  open(std::move(rules));
+  store_->commit(backend_, {Write::set("users/bob/inbox/m1", m({{"n", 1}})), Write::set("codes/bob", m({{"n", 1}})),
+                            Write::set("codes/alice", m({{"n", 2}})), Write::set("drop/d1", m({{"n", 1}}))});
+  struct Case {
+    const char* collection;
+    const Caller* caller;
+    int shown;  // -1: refused
+  } cases[] = {
+      {"users/bob/inbox", &alice_, -1},   // another user's
+      {"users/alice/inbox", &alice_, 0},  // her own, still empty
+      {"users/bob/inbox", &bob_, 1},      // his own
+      {"drop", &alice_, -1},              // written by all, read by none
+      {"nothingYet", &alice_, -1},        // no rule and no table
+      {"codes", &alice_, 1},              // her own code among the others
+      {"codes", &backend_, 2},
+  };
+  for (const Case& c : cases) {
+    const Query q = Query::collection(c.collection);
+    if (c.shown < 0) {
+      EXPECT_EQ(codeOf([&] { store_->runQuery(*c.caller, q); }), ErrorCode::PermissionDenied) << c.collection;
+      EXPECT_EQ(codeOf([&] { store_->count(*c.caller, q); }), ErrorCode::PermissionDenied) << c.collection;
+    } else {
+      EXPECT_EQ(qsizetype(store_->runQuery(*c.caller, q).documents.size()), c.shown) << c.collection;
+      EXPECT_EQ(store_->count(*c.caller, q), c.shown) << c.collection;
+    }
+  }
+  // A collection group is judged parent by parent: what may not be read is left out.
+  EXPECT_EQ(store_->runQuery(alice_, Query::collectionGroup("inbox")).documents.size(), 0u);
+}
 
 TEST_P(ServerStoreTest, CollectionGroupQueriesJudgeEachParent) {
   AccessRules rules;

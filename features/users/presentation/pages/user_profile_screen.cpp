@@ -253,7 +253,7 @@ class OverviewTab final : public platform::state::ConsumerWidget {
     mc->setSpacing(0);
     mc->addWidget(text(l.climbing_statistics_profile(), 16, QFont::ExtraBold, colors.text));
     mc->addSpacing(10);
-    mc->addWidget(metricRow(colors, l.flash_rate_profile(), QString::number(stats.flashRate) + QStringLiteral(" %"),
+    mc->addWidget(metricRow(colors, l.flash_rate_profile(), QString::number(stats.flashRate) + QLatin1Char('%'),
                             QStringLiteral("metricFlashRate")));
     mc->addWidget(
         metricRow(colors, l.profileAvgAttempts(), stats.averageAttempts, QStringLiteral("metricAverageAttempts")));

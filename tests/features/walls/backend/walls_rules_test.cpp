@@ -519,7 +519,7 @@ TEST_F(WallsRulesTest, TheRoutesFavouritesAreTheOwnersTheWallsCountedByEverybody
   const Query pins = Query::collection("favorites").where("wallId", "==", "w1");
   EXPECT_EQ(store().count(other, pins), 3);
   EXPECT_TRUE(store().lastQueryStats().countInSql);
-  EXPECT_EQ(store().count(signedOut, pins), 0);
+  EXPECT_TRUE(queryRefused(signedOut, pins)) << "signed out, the pins are not counted but refused";
   EXPECT_EQ(visible(owner, Query::collection("favorites").where("userId", "==", "u1")), 1);
 
   const Query routes = Query::collection("routeFavorites").where("userId", "==", "u1");
