@@ -131,8 +131,9 @@ BENCHMARK(BM_GenerateHopeless160)
     ->Iterations(1);
 
 // How often a queued route of the recommended settings still ends in "cannot build" after its 160
-// attempts (4 batches of 40) on a 48-hold template: /0 keeps the shape drawn for the entry through
-// all four batches, /1 draws another shape for each batch after one that could not build it (what
+// attempts (4 batches of 40) on a 48-hold template whose start and top areas lie on the right of
+// the wall (a line drawn to the left or bulging left rarely reaches the top from the start): /0 keeps the shape drawn
+// for the entry through all four batches, /1 draws another shape for each batch after one that could not build it (what
 // the generator screen does). 120 entries per arm, the same grades, shapes and seeds in both, on
 // four threads. Counters: failed_share, attempts per entry, and the failures of the entries whose
 // first shape was a diagonal to the left or a reverse arc.
@@ -145,13 +146,14 @@ WallTemplate board48() {
   t.sections = {WallSection{1.8, 5}, WallSection{2.4, 30}};
   t.reach = ReachCircle{0.5, 0.55, 0.22};
   t.feet = ZoneLine{0.88, 0.88, false, true};
+  // The start and the top drawn as areas on the right of the wall, where its problems begin and
+  // end; the holds spread over the whole width.
+  t.startArea = Polygon{0.72, 0.68, 0.95, 0.68, 0.95, 0.86, 0.72, 0.86};
+  t.topArea = Polygon{0.78, 0.06, 0.96, 0.06, 0.96, 0.2, 0.78, 0.2};
   t.top = ZoneLine{0.14, 0.14, false, true};
-  t.startLo = ZoneLine{0.84, 0.84, false, true};
-  t.startHi = ZoneLine{0.66, 0.66, false, true};
-  // A board of 48 holds in staggered rows, a third of them feet low down.
   for (int i = 0; i < 48; ++i) {
     const int row = i / 6, col = i % 6;
-    const double x = 0.18 + 0.12 * col + (row % 2 ? 0.06 : 0) + 0.03 * (random.nextDouble() - 0.5);
+    const double x = 0.1 + 0.15 * col + (row % 2 ? 0.07 : 0) + 0.04 * (random.nextDouble() - 0.5);
     const double y = 0.08 + 0.105 * row + 0.03 * (random.nextDouble() - 0.5);
     t.holds.append(TemplateHold{x, y, HoldGrip(random.nextInt(3)), random.nextInt(3), std::nullopt});
   }
