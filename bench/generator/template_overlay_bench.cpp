@@ -14,8 +14,11 @@
 #include <QImage>
 #include <QPainter>
 #include <QRandomGenerator>
+#include <QWidget>
 
+#include <algorithm>
 #include <memory>
+#include <vector>
 
 #include <cmath>
 
@@ -196,5 +199,146 @@ void BM_TemplateNearestCentre(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_TemplateNearestCentre)->Unit(benchmark::kMicrosecond);
+
+// The editor's hold edits at 800 dots (the hold step, zoom 1, 1360 x 860), each until the canvas
+// has been painted again, with the overlay wired as the editor wires it (the grabbed hold painted
+// over a layer that leaves it out, a change of a few holds repainted into the kept layer):
+//  - BM_TemplateEdit/0: a tap (a dot added; the next tap's undo takes it away again),
+//  - /1: an undo of a moved hold (back where it was),
+//  - /2: one frame of a long-press move of a grabbed hold.
+// BM_TemplatePlainCircles is the reference of the same run: 800 plain circles over the photo in
+// the same frame. Counters: median_ms, min_ms, max_ms; layer_builds per operation.
+void reportFrames(benchmark::State& state, std::vector<double> ms) {
+  std::sort(ms.begin(), ms.end());
+  state.counters["median_ms"] = ms[ms.size() / 2];
+  state.counters["min_ms"] = ms.front();
+  state.counters["max_ms"] = ms.back();
+}
+
+void BM_TemplateEdit(benchmark::State& state) {
+  const int kind = int(state.range(0));
+  WallTemplate t = crowdedTemplate(false);
+  PlainPhotos photos;
+  dorv::platform::state::ProviderScope scope(std::make_unique<dorv::platform::state::ProviderContainer>(
+      std::vector<dorv::platform::state::Override>{dorv::core::imageLoaderProvider.overrideWithValue(
+          std::shared_ptr<dorv::core::ImageLoader>(&photos, [](dorv::core::ImageLoader*) {}))}));
+  auto* canvas = new TemplateCanvas;
+  scope.setChild(canvas);
+  scope.resize(kFrame);
+  scope.show();
+  std::optional<int> grabbed;
+  auto painterOf = [&](const PhotoMapping& mapping) {
+    return TemplateOverlayPainter{.tpl = &t,
+                                  .step = TemplateStep::holds,
+                                  .mapping = mapping,
+                                  .catalogue = &texts(),
+                                  .grabbed = grabbed,
+                                  .grabbedApart = true};
+  };
+  CanvasOverlayParts parts;
+  parts.layer = [&](QPainter& p, const PhotoMapping& m, QSize size) { painterOf(m).paintLayer(p, QSizeF(size)); };
+  parts.live = [&](QPainter& p, const PhotoMapping& m, QSize size) {
+    if (grabbed) painterOf(m).paintGrabbed(p, QSizeF(size));
+  };
+  parts.loose = [&] { return grabbed; };
+  parts.patch = [&](QPainter& p, const PhotoMapping& m, QSize size, const WallTemplate& before,
+                    std::optional<int> looseBefore) {
+    return painterOf(m).paintHoldChanges(p, QSizeF(size), before, looseBefore);
+  };
+  canvas->setOverlay(std::move(parts));
+  TemplateCanvas::Inputs in;
+  in.tpl = &t;
+  in.step = TemplateStep::holds;
+  in.editable = true;
+  canvas->set(in);
+  QWidget* view = canvas->view();
+  // The frame the window composes from the canvas.
+  QImage shot(kFrame, QImage::Format_ARGB32_Premultiplied);
+  const auto paint = [&] {
+    QPainter p(&shot);
+    view->render(&p);
+  };
+  paint();
+  if (kind == 2) {
+    grabbed = 400;
+    canvas->set(in);
+    paint();
+  }
+  const TemplateHold added{.x = 0.5, .y = 0.5, .grip = HoldGrip::medium, .size = 1};
+  const TemplateHold moved = t.holds[400];
+  std::vector<double> ms;
+  const int builds = canvas->layerBuilds();
+  int frame = 0;
+  for (auto _ : state) {
+    ++frame;
+    QElapsedTimer clock;
+    if (kind == 0) {
+      clock.start();
+      if (frame % 2)
+        t.holds.append(added);
+      else
+        t.holds.removeLast();
+      canvas->set(in);
+      paint();
+    } else if (kind == 1) {
+      state.PauseTiming();
+      t.holds[400].x = 0.2 + 0.001 * frame;
+      canvas->set(in);
+      paint();
+      state.ResumeTiming();
+      clock.start();
+      t.holds[400] = moved;
+      canvas->set(in);
+      paint();
+    } else {
+      clock.start();
+      t.holds[400].x = moved.x + 0.02 * std::sin(frame * 0.1);
+      t.holds[400].y = moved.y + 0.02 * std::cos(frame * 0.1);
+      canvas->set(in);
+      paint();
+    }
+    ms.push_back(double(clock.nsecsElapsed()) / 1e6);
+  }
+  reportFrames(state, ms);
+  state.counters["layer_builds"] =
+      benchmark::Counter(double(canvas->layerBuilds() - builds), benchmark::Counter::kAvgIterations);
+}
+BENCHMARK(BM_TemplateEdit)->ArgName("kind")->Arg(0)->Arg(1)->Arg(2)->Iterations(40)->Unit(benchmark::kMillisecond);
+
+void BM_TemplatePlainCircles(benchmark::State& state) {
+  const WallTemplate t = crowdedTemplate(false);
+  QImage photo(750, 1000, QImage::Format_RGB32);
+  photo.fill(QColor(150, 140, 130));
+  struct Circles final : QWidget {
+    const QImage* photo = nullptr;
+    const WallTemplate* tpl = nullptr;
+    void paintEvent(QPaintEvent*) override {
+      QPainter p(this);
+      p.setRenderHint(QPainter::Antialiasing);
+      const QRectF box((width() - 630) / 2.0, 8, 630, 840);
+      p.drawImage(box, *photo);
+      p.setPen(QPen(Qt::white, 2.6));
+      p.setBrush(QColor(255, 255, 255, 80));
+      for (const TemplateHold& h : tpl->holds)
+        p.drawEllipse(QPointF(box.x() + h.x * box.width(), box.y() + h.y * box.height()), 9, 9);
+    }
+  };
+  Circles circles;
+  circles.photo = &photo;
+  circles.tpl = &t;
+  circles.resize(kFrame);
+  QImage frame(kFrame, QImage::Format_ARGB32_Premultiplied);
+  std::vector<double> ms;
+  for (auto _ : state) {
+    QElapsedTimer clock;
+    clock.start();
+    QPainter p(&frame);
+    circles.render(&p);
+    p.end();
+    ms.push_back(double(clock.nsecsElapsed()) / 1e6);
+  }
+  reportFrames(state, ms);
+}
+BENCHMARK(BM_TemplatePlainCircles)->Iterations(40)->Unit(benchmark::kMillisecond);
 
 }  // namespace

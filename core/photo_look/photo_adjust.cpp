@@ -67,10 +67,19 @@ QByteArray adjustPixels(const QByteArray& rgba, int width, int height, double sh
 
 #include <QImage>
 
+#include <atomic>
+
 namespace dorv::core {
+
+namespace {
+std::atomic<int> passes{0};
+}  // namespace
+
+int saturationMatrixPasses() { return passes.load(); }
 
 void applySaturationMatrix(QImage& image, double s) {
   if (s == 1) return;
+  ++passes;
   if (image.format() != QImage::Format_ARGB32_Premultiplied && image.format() != QImage::Format_ARGB32 &&
       image.format() != QImage::Format_RGB32)
     image = image.convertToFormat(QImage::Format_ARGB32);

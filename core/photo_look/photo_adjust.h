@@ -30,5 +30,8 @@ namespace dorv::core {
 // Mixes each colour channel with the pixel's luminance (0.2126, 0.7152, 0.0722) by the factor s:
 // 0 gives grey, 1 leaves the picture, 2 doubles the distance from grey. Alpha stays.
 void applySaturationMatrix(QImage& image, double s);
+// How many pictures the matrix was applied to in this process (a factor of 1 applies none), for
+// tests that count the work a repaint does.
+int saturationMatrixPasses();
 
 }  // namespace dorv::core

@@ -4,40 +4,11 @@
 #include "core/photo_look/photo_look_notifier.h"
 #include "platform/async/worker.h"
 
-#include <QGraphicsEffect>
 #include <QPainter>
 
 namespace dorv::core {
 
 namespace async = platform::async;
-
-namespace {
-
-// The saturation of the look, applied to whatever the enhanced photo draws.
-class SaturationEffect final : public QGraphicsEffect {
- public:
-  explicit SaturationEffect(double factor, QObject* parent) : QGraphicsEffect(parent), factor_(factor) {}
-  void setFactor(double factor) {
-    if (factor_ == factor) return;
-    factor_ = factor;
-    update();
-  }
-
- protected:
-  void draw(QPainter* painter) override {
-    QPoint offset;
-    const QPixmap source = sourcePixmap(Qt::LogicalCoordinates, &offset);
-    QImage image = source.toImage();
-    applySaturationMatrix(image, factor_);
-    image.setDevicePixelRatio(source.devicePixelRatio());
-    painter->drawImage(offset, image);
-  }
-
- private:
-  double factor_;
-};
-
-}  // namespace
 
 PhotoEnhanceCache& PhotoEnhanceCache::instance() {
   static PhotoEnhanceCache cache;
@@ -88,8 +59,8 @@ SharpImage::SharpImage(PhotoImageSource source, PhotoFit fit, QWidget* parent)
   setObjectName(QStringLiteral("photoEnhanceOverlay"));
 }
 
-void SharpImage::setValues(int sharpness, int shadows, int brightness) {
-  PhotoEnhanceCache::Key key{source_.identity, sharpness, shadows, brightness};
+void SharpImage::setValues(int sharpness, int shadows, int brightness, int saturation) {
+  PhotoEnhanceCache::Key key{source_.identity, sharpness, shadows, brightness, saturation};
   if (key_ == key) return;
   key_ = key;
   if (isVisible()) process();
@@ -134,29 +105,41 @@ async::Task<void> SharpImage::run(PhotoEnhanceCache::Key key, std::uint64_t gene
     co_return;  // the photo view underneath shows the failure
   }
   if (!alive || generation_ != generation) co_return;
-  if (image.width() < kMinSide || image.height() < kMinSide || image.width() > kMaxSide || image.height() > kMaxSide)
-    co_return;
-  const QImage rgba = image.convertToFormat(QImage::Format_RGBA8888);
-  if (rgba.isNull()) co_return;
-  const int w = rgba.width(), h = rgba.height();
-  QByteArray pixels;
-  pixels.reserve(qsizetype(w) * h * 4);
-  for (int y = 0; y < h; ++y) pixels.append(reinterpret_cast<const char*>(rgba.constScanLine(y)), qsizetype(w) * 4);
+  // Sharpening and the tone curve only within the size limits; the saturation matrix always.
+  const bool adjust = (key.sharpness != 0 || key.shadows != 0 || key.brightness != 0) && image.width() >= kMinSide &&
+                      image.height() >= kMinSide && image.width() <= kMaxSide && image.height() <= kMaxSide;
+  const double factor = 1 + key.saturation / 100.0;
+  if (!adjust && factor == 1) co_return;
+  if (image.isNull()) co_return;
   ++processCount_;
   const double amount = key.sharpness / 100.0, shadows = key.shadows / 100.0, brightness = key.brightness / 100.0;
-  auto work = [pixels = std::move(pixels), w, h, amount, shadows, brightness] {
-    return adjustPixels(pixels, w, h, amount, shadows, brightness);
+  auto work = [image = std::move(image), adjust, amount, shadows, brightness, factor] {
+    QImage out;
+    if (adjust) {
+      const QImage rgba = image.convertToFormat(QImage::Format_RGBA8888);
+      if (rgba.isNull()) return QImage();
+      const int w = rgba.width(), h = rgba.height();
+      QByteArray pixels;
+      pixels.reserve(qsizetype(w) * h * 4);
+      for (int y = 0; y < h; ++y) pixels.append(reinterpret_cast<const char*>(rgba.constScanLine(y)), qsizetype(w) * 4);
+      const QByteArray adjusted = adjustPixels(pixels, w, h, amount, shadows, brightness);
+      out = QImage(w, h, QImage::Format_RGBA8888);
+      for (int y = 0; y < h; ++y) memcpy(out.scanLine(y), adjusted.constData() + qsizetype(y) * w * 4, size_t(w) * 4);
+    } else {
+      out = image;
+    }
+    out = out.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    applySaturationMatrix(out, factor);
+    return out;
   };
-  QByteArray adjusted;
+  QImage result;
   try {
-    async::Task<QByteArray> adjusting = async::runOnWorker(std::move(work));
-    adjusted = co_await adjusting;
+    async::Task<QImage> processing = async::runOnWorker(std::move(work));
+    result = co_await processing;
   } catch (...) {
     co_return;
   }
-  if (!alive || generation_ != generation) co_return;
-  QImage result(w, h, QImage::Format_RGBA8888);
-  for (int y = 0; y < h; ++y) memcpy(result.scanLine(y), adjusted.constData() + qsizetype(y) * w * 4, size_t(w) * 4);
+  if (!alive || generation_ != generation || result.isNull()) co_return;
   PhotoEnhanceCache::instance().insert(key, result);
   shown_ = result;
   update();
@@ -166,7 +149,27 @@ async::Task<void> SharpImage::run(PhotoEnhanceCache::Key key, std::uint64_t gene
 void SharpImage::paintEvent(QPaintEvent*) {
   if (shown_.isNull()) return;
   QPainter painter(this);
-  drawFitted(painter, rect(), shown_, fit_);
+  const qreal dpr = devicePixelRatioF();
+  const QSize pixels = (QSizeF(size()) * dpr).toSize();
+  // A view far larger than the picture (zoomed in) draws it scaled instead of keeping a pixmap
+  // of many megapixels.
+  constexpr qint64 kMaxFittedPixels = 16'000'000;
+  if (qint64(pixels.width()) * pixels.height() > kMaxFittedPixels) {
+    drawFitted(painter, rect(), shown_, fit_);
+    return;
+  }
+  if (fitted_.isNull() || fittedOf_ != shown_.cacheKey() || fittedSize_ != pixels) {
+    fitted_ = QPixmap(pixels.expandedTo(QSize(1, 1)));
+    fitted_.setDevicePixelRatio(dpr);
+    fitted_.fill(Qt::transparent);
+    QPainter fit(&fitted_);
+    drawFitted(fit, rect(), shown_, fit_);
+    fit.end();
+    fittedOf_ = shown_.cacheKey();
+    fittedSize_ = pixels;
+    ++fitCount_;
+  }
+  painter.drawPixmap(0, 0, fitted_);
 }
 
 }  // namespace detail
@@ -188,27 +191,18 @@ void PhotoEnhance::resizeEvent(QResizeEvent*) {
 
 void PhotoEnhance::refresh(platform::state::WidgetRef& ref) {
   const PhotoLook look = ref.watch(photoLookProvider);
-  const bool needsProcessing = look.sharpness != 0 || look.shadows != 0 || look.brightness != 0;
-  if (needsProcessing) {
+  saturation_ = 1 + look.saturation / 100.0;
+  const bool changesPicture = look.sharpness != 0 || look.shadows != 0 || look.brightness != 0 || saturation_ != 1;
+  if (changesPicture) {
     if (!overlay_) {
       overlay_ = new detail::SharpImage(source_, fit_, this);
       overlay_->setGeometry(rect());
       overlay_->show();
     }
-    overlay_->setValues(look.sharpness, look.shadows, look.brightness);
+    overlay_->setValues(look.sharpness, look.shadows, look.brightness, look.saturation);
   } else if (overlay_) {
     delete overlay_;
     overlay_ = nullptr;
-  }
-  saturation_ = 1 + look.saturation / 100.0;
-  auto* effect = qobject_cast<QGraphicsEffect*>(graphicsEffect());
-  if (saturation_ != 1) {
-    if (auto* existing = dynamic_cast<SaturationEffect*>(effect))
-      existing->setFactor(saturation_);
-    else
-      setGraphicsEffect(new SaturationEffect(saturation_, this));
-  } else if (effect) {
-    setGraphicsEffect(nullptr);
   }
 }
 

@@ -1,5 +1,6 @@
-// A route photo shown with the user's photo look: sharpening and the tone curve computed on a
-// worker and laid over the photo once ready, saturation as a colour matrix while drawing.
+// A route photo shown with the user's photo look: sharpening, the tone curve and the saturation
+// matrix computed once per picture and look on a worker and laid over the photo once ready (the
+// last pictures kept), then painted as they are: a repaint processes no pixel.
 //
 //   auto* photo = new PhotoEnhance(view, {url.toString() + "@640", [=] { return loader.load(url, 640); }},
 //                                  PhotoFit::cover);
@@ -10,6 +11,7 @@
 #include "platform/state/consumer_widget.h"
 
 #include <QImage>
+#include <QPixmap>
 #include <QString>
 
 #include <functional>
@@ -36,6 +38,7 @@ class PhotoEnhanceCache {
     int sharpness;  // the look's integers: exact, unlike the derived fractions
     int shadows;
     int brightness;
+    int saturation = 0;
     bool operator==(const Key&) const = default;
   };
   static PhotoEnhanceCache& instance();
@@ -54,6 +57,8 @@ void drawFitted(QPainter& painter, const QRect& box, const QImage& image, PhotoF
 namespace detail {
 
 // The processed picture over the photo: nothing until it is ready, so the photo shows meanwhile.
+// Sharpening and the tone curve apply to pictures within the size limits, the saturation to every
+// picture.
 class SharpImage final : public QWidget {
   Q_OBJECT
  public:
@@ -63,12 +68,14 @@ class SharpImage final : public QWidget {
   SharpImage(PhotoImageSource source, PhotoFit fit, QWidget* parent = nullptr);
   ~SharpImage() override { lifetime_.end(); }
   // Starts processing again when anything changed (the last started processing wins).
-  void setValues(int sharpness, int shadows, int brightness);
+  void setValues(int sharpness, int shadows, int brightness, int saturation = 0);
   // Another picture of the photo (a wider decode): processed again when shown.
   void setSource(PhotoImageSource source);
   const QImage& shown() const { return shown_; }
-  // How many times the pixel adjustment was started, for tests.
+  // How many times the processing of a picture was started, for tests.
   int processCount() const { return processCount_; }
+  // How many times the shown picture was fitted into the view's pixels, for tests.
+  int fitCount() const { return fitCount_; }
 
  signals:
   void shownChanged();
@@ -86,8 +93,13 @@ class SharpImage final : public QWidget {
   std::optional<PhotoEnhanceCache::Key> key_;
   std::optional<PhotoEnhanceCache::Key> started_;
   QImage shown_;
+  // The shown picture fitted into the view's device pixels, drawn as it is by every paint.
+  QPixmap fitted_;
+  qint64 fittedOf_ = 0;
+  QSize fittedSize_;
   std::uint64_t generation_ = 0;
   int processCount_ = 0;
+  int fitCount_ = 0;
   platform::async::LifetimeGuard lifetime_;
 };
 
@@ -102,7 +114,8 @@ class PhotoEnhance final : public platform::state::ConsumerWidget {
   // `load` processes nothing until one with it comes).
   void setSource(PhotoImageSource source);
   const PhotoImageSource& source() const { return source_; }
-  // The overlay, while sharpening or the tone curve is asked for.
+  // The overlay, while the look changes the picture at all (sharpening, the tone curve or the
+  // saturation).
   detail::SharpImage* overlay() const { return overlay_; }
   bool hasSaturationMatrix() const { return saturation_ != 1; }
   double saturationFactor() const { return saturation_; }

@@ -6,6 +6,7 @@
 #include <QTouchEvent>
 #include <QWheelEvent>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 
@@ -149,46 +150,159 @@ void ZoomPanView::mouseReleaseEvent(QMouseEvent* event) {
 
 void ZoomPanView::wheelEvent(QWheelEvent* event) {
   if (!zoomEnabled_) return event->ignore();
+  // A mouse wheel's turn is one interaction; a touchpad's scroll lasts from its begin to its end
+  // (its momentum included).
+  const Qt::ScrollPhase phase = event->phase();
+  if (phase == Qt::NoScrollPhase || (phase != Qt::ScrollEnd && !gesturing_)) emit interactionStarted();
+  if (phase != Qt::NoScrollPhase) gesturing_ = phase != Qt::ScrollEnd;
   const double steps = event->angleDelta().y() != 0 ? event->angleDelta().y() : event->pixelDelta().y();
-  zoomAt(event->position(), std::pow(1.0015, steps));
+  if (steps != 0) zoomAt(event->position(), std::pow(1.0015, steps));
   event->accept();
+  if (!gesturing_) emit interactionEnded();
+}
+
+void ZoomPanView::pinch(QEvent::Type type, QPointF a, QPointF b) {
+  const double distance = std::hypot(a.x() - b.x(), a.y() - b.y());
+  if (!pinching_ || type == QEvent::TouchBegin || pinchStartDistance_ <= 0) {
+    if (!pinching_ && !touching_) emit interactionStarted();
+    pinching_ = true;
+    pinchStartDistance_ = distance;
+    pinchStartScale_ = scale_;
+  } else {
+    zoomAt((a + b) / 2, pinchStartScale_ * distance / pinchStartDistance_ / scale_);
+  }
+}
+
+void ZoomPanView::endPinch() {
+  pinchStartDistance_ = 0;
+  if (!pinching_) return;
+  pinching_ = false;
+  if (!touching_) emit interactionEnded();
+}
+
+void ZoomPanView::panThrough(QWidget* child, double slop) {
+  if (!child) return;
+  through_.erase(std::remove_if(through_.begin(), through_.end(), [](const Through& t) { return !t.widget; }),
+                 through_.end());
+  for (Through& t : through_)
+    if (t.widget == child) {
+      t.slop = slop;
+      return;
+    }
+  through_.push_back({child, slop});
+  child->installEventFilter(this);
+}
+
+bool ZoomPanView::eventFilter(QObject* watched, QEvent* event) {
+  auto it = std::find_if(through_.begin(), through_.end(), [watched](const Through& t) { return t.widget == watched; });
+  if (it == through_.end()) return QWidget::eventFilter(watched, event);
+  switch (event->type()) {
+    case QEvent::MouseButtonPress: {
+      auto* m = static_cast<QMouseEvent*>(event);
+      if (m->button() == Qt::LeftButton && panEnabled_ && !panning_) {
+        childDown_ = true;
+        childPanning_ = false;
+        childDownAt_ = mapFromGlobal(m->globalPosition());
+        lastPos_ = childDownAt_;
+      }
+      break;
+    }
+    case QEvent::MouseMove: {
+      auto* m = static_cast<QMouseEvent*>(event);
+      if (!childDown_ || !(m->buttons() & Qt::LeftButton)) break;
+      const QPointF pos = mapFromGlobal(m->globalPosition());
+      if (!childPanning_) {
+        const QPointF d = pos - childDownAt_;
+        if (std::hypot(d.x(), d.y()) <= it->slop) break;
+        childPanning_ = true;
+        emit interactionStarted();
+      }
+      apply(scale_, translation_ + (pos - lastPos_));
+      lastPos_ = pos;
+      break;
+    }
+    case QEvent::MouseButtonRelease: {
+      auto* m = static_cast<QMouseEvent*>(event);
+      if (m->button() != Qt::LeftButton || !childDown_) break;
+      childDown_ = false;
+      if (childPanning_) {
+        childPanning_ = false;
+        emit interactionEnded();
+      }
+      break;
+    }
+    case QEvent::TouchBegin:
+    case QEvent::TouchUpdate:
+    case QEvent::TouchEnd:
+    case QEvent::TouchCancel: {
+      auto* t = static_cast<QTouchEvent*>(event);
+      const auto& points = t->points();
+      if (points.size() == 2 && zoomEnabled_ && event->type() != QEvent::TouchEnd &&
+          event->type() != QEvent::TouchCancel)
+        pinch(event->type(), mapFromGlobal(points[0].globalPosition()), mapFromGlobal(points[1].globalPosition()));
+      else if (points.size() != 2 || event->type() == QEvent::TouchEnd || event->type() == QEvent::TouchCancel)
+        endPinch();
+      break;
+    }
+    default:
+      break;
+  }
+  return false;  // the child still handles its own events
 }
 
 bool ZoomPanView::event(QEvent* event) {
   switch (event->type()) {
     case QEvent::NativeGesture: {
       auto* g = static_cast<QNativeGestureEvent*>(event);
-      if (g->gestureType() == Qt::ZoomNativeGesture) {
-        zoomAt(g->position(), 1.0 + g->value());
-        return true;
+      switch (g->gestureType()) {
+        case Qt::BeginNativeGesture:
+          gesturing_ = true;
+          emit interactionStarted();
+          return true;
+        case Qt::ZoomNativeGesture:
+          if (!gesturing_) emit interactionStarted();
+          zoomAt(g->position(), 1.0 + g->value());
+          if (!gesturing_) emit interactionEnded();
+          return true;
+        case Qt::EndNativeGesture:
+          if (gesturing_) {
+            gesturing_ = false;
+            emit interactionEnded();
+          }
+          return true;
+        default:
+          break;
       }
       break;
     }
     case QEvent::TouchBegin:
     case QEvent::TouchUpdate:
-    case QEvent::TouchEnd: {
+    case QEvent::TouchEnd:
+    case QEvent::TouchCancel: {
       auto* t = static_cast<QTouchEvent*>(event);
       const auto& points = t->points();
-      if (points.size() == 2 && zoomEnabled_) {
-        const QPointF a = points[0].position(), b = points[1].position();
-        const double distance = std::hypot(a.x() - b.x(), a.y() - b.y());
-        if (pinchStartDistance_ <= 0 || event->type() == QEvent::TouchBegin) {
-          pinchStartDistance_ = distance;
-          pinchStartScale_ = scale_;
-        } else if (pinchStartDistance_ > 0) {
-          zoomAt((a + b) / 2, pinchStartScale_ * distance / pinchStartDistance_ / scale_);
-        }
-      } else if (points.size() == 1 && panEnabled_) {
-        // One finger pans, as the mouse does.
-        const QPointF pos = points[0].position();
-        if (event->type() == QEvent::TouchBegin || pinchStartDistance_ > 0)
-          lastPos_ = pos;
-        else
-          apply(scale_, translation_ + (pos - lastPos_));
-        lastPos_ = pos;
-        pinchStartDistance_ = 0;
+      const bool ending = event->type() == QEvent::TouchEnd || event->type() == QEvent::TouchCancel;
+      // The touch from its first finger down to its last finger up is one interaction.
+      if (!touching_ && !ending) {
+        touching_ = true;
+        emit interactionStarted();
       }
-      if (event->type() == QEvent::TouchEnd) pinchStartDistance_ = 0;
+      if (points.size() == 2 && zoomEnabled_ && !ending) {
+        pinch(event->type(), points[0].position(), points[1].position());
+      } else if (points.size() == 1 && panEnabled_ && !ending) {
+        // One finger pans, as the mouse does (from where it is when a pinch turns into a pan).
+        const QPointF pos = points[0].position();
+        if (event->type() != QEvent::TouchBegin && !pinching_) apply(scale_, translation_ + (pos - lastPos_));
+        if (pinching_) endPinch();
+        lastPos_ = pos;
+      }
+      if (ending) {
+        endPinch();
+        if (touching_) {
+          touching_ = false;
+          emit interactionEnded();
+        }
+      }
       event->accept();
       return true;
     }

@@ -3,6 +3,7 @@
 // with it and children (holds on a photo) are placed and hit-tested through it.
 #pragma once
 
+#include <QEvent>
 #include <QImage>
 #include <QPointer>
 #include <QTransform>
@@ -47,8 +48,15 @@ class ZoomPanView : public QWidget {
   // Keeps a child's centre on a content point while the transform changes (its size unscaled).
   void placeChild(QWidget* child, QPointF contentPoint);
 
+  // Lets a drag that starts on `child` (or inside it) pan the view once the pointer moved more than
+  // `slop` pixels, and a pinch on it zoom, while the child still receives every event: a tap or a
+  // held press on a photo keeps working and a drag past it moves the zoomed photo.
+  void panThrough(QWidget* child, double slop);
+
  signals:
   void transformChanged(const QTransform& transform);
+  // Around every user interaction: a pan, a wheel turn (or a touchpad scroll from its start to its
+  // end), a native zoom gesture and a pinch.
   void interactionStarted();
   void interactionEnded();
 
@@ -60,8 +68,12 @@ class ZoomPanView : public QWidget {
   void mouseReleaseEvent(QMouseEvent* event) override;
   void wheelEvent(QWheelEvent* event) override;
   bool event(QEvent* event) override;
+  bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
+  // A two-finger touch at view positions; returns whether it was taken as a pinch.
+  void pinch(QEvent::Type type, QPointF a, QPointF b);
+  void endPinch();
   void apply(double scale, QPointF translation);
   QPointF clampTranslation(double scale, QPointF translation) const;
   void placeChildren();
@@ -80,6 +92,18 @@ class ZoomPanView : public QWidget {
   QPointF lastPos_;
   double pinchStartDistance_ = 0;
   double pinchStartScale_ = 1;
+  bool pinching_ = false;
+  bool touching_ = false;   // a touch on the view itself, first finger down to last up
+  bool gesturing_ = false;  // a native zoom gesture or a phased wheel scroll is under way
+  // A press on a pan-through child: where it went down (view coordinates) and whether it pans.
+  bool childDown_ = false;
+  bool childPanning_ = false;
+  QPointF childDownAt_;
+  struct Through {
+    QPointer<QWidget> widget;
+    double slop;
+  };
+  std::vector<Through> through_;
   struct Placed {
     QPointer<QWidget> widget;
     QPointF point;

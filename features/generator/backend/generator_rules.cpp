@@ -193,7 +193,9 @@ bool wallSeenBy(const WriteRequest& r, const Map& data) {
 
 bool mayWriteTemplate(const WriteRequest& r) {
   if (!r.caller.signedIn()) return false;
-  if (r.op == WriteOp::Delete) return authoredBy(r.before->data, r.caller) || core::isAdministrator(r);
+  // A delete is judged by the template it removes: one that is not there has no author to allow it.
+  if (r.op == WriteOp::Delete) return r.before && (authoredBy(r.before->data, r.caller) || core::isAdministrator(r));
+  if (!r.after) return false;
   const Map& after = r.after->data;
   if (!fieldsValid(after)) return false;
   if (r.op == WriteOp::Create) {
@@ -201,6 +203,7 @@ bool mayWriteTemplate(const WriteRequest& r) {
     if (after.contains(kCreatedAt) && !core::isServerTime(after.value(kCreatedAt), r.time)) return false;
     return wallSeenBy(r, after);
   }
+  if (!r.before) return false;
   const Map& before = r.before->data;
   if (!authoredBy(before, r.caller) && !core::isAdministrator(r)) return false;
   for (const QString& key : {kAuthorId, kWallId, kRouteCount, kCreatedAt})

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <vector>
 
 #include "core/utils/random_source.h"
 
@@ -261,6 +262,13 @@ GeneratorOptions GeneratorSettings::_randomize(const GeneratorOptions& base, Gen
   }
   if (isRandom(RandomSetting::tops)) o.tops = 1 + draws.nextInt(2);
   return o;
+}
+
+RouteShape GeneratorSettings::redrawShape(RouteShape instead, core::RandomSource& random) {
+  std::vector<RouteShape> others;
+  for (RouteShape shape : kDrawnShapes)
+    if (shape != instead) others.push_back(shape);
+  return others[size_t(random.nextInt(int(others.size())))];
 }
 
 QJsonObject GeneratorSettings::toJson() const {

@@ -85,6 +85,9 @@ class GeneratorSettings {
   std::pair<QString, GeneratorOptions> pick(GeneratorDraws& draws) const;
   std::pair<QString, GeneratorOptions> pick(core::RandomSource& random) const;
   GeneratorOptions _randomize(const GeneratorOptions& base, GeneratorDraws& draws) const;
+  // Another of the shapes a random draw picks from than `instead` (any of them when it is none of
+  // them): for a route whose drawn shape cannot be built on the wall.
+  static RouteShape redrawShape(RouteShape instead, core::RandomSource& random);
 
   QJsonObject toJson() const;
   // The stored text: the keys of toJson in their fixed order.

@@ -1,3 +1,4 @@
+#include "core/photo_look/photo_adjust.h"
 #include "core/photo_look/photo_enhance.h"
 #include "core/photo_look/photo_look_notifier.h"
 #include "core/photo_look/photo_look_panel.h"
@@ -177,13 +178,16 @@ TEST_F(PanelTest, EnhanceProcessesOnlyWhatTheLookAsksForAndCaches) {
 
   notifier().setSharpness(0);
   settle();
-  EXPECT_FALSE(enhance->overlay());  // nothing to compute, no overlay
+  ASSERT_TRUE(enhance->overlay()) << "the saturation alone still changes the picture";
   EXPECT_TRUE(enhance->hasSaturationMatrix());
+  ASSERT_TRUE(processEventsUntil([&] { return !enhance->overlay()->shown().isNull(); }));
   notifier().setSaturation(0);
   settle();
+  EXPECT_FALSE(enhance->overlay());  // nothing to compute, no overlay
   EXPECT_FALSE(enhance->hasSaturationMatrix());
 
   // The same picture and values again come from the cache, without another computation.
+  notifier().setSaturation(10);
   notifier().setSharpness(30);
   settle();
   ASSERT_TRUE(enhance->overlay());
@@ -191,22 +195,56 @@ TEST_F(PanelTest, EnhanceProcessesOnlyWhatTheLookAsksForAndCaches) {
   EXPECT_EQ(enhance->overlay()->processCount(), 0);
 }
 
+// The look is applied once per picture and look: repaints, a page moving the photo, draw the
+// processed picture as it is, with no saturation pass and no new fitting; a new size fits again.
+TEST_F(PanelTest, EnhanceAppliesTheLookOnceAndRepaintsProcessNoPixel) {
+  PhotoEnhanceCache::instance().clear();
+  notifier().setSharpness(0);
+  notifier().setSaturation(-100);
+  const QImage source = photo(80, 60);
+  auto* enhance = new PhotoEnhance(new QLabel, sourceOf("photo-grey@80", source), PhotoFit::fill, page_);
+  enhance->resize(80, 60);
+  enhance->show();
+  settle();
+  ASSERT_TRUE(enhance->overlay());
+  ASSERT_TRUE(processEventsUntil([&] { return !enhance->overlay()->shown().isNull(); }));
+  const QImage first = enhance->grab().toImage();
+  const QColor grey = first.pixelColor(40, 30), was = source.pixelColor(40, 30);
+  EXPECT_NE(was.red(), was.blue()) << "a coloured pixel";
+  EXPECT_NEAR(grey.red(), grey.blue(), 1) << "saturation -100 gives grey";
+  EXPECT_NEAR(grey.red(), grey.green(), 1);
+  const int passes = saturationMatrixPasses(), fits = enhance->overlay()->fitCount();
+  for (int i = 0; i < 5; ++i) {
+    enhance->move(enhance->x() + 3, enhance->y());
+    enhance->repaint();
+  }
+  EXPECT_EQ(saturationMatrixPasses(), passes) << "repaints re-saturate nothing";
+  EXPECT_EQ(enhance->overlay()->fitCount(), fits);
+  EXPECT_EQ(enhance->grab().toImage().pixelColor(40, 30), grey);
+  enhance->resize(160, 120);
+  enhance->repaint();
+  EXPECT_EQ(enhance->overlay()->fitCount(), fits + 1);
+  EXPECT_EQ(saturationMatrixPasses(), passes);
+}
+
 TEST_F(PanelTest, PicturesOutsideTheSizeLimitsGetOnlyTheMatrix) {
   PhotoEnhanceCache::instance().clear();
   for (const QSize& size : {QSize(2601, 10), QSize(3, 3)}) {
-    auto* enhance = new PhotoEnhance(
-        new QLabel, sourceOf(QStringLiteral("big-%1").arg(size.width()), photo(size.width(), size.height())),
-        PhotoFit::contain, page_);
+    const QImage source = photo(size.width(), size.height());
+    auto* enhance = new PhotoEnhance(new QLabel, sourceOf(QStringLiteral("big-%1").arg(size.width()), source),
+                                     PhotoFit::contain, page_);
     enhance->resize(100, 100);
     enhance->show();
     settle();
-    settle();
     ASSERT_TRUE(enhance->overlay());
-    EXPECT_TRUE(enhance->overlay()->shown().isNull()) << size.width();
-    EXPECT_EQ(enhance->overlay()->processCount(), 0) << size.width();
+    ASSERT_TRUE(processEventsUntil([&] { return !enhance->overlay()->shown().isNull(); })) << size.width();
     EXPECT_TRUE(enhance->hasSaturationMatrix());
+    // Only the matrix: the picture saturated as it is, not sharpened.
+    QImage expected = source.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    applySaturationMatrix(expected, 1.1);
+    EXPECT_EQ(enhance->overlay()->shown(), expected) << size.width();
   }
-  EXPECT_EQ(PhotoEnhanceCache::instance().size(), 0);
+  EXPECT_EQ(PhotoEnhanceCache::instance().size(), 2);
 }
 
 TEST(PhotoEnhanceCache, FirstInFirstOutByFullIdentity) {

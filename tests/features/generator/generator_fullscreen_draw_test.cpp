@@ -1,11 +1,11 @@
 // The generator screen's full-screen view, its flicks and the drawing pad, as a user meets them in
 // the program's window: the full-screen button opens the route over the whole window with its
-// header, flicks of 48 px change the route and shorter ones do not, a zoomed photo ignores them,
-// holding peeks and hides the header, back returns to the browser on the route shown; the browser
-// flicks too but not to the right of the first route; the drawing pad refuses a click with its hint,
-// takes a stroke from the start band to the top zone as the custom path of this template, builds the
-// corridor at most once per frame, and the back and cancel leave it; a path drawn on one template
-// gives way to the direct shape on another; and the pictures of the views in both themes.
+// header, flicks of 48 px change the route and shorter ones do not, a photo zoomed with the wheel
+// ignores them and pans under a drag on its peek detector, holding peeks and hides the header, back returns to the
+// browser on the route shown; the browser flicks too but not to the right of the first route; the drawing pad refuses a
+// click with its hint, takes a stroke from the start band to the top zone as the custom path of this template, builds
+// the corridor at most once per frame, and the back and cancel leave it; a path drawn on one template gives way to the
+// direct shape on another; and the pictures of the views in both themes.
 #include <gtest/gtest.h>
 
 #include <QApplication>
@@ -13,6 +13,7 @@
 #include <QLabel>
 #include <QMouseEvent>
 #include <QTest>
+#include <QWheelEvent>
 
 #include "core/photo_look/photo_look_notifier.h"
 #include "core/theme/app_theme.h"
@@ -60,6 +61,42 @@ class GeneratorViewsTest : public dorv::test::ScreenTest {
     QTest::mouseRelease(area, Qt::LeftButton, {}, from + by);
     settleUi();
   }
+  // The widget a pointer at `at` in `area` reaches first (the deepest one under it).
+  static QWidget* under(QWidget* area, QPoint at) {
+    QWidget* top = area->window();
+    QWidget* hit = top->childAt(area->mapTo(top, at));
+    return hit ? hit : area;
+  }
+  // One turn of the mouse wheel over the middle of `area` by `angle` eighths of a degree, as the
+  // window delivers it: to the widget under the pointer, then up its parents until one takes it
+  // (Qt propagates only the window system's own wheel events, not ones a test sends).
+  void wheel(QWidget* area, int angle) {
+    const QPoint at = area->rect().center();
+    for (QWidget* w = under(area, at); w; w = w->parentWidget()) {
+      const QPointF local = w->mapFrom(area, QPointF(at));
+      QWheelEvent event(local, w->mapToGlobal(local), {}, QPoint(0, angle), Qt::NoButton, Qt::NoModifier,
+                        Qt::NoScrollPhase, false);
+      event.ignore();
+      QApplication::sendEvent(w, &event);
+      if (event.isAccepted() || w->isWindow()) break;
+    }
+    settleUi();
+  }
+  // A slow drag (no flick: it takes 800 ms) from the middle of `area` by `by`, delivered to the
+  // widget under the pointer where it went down; the pointer's places are fixed on the screen while
+  // that widget moves with the photo it shows.
+  void drag(QWidget* area, QPoint by) {
+    const QPoint from = area->rect().center();
+    QWidget* target = under(area, from);
+    const QPoint down = area->mapToGlobal(from);
+    QTest::mousePress(target, Qt::LeftButton, {}, target->mapFromGlobal(down));
+    for (int i = 1; i <= 4; ++i) {
+      advanceUi(std::chrono::milliseconds(200));
+      QTest::mouseMove(target, target->mapFromGlobal(down + by * i / 4));
+    }
+    QTest::mouseRelease(target, Qt::LeftButton, {}, target->mapFromGlobal(down + by));
+    settleUi();
+  }
   // A stroke over the pad's surface through points in photo fractions.
   void stroke(QWidget* surface, const QList<QPointF>& points) {
     auto at = [surface](QPointF f) { return QPoint(int(f.x() * surface->width()), int(f.y() * surface->height())); };
@@ -104,15 +141,15 @@ TEST_F(GeneratorViewsTest, FullScreenFlicksPeeksAndReturnsToTheBrowserOnTheRoute
   ASSERT_NE(shownPage, nullptr);
   auto* zoom = shownPage->findChild<platform::ui::ZoomPanView*>(QStringLiteral("genFullZoom"));
   ASSERT_NE(zoom, nullptr);
-  zoom->setTransform(2, QPointF(-50, -50));
-  emit zoom->interactionEnded();
-  EXPECT_TRUE(screen->isZoomed());
+  wheel(zoom, 480);
+  EXPECT_GT(zoom->scale(), 1.01);
+  EXPECT_TRUE(screen->isZoomed()) << "a turn of the wheel is an interaction";
   shoot(window, "fullscreen_zoomed_en_800");
   flick(pages, QPoint(80, 0));
   EXPECT_EQ(screen->state()->index(), 2);
-  zoom->setTransform(1.01, QPointF());
-  emit zoom->interactionEnded();
-  EXPECT_FALSE(screen->isZoomed()) << "1.01 is not zoomed in";
+  wheel(zoom, -2400);
+  EXPECT_EQ(zoom->scale(), 1);
+  EXPECT_FALSE(screen->isZoomed()) << "back at 1";
   flick(pages, QPoint(80, 0));
   EXPECT_EQ(screen->state()->index(), 1);
   shoot(window, "fullscreen_en_800");
@@ -148,6 +185,45 @@ TEST_F(GeneratorViewsTest, FullScreenFlicksPeeksAndReturnsToTheBrowserOnTheRoute
   ASSERT_TRUE(window.press("genFullscreenButton"));
   ASSERT_TRUE(window.press("genFullBack"));
   EXPECT_FALSE(screen->isFullscreen());
+}
+
+// Zoomed in with the wheel, a drag on the photo pans it (the hold-to-peek detector over the photo
+// keeps its taps) and no flick changes the route, on the full-screen pages and the browser's.
+TEST_F(GeneratorViewsTest, AWheelZoomedPhotoPansUnderADragAndIgnoresFlicks) {
+  prepare();
+  ProgramWindow window(*this, "/walls/w1/generator/t1", 800);
+  settleUi();
+  GeneratorScreen* screen = screenOf(window);
+  ASSERT_NE(screen, nullptr);
+  for (const bool fullscreen : {false, true}) {
+    SCOPED_TRACE(fullscreen ? "full screen" : "browser");
+    if (fullscreen) {
+      ASSERT_TRUE(window.press("genFullscreenButton"));
+    }
+    const int index = screen->state()->index();
+    QWidget* page = fullscreen ? screen->fullscreenView()->pages()->pageWidget(index)
+                               : window.find<platform::ui::PageView>("genPages")->pageWidget(index);
+    ASSERT_NE(page, nullptr);
+    auto* zoom = page->findChild<platform::ui::ZoomPanView*>(fullscreen ? QStringLiteral("genFullZoom")
+                                                                        : QStringLiteral("genRouteZoom"));
+    ASSERT_NE(zoom, nullptr);
+    const core::PhotoView view = window.container().read(core::photoLookProvider).view;
+    wheel(zoom, 600);
+    ASSERT_GT(zoom->scale(), 2);
+    EXPECT_TRUE(screen->isZoomed());
+    const QPointF before = zoom->translation();
+    drag(zoom, QPoint(-70, -40));
+    EXPECT_NEAR(zoom->translation().x(), before.x() - 70, 1) << "the photo follows the pointer";
+    EXPECT_NEAR(zoom->translation().y(), before.y() - 40, 1);
+    EXPECT_TRUE(screen->isZoomed());
+    flick(zoom, QPoint(-90, 0));
+    EXPECT_EQ(screen->state()->index(), index) << "a zoomed photo ignores flicks";
+    EXPECT_EQ(window.container().read(core::photoLookProvider).view, view) << "a drag is no tap";
+    wheel(zoom, -3000);
+    EXPECT_FALSE(screen->isZoomed());
+    flick(zoom, QPoint(-90, 0));
+    EXPECT_EQ(screen->state()->index(), index + 1);
+  }
 }
 
 TEST_F(GeneratorViewsTest, TheBrowserFlicksButNotToTheRightOfTheFirstRoute) {

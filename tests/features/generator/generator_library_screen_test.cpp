@@ -106,6 +106,34 @@ TEST_F(GeneratorLibraryTest, AnotherClimberOpensReadyTemplatesOnlyAndSeesNoEditO
   EXPECT_EQ(window.router()->location(), QStringLiteral("/walls/w1/generator/t1"));
 }
 
+// A template saved while the library is open (the editor's autosave over it) changes its own card
+// alone: the other cards stay the same widgets.
+TEST_F(GeneratorLibraryTest, AChangedTemplateRebuildsItsOwnCardOnly) {
+  const QString ada = signInAs("Ada", "ada@example.org");
+  putWalls();
+  putTemplate("t1", test::readyScreenTemplate(ada));
+  putTemplate("t2", unfinished(ada));
+  ProgramWindow window(*this, "/walls/w1/generator", 800);
+  settleUi();
+  GeneratorLibraryScreen* screen = screenOf(window);
+  ASSERT_NE(screen, nullptr);
+  QWidget* other = card(window, "t1");
+  ASSERT_NE(other, nullptr);
+  const int builds = screen->cardBuilds();
+  WallTemplate more = unfinished(ada);
+  more.holds.resize(3);
+  putTemplate("t2", more);
+  settleUi();
+  EXPECT_EQ(screen->cardBuilds(), builds + 1);
+  EXPECT_EQ(card(window, "t1"), other) << "the unchanged card is kept";
+  auto* holds = qobject_cast<QLabel*>(inCard(window, "t2", "genStatHoldsText"));
+  ASSERT_NE(holds, nullptr);
+  EXPECT_EQ(holds->text(), QStringLiteral("3 holds"));
+  putTemplate("t2", more);
+  settleUi();
+  EXPECT_EQ(screen->cardBuilds(), builds + 1) << "the same template again builds nothing";
+}
+
 TEST_F(GeneratorLibraryTest, TheAuthorOfAnUnfinishedTemplateIsAskedThenTakenToTheEditor) {
   const QString uid = signInAs("Ada", "ada@example.org");
   putWalls();

@@ -209,6 +209,11 @@ TEST_F(GeneratorOptionsScreenTest, TheGradeRangeAndItsScale) {
   // To V: 15 steps; the Font tab tapped while Font is in use still reports the same settings.
   auto* scale = window.first<routes::RouteScaleToggle>();
   ASSERT_NE(scale, nullptr);
+  auto* fontText = scale->fontTab()->findChild<QLabel*>();
+  auto* vText = scale->vTab()->findChild<QLabel*>();
+  ASSERT_TRUE(fontText && vText);
+  EXPECT_EQ(fontText->text(), QStringLiteral("Font"));
+  EXPECT_EQ(vText->text(), QStringLiteral("V")) << "the options name the scale V";
   click(scale->vTab());
   settleUi();
   EXPECT_TRUE(stored(window).useV);

@@ -223,6 +223,56 @@ TEST_F(GeneratorQueueTest, AnAlwaysFailingWorkerEndsAfter160AttemptsAnd3PausesAs
   }
 }
 
+// A batch that cannot build the entry's drawn shape gives way to another drawn shape for the next
+// batch; a shape the climber chose stays through all four.
+TEST_F(GeneratorQueueTest, ABatchThatCannotBuildADrawnShapeDrawsAnotherForTheNext) {
+  struct Case {
+    const char* what;
+    bool randomShape;
+    GenFailure failure;
+    bool redrawn;
+  };
+  for (const Case& c : {Case{"drawn shape", true, GenFailure::cannotBuild, true},
+                        Case{"chosen shape", false, GenFailure::cannotBuild, false},
+                        Case{"worker failure", true, GenFailure::unexpected, false}}) {
+    SCOPED_TRACE(c.what);
+    fake_ = FakeExecutor{};
+    settings_ = GeneratorSettings::recommended().withRandom(RandomSetting::shape, c.randomShape);
+    settings_.options.shape = RouteShape::diagonalLeft;
+    auto state = make();
+    state->onTemplate(readyTemplate());
+    const EntryPtr e = state->entries()[0];
+    const GenFailure failure = c.failure;
+    std::vector<RouteShape> shapes;  // of the first entry's attempts, one per batch
+    int answered = 0;
+    while (true) {
+      while (!fake_.pending.empty()) {
+        FakeExecutor::Call call = std::move(fake_.pending.front());
+        fake_.pending.pop_front();
+        if (call.seed == e->seed && answered++ % 40 == 0) shapes.push_back(call.options.shape);
+        call.done(failure == GenFailure::unexpected
+                      ? AttemptOutcome{std::nullopt, QStringLiteral("died")}
+                      : AttemptOutcome{GeneratedRoute::failedWith(failure, call.seed, call.options), {}});
+      }
+      if (clock_.pendingCount() == 0) break;
+      clock_.advance(800ms);
+    }
+    ASSERT_EQ(shapes.size(), 4u);
+    ASSERT_TRUE(e->failed());
+    for (size_t i = 1; i < shapes.size(); ++i) {
+      if (c.redrawn) {
+        EXPECT_NE(shapes[i], shapes[i - 1]) << "batch " << i;
+      } else {
+        EXPECT_EQ(shapes[i], shapes[0]) << "batch " << i;
+      }
+    }
+    if (!c.randomShape) {
+      EXPECT_EQ(e->options.shape, RouteShape::diagonalLeft);
+    }
+    EXPECT_NE(e->options.shape, RouteShape::custom);
+  }
+}
+
 TEST_F(GeneratorQueueTest, AResultWhoseEntryLeftTheQueueOrWhoseScreenClosedIsDropped) {
   auto state = make();
   state->onTemplate(readyTemplate());

@@ -141,6 +141,9 @@ TEST_F(GeneratorRulesTest, UpdateAndDeleteByTheAuthorOrAnAdministrator) {
   EXPECT_FALSE(allowed(signedOut, Write::remove("wallTemplates/t1")));
   EXPECT_TRUE(allowed(owner, Write::remove("wallTemplates/t1")));
   EXPECT_TRUE(allowed(administrator(), Write::remove("wallTemplates/th")));
+  // A template that is not there has no author: nobody's delete of it is allowed.
+  for (const Caller& caller : {owner, administrator()})
+    EXPECT_FALSE(allowed(caller, Write::remove("wallTemplates/missing"))) << caller.uid.toStdString();
 }
 
 TEST_F(GeneratorRulesTest, ASaveKeepsTheBackendsFields) {

@@ -109,6 +109,13 @@ TEST_F(GeneratorScreenTest, AReadyTemplateShowsItsFirstRouteAndTheNextButtonMove
   auto* zoom = window.find<platform::ui::ZoomPanView>("genRouteZoom");
   ASSERT_NE(zoom, nullptr);
   EXPECT_NEAR(double(zoom->width()) / zoom->height(), 0.75, 0.01);
+  // The swipe hint lies on the photo, near its bottom edge.
+  QWidget* hint = window.find("genSwipeHint");
+  const QRect onPhoto(zoom->mapTo(zoom->window(), QPoint()), zoom->size());
+  const QRect hintRect(hint->mapTo(hint->window(), QPoint()), hint->size());
+  EXPECT_TRUE(onPhoto.contains(hintRect))
+      << "hint " << hintRect.y() << "+" << hintRect.height() << " photo " << onPhoto.y() << "+" << onPhoto.height();
+  EXPECT_LE(onPhoto.bottom() - hintRect.bottom(), 24);
   shoot(window, "ready_en_800");
 
   const int before = state->attempts();

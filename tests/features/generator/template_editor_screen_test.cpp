@@ -39,6 +39,7 @@
 #include "features/generator/presentation/screens/generator_screen.h"
 #include "features/generator/presentation/screens/template_editor_screen.h"
 #include "features/generator/presentation/screens/template_zone_edit.h"
+#include "core/theme/app_colors.h"
 #include "features/generator/presentation/widgets/template_canvas.h"
 #include "features/routes/presentation/editor/hold_detection.h"
 #include "platform/device/image_picker.h"
@@ -420,6 +421,100 @@ TEST_F(TemplateEditorScreenTest, HoldsAreDottedMovedAndUndoneOnThePhoto) {
   QTest::mouseClick(canvas->view(), Qt::LeftButton, {}, canvas->mapping().toScreen(first.x, first.y).toPoint());
   settleUi();
   EXPECT_EQ(editor->model()->current().holds.size(), 44);
+}
+
+// A tap, a long-press move, an undo and an erase each repaint only the holds they change into the
+// canvas's kept layer (the grabbed hold is painted over it while it moves); the pixels are those of
+// the layer drawn anew.
+TEST_F(TemplateEditorScreenTest, HoldEditsRepaintOnlyTheHoldsTheyChange) {
+  const QString ada = signInAs("Ada", "ada@example.org");
+  putWall(false);
+  putTemplate("t1", test::readyScreenTemplate(ada));
+  ProgramWindow window(*this, "/walls/w1/generator/t1/edit", 800);
+  settleUi();
+  TemplateEditorScreen* editor = editorOf(window);
+  ASSERT_NE(editor, nullptr);
+  ASSERT_EQ(editor->model()->step(), TemplateStep::holds);
+  TemplateCanvas* canvas = editor->canvas();
+  QWidget* view = canvas->view();
+  QWidget* photoOnly = window.find("tedPhotoOnly");
+  ASSERT_NE(photoOnly, nullptr);
+  EXPECT_FALSE(QRectF(photoOnly->geometry()).intersects(canvas->photoRect())) << "the switch covers no hold";
+  const auto pixel = [&](QPointF at) {
+    view->repaint();
+    return view->grab().toImage().pixelColor((at * view->devicePixelRatioF()).toPoint());
+  };
+  const QPointF spot = canvas->mapping().toScreen(0.05, 0.15), ring = spot + QPointF(9, 0);
+  const QColor bare = pixel(ring);
+  const int builds = canvas->layerBuilds();
+
+  QTest::mouseClick(view, Qt::LeftButton, {}, spot.toPoint());
+  settleUi();
+  ASSERT_EQ(editor->model()->current().holds.size(), 46);
+  EXPECT_GT(pixel(ring).blue(), 200) << "the new dot's ring";
+
+  const QPointF target = canvas->mapping().toScreen(0.06, 0.3);
+  QTest::mousePress(view, Qt::LeftButton, {}, spot.toPoint());
+  advanceUi(std::chrono::milliseconds(platform::ui::PhotoCanvas::longPressMs()));
+  ASSERT_TRUE(editor->model()->grabbed());
+  for (int i = 1; i <= 5; ++i) {
+    const QPointF at = spot + (target - spot) * i / 5;
+    QMouseEvent move(QEvent::MouseMove, at, view->mapToGlobal(at), Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(view, &move);
+    view->repaint();
+  }
+  EXPECT_GT(pixel(target + QPointF(9 * 1.45, 0)).blue(), 200) << "the grabbed hold, grown, where the pointer is";
+  EXPECT_EQ(pixel(ring), bare) << "nothing left where it was grabbed";
+  QTest::mouseRelease(view, Qt::LeftButton, {}, target.toPoint());
+  settleUi();
+  EXPECT_GT(pixel(target + QPointF(9, 0)).blue(), 200) << "dropped";
+
+  ASSERT_TRUE(window.press("tedUndo"));
+  settleUi();
+  EXPECT_GT(pixel(ring).blue(), 200) << "the move undone";
+  ASSERT_TRUE(window.press("tedUndo"));
+  settleUi();
+  ASSERT_EQ(editor->model()->current().holds.size(), 45);
+  EXPECT_EQ(pixel(ring), bare) << "the dot undone";
+  EXPECT_EQ(canvas->layerBuilds(), builds) << "no edit drew the layer anew";
+  EXPECT_GE(canvas->layerPatches(), 4);
+
+  // What the kept layer shows is what a layer drawn anew shows.
+  const QImage kept = view->grab().toImage();
+  canvas->view()->zoomAt(QPointF(1, 1), 1.5);
+  view->repaint();
+  canvas->view()->reset();
+  const QImage fresh = view->grab().toImage();
+  EXPECT_EQ(canvas->layerBuilds(), builds + 2);
+  EXPECT_EQ(kept, fresh);
+}
+
+// In the dark theme the section-angle and reach sliders draw their inactive track in the theme's
+// border colour, not the light theme's near-white.
+TEST_F(TemplateEditorScreenTest, TheSlidersTakeTheDarkThemesTrack) {
+  const QString ada = signInAs("Ada", "ada@example.org");
+  putWall(false);
+  putTemplate("t1", test::readyScreenTemplate(ada));
+  ProgramWindow window(*this, "/walls/w1/generator/t1/edit", 800);
+  settleUi();
+  darken(window);
+  ASSERT_TRUE(window.press("tedStepChip_2"));
+  settleUi();
+  const QColor border = core::AppColorsX::col(window.root.get()).border;
+  for (const char* name : {"tedSectionSlider0", "tedReachSlider"}) {
+    if (QString(name) == QStringLiteral("tedReachSlider")) {
+      ASSERT_TRUE(window.press("tedStepChip_3"));
+      settleUi();
+    }
+    QWidget* slider = window.find(name);
+    ASSERT_NE(slider, nullptr) << name;
+    // The track's far right end, past the thumb: the inactive part.
+    const QImage shot = slider->grab().toImage();
+    const QColor track = shot.pixelColor(QPoint(slider->width() - 14, slider->height() / 2) * shot.devicePixelRatio());
+    EXPECT_LT(track.lightness(), 160) << name << " " << track.name().toStdString();
+    EXPECT_NEAR(track.lightness(), border.lightness(), 40) << name;
+  }
+  lighten(window);
 }
 
 TEST_F(TemplateEditorScreenTest, TheEasyAndHardStepsSortHoldsByAClick) {

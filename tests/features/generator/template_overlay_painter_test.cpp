@@ -9,6 +9,7 @@
 #include <QImage>
 #include <QPainter>
 
+#include "features/generator/presentation/generator_style.h"
 #include "features/generator/presentation/widgets/template_overlay_painter.h"
 #include "l10n/app_localizations.h"
 #include "l10n/app_localizations_delegate.h"
@@ -222,6 +223,43 @@ TEST(TemplateOverlayPainter, MetresAndAngles) {
   EXPECT_EQ(angleText(l, 0.49), QStringLiteral("vertical"));
   EXPECT_EQ(angleText(l, -12.6), QStringLiteral("13° slab"));
   EXPECT_EQ(angleText(l, 30), QStringLiteral("30° overhang"));
+}
+
+}  // namespace
+}  // namespace dorv::generator
+
+namespace dorv::generator {
+namespace {
+
+// An area's label stays clear of its handles (the move handle at its middle, the size handle beside
+// it or 48 px above or below, each 56 px across): above the area, or below it near the photo's top.
+TEST(TemplateOverlayPainter, AnAreasLabelKeepsClearOfItsHandles) {
+  for (const double cy : {0.6, 0.05}) {
+    SCOPED_TRACE(cy);
+    WallTemplate t = photoTemplate();
+    t.startArea = Polygon{0.4, cy - 0.03, 0.6, cy - 0.03, 0.6, cy + 0.03, 0.4, cy + 0.03};
+    const QImage image = render({.tpl = &t,
+                                 .step = TemplateStep::zones,
+                                 .mapping = plainMapping(),
+                                 .catalogue = &englishTexts(),
+                                 .zone = ZoneEdit::start});
+    const QColor label = QColor::fromRgba(kTemplateStartLabel);
+    int rows = 0, nearest = 100000;
+    const int middle = int(cy * 1000);
+    for (int y = 0; y < image.height(); ++y)
+      for (int x = 300; x < 700; ++x) {
+        const QColor c = image.pixelColor(x, y);
+        if (std::abs(c.red() - label.red()) + std::abs(c.green() - label.green()) + std::abs(c.blue() - label.blue()) <
+                12 &&
+            c.alpha() > 200) {
+          ++rows;
+          nearest = std::min(nearest, std::abs(y - middle));
+          break;
+        }
+      }
+    EXPECT_GT(rows, 10) << "the label is drawn";
+    EXPECT_GT(nearest, 48 + 28) << "no label pixel within the handles' reach of the middle";
+  }
 }
 
 }  // namespace

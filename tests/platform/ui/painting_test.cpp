@@ -2,11 +2,17 @@
 #include "dorv/test_paths.h"
 #include "platform/ui/animation_driver.h"
 #include "platform/ui/blur.h"
+#include "platform/ui/icon.h"
 #include "platform/ui/text.h"
 #include "platform/ui/ui_settings.h"
 #include "tests/support/render.h"
 
+#include <QDirIterator>
+#include <QFile>
 #include <QFontDatabase>
+#include <QGlyphRun>
+#include <QRegularExpression>
+#include <QTextLayout>
 #include <QLabel>
 #include <QPainter>
 #include <QPainterPath>
@@ -159,6 +165,47 @@ TEST(BlurTest, CardShadowsAreANinePatchBlurredOnce) {
       EXPECT_EQ(blurredShadows(), again) << "painted again: nothing blurred";
     }
   }
+}
+
+// Every icon the program names in its sources (an icon view, button, badge or dialog given a name
+// written out) is one of the icon font's ligatures: a name the font does not know shows nothing.
+TEST(IconTest, EveryIconNameInTheSourcesIsALigatureOfTheIconFont) {
+  const QString family = iconFontFamily();
+  if (family.isEmpty()) GTEST_SKIP() << "no icon font on this machine";
+  QFont font(family);
+  font.setPixelSize(24);
+  const auto glyphs = [&font](const QString& name) {
+    QTextLayout layout(name, font);
+    layout.beginLayout();
+    layout.createLine();
+    layout.endLayout();
+    qsizetype count = 0;
+    for (const QGlyphRun& run : layout.glyphRuns()) count += run.glyphIndexes().size();
+    return count;
+  };
+  ASSERT_EQ(glyphs(QStringLiteral("edit")), 1) << "a ligature is one glyph";
+  ASSERT_GT(glyphs(QStringLiteral("edit_outlined")), 1) << "a name the font does not know is spelled out";
+  static const QRegularExpression named(
+      QStringLiteral(R"re([A-Za-z_]*[Ii]con[A-Za-z_]*(?:\(|\s=\s|\{)QStringLiteral\("([a-z0-9_]+)"\))re"));
+  QMap<QString, QString> unknown;  // name -> a file naming it
+  int names = 0;
+  for (const char* folder : {"features", "core", "platform", "app"}) {
+    QDirIterator files(QStringLiteral(DORV_SOURCE_DIR "/") + QLatin1String(folder), {"*.cpp", "*.h"}, QDir::Files,
+                       QDirIterator::Subdirectories);
+    while (files.hasNext()) {
+      QFile file(files.next());
+      if (!file.open(QIODevice::ReadOnly)) continue;
+      const QString text = QString::fromUtf8(file.readAll());
+      for (auto it = named.globalMatch(text); it.hasNext();) {
+        const QString name = it.next().captured(1);
+        ++names;
+        if (glyphs(name) != 1) unknown.insert(name, file.fileName());
+      }
+    }
+  }
+  EXPECT_GT(names, 100);
+  for (auto it = unknown.cbegin(); it != unknown.cend(); ++it)
+    ADD_FAILURE() << it.key().toStdString() << " in " << it.value().toStdString();
 }
 
 TEST(TextTest, TabularFiguresGiveEqualWidthsForEqualDigitCounts) {

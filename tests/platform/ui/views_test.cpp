@@ -6,6 +6,8 @@
 #include "tests/support/render.h"
 
 #include <QLabel>
+#include <QNativeGestureEvent>
+#include <QTest>
 #include <QPainter>
 #include <QSignalSpy>
 #include <QVBoxLayout>
@@ -209,6 +211,59 @@ TEST(ZoomPanViewTest, WheelZoomsAroundPointerWithinLimitsAndDragPans) {
   view.setTransform(2.0, QPointF(-100, -50));
   EXPECT_EQ(view.transform(), QTransform(2, 0, 0, 2, -100, -50));
   dorv::test::renderToPng(&view, "ui_zoom_pan");
+}
+
+// Every way of zooming ends as an interaction, once, so that callers can read the scale it left:
+// a wheel turn, a touchpad scroll at its end, a native zoom gesture at its end, a pinch when its
+// fingers lift.
+TEST(ZoomPanViewTest, WheelGestureAndPinchEachEndAnInteractionOnce) {
+  ZoomPanView view;
+  view.resize(400, 300);
+  view.setContentSize({400, 300});
+  view.setScaleLimits(1.0, 6.0);
+  view.show();
+  QSignalSpy started(&view, &ZoomPanView::interactionStarted);
+  QSignalSpy ended(&view, &ZoomPanView::interactionEnded);
+  const QPointF at(200, 150);
+  auto wheel = [&](Qt::ScrollPhase phase, int angle) {
+    QWheelEvent e(at, view.mapToGlobal(at), QPoint(), QPoint(0, angle), Qt::NoButton, Qt::NoModifier, phase, false);
+    QApplication::sendEvent(&view, &e);
+  };
+  wheel(Qt::NoScrollPhase, 240);
+  EXPECT_EQ(started.count(), 1);
+  EXPECT_EQ(ended.count(), 1) << "a mouse wheel's turn";
+  wheel(Qt::ScrollBegin, 0);
+  wheel(Qt::ScrollUpdate, 60);
+  wheel(Qt::ScrollUpdate, 60);
+  EXPECT_EQ(ended.count(), 1) << "a touchpad scroll is still going";
+  wheel(Qt::ScrollEnd, 0);
+  EXPECT_EQ(started.count(), 2);
+  EXPECT_EQ(ended.count(), 2);
+
+  auto gesture = [&](Qt::NativeGestureType type, double value) {
+    QNativeGestureEvent e(type, QPointingDevice::primaryPointingDevice(), 2, at, at, view.mapToGlobal(at), value,
+                          QPointF());
+    QApplication::sendEvent(&view, &e);
+  };
+  const double scale = view.scale();
+  gesture(Qt::BeginNativeGesture, 0);
+  gesture(Qt::ZoomNativeGesture, 0.2);
+  gesture(Qt::ZoomNativeGesture, 0.2);
+  EXPECT_NEAR(view.scale(), scale * 1.44, 1e-9);
+  EXPECT_EQ(ended.count(), 2);
+  gesture(Qt::EndNativeGesture, 0);
+  EXPECT_EQ(started.count(), 3);
+  EXPECT_EQ(ended.count(), 3);
+
+  static QPointingDevice* screen = QTest::createTouchDevice(QInputDevice::DeviceType::TouchScreen);
+  const double before = view.scale();
+  QTest::touchEvent(&view, screen).press(0, QPoint(150, 150)).press(1, QPoint(250, 150));
+  QTest::touchEvent(&view, screen).move(0, QPoint(100, 150)).move(1, QPoint(300, 150));
+  EXPECT_NEAR(view.scale(), before * 2, 1e-9) << "the fingers twice as far apart";
+  QTest::touchEvent(&view, screen).release(0, QPoint(100, 150)).stationary(1);
+  QTest::touchEvent(&view, screen).release(1, QPoint(300, 150));
+  EXPECT_EQ(started.count(), 4);
+  EXPECT_EQ(ended.count(), 4) << "the pinch ended when its last finger lifted";
 }
 
 TEST(CollapsingHeaderTest, CollapsesWithScrollAndStretchesOnOverPull) {

@@ -39,6 +39,8 @@ ZoomPage::ZoomPage(Hooks hooks, QWidget* parent) : QWidget(parent), hooks_(std::
   peek_ = new core::HoldToPeekDetector(photo_, zoom_);
   peek_->setObjectName(QStringLiteral("genFullPeek"));
   peek_->setKeyboard(false);
+  // The detector takes every press; a drag past its tap distance still pans the zoomed photo.
+  zoom_->panThrough(peek_, core::HoldToPeekDetector::kSlop);
   peek_->setOnTap([this] {
     if (hooks_.onCycleMode) hooks_.onCycleMode();
   });

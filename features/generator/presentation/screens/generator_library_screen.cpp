@@ -210,6 +210,15 @@ QString libByline(const QWidget* context, const WallTemplate& tpl) {
   return parts.join(QStringLiteral(" · "));
 }
 
+// What a template's card shows.
+QString cardKey(const WallTemplate& t) {
+  return t.name + QLatin1Char('|') + t.authorId + QLatin1Char('|') + t.authorName + QLatin1Char('|') + t.photoUrl +
+         QLatin1Char('|') + QString::number(t.holds.size()) + QLatin1Char('/') + QString::number(t.routeCount) +
+         QString::number(t.isReady()) + (t.createdAt ? t.createdAt->toString(Qt::ISODateWithMs) : QString()) +
+         (t.updatedAt ? t.updatedAt->toString(Qt::ISODateWithMs) : QString()) + QLatin1Char('|') +
+         QString::number(t.photoW) + QLatin1Char('x') + QString::number(t.photoH);
+}
+
 class TemplateCard final : public core::DorvCard {
  public:
   struct Hooks {
@@ -391,17 +400,15 @@ void GeneratorLibraryScreen::rebuild() {
   bar_->setTitle(l.genTitle());
   create_->setText(l.genNewTemplate());
   create_->setVisible(shown_ == Shown::list);
-  // What the body shows; rebuilt only when that changes.
+  // What the body shows; rebuilt only when that changes, and within a list of the same templates
+  // only the cards whose template changed.
   QString key = QString::number(int(shown_)) + QLatin1Char('|') + uid_ + QLatin1Char('|') + QString::number(admin_);
   if (templates_)
-    for (const WallTemplate& t : *templates_)
-      key += QLatin1Char('|') + t.id + t.name + t.authorId + t.authorName + t.photoUrl +
-             QString::number(t.holds.size()) + QLatin1Char('/') + QString::number(t.routeCount) +
-             QString::number(t.isReady()) + (t.createdAt ? t.createdAt->toString(Qt::ISODateWithMs) : QString()) +
-             (t.updatedAt ? t.updatedAt->toString(Qt::ISODateWithMs) : QString()) + QString::number(t.photoW) +
-             QString::number(t.photoH);
-  if (key == shownKey_) return;
+    for (const WallTemplate& t : *templates_) key += QLatin1Char('|') + t.id;
+  if (key == shownKey_ && (shown_ != Shown::list || updateCards())) return;
   shownKey_ = key;
+  cards_.clear();
+  cardColumn_ = nullptr;
   delete body_;
   body_ = nullptr;
   switch (shown_) {
@@ -438,15 +445,11 @@ void GeneratorLibraryScreen::rebuild() {
       QLabel* lead = libLabel(QStringLiteral("genLibIntro"), l.genLibIntro(), 14, QFont::Normal, c.textSecondary);
       col->addWidget(lead);
       col->addSpacing(12);
-      platform::state::ProviderContainer* container = platform::state::ProviderScope::containerOf(this);
-      const WallPhotoFactory photo = container ? container->read(wallPhotoProvider) : WallPhotoFactory();
+      cardColumn_ = col;
       for (const WallTemplate& t : *templates_) {
-        const bool canEdit = !uid_.isEmpty() && (t.authorId == uid_ || admin_);
-        col->addWidget(
-            new TemplateCard(t, canEdit,
-                             {[this, t] { openTemplate(t); }, [this, t] { platform::async::detach(editTemplate(t)); },
-                              [this, t] { platform::async::detach(deleteTemplate(t)); }},
-                             photo, l, c));
+        QWidget* card = buildCard(t);
+        cards_.append({t.id, cardKey(t), card});
+        col->addWidget(card);
       }
       col->addStretch(1);
       scroll->setWidget(page);
@@ -457,6 +460,39 @@ void GeneratorLibraryScreen::rebuild() {
   static_cast<QVBoxLayout*>(layout())->addWidget(body_, 1);
   body_->show();
   placeCreateButton();
+}
+
+QWidget* GeneratorLibraryScreen::buildCard(const WallTemplate& t) {
+  const AppLocalizations& l = core::l10nOf(this);
+  const core::AppColors c = core::AppColorsX::col(this);
+  platform::state::ProviderContainer* container = platform::state::ProviderScope::containerOf(this);
+  const WallPhotoFactory photo = container ? container->read(wallPhotoProvider) : WallPhotoFactory();
+  const bool canEdit = !uid_.isEmpty() && (t.authorId == uid_ || admin_);
+  ++cardBuilds_;
+  return new TemplateCard(t, canEdit,
+                          {[this, t] { openTemplate(t); }, [this, t] { platform::async::detach(editTemplate(t)); },
+                           [this, t] { platform::async::detach(deleteTemplate(t)); }},
+                          photo, l, c);
+}
+
+bool GeneratorLibraryScreen::updateCards() {
+  if (!templates_ || !cardColumn_ || cards_.size() != templates_->size()) return false;
+  for (qsizetype i = 0; i < cards_.size(); ++i) {
+    const WallTemplate& t = (*templates_)[i];
+    Card& card = cards_[i];
+    if (card.id != t.id) return false;
+    const QString key = cardKey(t);
+    if (key == card.key) continue;
+    QWidget* fresh = buildCard(t);
+    const int at = cardColumn_->indexOf(card.widget);
+    if (at < 0) return false;
+    cardColumn_->insertWidget(at, fresh);
+    card.widget->hide();
+    card.widget->deleteLater();
+    card.widget = fresh;
+    card.key = key;
+  }
+  return true;
 }
 
 void GeneratorLibraryScreen::resizeEvent(QResizeEvent* event) {

@@ -15,6 +15,8 @@
 #include "platform/async/task.h"
 #include "platform/state/consumer_widget.h"
 
+class QVBoxLayout;
+
 namespace dorv::core {
 class DorvButton;
 class FrostedAppBar;
@@ -30,6 +32,8 @@ class GeneratorLibraryScreen final : public platform::state::ConsumerWidget {
   explicit GeneratorLibraryScreen(QString wallId, QWidget* parent = nullptr);
   ~GeneratorLibraryScreen() override;
   Shown shown() const { return shown_; }
+  // How many template cards were built so far: a change of one template builds its card alone.
+  int cardBuilds() const { return cardBuilds_; }
 
  protected:
   void refresh(platform::state::WidgetRef& ref) override;
@@ -37,6 +41,9 @@ class GeneratorLibraryScreen final : public platform::state::ConsumerWidget {
 
  private:
   void rebuild();
+  QWidget* buildCard(const WallTemplate& t);
+  // Replaces the cards whose template changed; false when the list itself changed.
+  bool updateCards();
   void placeCreateButton();
   void openTemplate(const WallTemplate& tpl);
   void createTemplate();
@@ -52,6 +59,15 @@ class GeneratorLibraryScreen final : public platform::state::ConsumerWidget {
   QString uid_;
   bool admin_ = false;
   QString shownKey_;
+  // The list's cards by template id, in the list's order, with what each shows.
+  struct Card {
+    QString id;
+    QString key;
+    QWidget* widget = nullptr;
+  };
+  QList<Card> cards_;
+  QVBoxLayout* cardColumn_ = nullptr;
+  int cardBuilds_ = 0;
   platform::async::LifetimeGuard lifetime_;
 };
 

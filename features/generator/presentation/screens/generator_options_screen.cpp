@@ -505,6 +505,7 @@ GeneratorOptionsScreen::GeneratorOptionsScreen(OnChanged onChanged, QWidget* par
 
   // 1. Grade.
   p.scale = new routes::RouteScaleToggle(false, [this](bool toV) { change(settings_.withScale(toV)); });
+  p.scale->setVLabel([](const l10n::AppLocalizations&) { return QStringLiteral("V"); });
   p.scale->setAnimated(true);
   auto* grade = new Section(
       QStringLiteral("grade"), QStringLiteral("signal_cellular_alt"),

@@ -265,7 +265,9 @@ class RoutePage final : public QWidget {
     zoom_->setScaleLimits(1, 6);
     photo_ = new RoutePhoto;
     peek_ = new core::HoldToPeekDetector(photo_, zoom_);
+    peek_->setObjectName(QStringLiteral("genRoutePeek"));
     peek_->setKeyboard(false);
+    zoom_->panThrough(peek_, core::HoldToPeekDetector::kSlop);
     peek_->setOnTap([this] {
       if (hooks_.onCycleMode) hooks_.onCycleMode();
     });
@@ -523,6 +525,10 @@ class GeneratorScreen::Browser final : public QWidget {
         page->set(*screen_->template_, entries[i], screen_->mode_, screen_->peek_ && i == s.index());
     hint_->setText(l.genSwipeHint());
     hint_->setVisible(!s.swiped() && !screen_->peek_);
+    if (const double aspect = templateAspect(*screen_->template_); aspect != aspect_) {
+      aspect_ = aspect;
+      layoutPages();
+    }
 
     panel_->setStyleSheet(QStringLiteral("#genPanel { background: %1; border-top-left-radius: 20px; "
                                          "border-top-right-radius: 20px; }")
@@ -587,8 +593,11 @@ class GeneratorScreen::Browser final : public QWidget {
  private:
   void layoutPages() {
     pages_->setGeometry(pagesArea_->rect());
+    // On the photo as each page fits it (a page's photo fills its width or its height): near the
+    // photo's bottom edge and within its sides.
+    const QRect photo = fitRect(QSizeF(pagesArea_->size()), aspect_, 8).toAlignedRect();
     const int h = 40;
-    hint_->setGeometry(16, pagesArea_->height() - 18 - h, std::max(0, pagesArea_->width() - 32), h);
+    hint_->setGeometry(photo.left() + 16, photo.bottom() + 1 - 18 - h, std::max(0, photo.width() - 32), h);
     hint_->raise();
   }
 
@@ -598,6 +607,7 @@ class GeneratorScreen::Browser final : public QWidget {
   platform::ui::PageView* pages_;
   platform::ui::PageController* pager_;
   SwipeHint* hint_;
+  double aspect_ = 0.75;
   QWidget* panel_;
   QWidget* report_;
   QLabel* reportText_;

@@ -173,6 +173,7 @@ EntryPtr GeneratorScreenState::makeEntry(const GeneratorSettings& settings, cons
   entry->seed = qint64(random_.nextBits() & 0x7fffffffu);
   entry->grade = grade;
   entry->options = options;
+  entry->shapeDrawn = settings.isRandom(RandomSetting::shape);
   if (names) entry->name = names->next(random_);
   return entry;
 }
@@ -223,10 +224,14 @@ void GeneratorScreenState::attempted(const std::shared_ptr<Run>& run, AttemptOut
   if (closed_ || !holds(entry)) return;
   if (++run->attempt == kBatch) {
     if (++run->batch == kBatches) return apply(run, result);
+    // New seeds alone rarely help a drawn shape the wall cannot take (a diagonal on a narrow
+    // wall): the next batch draws another.
+    const bool redraw = result.failure == GenFailure::cannotBuild && entry->shapeDrawn;
     std::weak_ptr<int> alive = life_;
-    scheduler().after(kBatchPause, [this, alive, run] {
+    scheduler().after(kBatchPause, [this, alive, run, redraw] {
       if (alive.expired() || closed_ || !holds(run->entry)) return;
       run->attempt = 0;
+      if (redraw) run->entry->options.shape = GeneratorSettings::redrawShape(run->entry->options.shape, random_);
       run->entry->seed = reseed(run->entry->seed);
       attempt(run);
     });

@@ -56,6 +56,9 @@ struct GeneratorEntry {
   std::optional<QString> routeId;
   std::optional<QString> savedId;
   bool saveFailed = false;
+  // The shape was drawn at random (not the one the climber chose): a batch of attempts that
+  // cannot build it gives way to another drawn shape.
+  bool shapeDrawn = false;
 
   bool generating() const { return !route.has_value(); }
   bool ready() const { return route && !route->failed() && !route->points.isEmpty(); }

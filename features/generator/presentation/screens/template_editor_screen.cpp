@@ -95,6 +95,23 @@ QString TemplateStepX::labelOf(TemplateStep step, const AppLocalizations& l) {
 
 namespace {
 
+// A slider in the theme's colours (its inactive track the theme's border), now and after a change
+// of theme.
+void themeSlider(platform::ui::Slider* slider) {
+  const auto apply = [slider] {
+    const core::AppColors c = core::AppColorsX::col(slider);
+    platform::ui::ControlColours colours;
+    colours.accent = c.accent;
+    colours.surface = c.card;
+    colours.text = c.text;
+    colours.muted = c.textSecondary;
+    colours.border = c.border;
+    slider->setColours(colours);
+  };
+  apply();
+  core::onThemeChange(slider, apply);
+}
+
 constexpr QRgb kAccent = core::kBrandBlue;
 constexpr QRgb kDone = kTemplateDone;
 constexpr QRgb kError = core::kErrorRed;
@@ -935,14 +952,15 @@ void TemplateEditorScreen::buildEditor() {
     hideHolds_ = !canvas_->photoOnly();
     refreshView();
   };
-  // The step's layer is kept by the canvas until something it shows changes; the stroke is painted
-  // over it on every frame.
+  // The step's layer is kept by the canvas until something it shows changes, a change of a few
+  // holds repainted into it; the stroke and the grabbed hold are painted over it on every frame.
   auto overlayOf = [this](const PhotoMapping& mapping) {
     return TemplateOverlayPainter{.tpl = &model_->current(),
                                   .step = model_->step(),
                                   .mapping = mapping,
                                   .catalogue = &core::l10nOf(this),
                                   .grabbed = model_->grabbed(),
+                                  .grabbedApart = true,
                                   .zone = model_->zone(),
                                   .stroke = canvas_->stroke(),
                                   .photoOnly = canvas_->photoOnly()};
@@ -952,11 +970,17 @@ void TemplateEditorScreen::buildEditor() {
     if (model_ && model_->loaded()) overlayOf(mapping).paintLayer(painter, QSizeF(size));
   };
   overlay.live = [this, overlayOf](QPainter& painter, const PhotoMapping& mapping, QSize size) {
-    if (model_ && model_->loaded() && canvas_->stroke()) overlayOf(mapping).paintStroke(painter, QSizeF(size));
+    if (!model_ || !model_->loaded()) return;
+    const TemplateOverlayPainter live = overlayOf(mapping);
+    if (model_->grabbed()) live.paintGrabbed(painter, QSizeF(size));
+    if (canvas_->stroke()) live.paintStroke(painter, QSizeF(size));
   };
-  overlay.layerKey = [this] {
-    const std::optional<int> grabbed = model_ ? model_->grabbed() : std::nullopt;
-    return QStringLiteral("%1|%2").arg(grabbed.value_or(-1)).arg(model_ ? int(model_->zone()) : 0);
+  overlay.layerKey = [this] { return QString::number(model_ ? int(model_->zone()) : 0); };
+  overlay.loose = [this] { return model_ ? model_->grabbed() : std::nullopt; };
+  overlay.patch = [this, overlayOf](QPainter& painter, const PhotoMapping& mapping, QSize size,
+                                    const WallTemplate& before, std::optional<int> looseBefore) {
+    return model_ && model_->loaded() &&
+           overlayOf(mapping).paintHoldChanges(painter, QSizeF(size), before, looseBefore);
   };
   canvas_->setOverlay(std::move(overlay));
   CanvasOperations ops;
@@ -1451,6 +1475,7 @@ QWidget* TemplateEditorScreen::sectionsPanel() {
     second->addWidget(angle);
     auto* slider = new platform::ui::Slider;
     slider->setObjectName(QStringLiteral("tedSectionSlider%1").arg(i));
+    themeSlider(slider);
     // 21 divisions of 5 degrees from -30 to 75.
     slider->setRange(0, 21);
     slider->setValue(int(std::lround(
@@ -1490,6 +1515,7 @@ QWidget* TemplateEditorScreen::reachPanel() {
   v->addLayout(title);
   auto* slider = new platform::ui::Slider;
   slider->setObjectName(QStringLiteral("tedReachSlider"));
+  themeSlider(slider);
   // Thousandths of the photo width from 0.05 to 0.75.
   slider->setRange(50, 750);
   slider->setValue(

@@ -7,7 +7,7 @@ namespace dorv::generator {
 
 platform::async::Task<bool> confirmTemplateEdit(QWidget* context) {
   core::ConfirmOptions options;
-  options.icon = QStringLiteral("edit_outlined");
+  options.icon = QStringLiteral("edit");
   options.texts = [](core::ConfirmOptions& o, const l10n::AppLocalizations& l) {
     o.title = l.genEditConfirmTitle();
     o.body = l.genEditConfirmBody();

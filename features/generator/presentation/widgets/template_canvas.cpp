@@ -39,10 +39,10 @@ bool sameHold(const TemplateHold& a, const TemplateHold& b) {
 
 bool sameLine(const std::optional<ZoneLine>& a, const std::optional<ZoneLine>& b) { return a == b; }
 
-// Whether two templates draw the same overlay: the photo, the holds, the profile, the reach and
-// the zones. Lists shared between the two (the usual case: a copy) are not walked.
-bool sameDrawing(const WallTemplate& a, const WallTemplate& b) {
-  if (a.photoUrl != b.photoUrl || a.bounds != b.bounds || a.holds.size() != b.holds.size()) return false;
+// Whether two templates draw the same overlay apart from their holds: the photo, the profile, the
+// reach and the zones.
+bool sameDrawingButHolds(const WallTemplate& a, const WallTemplate& b) {
+  if (a.photoUrl != b.photoUrl || a.bounds != b.bounds) return false;
   if (a.reach.x != b.reach.x || a.reach.y != b.reach.y || a.reach.r != b.reach.r) return false;
   if (!sameLine(a.startLo, b.startLo) || !sameLine(a.startHi, b.startHi) || !(a.feet == b.feet) || !(a.top == b.top))
     return false;
@@ -50,6 +50,13 @@ bool sameDrawing(const WallTemplate& a, const WallTemplate& b) {
   if (a.sections.size() != b.sections.size()) return false;
   for (qsizetype i = 0; i < a.sections.size(); ++i)
     if (a.sections[i].length != b.sections[i].length || a.sections[i].angleDeg != b.sections[i].angleDeg) return false;
+  return true;
+}
+
+// Whether two templates hold the same holds. Lists shared between the two (the usual case: a copy)
+// are not walked.
+bool sameHolds(const WallTemplate& a, const WallTemplate& b) {
+  if (a.holds.size() != b.holds.size()) return false;
   if (a.holds.constData() == b.holds.constData()) return true;
   for (qsizetype i = 0; i < a.holds.size(); ++i)
     if (!sameHold(a.holds[i], b.holds[i])) return false;
@@ -343,7 +350,6 @@ void TemplateCanvas::resetZoom() { view_->reset(); }
 void TemplateCanvas::resizeEvent(QResizeEvent*) {
   view_->setGeometry(rect());
   veil_->setGeometry(rect());
-  photoOnlyButton_->move(width() - kSwitchInset - kSwitchSize, kSwitchInset);
   photoOnlyButton_->raise();
   if (veil_->isVisible()) veil_->raise();
   const QRectF before = photoRect_;
@@ -358,6 +364,18 @@ void TemplateCanvas::layoutPhoto() {
   view_->setContentSize(size());
   photoRect_ = photoRectIn(size(), aspect);
   placeHandles();
+  // The switch sits 10 px from the canvas's top right corner unless the photo is there: then in
+  // the free band beside the photo or above it, so that it covers no hold; over the photo only
+  // when there is no room off it.
+  QPoint corner(width() - kSwitchInset - kSwitchSize, kSwitchInset);
+  const QRectF photo = photoRect_;
+  if (QRectF(corner, QSizeF(kSwitchSize, kSwitchSize)).intersects(photo)) {
+    if (photo.top() >= kSwitchSize + 4)
+      corner.setY(int(std::floor((photo.top() - kSwitchSize) / 2)));
+    else if (width() - photo.right() >= kSwitchSize + 4)
+      corner.setX(int(std::ceil(photo.right() + (width() - photo.right() - kSwitchSize) / 2)));
+  }
+  photoOnlyButton_->move(corner);
 }
 
 void TemplateCanvas::placeHandles() {
@@ -410,21 +428,36 @@ void TemplateCanvas::paintContent(QPainter& p) {
   p.setClipRect(QRect(QPoint(), view_->size()));
   if (overlay_.layer) {
     const qreal ratio = p.device() ? p.device()->devicePixelRatioF() : 1.0;
-    if (!layerCurrent(ratio)) buildLayer(ratio);
+    const LayerState state = layerState(ratio);
+    if (state == LayerState::stale || (state == LayerState::holdsChanged && !patchLayer())) buildLayer(ratio);
     p.drawImage(QPointF(0, 0), layer_.picture);
   }
   if (overlay_.live) overlay_.live(p, mapping(), view_->size());
   p.restore();
 }
 
-bool TemplateCanvas::layerCurrent(qreal ratio) const {
+TemplateCanvas::LayerState TemplateCanvas::layerState(qreal ratio) const {
   if (!layer_.tpl || !tpl_ || layer_.step != step_ || layer_.photoOnly != photoOnly() || layer_.size != view_->size() ||
       layer_.ratio != ratio)
-    return false;
+    return LayerState::stale;
   const PhotoMapping now = mapping();
-  if (layer_.mapping.matrix != now.matrix || layer_.mapping.photoRect != now.photoRect) return false;
-  if (!sameDrawing(*layer_.tpl, *tpl_)) return false;
-  return !overlay_.layerKey || layer_.key == overlay_.layerKey();
+  if (layer_.mapping.matrix != now.matrix || layer_.mapping.photoRect != now.photoRect) return LayerState::stale;
+  if (!sameDrawingButHolds(*layer_.tpl, *tpl_)) return LayerState::stale;
+  if (overlay_.layerKey && layer_.key != overlay_.layerKey()) return LayerState::stale;
+  if (layer_.loose != looseHold() || !sameHolds(*layer_.tpl, *tpl_)) return LayerState::holdsChanged;
+  return LayerState::current;
+}
+
+bool TemplateCanvas::patchLayer() {
+  if (!overlay_.patch || layer_.picture.isNull()) return false;
+  QPainter painter(&layer_.picture);
+  const bool done = overlay_.patch(painter, layer_.mapping, layer_.size, *layer_.tpl, layer_.loose);
+  painter.end();
+  if (!done) return false;
+  layer_.tpl = tpl_;
+  layer_.loose = looseHold();
+  layer_.patches += 1;
+  return true;
 }
 
 void TemplateCanvas::buildLayer(qreal ratio) {
@@ -440,6 +473,7 @@ void TemplateCanvas::buildLayer(qreal ratio) {
   layer_.size = size;
   layer_.ratio = ratio;
   layer_.key = overlay_.layerKey ? overlay_.layerKey() : QString();
+  layer_.loose = looseHold();
   layer_.builds += 1;
   if (!tpl_) return;
   QPainter painter(&layer_.picture);

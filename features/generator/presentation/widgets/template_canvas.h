@@ -110,12 +110,21 @@ using CanvasOverlay = std::function<void(QPainter& painter, const PhotoMapping& 
 // The overlay in two parts. `layer` is kept as a picture at the device's pixel size and drawn
 // again only when what it shows changes: the template's drawing, the step, the photo-only switch,
 // the zoom or pan, the canvas size, the pixel ratio or `layerKey` (what else the layer depends on,
-// such as the grabbed hold and the zone being edited). `live` is painted over it on every frame
-// (the line being drawn); handles are widgets over both.
+// such as the zone being edited). `live` is painted over it on every frame (the line being drawn,
+// the grabbed hold); handles are widgets over both.
+//
+// `loose` names the hold the layer leaves out (`live` paints it): its moves leave the layer as it
+// is. When only the holds or the loose hold changed, `patch` may bring the kept layer up to date
+// from the template and loose hold it was drawn with, repainting what changed (false: it could
+// not, and the layer is drawn anew).
 struct CanvasOverlayParts {
   CanvasOverlay layer;
   CanvasOverlay live;
   std::function<QString()> layerKey;
+  std::function<std::optional<int>()> loose;
+  std::function<bool(QPainter& painter, const PhotoMapping& mapping, QSize size, const WallTemplate& before,
+                     std::optional<int> looseBefore)>
+      patch;
 };
 
 class TemplateCanvas final : public QWidget, public platform::ui::PhotoCanvasOwner {
@@ -150,8 +159,10 @@ class TemplateCanvas final : public QWidget, public platform::ui::PhotoCanvasOwn
   void setHandles(const QList<TemplateHandleSpec>& handles);
   void setOperations(CanvasOperations operations) { operations_ = std::move(operations); }
   void setOverlay(CanvasOverlayParts overlay);
-  // How often the overlay's layer was drawn into its picture.
+  // How often the overlay's layer was drawn into its picture, and how often a change of holds was
+  // repainted into the kept picture instead.
   int layerBuilds() const { return layer_.builds; }
+  int layerPatches() const { return layer_.patches; }
   // The photo-only switch was pressed.
   std::function<void()> onTogglePhotoOnly;
   // The photo rectangle moved or changed its size (a new layout), after the handles were placed
@@ -223,10 +234,15 @@ class TemplateCanvas final : public QWidget, public platform::ui::PhotoCanvasOwn
     QSize size;
     qreal ratio = 0;
     QString key;
+    std::optional<int> loose;
     int builds = 0;
+    int patches = 0;
   };
-  bool layerCurrent(qreal ratio) const;
+  enum class LayerState { current, holdsChanged, stale };
+  LayerState layerState(qreal ratio) const;
   void buildLayer(qreal ratio);
+  bool patchLayer();
+  std::optional<int> looseHold() const { return overlay_.loose ? overlay_.loose() : std::nullopt; }
   LayerCache layer_;
   CanvasGestures gestures_;
   std::optional<WallTemplate> tpl_;

@@ -3,9 +3,12 @@
 #include <QFontMetricsF>
 #include <QPaintDevice>
 #include <QPainter>
+#include <QPixmap>
+#include <QRegion>
 
 #include <algorithm>
 #include <cmath>
+#include <vector>
 
 #include "core/localization/app_strings.h"
 #include "features/generator/presentation/generator_style.h"
@@ -64,6 +67,70 @@ std::pair<QPointF, QPointF> ovEndsOf(const ZoneLine& l) {
 
 ZoneLine ovDefaultLine(double at) { return ZoneLine{.left = at, .right = at, .vertical = false, .toRight = true}; }
 
+bool ovSameHold(const TemplateHold& a, const TemplateHold& b) {
+  return a.x == b.x && a.y == b.y && a.grip == b.grip && a.size == b.size && a.outline == b.outline;
+}
+
+// A hold's shape: a dark ring under it, the colour's fill and its stroke.
+void ovPaintHoldShape(QPainter& p, const QPainterPath& shape, const QColor& colour, double s, double shadow) {
+  p.setBrush(Qt::NoBrush);
+  p.setPen(QPen(QColor(0, 0, 0, qRound(shadow * 255)), 4.6));
+  p.drawPath(shape);
+  QColor fillColour = colour;
+  fillColour.setAlphaF(float(0.32 * s));
+  p.fillPath(shape, fillColour);
+  QColor strokeColour = colour;
+  strokeColour.setAlphaF(float(s));
+  QPen pen(strokeColour, 2.6);
+  pen.setJoinStyle(Qt::RoundJoin);
+  p.setPen(pen);
+  p.drawPath(shape);
+}
+
+// The cross on a grabbed hold.
+void ovPaintCross(QPainter& p, QPointF c, double r) {
+  p.setPen(QPen(Qt::white, 1.2));
+  p.drawLine(c - QPointF(0.6 * r, 0), c + QPointF(0.6 * r, 0));
+  p.drawLine(c - QPointF(0, 0.6 * r), c + QPointF(0, 0.6 * r));
+}
+
+// A dot hold drawn once per radius, colour, opacities, pixel ratio and quarter-pixel phase of its
+// centre, so that a copy lands within an eighth of a pixel of where the shape would be drawn.
+struct OvMarker {
+  QPixmap pixmap;
+  int half = 0;  // device pixels from the pixmap's corner to the centre's pixel, before the phase
+};
+
+const OvMarker& ovMarker(double r, QRgb colour, double s, double shadow, bool grabbed, qreal ratio, QPointF phase) {
+  struct Key {
+    double r, s, shadow, ratio, px, py;
+    QRgb colour;
+    bool grabbed;
+    bool operator==(const Key&) const = default;
+  };
+  static std::vector<std::pair<Key, OvMarker>> made;
+  const Key key{r, s, shadow, ratio, phase.x(), phase.y(), colour, grabbed};
+  for (const auto& [k, marker] : made)
+    if (k == key) return marker;
+  if (made.size() >= 512) made.clear();  // colours, sizes and phases are few; a full table is a stale one
+  const int half = int(std::ceil((r + 4) * ratio));
+  QPixmap pixmap(2 * half + 2, 2 * half + 2);
+  pixmap.fill(Qt::transparent);
+  {
+    QPainter p(&pixmap);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.scale(ratio, ratio);
+    const QPointF c = (QPointF(half, half) + phase) / ratio;
+    QPainterPath shape;
+    shape.addEllipse(c, r, r);
+    ovPaintHoldShape(p, shape, QColor::fromRgb(colour), s, shadow);
+    if (grabbed) ovPaintCross(p, c, r);
+  }
+  pixmap.setDevicePixelRatio(ratio);
+  made.emplace_back(key, OvMarker{std::move(pixmap), half});
+  return made.back().second;
+}
+
 // Everything one paint needs, so the helpers can stay free of the painter's members.
 class TemplateOverlayFrame {
  public:
@@ -75,33 +142,81 @@ class TemplateOverlayFrame {
   }
 
   void layer() {
+    const std::optional<HoldsOptions> opt = holdsOptions();
     switch (o_.step) {
       case TemplateStep::info:
       case TemplateStep::photo:
         break;
       case TemplateStep::sections:
-        holds({.faint = true});
+        holds(*opt);
         sections();
         break;
       case TemplateStep::reach:
-        holds({.faint = true});
+        holds(*opt);
         reach();
-        break;
-      case TemplateStep::holds:
-        holds({.placing = true});
         break;
       case TemplateStep::zones:
         zones();
-        holds({.byZone = true, .faint = true});
+        holds(*opt);
         zoneLabel();
         break;
+      case TemplateStep::holds:
       case TemplateStep::easyHolds:
-        holds({.picking = HoldGrip::easy});
-        break;
       case TemplateStep::hardHolds:
-        holds({.picking = HoldGrip::hard});
+        holds(*opt);
         break;
     }
+  }
+
+  // The grabbed hold alone, as the layer would draw it.
+  void grabbed() {
+    const std::optional<HoldsOptions> opt = holdsOptions();
+    if (!opt || o_.photoOnly || !o_.grabbed || *o_.grabbed < 0 || *o_.grabbed >= t_.holds.size()) return;
+    hold(*o_.grabbed, *opt);
+  }
+
+  // Repaints, on a layer drawn from `before` (with `grabbedBefore` apart), the pixels of the holds
+  // that differ, in full and in order; false when too much changed for that to pay.
+  bool holdChanges(const WallTemplate& before, std::optional<int> grabbedBefore) {
+    static constexpr qsizetype kMaxChanged = 24;
+    const std::optional<HoldsOptions> opt = holdsOptions();
+    if (!opt) return false;
+    if (o_.photoOnly) return true;  // no hold is drawn
+    const QList<TemplateHold>& a = before.holds;
+    const QList<TemplateHold>& b = t_.holds;
+    const std::optional<int> loose = o_.grabbedApart ? o_.grabbed : std::nullopt;
+    const qsizetype n = std::min(a.size(), b.size());
+    qsizetype head = 0;
+    while (head < n && ovSameHold(a[head], b[head])) ++head;
+    qsizetype tail = 0;
+    while (tail < n - head && ovSameHold(a[a.size() - 1 - tail], b[b.size() - 1 - tail])) ++tail;
+    if ((a.size() - tail - head) + (b.size() - tail - head) > kMaxChanged) return false;
+    QRegion dirty;
+    const auto add = [&](const TemplateHold& h) { dirty += boundsOf(h).toAlignedRect(); };
+    for (qsizetype i = head; i < a.size() - tail; ++i)
+      if (!(grabbedBefore && *grabbedBefore == i)) add(a[i]);
+    for (qsizetype i = head; i < b.size() - tail; ++i)
+      if (!(loose && *loose == i)) add(b[i]);
+    if (grabbedBefore != loose)
+      for (const std::optional<int>& index : {grabbedBefore, loose}) {
+        if (!index || *index < 0) continue;
+        if (*index < a.size()) add(a[*index]);
+        if (*index < b.size()) add(b[*index]);
+      }
+    if (dirty.isEmpty()) return true;
+    p_.save();
+    p_.setClipRegion(dirty, Qt::IntersectClip);
+    p_.setCompositionMode(QPainter::CompositionMode_Clear);
+    p_.fillRect(dirty.boundingRect(), Qt::transparent);
+    p_.setCompositionMode(QPainter::CompositionMode_SourceOver);
+    const QRect box = dirty.boundingRect();
+    for (qsizetype i = 0; i < b.size(); ++i) {
+      if (loose && *loose == i) continue;
+      const QRect bounds = boundsOf(b[i]).toAlignedRect();
+      if (bounds.intersects(box) && dirty.intersects(bounds)) hold(i, *opt);
+    }
+    p_.restore();
+    return true;
   }
 
   void paintStroke() {
@@ -190,6 +305,15 @@ class TemplateOverlayFrame {
     p_.restore();
   }
 
+  // The height of a pill of one line.
+  double pillHeight(bool small) const {
+    QFont font = p_.font();
+    const int dpi = p_.device() ? p_.device()->logicalDpiY() : 96;
+    font.setPointSizeF((small ? 10.5 : 12.0) * 72.0 / std::max(dpi, 1));
+    font.setWeight(QFont::Bold);
+    return QFontMetricsF(font).height() + 8;
+  }
+
   void pill(const QString& text, QPointF anchor, const QColor& background, bool alignLeft = false, bool small = false) {
     QFont font = p_.font();
     // 10.5 px has no whole pixel size: the same height in points of the device being painted.
@@ -212,46 +336,90 @@ class TemplateOverlayFrame {
     p_.drawText(QRectF(left + 8, anchor.y() - th / 2, tw + 1, th), Qt::AlignLeft | Qt::AlignVCenter, shown);
   }
 
+  // How the step draws its holds; none where it draws none.
+  std::optional<HoldsOptions> holdsOptions() const {
+    switch (o_.step) {
+      case TemplateStep::sections:
+      case TemplateStep::reach:
+        return HoldsOptions{.faint = true};
+      case TemplateStep::zones:
+        return HoldsOptions{.byZone = true, .faint = true};
+      case TemplateStep::holds:
+        return HoldsOptions{.placing = true};
+      case TemplateStep::easyHolds:
+        return HoldsOptions{.picking = HoldGrip::easy};
+      case TemplateStep::hardHolds:
+        return HoldsOptions{.picking = HoldGrip::hard};
+      default:
+        return std::nullopt;
+    }
+  }
+
+  // Every pixel a hold may touch in the layer (its shadow ring included), grabbed or not.
+  QRectF boundsOf(const TemplateHold& h) const {
+    static constexpr double kInk = 4;  // half the shadow ring and the antialiasing
+    if (h.outline && h.outline->size() >= 6) {
+      // The outline's curve stays within its corner points.
+      const Polygon& o = *h.outline;
+      double left = 1e300, top = 1e300, right = -1e300, bottom = -1e300;
+      for (qsizetype i = 0; i + 1 < o.size(); i += 2) {
+        const QPointF q = at(o[i], o[i + 1]);
+        left = std::min(left, q.x());
+        right = std::max(right, q.x());
+        top = std::min(top, q.y());
+        bottom = std::max(bottom, q.y());
+      }
+      return QRectF(left, top, right - left, bottom - top).adjusted(-kInk, -kInk, kInk, kInk);
+    }
+    const double r = TemplateOverlayPainter::holdRadius(h.size, true) + kInk;
+    const QPointF c = at(h.x, h.y);
+    return QRectF(c.x() - r, c.y() - r, 2 * r, 2 * r);
+  }
+
   void holds(const HoldsOptions& opt) {
     if (o_.photoOnly) return;
-    for (qsizetype i = 0; i < t_.holds.size(); ++i) {
-      const TemplateHold& hold = t_.holds[i];
-      const bool dimmed = opt.picking && hold.grip != *opt.picking;
-      QColor colour = opt.placing ? QColor::fromRgba(kOvPlacing) : dimmed ? QColor(Qt::white) : ovGripColour(hold.grip);
-      if (opt.byZone) {
-        if (t_.inFeetZone(hold.x, hold.y))
-          colour = QColor::fromRgba(kOvFeet);
-        else if (t_.inTopZone(hold.x, hold.y))
-          colour = QColor::fromRgba(kOvTop);
-      }
-      const double s = dimmed ? 0.25 : opt.faint ? 0.45 : 1.0;
-      const double shadow = dimmed ? 0.1 : opt.faint ? 0.18 : 0.45;
-      const bool isGrabbed = o_.grabbed && *o_.grabbed == i;
-      const double r = TemplateOverlayPainter::holdRadius(hold.size, isGrabbed);
-      const QPointF c = at(hold.x, hold.y);
-      QPainterPath shape;
-      if (hold.outline)
-        shape = o_.outlinePath(*hold.outline);
-      else
-        shape.addEllipse(c, r, r);
-      p_.setBrush(Qt::NoBrush);
-      p_.setPen(QPen(QColor(0, 0, 0, qRound(shadow * 255)), 4.6));
-      p_.drawPath(shape);
-      QColor fillColour = colour;
-      fillColour.setAlphaF(float(0.32 * s));
-      p_.fillPath(shape, fillColour);
-      QColor strokeColour = colour;
-      strokeColour.setAlphaF(float(s));
-      QPen pen(strokeColour, 2.6);
-      pen.setJoinStyle(Qt::RoundJoin);
-      p_.setPen(pen);
-      p_.drawPath(shape);
-      if (isGrabbed) {
-        p_.setPen(QPen(Qt::white, 1.2));
-        p_.drawLine(c - QPointF(0.6 * r, 0), c + QPointF(0.6 * r, 0));
-        p_.drawLine(c - QPointF(0, 0.6 * r), c + QPointF(0, 0.6 * r));
-      }
+    const std::optional<int> loose = o_.grabbedApart ? o_.grabbed : std::nullopt;
+    for (qsizetype i = 0; i < t_.holds.size(); ++i)
+      if (!(loose && *loose == i)) hold(i, opt);
+  }
+
+  void hold(qsizetype i, const HoldsOptions& opt) {
+    const TemplateHold& hold = t_.holds[i];
+    const bool dimmed = opt.picking && hold.grip != *opt.picking;
+    QColor colour = opt.placing ? QColor::fromRgba(kOvPlacing) : dimmed ? QColor(Qt::white) : ovGripColour(hold.grip);
+    if (opt.byZone) {
+      if (t_.inFeetZone(hold.x, hold.y))
+        colour = QColor::fromRgba(kOvFeet);
+      else if (t_.inTopZone(hold.x, hold.y))
+        colour = QColor::fromRgba(kOvTop);
     }
+    const double s = dimmed ? 0.25 : opt.faint ? 0.45 : 1.0;
+    const double shadow = dimmed ? 0.1 : opt.faint ? 0.18 : 0.45;
+    const bool isGrabbed = o_.grabbed && *o_.grabbed == i;
+    const double r = TemplateOverlayPainter::holdRadius(hold.size, isGrabbed);
+    const QPointF c = at(hold.x, hold.y);
+    if (!hold.outline && p_.transform().type() <= QTransform::TxTranslate) {
+      // Dots of one size and colour look alike: drawn once, then copied.
+      const qreal ratio = p_.device() ? p_.device()->devicePixelRatioF() : 1.0;
+      const QPointF shift(p_.transform().dx(), p_.transform().dy());
+      const QPointF device = (c + shift) * ratio;
+      const QPointF base(std::floor(device.x()), std::floor(device.y()));
+      const auto quarter = [](double f) { return std::round(f * 4) / 4; };
+      QPointF phase(quarter(device.x() - base.x()), quarter(device.y() - base.y()));
+      QPointF corner = base;
+      if (phase.x() >= 1) phase.rx() -= 1, corner.rx() += 1;
+      if (phase.y() >= 1) phase.ry() -= 1, corner.ry() += 1;
+      const OvMarker& marker = ovMarker(r, colour.rgb(), s, shadow, isGrabbed, ratio, phase);
+      p_.drawPixmap((corner - QPointF(marker.half, marker.half)) / ratio - shift, marker.pixmap);
+      return;
+    }
+    QPainterPath shape;
+    if (hold.outline)
+      shape = o_.outlinePath(*hold.outline);
+    else
+      shape.addEllipse(c, r, r);
+    ovPaintHoldShape(p_, shape, colour, s, shadow);
+    if (isGrabbed) ovPaintCross(p_, c, r);
   }
 
   void sections() {
@@ -378,16 +546,26 @@ class TemplateOverlayFrame {
     const QColor background = ovWithOpacity(bg, kOvLabelOpacity);
     if (area->has_value() && (*area)->size() >= 2) {
       const Polygon& pts = **area;
-      double sx = 0, sy = 0;
+      double sx = 0, top = 1e300, bottom = -1e300;
       int n = 0;
       for (qsizetype i = 0; i + 1 < pts.size(); i += 2, ++n) {
         sx += pts[i];
-        sy += pts[i + 1];
+        const double y = at(pts[i], pts[i + 1]).y();
+        top = std::min(top, y);
+        bottom = std::max(bottom, y);
       }
       const QString text = o_.zone == ZoneEdit::start  ? l.tedLabelStart()
                            : o_.zone == ZoneEdit::feet ? l.tedLabelFeet()
                                                        : l.tedLabelTop();
-      pill(text, at(sx / n, sy / n - 0.04), background, false, true);
+      // Clear of the area's handles: the move handle in its middle and the size handle beside it
+      // or up to 48 px above or below it, each taking 28 px around its centre. Above the area,
+      // below it when there is no room above.
+      static constexpr double kHandlesReach = 48 + 28 + 6;
+      const double middle = (top + bottom) / 2, h = pillHeight(true);
+      const double x = at(sx / n, 0).x();
+      double y = std::min(top - 6, middle - kHandlesReach) - h / 2;
+      if (y - h / 2 < 0) y = std::max(bottom + 6, middle + kHandlesReach) + h / 2;
+      pill(text, QPointF(x, y), background, false, true);
       return;
     }
     switch (o_.zone) {
@@ -449,6 +627,27 @@ void TemplateOverlayPainter::paintLayer(QPainter& painter, QSizeF size) const {
   painter.setClipRect(QRectF(QPointF(), size), Qt::IntersectClip);
   TemplateOverlayFrame(*this, painter).layer();
   painter.restore();
+}
+
+void TemplateOverlayPainter::paintGrabbed(QPainter& painter, QSizeF size) const {
+  if (!tpl || !catalogue || !tpl->hasPhoto()) return;
+  painter.save();
+  painter.setRenderHint(QPainter::Antialiasing);
+  painter.setClipRect(QRectF(QPointF(), size), Qt::IntersectClip);
+  TemplateOverlayFrame(*this, painter).grabbed();
+  painter.restore();
+}
+
+bool TemplateOverlayPainter::paintHoldChanges(QPainter& painter, QSizeF size, const WallTemplate& before,
+                                              std::optional<int> grabbedBefore) const {
+  if (!tpl || !catalogue || !tpl->hasPhoto() || !before.hasPhoto()) return false;
+  if (step != TemplateStep::holds && step != TemplateStep::easyHolds && step != TemplateStep::hardHolds) return false;
+  painter.save();
+  painter.setRenderHint(QPainter::Antialiasing);
+  painter.setClipRect(QRectF(QPointF(), size), Qt::IntersectClip);
+  const bool done = TemplateOverlayFrame(*this, painter).holdChanges(before, grabbedBefore);
+  painter.restore();
+  return done;
 }
 
 void TemplateOverlayPainter::paintStroke(QPainter& painter, QSizeF size) const {

@@ -7,9 +7,10 @@
 //   TemplateOverlayPainter{.tpl = &t, .step = TemplateStep::holds, .mapping = canvas->mapping(),
 //                          .catalogue = &l}.paint(painter, size);
 //
-// Built anew for each frame from the editor's state; it keeps nothing between frames. The canvas
-// keeps the step's layer as a picture and paints only the stroke over it each frame; the layer is
-// drawn again when anything it shows or the view changes.
+// Built anew for each frame from the editor's state; it keeps nothing between frames but the dot
+// markers, drawn once per size and colour and then copied. The canvas keeps the step's layer as a
+// picture and paints only the stroke and the grabbed hold over it each frame; a change of a few
+// holds repaints their pixels in the layer, anything else draws it again.
 #pragma once
 
 #include <QPainterPath>
@@ -36,6 +37,9 @@ struct TemplateOverlayPainter {
   PhotoMapping mapping;
   const l10n::AppLocalizations* catalogue = nullptr;
   std::optional<int> grabbed;  // index in tpl->holds of the hold a long press drags
+  // The grabbed hold is left out of the layer and painted over it by paintGrabbed, so that moving
+  // it leaves the layer as it is.
+  bool grabbedApart = false;
   ZoneEdit zone = ZoneEdit::start;
   std::optional<Polygon> stroke;  // flat normalized x, y
   bool photoOnly = false;
@@ -47,6 +51,14 @@ struct TemplateOverlayPainter {
   void paintLayer(QPainter& painter, QSizeF size) const;
   // The line being drawn alone, over the layer.
   void paintStroke(QPainter& painter, QSizeF size) const;
+  // The grabbed hold alone, over a layer that leaves it out.
+  void paintGrabbed(QPainter& painter, QSizeF size) const;
+  // Brings a layer painted from `before` (with `grabbedBefore` apart) up to this template by
+  // repainting only the pixels of the holds that were added, removed or changed, or that were
+  // grabbed or dropped; false when it cannot (another step than the hold steps, or many holds
+  // changed), and the layer must be painted anew.
+  bool paintHoldChanges(QPainter& painter, QSizeF size, const WallTemplate& before,
+                        std::optional<int> grabbedBefore) const;
   // The smooth closed screen path through the midpoints of the outline's edges; empty with fewer
   // than 3 points.
   QPainterPath outlinePath(const Polygon& outline) const;

@@ -30,12 +30,18 @@ namespace dorv::routes::detail {
 double editorZoom(const platform::ui::ZoomPanView* controller);
 
 // The holds of the current photo, the dragged one with a cross and the overlapping ones in red.
+// Round markers are drawn once per look and screen size and then copied; holds outside the
+// painter's clip are skipped.
 struct HoldPainter {
   QList<RoutePoint> holds;
   const platform::ui::ZoomPanView* controller = nullptr;
   std::optional<int> dragged;
   // The overlapping holds while their highlight is on; null or empty when it is off.
   std::shared_ptr<const QSet<int>> overlaps;
+  // Paints every hold but `skip` (the layer under a dragged hold), or only `only` (the dragged
+  // hold over that layer).
+  std::optional<int> skip;
+  std::optional<int> only;
 
   void paint(QPainter& painter, QSizeF size) const;
   bool shouldRepaint(const HoldPainter& old) const;

@@ -828,25 +828,33 @@ platform::async::Task<void> PhotoRouteEditor::processPhotoLook(LookKey key) {
   if (magnifier_->isVisible()) magnifier_->update();
 }
 
-const QPicture& PhotoRouteEditor::holdLayer() const {
-  HoldLayerKey key{session_.displayPoints(), session_.draggedIndex(),
-                   overlapsOn_ ? overlaps_ : std::shared_ptr<const QSet<int>>(), scale(), laidOut()};
-  const bool same = holdLayerKey_ && holdLayerKey_->dragged == key.dragged && holdLayerKey_->overlaps == key.overlaps &&
-                    holdLayerKey_->scale == key.scale && holdLayerKey_->size == key.size &&
-                    (key.dragged ? false : sameList(holdLayerKey_->holds, key.holds));
-  if (same) return holdPicture_;
-  holdPicture_ = QPicture();
-  QPainter p(&holdPicture_);
-  detail::HoldPainter painter{key.holds, canvas_, key.dragged, key.overlaps};
-  painter.paint(p, key.size);
-  p.end();
-  ++recordings_;
-  holdLayerKey_ = std::move(key);
-  return holdPicture_;
+bool PhotoRouteEditor::holdLayerCurrent() const {
+  const std::optional<int> dragged = session_.draggedIndex();
+  const std::shared_ptr<const QSet<int>> overlaps = overlapsOn_ ? overlaps_ : std::shared_ptr<const QSet<int>>();
+  if (!holdLayerKey_ || holdLayerKey_->dragged != dragged || holdLayerKey_->overlaps != overlaps ||
+      holdLayerKey_->scale != scale() || holdLayerKey_->size != laidOut())
+    return false;
+  const QList<RoutePoint> holds = session_.displayPoints();
+  const QList<RoutePoint>& drawn = holdLayerKey_->holds;
+  if (sameList(drawn, holds)) return true;
+  // While a hold is dragged the layer leaves it out: only the others count.
+  if (!dragged || drawn.size() != holds.size()) return false;
+  for (qsizetype i = 0; i < holds.size(); ++i) {
+    if (i == *dragged) continue;
+    const RoutePoint &a = drawn[i], &b = holds[i];
+    if (a.x != b.x || a.y != b.y || a.type != b.type || a.size != b.size || a.photoIndex != b.photoIndex ||
+        a.outline != b.outline)
+      return false;
+  }
+  return true;
 }
 
 const QPixmap& PhotoRouteEditor::holdLayerPixmap(const QPainter& painter) const {
-  const QPicture& picture = holdLayer();
+  if (!holdLayerCurrent()) {
+    holdLayerKey_ = HoldLayerKey{session_.displayPoints(), session_.draggedIndex(),
+                                 overlapsOn_ ? overlaps_ : std::shared_ptr<const QSet<int>>(), scale(), laidOut()};
+    ++recordings_;
+  }
   const qreal dpr = canvas_->devicePixelRatioF();
   const LayerPixmapKey key{recordings_, painter.transform(), (QSizeF(canvas_->size()) * dpr).toSize(), dpr};
   if (key == layerPixmapKey_ && !layerPixmap_.isNull()) return layerPixmap_;
@@ -857,7 +865,10 @@ const QPixmap& PhotoRouteEditor::holdLayerPixmap(const QPainter& painter) const 
     QPainter layer(&layerPixmap_);
     layer.setRenderHints(painter.renderHints());
     layer.setTransform(key.transform);
-    layer.drawPicture(QPointF(0, 0), picture);
+    // Every hold but the dragged one, which paintContent draws over the layer on each frame.
+    detail::HoldPainter holds{holdLayerKey_->holds, canvas_, holdLayerKey_->dragged, holdLayerKey_->overlaps};
+    holds.skip = holdLayerKey_->dragged;
+    holds.paint(layer, holdLayerKey_->size);
   }
   ++layerRenders_;
   layerPixmapKey_ = key;
@@ -917,16 +928,24 @@ void PhotoRouteEditor::paintContent(QPainter& p) const {
   }
   detail::StrokePainter{stroke_, canvas_}.paint(p, size);
   if (overlayVisible_) {
+    const std::optional<int> dragged = session_.draggedIndex();
+    const std::shared_ptr<const QSet<int>> overlaps = overlapsOn_ ? overlaps_ : std::shared_ptr<const QSet<int>>();
     if (p.device() == canvas_) {
-      // A pixmap of the layer: a lasso stroke or a button's repaint blits it instead of replaying
-      // every hold.
+      // A pixmap of the layer: a lasso stroke, a drag or a button's repaint blits it instead of
+      // drawing every hold again; the dragged hold goes over it.
       const QPixmap& layer = holdLayerPixmap(p);
       const QTransform t = p.transform();
       p.resetTransform();
       p.drawPixmap(QPointF(0, 0), layer);
       p.setTransform(t);
+      if (dragged) {
+        detail::HoldPainter grabbed{shown, canvas_, dragged, overlaps};
+        grabbed.only = dragged;
+        grabbed.paint(p, size);
+      }
     } else {
-      p.drawPicture(QPointF(0, 0), holdLayer());
+      // The magnifier: the holds within its circle (the painter's clip) alone.
+      detail::HoldPainter{shown, canvas_, dragged, overlaps}.paint(p, size);
     }
   }
   p.restore();

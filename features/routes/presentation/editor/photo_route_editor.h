@@ -24,7 +24,6 @@
 #include "platform/ui/photo_canvas.h"
 
 #include <QImage>
-#include <QPicture>
 #include <QPixmap>
 #include <QPointer>
 #include <QSet>
@@ -108,7 +107,8 @@ class PhotoRouteEditor final : public platform::state::ConsumerWidget, private p
   bool overlapsHighlighted() const { return overlapsOn_; }
   const editor::HoldEditSession& session() const { return session_; }
   QWidget* magnifier() const;
-  // Drawn layer pictures since creation (a repaint that reuses its cached picture adds none).
+  // How often what the hold layer shows changed since creation (holds, the dragged hold, the
+  // overlaps, the zoom or the size); moving the dragged hold changes none of it.
   int layerRecordings() const { return recordings_; }
   // How often the hold layer was drawn into the canvas's pixmap of it (at the canvas's device size
   // and transform): a paint that changes no hold, no zoom or pan and no size draws none.
@@ -217,9 +217,10 @@ class PhotoRouteEditor final : public platform::state::ConsumerWidget, private p
   // The photo at the laid-out size through the photo look, made on a worker when any of them changed.
   void applyPhotoLook();
   platform::async::Task<void> processPhotoLook(LookKey key);
-  const QPicture& holdLayer() const;
-  // The hold layer in canvas device pixels through the painter's transform, drawn from the picture
-  // when the picture, the transform or the size changed.
+  // Whether the kept hold layer shows the holds, dragged hold, overlaps, zoom and size of now.
+  bool holdLayerCurrent() const;
+  // The hold layer in canvas device pixels through the painter's transform, without the dragged
+  // hold; drawn again when what it shows, the transform or the size changed.
   const QPixmap& holdLayerPixmap(const QPainter& painter) const;
 
   Params params_;
@@ -263,7 +264,7 @@ class PhotoRouteEditor final : public platform::state::ConsumerWidget, private p
   bool lockedWasScrollable_ = true;
   platform::async::ScopedTimer watchdog_;
 
-  // The cached hold layer and what it was recorded for.
+  // What the kept hold layer shows.
   struct HoldLayerKey {
     QList<RoutePoint> holds;
     std::optional<int> dragged;
@@ -272,7 +273,6 @@ class PhotoRouteEditor final : public platform::state::ConsumerWidget, private p
     QSizeF size;
   };
   mutable std::optional<HoldLayerKey> holdLayerKey_;
-  mutable QPicture holdPicture_;
   mutable int recordings_ = 0;
   struct LayerPixmapKey {
     int recording = -1;

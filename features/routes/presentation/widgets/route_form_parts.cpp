@@ -73,12 +73,15 @@ QColor withAlpha(QColor colour, double alpha) {
 class RouteScaleToggle::Tab final : public core::KeyTapDetector {
  public:
   Tab(core::LocalText label, std::function<void()> onTap, const RouteScaleToggle* toggle)
-      : KeyTapDetector(nullptr, std::move(onTap)), toggle_(toggle), label_(new QLabel) {
+      : KeyTapDetector(nullptr, std::move(onTap)),
+        toggle_(toggle),
+        label_(new QLabel),
+        text_(std::make_shared<core::LocalText>(std::move(label))) {
     setChild(label_);
     label_->setTextFormat(Qt::PlainText);
     label_->setAlignment(Qt::AlignCenter);
     label_->setContentsMargins(12, 0, 12, 0);
-    core::bindText(label_, std::move(label));
+    core::bindText(label_, [text = text_](const l10n::AppLocalizations& l) { return (*text)(l); });
     core::onThemeChange(this, [this] { restyle(); });
   }
   void setSelected(bool selected) {
@@ -86,6 +89,10 @@ class RouteScaleToggle::Tab final : public core::KeyTapDetector {
     restyle();
   }
   bool selected() const { return selected_; }
+  void setLabel(core::LocalText label) {
+    *text_ = std::move(label);
+    label_->setText((*text_)(core::l10nOf(label_)));
+  }
 
  protected:
   void paintEvent(QPaintEvent* event) override {
@@ -114,6 +121,7 @@ class RouteScaleToggle::Tab final : public core::KeyTapDetector {
   }
   const RouteScaleToggle* toggle_;
   QLabel* label_;
+  std::shared_ptr<core::LocalText> text_;
   bool selected_ = false;
 };
 
@@ -156,6 +164,8 @@ void RouteScaleToggle::setUseV(bool useV) {
   }
   slide_->start(fillAt_, useV ? 1 : 0, 150, QEasingCurve::OutCubic);
 }
+
+void RouteScaleToggle::setVLabel(core::LocalText label) { v_->setLabel(std::move(label)); }
 
 void RouteScaleToggle::setAnimated(bool animated) {
   if (animated == (slide_ != nullptr)) return;

@@ -17,6 +17,7 @@
 #include <optional>
 
 #include "platform/device/image_picker.h"
+#include "core/localization/language_change.h"
 #include "core/widgets/interaction.h"
 #include "features/routes/domain/route_form.h"
 #include "platform/async/lifetime_guard.h"
@@ -58,6 +59,8 @@ class RouteScaleToggle final : public QWidget {
                    QWidget* parent = nullptr);
   void setUseV(bool useV);
   bool useV() const { return useV_; }
+  // Another text on the V tab than the forms' (the generator's options name it "V").
+  void setVLabel(core::LocalText label);
   // The chosen tab's fill slides to a newly chosen tab over 150 ms (off by default).
   void setAnimated(bool animated);
   // Where the fill is: 0 under the Font tab, 1 under the V tab.

@@ -305,6 +305,53 @@ TEST_F(PhotoRouteEditorTest, ALongPressDragsAHoldUnderTheMagnifier) {
   EXPECT_EQ(editor_->session().history().size(), 2);
 }
 
+// Among 300 holds, a dragged hold moves over the kept layer of the others: no frame of the drag
+// draws the layer again, the hold shows under the finger and no more where it was, and the drop
+// draws the layer once with the hold in its new place.
+TEST_F(PhotoRouteEditorTest, ADraggedHoldMovesOverTheKeptLayerOfTheOthers) {
+  for (int i = 0; i < 300; ++i) {
+    RoutePoint p;
+    // Away from the middle, where the dragged hold starts and goes.
+    p.x = 0.03 + 0.25 * ((i * 37) % 300) / 300.0 + (i % 2 ? 0.66 : 0);
+    p.y = 0.03 + 0.94 * ((i * 11) % 300) / 300.0;
+    p.type = HoldType(i % 6);
+    points_.append(p);
+  }
+  editor_->setParams(params());
+  settle();
+  tap(QPoint(200, 150));
+  ASSERT_EQ(points_.size(), 301);
+  const auto pixel = [&](QPoint at) {
+    canvas()->repaint();
+    return canvas()->grab().toImage().pixelColor(at * canvas()->devicePixelRatioF());
+  };
+  const QColor bare = pixel(QPoint(150, 120));
+  QTest::mousePress(canvas(), Qt::LeftButton, {}, QPoint(200, 150));
+  fake_.advance(std::chrono::milliseconds(platform::ui::PhotoCanvas::longPressMs()));
+  settle();
+  ASSERT_TRUE(editor_->session().draggedIndex().has_value());
+  canvas()->repaint();
+  const int renders = editor_->layerRenders(), recordings = editor_->layerRecordings();
+  for (int i = 1; i <= 10; ++i) {
+    dragTo(canvas(), QPoint(200 - 5 * i, 150 - 3 * i));
+    canvas()->repaint();
+    editor_->magnifier()->repaint();
+  }
+  EXPECT_EQ(editor_->layerRenders(), renders) << "the drag drew the other holds again";
+  EXPECT_EQ(editor_->layerRecordings(), recordings);
+  const QColor under = pixel(QPoint(150, 120));
+  EXPECT_NE(under, bare) << "the dragged hold under the finger";
+  EXPECT_GT(under.green(), bare.green()) << "in the start colour";
+  const QColor left = pixel(QPoint(200, 150));
+  EXPECT_LT(std::abs(left.green() - bare.green()) + std::abs(left.red() - bare.red()), 8) << "nothing left behind";
+  QTest::mouseRelease(canvas(), Qt::LeftButton, {}, QPoint(150, 120));
+  settle();
+  canvas()->repaint();
+  canvas()->repaint();
+  EXPECT_EQ(editor_->layerRenders(), renders + 1) << "the dropped hold joins the layer once";
+  EXPECT_NE(pixel(QPoint(150, 120)), bare);
+}
+
 // Zoomed in to 5x on a 4000-pixel photo, the part in view shows the photo's own detail: stripes 8
 // photo pixels wide, which the laid-out size blurs into greys, stand apart in black and white.
 TEST_F(PhotoRouteEditorTest, ZoomedInThePhotoShowsItsOwnDetail) {
