@@ -31,6 +31,12 @@ void SafeNavigation::popOrGo(QWidget* context, const QString& fallback) {
     router->go(fallback);
 }
 
+platform::async::Task<void> awaitThenGo(QWidget* context, platform::async::Task<void> work, QString destination) {
+  const QPointer<platform::router::Router> router(platform::router::Router::of(context));
+  co_await std::move(work);
+  if (router) router->go(destination);
+}
+
 platform::async::Task<void> signOutWithScreen(QWidget* context, std::function<platform::async::Task<void>()> signOut) {
   platform::router::Router* router = platform::router::Router::of(context);
   QPointer<platform::router::Navigator> navigator = router ? router->rootNavigator() : nearestNavigator(context);

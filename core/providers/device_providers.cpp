@@ -2,6 +2,8 @@
 
 #include <QWidget>
 
+#include "core/io/photo_picker.h"
+
 #include "platform/device/clipboard.h"
 #include "platform/device/directories.h"
 #include "platform/device/haptics.h"
@@ -58,11 +60,11 @@ ImagePickerSource pickingWith(std::shared_ptr<platform::device::ImagePicker> pic
   return [picker = std::move(picker)](QWidget*) { return picker; };
 }
 
-std::shared_ptr<platform::device::ImagePicker> imagePickerFor(QWidget* context) {
+std::shared_ptr<PhotoPicker> imagePickerFor(QWidget* context) {
   QWidget* window = context ? context->window() : nullptr;
   platform::state::ProviderContainer* container = platform::state::ProviderScope::containerOf(context);
   const ImagePickerSource source = container ? container->read(imagePickerProvider) : fileDialogPicking();
-  return source(window);
+  return std::make_shared<PhotoPicker>(source(window), context);
 }
 
 std::shared_ptr<platform::device::Haptics> hapticsOf(const QWidget* context) {

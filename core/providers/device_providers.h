@@ -29,6 +29,8 @@ class ProviderContainer;
 
 namespace dorv::core {
 
+class PhotoPicker;
+
 // Makes the picker for a pick over `window` (the desktop's file dialog opens window-modal over it).
 using ImagePickerSource = std::function<std::shared_ptr<platform::device::ImagePicker>(QWidget* window)>;
 
@@ -45,8 +47,9 @@ extern const platform::state::Provider<std::shared_ptr<platform::device::Directo
 ImagePickerSource pickingWith(std::shared_ptr<platform::device::ImagePicker> picker);
 
 // The services of the container of the nearest provider scope at or above `context`; the real
-// ones of this desktop when there is none.
-std::shared_ptr<platform::device::ImagePicker> imagePickerFor(QWidget* context);
+// ones of this desktop when there is none. The picker refuses unreadable files over `context`'s
+// window and hands back only readable ones (core/io/photo_picker.h).
+std::shared_ptr<PhotoPicker> imagePickerFor(QWidget* context);
 std::shared_ptr<platform::device::Haptics> hapticsOf(const QWidget* context);
 std::shared_ptr<platform::device::OrientationControl> orientationControlOf(const QWidget* context);
 std::shared_ptr<platform::device::WakeLock> wakeLockOf(const QWidget* context);

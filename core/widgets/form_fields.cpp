@@ -7,6 +7,7 @@
 #include <QFontMetricsF>
 #include <QLabel>
 #include <QPainter>
+#include <QTextCursor>
 #include <QTextDocument>
 #include <QVBoxLayout>
 
@@ -81,6 +82,28 @@ void DorvTextArea::setError(bool error) {
   if (error_ == error) return;
   error_ = error;
   restyle();
+}
+
+void DorvTextArea::setMaxLength(int length) {
+  const bool first = maxLength_ == 0;
+  maxLength_ = std::max(0, length);
+  if (first && maxLength_ > 0) connect(this, &QPlainTextEdit::textChanged, this, [this] { cutToMaxLength(); });
+  cutToMaxLength();
+}
+
+void DorvTextArea::cutToMaxLength() {
+  if (cutting_ || maxLength_ <= 0) return;
+  const QString text = toPlainText();
+  if (text.size() <= maxLength_) return;
+  int keep = maxLength_;
+  if (text.at(keep - 1).isHighSurrogate()) --keep;
+  cutting_ = true;
+  QTextCursor cursor = textCursor();
+  cursor.setPosition(keep);
+  cursor.movePosition(QTextCursor::End, QTextCursor::KeepAnchor);
+  cursor.removeSelectedText();
+  setTextCursor(cursor);
+  cutting_ = false;
 }
 
 void DorvTextArea::restyle() { applyFieldLook(this, "QPlainTextEdit", error_); }

@@ -38,10 +38,17 @@ class DorvTextArea : public QPlainTextEdit {
   int heightForLines(int lines);
   void setError(bool error);
   bool hasError() const { return error_; }
+  // At most `length` characters (UTF-16 units, as the stored text's bound counts them; 0: any
+  // number): typed or pasted text past it is cut off, without splitting a character in two.
+  void setMaxLength(int length);
+  int maxLength() const { return maxLength_; }
 
  private:
   void restyle();
+  void cutToMaxLength();
   bool error_ = false;
+  int maxLength_ = 0;
+  bool cutting_ = false;
 };
 
 class DorvSelectField : public QComboBox {

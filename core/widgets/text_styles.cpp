@@ -1,5 +1,7 @@
 #include "core/widgets/text_styles.h"
 
+#include "l10n/bidi.h"
+
 #include <algorithm>
 
 #include <QEvent>
@@ -92,13 +94,7 @@ void setLabelText(QLabel* label, const QString& text) {
   }
 }
 
-QString isolatedText(const QString& text) {
-  const bool rightToLeft = std::any_of(text.cbegin(), text.cend(), [](QChar c) {
-    const QChar::Direction d = c.direction();
-    return d == QChar::DirR || d == QChar::DirAL || d == QChar::DirRLE || d == QChar::DirRLO || d == QChar::DirRLI;
-  });
-  return rightToLeft ? QChar(0x2068) + text + QChar(0x2069) : text;
-}
+QString isolatedText(const QString& text) { return l10n::isolatedText(text); }
 
 QString plainToolTip(const QString& text) {
   // Text that a tooltip would show as it stands is kept as it is; the rest is escaped.

@@ -22,9 +22,10 @@ void setLabelText(QLabel* label, const QString& text);
 void followTextColour(QWidget* widget, QColor AppColors::*role);
 
 // `text` between the first-strong isolate and its closing mark (U+2068, U+2069) when it holds a
-// right-to-left letter: a name in Hebrew or Arabic placed beside other text keeps its own direction
-// and does not pull a grade or a number that follows it into its run, nor turn the whole line.
-// Text without such letters needs no isolation and is returned as it is.
+// right-to-left letter or a bidi control: a name in Hebrew or Arabic placed beside other text keeps
+// its own direction and does not pull a grade or a number that follows it into its run, nor turn
+// the whole line. Text without either is returned as it is (l10n::isolatedText, which the
+// catalogue's texts apply to the climbers' own words by themselves).
 QString isolatedText(const QString& text);
 
 // Sets a word-wrapped label's text with every word wider than the label cut to its width with an

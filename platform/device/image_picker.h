@@ -57,6 +57,8 @@ class ImagePicker {
   async::Task<std::optional<PickedImage>> pickImage(ImagePickOptions options);
   // At most `limit` images (0: no limit), the first ones in the order the dialog gives.
   async::Task<QList<PickedImage>> pickMultiImage(ImagePickOptions options, int limit = 0);
+  // The folders whose temporary one holds the reduced copies.
+  const Directories& directories() const { return *directories_; }
 
  protected:
   // The paths the user chose; empty when cancelled.

@@ -202,6 +202,28 @@ TEST(MessagesWithParameters, InsertTheParametersVerbatim) {
             "nový způsob přihlášení se propojí automaticky, takže vám zůstane jediný účet.");
 }
 
+// What a climber wrote is isolated inside the text that shows it: an override left open in a name
+// turns neither the route's name nor the excerpt after it; plain left-to-right words stay as typed.
+TEST(MessagesWithParameters, IsolateWhatClimbersWrote) {
+  const QString fsi(QChar(0x2068));
+  const QString pdi(QChar(0x2069));
+  const QString override = QStringLiteral("Eve") + QChar(0x202E) + QStringLiteral("lin");
+  const QString hebrew = QString::fromUtf8("\u05D0\u05D1");
+  const auto en = catalogue("en");
+  EXPECT_EQ(en->notifComment(override, "Crimpy", "nice"),
+            "" + fsi + override + pdi + " commented on your route Crimpy: \u201cnice\u201d");
+  EXPECT_EQ(en->notifFlash("Ada", hebrew), "Flash! Ada \u2013 your route " + fsi + hebrew + pdi + " on the first try.");
+  EXPECT_EQ(en->woDeleteBody1(fsi + hebrew + pdi).count(fsi), 1) << "isolated once";
+  for (const char* language : kLanguages) {
+    const auto l10n = catalogue(language);
+    for (const QString& text :
+         {l10n->notifCommentReply(override, override, override), l10n->notifNewFollower(override),
+          l10n->homeSendFlash(override, override), l10n->photoUnreadableNamed(override), l10n->photoCredit(override)})
+      EXPECT_EQ(text.count(fsi), text.count(override)) << language << ": " << text.toStdString();
+    EXPECT_EQ(l10n->notifNewFollower("Ada").count(fsi), 0) << language;
+  }
+}
+
 TEST(MessagesWithParameters, QuoteWithTheMarksOfEachLanguage) {
   struct Case {
     const char* language;

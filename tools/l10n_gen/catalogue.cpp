@@ -38,9 +38,10 @@ bool isIdentifier(const QString& name) {
 
 ParamType parseType(const QString& where, const QString& type) {
   if (type == QLatin1String("String")) return ParamType::String;
+  if (type == QLatin1String("UserText")) return ParamType::UserText;
   if (type == QLatin1String("int")) return ParamType::Int;
   if (type == QLatin1String("Object")) return ParamType::Object;
-  fail(where, QStringLiteral("unknown parameter type \"%1\" (String, int or Object)").arg(type));
+  fail(where, QStringLiteral("unknown parameter type \"%1\" (String, UserText, int or Object)").arg(type));
 }
 
 QList<Param> parseParams(const QString& where, const QJsonValue& value) {

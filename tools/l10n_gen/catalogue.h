@@ -16,7 +16,9 @@ class CatalogueError : public std::runtime_error {
   using std::runtime_error::runtime_error;
 };
 
-enum class ParamType { String, Int, Object };
+// UserText: a text a climber wrote (a name, a route's name, a comment), inserted isolated from the
+// text around it (l10n/bidi.h), so that its direction or a bidi control in it cannot turn the rest.
+enum class ParamType { String, UserText, Int, Object };
 
 struct Param {
   QString name;

@@ -14,6 +14,7 @@ QString className(const QString& language) {
 QString cppType(ParamType type) {
   switch (type) {
     case ParamType::String:
+    case ParamType::UserText:
       return QStringLiteral("const QString&");
     case ParamType::Int:
       return QStringLiteral("qint64");
@@ -69,6 +70,8 @@ QString paramAsText(const Message& message, const QString& name) {
     switch (param.type) {
       case ParamType::String:
         return name;
+      case ParamType::UserText:
+        return QStringLiteral("isolatedText(") + name + QLatin1Char(')');
       case ParamType::Int:
         return QStringLiteral("QString::number(") + name + QLatin1Char(')');
       case ParamType::Object:
@@ -180,7 +183,9 @@ QString languageHeader(const QList<Message>& messages, const QString& language) 
 QString languageSource(const QList<Message>& messages, const QString& language) {
   QString out = QString::fromLatin1(kBanner);
   out +=
-      QStringLiteral("#include \"l10n/app_localizations_%1.h\"\n\n#include \"l10n/plural_rules.h\"\n\n").arg(language);
+      QStringLiteral(
+          "#include \"l10n/app_localizations_%1.h\"\n\n#include \"l10n/bidi.h\"\n#include \"l10n/plural_rules.h\"\n\n")
+          .arg(language);
   out += QStringLiteral("namespace dorv::l10n {\n\n");
   for (const Message& message : messages) out += definition(message, language);
   out += QStringLiteral("}  // namespace dorv::l10n\n");

@@ -7,6 +7,7 @@
 #include <QPointer>
 #include <QVBoxLayout>
 
+#include "core/io/photo_picker.h"
 #include "core/data/database_provider.h"
 #include "core/io/image_io.h"
 #include "core/localization/app_localizations_x.h"
@@ -276,27 +277,14 @@ platform::async::Task<void> FeedbackScreen::pick() {
   options.maxWidth = kFeedbackPhotoMaxSide;
   options.maxHeight = kFeedbackPhotoMaxSide;
   options.imageQuality = kFeedbackPhotoQuality;
-  const std::shared_ptr<platform::device::ImagePicker> picker = core::imagePickerFor(this);
+  const std::shared_ptr<core::PhotoPicker> picker = core::imagePickerFor(this);
   if (!picker) co_return;
   platform::async::Task<QList<platform::device::PickedImage>> picking = picker->pickMultiImage(options, allowed);
   const QList<platform::device::PickedImage> picked = co_await picking;
   if (!alive || picked.isEmpty()) co_return;
-  // A file that holds no readable picture is never sent: it is refused here by its name.
-  QStringList refused;
+  // The picker has refused, by name, the files that hold no readable picture.
   const int room = kFeedbackMaxPhotos - int(photos_.size());
-  int added = 0;
-  for (const platform::device::PickedImage& image : picked) {
-    if (!image.readable) {
-      refused.append(image.name);
-      continue;
-    }
-    if (added >= room) continue;
-    photos_.append(image.path);
-    ++added;
-  }
-  if (!refused.isEmpty())
-    core::showDorvNote(this, core::unreadablePhotosText(core::l10nOf(this), refused),
-                       core::DorvNoteOptions{.error = true});
+  for (const platform::device::PickedImage& image : picked.mid(0, std::max(0, room))) photos_.append(image.path);
   showPhotos();
 }
 

@@ -46,42 +46,9 @@ QString key(const char* name) { return QString::fromLatin1(name); }
 // names no wall (never another document).
 bool isWallId(const QString& id) { return core::DorvLink::isDocId(id); }
 
-bool countryMissing(const DocumentSnapshot& doc) {
-  const Value country = doc.data().value(key("country"));
-  return country.type() != ValueType::String || country.toString().trimmed().isEmpty();
-}
-
-Task<void> writeDefaultCountry(DocumentReference ref) {
-  try {
-    Task<void> writing = ref.set({{key("country"), WallEntity::kDefaultCountry}}, SetOptions::mergeAll());
-    co_await writing;
-  } catch (...) {
-    // The decoded wall reads the default anyway; the next read tries again.
-  }
-}
-
-// Walls stored before the country was asked for get the default written back, unawaited. The
-// write starts on a later turn: made now, it would show itself to the listeners of the list being
-// decoded before that list is delivered, and the older list would arrive after the newer one.
-// Each wall's default is written back once per database and run: a refused write (another
-// climber's wall within the spacing of community edits, say) is taken back, comes again with the
-// next snapshot, and would otherwise be sent again without end.
-bool firstBackfillOf(const QString& path, const platform::docdb::Database& db) {
-  static QSet<QString> tried;
-  const QString key = QString::number(quintptr(&db), 16) + QLatin1Char('/') + path;
-  if (tried.contains(key)) return false;
-  tried.insert(key);
-  return true;
-}
-
-WallEntity decodeWithBackfill(const DocumentSnapshot& doc, const platform::docdb::Database& db) {
-  if (countryMissing(doc) && firstBackfillOf(doc.path(), db)) {
-    DocumentReference ref = db.doc(doc.path());
-    platform::async::defaultScheduler().after(std::chrono::milliseconds(0),
-                                              [ref] { platform::async::detach(writeDefaultCountry(ref)); });
-  }
-  return WallEntity::fromMap(doc.id(), doc.data());
-}
+// A read never writes: a wall stored before the country was asked for decodes with the default
+// country (WallEntity::fromMap) and stays as it is stored until its owner saves it.
+WallEntity decodeWall(const DocumentSnapshot& doc) { return WallEntity::fromMap(doc.id(), doc.data()); }
 
 QString photoPath(const QString& wallId, const QString& file) {
   return QStringLiteral("walls/%1/%2").arg(wallId, file);
@@ -112,29 +79,27 @@ Task<std::optional<WallEntity>> WallRepositoryImpl::getById(QString wallId) {
       [this, wallId] { return WallSpaceRefs::wallDoc(db_, wallId).get(); });
   const DocumentSnapshot doc = co_await reading;
   if (!doc.exists()) co_return std::nullopt;
-  co_return decodeWithBackfill(doc, db_);
+  co_return decodeWall(doc);
 }
 
 Stream<QList<WallEntity>> WallRepositoryImpl::watchAll() {
   platform::docdb::Database* db = &db_;
   return ChaosMonkey::instance().guardStream<QList<WallEntity>>([db] {
-    return core::decodeSnapshots<WallEntity>(
-        db->collection(QStringLiteral("walls"))
-            .orderBy("routeCount", platform::docdb::Direction::Descending)
-            .snapshots(),
-        [db](const DocumentSnapshot& doc) { return decodeWithBackfill(doc, *db); });
+    return core::decodeSnapshots<WallEntity>(db->collection(QStringLiteral("walls"))
+                                                 .orderBy("routeCount", platform::docdb::Direction::Descending)
+                                                 .snapshots(),
+                                             [](const DocumentSnapshot& doc) { return decodeWall(doc); });
   });
 }
 
 Stream<QList<WallEntity>> WallRepositoryImpl::watchByCreator(QString uid) {
   platform::docdb::Database* db = &db_;
   return ChaosMonkey::instance().guardStream<QList<WallEntity>>([db, uid] {
-    return core::decodeSnapshots<WallEntity>(
-        db->collection(QStringLiteral("walls"))
-            .where("creatorId", "==", uid)
-            .orderBy("createdAt", platform::docdb::Direction::Descending)
-            .snapshots(),
-        [db](const DocumentSnapshot& doc) { return decodeWithBackfill(doc, *db); });
+    return core::decodeSnapshots<WallEntity>(db->collection(QStringLiteral("walls"))
+                                                 .where("creatorId", "==", uid)
+                                                 .orderBy("createdAt", platform::docdb::Direction::Descending)
+                                                 .snapshots(),
+                                             [](const DocumentSnapshot& doc) { return decodeWall(doc); });
   });
 }
 

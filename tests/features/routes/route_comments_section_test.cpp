@@ -151,6 +151,18 @@ TEST_F(RouteCommentsTest, APostGoesInOneBatchWithItsStampAndASecondWithinFiveSec
   (void)uid;
 }
 
+// A pasted comment of 150 climbers stops where the stored text's bound does, and is stored.
+TEST_F(RouteCommentsTest, ACommentOfEmojiStopsAtTheStoredBoundAndIsStored) {
+  signInAs("Ada", "ada@example.org");
+  RouteCommentsSection* section = open();
+  const char32_t climber = 0x1F9D7;
+  section->field()->setPlainText(QString::fromUcs4(&climber, 1).repeated(150));
+  EXPECT_EQ(section->field()->toPlainText().size(), RouteCommentsSection::kMaxLength);
+  section->findChild<QPushButton*>("commentSend")->click();
+  settleUi();
+  EXPECT_EQ(storedComments(), 1);
+}
+
 }  // namespace
 }  // namespace dorv::routes
 

@@ -12,6 +12,7 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QDir>
 #include <QFile>
 #include <QImage>
 #include <QLabel>
@@ -680,6 +681,56 @@ TEST_F(RouteFormScreensTest, APhotoThatCannotBeReadIsRefusedWhenPickedAndAtSaveT
   platform::async::detach(form->save());
   settleUi();
   ASSERT_EQ(routeIds().size(), 1);
+}
+
+// Several photos chosen at once are all taken, up to the route's five; the ones past that are left
+// out with a note that says so.
+TEST_F(RouteFormScreensTest, SeveralPhotosChosenAtOnceAreAllTakenUpToTheLimit) {
+  signInAs("Ada", "ada@example.org");
+  seedWall();
+  start("/walls/w1/add-route");
+  auto* form = topScreen<CreateRouteScreen>();
+  ASSERT_NE(form, nullptr);
+  picker_->selections = {{picture("a"), picture("b", Qt::darkRed), picture("c", Qt::darkBlue)}};
+  press("routeAddFirstPhoto");
+  press("chooseFromGallery");
+  settleUi();
+  EXPECT_EQ(form->totalPhotos(), 3);
+  QStringList four;
+  for (int i = 0; i < 4; ++i) four << picture(QStringLiteral("more%1").arg(i));
+  picker_->selections = {four};
+  press("routeAddPhotoButton");
+  press("chooseFromGallery");
+  settleUi();
+  EXPECT_EQ(form->totalPhotos(), RouteFormScreen::kMaxPhotos);
+  EXPECT_EQ(platform::ui::NoteHost::of(scope_.get())->currentText(), l().compMaxPhotos());
+}
+
+// A discarded create form takes the picker's reduced copy of its photo from the temporary folder;
+// the user's own file stays.
+TEST_F(RouteFormScreensTest, ADiscardedFormRemovesThePickersCopyOfItsPhoto) {
+  signInAs("Ada", "ada@example.org");
+  seedWall();
+  const auto copies = [this] {
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    return QDir(directories_->temporary()).entryList({QStringLiteral("picked_*")}, QDir::Files);
+  };
+  start("/walls/w1/add-route");
+  ASSERT_NE(topScreen<CreateRouteScreen>(), nullptr);
+  const QString own = picture("own");
+  picker_->selections = {{own}};
+  press("routeAddFirstPhoto");
+  press("chooseFromGallery");
+  settleUi();
+  ASSERT_EQ(topScreen<CreateRouteScreen>()->totalPhotos(), 1);
+  ASSERT_EQ(copies().size(), 1);
+  router_->maybePop();
+  settleUi();
+  press("unsavedDiscard");
+  settleUi();
+  EXPECT_EQ(topScreen<CreateRouteScreen>(), nullptr);
+  EXPECT_TRUE(copies().isEmpty());
+  EXPECT_TRUE(QFile::exists(own));
 }
 
 TEST_F(RouteFormScreensTest, TheCreateFormsHoldToolsCoAuthorsAndRandomName) {

@@ -8,6 +8,7 @@
 #include <QPushButton>
 #include <QTest>
 
+#include "core/localization/app_localizations_x.h"
 #include "core/providers/shared_preferences_provider.h"
 #include "core/widgets/climber_loader.h"
 #include "core/router/app_router.h"
@@ -26,7 +27,9 @@
 #include "platform/ui/collapsing_header.h"
 #include "platform/ui/scrollable.h"
 #include "platform/ui/lazy_list.h"
+#include "platform/ui/note_host.h"
 #include "platform/ui/page_view.h"
+#include "platform/ui/scroll_view.h"
 #include "tests/features/auth/screen_fixture.h"
 #include "tests/features/routes/route_photo_fixture.h"
 #include "tests/support/plain_text_check.h"
@@ -446,6 +449,66 @@ TEST_F(WallDetailScreenTest, TheCollapsedHeaderShowsNoCutTitle) {
     settleUi();
     EXPECT_TRUE(title->isVisible()) << width;
   }
+}
+
+// The owner deletes the wall from its information page: the walls list, never "Wall not found",
+// though the page's wall goes from the lists while the deletion runs.
+TEST_F(WallDetailScreenTest, DeletingTheWallFromItsInformationPageGoesToTheWallsList) {
+  const QString uid = signInAs("Ada", "ada@example.org");
+  seedWall("w1", {{"creatorId", uid}, {"hidden", true}});
+  ::dorv::test::ProgramWindow window(*this, "/walls/w1", 420);
+  ASSERT_TRUE(window.press("wallInfo"));
+  ASSERT_TRUE(window.press("wallOwnerDelete"));
+  for (int i = 0; i < 4; ++i) ASSERT_TRUE(window.press("confirmYes")) << i;
+  settleUi();
+  EXPECT_FALSE(serverDocument("walls/w1").has_value());
+  EXPECT_EQ(window.router()->location(), "/walls");
+  const QString notFound = core::l10nOf(window.topPage()).wallNotFound();
+  for (QLabel* label : window.root->window()->findChildren<QLabel*>())
+    EXPECT_FALSE(label->isVisible() && label->text() == notFound);
+}
+
+// "Find automatically" in the wall form of a program without a places proxy: the place search is
+// what is unavailable (no word of a photo server).
+TEST_F(WallDetailScreenTest, FindingThePlaceWithoutAPlacesProxySaysThePlaceSearchIsUnavailable) {
+  const QString uid = signInAs("Ada", "ada@example.org");
+  seedWall("w1", {{"creatorId", uid}});
+  ::dorv::test::ProgramWindow window(*this, "/walls/w1/edit", 420);
+  ASSERT_TRUE(window.press("wallPlaceAutoFind"));
+  settleUi();
+  EXPECT_EQ(platform::ui::NoteHost::of(window.root.get())->currentText(),
+            core::l10nOf(window.topPage()).googlePlaceSearchFailed());
+}
+
+// Publishing and hiding on the information page keep the page where it stands: the visibility
+// button the owner pressed is followed by the next one in the same place.
+TEST_F(WallDetailScreenTest, PublishingAndHidingOnTheInformationPageKeepThePlace) {
+  const QString uid = signInAs("Ada", "ada@example.org");
+  seedWall("w1", {{"creatorId", uid}, {"hidden", true}, {"description", QString(600, QLatin1Char('d'))}});
+  ::dorv::test::ProgramWindow window(*this, "/walls/w1/info", 420);
+  auto* scroll = window.find<platform::ui::ScrollView>("wallInfoScroll");
+  ASSERT_NE(scroll, nullptr);
+  const auto top = [&](const char* name) {
+    QWidget* button = window.find(QString::fromLatin1(name));
+    return button ? button->mapTo(window.root->window(), QPoint(0, 0)).y() : -1;
+  };
+  QWidget* publish = window.find("wallOwnerPublish");
+  ASSERT_NE(publish, nullptr);
+  scroll->jumpTo(publish->mapTo(scroll->widget(), QPoint(0, 0)).y() - 200);
+  settleUi();
+  const int before = top("wallOwnerPublish");
+  const double position = scroll->position();
+  ASSERT_TRUE(window.press("wallOwnerPublish"));
+  ASSERT_TRUE(window.press("confirmYes"));
+  settleUi();
+  ASSERT_FALSE(serverDocument("walls/w1")->data.value("hidden").toBool());
+  EXPECT_EQ(scroll->position(), position) << "published";
+  EXPECT_EQ(top("wallOwnerHide"), before) << "published";
+  ASSERT_TRUE(window.press("wallOwnerHide"));
+  ASSERT_TRUE(window.press("confirmYes"));
+  settleUi();
+  EXPECT_EQ(scroll->position(), position) << "hidden";
+  EXPECT_EQ(top("wallOwnerPublish"), before) << "hidden";
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QDir>
 #include <QImage>
 #include <QLabel>
 #include <QLineEdit>
@@ -223,12 +224,12 @@ TEST_F(WallFormsTest, TheCreateFormValidatesAsksBeforeLeavingAndKeepsItsInputWhe
   EXPECT_EQ(form->findChild<core::DorvTextField*>("wallNameInput")->text(), "Crux");
   EXPECT_TRUE(storedFiles("walls").isEmpty());
 
-  // The backend refuses: its text, the form kept.
+  // The backend refuses: the fields are to be checked, the form kept.
   serverWrite({Write::remove("userCounters/" + uid)});
   transport_->failNextCalls(1, platform::docdb::ErrorCode::PermissionDenied);
   press("wallCreateButton");
   settleUi();
-  EXPECT_EQ(note(), l().errorPermission());
+  EXPECT_EQ(note(), l().wallSaveCheckFields());
   EXPECT_EQ(top(), form);
   EXPECT_TRUE(form->findChild<core::GradientButton*>("wallCreateButton")->isEnabledLook());
   EXPECT_EQ(form->findChild<core::DorvTextField*>("wallNameInput")->text(), "Crux");
@@ -238,6 +239,70 @@ TEST_F(WallFormsTest, TheCreateFormValidatesAsksBeforeLeavingAndKeepsItsInputWhe
   settleUi();
   press("unsavedDiscard");
   EXPECT_NE(dynamic_cast<WallsScreen*>(top()), nullptr);
+}
+
+// Texts typed or pasted past the bounds the stored wall has stop there, and the wall is created.
+TEST_F(WallFormsTest, LongTextsStopAtTheStoredWallsBoundsAndTheWallIsCreated) {
+  signInAs("Ada Horváth", "ada@example.org");
+  start("/walls");
+  router_->push("/walls/create");
+  settleUi();
+  auto* form = dynamic_cast<CreateWallScreen*>(top());
+  ASSERT_NE(form, nullptr);
+  fillRequired(form, QString());
+  auto* name = form->findChild<core::DorvTextField*>("wallNameInput");
+  auto* location = form->findChild<core::DorvTextField*>("wallLocationInput");
+  auto* description = form->findChild<core::DorvTextArea*>("wallDescriptionInput");
+  ASSERT_TRUE(name && location && description);
+  QTest::keyClicks(name, QString(150, QLatin1Char('n')));
+  QTest::keyClicks(location, QString(350, QLatin1Char('l')));
+  const char32_t climber = 0x1F9D7;
+  description->insertPlainText(QString(4991, QLatin1Char('d')) + QString::fromUcs4(&climber, 1).repeated(10));
+  EXPECT_EQ(name->text().size(), 100);
+  EXPECT_EQ(location->text().size(), 300);
+  EXPECT_EQ(description->toPlainText().size(), 4999) << "a climber emoji is never cut in half";
+  press("wallCreateButton");
+  settleUi();
+  EXPECT_NE(dynamic_cast<WallsScreen*>(top()), nullptr) << note().toStdString();
+}
+
+// The reduced copies the picker made of the photos and the map picked in a form leave the
+// temporary folder when the form is discarded and when it is saved; the user's own files stay.
+TEST_F(WallFormsTest, PickedCopiesLeaveTheTemporaryFolderWhenTheFormIsDiscardedOrSaved) {
+  signInAs("Ada Horváth", "ada@example.org");
+  const QString temporary = devices_.directories.temporary();
+  const auto copies = [&] {
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    return QDir(temporary).entryList({QStringLiteral("picked_*")}, QDir::Files);
+  };
+  const QString photo = picture("own-photo");
+  const QString map = picture("own-map", Qt::darkBlue);
+  start("/walls");
+  for (const bool save : {false, true}) {
+    SCOPED_TRACE(save ? "saved" : "discarded");
+    router_->push("/walls/create");
+    settleUi();
+    auto* form = dynamic_cast<CreateWallScreen*>(top());
+    ASSERT_NE(form, nullptr);
+    picker_->selections = {{photo}, {map}};
+    tapBox("wallPhotosAddPanel");
+    press("chooseFromGallery");
+    tapBox("wallMapPicker");
+    press("chooseFromGallery");
+    ASSERT_EQ(copies().size(), 2) << "a reduced copy of each";
+    if (save) {
+      fillRequired(form, "Crux");
+      press("wallCreateButton");
+    } else {
+      router_->maybePop();
+      settleUi();
+      press("unsavedDiscard");
+    }
+    settleUi();
+    EXPECT_NE(dynamic_cast<WallsScreen*>(top()), nullptr);
+    EXPECT_TRUE(copies().isEmpty()) << copies().join(", ").toStdString();
+  }
+  EXPECT_TRUE(QFile::exists(photo) && QFile::exists(map)) << "the user's own files stay";
 }
 
 // A second wall within a minute: the rate limit's own text with the seconds still to wait, nothing

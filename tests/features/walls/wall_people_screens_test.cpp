@@ -4,6 +4,7 @@
 
 #include <QLabel>
 
+#include "core/widgets/adaptive.h"
 #include "core/providers/shared_preferences_provider.h"
 #include "core/router/app_router.h"
 #include "features/auth/accounts_backend.h"
@@ -115,6 +116,28 @@ TEST_F(WallPeopleTest, EverybodyConnectedWithTheWallOnceInTheOrderOfTheirIds) {
   // a1 has no user document: an empty row.
   EXPECT_EQ(names, QStringList({"Anna Nová", "Boris"}));
   ::dorv::test::renderToPng(screen, "wall_climbers", 420, 700);
+}
+
+// The list's side inset follows the window: a live resize from wide to narrow and back.
+TEST_F(WallPeopleTest, TheClimbersListsSideInsetFollowsALiveResize) {
+  signInAs("Ada", "ada@example.org");
+  serverWrite({Write::set("walls/w1", Map{{"name", "Boulder Bar"}, {"creatorId", "b7"}, {"hidden", false}}),
+               Write::set("favorites/b7_w1", Map{{"userId", "b7"}, {"wallId", "w1"}}),
+               Write::set("users/b7", Map{{"uid", "b7"}, {"displayName", "Boris"}})});
+  WallClimbersScreen* screen = open(new WallClimbersScreen("w1"));
+  ASSERT_EQ(screen->state(), "list");
+  const auto tileLeft = [&] {
+    QWidget* tile = screen->findChild<QWidget*>("climberTile_b7");
+    return tile ? tile->mapTo(screen, QPoint(0, 0)).x() : -1;
+  };
+  const int narrow = tileLeft();
+  for (const int width : {1360, 420}) {
+    scope_->resize(width, 700);
+    for (int i = 0; i < 3; ++i) settle();
+    const int expected = std::max(0, int(core::contentSidePadding(double(width))) - 16);
+    EXPECT_EQ(tileLeft(), expected) << width;
+  }
+  EXPECT_EQ(tileLeft(), narrow);
 }
 
 TEST_F(WallPeopleTest, TheLeaderboardRanksTheWallsSends) {

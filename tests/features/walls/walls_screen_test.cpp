@@ -170,6 +170,59 @@ class WallsScreenTest : public test::ScreenTest {
   std::unique_ptr<test::ProgramWindow> window_;
 };
 
+// Counts every event the application delivers while it is installed.
+class EventCount final : public QObject {
+ public:
+  EventCount() { qApp->installEventFilter(this); }
+  ~EventCount() override { qApp->removeEventFilter(this); }
+  int events = 0;
+
+ protected:
+  bool eventFilter(QObject*, QEvent*) override {
+    ++events;
+    return false;
+  }
+};
+
+// Walls stored before the country was asked for, made by another climber and by the user: reading
+// them writes nothing, and opening the walls list and resting on it costs what it costs when
+// every wall has its country.
+TEST_F(WallsScreenTest, WallsWithoutACountryAreReadWithoutWritesAndTheListRestsAsWithOne) {
+  const QString uid = signInAs("Ada", "ada@example.org");
+  int opened[2] = {0, 0};
+  int resting[2] = {0, 0};
+  for (const bool withCountry : {true, false}) {
+    QList<Write> writes;
+    for (int i = 0; i < 40; ++i) {
+      Map wall{{"name", QStringLiteral("Wall %1").arg(i)},
+               {"creatorId", i == 0 ? uid : QStringLiteral("bea")},
+               {"routeCount", i},
+               {"hidden", false},
+               {"location", "Brno"}};
+      if (withCountry) wall.insert("country", "Česko");
+      writes << Write::set(QStringLiteral("walls/w%1").arg(i), wall);
+    }
+    serverWrite(writes);
+    window_.reset();
+    settleUi();
+    {
+      EventCount count;
+      ASSERT_NE(open(420), nullptr);
+      settleUi();
+      opened[withCountry] = count.events;
+    }
+    EventCount count;
+    advanceUi(std::chrono::seconds(20));
+    resting[withCountry] = count.events;
+    if (!withCountry) {
+      for (const char* id : {"walls/w0", "walls/w1"})
+        EXPECT_FALSE(serverDocument(id)->data.contains("country")) << id << ": a read never writes";
+    }
+  }
+  EXPECT_LE(opened[false], opened[true] + opened[true] / 10) << "opening";
+  EXPECT_LE(resting[false], resting[true] + 10) << "at rest";
+}
+
 TEST_F(WallsScreenTest, ListsTheVisibleWallsFiltersAsTypedAndLaysOutByWidth) {
   const QString uid = signInAs("Ada", "ada@example.org");
   QList<Write> writes;

@@ -7,6 +7,7 @@
 #include <QRegularExpressionValidator>
 #include <QVBoxLayout>
 
+#include "core/io/photo_picker.h"
 #include "core/auth/user_role.h"
 #include "core/localization/app_localizations_x.h"
 #include "core/localization/language_change.h"

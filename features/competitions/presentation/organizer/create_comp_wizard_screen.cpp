@@ -8,6 +8,7 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include "core/io/photo_picker.h"
 #include "core/auth/user_role.h"
 #include "core/io/image_io.h"
 #include "core/localization/app_localizations_x.h"
@@ -870,7 +871,7 @@ async::Task<void> CreateCompWizardScreen::openWallPicker() {
 async::Task<void> CreateCompWizardScreen::pickImage(bool cover) {
   const async::AliveToken alive = lifetime_.token();
   if (!controllerNow() || controller_->uploading()) co_return;
-  const std::shared_ptr<platform::device::ImagePicker> picker = core::imagePickerFor(this);
+  const std::shared_ptr<core::PhotoPicker> picker = core::imagePickerFor(this);
   platform::device::ImagePickOptions options;
   options.maxWidth = cover ? kCompCoverMaxSide : kCompMapMaxSide;
   options.maxHeight = cover ? kCompCoverMaxSide : kCompMapMaxSide;

@@ -20,6 +20,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "core/io/photo_picker.h"
 #include "core/data/database_provider.h"
 #include "core/localization/app_localizations_x.h"
 #include "core/localization/language_change.h"
@@ -647,7 +648,7 @@ void TemplateEditorScreen::start(platform::state::WidgetRef& ref) {
   QPointer<TemplateEditorScreen> self(this);
   s.pickPhoto = [self]() -> Task<std::optional<QByteArray>> {
     if (!self) co_return std::nullopt;
-    const std::shared_ptr<platform::device::ImagePicker> picker = core::imagePickerFor(self.data());
+    const std::shared_ptr<core::PhotoPicker> picker = core::imagePickerFor(self.data());
     // The untouched file: its camera data must survive.
     Task<std::optional<platform::device::PickedImage>> picking = picker->pickImage({});
     const std::optional<platform::device::PickedImage> picked = co_await picking;

@@ -7,6 +7,7 @@
 #include <QStackedLayout>
 #include <QVBoxLayout>
 
+#include "core/io/photo_picker.h"
 #include "core/localization/app_localizations_x.h"
 #include "core/localization/language_change.h"
 #include "core/navigation/safe_navigation.h"
@@ -611,7 +612,7 @@ Task<void> EditProfileScreen::changePhoto(bool hasPhoto) {
       co_await removing;
       written = true;
     } else {
-      const std::shared_ptr<platform::device::ImagePicker> picker = core::imagePickerFor(this);
+      const std::shared_ptr<core::PhotoPicker> picker = core::imagePickerFor(this);
       Task<std::optional<platform::device::PickedImage>> picking =
           picker->pickImage({.maxWidth = kPhotoSide, .maxHeight = kPhotoSide, .imageQuality = kPhotoQuality});
       const std::optional<platform::device::PickedImage> picked = co_await picking;

@@ -1,3 +1,4 @@
+#include "features/routes/backend/route_fields.h"
 #include "features/routes/presentation/screens/route_form_screen.h"
 
 #include <QEvent>
@@ -93,6 +94,7 @@ RouteFormScreen::RouteFormScreen(Setup setup, QWidget* parent)
             name_);
         randomName_->setObjectName(QStringLiteral("routeRandomName"));
         name_->setTextMargins(0, 0, RandomNameButton::kSide, 0);
+        name_->setMaxLength(int(kRouteNameMaxLength));
         name_->installEventFilter(this);
         column->addWidget(nameField_);
         break;
@@ -111,6 +113,7 @@ RouteFormScreen::RouteFormScreen(Setup setup, QWidget* parent)
             &description_, QStringLiteral("routeDescriptionInput"),
             [](const l10n::AppLocalizations& l) { return l.routeDescription(); },
             [](const l10n::AppLocalizations& l) { return l.routeDescriptionHint(); }, 3));
+        description_->setMaxLength(int(kRouteDescriptionMaxLength));
         break;
       case Section::coAuthors:
         coAuthorsSlot_ = new SectionSlot(QStringLiteral("routeCoAuthorsSection"));
@@ -122,6 +125,8 @@ RouteFormScreen::RouteFormScreen(Setup setup, QWidget* parent)
         break;
       case Section::rules:
         rulesSlot_ = new SectionSlot(QStringLiteral("routeRulesSlot"));
+        // The rule cards are made with their texts: made again in a new language.
+        core::onLanguageOrThemeChange(rulesSlot_, [this] { rebuildRules(); });
         column->addWidget(rulesSlot_);
         break;
       case Section::date:
@@ -134,6 +139,8 @@ RouteFormScreen::RouteFormScreen(Setup setup, QWidget* parent)
         break;
       case Section::visibility:
         visibilitySlot_ = new SectionSlot(QStringLiteral("routeVisibilitySlot"));
+        // So is the hide-on-create tile.
+        core::onLanguageOrThemeChange(visibilitySlot_, [this] { rebuildVisibility(); });
         column->addWidget(visibilitySlot_);
         break;
       case Section::extras:
@@ -170,7 +177,10 @@ RouteFormScreen::RouteFormScreen(Setup setup, QWidget* parent)
   setSaving(false);
 }
 
-RouteFormScreen::~RouteFormScreen() { lifetime_.end(); }
+RouteFormScreen::~RouteFormScreen() {
+  lifetime_.end();
+  if (!saving_) picked_.remove();
+}
 
 bool RouteFormScreen::eventFilter(QObject* watched, QEvent* event) {
   if (watched == name_ && randomName_ && (event->type() == QEvent::Resize || event->type() == QEvent::Show)) {
@@ -253,13 +263,15 @@ void RouteFormScreen::setPhotoIndex(int index) {
 Task<void> RouteFormScreen::pickPhoto() {
   if (totalPhotos() >= kMaxPhotos) co_return;
   const platform::async::AliveToken alive = lifetime_.token();
-  Task<std::optional<platform::device::PickedImage>> picking = pickRoutePhoto(this);
-  const std::optional<platform::device::PickedImage> picked = co_await picking;
-  if (!alive || !picked) co_return;
-  addPhotoFile(picked->path, picked->name);
+  Task<QList<platform::device::PickedImage>> picking = pickRoutePhotos(this, kMaxPhotos - totalPhotos());
+  const QList<platform::device::PickedImage> picked = co_await picking;
+  if (!alive) co_return;
+  for (const platform::device::PickedImage& photo : picked)
+    if (totalPhotos() < kMaxPhotos) addPhotoFile(photo.path, photo.name);
 }
 
 void RouteFormScreen::addPhotoFile(const QString& path, const QString& name) {
+  picked_.note(this, {path});
   if (!form_.addPhotoFile(path, name, pickedPhotoBecomesCurrent())) return;
   rebuildPhotos();
 }

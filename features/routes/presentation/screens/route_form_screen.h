@@ -12,6 +12,7 @@
 
 #include <optional>
 
+#include "core/io/photo_picker.h"
 #include "features/routes/domain/climbing_route.h"
 #include "features/routes/domain/hold_tool_choice.h"
 #include "features/routes/domain/route_form.h"
@@ -249,6 +250,9 @@ class RouteFormScreen : public platform::state::ConsumerWidget {
   StickyHoldTools* sticky_ = nullptr;
   RandomNameButton* randomName_ = nullptr;
   QString editorKey_;
+  // The picker's copies of the photos picked here: removed when the form is discarded (a save
+  // hands them to its upload job).
+  core::PickedCopies picked_;
   platform::async::LifetimeGuard lifetime_;
 };
 

@@ -45,6 +45,7 @@
 #include "platform/router/router.h"
 #include "platform/state/provider_container.h"
 #include "platform/ui/icon.h"
+#include "platform/ui/popup_menu.h"
 #include "platform/ui/text.h"
 
 namespace dorv::routes {
@@ -367,9 +368,11 @@ RouteCard::RouteCard(RouteCardInput input, QWidget* parent) : ConsumerWidget(par
                                              20, favorite_ ? QColor::fromRgba(kErrorRed) : c.textMuted)
                               .toQIcon());
   });
-  const QString openLabel = core::l10nOf(this).routeOpenRoute();
-  const QString copyLabel = core::l10nOf(this).commonCopyLink();
-  core::installContextMenuRegion(card, {{openLabel, [this] { open(); }}, {copyLabel, [this] { copyLink(); }}});
+  // The labels are read when the menu opens: in the language in use then.
+  platform::ui::installContextMenu(card, [this]() -> QList<platform::ui::MenuAction> {
+    const l10n::AppLocalizations& l = core::l10nOf(this);
+    return {{l.routeOpenRoute(), [this] { open(); }}, {l.commonCopyLink(), [this] { copyLink(); }}};
+  });
 }
 
 RouteCard::~RouteCard() { lifetime_.end(); }

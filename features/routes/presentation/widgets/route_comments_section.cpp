@@ -335,16 +335,10 @@ RouteCommentsSection::RouteCommentsSection(QString wallId, QString routeId, QWid
   input->addWidget(inputAvatar_, 0, Qt::AlignVCenter);
   field_ = new core::DorvTextArea;
   field_->setObjectName(QStringLiteral("commentField"));
+  // At most what a stored comment may hold (its text counted as the rules count it, so that an
+  // emoji-rich comment is never refused as a whole); the field grows to three lines.
+  field_->setMaxLength(kMaxLength);
   connect(field_, &QPlainTextEdit::textChanged, this, [this] {
-    // At most 200 characters; the field grows to three lines.
-    const QString text = field_->toPlainText();
-    const QList<uint> chars = text.toUcs4();
-    if (chars.size() > kMaxLength) {
-      const QString cut = QString::fromUcs4(reinterpret_cast<const char32_t*>(chars.constData()), kMaxLength);
-      field_->setPlainText(cut);
-      field_->moveCursor(QTextCursor::End);
-      return;
-    }
     fitField();
     updateSendButton();
   });

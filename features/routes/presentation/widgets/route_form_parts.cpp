@@ -13,6 +13,7 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include "core/io/photo_picker.h"
 #include "core/constants/grade_scales.h"
 #include "core/io/image_io.h"
 #include "core/localization/app_localizations_x.h"
@@ -602,7 +603,7 @@ Task<std::optional<platform::device::PickedImage>> pickRoutePhoto(QWidget* conte
                                           QStringLiteral("routePhotoPortraitHint")});
   const bool chosen = co_await choosing;
   if (!chosen || !host) co_return std::nullopt;
-  const std::shared_ptr<platform::device::ImagePicker> picker = core::imagePickerFor(host);
+  const std::shared_ptr<core::PhotoPicker> picker = core::imagePickerFor(host);
   const QString generic = core::l10nOf(host).errorGeneric();
   const platform::async::Borrowed<QWidget> window(host->window());
   try {
@@ -610,13 +611,6 @@ Task<std::optional<platform::device::PickedImage>> pickRoutePhoto(QWidget* conte
         picker->pickImage({kPickSide, kPickSide, kPickQuality});
     const std::optional<platform::device::PickedImage> picked = co_await picking;
     if (!picked || !host) co_return std::nullopt;
-    if (!picked->readable) {
-      // Refused here, named: a file that is empty, cut or no picture never reaches the editor.
-      if (window)
-        core::showDorvNote(window, core::unreadablePhotosText(core::l10nOf(host), {picked->name}),
-                           core::DorvNoteOptions{.error = true});
-      co_return std::nullopt;
-    }
     co_return picked;
   } catch (...) {
     const std::exception_ptr error = std::current_exception();
@@ -625,6 +619,34 @@ Task<std::optional<platform::device::PickedImage>> pickRoutePhoto(QWidget* conte
                          core::DorvNoteOptions{.error = true});
   }
   co_return std::nullopt;
+}
+
+Task<QList<platform::device::PickedImage>> pickRoutePhotos(QWidget* context, int room) {
+  if (room <= 0) co_return {};
+  const platform::async::Borrowed<QWidget> host(context);
+  Task<bool> choosing =
+      core::chooseGallerySource(context, {QStringLiteral("routePhotoSourceSheet"),
+                                          [](const l10n::AppLocalizations& l) { return l.compPhotosPortraitHint(); },
+                                          QStringLiteral("routePhotoPortraitHint")});
+  const bool chosen = co_await choosing;
+  if (!chosen || !host) co_return {};
+  const std::shared_ptr<core::PhotoPicker> picker = core::imagePickerFor(host);
+  const QString generic = core::l10nOf(host).errorGeneric();
+  const QString tooMany = core::l10nOf(host).compMaxPhotos();
+  const platform::async::Borrowed<QWidget> window(host->window());
+  try {
+    Task<QList<platform::device::PickedImage>> picking = picker->pickMultiImage({kPickSide, kPickSide, kPickQuality});
+    const QList<platform::device::PickedImage> picked = co_await picking;
+    if (!host) co_return {};
+    if (picked.size() > room && window) core::showDorvNote(window, tooMany);
+    co_return picked.mid(0, room);
+  } catch (...) {
+    const std::exception_ptr error = std::current_exception();
+    if (window)
+      core::showDorvNote(window, host ? core::userErrorText(host, error) : generic,
+                         core::DorvNoteOptions{.error = true});
+  }
+  co_return {};
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -195,6 +195,9 @@ QString routeFormRefusalText(const l10n::AppLocalizations& l10n, RouteFormRefusa
 // at most 2400 x 2400 at JPEG quality 88. None when cancelled, and when the file holds no readable
 // photo (refused in a note that names it).
 platform::async::Task<std::optional<platform::device::PickedImage>> pickRoutePhoto(QWidget* context);
+// The same for several photos at once: every readable one chosen, in the dialog's order, up to
+// `room`; more chosen than that are left out with a note that says how many a route may have.
+platform::async::Task<QList<platform::device::PickedImage>> pickRoutePhotos(QWidget* context, int room);
 
 // Replaces what a holder shows with a new widget (the sections that are made again on a change).
 class SectionSlot final : public QWidget {

@@ -97,9 +97,14 @@ CreateWallScreen::CreateWallScreen(QWidget* parent) : QWidget(parent) {
   setSaving(false);
   guard_ = internal::guardForm(
       this, frame, [this] { return isDirty(); }, [this] { return save(); });
+  internal::boundWallFormFields(this);
 }
 
-CreateWallScreen::~CreateWallScreen() { lifetime_.end(); }
+CreateWallScreen::~CreateWallScreen() {
+  lifetime_.end();
+  // Saved or discarded, the picks are done with; a save still running reads them.
+  if (!saving_) picked_.remove();
+}
 
 void CreateWallScreen::rebuildHideTile() {
   delete hideTile_;
@@ -149,6 +154,7 @@ Task<void> CreateWallScreen::pickWallPhotos() {
   Task<std::optional<QList<WallPhotoDraft>>> picking = internal::withPickedPhotos(this, form_.photos);
   const std::optional<QList<WallPhotoDraft>> next = co_await picking;
   if (!alive || !next) co_return;
+  picked_.note(this, internal::pickedFiles(*next));
   form_.photos = *next;
   photosChanged();
 }
@@ -168,6 +174,7 @@ Task<void> CreateWallScreen::pickMapImage() {
   Task<std::optional<QString>> picking = pickWallMapImage(this, true, kWallPhotoMaxSide, kWallPhotoQuality);
   const std::optional<QString> file = co_await picking;
   if (!alive || !file) co_return;
+  picked_.note(this, {*file});
   mapFile_ = file;
   mapBox_->showFile(mapFile_);
 }
@@ -230,7 +237,8 @@ Task<void> CreateWallScreen::save() {
     }
   } catch (...) {
     const std::exception_ptr error = std::current_exception();
-    if (alive) core::showDorvNote(this, core::userErrorText(this, error), core::DorvNoteOptions{.error = true});
+    if (alive)
+      core::showDorvNote(this, internal::wallSaveFailureText(this, error), core::DorvNoteOptions{.error = true});
   }
   if (alive) setSaving(false);
 }

@@ -10,6 +10,7 @@
 
 #include <optional>
 
+#include "core/io/photo_picker.h"
 #include "features/walls/domain/wall_forms.h"
 #include "platform/async/lifetime_guard.h"
 #include "platform/async/task.h"
@@ -61,6 +62,8 @@ class CreateWallScreen final : public QWidget {
 
   CreateWallForm form_;
   std::optional<QString> mapFile_;
+  // The picker's copies of the photos and map picked here, removed when the form closes.
+  core::PickedCopies picked_;
   bool saving_ = false;
   core::LeaveGuard* guard_;
   WallPhotosEditor* photosEditor_;

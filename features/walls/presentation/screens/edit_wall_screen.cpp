@@ -34,6 +34,7 @@
 #include "features/auth/accounts_backend.h"
 #include "features/auth/presentation/auth_providers.h"
 #include "features/map/presentation/location_widgets.h"
+#include "features/walls/presentation/widgets/google_place_link_sheet.h"
 #include "features/walls/presentation/widgets/wall_form_parts.h"
 #include "features/walls/presentation/widgets/wall_photos_editor.h"
 #include "features/walls/presentation/providers/wall_providers.h"
@@ -294,9 +295,14 @@ EditWallScreen::EditWallScreen(WallEntity wall, QWidget* parent)
   setSaving(false);
   guard_ = internal::guardForm(
       this, frame, [this] { return isDirty(); }, [this] { return save(); });
+  internal::boundWallFormFields(this);
 }
 
-EditWallScreen::~EditWallScreen() { lifetime_.end(); }
+EditWallScreen::~EditWallScreen() {
+  lifetime_.end();
+  // Saved or discarded, the picks are done with; a save still running reads them.
+  if (!saving_) picked_.remove();
+}
 
 void EditWallScreen::refresh(platform::state::WidgetRef& ref) {
   if (!ref.container()) return;
@@ -411,6 +417,7 @@ Task<void> EditWallScreen::pickWallPhotos() {
   Task<std::optional<QList<WallPhotoDraft>>> picking = internal::withPickedPhotos(this, form_.photos);
   const std::optional<QList<WallPhotoDraft>> next = co_await picking;
   if (!alive || !next) co_return;
+  picked_.note(this, internal::pickedFiles(*next));
   form_.photos = *next;
   photosEditor_->setPhotos(form_.photos);
 }
@@ -430,6 +437,7 @@ Task<void> EditWallScreen::pickMapImage() {
   Task<std::optional<QString>> picking = pickWallMapImage(this, false, kMapPickSide, kMapPickQuality);
   const std::optional<QString> file = co_await picking;
   if (!alive || !file) co_return;
+  picked_.note(this, {*file});
   mapFile_ = file;
   mapRemoved_ = false;
   rebuildMapSection();
@@ -470,7 +478,7 @@ Task<void> EditWallScreen::autoFindGooglePlace() {
     const std::exception_ptr error = std::current_exception();
     if (!alive) co_return;
     setSearching(false);
-    core::showDorvNote(this, core::userErrorText(this, error), core::DorvNoteOptions{.error = true});
+    core::showDorvNote(this, placeLinkErrorText(this, error), core::DorvNoteOptions{.error = true});
     co_return;
   }
   if (!alive) co_return;
@@ -590,7 +598,8 @@ Task<void> EditWallScreen::save() {
     if (!uploaded.isEmpty()) platform::async::detach(deleteUploads(uploaded));
     core::CrashReporter::instance().recordError(failure, std::nullopt, QStringLiteral("upload_failed"),
                                                 core::ErrorReportOptions{QStringLiteral("wall.save ") + wallId});
-    if (alive) core::showDorvNote(this, core::userErrorText(this, failure), core::DorvNoteOptions{.error = true});
+    if (alive)
+      core::showDorvNote(this, internal::wallSaveFailureText(this, failure), core::DorvNoteOptions{.error = true});
   }
   if (alive) setSaving(false);
 }

@@ -10,6 +10,7 @@
 
 #include <optional>
 
+#include "core/io/photo_picker.h"
 #include "features/walls/domain/wall_forms.h"
 #include "platform/async/lifetime_guard.h"
 #include "platform/async/task.h"
@@ -75,6 +76,8 @@ class EditWallScreen final : public platform::state::ConsumerWidget {
   WallEntity wall_;
   EditWallForm form_;
   std::optional<QString> mapFile_;
+  // The picker's copies of the photos and map picked here, removed when the form closes.
+  core::PickedCopies picked_;
   bool mapRemoved_ = false;
   bool saving_ = false;
   bool searching_ = false;

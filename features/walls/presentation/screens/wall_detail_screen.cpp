@@ -272,8 +272,7 @@ QWidget* WallDetailScreen::buildTop() {
   if (wall_.competitionId) {
     auto* label = overPhotoLabel(13, QFont::DemiBold);
     label->setObjectName(QStringLiteral("wallCompetitionLabel"));
-    const QString text =
-        core::l10nOf(this).wallFromCompetitionNamed(core::isolatedText(core::CensorContext::censor(this, wall_.name)));
+    const QString text = core::l10nOf(this).wallFromCompetitionNamed(core::CensorContext::censor(this, wall_.name));
     auto* pill = new QWidget;
     pill->setObjectName(QStringLiteral("wallCompetitionPill"));
     pill->setAttribute(Qt::WA_StyledBackground);

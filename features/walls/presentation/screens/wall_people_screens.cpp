@@ -294,8 +294,9 @@ void WallClimbersScreen::refresh(platform::state::WidgetRef& ref) {
   }
   platform::ui::ScrollView* scroll = nullptr;
   QWidget* content = nullptr;
-  const int side = std::max(0, int(core::contentSidePadding(this)) - 16);
-  QVBoxLayout* list = listColumn(&scroll, &content, QMargins(side, 8, side, 8));
+  QVBoxLayout* list = listColumn(&scroll, &content, QMargins(0, 8, 0, 8));
+  list_ = list;
+  applySide();
   for (qsizetype i = 0; i < sorted.size(); ++i) {
     if (i > 0) list->addWidget(core::indentedDivider(72));
     list->addWidget(new ClimberTile(sorted[i]));
@@ -303,6 +304,18 @@ void WallClimbersScreen::refresh(platform::state::WidgetRef& ref) {
   list->addStretch(1);
   scroll->setWidget(content);
   show(QStringLiteral("list"), scroll);
+}
+
+void WallClimbersScreen::resizeEvent(QResizeEvent* event) {
+  ConsumerWidget::resizeEvent(event);
+  applySide();
+}
+
+void WallClimbersScreen::applySide() {
+  if (!list_) return;
+  const int side = std::max(0, int(core::contentSidePadding(this)) - 16);
+  const QMargins m = list_->contentsMargins();
+  if (m.left() != side || m.right() != side) list_->setContentsMargins(side, m.top(), side, m.bottom());
 }
 
 QList<LeaderboardEntry> WallLeaderboardScreen::buildRanking(const QList<routes::RouteStat>& sends) {

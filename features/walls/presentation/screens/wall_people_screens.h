@@ -2,7 +2,9 @@
 // routes, or set one), and the ranking of its climbers by the routes they sent.
 #pragma once
 
+#include <QLayout>
 #include <QList>
+#include <QPointer>
 #include <QSet>
 #include <QString>
 #include <QStringList>
@@ -41,12 +43,16 @@ class WallClimbersScreen final : public platform::state::ConsumerWidget {
 
  protected:
   void refresh(platform::state::WidgetRef& ref) override;
+  void resizeEvent(QResizeEvent* event) override;
 
  private:
   void show(const QString& state, QWidget* body);
+  // The list's side inset for the screen's width (the rows bring 16 px of their own).
+  void applySide();
   QString wallId_;
   core::PageStack* pages_;
   QStringList listed_;
+  QPointer<QLayout> list_;
 };
 
 struct LeaderboardEntry {

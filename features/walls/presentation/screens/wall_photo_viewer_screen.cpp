@@ -188,8 +188,7 @@ class CreditPill final : public QWidget {
     auto* who = new QLabel(this);
     who->setTextFormat(Qt::PlainText);
     who->setObjectName(QStringLiteral("wallPhotoCreditAuthor"));
-    core::onLanguageChange(who,
-                           [who, author] { who->setText(core::l10nOf(who).photoCredit(core::isolatedText(author))); });
+    core::onLanguageChange(who, [who, author] { who->setText(core::l10nOf(who).photoCredit(author)); });
     who->setStyleSheet(QStringLiteral("color: white; font-size: 12px;"));
     row->addWidget(who);
     auto* source = new QLabel(QStringLiteral("· Powered by Google"), this);

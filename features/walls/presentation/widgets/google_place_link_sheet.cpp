@@ -1,4 +1,5 @@
 #include "features/walls/presentation/widgets/google_place_link_sheet.h"
+#include "platform/functions/functions_client.h"
 
 #include "core/widgets/text_styles.h"
 
@@ -64,6 +65,10 @@ QString placeLinkErrorText(const QWidget* context, std::exception_ptr error) {
       return t.googlePlaceNotConfigured();
     if (e.statusCode() == 502) return t.googlePlaceKeyRefused(e.reason().value_or(QStringLiteral("502")));
     return t.googlePlaceSearchFailed() + QStringLiteral(" (%1)").arg(e.statusCode());
+  } catch (const platform::functions::FunctionsException& e) {
+    // No places proxy (none configured, or none reachable): the search itself is what is missing.
+    if (e.code() == QLatin1String("unavailable")) return t.googlePlaceSearchFailed();
+    return t.googlePlaceServerDown();
   } catch (const platform::docdb::DocdbError&) {
     return core::userErrorText(context, error);
   } catch (const core::UserFacingException&) {

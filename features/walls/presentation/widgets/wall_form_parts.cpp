@@ -1,5 +1,9 @@
 #include "features/walls/presentation/widgets/wall_form_parts.h"
 
+#include "core/utils/user_facing_exception.h"
+#include "core/widgets/error_views.h"
+#include "features/walls/backend/wall_fields.h"
+
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QImageReader>
@@ -171,6 +175,32 @@ void WallMapBox::showFile(const std::optional<QString>& file) {
 
 void WallMapBox::showUrl(const QString& url) {
   rebuild(new core::AdaptiveAspectRatioImage(core::cachedImageProvider(url), 14));
+}
+
+QStringList pickedFiles(const QList<WallPhotoDraft>& photos) {
+  QStringList files;
+  for (const WallPhotoDraft& photo : photos)
+    if (photo.file) files.append(*photo.file);
+  return files;
+}
+
+void boundWallFormFields(QWidget* form) {
+  const auto bound = [form](const QString& name, qsizetype length) {
+    for (core::DorvTextField* field : form->findChildren<core::DorvTextField*>(name)) field->setMaxLength(int(length));
+    for (core::DorvTextArea* area : form->findChildren<core::DorvTextArea*>(name)) area->setMaxLength(int(length));
+  };
+  bound(QStringLiteral("wallNameInput"), kWallNameMaxLength);
+  bound(QStringLiteral("wallLocationInput"), kWallPlaceMaxLength);
+  bound(QStringLiteral("wallCountryInput"), kWallPlaceMaxLength);
+  bound(QStringLiteral("wallDescriptionInput"), kWallDescriptionMaxLength);
+  for (const QString& key : wallFormDayKeys()) bound(QStringLiteral("wallHours_") + key, kWallOpeningHoursLength);
+}
+
+QString wallSaveFailureText(const QWidget* context, std::exception_ptr error) {
+  const core::ErrorKind kind = core::classifyError(error);
+  if (kind.type == core::ErrorKind::Type::backend && kind.code == QLatin1String("permission-denied"))
+    return core::l10nOf(context).wallSaveCheckFields();
+  return core::userErrorText(core::l10nOf(context), error);
 }
 
 QMap<QString, core::DorvTextField*> addOpeningHours(QVBoxLayout* column, const QMap<QString, QString>& hours) {

@@ -12,6 +12,7 @@
 #include <QWidget>
 
 #include <functional>
+#include <exception>
 #include <optional>
 
 #include "core/widgets/form_page.h"
@@ -64,6 +65,16 @@ QMap<QString, core::DorvTextField*> addOpeningHours(QVBoxLayout* column, const Q
 QMap<QString, QString> typedOpeningHours(const QMap<QString, core::DorvTextField*>& days);
 
 // The form's last row: its save button with a check mark, 8 below the fields.
+// The picked files of the drafts (not the stored photos).
+QStringList pickedFiles(const QList<WallPhotoDraft>& photos);
+
+// Gives the wall form's text fields below `form` the bounds the server's rules set for the texts
+// they are stored in: typing stops at the bound instead of the whole save being refused.
+void boundWallFormFields(QWidget* form);
+// What a failed create or edit of the user's own wall says: a refusal by the rules is about the
+// form's values ("check the fields"), anything else as userErrorText tells it.
+QString wallSaveFailureText(const QWidget* context, std::exception_ptr error);
+
 core::GradientButton* addSaveButton(QVBoxLayout* column, const QString& objectName,
                                     std::function<QString(const l10n::AppLocalizations&)> label);
 // The form's save button: busy and inert while saving, else a press runs `save`.

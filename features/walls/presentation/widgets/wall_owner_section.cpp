@@ -7,6 +7,7 @@
 #include <QTextCursor>
 #include <QVBoxLayout>
 
+#include "core/navigation/safe_navigation.h"
 #include "core/localization/app_localizations_x.h"
 #include "core/localization/language_change.h"
 #include "core/router/app_router.h"
@@ -31,6 +32,7 @@
 #include "features/walls/presentation/providers/wall_providers.h"
 #include "l10n/app_localizations.h"
 #include "platform/async/errors.h"
+#include "platform/ui/scroll_view.h"
 #include "platform/async/scheduler.h"
 #include "platform/router/router.h"
 #include "platform/state/provider_container.h"
@@ -204,9 +206,16 @@ void WallOwnerSection::rebuild() {
                           .arg(request_ ? request_->status : QStringLiteral("-"));
   if (key == shownKey_ && content_) return;
   shownKey_ = key;
-  delete content_;
+  // The page stays where it stands while the section is made again: the old content goes only
+  // once the new one has taken its place, and the scroll position is put back after the layout.
+  platform::ui::ScrollView* scroll = nullptr;
+  for (QWidget* w = parentWidget(); w && !scroll; w = w->parentWidget())
+    scroll = qobject_cast<platform::ui::ScrollView*>(w);
+  const double position = scroll ? scroll->position() : 0;
+  QWidget* old = content_;
   content_ = nullptr;
   if (!owner_) {
+    delete old;
     setVisible(false);
     return;
   }
@@ -305,7 +314,20 @@ void WallOwnerSection::rebuild() {
   removalCard->setObjectName(QStringLiteral("wallOwnerRemovalCard"));
   removalCard->setPadding(QMargins(14, 14, 14, 14));
   cards->addWidget(removalCard);
-  column_->addWidget(content_);
+  if (old) {
+    column_->replaceWidget(old, content_);
+    delete old;
+  } else {
+    column_->addWidget(content_);
+  }
+  // Shown now: a widget added to a shown layout is otherwise shown a turn later, and until then
+  // the section measures nothing and the page above it scrolls back by its height.
+  content_->show();
+  if (scroll && scroll->widget()) {
+    column_->activate();
+    scroll->widget()->adjustSize();
+    scroll->jumpTo(position);
+  }
 }
 
 Task<void> WallOwnerSection::publishOrHide(bool hide) {
@@ -358,11 +380,11 @@ Task<void> WallOwnerSection::deleteWall() {
   // Held across the wait: the section may go while the cascade runs.
   const std::shared_ptr<WallRepository> repository = container->read(wallRepositoryProvider);
   try {
-    Task<void> removing = repository->deleteWall(wallId, false);
+    // To the walls list even when this section went with the wall while the deletion ran.
+    Task<void> removing = core::awaitThenGo(this, repository->deleteWall(wallId, false), QStringLiteral("/walls"));
     co_await removing;
     if (!alive) co_return;
     if (platform::state::ProviderContainer* c = widgetRef().container()) c->invalidate(wallByIdProvider(wallId));
-    if (platform::router::Router* router = platform::router::Router::of(this)) router->go(QStringLiteral("/walls"));
   } catch (...) {
     const std::exception_ptr error = std::current_exception();
     if (!alive) co_return;

@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <optional>
 
+#include "core/io/photo_picker.h"
 #include "core/io/image_io.h"
 #include "core/localization/app_localizations_x.h"
 #include "core/localization/language_change.h"
@@ -40,19 +41,9 @@ namespace dorv::walls {
 
 namespace {
 
-// The picked files that hold a readable photo; the others are refused in one note that names them.
-QStringList keepReadablePhotos(QWidget* context, const QList<platform::device::PickedImage>& picked) {
+QStringList pathsOf(const QList<platform::device::PickedImage>& picked) {
   QStringList files;
-  QStringList refused;
-  for (const platform::device::PickedImage& image : picked) {
-    if (image.readable)
-      files.append(image.path);
-    else
-      refused.append(image.name);
-  }
-  if (!refused.isEmpty() && context && context->window())
-    core::showDorvNote(context->window(), core::unreadablePhotosText(core::l10nOf(context), refused),
-                       core::DorvNoteOptions{.error = true});
+  for (const platform::device::PickedImage& image : picked) files.append(image.path);
   return files;
 }
 
@@ -184,8 +175,7 @@ platform::async::Task<QStringList> pickWallPhotoFiles(QWidget* context, int maxC
   const bool gallery = co_await choosing;
   if (!gallery || !host) co_return {};
   const platform::device::ImagePickOptions options{kWallPhotoMaxSide, kWallPhotoMaxSide, kWallPhotoQuality};
-  const std::shared_ptr<platform::device::ImagePicker> picker = core::imagePickerFor(host);
-  QPointer<QWidget> window(host->window());
+  const std::shared_ptr<core::PhotoPicker> picker = core::imagePickerFor(host);
   try {
     QList<platform::device::PickedImage> picked;
     if (maxCount == 1) {
@@ -196,7 +186,7 @@ platform::async::Task<QStringList> pickWallPhotoFiles(QWidget* context, int maxC
       platform::async::Task<QList<platform::device::PickedImage>> picking = picker->pickMultiImage(options, maxCount);
       picked = co_await picking;
     }
-    co_return keepReadablePhotos(host ? host.data() : window.data(), picked.mid(0, maxCount));
+    co_return pathsOf(picked.mid(0, maxCount));
   } catch (...) {
     const std::exception_ptr error = std::current_exception();
     if (host) {
@@ -215,7 +205,7 @@ platform::async::Task<std::optional<QString>> pickWallMapImage(QWidget* context,
     const bool gallery = co_await choosing;
     if (!gallery || !host) co_return std::nullopt;
   }
-  const std::shared_ptr<platform::device::ImagePicker> picker = core::imagePickerFor(host);
+  const std::shared_ptr<core::PhotoPicker> picker = core::imagePickerFor(host);
   QPointer<QWidget> window(host ? host->window() : nullptr);
   const QString generic = core::l10nOf(host).errorGeneric();
   try {
@@ -223,9 +213,7 @@ platform::async::Task<std::optional<QString>> pickWallMapImage(QWidget* context,
         picker->pickImage({maxSide, maxSide, quality});
     const std::optional<platform::device::PickedImage> picked = co_await picking;
     if (!picked || !host) co_return std::nullopt;
-    const QStringList readable = keepReadablePhotos(host, {*picked});
-    if (readable.isEmpty()) co_return std::nullopt;
-    co_return readable.first();
+    co_return picked->path;
   } catch (...) {
     const std::exception_ptr error = std::current_exception();
     if (window)
@@ -263,6 +251,8 @@ platform::async::Task<bool> pickAndUploadWallPhotos(QWidget* context, WallEntity
   if (!container) co_return false;
   activeWallPhotoUploads().insert(wall.id);
   if (busy) busy(true);
+  core::PickedCopies picked;
+  picked.note(host, files);
   bool ok = false;
   std::exception_ptr failure;
   try {
@@ -273,6 +263,8 @@ platform::async::Task<bool> pickAndUploadWallPhotos(QWidget* context, WallEntity
   } catch (...) {
     failure = std::current_exception();
   }
+  // Uploaded or not, the picks are done with (another try picks again).
+  picked.remove();
   if (ok) {
     // The container may have been replaced by a new session while the upload ran.
     if (host) {

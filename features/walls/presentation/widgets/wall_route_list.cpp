@@ -116,16 +116,18 @@ QColor chipColour(ChipState state, const core::AppColors& c) {
 // shows its label only while it is included or excluded; the tooltip is always the label.
 class FilterChip final : public QAbstractButton {
  public:
-  FilterChip(QString icon, QString label, ChipState state, bool labelOnlyWhenActive, bool leadingCheck)
-      : icon_(std::move(icon)),
-        label_(std::move(label)),
-        state_(state),
-        labelOnlyWhenActive_(labelOnlyWhenActive),
-        leadingCheck_(leadingCheck) {
+  // `label` is picked again from the catalogue whenever the language changes.
+  FilterChip(QString icon, core::LocalText label, ChipState state, bool labelOnlyWhenActive, bool leadingCheck)
+      : icon_(std::move(icon)), state_(state), labelOnlyWhenActive_(labelOnlyWhenActive), leadingCheck_(leadingCheck) {
     setCursor(Qt::PointingHandCursor);
     setFocusPolicy(Qt::StrongFocus);
-    setToolTip(core::plainToolTip(label_));
-    setAccessibleName(label_);
+    core::onLanguageChange(this, [this, label = std::move(label)] {
+      label_ = label(core::l10nOf(this));
+      setToolTip(core::plainToolTip(label_));
+      setAccessibleName(label_);
+      updateGeometry();
+      update();
+    });
     QFont f = font();
     f.setPixelSize(13);
     f.setWeight(active() ? QFont::Bold : QFont::Medium);
@@ -497,20 +499,23 @@ QWidget* WallRouteList::buildControls() {
 }
 
 QWidget* WallRouteList::buildChips() {
-  const l10n::AppLocalizations& l = core::l10nOf(host_);
   auto* box = new QWidget;
   box->setObjectName(QStringLiteral("routeListChips"));
   auto* flow = new platform::ui::FlowLayout(box, 8, 8);
   flow->setContentsMargins(0, 0, 0, 0);
   for (const QString& rule : rules_) {
-    auto* chip = new FilterChip(ruleIcon(rule), ruleLabel(rule, l), ruleState(rule), true, false);
+    auto* chip = new FilterChip(
+        ruleIcon(rule), [rule](const l10n::AppLocalizations& l) { return ruleLabel(rule, l); }, ruleState(rule), true,
+        false);
     chip->setObjectName(QStringLiteral("ruleChip_") + rule);
     connect(chip, &QAbstractButton::clicked, this, [this, rule] { tapRule(rule); });
     flow->addWidget(chip);
   }
   for (const QString& tag : tags_) {
     const bool generator = core::RouteTagUtils::isGeneratorTag(tag);
-    const QString label = generator ? l.routeGeneratorTag() : core::RouteTagUtils::localizedLabel(l, tag);
+    const core::LocalText label = [generator, tag](const l10n::AppLocalizations& l) {
+      return generator ? l.routeGeneratorTag() : core::RouteTagUtils::localizedLabel(l, tag);
+    };
     auto* chip = new FilterChip(generator ? QStringLiteral("auto_awesome") : QString(), label, tagState(tag), generator,
                                 !generator);
     chip->setObjectName(QStringLiteral("tagChip_") + tag);
